@@ -1,0 +1,3 @@
+#include "app/QuorvalisMain.h"
+
+int main(int argc, char** argv) { return QuorvalisMain(argc, argv); }
