@@ -1,0 +1,222 @@
+#pragma once
+// The two-dimensional array of single-precision real or complex values under every image,
+// pattern, wave and simulation result.
+//
+// Layout: row-major, element (h, k) (column h, row k) is element h + k·width. A real array holds
+// count floats; a complex array 2·count floats of interleaved (real, imaginary) pairs. The block
+// is 64-byte aligned and owned by the array.
+//
+// Fourier conventions (FFT, IFFT and the bare-block transforms in FourierTransforms.h):
+//   forward  F(u, v) = Σ f(x, y) exp(−2πi (u x / W + v y / H)), unscaled;
+//   inverse  the same sum with exp(+2πi ...), scaled by 1/(W·H) only when asked to normalise.
+// Transform output (kReciprocalSpaceStorage) holds frequency u at column u for u <= W/2 and u − W
+// above, likewise v against H: zero frequency at (0, 0). kRealSpaceStorage puts zero frequency at
+// (W/2, H/2) (integer halves). The storage mode is a label that the transforms set; only the
+// Convert... operations move data between the two orders.
+//
+// Cached statistics: the four fields hold kNotComputed until the statistics are computed. No
+// operation here updates them when it changes values: the owner of an array writes kNotComputed
+// into them (ResetStatistics) before statistics are next asked for.
+//
+// Failures: an allocation that fails throws TOutOfMemory and leaves the array as it was. Sizes
+// that do not match are reported through PutMessage and leave the array unchanged.
+
+#include "numeric/Cmplx.h"
+#include "numeric/Rect.h"
+
+enum class ArrayDataType { kRealArray = 1, kComplexArray = 2 };
+enum class StorageMode { kRealSpaceStorage = 0, kReciprocalSpaceStorage = 1 };
+
+inline constexpr ArrayDataType kRealArray = ArrayDataType::kRealArray;
+inline constexpr ArrayDataType kComplexArray = ArrayDataType::kComplexArray;
+inline constexpr StorageMode kRealSpaceStorage = StorageMode::kRealSpaceStorage;
+inline constexpr StorageMode kReciprocalSpaceStorage = StorageMode::kReciprocalSpaceStorage;
+
+class TArray {
+public:
+  static constexpr double kNotComputed = -99999.0;
+
+  float* mData = nullptr;
+  double mMean = kNotComputed;
+  float mMin = static_cast<float>(kNotComputed);
+  float mMax = static_cast<float>(kNotComputed);
+  double mStdDev = kNotComputed;
+  long mCount = 0;   // mWidth × mHeight
+  long mWidth = 0;   // columns, index h
+  long mHeight = 0;  // rows, index k
+  bool mIsComplex = false;
+  StorageMode mStorageMode = kRealSpaceStorage;
+
+  // ---- Construction --------------------------------------------------------------------------
+  // width × height elements; with data, count floats (2·count when complex) are copied from it,
+  // otherwise every float is 0. Only kComplexArray makes a complex array.
+  TArray(long width, long height, ArrayDataType type = kRealArray, const float* data = nullptr);
+  // One row of n elements.
+  TArray(long n, ArrayDataType type, const float* data = nullptr);
+  // Whole copy (size, type, values, cached statistics, storage mode) when r is null. With r, the
+  // rectangle's rows and columns (type kept, statistics not computed, storage mode 0); a
+  // rectangle that does not lie inside source is reported and gives an empty array (no data).
+  TArray(const TArray& source, const numeric::Rect* r = nullptr);
+  TArray(const TArray* source, const numeric::Rect* r);
+  // Complex array of re's size and storage mode: float n of re is the real part and float n of
+  // im the imaginary part of element n. When im holds fewer floats than re has elements this is
+  // reported and the result is an empty array.
+  TArray(const TArray& re, const TArray& im);
+  TArray(TArray&& other) noexcept;
+  ~TArray();
+
+  // When width is not 0 and the size differs, the array takes the new size (new block); then
+  // count floats (2·count when complex) are copied from values. Type, mode and cache stay.
+  void SetData(const float* values, long width, long height);
+
+  void ResetStatistics();
+  // Frees the block and takes block (from AllocateFloats, holding count or 2·count floats as
+  // complex says) in its place.
+  void AdoptBlock(float* block, bool complex);
+  bool IsEmpty() const { return mData == nullptr || mCount == 0; }
+  // Floats in the block: count, or 2·count for complex data.
+  long FloatCount() const { return mIsComplex ? 2 * mCount : mCount; }
+
+  // ---- Element addressing: no range checks; an index below 0 is wrapped once (−1 is the last).
+  float* GetRealHK(long h, long k);
+  float* GetImagHK(long h, long k);
+  float* GetDataHK(long h, long k);
+  const float* GetRealHK(long h, long k) const;
+  const float* GetImagHK(long h, long k) const;
+
+  // ---- Real and complex ----------------------------------------------------------------------
+  void MakeComplex();  // (value, 0); a complex array is left alone
+  void MakeReal();     // keeps the real parts in a new block
+  void ConvertToFloat();  // as MakeReal, compacting in place without allocating
+  void ComplexConjugate();
+  // z → z·conj(z) = (|z|², 0); a real array's values are squared.
+  void MultiplyComplexConjugate();
+  // sqrt of the sum of squares of every float of the block.
+  double VectorLength() const;
+
+  // Each makes a complex array real. Phase: atan2 in (−π, π], or with positive in [0, 2π).
+  // Phase of a real array sets every value to 0.
+  void Phase(bool positive);
+  void Modulus(bool unused = false);
+  // |z|² (a real array is squared); then, with toRealSpace, ConvertToRealSpaceStorage().
+  void Intensity(bool toRealSpace);
+  // Real or imaginary parts; with centre, ShiftOrigin(width/2, height/2) afterwards. Real arrays
+  // are left unchanged.
+  void RealPart(bool centre);
+  void ImaginaryPart(bool centre);
+
+  // Remapping of a real array about its centre (width/2, height/2) onto radius (columns) against
+  // angle (rows), linear or logarithmic in the radius, and back. Complex elements become
+  // (modulus, phase) or (ln modulus, phase), and rect/log_rect turn those back.
+  void polar();
+  void rect();
+  void log_polar();
+  void log_rect();
+
+  // New element (l, k) is old element (l + dx, k + dy), periodic; fractional shifts interpolate
+  // bilinearly (each coordinate wrapped once).
+  void ShiftOrigin(float dx, float dy);
+
+  // ---- Assignment and arithmetic (element counts must agree; width and height need not) ------
+  TArray& operator=(float x);
+  TArray& operator=(const Cmplx& c);
+  // Takes b's type, values, cached statistics and storage mode, keeps its own width and height.
+  TArray& operator=(const TArray& b);
+
+  // With a number: += and −= act on real parts only; a divisor of 0 (for %, one that truncates
+  // to 0) leaves the array unchanged; % takes remainders of the truncated values.
+  TArray& operator+=(float x);
+  TArray& operator-=(float x);
+  TArray& operator*=(float x);
+  TArray& operator/=(float x);
+  TArray& operator%=(float x);
+  // With a complex number: a real array becomes complex.
+  TArray& operator+=(const Cmplx& c);
+  TArray& operator-=(const Cmplx& c);
+  TArray& operator*=(const Cmplx& c);
+  TArray& operator/=(const Cmplx& c);
+  // With an array: a real array combined with a complex one becomes complex.
+  TArray& operator+=(const TArray& b);
+  TArray& operator-=(const TArray& b);
+  TArray& operator*=(const TArray& b);
+  TArray& operator/=(const TArray& b);
+  // Remainder of truncated values by b's truncated (real) values; complex arrays take the
+  // remainder of both parts; an element whose divisor truncates to 0 is left alone.
+  TArray& operator%=(const TArray& b);
+  // Element n to the power of b's element n (complex bases and exponents allowed).
+  TArray& operator^=(const TArray& b);
+  // Power with 0 staying 0 for real arrays; complex z^p = |z|^p (cos pθ, sin pθ).
+  TArray& operator^=(float p);
+
+  // ---- Element-wise functions, in place -----------------------------------------------------
+  // Complex arrays: ceiling, floor and clip leave them unchanged; abs takes each part's absolute
+  // value; the rest are the complex functions (principal branches).
+  void ceiling(float c);
+  void floor(float f);
+  void clip(float lo, float hi);
+  void abs();
+  void sq();
+  void sqrt();
+  void pow(float p);  // real: v^p with no rule for 0
+  void pow2();
+  void pow10();
+  void exp();
+  void log();
+  void log10();
+  void log2();
+  void atan2();  // complex: becomes real atan2(im, re); real: unchanged
+  void sin();
+  void cos();
+  void tan();
+  void asin();
+  void acos();
+  void atan();
+  void sinh();
+  void cosh();
+  void tanh();
+  void asinh();
+  void acosh();
+  void atanh();
+
+  // ---- Fourier transforms ----------------------------------------------------------------------
+  // Forward transform in place (the array becomes complex, storage mode 1). Power-of-two sizes
+  // (both at least 2) use the kept FFTW 3 plans, every other size FFTW 2.
+  void FFT();
+  void FFTW();  // forward through FFTW 2 whatever the size
+  // Inverse transform in place, storage mode 0; keepComplex false keeps only the real parts;
+  // normalise scales by 1/(W·H).
+  void IFFT(bool keepComplex, bool normalise);
+  void IFFTW(bool keepComplex, bool normalise);
+  // Normalised autocorrelation: a real array in transform order (zero shift at (0, 0), value 1
+  // there), storage mode 0.
+  void AutoCorrelation();
+  // Moves data from transform order to centred order: element (u mod W, v mod H) goes to
+  // (u + W/2, v + H/2) for every frequency, the Nyquist row and column included. Nothing when
+  // already in mode 0. ConvertToReciprocalSpaceStorage is its exact inverse.
+  void ConvertToRealSpaceStorage();
+  void ConvertToReciprocalSpaceStorage();
+  // Centres a correlation map with the row order mirrored: mode 0 sends (c, r) to
+  // ((c − W/2) mod W, (H/2 − r) mod H), mode 1 to ((c + W/2) mod W, (H/2 − r) mod H); sets the
+  // mode whatever it was. Real arrays; a complex array moves whole elements the same way.
+  void ConvertStorage(StorageMode mode);
+
+private:
+  void Allocate(long width, long height, bool complex);
+  bool CheckSameCount(const TArray& b, const char* message) const;
+  bool TransformOnPlatform(int direction);
+  bool TransformWithFftw(int direction);
+  void ScaleBlock(float factor);
+};
+
+// Copies of parts of an array; the argument is unchanged. New arrays have storage mode 0 and no
+// computed statistics (Real of a real array is a whole copy).
+TArray Modulus(const TArray& a);
+TArray Intensity(const TArray& a);
+TArray Phase(const TArray& a);
+TArray Real(const TArray& a);
+TArray Imag(const TArray& a);
+
+// False when *p is null or (deleting it and nulling *p) an array without data.
+bool AssertArray(TArray** p);
+// Reports "Memory Failure: Failed to allocate <4n> bytes" when ok is false; n counts floats.
+void MemAssert(bool ok, long n);

@@ -1,0 +1,106 @@
+#include "numeric/Cmplx.h"
+#include "numeric/VectorKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+TEST(VectorKernelsTest, Reductions) {
+  const float v[2] = {3, 4};
+  EXPECT_EQ(AV_vsumsq(v, 2), 25);
+  float c[2] = {3, 4};
+  AV_vmulvconjugate(c, 1, nullptr);
+  EXPECT_EQ(c[0], 25);
+  EXPECT_EQ(c[1], 0);
+  float strided[6] = {1, 2, 3, 4, 5, 6};
+  AV_vclr(strided, 2, 3);
+  EXPECT_EQ(std::vector<float>(strided, strided + 6), (std::vector<float>{0, 2, 0, 4, 0, 6}));
+}
+
+TEST(VectorKernelsTest, ComplexProductAndQuotient) {
+  const float a[2] = {1, 2}, b[2] = {3, 4};
+  float p[2];
+  CVectorCVectorMultiply(a, b, p, 1);
+  EXPECT_EQ(p[0], -5);
+  EXPECT_EQ(p[1], 10);
+  float q[2];
+  CVectorCVectorDivide(p, b, q, 1);
+  EXPECT_FLOAT_EQ(q[0], 1);
+  EXPECT_FLOAT_EQ(q[1], 2);
+  // In place, and by a complex scalar.
+  CVectorCScalarMultiply(p, Cmplx{0, 1}, p, 1);  // × i
+  EXPECT_EQ(p[0], -10);
+  EXPECT_EQ(p[1], -5);
+  CVectorCScalarDivide(p, Cmplx{0, 1}, p, 1);
+  EXPECT_FLOAT_EQ(p[0], -5);
+  EXPECT_FLOAT_EQ(p[1], 10);
+  float s[2] = {1, 1};
+  CVectorCScalarSubtract(s, Cmplx{3, -1}, s, 1);
+  EXPECT_EQ(s[0], -2);
+  EXPECT_EQ(s[1], 2);
+}
+
+TEST(VectorKernelsTest, OperandOrderIsFirstOperandFirst) {
+  const float a[2] = {10, 9}, b[2] = {2, 3};
+  float out[2];
+  VectorVectorSubtract(a, b, out, 2);
+  EXPECT_EQ(out[0], 8);
+  EXPECT_EQ(out[1], 6);
+  VectorVectorDivide(a, b, out, 2);
+  EXPECT_EQ(out[0], 5);
+  EXPECT_EQ(out[1], 3);
+  VectorScalarsubtract(a, 4, out, 2);
+  EXPECT_EQ(out[0], 6);
+  VectorScalarDivide(a, 4, out, 2);
+  EXPECT_EQ(out[0], 2.5f);
+}
+
+TEST(VectorKernelsTest, RealPartKernelsLeaveImaginaryPartsOfTheOutput) {
+  float c[2] = {1, 2};
+  CVectorScalarAdd(c, 1, c, 1);
+  EXPECT_EQ(c[0], 2);
+  EXPECT_EQ(c[1], 2);
+  float fresh[2] = {0, 77};
+  CVectorScalarAdd(c, 1, fresh, 1);
+  EXPECT_EQ(fresh[0], 3);
+  EXPECT_EQ(fresh[1], 77);
+  const float r[1] = {5};
+  CVectorRVectorSubtract(c, r, fresh, 1);
+  EXPECT_EQ(fresh[0], -3);
+  EXPECT_EQ(fresh[1], 77);
+  CVectorRVectorMultiply(c, r, fresh, 1);
+  EXPECT_EQ(fresh[0], 10);
+  EXPECT_EQ(fresh[1], 10);
+}
+
+TEST(VectorKernelsTest, FunctionKernels) {
+  const float eight = 8;
+  float out;
+  AV_vlog2(&eight, 1, &out);
+  EXPECT_NEAR(out, 3, 1e-6);
+  const float bases[2] = {2, 3};
+  float powers[2];
+  AV_pow(bases, 2, 2, powers);
+  EXPECT_FLOAT_EQ(powers[0], 4);
+  EXPECT_FLOAT_EQ(powers[1], 9);
+  const float x[3] = {-1.5f, 0.25f, 4};
+  float y[3];
+  AV_vabs(x, 3, y);
+  EXPECT_EQ(y[0], 1.5f);
+  AV_vsq(x, 3, y);
+  EXPECT_EQ(y[2], 16);
+  AV_vatanh(x + 1, 1, y);
+  EXPECT_FLOAT_EQ(y[0], std::atanh(0.25f));
+  AV_vsmul(x, -2, 3, y);
+  EXPECT_EQ(y[0], 3);
+  // Block lengths that are not a multiple of any vector width.
+  std::vector<float> in(37), result(37);
+  for (int i = 0; i < 37; ++i) in[i] = static_cast<float>(i) * 0.1f;
+  AV_vexp(in.data(), 37, result.data());
+  for (int i = 0; i < 37; ++i) EXPECT_FLOAT_EQ(result[i], std::exp(in[i]));
+}
+
+}  // namespace
