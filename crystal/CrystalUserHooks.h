@@ -1,0 +1,29 @@
+#pragma once
+// What the crystal model asks of the windows, reached through hooks that the application connects
+// at start-up (tests install their own): the atoms palette shows a crystal's atom kinds, and the
+// duplicate-site alert lets the user go on or stop the site checks. Until connected, the palette
+// calls do nothing and the alert answers "go on".
+
+#include <functional>
+#include <string_view>
+
+class TAtomList;
+class TCrystal;
+
+struct TCrystalUserHooks {
+  // Show the crystal's atom kinds in the atoms palette (the palette decides whether this
+  // crystal is shown in a window at all).
+  std::function<void(const TCrystal&, TAtomList*)> updateAtomWindow;
+  // The list is being destroyed: the palette must stop showing it.
+  std::function<void(TAtomList*)> removeAtomWindowList;
+  // Modal alert with the text; true when the checks are to go on (OK or No), false when the user
+  // cancelled or closed it.
+  std::function<bool(std::string_view)> alertMultipleSite;
+};
+
+// Installs new hooks and returns the previous ones.
+TCrystalUserHooks InstallCrystalUserHooks(TCrystalUserHooks hooks);
+
+void UpdateAtomWindow(const TCrystal& crystal, TAtomList* list);
+void RemoveAtomWindowList(TAtomList* list);
+bool AlertMultipleSite(std::string_view text);

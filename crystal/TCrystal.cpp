@@ -1,0 +1,689 @@
+#include "crystal/TCrystal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "app/UserMessages.h"
+#include "crystal/CrystalUserHooks.h"
+#include "crystal/ElementData.h"
+#include "numeric/Rounding.h"
+
+std::int16_t gNumMultipleAtoms = 0;
+bool gTestMultipleSite = true;
+std::int16_t gNumActiveElements = 0;
+std::vector<std::int16_t> gActiveElementNumber;
+
+namespace {
+
+// Two positions closer than this along a cell edge [Å] are one site.
+constexpr float kSiteTolerance = 0.1f;
+// Above this many basis atoms with only the identity, atoms are copied without site checks.
+constexpr std::int32_t kUncheckedBasisSize = 1000;
+// The sixth power of every crystallographic operator (orders 1, 2, 3, 4, 6) is the identity
+// modulo lattice translations; a generator whose sixth power is not cannot close.
+constexpr int kMaxGeneratorPowers = 6;
+
+float Degrees90InRadians() { return DegreeToRad(90.0f); }
+
+// Number of usable entries: the count member, bounded by what the array holds.
+template <class Count, class Array>
+std::size_t Used(Count count, const Array& array) {
+  return count <= 0 ? 0 : std::min(static_cast<std::size_t>(count), array.size());
+}
+
+// Distance to the nearest lattice translation of a fractional difference.
+float MinimumImage(float d) { return d - std::nearbyint(d); }
+
+}  // namespace
+
+TCrystal::TCrystal()
+    : mAlpha(Degrees90InRadians()),
+      mBeta(Degrees90InRadians()),
+      mGamma(Degrees90InRadians()),
+      mRecipAlpha(Degrees90InRadians()),
+      mRecipBeta(Degrees90InRadians()),
+      mRecipGamma(Degrees90InRadians()),
+      mSymopText(kMaxSymops),
+      mBasisAtoms(1),
+      mSymops(kMaxSymops) {
+  for (TAtom& atom : mBasisAtoms) {
+    atom.SetElement(atom.atomicNumber);
+    atom.radius = gCovRad[atom.atomicNumber - 1];
+    atom.color = gColors[atom.atomicNumber - 1];
+  }
+  // Space group 1 is the identity alone; it needs no table.
+  mSymops[0] = gIdentityMatrix;
+  EncodeGeneralSymop(mSymopText[0].data(), kSymopTextSize, &mSymops[0]);
+  mVolume = mA * mB * mC;
+  SetReciprocalSpace();
+}
+
+TCrystal::~TCrystal() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Cell metric
+
+void TCrystal::UpdateUnitCellParameters() {
+  mZoneAxis = TVector(0, 0, 1, 0);
+  mCosAlpha = std::cos(mAlpha);
+  mCosBeta = std::cos(mBeta);
+  mCosGamma = std::cos(mGamma);
+  mSinAlpha = std::sin(mAlpha);
+  mSinBeta = std::sin(mBeta);
+  mSinGamma = std::sin(mGamma);
+  const double ca = mCosAlpha, cb = mCosBeta, cg = mCosGamma;
+  mVolume = static_cast<float>(static_cast<double>(mA) * mB * mC *
+                               std::sqrt(1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg));
+  SetReciprocalSpace();
+  SetTMatrix();
+  SetSMatrix();
+}
+
+void TCrystal::SetReciprocalSpace() {
+  float angles[3] = {mAlpha, mBeta, mGamma};
+  bool orthogonal = true;
+  for (float& angle : angles) {
+    RadToDegree(&angle);
+    if (std::fabs(angle - 90.0f) < 0.001f) angle = 90.0f;
+    orthogonal = orthogonal && angle == 90.0f;
+  }
+  if (orthogonal) {
+    mRecipA = 1.0f / mA;
+    mRecipB = 1.0f / mB;
+    mRecipC = 1.0f / mC;
+    mRecipAlpha = mAlpha;
+    mRecipBeta = mBeta;
+    mRecipGamma = mGamma;
+    mSinRecipAlpha = mSinRecipBeta = mSinRecipGamma = 1.0f;
+    mCosRecipAlpha = mCosRecipBeta = mCosRecipGamma = 0.0f;
+    mRecipVolume = 1.0f / mVolume;
+    return;
+  }
+  const float sa = std::sin(mAlpha), sb = std::sin(mBeta), sg = std::sin(mGamma);
+  const float ca = std::cos(mAlpha), cb = std::cos(mBeta), cg = std::cos(mGamma);
+  mVolume = static_cast<float>(
+      static_cast<double>(mA) * mB * mC *
+      std::sqrt(1.0 - static_cast<double>(ca) * ca - static_cast<double>(cb) * cb -
+                static_cast<double>(cg) * cg + 2.0 * ca * cb * cg));
+  mRecipA = mB * mC * sa / mVolume;
+  mRecipB = mC * mA * sb / mVolume;
+  mRecipC = mA * mB * sg / mVolume;
+  mCosRecipAlpha = (cb * cg - ca) / (sb * sg);
+  mCosRecipBeta = (ca * cg - cb) / (sa * sg);
+  mCosRecipGamma = (ca * cb - cg) / (sa * sb);
+  auto sine = [](float c) {
+    return static_cast<float>(std::sqrt(1.0 - static_cast<double>(c) * c));
+  };
+  mSinRecipAlpha = sine(mCosRecipAlpha);
+  mSinRecipBeta = sine(mCosRecipBeta);
+  mSinRecipGamma = sine(mCosRecipGamma);
+  mRecipAlpha = std::acos(mCosRecipAlpha);
+  mRecipBeta = std::acos(mCosRecipBeta);
+  mRecipGamma = std::acos(mCosRecipGamma);
+  const double cra = mCosRecipAlpha, crb = mCosRecipBeta, crg = mCosRecipGamma;
+  mRecipVolume = static_cast<float>(
+      static_cast<double>(mRecipA) * mRecipB * mRecipC *
+      std::sqrt(1.0 - cra * cra - crb * crb - crg * crg + 2.0 * cra * crb * crg));
+  auto snap = [](float& cosine, float& sine) {
+    if (std::fabs(cosine) < 1e-5f) {
+      cosine = 0.0f;
+      sine = 1.0f;
+    }
+  };
+  snap(mCosRecipAlpha, mSinRecipAlpha);
+  snap(mCosRecipBeta, mSinRecipBeta);
+  snap(mCosRecipGamma, mSinRecipGamma);
+}
+
+void TCrystal::SetTMatrix() {
+  const float ca = CheckZeroOne(std::cos(mAlpha));
+  const float cb = CheckZeroOne(std::cos(mBeta));
+  const float cg = CheckZeroOne(std::cos(mGamma));
+  const float sg = CheckZeroOne(std::sin(mGamma));
+  mTMatrix = TMatrix();
+  mTMatrix.m[0][0] = mA;
+  mTMatrix.m[1][0] = mB * cg;
+  mTMatrix.m[1][1] = mB * sg;
+  mTMatrix.m[2][0] = mC * cb;
+  mTMatrix.m[2][1] = mC * (ca - cb * cg) / sg;
+  const double volumeFactor = std::sqrt(1.0 - static_cast<double>(ca) * ca -
+                                        static_cast<double>(cb) * cb -
+                                        static_cast<double>(cg) * cg + 2.0 * ca * cb * cg);
+  mTMatrix.m[2][2] = static_cast<float>(mC * volumeFactor / sg);
+  mTMatrix.m[3][3] = 1.0f;
+}
+
+void TCrystal::SetSMatrix() {
+  const float ca = CheckZeroOne(std::cos(mAlpha));
+  const float cb = CheckZeroOne(std::cos(mBeta));
+  const float cg = CheckZeroOne(std::cos(mGamma));
+  mSMatrix = TMatrix();
+  mSMatrix.m[0][0] = mA * mA;
+  mSMatrix.m[1][1] = mB * mB;
+  mSMatrix.m[2][2] = mC * mC;
+  mSMatrix.m[0][1] = mSMatrix.m[1][0] = mA * mB * cg;
+  mSMatrix.m[0][2] = mSMatrix.m[2][0] = mA * mC * cb;
+  mSMatrix.m[1][2] = mSMatrix.m[2][1] = mB * mC * ca;
+  mSMatrix.m[3][3] = 1.0f;
+}
+
+float TCrystal::RealDotProduct(const TVector& p, const TVector& q) const {
+  return p.x * q.x * mA * mA + p.y * q.y * mB * mB + p.z * q.z * mC * mC +
+         (p.y * q.z + q.y * p.z) * mB * mC * std::cos(mAlpha) +
+         (p.x * q.z + q.x * p.z) * mA * mC * std::cos(mBeta) +
+         (p.x * q.y + q.x * p.y) * mA * mB * std::cos(mGamma);
+}
+
+float TCrystal::LengthOfRealVector(const TVector& u) const {
+  return std::sqrt(u.x * u.x * mA * mA + u.y * u.y * mB * mB + u.z * u.z * mC * mC +
+                   2 * u.x * u.y * mA * mB * std::cos(mGamma) +
+                   2 * u.x * u.z * mA * mC * std::cos(mBeta) +
+                   2 * u.y * u.z * mB * mC * std::cos(mAlpha));
+}
+
+float TCrystal::ReciprocalDotProduct(const TVector& g, const TVector& h) const {
+  return g.x * h.x * mRecipA * mRecipA + g.y * h.y * mRecipB * mRecipB +
+         g.z * h.z * mRecipC * mRecipC + (g.y * h.z + h.y * g.z) * mRecipB * mRecipC * mCosRecipAlpha +
+         (g.x * h.z + h.x * g.z) * mRecipA * mRecipC * mCosRecipBeta +
+         (g.x * h.y + h.x * g.y) * mRecipA * mRecipB * mCosRecipGamma;
+}
+
+float TCrystal::LengthOfRecipVector(const TVector& g) const {
+  return std::sqrt(g.x * g.x * mRecipA * mRecipA + g.y * g.y * mRecipB * mRecipB +
+                   g.z * g.z * mRecipC * mRecipC +
+                   2 * g.y * g.z * mRecipB * mRecipC * mCosRecipAlpha +
+                   2 * g.x * g.z * mRecipA * mRecipC * mCosRecipBeta +
+                   2 * g.x * g.y * mRecipA * mRecipB * mCosRecipGamma);
+}
+
+void TCrystal::RecipToRlVector(const TVector& g, TVector& out) const {
+  TMatrix inverse, transposed;
+  InvertMatrix(mSMatrix, inverse);
+  TransposeMatrix(inverse, transposed);
+  out = transposed * g;
+}
+
+void TCrystal::RlToRecipVector(const TVector& u, TVector& out) const {
+  TMatrix transposed;
+  TransposeMatrix(mSMatrix, transposed);
+  out = transposed * u;
+}
+
+void TCrystal::RecipToCartVector(const TVector& g, TVector& out) const {
+  TMatrix inverse, transposed;
+  InvertMatrix(mSMatrix, inverse);
+  TransposeMatrix(inverse * mTMatrix, transposed);
+  out = transposed * g;
+}
+
+void TCrystal::WriteInfo(const char* text) const { WriteStatus(text ? text : ""); }
+
+void TCrystal::Assert(const void* p) const {
+  if (p) return;
+  PutMessage("Assertion Failure in TCrystal. We ran out of memory");
+  throw TOutOfMemory();
+}
+
+void Assert(const void* p) {
+  if (!p) PutMessage("Pointer == 0");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Space group and operators
+
+bool TCrystal::AssembleSpacegroup(short n) {
+  if (n < 1 || n > kNumSpaceGroups) {
+    PutMessage("There is no space group " + std::to_string(n) + " (1 to 230)");
+    return false;
+  }
+  const auto record = GetSpaceGroupRecord(n);
+  if (!record) {
+    PutMessage("Unable to load the SpaceGroups");
+    return false;
+  }
+  if (!GenerateSpcgrp(record->c_str())) {
+    Report("Space group " + std::to_string(n) + ": its table record is malformed\n");
+    return false;
+  }
+  return true;
+}
+
+bool TCrystal::DecodeSpcgrp(const char* record, int* count, int* centro) {
+  std::string error;
+  const auto parsed = ParseSpaceGroupRecord(record, &error);
+  if (!parsed) {
+    PutMessage("Malformed space-group record '" + std::string(record ? record : "") +
+               "': " + error);
+    return false;
+  }
+  mHasAlternateSetting = parsed->hasSetting ? 1 : 0;
+  if (parsed->hasSetting) {
+    DecodeGenerator(parsed->settingRotation, parsed->settingTranslation, &PMatrix);
+    GetInverse(&PMatrix, &QMatrix);
+  }
+  for (int i = 0; i < parsed->numGenerators; ++i)
+    DecodeGenerator(generators[parsed->generatorNumber[i] - 1], parsed->translationCode[i],
+                    &generator[i]);
+  if (count) *count = parsed->numGenerators;
+  if (centro) *centro = parsed->centrosymmetric;
+  return true;
+}
+
+void TCrystal::DecodeGenerator(std::uint32_t rotationCode, std::uint32_t translationCode,
+                               TMatrix* out) {
+  const TMatrix w = DecodeOperatorCodes(rotationCode, translationCode);
+  if (out != &PMatrix && mAlternateSetting && mHasAlternateSetting) {
+    TMatrix t;
+    ApplyGenerator(&w, &QMatrix, &t);
+    ApplyGenerator(&PMatrix, &t, out);
+  } else {
+    *out = w;
+  }
+}
+
+bool TCrystal::GenerateSpcgrp(const char* record) {
+  int count = 0;
+  int centro = 0;
+  if (!DecodeSpcgrp(record, &count, &centro)) return false;
+
+  auto malformed = [record](const char* why) {
+    PutMessage("Malformed space-group record '" + std::string(record) + "': " + why);
+    return false;
+  };
+  std::vector<TMatrix> ops;
+  ops.reserve(kMaxSymops);
+  ops.push_back(gIdentityMatrix);
+  auto isNew = [&ops](const TMatrix& m) {
+    return std::none_of(ops.begin(), ops.end(),
+                        [&m](const TMatrix& op) { return SameOperator(m, op); });
+  };
+  for (int k = 0; k < count; ++k) {
+    const TMatrix& g = generator[k];
+    const std::size_t before = ops.size();
+    TMatrix p = g;  // the power g^power
+    for (int power = 1;; ++power) {
+      for (std::size_t l = 0; l < before; ++l) {
+        TMatrix product;
+        ApplyGenerator(&p, &ops[l], &product);
+        if (!isNew(product)) continue;
+        if (ops.size() == kMaxSymops) return malformed("more than 192 operators");
+        ops.push_back(product);
+      }
+      TMatrix q;
+      ApplyGenerator(&g, &p, &q);
+      if (SameOperator(q, gIdentityMatrix)) break;
+      if (power + 1 >= kMaxGeneratorPowers)
+        return malformed("a generator does not return to the identity within six powers");
+      p = q;
+    }
+  }
+  if (centro) {
+    if (2 * ops.size() > kMaxSymops) return malformed("more than 192 operators");
+    const std::size_t before = ops.size();
+    for (std::size_t l = 0; l < before; ++l) {
+      TMatrix inverted;
+      ApplyGenerator(&inverseGenerator, &ops[l], &inverted);
+      ops.push_back(inverted);
+    }
+  }
+
+  mCentrosymmetric = centro ? 1 : 0;
+  mNumSymops = static_cast<std::int16_t>(ops.size());
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    mSymops[i] = ops[i];
+    EncodeGeneralSymop(mSymopText[i].data(), kSymopTextSize, &mSymops[i]);
+  }
+  return true;
+}
+
+void TCrystal::TransformGenerator(TMatrix* g) const {
+  const TMatrix& p = mSettingMatrix;
+  TMatrix q;
+  InvertMatrix(p, q);
+  TMatrix w = *g;
+  const float translation[3] = {w.m[0][3], w.m[1][3], w.m[2][3]};
+  for (int r = 0; r < 3; ++r) w.m[r][3] = 0.0f;
+  w.m[3][0] = w.m[3][1] = w.m[3][2] = 0.0f;
+  w.m[3][3] = 1.0f;
+  TMatrix p3 = p;  // P with its 3x3 block only
+  for (int r = 0; r < 3; ++r) p3.m[r][3] = p3.m[3][r] = 0.0f;
+  p3.m[3][3] = 1.0f;
+  TMatrix result = p3 * w * q;
+  const TMatrix wMinusI = w - gIdentityMatrix;
+  const TMatrix shiftMap = p3 * wMinusI;
+  const float s[3] = {mSettingShift.x, mSettingShift.y, mSettingShift.z};
+  for (int r = 0; r < 3; ++r) {
+    float t = 0.0f;
+    for (int c = 0; c < 3; ++c) t += p3.m[r][c] * translation[c] + shiftMap.m[r][c] * s[c];
+    result.m[r][3] = numeric::one(t);
+  }
+  result.m[3][0] = result.m[3][1] = result.m[3][2] = 0.0f;
+  result.m[3][3] = 1.0f;
+  for (auto& row : result.m)
+    for (float& v : row)
+      if (std::fabs(v) < 1e-5f) v = 0.0f;
+  *g = result;
+}
+
+bool TCrystal::NewSymop(const TMatrix* m, long count) const {
+  const long n = std::min<long>(count, static_cast<long>(mSymops.size()));
+  for (long i = 0; i < n; ++i)
+    if (SameOperator(*m, mSymops[i])) return false;
+  return true;
+}
+
+bool TCrystal::IsIdentity(const TMatrix* m) const { return *m == mSymops[0]; }
+
+// ---------------------------------------------------------------------------------------------
+// Atom generation
+
+bool TCrystal::SameSite(float x1, float y1, float z1, float x2, float y2, float z2) const {
+  return std::fabs(MinimumImage(x1 - x2)) * mA < kSiteTolerance &&
+         std::fabs(MinimumImage(y1 - y2)) * mB < kSiteTolerance &&
+         std::fabs(MinimumImage(z1 - z2)) * mC < kSiteTolerance;
+}
+
+bool TCrystal::Equivalent(const TAtom* atoms, const char* symbol, float x, float y, float z,
+                          float debyeWaller, long n) const {
+  if (!atoms) return false;
+  for (long j = 0; j < n; ++j) {
+    const TAtom& a = atoms[j];
+    if (a.symbol == symbol && a.debyeWaller == debyeWaller && SameSite(a.x, a.y, a.z, x, y, z))
+      return true;
+  }
+  return false;
+}
+
+void TCrystal::ImageOf(const TAtom& atom, int k, float* x, float* y, float* z) const {
+  const auto& m = mSymops[static_cast<std::size_t>(k)].m;
+  *x = numeric::one(m[0][0] * atom.x + m[0][1] * atom.y + m[0][2] * atom.z + m[0][3]);
+  *y = numeric::one(m[1][0] * atom.x + m[1][1] * atom.y + m[1][2] * atom.z + m[1][3]);
+  *z = numeric::one(m[2][0] * atom.x + m[2][1] * atom.y + m[2][2] * atom.z + m[2][3]);
+}
+
+bool TCrystal::NotInAtomList(long i, long count) {
+  if (!gTestMultipleSite) return true;
+  if (i < 0 || static_cast<std::size_t>(i) >= mBasisAtoms.size()) return false;
+  const TAtom& atom = mBasisAtoms[static_cast<std::size_t>(i)];
+  float px, py, pz;
+  ImageOf(atom, 0, &px, &py, &pz);
+  float totalOccupancy = atom.occupancy;
+  bool shared = false;
+  const long n = std::min<long>(count, static_cast<long>(mGeneratedAtoms.size()));
+  for (long j = 0; j < n; ++j) {
+    const TAtom& other = mGeneratedAtoms[static_cast<std::size_t>(j)];
+    if (!SameSite(other.x, other.y, other.z, px, py, pz)) continue;
+    if (other.atomicNumber == atom.atomicNumber) {
+      ++gNumMultipleAtoms;
+      char text[512];
+      const char* symbol = ElementSymbol(atom.atomicNumber);
+      std::snprintf(text, sizeof text,
+                    "Atom number %ld in the basis: symbol: '%s' at position (%.4f,%.4f,%.4f) "
+                    "occupancy = %.4f is equivalent to existing generated atom # %ld",
+                    i + 1, symbol ? symbol : "?", px, py, pz, atom.occupancy, j + 1);
+      gTestMultipleSite = AlertMultipleSite(text);
+      return false;
+    }
+    totalOccupancy += other.occupancy;
+    shared = true;
+  }
+  if (shared && totalOccupancy > 1.0f) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)",
+                  px, py, pz, totalOccupancy);
+    gTestMultipleSite = AlertMultipleSite(text);
+  }
+  return true;
+}
+
+bool TCrystal::ApplySymmops() {
+  gNumMultipleAtoms = 0;
+  const std::size_t numBasis = Used(mNumBasisAtoms, mBasisAtoms);
+  const std::size_t numOps = std::max<std::size_t>(1, Used(mNumSymops, mSymops));
+  const bool checks = !(numOps == 1 && numBasis > static_cast<std::size_t>(kUncheckedBasisSize));
+
+  std::vector<TAtom> previous;
+  previous.swap(mGeneratedAtoms);
+  try {
+    mGeneratedAtoms.reserve(std::min<std::size_t>(numBasis * numOps, 1u << 20));
+    for (std::size_t i = 0; i < numBasis; ++i) {
+      const TAtom& atom = mBasisAtoms[i];
+      if (checks && !NotInAtomList(static_cast<long>(i), static_cast<long>(mGeneratedAtoms.size())))
+        continue;
+      for (std::size_t k = 0; k < numOps; ++k) {
+        float x, y, z;
+        ImageOf(atom, static_cast<int>(k), &x, &y, &z);
+        if (checks && Equivalent(mGeneratedAtoms.data(), atom.symbol, x, y, z, atom.debyeWaller,
+                                 static_cast<long>(mGeneratedAtoms.size())))
+          continue;
+        TAtom image = atom;
+        image.x = x;
+        image.y = y;
+        image.z = z;
+        mGeneratedAtoms.push_back(image);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    mGeneratedAtoms.swap(previous);
+    PutMessage("Assertion Failure in TCrystal. We ran out of memory");
+    return false;
+  }
+
+  if (gNumMultipleAtoms > 0) {
+    char text[128];
+    std::snprintf(text, sizeof text, "There are a total of %d duplicate atom{s)",
+                  static_cast<int>(gNumMultipleAtoms));
+    PutMessage(text);
+  }
+  mNumAtoms = static_cast<std::int32_t>(mGeneratedAtoms.size());
+  mNumCellAtoms = mNumAtoms;
+  mGeneratedCapacity = static_cast<std::int32_t>(mGeneratedAtoms.size());
+  return true;
+}
+
+void TCrystal::SetAtomTypes() {
+  const std::size_t numBasis = Used(mNumBasisAtoms, mBasisAtoms);
+  if (numBasis == 0) return;
+
+  // A type is a pair (element, Debye-Waller factor), numbered in order of first appearance.
+  std::vector<const TAtom*> representatives;
+  for (std::size_t i = 0; i < numBasis; ++i) {
+    TAtom& atom = mBasisAtoms[i];
+    std::size_t k = 0;
+    while (k < representatives.size() && !(representatives[k]->symbol == atom.symbol &&
+                                           representatives[k]->debyeWaller == atom.debyeWaller))
+      ++k;
+    if (k == representatives.size()) representatives.push_back(&atom);
+    atom.type = static_cast<std::int16_t>(k + 1);
+  }
+  std::vector<TAtom> typeAtoms;
+  for (const TAtom* a : representatives) typeAtoms.push_back(*a);
+  mNumTypes = static_cast<std::int16_t>(typeAtoms.size());
+  if (mNumTypes > 1) SortAtomsByType();
+
+  // One palette entry per run of one element in the sorted basis.
+  auto kinds = std::make_unique<TAtomList>();
+  for (std::size_t i = 0; i < numBasis; ++i)
+    if (i == 0 || mBasisAtoms[i].atomicNumber != mBasisAtoms[i - 1].atomicNumber)
+      kinds->atoms.push_back(mBasisAtoms[i]);
+  mAtomTypes = std::move(kinds);
+
+  mTypeZ.assign(typeAtoms.size(), 0);
+  mTypeSymbols.assign(typeAtoms.size(), {});
+  for (std::size_t k = 0; k < typeAtoms.size(); ++k) {
+    const TAtom& a = typeAtoms[k];
+    // The atom's own atomic number (its symbol is chemsymb of it): atomno would know only the
+    // first 92 elements.
+    mTypeZ[k] = a.atomicNumber;
+    if (a.symbol) std::snprintf(mTypeSymbols[k].data(), mTypeSymbols[k].size(), "%s", a.symbol);
+  }
+  UpdateAtomWindow(*this, mAtomTypes.get());
+}
+
+void TCrystal::SortAtomsByType() {
+  const long n = static_cast<long>(Used(mNumBasisAtoms, mBasisAtoms));
+  for (long gap = n / 2; gap > 0; gap /= 2) {
+    for (long i = gap; i < n; ++i) {
+      for (long j = i - gap; j >= 0 && mBasisAtoms[j].type > mBasisAtoms[j + gap].type; j -= gap)
+        std::swap(mBasisAtoms[j], mBasisAtoms[j + gap]);
+    }
+  }
+}
+
+void TCrystal::SetActiveElements() const {
+  const std::size_t n = Used(mNumTypes, mTypeZ);
+  gActiveElementNumber.assign(mTypeZ.begin(), mTypeZ.begin() + static_cast<long>(n));
+  gNumActiveElements = static_cast<std::int16_t>(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bonds
+
+TVector TCrystal::Cartesian(float x, float y, float z) const {
+  const auto& t = mTMatrix.m;
+  return TVector(t[0][0] * x + t[1][0] * y + t[2][0] * z, t[0][1] * x + t[1][1] * y + t[2][1] * z,
+                 t[0][2] * x + t[1][2] * y + t[2][2] * z, 0);
+}
+
+void TCrystal::CreateBonds() {
+  if (mBondList.GetNumberOfBonds() > 0) return;
+  SetTMatrix();
+  const std::size_t numBasis = Used(mNumBasisAtoms, mBasisAtoms);
+  const std::size_t numOps = std::max<std::size_t>(1, Used(mNumSymops, mSymops));
+  // Closer than this [Å], two atoms share a site (mixed occupancy) and are not bonded.
+  constexpr float kSameSite = 0.1f;
+
+  for (std::size_t i = 0; i < numBasis; ++i) {
+    const TAtom& a = mBasisAtoms[i];
+    for (std::size_t j = 0; j < numBasis; ++j) {
+      if (i == j) continue;
+      const TAtom& b = mBasisAtoms[j];
+      const int zi = a.atomicNumber, zj = b.atomicNumber;
+      if (zi < 1 || zi > kNumElements || zj < 1 || zj > kNumElements) continue;
+      const float limit = (gCovRad[zi - 1] + gCovRad[zj - 1]) * 1.15f;
+
+      // Shortest distance from atom i to any image of atom j, in this cell or a neighbouring one.
+      const TVector pi = Cartesian(a.x, a.y, a.z);
+      float d = 0.0f;
+      bool found = false;
+      for (std::size_t k = 0; k < numOps; ++k) {
+        float x, y, z;
+        ImageOf(b, static_cast<int>(k), &x, &y, &z);
+        for (int u = -1; u <= 1; ++u)
+          for (int v = -1; v <= 1; ++v)
+            for (int w = -1; w <= 1; ++w) {
+              const float distance = (Cartesian(x + u, y + v, z + w) - pi).length();
+              if (distance < kSameSite) continue;
+              if (!found || distance < d) d = distance;
+              found = true;
+            }
+      }
+      if (!found || d > limit) continue;
+
+      bool widened = false;
+      for (long n = 0; n < mBondList.GetNumberOfBonds() && !widened; ++n) {
+        TBondData* rule = mBondList.GetBond(n);
+        if (!rule) break;
+        const bool samePair = (rule->atomicNumber1 == zi && rule->atomicNumber2 == zj) ||
+                              (rule->atomicNumber1 == zj && rule->atomicNumber2 == zi);
+        if (samePair) {
+          if (0.98f * rule->minLength < d && d < 1.02f * rule->maxLength) {
+            rule->minLength = std::min(rule->minLength, d);
+            rule->maxLength = std::max(rule->maxLength, d);
+            widened = true;
+          }
+        } else if (rule->atomicNumber1 == zi || rule->atomicNumber2 == zi) {
+          if (rule->minLength - d > 0.02f * rule->minLength) rule->draw = false;
+        }
+      }
+      if (!widened) {
+        auto* rule = new TBondData;
+        rule->atomicNumber1 = static_cast<std::int16_t>(zi);
+        rule->atomicNumber2 = static_cast<std::int16_t>(zj);
+        rule->minLength = rule->maxLength = d;
+        rule->draw = true;
+        rule->stickRadius = 0.175f;
+        mBondList.AddBond(rule);
+      }
+    }
+  }
+  SortBonds();
+}
+
+void TCrystal::SortBonds() {
+  const long n = mBondList.GetNumberOfBonds();
+  std::vector<std::int16_t> elements;  // distinct atomicNumber2 in order of first appearance
+  std::vector<TBondData> copies;
+  for (long k = 0; k < n; ++k) {
+    TBondData* rule = mBondList.GetBond(k);
+    if (!rule) break;
+    rule->draw = true;
+    if (std::find(elements.begin(), elements.end(), rule->atomicNumber2) == elements.end())
+      elements.push_back(rule->atomicNumber2);
+    copies.push_back(*rule);
+  }
+  if (elements.empty()) return;
+
+  // Regroup: the rules of each element in turn, that element first in each rule.
+  std::vector<int> groupSize(elements.size(), 0);
+  long p = 0;
+  for (std::size_t g = 0; g < elements.size() && p < n; ++g) {
+    const std::int16_t e = elements[g];
+    for (TBondData& copy : copies) {
+      if (p >= n) break;
+      if (!(copy.maxLength > 0.0f) || (copy.atomicNumber1 != e && copy.atomicNumber2 != e))
+        continue;
+      TBondData* target = mBondList.GetBond(p);
+      if (!target) break;
+      target->draw = copy.draw;
+      const bool swapped = copy.atomicNumber1 != e;
+      target->atomicNumber1 = swapped ? copy.atomicNumber2 : copy.atomicNumber1;
+      target->atomicNumber2 = swapped ? copy.atomicNumber1 : copy.atomicNumber2;
+      target->minLength = copy.minLength;
+      target->maxLength = copy.maxLength;
+      ++p;
+      ++groupSize[g];
+      copy.maxLength = -copy.maxLength;
+    }
+  }
+  int start = 0;
+  for (const int size : groupSize) {
+    SortBondsByLength(&mBondList, start, size);
+    start += size;
+  }
+
+  // Choose the drawn rules: for each element, the rules shorter than all before them are drawn,
+  // and longer rules of the same kind are hidden.
+  auto position = [&elements](std::int16_t z) {
+    return static_cast<long>(std::find(elements.begin(), elements.end(), z) - elements.begin());
+  };
+  for (std::size_t g = 0; g < elements.size(); ++g) {
+    const std::int16_t e = elements[g];
+    TBondData* best = nullptr;
+    float shortest = 1000.0f;
+    for (long k = 0; k < n; ++k) {
+      TBondData* rule = mBondList.GetBond(k);
+      if (!rule) break;
+      if (rule->atomicNumber1 != e && rule->atomicNumber2 != e) continue;
+      const std::int16_t q = rule->atomicNumber2;
+      if (rule->minLength < shortest) {
+        rule->draw = true;
+        shortest = rule->minLength;
+        if (best) {
+          if (best->atomicNumber1 == rule->atomicNumber1 &&
+              best->atomicNumber2 == rule->atomicNumber2) {
+            if (rule->maxLength != best->minLength && best->maxLength > 2.2f) best->draw = false;
+          } else if (position(q) > static_cast<long>(g)) {
+            best->draw = false;
+          }
+        }
+        best = rule;
+      } else if (q == e && best) {
+        if (rule->minLength - best->maxLength > 0.05f * best->maxLength) rule->draw = false;
+      }
+    }
+  }
+}

@@ -1,0 +1,209 @@
+#pragma once
+// The crystal: unit cell with its real and reciprocal metric, space group with up to 192 symmetry
+// operators, basis atoms and the atoms of one cell generated from them, atom types, bond rules,
+// and the state of its two-dimensional views.
+//
+// Units: lengths [Å], reciprocal lengths [1/Å], cell angles in radians in memory (degrees in
+// files, records and dialogs), atom positions in fractional coordinates. A symmetry operator is a
+// TMatrix with the rotation in the upper-left 3x3, the fractional translation in column 3 and the
+// bottom row 0 0 0 1; text i of mSymopText and matrix i of mSymops describe the same operator.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crystal/SpaceGroup.h"
+#include "crystal/SymopText.h"
+#include "crystal/TAtom.h"
+#include "crystal/TAtomList.h"
+#include "crystal/TBondList.h"
+#include "numeric/TMatrix.h"
+#include "numeric/TVector.h"
+
+// Basis atoms found on a site equivalent to an atom already generated, in the last ApplySymmops.
+extern std::int16_t gNumMultipleAtoms;
+// Whether basis atoms are tested against the generated atoms; the user switches it off from the
+// duplicate-site alert, and the document sets it back when it builds a crystal from its record.
+extern bool gTestMultipleSite;
+// The elements offered to structure refinement (SetActiveElements).
+extern std::int16_t gNumActiveElements;
+extern std::vector<std::int16_t> gActiveElementNumber;
+
+class TCrystal {
+public:
+  // A 4 Å cube in space group 1 with one copper atom at the origin; no generated atoms, no view.
+  TCrystal();
+  virtual ~TCrystal();
+  TCrystal(const TCrystal&) = delete;
+  TCrystal& operator=(const TCrystal&) = delete;
+
+  // --- Cell metric ---------------------------------------------------------------------------
+  // Resets the zone axis to [0 0 1], recomputes cosines, sines and volume from the six cell
+  // constants, then the reciprocal cell and the T and S matrices.
+  void UpdateUnitCellParameters();
+  // Reciprocal edges, angles, their sines and cosines and V* from the cell (International Tables
+  // for Crystallography Vol. B, 1.1.3). An angle within 0.001° of 90° counts as 90°.
+  void SetReciprocalSpace();
+  // Fractional-to-Cartesian matrix T (its rows are the Cartesian a, b, c; Cartesian = Tᵀ·frac)
+  // and the metric tensor S with S_ij = a_i · a_j.
+  void SetTMatrix();
+  void SetSMatrix();
+  // Scalar products [Å²] and lengths [Å] of direct-lattice vectors [u v w].
+  float RealDotProduct(const TVector& first, const TVector& second) const;
+  float LengthOfRealVector(const TVector& u) const;
+  // Scalar products [1/Å²] and lengths [1/Å] of reciprocal vectors [h k l].
+  float ReciprocalDotProduct(const TVector& first, const TVector& second) const;
+  float LengthOfRecipVector(const TVector& g) const;
+  // Component conversions through S: out = (S⁻¹)ᵀ g; out = Sᵀ u; out = (S⁻¹ T)ᵀ g.
+  void RecipToRlVector(const TVector& g, TVector& out) const;
+  void RlToRecipVector(const TVector& u, TVector& out) const;
+  void RecipToCartVector(const TVector& g, TVector& out) const;
+  // Shows the text on the status line.
+  void WriteInfo(const char* text) const;
+  // Nothing when p is set; when it is null, says "Assertion Failure in TCrystal. We ran out of
+  // memory" and throws TOutOfMemory, so that the operation is refused and the program goes on.
+  void Assert(const void* p) const;
+
+  // --- Space group and operators -------------------------------------------------------------
+  // Builds the operators of space group n (1..230) from its table record. False, with the
+  // operators unchanged, when the table is missing ("Unable to load the SpaceGroups") or the
+  // record is malformed.
+  bool AssembleSpacegroup(short n);
+  // Fills mSymops, mNumSymops, mSymopText and mCentrosymmetric from a record: the identity, then,
+  // generator by generator and power by power, the products of each power with the operators
+  // present before that generator that are new (within 0.001); then, for a centrosymmetric
+  // group, the inverted copies. At most six powers per generator and 192 operators: a record
+  // that asks for more is malformed, reported, and leaves the operators unchanged.
+  bool GenerateSpcgrp(const char* record);
+  // Decodes the record's generators into the global `generator`, and its setting transformation
+  // into PMatrix and QMatrix; sets mHasAlternateSetting. False for a malformed record.
+  bool DecodeSpcgrp(const char* record, int* count, int* centro);
+  // The operator of the two codes, moved into the alternative setting (P·W·Q) when the crystal
+  // asks for it and the record offers one (never for out == &PMatrix).
+  void DecodeGenerator(std::uint32_t rotationCode, std::uint32_t translationCode, TMatrix* out);
+  // Transforms g by mSettingMatrix P and mSettingShift s: rotation P·W·P⁻¹, translation
+  // P·w + P·(W − I)·s folded into [0, 1).
+  void TransformGenerator(TMatrix* g) const;
+  // True when m differs (by more than 0.001 in some element) from each of the first count
+  // operators.
+  bool NewSymop(const TMatrix* m, long count) const;
+  // True when m equals operator 0 exactly.
+  bool IsIdentity(const TMatrix* m) const;
+
+  // --- Atom generation -----------------------------------------------------------------------
+  // Rebuilds mGeneratedAtoms from the basis and the operators (positions folded into [0, 1)),
+  // dropping images that coincide with an atom already made; sets mNumAtoms and mNumCellAtoms.
+  // False when memory runs out (the atoms are then unchanged).
+  bool ApplySymmops();
+  // True when basis atom i is to be generated; false when it sits on a site equivalent to one of
+  // the first count generated atoms of its element (the user is told).
+  bool NotInAtomList(long i, long count);
+  // True when one of the first n atoms has this symbol pointer, lies at the same site and has
+  // exactly this Debye-Waller factor.
+  bool Equivalent(const TAtom* atoms, const char* symbol, float x, float y, float z,
+                  float debyeWaller, long n) const;
+  // Two fractional positions are the same site when they differ by less than 0.1 Å along each
+  // cell edge, the differences taken to the nearest lattice translation (minimum image).
+  bool SameSite(float x1, float y1, float z1, float x2, float y2, float z2) const;
+  // Numbers the types (distinct pairs of element and Debye-Waller factor), sorts the basis by
+  // type, rebuilds mTypeZ, mTypeSymbols and mAtomTypes, and shows the kinds in the atoms palette.
+  void SetAtomTypes();
+  void SortAtomsByType();
+  void SetActiveElements() const;
+
+  // --- Bonds ---------------------------------------------------------------------------------
+  // When there are no bond rules, derives them from the basis, the operators and the element
+  // radii, then SortBonds.
+  void CreateBonds();
+  // Groups the rules by element, orders each group longest first and chooses the drawn ones.
+  void SortBonds();
+
+  // Cell and metric.
+  std::int32_t mNumCellAtoms = 1;
+  float mA = 4.0f, mB = 4.0f, mC = 4.0f;
+  float mAlpha, mBeta, mGamma;
+  float mVolume = 64.0f;
+  float mCosAlpha = 0, mCosBeta = 0, mCosGamma = 0;
+  float mSinAlpha = 1, mSinBeta = 1, mSinGamma = 1;
+  float mRecipA = 0.25f, mRecipB = 0.25f, mRecipC = 0.25f;
+  float mRecipAlpha, mRecipBeta, mRecipGamma;
+  float mSinRecipAlpha = 1, mCosRecipAlpha = 0, mCosRecipBeta = 0, mSinRecipBeta = 1,
+        mCosRecipGamma = 0, mSinRecipGamma = 1;
+  float mRecipVolume = 1.0f / 64.0f;
+
+  TVector mZoneAxis{0, 0, 1, 0};
+  std::uint8_t mShowUnitCell = 1, mShowOrigin = 0, mShowBonds = 0;
+  SAtom mPickedAtom1, mPickedAtom2;
+  TBondList mBondList;
+  std::filesystem::path mFileSpec;
+  std::uint8_t mReadFromFile = 0;
+  TVector mSpecimenZone{0, 0, 1, 0};
+  std::int32_t mGeneratedCapacity = 0;
+
+  // Space group.
+  std::int16_t mSpaceGroup = 1;
+  std::uint8_t mAlternateSetting = 0;
+  std::uint8_t mHexagonalAxes = 0;
+  std::uint8_t mHasAlternateSetting = 0;
+  std::uint8_t mCentrosymmetric = 0;
+
+  // View state.
+  std::uint8_t mModified = 1;
+  std::uint8_t mShadedAtoms = 1;
+  std::uint8_t mAtomHighlight = 0;
+  float mPerspectiveDistance = 0;  // [Å]; 0 for a parallel projection
+  std::int32_t mViewMode = 0;      // 0 unit-cell view, 1 cross-section view
+  std::array<char, 256> mTitle{};
+  float mLightDirection[3] = {1, 1, 3};
+  std::int16_t mCellsU = 1, mCellsV = 1, mCellsW = 1;
+  std::int32_t mNumFaceAtoms = 0;
+  float mPanX = 0, mPanY = 0;  // [pixels], mPanY upwards
+  std::int32_t mNumScreenAtoms = 0;
+  float mPercentWindowSize = 0.6f;
+
+  // Atom types.
+  std::int16_t mNumTypes = 0;
+  std::vector<std::int16_t> mTypeZ;
+  std::vector<std::array<char, 8>> mTypeSymbols;
+  std::unique_ptr<TAtomList> mAtomTypes;
+
+  std::int32_t mMeasureCount = 0, mAngleCount = 0, mInquireState = 0;
+  float mMagnification = 1.0f;
+  float mAtomSizeFactor = 0.5f;
+  float mAngstromPerPixel = 0;
+  std::int16_t mCenterV = 0, mCenterH = 0;
+  std::array<std::int16_t, 4> mXSectionRect{};  // top, left, bottom, right
+  std::int16_t mViewWidth = 0, mViewHeight = 0;
+  float mXSectionWidth = 20.0f, mXSectionHeight = 20.0f;  // [Å]
+  float mXSectionThickness = 0;                           // [Å]
+  float mXSectionCellRange[6] = {};  // minimum u, v, w then maximum u, v, w
+
+  // Atoms and operators.
+  std::int32_t mNumBasisAtoms = 1;
+  std::int32_t mNumAtoms = 1;
+  std::int16_t mNumSymops = 1;
+  std::vector<std::array<char, kSymopTextSize>> mSymopText;  // kMaxSymops texts
+  TVector mXSectionShift;
+  std::vector<TAtom> mGeneratedAtoms;
+  std::vector<TAtom> mBasisAtoms;
+  std::vector<TMatrix> mSymops;  // room for kMaxSymops; entry 0 is the identity
+  std::vector<SAtom> mScreenAtoms;
+  TMatrix mViewMatrix;
+  TMatrix mDisplayRotation{1.0f};
+  TMatrix mTMatrix;
+  TMatrix mSMatrix;
+  TMatrix mSettingMatrix;
+  TVector mSettingShift;
+
+private:
+  // Sends the basis atom through operator k, each coordinate folded into [0, 1).
+  void ImageOf(const TAtom& atom, int k, float* x, float* y, float* z) const;
+  // Cartesian position [Å] of a fractional one, through mTMatrix.
+  TVector Cartesian(float x, float y, float z) const;
+};
+
+// Free check of the structure readers: when p is null, says "Pointer == 0"; nothing else.
+void Assert(const void* p);

@@ -1,0 +1,183 @@
+#include "tests/crystal/CrystalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "crystal/SymopText.h"
+#include "crystal/TCrystal.h"
+#include "numeric/Rounding.h"
+
+TCapturedMessages::TCapturedMessages() {
+  mPreviousSinks = InstallMessageSinks({
+      [this](std::string_view t) { messages.emplace_back(t); },
+      nullptr,
+      [this](std::string_view t) { reports.emplace_back(t); },
+      nullptr,
+  });
+  TCrystalUserHooks hooks;
+  hooks.alertMultipleSite = [this](std::string_view t) {
+    alerts.emplace_back(t);
+    return alertAnswer;
+  };
+  mPreviousHooks = InstallCrystalUserHooks(hooks);
+  gTestMultipleSite = true;
+}
+
+TCapturedMessages::~TCapturedMessages() {
+  InstallMessageSinks(mPreviousSinks);
+  InstallCrystalUserHooks(mPreviousHooks);
+  gTestMultipleSite = true;
+}
+
+namespace {
+
+std::vector<TReferenceGroup> LoadReferenceGroups() {
+  const std::string path = std::string(QRVS_TEST_DATA_DIR) + "/crystal/spacegroup_operators.txt";
+  std::ifstream file(path);
+  if (!file) throw std::runtime_error("missing fixture " + path);
+  std::vector<TReferenceGroup> groups;
+  std::vector<TMatrix> representatives;
+  std::vector<std::array<int, 3>> centrings;
+  auto finish = [&] {
+    if (groups.empty()) return;
+    for (const auto& centring : centrings)
+      for (const TMatrix& op : representatives) {
+        TMatrix m = op;
+        for (int r = 0; r < 3; ++r) m.m[r][3] += centring[r] / 24.0f;
+        groups.back().operators.push_back(Reduced(m));
+      }
+    representatives.clear();
+    centrings.clear();
+  };
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    if (kind == "group") {
+      finish();
+      TReferenceGroup group;
+      fields >> group.number >> group.setting;
+      std::getline(fields >> std::ws, group.symbol);
+      groups.push_back(group);
+      centrings.push_back({0, 0, 0});
+    } else if (kind == "op") {
+      std::string rotation;
+      int t[3];
+      fields >> rotation >> t[0] >> t[1] >> t[2];
+      TMatrix m;
+      for (int i = 0; i < 9; ++i)
+        m.m[i / 3][i % 3] = rotation[i] == '+' ? 1.0f : (rotation[i] == '-' ? -1.0f : 0.0f);
+      for (int r = 0; r < 3; ++r) m.m[r][3] = t[r] / 24.0f;
+      m.m[3][3] = 1.0f;
+      representatives.push_back(m);
+    } else if (kind == "cen") {
+      std::array<int, 3> c{};
+      fields >> c[0] >> c[1] >> c[2];
+      centrings.push_back(c);
+    }
+  }
+  finish();
+  return groups;
+}
+
+}  // namespace
+
+const std::vector<TReferenceGroup>& ReferenceGroups() {
+  static const std::vector<TReferenceGroup> groups = LoadReferenceGroups();
+  return groups;
+}
+
+const TReferenceGroup& ReferenceGroup(int number, int setting) {
+  for (const auto& group : ReferenceGroups())
+    if (group.number == number && group.setting == setting) return group;
+  throw std::runtime_error("no reference group " + std::to_string(number));
+}
+
+TMatrix Reduced(const TMatrix& m) {
+  TMatrix r = m;
+  for (int i = 0; i < 3; ++i) {
+    float t = r.m[i][3] - std::floor(r.m[i][3]);
+    if (t > 1.0f - 1e-4f) t = 0.0f;
+    r.m[i][3] = t;
+  }
+  return r;
+}
+
+namespace {
+bool Same(const TMatrix& a, const TMatrix& b) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      float d = a.m[r][c] - b.m[r][c];
+      if (c == 3 && r < 3) d -= std::nearbyint(d);  // modulo lattice translations
+      if (std::fabs(d) > 1e-3f) return false;
+    }
+  return true;
+}
+}  // namespace
+
+std::string OperatorString(const TMatrix& m) {
+  TMatrix copy = Reduced(m);
+  return EncodeGeneralSymop(&copy);
+}
+
+bool SameOperatorSet(const std::vector<TMatrix>& a, const std::vector<TMatrix>& b,
+                     std::string* why) {
+  if (a.size() != b.size()) {
+    if (why) *why = std::to_string(a.size()) + " operators against " + std::to_string(b.size());
+    return false;
+  }
+  std::vector<bool> used(b.size(), false);
+  for (const TMatrix& op : a) {
+    bool found = false;
+    for (std::size_t j = 0; j < b.size() && !found; ++j)
+      if (!used[j] && Same(op, b[j])) used[j] = found = true;
+    if (!found) {
+      if (why) *why = "operator " + OperatorString(op) + " is not in the reference set";
+      return false;
+    }
+  }
+  return true;
+}
+
+void SetOperators(TCrystal& crystal, const std::vector<TMatrix>& operators) {
+  ASSERT_LE(operators.size(), static_cast<std::size_t>(kMaxSymops));
+  crystal.mNumSymops = static_cast<std::int16_t>(operators.size());
+  for (std::size_t i = 0; i < operators.size(); ++i) {
+    crystal.mSymops[i] = operators[i];
+    EncodeGeneralSymop(crystal.mSymopText[i].data(), kSymopTextSize, &crystal.mSymops[i]);
+  }
+}
+
+TAtom MakeAtom(int Z, float x, float y, float z, float debyeWaller, float occupancy) {
+  TAtom atom;
+  atom.SetElement(Z);
+  atom.x = x;
+  atom.y = y;
+  atom.z = z;
+  atom.debyeWaller = debyeWaller;
+  atom.occupancy = occupancy;
+  return atom;
+}
+
+void SetBasis(TCrystal& crystal, const std::vector<TAtom>& atoms) {
+  crystal.mBasisAtoms = atoms;
+  crystal.mNumBasisAtoms = static_cast<std::int32_t>(atoms.size());
+}
+
+void SetCell(TCrystal& crystal, float a, float b, float c, float alpha, float beta, float gamma) {
+  crystal.mA = a;
+  crystal.mB = b;
+  crystal.mC = c;
+  crystal.mAlpha = DegreeToRad(alpha);
+  crystal.mBeta = DegreeToRad(beta);
+  crystal.mGamma = DegreeToRad(gamma);
+  crystal.UpdateUnitCellParameters();
+}
