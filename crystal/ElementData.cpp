@@ -89,7 +89,7 @@ bool LoadAtomDataFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // A byte 255 ends the text, as it ended the original's line reader.
+  // A byte 255 ends the text: older data files end with it instead of at the file's end.
   if (const auto end = text.find('\xff'); end != std::string::npos) text.resize(end);
 
   std::size_t pos = 0;

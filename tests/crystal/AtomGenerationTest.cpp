@@ -237,7 +237,7 @@ TEST(AtomTypes, SortByTypeAndActiveElements) {
   for (const TAtom& a : crystal.mBasisAtoms) types.push_back(a.type);
   EXPECT_EQ(types, (std::vector<int>{1, 1, 2, 3}));
 
-  // More types than the hundred the refinement dialogs once had room for.
+  // More than a hundred types: the active-element table grows to hold them all.
   std::vector<TAtom> many;
   for (int i = 0; i < 120; ++i) many.push_back(MakeAtom(1 + i % 98, 0, 0, 0, 0.01f * i));
   SetBasis(crystal, many);
