@@ -555,6 +555,13 @@ void TCrystal::CreateBonds() {
   const std::size_t numOps = std::max<std::size_t>(1, Used(mNumSymops, mSymops));
   // Closer than this [Å], two atoms share a site (mixed occupancy) and are not bonded.
   constexpr float kSameSite = 0.1f;
+  // The lattice translations to this cell and its 26 neighbours, Cartesian [Å].
+  std::vector<TVector> neighbourCells;
+  for (int u = -1; u <= 1; ++u)
+    for (int v = -1; v <= 1; ++v)
+      for (int w = -1; w <= 1; ++w)
+        neighbourCells.push_back(Cartesian(static_cast<float>(u), static_cast<float>(v),
+                                           static_cast<float>(w)));
 
   for (std::size_t i = 0; i < numBasis; ++i) {
     const TAtom& a = mBasisAtoms[i];
@@ -572,14 +579,13 @@ void TCrystal::CreateBonds() {
       for (std::size_t k = 0; k < numOps; ++k) {
         float x, y, z;
         ImageOf(b, static_cast<int>(k), &x, &y, &z);
-        for (int u = -1; u <= 1; ++u)
-          for (int v = -1; v <= 1; ++v)
-            for (int w = -1; w <= 1; ++w) {
-              const float distance = (Cartesian(x + u, y + v, z + w) - pi).length();
-              if (distance < kSameSite) continue;
-              if (!found || distance < d) d = distance;
-              found = true;
-            }
+        const TVector fromI = Cartesian(x, y, z) - pi;
+        for (const TVector& cell : neighbourCells) {
+          const float distance = (fromI + cell).length();
+          if (distance < kSameSite) continue;
+          if (!found || distance < d) d = distance;
+          found = true;
+        }
       }
       if (!found || d > limit) continue;
 

@@ -161,3 +161,16 @@ TEST(CellMetric, AgreesWithTheMetricTensors) {
     EXPECT_NEAR(crystal.mRecipVolume * crystal.mVolume, 1.0f, 1e-5);
   }
 }
+
+TEST(CrystalAssert, RefusesTheOperationWithoutEndingTheProgram) {
+  TCapturedMessages captured;
+  TCrystal crystal;
+  int value = 0;
+  EXPECT_NO_THROW(crystal.Assert(&value));
+  EXPECT_THROW(crystal.Assert(nullptr), TOutOfMemory);
+  Assert(nullptr);
+  Assert(&value);
+  EXPECT_EQ(captured.messages,
+            (std::vector<std::string>{"Assertion Failure in TCrystal. We ran out of memory",
+                                      "Pointer == 0"}));
+}

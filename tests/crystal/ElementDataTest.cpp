@@ -11,6 +11,7 @@
 #include "crystal/TAtom.h"
 #include "crystal/TAtomList.h"
 #include "crystal/CrystalUserHooks.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -195,4 +196,18 @@ TEST(ListArray, ScansInInsertionOrderAndDeletesByPositionOrPointer) {
   EXPECT_EQ(list.GetEntry(0), nullptr);
   list.AddEntry(new int(7));
   EXPECT_EQ(*list.GetEntry(0), 7);
+}
+
+// The atom data file that comes with the program: covalent radii of Cordero et al., Dalton Trans.
+// (2008) 2832 (C sp3 0.76 Å, Si 1.11 Å, Cu 1.32 Å).
+TEST_F(AtomDataFile, TheBundledFileHoldsPublishedRadii) {
+  if (!std::filesystem::exists(platform::ResourceDirectory() / "CovalentRadii.txt")) {
+    GTEST_SKIP() << "CovalentRadii.txt is not bundled";
+  }
+  LoadAtomDataFile();
+  EXPECT_GE(gAtomDataList.GetCount(), 92);
+  EXPECT_NEAR(atomicRadius(6), 0.76f, 0.005f);
+  EXPECT_NEAR(atomicRadius(14), 1.11f, 0.005f);
+  EXPECT_NEAR(atomicRadius(29), 1.32f, 0.005f);
+  EXPECT_NEAR(gCovRad[13], 1.11f, 0.005f);
 }
