@@ -16,8 +16,9 @@
 
 namespace {
 
+// width × height, refusing sizes whose float count (twice that for complex data) would overflow.
 long ElementCount(long width, long height) {
-  if (width < 0 || height < 0 || (width > 0 && height > LONG_MAX / width)) throw TOutOfMemory();
+  if (width < 0 || height < 0 || (width > 0 && height > LONG_MAX / 2 / width)) throw TOutOfMemory();
   return width * height;
 }
 
@@ -177,6 +178,10 @@ const float* TArray::GetRealHK(long h, long k) const {
 const float* TArray::GetImagHK(long h, long k) const { return GetRealHK(h, k) + 1; }
 
 float* TArray::GetDataHK(long h, long k) {
+  return const_cast<float*>(std::as_const(*this).GetDataHK(h, k));
+}
+
+const float* TArray::GetDataHK(long h, long k) const {
   if (h < 0) h += mWidth;
   if (k < 0) k += mHeight;
   return mData + h + k * mWidth;

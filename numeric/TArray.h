@@ -83,6 +83,7 @@ public:
   float* GetDataHK(long h, long k);
   const float* GetRealHK(long h, long k) const;
   const float* GetImagHK(long h, long k) const;
+  const float* GetDataHK(long h, long k) const;
 
   // ---- Real and complex ----------------------------------------------------------------------
   void MakeComplex();  // (value, 0); a complex array is left alone
