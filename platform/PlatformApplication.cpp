@@ -1,35 +1,67 @@
 #include "platform/PlatformApplication.h"
 
+#include "platform/PlatformInternal.h"
+#include "platform/TickClock.h"
+
 #include <QApplication>
-#include <QMainWindow>
-#include <QMenuBar>
+#include <QKeyEvent>
 
 namespace platform {
+
+namespace {
+
+TPlatformApplication* gInstance = nullptr;
+
+// Sees every event before its receiver.
+class TInputWatcher : public QObject {
+public:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        UpdateStatusForShortcut(*static_cast<QKeyEvent*>(event));
+        break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        ObserveInputEvent(receiver, event);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 struct TPlatformApplication::TImpl {
   TImpl(int& argc, char** argv) : app(argc, argv) {}
   QApplication app;
-  std::unique_ptr<QMainWindow> window;
+  TInputWatcher watcher;
 };
 
 TPlatformApplication::TPlatformApplication(int& argc, char** argv)
     : mImpl(std::make_unique<TImpl>(argc, argv)) {
+  gInstance = this;
   QApplication::setApplicationName("QuorvalisX");
+  QApplication::setQuitOnLastWindowClosed(false);
+  mImpl->app.installEventFilter(&mImpl->watcher);
+  const int ms = QApplication::doubleClickInterval();
+  if (ms > 0) SetDoubleClickTicks(static_cast<std::uint32_t>(ms * kTicksPerSecond / 1000));
 }
 
-TPlatformApplication::~TPlatformApplication() = default;
-
-void TPlatformApplication::ShowMainWindow(const std::string& title) {
-  mImpl->window = std::make_unique<QMainWindow>();
-  mImpl->window->setWindowTitle(QString::fromStdString(title));
-  QMenu* file = mImpl->window->menuBar()->addMenu("File");
-  file->addAction("Quit", QKeySequence::Quit, [] { Quit(); });
-  mImpl->window->resize(640, 480);
-  mImpl->window->show();
+TPlatformApplication::~TPlatformApplication() {
+  mImpl->app.removeEventFilter(&mImpl->watcher);
+  gInstance = nullptr;
 }
+
+TPlatformApplication* TPlatformApplication::Instance() { return gInstance; }
 
 int TPlatformApplication::Run() { return QApplication::exec(); }
 
-void TPlatformApplication::Quit() { QApplication::quit(); }
+void TPlatformApplication::Quit(int status) { QApplication::exit(status); }
 
 }  // namespace platform

@@ -1,23 +1,31 @@
 #pragma once
+// The process-wide application of the platform layer: owns the toolkit's application object,
+// watches every input event (for the modifier, space-bar and button state of Events.h, and so
+// that a menu shortcut's item gets its UpdateStatus before it fires), and runs the event loop
+// until Quit. Exactly one exists while windows, menus or ports are used.
+//
+// Typical start-up: construct it, LoadMenuBar() (Menus.h), SetApplicationTarget (Commands.h),
+// make windows, Run().
 
 #include <memory>
 #include <string>
 
 namespace platform {
 
-// The process-wide application of the platform layer: owns the toolkit's application object
-// and runs the event loop until Quit.
 class TPlatformApplication {
 public:
+  // argc and argv must outlive the application (the toolkit keeps them).
   TPlatformApplication(int& argc, char** argv);
   ~TPlatformApplication();
   TPlatformApplication(const TPlatformApplication&) = delete;
   TPlatformApplication& operator=(const TPlatformApplication&) = delete;
 
-  // Shows an empty document window carrying the menu bar.
-  void ShowMainWindow(const std::string& title);
+  static TPlatformApplication* Instance();
+
+  // Runs the application loop until Quit; returns the exit status Quit gave.
   int Run();
-  static void Quit();
+  // Ends the loop that Run started (and so the program's main loop).
+  static void Quit(int status = 0);
 
 private:
   struct TImpl;

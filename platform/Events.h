@@ -1,0 +1,80 @@
+#pragma once
+// Input as the program's windows see it, and the polling calls that long computations and mouse
+// tracking use.
+//
+// Keys: Command is Ctrl, Option is Alt, Control is Meta. A key's `charCode` is the character
+// code the program's key handlers test: the character typed, or 3 Enter, 8 Backspace, 9 Tab,
+// 13 Return, 27 Escape, 127 forward Delete, 1 Home, 4 End, 11 Page Up, 12 Page Down and
+// 28 to 31 for the arrows left, right, up, down.
+//
+// PollEvents serves what must not wait while a computation runs (mouse-downs, window updates,
+// activations), drops every other input event (keys, mouse-ups, moves, wheel) and reports
+// whether Command-period (Ctrl+period) was typed; it returns at once when nothing waits.
+// TrackMouse runs a nested loop while the button stays down and returns the mouse's path.
+
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TPlatformWindow;
+
+struct TModifiers {
+  bool shift = false;
+  bool command = false;  // Ctrl
+  bool option = false;   // Alt
+  bool control = false;  // Meta
+  friend bool operator==(const TModifiers&, const TModifiers&) = default;
+};
+
+enum class MouseButton { Primary = 1, Secondary = 2, Other = 3 };
+
+struct TMouseEvent {
+  Point where;        // window-local: content coordinates of the window that gets the event
+  Point globalWhere;  // screen coordinates
+  MouseButton button = MouseButton::Primary;
+  int clickCount = 1;  // 2 for a double click within DoubleClickTicks(), 3 for a triple ...
+  TModifiers modifiers;
+  std::uint32_t ticks = 0;  // TickCount() when the event arrived
+};
+
+struct TKeyEvent {
+  std::uint32_t charCode = 0;
+  std::string text;  // the UTF-8 text typed, empty for keys that type nothing
+  TModifiers modifiers;
+  bool isRepeat = false;
+};
+
+// True for Ctrl+period (main or keypad period).
+bool IsAbortKey(const TKeyEvent& key);
+
+// One round of event polling for a computation, see above. True when Ctrl+period was typed.
+bool PollEvents();
+
+// Runs until the mouse button is released and returns the mouse positions seen, in the window's
+// local coordinates, ending with the place of the release. `onMove` is called with each position
+// as it arrives. Returns at once (empty) when no button is down.
+std::vector<Point> TrackMouse(TPlatformWindow& window,
+                              const std::function<void(Point)>& onMove = {});
+
+// For code that polls in its own loop: serves pending events, then answers whether the button
+// is still down.
+bool StillDown();
+
+// The mouse position in the window's local coordinates (as of the last input event).
+Point GetMouse(const TPlatformWindow& window);
+
+// Keyboard and button state now, as the latest input events left it.
+TModifiers ModifiersNow();
+bool ShiftKeyDown();
+bool OptionKeyDown();
+bool CommandKeyDown();
+bool ControlKeyDown();
+bool SpaceKeyDown();
+bool MouseButtonDown();
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+// Paths as scripts, stored files and dialogs give them, turned into file specifications of this
+// system (a file specification is a std::filesystem::path), and the folder that holds the
+// preferences. Qt-free: model code resolves paths through this.
+
+#include "platform/FileResult.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The user's home folder: $HOME, else the password database's entry.
+std::filesystem::path HomeFolder();
+
+// Resolves a '/'-separated path. A relative path is taken against `relativeTo` (the folder the
+// caller names, such as the script working folder). Paths written on the original system as
+// "/Users/<name>/..." (the letters of "Users" in any case) mean the home folder of the user who
+// runs the program: "$HOME/...". Every other absolute path is the operating system's.
+// "." and ".." are left for the operating system to interpret.
+std::filesystem::path ResolvePath(std::string_view path, const std::filesystem::path& relativeTo);
+
+// Resolves the path and checks that it names an existing item: kBadName for an empty path or
+// one longer than 255 bytes, kFileNotFound when nothing is there. `resolved` receives the path
+// in every case but the first.
+FileResult ResolveExistingPath(std::string_view path, const std::filesystem::path& relativeTo,
+                               std::filesystem::path& resolved);
+
+// $XDG_CONFIG_HOME (else ~/.config) / programName, created with its parents when missing.
+// Creation failures leave the path as it is; the caller's write then reports the failure.
+std::filesystem::path PreferencesFolder(const std::string& programName = "QuorvalisX");
+
+}  // namespace platform

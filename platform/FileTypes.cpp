@@ -1,0 +1,68 @@
+#include "platform/FileTypes.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace platform {
+
+namespace {
+
+struct TFileTypeEntry {
+  const char* extension;
+  FileKind kind;
+};
+
+// Reading picks the first entry of an extension; writing picks the entry of type and creator,
+// else the first of the type. The creators are those the program gives its files: 'QRVS' its
+// own formats, 'ttxt' plain text, 'GCCD' floating-point TIFF, '8BIM' integer TIFF, 'IMOD' MRC.
+constexpr std::array kFileTypes{
+    TFileTypeEntry{".at", {FourChar("TEXT"), FourChar("QRVS")}},
+    TFileTypeEntry{".lay", {FourChar("TEXT"), FourChar("QRVS")}},
+    TFileTypeEntry{".txt", {FourChar("TEXT"), FourChar("ttxt")}},
+    TFileTypeEntry{".cif", {FourChar("TEXT"), FourChar("ttxt")}},
+    TFileTypeEntry{".xyz", {FourChar("TEXT"), FourChar("ttxt")}},
+    TFileTypeEntry{".ems", {FourChar("TEXT"), FourChar("ttxt")}},
+    TFileTypeEntry{".tif", {FourChar("TIFF"), FourChar("GCCD")}},
+    TFileTypeEntry{".tiff", {FourChar("TIFF"), FourChar("GCCD")}},
+    TFileTypeEntry{".tif", {FourChar("TF32"), FourChar("GCCD")}},
+    TFileTypeEntry{".tif", {FourChar("TF16"), FourChar("8BIM")}},
+    TFileTypeEntry{".tif", {FourChar("TIF8"), FourChar("8BIM")}},
+    TFileTypeEntry{".mrc", {FourChar("MRC "), FourChar("IMOD")}},
+    TFileTypeEntry{".bin", {FourChar("BIN "), FourChar("QRVS")}},
+    TFileTypeEntry{".dat", {FourChar("MAL "), FourChar("QRVS")}},
+    TFileTypeEntry{".dm3", {FourChar("DM3 "), FourChar("GCCD")}},
+    TFileTypeEntry{".dm4", {FourChar("DM4 "), FourChar("GCCD")}},
+    TFileTypeEntry{".ser", {FourChar("SER "), FourChar("QRVS")}},
+    TFileTypeEntry{".ebn", {FourChar("EBN "), FourChar("QRVS")}},
+    TFileTypeEntry{".svg", {FourChar("PICT"), FourChar("ttxt")}},
+    TFileTypeEntry{".mov", {FourChar("MooV"), FourChar("TVOD")}},
+};
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+std::optional<FileKind> FileKindForPath(const std::filesystem::path& file) {
+  const std::string extension = Lower(file.extension().string());
+  if (extension.empty()) return std::nullopt;
+  for (const auto& entry : kFileTypes)
+    if (extension == entry.extension) return entry.kind;
+  return std::nullopt;
+}
+
+std::optional<std::string> ExtensionForFileKind(FileKind kind) {
+  const TFileTypeEntry* sameType = nullptr;
+  for (const auto& entry : kFileTypes) {
+    if (entry.kind == kind) return entry.extension;
+    if (!sameType && entry.kind.type == kind.type) sameType = &entry;
+  }
+  if (sameType) return sameType->extension;
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+// Every question the program asks the user and waits for: alerts, modal layout dialogs
+// (TPlatformWindow::RunModal / RunModalLoop) and file panels. A test installs a responder that
+// answers each question as it comes, with no person and no window-system dialog:
+//   - an alert: the number of the button to press (from 1);
+//   - a dialog: the command of the button to press (after filling the dialog's fields through
+//     question.window); the layer sends it down the window's command road, and asks again if
+//     the dialog is still open;
+//   - a file panel: the file chosen (nothing for Cancel) and, for a save panel, the format.
+// Without a responder the toolkit's dialogs ask the person; on a display-less run with no
+// responder, alerts answer their default button and dialogs and panels count as cancelled.
+
+#include "platform/Geometry.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TPlatformWindow;
+
+enum class QuestionKind { Alert, Dialog, OpenPanel, SavePanel, FolderPanel };
+
+struct TModalQuestion {
+  QuestionKind kind = QuestionKind::Alert;
+  std::string text;                  // the alert's message or the panel's prompt
+  std::vector<std::string> buttons;  // alert buttons, button 1 first
+  TPlatformWindow* window = nullptr; // the dialog
+  std::string nib, layout;           // the dialog's layout names
+  std::string defaultName;           // save panel
+  std::vector<std::string> formats;  // save panel format pop-up
+};
+
+struct TModalAnswer {
+  int button = 1;
+  FourCharCode command = 0;
+  std::optional<std::filesystem::path> file;
+  int format = 0;  // index into the save panel's formats
+};
+
+using ModalResponder = std::function<TModalAnswer(const TModalQuestion&)>;
+
+// Installs a responder (empty to remove it) and returns the previous one.
+ModalResponder InstallModalResponder(ModalResponder responder);
+bool HasModalResponder();
+TModalAnswer AskModalResponder(const TModalQuestion& question);
+
+enum class AlertKind { Stop, Note, Caution };
+
+struct TAlert {
+  AlertKind kind = AlertKind::Note;
+  std::string text;  // cut to 255 bytes
+  std::vector<std::string> buttons{"OK"};
+  int defaultButton = 1;
+};
+
+// Shows the alert and returns the number of the button pressed (from 1).
+int ShowAlert(const TAlert& alert);
+
+struct TOpenPanel {
+  std::string prompt;
+  std::filesystem::path folder;          // where the panel starts; empty for the last folder
+  std::vector<std::string> nameFilters;  // e.g. "Structure files (*.at *.lay)"
+  bool chooseFolder = false;
+};
+
+struct TSavePanel {
+  std::string prompt;
+  std::filesystem::path folder;
+  std::string defaultName;
+  std::vector<std::string> formats;  // names of the format pop-up, empty for none
+  int format = 0;                    // the format selected at first
+};
+
+struct TSaveChoice {
+  std::filesystem::path file;
+  int format = 0;
+};
+
+std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel);
+std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel);
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+#include "platform/FilePaths.h"
+#include "platform/FileTypes.h"
+#include "platform/Str255.h"
+#include "platform/TickClock.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using platform::FileKind;
+using platform::FileResult;
+using platform::FourChar;
+
+TEST(FileTypes, ExtensionsAndKindsMapBothWays) {
+  struct TCase {
+    const char* file;
+    FileKind kind;
+    const char* extension;  // what a new file of that kind is given
+  };
+  const std::array cases{
+      TCase{"Si.at", {FourChar("TEXT"), FourChar("QRVS")}, ".at"},
+      TCase{"STACK.MRC", {FourChar("MRC "), FourChar("IMOD")}, ".mrc"},
+      TCase{"image.Tif", {FourChar("TIFF"), FourChar("GCCD")}, ".tif"},
+      TCase{"raw.bin", {FourChar("BIN "), FourChar("QRVS")}, ".bin"},
+      TCase{"series.dat", {FourChar("MAL "), FourChar("QRVS")}, ".dat"},
+      TCase{"notes.txt", {FourChar("TEXT"), FourChar("ttxt")}, ".txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(platform::FileKindForPath(c.file), c.kind);
+    EXPECT_EQ(platform::ExtensionForFileKind(c.kind), c.extension);
+  }
+  // Writers that name only a type still get its extension.
+  EXPECT_EQ(platform::ExtensionForFileKind({FourChar("TF16"), FourChar("xxxx")}), ".tif");
+  EXPECT_FALSE(platform::FileKindForPath("README"));
+  EXPECT_FALSE(platform::FileKindForPath("archive.zzz"));
+  EXPECT_FALSE(platform::ExtensionForFileKind({FourChar("????"), 0}));
+}
+
+class PathsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mDir = std::filesystem::temp_directory_path() /
+           ("qrvs-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(mDir / "home" / "data");
+    std::ofstream(mDir / "home" / "data" / "x.tif") << "x";
+    if (const char* home = std::getenv("HOME")) mOldHome = home;
+    ::setenv("HOME", (mDir / "home").c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("HOME", mOldHome.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(mDir);
+  }
+  std::filesystem::path mDir;
+  std::string mOldHome;
+};
+
+TEST_F(PathsTest, RelativePathsUseTheCallersFolderAndUsersPathsTheHomeFolder) {
+  const auto home = mDir / "home";
+  EXPECT_EQ(platform::ResolvePath("data/x.tif", home), home / "data" / "x.tif");
+  EXPECT_EQ(platform::ResolvePath("/Users/someone/data/x.tif", "/elsewhere"), home / "data" / "x.tif");
+  EXPECT_EQ(platform::ResolvePath("/USERS/Other/data/x.tif", "/elsewhere"), home / "data" / "x.tif");
+  EXPECT_EQ(platform::ResolvePath("/tmp/x.tif", home), std::filesystem::path("/tmp/x.tif"));
+}
+
+TEST_F(PathsTest, ExistingPathsGiveResultCodes) {
+  std::filesystem::path resolved;
+  EXPECT_EQ(platform::ResolveExistingPath("data/x.tif", mDir / "home", resolved), FileResult::kNoError);
+  EXPECT_EQ(resolved, mDir / "home" / "data" / "x.tif");
+  EXPECT_EQ(platform::ResolveExistingPath("data/missing.tif", mDir / "home", resolved),
+            FileResult::kFileNotFound);
+  EXPECT_EQ(platform::ResolveExistingPath("nodir/x.tif", mDir / "home", resolved), FileResult::kFileNotFound);
+  EXPECT_EQ(platform::ResolveExistingPath("", mDir, resolved), FileResult::kBadName);
+  EXPECT_EQ(platform::ResolveExistingPath(std::string(256, 'a'), mDir, resolved), FileResult::kBadName);
+  EXPECT_EQ(platform::ToCode(FileResult::kFileBusy), -47);
+  EXPECT_EQ(platform::ToCode(FileResult::kOutOfMemory), -108);
+}
+
+TEST_F(PathsTest, ThePreferencesFolderIsCreatedWhenMissing) {
+  ::setenv("XDG_CONFIG_HOME", (mDir / "config").c_str(), 1);
+  const auto folder = platform::PreferencesFolder();
+  EXPECT_EQ(folder, mDir / "config" / "QuorvalisX");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(platform::PreferencesFolder("PrismolithX"), mDir / "home" / ".config" / "PrismolithX");
+}
+
+TEST(Str255, TextIsCutAt255BytesOnACharacterBoundary) {
+  EXPECT_EQ(platform::CutToStr255(std::string(300, 'a')).size(), 255u);
+  // "Å" takes two bytes; one starting at byte 254 would be split, so it goes whole.
+  const std::string text = std::string(254, 'a') + "\xc3\x85" + "b";
+  EXPECT_EQ(platform::CutToStr255(text), std::string(254, 'a'));
+  EXPECT_EQ(platform::CutToStr255("short"), "short");
+}
+
+TEST(TickClock, AFrozenClockMovesOnlyWhenAdvanced) {
+  platform::FreezeTickClock(true);
+  const auto start = platform::TickCount();
+  EXPECT_EQ(platform::TickCount(), start);
+  platform::AdvanceTicks(90);
+  EXPECT_EQ(platform::TickCount(), start + 90);
+}
+
+}  // namespace
