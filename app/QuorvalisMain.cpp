@@ -7,8 +7,9 @@
 
 namespace {
 
-// Until the application object takes over the command road, the program only knows Quit.
-class TStartupTarget : public platform::TCommandTarget {
+// Until the application object takes over the command road, the program knows only Quit, and
+// closing its one window quits too.
+class TStartupWindow : public platform::TWindowHandler {
 public:
   bool HandleCommandEvent(platform::FourCharCode id, platform::CommandKind kind) override {
     if (id != platform::FourChar("quit")) return false;
@@ -18,6 +19,7 @@ public:
       platform::EnableMenuCommand(id, true);
     return true;
   }
+  void CloseRequested(platform::TPlatformWindow&) override { platform::TPlatformApplication::Quit(); }
 };
 
 }  // namespace
@@ -25,12 +27,12 @@ public:
 int QuorvalisMain(int argc, char** argv) {
   platform::TPlatformApplication application(argc, argv);
   platform::LoadMenuBar();
-  TStartupTarget target;
-  platform::SetApplicationTarget(&target);
+  TStartupWindow startup;
+  platform::SetApplicationTarget(&startup);
   platform::TWindowSpec spec;
   spec.title = "QuorvalisX";
   spec.bounds = platform::MakeRect(40, 60, 680, 540);
-  platform::TPlatformWindow window(spec);
+  platform::TPlatformWindow window(spec, &startup);
   window.Show();
   const int status = application.Run();
   platform::SetApplicationTarget(nullptr);

@@ -41,6 +41,7 @@ struct TPlatformApplication::TImpl {
   TImpl(int& argc, char** argv) : app(argc, argv) {}
   QApplication app;
   TInputWatcher watcher;
+  std::function<void(bool)> activationHandler;
 };
 
 TPlatformApplication::TPlatformApplication(int& argc, char** argv)
@@ -49,6 +50,10 @@ TPlatformApplication::TPlatformApplication(int& argc, char** argv)
   QApplication::setApplicationName("QuorvalisX");
   QApplication::setQuitOnLastWindowClosed(false);
   mImpl->app.installEventFilter(&mImpl->watcher);
+  QObject::connect(&mImpl->app, &QGuiApplication::applicationStateChanged, &mImpl->app,
+                   [impl = mImpl.get()](Qt::ApplicationState state) {
+                     if (impl->activationHandler) impl->activationHandler(state == Qt::ApplicationActive);
+                   });
   const int ms = QApplication::doubleClickInterval();
   if (ms > 0) SetDoubleClickTicks(static_cast<std::uint32_t>(ms * kTicksPerSecond / 1000));
 }
@@ -63,5 +68,18 @@ TPlatformApplication* TPlatformApplication::Instance() { return gInstance; }
 int TPlatformApplication::Run() { return QApplication::exec(); }
 
 void TPlatformApplication::Quit(int status) { QApplication::exit(status); }
+
+bool TPlatformApplication::IsInBackground() {
+  // A display-less run has no other program in front of it.
+  return !IsHeadlessPlatform() && QGuiApplication::applicationState() != Qt::ApplicationActive;
+}
+
+void TPlatformApplication::SetActivationHandler(std::function<void(bool active)> handler) {
+  mImpl->activationHandler = std::move(handler);
+}
+
+void TPlatformApplication::RequestAttention() {
+  if (TPlatformWindow* front = FrontNonFloatingWindow()) QApplication::alert(FrameWidget(*front));
+}
 
 }  // namespace platform

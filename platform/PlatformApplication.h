@@ -7,6 +7,7 @@
 // Typical start-up: construct it, LoadMenuBar() (Menus.h), SetApplicationTarget (Commands.h),
 // make windows, Run().
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,15 @@ public:
   int Run();
   // Ends the loop that Run started (and so the program's main loop).
   static void Quit(int status = 0);
+
+  // Whether another program is in front. Messages raised meanwhile wait for the next activation.
+  static bool IsInBackground();
+  // Called with true when the program comes to the front and false when it goes behind another
+  // (served also during PollEvents). One handler; an empty function removes it.
+  void SetActivationHandler(std::function<void(bool active)> handler);
+  // Marks the program for the user's attention (the window system's notification of a
+  // background program that wants to be brought forward).
+  static void RequestAttention();
 
 private:
   struct TImpl;

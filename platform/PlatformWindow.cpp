@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -83,6 +84,7 @@ struct TPlatformWindow::TImpl {
   std::string nib, layoutName;
   bool active = false;
   bool needsDraw = true;
+  bool bufferUsed = false;  // a layout window shows its buffer only once drawn into
   bool inPaint = false;
   bool modal = false;
   bool standardModal = false;
@@ -171,7 +173,10 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
   auto weak = self;
   SetPortChangeNotifier(*port, [weak](const QRect& device) {
     // Drawing outside a draw event reaches the screen at the next turn of the event loop.
-    if (*weak && !(*weak)->Impl().inPaint) (*weak)->Impl().content->update(device);
+    if (!*weak) return;
+    auto& impl = (*weak)->Impl();
+    impl.bufferUsed = true;
+    if (!impl.inPaint) impl.content->update(device);
   });
   if (form) {
     frame->resize(form->size().expandedTo(QSize(1, 1)));
@@ -215,6 +220,7 @@ void TPlatformWindow::TImpl::Paint() {
       inPaint = false;
     }
   }
+  if (!nib.empty() && !bufferUsed) return;  // nothing drawn: the layout's own background
   QPainter painter(content);
   painter.drawImage(0, 0, backBuffer);
 }
@@ -271,9 +277,13 @@ bool TWindowEventFilter::ContentEvent(QEvent* event) {
   TWindowHandler* handler = impl.handler;
   switch (event->type()) {
     case QEvent::Paint:
-      impl.Paint();
+      if (impl.nib.empty()) {
+        impl.Paint();
+        return true;
+      }
       // The layout's own widgets paint themselves over the buffer.
-      return impl.nib.empty();
+      if (impl.bufferUsed || impl.needsDraw) impl.Paint();
+      return false;
     case QEvent::Resize:
       impl.ResizeBackBuffer();
       if (handler) handler->BoundsChanged(true, false);
@@ -488,6 +498,13 @@ Point TPlatformWindow::LocalToGlobal(Point local) const {
 }
 
 TPort& TPlatformWindow::Port() { return *mImpl->port; }
+
+void TPlatformWindow::SetCursor(CursorShape shape) {
+  static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor,        Qt::CrossCursor,    Qt::IBeamCursor,
+                                                Qt::WaitCursor,         Qt::PointingHandCursor,
+                                                Qt::OpenHandCursor,     Qt::ClosedHandCursor, Qt::SizeAllCursor};
+  mImpl->content->setCursor(kShapes[static_cast<int>(shape)]);
+}
 
 void TPlatformWindow::InvalidateAll() {
   mImpl->needsDraw = true;
@@ -722,6 +739,17 @@ TPlatformWindow* WindowUnder(Point global) {
     for (TPlatformWindow* w : WindowOrder())
       if (w->IsVisible() && w->Layer() == layer && w->StructureBounds().Contains(global)) return w;
   return nullptr;
+}
+
+Rect DesktopBounds() {
+  QRect all;
+  for (const QScreen* screen : QGuiApplication::screens()) all |= screen->availableGeometry();
+  return FromQRect(all);
+}
+
+Rect MainScreenBounds() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? FromQRect(screen->availableGeometry()) : Rect{};
 }
 
 TPlatformWindow* WindowOfWidget(const QWidget* widget) {

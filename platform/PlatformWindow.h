@@ -38,6 +38,8 @@ inline constexpr int kProgramWindowKind = 2001;
 
 enum class WindowLayer { Document, Floating };
 
+enum class CursorShape { Arrow, Cross, IBeam, Watch, PointingHand, OpenHand, ClosedHand, SizeAll };
+
 // Receives the events of one window. Every callback has a default that does nothing (or answers
 // "not handled"), so a handler overrides only what it needs.
 class TWindowHandler : public TCommandTarget {
@@ -132,7 +134,11 @@ public:
   Point GlobalToLocal(Point global) const;
   Point LocalToGlobal(Point local) const;
 
+  // The cursor shown while the mouse is over the content.
+  void SetCursor(CursorShape shape);
+
   // Drawing. The port draws into the back buffer; invalidation asks the handler to Draw.
+  // A layout window shows its buffer beneath its controls once something was drawn into it.
   TPort& Port();
   void InvalidateAll();
   void InvalidateRect(const Rect& local);
@@ -191,5 +197,9 @@ TPlatformWindow* FrontWindow();             // the front window of the top layer
 TPlatformWindow* FrontNonFloatingWindow();  // the active document window
 TPlatformWindow* FocusWindow();             // the window that sees commands first
 TPlatformWindow* WindowUnder(Point global); // the frontmost window whose frame holds the point
+
+// The rectangle that encloses all screens' usable areas, and the main screen's usable area.
+Rect DesktopBounds();
+Rect MainScreenBounds();
 
 }  // namespace platform

@@ -90,6 +90,31 @@ TEST(Layouts, TheDialogsHandlerSeesItsButtonsFirstAndEndsTheRunItself) {
   EXPECT_EQ(log.entries.front(), "dialog:ok  :do");
 }
 
+TEST(Layouts, KeysGoToTheFocusedFieldThenTheHandlerAndReturnPressesTheDefaultButton) {
+  TCommandLog log;
+  TRecordingHandler handler("dialog", log);
+  auto dialog = platform::TPlatformWindow::FromNib("prompts", "Get2Numbers", platform::WindowLayer::Document,
+                                                   &handler);
+  ASSERT_TRUE(dialog);
+  for (const auto& [key, result] : {std::pair{std::uint32_t{13}, 1}, std::pair{std::uint32_t{27}, 0}}) {
+    SCOPED_TRACE(key);
+    dialog->SetControlText(QrvsId(3), "1");
+    handler.keys.clear();
+    handler.keyControls.clear();
+    TScopedResponder responder([&, key = key](const platform::TModalQuestion& q) {
+      q.window->FocusControl(QrvsId(3));
+      platform::PostKey(*q.window, '4');
+      platform::PostKey(*q.window, key);
+      return platform::TModalAnswer{};  // no command: the keys answer
+    });
+    EXPECT_EQ(dialog->RunModal(), result);
+    EXPECT_EQ(dialog->GetControlText(QrvsId(3)), "14");
+    ASSERT_FALSE(handler.keys.empty());
+    EXPECT_EQ(handler.keys.front().charCode, static_cast<std::uint32_t>('4'));
+    EXPECT_EQ(handler.keyControls.front(), 3);
+  }
+}
+
 TEST(Layouts, ControlsByIdAndMissingLayouts) {
   EXPECT_EQ(platform::TPlatformWindow::FromNib("prompts", "NoSuchWindow"), nullptr);
   EXPECT_EQ(platform::TPlatformWindow::FromNib("nosuchnib", "Get2Numbers"), nullptr);

@@ -55,8 +55,10 @@ public:
   }
   void KeyDown(const platform::TKeyEvent& key, int focusedControl) override {
     keys.push_back(key);
-    (void)focusedControl;
+    keyControls.push_back(focusedControl);
+    if (onKey) onKey(key);
   }
+  void MouseMoved(platform::Point where) override { moves.push_back(where); }
   void Wheel(platform::Point where, int delta) override { wheels.push_back({where, delta}); }
   void CloseRequested(platform::TPlatformWindow& window) override {
     ++closeRequests;
@@ -68,6 +70,9 @@ public:
   int closeRequests = 0;
   std::vector<platform::TMouseEvent> mouseDowns;
   std::vector<platform::TKeyEvent> keys;
+  std::vector<int> keyControls;
+  std::vector<platform::Point> moves;
+  std::function<void(const platform::TKeyEvent&)> onKey;
   std::vector<std::pair<platform::Point, int>> wheels;
   std::function<void(platform::TPort&)> onDraw;
   std::function<void(const platform::TMouseEvent&)> onMouseDown;

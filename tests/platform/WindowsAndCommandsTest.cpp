@@ -2,6 +2,7 @@
 
 #include "RecordingHandler.h"
 
+#include "platform/PlatformApplication.h"
 #include "platform/Port.h"
 #include "platform/SyntheticEvents.h"
 #include "platform/TickClock.h"
@@ -152,6 +153,36 @@ TEST(Windows, MouseKeyWheelAndDrawEventsReachTheHandler) {
   EXPECT_EQ(handler.keys[0].charCode, static_cast<std::uint32_t>('k'));
   EXPECT_EQ(handler.keys[0].text, "k");
   EXPECT_EQ(handler.keys[1].charCode, 30u);
+}
+
+TEST(Windows, MouseMovesReachAWindowThatIsNotInFront) {
+  TCommandLog log;
+  TRecordingHandler backHandler("back", log), frontHandler("front", log);
+  platform::TPlatformWindow back(DocumentSpec("Back", MakeRect(0, 40, 100, 140)), &backHandler);
+  platform::TPlatformWindow front(DocumentSpec("Front", MakeRect(200, 40, 300, 140)), &frontHandler);
+  back.Show();
+  front.Show();
+  platform::PostMouseMove(back, {12, 34});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(backHandler.moves, (std::vector<platform::Point>{{12, 34}}));
+  EXPECT_TRUE(frontHandler.moves.empty());
+  EXPECT_FALSE(back.IsActive());
+}
+
+TEST(Application, TheLoopRunsUntilAQuitCall) {
+  TCommandLog log;
+  TRecordingHandler handler("w", log);
+  handler.onKey = [](const platform::TKeyEvent& key) {
+    if (key.charCode == 'q') platform::TPlatformApplication::Quit(3);
+  };
+  platform::TPlatformWindow window(DocumentSpec("Loop", MakeRect(0, 40, 100, 140)), &handler);
+  window.Show();
+  platform::PostKey(window, 'a');
+  platform::PostKey(window, 'q');
+  ASSERT_NE(platform::TPlatformApplication::Instance(), nullptr);
+  EXPECT_EQ(platform::TPlatformApplication::Instance()->Run(), 3);
+  ASSERT_EQ(handler.keys.size(), 2u);
+  EXPECT_FALSE(platform::TPlatformApplication::IsInBackground());
 }
 
 TEST(Windows, AHandlerMayDeleteItsWindowFromTheCloseBox) {
