@@ -23,7 +23,7 @@ const char* const chemsymb[kNumElements] = {
     "At", "Rn", "Fr", "Ra", "Ac", "Th", "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf"};
 
 float gCovRad[kNumElements] = {};
-RGBColor gColors[kNumElements] = {};
+platform::RGBColor gColors[kNumElements] = {};
 std::uint16_t gColorIndices[kNumElements] = {};
 
 TListArray<AtomDataRec> gAtomDataList;

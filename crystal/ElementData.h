@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "crystal/RGBColor.h"
 #include "crystal/TListArray.h"
+#include "platform/Geometry.h"
 
 struct TAtom;
 
@@ -23,14 +23,14 @@ extern const char* const chemsymb[kNumElements];
 // atom data file overrides the elements it names.
 extern float gCovRad[kNumElements];
 // Colour per element, and the colour-table index in which the preferences keep it.
-extern RGBColor gColors[kNumElements];
+extern platform::RGBColor gColors[kNumElements];
 extern std::uint16_t gColorIndices[kNumElements];
 
 // One line of the atom data file.
 struct AtomDataRec {
   char symbol[8] = {};  // as written in the file, at most 7 characters
   float radius = 0;     // [Å]
-  RGBColor color;       // each component the file's fraction times 65535, truncated
+  platform::RGBColor color;  // each component the file's fraction times 65535, truncated
 };
 
 // The atom data file's lines in file order; filled by LoadAtomDataFile only.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "crystal/RGBColor.h"
+#include "platform/Geometry.h"
 
 struct TAtom {
   // Points into chemsymb (the entry of atomicNumber); never a copy of the text, because atoms are
@@ -19,7 +19,7 @@ struct TAtom {
   float debyeWaller = 0.5f;   // isotropic B [Å²]
   float occupancy = 1.0f;
   float radius;  // drawing radius [Å]
-  RGBColor color{65535, 65535, 65535};
+  platform::RGBColor color{65535, 65535, 65535};
   std::int32_t refineState = 0;   // 1: selected for structure refinement
   std::int32_t refineGroup = -1;  // refinement group, -1 for none
   std::uint8_t refineFlags = 0;   // parameters to refine: 1 x, 2 y, 4 z, 8 debyeWaller, 16 occupancy

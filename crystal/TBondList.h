@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "crystal/RGBColor.h"
 #include "crystal/TListArray.h"
+#include "platform/Geometry.h"
 
 struct TBondData {
   bool draw = true;
-  RGBColor color;
+  platform::RGBColor color;
   float stickRadius = 0.175f;  // [Å]
   std::int16_t atomicNumber1 = 0;
   std::int16_t atomicNumber2 = 0;

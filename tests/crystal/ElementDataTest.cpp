@@ -40,7 +40,7 @@ protected:
 
   std::filesystem::path mPath;
   std::array<float, kNumElements> mSavedRadii{};
-  std::array<RGBColor, kNumElements> mSavedColors{};
+  std::array<platform::RGBColor, kNumElements> mSavedColors{};
 };
 
 }  // namespace
@@ -91,9 +91,9 @@ TEST_F(AtomDataFile, AFirstLineWithoutAllValuesLoadsNothing) {
 TEST_F(AtomDataFile, ColoursAreTruncatedFractionsOf65535) {
   Load("Cu2+ 0.73 1 0.5 0\nFe 1.32 1.5 -0.2 0.25\n");
   EXPECT_FLOAT_EQ(gCovRad[28], 0.73f);
-  EXPECT_EQ(gColors[28], (RGBColor{65535, 32767, 0}));
+  EXPECT_EQ(gColors[28], (platform::RGBColor{65535, 32767, 0}));
   // Fractions outside 0..1 are clamped.
-  EXPECT_EQ(gColors[25], (RGBColor{65535, 0, 16383}));
+  EXPECT_EQ(gColors[25], (platform::RGBColor{65535, 0, 16383}));
   // The list knows the entry only under its full text.
   EXPECT_FLOAT_EQ(atomicRadius(29), 1.0f);
   EXPECT_FLOAT_EQ(atomicRadius("cu2+"), 0.73f);
@@ -108,7 +108,7 @@ TEST_F(AtomDataFile, TheTablesTakeTheLastLineAndTheLookUpsTheFirst) {
   oxygen.SetElement(8);
   EXPECT_EQ(SetAtomColorAndRadius(&oxygen), 1);
   EXPECT_FLOAT_EQ(oxygen.radius, 0.66f);
-  EXPECT_EQ(oxygen.color, (RGBColor{65535, 0, 0}));
+  EXPECT_EQ(oxygen.color, (platform::RGBColor{65535, 0, 0}));
 
   TAtom copper;  // a default atom is copper; "cu" matches it regardless of case
   EXPECT_EQ(SetAtomColorAndRadius(&copper), 1);
@@ -147,7 +147,7 @@ TEST(ElementTable, ADefaultAtomTakesTheCurrentCopperRadius) {
   EXPECT_EQ(atom.symbol, chemsymb[28]);
   EXPECT_EQ(atom.atomicNumber, 29);
   EXPECT_FLOAT_EQ(atom.radius, 1.5f);
-  EXPECT_EQ(atom.color, (RGBColor{65535, 65535, 65535}));
+  EXPECT_EQ(atom.color, (platform::RGBColor{65535, 65535, 65535}));
   gCovRad[28] = saved;
   EXPECT_FALSE(atom.SetElement(0));
   EXPECT_FALSE(atom.SetElement(99));
