@@ -22,6 +22,7 @@
 #include "crystal/TBondList.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
+#include "platform/Geometry.h"
 
 // Basis atoms found on a site equivalent to an atom already generated, in the last ApplySymmops.
 extern std::int16_t gNumMultipleAtoms;
@@ -171,11 +172,13 @@ public:
   std::unique_ptr<TAtomList> mAtomTypes;
 
   std::int32_t mMeasureCount = 0, mAngleCount = 0, mInquireState = 0;
+  platform::Point mMeasureLine[2] = {};
   float mMagnification = 1.0f;
   float mAtomSizeFactor = 0.5f;
   float mAngstromPerPixel = 0;
   std::int16_t mCenterV = 0, mCenterH = 0;
   std::array<std::int16_t, 4> mXSectionRect{};  // top, left, bottom, right
+  platform::Rect mViewRect;                     // port bounds of the display window
   std::int16_t mViewWidth = 0, mViewHeight = 0;
   float mXSectionWidth = 20.0f, mXSectionHeight = 20.0f;  // [Å]
   float mXSectionThickness = 0;                           // [Å]
