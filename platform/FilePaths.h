@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// The folder that holds the running program.
+std::filesystem::path ApplicationDirectory();
+
 // The user's home folder: $HOME, else the password database's entry.
 std::filesystem::path HomeFolder();
 

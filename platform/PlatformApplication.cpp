@@ -65,6 +65,13 @@ TPlatformApplication::~TPlatformApplication() {
 
 TPlatformApplication* TPlatformApplication::Instance() { return gInstance; }
 
+std::vector<std::string> TPlatformApplication::Arguments() {
+  std::vector<std::string> arguments;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
+  return arguments;
+}
+
 int TPlatformApplication::Run() { return QApplication::exec(); }
 
 void TPlatformApplication::Quit(int status) { QApplication::exit(status); }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +23,10 @@ public:
   TPlatformApplication& operator=(const TPlatformApplication&) = delete;
 
   static TPlatformApplication* Instance();
+
+  // The program's arguments after its own name, without those the toolkit took for itself
+  // (files to open at start-up, for instance).
+  static std::vector<std::string> Arguments();
 
   // Runs the application loop until Quit; returns the exit status Quit gave.
   int Run();

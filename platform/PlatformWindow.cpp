@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -89,6 +90,7 @@ struct TPlatformWindow::TImpl {
   bool modal = false;
   bool standardModal = false;
   std::optional<int> modalResult;
+  QPointer<QAbstractButton> cancelButton;
 
   void Build(const TWindowSpec& spec, QWidget* form);
   void SetBoundsOf(const Rect& bounds);
@@ -349,6 +351,10 @@ bool TWindowEventFilter::ChildKeyEvent(QObject* watched, QEvent* event) {
         return true;
       }
   } else if (typed.charCode == 27 && impl.modal) {
+    if (impl.cancelButton && impl.cancelButton->isEnabled()) {
+      impl.cancelButton->click();
+      return true;
+    }
     for (auto* button : impl.content->findChildren<QAbstractButton*>()) {
       const QString command = button->property("command").toString();
       if ((command == "not!" || command == "clos") && button->isEnabled()) {
@@ -642,6 +648,34 @@ void TPlatformWindow::SetPopupItems(ControlId id, const std::vector<std::string>
   combo->clear();
   for (const auto& item : items) combo->addItem(QString::fromStdString(CutToStr255(item)));
   if (!items.empty()) combo->setCurrentIndex(0);
+}
+
+void TPlatformWindow::SetDefaultButton(ControlId id) {
+  auto* chosen = qobject_cast<QPushButton*>(mImpl->Control(id));
+  if (!chosen) return;
+  for (auto* button : mImpl->content->findChildren<QPushButton*>()) button->setDefault(button == chosen);
+}
+
+void TPlatformWindow::SetCancelButton(ControlId id) {
+  mImpl->cancelButton = qobject_cast<QAbstractButton*>(mImpl->Control(id));
+}
+
+void TPlatformWindow::SetProgressIndeterminate(ControlId id, bool indeterminate) {
+  auto* bar = qobject_cast<QProgressBar*>(mImpl->Control(id));
+  if (!bar) return;
+  if (indeterminate)
+    bar->setRange(0, 0);
+  else if (bar->maximum() == 0)
+    bar->setRange(0, 100);
+}
+
+bool TPlatformWindow::SetControlImage(ControlId id, const std::string& imageFile) {
+  auto* label = qobject_cast<QLabel*>(mImpl->Control(id));
+  if (!label) return false;
+  QPixmap picture;
+  if (!picture.load(QString::fromStdString(imageFile))) return false;
+  label->setPixmap(picture);
+  return true;
 }
 
 void TPlatformWindow::ClickControl(ControlId id) {

@@ -170,6 +170,14 @@ public:
   int FocusedControl() const;
   // The items of a pop-up (replaces them; the value becomes 1 when there are items).
   void SetPopupItems(ControlId id, const std::vector<std::string>& items);
+  // The button that Return presses, and the one Escape presses while the window runs modally
+  // (by default the button whose command is 'not!' or 'clos').
+  void SetDefaultButton(ControlId id);
+  void SetCancelButton(ControlId id);
+  // A progress bar that shows activity without a known fraction (true) or its value (false).
+  void SetProgressIndeterminate(ControlId id, bool indeterminate);
+  // Shows a picture file in an image control (a label); false when the file cannot be read.
+  bool SetControlImage(ControlId id, const std::string& imageFile);
   // Clicks the control as a person would (buttons send their command).
   void ClickControl(ControlId id);
 

@@ -1,5 +1,7 @@
 #include "platform/Resources.h"
 
+#include "platform/FilePaths.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -7,20 +9,10 @@
 
 namespace platform {
 
-namespace {
-
-std::filesystem::path ExecutableDirectory() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : exe.parent_path();
-}
-
-}  // namespace
-
 std::filesystem::path ResourceDirectory() {
   if (const char* env = std::getenv("QRVS_RESOURCE_DIR"); env && *env) return env;
   std::error_code ec;
-  auto installed = ExecutableDirectory() / ".." / "share" / "quorvalisx" / "resources";
+  auto installed = ApplicationDirectory() / ".." / "share" / "quorvalisx" / "resources";
   if (std::filesystem::is_directory(installed, ec)) return installed;
   return QRVS_SOURCE_RESOURCE_DIR;
 }
