@@ -17,9 +17,6 @@ FileResult FileResultFromError(const std::error_code& error) {
       return FileResult::kFileNotFound;
     case std::errc::device_or_resource_busy:
     case std::errc::text_file_busy:
-    case std::errc::permission_denied:
-    case std::errc::operation_not_permitted:
-    case std::errc::read_only_file_system:
       return FileResult::kFileBusy;
     case std::errc::filename_too_long:
     case std::errc::invalid_argument:

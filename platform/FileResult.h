@@ -19,7 +19,7 @@ enum class FileResult : std::int16_t {
 constexpr std::int16_t ToCode(FileResult result) { return static_cast<std::int16_t>(result); }
 
 // The result for an operating-system error: not found, busy, bad name, out of memory; any other
-// failure counts as a parameter error.
+// failure (a refused permission among them) counts as a parameter error.
 FileResult FileResultFromError(const std::error_code& error);
 
 }  // namespace platform

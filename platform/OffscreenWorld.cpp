@@ -2,6 +2,8 @@
 
 #include "platform/PlatformInternal.h"
 
+#include <vector>
+
 namespace platform {
 
 struct TOffscreenWorld::TImpl {
@@ -84,26 +86,33 @@ void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
   const TransferMode base = mode == TransferMode::NotCopy ? TransferMode::Copy : mode;
   const bool invert = mode == TransferMode::NotCopy;
   const QRect fromRect = from.rect();
+  std::vector<int> sourceColumn;
   for (const QRect& r : area) {
+    // Destination pixel -> source pixel by the ratio of the two rectangles (replication).
+    sourceColumn.resize(static_cast<std::size_t>(r.width()));
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const long dx = x + dOrigin.h - destinationRect.left;
+      sourceColumn[static_cast<std::size_t>(x - r.left())] =
+          static_cast<int>(sourceRect.left + dx * sourceRect.Width() / destinationRect.Width()) - so.h;
+    }
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      // Destination pixel -> source pixel by the ratio of the two rectangles (replication).
       const long dy = y + dOrigin.v - destinationRect.top;
       const int sy = static_cast<int>(sourceRect.top + dy * sourceRect.Height() / destinationRect.Height()) - so.v;
+      if (sy < 0 || sy >= fromRect.height()) continue;
+      const uchar* sourceLine = from.constScanLine(sy);
+      uchar* targetLine = to.scanLine(y);
       for (int x = r.left(); x <= r.right(); ++x) {
-        const long dx = x + dOrigin.h - destinationRect.left;
-        const int sx = static_cast<int>(sourceRect.left + dx * sourceRect.Width() / destinationRect.Width()) - so.h;
-        if (!fromRect.contains(sx, sy)) continue;
+        const int sx = sourceColumn[static_cast<std::size_t>(x - r.left())];
+        if (sx < 0 || sx >= fromRect.width()) continue;
         if (fromIndexed && toIndexed && (base == TransferMode::Copy || base == TransferMode::Xor)) {
-          uchar value = from.constScanLine(sy)[sx];
+          uchar value = sourceLine[sx];
           if (invert) value = static_cast<uchar>(~value);
-          uchar& target = to.scanLine(y)[x];
-          target = base == TransferMode::Xor ? static_cast<uchar>(target ^ value) : value;
+          targetLine[x] = base == TransferMode::Xor ? static_cast<uchar>(targetLine[x] ^ value) : value;
           continue;
         }
-        QRgb value = fromIndexed ? fromTable.value(from.constScanLine(sy)[sx])
-                                 : reinterpret_cast<const QRgb*>(from.constScanLine(sy))[sx];
+        QRgb value = fromIndexed ? fromTable.value(sourceLine[sx]) : reinterpret_cast<const QRgb*>(sourceLine)[sx];
         if (invert) value ^= 0x00ffffffu;
-        QRgb current = to.pixel(x, y);
+        const QRgb current = toIndexed ? to.color(targetLine[x]) : reinterpret_cast<const QRgb*>(targetLine)[x];
         QRgb result = current;
         switch (base) {
           case TransferMode::Copy: result = value; break;
@@ -113,11 +122,10 @@ void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
           default: result = value; break;
         }
         result |= 0xff000000u;
-        if (toIndexed) {
+        if (toIndexed)
           destination.SetPixel(Point{x + dOrigin.h, y + dOrigin.v}, FromQRgb(result));
-        } else {
-          reinterpret_cast<QRgb*>(to.scanLine(y))[x] = result;
-        }
+        else
+          reinterpret_cast<QRgb*>(targetLine)[x] = result;
       }
     }
   }
