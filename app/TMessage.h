@@ -1,0 +1,8 @@
+#pragma once
+// A notification sent to every listener of a commander: an id and a pointer whose meaning the id
+// fixes ('sCol' points at the number of the clicked column, 'Lfft' at an image).
+
+struct TMessage {
+  long mId = 0;
+  void* mData = nullptr;
+};
