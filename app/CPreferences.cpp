@@ -1,0 +1,184 @@
+#include "app/CPreferences.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/TUserMicroscope.h"
+#include "app/UserMessages.h"
+#include "platform/Resources.h"
+
+namespace {
+
+constexpr std::size_t kOldPreferenceBytes = 1052;
+// The rectangles, count and ten microscopes, which the old record shares with the new one.
+constexpr std::size_t kSharedPrefix = offsetof(Preference, mReserved2);
+
+std::int16_t ByteReversed(std::int16_t value) {
+  const auto u = static_cast<std::uint16_t>(value);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>((u << 8) | (u >> 8)));
+}
+
+float ByteReversed(float value) {
+  std::uint8_t bytes[4];
+  std::memcpy(bytes, &value, 4);
+  std::reverse(bytes, bytes + 4);
+  std::memcpy(&value, bytes, 4);
+  return value;
+}
+
+void CopyResource(const char* type, int id, std::uint8_t* to, std::size_t size) {
+  if (const auto bytes = platform::GetResource(type, id))
+    std::memcpy(to, bytes->data(), std::min(size, bytes->size()));
+}
+
+// Places used when the bundle has no 'pref' 128 table: the palettes along the top and the right
+// of a 1024 x 768 screen, the display window in the middle.
+constexpr TPrefsRect kFallbackRects[10] = {
+    {80, 40, 580, 640},    // display window
+    {40, 330, 68, 610},    // status window
+    {240, 660, 340, 780},  // cursor window
+    {0, 0, 0, 0},          // spare
+    {40, 660, 232, 780},   // control window
+    {350, 660, 653, 780},  // image control window
+    {40, 0, 328, 24},      // tool palette
+    {0, 0, 0, 0},          // spare
+    {40, 40, 68, 320},     // atom window
+    {0, 0, 0, 0},          // spare
+};
+
+TPrefsRect* Rects(Preference& record) { return &record.mDisplayWindowRect; }
+
+void FixToolPaletteAndCount(Preference& record) {
+  TPrefsRect& tool = record.mToolWindowRect;
+  tool.mBottom = static_cast<std::int16_t>(tool.mTop + 288);
+  tool.mRight = static_cast<std::int16_t>(tool.mLeft + 24);
+  if (record.mMicroscopeCount > kPrefsMicroscopes) {
+    record.mMicroscopeCount = ByteReversed(record.mMicroscopeCount);
+    for (TPrefsMicroscope& scope : record.mUserMicroscopes) {
+      scope.mVoltage = ByteReversed(scope.mVoltage);
+      scope.mCs = ByteReversed(scope.mCs);
+      scope.mFocusSpread = ByteReversed(scope.mFocusSpread);
+      scope.mConvergence = ByteReversed(scope.mConvergence);
+    }
+  }
+  // A damaged count would otherwise let start-up copy past the ten stored entries.
+  record.mMicroscopeCount =
+      std::clamp<std::int16_t>(record.mMicroscopeCount, 0, kPrefsMicroscopes);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+CPreferences::CPreferences(std::filesystem::path file) : mFile(std::move(file)) {
+  mPrefsRecord.mMicroscopeCount = 0;
+  std::error_code error;
+  if (!std::filesystem::exists(mFile, error)) CreateDefaultPreference(true);
+}
+
+std::filesystem::path CPreferences::DefaultFile() {
+  std::filesystem::path folder;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+    folder = config;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    folder = std::filesystem::path(home) / ".config";
+  folder /= "QuorvalisX";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return folder / "QuorvalisV2 Prefs";
+}
+
+void CPreferences::LoadPreferences() {
+  const auto bytes = ReadWholeFile(mFile).value_or(std::vector<std::uint8_t>());
+  if (bytes.size() >= kPreferenceBytes) {
+    mPrefsRecord = DecodePreference(bytes);
+    FixToolPaletteAndCount(mPrefsRecord);
+  } else if (bytes.size() == kOldPreferenceBytes) {
+    mPrefsRecord = DecodePreference(std::span(bytes).first(kSharedPrefix));
+    std::memset(mPrefsRecord.mReserved2, 0, sizeof mPrefsRecord.mReserved2);
+    FixToolPaletteAndCount(mPrefsRecord);
+    CopyResource("elSF", 128, mPrefsRecord.mElectronFits, sizeof mPrefsRecord.mElectronFits);
+    CopyResource("ScFL", 128, mPrefsRecord.mXRayFits, sizeof mPrefsRecord.mXRayFits);
+    CopyResource("tCol", 1001, mPrefsRecord.mElementColors, sizeof mPrefsRecord.mElementColors);
+    CopyResource("tRad", 1001, mPrefsRecord.mElementRadii, sizeof mPrefsRecord.mElementRadii);
+    SavePreferences();
+  } else {
+    mPrefsRecord.mMicroscopeCount = 0;
+    CreateDefaultPreference(false);
+  }
+}
+
+void CPreferences::CreateDefaultPreference(bool /*createFile*/) {
+  // The file itself is made by SavePreferences below, whether or not it existed.
+  TPrefsRect* rects = Rects(mPrefsRecord);
+  std::copy(std::begin(kFallbackRects), std::end(kFallbackRects), rects);
+  if (const auto table = platform::GetResource("pref", 128); table && table->size() >= 80) {
+    for (int i = 0; i < 10; ++i) {
+      auto value = [&](int k) {
+        const std::size_t at = static_cast<std::size_t>(8 * i + 2 * k);
+        return static_cast<std::int16_t>(((*table)[at] << 8) | (*table)[at + 1]);
+      };
+      rects[i] = {value(0), value(1), value(2), value(3)};
+    }
+  }
+  if (mPrefsRecord.mMicroscopeCount == 0) {
+    GetUserMicroscopes();
+    const int count = std::min<int>(TUserMicroscope::mNumUserMicroscopes, kPrefsMicroscopes);
+    mPrefsRecord.mMicroscopeCount = static_cast<std::int16_t>(count);
+    for (int i = 0; i < kPrefsMicroscopes; ++i) {
+      TPrefsMicroscope& entry = mPrefsRecord.mUserMicroscopes[i];
+      if (i < count) {
+        const TUserMicroscope& scope = gUserMicroscope[i];
+        std::memcpy(entry.mName, scope.mName, sizeof entry.mName);
+        entry.mVoltage = scope.mVoltage;
+        entry.mCs = scope.mCs;
+        entry.mFocusSpread = scope.mFocusSpread;
+        entry.mConvergence = scope.mConvergence;
+      } else {
+        entry = {{}, 200.0f, 2.0f, 50.0f, 0.5f};
+      }
+    }
+  }
+  CopyResource("elSF", 128, mPrefsRecord.mElectronFits, sizeof mPrefsRecord.mElectronFits);
+  CopyResource("ScFL", 128, mPrefsRecord.mXRayFits, sizeof mPrefsRecord.mXRayFits);
+  CopyResource("tCol", 1001, mPrefsRecord.mElementColors, sizeof mPrefsRecord.mElementColors);
+  CopyResource("tRad", 1001, mPrefsRecord.mElementRadii, sizeof mPrefsRecord.mElementRadii);
+  SavePreferences();
+}
+
+bool CPreferences::SavePreferences() {
+  const std::vector<std::uint8_t> bytes = EncodePreference(mPrefsRecord);
+  std::filesystem::path temporary = mFile;
+  temporary += ".new";
+  bool written = false;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (out) {
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+      out.close();
+      written = !out.fail();
+    }
+  }
+  std::error_code error;
+  if (written) std::filesystem::rename(temporary, mFile, error);
+  if (!written || error) {
+    std::filesystem::remove(temporary, error);
+    PutMessage("Could not save the preferences to " + mFile.string());
+    return false;
+  }
+  return true;
+}
