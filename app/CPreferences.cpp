@@ -22,19 +22,6 @@ constexpr std::size_t kOldPreferenceBytes = 1052;
 // The rectangles, count and ten microscopes, which the old record shares with the new one.
 constexpr std::size_t kSharedPrefix = offsetof(Preference, mReserved2);
 
-std::int16_t ByteReversed(std::int16_t value) {
-  const auto u = static_cast<std::uint16_t>(value);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>((u << 8) | (u >> 8)));
-}
-
-float ByteReversed(float value) {
-  std::uint8_t bytes[4];
-  std::memcpy(bytes, &value, 4);
-  std::reverse(bytes, bytes + 4);
-  std::memcpy(&value, bytes, 4);
-  return value;
-}
-
 void CopyResource(const char* type, int id, std::uint8_t* to, std::size_t size) {
   if (const auto bytes = platform::GetResource(type, id))
     std::memcpy(to, bytes->data(), std::min(size, bytes->size()));
@@ -61,15 +48,7 @@ void FixToolPaletteAndCount(Preference& record) {
   TPrefsRect& tool = record.mToolWindowRect;
   tool.mBottom = static_cast<std::int16_t>(tool.mTop + 288);
   tool.mRight = static_cast<std::int16_t>(tool.mLeft + 24);
-  if (record.mMicroscopeCount > kPrefsMicroscopes) {
-    record.mMicroscopeCount = ByteReversed(record.mMicroscopeCount);
-    for (TPrefsMicroscope& scope : record.mUserMicroscopes) {
-      scope.mVoltage = ByteReversed(scope.mVoltage);
-      scope.mCs = ByteReversed(scope.mCs);
-      scope.mFocusSpread = ByteReversed(scope.mFocusSpread);
-      scope.mConvergence = ByteReversed(scope.mConvergence);
-    }
-  }
+  if (record.mMicroscopeCount > kPrefsMicroscopes) ReverseCountAndMicroscopes(record);
   // A damaged count would otherwise let start-up copy past the ten stored entries.
   record.mMicroscopeCount =
       std::clamp<std::int16_t>(record.mMicroscopeCount, 0, kPrefsMicroscopes);
@@ -140,16 +119,7 @@ void CPreferences::CreateDefaultPreference(bool /*createFile*/) {
     mPrefsRecord.mMicroscopeCount = static_cast<std::int16_t>(count);
     for (int i = 0; i < kPrefsMicroscopes; ++i) {
       TPrefsMicroscope& entry = mPrefsRecord.mUserMicroscopes[i];
-      if (i < count) {
-        const TUserMicroscope& scope = gUserMicroscope[i];
-        std::memcpy(entry.mName, scope.mName, sizeof entry.mName);
-        entry.mVoltage = scope.mVoltage;
-        entry.mCs = scope.mCs;
-        entry.mFocusSpread = scope.mFocusSpread;
-        entry.mConvergence = scope.mConvergence;
-      } else {
-        entry = {{}, 200.0f, 2.0f, 50.0f, 0.5f};
-      }
+      entry = i < count ? gUserMicroscope[i] : TPrefsMicroscope{{}, 200.0f, 2.0f, 50.0f, 0.5f};
     }
   }
   CopyResource("elSF", 128, mPrefsRecord.mElectronFits, sizeof mPrefsRecord.mElectronFits);

@@ -3,18 +3,35 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <utility>
 
 namespace {
 
 template <typename T>
-T SwapBytes(T value) {
-  if constexpr (std::endian::native == std::endian::big) return value;
+T Reversed(T value) {
   std::uint8_t bytes[sizeof(T)];
   std::memcpy(bytes, &value, sizeof(T));
-  for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+  std::reverse(bytes, bytes + sizeof(T));
   std::memcpy(&value, bytes, sizeof(T));
   return value;
+}
+
+// Between host and big-endian order, either way.
+template <typename T>
+T SwapBytes(T value) {
+  if constexpr (std::endian::native == std::endian::big) return value;
+  return Reversed(value);
+}
+
+void ReverseFields(std::int16_t& count, TPrefsMicroscope (&scopes)[kPrefsMicroscopes],
+                   bool always) {
+  auto swap = [always](auto value) { return always ? Reversed(value) : SwapBytes(value); };
+  count = swap(count);
+  for (TPrefsMicroscope& scope : scopes) {
+    scope.mVoltage = swap(scope.mVoltage);
+    scope.mCs = swap(scope.mCs);
+    scope.mFocusSpread = swap(scope.mFocusSpread);
+    scope.mConvergence = swap(scope.mConvergence);
+  }
 }
 
 void SwapRect(TPrefsRect& rect) {
@@ -32,13 +49,7 @@ void SwapHostOrderFields(Preference& record) {
         &record.mToolWindowRect, &record.mSpareRect2, &record.mAtomWindowRect,
         &record.mSpareRect3})
     SwapRect(*rect);
-  record.mMicroscopeCount = SwapBytes(record.mMicroscopeCount);
-  for (TPrefsMicroscope& scope : record.mUserMicroscopes) {
-    scope.mVoltage = SwapBytes(scope.mVoltage);
-    scope.mCs = SwapBytes(scope.mCs);
-    scope.mFocusSpread = SwapBytes(scope.mFocusSpread);
-    scope.mConvergence = SwapBytes(scope.mConvergence);
-  }
+  ReverseFields(record.mMicroscopeCount, record.mUserMicroscopes, false);
 }
 
 template <typename T>
@@ -69,6 +80,10 @@ std::vector<std::uint8_t> EncodePreference(const Preference& record) {
   std::vector<std::uint8_t> bytes(kPreferenceBytes);
   std::memcpy(bytes.data(), &stored, kPreferenceBytes);
   return bytes;
+}
+
+void ReverseCountAndMicroscopes(Preference& record) {
+  ReverseFields(record.mMicroscopeCount, record.mUserMicroscopes, true);
 }
 
 std::int16_t ElementColorIndex(const Preference& record, int element) {

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "app/TUserMicroscope.h"
+
 struct TPrefsRect {
   std::int16_t mTop = 0;
   std::int16_t mLeft = 0;
@@ -17,13 +19,9 @@ struct TPrefsRect {
   std::int16_t mRight = 0;
 };
 
-struct TPrefsMicroscope {
-  char mName[32] = {};         // upper case, NUL-terminated
-  float mVoltage = 0;          // accelerating voltage [kV]; 0 means 400
-  float mCs = 0;               // spherical aberration [mm]
-  float mFocusSpread = 0;      // spread of focus [Å]
-  float mConvergence = 0;      // convergence angle [mrad]
-};
+// A stored microscope has the 48-byte layout of an entry of the user's list.
+using TPrefsMicroscope = TUserMicroscope;
+static_assert(sizeof(TPrefsMicroscope) == 48);
 
 inline constexpr int kPrefsMicroscopes = 10;
 
@@ -60,6 +58,10 @@ static_assert(offsetof(Preference, mElementRadii) == 8956);
 // The record as stored: the first 9,324 bytes of the file, big-endian.
 Preference DecodePreference(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> EncodePreference(const Preference& record);
+
+// Reverses the bytes of the count and of the forty microscope numbers, for a record whose
+// writer stored them little-endian.
+void ReverseCountAndMicroscopes(Preference& record);
 
 // Element tables kept big-endian inside the record.
 std::int16_t ElementColorIndex(const Preference& record, int element);
