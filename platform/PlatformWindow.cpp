@@ -192,6 +192,9 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
 void TPlatformWindow::TImpl::SetBoundsOf(const Rect& bounds) {
   // The bounds are the content's; the menu bar sits above it inside the frame.
   const int menuHeight = menuBar ? menuBar->sizeHint().height() : 0;
+  // A window the user may not resize still takes the sizes the program gives it.
+  if (frame->minimumSize() == frame->maximumSize())
+    frame->setFixedSize(std::max(1, bounds.Width()), std::max(1, bounds.Height()) + menuHeight);
   frame->setGeometry(bounds.left, bounds.top - menuHeight, std::max(1, bounds.Width()),
                      std::max(1, bounds.Height()) + menuHeight);
   if (frame->layout()) frame->layout()->activate();
@@ -537,6 +540,13 @@ void TPlatformWindow::UpdateNow() {
 // ------------------------------------------------------------------------------- controls
 
 bool TPlatformWindow::HasControl(ControlId id) const { return mImpl->Control(id) != nullptr; }
+
+Rect TPlatformWindow::ControlBounds(ControlId id) const {
+  QWidget* w = mImpl->Control(id);
+  if (!w) return {};
+  const QPoint topLeft = w->mapTo(mImpl->content, QPoint(0, 0));
+  return MakeRect(topLeft.x(), topLeft.y(), topLeft.x() + w->width(), topLeft.y() + w->height());
+}
 
 int TPlatformWindow::GetControlValue(ControlId id) const {
   QWidget* w = mImpl->Control(id);

@@ -161,6 +161,8 @@ public:
   std::string GetControlText(ControlId id) const;
   void SetControlText(ControlId id, const std::string& text);
   void SelectControlText(ControlId id);
+  // The control's rectangle in the window's local coordinates; empty for a missing control.
+  Rect ControlBounds(ControlId id) const;
   void EnableControl(ControlId id, bool enabled);
   bool IsControlEnabled(ControlId id) const;
   void ShowControl(ControlId id, bool shown);

@@ -111,14 +111,21 @@ void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifie
 void PostModifierKeys(TPlatformWindow& window, TModifiers keys, bool down, bool space) {
   QWidget* target = KeyTarget(window);
   const QEvent::Type type = down ? QEvent::KeyPress : QEvent::KeyRelease;
-  // Pressed modifiers are part of the event's state; released ones are not.
-  const Qt::KeyboardModifiers state = down ? ToQt(keys) : Qt::KeyboardModifiers();
+  // As the window system reports them, a modifier key's event carries the state from before
+  // the key changed (the toolkit's key event corrects it for the key itself), so each key is
+  // posted with the keys that went before it in this call already pressed or released.
+  Qt::KeyboardModifiers state = ToQt(ModifiersNow());
   const std::pair<bool, Qt::Key> modifierKeys[] = {{keys.shift, Qt::Key_Shift},
                                                    {keys.command, Qt::Key_Control},
                                                    {keys.option, Qt::Key_Alt},
                                                    {keys.control, Qt::Key_Meta}};
-  for (const auto& [pressed, key] : modifierKeys)
-    if (pressed) QCoreApplication::postEvent(target, new QKeyEvent(type, key, state));
+  const Qt::KeyboardModifier flags[] = {Qt::ShiftModifier, Qt::ControlModifier,
+                                        Qt::AltModifier, Qt::MetaModifier};
+  for (int i = 0; i < 4; ++i) {
+    if (!modifierKeys[i].first) continue;
+    QCoreApplication::postEvent(target, new QKeyEvent(type, modifierKeys[i].second, state));
+    state.setFlag(flags[i], down);
+  }
   if (space) QCoreApplication::postEvent(target, new QKeyEvent(type, Qt::Key_Space, state, " "));
 }
 
