@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+std::vector<platform::RGBColor> gLayerColors;
+
 namespace {
 
 std::uint16_t Component(double fraction) {
@@ -10,7 +12,7 @@ std::uint16_t Component(double fraction) {
 
 }  // namespace
 
-TRGBColor HueToRGB(std::uint16_t hue) {
+platform::RGBColor HueToRGB(std::uint16_t hue) {
   // The six sectors of the HSV hexcone with saturation and value 1 (Smith, "Color gamut
   // transform pairs", SIGGRAPH 1978).
   const double h = hue / 65536.0 * 6.0;
@@ -27,39 +29,28 @@ TRGBColor HueToRGB(std::uint16_t hue) {
   }
 }
 
-TColorTable MakeApplicationColorTable(std::uint32_t seed) {
-  TColorTable table;
-  table.mSeed = seed;
-  table.mFlags = 0x00C0;
-  table.mEntries.resize(kAppColorTableEntries);
+platform::ColorTable MakeApplicationColorTable() {
+  platform::ColorTable table(kAppColorTableEntries);
   for (int i = 1; i <= 127; ++i) {
     const auto grey = static_cast<std::uint16_t>(static_cast<float>((128 - i) * 65535.0 / 127.0));
-    table.mEntries[i] = {static_cast<std::int16_t>(i), {grey, grey, grey}};
+    table[i] = {grey, grey, grey};
   }
   for (int i = 128; i <= 192; ++i) {
     // Integer division truncates toward zero; entry 128's hue of -1040 wraps to just below red.
-    const auto hue = static_cast<std::uint16_t>((i - 129) * 65535 / 63);
-    table.mEntries[i] = {static_cast<std::int16_t>(i), HueToRGB(hue)};
+    table[i] = HueToRGB(static_cast<std::uint16_t>((i - 129) * 65535 / 63));
   }
-  table.mEntries[0] = {0, {65535, 65535, 65535}};
-  table.mEntries[193] = {193, {0, 0, 0}};
+  table[0] = platform::kWhite;
+  table[193] = platform::kBlack;
   return table;
 }
 
-std::vector<TRGBColor> MakeLayerColors(const TColorTable& table) {
-  std::vector<TRGBColor> colors(kLayerColorCount);
-  for (int j = 0; j < kLayerColorCount; ++j)
-    colors[j] = table.mEntries[192 - (8 * j) % 64].mColor;
+std::vector<platform::RGBColor> MakeLayerColors(const platform::ColorTable& table) {
+  std::vector<platform::RGBColor> colors(kLayerColorCount);
+  for (int j = 0; j < kLayerColorCount; ++j) colors[j] = table[192 - (8 * j) % 64];
   return colors;
 }
 
-std::array<TRGBColor, kElementCount> ElementColors(
-    const TColorTable& table, const std::array<std::int16_t, kElementCount>& indices) {
-  std::array<TRGBColor, kElementCount> colors{};
-  for (int i = 0; i < kElementCount; ++i) {
-    const int index = indices[i];
-    if (index >= 0 && index < static_cast<int>(table.mEntries.size()))
-      colors[i] = table.mEntries[index].mColor;
-  }
-  return colors;
+platform::RGBColor ElementColor(const platform::ColorTable& table, int index) {
+  if (index < 0 || index >= static_cast<int>(table.size())) return {};
+  return table[static_cast<std::size_t>(index)];
 }

@@ -7,38 +7,23 @@
 #include <cstdint>
 #include <vector>
 
-struct TRGBColor {
-  std::uint16_t mRed = 0;
-  std::uint16_t mGreen = 0;
-  std::uint16_t mBlue = 0;
-  bool operator==(const TRGBColor&) const = default;
-};
+#include "app/Preference.h"
+#include "platform/Geometry.h"
 
 inline constexpr int kAppColorTableEntries = 194;
-inline constexpr int kElementCount = 92;
 inline constexpr int kLayerColorCount = 5000;
 
-struct TColorSpec {
-  std::int16_t mValue = 0;
-  TRGBColor mColor;
-};
-
-struct TColorTable {
-  std::uint32_t mSeed = 0;
-  // Kept as stored in a big-endian colour-table resource: the bytes of 0xC000 swapped.
-  std::uint16_t mFlags = 0;
-  std::vector<TColorSpec> mEntries;
-};
+// Colour of structure layer j.
+extern std::vector<platform::RGBColor> gLayerColors;
 
 // A fully saturated, full-value colour of the hue (a fraction of the circle in 1/65536 steps).
-TRGBColor HueToRGB(std::uint16_t hue);
+platform::RGBColor HueToRGB(std::uint16_t hue);
 
-TColorTable MakeApplicationColorTable(std::uint32_t seed);
+platform::ColorTable MakeApplicationColorTable();
 
 // Layer j takes entry 192 - (8 j mod 64): eight hues from 192 down to 136, repeating.
-std::vector<TRGBColor> MakeLayerColors(const TColorTable& table);
+std::vector<platform::RGBColor> MakeLayerColors(const platform::ColorTable& table);
 
-// The colour of each element from its index into the table; an index outside the table gives
-// black rather than reading past it.
-std::array<TRGBColor, kElementCount> ElementColors(
-    const TColorTable& table, const std::array<std::int16_t, kElementCount>& indices);
+// The colour of the table entry that an element's colour index names; an index outside the
+// table gives black rather than reading past it.
+platform::RGBColor ElementColor(const platform::ColorTable& table, int index);

@@ -24,6 +24,8 @@ using TPrefsMicroscope = TUserMicroscope;
 static_assert(sizeof(TPrefsMicroscope) == 48);
 
 inline constexpr int kPrefsMicroscopes = 10;
+// The record keeps a colour and a radius for the elements H to U.
+inline constexpr int kPrefsElements = 92;
 
 struct Preference {
   TPrefsRect mDisplayWindowRect;

@@ -88,6 +88,10 @@ std::optional<std::string> DownloadVersionText(const std::string& address) {
   return result;
 }
 
+TVersionNumber RunningVersion() {
+  return {QRVS_VERSION_MAJOR, QRVS_VERSION_MINOR, QRVS_VERSION_INCREMENTAL};
+}
+
 std::optional<std::string> UpdateCheckAddress() {
   const char* address = std::getenv("QUORVALIS_UPDATE_URL");
   if (address == nullptr || *address == '\0') return std::nullopt;

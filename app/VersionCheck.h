@@ -14,6 +14,9 @@ struct TVersionNumber {
   int mIncremental = 0;
 };
 
+// The version of the running program.
+TVersionNumber RunningVersion();
+
 // The largest answer the check accepts; a longer one fails the download.
 inline constexpr std::size_t kMaxVersionAnswerBytes = 1024;
 

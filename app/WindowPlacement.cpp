@@ -2,19 +2,20 @@
 
 #include <algorithm>
 
-TScreenRect PlaceFloatingWindow(const TScreenRect& saved, int width, int height, int screenWidth,
-                                int screenHeight, bool mayLeaveScreen) {
-  int left = std::max(saved.mLeft, 0);
-  int top = saved.mTop < kMenuBarBottom ? kMenuBarBottom : saved.mTop;
+platform::Rect PlaceFloatingWindow(const platform::Rect& saved, int width, int height,
+                                   int screenWidth, int screenHeight, bool mayLeaveScreen) {
+  int left = std::max(saved.left, 0);
+  int top = saved.top < kMenuBarBottom ? kMenuBarBottom : saved.top;
   if (!mayLeaveScreen) {
     left = std::min(left, screenWidth - width);
     top = std::min(top, screenHeight - height);
   }
-  return {top, left, top + height, left + width};
+  return platform::MakeRect(left, top, left + width, top + height);
 }
 
-TScreenRect PlaceDisplayWindow(const TScreenRect& saved, int screenWidth, int screenHeight) {
+platform::Rect PlaceDisplayWindow(const platform::Rect& saved, int screenWidth,
+                                  int screenHeight) {
   const int width = std::min(screenWidth - 120, std::max(128, saved.Width()));
   const int height = std::min(screenHeight - 66, std::max(128, saved.Height()));
-  return {saved.mTop, saved.mLeft, saved.mTop + height, saved.mLeft + width};
+  return platform::MakeRect(saved.left, saved.top, saved.left + width, saved.top + height);
 }

@@ -9,7 +9,7 @@ namespace {
 
 // An independent HSV to RGB conversion with saturation and value 1 (the hexcone model of
 // Smith 1978, as in Python's colorsys.hsv_to_rgb), on a hue in turns.
-TRGBColor ReferenceHue(double turns) {
+platform::RGBColor ReferenceHue(double turns) {
   const double h = std::fmod(turns, 1.0) * 6.0;
   const double x = 1.0 - std::fabs(std::fmod(h, 2.0) - 1.0);
   double r = 0, g = 0, b = 0;
@@ -24,66 +24,59 @@ TRGBColor ReferenceHue(double turns) {
 }
 
 TEST(ApplicationColors, TableHasWhiteGreyRampHuesAndBlack) {
-  const TColorTable table = MakeApplicationColorTable(7);
-  ASSERT_EQ(table.mEntries.size(), 194u);
-  for (int i = 0; i < 194; ++i) EXPECT_EQ(table.mEntries[i].mValue, i);
-
-  EXPECT_EQ(table.mEntries[0].mColor, (TRGBColor{65535, 65535, 65535}));
-  EXPECT_EQ(table.mEntries[1].mColor, (TRGBColor{65535, 65535, 65535}));
-  EXPECT_EQ(table.mEntries[193].mColor, (TRGBColor{0, 0, 0}));
+  const platform::ColorTable table = MakeApplicationColorTable();
+  ASSERT_EQ(table.size(), 194u);
+  EXPECT_EQ(table[0], (platform::RGBColor{65535, 65535, 65535}));
+  EXPECT_EQ(table[1], (platform::RGBColor{65535, 65535, 65535}));
+  EXPECT_EQ(table[193], (platform::RGBColor{0, 0, 0}));
   // (128 - i) * 65535 / 127, truncated: 64 gives 33025.88..., 127 gives 516.02...
-  EXPECT_EQ(table.mEntries[64].mColor.mRed, 33025);
-  EXPECT_EQ(table.mEntries[127].mColor.mBlue, 516);
+  EXPECT_EQ(table[64].red, 33025);
+  EXPECT_EQ(table[127].blue, 516);
   for (int i = 2; i <= 127; ++i) {
-    const TRGBColor& c = table.mEntries[i].mColor;
-    EXPECT_EQ(c.mRed, c.mGreen);
-    EXPECT_EQ(c.mRed, c.mBlue);
-    EXPECT_LT(c.mRed, table.mEntries[i - 1].mColor.mRed);
+    const platform::RGBColor& c = table[i];
+    EXPECT_EQ(c.red, c.green);
+    EXPECT_EQ(c.red, c.blue);
+    EXPECT_LT(c.red, table[i - 1].red);
   }
 }
 
 TEST(ApplicationColors, HueEntriesMatchAnHsvConversion) {
-  const TColorTable table = MakeApplicationColorTable(0);
+  const platform::ColorTable table = MakeApplicationColorTable();
   for (int i = 128; i <= 192; ++i) {
     SCOPED_TRACE(i);
     // Entry 128 lies one step below red: the hue -1040/65536 of a turn, wrapped.
     const int hue = (i - 129) * 65535 / 63;
-    const TRGBColor expected = ReferenceHue((hue < 0 ? hue + 65536 : hue) / 65536.0);
-    const TRGBColor& got = table.mEntries[i].mColor;
-    EXPECT_NEAR(got.mRed, expected.mRed, 1);
-    EXPECT_NEAR(got.mGreen, expected.mGreen, 1);
-    EXPECT_NEAR(got.mBlue, expected.mBlue, 1);
+    const platform::RGBColor expected = ReferenceHue((hue < 0 ? hue + 65536 : hue) / 65536.0);
+    const platform::RGBColor& got = table[i];
+    EXPECT_NEAR(got.red, expected.red, 1);
+    EXPECT_NEAR(got.green, expected.green, 1);
+    EXPECT_NEAR(got.blue, expected.blue, 1);
   }
-  EXPECT_EQ(table.mEntries[129].mColor, (TRGBColor{65535, 0, 0}));
+  EXPECT_EQ(table[129], (platform::RGBColor{65535, 0, 0}));
   // Just below red: a sixth of the circle is 65536 / 6 hue steps, so 1040 steps before red
   // leave 1040 * 6 / 65536 of full blue.
-  EXPECT_EQ(table.mEntries[128].mColor.mRed, 65535);
-  EXPECT_NEAR(table.mEntries[128].mColor.mBlue, 1040 * 6 * 65535.0 / 65536, 1);
-  EXPECT_EQ(table.mEntries[192].mColor.mRed, 65535);
-  EXPECT_EQ(table.mEntries[192].mColor.mGreen, 0);
+  EXPECT_EQ(table[128].red, 65535);
+  EXPECT_NEAR(table[128].blue, 1040 * 6 * 65535.0 / 65536, 1);
+  EXPECT_EQ(table[192].red, 65535);
+  EXPECT_EQ(table[192].green, 0);
 }
 
 TEST(ApplicationColors, LayerColorsCycleEightHuesDownFrom192) {
-  const TColorTable table = MakeApplicationColorTable(0);
+  const platform::ColorTable table = MakeApplicationColorTable();
   const auto layers = MakeLayerColors(table);
   ASSERT_EQ(layers.size(), 5000u);
-  EXPECT_EQ(layers[0], table.mEntries[192].mColor);
-  EXPECT_EQ(layers[7], table.mEntries[136].mColor);
-  EXPECT_EQ(layers[8], table.mEntries[192].mColor);
-  EXPECT_EQ(layers[4999], table.mEntries[192 - (8 * 4999) % 64].mColor);
+  EXPECT_EQ(layers[0], table[192]);
+  EXPECT_EQ(layers[7], table[136]);
+  EXPECT_EQ(layers[8], table[192]);
+  EXPECT_EQ(layers[4999], table[192 - (8 * 4999) % 64]);
 }
 
 TEST(ApplicationColors, ElementIndexOutsideTheTableGivesBlack) {
-  const TColorTable table = MakeApplicationColorTable(0);
-  std::array<std::int16_t, kElementCount> indices{};
-  indices[0] = 129;
-  indices[1] = 500;
-  indices[2] = -3;
-  const auto colors = ElementColors(table, indices);
-  EXPECT_EQ(colors[0], (TRGBColor{65535, 0, 0}));
-  EXPECT_EQ(colors[1], (TRGBColor{0, 0, 0}));
-  EXPECT_EQ(colors[2], (TRGBColor{0, 0, 0}));
-  EXPECT_EQ(colors[3], (TRGBColor{65535, 65535, 65535}));
+  const platform::ColorTable table = MakeApplicationColorTable();
+  EXPECT_EQ(ElementColor(table, 129), (platform::RGBColor{65535, 0, 0}));
+  EXPECT_EQ(ElementColor(table, 0), (platform::RGBColor{65535, 65535, 65535}));
+  EXPECT_EQ(ElementColor(table, 194), (platform::RGBColor{0, 0, 0}));
+  EXPECT_EQ(ElementColor(table, -3), (platform::RGBColor{0, 0, 0}));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FourCharCode.h"
+#include "platform/Geometry.h"
 #include "app/TCommander.h"
 #include "app/TLinkedList.h"
 #include "app/TListener.h"
@@ -36,16 +36,16 @@ private:
 TEST(Commander, CommandBroadcastAsksNewestFirstAndStopsAtTheFirstTaker) {
   std::string journal;
   TCommander commander;
-  TRecordingListener a(&commander, 'A', &journal, FourCharCode("calc"));
-  TRecordingListener b(&commander, 'B', &journal, FourCharCode("calc"));
+  TRecordingListener a(&commander, 'A', &journal, platform::FourChar("calc"));
+  TRecordingListener b(&commander, 'B', &journal, platform::FourChar("calc"));
   TRecordingListener c(&commander, 'C', &journal);
 
-  commander.BroadCastMessage(FourCharCode("calc"));
+  commander.BroadCastMessage(platform::FourChar("calc"));
   EXPECT_EQ(journal, "CB");
   EXPECT_TRUE(commander.MessageHandled());
 
   journal.clear();
-  commander.BroadCastMessage(FourCharCode("none"));
+  commander.BroadCastMessage(platform::FourChar("none"));
   EXPECT_EQ(journal, "CBA");
   EXPECT_FALSE(commander.MessageHandled());
 }
@@ -53,12 +53,12 @@ TEST(Commander, CommandBroadcastAsksNewestFirstAndStopsAtTheFirstTaker) {
 TEST(Commander, MessageBroadcastReachesEveryListenerEvenAfterOneTookIt) {
   std::string journal;
   TCommander commander;
-  TMessage message{FourCharCode("sCol"), nullptr};
+  TMessage message{platform::FourChar("sCol"), nullptr};
   commander.BroadCastMessage(message);
   EXPECT_FALSE(commander.MessageHandled());
 
   TRecordingListener a(&commander, 'A', &journal);
-  TRecordingListener b(&commander, 'B', &journal, FourCharCode("sCol"));
+  TRecordingListener b(&commander, 'B', &journal, platform::FourChar("sCol"));
   TRecordingListener c(&commander, 'C', &journal);
   commander.BroadCastMessage(message);
   EXPECT_EQ(journal, "CBA");
@@ -127,7 +127,7 @@ TEST(Commander, DeclaredMessagesEnableByDefaultAndFindTheirListener) {
   TCommander commander;
   TRecordingListener a(&commander, 'A', &journal);
   TRecordingListener b(&commander, 'B', &journal);
-  const long id = FourCharCode("Lfft");
+  const long id = platform::FourChar("Lfft");
   EXPECT_FALSE(commander.IsAnyoneListeningToMessage(id));
 
   a.Messages().AddMessage(id);

@@ -10,10 +10,10 @@ constexpr int kScreenHeight = 768;
 TEST(WindowPlacement, FloatingWindowsComeBackOnScreen) {
   struct TCase {
     const char* what;
-    TScreenRect saved;
+    platform::Rect saved;
     int width, height;
     bool mayLeaveScreen;
-    TScreenRect expected;
+    platform::Rect expected;
   };
   const TCase cases[] = {
       {"left of the screen and under the menu bar", {10, -50, 0, 0}, 280, 28, false,
@@ -37,11 +37,11 @@ TEST(WindowPlacement, FloatingWindowsComeBackOnScreen) {
 
 TEST(WindowPlacement, DisplayWindowIsAtLeast128AndAtMostTheScreenLessThePalettes) {
   EXPECT_EQ(PlaceDisplayWindow({60, 150, 110, 200}, kScreenWidth, kScreenHeight),
-            (TScreenRect{60, 150, 188, 278}));
+            (platform::Rect{60, 150, 188, 278}));
   EXPECT_EQ(PlaceDisplayWindow({40, 130, 3000, 4000}, kScreenWidth, kScreenHeight),
-            (TScreenRect{40, 130, 40 + 768 - 66, 130 + 1024 - 120}));
+            (platform::Rect{40, 130, 40 + 768 - 66, 130 + 1024 - 120}));
   EXPECT_EQ(PlaceDisplayWindow({50, 140, 550, 740}, kScreenWidth, kScreenHeight),
-            (TScreenRect{50, 140, 550, 740}));
+            (platform::Rect{50, 140, 550, 740}));
 }
 
 }  // namespace

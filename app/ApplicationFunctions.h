@@ -1,0 +1,31 @@
+#pragma once
+// The calls through which the rest of the program reaches the one application object. Each is
+// safe before the application exists (during start-up and in tests without one): it does
+// nothing and answers null, 0 or false.
+
+#include <cstdint>
+
+#include "platform/Geometry.h"
+
+class TListener;
+class TWindow;
+class TWindowList;
+
+// Whether the application object has been made (start-up has finished).
+bool ApplicationExists();
+// Registers a window with the application's window list, or unregisters it.
+void AddWindow(TWindow* window);
+void RemoveWindow(TWindow* window);
+TWindowList* GetApplicationWindowList();
+// The program windows in front: of all layers, and of the document layer.
+TWindow* GetFrontWindow();
+TWindow* GetFrontDocumentWindow();
+// The current mouse tool, -1 without a tool palette.
+int GetToolIndex();
+// Attaches a listener to the application's commander, both ways.
+void AddListener(TListener* listener);
+// Runs a menu command as if it had been chosen (scripts and dialogs use it).
+bool HandleQuorvalisCommand(std::uint32_t id);
+// The application colour table; empty before the application exists.
+const platform::ColorTable* GetAppColorTable();
+int GetAppNumColorTableEntries();

@@ -1,0 +1,35 @@
+#pragma once
+// Every event reaches the program's code through a platform callback, and a long computation
+// runs inside one of them, polling for events through ProcessEvents. Closing a window or
+// replacing the document from a click served by that polling would delete what the computation
+// is using, so such work is deferred until the outermost callback has returned.
+
+#include <functional>
+
+// Marks one platform callback; the outermost one runs the deferred work when it ends.
+class TEventScope {
+public:
+  TEventScope();
+  ~TEventScope();
+  TEventScope(const TEventScope&) = delete;
+  TEventScope& operator=(const TEventScope&) = delete;
+};
+
+// Marks a round of ProcessEvents polling inside a computation.
+class TPollingScope {
+public:
+  TPollingScope();
+  ~TPollingScope();
+  TPollingScope(const TPollingScope&) = delete;
+  TPollingScope& operator=(const TPollingScope&) = delete;
+};
+
+// True while events are being served by ProcessEvents on behalf of a running computation.
+bool IsComputationPolling();
+
+// Runs the action now, or, while a computation polls, once the computation has returned.
+void RunWhenComputationEnds(std::function<void()> action);
+
+// Runs the action once the current event has been handled (now when no event is being handled),
+// for code that must not delete the object whose handler is still running.
+void RunAfterEvent(std::function<void()> action);

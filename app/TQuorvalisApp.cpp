@@ -1,0 +1,430 @@
+#include "app/TQuorvalisApp.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "app/ApplicationColors.h"
+#include "app/ApplicationFunctions.h"
+#include "app/CPreferences.h"
+#include "app/EventDispatch.h"
+#include "platform/Geometry.h"
+#include "app/SimulationCommands.h"
+#include "app/StartupServices.h"
+#include "app/TAboutWindow.h"
+#include "app/TAtomWindow.h"
+#include "app/TControlWindow.h"
+#include "app/TCursorWindow.h"
+#include "app/TDisplayWindow.h"
+#include "app/TImageControlWindow.h"
+#include "app/TNibToolWindow.h"
+#include "app/TQuorvalisDataObject.h"
+#include "app/TStatusWindow.h"
+#include "app/TUserMicroscope.h"
+#include "app/TWindowList.h"
+#include "app/VersionCheck.h"
+#include "app/WindowPlacement.h"
+#include "crystal/ElementData.h"
+#include "platform/Events.h"
+#include "platform/Menus.h"
+#include "platform/Port.h"
+#include "platform/PlatformApplication.h"
+#include "platform/PlatformWindow.h"
+#include "platform/Str255.h"
+#include "platform/TickClock.h"
+
+TQuorvalisApp* gTheApp = nullptr;
+std::uint16_t gCPU_ByteOrder = 0;
+bool gNeedToNotify = false;
+int gVersionNumberMajor = 0, gVersionNumberMinor = 0, gVersionNumberIncremental = 0;
+int gCurrentVersionNumberMajor = 0, gCurrentVersionNumberMinor = 0,
+    gCurrentVersionNumberIncremental = 0;
+bool gHasLaterVersion = false;
+bool gHasNotifiedVersionUpdate = false;
+
+namespace {
+
+// How long the splash stays on screen [ticks].
+constexpr std::uint32_t kSplashTicks = 240;
+// A pending message is cut to this many bytes.
+constexpr std::size_t kPendingMessageLength = 259;
+
+// Waits on the tick clock while serving events. A frozen clock (tests) is simulated time: the
+// wait moves it on instead of waiting for it.
+void WaitTicks(std::uint32_t ticks) {
+  const std::uint32_t start = platform::TickCount();
+  while (platform::TickCount() - start < ticks) {
+    if (platform::TickClockIsFrozen()) {
+      platform::AdvanceTicks(ticks - (platform::TickCount() - start));
+      break;
+    }
+    platform::PollEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+platform::Rect FromPrefs(const TPrefsRect& rect) {
+  return {rect.mTop, rect.mLeft, rect.mBottom, rect.mRight};
+}
+
+TPrefsRect ToPrefs(const platform::Rect& rect) {
+  auto cut = [](std::int32_t value) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, -32768, 32767));
+  };
+  return {cut(rect.top), cut(rect.left), cut(rect.bottom), cut(rect.right)};
+}
+
+void StoreWindowRect(const TWindow* window, TPrefsRect& field) {
+  if (window != nullptr && window->PlatformWindow() != nullptr)
+    field = ToPrefs(window->GetWindowRect());
+}
+
+template <typename Window>
+void DeleteGlobalWindow(Window*& window) {
+  delete std::exchange(window, nullptr);
+}
+
+}  // namespace
+
+TQuorvalisApp::TQuorvalisApp() {
+  // The sinks reach the windows through gTheApp, so they stay inert until start-up is over;
+  // the status line works as soon as its window exists.
+  mPreviousSinks = InstallMessageSinks({
+      [](std::string_view text) {
+        if (gTheApp != nullptr) gTheApp->ReportMessage(text);
+      },
+      [](std::string_view text) {
+        if (gStatusWindow == nullptr) return;
+        gStatusWindow->SetText(text);
+        gStatusWindow->DoUpdate();
+      },
+      {},
+      [] {
+        if (gTheApp != nullptr) gTheApp->DoBackground();
+      },
+  });
+  if (auto* platformApplication = platform::TPlatformApplication::Instance()) {
+    platformApplication->SetActivationHandler([](bool active) {
+      if (gTheApp == nullptr) return;
+      TEventScope scope;
+      gTheApp->DoActivate(active);
+    });
+  }
+  gCPU_ByteOrder = std::endian::native == std::endian::little ? 0x4949 : 0x4D4D;
+  gAboutWindow = new TAboutWindow();
+  mNumColorTableEntries = kAppColorTableEntries;
+  SetUp();
+}
+
+TQuorvalisApp::~TQuorvalisApp() {
+  if (gTheApp == this) gTheApp = nullptr;
+  if (auto* platformApplication = platform::TPlatformApplication::Instance())
+    platformApplication->SetActivationHandler({});
+  mDocument.reset();
+  // The palettes and the display window live as long as the application.
+  DeleteGlobalWindow(gDisplayWindow);
+  DeleteGlobalWindow(gImageControlWindow);
+  DeleteGlobalWindow(gCursorWindow);
+  DeleteGlobalWindow(gControlWindow);
+  DeleteGlobalWindow(gToolWindow);
+  DeleteGlobalWindow(gStatusWindow);
+  DeleteGlobalWindow(gAtomWindow);
+  DeleteGlobalWindow(gAboutWindow);
+  InstallMessageSinks(mPreviousSinks);
+}
+
+// ---- Start-up -----------------------------------------------------------------------------
+
+void TQuorvalisApp::SetUp() {
+  DoStartupScreen();
+  GetUserMicroscopes();
+
+  {
+    CPreferences preferences(CPreferences::DefaultFile());
+    preferences.LoadPreferences();
+    preferences.GetPreferences(mPreferences);
+  }
+  // The saved list replaces the predefined one, even when it is empty.
+  TUserMicroscope::mNumUserMicroscopes = mPreferences.mMicroscopeCount;
+  for (int i = 0; i < mPreferences.mMicroscopeCount; ++i)
+    gUserMicroscope[i] = mPreferences.mUserMicroscopes[i];
+  for (int i = 0; i < kPrefsElements; ++i) {
+    gColorIndices[i] = static_cast<std::uint16_t>(ElementColorIndex(mPreferences, i));
+    gCovRad[i] = ElementRadius(mPreferences, i);
+  }
+
+  SetupMenus();
+  SetupColors();
+  SetupWindows();
+  LoadAtomDataFile();
+  InitializeWorkingDirectory();
+  CheckForNewerVersion();
+}
+
+void TQuorvalisApp::DoStartupScreen() {
+  if (gAboutWindow != nullptr)
+    gAboutWindow->DoUpdate();
+  else
+    gAboutWindow = new TAboutWindow();
+  WaitTicks(kSplashTicks);
+  DeleteGlobalWindow(gAboutWindow);
+}
+
+void TQuorvalisApp::SetupMenus() {
+  platform::LoadMenuBar("main", "MainMenu");
+  mSystemFontID = "Times";
+  mCurrentFontID = mSystemFontID;
+
+  platform::TMenu styles = platform::TMenu::SubmenuOf(platform::FourChar("styl"));
+  const std::uint8_t styleBits[] = {platform::kBoldText, platform::kItalicText,
+                                    platform::kUnderlineText, platform::kOutlineText,
+                                    platform::kShadowText};
+  for (int item = 2; item <= 6 && item <= styles.ItemCount(); ++item)
+    styles.SetItemFont(item, mSystemFontID, styleBits[item - 2]);
+
+  for (const char* command : {"RcnP", "fsex", "memx", "mxed"})
+    platform::RemoveMenuCommand(platform::FourChar(command));
+
+  const TVersionNumber version = RunningVersion();
+  gVersionNumberMajor = version.mMajor;
+  gVersionNumberMinor = version.mMinor;
+  gVersionNumberIncremental = version.mIncremental;
+  if (gVersionNumberMajor > 2) {
+    for (const char* command : {"Dsp1", "Dsve", "Drld", "Dsp2", "DVcT", "DWdG"})
+      platform::RemoveMenuCommand(platform::FourChar(command));
+  } else {
+    for (const char* command : {"APPK", "ApPk", "BprT", "DriP", "drip"})
+      platform::RemoveMenuCommand(platform::FourChar(command));
+  }
+  for (const char* command : {"CLRM", "cLrM", "FcSr"})
+    platform::RemoveMenuCommand(platform::FourChar(command));
+}
+
+void TQuorvalisApp::SetupColors() {
+  mColorTable = MakeApplicationColorTable();
+  mNumColorTableEntries = static_cast<int>(mColorTable.size());
+  for (int i = 0; i < kPrefsElements; ++i)
+    gColors[i] = ElementColor(mColorTable, static_cast<std::int16_t>(gColorIndices[i]));
+  gLayerColors = MakeLayerColors(mColorTable);
+}
+
+void TQuorvalisApp::SetupWindows() {
+  const platform::Rect screen = platform::MainScreenBounds();
+  const int width = screen.Width();
+  const int height = screen.Height();
+
+  // Each palette opens at its saved place brought onto the screen, and that place is kept for
+  // the next run. Registration goes through this object: gTheApp is not set yet.
+  auto open = [&](auto* window, TPrefsRect& saved, int w, int h, bool mayLeaveScreen) {
+    const platform::Rect rect =
+        PlaceFloatingWindow(FromPrefs(saved), w, h, width, height, mayLeaveScreen);
+    saved = ToPrefs(rect);
+    window->SetWindowRect(rect);
+    // The image control window shows images through the application colour table.
+    if constexpr (std::is_same_v<decltype(window), TImageControlWindow*>)
+      window->SetPalette(mColorTable, mNumColorTableEntries);
+    TApplication::AddWindow(window);
+    return window;
+  };
+  gAtomWindow = open(new TAtomWindow(), mPreferences.mAtomWindowRect, 280, 28, false);
+  gStatusWindow = open(new TStatusWindow(), mPreferences.mStatusWindowRect, 280, 28, false);
+  gToolWindow = open(new TNibToolWindow(), mPreferences.mToolWindowRect, 24, 288, true);
+  gControlWindow = open(new TControlWindow(), mPreferences.mControlWindowRect, 120, 192, false);
+  gCursorWindow = open(new TCursorWindow(), mPreferences.mCursorWindowRect, 120, 100, false);
+  gImageControlWindow =
+      open(new TImageControlWindow(), mPreferences.mImageControlWindowRect, 120, 303, false);
+  gImageControlWindow->Draw();
+
+  const platform::Rect display =
+      PlaceDisplayWindow(FromPrefs(mPreferences.mDisplayWindowRect), width, height);
+  gDisplayWindow = new TDisplayWindow(display, this);
+  mPreferences.mDisplayWindowRect = ToPrefs(display);
+  gDisplayWindow->SetWindowRect(display);
+  TApplication::AddWindow(gDisplayWindow);
+}
+
+void TQuorvalisApp::CheckForNewerVersion() {
+  gHasLaterVersion = false;
+  const auto address = UpdateCheckAddress();
+  if (!address) return;
+  const auto answer = DownloadVersionText(*address);
+  if (!answer) return;
+  TVersionNumber current{gCurrentVersionNumberMajor, gCurrentVersionNumberMinor,
+                         gCurrentVersionNumberIncremental};
+  gHasLaterVersion = IsLaterVersion(*answer, RunningVersion(), &current);
+  gCurrentVersionNumberMajor = current.mMajor;
+  gCurrentVersionNumberMinor = current.mMinor;
+  gCurrentVersionNumberIncremental = current.mIncremental;
+}
+
+// ---- Quit ---------------------------------------------------------------------------------
+
+void TQuorvalisApp::CleanUp() {
+  PrepareToQuit();
+  TApplication::CleanUp();
+}
+
+void TQuorvalisApp::PrepareToQuit() {
+  if (mDocument) {
+    if (gDisplayWindow != nullptr) gDisplayWindow->Erase();
+    mDocument.reset();
+  }
+  CPreferences preferences(CPreferences::DefaultFile());
+  StoreWindowRect(gDisplayWindow, mPreferences.mDisplayWindowRect);
+  StoreWindowRect(gCursorWindow, mPreferences.mCursorWindowRect);
+  StoreWindowRect(gStatusWindow, mPreferences.mStatusWindowRect);
+  StoreWindowRect(gControlWindow, mPreferences.mControlWindowRect);
+  StoreWindowRect(gImageControlWindow, mPreferences.mImageControlWindowRect);
+  StoreWindowRect(gToolWindow, mPreferences.mToolWindowRect);
+  StoreWindowRect(gAtomWindow, mPreferences.mAtomWindowRect);
+
+  // The record holds ten microscopes; a count above ten would read as a byte-swapped record.
+  const int count = std::clamp<int>(TUserMicroscope::mNumUserMicroscopes, 0, kPrefsMicroscopes);
+  mPreferences.mMicroscopeCount = static_cast<std::int16_t>(count);
+  for (int i = 0; i < count; ++i) mPreferences.mUserMicroscopes[i] = gUserMicroscope[i];
+  for (int i = 0; i < kPrefsElements; ++i) {
+    SetElementColorIndex(mPreferences, i, static_cast<std::int16_t>(gColorIndices[i]));
+    SetElementRadius(mPreferences, i, gCovRad[i]);
+  }
+  preferences.SetPreferences(mPreferences);
+  preferences.SavePreferences();
+  mQuitRequested = true;
+}
+
+// ---- Commands -----------------------------------------------------------------------------
+
+bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
+  if (IsSimulationCommand(id)) {
+    // The display window's answer does not matter: these ids end here either way.
+    if (gDisplayWindow != nullptr) gDisplayWindow->HandleCommand(id);
+    return true;
+  }
+  return TApplication::HandleCommand(id);
+}
+
+bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
+  bool enabled = false;
+  bool checked = false;
+  if (IsSimulationCommand(id)) {
+    if (gDisplayWindow != nullptr) gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
+  } else if (id == platform::FourChar("abou") || id == platform::FourChar("quit")) {
+    enabled = true;
+  } else {
+    platform::EnableMenuCommand(id, false);
+    return false;
+  }
+  platform::EnableMenuCommand(id, enabled);
+  platform::CheckMenuCommand(id, checked);
+  return true;
+}
+
+void TQuorvalisApp::OpenFinderFile(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // ".at" is compared on its three characters, so ".atom" passes too.
+  if (extension.rfind(".at", 0) != 0 && extension != ".lay") {
+    ReportMessage("Quorvalis only opens files with extension '.at' and '.lay'");
+    return;
+  }
+  if (mDocument) {
+    if (gDisplayWindow != nullptr) gDisplayWindow->Erase();
+    mDocument.reset();
+  }
+  OpenStructureFile(file);
+}
+
+void TQuorvalisApp::OpenStructureFile(const std::filesystem::path& file) {
+  mFileSpec = file;
+  mDocument = std::make_unique<TQuorvalisDataObject>(file, gDisplayWindow);
+  if (mDocument->Success()) {
+    mDocumentWasOpened = true;
+    return;
+  }
+  ReportMessage("Failed to properly open the file: " + file.filename().string());
+  mDocument.reset();
+}
+
+void TQuorvalisApp::DoAbout() {
+  if (gAboutWindow != nullptr)
+    gAboutWindow->Select();
+  else
+    gAboutWindow = new TAboutWindow();
+}
+
+// ---- Messages and polling -----------------------------------------------------------------
+
+void TQuorvalisApp::ReportMessage(std::string_view text) {
+  if (mInBackground) {
+    // A second message in the background replaces the first.
+    mPendingMessage = platform::CutUtf8(text, kPendingMessageLength);
+    platform::TPlatformApplication::RequestAttention();
+    gNeedToNotify = true;
+    return;
+  }
+  TApplication::ReportMessage(text);
+}
+
+void TQuorvalisApp::DoActivate(bool active) {
+  if (!active) {
+    mInBackground = true;
+    return;
+  }
+  mInBackground = false;
+  if (gNeedToNotify) {
+    gNeedToNotify = false;
+    ReportMessage(std::exchange(mPendingMessage, {}));
+    WriteStatus("IDLE");
+  }
+}
+
+void TQuorvalisApp::DoBackground() {
+  TPollingScope polling;
+  if (platform::PollEvents()) {
+    gAbort = true;
+    WriteStatus("Execution Aborted !");
+  }
+}
+
+// ---- Functions over the application object ------------------------------------------------
+
+Preference* GetPreferences() { return gTheApp != nullptr ? &gTheApp->Preferences() : nullptr; }
+
+bool ApplicationExists() { return gTheApp != nullptr; }
+
+void AddWindow(TWindow* window) {
+  if (gTheApp != nullptr) gTheApp->AddWindow(window);
+}
+
+void RemoveWindow(TWindow* window) {
+  if (gTheApp != nullptr) gTheApp->RemoveWindow(window);
+}
+
+TWindowList* GetApplicationWindowList() {
+  return gTheApp != nullptr ? gTheApp->WindowList() : nullptr;
+}
+
+TWindow* GetFrontWindow() { return TWindow::FrontWindow(); }
+
+TWindow* GetFrontDocumentWindow() { return TWindow::FrontDocumentWindow(); }
+
+int GetToolIndex() { return gTheApp != nullptr ? gTheApp->GetToolIndex() : -1; }
+
+void AddListener(TListener* listener) {
+  if (gTheApp != nullptr && listener != nullptr) listener->AttachToCommander(gTheApp);
+}
+
+bool HandleQuorvalisCommand(std::uint32_t id) {
+  return gTheApp != nullptr && gTheApp->HandleCommand(id);
+}
+
+const platform::ColorTable* GetAppColorTable() {
+  return gTheApp != nullptr ? &gTheApp->GetAppColorTable() : nullptr;
+}
+
+int GetAppNumColorTableEntries() {
+  return gTheApp != nullptr ? gTheApp->GetAppNumColorTableEntries() : 0;
+}

@@ -1,0 +1,58 @@
+#include "AppTestSupport.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+void Restore(const char* name, const std::string& value) {
+  if (value.empty())
+    unsetenv(name);
+  else
+    setenv(name, value.c_str(), 1);
+}
+
+}  // namespace
+
+TScratchHome::TScratchHome(const std::string& name)
+    : mFolder(std::filesystem::temp_directory_path() / ("qrvs-app-" + name)),
+      mOldWorkingFolder(std::filesystem::current_path()),
+      mOldHome(Environment("HOME")),
+      mOldConfig(Environment("XDG_CONFIG_HOME")) {
+  std::filesystem::remove_all(mFolder);
+  std::filesystem::create_directories(mFolder / "config");
+  setenv("HOME", mFolder.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (mFolder / "config").c_str(), 1);
+}
+
+TScratchHome::~TScratchHome() {
+  std::filesystem::current_path(mOldWorkingFolder);
+  Restore("HOME", mOldHome);
+  Restore("XDG_CONFIG_HOME", mOldConfig);
+  std::filesystem::remove_all(mFolder);
+}
+
+std::filesystem::path TScratchHome::PreferencesFile() const {
+  return mFolder / "config" / "QuorvalisX" / "QuorvalisV2 Prefs";
+}
+
+TQuestionRecorder::TQuestionRecorder(platform::ModalResponder answer) {
+  mPrevious = platform::InstallModalResponder(
+      [this, answer](const platform::TModalQuestion& question) {
+        mQuestions.push_back(question);
+        return answer ? answer(question) : platform::TModalAnswer{};
+      });
+}
+
+TQuestionRecorder::~TQuestionRecorder() { platform::InstallModalResponder(mPrevious); }
+
+std::vector<std::string> TQuestionRecorder::AlertTexts() const {
+  std::vector<std::string> texts;
+  for (const auto& question : mQuestions)
+    if (question.kind == platform::QuestionKind::Alert) texts.push_back(question.text);
+  return texts;
+}
