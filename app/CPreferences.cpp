@@ -1,7 +1,6 @@
 #include "app/CPreferences.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,7 @@
 
 #include "app/TUserMicroscope.h"
 #include "app/UserMessages.h"
+#include "platform/FilePaths.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -69,15 +69,7 @@ CPreferences::CPreferences(std::filesystem::path file) : mFile(std::move(file)) 
 }
 
 std::filesystem::path CPreferences::DefaultFile() {
-  std::filesystem::path folder;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-    folder = config;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    folder = std::filesystem::path(home) / ".config";
-  folder /= "QuorvalisX";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  return folder / "QuorvalisV2 Prefs";
+  return platform::PreferencesFolder() / "QuorvalisV2 Prefs";
 }
 
 void CPreferences::LoadPreferences() {

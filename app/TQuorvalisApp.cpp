@@ -322,6 +322,11 @@ bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
 }
 
 void TQuorvalisApp::OpenFinderFile(const std::filesystem::path& file) {
+  // Replacing the document under a computation that polls events would pull it from under it.
+  if (IsComputationPolling()) {
+    RunWhenComputationEnds([this, file] { OpenFinderFile(file); });
+    return;
+  }
   std::string extension = file.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

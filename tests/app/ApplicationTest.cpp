@@ -26,6 +26,7 @@
 #include "platform/Menus.h"
 #include "platform/PlatformWindow.h"
 #include "platform/SyntheticEvents.h"
+#include "platform/Port.h"
 #include "platform/TickClock.h"
 
 namespace {
@@ -274,6 +275,107 @@ TEST_F(QuorvalisApp, ClosingAWindowDuringAComputationWaitsUntilItReturns) {
   platform::SendCommand(FourChar("long"));
   EXPECT_FALSE(destroyedDuringComputation);
   EXPECT_TRUE(destroyed);
+}
+
+// The rows of the status window that hold red text pixels.
+std::vector<int> RedRows(TStatusWindow& window) {
+  platform::TPort& port = window.PlatformWindow()->Port();
+  const platform::Rect bounds = port.Bounds();
+  std::vector<int> rows;
+  for (int v = bounds.top; v < bounds.bottom; ++v)
+    for (int h = bounds.left; h < bounds.right; ++h) {
+      const platform::RGBColor c = port.GetPixel({h, v});
+      if (c.red > 40000 && c.green < 20000 && c.blue < 20000) {
+        rows.push_back(v);
+        break;
+      }
+    }
+  return rows;
+}
+
+TEST_F(QuorvalisApp, StatusTextWiderThanTheWindowTakesTwoLines) {
+  Start();
+  WriteStatus("Potential");
+  std::vector<int> rows = RedRows(*gStatusWindow);
+  ASSERT_FALSE(rows.empty());
+  // One line, its baseline at 20: no ink above the cap height of a 9-pixel font.
+  EXPECT_GT(rows.front(), 8);
+  EXPECT_LE(rows.back(), 22);
+
+  WriteStatus(std::string(300, 'W'));
+  EXPECT_EQ(gStatusWindow->Text().size(), 255u);
+
+  WriteStatus("Calculating exit waves for thickness 12.5 nm, slice 45 of 128, image 3 of 10");
+  rows = RedRows(*gStatusWindow);
+  ASSERT_FALSE(rows.empty());
+  // Two lines with baselines at 12 and 24: ink starts above row 8 and reaches below row 20.
+  EXPECT_LT(rows.front(), 8);
+  EXPECT_GT(rows.back(), 20);
+}
+
+TEST_F(QuorvalisApp, AboutBoxComesForwardOnTheFirstClickAndClosesOnTheSecond) {
+  Start();
+  mApplication->HandleCommand(FourChar("abou"));
+  ASSERT_NE(gAboutWindow, nullptr);
+  platform::TPlatformWindow* about = gAboutWindow->PlatformWindow();
+  ASSERT_NE(about, nullptr);
+  gDisplayWindow->Select();
+  ASSERT_NE(platform::FrontNonFloatingWindow(), about);
+
+  platform::PostMouseDown(*about, {30, 30});
+  platform::PostMouseUp(*about, {30, 30});
+  platform::DeliverPostedEvents();
+  ASSERT_NE(gAboutWindow, nullptr);
+  EXPECT_EQ(platform::FrontNonFloatingWindow(), about);
+
+  platform::AdvanceTicks(120);  // not a double click
+  platform::PostMouseDown(*about, {30, 30});
+  platform::PostMouseUp(*about, {30, 30});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(gAboutWindow, nullptr);
+}
+
+// Sends a command from inside the event loop when clicked, as a menu choice would.
+class TCommandButton : public TWindow {
+public:
+  explicit TCommandButton(std::uint32_t command)
+      : TWindow(platform::TWindowSpec{}), mCommand(command) {
+    Show();
+  }
+  bool DoMouseDownInContent(const platform::TMouseEvent&) override {
+    platform::SendCommand(mCommand);
+    return true;
+  }
+
+private:
+  std::uint32_t mCommand;
+};
+
+TEST_F(QuorvalisApp, QuitEndsTheLoopAndWritesThePreferences) {
+  Start();
+  gStatusWindow->SetWindowRect(platform::MakeRect(300, 400, 580, 428));
+  TCommandButton quit(FourChar("quit"));
+  platform::PostMouseDown(*quit.PlatformWindow(), {5, 5});
+  mApplication->MainLoop();
+  EXPECT_TRUE(mApplication->QuitRequested());
+  const Preference saved = ReadPreferences(mHome.PreferencesFile());
+  EXPECT_EQ(saved.mStatusWindowRect.mLeft, 300);
+  EXPECT_EQ(saved.mStatusWindowRect.mTop, 400);
+}
+
+TEST_F(QuorvalisApp, OnlyStructureFilesAreOpened) {
+  Start();
+  TQuestionRecorder questions;
+  mApplication->OpenDocuments({"image.tif"});
+  mApplication->OpenDocuments({"noextension"});
+  EXPECT_EQ(questions.AlertTexts(),
+            std::vector<std::string>(2, "Quorvalis only opens files with extension '.at' and '.lay'"));
+  // The extension is compared without regard to case, on its first three characters for ".at".
+  questions.mQuestions.clear();
+  mApplication->OpenDocuments({"Si.AT"});
+  mApplication->OpenDocuments({"layers.Lay"});
+  for (const std::string& text : questions.AlertTexts())
+    EXPECT_EQ(text.find("only opens"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/TApplication.h"
 #include "app/TWindow.h"
 #include "app/TWindowList.h"
+#include "app/UserMessages.h"
 #include "platform/Commands.h"
 #include "platform/Menus.h"
 #include "platform/OffscreenWorld.h"
@@ -167,15 +168,17 @@ TEST_F(WindowEvents, CloseBoxAsksAboutUnsavedContentAndCancelKeepsTheWindow) {
   auto* window = new TTestWindow(&mJournal, &destroyed);
   window->SetContentChanged(true);
   window->mAnswer = 0;  // cancel
-  platform::TPlatformWindow* platformWindow = window->PlatformWindow();
-  platformWindow->Handler()->CloseRequested(*platformWindow);
+  platform::PostCloseBoxClick(*window->PlatformWindow());
+  platform::DeliverPostedEvents();
   EXPECT_EQ(mJournal, "window:clos;ask;");
   EXPECT_FALSE(destroyed);
   EXPECT_TRUE(window->ContentChanged());
+  EXPECT_TRUE(window->IsVisible());
 
   mJournal.clear();
   window->mAnswer = 2;  // do not save
-  platformWindow->Handler()->CloseRequested(*platformWindow);
+  platform::PostCloseBoxClick(*window->PlatformWindow());
+  platform::DeliverPostedEvents();
   EXPECT_EQ(mJournal, "window:clos;ask;");
   EXPECT_TRUE(destroyed);
 }
@@ -262,6 +265,108 @@ TEST_F(WindowEvents, PrintingCentresTheContentOnThePage) {
   EXPECT_EQ(page.Port().GetPixel({106, 245}), platform::kWhite);
   EXPECT_EQ(page.Port().GetPixel({505, 545}), (platform::RGBColor{65535, 0, 0}));
   EXPECT_EQ(page.Port().GetPixel({506, 545}), platform::kWhite);
+}
+
+// Records the mouse and key operations that reach it.
+class TInputWindow : public TWindow {
+public:
+  TInputWindow(std::string* journal, platform::WindowLayer layer, TWindowLayerKind kind)
+      : TWindow(Spec(layer)), mJournal(journal) {
+    SetWindowLayer(kind);
+    Show();
+  }
+  bool DoMouseRightClick(const platform::TMouseEvent&) override {
+    *mJournal += "right;";
+    return false;
+  }
+  bool DoMouseDownInContent(const platform::TMouseEvent&) override {
+    *mJournal += "down;";
+    return true;
+  }
+  void DoIdle() override { *mJournal += "idle;"; }
+  void DoKeyDownInControl(int, const platform::TKeyEvent&) override { *mJournal += "key;"; }
+
+private:
+  static platform::TWindowSpec Spec(platform::WindowLayer layer) {
+    platform::TWindowSpec spec;
+    spec.layer = layer;
+    spec.bounds = platform::MakeRect(100, 100, 300, 250);
+    return spec;
+  }
+  std::string* mJournal;
+};
+
+TEST_F(WindowEvents, ControlClickIsARightClickAndAClickSecondaryButtonOnlyARightClick) {
+  TInputWindow window(&mJournal, platform::WindowLayer::Document, TWindowLayerKind::kDocument);
+  platform::PostMouseDown(*window.PlatformWindow(), {5, 5}, platform::MouseButton::Primary,
+                          {.control = true});
+  platform::PostMouseUp(*window.PlatformWindow(), {5, 5});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(mJournal, "right;down;");
+  mJournal.clear();
+  platform::PostMouseDown(*window.PlatformWindow(), {5, 5}, platform::MouseButton::Secondary);
+  platform::PostMouseUp(*window.PlatformWindow(), {5, 5}, platform::MouseButton::Secondary);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(mJournal, "right;");
+}
+
+TEST_F(WindowEvents, MouseMovesServeIdleWorkOfTheFrontWindowAndOfPalettes) {
+  TInputWindow palette(&mJournal, platform::WindowLayer::Floating, TWindowLayerKind::kFloating);
+  TInputWindow back(&mJournal, platform::WindowLayer::Document, TWindowLayerKind::kDocument);
+  TInputWindow front(&mJournal, platform::WindowLayer::Document, TWindowLayerKind::kDocument);
+  platform::PostMouseMove(*back.PlatformWindow(), {5, 5});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(mJournal, "");
+  platform::PostMouseMove(*palette.PlatformWindow(), {5, 5});
+  platform::PostMouseMove(*front.PlatformWindow(), {5, 5});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(mJournal, "idle;idle;");
+}
+
+TEST_F(WindowEvents, WindowThatTakesNoKeysStillTurnsCtrlPeriodIntoTheAbortFlag) {
+  TInputWindow window(&mJournal, platform::WindowLayer::Document, TWindowLayerKind::kNoKeys);
+  gAbort = false;
+  window.DoKeyDown(platform::TKeyEvent{'a', "a", {}, false});
+  EXPECT_EQ(mJournal, "");
+  window.DoKeyDown(platform::TKeyEvent{'.', "", {.command = true}, false});
+  EXPECT_TRUE(gAbort);
+  gAbort = false;
+}
+
+TEST_F(WindowEvents, SetWindowRectKeepsTheWindowOnTheDesktop) {
+  TInputWindow window(&mJournal, platform::WindowLayer::Floating, TWindowLayerKind::kFloating);
+  window.SetWindowRect(platform::MakeRect(-40, 200, 160, 260));
+  EXPECT_EQ(window.GetWindowRect(), platform::MakeRect(0, 200, 200, 260));
+  window.SetWindowRect(platform::MakeRect(50, -30, 150, 70));
+  EXPECT_EQ(window.GetWindowRect(), platform::MakeRect(50, 0, 150, 100));
+}
+
+TEST_F(WindowEvents, ControlsAreReachedByTheirIdNumber) {
+  TWindow dialog("prompts", "Get2Numbers");
+  ASSERT_NE(dialog.PlatformWindow(), nullptr);
+  EXPECT_TRUE(dialog.GetControl(3));
+  dialog.SetDialogItemText(3, std::string(300, 'x'));
+  EXPECT_EQ(dialog.GetDialogItemText(3)->size(), 255u);
+  dialog.SetDialogItemText(4, "2.5");
+  EXPECT_EQ(dialog.GetDialogItemText(4), "2.5");
+  EXPECT_TRUE(dialog.DisableControlByID(platform::QrvsId(1000)));
+  EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(1000)));
+  // Ids that no control carries: nothing happens and nothing is read.
+  EXPECT_FALSE(dialog.GetControl(99));
+  EXPECT_EQ(dialog.GetControlValue(99), 0);
+  EXPECT_FALSE(dialog.GetDialogItemText(99));
+  EXPECT_FALSE(dialog.EnableControlByID(platform::QrvsId(99)));
+  dialog.SelectDialogItemText(99);
+  dialog.SetControlValue(99, 3);
+}
+
+TEST_F(WindowEvents, MissingLayoutGivesAWindowWithoutPlatformWindow) {
+  TWindow window("main", "NoSuchLayout");
+  EXPECT_EQ(window.PlatformWindow(), nullptr);
+  window.Draw();
+  window.Show();
+  EXPECT_EQ(window.GetWindowRect(), platform::Rect{});
+  EXPECT_FALSE(window.GetControl(1));
 }
 
 }  // namespace
