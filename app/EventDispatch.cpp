@@ -43,6 +43,8 @@ TPollingScope::~TPollingScope() {
 
 bool IsComputationPolling() { return State().pollingDepth > 0; }
 
+bool IsHandlingEvent() { return State().eventDepth > 0 || State().pollingDepth > 0; }
+
 void RunWhenComputationEnds(std::function<void()> action) {
   if (IsComputationPolling())
     State().deferred.push_back(std::move(action));
@@ -51,7 +53,7 @@ void RunWhenComputationEnds(std::function<void()> action) {
 }
 
 void RunAfterEvent(std::function<void()> action) {
-  if (IsComputationPolling() || State().eventDepth > 0)
+  if (IsHandlingEvent())
     State().deferred.push_back(std::move(action));
   else
     action();

@@ -26,6 +26,8 @@ public:
 
 // True while events are being served by ProcessEvents on behalf of a running computation.
 bool IsComputationPolling();
+// True while the program handles an event (or polls for events).
+bool IsHandlingEvent();
 
 // Runs the action now, or, while a computation polls, once the computation has returned.
 void RunWhenComputationEnds(std::function<void()> action);

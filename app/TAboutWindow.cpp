@@ -67,6 +67,6 @@ bool TAboutWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   }
   if (PlatformWindow() == nullptr || !PlatformWindow()->Port().Bounds().Contains(event.where))
     return false;
-  DeleteAfterEvent();
+  CloseWindow();
   return true;
 }

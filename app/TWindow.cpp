@@ -246,7 +246,7 @@ bool TWindow::GetCommandStatus(long cmd, bool* enabled, bool* checked) {
 // ---- Events -------------------------------------------------------------------------------
 
 bool TWindow::DoMouseDown(const platform::TMouseEvent& event) {
-  // A window that closes itself on a click does so through DeleteAfterEvent, so it is still
+  // A window that closes itself on a click is deleted only after the event, so it is still
   // here to keep the click time.
   const bool taken = DoMouseDownInContent(event);
   mPrevClickTime = mClickTime;
@@ -545,17 +545,12 @@ bool TWindow::QueueDeletion() {
   return true;
 }
 
-void TWindow::DeleteAfterEvent() {
-  Hide();
-  if (QueueDeletion()) RunAfterEvent(DeletePendingWindows);
-}
-
 void TWindow::CloseWindow() {
-  if (IsComputationPolling()) {
-    // A computation started from some window may be using this one; it goes when that
-    // computation has returned.
+  if (IsHandlingEvent()) {
+    // The window goes once the event has been handled: its own handler may still be running,
+    // and a computation started from some window, polling events, may be using this one.
     Hide();
-    if (QueueDeletion()) RunWhenComputationEnds(DeletePendingWindows);
+    if (QueueDeletion()) RunAfterEvent(DeletePendingWindows);
     return;
   }
   if (mOwningList != nullptr) {
@@ -567,6 +562,10 @@ void TWindow::CloseWindow() {
 
 void TWindow::Close() {
   Hide();
+  if (IsHandlingEvent()) {
+    if (QueueDeletion()) RunAfterEvent(DeletePendingWindows);
+    return;
+  }
   delete this;
 }
 

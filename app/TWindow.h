@@ -159,10 +159,11 @@ public:
   virtual bool AttemptClose();
   // 1 save, 2 do not save, anything else cancel.
   virtual int AskSaveContent() { return 2; }
-  // Unregisters and deletes the window; while a computation polls events, only hides it and
-  // deletes it once the computation has returned.
+  // Unregisters and deletes the window. From inside an event it is hidden at once and deleted
+  // when the event has been handled, and while a computation polls events, once the
+  // computation has returned.
   virtual void CloseWindow();
-  // Hides and deletes the window at once, without asking.
+  // Hides and deletes the window without asking (deleted as CloseWindow deletes).
   virtual void Close();
 
   virtual void Show();
@@ -209,9 +210,6 @@ public:
 
 protected:
   void InitWithPlatformWindow(std::unique_ptr<platform::TPlatformWindow> window);
-  // Hides the window now and closes it once the current event has been handled: for windows
-  // that close themselves from their own event handlers.
-  void DeleteAfterEvent();
   bool IsFrontWindow() const;
   bool IsFrontDocumentWindow() const;
   void RebuildOffscreen();
