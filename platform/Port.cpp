@@ -2,6 +2,7 @@
 
 #include "platform/PlatformInternal.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -167,6 +168,12 @@ QFont FontFor(const std::string& family, int pixels, std::uint8_t styleBits) {
   // Hard-edged glyphs: text drawn in Xor must restore the pixels when drawn again.
   font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
   return font;
+}
+
+std::vector<std::string> InstalledFontFamilies() {
+  std::vector<std::string> families;
+  for (const QString& family : QFontDatabase::families()) families.push_back(family.toStdString());
+  return families;
 }
 
 TPort::TPort(std::unique_ptr<TImpl> impl) : mImpl(std::move(impl)) {}

@@ -159,6 +159,10 @@ private:
 TPort* CurrentPort();
 void SetCurrentPort(TPort* port);
 
+// The font families installed on the system, in the toolkit's order (by name), as the font menu
+// lists them.
+std::vector<std::string> InstalledFontFamilies();
+
 // Sets a port as current for a scope and restores the previous one.
 class TPortSaver {
 public:
