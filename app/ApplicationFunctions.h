@@ -4,6 +4,7 @@
 // nothing and answers null, 0 or false.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Geometry.h"
 
@@ -26,6 +27,16 @@ int GetToolIndex();
 void AddListener(TListener* listener);
 // Runs a menu command as if it had been chosen (scripts and dialogs use it).
 bool HandleQuorvalisCommand(std::uint32_t id);
+// The text settings of the Text menu for new text objects: font family, style bits, point
+// size, transfer mode and justification (0, 1, 2). Before the application exists: the plain
+// 12-point default.
+std::string GetCurrentFontID();
+void SetCurrentFontID(const std::string& family);
+std::string GetSystemFontID();
+std::uint8_t GetCurrentTextStyle();
+std::int16_t GetCurrentFontSize();
+std::int32_t GetCurrentTextMode();
+std::int32_t GetCurrentJustification();
 // The application colour table; empty before the application exists.
 const platform::ColorTable* GetAppColorTable();
 int GetAppNumColorTableEntries();

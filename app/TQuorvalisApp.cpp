@@ -44,6 +44,7 @@ int gCurrentVersionNumberMajor = 0, gCurrentVersionNumberMinor = 0,
     gCurrentVersionNumberIncremental = 0;
 bool gHasLaterVersion = false;
 bool gHasNotifiedVersionUpdate = false;
+int gNumFonts = 0;
 
 namespace {
 
@@ -51,6 +52,35 @@ namespace {
 constexpr std::uint32_t kSplashTicks = 240;
 // A pending message is cut to this many bytes.
 constexpr std::size_t kPendingMessageLength = 259;
+
+// The Size menu's commands and their point sizes.
+constexpr std::pair<const char*, std::int16_t> kFontSizes[] = {
+    {"2009", 9},  {"2010", 10}, {"2012", 12}, {"2014", 14}, {"2018", 18}, {"2024", 24},
+    {"2036", 36}, {"2042", 42}, {"2048", 48}, {"2054", 54}, {"2072", 72}};
+// The Style menu's toggles and their style bits; "3001" is plain.
+constexpr std::pair<const char*, std::uint8_t> kStyleBits[] = {
+    {"3002", platform::kBoldText},      {"3003", platform::kItalicText},
+    {"3004", platform::kUnderlineText}, {"3005", platform::kOutlineText},
+    {"3006", platform::kShadowText}};
+// The Justification commands, for 0, 1 and 2.
+constexpr const char* kJustifications[] = {"5001", "5002", "5003"};
+
+template <typename Entry, std::size_t N>
+const Entry* FindCommand(const Entry (&table)[N], std::uint32_t id) {
+  for (const Entry& entry : table)
+    if (platform::FourChar(entry.first) == id) return &entry;
+  return nullptr;
+}
+
+int JustificationOf(std::uint32_t id) {
+  for (int i = 0; i < 3; ++i)
+    if (platform::FourChar(kJustifications[i]) == id) return i;
+  return -1;
+}
+
+bool IsFontCommand(std::uint32_t id) {
+  return id >= kFirstFontCommand && id < kFirstFontCommand + static_cast<std::uint32_t>(gNumFonts);
+}
 
 // Waits on the tick clock while serving events. A frozen clock (tests) is simulated time: the
 // wait moves it on instead of waiting for it.
@@ -175,8 +205,24 @@ void TQuorvalisApp::DoStartupScreen() {
 
 void TQuorvalisApp::SetupMenus() {
   platform::LoadMenuBar("main", "MainMenu");
-  mSystemFontID = "Times";
+  const std::vector<std::string> families = platform::InstalledFontFamilies();
+  mSystemFontID =
+      std::find(families.begin(), families.end(), "Times") != families.end() ? "Times" : "geneva";
   mCurrentFontID = mSystemFontID;
+
+  // Every installed family, each shown in its own face, item k sending 4000 + k.
+  platform::TMenu fonts = platform::TMenu::SubmenuOf(platform::FourChar("font"));
+  for (const std::string& family : families) fonts.AppendItem(family, 0);
+  gNumFonts = fonts.ItemCount();
+  mCheckedFontItem = 0;
+  for (int item = 1; item <= gNumFonts; ++item) {
+    fonts.SetItemCommand(item, kFirstFontCommand + static_cast<std::uint32_t>(item) - 1);
+    fonts.SetItemFont(item, fonts.ItemText(item), platform::kPlainText);
+    if (mCheckedFontItem == 0 && fonts.ItemText(item) == mSystemFontID) {
+      fonts.CheckItem(item, true);
+      mCheckedFontItem = item;
+    }
+  }
 
   platform::TMenu styles = platform::TMenu::SubmenuOf(platform::FourChar("styl"));
   const std::uint8_t styleBits[] = {platform::kBoldText, platform::kItalicText,
@@ -297,6 +343,27 @@ void TQuorvalisApp::PrepareToQuit() {
 // ---- Commands -----------------------------------------------------------------------------
 
 bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
+  if (IsFontCommand(id)) {
+    mCheckedFontItem = static_cast<int>(id - kFirstFontCommand) + 1;
+    mCurrentFontID = platform::TMenu::SubmenuOf(platform::FourChar("font")).ItemText(mCheckedFontItem);
+    return true;
+  }
+  if (const auto* size = FindCommand(kFontSizes, id)) {
+    mFontSize = size->second;
+    return true;
+  }
+  if (id == platform::FourChar("3001")) {
+    mTextStyle = platform::kPlainText;
+    return true;
+  }
+  if (const auto* style = FindCommand(kStyleBits, id)) {
+    mTextStyle ^= style->second;
+    return true;
+  }
+  if (const int justification = JustificationOf(id); justification >= 0) {
+    mJustification = justification;
+    return true;
+  }
   if (IsSimulationCommand(id)) {
     // The display window's answer does not matter: these ids end here either way.
     if (gDisplayWindow != nullptr) gDisplayWindow->HandleCommand(id);
@@ -308,10 +375,27 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
 bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
   bool enabled = false;
   bool checked = false;
-  if (IsSimulationCommand(id)) {
-    if (gDisplayWindow != nullptr) gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
-  } else if (id == platform::FourChar("abou") || id == platform::FourChar("quit")) {
+  if (IsFontCommand(id)) {
     enabled = true;
+    checked = static_cast<int>(id - kFirstFontCommand) + 1 == mCheckedFontItem;
+  } else if (IsSimulationCommand(id)) {
+    if (gDisplayWindow != nullptr)
+      gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
+  } else if (id == platform::FourChar("abou") || id == platform::FourChar("quit") ||
+             id == platform::FourChar("font") || id == platform::FourChar("styl")) {
+    enabled = true;
+  } else if (id == platform::FourChar("3001")) {
+    enabled = true;
+    checked = mTextStyle == platform::kPlainText;
+  } else if (const auto* size = FindCommand(kFontSizes, id)) {
+    enabled = true;
+    checked = mFontSize == size->second;
+  } else if (const auto* style = FindCommand(kStyleBits, id)) {
+    enabled = true;
+    checked = (mTextStyle & style->second) != 0;
+  } else if (const int justification = JustificationOf(id); justification >= 0) {
+    enabled = true;
+    checked = mJustification == justification;
   } else {
     platform::EnableMenuCommand(id, false);
     return false;
@@ -424,6 +508,24 @@ void AddListener(TListener* listener) {
 
 bool HandleQuorvalisCommand(std::uint32_t id) {
   return gTheApp != nullptr && gTheApp->HandleCommand(id);
+}
+
+std::string GetCurrentFontID() { return gTheApp != nullptr ? gTheApp->CurrentFontID() : "geneva"; }
+
+void SetCurrentFontID(const std::string& family) {
+  if (gTheApp != nullptr) gTheApp->SetCurrentFontID(family);
+}
+
+std::string GetSystemFontID() { return gTheApp != nullptr ? gTheApp->SystemFontID() : "geneva"; }
+
+std::uint8_t GetCurrentTextStyle() { return gTheApp != nullptr ? gTheApp->TextStyle() : 0; }
+
+std::int16_t GetCurrentFontSize() { return gTheApp != nullptr ? gTheApp->FontSize() : 12; }
+
+std::int32_t GetCurrentTextMode() { return gTheApp != nullptr ? gTheApp->TextMode() : 0; }
+
+std::int32_t GetCurrentJustification() {
+  return gTheApp != nullptr ? gTheApp->Justification() : 0;
 }
 
 const platform::ColorTable* GetAppColorTable() {

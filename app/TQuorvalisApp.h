@@ -58,6 +58,16 @@ public:
   TQuorvalisDataObject* Document() const { return mDocument.get(); }
   const std::filesystem::path& FileSpec() const { return mFileSpec; }
 
+  // Text settings that new text objects take, chosen in the Text menu.
+  const std::string& CurrentFontID() const { return mCurrentFontID; }
+  void SetCurrentFontID(const std::string& family) { mCurrentFontID = family; }
+  const std::string& SystemFontID() const { return mSystemFontID; }
+  std::uint8_t TextStyle() const { return mTextStyle; }
+  std::int16_t FontSize() const { return mFontSize; }
+  std::int32_t TextMode() const { return mTextMode; }
+  std::int32_t Justification() const { return mJustification; }
+  int CheckedFontItem() const { return mCheckedFontItem; }
+
 private:
   std::unique_ptr<TQuorvalisDataObject> mDocument;
   bool mInBackground = false;
@@ -68,6 +78,7 @@ private:
   std::int32_t mTextMode = 0;
   std::uint8_t mTextStyle = 0;
   std::int16_t mFontSize = 12;
+  int mCheckedFontItem = 0;
   std::filesystem::path mFileSpec;
   std::string mPendingMessage;
   int mNumColorTableEntries = 0;
@@ -89,6 +100,10 @@ extern int gCurrentVersionNumberMajor, gCurrentVersionNumberMinor,
 // The server offers a later release; the display window makes the offer once.
 extern bool gHasLaterVersion;
 extern bool gHasNotifiedVersionUpdate;
+
+// The font menu; its item k (from 1) carries the command number 4000 + k.
+extern int gNumFonts;
+inline constexpr std::uint32_t kFirstFontCommand = 4001;
 
 // The application's copy of the preferences; null before the application exists.
 Preference* GetPreferences();

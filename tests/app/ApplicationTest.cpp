@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "app/ApplicationFunctions.h"
 #include "app/CPreferences.h"
 #include "crystal/ElementData.h"
 #include "app/TAboutWindow.h"
@@ -376,6 +377,45 @@ TEST_F(QuorvalisApp, OnlyStructureFilesAreOpened) {
   mApplication->OpenDocuments({"layers.Lay"});
   for (const std::string& text : questions.AlertTexts())
     EXPECT_EQ(text.find("only opens"), std::string::npos) << text;
+}
+
+TEST_F(QuorvalisApp, TextMenuSettingsAndTheirCheckMarks) {
+  Start();
+  ASSERT_TRUE(platform::SendCommand(FourChar("3002")));  // bold
+  platform::SendCommand(FourChar("3003"));               // italic
+  platform::SendCommand(FourChar("3003"));               // italic again: off
+  EXPECT_EQ(GetCurrentTextStyle(), platform::kBoldText);
+  platform::SendCommand(FourChar("2024"));
+  EXPECT_EQ(GetCurrentFontSize(), 24);
+  platform::SendCommand(FourChar("5003"));
+  EXPECT_EQ(GetCurrentJustification(), 2);
+
+  for (const char* command : {"3002", "3003", "2024", "2012", "5003", "3001"})
+    platform::SendCommand(FourChar(command), platform::CommandKind::UpdateStatus);
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("3002")));
+  EXPECT_FALSE(platform::IsMenuCommandChecked(FourChar("3003")));
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("2024")));
+  EXPECT_FALSE(platform::IsMenuCommandChecked(FourChar("2012")));
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("5003")));
+  EXPECT_FALSE(platform::IsMenuCommandChecked(FourChar("3001")));
+  platform::SendCommand(FourChar("3001"));
+  EXPECT_EQ(GetCurrentTextStyle(), platform::kPlainText);
+}
+
+TEST_F(QuorvalisApp, FontMenuListsTheInstalledFamiliesAndTheLastCanBeChosen) {
+  Start();
+  const std::vector<std::string> families = platform::InstalledFontFamilies();
+  ASSERT_FALSE(families.empty());
+  ASSERT_EQ(gNumFonts, static_cast<int>(families.size()));
+  const std::uint32_t last = kFirstFontCommand + static_cast<std::uint32_t>(gNumFonts) - 1;
+  EXPECT_TRUE(platform::SendCommand(last));
+  EXPECT_EQ(GetCurrentFontID(), families.back());
+  platform::SendCommand(last, platform::CommandKind::UpdateStatus);
+  platform::SendCommand(kFirstFontCommand, platform::CommandKind::UpdateStatus);
+  EXPECT_TRUE(platform::IsMenuCommandChecked(last));
+  EXPECT_EQ(platform::IsMenuCommandChecked(kFirstFontCommand), gNumFonts == 1);
+  // One past the last font is not a font command.
+  EXPECT_FALSE(mApplication->HandleCommand(last + 1));
 }
 
 }  // namespace
