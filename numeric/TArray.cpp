@@ -40,11 +40,6 @@ float PositivePhase(float p) {
   return wrapped >= kTwoPiF ? 0.0f : wrapped;
 }
 
-long Wrap(long i, long n) {
-  i %= n;
-  return i < 0 ? i + n : i;
-}
-
 }  // namespace
 
 // ---- Construction -------------------------------------------------------------------------------
@@ -387,49 +382,6 @@ void TArray::log_rect() {
   const PolarGeometry g(mWidth, mHeight);
   const float logStep = g.logScale / static_cast<float>(mWidth);
   GatherFromPolar(*this, g, [logStep](long l) { return std::exp(logStep * static_cast<float>(l)); });
-}
-
-// ---- Shifting the origin ------------------------------------------------------------------------
-
-void TArray::ShiftOrigin(float dx, float dy) {
-  if (IsEmpty()) return;
-  const long parts = mIsComplex ? 2 : 1;
-  const TArray copy(*this);
-  const float* old = copy.mData;
-  if (dx == std::trunc(dx) && dy == std::trunc(dy)) {
-    const auto sx = static_cast<long>(dx), sy = static_cast<long>(dy);
-    for (long k = 0; k < mHeight; ++k) {
-      const long sk = Wrap(sy + k, mHeight);
-      for (long l = 0; l < mWidth; ++l) {
-        const long from = (Wrap(sx + l, mWidth) + sk * mWidth) * parts;
-        const long to = (l + k * mWidth) * parts;
-        for (long p = 0; p < parts; ++p) mData[to + p] = old[from + p];
-      }
-    }
-    return;
-  }
-  const auto wrapOnce = [](float t, long n) {
-    if (t > static_cast<float>(n - 1)) t -= static_cast<float>(n);
-    if (t < 0) t += static_cast<float>(n);
-    return t;
-  };
-  for (long k = 0; k < mHeight; ++k) {
-    const float u = wrapOnce(static_cast<float>(k) + dy, mHeight);
-    const long r = Wrap(static_cast<long>(u), mHeight);
-    const long r1 = (r + 1) % mHeight;
-    const float g = u - std::trunc(u);
-    for (long l = 0; l < mWidth; ++l) {
-      const float t = wrapOnce(static_cast<float>(l) + dx, mWidth);
-      const long c = Wrap(static_cast<long>(t), mWidth);
-      const long c1 = (c + 1) % mWidth;
-      const float f = t - std::trunc(t);
-      for (long p = 0; p < parts; ++p) {
-        const auto at = [&](long col, long row) { return old[(col + row * mWidth) * parts + p]; };
-        mData[(l + k * mWidth) * parts + p] =
-            ((1 - f) * at(c, r) + f * at(c1, r)) * (1 - g) + ((1 - f) * at(c, r1) + f * at(c1, r1)) * g;
-      }
-    }
-  }
 }
 
 // ---- Free functions -------------------------------------------------------------------------------

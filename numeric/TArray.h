@@ -22,6 +22,7 @@
 // that do not match are reported through PutMessage and leave the array unchanged.
 
 #include "numeric/Cmplx.h"
+#include "numeric/FRect.h"
 #include "numeric/Rect.h"
 
 enum class ArrayDataType { kRealArray = 1, kComplexArray = 2 };
@@ -114,9 +115,6 @@ public:
   void log_polar();
   void log_rect();
 
-  // New element (l, k) is old element (l + dx, k + dy), periodic; fractional shifts interpolate
-  // bilinearly (each coordinate wrapped once).
-  void ShiftOrigin(float dx, float dy);
 
   // ---- Assignment and arithmetic (element counts must agree; width and height need not) ------
   TArray& operator=(float x);
@@ -200,6 +198,79 @@ public:
   // ((c − W/2) mod W, (H/2 − r) mod H), mode 1 to ((c + W/2) mod W, (H/2 − r) mod H); sets the
   // mode whatever it was. Real arrays; a complex array moves whole elements the same way.
   void ConvertStorage(StorageMode mode);
+
+  // ---- Statistics (TArrayStatistics.cpp) -----------------------------------------------------
+  // A region is an FRect of fractions; null means the whole array. Its rows run from
+  // trunc(top·height) to trunc(bottom·height) − 1 and its columns from trunc(left·width) to
+  // trunc(right·width) − 1 (products in single precision), clipped to the array. The value of a
+  // complex element is its modulus. Only whole-array Min, Max, Mean and Stdv use the cached
+  // statistics (see the top of this file): Min always recomputes and stores; Max, Mean and Stdv
+  // return the cached value unless it is kNotComputed. Averages divide by the number of elements
+  // visited. Nothing visited: Min 1e20, Max −1e20, Mean not-a-number, Stdv and RMS 0.
+  float Min(const FRect* r = nullptr);
+  float Max(const FRect* r = nullptr);
+  // Extremes of the whole array with the column in *x and the row in *y; the first in row-major
+  // order wins a tie. Always recomputed and stored in the cache.
+  float Min(long* x, long* y);
+  float Max(long* x, long* y);
+  // Element-wise minimum or maximum with other, in place (real arrays; a not-a-number in other is
+  // never taken). Arrays of unequal element count are reported and this array is left unchanged.
+  void Min(const TArray* other);
+  void Max(const TArray* other);
+  double Mean(const FRect* r = nullptr);
+  double Stdv(const FRect* r = nullptr);  // population standard deviation (divisor N)
+  double RMS(const FRect* r = nullptr) const;
+  double Sum() const;  // complex: sum of moduli
+  // Real and imaginary parts taken separately (a real array has imaginary parts 0); the two
+  // components may come from different elements. Nothing visited: CMin (1e20, 1e20), CMax
+  // (−1e20, −1e20), CMean not-a-numbers, CRMS and CStdv (0, 0).
+  Cmplx CMin(const FRect* r = nullptr) const;
+  Cmplx CMax(const FRect* r = nullptr) const;
+  Cmplx CMean(const FRect* r = nullptr) const;
+  Cmplx CRMS(const FRect* r = nullptr) const;
+  Cmplx CStdv(const FRect* r = nullptr) const;
+  Cmplx CSum() const;
+  // Sort and Median work on the first count floats (real arrays). Median with skipLeadingZeros
+  // ignores the zeros that sort to the front; an array without (such) values gives 0.
+  void Sort();
+  float Median(bool skipLeadingZeros) const;
+  // Replace every element by the average (sum) over the ring of its radius about the centre
+  // (width/2, height/2) of the values greater than 0 (complex: of modulus greater than 0), with
+  // rings in a pixel lattice whose axes make gamma degrees, linearly interpolated between ring
+  // radii; 0 beyond the last full ring. An array too small to hold a ring is reported and left
+  // unchanged (false).
+  bool AzimuthalAverage(float gamma);
+  bool AzimuthalSum(float gamma);
+
+  // ---- Sub-arrays, resampling and readers (TArrayGeometry.cpp) -----------------------------------
+  // Periodic: an index outside the array is taken modulo its dimension. None of these touches the
+  // cached statistics or the storage mode.
+
+  // A new zero-based array of the rectangle's size and this array's type, copied as by
+  // SetSubArray (wrapping).
+  TArray operator[](const numeric::Rect& r) const;
+  // Bilinear resampling to the new size, periodic at the right and bottom edges. The new block is
+  // made first: when it cannot be had, or a size is below 1, the result is false and the array
+  // is unchanged.
+  bool ReSize(long width, long height);
+  // Tiles the array across × down times (counts below 1 are reported and change nothing).
+  void Repeat(int across, int down);
+  // New element (l, k) is old element (l + dx, k + dy), periodic for shifts of any size;
+  // fractional shifts interpolate bilinearly.
+  void ShiftOrigin(float dx, float dy);
+  void FlipVertical();  // reverses the row order
+  // Values at a position (x column, y row): 0 outside 0 .. width − 1, 0 .. height − 1. Within 0.001
+  // of whole numbers the element itself, else bilinear interpolation.
+  float GetComplexPixelReal(float x, float y) const;
+  float GetComplexPixelImag(float x, float y) const;  // 0 for a real array
+  // Phase in radians and amplitude. At whole-number positions these read a complex array (and the
+  // amplitude a real array of storage mode 1) at display coordinates, whose origin is the centre
+  // (width/2, height/2); between them at storage coordinates.
+  float GetPixelPhase(float x, float y) const;
+  float GetPixelAmplitude(float x, float y) const;
+  // Bilinear interpolation of moduli (real: values), every corner read through the display
+  // mapping when the storage mode is 1; the last column and row repeat themselves.
+  float GetPixelIntensity(float x, float y) const;
 
 private:
   void Allocate(long width, long height, bool complex);
