@@ -1,0 +1,331 @@
+#include "numeric/LevenbergMarquardt.h"
+
+#include "app/UserMessages.h"
+
+#include <cmath>
+#include <utility>
+
+using namespace numeric;
+
+namespace {
+
+void Fail(const char* text) {
+  Report(text);
+  NR_ERROR = 1;
+}
+
+// α, β and χ² over the fitted parameters fitted[1..mfit]. False (reported) when the derivative
+// vector cannot be had.
+bool Curvature(double x[], double y[], double sig[], int ndata, double a[], int ma, const int fitted[], int mfit,
+               double** alpha, double beta[], double* chisq, const TFitModel& funcs) {
+  double* dyda = dvector(1, ma);
+  if (dyda == nullptr) return false;
+  for (int j = 1; j <= mfit; ++j) {
+    for (int k = 1; k <= j; ++k) alpha[j][k] = 0;
+    beta[j] = 0;
+  }
+  double chi = 0;
+  for (int i = 1; i <= ndata; ++i) {
+    double model = 0;
+    funcs(x[i], a, &model, dyda, ma);
+    const double weight = 1.0 / (sig[i] * sig[i]);
+    const double dy = y[i] - model;
+    for (int j = 1; j <= mfit; ++j) {
+      const double wt = dyda[fitted[j]] * weight;
+      for (int k = 1; k <= j; ++k) alpha[j][k] += wt * dyda[fitted[k]];
+      beta[j] += dy * wt;
+    }
+    chi += dy * dy * weight;
+  }
+  for (int j = 2; j <= mfit; ++j)
+    for (int k = 1; k < j; ++k) alpha[k][j] = alpha[j][k];
+  *chisq = chi;
+  free_dvector(dyda, 1, ma);
+  return true;
+}
+
+// The flagged parameters in increasing order, fitted[1..count]; null (reported) on failure.
+int* FlaggedList(const int ia[], int ma, int* count) {
+  *count = 0;
+  for (int j = 1; j <= ma; ++j)
+    if (ia[j] != 0) ++*count;
+  int* fitted = ivector(1, *count);
+  if (fitted == nullptr) return nullptr;
+  for (int j = 1, k = 0; j <= ma; ++j)
+    if (ia[j] != 0) fitted[++k] = j;
+  return fitted;
+}
+
+// The work storage of one fit: from its start (alamda < 0) to its end (alamda = 0) or the next
+// start of the same form of mrqmin.
+struct TFitWork {
+  double** oneda = nullptr;  // right-hand side column for the solver, [1..mfit][1..1]
+  double* atry = nullptr;    // trial parameters [1..ma]
+  double* beta = nullptr;    // [1..ma]
+  double* da = nullptr;      // step [1..ma]
+  int* fitted = nullptr;     // flag form: the flagged parameters in increasing order [1..mfit]
+  int ma = 0, mfit = 0;
+  double ochisq = 0;  // χ² of the last accepted parameters
+
+  TFitWork() = default;
+  TFitWork(const TFitWork&) = delete;
+  TFitWork& operator=(const TFitWork&) = delete;
+  ~TFitWork() { Release(); }
+
+  bool Started() const { return atry != nullptr; }
+
+  bool Allocate(int parameters, int fittedCount) {
+    Release();
+    oneda = dmatrix(1, fittedCount, 1, 1);
+    atry = dvector(1, parameters);
+    beta = dvector(1, parameters);
+    da = dvector(1, parameters);
+    if (oneda == nullptr || atry == nullptr || beta == nullptr || da == nullptr) {
+      Release();
+      return false;
+    }
+    ma = parameters;
+    mfit = fittedCount;
+    return true;
+  }
+
+  void Release() {
+    free_dmatrix(oneda, 1, mfit, 1, 1);
+    free_dvector(atry, 1, ma);
+    free_dvector(beta, 1, ma);
+    free_dvector(da, 1, ma);
+    free_ivector(fitted, 1, mfit);
+    oneda = nullptr;
+    atry = beta = da = nullptr;
+    fitted = nullptr;
+    ma = mfit = 0;
+  }
+};
+
+// The two forms keep separate work storage, as a fit of each may be under way at once.
+TFitWork& ListWork() {
+  static TFitWork work;
+  return work;
+}
+
+TFitWork& FlagWork() {
+  static TFitWork work;
+  return work;
+}
+
+// The start of a fit: α, β and χ² for the start parameters, λ = 0.001.
+bool StartFit(TFitWork& w, const int fitted[], double x[], double y[], double sig[], int ndata, double a[],
+              double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
+  double chi;
+  if (!Curvature(x, y, sig, ndata, a, w.ma, fitted, w.mfit, alpha, w.beta, &chi, funcs)) return false;
+  *chisq = w.ochisq = chi;
+  *alamda = 0.001;
+  return true;
+}
+
+bool CheckUnderWay(const TFitWork& w, int ma, int mfit) {
+  if (w.Started() && w.ma == ma && w.mfit == mfit) return true;
+  Fail("Levenberg-Marquardt step without a fit under way\n");
+  return false;
+}
+
+enum class TStep { kFailed, kFinished, kTaken };
+
+// Solves (α + λ diag α) δa = β, and unless λ = 0 (the end of the fit: covar then holds the
+// covariance in fitted order) tries a + δa: a lower χ² is accepted and λ shrinks tenfold, a
+// higher or equal one is refused and λ grows tenfold.
+TStep Step(TFitWork& w, const int fitted[], double x[], double y[], double sig[], int ndata, double a[],
+           double** covar, double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
+  const int mfit = w.mfit;
+  for (int j = 1; j <= mfit; ++j) {
+    for (int k = 1; k <= mfit; ++k) covar[j][k] = alpha[j][k];
+    covar[j][j] = alpha[j][j] * (1.0 + *alamda);
+    w.oneda[j][1] = w.beta[j];
+  }
+  gaussj(covar, mfit, w.oneda, 1);
+  if (NR_ERROR != 0) return TStep::kFailed;
+  for (int j = 1; j <= mfit; ++j) w.da[j] = w.oneda[j][1];
+  if (*alamda == 0) return TStep::kFinished;
+
+  for (int l = 1; l <= w.ma; ++l) w.atry[l] = a[l];
+  for (int j = 1; j <= mfit; ++j) w.atry[fitted[j]] = a[fitted[j]] + w.da[j];
+  double chi;
+  if (!Curvature(x, y, sig, ndata, w.atry, w.ma, fitted, mfit, covar, w.da, &chi, funcs)) return TStep::kFailed;
+  if (chi < w.ochisq) {
+    *alamda *= 0.1;
+    w.ochisq = *chisq = chi;
+    for (int j = 1; j <= mfit; ++j) {
+      for (int k = 1; k <= mfit; ++k) alpha[j][k] = covar[j][k];
+      w.beta[j] = w.da[j];
+      a[fitted[j]] = w.atry[fitted[j]];
+    }
+  } else {
+    *alamda *= 10.0;
+    *chisq = w.ochisq;
+  }
+  return TStep::kTaken;
+}
+
+// Completes lista[1..ma]: parameters not among the mfit listed are appended in increasing order.
+bool CompleteList(int lista[], int ma, int mfit) {
+  if (ma < 1 || mfit < 0 || mfit > ma) {
+    Fail("Bad LISTA permutation in MRQMIN-2");
+    return false;
+  }
+  int next = mfit + 1;
+  for (int j = 1; j <= ma; ++j) {
+    int hits = 0;
+    for (int k = 1; k <= mfit; ++k)
+      if (lista[k] == j) ++hits;
+    if (hits > 1) {
+      Fail("Bad LISTA permutation in MRQMIN-1");
+      return false;
+    }
+    // An entry outside 1..ma leaves one parameter too many to append; it is counted, not written.
+    if (hits == 0 && next++ <= ma) lista[next - 1] = j;
+  }
+  if (next != ma + 1) {
+    Fail("Bad LISTA permutation in MRQMIN-2");
+    return false;
+  }
+  return true;
+}
+
+// covar[lista[j]][lista[k]] = the covariance of the j-th and k-th fitted parameters; the rows and
+// columns of the others are 0.
+void OrderByList(double** covar, int ma, const int lista[], int mfit) {
+  double** fittedOrder = dmatrix(1, mfit, 1, mfit);
+  if (fittedOrder == nullptr) return;
+  for (int j = 1; j <= mfit; ++j)
+    for (int k = 1; k <= mfit; ++k) fittedOrder[j][k] = covar[j][k];
+  for (int j = 1; j <= ma; ++j)
+    for (int k = 1; k <= ma; ++k) covar[j][k] = 0;
+  for (int j = 1; j <= mfit; ++j)
+    for (int k = 1; k <= mfit; ++k) covar[lista[j]][lista[k]] = fittedOrder[j][k];
+  free_dmatrix(fittedOrder, 1, mfit, 1, mfit);
+}
+
+}  // namespace
+
+void gaussj(double** a, int n, double** b, int m) {
+  int* indxc = ivector(1, n);
+  int* indxr = ivector(1, n);
+  int* ipiv = ivector(1, n);
+  const auto release = [&] {
+    free_ivector(ipiv, 1, n);
+    free_ivector(indxr, 1, n);
+    free_ivector(indxc, 1, n);
+  };
+  if (indxc == nullptr || indxr == nullptr || ipiv == nullptr) return release();
+  for (int j = 1; j <= n; ++j) ipiv[j] = 0;
+  for (int i = 1; i <= n; ++i) {
+    // Full pivoting: the largest remaining element, the later one on a tie.
+    double big = 0;
+    int irow = 0, icol = 0;
+    for (int j = 1; j <= n; ++j)
+      if (ipiv[j] == 0)
+        for (int k = 1; k <= n; ++k)
+          if (ipiv[k] == 0 && std::fabs(a[j][k]) >= big) {
+            big = std::fabs(a[j][k]);
+            irow = j;
+            icol = k;
+          }
+    // Nothing comparable left (not-a-numbers only): no fresh pivot column can be chosen.
+    if (icol == 0) {
+      Fail("GAUSSJ: Singular Matrix-1\n");
+      return release();
+    }
+    ++ipiv[icol];
+    if (irow != icol) {
+      for (int l = 1; l <= n; ++l) std::swap(a[irow][l], a[icol][l]);
+      for (int l = 1; l <= m; ++l) std::swap(b[irow][l], b[icol][l]);
+    }
+    indxr[i] = irow;
+    indxc[i] = icol;
+    if (a[icol][icol] == 0) {
+      Fail("GAUSSJ: Singular Matrix-2\n");
+      return release();
+    }
+    const double pivinv = 1.0 / a[icol][icol];
+    a[icol][icol] = 1;
+    for (int l = 1; l <= n; ++l) a[icol][l] *= pivinv;
+    for (int l = 1; l <= m; ++l) b[icol][l] *= pivinv;
+    for (int ll = 1; ll <= n; ++ll)
+      if (ll != icol) {
+        const double factor = a[ll][icol];
+        a[ll][icol] = 0;
+        for (int l = 1; l <= n; ++l) a[ll][l] -= a[icol][l] * factor;
+        for (int l = 1; l <= m; ++l) b[ll][l] -= b[icol][l] * factor;
+      }
+  }
+  // The row exchanges made a's inverse with its columns exchanged; undo them, last first.
+  for (int l = n; l >= 1; --l)
+    if (indxr[l] != indxc[l])
+      for (int k = 1; k <= n; ++k) std::swap(a[k][indxr[l]], a[k][indxc[l]]);
+  release();
+}
+
+void covsrt(double** covar, int ma, int ia[], int mfit) {
+  for (int i = mfit + 1; i <= ma; ++i)
+    for (int j = 1; j <= i; ++j) covar[i][j] = covar[j][i] = 0;
+  int k = mfit;
+  for (int j = ma; j >= 1; --j)
+    if (ia[j] != 0) {
+      for (int i = 1; i <= ma; ++i) std::swap(covar[i][k], covar[i][j]);
+      for (int i = 1; i <= ma; ++i) std::swap(covar[k][i], covar[j][i]);
+      --k;
+    }
+}
+
+void mrqcof(double x[], double y[], double sig[], int ndata, double a[], int ma, int lista[], int mfit,
+            double** alpha, double beta[], double* chisq, const TFitModel& funcs) {
+  Curvature(x, y, sig, ndata, a, ma, lista, mfit, alpha, beta, chisq, funcs);
+}
+
+void mrqcof(double x[], double y[], double sig[], int ndata, double a[], int ia[], int ma, double** alpha,
+            double beta[], double* chisq, const TFitModel& funcs) {
+  int mfit;
+  int* fitted = FlaggedList(ia, ma, &mfit);
+  if (fitted == nullptr) return;
+  Curvature(x, y, sig, ndata, a, ma, fitted, mfit, alpha, beta, chisq, funcs);
+  free_ivector(fitted, 1, mfit);
+}
+
+void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ma, int lista[], int mfit,
+            double** covar, double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
+  NR_ERROR = 0;
+  TFitWork& w = ListWork();
+  if (*alamda < 0) {
+    if (!CompleteList(lista, ma, mfit) || !w.Allocate(ma, mfit) ||
+        !StartFit(w, lista, x, y, sig, ndata, a, alpha, chisq, funcs, alamda))
+      return;
+  } else if (!CheckUnderWay(w, ma, mfit)) {
+    return;
+  }
+  if (Step(w, lista, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda) == TStep::kFinished) {
+    OrderByList(covar, ma, lista, mfit);
+    w.Release();
+  }
+}
+
+void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ia[], int ma, double** covar,
+            double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
+  NR_ERROR = 0;
+  TFitWork& w = FlagWork();
+  if (*alamda < 0) {
+    int mfit;
+    int* fitted = FlaggedList(ia, ma, &mfit);
+    if (fitted == nullptr || !w.Allocate(ma, mfit)) {
+      free_ivector(fitted, 1, mfit);
+      return;
+    }
+    w.fitted = fitted;
+    if (!StartFit(w, w.fitted, x, y, sig, ndata, a, alpha, chisq, funcs, alamda)) return;
+  } else if (!CheckUnderWay(w, ma, w.mfit)) {
+    return;
+  }
+  if (Step(w, w.fitted, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda) == TStep::kFinished) {
+    covsrt(covar, ma, ia, w.mfit);
+    w.Release();
+  }
+}

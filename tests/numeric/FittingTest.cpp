@@ -1,0 +1,447 @@
+// The index-range allocators, the Gauss-Jordan solver and the Levenberg-Marquardt fitter: exact
+// models with known parameters, NIST StRD nonlinear-regression data sets with certified values,
+// and the failures (singular systems, bad parameter lists, refused allocations), which report and
+// return.
+
+#include "app/UserMessages.h"
+#include "numeric/LevenbergMarquardt.h"
+#include "numeric/NumericAllocation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace numeric;
+
+namespace {
+
+// Collects what the log and the message alerts receive while it is alive.
+class Capture {
+public:
+  Capture() {
+    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
+                                     [this](std::string_view t) { mLog += t; }, {}});
+  }
+  ~Capture() { InstallMessageSinks(mPrevious); }
+  const std::string& Log() const { return mLog; }
+  const std::vector<std::string>& Messages() const { return mMessages; }
+
+private:
+  TMessageSinks mPrevious;
+  std::string mLog;
+  std::vector<std::string> mMessages;
+};
+
+// Data and parameter vectors of a fit, indexed from 1, made and released with the allocators.
+struct FitData {
+  FitData(const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<double>& start)
+      : ndata(static_cast<int>(xs.size())), ma(static_cast<int>(start.size())) {
+    x = dvector(1, ndata);
+    y = dvector(1, ndata);
+    sig = dvector(1, ndata);
+    a = dvector(1, ma);
+    flags = ivector(1, ma);
+    list = ivector(1, ma);
+    covar = dmatrix(1, ma, 1, ma);
+    alpha = dmatrix(1, ma, 1, ma);
+    for (int i = 1; i <= ndata; ++i) {
+      x[i] = xs[i - 1];
+      y[i] = ys[i - 1];
+      sig[i] = 1;
+    }
+    for (int j = 1; j <= ma; ++j) {
+      a[j] = start[j - 1];
+      flags[j] = 1;
+      list[j] = j;
+    }
+  }
+  ~FitData() {
+    free_dvector(x, 1, ndata);
+    free_dvector(y, 1, ndata);
+    free_dvector(sig, 1, ndata);
+    free_dvector(a, 1, ma);
+    free_ivector(flags, 1, ma);
+    free_ivector(list, 1, ma);
+    free_dmatrix(covar, 1, ma, 1, ma);
+    free_dmatrix(alpha, 1, ma, 1, ma);
+  }
+  FitData(const FitData&) = delete;
+  FitData& operator=(const FitData&) = delete;
+
+  int ndata, ma;
+  double *x, *y, *sig, *a;
+  int *flags, *list;
+  double **covar, **alpha;
+  double chisq = 0, alamda = -1;
+};
+
+// Steps until χ² has stopped falling (a relative change below 1e-12 on an accepted step, or ten
+// refused steps in a row), then ends the fit with alamda = 0. Returns the number of steps.
+int Fit(FitData& f, const TFitModel& model, bool byFlags, int mfit) {
+  const auto step = [&] {
+    if (byFlags)
+      mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.flags, f.ma, f.covar, f.alpha, &f.chisq, model, &f.alamda);
+    else
+      mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.ma, f.list, mfit, f.covar, f.alpha, &f.chisq, model, &f.alamda);
+  };
+  f.alamda = -1;
+  step();
+  int steps = 1, refused = 0;
+  for (; steps < 500 && NR_ERROR == 0 && refused < 10; ++steps) {
+    const double before = f.chisq, lambda = f.alamda;
+    step();
+    if (f.alamda > lambda) {
+      ++refused;
+    } else {
+      refused = 0;
+      if (before - f.chisq <= 1e-12 * before) break;
+    }
+  }
+  f.alamda = 0;
+  step();
+  return steps;
+}
+
+void Line(double x, double a[], double* y, double dyda[], int) {
+  *y = a[1] + a[2] * x;
+  dyda[1] = 1;
+  dyda[2] = x;
+}
+
+void Exponential(double x, double a[], double* y, double dyda[], int) {
+  const double e = std::exp(-a[2] * x);
+  *y = a[1] * (1 - e);
+  dyda[1] = 1 - e;
+  dyda[2] = a[1] * x * e;
+}
+
+void Power(double x, double a[], double* y, double dyda[], int) {
+  const double p = std::pow(x, a[2]);
+  *y = a[1] * p;
+  dyda[1] = p;
+  dyda[2] = a[1] * p * std::log(x);
+}
+
+// A Gaussian peak on a background: a1 exp(−(x − a2)² / (2 a3²)) + a4.
+void Gaussian(double x, double a[], double* y, double dyda[], int) {
+  const double d = (x - a[2]) / a[3];
+  const double e = std::exp(-0.5 * d * d);
+  *y = a[1] * e + a[4];
+  dyda[1] = e;
+  dyda[2] = a[1] * e * d / a[3];
+  dyda[3] = a[1] * e * d * d / a[3];
+  dyda[4] = 1;
+}
+
+TEST(FittingTest, AllocatorsIndexFromTheirLowerBounds) {
+  double* v = dvector(1, 3);
+  for (int i = 1; i <= 3; ++i) v[i] = i;  // out of range would trip the address sanitizer
+  EXPECT_EQ(v[3], 3);
+  free_dvector(v, 1, 3);
+
+  float** m = matrix(-1, 1, 2, 4);
+  for (long i = -1; i <= 1; ++i)
+    for (long j = 2; j <= 4; ++j) m[i][j] = static_cast<float>(10 * i + j);
+  EXPECT_EQ(&m[0][2], &m[-1][4] + 1);  // one contiguous block, row after row
+  float** sub = submatrix(m, 0, 1, 3, 4, 1, 1);
+  EXPECT_EQ(sub[1][1], 3);
+  EXPECT_EQ(sub[2][2], 14);
+  sub[2][2] = 99;  // the elements are shared
+  EXPECT_EQ(m[1][4], 99);
+  free_submatrix(sub, 1, 2, 1, 2);
+  float** converted = convert_matrix(&m[-1][2], 1, 3, 1, 3);
+  EXPECT_EQ(converted[2][1], m[0][2]);
+  free_convert_matrix(converted, 1, 3, 1, 3);
+  free_matrix(m, -1, 1, 2, 4);
+
+  float*** t = f3tensor(1, 2, 0, 2, 1, 4);
+  for (long i = 1; i <= 2; ++i)
+    for (long j = 0; j <= 2; ++j)
+      for (long k = 1; k <= 4; ++k) t[i][j][k] = static_cast<float>(100 * i + 10 * j + k);
+  EXPECT_EQ(t[2][1][3], 213);
+  EXPECT_EQ(&t[2][0][1], &t[1][2][4] + 1);
+  free_f3tensor(t, 1, 2, 0, 2, 1, 4);
+
+  int** empty = imatrix(1, 0, 1, 0);  // empty ranges are allowed
+  EXPECT_NE(empty, nullptr);
+  free_imatrix(empty, 1, 0, 1, 0);
+  free_ivector(ivector(1, 0), 1, 0);
+  free_cvector(cvector(0, 9), 0, 9);
+  free_lvector(lvector(1, 2), 1, 2);
+  free_vector(vector(5, 6), 5, 6);
+}
+
+TEST(FittingTest, RefusedAllocationsReportAndReturnNull) {
+  Capture capture;
+  NR_ERROR = 0;
+  EXPECT_EQ(dvector(1, 1L << 45), nullptr);
+  EXPECT_EQ(NR_ERROR, 1);
+  ASSERT_EQ(capture.Messages().size(), 1u);
+  EXPECT_EQ(capture.Messages()[0], "Numerical Recipes run-time error...\nallocation failure in dvector()");
+  EXPECT_EQ(ivector(3, 1), nullptr);  // reversed beyond empty
+  EXPECT_EQ(dmatrix(1, 4, 1, 1L << 36), nullptr);
+  EXPECT_EQ(capture.Messages().back(), "Numerical Recipes run-time error...\nallocation failure 2 in matrix()");
+  EXPECT_EQ(f3tensor(1, 1L << 40, 1, 2, 1, 2), nullptr);
+  EXPECT_EQ(capture.Messages().back(), "Numerical Recipes run-time error...\nallocation failure 1 in f3tensor()");
+  EXPECT_EQ(f3tensor(1, 2, 1, 2, 1, 1L << 37), nullptr);
+  EXPECT_EQ(capture.Messages().back(), "Numerical Recipes run-time error...\nallocation failure 3 in f3tensor()");
+  EXPECT_EQ(capture.Messages().size(), 5u);
+}
+
+TEST(FittingTest, GaussJordanInvertsAndSolves) {
+  double** a = dmatrix(1, 2, 1, 2);
+  double** b = dmatrix(1, 2, 1, 1);
+  a[1][1] = 0, a[1][2] = 1, a[2][1] = 1, a[2][2] = 0;
+  b[1][1] = 1, b[2][1] = 2;
+  NR_ERROR = 0;
+  gaussj(a, 2, b, 1);
+  EXPECT_EQ(NR_ERROR, 0);
+  EXPECT_EQ(a[1][1], 0);
+  EXPECT_EQ(a[1][2], 1);
+  EXPECT_EQ(a[2][1], 1);
+  EXPECT_EQ(a[2][2], 0);
+  EXPECT_EQ(b[1][1], 2);
+  EXPECT_EQ(b[2][1], 1);
+  free_dmatrix(a, 1, 2, 1, 2);
+  free_dmatrix(b, 1, 2, 1, 1);
+
+  // A 4 × 4 system with two right-hand sides: A·A⁻¹ = I and A·X = B.
+  const double values[4][4] = {{2, -1, 0, 3}, {1, 5, -2, 0}, {0, 3, 4, 1}, {-2, 0, 1, 6}};
+  double** m = dmatrix(1, 4, 1, 4);
+  double** rhs = dmatrix(1, 4, 1, 2);
+  for (int i = 1; i <= 4; ++i) {
+    for (int j = 1; j <= 4; ++j) m[i][j] = values[i - 1][j - 1];
+    rhs[i][1] = i;
+    rhs[i][2] = 1.0 / i;
+  }
+  gaussj(m, 4, rhs, 2);
+  for (int i = 1; i <= 4; ++i) {
+    for (int j = 1; j <= 4; ++j) {
+      double s = 0;
+      for (int k = 1; k <= 4; ++k) s += values[i - 1][k - 1] * m[k][j];
+      EXPECT_NEAR(s, i == j ? 1 : 0, 1e-12);
+    }
+    double s1 = 0, s2 = 0;
+    for (int k = 1; k <= 4; ++k) {
+      s1 += values[i - 1][k - 1] * rhs[k][1];
+      s2 += values[i - 1][k - 1] * rhs[k][2];
+    }
+    EXPECT_NEAR(s1, i, 1e-12);
+    EXPECT_NEAR(s2, 1.0 / i, 1e-12);
+  }
+
+  // Singular: a zero row.
+  Capture capture;
+  for (int j = 1; j <= 4; ++j) m[3][j] = 0;
+  gaussj(m, 4, rhs, 2);
+  EXPECT_EQ(NR_ERROR, 1);
+  EXPECT_EQ(capture.Log(), "GAUSSJ: Singular Matrix-2\n");
+  free_dmatrix(m, 1, 4, 1, 4);
+  free_dmatrix(rhs, 1, 4, 1, 2);
+}
+
+TEST(FittingTest, StraightLineToExactData) {
+  // λ starts at 0.001 and shrinks tenfold with each accepted step; the damped first step takes
+  // χ² from 47.5 to below 1e-6 of it, and three more to 0 within rounding.
+  FitData f({0, 1, 2, 3, 4}, {2, 2.5, 3, 3.5, 4}, {0, 0});
+  for (int step = 1; step <= 4; ++step) {
+    mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.ma, f.list, 2, f.covar, f.alpha, &f.chisq, Line, &f.alamda);
+    ASSERT_EQ(NR_ERROR, 0);
+    EXPECT_NEAR(f.alamda, 1e-3 * std::pow(0.1, step), 1e-18);
+    if (step == 1) {
+      EXPECT_LT(f.chisq, 47.5 * 1e-6);
+    }
+  }
+  EXPECT_LT(f.chisq, 1e-20);
+  EXPECT_NEAR(f.a[1], 2, 1e-10);
+  EXPECT_NEAR(f.a[2], 0.5, 1e-10);
+  f.alamda = 0;
+  mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.ma, f.list, 2, f.covar, f.alpha, &f.chisq, Line, &f.alamda);
+
+  // From the exact parameters no step can lower χ²: the step is refused (equal is not lower),
+  // λ grows tenfold and χ² stays.
+  FitData g({0, 1, 2, 3, 4}, {2, 2.5, 3, 3.5, 4}, {2, 0.5});
+  mrqmin(g.x, g.y, g.sig, g.ndata, g.a, g.ma, g.list, 2, g.covar, g.alpha, &g.chisq, Line, &g.alamda);
+  EXPECT_EQ(NR_ERROR, 0);
+  EXPECT_DOUBLE_EQ(g.alamda, 0.01);
+  EXPECT_EQ(g.chisq, 0);
+  EXPECT_EQ(g.a[1], 2);
+  EXPECT_EQ(g.a[2], 0.5);
+  g.alamda = 0;
+  mrqmin(g.x, g.y, g.sig, g.ndata, g.a, g.ma, g.list, 2, g.covar, g.alpha, &g.chisq, Line, &g.alamda);
+}
+
+TEST(FittingTest, GaussianPeakWithKnownParametersIsRecovered) {
+  const double truth[] = {5.0, 1.3, 0.7, 0.4};
+  std::vector<double> xs, ys;
+  for (int i = 0; i < 41; ++i) {
+    const double x = -2 + 0.15 * i;
+    double y, dyda[5];
+    double a[5] = {0, truth[0], truth[1], truth[2], truth[3]};
+    Gaussian(x, a, &y, dyda, 4);
+    xs.push_back(x);
+    ys.push_back(y);
+  }
+  for (bool byFlags : {false, true}) {
+    SCOPED_TRACE(byFlags ? "flags" : "list");
+    FitData f(xs, ys, {3.0, 1.0, 1.0, 0.0});
+    Fit(f, Gaussian, byFlags, 4);
+    ASSERT_EQ(NR_ERROR, 0);
+    for (int j = 1; j <= 4; ++j) EXPECT_NEAR(f.a[j], truth[j - 1], 1e-7) << "parameter " << j;
+    EXPECT_LT(f.chisq, 1e-16);
+  }
+
+  // The width held at a wrong value while the others are fitted: listed (1, 2, 4) and flagged
+  // (1, 1, 0, 1) give the same fit, and the held parameter keeps its value.
+  FitData listed(xs, ys, {3.0, 1.0, 0.8, 0.0});
+  listed.list[1] = 4, listed.list[2] = 2, listed.list[3] = 1;
+  Fit(listed, Gaussian, false, 3);
+  FitData flagged(xs, ys, {3.0, 1.0, 0.8, 0.0});
+  flagged.flags[3] = 0;
+  Fit(flagged, Gaussian, true, 3);
+  EXPECT_EQ(listed.a[3], 0.8);
+  EXPECT_EQ(listed.list[4], 3);  // the list was completed
+  for (int j = 1; j <= 4; ++j) {
+    EXPECT_NEAR(listed.a[j], flagged.a[j], 1e-9);
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(listed.covar[j][k], flagged.covar[j][k], 1e-9 * (1 + std::fabs(flagged.covar[j][k])));
+    EXPECT_EQ(flagged.covar[3][j], 0);
+    EXPECT_EQ(listed.covar[j][3], 0);
+  }
+  EXPECT_GT(listed.covar[4][4], 0);
+}
+
+struct NistSet {
+  const char* file;
+  void (*model)(double, double[], double*, double[], int);
+};
+
+TEST(FittingTest, NistReferenceDataSetsGiveTheCertifiedValues) {
+  // Certified values are given to 11 significant digits; a converged fit in double precision
+  // reaches them to about 1e-8 of their size, their standard deviations (from the covariance at
+  // the end of the fit) to about 1e-6.
+  const NistSet sets[] = {{"Misra1a.dat", Exponential}, {"BoxBOD.dat", Exponential}, {"DanWood.dat", Power}};
+  for (const NistSet& set : sets)
+    for (bool byFlags : {false, true}) {
+      SCOPED_TRACE(testing::Message() << set.file << (byFlags ? " flags" : " list"));
+      std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/numeric/" + set.file);
+      ASSERT_TRUE(in.good());
+      std::vector<double> certified, deviation, start, xs, ys;
+      double rss = 0;
+      for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        double u = 0, v = 0;
+        if (key == "certified" && words >> u >> v) {
+          certified.push_back(u);
+          deviation.push_back(v);
+        } else if (key == "rss") {
+          words >> rss;
+        } else if (key == "start" && words >> u >> v) {
+          start = {u, v};
+        } else if (key == "data" && words >> u >> v) {
+          xs.push_back(u);
+          ys.push_back(v);
+        }
+      }
+      ASSERT_EQ(certified.size(), 2u);
+      FitData f(xs, ys, start);
+      Fit(f, set.model, byFlags, 2);
+      ASSERT_EQ(NR_ERROR, 0);
+      EXPECT_NEAR(f.chisq, rss, 1e-8 * rss);
+      const double variance = f.chisq / (f.ndata - f.ma);
+      for (int j = 1; j <= 2; ++j) {
+        EXPECT_NEAR(f.a[j], certified[j - 1], 1e-7 * std::fabs(certified[j - 1])) << "b" << j;
+        EXPECT_NEAR(std::sqrt(f.covar[j][j] * variance), deviation[j - 1], 1e-5 * deviation[j - 1]) << "b" << j;
+      }
+    }
+}
+
+TEST(FittingTest, ParameterListsAreCheckedAndCompleted) {
+  Capture capture;
+  FitData twice({0, 1, 2}, {1, 2, 3}, {0, 0});
+  twice.list[1] = 1, twice.list[2] = 1;
+  mrqmin(twice.x, twice.y, twice.sig, twice.ndata, twice.a, 2, twice.list, 2, twice.covar, twice.alpha,
+         &twice.chisq, Line, &twice.alamda);
+  EXPECT_EQ(NR_ERROR, 1);
+  EXPECT_EQ(capture.Log(), "Bad LISTA permutation in MRQMIN-1");
+  EXPECT_EQ(twice.a[1], 0);
+  EXPECT_EQ(twice.alamda, -1);
+
+  FitData outside({0, 1, 2}, {1, 2, 3}, {0, 0});
+  outside.list[1] = 7;
+  mrqmin(outside.x, outside.y, outside.sig, outside.ndata, outside.a, 2, outside.list, 1, outside.covar,
+         outside.alpha, &outside.chisq, Line, &outside.alamda);
+  EXPECT_EQ(NR_ERROR, 1);
+  EXPECT_EQ(capture.Log(), "Bad LISTA permutation in MRQMIN-1Bad LISTA permutation in MRQMIN-2");
+
+  // Only the second parameter listed: the list becomes (2, 1) and only the slope is fitted.
+  FitData second({0, 1, 2}, {1, 3, 5}, {1, 0});
+  second.list[1] = 2;
+  mrqmin(second.x, second.y, second.sig, second.ndata, second.a, 2, second.list, 1, second.covar, second.alpha,
+         &second.chisq, Line, &second.alamda);
+  EXPECT_EQ(NR_ERROR, 0);
+  EXPECT_EQ(second.list[2], 1);
+  EXPECT_EQ(second.a[1], 1);
+  EXPECT_NEAR(second.a[2], 2, 1e-2);
+  second.alamda = 0;
+  mrqmin(second.x, second.y, second.sig, second.ndata, second.a, 2, second.list, 1, second.covar, second.alpha,
+         &second.chisq, Line, &second.alamda);
+}
+
+TEST(FittingTest, SingularSystemsAndStepsWithoutAFitReportAndReturn) {
+  // The model does not depend on its second parameter: α is singular.
+  const TFitModel flat = [](double x, double a[], double* y, double dyda[], int) {
+    *y = a[1] * x;
+    dyda[1] = x;
+    dyda[2] = 0;
+  };
+  for (bool byFlags : {false, true}) {
+    Capture capture;
+    FitData f({1, 2, 3}, {2, 4, 6}, {1, 5});
+    if (byFlags)
+      mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.flags, f.ma, f.covar, f.alpha, &f.chisq, flat, &f.alamda);
+    else
+      mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.ma, f.list, 2, f.covar, f.alpha, &f.chisq, flat, &f.alamda);
+    EXPECT_EQ(NR_ERROR, 1);
+    EXPECT_EQ(capture.Log(), "GAUSSJ: Singular Matrix-2\n");
+    EXPECT_EQ(f.a[1], 1);
+    EXPECT_EQ(f.a[2], 5);
+  }
+
+  // A step after the fit has ended (and released its storage).
+  Capture capture;
+  FitData f({1, 2, 3}, {2, 4, 6}, {1, 5});
+  mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.flags, f.ma, f.covar, f.alpha, &f.chisq, Line, &f.alamda);
+  f.alamda = 0;
+  mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.flags, f.ma, f.covar, f.alpha, &f.chisq, Line, &f.alamda);
+  ASSERT_EQ(NR_ERROR, 0);
+  const double a1 = f.a[1];
+  f.alamda = 0.1;
+  mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.flags, f.ma, f.covar, f.alpha, &f.chisq, Line, &f.alamda);
+  EXPECT_EQ(NR_ERROR, 1);
+  EXPECT_EQ(f.a[1], a1);
+  EXPECT_EQ(f.alamda, 0.1);
+  EXPECT_EQ(capture.Log(), "Levenberg-Marquardt step without a fit under way\n");
+}
+
+TEST(FittingTest, CovarianceIsSpreadByTheFlags) {
+  // The 2 × 2 covariance of parameters 1 and 3 of three.
+  double** covar = dmatrix(1, 3, 1, 3);
+  for (int j = 1; j <= 3; ++j)
+    for (int k = 1; k <= 3; ++k) covar[j][k] = j <= 2 && k <= 2 ? 10 * j + k : -1;
+  int* ia = ivector(1, 3);
+  ia[1] = 1, ia[2] = 0, ia[3] = 1;
+  covsrt(covar, 3, ia, 2);
+  const double expected[3][3] = {{11, 0, 12}, {0, 0, 0}, {21, 0, 22}};
+  for (int j = 1; j <= 3; ++j)
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(covar[j][k], expected[j - 1][k - 1]) << j << ", " << k;
+  free_ivector(ia, 1, 3);
+  free_dmatrix(covar, 1, 3, 1, 3);
+}
+
+}  // namespace
