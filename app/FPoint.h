@@ -1,5 +1,8 @@
 #pragma once
-// A point in object coordinates (pixels of an image, points of a plot), horizontal first.
+// A point in object coordinates (pixels of an image, points of a plot), horizontal first, and
+// FRect, the rectangle of four floats that windows use in object coordinates.
+
+#include "numeric/FRect.h"
 
 struct FPoint {
   float h = 0;
@@ -7,11 +10,3 @@ struct FPoint {
   bool operator==(const FPoint&) const = default;
 };
 
-// A rectangle in object coordinates.
-struct FRect {
-  float top = 0;
-  float left = 0;
-  float bottom = 0;
-  float right = 0;
-  bool operator==(const FRect&) const = default;
-};
