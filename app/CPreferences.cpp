@@ -27,21 +27,6 @@ void CopyResource(const char* type, int id, std::uint8_t* to, std::size_t size) 
     std::memcpy(to, bytes->data(), std::min(size, bytes->size()));
 }
 
-// Places used when the bundle has no 'pref' 128 table: the palettes along the top and the right
-// of a 1024 x 768 screen, the display window in the middle.
-constexpr TPrefsRect kFallbackRects[10] = {
-    {80, 40, 580, 640},    // display window
-    {40, 330, 68, 610},    // status window
-    {240, 660, 340, 780},  // cursor window
-    {0, 0, 0, 0},          // spare
-    {40, 660, 232, 780},   // control window
-    {350, 660, 653, 780},  // image control window
-    {40, 0, 328, 24},      // tool palette
-    {0, 0, 0, 0},          // spare
-    {40, 40, 68, 320},     // atom window
-    {0, 0, 0, 0},          // spare
-};
-
 TPrefsRect* Rects(Preference& record) { return &record.mDisplayWindowRect; }
 
 void FixToolPaletteAndCount(Preference& record) {
@@ -94,8 +79,8 @@ void CPreferences::LoadPreferences() {
 
 void CPreferences::CreateDefaultPreference(bool /*createFile*/) {
   // The file itself is made by SavePreferences below, whether or not it existed.
+  // The bundle's 'pref' 128 table: the ten rectangles as 40 big-endian 16-bit numbers.
   TPrefsRect* rects = Rects(mPrefsRecord);
-  std::copy(std::begin(kFallbackRects), std::end(kFallbackRects), rects);
   if (const auto table = platform::GetResource("pref", 128); table && table->size() >= 80) {
     for (int i = 0; i < 10; ++i) {
       auto value = [&](int k) {

@@ -9,6 +9,7 @@
 
 #include "app/CPreferences.h"
 #include "app/UserMessages.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -137,7 +138,15 @@ TEST_F(Preferences, MissingOrShortFileGetsTheDefaultRecord) {
   Write({1, 2, 3});
   const Preference loaded = Load();
   EXPECT_EQ(Read().size(), 9324u);
-  EXPECT_GT(loaded.mDisplayWindowRect.mRight, loaded.mDisplayWindowRect.mLeft);
+  // The rectangles come from the bundle's 'pref' 128 table (40 big-endian numbers), the element
+  // radii byte for byte from 'tRad' 1001.
+  const auto table = platform::GetResource("pref", 128);
+  ASSERT_TRUE(table && table->size() >= 80);
+  EXPECT_EQ(loaded.mDisplayWindowRect.mTop, static_cast<std::int16_t>(((*table)[0] << 8) | (*table)[1]));
+  EXPECT_EQ(loaded.mAtomWindowRect.mRight, static_cast<std::int16_t>(((*table)[70] << 8) | (*table)[71]));
+  const auto radii = platform::GetResource("tRad", 1001);
+  ASSERT_TRUE(radii && radii->size() == sizeof loaded.mElementRadii);
+  EXPECT_EQ(std::memcmp(radii->data(), loaded.mElementRadii, radii->size()), 0);
   // Unused entries carry the filler microscope.
   const TPrefsMicroscope& last = loaded.mUserMicroscopes[kPrefsMicroscopes - 1];
   EXPECT_EQ(last.mName[0], '\0');
