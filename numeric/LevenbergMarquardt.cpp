@@ -76,11 +76,12 @@ struct TFitWork {
 
   bool Allocate(int parameters, int fittedCount) {
     Release();
+    // Stops at the first failure, which has been reported.
     oneda = dmatrix(1, fittedCount, 1, 1);
-    atry = dvector(1, parameters);
-    beta = dvector(1, parameters);
-    da = dvector(1, parameters);
-    if (oneda == nullptr || atry == nullptr || beta == nullptr || da == nullptr) {
+    if (oneda != nullptr) atry = dvector(1, parameters);
+    if (atry != nullptr) beta = dvector(1, parameters);
+    if (beta != nullptr) da = dvector(1, parameters);
+    if (da == nullptr) {
       Release();
       return false;
     }
@@ -209,8 +210,8 @@ void OrderByList(double** covar, int ma, const int lista[], int mfit) {
 
 void gaussj(double** a, int n, double** b, int m) {
   int* indxc = ivector(1, n);
-  int* indxr = ivector(1, n);
-  int* ipiv = ivector(1, n);
+  int* indxr = indxc != nullptr ? ivector(1, n) : nullptr;
+  int* ipiv = indxr != nullptr ? ivector(1, n) : nullptr;
   const auto release = [&] {
     free_ivector(ipiv, 1, n);
     free_ivector(indxr, 1, n);

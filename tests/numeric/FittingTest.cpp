@@ -429,6 +429,33 @@ TEST(FittingTest, SingularSystemsAndStepsWithoutAFitReportAndReturn) {
   EXPECT_EQ(capture.Log(), "Levenberg-Marquardt step without a fit under way\n");
 }
 
+TEST(FittingTest, WorkStorageThatCannotBeAllocatedIsReportedAndTheFitReturns) {
+  // A negative parameter count makes the work vectors' ranges impossible: the start reports the
+  // failed allocation and returns with nothing changed, and the program goes on.
+  Capture capture;
+  FitData f({1, 2, 3}, {2, 4, 6}, {1, 5});
+  mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.flags, -5, f.covar, f.alpha, &f.chisq, Line, &f.alamda);
+  EXPECT_EQ(NR_ERROR, 1);
+  ASSERT_EQ(capture.Messages().size(), 1u);
+  EXPECT_EQ(capture.Messages()[0], "Numerical Recipes run-time error...\nallocation failure in dvector()");
+  EXPECT_EQ(f.alamda, -1);
+  EXPECT_EQ(f.a[1], 1);
+}
+
+TEST(FittingTest, GaussJordanRefusesNotANumbers) {
+  Capture capture;
+  double** a = dmatrix(1, 2, 1, 2);
+  double** b = dmatrix(1, 2, 1, 1);
+  a[1][1] = 1, a[1][2] = 2, a[2][1] = 3, a[2][2] = std::nan("");
+  b[1][1] = b[2][1] = 1;
+  NR_ERROR = 0;
+  gaussj(a, 2, b, 1);
+  EXPECT_EQ(NR_ERROR, 1);
+  EXPECT_EQ(capture.Log(), "GAUSSJ: Singular Matrix-1\n");
+  free_dmatrix(a, 1, 2, 1, 2);
+  free_dmatrix(b, 1, 2, 1, 1);
+}
+
 TEST(FittingTest, CovarianceIsSpreadByTheFlags) {
   // The 2 × 2 covariance of parameters 1 and 3 of three.
   double** covar = dmatrix(1, 3, 1, 3);
