@@ -1,10 +1,12 @@
 // Kernels and the periodic correlation of an array with a kernel, against the direct sum.
 
+#include "image/FixedKernels.h"
 #include "image/TKernel.h"
 #include "numeric/TArray.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -91,6 +93,69 @@ TEST(KernelTest, CorrelationIsPeriodicAndNotMirrored) {
         const TArray untouched = Pattern(6, height, complex);
         for (long n = 0; n < in.FloatCount(); ++n) EXPECT_EQ(in.mData[n], untouched.mData[n]);
       }
+}
+
+// The sum of the weights decides whether a convolution is normalised: positive for smoothing and
+// sharpening, 0 for the Laplacians.
+double WeightSum(const TKernel& k) {
+  double s = 0;
+  for (short i = 0; i < k.rows; ++i)
+    for (short j = 0; j < k.columns; ++j) s += k.weights[i][j];
+  return s;
+}
+
+TEST(KernelTest, FixedKernelsAreSymmetricWithTheirWeightSums) {
+  struct Case {
+    std::unique_ptr<TKernel> kernel;
+    short columns, rows;
+    double sum;
+  };
+  Case cases[] = {
+      {std::make_unique<TLowPassKernel3X1Light>(), 3, 1, 5},   {std::make_unique<TLowPassKernel3X1Medium>(), 3, 1, 4},
+      {std::make_unique<TLowPassKernel3X1Heavy>(), 3, 1, 3},   {std::make_unique<TLowPassKernel5X1Light>(), 5, 1, 22},
+      {std::make_unique<TLowPassKernel5X1Medium>(), 5, 1, 42}, {std::make_unique<TLowPassKernel5X1Heavy>(), 5, 1, 5},
+      {std::make_unique<THighPassKernel3X1Light>(), 3, 1, 1},  {std::make_unique<THighPassKernel3X1Medium>(), 3, 1, 3},
+      {std::make_unique<THighPassKernel3X1Heavy>(), 3, 1, 7},  {std::make_unique<THighPassKernel5X1Light>(), 5, 1, 3},
+      {std::make_unique<THighPassKernel5X1Medium>(), 5, 1, 9}, {std::make_unique<THighPassKernel5X1Heavy>(), 5, 1, 7},
+      {std::make_unique<TLaplacianKernel3X1>(), 3, 1, 0},      {std::make_unique<TLaplacianKernel5X1>(), 5, 1, 0},
+      {std::make_unique<TLowPassKernel3X3Light>(), 3, 3, 16},  {std::make_unique<TLowPassKernel3X3Medium>(), 3, 3, 10},
+      {std::make_unique<TLowPassKernel3X3Heavy>(), 3, 3, 9},   {std::make_unique<THighPassKernel3X3Light>(), 3, 3, 1},
+      {std::make_unique<THighPassKernel3X3Medium>(), 3, 3, 1}, {std::make_unique<THighPassKernel3X3Heavy>(), 3, 3, 1},
+      {std::make_unique<TLaplacianKernel3X3>(), 3, 3, 0},      {std::make_unique<TLowPassKernel5X5Light>(), 5, 5, 60},
+      {std::make_unique<TLowPassKernel5X5Medium>(), 5, 5, 160}, {std::make_unique<TLowPassKernel5X5Heavy>(), 5, 5, 25},
+      {std::make_unique<THighPassKernel5X5Light>(), 5, 5, 1},  {std::make_unique<THighPassKernel5X5Medium>(), 5, 5, 1},
+      {std::make_unique<THighPassKernel5X5Heavy>(), 5, 5, 1},  {std::make_unique<TLaplacianKernel5X5>(), 5, 5, 0},
+  };
+  for (const Case& c : cases) {
+    const TKernel& k = *c.kernel;
+    SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows << " sum " << c.sum);
+    ASSERT_EQ(k.columns, c.columns);
+    ASSERT_EQ(k.rows, c.rows);
+    EXPECT_EQ(WeightSum(k), c.sum);
+    for (short i = 0; i < k.rows; ++i)
+      for (short j = 0; j < k.columns; ++j) {
+        EXPECT_EQ(k.weights[i][j], k.weights[i][k.columns - 1 - j]);
+        EXPECT_EQ(k.weights[i][j], k.weights[k.rows - 1 - i][j]);
+      }
+  }
+  // The middle row and column of each 5 × 5 sharpening kernel are the 5 × 1 kernel of its strength.
+  for (int strength = 0; strength < 3; ++strength) {
+    const TKernel& square = *cases[24 + strength].kernel;
+    const TKernel& row = *cases[9 + strength].kernel;
+    for (short j = 0; j < 5; ++j) {
+      EXPECT_EQ(square.weights[2][j], row.weights[0][j]);
+      EXPECT_EQ(square.weights[j][2], row.weights[0][j]);
+    }
+  }
+  // A constant array: a smoothing kernel gives S times it, a Laplacian 0.
+  TArray flat(6, 5);
+  flat = 2.0f;
+  TArray smoothed = TLowPassKernel5X5Medium() * flat;
+  TArray edges = flat * TLaplacianKernel3X3();
+  for (long n = 0; n < flat.mCount; ++n) {
+    EXPECT_EQ(smoothed.mData[n], 320);
+    EXPECT_EQ(edges.mData[n], 0);
+  }
 }
 
 }  // namespace
