@@ -1,0 +1,24 @@
+#include "image/ImageServices.h"
+
+#include <utility>
+
+TImage* gExperimentalImage = nullptr;
+TImage* gStandardDeviationImage = nullptr;
+
+namespace {
+TImageSinks gSinks;
+}  // namespace
+
+TImageSinks InstallImageSinks(TImageSinks sinks) { return std::exchange(gSinks, std::move(sinks)); }
+
+void NotifyImageRemoved(TImage* image) {
+  if (gSinks.imageRemoved) gSinks.imageRemoved(image);
+}
+
+void DrawImageDisplaySettings(TImage* image, bool redraw) {
+  if (gSinks.drawDisplaySettings) gSinks.drawDisplaySettings(image, redraw);
+}
+
+void EditImageProperties(TImage* image) {
+  if (gSinks.editImage) gSinks.editImage(image);
+}

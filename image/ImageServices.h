@@ -1,0 +1,30 @@
+#pragma once
+// What the image model tells the windows around it, without depending on them. The window layer
+// installs the sinks at start-up (tests install capturing ones); until then every call is inert.
+// Also the two global images of image matching and refinement, which an image clears when it is
+// deleted.
+
+#include <functional>
+
+class TImage;
+
+struct TImageSinks {
+  // The image is being deleted: the image-control window forgets it when it shows it.
+  std::function<void(TImage*)> imageRemoved;
+  // The image-control window redraws the image's display limits and histogram.
+  std::function<void(TImage*, bool)> drawDisplaySettings;
+  // Runs the image properties dialog on the image (TImage::Edit).
+  std::function<void(TImage*)> editImage;
+};
+
+// Installs new sinks and returns the previous ones, so a caller can restore them.
+TImageSinks InstallImageSinks(TImageSinks sinks);
+
+void NotifyImageRemoved(TImage* image);
+void DrawImageDisplaySettings(TImage* image, bool redraw);
+void EditImageProperties(TImage* image);
+
+// The experimental image and its standard-deviation image used for comparison and refinement;
+// not owned here.
+extern TImage* gExperimentalImage;
+extern TImage* gStandardDeviationImage;

@@ -1,0 +1,289 @@
+#pragma once
+// The two-dimensional image: a TArray of float or complex pixels with its calibration (pixel
+// size and unit), cell angle, name and file identity, and the display state that its rendering
+// and its window need. It is a drawable object of type 'imag'.
+//
+// Pixel (x, y) is column x of row y; rows are stored one after another, row 0 first; a complex
+// pixel is an interleaved (real, imaginary) pair and always moves as a whole. An image is either
+// in real space or a Fourier transform (mIsRealSpace false), whose pixels are addressed by (h, k)
+// from the origin of its array's storage order.
+//
+// Geometry operations work in place: one that changes the pixel count builds a new array of the
+// same element type, makes it mData and sets mSizeChanged; the image window adapts its size and
+// clears the flag. Operations change pixels without redrawing; the caller updates the display.
+//
+// Ownership: the image owns its pixel array, its info record, its line trace, its palettes and,
+// when mOwnsDisplayArray is set, its display array. The window that shows it usually owns the
+// image; CloseWindow detaches the two so the window can close without deleting the image.
+//
+// Failures: an allocation that fails throws TOutOfMemory and leaves the image as it was; other
+// refusals are reported with PutMessage and leave the image unchanged.
+
+#include "image/ImageTypes.h"
+#include "image/TObject.h"
+#include "numeric/Rect.h"
+#include "numeric/TArray.h"
+#include "platform/Geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TDisplaySettings;  // the display settings of a simulation's output images
+
+class TImage : public TObject {
+public:
+  static constexpr platform::FourCharCode kImageType = platform::FourChar("imag");
+
+  // ---- Construction (image object) ---------------------------------------------------------
+  // width × height pixels, zero, or converted from data of the given type as SetData converts
+  // (types 1 to 10; others leave zeros). gamma is the cell angle [degrees]. Statistics are
+  // computed only when data is given.
+  TImage(long width, long height, const void* data = nullptr, float gamma = 90.0f,
+         ImageDataType type = ImageDataType::kFloat32);
+  // A copy of the array, or of the rectangle r of it; r is first clamped to the array in place
+  // (the caller sees the clamped rectangle). gamma 90; no statistics computed.
+  explicit TImage(const TArray& array, numeric::Rect* r = nullptr);
+  // A copy of the array with the cell angle; no statistics computed.
+  TImage(const TArray* array, float gamma);
+  // As above, on a window; the statistics are computed.
+  TImage(TObjectWindow* window, const TArray* array, float gamma);
+  // Copy of an image, or of the rectangle r of it (clamped in place as above). The copy has no
+  // name, no file, no window, is modified, and its info record is re-created by kind. A
+  // rectangle of a Fourier-ordered transform becomes an ordinary real-space image of that region.
+  TImage(const TImage* source, numeric::Rect* r);
+  // The same from a reference. A rectangle of a Fourier-ordered transform keeps Fourier order
+  // (the rectangle should be centred on the transform's origin), and the display type is the
+  // image window's when no rectangle is given.
+  TImage(const TImage& source, numeric::Rect* r = nullptr);
+  // Complex image: real parts from re, imaginary parts from im, size and calibration from re.
+  TImage(const TImage& re, const TImage& im);
+  ~TImage() override;
+  TImage& operator=(const TImage& other);
+
+  // A new image by the pointer copy constructor without a rectangle; the caller owns it.
+  TImage* Copy() const override;
+
+  // The name is kept whole; a window that shows the image is retitled.
+  void SetName(std::string_view name);
+  // Keeps the path and names the image after its last component without the extension.
+  void SetFilePath(const std::filesystem::path& path);
+  // The window showing the image forgets it and closes; the image lives on without a window.
+  void CloseWindow();
+
+  bool InObject(const platform::Point& p) const override;
+  bool IsEditable() const override { return true; }
+  // Runs the image properties editor that the window layer installs (InstallImageSinks).
+  void Edit() override;
+  // "Image: \n<name>\nWidth=<width>\nHeight=<height>".
+  std::string GetObjectInfoText() const override;
+  void SetSurveyMode(SurveyMode mode) { mSurveyMode = mode; }
+  void SetDisplayType(ImageDisplayMode mode) { mDisplayType = mode; }
+
+  // The values of mData (never dangling: read it after every operation that replaces values).
+  float* Pixels() { return mData->mData; }
+  const float* Pixels() const { return mData->mData; }
+
+  // The bounding box, left 0 and top 0, of the parallelogram the cell occupies: angles within
+  // 0.01° of 90 count as rectangular.
+  platform::Rect ShearedExtent() const;
+
+  // ---- Pixel data and statistics ------------------------------------------------------------
+  // Replaces the width × height pixels by values of the type read from the raw buffer (pairs
+  // for the complex types, which make the image complex; every other type makes it real). Type
+  // 0 and 12 and above convert nothing. Then the statistics are recomputed.
+  void SetData(const void* values, ImageDataType type);
+  // Minimum, maximum, mean and population standard deviation of the pixels (moduli of complex
+  // pixels), into the image and into its array's statistics cache.
+  void SetMeanAndStandardDeviation();
+
+  // ---- Calibration ---------------------------------------------------------------------------
+  // Sets mXUnit and mYUnit from mCalibrationUnit; unknown units leave them.
+  void UpdateCalibrationUnitString();
+  // After a Fourier transform in either direction: real and reciprocal units exchange, and the
+  // new pixel size is the reciprocal of the old extent (1 / (width × scale)). A spectrum keeps
+  // its unit and scales. The physical sizes follow.
+  void UpdateTransformedCalibration();
+
+  // ---- Arithmetic and element-wise functions ----------------------------------------------------
+  // Pixel-wise with another image of the same element count. When one of the two is a transform
+  // and the other in real space, the real-space operand is taken in Fourier order: this image is
+  // converted in place, the other is read through a converted copy and never changes. Unequal
+  // sizes are reported and leave the values unchanged.
+  TImage& operator+=(const TImage& other);
+  TImage& operator-=(const TImage& other);
+  TImage& operator*=(const TImage& other);
+  TImage& operator/=(const TImage& other);
+  // Real images only (complex ones are left as they are): truncation toward zero; rounding half
+  // away from zero; n! of the rounded value, computed in double (0! = 1, negative n give 0, and
+  // values beyond the float range give infinity).
+  void trunc();
+  void round();
+  void factorial();
+  void Inverse();  // 1/v, and 1/z for complex pixels
+  void Negate();   // sign of every float flipped (0 becomes −0)
+  void Invert();   // 0 − v of every real pixel (0 stays +0); both parts of complex pixels
+  // Radial spherical Bessel functions of order 0 to 3 of r = rStart + distance from the centre
+  // pixel (width/2, height/2) in steps of (rEnd − rStart)/width; into the real parts of complex
+  // images; other orders change nothing.
+  void BesselJ(int order, float rStart, float rEnd);
+  void BesselY(int order, float rStart, float rEnd);
+  // Adds a one-row projection along the line through the centre at angle [degrees] from the x
+  // axis toward the y axis; for transforms, the projection is placed as a central section
+  // (projection-slice theorem).
+  void Fill(const TImage& projection, float angle);
+  // Keeps the phase of every complex pixel, takes the amplitude from the real image of the same
+  // size. A real image or a size mismatch is reported and changes nothing.
+  void SetAmplitude(const TImage& amplitude);
+  // Value-weighted centre of the pixels (real parts of complex pixels), columns and rows from 0.
+  void CenterOfMass(float& x, float& y) const;
+
+  // ---- Orientation, shifting and copying -----------------------------------------------------
+  void Transpose();     // new(x, y) = old(y, x)
+  void RotateRight();   // new(x, y) = old(y, H−1−x)
+  void RotateLeft();    // new(x, y) = old(W−1−y, x)
+  void FlipVertical();  // new(x, y) = old(x, H−1−y); gamma → 180 − gamma
+  void FlipHorizontal();  // new(x, y) = old(W−1−x, y); gamma → 180 − gamma
+  // Moves the image object and its line trace in the window; pixels untouched.
+  void Shift(int dh, int dv) override;
+  // Tiles the image nx times across and ny times down; counts below 1 are refused.
+  void Repeat(int nx, int ny);
+  // new(x, y) = old(x + dx, y + dy), periodic; fractional shifts interpolate bilinearly. Shifts
+  // are first reduced modulo the size; a shift that is not finite is refused.
+  void ShiftOrigin(float dx, float dy);
+
+  // ---- Resampling -----------------------------------------------------------------------------
+  // New size newW × newH: band-limited (Fourier) interpolation when enlarging to a square,
+  // bilinear otherwise. Calibrated images keep their extent (the scales change). False, with a
+  // message, for sizes below 1.
+  bool ReSize(long newWidth, long newHeight);
+  // ReSize to near(W·fx/100) × near(H·fy/100) [percent].
+  bool Scale(float fx, float fy);
+  // ReSize by the factor, then the scales follow the physical size.
+  virtual bool AdjustZoom(float factor);
+  // n·W × n·H by Fourier interpolation (a single row stays one row); n below 1 is refused.
+  void Oversample(int n);
+  // To the sampling s [calibrated units per pixel] by band-limited Fourier interpolation.
+  bool AdjustSampling(float sampling);
+  // Gives x and y the coarser of the two samplings by linear interpolation along the finer axis
+  // (to an even count); true also when they already agree within 1 %.
+  bool AdjustSampling();
+  // Equal x and y sampling by AdjustSampling(); false, with nothing changed, when that cannot
+  // be done (no calibrated sampling to equalise).
+  bool AdjustSamplingToEqualXY();
+
+  // ---- Padding, binning, extraction, smoothing --------------------------------------------------
+  // To the smallest power-of-two square holding the image: real images padded with their mean,
+  // complex with 0; a transform in Fourier order keeps every coefficient at its frequency.
+  void PadToPowersOf2();
+  // To newW × newH filled with (value, imaginary); the old image placed by option. A size
+  // smaller than the image or an unknown option is refused with a message.
+  void PadWithConstant(long newWidth, long newHeight, PaddingOption option, float value,
+                       float imaginary);
+  // A new image of (W div n) × (H div n) pixels, each the sum of an n × n block; null with a
+  // message when n is below 1 or larger than the image.
+  std::unique_ptr<TImage> bin(int n) const;
+  // A new w × h image centred on (cx, cy) by bilinear interpolation; null when the piece does
+  // not lie inside the image or the size is below 1.
+  std::unique_ptr<TImage> Extract(float cx, float cy, long w, long h) const;
+  // 2·centre plus the diagonal neighbours inside the image, over 2 + their count.
+  void Smooth();
+
+  // ---- Fields ----------------------------------------------------------------------------------
+  ComplexDisplay mComplexDisplay = ComplexDisplay::kModulus;
+  long mWidth = 0;
+  long mHeight = 0;
+  float mGamma = 90.0f;        // cell angle between x and y [degrees]; 90 is rectangular
+  float mPhysicalWidth = 0;    // mWidth × mXScale after every calibration change
+  float mPhysicalHeight = 0;   // mHeight × mYScale
+  float mXScale = 1.0f;        // calibrated size of one pixel in x
+  float mYScale = 1.0f;
+  std::string mXUnit = "Pixels";
+  std::string mYUnit = "Pixels";
+  std::string mName;
+  float mXOffset = 0;          // calibrated x of the first column (origin of a spectrum)
+  CalibrationUnit mCalibrationUnit = CalibrationUnit::kPixels;
+  bool mKeepSimulationSampling = false;
+  bool mIsComplex = false;     // always mData->mIsComplex
+  bool mLogDisplay = false;
+  TDisplaySettings* mDisplaySettings = nullptr;  // not owned
+  float mMinimum = 0;          // of the last statistics pass (moduli for complex pixels)
+  float mBlackLimit = 0;
+  float mWhiteLimit = 0;
+  float mMaximum = 0;
+  float mContrast = 1.0f;
+  float mBrightness = 0.5f;
+  std::array<float, 4> mDisplayRange{};  // cross-hair black, white; entire-image black, white
+  double mMean = 0;
+  double mStandardDeviation = 0;         // population standard deviation
+  std::array<std::int32_t, 32> mDisplayHistogram{};
+  bool mZeroMean = false;
+  bool mModified = true;
+  bool mIsRealSpace = true;
+  bool mFixedLimits = false;
+  std::unique_ptr<TArray> mData;         // never null after construction
+  TArray* mDisplayArray = nullptr;       // mData itself or an array owned when mOwnsDisplayArray
+  bool mOwnsDisplayArray = false;
+  bool mInverseIsReal = false;
+  bool mTransformOfReal = false;
+  std::filesystem::path mFileSpec;
+  std::string mFilePath;
+  bool mHasFile = false;
+  std::int32_t mFileFormat = 2;          // 1 text, 2 raw, 3-5 TIFF 8-bit/16-bit/float, 6 MAL, 7 MRC
+  std::int32_t mSourceFormat = 0;        // 0 raw, 1 TIFF, 2 DigitalMicrograph, 3 EBN, 4 MRC
+  std::array<std::int32_t, 256> mLut{};
+  std::optional<platform::ColorTable> mColorTable;
+  SurveyMode mSurveyMode = SurveyMode::kCrossHair;
+  ImageDisplayMode mDisplayType = ImageDisplayMode::kImageDisplay;
+  std::int32_t mPaletteKind = 1;         // 1 grey scale, 2 indexed palette
+  std::vector<platform::RGBColor> mIndexedPalette;  // up to 256 colours; empty when none
+  std::unique_ptr<TObject> mLineTrace;   // the line profile drawn on the image
+  std::int16_t mWindowTag = -1;          // "A<n>" of the window showing the image; −1 none
+  platform::Point mWindowPosition{-1, -1};  // h −1: the default place
+  float mDisplayMagnification = -1.0f;   // −1: the window's own choice
+  bool mSizeChanged = false;
+  bool mSignedMap = false;               // displacement, strain or rotation map
+
+private:
+  void InitialiseFields();
+  void SetDisplayTypeForHeight();
+  void SetShearedObjectRect();
+  void CopySharedFields(const TImage& source);
+  void TakeColorTableOf(const TImage& source);
+  void CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm);
+  void TakeArrayCopy(const TArray& array, float gamma);
+  void ReplaceData(TArray&& array);
+  template <typename Operation>
+  TImage& Combine(const TImage& other, Operation operation);
+  template <typename Mapping>
+  void Reorient(Mapping source);
+  // The frame newW × newH filled with fill (its real part for real images), the old image at
+  // (dx, dy), or at its own frequencies when it is a transform in Fourier order.
+  void Pad(long newWidth, long newHeight, long dx, long dy, Cmplx fill);
+};
+
+// Pixel-wise minimum or maximum of two real images of the same size as a new image copied from
+// a; a's value stays on ties and NaN comparisons. Null when the sizes differ.
+std::unique_ptr<TImage> Min(const TImage& a, const TImage& b);
+std::unique_ptr<TImage> Max(const TImage& a, const TImage& b);
+// Sum of the pixel products (complex: |Σ a·conj(b)|), optionally after subtracting each image's
+// mean from a copy. Both images must be real-space and of one size, else a message and 0.
+double DotProduct(const TImage& a, const TImage& b, bool subtractMeans);
+
+// The destination's array takes the source's values (unequal element counts are reported and
+// change nothing), or those of the source rectangle, whose positions outside the source are taken
+// periodically. The destination's size, calibration and name stay, so it must match. With a
+// destination rectangle the source (or its rectangle) is pasted there as by CopyImageToImage
+// with factor 1; rectangles that do not fit are refused with a message.
+void CopyImage(const TImage& source, TImage& destination, const numeric::Rect* sourceRect,
+               const numeric::Rect* destinationRect);
+// The destination rectangle receives the source rectangle times the factor. Rectangles must lie
+// inside their arrays and be of one size, and the element types must agree; otherwise nothing
+// is copied. The destination's statistics are marked not computed whenever the rectangles fit.
+void CopyImageToImage(const TImage& source, const numeric::Rect& sourceRect, TImage& destination,
+                      const numeric::Rect& destinationRect, float factor);

@@ -1,0 +1,78 @@
+// Calibration units, the calibration of Fourier transforms, and the OK steps of the calibration
+// and image properties dialogs.
+
+#include "image/ImageProperties.h"
+#include "image/TImage.h"
+
+void TImage::UpdateCalibrationUnitString() {
+  switch (mCalibrationUnit) {
+    case CalibrationUnit::kPixels: mXUnit = mYUnit = "Pixels"; break;
+    case CalibrationUnit::kAngstrom: mXUnit = mYUnit = "Å"; break;
+    case CalibrationUnit::kNanometre: mXUnit = mYUnit = "nm"; break;
+    case CalibrationUnit::kReciprocalPixels: mXUnit = mYUnit = "1/Pixels"; break;
+    case CalibrationUnit::kReciprocalAngstrom: mXUnit = mYUnit = "1/Å"; break;
+    case CalibrationUnit::kReciprocalNanometre: mXUnit = mYUnit = "1/nm"; break;
+    case CalibrationUnit::kSpectrum:
+      mXUnit = "eV";
+      mYUnit = "Counts";
+      break;
+  }
+}
+
+void TImage::UpdateTransformedCalibration() {
+  const auto unit = static_cast<std::int32_t>(mCalibrationUnit);
+  if (unit >= 0 && unit <= 5) {
+    // The sampling of a transform is the reciprocal of the image's extent, and its extent the
+    // reciprocal of the old pixel size.
+    mCalibrationUnit = static_cast<CalibrationUnit>(unit < 3 ? unit + 3 : unit - 3);
+    UpdateCalibrationUnitString();
+    mXScale = 1.0f / (static_cast<float>(mWidth) * mXScale);
+    mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale);
+  }
+  mPhysicalWidth = static_cast<float>(mWidth) * mXScale;
+  mPhysicalHeight = static_cast<float>(mHeight) * mYScale;
+}
+
+bool CompleteCalibration(CalibrationRecord& record, float length, CalibrationUnit unit) {
+  if (record.pixels == 0 || length == 0) return false;
+  record.length = length;
+  record.scale = length / record.pixels;
+  record.unit = unit;
+  return true;
+}
+
+ImagePropertiesRecord GetImageProperties(const TImage& image) {
+  ImagePropertiesRecord properties;
+  properties.name = image.mName;
+  properties.xScale = image.mXScale;
+  properties.yScale = image.mYScale;
+  properties.sameScale = image.mXScale == image.mYScale;
+  properties.unit = image.mCalibrationUnit;
+  properties.realSpace = image.mIsRealSpace;
+  properties.fourierOrder = image.mData->mStorageMode == kReciprocalSpaceStorage;
+  return properties;
+}
+
+bool ApplyImageProperties(TImage& image, const ImagePropertiesRecord& properties) {
+  image.SetName(properties.name);
+  image.mXScale = properties.xScale;
+  image.mPhysicalWidth = image.mXScale * static_cast<float>(image.mWidth);
+  image.mYScale = properties.sameScale ? properties.xScale : properties.yScale;
+  image.mPhysicalHeight = image.mYScale * static_cast<float>(image.mHeight);
+  image.mCalibrationUnit = properties.unit;
+  image.UpdateCalibrationUnitString();
+  TArray& data = *image.mData;
+  if (properties.realSpace != image.mIsRealSpace) {
+    image.mIsRealSpace = properties.realSpace;
+    data.mStorageMode = properties.realSpace ? kRealSpaceStorage : kReciprocalSpaceStorage;
+    return false;
+  }
+  if (properties.realSpace) return false;
+  const bool fourier = data.mStorageMode == kReciprocalSpaceStorage;
+  if (properties.fourierOrder == fourier) return false;
+  if (properties.fourierOrder)
+    data.ConvertToReciprocalSpaceStorage();
+  else
+    data.ConvertToRealSpaceStorage();
+  return true;
+}

@@ -1,0 +1,5 @@
+#include "image/TObjectInfo.h"
+
+#include "app/UserMessages.h"
+
+void TObjectInfo::Show() { WriteStatus(mInfoText); }
