@@ -29,10 +29,16 @@ struct ImagePropertiesRecord {
   CalibrationUnit unit = CalibrationUnit::kPixels;
   bool realSpace = true;
   bool fourierOrder = false;  // storage order chosen for a transform
+  // Shown, not edited: the statistics of the pixels (moduli of complex pixels).
+  float minimum = 0;
+  float maximum = 0;
+  double mean = 0;
+  double standardDeviation = 0;
 };
 
-// The values the dialog opens with.
-ImagePropertiesRecord GetImageProperties(const TImage& image);
+// The values the dialog opens with. The statistics come from the pixel array (its cache when
+// computed); the mean and standard deviation are also stored in the image.
+ImagePropertiesRecord GetImageProperties(TImage& image);
 // The dialog's OK: name, scales and physical sizes, unit and unit texts, then the space. Declaring
 // the other space relabels the array (Fourier order for a transform) without moving a value; for
 // a transform that stays one, a new storage order moves the values. True when values moved and

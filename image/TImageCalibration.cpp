@@ -41,7 +41,7 @@ bool CompleteCalibration(CalibrationRecord& record, float length, CalibrationUni
   return true;
 }
 
-ImagePropertiesRecord GetImageProperties(const TImage& image) {
+ImagePropertiesRecord GetImageProperties(TImage& image) {
   ImagePropertiesRecord properties;
   properties.name = image.mName;
   properties.xScale = image.mXScale;
@@ -50,6 +50,10 @@ ImagePropertiesRecord GetImageProperties(const TImage& image) {
   properties.unit = image.mCalibrationUnit;
   properties.realSpace = image.mIsRealSpace;
   properties.fourierOrder = image.mData->mStorageMode == kReciprocalSpaceStorage;
+  properties.minimum = image.mData->Min();
+  properties.maximum = image.mData->Max();
+  properties.mean = image.mMean = image.mData->Mean();
+  properties.standardDeviation = image.mStandardDeviation = image.mData->Stdv();
   return properties;
 }
 

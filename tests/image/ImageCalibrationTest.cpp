@@ -6,6 +6,7 @@
 #include "image/ImageProperties.h"
 
 #include <array>
+#include <cmath>
 
 using namespace image_test;
 
@@ -82,6 +83,18 @@ TEST(ImageCalibration, CalibrationFromAMeasuredLength) {
   CalibrationRecord zero{0, 1, 0, CalibrationUnit::kPixels};
   EXPECT_FALSE(CompleteCalibration(zero, 5, CalibrationUnit::kNanometre));
   EXPECT_EQ(zero.scale, 1);
+}
+
+TEST(ImageCalibration, PropertiesShowTheStatistics) {
+  TImage image = RealImage(2, 2, {1, 2, 3, 4});
+  image.mMean = image.mStandardDeviation = 0;
+  const ImagePropertiesRecord properties = GetImageProperties(image);
+  EXPECT_EQ(properties.minimum, 1);
+  EXPECT_EQ(properties.maximum, 4);
+  EXPECT_DOUBLE_EQ(properties.mean, 2.5);
+  EXPECT_NEAR(properties.standardDeviation, std::sqrt(1.25), 1e-6);
+  EXPECT_DOUBLE_EQ(image.mMean, 2.5);
+  EXPECT_NEAR(image.mStandardDeviation, std::sqrt(1.25), 1e-6);
 }
 
 TEST(ImageCalibration, PropertiesSetNameScalesAndUnit) {
