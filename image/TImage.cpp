@@ -7,6 +7,7 @@
 #include "numeric/WrapIndex.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -126,9 +127,13 @@ TImage::TImage(const TArray& array, numeric::Rect* r) {
   SetDisplayTypeForHeight();
 }
 
-TImage::TImage(const TArray* array, float gamma) { TakeArrayCopy(*array, gamma); }
+TImage::TImage(const TArray* array, float gamma) {
+  assert(array != nullptr);
+  TakeArrayCopy(*array, gamma);
+}
 
 TImage::TImage(TObjectWindow* window, const TArray* array, float gamma) : TObject(window, nullptr) {
+  assert(array != nullptr);
   TakeArrayCopy(*array, gamma);
   SetMeanAndStandardDeviation();
 }
@@ -231,9 +236,11 @@ void TImage::CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm) 
 }
 
 TImage::TImage(const TImage& re, const TImage& im) {
+  // An imaginary part smaller than the real part is reported by the array, which stays empty;
+  // the image then has no pixels rather than a size its array does not have.
   mData = std::make_unique<TArray>(*re.mData, *im.mData);
-  mWidth = re.mWidth;
-  mHeight = re.mHeight;
+  mWidth = mData->mWidth;
+  mHeight = mData->mHeight;
   mGamma = re.mGamma;
   SetObjectRect(platform::MakeRect(0, 0, static_cast<std::int32_t>(mWidth),
                                    static_cast<std::int32_t>(mHeight)));

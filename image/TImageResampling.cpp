@@ -41,6 +41,14 @@ TArray SpectralTransfer(TArray& old, long newWidth, long newHeight, float factor
   return spectrum;
 }
 
+// near(x) of a computed pixel count; counts that are not finite or lie beyond any array an image
+// can hold give −1, which every caller refuses as a size below 1.
+long PixelCount(float x) {
+  constexpr float kLargest = 1.0e9f;
+  if (!std::isfinite(x) || std::fabs(x) > kLargest) return -1;
+  return numeric::near(x);
+}
+
 constexpr auto kEveryCoefficient = [](long, long) { return true; };
 
 void ReportSize(long width, long height) {
@@ -78,14 +86,14 @@ bool TImage::ReSize(long newWidth, long newHeight) {
 }
 
 bool TImage::Scale(float fx, float fy) {
-  return ReSize(numeric::near(static_cast<float>(mWidth) * fx / 100.0f),
-                numeric::near(static_cast<float>(mHeight) * fy / 100.0f));
+  return ReSize(PixelCount(static_cast<float>(mWidth) * fx / 100.0f),
+                PixelCount(static_cast<float>(mHeight) * fy / 100.0f));
 }
 
 bool TImage::AdjustZoom(float factor) {
   if (factor == 1.0f) return true;
-  if (!ReSize(numeric::near(factor * static_cast<float>(mWidth)),
-              numeric::near(static_cast<float>(mHeight) * factor)))
+  if (!ReSize(PixelCount(factor * static_cast<float>(mWidth)),
+              PixelCount(static_cast<float>(mHeight) * factor)))
     return false;
   mXScale = mPhysicalWidth / static_cast<float>(mWidth);
   mYScale = mPhysicalHeight / static_cast<float>(mHeight);
@@ -111,8 +119,8 @@ void TImage::Oversample(int n) {
 }
 
 bool TImage::AdjustSampling(float sampling) {
-  const long newWidth = sampling > 0 ? numeric::near(mPhysicalWidth / sampling) : 0;
-  const long newHeight = mHeight < 2 ? 1 : (sampling > 0 ? numeric::near(mPhysicalHeight / sampling) : 0);
+  const long newWidth = sampling > 0 ? PixelCount(mPhysicalWidth / sampling) : 0;
+  const long newHeight = mHeight < 2 ? 1 : (sampling > 0 ? PixelCount(mPhysicalHeight / sampling) : 0);
   if (!(sampling > 0) || !std::isfinite(sampling) || newWidth < 1 || newHeight < 1) {
     PutMessage("Cannot resample the image to a sampling of " + std::to_string(sampling) +
                " per pixel");
@@ -150,8 +158,8 @@ bool TImage::AdjustSampling() {
     return false;
   }
   const bool alongY = sx > sy;  // x is the coarser axis: the rows are resampled
-  const long count = alongY ? 2 * (numeric::near(mPhysicalHeight / static_cast<float>(sx)) / 2)
-                            : 2 * (numeric::near(mPhysicalWidth / static_cast<float>(sy)) / 2);
+  const long count = alongY ? 2 * (PixelCount(mPhysicalHeight / static_cast<float>(sx)) / 2)
+                            : 2 * (PixelCount(mPhysicalWidth / static_cast<float>(sy)) / 2);
   if (count < 2) {
     PutMessage("Equal sampling in x and y would leave the image without pixels");
     return false;

@@ -221,6 +221,12 @@ TEST(ImageObject, ComplexConstructorCombinesTwoImages) {
   EXPECT_EQ(z.mXUnit, "nm");
   EXPECT_EQ(z.mMean, TArray::kNotComputed);
   EXPECT_EQ(z.mDisplayType, ImageDisplayMode::kImageDisplay);
+
+  // An imaginary part too small for the real part: reported, and the image has no pixels.
+  MessageCapture capture;
+  const TImage broken(re, RealImage(1, 1, {3}));
+  EXPECT_EQ(capture.Messages().size(), 1u);
+  EXPECT_EQ(broken.mWidth * broken.mHeight, broken.mData->mCount);
 }
 
 TEST(ImageObject, ArrayConstructors) {

@@ -89,10 +89,15 @@ TEST(ImageResampling, ScaleRoundsHalvesAwayFromZero) {
   EXPECT_EQ(image.mWidth, 51);
   EXPECT_EQ(image.mHeight, 51);
 
+  // Sizes below one pixel, or beyond any image, are refused with the image unchanged.
   MessageCapture capture;
   EXPECT_FALSE(image.Scale(0, 50));
+  EXPECT_FALSE(image.Scale(1e30f, 50));
+  EXPECT_FALSE(image.AdjustZoom(std::nanf("")));
+  EXPECT_FALSE(image.AdjustSampling(1e-30f));
   EXPECT_EQ(image.mWidth, 51);
-  EXPECT_EQ(capture.Messages().size(), 1u);
+  EXPECT_EQ(image.mHeight, 51);
+  EXPECT_EQ(capture.Messages().size(), 4u);
 }
 
 TEST(ImageResampling, AdjustZoom) {
