@@ -22,9 +22,13 @@ public:
   float mFocus = 0;      // [Å]
 };
 
+// Writes the record's text to the status line and redraws the display settings of the image it
+// describes in the image-control window; the Show of the image, exit-wave and potential records.
+void ShowImageInfo(const TObjectInfo& info);
+
 // A new record for a copy of an image whose record is source: kind 5 an exit-wave record, kind 4
 // a potential record, any other kind an image record of kind 6, each with the source's text (a
 // diffraction pattern's text lies in its own field, so its copy's text is empty). Without a
-// source, an image record "Image". With plainForKinds set, kinds other than 4, 5 and 6 give
+// source, an image record "Image". With plainForOtherKinds set, kinds other than 4, 5 and 6 give
 // "Image" instead of the source's text.
 std::unique_ptr<TObjectInfo> CopyImageInfo(const TObjectInfo* source, bool plainForOtherKinds);

@@ -1,9 +1,9 @@
+#include "image/TImageInfo.h"
+
 #include "app/UserMessages.h"
 #include "image/ImageServices.h"
-#include "image/TDiffractoGramInfo.h"
 #include "image/TExitWaveInfo.h"
 #include "image/TImage.h"
-#include "image/TImageInfo.h"
 #include "image/TPotentialInfo.h"
 
 #include <cstdio>
@@ -18,13 +18,12 @@ std::string Format(const char* format, Args... args) {
   return text;
 }
 
-// The status line, then the owner image's display settings in the image-control window.
-void ShowWithDisplaySettings(const TObjectInfo& info) {
+}  // namespace
+
+void ShowImageInfo(const TObjectInfo& info) {
   WriteStatus(info.mInfoText);
   if (auto* image = dynamic_cast<TImage*>(info.mObject)) DrawImageDisplaySettings(image, true);
 }
-
-}  // namespace
 
 TImageInfo::TImageInfo(std::int32_t number, float thickness, float focus)
     : TObjectInfo(Format("Image # %ld F = %.0fA T = %.0fA", static_cast<long>(number),
@@ -37,40 +36,7 @@ TImageInfo::TImageInfo(std::int32_t number, float thickness, float focus)
 
 TImageInfo::TImageInfo(std::string_view text) : TObjectInfo(text) { mInfoKind = kImageInfo; }
 
-void TImageInfo::Show() { ShowWithDisplaySettings(*this); }
-
-TExitWaveInfo::TExitWaveInfo(std::int32_t number, float thickness)
-    : TObjectInfo(Format("ExitWave # %ld T = %.0fA", static_cast<long>(number),
-                         static_cast<double>(thickness))),
-      mNumber(number),
-      mThickness(thickness) {
-  mInfoKind = kExitWaveInfo;
-}
-
-TExitWaveInfo::TExitWaveInfo(std::string_view text) : TObjectInfo(text) {
-  mInfoKind = kExitWaveInfo;
-}
-
-void TExitWaveInfo::Show() { ShowWithDisplaySettings(*this); }
-
-TPotentialInfo::TPotentialInfo(std::int32_t number, float thickness)
-    : TObjectInfo("Projected Potential"), mNumber(number), mThickness(thickness) {
-  mInfoKind = kPotentialInfo;
-}
-
-TPotentialInfo::TPotentialInfo(std::string_view text) : TObjectInfo(text) {
-  mInfoKind = kPotentialInfo;
-}
-
-void TPotentialInfo::Show() { ShowWithDisplaySettings(*this); }
-
-TDiffractoGramInfo::TDiffractoGramInfo(float thickness)
-    : mText(Format("Diffraction Pattern T = %.0fA", static_cast<double>(thickness))),
-      mThickness(thickness) {
-  mInfoKind = kDiffractionPatternInfo;
-}
-
-void TDiffractoGramInfo::Show() { WriteStatus(mText); }
+void TImageInfo::Show() { ShowImageInfo(*this); }
 
 std::unique_ptr<TObjectInfo> CopyImageInfo(const TObjectInfo* source, bool plainForOtherKinds) {
   if (source == nullptr) return std::make_unique<TImageInfo>();
