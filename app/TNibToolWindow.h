@@ -1,13 +1,44 @@
 #pragma once
-// The floating tool palette. It exists and registers; the part of the program that owns it
-// gives it its content and commands.
+// The floating tool palette: fifteen tool buttons from the layout "control"/"Tools". A click on
+// a button makes its tool current; a double click (two clicks within the double-click time,
+// on any buttons) runs the tool's shortcut and ends on the pointer. In the image section a click
+// in the bottom-right corner of the selection button pops up the choice of selection shapes.
 
-#include "app/TFloatingPalette.h"
+#include <array>
 
-class TNibToolWindow : public TFloatingPalette {
+#include "app/TWindow.h"
+#include "app/ToolPalette.h"
+
+class TCommander;
+
+class TNibToolWindow : public TWindow {
 public:
-  TNibToolWindow();
+  explicit TNibToolWindow(TCommander* commander = nullptr);
   ~TNibToolWindow() override;
+
+  ToolType CurrentTool() const { return mCurrentTool; }
+  ToolSection Section() const { return mToolSection; }
+  // Turns the old tool's button off and the new one's on. Tools without a button (15, 16)
+  // turn nothing on; windows still see them.
+  void SetCurrentTool(ToolType tool);
+  // Gives buttons 404 and 409 the icons of the section; nothing when it is shown already.
+  void SetToolSection(ToolSection section);
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  // The bounds of a tool's button in the palette; empty outside 0 to 14.
+  platform::Rect ToolRect(int tool) const;
+
+private:
+  void ShowSectionIcons();
+  // The shape pop-up, at the click's screen position; returns the row released on.
+  int RunShapePopup(platform::Point globalWhere);
+
+  ToolType mCurrentTool = kPointerTool;
+  std::array<platform::Rect, kPaletteToolCount> mToolRects{};
+  ToolSection mToolSection = ToolSection::kDisplayToolSection;
 };
 
 extern TNibToolWindow* gToolWindow;
+
+// The short drawn glyph that stands for a colour icon of the palettes (tools 200 to 214, the
+// alternates 309, 404, 409 and 509, the selection shapes 4041 to 4043); "?" for others.
+const char* ToolIconGlyph(int iconId);

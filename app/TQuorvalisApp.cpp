@@ -25,6 +25,7 @@
 #include "app/TStatusWindow.h"
 #include "app/TUserMicroscope.h"
 #include "app/TWindowList.h"
+#include "app/ToolPalette.h"
 #include "app/VersionCheck.h"
 #include "app/WindowPlacement.h"
 #include "crystal/ElementData.h"
@@ -277,7 +278,7 @@ void TQuorvalisApp::SetupWindows() {
   };
   gAtomWindow = open(new TAtomWindow(), mPreferences.mAtomWindowRect, 280, 28, false);
   gStatusWindow = open(new TStatusWindow(), mPreferences.mStatusWindowRect, 280, 28, false);
-  gToolWindow = open(new TNibToolWindow(), mPreferences.mToolWindowRect, 24, 288, true);
+  gToolWindow = open(new TNibToolWindow(), mPreferences.mToolWindowRect, 48, 192, true);
   gControlWindow = open(new TControlWindow(), mPreferences.mControlWindowRect, 120, 192, false);
   gCursorWindow = open(new TCursorWindow(), mPreferences.mCursorWindowRect, 120, 100, false);
   gImageControlWindow =
@@ -499,6 +500,8 @@ TWindowList* GetApplicationWindowList() {
 TWindow* GetFrontWindow() { return TWindow::FrontWindow(); }
 
 TWindow* GetFrontDocumentWindow() { return TWindow::FrontDocumentWindow(); }
+
+int TQuorvalisApp::GetToolIndex() { return GetCurrentTool(); }
 
 int GetToolIndex() { return gTheApp != nullptr ? gTheApp->GetToolIndex() : -1; }
 

@@ -39,7 +39,8 @@ public:
   bool UpdateCommandStatus(std::uint32_t id) override;
   void OpenFinderFile(const std::filesystem::path& file) override;
   void OpenStructureFile(const std::filesystem::path& file);
-  int GetToolIndex() override { return -1; }
+  // The tool palette's current tool.
+  int GetToolIndex() override;
   void DoAbout() override;
   void DoActivate(bool active) override;
 

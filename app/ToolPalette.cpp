@@ -1,8 +1,24 @@
 #include "app/ToolPalette.h"
 
+#include "app/TNibToolWindow.h"
+
 namespace {
-ToolSection gToolSection = ToolSection::kDisplayToolSection;
+ToolSection gPendingSection = ToolSection::kDisplayToolSection;
+SelectionType gSelectionType = kRectangleSelection;
+}  // namespace
+
+ToolType GetCurrentTool() { return gToolWindow ? gToolWindow->CurrentTool() : kPointerTool; }
+
+void SetCurrentTool(ToolType tool) {
+  if (gToolWindow) gToolWindow->SetCurrentTool(tool);
 }
 
-void SetToolSection(ToolSection section) { gToolSection = section; }
-ToolSection GetToolSection() { return gToolSection; }
+void SetToolSection(ToolSection section) {
+  gPendingSection = section;
+  if (gToolWindow) gToolWindow->SetToolSection(section);
+}
+
+ToolSection GetToolSection() { return gToolWindow ? gToolWindow->Section() : gPendingSection; }
+
+SelectionType GetSelectionType() { return gSelectionType; }
+void SetSelectionType(SelectionType type) { gSelectionType = type; }

@@ -1,8 +1,48 @@
 #pragma once
-// The tool palette's icon set: what windows switch it to when they come forward.
+// The one mouse tool of the program, the icon set the tool palette shows, and the shape of new
+// area selections. Windows read the tool when the mouse goes down in them and when they choose
+// their cursor; nobody is told when it changes.
 
-enum class ToolSection { kDisplayToolSection = 0, kImageToolSection = 1 };
+#include <cstdint>
 
-// Switches the palette to the section; it shows that section's tools from now on.
+enum ToolType : std::int32_t {
+  kPointerTool = 0,
+  kTextTool = 1,
+  kMagnifyingGlassTool = 2,
+  kLineTool = 3,
+  kSelectionTool = 4,
+  kPlotTool = 5,
+  kPickerTool = 6,
+  kHandTool = 7,
+  kRulerTool = 8,
+  kRotateTool = 9,
+  kSpotMaskTool = 10,
+  kLatticeMaskTool = 11,
+  kCircleMaskTool = 12,
+  kWedgeMaskTool = 13,
+  kLineMaskTool = 14,
+  kEraserTool = 15,     // no palette button
+  kHistogramTool = 16,  // no palette button
+};
+
+// The palette shows buttons for tools 0 to 14; button n has the control id 400 + n.
+inline constexpr int kPaletteToolCount = 15;
+inline constexpr int kFirstToolButton = 400;
+
+enum class ToolSection : std::int32_t { kDisplayToolSection = 0, kImageToolSection = 1 };
+
+enum SelectionType : std::int32_t {
+  kRectangleSelection = 0,
+  kOvalSelection = 1,
+  kPolygonSelection = 2,
+};
+
+// The palette's current tool; the pointer while there is no palette.
+ToolType GetCurrentTool();
+// Sets the palette's current tool; nothing without a palette.
+void SetCurrentTool(ToolType tool);
+// Switches the palette's icon set; remembered without a palette.
 void SetToolSection(ToolSection section);
 ToolSection GetToolSection();
+SelectionType GetSelectionType();
+void SetSelectionType(SelectionType type);

@@ -122,6 +122,10 @@ int QrvsNumberOf(const QObject* object) {
 void ConnectCommands(TPlatformWindow::TImpl& impl) {
   auto self = impl.self;
   for (QWidget* widget : impl.content->findChildren<QWidget*>()) {
+    // Controls that only show a state (the tool palette's buttons) leave their clicks to the
+    // window, which hit-tests them itself.
+    if (widget->property("passesClicks").toBool())
+      widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     const QVariant property = widget->property("command");
     if (!property.isValid()) continue;
     const auto id = ParseFourChar(property.toString().toStdString());

@@ -16,6 +16,8 @@
 // id: objectName "qrvs_<n>" for ControlId(n), "item_<n>" for ItemId(n). A button (or pop-up)
 // whose dynamic property `command` holds four characters sends that command to its window when
 // clicked (the road of Commands.h, starting at this window). Texts are UTF-8, cut to 255 bytes.
+// A control whose dynamic property `passesClicks` is true lets its clicks through to the window's
+// MouseDown, for windows that hit-test their controls themselves.
 //
 // A handler may delete the window from inside any callback (Close does so): the toolkit window
 // is released only after the event has been delivered.
