@@ -2,7 +2,7 @@
 // The info record of a diffraction pattern. Its text lies in a field of its own; the inherited
 // info text stays empty, so copies of a pattern carry an empty text.
 
-#include "image/TObjectInfo.h"
+#include "app/TObjectInfo.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "image/ImageServices.h"
 #include "image/TImageInfo.h"
-#include "image/TObjectWindow.h"
+#include "app/TObjectWindow.h"
 #include "numeric/Rounding.h"
 #include "numeric/WrapIndex.h"
 

@@ -20,7 +20,7 @@
 // refusals are reported with PutMessage and leave the image unchanged.
 
 #include "image/ImageTypes.h"
-#include "image/TObject.h"
+#include "app/TObject.h"
 #include "numeric/Rect.h"
 #include "numeric/TArray.h"
 #include "platform/Geometry.h"

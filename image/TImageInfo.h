@@ -3,7 +3,7 @@
 // plain record "Image" that the image constructors attach. Showing it also redraws the image's
 // display settings in the image-control window.
 
-#include "image/TObjectInfo.h"
+#include "app/TObjectInfo.h"
 
 #include <cstdint>
 #include <memory>

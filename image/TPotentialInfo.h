@@ -1,7 +1,7 @@
 #pragma once
 // The info record of a projected potential.
 
-#include "image/TObjectInfo.h"
+#include "app/TObjectInfo.h"
 
 #include <cstdint>
 #include <string_view>

@@ -6,7 +6,7 @@
 #include "image/TDiffractoGramInfo.h"
 #include "image/TExitWaveInfo.h"
 #include "image/TImageInfo.h"
-#include "image/TObjectWindow.h"
+#include "app/TObjectWindow.h"
 
 #include <array>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Drawable objects and the plain object list: order, ownership and geometry of the rectangle.
 
-#include "image/TObject.h"
-#include "image/TObjectInfo.h"
-#include "image/TObjectList.h"
+#include "app/TObject.h"
+#include "app/TObjectInfo.h"
+#include "app/TObjectList.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,10 @@
 //
 // The outline used for hit testing is the rectangle itself here; objects with another outline
 // (ovals, polygons) override InObject and InRect. The window is reached through TObjectWindow
-// only, so this class and everything derived from it in the model carries no window code.
+// only, and drawing goes through the port the window passes in, so this class and everything
+// derived from it in the model carries no window code and links no toolkit.
 
+#include "app/ToolPalette.h"
 #include "platform/Geometry.h"
 
 #include <memory>
@@ -17,6 +19,10 @@
 class TObjectInfo;
 class TObjectList;
 class TObjectWindow;
+namespace platform {
+class TPort;
+struct TKeyEvent;
+}  // namespace platform
 
 class TObject {
 public:
@@ -39,7 +45,11 @@ public:
   // the magnification is kept.
   TObject& operator=(const TObject& source);
 
-  virtual void Draw(bool) {}
+  // Windows draw every object of theirs into their port when they redraw their content.
+  virtual void Draw(platform::TPort& port, bool redraw) {
+    (void)port;
+    (void)redraw;
+  }
   // Moves the rectangle, size kept, so that its centre is at (h, v) (halves toward zero).
   virtual void PositionCenter(int h, int v);
   // Moves the rectangle, size kept, so that its top-left corner is at (left, top).
@@ -49,6 +59,14 @@ public:
   virtual void Size(int width, int height);
   virtual bool InObject(const platform::Point& p) const;
   virtual bool InRect(const platform::Rect& r) const;  // the rectangles intersect
+  virtual void Invalidate() {}
+  virtual void Rotate() {}
+  // Views that turn by a mouse movement; `inPlane` asks for a turn within the view plane.
+  virtual void Rotate(int dh, int dv, bool inPlane) {
+    (void)dh;
+    (void)dv;
+    (void)inPlane;
+  }
   virtual void SetObjectRect(const platform::Rect& r);
   void SetObjectRect(int left, int top, int right, int bottom);
   const platform::Rect& GetObjectRect() const { return mObjectRect; }
@@ -66,6 +84,18 @@ public:
   virtual void SetMagnification(float m) { mMagnification = m; }
   virtual void ChangeMagnification(float factor) { mMagnification *= factor; }
   virtual bool InHandles(const platform::Point&) const { return false; }
+  // Mouse and key input that the window passes on; true when the object took it.
+  virtual void DoMouseDown(const platform::Point&) {}
+  virtual bool DoMouseDown(const platform::Point&, ToolType, bool doubleClick) {
+    (void)doubleClick;
+    return false;
+  }
+  virtual bool DoMouseRightClick(const platform::Point&, ToolType) { return false; }
+  virtual bool DoWheelEvent(const platform::Point&, long delta) {
+    (void)delta;
+    return false;
+  }
+  virtual bool DoKeyDown(const platform::TKeyEvent&) { return false; }
   virtual bool IsEditable() const { return false; }
   virtual void Edit() {}
   virtual bool UpdateCommandStatus(platform::FourCharCode) { return false; }
@@ -73,8 +103,9 @@ public:
   platform::FourCharCode GetObjectType() const { return mObjectType; }
   virtual void SetWindow(TObjectWindow* window) { mWindow = window; }
   TObjectWindow* GetWindow() const { return mWindow; }
-  // A new plain object with this one's rectangle, list and window pointers, type and info text;
-  // derived classes return a copy of their own class. The caller owns it.
+  // A new plain object with this one's rectangle, type and info text, in no list and on no
+  // window (the copy belongs to whoever places it); derived classes return a copy of their own
+  // class. The caller owns it.
   virtual TObject* Copy() const;
 
   platform::Rect mObjectRect;

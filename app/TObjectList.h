@@ -37,7 +37,7 @@ public:
   void RemoveAllObjects();
   int Count() const { return static_cast<int>(mObjects.size()); }
 
-private:
+protected:
   // Oldest first, so GetObject(int) indexes directly; "newest first" walks from the back.
   std::vector<TObject*> mObjects;
 };

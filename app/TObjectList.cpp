@@ -1,6 +1,6 @@
-#include "image/TObjectList.h"
+#include "app/TObjectList.h"
 
-#include "image/TObject.h"
+#include "app/TObject.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "image/TObject.h"
+#include "app/TObject.h"
 
-#include "image/TObjectInfo.h"
-#include "image/TObjectList.h"
-#include "image/TObjectWindow.h"
+#include "app/TObjectInfo.h"
+#include "app/TObjectList.h"
+#include "app/TObjectWindow.h"
 
 #include <algorithm>
 
@@ -96,5 +96,9 @@ std::string TObject::GetObjectInfoText() const { return mInfo ? mInfo->mInfoText
 TObject* TObject::Copy() const {
   auto* copy = new TObject();
   *copy = *this;
+  // A copy that still named this object's list would take itself out of a list that never
+  // held it, and its window would be told of an object it does not show.
+  copy->mObjectList = nullptr;
+  copy->mWindow = nullptr;
   return copy;
 }

@@ -1,4 +1,4 @@
-#include "image/TObjectInfo.h"
+#include "app/TObjectInfo.h"
 
 #include "app/UserMessages.h"
 
