@@ -4,6 +4,7 @@
 // nothing and answers null, 0 or false.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "platform/Geometry.h"
@@ -37,6 +38,17 @@ std::uint8_t GetCurrentTextStyle();
 std::int16_t GetCurrentFontSize();
 std::int32_t GetCurrentTextMode();
 std::int32_t GetCurrentJustification();
+// The document's file and its unsaved mark (nothing, empty and false without a document).
+const std::filesystem::path* GetFileSpec();
+void SetFileSpec(const std::filesystem::path& file);
+void FileIsDirty(bool dirty);
+bool IsFileDirty();
+// Saves the document; false when there is none or the save failed.
+bool SaveSimulationFile();
+// Opens a structure file as if the desktop had handed it to the program.
+void OpenStructureFile(const std::filesystem::path& file);
+// Removes the menu item carrying the command from the first of the program's menus that has it.
+void RemoveMenuItem(long command);
 // The application colour table; empty before the application exists.
 const platform::ColorTable* GetAppColorTable();
 int GetAppNumColorTableEntries();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/TFile.h"
 #include "app/TUserMicroscope.h"
 #include "app/UserMessages.h"
 #include "platform/FilePaths.h"
@@ -29,20 +30,36 @@ void CopyResource(const char* type, int id, std::uint8_t* to, std::size_t size) 
 
 TPrefsRect* Rects(Preference& record) { return &record.mDisplayWindowRect; }
 
-void FixToolPaletteAndCount(Preference& record) {
+// The tool palette always comes back 24 x 288. A count above ten is taken as a count and
+// microscope numbers written little-endian. False when the count is still outside 0 to 10: the
+// record is damaged, and a count taken from it would reach past the ten stored entries.
+bool FixToolPaletteAndCount(Preference& record) {
   TPrefsRect& tool = record.mToolWindowRect;
   tool.mBottom = static_cast<std::int16_t>(tool.mTop + 288);
   tool.mRight = static_cast<std::int16_t>(tool.mLeft + 24);
   if (record.mMicroscopeCount > kPrefsMicroscopes) ReverseCountAndMicroscopes(record);
-  // A damaged count would otherwise let start-up copy past the ten stored entries.
-  record.mMicroscopeCount =
-      std::clamp<std::int16_t>(record.mMicroscopeCount, 0, kPrefsMicroscopes);
+  return record.mMicroscopeCount >= 0 && record.mMicroscopeCount <= kPrefsMicroscopes;
+}
+
+void CopyDefaultTables(Preference& record) {
+  CopyResource("elSF", 128, record.mElectronFits, sizeof record.mElectronFits);
+  CopyResource("ScFL", 128, record.mXRayFits, sizeof record.mXRayFits);
+  CopyResource("tCol", 1001, record.mElementColors, sizeof record.mElementColors);
+  CopyResource("tRad", 1001, record.mElementRadii, sizeof record.mElementRadii);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -58,27 +75,41 @@ std::filesystem::path CPreferences::DefaultFile() {
 }
 
 void CPreferences::LoadPreferences() {
-  const auto bytes = ReadWholeFile(mFile).value_or(std::vector<std::uint8_t>());
+  const auto read = ReadWholeFile(mFile);
+  if (!read) {
+    // An unreadable file is left for the user to mend; this run uses the defaults.
+    std::error_code error;
+    if (std::filesystem::exists(mFile, error))
+      PutMessage("Could not read the preferences " + mFile.string() + "; using the defaults");
+    mPrefsRecord.mMicroscopeCount = 0;
+    BuildDefaultRecord();
+    return;
+  }
+  const std::vector<std::uint8_t>& bytes = *read;
   if (bytes.size() >= kPreferenceBytes) {
     mPrefsRecord = DecodePreference(bytes);
-    FixToolPaletteAndCount(mPrefsRecord);
+    if (FixToolPaletteAndCount(mPrefsRecord)) return;
   } else if (bytes.size() == kOldPreferenceBytes) {
     mPrefsRecord = DecodePreference(std::span(bytes).first(kSharedPrefix));
     std::memset(mPrefsRecord.mReserved2, 0, sizeof mPrefsRecord.mReserved2);
-    FixToolPaletteAndCount(mPrefsRecord);
-    CopyResource("elSF", 128, mPrefsRecord.mElectronFits, sizeof mPrefsRecord.mElectronFits);
-    CopyResource("ScFL", 128, mPrefsRecord.mXRayFits, sizeof mPrefsRecord.mXRayFits);
-    CopyResource("tCol", 1001, mPrefsRecord.mElementColors, sizeof mPrefsRecord.mElementColors);
-    CopyResource("tRad", 1001, mPrefsRecord.mElementRadii, sizeof mPrefsRecord.mElementRadii);
-    SavePreferences();
-  } else {
-    mPrefsRecord.mMicroscopeCount = 0;
-    CreateDefaultPreference(false);
+    if (FixToolPaletteAndCount(mPrefsRecord)) {
+      CopyDefaultTables(mPrefsRecord);
+      SavePreferences();
+      return;
+    }
   }
+  // An empty, cut or damaged file is replaced by the defaults.
+  mPrefsRecord = Preference{};
+  CreateDefaultPreference(false);
 }
 
 void CPreferences::CreateDefaultPreference(bool /*createFile*/) {
   // The file itself is made by SavePreferences below, whether or not it existed.
+  BuildDefaultRecord();
+  SavePreferences();
+}
+
+void CPreferences::BuildDefaultRecord() {
   // The bundle's 'pref' 128 table: the ten rectangles as 40 big-endian 16-bit numbers.
   TPrefsRect* rects = Rects(mPrefsRecord);
   if (const auto table = platform::GetResource("pref", 128); table && table->size() >= 80) {
@@ -99,33 +130,32 @@ void CPreferences::CreateDefaultPreference(bool /*createFile*/) {
       entry = i < count ? gUserMicroscope[i] : TPrefsMicroscope{{}, 200.0f, 2.0f, 50.0f, 0.5f};
     }
   }
-  CopyResource("elSF", 128, mPrefsRecord.mElectronFits, sizeof mPrefsRecord.mElectronFits);
-  CopyResource("ScFL", 128, mPrefsRecord.mXRayFits, sizeof mPrefsRecord.mXRayFits);
-  CopyResource("tCol", 1001, mPrefsRecord.mElementColors, sizeof mPrefsRecord.mElementColors);
-  CopyResource("tRad", 1001, mPrefsRecord.mElementRadii, sizeof mPrefsRecord.mElementRadii);
-  SavePreferences();
+  CopyDefaultTables(mPrefsRecord);
 }
 
 bool CPreferences::SavePreferences() {
   const std::vector<std::uint8_t> bytes = EncodePreference(mPrefsRecord);
-  std::filesystem::path temporary = mFile;
-  temporary += ".new";
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(reinterpret_cast<const char*>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      written = !out.fail();
-    }
-  }
   std::error_code error;
-  if (written) std::filesystem::rename(temporary, mFile, error);
-  if (!written || error) {
-    std::filesystem::remove(temporary, error);
+  std::filesystem::create_directories(mFile.parent_path(), error);
+  if (!WriteFileWhole(mFile, bytes.data(), bytes.size())) {
     PutMessage("Could not save the preferences to " + mFile.string());
     return false;
   }
   return true;
+}
+
+void ResetElectronScatteringFactors(Preference& record) {
+  CopyResource("elSF", 128, record.mElectronFits, sizeof record.mElectronFits);
+}
+
+void ResetXRayScatteringFactors(Preference& record) {
+  CopyResource("ScFL", 128, record.mXRayFits, sizeof record.mXRayFits);
+}
+
+void ResetDefaultAtomicRadii(Preference& record) {
+  CopyResource("tRad", 1001, record.mElementRadii, sizeof record.mElementRadii);
+}
+
+void ResetDefaultColors(Preference& record) {
+  CopyResource("tCol", 1001, record.mElementColors, sizeof record.mElementColors);
 }

@@ -12,13 +12,15 @@ public:
   explicit CPreferences(std::filesystem::path file);
 
   // Reads the file into the record. The tool palette always comes back 24 x 288; a count that
-  // only makes sense byte-reversed is taken as a little-endian count and microscope numbers; a
-  // count still outside 0 to 10 is clamped. An old 1,052-byte record is converted and rewritten
-  // at once, a file of any other short length replaced by the defaults.
+  // only makes sense byte-reversed is taken as a little-endian count and microscope numbers. An
+  // old 1,052-byte record is converted and rewritten at once. A file of any other short length,
+  // or whose count stays outside 0 to 10, is damaged and replaced by the defaults. A file that
+  // cannot be read is reported and left alone; the record gets the defaults.
   void LoadPreferences();
   // Writes the record beside the file and renames it over it, so a failed write leaves the old
   // file whole. False after reporting the failure.
   bool SavePreferences();
+  // The default record, written to the file.
   void CreateDefaultPreference(bool createFile);
 
   void GetPreferences(Preference& out) const { out = mPrefsRecord; }
@@ -28,6 +30,16 @@ public:
   static std::filesystem::path DefaultFile();
 
 private:
+  // Window places of 'pref' 128, the user microscope list, and the bundle's fit tables, element
+  // colours and radii.
+  void BuildDefaultRecord();
+
   Preference mPrefsRecord;
   std::filesystem::path mFile;
 };
+
+// Restore one part of a record from the bundle's default tables.
+void ResetElectronScatteringFactors(Preference& record);
+void ResetXRayScatteringFactors(Preference& record);
+void ResetDefaultAtomicRadii(Preference& record);
+void ResetDefaultColors(Preference& record);

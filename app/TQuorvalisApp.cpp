@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <thread>
 #include <type_traits>
@@ -14,7 +15,13 @@
 #include "platform/Geometry.h"
 #include "app/SimulationCommands.h"
 #include "app/StartupServices.h"
+#include "app/PathFunctions.h"
 #include "app/TAboutWindow.h"
+#include "app/TAskSaveDialog.h"
+#include "app/TFile.h"
+#include "app/TLogWindow.h"
+#include "app/TMenuList.h"
+#include "app/TPreferenceDialog.h"
 #include "app/TAtomWindow.h"
 #include "app/TControlWindow.h"
 #include "app/TCursorWindow.h"
@@ -31,6 +38,7 @@
 #include "crystal/ElementData.h"
 #include "platform/Events.h"
 #include "platform/Menus.h"
+#include "platform/ModalQuestions.h"
 #include "platform/Port.h"
 #include "platform/PlatformApplication.h"
 #include "platform/PlatformWindow.h"
@@ -77,6 +85,13 @@ int JustificationOf(std::uint32_t id) {
   for (int i = 0; i < 3; ++i)
     if (platform::FourChar(kJustifications[i]) == id) return i;
   return -1;
+}
+
+// The application's commands that are always available.
+bool IsAlwaysEnabled(std::uint32_t id) {
+  for (const char* command : {"abou", "font", "new ", "newl", "olgw", "open", "pref", "quit", "styl"})
+    if (platform::FourChar(command) == id) return true;
+  return false;
 }
 
 bool IsFontCommand(std::uint32_t id) {
@@ -132,7 +147,7 @@ TQuorvalisApp::TQuorvalisApp() {
         gStatusWindow->SetText(text);
         gStatusWindow->DoUpdate();
       },
-      {},
+      ReportToLogWindow,
       [] {
         if (gTheApp != nullptr) gTheApp->DoBackground();
       },
@@ -147,6 +162,7 @@ TQuorvalisApp::TQuorvalisApp() {
   gCPU_ByteOrder = std::endian::native == std::endian::little ? 0x4949 : 0x4D4D;
   gAboutWindow = new TAboutWindow();
   mNumColorTableEntries = kAppColorTableEntries;
+  mMenuList = std::make_unique<TMenuList>();
   SetUp();
 }
 
@@ -155,6 +171,7 @@ TQuorvalisApp::~TQuorvalisApp() {
   if (auto* platformApplication = platform::TPlatformApplication::Instance())
     platformApplication->SetActivationHandler({});
   mDocument.reset();
+  DeleteGlobalWindow(gLogWindow);
   // The palettes and the display window live as long as the application.
   DeleteGlobalWindow(gDisplayWindow);
   DeleteGlobalWindow(gImageControlWindow);
@@ -370,7 +387,21 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
     if (gDisplayWindow != nullptr) gDisplayWindow->HandleCommand(id);
     return true;
   }
-  return TApplication::HandleCommand(id);
+  switch (id) {
+    case platform::FourChar("new "): NewDocument(); return true;
+    case platform::FourChar("newl"): NewLayeredDocument(); return true;
+    case platform::FourChar("open"): OpenDocument(); return true;
+    case platform::FourChar("save"):
+      if (mDocument) SaveDocument();
+      return true;
+    case platform::FourChar("svas"):
+      if (mDocument) SaveDocumentAs();
+      return true;
+    case platform::FourChar("pref"): SetPreferences(); return true;
+    case platform::FourChar("olgw"): OpenLogWindow(); return true;
+    case platform::FourChar("quit"): Quit(); return true;
+    default: return TApplication::HandleCommand(id);
+  }
 }
 
 bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
@@ -382,9 +413,14 @@ bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
   } else if (IsSimulationCommand(id)) {
     if (gDisplayWindow != nullptr)
       gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
-  } else if (id == platform::FourChar("abou") || id == platform::FourChar("quit") ||
-             id == platform::FourChar("font") || id == platform::FourChar("styl")) {
+  } else if (IsAlwaysEnabled(id)) {
     enabled = true;
+  } else if (id == platform::FourChar("save")) {
+    enabled = mDocument && mDocument->IsDirty();
+    platform::SetMenuCommandText(id, "Save Structure");
+  } else if (id == platform::FourChar("svas") || id == platform::FourChar("prnt")) {
+    enabled = mDocumentWasOpened;
+    if (id == platform::FourChar("svas")) platform::SetMenuCommandText(id, "Save Structure As...");
   } else if (id == platform::FourChar("3001")) {
     enabled = true;
     checked = mTextStyle == platform::kPlainText;
@@ -412,23 +448,21 @@ void TQuorvalisApp::OpenFinderFile(const std::filesystem::path& file) {
     RunWhenComputationEnds([this, file] { OpenFinderFile(file); });
     return;
   }
-  std::string extension = file.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  // ".at" is compared on its three characters, so ".atom" passes too.
-  if (extension.rfind(".at", 0) != 0 && extension != ".lay") {
+  if (!ConfirmReplacingDocument()) return;
+  const auto kind = StructureKindOfName(file.filename().string(), false);
+  if (!kind) {
     ReportMessage("Quorvalis only opens files with extension '.at' and '.lay'");
     return;
   }
-  if (mDocument) {
-    if (gDisplayWindow != nullptr) gDisplayWindow->Erase();
-    mDocument.reset();
-  }
+  LAYERED = *kind;
+  DeleteDocument();
   OpenStructureFile(file);
 }
 
 void TQuorvalisApp::OpenStructureFile(const std::filesystem::path& file) {
   mFileSpec = file;
+  std::error_code error;
+  std::filesystem::current_path(file.parent_path(), error);
   mDocument = std::make_unique<TQuorvalisDataObject>(file, gDisplayWindow);
   if (mDocument->Success()) {
     mDocumentWasOpened = true;
@@ -436,6 +470,125 @@ void TQuorvalisApp::OpenStructureFile(const std::filesystem::path& file) {
   }
   ReportMessage("Failed to properly open the file: " + file.filename().string());
   mDocument.reset();
+}
+
+void TQuorvalisApp::SetDocument(std::unique_ptr<TQuorvalisDataObject> document) {
+  mDocument = std::move(document);
+  if (mDocument) mDocumentWasOpened = true;
+}
+
+void TQuorvalisApp::DeleteDocument() {
+  if (!mDocument) return;
+  if (gDisplayWindow != nullptr) gDisplayWindow->Erase();
+  mDocument.reset();
+}
+
+bool TQuorvalisApp::ConfirmReplacingDocument() {
+  if (!mDocument || !mDocument->IsDirty()) return true;
+  switch (AskSaveResult(mFileSpec.filename().string())) {
+    case SaveAnswer::kSave: return SaveDocument();
+    case SaveAnswer::kDontSave: return true;
+    case SaveAnswer::kCancel: return false;
+  }
+  return false;
+}
+
+void TQuorvalisApp::NewDocument() { NewDocument(false); }
+
+void TQuorvalisApp::NewLayeredDocument() { NewDocument(true); }
+
+void TQuorvalisApp::NewDocument(bool layered) {
+  if (IsComputationPolling()) {
+    RunWhenComputationEnds([this, layered] { NewDocument(layered); });
+    return;
+  }
+  if (!ConfirmReplacingDocument()) return;
+  const int previousLayered = LAYERED;
+  platform::TSavePanel panel;
+  panel.prompt = layered ? "New Layered structure name:" : "New structure name:";
+  panel.defaultName = layered ? "untitled.lay" : "untitled.at";
+  const auto choice = platform::ChooseSaveFile(panel);
+  if (!choice) return;
+  std::string name = choice->file.filename().string();
+  AdjustFileName(name, layered);
+  const std::filesystem::path file = choice->file.parent_path() / name;
+  std::error_code error;
+  std::filesystem::current_path(file.parent_path(), error);
+  try {
+    TFile created(file);
+    created.CreateNewDataFile(platform::FourChar("QRVS"), platform::FourChar("TEXT"));
+    if (!created.Close()) return;
+  } catch (const TFileError&) {
+    ReportMessage("Failed to create the file " + name);
+    return;
+  }
+  DeleteDocument();
+  mFileSpec = file;
+  LAYERED = layered ? 1 : 0;
+  mDocument = std::make_unique<TQuorvalisDataObject>(file, gDisplayWindow);
+  if (mDocument->Success()) {
+    mDocument->Save();
+    mDocumentWasOpened = true;
+  } else {
+    mDocument.reset();
+    LAYERED = previousLayered;
+  }
+}
+
+void TQuorvalisApp::OpenDocument() {
+  if (IsComputationPolling()) {
+    RunWhenComputationEnds([this] { OpenDocument(); });
+    return;
+  }
+  if (!ConfirmReplacingDocument()) return;
+  platform::TOpenPanel panel;
+  panel.prompt = "Open a structure file";
+  panel.nameFilters = {"Structure files (*.at* *.AT* *.lay *.LAY *.xyz *.XYZ *.cif *.CIF)"};
+  const auto file = platform::ChooseOpenFile(panel);
+  if (!file) return;
+  const auto kind = StructureKindOfName(file->filename().string(), true);
+  if (!kind) {
+    ReportMessage("Quorvalis only opens structure files with extension '.at' and '.lay'");
+    return;
+  }
+  LAYERED = *kind;
+  DeleteDocument();
+  OpenStructureFile(*file);
+}
+
+bool TQuorvalisApp::SaveDocument() { return mDocument && mDocument->Save(); }
+
+bool TQuorvalisApp::SaveDocumentAs() {
+  if (!mDocument || !mDocument->SaveAs()) return false;
+  const std::filesystem::path file = mDocument->FileSpec();
+  DeleteDocument();
+  OpenStructureFile(file);
+  return mDocument != nullptr;
+}
+
+void TQuorvalisApp::OpenScriptSimulationFile(const std::filesystem::path* file) {
+  if (file == nullptr)
+    OpenDocument();
+  else
+    OpenStructureFile(*file);
+}
+
+void TQuorvalisApp::Quit() {
+  if (!ConfirmReplacingDocument()) return;
+  mQuitRequested = true;
+  platform::TPlatformApplication::Quit();
+}
+
+void TQuorvalisApp::SetPreferences() {
+  TPreferenceDialog dialog;
+  dialog.DoModal();
+}
+
+void TQuorvalisApp::OpenLogWindow() {
+  if (gLogWindow != nullptr)
+    gLogWindow->Select();
+  else
+    new TLogWindow();  // it deletes itself when closed
 }
 
 void TQuorvalisApp::DoAbout() {
@@ -537,4 +690,42 @@ const platform::ColorTable* GetAppColorTable() {
 
 int GetAppNumColorTableEntries() {
   return gTheApp != nullptr ? gTheApp->GetAppNumColorTableEntries() : 0;
+}
+
+std::optional<int> StructureKindOfName(const std::string& name, bool otherReaders) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  std::string extension = name.substr(dot);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension.compare(0, 3, ".at") == 0) return 0;
+  if (extension == ".lay") return 1;
+  if (otherReaders && (extension == ".xyz" || extension == ".cif")) return 0;
+  return std::nullopt;
+}
+
+const std::filesystem::path* GetFileSpec() {
+  return gTheApp != nullptr ? &gTheApp->FileSpec() : nullptr;
+}
+
+void SetFileSpec(const std::filesystem::path& file) {
+  if (gTheApp != nullptr) gTheApp->SetFileSpec(file);
+}
+
+void FileIsDirty(bool dirty) {
+  if (gTheApp != nullptr && gTheApp->Document() != nullptr) gTheApp->Document()->SetDirty(dirty);
+}
+
+bool IsFileDirty() {
+  return gTheApp != nullptr && gTheApp->Document() != nullptr && gTheApp->Document()->IsDirty();
+}
+
+bool SaveSimulationFile() { return gTheApp != nullptr && gTheApp->SaveDocument(); }
+
+void OpenStructureFile(const std::filesystem::path& file) {
+  if (gTheApp != nullptr) gTheApp->OpenFinderFile(file);
+}
+
+void RemoveMenuItem(long command) {
+  if (gTheApp != nullptr && gTheApp->MenuList() != nullptr) gTheApp->MenuList()->RemoveMenuItem(command);
 }

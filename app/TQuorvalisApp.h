@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "app/UserMessages.h"
 #include "platform/Geometry.h"
 
+class TMenuList;
 class TQuorvalisDataObject;
 
 class TQuorvalisApp : public TApplication {
@@ -37,10 +39,30 @@ public:
 
   bool HandleCommand(std::uint32_t id) override;
   bool UpdateCommandStatus(std::uint32_t id) override;
+  // A structure file given to the program: asks about unsaved changes, checks the extension
+  // (".at..." or ".lay") and replaces the document.
   void OpenFinderFile(const std::filesystem::path& file) override;
+  // Makes the document from the file; the caller has deleted the old one.
   void OpenStructureFile(const std::filesystem::path& file);
   // The tool palette's current tool.
   int GetToolIndex() override;
+
+  // The document commands. Each first asks about unsaved changes of the open document and
+  // stops on Cancel or a failed save.
+  void NewDocument();
+  void NewLayeredDocument();
+  virtual void OpenDocument();
+  // False when there is no document or it could not be saved (the unsaved mark stays).
+  virtual bool SaveDocument();
+  virtual bool SaveDocumentAs();
+  // A script's request: the open panel for no file, else that structure file.
+  void OpenScriptSimulationFile(const std::filesystem::path* file);
+  // Quits unless the user cancels the question about unsaved changes or the save fails.
+  void Quit();
+  // The preferences dialog.
+  void SetPreferences();
+  // Brings the log window forward, making it when there is none.
+  void OpenLogWindow();
   void DoAbout() override;
   void DoActivate(bool active) override;
 
@@ -57,7 +79,12 @@ public:
   bool InBackground() const { return mInBackground; }
   const std::string& PendingMessage() const { return mPendingMessage; }
   TQuorvalisDataObject* Document() const { return mDocument.get(); }
+  // Replaces the document without asking (tests, and the commands above once they asked).
+  void SetDocument(std::unique_ptr<TQuorvalisDataObject> document);
   const std::filesystem::path& FileSpec() const { return mFileSpec; }
+  void SetFileSpec(const std::filesystem::path& file) { mFileSpec = file; }
+  bool DocumentWasOpened() const { return mDocumentWasOpened; }
+  TMenuList* MenuList() const { return mMenuList.get(); }
 
   // Text settings that new text objects take, chosen in the Text menu.
   const std::string& CurrentFontID() const { return mCurrentFontID; }
@@ -70,7 +97,13 @@ public:
   int CheckedFontItem() const { return mCheckedFontItem; }
 
 private:
+  // Whether the open document's unsaved changes may go: asks, and saves when told to.
+  bool ConfirmReplacingDocument();
+  void NewDocument(bool layered);
+  void DeleteDocument();
+
   std::unique_ptr<TQuorvalisDataObject> mDocument;
+  std::unique_ptr<TMenuList> mMenuList;
   bool mInBackground = false;
   bool mDocumentWasOpened = false;
   std::string mSystemFontID;
@@ -108,3 +141,8 @@ inline constexpr std::uint32_t kFirstFontCommand = 4001;
 
 // The application's copy of the preferences; null before the application exists.
 Preference* GetPreferences();
+
+// The structure kind a file name stands for: 0 for an extension that begins ".at" (any case,
+// so ".atom" too), 1 for ".lay"; with `otherReaders`, also 0 for ".xyz" and ".cif". Nothing for
+// any other name or none.
+std::optional<int> StructureKindOfName(const std::string& name, bool otherReaders);

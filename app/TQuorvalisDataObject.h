@@ -8,18 +8,27 @@
 
 class TDisplayWindow;
 
+// The kind the next structure document will have: 1 layered (".lay"), 0 plain (".at").
+extern int LAYERED;
+
 class TQuorvalisDataObject {
 public:
   TQuorvalisDataObject(const std::filesystem::path& file, TDisplayWindow* window);
-  ~TQuorvalisDataObject();
+  virtual ~TQuorvalisDataObject();
   TQuorvalisDataObject(const TQuorvalisDataObject&) = delete;
   TQuorvalisDataObject& operator=(const TQuorvalisDataObject&) = delete;
 
   bool Success() const { return mSuccess; }
   bool IsDirty() const { return mDirty; }
   void SetDirty(bool dirty) { mDirty = dirty; }
+  const std::filesystem::path& FileSpec() const { return mFileSpec; }
 
-private:
+  // Writes the document to its file; false after saying why when it could not.
+  virtual bool Save();
+  // Asks for a new file and writes the document there; false when cancelled or failed.
+  virtual bool SaveAs();
+
+protected:
   std::filesystem::path mFileSpec;
   TDisplayWindow* mWindow;
   bool mSuccess = false;

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <deque>
 #include <cstdlib>
 
 namespace platform {
@@ -192,6 +193,41 @@ std::vector<Point> TrackMouse(TPlatformWindow& window, const std::function<void(
   });
   while (!released && MouseButtonDown()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return path;
+}
+
+namespace {
+
+// Keys that arrived together (typed ahead, or posted by a test) wait here for the next call.
+std::deque<TKeyEvent>& TypedAhead() {
+  static std::deque<TKeyEvent> keys;
+  return keys;
+}
+
+}  // namespace
+
+void DiscardTypedKeys() { TypedAhead().clear(); }
+
+std::optional<TKeyEvent> GetNextKeyDown(bool wait) {
+  if (!QCoreApplication::instance()) return std::nullopt;
+  std::deque<TKeyEvent>& typedAhead = TypedAhead();
+  if (typedAhead.empty()) {
+    TEventTap tap([&typedAhead](QObject* receiver, QEvent* event) {
+      if (event->type() != QEvent::KeyPress) return false;
+      ObserveInputEvent(receiver, event);
+      const TKeyEvent key = KeyEventFromQt(*static_cast<QKeyEvent*>(event));
+      if (key.charCode == 0) return false;  // a modifier alone types nothing
+      typedAhead.push_back(key);
+      return true;
+    });
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const bool canWait = wait && !IsHeadlessPlatform();
+    while (typedAhead.empty() && canWait)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  if (typedAhead.empty()) return std::nullopt;
+  TKeyEvent key = typedAhead.front();
+  typedAhead.pop_front();
+  return key;
 }
 
 bool StillDown() {

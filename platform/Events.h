@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ bool PollEvents();
 // as it arrives. Returns at once (empty) when no button is down.
 std::vector<Point> TrackMouse(TPlatformWindow& window,
                               const std::function<void(Point)>& onMove = {});
+
+// Takes the next key typed in any program window (other events are served meanwhile) for code
+// that reads keystrokes itself. With `wait` it waits for one; nothing when none came (on a run
+// without a display, where nobody can type, it never waits).
+std::optional<TKeyEvent> GetNextKeyDown(bool wait);
+// Drops the keys typed ahead that GetNextKeyDown has taken but not yet handed out.
+void DiscardTypedKeys();
 
 // For code that polls in its own loop: serves pending events, then answers whether the button
 // is still down.

@@ -73,6 +73,8 @@ int ClickCountFor(const TPlatformWindow* window, Point global, std::uint32_t tic
 TPlatformWindow* WindowOfWidget(const QWidget* widget);
 QWidget* ContentWidget(TPlatformWindow& window);
 QWidget* FrameWidget(TPlatformWindow& window);
+// The widget of a layout window's control, or null.
+QWidget* ControlWidget(TPlatformWindow& window, ControlId id);
 bool DispatchCommand(TPlatformWindow* window, FourCharCode id, CommandKind kind);
 
 // Menus: a menu bar for a document window, mirroring the loaded main menu bar.

@@ -810,6 +810,7 @@ TPlatformWindow* WindowOfWidget(const QWidget* widget) {
 
 QWidget* ContentWidget(TPlatformWindow& window) { return window.Impl().content; }
 QWidget* FrameWidget(TPlatformWindow& window) { return window.Impl().frame; }
+QWidget* ControlWidget(TPlatformWindow& window, ControlId id) { return window.Impl().Control(id); }
 
 // ------------------------------------------------------------------------------- commands
 

@@ -102,18 +102,27 @@ TEST_F(Preferences, LittleEndianCountAndMicroscopesAreReversedBack) {
   EXPECT_FLOAT_EQ(loaded.mUserMicroscopes[0].mCs, 1.2f);
 }
 
-TEST_F(Preferences, DamagedCountIsClampedToTheTenStoredEntries) {
+TEST_F(Preferences, CountOutsideZeroToTenEitherWayIsADamagedFileReplacedByDefaults) {
   struct TCase {
     std::uint8_t high, low;
-    std::int16_t expected;
   };
-  // 0x7F01 reversed is 0x017F = 383; 0x0180 reversed is 0x8001, negative.
-  for (const TCase c : {TCase{0x7F, 0x01, 10}, TCase{0x01, 0x80, 0}}) {
-    auto bytes = EncodePreference(Preference{});
+  // 11 reversed is 2816; 0x7F01 reversed is 383; 0x0180 reversed is negative; 0xFFFF is -1.
+  for (const TCase c : {TCase{0x00, 0x0B}, TCase{0x7F, 0x01}, TCase{0x01, 0x80}, TCase{0xFF, 0xFF}}) {
+    SCOPED_TRACE(static_cast<int>(c.high) * 256 + c.low);
+    Preference record;
+    record.mDisplayWindowRect = {1, 2, 3, 4};
+    auto bytes = EncodePreference(record);
     bytes[80] = c.high;
     bytes[81] = c.low;
     Write(bytes);
-    EXPECT_EQ(Load().mMicroscopeCount, c.expected);
+    const Preference loaded = Load();
+    EXPECT_GE(loaded.mMicroscopeCount, 0);
+    EXPECT_LE(loaded.mMicroscopeCount, 10);
+    // The defaults replaced the whole record, in the file too.
+    EXPECT_NE(loaded.mDisplayWindowRect.mRight, 4);
+    const Preference stored = DecodePreference(Read());
+    EXPECT_EQ(stored.mMicroscopeCount, loaded.mMicroscopeCount);
+    EXPECT_EQ(stored.mDisplayWindowRect.mRight, loaded.mDisplayWindowRect.mRight);
   }
 }
 
@@ -159,13 +168,78 @@ TEST_F(Preferences, MissingOrShortFileGetsTheDefaultRecord) {
 TEST_F(Preferences, FailedSaveSaysSoAndLeavesTheOldFile) {
   CPreferences prefs(mFile);
   const auto before = Read();
-  fs::create_directory(mFile.string() + ".new");  // the temporary file cannot be written
+  fs::create_directory(mFile.string() + ".qrvs-new");  // the temporary file cannot be written
   Preference record;
   record.mDisplayWindowRect = {1, 2, 3, 4};
   prefs.SetPreferences(record);
   EXPECT_FALSE(prefs.SavePreferences());
   EXPECT_NE(mMessages.find("Could not save the preferences"), std::string::npos);
   EXPECT_EQ(Read(), before);
+}
+
+TEST_F(Preferences, OldRecordKeepsItsPlacesAndMicroscopesAndTakesTheBundledTables) {
+  // An old record built byte by byte: big-endian rectangles, count 2, two microscopes.
+  std::vector<std::uint8_t> old(1052, 0);
+  old[48] = 0x00, old[49] = 0x64;  // tool palette top 100
+  old[50] = 0x00, old[51] = 0x0A;  // left 10
+  old[81] = 2;
+  std::memcpy(&old[84], "FIRST", 5);
+  std::memcpy(&old[84 + 48], "SECOND", 6);
+  const std::uint8_t kv300[4] = {0x43, 0x96, 0x00, 0x00};  // 300.0f
+  std::memcpy(&old[84 + 48 + 32], kv300, 4);
+  Write(old);
+  const Preference loaded = Load();
+  EXPECT_EQ(loaded.mToolWindowRect.mTop, 100);
+  EXPECT_EQ(loaded.mToolWindowRect.mBottom, 388);
+  EXPECT_EQ(loaded.mToolWindowRect.mRight, 34);
+  EXPECT_EQ(loaded.mMicroscopeCount, 2);
+  EXPECT_STREQ(loaded.mUserMicroscopes[1].mName, "SECOND");
+  EXPECT_FLOAT_EQ(loaded.mUserMicroscopes[1].mVoltage, 300.0f);
+
+  // Written back at once in the new form, the tables taken byte for byte from the bundle.
+  const auto stored = Read();
+  ASSERT_EQ(stored.size(), 9324u);
+  const auto electron = platform::GetResource("elSF", 128);
+  const auto radii = platform::GetResource("tRad", 1001);
+  ASSERT_TRUE(electron && radii);
+  EXPECT_TRUE(std::equal(electron->begin(), electron->end(), stored.begin() + 1044));
+  EXPECT_TRUE(std::equal(radii->begin(), radii->end(), stored.begin() + 8956));
+  EXPECT_EQ(stored[82], 0);  // reserved bytes stay zero
+  EXPECT_EQ(stored[564], 0);
+}
+
+TEST_F(Preferences, UnreadableFileIsReportedAndLeftAloneWhileTheDefaultsServe) {
+  fs::create_directory(mFile);  // a folder where the file should be
+  CPreferences prefs(mFile);
+  prefs.LoadPreferences();
+  Preference record;
+  prefs.GetPreferences(record);
+  EXPECT_NE(mMessages.find("Could not read the preferences"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(mFile));
+  EXPECT_GT(record.mDisplayWindowRect.mRight, record.mDisplayWindowRect.mLeft);
+  EXPECT_GE(record.mMicroscopeCount, 0);
+  EXPECT_LE(record.mMicroscopeCount, 10);
+}
+
+TEST_F(Preferences, MissingFolderIsCreatedForTheFile) {
+  const fs::path nested = mFolder / "missing" / "QuorvalisX" / "QuorvalisV2 Prefs";
+  CPreferences prefs(nested);
+  EXPECT_EQ(fs::file_size(nested), 9324u);
+  EXPECT_TRUE(mMessages.empty()) << mMessages;
+}
+
+TEST_F(Preferences, SavingLeavesTheRecordInMemoryAsItWas) {
+  Preference record;
+  record.mCursorWindowRect = {-5, 300, 95, 420};
+  record.mMicroscopeCount = 4;
+  record.mUserMicroscopes[3].mFocusSpread = 45.5f;
+  CPreferences prefs(mFile);
+  prefs.SetPreferences(record);
+  ASSERT_TRUE(prefs.SavePreferences());
+  Preference after;
+  prefs.GetPreferences(after);
+  EXPECT_EQ(std::memcmp(&after, &record, sizeof record), 0);
+  EXPECT_EQ(Read(), EncodePreference(record));
 }
 
 }  // namespace
