@@ -1,5 +1,7 @@
 #include "crystal/TCrystal.h"
 
+#include "crystal/TCrystalInfo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +61,9 @@ TCrystal::TCrystal()
   EncodeGeneralSymop(mSymopText[0].data(), kSymopTextSize, &mSymops[0]);
   mVolume = mA * mB * mC;
   SetReciprocalSpace();
+  mObjectType = kCrystalType;
+  mOwnedByList = false;
+  SetInfo(std::make_unique<TCrystalInfo>(CrystalInfoText(mTitle.data(), mZoneAxis)));
 }
 
 TCrystal::~TCrystal() = default;
@@ -692,4 +697,12 @@ void TCrystal::SortBonds() {
       }
     }
   }
+}
+
+std::string CrystalInfoText(const char* title, const TVector& zoneAxis) {
+  char text[320];
+  std::snprintf(text, sizeof text, "Crystal %s Zone = [%d,%d,%d]", title,
+                static_cast<int>(zoneAxis.x), static_cast<int>(zoneAxis.y),
+                static_cast<int>(zoneAxis.z));
+  return text;
 }

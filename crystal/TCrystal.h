@@ -19,6 +19,8 @@
 #include "crystal/SymopText.h"
 #include "crystal/TAtom.h"
 #include "crystal/TAtomList.h"
+#include "app/TListener.h"
+#include "app/TObject.h"
 #include "crystal/TBondList.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
@@ -33,12 +35,18 @@ extern bool gTestMultipleSite;
 extern std::int16_t gNumActiveElements;
 extern std::vector<std::int16_t> gActiveElementNumber;
 
-class TCrystal {
+// A display object placed in the simulation display window (type 'crys', never owned by an
+// object list) and a listener of the simulation's command ids.
+class TCrystal : public TObject, public TListener {
 public:
+  static constexpr platform::FourCharCode kCrystalType = platform::FourChar("crys");
+
   // A 4 Å cube in space group 1 with one copper atom at the origin; no generated atoms, no view.
   TCrystal();
   virtual ~TCrystal();
   TCrystal(const TCrystal&) = delete;
+  // A crystal draws nothing of its own when its window invalidates objects.
+  void Invalidate() override {}
   TCrystal& operator=(const TCrystal&) = delete;
 
   // --- Cell metric ---------------------------------------------------------------------------

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "app/TCommander.h"
+#include "app/TObjectInfo.h"
 #include "crystal/TCrystal.h"
+#include "crystal/TCrystalInfo.h"
 #include "numeric/Rounding.h"
 #include "tests/crystal/CrystalTestSupport.h"
 
@@ -174,3 +177,26 @@ TEST(CrystalAssert, RefusesTheOperationWithoutEndingTheProgram) {
             (std::vector<std::string>{"Assertion Failure in TCrystal. We ran out of memory",
                                       "Pointer == 0"}));
 }
+
+namespace {
+
+// The crystal sits in the display window as a drawable object and hears the simulation's
+// commands as a listener: both roles must hold for a freshly made crystal.
+TEST(CrystalObject, IsACrystalDisplayObjectAndAListener) {
+  TCrystal crystal;
+  EXPECT_EQ(crystal.GetObjectType(), platform::FourChar("crys"));
+  EXPECT_FALSE(crystal.mOwnedByList);
+  ASSERT_NE(crystal.mInfo, nullptr);
+  EXPECT_EQ(crystal.mInfo->mInfoKind, TObjectInfo::kCrystalInfo);
+  EXPECT_EQ(crystal.GetObjectInfoText(), "Crystal  Zone = [0,0,1]");
+
+  TCommander display;
+  crystal.AttachToCommander(&display);
+  EXPECT_TRUE(display.Listeners().FindListener(&crystal));
+}
+
+TEST(CrystalObject, InfoTextTruncatesTheZoneAxis) {
+  EXPECT_EQ(CrystalInfoText("Si", TVector(1.9f, -1.9f, 0.2f, 0)), "Crystal Si Zone = [1,-1,0]");
+}
+
+}  // namespace
