@@ -47,6 +47,8 @@ bool IsFileDirty();
 bool SaveSimulationFile();
 // Opens a structure file as if the desktop had handed it to the program.
 void OpenStructureFile(const std::filesystem::path& file);
+// A script's request for a structure: the open panel for null, else that file.
+void OpenScriptSimulationFile(const std::filesystem::path* file);
 // Removes the menu item carrying the command from the first of the program's menus that has it.
 void RemoveMenuItem(long command);
 // The application colour table; empty before the application exists.

@@ -726,6 +726,10 @@ void OpenStructureFile(const std::filesystem::path& file) {
   if (gTheApp != nullptr) gTheApp->OpenFinderFile(file);
 }
 
+void OpenScriptSimulationFile(const std::filesystem::path* file) {
+  if (gTheApp != nullptr) gTheApp->OpenScriptSimulationFile(file);
+}
+
 void RemoveMenuItem(long command) {
   if (gTheApp != nullptr && gTheApp->MenuList() != nullptr) gTheApp->MenuList()->RemoveMenuItem(command);
 }

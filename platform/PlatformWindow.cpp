@@ -127,7 +127,19 @@ void ConnectCommands(TPlatformWindow::TImpl& impl) {
     if (widget->property("passesClicks").toBool())
       widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     const QVariant property = widget->property("command");
-    if (!property.isValid()) continue;
+    if (!property.isValid()) {
+      // A numbered item of a classic dialog reports its number when clicked.
+      const QString name = widget->objectName();
+      auto* button = qobject_cast<QAbstractButton*>(widget);
+      bool numbered = false;
+      const int item = name.startsWith("item_") ? name.mid(5).toInt(&numbered) : 0;
+      if (button && numbered) {
+        QObject::connect(button, &QAbstractButton::clicked, button, [self, item] {
+          if (*self && (*self)->Impl().handler) (*self)->Impl().handler->ItemHit(item);
+        });
+      }
+      continue;
+    }
     const auto id = ParseFourChar(property.toString().toStdString());
     if (!id) continue;
     auto send = [self, code = *id] {

@@ -15,7 +15,9 @@
 // Windows made from a layout (FromNib) hold the layout's controls; a control is found by its
 // id: objectName "qrvs_<n>" for ControlId(n), "item_<n>" for ItemId(n). A button (or pop-up)
 // whose dynamic property `command` holds four characters sends that command to its window when
-// clicked (the road of Commands.h, starting at this window). Texts are UTF-8, cut to 255 bytes.
+// clicked (the road of Commands.h, starting at this window); a button "item_<n>" without a
+// command tells the handler's ItemHit its number, as classic dialogs need. Texts are UTF-8,
+// cut to 255 bytes.
 // A control whose dynamic property `passesClicks` is true lets its clicks through to the window's
 // MouseDown, for windows that hit-test their controls themselves.
 //
@@ -69,6 +71,8 @@ public:
   }
   // Called between events while the window runs modally.
   virtual void Idle() {}
+  // A button of a layout named "item_<n>" that carries no command was clicked.
+  virtual void ItemHit(int item) { (void)item; }
   bool HandleCommandEvent(FourCharCode id, CommandKind kind) override {
     (void)id;
     (void)kind;

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "AppTestSupport.h"
 #include "app/Prompts.h"
+#include "app/TDialog.h"
 #include "app/TAskSaveDialog.h"
 #include "app/TNibDialog.h"
 #include "app/TProgressDialog.h"
@@ -222,6 +227,98 @@ TEST_F(Dialogs, ProgressShowsTheLineAndTheBarAndCtrlPeriodAborts) {
   command.command = true;
   progress.DoKeyDown(platform::TKeyEvent{'.', ".", command, false});
   EXPECT_TRUE(gAbort);
+}
+
+}  // namespace
+
+namespace {
+
+// A classic dialog that counts its hits.
+class TCountingDialog : public TDialog {
+public:
+  explicit TCountingDialog(short id) : TDialog(id) {}
+  void ProcessDialogHit(short item) override { mHits.push_back(item); }
+  std::vector<short> mHits;
+};
+
+class ClassicDialogs : public Dialogs {
+protected:
+  void SetUp() override {
+    Dialogs::SetUp();
+    // A layout of numbered items: OK (1), Cancel (2) and a check box (3).
+    mFolder = std::filesystem::temp_directory_path() / "qrvs-classic-dialogs";
+    std::filesystem::create_directories(mFolder / "nib" / "DLOG");
+    std::ofstream(mFolder / "nib" / "DLOG" / "200.ui") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>D</class><widget class="QWidget" name="D">
+ <layout class="QVBoxLayout" name="l">
+  <item><widget class="QCheckBox" name="item_3"><property name="text"><string>Option</string></property></widget></item>
+  <item><widget class="QPushButton" name="item_2"><property name="text"><string>Cancel</string></property></widget></item>
+  <item><widget class="QPushButton" name="item_1"><property name="text"><string>OK</string></property></widget></item>
+ </layout></widget></ui>)";
+    const char* old = std::getenv("QRVS_RESOURCE_DIR");
+    mOldResources = old != nullptr ? old : "";
+    setenv("QRVS_RESOURCE_DIR", mFolder.c_str(), 1);
+  }
+  void TearDown() override {
+    if (mOldResources.empty())
+      unsetenv("QRVS_RESOURCE_DIR");
+    else
+      setenv("QRVS_RESOURCE_DIR", mOldResources.c_str(), 1);
+    std::filesystem::remove_all(mFolder);
+    Dialogs::TearDown();
+  }
+  // Clicks the items in turn, one per question.
+  static platform::ModalResponder Click(std::vector<int> items) {
+    auto next = std::make_shared<std::size_t>(0);
+    return [items, next](const platform::TModalQuestion& question) {
+      if (*next < items.size()) question.window->ClickControl(platform::ItemId(items[(*next)++]));
+      return platform::TModalAnswer{};
+    };
+  }
+  std::filesystem::path mFolder;
+  std::string mOldResources;
+};
+
+TEST_F(ClassicDialogs, HitsGoToTheDialogUntilOkOrCancel) {
+  {
+    TCountingDialog dialog(200);
+    TQuestionRecorder questions(Click({3, 3, 1}));
+    EXPECT_TRUE(dialog.DoDialog());
+    EXPECT_EQ(dialog.mHits, (std::vector<short>{3, 3, 1}));
+  }
+  {
+    TCountingDialog dialog(200);
+    TQuestionRecorder questions(Click({2}));
+    EXPECT_FALSE(dialog.DoDialog());
+    EXPECT_EQ(dialog.mHits, (std::vector<short>{2}));
+  }
+  {
+    // Without cancelling allowed, the cancel item is an ordinary item.
+    TCountingDialog dialog(200);
+    dialog.mCancelAllowed = false;
+    TQuestionRecorder questions(Click({2, 1}));
+    EXPECT_TRUE(dialog.DoDialog());
+    EXPECT_EQ(dialog.mHits, (std::vector<short>{2, 1}));
+  }
+}
+
+TEST_F(ClassicDialogs, KeysStandForTheirItems) {
+  TCountingDialog dialog(200);
+  platform::TModifiers command;
+  command.command = true;
+  dialog.DoKeyDown(platform::TKeyEvent{13, "\r", {}, false});
+  dialog.DoKeyDown(platform::TKeyEvent{27, "", {}, false});
+  dialog.DoKeyDown(platform::TKeyEvent{'.', ".", command, false});
+  dialog.DoKeyDown(platform::TKeyEvent{'w', "w", command, false});
+  EXPECT_EQ(dialog.mHits, (std::vector<short>{1, 2, 2, 1}));
+  EXPECT_FALSE(gAbort);  // Ctrl+period in a dialog cancels it; it stops no computation
+}
+
+TEST_F(ClassicDialogs, AMissingLayoutEndsAtOnce) {
+  TCountingDialog dialog(999);
+  TQuestionRecorder questions(Click({1}));
+  EXPECT_FALSE(dialog.DoDialog());
+  EXPECT_TRUE(questions.mQuestions.empty());
 }
 
 }  // namespace
