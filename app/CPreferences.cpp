@@ -7,14 +7,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "app/TFile.h"
 #include "app/TUserMicroscope.h"
 #include "app/UserMessages.h"
 #include "platform/FilePaths.h"
+#include "platform/FileReplace.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -137,7 +138,8 @@ bool CPreferences::SavePreferences() {
   const std::vector<std::uint8_t> bytes = EncodePreference(mPrefsRecord);
   std::error_code error;
   std::filesystem::create_directories(mFile.parent_path(), error);
-  if (!WriteFileWhole(mFile, bytes.data(), bytes.size())) {
+  if (!platform::ReplaceFileContents(
+          mFile, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     PutMessage("Could not save the preferences to " + mFile.string());
     return false;
   }

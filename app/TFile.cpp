@@ -1,11 +1,13 @@
 #include "app/TFile.h"
 
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <unistd.h>
 
 #include "app/UserMessages.h"
+#include "platform/FileReplace.h"
 
 namespace fs = std::filesystem;
 
@@ -21,28 +23,6 @@ platform::FileResult LastError() {
 }
 
 std::string Code(platform::FileResult code) { return std::to_string(platform::ToCode(code)); }
-
-fs::path TemporaryPathOf(const fs::path& file) {
-  fs::path temporary = file;
-  temporary += ".qrvs-new";
-  return temporary;
-}
-
-// Puts the written temporary file in the place of the file: flushed to the disk first, so a
-// crash leaves either the old file or the whole new one. The temporary file is gone afterwards.
-bool CommitTemporary(std::FILE* out, bool written, const fs::path& file) {
-  bool ok = std::fflush(out) == 0 && written;
-  ok = fsync(fileno(out)) == 0 && ok;
-  ok = std::fclose(out) == 0 && ok;
-  const fs::path temporary = TemporaryPathOf(file);
-  std::error_code error;
-  if (ok) fs::rename(temporary, file, error);
-  if (!ok || error) {
-    fs::remove(temporary, error);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -65,7 +45,7 @@ void TFile::GetName(char* buffer, std::size_t size) const {
   buffer[count] = '\0';
 }
 
-fs::path TFile::TemporaryPath() const { return TemporaryPathOf(mFile); }
+fs::path TFile::TemporaryPath() const { return platform::ReplacementFileFor(mFile); }
 
 void TFile::DropWrite() {
   if (mWriting == nullptr) return;
@@ -112,7 +92,7 @@ bool TFile::CloseDataFork() {
     mReading = nullptr;
   }
   if (mWriting == nullptr) return true;
-  if (!CommitTemporary(std::exchange(mWriting, nullptr), true, mFile)) {
+  if (!platform::CommitReplacementFile(std::exchange(mWriting, nullptr), true, mFile)) {
     PutMessage("Could not save the file \"" + GetName() + "\"; the old file was kept");
     return false;
   }
@@ -133,7 +113,9 @@ bool TFile::Close() { return CloseDataFork(); }
 
 std::int32_t TFile::WriteDataFork(const void* data, std::int32_t length) {
   DropWrite();
-  if (length < 0 || !WriteFileWhole(mFile, data, static_cast<std::size_t>(length)))
+  if (length < 0 ||
+      !platform::ReplaceFileContents(
+          mFile, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(length))))
     Fail(LastError(), "Could not write \"" + GetName() + "\"", false);
   return length;
 }
@@ -160,10 +142,4 @@ std::vector<std::uint8_t> TFile::ReadDataFork() {
     Fail(LastError(), "Error Reading the file, Error = " + Code(LastError()), true);
   if (!wasOpen) CloseDataFork();
   return bytes;
-}
-
-bool WriteFileWhole(const fs::path& file, const void* data, std::size_t size) {
-  std::FILE* out = std::fopen(TemporaryPathOf(file).c_str(), "wb");
-  if (out == nullptr) return false;
-  return CommitTemporary(out, size == 0 || std::fwrite(data, 1, size, out) == size, file);
 }

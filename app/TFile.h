@@ -80,7 +80,3 @@ private:
   std::FILE* mWriting = nullptr;
   std::int32_t mByteCount = 0;
 };
-
-// Writes the bytes as the whole new content of the file through a temporary file beside it;
-// false (the old file untouched) when that fails. Nothing is reported.
-bool WriteFileWhole(const std::filesystem::path& file, const void* data, std::size_t size);

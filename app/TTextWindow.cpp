@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "app/Prompts.h"
-#include "app/TFile.h"
 #include "app/UserMessages.h"
 #include "platform/Events.h"
+#include "platform/FileReplace.h"
 #include "platform/Menus.h"
 #include "platform/PlatformWindow.h"
 #include "platform/Port.h"
@@ -44,7 +44,7 @@ std::unique_ptr<platform::TTextView> AttachWindowTextView(TWindow& window) {
 }
 
 bool WriteTextFile(const std::filesystem::path& file, std::string_view text) {
-  if (WriteFileWhole(file, text.data(), text.size())) return true;
+  if (platform::ReplaceFileContents(file, text)) return true;
   PutMessage("Failed to create the file " + file.filename().string());
   return false;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <memory>
 #include <string>
@@ -196,6 +197,62 @@ TEST_F(AppCommands, PreferencesSurviveAQuitAndARestart) {
   EXPECT_STREQ(gUserMicroscope[0].mName, "RESTART 200");
   EXPECT_FLOAT_EQ(gUserMicroscope[0].mCs, 0.5f);
   EXPECT_FLOAT_EQ(ElementRadius(*GetPreferences(), 25), 1.33f);
+}
+
+TEST_F(AppCommands, NewStructureFileGetsItsExtensionAndReplacesAnOldOne) {
+  struct TCase {
+    const char* command;
+    const char* prompt;
+    const char* defaultName;
+    const char* created;
+  };
+  for (const TCase c : {TCase{"new ", "New structure name:", "untitled.at", "Cubic.at"},
+                        TCase{"newl", "New Layered structure name:", "untitled.lay", "Cubic.lay"}}) {
+    SCOPED_TRACE(c.command);
+    const fs::path created = mHome.Folder() / c.created;
+    std::ofstream(created) << "old structure";
+    std::vector<platform::TModalQuestion> panels;
+    TQuestionRecorder questions([&](const platform::TModalQuestion& question) {
+      platform::TModalAnswer answer;
+      if (question.kind == platform::QuestionKind::SavePanel) {
+        panels.push_back(question);
+        answer.file = mHome.Folder() / "Cubic";
+      }
+      return answer;
+    });
+    LAYERED = 0;
+    EXPECT_TRUE(mApplication->HandleCommand(FourChar(c.command)));
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].text, c.prompt);
+    EXPECT_EQ(panels[0].defaultName, c.defaultName);
+    ASSERT_TRUE(fs::exists(created));
+    EXPECT_EQ(fs::file_size(created), 0u);
+    // Structure files cannot be made yet: no document, and the kind is as it was.
+    EXPECT_EQ(mApplication->Document(), nullptr);
+    EXPECT_EQ(LAYERED, 0);
+  }
+  // Cancel in the panel makes nothing.
+  TQuestionRecorder cancel;
+  mApplication->HandleCommand(FourChar("new "));
+  EXPECT_FALSE(fs::exists(mHome.Folder() / "untitled.at"));
+}
+
+TEST_F(AppCommands, OpenTakesOnlyStructureFiles) {
+  struct TCase {
+    const char* name;
+    const char* alert;
+  };
+  for (const TCase c : {TCase{"image.tif", "Quorvalis only opens structure files with extension '.at' and '.lay'"},
+                        TCase{"Si.AT", "Failed to properly open the file: Si.AT"},
+                        TCase{"quartz.cif", "Failed to properly open the file: quartz.cif"}}) {
+    TQuestionRecorder questions([&](const platform::TModalQuestion& question) {
+      platform::TModalAnswer answer;
+      if (question.kind == platform::QuestionKind::OpenPanel) answer.file = mHome.Folder() / c.name;
+      return answer;
+    });
+    EXPECT_TRUE(mApplication->HandleCommand(FourChar("open")));
+    EXPECT_EQ(questions.AlertTexts(), std::vector<std::string>{c.alert});
+  }
 }
 
 }  // namespace

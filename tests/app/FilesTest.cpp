@@ -63,7 +63,7 @@ TEST_F(Files, NewDataFileReplacesTheOldOneOnlyWhenItIsClosed) {
   EXPECT_EQ(ReadBytes(file), "old contents that are longer");
   EXPECT_TRUE(out.Close());
   EXPECT_EQ(ReadBytes(file), "new text");
-  EXPECT_FALSE(fs::exists(file.string() + ".qrvs-new"));
+  EXPECT_FALSE(fs::exists(file.string() + ".new"));
 }
 
 TEST_F(Files, AnUnfinishedWriteLeavesTheOldFile) {
@@ -74,7 +74,7 @@ TEST_F(Files, AnUnfinishedWriteLeavesTheOldFile) {
     out.Write("half of it");
   }  // destroyed without Close: as if the program failed on the way
   EXPECT_EQ(ReadBytes(file), "keep me");
-  EXPECT_FALSE(fs::exists(file.string() + ".qrvs-new"));
+  EXPECT_FALSE(fs::exists(file.string() + ".new"));
 }
 
 TEST_F(Files, AFileThatCannotBeReplacedIsReported) {

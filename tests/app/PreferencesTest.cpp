@@ -168,7 +168,7 @@ TEST_F(Preferences, MissingOrShortFileGetsTheDefaultRecord) {
 TEST_F(Preferences, FailedSaveSaysSoAndLeavesTheOldFile) {
   CPreferences prefs(mFile);
   const auto before = Read();
-  fs::create_directory(mFile.string() + ".qrvs-new");  // the temporary file cannot be written
+  fs::create_directory(mFile.string() + ".new");  // the temporary file cannot be written
   Preference record;
   record.mDisplayWindowRect = {1, 2, 3, 4};
   prefs.SetPreferences(record);
