@@ -66,12 +66,10 @@ TTextWindow::TTextWindow(const char* layout, const std::string& title, Kind kind
   }
   mTextView = AttachWindowTextView(*this);
   if (!mTextView) return;
-  if (kind == Kind::kStatic) {
+  if (kind == Kind::kStatic)
     mTextView->SetReadOnly(true);
-  } else {
-    if (kind == Kind::kEditable) mTextView->SetActive(false);
+  else
     mTextView->SetFocusPart(1);
-  }
 }
 
 TTextWindow::TTextWindow(const std::filesystem::path& file, Kind kind)
@@ -130,7 +128,7 @@ void TTextWindow::OnCommandClose() {
 }
 
 void TTextWindow::DoActivate(bool active) {
-  if (mTextView && mKind != Kind::kEditable) mTextView->SetActive(active);
+  if (mTextView) mTextView->SetActive(active);
 }
 
 bool TTextWindow::HandleCommand(std::uint32_t cmd) {

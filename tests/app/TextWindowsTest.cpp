@@ -241,4 +241,19 @@ TEST_F(TextWindows, LogCommandsAndTheirMenuState) {
   EXPECT_EQ(gLogWindow->Text(), "");
 }
 
+std::string gScriptRun;
+
+TEST_F(TextWindows, EnterRunsTheWholeTextAsAScriptAndKeepsIt) {
+  TTextEditWindow window;
+  window.TextView()->SetText("x = 1;\nprint(x);");
+  window.DoKeyDownInControl(1, platform::TKeyEvent{'a', "a", {}, false});
+  window.DoKeyDownInControl(1, platform::TKeyEvent{3, "", {}, false});
+  EXPECT_NE(mMessages.find("Scripts cannot run"), std::string::npos);  // no interpreter yet
+  SetScriptRunner([](std::string_view text) { gScriptRun = text; });
+  window.DoKeyDownInControl(1, platform::TKeyEvent{3, "", {}, false});
+  SetScriptRunner(nullptr);
+  EXPECT_EQ(gScriptRun, "x = 1;\nprint(x);");
+  EXPECT_EQ(window.Text(), "x = 1;\nprint(x);");
+}
+
 }  // namespace
