@@ -102,6 +102,7 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
     question.text = panel.prompt;
     question.defaultName = panel.defaultName;
     question.formats = panel.formats;
+    question.format = panel.format;
     const TModalAnswer answer = AskModalResponder(question);
     if (!answer.file) return std::nullopt;
     return TSaveChoice{*answer.file, answer.format};

@@ -32,6 +32,7 @@ struct TModalQuestion {
   std::string nib, layout;           // the dialog's layout names
   std::string defaultName;           // save panel
   std::vector<std::string> formats;  // save panel format pop-up
+  int format = 0;                    // the format selected at first
 };
 
 struct TModalAnswer {
