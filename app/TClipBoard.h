@@ -1,0 +1,45 @@
+#pragma once
+// The program's own clipboard: the objects the windows copied, with an offscreen area that
+// draws them. The system clipboard gets a picture of it when someone asks (ClipboardTransfer.h).
+
+#include <memory>
+
+#include "app/TObjectList.h"
+#include "platform/Geometry.h"
+
+namespace platform {
+class TOffscreenWorld;
+class TPort;
+}  // namespace platform
+
+class TClipBoard {
+public:
+  // A drawing area of size × size pixels.
+  explicit TClipBoard(int size);
+  ~TClipBoard();
+
+  bool IsEmpty() const { return mObjects->Count() == 0; }
+  void Clear();
+  // Replaces the contents by the one object, which the clipboard then owns.
+  void AddObject(TObject* object);
+  // Counted from the first added; null when there is none.
+  TObject* GetObject(int index) const { return mObjects->GetObject(index); }
+  // The rectangle around every object; empty for an empty clipboard.
+  platform::Rect Bounds() const;
+  // Draws the objects, shifted so that the bounds start at (0, 0), into a new world of the
+  // bounds' size clipped to the drawing area; null when empty.
+  std::unique_ptr<platform::TOffscreenWorld> Render() const;
+
+private:
+  int mSize;
+  std::unique_ptr<TObjectList> mObjects;
+};
+
+extern TClipBoard* gClipBoard;
+
+// The forms over gClipBoard; they do nothing (null, true for empty) without one.
+bool IsClipBoardEmpty();
+void ClearClipBoard();
+void AddObjectToClipBoard(TObject* object);
+TObject* GetClipBoardObject(int index);
+platform::Rect GetClipBoardRect();
