@@ -7,6 +7,7 @@
 #include "app/ApplicationFunctions.h"
 #include "app/EventDispatch.h"
 #include "platform/Geometry.h"
+#include "app/TPrinter.h"
 #include "app/TSelection.h"
 #include "app/TWindowList.h"
 #include "app/ToolPalette.h"
@@ -588,7 +589,11 @@ bool TWindow::IsVisible() const { return mPlatformWindow && mPlatformWindow->IsV
 
 // ---- Printing -----------------------------------------------------------------------------
 
-void TWindow::OnCommandPrint() { mSelection.reset(); }
+void TWindow::OnCommandPrint() {
+  mSelection.reset();
+  TPrinter printer;
+  printer.Print(this);
+}
 
 void TWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {
   if (!mPlatformWindow) return;

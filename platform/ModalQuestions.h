@@ -7,6 +7,8 @@
 //     question.window); the layer sends it down the window's command road, and asks again if
 //     the dialog is still open;
 //   - a file panel: the file chosen (nothing for Cancel) and, for a save panel, the format.
+//   - the page setup dialog: button 1 accepts, any other cancels;
+//   - the print dialog: the PDF file to print into (nothing for Cancel).
 // Without a responder the toolkit's dialogs ask the person; on a display-less run with no
 // responder, alerts answer their default button and dialogs and panels count as cancelled.
 
@@ -22,7 +24,7 @@ namespace platform {
 
 class TPlatformWindow;
 
-enum class QuestionKind { Alert, Dialog, OpenPanel, SavePanel, FolderPanel };
+enum class QuestionKind { Alert, Dialog, OpenPanel, SavePanel, FolderPanel, PageSetup, PrintDialog };
 
 struct TModalQuestion {
   QuestionKind kind = QuestionKind::Alert;
