@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,11 +112,15 @@ TEST(Table, CellHitsLabelsAndStore) {
 TEST(Table, SavedBaseTableHasLabelsAndCellNames) {
   TScratchHome home("table-save");
   CTable table(2, 2, 0, 60, 16, "Saved");
-  const std::filesystem::path file = home.Folder() / "saved.txt";
+  std::filesystem::create_directories(home.Folder() / "out");
+  const std::filesystem::path file = home.Folder() / "out" / "saved.txt";
   { std::ofstream(file) << "old contents that are longer than the new ones, to be replaced whole"; }
   ASSERT_TRUE(table.SaveContent(file));
   EXPECT_EQ(ReadFile(file), "col/row\tC1\tC2\nR1\t1,1\t1,2\nR2\t2,1\t2,2\n");
-  EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                          std::filesystem::directory_iterator{}),
+            1);
 }
 
 TEST(Table, SaveIntoAMissingFolderFailsAndSaysSo) {
