@@ -22,3 +22,8 @@ void DrawImageDisplaySettings(TImage* image, bool redraw) {
 void EditImageProperties(TImage* image) {
   if (gSinks.editImage) gSinks.editImage(image);
 }
+
+const TObjectList* DisplayObjectsOf(const TImage* image) {
+  if (!gSinks.displayObjects) return nullptr;
+  return gSinks.displayObjects(image);
+}

@@ -7,6 +7,7 @@
 #include <functional>
 
 class TImage;
+class TObjectList;
 
 struct TImageSinks {
   // The image is being deleted: the image-control window forgets it when it shows it.
@@ -15,6 +16,9 @@ struct TImageSinks {
   std::function<void(TImage*, bool)> drawDisplaySettings;
   // Runs the image properties dialog on the image (TImage::Edit).
   std::function<void(TImage*)> editImage;
+  // The display objects (selections, masks, annotations) of the window showing the image; null
+  // when it has none.
+  std::function<const TObjectList*(const TImage*)> displayObjects;
 };
 
 // Installs new sinks and returns the previous ones, so a caller can restore them.
@@ -23,6 +27,8 @@ TImageSinks InstallImageSinks(TImageSinks sinks);
 void NotifyImageRemoved(TImage* image);
 void DrawImageDisplaySettings(TImage* image, bool redraw);
 void EditImageProperties(TImage* image);
+// Null when the image is on no window or the window keeps no display objects.
+const TObjectList* DisplayObjectsOf(const TImage* image);
 
 // The experimental image and its standard-deviation image used for comparison and refinement;
 // not owned here.

@@ -74,3 +74,10 @@ enum class PaddingOption : std::int32_t {
   kPadBottomLeft = 3,   // at the first column, last rows
   kPadBottomRight = 4,  // at the last columns and last rows
 };
+
+// The built-in masks of TImage::Mask.
+enum class ImageMaskType : std::int32_t {
+  kCosineMask = 0,    // sin(πx/(W−1))·sin(πy/(H−1)): 0 on the first and last row and column
+  kHanningMask = 1,   // ¼(1 − cos 2πx/W)(1 − cos 2πy/H): 0 on row and column 0, 1 at the centre
+  kCircularMask = 2,  // a disc of radius r about the origin with a cos² edge of width w
+};

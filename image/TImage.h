@@ -35,6 +35,8 @@
 #include <vector>
 
 struct TDisplaySettings;  // the display settings of a simulation's output images
+struct SelectionGeometry;
+class TKernel;
 
 class TImage : public TObject {
 public:
@@ -194,6 +196,90 @@ public:
   // 2·centre plus the diagonal neighbours inside the image, over 2 + their count.
   void Smooth();
 
+  // ---- Rotation by any angle and oblique cells ------------------------------------------------
+  // Turns the picture clockwise by the angle [degrees] into a new array just large enough for it,
+  // by bilinear interpolation about the whole-pixel centre ((W−1) div 2, (H−1) div 2); pixels
+  // from outside become 0. A transform turns about its zero frequency. ±90 and ±180 are the
+  // exact quarter and half turns. Calibration and gamma stay.
+  void RotateClockWise(float angle);
+  // Shears an oblique image (rows shifted periodically) into rectangular storage, gamma 90, then
+  // equalises the x and y sampling. True.
+  bool AdjustAngle();
+  // For gamma above 90, re-expresses the image in the acute cell with edges a and a + b. Cells
+  // whose a + b does not lean forward (b cos γ + a ≤ 0) are left as they are.
+  void MakeOblique();
+  // Repeats the stored cell nx × ny times; false, with a message, when memory is lacking.
+  virtual bool AdjustNumberOfUnits(short nx, short ny);
+
+  // ---- Convolution kernels ----------------------------------------------------------------------
+  // Periodic correlation with the kernel (see TKernel.h), divided by the sum of the weights when
+  // that sum is positive; both parts of complex pixels. Sets mModified.
+  TImage& operator*=(const TKernel& kernel);
+  void Laplacian();  // the 3 × 3 Laplacian (3 × 1 for a single row), not normalised
+  void Sharpen();    // −1 on the neighbours, 9 (3 for a single row) in the centre
+
+  // ---- Real-space filters -------------------------------------------------------------------------
+  // sqrt(Gx² + Gy²) of the periodic 3 × 3 Sobel gradients. A complex image becomes the real
+  // magnitude of the gradients of both parts.
+  void Sobel();
+  // Pixels above mean + n·standard deviation, or below 0, take the mean of the nearest two
+  // acceptable pixels along their row and column (one found: its value; none: unchanged).
+  // Real images only; a complex image is left as it is.
+  void RemoveCCDDefects(float n);
+  // Subtracts the mean of the rectangle (fractions of the image) from its pixels, or, without a
+  // rectangle, the mean of the whole image from every pixel once (mZeroMean). Complex images
+  // subtract their complex mean.
+  void ZeroMean(const FRect* rect);
+
+  // ---- Fourier-space filters --------------------------------------------------------------------
+  // Radial filters of the spectrum. A real-space image is transformed, filtered and transformed
+  // back; a transform is filtered in place. Frequencies are in the calibration's reciprocal
+  // units. The soft edges fall as cos²(π(r − R)/(2t)) over the band t = 4·e·Δu (Δu the
+  // spacing of the spectrum along x) and are 0 beyond it; e = 0 is a hard edge. keepMean
+  // restores the zero-frequency element afterwards.
+  void AnnularLowPassFilter(float radius, short edge);
+  void AnnularHighPassFilter(float radius, short edge, bool keepMean);
+  void AnnularLowHighPassFilter(float inner, float outer, bool keepMean);
+  void GaussianLowPassFilter(float width);  // exp(−r²/s²); s = 0 is refused with a message
+  void GaussianHighPassFilter(float width, bool keepMean);  // 1 − exp(−r²/s²)
+
+  // ---- Masks and selection masking -------------------------------------------------------------
+  // In pixel units, never transforming. Distances are measured from the origin of the array's
+  // storage order: element (0, 0) in Fourier order, (W div 2, H div 2) in centred order.
+  // radius and edge are used by kCircularMask only.
+  void Mask(ImageMaskType kind, short radius, short edge);
+  // Passes (opaque false) or stops (opaque true) the ring inner ≤ d ≤ outer, with cos² edges of
+  // width e [pixels] on both sides. keepMean restores the origin element.
+  void ApplyAnnularMask(short inner, short outer, short edge, bool opaque, bool keepMean);
+  // Multiplies the image by the sum of the masks drawn on the other image's window.
+  void ApplyMasksFromImage(const TImage* other);
+  // Clear the pixels inside, or outside, a polygon or oval selection given relative to its
+  // bounding rectangle (the image is the copy of that rectangle). Other shapes select nothing.
+  void ZeroInsideSelection(const SelectionGeometry& selection);
+  void ZeroOutsideSelection(const SelectionGeometry& selection);
+
+  // ---- Fourier transform and power spectrum ----------------------------------------------------
+  // New images; the source is unchanged. Null when the transform fails (reported).
+  std::unique_ptr<TImage> FourierTransform() const;
+  std::unique_ptr<TImage> InverseFourierTransform() const;
+  // |F|² in centred order, a real real-space image (not normalised).
+  std::unique_ptr<TImage> PowerSpectrum() const;
+  // The bookkeeping after the array was transformed forward or back: space, cell angle
+  // (180 − gamma), calibration, display state, statistics not computed.
+  void SetForwardTransformState();
+  void SetInverseTransformState();
+
+  // ---- Noise filters (square images) -------------------------------------------------------------
+  // Copies filtered by ApplyWienerFilter, ApplyThresholdFilter and ApplyBackgroundSubtractFilter
+  // (NoiseFilters.h); null on failure.
+  std::unique_ptr<TImage> WienerFilter(float factor) const;
+  std::unique_ptr<TImage> ThresholdFilter(float factor) const;
+  std::unique_ptr<TImage> BackgroundSubtractFilter(float factor) const;
+  // The same in place; false, with the image as it was, on failure.
+  bool wienerFilter(float factor);
+  bool thresholdFilter(float factor);
+  bool backgroundSubtractFilter(float factor);
+
   // ---- Fields ----------------------------------------------------------------------------------
   ComplexDisplay mComplexDisplay = ComplexDisplay::kModulus;
   long mWidth = 0;
@@ -262,10 +348,16 @@ private:
   TImage& Combine(const TImage& other, Operation operation);
   template <typename Mapping>
   void Reorient(Mapping source);
+  // The noise filter on this image's pixels in place; the pixels are restored on failure.
+  bool ApplyNoiseFilter(bool (*filter)(float*, long, long, float), float factor, bool resetStorage);
   // The frame newW × newH filled with fill (its real part for real images), the old image at
   // (dx, dy), or at its own frequencies when it is a transform in Fourier order.
   void Pad(long newWidth, long newHeight, long dx, long dy, Cmplx fill);
 };
+
+// The kernel correlation of a copy of the image, as TImage::operator*=; the image is unchanged.
+TImage operator*(const TKernel& kernel, const TImage& image);
+TImage operator*(const TImage& image, const TKernel& kernel);
 
 // Pixel-wise minimum or maximum of two real images of the same size as a new image copied from
 // a; a's value stays on ties and NaN comparisons. Null when the sizes differ.

@@ -1,0 +1,34 @@
+#pragma once
+// The checked transform steps and the frequency addressing shared by the image's Fourier
+// operations, filters, masks, correlations and noise filters.
+//
+// Conventions are those of TArray.h: the forward transform is unscaled, the inverse here always
+// divides by W·H; a transform in Fourier order has its zero frequency at element (0, 0), one in
+// centred order at (W div 2, H div 2).
+
+#include "numeric/TArray.h"
+
+// TArray::FFT, true when the array holds the transform afterwards. A transform that cannot be set
+// up is reported by the transform code; the values are then unchanged (made complex).
+bool TransformForward(TArray& a);
+// TArray::IFFT(keepComplex, normalise true), true when it ran.
+bool TransformBack(TArray& a, bool keepComplex);
+
+// The same for bare interleaved complex blocks (64-byte aligned, as arrays' blocks are): sizes that
+// are exactly powers of two (2047 and 2049 are not) go to the platform transform, the others to
+// FFTW 2. The inverse divides both parts by W·H.
+bool TransformBlockForward(float* data, long width, long height);
+bool TransformBlockBack(float* data, long width, long height);
+
+// The signed offset from the origin of element index along an axis of the size: in Fourier
+// order index, or index − size above size div 2; in centred order index − size div 2.
+inline long SignedFrequency(long index, long size, StorageMode mode) {
+  if (mode == kReciprocalSpaceStorage) return index <= size / 2 ? index : index - size;
+  return index - size / 2;
+}
+
+// Element number of the origin (zero frequency) of the array in its storage order.
+inline long OriginElement(const TArray& a) {
+  if (a.mStorageMode == kReciprocalSpaceStorage) return 0;
+  return a.mWidth / 2 + (a.mHeight / 2) * a.mWidth;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The base of the interactive Fourier masks drawn on an image window (line, spot, circle,
+// lattice and wedge masks). An image multiplies itself by the masks drawn on another image's
+// window (TImage::ApplyMasksFromImage).
+
+#include "app/TObject.h"
+
+#include <memory>
+
+class TArray;
+class TImage;
+
+class TMask : public TObject {
+public:
+  static constexpr platform::FourCharCode kMaskType = platform::FourChar("mask");
+
+  TMask() { mObjectType = kMaskType; }
+
+  // A new real array of the image's pixel size holding the mask's factors for it; null from
+  // this base, which describes no mask.
+  virtual std::unique_ptr<TArray> GetMask(const TImage& image) const;
+};
