@@ -206,10 +206,10 @@ void CSelection::EndChange() {
   DrawHandles();
 }
 
-void CSelection::Track(const std::function<void(platform::Point)>& step) {
-  if (mWindow == nullptr || mWindow->PlatformWindow() == nullptr) return;
-  Point last = platform::GetMouse(*mWindow->PlatformWindow());
-  platform::TrackMouse(*mWindow->PlatformWindow(), [&](Point mouse) {
+void TrackMouseMoves(TWindow* window, const std::function<void(platform::Point)>& step) {
+  if (window == nullptr || window->PlatformWindow() == nullptr) return;
+  Point last = platform::GetMouse(*window->PlatformWindow());
+  platform::TrackMouse(*window->PlatformWindow(), [&](Point mouse) {
     if (mouse == last) return;
     last = mouse;
     step(mouse);
@@ -227,7 +227,7 @@ void CSelection::Drag(const platform::Point& where) {
   const Point anchor = where;
   SetShape(MakeRect(anchor.h, anchor.v, anchor.h, anchor.v));
   int previousPower = 0;
-  Track([&](Point mouse) {
+  TrackMouseMoves(mWindow, [&](Point mouse) {
     const int dh = std::abs(mouse.h - anchor.h);
     const int dv = std::abs(mouse.v - anchor.v);
     const int left = std::min(mouse.h, anchor.h);
@@ -259,7 +259,7 @@ void CSelection::DragCorner(Corner corner, const platform::Point& where) {
   Point moving = v[dragged];
   const Point fixed = v[(dragged + 2) % 4];
   Point previous = where;
-  Track([&](Point mouse) {
+  TrackMouseMoves(mWindow, [&](Point mouse) {
     if (mAngle == 90.0f) {
       moving.h += mouse.h - previous.h;
       moving.v += mouse.v - previous.v;
@@ -310,7 +310,7 @@ void CSelection::DragTop(const platform::Point& where) {
   const float height = static_cast<float>(r.bottom - r.top);
   const float width = static_cast<float>(r.right - r.left) - height * mLean;
   const int bottomLeft = Near(static_cast<float>(r.left) + height * mLean);
-  Track([&](Point mouse) {
+  TrackMouseMoves(mWindow, [&](Point mouse) {
     const int t = r.top + mouse.v - where.v;
     if (t < r.bottom)
       SetShape(MakeRect(Near(r.right - width - (r.bottom - t) * mLean), t, r.right, r.bottom));
@@ -327,7 +327,7 @@ void CSelection::DragBottom(const platform::Point& where) {
   const float height = static_cast<float>(r.bottom - r.top);
   const float width = static_cast<float>(r.right - r.left) - height * mLean;
   const int topRight = Near(static_cast<float>(r.right) - height * mLean);
-  Track([&](Point mouse) {
+  TrackMouseMoves(mWindow, [&](Point mouse) {
     const int b = r.bottom + mouse.v - where.v;
     if (b > r.top)
       SetShape(MakeRect(r.left, r.top, Near(r.left + width + (b - r.top) * mLean), b));
@@ -342,7 +342,7 @@ void CSelection::DragLeft(const platform::Point& where) {
   BeginChange();
   const Rect r = mSelectionRect;
   const int topRight = Near(static_cast<float>(r.right) - static_cast<float>(r.bottom - r.top) * mLean);
-  Track([&](Point mouse) {
+  TrackMouseMoves(mWindow, [&](Point mouse) {
     const int l = r.left + mouse.h - where.h;
     if (l < topRight)
       SetShape(MakeRect(l, r.top, r.right, r.bottom));
@@ -357,7 +357,7 @@ void CSelection::DragRight(const platform::Point& where) {
   BeginChange();
   const Rect r = mSelectionRect;
   const int bottomLeft = Near(static_cast<float>(r.left) + static_cast<float>(r.bottom - r.top) * mLean);
-  Track([&](Point mouse) {
+  TrackMouseMoves(mWindow, [&](Point mouse) {
     const int rr = r.right + mouse.h - where.h;
     if (rr > bottomLeft)
       SetShape(MakeRect(r.left, r.top, rr, r.bottom));
@@ -371,7 +371,7 @@ void CSelection::DragRight(const platform::Point& where) {
 void CSelection::Shift(const platform::Point& where) {
   BeginChange();
   Point previous = where;
-  Track([&](Point mouse) {
+  TrackMouseMoves(mWindow, [&](Point mouse) {
     const Rect& r = mSelectionRect;
     const int dh = mouse.h - previous.h, dv = mouse.v - previous.v;
     previous = mouse;

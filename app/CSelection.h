@@ -77,8 +77,6 @@ private:
   // Erases the handles and frame, then shows the frame alone, as every drag starts.
   void BeginChange();
   void EndChange();
-  // Follows the mouse until release, calling `step` with each new position.
-  void Track(const std::function<void(platform::Point)>& step);
   void DragCorner(Corner corner, const platform::Point& where);
   void SetShape(const platform::Rect& rect);
 
@@ -90,6 +88,10 @@ private:
   TWindow* mWindow = nullptr;
   std::unique_ptr<platform::TRegion> mClipRegion;
 };
+
+// Follows the mouse in the window until the button is released, calling `step` with each new
+// position (window coordinates); nothing without a window.
+void TrackMouseMoves(TWindow* window, const std::function<void(platform::Point)>& step);
 
 inline constexpr platform::RGBColor RGBred{65535, 0, 0};
 inline constexpr platform::RGBColor RGBblack{0, 0, 0};

@@ -133,3 +133,43 @@ TEST(Selection, ZoomAndPanMoveTheRectangle) {
 }
 
 }  // namespace
+
+#include "app/CSelectionPoint.h"
+
+namespace {
+
+TEST_F(SelectionDrag, PointFollowsTheMouseOrMovesWithIt) {
+  platform::TPort& port = mWindow->PlatformWindow()->Port();
+  const platform::RGBColor white = port.GetPixel({50, 42});
+  {
+    CSelectionPoint point({50, 50}, mWindow);
+    EXPECT_EQ(point.PointBox(), MakeRect(42, 42, 58, 58));
+    EXPECT_NE(port.GetPixel({50, 42}), white);  // the top tick
+    platform::TPlatformWindow& window = *mWindow->PlatformWindow();
+
+    // A click inside the box moves the point by the mouse's movement.
+    platform::PostMouseDown(window, {52, 52});
+    platform::DeliverPostedEvents();
+    platform::PostMouseMove(window, {62, 57});
+    platform::PostMouseUp(window, {62, 57});
+    point.DoMouseDown({52, 52});
+    EXPECT_EQ(point.Where(), (Point{60, 55}));
+
+    // A click elsewhere makes it jump to the mouse and follow it.
+    platform::PostMouseDown(window, {120, 100});
+    platform::DeliverPostedEvents();
+    platform::PostMouseMove(window, {125, 104});
+    platform::PostMouseUp(window, {125, 104});
+    point.DoMouseDown({120, 100});
+    EXPECT_EQ(point.Where(), (Point{125, 104}));
+    EXPECT_EQ(port.GetPixel({50, 42}), white);  // nothing left at the old place
+
+    point.Zoom(2.0f, 0, 0);
+    EXPECT_EQ(point.PointBox(), MakeRect(109, 88, 141, 120));
+    point.Zoom(0.5f, 0, 0);
+  }
+  for (int v = 90; v < 120; ++v)
+    for (int h = 110; h < 140; ++h) ASSERT_EQ(port.GetPixel({h, v}), white) << h << "," << v;
+}
+
+}  // namespace
