@@ -12,6 +12,9 @@ class TOffscreenWorld;
 class TPort;
 }  // namespace platform
 
+// The side of the program clipboard's drawing area [pixels].
+inline constexpr int kClipBoardSize = 2048;
+
 class TClipBoard {
 public:
   // A drawing area of size × size pixels.

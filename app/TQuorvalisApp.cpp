@@ -11,6 +11,7 @@
 #include "app/ApplicationColors.h"
 #include "app/ApplicationFunctions.h"
 #include "app/CPreferences.h"
+#include "app/ClipboardTransfer.h"
 #include "app/EventDispatch.h"
 #include "platform/Geometry.h"
 #include "app/SimulationCommands.h"
@@ -23,6 +24,7 @@
 #include "app/TMenuList.h"
 #include "app/TPreferenceDialog.h"
 #include "app/TAtomWindow.h"
+#include "app/TClipBoard.h"
 #include "app/TControlWindow.h"
 #include "app/TCursorWindow.h"
 #include "app/TDisplayWindow.h"
@@ -160,6 +162,7 @@ TQuorvalisApp::TQuorvalisApp() {
     });
   }
   gCPU_ByteOrder = std::endian::native == std::endian::little ? 0x4949 : 0x4D4D;
+  gClipBoard = new TClipBoard(kClipBoardSize);
   gAboutWindow = new TAboutWindow();
   mNumColorTableEntries = kAppColorTableEntries;
   mMenuList = std::make_unique<TMenuList>();
@@ -181,6 +184,7 @@ TQuorvalisApp::~TQuorvalisApp() {
   DeleteGlobalWindow(gStatusWindow);
   DeleteGlobalWindow(gAtomWindow);
   DeleteGlobalWindow(gAboutWindow);
+  delete std::exchange(gClipBoard, nullptr);
   InstallMessageSinks(mPreviousSinks);
 }
 
@@ -308,6 +312,8 @@ void TQuorvalisApp::SetupWindows() {
   mPreferences.mDisplayWindowRect = ToPrefs(display);
   gDisplayWindow->SetWindowRect(display);
   TApplication::AddWindow(gDisplayWindow);
+  // Another program may have copied a picture before we started.
+  CheckScrap();
 }
 
 void TQuorvalisApp::CheckForNewerVersion() {
@@ -614,9 +620,12 @@ void TQuorvalisApp::ReportMessage(std::string_view text) {
 void TQuorvalisApp::DoActivate(bool active) {
   if (!active) {
     mInBackground = true;
+    // Other programs may paste what we copied while we are in the background.
+    if (!ClipBoardIsConverted()) ConvertClipBoard();
     return;
   }
   mInBackground = false;
+  CheckScrap();
   if (gNeedToNotify) {
     gNeedToNotify = false;
     ReportMessage(std::exchange(mPendingMessage, {}));
