@@ -39,6 +39,16 @@ const char* ToolIconGlyph(int iconId) {
   }
 }
 
+void RunToolDoubleClick(ToolType tool, bool selectInDisplay) {
+  TWindow* front = GetFrontDocumentWindow();
+  if (tool == kMagnifyingGlassTool && front) front->ResetPanAndZoom();
+  if (tool == kSelectionTool) {
+    TWindow* target = selectInDisplay ? gDisplayWindow : front;
+    if (target) target->OnCommandSelectAll();
+  }
+  if (tool == kHandTool && gDisplayWindow) gDisplayWindow->ResetPanAndZoom();
+}
+
 TNibToolWindow::TNibToolWindow(TCommander* commander)
     : TWindow("control", "Tools", commander, platform::WindowLayer::Floating) {
   SetWindowLayer(TWindowLayerKind::kFloating);
@@ -104,10 +114,7 @@ bool TNibToolWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
     mCurrentTool = tool;
   }
   if (mClickTime - mPrevClickTime < platform::DoubleClickTicks()) {
-    TWindow* front = GetFrontDocumentWindow();
-    if (tool == kMagnifyingGlassTool && front) front->ResetPanAndZoom();
-    if (tool == kSelectionTool && front) front->OnCommandSelectAll();
-    if (tool == kHandTool && gDisplayWindow) gDisplayWindow->ResetPanAndZoom();
+    RunToolDoubleClick(tool, false);
     SetControlValue(kFirstToolButton + mCurrentTool, 0);
     mCurrentTool = kPointerTool;
     SetControlValue(kFirstToolButton, 1);

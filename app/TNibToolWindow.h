@@ -39,6 +39,11 @@ private:
 
 extern TNibToolWindow* gToolWindow;
 
+// The shortcut of a double click on a palette's tool: the magnifier resets the front document
+// window's pan and zoom, the selection tool selects all in it (in the simulation display window
+// when `selectInDisplay`), the hand resets the display window's pan and zoom.
+void RunToolDoubleClick(ToolType tool, bool selectInDisplay);
+
 // The short drawn glyph that stands for a colour icon of the palettes (tools 200 to 214, the
 // alternates 309, 404, 409 and 509, the selection shapes 4041 to 4043); "?" for others.
 const char* ToolIconGlyph(int iconId);

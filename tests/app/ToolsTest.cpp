@@ -172,3 +172,53 @@ TEST(ToolList, DisabledToolsTakeNoClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolPalette, ShapePopupInTheImageSectionChoosesTheSelectionShape) {
+  SetToolSection(ToolSection::kImageToolSection);
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  const platform::Rect button = mPalette->ToolRect(kSelectionTool);
+  const Point corner{button.right - 2, button.bottom - 2};
+  platform::TPlatformWindow& window = *mPalette->PlatformWindow();
+  platform::PostMouseDown(window, corner);
+  // The pop-up opens with its top-left at the click; its rows are 24 pixels high.
+  platform::PostMouseMove(window, {corner.h + 10, corner.v + 30});
+  platform::PostMouseMove(window, {corner.h + 10, corner.v + 60});
+  platform::PostMouseUp(window, {corner.h + 10, corner.v + 60});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(GetCurrentTool(), kSelectionTool);
+  EXPECT_EQ(GetSelectionType(), kPolygonSelection);
+  EXPECT_EQ(window.GetControlTitle(platform::QrvsId(404)), ToolIconGlyph(4043));
+  SetSelectionType(kRectangleSelection);
+  SetToolSection(ToolSection::kDisplayToolSection);
+}
+
+}  // namespace
+
+#include "app/TToolWindow.h"
+
+namespace {
+
+TEST(DrawnToolPalette, GridOfButtonsDoubleClickBackToThePointer) {
+  auto* palette = new TToolWindow(MakeRect(-20, 40, 0, 0));
+  EXPECT_EQ(palette->Tool(7).mToolRect, MakeRect(48, 24, 72, 48));
+  EXPECT_TRUE(palette->Tool(kPointerTool).IsSelected());
+  platform::TPlatformWindow& window = *palette->PlatformWindow();
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  platform::PostMouseDown(window, {60, 30});
+  platform::PostMouseUp(window, {60, 30});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(palette->CurrentTool(), kHandTool);
+  EXPECT_TRUE(palette->Tool(kHandTool).IsSelected());
+  EXPECT_FALSE(palette->Tool(kPointerTool).IsSelected());
+  platform::PostMouseDown(window, {60, 30});
+  platform::PostMouseUp(window, {60, 30});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(palette->CurrentTool(), kPointerTool);
+  palette->SetToolSection(ToolSection::kImageToolSection);
+  EXPECT_EQ(palette->Tool(kRotateTool).mIcon, 309);
+  DeleteWindow(palette);
+}
+
+}  // namespace
