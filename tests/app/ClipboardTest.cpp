@@ -5,6 +5,9 @@
 #include "app/ClipboardTransfer.h"
 #include "app/TClipBoard.h"
 #include "app/TPicture.h"
+#include "app/TWindow.h"
+#include "platform/Commands.h"
+#include "platform/PlatformWindow.h"
 #include "platform/Clipboard.h"
 #include "platform/OffscreenWorld.h"
 #include "platform/Port.h"
@@ -107,6 +110,34 @@ TEST_F(Clipboard, AddingAnObjectReplacesTheContents) {
   EXPECT_EQ(GetClipBoardRect(), MakeRect(10, 10, 18, 18));
   ClearClipBoard();
   EXPECT_TRUE(IsClipBoardEmpty());
+}
+
+// A window whose Copy puts a picture of its content on the program clipboard, as the image and
+// graph windows do.
+class TCopyingWindow : public TWindow {
+public:
+  TCopyingWindow() : TWindow(platform::TWindowSpec{}) {}
+  void OnCommandCopy() override {
+    platform::TPort& port = PlatformWindow()->Port();
+    platform::TOffscreenWorld content(MakeRect(0, 0, 40, 30), 32);
+    platform::CopyBits(port, content.Port(), MakeRect(0, 0, 40, 30), content.Bounds(),
+                       platform::TransferMode::Copy);
+    AddObjectToClipBoard(new TPicture(content));
+    SetClipBoardIsConverted(false);
+  }
+};
+
+TEST_F(Clipboard, CopyInAWindowPutsItsPictureOnTheSystemClipboard) {
+  auto* window = new TCopyingWindow();
+  window->Show();
+  window->PlatformWindow()->Port().SetPixel({3, 4}, kRed);
+  platform::PutClipboardText("earlier text");
+  ASSERT_TRUE(window->HandleCommand(platform::FourChar("copy")));
+  const std::unique_ptr<platform::TOffscreenWorld> pasted = platform::ClipboardImage();
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(pasted->Bounds(), MakeRect(0, 0, 40, 30));
+  EXPECT_EQ(pasted->Port().GetPixel({3, 4}), kRed);
+  DeleteWindow(window);
 }
 
 }  // namespace
