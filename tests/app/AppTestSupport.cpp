@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "AppTestSupport.h"
 
 #include <cstdlib>
@@ -19,7 +20,7 @@ void Restore(const char* name, const std::string& value) {
 }  // namespace
 
 TScratchHome::TScratchHome(const std::string& name)
-    : mFolder(std::filesystem::temp_directory_path() / ("qrvs-app-" + name)),
+    : mFolder(std::filesystem::temp_directory_path() / ("qrvs-app-" + name + "-" + std::to_string(::getpid()))),
       mOldWorkingFolder(std::filesystem::current_path()),
       mOldHome(Environment("HOME")),
       mOldConfig(Environment("XDG_CONFIG_HOME")) {

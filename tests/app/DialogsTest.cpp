@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -246,7 +247,7 @@ protected:
   void SetUp() override {
     Dialogs::SetUp();
     // A layout of numbered items: OK (1), Cancel (2) and a check box (3).
-    mFolder = std::filesystem::temp_directory_path() / "qrvs-classic-dialogs";
+    mFolder = std::filesystem::temp_directory_path() / ("qrvs-classic-dialogs-" + std::to_string(::getpid()));
     std::filesystem::create_directories(mFolder / "nib" / "DLOG");
     std::ofstream(mFolder / "nib" / "DLOG" / "200.ui") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <ui version="4.0"><class>D</class><widget class="QWidget" name="D">

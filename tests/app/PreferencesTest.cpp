@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,7 +20,7 @@ class Preferences : public ::testing::Test {
 protected:
   void SetUp() override {
     mFolder = fs::temp_directory_path() /
-              ("qrvs-prefs-" + std::string(::testing::UnitTest::GetInstance()
+              ("qrvs-prefs-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()
                                                ->current_test_info()
                                                ->name()));
     fs::remove_all(mFolder);

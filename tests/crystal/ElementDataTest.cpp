@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "crystal/ElementData.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ protected:
     std::copy(std::begin(gColors), std::end(gColors), mSavedColors.begin());
     ClearAtomDataList();
     mPath = std::filesystem::temp_directory_path() /
-            ("CovalentRadii-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ("CovalentRadii-" + std::to_string(::getpid()) +
              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
   }
   void TearDown() override {

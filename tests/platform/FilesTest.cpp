@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "platform/FilePaths.h"
 #include "platform/FileTypes.h"
 #include "platform/Str255.h"
@@ -45,7 +46,7 @@ class PathsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     mDir = std::filesystem::temp_directory_path() /
-           ("qrvs-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+           ("qrvs-paths-" + std::to_string(::getpid()));
     std::filesystem::create_directories(mDir / "home" / "data");
     std::ofstream(mDir / "home" / "data" / "x.tif") << "x";
     if (const char* home = std::getenv("HOME")) mOldHome = home;

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "platform/Resources.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ class ResourcesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     mDir = std::filesystem::temp_directory_path() /
-           ("qrvs-resources-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+           ("qrvs-resources-" + std::to_string(::getpid()));
     std::filesystem::create_directories(mDir / "tables");
     ::setenv("QRVS_RESOURCE_DIR", mDir.c_str(), 1);
   }
