@@ -20,6 +20,7 @@
 // refusals are reported with PutMessage and leave the image unchanged.
 
 #include "image/ImageTypes.h"
+#include "image/TIndexedPicture.h"
 #include "app/TObject.h"
 #include "numeric/Rect.h"
 #include "numeric/TArray.h"
@@ -37,6 +38,10 @@
 struct TDisplaySettings;  // the display settings of a simulation's output images
 struct SelectionGeometry;
 class TKernel;
+
+// Grey levels of a rendered picture (0 to 127) and the pixel depth of image pictures.
+inline constexpr int gNumGrays = 128;
+inline constexpr int gOffscreenPixelDepth = 8;
 
 class TImage : public TObject {
 public:
@@ -280,6 +285,93 @@ public:
   bool thresholdFilter(float factor);
   bool backgroundSubtractFilter(float factor);
 
+  // ---- Rendering -------------------------------------------------------------------------------
+  // Renders the pixels into a new picture of the display rectangle: the rendered values (a
+  // complex part, optionally a logarithm) are surveyed for black and white limits (when
+  // recompute, for transforms and for logarithmic display), oblique cells are resampled, and
+  // every value goes through the lookup table. With autoLog a range above 1e6 switches on the
+  // logarithmic display. A flat image (zero display range) shows lut[0], or lut[127] for a
+  // signed map. An existing picture is not disposed: callers render only when there is none.
+  void CreateGWorld(bool recompute, bool autoLog);
+  // (0, 0, near(W + H cos g), near(H sin g)) for an oblique real-space cell, else (0, 0, W, H).
+  platform::Rect GetImageDisplayRect() const;
+  // Takes the size from the pixel array (the object rectangle follows a change and
+  // mSizeChanged is set), renders an existing picture again and resamples the line trace.
+  virtual void Update(bool recompute);
+  bool HasPicture() const { return mOffscreen != nullptr; }
+  void DisposePicture() { mOffscreen.reset(); }
+
+  // ---- Lookup table, contrast and brightness -----------------------------------------------------
+  // lut from mContrast (slope; 0 constant, negative inverts) and mBrightness (shift along the
+  // grey axis); the neutral pair (1, 0.5) gives lut[k] = 127 − k.
+  void GenerateLUT();
+  // The part [lo, hi] of the normalised value range in which the table is not clipped.
+  void UnsaturatedInterval(float& lo, float& hi) const;
+  // Stores the four values, rebuilds the table, re-maps the picture (rendering one first when
+  // there is none), recounts the histogram by shown grey, redraws the window.
+  void UpdateLUT(float contrast, float brightness, float black, float white);
+  // Re-maps the picture through the present table and limits; the histogram stays.
+  void ApplyLUT();
+  // Fixes the limits against later surveys; draws nothing.
+  void SetBlackAndWhiteLimits(float black, float white);
+  // Stores both; with a picture, redraws it straight from the pixel values over minimum..maximum.
+  void SetContrastAndBrightness(float contrast, float brightness);
+  // Rescales the pixel values in place to 0..levels as the display shows them (for 8- and
+  // 16-bit saving). A flat image becomes 0.
+  void SetGrayScaleContrast(long levels);
+  // A new one-row image of n + 1 bins counting the values (real parts) in [low, high]; both −1
+  // take the array's extremes. Null for n below 2 or an empty range.
+  std::unique_ptr<TImage> Histogram(long n, float low, float high) const;
+
+  // ---- Palettes ----------------------------------------------------------------------------------
+  // Makes the colour table when there is none; entries 0 to n − 1 take the colours; renders and
+  // redraws.
+  void SetPalette(const platform::RGBColor* colors, short n);
+  // Keeps up to 256 colours as the indexed palette; draws nothing.
+  void SetIndexedPalette(const platform::RGBColor* colors, short n);
+  // Shows the stored indexed palette (every second colour of 256).
+  void ResetIndexedPalette();
+  // Reverses entries 0 to 127 of the colour table (made from the application's when missing).
+  void InvertPalette();
+  void RotatePalette(short) {}
+  // The colours the picture is shown with: the image's table or the application's.
+  const platform::ColorTable& DisplayColors() const;
+
+  // ---- Pixel readout -------------------------------------------------------------------------------
+  // Averages over the disk of radius r about (x, y); transforms are read at their displayed,
+  // centred position. A negative radius gives no samples: not a number.
+  float GetPixelReal(float x, float y, long r) const;
+  float GetPixelImag(float x, float y, long r) const;
+  float GetPixelReal(long x, long y, long r) const;
+  float GetPixelImag(long x, long y, long r) const;
+  float GetPixelPhase(long x, long y, long r) const;
+  float GetPixelAmplitude(long x, long y, long r) const;
+
+  // ---- Drawing and showing -------------------------------------------------------------------------
+  // The whole picture onto the object rectangle, the line trace and the selection frame.
+  void Draw(platform::TPort& port, bool redraw) override;
+  // The whole picture into the rectangle (centred at the largest size of its own aspect when
+  // keepAspect), which becomes the object rectangle. A one-row image is drawn as its profile
+  // over the whole destination.
+  virtual void Draw(platform::TPort& port, const platform::Rect& destination, bool keepAspect);
+  // The source rectangle (clipped to the picture) into the destination.
+  virtual void Draw(platform::TPort& port, const platform::Rect& source,
+                    const platform::Rect& destination, bool keepAspect);
+  // Shows the image: brings its window forward, records a given window (and rectangle), or
+  // opens a window of the display type. Throws std::runtime_error for an image without pixels.
+  virtual void Display(TObjectWindow* window, const platform::Rect* rect);
+  virtual void Print() {}
+
+  // ---- Mouse, keyboard and context menu ------------------------------------------------------------
+  bool InHandles(const platform::Point& p) const override;
+  void ChangeMagnification(float factor) override;
+  // Drags a corner handle, keeping the pixel aspect (Option: about the centre).
+  void DoMouseDown(const platform::Point& p) override;
+  bool DoMouseDown(const platform::Point& p, ToolType tool, bool doubleClick) override;
+  bool DoKeyDown(const platform::TKeyEvent& key) override;
+  // The display menu of complex images; true when a new window was opened.
+  bool DoMouseRightClick(const platform::Point& where, ToolType tool) override;
+
   // ---- Fields ----------------------------------------------------------------------------------
   ComplexDisplay mComplexDisplay = ComplexDisplay::kModulus;
   long mWidth = 0;
@@ -334,9 +426,16 @@ public:
   float mDisplayMagnification = -1.0f;   // −1: the window's own choice
   bool mSizeChanged = false;
   bool mSignedMap = false;               // displacement, strain or rotation map
+  std::unique_ptr<TIndexedPicture> mOffscreen;  // the rendered picture; null until rendered
 
 private:
   void InitialiseFields();
+  // Fills the picture from the display array through the table (the common pass of rendering
+  // and re-mapping).
+  void MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool clampToUnit, float lo,
+                       float hi);
+  template <typename Sample>
+  float DiskAverage(long r, Sample sample) const;
   void SetDisplayTypeForHeight();
   void SetShearedObjectRect();
   void CopySharedFields(const TImage& source);

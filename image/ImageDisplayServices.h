@@ -1,0 +1,81 @@
+#pragma once
+// What showing an image needs of the window layer, which installs these at start-up
+// (InstallImageWindowServices in image_windows) and tests install capturing ones. Until then
+// images render into their own pictures but draw nothing, open no window and use the grey ramp
+// of the application's colours.
+
+#include "image/ImageTypes.h"
+#include "platform/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TImage;
+class TObject;
+class TObjectWindow;
+struct TIndexedPicture;
+namespace platform {
+class TPort;
+struct TModifiers;
+}  // namespace platform
+
+struct TImageDisplaySinks {
+  // The application's colour table (194 entries), or null when there is none yet.
+  std::function<const platform::ColorTable*()> appColorTable;
+  // Copies the source rectangle of the picture, shown through the colours, onto the target.
+  std::function<void(const TIndexedPicture&, const platform::ColorTable&, platform::TPort&,
+                     const platform::Rect& source, const platform::Rect& target)>
+      copyPicture;
+  // Draws the polyline of a one-row image's profile, in picture coordinates width × height,
+  // stretched onto the target, in the port's pen colour.
+  std::function<void(platform::TPort&, const std::vector<platform::Point>& points,
+                     std::int32_t width, std::int32_t height, const platform::Rect& target)>
+      drawProfile;
+  // The red frame and green corner handles of a selected image.
+  std::function<void(platform::TPort&, const platform::Rect&)> drawSelectionFrame;
+  // The window showing the image redraws it (it adapts to a changed size first).
+  std::function<void(TImage&)> updateWindow;
+  // Opens a new window of the kind for the image and gives it the image; null when none.
+  std::function<TObjectWindow*(TImage&, ImageDisplayMode, const std::string& title)> openWindow;
+  // The image's window comes to the front and is selected.
+  std::function<void(TImage&)> selectWindow;
+  // Follows the mouse while its button is down: calls onMove with each position (window
+  // coordinates) and the modifier keys; returns when it is released.
+  std::function<void(TObjectWindow*,
+                     const std::function<void(platform::Point, const platform::TModifiers&)>&)>
+      trackMouse;
+  // The modifier keys held now.
+  std::function<platform::TModifiers()> modifiers;
+  // Pops up the menu of the nib file at the screen point with the item checked and under the
+  // pointer; the chosen item, 0 for none, −1 when the menu cannot be made.
+  std::function<int(const std::string& nib, const std::string& menu, int checked,
+                    platform::Point where)>
+      popUpMenu;
+  // The user draws a line profile on the image from the point (window coordinates) while the
+  // button is down; the drawn trace, or null when no line was drawn.
+  std::function<std::unique_ptr<TObject>(TImage&, platform::Point)> drawLineTrace;
+  // The window redraws the area (window coordinates).
+  std::function<void(TObjectWindow*, const platform::Rect&)> invalidate;
+};
+
+// Set by a mouse handler that opened a new window, so that the old window's handling of the
+// event stops; the event loop clears it after every event.
+extern bool gEventCreatedNewWindow;
+
+// Installs new sinks and returns the previous ones.
+TImageDisplaySinks InstallImageDisplaySinks(TImageDisplaySinks sinks);
+const TImageDisplaySinks& ImageDisplaySinks();
+
+// The application's colour table, or the table of the same layout made here when the window
+// layer has installed none.
+const platform::ColorTable& AppColors();
+
+// The largest rectangle of the source's aspect (sw × sh) centred in the destination, or the
+// destination itself without keepAspect.
+platform::Rect AspectTargetRect(std::int32_t sw, std::int32_t sh, const platform::Rect& destination,
+                                bool keepAspect);
+// The profile of a one-row image as a polyline over a picture of its width and the height: the
+// maximum on the top row, the minimum on the bottom row.
+std::vector<platform::Point> ProfilePoints(const TImage& image, std::int32_t height);

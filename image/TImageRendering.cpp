@@ -1,0 +1,539 @@
+// How an image becomes its 8-bit picture: rendered values, the survey of black and white limits,
+// oblique cells, the lookup table, and the operations that re-map a rendered picture.
+
+#include "image/ImageDisplayServices.h"
+#include "image/ImageServices.h"
+#include "image/TDisplaySettings.h"
+#include "image/TImage.h"
+#include "app/TObjectWindow.h"
+#include "app/UserMessages.h"
+#include "numeric/Rounding.h"
+#include "numeric/WrapIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr int kTopGrey = gNumGrays - 1;
+
+// The value of every element as the display shows it: a complex element by the chosen part, a
+// real one as it is. The result is real and keeps the storage order of the source.
+std::unique_ptr<TArray> RenderedValues(const TArray& data, ComplexDisplay display) {
+  auto result = std::make_unique<TArray>(data.mWidth, data.mHeight, kRealArray);
+  result->mStorageMode = data.mStorageMode;
+  const float* p = data.mData;
+  float* out = result->mData;
+  for (long i = 0; i < data.mCount; ++i) {
+    if (!data.mIsComplex) {
+      out[i] = p[i];
+      continue;
+    }
+    const float re = p[2 * i];
+    const float im = p[2 * i + 1];
+    switch (display) {
+      case ComplexDisplay::kModulus: out[i] = std::sqrt(re * re + im * im); break;
+      case ComplexDisplay::kPhase: out[i] = std::atan2(im, re); break;
+      case ComplexDisplay::kIntensity: out[i] = re * re + im * im; break;
+      case ComplexDisplay::kRealPart: out[i] = re; break;
+      case ComplexDisplay::kImaginaryPart: out[i] = im; break;
+    }
+  }
+  return result;
+}
+
+// Grey level and histogram bin of a normalised value; the value is first held to [0, 1], so
+// settings that push it out of range (brightness outside [0, 1], not-a-number pixels) still give
+// a defined level and bin.
+int GreyLevel(float f) {
+  if (!(f > 0.0f)) return 0;
+  if (f >= 1.0f) return kTopGrey;
+  return static_cast<int>(std::min<long>(kTopGrey, numeric::near(static_cast<float>(kTopGrey) * f)));
+}
+
+int HistogramBin(float f) {
+  if (!(f > 0.0f)) return 0;
+  if (f >= 1.0f) return 31;
+  return std::min(31, static_cast<int>(32.0f * f));
+}
+
+// Bilinear interpolation of the four neighbours.
+float Bilinear(float p00, float p10, float p01, float p11, float du, float dv) {
+  return (1 - dv) * (p00 * (1 - du) + p10 * du) + dv * (p01 * (1 - du) + p11 * du);
+}
+
+}  // namespace
+
+platform::Rect TImage::GetImageDisplayRect() const {
+  if (!mIsRealSpace || mGamma == 90.0f)
+    return platform::MakeRect(0, 0, static_cast<std::int32_t>(mWidth),
+                              static_cast<std::int32_t>(mHeight));
+  return ShearedExtent();
+}
+
+void TImage::GenerateLUT() {
+  const float c = static_cast<float>(kTopGrey);
+  const float a = mContrast;
+  const float b = mBrightness;
+  for (int k = 0; k < gNumGrays; ++k) {
+    if (a == 0) {
+      mLut[static_cast<std::size_t>(k)] = kTopGrey;
+      continue;
+    }
+    const float d = a > 0 ? a * static_cast<float>(k) + (b * (a + 1) - a) * c
+                          : a * static_cast<float>(k) + c * b * (1 - a);
+    mLut[static_cast<std::size_t>(k)] =
+        static_cast<std::int32_t>(numeric::near(c - std::min(c, std::max(0.0f, d))));
+  }
+}
+
+void TImage::UnsaturatedInterval(float& lo, float& hi) const {
+  const float a = mContrast;
+  const float b = mBrightness;
+  if (a >= 0) {
+    const float t = (a + 1) * b;
+    hi = std::min(1.0f, (1 - t) / a + 1);
+    lo = t - a < 0 ? 1 - t / a : 0.0f;
+  } else {
+    const float t = (a - 1) * b;
+    hi = std::min(1.0f, t / a);
+    lo = (1 - a) * b > 1 ? (t + 1) / a : 0.0f;
+  }
+  if (std::isnan(hi)) hi = 1.0f;
+}
+
+namespace {
+
+// Visits every shown value: a real-space array in storage order, a transform (Fourier order)
+// with its zero frequency at the centre.
+template <typename Visit>
+void ForEachShownValue(const TArray& display, bool realSpace, Visit visit) {
+  const long w = display.mWidth;
+  const long h = display.mHeight;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const long i = realSpace ? x + y * w
+                               : numeric::WrapIndex(x - w / 2, w) + numeric::WrapIndex(y - h / 2, h) * w;
+      visit(x, y, display.mData[i]);
+    }
+}
+
+}  // namespace
+
+void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool clampToUnit,
+                             float lo, float hi) {
+  if (mOffscreen == nullptr || mDisplayArray == nullptr || mDisplayArray->IsEmpty()) return;
+  TIndexedPicture& picture = *mOffscreen;
+  const float range = mWhiteLimit - mBlackLimit;
+  const bool flat = range == 0 || !std::isfinite(range);
+  ForEachShownValue(*mDisplayArray, mIsRealSpace, [&](long x, long y, float v) {
+    if (x >= picture.mWidth || y >= picture.mHeight) return;
+    float f = flat ? (mSignedMap ? 1.0f : 0.0f) : (v - mBlackLimit) / range;
+    if (clampToUnit) {
+      f = std::clamp(f, 0.0f, 1.0f);
+    } else {
+      if (!(f >= lo)) f = lo;
+      if (f > hi) f = hi;
+    }
+    const int k = GreyLevel(f);
+    const std::int32_t index = mLut[static_cast<std::size_t>(k)];
+    picture.Row(static_cast<std::int32_t>(y))[x] = static_cast<std::uint8_t>(index);
+    if (histogramByValue) ++mDisplayHistogram[static_cast<std::size_t>(HistogramBin(f))];
+    if (histogramByGrey) {
+      const long bin = numeric::near(static_cast<float>(kTopGrey - index) * 31.0f / kTopGrey);
+      ++mDisplayHistogram[static_cast<std::size_t>(std::clamp<long>(bin, 0, 31))];
+    }
+  });
+}
+
+void TImage::CreateGWorld(bool recompute, bool autoLog) {
+  // 1. Statistics, and the automatic switch to a logarithmic display of huge ranges.
+  if (recompute) {
+    SetMeanAndStandardDeviation();
+    if (autoLog && mMaximum - mMinimum > 1.0e6f) mLogDisplay = true;
+    mData->ResetStatistics();
+  }
+  // 2, 3. The display array: the pixels themselves, or a converted copy owned by the image.
+  if (mOwnsDisplayArray) delete mDisplayArray;
+  mDisplayArray = nullptr;
+  mOwnsDisplayArray = false;
+  const long W = mData->mWidth;
+  const long H = mData->mHeight;
+  if (!mIsRealSpace || mLogDisplay || mData->mIsComplex) {
+    if (mData->IsEmpty()) {
+      PutMessage("Memory Allocation Error");
+      return;
+    }
+    std::unique_ptr<TArray> copy = RenderedValues(*mData, mComplexDisplay);
+    float* v = copy->mData;
+    if (!mIsRealSpace) {
+      if (mLogDisplay)
+        for (long i = 0; i < copy->mCount; ++i) v[i] = std::log(v[i] + 1.0f);
+    } else if (mLogDisplay) {
+      const float least = *std::min_element(v, v + copy->mCount);
+      const float add = least < 0 ? 1 - least : (least == 0 ? 1.0f : 0.0f);
+      for (long i = 0; i < copy->mCount; ++i) v[i] = std::log(v[i] + add);
+    }
+    mDisplayArray = copy.release();
+    mOwnsDisplayArray = true;
+  } else {
+    mDisplayArray = mData.get();
+  }
+
+  // 4. Survey of the limits.
+  if (recompute || !mIsRealSpace || mLogDisplay) {
+    const float* d = mDisplayArray->mData;
+    const long cr = H / 2;
+    const long cc = W / 2;
+    mDisplayRange = {1e25f, -1e25f, 1e25f, -1e25f};
+    if (!mIsRealSpace || mLogDisplay) {
+      double sumAll = 0, sumCross = 0;
+      long nAll = 0, nCross = 0;
+      float largest = -1e25f, least = 1e25f;
+      for (long y = 0; y < H; ++y)
+        for (long x = 0; x < W; ++x) {
+          const float v = d[x + y * W];
+          const bool cross = y == cr || x == cc;
+          if (v > 0.01f) {
+            sumAll += v;
+            ++nAll;
+            if (cross) {
+              sumCross += v;
+              ++nCross;
+            }
+          }
+          // The zero-frequency term would swamp the white limit.
+          if (!(x == cc && y == cr)) largest = std::max(largest, v);
+          least = std::min(least, v);
+        }
+      const auto meanAll = static_cast<float>(nAll > 0 ? sumAll / static_cast<double>(nAll) : 0.0);
+      const auto meanCross =
+          static_cast<float>(nCross > 0 ? sumCross / static_cast<double>(nCross) : 0.0);
+      mDisplayRange = {meanCross, largest, meanAll + 0.2f * (largest - meanAll), largest};
+      mMinimum = least;
+      mMaximum = largest;
+    } else {
+      for (long y = 0; y < H; ++y)
+        for (long x = 0; x < W; ++x) {
+          const float v = d[x + y * W];
+          if (y == cr || x == cc) {
+            mDisplayRange[0] = std::min(mDisplayRange[0], v);
+            mDisplayRange[1] = std::max(mDisplayRange[1], v);
+          }
+          mDisplayRange[2] = std::min(mDisplayRange[2], v);
+          mDisplayRange[3] = std::max(mDisplayRange[3], v);
+        }
+      mMinimum = mDisplayRange[2];
+      mMaximum = mDisplayRange[3];
+    }
+  }
+
+  // 5. Limits, unless fixed. A flat cross-hair switches the image to the entire-image survey.
+  if (!mFixedLimits) {
+    const bool entire = mSurveyMode == SurveyMode::kEntireImage;
+    mBlackLimit = mDisplayRange[entire ? 2 : 0];
+    mWhiteLimit = mDisplayRange[entire ? 3 : 1];
+    if (mWhiteLimit - mBlackLimit < 0.0001f && !entire &&
+        mDisplayRange[3] - mDisplayRange[2] > 0.001f) {
+      mBlackLimit = mDisplayRange[2];
+      mWhiteLimit = mDisplayRange[3];
+      mSurveyMode = SurveyMode::kEntireImage;
+    }
+  }
+
+  // 7. The picture.
+  const platform::Rect bounds = GetImageDisplayRect();
+  mOffscreen = std::make_unique<TIndexedPicture>(bounds.Width(), bounds.Height());
+
+  // 8. A simulation's display settings.
+  if (mDisplaySettings != nullptr) {
+    mFixedLimits = mDisplaySettings->mAutomaticLimits == 0;
+    if (mFixedLimits) {
+      mBlackLimit = mDisplaySettings->mBlackLimit;
+      mWhiteLimit = mDisplaySettings->mWhiteLimit;
+    }
+    mContrast = mDisplaySettings->mContrast;
+    mBrightness = mDisplaySettings->mBrightness;
+  }
+
+  // 9. Table and unsaturated interval.
+  GenerateLUT();
+  float lo = 0, hi = 1;
+  UnsaturatedInterval(lo, hi);
+
+  // The histogram counts this rendering only.
+  mDisplayHistogram.fill(0);
+  const float range = mWhiteLimit - mBlackLimit;
+  if (range == 0 || !std::isfinite(range)) {
+    // 11. A flat image (in either space) has one grey: black, or white for a signed map.
+    const auto index = static_cast<std::uint8_t>(mLut[mSignedMap ? kTopGrey : 0]);
+    const std::int32_t w = std::min<std::int32_t>(mOffscreen->mWidth, static_cast<std::int32_t>(W));
+    const std::int32_t h = std::min<std::int32_t>(mOffscreen->mHeight, static_cast<std::int32_t>(H));
+    for (std::int32_t y = 0; y < h; ++y) std::fill(mOffscreen->Row(y), mOffscreen->Row(y) + w, index);
+    mDisplayHistogram[0] += static_cast<std::int32_t>(W * H);
+    return;
+  }
+
+  // 10. Oblique cells are resampled first, then every value is mapped.
+  if (mGamma != 90.0f) {
+    auto sheared = std::make_unique<TArray>(bounds.Width(), bounds.Height(), kRealArray);
+    float* out = sheared->mData;
+    const long SW = sheared->mWidth;
+    const long SH = sheared->mHeight;
+    const TArray& source = *mDisplayArray;
+    const float* src = source.mData;
+    if (mIsRealSpace) {
+      std::fill(out, out + sheared->mCount, mMaximum);
+      float g = mGamma;
+      DegreeToRad(&g);
+      const float s = std::sin(g);
+      const float c = std::cos(g);
+      const float o = mGamma <= 90.0f ? 0.0f : -static_cast<float>(H) * c;
+      auto at = [&](long u, long v) {
+        return u < 0 || v < 0 || u >= W || v >= H ? mMaximum : src[u + v * W];
+      };
+      for (long y = 0; y < SH; ++y) {
+        const float v = static_cast<float>(y) / s;
+        for (long x = 0; x < SW; ++x) {
+          const float u = static_cast<float>(x) - (c / s) * static_cast<float>(y) - o;
+          const auto iu = static_cast<long>(std::floor(u));
+          const auto iv = static_cast<long>(std::floor(v));
+          if (iv + 1 < 0 || iv + 1 > H || iu + 1 < 0 || iu + 1 > W) continue;
+          const float value = Bilinear(at(iu, iv), at(iu + 1, iv), at(iu, iv + 1),
+                                       at(iu + 1, iv + 1), u - static_cast<float>(iu),
+                                       v - static_cast<float>(iv));
+          out[x + y * SW] = std::clamp(value, mBlackLimit, mWhiteLimit);
+        }
+      }
+    } else {
+      std::fill(out, out + sheared->mCount, mBlackLimit);
+      float alpha = 90.0f - mGamma;
+      DegreeToRad(&alpha);
+      const float C = std::cos(alpha);
+      const float S = std::sin(alpha);
+      auto at = [&](long h, long k) {
+        return src[numeric::WrapIndex(h, W) + numeric::WrapIndex(k, H) * W];
+      };
+      for (long y = 0; y < SH; ++y)
+        for (long x = 0; x < SW; ++x) {
+          const long h = x - W / 2;
+          const long k = y - H / 2;
+          const float u = static_cast<float>(h) / C;
+          const float v = static_cast<float>(k) - static_cast<float>(h) * (S / C) *
+                                                      (static_cast<float>(H) / static_cast<float>(W));
+          const auto iu = static_cast<long>(std::floor(u));
+          const auto iv = static_cast<long>(std::floor(v));
+          if (iu < -W / 2 || iu + 1 > W / 2 || iv < -H / 2 || iv + 1 > H / 2) continue;
+          const float value = Bilinear(at(iu, iv), at(iu + 1, iv), at(iu, iv + 1),
+                                       at(iu + 1, iv + 1), u - static_cast<float>(iu),
+                                       v - static_cast<float>(iv));
+          out[numeric::WrapIndex(h, SW) + numeric::WrapIndex(k, SH) * SW] =
+              std::clamp(value, mBlackLimit, mWhiteLimit);
+        }
+      sheared->mStorageMode = kReciprocalSpaceStorage;
+    }
+    if (mOwnsDisplayArray) delete mDisplayArray;
+    mDisplayArray = sheared.release();
+    mOwnsDisplayArray = true;
+  }
+
+  const bool neutral = mContrast == 1.0f && mBrightness == 0.5f;
+  if (mFixedLimits)
+    MapDisplayArray(true, false, true, 0, 1);
+  else
+    MapDisplayArray(true, false, false, neutral ? 0.0f : lo,
+                    neutral ? std::numeric_limits<float>::infinity() : hi);
+  if (!mFixedLimits && mDisplaySettings != nullptr) {
+    mDisplaySettings->mBlackLimit = mBlackLimit;
+    mDisplaySettings->mWhiteLimit = mWhiteLimit;
+  }
+}
+
+void TImage::Update(bool recompute) {
+  const long w = mData->mWidth;
+  const long h = mData->mHeight;
+  if (w != mWidth || h != mHeight) {
+    mWidth = w;
+    mHeight = h;
+    SetObjectRect(ShearedExtent());
+    mSizeChanged = true;
+  }
+  if (mOffscreen != nullptr) {
+    mOffscreen.reset();
+    CreateGWorld(recompute, false);
+  }
+}
+
+// ---- Lookup table, contrast and brightness ----------------------------------------------------
+
+void TImage::UpdateLUT(float contrast, float brightness, float black, float white) {
+  mContrast = contrast;
+  mBrightness = brightness;
+  mBlackLimit = black;
+  mWhiteLimit = white;
+  if (mOffscreen == nullptr) CreateGWorld(true, true);
+  GenerateLUT();
+  mDisplayHistogram.fill(0);
+  MapDisplayArray(false, true, true, 0, 1);
+  if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && mWindow != nullptr)
+    redraw(*this);
+}
+
+void TImage::ApplyLUT() {
+  if (mOffscreen == nullptr) CreateGWorld(true, true);
+  MapDisplayArray(false, false, true, 0, 1);
+  if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && mWindow != nullptr)
+    redraw(*this);
+}
+
+void TImage::SetBlackAndWhiteLimits(float black, float white) {
+  mFixedLimits = true;
+  mBlackLimit = black;
+  mWhiteLimit = white;
+}
+
+namespace {
+
+// The shown level H of a normalised value G for a table that is not neutral.
+float ShownLevel(float g, float contrast, float brightness, float lo, float hi) {
+  g = std::clamp(g, lo, std::max(lo, hi));
+  float h = contrast >= 0 ? (g - 1) * contrast + (contrast + 1) * brightness
+                          : g * contrast + (1 - contrast) * brightness;
+  if (h < lo) h = 0;
+  if (h > hi) h = 1;
+  return h;
+}
+
+// The real value of pixel i (the real part of a complex pixel).
+float RealValue(const TArray& data, long i) {
+  return data.mIsComplex ? data.mData[2 * i] : data.mData[i];
+}
+
+}  // namespace
+
+void TImage::SetContrastAndBrightness(float contrast, float brightness) {
+  mContrast = contrast;
+  mBrightness = brightness;
+  if (mOffscreen == nullptr) return;
+  float lo = 0, hi = 1;
+  UnsaturatedInterval(lo, hi);
+  const bool neutral = contrast == 1.0f && brightness == 0.5f;
+  const float range = mMaximum - mMinimum;
+  // Rows of an oblique cell are shifted along the cell edge, not resampled.
+  float cs = 0, sn = 1;
+  if (mGamma != 90.0f) {
+    float g = mGamma > 90.0f ? 180.0f - mGamma : mGamma;
+    DegreeToRad(&g);
+    cs = std::cos(g);
+    sn = std::sin(g);
+  }
+  TIndexedPicture& picture = *mOffscreen;
+  for (long r = 0; r < mHeight && r < mData->mHeight; ++r) {
+    const long p = mGamma < 90.0f || mGamma == 90.0f ? r : mHeight - r - 1;
+    const auto row = static_cast<std::int32_t>(static_cast<float>(p) * sn + 0.5f);
+    const auto column = static_cast<std::int32_t>(static_cast<float>(p) * cs + 0.5f);
+    if (row < 0 || row >= picture.mHeight) continue;
+    for (long x = 0; x < mWidth && x < mData->mWidth; ++x) {
+      const std::int32_t px = column + static_cast<std::int32_t>(x);
+      if (px < 0 || px >= picture.mWidth) break;
+      const float g = range != 0 ? (RealValue(*mData, x + r * mData->mWidth) - mMinimum) / range : 0;
+      const float level = neutral ? std::clamp(g, 0.0f, 1.0f)
+                                  : std::clamp(ShownLevel(g, contrast, brightness, lo, hi), 0.0f, 1.0f);
+      picture.Row(row)[px] = static_cast<std::uint8_t>(static_cast<int>(kTopGrey - kTopGrey * level));
+    }
+  }
+  mBlackLimit = mMinimum;
+  mWhiteLimit = mMaximum;
+}
+
+void TImage::SetGrayScaleContrast(long levels) {
+  const long n = std::min(mWidth * mHeight, mData->mCount);
+  if (n <= 0) return;
+  float* p = mData->mData;
+  const long step = mData->mIsComplex ? 2 : 1;
+  float least = p[0], largest = p[0];
+  double sum = 0;
+  for (long i = 0; i < n; ++i) {
+    const float v = p[i * step];
+    least = std::min(least, v);
+    largest = std::max(largest, v);
+    sum += v;
+  }
+  mMinimum = least;
+  mMaximum = largest;
+  mMean = sum / static_cast<double>(n);
+  float base = mMinimum;
+  if (mLogDisplay) {
+    base = static_cast<float>(mMean);
+    mMinimum = base;
+  }
+  const float range = mMaximum - base;
+  if (mDisplaySettings != nullptr) {
+    mFixedLimits = mDisplaySettings->mAutomaticLimits == 0;
+    if (mFixedLimits) {
+      mBlackLimit = mDisplaySettings->mBlackLimit;
+      mWhiteLimit = mDisplaySettings->mWhiteLimit;
+    }
+    mContrast = mDisplaySettings->mContrast;
+    mBrightness = mDisplaySettings->mBrightness;
+  } else if (!mFixedLimits) {
+    mBlackLimit = base;
+    mWhiteLimit = mMaximum;
+  }
+  float lo = 0, hi = 1;
+  UnsaturatedInterval(lo, hi);
+  const bool neutral = mContrast == 1.0f && mBrightness == 0.5f;
+  const auto scale = static_cast<float>(levels);
+  if (mFixedLimits) {
+    const float limits = mWhiteLimit - mBlackLimit;
+    for (long i = 0; i < n; ++i) {
+      float& v = p[i * step];
+      // Equal limits leave nothing to scale: every value shows as the black end.
+      v = limits != 0 ? scale * std::clamp((v - mBlackLimit) / limits, 0.0f, 1.0f) : 0.0f;
+    }
+    mData->ResetStatistics();
+    return;
+  }
+  for (long i = 0; i < n; ++i) {
+    float& v = p[i * step];
+    // A flat image has no range to spread: it becomes 0 rather than 0/0.
+    if (range == 0 || !(v >= base))
+      v = 0;
+    else if (neutral)
+      v = scale * (v - base) / range;
+    else
+      v = scale * ShownLevel((v - base) / range, mContrast, mBrightness, lo, hi);
+  }
+  mData->ResetStatistics();
+  mBlackLimit = base;
+  mWhiteLimit = mMaximum;
+  if (mDisplaySettings != nullptr) {
+    mDisplaySettings->mBlackLimit = mBlackLimit;
+    mDisplaySettings->mWhiteLimit = mWhiteLimit;
+  }
+}
+
+std::unique_ptr<TImage> TImage::Histogram(long n, float low, float high) const {
+  if (low == -1.0f && high == -1.0f) {
+    low = mData->CMin().re;
+    high = mData->CMax().re;
+  }
+  // A bin width of 0 or less counts nothing meaningful.
+  if (n < 2 || !(high > low)) {
+    PutMessage("The histogram needs at least two bins and a range of values");
+    return nullptr;
+  }
+  auto result = std::make_unique<TImage>(n + 1, 1, nullptr, 90.0f, ImageDataType::kFloat32);
+  const float width = (high - low) / static_cast<float>(n - 1);
+  float* bins = result->mData->mData;
+  const long step = mData->mIsComplex ? 2 : 1;
+  for (long i = 0; i < mData->mCount; ++i) {
+    const float v = mData->mData[i * step];
+    if (!(v >= low && v <= high)) continue;
+    const auto bin = static_cast<long>((v - low) / width);
+    if (bin <= n) bins[bin] += 1.0f;
+  }
+  return result;
+}

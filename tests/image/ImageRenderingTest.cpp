@@ -1,0 +1,268 @@
+#include "ImageTestSupport.h"
+
+#include "image/TDisplaySettings.h"
+
+#include "numeric/Rounding.h"
+
+#include <cmath>
+#include <numeric>
+
+using namespace image_test;
+
+namespace {
+
+// The grey level a pixel byte stands for under the neutral table (lut[k] = 127 − k).
+int Grey(const TImage& image, int x, int y) { return 127 - image.mOffscreen->At(x, y); }
+
+int HistogramTotal(const TImage& image) {
+  return std::accumulate(image.mDisplayHistogram.begin(), image.mDisplayHistogram.end(), 0);
+}
+
+}  // namespace
+
+TEST(ImageRendering, CrossHairAndEntireImageSurveysChooseTheirLimits) {
+  // The cross-hair of a 2 × 2 image is row 1 and column 1: values 1, 2 and 3.
+  TImage image = RealImage(2, 2, {0, 1, 2, 3});
+  image.CreateGWorld(true, false);
+  EXPECT_FLOAT_EQ(image.mBlackLimit, 1.0f);
+  EXPECT_FLOAT_EQ(image.mWhiteLimit, 3.0f);
+  EXPECT_EQ(Grey(image, 0, 0), 0);    // below the black limit
+  EXPECT_EQ(Grey(image, 1, 0), 0);    // the black limit
+  EXPECT_EQ(Grey(image, 0, 1), 64);   // near(127 · 0.5)
+  EXPECT_EQ(Grey(image, 1, 1), 127);  // the white limit
+
+  TImage entire = RealImage(2, 2, {0, 1, 2, 3});
+  entire.SetSurveyMode(SurveyMode::kEntireImage);
+  entire.CreateGWorld(true, false);
+  EXPECT_FLOAT_EQ(entire.mBlackLimit, 0.0f);
+  EXPECT_FLOAT_EQ(entire.mWhiteLimit, 3.0f);
+  EXPECT_EQ(Grey(entire, 1, 0), 42);  // near(127/3)
+}
+
+TEST(ImageRendering, FlatCrossHairSwitchesToTheEntireImage) {
+  // Row 2 and column 2 hold 5; the rest varies.
+  TImage image = ImageOf(5, 5, [](long x, long y) { return x == 2 || y == 2 ? 5.0f : float(x + y); });
+  image.CreateGWorld(true, false);
+  EXPECT_EQ(image.mSurveyMode, SurveyMode::kEntireImage);
+  EXPECT_FLOAT_EQ(image.mBlackLimit, 0.0f);
+  EXPECT_FLOAT_EQ(image.mWhiteLimit, 8.0f);
+}
+
+TEST(ImageRendering, FlatImagesHaveOneGreyAndNoDivisionByZero) {
+  for (const bool signedMap : {false, true}) {
+    TImage image = ImageOf(4, 3, [](long, long) { return 7.0f; });
+    image.mSignedMap = signedMap;
+    image.CreateGWorld(true, false);
+    const int expected = image.mLut[signedMap ? 127 : 0];
+    for (std::uint8_t byte : image.mOffscreen->mPixels) EXPECT_EQ(byte, expected);
+    EXPECT_EQ(image.mDisplayHistogram[0], 12);
+  }
+  // A flat transform (all zero) renders as flat too, rather than dividing by its zero range.
+  TImage transform = ImageOf(4, 4, [](long, long) { return 0.0f; });
+  transform.mIsRealSpace = false;
+  transform.mData->mStorageMode = kReciprocalSpaceStorage;
+  transform.CreateGWorld(true, false);
+  for (std::uint8_t byte : transform.mOffscreen->mPixels) EXPECT_EQ(byte, transform.mLut[0]);
+  EXPECT_EQ(HistogramTotal(transform), 16);
+}
+
+TEST(ImageRendering, HistogramCountsOneRenderingOnly) {
+  TImage image = ImageOf(8, 8, [](long x, long y) { return float(x * y); });
+  image.CreateGWorld(true, false);
+  const auto first = image.mDisplayHistogram;
+  EXPECT_EQ(HistogramTotal(image), 64);
+  image.DisposePicture();
+  image.CreateGWorld(true, false);
+  EXPECT_EQ(image.mDisplayHistogram, first);
+}
+
+TEST(ImageRendering, LogarithmicDisplayAndItsAutomaticSwitch) {
+  // Values −5 … 10: shown as ln(v + 6), so the black limit of the entire image is ln 1 = 0.
+  TImage image = ImageOf(16, 1, [](long x, long) { return float(x) - 5.0f; });
+  image.mLogDisplay = true;
+  image.CreateGWorld(true, false);
+  ASSERT_TRUE(image.mOwnsDisplayArray);
+  for (long x = 0; x < 16; ++x)
+    EXPECT_NEAR(image.mDisplayArray->mData[x], std::log(float(x) + 1.0f), 1e-5f);
+
+  TImage huge = ImageOf(4, 4, [](long x, long) { return x == 3 ? 2.0e6f : 1.0f; });
+  huge.CreateGWorld(true, true);
+  EXPECT_TRUE(huge.mLogDisplay);
+  // A smaller range later does not switch it off.
+  huge.mData->mData[3] = 1.0f;
+  huge.DisposePicture();
+  huge.CreateGWorld(true, true);
+  EXPECT_TRUE(huge.mLogDisplay);
+}
+
+TEST(ImageRendering, TransformShowsItsZeroFrequencyAtTheCentre) {
+  // A complex transform in Fourier order with a single bright element at (0, 0), shown as
+  // ln(1 + |F|²).
+  const long n = 8;
+  std::vector<std::complex<float>> values(n * n, {0.5f, 0.0f});
+  values[0] = {10.0f, 0.0f};
+  values[1] = {2.0f, 0.0f};
+  TImage image = ComplexImage(n, n, values);
+  image.mIsRealSpace = false;
+  image.mData->mStorageMode = kReciprocalSpaceStorage;
+  image.mComplexDisplay = ComplexDisplay::kIntensity;
+  image.mLogDisplay = true;
+  image.CreateGWorld(true, false);
+  EXPECT_NEAR(image.mDisplayArray->mData[0], std::log(101.0f), 1e-5f);
+  // The cross-hair is the stored middle row and column (all ln 1.25): the black limit.
+  EXPECT_NEAR(image.mBlackLimit, std::log(1.25f), 1e-5f);
+  EXPECT_NEAR(image.mWhiteLimit, std::log(101.0f), 1e-5f);
+  EXPECT_EQ(Grey(image, 4, 4), 127);  // (0, 0) at the centre
+  const float f = (std::log(5.0f) - std::log(1.25f)) / (std::log(101.0f) - std::log(1.25f));
+  EXPECT_EQ(Grey(image, 5, 4), numeric::near(127 * f));  // (1, 0) to its right
+  EXPECT_EQ(Grey(image, 0, 0), 0);    // (−4, −4)
+}
+
+TEST(ImageRendering, ObliqueCellFillsItsParallelogram) {
+  TImage image = ImageOf(100, 100, [](long x, long) { return float(x % 10); });
+  image.mGamma = 60.0f;
+  image.CreateGWorld(true, false);
+  EXPECT_EQ(image.mOffscreen->mWidth, 150);
+  EXPECT_EQ(image.mOffscreen->mHeight, 87);
+  // The top-right and bottom-left corners lie outside the cell: they hold the maximum, shown
+  // at the white end.
+  EXPECT_EQ(Grey(image, 149, 0), 127);
+  EXPECT_EQ(Grey(image, 0, 86), 127);
+  // The first pixel is the cell's first pixel.
+  EXPECT_EQ(Grey(image, 0, 0), 0);
+}
+
+TEST(ImageRendering, FixedLimitsSurviveTheSurvey) {
+  TImage image = ImageOf(6, 1, [](long x, long) { return float(x); });
+  image.SetBlackAndWhiteLimits(2, 4);
+  image.CreateGWorld(true, false);
+  EXPECT_FLOAT_EQ(image.mBlackLimit, 2.0f);
+  EXPECT_FLOAT_EQ(image.mWhiteLimit, 4.0f);
+  const std::vector<int> expected{0, 0, 0, 64, 127, 127};
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(Grey(image, x, 0), expected[static_cast<std::size_t>(x)]);
+}
+
+TEST(ImageRendering, BrightnessOutsideItsRangeStaysInsideTheTable) {
+  for (const float brightness : {-0.5f, 1.7f}) {
+    for (const float contrast : {0.0f, 2.0f, -1.0f}) {
+      TImage image = ImageOf(16, 16, [](long x, long y) { return float(x + 3 * y); });
+      image.mContrast = contrast;
+      image.mBrightness = brightness;
+      image.CreateGWorld(true, false);
+      for (std::uint8_t byte : image.mOffscreen->mPixels) EXPECT_LE(byte, 127);
+      EXPECT_EQ(HistogramTotal(image), 256);
+    }
+  }
+}
+
+TEST(ImageRendering, SimulationSettingsGiveLimitsAndReceiveSurveyedOnes) {
+  TDisplaySettings settings;
+  settings.mAutomaticLimits = 0;
+  settings.mBlackLimit = 1;
+  settings.mWhiteLimit = 2;
+  settings.mContrast = -1;
+  TImage image = ImageOf(3, 1, [](long x, long) { return float(x); });
+  image.mDisplaySettings = &settings;
+  image.CreateGWorld(true, false);
+  EXPECT_TRUE(image.mFixedLimits);
+  EXPECT_FLOAT_EQ(image.mWhiteLimit, 2.0f);
+  EXPECT_EQ(image.mLut[0], 0);  // inverted table
+
+  TDisplaySettings automatic;
+  TImage other = ImageOf(3, 3, [](long x, long y) { return float(x + y); });
+  other.mDisplaySettings = &automatic;
+  other.CreateGWorld(true, false);
+  EXPECT_FLOAT_EQ(automatic.mBlackLimit, other.mBlackLimit);
+  EXPECT_FLOAT_EQ(automatic.mWhiteLimit, other.mWhiteLimit);
+}
+
+TEST(ImageRendering, UpdateFollowsTheArraySizeAndRendersAgain) {
+  TImage image = ImageOf(4, 4, [](long x, long) { return float(x); });
+  image.Update(true);
+  EXPECT_FALSE(image.HasPicture());  // never shown: nothing rendered
+  image.CreateGWorld(true, false);
+  image.mData = std::make_unique<TArray>(6, 2, kRealArray);
+  image.Update(true);
+  EXPECT_TRUE(image.mSizeChanged);
+  EXPECT_EQ(image.mObjectRect, platform::MakeRect(0, 0, 6, 2));
+  EXPECT_EQ(image.mOffscreen->mWidth, 6);
+}
+
+TEST(LookupTable, RuleForContrastAndBrightnessPairs) {
+  struct TCase {
+    float contrast, brightness;
+    int k, entry;
+  };
+  for (const TCase c : {TCase{1, 0.5f, 0, 127}, TCase{1, 0.5f, 127, 0}, TCase{0, 0.5f, 40, 127},
+                        TCase{-1, 0.5f, 40, 40}, TCase{2, 0.5f, 32, 127}, TCase{2, 0.5f, 64, 63},
+                        TCase{2, 0.5f, 100, 0}, TCase{1, 0.75f, 0, 64}}) {
+    TImage image(2, 2);
+    image.mContrast = c.contrast;
+    image.mBrightness = c.brightness;
+    image.GenerateLUT();
+    EXPECT_EQ(image.mLut[static_cast<std::size_t>(c.k)], c.entry)
+        << c.contrast << " " << c.brightness << " k=" << c.k;
+  }
+}
+
+TEST(LookupTable, UpdateLUTRemapsAndCountsShownGreys) {
+  TImage image = ImageOf(101, 1, [](long x, long) { return float(x); });
+  image.CreateGWorld(true, false);
+  image.UpdateLUT(1, 0.5f, 0, 100);
+  for (int v = 0; v <= 100; ++v)
+    EXPECT_EQ(image.mOffscreen->At(v, 0), 127 - numeric::near(127.0f * (float(v) / 100.0f))) << v;
+  EXPECT_EQ(HistogramTotal(image), 101);
+
+  image.UpdateLUT(0, 0.5f, 0, 1);  // a constant table: everything black, all in bin 0
+  for (std::uint8_t byte : image.mOffscreen->mPixels) EXPECT_EQ(byte, 127);
+  EXPECT_EQ(image.mDisplayHistogram[0], 101);
+
+  image.UpdateLUT(-1, 0.5f, 0, 1);
+  for (int k = 0; k < 128; ++k) EXPECT_EQ(image.mLut[static_cast<std::size_t>(k)], k);
+}
+
+TEST(LookupTable, ApplyLUTRepaintsWithoutCounting) {
+  TImage image = ImageOf(4, 4, [](long x, long y) { return float(x + y); });
+  image.CreateGWorld(true, false);
+  const auto histogram = image.mDisplayHistogram;
+  image.mLut.fill(5);
+  image.ApplyLUT();
+  for (std::uint8_t byte : image.mOffscreen->mPixels) EXPECT_EQ(byte, 5);
+  EXPECT_EQ(image.mDisplayHistogram, histogram);
+}
+
+TEST(LookupTable, GrayScaleContrastScalesToTheLevels) {
+  TImage image = ImageOf(5, 1, [](long x, long) { return float(2 * x + 1); });  // 1 3 5 7 9
+  image.SetGrayScaleContrast(255);
+  EXPECT_EQ(Floats(image), (std::vector<float>{0, 63.75f, 127.5f, 191.25f, 255}));
+
+  TImage logImage = ImageOf(5, 1, [](long x, long) { return float(2 * x + 1); });
+  logImage.mLogDisplay = true;
+  logImage.SetGrayScaleContrast(255);  // values below the mean 5 become 0
+  EXPECT_EQ(Floats(logImage), (std::vector<float>{0, 0, 0, 127.5f, 255}));
+
+  TImage flat = ImageOf(3, 3, [](long, long) { return 4.0f; });
+  flat.SetGrayScaleContrast(255);
+  for (float v : Floats(flat)) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(LookupTable, HistogramImageCountsValuesInBins) {
+  TImage image = ImageOf(10, 1, [](long x, long) { return float(x); });
+  std::unique_ptr<TImage> histogram = image.Histogram(10, 0, 9);
+  ASSERT_NE(histogram, nullptr);
+  EXPECT_EQ(histogram->mWidth, 11);
+  std::vector<float> expected(11, 1.0f);
+  expected[10] = 0;
+  EXPECT_EQ(Floats(*histogram), expected);
+  EXPECT_EQ(Floats(*image.Histogram(10, -1, -1)), expected);
+}
+
+TEST(LookupTable, ContrastAndBrightnessDrawStraightFromThePixels) {
+  TImage image = ImageOf(3, 1, [](long x, long) { return float(x); });
+  image.CreateGWorld(true, false);
+  image.SetContrastAndBrightness(1, 0.5f);
+  EXPECT_EQ(image.mOffscreen->At(0, 0), 127);
+  EXPECT_EQ(image.mOffscreen->At(1, 0), 63);  // trunc(127 − 63.5)
+  EXPECT_EQ(image.mOffscreen->At(2, 0), 0);
+  EXPECT_FLOAT_EQ(image.mWhiteLimit, 2.0f);
+}
