@@ -1,5 +1,6 @@
 #include "ImageTestSupport.h"
 
+#include "app/TObjectWindow.h"
 #include "image/ImageDisplayServices.h"
 #include "platform/Events.h"
 
@@ -9,6 +10,15 @@ using namespace image_test;
 
 namespace {
 
+// A window that only holds the images given to it.
+class TFakeWindow : public TObjectWindow {
+public:
+  platform::Rect PortBounds() const override { return {}; }
+  void ObjectRenamed(TObject&, std::string_view) override {}
+  void DetachAndClose(TObject&) override {}
+  void ObjectDestroyed(TObject&) override {}
+};
+
 // Records what the image asks of the window layer.
 class DisplayCapture {
 public:
@@ -17,7 +27,7 @@ public:
     sinks.openWindow = [this](TImage& image, ImageDisplayMode mode, const std::string& title) {
       mOpened.push_back({mode, title});
       mImages.emplace_back(&image);  // the window owns the image it shows
-      return static_cast<TObjectWindow*>(nullptr);
+      return static_cast<TObjectWindow*>(&mWindow);
     };
     sinks.popUpMenu = [this](const std::string&, const std::string& menu, int checked, platform::Point) {
       mMenu = menu;
@@ -32,6 +42,7 @@ public:
   }
   ~DisplayCapture() { InstallImageDisplaySinks(mPrevious); }
 
+  TFakeWindow mWindow;
   std::vector<std::pair<ImageDisplayMode, std::string>> mOpened;
   std::vector<std::unique_ptr<TImage>> mImages;
   std::string mMenu;
