@@ -1,0 +1,121 @@
+#include "ImageTestSupport.h"
+
+#include "image/ImageDisplayServices.h"
+#include "image/ImageWindowServices.h"
+#include "image/TGraphWindow.h"
+#include "image/TImageWindow.h"
+#include "image/TPalette.h"
+#include "numeric/Rounding.h"
+#include "platform/ModalQuestions.h"
+#include "platform/OffscreenWorld.h"
+#include "platform/PlatformWindow.h"
+#include "platform/Port.h"
+
+#include <cstdlib>
+
+using namespace image_test;
+
+namespace {
+
+// The window layer's services for the tests of this file; the model tests keep theirs.
+class WindowServices : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mDisplay = InstallImageDisplaySinks({});
+    mImage = InstallImageSinks({});
+    InstallImageSinks(mImage);
+    InstallImageWindowServices();
+  }
+  void TearDown() override {
+    InstallImageDisplaySinks(mDisplay);
+    InstallImageSinks(mImage);
+  }
+  TImageDisplaySinks mDisplay;
+  TImageSinks mImage;
+};
+
+int Grey8(platform::RGBColor c) { return c.red >> 8; }
+
+}  // namespace
+
+TEST_F(WindowServices, ShownImageRendersToTheExpectedPixels) {
+  // A ramp 0 … 14 over the whole image, grey palette: grey level k = near(127 v / 14) shows as
+  // 65535 k / 127 on every channel.
+  auto owned = std::make_unique<TImage>(ImageOf(8, 8, [](long x, long y) { return float(x + y); }));
+  TImage* image = owned.get();
+  image->SetSurveyMode(SurveyMode::kEntireImage);
+  image->SetName("ramp.tif");
+  SetGrayScalePalette(image);
+  owned.release()->Display(nullptr, nullptr);
+
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->WindowType(), platform::FourChar("iwnd"));
+  const std::string title = window->PlatformWindow()->Title();
+  EXPECT_EQ(title.substr(title.find(" : ")), " : ramp");
+  window->Draw();
+  const platform::TPort& port = window->PlatformWindow()->Port();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const long k = numeric::near(127.0f * (float(x + y) / 14.0f));
+      const int expected = static_cast<int>(65535 * k / 127) >> 8;
+      const platform::RGBColor c = port.GetPixel({x, y});
+      EXPECT_NEAR(Grey8(c), expected, 1) << x << "," << y;
+      EXPECT_EQ(c.red, c.blue);
+    }
+  window->Close();
+}
+
+TEST_F(WindowServices, ReplacingThePaletteRedrawsTheWindow) {
+  auto owned = std::make_unique<TImage>(ImageOf(4, 4, [](long x, long) { return float(x); }));
+  TImage* image = owned.get();
+  image->SetSurveyMode(SurveyMode::kEntireImage);
+  owned.release()->Display(nullptr, nullptr);
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  SetBlackBodyPalette(image);  // the black limit shows black, the white limit near-white
+  const platform::TPort& port = window->PlatformWindow()->Port();
+  EXPECT_EQ(port.GetPixel({0, 0}), platform::kBlack);
+  const platform::RGBColor hot = port.GetPixel({3, 0});
+  EXPECT_EQ(hot.red >> 8, 255);
+  EXPECT_EQ(hot.green >> 8, 255);
+  window->Close();
+}
+
+TEST_F(WindowServices, OneRowImagesOpenAGraphWindow) {
+  auto owned = std::make_unique<TImage>(ImageOf(16, 1, [](long x, long) { return float(x * x); }));
+  TImage* image = owned.get();
+  image->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+  owned.release()->Display(nullptr, nullptr);
+  auto* window = dynamic_cast<TGraphWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->WindowType(), platform::FourChar("igrf"));
+  window->Close();
+}
+
+TEST_F(WindowServices, DrawingIntoARectangleKeepsTheAspectAndSelectionShowsHandles) {
+  TImage image = ImageOf(20, 10, [](long x, long) { return float(x); });
+  platform::TOffscreenWorld world(platform::MakeRect(0, 0, 40, 40), 32);
+  image.Draw(world.Port(), platform::MakeRect(0, 0, 20, 20), true);
+  EXPECT_EQ(image.mObjectRect, platform::MakeRect(0, 5, 20, 15));
+  EXPECT_EQ(world.Port().GetPixel({10, 2}), platform::kWhite);  // above the target: untouched
+
+  image.SetObjectRect(platform::MakeRect(10, 10, 30, 20));
+  image.Select(true);
+  image.Draw(world.Port(), true);
+  EXPECT_EQ(world.Port().GetPixel({20, 10}), (platform::RGBColor{65535, 0, 0}));  // frame
+  EXPECT_EQ(world.Port().GetPixel({8, 8}), (platform::RGBColor{0, 65535, 0}));    // handle
+}
+
+TEST_F(WindowServices, OneRowImageIsDrawnAsAProfileOverTheWholeDestination) {
+  TImage row = ImageOf(4, 1, [](long x, long) { return float(x); });
+  row.SetMeanAndStandardDeviation();
+  platform::TOffscreenWorld world(platform::MakeRect(0, 0, 40, 40), 32);
+  world.Port().ForeColor(platform::kBlack);
+  row.Draw(world.Port(), platform::MakeRect(0, 0, 40, 40), true);
+  EXPECT_EQ(row.mObjectRect, platform::MakeRect(0, 0, 40, 40));
+  // The minimum lies on the bottom row, the maximum on the top row.
+  EXPECT_EQ(world.Port().GetPixel({0, 39}), platform::kBlack);
+  EXPECT_EQ(world.Port().GetPixel({39, 0}), platform::kBlack);
+  EXPECT_EQ(world.Port().GetPixel({0, 0}), platform::kWhite);
+}
