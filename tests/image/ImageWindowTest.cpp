@@ -2,15 +2,19 @@
 
 #include "image/ImageDisplayServices.h"
 #include "image/ImageWindowServices.h"
+#include "image/TContrastWindow.h"
 #include "image/TGraphWindow.h"
 #include "image/TImageWindow.h"
 #include "image/TPalette.h"
+#include "image/TwoImageCommands.h"
+#include "app/TWindowList.h"
 #include "numeric/Rounding.h"
 #include "platform/ModalQuestions.h"
 #include "platform/OffscreenWorld.h"
 #include "platform/PlatformWindow.h"
 #include "platform/Port.h"
 
+#include <array>
 #include <cstdlib>
 
 using namespace image_test;
@@ -118,4 +122,47 @@ TEST_F(WindowServices, OneRowImageIsDrawnAsAProfileOverTheWholeDestination) {
   EXPECT_EQ(world.Port().GetPixel({0, 39}), platform::kBlack);
   EXPECT_EQ(world.Port().GetPixel({39, 0}), platform::kBlack);
   EXPECT_EQ(world.Port().GetPixel({0, 0}), platform::kWhite);
+}
+
+TEST_F(WindowServices, ContrastWindowDrawsBarsScaledToTheLargestCount) {
+  auto& window = *new TContrastWindow;  // Close deletes it
+  EXPECT_EQ(window.PlatformWindow()->Title(), "Contrast");
+  std::array<std::int32_t, 32> counts{};
+  counts[0] = 100;
+  window.DrawHistogram(counts.data());
+  const platform::TPort& port = window.PlatformWindow()->Port();
+  const platform::Rect r = port.Bounds();
+  const int inner = r.Height() - 8;
+  const int top = static_cast<int>(static_cast<float>(r.bottom - 4) - 0.8f * inner) - 2;
+  EXPECT_EQ(port.GetPixel({5, top + 1}), (platform::RGBColor{0, 0, 65535}));
+  EXPECT_EQ(port.GetPixel({5, top - 2}), platform::kWhite);
+  EXPECT_EQ(port.GetPixel({6, top + 1}), platform::kWhite);  // an empty bin has no bar
+  counts.fill(0);
+  window.DrawHistogram(counts.data());  // all zero: no division by zero, no bars
+  EXPECT_EQ(port.GetPixel({5, top + 1}), platform::kWhite);
+  window.Close();
+}
+
+TEST_F(WindowServices, CrossCorrelationCommandShowsTheResult) {
+  std::vector<TImage*> shown;
+  TImageDisplaySinks sinks = InstallImageDisplaySinks({});
+  auto open = sinks.openWindow;
+  sinks.openWindow = [&](TImage& image, ImageDisplayMode mode, const std::string& title) {
+    shown.push_back(&image);
+    return open(image, mode, title);
+  };
+  InstallImageDisplaySinks(sinks);
+  auto* image = new TImage(ImageOf(8, 8, [](long x, long y) { return float((x * 3 + y * 5) % 7); }));
+  auto* window = new TImageWindow(platform::MakeRect(0, 0, 8, 8), "pattern", image);
+  TWindowList list;
+  list.AddTWindow(window);
+  const platform::ModalResponder previous = platform::InstallModalResponder(
+      [](const platform::TModalQuestion&) { return platform::TModalAnswer{1, platform::FourChar("ok  "), {}, 0}; });
+  CrossCorrelateImages(&list, window);
+  platform::InstallModalResponder(previous);
+  ASSERT_EQ(shown.size(), 1u);
+  // An image correlates with itself best at zero shift, shown at the centre.
+  EXPECT_NEAR(shown[0]->Pixels()[4 + 4 * 8], 1.0f, 1e-5f);
+  dynamic_cast<TWindow*>(shown[0]->GetWindow())->Close();
+  window->Close();
 }
