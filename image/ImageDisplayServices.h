@@ -79,3 +79,7 @@ platform::Rect AspectTargetRect(std::int32_t sw, std::int32_t sh, const platform
 // The profile of a one-row image as a polyline over a picture of its width and the height: the
 // maximum on the top row, the minimum on the bottom row.
 std::vector<platform::Point> ProfilePoints(const TImage& image, std::int32_t height);
+
+// Shows a new image in a window of its own, which then owns it; a failure is reported and the
+// image deleted.
+void DisplayInNewWindow(std::unique_ptr<TImage> image);

@@ -1,12 +1,11 @@
 #include "image/TCreateNewImageDialog.h"
 
 #include "image/DialogFields.h"
+#include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "app/EncodeNumber.h"
-#include "app/UserMessages.h"
 #include "platform/PlatformWindow.h"
 
-#include <stdexcept>
 
 TCreateNewImageDialog::TCreateNewImageDialog(CreateNewImageRec* record)
     : TNibDialog("Processing1", "CreateNewImage"), mRecord(record) {
@@ -50,14 +49,5 @@ void CreateNewImage() {
     TCreateNewImageDialog dialog(&gCreateNewImageRec);
     if (dialog.DoModal() != 1) return;
   }
-  std::unique_ptr<TImage> image = MakeNewImage(gCreateNewImageRec);
-  if (!image) return;
-  try {
-    image->Display(nullptr, nullptr);
-  } catch (const std::exception& e) {
-    PutMessage(e.what());
-    return;
-  }
-  // The window that shows the image owns it.
-  if (image->GetWindow() != nullptr) (void)image.release();
+  DisplayInNewWindow(MakeNewImage(gCreateNewImageRec));
 }

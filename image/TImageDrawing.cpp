@@ -4,6 +4,7 @@
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "app/TObjectWindow.h"
+#include "app/UserMessages.h"
 #include "numeric/Rounding.h"
 #include "numeric/WrapIndex.h"
 
@@ -135,4 +136,15 @@ void TImage::Display(TObjectWindow* window, const platform::Rect* rect) {
   if (opened == nullptr) return;
   if (mWindow == nullptr) SetWindow(opened);
   if (sinks.selectWindow) sinks.selectWindow(*this);
+}
+
+void DisplayInNewWindow(std::unique_ptr<TImage> image) {
+  if (!image) return;
+  try {
+    image->Display(nullptr, nullptr);
+  } catch (const std::exception& e) {
+    PutMessage(e.what());
+    return;
+  }
+  if (image->GetWindow() != nullptr) (void)image.release();
 }

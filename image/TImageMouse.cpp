@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -134,9 +134,7 @@ bool TImage::DoMouseDown(const platform::Point& p, ToolType tool, bool doubleCli
       }
       if (!doubleClick) return false;
       // The copy is shown in a window of its own, which owns it.
-      std::unique_ptr<TImage> copy(Copy());
-      copy->Display(nullptr, nullptr);
-      if (copy->GetWindow() != nullptr) (void)copy.release();
+      DisplayInNewWindow(std::unique_ptr<TImage>(Copy()));
       return true;
     }
     case kMagnifyingGlassTool: {
@@ -234,8 +232,7 @@ bool TImage::DoMouseRightClick(const platform::Point& where, ToolType) {
   part->mInverseIsReal = true;
   if (item == 11) part->mLogDisplay = false;
   part->SetName(prefix + mName);
-  part->Display(nullptr, nullptr);
-  if (part->GetWindow() != nullptr) (void)part.release();
+  DisplayInNewWindow(std::move(part));
   gEventCreatedNewWindow = true;
   return true;
 }

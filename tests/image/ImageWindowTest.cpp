@@ -3,6 +3,7 @@
 #include "image/ImageDisplayServices.h"
 #include "image/ImageWindowServices.h"
 #include "image/TContrastWindow.h"
+#include "image/TCreateNewImageDialog.h"
 #include "image/TGraphWindow.h"
 #include "image/TImageWindow.h"
 #include "image/TPalette.h"
@@ -165,4 +166,26 @@ TEST_F(WindowServices, CrossCorrelationCommandShowsTheResult) {
   EXPECT_NEAR(shown[0]->Pixels()[4 + 4 * 8], 1.0f, 1e-5f);
   dynamic_cast<TWindow*>(shown[0]->GetWindow())->Close();
   window->Close();
+}
+
+TEST_F(WindowServices, NewImageCommandShowsTheDefaultImage) {
+  std::vector<TImage*> shown;
+  TImageDisplaySinks sinks = InstallImageDisplaySinks({});
+  auto open = sinks.openWindow;
+  sinks.openWindow = [&](TImage& image, ImageDisplayMode mode, const std::string& title) {
+    shown.push_back(&image);
+    return open(image, mode, title);
+  };
+  InstallImageDisplaySinks(sinks);
+  const platform::ModalResponder previous = platform::InstallModalResponder(
+      [](const platform::TModalQuestion&) { return platform::TModalAnswer{1, platform::FourChar("ok  "), {}, 0}; });
+  gCreateNewImageRec = CreateNewImageRec{};
+  CreateNewImage();
+  platform::InstallModalResponder(previous);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->mWidth, 512);
+  EXPECT_EQ(shown[0]->mName, "untitled");
+  EXPECT_FALSE(shown[0]->mIsComplex);
+  EXPECT_FLOAT_EQ(shown[0]->Pixels()[1234], 1.0f);
+  dynamic_cast<TWindow*>(shown[0]->GetWindow())->Close();
 }
