@@ -34,9 +34,31 @@ protected:
   void TearDown() override {
     InstallImageDisplaySinks(mDisplay);
     InstallImageSinks(mImage);
+    if (mAnswering) platform::InstallModalResponder(mResponder);
+  }
+  // The images given to new windows from now on.
+  const std::vector<TImage*>& CaptureOpenedImages() {
+    TImageDisplaySinks sinks = InstallImageDisplaySinks({});
+    sinks.openWindow = [this, open = sinks.openWindow](TImage& image, ImageDisplayMode mode,
+                                                       const std::string& title) {
+      mShown.push_back(&image);
+      return open(image, mode, title);
+    };
+    InstallImageDisplaySinks(sinks);
+    return mShown;
+  }
+  // Every dialog is confirmed.
+  void AnswerOk() {
+    mAnswering = true;
+    mResponder = platform::InstallModalResponder([](const platform::TModalQuestion&) {
+      return platform::TModalAnswer{1, platform::FourChar("ok  "), {}, 0};
+    });
   }
   TImageDisplaySinks mDisplay;
   TImageSinks mImage;
+  std::vector<TImage*> mShown;
+  platform::ModalResponder mResponder;
+  bool mAnswering = false;
 };
 
 int Grey8(platform::RGBColor c) { return c.red >> 8; }
@@ -145,22 +167,13 @@ TEST_F(WindowServices, ContrastWindowDrawsBarsScaledToTheLargestCount) {
 }
 
 TEST_F(WindowServices, CrossCorrelationCommandShowsTheResult) {
-  std::vector<TImage*> shown;
-  TImageDisplaySinks sinks = InstallImageDisplaySinks({});
-  auto open = sinks.openWindow;
-  sinks.openWindow = [&](TImage& image, ImageDisplayMode mode, const std::string& title) {
-    shown.push_back(&image);
-    return open(image, mode, title);
-  };
-  InstallImageDisplaySinks(sinks);
+  const std::vector<TImage*>& shown = CaptureOpenedImages();
   auto* image = new TImage(ImageOf(8, 8, [](long x, long y) { return float((x * 3 + y * 5) % 7); }));
   auto* window = new TImageWindow(platform::MakeRect(0, 0, 8, 8), "pattern", image);
   TWindowList list;
   list.AddTWindow(window);
-  const platform::ModalResponder previous = platform::InstallModalResponder(
-      [](const platform::TModalQuestion&) { return platform::TModalAnswer{1, platform::FourChar("ok  "), {}, 0}; });
+  AnswerOk();
   CrossCorrelateImages(&list, window);
-  platform::InstallModalResponder(previous);
   ASSERT_EQ(shown.size(), 1u);
   // An image correlates with itself best at zero shift, shown at the centre.
   EXPECT_NEAR(shown[0]->Pixels()[4 + 4 * 8], 1.0f, 1e-5f);
@@ -169,19 +182,10 @@ TEST_F(WindowServices, CrossCorrelationCommandShowsTheResult) {
 }
 
 TEST_F(WindowServices, NewImageCommandShowsTheDefaultImage) {
-  std::vector<TImage*> shown;
-  TImageDisplaySinks sinks = InstallImageDisplaySinks({});
-  auto open = sinks.openWindow;
-  sinks.openWindow = [&](TImage& image, ImageDisplayMode mode, const std::string& title) {
-    shown.push_back(&image);
-    return open(image, mode, title);
-  };
-  InstallImageDisplaySinks(sinks);
-  const platform::ModalResponder previous = platform::InstallModalResponder(
-      [](const platform::TModalQuestion&) { return platform::TModalAnswer{1, platform::FourChar("ok  "), {}, 0}; });
+  const std::vector<TImage*>& shown = CaptureOpenedImages();
+  AnswerOk();
   gCreateNewImageRec = CreateNewImageRec{};
   CreateNewImage();
-  platform::InstallModalResponder(previous);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]->mWidth, 512);
   EXPECT_EQ(shown[0]->mName, "untitled");
