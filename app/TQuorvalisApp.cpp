@@ -234,6 +234,8 @@ void TQuorvalisApp::SetupMenus() {
 
   // Every installed family, each shown in its own face, item k sending 4000 + k.
   platform::TMenu fonts = platform::TMenu::SubmenuOf(platform::FourChar("font"));
+  // The menu bar outlives an application object; a second set-up must not list the fonts twice.
+  while (fonts.ItemCount() > 0) fonts.RemoveItem(1);
   for (const std::string& family : families) fonts.AppendItem(family, 0);
   gNumFonts = fonts.ItemCount();
   mCheckedFontItem = 0;

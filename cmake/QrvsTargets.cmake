@@ -36,7 +36,15 @@ function(qrvs_add_test folder)
   if(ARG_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QRVS_RESOURCE_DIR=${QRVS_RESOURCE_DIR}")
+  # Each suite becomes one ctest test, found after every build of the executable.
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+      -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+      -D CTEST_FILE=${ctest_file}
+      -D RESOURCE_DIR=${QRVS_RESOURCE_DIR}
+      -P ${PROJECT_SOURCE_DIR}/cmake/QrvsDiscoverSuites.cmake
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_file})
 endfunction()

@@ -69,6 +69,11 @@ TEST(Events, ModifierAndSpaceBarStateNow) {
   TRecordingHandler handler("w", log);
   platform::TPlatformWindow window(DocumentSpec("Keys", MakeRect(20, 60, 120, 160)), &handler);
   window.Show();
+  // Start from no key held, whatever earlier tests of this process left pressed.
+  platform::TModifiers all;
+  all.shift = all.option = all.command = all.control = true;
+  platform::PostModifierKeys(window, all, false, true);
+  platform::DeliverPostedEvents();
   platform::TModifiers held;
   held.shift = true;
   held.option = true;
