@@ -266,3 +266,18 @@ TEST(LookupTable, ContrastAndBrightnessDrawStraightFromThePixels) {
   EXPECT_EQ(image.mOffscreen->At(2, 0), 0);
   EXPECT_FLOAT_EQ(image.mWhiteLimit, 2.0f);
 }
+
+TEST(ImageRendering, ObliqueTransformKeepsItsZeroFrequencyAtTheCentre) {
+  // A transform of a 60° cell is sheared about its zero frequency; columns whose sheared source
+  // falls outside the transform keep the black limit.
+  TImage image = ImageOf(16, 16, [](long x, long y) { return x == 0 && y == 0 ? 100.0f : 1.0f + float((x + y) % 3); });
+  image.mIsRealSpace = false;
+  image.mData->mStorageMode = kReciprocalSpaceStorage;
+  image.mGamma = 60.0f;
+  image.SetBlackAndWhiteLimits(0, 100);
+  image.CreateGWorld(true, false);
+  EXPECT_EQ(image.mOffscreen->mWidth, 16);
+  EXPECT_EQ(Grey(image, 8, 8), 127);
+  // h = −8 reads u = −8/cos 30° < −8: outside, black.
+  EXPECT_EQ(Grey(image, 0, 8), 0);
+}
