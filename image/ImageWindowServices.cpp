@@ -9,6 +9,7 @@
 #include "app/ApplicationFunctions.h"
 #include "app/TTable.h"
 #include "platform/Events.h"
+#include "platform/Menus.h"
 #include "platform/OffscreenWorld.h"
 #include "platform/PlatformWindow.h"
 #include "platform/Port.h"
@@ -100,6 +101,10 @@ void InstallImageWindowServices() {
                          [&](platform::Point p) { onMove(p, platform::ModifiersNow()); });
   };
   sinks.modifiers = [] { return platform::ModifiersNow(); };
+  sinks.popUpMenu = [](const std::string& nib, const std::string& menu, int checked,
+                       platform::Point where) {
+    return platform::PopUpMenu(nib, menu, checked, where);
+  };
   sinks.invalidate = [](TObjectWindow* objectWindow, const platform::Rect& area) {
     if (auto* window = dynamic_cast<TWindow*>(objectWindow)) window->InvalidateArea(area);
   };

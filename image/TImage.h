@@ -360,6 +360,10 @@ public:
   // Shows the image: brings its window forward, records a given window (and rectangle), or
   // opens a window of the display type. Throws std::runtime_error for an image without pixels.
   virtual void Display(TObjectWindow* window, const platform::Rect* rect);
+  // Displays the image in a new window at the position (h, v); the window and rectangle
+  // arguments are not used.
+  void DisplayAt(short h, short v, TObjectWindow* window, const platform::Rect* rect);
+  platform::Point WindowPosition() const { return mWindowPosition; }
   virtual void Print() {}
 
   // ---- Mouse, keyboard and context menu ------------------------------------------------------------

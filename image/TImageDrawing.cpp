@@ -98,6 +98,12 @@ void TImage::Draw(platform::TPort& port, const platform::Rect& source,
   DrawTrace(*this, port);
 }
 
+void TImage::DisplayAt(short h, short v, TObjectWindow*, const platform::Rect*) {
+  mWindowPosition.h = h;
+  mWindowPosition.v = v;
+  Display(nullptr, nullptr);
+}
+
 void TImage::Display(TObjectWindow* window, const platform::Rect* rect) {
   const TImageDisplaySinks& sinks = ImageDisplaySinks();
   if (mWindow != nullptr) {

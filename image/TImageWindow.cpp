@@ -2,6 +2,7 @@
 
 #include "image/TImage.h"
 #include "app/Prompts.h"
+#include "app/TCursorWindow.h"
 #include "app/TTextWindow.h"
 #include "app/UserMessages.h"
 #include "app/WindowTags.h"
@@ -31,7 +32,11 @@ TImageWindow::TImageWindow(const platform::Rect& rect, const std::string& title,
   if (mImage->mName.empty()) mImage->mName = title;
   if (PlatformWindow() != nullptr)
     PlatformWindow()->SetTitle(WindowTagText(mWindowTag) + " : " + title);
-  CascadeWindow(*this);
+  // An image given a place opens there; the others step down from the last one.
+  if (const platform::Point at = mImage->WindowPosition(); at.h != -1)
+    MoveTopLeftOfContentTo(at.h, at.v);
+  else
+    CascadeWindow(*this);
   Show();
 }
 
@@ -65,6 +70,23 @@ void TImageWindow::DoUpdate() {
     mImage->mSizeChanged = false;
   }
   Draw();
+}
+
+void TImageWindow::DoMouseMoved(platform::Point where) {
+  TWindow::DoMouseMoved(where);
+  if (!mImage || gCursorWindow == nullptr) return;
+  // The image fills its object rectangle, which may be magnified: scale back to whole pixels.
+  const platform::Rect shown = mImage->GetObjectRect();
+  if (!shown.Contains(where) || shown.Width() <= 0 || shown.Height() <= 0) return;
+  const long x = static_cast<long>(where.h - shown.left) * mImage->mWidth / shown.Width();
+  const long y = static_cast<long>(where.v - shown.top) * mImage->mHeight / shown.Height();
+  const auto h = static_cast<short>(x);
+  const auto v = static_cast<short>(y);
+  if (mImage->mIsComplex)
+    gCursorWindow->WriteCursorInfo(h, v, mImage->GetPixelAmplitude(x, y, 0),
+                                   mImage->GetPixelPhase(x, y, 0));
+  else
+    gCursorWindow->WriteCursorInfo(h, v, mImage->GetPixelReal(x, y, 0));
 }
 
 void TImageWindow::Draw() {

@@ -28,6 +28,8 @@ public:
   // Adapts the content to a changed image size, then draws.
   void DoUpdate() override;
   void Draw() override;
+  // Over the image, the Info window shows the pixel under the mouse and its value.
+  void DoMouseMoved(platform::Point where) override;
   // Asks before closing only when the image was modified.
   bool AttemptClose() override;
   int AskSaveContent() override;

@@ -1,6 +1,7 @@
 #include "platform/Menus.h"
 
 #include "platform/Commands.h"
+#include "platform/ModalQuestions.h"
 #include "platform/PlatformInternal.h"
 #include "platform/Resources.h"
 #include "platform/Str255.h"
@@ -14,6 +15,7 @@
 #include <QUiLoader>
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -317,6 +319,43 @@ std::vector<TMenu> MenuBarMenus() {
   for (QAction* action : State().master->actions())
     if (QMenu* menu = SubmenuOfAction(action)) menus.emplace_back(std::make_shared<TMenu::TImpl>(TMenu::TImpl{menu}));
   return menus;
+}
+
+int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, Point where) {
+  const auto path = ResourceDirectory() / "nib" / nib / (menu + ".ui");
+  QFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  QUiLoader loader;
+  const std::unique_ptr<QWidget> holder(loader.load(&file, nullptr));
+  if (!holder) return -1;
+  auto* popUp = qobject_cast<QMenu*>(holder.get());
+  if (!popUp || popUp->objectName().toStdString() != menu)
+    popUp = holder->findChild<QMenu*>(QString::fromStdString(menu));
+  if (!popUp) return -1;
+  // The layout's items carry no command: the caller acts on the number chosen, not the road.
+  const QList<QAction*> actions = popUp->actions();
+  const int count = static_cast<int>(actions.size());
+  QAction* checked = (checkedItem >= 1 && checkedItem <= count) ? actions[checkedItem - 1] : nullptr;
+  if (checked) {
+    checked->setCheckable(true);
+    checked->setChecked(true);
+  }
+  if (HasModalResponder()) {
+    TModalQuestion question;
+    question.kind = QuestionKind::PopUpMenu;
+    question.nib = nib;
+    question.layout = menu;
+    for (QAction* action : actions)
+      question.buttons.push_back(action->isSeparator() ? std::string() : action->text().toStdString());
+    question.format = checked ? checkedItem : 0;
+    const int item = AskModalResponder(question).button;
+    return (item >= 1 && item <= count && !actions[item - 1]->isSeparator()) ? item : 0;
+  }
+  // Nobody can choose on a display-less run, and exec would wait for ever.
+  if (IsHeadlessPlatform()) return 0;
+  QAction* chosen = popUp->exec(QPoint(where.h, where.v), checked);
+  const int index = static_cast<int>(actions.indexOf(chosen));
+  return index >= 0 ? index + 1 : 0;
 }
 
 }  // namespace platform

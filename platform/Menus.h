@@ -81,4 +81,10 @@ bool InsertSubmenu(FourCharCode parentCommand, const TMenu& submenu);
 void InsertMenuInBar(const TMenu& menu, const std::string& beforeTitle = "");
 std::vector<TMenu> MenuBarMenus();
 
+// Pops up the menu named `menu` of the layout resources/nib/<nib>/<menu>.ui at the screen point
+// (global coordinates), with a check mark on item `checkedItem` and that item under the pointer,
+// and waits for the choice. Returns the item chosen (from 1, separators counted), 0 when none
+// was chosen, and -1 when the menu cannot be made. Tests answer it through the modal responder.
+int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, Point where);
+
 }  // namespace platform

@@ -8,7 +8,9 @@
 //     the dialog is still open;
 //   - a file panel: the file chosen (nothing for Cancel) and, for a save panel, the format.
 //   - the page setup dialog: button 1 accepts, any other cancels;
-//   - the print dialog: the PDF file to print into (nothing for Cancel).
+//   - the print dialog: the PDF file to print into (nothing for Cancel);
+//   - a pop-up menu: the number of the item chosen (from 1; 0 for none), the item texts given
+//     as buttons (a separator as an empty text) and the checked item as format.
 // Without a responder the toolkit's dialogs ask the person; on a display-less run with no
 // responder, alerts answer their default button and dialogs and panels count as cancelled.
 
@@ -24,14 +26,16 @@ namespace platform {
 
 class TPlatformWindow;
 
-enum class QuestionKind { Alert, Dialog, OpenPanel, SavePanel, FolderPanel, PageSetup, PrintDialog };
+enum class QuestionKind {
+  Alert, Dialog, OpenPanel, SavePanel, FolderPanel, PageSetup, PrintDialog, PopUpMenu
+};
 
 struct TModalQuestion {
   QuestionKind kind = QuestionKind::Alert;
   std::string text;                  // the alert's message or the panel's prompt
   std::vector<std::string> buttons;  // alert buttons, button 1 first
   TPlatformWindow* window = nullptr; // the dialog
-  std::string nib, layout;           // the dialog's layout names
+  std::string nib, layout;           // the dialog's or pop-up menu's layout names
   std::string defaultName;           // save panel
   std::vector<std::string> formats;  // save panel format pop-up
   int format = 0;                    // the format selected at first

@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "tests/platform/PopUpMenuLayout.h"
 
 #include "image/ImageDisplayServices.h"
 #include "image/ImageWindowServices.h"
@@ -8,6 +9,7 @@
 #include "image/TImageWindow.h"
 #include "image/TPalette.h"
 #include "image/TwoImageCommands.h"
+#include "app/TCursorWindow.h"
 #include "app/TWindowList.h"
 #include "numeric/Rounding.h"
 #include "platform/ModalQuestions.h"
@@ -16,7 +18,10 @@
 #include "platform/Port.h"
 
 #include <array>
+#include <complex>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace image_test;
 
@@ -191,5 +196,77 @@ TEST_F(WindowServices, NewImageCommandShowsTheDefaultImage) {
   EXPECT_EQ(shown[0]->mName, "untitled");
   EXPECT_FALSE(shown[0]->mIsComplex);
   EXPECT_FLOAT_EQ(shown[0]->Pixels()[1234], 1.0f);
+  dynamic_cast<TWindow*>(shown[0]->GetWindow())->Close();
+}
+
+TEST_F(WindowServices, AnImageDisplayedAtAPlaceOpensThere) {
+  auto owned = std::make_unique<TImage>(ImageOf(8, 8, [](long x, long) { return float(x); }));
+  TImage* image = owned.get();
+  owned.release()->DisplayAt(230, 170, nullptr, nullptr);
+  EXPECT_EQ(image->WindowPosition(), (platform::Point{230, 170}));
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  const platform::Rect rect = window->GetWindowRect();
+  EXPECT_EQ(rect.left, 230);
+  EXPECT_EQ(rect.top, 170);
+  window->Close();
+}
+
+TEST_F(WindowServices, MovingOverAnImageShowsThePixelInTheInfoWindow) {
+  TCursorWindow info;
+  gCursorWindow = &info;
+  // Values 10x + y, shown magnified two times.
+  auto owned = std::make_unique<TImage>(ImageOf(8, 8, [](long x, long y) { return float(10 * x + y); }));
+  TImage* image = owned.get();
+  owned.release()->Display(nullptr, nullptr);
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  image->SetObjectRect(platform::MakeRect(4, 4, 20, 20));
+  window->DoMouseMoved({15, 9});  // h 15, v 9: column 5, row 2
+  EXPECT_EQ(info.CursorText(), "x = 5, y = 2\nval = 52");
+  // Outside the image the last reading stays.
+  window->DoMouseMoved({2, 30});
+  EXPECT_EQ(info.CursorText(), "x = 5, y = 2\nval = 52");
+  window->Close();
+
+  // A complex pixel 1 + i: amplitude √2, phase π/4.
+  owned = std::make_unique<TImage>(ComplexImage(4, 4, std::vector<std::complex<float>>(16, {1.0f, 1.0f})));
+  image = owned.get();
+  owned.release()->Display(nullptr, nullptr);
+  window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  const platform::Rect shown = image->GetObjectRect();
+  window->DoMouseMoved({shown.left, shown.top});
+  EXPECT_EQ(info.CursorText(), "x = 0, y = 0\namp = 1.4142\nphs = 0.7854 (45.00)");
+  window->Close();
+  gCursorWindow = nullptr;
+}
+
+TEST_F(WindowServices, TheContextMenuOfAComplexImageIsAskedThroughThePlatform) {
+  platform::TModalQuestion asked;
+  mAnswering = true;
+  mResponder = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    asked = q;
+    return platform::TModalAnswer{8, 0, {}, 0};
+  });
+  const std::vector<TImage*>& shown = CaptureOpenedImages();
+  TImage image = ComplexImage(4, 4, std::vector<std::complex<float>>(16, {0.0f, 2.0f}));
+  image.SetName("wave");
+  bool opened = false;
+  {
+    // The menu's layout stands in for the program's resources during the click only.
+    platform_test::TPopUpMenuLayout layout(
+        "main", "ComplexDisplay",
+        {"Modulus", "Phase", "Intensity", "Real", "Imaginary", "", "Real Part", "Imaginary Part"});
+    opened = image.DoMouseRightClick({40, 50}, kPointerTool);
+  }
+
+  EXPECT_EQ(asked.kind, platform::QuestionKind::PopUpMenu);
+  EXPECT_EQ(asked.layout, "ComplexDisplay");
+  EXPECT_EQ(asked.format, 1);
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->mName, "Imaginary Part of wave");
+  EXPECT_FLOAT_EQ(shown[0]->Pixels()[5], 2.0f);
   dynamic_cast<TWindow*>(shown[0]->GetWindow())->Close();
 }

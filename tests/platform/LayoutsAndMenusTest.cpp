@@ -1,6 +1,7 @@
 // Layout windows run modally and answered by the test, the menu bar and its update-status, and
 // the modal questions.
 
+#include "PopUpMenuLayout.h"
 #include "RecordingHandler.h"
 
 #include "platform/Menus.h"
@@ -8,6 +9,9 @@
 #include "platform/SyntheticEvents.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -244,6 +248,49 @@ TEST(ModalQuestions, WithNobodyToAnswerADisplayLessRunNeverWaits) {
   auto dialog = platform::TPlatformWindow::FromNib("prompts", "Get2Numbers");
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->RunModal(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A layout of four items, the third a separator.
+class PopUpMenus : public ::testing::Test {
+protected:
+  platform_test::TPopUpMenuLayout mLayout{"test", "Shapes", {"Square", "Circle", "", "Star"}};
+};
+
+TEST_F(PopUpMenus, TheResponderSeesTheItemsAndTheCheckAndItsChoiceIsReturned) {
+  platform::TModalQuestion asked;
+  int answer = 0;
+  TScopedResponder responder([&](const platform::TModalQuestion& q) {
+    asked = q;
+    platform::TModalAnswer a;
+    a.button = answer;
+    return a;
+  });
+  struct TCase { int answer; int result; };
+  // A separator, no choice or an item past the end choose nothing.
+  for (const TCase c : {TCase{4, 4}, TCase{1, 1}, TCase{3, 0}, TCase{0, 0}, TCase{5, 0}}) {
+    answer = c.answer;
+    EXPECT_EQ(platform::PopUpMenu("test", "Shapes", 2, {10, 20}), c.result) << c.answer;
+  }
+  EXPECT_EQ(asked.kind, platform::QuestionKind::PopUpMenu);
+  EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Square", "Circle", "", "Star"}));
+  EXPECT_EQ(asked.format, 2);
+}
+
+TEST_F(PopUpMenus, AMenuThatIsNotInTheLayoutsCannotBeMade) {
+  TScopedResponder responder([](const platform::TModalQuestion&) {
+    ADD_FAILURE() << "no menu to ask about";
+    return platform::TModalAnswer{};
+  });
+  EXPECT_EQ(platform::PopUpMenu("test", "Colours", 1, {0, 0}), -1);
+  EXPECT_EQ(platform::PopUpMenu("nowhere", "Shapes", 1, {0, 0}), -1);
+}
+
+TEST_F(PopUpMenus, WithNobodyToAnswerADisplayLessRunChoosesNothing) {
+  EXPECT_EQ(platform::PopUpMenu("test", "Shapes", 1, {0, 0}), 0);
 }
 
 }  // namespace
