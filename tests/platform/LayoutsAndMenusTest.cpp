@@ -294,3 +294,27 @@ TEST_F(PopUpMenus, WithNobodyToAnswerADisplayLessRunChoosesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The complex-image context menu the program ships: display choices 1-5, a separator at 6 and
+// the new-image choices 7-11, the item numbers the image code acts on.
+TEST(BundledPopUpMenus, ComplexDisplayHasItsElevenItems) {
+  platform::TModalQuestion asked;
+  TScopedResponder responder([&](const platform::TModalQuestion& q) {
+    asked = q;
+    platform::TModalAnswer a;
+    a.button = 8;
+    return a;
+  });
+  EXPECT_EQ(platform::PopUpMenu("main", "ComplexDisplay", 1, {0, 0}), 8);
+  ASSERT_EQ(asked.buttons.size(), 11u);
+  EXPECT_TRUE(asked.buttons[5].empty());
+  for (std::size_t i = 0; i < asked.buttons.size(); ++i) {
+    if (i != 5) {
+      EXPECT_FALSE(asked.buttons[i].empty()) << i;
+    }
+  }
+}
+
+}  // namespace
