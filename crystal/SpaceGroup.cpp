@@ -131,11 +131,13 @@ std::optional<TSpaceGroupRecord> ParseSpaceGroupRecord(const char* record, std::
     const auto rotationCode = rotation ? ParseDigits(*rotation, 8) : std::nullopt;
     const auto translation = tokens.Next();
     const auto translationCode = translation ? ParseDigits(*translation, 16) : std::nullopt;
-    if (!rotationCode || *rotationCode > 0777777u || !translationCode ||
-        *translationCode > 0xFFFFFFu)
+    // A missing code reads as out of range.
+    const auto rotationValue = rotationCode.value_or(0xFFFFFFFFu);
+    const auto translationValue = translationCode.value_or(0xFFFFFFFFu);
+    if (rotationValue > 0777777u || translationValue > 0xFFFFFFu)
       return Fail(error, "bad setting transformation");
-    parsed.settingRotation = *rotationCode;
-    parsed.settingTranslation = *translationCode;
+    parsed.settingRotation = rotationValue;
+    parsed.settingTranslation = translationValue;
   }
   if (tokens.Next()) return Fail(error, "text after the last token");
   return parsed;

@@ -103,6 +103,37 @@ TArray TArray::operator[](const numeric::Rect& r) const {
   return part;
 }
 
+namespace {
+
+// Fills target with source sampled bilinearly at (x0 + k, y0 + i); the caller has checked that
+// every sample lies inside the source.
+template <long kParts>
+void InterpolateWindow(const TArray& source, float x0, float y0, TArray& target) {
+  const long w = target.mWidth, h = target.mHeight;
+  const long sw = source.mWidth, sh = source.mHeight;
+  float* out = target.mData;
+  for (long i = 0; i < h; ++i) {
+    const float py = static_cast<float>(i) + y0;
+    const auto r = static_cast<long>(py);
+    const float g = py - static_cast<float>(r);
+    const float* upper = source.mData + r * sw * kParts;
+    const float* lower = source.mData + std::min(r + 1, sh - 1) * sw * kParts;
+    for (long k = 0; k < w; ++k) {
+      const float px = static_cast<float>(k) + x0;
+      const auto c = static_cast<long>(px);
+      const float f = px - static_cast<float>(c);
+      const long left = c * kParts, right = std::min(c + 1, sw - 1) * kParts;
+      for (long p = 0; p < kParts; ++p) {
+        const float top = (1 - f) * upper[left + p] + f * upper[right + p];
+        const float bottom = (1 - f) * lower[left + p] + f * lower[right + p];
+        *out++ = (1 - g) * top + g * bottom;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 bool ExtractSubArray(const TArray& source, float cx, float cy, TArray& target) {
   if (target.mIsComplex != source.mIsComplex || source.mData == nullptr || source.mCount == 0) {
     PutMessage("Trying to extract a window into an array of another type, or out of an empty array");
@@ -124,23 +155,12 @@ bool ExtractSubArray(const TArray& source, float cx, float cy, TArray& target) {
         cy + static_cast<float>(h) * 0.5f < static_cast<float>(sh)))
     return false;
   const long parts = PartsOf(source);
-  for (long i = 0; i < h; ++i) {
-    const float py = static_cast<float>(i) + y0;
-    const auto r = static_cast<long>(py);
-    const float g = py - static_cast<float>(r);
-    const long r1 = std::min(r + 1, sh - 1);
-    for (long k = 0; k < w; ++k) {
-      const float px = static_cast<float>(k) + x0;
-      const auto c = static_cast<long>(px);
-      const float f = px - static_cast<float>(c);
-      const long c1 = std::min(c + 1, sw - 1);
-      for (long p = 0; p < parts; ++p) {
-        const auto s = [&](long col, long row) { return source.mData[(col + row * sw) * parts + p]; };
-        target.mData[(k + i * w) * parts + p] =
-            (1 - g) * ((1 - f) * s(c, r) + f * s(c1, r)) + g * ((1 - f) * s(c, r1) + f * s(c1, r1));
-      }
-    }
-  }
+  // Bilinear interpolation between the four neighbours, with the element width known at compile
+  // time (real 1, complex 2); a run-time width here crashes GCC 12's vectoriser at -O3.
+  if (parts == 2)
+    InterpolateWindow<2>(source, x0, y0, target);
+  else
+    InterpolateWindow<1>(source, x0, y0, target);
   return true;
 }
 
