@@ -35,15 +35,15 @@ def rect(top, left, width, height):
 
 # In record order; sizes are the windows' own (the display window's is the saved size).
 RECTANGLES = [
-    rect(40, 40, 800, 600),    # display window
-    rect(660, 40, 280, 28),    # status window
+    rect(40, 60, 780, 600),    # display window
+    rect(660, 60, 280, 28),    # status window
     rect(250, 850, 120, 100),  # cursor window
     (0, 0, 0, 0),              # spare
     rect(40, 850, 120, 192),   # control window
     rect(370, 850, 120, 303),  # image control window
-    rect(40, 4, 24, 288),      # tool palette
+    rect(40, 4, 48, 192),      # tool palette: two columns of eight 24-pixel buttons
     (0, 0, 0, 0),              # spare
-    rect(700, 40, 280, 28),    # atom window
+    rect(700, 60, 280, 28),    # atom window
     (0, 0, 0, 0),              # spare
 ]
 

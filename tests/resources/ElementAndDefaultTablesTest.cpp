@@ -135,7 +135,7 @@ TEST(WindowRectangles, GiveEachFloatingWindowItsOwnSizeBelowTheMenuBar) {
   };
   // Slots: display, status, cursor, spare, control, image control, tool, spare, atom, spare.
   const std::array<Expected, 7> windows = {
-      {{0, 0, 0}, {1, 280, 28}, {2, 120, 100}, {4, 120, 192}, {5, 120, 303}, {6, 24, 288}, {8, 280, 28}}};
+      {{0, 0, 0}, {1, 280, 28}, {2, 120, 100}, {4, 120, 192}, {5, 120, 303}, {6, 48, 192}, {8, 280, 28}}};
   for (const auto& w : windows) {
     const std::size_t at = w.slot * 8;
     const int top = tables_test::ReadInt16(bytes, at), left = tables_test::ReadInt16(bytes, at + 2);
@@ -154,6 +154,15 @@ TEST(WindowRectangles, GiveEachFloatingWindowItsOwnSizeBelowTheMenuBar) {
       EXPECT_GE(bottom - top, 128);
     }
   }
+  // On a first start no window hides part of another.
+  for (const auto& a : windows)
+    for (const auto& b : windows) {
+      if (a.slot >= b.slot) continue;
+      const auto edge = [&](int slot, int k) { return tables_test::ReadInt16(bytes, slot * 8 + 2 * k); };
+      const bool apart = edge(a.slot, 2) <= edge(b.slot, 0) || edge(b.slot, 2) <= edge(a.slot, 0) ||
+                         edge(a.slot, 3) <= edge(b.slot, 1) || edge(b.slot, 3) <= edge(a.slot, 1);
+      EXPECT_TRUE(apart) << "slots " << a.slot << " and " << b.slot << " overlap";
+    }
 }
 
 TEST(CifDictionaries, LieBesideTheTablesAsOneDataBlockEach) {
