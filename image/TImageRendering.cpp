@@ -17,6 +17,21 @@
 
 namespace {
 
+// A simulation's display settings, when the image has them, decide its limits, contrast and
+// brightness. Returns whether it had them.
+bool TakeDisplaySettings(TImage& image) {
+  const TDisplaySettings* settings = image.mDisplaySettings;
+  if (settings == nullptr) return false;
+  image.mFixedLimits = settings->mAutomaticLimits == 0;
+  if (image.mFixedLimits) {
+    image.mBlackLimit = settings->mBlackLimit;
+    image.mWhiteLimit = settings->mWhiteLimit;
+  }
+  image.mContrast = settings->mContrast;
+  image.mBrightness = settings->mBrightness;
+  return true;
+}
+
 constexpr int kTopGrey = gNumGrays - 1;
 
 // The value of every element as the display shows it: a complex element by the chosen part, a
@@ -248,15 +263,7 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
   mOffscreen = std::make_unique<TIndexedPicture>(bounds.Width(), bounds.Height());
 
   // 8. A simulation's display settings.
-  if (mDisplaySettings != nullptr) {
-    mFixedLimits = mDisplaySettings->mAutomaticLimits == 0;
-    if (mFixedLimits) {
-      mBlackLimit = mDisplaySettings->mBlackLimit;
-      mWhiteLimit = mDisplaySettings->mWhiteLimit;
-    }
-    mContrast = mDisplaySettings->mContrast;
-    mBrightness = mDisplaySettings->mBrightness;
-  }
+  TakeDisplaySettings(*this);
 
   // 9. Table and unsaturated interval.
   GenerateLUT();
@@ -470,15 +477,7 @@ void TImage::SetGrayScaleContrast(long levels) {
     mMinimum = base;
   }
   const float range = mMaximum - base;
-  if (mDisplaySettings != nullptr) {
-    mFixedLimits = mDisplaySettings->mAutomaticLimits == 0;
-    if (mFixedLimits) {
-      mBlackLimit = mDisplaySettings->mBlackLimit;
-      mWhiteLimit = mDisplaySettings->mWhiteLimit;
-    }
-    mContrast = mDisplaySettings->mContrast;
-    mBrightness = mDisplaySettings->mBrightness;
-  } else if (!mFixedLimits) {
+  if (!TakeDisplaySettings(*this) && !mFixedLimits) {
     mBlackLimit = base;
     mWhiteLimit = mMaximum;
   }
