@@ -1,6 +1,6 @@
 #pragma once
 // What showing an image needs of the window layer, which installs these at start-up
-// (InstallImageWindowServices in image_windows) and tests install capturing ones. Until then
+// (InstallImageWindowServices in image/ui) and tests install capturing ones. Until then
 // images render into their own pictures but draw nothing, open no window and use the grey ramp
 // of the application's colours.
 

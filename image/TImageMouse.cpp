@@ -6,7 +6,7 @@
 #include "image/TImage.h"
 #include "app/TObjectWindow.h"
 #include "numeric/Rounding.h"
-#include "platform/Events.h"
+#include "platform/EventRecords.h"
 
 #include <array>
 #include <cmath>

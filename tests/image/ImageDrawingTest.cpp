@@ -2,7 +2,7 @@
 
 #include "app/TObjectWindow.h"
 #include "image/ImageDisplayServices.h"
-#include "platform/Events.h"
+#include "platform/EventRecords.h"
 
 #include <stdexcept>
 

@@ -1,9 +1,0 @@
-#include "app/TAtomWindow.h"
-
-TAtomWindow* gAtomWindow = nullptr;
-
-TAtomWindow::TAtomWindow() : TFloatingPalette("Atoms", 280, 28) {}
-
-TAtomWindow::~TAtomWindow() {
-  if (gAtomWindow == this) gAtomWindow = nullptr;
-}

@@ -1,7 +1,0 @@
-#include "app/TFloatingPalette.h"
-
-TFloatingPalette::TFloatingPalette(const std::string& title, int width, int height)
-    : TWindow(FloatingWindowSpec(title, width, height)) {
-  SetWindowLayer(TWindowLayerKind::kFloating);
-  Show();
-}

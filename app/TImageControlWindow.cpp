@@ -1,9 +1,0 @@
-#include "app/TImageControlWindow.h"
-
-TImageControlWindow* gImageControlWindow = nullptr;
-
-TImageControlWindow::TImageControlWindow() : TFloatingPalette("Display", 120, 303) {}
-
-TImageControlWindow::~TImageControlWindow() {
-  if (gImageControlWindow == this) gImageControlWindow = nullptr;
-}

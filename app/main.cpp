@@ -1,8 +1,0 @@
-#include "app/QuorvalisMain.h"
-#include "image/ImageWindowServices.h"
-
-int main(int argc, char** argv) {
-  // The image windows sit above the application library, so the executable connects them.
-  InstallImageWindowServices();
-  return QuorvalisMain(argc, argv);
-}

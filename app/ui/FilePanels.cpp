@@ -1,0 +1,194 @@
+#include "app/ui/FilePanels.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "image/TImage.h"
+#include "numeric/TArray.h"
+#include "platform/ui/ModalQuestions.h"
+
+using platform::FourChar;
+
+platform::FourCharCode gFileTypeToSave = FourChar("TEXT");
+platform::FourCharCode gFileCreator = FourChar("ttxt");
+TPrintFileOptions gPrintFileOptionRec;
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<TFileFormatEntry>& formats) {
+  std::vector<std::string> names;
+  for (const auto& entry : formats) names.push_back(entry.name);
+  return names;
+}
+
+bool IsValidUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return false;
+    for (int k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xc0) != 0x80) return false;
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+const std::vector<TFileFormatEntry>& ImageSaveFormats() {
+  static const std::vector<TFileFormatEntry> formats{
+      {FourChar("GCCD"), FourChar("TIFF"), "Floating Point TIFF"},
+      {FourChar("8BIM"), FourChar("TF16"), "16 Bit Grayscale TIFF"},
+      {FourChar("8BIM"), FourChar("TIF8"), "8 Bit TIFF"},
+      {FourChar("QRVS"), FourChar("MAL "), "MAL Input File"},
+      {FourChar("IMOD"), FourChar("MRC "), "MRC File"},
+      {FourChar("QRVS"), FourChar("BIN "), "Binary"},
+      {FourChar("ttxt"), FourChar("TEXT"), "ASCII"}};
+  return formats;
+}
+
+const std::vector<TFileFormatEntry>& ImageExportFormats() {
+  static const std::vector<TFileFormatEntry> formats{
+      {FourChar("QRVS"), FourChar("BIN "), "Binary"},
+      {FourChar("8BIM"), FourChar("TIF8"), "8 Bit TIFF"},
+      {FourChar("8BIM"), FourChar("TF16"), "16 Bit Grayscale TIFF"},
+      {FourChar("GCCD"), FourChar("TIFF"), "Floating Point TIFF"},
+      {FourChar("QRVS"), FourChar("MAL "), "Focal Series Reconstruction Input File(s)"},
+      {FourChar("IMOD"), FourChar("MRC "), "MRC File"},
+      {FourChar("ttxt"), FourChar("TEXT"), "ASCII"}};
+  return formats;
+}
+
+const std::vector<TFileFormatEntry>& DiffractionPatternFormats() {
+  static const std::vector<TFileFormatEntry> formats{{FourChar("ttxt"), FourChar("TEXT"), "ASCII"}};
+  return formats;
+}
+
+const std::vector<TFileFormatEntry>& PeakFileFormats() {
+  static const std::vector<TFileFormatEntry> formats{
+      {FourChar("ttxt"), FourChar("TEXT"), "Text"},
+      {FourChar("QRVS"), FourChar("TEXT"), "Quorvalis Structure File"},
+      {FourChar("GCCD"), FourChar("TEXT"), "Semper File"}};
+  return formats;
+}
+
+std::optional<std::string> PanelExtensionForType(platform::FourCharCode type) {
+  switch (type) {
+    case FourChar("BIN "): return ".bin";
+    case FourChar("MAL "): return ".dat";
+    case FourChar("MRC "): return ".mrc";
+    case FourChar("TEXT"): return ".txt";
+    case FourChar("TIFF"):
+    case FourChar("TF16"):
+    case FourChar("TIF8"):
+    case FourChar("TF32"): return ".tif";
+    default: return std::nullopt;
+  }
+}
+
+std::string RewriteExtension(const std::string& name, platform::FourCharCode type) {
+  const std::optional<std::string> extension = PanelExtensionForType(type);
+  if (!extension) return name;
+  std::string stem = name.substr(0, std::min(name.rfind('.'), name.size()));
+  if (!IsValidUtf8(stem)) stem = "untitled";
+  return stem + *extension;
+}
+
+std::optional<std::filesystem::path> ChooseSaveFile(const std::string& prompt,
+                                                    const std::string& defaultName,
+                                                    platform::FourCharCode, platform::FourCharCode) {
+  platform::TSavePanel panel;
+  panel.prompt = prompt;
+  panel.defaultName = defaultName;
+  const std::optional<platform::TSaveChoice> choice = platform::ChooseSaveFile(panel);
+  if (!choice) return std::nullopt;
+  return choice->file;
+}
+
+std::optional<std::filesystem::path> ChooseOpenFile(const std::string& prompt) {
+  platform::TOpenPanel panel;
+  panel.prompt = prompt;
+  return platform::ChooseOpenFile(panel);
+}
+
+bool IsPictureFileName(const std::string& name) {
+  for (const char* ending : {".pct", ".pict", ".svg"})
+    if (Lower(name).find(ending) != std::string::npos) return true;
+  return false;
+}
+
+std::optional<std::filesystem::path> ChooseOpenPICTFile(const std::filesystem::path& folder) {
+  platform::TOpenPanel panel;
+  panel.prompt = "Open Picture";
+  panel.folder = folder;
+  panel.nameFilters = {"Pictures (*.svg *.pct *.PCT *.pict *.PICT)"};
+  const auto file = platform::ChooseOpenFile(panel);
+  if (file && !IsPictureFileName(file->filename().string())) return std::nullopt;
+  return file;
+}
+
+std::optional<TFormatChoice> ChooseFormatFile(const std::string& prompt,
+                                              const std::string& defaultName,
+                                              const std::vector<TFileFormatEntry>& formats,
+                                              platform::FourCharCode initialType) {
+  platform::TSavePanel panel;
+  panel.prompt = prompt;
+  panel.defaultName = defaultName;
+  panel.formats = Names(formats);
+  const auto initial = std::find_if(formats.begin(), formats.end(),
+                                    [&](const auto& entry) { return entry.type == initialType; });
+  panel.format = initial == formats.end() ? 0 : static_cast<int>(initial - formats.begin());
+  const std::optional<platform::TSaveChoice> choice = platform::ChooseSaveFile(panel);
+  if (!choice || formats.empty()) return std::nullopt;
+  const TFileFormatEntry& entry =
+      formats[static_cast<std::size_t>(std::clamp<int>(choice->format, 0, static_cast<int>(formats.size()) - 1))];
+  TFormatChoice result;
+  result.type = entry.type;
+  result.creator = entry.creator;
+  result.file = choice->file.parent_path() / RewriteExtension(choice->file.filename().string(), entry.type);
+  return result;
+}
+
+std::optional<TFormatChoice> ChooseImageFileName(const std::string& defaultName) {
+  auto choice = ChooseFormatFile("Save Image As", defaultName, ImageExportFormats(), gFileTypeToSave);
+  if (choice) {
+    gFileTypeToSave = choice->type;
+    gFileCreator = choice->creator;
+  }
+  return choice;
+}
+
+std::optional<TFormatChoice> ChooseDiffractionPatternFileName() {
+  return ChooseFormatFile("Save Diffraction Pattern", "DiffractionPattern",
+                          DiffractionPatternFormats(), FourChar("TEXT"));
+}
+
+platform::FourCharCode InitialImageSaveType(const TImage& image) {
+  if (Lower(image.mName).find(".tif") == std::string::npos) return FourChar("TIFF");
+  const float maximum = image.mData->Max();
+  if (maximum > 200 && maximum < 256) return FourChar("TIF8");
+  if (maximum > 256 && maximum < 65536) return FourChar("TF16");
+  return FourChar("TIFF");
+}
+
+std::optional<TFormatChoice> ChooseImageSaveFile(const TImage& image) {
+  const std::string& name = image.mName;
+  const std::size_t dot = name.rfind('.');
+  const std::string defaultName = dot == std::string::npos ? name : name.substr(0, dot) + ".tif";
+  return ChooseFormatFile("Save Image", defaultName, ImageSaveFormats(), InitialImageSaveType(image));
+}
+
+int PeakFileKind(platform::FourCharCode creator) {
+  switch (creator) {
+    case FourChar("QRVS"): return 2;
+    case FourChar("GCCD"): return 3;
+    default: return 1;
+  }
+}

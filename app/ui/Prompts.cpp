@@ -1,0 +1,162 @@
+#include "app/ui/Prompts.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "app/ui/EncodeNumber.h"
+#include "app/ui/TNibDialog.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/PlatformWindow.h"
+
+namespace {
+
+// One run of a dialog of "prompts": the caller fills it through `fill` and reads it through
+// `read` (only when it was accepted); the port that was current is current again afterwards.
+template <typename Fill, typename Read>
+short RunPrompt(const char* window, Fill fill, Read read) {
+  platform::TPortSaver port(platform::CurrentPort());
+  auto dialog = std::make_unique<TNibDialog>("prompts", window);
+  fill(*dialog);
+  const short result = dialog->DoModal();
+  if (result == 1) read(*dialog);
+  return result;
+}
+
+short Ask(const char* window, int messageControl, const std::string& message) {
+  return RunPrompt(
+      window, [&](TNibDialog& dialog) { dialog.SetDialogItemText(messageControl, message); },
+      [](TNibDialog&) {});
+}
+
+// The field's number when the whole field reads as one (surrounding blanks allowed).
+template <typename T>
+std::optional<T> ReadNumber(const TNibDialog& dialog, int field) {
+  const auto text = dialog.GetDialogItemText(field);
+  if (!text) return std::nullopt;
+  const char* begin = text->c_str();
+  char* end = nullptr;
+  errno = 0;
+  T value{};
+  if constexpr (std::is_same_v<T, float>)
+    value = std::strtof(begin, &end);
+  else
+    value = std::strtol(begin, &end, 10);
+  if (end == begin || errno == ERANGE) return std::nullopt;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+
+std::string Format(const char* format, double value) {
+  char buffer[64];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::snprintf(buffer, sizeof buffer, format, value);
+#pragma GCC diagnostic pop
+  return buffer;
+}
+
+void FocusFirstField(TNibDialog& dialog) {
+  if (platform::TPlatformWindow* window = dialog.PlatformWindow()) {
+    window->FocusControl(platform::QrvsId(3));
+    window->SelectControlText(platform::QrvsId(3));
+  }
+}
+
+template <typename T>
+void PromptTwo(const std::string& prompt, const std::string& a, const std::string& b, T* outA,
+               T* outB) {
+  RunPrompt(
+      "Get2Numbers",
+      [&](TNibDialog& dialog) {
+        dialog.SetDialogItemText(2, prompt);
+        dialog.SetDialogItemText(3, a);
+        dialog.SetDialogItemText(4, b);
+        FocusFirstField(dialog);
+      },
+      [&](TNibDialog& dialog) {
+        if (const auto value = ReadNumber<T>(dialog, 3)) *outA = *value;
+        if (const auto value = ReadNumber<T>(dialog, 4)) *outB = *value;
+      });
+}
+
+template <typename T>
+T PromptOne(const std::string& prompt, const std::string& shown, T value) {
+  RunPrompt(
+      "Get1Number",
+      [&](TNibDialog& dialog) {
+        dialog.SetDialogItemText(2, prompt);
+        dialog.SetDialogItemText(3, shown);
+        FocusFirstField(dialog);
+      },
+      [&](TNibDialog& dialog) {
+        if (const auto read = ReadNumber<T>(dialog, 3)) value = *read;
+      });
+  return value;
+}
+
+}  // namespace
+
+bool YesNoDialog(const std::string& message) { return Ask("YesNoDialog", 3, message) == 1; }
+
+SaveAnswer SaveDialog(const std::string& message) {
+  switch (Ask("SaveDialog", 4, message)) {
+    case 1: return SaveAnswer::kSave;
+    case 2: return SaveAnswer::kDontSave;
+    default: return SaveAnswer::kCancel;
+  }
+}
+
+bool ContinueCancelDialog(const std::string& message) {
+  return Ask("ContinueCancelDialog", 3, message) == 1;
+}
+
+bool OkCancelDialog(const std::string& message) { return Ask("OKCancelDialog", 3, message) == 1; }
+
+bool TwoButtonDialog(const std::string& message, const std::string& secondTitle,
+                     const std::string& firstTitle) {
+  return RunPrompt(
+             "TwoButtonDialog",
+             [&](TNibDialog& dialog) {
+               dialog.SetDialogItemText(3, message);
+               dialog.SetControlTitle(2, secondTitle);
+               dialog.SetControlTitle(1, firstTitle);
+             },
+             [](TNibDialog&) {}) == 1;
+}
+
+void Prompt2Floats(const std::string& prompt, float a, float b, float* outA, float* outB) {
+  *outA = a;
+  *outB = b;
+  PromptTwo(prompt, Format("%.2f", a), Format("%.2f", b), outA, outB);
+}
+
+void Prompt2Integers(const std::string& prompt, long a, long b, long* outA, long* outB) {
+  *outA = a;
+  *outB = b;
+  PromptTwo(prompt, std::to_string(a), std::to_string(b), outA, outB);
+}
+
+float PromptFloat(const std::string& prompt, float value) {
+  return PromptOne(prompt, Format("%.4f", value), value);
+}
+
+long PromptInteger(const std::string& prompt, long value) {
+  return PromptOne(prompt, std::to_string(value), value);
+}
+
+short GetNumber(const std::string& prompt, float& value) {
+  return RunPrompt(
+      "PromptNumber",
+      [&](TNibDialog& dialog) {
+        dialog.SetDialogItemText(2, prompt);
+        dialog.SetDialogItemText(3, EncodeNumber(value));
+        FocusFirstField(dialog);
+      },
+      [&](TNibDialog& dialog) {
+        if (const auto read = ReadNumber<float>(dialog, 3)) value = *read;
+      });
+}

@@ -1,0 +1,62 @@
+#include "app/ui/TClipBoard.h"
+
+#include <algorithm>
+
+#include "app/TObject.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/Port.h"
+
+TClipBoard* gClipBoard = nullptr;
+
+TClipBoard::TClipBoard(int size) : mSize(size), mObjects(std::make_unique<TObjectList>()) {}
+
+TClipBoard::~TClipBoard() = default;
+
+void TClipBoard::Clear() { mObjects = std::make_unique<TObjectList>(); }
+
+void TClipBoard::AddObject(TObject* object) {
+  if (object == nullptr) return;
+  if (!IsEmpty()) Clear();
+  object->mOwnedByList = true;
+  mObjects->AddObject(object);
+}
+
+platform::Rect TClipBoard::Bounds() const {
+  platform::Rect bounds;
+  for (int i = 0; i < mObjects->Count(); ++i) {
+    const platform::Rect r = mObjects->GetObject(i)->GetObjectRect();
+    if (i == 0) {
+      bounds = r;
+      continue;
+    }
+    bounds = platform::MakeRect(std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                                std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom));
+  }
+  return bounds;
+}
+
+std::unique_ptr<platform::TOffscreenWorld> TClipBoard::Render() const {
+  const platform::Rect bounds = Bounds();
+  if (IsEmpty() || bounds.IsEmpty()) return nullptr;
+  const int width = std::min(bounds.Width(), mSize), height = std::min(bounds.Height(), mSize);
+  // The world's local coordinates are those of the objects, so they draw where they lie.
+  auto world = std::make_unique<platform::TOffscreenWorld>(
+      platform::MakeRect(bounds.left, bounds.top, bounds.left + width, bounds.top + height), 32);
+  for (int i = 0; i < mObjects->Count(); ++i) mObjects->GetObject(i)->Draw(world->Port(), true);
+  return world;
+}
+
+bool IsClipBoardEmpty() { return gClipBoard == nullptr || gClipBoard->IsEmpty(); }
+void ClearClipBoard() {
+  if (gClipBoard != nullptr) gClipBoard->Clear();
+}
+void AddObjectToClipBoard(TObject* object) {
+  if (gClipBoard != nullptr)
+    gClipBoard->AddObject(object);
+  else
+    delete object;
+}
+TObject* GetClipBoardObject(int index) {
+  return gClipBoard != nullptr ? gClipBoard->GetObject(index) : nullptr;
+}
+platform::Rect GetClipBoardRect() { return gClipBoard != nullptr ? gClipBoard->Bounds() : platform::Rect{}; }

@@ -1,0 +1,69 @@
+#include "app/ui/TNibDialog.h"
+
+#include "app/UserMessages.h"
+#include "platform/ui/PlatformWindow.h"
+
+TNibDialog::TNibDialog(const std::string& nibFile, const std::string& windowName,
+                       TCommander* commander)
+    : TWindow(nibFile, windowName, commander) {
+  SetWindowLayer(TWindowLayerKind::kDialog);
+  if (PlatformWindow() != nullptr) Show();
+}
+
+TNibDialog::~TNibDialog() = default;
+
+short TNibDialog::DoModal() {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) {
+    // A missing layout must not leave the caller waiting for an answer nobody can give.
+    PutMessage("The dialog could not be shown: its layout is missing");
+    mDone = true;
+    mResult = 0;
+    return mResult;
+  }
+  Show();
+  Select();
+  Draw();
+  SetArrowCursor();
+  window->RunModalLoop([this] { return mDone; });
+  return mResult;
+}
+
+bool TNibDialog::DoMouseDownInContent(const platform::TMouseEvent&) { return false; }
+
+void TNibDialog::DoKeyDown(const platform::TKeyEvent& key) {
+  if (PlatformWindow() == nullptr) return;
+  if (const int control = PlatformWindow()->FocusedControl(); control != 0)
+    DoKeyDownInControl(control, key);
+}
+
+bool TNibDialog::HandleCommand(std::uint32_t cmd) {
+  switch (cmd) {
+    case platform::FourChar("ok  "):
+    case platform::FourChar("save"): {
+      if (const short invalid = VerifyInput(); invalid != 0) {
+        mResult = invalid;
+        if (PlatformWindow() != nullptr) PlatformWindow()->FocusControl(platform::QrvsId(invalid));
+      } else {
+        mDone = true;
+        mResult = 1;
+        CollectDialogInput();
+      }
+      // The dialog answered the button: the command goes no further down the road (the
+      // application would take 'save' as saving the document).
+      DoDialogCommand(cmd);
+      return true;
+    }
+    case platform::FourChar("not!"):
+    case platform::FourChar("clos"):
+      mDone = true;
+      mResult = 0;
+      return true;
+    case platform::FourChar("no  "):
+      mDone = true;
+      mResult = 2;
+      return true;
+    default:
+      return DoDialogCommand(cmd);
+  }
+}

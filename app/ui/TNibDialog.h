@@ -1,0 +1,47 @@
+#pragma once
+// The base of the parameter dialogs: a window made from a layout, run modally until one of its
+// buttons ends it. Buttons send 'ok  ' or 'save' (accept, after VerifyInput), 'not!' or 'clos'
+// (cancel), 'no  ' (the third answer) and the dialog's own commands ('dg01' ...). A run answers
+// 1 accepted, 0 cancelled, 2 the third answer. The caller fills the dialog (SetDialogData), runs
+// it once, reads it (GetDialogData or the subclass's fields) and deletes it.
+
+#include <cstdint>
+#include <string>
+
+#include "app/ui/TWindow.h"
+
+class TNibDialog : public TWindow {
+public:
+  // The layout `windowName` of the layout file `nibFile`, shown at once when it was made.
+  TNibDialog(const std::string& nibFile, const std::string& windowName,
+             TCommander* commander = nullptr);
+  ~TNibDialog() override;
+
+  // Runs until a command ends the dialog and returns the result. A dialog whose window could
+  // not be made says so and answers 0 (cancelled) at once.
+  virtual short DoModal();
+  // 0 when every field is valid, else the control number of the first invalid one.
+  virtual short VerifyInput() { return 0; }
+  // The dialog's own buttons; true when taken.
+  virtual bool DoDialogCommand(std::uint32_t cmd) {
+    (void)cmd;
+    return false;
+  }
+  virtual void SetDialogData(void* record) { (void)record; }
+  virtual void GetDialogData(void* record) { (void)record; }
+  // Reads the controls into the subclass's fields when the dialog is accepted.
+  virtual void CollectDialogInput() {}
+
+  // A click in a dialog never switches the tool palette.
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  // Every key, Command keys included, goes to the control with the keyboard focus.
+  void DoKeyDown(const platform::TKeyEvent& key) override;
+  bool HandleCommand(std::uint32_t cmd) override;
+
+  bool Done() const { return mDone; }
+  short Result() const { return mResult; }
+
+protected:
+  bool mDone = false;
+  short mResult = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The one-line status window: what a long computation is doing, "IDLE" when nothing runs.
+
+#include <string>
+#include <string_view>
+
+#include "app/ui/TFloatingPalette.h"
+
+class TStatusWindow : public TFloatingPalette {
+public:
+  TStatusWindow();
+  ~TStatusWindow() override;
+
+  // Cut to 255 bytes; not drawn until the next update.
+  void SetText(std::string_view text);
+  const std::string& Text() const { return mText; }
+  // Red 9-point text; a text wider than the window is split over two lines.
+  void Draw() override;
+
+private:
+  std::string mText;
+};
+
+extern TStatusWindow* gStatusWindow;

@@ -1,0 +1,220 @@
+#include "app/ui/TTextWindow.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "app/ui/Prompts.h"
+#include "app/UserMessages.h"
+#include "platform/ui/Events.h"
+#include "platform/FileReplace.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/TextView.h"
+
+platform::Point gImageWindowPosition{150, 90};
+
+namespace {
+
+void (*gScriptRunner)(std::string_view) = nullptr;
+
+// The focused text view sets the state of the editing commands itself.
+bool ViewCommandStatus(const platform::TTextView* view, std::uint32_t cmd) {
+  bool enabled = false;
+  if (view == nullptr || !view->CommandStatus(cmd, &enabled)) return false;
+  platform::EnableMenuCommand(cmd, enabled);
+  return true;
+}
+
+}  // namespace
+
+void CascadeWindow(TWindow& window) {
+  if (gImageWindowPosition.h > 960) gImageWindowPosition.h = 150;
+  if (gImageWindowPosition.v > 700) gImageWindowPosition.v = 90;
+  window.MoveTopLeftOfContentTo(gImageWindowPosition.h, gImageWindowPosition.v);
+  gImageWindowPosition.h += 10;
+  gImageWindowPosition.v += 10;
+}
+
+std::unique_ptr<platform::TTextView> AttachWindowTextView(TWindow& window) {
+  if (window.PlatformWindow() == nullptr) return nullptr;
+  auto view = platform::TTextView::Attach(*window.PlatformWindow(), platform::QrvsId(1));
+  if (view) view->SetFont("monaco", 10, platform::kPlainText);
+  return view;
+}
+
+bool WriteTextFile(const std::filesystem::path& file, std::string_view text) {
+  if (platform::ReplaceFileContents(file, text)) return true;
+  PutMessage("Failed to create the file " + file.filename().string());
+  return false;
+}
+
+// ---- TTextWindow --------------------------------------------------------------------------
+
+TTextWindow::TTextWindow(const std::string& title) : TTextWindow("TextWindow2", title, Kind::kEditable) {}
+
+TTextWindow::TTextWindow(const std::filesystem::path& file)
+    : TTextWindow(file, Kind::kEditable) {}
+
+TTextWindow::TTextWindow(const char* layout, const std::string& title, Kind kind)
+    : TWindow("main", layout), mKind(kind) {
+  if (kind != Kind::kLog) {
+    if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(title.empty() ? "Text Window" : title);
+    CascadeWindow(*this);
+    // A text window's content is the caller's, never saved yet: closing asks about it.
+    SetContentChanged(true);
+  }
+  mTextView = AttachWindowTextView(*this);
+  if (!mTextView) return;
+  if (kind == Kind::kStatic)
+    mTextView->SetReadOnly(true);
+  else
+    mTextView->SetFocusPart(1);
+}
+
+TTextWindow::TTextWindow(const std::filesystem::path& file, Kind kind)
+    : TTextWindow("TextWindow2", file.filename().string(), kind) {
+  LoadFile(file);
+}
+
+TTextWindow::~TTextWindow() = default;
+
+void TTextWindow::PrintText(std::string_view text) {
+  if (mTextView) mTextView->Append(text);
+  ProcessEvents();
+}
+
+bool TTextWindow::LoadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    PutMessage("Could not open file " + file.string());
+    return false;
+  }
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) {
+    PutMessage("Could not read file " + file.string());
+    return false;
+  }
+  if (mTextView) mTextView->SetText(text);
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(file.filename().string());
+  return true;
+}
+
+std::string TTextWindow::Text() const { return mTextView ? mTextView->Text() : std::string(); }
+
+bool TTextWindow::SaveContent(const std::filesystem::path& file) {
+  if (!mTextView) return false;
+  return WriteTextFile(file, mTextView->Text());
+}
+
+void TTextWindow::OnCommandClear() {
+  if (mTextView) mTextView->SetText("");
+}
+
+void TTextWindow::OnCommandClose() {
+  if (ContentChanged() && !platform::OptionKeyDown()) {
+    switch (SaveDialog("Do you want to save the Parameters file before closing the window?")) {
+      case SaveAnswer::kSave:
+        if (!Save()) return;  // cancelled or failed: the text stays on screen
+        break;
+      case SaveAnswer::kDontSave:
+        SetContentChanged(false);
+        break;
+      case SaveAnswer::kCancel:
+        return;
+    }
+  }
+  CloseWindow();
+}
+
+void TTextWindow::DoActivate(bool active) {
+  if (mTextView) mTextView->SetActive(active);
+}
+
+bool TTextWindow::HandleCommand(std::uint32_t cmd) {
+  if (mTextView && mTextView->HandleCommand(cmd)) return true;
+  switch (cmd) {
+    case platform::FourChar("clea"): OnCommandClear(); return true;
+    case platform::FourChar("clos"): OnCommandClose(); return true;
+    case platform::FourChar("prnt"): OnCommandPrint(); return true;
+    case platform::FourChar("save"): OnCommandSave(); return true;
+    case platform::FourChar("svas"): OnCommandSaveAs(); return true;
+    case platform::FourChar("svwn"): return true;
+    default: return false;
+  }
+}
+
+bool TTextWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  if (ViewCommandStatus(mTextView.get(), cmd)) return true;
+  switch (cmd) {
+    case platform::FourChar("save"):
+      platform::SetMenuCommandText(cmd, "Save Log Window");
+      [[fallthrough]];
+    case platform::FourChar("clos"):
+    case platform::FourChar("copy"):
+    case platform::FourChar("prnt"):
+    case platform::FourChar("svwn"):
+      platform::EnableMenuCommand(cmd, true);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- TStaticTextWindow --------------------------------------------------------------------
+
+TStaticTextWindow::TStaticTextWindow(const std::string& title)
+    : TTextWindow("TextWindow2", title, Kind::kStatic) {}
+
+TStaticTextWindow::TStaticTextWindow(const std::filesystem::path& file)
+    : TTextWindow(file, Kind::kStatic) {}
+
+void TStaticTextWindow::DoKeyDownInControl(int, const platform::TKeyEvent&) {}
+
+// ---- TTextEditWindow ----------------------------------------------------------------------
+
+TTextEditWindow::TTextEditWindow() : TWindow("main", "TextWindow") {
+  Show();
+  mTextView = AttachWindowTextView(*this);
+  if (mTextView) mTextView->SetFocusPart(1);
+}
+
+TTextEditWindow::~TTextEditWindow() = default;
+
+void TTextEditWindow::DoKeyDownInControl(int, const platform::TKeyEvent& key) {
+  // Enter runs the whole text; it stays in the window.
+  if (key.charCode == 3) ExecuteScript(Text());
+}
+
+std::string TTextEditWindow::Text() const { return mTextView ? mTextView->Text() : std::string(); }
+
+bool TTextEditWindow::HandleCommand(std::uint32_t cmd) {
+  if (mTextView && mTextView->HandleCommand(cmd)) return true;
+  switch (cmd) {
+    case platform::FourChar("clos"): OnCommandClose(); return true;
+    case platform::FourChar("prnt"): OnCommandPrint(); return true;
+    case platform::FourChar("svwn"): return true;
+    default: return false;
+  }
+}
+
+bool TTextEditWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  if (ViewCommandStatus(mTextView.get(), cmd)) return true;
+  if (TWindow::UpdateCommandStatus(cmd)) return true;
+  if (cmd != platform::FourChar("copy") && cmd != platform::FourChar("prnt") &&
+      cmd != platform::FourChar("svwn"))
+    return false;
+  platform::EnableMenuCommand(cmd, true);
+  return true;
+}
+
+// ---- Scripts ------------------------------------------------------------------------------
+
+void SetScriptRunner(void (*runner)(std::string_view text)) { gScriptRunner = runner; }
+
+void ExecuteScript(std::string_view text) {
+  if (gScriptRunner != nullptr)
+    gScriptRunner(text);
+  else
+    PutMessage("Scripts cannot run: this program was built without its script interpreter");
+}

@@ -1,0 +1,121 @@
+#include "image/ui/ImageWindowServices.h"
+
+#include "image/ImageDisplayServices.h"
+#include "image/ImageServices.h"
+#include "graph/TGraphWindow.h"
+#include "image/TImage.h"
+#include "image/ui/TImageEditDialog.h"
+#include "imagewindow/TImageWindow.h"
+#include "app/ui/ApplicationFunctions.h"
+#include "app/ui/TTable.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+#include <cstring>
+
+namespace {
+
+TWindow* WindowOf(const TImage& image) { return dynamic_cast<TWindow*>(image.GetWindow()); }
+
+void CopyPicture(const TIndexedPicture& picture, const platform::ColorTable& colors,
+                 platform::TPort& port, const platform::Rect& source, const platform::Rect& target) {
+  // The table of an 8-bit world holds at most 256 colours.
+  platform::ColorTable table(colors.begin(), colors.begin() + std::min<std::size_t>(colors.size(), 256));
+  platform::TOffscreenWorld world(picture.Bounds(), 8, table);
+  platform::TPort& worldPort = world.Port();
+  std::uint8_t* base = worldPort.BaseAddress();
+  const int rowBytes = worldPort.RowBytes();
+  for (std::int32_t y = 0; y < picture.mHeight; ++y)
+    std::memcpy(base + static_cast<std::ptrdiff_t>(y) * rowBytes, picture.Row(y),
+                static_cast<std::size_t>(picture.mWidth));
+  platform::CopyBits(worldPort, port, source, target, platform::TransferMode::Copy);
+}
+
+void DrawProfile(platform::TPort& port, const std::vector<platform::Point>& points,
+                 std::int32_t width, std::int32_t height, const platform::Rect& target) {
+  if (points.empty()) return;
+  platform::TOffscreenWorld world(platform::MakeRect(0, 0, width, height), port.Depth());
+  platform::TPort& p = world.Port();
+  p.ForeColor(port.GetForeColor());
+  p.MoveTo(points.front().h, points.front().v);
+  for (std::size_t i = 1; i < points.size(); ++i) p.LineTo(points[i].h, points[i].v);
+  platform::CopyBits(p, port, world.Bounds(), target, platform::TransferMode::Copy);
+}
+
+void DrawSelectionFrame(platform::TPort& port, const platform::Rect& r) {
+  port.ForeColor({65535, 0, 0});
+  port.FrameRect(r);
+  port.ForeColor({0, 65535, 0});
+  for (const platform::Point c : {platform::Point{r.left, r.top}, platform::Point{r.right, r.top},
+                                  platform::Point{r.left, r.bottom}, platform::Point{r.right, r.bottom}})
+    port.PaintRect(platform::MakeRect(c.h - 3, c.v - 3, c.h + 3, c.v + 3));
+  port.ForeColor(platform::kBlack);
+}
+
+TObjectWindow* OpenWindow(TImage& image, ImageDisplayMode mode, const std::string& title) {
+  switch (mode) {
+    case ImageDisplayMode::kImageDisplay: {
+      auto* window = new TImageWindow(image.GetImageDisplayRect(), title, &image);
+      window->DoUpdate();
+      return window;
+    }
+    case ImageDisplayMode::kLineGraphDisplay:
+    case ImageDisplayMode::kXYGraphDisplay:
+    case ImageDisplayMode::kComplexGraphDisplay: {
+      auto* window = new TGraphWindow(&image);
+      window->DoUpdate(false);
+      return window;
+    }
+    case ImageDisplayMode::kTableDisplay: {
+      auto* window = new TTableWindow(std::unique_ptr<TImage>(&image));
+      window->DoUpdate();
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallImageWindowServices() {
+  TImageDisplaySinks sinks;
+  sinks.appColorTable = [] { return GetAppColorTable(); };
+  sinks.copyPicture = CopyPicture;
+  sinks.drawProfile = DrawProfile;
+  sinks.drawSelectionFrame = DrawSelectionFrame;
+  sinks.updateWindow = [](TImage& image) {
+    if (TWindow* window = WindowOf(image)) window->DoUpdate();
+  };
+  sinks.openWindow = OpenWindow;
+  sinks.selectWindow = [](TImage& image) {
+    if (TWindow* window = WindowOf(image)) window->Select();
+  };
+  sinks.trackMouse = [](TObjectWindow* objectWindow,
+                        const std::function<void(platform::Point, const platform::TModifiers&)>& onMove) {
+    auto* window = dynamic_cast<TWindow*>(objectWindow);
+    if (window == nullptr || window->PlatformWindow() == nullptr) return;
+    platform::TrackMouse(*window->PlatformWindow(),
+                         [&](platform::Point p) { onMove(p, platform::ModifiersNow()); });
+  };
+  sinks.modifiers = [] { return platform::ModifiersNow(); };
+  sinks.popUpMenu = [](const std::string& nib, const std::string& menu, int checked,
+                       platform::Point where) {
+    return platform::PopUpMenu(nib, menu, checked, where);
+  };
+  sinks.invalidate = [](TObjectWindow* objectWindow, const platform::Rect& area) {
+    if (auto* window = dynamic_cast<TWindow*>(objectWindow)) window->InvalidateArea(area);
+  };
+  InstallImageDisplaySinks(std::move(sinks));
+
+  TImageSinks imageSinks = InstallImageSinks({});
+  imageSinks.editImage = [](TImage* image) {
+    if (image == nullptr) return;
+    TImageEditDialog dialog(image);
+    if (dialog.DoModal() == 1)
+      if (TWindow* window = WindowOf(*image)) window->DoUpdate();
+  };
+  InstallImageSinks(std::move(imageSinks));
+}

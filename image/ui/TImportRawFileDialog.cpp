@@ -1,0 +1,135 @@
+#include "image/ui/TImportRawFileDialog.h"
+
+#include "image/ui/DialogFields.h"
+#include "app/UserMessages.h"
+#include "platform/ui/PlatformWindow.h"
+
+#include <cmath>
+#include <vector>
+
+std::int32_t gImportFileWidth = 0;
+std::int32_t gImportFileHeight = 0;
+std::int32_t gImportFileSize = 0;
+float gImportFileAngle = 0;
+
+namespace {
+
+constexpr int kWidth = 5;
+constexpr int kHeight = 6;
+constexpr int kOffset = 11;
+constexpr int kAngle = 61;
+
+// The bytes of one value of the type; 0 for types the dialog does not offer.
+std::int16_t ElementBytes(ImageDataType type) {
+  const auto t = static_cast<int>(type);
+  return t >= 1 && t <= 10 ? static_cast<std::int16_t>(BytesPerPixel(type)) : 0;
+}
+
+}  // namespace
+
+TImportRawFileDialog::TImportRawFileDialog(RawImageFileRecord* record)
+    : TNibDialog("Quantitative", "ImportData"),
+      mRecord(record),
+      mBytesPerElement(record->bytesPerElement),
+      mFileSize(record->fileSize),
+      mHeaderOffset(record->headerOffset),
+      mDataType(record->dataType) {
+  if (const std::int16_t bytes = ElementBytes(mDataType); bytes != 0) mBytesPerElement = bytes;
+  if (PlatformWindow() != nullptr) {
+    std::vector<std::string> types(gRawDataTypes.begin(), gRawDataTypes.end());
+    PlatformWindow()->SetPopupItems(platform::QrvsId(4), types);
+  }
+  SetControlValue(4, static_cast<int>(mDataType));
+  mDataBytes = mFileSize - mHeaderOffset;
+  mPixelCount = mBytesPerElement > 0 ? mDataBytes / mBytesPerElement : 0;
+  float angle = 90.0f;
+  if (mFileSize == gImportFileSize) {
+    SetFieldInteger(*this, kWidth, gImportFileWidth);
+    SetFieldInteger(*this, kHeight, gImportFileHeight);
+    angle = gImportFileAngle;
+  } else {
+    SetFieldInteger(*this, kWidth, record->width);
+    SetFieldInteger(*this, kHeight, record->height);
+    GuessSize();
+  }
+  SetDialogItemText(45, "Import from: " + record->name);
+  SetFieldInteger(*this, 3, mFileSize);
+  SetFieldInteger(*this, kOffset, mHeaderOffset);
+  SetControlValue(12, record->swapBytes ? 1 : 0);
+  // The sampling of the open structure's simulated images; none here.
+  SetFieldInteger(*this, 58, 0);
+  SetFieldInteger(*this, 59, 0);
+  SetFieldNumber(*this, 60, "%.2f", 90.0);
+  SetFieldNumber(*this, kAngle, "%.2f", angle);
+  if (PlatformWindow() != nullptr) PlatformWindow()->FocusControl(platform::QrvsId(kWidth));
+}
+
+void TImportRawFileDialog::GuessSize() {
+  if (mPixelCount <= 0) return;
+  const auto width = static_cast<long>(std::sqrt(static_cast<double>(mPixelCount)));
+  SetFieldInteger(*this, kWidth, width);
+  SetFieldInteger(*this, kHeight, mPixelCount / width);
+}
+
+void TImportRawFileDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+  if (controlId == kHeight) {
+    if (const long h = FieldInteger(*this, kHeight); h > 0) SetFieldInteger(*this, kWidth, mPixelCount / h);
+  } else if (controlId == kWidth) {
+    if (const long w = FieldInteger(*this, kWidth); w > 0) SetFieldInteger(*this, kHeight, mPixelCount / w);
+  } else if (controlId == kOffset) {
+    mHeaderOffset = FieldInteger(*this, kOffset);
+    if (const std::int16_t bytes = ElementBytes(mDataType); bytes != 0) mBytesPerElement = bytes;
+    mDataBytes = mFileSize - mHeaderOffset;
+    mPixelCount = mBytesPerElement > 0 ? mDataBytes / mBytesPerElement : 0;
+    GuessSize();
+  }
+}
+
+bool TImportRawFileDialog::DoDialogCommand(std::uint32_t cmd) {
+  if (cmd == platform::FourChar("dg04")) {
+    mDataType = static_cast<ImageDataType>(GetControlValue(4));
+    if (const std::int16_t bytes = ElementBytes(mDataType); bytes != 0) mBytesPerElement = bytes;
+    const long count = mBytesPerElement > 0 ? mDataBytes / mBytesPerElement : 0;
+    if (count != mPixelCount) {
+      mPixelCount = count;
+      GuessSize();
+    }
+  }
+  return false;
+}
+
+short TImportRawFileDialog::VerifyInput() {
+  const long width = FieldInteger(*this, kWidth);
+  const long height = FieldInteger(*this, kHeight);
+  const long offset = FieldInteger(*this, kOffset);
+  if (width < 1 || height < 1) {
+    PutMessage("The width and height of the image must be at least 1 pixel");
+    return width < 1 ? kWidth : kHeight;
+  }
+  if (offset < 0) {
+    PutMessage("The header length must not be negative");
+    return kOffset;
+  }
+  const std::int16_t bytes = ElementBytes(mDataType);
+  const double needed = static_cast<double>(width) * static_cast<double>(height) * bytes + offset;
+  if (needed > static_cast<double>(mFileSize)) {
+    PutMessage("The file holds " + std::to_string(mFileSize) + " bytes, fewer than the " +
+               std::to_string(static_cast<long long>(needed)) +
+               " bytes that the header and the image of that size and type need");
+    return kWidth;
+  }
+  return 0;
+}
+
+void TImportRawFileDialog::CollectDialogInput() {
+  mRecord->dataType = static_cast<ImageDataType>(GetControlValue(4));
+  mRecord->width = static_cast<std::int32_t>(FieldInteger(*this, kWidth));
+  mRecord->height = static_cast<std::int32_t>(FieldInteger(*this, kHeight));
+  mRecord->headerOffset = static_cast<std::int32_t>(FieldInteger(*this, kOffset));
+  mRecord->swapBytes = GetControlValue(12) != 0;
+  mRecord->angle = static_cast<float>(FieldNumber(*this, kAngle));
+  gImportFileWidth = mRecord->width;
+  gImportFileHeight = mRecord->height;
+  gImportFileSize = mRecord->fileSize;
+  gImportFileAngle = mRecord->angle;
+}

@@ -1,0 +1,44 @@
+#include "image/ui/TwoImageCommands.h"
+
+#include "image/ImageCorrelation.h"
+#include "image/ImageDisplayServices.h"
+#include "image/ui/TCrossCorrelateDialog.h"
+#include "image/TImage.h"
+#include "image/ui/TImageConvolutionDialog.h"
+#include "imagewindow/TImageWindow.h"
+
+#include <memory>
+
+namespace {
+
+const TImage* ImageOf(const TImageWindow* window) {
+  return window != nullptr ? window->Image() : nullptr;
+}
+
+}  // namespace
+
+void CrossCorrelateImages(const TWindowList* windows, TImageWindow* given) {
+  TImageWindow* first = nullptr;
+  TImageWindow* second = nullptr;
+  {
+    TCrossCorrelateDialog dialog(windows, given);
+    if (dialog.DoModal() != 1) return;
+    dialog.GetImageChoices(&first, &second);
+  }
+  if (ImageOf(first) == nullptr || ImageOf(second) == nullptr) return;
+  DisplayInNewWindow(Correlate(ImageOf(first), ImageOf(second)));
+}
+
+void ConvolveImages(const TWindowList* windows, TImageWindow* given, bool deconvolve) {
+  TImageWindow* image = nullptr;
+  TImageWindow* psf = nullptr;
+  bool centre = false;
+  {
+    TImageConvolutionDialog dialog(windows, given);
+    if (dialog.DoModal() != 1) return;
+    dialog.GetImageChoices(&image, &psf, centre);
+  }
+  if (ImageOf(image) == nullptr || ImageOf(psf) == nullptr) return;
+  DisplayInNewWindow(deconvolve ? DeConvolve(ImageOf(image), ImageOf(psf), centre)
+                  : Convolve(ImageOf(image), ImageOf(psf), centre));
+}

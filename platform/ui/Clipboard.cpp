@@ -1,0 +1,122 @@
+#include "platform/ui/Clipboard.h"
+
+#include "platform/ui/PlatformInternal.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace platform {
+
+namespace {
+
+// The count starts at 0 and follows the toolkit's change signal from the first call on.
+std::uint64_t& ChangeCount() {
+  static std::uint64_t count = 0;
+  static bool connected = false;
+  if (!connected && QGuiApplication::clipboard() != nullptr) {
+    connected = true;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                     QGuiApplication::clipboard(), [] { ++count; });
+  }
+  return count;
+}
+
+QByteArray PngOf(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Mime data whose image is drawn when a reader first asks for it.
+class TPromisedImage : public QMimeData {
+public:
+  explicit TPromisedImage(std::function<std::unique_ptr<TOffscreenWorld>()> render)
+      : mRender(std::move(render)) {}
+
+  QStringList formats() const override {
+    QStringList list = QMimeData::formats();
+    list << "image/png";
+    return list;
+  }
+  bool hasFormat(const QString& format) const override {
+    return format == "image/png" || format == "application/x-qt-image" ||
+           QMimeData::hasFormat(format);
+  }
+
+protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (format != "image/png" && format != "application/x-qt-image")
+      return QMimeData::retrieveData(format, type);
+    if (!mRendered) {
+      mRendered = true;
+      if (std::unique_ptr<TOffscreenWorld> world = mRender ? mRender() : nullptr)
+        mImage = PortImage(world->Port()).convertToFormat(QImage::Format_RGB32);
+    }
+    if (mImage.isNull()) return {};
+    if (format == "image/png") return PngOf(mImage);
+    return mImage;
+  }
+
+private:
+  std::function<std::unique_ptr<TOffscreenWorld>()> mRender;
+  mutable bool mRendered = false;
+  mutable QImage mImage;
+};
+
+QClipboard* Clipboard() {
+  ChangeCount();
+  return QGuiApplication::clipboard();
+}
+
+}  // namespace
+
+void PromiseClipboardImage(std::function<std::unique_ptr<TOffscreenWorld>()> render,
+                           const std::string& objectTypes) {
+  QClipboard* clipboard = Clipboard();
+  if (clipboard == nullptr) return;
+  auto* data = new TPromisedImage(std::move(render));
+  data->setData(kProgramObjectMimeType, QByteArray::fromStdString(objectTypes));
+  clipboard->setMimeData(data);
+}
+
+void PutClipboardImage(const TOffscreenWorld& world) {
+  if (QClipboard* clipboard = Clipboard())
+    clipboard->setImage(PortImage(world.Port()).convertToFormat(QImage::Format_RGB32));
+}
+
+void PutClipboardText(const std::string& text) {
+  if (QClipboard* clipboard = Clipboard()) clipboard->setText(QString::fromStdString(text));
+}
+
+std::uint64_t ClipboardChangeCount() { return ChangeCount(); }
+
+bool ClipboardHasImage() {
+  QClipboard* clipboard = Clipboard();
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  return data != nullptr && (data->hasImage() || data->hasFormat("image/png"));
+}
+
+bool ClipboardHoldsProgramObjects() {
+  QClipboard* clipboard = Clipboard();
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  return data != nullptr && data->hasFormat(kProgramObjectMimeType);
+}
+
+std::unique_ptr<TOffscreenWorld> ClipboardImage() {
+  QClipboard* clipboard = Clipboard();
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  if (data == nullptr) return nullptr;
+  QImage image;
+  if (data->hasFormat("image/png")) image.loadFromData(data->data("image/png"), "PNG");
+  if (image.isNull() && data->hasImage()) image = qvariant_cast<QImage>(data->imageData());
+  if (image.isNull()) return nullptr;
+  auto world = std::make_unique<TOffscreenWorld>(MakeRect(0, 0, image.width(), image.height()), 32);
+  PortImage(world->Port()) = image.convertToFormat(QImage::Format_RGB32);
+  return world;
+}
+
+}  // namespace platform

@@ -1,0 +1,248 @@
+#include "platform/ui/Events.h"
+
+#include "platform/ui/PlatformInternal.h"
+#include "platform/TickClock.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cmath>
+#include <deque>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+struct TInputState {
+  TModifiers modifiers;
+  bool spaceDown = false;
+  Qt::MouseButtons buttons;
+  Point globalMouse;
+  // The last mouse-down, for counting multiple clicks.
+  const TPlatformWindow* clickWindow = nullptr;
+  Point clickWhere;
+  std::uint32_t clickTicks = 0;
+  int clickCount = 0;
+};
+
+TInputState& Input() {
+  static TInputState state;
+  return state;
+}
+
+// Temporarily watches every event of the application.
+class TEventTap : public QObject {
+public:
+  explicit TEventTap(std::function<bool(QObject*, QEvent*)> tap) : mTap(std::move(tap)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~TEventTap() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* receiver, QEvent* event) override { return mTap(receiver, event); }
+
+private:
+  std::function<bool(QObject*, QEvent*)> mTap;
+};
+
+}  // namespace
+
+TModifiers ModifiersFromQt(Qt::KeyboardModifiers modifiers) {
+  TModifiers result;
+  result.shift = modifiers & Qt::ShiftModifier;
+  result.command = modifiers & Qt::ControlModifier;
+  result.option = modifiers & Qt::AltModifier;
+  result.control = modifiers & Qt::MetaModifier;
+  return result;
+}
+
+TKeyEvent KeyEventFromQt(const QKeyEvent& key) {
+  TKeyEvent result;
+  result.modifiers = ModifiersFromQt(key.modifiers());
+  result.isRepeat = key.isAutoRepeat();
+  result.text = key.text().toStdString();
+  switch (key.key()) {
+    case Qt::Key_Enter: result.charCode = 3; break;
+    case Qt::Key_Return: result.charCode = 13; break;
+    case Qt::Key_Backspace: result.charCode = 8; break;
+    case Qt::Key_Tab: result.charCode = 9; break;
+    case Qt::Key_Escape: result.charCode = 27; break;
+    case Qt::Key_Delete: result.charCode = 127; break;
+    case Qt::Key_Home: result.charCode = 1; break;
+    case Qt::Key_End: result.charCode = 4; break;
+    case Qt::Key_PageUp: result.charCode = 11; break;
+    case Qt::Key_PageDown: result.charCode = 12; break;
+    case Qt::Key_Left: result.charCode = 28; break;
+    case Qt::Key_Right: result.charCode = 29; break;
+    case Qt::Key_Up: result.charCode = 30; break;
+    case Qt::Key_Down: result.charCode = 31; break;
+    default: {
+      // With Ctrl held the toolkit's text is a control character; the key itself is wanted.
+      const int code = key.key();
+      if (code >= 0x20 && code < 0x7f) {
+        char c = static_cast<char>(code);
+        if (c >= 'A' && c <= 'Z' && !result.modifiers.shift) c = static_cast<char>(c - 'A' + 'a');
+        result.charCode = static_cast<unsigned char>(c);
+      } else if (!key.text().isEmpty()) {
+        result.charCode = key.text().at(0).unicode();
+      }
+    }
+  }
+  return result;
+}
+
+bool IsAbortKey(const TKeyEvent& key) { return key.modifiers.command && key.charCode == '.'; }
+
+Point GlobalMousePosition(QObject* receiver, const QMouseEvent& mouse) {
+  // Mapped from the receiver: a queued event's own global position is not reliable, as the
+  // toolkit shares it between events of one device.
+  QPointF global = mouse.globalPosition();
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) global = widget->mapToGlobal(mouse.position());
+  return {static_cast<int>(std::floor(global.x())), static_cast<int>(std::floor(global.y()))};
+}
+
+void ObserveInputEvent(QObject* receiver, QEvent* event) {
+  auto& input = Input();
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      input.modifiers = ModifiersFromQt(key->modifiers());
+      if (key->key() == Qt::Key_Space && !key->isAutoRepeat())
+        input.spaceDown = event->type() == QEvent::KeyPress;
+      break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      input.buttons = mouse->buttons();
+      input.modifiers = ModifiersFromQt(mouse->modifiers());
+      input.globalMouse = GlobalMousePosition(receiver, *mouse);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+int ClickCountFor(const TPlatformWindow* window, Point global, std::uint32_t ticks) {
+  auto& input = Input();
+  const bool again = input.clickCount > 0 && window == input.clickWindow &&
+                     ticks - input.clickTicks <= DoubleClickTicks() &&
+                     std::abs(global.h - input.clickWhere.h) <= 4 &&
+                     std::abs(global.v - input.clickWhere.v) <= 4;
+  input.clickCount = again ? input.clickCount + 1 : 1;
+  input.clickWindow = window;
+  input.clickWhere = global;
+  input.clickTicks = ticks;
+  return input.clickCount;
+}
+
+bool PollEvents() {
+  if (!QCoreApplication::instance()) return false;
+  bool abort = false;
+  TEventTap tap([&abort](QObject* receiver, QEvent* event) {
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        ObserveInputEvent(receiver, event);
+        if (IsAbortKey(KeyEventFromQt(*static_cast<QKeyEvent*>(event)))) abort = true;
+        return true;
+      }
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        ObserveInputEvent(receiver, event);
+        return true;
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::HoverEnter:
+      case QEvent::HoverLeave:
+      case QEvent::HoverMove:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        return true;
+      default:
+        return false;  // mouse-downs, paints, activations and the toolkit's own work go through
+    }
+  });
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return abort;
+}
+
+std::vector<Point> TrackMouse(TPlatformWindow& window, const std::function<void(Point)>& onMove) {
+  std::vector<Point> path;
+  if (!MouseButtonDown()) return path;
+  bool released = false;
+  TEventTap tap([&](QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease) return false;
+    ObserveInputEvent(receiver, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const Point local = window.GlobalToLocal(GlobalMousePosition(receiver, *mouse));
+    path.push_back(local);
+    if (onMove) onMove(local);
+    if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) released = true;
+    return true;
+  });
+  while (!released && MouseButtonDown()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return path;
+}
+
+namespace {
+
+// Keys that arrived together (typed ahead, or posted by a test) wait here for the next call.
+std::deque<TKeyEvent>& TypedAhead() {
+  static std::deque<TKeyEvent> keys;
+  return keys;
+}
+
+}  // namespace
+
+void DiscardTypedKeys() { TypedAhead().clear(); }
+
+std::optional<TKeyEvent> GetNextKeyDown(bool wait) {
+  if (!QCoreApplication::instance()) return std::nullopt;
+  std::deque<TKeyEvent>& typedAhead = TypedAhead();
+  if (typedAhead.empty()) {
+    TEventTap tap([&typedAhead](QObject* receiver, QEvent* event) {
+      if (event->type() != QEvent::KeyPress) return false;
+      ObserveInputEvent(receiver, event);
+      const TKeyEvent key = KeyEventFromQt(*static_cast<QKeyEvent*>(event));
+      if (key.charCode == 0) return false;  // a modifier alone types nothing
+      typedAhead.push_back(key);
+      return true;
+    });
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const bool canWait = wait && !IsHeadlessPlatform();
+    while (typedAhead.empty() && canWait)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  if (typedAhead.empty()) return std::nullopt;
+  TKeyEvent key = typedAhead.front();
+  typedAhead.pop_front();
+  return key;
+}
+
+bool StillDown() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  return MouseButtonDown();
+}
+
+Point GetMouse(const TPlatformWindow& window) { return window.GlobalToLocal(Input().globalMouse); }
+
+TModifiers ModifiersNow() { return Input().modifiers; }
+bool ShiftKeyDown() { return Input().modifiers.shift; }
+bool OptionKeyDown() { return Input().modifiers.option; }
+bool CommandKeyDown() { return Input().modifiers.command; }
+bool ControlKeyDown() { return Input().modifiers.control; }
+bool SpaceKeyDown() { return Input().spaceDown; }
+bool MouseButtonDown() { return Input().buttons != Qt::NoButton; }
+
+}  // namespace platform

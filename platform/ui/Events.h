@@ -1,0 +1,58 @@
+#pragma once
+// Input as the program's windows see it, and the polling calls that long computations and mouse
+// tracking use.
+//
+// PollEvents serves what must not wait while a computation runs (mouse-downs, window updates,
+// activations), drops every other input event (keys, mouse-ups, moves, wheel) and reports
+// whether Command-period (Ctrl+period) was typed; it returns at once when nothing waits.
+// TrackMouse runs a nested loop while the button stays down and returns the mouse's path.
+
+#include "platform/EventRecords.h"
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TPlatformWindow;
+
+// True for Ctrl+period (main or keypad period).
+bool IsAbortKey(const TKeyEvent& key);
+
+// One round of event polling for a computation, see above. True when Ctrl+period was typed.
+bool PollEvents();
+
+// Runs until the mouse button is released and returns the mouse positions seen, in the window's
+// local coordinates, ending with the place of the release. `onMove` is called with each position
+// as it arrives. Returns at once (empty) when no button is down.
+std::vector<Point> TrackMouse(TPlatformWindow& window,
+                              const std::function<void(Point)>& onMove = {});
+
+// Takes the next key typed in any program window (other events are served meanwhile) for code
+// that reads keystrokes itself. With `wait` it waits for one; nothing when none came (on a run
+// without a display, where nobody can type, it never waits).
+std::optional<TKeyEvent> GetNextKeyDown(bool wait);
+// Drops the keys typed ahead that GetNextKeyDown has taken but not yet handed out.
+void DiscardTypedKeys();
+
+// For code that polls in its own loop: serves pending events, then answers whether the button
+// is still down.
+bool StillDown();
+
+// The mouse position in the window's local coordinates (as of the last input event).
+Point GetMouse(const TPlatformWindow& window);
+
+// Keyboard and button state now, as the latest input events left it.
+TModifiers ModifiersNow();
+bool ShiftKeyDown();
+bool OptionKeyDown();
+bool CommandKeyDown();
+bool ControlKeyDown();
+bool SpaceKeyDown();
+bool MouseButtonDown();
+
+}  // namespace platform

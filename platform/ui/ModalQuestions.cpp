@@ -1,0 +1,131 @@
+#include "platform/ui/ModalQuestions.h"
+
+#include "platform/ui/PlatformInternal.h"
+#include "platform/Str255.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+ModalResponder& Responder() {
+  static ModalResponder responder;
+  return responder;
+}
+
+}  // namespace
+
+bool IsHeadlessPlatform() {
+  const QString name = QGuiApplication::platformName();
+  return name == "offscreen" || name == "minimal";
+}
+
+ModalResponder InstallModalResponder(ModalResponder responder) {
+  std::swap(Responder(), responder);
+  return responder;
+}
+
+bool HasModalResponder() { return static_cast<bool>(Responder()); }
+
+TModalAnswer AskModalResponder(const TModalQuestion& question) {
+  // A copy: the responder may install another one while it answers.
+  ModalResponder responder = Responder();
+  return responder ? responder(question) : TModalAnswer{};
+}
+
+int ShowAlert(const TAlert& alert) {
+  const std::string text = CutToStr255(alert.text);
+  const int count = static_cast<int>(alert.buttons.size());
+  if (HasModalResponder()) {
+    TModalQuestion question;
+    question.kind = QuestionKind::Alert;
+    question.text = text;
+    question.buttons = alert.buttons;
+    const int button = AskModalResponder(question).button;
+    return (button >= 1 && button <= std::max(1, count)) ? button : alert.defaultButton;
+  }
+  if (IsHeadlessPlatform()) {
+    std::fprintf(stderr, "alert with nobody to answer it: %s\n", text.c_str());
+    return alert.defaultButton;
+  }
+  QMessageBox box(alert.kind == AlertKind::Stop      ? QMessageBox::Critical
+                  : alert.kind == AlertKind::Caution ? QMessageBox::Warning
+                                                     : QMessageBox::Information,
+                  QGuiApplication::applicationDisplayName(), QString::fromStdString(text));
+  std::vector<QPushButton*> buttons;
+  for (const auto& title : alert.buttons)
+    buttons.push_back(box.addButton(QString::fromStdString(title), QMessageBox::AcceptRole));
+  if (buttons.empty()) buttons.push_back(box.addButton(QMessageBox::Ok));
+  if (alert.defaultButton >= 1 && alert.defaultButton <= static_cast<int>(buttons.size()))
+    box.setDefaultButton(buttons[alert.defaultButton - 1]);
+  box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i) + 1;
+  return alert.defaultButton;
+}
+
+std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel) {
+  if (HasModalResponder()) {
+    TModalQuestion question;
+    question.kind = panel.chooseFolder ? QuestionKind::FolderPanel : QuestionKind::OpenPanel;
+    question.text = panel.prompt;
+    return AskModalResponder(question).file;
+  }
+  if (IsHeadlessPlatform()) {
+    std::fprintf(stderr, "open panel with nobody to answer it: %s\n", panel.prompt.c_str());
+    return std::nullopt;
+  }
+  const QString folder = QString::fromStdString(panel.folder.string());
+  QString chosen;
+  if (panel.chooseFolder) {
+    chosen = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(panel.prompt), folder);
+  } else {
+    QStringList filters;
+    for (const auto& f : panel.nameFilters) filters << QString::fromStdString(f);
+    chosen = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(panel.prompt), folder,
+                                          filters.join(";;"));
+  }
+  if (chosen.isEmpty()) return std::nullopt;
+  return std::filesystem::path(chosen.toStdString());
+}
+
+std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
+  if (HasModalResponder()) {
+    TModalQuestion question;
+    question.kind = QuestionKind::SavePanel;
+    question.text = panel.prompt;
+    question.defaultName = panel.defaultName;
+    question.formats = panel.formats;
+    question.format = panel.format;
+    const TModalAnswer answer = AskModalResponder(question);
+    if (!answer.file) return std::nullopt;
+    return TSaveChoice{*answer.file, answer.format};
+  }
+  if (IsHeadlessPlatform()) {
+    std::fprintf(stderr, "save panel with nobody to answer it: %s\n", panel.prompt.c_str());
+    return std::nullopt;
+  }
+  QFileDialog dialog(nullptr, QString::fromStdString(panel.prompt),
+                     QString::fromStdString(panel.folder.string()));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.selectFile(QString::fromStdString(panel.defaultName));
+  QStringList formats;
+  for (const auto& f : panel.formats) formats << QString::fromStdString(f);
+  if (!formats.isEmpty()) {
+    dialog.setNameFilters(formats);
+    if (panel.format >= 0 && panel.format < formats.size()) dialog.selectNameFilter(formats[panel.format]);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  TSaveChoice choice;
+  choice.file = dialog.selectedFiles().front().toStdString();
+  choice.format = std::max(0, static_cast<int>(formats.indexOf(dialog.selectedNameFilter())));
+  return choice;
+}
+
+}  // namespace platform

@@ -1,0 +1,135 @@
+#include "platform/ui/OffscreenWorld.h"
+
+#include "platform/ui/PlatformInternal.h"
+
+#include <vector>
+
+namespace platform {
+
+struct TOffscreenWorld::TImpl {
+  Rect bounds;
+  QImage image;
+  ColorTable colors;
+  std::unique_ptr<TPort> port;
+};
+
+namespace {
+
+ColorTable GreyTable() {
+  ColorTable table(256);
+  for (int i = 0; i < 256; ++i) {
+    const auto level = static_cast<std::uint16_t>(i * 257);
+    table[i] = RGBColor{level, level, level};
+  }
+  return table;
+}
+
+QList<QRgb> ToQtTable(const ColorTable& colors) {
+  QList<QRgb> table;
+  for (std::size_t i = 0; i < colors.size() && i < 256; ++i) table << ToQRgb(colors[i]);
+  while (table.size() < 256) table << qRgb(0, 0, 0);  // every index must have a colour
+  return table;
+}
+
+}  // namespace
+
+TOffscreenWorld::TOffscreenWorld(const Rect& bounds, int depth, const ColorTable& colors)
+    : mImpl(std::make_unique<TImpl>()) {
+  mImpl->bounds = bounds;
+  const int width = std::max(1, bounds.Width()), height = std::max(1, bounds.Height());
+  if (depth == 8) {
+    mImpl->image = QImage(width, height, QImage::Format_Indexed8);
+    mImpl->colors = colors.empty() ? GreyTable() : colors;
+    mImpl->image.setColorTable(ToQtTable(mImpl->colors));
+    mImpl->image.fill(0);
+  } else {
+    mImpl->image = QImage(width, height, QImage::Format_RGB32);
+    mImpl->image.fill(qRgb(255, 255, 255));
+  }
+  if (mImpl->image.isNull()) throw std::bad_alloc();
+  mImpl->port = MakePort(&mImpl->image, Point{bounds.left, bounds.top});
+}
+
+TOffscreenWorld::~TOffscreenWorld() = default;
+
+Rect TOffscreenWorld::Bounds() const { return mImpl->bounds; }
+int TOffscreenWorld::Depth() const { return mImpl->port->Depth(); }
+TPort& TOffscreenWorld::Port() { return *mImpl->port; }
+const TPort& TOffscreenWorld::Port() const { return *mImpl->port; }
+const ColorTable& TOffscreenWorld::Colors() const { return mImpl->colors; }
+
+void TOffscreenWorld::SetColors(const ColorTable& colors) {
+  if (mImpl->image.format() != QImage::Format_Indexed8) return;
+  mImpl->colors = colors;
+  mImpl->image.setColorTable(ToQtTable(colors));
+}
+
+namespace {
+
+bool IsWhite(QRgb c) { return (c & 0x00ffffffu) == 0x00ffffffu; }
+
+}  // namespace
+
+void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
+              const Rect& destinationRect, TransferMode mode, const TRegion* mask) {
+  if (sourceRect.IsEmpty() || destinationRect.IsEmpty()) return;
+  const QImage& from = PortImage(source);
+  QImage& to = PortImage(destination);
+  const Point so = source.Origin(), dOrigin = destination.Origin();
+  QRegion area(ToQRect(destinationRect));
+  if (mask) area &= mask->Impl().region;
+  area = area.translated(-dOrigin.h, -dOrigin.v) & PortDeviceClip(destination);
+  if (area.isEmpty()) return;
+  const bool fromIndexed = from.format() == QImage::Format_Indexed8;
+  const bool toIndexed = to.format() == QImage::Format_Indexed8;
+  const QList<QRgb> fromTable = fromIndexed ? from.colorTable() : QList<QRgb>();
+  const TransferMode base = mode == TransferMode::NotCopy ? TransferMode::Copy : mode;
+  const bool invert = mode == TransferMode::NotCopy;
+  const QRect fromRect = from.rect();
+  std::vector<int> sourceColumn;
+  for (const QRect& r : area) {
+    // Destination pixel -> source pixel by the ratio of the two rectangles (replication).
+    sourceColumn.resize(static_cast<std::size_t>(r.width()));
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const long dx = x + dOrigin.h - destinationRect.left;
+      sourceColumn[static_cast<std::size_t>(x - r.left())] =
+          static_cast<int>(sourceRect.left + dx * sourceRect.Width() / destinationRect.Width()) - so.h;
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const long dy = y + dOrigin.v - destinationRect.top;
+      const int sy = static_cast<int>(sourceRect.top + dy * sourceRect.Height() / destinationRect.Height()) - so.v;
+      if (sy < 0 || sy >= fromRect.height()) continue;
+      const uchar* sourceLine = from.constScanLine(sy);
+      uchar* targetLine = to.scanLine(y);
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const int sx = sourceColumn[static_cast<std::size_t>(x - r.left())];
+        if (sx < 0 || sx >= fromRect.width()) continue;
+        if (fromIndexed && toIndexed && (base == TransferMode::Copy || base == TransferMode::Xor)) {
+          uchar value = sourceLine[sx];
+          if (invert) value = static_cast<uchar>(~value);
+          targetLine[x] = base == TransferMode::Xor ? static_cast<uchar>(targetLine[x] ^ value) : value;
+          continue;
+        }
+        QRgb value = fromIndexed ? fromTable.value(sourceLine[sx]) : reinterpret_cast<const QRgb*>(sourceLine)[sx];
+        if (invert) value ^= 0x00ffffffu;
+        const QRgb current = toIndexed ? to.color(targetLine[x]) : reinterpret_cast<const QRgb*>(targetLine)[x];
+        QRgb result = current;
+        switch (base) {
+          case TransferMode::Copy: result = value; break;
+          case TransferMode::Xor: result = current ^ (value & 0x00ffffffu); break;
+          case TransferMode::Or: if (!IsWhite(value)) result = value; break;
+          case TransferMode::Bic: if (!IsWhite(value)) result = qRgb(255, 255, 255); break;
+          default: result = value; break;
+        }
+        result |= 0xff000000u;
+        if (toIndexed)
+          destination.SetPixel(Point{x + dOrigin.h, y + dOrigin.v}, FromQRgb(result));
+        else
+          reinterpret_cast<QRgb*>(targetLine)[x] = result;
+      }
+    }
+  }
+  NotifyPortChanged(destination, area.boundingRect());
+}
+
+}  // namespace platform

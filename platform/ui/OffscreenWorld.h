@@ -1,0 +1,46 @@
+#pragma once
+// Offscreen drawing worlds and the copy between ports. A world is a pixel buffer with its own
+// port: 32-bit direct colour, or 8-bit indexed on a colour table (the application's table for
+// image display). Its local coordinates start at the top-left of the bounds it was made with,
+// so code can draw in the coordinates of the area it stands for and copy that area out.
+
+#include "platform/Geometry.h"
+#include "platform/ui/Port.h"
+
+#include <memory>
+
+namespace platform {
+
+class TOffscreenWorld {
+public:
+  // depth 32: direct colour, erased to white. depth 8: indexed on `colors` (256 grey levels,
+  // black at 0, when empty), all pixels index 0. Any other depth counts as 32.
+  // Empty bounds give a world of one pixel so that drawing into it stays harmless.
+  TOffscreenWorld(const Rect& bounds, int depth, const ColorTable& colors = {});
+  ~TOffscreenWorld();
+  TOffscreenWorld(const TOffscreenWorld&) = delete;
+  TOffscreenWorld& operator=(const TOffscreenWorld&) = delete;
+
+  Rect Bounds() const;
+  int Depth() const;
+  TPort& Port();
+  const TPort& Port() const;
+  const ColorTable& Colors() const;
+  void SetColors(const ColorTable& colors);  // 8-bit worlds only
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> mImpl;
+};
+
+// Copies the source rectangle of one port to the destination rectangle of another (scaled by
+// pixel replication when the sizes differ), limited to the destination's clip and to the mask
+// region (destination coordinates) when one is given.
+// Modes: Copy, NotCopy (inverted source), Xor (destination XOR source, so twice restores),
+// Or (source pixels that are not white), Bic (white where the source is not white).
+// Indexed pixels copied to an indexed port keep their index; otherwise colours go through
+// the tables.
+void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
+              const Rect& destinationRect, TransferMode mode, const TRegion* mask = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "platform/ui/PlatformApplication.h"
+
+#include "platform/ui/PlatformInternal.h"
+#include "platform/TickClock.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace platform {
+
+namespace {
+
+TPlatformApplication* gInstance = nullptr;
+
+// Sees every event before its receiver.
+class TInputWatcher : public QObject {
+public:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        UpdateStatusForShortcut(*static_cast<QKeyEvent*>(event));
+        break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        ObserveInputEvent(receiver, event);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+struct TPlatformApplication::TImpl {
+  TImpl(int& argc, char** argv) : app(argc, argv) {}
+  QApplication app;
+  TInputWatcher watcher;
+  std::function<void(bool)> activationHandler;
+};
+
+TPlatformApplication::TPlatformApplication(int& argc, char** argv)
+    : mImpl(std::make_unique<TImpl>(argc, argv)) {
+  gInstance = this;
+  QApplication::setApplicationName("QuorvalisX");
+  QApplication::setQuitOnLastWindowClosed(false);
+  mImpl->app.installEventFilter(&mImpl->watcher);
+  QObject::connect(&mImpl->app, &QGuiApplication::applicationStateChanged, &mImpl->app,
+                   [impl = mImpl.get()](Qt::ApplicationState state) {
+                     if (impl->activationHandler) impl->activationHandler(state == Qt::ApplicationActive);
+                   });
+  const int ms = QApplication::doubleClickInterval();
+  if (ms > 0) SetDoubleClickTicks(static_cast<std::uint32_t>(ms * kTicksPerSecond / 1000));
+}
+
+TPlatformApplication::~TPlatformApplication() {
+  mImpl->app.removeEventFilter(&mImpl->watcher);
+  gInstance = nullptr;
+}
+
+TPlatformApplication* TPlatformApplication::Instance() { return gInstance; }
+
+std::vector<std::string> TPlatformApplication::Arguments() {
+  std::vector<std::string> arguments;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
+  return arguments;
+}
+
+int TPlatformApplication::Run() { return QApplication::exec(); }
+
+void TPlatformApplication::Quit(int status) { QApplication::exit(status); }
+
+bool TPlatformApplication::IsInBackground() {
+  // A display-less run has no other program in front of it.
+  return !IsHeadlessPlatform() && QGuiApplication::applicationState() != Qt::ApplicationActive;
+}
+
+void TPlatformApplication::SetActivationHandler(std::function<void(bool active)> handler) {
+  mImpl->activationHandler = std::move(handler);
+}
+
+void TPlatformApplication::RequestAttention() {
+  if (TPlatformWindow* front = FrontNonFloatingWindow()) QApplication::alert(FrameWidget(*front));
+}
+
+}  // namespace platform

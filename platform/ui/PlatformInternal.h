@@ -1,0 +1,87 @@
+#pragma once
+// Shared by the Qt-side sources of the platform layer only; never included outside platform/.
+
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/Region.h"
+
+#include <QFont>
+#include <QMenu>
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenuBar;
+class QEvent;
+class QKeyEvent;
+class QMouseEvent;
+
+namespace platform {
+
+struct TMenu::TImpl {
+  QPointer<QMenu> menu;
+};
+
+struct TRegion::TImpl {
+  QRegion region;
+};
+
+inline QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+inline Rect FromQRect(const QRect& r) {
+  return MakeRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
+}
+inline QRgb ToQRgb(RGBColor c) { return qRgb(c.red >> 8, c.green >> 8, c.blue >> 8); }
+inline RGBColor FromQRgb(QRgb c) {
+  return RGBColor{static_cast<std::uint16_t>(qRed(c) * 257), static_cast<std::uint16_t>(qGreen(c) * 257),
+                  static_cast<std::uint16_t>(qBlue(c) * 257)};
+}
+
+// The pixels of the oval inscribed in the rectangle (whose centres lie inside it).
+QRegion OvalRegion(const Rect& rect);
+
+// A port over an image it does not own. `changed` is told the device rectangle that drawing
+// touched (windows schedule a repaint).
+std::unique_ptr<TPort> MakePort(QImage* image, Point origin = {});
+void SetPortImage(TPort& port, QImage* image);
+void SetPortChangeNotifier(TPort& port, std::function<void(const QRect&)> changed);
+QImage& PortImage(TPort& port);
+const QImage& PortImage(const TPort& port);
+// The destination clip in device coordinates (clip and bounds together).
+QRegion PortDeviceClip(const TPort& port);
+void NotifyPortChanged(TPort& port, const QRect& device);
+
+// The toolkit font for a family name and style bits at a pixel size.
+QFont FontFor(const std::string& family, int pixels, std::uint8_t styleBits);
+
+// Input state, kept from every input event the application sees.
+void ObserveInputEvent(QObject* receiver, QEvent* event);
+Point GlobalMousePosition(QObject* receiver, const QMouseEvent& mouse);
+TModifiers ModifiersFromQt(Qt::KeyboardModifiers modifiers);
+TKeyEvent KeyEventFromQt(const QKeyEvent& key);
+int ClickCountFor(const TPlatformWindow* window, Point global, std::uint32_t ticks);
+
+// Window bookkeeping.
+TPlatformWindow* WindowOfWidget(const QWidget* widget);
+QWidget* ContentWidget(TPlatformWindow& window);
+QWidget* FrameWidget(TPlatformWindow& window);
+// The widget of a layout window's control, or null.
+QWidget* ControlWidget(TPlatformWindow& window, ControlId id);
+bool DispatchCommand(TPlatformWindow* window, FourCharCode id, CommandKind kind);
+
+// Menus: a menu bar for a document window, mirroring the loaded main menu bar.
+QMenuBar* MakeWindowMenuBar(QWidget* parent);
+QAction* FindMenuAction(FourCharCode command);
+void UpdateStatusForShortcut(const QKeyEvent& key);
+
+bool IsHeadlessPlatform();
+
+}  // namespace platform

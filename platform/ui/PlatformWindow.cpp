@@ -1,0 +1,865 @@
+#include "platform/ui/PlatformWindow.h"
+
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformInternal.h"
+#include "platform/Resources.h"
+#include "platform/Str255.h"
+#include "platform/TickClock.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QChildEvent>
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUiLoader>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace platform {
+
+void TWindowHandler::CloseRequested(TPlatformWindow& window) { window.Hide(); }
+
+namespace {
+
+// Front to back; hidden windows stay in the list at their place.
+std::vector<TPlatformWindow*>& WindowOrder() {
+  static std::vector<TPlatformWindow*> order;
+  return order;
+}
+TPlatformWindow* gActiveWindow = nullptr;
+
+void UpdateActivation();
+
+}  // namespace
+
+class TWindowEventFilter : public QObject {
+public:
+  explicit TWindowEventFilter(TPlatformWindow* window) : mWindow(window) {}
+  void Detach() { mWindow = nullptr; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  bool ContentEvent(QEvent* event);
+  bool FrameEvent(QEvent* event);
+  bool ChildKeyEvent(QObject* watched, QEvent* event);
+  TPlatformWindow* mWindow;
+  bool mForwarding = false;
+};
+
+struct TPlatformWindow::TImpl {
+  TPlatformWindow* owner = nullptr;
+  std::shared_ptr<TPlatformWindow*> self;  // nulled on destruction, for queued callbacks
+  QPointer<QWidget> frame;
+  QWidget* content = nullptr;  // the drawing canvas or the layout's form
+  QMenuBar* menuBar = nullptr;
+  TWindowEventFilter* filter = nullptr;  // child of the frame
+  QImage backBuffer;
+  std::unique_ptr<TPort> port;
+  TWindowHandler* handler = nullptr;
+  void* reference = nullptr;
+  WindowLayer layer = WindowLayer::Document;
+  std::string nib, layoutName;
+  bool active = false;
+  bool needsDraw = true;
+  bool bufferUsed = false;  // a layout window shows its buffer only once drawn into
+  bool inPaint = false;
+  bool modal = false;
+  bool standardModal = false;
+  std::optional<int> modalResult;
+  QPointer<QAbstractButton> cancelButton;
+
+  void Build(const TWindowSpec& spec, QWidget* form);
+  void SetBoundsOf(const Rect& bounds);
+  void ResizeBackBuffer();
+  void Paint();
+  QWidget* Control(ControlId id) const;
+};
+
+namespace {
+
+std::string ObjectNameOf(ControlId id) {
+  std::string signature = FourCharText(id.signature);
+  for (char& c : signature) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return signature + "_" + std::to_string(id.number);
+}
+
+int QrvsNumberOf(const QObject* object) {
+  for (; object; object = object->parent()) {
+    const QString name = object->objectName();
+    if (name.startsWith("qrvs_")) {
+      bool ok = false;
+      const int number = name.mid(5).toInt(&ok);
+      if (ok) return number;
+    }
+  }
+  return 0;
+}
+
+void ConnectCommands(TPlatformWindow::TImpl& impl) {
+  auto self = impl.self;
+  for (QWidget* widget : impl.content->findChildren<QWidget*>()) {
+    // Controls that only show a state (the tool palette's buttons) leave their clicks to the
+    // window, which hit-tests them itself.
+    if (widget->property("passesClicks").toBool())
+      widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QVariant property = widget->property("command");
+    if (!property.isValid()) {
+      // A numbered item of a classic dialog reports its number when clicked.
+      const QString name = widget->objectName();
+      auto* button = qobject_cast<QAbstractButton*>(widget);
+      bool numbered = false;
+      const int item = name.startsWith("item_") ? name.mid(5).toInt(&numbered) : 0;
+      if (button && numbered) {
+        QObject::connect(button, &QAbstractButton::clicked, button, [self, item] {
+          if (*self && (*self)->Impl().handler) (*self)->Impl().handler->ItemHit(item);
+        });
+      }
+      continue;
+    }
+    const auto id = ParseFourChar(property.toString().toStdString());
+    if (!id) continue;
+    auto send = [self, code = *id] {
+      if (*self) SendCommandToWindow(**self, code);
+    };
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+      QObject::connect(button, &QAbstractButton::clicked, button, send);
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+      QObject::connect(combo, &QComboBox::activated, combo, send);
+  }
+}
+
+}  // namespace
+
+void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
+  layer = spec.layer;
+  self = std::make_shared<TPlatformWindow*>(owner);
+  Qt::WindowFlags flags = spec.layer == WindowLayer::Floating ? Qt::Tool : Qt::Window;
+  if (!spec.closeBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  frame = new QWidget(nullptr, flags);
+  frame->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (spec.layer == WindowLayer::Floating) frame->setAttribute(Qt::WA_ShowWithoutActivating);
+  auto* layout = new QVBoxLayout(frame);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  if (spec.layer == WindowLayer::Document && spec.showsMenuBar) {
+    menuBar = MakeWindowMenuBar(frame);
+    if (menuBar) layout->setMenuBar(menuBar);
+  }
+  if (form) {
+    form->setParent(frame, Qt::Widget);
+    content = form;
+  } else {
+    content = new QWidget(frame);
+    content->setFocusPolicy(Qt::StrongFocus);
+    content->setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  content->setMouseTracking(true);
+  layout->addWidget(content);
+  frame->setWindowTitle(QString::fromStdString(CutToStr255(spec.title)));
+
+  filter = new TWindowEventFilter(owner);
+  filter->setParent(frame);
+  frame->installEventFilter(filter);
+  content->installEventFilter(filter);
+  for (QWidget* child : content->findChildren<QWidget*>()) child->installEventFilter(filter);
+
+  port = MakePort(&backBuffer);
+  auto weak = self;
+  SetPortChangeNotifier(*port, [weak](const QRect& device) {
+    // Drawing outside a draw event reaches the screen at the next turn of the event loop.
+    if (!*weak) return;
+    auto& impl = (*weak)->Impl();
+    impl.bufferUsed = true;
+    if (!impl.inPaint) impl.content->update(device);
+  });
+  if (form) {
+    frame->resize(form->size().expandedTo(QSize(1, 1)));
+  } else {
+    SetBoundsOf(spec.bounds);
+  }
+  if (!spec.resizable) frame->setFixedSize(frame->sizeHint().expandedTo(frame->size()));
+  ResizeBackBuffer();
+}
+
+void TPlatformWindow::TImpl::SetBoundsOf(const Rect& bounds) {
+  // The bounds are the content's; the menu bar sits above it inside the frame.
+  const int menuHeight = menuBar ? menuBar->sizeHint().height() : 0;
+  // A window the user may not resize still takes the sizes the program gives it.
+  if (frame->minimumSize() == frame->maximumSize())
+    frame->setFixedSize(std::max(1, bounds.Width()), std::max(1, bounds.Height()) + menuHeight);
+  frame->setGeometry(bounds.left, bounds.top - menuHeight, std::max(1, bounds.Width()),
+                     std::max(1, bounds.Height()) + menuHeight);
+  if (frame->layout()) frame->layout()->activate();
+}
+
+void TPlatformWindow::TImpl::ResizeBackBuffer() {
+  const QSize size = content->size().expandedTo(QSize(1, 1));
+  if (backBuffer.size() == size) return;
+  QImage grown(size, QImage::Format_RGB32);
+  grown.fill(qRgb(255, 255, 255));
+  if (!backBuffer.isNull()) {
+    QPainter painter(&grown);
+    painter.drawImage(0, 0, backBuffer);
+  }
+  backBuffer = std::move(grown);
+  SetPortImage(*port, &backBuffer);
+  needsDraw = true;
+}
+
+void TPlatformWindow::TImpl::Paint() {
+  if (needsDraw) {
+    needsDraw = false;
+    if (handler) {
+      inPaint = true;
+      auto alive = self;
+      handler->Draw(*port);
+      if (!*alive) return;
+      inPaint = false;
+    }
+  }
+  if (!nib.empty() && !bufferUsed) return;  // nothing drawn: the layout's own background
+  QPainter painter(content);
+  painter.drawImage(0, 0, backBuffer);
+}
+
+QWidget* TPlatformWindow::TImpl::Control(ControlId id) const {
+  if (!content) return nullptr;
+  return content->findChild<QWidget*>(QString::fromStdString(ObjectNameOf(id)));
+}
+
+bool TWindowEventFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (!mWindow) return false;
+  auto& impl = mWindow->Impl();
+  if (event->type() == QEvent::ChildAdded && watched == impl.content) {
+    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+      child->installEventFilter(this);
+    return false;
+  }
+  if (watched == impl.frame) return FrameEvent(event);
+  if (watched == impl.content) return ContentEvent(event);
+  return ChildKeyEvent(watched, event);
+}
+
+bool TWindowEventFilter::FrameEvent(QEvent* event) {
+  auto& impl = mWindow->Impl();
+  switch (event->type()) {
+    case QEvent::Close: {
+      event->ignore();
+      if (impl.handler)
+        impl.handler->CloseRequested(*mWindow);  // may delete the window
+      else
+        mWindow->Hide();
+      return true;
+    }
+    case QEvent::Move:
+      if (impl.handler) impl.handler->BoundsChanged(false, true);
+      return false;
+    case QEvent::WindowActivate: {
+      // The person clicked the window: it comes to the front of its layer.
+      auto& order = WindowOrder();
+      if (impl.layer == WindowLayer::Document && FrontNonFloatingWindow() != mWindow) {
+        order.erase(std::find(order.begin(), order.end(), mWindow));
+        order.insert(order.begin(), mWindow);
+        UpdateActivation();
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TWindowEventFilter::ContentEvent(QEvent* event) {
+  auto& impl = mWindow->Impl();
+  TWindowHandler* handler = impl.handler;
+  switch (event->type()) {
+    case QEvent::Paint:
+      if (impl.nib.empty()) {
+        impl.Paint();
+        return true;
+      }
+      // The layout's own widgets paint themselves over the buffer.
+      if (impl.bufferUsed || impl.needsDraw) impl.Paint();
+      return false;
+    case QEvent::Resize:
+      impl.ResizeBackBuffer();
+      if (handler) handler->BoundsChanged(true, false);
+      return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      ObserveInputEvent(impl.content, event);
+      if (!handler) return false;
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      TMouseEvent down;
+      down.where = {static_cast<int>(mouse->position().x()), static_cast<int>(mouse->position().y())};
+      down.globalWhere = GlobalMousePosition(impl.content, *mouse);
+      down.button = mouse->button() == Qt::LeftButton    ? MouseButton::Primary
+                    : mouse->button() == Qt::RightButton ? MouseButton::Secondary
+                                                         : MouseButton::Other;
+      down.modifiers = ModifiersFromQt(mouse->modifiers());
+      down.ticks = TickCount();
+      down.clickCount = ClickCountFor(mWindow, down.globalWhere, down.ticks);
+      if (!impl.nib.empty()) impl.content->setFocus(Qt::MouseFocusReason);
+      handler->MouseDown(down);
+      return true;
+    }
+    case QEvent::MouseMove: {
+      ObserveInputEvent(impl.content, event);
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (handler)
+        handler->MouseMoved({static_cast<int>(mouse->position().x()), static_cast<int>(mouse->position().y())});
+      return true;
+    }
+    case QEvent::Wheel: {
+      const auto* wheel = static_cast<QWheelEvent*>(event);
+      const int delta = wheel->angleDelta().y() / 120;
+      if (handler && delta != 0)
+        handler->Wheel({static_cast<int>(wheel->position().x()), static_cast<int>(wheel->position().y())},
+                       delta);
+      return true;
+    }
+    case QEvent::KeyPress:
+      ObserveInputEvent(impl.content, event);
+      if (handler) handler->KeyDown(KeyEventFromQt(*static_cast<QKeyEvent*>(event)), 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TWindowEventFilter::ChildKeyEvent(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || mForwarding) return false;
+  // The control takes the key first, then the window's handler hears of it.
+  auto* key = static_cast<QKeyEvent*>(event);
+  TPlatformWindow* window = mWindow;
+  auto alive = window->Impl().self;
+  mForwarding = true;
+  QCoreApplication::sendEvent(watched, event);
+  mForwarding = false;
+  if (!*alive) return true;
+  auto& impl = window->Impl();
+  const TKeyEvent typed = KeyEventFromQt(*key);
+  if (typed.charCode == 13 || typed.charCode == 3) {
+    for (auto* button : impl.content->findChildren<QPushButton*>())
+      if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+        button->click();
+        return true;
+      }
+  } else if (typed.charCode == 27 && impl.modal) {
+    if (impl.cancelButton && impl.cancelButton->isEnabled()) {
+      impl.cancelButton->click();
+      return true;
+    }
+    for (auto* button : impl.content->findChildren<QAbstractButton*>()) {
+      const QString command = button->property("command").toString();
+      if ((command == "not!" || command == "clos") && button->isEnabled()) {
+        button->click();
+        return true;
+      }
+    }
+  }
+  if (impl.handler) impl.handler->KeyDown(typed, QrvsNumberOf(watched));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+void UpdateActivation() {
+  TPlatformWindow* front = FrontNonFloatingWindow();
+  if (front == gActiveWindow) return;
+  TPlatformWindow* previous = gActiveWindow;
+  gActiveWindow = front;
+  if (previous) {
+    previous->Impl().active = false;
+    if (previous->Impl().handler) previous->Impl().handler->Activated(false);
+  }
+  if (front && gActiveWindow == front) {
+    front->Impl().active = true;
+    if (front->Impl().handler) front->Impl().handler->Activated(true);
+  }
+}
+
+void BringToFront(TPlatformWindow* window) {
+  auto& order = WindowOrder();
+  order.erase(std::find(order.begin(), order.end(), window));
+  order.insert(order.begin(), window);
+}
+
+}  // namespace
+
+TPlatformWindow::TPlatformWindow() : mImpl(std::make_unique<TImpl>()) {
+  mImpl->owner = this;
+  WindowOrder().push_back(this);
+}
+
+TPlatformWindow::TPlatformWindow(const TWindowSpec& spec, TWindowHandler* handler) : TPlatformWindow() {
+  mImpl->handler = handler;
+  mImpl->Build(spec, nullptr);
+}
+
+std::unique_ptr<TPlatformWindow> TPlatformWindow::FromNib(const std::string& nib, const std::string& window,
+                                                          WindowLayer layer, TWindowHandler* handler) {
+  const auto path = ResourceDirectory() / "nib" / nib / (window + ".ui");
+  QFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  QUiLoader loader;
+  QWidget* form = loader.load(&file, nullptr);
+  if (!form) return nullptr;
+  std::unique_ptr<TPlatformWindow> result(new TPlatformWindow());
+  auto& impl = *result->mImpl;
+  impl.handler = handler;
+  impl.nib = nib;
+  impl.layoutName = window;
+  TWindowSpec spec;
+  spec.layer = layer;
+  spec.title = form->windowTitle().toStdString();
+  spec.showsMenuBar = false;
+  impl.Build(spec, form);
+  ConnectCommands(impl);
+  return result;
+}
+
+TPlatformWindow::~TPlatformWindow() {
+  *mImpl->self = nullptr;
+  auto& order = WindowOrder();
+  order.erase(std::find(order.begin(), order.end(), this));
+  if (gActiveWindow == this) gActiveWindow = nullptr;
+  if (mImpl->filter) mImpl->filter->Detach();
+  if (mImpl->frame) {
+    mImpl->frame->hide();
+    // The toolkit may be delivering an event to this window right now.
+    mImpl->frame->deleteLater();
+  }
+  UpdateActivation();
+}
+
+void TPlatformWindow::SetReference(void* owner) { mImpl->reference = owner; }
+void* TPlatformWindow::Reference() const { return mImpl->reference; }
+void TPlatformWindow::SetHandler(TWindowHandler* handler) { mImpl->handler = handler; }
+TWindowHandler* TPlatformWindow::Handler() const { return mImpl->handler; }
+WindowLayer TPlatformWindow::Layer() const { return mImpl->layer; }
+const std::string& TPlatformWindow::NibName() const { return mImpl->nib; }
+const std::string& TPlatformWindow::LayoutName() const { return mImpl->layoutName; }
+
+void TPlatformWindow::SetTitle(const std::string& title) {
+  mImpl->frame->setWindowTitle(QString::fromStdString(CutToStr255(title)));
+}
+std::string TPlatformWindow::Title() const { return mImpl->frame->windowTitle().toStdString(); }
+
+Rect TPlatformWindow::Bounds() const {
+  const QPoint topLeft = mImpl->content->mapTo(mImpl->frame, QPoint(0, 0)) + mImpl->frame->geometry().topLeft();
+  return FromQRect(QRect(topLeft, mImpl->content->size()));
+}
+
+void TPlatformWindow::SetBounds(const Rect& bounds) { mImpl->SetBoundsOf(bounds); }
+
+void TPlatformWindow::MoveTo(std::int32_t left, std::int32_t top) {
+  const Rect b = Bounds();
+  SetBounds(MakeRect(left, top, left + b.Width(), top + b.Height()));
+}
+
+void TPlatformWindow::SetContentSize(std::int32_t width, std::int32_t height) {
+  const Rect b = Bounds();
+  SetBounds(MakeRect(b.left, b.top, b.left + width, b.top + height));
+}
+
+Rect TPlatformWindow::StructureBounds() const { return FromQRect(mImpl->frame->frameGeometry()); }
+
+void TPlatformWindow::Show() {
+  mImpl->frame->show();
+  Select();
+}
+
+void TPlatformWindow::Hide() {
+  mImpl->frame->hide();
+  UpdateActivation();
+}
+
+void TPlatformWindow::Select() {
+  BringToFront(this);
+  if (mImpl->frame->isVisible()) {
+    mImpl->frame->raise();
+    if (mImpl->layer == WindowLayer::Document) mImpl->frame->activateWindow();
+  }
+  UpdateActivation();
+}
+
+bool TPlatformWindow::IsVisible() const { return mImpl->frame && mImpl->frame->isVisible(); }
+bool TPlatformWindow::IsActive() const { return mImpl->active; }
+
+Point TPlatformWindow::GlobalToLocal(Point global) const {
+  const Rect b = Bounds();
+  return {global.h - b.left, global.v - b.top};
+}
+Point TPlatformWindow::LocalToGlobal(Point local) const {
+  const Rect b = Bounds();
+  return {local.h + b.left, local.v + b.top};
+}
+
+TPort& TPlatformWindow::Port() { return *mImpl->port; }
+
+void TPlatformWindow::SetCursor(CursorShape shape) {
+  static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor,        Qt::CrossCursor,    Qt::IBeamCursor,
+                                                Qt::WaitCursor,         Qt::PointingHandCursor,
+                                                Qt::OpenHandCursor,     Qt::ClosedHandCursor, Qt::SizeAllCursor};
+  mImpl->content->setCursor(kShapes[static_cast<int>(shape)]);
+}
+
+void TPlatformWindow::InvalidateAll() {
+  mImpl->needsDraw = true;
+  mImpl->content->update();
+}
+void TPlatformWindow::InvalidateRect(const Rect& local) {
+  mImpl->needsDraw = true;
+  mImpl->content->update(ToQRect(local));
+}
+void TPlatformWindow::UpdateNow() {
+  if (!IsVisible()) {
+    // Nothing is on screen, but the buffer must hold the content for copies and tests.
+    if (mImpl->needsDraw && mImpl->handler) {
+      mImpl->needsDraw = false;
+      mImpl->inPaint = true;
+      mImpl->handler->Draw(*mImpl->port);
+      mImpl->inPaint = false;
+    }
+    return;
+  }
+  mImpl->content->repaint();
+}
+
+// ------------------------------------------------------------------------------- controls
+
+bool TPlatformWindow::HasControl(ControlId id) const { return mImpl->Control(id) != nullptr; }
+
+Rect TPlatformWindow::ControlBounds(ControlId id) const {
+  QWidget* w = mImpl->Control(id);
+  if (!w) return {};
+  const QPoint topLeft = w->mapTo(mImpl->content, QPoint(0, 0));
+  return MakeRect(topLeft.x(), topLeft.y(), topLeft.x() + w->width(), topLeft.y() + w->height());
+}
+
+int TPlatformWindow::GetControlValue(ControlId id) const {
+  QWidget* w = mImpl->Control(id);
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->isChecked() ? 1 : 0;
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentIndex() + 1;
+  if (auto* slider = qobject_cast<QAbstractSlider*>(w)) return slider->value();
+  if (auto* spin = qobject_cast<QSpinBox*>(w)) return spin->value();
+  if (auto* progress = qobject_cast<QProgressBar*>(w)) return progress->value();
+  if (auto* group = qobject_cast<QGroupBox*>(w)) return group->isChecked() ? 1 : 0;
+  return 0;
+}
+
+void TPlatformWindow::SetControlValue(ControlId id, int value) {
+  QWidget* w = mImpl->Control(id);
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setChecked(value != 0);
+  else if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(value - 1);
+  else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) slider->setValue(value);
+  else if (auto* spin = qobject_cast<QSpinBox*>(w)) spin->setValue(value);
+  else if (auto* progress = qobject_cast<QProgressBar*>(w)) progress->setValue(value);
+  else if (auto* group = qobject_cast<QGroupBox*>(w)) group->setChecked(value != 0);
+}
+
+void TPlatformWindow::SetControlMinimum(ControlId id, int minimum) {
+  QWidget* w = mImpl->Control(id);
+  if (auto* slider = qobject_cast<QAbstractSlider*>(w)) slider->setMinimum(minimum);
+  else if (auto* spin = qobject_cast<QSpinBox*>(w)) spin->setMinimum(minimum);
+  else if (auto* progress = qobject_cast<QProgressBar*>(w)) progress->setMinimum(minimum);
+}
+
+void TPlatformWindow::SetControlMaximum(ControlId id, int maximum) {
+  QWidget* w = mImpl->Control(id);
+  if (auto* slider = qobject_cast<QAbstractSlider*>(w)) slider->setMaximum(maximum);
+  else if (auto* spin = qobject_cast<QSpinBox*>(w)) spin->setMaximum(maximum);
+  else if (auto* progress = qobject_cast<QProgressBar*>(w)) progress->setMaximum(maximum);
+}
+
+std::string TPlatformWindow::GetControlTitle(ControlId id) const {
+  QWidget* w = mImpl->Control(id);
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text().toStdString();
+  if (auto* group = qobject_cast<QGroupBox*>(w)) return group->title().toStdString();
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdString();
+  return {};
+}
+
+void TPlatformWindow::SetControlTitle(ControlId id, const std::string& title) {
+  QWidget* w = mImpl->Control(id);
+  const QString text = QString::fromStdString(CutToStr255(title));
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(text);
+  else if (auto* group = qobject_cast<QGroupBox*>(w)) group->setTitle(text);
+  else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(text);
+}
+
+std::string TPlatformWindow::GetControlText(ControlId id) const {
+  QWidget* w = mImpl->Control(id);
+  QString text;
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) text = edit->text();
+  else if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+  else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) text = plain->toPlainText();
+  else if (auto* rich = qobject_cast<QTextEdit*>(w)) text = rich->toPlainText();
+  else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) text = spin->text();
+  else if (auto* combo = qobject_cast<QComboBox*>(w)) text = combo->currentText();
+  else return GetControlTitle(id);
+  return CutToStr255(text.toStdString());
+}
+
+void TPlatformWindow::SetControlText(ControlId id, const std::string& value) {
+  QWidget* w = mImpl->Control(id);
+  const QString text = QString::fromStdString(CutToStr255(value));
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(text);
+  else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(text);
+  else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) plain->setPlainText(text);
+  else if (auto* rich = qobject_cast<QTextEdit*>(w)) rich->setPlainText(text);
+  else if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) spin->setValue(text.toDouble());
+  else if (auto* ispin = qobject_cast<QSpinBox*>(w)) ispin->setValue(text.toInt());
+  else SetControlTitle(id, value);
+}
+
+void TPlatformWindow::SelectControlText(ControlId id) {
+  if (auto* edit = qobject_cast<QLineEdit*>(mImpl->Control(id))) edit->selectAll();
+  else if (auto* plain = qobject_cast<QPlainTextEdit*>(mImpl->Control(id))) plain->selectAll();
+}
+
+void TPlatformWindow::EnableControl(ControlId id, bool enabled) {
+  if (QWidget* w = mImpl->Control(id)) w->setEnabled(enabled);
+}
+bool TPlatformWindow::IsControlEnabled(ControlId id) const {
+  QWidget* w = mImpl->Control(id);
+  return w && w->isEnabled();
+}
+void TPlatformWindow::ShowControl(ControlId id, bool shown) {
+  if (QWidget* w = mImpl->Control(id)) w->setVisible(shown);
+}
+bool TPlatformWindow::IsControlShown(ControlId id) const {
+  QWidget* w = mImpl->Control(id);
+  return w && !w->isHidden();
+}
+void TPlatformWindow::FocusControl(ControlId id) {
+  if (QWidget* w = mImpl->Control(id)) w->setFocus(Qt::OtherFocusReason);
+}
+int TPlatformWindow::FocusedControl() const {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || !mImpl->content->isAncestorOf(focus)) focus = mImpl->content->focusWidget();
+  return focus ? QrvsNumberOf(focus) : 0;
+}
+
+void TPlatformWindow::SetPopupItems(ControlId id, const std::vector<std::string>& items) {
+  auto* combo = qobject_cast<QComboBox*>(mImpl->Control(id));
+  if (!combo) return;
+  combo->clear();
+  for (const auto& item : items) combo->addItem(QString::fromStdString(CutToStr255(item)));
+  if (!items.empty()) combo->setCurrentIndex(0);
+}
+
+void TPlatformWindow::SetDefaultButton(ControlId id) {
+  auto* chosen = qobject_cast<QPushButton*>(mImpl->Control(id));
+  if (!chosen) return;
+  for (auto* button : mImpl->content->findChildren<QPushButton*>()) button->setDefault(button == chosen);
+}
+
+void TPlatformWindow::SetCancelButton(ControlId id) {
+  mImpl->cancelButton = qobject_cast<QAbstractButton*>(mImpl->Control(id));
+}
+
+void TPlatformWindow::SetProgressIndeterminate(ControlId id, bool indeterminate) {
+  auto* bar = qobject_cast<QProgressBar*>(mImpl->Control(id));
+  if (!bar) return;
+  if (indeterminate)
+    bar->setRange(0, 0);
+  else if (bar->maximum() == 0)
+    bar->setRange(0, 100);
+}
+
+bool TPlatformWindow::SetControlImage(ControlId id, const std::string& imageFile) {
+  auto* label = qobject_cast<QLabel*>(mImpl->Control(id));
+  if (!label) return false;
+  QPixmap picture;
+  if (!picture.load(QString::fromStdString(imageFile))) return false;
+  label->setPixmap(picture);
+  return true;
+}
+
+void TPlatformWindow::ClickControl(ControlId id) {
+  if (auto* button = qobject_cast<QAbstractButton*>(mImpl->Control(id)))
+    if (button->isEnabled()) button->click();
+}
+
+// ------------------------------------------------------------------------------- modal runs
+
+void TPlatformWindow::RunModalLoop(const std::function<bool()>& done) {
+  auto alive = mImpl->self;
+  const bool wasModal = mImpl->modal;
+  mImpl->modal = true;
+  if (mImpl->frame->windowModality() != Qt::ApplicationModal) {
+    const bool visible = mImpl->frame->isVisible();
+    if (visible) mImpl->frame->hide();
+    mImpl->frame->setWindowModality(Qt::ApplicationModal);
+  }
+  Show();
+  constexpr int kMaxAnswers = 100;  // a responder that never ends the dialog must not hang tests
+  int answers = 0;
+  QTimer idle;
+  idle.setInterval(1000 / static_cast<int>(kTicksPerSecond) * 3);
+  QObject::connect(&idle, &QTimer::timeout, [alive] {
+    if (*alive && (*alive)->Impl().handler) (*alive)->Impl().handler->Idle();
+  });
+  idle.start();
+  QCoreApplication::processEvents();
+  while (*alive && !done()) {
+    if (HasModalResponder()) {
+      TModalQuestion question;
+      question.kind = QuestionKind::Dialog;
+      question.window = this;
+      question.nib = mImpl->nib;
+      question.layout = mImpl->layoutName;
+      const TModalAnswer answer = AskModalResponder(question);
+      if (!*alive) break;
+      if (answer.command != 0) SendCommandToWindow(*this, answer.command);
+      QCoreApplication::processEvents();
+      if (++answers >= kMaxAnswers) {
+        std::fprintf(stderr, "modal window \"%s\": the responder never ended it\n", Title().c_str());
+        if (*alive && mImpl->standardModal && !mImpl->modalResult) mImpl->modalResult = 0;
+        break;
+      }
+    } else if (IsHeadlessPlatform()) {
+      // Nobody can answer on a display-less run: the dialog counts as cancelled.
+      std::fprintf(stderr, "modal window \"%s\" with nobody to answer it\n", Title().c_str());
+      if (mImpl->standardModal && !mImpl->modalResult) mImpl->modalResult = 0;
+      break;
+    } else {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+  }
+  if (!*alive) return;
+  mImpl->modal = wasModal;
+  if (!wasModal) {
+    const bool visible = mImpl->frame->isVisible();
+    if (visible) mImpl->frame->hide();
+    mImpl->frame->setWindowModality(Qt::NonModal);
+    if (visible) mImpl->frame->show();
+  }
+}
+
+int TPlatformWindow::RunModal() {
+  mImpl->standardModal = true;
+  mImpl->modalResult.reset();
+  auto alive = mImpl->self;
+  RunModalLoop([this] { return mImpl->modalResult.has_value(); });
+  if (!*alive) return 0;
+  mImpl->standardModal = false;
+  return mImpl->modalResult.value_or(0);
+}
+
+void TPlatformWindow::EndModal(int result) { mImpl->modalResult = result; }
+bool TPlatformWindow::IsModal() const { return mImpl->modal; }
+
+// ------------------------------------------------------------------------------- queries
+
+TPlatformWindow* FrontWindow() {
+  for (TPlatformWindow* w : WindowOrder())
+    if (w->IsVisible() && w->Layer() == WindowLayer::Floating) return w;
+  return FrontNonFloatingWindow();
+}
+
+TPlatformWindow* FrontNonFloatingWindow() {
+  for (TPlatformWindow* w : WindowOrder())
+    if (w->IsVisible() && w->Layer() == WindowLayer::Document) return w;
+  return nullptr;
+}
+
+TPlatformWindow* FocusWindow() { return FrontNonFloatingWindow(); }
+
+TPlatformWindow* WindowUnder(Point global) {
+  for (WindowLayer layer : {WindowLayer::Floating, WindowLayer::Document})
+    for (TPlatformWindow* w : WindowOrder())
+      if (w->IsVisible() && w->Layer() == layer && w->StructureBounds().Contains(global)) return w;
+  return nullptr;
+}
+
+Rect DesktopBounds() {
+  QRect all;
+  for (const QScreen* screen : QGuiApplication::screens()) all |= screen->availableGeometry();
+  return FromQRect(all);
+}
+
+Rect MainScreenBounds() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? FromQRect(screen->availableGeometry()) : Rect{};
+}
+
+TPlatformWindow* WindowOfWidget(const QWidget* widget) {
+  if (!widget) return nullptr;
+  const QWidget* top = widget->window();
+  for (TPlatformWindow* w : WindowOrder())
+    if (w->Impl().frame == top) return w;
+  return nullptr;
+}
+
+QWidget* ContentWidget(TPlatformWindow& window) { return window.Impl().content; }
+QWidget* FrameWidget(TPlatformWindow& window) { return window.Impl().frame; }
+QWidget* ControlWidget(TPlatformWindow& window, ControlId id) { return window.Impl().Control(id); }
+
+// ------------------------------------------------------------------------------- commands
+
+namespace {
+
+TCommandTarget* gApplicationTarget = nullptr;
+
+std::optional<int> StandardModalResult(FourCharCode id) {
+  if (id == FourChar("ok  ") || id == FourChar("save")) return 1;
+  if (id == FourChar("not!") || id == FourChar("clos")) return 0;
+  if (id == FourChar("no  ")) return 2;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void SetApplicationTarget(TCommandTarget* target) { gApplicationTarget = target; }
+TCommandTarget* ApplicationTarget() { return gApplicationTarget; }
+
+bool DispatchCommand(TPlatformWindow* window, FourCharCode id, CommandKind kind) {
+  if (window) {
+    auto alive = window->Impl().self;
+    if (window->Impl().handler && window->Impl().handler->HandleCommandEvent(id, kind)) return true;
+    if (*alive && kind == CommandKind::Process && window->Impl().standardModal) {
+      if (auto result = StandardModalResult(id)) {
+        window->EndModal(*result);
+        return true;
+      }
+    }
+  }
+  return gApplicationTarget && gApplicationTarget->HandleCommandEvent(id, kind);
+}
+
+bool SendCommand(FourCharCode id, CommandKind kind) { return DispatchCommand(FocusWindow(), id, kind); }
+
+bool SendCommandToWindow(TPlatformWindow& window, FourCharCode id, CommandKind kind) {
+  return DispatchCommand(&window, id, kind);
+}
+
+}  // namespace platform

@@ -1,0 +1,221 @@
+#pragma once
+// A window of the program: a top-level toolkit window with a content area backed by a pixel
+// buffer, drawn through its port (Port.h), and a handler that receives its events.
+//
+// Every platform window has kind kProgramWindowKind and a back reference (the object that owns
+// it, normally its TWindow). Windows lie in two layers: floating windows (palettes) always above
+// document windows. The layer keeps its own front-to-back order: Show and Select bring a window
+// to the front of its layer; the front non-floating window is the active one and has the user
+// focus, so menu commands reach its handler first (Commands.h). Document windows show the menu
+// bar of Menus.h above their content.
+//
+// Bounds are the content area in global (screen) coordinates; the window's local coordinates
+// have (0, 0) at the content's top-left.
+//
+// Windows made from a layout (FromNib) hold the layout's controls; a control is found by its
+// id: objectName "qrvs_<n>" for ControlId(n), "item_<n>" for ItemId(n). A button (or pop-up)
+// whose dynamic property `command` holds four characters sends that command to its window when
+// clicked (the road of Commands.h, starting at this window); a button "item_<n>" without a
+// command tells the handler's ItemHit its number, as classic dialogs need. Texts are UTF-8,
+// cut to 255 bytes.
+// A control whose dynamic property `passesClicks` is true lets its clicks through to the window's
+// MouseDown, for windows that hit-test their controls themselves.
+//
+// A handler may delete the window from inside any callback (Close does so): the toolkit window
+// is released only after the event has been delivered.
+
+#include "platform/ui/Commands.h"
+#include "platform/ui/Events.h"
+#include "platform/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class TPort;
+class TPlatformWindow;
+
+inline constexpr int kProgramWindowKind = 2001;
+
+enum class WindowLayer { Document, Floating };
+
+enum class CursorShape { Arrow, Cross, IBeam, Watch, PointingHand, OpenHand, ClosedHand, SizeAll };
+
+// Receives the events of one window. Every callback has a default that does nothing (or answers
+// "not handled"), so a handler overrides only what it needs.
+class TWindowHandler : public TCommandTarget {
+public:
+  // The close box was clicked. The default hides the window.
+  virtual void CloseRequested(TPlatformWindow& window);
+  virtual void Activated(bool active) { (void)active; }
+  // The content must be drawn (first show, growth, invalidation); draw all of it into the port.
+  virtual void Draw(TPort& port) { (void)port; }
+  virtual void BoundsChanged(bool sizeChanged, bool originChanged) {
+    (void)sizeChanged;
+    (void)originChanged;
+  }
+  // True when taken. Clicks on a layout's controls go to the controls, not here.
+  virtual bool MouseDown(const TMouseEvent& event) { (void)event; return false; }
+  // The mouse moved over the content, whether or not the window is in front.
+  virtual void MouseMoved(Point where) { (void)where; }
+  // delta: wheel notches, positive away from the user.
+  virtual void Wheel(Point where, int delta) { (void)where; (void)delta; }
+  // After the focused control (if any) has taken the key. `focusedControl` is its id number
+  // (0 when no control with an id has the focus).
+  virtual void KeyDown(const TKeyEvent& key, int focusedControl) {
+    (void)key;
+    (void)focusedControl;
+  }
+  // Called between events while the window runs modally.
+  virtual void Idle() {}
+  // A button of a layout named "item_<n>" that carries no command was clicked.
+  virtual void ItemHit(int item) { (void)item; }
+  bool HandleCommandEvent(FourCharCode id, CommandKind kind) override {
+    (void)id;
+    (void)kind;
+    return false;
+  }
+};
+
+// A control's id: the signature 'qrvs' (objectName "qrvs_<n>") or the classic dialog item
+// signature 'item' (objectName "item_<n>").
+struct ControlId {
+  FourCharCode signature = FourChar("qrvs");
+  int number = 0;
+};
+inline ControlId QrvsId(int number) { return ControlId{FourChar("qrvs"), number}; }
+inline ControlId ItemId(int number) { return ControlId{FourChar("item"), number}; }
+
+struct TWindowSpec {
+  WindowLayer layer = WindowLayer::Document;
+  std::string title;
+  Rect bounds = MakeRect(40, 60, 440, 360);
+  bool resizable = true;
+  bool closeBox = true;
+  // Document windows show the menu bar unless this is false (dialogs).
+  bool showsMenuBar = true;
+};
+
+class TPlatformWindow {
+public:
+  explicit TPlatformWindow(const TWindowSpec& spec, TWindowHandler* handler = nullptr);
+  // The window of layout resources/nib/<nib>/<window>.ui, or null when the file is missing or
+  // unreadable. The layout's own title and size are kept. No menu bar.
+  static std::unique_ptr<TPlatformWindow> FromNib(const std::string& nib,
+                                                  const std::string& window,
+                                                  WindowLayer layer = WindowLayer::Document,
+                                                  TWindowHandler* handler = nullptr);
+  ~TPlatformWindow();
+  TPlatformWindow(const TPlatformWindow&) = delete;
+  TPlatformWindow& operator=(const TPlatformWindow&) = delete;
+
+  int Kind() const { return kProgramWindowKind; }
+  void SetReference(void* owner);
+  void* Reference() const;
+  void SetHandler(TWindowHandler* handler);
+  TWindowHandler* Handler() const;
+  WindowLayer Layer() const;
+  // The nib and window names of a layout window; empty otherwise.
+  const std::string& NibName() const;
+  const std::string& LayoutName() const;
+
+  void SetTitle(const std::string& title);
+  std::string Title() const;
+  Rect Bounds() const;
+  void SetBounds(const Rect& bounds);
+  void MoveTo(std::int32_t left, std::int32_t top);
+  void SetContentSize(std::int32_t width, std::int32_t height);
+  // The whole window including the menu bar and frame, in global coordinates.
+  Rect StructureBounds() const;
+
+  void Show();  // shows, brings to the front of its layer and selects
+  void Hide();
+  void Select();  // brings to the front of its layer; a document window becomes active
+  bool IsVisible() const;
+  bool IsActive() const;
+
+  Point GlobalToLocal(Point global) const;
+  Point LocalToGlobal(Point local) const;
+
+  // The cursor shown while the mouse is over the content.
+  void SetCursor(CursorShape shape);
+
+  // Drawing. The port draws into the back buffer; invalidation asks the handler to Draw.
+  // A layout window shows its buffer beneath its controls once something was drawn into it.
+  TPort& Port();
+  void InvalidateAll();
+  void InvalidateRect(const Rect& local);
+  // Delivers a pending draw now instead of at the next turn of the event loop.
+  void UpdateNow();
+
+  // Controls of a layout window. Operations on a missing control do nothing; getters answer 0,
+  // "" or false.
+  bool HasControl(ControlId id) const;
+  // Check boxes and radio buttons 0/1, pop-ups the item number from 1, sliders, spin boxes and
+  // progress bars their value; 0 for controls without a value.
+  int GetControlValue(ControlId id) const;
+  void SetControlValue(ControlId id, int value);
+  void SetControlMinimum(ControlId id, int minimum);
+  void SetControlMaximum(ControlId id, int maximum);
+  // A button's or group's title.
+  std::string GetControlTitle(ControlId id) const;
+  void SetControlTitle(ControlId id, const std::string& title);
+  // An edit field's or static text's text (at most 255 bytes).
+  std::string GetControlText(ControlId id) const;
+  void SetControlText(ControlId id, const std::string& text);
+  void SelectControlText(ControlId id);
+  // The control's rectangle in the window's local coordinates; empty for a missing control.
+  Rect ControlBounds(ControlId id) const;
+  void EnableControl(ControlId id, bool enabled);
+  bool IsControlEnabled(ControlId id) const;
+  void ShowControl(ControlId id, bool shown);
+  bool IsControlShown(ControlId id) const;
+  void FocusControl(ControlId id);
+  // The 'qrvs' number of the control with the keyboard focus, 0 when none.
+  int FocusedControl() const;
+  // The items of a pop-up (replaces them; the value becomes 1 when there are items).
+  void SetPopupItems(ControlId id, const std::vector<std::string>& items);
+  // The button that Return presses, and the one Escape presses while the window runs modally
+  // (by default the button whose command is 'not!' or 'clos').
+  void SetDefaultButton(ControlId id);
+  void SetCancelButton(ControlId id);
+  // A progress bar that shows activity without a known fraction (true) or its value (false).
+  void SetProgressIndeterminate(ControlId id, bool indeterminate);
+  // Shows a picture file in an image control (a label); false when the file cannot be read.
+  bool SetControlImage(ControlId id, const std::string& imageFile);
+  // Clicks the control as a person would (buttons send their command).
+  void ClickControl(ControlId id);
+
+  // Modal runs. RunModalLoop serves events until done() is true, calling the handler's Idle
+  // between them; the other windows take no input meanwhile. RunModal is the common case: the
+  // commands 'ok  ' and 'save' end it with 1, 'not!' and 'clos' with 0, 'no  ' with 2, unless
+  // the handler takes them first; the handler may also end it with EndModal. When a modal
+  // responder is installed (ModalQuestions.h), it answers instead of a person.
+  void RunModalLoop(const std::function<bool()>& done);
+  int RunModal();
+  void EndModal(int result);
+  bool IsModal() const;
+
+  struct TImpl;
+  TImpl& Impl() { return *mImpl; }
+  const TImpl& Impl() const { return *mImpl; }
+
+private:
+  TPlatformWindow();
+  std::unique_ptr<TImpl> mImpl;
+};
+
+// Window queries over all program windows that are shown.
+TPlatformWindow* FrontWindow();             // the front window of the top layer
+TPlatformWindow* FrontNonFloatingWindow();  // the active document window
+TPlatformWindow* FocusWindow();             // the window that sees commands first
+TPlatformWindow* WindowUnder(Point global); // the frontmost window whose frame holds the point
+
+// The rectangle that encloses all screens' usable areas, and the main screen's usable area.
+Rect DesktopBounds();
+Rect MainScreenBounds();
+
+}  // namespace platform

@@ -1,0 +1,158 @@
+#include "platform/ui/SyntheticEvents.h"
+
+#include "platform/ui/Menus.h"
+#include "platform/ui/PlatformInternal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace platform {
+
+namespace {
+
+Qt::KeyboardModifiers ToQt(TModifiers m) {
+  Qt::KeyboardModifiers result;
+  if (m.shift) result |= Qt::ShiftModifier;
+  if (m.command) result |= Qt::ControlModifier;
+  if (m.option) result |= Qt::AltModifier;
+  if (m.control) result |= Qt::MetaModifier;
+  return result;
+}
+
+Qt::MouseButton ToQt(MouseButton button) {
+  switch (button) {
+    case MouseButton::Primary: return Qt::LeftButton;
+    case MouseButton::Secondary: return Qt::RightButton;
+    default: return Qt::MiddleButton;
+  }
+}
+
+// The buttons held as the queued events will have left them; queued presses are not yet seen
+// by the input state, so the posted events keep their own count.
+Qt::MouseButtons& PostedButtons() {
+  static Qt::MouseButtons buttons;
+  return buttons;
+}
+
+void PostMouse(TPlatformWindow& window, QEvent::Type type, Point where, Qt::MouseButton button,
+               TModifiers modifiers) {
+  QWidget* content = ContentWidget(window);
+  const QPointF local(where.h, where.v);
+  const QPointF global = content->mapToGlobal(local);
+  if (type == QEvent::MouseButtonPress) PostedButtons() |= button;
+  if (type == QEvent::MouseButtonRelease) PostedButtons() &= ~Qt::MouseButtons(button);
+  QCoreApplication::postEvent(content, new QMouseEvent(type, local, local, global, button,
+                                                       PostedButtons(), ToQt(modifiers)));
+}
+
+Qt::Key KeyOf(std::uint32_t charCode) {
+  switch (charCode) {
+    case 3: return Qt::Key_Enter;
+    case 8: return Qt::Key_Backspace;
+    case 9: return Qt::Key_Tab;
+    case 13: return Qt::Key_Return;
+    case 27: return Qt::Key_Escape;
+    case 127: return Qt::Key_Delete;
+    case 1: return Qt::Key_Home;
+    case 4: return Qt::Key_End;
+    case 11: return Qt::Key_PageUp;
+    case 12: return Qt::Key_PageDown;
+    case 28: return Qt::Key_Left;
+    case 29: return Qt::Key_Right;
+    case 30: return Qt::Key_Up;
+    case 31: return Qt::Key_Down;
+    default:
+      if (charCode >= 'a' && charCode <= 'z') return static_cast<Qt::Key>(charCode - 'a' + 'A');
+      return static_cast<Qt::Key>(charCode);
+  }
+}
+
+QWidget* KeyTarget(TPlatformWindow& window) {
+  QWidget* content = ContentWidget(window);
+  QWidget* focus = content->focusWidget();
+  return focus ? focus : content;
+}
+
+}  // namespace
+
+void PostMouseDown(TPlatformWindow& window, Point where, MouseButton button, TModifiers modifiers) {
+  PostMouse(window, QEvent::MouseButtonPress, where, ToQt(button), modifiers);
+}
+void PostMouseMove(TPlatformWindow& window, Point where, TModifiers modifiers) {
+  PostMouse(window, QEvent::MouseMove, where, Qt::NoButton, modifiers);
+}
+void PostMouseUp(TPlatformWindow& window, Point where, MouseButton button, TModifiers modifiers) {
+  PostMouse(window, QEvent::MouseButtonRelease, where, ToQt(button), modifiers);
+}
+
+void PostWheel(TPlatformWindow& window, Point where, int notches) {
+  QWidget* content = ContentWidget(window);
+  const QPointF local(where.h, where.v);
+  QCoreApplication::postEvent(
+      content, new QWheelEvent(local, content->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches),
+                               PostedButtons(), Qt::NoModifier, Qt::NoScrollPhase, false));
+}
+
+void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifiers) {
+  QWidget* target = KeyTarget(window);
+  const Qt::Key key = KeyOf(charCode);
+  QString text;
+  if (charCode >= 0x20 && charCode < 0x7f && !modifiers.command && !modifiers.control)
+    text = QString(QChar(static_cast<char16_t>(charCode)));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, ToQt(modifiers), text));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, ToQt(modifiers), text));
+}
+
+void PostModifierKeys(TPlatformWindow& window, TModifiers keys, bool down, bool space) {
+  QWidget* target = KeyTarget(window);
+  const QEvent::Type type = down ? QEvent::KeyPress : QEvent::KeyRelease;
+  // As the window system reports them, a modifier key's event carries the state from before
+  // the key changed (the toolkit's key event corrects it for the key itself), so each key is
+  // posted with the keys that went before it in this call already pressed or released.
+  Qt::KeyboardModifiers state = ToQt(ModifiersNow());
+  const std::pair<bool, Qt::Key> modifierKeys[] = {{keys.shift, Qt::Key_Shift},
+                                                   {keys.command, Qt::Key_Control},
+                                                   {keys.option, Qt::Key_Alt},
+                                                   {keys.control, Qt::Key_Meta}};
+  const Qt::KeyboardModifier flags[] = {Qt::ShiftModifier, Qt::ControlModifier,
+                                        Qt::AltModifier, Qt::MetaModifier};
+  for (int i = 0; i < 4; ++i) {
+    if (!modifierKeys[i].first) continue;
+    QCoreApplication::postEvent(target, new QKeyEvent(type, modifierKeys[i].second, state));
+    state.setFlag(flags[i], down);
+  }
+  if (space) QCoreApplication::postEvent(target, new QKeyEvent(type, Qt::Key_Space, state, " "));
+}
+
+void PostCloseBoxClick(TPlatformWindow& window) {
+  QCoreApplication::postEvent(FrameWidget(window), new QCloseEvent());
+}
+
+void DeliverPostedEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+bool OpenMenuBarMenu(const std::string& title) {
+  TMenu menu = TMenu::InMenuBar(title);
+  if (!menu.IsValid()) return false;
+  // Showing a menu emits aboutToShow, which runs the items' UpdateStatus.
+  QMenu* qmenu = menu.Impl()->menu;
+  qmenu->popup(QPoint(0, 0));
+  qmenu->close();
+  return true;
+}
+
+bool ChooseMenuCommand(FourCharCode command) {
+  QAction* action = FindMenuAction(command);
+  if (!action || !action->isEnabled()) return false;
+  action->trigger();
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// Input made by code instead of a person: tests drive windows, drags, keys and menus through
+// these, and the events take the same road as real ones (queued, then delivered by the event
+// loop, PollEvents or TrackMouse). Points are in the window's local coordinates.
+
+#include "platform/ui/Events.h"
+#include "platform/Geometry.h"
+
+#include <string>
+
+namespace platform {
+
+class TPlatformWindow;
+
+void PostMouseDown(TPlatformWindow& window, Point where, MouseButton button = MouseButton::Primary,
+                   TModifiers modifiers = {});
+// Moves with the buttons that are down now.
+void PostMouseMove(TPlatformWindow& window, Point where, TModifiers modifiers = {});
+void PostMouseUp(TPlatformWindow& window, Point where, MouseButton button = MouseButton::Primary,
+                 TModifiers modifiers = {});
+void PostWheel(TPlatformWindow& window, Point where, int notches);
+// A key press and its release. `charCode` as in Events.h; letters and digits type themselves.
+void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifiers = {});
+// Presses (down = true) or releases the modifier keys given, and the space bar when `space`.
+void PostModifierKeys(TPlatformWindow& window, TModifiers keys, bool down, bool space = false);
+// A click in the window's close box.
+void PostCloseBoxClick(TPlatformWindow& window);
+// Delivers everything queued so far.
+void DeliverPostedEvents();
+
+// Opens and closes the menu of the menu bar with that title, as a click on its title does (the
+// menu's items get their UpdateStatus first). False when there is no such menu.
+bool OpenMenuBarMenu(const std::string& title);
+// Chooses the first enabled item carrying the command; false when there is none.
+bool ChooseMenuCommand(FourCharCode command);
+
+}  // namespace platform

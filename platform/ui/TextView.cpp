@@ -1,0 +1,308 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/ui/PlatformInternal.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+struct TTextView::TImpl {
+  QPointer<QPlainTextEdit> edit;
+  bool focused = false;
+  bool active = true;
+  bool drawFocusRing = true;
+  bool tabMovesFocus = true;
+  bool readOnly = false;
+
+  // The view's look follows its state: the frame shows the focus only while the view is both
+  // active and focused and draws its ring.
+  void UpdateLook() {
+    if (!edit) return;
+    const bool ring = drawFocusRing && active && focused;
+    edit->setFrameShadow(ring ? QFrame::Plain : QFrame::Sunken);
+    edit->setLineWidth(ring ? 2 : 1);
+  }
+};
+
+namespace {
+
+std::string ToUtf8(const QString& text) { return text.toStdString(); }
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int ReadFlag(const void* data, std::size_t size, bool* flag) {
+  if (size != 1 || data == nullptr) return TTextView::kWrongDataSize;
+  *flag = *static_cast<const std::uint8_t*>(data) != 0;
+  return TTextView::kNoError;
+}
+
+int WriteFlag(bool flag, void* buffer, std::size_t size, std::size_t* actual) {
+  if (size != 1 || buffer == nullptr) return TTextView::kWrongDataSize;
+  *static_cast<std::uint8_t*>(buffer) = flag ? 1 : 0;
+  if (actual) *actual = 1;
+  return TTextView::kNoError;
+}
+
+int WriteBytes(const std::string& bytes, void* buffer, std::size_t size, std::size_t* actual) {
+  const std::size_t count = std::min(size, bytes.size());
+  if (count > 0) std::memcpy(buffer, bytes.data(), count);
+  if (actual) *actual = count;
+  return TTextView::kNoError;
+}
+
+}  // namespace
+
+std::unique_ptr<TTextView> TTextView::Attach(TPlatformWindow& window, ControlId id) {
+  QWidget* control = ControlWidget(window, id);
+  if (!control) return nullptr;
+  auto* edit = qobject_cast<QPlainTextEdit*>(control);
+  if (!edit) {
+    // A plain pane of the layout: the view fills it.
+    edit = new QPlainTextEdit(control);
+    auto* layout = control->layout() ? control->layout() : new QVBoxLayout(control);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit);
+    control->installEventFilter(edit);
+  }
+  edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // A small margin between the frame and the text, as the text engine kept.
+  edit->document()->setDocumentMargin(2);
+  QPalette palette = edit->palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  edit->setPalette(palette);
+  edit->setTabChangesFocus(false);
+  auto impl = std::make_unique<TImpl>();
+  impl->edit = edit;
+  impl->UpdateLook();
+  return std::unique_ptr<TTextView>(new TTextView(std::move(impl)));
+}
+
+TTextView::TTextView(std::unique_ptr<TImpl> impl) : mImpl(std::move(impl)) {}
+TTextView::~TTextView() = default;
+
+std::string TTextView::Text() const { return mImpl->edit ? ToUtf8(mImpl->edit->toPlainText()) : ""; }
+
+void TTextView::SetText(std::string_view text) {
+  if (mImpl->edit) mImpl->edit->setPlainText(FromUtf8(text));
+}
+
+void TTextView::Append(std::string_view text) {
+  if (!mImpl->edit || text.empty()) return;
+  QTextCursor end(mImpl->edit->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(FromUtf8(text));
+}
+
+std::string TTextView::SelectedText() const {
+  if (!mImpl->edit) return {};
+  // The document's paragraph separators are line feeds in the program's text.
+  return ToUtf8(mImpl->edit->textCursor().selection().toPlainText());
+}
+
+void TTextView::ReplaceSelection(std::string_view text) {
+  if (mImpl->edit) mImpl->edit->textCursor().insertText(FromUtf8(text));
+}
+
+void TTextView::SetSelection(std::int32_t start, std::int32_t end) {
+  if (!mImpl->edit) return;
+  const int last = mImpl->edit->document()->characterCount() - 1;
+  QTextCursor cursor(mImpl->edit->document());
+  cursor.setPosition(std::clamp(start, 0, last));
+  cursor.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
+  mImpl->edit->setTextCursor(cursor);
+  mImpl->edit->ensureCursorVisible();
+}
+
+std::pair<std::int32_t, std::int32_t> TTextView::Selection() const {
+  if (!mImpl->edit) return {0, 0};
+  const QTextCursor cursor = mImpl->edit->textCursor();
+  return {cursor.selectionStart(), cursor.selectionEnd()};
+}
+
+int TTextView::SetFocusPart(int part) {
+  bool focus = false;
+  if (part == -1 || part == -2)
+    focus = !mImpl->focused;
+  else
+    focus = part == 1;
+  mImpl->focused = focus;
+  if (mImpl->edit) {
+    if (focus)
+      mImpl->edit->setFocus(Qt::OtherFocusReason);
+    else if (mImpl->edit->hasFocus())
+      mImpl->edit->clearFocus();
+  }
+  mImpl->UpdateLook();
+  return focus ? 1 : 0;
+}
+
+bool TTextView::IsFocused() const { return mImpl->focused; }
+
+void TTextView::SetActive(bool active) {
+  mImpl->active = active;
+  mImpl->UpdateLook();
+}
+
+bool TTextView::IsActive() const { return mImpl->active; }
+
+void TTextView::SetReadOnly(bool readOnly) {
+  mImpl->readOnly = readOnly;
+  if (mImpl->edit) mImpl->edit->setReadOnly(readOnly);
+}
+
+bool TTextView::IsReadOnly() const { return mImpl->readOnly; }
+
+void TTextView::SetDrawFocusRing(bool draw) {
+  mImpl->drawFocusRing = draw;
+  mImpl->UpdateLook();
+}
+
+bool TTextView::DrawsFocusRing() const { return mImpl->drawFocusRing; }
+
+void TTextView::SetTabMovesFocus(bool moves) { mImpl->tabMovesFocus = moves; }
+bool TTextView::TabMovesFocus() const { return mImpl->tabMovesFocus; }
+
+void TTextView::SetTabWidth(std::int16_t pixels) {
+  if (mImpl->edit) mImpl->edit->setTabStopDistance(std::max<int>(1, pixels));
+}
+
+std::int16_t TTextView::TabWidth() const {
+  return mImpl->edit ? static_cast<std::int16_t>(mImpl->edit->tabStopDistance()) : 0;
+}
+
+void TTextView::SetFont(const std::string& family, int pixels, std::uint8_t styleBits) {
+  if (mImpl->edit) mImpl->edit->setFont(FontFor(family, pixels, styleBits));
+}
+
+void TTextView::SetBounds(const Rect& local) {
+  if (!mImpl->edit) return;
+  QWidget* target = mImpl->edit;
+  // A view made inside a pane stretches with the pane.
+  if (auto* pane = target->parentWidget(); pane && pane->layout() && pane->layout()->indexOf(target) >= 0)
+    target = pane;
+  target->setGeometry(ToQRect(local));
+}
+
+Rect TTextView::Bounds() const {
+  if (!mImpl->edit) return {};
+  const QWidget* target = mImpl->edit;
+  if (auto* pane = target->parentWidget(); pane && pane->layout() && pane->layout()->indexOf(const_cast<QWidget*>(target)) >= 0)
+    target = pane;
+  return FromQRect(target->geometry());
+}
+
+int TTextView::SetFlag(void (TTextView::*setter)(bool), const void* data, std::size_t size) {
+  bool flag = false;
+  if (const int result = ReadFlag(data, size, &flag); result != kNoError) return result;
+  (this->*setter)(flag);
+  return kNoError;
+}
+
+int TTextView::SetData(FourCharCode tag, const void* data, std::size_t size) {
+  const auto text = [&] { return std::string_view(static_cast<const char*>(data), data ? size : 0); };
+  switch (tag) {
+    case FourChar("text"):
+      SetText(text());
+      return kNoError;
+    case FourChar("selc"):
+      ReplaceSelection(text());
+      return kNoError;
+    case FourChar("tsel"): {
+      if (size != 8 || data == nullptr) return kWrongDataSize;
+      std::int32_t range[2];
+      std::memcpy(range, data, sizeof range);
+      SetSelection(range[0], range[1]);
+      return kNoError;
+    }
+    case FourChar("fdrw"): return SetFlag(&TTextView::SetDrawFocusRing, data, size);
+    case FourChar("ftab"): return SetFlag(&TTextView::SetTabMovesFocus, data, size);
+    case FourChar("rdpm"): return SetFlag(&TTextView::SetReadOnly, data, size);
+    case FourChar("tabs"): {
+      if (size != 2 || data == nullptr) return kWrongDataSize;
+      std::int16_t width = 0;
+      std::memcpy(&width, data, sizeof width);
+      SetTabWidth(width);
+      return kNoError;
+    }
+    default:
+      return kUnknownTag;
+  }
+}
+
+int TTextView::GetData(FourCharCode tag, void* buffer, std::size_t size, std::size_t* actual) const {
+  switch (tag) {
+    case FourChar("text"):
+      return WriteBytes(Text(), buffer, size, actual);
+    case FourChar("selc"):
+      return WriteBytes(SelectedText(), buffer, size, actual);
+    case FourChar("tsel"): {
+      if (size != 8 || buffer == nullptr) return kWrongDataSize;
+      const auto [start, end] = Selection();
+      const std::int32_t range[2] = {start, end};
+      std::memcpy(buffer, range, sizeof range);
+      if (actual) *actual = 8;
+      return kNoError;
+    }
+    case FourChar("fdrw"): return WriteFlag(DrawsFocusRing(), buffer, size, actual);
+    case FourChar("ftab"): return WriteFlag(TabMovesFocus(), buffer, size, actual);
+    case FourChar("rdpm"): return WriteFlag(IsReadOnly(), buffer, size, actual);
+    case FourChar("tabs"): {
+      if (size != 2 || buffer == nullptr) return kWrongDataSize;
+      const std::int16_t width = TabWidth();
+      std::memcpy(buffer, &width, sizeof width);
+      if (actual) *actual = 2;
+      return kNoError;
+    }
+    default:
+      return kUnknownTag;
+  }
+}
+
+bool TTextView::HandleCommand(FourCharCode id) {
+  QPlainTextEdit* edit = mImpl->edit;
+  if (!edit || !mImpl->focused) return false;
+  switch (id) {
+    case FourChar("clea"): edit->textCursor().removeSelectedText(); return true;
+    case FourChar("copy"): edit->copy(); return true;
+    case FourChar("cut "): edit->cut(); return true;
+    case FourChar("past"): if (edit->canPaste()) edit->paste(); return true;
+    case FourChar("sall"): edit->selectAll(); return true;
+    case FourChar("undo"): edit->undo(); return true;
+    case FourChar("redo"): edit->redo(); return true;
+    default: return false;
+  }
+}
+
+bool TTextView::CommandStatus(FourCharCode id, bool* enabled) const {
+  const QPlainTextEdit* edit = mImpl->edit;
+  if (!edit || !mImpl->focused) return false;
+  const bool editable = !mImpl->readOnly;
+  switch (id) {
+    case FourChar("clea"):
+    case FourChar("cut "): *enabled = editable && edit->textCursor().hasSelection(); return true;
+    case FourChar("copy"): *enabled = edit->textCursor().hasSelection(); return true;
+    case FourChar("past"): *enabled = editable && edit->canPaste(); return true;
+    case FourChar("sall"): *enabled = !edit->document()->isEmpty(); return true;
+    case FourChar("undo"): *enabled = editable && edit->document()->isUndoAvailable(); return true;
+    case FourChar("redo"): *enabled = editable && edit->document()->isRedoAvailable(); return true;
+    default: return false;
+  }
+}
+
+}  // namespace platform

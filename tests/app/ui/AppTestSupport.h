@@ -1,0 +1,39 @@
+#pragma once
+// What the window and application tests share: private preference and home folders, and a
+// modal responder that records every question and answers it as the test says. The test program
+// has one platform application on the offscreen platform, with a frozen tick clock.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ModalQuestions.h"
+
+// Points HOME and XDG_CONFIG_HOME at a fresh folder for the test, and restores the working
+// folder and the environment afterwards.
+class TScratchHome {
+public:
+  explicit TScratchHome(const std::string& name);
+  ~TScratchHome();
+  const std::filesystem::path& Folder() const { return mFolder; }
+  std::filesystem::path PreferencesFile() const;
+
+private:
+  std::filesystem::path mFolder;
+  std::filesystem::path mOldWorkingFolder;
+  std::string mOldHome, mOldConfig;
+};
+
+// Records the questions asked while it is installed.
+class TQuestionRecorder {
+public:
+  explicit TQuestionRecorder(platform::ModalResponder answer = {});
+  ~TQuestionRecorder();
+  std::vector<platform::TModalQuestion> mQuestions;
+  // The texts of the alerts asked so far.
+  std::vector<std::string> AlertTexts() const;
+
+private:
+  platform::ModalResponder mPrevious;
+};

@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "app/ui/ApplicationFunctions.h"
+#include "app/ui/CPreferences.h"
+#include "crystal/ElementData.h"
+#include "app/ui/TAboutWindow.h"
+#include "app/ui/TAtomWindow.h"
+#include "app/ui/TControlWindow.h"
+#include "app/ui/TCursorWindow.h"
+#include "app/ui/TDisplayWindow.h"
+#include "app/ui/TImageControlWindow.h"
+#include "app/ui/TNibToolWindow.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "app/ui/TStatusWindow.h"
+#include "app/ui/TUserMicroscope.h"
+#include "app/ui/TWindowList.h"
+#include "app/UserMessages.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "platform/ui/Port.h"
+#include "platform/TickClock.h"
+
+namespace {
+
+using platform::FourChar;
+
+// A saved preference record whose window places the tests choose.
+Preference SavedRecord() {
+  Preference record;
+  record.mAtomWindowRect = {10, -50, 0, 0};      // off the left edge, under the menu bar
+  record.mStatusWindowRect = {100, 5000, 0, 0};  // right of the screen
+  record.mToolWindowRect = {60, 5000, 0, 0};     // the tool palette may hang off the screen
+  record.mControlWindowRect = {200, 300, 0, 0};
+  record.mCursorWindowRect = {300, 300, 0, 0};
+  record.mImageControlWindowRect = {100, 400, 0, 0};
+  record.mDisplayWindowRect = {60, 150, 110, 200};  // 50 x 50
+  record.mMicroscopeCount = 0;
+  SetElementColorIndex(record, 0, 129);  // hydrogen red
+  SetElementRadius(record, 5, 0.77f);
+  return record;
+}
+
+void WritePreferences(const std::filesystem::path& file, const Preference& record) {
+  std::filesystem::create_directories(file.parent_path());
+  const auto bytes = EncodePreference(record);
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
+Preference ReadPreferences(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  return DecodePreference(bytes);
+}
+
+class QuorvalisApp : public ::testing::Test {
+protected:
+  void SetUp() override {
+    WritePreferences(mHome.PreferencesFile(), SavedRecord());
+  }
+  void TearDown() override {
+    gTheApp = nullptr;
+    mApplication.reset();
+    gAbort = false;
+  }
+  // Starts the program as main does.
+  void Start() {
+    mApplication = std::make_unique<TQuorvalisApp>();
+    gTheApp = mApplication.get();
+  }
+
+  TScratchHome mHome{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+  std::unique_ptr<TQuorvalisApp> mApplication;
+};
+
+TEST_F(QuorvalisApp, StartUpShowsTheSplashThenPlacesTheWindowsInOrder) {
+  const std::uint32_t before = platform::TickCount();
+  TUserMicroscope::mNumUserMicroscopes = 0;
+  Start();
+  // The splash stayed four seconds and is gone.
+  EXPECT_EQ(platform::TickCount() - before, 240u);
+  EXPECT_EQ(gAboutWindow, nullptr);
+
+  // Registered newest first: the display window was made last, the atom window first.
+  TWindowList* list = mApplication->WindowList();
+  ASSERT_EQ(list->WindowCount(), 7);
+  EXPECT_EQ(list->GetTWindow(0), gDisplayWindow);
+  EXPECT_EQ(list->GetTWindow(1), gImageControlWindow);
+  EXPECT_EQ(list->GetTWindow(2), gCursorWindow);
+  EXPECT_EQ(list->GetTWindow(3), gControlWindow);
+  EXPECT_EQ(list->GetTWindow(4), gToolWindow);
+  EXPECT_EQ(list->GetTWindow(5), gStatusWindow);
+  EXPECT_EQ(list->GetTWindow(6), gAtomWindow);
+
+  const platform::Rect screen = platform::MainScreenBounds();
+  EXPECT_EQ(gAtomWindow->GetWindowRect(), platform::MakeRect(0, 38, 280, 66));
+  EXPECT_EQ(gStatusWindow->GetWindowRect().right, screen.Width());
+  EXPECT_EQ(gToolWindow->GetWindowRect().left, 5000);
+  EXPECT_EQ(gDisplayWindow->GetWindowRect(), platform::MakeRect(150, 60, 278, 188));
+  EXPECT_EQ(gStatusWindow->Text(), "IDLE");
+
+  EXPECT_EQ(mApplication->GetAppColorTable().size(), 194u);
+  // The preferences gave the element tables their values, and the atom data file, read after
+  // them, overrides the elements it names: carbon's covalent radius is 0.76 Å (Cordero et al.,
+  // Dalton Trans. 2008, 2832), not the 0.77 Å of the saved record.
+  EXPECT_EQ(gColorIndices[0], 129);
+  EXPECT_FLOAT_EQ(gCovRad[5], 0.76f);
+  // A saved count of zero empties the list the bundle filled before.
+  EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 0);
+  // The working folder is the home folder.
+  EXPECT_EQ(std::filesystem::current_path(), mHome.Folder());
+}
+
+TEST_F(QuorvalisApp, QuitWritesTheWindowPlacesAndTheUserState) {
+  Start();
+  gDisplayWindow->SetWindowRect(platform::MakeRect(200, 100, 700, 500));
+  TUserMicroscope::mNumUserMicroscopes = 1;
+  std::strcpy(gUserMicroscope[0].mName, "TEST 300");
+  gUserMicroscope[0].mVoltage = 300.0f;
+  gCovRad[7] = 0.66f;
+  EXPECT_TRUE(platform::SendCommand(FourChar("quit")));
+  mApplication->CleanUp();
+
+  const Preference saved = ReadPreferences(mHome.PreferencesFile());
+  EXPECT_EQ(saved.mDisplayWindowRect.mLeft, 200);
+  EXPECT_EQ(saved.mDisplayWindowRect.mBottom, 500);
+  EXPECT_EQ(saved.mAtomWindowRect.mTop, 38);
+  EXPECT_EQ(saved.mMicroscopeCount, 1);
+  EXPECT_STREQ(saved.mUserMicroscopes[0].mName, "TEST 300");
+  EXPECT_FLOAT_EQ(saved.mUserMicroscopes[0].mVoltage, 300.0f);
+  EXPECT_FLOAT_EQ(ElementRadius(saved, 7), 0.66f);
+  EXPECT_EQ(ElementColorIndex(saved, 0), 129);
+}
+
+// A listener of the display window standing in for a model object of the document.
+class TSimulationListener : public TListener {
+public:
+  explicit TSimulationListener(TCommander* commander) : TListener(commander) {}
+  void DoCommand(long id, bool* handled) override {
+    mSeen.push_back(static_cast<std::uint32_t>(id));
+    *handled = id == platform::FourChar("calc");
+  }
+  bool GetCommandStatus(long id, bool* enabled, bool* checked) override {
+    if (id != platform::FourChar("calc")) return false;
+    *enabled = true;
+    *checked = true;
+    return true;
+  }
+  std::vector<std::uint32_t> mSeen;
+};
+
+TEST_F(QuorvalisApp, SimulationCommandsGoThroughTheDisplayWindowToItsListeners) {
+  Start();
+  TSimulationListener model(gDisplayWindow);
+  gAbort = true;
+  EXPECT_TRUE(mApplication->HandleCommand(FourChar("calc")));
+  EXPECT_FALSE(gAbort);
+  // Taken by the application even though no listener took it.
+  EXPECT_TRUE(mApplication->HandleCommand(FourChar("stem")));
+  EXPECT_EQ(model.mSeen, (std::vector<std::uint32_t>{FourChar("calc"), FourChar("stem")}));
+  // Not a simulation command: the application does not take it.
+  EXPECT_FALSE(mApplication->HandleCommand(FourChar("zzzz")));
+
+  platform::EnableMenuCommand(FourChar("calc"), false);
+  platform::EnableMenuCommand(FourChar("stem"), true);
+  EXPECT_TRUE(mApplication->UpdateCommandStatus(FourChar("calc")));
+  EXPECT_TRUE(mApplication->UpdateCommandStatus(FourChar("stem")));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("calc")));
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("calc")));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("stem")));
+}
+
+TEST_F(QuorvalisApp, AboutTwiceShowsOneWindow) {
+  Start();
+  EXPECT_TRUE(mApplication->HandleCommand(FourChar("abou")));
+  TAboutWindow* about = gAboutWindow;
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(mApplication->HandleCommand(FourChar("abou")));
+  EXPECT_EQ(gAboutWindow, about);
+  EXPECT_EQ(about->VersionText().rfind("Quorvalis Version ", 0), 0u);
+}
+
+TEST_F(QuorvalisApp, MessagesInTheBackgroundWaitForTheNextActivation) {
+  Start();
+  TQuestionRecorder questions;
+  PutMessage("shown now");
+  EXPECT_EQ(questions.AlertTexts(), std::vector<std::string>{"shown now"});
+
+  mApplication->DoActivate(false);
+  PutMessage("first");
+  PutMessage("kept for later");
+  EXPECT_EQ(questions.AlertTexts().size(), 1u);
+  EXPECT_TRUE(gNeedToNotify);
+  WriteStatus("Working");
+
+  mApplication->DoActivate(true);
+  EXPECT_EQ(questions.AlertTexts(),
+            (std::vector<std::string>{"shown now", "kept for later"}));
+  EXPECT_FALSE(gNeedToNotify);
+  EXPECT_EQ(gStatusWindow->Text(), "IDLE");
+}
+
+TEST_F(QuorvalisApp, SeveralFilesAtOnceAreRefused) {
+  Start();
+  TQuestionRecorder questions;
+  mApplication->OpenDocuments({"a.at", "b.at"});
+  EXPECT_EQ(questions.AlertTexts(),
+            std::vector<std::string>{"Quorvalis can only have one structure open at one time"});
+  EXPECT_EQ(mApplication->Document(), nullptr);
+}
+
+// A window whose command runs a long computation that polls events, and a button-like window
+// that closes itself when clicked.
+class TComputingWindow : public TWindow {
+public:
+  TComputingWindow() : TWindow(platform::TWindowSpec{}) { Show(); }
+  bool HandleCommand(std::uint32_t cmd) override {
+    if (cmd != platform::FourChar("long")) return TWindow::HandleCommand(cmd);
+    for (mSteps = 0; mSteps < 50 && !gAbort; ++mSteps) {
+      if (mDuringStep) mDuringStep(mSteps);
+      ProcessEvents();
+    }
+    return true;
+  }
+  std::function<void(int)> mDuringStep;
+  int mSteps = 0;
+};
+
+class TClosingWindow : public TWindow {
+public:
+  explicit TClosingWindow(bool* destroyed) : TWindow(platform::TWindowSpec{}), mDestroyed(destroyed) {
+    Show();
+  }
+  ~TClosingWindow() override { *mDestroyed = true; }
+  bool DoMouseDownInContent(const platform::TMouseEvent&) override {
+    HandleCommand(platform::FourChar("clos"));
+    return true;
+  }
+  bool* mDestroyed;
+};
+
+TEST_F(QuorvalisApp, CtrlPeriodStopsAComputationThatPollsEvents) {
+  Start();
+  TComputingWindow window;
+  window.mDuringStep = [&](int step) {
+    if (step == 3) platform::PostKey(*window.PlatformWindow(), '.', {.command = true});
+    if (step == 1) platform::PostKey(*window.PlatformWindow(), '.');  // no Ctrl: dropped
+  };
+  EXPECT_TRUE(platform::SendCommand(FourChar("long")));
+  EXPECT_TRUE(gAbort);
+  EXPECT_EQ(window.mSteps, 4);
+  EXPECT_EQ(gStatusWindow->Text(), "Execution Aborted !");
+}
+
+TEST_F(QuorvalisApp, ClosingAWindowDuringAComputationWaitsUntilItReturns) {
+  Start();
+  bool destroyed = false;
+  auto* closing = new TClosingWindow(&destroyed);
+  TComputingWindow window;
+  bool destroyedDuringComputation = true;
+  window.mDuringStep = [&](int step) {
+    if (step == 1) platform::PostMouseDown(*closing->PlatformWindow(), {5, 5});
+    if (step == 2) platform::PostMouseUp(*closing->PlatformWindow(), {5, 5});
+    if (step == 10) destroyedDuringComputation = destroyed;
+  };
+  platform::SendCommand(FourChar("long"));
+  EXPECT_FALSE(destroyedDuringComputation);
+  EXPECT_TRUE(destroyed);
+}
+
+// The rows of the status window that hold red text pixels.
+std::vector<int> RedRows(TStatusWindow& window) {
+  platform::TPort& port = window.PlatformWindow()->Port();
+  const platform::Rect bounds = port.Bounds();
+  std::vector<int> rows;
+  for (int v = bounds.top; v < bounds.bottom; ++v)
+    for (int h = bounds.left; h < bounds.right; ++h) {
+      const platform::RGBColor c = port.GetPixel({h, v});
+      if (c.red > 40000 && c.green < 20000 && c.blue < 20000) {
+        rows.push_back(v);
+        break;
+      }
+    }
+  return rows;
+}
+
+TEST_F(QuorvalisApp, StatusTextWiderThanTheWindowTakesTwoLines) {
+  Start();
+  WriteStatus("Potential");
+  std::vector<int> rows = RedRows(*gStatusWindow);
+  ASSERT_FALSE(rows.empty());
+  // One line, its baseline at 20: no ink above the cap height of a 9-pixel font.
+  EXPECT_GT(rows.front(), 8);
+  EXPECT_LE(rows.back(), 22);
+
+  WriteStatus(std::string(300, 'W'));
+  EXPECT_EQ(gStatusWindow->Text().size(), 255u);
+
+  WriteStatus("Calculating exit waves for thickness 12.5 nm, slice 45 of 128, image 3 of 10");
+  rows = RedRows(*gStatusWindow);
+  ASSERT_FALSE(rows.empty());
+  // Two lines with baselines at 12 and 24: ink starts above row 8 and reaches below row 20.
+  EXPECT_LT(rows.front(), 8);
+  EXPECT_GT(rows.back(), 20);
+}
+
+TEST_F(QuorvalisApp, AboutBoxComesForwardOnTheFirstClickAndClosesOnTheSecond) {
+  Start();
+  mApplication->HandleCommand(FourChar("abou"));
+  ASSERT_NE(gAboutWindow, nullptr);
+  platform::TPlatformWindow* about = gAboutWindow->PlatformWindow();
+  ASSERT_NE(about, nullptr);
+  gDisplayWindow->Select();
+  ASSERT_NE(platform::FrontNonFloatingWindow(), about);
+
+  platform::PostMouseDown(*about, {30, 30});
+  platform::PostMouseUp(*about, {30, 30});
+  platform::DeliverPostedEvents();
+  ASSERT_NE(gAboutWindow, nullptr);
+  EXPECT_EQ(platform::FrontNonFloatingWindow(), about);
+
+  platform::AdvanceTicks(120);  // not a double click
+  platform::PostMouseDown(*about, {30, 30});
+  platform::PostMouseUp(*about, {30, 30});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(gAboutWindow, nullptr);
+}
+
+// Sends a command from inside the event loop when clicked, as a menu choice would.
+class TCommandButton : public TWindow {
+public:
+  explicit TCommandButton(std::uint32_t command)
+      : TWindow(platform::TWindowSpec{}), mCommand(command) {
+    Show();
+  }
+  bool DoMouseDownInContent(const platform::TMouseEvent&) override {
+    platform::SendCommand(mCommand);
+    return true;
+  }
+
+private:
+  std::uint32_t mCommand;
+};
+
+TEST_F(QuorvalisApp, QuitEndsTheLoopAndWritesThePreferences) {
+  Start();
+  gStatusWindow->SetWindowRect(platform::MakeRect(300, 400, 580, 428));
+  TCommandButton quit(FourChar("quit"));
+  platform::PostMouseDown(*quit.PlatformWindow(), {5, 5});
+  mApplication->MainLoop();
+  EXPECT_TRUE(mApplication->QuitRequested());
+  const Preference saved = ReadPreferences(mHome.PreferencesFile());
+  EXPECT_EQ(saved.mStatusWindowRect.mLeft, 300);
+  EXPECT_EQ(saved.mStatusWindowRect.mTop, 400);
+}
+
+TEST_F(QuorvalisApp, OnlyStructureFilesAreOpened) {
+  Start();
+  TQuestionRecorder questions;
+  mApplication->OpenDocuments({"image.tif"});
+  mApplication->OpenDocuments({"noextension"});
+  EXPECT_EQ(questions.AlertTexts(),
+            std::vector<std::string>(2, "Quorvalis only opens files with extension '.at' and '.lay'"));
+  // The extension is compared without regard to case, on its first three characters for ".at".
+  questions.mQuestions.clear();
+  mApplication->OpenDocuments({"Si.AT"});
+  mApplication->OpenDocuments({"layers.Lay"});
+  for (const std::string& text : questions.AlertTexts())
+    EXPECT_EQ(text.find("only opens"), std::string::npos) << text;
+}
+
+TEST_F(QuorvalisApp, TextMenuSettingsAndTheirCheckMarks) {
+  Start();
+  ASSERT_TRUE(platform::SendCommand(FourChar("3002")));  // bold
+  platform::SendCommand(FourChar("3003"));               // italic
+  platform::SendCommand(FourChar("3003"));               // italic again: off
+  EXPECT_EQ(GetCurrentTextStyle(), platform::kBoldText);
+  platform::SendCommand(FourChar("2024"));
+  EXPECT_EQ(GetCurrentFontSize(), 24);
+  platform::SendCommand(FourChar("5003"));
+  EXPECT_EQ(GetCurrentJustification(), 2);
+
+  for (const char* command : {"3002", "3003", "2024", "2012", "5003", "3001"})
+    platform::SendCommand(FourChar(command), platform::CommandKind::UpdateStatus);
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("3002")));
+  EXPECT_FALSE(platform::IsMenuCommandChecked(FourChar("3003")));
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("2024")));
+  EXPECT_FALSE(platform::IsMenuCommandChecked(FourChar("2012")));
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("5003")));
+  EXPECT_FALSE(platform::IsMenuCommandChecked(FourChar("3001")));
+  platform::SendCommand(FourChar("3001"));
+  EXPECT_EQ(GetCurrentTextStyle(), platform::kPlainText);
+}
+
+TEST_F(QuorvalisApp, FontMenuListsTheInstalledFamiliesAndTheLastCanBeChosen) {
+  Start();
+  const std::vector<std::string> families = platform::InstalledFontFamilies();
+  ASSERT_FALSE(families.empty());
+  ASSERT_EQ(gNumFonts, static_cast<int>(families.size()));
+  const std::uint32_t last = kFirstFontCommand + static_cast<std::uint32_t>(gNumFonts) - 1;
+  EXPECT_TRUE(platform::SendCommand(last));
+  EXPECT_EQ(GetCurrentFontID(), families.back());
+  platform::SendCommand(last, platform::CommandKind::UpdateStatus);
+  platform::SendCommand(kFirstFontCommand, platform::CommandKind::UpdateStatus);
+  EXPECT_TRUE(platform::IsMenuCommandChecked(last));
+  EXPECT_EQ(platform::IsMenuCommandChecked(kFirstFontCommand), gNumFonts == 1);
+  // One past the last font is not a font command.
+  EXPECT_FALSE(mApplication->HandleCommand(last + 1));
+}
+
+}  // namespace

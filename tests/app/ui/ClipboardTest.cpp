@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/ui/ClipboardTransfer.h"
+#include "app/ui/TClipBoard.h"
+#include "app/ui/TPicture.h"
+#include "app/ui/TWindow.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/Port.h"
+
+namespace {
+
+using platform::MakeRect;
+
+constexpr platform::RGBColor kRed{65535, 0, 0};
+
+// A picture object of the size with a red pixel at its top-left, placed at (left, top).
+TPicture* RedCornerPicture(int width, int height, int left, int top) {
+  platform::TOffscreenWorld world(MakeRect(0, 0, width, height), 32);
+  world.Port().SetPixel({0, 0}, kRed);
+  auto* picture = new TPicture(world);
+  picture->PositionTopLeft(top, left);
+  return picture;
+}
+
+// The program clipboard for one test.
+class Clipboard : public ::testing::Test {
+protected:
+  void SetUp() override { gClipBoard = new TClipBoard(2048); }
+  void TearDown() override {
+    delete gClipBoard;
+    gClipBoard = nullptr;
+  }
+};
+
+// A picture object that counts how often it is drawn.
+class TCountedPicture : public TPicture {
+public:
+  TCountedPicture(const platform::TOffscreenWorld& world, int* draws) : TPicture(world), mDraws(draws) {}
+  void Draw(platform::TPort& port, bool redraw) override {
+    ++*mDraws;
+    TPicture::Draw(port, redraw);
+  }
+
+private:
+  int* mDraws;
+};
+
+TEST_F(Clipboard, CopyPromisesAPictureDrawnOnlyWhenAskedFor) {
+  int draws = 0;
+  platform::TOffscreenWorld world(MakeRect(0, 0, 30, 20), 32);
+  world.Port().SetPixel({0, 0}, kRed);
+  auto* picture = new TCountedPicture(world, &draws);
+  picture->PositionTopLeft(40, 50);
+  AddObjectToClipBoard(picture);
+  SetClipBoardIsConverted(false);
+  EXPECT_TRUE(ClipBoardIsConverted());
+  EXPECT_EQ(draws, 0);
+  EXPECT_TRUE(platform::ClipboardHasImage());
+  EXPECT_TRUE(platform::ClipboardHoldsProgramObjects());
+
+  const std::unique_ptr<platform::TOffscreenWorld> pasted = platform::ClipboardImage();
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(draws, 1);
+  // The clipboard's bounding rectangle, moved to the origin.
+  EXPECT_EQ(pasted->Bounds(), MakeRect(0, 0, 30, 20));
+  EXPECT_EQ(pasted->Port().GetPixel({0, 0}), kRed);
+  EXPECT_EQ(pasted->Port().GetPixel({1, 0}), platform::kWhite);
+
+  // Seeing our own promise again does not replace the objects.
+  CheckScrap();
+  EXPECT_EQ(GetClipBoardObject(0), picture);
+}
+
+TEST_F(Clipboard, AnotherProgramsPictureReplacesTheProgramClipboard) {
+  AddObjectToClipBoard(RedCornerPicture(5, 5, 0, 0));
+  PromiseScrap();
+  platform::TOffscreenWorld foreign(MakeRect(0, 0, 12, 7), 32);
+  foreign.Port().SetPixel({11, 6}, kRed);
+  platform::PutClipboardImage(foreign);
+  CheckScrap();
+  TObject* imported = GetClipBoardObject(0);
+  ASSERT_NE(imported, nullptr);
+  EXPECT_EQ(GetClipBoardObject(1), nullptr);
+  EXPECT_EQ(imported->GetObjectType(), TPicture::kPictureType);
+  EXPECT_EQ(imported->GetObjectRect(), MakeRect(0, 0, 12, 7));
+  EXPECT_EQ(static_cast<TPicture*>(imported)->Picture().Port().GetPixel({11, 6}), kRed);
+}
+
+TEST_F(Clipboard, TextFromAnotherProgramLeavesTheProgramClipboard) {
+  TPicture* picture = RedCornerPicture(5, 5, 0, 0);
+  AddObjectToClipBoard(picture);
+  PromiseScrap();
+  platform::PutClipboardText("a line of text");
+  CheckScrap();
+  EXPECT_EQ(GetClipBoardObject(0), picture);
+}
+
+TEST_F(Clipboard, AddingAnObjectReplacesTheContents) {
+  EXPECT_TRUE(IsClipBoardEmpty());
+  AddObjectToClipBoard(RedCornerPicture(5, 5, 0, 0));
+  TPicture* second = RedCornerPicture(8, 8, 10, 10);
+  AddObjectToClipBoard(second);
+  EXPECT_EQ(GetClipBoardObject(0), second);
+  EXPECT_EQ(GetClipBoardObject(1), nullptr);
+  EXPECT_EQ(GetClipBoardRect(), MakeRect(10, 10, 18, 18));
+  ClearClipBoard();
+  EXPECT_TRUE(IsClipBoardEmpty());
+}
+
+// A window whose Copy puts a picture of its content on the program clipboard, as the image and
+// graph windows do.
+class TCopyingWindow : public TWindow {
+public:
+  TCopyingWindow() : TWindow(platform::TWindowSpec{}) {}
+  void OnCommandCopy() override {
+    platform::TPort& port = PlatformWindow()->Port();
+    platform::TOffscreenWorld content(MakeRect(0, 0, 40, 30), 32);
+    platform::CopyBits(port, content.Port(), MakeRect(0, 0, 40, 30), content.Bounds(),
+                       platform::TransferMode::Copy);
+    AddObjectToClipBoard(new TPicture(content));
+    SetClipBoardIsConverted(false);
+  }
+};
+
+TEST_F(Clipboard, CopyInAWindowPutsItsPictureOnTheSystemClipboard) {
+  auto* window = new TCopyingWindow();
+  window->Show();
+  window->PlatformWindow()->Port().SetPixel({3, 4}, kRed);
+  platform::PutClipboardText("earlier text");
+  ASSERT_TRUE(window->HandleCommand(platform::FourChar("copy")));
+  const std::unique_ptr<platform::TOffscreenWorld> pasted = platform::ClipboardImage();
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(pasted->Bounds(), MakeRect(0, 0, 40, 30));
+  EXPECT_EQ(pasted->Port().GetPixel({3, 4}), kRed);
+  DeleteWindow(window);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/ui/CPreferences.h"
+#include "app/UserMessages.h"
+#include "platform/Resources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Preferences : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mFolder = fs::temp_directory_path() /
+              ("qrvs-prefs-" + std::to_string(::getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()
+                                               ->current_test_info()
+                                               ->name()));
+    fs::remove_all(mFolder);
+    fs::create_directories(mFolder);
+    mFile = mFolder / "QuorvalisV2 Prefs";
+    mPrevious = InstallMessageSinks({[this](std::string_view text) { mMessages += text; }, {},
+                                     {}, {}});
+  }
+  void TearDown() override {
+    InstallMessageSinks(mPrevious);
+    fs::remove_all(mFolder);
+  }
+
+  void Write(const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(mFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  }
+  std::vector<std::uint8_t> Read() const {
+    std::ifstream in(mFile, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  Preference Load() {
+    CPreferences prefs(mFile);
+    prefs.LoadPreferences();
+    Preference record;
+    prefs.GetPreferences(record);
+    return record;
+  }
+
+  fs::path mFolder, mFile;
+  std::string mMessages;
+  TMessageSinks mPrevious;
+};
+
+TEST_F(Preferences, StoredRecordIsBigEndianAtItsDocumentedOffsets) {
+  Preference record;
+  record.mStatusWindowRect = {100, 200, 128, 480};
+  record.mMicroscopeCount = 1;
+  std::strcpy(record.mUserMicroscopes[0].mName, "JEM 4000");
+  record.mUserMicroscopes[0].mVoltage = 400.0f;
+  SetElementRadius(record, 7, 0.73f);
+  const auto bytes = EncodePreference(record);
+  ASSERT_EQ(bytes.size(), 9324u);
+  EXPECT_EQ(bytes[8], 0);
+  EXPECT_EQ(bytes[9], 100);
+  EXPECT_EQ(bytes[10], 0);
+  EXPECT_EQ(bytes[11], 200);
+  EXPECT_EQ(bytes[81], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[84])), "JEM 4000");
+  // 400.0f is 0x43C80000.
+  EXPECT_EQ(bytes[116], 0x43);
+  EXPECT_EQ(bytes[117], 0xC8);
+  EXPECT_FLOAT_EQ(ElementRadius(DecodePreference(bytes), 7), 0.73f);
+}
+
+TEST_F(Preferences, LoadFixesTheToolPaletteSizeAndDoesNotRewrite) {
+  Preference record;
+  record.mToolWindowRect = {10, 20, 30, 40};
+  record.mMicroscopeCount = 2;
+  auto bytes = EncodePreference(record);
+  bytes.push_back(0xAB);  // a longer file reads from its first 9,324 bytes
+  Write(bytes);
+  const Preference loaded = Load();
+  EXPECT_EQ(loaded.mToolWindowRect.mBottom, 298);
+  EXPECT_EQ(loaded.mToolWindowRect.mRight, 44);
+  EXPECT_EQ(loaded.mMicroscopeCount, 2);
+  EXPECT_EQ(Read(), bytes);
+}
+
+TEST_F(Preferences, LittleEndianCountAndMicroscopesAreReversedBack) {
+  Preference record;
+  record.mMicroscopeCount = 3;
+  record.mUserMicroscopes[0].mCs = 1.2f;
+  auto bytes = EncodePreference(record);
+  std::swap(bytes[80], bytes[81]);
+  std::reverse(bytes.begin() + 84 + 36, bytes.begin() + 84 + 40);
+  Write(bytes);
+  const Preference loaded = Load();
+  EXPECT_EQ(loaded.mMicroscopeCount, 3);
+  EXPECT_FLOAT_EQ(loaded.mUserMicroscopes[0].mCs, 1.2f);
+}
+
+TEST_F(Preferences, CountOutsideZeroToTenEitherWayIsADamagedFileReplacedByDefaults) {
+  struct TCase {
+    std::uint8_t high, low;
+  };
+  // 11 reversed is 2816; 0x7F01 reversed is 383; 0x0180 reversed is negative; 0xFFFF is -1.
+  for (const TCase c : {TCase{0x00, 0x0B}, TCase{0x7F, 0x01}, TCase{0x01, 0x80}, TCase{0xFF, 0xFF}}) {
+    SCOPED_TRACE(static_cast<int>(c.high) * 256 + c.low);
+    Preference record;
+    record.mDisplayWindowRect = {1, 2, 3, 4};
+    auto bytes = EncodePreference(record);
+    bytes[80] = c.high;
+    bytes[81] = c.low;
+    Write(bytes);
+    const Preference loaded = Load();
+    EXPECT_GE(loaded.mMicroscopeCount, 0);
+    EXPECT_LE(loaded.mMicroscopeCount, 10);
+    // The defaults replaced the whole record, in the file too.
+    EXPECT_NE(loaded.mDisplayWindowRect.mRight, 4);
+    const Preference stored = DecodePreference(Read());
+    EXPECT_EQ(stored.mMicroscopeCount, loaded.mMicroscopeCount);
+    EXPECT_EQ(stored.mDisplayWindowRect.mRight, loaded.mDisplayWindowRect.mRight);
+  }
+}
+
+TEST_F(Preferences, OldRecordIsConvertedAndRewrittenAtOnce) {
+  Preference record;
+  record.mAtomWindowRect = {50, 60, 78, 340};
+  record.mMicroscopeCount = 1;
+  auto bytes = EncodePreference(record);
+  bytes.resize(1052, 0xEE);
+  Write(bytes);
+  const Preference loaded = Load();
+  EXPECT_EQ(loaded.mAtomWindowRect.mLeft, 60);
+  EXPECT_EQ(loaded.mMicroscopeCount, 1);
+  EXPECT_EQ(Read().size(), 9324u);
+}
+
+TEST_F(Preferences, MissingOrShortFileGetsTheDefaultRecord) {
+  {
+    CPreferences prefs(mFile);
+    EXPECT_EQ(Read().size(), 9324u);
+  }
+  Write({1, 2, 3});
+  const Preference loaded = Load();
+  EXPECT_EQ(Read().size(), 9324u);
+  // The rectangles come from the bundle's 'pref' 128 table (40 big-endian numbers), the element
+  // radii byte for byte from 'tRad' 1001.
+  const auto table = platform::GetResource("pref", 128);
+  ASSERT_TRUE(table && table->size() >= 80);
+  EXPECT_EQ(loaded.mDisplayWindowRect.mTop, static_cast<std::int16_t>(((*table)[0] << 8) | (*table)[1]));
+  EXPECT_EQ(loaded.mAtomWindowRect.mRight, static_cast<std::int16_t>(((*table)[70] << 8) | (*table)[71]));
+  const auto radii = platform::GetResource("tRad", 1001);
+  ASSERT_TRUE(radii && radii->size() == sizeof loaded.mElementRadii);
+  EXPECT_EQ(std::memcmp(radii->data(), loaded.mElementRadii, radii->size()), 0);
+  // Unused entries carry the filler microscope.
+  const TPrefsMicroscope& last = loaded.mUserMicroscopes[kPrefsMicroscopes - 1];
+  EXPECT_EQ(last.mName[0], '\0');
+  EXPECT_FLOAT_EQ(last.mVoltage, 200.0f);
+  EXPECT_FLOAT_EQ(last.mCs, 2.0f);
+  EXPECT_FLOAT_EQ(last.mFocusSpread, 50.0f);
+  EXPECT_FLOAT_EQ(last.mConvergence, 0.5f);
+}
+
+TEST_F(Preferences, FailedSaveSaysSoAndLeavesTheOldFile) {
+  CPreferences prefs(mFile);
+  const auto before = Read();
+  fs::create_directory(mFile.string() + ".new");  // the temporary file cannot be written
+  Preference record;
+  record.mDisplayWindowRect = {1, 2, 3, 4};
+  prefs.SetPreferences(record);
+  EXPECT_FALSE(prefs.SavePreferences());
+  EXPECT_NE(mMessages.find("Could not save the preferences"), std::string::npos);
+  EXPECT_EQ(Read(), before);
+}
+
+TEST_F(Preferences, OldRecordKeepsItsPlacesAndMicroscopesAndTakesTheBundledTables) {
+  // An old record built byte by byte: big-endian rectangles, count 2, two microscopes.
+  std::vector<std::uint8_t> old(1052, 0);
+  old[48] = 0x00, old[49] = 0x64;  // tool palette top 100
+  old[50] = 0x00, old[51] = 0x0A;  // left 10
+  old[81] = 2;
+  std::memcpy(&old[84], "FIRST", 5);
+  std::memcpy(&old[84 + 48], "SECOND", 6);
+  const std::uint8_t kv300[4] = {0x43, 0x96, 0x00, 0x00};  // 300.0f
+  std::memcpy(&old[84 + 48 + 32], kv300, 4);
+  Write(old);
+  const Preference loaded = Load();
+  EXPECT_EQ(loaded.mToolWindowRect.mTop, 100);
+  EXPECT_EQ(loaded.mToolWindowRect.mBottom, 388);
+  EXPECT_EQ(loaded.mToolWindowRect.mRight, 34);
+  EXPECT_EQ(loaded.mMicroscopeCount, 2);
+  EXPECT_STREQ(loaded.mUserMicroscopes[1].mName, "SECOND");
+  EXPECT_FLOAT_EQ(loaded.mUserMicroscopes[1].mVoltage, 300.0f);
+
+  // Written back at once in the new form, the tables taken byte for byte from the bundle.
+  const auto stored = Read();
+  ASSERT_EQ(stored.size(), 9324u);
+  const auto electron = platform::GetResource("elSF", 128);
+  const auto radii = platform::GetResource("tRad", 1001);
+  ASSERT_TRUE(electron && radii);
+  EXPECT_TRUE(std::equal(electron->begin(), electron->end(), stored.begin() + 1044));
+  EXPECT_TRUE(std::equal(radii->begin(), radii->end(), stored.begin() + 8956));
+  EXPECT_EQ(stored[82], 0);  // reserved bytes stay zero
+  EXPECT_EQ(stored[564], 0);
+}
+
+TEST_F(Preferences, UnreadableFileIsReportedAndLeftAloneWhileTheDefaultsServe) {
+  fs::create_directory(mFile);  // a folder where the file should be
+  CPreferences prefs(mFile);
+  prefs.LoadPreferences();
+  Preference record;
+  prefs.GetPreferences(record);
+  EXPECT_NE(mMessages.find("Could not read the preferences"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(mFile));
+  EXPECT_GT(record.mDisplayWindowRect.mRight, record.mDisplayWindowRect.mLeft);
+  EXPECT_GE(record.mMicroscopeCount, 0);
+  EXPECT_LE(record.mMicroscopeCount, 10);
+}
+
+TEST_F(Preferences, MissingFolderIsCreatedForTheFile) {
+  const fs::path nested = mFolder / "missing" / "QuorvalisX" / "QuorvalisV2 Prefs";
+  CPreferences prefs(nested);
+  EXPECT_EQ(fs::file_size(nested), 9324u);
+  EXPECT_TRUE(mMessages.empty()) << mMessages;
+}
+
+TEST_F(Preferences, SavingLeavesTheRecordInMemoryAsItWas) {
+  Preference record;
+  record.mCursorWindowRect = {-5, 300, 95, 420};
+  record.mMicroscopeCount = 4;
+  record.mUserMicroscopes[3].mFocusSpread = 45.5f;
+  CPreferences prefs(mFile);
+  prefs.SetPreferences(record);
+  ASSERT_TRUE(prefs.SavePreferences());
+  Preference after;
+  prefs.GetPreferences(after);
+  EXPECT_EQ(std::memcmp(&after, &record, sizeof record), 0);
+  EXPECT_EQ(Read(), EncodePreference(record));
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include "tests/image/ImageTestSupport.h"
+#include "tests/platform/ui/PopUpMenuLayout.h"
+
+#include "image/ImageDisplayServices.h"
+#include "image/ui/ImageWindowServices.h"
+#include "image/ui/TContrastWindow.h"
+#include "image/ui/TCreateNewImageDialog.h"
+#include "graph/TGraphWindow.h"
+#include "imagewindow/TImageWindow.h"
+#include "image/TPalette.h"
+#include "image/ui/TwoImageCommands.h"
+#include "app/ui/TCursorWindow.h"
+#include "app/ui/TWindowList.h"
+#include "numeric/Rounding.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+#include <array>
+#include <complex>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace image_test;
+
+namespace {
+
+// The window layer's services for the tests of this file; the model tests keep theirs.
+class WindowServices : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mDisplay = InstallImageDisplaySinks({});
+    mImage = InstallImageSinks({});
+    InstallImageSinks(mImage);
+    InstallImageWindowServices();
+  }
+  void TearDown() override {
+    InstallImageDisplaySinks(mDisplay);
+    InstallImageSinks(mImage);
+    if (mAnswering) platform::InstallModalResponder(mResponder);
+  }
+  // The images given to new windows from now on.
+  const std::vector<TImage*>& CaptureOpenedImages() {
+    TImageDisplaySinks sinks = InstallImageDisplaySinks({});
+    sinks.openWindow = [this, open = sinks.openWindow](TImage& image, ImageDisplayMode mode,
+                                                       const std::string& title) {
+      mShown.push_back(&image);
+      return open(image, mode, title);
+    };
+    InstallImageDisplaySinks(sinks);
+    return mShown;
+  }
+  // Every dialog is confirmed.
+  void AnswerOk() {
+    mAnswering = true;
+    mResponder = platform::InstallModalResponder([](const platform::TModalQuestion&) {
+      return platform::TModalAnswer{1, platform::FourChar("ok  "), {}, 0};
+    });
+  }
+  TImageDisplaySinks mDisplay;
+  TImageSinks mImage;
+  std::vector<TImage*> mShown;
+  platform::ModalResponder mResponder;
+  bool mAnswering = false;
+};
+
+int Grey8(platform::RGBColor c) { return c.red >> 8; }
+
+}  // namespace
+
+TEST_F(WindowServices, ShownImageRendersToTheExpectedPixels) {
+  // A ramp 0 … 14 over the whole image, grey palette: grey level k = near(127 v / 14) shows as
+  // 65535 k / 127 on every channel.
+  auto owned = std::make_unique<TImage>(ImageOf(8, 8, [](long x, long y) { return float(x + y); }));
+  TImage* image = owned.get();
+  image->SetSurveyMode(SurveyMode::kEntireImage);
+  image->SetName("ramp.tif");
+  SetGrayScalePalette(image);
+  owned.release()->Display(nullptr, nullptr);
+
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->WindowType(), platform::FourChar("iwnd"));
+  const std::string title = window->PlatformWindow()->Title();
+  EXPECT_EQ(title.substr(title.find(" : ")), " : ramp");
+  window->Draw();
+  const platform::TPort& port = window->PlatformWindow()->Port();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const long k = numeric::near(127.0f * (float(x + y) / 14.0f));
+      const int expected = static_cast<int>(65535 * k / 127) >> 8;
+      const platform::RGBColor c = port.GetPixel({x, y});
+      EXPECT_NEAR(Grey8(c), expected, 1) << x << "," << y;
+      EXPECT_EQ(c.red, c.blue);
+    }
+  window->Close();
+}
+
+TEST_F(WindowServices, ReplacingThePaletteRedrawsTheWindow) {
+  auto owned = std::make_unique<TImage>(ImageOf(4, 4, [](long x, long) { return float(x); }));
+  TImage* image = owned.get();
+  image->SetSurveyMode(SurveyMode::kEntireImage);
+  owned.release()->Display(nullptr, nullptr);
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  SetBlackBodyPalette(image);  // the black limit shows black, the white limit near-white
+  const platform::TPort& port = window->PlatformWindow()->Port();
+  EXPECT_EQ(port.GetPixel({0, 0}), platform::kBlack);
+  const platform::RGBColor hot = port.GetPixel({3, 0});
+  EXPECT_EQ(hot.red >> 8, 255);
+  EXPECT_EQ(hot.green >> 8, 255);
+  window->Close();
+}
+
+TEST_F(WindowServices, OneRowImagesOpenAGraphWindow) {
+  auto owned = std::make_unique<TImage>(ImageOf(16, 1, [](long x, long) { return float(x * x); }));
+  TImage* image = owned.get();
+  image->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+  owned.release()->Display(nullptr, nullptr);
+  auto* window = dynamic_cast<TGraphWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->WindowType(), platform::FourChar("igrf"));
+  window->Close();
+}
+
+TEST_F(WindowServices, DrawingIntoARectangleKeepsTheAspectAndSelectionShowsHandles) {
+  TImage image = ImageOf(20, 10, [](long x, long) { return float(x); });
+  platform::TOffscreenWorld world(platform::MakeRect(0, 0, 40, 40), 32);
+  image.Draw(world.Port(), platform::MakeRect(0, 0, 20, 20), true);
+  EXPECT_EQ(image.mObjectRect, platform::MakeRect(0, 5, 20, 15));
+  EXPECT_EQ(world.Port().GetPixel({10, 2}), platform::kWhite);  // above the target: untouched
+
+  image.SetObjectRect(platform::MakeRect(10, 10, 30, 20));
+  image.Select(true);
+  image.Draw(world.Port(), true);
+  EXPECT_EQ(world.Port().GetPixel({20, 10}), (platform::RGBColor{65535, 0, 0}));  // frame
+  EXPECT_EQ(world.Port().GetPixel({8, 8}), (platform::RGBColor{0, 65535, 0}));    // handle
+}
+
+TEST_F(WindowServices, OneRowImageIsDrawnAsAProfileOverTheWholeDestination) {
+  TImage row = ImageOf(4, 1, [](long x, long) { return float(x); });
+  row.SetMeanAndStandardDeviation();
+  platform::TOffscreenWorld world(platform::MakeRect(0, 0, 40, 40), 32);
+  world.Port().ForeColor(platform::kBlack);
+  row.Draw(world.Port(), platform::MakeRect(0, 0, 40, 40), true);
+  EXPECT_EQ(row.mObjectRect, platform::MakeRect(0, 0, 40, 40));
+  // The minimum lies on the bottom row, the maximum on the top row.
+  EXPECT_EQ(world.Port().GetPixel({0, 39}), platform::kBlack);
+  EXPECT_EQ(world.Port().GetPixel({39, 0}), platform::kBlack);
+  EXPECT_EQ(world.Port().GetPixel({0, 0}), platform::kWhite);
+}
+
+TEST_F(WindowServices, ContrastWindowDrawsBarsScaledToTheLargestCount) {
+  auto& window = *new TContrastWindow;  // Close deletes it
+  EXPECT_EQ(window.PlatformWindow()->Title(), "Contrast");
+  std::array<std::int32_t, 32> counts{};
+  counts[0] = 100;
+  window.DrawHistogram(counts.data());
+  const platform::TPort& port = window.PlatformWindow()->Port();
+  const platform::Rect r = port.Bounds();
+  const int inner = r.Height() - 8;
+  const int top = static_cast<int>(static_cast<float>(r.bottom - 4) - 0.8f * inner) - 2;
+  EXPECT_EQ(port.GetPixel({5, top + 1}), (platform::RGBColor{0, 0, 65535}));
+  EXPECT_EQ(port.GetPixel({5, top - 2}), platform::kWhite);
+  EXPECT_EQ(port.GetPixel({6, top + 1}), platform::kWhite);  // an empty bin has no bar
+  counts.fill(0);
+  window.DrawHistogram(counts.data());  // all zero: no division by zero, no bars
+  EXPECT_EQ(port.GetPixel({5, top + 1}), platform::kWhite);
+  window.Close();
+}
+
+TEST_F(WindowServices, CrossCorrelationCommandShowsTheResult) {
+  const std::vector<TImage*>& shown = CaptureOpenedImages();
+  auto* image = new TImage(ImageOf(8, 8, [](long x, long y) { return float((x * 3 + y * 5) % 7); }));
+  auto* window = new TImageWindow(platform::MakeRect(0, 0, 8, 8), "pattern", image);
+  TWindowList list;
+  list.AddTWindow(window);
+  AnswerOk();
+  CrossCorrelateImages(&list, window);
+  ASSERT_EQ(shown.size(), 1u);
+  // An image correlates with itself best at zero shift, shown at the centre.
+  EXPECT_NEAR(shown[0]->Pixels()[4 + 4 * 8], 1.0f, 1e-5f);
+  dynamic_cast<TWindow*>(shown[0]->GetWindow())->Close();
+  window->Close();
+}
+
+TEST_F(WindowServices, NewImageCommandShowsTheDefaultImage) {
+  const std::vector<TImage*>& shown = CaptureOpenedImages();
+  AnswerOk();
+  gCreateNewImageRec = CreateNewImageRec{};
+  CreateNewImage();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->mWidth, 512);
+  EXPECT_EQ(shown[0]->mName, "untitled");
+  EXPECT_FALSE(shown[0]->mIsComplex);
+  EXPECT_FLOAT_EQ(shown[0]->Pixels()[1234], 1.0f);
+  dynamic_cast<TWindow*>(shown[0]->GetWindow())->Close();
+}
+
+TEST_F(WindowServices, AnImageDisplayedAtAPlaceOpensThere) {
+  auto owned = std::make_unique<TImage>(ImageOf(8, 8, [](long x, long) { return float(x); }));
+  TImage* image = owned.get();
+  owned.release()->DisplayAt(230, 170, nullptr, nullptr);
+  EXPECT_EQ(image->WindowPosition(), (platform::Point{230, 170}));
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  const platform::Rect rect = window->GetWindowRect();
+  EXPECT_EQ(rect.left, 230);
+  EXPECT_EQ(rect.top, 170);
+  window->Close();
+}
+
+TEST_F(WindowServices, MovingOverAnImageShowsThePixelInTheInfoWindow) {
+  TCursorWindow info;
+  gCursorWindow = &info;
+  // Values 10x + y, shown magnified two times.
+  auto owned = std::make_unique<TImage>(ImageOf(8, 8, [](long x, long y) { return float(10 * x + y); }));
+  TImage* image = owned.get();
+  owned.release()->Display(nullptr, nullptr);
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  image->SetObjectRect(platform::MakeRect(4, 4, 20, 20));
+  window->DoMouseMoved({15, 9});  // h 15, v 9: column 5, row 2
+  EXPECT_EQ(info.CursorText(), "x = 5, y = 2\nval = 52");
+  // Outside the image the last reading stays.
+  window->DoMouseMoved({2, 30});
+  EXPECT_EQ(info.CursorText(), "x = 5, y = 2\nval = 52");
+  window->Close();
+
+  // A complex pixel 1 + i: amplitude √2, phase π/4.
+  owned = std::make_unique<TImage>(ComplexImage(4, 4, std::vector<std::complex<float>>(16, {1.0f, 1.0f})));
+  image = owned.get();
+  owned.release()->Display(nullptr, nullptr);
+  window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  const platform::Rect shown = image->GetObjectRect();
+  window->DoMouseMoved({shown.left, shown.top});
+  EXPECT_EQ(info.CursorText(), "x = 0, y = 0\namp = 1.4142\nphs = 0.7854 (45.00)");
+  window->Close();
+  gCursorWindow = nullptr;
+}
+
+TEST_F(WindowServices, TheContextMenuOfAComplexImageIsAskedThroughThePlatform) {
+  platform::TModalQuestion asked;
+  mAnswering = true;
+  mResponder = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    asked = q;
+    return platform::TModalAnswer{8, 0, {}, 0};
+  });
+  const std::vector<TImage*>& shown = CaptureOpenedImages();
+  TImage image = ComplexImage(4, 4, std::vector<std::complex<float>>(16, {0.0f, 2.0f}));
+  image.SetName("wave");
+  bool opened = false;
+  {
+    // The menu's layout stands in for the program's resources during the click only.
+    platform_test::TPopUpMenuLayout layout(
+        "main", "ComplexDisplay",
+        {"Modulus", "Phase", "Intensity", "Real", "Imaginary", "", "Real Part", "Imaginary Part"});
+    opened = image.DoMouseRightClick({40, 50}, kPointerTool);
+  }
+
+  EXPECT_EQ(asked.kind, platform::QuestionKind::PopUpMenu);
+  EXPECT_EQ(asked.layout, "ComplexDisplay");
+  EXPECT_EQ(asked.format, 1);
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->mName, "Imaginary Part of wave");
+  EXPECT_FLOAT_EQ(shown[0]->Pixels()[5], 2.0f);
+  dynamic_cast<TWindow*>(shown[0]->GetWindow())->Close();
+}

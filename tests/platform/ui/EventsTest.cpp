@@ -1,0 +1,93 @@
+// Polling during computations, mouse tracking and the keyboard state.
+
+#include "RecordingHandler.h"
+
+#include "platform/ui/Events.h"
+#include "platform/ui/SyntheticEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform_test;
+using platform::MakeRect;
+using platform::Point;
+
+TEST(Events, TrackMouseFollowsASyntheticDragToItsRelease) {
+  TCommandLog log;
+  TRecordingHandler handler("w", log);
+  platform::TPlatformWindow window(DocumentSpec("Drag", MakeRect(20, 60, 220, 260)), &handler);
+  window.Show();
+  std::vector<Point> path, seen;
+  handler.onMouseDown = [&](const platform::TMouseEvent&) {
+    path = platform::TrackMouse(window, [&](Point p) { seen.push_back(p); });
+  };
+  platform::PostMouseDown(window, {5, 5});
+  platform::PostMouseMove(window, {6, 7});
+  platform::PostMouseMove(window, {30, 12});
+  platform::PostMouseMove(window, {-4, 250});  // outside the window: still tracked
+  platform::PostMouseUp(window, {-3, 251});
+  platform::DeliverPostedEvents();
+
+  const std::vector<Point> expected{{6, 7}, {30, 12}, {-4, 250}, {-3, 251}};
+  EXPECT_EQ(path, expected);
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(platform::MouseButtonDown());
+  EXPECT_EQ(platform::GetMouse(window), (Point{-3, 251}));
+  EXPECT_TRUE(platform::TrackMouse(window).empty());  // no button down: returns at once
+}
+
+TEST(Events, PollingServesClicksDropsKeysAndSeesCommandPeriod) {
+  TCommandLog log;
+  TRecordingHandler handler("w", log);
+  platform::TPlatformWindow window(DocumentSpec("Polling", MakeRect(20, 60, 220, 260)), &handler);
+  window.Show();
+  platform::DeliverPostedEvents();
+
+  platform::TModifiers command;
+  command.command = true;
+  platform::PostKey(window, 'x');
+  platform::PostKey(window, '.');           // a period without Command is just dropped
+  platform::PostMouseDown(window, {3, 4});  // served
+  platform::PostMouseUp(window, {3, 4});
+  bool aborted = false;
+  for (int round = 0; round < 3 && !aborted; ++round) aborted = platform::PollEvents();
+  EXPECT_FALSE(aborted);
+  platform::PostKey(window, '.', command);
+  for (int round = 0; round < 3 && !aborted; ++round) aborted = platform::PollEvents();
+  EXPECT_TRUE(aborted);
+
+  EXPECT_TRUE(handler.keys.empty());
+  ASSERT_EQ(handler.mouseDowns.size(), 1u);
+  EXPECT_EQ(handler.mouseDowns[0].where, (Point{3, 4}));
+  EXPECT_FALSE(platform::MouseButtonDown());  // the dropped mouse-up still counts
+  EXPECT_FALSE(platform::PollEvents());       // nothing waits: returns at once
+}
+
+TEST(Events, ModifierAndSpaceBarStateNow) {
+  TCommandLog log;
+  TRecordingHandler handler("w", log);
+  platform::TPlatformWindow window(DocumentSpec("Keys", MakeRect(20, 60, 120, 160)), &handler);
+  window.Show();
+  // Start from no key held, whatever earlier tests of this process left pressed.
+  platform::TModifiers all;
+  all.shift = all.option = all.command = all.control = true;
+  platform::PostModifierKeys(window, all, false, true);
+  platform::DeliverPostedEvents();
+  platform::TModifiers held;
+  held.shift = true;
+  held.option = true;
+  platform::PostModifierKeys(window, held, true, true);
+  platform::DeliverPostedEvents();
+  EXPECT_TRUE(platform::ShiftKeyDown());
+  EXPECT_TRUE(platform::OptionKeyDown());
+  EXPECT_TRUE(platform::SpaceKeyDown());
+  EXPECT_FALSE(platform::CommandKeyDown());
+  EXPECT_FALSE(platform::ControlKeyDown());
+  platform::PostModifierKeys(window, held, false, true);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(platform::ModifiersNow(), platform::TModifiers{});
+  EXPECT_FALSE(platform::SpaceKeyDown());
+}
+
+}  // namespace

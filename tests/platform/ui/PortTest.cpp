@@ -1,0 +1,216 @@
+// Drawing lands on the pixels the pen-and-pattern model puts it on, in a window's back buffer and
+// in offscreen worlds.
+
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/Region.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+using platform::kBlack;
+using platform::kWhite;
+using platform::MakeRect;
+using platform::Point;
+using platform::RGBColor;
+
+class PortTest : public ::testing::Test {
+protected:
+  PortTest() : mWindow(Spec()) {}
+  static platform::TWindowSpec Spec() {
+    platform::TWindowSpec spec;
+    spec.showsMenuBar = false;
+    spec.bounds = MakeRect(100, 100, 164, 148);  // 64 x 48
+    return spec;
+  }
+  platform::TPort& Port() { return mWindow.Port(); }
+  bool Black(int h, int v) { return Port().GetPixel({h, v}) == kBlack; }
+  std::vector<RGBColor> Snapshot() {
+    std::vector<RGBColor> pixels;
+    for (int v = 0; v < 48; ++v)
+      for (int h = 0; h < 64; ++h) pixels.push_back(Port().GetPixel({h, v}));
+    return pixels;
+  }
+  int CountBlack(const platform::Rect& area) {
+    int count = 0;
+    for (int v = area.top; v < area.bottom; ++v)
+      for (int h = area.left; h < area.right; ++h) count += Black(h, v);
+    return count;
+  }
+  platform::TPlatformWindow mWindow;
+};
+
+TEST_F(PortTest, TheBackBufferMatchesTheContentAndStartsWhite) {
+  EXPECT_EQ(Port().Bounds(), MakeRect(0, 0, 64, 48));
+  EXPECT_EQ(Port().GetPixel({0, 0}), kWhite);
+  EXPECT_EQ(Port().GetPixel({63, 47}), kWhite);
+}
+
+TEST_F(PortTest, RectanglesFillAndFrameInsideTheirEdges) {
+  Port().PaintRect(MakeRect(10, 5, 20, 12));
+  EXPECT_EQ(CountBlack(MakeRect(0, 0, 64, 48)), 10 * 7);
+  EXPECT_TRUE(Black(10, 5));
+  EXPECT_TRUE(Black(19, 11));
+  EXPECT_FALSE(Black(20, 11));
+  EXPECT_FALSE(Black(19, 12));
+
+  Port().PenSize(2, 2);
+  Port().FrameRect(MakeRect(30, 20, 40, 30));
+  EXPECT_TRUE(Black(30, 20));
+  EXPECT_TRUE(Black(31, 21));
+  EXPECT_FALSE(Black(32, 22));
+  EXPECT_TRUE(Black(38, 28));
+  EXPECT_TRUE(Black(39, 29));
+  EXPECT_FALSE(Black(40, 29));
+  EXPECT_EQ(CountBlack(MakeRect(30, 20, 40, 30)), 100 - 36);
+
+  // Patterns are aligned to the port: the grey pattern is a checkerboard of even h + v.
+  Port().FillRect(MakeRect(0, 40, 8, 48), platform::kGrayPattern);
+  for (int v = 40; v < 48; ++v)
+    for (int h = 0; h < 8; ++h) EXPECT_EQ(Black(h, v), (h + v) % 2 == 0) << h << "," << v;
+}
+
+TEST_F(PortTest, AnOvalIsSymmetricAndTouchesTheMiddleOfEachSide) {
+  Port().PaintOval(MakeRect(0, 0, 21, 11));
+  EXPECT_TRUE(Black(10, 5));
+  for (Point p : {Point{0, 5}, Point{20, 5}, Point{10, 0}, Point{10, 10}}) EXPECT_TRUE(Black(p.h, p.v));
+  for (Point p : {Point{0, 0}, Point{20, 0}, Point{0, 10}, Point{20, 10}, Point{21, 5}, Point{10, 11}})
+    EXPECT_FALSE(Black(p.h, p.v)) << p.h << "," << p.v;
+  for (int v = 0; v < 11; ++v)
+    for (int h = 0; h < 21; ++h) {
+      EXPECT_EQ(Black(h, v), Black(20 - h, v)) << h << "," << v;
+      EXPECT_EQ(Black(h, v), Black(h, 10 - v)) << h << "," << v;
+    }
+}
+
+TEST_F(PortTest, ALineSetsOnePixelPerStepWithBothEnds) {
+  Port().MoveTo(2, 3);
+  Port().LineTo(11, 6);
+  EXPECT_EQ(CountBlack(MakeRect(0, 0, 64, 48)), 10);
+  for (int h = 2; h <= 11; ++h) EXPECT_EQ(CountBlack(MakeRect(h, 0, h + 1, 48)), 1) << h;
+  EXPECT_TRUE(Black(2, 3));
+  EXPECT_TRUE(Black(11, 6));
+  EXPECT_EQ(Port().PenLocation(), (Point{11, 6}));
+}
+
+TEST_F(PortTest, XorDrawnTwiceRestoresThePixels) {
+  Port().PaintOval(MakeRect(5, 5, 40, 30));
+  Port().FillRect(MakeRect(30, 10, 60, 40), platform::kGrayPattern);
+  const auto before = Snapshot();
+
+  Port().PenMode(platform::TransferMode::Xor);
+  const auto band = MakeRect(8, 8, 50, 35);
+  Port().FrameRect(band);
+  const auto during = Snapshot();
+  int changed = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] == during[i]) continue;
+    ++changed;
+    EXPECT_EQ(during[i], before[i] == kBlack ? kWhite : kBlack);
+  }
+  EXPECT_EQ(changed, 2 * (band.Width() + band.Height()) - 4);  // exactly the one-pixel frame
+  Port().FrameRect(band);
+  Port().MoveTo(0, 47);
+  Port().LineTo(63, 0);
+  Port().MoveTo(0, 47);
+  Port().LineTo(63, 0);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PortTest, TextLandsOnItsBaselineWithinItsWidth) {
+  Port().TextFont("geneva");
+  Port().TextSize(14);
+  const int width = Port().StringWidth("Hello");
+  const auto info = Port().GetFontInfo();
+  ASSERT_GT(width, 0);
+  EXPECT_GT(width, Port().StringWidth("Hi"));
+  Port().MoveTo(5, 25);
+  Port().DrawString("Hello");
+  EXPECT_EQ(Port().PenLocation(), (Point{5 + width, 25}));
+  const int inside = CountBlack(MakeRect(5, 25 - info.ascent, 5 + width, 25 + info.descent));
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(CountBlack(MakeRect(0, 0, 64, 48)), inside);  // nothing outside the text's box
+  // Hard-edged glyphs: drawing the text again in Xor erases it.
+  Port().TextMode(platform::TransferMode::Xor);
+  Port().MoveTo(5, 25);
+  Port().DrawString("Hello");
+  EXPECT_EQ(CountBlack(MakeRect(0, 0, 64, 48)), 0);
+  // Larger and bold text is wider.
+  Port().TextFont("Times");
+  Port().TextSize(24);
+  EXPECT_GT(Port().StringWidth("Hello"), width);
+  Port().TextFont("monaco");
+  Port().TextSize(12);
+  EXPECT_EQ(Port().StringWidth("iiii"), Port().StringWidth("WWWW"));  // fixed width
+}
+
+TEST_F(PortTest, TheClipLimitsDrawing) {
+  Port().ClipRect(MakeRect(10, 10, 20, 20));
+  Port().PaintRect(MakeRect(0, 0, 64, 48));
+  EXPECT_EQ(CountBlack(MakeRect(0, 0, 64, 48)), 100);
+  Port().SetClip(platform::TRegion::FromOval(MakeRect(30, 0, 50, 20)));
+  Port().PaintRect(MakeRect(0, 0, 64, 48));
+  EXPECT_TRUE(Black(40, 10));
+  EXPECT_FALSE(Black(30, 0));
+  Port().ClipWideOpen();
+  Port().EraseRect(MakeRect(0, 0, 64, 48));
+  EXPECT_EQ(CountBlack(MakeRect(0, 0, 64, 48)), 0);
+}
+
+TEST(Region, AnEvenOddStarLeavesItsCentreOut) {
+  // A pentagram drawn in one stroke: its points are inside, its central pentagon is covered twice.
+  const std::vector<Point> star{{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
+  const auto region = platform::TRegion::FromPolygon(star);
+  const auto bounds = region.Bounds();  // pixels whose centres lie inside: within the star's box
+  EXPECT_TRUE(bounds.left >= 2 && bounds.top >= 0 && bounds.right <= 98 && bounds.bottom <= 90);
+  for (Point tip : {Point{50, 8}, Point{8, 36}, Point{92, 36}, Point{25, 86}, Point{75, 86}})
+    EXPECT_TRUE(region.Contains(tip)) << tip.h << "," << tip.v;
+  for (Point out : {Point{50, 50}, Point{50, 40}, Point{50, 60}, Point{50, 88}, Point{10, 10}, Point{99, 50}})
+    EXPECT_FALSE(region.Contains(out)) << out.h << "," << out.v;
+
+  // Painting the polygon on a port puts pixels exactly where the region holds them.
+  platform::TOffscreenWorld world(MakeRect(0, 0, 100, 100), 32);
+  world.Port().PaintPoly(star);
+  for (int v = 0; v < 100; v += 3)
+    for (int h = 0; h < 100; h += 3)
+      EXPECT_EQ(world.Port().GetPixel({h, v}) == kBlack, region.Contains({h, v})) << h << "," << v;
+}
+
+TEST(OffscreenWorld, IndexedPixelsCopyThroughTheColourTableWithMaskAndModes) {
+  const platform::ColorTable colors{kWhite, RGBColor{65535, 0, 0}, kBlack};
+  platform::TOffscreenWorld indexed(MakeRect(10, 10, 18, 18), 8, colors);  // local coordinates 10..17
+  EXPECT_EQ(indexed.Depth(), 8);
+  indexed.Port().ForeColor(RGBColor{65535, 0, 0});
+  indexed.Port().PaintRect(MakeRect(10, 10, 14, 18));  // left half red
+  EXPECT_EQ(indexed.Port().BaseAddress()[0], 1);
+  EXPECT_EQ(indexed.Port().BaseAddress()[4], 0);
+
+  platform::TOffscreenWorld screen(MakeRect(0, 0, 16, 16), 32);
+  const auto source = MakeRect(10, 10, 18, 18);
+  // Scaled twice up into the whole screen world.
+  platform::CopyBits(indexed.Port(), screen.Port(), source, MakeRect(0, 0, 16, 16), platform::TransferMode::Copy);
+  EXPECT_EQ(screen.Port().GetPixel({0, 0}), (RGBColor{65535, 0, 0}));
+  EXPECT_EQ(screen.Port().GetPixel({7, 15}), (RGBColor{65535, 0, 0}));
+  EXPECT_EQ(screen.Port().GetPixel({8, 0}), kWhite);
+
+  // Xor twice restores; NotCopy inverts; a mask limits the copy.
+  platform::CopyBits(indexed.Port(), screen.Port(), source, MakeRect(0, 0, 8, 8), platform::TransferMode::Xor);
+  EXPECT_EQ(screen.Port().GetPixel({0, 0}), kBlack);
+  platform::CopyBits(indexed.Port(), screen.Port(), source, MakeRect(0, 0, 8, 8), platform::TransferMode::Xor);
+  EXPECT_EQ(screen.Port().GetPixel({0, 0}), (RGBColor{65535, 0, 0}));
+  platform::CopyBits(indexed.Port(), screen.Port(), source, MakeRect(0, 0, 8, 8), platform::TransferMode::NotCopy);
+  EXPECT_EQ(screen.Port().GetPixel({0, 0}), (RGBColor{0, 65535, 65535}));
+  EXPECT_EQ(screen.Port().GetPixel({5, 0}), kBlack);
+  const auto mask = platform::TRegion::FromRect(MakeRect(8, 8, 10, 10));
+  platform::CopyBits(indexed.Port(), screen.Port(), source, MakeRect(8, 8, 16, 16), platform::TransferMode::NotCopy,
+                     &mask);
+  EXPECT_EQ(screen.Port().GetPixel({9, 9}), (RGBColor{0, 65535, 65535}));
+  EXPECT_EQ(screen.Port().GetPixel({10, 10}), kWhite);  // outside the mask
+}
+
+}  // namespace
