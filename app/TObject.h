@@ -9,7 +9,7 @@
 // only, and drawing goes through the port the window passes in, so this class and everything
 // derived from it in the model carries no window code and links no toolkit.
 
-#include "app/ToolPalette.h"
+#include "app/ToolTypes.h"
 #include "platform/Geometry.h"
 
 #include <memory>
