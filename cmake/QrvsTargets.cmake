@@ -16,6 +16,22 @@ elseif(QRVS_SANITIZE)
   target_link_options(qrvs_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Unity builds compile each target's sources in batches, so the headers (Qt, GoogleTest, the
+# standard library) are parsed once per batch rather than once per file: the clean sanitizer
+# build takes well under half the CPU time. Names at file scope, in anonymous namespaces too,
+# must therefore be unique within a target. GCC takes every batched source for a header and
+# warns about types with internal linkage in it (-Wsubobject-linkage); in a unity build that
+# premise is false, so that one warning is off there.
+option(QRVS_UNITY_BUILD "Compile each target's sources in unity batches" ON)
+function(qrvs_unity target)
+  if(QRVS_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
+  endif()
+endfunction()
+
 # qrvs_add_library(<name> [QT] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Makes the static library <name> with alias qrvs::<name>; QT turns on AUTOMOC/AUTOUIC for it.
 function(qrvs_add_library name)
@@ -27,6 +43,7 @@ function(qrvs_add_library name)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
   endif()
+  qrvs_unity(${name})
 endfunction()
 
 # qrvs_add_test(<folder> SOURCES ... LIBS ... [QT])
@@ -42,6 +59,7 @@ function(qrvs_add_test folder)
   if(ARG_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
+  qrvs_unity(${target})
   # Each suite becomes one ctest test, found after every build of the executable.
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD

@@ -10,7 +10,6 @@
 
 namespace {
 
-long PartsOf(const TArray& a) { return a.mIsComplex ? 2 : 1; }
 
 // True when r is a non-empty rectangle inside width × height, edges included.
 bool RectInside(const numeric::Rect& r, long width, long height) {
@@ -31,7 +30,7 @@ void TImage::Reorient(Mapping source) {
   const TArray& old = *mData;
   TArray turned(h, w, old.mIsComplex ? kComplexArray : kRealArray);
   turned.mStorageMode = old.mStorageMode;
-  const long parts = PartsOf(old);
+  const long parts = old.ValuesPerElement();
   for (long y = 0; y < w; ++y)
     for (long x = 0; x < h; ++x) {
       const auto [sx, sy] = source(x, y, w, h);
@@ -65,7 +64,7 @@ void TImage::FlipVertical() {
 }
 
 void TImage::FlipHorizontal() {
-  const long parts = PartsOf(*mData);
+  const long parts = mData->ValuesPerElement();
   float* p = Pixels();
   for (long y = 0; y < mHeight; ++y) {
     float* row = p + y * mWidth * parts;
@@ -153,7 +152,7 @@ void CopyImageToImage(const TImage& source, const numeric::Rect& sourceRect, TIm
       h != destinationRect.bottom - destinationRect.top)
     return;
   if (from.mIsComplex == to.mIsComplex && w > 0 && h > 0) {
-    const long parts = PartsOf(from);
+    const long parts = from.ValuesPerElement();
     for (long k = 0; k < h; ++k) {
       const float* s = from.mData + ((sourceRect.top + k) * from.mWidth + sourceRect.left) * parts;
       float* d = to.mData + ((destinationRect.top + k) * to.mWidth + destinationRect.left) * parts;

@@ -10,12 +10,11 @@
 
 namespace {
 
-long PartsOf(const TArray& a) { return a.mIsComplex ? 2 : 1; }
 
 // Every element of old at its own signed frequency of target: the zero frequency stays at
 // (0, 0) and the padding goes into the high frequencies.
 void CopyByFrequency(const TArray& old, TArray& target) {
-  const long parts = PartsOf(old);
+  const long parts = old.ValuesPerElement();
   for (long k = 0; k < old.mHeight; ++k)
     for (long l = 0; l < old.mWidth; ++l) {
       const long h = l <= old.mWidth / 2 ? l : l - old.mWidth;
@@ -28,7 +27,7 @@ void CopyByFrequency(const TArray& old, TArray& target) {
 
 // old with its element (0, 0) at (dx, dy) of target, whole rows at a time.
 void CopyPlaced(const TArray& old, TArray& target, long dx, long dy) {
-  const long parts = PartsOf(old);
+  const long parts = old.ValuesPerElement();
   for (long k = 0; k < old.mHeight; ++k)
     for (long i = 0; i < old.mWidth * parts; ++i)
       target.mData[((k + dy) * target.mWidth + dx) * parts + i] = old.mData[k * old.mWidth * parts + i];
@@ -108,7 +107,7 @@ std::unique_ptr<TImage> TImage::bin(int n) const {
   const long h = mHeight / n;
   auto result = std::make_unique<TImage>(
       w, h, nullptr, 90.0f, mIsComplex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
-  const long parts = PartsOf(*mData);
+  const long parts = mData->ValuesPerElement();
   const float* p = Pixels();
   float* q = result->Pixels();
   for (long y = 0; y < h; ++y)
@@ -146,7 +145,7 @@ std::unique_ptr<TImage> TImage::Extract(float cx, float cy, long w, long h) cons
     return nullptr;
   auto result = std::make_unique<TImage>(
       w, h, nullptr, 90.0f, mIsComplex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
-  const long parts = PartsOf(*mData);
+  const long parts = mData->ValuesPerElement();
   const float* p = Pixels();
   float* q = result->Pixels();
   for (long k = 0; k < h; ++k) {
@@ -171,7 +170,7 @@ void TImage::Smooth() {
   const TArray& old = *mData;
   TArray smoothed(mWidth, mHeight, old.mIsComplex ? kComplexArray : kRealArray);
   smoothed.mStorageMode = old.mStorageMode;
-  const long parts = PartsOf(old);
+  const long parts = old.ValuesPerElement();
   for (long y = 0; y < mHeight; ++y)
     for (long x = 0; x < mWidth; ++x)
       for (long part = 0; part < parts; ++part) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-long PartsOf(const TArray& a) { return a.mIsComplex ? 2 : 1; }
 
 // Row k of the image becomes the row read at positions l + shift(k), periodically along x and
 // linearly interpolated; complex pixels on both parts.
@@ -21,7 +20,7 @@ TArray ShearRows(const TArray& old, Shift shift) {
   TArray sheared(old.mWidth, old.mHeight, old.mIsComplex ? kComplexArray : kRealArray);
   sheared.mStorageMode = old.mStorageMode;
   const long w = old.mWidth;
-  const long parts = PartsOf(old);
+  const long parts = old.ValuesPerElement();
   for (long k = 0; k < old.mHeight; ++k) {
     const float* row = old.mData + k * w * parts;
     float* out = sheared.mData + k * w * parts;
@@ -59,7 +58,7 @@ void TImage::RotateClockWise(float angle) {
   const long newW = numeric::near(std::fabs(static_cast<float>(w) * c) + std::fabs(static_cast<float>(h) * s));
   const long newH = numeric::near(std::fabs(static_cast<float>(w) * s) + std::fabs(static_cast<float>(h) * c));
   const TArray& old = *mData;
-  const long parts = PartsOf(old);
+  const long parts = old.ValuesPerElement();
   std::unique_ptr<TArray> turned;
   try {
     turned = std::make_unique<TArray>(newW, newH, old.mIsComplex ? kComplexArray : kRealArray);

@@ -77,6 +77,7 @@ public:
   bool IsEmpty() const { return mData == nullptr || mCount == 0; }
   // Floats in the block: count, or 2·count for complex data.
   long FloatCount() const { return mIsComplex ? 2 * mCount : mCount; }
+  long ValuesPerElement() const { return mIsComplex ? 2 : 1; }
 
   // ---- Element addressing: no range checks; an index below 0 is wrapped once (−1 is the last).
   float* GetRealHK(long h, long k);

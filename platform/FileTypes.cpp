@@ -1,4 +1,5 @@
 #include "platform/FileTypes.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <array>
@@ -39,16 +40,10 @@ constexpr std::array kFileTypes{
     TFileTypeEntry{".mov", {FourChar("MooV"), FourChar("TVOD")}},
 };
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 }  // namespace
 
 std::optional<FileKind> FileKindForPath(const std::filesystem::path& file) {
-  const std::string extension = Lower(file.extension().string());
+  const std::string extension = platform::AsciiLower(file.extension().string());
   if (extension.empty()) return std::nullopt;
   for (const auto& entry : kFileTypes)
     if (extension == entry.extension) return entry.kind;

@@ -48,6 +48,7 @@ struct RGBColor {
 
 inline constexpr RGBColor kBlack{0, 0, 0};
 inline constexpr RGBColor kWhite{65535, 65535, 65535};
+inline constexpr RGBColor kRed{65535, 0, 0};
 
 // The colours of an 8-bit indexed world, entry i for pixel value i (at most 256 entries).
 using ColorTable = std::vector<RGBColor>;

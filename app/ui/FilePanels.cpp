@@ -1,4 +1,5 @@
 #include "app/ui/FilePanels.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,12 +33,6 @@ bool IsValidUtf8(const std::string& text) {
     i += static_cast<std::size_t>(length);
   }
   return true;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 }  // namespace
@@ -120,7 +115,7 @@ std::optional<std::filesystem::path> ChooseOpenFile(const std::string& prompt) {
 
 bool IsPictureFileName(const std::string& name) {
   for (const char* ending : {".pct", ".pict", ".svg"})
-    if (Lower(name).find(ending) != std::string::npos) return true;
+    if (platform::AsciiLower(name).find(ending) != std::string::npos) return true;
   return false;
 }
 
@@ -171,7 +166,7 @@ std::optional<TFormatChoice> ChooseDiffractionPatternFileName() {
 }
 
 platform::FourCharCode InitialImageSaveType(const TImage& image) {
-  if (Lower(image.mName).find(".tif") == std::string::npos) return FourChar("TIFF");
+  if (platform::AsciiLower(image.mName).find(".tif") == std::string::npos) return FourChar("TIFF");
   const float maximum = image.mData->Max();
   if (maximum > 200 && maximum < 256) return FourChar("TIF8");
   if (maximum > 256 && maximum < 65536) return FourChar("TF16");

@@ -1,4 +1,5 @@
 #include "app/ui/PathFunctions.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,12 +37,6 @@ fs::path Resolved(const fs::path& item) {
   std::error_code error;
   fs::path canonical = fs::canonical(item, error);
   return error ? item : canonical;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 }  // namespace
@@ -96,7 +91,7 @@ void AdjustFileName(std::string& name, bool layered) {
   if (dot == std::string::npos) {
     name += layered ? ".lay" : ".at";
   } else {
-    const std::string extension = Lower(name.substr(dot));
+    const std::string extension = platform::AsciiLower(name.substr(dot));
     const bool atExtension = extension.compare(0, 3, ".at") == 0;
     if (layered && atExtension)
       name.replace(dot, std::string::npos, ".lay");

@@ -10,8 +10,6 @@ TAboutWindow* gAboutWindow = nullptr;
 namespace {
 
 constexpr platform::RGBColor kGrey{50000, 50000, 50000};
-constexpr platform::RGBColor kWhite{65535, 65535, 65535};
-constexpr platform::RGBColor kBlack{0, 0, 0};
 
 void DrawCentred(platform::TPort& port, std::string_view text, int centre, int baseline) {
   port.MoveTo(centre - port.StringWidth(text) / 2, baseline);
@@ -41,14 +39,14 @@ void TAboutWindow::Draw() {
   port.ForeColor(kGrey);
   port.FrameRect(window->ControlBounds(platform::ItemId(1)));
   const platform::Rect panel = window->ControlBounds(platform::ItemId(2));
-  port.ForeColor(kWhite);
+  port.ForeColor(platform::kWhite);
   port.PaintRect(panel);
   port.ForeColor(kGrey);
   port.FrameRect(panel);
 
   const int top = panel.top;
   const int centre = (panel.left + panel.right) / 2;
-  port.ForeColor(kBlack);
+  port.ForeColor(platform::kBlack);
   port.TextSize(24);
   DrawCentred(port, "Quorvalis", centre, top + 28);
   port.TextSize(12);

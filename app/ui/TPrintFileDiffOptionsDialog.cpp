@@ -6,7 +6,7 @@
 #include "app/ui/TPrintFileImageOptionsDialog.h"
 
 namespace {
-const std::vector<std::vector<int>> kGroups{{3, 4}, {5, 6}, {7, 8}, {9, 10}};
+const std::vector<std::vector<int>> kDiffRadioGroups{{3, 4}, {5, 6}, {7, 8}, {9, 10}};
 }
 
 TPrintFileDiffOptionsDialog::TPrintFileDiffOptionsDialog() : TNibDialog("options", "DiffOutOptions") {
@@ -18,7 +18,7 @@ TPrintFileDiffOptionsDialog::TPrintFileDiffOptionsDialog() : TNibDialog("options
 }
 
 bool TPrintFileDiffOptionsDialog::DoDialogCommand(std::uint32_t cmd) {
-  return SelectRadioInGroup(*this, kGroups, cmd);
+  return SelectRadioInGroup(*this, kDiffRadioGroups, cmd);
 }
 
 void TPrintFileDiffOptionsDialog::CollectDialogInput() {

@@ -6,7 +6,7 @@
 #include "app/ui/FilePanels.h"
 
 namespace {
-const std::vector<std::vector<int>> kGroups{{3, 4, 5, 6}, {14, 15}};
+const std::vector<std::vector<int>> kImageRadioGroups{{3, 4, 5, 6}, {14, 15}};
 }
 
 bool SelectRadioInGroup(TWindow& dialog, const std::vector<std::vector<int>>& groups,
@@ -31,7 +31,7 @@ TPrintFileImageOptionsDialog::TPrintFileImageOptionsDialog() : TNibDialog("optio
 }
 
 bool TPrintFileImageOptionsDialog::DoDialogCommand(std::uint32_t cmd) {
-  return SelectRadioInGroup(*this, kGroups, cmd);
+  return SelectRadioInGroup(*this, kImageRadioGroups, cmd);
 }
 
 void TPrintFileImageOptionsDialog::CollectDialogInput() {

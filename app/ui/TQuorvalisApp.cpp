@@ -1,4 +1,5 @@
 #include "app/ui/TQuorvalisApp.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <bit>
@@ -706,9 +707,7 @@ int GetAppNumColorTableEntries() {
 std::optional<int> StructureKindOfName(const std::string& name, bool otherReaders) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return std::nullopt;
-  std::string extension = name.substr(dot);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = platform::AsciiLower(name.substr(dot));
   if (extension.compare(0, 3, ".at") == 0) return 0;
   if (extension == ".lay") return 1;
   if (otherReaders && (extension == ".xyz" || extension == ".cif")) return 0;

@@ -1,4 +1,5 @@
 #include "platform/ui/Port.h"
+#include "platform/AsciiCase.h"
 
 #include "platform/ui/PlatformInternal.h"
 
@@ -151,9 +152,7 @@ QRegion RegionOfMask(const QImage& mask, QPoint topLeft) {
 }  // namespace
 
 QFont FontFor(const std::string& family, int pixels, std::uint8_t styleBits) {
-  std::string lower = family;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = AsciiLower(family);
   QFont font(QString::fromStdString(family));
   if (lower == "times" || lower == "new york")
     font.setStyleHint(QFont::Serif);

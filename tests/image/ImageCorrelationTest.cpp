@@ -11,9 +11,8 @@ using namespace image_test;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
-TImage Pattern(long w, long h) {
+TImage CorrelationPattern(long w, long h) {
   return ImageOf(w, h, [](long x, long y) {
     return static_cast<float>(std::sin(0.7 * x) + std::cos(0.3 * y * y) + 0.05 * ((x * 31 + y * 17) % 13));
   });
@@ -36,7 +35,7 @@ void ExpectMaximumAt(const TImage& image, long x, long y) {
 }  // namespace
 
 TEST(ImageCorrelation, CorrelateFindsTheShift) {
-  const TImage a = Pattern(32, 24);
+  const TImage a = CorrelationPattern(32, 24);
   const std::unique_ptr<TImage> self = Correlate(&a, &a);
   ASSERT_TRUE(self);
   EXPECT_NEAR(At(*self, 16, 12), 1.0, 1e-5);
@@ -54,7 +53,7 @@ TEST(ImageCorrelation, CorrelateFindsTheShift) {
   EXPECT_EQ(c->mGamma, 90);
 
   // Rectangles of two larger images, one holding the other's piece elsewhere.
-  const TImage big1 = Pattern(48, 40);
+  const TImage big1 = CorrelationPattern(48, 40);
   TImage big2(48, 40);
   numeric::Rect from{4, 6, 28, 38}, to{10, 2, 34, 34};  // 32 × 24 each
   CopyImage(big1, big2, &from, &to);
@@ -65,11 +64,11 @@ TEST(ImageCorrelation, CorrelateFindsTheShift) {
   EXPECT_NEAR(At(*r, 16, 12), 1.0, 1e-5);
 
   MessageCapture messages;
-  const TImage narrow = Pattern(32, 12);
+  const TImage narrow = CorrelationPattern(32, 12);
   EXPECT_FALSE(Correlate(&a, &narrow));
   numeric::Rect half{0, 0, 12, 32};
   EXPECT_FALSE(CrossCorrelate(&big1, &big2, &from, &half));
-  TImage spectrum = Pattern(32, 24);
+  TImage spectrum = CorrelationPattern(32, 24);
   spectrum.mIsRealSpace = false;
   EXPECT_FALSE(Correlate(&a, &spectrum));
   EXPECT_EQ(messages.Messages(), (std::vector<std::string>{"Images need to have the same dimensions",
@@ -78,7 +77,7 @@ TEST(ImageCorrelation, CorrelateFindsTheShift) {
 }
 
 TEST(ImageCorrelation, CrossCorrelationImage) {
-  const TImage a = Pattern(20, 16);
+  const TImage a = CorrelationPattern(20, 16);
   const std::unique_ptr<TImage> c = CrossCorrelationImage(&a, &a);
   ASSERT_TRUE(c);
   double sumOfSquares = 0;
@@ -92,13 +91,13 @@ TEST(ImageCorrelation, CrossCorrelationImage) {
   ExpectMaximumAt(*CrossCorrelationImage(&a, &b), 5, 3);
   // Sizes must agree.
   MessageCapture messages;
-  const TImage other = Pattern(20, 8);
+  const TImage other = CorrelationPattern(20, 8);
   EXPECT_FALSE(CrossCorrelationImage(&a, &other));
   EXPECT_EQ(messages.Messages().size(), 1u);
 }
 
 TEST(ImageCorrelation, ConvolveWithUnitPointSpread) {
-  const TImage image = Pattern(16, 12);
+  const TImage image = CorrelationPattern(16, 12);
   TImage unit = ImageOf(16, 12, [](long x, long y) { return x == 8 && y == 6 ? 1.0f : 0.0f; });
   const std::unique_ptr<TImage> same = Convolve(&image, &unit, true);
   ASSERT_TRUE(same);
@@ -113,7 +112,7 @@ TEST(ImageCorrelation, ConvolveWithUnitPointSpread) {
 }
 
 TEST(ImageCorrelation, SmallPointSpreadIsPaddedInACopy) {
-  const TImage image = Pattern(16, 16);
+  const TImage image = CorrelationPattern(16, 16);
   // A 4 × 4 point spread with its weight at its centre (2, 2): padded about the centre it lands
   // at (8, 8), the centre of the padded frame, so the convolution with centring is the identity
   // scaled by the weight.
@@ -128,10 +127,10 @@ TEST(ImageCorrelation, SmallPointSpreadIsPaddedInACopy) {
   EXPECT_EQ(psf.mWidth, 4);
 
   MessageCapture messages;
-  const TImage large = Pattern(20, 8);
+  const TImage large = CorrelationPattern(20, 8);
   EXPECT_FALSE(Convolve(&image, &large, true));
   EXPECT_FALSE(DeConvolve(&image, &large, true));
-  TImage spectrum = Pattern(4, 4);
+  TImage spectrum = CorrelationPattern(4, 4);
   spectrum.mIsRealSpace = false;
   EXPECT_FALSE(Convolve(&image, &spectrum, true));
   EXPECT_EQ(messages.Messages(), (std::vector<std::string>{"Image 2 (PSF) cannot be greater than image 1",

@@ -15,7 +15,7 @@ namespace {
 
 long Mod(long i, long n) { return ((i % n) + n) % n; }
 
-TImage Pattern(long width, long height) {
+TImage FilterPattern(long width, long height) {
   return ImageOf(width, height, [](long x, long y) { return static_cast<float>((x * 7 + y * 13) % 11) - 3.0f; });
 }
 
@@ -50,7 +50,7 @@ TEST(ImageKernel, EveryFixedKernelIsTheNormalisedPeriodicCorrelation) {
       [] { return std::make_unique<THighPassKernel5X5Heavy>(); },  [] { return std::make_unique<TLaplacianKernel5X5>(); },
   };
   ASSERT_EQ(makers.size(), 28u);
-  const TImage source = Pattern(7, 6);
+  const TImage source = FilterPattern(7, 6);
   for (std::size_t n = 0; n < makers.size(); ++n) {
     SCOPED_TRACE(n);
     const std::unique_ptr<TKernel> k = makers[n]();
@@ -69,7 +69,7 @@ TEST(ImageKernel, EveryFixedKernelIsTheNormalisedPeriodicCorrelation) {
       EXPECT_EQ(left.Pixels()[i], image.Pixels()[i]);
       EXPECT_EQ(right.Pixels()[i], image.Pixels()[i]);
     }
-    EXPECT_EQ(Floats(source), Floats(Pattern(7, 6)));
+    EXPECT_EQ(Floats(source), Floats(FilterPattern(7, 6)));
   }
 }
 

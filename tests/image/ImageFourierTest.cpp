@@ -12,7 +12,6 @@ using namespace image_test;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // exp(−d²/(2s²)) with d the periodic distance from pixel (0, 0).
 TImage PeriodicGaussian(long w, long h, double s) {

@@ -15,7 +15,6 @@ using namespace image_test;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 TImage Ones(long w, long h) { return ImageOf(w, h, [](long, long) { return 1.0f; }); }
 

@@ -11,7 +11,7 @@ using namespace image_test;
 
 namespace {
 
-TImage Pattern(long width, long height) {
+TImage RotationPattern(long width, long height) {
   return ImageOf(width, height, [](long x, long y) { return static_cast<float>(x + 10 * y + 1); });
 }
 
@@ -24,14 +24,14 @@ TEST(ImageRotation, ExactTurns) {
   };
   for (const Case& c : {Case{90, &TImage::RotateRight}, Case{-90, &TImage::RotateLeft}}) {
     SCOPED_TRACE(c.angle);
-    TImage a = Pattern(5, 3), b = Pattern(5, 3);
+    TImage a = RotationPattern(5, 3), b = RotationPattern(5, 3);
     a.RotateClockWise(c.angle);
     (b.*c.exact)();
     EXPECT_EQ(a.mWidth, 3);
     EXPECT_EQ(Floats(a), Floats(b));
   }
   for (float angle : {180.0f, -180.0f}) {
-    TImage a = Pattern(5, 3);
+    TImage a = RotationPattern(5, 3);
     a.mGamma = 70;
     a.RotateClockWise(angle);
     EXPECT_EQ(a.mGamma, 70);
@@ -42,9 +42,9 @@ TEST(ImageRotation, ExactTurns) {
 
 TEST(ImageRotation, AnyAngle) {
   // 0 degrees keeps every pixel and computes the statistics of a real image.
-  TImage same = Pattern(6, 4);
+  TImage same = RotationPattern(6, 4);
   same.RotateClockWise(0);
-  EXPECT_EQ(Floats(same), Floats(Pattern(6, 4)));
+  EXPECT_EQ(Floats(same), Floats(RotationPattern(6, 4)));
   EXPECT_FALSE(same.mSizeChanged);
   EXPECT_EQ(same.mMinimum, 1);
   EXPECT_EQ(same.mMaximum, 36);
@@ -96,9 +96,9 @@ TEST(ImageRotation, AdjustAngleShearsRowsThenEqualisesSampling) {
   // at l + k/2, periodically (row 2 takes pixel l + 1, its last pixel pixel 0). Then the y
   // sampling (now finer by sin 120°) is made equal to x's, as AdjustSampling does.
   const long w = 6, h = 6;
-  TImage oblique = Pattern(w, h);
+  TImage oblique = RotationPattern(w, h);
   oblique.mGamma = 120;
-  TImage expected = Pattern(w, h);
+  TImage expected = RotationPattern(w, h);
   for (long k = 0; k < h; ++k)
     for (long l = 0; l < w; ++l) {
       const float a = At(oblique, (l + k / 2) % w, k);
@@ -118,7 +118,7 @@ TEST(ImageRotation, AdjustAngleShearsRowsThenEqualisesSampling) {
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << i;
 
   // gamma 60 shifts rows backwards; every value stays a convex mixture of its row's values.
-  TImage acute = Pattern(5, 5);
+  TImage acute = RotationPattern(5, 5);
   acute.mGamma = 60;
   acute.mPhysicalHeight = 5 / std::sin(DegreeToRad(60.0f));  // stays square after the shear
   acute.mYScale = acute.mPhysicalHeight / 5;
@@ -130,24 +130,24 @@ TEST(ImageRotation, AdjustAngleShearsRowsThenEqualisesSampling) {
       EXPECT_LE(At(acute, l, k), 10 * k + 5 + 1e-4);
     }
   // A rectangular image is left alone.
-  TImage square = Pattern(4, 4);
+  TImage square = RotationPattern(4, 4);
   EXPECT_TRUE(square.AdjustAngle());
-  EXPECT_EQ(Floats(square), Floats(Pattern(4, 4)));
+  EXPECT_EQ(Floats(square), Floats(RotationPattern(4, 4)));
 }
 
 TEST(ImageRotation, MakeObliqueAndUnits) {
   // gamma 120, equal edges: the hexagonal cell, gamma exactly 60 with the height kept, and the
   // rows sheared by one pixel per row.
-  TImage hex = Pattern(4, 4);
+  TImage hex = RotationPattern(4, 4);
   hex.mGamma = 120;
   hex.MakeOblique();
   EXPECT_EQ(hex.mGamma, 60);
   EXPECT_EQ(hex.mPhysicalHeight, 4);
-  const TImage old = Pattern(4, 4);
+  const TImage old = RotationPattern(4, 4);
   for (long k = 0; k < 4; ++k)
     for (long l = 0; l < 4; ++l) EXPECT_FLOAT_EQ(At(hex, l, k), At(old, (l + k) % 4, k)) << l << "," << k;
   // A general cell: gamma is the angle of a + b, the height its length.
-  TImage cell = Pattern(4, 4);
+  TImage cell = RotationPattern(4, 4);
   cell.mGamma = 100;
   cell.mPhysicalWidth = 4;
   cell.mPhysicalHeight = 2;
@@ -157,20 +157,20 @@ TEST(ImageRotation, MakeObliqueAndUnits) {
   EXPECT_NEAR(cell.mGamma, std::atan2(ay, ax) * 180 / std::numbers::pi, 1e-4);
   EXPECT_NEAR(cell.mPhysicalHeight, std::hypot(ax, ay), 1e-4);
   for (float gamma : {90.0f, 75.0f}) {
-    TImage acute = Pattern(4, 4);
+    TImage acute = RotationPattern(4, 4);
     acute.mGamma = gamma;
     acute.MakeOblique();
     EXPECT_EQ(acute.mGamma, gamma);
     EXPECT_EQ(Floats(acute), Floats(old));
   }
   // A cell whose a + b leans backwards is left as it is.
-  TImage backwards = Pattern(4, 4);
+  TImage backwards = RotationPattern(4, 4);
   backwards.mGamma = 150;
   backwards.mPhysicalHeight = 10;
   backwards.MakeOblique();
   EXPECT_EQ(backwards.mGamma, 150);
 
-  TImage unit = Pattern(3, 3);
+  TImage unit = RotationPattern(3, 3);
   EXPECT_TRUE(unit.AdjustNumberOfUnits(1, 1));
   EXPECT_EQ(unit.mWidth, 3);
   EXPECT_TRUE(unit.AdjustNumberOfUnits(2, 2));

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <numbers>
 #include <string>
 #include <vector>
 
 namespace image_test {
+
+inline constexpr double kPi = std::numbers::pi;
 
 // Collects what PutMessage and WriteStatus show while it is alive.
 class MessageCapture {

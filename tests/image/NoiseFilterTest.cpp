@@ -13,7 +13,6 @@ using namespace image_test;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // Gaussian white noise of standard deviation sigma, from a fixed seed.
 std::vector<float> Noise(long n, float sigma, unsigned seed) {

@@ -15,7 +15,6 @@ namespace {
 
 using namespace numeric_test;
 using C = std::complex<float>;
-constexpr float kPi = std::numbers::pi_v<float>;
 
 std::vector<float> Interleave(const std::vector<C>& values) {
   std::vector<float> out;

@@ -13,7 +13,6 @@
 namespace {
 
 using namespace numeric_test;
-constexpr float kPi = std::numbers::pi_v<float>;
 
 TEST(ArrayTest, ConstructionZeroesOrCopiesAndMarksStatisticsUncomputed) {
   TArray zeros(3, 2);

@@ -15,6 +15,8 @@
 
 namespace numeric_test {
 
+inline constexpr float kPi = std::numbers::pi_v<float>;
+
 // Collects what PutMessage shows while it is alive.
 class MessageCapture {
 public:

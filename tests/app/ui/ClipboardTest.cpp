@@ -16,12 +16,11 @@ namespace {
 
 using platform::MakeRect;
 
-constexpr platform::RGBColor kRed{65535, 0, 0};
 
 // A picture object of the size with a red pixel at its top-left, placed at (left, top).
 TPicture* RedCornerPicture(int width, int height, int left, int top) {
   platform::TOffscreenWorld world(MakeRect(0, 0, width, height), 32);
-  world.Port().SetPixel({0, 0}, kRed);
+  world.Port().SetPixel({0, 0}, platform::kRed);
   auto* picture = new TPicture(world);
   picture->PositionTopLeft(top, left);
   return picture;
@@ -53,7 +52,7 @@ private:
 TEST_F(Clipboard, CopyPromisesAPictureDrawnOnlyWhenAskedFor) {
   int draws = 0;
   platform::TOffscreenWorld world(MakeRect(0, 0, 30, 20), 32);
-  world.Port().SetPixel({0, 0}, kRed);
+  world.Port().SetPixel({0, 0}, platform::kRed);
   auto* picture = new TCountedPicture(world, &draws);
   picture->PositionTopLeft(40, 50);
   AddObjectToClipBoard(picture);
@@ -68,7 +67,7 @@ TEST_F(Clipboard, CopyPromisesAPictureDrawnOnlyWhenAskedFor) {
   EXPECT_EQ(draws, 1);
   // The clipboard's bounding rectangle, moved to the origin.
   EXPECT_EQ(pasted->Bounds(), MakeRect(0, 0, 30, 20));
-  EXPECT_EQ(pasted->Port().GetPixel({0, 0}), kRed);
+  EXPECT_EQ(pasted->Port().GetPixel({0, 0}), platform::kRed);
   EXPECT_EQ(pasted->Port().GetPixel({1, 0}), platform::kWhite);
 
   // Seeing our own promise again does not replace the objects.
@@ -80,7 +79,7 @@ TEST_F(Clipboard, AnotherProgramsPictureReplacesTheProgramClipboard) {
   AddObjectToClipBoard(RedCornerPicture(5, 5, 0, 0));
   PromiseScrap();
   platform::TOffscreenWorld foreign(MakeRect(0, 0, 12, 7), 32);
-  foreign.Port().SetPixel({11, 6}, kRed);
+  foreign.Port().SetPixel({11, 6}, platform::kRed);
   platform::PutClipboardImage(foreign);
   CheckScrap();
   TObject* imported = GetClipBoardObject(0);
@@ -88,7 +87,7 @@ TEST_F(Clipboard, AnotherProgramsPictureReplacesTheProgramClipboard) {
   EXPECT_EQ(GetClipBoardObject(1), nullptr);
   EXPECT_EQ(imported->GetObjectType(), TPicture::kPictureType);
   EXPECT_EQ(imported->GetObjectRect(), MakeRect(0, 0, 12, 7));
-  EXPECT_EQ(static_cast<TPicture*>(imported)->Picture().Port().GetPixel({11, 6}), kRed);
+  EXPECT_EQ(static_cast<TPicture*>(imported)->Picture().Port().GetPixel({11, 6}), platform::kRed);
 }
 
 TEST_F(Clipboard, TextFromAnotherProgramLeavesTheProgramClipboard) {
@@ -130,13 +129,13 @@ public:
 TEST_F(Clipboard, CopyInAWindowPutsItsPictureOnTheSystemClipboard) {
   auto* window = new TCopyingWindow();
   window->Show();
-  window->PlatformWindow()->Port().SetPixel({3, 4}, kRed);
+  window->PlatformWindow()->Port().SetPixel({3, 4}, platform::kRed);
   platform::PutClipboardText("earlier text");
   ASSERT_TRUE(window->HandleCommand(platform::FourChar("copy")));
   const std::unique_ptr<platform::TOffscreenWorld> pasted = platform::ClipboardImage();
   ASSERT_NE(pasted, nullptr);
   EXPECT_EQ(pasted->Bounds(), MakeRect(0, 0, 40, 30));
-  EXPECT_EQ(pasted->Port().GetPixel({3, 4}), kRed);
+  EXPECT_EQ(pasted->Port().GetPixel({3, 4}), platform::kRed);
   DeleteWindow(window);
 }
 

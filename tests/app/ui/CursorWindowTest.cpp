@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr platform::RGBColor kRed{65535, 0, 0};
 // Marks painted where no text of these tests reaches, in the cursor and the object area.
 const platform::Rect kCursorMark = platform::MakeRect(110, 28, 118, 36);
 const platform::Rect kObjectMark = platform::MakeRect(110, 88, 118, 96);
@@ -22,11 +21,11 @@ protected:
   void SetUp() override { mWindow = std::make_unique<TCursorWindow>(); }
   platform::TPort& Port() { return mWindow->PlatformWindow()->Port(); }
   void Mark(const platform::Rect& r) {
-    Port().ForeColor(kRed);
+    Port().ForeColor(platform::kRed);
     Port().PaintRect(r);
     Port().ForeColor(platform::kBlack);
   }
-  bool Marked(const platform::Rect& r) { return Port().GetPixel({r.left + 2, r.top + 2}) == kRed; }
+  bool Marked(const platform::Rect& r) { return Port().GetPixel({r.left + 2, r.top + 2}) == platform::kRed; }
   // The rows of the area that hold dark text pixels.
   std::pair<int, int> InkRows(int top, int bottom) {
     int first = -1, last = -1;
