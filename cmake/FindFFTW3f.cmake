@@ -1,4 +1,4 @@
-# FFTW 3 in single precision (fftwf_ plans), used for the power-of-two 2-D transforms.
+# FFTW 3 in single precision (fftwf_ plans), behind every Fourier transform (numeric/TFftPlan).
 find_path(FFTW3f_INCLUDE_DIR fftw3.h)
 find_library(FFTW3f_LIBRARY fftw3f)
 include(FindPackageHandleStandardArgs)

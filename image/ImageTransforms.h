@@ -14,9 +14,8 @@ bool TransformForward(TArray& a);
 // TArray::IFFT(keepComplex, normalise true), true when it ran.
 bool TransformBack(TArray& a, bool keepComplex);
 
-// The same for bare interleaved complex blocks (64-byte aligned, as arrays' blocks are): sizes that
-// are exactly powers of two (2047 and 2049 are not) go to the platform transform, the others to
-// FFTW 2. The inverse divides both parts by W·H.
+// The same for bare interleaved complex blocks of any size, through the kept plans of the numeric
+// core. The inverse divides both parts by W·H.
 bool TransformBlockForward(float* data, long width, long height);
 bool TransformBlockBack(float* data, long width, long height);
 

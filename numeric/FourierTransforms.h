@@ -2,12 +2,14 @@
 // Fourier transforms of bare interleaved complex float blocks (width × height elements, rows of
 // width), for code that keeps its own buffers, and the painting of radial profiles. The array
 // transforms are TArray::FFT and TArray::IFFT; the conventions are those stated in TArray.h.
+// Every transform here but fft2d runs through the kept plans of TFftPlan.
 
-// The platform transform in place. direction 1 is forward (unscaled), −1 inverse scaled by
-// 1/(W·H). Returns 0, or −50 without touching the data when a size is below 2 or not a power of
-// two, the block is not 16-byte aligned, the direction is neither 1 nor −1, or no plan can be made.
+// The transform in place for power-of-two sizes. direction 1 is forward (unscaled), −1 inverse
+// scaled by 1/(W·H). Returns 0, or −50 without touching the data when a size is below 2 or not
+// a power of two, the block is not 16-byte aligned, the direction is neither 1 nor −1, or no
+// plan can be made.
 int FFT2DComplex(float* data, long width, long height, long direction);
-// Forward and inverse transforms through FFTW 2 whatever the size, unscaled; a height of 1 is a
+// Forward and inverse transforms in place of any size, unscaled; a height of 1 is a
 // one-dimensional transform. False when no plan can be made (reported; data unchanged).
 bool FFTW(float* data, long width, long height);
 bool IFFTW(float* data, long width, long height);

@@ -179,14 +179,16 @@ public:
   void atanh();
 
   // ---- Fourier transforms ----------------------------------------------------------------------
-  // Forward transform in place (the array becomes complex, storage mode 1). Power-of-two sizes
-  // (both at least 2) use the kept FFTW 3 plans, every other size FFTW 2.
+  // Forward transform in place (the array becomes complex, storage mode 1), of any size, through
+  // the kept plans of TFftPlan; a height of 1 is a one-dimensional transform. A transform that
+  // cannot be set up is reported and leaves the values (made complex) and the storage mode as
+  // they were; an empty array is left alone.
   void FFT();
-  void FFTW();  // forward through FFTW 2 whatever the size
+  void FFTW();  // the same as FFT (the older name)
   // Inverse transform in place, storage mode 0; keepComplex false keeps only the real parts;
   // normalise scales by 1/(W·H).
   void IFFT(bool keepComplex, bool normalise);
-  void IFFTW(bool keepComplex, bool normalise);
+  void IFFTW(bool keepComplex, bool normalise);  // the same as IFFT
   // Normalised autocorrelation: a real array in transform order (zero shift at (0, 0), value 1
   // there), storage mode 0.
   void AutoCorrelation();
@@ -276,8 +278,6 @@ public:
 private:
   void Allocate(long width, long height, bool complex);
   bool CheckSameCount(const TArray& b, const char* message) const;
-  bool TransformOnPlatform(int direction);
-  bool TransformWithFftw(int direction);
   void ScaleBlock(float factor);
 };
 

@@ -2,9 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
-#include "numeric/Fftw2Transform.h"
 #include "numeric/FourierTransforms.h"
-#include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 #include "numeric/VectorKernels.h"
@@ -18,12 +16,6 @@
 namespace {
 
 bool IsExactPowerOfTwo(long n) { return n >= 2 && (n & (n - 1)) == 0; }
-
-// IsPower2 alone admits sizes next to large powers of two (2049); those go to FFTW 2.
-bool UsesPlatformTransform(long width, long height) {
-  return IsPower2(width) && IsPower2(height) && IsExactPowerOfTwo(width) &&
-         IsExactPowerOfTwo(height);
-}
 
 float InverseSize(long width, long height) {
   return static_cast<float>(1.0 / (static_cast<double>(width) * static_cast<double>(height)));
@@ -54,44 +46,25 @@ void CyclicShift(const float* source, float* target, long width, long height, lo
 
 void TArray::ScaleBlock(float factor) { VectorScalarMultiply(mData, factor, mData, FloatCount()); }
 
-bool TArray::TransformOnPlatform(int direction) {
-  return TFftPlan::Transform(mData, mWidth, mHeight,
-                             direction < 0 ? FftDirection::kInverse : FftDirection::kForward);
-}
-
-bool TArray::TransformWithFftw(int direction) {
-  return Fftw2Transform(mData, mWidth, mHeight, direction < 0 ? -1 : 1);
-}
-
 void TArray::FFT() {
-  if (!UsesPlatformTransform(mWidth, mHeight)) return FFTW();
-  MakeComplex();
-  if (TransformOnPlatform(1)) mStorageMode = kReciprocalSpaceStorage;
-}
-
-void TArray::FFTW() {
   if (IsEmpty()) return;
   MakeComplex();
-  if (TransformWithFftw(-1)) mStorageMode = kReciprocalSpaceStorage;
+  if (TFftPlan::Transform(mData, {mWidth, mHeight}, FftDirection::kForward))
+    mStorageMode = kReciprocalSpaceStorage;
 }
+
+void TArray::FFTW() { FFT(); }
 
 void TArray::IFFT(bool keepComplex, bool normalise) {
-  if (!UsesPlatformTransform(mWidth, mHeight)) return IFFTW(keepComplex, normalise);
+  if (IsEmpty()) return;
   MakeComplex();
-  if (!TransformOnPlatform(-1)) return;
+  if (!TFftPlan::Transform(mData, {mWidth, mHeight}, FftDirection::kInverse)) return;
   if (!keepComplex) MakeReal();
   if (normalise) ScaleBlock(InverseSize(mWidth, mHeight));
   mStorageMode = kRealSpaceStorage;
 }
 
-void TArray::IFFTW(bool keepComplex, bool normalise) {
-  if (IsEmpty()) return;
-  MakeComplex();
-  if (!TransformWithFftw(1)) return;
-  if (!keepComplex) MakeReal();
-  if (normalise) ScaleBlock(InverseSize(mWidth, mHeight));
-  mStorageMode = kRealSpaceStorage;
-}
+void TArray::IFFTW(bool keepComplex, bool normalise) { IFFT(keepComplex, normalise); }
 
 void TArray::AutoCorrelation() {
   if (IsEmpty()) return;
@@ -161,7 +134,7 @@ int FFT2DComplex(float* data, long width, long height, long direction) {
   if (!IsExactPowerOfTwo(width) || !IsExactPowerOfTwo(height) ||
       reinterpret_cast<std::uintptr_t>(data) % 16 != 0 || (direction != 1 && direction != -1))
     return kParameterError;
-  if (!TFftPlan::Transform(data, width, height,
+  if (!TFftPlan::Transform(data, {width, height},
                            direction == 1 ? FftDirection::kForward : FftDirection::kInverse))
     return kParameterError;
   if (direction == -1)
@@ -169,8 +142,13 @@ int FFT2DComplex(float* data, long width, long height, long direction) {
   return 0;
 }
 
-bool FFTW(float* data, long width, long height) { return Fftw2Transform(data, width, height, -1); }
-bool IFFTW(float* data, long width, long height) { return Fftw2Transform(data, width, height, 1); }
+bool FFTW(float* data, long width, long height) {
+  return TFftPlan::Transform(data, {width, height}, FftDirection::kForward);
+}
+
+bool IFFTW(float* data, long width, long height) {
+  return TFftPlan::Transform(data, {width, height}, FftDirection::kInverse);
+}
 
 namespace {
 

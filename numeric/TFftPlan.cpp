@@ -1,28 +1,48 @@
 #include "numeric/TFftPlan.h"
 
-#include "numeric/Fftw2Transform.h"
+#include "app/UserMessages.h"
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <tuple>
+#include <shared_mutex>
+#include <string>
 
 namespace {
 
-// FFTW_MEASURE finds a plan that runs several times faster than an estimated one at the sizes
-// the simulations use; the time limit keeps the first transform of a large size from stalling
-// the program while it plans.
+// FFTW_MEASURE times candidate plans on the real size. When its time limit runs out the planner
+// keeps its estimated plan, which for in-place planes of 512² and up runs 10 to 16 times slower
+// than the measured one. The limit keeps the first transform of a large shape from stalling the
+// program: 2 s up to 2^20 elements, then growing with the element count as measuring does
+// (about 1.5 s at 2048² and 7 s at 4096² on eight cores), so that the large shapes, which gain
+// most, still finish measuring; never more than 30 s.
 constexpr unsigned kPlannerFlags = FFTW_MEASURE;
-constexpr double kPlanningTimeLimitSeconds = 2.0;
+constexpr double kPlanningSeconds = 2.0;
+constexpr double kPlanningElements = 1 << 20;
+constexpr double kMostPlanningSeconds = 30.0;
 
-using Key = std::tuple<long, long, FftDirection, bool>;
+double PlanningTimeLimit(long count) {
+  return std::min(kMostPlanningSeconds,
+                  kPlanningSeconds * std::max(1.0, static_cast<double>(count) / kPlanningElements));
+}
+
+struct Key {
+  FftShape shape;
+  FftDirection direction;
+  bool aligned;
+  auto operator<=>(const Key&) const = default;
+};
 
 struct PlanCache {
-  std::mutex mutex;
-  std::map<Key, std::unique_ptr<TFftPlan>> plans;
+  std::mutex planner;         // FFTW's planner is not reentrant: one plan is made at a time
+  std::shared_mutex kept;     // guards plans; lookups share it
+  std::map<Key, std::unique_ptr<TFftPlan>> plans;  // never erased, so plan addresses stay valid
 };
 
 PlanCache& Cache() {
@@ -30,41 +50,77 @@ PlanCache& Cache() {
   return cache;
 }
 
-}  // namespace
-
-const TFftPlan* TFftPlan::Get(long width, long height, FftDirection direction, bool aligned) {
-  PlanCache& cache = Cache();
-  const std::lock_guard lock(cache.mutex);
-  const Key key{width, height, direction, aligned};
-  if (auto found = cache.plans.find(key); found != cache.plans.end()) return found->second.get();
-
-  fftwf_plan plan = nullptr;
-  if (width >= 1 && height >= 1 && width <= INT_MAX && height <= INT_MAX &&
-      width <= LONG_MAX / height) {
-    // Planning with FFTW_MEASURE overwrites its array, so plan on a scratch block; the plan then
-    // runs on any block of the same size and alignment.
-    auto* scratch = static_cast<fftwf_complex*>(
-        fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(width * height)));
-    if (scratch != nullptr) {
-      fftwf_set_timelimit(kPlanningTimeLimitSeconds);
-      plan = fftwf_plan_dft_2d(static_cast<int>(height), static_cast<int>(width), scratch, scratch,
-                               direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
-                               kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED));
-      fftwf_free(scratch);
-    }
-  }
-  if (plan == nullptr) {
-    ReportFailedFourierPlan(width, height);
-    return nullptr;
-  }
-  auto& kept = cache.plans[key];
-  kept.reset(new TFftPlan(plan));
-  return kept.get();
+const TFftPlan* FindKept(PlanCache& cache, const Key& key) {
+  const std::shared_lock lock(cache.kept);
+  const auto found = cache.plans.find(key);
+  return found == cache.plans.end() ? nullptr : found->second.get();
 }
 
-bool TFftPlan::Transform(float* data, long width, long height, FftDirection direction) {
+// The element count of a shape FFTW can take (every extent at least 1 and within int, the block
+// within memory's reach), or 0.
+long PlannableCount(const FftShape& s) {
+  constexpr auto kMostElements = static_cast<long>(PTRDIFF_MAX / sizeof(fftwf_complex));
+  long count = 1;
+  for (const long extent : {s.width, s.height, s.depth}) {
+    if (extent < 1 || extent > INT_MAX || extent > kMostElements / count) return 0;
+    count *= extent;
+  }
+  return count;
+}
+
+// A new in-place plan, made under the planner lock, or null. Measuring overwrites its array, so
+// the plan is made on a scratch block; it then runs on any block of the same shape and alignment.
+fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned) {
+  const long count = PlannableCount(shape);
+  if (count == 0) return nullptr;
+  auto* scratch = static_cast<fftwf_complex*>(
+      fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(count)));
+  if (scratch == nullptr) return nullptr;
+  const int slowestFirst[3] = {static_cast<int>(shape.depth), static_cast<int>(shape.height),
+                               static_cast<int>(shape.width)};
+  const int rank = shape.Rank();
+  fftwf_set_timelimit(PlanningTimeLimit(count));
+  fftwf_plan plan = fftwf_plan_dft(rank, slowestFirst + (3 - rank), scratch, scratch,
+                                   direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
+                                   kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED));
+  fftwf_free(scratch);
+  return plan;
+}
+
+}  // namespace
+
+void ReportFailedFourierPlan(const FftShape& shape) {
+  std::string size = std::to_string(shape.width) + " x " + std::to_string(shape.height);
+  if (shape.Rank() == 3) size += " x " + std::to_string(shape.depth);
+  PutMessage("The Fourier transform of a " + size + " array could not be set up");
+}
+
+const TFftPlan* TFftPlan::Get(const FftShape& shape, FftDirection direction, bool aligned) {
+  PlanCache& cache = Cache();
+  const Key key{shape, direction, aligned};
+  if (const TFftPlan* kept = FindKept(cache, key)) return kept;
+
+  {
+    const std::lock_guard planning(cache.planner);
+    // Another thread may have made it while this one waited for the planner.
+    if (const TFftPlan* kept = FindKept(cache, key)) return kept;
+    if (fftwf_plan plan = MakePlan(shape, direction, aligned)) {
+      const std::unique_lock lock(cache.kept);
+      auto& kept = cache.plans[key];
+      kept.reset(new TFftPlan(plan));
+      return kept.get();
+    }
+  }
+  // Reported outside the lock: a message may wait for the main thread, which may want a plan.
+  ReportFailedFourierPlan(shape);
+  return nullptr;
+}
+
+bool TFftPlan::Transform(float* data, const FftShape& shape, FftDirection direction) {
+  // New-array execution needs the block aligned as the plan's was: FFTW's own allocations are
+  // (alignment_of 0); any other block uses a plan made for every alignment.
   const bool aligned = fftwf_alignment_of(data) == 0;
-  const TFftPlan* plan = Get(width, height, direction, aligned);
+  const TFftPlan* plan = Get(shape, direction, aligned);
   if (plan == nullptr) return false;
   plan->Execute(data);
   return true;

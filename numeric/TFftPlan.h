@@ -1,27 +1,43 @@
 #pragma once
-// The platform's two-dimensional complex transform: FFTW 3 single-precision plans for in-place
-// transforms of interleaved complex float blocks, made once per size, direction and alignment and
-// kept for the life of the program, so that repeated transforms of one size (every slice of a
-// multislice run) pay only for the execution.
+// The program's one Fourier transform: FFTW 3 single-precision plans for in-place transforms of
+// interleaved complex float blocks of any size, made once per shape, direction and alignment and
+// kept for the life of the program, so that repeated transforms of one shape (every slice of a
+// multislice run, every frame of a series) pay only for the execution.
 //
-// Conventions: forward exp(−2πi(ux/W + vy/H)), inverse exp(+2πi ...), neither scaled. Rows are
-// width elements long, height rows (row-major, as TArray stores them).
+// Conventions: forward exp(−2πi(ux/W + vy/H + wz/D)), inverse exp(+2πi ...), neither scaled.
+// Storage: width elements to a row (fastest), height rows to a plane, depth planes (slowest), as
+// TArray stores its rows.
 //
-// Planning is serialised inside; executing a kept plan may run on any thread.
+// Planning is serialised inside and bounded in time; a kept plan may execute on many threads at
+// once (each on its own data), and looking up a kept plan never waits for another shape's planning.
+
+#include <compare>
 
 enum class FftDirection { kForward, kInverse };
 
+// The extents of a transform, fastest-varying first. Its rank counts the extents that take part:
+// 1 for a single row (height and depth 1), 2 for a plane (depth 1), 3 for a volume.
+struct FftShape {
+  long width = 1;
+  long height = 1;
+  long depth = 1;
+
+  int Rank() const { return depth > 1 ? 3 : height > 1 ? 2 : 1; }
+  auto operator<=>(const FftShape&) const = default;
+};
+
 class TFftPlan {
 public:
-  // The kept plan for this size and direction (made on first use) for data aligned as FFTW's
-  // own allocations are, or for any alignment when aligned is false; null when FFTW cannot make
-  // one (reported through PutMessage).
-  static const TFftPlan* Get(long width, long height, FftDirection direction, bool aligned);
-  // Transforms data in place through the kept plan for its size and alignment; false when no plan
-  // could be made (the data are then unchanged).
-  static bool Transform(float* data, long width, long height, FftDirection direction);
+  // The kept plan for this shape and direction (made on first use) for data aligned as FFTW's own
+  // allocations are, or for any alignment when aligned is false; null when FFTW cannot make one
+  // (reported through ReportFailedFourierPlan).
+  static const TFftPlan* Get(const FftShape& shape, FftDirection direction, bool aligned);
+  // Transforms data in place through the kept plan for its shape and alignment; false when no
+  // plan could be made (the data are then unchanged).
+  static bool Transform(float* data, const FftShape& shape, FftDirection direction);
 
-  // Runs the plan on data (width × height complex elements, in place).
+  // Runs the plan on data (complex elements of the plan's shape, in place, with the alignment the
+  // plan was made for).
   void Execute(float* data) const;
 
   TFftPlan(const TFftPlan&) = delete;
@@ -30,5 +46,8 @@ public:
 
 private:
   explicit TFftPlan(void* plan) : mPlan(plan) {}
-  void* mPlan;  // fftwf_plan; FFTW 3's header stays out of this one (it clashes with FFTW 2's)
+  void* mPlan;  // fftwf_plan; FFTW's header stays out of the callers' sources
 };
+
+// Tells the user that no transform of that shape could be set up.
+void ReportFailedFourierPlan(const FftShape& shape);

@@ -52,8 +52,8 @@ void ExpectProfile(const TImage& t, double du, double dv, Expected expected) {
 
 TEST(ImageFourier, GaussianTransformsToGaussian) {
   // The transform of exp(−d²/2s²) sampled on a grid wide against s is
-  // 2π s² exp(−2π² s² (u²/W² + v²/H²)) (unscaled forward transform). One size of powers of two
-  // (the platform transform), one of other sizes (FFTW 2).
+  // 2π s² exp(−2π² s² (u²/W² + v²/H²)) (unscaled forward transform). One size of powers of two,
+  // one of other sizes.
   for (auto [w, h] : {std::pair{64L, 32L}, std::pair{60L, 45L}}) {
     SCOPED_TRACE(w);
     const double s = 3;

@@ -36,8 +36,8 @@ struct Size {
   long width, height;
 };
 
-// Both engines against the direct sum: FFTW 3 for the power-of-two sizes (2×2, 4×4, 8×16, 16×8),
-// FFTW 2 for the rest (one row, one column, odd and mixed sizes).
+// The transforms against the direct sum, for power-of-two sizes (2×2, 4×4, 8×16, 16×8) and others
+// (one row, one column, odd and mixed sizes).
 TEST(FourierTest, TransformsMatchTheDirectSumInBothDirections) {
   const Size sizes[] = {{4, 4}, {6, 4}, {5, 7}, {1, 8}, {8, 1}, {2, 2}, {8, 16}, {16, 8}, {3, 1}};
   for (const auto& s : sizes) {
@@ -88,7 +88,7 @@ TEST(FourierTest, ClosedForms) {
       }
   }
   // A plane wave exp(+2πi(u0 x/W + v0 y/H)) transforms to W·H at (u0, v0) and 0 elsewhere; a
-  // negative frequency lands at the wrapped index. Through both engines.
+  // negative frequency lands at the wrapped index. For a power-of-two width and another.
   for (const long width : {kW, 48L}) {
     SCOPED_TRACE(width);
     const long u0 = -3, v0 = 7;

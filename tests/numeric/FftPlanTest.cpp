@@ -1,0 +1,152 @@
+#include "ArrayTestSupport.h"
+
+#include "numeric/FloatBlock.h"
+#include "numeric/FourierTransforms.h"
+#include "numeric/TArray.h"
+#include "numeric/TFftPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace numeric_test;
+
+// Σ_{x<n} exp(2πi (a + sign·u) x / n): the transform of the plane wave exp(2πi a x / n) along one
+// axis, for a frequency a that is not a whole number (a geometric series, so every output
+// element is non-zero and depends on a and u).
+std::complex<double> WaveSum(double a, long u, long n, int sign) {
+  const double t = 2 * std::numbers::pi * (a + sign * static_cast<double>(u)) / static_cast<double>(n);
+  const std::complex<double> q = std::polar(1.0, t);
+  return (1.0 - std::polar(1.0, t * static_cast<double>(n))) / (1.0 - q);
+}
+
+// Odd, prime and mixed extents, up to three dimensions, against the closed-form transform of a
+// separable plane wave with fractional frequencies, forward and inverse, on blocks aligned as
+// FFTW's own and on blocks 8 bytes off (which need plans of their own).
+TEST(FftPlanTest, OddAndPrimeShapesMatchTheClosedForm) {
+  const FftShape shapes[] = {{1009, 1, 1}, {1, 257, 1}, {127, 131, 1}, {97, 2, 1},
+                             {243, 5, 1},  {7, 11, 13}, {16, 9, 5},   {5, 1, 3}};
+  const double frequency[3] = {1.37, -2.61, 0.43};  // along width, height, depth
+  for (const FftShape& s : shapes)
+    for (const FftDirection direction : {FftDirection::kForward, FftDirection::kInverse})
+      for (const long offset : {0L, 2L}) {
+        SCOPED_TRACE(testing::Message()
+                     << s.width << " x " << s.height << " x " << s.depth
+                     << (direction == FftDirection::kForward ? " forward" : " inverse") << " offset " << offset);
+        const int sign = direction == FftDirection::kForward ? -1 : 1;
+        const long extents[3] = {s.width, s.height, s.depth};
+        const long count = s.width * s.height * s.depth;
+        TFloatBlock storage = MakeFloatBlock(2 * count + offset);
+        float* block = storage.get() + offset;
+        for (long n = 0; n < count; ++n) {
+          const long index[3] = {n % s.width, n / s.width % s.height, n / (s.width * s.height)};
+          double phase = 0;
+          for (int d = 0; d < 3; ++d)
+            phase += 2 * std::numbers::pi * frequency[d] * static_cast<double>(index[d]) /
+                     static_cast<double>(extents[d]);
+          block[2 * n] = static_cast<float>(std::cos(phase));
+          block[2 * n + 1] = static_cast<float>(std::sin(phase));
+        }
+        ASSERT_TRUE(TFftPlan::Transform(block, s, direction));
+
+        std::vector<std::complex<double>> along[3];
+        for (int d = 0; d < 3; ++d)
+          for (long u = 0; u < extents[d]; ++u) along[d].push_back(WaveSum(frequency[d], u, extents[d], sign));
+        double largest = 0;
+        std::vector<std::complex<double>> expected(count);
+        for (long n = 0; n < count; ++n) {
+          expected[n] = along[0][n % s.width] * along[1][n / s.width % s.height] *
+                        along[2][n / (s.width * s.height)];
+          largest = std::max(largest, std::abs(expected[n]));
+        }
+        double worst = 0;
+        for (long n = 0; n < count; ++n)
+          worst = std::max(worst, std::abs(std::complex<double>(block[2 * n], block[2 * n + 1]) -
+                                           expected[n]));
+        EXPECT_LT(worst / largest, 2e-6);
+      }
+}
+
+// One piece of work for the threads: a forward or inverse transform of one shape, through an
+// array (aligned block) or a bare block that is not 16-byte aligned.
+struct Job {
+  long width, height;
+  bool inverse;
+  bool unaligned;
+};
+
+std::vector<float> RunJob(const Job& job, const std::vector<std::complex<float>>& input) {
+  const long count = job.width * job.height;
+  if (job.unaligned) {
+    TFloatBlock block = MakeFloatBlock(2 * count + 2);
+    float* data = block.get() + 2;  // 8 bytes past a 64-byte boundary
+    std::memcpy(data, input.data(), sizeof(float) * 2 * count);
+    const bool ran = job.inverse ? IFFTW(data, job.width, job.height) : FFTW(data, job.width, job.height);
+    if (!ran) return {};
+    return std::vector<float>(data, data + 2 * count);
+  }
+  TArray a = ComplexArray(job.width, job.height, input);
+  if (job.inverse) {
+    a.mStorageMode = kReciprocalSpaceStorage;
+    a.IFFT(true, true);
+  } else {
+    a.FFT();
+  }
+  return Floats(a);
+}
+
+// Results do not depend on the number of threads: transforms of several shapes (powers of two
+// and not, one row, one column) run at once from many threads, their plans made while the
+// others wait or execute, equal the single-threaded results bit for bit.
+TEST(FftPlanTest, ConcurrentTransformsEqualSingleThreadedOnesBitForBit) {
+  const Job jobs[] = {{500, 500, false, false}, {720, 576, false, false}, {1, 1000, true, false},
+                      {1000, 1, false, false},  {720, 576, true, false},  {500, 500, true, false},
+                      {256, 256, false, false}, {256, 256, true, false},  {499, 3, false, true},
+                      {500, 500, false, true},  {1, 1000, false, false},  {128, 96, true, true}};
+  constexpr std::size_t kJobs = std::size(jobs);
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 3;
+
+  std::vector<std::vector<std::complex<float>>> inputs;
+  for (std::size_t j = 0; j < kJobs; ++j)
+    inputs.push_back(Pattern(jobs[j].width * jobs[j].height, static_cast<unsigned>(j + 1)));
+  std::vector<std::vector<std::vector<float>>> results(kThreads, std::vector<std::vector<float>>(kRounds * kJobs));
+  std::barrier start(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        // Each thread takes the jobs in its own order, so that several ask for a new plan at once.
+        for (std::size_t i = 0; i < kRounds * kJobs; ++i) {
+          const std::size_t j = (i + 5 * static_cast<std::size_t>(t)) % kJobs;
+          results[t][i] = RunJob(jobs[j], inputs[j]);
+        }
+      });
+  }
+
+  for (std::size_t j = 0; j < kJobs; ++j) {
+    SCOPED_TRACE(testing::Message() << jobs[j].width << " x " << jobs[j].height
+                                    << (jobs[j].inverse ? " inverse" : " forward")
+                                    << (jobs[j].unaligned ? " unaligned" : ""));
+    const std::vector<float> alone = RunJob(jobs[j], inputs[j]);
+    ASSERT_EQ(alone.size(), static_cast<std::size_t>(2 * jobs[j].width * jobs[j].height));
+    for (int t = 0; t < kThreads; ++t)
+      for (std::size_t i = 0; i < kRounds * kJobs; ++i) {
+        if ((i + 5 * static_cast<std::size_t>(t)) % kJobs != j) continue;
+        ASSERT_EQ(results[t][i].size(), alone.size());
+        EXPECT_EQ(std::memcmp(results[t][i].data(), alone.data(), sizeof(float) * alone.size()), 0)
+            << "thread " << t << ", pass " << i;
+      }
+  }
+}
+
+}  // namespace
