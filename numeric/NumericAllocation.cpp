@@ -54,8 +54,10 @@ T* Vector(long nl, long nh, const char* failure) {
   return block - nl;
 }
 
+// Not inlined: with a constant lower index at the call site GCC's heap-object check takes the
+// offset release for one of an interior pointer.
 template <typename T>
-void FreeVector(T* v, long nl) {
+[[gnu::noinline]] void FreeVector(T* v, long nl) {
   if (v != nullptr) delete[] (v + nl);
 }
 
@@ -80,7 +82,7 @@ T** Matrix(long nrl, long nrh, long ncl, long nch) {
 }
 
 template <typename T>
-void FreeMatrix(T** m, long nrl, long ncl) {
+[[gnu::noinline]] void FreeMatrix(T** m, long nrl, long ncl) {
   if (m == nullptr) return;
   delete[] (m[nrl] + ncl);
   delete[] (m + nrl);
