@@ -70,6 +70,9 @@ int CifFileIo::GetNextCifToken(CifDataBlock* block, CifDataBlock* dictionary) {
   mTokenStart = static_cast<long>(pos);
   inMemoryOffset = static_cast<long>(pos);
   if (pos >= n) {
+    // Findings at the end of the text name its last line, not the empty one after a final
+    // line end.
+    currLineNo = std::max(1, totalLineNo + (n > 0 && t[n - 1] == '\n' ? 0 : 1));
     tokenCode = TokenEnd;
     FlushTextDiagnostics(block);
     return tokenCode;
@@ -146,6 +149,7 @@ void CifFileIo::ReadQuoted(CifDataBlock* block) {
   size_t n = t.size();
   size_t i = static_cast<size_t>(inMemoryOffset);
   char q = t[i++];
+  int openLine = currLineNo;
   mScratch.clear();
   bool matched = false;
   for (;;) {
@@ -181,7 +185,8 @@ void CifFileIo::ReadQuoted(CifDataBlock* block) {
     }
   }
   inMemoryOffset = static_cast<long>(i);
-  if (!matched) SetSyntaxError(block, q == '\'' ? "Unmatched '" : "Unmatched \"");
+  // An unmatched quote is reported at its own line.
+  if (!matched && block) block->ErrorMessage(1, openLine, q == '\'' ? "Unmatched '" : "Unmatched \"");
   mToken = mScratch;
   tokenCode = TokenValue;
 }
