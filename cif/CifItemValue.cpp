@@ -376,7 +376,7 @@ unsigned CifItemValue::UpdateItemValue(const CifItemValue* v, unsigned index) {
 }
 
 unsigned CifItemValue::UpdateItemValue(unsigned type, int status, const char* text) {
-  if (!text) return UpdateItemValue(type, 1, std::string_view());
+  if (!text) return UpdateItemValue(type, status == 2 ? 2 : 1, std::string_view());
   return UpdateItemValue(type, status, std::string_view(text));
 }
 
