@@ -135,28 +135,26 @@ void CifCategory::GetItemAttribute(const CifString& value, int keyItem, int attr
   }
 }
 
-void CifCategory::AddDataItem(CifDataBlock* dict, const char* name, const CifString& text) {
+void CifCategory::AddColumnOf(CifDataBlock* dict, const char* name, const CifItemValue& value) {
   if (!name || GetIndex(name) >= 0) return;
   CifDataItem item;
   item.SetKeyword(_name.Text(), name, "");
   if (dict) dict->GetItemInfo(&item);
-  CifItemValue value(1, 1, 0);
-  value.UpdateItemValue(1, 0, text.View());
   int rows = CountRows();
   for (int r = 0; r < rows; ++r) item.AppendItemValue(&value);
   _items.Add(std::move(item));
 }
 
+void CifCategory::AddDataItem(CifDataBlock* dict, const char* name, const CifString& text) {
+  CifItemValue value(1, 1, 0);
+  value.UpdateItemValue(1, 0, text.View());
+  AddColumnOf(dict, name, value);
+}
+
 void CifCategory::AddDataItem(CifDataBlock* dict, const char* name, long n) {
-  if (!name || GetIndex(name) >= 0) return;
-  CifDataItem item;
-  item.SetKeyword(_name.Text(), name, "");
-  if (dict) dict->GetItemInfo(&item);
   CifItemValue value(2, 1, 1);
   value.UpdateItemValue(n);
-  int rows = CountRows();
-  for (int r = 0; r < rows; ++r) item.AppendItemValue(&value);
-  _items.Add(std::move(item));
+  AddColumnOf(dict, name, value);
 }
 
 CifDataItem* CifCategory::AddDataItem(CifDataBlock* dictionary, CifDataBlock* block,

@@ -60,4 +60,7 @@ public:
   CifString _name{1, 1};
   ReVarCifArray<CifDataItem> _items;
   ReVarCifArray<CifString> _keys;
+
+private:
+  void AddColumnOf(CifDataBlock* dict, const char* name, const CifItemValue& value);
 };

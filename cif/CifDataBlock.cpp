@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cif/CifBisect.h"
 #include "cif/CifNames.h"
 
 CifDataBlock& CifDataBlock::Copy(const CifDataBlock& other) {
@@ -57,23 +58,9 @@ void CifDataBlock::ErrorMessage(int type, int line, std::string_view message) {
 }
 
 int CifDataBlock::GetInsertIndex(const char* categoryName) const {
-  int n = CountCategories();
-  if (n == 0) return 0;
-  auto compare = [&](int k) {
+  return BisectInsertIndex(CountCategories(), [&](int k) {
     return CompareNoCase(categoryName, categories[static_cast<unsigned>(k)]._name.Text());
-  };
-  int lo = 0, hi = n, mid = 0;
-  while (lo + 1 < hi) {
-    mid = (lo + hi + 1) / 2;
-    int c = compare(mid);
-    if (c == 0) return mid;
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  if (compare(mid) == 0) return mid;
-  return compare(lo) <= 0 ? lo : hi;
+  });
 }
 
 int CifDataBlock::GetIndex(const char* categoryName) const {

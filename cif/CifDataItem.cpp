@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cif/CifBisect.h"
 #include "cif/CifCodes.h"
 #include "cif/CifNames.h"
 
@@ -197,23 +198,9 @@ int CifDataItem::GetItemValueOrder(const int* indexes, int count, int* order) co
 }
 
 int CifDataItem::GetInsertIndex(const CifString& value) const {
-  int n = CountValues();
-  if (n == 0) return 0;
-  auto compare = [&](int k) {
+  return BisectInsertIndex(CountValues(), [&](int k) {
     return std::strcmp(value.Text(), _itemValues[static_cast<unsigned>(k)].Text().Text());
-  };
-  int lo = 0, hi = n, mid = 0;
-  while (hi > lo + 1) {
-    mid = (lo + hi + 1) / 2;
-    int c = compare(mid);
-    if (c == 0) return mid;
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  if (compare(mid) == 0) return mid;
-  return compare(lo) <= 0 ? lo : hi;
+  });
 }
 
 int CifDataItem::GetIndex(const CifString& value) const {

@@ -147,14 +147,19 @@ CifString* CifFile::GetItemDataTypeCode(int block, int category, int item) {
   return i ? i->GetItemDataTypeCode() : nullptr;
 }
 
-CifString* CifFile::GetItemDataTypeCode(int block, const CifString& categoryName,
-                                        const CifString& itemName) {
+CifDataItem* CifFile::ItemByNames(int block, const CifString& categoryName,
+                                  const CifString& itemName) const {
   if (block < 0 || block >= CountDataBlocks()) return nullptr;
-  CifDataBlock& b = dataBlocks[static_cast<unsigned>(block)];
+  const CifDataBlock& b = dataBlocks[static_cast<unsigned>(block)];
   int c = b.GetIndex(categoryName.Text());
   if (c < 0) return nullptr;
-  return GetItemDataTypeCode(block, c,
-                             b.categories[static_cast<unsigned>(c)].GetIndex(itemName.Text()));
+  return ItemAt(block, c, b.categories[static_cast<unsigned>(c)].GetIndex(itemName.Text()));
+}
+
+CifString* CifFile::GetItemDataTypeCode(int block, const CifString& categoryName,
+                                        const CifString& itemName) {
+  CifDataItem* i = ItemByNames(block, categoryName, itemName);
+  return i ? i->GetItemDataTypeCode() : nullptr;
 }
 
 CifString* CifFile::GetItemPrimitiveCode(int block, int category, int item) {
@@ -164,12 +169,8 @@ CifString* CifFile::GetItemPrimitiveCode(int block, int category, int item) {
 
 CifString* CifFile::GetItemPrimitiveCode(int block, const CifString& categoryName,
                                          const CifString& itemName) {
-  if (block < 0 || block >= CountDataBlocks()) return nullptr;
-  CifDataBlock& b = dataBlocks[static_cast<unsigned>(block)];
-  int c = b.GetIndex(categoryName.Text());
-  if (c < 0) return nullptr;
-  return GetItemPrimitiveCode(block, c,
-                              b.categories[static_cast<unsigned>(c)].GetIndex(itemName.Text()));
+  CifDataItem* i = ItemByNames(block, categoryName, itemName);
+  return i ? i->GetItemPrimitiveCode() : nullptr;
 }
 
 int CifFile::GetItemValue(CifItemValue** value, int block, int category, int item, int row) {

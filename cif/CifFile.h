@@ -78,5 +78,7 @@ public:
 private:
   int Read(CifFileIo& io, int dictionary, int validate);
   CifDataItem* ItemAt(int block, int category, int item) const;
+  CifDataItem* ItemByNames(int block, const CifString& categoryName,
+                           const CifString& itemName) const;
   CifDataBlock* DictionaryOf(int block);
 };

@@ -1,5 +1,6 @@
 #include "cif/CifNameAttribute.h"
 
+#include "cif/CifBisect.h"
 #include "cif/CifNameAttributes.h"
 
 void CifNameAttribute::DeleteElement() {
@@ -131,20 +132,9 @@ void CifNameAttribute::Print() const {
 }
 
 int CifNameAttributes::GetInsertIndex(const char* name) const {
-  int n = static_cast<int>(records.Length());
-  if (n == 0) return 0;
-  int lo = 0, hi = n, mid = 0;
-  while (hi > lo + 1) {
-    mid = (lo + hi + 1) / 2;
-    int c = CompareNoCase(name, records[static_cast<unsigned>(mid)]._name.Text());
-    if (c == 0) return mid;
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid;
-  }
-  if (CompareNoCase(name, records[static_cast<unsigned>(mid)]._name.Text()) == 0) return mid;
-  return CompareNoCase(name, records[static_cast<unsigned>(lo)]._name.Text()) <= 0 ? lo : hi;
+  return BisectInsertIndex(static_cast<int>(records.Length()), [&](int k) {
+    return CompareNoCase(name, records[static_cast<unsigned>(k)]._name.Text());
+  });
 }
 
 int CifNameAttributes::GetIndex(const char* name) const {
