@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <unordered_set>
 
 #include "cif/CifCategory.h"
 #include "cif/CifDataBlock.h"
@@ -26,10 +27,13 @@ std::string Lower(std::string s) {
   return s;
 }
 
-bool HasItemNamed(const CifCategory& category, std::string_view fullName) {
+// The full names of a category's items, lower-cased, so that a category of many items is
+// checked for duplicates in constant time per name.
+std::unordered_set<std::string> NamesOf(const CifCategory& category) {
+  std::unordered_set<std::string> names;
   for (const CifDataItem& item : category._items)
-    if (EqualNoCase(item.Name().View(), fullName)) return true;
-  return false;
+    names.insert(Lower(std::string(item.Name().View())));
+  return names;
 }
 
 }  // namespace
@@ -242,6 +246,7 @@ void CifFileIo::GetCifNonLoopedValue(CifDataBlock* dictionary, CifDataBlock* blo
   std::string first(mToken);
   category->SetCategoryName(first.c_str());
   std::string catName(category->_name.View());
+  std::unordered_set<std::string> names = NamesOf(*category);
   bool checkedRepeat = false;
   while (tokenCode == TokenItemName) {
     std::string name(mToken);
@@ -263,7 +268,7 @@ void CifFileIo::GetCifNonLoopedValue(CifDataBlock* dictionary, CifDataBlock* blo
       alias = asRead;
     }
     std::string fullName = Lower("_" + catName + "." + itemPart);
-    if (HasItemNamed(*category, fullName)) {
+    if (!names.insert(fullName).second) {
       SetSyntaxError(block, "Duplicate item names");
       if (GetNextCifToken(block, dictionary) == TokenValue) GetNextCifToken(block, dictionary);
       continue;
@@ -306,6 +311,7 @@ void CifFileIo::GetCifLoopedValue(CifDataBlock* dictionary, CifDataBlock* block,
   }
   std::vector<int> slots;
   std::string catName(category->_name.View());
+  std::unordered_set<std::string> names = NamesOf(*category);
   bool settingName = true;
   while (tokenCode == TokenItemName) {
     std::string name(mToken);
@@ -321,7 +327,7 @@ void CifFileIo::GetCifLoopedValue(CifDataBlock* dictionary, CifDataBlock* block,
     std::string_view body = std::string_view(name).substr(1);
     bool belongs = body.size() > catName.size() + 1 && StartsNoCase(body, catName) &&
                    body[catName.size()] == '.';
-    if (HasItemNamed(*category, name)) {
+    if (names.count(Lower(name))) {
       SetSyntaxError(block, "Duplicate item names");
       slots.push_back(-1);
     } else if (!belongs) {
@@ -334,6 +340,7 @@ void CifFileIo::GetCifLoopedValue(CifDataBlock* dictionary, CifDataBlock* block,
       CifDataItem item;
       item.SetKeyword(catName.c_str(), itemPart.c_str(), alias.c_str());
       if (dictionary && dictionary != block) dictionary->GetItemInfo(&item);
+      names.insert(Lower(std::string(item.Name().View())));
       category->_items.Add(std::move(item));
       slots.push_back(static_cast<int>(category->_items.Length()) - 1);
     }
