@@ -108,12 +108,12 @@ CifItemValue::CifItemValue(int caseFlag, CifString text)
     return;
   }
   _status = 0;
-  _flags |= kCopyIsText;
+  _flags = static_cast<std::uint8_t>(_flags | kCopyIsText);
 }
 
 CifItemValue::CifItemValue(int type, int count, int caseFlag)
-    : _flags((caseFlag & 1) | kReservedFlags), _dataType(type),
-      _structureNumValue(static_cast<unsigned>(count)),
+    : _flags((caseFlag & 1) | kReservedFlags), _dataType(TypeCode(type)),
+      _structureNumValue(CountCode(count)),
       _status(type >= 1 && type <= 3 ? 1 : cif::kBadDataType), _text(1, 1) {
   _value.string = nullptr;
   if (_structureNumValue >= 2) MakeSubValueList();
@@ -134,7 +134,7 @@ CifItemValue::CifItemValue(double x)
 }
 
 CifItemValue::CifItemValue(int type, int caseFlag, int status, const char* text)
-    : _flags((caseFlag & 1) | kReservedFlags), _dataType(type), _structureNumValue(1), _status(1),
+    : _flags((caseFlag & 1) | kReservedFlags), _dataType(TypeCode(type)), _structureNumValue(1), _status(1),
       _text(1, 1) {
   _value.string = nullptr;
   if (type < 1 || type > 3) {
@@ -195,7 +195,7 @@ void CifItemValue::FreeParsed() {
     default: break;
   }
   std::memset(&_value, 0, sizeof _value);
-  _flags &= ~kCopyIsText;
+  _flags = static_cast<std::uint8_t>(_flags & ~kCopyIsText);
 }
 
 void CifItemValue::MakeSubValueList() { _value.array = new ReVarCifArray<CifItemValue>(); }
@@ -206,7 +206,7 @@ void CifItemValue::ParseText(const CifString& text) {
   switch (_dataType) {
     case 1:
       if (&text == &_text)
-        _flags |= kCopyIsText;
+        _flags = static_cast<std::uint8_t>(_flags | kCopyIsText);
       else
         _value.string = new CifString(text);
       break;
@@ -227,7 +227,7 @@ void CifItemValue::ParseText(const CifString& text) {
 }
 
 void CifItemValue::SetCaseSensitive(bool on) {
-  _flags = on ? (_flags | kCaseSensitive) : (_flags & ~kCaseSensitive);
+  _flags = static_cast<std::uint8_t>(on ? (_flags | kCaseSensitive) : (_flags & ~kCaseSensitive));
 }
 
 const CifString* CifItemValue::StringValue() const {
@@ -282,12 +282,12 @@ void CifItemValue::SetDataType(int type) {
   if (IsMultiValued()) {
     if (ReVarCifArray<CifItemValue>* list = SubValues())
       for (CifItemValue& v : *list) v.SetDataType(type);
-    _dataType = type;
+    _dataType = TypeCode(type);
     return;
   }
   if (_status == 1 || _status == 2) {
     FreeParsed();
-    _dataType = type;
+    _dataType = TypeCode(type);
     return;
   }
   if (_dataType < 2 || _dataType > 3) {
@@ -297,7 +297,7 @@ void CifItemValue::SetDataType(int type) {
     std::string source(copy ? copy->View() : _text.View());
     bool hadCopy = copy != nullptr;
     FreeParsed();
-    _dataType = type;
+    _dataType = TypeCode(type);
     if (type == 2) {
       std::optional<long> n = ParseCifInteger(source);
       _value.integer = n ? *n : 0;
@@ -354,8 +354,8 @@ unsigned CifItemValue::UpdateItemValue(const CifItemValue* v) {
   unsigned count = _structureNumValue;
   bool caseFlag = CaseSensitive();
   DeleteElement();
-  _dataType = type;
-  _structureNumValue = count;
+  _dataType = TypeCode(type);
+  _structureNumValue = CountCode(count);
   if (count >= 2) MakeSubValueList();
   SetCaseSensitive(caseFlag);
   _text = v->_text;
@@ -387,7 +387,7 @@ unsigned CifItemValue::UpdateItemValue(unsigned type, int status, std::string_vi
   }
   FreeParsed();
   _text.Clear();
-  _dataType = static_cast<int>(type);
+  _dataType = TypeCode(type);
   if (type < 1 || type > 3) {
     _status = cif::kBadDataType;
     _text.Assign(text);
@@ -428,7 +428,7 @@ unsigned CifItemValue::UpdateItemValue(double x) {
 CifItemValue& CifItemValue::Copy(const CifItemValue& v) {
   if (&v == this) return *this;
   DeleteElement();
-  _flags = v._flags & 0xFu;
+  _flags = static_cast<std::uint8_t>(v._flags & 0xFu);
   _text = v._text;
   _dataType = v._dataType;
   _status = v._status;
@@ -444,7 +444,7 @@ CifItemValue& CifItemValue::Copy(const CifItemValue& v) {
       if (v._value.string)
         _value.string = new CifString(*v._value.string);
       else if (v._flags & kCopyIsText)
-        _flags |= kCopyIsText;
+        _flags = static_cast<std::uint8_t>(_flags | kCopyIsText);
       break;
     case 2: _value.integer = v._value.integer; break;
     case 3: _value.real = v._value.real; break;
@@ -481,10 +481,10 @@ void CifItemValue::PermanentRead(FILE* f) {
   int type = 1, count = 1, status = 1;
   if (std::fscanf(f, "%d %d %d", &type, &count, &status) != 3) return;
   FreeParsed();
-  _flags = static_cast<unsigned>((bits[0] & 1) | (bits[1] & 1) << 1 | (bits[2] & 1) << 2 |
-                                 (bits[3] & 1) << 3);
-  _dataType = type;
-  _structureNumValue = count < 0 ? 1u : static_cast<unsigned>(count);
+  _flags = static_cast<std::uint8_t>((bits[0] & 1) | (bits[1] & 1) << 1 | (bits[2] & 1) << 2 |
+                                     (bits[3] & 1) << 3);
+  _dataType = TypeCode(type);
+  _structureNumValue = CountCode(count);
   _status = static_cast<unsigned>(status);
   _text.Clear();
   _text.PermanentRead(f);
@@ -498,7 +498,7 @@ void CifItemValue::PermanentRead(FILE* f) {
       _value.real = x ? *x : std::numeric_limits<double>::quiet_NaN();
       if (!x && _status == 0) _status = cif::kBadDataType;
     } else if (_dataType == 1 && _status == 0) {
-      _flags |= kCopyIsText;
+      _flags = static_cast<std::uint8_t>(_flags | kCopyIsText);
     }
     return;
   }

@@ -5,6 +5,7 @@
 // and the parsed form of the text. An entry of a vector or matrix item (two or more values per
 // entry) owns an ordered list of sub-values instead.
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -57,6 +58,10 @@ public:
   void PrintTable() const;
 
   unsigned Flags() const { return _flags & 0xFu; }
+  static std::int8_t TypeCode(long type) { return type >= 1 && type <= 3 ? std::int8_t(type) : std::int8_t(0); }
+  static std::uint16_t CountCode(long count) {
+    return count < 0 ? std::uint16_t(1) : count > 65535 ? std::uint16_t(65535) : std::uint16_t(count);
+  }
   bool CaseSensitive() const { return (_flags & kCaseSensitive) != 0; }
   void SetCaseSensitive(bool on);
   int DataType() const { return _dataType; }
@@ -80,9 +85,12 @@ private:
   void ParseText(const CifString& text);
   void MakeSubValueList();
 
-  unsigned _flags;
-  int _dataType;
-  unsigned _structureNumValue;
+  // Packed so that a value takes 32 bytes: the columns of large tables hold millions of them.
+  // Data types are small codes (1 to 3, anything else invalid); entries hold at most 65535
+  // sub-values.
+  std::uint8_t _flags;
+  std::int8_t _dataType;
+  std::uint16_t _structureNumValue;
   unsigned _status;
   union {
     CifString* string;

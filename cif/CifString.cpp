@@ -12,12 +12,13 @@
 // changes, so it is never freed.
 struct StrRep {
   std::int32_t refs;
+  std::uint32_t limit;  // the largest length the body can hold
 };
 
 namespace {
 
 struct TStaticRep {
-  StrRep rep{-1};
+  StrRep rep{-1, 0};
   char chars[4] = {0, 0, 0, 0};
 };
 TStaticRep gStaticRep;
@@ -33,6 +34,7 @@ StrRep* MakeRep(unsigned size) {
   if (!p) return nullptr;
   StrRep* rep = static_cast<StrRep*>(p);
   rep->refs = 1;
+  rep->limit = size - 1;
   return rep;
 }
 
@@ -92,14 +94,13 @@ CifString::CifString(const CifString& s, unsigned pos, unsigned n, int step) : m
 }
 
 CifString::CifString(const CifString& s)
-    : mRep(s.mRep), mLimit(s.mLimit), mLength(s.mLength), mStep(s.mStep) {
+    : mRep(s.mRep), mLength(s.mLength), mStep(s.mStep) {
   Retain(mRep);
 }
 
 CifString::CifString(CifString&& s) noexcept
-    : mRep(s.mRep), mLimit(s.mLimit), mLength(s.mLength), mStep(s.mStep) {
+    : mRep(s.mRep), mLength(s.mLength), mStep(s.mStep) {
   s.mRep = StaticRep();
-  s.mLimit = 0;
   s.mLength = 0;
   s.mStep = 1;
 }
@@ -112,7 +113,6 @@ CifString& CifString::operator=(const CifString& s) {
     mRep = s.mRep;
   }
   mLength = s.mLength;
-  mLimit = s.mLimit;
   mStep = s.mStep;
   return *this;
 }
@@ -121,11 +121,9 @@ CifString& CifString::operator=(CifString&& s) noexcept {
   if (&s == this) return *this;
   Release(mRep);
   mRep = s.mRep;
-  mLimit = s.mLimit;
   mLength = s.mLength;
   mStep = s.mStep;
   s.mRep = StaticRep();
-  s.mLimit = 0;
   s.mLength = 0;
   s.mStep = 1;
   return *this;
@@ -159,7 +157,6 @@ int CifString::ShareCount() const { return mRep->refs < 0 ? 0 : mRep->refs; }
 void CifString::BindEmpty(int step) {
   Release(mRep);
   mRep = StaticRep();
-  mLimit = 0;
   mLength = 0;
   mStep = step;
 }
@@ -169,7 +166,6 @@ int CifString::Alloc(unsigned size, int step) {
   // many empty strings of the model cost no allocation.
   if (size <= 1) {
     mRep = StaticRep();
-    mLimit = 0;
     mLength = 0;
     mStep = step;
     return 1;
@@ -177,13 +173,11 @@ int CifString::Alloc(unsigned size, int step) {
   StrRep* rep = MakeRep(size);
   if (!rep) {
     mRep = StaticRep();
-    mLimit = 0;
     mLength = 0;
     mStep = 0;
     return 0;
   }
   mRep = rep;
-  mLimit = size - 1;
   mLength = 0;
   mStep = step;
   return 1;
@@ -202,7 +196,6 @@ int CifString::Realloc(unsigned size, int keep) {
   }
   Release(mRep);
   mRep = rep;
-  mLimit = size - 1;
   Chars()[mLength] = 0;
   return 1;
 }
@@ -218,23 +211,23 @@ int CifString::EnsureUnique() {
 unsigned CifString::InsReplAt(unsigned pos, const char* src, unsigned n, int insert) {
   if (!src || n == 0) return 0;
   if (!EnsureUnique()) return 0;
-  if (insert && n > mLimit - mLength && mStep != 0) {
-    unsigned shortfall = n - (mLimit - mLength);
+  if (insert && n > mRep->limit - mLength && mStep != 0) {
+    unsigned shortfall = n - (mRep->limit - mLength);
     unsigned old = static_cast<unsigned>(mStep);
     mStep = static_cast<int>(std::min<unsigned>(2u * old, 1u << 30));
     unsigned grow = RoundUp(std::max(shortfall, 2u * old), static_cast<int>(old));
-    if (grow <= 0xFFFFFFF0u - mLimit) Realloc(mLimit + 1 + grow, 1);
+    if (grow <= 0xFFFFFFF0u - mRep->limit) Realloc(mRep->limit + 1 + grow, 1);
   }
   pos = std::min(pos, mLength);
   unsigned count;
   if (insert) {
-    count = std::min(n, mLimit - mLength);
+    count = std::min(n, mRep->limit - mLength);
     if (count == 0) return 0;
     std::memmove(Chars() + pos + count, Chars() + pos, mLength - pos);
     std::memmove(Chars() + pos, src, count);
     mLength += count;
   } else {
-    count = std::min(n, mLimit - pos);
+    count = std::min(n, mRep->limit - pos);
     if (count == 0) return 0;
     std::memmove(Chars() + pos, src, count);
     mLength = std::max(mLength, pos + count);
@@ -254,11 +247,11 @@ unsigned CifString::DeleteAt(unsigned pos, unsigned n) {
 }
 
 void CifString::Fill(const char* pattern, unsigned plen, unsigned pos, unsigned n) {
-  if (mLimit == 0 || plen == 0 || !pattern) return;
+  if (mRep->limit == 0 || plen == 0 || !pattern) return;
   if (!EnsureUnique()) return;
-  if (n == 0) n = mLimit;
-  unsigned start = pos < mLimit ? pos : mLimit - 1;
-  if (n > mLimit - start) n = mLimit - start;
+  if (n == 0) n = mRep->limit;
+  unsigned start = pos < mRep->limit ? pos : mRep->limit - 1;
+  if (n > mRep->limit - start) n = mRep->limit - start;
   mLength = start + n;
   for (unsigned i = 0; i < n; ++i) Chars()[start + i] = pattern[i % plen];
 }
@@ -289,7 +282,7 @@ unsigned CifString::Copy(const char* s) {
 }
 
 unsigned CifString::Assign(const char* s, unsigned n) {
-  if (n > 0 && s >= Text() && s < Text() + mLimit + 1) {
+  if (n > 0 && s >= Text() && s < Text() + mRep->limit + 1) {
     std::string keep(s, n);
     Clear();
     return InsReplAt(0, keep.data(), n, 1);
@@ -359,7 +352,7 @@ char& CifString::operator[](unsigned i) {
     return scratch;
   }
   unsigned k = CheckIndex(i);
-  if (k > mLimit) {
+  if (k > mRep->limit) {
     scratch = 0;
     return scratch;
   }
@@ -367,8 +360,8 @@ char& CifString::operator[](unsigned i) {
 }
 
 unsigned CifString::CheckIndex(unsigned i) const {
-  if (i <= mLimit) return i;
-  return HandleRangeError("CifString", i, mLimit);
+  if (i <= mRep->limit) return i;
+  return HandleRangeError("CifString", i, mRep->limit);
 }
 
 int CifString::LineCount() const {
@@ -379,10 +372,10 @@ int CifString::LineCount() const {
 }
 
 CifString CifString::Clone() const {
-  CifString copy(mLimit + 1, mStep);
+  CifString copy(mRep->limit + 1, mStep);
   if (mLength > 0) {
-    std::memcpy(copy.Chars(), Text(), std::min(mLength, copy.mLimit));
-    copy.mLength = std::min(mLength, copy.mLimit);
+    std::memcpy(copy.Chars(), Text(), std::min(mLength, copy.mRep->limit));
+    copy.mLength = std::min(mLength, copy.mRep->limit);
   }
   return copy;
 }
@@ -501,3 +494,5 @@ CifString operator+(const CifString& a, const CifString& b) {
   sum.InsReplAt(sum.Length(), b.Text(), b.Length(), 1);
   return sum;
 }
+
+unsigned CifString::Limit() const { return mRep->limit; }

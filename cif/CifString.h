@@ -71,7 +71,7 @@ public:
   CifString Clone() const;
   const char* Text() const;
   unsigned Length() const { return mLength; }
-  unsigned Limit() const { return mLimit; }
+  unsigned Limit() const;
   int GrowthStep() const { return mStep; }
   bool Empty() const { return mLength == 0; }
   std::string_view View() const { return {Text(), mLength}; }
@@ -87,8 +87,8 @@ private:
   bool OnStaticBody() const;
   void BindEmpty(int step);
 
+  // The body holds the limit (the largest length it can hold): every handle of a body shares it.
   StrRep* mRep;
-  unsigned mLimit = 0;
   unsigned mLength = 0;
   int mStep = 0;
 };
