@@ -100,4 +100,13 @@ public:
   ReVarCifArray<CifString> errors;
   ReVarCifArray<CifString> warnings;
   ReVarCifArray<CifCategory> categories;
+  // While a text is read: how much work the merging of repeated categories may still do (items
+  // visited and null values added, about two per byte of text), so that a small text that
+  // repeats a category again and again cannot take the time and memory of a large one.
+  // Negative: no limit.
+  long mergeBudget = -1;
+
+private:
+  bool PrepareMerge(const CifCategory& existing, const CifCategory& incoming, int& oldRows,
+                    int newRows, int line);
 };

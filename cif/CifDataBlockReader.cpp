@@ -75,6 +75,8 @@ void ReadIncludedFile(CifFileIo* io, CifDataBlock* block, CifDataBlock* dictiona
 void CifDataBlock::ReadDatablock(CifFileIo* io, CifDataBlock* globalBlock,
                                  CifDataBlock* dictionary, int validate) {
   if (!dictionary) dictionary = this;
+  bool outermost = mergeBudget < 0;
+  if (outermost) mergeBudget = 2 * static_cast<long>(io->Text().size()) + 100000;
   CifCategory scratch;
   CifString categoryFrame(1, 1), itemFrame(1, 1);
   if (io->TokenCode() == CifFileIo::TokenDataBlock && datablockName.Empty()) {
@@ -138,6 +140,7 @@ void CifDataBlock::ReadDatablock(CifFileIo* io, CifDataBlock* globalBlock,
     }
     construct = io->TokenCode();
   }
+  if (outermost) mergeBudget = -1;
   RefineDataBlock(dictionary, validate);
   FreeExtra();
 }

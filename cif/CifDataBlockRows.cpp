@@ -15,6 +15,11 @@ CifItemValue Placeholder() { return CifItemValue(1, 1, 1); }
 
 bool Usable(const CifItemValue& v) { return v.Status() != 1 && v.Status() != 2; }
 
+// The column the reader adds to every category, holding the block's name.
+bool IsBlockNameColumn(const CifDataItem& item) {
+  return EqualNoCase(item._keyword.View(), "datablock_id");
+}
+
 // Pads a short item of a ragged category with null values up to rows.
 void PadTo(CifDataItem& item, int rows) {
   while (item.CountValues() < rows) item.AppendItemValue(Placeholder());
@@ -44,6 +49,32 @@ void RemoveEmptyRows(CifCategory& category) {
 }
 
 }  // namespace
+
+bool CifDataBlock::PrepareMerge(const CifCategory& existing, const CifCategory& incoming,
+                                int& oldRows, int newRows, int line) {
+  long existingItems = existing._items.Length(), incomingItems = incoming._items.Length();
+  auto refuse = [&]() {
+    ErrorMessage(1, line, "Rows of category '" + std::string(existing._name.View()) +
+                              "' not added: the category is repeated too often");
+    return false;
+  };
+  if (mergeBudget >= 0 && existingItems + incomingItems > mergeBudget) return refuse();
+  long shared = 0, sharedData = 0;
+  for (const CifDataItem& item : incoming._items)
+    if (existing.GetIndex(item._keyword.Text()) >= 0) {
+      ++shared;
+      if (!IsBlockNameColumn(item)) ++sharedData;
+    }
+  // Name/value pairs of one category that another category interrupts are one row: the
+  // columns that are new join the existing row instead of starting a row of their own.
+  if (oldRows == 1 && newRows == 1 && sharedData == 0) oldRows = 0;
+  long cost = existingItems + incomingItems + (incomingItems - shared) * oldRows +
+              (oldRows > 0 ? (existingItems - shared) * newRows : 0);
+  if (mergeBudget < 0) return true;
+  if (cost > mergeBudget) return refuse();
+  mergeBudget -= cost;
+  return true;
+}
 
 int CifDataBlock::InsertItemValue(CifDataBlock* dictionary, CifItemValue* value, int category,
                                   int item, int row, int verify, int line) {
@@ -91,6 +122,7 @@ void CifDataBlock::InsertRows(CifDataBlock* dictionary, CifCategory* category, i
     CifCategory& existing = categories[static_cast<unsigned>(p)];
     int oldRows = existing.CountItems() > 0 ? existing.CountRows() : 0;
     int newRows = category->CountRows();
+    if (!PrepareMerge(existing, *category, oldRows, newRows, line)) return;
     std::vector<char> marked(existing._items.Length(), 0);
     for (CifDataItem& incoming : category->_items) {
       int u = existing.GetIndex(incoming._keyword.Text());
@@ -100,19 +132,21 @@ void CifDataBlock::InsertRows(CifDataBlock* dictionary, CifCategory* category, i
         else
           existing._items.Add(incoming);
         ReVarCifArray<CifItemValue>& values = existing._items.Last()._itemValues;
-        CifItemValue placeholder = Placeholder();
-        for (int r = 0; r < oldRows; ++r) values.InsertNAt(0, &placeholder, 1);
+        std::vector<CifItemValue> placeholders(static_cast<size_t>(oldRows), Placeholder());
+        values.InsertNAt(0, placeholders.data(), static_cast<unsigned>(oldRows));
         marked.push_back(1);
         continue;
       }
       marked[static_cast<size_t>(u)] = 1;
+      // Joining one row: the block name is in the row already.
+      if (oldRows == 0 && IsBlockNameColumn(incoming)) continue;
       PadTo(existing._items[static_cast<unsigned>(u)], oldRows);
       for (int v = 0; v < incoming.CountValues(); ++v) {
         CifItemValue value = incoming._itemValues[static_cast<unsigned>(v)];
         InsertItemValue(dictionary, &value, p, u, oldRows + v, verify, line);
       }
     }
-    if (newRows > 0)
+    if (newRows > 0 && oldRows > 0)
       for (unsigned u = 0; u < marked.size(); ++u) {
         if (marked[u]) continue;
         PadTo(existing._items[u], oldRows);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -246,6 +247,27 @@ TEST(CifReader, ValuesOfMalformedTexts) {
   std::string longValue(5 << 20, 'x');
   auto line = Read("data_x\n_a.b " + longValue + "\n");
   EXPECT_EQ(Column(CategoryOf(line->file, 0, "a"), "b"), std::vector<std::string>{longValue});
+  // Pairs of a category that another category interrupts stay one row.
+  auto interrupted = Read("data_x\n_a.x 1\n_b.y 2\n_a.z 3\n");
+  const CifCategory& joined = CategoryOf(interrupted->file, 0, "a");
+  EXPECT_EQ(joined.CountRows(), 1);
+  EXPECT_EQ(Column(joined, "z"), std::vector<std::string>{"3"});
+  EXPECT_EQ(interrupted->errors.size(), 1u);
+  // A text that repeats a category without end gets a bounded amount of merging.
+  std::string repeated = "data_x\n";
+  for (int k = 0; k < 3000; ++k)
+    repeated += "loop_ _a.x" + std::to_string(k) + " 1 2\n_b.y" + std::to_string(k) + " 2\n";
+  auto bounded = Read(repeated);
+  const CifCategory& merged = CategoryOf(bounded->file, 0, "a");
+  EXPECT_LT(static_cast<size_t>(merged.CountItems()) * static_cast<size_t>(merged.CountRows()),
+            4 * repeated.size() + 200000);
+  auto refused = std::find_if(bounded->errors.begin(), bounded->errors.end(), [](const std::string& e) {
+    return e.find("not added") != std::string::npos;
+  });
+  ASSERT_NE(refused, bounded->errors.end());
+  EXPECT_NE(refused->find("Datablock(x) \"Rows of category 'a' not added: the category is "
+                          "repeated too often\""),
+            std::string::npos);
   auto twoCategories = Read("data_x\nloop_\n_a.p\n_b.q\n1 2\n3 4\n");
   EXPECT_EQ(Column(CategoryOf(twoCategories->file, 0, "a"), "p"),
             (std::vector<std::string>{"1", "3"}));
