@@ -1,0 +1,66 @@
+#pragma once
+// One category of a data block or dictionary block: a table whose columns are data items and
+// whose rows are the positions in the items' value lists. The row count is the largest number
+// of values any item holds; a row that a shorter item does not reach reads as null there.
+
+#include <cstdio>
+
+#include "cif/CifArray.h"
+#include "cif/CifDataItem.h"
+#include "cif/CifString.h"
+
+class CifDataBlock;
+
+class CifCategory {
+public:
+  CifCategory() = default;
+  CifCategory(const CifCategory& src) { Copy(src); }
+  CifCategory(CifCategory&&) noexcept = default;
+  CifCategory& operator=(const CifCategory& src) { return *Copy(src); }
+  CifCategory& operator=(CifCategory&&) noexcept = default;
+
+  CifCategory* Copy(const CifCategory& src);
+  void DeleteElement();
+
+  void SetCategoryName(const char* s);
+  int CountRows() const;
+  int CountItems() const { return static_cast<int>(_items.Length()); }
+  int GetIndex(const char* name) const;
+  CifString* GetItemDataTypeCode(int i);
+  CifString* GetItemPrimitiveCode(int i);
+  CifString* GetItemDataTypeCode(const CifString& name);
+  CifString* GetItemPrimitiveCode(const CifString& name);
+
+  int GetItemValue(CifString** out, const CifString& name, int row);
+  int UpdateItemValue(const CifItemValue* v, const CifString& name, int row);
+  void GetItemAttribute(const CifString& value, int keyItem, int attrItem,
+                        ReVarCifArray<CifString>* out);
+
+  // Columns added without the dictionary's checks: every row holds the given value.
+  void AddDataItem(CifDataBlock* dict, const char* name, const CifString& text);
+  void AddDataItem(CifDataBlock* dict, const char* name, long n);
+  // A column the dictionary defines (or the block's own id columns), unknown in every row;
+  // refusals are recorded in block and give null.
+  CifDataItem* AddDataItem(CifDataBlock* dictionary, CifDataBlock* block, const char* name);
+  // An item the reader adds from a save frame's name, with the value in every row.
+  void AddImplicitItem(CifDataBlock* dictionary, CifDataBlock* block, const char* keyword,
+                       const CifString& value, int line);
+  // Reports key items that are missing, key values that are missing, and rows that repeat the
+  // key values of another row (of this category when other is this one, else of other).
+  void CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* keys, CifDataBlock* block,
+                 int line);
+
+  void PermanentWrite(FILE* f) const;
+  void PermanentRead(FILE* f);
+  void Print() const;
+  void PrintDetails() const;
+  void PrintTable() const;
+
+  int _order = 0;
+  CifString _name{1, 1};
+  ReVarCifArray<CifDataItem> _items;
+  ReVarCifArray<CifString> _keys;
+
+private:
+  void AddColumnOf(CifDataBlock* dict, const char* name, const CifItemValue& value);
+};

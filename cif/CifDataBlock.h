@@ -1,0 +1,112 @@
+#pragma once
+// One block of a CIF file: a data block (data_<name>) or a dictionary block of DDL2 form. It holds
+// the block's categories in ascending order of name compared without regard to case, the
+// attribute table and the value-type constructs derived from the dictionary, and the
+// diagnostics recorded while it was read, checked or edited.
+
+#include <memory>
+#include <string_view>
+
+#include "cif/CifArray.h"
+#include "cif/CifCategory.h"
+#include "cif/CifCategoryIndex.h"
+#include "cif/CifNameAttributes.h"
+#include "cif/CifString.h"
+
+class CifFileIo;
+
+class CifDataBlock {
+public:
+  CifDataBlock() = default;
+  CifDataBlock(const CifDataBlock& other) { Copy(other); }
+  CifDataBlock(CifDataBlock&&) noexcept = default;
+  CifDataBlock& operator=(const CifDataBlock& other) { return Copy(other); }
+  CifDataBlock& operator=(CifDataBlock&&) noexcept = default;
+
+  CifDataBlock& Copy(const CifDataBlock& other);
+  void DeleteElement();
+  void SetDatablockName(const char* name);
+
+  // Diagnostics: type 1 errors, 2 warnings; line -1 when the finding has no source line.
+  void ErrorMessage(int type, int line, std::string_view message);
+
+  int GetInsertIndex(const char* categoryName) const;
+  int GetIndex(const char* categoryName) const;
+  int CountCategories() const { return static_cast<int>(categories.Length()); }
+  std::unique_ptr<CifCategoryIndex> GetTableIndex(const char* itemName) const;
+  std::unique_ptr<CifCategoryIndex> GetTableIndex(const char* categoryName,
+                                                  const char* itemName) const;
+  ReVarCifArray<CifItemValue>* GetColumnItemValues(int category, int item);
+  ReVarCifArray<CifItemValue>* GetColumnItemValues(const CifString& categoryName,
+                                                   const CifString& itemName);
+  // The dictionary's full name of an item name or alias, in result; result unchanged when the
+  // attribute table knows neither.
+  CifString* GetItemNameFromAlias(const CifString* name, CifString* result) const;
+  CifItemValue* GetItemDefaultValue(const CifString& itemName);
+
+  void FreeExtra();
+  void Print() const;
+  void PrintDetails() const;
+  void PrintTable() const;
+
+  // Reading (the current token of io starts the block).
+  void ReadDatablock(CifFileIo* io, CifDataBlock* globalBlock, CifDataBlock* dictionary,
+                     int validate);
+  void RefineDataBlock(CifDataBlock* dictionary, int validate);
+  const CifString* GetDictionaryTitle();
+  const CifString* GetDictionaryVersion();
+  CifCategory* AddCategory(CifDataBlock* dictionary, const char* categoryName);
+  int AddRow(int categoryIndex);
+  CifDataItem* AddDataItem(CifDataBlock* dictionary, int categoryIndex, const char* itemName);
+
+  // Dictionary services. Called on a dictionary block: fills an item's dictionary attributes
+  // from the attribute table (nothing when the table does not know the item); gives the key
+  // items of a category (none when the dictionary names none).
+  int GetItemInfo(CifDataItem* item) const;
+  std::unique_ptr<ReVarCifArray<CifString>> BuildCategoryKeys(const char* categoryName);
+  // Checks a value against the dictionary's definition of its item; marks and reports failures.
+  void VerifyItemValue(CifDataBlock* dictionary, CifItemValue* value, int category, int item,
+                       int line);
+  // Whether a usable value equal to value stands in the item (a null or not-applicable value
+  // counts as present; another data type as absent).
+  bool ItemValueExist(const CifItemValue& value, int category, int item, int exceptRow = -1);
+
+  // Row editing.
+  int InsertItemValue(CifDataBlock* dictionary, CifItemValue* value, int category, int item,
+                      int row, int verify, int line);
+  int InsertItemValue(CifDataBlock* dictionary, CifItemValue* value, const CifString& category,
+                      const CifString& item, int row, int verify, int line);
+  // Adds the rows of category to the category of that name, or the category itself at its
+  // sorted place. With takeOver the category's columns are moved in rather than copied, and the
+  // caller's object is left empty.
+  void InsertRows(CifDataBlock* dictionary, CifCategory* category, int verify, int line,
+                  bool takeOver = false);
+  void InsertRowsFromFile(CifDataBlock* dictionary, int verify, int line, long frameOffset,
+                          CifCategory* category, const CifString* blockName,
+                          const CifString* categoryFrameName, const CifString* itemFrameName,
+                          bool takeOver = false);
+  void Merge(CifDataBlock* dictionary, CifDataBlock* other);
+  void DeleteDuplicateRows();
+
+  int verbose = 0;
+  int dictionaryIndex = -1;
+  long fileOffset = 0;
+  CifString datablockName{1, 1};
+  CifString dictionaryName{1, 1};
+  CifString dictionaryVersion{1, 1};
+  CifString fileName{1, 1};
+  CifNameAttributes nameAttributes;
+  ReVarCifArray<CifString> constructs;
+  ReVarCifArray<CifString> errors;
+  ReVarCifArray<CifString> warnings;
+  ReVarCifArray<CifCategory> categories;
+  // While a text is read: how much work the merging of repeated categories may still do (items
+  // visited and null values added, about two per byte of text), so that a small text that
+  // repeats a category again and again cannot take the time and memory of a large one.
+  // Negative: no limit.
+  long mergeBudget = -1;
+
+private:
+  bool PrepareMerge(const CifCategory& existing, const CifCategory& incoming, int& oldRows,
+                    int newRows, int line);
+};

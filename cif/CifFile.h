@@ -1,0 +1,84 @@
+#pragma once
+// The CIF library's top object: the data blocks read from one or more files, in reading order,
+// and one global block that holds the values of global_ sections. A block's index in the list is
+// what every by-index operation takes; a block's dictionaryIndex names its dictionary block in
+// the same list. The structure readers make one, read the dictionaries and the structure file
+// into it, fetch values by block, category, item and row, and delete it.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "cif/CifArray.h"
+#include "cif/CifDataBlock.h"
+
+class CifFileIo;
+
+class CifFile {
+public:
+  CifFile() = default;
+  CifFile(const CifFile& other) { Copy(other); }
+  CifFile& operator=(const CifFile& other) { return Copy(other); }
+
+  // Reads a CIF or dictionary file into new data blocks against the dictionary block of that
+  // name (null: none; the file is then its own dictionary). 1 when the whole text was read,
+  // 0 when reading stopped early or a text field was never closed (the diagnostics are in the
+  // blocks), 10003 when the file cannot be opened (the path followed by " can not be opened"
+  // has then been printed on standard output).
+  int ReadFile(const char* path, const char* dictionaryBlockName, int validate);
+  // The same for bytes in memory; name stands for the file name in diagnostics, and include_
+  // paths are taken from includeFolder (none: includes are refused with a warning).
+  int ReadBuffer(std::string_view bytes, const char* name, const char* dictionaryBlockName,
+                 int validate, const std::filesystem::path& includeFolder = {});
+
+  int GetIndex(const char* name) const;
+  CifDataBlock* GetDictionaryDataBlock(int index);
+  int GetItemDataType(int block, int category, int item);
+  int GetItemDataType(int block, const CifString& categoryName, const CifString& itemName);
+  CifString* GetItemDataTypeCode(int block, int category, int item);
+  CifString* GetItemDataTypeCode(int block, const CifString& categoryName,
+                                 const CifString& itemName);
+  CifString* GetItemPrimitiveCode(int block, int category, int item);
+  CifString* GetItemPrimitiveCode(int block, const CifString& categoryName,
+                                  const CifString& itemName);
+
+  // Values by index: 10054 bad block, 10053 bad category, 10052 bad item, 10051 bad row (out is
+  // then unchanged); else out is set and the value's status returned (0 value, 1 "?",
+  // 2 "."). A row that a short item of a ragged category does not reach reads as null.
+  int GetItemValue(CifItemValue** value, int block, int category, int item, int row);
+  int GetItemValue(CifString** text, int block, int category, int item, int row);
+
+  // Accessors by index; counts are 0 and names null for an index outside.
+  int CountDataBlocks() const { return static_cast<int>(dataBlocks.Length()); }
+  const CifString* GetDataBlockName(int block) const;
+  int CountCategories(int block) const;
+  int CountItem(int block, int category) const;
+  const CifString* GetCategoryName(int block, int category) const;
+  const CifString* GetItemName(int block, int category, int item) const;
+  const CifString* GetItemKeyword(int block, int category, int item) const;
+  ReVarCifArray<CifItemValue>* GetColumnItemValues(int block, int category, int item);
+
+  // Editing of the block list.
+  CifDataBlock* AddDatablock(int dictionary, const char* name);
+  int AddCategory(int block, const char* name);
+  CifDataItem* AddDataItem(int block, int category, const char* name);
+  int AddRow(int block, int category);
+  int MergeDataBlock(const char* name, int first, int second);
+  void DeleteDataBlock(int block);
+
+  void PrintDiagnostics() const;
+  void Print() const;
+  void PrintDetails() const;
+  void PrintTable() const;
+  CifFile& Copy(const CifFile& other);
+
+  CifDataBlock globalBlock;
+  ReVarCifArray<CifDataBlock> dataBlocks;
+
+private:
+  int Read(CifFileIo& io, int dictionary, int validate);
+  CifDataItem* ItemAt(int block, int category, int item) const;
+  CifDataItem* ItemByNames(int block, const CifString& categoryName,
+                           const CifString& itemName) const;
+  CifDataBlock* DictionaryOf(int block);
+};

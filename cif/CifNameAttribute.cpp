@@ -1,0 +1,182 @@
+#include "cif/CifNameAttribute.h"
+
+#include "cif/CifBisect.h"
+#include "cif/CifNameAttributes.h"
+
+void CifNameAttribute::DeleteElement() {
+  _name.Clear();
+  _dataTypeCode.Clear();
+  _primitiveCode.Clear();
+  _flags = 1;
+  _dataType = 1;
+  _structureNumValue = 1;
+  _structureDimension = 1;
+  _structureIndex = 1;
+  _structureOrganization = 0;
+  _constructIndex = -1;
+  aliasNames.reset();
+  _defaultValue.reset();
+}
+
+void CifNameAttribute::CopyHeader(const CifNameAttribute& a) {
+  _fileOffset = a._fileOffset;
+  _name = a._name;
+  _primitiveCode = a._primitiveCode;
+  _dataTypeCode = a._dataTypeCode;
+  _dataType = a._dataType;
+  _structureNumValue = a._structureNumValue;
+  _structureDimension = a._structureDimension;
+  _structureIndex = a._structureIndex;
+  _structureOrganization = a._structureOrganization;
+  _constructIndex = a._constructIndex;
+  SetCaseSensitive(a.CaseSensitive());
+}
+
+CifNameAttribute& CifNameAttribute::Copy(const CifNameAttribute& a) {
+  if (&a == this) return *this;
+  CopyHeader(a);
+  if (a._defaultValue) {
+    if (_defaultValue)
+      _defaultValue->Copy(*a._defaultValue);
+    else
+      _defaultValue = std::make_unique<CifItemValue>(*a._defaultValue);
+  } else {
+    _defaultValue.reset();
+  }
+  if (!a.aliasNames) {
+    aliasNames.reset();
+  } else {
+    if (!aliasNames)
+      aliasNames = std::make_unique<ReVarCifArray<CifAlias>>();
+    else
+      aliasNames->Clear();
+    for (const CifAlias& alias : *a.aliasNames) aliasNames->Add(alias);
+  }
+  return *this;
+}
+
+void CifNameAttribute::PermanentWrite(FILE* f) const {
+  _name.PermanentWrite(f);
+  _primitiveCode.PermanentWrite(f);
+  _dataTypeCode.PermanentWrite(f);
+  std::fprintf(f, "%d %d %d %d %d %d %d %ld %ld %ld\n", _flags & 1, _dataType,
+               _structureNumValue, _structureDimension, _structureIndex, _structureOrganization,
+               _constructIndex, static_cast<long>(_fileOffset), _defaultValue ? 1L : 0L,
+               aliasNames ? 1L : 0L);
+  if (_defaultValue) _defaultValue->PermanentWrite(f);
+  if (aliasNames) {
+    std::fprintf(f, "%d\n", aliasNames->Length());
+    for (const CifAlias& alias : *aliasNames) {
+      alias.alias_name.PermanentWrite(f);
+      alias.dictionary.PermanentWrite(f);
+      alias.version.PermanentWrite(f);
+    }
+  }
+}
+
+void CifNameAttribute::PermanentRead(FILE* f) {
+  _name.PermanentRead(f);
+  _primitiveCode.PermanentRead(f);
+  _dataTypeCode.PermanentRead(f);
+  int caseFlag = 1;
+  if (std::fscanf(f, "%d ", &caseFlag) != 1) return;
+  SetCaseSensitive(caseFlag & 1);
+  int type, count, dimension, index, organization, construct;
+  long offset, hasDefault, hasAliases;
+  if (std::fscanf(f, "%d %d %d %d %d %d %ld %ld %ld\n", &type, &count, &dimension, &index,
+                  &organization, &construct, &offset, &hasDefault, &hasAliases) != 9)
+    return;
+  _dataType = type;
+  _structureNumValue = count < 0 ? 1u : static_cast<unsigned>(count);
+  _structureDimension = dimension < 0 ? 1u : static_cast<unsigned>(dimension);
+  _structureIndex = index;
+  _structureOrganization = organization < 0 ? 0u : static_cast<unsigned>(organization);
+  _constructIndex = construct;
+  _fileOffset = static_cast<int>(offset);
+  if (hasDefault) {
+    _defaultValue = std::make_unique<CifItemValue>();
+    _defaultValue->PermanentRead(f);
+  }
+  if (hasAliases) {
+    aliasNames = std::make_unique<ReVarCifArray<CifAlias>>();
+    int n = 0;
+    if (std::fscanf(f, "%d", &n) != 1) return;
+    for (int k = 0; k < n && !std::feof(f); ++k) {
+      CifAlias alias;
+      alias.alias_name.PermanentRead(f);
+      alias.dictionary.PermanentRead(f);
+      alias.version.PermanentRead(f);
+      aliasNames->Add(std::move(alias));
+    }
+  }
+}
+
+void CifNameAttribute::Print() const {
+  std::printf("%s\t%d\t%d\t%d\t%u\t%u\t%u\t%d\t%s\t%s", _name.Text(), _dataType, _constructIndex,
+              _flags & 1, _structureNumValue, _structureOrganization, _structureDimension,
+              _structureIndex, _primitiveCode.Text(), _dataTypeCode.Text());
+  if (_defaultValue) {
+    _defaultValue->PrintTable();
+    std::printf("\n");
+  } else {
+    std::printf("\t00\n");
+  }
+  if (!aliasNames) {
+    std::printf("\t000\n");
+    return;
+  }
+  for (const CifAlias& alias : *aliasNames)
+    std::printf("%s %s %s\n", alias.alias_name.Text(), alias.dictionary.Text(),
+                alias.version.Text());
+  std::printf("\n");
+}
+
+int CifNameAttributes::GetInsertIndex(const char* name) const {
+  return BisectInsertIndex(static_cast<int>(records.Length()), [&](int k) {
+    return CompareNoCase(name, records[static_cast<unsigned>(k)]._name.Text());
+  });
+}
+
+int CifNameAttributes::GetIndex(const char* name) const {
+  int i = GetInsertIndex(name);
+  if (i < static_cast<int>(records.Length()) &&
+      CompareNoCase(name, records[static_cast<unsigned>(i)]._name.Text()) == 0)
+    return i;
+  for (unsigned k = 0; k < records.Length(); ++k) {
+    if (!records[k].aliasNames) continue;
+    for (const CifAlias& alias : *records[k].aliasNames)
+      if (CompareNoCase(name, alias.alias_name.Text()) == 0) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+int CifNameAttributes::Insert(const CifNameAttribute& a) {
+  int at = GetInsertIndex(a._name.Text());
+  records.InsertNAt(static_cast<unsigned>(at), &a, 1);
+  return at;
+}
+
+void CifNameAttributes::PermanentWrite(FILE* f) const {
+  std::fprintf(f, "%d\n", records.Length());
+  for (const CifNameAttribute& a : records) a.PermanentWrite(f);
+}
+
+void CifNameAttributes::PermanentRead(FILE* f) {
+  int n = 0;
+  if (std::fscanf(f, "%d\n", &n) != 1) return;
+  CifNameAttribute a;
+  for (int k = 0; k < n && !std::feof(f); ++k) {
+    a.DeleteElement();
+    a.PermanentRead(f);
+    records.Add(a);
+  }
+}
+
+void CifNameAttributes::Print() const {
+  std::printf("NAME_ATTRIBUTES: %u\n", records.Length());
+  std::printf("name\t_dataType\t_constructIndex\t_case\t_structureNumValue\t"
+              "_structureOrganization\t_structureDimension\t_structureIndex\t_defaultValue\t"
+              "alias_name\n");
+  for (const CifNameAttribute& a : records) a.Print();
+  std::printf("\n");
+}

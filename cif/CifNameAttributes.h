@@ -1,0 +1,24 @@
+#pragma once
+// The attribute table of a data block: one record per item the dictionary defines, in ascending
+// order of item name compared without regard to case.
+
+#include <cstdio>
+
+#include "cif/CifArray.h"
+#include "cif/CifNameAttribute.h"
+
+class CifNameAttributes {
+public:
+  // The position of the record of that name, or where it would be inserted.
+  int GetInsertIndex(const char* name) const;
+  // The record of that name, else the first record with an alias of that name, else -1.
+  int GetIndex(const char* name) const;
+  // Inserts a copy of the record at its sorted place and returns the place.
+  int Insert(const CifNameAttribute& a);
+
+  void PermanentWrite(FILE* f) const;
+  void PermanentRead(FILE* f);
+  void Print() const;
+
+  ReVarCifArray<CifNameAttribute> records;
+};

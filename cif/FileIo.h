@@ -1,0 +1,75 @@
+#pragma once
+// The CIF library's text file. A file opened for reading is read whole and normalised (CifText.h)
+// when it is opened; every later read works on that text in memory and keeps the current line
+// number. A file opened for writing or appending collects its text in memory and reaches the
+// disk once, when it is closed (a written file through a temporary file and a rename, so a
+// failure leaves the old file as it was).
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cif/CifString.h"
+#include "cif/CifText.h"
+
+class FileIo {
+public:
+  FileIo();
+  // The copy shares the source's text and file name and takes its position and line.
+  FileIo(const FileIo& source, char mode);
+  FileIo(const FileIo&) = delete;
+  FileIo& operator=(const FileIo&) = delete;
+  virtual ~FileIo() = default;
+
+  // 1, or 10003 when the file cannot be read (mode r) or a mode is not r, w or a (any case):
+  // 10001. Writing modes read nothing; the text written reaches the file at CloseFile.
+  int OpenFile(const char* path, char mode);
+  // Opens bytes already in memory for reading, as OpenFile does a file's content; name stands
+  // for the file name in diagnostics.
+  void OpenBuffer(std::string_view bytes, const char* name);
+  // Writes the text of a file opened for writing or appending; 1, or 0 when it could not be
+  // written (the old file is then unchanged). Closing again writes nothing more.
+  int CloseFile();
+
+  int GetChar();
+  std::unique_ptr<CifString> GetLine();
+  std::unique_ptr<CifString> GetWord();
+  int ScanF(const char* format, ...);
+  long Seek(long offset, int whence);
+  int Rewind();
+  int CountCurrLineChar() const;
+
+  int PutChar(char c);
+  int PutWord(std::string_view s);
+  int PutLine(std::string_view s);
+  int PrintF(const char* format, ...);
+
+  long GetInMemoryOffset() const { return inMemoryOffset; }
+  CifString* GetFileName() const { return fileName.get(); }
+  long GetModifiedTime() const { return modifiedTime; }
+  int GetCurrLineNo() const { return currLineNo; }
+  char GetFileType() const { return fileType; }
+  int GetTotalLineNo();
+  const std::string& Text() const { return *text; }
+  // Diagnostics of the text as it was read: bad bytes, long lines.
+  const std::vector<CifTextDiagnostic>& TextDiagnostics() const { return mDiagnostics; }
+
+protected:
+  long inMemoryOffset = 0;
+  int currLineNo = 0;
+  std::shared_ptr<std::string> text;
+  char fileType = 0;
+  int totalLineNo = 0;
+  long modifiedTime = 0;
+  std::shared_ptr<CifString> fileName;
+  std::vector<CifTextDiagnostic> mDiagnostics;
+  bool mClosed = false;
+};
+
+// Whether the current user may read (mode r) or write (w, a) the file: 1, 10001 for another
+// mode, 10002 not permitted, 10003 a file to read that does not exist. Writing a file that does
+// not exist is judged by its folder.
+int FilePermission(const char* path, char mode);
+int FilePermission(const FileIo& file, char mode);

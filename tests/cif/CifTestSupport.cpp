@@ -1,0 +1,36 @@
+#include "tests/cif/CifTestSupport.h"
+
+#include <string>
+
+std::vector<std::string> Lines(const ReVarCifArray<CifString>& list) {
+  std::vector<std::string> out;
+  for (const CifString& s : list) out.emplace_back(s.View());
+  return out;
+}
+
+std::vector<std::string> Column(const CifCategory& category, const char* keyword) {
+  std::vector<std::string> out;
+  int i = category.GetIndex(keyword);
+  if (i < 0) return out;
+  for (const CifItemValue& v : category._items[static_cast<unsigned>(i)]._itemValues)
+    out.push_back(v.Status() == 1 ? "?" : v.Status() == 2 ? "." : std::string(v.Text().View()));
+  return out;
+}
+
+CifCategory MakeCategory(const char* name,
+                         const std::vector<std::pair<const char*, std::vector<const char*>>>& columns) {
+  CifCategory category;
+  category.SetCategoryName(name);
+  for (const auto& [keyword, values] : columns) {
+    CifDataItem item;
+    item.SetKeyword(name, keyword, "");
+    for (const char* text : values) {
+      std::string t(text);
+      CifItemValue v;
+      v.UpdateItemValue(1, t == "?" ? 1 : t == "." ? 2 : 0, text);
+      item.AppendItemValue(std::move(v));
+    }
+    category._items.Add(std::move(item));
+  }
+  return category;
+}
