@@ -1,4 +1,5 @@
 #include "cif/CifFileIo.h"
+#include "cif/CifCharacters.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +11,6 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 bool StartsNoCase(std::string_view text, std::string_view word) {
   return text.size() >= word.size() && EqualNoCase(text.substr(0, word.size()), word);
@@ -88,7 +88,7 @@ int CifFileIo::GetNextCifToken(CifDataBlock* block, CifDataBlock* dictionary) {
     ReadTextField(block);
   } else {
     size_t end = pos + 1;
-    while (end < n && !IsBlank(t[end])) ++end;
+    while (end < n && !cif::IsBlankCharacter(t[end])) ++end;
     mToken = std::string_view(t.data() + pos, end - pos);
     inMemoryOffset = static_cast<long>(end);
     if (c == '_') {
@@ -174,7 +174,7 @@ void CifFileIo::ReadQuoted(CifDataBlock* block) {
       break;
     }
     char next = t[i];
-    if (IsBlank(next)) {
+    if (cif::IsBlankCharacter(next)) {
       bool escaped = mScratch.size() >= 2 && mScratch[mScratch.size() - 2] == '\\';
       ++i;
       if (next == '\n') ++currLineNo;
@@ -206,7 +206,7 @@ void CifFileIo::ReadTextField(CifDataBlock* block) {
   size_t next = close == std::string::npos ? n : close + 2;
   if (start < end && t[start] == '\n') ++start;
   mToken = std::string_view(t.data() + start, end > start ? end - start : 0);
-  if (next < n && IsBlank(t[next])) ++next;
+  if (next < n && cif::IsBlankCharacter(t[next])) ++next;
   currLineNo += static_cast<int>(std::count(t.begin() + static_cast<long>(pos),
                                             t.begin() + static_cast<long>(next), '\n'));
   inMemoryOffset = static_cast<long>(next);

@@ -1,4 +1,5 @@
 #include "cif/CifItemValue.h"
+#include "cif/CifCharacters.h"
 
 #include <cctype>
 #include <cmath>
@@ -14,7 +15,6 @@ namespace {
 
 enum class THeld { kNone, kString, kArray, kInteger, kReal };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -45,8 +45,8 @@ std::optional<long> ParseCifInteger(std::string_view text) {
 
 std::optional<double> ParseCifNumber(std::string_view text) {
   size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
+  while (b < e && cif::IsBlankCharacter(text[b])) ++b;
+  while (e > b && cif::IsBlankCharacter(text[e - 1])) --e;
   std::string_view t = text.substr(b, e - b);
   // A standard uncertainty in parentheses may follow the digits.
   if (!t.empty() && t.back() == ')') {

@@ -1,4 +1,5 @@
 #include "cif/FileIo.h"
+#include "cif/CifCharacters.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 long ModifiedTime(const char* path) {
   struct stat status;
@@ -118,12 +118,12 @@ std::unique_ptr<CifString> FileIo::GetLine() {
 std::unique_ptr<CifString> FileIo::GetWord() {
   size_t pos = static_cast<size_t>(inMemoryOffset);
   size_t n = text->size();
-  while (pos < n && IsBlank((*text)[pos])) {
+  while (pos < n && cif::IsBlankCharacter((*text)[pos])) {
     if ((*text)[pos] == '\n') ++currLineNo;
     ++pos;
   }
   size_t start = pos;
-  while (pos < n && !IsBlank((*text)[pos])) ++pos;
+  while (pos < n && !cif::IsBlankCharacter((*text)[pos])) ++pos;
   size_t end = pos;
   if (pos < n) {
     if ((*text)[pos] == '\n') ++currLineNo;
@@ -152,7 +152,7 @@ int FileIo::ScanF(const char* format, ...) {
       }
       continue;
     }
-    while (pos < n && IsBlank(t[pos])) ++pos;
+    while (pos < n && cif::IsBlankCharacter(t[pos])) ++pos;
     if (pos >= n) break;
     ++f;
     bool isLong = *f == 'l';
@@ -182,7 +182,7 @@ int FileIo::ScanF(const char* format, ...) {
       ++conversions;
     } else if (*f == 's' || *f == 'S') {
       size_t start = pos;
-      while (pos < n && !IsBlank(t[pos])) ++pos;
+      while (pos < n && !cif::IsBlankCharacter(t[pos])) ++pos;
       if (*f == 's') {
         char* out = va_arg(args, char*);
         std::memcpy(out, t.data() + start, pos - start);
