@@ -54,9 +54,39 @@ void TArray::Allocate(long width, long height, bool complex) {
 }
 
 void TArray::AdoptBlock(float* block, bool complex) {
+  if (mBorrowed) {
+    if (complex == mIsComplex) {
+      // Same size and type: the result goes into the lent block, which stays the lender's.
+      std::memcpy(mData, block, static_cast<std::size_t>(FloatCount()) * sizeof(float));
+      FreeFloats(block);
+      return;
+    }
+    PutMessage("The pixels of a volume section cannot change their type; the volume is unchanged "
+               "and the section holds a copy");
+    mBorrowed = false;
+    mData = block;
+    mIsComplex = complex;
+    return;
+  }
   FreeFloats(mData);
   mData = block;
   mIsComplex = complex;
+}
+
+TArray TArray::Borrowing(float* block, long width, long height, bool complex) {
+  TArray a(0, 0, kRealArray);
+  FreeFloats(a.mData);
+  a.mData = block;
+  a.mWidth = width;
+  a.mHeight = height;
+  a.mCount = ElementCount(width, height);
+  a.mIsComplex = complex;
+  a.mBorrowed = true;
+  return a;
+}
+
+void TArray::Lend(float* block) {
+  if (mBorrowed) mData = block;
 }
 
 TArray::TArray(long width, long height, ArrayDataType type, const float* data) {
@@ -130,15 +160,23 @@ TArray::TArray(TArray&& other) noexcept
       mWidth(std::exchange(other.mWidth, 0)),
       mHeight(std::exchange(other.mHeight, 0)),
       mIsComplex(other.mIsComplex),
-      mStorageMode(other.mStorageMode) {}
+      mStorageMode(other.mStorageMode),
+      mBorrowed(std::exchange(other.mBorrowed, false)) {}
 
-TArray::~TArray() { FreeFloats(mData); }
+TArray::~TArray() {
+  if (!mBorrowed) FreeFloats(mData);
+}
 
 void TArray::SetData(const float* values, long width, long height) {
   if (width != 0 && (width != mWidth || height != mHeight)) {
     const long count = ElementCount(width, height);
     float* block = AllocateFloats(mIsComplex ? 2 * count : count);
-    FreeFloats(mData);
+    if (mBorrowed)
+      PutMessage("The pixels of a volume section cannot change their size; the volume is "
+                 "unchanged and the section holds a copy");
+    else
+      FreeFloats(mData);
+    mBorrowed = false;
     mData = block;
     mWidth = width;
     mHeight = height;
