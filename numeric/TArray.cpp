@@ -22,15 +22,6 @@ long ElementCount(long width, long height) {
   return width * height;
 }
 
-// The phase of (re, im): atan2 in double, rounded to float; on the imaginary axis ±π/2 taken in
-// single precision, and 0 for (0, 0).
-float PhaseOf(float re, float im) {
-  if (re != 0) return static_cast<float>(std::atan2(static_cast<double>(im), re));
-  if (im > 0) return std::asin(1.0f);
-  if (im < 0) return -std::asin(1.0f);
-  return 0;
-}
-
 // Rotates a negative phase by 2π into [0, 2π). A phase just below 0 can round to 2π itself in
 // float; that is the same angle as 0.
 float PositivePhase(float p) {
@@ -223,20 +214,11 @@ const float* TArray::GetDataHK(long h, long k) const {
 // ---- Real and complex ---------------------------------------------------------------------------
 
 void TArray::MakeComplex() {
-  if (mIsComplex) return;
-  float* block = AllocateFloats(2 * mCount);
-  for (long n = 0; n < mCount; ++n) {
-    block[2 * n] = mData[n];
-    block[2 * n + 1] = 0;
-  }
-  AdoptBlock(block, true);
+  if (!mIsComplex) AdoptBlock(ComplexBlockOfReals(mData, mCount), true);
 }
 
 void TArray::MakeReal() {
-  if (!mIsComplex) return;
-  float* block = AllocateFloats(mCount);
-  for (long n = 0; n < mCount; ++n) block[n] = mData[2 * n];
-  AdoptBlock(block, false);
+  if (mIsComplex) AdoptBlock(RealBlockOfComplex(mData, mCount), false);
 }
 
 void TArray::ConvertToFloat() {

@@ -32,12 +32,12 @@ void SetVolume(Volume* box, long x0, long y0, long z0, long x1, long y1, long z1
   *box = Volume{x0, y0, z0, x1, y1, z1};
 }
 
-long TArray3D::CheckedCount(long nx, long ny, long nz) {
+long TArray3D::CheckedCount(long nx, long ny, long nz, bool report) {
   // Two floats per complex voxel must still be countable in a long.
   constexpr long kLimit = LONG_MAX / 2 / static_cast<long>(sizeof(float));
   long count = BoundedProduct(nx, ny, kLimit);
   if (count >= 0) count = BoundedProduct(count, nz, kLimit);
-  if (count < 0)
+  if (count < 0 && report)
     PutMessage("A volume of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
                std::to_string(nz) + " voxels cannot be made");
   return count;
@@ -202,20 +202,11 @@ bool TArray3D::CheckSameCount(const TArray3D& o, const char* message) const {
 // ---- Element type --------------------------------------------------------------------------------------
 
 void TArray3D::MakeComplex() {
-  if (mIsComplex) return;
-  float* block = AllocateFloats(2 * mCount);
-  for (long n = 0; n < mCount; ++n) {
-    block[2 * n] = mData[n];
-    block[2 * n + 1] = 0;
-  }
-  AdoptBlock(block, true);
+  if (!mIsComplex) AdoptBlock(ComplexBlockOfReals(mData, mCount), true);
 }
 
 void TArray3D::MakeReal() {
-  if (!mIsComplex) return;
-  float* block = AllocateFloats(mCount);
-  for (long n = 0; n < mCount; ++n) block[n] = mData[2 * n];
-  AdoptBlock(block, false);
+  if (mIsComplex) AdoptBlock(RealBlockOfComplex(mData, mCount), false);
 }
 
 void TArray3D::ConvertToFloat() {

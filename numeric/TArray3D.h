@@ -48,9 +48,9 @@ public:
   bool mIsComplex = false;
   StorageMode mStorageMode = kRealSpaceStorage;
 
-  // The number of voxels of nx × ny × nz, or −1 (reported with the sizes) when a size is
-  // negative or the number of floats of a complex array would not fit a long.
-  static long CheckedCount(long nx, long ny, long nz);
+  // The number of voxels of nx × ny × nz, or −1 (reported with the sizes when report is set)
+  // when a size is negative or the number of floats of a complex array would not fit a long.
+  static long CheckedCount(long nx, long ny, long nz, bool report = true);
 
   // ---- Construction and copying --------------------------------------------------------------
   // nx × ny × nz voxels of the type; with source, count floats (2·count when complex) copied

@@ -29,14 +29,6 @@ void MapToReal(TArray3D& a, F f) {
   a.mIsComplex = false;
 }
 
-// The phase of (re, im) as images take it: atan2 in double, ±π/2 on the imaginary axis, 0 at 0.
-float VoxelPhase(float re, float im) {
-  if (re != 0) return static_cast<float>(std::atan2(static_cast<double>(im), static_cast<double>(re)));
-  if (im > 0) return std::asin(1.0f);
-  if (im < 0) return -std::asin(1.0f);
-  return 0;
-}
-
 }  // namespace
 
 #define QRVS_VOLUME_FUNCTION(name) \
@@ -97,7 +89,7 @@ void TArray3D::Modulus(bool) {
 
 void TArray3D::Phase(bool) {
   if (mIsComplex)
-    MapToReal(*this, VoxelPhase);
+    MapToReal(*this, PhaseOf);
   else
     std::fill_n(mData, mCount, 0.0f);
 }
@@ -111,13 +103,8 @@ void TArray3D::ImaginaryPart(bool) {
 // ---- With a real number -------------------------------------------------------------------------------
 
 TArray3D& TArray3D::operator=(float x) {
-  if (mIsComplex)
-    for (long n = 0; n < mCount; ++n) {
-      mData[2 * n] = x;
-      mData[2 * n + 1] = 0;
-    }
-  else
-    std::fill_n(mData, mCount, x);
+  TArray view = BlockView(*this);
+  view = x;
   return *this;
 }
 

@@ -105,6 +105,23 @@ void InstallImageWindowServices() {
                        platform::Point where) {
     return platform::PopUpMenu(nib, menu, checked, where);
   };
+  sinks.popUpMenuItems = [](const std::string& nib, const std::string& menu,
+                            const std::vector<TMenuItemState>& items, int underItem, platform::Point where) {
+    std::vector<platform::TPopUpItemState> states;
+    for (const TMenuItemState& item : items) states.push_back({item.enabled, item.checked});
+    return platform::PopUpMenu(nib, menu, states, underItem, where);
+  };
+  sinks.drawCrosses = [](platform::TPort& port, const std::vector<platform::Point>& centres,
+                         platform::RGBColor color) {
+    port.ForeColor(color);
+    for (const platform::Point c : centres) {
+      port.MoveTo(c.h - 3, c.v);
+      port.LineTo(c.h + 3, c.v);
+      port.MoveTo(c.h, c.v - 3);
+      port.LineTo(c.h, c.v + 3);
+    }
+    port.ForeColor(platform::kBlack);
+  };
   sinks.invalidate = [](TObjectWindow* objectWindow, const platform::Rect& area) {
     if (auto* window = dynamic_cast<TWindow*>(objectWindow)) window->InvalidateArea(area);
   };
