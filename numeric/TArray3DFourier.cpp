@@ -8,6 +8,7 @@
 #include "numeric/VectorKernels.h"
 #include "numeric/WrapIndex.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,48 @@ void CyclicShift3D(const float* source, float* target, long nx, long ny, long nz
       if (sx > 0) std::memcpy(to, from + head * e, tailBytes);
     }
   }
+}
+
+// True when shifting by (sx, sy, sz) twice is no move at all (every shift 0 or half an even
+// size): the shift then pairs voxels, and SwapShift3D does it in place.
+bool ShiftIsInvolution(long nx, long ny, long nz, long sx, long sy, long sz) {
+  return (2 * sx) % nx == 0 && (2 * sy) % ny == 0 && (2 * sz) % nz == 0;
+}
+
+// The shift of CyclicShift3D in place for an involutive shift: each row is swapped with the row
+// it goes to, its two halves crossed. No second block is made, so a large volume costs one pass
+// over its memory and no fresh pages.
+void SwapShift3D(float* data, long nx, long ny, long nz, long e, long sx, long sy, long sz) {
+  const long head = nx - sx;
+  for (long z = 0; z < nz; ++z) {
+    const long tz = numeric::WrapIndex(z + sz, nz);
+    for (long y = 0; y < ny; ++y) {
+      const long ty = numeric::WrapIndex(y + sy, ny);
+      const long r = y + ny * z;
+      const long t = ty + ny * tz;
+      if (t < r) continue;  // the pair was swapped from its other row
+      float* a = data + r * nx * e;
+      float* b = data + t * nx * e;
+      if (t == r) {
+        if (sx > 0) std::swap_ranges(a, a + sx * e, a + sx * e);
+      } else {
+        std::swap_ranges(a, a + head * e, b + sx * e);
+        std::swap_ranges(a + head * e, a + nx * e, b);
+      }
+    }
+  }
+}
+
+// Moves the voxels of a by the shift, in place when the shift pairs them, else through a copy.
+void ShiftVolume(TArray3D& a, long sx, long sy, long sz, float*& replacement) {
+  replacement = nullptr;
+  if (ShiftIsInvolution(a.mNx, a.mNy, a.mNz, sx, sy, sz)) {
+    SwapShift3D(a.mData, a.mNx, a.mNy, a.mNz, a.ValuesPerElement(), sx, sy, sz);
+    return;
+  }
+  TFloatBlock target = MakeFloatBlock(a.FloatCount());
+  CyclicShift3D(a.mData, target.get(), a.mNx, a.mNy, a.mNz, a.ValuesPerElement(), sx, sy, sz);
+  replacement = target.release();
 }
 
 FftShape VolumeShape(const TArray3D& a) { return {a.mNx, a.mNy, a.mNz}; }
@@ -58,11 +101,10 @@ bool TArray3D::IFFTW(bool keepComplex, bool normalise) {
 void TArray3D::ConvertToReciprocalSpaceStorage() {
   if (mStorageMode == kReciprocalSpaceStorage) return;
   if (mCount > 0) {
-    TFloatBlock target = MakeFloatBlock(FloatCount());
-    CyclicShift3D(mData, target.get(), mNx, mNy, mNz, ValuesPerElement(),
-                  numeric::WrapIndex(-(mNx / 2), mNx), numeric::WrapIndex(-(mNy / 2), mNy),
-                  numeric::WrapIndex(-(mNz / 2), mNz));
-    AdoptBlock(target.release(), mIsComplex);
+    float* block;
+    ShiftVolume(*this, numeric::WrapIndex(-(mNx / 2), mNx), numeric::WrapIndex(-(mNy / 2), mNy),
+                numeric::WrapIndex(-(mNz / 2), mNz), block);
+    if (block != nullptr) AdoptBlock(block, mIsComplex);
   }
   mStorageMode = kReciprocalSpaceStorage;
 }
@@ -70,9 +112,9 @@ void TArray3D::ConvertToReciprocalSpaceStorage() {
 void TArray3D::ConvertToRealSpaceStorage() {
   if (mStorageMode == kRealSpaceStorage) return;
   if (mCount > 0) {
-    TFloatBlock target = MakeFloatBlock(FloatCount());
-    CyclicShift3D(mData, target.get(), mNx, mNy, mNz, ValuesPerElement(), mNx / 2, mNy / 2, mNz / 2);
-    AdoptBlock(target.release(), mIsComplex);
+    float* block;
+    ShiftVolume(*this, mNx / 2, mNy / 2, mNz / 2, block);
+    if (block != nullptr) AdoptBlock(block, mIsComplex);
   }
   mStorageMode = kRealSpaceStorage;
 }
