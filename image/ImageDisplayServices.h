@@ -68,6 +68,11 @@ struct TImageDisplaySinks {
   // in the colour, then sets the pen back to black.
   std::function<void(platform::TPort&, const std::vector<platform::Point>& centres, platform::RGBColor)>
       drawCrosses;
+  // Shows a table window of the image's values (cells 60 × 16) with the title and the labels of
+  // its rows and columns (from 1); the window keeps a copy of the image.
+  std::function<void(const TImage&, const std::string& title, const std::vector<std::string>& rowLabels,
+                     const std::vector<std::string>& columnLabels)>
+      showTable;
   // The user draws a line profile on the image from the point (window coordinates) while the
   // button is down; the drawn trace, or null when no line was drawn.
   std::function<std::unique_ptr<TObject>(TImage&, platform::Point)> drawLineTrace;

@@ -84,14 +84,12 @@ TImage* TSectionImage::Copy() const {
 
 // ---- Drawing ------------------------------------------------------------------------------------------
 
-void TSectionImage::DrawPeaks(platform::TPort& port, const platform::Rect& destination) const {
-  if (mVolume == nullptr || !mVolume->mShowPeaks || !mVolume->mPeaks || mWidth == 0 || mHeight == 0) return;
-  const auto& draw = ImageDisplaySinks().drawCrosses;
-  if (!draw) return;
-  // Peaks sit at voxel centres, scaled with the picture onto the destination.
+std::vector<platform::Point> TSectionImage::PeakMarks(const platform::Rect& destination) const {
+  std::vector<platform::Point> centres;
+  if (mVolume == nullptr || !mVolume->mShowPeaks || !mVolume->mPeaks || mWidth == 0 || mHeight == 0)
+    return centres;
   const double sx = static_cast<double>(destination.right - destination.left) / static_cast<double>(mWidth);
   const double sy = static_cast<double>(destination.bottom - destination.top) / static_cast<double>(mHeight);
-  std::vector<platform::Point> centres;
   TListArray<TPeak3D>& peaks = *mVolume->mPeaks;
   for (long i = 0; i < peaks.GetCount(); ++i) {
     const TPeak3D* p = peaks.GetEntry(i);
@@ -101,7 +99,14 @@ void TSectionImage::DrawPeaks(platform::TPort& port, const platform::Rect& desti
     centres.push_back({static_cast<std::int32_t>(destination.left + (static_cast<double>(x) + 0.5) * sx),
                        static_cast<std::int32_t>(destination.top + (static_cast<double>(y) + 0.5) * sy)});
   }
-  draw(port, centres, platform::kRed);
+  return centres;
+}
+
+void TSectionImage::DrawPeaks(platform::TPort& port, const platform::Rect& destination) const {
+  const auto& draw = ImageDisplaySinks().drawCrosses;
+  if (!draw) return;
+  const std::vector<platform::Point> centres = PeakMarks(destination);
+  if (!centres.empty()) draw(port, centres, platform::kRed);
 }
 
 void TSectionImage::Draw(platform::TPort& port, bool) {
@@ -216,20 +221,22 @@ bool TSectionImage::DoImage3DMenuItem(int item) {
       redraw();
       return true;
     case 5: {
-      if (!hasPeaks || v.mPeaks->GetCount() == 0) return false;
+      const auto& showTable = ImageDisplaySinks().showTable;
+      if (!hasPeaks || v.mPeaks->GetCount() == 0 || !showTable) return false;
       const long n = v.mPeaks->GetCount();
-      auto table = std::make_unique<TImage>(4, n);
+      TImage table(4, n);
+      std::vector<std::string> rows;
       for (long i = 0; i < n; ++i) {
         const TPeak3D* p = v.mPeaks->GetEntry(i);
-        float* row = table->Pixels() + 4 * i;
+        float* row = table.Pixels() + 4 * i;
         row[0] = p->x;
         row[1] = p->y;
         row[2] = p->z;
         row[3] = p->value;
+        rows.push_back(std::to_string(i + 1));
       }
-      table->SetName("Peak List");
-      table->SetDisplayType(ImageDisplayMode::kTableDisplay);
-      DisplayInNewWindow(std::move(table));
+      table.SetName("Peak List");
+      showTable(table, "Peak List", rows, {"X", "Y", "Z", "Value"});
       gEventCreatedNewWindow = true;
       return true;
     }

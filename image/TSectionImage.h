@@ -14,6 +14,7 @@
 #include "image/TImage.h"
 
 #include <memory>
+#include <vector>
 
 class TImage3D;
 
@@ -44,7 +45,11 @@ public:
   bool DoKeyDown(const platform::TKeyEvent& key) override;
   bool DoMouseRightClick(const platform::Point& where, ToolType tool) override;
 
-  // The peak crosses at their places in the destination rectangle of the drawn image.
+  // The centres of the peak crosses for the image drawn onto the destination rectangle: voxel
+  // centres scaled with the picture; none unless the volume shows its peaks (those of the current
+  // section only when it says so, by their rounded z).
+  std::vector<platform::Point> PeakMarks(const platform::Rect& destination) const;
+  // Draws the crosses in red.
   void DrawPeaks(platform::TPort& port, const platform::Rect& destination) const;
   // Runs item `item` of the "Image3D" menu; true when it did something.
   bool DoImage3DMenuItem(int item);

@@ -122,6 +122,15 @@ void InstallImageWindowServices() {
     }
     port.ForeColor(platform::kBlack);
   };
+  sinks.showTable = [](const TImage& image, const std::string& title, const std::vector<std::string>& rowLabels,
+                       const std::vector<std::string>& columnLabels) {
+    auto* table = new TTable(image, 60, 16);
+    table->SetTableTitle(title);
+    for (std::size_t i = 0; i < rowLabels.size(); ++i) table->SetRowLabel(static_cast<long>(i + 1), rowLabels[i]);
+    for (std::size_t i = 0; i < columnLabels.size(); ++i)
+      table->SetColLabel(static_cast<long>(i + 1), columnLabels[i]);
+    table->Show();
+  };
   sinks.invalidate = [](TObjectWindow* objectWindow, const platform::Rect& area) {
     if (auto* window = dynamic_cast<TWindow*>(objectWindow)) window->InvalidateArea(area);
   };

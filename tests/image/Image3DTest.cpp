@@ -710,6 +710,13 @@ public:
       return &mWindow;
     };
     sinks.updateWindow = [this](TImage&) { ++mUpdates; };
+    sinks.showTable = [this](const TImage& image, const std::string& title, const std::vector<std::string>& rows,
+                             const std::vector<std::string>& columns) {
+      mTable = std::make_unique<TImage>(image);
+      mTableTitle = title;
+      mRowLabels = rows;
+      mColumnLabels = columns;
+    };
     mPrevious = InstallImageDisplaySinks(std::move(sinks));
   }
   ~WindowCapture() { InstallImageDisplaySinks(mPrevious); }
@@ -727,6 +734,9 @@ public:
   std::vector<TMenuItemState> mItems;
   int mAnswer = 0;
   int mUpdates = 0;
+  std::unique_ptr<TImage> mTable;
+  std::string mTableTitle;
+  std::vector<std::string> mRowLabels, mColumnLabels;
 
 private:
   TImageDisplaySinks mPrevious;
@@ -804,10 +814,11 @@ TEST(SectionView, ContextMenuItemsNeedPeaks) {
 
   window.mAnswer = 5;
   EXPECT_TRUE(section->DoMouseRightClick({1, 1}, kPointerTool));
-  ASSERT_EQ(window.mOpened.size(), 1u);
-  const TImage& table = *window.mOpened[0];
-  EXPECT_EQ(table.mName, "Peak List");
-  EXPECT_EQ(window.mModes[0], ImageDisplayMode::kTableDisplay);
+  ASSERT_NE(window.mTable, nullptr);
+  const TImage& table = *window.mTable;
+  EXPECT_EQ(window.mTableTitle, "Peak List");
+  EXPECT_EQ(window.mRowLabels, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(window.mColumnLabels, (std::vector<std::string>{"X", "Y", "Z", "Value"}));
   ASSERT_EQ(table.mWidth, 4);
   ASSERT_EQ(table.mHeight, 3);
   EXPECT_FLOAT_EQ(table.Pixels()[4 * 2 + 2], 1.8f);
@@ -816,6 +827,29 @@ TEST(SectionView, ContextMenuItemsNeedPeaks) {
   window.mAnswer = 8;
   section->DoMouseRightClick({1, 1}, kPointerTool);
   EXPECT_EQ(v.mPeaks, nullptr);
+}
+
+TEST(SectionView, PeakMarksAreZoomedWithThePicture) {
+  TImage3D v(16, 12, 8);
+  auto peaks = std::make_unique<TListArray<TPeak3D>>();
+  peaks->AddEntry(new TPeak3D{2, 3, 4.6f, 1});
+  peaks->AddEntry(new TPeak3D{7.2f, 0.4f, 1, 1});
+  v.SetPeakList(std::move(peaks));
+  const platform::Rect twice = platform::MakeRect(10, 20, 42, 44);
+  const auto marks = v.Section()->PeakMarks(twice);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].h, 10 + 5);
+  EXPECT_EQ(marks[0].v, 20 + 7);
+  EXPECT_EQ(marks[1].h, 10 + 15);
+  EXPECT_EQ(marks[1].v, 20 + 1);
+  // Only the current section's peaks, by rounded z: 4.6 shows on section 5, not on 4.
+  v.mPeaksOfSectionOnly = true;
+  v.SetCurrentPosition(4);
+  EXPECT_TRUE(v.Section()->PeakMarks(twice).empty());
+  v.SetCurrentPosition(5);
+  EXPECT_EQ(v.Section()->PeakMarks(twice).size(), 1u);
+  v.mShowPeaks = false;
+  EXPECT_TRUE(v.Section()->PeakMarks(twice).empty());
 }
 
 // Shown in a window, the view owns the volume; closing the window (deleting the view) frees
