@@ -504,6 +504,18 @@ TEST(Volume, FourierResamplingKeepsTheMean) {
   EXPECT_EQ(messages.Messages()[1], "Unable to allocate space for the new Image3D");
 }
 
+// Down to 32 sections the frequencies −15 … 15 along z stay and 16 goes.
+TEST(Volume, FourierDownsamplingKeepsTheLowFrequencies) {
+  auto wave = [](long z, long k) { return std::cos(2 * image_test::kPi * k * z / 64); };
+  auto v = VolumeOf(4, 4, 64, [&](long, long, long z) { return wave(z, 15) + wave(z, 16); });
+  v->mXScale = v->mYScale = 2;
+  v->mPhysicalWidth = v->mPhysicalHeight = 8;
+  ASSERT_TRUE(v->AdjustSampling(2.0f));
+  ASSERT_EQ(v->mDepth, 32);
+  ASSERT_EQ(v->mWidth, 4);
+  for (long k = 0; k < 32; ++k) EXPECT_NEAR(V(*v, 1, 2, k), wave(2 * k, 15), 1e-4) << k;
+}
+
 TEST(Volume, QuarterTurnAboutXIsAVoxelPermutation) {
   auto v = VolumeOf(10, 20, 30, [](long x, long y, long z) { return x + 10 * y + 200 * z; });
   v->mCurrentSection = 5;
