@@ -222,7 +222,10 @@ std::unique_ptr<TImage> TImage3D::GetImage(long z) const {
 
 void TImage3D::BuildSection(const char* nameWhenEmpty, bool takeSpace) {
   if (!mData || mData->mCount == 0) {
-    if (!mSectionShown) DropSection();
+    if (!mSectionShown)
+      DropSection();
+    else
+      mSection->ShowVolumeSection();
     return;
   }
   if (mCurrentSection < 0 || mCurrentSection >= mDepth) mCurrentSection = 0;

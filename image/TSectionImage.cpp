@@ -46,6 +46,12 @@ void TSectionImage::TakeVolumeCalibration() {
 void TSectionImage::ShowVolumeSection() {
   TImage3D& v = *mVolume;
   if (mDisplayArray == mData.get()) mDisplayArray = nullptr;
+  if (!v.mData || v.mData->mCount == 0) {
+    // A volume without voxels leaves its shown view one blank pixel of its own.
+    mData = std::make_unique<TArray>(1, 1);
+    Update(true);
+    return;
+  }
   mData = std::make_unique<TArray>(
       TArray::Borrowing(v.mData->Section(v.mCurrentSection), v.mWidth, v.mHeight, v.mIsComplex));
   mData->mStorageMode = v.mData->mStorageMode;

@@ -664,10 +664,13 @@ TEST(Volume, FourierFillOfProjectionsGivesCentralPlanes) {
        [&](long i, long j) { return sum([&](long y) { return y < ny ? Wavy(i, y, (nz - j) % nz) : 0.0f; }); },
        [](long, long y, long) { return y == 0; }},
   };
+  // A transform kept in centred order gives the same planes.
+  for (bool centred : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "a " << c.a << " b " << c.b);
+    SCOPED_TRACE(testing::Message() << "a " << c.a << " b " << c.b << " centred " << centred);
     auto image = image_test::ImageOf(c.width, c.height, [&](long i, long j) { return float(c.projection(i, j)); });
     image.mData->FFT();
+    if (centred) image.mData->ConvertToRealSpaceStorage();
     image.mIsComplex = true;
     image.mIsRealSpace = false;
     TImage3D v(nx, ny, nz, kComplexArray);
