@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "crystal/TListArray.h"
+#include "numeric/TListArray.h"
 #include "platform/Geometry.h"
 
 struct TAtom;

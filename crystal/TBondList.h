@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "crystal/TListArray.h"
+#include "numeric/TListArray.h"
 #include "platform/Geometry.h"
 
 struct TBondData {

@@ -21,6 +21,12 @@ class TPort;
 struct TModifiers;
 }  // namespace platform
 
+// The state of one item of a pop-up menu.
+struct TMenuItemState {
+  bool enabled = true;
+  bool checked = false;
+};
+
 struct TImageDisplaySinks {
   // The application's colour table (194 entries), or null when there is none yet.
   std::function<const platform::ColorTable*()> appColorTable;
@@ -53,6 +59,20 @@ struct TImageDisplaySinks {
   std::function<int(const std::string& nib, const std::string& menu, int checked,
                     platform::Point where)>
       popUpMenu;
+  // As popUpMenu, with item n (from 1) enabled and checked as items[n − 1] says and underItem
+  // under the pointer; a disabled item is never chosen.
+  std::function<int(const std::string& nib, const std::string& menu,
+                    const std::vector<TMenuItemState>& items, int underItem, platform::Point where)>
+      popUpMenuItems;
+  // Draws each cross (two lines, from (h − 3, v) to (h + 3, v) and from (h, v − 3) to (h, v + 3))
+  // in the colour, then sets the pen back to black.
+  std::function<void(platform::TPort&, const std::vector<platform::Point>& centres, platform::RGBColor)>
+      drawCrosses;
+  // Shows a table window of the image's values (cells 60 × 16) with the title and the labels of
+  // its rows and columns (from 1); the window keeps a copy of the image.
+  std::function<void(const TImage&, const std::string& title, const std::vector<std::string>& rowLabels,
+                     const std::vector<std::string>& columnLabels)>
+      showTable;
   // The user draws a line profile on the image from the point (window coordinates) while the
   // button is down; the drawn trace, or null when no line was drawn.
   std::function<std::unique_ptr<TObject>(TImage&, platform::Point)> drawLineTrace;

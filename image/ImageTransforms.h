@@ -8,6 +8,14 @@
 
 #include "numeric/TArray.h"
 
+#include <cmath>
+
+// cos² x, the edge profile of the soft masks and filters.
+inline float CosSquared(float x) {
+  const float c = std::cos(x);
+  return c * c;
+}
+
 // TArray::FFT, true when the array holds the transform afterwards. A transform that cannot be set
 // up is reported by the transform code; the values are then unchanged (made complex).
 bool TransformForward(TArray& a);

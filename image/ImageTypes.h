@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Element types of raw pixel data. Values 1 to 10 are the raw-import choices, labelled by
@@ -31,6 +32,9 @@ extern ImageDataType gImageDataType;
 // Bytes of one pixel of the type; 0 for kNoDataType and unknown values.
 int BytesPerPixel(ImageDataType type);
 bool IsComplexDataType(ImageDataType type);
+// Converts n raw values of the type (pairs for the complex types) in the machine's byte order to
+// floats into out (n floats, 2n for complex types); types without a conversion write nothing.
+void ConvertRawPixels(const void* values, ImageDataType type, long n, float* out);
 
 // Unit code of an image's calibration. Real-space units 0 to 2; their reciprocal counterparts
 // are the value + 3; a spectrum has energy along x and counts along y.
@@ -43,6 +47,10 @@ enum class CalibrationUnit : std::int32_t {
   kReciprocalNanometre = 5,
   kSpectrum = 6,
 };
+
+// The unit texts of x and y for the unit ("Pixels", "Å", "nm", "1/Pixels", "1/Å", "1/nm"; a
+// spectrum "eV" and "Counts"); unknown codes leave them.
+void CalibrationUnitTexts(CalibrationUnit unit, std::string& xUnit, std::string& yUnit);
 
 // How complex pixels are rendered.
 enum class ComplexDisplay : std::int32_t {

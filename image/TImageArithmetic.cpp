@@ -9,27 +9,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// near() of a float that may lie beyond the integer range: floats that large are integers.
-float RoundHalfAway(float v) {
-  constexpr float kLimit = 2147483648.0f;
-  if (!(std::fabs(v) < kLimit)) return v;
-  return static_cast<float>(numeric::near(v));
-}
-
-// n! in double: 0! = 1, negative n give 0, and n beyond 170 overflow to infinity.
-double Factorial(double n) {
-  if (n < 0) return 0;
-  double product = 1;
-  for (double k = 2; k <= n; ++k) {
-    product *= k;
-    if (std::isinf(product)) break;
-  }
-  return product;
-}
-
-}  // namespace
+using numeric::Factorial;
+using numeric::RoundHalfAway;
 
 // ---- Arithmetic with another image --------------------------------------------------------------
 

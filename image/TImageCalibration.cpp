@@ -4,20 +4,22 @@
 #include "image/ImageProperties.h"
 #include "image/TImage.h"
 
-void TImage::UpdateCalibrationUnitString() {
-  switch (mCalibrationUnit) {
-    case CalibrationUnit::kPixels: mXUnit = mYUnit = "Pixels"; break;
-    case CalibrationUnit::kAngstrom: mXUnit = mYUnit = "Å"; break;
-    case CalibrationUnit::kNanometre: mXUnit = mYUnit = "nm"; break;
-    case CalibrationUnit::kReciprocalPixels: mXUnit = mYUnit = "1/Pixels"; break;
-    case CalibrationUnit::kReciprocalAngstrom: mXUnit = mYUnit = "1/Å"; break;
-    case CalibrationUnit::kReciprocalNanometre: mXUnit = mYUnit = "1/nm"; break;
+void CalibrationUnitTexts(CalibrationUnit unit, std::string& xUnit, std::string& yUnit) {
+  switch (unit) {
+    case CalibrationUnit::kPixels: xUnit = yUnit = "Pixels"; break;
+    case CalibrationUnit::kAngstrom: xUnit = yUnit = "Å"; break;
+    case CalibrationUnit::kNanometre: xUnit = yUnit = "nm"; break;
+    case CalibrationUnit::kReciprocalPixels: xUnit = yUnit = "1/Pixels"; break;
+    case CalibrationUnit::kReciprocalAngstrom: xUnit = yUnit = "1/Å"; break;
+    case CalibrationUnit::kReciprocalNanometre: xUnit = yUnit = "1/nm"; break;
     case CalibrationUnit::kSpectrum:
-      mXUnit = "eV";
-      mYUnit = "Counts";
+      xUnit = "eV";
+      yUnit = "Counts";
       break;
   }
 }
+
+void TImage::UpdateCalibrationUnitString() { CalibrationUnitTexts(mCalibrationUnit, mXUnit, mYUnit); }
 
 void TImage::UpdateTransformedCalibration() {
   const auto unit = static_cast<std::int32_t>(mCalibrationUnit);

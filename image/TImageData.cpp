@@ -73,6 +73,34 @@ void ConvertElements(const unsigned char* bytes, long floatCount, float* out) {
 
 }  // namespace
 
+void ConvertRawPixels(const void* values, ImageDataType type, long n, float* out) {
+  if (n <= 0 || values == nullptr) return;
+  const auto* bytes = static_cast<const unsigned char*>(values);
+  switch (type) {
+    case ImageDataType::kSigned8: ConvertElements<std::int8_t>(bytes, n, out); break;
+    case ImageDataType::kUnsigned8: ConvertElements<std::uint8_t>(bytes, n, out); break;
+    case ImageDataType::kSigned16: ConvertElements<std::int16_t>(bytes, n, out); break;
+    case ImageDataType::kUnsigned16: ConvertElements<std::uint16_t>(bytes, n, out); break;
+    case ImageDataType::kSigned32: ConvertElements<std::int32_t>(bytes, n, out); break;
+    case ImageDataType::kUnsigned32: ConvertElements<std::uint32_t>(bytes, n, out); break;
+    case ImageDataType::kFloat32: std::memcpy(out, bytes, static_cast<std::size_t>(n) * 4); break;
+    case ImageDataType::kFloat64: ConvertElements<double>(bytes, n, out); break;
+    case ImageDataType::kComplex32:
+      std::memcpy(out, bytes, static_cast<std::size_t>(n) * 8);
+      break;
+    case ImageDataType::kComplex64: ConvertElements<double>(bytes, 2 * n, out); break;
+    case ImageDataType::kRGB32:
+      // Luminance weights of broadcast television (ITU-R BT.601), rounded to two places.
+      for (long i = 0; i < n; ++i) {
+        const unsigned char* p = bytes + 4 * i;
+        out[i] = static_cast<float>(0.3 * p[1] + 0.59 * p[2] + 0.11 * p[3]);
+      }
+      break;
+    default:
+      break;  // no data type, or signed 16-bit pairs, which the readers convert themselves
+  }
+}
+
 void TImage::SetData(const void* values, ImageDataType type) {
   if (IsComplexDataType(type)) {
     if (!mData->mIsComplex) mData->MakeComplex();
@@ -80,34 +108,7 @@ void TImage::SetData(const void* values, ImageDataType type) {
     mData->MakeReal();
   }
   mIsComplex = mData->mIsComplex;
-  const long n = mWidth * mHeight;
-  if (n > 0 && values != nullptr && !mData->IsEmpty()) {
-    const auto* bytes = static_cast<const unsigned char*>(values);
-    float* out = mData->mData;
-    switch (type) {
-      case ImageDataType::kSigned8: ConvertElements<std::int8_t>(bytes, n, out); break;
-      case ImageDataType::kUnsigned8: ConvertElements<std::uint8_t>(bytes, n, out); break;
-      case ImageDataType::kSigned16: ConvertElements<std::int16_t>(bytes, n, out); break;
-      case ImageDataType::kUnsigned16: ConvertElements<std::uint16_t>(bytes, n, out); break;
-      case ImageDataType::kSigned32: ConvertElements<std::int32_t>(bytes, n, out); break;
-      case ImageDataType::kUnsigned32: ConvertElements<std::uint32_t>(bytes, n, out); break;
-      case ImageDataType::kFloat32: std::memcpy(out, bytes, static_cast<std::size_t>(n) * 4); break;
-      case ImageDataType::kFloat64: ConvertElements<double>(bytes, n, out); break;
-      case ImageDataType::kComplex32:
-        std::memcpy(out, bytes, static_cast<std::size_t>(n) * 8);
-        break;
-      case ImageDataType::kComplex64: ConvertElements<double>(bytes, 2 * n, out); break;
-      case ImageDataType::kRGB32:
-        // Luminance weights of broadcast television (ITU-R BT.601), rounded to two places.
-        for (long i = 0; i < n; ++i) {
-          const unsigned char* p = bytes + 4 * i;
-          out[i] = static_cast<float>(0.3 * p[1] + 0.59 * p[2] + 0.11 * p[3]);
-        }
-        break;
-      default:
-        break;  // no data type, or signed 16-bit pairs, which the readers convert themselves
-    }
-  }
+  if (!mData->IsEmpty()) ConvertRawPixels(values, type, mWidth * mHeight, mData->mData);
   SetMeanAndStandardDeviation();
 }
 

@@ -118,11 +118,6 @@ void FilterSpectrum(TImage& image, bool keepMean, Factor factor) {
   image.mComplexDisplay = ComplexDisplay::kModulus;
 }
 
-float CosSquared(float x) {
-  const float c = std::cos(x);
-  return c * c;
-}
-
 }  // namespace
 
 void TImage::AnnularLowPassFilter(float radius, short edge) {

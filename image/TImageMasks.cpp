@@ -18,11 +18,6 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-float CosSquared(float x) {
-  const float c = std::cos(x);
-  return c * c;
-}
-
 // Multiplies every element by factor(x, y) (both parts of complex elements); a factor of exactly
 // 0 clears the element.
 template <typename Factor>

@@ -4,6 +4,11 @@
 #include "numeric/FloatBlock.h"
 #include "numeric/TArray.h"
 
+#include <cmath>
+
+// The modulus of (re, im): the sum of squares in single precision, the root in double.
+inline double ModulusOf(float re, float im) { return std::sqrt(static_cast<double>(re * re + im * im)); }
+
 // f(re, im) of every complex element into a new real block that replaces the data.
 template <typename F>
 void MapComplexToReal(TArray& a, F f) {

@@ -23,3 +23,18 @@ float* AllocateFloats(long n) {
 void FreeFloats(float* block) {
   if (block != nullptr) ::operator delete(block, kAlignment);
 }
+
+float* ComplexBlockOfReals(const float* values, long n) {
+  float* block = AllocateFloats(2 * n);
+  for (long i = 0; i < n; ++i) {
+    block[2 * i] = values[i];
+    block[2 * i + 1] = 0;
+  }
+  return block;
+}
+
+float* RealBlockOfComplex(const float* pairs, long n) {
+  float* block = AllocateFloats(n);
+  for (long i = 0; i < n; ++i) block[i] = pairs[2 * i];
+  return block;
+}

@@ -15,3 +15,8 @@ using TFloatBlock = std::unique_ptr<float[], TFloatBlockDeleter>;
 
 // An owned block of n floats, uninitialised.
 inline TFloatBlock MakeFloatBlock(long n) { return TFloatBlock(AllocateFloats(n)); }
+
+// A new block of n complex elements (v, 0) made from n real values.
+float* ComplexBlockOfReals(const float* values, long n);
+// A new block of the real parts of n complex elements.
+float* RealBlockOfComplex(const float* pairs, long n);

@@ -55,3 +55,19 @@ float RadToDegree(float x) {
   return static_cast<float>(static_cast<double>(x) * 90.0 / static_cast<double>(std::asin(1.0f)));
 }
 double RadToDegree(double x) { return x * 90.0 / std::asin(1.0); }
+
+float numeric::RoundHalfAway(float v) {
+  constexpr float kLimit = 2147483648.0f;
+  if (!(std::fabs(v) < kLimit)) return v;
+  return static_cast<float>(numeric::near(v));
+}
+
+double numeric::Factorial(double n) {
+  if (n < 0) return 0;
+  double product = 1;
+  for (double k = 2; k <= n; ++k) {
+    product *= k;
+    if (std::isinf(product)) break;
+  }
+  return product;
+}

@@ -9,6 +9,10 @@ namespace numeric {
 long near(float x);
 // Fractional part in [0, 1); values within 1e-5 of 0 or 1 give 0.
 float one(float x);
+// near() for any float: values beyond the integer range are integers already and stay as they are.
+float RoundHalfAway(float v);
+// n! in double: 0! = 1, negative n give 0, and n beyond 170 overflow to infinity.
+double Factorial(double n);
 
 }  // namespace numeric
 

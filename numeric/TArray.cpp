@@ -22,15 +22,6 @@ long ElementCount(long width, long height) {
   return width * height;
 }
 
-// The phase of (re, im): atan2 in double, rounded to float; on the imaginary axis ±π/2 taken in
-// single precision, and 0 for (0, 0).
-float PhaseOf(float re, float im) {
-  if (re != 0) return static_cast<float>(std::atan2(static_cast<double>(im), re));
-  if (im > 0) return std::asin(1.0f);
-  if (im < 0) return -std::asin(1.0f);
-  return 0;
-}
-
 // Rotates a negative phase by 2π into [0, 2π). A phase just below 0 can round to 2π itself in
 // float; that is the same angle as 0.
 float PositivePhase(float p) {
@@ -54,9 +45,39 @@ void TArray::Allocate(long width, long height, bool complex) {
 }
 
 void TArray::AdoptBlock(float* block, bool complex) {
+  if (mBorrowed) {
+    if (complex == mIsComplex) {
+      // Same size and type: the result goes into the lent block, which stays the lender's.
+      std::memcpy(mData, block, static_cast<std::size_t>(FloatCount()) * sizeof(float));
+      FreeFloats(block);
+      return;
+    }
+    PutMessage("The pixels of a volume section cannot change their type; the volume is unchanged "
+               "and the section holds a copy");
+    mBorrowed = false;
+    mData = block;
+    mIsComplex = complex;
+    return;
+  }
   FreeFloats(mData);
   mData = block;
   mIsComplex = complex;
+}
+
+TArray TArray::Borrowing(float* block, long width, long height, bool complex) {
+  TArray a(0, 0, kRealArray);
+  FreeFloats(a.mData);
+  a.mData = block;
+  a.mWidth = width;
+  a.mHeight = height;
+  a.mCount = ElementCount(width, height);
+  a.mIsComplex = complex;
+  a.mBorrowed = true;
+  return a;
+}
+
+void TArray::Lend(float* block) {
+  if (mBorrowed) mData = block;
 }
 
 TArray::TArray(long width, long height, ArrayDataType type, const float* data) {
@@ -130,15 +151,23 @@ TArray::TArray(TArray&& other) noexcept
       mWidth(std::exchange(other.mWidth, 0)),
       mHeight(std::exchange(other.mHeight, 0)),
       mIsComplex(other.mIsComplex),
-      mStorageMode(other.mStorageMode) {}
+      mStorageMode(other.mStorageMode),
+      mBorrowed(std::exchange(other.mBorrowed, false)) {}
 
-TArray::~TArray() { FreeFloats(mData); }
+TArray::~TArray() {
+  if (!mBorrowed) FreeFloats(mData);
+}
 
 void TArray::SetData(const float* values, long width, long height) {
   if (width != 0 && (width != mWidth || height != mHeight)) {
     const long count = ElementCount(width, height);
     float* block = AllocateFloats(mIsComplex ? 2 * count : count);
-    FreeFloats(mData);
+    if (mBorrowed)
+      PutMessage("The pixels of a volume section cannot change their size; the volume is "
+                 "unchanged and the section holds a copy");
+    else
+      FreeFloats(mData);
+    mBorrowed = false;
     mData = block;
     mWidth = width;
     mHeight = height;
@@ -185,20 +214,11 @@ const float* TArray::GetDataHK(long h, long k) const {
 // ---- Real and complex ---------------------------------------------------------------------------
 
 void TArray::MakeComplex() {
-  if (mIsComplex) return;
-  float* block = AllocateFloats(2 * mCount);
-  for (long n = 0; n < mCount; ++n) {
-    block[2 * n] = mData[n];
-    block[2 * n + 1] = 0;
-  }
-  AdoptBlock(block, true);
+  if (!mIsComplex) AdoptBlock(ComplexBlockOfReals(mData, mCount), true);
 }
 
 void TArray::MakeReal() {
-  if (!mIsComplex) return;
-  float* block = AllocateFloats(mCount);
-  for (long n = 0; n < mCount; ++n) block[n] = mData[2 * n];
-  AdoptBlock(block, false);
+  if (mIsComplex) AdoptBlock(RealBlockOfComplex(mData, mCount), false);
 }
 
 void TArray::ConvertToFloat() {

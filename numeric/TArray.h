@@ -47,6 +47,10 @@ public:
   long mHeight = 0;  // rows, index k
   bool mIsComplex = false;
   StorageMode mStorageMode = kRealSpaceStorage;
+  // The block is lent by another owner (the voxels of a volume's section): the array never frees
+  // or replaces it. An operation that needs a block of another size or element type takes a
+  // block of its own instead (reported), so the lender's block stays as it was.
+  bool mBorrowed = false;
 
   // ---- Construction --------------------------------------------------------------------------
   // width × height elements; with data, count floats (2·count when complex) are copied from it,
@@ -65,6 +69,10 @@ public:
   TArray(const TArray& re, const TArray& im);
   TArray(TArray&& other) noexcept;
   ~TArray();
+  // A view of width × height elements on a block owned elsewhere (see mBorrowed).
+  static TArray Borrowing(float* block, long width, long height, bool complex);
+  // Points a borrowing array at another lent block of the same size and type.
+  void Lend(float* block);
 
   // When width is not 0 and the size differs, the array takes the new size (new block); then
   // count floats (2·count when complex) are copied from values. Type, mode and cache stay.

@@ -17,7 +17,6 @@
 
 namespace {
 
-double ModulusOf(float re, float im) { return std::sqrt(static_cast<double>(re * re + im * im)); }
 double AngleOf(float re, float im) { return std::atan2(static_cast<double>(im), static_cast<double>(re)); }
 
 // magnitude · (cos φ, sin φ), each part rounded to float.

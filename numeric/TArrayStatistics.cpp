@@ -3,6 +3,7 @@
 
 #include "app/UserMessages.h"
 #include "numeric/ArrayStatistics.h"
+#include "numeric/ElementLoops.h"
 #include "numeric/FloatBlock.h"
 #include "numeric/Rounding.h"
 #include "numeric/ShellSort.h"
@@ -49,9 +50,6 @@ long ForEach(const TArray& a, const Region& g, F f) {
     for (long l = g.c0; l < g.c1; ++l) f(l + k * a.mWidth);
   return (g.r1 - g.r0) * (g.c1 - g.c0);
 }
-
-// The modulus: the sum of squares in single precision, the root in double.
-double ModulusOf(float re, float im) { return std::sqrt(static_cast<double>(re * re + im * im)); }
 
 // The value of element n: itself, or the modulus of a complex element.
 double ValueOf(const TArray& a, long n) {

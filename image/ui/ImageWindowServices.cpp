@@ -105,6 +105,32 @@ void InstallImageWindowServices() {
                        platform::Point where) {
     return platform::PopUpMenu(nib, menu, checked, where);
   };
+  sinks.popUpMenuItems = [](const std::string& nib, const std::string& menu,
+                            const std::vector<TMenuItemState>& items, int underItem, platform::Point where) {
+    std::vector<platform::TPopUpItemState> states;
+    for (const TMenuItemState& item : items) states.push_back({item.enabled, item.checked});
+    return platform::PopUpMenu(nib, menu, states, underItem, where);
+  };
+  sinks.drawCrosses = [](platform::TPort& port, const std::vector<platform::Point>& centres,
+                         platform::RGBColor color) {
+    port.ForeColor(color);
+    for (const platform::Point c : centres) {
+      port.MoveTo(c.h - 3, c.v);
+      port.LineTo(c.h + 3, c.v);
+      port.MoveTo(c.h, c.v - 3);
+      port.LineTo(c.h, c.v + 3);
+    }
+    port.ForeColor(platform::kBlack);
+  };
+  sinks.showTable = [](const TImage& image, const std::string& title, const std::vector<std::string>& rowLabels,
+                       const std::vector<std::string>& columnLabels) {
+    auto* table = new TTable(image, 60, 16);
+    table->SetTableTitle(title);
+    for (std::size_t i = 0; i < rowLabels.size(); ++i) table->SetRowLabel(static_cast<long>(i + 1), rowLabels[i]);
+    for (std::size_t i = 0; i < columnLabels.size(); ++i)
+      table->SetColLabel(static_cast<long>(i + 1), columnLabels[i]);
+    table->Show();
+  };
   sinks.invalidate = [](TObjectWindow* objectWindow, const platform::Rect& area) {
     if (auto* window = dynamic_cast<TWindow*>(objectWindow)) window->InvalidateArea(area);
   };

@@ -322,6 +322,16 @@ std::vector<TMenu> MenuBarMenus() {
 }
 
 int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, Point where) {
+  std::vector<TPopUpItemState> states;
+  if (checkedItem >= 1) {
+    states.resize(static_cast<std::size_t>(checkedItem));
+    states.back().checked = true;
+  }
+  return PopUpMenu(nib, menu, states, checkedItem, where);
+}
+
+int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<TPopUpItemState>& states,
+              int underItem, Point where) {
   const auto path = ResourceDirectory() / "nib" / nib / (menu + ".ui");
   QFile file(QString::fromStdString(path.string()));
   if (!file.open(QIODevice::ReadOnly)) return -1;
@@ -335,11 +345,19 @@ int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, 
   // The layout's items carry no command: the caller acts on the number chosen, not the road.
   const QList<QAction*> actions = popUp->actions();
   const int count = static_cast<int>(actions.size());
-  QAction* checked = (checkedItem >= 1 && checkedItem <= count) ? actions[checkedItem - 1] : nullptr;
-  if (checked) {
-    checked->setCheckable(true);
-    checked->setChecked(true);
+  for (int i = 0; i < count && i < static_cast<int>(states.size()); ++i) {
+    QAction* action = actions[i];
+    if (action->isSeparator()) continue;
+    action->setEnabled(states[static_cast<std::size_t>(i)].enabled);
+    if (states[static_cast<std::size_t>(i)].checked) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
   }
+  QAction* under = (underItem >= 1 && underItem <= count) ? actions[underItem - 1] : nullptr;
+  auto usable = [&](int item) {
+    return item >= 1 && item <= count && !actions[item - 1]->isSeparator() && actions[item - 1]->isEnabled();
+  };
   if (HasModalResponder()) {
     TModalQuestion question;
     question.kind = QuestionKind::PopUpMenu;
@@ -347,15 +365,15 @@ int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, 
     question.layout = menu;
     for (QAction* action : actions)
       question.buttons.push_back(action->isSeparator() ? std::string() : action->text().toStdString());
-    question.format = checked ? checkedItem : 0;
+    question.format = under && under->isChecked() ? underItem : 0;
     const int item = AskModalResponder(question).button;
-    return (item >= 1 && item <= count && !actions[item - 1]->isSeparator()) ? item : 0;
+    return usable(item) ? item : 0;
   }
   // Nobody can choose on a display-less run, and exec would wait for ever.
   if (IsHeadlessPlatform()) return 0;
-  QAction* chosen = popUp->exec(QPoint(where.h, where.v), checked);
+  QAction* chosen = popUp->exec(QPoint(where.h, where.v), under);
   const int index = static_cast<int>(actions.indexOf(chosen));
-  return index >= 0 ? index + 1 : 0;
+  return usable(index + 1) ? index + 1 : 0;
 }
 
 }  // namespace platform

@@ -87,4 +87,15 @@ std::vector<TMenu> MenuBarMenus();
 // was chosen, and -1 when the menu cannot be made. Tests answer it through the modal responder.
 int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, Point where);
 
+// The state of one item of a pop-up menu.
+struct TPopUpItemState {
+  bool enabled = true;
+  bool checked = false;
+};
+// As above, with item n (from 1) enabled and checked as states[n − 1] says (items beyond the
+// list stay enabled and unchecked) and item underItem under the pointer. A disabled item is
+// never returned.
+int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<TPopUpItemState>& states,
+              int underItem, Point where);
+
 }  // namespace platform
