@@ -220,6 +220,11 @@ public:
   using TObject::Rotate;
   void Rotate(int dh, int dv, bool aboutZ) override;
 
+  // --- CIF ---------------------------------------------------------------------------------
+  // Asks for a file ("Save As CIF File:", default "<title>.cif") and writes the crystal there as
+  // CIF (CifWriter.h). 1 when written; 0 when cancelled or the writing failed (said).
+  int CreateCifFile();
+
   // --- Bonds ---------------------------------------------------------------------------------
   // When there are no bond rules, derives them from the basis, the operators and the element
   // radii, then SortBonds.
