@@ -9,6 +9,7 @@
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/SpaceGroupSymbols.h"
 #include "crystal/TCrystal.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileReplace.h"
 
 namespace {
@@ -31,10 +32,7 @@ std::string CifBlockName(std::string_view title) {
 }
 
 bool StartsWithReserved(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
+  return platform::AsciiLower(std::string(text.substr(0, prefix.size()))) == prefix;
 }
 
 // A CIF value of the text: as it stands when it reads as one plain value, else between quotes
@@ -80,7 +78,8 @@ std::string CifFileText(const TCrystal& c) {
   text += CifLine("_cell_volume\t%.2f\n", c.mVolume);
   text += "\n\n";
   text += "_symmetry.entry_id\t" + id + "\n";
-  text += known ? CifLine("_symmetry_space_group_name_H-M\t'%s'\n", gSpaceGroupSymbol[c.mSpaceGroup - 1])
+  text += known ? CifLine("_symmetry_space_group_name_H-M\t'%s'\n",
+                          gSpaceGroupSymbol[c.mSpaceGroup - 1])
                 : std::string("_symmetry_space_group_name_H-M\t?\n");
   text += known ? CifLine("_symmetry_Int_Tables_number\t%d\n\n", c.mSpaceGroup)
                 : std::string("_symmetry_Int_Tables_number\t?\n\n");

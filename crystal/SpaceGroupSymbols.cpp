@@ -1,21 +1,16 @@
 #include "crystal/SpaceGroupSymbols.h"
 
-#include <cctype>
+#include <string>
+
+#include "platform/AsciiCase.h"
 
 const char* const gSpaceGroupSymbol[230] = {
 #include "resources/tables/SpaceGroupSymbols.inc"
 };
 
 short GetSpacegroupFromHMSymbol(std::string_view symbol) {
-  auto same = [symbol](std::string_view entry) {
-    if (entry.size() != symbol.size()) return false;
-    for (std::size_t i = 0; i < entry.size(); ++i)
-      if (std::toupper(static_cast<unsigned char>(entry[i])) !=
-          std::toupper(static_cast<unsigned char>(symbol[i])))
-        return false;
-    return true;
-  };
+  const std::string wanted = platform::AsciiLower(std::string(symbol));
   for (short n = 1; n <= 230; ++n)
-    if (same(gSpaceGroupSymbol[n - 1])) return n;
+    if (platform::AsciiLower(gSpaceGroupSymbol[n - 1]) == wanted) return n;
   return 1;
 }

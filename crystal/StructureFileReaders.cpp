@@ -31,7 +31,8 @@ std::optional<std::string> ReadFileText(const std::filesystem::path& file) {
   }
 }
 
-std::unique_ptr<TCrystal> ReadStructureFile(const std::filesystem::path& file, TStructureFormat format) {
+std::unique_ptr<TCrystal> ReadStructureFile(const std::filesystem::path& file,
+                                            TStructureFormat format) {
   const auto text = ReadFileText(file);
   if (!text) {
     PutMessage("Failed to open the file");

@@ -209,25 +209,28 @@ std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, st
   if (ScanLine(line, [&](TScanner& s) { return s.Integer(&numSymops); }) < 1)
     return Refuse(error, "Error reading the number of symmetry operators");
   if (numSymops < 1 || numSymops > kMaxSymops)
-    return Refuse(error, LineMessage("The file announces %ld symmetry operators; 1 to %ld are possible",
+    return Refuse(error,
+                  LineMessage("The file announces %ld symmetry operators; 1 to %ld are possible",
                               numSymops, kMaxSymops));
 
   if (!lines.ReadLine(&line)) return Refuse(error, "Error reading the File. EOF found");
   long numAtoms = 0, numTypes = 0;
   if (ScanLine(line, [&](TScanner& s) { return s.Integer(&numAtoms); },
            [&](TScanner& s) { return s.Integer(&numTypes); }) < 2)
-    return Refuse(error, "Error reading the number of atoms in the basis or different type of atoms");
+    return Refuse(error,
+                  "Error reading the number of atoms in the basis or different type of atoms");
   if (numAtoms == 0) return Refuse(error, "The file contains no atoms");
   if (numAtoms < 0 || numAtoms > kMaxBasisAtoms)
-    return Refuse(error, LineMessage("The file announces %ld atoms in the basis; 1 to %ld are possible",
+    return Refuse(error,
+                  LineMessage("The file announces %ld atoms in the basis; 1 to %ld are possible",
                               numAtoms, kMaxBasisAtoms));
   r.numTypes = static_cast<std::int16_t>(std::clamp<long>(numTypes, 0, 32767));
 
   // A missing B or occupancy is that of the line before (B 0.5 Å² and occupancy 1 at first).
   TAtom scratch;
   for (long i = 0; i < numAtoms; ++i) {
-    const std::string message =
-        LineMessage("Error reading atom coordinates for atom #%ld", static_cast<long>(r.atoms.size()) + 1);
+    const std::string message = LineMessage("Error reading atom coordinates for atom #%ld",
+                                            static_cast<long>(r.atoms.size()) + 1);
     if (!lines.ReadLine(&line)) return Refuse(error, message);
     long type = 1;
     std::string symbol;
@@ -263,14 +266,15 @@ std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, st
   r.numSymops = static_cast<std::int16_t>(numSymops);
   r.symopTexts.resize(static_cast<std::size_t>(numSymops));
   for (long i = 0; i < numSymops; ++i) {
-    if (!lines.ReadLine(&line)) return Refuse(error, LineMessage("Error reading symmetry operator #%ld", i + 1));
+    if (!lines.ReadLine(&line))
+      return Refuse(error, LineMessage("Error reading symmetry operator #%ld", i + 1));
     std::string compact;
     for (const char ch : line)
       if (ch != ' ' && ch != '\t') compact += ch;
     TMatrix op;
     if (compact.size() >= kSymopTextSize)
-      return Refuse(error, LineMessage("Symmetry operator #%ld is longer than %ld characters", i + 1,
-                                static_cast<long>(kSymopTextSize) - 1));
+      return Refuse(error, LineMessage("Symmetry operator #%ld is longer than %ld characters",
+                                       i + 1, static_cast<long>(kSymopTextSize) - 1));
     if (!DecodeGeneralSymop(compact.c_str(), &op))
       return Refuse(error, LineMessage("Symmetry operator #%ld", i + 1) + " '" + compact +
                              "' does not read as x,y,z");
@@ -285,11 +289,12 @@ std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string*
   TLineReader lines(text);
   std::string line;
   long announced = 0;
-  if (!lines.ReadLine(&line) || ScanLine(line, [&](TScanner& s) { return s.Integer(&announced); }) < 1)
+  if (!lines.ReadLine(&line) ||
+      ScanLine(line, [&](TScanner& s) { return s.Integer(&announced); }) < 1)
     return Refuse(error, "Error reading the number of atoms in the file");
   if (announced < 1 || announced > kMaxBasisAtoms)
-    return Refuse(error, LineMessage("The file announces %ld atoms; 1 to %ld are possible", announced,
-                              kMaxBasisAtoms));
+    return Refuse(error, LineMessage("The file announces %ld atoms; 1 to %ld are possible",
+                                     announced, kMaxBasisAtoms));
   // The comment is the second line as written, even when it is empty.
   lines.ReadPhysicalLine();
 
@@ -308,20 +313,23 @@ std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string*
                        [&](TScanner& s) { return s.Float(&rgb[2]); });
     if (n < 4) continue;
     if (static_cast<long>(atoms.size()) == announced) {
-      AddWarning(warnings, LineMessage("The file holds more than the %ld atoms it announces; the rest are "
-                            "ignored",
-                            announced));
+      AddWarning(warnings,
+                 LineMessage("The file holds more than the %ld atoms it announces; the rest are "
+                             "ignored",
+                             announced));
       break;
     }
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||
         std::fabs(x) > kMaxXYZCoordinate || std::fabs(y) > kMaxXYZCoordinate ||
         std::fabs(z) > kMaxXYZCoordinate)
-      return Refuse(error, LineMessage("Atom #%ld has a position that is not a coordinate within ±%ld Å",
-                                static_cast<long>(atoms.size()) + 1,
-                                static_cast<long>(kMaxXYZCoordinate)));
+      return Refuse(
+          error,
+          LineMessage("Atom #%ld has a position that is not a coordinate within ±%ld Å",
+                      static_cast<long>(atoms.size()) + 1, static_cast<long>(kMaxXYZCoordinate)));
     TAtom atom;
     if (!CompleteAtom(atom, symbol.c_str()))
-      return Refuse(error, UnknownElementMessage("Atom", static_cast<long>(atoms.size()) + 1, symbol));
+      return Refuse(error,
+                    UnknownElementMessage("Atom", static_cast<long>(atoms.size()) + 1, symbol));
     atom.x = x, atom.y = y, atom.z = z;
     atom.type = 1;
     atom.occupancy = 1.0f;
@@ -338,7 +346,8 @@ std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string*
   }
   if (atoms.empty()) return Refuse(error, "The file contains no atoms");
   if (static_cast<long>(atoms.size()) != announced)
-    AddWarning(warnings, LineMessage("Found only %ld of %ld atoms", static_cast<long>(atoms.size()), announced));
+    AddWarning(warnings, LineMessage("Found only %ld of %ld atoms", static_cast<long>(atoms.size()),
+                                     announced));
 
   float low[3], high[3];
   for (int i = 0; i < 3; ++i) low[i] = std::numeric_limits<float>::max(), high[i] = -low[i];
@@ -385,7 +394,8 @@ std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string*
     case 3:
     case 6: break;
     default:
-      return Refuse(error, LineMessage("Error reading the cell of the file: %ld values where 1, 2, 3 "
+      return Refuse(error,
+                    LineMessage("Error reading the cell of the file: %ld values where 1, 2, 3 "
                                 "or 6 are expected",
                                 std::max(n, 0)));
   }
@@ -402,7 +412,8 @@ std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string*
          [&](TScanner& s) { return s.Float(&atom.y); },
          [&](TScanner& s) { return s.Float(&atom.z); });
     if (!CompleteAtom(atom, symbol.c_str()))
-      return Refuse(error, UnknownElementMessage("Atom", static_cast<long>(r.atoms.size()) + 1, symbol));
+      return Refuse(error,
+                    UnknownElementMessage("Atom", static_cast<long>(r.atoms.size()) + 1, symbol));
     atom.type = 1;
     atom.occupancy = 1.0f;
     atom.debyeWaller = 0.5f;

@@ -191,7 +191,8 @@ float TCrystal::LengthOfRealVector(const TVector& u) const {
 
 float TCrystal::ReciprocalDotProduct(const TVector& g, const TVector& h) const {
   return g.x * h.x * mRecipA * mRecipA + g.y * h.y * mRecipB * mRecipB +
-         g.z * h.z * mRecipC * mRecipC + (g.y * h.z + h.y * g.z) * mRecipB * mRecipC * mCosRecipAlpha +
+         g.z * h.z * mRecipC * mRecipC +
+         (g.y * h.z + h.y * g.z) * mRecipB * mRecipC * mCosRecipAlpha +
          (g.x * h.z + h.x * g.z) * mRecipA * mRecipC * mCosRecipBeta +
          (g.x * h.y + h.x * g.y) * mRecipA * mRecipB * mCosRecipGamma;
 }

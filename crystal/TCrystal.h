@@ -303,7 +303,8 @@ public:
   std::vector<TAtom> mGeneratedAtoms;
   std::vector<TAtom> mBasisAtoms;
   std::vector<TMatrix> mSymops;  // room for kMaxSymops; entry 0 is the identity
-  std::vector<SAtom> mScreenAtoms;  // its size is the capacity; the first mNumScreenAtoms are filled
+  std::vector<SAtom>
+      mScreenAtoms;  // its size is the capacity; the first mNumScreenAtoms are filled
   UCellFace mCellFaces[6] = {};
   TMatrix mViewMatrix;
   TMatrix mDisplayRotation{1.0f};

@@ -137,10 +137,10 @@ void TCrystal::SetPercentWindowSize(float fraction) {
 
 void TCrystal::SetScale() {
   const auto& v = mViewMatrix.m;
-  const double x = std::fabs(mCellsU * v[0][0]) + static_cast<double>(std::fabs(mCellsV * v[0][1])) +
-                   std::fabs(mCellsW * v[0][2]);
-  const double y = std::fabs(mCellsU * v[1][0]) + static_cast<double>(std::fabs(mCellsV * v[1][1])) +
-                   std::fabs(mCellsW * v[1][2]);
+  const double x = std::fabs(mCellsU * v[0][0]) +
+                   static_cast<double>(std::fabs(mCellsV * v[0][1])) + std::fabs(mCellsW * v[0][2]);
+  const double y = std::fabs(mCellsU * v[1][0]) +
+                   static_cast<double>(std::fabs(mCellsV * v[1][1])) + std::fabs(mCellsW * v[1][2]);
   const double extent = std::max(x, y);
   const float p = mPercentWindowSize;
   float fit = 0;
@@ -211,7 +211,8 @@ platform::Point TCrystal::VectorToPoint(const TVector& p) const {
   const float k = 1.0f / mAngstromPerPixel;
   const auto& v = mViewMatrix.m;
   return {mViewRect.left + NearestInt16(ViewRow(mViewMatrix, 0, p.x, p.y, p.z) * k + v[0][3]),
-          mViewRect.top + mViewHeight - NearestInt16(ViewRow(mViewMatrix, 1, p.x, p.y, p.z) * k + v[1][3])};
+          mViewRect.top + mViewHeight -
+              NearestInt16(ViewRow(mViewMatrix, 1, p.x, p.y, p.z) * k + v[1][3])};
 }
 
 void TCrystal::SetFieldOfViewAxes(const TVector& zone, const TMatrix& m) {
@@ -399,7 +400,8 @@ void TCrystal::UpdateViewAtoms() {
   const std::int32_t cx = (mObjectRect.left + mObjectRect.right) / 2;
   const std::int32_t cy = (mObjectRect.top + mObjectRect.bottom) / 2;
   const std::int32_t halfWidth = TruncateToInt32(100 + (static_cast<double>(maxX) + maxRadius) * k);
-  const std::int32_t halfHeight = TruncateToInt32(100 + (static_cast<double>(maxY) + maxRadius) * k);
+  const std::int32_t halfHeight =
+      TruncateToInt32(100 + (static_cast<double>(maxY) + maxRadius) * k);
   SetObjectRect(cx - halfWidth, cy - halfHeight, cx + halfWidth, cy + halfHeight);
   SortScreenAtoms();
 }
@@ -431,8 +433,9 @@ void TCrystal::SetUCellFaces() {
     float screen[4][3];
     for (int c = 0; c < 4; ++c)
       for (int i = 0; i < 3; ++i)
-        screen[c][i] = ViewRow(mViewMatrix, i, corners[f][c][0], corners[f][c][1], corners[f][c][2]) * k +
-                       m[i][3];
+        screen[c][i] =
+            ViewRow(mViewMatrix, i, corners[f][c][0], corners[f][c][1], corners[f][c][2]) * k +
+            m[i][3];
     const TVector e1(screen[1][0] - screen[0][0], screen[1][1] - screen[0][1],
                      screen[1][2] - screen[0][2], 0);
     const TVector e2(screen[2][0] - screen[1][0], screen[2][1] - screen[1][1],
@@ -448,8 +451,9 @@ void TCrystal::SetUCellFaces() {
 }
 
 void TCrystal::SortFaces() {
-  std::stable_sort(std::begin(mCellFaces), std::end(mCellFaces),
-                   [](const UCellFace& a, const UCellFace& b) { return a.center[2] < b.center[2]; });
+  std::stable_sort(
+      std::begin(mCellFaces), std::end(mCellFaces),
+      [](const UCellFace& a, const UCellFace& b) { return a.center[2] < b.center[2]; });
 }
 
 void TCrystal::UpdateAtomStyles() {

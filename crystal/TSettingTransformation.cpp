@@ -71,7 +71,8 @@ TSettingTransformation::TSettingTransformation(const TCrystal& c)
       mSpaceGroup(c.mSpaceGroup),
       mAlternateSetting(c.mAlternateSetting),
       mNumTypes(c.mNumTypes) {
-  const std::size_t numOps = std::min<std::size_t>(std::max<int>(c.mNumSymops, 0), c.mSymops.size());
+  const std::size_t numOps =
+      std::min<std::size_t>(std::max<int>(c.mNumSymops, 0), c.mSymops.size());
   for (std::size_t k = 0; k < numOps; ++k) {
     mOldSymops.push_back(c.mSymops[k]);
     mOldSymopText.emplace_back(c.mSymopText[k].data());
@@ -81,7 +82,8 @@ TSettingTransformation::TSettingTransformation(const TCrystal& c)
   mOldBasis.assign(c.mBasisAtoms.begin(), c.mBasisAtoms.begin() + static_cast<long>(numBasis));
   const std::size_t numAtoms =
       std::min<std::size_t>(std::max(c.mNumCellAtoms, 0), c.mGeneratedAtoms.size());
-  mOldAtoms.assign(c.mGeneratedAtoms.begin(), c.mGeneratedAtoms.begin() + static_cast<long>(numAtoms));
+  mOldAtoms.assign(c.mGeneratedAtoms.begin(),
+                   c.mGeneratedAtoms.begin() + static_cast<long>(numAtoms));
   mNewSymops = mOldSymops;
   mNewSymopText = mOldSymopText;
   mNewBasis = mOldBasis;
@@ -103,7 +105,8 @@ bool TSettingTransformation::AssembleSpacegroup() {
   mHasAlternateSetting = scratch.mHasAlternateSetting;
   mOldSymops.assign(scratch.mSymops.begin(), scratch.mSymops.begin() + scratch.mNumSymops);
   mOldSymopText.clear();
-  for (int k = 0; k < scratch.mNumSymops; ++k) mOldSymopText.emplace_back(scratch.mSymopText[k].data());
+  for (int k = 0; k < scratch.mNumSymops; ++k)
+    mOldSymopText.emplace_back(scratch.mSymopText[k].data());
   ApplyOldSymmetryOperators();
   return true;
 }
@@ -115,9 +118,12 @@ std::vector<TAtom> TSettingTransformation::Generate(const std::vector<TAtom>& ba
   for (const TAtom& atom : basis)
     for (const TMatrix& op : operators) {
       const auto& m = op.m;
-      const float x = numeric::one(m[0][0] * atom.x + m[0][1] * atom.y + m[0][2] * atom.z + m[0][3]);
-      const float y = numeric::one(m[1][0] * atom.x + m[1][1] * atom.y + m[1][2] * atom.z + m[1][3]);
-      const float z = numeric::one(m[2][0] * atom.x + m[2][1] * atom.y + m[2][2] * atom.z + m[2][3]);
+      const float x =
+          numeric::one(m[0][0] * atom.x + m[0][1] * atom.y + m[0][2] * atom.z + m[0][3]);
+      const float y =
+          numeric::one(m[1][0] * atom.x + m[1][1] * atom.y + m[1][2] * atom.z + m[1][3]);
+      const float z =
+          numeric::one(m[2][0] * atom.x + m[2][1] * atom.y + m[2][2] * atom.z + m[2][3]);
       const bool duplicate = std::any_of(atoms.begin(), atoms.end(), [&](const TAtom& other) {
         return other.symbol == atom.symbol && other.debyeWaller == atom.debyeWaller &&
                std::fabs(ToNearestImage(other.x - x)) * a < kNewSiteTolerance &&
@@ -153,9 +159,11 @@ bool TSettingTransformation::Convert(const TMatrix& transform, std::string* erro
   const TMatrix p = RotationBlock(transform);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 4; ++j)
-      if (!std::isfinite(transform.m[i][j])) return fail("The transformation holds a value that is no number");
+      if (!std::isfinite(transform.m[i][j]))
+        return fail("The transformation holds a value that is no number");
   const float det = Determinant3(p);
-  if (std::fabs(det) < kSettingTolerance) return fail("The new axes lie in one plane: the determinant of P is 0");
+  if (std::fabs(det) < kSettingTolerance)
+    return fail("The new axes lie in one plane: the determinant of P is 0");
   if (det < 0) {
     char text[128];
     std::snprintf(text, sizeof text,
@@ -177,11 +185,13 @@ bool TSettingTransformation::Convert(const TMatrix& transform, std::string* erro
   for (int i = 0; i < 3; ++i) {
     const float* row = p.m[i];
     const bool lattice = std::any_of(centring.begin(), centring.end(), [row](const TVector& t) {
-      return IsNearlyWhole(row[0] - t.x) && IsNearlyWhole(row[1] - t.y) && IsNearlyWhole(row[2] - t.z);
+      return IsNearlyWhole(row[0] - t.x) && IsNearlyWhole(row[1] - t.y) &&
+             IsNearlyWhole(row[2] - t.z);
     });
     if (!lattice)
       return fail(std::string("The new axis ") + kAxisNames[i] + " = " +
-                  VectorText(row[0], row[1], row[2]) + " is not a translation of the crystal's lattice");
+                  VectorText(row[0], row[1], row[2]) +
+                  " is not a translation of the crystal's lattice");
   }
 
   TMatrix inverse, q, qInverse;
@@ -245,7 +255,8 @@ bool TSettingTransformation::Convert(const TMatrix& transform, std::string* erro
   std::vector<std::string> texts;
   for (TMatrix& op : set) {
     char text[kSymopTextSize];
-    if (!EncodeGeneralSymop(text, sizeof text, &op)) return fail("An operator of the new set is too long to write");
+    if (!EncodeGeneralSymop(text, sizeof text, &op))
+      return fail("An operator of the new set is too long to write");
     texts.emplace_back(text);
   }
 

@@ -23,9 +23,11 @@ std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
     return "the space group " + std::to_string(r.spaceGroup) + " is not one of 1 to 230";
   for (const float edge : {r.a, r.b, r.c})
     if (!(edge > 0 && edge <= kMaxCellEdge))
-      return RecordProblem("the cell edge %g Å is not a length between 0 and %g Å", edge, kMaxCellEdge);
+      return RecordProblem("the cell edge %g Å is not a length between 0 and %g Å", edge,
+                           kMaxCellEdge);
   for (const float angle : {r.alpha, r.beta, r.gamma})
-    if (!(angle > 0 && angle < 180)) return RecordProblem("the cell angle %g° is not between 0 and 180°", angle);
+    if (!(angle > 0 && angle < 180))
+      return RecordProblem("the cell angle %g° is not between 0 and 180°", angle);
   const double ca = std::cos(DegreeToRad(static_cast<double>(r.alpha)));
   const double cb = std::cos(DegreeToRad(static_cast<double>(r.beta)));
   const double cg = std::cos(DegreeToRad(static_cast<double>(r.gamma)));
@@ -37,12 +39,13 @@ std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
     return "the number of symmetry operators " + std::to_string(r.numSymops) +
            " is not one of 1 to 192";
   if (static_cast<std::size_t>(r.numSymops) != r.symopTexts.size())
-    return "the record announces " + std::to_string(r.numSymops) + " symmetry operators and holds " +
-           std::to_string(r.symopTexts.size());
+    return "the record announces " + std::to_string(r.numSymops) +
+           " symmetry operators and holds " + std::to_string(r.symopTexts.size());
   for (std::size_t i = 0; i < r.symopTexts.size(); ++i) {
     const auto& text = r.symopTexts[i];
     TMatrix m;
-    if (std::memchr(text.data(), '\0', text.size()) == nullptr || !DecodeGeneralSymop(text.data(), &m))
+    if (std::memchr(text.data(), '\0', text.size()) == nullptr ||
+        !DecodeGeneralSymop(text.data(), &m))
       return "symmetry operator #" + std::to_string(i + 1) + " does not read as x,y,z";
   }
 

@@ -151,6 +151,10 @@ TEST(CifWriter, LinesOfASmallCrystal) {
   EXPECT_EQ(CifFileText(c).rfind("data_it's_'x'_here\n\n_entry.id\t\"it's 'x' here\"\n", 0), 0u);
   std::snprintf(c.mTitle.data(), c.mTitle.size(), "_a");
   EXPECT_EQ(CifFileText(c).rfind("data__a\n\n_entry.id\t'_a'\n", 0), 0u);
+  // A title of any length is written whole.
+  const std::string longTitle(250, 'q');
+  std::snprintf(c.mTitle.data(), c.mTitle.size(), "%s", longTitle.c_str());
+  EXPECT_NE(CifFileText(c).find("\n_symmetry.entry_id\t" + longTitle + "\n"), std::string::npos);
 }
 
 TEST(CifWriter, SaveAskedForCancelledAndFailed) {

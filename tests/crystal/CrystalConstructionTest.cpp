@@ -67,7 +67,8 @@ TEST(CrystalConstruction, FromARecord) {
 // atoms, not 192 slots each.
 TEST(CrystalConstruction, GeneratedAtomsGrowAsNeeded) {
   std::vector<TAtom> atoms;
-  for (int i = 0; i < 1500; ++i) atoms.push_back(MakeAtom(6, (i % 37) / 37.0f, (i / 37) / 41.0f, 0.5f));
+  for (int i = 0; i < 1500; ++i)
+    atoms.push_back(MakeAtom(6, (i % 37) / 37.0f, (i / 37) / 41.0f, 0.5f));
   TCrystal c(RecordOf(1, false, atoms), nullptr);
   EXPECT_EQ(c.mNumAtoms, 1500);
   EXPECT_GE(c.mGeneratedCapacity, c.mNumAtoms);

@@ -12,7 +12,8 @@
 
 namespace {
 
-// RotatedVector position [Å] of a fractional vector: the 3x3 block of the view matrix applied to it.
+// RotatedVector position [Å] of a fractional vector: the 3x3 block of the view matrix applied to
+// it.
 TVector RotatedVector(const TCrystal& c, float x, float y, float z) {
   const auto& v = c.mViewMatrix.m;
   return TVector(v[0][0] * x + v[0][1] * y + v[0][2] * z, v[1][0] * x + v[1][1] * y + v[1][2] * z,
@@ -77,7 +78,8 @@ TEST(CrystalView, ZoneAxesPointOutOfTheScreen) {
     c.SetTransformationMatrix(k.zone);
     const TVector zone = RotatedVector(c, k.zone.x, k.zone.y, k.zone.z);
     EXPECT_NEAR(zone.z, zone.length(), 1e-4f);
-    const TVector axes[3] = {RotatedVector(c, 1, 0, 0), RotatedVector(c, 0, 1, 0), RotatedVector(c, 0, 0, 1)};
+    const TVector axes[3] = {RotatedVector(c, 1, 0, 0), RotatedVector(c, 0, 1, 0),
+                             RotatedVector(c, 0, 0, 1)};
     const TVector expected[3] = {k.a, k.b, k.c};
     for (int i = 0; i < 3; ++i) {
       EXPECT_NEAR(axes[i].x / 4, expected[i].x, 1e-4f) << "axis " << i;
@@ -246,12 +248,14 @@ TEST(CrystalView, RotationStepsAndTheirTitle) {
   c.Rotate(4, 0, false);
   const TMatrix y3 = RotationMatrix(TypeRotAxis::kYAxis, DegreeToRad(3.0f));
   for (int r = 0; r < 4; ++r)
-    for (int col = 0; col < 4; ++col) EXPECT_NEAR(c.mDisplayRotation.m[r][col], y3.m[r][col], 1e-6f);
+    for (int col = 0; col < 4; ++col)
+      EXPECT_NEAR(c.mDisplayRotation.m[r][col], y3.m[r][col], 1e-6f);
   EXPECT_EQ(c.GetObjectInfoText(), "Crystal [uvw] = [-0.2,0.0,4.0]");
   c.Rotate(4, 0, true);
   const TMatrix z3 = y3 * RotationMatrix(TypeRotAxis::kZAxis, DegreeToRad(3.0f));
   for (int r = 0; r < 4; ++r)
-    for (int col = 0; col < 4; ++col) EXPECT_NEAR(c.mDisplayRotation.m[r][col], z3.m[r][col], 1e-6f);
+    for (int col = 0; col < 4; ++col)
+      EXPECT_NEAR(c.mDisplayRotation.m[r][col], z3.m[r][col], 1e-6f);
 }
 
 TEST(CrystalView, CrossSectionBoxOfTheCubeAlong001) {

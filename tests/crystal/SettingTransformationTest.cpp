@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "crystal/StructureFileReaders.h"
 #include "crystal/TCrystal.h"
@@ -25,7 +26,8 @@ TMatrix TransformOf(const float rows[3][3], float sx = 0, float sy = 0, float sz
 const float kIdentityAxes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 // A crystal of the group (table operators) with the basis, a cube of edge a unless c is given.
-void MakeCrystalOfGroup(TCrystal& crystal, int group, std::vector<TAtom> basis, float a, float c = 0) {
+void MakeCrystalOfGroup(TCrystal& crystal, int group, std::vector<TAtom> basis, float a,
+                        float c = 0) {
   SetCell(crystal, a, a, c > 0 ? c : a, 90, 90, 90);
   SetBasis(crystal, basis);
   ASSERT_TRUE(crystal.SetSpacegroup(static_cast<short>(group), false));
@@ -110,6 +112,20 @@ TEST(SettingTransformation, ALargerCellKeepsAllItsAtoms) {
   EXPECT_EQ(t.mOldAtoms.size(), 2u);
   EXPECT_EQ(t.mNewAtoms.size(), 4u);
   EXPECT_EQ(t.mNewSymops.size(), 32u);  // 16 of P4/mmm, each with and without (1/2, 1/2, 0)
+}
+
+// The set on show is converted, not the table's: a crystal of group 225 that holds only x,y,z
+// keeps one operator.
+TEST(SettingTransformation, ConvertsTheOperatorsOnShow) {
+  TCrystal c;
+  SetCell(c, 4, 4, 4, 90, 90, 90);
+  c.mSpaceGroup = 225;
+  ASSERT_TRUE(c.ApplySymmops());
+  TSettingTransformation t(c);
+  std::string error;
+  ASSERT_TRUE(t.Convert(TransformOf(kIdentityAxes, 0.5f, 0, 0), &error)) << error;
+  ASSERT_EQ(t.mNewSymopText, (std::vector<std::string>{"x,y,z"}));
+  EXPECT_EQ(t.mNewBasis[0].x, 0.5f);
 }
 
 TEST(SettingTransformation, TransformationsThatCannotBeAreRefused) {

@@ -22,8 +22,9 @@ std::string AtFileText(const std::string& groupLine, const std::string& atoms, i
                    const std::string& flagLines, const std::string& operators,
                    const std::string& cellLine = "5.431 5.431 5.431 90 90 90") {
   return "Silicon\n" + groupLine + "\n" + cellLine + "\n2.0\n0 0 1\n" +
-         std::to_string(numOperators) + " 1\n" + atoms + "CM300 1.2 50 0.3 0 0 0 0\n300\n0 0\n100\n" +
-         flagLines + "-600\n0.7\n 0 0 0 0\n" + operators + "1\n0 0 0\n1\n0\n";
+         std::to_string(numOperators) + " 1\n" + atoms +
+         "CM300 1.2 50 0.3 0 0 0 0\n300\n0 0\n100\n" + flagLines + "-600\n0.7\n 0 0 0 0\n" +
+         operators + "1\n0 0 0\n1\n0\n";
 }
 
 const std::string kFourOperators = "x,y,z\n-x, -y+1/2, z+1/2\n-x+1/2,y+1/2,-z\nx+1/2,-y,-z+1/2\n";
@@ -33,7 +34,8 @@ struct TReadResult {
   std::vector<std::string> messages;
 };
 
-TReadResult ReadText(const std::string& text, TStructureFormat format, const std::string& title = "test") {
+TReadResult ReadText(const std::string& text, TStructureFormat format,
+                     const std::string& title = "test") {
   TCapturedMessages captured;
   TReadResult read;
   read.crystal = ReadStructureText(text, format, title);
@@ -87,7 +89,8 @@ TEST(StructureFile, SpaceGroupLines) {
 
 TEST(StructureFile, AtomLinesAndLayout) {
   // Blank lines and any line end read alike.
-  std::string text = AtFileText("225", "2 2\n1 Na 0 0 0 0.6 1\n\n2 Cl 0.5 0.5 0.5\n", 1, "NO\n", "x,y,z\n");
+  std::string text =
+      AtFileText("225", "2 2\n1 Na 0 0 0 0.6 1\n\n2 Cl 0.5 0.5 0.5\n", 1, "NO\n", "x,y,z\n");
   std::string crlf;
   for (const char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
   std::string cr;
@@ -101,19 +104,22 @@ TEST(StructureFile, AtomLinesAndLayout) {
     EXPECT_FLOAT_EQ(c.mBasisAtoms[1].debyeWaller, 0.6f);
   }
   // Occupancy 0 leaves the atom out.
-  const TReadResult empty = ReadText(AtFileText("1", "3 1\n1 Na 0 0 0 0.5 1\n1 K 0.1 0 0 0.5 0\n1 Cl 0.5 0 0 0.5 1\n",
-                                  1, "NO\n", "x,y,z\n"),
-                           TStructureFormat::kStructureFile);
+  const TReadResult empty =
+      ReadText(AtFileText("1", "3 1\n1 Na 0 0 0 0.5 1\n1 K 0.1 0 0 0.5 0\n1 Cl 0.5 0 0 0.5 1\n", 1,
+                          "NO\n", "x,y,z\n"),
+               TStructureFormat::kStructureFile);
   ASSERT_TRUE(empty.crystal);
   EXPECT_EQ(empty.crystal->mNumBasisAtoms, 2);
   // A flag line "YES" is followed by a count and that many index lines.
-  const TReadResult indexed = ReadText(AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "YES\n2\n1 0 0\n0 1 0\n", "x,y,z\n"),
-                             TStructureFormat::kStructureFile);
+  const TReadResult indexed =
+      ReadText(AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "YES\n2\n1 0 0\n0 1 0\n", "x,y,z\n"),
+               TStructureFormat::kStructureFile);
   ASSERT_TRUE(indexed.crystal);
   EXPECT_EQ(indexed.crystal->mNumSymops, 1);
   // Angles a cell line leaves out are right angles.
-  const TReadResult short_ = ReadText(AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "x,y,z\n", "4 5 6"),
-                            TStructureFormat::kStructureFile);
+  const TReadResult short_ =
+      ReadText(AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "x,y,z\n", "4 5 6"),
+               TStructureFormat::kStructureFile);
   ASSERT_TRUE(short_.crystal);
   EXPECT_NEAR(short_.crystal->mBeta, 1.5707964f, 1e-6f);
   EXPECT_FLOAT_EQ(short_.crystal->mC, 6);
@@ -144,7 +150,8 @@ TEST(StructureFile, RefusedFilesSayWhy) {
       {AtFileText("1", "-4 1\n", 1, "NO\n", "x,y,z\n"), "announces -4 atoms"},
       {AtFileText("1", "2 1\n1 Na 0 0 0 0.5 0\n1 Cl 0.5\n", 1, "NO\n", "x,y,z\n"),
        "Error reading atom coordinates for atom #1"},
-      {AtFileText("1", "1 1\n1 Na 0 0 0 0.5 0\n", 1, "NO\n", "x,y,z\n"), "The file contains no atoms"},
+      {AtFileText("1", "1 1\n1 Na 0 0 0 0.5 0\n", 1, "NO\n", "x,y,z\n"),
+       "The file contains no atoms"},
       {AtFileText("1", "1 1\n1 Qq 0 0 0\n", 1, "NO\n", "x,y,z\n"), "'Qq' is no element symbol"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 0, "NO\n", ""), "announces 0 symmetry operators"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 193, "NO\n", operators193), "announces 193 symmetry"},
@@ -201,8 +208,8 @@ TEST(XYZFile, BoxesAroundAseMolecules) {
 
 TEST(XYZFile, BoxColoursAndCounts) {
   {
-    const TReadResult read = ReadText("2\ncomment 1 2 3\nC 0 0 0\nO 1 2 3 1 0 0.5\n", TStructureFormat::kXYZ,
-                            "two.xyz");
+    const TReadResult read =
+        ReadText("2\ncomment 1 2 3\nC 0 0 0\nO 1 2 3 1 0 0.5\n", TStructureFormat::kXYZ, "two.xyz");
     ASSERT_TRUE(read.crystal);
     const TCrystal& c = *read.crystal;
     EXPECT_FLOAT_EQ(c.mA, 5);

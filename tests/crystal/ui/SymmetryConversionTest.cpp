@@ -178,7 +178,8 @@ protected:
 // as a structure file that reads back.
 TEST_F(SymmetryConversion, ConvertsTheDocumentsCrystalAndExportsIt) {
   EXPECT_FALSE(Enabled("sytc"));
-  mApplication->SetDocument(std::make_unique<TCrystalDocument>(std::make_unique<TCrystal>(kNoWindow)));
+  mApplication->SetDocument(
+      std::make_unique<TCrystalDocument>(std::make_unique<TCrystal>(kNoWindow)));
   EXPECT_TRUE(Enabled("sytc"));
   TSymTransformDialog* window = Open();
   ASSERT_NE(window, nullptr);
