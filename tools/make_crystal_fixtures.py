@@ -7,6 +7,8 @@ It writes (committed; the tests read them and need no Python):
 
   tests/data/crystal/structures/<name>.cif     small CIFs of five textbook structures, from the
                                                published parameters below, with their operators
+  tests/data/crystal/structures/<name>_mmcif.cif
+                                               the same with the mmCIF names of the items
   tests/data/crystal/structures/<name>_sites.txt
                                                gemmi's unit-cell sites of each: "symbol x y z"
                                                per line, fractional, in [0, 1)
@@ -125,20 +127,25 @@ def shortest_distance(st, pair):
     return best
 
 
-def cif_text(name):
+def cif_text(name, dotted=False):
+    """The structure as a small CIF: core-CIF item names, or with `dotted` the mmCIF names of the
+    same items (_cell.length_a), which the CIF library maps without a dictionary's aliases."""
     group, cell, sites, _, _ = STRUCTURES[name]
     sg = gemmi.find_spacegroup_by_name(group)
+    dot = "." if dotted else "_"
     lines = [HEADER.strip(), "data_%s" % name]
     for key, value in zip(("length_a", "length_b", "length_c", "angle_alpha", "angle_beta",
                            "angle_gamma"), cell):
-        lines.append("_cell_%s %s" % (key, value))
-    lines.append("_symmetry_space_group_name_H-M '%s'" % sg.hm)
-    lines.append("_symmetry_Int_Tables_number %d" % sg.number)
-    lines.append("loop_\n_symmetry_equiv_pos_as_xyz")
+        lines.append("_cell%s%s %s" % (dot, key, value))
+    lines.append("_symmetry%sspace_group_name_H-M '%s'" % (dot, sg.hm))
+    lines.append("_symmetry%sInt_Tables_number %d" % (dot, sg.number))
+    lines.append("loop_\n" + ("_space_group_symop.operation_xyz" if dotted
+                              else "_symmetry_equiv_pos_as_xyz"))
     for op in sg.operations():
         lines.append("'%s'" % op.triplet())
-    lines.append("loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
-                 "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv")
+    lines.append("loop_\n" + "\n".join("_atom_site%s%s" % (dot, key) for key in (
+        "label_atom_id" if dotted else "label", "type_symbol", "fract_x", "fract_y", "fract_z",
+        "U_iso_or_equiv")))
     for label, element, x, y, z in sites:
         lines.append("%s %s %.6f %.6f %.6f 0.0063" % (label, element, x, y, z))
     return "\n".join(lines) + "\n"
@@ -155,6 +162,8 @@ def write_structures():
         assert abs(d - bond) < 0.01, (name, d, bond)
         with open(os.path.join(folder, name + ".cif"), "w") as f:
             f.write(cif_text(name))
+        with open(os.path.join(folder, name + "_mmcif.cif"), "w") as f:
+            f.write(cif_text(name, dotted=True))
         # The CIF must read back to the same sites.
         again = unit_cell_sites(gemmi.read_small_structure(os.path.join(folder, name + ".cif")))
         assert len(again) == count, (name, len(again))

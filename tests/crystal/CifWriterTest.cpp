@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "crystal/CifWriter.h"
@@ -63,48 +62,6 @@ std::string FileContents(const std::filesystem::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct TGemmiSite {
-  std::string symbol;
-  double x, y, z;
-};
-
-std::vector<TGemmiSite> ReadGemmiSites(const std::string& name) {
-  std::ifstream in(kCrystalData + "structures/" + name + "_sites.txt");
-  std::vector<TGemmiSite> sites;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    TGemmiSite s;
-    fields >> s.symbol >> s.x >> s.y >> s.z;
-    sites.push_back(s);
-  }
-  return sites;
-}
-
-// Equal as sets: each atom matches one site of its element, positions compared to the nearest
-// lattice translation within 1e-4.
-bool SameSitesAsGemmi(const TCrystal& c, std::vector<TGemmiSite> sites, std::string* why) {
-  if (static_cast<std::size_t>(c.mNumAtoms) != sites.size()) {
-    *why = std::to_string(c.mNumAtoms) + " atoms, gemmi " + std::to_string(sites.size());
-    return false;
-  }
-  auto close = [](double d) { return std::fabs(d - std::nearbyint(d)) < 1e-4; };
-  for (int i = 0; i < c.mNumAtoms; ++i) {
-    const TAtom& a = c.mGeneratedAtoms[i];
-    auto match = std::find_if(sites.begin(), sites.end(), [&](const TGemmiSite& s) {
-      return s.symbol == a.symbol && close(a.x - s.x) && close(a.y - s.y) && close(a.z - s.z);
-    });
-    if (match == sites.end()) {
-      *why = std::string(a.symbol) + " at " + std::to_string(a.x) + " " + std::to_string(a.y) +
-             " " + std::to_string(a.z) + " is not among gemmi's sites";
-      return false;
-    }
-    sites.erase(match);
-  }
-  return true;
-}
-
 }  // namespace
 
 // The goldens in tests/data/crystal/cif_writer are checked by tools/make_crystal_fixtures.py with
@@ -117,8 +74,7 @@ TEST(CifWriter, WritesTheGoldensOfKnownStructures) {
     SCOPED_TRACE(s.golden);
     TCrystal c;
     BuildWritten(s, c);
-    std::string why;
-    EXPECT_TRUE(SameSitesAsGemmi(c, ReadGemmiSites(s.name), &why)) << why;
+    EXPECT_TRUE(HasGemmiSites(c, s.name));
     const auto golden = std::filesystem::path(kCrystalData) / "cif_writer" / s.golden;
     if (write) {
       std::filesystem::create_directories(golden.parent_path());
