@@ -24,3 +24,9 @@ void RemoveAtomWindowList(TAtomList* list) {
 bool AlertMultipleSite(std::string_view text) {
   return Hooks().alertMultipleSite ? Hooks().alertMultipleSite(text) : true;
 }
+
+std::optional<std::filesystem::path> ChooseCrystalSaveFile(std::string_view prompt,
+                                                           std::string_view defaultName) {
+  if (!Hooks().chooseSaveFile) return std::nullopt;
+  return Hooks().chooseSaveFile(prompt, defaultName);
+}

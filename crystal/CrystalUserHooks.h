@@ -1,10 +1,13 @@
 #pragma once
 // What the crystal model asks of the windows, reached through hooks that the application connects
-// at start-up (tests install their own): the atoms palette shows a crystal's atom kinds, and the
-// duplicate-site alert lets the user go on or stop the site checks. Until connected, the palette
-// calls do nothing and the alert answers "go on".
+// at start-up (tests install their own): the atoms palette shows a crystal's atom kinds, the
+// duplicate-site alert lets the user go on or stop the site checks, and the save panel names the
+// files the crystal writes. Until connected, the palette calls do nothing, the alert answers
+// "go on" and the save panel is cancelled.
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 class TAtomList;
@@ -19,6 +22,10 @@ struct TCrystalUserHooks {
   // Modal alert with the text; true when the checks are to go on (OK or No), false when the user
   // cancelled or closed it.
   std::function<bool(std::string_view)> alertMultipleSite;
+  // The save panel with the prompt and default name: the file chosen, nothing on Cancel.
+  std::function<std::optional<std::filesystem::path>(std::string_view prompt,
+                                                     std::string_view defaultName)>
+      chooseSaveFile;
 };
 
 // Installs new hooks and returns the previous ones.
@@ -27,3 +34,6 @@ TCrystalUserHooks InstallCrystalUserHooks(TCrystalUserHooks hooks);
 void UpdateAtomWindow(const TCrystal& crystal, TAtomList* list);
 void RemoveAtomWindowList(TAtomList* list);
 bool AlertMultipleSite(std::string_view text);
+// Nothing (as for Cancel) until a save panel is connected.
+std::optional<std::filesystem::path> ChooseCrystalSaveFile(std::string_view prompt,
+                                                           std::string_view defaultName);

@@ -191,7 +191,8 @@ float TCrystal::LengthOfRealVector(const TVector& u) const {
 
 float TCrystal::ReciprocalDotProduct(const TVector& g, const TVector& h) const {
   return g.x * h.x * mRecipA * mRecipA + g.y * h.y * mRecipB * mRecipB +
-         g.z * h.z * mRecipC * mRecipC + (g.y * h.z + h.y * g.z) * mRecipB * mRecipC * mCosRecipAlpha +
+         g.z * h.z * mRecipC * mRecipC +
+         (g.y * h.z + h.y * g.z) * mRecipB * mRecipC * mCosRecipAlpha +
          (g.x * h.z + h.x * g.z) * mRecipA * mRecipC * mCosRecipBeta +
          (g.x * h.y + h.x * g.y) * mRecipA * mRecipB * mCosRecipGamma;
 }
@@ -493,20 +494,7 @@ void TCrystal::SetAtomTypes() {
   const std::size_t numBasis = Used(mNumBasisAtoms, mBasisAtoms);
   if (numBasis == 0) return;
 
-  // A type is a pair (element, Debye-Waller factor), numbered in order of first appearance.
-  std::vector<const TAtom*> representatives;
-  for (std::size_t i = 0; i < numBasis; ++i) {
-    TAtom& atom = mBasisAtoms[i];
-    std::size_t k = 0;
-    while (k < representatives.size() && !(representatives[k]->symbol == atom.symbol &&
-                                           representatives[k]->debyeWaller == atom.debyeWaller))
-      ++k;
-    if (k == representatives.size()) representatives.push_back(&atom);
-    atom.type = static_cast<std::int16_t>(k + 1);
-  }
-  std::vector<TAtom> typeAtoms;
-  for (const TAtom* a : representatives) typeAtoms.push_back(*a);
-  mNumTypes = static_cast<std::int16_t>(typeAtoms.size());
+  const std::vector<TAtom> typeAtoms = NumberAtomTypes();
   if (mNumTypes > 1) SortAtomsByType();
 
   // One palette entry per run of one element in the sorted basis.
@@ -516,6 +504,27 @@ void TCrystal::SetAtomTypes() {
       kinds->atoms.push_back(mBasisAtoms[i]);
   mAtomTypes = std::move(kinds);
 
+  SetTypeArrays(typeAtoms);
+  UpdateAtomWindow(*this, mAtomTypes.get());
+}
+
+std::vector<TAtom> TCrystal::NumberAtomTypes() {
+  // A type is a pair (element, Debye-Waller factor), numbered in order of first appearance.
+  std::vector<TAtom> types;
+  for (std::size_t i = 0; i < Used(mNumBasisAtoms, mBasisAtoms); ++i) {
+    TAtom& atom = mBasisAtoms[i];
+    std::size_t k = 0;
+    while (k < types.size() &&
+           !(types[k].symbol == atom.symbol && types[k].debyeWaller == atom.debyeWaller))
+      ++k;
+    atom.type = static_cast<std::int16_t>(k + 1);
+    if (k == types.size()) types.push_back(atom);
+  }
+  mNumTypes = static_cast<std::int16_t>(types.size());
+  return types;
+}
+
+void TCrystal::SetTypeArrays(const std::vector<TAtom>& typeAtoms) {
   mTypeZ.assign(typeAtoms.size(), 0);
   mTypeSymbols.assign(typeAtoms.size(), {});
   for (std::size_t k = 0; k < typeAtoms.size(); ++k) {
@@ -525,7 +534,6 @@ void TCrystal::SetAtomTypes() {
     mTypeZ[k] = a.atomicNumber;
     if (a.symbol) std::snprintf(mTypeSymbols[k].data(), mTypeSymbols[k].size(), "%s", a.symbol);
   }
-  UpdateAtomWindow(*this, mAtomTypes.get());
 }
 
 void TCrystal::SortAtomsByType() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/CrystalViewTypes.h"
 #include "crystal/SpaceGroup.h"
 #include "crystal/SymopText.h"
 #include "crystal/TAtom.h"
@@ -25,6 +26,9 @@
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 #include "platform/Geometry.h"
+
+struct TStructureRecord;
+class TObjectWindow;
 
 // Basis atoms found on a site equivalent to an atom already generated, in the last ApplySymmops.
 extern std::int16_t gNumMultipleAtoms;
@@ -40,14 +44,44 @@ extern std::vector<std::int16_t> gActiveElementNumber;
 class TCrystal : public TObject, public TListener {
 public:
   static constexpr platform::FourCharCode kCrystalType = platform::FourChar("crys");
+  // The view's block of cells is at most this many cells, and its screen atoms at most
+  // kMaxScreenAtoms; larger views are refused.
+  static constexpr std::int64_t kMaxViewCells = 32767;
+  static constexpr std::int64_t kMaxScreenAtoms = std::int64_t{1} << 24;
 
   // A 4 Å cube in space group 1 with one copper atom at the origin; no generated atoms, no view.
   TCrystal();
+  // The crystal of a new document, shown on the window: the default cell in space group 225
+  // (P1 when the space-group table cannot be read), atoms generated and the view built.
+  explicit TCrystal(TObjectWindow* window);
+  // The crystal of a document's parameter record, shown on the window (which may be null: the
+  // view then measures 512 × 512 pixels). The record must have passed CheckStructureRecord;
+  // counts beyond what its arrays hold are not read. Operators come from the record's texts,
+  // never from the space-group table. Throws TOutOfMemory (after saying so) when the atoms do not
+  // fit in memory.
+  TCrystal(const TStructureRecord& record, TObjectWindow* window);
+  // A deep copy, view state included; the listener part is new and the copy is on no window.
+  explicit TCrystal(const TCrystal* source);
   virtual ~TCrystal();
   TCrystal(const TCrystal&) = delete;
+  TCrystal& operator=(const TCrystal&) = delete;
+  TCrystal* Copy() const override { return new TCrystal(this); }
+
   // A crystal draws nothing of its own when its window invalidates objects.
   void Invalidate() override {}
-  TCrystal& operator=(const TCrystal&) = delete;
+
+  // --- Construction and update -----------------------------------------------------------------
+  // Brings every derived member in line after an edit of the cell or the basis: metric,
+  // reciprocal cell, atom types, zone [0 0 1] and the view. Clears mModified. False (after a
+  // message) when the view could not be rebuilt; the old view then stays.
+  bool Update();
+  // Operators, atoms and view for space group `number` (1..230) in the setting asked for. False,
+  // with the crystal unchanged, when the group is out of range or the table cannot be read.
+  bool SetSpacegroup(short number, bool alternate);
+  // The last steps of every construction and reading: magnification 1, the orientation along
+  // mZoneAxis, the cell view filled, the display rotation reset, modified, and the info record
+  // "Crystal <title> Zone = [u,v,w]".
+  void ShowNewView();
 
   // --- Cell metric ---------------------------------------------------------------------------
   // Resets the zone axis to [0 0 1], recomputes cosines, sines and volume from the six cell
@@ -122,6 +156,74 @@ public:
   void SetAtomTypes();
   void SortAtomsByType();
   void SetActiveElements() const;
+
+  // --- Views and projection ------------------------------------------------------------------
+  // Frames: fractional; Cartesian [Å] (a along +x, b in the x-y plane); rotated [Å] (the display
+  // rotation applied: x right, y up, z towards the viewer); screen [pixels] from the lower-left
+  // corner of the view rectangle, y up. mViewMatrix holds transpose(T·R) (transpose(R) in the
+  // cross-section view) with the centring offsets [pixels] in its translation column.
+
+  // R := R · rotation(axis, angle [rad]); each step turns the picture by +angle about that screen
+  // axis.
+  void SetDisRotMatrix(TypeRotAxis axis, float angle);
+  // Orients the zone axis [uvw] out of the screen, rebuilds the view matrix and fits the block.
+  void SetTransformationMatrix(const TVector& zone);
+  // Stores the zone, orients, refills the cell view and returns to the cell view mode.
+  void SetViewingDirection(const TVector& zone);
+  // Changes the fraction of the view the block may fill (and re-orients); an equal value does
+  // nothing.
+  void SetPercentWindowSize(float fraction);
+  // The cross-section box [Å] for the zone and the cell range covering it after mapping by
+  // transpose(m).
+  void SetFieldOfViewAxes(const TVector& zone, const TMatrix& m);
+  // Fits the larger projected extent of the block into mPercentWindowSize of the view, then
+  // centres.
+  void SetScale();
+  // Puts the block's centre at the middle of the view plus the pan, at depth 0.
+  void SetCenter();
+  void ResetView() { mPanX = mPanY = 0; }
+  void SetMagnification(float m) override;
+  // Magnifies by the factor (> 0; other factors change nothing), keeping the centre.
+  void ChangeMagnification(float factor) override;
+  // Moves the picture by (dh, dv) window pixels.
+  void Shift(int dh, int dv) override;
+  // The block's size [Å] (the cross-section box in the cross-section view).
+  void GetDisplayDimensions(float& x, float& y, float& z) const;
+  // The window point of a fractional position, without perspective.
+  platform::Point VectorToPoint(const TVector& v) const;
+
+  // Sizes the screen-atom array for nu × nv × nw cells and stores the counts; fills nothing.
+  // False (after a message), with the view unchanged, for counts below 1, more than
+  // kMaxViewCells cells, more than kMaxScreenAtoms screen atoms or no memory.
+  bool CreateView(short nu, short nv, short nw);
+  // The face images the block needs beyond mNumCellAtoms (the count CreateView sizes for).
+  std::int32_t CalculateNumFaceAtoms() const;
+  // Fills the cell view: every generated atom in every cell, atoms on the lower faces, edges and
+  // corners of the block repeated on the opposite ones; sorted back to front.
+  virtual void CreateUnitCellViewAtoms();
+  // Appends one screen atom for generated atom `index` at the block position (x, y, z)
+  // [fractional], with the perspective distance [pixels] and scale [pixels/Å]; nothing when the
+  // array is full. `color` is not read (the atom's own colour is used).
+  void AddViewAtom(float x, float y, float z, float distance, float scale, long index,
+                   float radius, const platform::RGBColor* color);
+  // Reprojects every screen atom after a change of rotation, scale, pan or size (the same
+  // projection as AddViewAtom, perspective included), resizes the object rectangle and sorts.
+  void UpdateViewAtoms();
+  // Back to front: ascending screen depth.
+  void SortScreenAtoms();
+  void SetUCellFaces();
+  void SortFaces();
+  // Radius and colour from the element tables for every atom list, then UpdateViewAtoms.
+  virtual void UpdateAtomStyles();
+  // One rotation step from a mouse movement of (dh, dv) pixels: 0.75° per pixel about the screen
+  // y and x axes, or about z (by dh - dv) when aboutZ.
+  using TObject::Rotate;
+  void Rotate(int dh, int dv, bool aboutZ) override;
+
+  // --- CIF ---------------------------------------------------------------------------------
+  // Asks for a file ("Save As CIF File:", default "<title>.cif") and writes the crystal there as
+  // CIF (CifWriter.h). 1 when written; 0 when cancelled or the writing failed (said).
+  int CreateCifFile();
 
   // --- Bonds ---------------------------------------------------------------------------------
   // When there are no bond rules, derives them from the basis, the operators and the element
@@ -201,7 +303,9 @@ public:
   std::vector<TAtom> mGeneratedAtoms;
   std::vector<TAtom> mBasisAtoms;
   std::vector<TMatrix> mSymops;  // room for kMaxSymops; entry 0 is the identity
-  std::vector<SAtom> mScreenAtoms;
+  std::vector<SAtom>
+      mScreenAtoms;  // its size is the capacity; the first mNumScreenAtoms are filled
+  UCellFace mCellFaces[6] = {};
   TMatrix mViewMatrix;
   TMatrix mDisplayRotation{1.0f};
   TMatrix mTMatrix;
@@ -210,6 +314,20 @@ public:
   TVector mSettingShift;
 
 private:
+  // mViewRect, mViewWidth and mViewHeight from the window's port (512 × 512 without one).
+  void TakeWindowBounds(TObjectWindow* window);
+  // Gives every basis atom its type number (pairs of element and B in order of first
+  // appearance), sets mNumTypes and returns one atom of each type in type order.
+  std::vector<TAtom> NumberAtomTypes();
+  // mTypeZ and mTypeSymbols of the types.
+  void SetTypeArrays(const std::vector<TAtom>& typeAtoms);
+  // Screen position, depth and pixel radius of a screen atom from its stored block position,
+  // with the perspective distance d [pixels] and scale k [pixels/Å].
+  void Project(SAtom& atom, float d, float k) const;
+  // The horizontal, vertical and depth offsets [pixels] of the current view mode.
+  void ScreenOffsets(float* h, float* v, float* depth) const;
+  // The generated atoms in use (at most mNumCellAtoms of them).
+  std::size_t CellAtomCount() const;
   // Sends the basis atom through operator k, each coordinate folded into [0, 1).
   void ImageOf(const TAtom& atom, int k, float* x, float* y, float* z) const;
   // Cartesian position [Å] of a fractional one, through mTMatrix.

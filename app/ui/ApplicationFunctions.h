@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/Geometry.h"
 
+class TCrystal;
 class TListener;
 class TWindow;
 class TWindowList;
@@ -54,3 +56,6 @@ void RemoveMenuItem(long command);
 // The application colour table; empty before the application exists.
 const platform::ColorTable* GetAppColorTable();
 int GetAppNumColorTableEntries();
+// The symmetry-conversion window ('sytc') on the open document's crystal, connected at start-up
+// by the crystal windows; until then the command stays disabled.
+void InstallSymmetryConversion(std::function<void(TCrystal&)> open);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -91,6 +92,11 @@ int JustificationOf(std::uint32_t id) {
 }
 
 // The application's commands that are always available.
+std::function<void(TCrystal&)>& SymmetryConversion() {
+  static std::function<void(TCrystal&)> open;
+  return open;
+}
+
 bool IsAlwaysEnabled(std::uint32_t id) {
   for (const char* command : {"abou", "font", "new ", "newl", "olgw", "open", "pref", "quit", "styl"})
     if (platform::FourChar(command) == id) return true;
@@ -369,6 +375,10 @@ void TQuorvalisApp::PrepareToQuit() {
 
 // ---- Commands -----------------------------------------------------------------------------
 
+TCrystal* TQuorvalisApp::DocumentCrystal() const {
+  return mDocument ? mDocument->Crystal() : nullptr;
+}
+
 bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
   if (IsFontCommand(id)) {
     mCheckedFontItem = static_cast<int>(id - kFirstFontCommand) + 1;
@@ -394,6 +404,11 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
   if (IsSimulationCommand(id)) {
     // The display window's answer does not matter: these ids end here either way.
     if (gDisplayWindow != nullptr) gDisplayWindow->HandleCommand(id);
+    return true;
+  }
+  if (id == platform::FourChar("sytc")) {
+    if (TCrystal* crystal = DocumentCrystal(); crystal != nullptr && SymmetryConversion())
+      SymmetryConversion()(*crystal);
     return true;
   }
   switch (id) {
@@ -430,6 +445,8 @@ bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
   } else if (id == platform::FourChar("svas") || id == platform::FourChar("prnt")) {
     enabled = mDocumentWasOpened;
     if (id == platform::FourChar("svas")) platform::SetMenuCommandText(id, "Save Structure As...");
+  } else if (id == platform::FourChar("sytc")) {
+    enabled = DocumentCrystal() != nullptr && SymmetryConversion();
   } else if (id == platform::FourChar("3001")) {
     enabled = true;
     checked = mTextStyle == platform::kPlainText;
@@ -672,6 +689,10 @@ int GetToolIndex() { return gTheApp != nullptr ? gTheApp->GetToolIndex() : -1; }
 
 void AddListener(TListener* listener) {
   if (gTheApp != nullptr && listener != nullptr) listener->AttachToCommander(gTheApp);
+}
+
+void InstallSymmetryConversion(std::function<void(TCrystal&)> open) {
+  SymmetryConversion() = std::move(open);
 }
 
 bool HandleQuorvalisCommand(std::uint32_t id) {

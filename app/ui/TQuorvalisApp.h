@@ -17,6 +17,7 @@
 #include "app/UserMessages.h"
 #include "platform/Geometry.h"
 
+class TCrystal;
 class TMenuList;
 class TQuorvalisDataObject;
 
@@ -79,6 +80,8 @@ public:
   bool InBackground() const { return mInBackground; }
   const std::string& PendingMessage() const { return mPendingMessage; }
   TQuorvalisDataObject* Document() const { return mDocument.get(); }
+  // The open document's crystal, null without one.
+  TCrystal* DocumentCrystal() const;
   // Replaces the document without asking (tests, and the commands above once they asked).
   void SetDocument(std::unique_ptr<TQuorvalisDataObject> document);
   const std::filesystem::path& FileSpec() const { return mFileSpec; }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+class TCrystal;
 class TDisplayWindow;
 
 // The kind the next structure document will have: 1 layered (".lay"), 0 plain (".at").
@@ -22,6 +23,8 @@ public:
   bool IsDirty() const { return mDirty; }
   void SetDirty(bool dirty) { mDirty = dirty; }
   const std::filesystem::path& FileSpec() const { return mFileSpec; }
+  // The document's crystal; null while the document holds none.
+  virtual TCrystal* Crystal() const { return nullptr; }
 
   // Writes the document to its file; false after saying why when it could not.
   virtual bool Save();

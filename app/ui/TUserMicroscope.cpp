@@ -10,6 +10,7 @@
 
 std::int16_t TUserMicroscope::mNumUserMicroscopes = 0;
 TUserMicroscope gUserMicroscope[kMaxUserMicroscopes];
+std::int16_t gWhichMicroscope = 1;
 
 namespace {
 

@@ -18,6 +18,8 @@ struct TUserMicroscope {
 
 inline constexpr int kMaxUserMicroscopes = 20;
 extern TUserMicroscope gUserMicroscope[kMaxUserMicroscopes];
+// The selected microscope: 1-based index into gUserMicroscope.
+extern std::int16_t gWhichMicroscope;
 
 // Reloads the list from the 'Mcrs' 1000 table; an absent table leaves it empty.
 void GetUserMicroscopes();

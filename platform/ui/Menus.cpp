@@ -321,6 +321,36 @@ std::vector<TMenu> MenuBarMenus() {
   return menus;
 }
 
+namespace {
+
+// The layout resources/nib/<nib>/<menu>.ui and its menu named `menu` (null when either is
+// missing); the menu lives as long as the holder.
+QMenu* LoadMenuLayout(const std::string& nib, const std::string& menu,
+                      std::unique_ptr<QWidget>& holder) {
+  const auto path = ResourceDirectory() / "nib" / nib / (menu + ".ui");
+  QFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  QUiLoader loader;
+  holder.reset(loader.load(&file, nullptr));
+  if (!holder) return nullptr;
+  auto* popUp = qobject_cast<QMenu*>(holder.get());
+  if (!popUp || popUp->objectName().toStdString() != menu)
+    popUp = holder->findChild<QMenu*>(QString::fromStdString(menu));
+  return popUp;
+}
+
+}  // namespace
+
+std::vector<std::string> MenuLayoutItems(const std::string& nib, const std::string& menu) {
+  std::unique_ptr<QWidget> holder;
+  QMenu* layout = LoadMenuLayout(nib, menu, holder);
+  std::vector<std::string> items;
+  if (!layout) return items;
+  for (QAction* action : layout->actions())
+    items.push_back(action->isSeparator() ? std::string() : action->text().toStdString());
+  return items;
+}
+
 int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, Point where) {
   std::vector<TPopUpItemState> states;
   if (checkedItem >= 1) {
@@ -332,15 +362,8 @@ int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, 
 
 int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<TPopUpItemState>& states,
               int underItem, Point where) {
-  const auto path = ResourceDirectory() / "nib" / nib / (menu + ".ui");
-  QFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::ReadOnly)) return -1;
-  QUiLoader loader;
-  const std::unique_ptr<QWidget> holder(loader.load(&file, nullptr));
-  if (!holder) return -1;
-  auto* popUp = qobject_cast<QMenu*>(holder.get());
-  if (!popUp || popUp->objectName().toStdString() != menu)
-    popUp = holder->findChild<QMenu*>(QString::fromStdString(menu));
+  std::unique_ptr<QWidget> holder;
+  QMenu* popUp = LoadMenuLayout(nib, menu, holder);
   if (!popUp) return -1;
   // The layout's items carry no command: the caller acts on the number chosen, not the road.
   const QList<QAction*> actions = popUp->actions();

@@ -86,6 +86,9 @@ std::vector<TMenu> MenuBarMenus();
 // and waits for the choice. Returns the item chosen (from 1, separators counted), 0 when none
 // was chosen, and -1 when the menu cannot be made. Tests answer it through the modal responder.
 int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, Point where);
+// The item texts of that menu layout in order (a separator as an empty text); none when the
+// layout cannot be read.
+std::vector<std::string> MenuLayoutItems(const std::string& nib, const std::string& menu);
 
 // The state of one item of a pop-up menu.
 struct TPopUpItemState {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -180,4 +181,35 @@ void SetCell(TCrystal& crystal, float a, float b, float c, float alpha, float be
   crystal.mBeta = DegreeToRad(beta);
   crystal.mGamma = DegreeToRad(gamma);
   crystal.UpdateUnitCellParameters();
+}
+
+::testing::AssertionResult HasGemmiSites(const TCrystal& c, const std::string& name) {
+  struct TSite {
+    std::string symbol;
+    double x, y, z;
+  };
+  std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/crystal/structures/" + name + "_sites.txt");
+  std::vector<TSite> sites;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    TSite s;
+    fields >> s.symbol >> s.x >> s.y >> s.z;
+    sites.push_back(s);
+  }
+  if (static_cast<std::size_t>(c.mNumAtoms) != sites.size())
+    return ::testing::AssertionFailure() << c.mNumAtoms << " atoms, gemmi " << sites.size();
+  auto close = [](double d) { return std::fabs(d - std::nearbyint(d)) < 1e-4; };
+  for (int i = 0; i < c.mNumAtoms; ++i) {
+    const TAtom& a = c.mGeneratedAtoms[i];
+    const auto match = std::find_if(sites.begin(), sites.end(), [&](const TSite& s) {
+      return s.symbol == a.symbol && close(a.x - s.x) && close(a.y - s.y) && close(a.z - s.z);
+    });
+    if (match == sites.end())
+      return ::testing::AssertionFailure()
+             << a.symbol << " at " << a.x << " " << a.y << " " << a.z << " is not among gemmi's sites";
+    sites.erase(match);
+  }
+  return ::testing::AssertionSuccess();
 }

@@ -1,0 +1,40 @@
+#pragma once
+// The CIF structure reader. The CIF library reads the DDL dictionary "ddl_core", the mmCIF
+// dictionary "cif_mm.dic" (validated against the first) and the CIF (validated against the
+// second), which maps the item names of core CIF files (_cell_length_a) onto the dictionary's
+// categories and keywords (cell, length_a). The reader then takes from the last data block the
+// cell, the space group (number or Hermann-Mauguin symbol), the operators ("x,y,z" texts) and
+// the atom sites (element from the type symbol or the label, fractional or Cartesian position,
+// U or B, occupancy), and finishes the crystal as the other structure readers do.
+//
+// A file without an operator list gives the operators of its space group from the table (with a
+// warning), or x,y,z alone when it names no group. U is always turned into B = 8π²U [Å²]. A file
+// that cannot make a crystal is refused with PutMessage, naming the file, the item and the value.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cif/CifFile.h"
+
+class TCrystal;
+
+// The two dictionaries in one file set: block 0 the DDL, block 1 the mmCIF dictionary.
+class TCifDictionaries {
+public:
+  // Reads "ddl_core" and "cif_mm.dic" from the folder; null after a message naming the file that
+  // cannot be read.
+  static std::unique_ptr<TCifDictionaries> Load(const std::filesystem::path& folder);
+  // The dictionaries of the resource folder, read at the first call and kept for the run; null
+  // (after a message) while they cannot be read.
+  static TCifDictionaries* Bundled();
+
+  CifFile mFile;
+};
+
+// Reads the CIF at the path against the bundled dictionaries; null after a message.
+std::unique_ptr<TCrystal> ReadFromCIFFile(const std::filesystem::path& file);
+// The same for the file's bytes; title stands for the file's name.
+std::unique_ptr<TCrystal> ReadCifText(std::string_view text, const std::string& title,
+                                      TCifDictionaries& dictionaries);

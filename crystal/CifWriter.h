@@ -1,0 +1,18 @@
+#pragma once
+// A crystal as a small CIF file: the cell, the space group, the operators as "x,y,z" texts and
+// the basis atoms (label, element, fractional position, U [Å²] = B / 8π², occupancy). With its
+// operator loop the basis describes the whole structure.
+//
+// The title names the data block (blanks and control characters become "_"; an empty title
+// gives "untitled") and fills the entry ids, quoted where CIF needs it. Each atom is labelled
+// with its element and its number among the atoms of that element (Si1, Si2, O1).
+
+#include <filesystem>
+#include <string>
+
+class TCrystal;
+
+std::string CifFileText(const TCrystal& crystal);
+// Writes the file through a temporary beside it, so a failure leaves any old file whole. False
+// after saying why.
+bool WriteCifFile(const TCrystal& crystal, const std::filesystem::path& file);

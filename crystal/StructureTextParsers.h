@@ -1,0 +1,42 @@
+#pragma once
+// The text of the three plain structure formats, parsed into a structure record:
+//   - the structure part of the program's ".at" file: title, space group (with the suffix "-h"
+//     for hexagonal axes or "-2" for the alternative setting), cell, g-max, zone, operator count,
+//     atom and type counts, one line per atom (type, symbol, x, y, z, B, occupancy), the
+//     microscope and simulation settings (skipped), then one line per operator;
+//   - XYZ: the atom count, a comment line, then lines "symbol x y z [red green blue]" with
+//     Cartesian positions [Å], placed in an orthogonal P1 box 2 Å larger than the atoms on each
+//     side;
+//   - EMS: a title, "n a b c [alpha beta gamma]" with the edges in nm (1, 2, 3 or 6 cell values,
+//     the first number ignored), then one line "symbol x y z" per atom, fractional, in P1.
+//
+// Lines are read as the program always has: blank lines and leading blanks are skipped and a
+// line ends at a line feed, a carriage return or both. Each parser returns the record, or
+// nothing with *error set to the message that says why the text cannot make a crystal;
+// oddities it can go on after are added to *warnings. Records that come back have passed
+// CheckStructureRecord.
+//
+// Atoms take their element from the symbol (atomno: case-insensitive, the leading letters, the
+// elements H to U), its radius and colour from the atom data list or the element tables, type 1,
+// B = 0.5 Å² and occupancy 1 where the format gives none.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystal/TStructureRecord.h"
+#include "numeric/TVector.h"
+
+std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, std::string* error,
+                                                       std::vector<std::string>* warnings);
+// boxCorner, when given, receives the Cartesian position [Å] of the box's fractional origin.
+std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string* error,
+                                             std::vector<std::string>* warnings,
+                                             TVector* boxCorner = nullptr);
+std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string* error,
+                                             std::vector<std::string>* warnings);
+
+// Gives the atom the element named by the symbol text (the chemsymb pointer, atomic number,
+// radius and colour). False, with the atom unchanged, when the text names no element.
+bool CompleteAtom(TAtom& atom, const char* symbolText);

@@ -1,0 +1,79 @@
+#include "crystal/TStructureRecord.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "crystal/ElementData.h"
+#include "crystal/SpaceGroup.h"
+#include "numeric/Rounding.h"
+
+namespace {
+
+std::string RecordProblem(const char* format, double a, double b = 0, double c = 0) {
+  char text[200];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
+  if (r.spaceGroup < 1 || r.spaceGroup > kNumSpaceGroups)
+    return "the space group " + std::to_string(r.spaceGroup) + " is not one of 1 to 230";
+  for (const float edge : {r.a, r.b, r.c})
+    if (!(edge > 0 && edge <= kMaxCellEdge))
+      return RecordProblem("the cell edge %g Å is not a length between 0 and %g Å", edge,
+                           kMaxCellEdge);
+  for (const float angle : {r.alpha, r.beta, r.gamma})
+    if (!(angle > 0 && angle < 180))
+      return RecordProblem("the cell angle %g° is not between 0 and 180°", angle);
+  const double ca = std::cos(DegreeToRad(static_cast<double>(r.alpha)));
+  const double cb = std::cos(DegreeToRad(static_cast<double>(r.beta)));
+  const double cg = std::cos(DegreeToRad(static_cast<double>(r.gamma)));
+  // The squared volume of the cell of unit edges; at 0 the three edges lie in one plane.
+  if (!(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg > 1e-6))
+    return RecordProblem("the cell angles %g°, %g°, %g° make no cell", r.alpha, r.beta, r.gamma);
+
+  if (r.numSymops < 1 || r.numSymops > kMaxSymops)
+    return "the number of symmetry operators " + std::to_string(r.numSymops) +
+           " is not one of 1 to 192";
+  if (static_cast<std::size_t>(r.numSymops) != r.symopTexts.size())
+    return "the record announces " + std::to_string(r.numSymops) +
+           " symmetry operators and holds " + std::to_string(r.symopTexts.size());
+  for (std::size_t i = 0; i < r.symopTexts.size(); ++i) {
+    const auto& text = r.symopTexts[i];
+    TMatrix m;
+    if (std::memchr(text.data(), '\0', text.size()) == nullptr ||
+        !DecodeGeneralSymop(text.data(), &m))
+      return "symmetry operator #" + std::to_string(i + 1) + " does not read as x,y,z";
+  }
+
+  if (r.numBasisAtoms < 1 || r.numBasisAtoms > kMaxBasisAtoms)
+    return "the number of atoms " + std::to_string(r.numBasisAtoms) + " is not one of 1 to " +
+           std::to_string(kMaxBasisAtoms);
+  if (static_cast<std::size_t>(r.numBasisAtoms) != r.atoms.size())
+    return "the record announces " + std::to_string(r.numBasisAtoms) + " atoms and holds " +
+           std::to_string(r.atoms.size());
+  for (std::size_t i = 0; i < r.atoms.size(); ++i) {
+    const TAtom& a = r.atoms[i];
+    const std::string which = "atom #" + std::to_string(i + 1);
+    if (ElementSymbol(a.atomicNumber) == nullptr || a.symbol != ElementSymbol(a.atomicNumber))
+      return which + " is of no known element";
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
+      return which + " has a position that is not a number";
+    if (!std::isfinite(a.debyeWaller) || !std::isfinite(a.occupancy))
+      return which + " has a Debye-Waller factor or occupancy that is not a number";
+  }
+  return std::nullopt;
+}
+
+TStructureRecord P1Record(std::vector<TAtom> atoms) {
+  TStructureRecord r;
+  r.numBasisAtoms = static_cast<std::int32_t>(atoms.size());
+  r.atoms = std::move(atoms);
+  r.numSymops = 1;
+  r.symopTexts.resize(1);
+  std::snprintf(r.symopTexts[0].data(), kSymopTextSize, "x,y,z");
+  return r;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A crystal structure as the structure files and the document's parameter record give it:
+// space group and setting, cell, basis atoms and the symmetry-operator texts. Every structure
+// reader fills one, and a crystal is built from it.
+//
+// Units: cell edges [Å], cell angles [degrees], atom positions fractional, debyeWaller B [Å²].
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crystal/SymopText.h"
+#include "crystal/TAtom.h"
+
+struct TStructureRecord {
+  std::int16_t spaceGroup = 1;
+  std::uint8_t alternateSetting = 0;  // the space-group record's alternative setting
+  // The file said the cell is on hexagonal axes (the ".at" suffix "-h"); crystals built from a
+  // record derive the flag from the group and setting instead.
+  std::uint8_t hexagonalAxes = 0;
+  float a = 4.0f, b = 4.0f, c = 4.0f;
+  float alpha = 90.0f, beta = 90.0f, gamma = 90.0f;
+  // The counts; CheckStructureRecord requires them to match the arrays.
+  std::int16_t numSymops = 1;
+  std::int32_t numBasisAtoms = 0;
+  std::int16_t numTypes = 0;  // as given; the crystal renumbers the types from the basis
+  std::vector<TAtom> atoms;
+  std::vector<std::array<char, kSymopTextSize>> symopTexts;
+};
+
+// Nothing when the record can make a crystal; else what is wrong with it: the space group outside
+// 1..230, a cell edge that is not a positive length of at most kMaxCellEdge, angles that make no
+// cell, operator or atom counts that differ from the arrays or lie outside 1..192 and 1..
+// kMaxBasisAtoms, an operator text that does not read, an atom of no known element or with a
+// position, B or occupancy that is not a finite number.
+std::optional<std::string> CheckStructureRecord(const TStructureRecord& record);
+
+inline constexpr float kMaxCellEdge = 1.0e5f;  // [Å]
+inline constexpr std::int32_t kMaxBasisAtoms = 10'000'000;
+
+// The record of a P1 cell with the operator x,y,z and the atoms given.
+TStructureRecord P1Record(std::vector<TAtom> atoms);
