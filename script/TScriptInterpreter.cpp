@@ -222,26 +222,21 @@ void TScriptInterpreter::Execute(const TScriptNode& node) {
         if (mReturning) return;
       }
       return;
-    case NodeKind::kExpression: {
+    case NodeKind::kExpression:
       Poll();
-      TVariable scratch;
-      Evaluate(*node.kids[0], scratch);
+      EvaluateAndDrop(*node.kids[0]);
       return;
-    }
     case NodeKind::kDeclaration:
       Poll();
       Declare(node, false);
       return;
-    case NodeKind::kIf: {
+    case NodeKind::kIf:
       Poll();
-      TVariable condition;
-      Evaluate(*node.kids[0], condition);
-      if (condition.IsTrue())
+      if (EvaluateCondition(*node.kids[0]))
         Execute(*node.kids[1]);
       else if (node.kids.size() > 2)
         Execute(*node.kids[2]);
       return;
-    }
     case NodeKind::kFor:
       ExecuteFor(node);
       return;
@@ -252,19 +247,10 @@ void TScriptInterpreter::Execute(const TScriptNode& node) {
     case NodeKind::kTry:
       ExecuteTry(node);
       return;
-    case NodeKind::kReturn: {
+    case NodeKind::kReturn:
       Poll();
-      TVariable value;
-      if (!node.kids.empty()) Evaluate(*node.kids[0], value);
-      mReturnValue.DeAllocate();
-      if (value.mTemporary) {
-        assign_var(&mReturnValue, value);
-      } else {
-        mReturnValue = value;
-      }
-      mReturning = true;
+      ExecuteReturn(node);
       return;
-    }
     case NodeKind::kBreak:
       Poll();
       ThrowScriptText("break");
@@ -282,12 +268,76 @@ void TScriptInterpreter::Execute(const TScriptNode& node) {
       ScriptExecutionError(node.text);
     case NodeKind::kEmpty:
       return;
-    default: {
-      TVariable scratch;
-      Evaluate(node, scratch);
+    default:
+      EvaluateAndDrop(node);
       return;
-    }
   }
+}
+
+// Kept out of Execute and Evaluate, which recurse: their frames then hold no scratch values.
+void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
+  TVariable scratch;
+  Evaluate(node, scratch);
+}
+
+bool TScriptInterpreter::EvaluateCondition(const TScriptNode& node) {
+  TVariable condition;
+  Evaluate(node, condition);
+  return condition.IsTrue();
+}
+
+void TScriptInterpreter::ExecuteReturn(const TScriptNode& node) {
+  TVariable value;
+  if (!node.kids.empty()) Evaluate(*node.kids[0], value);
+  mReturnValue.DeAllocate();
+  if (value.mTemporary) {
+    assign_var(&mReturnValue, value);
+  } else {
+    mReturnValue = value;
+  }
+  mReturning = true;
+}
+
+void TScriptInterpreter::EvaluateBinary(const TScriptNode& node, TVariable& result) {
+  CheckStack(false);
+  Evaluate(*node.kids[0], result);
+  TVariable right;
+  Evaluate(*node.kids[1], right);
+  mPos = node.pos;
+  switch (node.op) {
+    case '+': result += right; break;
+    case '-': result -= right; break;
+    case '*': result *= right; break;
+    case '/': result /= right; break;
+    case '%': result %= right; break;
+    default: break;
+  }
+}
+
+void TScriptInterpreter::EvaluateComparison(const TScriptNode& node, TVariable& result) {
+  CheckStack(false);
+  TVariable left;
+  Evaluate(*node.kids[0], left);
+  TVariable right;
+  Evaluate(*node.kids[1], right);
+  mPos = node.pos;
+  if (node.kind == NodeKind::kCompare)
+    CompareValues(node.op, left, right, result);
+  else
+    LogicValues(node.op, left, right, result);
+  result.mName = "arg";
+}
+
+void TScriptInterpreter::EvaluateSelection(const TScriptNode& node, TVariable& result) {
+  CheckStack(false);
+  TVariable condition;
+  Evaluate(*node.kids[0], condition);
+  TVariable a;
+  Evaluate(*node.kids[1], a);
+  TVariable b;
+  Evaluate(*node.kids[2], b);
+  mPos = node.pos;
+  Select(condition, a, b, result, node.kind == NodeKind::kTert);
 }
 
 bool TScriptInterpreter::LoopSignal(const TScriptThrown& thrown, bool& stop) {
@@ -513,37 +563,13 @@ void TScriptInterpreter::Evaluate(const TScriptNode& node, TVariable& result) {
     case NodeKind::kName:
       EvaluateName(node, result);
       return;
-    case NodeKind::kBinary: {
-      CheckStack(false);
-      Evaluate(*node.kids[0], result);
-      TVariable right;
-      Evaluate(*node.kids[1], right);
-      mPos = node.pos;
-      switch (node.op) {
-        case '+': result += right; break;
-        case '-': result -= right; break;
-        case '*': result *= right; break;
-        case '/': result /= right; break;
-        case '%': result %= right; break;
-        default: break;
-      }
+    case NodeKind::kBinary:
+      EvaluateBinary(node, result);
       return;
-    }
     case NodeKind::kCompare:
-    case NodeKind::kLogic: {
-      CheckStack(false);
-      TVariable left;
-      Evaluate(*node.kids[0], left);
-      TVariable right;
-      Evaluate(*node.kids[1], right);
-      mPos = node.pos;
-      if (node.kind == NodeKind::kCompare)
-        CompareValues(node.op, left, right, result);
-      else
-        LogicValues(node.op, left, right, result);
-      result.mName = "arg";
+    case NodeKind::kLogic:
+      EvaluateComparison(node, result);
       return;
-    }
     case NodeKind::kAssign:
       EvaluateAssign(node, result);
       return;
@@ -575,18 +601,9 @@ void TScriptInterpreter::Evaluate(const TScriptNode& node, TVariable& result) {
       return;
     }
     case NodeKind::kConditional:
-    case NodeKind::kTert: {
-      CheckStack(false);
-      TVariable condition;
-      Evaluate(*node.kids[0], condition);
-      TVariable a;
-      Evaluate(*node.kids[1], a);
-      TVariable b;
-      Evaluate(*node.kids[2], b);
-      mPos = node.pos;
-      Select(condition, a, b, result, node.kind == NodeKind::kTert);
+    case NodeKind::kTert:
+      EvaluateSelection(node, result);
       return;
-    }
     case NodeKind::kElementAssign:
       EvaluateElementAssign(node, result);
       return;

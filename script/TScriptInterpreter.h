@@ -95,25 +95,31 @@ private:
 
   // statements
   void Execute(const TScriptNode& node);
-  void ExecuteFor(const TScriptNode& node);
-  void ExecuteLoop(const TScriptNode& node);
-  void ExecuteTry(const TScriptNode& node);
+  [[gnu::noinline]] void EvaluateAndDrop(const TScriptNode& node);
+  [[gnu::noinline]] bool EvaluateCondition(const TScriptNode& node);
+  [[gnu::noinline]] void ExecuteReturn(const TScriptNode& node);
+  [[gnu::noinline]] void EvaluateBinary(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateComparison(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateSelection(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void ExecuteFor(const TScriptNode& node);
+  [[gnu::noinline]] void ExecuteLoop(const TScriptNode& node);
+  [[gnu::noinline]] void ExecuteTry(const TScriptNode& node);
   // True for a thrown break or continue, which the loop then acts on; break sets stop.
   static bool LoopSignal(const TScriptThrown& thrown, bool& stop);
-  void Declare(const TScriptNode& node, bool global);
-  void CallFunction(const TScriptFunction& f, const TScriptNode& call, TVariable& result);
+  [[gnu::noinline]] void Declare(const TScriptNode& node, bool global);
+  [[gnu::noinline]] void CallFunction(const TScriptFunction& f, const TScriptNode& call, TVariable& result);
 
   // expressions
-  void EvaluateName(const TScriptNode& node, TVariable& result);
-  void EvaluateElement(const TScriptNode& node, TVariable& result);
-  void EvaluateCall(const TScriptNode& node, TVariable& result);
-  void EvaluateMember(const TScriptNode& node, TVariable& result);
-  void EvaluateAssign(const TScriptNode& node, TVariable& result);
-  void EvaluateElementAssign(const TScriptNode& node, TVariable& result);
-  void EvaluateBind(const TScriptNode& node, TVariable& result);
-  void EvaluatePower(const TScriptNode& node, TVariable& result);
-  void EvaluateUnary(const TScriptNode& node, TVariable& result);
-  void Select(const TVariable& condition, TVariable& a, TVariable& b, TVariable& result, bool tert);
+  [[gnu::noinline]] void EvaluateName(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateElement(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateCall(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateMember(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateAssign(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateElementAssign(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateBind(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluatePower(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateUnary(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void Select(const TVariable& condition, TVariable& a, TVariable& b, TVariable& result, bool tert);
   void SetTargetShape(const TVariable& v);
   // The variable for an assignment to an unknown name: a window's image, or a new window-tag
   // variable (a, a0, a12 …); null otherwise.

@@ -8,20 +8,6 @@
 
 namespace {
 
-struct TLogCase {
-  const char* script;
-  const char* log;
-};
-
-void ExpectLogs(const TLogCase* cases, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    SCOPED_TRACE(cases[i].script);
-    const TScriptOutcome outcome = RunCaptured(cases[i].script);
-    EXPECT_EQ(outcome.log, cases[i].log);
-    EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
-    EXPECT_EQ(outcome.status, 1);
-  }
-}
 
 TEST(ScriptExpressions, PrecedenceAndPower) {
   static constexpr TLogCase kCases[] = {
