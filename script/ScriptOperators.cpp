@@ -42,7 +42,9 @@ bool TruncatedInt(float x, long& out) {
   return true;
 }
 
-float Remainder(float a, float b) {
+}  // namespace
+
+float NumberRemainder(float a, float b) {
   long ia = 0;
   long ib = 0;
   if (!TruncatedInt(b, ib) || ib == 0) {
@@ -50,8 +52,11 @@ float Remainder(float a, float b) {
     return NAN;
   }
   if (!TruncatedInt(a, ia)) return NAN;
+  if (ib == -1) return 0;  // also for the lowest integer, whose quotient does not fit
   return static_cast<float>(ia % ib);
 }
+
+namespace {
 
 enum class ArithmeticKind { kAdd, kSubtract, kMultiply, kDivide };
 
@@ -271,7 +276,7 @@ TVariable& TVariable::operator/=(const TVariable& right) {
 TVariable& TVariable::operator%=(const TVariable& right) {
   const tokens r = right.mType;
   if (mType == kNumber && r == kNumber) {
-    mNumber = Remainder(mNumber, right.mNumber);
+    mNumber = NumberRemainder(mNumber, right.mNumber);
     return *this;
   }
   if (mType == kNumber && IsImageTag(r)) {

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <cstring>
 #include <strings.h>
 
 namespace qrvs::script {
@@ -141,6 +142,7 @@ void TScriptInterpreter::Run() {
     v->mNumber = p.value;
     mGlobals.push_back(std::move(v));
   }
+  ++mBindingEpoch;
   for (const auto& g : mProgram.globals) {
     mPos = g->pos;
     if (g->kind == NodeKind::kError) {
@@ -162,23 +164,40 @@ void TScriptInterpreter::Run() {
   CallFunction(*main, call, result);
 }
 
+namespace {
+
+bool SameName(const std::string& name, std::string_view lowerName) {
+  return name.size() == lowerName.size() && std::memcmp(name.data(), lowerName.data(), name.size()) == 0;
+}
+
+}  // namespace
+
 TVariable* TScriptInterpreter::find_var(std::string_view lowerName) {
   for (std::size_t i = mLocals.size(); i-- > 0;) {
     TVariable* v = mLocals[i].get();
-    if (v != nullptr && v->mName == lowerName) {
+    if (v != nullptr && SameName(v->mName, lowerName)) {
       int hops = 0;
       while (v->mLink != nullptr && ++hops < 2000) v = v->mLink;
       return v;
     }
   }
   for (const auto& g : mGlobals) {
-    if (g->mName == lowerName) return g.get();
+    if (SameName(g->mName, lowerName)) return g.get();
   }
   return nullptr;
 }
 
+TVariable* TScriptInterpreter::LookUp(const TScriptNode& node) {
+  if (node.cachedEpoch == mBindingEpoch) return static_cast<TVariable*>(node.cachedVariable);
+  TVariable* v = find_var(node.name);
+  node.cachedVariable = v;
+  node.cachedEpoch = mBindingEpoch;
+  return v;
+}
+
 TVariable& TScriptInterpreter::local_push(std::unique_ptr<TVariable> v) {
   if (mLocals.size() >= kMaxLocalVariables) SyntaxError(17);
+  ++mBindingEpoch;
   mLocals.push_back(std::move(v));
   mLocalOrigins.push_back(nullptr);
   return *mLocals.back();
@@ -274,13 +293,86 @@ void TScriptInterpreter::Execute(const TScriptNode& node) {
   }
 }
 
+bool TScriptInterpreter::TryNumber(const TScriptNode& node, float& out) {
+  switch (node.kind) {
+    case NodeKind::kNumberLiteral:
+      out = node.number;
+      return true;
+    case NodeKind::kName: {
+      if (node.op == 1) return false;
+      const TVariable* v = LookUp(node);
+      if (v == nullptr || v->mType != kNumber) return false;
+      out = v->mNumber;
+      return true;
+    }
+    case NodeKind::kBinary: {
+      float a = 0;
+      float b = 0;
+      if (!TryNumber(*node.kids[0], a) || !TryNumber(*node.kids[1], b)) return false;
+      switch (node.op) {
+        case '+': out = a + b; return true;
+        case '-': out = a - b; return true;
+        case '*': out = a * b; return true;
+        case '/': out = a / b; return true;
+        case '%':
+          mPos = node.pos;
+          out = NumberRemainder(a, b);
+          return true;
+        default: return false;
+      }
+    }
+    case NodeKind::kCompare: {
+      float a = 0;
+      float b = 0;
+      if (!TryNumber(*node.kids[0], a) || !TryNumber(*node.kids[1], b)) return false;
+      switch (node.op) {
+        case kOpLess: out = a < b; return true;
+        case kOpLessEqual: out = a <= b; return true;
+        case kOpGreater: out = a > b; return true;
+        case kOpGreaterEqual: out = a >= b; return true;
+        case kOpEqual: out = a == b; return true;
+        case kOpNotEqual: out = a != b; return true;
+        default: return false;
+      }
+    }
+    case NodeKind::kUnary: {
+      float a = 0;
+      if (node.op != '-' || !TryNumber(*node.kids[0], a)) return false;
+      out = -a;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // Kept out of Execute and Evaluate, which recurse: their frames then hold no scratch values.
 void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
+  // Plain number statements (x = <numbers>, i++) need no scratch value.
+  if (node.kind == NodeKind::kAssign && node.op == '=') {
+    TVariable* v = LookUp(node);
+    float x = 0;
+    if (v != nullptr && v->mType == kNumber) {
+      SetTargetShape(*v);
+      if (TryNumber(*node.kids[0], x)) {
+        v->mNumber = x;
+        mReturnValue.DeAllocate();
+        return;
+      }
+    }
+  } else if (node.kind == NodeKind::kPostIncrement || node.kind == NodeKind::kPreIncrement) {
+    if (TVariable* v = LookUp(node)) {
+      v->Increment(node.op == kOpIncrement ? 1.0f : -1.0f);
+      return;
+    }
+  }
   TVariable scratch;
   Evaluate(node, scratch);
 }
 
 bool TScriptInterpreter::EvaluateCondition(const TScriptNode& node) {
+  float x = 0;
+  if (TryNumber(node, x)) return std::isfinite(x) ? std::trunc(x) != 0.0f : !std::isnan(x);
   TVariable condition;
   Evaluate(node, condition);
   return condition.IsTrue();
@@ -300,6 +392,10 @@ void TScriptInterpreter::ExecuteReturn(const TScriptNode& node) {
 
 void TScriptInterpreter::EvaluateBinary(const TScriptNode& node, TVariable& result) {
   CheckStack(false);
+  if (float x = 0; TryNumber(node, x)) {
+    result.SetNumber(x);
+    return;
+  }
   Evaluate(*node.kids[0], result);
   TVariable right;
   Evaluate(*node.kids[1], right);
@@ -316,6 +412,10 @@ void TScriptInterpreter::EvaluateBinary(const TScriptNode& node, TVariable& resu
 
 void TScriptInterpreter::EvaluateComparison(const TScriptNode& node, TVariable& result) {
   CheckStack(false);
+  if (float x = 0; node.kind == NodeKind::kCompare && TryNumber(node, x)) {
+    result.SetNumber(x);
+    return;
+  }
   TVariable left;
   Evaluate(*node.kids[0], left);
   TVariable right;
@@ -325,7 +425,8 @@ void TScriptInterpreter::EvaluateComparison(const TScriptNode& node, TVariable& 
     CompareValues(node.op, left, right, result);
   else
     LogicValues(node.op, left, right, result);
-  result.mName = "arg";
+  static const std::string kUnnamed = "arg";
+  result.mName = kUnnamed;
 }
 
 void TScriptInterpreter::EvaluateSelection(const TScriptNode& node, TVariable& result) {
@@ -361,19 +462,10 @@ void TScriptInterpreter::ExecuteFor(const TScriptNode& node) {
     else
       Evaluate(init, scratch);
   }
-  ++mLoopDepth;
-  struct TLoopDepth {
-    int& depth;
-    ~TLoopDepth() { --depth; }
-  } loopDepth{mLoopDepth};
-  TVariable value;
   while (true) {
     Poll();
     mPos = node.pos;
-    if (condition.kind != NodeKind::kEmpty) {
-      Evaluate(condition, value);
-      if (!value.IsTrue()) return;
-    }
+    if (condition.kind != NodeKind::kEmpty && !EvaluateCondition(condition)) return;
     bool stop = false;
     try {
       Execute(body);
@@ -381,7 +473,7 @@ void TScriptInterpreter::ExecuteFor(const TScriptNode& node) {
       if (!LoopSignal(thrown, stop)) throw;
     }
     if (stop || mReturning) return;
-    Evaluate(increment, value);
+    EvaluateAndDrop(increment);
   }
 }
 
@@ -389,20 +481,11 @@ void TScriptInterpreter::ExecuteLoop(const TScriptNode& node) {
   const bool isDo = node.kind == NodeKind::kDo;
   const TScriptNode& condition = isDo ? *node.kids[1] : *node.kids[0];
   const TScriptNode& body = isDo ? *node.kids[0] : *node.kids[1];
-  ++mLoopDepth;
-  struct TLoopDepth {
-    int& depth;
-    ~TLoopDepth() { --depth; }
-  } loopDepth{mLoopDepth};
-  TVariable value;
   bool first = true;
   while (true) {
     Poll();
     mPos = node.pos;
-    if (!(isDo && first)) {
-      Evaluate(condition, value);
-      if (!value.IsTrue()) return;
-    }
+    if (!(isDo && first) && !EvaluateCondition(condition)) return;
     first = false;
     bool stop = false;
     try {
@@ -443,6 +526,7 @@ void TScriptInterpreter::Declare(const TScriptNode& node, bool global) {
         if (mLocalOrigins[i] == d.get() && mLocals[i] && mLocals[i]->mName == d->name) {
           mLocals[i] = std::make_unique<TVariable>(d->name, type);
           v = mLocals[i].get();
+          ++mBindingEpoch;
           break;
         }
       }
@@ -454,6 +538,7 @@ void TScriptInterpreter::Declare(const TScriptNode& node, bool global) {
       if (mGlobals.size() >= kMaxGlobalVariables) ScriptExecutionError("Too many global variables");
       mGlobals.push_back(std::make_unique<TVariable>(d->name, type));
       v = mGlobals.back().get();
+      ++mBindingEpoch;
     }
     if (d->kids.empty()) continue;
     if (type == kNumber || type == kComplexNumber) {
@@ -530,19 +615,14 @@ void TScriptInterpreter::CallFunction(const TScriptFunction& f, const TScriptNod
       }
       self.mFrames.pop_back();
       self.mReturning = false;
+      ++self.mBindingEpoch;
     }
   } frame{*this, base};
   for (auto& arg : args) {
     mLocals.push_back(std::move(arg));
     mLocalOrigins.push_back(nullptr);
   }
-  const int loopDepth = mLoopDepth;
-  mLoopDepth = 0;
-  struct TRestoreLoops {
-    int& depth;
-    int saved;
-    ~TRestoreLoops() { depth = saved; }
-  } restoreLoops{mLoopDepth, loopDepth};
+  ++mBindingEpoch;
   mReturnValue.DeAllocate();
   Execute(*f.body);
   if (IsScriptVariable(mReturnValue.mType)) assign_var(&result, mReturnValue);
@@ -591,7 +671,7 @@ void TScriptInterpreter::Evaluate(const TScriptNode& node, TVariable& result) {
     case NodeKind::kPreIncrement:
     case NodeKind::kPostIncrement: {
       mPos = node.pos;
-      TVariable* v = find_var(node.name);
+      TVariable* v = LookUp(node);
       if (v == nullptr) return;
       const float old = v->mNumber;
       v->Increment(node.op == kOpIncrement ? 1.0f : -1.0f);
@@ -661,14 +741,20 @@ TVariable* TScriptInterpreter::BindWindowTag(const std::string& name, bool forAs
 void TScriptInterpreter::EvaluateAssign(const TScriptNode& node, TVariable& result) {
   CheckStack(false);
   mPos = node.pos;
-  TVariable* v = find_var(node.name);
+  TVariable* v = LookUp(node);
   if (v == nullptr) v = BindWindowTag(node.name, node.op == '=');
   if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
   SetTargetShape(*v);
+  if (float x = 0; node.op == '=' && v->mType == kNumber && TryNumber(*node.kids[0], x)) {
+    v->mNumber = x;
+    mReturnValue.DeAllocate();
+    result.DeAllocate();
+    return;
+  }
   Evaluate(*node.kids[0], result);
   mPos = node.pos;
-  // The value may have moved the variable's slot (a declaration in the right side).
-  v = find_var(node.name);
+  // The right side may have made or freed variables (a declaration, a call).
+  v = LookUp(node);
   if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
   switch (node.op) {
     case '=':
@@ -710,16 +796,17 @@ void TScriptInterpreter::EvaluateBind(const TScriptNode& node, TVariable& result
 
 void TScriptInterpreter::EvaluateName(const TScriptNode& node, TVariable& result) {
   mPos = node.pos;
-  TVariable* v = find_var(node.name);
+  TVariable* v = LookUp(node);
   if (v == nullptr) {
     if (CoordinateName(node.name, result)) return;
     v = BindWindowTag(node.name, false);
     if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
   }
-  if (v->mType == kNumber &&
+  // Names of coordinates are marked by the parser (op 1).
+  if (node.op == 1 && v->mType == kNumber &&
       (node.name == "iheight" || node.name == "iwidth" || node.name == "idepth" || node.name == "ipoints"))
     MakeCoordinateValue(node.name, *v);
-  if (v->IsImageType() && v->mImage != nullptr && IsCoordinateImageName(node.name) &&
+  if (node.op == 1 && v->IsImageType() && v->mImage != nullptr && IsCoordinateImageName(node.name) &&
       (v->mImage->mData->mWidth != mImageWidth || v->mImage->mData->mHeight != mImageHeight))
     MakeCoordinateValue(node.name, *v);
   switch (v->mType) {

@@ -62,6 +62,8 @@ public:
 
   // ---- variables (also used by built-ins) --------------------------------------------------
   TVariable* find_var(std::string_view lowerName);
+  // find_var for the name of a node, remembered in the node until a variable is made or freed.
+  TVariable* LookUp(const TScriptNode& node);
   TVariable& local_push(std::unique_ptr<TVariable> v);
   TVariable& ret_value() { return mReturnValue; }
   void Evaluate(const TScriptNode& node, TVariable& result);
@@ -82,9 +84,10 @@ private:
   std::vector<const void*> mLocalOrigins;  // the declaration that made each local
   std::vector<std::size_t> mFrames;
   std::vector<std::unique_ptr<TVariable>> mGlobals;
+  // Changes whenever a variable is made or freed, so remembered lookups are found again.
+  std::uint64_t mBindingEpoch = 1;
   TVariable mReturnValue;
   bool mReturning = false;
-  int mLoopDepth = 0;
   unsigned mStatementCount = 0;
   std::chrono::steady_clock::time_point mLastPoll;
   const char* mStackBase = nullptr;
@@ -92,6 +95,10 @@ private:
 
   void CheckStack(bool inCall);
   void Poll();
+
+  // The value of a subtree made only of numbers, number variables and arithmetic on them,
+  // without scratch values; false (having changed nothing) for anything else.
+  bool TryNumber(const TScriptNode& node, float& out);
 
   // statements
   void Execute(const TScriptNode& node);

@@ -783,6 +783,12 @@ private:
         auto n = Make(NodeKind::kName, t.pos);
         n->name = Lowered(t.text);
         n->text = t.text;
+        static constexpr std::string_view kCoordinateNames[] = {
+            "irow", "icol", "icolumn", "iplane", "iradius", "itheta",
+            "iheight", "iwidth", "idepth", "ipoints"};
+        for (std::string_view c : kCoordinateNames) {
+          if (n->name == c) n->op = 1;
+        }
         return n;
       }
       case TokenKind::kEnd:

@@ -33,6 +33,9 @@ struct TScriptNode {
   std::vector<std::unique_ptr<TScriptNode>> kids;
   // A call whose name is a keyword written directly before "(" (int(, help(, realimage().
   bool keywordCall = false;
+  // The variable this name found last, valid while the interpreter's binding epoch is unchanged.
+  mutable void* cachedVariable = nullptr;
+  mutable std::uint64_t cachedEpoch = 0;
 };
 
 struct TScriptParameter {

@@ -100,6 +100,10 @@ private:
 void CompareValues(int op, const TVariable& left, const TVariable& right, TVariable& result);
 void LogicValues(int op, const TVariable& left, const TVariable& right, TVariable& result);
 
+// The remainder of two numbers truncated to 32-bit integers, with the sign of the dividend;
+// a divisor that truncates to 0 stops the script. Values out of range give NaN.
+float NumberRemainder(float a, float b);
+
 // Turns a real image complex (imaginary parts 0) and resets what was computed from its pixels.
 void MakeImageComplex(TImage& image);
 // Marks the pixels changed: statistics and display limits are found again, and a shown image

@@ -83,7 +83,7 @@ TEST(ScriptRun, OnlyOneScriptRunsAtATime) {
        [&] {
          if (nested == -1) nested = qrvs::script::ExecuteScript("print(1)");
        }});
-  EXPECT_EQ(qrvs::script::ExecuteScript("number i\nfor (i = 0; i < 100000; i++) { }"), 1);
+  EXPECT_EQ(qrvs::script::ExecuteScript("number i\nfor (i = 0; i < 3000000; i++) { }"), 1);
   InstallMessageSinks(previous);
   EXPECT_EQ(nested, 0);
   EXPECT_EQ(messages, std::vector<std::string>{"A script is already running"});
