@@ -60,21 +60,14 @@ namespace {
 
 enum class ArithmeticKind { kAdd, kSubtract, kMultiply, kDivide };
 
-void ApplyScalar(TArray& a, ArithmeticKind kind, float x) {
+// A number (float) or a complex number (Cmplx) into every element.
+template <typename Scalar>
+void ApplyScalar(TArray& a, ArithmeticKind kind, const Scalar& x) {
   switch (kind) {
     case ArithmeticKind::kAdd: a += x; break;
     case ArithmeticKind::kSubtract: a -= x; break;
     case ArithmeticKind::kMultiply: a *= x; break;
     case ArithmeticKind::kDivide: a /= x; break;
-  }
-}
-
-void ApplyScalar(TArray& a, ArithmeticKind kind, const Cmplx& c) {
-  switch (kind) {
-    case ArithmeticKind::kAdd: a += c; break;
-    case ArithmeticKind::kSubtract: a -= c; break;
-    case ArithmeticKind::kMultiply: a *= c; break;
-    case ArithmeticKind::kDivide: a /= c; break;
   }
 }
 

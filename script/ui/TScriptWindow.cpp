@@ -2,7 +2,6 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
-#include "app/ui/Prompts.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TTextWindow.h"
 #include "platform/ui/ModalQuestions.h"
@@ -114,19 +113,7 @@ bool TScriptWindow::Save() {
 }
 
 void TScriptWindow::OnCommandClose() {
-  if (ContentChanged()) {
-    switch (SaveDialog("Do you want to save the script before closing the window?")) {
-      case SaveAnswer::kSave:
-        if (!Save()) return;
-        break;
-      case SaveAnswer::kDontSave:
-        SetContentChanged(false);
-        break;
-      case SaveAnswer::kCancel:
-        return;
-    }
-  }
-  CloseWindow();
+  if (SettleUnsavedContent(*this, "Do you want to save the script before closing the window?")) CloseWindow();
 }
 
 bool TScriptWindow::HandleCommand(std::uint32_t cmd) {

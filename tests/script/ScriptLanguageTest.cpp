@@ -116,6 +116,7 @@ TEST(ScriptStatements, LoopsBranchesAndFunctions) {
       {"number i\nfor (i = 0; i < 3; i++) { if (i == 1) throw(\"break\")\n print(i) }", "0\n"},
       {"print(tert(0.3, 1, 2))", "2\n"},
       {"print(tert(1, 1, 2))", "1\n"},
+      {"number i = 0\nimage a = createimage(4, 4)\na[1, 0] = 6\nprint(a[++i, 0])\nprint(i)", "6\n1\n"},
   };
   ExpectLogs(kCases, std::size(kCases));
 }
@@ -182,6 +183,19 @@ TEST(ScriptErrors, ReportTheirLineAndExcerptAfterTheStatementsBeforeThem) {
       EXPECT_EQ(outcome.status, 0);
     }
   }
+}
+
+TEST(ScriptStatements, HelpWritesTheBuiltInsToTheLog) {
+  static constexpr TLogCase kCases[] = {
+      {"help exprsize", "ExprSize()\n"},
+      {"help exprs*", "exprsize\nexprsize3\n"},
+      {"help throwst*", "throwstring\nThrowString()\n"},
+      {"help nothing", "No matching Function Names\n"},
+      {"help", "Syntax: help function\n\tUse of wild card is allowed as in  help func* or help * \n"},
+  };
+  ExpectLogs(kCases, std::size(kCases));
+  const TScriptOutcome all = RunCaptured("help *");
+  EXPECT_EQ(all.log.rfind("------  Available function Names ---------\n\tclosep", 0), 0u) << all.log;
 }
 
 TEST(ScriptErrors, AThrownTextThatLeavesMainIsShownAndTheRunEnds) {

@@ -123,14 +123,13 @@ TEST_F(ScriptWindows, AFailedSaveKeepsTheMarkAndTheFile) {
   EXPECT_EQ(window->Text(), "print(\"old\")");
   window->TextView()->SetText("print(\"new\")");
   window->SetContentChanged(true);
-  fs::permissions(mFolder, fs::perms::owner_read | fs::perms::owner_exec);
-  const bool writable = !std::ofstream(mFolder / "probe");  // root writes anyway
+  // A folder where the file was: nothing can be written there.
+  fs::remove(file);
+  fs::create_directory(file);
   window->HandleCommand(platform::FourChar("save"));
-  fs::permissions(mFolder, fs::perms::owner_all);
-  if (writable) {
-    EXPECT_TRUE(window->ContentChanged());
-    EXPECT_EQ(ReadFile(file), "print(\"old\")");
-  }
+  EXPECT_TRUE(window->ContentChanged());
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_NE(mMessages.find("Failed to create the file"), std::string::npos) << mMessages;
   EXPECT_EQ(window->File(), file);
   window->SetContentChanged(false);
   window->Close();
