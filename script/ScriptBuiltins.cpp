@@ -86,9 +86,6 @@ bool call_CloseProgressWindow(TBuiltinCall& call) {
   return false;
 }
 
-// The largest image a script may ask for: sizes beyond it are refused rather than tried.
-constexpr double kMaxImagePixels = 1u << 28;
-
 long ImageDimension(const TVariable& v) {
   const float x = v.mNumber;
   if (!std::isfinite(x) || x < 0 || x > 1e9f) ThrowScriptText("The dimensions must be numbers");
@@ -96,7 +93,8 @@ long ImageDimension(const TVariable& v) {
 }
 
 TImage* NewScriptImage(long width, long height, bool complex) {
-  if (width <= 0 || height <= 0 || static_cast<double>(width) * static_cast<double>(height) > kMaxImagePixels)
+  const double pixels = static_cast<double>(width) * static_cast<double>(height);
+  if (width <= 0 || height <= 0 || pixels > MaxScriptImagePixels())
     ScriptExecutionError("The image size " + std::to_string(width) + " x " + std::to_string(height) +
                          " is not possible");
   auto image = std::make_unique<TImage>(width, height, nullptr, 90.0f,

@@ -17,6 +17,7 @@ TScriptSinks& Sinks() {
 }
 
 bool gScriptRunning = false;
+double gMaxScriptImagePixels = 268435456.0;
 
 std::filesystem::path& WorkingFolder() {
   static std::filesystem::path folder;
@@ -112,6 +113,10 @@ TScriptSinks InstallScriptSinks(TScriptSinks sinks) {
 const TScriptSinks& ScriptSinks() { return Sinks(); }
 
 bool ScriptIsRunning() { return gScriptRunning; }
+
+void SetMaxScriptImagePixels(double pixels) { gMaxScriptImagePixels = pixels; }
+
+double MaxScriptImagePixels() { return gMaxScriptImagePixels; }
 
 std::string ScriptTextFromBytes(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);

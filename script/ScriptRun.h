@@ -28,6 +28,11 @@ struct TScriptSinks {
 TScriptSinks InstallScriptSinks(TScriptSinks sinks);
 const TScriptSinks& ScriptSinks();
 
+// The largest image (width × height) a script may make; larger requests are refused with a
+// message. 2^28 pixels unless set.
+void SetMaxScriptImagePixels(double pixels);
+double MaxScriptImagePixels();
+
 // Runs a script text (UTF-8). 1 when the run ended, normally or with a thrown text, 0 when an
 // error stopped it or another run is in progress. Errors are shown with PutMessage, the script's
 // output goes to Report.

@@ -127,6 +127,12 @@ void TVariable::SetComplex(Cmplx c) {
 }
 
 void TVariable::SetString(std::string text) {
+  if (text.size() > kMaxScriptStringLength) {
+    // Cut on a character boundary: never inside a UTF-8 sequence.
+    std::size_t end = kMaxScriptStringLength;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+  }
   if (mType != kString) DeAllocate();
   mBound = false;
   mType = kString;

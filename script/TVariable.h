@@ -22,6 +22,9 @@ class TImage;
 
 namespace qrvs::script {
 
+// The longest text a string value holds; a longer one (a string doubled in a loop) is cut.
+inline constexpr std::size_t kMaxScriptStringLength = 65535;
+
 class TVariable {
 public:
   // Unnamed number 0 ("arg", temporary).
@@ -68,6 +71,7 @@ public:
   TImage* ReleaseImage();
   void SetNumber(float x);
   void SetComplex(Cmplx c);
+  // Cut to kMaxScriptStringLength bytes.
   void SetString(std::string text);
 
   std::string mName = "arg";

@@ -198,6 +198,13 @@ TEST(ScriptStatements, HelpWritesTheBuiltInsToTheLog) {
   EXPECT_EQ(all.log.rfind("------  Available function Names ---------\n\tclosep", 0), 0u) << all.log;
 }
 
+TEST(ScriptValues, StringsDoubledInALoopStopGrowing) {
+  const TScriptOutcome outcome = RunCaptured(
+      "string s = \"\xC3\x85\"\nnumber i\nfor (i = 0; i < 40; i++) s = s + s\nprint(s == s + \"\xC3\x85\")");
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(outcome.log, "1\n");  // at its longest; half a character is never kept
+}
+
 TEST(ScriptErrors, AThrownTextThatLeavesMainIsShownAndTheRunEnds) {
   const TScriptOutcome outcome = RunCaptured("print(1)\nthrow(\"stop here\")\nprint(2)");
   EXPECT_EQ(outcome.status, 1);
