@@ -35,25 +35,17 @@ std::string TextOf(const TVariable& v) {
   return v.mText;
 }
 
-// Truncation to a 32-bit integer as the remainder needs it; nothing for values out of range.
-bool TruncatedInt(float x, long& out) {
-  if (!std::isfinite(x) || std::fabs(x) >= 2147483648.0f) return false;
-  out = static_cast<long>(std::trunc(x));
-  return true;
-}
-
 }  // namespace
 
 float NumberRemainder(float a, float b) {
-  long ia = 0;
-  long ib = 0;
-  if (!TruncatedInt(b, ib) || ib == 0) {
-    if (TruncatedInt(b, ib) && ib == 0) ScriptExecutionError("Remainder of a division by 0");
-    return NAN;
-  }
-  if (!TruncatedInt(a, ia)) return NAN;
+  // Integers of 32 bits: anything else (NaN too) has no remainder.
+  constexpr float kLimit = 2147483648.0f;
+  if (!(std::fabs(b) < kLimit)) return NAN;
+  const long ib = static_cast<long>(b);  // truncates toward zero
+  if (ib == 0) ScriptExecutionError("Remainder of a division by 0");
+  if (!(std::fabs(a) < kLimit)) return NAN;
   if (ib == -1) return 0;  // also for the lowest integer, whose quotient does not fit
-  return static_cast<float>(ia % ib);
+  return static_cast<float>(static_cast<long>(a) % ib);
 }
 
 namespace {
@@ -282,9 +274,7 @@ TVariable& TVariable::operator%=(const TVariable& right) {
     ImageChanged(copy);
   } else if (IsImageType() && r == kNumber) {
     RequireImage(*this);
-    long divisor = 0;
-    if (TruncatedInt(right.mNumber, divisor) && divisor == 0)
-      ScriptExecutionError("Remainder of a division by 0");
+    if (std::trunc(right.mNumber) == 0.0f) ScriptExecutionError("Remainder of a division by 0");
     *mImage->mData %= std::trunc(right.mNumber);
     ImageChanged(*mImage);
   } else if (IsImageType() && IsImageTag(r)) {

@@ -293,7 +293,59 @@ void TScriptInterpreter::Execute(const TScriptNode& node) {
   }
 }
 
+bool TScriptInterpreter::RunNumeric(const std::vector<TNumericStep>& steps, float& out) {
+  float stack[kMaxNumericStack];
+  std::size_t top = 0;
+  for (const TNumericStep& step : steps) {
+    switch (step.code) {
+      case TNumericStep::kLiteral:
+        stack[top++] = step.value;
+        break;
+      case TNumericStep::kVariable: {
+        const TVariable* v = LookUp(*step.variable);
+        if (v == nullptr || v->mType != kNumber) return false;
+        stack[top++] = v->mNumber;
+        break;
+      }
+      case TNumericStep::kNegate:
+        stack[top - 1] = -stack[top - 1];
+        break;
+      case TNumericStep::kBinary: {
+        const float b = stack[--top];
+        float& a = stack[top - 1];
+        switch (step.op) {
+          case '+': a = a + b; break;
+          case '-': a = a - b; break;
+          case '*': a = a * b; break;
+          case '/': a = a / b; break;
+          default:
+            mPos = step.pos;
+            a = NumberRemainder(a, b);
+            break;
+        }
+        break;
+      }
+      case TNumericStep::kCompare: {
+        const float b = stack[--top];
+        float& a = stack[top - 1];
+        switch (step.op) {
+          case kOpLess: a = a < b; break;
+          case kOpLessEqual: a = a <= b; break;
+          case kOpGreater: a = a > b; break;
+          case kOpGreaterEqual: a = a >= b; break;
+          case kOpEqual: a = a == b; break;
+          default: a = a != b; break;
+        }
+        break;
+      }
+    }
+  }
+  out = stack[0];
+  return true;
+}
+
 bool TScriptInterpreter::TryNumber(const TScriptNode& node, float& out) {
+  if (!node.numeric.empty()) return RunNumeric(node.numeric, out);
   switch (node.kind) {
     case NodeKind::kNumberLiteral:
       out = node.number;

@@ -99,6 +99,7 @@ private:
   // The value of a subtree made only of numbers, number variables and arithmetic on them,
   // without scratch values; false (having changed nothing) for anything else.
   bool TryNumber(const TScriptNode& node, float& out);
+  bool RunNumeric(const std::vector<TNumericStep>& steps, float& out);
 
   // statements
   void Execute(const TScriptNode& node);

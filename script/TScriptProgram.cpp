@@ -1,5 +1,6 @@
 #include "script/TScriptProgram.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace qrvs::script {
@@ -92,6 +93,21 @@ private:
       }
     }
     ~TNestingGuard() { --parser.mDepth; }
+  };
+
+  // Each operator of a chain such as a + b + c deepens the tree by one, so it counts as nesting
+  // for as long as the chain is being read.
+  struct TChainGuard {
+    TScriptParser& parser;
+    int links = 0;
+    explicit TChainGuard(TScriptParser& p) : parser(p) {}
+    void Grow() {
+      if (parser.mDepth + 1 > kMaxScriptNesting)
+        parser.FailWith("Expression or block nested too deeply", parser.Peek());
+      ++parser.mDepth;
+      ++links;
+    }
+    ~TChainGuard() { parser.mDepth -= links; }
   };
 
   // ---- the text's outline ------------------------------------------------------------------
@@ -570,7 +586,9 @@ private:
 
   NodePtr ParseExp1() {
     auto left = ParseExp2();
+    TChainGuard chain(*this);
     while (IsDelimiter(Peek(), kOpAnd) || IsDelimiter(Peek(), kOpOr)) {
+      chain.Grow();
       const TScriptToken& op = Take();
       auto n = Make(NodeKind::kLogic, op.pos, op.op);
       n->kids.push_back(std::move(left));
@@ -605,7 +623,9 @@ private:
 
   NodePtr ParseExp3() {
     auto left = ParseExp4();
+    TChainGuard chain(*this);
     while (IsDelimiter(Peek(), '+') || IsDelimiter(Peek(), '-')) {
+      chain.Grow();
       const TScriptToken& op = Take();
       auto n = Make(NodeKind::kBinary, op.pos, op.op);
       n->kids.push_back(std::move(left));
@@ -617,7 +637,9 @@ private:
 
   NodePtr ParseExp4() {
     auto left = ParseExp6();
+    TChainGuard chain(*this);
     while (IsDelimiter(Peek(), '*') || IsDelimiter(Peek(), '/') || IsDelimiter(Peek(), '%')) {
+      chain.Grow();
       const TScriptToken& op = Take();
       auto n = Make(NodeKind::kBinary, op.pos, op.op);
       n->kids.push_back(std::move(left));
@@ -803,7 +825,86 @@ private:
   }
 };
 
+bool IsNumericShape(const TScriptNode& n) {
+  switch (n.kind) {
+    case NodeKind::kNumberLiteral: return true;
+    case NodeKind::kName: return n.op == 0;
+    case NodeKind::kBinary:
+    case NodeKind::kCompare: return true;
+    case NodeKind::kUnary: return n.op == '-';
+    default: return false;
+  }
+}
+
+// Postfix steps of a numeric subtree; false when a part is not numeric or the operand stack
+// would grow too deep.
+bool AppendNumericSteps(const TScriptNode& n, std::vector<TNumericStep>& steps, std::size_t depth,
+                        std::size_t& deepest) {
+  if (!IsNumericShape(n)) return false;
+  TNumericStep step;
+  step.pos = n.pos;
+  step.op = n.op;
+  switch (n.kind) {
+    case NodeKind::kNumberLiteral:
+      step.code = TNumericStep::kLiteral;
+      step.value = n.number;
+      break;
+    case NodeKind::kName:
+      step.code = TNumericStep::kVariable;
+      step.variable = &n;
+      break;
+    case NodeKind::kUnary:
+      if (!AppendNumericSteps(*n.kids[0], steps, depth, deepest)) return false;
+      step.code = TNumericStep::kNegate;
+      steps.push_back(step);
+      return true;
+    default:
+      if (!AppendNumericSteps(*n.kids[0], steps, depth, deepest) ||
+          !AppendNumericSteps(*n.kids[1], steps, depth + 1, deepest))
+        return false;
+      step.code = n.kind == NodeKind::kCompare ? TNumericStep::kCompare : TNumericStep::kBinary;
+      steps.push_back(step);
+      return true;
+  }
+  deepest = std::max(deepest, depth + 1);
+  if (deepest > kMaxNumericStack) return false;
+  steps.push_back(step);
+  return true;
+}
+
+// Gives the outermost numeric operator nodes of the tree their flat form.
+void CompileNumericForms(TScriptNode& root) {
+  std::vector<std::pair<TScriptNode*, bool>> pending{{&root, false}};
+  while (!pending.empty()) {
+    auto [node, insideNumeric] = pending.back();
+    pending.pop_back();
+    const bool numericOperator = node->kind == NodeKind::kBinary || node->kind == NodeKind::kCompare ||
+                                 (node->kind == NodeKind::kUnary && node->op == '-');
+    bool compiled = false;
+    if (numericOperator && !insideNumeric) {
+      std::size_t deepest = 0;
+      std::vector<TNumericStep> steps;
+      if (AppendNumericSteps(*node, steps, 0, deepest)) {
+        node->numeric = std::move(steps);
+        compiled = true;
+      }
+    }
+    for (auto& kid : node->kids) pending.push_back({kid.get(), compiled || (insideNumeric && numericOperator)});
+  }
+}
+
 }  // namespace
+
+TScriptNode::~TScriptNode() {
+  // Iteratively, so that no tree is too deep to free.
+  std::vector<std::unique_ptr<TScriptNode>> pending = std::move(kids);
+  while (!pending.empty()) {
+    std::unique_ptr<TScriptNode> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& kid : node->kids) pending.push_back(std::move(kid));
+    node->kids.clear();
+  }
+}
 
 const TScriptFunction* TScriptProgram::FindFunction(std::string_view lowerName) const {
   for (const TScriptFunction& f : functions) {
@@ -812,6 +913,13 @@ const TScriptFunction* TScriptProgram::FindFunction(std::string_view lowerName) 
   return nullptr;
 }
 
-TScriptProgram ParseScript(std::string_view text) { return TScriptParser(Tokenize(text)).Run(); }
+TScriptProgram ParseScript(std::string_view text) {
+  TScriptProgram program = TScriptParser(Tokenize(text)).Run();
+  for (auto& f : program.functions) {
+    if (f.body) CompileNumericForms(*f.body);
+  }
+  for (auto& g : program.globals) CompileNumericForms(*g);
+  return program;
+}
 
 }  // namespace qrvs::script

@@ -22,7 +22,28 @@ enum class NodeKind : std::uint8_t {
   kHelp,
 };
 
+struct TScriptNode;
+
+// One step of the flat form of arithmetic on numbers: push a literal or a variable, or combine
+// the top of the stack.
+struct TNumericStep {
+  enum Code : std::uint8_t { kLiteral, kVariable, kBinary, kCompare, kNegate };
+  Code code = kLiteral;
+  int op = 0;
+  float value = 0;
+  const TScriptNode* variable = nullptr;  // kVariable: the name node
+  std::size_t pos = 0;
+};
+
+// The deepest operand stack of a flat form.
+inline constexpr std::size_t kMaxNumericStack = 64;
+
 struct TScriptNode {
+  TScriptNode() = default;
+  TScriptNode(const TScriptNode&) = delete;
+  TScriptNode& operator=(const TScriptNode&) = delete;
+  ~TScriptNode();
+
   NodeKind kind = NodeKind::kEmpty;
   int op = 0;                 // operator, declared type, or syntax error number (kError)
   std::size_t pos = 0;        // where errors of this node are reported
@@ -33,6 +54,9 @@ struct TScriptNode {
   std::vector<std::unique_ptr<TScriptNode>> kids;
   // A call whose name is a keyword written directly before "(" (int(, help(, realimage().
   bool keywordCall = false;
+  // Arithmetic made only of numbers and names, outermost nodes only: the same in postfix order,
+  // run without recursion while every name holds a number.
+  std::vector<TNumericStep> numeric;
   // The variable this name found last, valid while the interpreter's binding epoch is unchanged.
   mutable void* cachedVariable = nullptr;
   mutable std::uint64_t cachedEpoch = 0;
@@ -62,8 +86,9 @@ struct TScriptProgram {
   const TScriptFunction* FindFunction(std::string_view lowerName) const;
 };
 
-// Deepest nesting of parentheses, blocks and statements that the parser accepts.
-inline constexpr int kMaxScriptNesting = 200;
+// Deepest nesting of parentheses, blocks, statements and operator chains that the parser
+// accepts: deeper text is an error, never a stack overflow when it is read, run or freed.
+inline constexpr int kMaxScriptNesting = 1000;
 
 TScriptProgram ParseScript(std::string_view text);
 

@@ -29,7 +29,10 @@ TEST(ScriptRun, MalformedTextIsAnErrorWithItsLine) {
       {"}", "unbalanced braces in line 1"},
       {std::string(10000, '('), "Error: Expression or block nested too deeply in line 1"},
       {std::string(10000, '{'), "Error: Expression or block nested too deeply in line 1"},
-      {"number x = " + Repeated("- ", 300) + "1", "Error: Expression or block nested too deeply"},
+      {"number x = " + Repeated("- ", 2000) + "1", "Error: Expression or block nested too deeply"},
+      {"print(1" + Repeated("+1", 200000) + ")", "Error: Expression or block nested too deeply"},
+      {"print(1" + Repeated("*1", 200000) + ")", "Error: Expression or block nested too deeply"},
+      {Repeated("if (1) ", 5000) + "print(1)", "Error: Expression or block nested too deeply"},
       {"print(\"" + std::string(300, 'x') + "\")", "syntax error in line 1"},
       {"print(" + std::string(300, '7') + ")", "syntax error in line 1"},
   };
@@ -40,6 +43,12 @@ TEST(ScriptRun, MalformedTextIsAnErrorWithItsLine) {
     ASSERT_EQ(outcome.messages.size(), 1u);
     EXPECT_EQ(outcome.messages[0].rfind(c.messageStart, 0), 0u) << outcome.messages[0];
   }
+}
+
+TEST(ScriptRun, LongButShallowTextRuns) {
+  const TScriptOutcome outcome = RunCaptured("print(0" + Repeated(" + 1", 900) + ")\n" + Repeated("print(2)\n", 3000));
+  EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
+  EXPECT_EQ(outcome.log, "900\n" + Repeated("2\n", 3000));
 }
 
 TEST(ScriptRun, RandomBytesNeverCrash) {
