@@ -191,6 +191,8 @@ TEST(ScriptStatements, HelpWritesTheBuiltInsToTheLog) {
       {"help exprs*", "exprsize\nexprsize3\n"},
       {"help throwst*", "throwstring\nThrowString()\n"},
       {"help nothing", "No matching Function Names\n"},
+      {"help(\"exit\")", "Exit()\n"},
+      {"print(int(2.7) + INT(-2.7) * 10)", "-18\n"},
       {"help", "Syntax: help function\n\tUse of wild card is allowed as in  help func* or help * \n"},
   };
   ExpectLogs(kCases, std::size(kCases));
