@@ -65,7 +65,8 @@ bool call_throw(TBuiltinCall& call) {
   if (v.mType == kString && !v.mText.empty()) ThrowScriptText(v.mText.substr(0, 255));
   if (v.mType == kNumber) {
     char text[64];
-    std::snprintf(text, sizeof text, "Code: %ld", numeric::near(v.mNumber));
+    const float code = std::fabs(v.mNumber) < 2e9f ? v.mNumber : 0.0f;  // NaN too
+    std::snprintf(text, sizeof text, "Code: %ld", numeric::near(code));
     ScriptExecutionError(text);
   }
   return false;

@@ -1014,7 +1014,12 @@ struct TElementForm {
   numeric::Rect rect;  // rows top to bottom − 1, columns left to right − 1
 };
 
-long RoundedIndex(const TVariable& v) { return numeric::near(v.ScalarValue()); }
+// Indices beyond any image (NaN and infinities too) become one that every bounds check refuses.
+long RoundedIndex(const TVariable& v) {
+  const float x = v.ScalarValue();
+  if (!(std::fabs(x) < 1e9f)) return -1000000000L;
+  return numeric::near(x);
+}
 
 }  // namespace
 
