@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/ui/EncodeNumber.h"
+#include "app/EncodeNumber.h"
 #include "app/ui/TNibDialog.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/PlatformWindow.h"

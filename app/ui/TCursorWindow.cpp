@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "app/ui/EncodeNumber.h"
+#include "app/EncodeNumber.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/TObject.h"
 #include "platform/ui/Events.h"

@@ -1,5 +1,6 @@
 #include "app/ui/TQuorvalisApp.h"
 #include "platform/AsciiCase.h"
+#include "app/ui/ApplicationCommands.h"
 
 #include <algorithm>
 #include <bit>
@@ -424,7 +425,9 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
     case platform::FourChar("pref"): SetPreferences(); return true;
     case platform::FourChar("olgw"): OpenLogWindow(); return true;
     case platform::FourChar("quit"): Quit(); return true;
-    default: return TApplication::HandleCommand(id);
+    default:
+      if (RunInstalledApplicationCommand(id)) return true;
+      return TApplication::HandleCommand(id);
   }
 }
 
@@ -437,7 +440,7 @@ bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
   } else if (IsSimulationCommand(id)) {
     if (gDisplayWindow != nullptr)
       gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
-  } else if (IsAlwaysEnabled(id)) {
+  } else if (IsAlwaysEnabled(id) || IsInstalledApplicationCommand(id)) {
     enabled = true;
   } else if (id == platform::FourChar("save")) {
     enabled = mDocument && mDocument->IsDirty();

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/ui/EncodeNumber.h"
+#include "app/EncodeNumber.h"
 #include "app/WindowTags.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"

@@ -111,19 +111,24 @@ void TTextWindow::OnCommandClear() {
   if (mTextView) mTextView->SetText("");
 }
 
-void TTextWindow::OnCommandClose() {
-  if (ContentChanged() && !platform::OptionKeyDown()) {
-    switch (SaveDialog("Do you want to save the Parameters file before closing the window?")) {
-      case SaveAnswer::kSave:
-        if (!Save()) return;  // cancelled or failed: the text stays on screen
-        break;
-      case SaveAnswer::kDontSave:
-        SetContentChanged(false);
-        break;
-      case SaveAnswer::kCancel:
-        return;
-    }
+bool SettleUnsavedContent(TWindow& window, const std::string& question) {
+  if (!window.ContentChanged()) return true;
+  switch (SaveDialog(question)) {
+    case SaveAnswer::kSave:
+      return window.Save();  // cancelled or failed: the content stays on screen
+    case SaveAnswer::kDontSave:
+      window.SetContentChanged(false);
+      return true;
+    case SaveAnswer::kCancel:
+      break;
   }
+  return false;
+}
+
+void TTextWindow::OnCommandClose() {
+  if (!platform::OptionKeyDown() &&
+      !SettleUnsavedContent(*this, "Do you want to save the Parameters file before closing the window?"))
+    return;
   CloseWindow();
 }
 

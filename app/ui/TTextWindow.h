@@ -28,6 +28,11 @@ std::unique_ptr<platform::TTextView> AttachWindowTextView(TWindow& window);
 // "Failed to create the file" when it cannot be written.
 bool WriteTextFile(const std::filesystem::path& file, std::string_view text);
 
+// Before a window with unsaved content closes: asks the question with Save, Don't Save and
+// Cancel. True when the window may close (saved, or the changes given up); false on Cancel or
+// when the save was cancelled or failed.
+bool SettleUnsavedContent(TWindow& window, const std::string& question);
+
 class TTextWindow : public TWindow {
 public:
   // An empty window titled `title` ("Text Window" when empty), not shown.

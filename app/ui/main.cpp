@@ -1,11 +1,13 @@
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "image/ui/ImageWindowServices.h"
+#include "script/ui/TScriptWindow.h"
 
 int main(int argc, char** argv) {
-  // The image and crystal windows sit above the application library, so the executable connects
-  // them.
+  // The image, crystal and script windows sit above the application library, so the executable
+  // connects them.
   InstallImageWindowServices();
   InstallCrystalWindowServices();
+  qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }

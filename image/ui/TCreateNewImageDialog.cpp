@@ -3,7 +3,7 @@
 #include "image/ui/DialogFields.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
-#include "app/ui/EncodeNumber.h"
+#include "app/EncodeNumber.h"
 #include "platform/ui/PlatformWindow.h"
 
 

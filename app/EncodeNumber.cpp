@@ -1,19 +1,26 @@
-#include "app/ui/EncodeNumber.h"
+#include "app/EncodeNumber.h"
 
 #include <cmath>
 #include <cstdio>
 
+bool IsWholeNumber(float x) {
+  // Kept in float on purpose: the rounding of |x| + 0.5 decides which large values count.
+  const volatile float y = std::fabs(x) + 0.5f;
+  const float n = std::trunc(y);
+  const float d = std::fabs((y - n) - 0.5f);
+  if (n == 0.0f) return d == 0.0f;
+  return d < 1e-8f;
+}
+
 std::string EncodeNumber(float x) {
-  if (std::isnan(x)) return {};
-  const double value = x;
-  const double magnitude = std::fabs(value);
-  const double nearest = std::round(value);
+  if (std::isnan(x)) return "nan";
   char buffer[64];
-  if (std::fabs(value - nearest) < 1e-8 && (magnitude >= 0.5 || value == 0.0) &&
-      magnitude < 9.2e18) {
-    std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(nearest));
+  if (IsWholeNumber(x)) {
+    std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(std::round(x)));
     return buffer;
   }
+  const double value = x;
+  const double magnitude = std::fabs(value);
   const char* format = magnitude < 1e-4    ? "%e"
                        : magnitude < 1     ? "%f"
                        : magnitude < 100   ? "%.4f"
@@ -27,3 +34,5 @@ std::string EncodeNumber(float x) {
 #pragma GCC diagnostic pop
   return buffer;
 }
+
+std::string EncodeNumber(float re, float im) { return EncodeNumber(re) + ", " + EncodeNumber(im); }

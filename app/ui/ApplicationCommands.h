@@ -1,0 +1,12 @@
+#pragma once
+// Application commands that subsystems above the application library add at start-up (the
+// script windows' 'nscp' and 'oscp'). The application runs them when no window takes the
+// command and keeps their menu items enabled.
+
+#include <cstdint>
+#include <functional>
+
+void InstallApplicationCommand(std::uint32_t id, std::function<void()> action);
+// Runs the installed command; false when none is installed under the id.
+bool RunInstalledApplicationCommand(std::uint32_t id);
+bool IsInstalledApplicationCommand(std::uint32_t id);

@@ -1,0 +1,58 @@
+#include "script/ScriptErrors.h"
+
+#include <array>
+#include <cstdio>
+
+namespace qrvs::script {
+
+const char* SyntaxErrorMessage(int code) {
+  static constexpr std::array<const char*, 19> kMessages{
+      "syntax error",
+      "unbalanced parentheses",
+      "no expression present",
+      "equals sign expected",
+      "not a variable",
+      "parameter error",
+      "semicolon expected",
+      "unbalanced braces",
+      "function undefined",
+      "type specifier expected",
+      "too many nested function calls",
+      "return without call",
+      "parentheses expected",
+      "comma expected",
+      "while expected",
+      "closing quote expected",
+      "not a string",
+      "too many local variables",
+      "end of file encountered",
+  };
+  return code >= 0 && code < static_cast<int>(kMessages.size()) ? kMessages[code] : kMessages[0];
+}
+
+void SyntaxError(int code) {
+  TScriptStop stop;
+  stop.syntaxCode = code;
+  throw stop;
+}
+
+void ScriptExecutionError(const std::string& text) {
+  TScriptStop stop;
+  stop.message = text;
+  throw stop;
+}
+
+void ExitScript() { throw TScriptStop{}; }
+
+void ThrowScriptText(const std::string& text) { throw TScriptThrown{text}; }
+
+std::string FormatScriptText(const char* format, const std::string& argument) {
+  char buffer[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::snprintf(buffer, sizeof buffer, format, argument.c_str());
+#pragma GCC diagnostic pop
+  return buffer;
+}
+
+}  // namespace qrvs::script

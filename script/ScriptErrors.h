@@ -1,0 +1,38 @@
+#pragma once
+// How a running script stops.
+//
+// TScriptStop ends the whole run: a syntax error from the message table, an error with its own
+// text, or a silent stop (exit, or an error whose message was already shown). Only the run's
+// entry catches it; try and catch in the script never see it, and everything the run made is
+// released as the exception unwinds.
+//
+// TScriptThrown is a text thrown by the built-in throw, by break and continue, or by a built-in
+// that rejects its arguments: try, catch and loops see it.
+
+#include <string>
+
+namespace qrvs::script {
+
+struct TScriptStop {
+  int syntaxCode = -1;   // 0 … 18: a message of the syntax table
+  std::string message;   // otherwise this text ("Error: <text> in line …"); empty: silent
+  bool hasPosition = false;
+  std::size_t pos = 0;   // where in the text, when known
+};
+
+struct TScriptThrown {
+  std::string text;
+};
+
+// The syntax messages by number, 0 to 18.
+const char* SyntaxErrorMessage(int code);
+
+[[noreturn]] void SyntaxError(int code);
+[[noreturn]] void ScriptExecutionError(const std::string& text);
+[[noreturn]] void ExitScript();
+[[noreturn]] void ThrowScriptText(const std::string& text);
+
+// printf-style formatting of the program's messages.
+std::string FormatScriptText(const char* format, const std::string& argument);
+
+}  // namespace qrvs::script

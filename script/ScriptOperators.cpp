@@ -1,0 +1,382 @@
+// The arithmetic, comparison and logic operators of script values.
+#include "app/EncodeNumber.h"
+#include "image/TImage.h"
+#include "script/ScriptErrors.h"
+#include "script/TVariable.h"
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace qrvs::script {
+namespace {
+
+bool IsImageTag(tokens t) { return t == kImage || t == kComplexImage; }
+bool IsVolumeTag(tokens t) { return t == kImage3D || t == kComplexImage3D; }
+
+// A copy of the right operand's image becomes the left's payload (tag 5).
+TImage& TakeCopyOfRight(TVariable& left, const TVariable& right) {
+  left.SetImage(new TImage(*right.mImage), kImage);
+  return *left.mImage;
+}
+
+void RequireImage(const TVariable& v) {
+  if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
+}
+
+void RequireSameSize(const TImage& a, const TImage& b) {
+  if (a.mData->mWidth != b.mData->mWidth || a.mData->mHeight != b.mData->mHeight)
+    ScriptExecutionError("Image sub-expressions are of different sizes");
+}
+
+std::string TextOf(const TVariable& v) {
+  if (v.mType == kNumber) return EncodeNumber(v.mNumber);
+  if (v.mType == kComplexNumber) return EncodeNumber(v.mComplex.re, v.mComplex.im);
+  return v.mText;
+}
+
+}  // namespace
+
+float NumberRemainder(float a, float b) {
+  // Integers of 32 bits: anything else (NaN too) has no remainder.
+  constexpr float kLimit = 2147483648.0f;
+  if (!(std::fabs(b) < kLimit)) return NAN;
+  const long ib = static_cast<long>(b);  // truncates toward zero
+  if (ib == 0) ScriptExecutionError("Remainder of a division by 0");
+  if (!(std::fabs(a) < kLimit)) return NAN;
+  if (ib == -1) return 0;  // also for the lowest integer, whose quotient does not fit
+  return static_cast<float>(static_cast<long>(a) % ib);
+}
+
+namespace {
+
+enum class ArithmeticKind { kAdd, kSubtract, kMultiply, kDivide };
+
+// A number (float) or a complex number (Cmplx) into every element.
+template <typename Scalar>
+void ApplyScalar(TArray& a, ArithmeticKind kind, const Scalar& x) {
+  switch (kind) {
+    case ArithmeticKind::kAdd: a += x; break;
+    case ArithmeticKind::kSubtract: a -= x; break;
+    case ArithmeticKind::kMultiply: a *= x; break;
+    case ArithmeticKind::kDivide: a /= x; break;
+  }
+}
+
+void ApplyImage(TImage& a, ArithmeticKind kind, const TImage& b) {
+  RequireSameSize(a, b);
+  switch (kind) {
+    case ArithmeticKind::kAdd: a += b; break;
+    case ArithmeticKind::kSubtract: a -= b; break;
+    case ArithmeticKind::kMultiply: a *= b; break;
+    case ArithmeticKind::kDivide: a /= b; break;
+  }
+}
+
+// The image rows shared by +, -, * and /.
+bool ImageArithmetic(TVariable& left, const TVariable& right, ArithmeticKind kind) {
+  const tokens l = left.mType;
+  const tokens r = right.mType;
+  if (IsVolumeTag(l) || IsVolumeTag(r)) {
+    if ((IsVolumeTag(l) && left.mImage == nullptr) || IsVolumeTag(r)) VolumesNotAvailable();
+  }
+  if (IsImageTag(l)) {
+    if (r == kNumber || r == kComplexNumber) {
+      RequireImage(left);
+      if (r == kNumber)
+        ApplyScalar(*left.mImage->mData, kind, right.mNumber);
+      else
+        ApplyScalar(*left.mImage->mData, kind, right.mComplex);
+      ImageChanged(*left.mImage);
+      return true;
+    }
+    if (r == kString && kind != ArithmeticKind::kAdd && kind != ArithmeticKind::kDivide)
+      ScriptExecutionError("A string cannot be assigned to an image");
+    if (IsImageTag(r)) {
+      if (right.mImage == nullptr) ImageDoesNotExist(right.mName);
+      if (left.mImage == nullptr) {
+        if (kind == ArithmeticKind::kMultiply || kind == ArithmeticKind::kDivide)
+          ImageDoesNotExist(left.mName);
+        const bool complex = l == kComplexImage;
+        TImage& copy = TakeCopyOfRight(left, right);
+        if (complex) MakeImageComplex(copy);
+        if (kind == ArithmeticKind::kSubtract) *copy.mData *= -1.0f;
+        ImageChanged(copy);
+        return true;
+      }
+      ApplyImage(*left.mImage, kind, *right.mImage);
+      ImageChanged(*left.mImage);
+      return true;
+    }
+    return true;
+  }
+  if ((l == kNumber || l == kComplexNumber) && IsImageTag(r)) {
+    if (right.mImage == nullptr) ImageDoesNotExist(right.mName);
+    const bool complex = l == kComplexNumber;
+    const float x = left.mNumber;
+    const Cmplx c = left.mComplex;
+    TImage& copy = TakeCopyOfRight(left, right);
+    if (kind == ArithmeticKind::kAdd || kind == ArithmeticKind::kMultiply) {
+      if (complex)
+        ApplyScalar(*copy.mData, kind, c);
+      else
+        ApplyScalar(*copy.mData, kind, x);
+    } else {
+      // The number minus (or over) the image: an image of the number, then the operation.
+      if (complex) {
+        *copy.mData = c;
+        copy.mIsComplex = true;
+      } else {
+        *copy.mData = x;
+      }
+      ApplyImage(copy, kind, *right.mImage);
+    }
+    ImageChanged(copy);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TVariable::Increment(float step) {
+  if (mType == kNumber) mNumber += step;
+}
+
+void TVariable::Negate() {
+  switch (mType) {
+    case kComplexNumber:
+      mComplex = {-mComplex.re, -mComplex.im};
+      break;
+    case kNumber:
+      mNumber = -mNumber;
+      break;
+    case kImage:
+    case kComplexImage:
+      if (mImage != nullptr) {
+        mImage->Negate();
+        ImageChanged(*mImage);
+      }
+      break;
+    case kVector:
+      for (float& v : mVector) v = -v;
+      break;
+    default:
+      break;
+  }
+}
+
+TVariable& TVariable::operator+=(const TVariable& right) {
+  const tokens r = right.mType;
+  if (mType == kNumber && r == kNumber) {
+    mNumber += right.mNumber;
+    return *this;
+  }
+  if (mType == kString || r == kString) {
+    if (mType == kString || mType == kNumber || mType == kComplexNumber) {
+      if (r == kString || r == kNumber || r == kComplexNumber) SetString(TextOf(*this) + TextOf(right));
+    }
+    return *this;
+  }
+  if (ImageArithmetic(*this, right, ArithmeticKind::kAdd)) return *this;
+  if (mType == kComplexNumber && r == kComplexNumber) {
+    mComplex.re += right.mComplex.re;
+    mComplex.im += right.mComplex.im;
+  } else if (mType == kComplexNumber && r == kNumber) {
+    mComplex.re += right.mNumber;
+  } else if (mType == kNumber && r == kComplexNumber) {
+    SetComplex({mNumber + right.mComplex.re, right.mComplex.im});
+  }
+  return *this;
+}
+
+TVariable& TVariable::operator-=(const TVariable& right) {
+  const tokens r = right.mType;
+  if (mType == kNumber && r == kNumber) {
+    mNumber -= right.mNumber;
+    return *this;
+  }
+  if (mType == kString) return *this;
+  if (r == kString && !IsImageType()) return *this;
+  if (ImageArithmetic(*this, right, ArithmeticKind::kSubtract)) return *this;
+  if (mType == kComplexNumber && r == kComplexNumber) {
+    mComplex.re -= right.mComplex.re;
+    mComplex.im -= right.mComplex.im;
+  } else if (mType == kComplexNumber && r == kNumber) {
+    mComplex.re -= right.mNumber;
+  } else if (mType == kNumber && r == kComplexNumber) {
+    SetComplex({mNumber - right.mComplex.re, -right.mComplex.im});
+  }
+  return *this;
+}
+
+TVariable& TVariable::operator*=(const TVariable& right) {
+  const tokens r = right.mType;
+  if (mType == kNumber && r == kNumber) {
+    mNumber *= right.mNumber;
+    return *this;
+  }
+  if (r == kString) {
+    if (mType == kComplexNumber) ScriptExecutionError("A string cannot be assigned to a complex number");
+    if (mType == kNumber) ScriptExecutionError("A string cannot be assigned to a number");
+  }
+  if (ImageArithmetic(*this, right, ArithmeticKind::kMultiply)) return *this;
+  if (mType == kComplexNumber && r == kComplexNumber) {
+    const Cmplx a = mComplex;
+    const Cmplx b = right.mComplex;
+    mComplex = {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+  } else if (mType == kComplexNumber && r == kNumber) {
+    mComplex.re *= right.mNumber;
+    mComplex.im *= right.mNumber;
+  } else if (mType == kNumber && r == kComplexNumber) {
+    SetComplex({mNumber * right.mComplex.re, mNumber * right.mComplex.im});
+  }
+  return *this;
+}
+
+TVariable& TVariable::operator/=(const TVariable& right) {
+  const tokens r = right.mType;
+  if (mType == kNumber && r == kNumber) {
+    mNumber /= right.mNumber;
+    return *this;
+  }
+  if (mType == kString || r == kString) return *this;
+  if (ImageArithmetic(*this, right, ArithmeticKind::kDivide)) return *this;
+  if (mType == kComplexNumber && r == kComplexNumber) {
+    const Cmplx a = mComplex;
+    const Cmplx b = right.mComplex;
+    const float d = b.re * b.re + b.im * b.im;
+    mComplex = {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+  } else if (mType == kComplexNumber && r == kNumber) {
+    mComplex.re /= right.mNumber;
+    mComplex.im /= right.mNumber;
+  } else if (mType == kNumber && r == kComplexNumber) {
+    const Cmplx b = right.mComplex;
+    const float d = b.re * b.re + b.im * b.im;
+    SetComplex({mNumber * b.re / d, -mNumber * b.im / d});
+  }
+  return *this;
+}
+
+TVariable& TVariable::operator%=(const TVariable& right) {
+  const tokens r = right.mType;
+  if (mType == kNumber && r == kNumber) {
+    mNumber = NumberRemainder(mNumber, right.mNumber);
+    return *this;
+  }
+  if (mType == kNumber && IsImageTag(r)) {
+    if (right.mImage == nullptr) ImageDoesNotExist(right.mName);
+    const float x = mNumber;
+    TImage& copy = TakeCopyOfRight(*this, right);
+    *copy.mData = x;
+    const TArray divisor(*right.mImage->mData);
+    *copy.mData %= divisor;
+    ImageChanged(copy);
+  } else if (IsImageType() && r == kNumber) {
+    RequireImage(*this);
+    if (std::trunc(right.mNumber) == 0.0f) ScriptExecutionError("Remainder of a division by 0");
+    *mImage->mData %= std::trunc(right.mNumber);
+    ImageChanged(*mImage);
+  } else if (IsImageType() && IsImageTag(r)) {
+    RequireImage(*this);
+    if (right.mImage == nullptr) ImageDoesNotExist(right.mName);
+    RequireSameSize(*mImage, *right.mImage);
+    const TArray divisor(*right.mImage->mData);
+    *mImage->mData %= divisor;
+    ImageChanged(*mImage);
+  }
+  return *this;
+}
+
+// ---- Comparisons and logic ------------------------------------------------------------------
+
+namespace {
+
+bool Relation(int op, float a, float b) {
+  switch (op) {
+    case kOpLess: return a < b;
+    case kOpLessEqual: return a <= b;
+    case kOpGreater: return a > b;
+    case kOpGreaterEqual: return a >= b;
+    case kOpEqual: return a == b;
+    case kOpNotEqual: return a != b;
+    case kOpAnd: return std::trunc(a) != 0 && std::trunc(b) != 0 && !std::isnan(a) && !std::isnan(b);
+    case kOpOr: return (std::trunc(a) != 0 && !std::isnan(a)) || (std::trunc(b) != 0 && !std::isnan(b));
+    default: return false;
+  }
+}
+
+// The value of element i of an array as a mask reads it: a real value, or a complex real part.
+float MaskValue(const TArray& a, long i) { return a.mIsComplex ? a.mData[2 * i] : a.mData[i]; }
+
+// A real image of the left's size with 1 where the relation holds and 0 elsewhere.
+void MakeMask(int op, const TVariable& left, const TVariable& right, TVariable& result) {
+  const TImage& source = *left.mImage;
+  const TArray& a = *source.mData;
+  const TArray* b = nullptr;
+  if (right.mType != kNumber) {
+    b = right.mImage->mData.get();
+    RequireSameSize(source, *right.mImage);
+  }
+  TArray realMask(a.mWidth, a.mHeight);
+  for (long i = 0; i < a.mCount; ++i) {
+    const float value = b != nullptr ? MaskValue(*b, i) : right.mNumber;
+    realMask.mData[i] = Relation(op, MaskValue(a, i), value) ? 1.0f : 0.0f;
+  }
+  auto mask = std::make_unique<TImage>(realMask);
+  result.SetImage(mask.release(), kImage);
+}
+
+}  // namespace
+
+void CompareValues(int op, const TVariable& left, const TVariable& right, TVariable& result) {
+  const tokens l = left.mType;
+  const tokens r = right.mType;
+  if (l == kNumber && r == kNumber) {
+    result.SetNumber(Relation(op, left.mNumber, right.mNumber) ? 1.0f : 0.0f);
+    return;
+  }
+  const bool equality = op == kOpEqual || op == kOpNotEqual;
+  if (equality && l == kComplexNumber && r == kComplexNumber) {
+    const bool same = left.mComplex.re == right.mComplex.re && left.mComplex.im == right.mComplex.im;
+    result.SetNumber((op == kOpEqual) == same ? 1.0f : 0.0f);
+    return;
+  }
+  if (equality && l == kString && r == kString) {
+    result.SetNumber((op == kOpEqual) == (left.mText == right.mText) ? 1.0f : 0.0f);
+    return;
+  }
+  if (IsImageTag(l)) {
+    const bool rightUsable = r == kNumber || (IsImageTag(r) && right.mImage != nullptr);
+    if (left.mImage != nullptr && rightUsable) {
+      MakeMask(op, left, right, result);
+    } else if (op == kOpEqual && !IsImageTag(r)) {
+      result.SetNumber(0);
+    } else {
+      result.SetImage(nullptr, kImage);
+    }
+    return;
+  }
+  if (IsVolumeTag(l)) VolumesNotAvailable();
+  result.SetNumber(0);
+}
+
+void LogicValues(int op, const TVariable& left, const TVariable& right, TVariable& result) {
+  const tokens l = left.mType;
+  const tokens r = right.mType;
+  if (l == kNumber && r == kNumber) {
+    result.SetNumber(Relation(op, left.mNumber, right.mNumber) ? 1.0f : 0.0f);
+    return;
+  }
+  if (IsImageTag(l)) {
+    const bool rightUsable = r == kNumber || (IsImageTag(r) && right.mImage != nullptr);
+    if (left.mImage != nullptr && rightUsable)
+      MakeMask(op, left, right, result);
+    else
+      result.SetImage(nullptr, kImage);
+    return;
+  }
+  result.SetNumber(0);
+}
+
+}  // namespace qrvs::script

@@ -1,0 +1,55 @@
+#pragma once
+// Running a script: the entry points, and what a run needs of the windows.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class TImage;
+
+namespace qrvs::script {
+
+// What the interpreter asks of the window layer, which installs these at start-up; tests
+// install their own. Until then a run has no windows: window tags find nothing, the log window
+// does not open and the progress window is not shown.
+struct TScriptSinks {
+  // The image shown in the window whose tag ("A3", any case) is the name; null when none.
+  std::function<TImage*(std::string_view tag)> findImageWithWindowTag;
+  // Opens the log window or brings it to the front; true when that was done.
+  std::function<bool()> openLogWindow;
+  // Makes the progress window when there is none and sets its three lines.
+  std::function<void(const std::string&, const std::string&, const std::string&)>
+      openAndSetProgressWindow;
+  // Closes the progress window when there is one.
+  std::function<void()> closeProgressWindow;
+};
+
+TScriptSinks InstallScriptSinks(TScriptSinks sinks);
+const TScriptSinks& ScriptSinks();
+
+// The largest image (width × height) a script may make; larger requests are refused with a
+// message. 2^28 pixels unless set.
+void SetMaxScriptImagePixels(double pixels);
+double MaxScriptImagePixels();
+
+// Runs a script text (UTF-8). 1 when the run ended, normally or with a thrown text, 0 when an
+// error stopped it or another run is in progress. Errors are shown with PutMessage, the script's
+// output goes to Report.
+int ExecuteScript(std::string_view text);
+// The same for a file: UTF-8, or read as Mac OS Roman when it is not valid UTF-8. 0 when the
+// file cannot be read.
+int RunScriptfile(const std::filesystem::path& file);
+// True while a script runs; a second run is refused meanwhile.
+bool ScriptIsRunning();
+
+// The script working folder: relative paths of scripts resolve against it. Starts as $HOME.
+std::filesystem::path ScriptWorkingFolder();
+void SetScriptWorkingFolder(const std::filesystem::path& folder);
+void InitializeWorkingDirectory();
+
+// The text of a script file as UTF-8: valid UTF-8 is kept, anything else is read as Mac OS
+// Roman.
+std::string ScriptTextFromBytes(std::string_view bytes);
+
+}  // namespace qrvs::script

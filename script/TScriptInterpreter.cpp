@@ -1,0 +1,1280 @@
+#include "script/TScriptInterpreter.h"
+
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "numeric/Rounding.h"
+#include "script/ScriptRun.h"
+
+#include <pthread.h>
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+namespace qrvs::script {
+namespace {
+
+// Room kept free below the deepest script recursion, for the handlers and libraries it calls.
+constexpr std::size_t kStackReserve = 512 * 1024;
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+const char* ClassNameOfType(tokens type) {
+  switch (type) {
+    case kComplexNumber: return "complexnumber";
+    case kImage:
+    case kComplexImage: return "Image";
+    case kImage3D:
+    case kComplexImage3D: return "Image3D";
+    case kFile: return "File";
+    case kImageStack: return "ImageStack";
+    case kSimulation: return "Simulation";
+    case kMicroscope: return "Microscope";
+    default: return nullptr;
+  }
+}
+
+const char* MissingObjectMessage(tokens type) {
+  switch (type) {
+    case kComplexNumber:
+    case kImage:
+    case kComplexImage: return "The Image %s does not exist";
+    case kImage3D:
+    case kComplexImage3D: return "The 3D image %s does not exist";
+    case kFile: return "The File %s does not exist";
+    case kImageStack: return "The imagestack %s does not exist";
+    case kSimulation: return "The simulation %s does not exist";
+    case kMicroscope: return "The microscope %s does not exist";
+    default: return nullptr;
+  }
+}
+
+bool IsCoordinateImageName(const std::string& name) {
+  return name == "irow" || name == "icol" || name == "icolumn" || name == "iradius" ||
+         name == "itheta" || name == "iplane";
+}
+
+}  // namespace
+
+// ---- built-in calls -----------------------------------------------------------------------
+
+std::vector<std::unique_ptr<TVariable>> TBuiltinCall::GetFunctionParameters(std::size_t max) {
+  if (mCall.kids.size() > max) {
+    mInterpreter.mPos = mCall.pos;
+    SyntaxError(12);
+  }
+  std::vector<std::unique_ptr<TVariable>> args;
+  for (const auto& kid : mCall.kids) {
+    auto v = std::make_unique<TVariable>();
+    mInterpreter.Evaluate(*kid, *v);
+    args.push_back(std::move(v));
+  }
+  mInterpreter.mPos = mCall.pos;
+  return args;
+}
+
+void TBuiltinCall::Evaluate(std::size_t i, TVariable& value) {
+  mInterpreter.Evaluate(*mCall.kids.at(i), value);
+  mInterpreter.mPos = mCall.pos;
+}
+
+TVariable& TBuiltinCall::Result() { return mInterpreter.ret_value(); }
+
+int internal_func(std::string_view name) {
+  const auto& table = BuiltinFunctions();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (SameTextIgnoringCase(table[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// ---- the run --------------------------------------------------------------------------------
+
+TScriptInterpreter::TScriptInterpreter(std::string_view text)
+    : mText(text), mProgram(ParseScript(text)) {
+  mLocals.reserve(kMaxLocalVariables);
+  mLocalOrigins.reserve(kMaxLocalVariables);
+  mFrames.reserve(kMaxActiveCalls);
+  mLastPoll = std::chrono::steady_clock::now();
+  // How far this thread's stack reaches below here.
+  char here = 0;
+  mStackBase = &here;
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    void* address = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &address, &size) == 0) {
+      const char* lowest = static_cast<const char*>(address);
+      const std::size_t available = static_cast<std::size_t>(mStackBase - lowest);
+      mStackLimit = available > kStackReserve ? available - kStackReserve : available / 2;
+    }
+    pthread_attr_destroy(&attributes);
+  }
+  if (mStackLimit == 0) mStackLimit = 1024 * 1024;
+}
+
+TScriptInterpreter::~TScriptInterpreter() {
+  // Locals first (newest first), then the globals they may refer to.
+  while (!mLocals.empty()) mLocals.pop_back();
+  mGlobals.clear();
+}
+
+void TScriptInterpreter::CheckStack(bool inCall) {
+  char here = 0;
+  const std::size_t used = static_cast<std::size_t>(mStackBase - &here);
+  if (used > mStackLimit) {
+    if (inCall) SyntaxError(10);
+    ScriptExecutionError("Expression or block nested too deeply");
+  }
+}
+
+void TScriptInterpreter::Run() {
+  mReturnValue.DeAllocate();
+  static const struct {
+    const char* name;
+    float value;
+  } kPredefined[] = {{"true", 1}, {"false", 0}, {"yes", 1}, {"no", 0},
+                     {"pi", static_cast<float>(2.0 * std::asin(1.0))}};
+  for (const auto& p : kPredefined) {
+    auto v = std::make_unique<TVariable>(p.name, kNumber);
+    v->mNumber = p.value;
+    mGlobals.push_back(std::move(v));
+  }
+  ++mBindingEpoch;
+  for (const auto& g : mProgram.globals) {
+    mPos = g->pos;
+    if (g->kind == NodeKind::kError) {
+      Execute(*g);
+    } else {
+      Declare(*g, true);
+    }
+  }
+  const TScriptFunction* main = mProgram.FindFunction("main");
+  if (main == nullptr) {
+    mPos = mText.empty() ? 0 : mText.size() - 1;
+    SyntaxError(8);
+  }
+  TScriptNode call;
+  call.kind = NodeKind::kCall;
+  call.name = "main";
+  call.pos = main->pos;
+  TVariable result;
+  CallFunction(*main, call, result);
+}
+
+namespace {
+
+bool SameName(const std::string& name, std::string_view lowerName) {
+  return name.size() == lowerName.size() && std::memcmp(name.data(), lowerName.data(), name.size()) == 0;
+}
+
+}  // namespace
+
+TVariable* TScriptInterpreter::find_var(std::string_view lowerName) {
+  for (std::size_t i = mLocals.size(); i-- > 0;) {
+    TVariable* v = mLocals[i].get();
+    if (v != nullptr && SameName(v->mName, lowerName)) {
+      int hops = 0;
+      while (v->mLink != nullptr && ++hops < 2000) v = v->mLink;
+      return v;
+    }
+  }
+  for (const auto& g : mGlobals) {
+    if (SameName(g->mName, lowerName)) return g.get();
+  }
+  return nullptr;
+}
+
+TVariable* TScriptInterpreter::LookUp(const TScriptNode& node) {
+  if (node.cachedEpoch == mBindingEpoch) return static_cast<TVariable*>(node.cachedVariable);
+  TVariable* v = find_var(node.name);
+  node.cachedVariable = v;
+  node.cachedEpoch = mBindingEpoch;
+  return v;
+}
+
+TVariable& TScriptInterpreter::local_push(std::unique_ptr<TVariable> v) {
+  if (mLocals.size() >= kMaxLocalVariables) SyntaxError(17);
+  ++mBindingEpoch;
+  mLocals.push_back(std::move(v));
+  mLocalOrigins.push_back(nullptr);
+  return *mLocals.back();
+}
+
+void TScriptInterpreter::SetImageShape(int width, int height, int depth) {
+  mImageWidth = width;
+  mImageHeight = height;
+  mImageDepth = depth;
+}
+
+void TScriptInterpreter::StopAt(const TScriptNode& node, const std::string& message) {
+  mPos = node.pos;
+  ScriptExecutionError(message);
+}
+
+void TScriptInterpreter::Poll() {
+  if ((++mStatementCount & 255u) == 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mLastPoll >= std::chrono::milliseconds(16)) {
+      mLastPoll = now;
+      ProcessEvents();
+    }
+  }
+  if (gAbort) {
+    gAbort = false;
+    ScriptExecutionError("Execution of script canceled");
+  }
+}
+
+// ---- statements ---------------------------------------------------------------------------
+
+void TScriptInterpreter::Execute(const TScriptNode& node) {
+  if (mReturning) return;
+  mPos = node.pos;
+  switch (node.kind) {
+    case NodeKind::kBlock:
+      CheckStack(false);
+      for (const auto& kid : node.kids) {
+        Execute(*kid);
+        if (mReturning) return;
+      }
+      return;
+    case NodeKind::kExpression:
+      Poll();
+      EvaluateAndDrop(*node.kids[0]);
+      return;
+    case NodeKind::kDeclaration:
+      Poll();
+      Declare(node, false);
+      return;
+    case NodeKind::kIf:
+      Poll();
+      if (EvaluateCondition(*node.kids[0]))
+        Execute(*node.kids[1]);
+      else if (node.kids.size() > 2)
+        Execute(*node.kids[2]);
+      return;
+    case NodeKind::kFor:
+      ExecuteFor(node);
+      return;
+    case NodeKind::kWhile:
+    case NodeKind::kDo:
+      ExecuteLoop(node);
+      return;
+    case NodeKind::kTry:
+      ExecuteTry(node);
+      return;
+    case NodeKind::kReturn:
+      Poll();
+      ExecuteReturn(node);
+      return;
+    case NodeKind::kBreak:
+      Poll();
+      ThrowScriptText("break");
+    case NodeKind::kContinue:
+      Poll();
+      ThrowScriptText("continue");
+    case NodeKind::kEndStatement:
+      ExitScript();
+    case NodeKind::kHelp:
+      Poll();
+      DoScriptHelp(node.text, node.op != 0);
+      return;
+    case NodeKind::kError:
+      if (node.op >= 0) SyntaxError(node.op);
+      ScriptExecutionError(node.text);
+    case NodeKind::kEmpty:
+      return;
+    default:
+      EvaluateAndDrop(node);
+      return;
+  }
+}
+
+bool TScriptInterpreter::RunNumeric(const std::vector<TNumericStep>& steps, float& out) {
+  float stack[kMaxNumericStack];
+  std::size_t top = 0;
+  for (const TNumericStep& step : steps) {
+    switch (step.code) {
+      case TNumericStep::kLiteral:
+        stack[top++] = step.value;
+        break;
+      case TNumericStep::kVariable: {
+        const TVariable* v = LookUp(*step.variable);
+        if (v == nullptr || v->mType != kNumber) return false;
+        stack[top++] = v->mNumber;
+        break;
+      }
+      case TNumericStep::kNegate:
+        stack[top - 1] = -stack[top - 1];
+        break;
+      case TNumericStep::kBinary: {
+        const float b = stack[--top];
+        float& a = stack[top - 1];
+        switch (step.op) {
+          case '+': a = a + b; break;
+          case '-': a = a - b; break;
+          case '*': a = a * b; break;
+          case '/': a = a / b; break;
+          default:
+            mPos = step.pos;
+            a = NumberRemainder(a, b);
+            break;
+        }
+        break;
+      }
+      case TNumericStep::kCompare: {
+        const float b = stack[--top];
+        float& a = stack[top - 1];
+        switch (step.op) {
+          case kOpLess: a = a < b; break;
+          case kOpLessEqual: a = a <= b; break;
+          case kOpGreater: a = a > b; break;
+          case kOpGreaterEqual: a = a >= b; break;
+          case kOpEqual: a = a == b; break;
+          default: a = a != b; break;
+        }
+        break;
+      }
+    }
+  }
+  out = stack[0];
+  return true;
+}
+
+bool TScriptInterpreter::TryNumber(const TScriptNode& node, float& out) {
+  if (!node.numeric.empty()) return RunNumeric(node.numeric, out);
+  switch (node.kind) {
+    case NodeKind::kNumberLiteral:
+      out = node.number;
+      return true;
+    case NodeKind::kName: {
+      if (node.op == 1) return false;
+      const TVariable* v = LookUp(node);
+      if (v == nullptr || v->mType != kNumber) return false;
+      out = v->mNumber;
+      return true;
+    }
+    case NodeKind::kBinary: {
+      float a = 0;
+      float b = 0;
+      if (!TryNumber(*node.kids[0], a) || !TryNumber(*node.kids[1], b)) return false;
+      switch (node.op) {
+        case '+': out = a + b; return true;
+        case '-': out = a - b; return true;
+        case '*': out = a * b; return true;
+        case '/': out = a / b; return true;
+        case '%':
+          mPos = node.pos;
+          out = NumberRemainder(a, b);
+          return true;
+        default: return false;
+      }
+    }
+    case NodeKind::kCompare: {
+      float a = 0;
+      float b = 0;
+      if (!TryNumber(*node.kids[0], a) || !TryNumber(*node.kids[1], b)) return false;
+      switch (node.op) {
+        case kOpLess: out = a < b; return true;
+        case kOpLessEqual: out = a <= b; return true;
+        case kOpGreater: out = a > b; return true;
+        case kOpGreaterEqual: out = a >= b; return true;
+        case kOpEqual: out = a == b; return true;
+        case kOpNotEqual: out = a != b; return true;
+        default: return false;
+      }
+    }
+    case NodeKind::kUnary: {
+      float a = 0;
+      if (node.op != '-' || !TryNumber(*node.kids[0], a)) return false;
+      out = -a;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Kept out of Execute and Evaluate, which recurse: their frames then hold no scratch values.
+void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
+  // Plain number statements (x = <numbers>, i++) need no scratch value.
+  if (node.kind == NodeKind::kAssign && node.op == '=') {
+    TVariable* v = LookUp(node);
+    float x = 0;
+    if (v != nullptr && v->mType == kNumber) {
+      SetTargetShape(*v);
+      if (TryNumber(*node.kids[0], x)) {
+        v->mNumber = x;
+        mReturnValue.DeAllocate();
+        return;
+      }
+    }
+  } else if (node.kind == NodeKind::kPostIncrement || node.kind == NodeKind::kPreIncrement) {
+    if (TVariable* v = LookUp(node)) {
+      v->Increment(node.op == kOpIncrement ? 1.0f : -1.0f);
+      return;
+    }
+  }
+  TVariable scratch;
+  Evaluate(node, scratch);
+}
+
+bool TScriptInterpreter::EvaluateCondition(const TScriptNode& node) {
+  float x = 0;
+  if (TryNumber(node, x)) return std::isfinite(x) ? std::trunc(x) != 0.0f : !std::isnan(x);
+  TVariable condition;
+  Evaluate(node, condition);
+  return condition.IsTrue();
+}
+
+void TScriptInterpreter::ExecuteReturn(const TScriptNode& node) {
+  TVariable value;
+  if (!node.kids.empty()) Evaluate(*node.kids[0], value);
+  mReturnValue.DeAllocate();
+  if (value.mTemporary) {
+    assign_var(&mReturnValue, value);
+  } else {
+    mReturnValue = value;
+  }
+  mReturning = true;
+}
+
+void TScriptInterpreter::EvaluateBinary(const TScriptNode& node, TVariable& result) {
+  CheckStack(false);
+  if (float x = 0; TryNumber(node, x)) {
+    result.SetNumber(x);
+    return;
+  }
+  Evaluate(*node.kids[0], result);
+  TVariable right;
+  Evaluate(*node.kids[1], right);
+  mPos = node.pos;
+  switch (node.op) {
+    case '+': result += right; break;
+    case '-': result -= right; break;
+    case '*': result *= right; break;
+    case '/': result /= right; break;
+    case '%': result %= right; break;
+    default: break;
+  }
+}
+
+void TScriptInterpreter::EvaluateComparison(const TScriptNode& node, TVariable& result) {
+  CheckStack(false);
+  if (float x = 0; node.kind == NodeKind::kCompare && TryNumber(node, x)) {
+    result.SetNumber(x);
+    return;
+  }
+  TVariable left;
+  Evaluate(*node.kids[0], left);
+  TVariable right;
+  Evaluate(*node.kids[1], right);
+  mPos = node.pos;
+  if (node.kind == NodeKind::kCompare)
+    CompareValues(node.op, left, right, result);
+  else
+    LogicValues(node.op, left, right, result);
+  static const std::string kUnnamed = "arg";
+  result.mName = kUnnamed;
+}
+
+void TScriptInterpreter::EvaluateSelection(const TScriptNode& node, TVariable& result) {
+  CheckStack(false);
+  TVariable condition;
+  Evaluate(*node.kids[0], condition);
+  TVariable a;
+  Evaluate(*node.kids[1], a);
+  TVariable b;
+  Evaluate(*node.kids[2], b);
+  mPos = node.pos;
+  Select(condition, a, b, result, node.kind == NodeKind::kTert);
+}
+
+bool TScriptInterpreter::LoopSignal(const TScriptThrown& thrown, bool& stop) {
+  if (SameTextIgnoringCase(thrown.text, "break")) {
+    stop = true;
+    return true;
+  }
+  return SameTextIgnoringCase(thrown.text, "continue");
+}
+
+void TScriptInterpreter::ExecuteFor(const TScriptNode& node) {
+  const TScriptNode& init = *node.kids[0];
+  const TScriptNode& condition = *node.kids[1];
+  const TScriptNode& increment = *node.kids[2];
+  const TScriptNode& body = *node.kids[3];
+  Poll();
+  {
+    TVariable scratch;
+    if (init.kind == NodeKind::kDeclaration)
+      Declare(init, false);
+    else
+      Evaluate(init, scratch);
+  }
+  while (true) {
+    Poll();
+    mPos = node.pos;
+    if (condition.kind != NodeKind::kEmpty && !EvaluateCondition(condition)) return;
+    bool stop = false;
+    try {
+      Execute(body);
+    } catch (const TScriptThrown& thrown) {
+      if (!LoopSignal(thrown, stop)) throw;
+    }
+    if (stop || mReturning) return;
+    EvaluateAndDrop(increment);
+  }
+}
+
+void TScriptInterpreter::ExecuteLoop(const TScriptNode& node) {
+  const bool isDo = node.kind == NodeKind::kDo;
+  const TScriptNode& condition = isDo ? *node.kids[1] : *node.kids[0];
+  const TScriptNode& body = isDo ? *node.kids[0] : *node.kids[1];
+  bool first = true;
+  while (true) {
+    Poll();
+    mPos = node.pos;
+    if (!(isDo && first) && !EvaluateCondition(condition)) return;
+    first = false;
+    bool stop = false;
+    try {
+      Execute(body);
+    } catch (const TScriptThrown& thrown) {
+      if (!LoopSignal(thrown, stop)) throw;
+    }
+    if (stop || mReturning) return;
+  }
+}
+
+void TScriptInterpreter::ExecuteTry(const TScriptNode& node) {
+  Poll();
+  bool caught = false;
+  const std::size_t locals = mLocals.size();
+  try {
+    Execute(*node.kids[0]);
+  } catch (const TScriptThrown&) {
+    caught = true;
+  } catch (const TOutOfMemory&) {
+    caught = true;
+  } catch (const std::exception&) {
+    caught = true;
+  }
+  (void)locals;
+  if (caught) Execute(*node.kids[1]);
+}
+
+void TScriptInterpreter::Declare(const TScriptNode& node, bool global) {
+  const auto type = static_cast<tokens>(node.op);
+  for (const auto& d : node.kids) {
+    mPos = d->pos;
+    TVariable* v = nullptr;
+    if (!global) {
+      // A declaration that runs again (in a loop) renews its variable instead of piling up.
+      const std::size_t base = mFrames.empty() ? 0 : mFrames.back();
+      for (std::size_t i = mLocals.size(); i-- > base;) {
+        if (mLocalOrigins[i] == d.get() && mLocals[i] && mLocals[i]->mName == d->name) {
+          mLocals[i] = std::make_unique<TVariable>(d->name, type);
+          v = mLocals[i].get();
+          ++mBindingEpoch;
+          break;
+        }
+      }
+      if (v == nullptr) {
+        v = &local_push(std::make_unique<TVariable>(d->name, type));
+        mLocalOrigins.back() = d.get();
+      }
+    } else {
+      if (mGlobals.size() >= kMaxGlobalVariables) ScriptExecutionError("Too many global variables");
+      mGlobals.push_back(std::make_unique<TVariable>(d->name, type));
+      v = mGlobals.back().get();
+      ++mBindingEpoch;
+    }
+    if (d->kids.empty()) continue;
+    if (type == kNumber || type == kComplexNumber) {
+      mImageWidth = 1;
+      mVariableIsComplex = type == kComplexNumber;
+    }
+    TVariable value;
+    Evaluate(*d->kids[0], value);
+    mPos = d->pos;
+    if (d->op == '=') {
+      const bool plain = !(type == kImage || type == kComplexImage || type == kImage3D ||
+                           type == kComplexImage3D || type == kImageStack);
+      if (value.mTemporary || global) {
+        assign_var(v, value);
+      } else if (plain) {
+        *v = value;
+      } else {
+        *v = value;
+        if ((type == kImage || type == kComplexImage) && !(value.IsImageType()))
+          ScriptExecutionError(FormatScriptText(
+              "Cannot assign a variable of type Image to %s which is not an image variable",
+              value.mName));
+        if (type != kImage && type != kComplexImage) VolumesNotAvailable();
+      }
+    } else {
+      // ":=": the variable shares the object; it owns it when nobody else does.
+      if (!value.IsImageType() || value.mImage == nullptr) {
+        if (value.IsVolumeType() || value.mType == kImageStack) VolumesNotAvailable();
+        ScriptExecutionError(FormatScriptText(
+            global ? "%s is not an image variable" : "%s is not an image or stack variable",
+            d->name));
+      }
+      const bool shared = value.mBound || value.mImage->GetWindow() != nullptr;
+      v->SetImage(value.ReleaseImage(), value.mType);
+      v->mBound = shared;
+    }
+  }
+}
+
+void TScriptInterpreter::CallFunction(const TScriptFunction& f, const TScriptNode& call,
+                                      TVariable& result) {
+  CheckStack(true);
+  if (call.kids.size() > kMaxCallArguments) {
+    mPos = call.pos;
+    SyntaxError(5);
+  }
+  // Arguments are evaluated in the caller's frame.
+  std::vector<std::unique_ptr<TVariable>> args;
+  args.reserve(call.kids.size());
+  for (const auto& kid : call.kids) {
+    auto v = std::make_unique<TVariable>();
+    Evaluate(*kid, *v);
+    args.push_back(std::move(v));
+  }
+  mPos = call.pos;
+  if (f.body && f.body->kind != NodeKind::kError && args.size() != f.parameters.size()) SyntaxError(5);
+  if (mFrames.size() >= kMaxActiveCalls) SyntaxError(10);
+  const std::size_t base = mLocals.size();
+  if (base + args.size() > kMaxLocalVariables) SyntaxError(17);
+  for (std::size_t i = 0; i < args.size() && i < f.parameters.size(); ++i) {
+    TVariable& arg = *args[i];
+    const TScriptParameter& p = f.parameters[i];
+    if (p.byReference && arg.mName != "arg") arg.mLink = find_var(arg.mName);
+    arg.mName = p.name;
+  }
+  mFrames.push_back(base);
+  struct TFrame {
+    TScriptInterpreter& self;
+    std::size_t base;
+    ~TFrame() {
+      while (self.mLocals.size() > base) {
+        self.mLocals.pop_back();
+        self.mLocalOrigins.pop_back();
+      }
+      self.mFrames.pop_back();
+      self.mReturning = false;
+      ++self.mBindingEpoch;
+    }
+  } frame{*this, base};
+  for (auto& arg : args) {
+    mLocals.push_back(std::move(arg));
+    mLocalOrigins.push_back(nullptr);
+  }
+  ++mBindingEpoch;
+  mReturnValue.DeAllocate();
+  Execute(*f.body);
+  if (IsScriptVariable(mReturnValue.mType)) assign_var(&result, mReturnValue);
+}
+
+// ---- expressions --------------------------------------------------------------------------
+
+void TScriptInterpreter::Evaluate(const TScriptNode& node, TVariable& result) {
+  switch (node.kind) {
+    case NodeKind::kNumberLiteral:
+      result.SetNumber(node.number);
+      return;
+    case NodeKind::kStringLiteral:
+      result.SetString(node.name);
+      return;
+    case NodeKind::kEmpty:
+      return;
+    case NodeKind::kName:
+      EvaluateName(node, result);
+      return;
+    case NodeKind::kBinary:
+      EvaluateBinary(node, result);
+      return;
+    case NodeKind::kCompare:
+    case NodeKind::kLogic:
+      EvaluateComparison(node, result);
+      return;
+    case NodeKind::kAssign:
+      EvaluateAssign(node, result);
+      return;
+    case NodeKind::kCall:
+      EvaluateCall(node, result);
+      return;
+    case NodeKind::kUnary:
+      EvaluateUnary(node, result);
+      return;
+    case NodeKind::kPower:
+      EvaluatePower(node, result);
+      return;
+    case NodeKind::kElement:
+      EvaluateElement(node, result);
+      return;
+    case NodeKind::kMember:
+      EvaluateMember(node, result);
+      return;
+    case NodeKind::kPreIncrement:
+    case NodeKind::kPostIncrement: {
+      mPos = node.pos;
+      TVariable* v = LookUp(node);
+      if (v == nullptr) return;
+      const float old = v->mNumber;
+      v->Increment(node.op == kOpIncrement ? 1.0f : -1.0f);
+      if (v->mType != kNumber) return;
+      // The prefix form gives the new value, the postfix form the old one.
+      result.SetNumber(node.kind == NodeKind::kPreIncrement ? v->mNumber : old);
+      return;
+    }
+    case NodeKind::kConditional:
+    case NodeKind::kTert:
+      EvaluateSelection(node, result);
+      return;
+    case NodeKind::kElementAssign:
+      EvaluateElementAssign(node, result);
+      return;
+    case NodeKind::kBind:
+      EvaluateBind(node, result);
+      return;
+    case NodeKind::kDeclaration:
+      Declare(node, false);
+      return;
+    case NodeKind::kError:
+      mPos = node.pos;
+      if (node.op >= 0) SyntaxError(node.op);
+      ScriptExecutionError(node.text);
+    default:
+      Execute(node);
+      return;
+  }
+}
+
+void TScriptInterpreter::SetTargetShape(const TVariable& v) {
+  mImageWidth = mImageHeight = mImageDepth = 0;
+  mVariableIsComplex = false;
+  if (v.IsImageType() && v.mImage != nullptr) {
+    mImageWidth = static_cast<int>(v.mImage->mData->mWidth);
+    mImageHeight = static_cast<int>(v.mImage->mData->mHeight);
+    mVariableIsComplex = v.mType == kComplexImage;
+  } else if (v.mType == kNumber || v.mType == kComplexNumber) {
+    mImageWidth = 1;
+    mVariableIsComplex = v.mType == kComplexNumber;
+  }
+}
+
+TVariable* TScriptInterpreter::BindWindowTag(const std::string& name, bool forAssignment) {
+  if (const auto& find = ScriptSinks().findImageWithWindowTag) {
+    if (TImage* image = find(name)) {
+      auto v = std::make_unique<TVariable>(name, kImage);
+      v->mImage = image;
+      v->mHasValue = true;
+      v->mBound = true;
+      v->mType = image->mIsComplex ? kComplexImage : kImage;
+      mVariableIsComplex = image->mIsComplex;
+      return &local_push(std::move(v));
+    }
+  }
+  if (!forAssignment || name.empty() || name[0] != 'a' || name.size() > 4) return nullptr;
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return nullptr;
+  }
+  auto v = std::make_unique<TVariable>(name, kImage);
+  v->mTemporary = true;
+  v->mHasValue = false;
+  return &local_push(std::move(v));
+}
+
+void TScriptInterpreter::EvaluateAssign(const TScriptNode& node, TVariable& result) {
+  CheckStack(false);
+  mPos = node.pos;
+  TVariable* v = LookUp(node);
+  if (v == nullptr) v = BindWindowTag(node.name, node.op == '=');
+  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  SetTargetShape(*v);
+  if (float x = 0; node.op == '=' && v->mType == kNumber && TryNumber(*node.kids[0], x)) {
+    v->mNumber = x;
+    mReturnValue.DeAllocate();
+    result.DeAllocate();
+    return;
+  }
+  Evaluate(*node.kids[0], result);
+  mPos = node.pos;
+  // The right side may have made or freed variables (a declaration, a call).
+  v = LookUp(node);
+  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  switch (node.op) {
+    case '=':
+      *v = result;
+      result.DeAllocate();
+      mReturnValue.DeAllocate();
+      return;
+    case kOpPlusAssign: *v += result; break;
+    case kOpMinusAssign: *v -= result; break;
+    case kOpTimesAssign: *v *= result; break;
+    case kOpDivideAssign: *v /= result; break;
+    default: break;
+  }
+  result.DeAllocate();
+}
+
+void TScriptInterpreter::EvaluateBind(const TScriptNode& node, TVariable& result) {
+  mPos = node.pos;
+  TVariable* v = find_var(node.name);
+  if (v == nullptr) v = BindWindowTag(node.name, false);
+  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  SetTargetShape(*v);
+  Evaluate(*node.kids[0], result);
+  mPos = node.pos;
+  v = find_var(node.name);
+  if (v == nullptr || !(v->IsImageType() || v->IsVolumeType() || v->mType == kImageStack))
+    ScriptExecutionError(FormatScriptText("%s is not an image variable", node.name));
+  if (!result.IsImageType() || result.mImage == nullptr) {
+    if (result.IsVolumeType() || result.mType == kImageStack) VolumesNotAvailable();
+    ScriptExecutionError("The function return value is not an image");
+  }
+  if (!v->IsImageType()) VolumesNotAvailable();
+  const bool shared = result.mBound || result.mImage->GetWindow() != nullptr;
+  v->SetImage(result.ReleaseImage(), result.mType);
+  v->mBound = shared;
+  result.DeAllocate();
+  mReturnValue.DeAllocate();
+}
+
+void TScriptInterpreter::EvaluateName(const TScriptNode& node, TVariable& result) {
+  mPos = node.pos;
+  TVariable* v = LookUp(node);
+  if (v == nullptr) {
+    if (CoordinateName(node.name, result)) return;
+    v = BindWindowTag(node.name, false);
+    if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  }
+  // Names of coordinates are marked by the parser (op 1).
+  if (node.op == 1 && v->mType == kNumber &&
+      (node.name == "iheight" || node.name == "iwidth" || node.name == "idepth" || node.name == "ipoints"))
+    MakeCoordinateValue(node.name, *v);
+  if (node.op == 1 && v->IsImageType() && v->mImage != nullptr && IsCoordinateImageName(node.name) &&
+      (v->mImage->mData->mWidth != mImageWidth || v->mImage->mData->mHeight != mImageHeight))
+    MakeCoordinateValue(node.name, *v);
+  switch (v->mType) {
+    case kComplexNumber:
+      result.SetComplex(v->mComplex);
+      break;
+    case kNumber:
+      result.SetNumber(v->mNumber);
+      break;
+    case kString:
+      result.SetString(v->mText);
+      break;
+    case kImage:
+    case kComplexImage:
+      if (v->mImage == nullptr) return;
+      result.SetImage(new TImage(*v->mImage), kImage);
+      break;
+    case kImage3D:
+    case kComplexImage3D:
+    case kImageStack:
+      return;  // never holds an object in this build
+    default:
+      break;
+  }
+  result.mName = v->mName;
+}
+
+bool TScriptInterpreter::CoordinateName(const std::string& name, TVariable& result) {
+  static const char* const kNames[] = {"irow", "icol", "icolumn", "iplane", "iradius", "itheta",
+                                       "iheight", "iwidth", "idepth", "ipoints"};
+  bool known = false;
+  for (const char* n : kNames) known = known || name == n;
+  if (!known) return false;
+  const bool isNumber = name == "iheight" || name == "iwidth" || name == "idepth" || name == "ipoints";
+  auto v = std::make_unique<TVariable>(name, isNumber ? kNumber : kImage);
+  MakeCoordinateValue(name, *v);
+  TVariable& local = local_push(std::move(v));
+  if (isNumber) {
+    result.SetNumber(local.mNumber);
+  } else {
+    result.SetImage(new TImage(*local.mImage), kImage);
+  }
+  result.mName = name;
+  return true;
+}
+
+void TScriptInterpreter::MakeCoordinateValue(const std::string& name, TVariable& v) {
+  const long w = mImageWidth;
+  const long h = mImageHeight;
+  const long d = mImageDepth;
+  if (name == "idepth") {
+    v.SetNumber(static_cast<float>(d));
+    return;
+  }
+  if (w == 0 || h == 0) ScriptExecutionError("unknown image dimensions");
+  if (name == "iwidth") return v.SetNumber(static_cast<float>(w));
+  if (name == "iheight") return v.SetNumber(static_cast<float>(h));
+  if (name == "ipoints") return v.SetNumber(static_cast<float>(d == 0 ? w * h : w * h * d));
+  if (d > 1 || name == "iplane") VolumesNotAvailable();
+  auto image = std::make_unique<TImage>(w, h);
+  float* p = image->mData->mData;
+  const long cx = w / 2;
+  const long cy = h / 2;
+  for (long r = 0; r < h; ++r) {
+    for (long c = 0; c < w; ++c) {
+      float value = 0;
+      if (name == "irow") value = static_cast<float>(r);
+      else if (name == "icol" || name == "icolumn") value = static_cast<float>(c);
+      else if (name == "iradius")
+        value = std::sqrt(static_cast<float>((c - cx) * (c - cx) + (r - cy) * (r - cy)));
+      else if (name == "itheta")
+        value = std::atan2(static_cast<float>(r - cy), static_cast<float>(c - cx));
+      p[r * w + c] = value;
+    }
+  }
+  image->SetName(name == "icolumn" ? "icol" : name);
+  ImageChanged(*image);
+  v.SetImage(image.release(), kImage);
+  v.mTemporary = false;
+}
+
+void TScriptInterpreter::EvaluateUnary(const TScriptNode& node, TVariable& result) {
+  CheckStack(false);
+  Evaluate(*node.kids[0], result);
+  mPos = node.pos;
+  if (node.op == '-') {
+    result.Negate();
+  } else if (node.op == '!') {
+    if (result.mType == kNumber || result.mType == kComplexNumber) {
+      result.SetNumber(result.IsTrue() ? 0.0f : 1.0f);
+    } else if (result.IsImageType() && result.mImage != nullptr) {
+      TVariable zero;
+      TVariable mask;
+      CompareValues(kOpEqual, result, zero, mask);
+      result.DeAllocate();
+      assign_var(&result, mask);
+    }
+  }
+}
+
+void TScriptInterpreter::EvaluatePower(const TScriptNode& node, TVariable& result) {
+  CheckStack(false);
+  Evaluate(*node.kids[0], result);
+  TVariable right;
+  Evaluate(*node.kids[1], right);
+  mPos = node.pos;
+  const tokens l = result.mType;
+  const tokens r = right.mType;
+  if (l == kNumber) {
+    if (r == kNumber) {
+      result.mNumber = static_cast<float>(std::pow(static_cast<double>(result.mNumber), right.mNumber));
+    } else if (r == kComplexNumber) {
+      ScriptExecutionError("No match for Number ** ComplexNumber");
+    } else if (r == kImage) {
+      ScriptExecutionError("No Match for Number ** Image");
+    }
+  } else if (l == kComplexNumber) {
+    if (r == kNumber) {
+      const float x = result.mComplex.re;
+      const float y = result.mComplex.im;
+      const float radius = std::sqrt(x * x + y * y);
+      const float theta = std::atan2(y, x);
+      const float p = right.mNumber;
+      const float R = std::pow(radius, p);
+      const float phi = theta * p;
+      result.mComplex = {R * std::cos(phi), R * std::sin(phi)};
+    } else if (r == kComplexNumber) {
+      ScriptExecutionError("No match for ComplexNumber ** ComplexNumber");
+    } else if (r == kImage) {
+      ScriptExecutionError("No Match for ComplexNumber ** Image");
+    }
+  } else if (result.IsImageType() || result.IsVolumeType()) {
+    if (r == kNumber) {
+      if (result.mImage == nullptr) ScriptExecutionError("Image does not exist in the operation IMAGE ** Number");
+      result.mImage->mData->pow(right.mNumber);
+      result.mImage->mContrast = 1.0f;
+      result.mImage->mBrightness = 0.5f;
+      ImageChanged(*result.mImage);
+    } else if (r == kComplexNumber) {
+      ScriptExecutionError("No match for IMAGE ** ComplexNumber");
+    } else if (right.IsImageType()) {
+      ScriptExecutionError("No Match for Image ** Image");
+    }
+  }
+}
+
+// ---- element forms --------------------------------------------------------------------------
+
+namespace {
+
+struct TElementForm {
+  bool pixel = false;
+  numeric::Rect rect;  // rows top to bottom − 1, columns left to right − 1
+};
+
+// Indices beyond any image (NaN and infinities too) become one that every bounds check refuses.
+long RoundedIndex(const TVariable& v) {
+  const float x = v.ScalarValue();
+  if (!(std::fabs(x) < 1e9f)) return -1000000000L;
+  return numeric::near(x);
+}
+
+}  // namespace
+
+void TScriptInterpreter::EvaluateElement(const TScriptNode& node, TVariable& result) {
+  mPos = node.pos;
+  TVariable* v = find_var(node.name);
+  bool windowTag = false;
+  if (v == nullptr) {
+    v = BindWindowTag(node.name, false);
+    windowTag = v != nullptr;
+  } else {
+    windowTag = v->mBound && v->mImage != nullptr && v->mImage->GetWindow() != nullptr &&
+                v->mTemporary == false && v->mLink == nullptr && v->mName.size() > 1 &&
+                v->mName[0] == 'a' && std::isdigit(static_cast<unsigned char>(v->mName[1]));
+  }
+  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  if (v->IsVolumeType() || v->mType == kImageStack) VolumesNotAvailable();
+  std::vector<long> index;
+  for (const auto& kid : node.kids) {
+    TVariable value;
+    Evaluate(*kid, value);
+    index.push_back(RoundedIndex(value));
+  }
+  mPos = node.pos;
+  if (!v->IsImageType()) StopAt(node, FormatScriptText("%s is not an image variable", node.name));
+  if (v->mImage == nullptr) return;
+  const TArray& a = *v->mImage->mData;
+  if (index.size() == 2) {
+    const long r = index[0];
+    const long c = index[1];
+    if (r < 0 || c < 0 || r >= a.mHeight || c >= a.mWidth) ScriptExecutionError("Outside picture bounds");
+    const long i = r * a.mWidth + c;
+    result.SetNumber(a.mIsComplex ? a.mData[2 * i] : a.mData[i]);
+    return;
+  }
+  if (index.size() != 4) SyntaxError(13);
+  numeric::Rect rect;
+  if (node.separators[0] == ':') {
+    rect.left = static_cast<int32_t>(std::min(index[0], index[1]));
+    rect.right = static_cast<int32_t>(std::max(index[0], index[1]) + 1);
+    rect.top = static_cast<int32_t>(std::min(index[2], index[3]));
+    rect.bottom = static_cast<int32_t>(std::max(index[2], index[3]) + 1);
+  } else {
+    rect.top = static_cast<int32_t>(index[0]);
+    rect.left = static_cast<int32_t>(index[1]);
+    rect.bottom = static_cast<int32_t>(index[2] + (windowTag ? 1 : 0));
+    rect.right = static_cast<int32_t>(index[3] + (windowTag ? 1 : 0));
+  }
+  if (rect.left < 0 || rect.top < 0 || rect.right > a.mWidth || rect.bottom > a.mHeight ||
+      rect.right <= rect.left || rect.bottom <= rect.top)
+    ScriptExecutionError("Outside picture bounds");
+  result.SetImage(new TImage(*v->mImage, &rect), kImage);
+}
+
+void TScriptInterpreter::EvaluateElementAssign(const TScriptNode& node, TVariable& result) {
+  mPos = node.pos;
+  TVariable* v = find_var(node.name);
+  if (v == nullptr) v = BindWindowTag(node.name, false);
+  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  if (v->mType == kImageStack) StopAt(node, "Cannot assign a sub-volume of an imagestack");
+  if (v->IsVolumeType()) VolumesNotAvailable();
+  if (!v->IsImageType()) StopAt(node, FormatScriptText("%s is not an image variable", node.name));
+  const std::size_t count = node.kids.size() - 1;
+  std::vector<long> index;
+  for (std::size_t k = 0; k < count; ++k) {
+    TVariable value;
+    Evaluate(*node.kids[k], value);
+    index.push_back(RoundedIndex(value));
+  }
+  SetTargetShape(*v);
+  Evaluate(*node.kids.back(), result);
+  mPos = node.pos;
+  v = find_var(node.name);
+  if (v == nullptr || v->mImage == nullptr) {
+    result.DeAllocate();
+    return;
+  }
+  TImage& image = *v->mImage;
+  TArray& a = *image.mData;
+  if (count == 2) {
+    if (result.mType == kNumber) {
+      const long r = index[0];
+      const long c = index[1];
+      if (r < 0 || c < 0 || r >= a.mHeight || c >= a.mWidth) ScriptExecutionError("Outside picture bounds");
+      const long i = r * a.mWidth + c;
+      a.mData[a.mIsComplex ? 2 * i : i] = result.mNumber;
+      ImageChanged(image);
+    }
+    result.DeAllocate();
+    return;
+  }
+  if (count != 4) SyntaxError(13);
+  long top, left, bottom, right;
+  if (node.separators[0] == ':') {
+    left = std::min(index[0], index[1]);
+    right = std::max(index[0], index[1]) + 1;
+    top = std::min(index[2], index[3]);
+    bottom = std::max(index[2], index[3]) + 1;
+  } else {
+    top = index[0];
+    left = index[1];
+    bottom = index[2];
+    right = index[3];
+  }
+  const auto inBounds = [&] {
+    if (left < 0 || top < 0 || right > a.mWidth || bottom > a.mHeight || right < left || bottom < top)
+      ScriptExecutionError("Outside picture bounds");
+  };
+  if (result.IsImageType() && result.mImage != nullptr) {
+    inBounds();
+    const TArray& b = *result.mImage->mData;
+    if (b.mWidth != right - left || b.mHeight != bottom - top)
+      ScriptExecutionError("Image sub-expressions are of different sizes");
+    if (b.mIsComplex != a.mIsComplex) ScriptExecutionError("Images are of different types");
+    const long per = a.ValuesPerElement();
+    for (long r = top; r < bottom; ++r) {
+      for (long c = left; c < right; ++c) {
+        for (long k = 0; k < per; ++k)
+          a.mData[(r * a.mWidth + c) * per + k] = b.mData[((r - top) * b.mWidth + (c - left)) * per + k];
+      }
+    }
+  } else if (result.mType == kNumber || result.mType == kComplexNumber) {
+    inBounds();
+    const Cmplx value = result.mType == kNumber ? Cmplx{result.mNumber, 0} : result.mComplex;
+    for (long r = top; r < bottom; ++r) {
+      for (long c = left; c < right; ++c) {
+        const long i = r * a.mWidth + c;
+        if (a.mIsComplex) {
+          a.mData[2 * i] = value.re;
+          a.mData[2 * i + 1] = value.im;
+        } else {
+          a.mData[i] = value.re;
+        }
+      }
+    }
+  } else {
+    result.DeAllocate();
+    return;
+  }
+  ImageChanged(image);
+  result.DeAllocate();
+}
+
+// ---- selection (?: and tert) ------------------------------------------------------------------
+
+void TScriptInterpreter::Select(const TVariable& condition, TVariable& a, TVariable& b,
+                                TVariable& result, bool tert) {
+  if (condition.IsVolumeType() || a.IsVolumeType() || b.IsVolumeType()) VolumesNotAvailable();
+  if (!condition.IsImageType()) {
+    TVariable& chosen = condition.IsTrue() ? a : b;
+    if (chosen.IsImageType() && chosen.mImage == nullptr) {
+      if (tert)
+        ScriptExecutionError(&chosen == &a ? "Condition True yields a NULL image"
+                                           : "Condition False yields a NULL image");
+      ScriptExecutionError("Trying to assign a NULL image");
+    }
+    result.DeAllocate();
+    assign_var(&result, chosen);
+    return;
+  }
+  if (condition.mImage == nullptr) ScriptExecutionError("Trying to assign a NULL image");
+  const TArray& c = *condition.mImage->mData;
+  for (const TVariable* branch : {&a, &b}) {
+    if (!branch->IsImageType()) continue;
+    if (branch->mImage == nullptr) {
+      if (tert)
+        ScriptExecutionError(branch == &a ? "Condition True yields a NULL image"
+                                          : "Condition False yields a NULL image");
+      ScriptExecutionError(branch == &a ? "Condition TRUE is trying to assign a NULL image"
+                                        : "Condition FALSE is trying to assign a NULL image");
+    }
+    const TArray& x = *branch->mImage->mData;
+    if (x.mWidth != c.mWidth || x.mHeight != c.mHeight)
+      ScriptExecutionError("Image sub-expressions are of different sizes");
+  }
+  const TVariable* firstImage = a.IsImageType() ? &a : (b.IsImageType() ? &b : nullptr);
+  bool complex = firstImage != nullptr ? firstImage->mImage->mIsComplex
+                                       : (a.mType == kComplexNumber || b.mType == kComplexNumber);
+  if (tert) {
+    complex = complex || a.mType == kComplexNumber || b.mType == kComplexNumber ||
+              (a.IsImageType() && a.mImage->mIsComplex) || (b.IsImageType() && b.mImage->mIsComplex);
+  }
+  auto out = std::make_unique<TImage>(*condition.mImage);
+  if (complex) MakeImageComplex(*out);
+  TArray& o = *out->mData;
+  const auto valueOf = [](const TVariable& v, long i) -> Cmplx {
+    if (v.mType == kNumber) return {v.mNumber, 0};
+    if (v.mType == kComplexNumber) return v.mComplex;
+    if (v.IsImageType()) {
+      const TArray& x = *v.mImage->mData;
+      return x.mIsComplex ? Cmplx{x.mData[2 * i], x.mData[2 * i + 1]} : Cmplx{x.mData[i], 0};
+    }
+    return {0, 0};
+  };
+  const auto hasComplexPart = [](const TVariable& v) {
+    return v.mType == kComplexNumber || (v.IsImageType() && v.mImage->mIsComplex);
+  };
+  for (long i = 0; i < c.mCount; ++i) {
+    const float cv = c.mIsComplex ? c.mData[2 * i] : c.mData[i];
+    const bool isTrue = std::trunc(cv) != 0.0f;
+    const TVariable& branch = isTrue ? a : b;
+    const Cmplx value = valueOf(branch, i);
+    if (o.mIsComplex) {
+      o.mData[2 * i] = value.re;
+      if (hasComplexPart(branch) || !out->mIsRealSpace) o.mData[2 * i + 1] = value.im;
+    } else {
+      o.mData[i] = value.re;
+    }
+  }
+  ImageChanged(*out);
+  result.SetImage(out.release(), complex ? kComplexImage : kImage);
+}
+
+// ---- calls ---------------------------------------------------------------------------------
+
+void TScriptInterpreter::EvaluateCall(const TScriptNode& node, TVariable& result) {
+  CheckStack(true);
+  mPos = node.pos;
+  const int index = internal_func(node.name);
+  if (index >= 0) {
+    mReturnValue.DeAllocate();
+    TBuiltinCall call(*this, node);
+    const bool produced = BuiltinFunctions()[static_cast<std::size_t>(index)].handler(call);
+    mPos = node.pos;
+    if (produced && IsScriptVariable(mReturnValue.mType)) {
+      result.DeAllocate();
+      assign_var(&result, mReturnValue);
+    }
+    return;
+  }
+  if (node.keywordCall) StopAt(node, FormatScriptText(" '%s' is not a defined function", node.text));
+  const TScriptFunction* f = mProgram.FindFunction(node.name);
+  if (f == nullptr) StopAt(node, FormatScriptText(" '%s' is not a defined function", node.text));
+  CallFunction(*f, node, result);
+}
+
+void TScriptInterpreter::EvaluateMember(const TScriptNode& node, TVariable& result) {
+  mPos = node.pos;
+  TVariable* v = find_var(node.name);
+  if (v == nullptr || !IsScriptVariable(v->mType)) v = BindWindowTag(node.name, false);
+  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  if (node.op == 0) return;  // without an argument list nothing is called
+  const char* className = ClassNameOfType(v->mType);
+  if (className == nullptr) return;
+  const bool hasObject = v->mType == kComplexNumber ? v->mHasValue : v->mImage != nullptr;
+  if (!hasObject) StopAt(node, FormatScriptText(MissingObjectMessage(v->mType), v->mName));
+  // Arguments are evaluated before the member is looked up.
+  for (const auto& kid : node.kids) {
+    TVariable value;
+    Evaluate(*kid, value);
+  }
+  mReturnValue.DeAllocate();
+  (void)result;
+  StopAt(node, FormatScriptText(
+                   (std::string("%s is not a member function of class ") + className).c_str(), node.text));
+}
+
+}  // namespace qrvs::script

@@ -1,0 +1,140 @@
+#pragma once
+// One script run: the variables, call frames and result slot of the running script, and the
+// evaluation of its syntax tree. Name lookup is dynamic: the locals of the current call first,
+// then those of its callers, innermost first, then the globals.
+
+#include "script/ScriptErrors.h"
+#include "script/TScriptProgram.h"
+#include "script/TVariable.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qrvs::script {
+
+inline constexpr std::size_t kMaxLocalVariables = 2000;
+inline constexpr std::size_t kMaxActiveCalls = 1000;
+inline constexpr std::size_t kMaxGlobalVariables = 1000;
+inline constexpr std::size_t kMaxCallArguments = 30;
+
+class TScriptInterpreter;
+
+// What a built-in handler sees: its argument expressions, evaluated when it asks.
+class TBuiltinCall {
+public:
+  TBuiltinCall(TScriptInterpreter& interpreter, const TScriptNode& call)
+      : mInterpreter(interpreter), mCall(call) {}
+  // Evaluates every argument; more than max is "parentheses expected".
+  std::vector<std::unique_ptr<TVariable>> GetFunctionParameters(std::size_t max);
+  std::size_t ArgumentCount() const { return mCall.kids.size(); }
+  // Evaluates argument i into value.
+  void Evaluate(std::size_t i, TVariable& value);
+  TScriptInterpreter& Interpreter() { return mInterpreter; }
+  TVariable& Result();
+
+private:
+  TScriptInterpreter& mInterpreter;
+  const TScriptNode& mCall;
+};
+
+using BuiltinHandler = bool (*)(TBuiltinCall& call);
+
+struct TBuiltinFunction {
+  std::string_view name;
+  BuiltinHandler handler;
+  std::string_view help;
+};
+
+// The built-in table, in name order.
+const std::vector<TBuiltinFunction>& BuiltinFunctions();
+int internal_func(std::string_view name);
+
+class TScriptInterpreter {
+public:
+  explicit TScriptInterpreter(std::string_view text);
+  ~TScriptInterpreter();
+
+  // Runs the script; the stops and thrown texts reach the caller.
+  void Run();
+
+  // ---- variables (also used by built-ins) --------------------------------------------------
+  TVariable* find_var(std::string_view lowerName);
+  // find_var for the name of a node, remembered in the node until a variable is made or freed.
+  TVariable* LookUp(const TScriptNode& node);
+  TVariable& local_push(std::unique_ptr<TVariable> v);
+  TVariable& ret_value() { return mReturnValue; }
+  void Evaluate(const TScriptNode& node, TVariable& result);
+  void SetImageShape(int width, int height, int depth);
+  void DoScriptHelp(const std::string& topic, bool hasTopic);
+  // Where errors are reported when the failing operation names no place.
+  std::size_t mPos = 0;
+
+  int mImageWidth = 0;
+  int mImageHeight = 0;
+  int mImageDepth = 0;
+  bool mVariableIsComplex = false;
+
+private:
+  std::string mText;
+  TScriptProgram mProgram;
+  std::vector<std::unique_ptr<TVariable>> mLocals;
+  std::vector<const void*> mLocalOrigins;  // the declaration that made each local
+  std::vector<std::size_t> mFrames;
+  std::vector<std::unique_ptr<TVariable>> mGlobals;
+  // Changes whenever a variable is made or freed, so remembered lookups are found again.
+  std::uint64_t mBindingEpoch = 1;
+  TVariable mReturnValue;
+  bool mReturning = false;
+  unsigned mStatementCount = 0;
+  std::chrono::steady_clock::time_point mLastPoll;
+  const char* mStackBase = nullptr;
+  std::size_t mStackLimit = 0;
+
+  void CheckStack(bool inCall);
+  void Poll();
+
+  // The value of a subtree made only of numbers, number variables and arithmetic on them,
+  // without scratch values; false (having changed nothing) for anything else.
+  bool TryNumber(const TScriptNode& node, float& out);
+  bool RunNumeric(const std::vector<TNumericStep>& steps, float& out);
+
+  // statements
+  void Execute(const TScriptNode& node);
+  [[gnu::noinline]] void EvaluateAndDrop(const TScriptNode& node);
+  [[gnu::noinline]] bool EvaluateCondition(const TScriptNode& node);
+  [[gnu::noinline]] void ExecuteReturn(const TScriptNode& node);
+  [[gnu::noinline]] void EvaluateBinary(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateComparison(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateSelection(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void ExecuteFor(const TScriptNode& node);
+  [[gnu::noinline]] void ExecuteLoop(const TScriptNode& node);
+  [[gnu::noinline]] void ExecuteTry(const TScriptNode& node);
+  // True for a thrown break or continue, which the loop then acts on; break sets stop.
+  static bool LoopSignal(const TScriptThrown& thrown, bool& stop);
+  [[gnu::noinline]] void Declare(const TScriptNode& node, bool global);
+  [[gnu::noinline]] void CallFunction(const TScriptFunction& f, const TScriptNode& call, TVariable& result);
+
+  // expressions
+  [[gnu::noinline]] void EvaluateName(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateElement(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateCall(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateMember(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateAssign(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateElementAssign(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateBind(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluatePower(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void EvaluateUnary(const TScriptNode& node, TVariable& result);
+  [[gnu::noinline]] void Select(const TVariable& condition, TVariable& a, TVariable& b, TVariable& result, bool tert);
+  void SetTargetShape(const TVariable& v);
+  // The variable for an assignment to an unknown name: a window's image, or a new window-tag
+  // variable (a, a0, a12 …); null otherwise.
+  TVariable* BindWindowTag(const std::string& name, bool forAssignment);
+  bool CoordinateName(const std::string& name, TVariable& result);
+  void MakeCoordinateValue(const std::string& name, TVariable& v);
+  [[noreturn]] void StopAt(const TScriptNode& node, const std::string& message);
+};
+
+}  // namespace qrvs::script

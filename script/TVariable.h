@@ -1,0 +1,121 @@
+#pragma once
+// A script value: numbers, complex numbers, strings, images and the other value kinds. The same
+// record is a declared variable, a function argument, the result slot of calls and the scratch
+// value of the evaluator.
+//
+// Ownership: a value owns its payload unless `mBound` is set (a variable bound with ":=") or
+// the image is shown in a window, which then owns it. Releasing (DeAllocate, the destructor)
+// never frees an image that a window shows.
+//
+// 3-D images, complex 3-D images and image stacks (tags 7, 8, 13) can be declared; no operation
+// of this build gives them a payload yet, so every use of one reports that it does not exist.
+// Files, simulations and microscopes (9, 14, 15) are declared without a payload as well.
+
+#include "numeric/Cmplx.h"
+#include "script/ScriptTokens.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+class TImage;
+
+namespace qrvs::script {
+
+// The longest text a string value holds; a longer one (a string doubled in a loop) is cut.
+inline constexpr std::size_t kMaxScriptStringLength = 65535;
+
+class TVariable {
+public:
+  // Unnamed number 0 ("arg", temporary).
+  TVariable();
+  // Unnamed value of the type with its default payload.
+  explicit TVariable(tokens type);
+  // Named variable (lower-cased, not temporary) of the type with its default payload.
+  TVariable(std::string_view name, tokens type);
+  // Unnamed deep copy of source.
+  explicit TVariable(const TVariable* source);
+  TVariable(const TVariable&) = delete;
+  ~TVariable();
+
+  // Releases the payload: the variable is left empty (tag 0, temporary). A bound variable, or
+  // an image shown in a window, keeps its tag and object.
+  void DeAllocate();
+
+  // Copy assignment with the language's conversions; the right value is unchanged.
+  TVariable& operator=(const TVariable& right);
+  // Move assignment: the left takes the right's payload where the types allow; the right is
+  // left without it.
+  friend void assign_var(TVariable* left, TVariable& right);
+
+  // Operators of the language; the left operand changes in place.
+  void Increment(float step);
+  void Negate();
+  TVariable& operator+=(const TVariable& right);
+  TVariable& operator-=(const TVariable& right);
+  TVariable& operator*=(const TVariable& right);
+  TVariable& operator/=(const TVariable& right);
+  TVariable& operator%=(const TVariable& right);
+
+  bool HasImage() const { return mImage != nullptr; }
+  bool IsImageType() const { return mType == kImage || mType == kComplexImage; }
+  bool IsVolumeType() const { return mType == kImage3D || mType == kComplexImage3D; }
+  // The first component as the language reads a condition: a number, or a complex number's
+  // real part; anything else is 0.
+  float ScalarValue() const;
+  // Truncated toward zero and tested against 0.
+  bool IsTrue() const;
+  // Takes the object (the variable must be empty or a number); the variable owns it.
+  void SetImage(TImage* image, tokens type);
+  // Gives up the image without freeing it.
+  TImage* ReleaseImage();
+  void SetNumber(float x);
+  void SetComplex(Cmplx c);
+  // Cut to kMaxScriptStringLength bytes.
+  void SetString(std::string text);
+
+  std::string mName = "arg";
+  tokens mType = kNumber;
+  bool mTemporary = true;
+  bool mBound = false;
+  TVariable* mLink = nullptr;
+
+  // Payload, by tag: 3 mNumber; 2 mComplex; 4 mText; 5, 6 mImage; 10 mVector.
+  float mNumber = 0;
+  Cmplx mComplex;
+  std::string mText;
+  TImage* mImage = nullptr;
+  std::array<float, 4> mVector{};
+  // Tags 2, 3, 4, 10 hold a value once made; 0 and released values hold none.
+  bool mHasValue = true;
+
+  // The image part of copy assignment: a copy into a variable without image (a new name such as
+  // a12 opens it in a window with that tag), the right's pixels into the left's image otherwise.
+  void AssignImage(const TImage& right);
+
+private:
+  void MakeDefaultPayload();
+  // Frees what the variable owns; true when something was freed.
+  bool FreePayload();
+};
+
+// The comparisons (kOpLess … kOpNotEqual) and the logic operators (kOpAnd, kOpOr) of the
+// language: a number, or a mask image of 1 and 0, in result. The operands are unchanged.
+void CompareValues(int op, const TVariable& left, const TVariable& right, TVariable& result);
+void LogicValues(int op, const TVariable& left, const TVariable& right, TVariable& result);
+
+// The remainder of two numbers truncated to 32-bit integers, with the sign of the dividend;
+// a divisor that truncates to 0 stops the script. Values out of range give NaN.
+float NumberRemainder(float a, float b);
+
+// Turns a real image complex (imaginary parts 0) and resets what was computed from its pixels.
+void MakeImageComplex(TImage& image);
+// Marks the pixels changed: statistics and display limits are found again, and a shown image
+// is redrawn.
+void ImageChanged(TImage& image);
+
+// The message "The Image %s does not exist" and its kin stop the script.
+[[noreturn]] void ImageDoesNotExist(const std::string& name);
+[[noreturn]] void VolumesNotAvailable();
+
+}  // namespace qrvs::script

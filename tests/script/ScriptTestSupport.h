@@ -1,0 +1,46 @@
+#pragma once
+// Runs a script with the log and the messages captured.
+
+#include "app/UserMessages.h"
+#include "script/ScriptRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TScriptOutcome {
+  int status = -1;
+  std::string log;
+  std::vector<std::string> messages;
+};
+
+inline TScriptOutcome RunCaptured(std::string_view text) {
+  TScriptOutcome outcome;
+  TMessageSinks previous = InstallMessageSinks({
+      [&](std::string_view t) { outcome.messages.emplace_back(t); },
+      [](std::string_view) {},
+      [&](std::string_view t) { outcome.log += t; },
+      [] {},
+  });
+  outcome.status = qrvs::script::ExecuteScript(text);
+  InstallMessageSinks(previous);
+  return outcome;
+}
+
+struct TLogCase {
+  const char* script;
+  const char* log;
+};
+
+// Each script runs without a message and writes exactly its log.
+inline void ExpectLogs(const TLogCase* cases, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(cases[i].script);
+    const TScriptOutcome outcome = RunCaptured(cases[i].script);
+    EXPECT_EQ(outcome.log, cases[i].log);
+    EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
+    EXPECT_EQ(outcome.status, 1);
+  }
+}

@@ -1,0 +1,194 @@
+// The script window offscreen: Enter and Ctrl+R run, a second start is refused, Ctrl+. stops a
+// run, saving, opening and closing.
+#include "app/UserMessages.h"
+#include "app/ui/TLogWindow.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/TextView.h"
+#include "script/ScriptRun.h"
+#include "script/ui/TProgressWindow.h"
+#include "script/ui/TScriptWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qrvs::script_ui::TScriptWindow;
+
+const platform::TKeyEvent kEnter{3, "", {}, false};
+
+platform::TKeyEvent CommandKey(char c) {
+  platform::TKeyEvent key{static_cast<std::uint32_t>(c), std::string(1, c), {}, false};
+  key.modifiers.command = true;
+  return key;
+}
+
+class ScriptWindows : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mFolder = fs::temp_directory_path() / "script_window_test";
+    fs::create_directories(mFolder);
+    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages += t; }, {},
+                                     [this](std::string_view t) { mLog += t; },
+                                     [this] {
+                                       if (mDuringRun) mDuringRun();
+                                     }});
+  }
+  void TearDown() override {
+    platform::InstallModalResponder({});
+    InstallMessageSinks(mPrevious);
+    fs::remove_all(mFolder);
+  }
+  static std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path mFolder;
+  TMessageSinks mPrevious;
+  std::string mMessages;
+  std::string mLog;
+  std::function<void()> mDuringRun;
+};
+
+TEST_F(ScriptWindows, EnterAndCtrlRRunTheWholeText) {
+  auto* window = new TScriptWindow();
+  window->TextView()->SetText("print(1 + 1)");
+  window->DoKeyDownInControl(1, kEnter);
+  EXPECT_EQ(mLog, "2\n");
+  window->DoKeyDownInControl(1, CommandKey('r'));
+  EXPECT_EQ(mLog, "2\n2\n");
+  EXPECT_FALSE(window->ContentChanged());  // running marks nothing
+  window->DoKeyDownInControl(1, platform::TKeyEvent{'a', "a", {}, false});
+  EXPECT_TRUE(window->ContentChanged());
+  window->SetContentChanged(false);
+  window->Close();
+}
+
+TEST_F(ScriptWindows, ASecondStartIsRefusedAndCtrlPeriodStopsTheRun) {
+  auto* window = new TScriptWindow();
+  window->TextView()->SetText("number i = 0\nwhile (1) { i++ }");
+  int rounds = 0;
+  mDuringRun = [&] {
+    ++rounds;
+    window->DoKeyDownInControl(1, kEnter);  // refused: the run goes on
+    if (rounds == 3) window->DoKeyDownInControl(1, CommandKey('.'));
+  };
+  window->DoKeyDownInControl(1, kEnter);
+  mDuringRun = nullptr;
+  EXPECT_EQ(rounds, 3);
+  EXPECT_NE(mMessages.find("Execution of script canceled"), std::string::npos) << mMessages;
+  EXPECT_EQ(mMessages.find("already running"), std::string::npos);
+  EXPECT_FALSE(qrvs::script::ScriptIsRunning());
+  window->Close();
+}
+
+TEST_F(ScriptWindows, SaveAsksOnceThenWritesToTheSameFile) {
+  int panels = 0;
+  const fs::path file = mFolder / "first.scp";
+  platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::SavePanel) {
+      ++panels;
+      answer.file = file;
+    }
+    return answer;
+  });
+  auto* window = new TScriptWindow();
+  window->TextView()->SetText("print(1)");
+  window->SetContentChanged(true);
+  EXPECT_TRUE(window->HandleCommand(platform::FourChar("save")));
+  EXPECT_FALSE(window->ContentChanged());
+  EXPECT_EQ(ReadFile(file), "print(1)");
+  EXPECT_EQ(window->PlatformWindow()->Title(), "first.scp");
+  window->TextView()->SetText("print(2)");
+  window->SetContentChanged(true);
+  EXPECT_TRUE(window->HandleCommand(platform::FourChar("save")));
+  EXPECT_EQ(panels, 1);
+  EXPECT_EQ(ReadFile(file), "print(2)");
+  window->Close();
+}
+
+TEST_F(ScriptWindows, AFailedSaveKeepsTheMarkAndTheFile) {
+  const fs::path file = mFolder / "kept.scp";
+  {
+    std::ofstream(file) << "print(\"old\")";
+  }
+  auto* window = new TScriptWindow(file);
+  EXPECT_EQ(window->Text(), "print(\"old\")");
+  window->TextView()->SetText("print(\"new\")");
+  window->SetContentChanged(true);
+  // A folder where the file was: nothing can be written there.
+  fs::remove(file);
+  fs::create_directory(file);
+  window->HandleCommand(platform::FourChar("save"));
+  EXPECT_TRUE(window->ContentChanged());
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_NE(mMessages.find("Failed to create the file"), std::string::npos) << mMessages;
+  EXPECT_EQ(window->File(), file);
+  window->SetContentChanged(false);
+  window->Close();
+}
+
+TEST_F(ScriptWindows, ClosingAChangedWindowAsksAndCancelKeepsIt) {
+  std::vector<std::string> questions;
+  platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    questions.push_back(q.text);
+    platform::TModalAnswer answer;
+    answer.button = 3;  // Cancel
+    answer.command = platform::FourChar("not!");
+    return answer;
+  });
+  auto* window = new TScriptWindow();
+  const int open = TScriptWindow::mNumberOfWindows;
+  window->SetContentChanged(true);
+  window->HandleCommand(platform::FourChar("clos"));
+  EXPECT_EQ(TScriptWindow::mNumberOfWindows, open);  // still open
+  EXPECT_FALSE(questions.empty());
+  window->SetContentChanged(false);
+  window->Close();
+}
+
+TEST_F(ScriptWindows, OpenAcceptsScriptNamesAndReadsMacRoman) {
+  EXPECT_TRUE(qrvs::script_ui::IsScriptFileName("notes.settings"));
+  EXPECT_TRUE(qrvs::script_ui::IsScriptFileName("run.SCP"));
+  EXPECT_FALSE(qrvs::script_ui::IsScriptFileName("image.tif"));
+  const fs::path file = mFolder / "roman.txt";
+  {
+    std::ofstream(file, std::ios::binary) << "print(\xD2\x81\xD3)";
+  }
+  platform::InstallModalResponder([&](const platform::TModalQuestion&) {
+    platform::TModalAnswer answer;
+    answer.file = file;
+    return answer;
+  });
+  TScriptWindow* window = qrvs::script_ui::OpenScriptFile();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Text(), "print(\xE2\x80\x9C\xC3\x85\xE2\x80\x9D)");
+  window->DoKeyDownInControl(1, kEnter);
+  EXPECT_EQ(mLog, "\xC3\x85\n");
+  window->Close();
+}
+
+TEST_F(ScriptWindows, TheProgressWindowClosesWhenTheRunEnds) {
+  qrvs::script::TScriptSinks sinks;
+  sinks.openAndSetProgressWindow = qrvs::script_ui::OpenAndSetProgressWindow;
+  sinks.closeProgressWindow = qrvs::script_ui::CloseProgressWindow;
+  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  bool seen = false;
+  mDuringRun = [&] { seen = seen || qrvs::script_ui::gProgressWindow != nullptr; };
+  EXPECT_EQ(qrvs::script::ExecuteScript(
+                "OpenAndSetProgressWindow(\"a\", \"b\", \"c\")\nnumber i\nfor (i = 0; i < 2000000; i++) { }"),
+            1);
+  mDuringRun = nullptr;
+  qrvs::script::InstallScriptSinks(previous);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(qrvs::script_ui::gProgressWindow, nullptr);
+}
+
+}  // namespace
