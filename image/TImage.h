@@ -82,6 +82,11 @@ public:
   void SetFilePath(const std::filesystem::path& path);
   // The window showing the image forgets it and closes; the image lives on without a window.
   void CloseWindow();
+  // Writes the image to its file, or to one the user chooses (always for SaveAs); the modified
+  // mark is cleared only when the image was written. False, with the image still modified, when
+  // it was not.
+  bool Save();
+  bool SaveAs();
 
   bool InObject(const platform::Point& p) const override;
   bool IsEditable() const override { return true; }
