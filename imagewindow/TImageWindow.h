@@ -200,8 +200,12 @@ private:
   // Marks part of the world (image pixels), or all of it, to be drawn again before the next copy.
   void MarkWorldChanged(const platform::Rect& area);
   void MarkWorldChanged();
-  // Draws the image and the objects into the world where it is marked.
-  void RenderWorld();
+  // Whether anything is drawn over the image: without objects the window shows the image's
+  // picture itself and the world waits until it is needed.
+  bool NeedsWorld() const;
+  // Draws the image and the objects into the world where it is marked (when the world is
+  // needed, or always when forced).
+  void RenderWorld(bool force = false);
   // The world onto the window: erased around the zoomed image, scaled copy, selection.
   void CopyWorldToWindow(bool withSelection);
   platform::Point ScreenSize() const;

@@ -36,9 +36,13 @@ void TImageWindow::RebuildWorld() {
   MarkWorldChanged();
 }
 
-void TImageWindow::RenderWorld() {
+bool TImageWindow::NeedsWorld() const {
+  return mDisplayObjects->Count() > 0 || (mImage && mImage->mLineTrace) || !mImage;
+}
+
+void TImageWindow::RenderWorld(bool force) {
   platform::TOffscreenWorld* world = Offscreen();
-  if (!mWorldChanged || world == nullptr) return;
+  if (!mWorldChanged || world == nullptr || !(force || NeedsWorld())) return;
   const Rect bounds = world->Bounds();
   const Rect area = platform::SectRect(*mWorldChanged, bounds);
   mWorldChanged.reset();
@@ -46,7 +50,7 @@ void TImageWindow::RenderWorld() {
   platform::TPort& port = world->Port();
   const platform::TRegion clip = port.GetClip();
   port.ClipRect(area);
-  port.EraseRect(area);
+  if (!mImage) port.EraseRect(area);  // the image's picture covers the world
   if (mImage) {
     // The image fills the world; its line trace and the objects follow its rectangle.
     mImage->SetObjectRect(bounds);
@@ -70,7 +74,14 @@ void TImageWindow::CopyWorldToWindow(bool withSelection) {
                            MakeRect(b.left, std::max(r.top, b.top), std::min(r.left, b.right), std::min(r.bottom, b.bottom)),
                            MakeRect(std::max(r.right, b.left), std::max(r.top, b.top), b.right, std::min(r.bottom, b.bottom))})
     if (!band.IsEmpty()) port.EraseRect(band);
-  if (world != nullptr) platform::CopyBits(world->Port(), port, world->Bounds(), r, platform::TransferMode::Copy);
+  if (!NeedsWorld()) {
+    // Nothing over the image: its picture goes to the window directly, scaled as the world would be.
+    const Rect bounds = world != nullptr ? world->Bounds() : mImage->GetImageDisplayRect();
+    mImage->SetObjectRect(bounds);
+    mImage->Draw(port, bounds, r, false);
+  } else if (world != nullptr) {
+    platform::CopyBits(world->Port(), port, world->Bounds(), r, platform::TransferMode::Copy);
+  }
   if (withSelection && Selection() != nullptr) Selection()->DrawSelection(port, false);
 }
 
@@ -122,7 +133,7 @@ void TImageWindow::UpdateImage(bool rebuild) {
 
 void TImageWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {
   if (!mDrawEnabled || Offscreen() == nullptr) return;
-  RenderWorld();
+  RenderWorld(true);
   const platform::TOffscreenWorld& world = *Offscreen();
   const int pw = page.Width(), ph = page.Height();
   const int W = world.Bounds().Width(), H = world.Bounds().Height();

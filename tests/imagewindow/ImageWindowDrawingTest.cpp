@@ -4,13 +4,18 @@
 #include "ImageWindowTestSupport.h"
 
 #include "app/TDisplayObjectList.h"
+#include "app/ui/TSelection.h"
 #include "image/TIndexedPicture.h"
 #include "image/TPalette.h"
 #include "numeric/Rounding.h"
 #include "imagewindow/TLine.h"
 #include "platform/ui/OffscreenWorld.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -171,6 +176,45 @@ TEST_F(ImageWindows, AnImageDisplayedAtAPlaceOpensThere) {
   const platform::Rect rect = window->GetWindowRect();
   EXPECT_EQ(rect.left, 230);
   EXPECT_EQ(rect.top, 170);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace imagewindow_test;
+
+TEST_F(ImageWindows, CoordinatesReachBeyondSixteenBits) {
+  // 4096 pixels wide at magnification 8: the zoomed image is 32768 window pixels wide. Panned
+  // so that its right end shows.
+  TImageWindow* window = Open(4096, 32, [](long x, long) { return float(x % 256); });
+  window->SetZoomAndPan(8.0, -(4096.0 * 8 - 400), 0.0);
+  window->DoWheelEvent({0, 0}, 0);
+  EXPECT_EQ(window->GetImageWindowRect(), MakeRect(400 - 32768, 0, 400, 256));
+  const platform::TPort& port = window->PlatformWindow()->Port();
+  const TImage& image = *window->Image();
+  const platform::RGBColor shown = image.DisplayColors()[image.mOffscreen->At(4095, 1)];
+  EXPECT_EQ(port.GetPixel({395, 10}).red >> 8, shown.red >> 8);
+  platform::PostMouseMove(*window->PlatformWindow(), {395, 10});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(mInfo->CursorText(), "x = 4095, y = 1\nval = 255");
+}
+
+TEST_F(ImageWindows, PrintingKeepsTheSelection) {
+  TImageWindow* window = Open(64, 64, [](long x, long) { return float(x); });
+  window->SetSelection(std::make_unique<TSelection>(MakeRect(5, 5, 20, 20), window));
+  const std::filesystem::path pdf =
+      std::filesystem::temp_directory_path() / ("imagewindow_print_" + std::to_string(::getpid()) + ".pdf");
+  mResponder = platform::InstallModalResponder([&](const platform::TModalQuestion& question) {
+    platform::TModalAnswer answer{1, 0, {}, 0};
+    if (question.kind == platform::QuestionKind::PrintDialog) answer.file = pdf;
+    return answer;
+  });
+  mAnswering = true;
+  window->OnCommandPrint();
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_NE(window->Selection(), nullptr);
+  std::filesystem::remove(pdf);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/TMessage.h"
 #include "app/ui/TWindowList.h"
 #include "app/ui/EncodeNumber.h"
+#include "image/TMask.h"
 #include "imagewindow/ImageLookups.h"
 
 #include <complex>
@@ -125,6 +126,26 @@ TEST_F(ImageWindows, CloseAsksAndSaveClosesOnlyWhenTheImageWasWritten) {
   Answer(FourChar("no  "));
   EXPECT_TRUE(window->AttemptClose());
   EXPECT_EQ(asked, 2);
+}
+
+// A mask that counts how often its options window was closed.
+class TCountingMask : public TMask {
+public:
+  explicit TCountingMask(int& closed) : mClosed(closed) {}
+  void CloseOptionsWindow() override { ++mClosed; }
+
+private:
+  int& mClosed;
+};
+
+TEST_F(ImageWindows, ClosingClosesTheOptionsWindowsOfEveryMask) {
+  TImageWindow* window = Open(8, 8, [](long, long) { return 0.0f; });
+  window->Image()->mModified = false;
+  int closed = 0;
+  window->AddDisplayObject(new TCountingMask(closed));
+  window->AddDisplayObject(new TCountingMask(closed));
+  EXPECT_TRUE(window->AttemptClose());
+  EXPECT_EQ(closed, 2);
 }
 
 TEST_F(ImageWindows, FollowerTakesOverImagesOfAnotherSize) {
