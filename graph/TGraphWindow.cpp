@@ -1,6 +1,8 @@
 #include "graph/TGraphWindow.h"
 
 #include "image/TImage.h"
+#include "imagewindow/TLineTrace.h"
+#include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
@@ -49,7 +51,27 @@ std::vector<TCurve> Curves(const TImage& image) {
   return curves;
 }
 
+// The trace's profile as the graph plots it: row 0 the distances times the calibration, row 1
+// the values.
+std::unique_ptr<TImage> ProfileImage(const TLineTrace& trace) {
+  const long n = trace.profile ? trace.profile->mWidth : 1;
+  auto image = std::make_unique<TImage>(n, 2);
+  if (trace.profile)
+    for (long i = 0; i < n; ++i) {
+      image->Pixels()[i] = trace.profile->mData[i] * trace.calibrationScale;
+      image->Pixels()[n + i] = trace.profile->mData[n + i];
+    }
+  image->SetDisplayType(ImageDisplayMode::kXYGraphDisplay);
+  image->mName = "LineTrace " + (trace.image != nullptr ? trace.image->mName : std::string());
+  return image;
+}
+
 }  // namespace
+
+TGraphWindow::TGraphWindow(TLineTrace* trace, TCommander* commander)
+    : TGraphWindow(ProfileImage(*trace).release(), commander) {
+  mLineTrace = trace;
+}
 
 TGraphWindow::TGraphWindow(TImage* image, TCommander* commander)
     : TWindow(platform::TWindowSpec{platform::WindowLayer::Document, image->mName,
@@ -62,7 +84,24 @@ TGraphWindow::TGraphWindow(TImage* image, TCommander* commander)
 }
 
 TGraphWindow::~TGraphWindow() {
+  if (mLineTrace != nullptr) mLineTrace->graphWindow = nullptr;
   if (mImage) mImage->SetWindow(nullptr);
+}
+
+void TGraphWindow::Update(TLineTrace* trace) {
+  mLineTrace = trace;
+  if (trace == nullptr || !trace->profile) return;
+  const long n = trace->profile->mWidth;
+  if (mImage && mImage->mWidth == n && mImage->mHeight == 2) {
+    for (long i = 0; i < n; ++i) mImage->Pixels()[n + i] = trace->profile->mData[n + i];
+    mImage->mData->ResetStatistics();
+    return;
+  }
+  SetImage(ProfileImage(*trace));
+}
+
+void TGraphWindow::ForgetLineTrace(TLineTrace* trace) {
+  if (mLineTrace == trace) mLineTrace = nullptr;
 }
 
 void TGraphWindow::SetImage(std::unique_ptr<TImage> image) {

@@ -1,5 +1,7 @@
 #include "image/ImageServices.h"
 
+#include "app/UserMessages.h"
+
 #include <utility>
 
 TImage* gExperimentalImage = nullptr;
@@ -21,6 +23,15 @@ void DrawImageDisplaySettings(TImage* image, bool redraw) {
 
 void EditImageProperties(TImage* image) {
   if (gSinks.editImage) gSinks.editImage(image);
+}
+
+bool SaveImage(TImage* image, bool asNewFile) {
+  if (image == nullptr) return false;
+  if (!gSinks.saveImage) {
+    PutMessage("Images cannot be saved yet");
+    return false;
+  }
+  return gSinks.saveImage(image, asNewFile);
 }
 
 const TObjectList* DisplayObjectsOf(const TImage* image) {

@@ -19,6 +19,9 @@ struct TImageSinks {
   // The display objects (selections, masks, annotations) of the window showing the image; null
   // when it has none.
   std::function<const TObjectList*(const TImage*)> displayObjects;
+  // Writes the image to its file (asking for one when it has none, or always when asNewFile);
+  // true when it was written.
+  std::function<bool(TImage*, bool asNewFile)> saveImage;
 };
 
 // Installs new sinks and returns the previous ones, so a caller can restore them.
@@ -27,6 +30,8 @@ TImageSinks InstallImageSinks(TImageSinks sinks);
 void NotifyImageRemoved(TImage* image);
 void DrawImageDisplaySettings(TImage* image, bool redraw);
 void EditImageProperties(TImage* image);
+// The installed writer's answer; without one the image cannot be saved, which is reported.
+bool SaveImage(TImage* image, bool asNewFile);
 // Null when the image is on no window or the window keeps no display objects.
 const TObjectList* DisplayObjectsOf(const TImage* image);
 

@@ -271,6 +271,18 @@ TImage::~TImage() {
   NotifyImageRemoved(this);
 }
 
+bool TImage::Save() {
+  if (!SaveImage(this, false)) return false;
+  mModified = false;
+  return true;
+}
+
+bool TImage::SaveAs() {
+  if (!SaveImage(this, true)) return false;
+  mModified = false;
+  return true;
+}
+
 TImage& TImage::operator=(const TImage& other) {
   if (this == &other) return *this;
   // The new array first: if it cannot be made, the image stays as it was.

@@ -82,6 +82,11 @@ public:
   void SetFilePath(const std::filesystem::path& path);
   // The window showing the image forgets it and closes; the image lives on without a window.
   void CloseWindow();
+  // Writes the image to its file, or to one the user chooses (always for SaveAs); the modified
+  // mark is cleared only when the image was written. False, with the image still modified, when
+  // it was not.
+  bool Save();
+  bool SaveAs();
 
   bool InObject(const platform::Point& p) const override;
   bool IsEditable() const override { return true; }
@@ -291,7 +296,7 @@ public:
   // recompute, for transforms and for logarithmic display), oblique cells are resampled, and
   // every value goes through the lookup table. With autoLog a range above 1e6 switches on the
   // logarithmic display. A flat image (zero display range) shows lut[0], or lut[127] for a
-  // signed map. An existing picture is not disposed: callers render only when there is none.
+  // signed map. An existing picture of the display rectangle's size is drawn over again.
   void CreateGWorld(bool recompute, bool autoLog);
   // (0, 0, near(W + H cos g), near(H sin g)) for an oblique real-space cell, else (0, 0, W, H).
   platform::Rect GetImageDisplayRect() const;

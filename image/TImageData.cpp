@@ -2,14 +2,17 @@
 
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
+#include "numeric/ParallelBlocks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 const std::array<std::string_view, 10> gRawDataTypes = {
     "Integer 1 Bytes Signed", "Integer 1 Bytes Unsigned", "Integer 2 Bytes Signed",
@@ -112,6 +115,56 @@ void TImage::SetData(const void* values, ImageDataType type) {
   SetMeanAndStandardDeviation();
 }
 
+namespace {
+
+// The pixel's value for the statistics: a complex pixel's modulus.
+template <bool kComplex>
+inline float StatisticsValue(const float* p, long i) {
+  if constexpr (kComplex)
+    return std::sqrt(p[2 * i] * p[2 * i] + p[2 * i + 1] * p[2 * i + 1]);
+  else
+    return p[i];
+}
+
+// Σ term(v) over the pixels first … last − 1 in four running sums (elements 4k, 4k + 1, 4k + 2,
+// 4k + 3) added in that order at the end: the same for every run, and four times as fast as one
+// chain of additions. With kExtremes the least and largest value are kept as well.
+template <bool kComplex, bool kExtremes, typename Term>
+double BlockSum(const float* p, long first, long last, Term term, float& least, float& largest) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  float lo = least, hi = largest;
+  const auto extremes = [&](float v) {
+    if constexpr (kExtremes) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  };
+  long i = first;
+  for (; i + 3 < last; i += 4) {
+    const float a = StatisticsValue<kComplex>(p, i), b = StatisticsValue<kComplex>(p, i + 1);
+    const float c = StatisticsValue<kComplex>(p, i + 2), d = StatisticsValue<kComplex>(p, i + 3);
+    s0 += term(a);
+    s1 += term(b);
+    s2 += term(c);
+    s3 += term(d);
+    extremes(a);
+    extremes(b);
+    extremes(c);
+    extremes(d);
+  }
+  double* sums[4] = {&s0, &s1, &s2, &s3};
+  for (; i < last; ++i) {
+    const float v = StatisticsValue<kComplex>(p, i);
+    *sums[(i - first) & 3] += term(v);
+    extremes(v);
+  }
+  least = lo;
+  largest = hi;
+  return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
 void TImage::SetMeanAndStandardDeviation() {
   mMean = 0;
   mStandardDeviation = 0;
@@ -122,22 +175,39 @@ void TImage::SetMeanAndStandardDeviation() {
   if (n <= 0) return;
   const float* p = mData->mData;
   const bool complex = mData->mIsComplex;
-  auto value = [p, complex](long i) {
-    return complex ? std::sqrt(p[2 * i] * p[2 * i] + p[2 * i + 1] * p[2 * i + 1]) : p[i];
+  // Sums are taken per block of pixels and the blocks' sums added in block order, so the result
+  // does not depend on the number of cores.
+  constexpr long kBlock = 1L << 16;
+  struct TPart {
+    double sum = 0, squares = 0;
+    float least = 1.0e30f, largest = -1.0e30f;
   };
+  std::vector<TPart> parts(static_cast<std::size_t>(numeric::BlockCount(n, kBlock)));
+  const auto plain = [](float v) { return static_cast<double>(v); };
+  numeric::ForEachBlock(n, kBlock, [&](long block, long first, long last) {
+    TPart& part = parts[static_cast<std::size_t>(block)];
+    part.sum = complex ? BlockSum<true, true>(p, first, last, plain, part.least, part.largest)
+                       : BlockSum<false, true>(p, first, last, plain, part.least, part.largest);
+  });
   double sum = 0;
-  for (long i = 0; i < n; ++i) {
-    const float v = value(i);
-    sum += v;
-    mMinimum = std::min(mMinimum, v);
-    mMaximum = std::max(mMaximum, v);
+  for (const TPart& part : parts) {
+    sum += part.sum;
+    mMinimum = std::min(mMinimum, part.least);
+    mMaximum = std::max(mMaximum, part.largest);
   }
   mMean = sum / static_cast<double>(n);
+  const double mean = mMean;
+  const auto deviation = [mean](float v) {
+    const auto d = static_cast<float>(v - mean);
+    return static_cast<double>(d * d);
+  };
+  numeric::ForEachBlock(n, kBlock, [&](long block, long first, long last) {
+    TPart& part = parts[static_cast<std::size_t>(block)];
+    part.squares = complex ? BlockSum<true, false>(p, first, last, deviation, part.least, part.largest)
+                           : BlockSum<false, false>(p, first, last, deviation, part.least, part.largest);
+  });
   double squares = 0;
-  for (long i = 0; i < n; ++i) {
-    const auto d = static_cast<float>(value(i) - mMean);
-    squares += d * d;
-  }
+  for (const TPart& part : parts) squares += part.squares;
   mStandardDeviation = std::sqrt(squares / static_cast<double>(n));
   if (mMean != 0) mZeroMean = false;
   mData->mMean = mMean;

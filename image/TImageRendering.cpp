@@ -7,13 +7,16 @@
 #include "image/TImage.h"
 #include "app/TObjectWindow.h"
 #include "app/UserMessages.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/WrapIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,13 +65,14 @@ std::unique_ptr<TArray> RenderedValues(const TArray& data, ComplexDisplay displa
 // Grey level and histogram bin of a normalised value; the value is first held to [0, 1], so
 // settings that push it out of range (brightness outside [0, 1], not-a-number pixels) still give
 // a defined level and bin.
-int GreyLevel(float f) {
+inline int GreyLevel(float f) {
   if (!(f > 0.0f)) return 0;
   if (f >= 1.0f) return kTopGrey;
-  return static_cast<int>(std::min<long>(kTopGrey, numeric::near(static_cast<float>(kTopGrey) * f)));
+  // near() of a value ≥ 0: x + 0.5 truncated.
+  return std::min(kTopGrey, static_cast<int>(static_cast<long>(static_cast<float>(kTopGrey) * f + 0.5f)));
 }
 
-int HistogramBin(float f) {
+inline int HistogramBin(float f) {
   if (!(f > 0.0f)) return 0;
   if (f >= 1.0f) return 31;
   return std::min(31, static_cast<int>(32.0f * f));
@@ -121,46 +125,73 @@ void TImage::UnsaturatedInterval(float& lo, float& hi) const {
 
 namespace {
 
-// Visits every shown value: a real-space array in storage order, a transform (Fourier order)
-// with its zero frequency at the centre.
-template <typename Visit>
-void ForEachShownValue(const TArray& display, bool realSpace, Visit visit) {
-  const long w = display.mWidth;
-  const long h = display.mHeight;
-  for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) {
-      const long i = realSpace ? x + y * w
-                               : numeric::WrapIndex(x - w / 2, w) + numeric::WrapIndex(y - h / 2, h) * w;
-      visit(x, y, display.mData[i]);
-    }
-}
+// Rows per block of the passes over a picture that run on several cores.
+constexpr long kRowsPerBlock = 64;
 
 }  // namespace
 
-void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool clampToUnit,
-                             float lo, float hi) {
+void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool clampToUnit, float lo,
+                             float hi) {
   if (mOffscreen == nullptr || mDisplayArray == nullptr || mDisplayArray->IsEmpty()) return;
   TIndexedPicture& picture = *mOffscreen;
+  const TArray& display = *mDisplayArray;
+  const long w = display.mWidth;
+  const long h = display.mHeight;
+  const long columns = std::min<long>(w, picture.mWidth);
+  const long rows = std::min<long>(h, picture.mHeight);
+  const float black = mBlackLimit;
   const float range = mWhiteLimit - mBlackLimit;
   const bool flat = range == 0 || !std::isfinite(range);
-  ForEachShownValue(*mDisplayArray, mIsRealSpace, [&](long x, long y, float v) {
-    if (x >= picture.mWidth || y >= picture.mHeight) return;
-    float f = flat ? (mSignedMap ? 1.0f : 0.0f) : (v - mBlackLimit) / range;
-    if (clampToUnit) {
-      f = std::clamp(f, 0.0f, 1.0f);
-    } else {
-      if (!(f >= lo)) f = lo;
-      if (f > hi) f = hi;
+  const float flatValue = mSignedMap ? 1.0f : 0.0f;
+  // A transform is shown with its zero frequency at the centre.
+  std::vector<long> sourceColumn(static_cast<std::size_t>(columns));
+  for (long x = 0; x < columns; ++x)
+    sourceColumn[static_cast<std::size_t>(x)] = mIsRealSpace ? x : numeric::WrapIndex(x - w / 2, w);
+  // The histogram bin of each shown entry, for the histogram by grey.
+  std::array<int, 256> greyBin{};
+  for (int index = 0; index < 256; ++index)
+    greyBin[static_cast<std::size_t>(index)] = static_cast<int>(
+        std::clamp<long>(numeric::near(static_cast<float>(kTopGrey - index) * 31.0f / kTopGrey), 0, 31));
+  const std::array<std::int32_t, 256>& lut = mLut;
+  const float low = clampToUnit ? 0.0f : lo;
+  const float high = clampToUnit ? 1.0f : hi;
+  const long blocks = numeric::BlockCount(rows, kRowsPerBlock);
+  std::vector<std::array<std::int32_t, 32>> histograms(static_cast<std::size_t>(blocks));
+  // One row: the value of column x read by `at`. Neighbouring pixels count into four histograms
+  // (x mod 4), so that runs of equal bins do not wait on each other; the four are summed after.
+  const auto mapRow = [&](std::uint8_t* out, auto at, std::array<std::array<std::int32_t, 32>, 4>& counts) {
+    for (long x = 0; x < columns; ++x) {
+      float f = flat ? flatValue : (at(x) - black) / range;
+      // Held to [lo, hi] (to [0, 1] when clamping to the unit); not a number becomes lo.
+      f = f >= low ? f : low;
+      f = f > high ? high : f;
+      const std::int32_t index = lut[static_cast<std::size_t>(GreyLevel(f))];
+      out[x] = static_cast<std::uint8_t>(index);
+      std::array<std::int32_t, 32>& count = counts[static_cast<std::size_t>(x & 3)];
+      if (histogramByValue) ++count[static_cast<std::size_t>(HistogramBin(f))];
+      if (histogramByGrey) ++count[static_cast<std::size_t>(greyBin[static_cast<std::size_t>(index & 255)])];
     }
-    const int k = GreyLevel(f);
-    const std::int32_t index = mLut[static_cast<std::size_t>(k)];
-    picture.Row(static_cast<std::int32_t>(y))[x] = static_cast<std::uint8_t>(index);
-    if (histogramByValue) ++mDisplayHistogram[static_cast<std::size_t>(HistogramBin(f))];
-    if (histogramByGrey) {
-      const long bin = numeric::near(static_cast<float>(kTopGrey - index) * 31.0f / kTopGrey);
-      ++mDisplayHistogram[static_cast<std::size_t>(std::clamp<long>(bin, 0, 31))];
+  };
+  numeric::ForEachBlock(rows, kRowsPerBlock, [&](long block, long first, long last) {
+    std::array<std::array<std::int32_t, 32>, 4> counts{};
+    for (long y = first; y < last; ++y) {
+      std::uint8_t* out = picture.Row(static_cast<std::int32_t>(y));
+      if (mIsRealSpace) {
+        const float* values = display.mData + y * w;
+        mapRow(out, [values](long x) { return values[x]; }, counts);
+      } else {
+        const float* values = display.mData + numeric::WrapIndex(y - h / 2, h) * w;
+        const long* column = sourceColumn.data();
+        mapRow(out, [values, column](long x) { return values[column[x]]; }, counts);
+      }
     }
+    std::array<std::int32_t, 32>& histogram = histograms[static_cast<std::size_t>(block)];
+    for (std::size_t b = 0; b < histogram.size(); ++b)
+      histogram[b] = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
   });
+  if (histogramByValue || histogramByGrey)
+    for (const auto& histogram : histograms)
+      for (std::size_t b = 0; b < histogram.size(); ++b) mDisplayHistogram[b] += histogram[b];
 }
 
 void TImage::CreateGWorld(bool recompute, bool autoLog) {
@@ -230,16 +261,47 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
       mMinimum = least;
       mMaximum = largest;
     } else {
-      for (long y = 0; y < H; ++y)
-        for (long x = 0; x < W; ++x) {
-          const float v = d[x + y * W];
-          if (y == cr || x == cc) {
-            mDisplayRange[0] = std::min(mDisplayRange[0], v);
-            mDisplayRange[1] = std::max(mDisplayRange[1], v);
+      // The extremes of the cross-hair (the middle row and column) and of the whole image; each
+      // block of rows finds its own, and minima and maxima do not depend on the order. The
+      // statistics just taken over these very pixels already hold the whole image's.
+      const bool known = recompute && mDisplayArray == mData.get() && mWidth * mHeight == W * H &&
+                         mMinimum <= mMaximum && mMaximum < 1e25f && mMinimum > -1e25f;
+      const long blocks = numeric::BlockCount(H, kRowsPerBlock);
+      std::vector<std::array<float, 4>> ranges(static_cast<std::size_t>(blocks), mDisplayRange);
+      numeric::ForEachBlock(H, kRowsPerBlock, [&](long block, long first, long last) {
+        std::array<float, 4>& r = ranges[static_cast<std::size_t>(block)];
+        for (long y = first; y < last; ++y) {
+          const float* row = d + y * W;
+          if (!known) {
+            float least = r[2], largest = r[3];
+            for (long x = 0; x < W; ++x) {
+              least = std::min(least, row[x]);
+              largest = std::max(largest, row[x]);
+            }
+            r[2] = least;
+            r[3] = largest;
           }
-          mDisplayRange[2] = std::min(mDisplayRange[2], v);
-          mDisplayRange[3] = std::max(mDisplayRange[3], v);
+          if (y == cr) {
+            for (long x = 0; x < W; ++x) {
+              r[0] = std::min(r[0], row[x]);
+              r[1] = std::max(r[1], row[x]);
+            }
+          } else if (cc < W) {
+            r[0] = std::min(r[0], row[cc]);
+            r[1] = std::max(r[1], row[cc]);
+          }
         }
+      });
+      if (known) {
+        mDisplayRange[2] = mMinimum;
+        mDisplayRange[3] = mMaximum;
+      }
+      for (const std::array<float, 4>& r : ranges) {
+        mDisplayRange[0] = std::min(mDisplayRange[0], r[0]);
+        mDisplayRange[1] = std::max(mDisplayRange[1], r[1]);
+        mDisplayRange[2] = std::min(mDisplayRange[2], r[2]);
+        mDisplayRange[3] = std::max(mDisplayRange[3], r[3]);
+      }
       mMinimum = mDisplayRange[2];
       mMaximum = mDisplayRange[3];
     }
@@ -258,9 +320,10 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
     }
   }
 
-  // 7. The picture.
+  // 7. The picture; one of the same size is drawn over again (every pixel is mapped below).
   const platform::Rect bounds = GetImageDisplayRect();
-  mOffscreen = std::make_unique<TIndexedPicture>(bounds.Width(), bounds.Height());
+  if (!mOffscreen || mOffscreen->mWidth != bounds.Width() || mOffscreen->mHeight != bounds.Height())
+    mOffscreen = std::make_unique<TIndexedPicture>(bounds.Width(), bounds.Height());
 
   // 8. A simulation's display settings.
   TakeDisplaySettings(*this);
@@ -367,10 +430,8 @@ void TImage::Update(bool recompute) {
     SetObjectRect(ShearedExtent());
     mSizeChanged = true;
   }
-  if (mOffscreen != nullptr) {
-    mOffscreen.reset();
-    CreateGWorld(recompute, false);
-  }
+  // The picture is rendered again in place (CreateGWorld keeps one of the right size).
+  if (mOffscreen != nullptr) CreateGWorld(recompute, false);
 }
 
 // ---- Lookup table, contrast and brightness ----------------------------------------------------

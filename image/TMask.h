@@ -19,4 +19,7 @@ public:
   // A new real array of the image's pixel size holding the mask's factors for it; null from
   // this base, which describes no mask.
   virtual std::unique_ptr<TArray> GetMask(const TImage& image) const;
+  // Closes the mask's options window, when it has one open; the window that holds the mask
+  // calls it for every mask when it closes.
+  virtual void CloseOptionsWindow() {}
 };

@@ -1,49 +1,141 @@
-#include "imagewindow/TImageWindow.h"
+// The image window: construction and destruction, the window tag, the overlay lookups, the
+// messages of the windows it follows, its commands, saving and closing.
 
-#include "image/TImage.h"
-#include "app/ui/Prompts.h"
-#include "app/ui/TCursorWindow.h"
-#include "app/ui/TTextWindow.h"
-#include "app/UserMessages.h"
+#include "imagewindow/TImageWindow.h"
+#include "imagewindow/ObjectPixels.h"
+
+#include "app/TDisplayObjectList.h"
+#include "app/TMessage.h"
 #include "app/WindowTags.h"
+#include "app/UserMessages.h"
+#include "app/ui/ApplicationFunctions.h"
+#include "app/ui/Prompts.h"
+#include "app/ui/TClipBoard.h"
+#include "app/ui/TCursorWindow.h"
+#include "app/ui/TSelection.h"
+#include "app/ui/TTextWindow.h"
+#include "app/ui/TWindowList.h"
+#include "app/ui/ToolPalette.h"
+#include "image/ImageServices.h"
+#include "image/TImage.h"
+#include "image/TMask.h"
+#include "imagewindow/ImageWindowGeometry.h"
+#include "imagewindow/TLineTrace.h"
+#include "numeric/TArray.h"
+#include "platform/TickClock.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+bool TImageWindow::mProcessInPlace = false;
+TImageWindow* gCurrentFrontImageWindow = nullptr;
+const double gRadToDegree = 90.0 / std::asin(1.0);
+const double gDegreeToRad = std::asin(1.0) / 90.0;
+
 namespace {
 
-platform::TWindowSpec ImageWindowSpec(const platform::Rect& rect) {
+using platform::FourChar;
+using platform::MakeRect;
+using platform::Rect;
+
+constexpr platform::FourCharCode kPeakListType = FourChar("pkLs");
+constexpr platform::FourCharCode kLatticeType = FourChar("latt");
+constexpr platform::FourCharCode kAnnotationType = FourChar("anot");
+constexpr long kFollowSpectrum = static_cast<long>(FourChar("chFc"));
+constexpr long kMasksChanged = static_cast<long>(FourChar("cMsk"));
+constexpr long kFollowerCloses = static_cast<long>(FourChar("clos"));
+
+// The window's magnification from the image's stored one (−1 for none).
+double StoredMagnification(const TImage& image) {
+  return image.mDisplayMagnification > 0 ? image.mDisplayMagnification : 1.0;
+}
+
+// The unzoomed size of the image as drawn: its picture's, an oblique real-space cell's shear
+// included.
+Rect ShearedWorld(const TImage& image) { return image.GetImageDisplayRect(); }
+
+// The content rectangle in global coordinates: the image's stored place, or the next cascaded
+// one (wrapped beyond maxLeft and maxTop).
+platform::TWindowSpec SpecFor(const TImage& image, int width, int height, int maxLeft, int maxTop) {
   platform::TWindowSpec spec;
   spec.layer = platform::WindowLayer::Document;
-  const std::int32_t width = std::max(rect.Width(), 1);
-  const std::int32_t height = std::max(rect.Height(), 1);
-  spec.bounds = platform::MakeRect(0, 0, width, height);
+  platform::Point at = image.WindowPosition();
+  if (at.h == -1) at = imagewindow::NextCascadePosition(gImageWindowPosition, maxLeft, maxTop);
+  spec.bounds = MakeRect(at.h, at.v, at.h + std::max(width, 1), at.v + std::max(height, 1));
   return spec;
+}
+
+platform::TWindowSpec FirstSpec(const platform::Rect& rect, const TImage& image) {
+  return SpecFor(image, rect.Width(), rect.Height(), 800, 600);
+}
+
+platform::TWindowSpec SecondSpec(const TImage& image) {
+  const Rect world = ShearedWorld(image);
+  const double m = StoredMagnification(image);
+  return SpecFor(image, imagewindow::RoundToPixel(world.Width() * m), imagewindow::RoundToPixel(world.Height() * m),
+                 960, 700);
 }
 
 }  // namespace
 
+// ---- Construction and destruction ----------------------------------------------------------
+
 TImageWindow::TImageWindow(const platform::Rect& rect, const std::string& title, TImage* image,
                            TCommander* commander)
-    : TWindow(ImageWindowSpec(rect), commander), mImage(image) {
+    : TWindow(FirstSpec(rect, *image), commander), mImage(image) {
+  Initialise(MakeRect(0, 0, std::max(rect.Width(), 1), std::max(rect.Height(), 1)), title, true);
+}
+
+TImageWindow::TImageWindow(TImage* image, TCommander* commander)
+    : TWindow(SecondSpec(*image), commander), mImage(image) {
+  const Rect world = ShearedWorld(*image);
+  Initialise(MakeRect(0, 0, std::max(world.Width(), 1), std::max(world.Height(), 1)),
+             image->mName.empty() ? "untitled" : image->mName, false);
+}
+
+void TImageWindow::Initialise(const platform::Rect& world, const std::string& title, bool named) {
   SetWindowType(kWindowType);
-  if (const auto tag = AssignWindowTag(mImage->mWindowTag)) mWindowTag = *tag;
-  mImage->mWindowTag = static_cast<std::int16_t>(mWindowTag);
+  SetContentChanged(false);
+  mDisplayObjects = std::make_unique<TDisplayObjectList>();
+  SetZoomAndPan(StoredMagnification(*mImage), 0, 0);
+  // The first click must not count as the second of a double click.
+  mPrevClickTime = platform::TickCount() - platform::DoubleClickTicks() - 1;
+  SetOffscreen(std::make_unique<platform::TOffscreenWorld>(world, 32));
   mImage->SetWindow(this);
+  if (named) mImage->SetName(title);
   if (mImage->mName.empty()) mImage->mName = title;
-  if (PlatformWindow() != nullptr)
-    PlatformWindow()->SetTitle(WindowTagText(mWindowTag) + " : " + title);
-  // An image given a place opens there; the others step down from the last one.
-  if (const platform::Point at = mImage->WindowPosition(); at.h != -1)
-    MoveTopLeftOfContentTo(at.h, at.v);
-  else
-    CascadeWindow(*this);
+  AssignWindowTag(mImage->mWindowTag);
+  Retitle();
+  mImageRect = imagewindow::ZoomedImageRect(world.Width(), world.Height(), Zoom(), 0, 0);
+  MarkWorldChanged();
+  SetSelection(nullptr);
+  SetToolSection(ToolSection::kImageToolSection);
+  WriteObjectInfo(mImage.get());
+  DoZoomOut();
   Show();
+  DrawImageDisplaySettings(mImage.get(), true);
+  gCurrentFrontImageWindow = this;
 }
 
 TImageWindow::~TImageWindow() {
-  if (mImage) mImage->SetWindow(nullptr);
-  mImage.reset();
-  if (mWindowTag >= 0) ReleaseWindowTag(mWindowTag);
+  NotifyCommandersOfRemoval();
+  // A live spectrum that follows this image stops following.
+  if (TListener* follower = GetListenerToMessage(kLiveSpectrum)) follower->Messages().RemoveMessage(kLiveSpectrum);
+  SetSelection(nullptr);
+  mCurrentObject = nullptr;
+  mDisplayObjects.reset();
+  if (mTagNumber) ReleaseWindowTag(*mTagNumber);
+  if (gCurrentFrontImageWindow == this) gCurrentFrontImageWindow = nullptr;
+  if (mImage) {
+    mImage->SetWindow(nullptr);
+    mImage.reset();
+  }
 }
 
 void TImageWindow::SetImage(std::unique_ptr<TImage> image) {
@@ -51,82 +143,288 @@ void TImageWindow::SetImage(std::unique_ptr<TImage> image) {
   mImage = std::move(image);
   if (!mImage) return;
   mImage->SetWindow(this);
-  mImage->mWindowTag = static_cast<std::int16_t>(mWindowTag);
+  mImage->mWindowTag = static_cast<std::int16_t>(mTagNumber.value_or(-1));
+  for (int i = 0; i < mDisplayObjects->Count(); ++i)
+    if (auto* trace = dynamic_cast<TLineTrace*>(mDisplayObjects->GetObject(i))) trace->SetImage(mImage.get());
   Retitle();
+  MarkWorldChanged();
   DoUpdate();
 }
 
+// ---- Window tag ----------------------------------------------------------------------------
+
+void TImageWindow::AssignWindowTag(int tag) {
+  if (mTagNumber) ReleaseWindowTag(*mTagNumber);
+  mTagNumber = ::AssignWindowTag(tag);
+  mWindowTag = mTagNumber ? ::WindowTagText(*mTagNumber) : std::string();
+  if (mImage) mImage->mWindowTag = static_cast<std::int16_t>(mTagNumber.value_or(-1));
+}
+
+bool TImageWindow::SetWindowTag(int tag) {
+  if (tag >= kWindowTagCount) {
+    PutMessage("Please use a window tag in the range 0-499");
+    return false;
+  }
+  if (tag >= 0 && tag != mTagNumber.value_or(-1) && WindowTagInUse(tag)) {
+    PutMessage("The window tag " + ::WindowTagText(tag) + " is in use by another window");
+    return false;
+  }
+  if (mTagNumber) ReleaseWindowTag(*mTagNumber);
+  mTagNumber.reset();
+  AssignWindowTag(tag);
+  Retitle();
+  return true;
+}
+
 void TImageWindow::Retitle() {
-  if (PlatformWindow() != nullptr && mImage)
-    PlatformWindow()->SetTitle(WindowTagText(mWindowTag) + " : " + mImage->mName);
+  if (PlatformWindow() == nullptr || !mImage) return;
+  const std::string name = mImage->mName.empty() ? "untitled" : mImage->mName;
+  PlatformWindow()->SetTitle(mWindowTag.empty() ? name : mWindowTag + " : " + name);
 }
 
-void TImageWindow::DoUpdate() {
-  if (!mImage || PlatformWindow() == nullptr) return;
-  if (mImage->mSizeChanged) {
-    const platform::Rect r = mImage->GetImageDisplayRect();
-    mImage->SetObjectRect(r);
-    SetContentSize(std::max(r.Width(), 1), std::max(r.Height(), 1));
-    mImage->mSizeChanged = false;
-  }
-  Draw();
+// ---- Overlay lookups -----------------------------------------------------------------------
+
+namespace {
+
+TObject* FirstOfType(const TDisplayObjectList& list, platform::FourCharCode type) {
+  for (int i = 0; i < list.Count(); ++i)
+    if (TObject* object = list.GetObject(i); object->GetObjectType() == type) return object;
+  return nullptr;
 }
 
-void TImageWindow::DoMouseMoved(platform::Point where) {
-  TWindow::DoMouseMoved(where);
-  if (!mImage || gCursorWindow == nullptr) return;
-  // The image fills its object rectangle, which may be magnified: scale back to whole pixels.
-  const platform::Rect shown = mImage->GetObjectRect();
-  if (!shown.Contains(where) || shown.Width() <= 0 || shown.Height() <= 0) return;
-  const long x = static_cast<long>(where.h - shown.left) * mImage->mWidth / shown.Width();
-  const long y = static_cast<long>(where.v - shown.top) * mImage->mHeight / shown.Height();
-  const auto h = static_cast<short>(x);
-  const auto v = static_cast<short>(y);
-  if (mImage->mIsComplex)
-    gCursorWindow->WriteCursorInfo(h, v, mImage->GetPixelAmplitude(x, y, 0),
-                                   mImage->GetPixelPhase(x, y, 0));
-  else
-    gCursorWindow->WriteCursorInfo(h, v, mImage->GetPixelReal(x, y, 0));
+}  // namespace
+
+TObject* TImageWindow::GetPeakList() const { return FirstOfType(*mDisplayObjects, kPeakListType); }
+TObject* TImageWindow::GetLattice() const { return FirstOfType(*mDisplayObjects, kLatticeType); }
+TObject* TImageWindow::GetLineTrace() const { return FirstOfType(*mDisplayObjects, TLine::kTraceType); }
+
+TObject* TImageWindow::GetNthAnnotation(long n) const {
+  long seen = 0;
+  for (int i = 0; i < mDisplayObjects->Count(); ++i)
+    if (TObject* object = mDisplayObjects->GetObject(i); object->GetObjectType() == kAnnotationType)
+      if (++seen == n) return object;
+  return nullptr;
 }
 
-void TImageWindow::Draw() {
-  if (!mImage || PlatformWindow() == nullptr) return;
-  platform::TPort& port = PlatformWindow()->Port();
-  port.EraseRect(port.Bounds());
-  mImage->Draw(port, true);
+long TImageWindow::GetNumberOfAnnotations() const {
+  long count = 0;
+  for (int i = 0; i < mDisplayObjects->Count(); ++i)
+    if (mDisplayObjects->GetObject(i)->GetObjectType() == kAnnotationType) ++count;
+  return count;
 }
 
-bool TImageWindow::AttemptClose() {
-  SetContentChanged(mImage && mImage->mModified);
-  return TWindow::AttemptClose();
+TObject* TImageWindow::FirstSelectedObject() const {
+  for (int i = 0; i < mDisplayObjects->Count(); ++i)
+    if (TObject* object = mDisplayObjects->GetObject(i); object->IsSelected()) return object;
+  return nullptr;
 }
 
-int TImageWindow::AskSaveContent() {
-  const std::string name = mImage ? mImage->mName : std::string();
-  switch (SaveDialog("Save changes to the image \"" + name + "\" before closing?")) {
-    case SaveAnswer::kDontSave:
-      return 2;
-    case SaveAnswer::kSave:
-      // Until images can be written, keeping the window open is the only answer that keeps the
-      // user's data.
-      PutMessage("Images cannot be saved yet: the window stays open");
-      return 3;
-    default:
-      return 3;
-  }
-}
+// ---- What the image and the objects need ---------------------------------------------------
 
-platform::Rect TImageWindow::PortBounds() const {
-  return PlatformWindow() != nullptr ? PlatformWindow()->Port().Bounds() : platform::Rect{};
-}
+platform::Rect TImageWindow::PortBounds() const { return GetDrawingBounds(); }
 
-void TImageWindow::ObjectRenamed(TObject&, std::string_view) { Retitle(); }
+void TImageWindow::ObjectRenamed(TObject& object, std::string_view) {
+  if (&object == mImage.get()) Retitle();
+}
 
 void TImageWindow::DetachAndClose(TObject& object) {
-  if (mImage.get() == &object) (void)mImage.release();
+  if (&object == mImage.get()) (void)mImage.release();
   Close();
 }
 
 void TImageWindow::ObjectDestroyed(TObject& object) {
-  if (mImage.get() == &object) (void)mImage.release();
+  if (&object == mImage.get()) (void)mImage.release();
+  if (&object == mCurrentObject) mCurrentObject = nullptr;
+}
+
+// ---- Activation ----------------------------------------------------------------------------
+
+void TImageWindow::ShowSelectedInfo() {
+  if (TObject* object = FirstSelectedObject())
+    WriteObjectInfo(object);
+  else if (Selection() != nullptr && Selection()->IsSelected())
+    WriteObjectInfo(Selection());
+  else
+    WriteObjectInfo(mImage.get());
+}
+
+void TImageWindow::Activated() {
+  SetToolSection(ToolSection::kImageToolSection);
+  TWindow::Activated();
+  gCurrentFrontImageWindow = this;
+}
+
+void TImageWindow::DoActivate(bool active) {
+  if (!active || !mImage) return;
+  mCurrentObject = FirstSelectedObject();
+  SetToolSection(ToolSection::kImageToolSection);
+  ShowSelectedInfo();
+  DrawImageDisplaySettings(mImage.get(), true);
+}
+
+void TImageWindow::Select() {
+  if (PlatformWindow() != nullptr) PlatformWindow()->Select();
+  DoActivate(true);
+}
+
+// ---- Messages of the windows this one follows ----------------------------------------------
+
+std::unique_ptr<TImage> TImageWindow::LiveSpectrum() const {
+  if (!mImage) return nullptr;
+  numeric::Rect area{0, 0, static_cast<std::int32_t>(mImage->mHeight), static_cast<std::int32_t>(mImage->mWidth)};
+  if (const TSelection* selection = Selection()) {
+    const Rect& r = selection->mSelectionRect;
+    area = numeric::Rect{r.top, r.left, r.bottom, r.right};
+  }
+  TImage cut(mImage.get(), &area);
+  if (cut.mWidth < 1 || cut.mHeight < 1) return nullptr;
+  return cut.FourierTransform();
+}
+
+void TImageWindow::FeedLiveSpectrum() {
+  if (!IsAnyoneListeningToMessage(kLiveSpectrum)) return;
+  std::unique_ptr<TImage> spectrum = LiveSpectrum();
+  if (!spectrum) return;
+  TMessage message{kLiveSpectrum, spectrum.get()};
+  BroadCastMessage(message);
+}
+
+void TImageWindow::TakeOverImage(const TImage& incoming) {
+  // The same size takes the new pixels; any other size replaces the image.
+  if (incoming.mData->mWidth == mImage->mData->mWidth && incoming.mData->mHeight == mImage->mData->mHeight) {
+    mImage->mData = std::make_unique<TArray>(*incoming.mData);
+    mImage->mIsComplex = mImage->mData->mIsComplex;
+    mImage->mData->ResetStatistics();
+  } else {
+    auto copy = std::make_unique<TImage>(incoming);
+    copy->mName = mImage->mName;
+    SetImage(std::move(copy));
+  }
+  UpdateImage(true);
+}
+
+bool TImageWindow::ListenToMessage(TMessage& message) {
+  const long id = message.mId;
+  if (id != kFollowerCloses) {
+    bool enabled = false, checked = false;
+    GetCommandStatus(id, &enabled, &checked);
+    if (!enabled) return false;
+  }
+  auto* incoming = static_cast<TImage*>(message.mData);
+  if (id == kLiveSpectrum) {
+    if (incoming == nullptr) {
+      Messages().RemoveMessage(kLiveSpectrum);
+      return false;
+    }
+    if (!mImage) return false;
+    TakeOverImage(*incoming);
+    DoUpdate();
+    FeedLiveSpectrum();
+  } else if (id == kFollowSpectrum) {
+    if (incoming == nullptr) {
+      Messages().RemoveMessage(kFollowSpectrum);
+      return false;
+    }
+    if (!mImage) return false;
+    TakeOverImage(*incoming);
+    DoUpdate();
+  } else if (id == kMasksChanged) {
+    DoUpdate();
+    bool enabled = false, checked = false;
+    if (!mImage || !GetListenerCommandStatus(kLiveSpectrum, &enabled, &checked)) return false;
+    // The masked spectrum, transformed back, goes to the image it was made from.
+    TImage copy(*mImage);
+    TArray combined(copy.mData->mWidth, copy.mData->mHeight);
+    bool anyMask = false;
+    for (int i = 0; i < mDisplayObjects->Count(); ++i) {
+      const auto* mask = dynamic_cast<const TMask*>(mDisplayObjects->GetObject(i));
+      if (mask == nullptr) continue;
+      if (std::unique_ptr<TArray> factors = mask->GetMask(copy)) {
+        combined.Max(factors.get());
+        anyMask = true;
+      }
+    }
+    if (anyMask) *copy.mData *= combined;
+    std::unique_ptr<TImage> back = copy.InverseFourierTransform();
+    if (!back) return false;
+    TMessage forward{kLiveSpectrum, back.get()};
+    BroadCastMessage(forward);
+  }
+  // 'clos': a follower's own destruction already detached it from this window.
+  return false;
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+bool TImageWindow::HandleCommand(std::uint32_t cmd) {
+  if (mCurrentObject != nullptr && mCurrentObject->IsSelected() && mCurrentObject->HandleCommand(cmd))
+    return true;
+  if (mImage && mImage->HandleCommand(cmd)) return true;
+  return TWindow::HandleCommand(cmd);
+}
+
+bool TImageWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  if (mCurrentObject != nullptr && mCurrentObject->IsSelected() && mCurrentObject->UpdateCommandStatus(cmd))
+    return true;
+  if (mImage && mImage->UpdateCommandStatus(cmd)) return true;
+  bool enabled = false;
+  switch (cmd) {
+    case FourChar("cut "):
+    case FourChar("clea"):
+      enabled = Selection() != nullptr || FirstSelectedObject() != nullptr;
+      break;
+    case FourChar("copy"):
+    case FourChar("sall"):
+    case FourChar("svas"):
+    case FourChar("prnt"):
+    case FourChar("clos"):
+      enabled = true;
+      break;
+    case FourChar("past"): enabled = !IsClipBoardEmpty(); break;
+    case FourChar("save"): enabled = mImage && mImage->mModified; break;
+    case FourChar("undo"): enabled = false; break;
+    default: return TWindow::UpdateCommandStatus(cmd);
+  }
+  platform::EnableMenuCommand(cmd, enabled);
+  platform::CheckMenuCommand(cmd, false);
+  return true;
+}
+
+// ---- Saving and closing --------------------------------------------------------------------
+
+bool TImageWindow::Save() { return mImage && mImage->Save(); }
+bool TImageWindow::SaveAs() { return mImage && mImage->SaveAs(); }
+void TImageWindow::OnCommandSave() { Save(); }
+void TImageWindow::OnCommandSaveAs() { SaveAs(); }
+
+bool TImageWindow::AttemptClose() {
+  mCurrentObject = FirstSelectedObject();
+  // Every mask's options window goes with the window.
+  for (int i = 0; i < mDisplayObjects->Count(); ++i)
+    if (auto* mask = dynamic_cast<TMask*>(mDisplayObjects->GetObject(i))) mask->CloseOptionsWindow();
+  if (!mImage || !mImage->mModified) return true;
+  switch (SaveDialog("Do you want to save the image \"" + mImage->mName + "\" before closing it?")) {
+    case SaveAnswer::kSave: return Save();  // a failed save keeps the window and the image
+    case SaveAnswer::kDontSave: return true;
+    default: return false;
+  }
+}
+
+void TImageWindow::OnCommandClose() {
+  const bool option = platform::OptionKeyDown(), shift = platform::ShiftKeyDown();
+  if (option && shift) {
+    // Every other image window closes without a question, then this one.
+    std::vector<TWindow*> others;
+    if (const TWindowList* list = GetApplicationWindowList())
+      for (int i = 0; i < list->WindowCount(); ++i)
+        if (TWindow* w = list->GetTWindow(i); w != this && w->WindowType() == kWindowType) others.push_back(w);
+    for (TWindow* w : others) w->CloseWindow();
+    CloseWindow();
+    return;
+  }
+  if (option) {
+    CloseWindow();
+    return;
+  }
+  if (AttemptClose()) CloseWindow();
 }

@@ -1,47 +1,238 @@
 #pragma once
-// The document window that shows one image at its rendered size. It owns the image and deletes
-// it when it closes; it is titled "A<n> : <title>" with its window tag. This is the part of the
-// image window that showing an image needs; its tools, selections and commands come with the
-// image windows themselves.
+// The document window of one image. It shows the image zoomed and panned, with the overlay
+// objects placed on it (selections, lines, line traces and, from other parts of the program,
+// peak lists, lattices, masks and annotations), carries a window tag "A<n>" by which scripts and
+// dialogs find the image, and takes the mouse, keys and the Edit and File commands. It owns its
+// image and its objects.
+//
+// Coordinates: window = image × magnification + pan on each axis (the zoom and pan of TWindow);
+// image = (window − pan) / magnification, integer forms rounded half away from zero.
+//
+// Drawing is in two stages. The image and its objects are drawn into the offscreen world at the
+// image's unzoomed size, in image pixels; the world is copied, scaled, onto the zoomed image's
+// rectangle of the window, and the area selection is drawn over it in window coordinates.
+// Zooming and panning redo only that copy: the world is drawn again only where something on it
+// changed (the image's pixels or display, or an object).
+//
+// The window is also a commander: windows that follow it (a live spectrum of its selection)
+// listen to it and receive 'chsl' (the selection changed), 'Lfft' (new contents, or null: stop
+// following) and 'cMsk' (its masks changed).
 
+#include "app/TCommander.h"
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
+class TDisplayObjectList;
 class TImage;
+class TObject;
+class TSelection;
+namespace platform {
+class TOffscreenWorld;
+}
 
-class TImageWindow : public TWindow, public TObjectWindow {
+class TImageWindow : public TWindow, public TCommander, public TObjectWindow {
 public:
-  static constexpr std::uint32_t kWindowType = platform::FourChar("iwnd");
+  static constexpr platform::FourCharCode kWindowType = platform::FourChar("iwnd");
+  // Whether image commands replace the image instead of opening a new window ('iplc').
+  static bool mProcessInPlace;
 
-  // A window whose content has the rectangle's size, showing (and owning) the image.
+  // A window with the rectangle's size (the image's display rectangle) showing (and owning) the
+  // image, which takes the title as its name.
   TImageWindow(const platform::Rect& rect, const std::string& title, TImage* image,
                TCommander* commander = nullptr);
+  // A window sized from the image (its cell's shear included) at its stored magnification,
+  // titled with the image's name ("untitled" without one).
+  explicit TImageWindow(TImage* image, TCommander* commander = nullptr);
   ~TImageWindow() override;
 
+  // ---- The image and the window tag ----------------------------------------------------------
   TImage* Image() const { return mImage.get(); }
-  // Shows another image, which the window then owns; the old one is deleted.
+  TImage* ShownImage() const override { return mImage.get(); }
+  // Shows another image, which the window then owns (the old one is deleted); the line traces
+  // on the window sample the new one.
   void SetImage(std::unique_ptr<TImage> image);
+  // Takes a tag from the shared table (a negative number: the lowest free one; a number above
+  // 499 is reported and stands for 499; a held number is never shared), "A<n>", stored in the
+  // image too.
+  void AssignWindowTag(int tag);
+  // Gives the present tag back and takes the number asked for, or the lowest free one for a
+  // negative number; the title follows. A number outside 0 to 499 or held by another window is
+  // refused with a message (false) and the window keeps its tag.
+  bool SetWindowTag(int tag);
+  const std::string& WindowTagText() const { return mWindowTag; }
+  std::optional<int> WindowTagNumber() const { return mTagNumber; }
 
-  // Adapts the content to a changed image size, then draws.
-  void DoUpdate() override;
+  // ---- Overlay objects ---------------------------------------------------------------------------
+  TDisplayObjectList& DisplayObjects() const { return *mDisplayObjects; }
+  TObject* CurrentObject() const { return mCurrentObject; }
+  // The first object of the kind from the front, or null; annotations counted from 1.
+  TObject* GetPeakList() const;
+  TObject* GetLattice() const;
+  TObject* GetLineTrace() const;
+  TObject* GetNthAnnotation(long n) const;
+  long GetNumberOfAnnotations() const;
+  // True with the first selected object (from the front) as the current object.
+  bool IsAnyObjectSelected();
+  // Selects the objects meeting the rectangle (image pixels).
+  void SelectObjectsInRect(const platform::Rect& r);
+  // Every object; without objects, a rectangle selection of the whole image.
+  void SelectAllObjects();
+  void DeSelectAllObjects();
+  void ShiftSelectedObjects(int dh, int dv);
+  void DeleteSelectedObjects();
+  // The union of the objects touched by the last selection by rectangle, shift or deletion.
+  const platform::Rect& ChangedRect() const { return mChangedRect; }
+  // Adds an object at the front, on this window, as the current object, and redraws.
+  void AddDisplayObject(TObject* object);
+
+  // ---- Coordinates, magnification and size ------------------------------------------------------
+  void WindowToImagePoint(platform::Point& p) const { ScreenToObject(p); }
+  void ImageToWindowPoint(platform::Point& p) const { ObjectToScreen(p); }
+  void WindowToImageRect(platform::Rect& r) const { ScreenToObject(r); }
+  void ImageToWindowRect(platform::Rect& r) const { ObjectToScreen(r); }
+  double Magnification() const { return Zoom(); }
+  // Where the zoomed image lies in the window.
+  platform::Rect GetImageWindowRect() const override { return mImageRect; }
+  // Magnification m, no pan, the window sized to the zoomed image.
+  void SetMagnification(float m);
+  // As SetMagnification, and the window moved to (left, top) and brought to the front.
+  void SizeAndPosition(int left, int top, float m);
+  // The unzoomed image at (0, 0), the window sized to it.
+  void ResetPanAndZoom() override;
+  // Fits the window to the image and the screen (the zoom box; also at construction and after
+  // the image changed size).
+  void DoZoomOut();
+  // Shrinks the window to the zoomed image, or to the screen.
+  void DoZoomIn();
+  // The zoom box's standard size as (h width, v height); sets magnification, pan and image
+  // rectangle.
+  platform::Point GetIdealSize();
+  // Zooms about the mouse by 10 % per notch; the pixel under the mouse stays under it.
+  void DoWheelEvent(platform::Point where, long notches) override;
+  // Resizes; a window larger than the unzoomed image on both sides zooms to fit without border.
+  void DoSizeWindow(int width, int height) override;
+  void SetWindowRect(const platform::Rect& rect) override;
+  void Resized() override;
+
+  // ---- Drawing and printing ------------------------------------------------------------------------
+  // The image and the selection, the world drawn again where it changed.
   void Draw() override;
-  // Over the image, the Info window shows the pixel under the mouse and its value.
-  void DoMouseMoved(platform::Point where) override;
-  // Asks before closing only when the image was modified.
-  bool AttemptClose() override;
-  int AskSaveContent() override;
+  // As Draw, without the selection.
+  void DrawImage();
+  // Every object, back to front, into the port (image pixels).
+  void DrawObjects(platform::TPort& port);
+  // Something on the image changed in the area (image pixels): that part of the world is drawn
+  // again, then the window.
+  void Update(const platform::Rect& area) override;
+  // After any change: a new size is adopted (world rebuilt, window fitted), the world drawn
+  // again, the line traces resampled and the image control window told.
+  void DoUpdate() override;
+  void DoExpose() override;
+  // After the image's pixels changed: it renders again, counts as modified, and the world
+  // follows a new size. Callers follow it with DoUpdate.
+  void UpdateImage(bool rebuild);
+  // The image and its objects, never enlarged, centred on the page; the selection is not printed.
+  void Print(const platform::Rect& page, platform::TPort& pagePort) override;
+  // Prints and keeps the selection.
+  void OnCommandPrint() override;
 
+  // ---- Edit and file commands, closing, activation ------------------------------------------------
+  void OnCommandCut() override;
+  void OnCommandCopy() override;
+  void OnCommandPaste() override;
+  void OnCommandClear() override;
+  void OnCommandSelectAll() override;
+  void OnCommandSave() override;
+  void OnCommandSaveAs() override;
+  void OnCommandClose() override;
+  // The image saves itself; true when it did.
+  bool Save() override;
+  bool SaveAs() override;
+  // Asks about an unsaved image: Save closes only when the save worked, Cancel keeps the window.
+  bool AttemptClose() override;
+  void Activated() override;
+  void DoActivate(bool active) override;
+  void Select() override;
+  bool HandleCommand(std::uint32_t cmd) override;
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
+  // 'Lfft', 'chFc', 'cMsk' and 'clos' from the windows this one follows; always false.
+  bool ListenToMessage(TMessage& message) override;
+  using TListener::ListenToMessage;
+
+  // ---- Mouse, keys and read-out ------------------------------------------------------------------
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  bool DoMouseRightClick(const platform::TMouseEvent& event) override;
+  void DoKeyDown(const platform::TKeyEvent& key) override;
+  // The pixel under the mouse in the Info window.
+  void DoIdle() override;
+  void SelectCursor() override;
+  // The tools; p is the clicked image point.
+  void DoPointerTool(platform::Point& p);
+  void DoSelectionTool(platform::Point& p);
+  void DoLineTool(platform::Point& p);
+  void DoPlotTool(platform::Point& p);
+  void DoRulerTool(platform::Point& p);
+  void DoHandTool(platform::Point& p);
+  void DoEraser(platform::Point& p);
+  void DoHistogramTool(platform::Point& p);
+  void DoMagnifyingGlass(platform::Point& p);
+
+  // The forward transform of the selected area (or of the whole image) for the windows that
+  // follow this one; null when it cannot be made.
+  std::unique_ptr<TImage> LiveSpectrum() const;
+  // Sends the live spectrum to the followers, when one follows.
+  void FeedLiveSpectrum();
+
+  // ---- What the image and the objects need of their window ---------------------------------------
   platform::Rect PortBounds() const override;
   void ObjectRenamed(TObject& object, std::string_view name) override;
   void DetachAndClose(TObject& object) override;
   void ObjectDestroyed(TObject& object) override;
 
 private:
+  void Initialise(const platform::Rect& world, const std::string& title, bool named);
   void Retitle();
+  void RebuildWorld();
+  // Marks part of the world (image pixels), or all of it, to be drawn again before the next copy.
+  void MarkWorldChanged(const platform::Rect& area);
+  void MarkWorldChanged();
+  // Whether anything is drawn over the image: without objects the window shows the image's
+  // picture itself and the world waits until it is needed.
+  bool NeedsWorld() const;
+  // Draws the image and the objects into the world where it is marked (when the world is
+  // needed, or always when forced).
+  void RenderWorld(bool force = false);
+  // The world onto the window: erased around the zoomed image, scaled copy, selection.
+  void CopyWorldToWindow(bool withSelection);
+  platform::Point ScreenSize() const;
+  void ShowSelectedInfo();
+  TObject* FirstSelectedObject() const;
+  bool ClickIsDouble(std::uint32_t limit) const;
+  void DeselectForNewObject();
+  void KeepNewObject(TObject* object);
+  void TakeOverImage(const TImage& incoming);
+  void ResizeFromCorner(int corner);
+  void CopyImageToClipboard();
+  void CopyObjectsToClipboard();
+  void DeleteSelection();
 
   std::unique_ptr<TImage> mImage;
-  int mWindowTag = -1;
+  std::string mWindowTag;
+  std::optional<int> mTagNumber;
+  platform::Rect mChangedRect;
+  platform::Rect mImageRect;
+  TObject* mCurrentObject = nullptr;
+  std::unique_ptr<TDisplayObjectList> mDisplayObjects;
+  std::optional<platform::Rect> mWorldChanged;  // image pixels
+  platform::Point mLastClickWindowPoint;
 };
+
+// The image window most recently made or activated; null when none.
+extern TImageWindow* gCurrentFrontImageWindow;
+// 180/π and π/180.
+extern const double gRadToDegree;
+extern const double gDegreeToRad;

@@ -38,6 +38,20 @@ constexpr Rect MakeRect(std::int32_t left, std::int32_t top, std::int32_t right,
   return Rect{top, left, bottom, right};
 }
 
+// The smallest rectangle holding both; an empty rectangle adds nothing.
+inline Rect UnionRect(const Rect& a, const Rect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return MakeRect(a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                  a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom);
+}
+
+// The part the two share; empty (IsEmpty) when they do not meet.
+inline Rect SectRect(const Rect& a, const Rect& b) {
+  return MakeRect(a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+                  a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom);
+}
+
 // A colour with 16 bits per channel; 65535 is full intensity.
 struct RGBColor {
   std::uint16_t red = 0;
@@ -49,6 +63,7 @@ struct RGBColor {
 inline constexpr RGBColor kBlack{0, 0, 0};
 inline constexpr RGBColor kWhite{65535, 65535, 65535};
 inline constexpr RGBColor kRed{65535, 0, 0};
+inline constexpr RGBColor kGreen{0, 65535, 0};
 
 // The colours of an 8-bit indexed world, entry i for pixel value i (at most 256 entries).
 using ColorTable = std::vector<RGBColor>;

@@ -21,6 +21,12 @@ void TClipBoard::AddObject(TObject* object) {
   mObjects->AddObject(object);
 }
 
+void TClipBoard::AppendObject(TObject* object) {
+  if (object == nullptr) return;
+  object->mOwnedByList = true;
+  mObjects->AddObject(object);
+}
+
 platform::Rect TClipBoard::Bounds() const {
   platform::Rect bounds;
   for (int i = 0; i < mObjects->Count(); ++i) {
@@ -56,6 +62,13 @@ void AddObjectToClipBoard(TObject* object) {
   else
     delete object;
 }
+void AddObjectsToClipBoard(TObject* object) {
+  if (gClipBoard != nullptr)
+    gClipBoard->AppendObject(object);
+  else
+    delete object;
+}
+int GetNumberOfClipBoardObjects() { return gClipBoard != nullptr ? gClipBoard->Count() : 0; }
 TObject* GetClipBoardObject(int index) {
   return gClipBoard != nullptr ? gClipBoard->GetObject(index) : nullptr;
 }

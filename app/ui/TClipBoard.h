@@ -25,6 +25,9 @@ public:
   void Clear();
   // Replaces the contents by the one object, which the clipboard then owns.
   void AddObject(TObject* object);
+  // Adds the object after those already held; the clipboard owns it.
+  void AppendObject(TObject* object);
+  int Count() const { return mObjects->Count(); }
   // Counted from the first added; null when there is none.
   TObject* GetObject(int index) const { return mObjects->GetObject(index); }
   // The rectangle around every object; empty for an empty clipboard.
@@ -44,5 +47,7 @@ extern TClipBoard* gClipBoard;
 bool IsClipBoardEmpty();
 void ClearClipBoard();
 void AddObjectToClipBoard(TObject* object);
+void AddObjectsToClipBoard(TObject* object);
+int GetNumberOfClipBoardObjects();
 TObject* GetClipBoardObject(int index);
 platform::Rect GetClipBoardRect();

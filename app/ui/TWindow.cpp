@@ -57,7 +57,7 @@ public:
   }
   void Draw(platform::TPort&) override {
     TEventScope scope;
-    mWindow.DoUpdate();
+    mWindow.DoExpose();
   }
   void BoundsChanged(bool sizeChanged, bool originChanged) override {
     TEventScope scope;
@@ -318,7 +318,7 @@ void TWindow::DoGoAway() { HandleCommand(platform::FourChar("clos")); }
 
 void TWindow::Draw() {
   if (!mPlatformWindow) return;
-  if (mSelection) mSelection->DrawSelection(false);
+  if (mSelection) mSelection->DrawSelection(mPlatformWindow->Port(), false);
 }
 
 void TWindow::DoUpdate() { Draw(); }

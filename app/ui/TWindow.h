@@ -22,6 +22,7 @@ namespace platform {
 class TOffscreenWorld;
 class TPort;
 }  // namespace platform
+class TImage;
 class TSelection;
 class TWindowList;
 
@@ -91,6 +92,9 @@ public:
   // Drawing.
   virtual void Draw();
   virtual void DoUpdate();
+  // The platform asks for the content (first show, growth, invalidation): DoUpdate, unless the
+  // window keeps its picture up to date itself and only has to show it.
+  virtual void DoExpose() { DoUpdate(); }
   virtual void Update(const platform::Rect& area);
   virtual void SetPalette(const platform::ColorTable& colors, int count);
   virtual platform::Rect GetImageWindowRect() const;
@@ -187,6 +191,10 @@ public:
   bool DisableControlByID(platform::ControlId id);
   void ShowControlByID(platform::ControlId id);
   void HideControlByID(platform::ControlId id);
+
+  // The image the window shows (image, graph and table windows), or null: the lookups of images
+  // by window tag and name ask every window through this.
+  virtual TImage* ShownImage() const { return nullptr; }
 
   // Fields that other code reads.
   platform::TPlatformWindow* PlatformWindow() const { return mPlatformWindow.get(); }

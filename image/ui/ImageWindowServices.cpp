@@ -6,6 +6,9 @@
 #include "image/TImage.h"
 #include "image/ui/TImageEditDialog.h"
 #include "imagewindow/TImageWindow.h"
+#include "imagewindow/TLineTrace.h"
+#include "app/TDisplayObjectList.h"
+#include "app/ui/TImageControlWindow.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TTable.h"
 #include "platform/ui/Events.h"
@@ -14,7 +17,6 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
-#include <cstring>
 
 namespace {
 
@@ -22,16 +24,8 @@ TWindow* WindowOf(const TImage& image) { return dynamic_cast<TWindow*>(image.Get
 
 void CopyPicture(const TIndexedPicture& picture, const platform::ColorTable& colors,
                  platform::TPort& port, const platform::Rect& source, const platform::Rect& target) {
-  // The table of an 8-bit world holds at most 256 colours.
-  platform::ColorTable table(colors.begin(), colors.begin() + std::min<std::size_t>(colors.size(), 256));
-  platform::TOffscreenWorld world(picture.Bounds(), 8, table);
-  platform::TPort& worldPort = world.Port();
-  std::uint8_t* base = worldPort.BaseAddress();
-  const int rowBytes = worldPort.RowBytes();
-  for (std::int32_t y = 0; y < picture.mHeight; ++y)
-    std::memcpy(base + static_cast<std::ptrdiff_t>(y) * rowBytes, picture.Row(y),
-                static_cast<std::size_t>(picture.mWidth));
-  platform::CopyBits(worldPort, port, source, target, platform::TransferMode::Copy);
+  platform::CopyIndexedPixels(picture.mPixels.data(), picture.mWidth, picture.mHeight, picture.mWidth,
+                              colors, port, source, target);
 }
 
 void DrawProfile(platform::TPort& port, const std::vector<platform::Point>& points,
@@ -57,11 +51,8 @@ void DrawSelectionFrame(platform::TPort& port, const platform::Rect& r) {
 
 TObjectWindow* OpenWindow(TImage& image, ImageDisplayMode mode, const std::string& title) {
   switch (mode) {
-    case ImageDisplayMode::kImageDisplay: {
-      auto* window = new TImageWindow(image.GetImageDisplayRect(), title, &image);
-      window->DoUpdate();
-      return window;
-    }
+    case ImageDisplayMode::kImageDisplay:
+      return new TImageWindow(image.GetImageDisplayRect(), title, &image);
     case ImageDisplayMode::kLineGraphDisplay:
     case ImageDisplayMode::kXYGraphDisplay:
     case ImageDisplayMode::kComplexGraphDisplay: {
@@ -134,9 +125,30 @@ void InstallImageWindowServices() {
   sinks.invalidate = [](TObjectWindow* objectWindow, const platform::Rect& area) {
     if (auto* window = dynamic_cast<TWindow*>(objectWindow)) window->InvalidateArea(area);
   };
+  sinks.drawLineTrace = [](TImage& image, platform::Point where) -> std::unique_ptr<TObject> {
+    TWindow* window = WindowOf(image);
+    if (window == nullptr) return nullptr;
+    window->ScreenToObject(where);
+    auto trace = std::make_unique<TLineTrace>(where, &image, nullptr, true);
+    if (!trace->isValid) return nullptr;
+    return trace;
+  };
   InstallImageDisplaySinks(std::move(sinks));
 
+  // A line trace plots its profile in a graph window.
+  InstallLineTraceGraphMaker([](TLineTrace* trace) -> TLineTraceGraph* { return new TGraphWindow(trace); });
+
   TImageSinks imageSinks = InstallImageSinks({});
+  imageSinks.imageRemoved = [](TImage* image) {
+    if (gImageControlWindow != nullptr) gImageControlWindow->NotifyImageRemoved(image);
+  };
+  imageSinks.drawDisplaySettings = [](TImage* image, bool force) {
+    if (gImageControlWindow != nullptr) gImageControlWindow->DrawImageDisplaySettings(image, force);
+  };
+  imageSinks.displayObjects = [](const TImage* image) -> const TObjectList* {
+    const auto* window = image != nullptr ? dynamic_cast<const TImageWindow*>(image->GetWindow()) : nullptr;
+    return window != nullptr ? &window->DisplayObjects() : nullptr;
+  };
   imageSinks.editImage = [](TImage* image) {
     if (image == nullptr) return;
     TImageEditDialog dialog(image);

@@ -6,11 +6,15 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <cmath>
 #include <deque>
 #include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -44,6 +48,39 @@ public:
 
 private:
   std::function<bool(QObject*, QEvent*)> mTap;
+};
+
+// Input that arrives after a tracking loop has seen its end, in the same pass over the queue
+// (posted ahead, as tests do): it is held back and queued again, in order, once the loop has
+// returned, so the window gets it after the handler that tracked the mouse, not inside it.
+class TLaterInput {
+public:
+  TLaterInput() = default;
+  TLaterInput(const TLaterInput&) = delete;
+  TLaterInput& operator=(const TLaterInput&) = delete;
+  ~TLaterInput() {
+    for (auto& [receiver, event] : mEvents)
+      if (receiver) QCoreApplication::postEvent(receiver, event.release());
+  }
+  // True (taken) for an input event, which is kept for later.
+  bool Keep(QObject* receiver, QEvent* event) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+        mEvents.emplace_back(QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+private:
+  std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> mEvents;
 };
 
 }  // namespace
@@ -181,7 +218,9 @@ std::vector<Point> TrackMouse(TPlatformWindow& window, const std::function<void(
   std::vector<Point> path;
   if (!MouseButtonDown()) return path;
   bool released = false;
+  TLaterInput later;
   TEventTap tap([&](QObject* receiver, QEvent* event) {
+    if (released) return later.Keep(receiver, event);
     if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease) return false;
     ObserveInputEvent(receiver, event);
     const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -193,6 +232,33 @@ std::vector<Point> TrackMouse(TPlatformWindow& window, const std::function<void(
   });
   while (!released && MouseButtonDown()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return path;
+}
+
+std::optional<Point> TrackMouseUntilClick(TPlatformWindow& window,
+                                          const std::function<void(Point)>& onMove) {
+  if (!QCoreApplication::instance()) return std::nullopt;
+  std::optional<Point> press;
+  TLaterInput later;
+  TEventTap tap([&](QObject* receiver, QEvent* event) {
+    if (press) return later.Keep(receiver, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
+        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+      return false;
+    ObserveInputEvent(receiver, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const Point local = window.GlobalToLocal(GlobalMousePosition(receiver, *mouse));
+    if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton && onMove) onMove(local);
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) press = local;
+    return true;
+  });
+  if (IsHeadlessPlatform()) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  } else {
+    while (!press) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return press;
 }
 
 namespace {

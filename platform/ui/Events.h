@@ -32,6 +32,14 @@ bool PollEvents();
 std::vector<Point> TrackMouse(TPlatformWindow& window,
                               const std::function<void(Point)>& onMove = {});
 
+// For tools that take a series of clicks (a polygon's corners): follows the mouse while no
+// button is down, calling `onMove` with each position (the window's local coordinates), until a
+// button is pressed, and returns the place of the press. The press, and the moves and releases
+// seen meanwhile, go to nobody else. Nothing when no press can come: on a run without a display
+// (where nobody can click) once the events already queued are used up.
+std::optional<Point> TrackMouseUntilClick(TPlatformWindow& window,
+                                          const std::function<void(Point)>& onMove = {});
+
 // Takes the next key typed in any program window (other events are served meanwhile) for code
 // that reads keystrokes itself. With `wait` it waits for one; nothing when none came (on a run
 // without a display, where nobody can type, it never waits).

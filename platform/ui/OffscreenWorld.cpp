@@ -1,5 +1,8 @@
 #include "platform/ui/OffscreenWorld.h"
 
+#include <array>
+#include <cstdint>
+
 #include "platform/ui/PlatformInternal.h"
 
 #include <vector>
@@ -86,24 +89,47 @@ void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
   const TransferMode base = mode == TransferMode::NotCopy ? TransferMode::Copy : mode;
   const bool invert = mode == TransferMode::NotCopy;
   const QRect fromRect = from.rect();
+  // A plain copy into direct colour, the common case of every window redraw, takes a short road:
+  // indexed sources through a full table of 256 colours.
+  const bool plainCopy = base == TransferMode::Copy && !invert && !toIndexed;
+  std::array<QRgb, 256> table{};
+  if (fromIndexed)
+    for (std::size_t i = 0; i < table.size(); ++i)
+      table[i] = (i < static_cast<std::size_t>(fromTable.size()) ? fromTable[static_cast<qsizetype>(i)] : 0u) |
+                 0xff000000u;
   std::vector<int> sourceColumn;
   for (const QRect& r : area) {
-    // Destination pixel -> source pixel by the ratio of the two rectangles (replication).
+    // Destination pixel -> source pixel by the ratio of the two rectangles (replication);
+    // -1 marks a column outside the source. 64-bit products: large worlds at high zoom.
     sourceColumn.resize(static_cast<std::size_t>(r.width()));
     for (int x = r.left(); x <= r.right(); ++x) {
-      const long dx = x + dOrigin.h - destinationRect.left;
-      sourceColumn[static_cast<std::size_t>(x - r.left())] =
-          static_cast<int>(sourceRect.left + dx * sourceRect.Width() / destinationRect.Width()) - so.h;
+      const std::int64_t dx = x + dOrigin.h - destinationRect.left;
+      const int sx = static_cast<int>(sourceRect.left + dx * sourceRect.Width() / destinationRect.Width()) - so.h;
+      sourceColumn[static_cast<std::size_t>(x - r.left())] = sx >= 0 && sx < fromRect.width() ? sx : -1;
     }
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      const long dy = y + dOrigin.v - destinationRect.top;
+      const std::int64_t dy = y + dOrigin.v - destinationRect.top;
       const int sy = static_cast<int>(sourceRect.top + dy * sourceRect.Height() / destinationRect.Height()) - so.v;
       if (sy < 0 || sy >= fromRect.height()) continue;
       const uchar* sourceLine = from.constScanLine(sy);
       uchar* targetLine = to.scanLine(y);
+      if (plainCopy) {
+        QRgb* out = reinterpret_cast<QRgb*>(targetLine) + r.left();
+        const int* column = sourceColumn.data();
+        const int n = r.width();
+        if (fromIndexed) {
+          for (int i = 0; i < n; ++i)
+            if (column[i] >= 0) out[i] = table[sourceLine[column[i]]];
+        } else {
+          const QRgb* in = reinterpret_cast<const QRgb*>(sourceLine);
+          for (int i = 0; i < n; ++i)
+            if (column[i] >= 0) out[i] = in[column[i]] | 0xff000000u;
+        }
+        continue;
+      }
       for (int x = r.left(); x <= r.right(); ++x) {
         const int sx = sourceColumn[static_cast<std::size_t>(x - r.left())];
-        if (sx < 0 || sx >= fromRect.width()) continue;
+        if (sx < 0) continue;
         if (fromIndexed && toIndexed && (base == TransferMode::Copy || base == TransferMode::Xor)) {
           uchar value = sourceLine[sx];
           if (invert) value = static_cast<uchar>(~value);
@@ -126,6 +152,48 @@ void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
           destination.SetPixel(Point{x + dOrigin.h, y + dOrigin.v}, FromQRgb(result));
         else
           reinterpret_cast<QRgb*>(targetLine)[x] = result;
+      }
+    }
+  }
+  NotifyPortChanged(destination, area.boundingRect());
+}
+
+void CopyIndexedPixels(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                       std::int32_t rowBytes, const ColorTable& colors, TPort& destination,
+                       const Rect& sourceRect, const Rect& destinationRect) {
+  if (pixels == nullptr || sourceRect.IsEmpty() || destinationRect.IsEmpty()) return;
+  QImage& to = PortImage(destination);
+  const Point dOrigin = destination.Origin();
+  const QRegion area = QRegion(ToQRect(destinationRect)).translated(-dOrigin.h, -dOrigin.v) &
+                       PortDeviceClip(destination);
+  if (area.isEmpty()) return;
+  const bool toIndexed = to.format() == QImage::Format_Indexed8;
+  std::array<QRgb, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = (i < colors.size() ? ToQRgb(colors[i]) : qRgb(0, 0, 0)) | 0xff000000u;
+  std::vector<int> sourceColumn;
+  for (const QRect& r : area) {
+    sourceColumn.resize(static_cast<std::size_t>(r.width()));
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const std::int64_t dx = x + dOrigin.h - destinationRect.left;
+      const std::int64_t sx = sourceRect.left + dx * sourceRect.Width() / destinationRect.Width();
+      sourceColumn[static_cast<std::size_t>(x - r.left())] = sx >= 0 && sx < width ? static_cast<int>(sx) : -1;
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const std::int64_t dy = y + dOrigin.v - destinationRect.top;
+      const std::int64_t sy = sourceRect.top + dy * sourceRect.Height() / destinationRect.Height();
+      if (sy < 0 || sy >= height) continue;
+      const std::uint8_t* in = pixels + static_cast<std::ptrdiff_t>(sy) * rowBytes;
+      uchar* line = to.scanLine(y);
+      const int* column = sourceColumn.data();
+      const int n = r.width();
+      if (toIndexed) {
+        for (int i = 0; i < n; ++i)
+          if (column[i] >= 0) line[r.left() + i] = in[column[i]];
+      } else {
+        QRgb* out = reinterpret_cast<QRgb*>(line) + r.left();
+        for (int i = 0; i < n; ++i)
+          if (column[i] >= 0) out[i] = table[in[column[i]]];
       }
     }
   }

@@ -7,6 +7,7 @@
 #include "platform/Geometry.h"
 #include "platform/ui/Port.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace platform {
@@ -42,5 +43,14 @@ private:
 // the tables.
 void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
               const Rect& destinationRect, TransferMode mode, const TRegion* mask = nullptr);
+
+// Copies the source rectangle of an indexed picture (width × height bytes in rows of rowBytes,
+// each a colour-table index) onto the destination rectangle of the port, scaled by replication
+// and limited to the port's clip, as CopyBits from an 8-bit world would, without making one:
+// only the pixels that land in the destination are read. Indices beyond the table show black;
+// an indexed port receives the indices themselves.
+void CopyIndexedPixels(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                       std::int32_t rowBytes, const ColorTable& colors, TPort& destination,
+                       const Rect& sourceRect, const Rect& destinationRect);
 
 }  // namespace platform

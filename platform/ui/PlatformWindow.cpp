@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QSignalBlocker>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -149,6 +150,10 @@ void ConnectCommands(TPlatformWindow::TImpl& impl) {
       QObject::connect(button, &QAbstractButton::clicked, button, send);
     else if (auto* combo = qobject_cast<QComboBox*>(widget))
       QObject::connect(combo, &QComboBox::activated, combo, send);
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(widget))
+      // Live: every value the person drags the slider through (the program's own settings of
+      // the value send nothing, see SetControlValue).
+      QObject::connect(slider, &QAbstractSlider::valueChanged, slider, send);
   }
 }
 
@@ -579,8 +584,11 @@ void TPlatformWindow::SetControlValue(ControlId id, int value) {
   QWidget* w = mImpl->Control(id);
   if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setChecked(value != 0);
   else if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(value - 1);
-  else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) slider->setValue(value);
-  else if (auto* spin = qobject_cast<QSpinBox*>(w)) spin->setValue(value);
+  else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) {
+    const QSignalBlocker quiet(slider);
+    slider->setValue(value);
+    slider->update();
+  } else if (auto* spin = qobject_cast<QSpinBox*>(w)) spin->setValue(value);
   else if (auto* progress = qobject_cast<QProgressBar*>(w)) progress->setValue(value);
   else if (auto* group = qobject_cast<QGroupBox*>(w)) group->setChecked(value != 0);
 }

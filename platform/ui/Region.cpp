@@ -90,6 +90,36 @@ TRegion TRegion::Translated(std::int32_t dh, std::int32_t dv) const {
   return Wrap(mImpl->region.translated(dh, dv));
 }
 
+namespace {
+
+// Grows every pixel of the region by dh to both sides and dv up and down (both non-negative).
+QRegion Grown(const QRegion& region, int dh, int dv) {
+  if (dh == 0 && dv == 0) return region;
+  QRegion grown;
+  for (const QRect& r : region) grown += r.adjusted(-dh, -dv, dh, dv);
+  return grown;
+}
+
+// Keeps the pixels whose neighbourhood of dh to both sides and dv up and down lies wholly in the
+// region (both non-negative): the complement of the grown complement.
+QRegion Shrunk(const QRegion& region, int dh, int dv) {
+  if (dh == 0 && dv == 0) return region;
+  const QRect frame = region.boundingRect().adjusted(-dh - 1, -dv - 1, dh + 1, dv + 1);
+  return region.subtracted(Grown(QRegion(frame).subtracted(region), dh, dv));
+}
+
+// One axis at a time, so a mixed inset shrinks along one axis and grows along the other.
+QRegion InsetAxis(const QRegion& region, int dh, int dv) {
+  const int h = dh < 0 ? -dh : dh, v = dv < 0 ? -dv : dv;
+  return (dh < 0 || dv < 0) ? Grown(region, h, v) : Shrunk(region, h, v);
+}
+
+}  // namespace
+
+TRegion TRegion::Inset(std::int32_t dh, std::int32_t dv) const {
+  return Wrap(InsetAxis(InsetAxis(mImpl->region, dh, 0), 0, dv));
+}
+
 bool operator==(const TRegion& a, const TRegion& b) { return a.mImpl->region == b.mImpl->region; }
 
 }  // namespace platform

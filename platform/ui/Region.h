@@ -36,6 +36,12 @@ public:
   TRegion Subtracted(const TRegion& other) const;
   TRegion Xored(const TRegion& other) const;
   TRegion Translated(std::int32_t dh, std::int32_t dv) const;
+  // The region with its outline moved inwards by dh pixels horizontally and dv vertically
+  // (negative values move it outwards): shrinking removes every pixel closer than that to the
+  // outside, growing adds every pixel within that distance (a square neighbourhood). Parts
+  // narrower than twice the inset vanish. Hit tests use a grown and a shrunk copy to make a band
+  // around an outline.
+  TRegion Inset(std::int32_t dh, std::int32_t dv) const;
 
   friend bool operator==(const TRegion& a, const TRegion& b);
 

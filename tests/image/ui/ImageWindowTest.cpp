@@ -7,11 +7,8 @@
 #include "image/ui/TCreateNewImageDialog.h"
 #include "graph/TGraphWindow.h"
 #include "imagewindow/TImageWindow.h"
-#include "image/TPalette.h"
 #include "image/ui/TwoImageCommands.h"
-#include "app/ui/TCursorWindow.h"
 #include "app/ui/TWindowList.h"
-#include "numeric/Rounding.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
@@ -19,7 +16,6 @@
 
 #include <array>
 #include <complex>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,53 +62,7 @@ protected:
   bool mAnswering = false;
 };
 
-int Grey8(platform::RGBColor c) { return c.red >> 8; }
-
 }  // namespace
-
-TEST_F(WindowServices, ShownImageRendersToTheExpectedPixels) {
-  // A ramp 0 … 14 over the whole image, grey palette: grey level k = near(127 v / 14) shows as
-  // 65535 k / 127 on every channel.
-  auto owned = std::make_unique<TImage>(ImageOf(8, 8, [](long x, long y) { return float(x + y); }));
-  TImage* image = owned.get();
-  image->SetSurveyMode(SurveyMode::kEntireImage);
-  image->SetName("ramp.tif");
-  SetGrayScalePalette(image);
-  owned.release()->Display(nullptr, nullptr);
-
-  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->WindowType(), platform::FourChar("iwnd"));
-  const std::string title = window->PlatformWindow()->Title();
-  EXPECT_EQ(title.substr(title.find(" : ")), " : ramp");
-  window->Draw();
-  const platform::TPort& port = window->PlatformWindow()->Port();
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) {
-      const long k = numeric::near(127.0f * (float(x + y) / 14.0f));
-      const int expected = static_cast<int>(65535 * k / 127) >> 8;
-      const platform::RGBColor c = port.GetPixel({x, y});
-      EXPECT_NEAR(Grey8(c), expected, 1) << x << "," << y;
-      EXPECT_EQ(c.red, c.blue);
-    }
-  window->Close();
-}
-
-TEST_F(WindowServices, ReplacingThePaletteRedrawsTheWindow) {
-  auto owned = std::make_unique<TImage>(ImageOf(4, 4, [](long x, long) { return float(x); }));
-  TImage* image = owned.get();
-  image->SetSurveyMode(SurveyMode::kEntireImage);
-  owned.release()->Display(nullptr, nullptr);
-  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
-  ASSERT_NE(window, nullptr);
-  SetBlackBodyPalette(image);  // the black limit shows black, the white limit near-white
-  const platform::TPort& port = window->PlatformWindow()->Port();
-  EXPECT_EQ(port.GetPixel({0, 0}), platform::kBlack);
-  const platform::RGBColor hot = port.GetPixel({3, 0});
-  EXPECT_EQ(hot.red >> 8, 255);
-  EXPECT_EQ(hot.green >> 8, 255);
-  window->Close();
-}
 
 TEST_F(WindowServices, OneRowImagesOpenAGraphWindow) {
   auto owned = std::make_unique<TImage>(ImageOf(16, 1, [](long x, long) { return float(x * x); }));
@@ -197,49 +147,6 @@ TEST_F(WindowServices, NewImageCommandShowsTheDefaultImage) {
   EXPECT_FALSE(shown[0]->mIsComplex);
   EXPECT_FLOAT_EQ(shown[0]->Pixels()[1234], 1.0f);
   dynamic_cast<TWindow*>(shown[0]->GetWindow())->Close();
-}
-
-TEST_F(WindowServices, AnImageDisplayedAtAPlaceOpensThere) {
-  auto owned = std::make_unique<TImage>(ImageOf(8, 8, [](long x, long) { return float(x); }));
-  TImage* image = owned.get();
-  owned.release()->DisplayAt(230, 170, nullptr, nullptr);
-  EXPECT_EQ(image->WindowPosition(), (platform::Point{230, 170}));
-  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
-  ASSERT_NE(window, nullptr);
-  const platform::Rect rect = window->GetWindowRect();
-  EXPECT_EQ(rect.left, 230);
-  EXPECT_EQ(rect.top, 170);
-  window->Close();
-}
-
-TEST_F(WindowServices, MovingOverAnImageShowsThePixelInTheInfoWindow) {
-  TCursorWindow info;
-  gCursorWindow = &info;
-  // Values 10x + y, shown magnified two times.
-  auto owned = std::make_unique<TImage>(ImageOf(8, 8, [](long x, long y) { return float(10 * x + y); }));
-  TImage* image = owned.get();
-  owned.release()->Display(nullptr, nullptr);
-  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
-  ASSERT_NE(window, nullptr);
-  image->SetObjectRect(platform::MakeRect(4, 4, 20, 20));
-  window->DoMouseMoved({15, 9});  // h 15, v 9: column 5, row 2
-  EXPECT_EQ(info.CursorText(), "x = 5, y = 2\nval = 52");
-  // Outside the image the last reading stays.
-  window->DoMouseMoved({2, 30});
-  EXPECT_EQ(info.CursorText(), "x = 5, y = 2\nval = 52");
-  window->Close();
-
-  // A complex pixel 1 + i: amplitude √2, phase π/4.
-  owned = std::make_unique<TImage>(ComplexImage(4, 4, std::vector<std::complex<float>>(16, {1.0f, 1.0f})));
-  image = owned.get();
-  owned.release()->Display(nullptr, nullptr);
-  window = dynamic_cast<TImageWindow*>(image->GetWindow());
-  ASSERT_NE(window, nullptr);
-  const platform::Rect shown = image->GetObjectRect();
-  window->DoMouseMoved({shown.left, shown.top});
-  EXPECT_EQ(info.CursorText(), "x = 0, y = 0\namp = 1.4142\nphs = 0.7854 (45.00)");
-  window->Close();
-  gCursorWindow = nullptr;
 }
 
 TEST_F(WindowServices, TheContextMenuOfAComplexImageIsAskedThroughThePlatform) {

@@ -37,6 +37,39 @@ TEST(Events, TrackMouseFollowsASyntheticDragToItsRelease) {
   EXPECT_TRUE(platform::TrackMouse(window).empty());  // no button down: returns at once
 }
 
+TEST(Events, ClicksAreTakenOneAtATimeWhileTheMouseIsFollowed) {
+  TCommandLog log;
+  TRecordingHandler handler("w", log);
+  platform::TPlatformWindow window(DocumentSpec("Clicks", MakeRect(20, 60, 220, 260)), &handler);
+  window.Show();
+  platform::DeliverPostedEvents();
+  std::vector<Point> clicks, moves;
+  int presses = 0;
+  handler.onMouseDown = [&](const platform::TMouseEvent&) {
+    if (++presses > 1) return;  // only the first press starts the series
+    platform::TrackMouse(window);
+    while (const auto click = platform::TrackMouseUntilClick(window, [&](Point p) { moves.push_back(p); })) {
+      clicks.push_back(*click);
+      if (clicks.size() == 2) break;
+    }
+  };
+  platform::PostMouseDown(window, {5, 5});
+  platform::PostMouseUp(window, {5, 5});
+  platform::PostMouseMove(window, {8, 9});
+  platform::PostMouseDown(window, {10, 10});
+  platform::PostMouseUp(window, {10, 10});
+  platform::PostMouseMove(window, {15, 16});
+  platform::PostMouseDown(window, {20, 20});
+  platform::PostMouseUp(window, {20, 20});
+  platform::PostMouseDown(window, {30, 30});  // after the series: reaches the window
+  platform::PostMouseUp(window, {30, 30});
+  platform::DeliverPostedEvents();
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(clicks, (std::vector<Point>{{10, 10}, {20, 20}}));
+  EXPECT_EQ(moves, (std::vector<Point>{{8, 9}, {15, 16}}));
+  EXPECT_EQ(presses, 2);
+}
+
 TEST(Events, PollingServesClicksDropsKeysAndSeesCommandPeriod) {
   TCommandLog log;
   TRecordingHandler handler("w", log);

@@ -181,6 +181,34 @@ TEST(Region, AnEvenOddStarLeavesItsCentreOut) {
       EXPECT_EQ(world.Port().GetPixel({h, v}) == kBlack, region.Contains({h, v})) << h << "," << v;
 }
 
+TEST(Region, InsetShrinksAndGrowsByTheNeighbourhood) {
+  const auto square = platform::TRegion::FromRect(MakeRect(10, 10, 30, 30));
+  EXPECT_EQ(square.Inset(4, 4), platform::TRegion::FromRect(MakeRect(14, 14, 26, 26)));
+  EXPECT_EQ(square.Inset(-4, -4), platform::TRegion::FromRect(MakeRect(6, 6, 34, 34)));
+  EXPECT_EQ(square.Inset(3, -2), platform::TRegion::FromRect(MakeRect(13, 8, 27, 32)));
+  EXPECT_TRUE(square.Inset(10, 10).IsEmpty());  // nothing is 10 pixels from the outside
+  // An L shape: the band between grown and shrunk holds the pixels near its outline only.
+  const auto shape = platform::TRegion::FromRect(MakeRect(0, 0, 40, 10)).United(
+      platform::TRegion::FromRect(MakeRect(0, 10, 10, 40)));
+  const auto band = shape.Inset(-2, -2).Subtracted(shape.Inset(2, 2));
+  EXPECT_TRUE(band.Contains({41, 5}));   // just beyond the right end
+  EXPECT_TRUE(band.Contains({11, 20}));  // beside the inner edge
+  EXPECT_FALSE(band.Contains({5, 5}));   // deep inside the corner
+  EXPECT_FALSE(band.Contains({20, 20})); // well outside, in the notch
+}
+
+TEST(OffscreenWorld, IndexedPicturesCopyScaledLikeAnIndexedWorld) {
+  // A 3 × 2 picture of indices onto 9 × 4 pixels: each source pixel repeated 3 × 2 times.
+  const platform::ColorTable colors{kWhite, RGBColor{65535, 0, 0}, kBlack};
+  const std::uint8_t pixels[] = {0, 1, 2, 2, 1, 7};  // 7 is beyond the table: black
+  platform::TOffscreenWorld world(MakeRect(0, 0, 12, 6), 32);
+  platform::CopyIndexedPixels(pixels, 3, 2, 3, colors, world.Port(), MakeRect(0, 0, 3, 2), MakeRect(1, 1, 10, 5));
+  const RGBColor expected[2][3] = {{kWhite, RGBColor{65535, 0, 0}, kBlack}, {kBlack, RGBColor{65535, 0, 0}, kBlack}};
+  for (int y = 1; y < 5; ++y)
+    for (int x = 1; x < 10; ++x) EXPECT_EQ(world.Port().GetPixel({x, y}), expected[(y - 1) / 2][(x - 1) / 3]) << x << "," << y;
+  EXPECT_EQ(world.Port().GetPixel({10, 2}), kWhite);  // beyond the target: untouched
+}
+
 TEST(OffscreenWorld, IndexedPixelsCopyThroughTheColourTableWithMaskAndModes) {
   const platform::ColorTable colors{kWhite, RGBColor{65535, 0, 0}, kBlack};
   platform::TOffscreenWorld indexed(MakeRect(10, 10, 18, 18), 8, colors);  // local coordinates 10..17

@@ -1,0 +1,144 @@
+#include "imagewindow/ImageWindowGeometry.h"
+
+#include "numeric/Rounding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace imagewindow {
+
+namespace {
+
+constexpr int kMinimumSide = 16;
+
+// m within 0.001 of 1 is 1.
+double Snapped(double m) { return std::abs(m - 1.0) < 0.001 ? 1.0 : m; }
+
+struct TStart {
+  float W, H;     // the world, at least 1 × 1
+  int zw0, zh0;   // the zoomed sizes at the start, at least 1
+};
+
+TStart StartOf(int W, int H, double m) {
+  TStart s;
+  s.W = static_cast<float>(std::max(W, 1));
+  s.H = static_cast<float>(std::max(H, 1));
+  s.zw0 = std::max(RoundToPixel(s.W * m), 1);
+  s.zh0 = std::max(RoundToPixel(s.H * m), 1);
+  return s;
+}
+
+int Scaled(int a, int b, int c) {  // [a·b/c] in single precision
+  return RoundToPixel(static_cast<float>(a) * static_cast<float>(b) / static_cast<float>(c));
+}
+
+}  // namespace
+
+int RoundToPixel(double x) { return static_cast<int>(numeric::near(static_cast<float>(x))); }
+
+TWindowFit ZoomOutFit(int W, int H, double m, int screenWidth, int screenHeight) {
+  const TStart s = StartOf(W, H, m);
+  const int maxW = std::max(screenWidth - 100, kMinimumSide);
+  const int maxH = std::max(screenHeight - 100, kMinimumSide);
+  int zw = s.zw0, zh = s.zh0;
+  if (zw < kMinimumSide) {
+    zh = std::min(Scaled(kMinimumSide, s.zh0, s.zw0), maxH);
+    m = (kMinimumSide / s.W + static_cast<float>(zh) / s.H) / 2;
+    zw = kMinimumSide;
+  }
+  if (zh < kMinimumSide) {
+    zw = std::min(Scaled(kMinimumSide, s.zw0, s.zh0), maxW);
+    m = (static_cast<float>(zw) / s.W + kMinimumSide / s.H) / 2;
+    zh = kMinimumSide;
+  }
+  if (zw > maxW) {
+    zh = std::max(Scaled(maxW, s.zh0, s.zw0), kMinimumSide);
+    m = (static_cast<float>(maxW) / s.W + static_cast<float>(zh) / s.H) / 2;
+    zw = maxW;
+  }
+  if (zh > maxH) {
+    zw = std::max(Scaled(maxH, s.zw0, s.zh0), kMinimumSide);
+    m = (static_cast<float>(zw) / s.W + static_cast<float>(maxH) / s.H) / 2;
+    zh = maxH;
+  }
+  return {zw, zh, Snapped(m)};
+}
+
+TWindowFit IdealSizeFit(int W, int H, double m, int screenWidth, int screenHeight) {
+  const TStart s = StartOf(W, H, m);
+  const int maxW = std::max(screenWidth - 120, kMinimumSide);
+  const int maxH = std::max(screenHeight - 120, kMinimumSide);
+  int zw = s.zw0, zh = s.zh0;
+  if (zw < kMinimumSide) {
+    zh = std::min(Scaled(kMinimumSide, s.zh0, s.zw0), maxH);
+    m = kMinimumSide / s.W;
+    zw = kMinimumSide;
+  }
+  if (zh < kMinimumSide) {
+    zw = std::min(Scaled(kMinimumSide, s.zw0, s.zh0), maxW);
+    m = kMinimumSide / s.H;
+    zh = kMinimumSide;
+  }
+  if (zw > maxW) {
+    zh = std::max(Scaled(maxW, s.zh0, s.zw0), kMinimumSide);
+    m = static_cast<float>(maxW) / s.W;
+    zw = maxW;
+  }
+  if (zh > maxH) {
+    zw = std::max(Scaled(maxH, s.zw0, s.zh0), kMinimumSide);
+    m = static_cast<float>(maxH) / s.H;
+    zh = maxH;
+  }
+  return {zw, zh, Snapped(m)};
+}
+
+TWindowFit ZoomInFit(int W, int H, double m, int contentWidth, int contentHeight, int screenWidth,
+                     int screenHeight) {
+  const TStart s = StartOf(W, H, m);
+  const int maxW = std::max(screenWidth - 120, 1);
+  const int maxH = std::max(screenHeight - 120, 1);
+  int w = 0, h = 0;
+  if (contentWidth > s.zw0 && contentHeight > s.zh0) {
+    w = s.zw0;
+    h = s.zh0;
+    m = static_cast<float>(s.zh0) / s.H;
+  } else {
+    w = std::max(contentWidth, 1);
+    h = std::max(contentHeight, 1);
+    m = static_cast<float>(s.zh0) / s.H;
+    const bool widthBound = contentWidth > maxW;
+    if (widthBound) {
+      w = maxW;
+      h = std::max(Scaled(maxW, s.zh0, s.zw0), 1);
+      m = static_cast<float>(h) / s.H;
+    }
+    if (h > maxH) {
+      w = widthBound ? Scaled(maxH, maxW, h) : Scaled(maxH, s.zw0, s.zh0);
+      h = maxH;
+      m = static_cast<float>(maxH) / s.H;
+    }
+  }
+  return {w, h, Snapped(m)};
+}
+
+std::optional<TWindowFit> SizeWindowFit(int W, int H, float Wf, float Hf, int width, int height) {
+  if (W >= width || H >= height || !(Wf > 0) || !(Hf > 0)) return std::nullopt;
+  const float m = std::min(static_cast<float>(height) / Hf, static_cast<float>(width) / Wf);
+  return TWindowFit{RoundToPixel(m * Wf), RoundToPixel(m * Hf), m};
+}
+
+platform::Rect ZoomedImageRect(int W, int H, double m, double panX, double panY) {
+  const int left = RoundToPixel(panX), top = RoundToPixel(panY);
+  return platform::MakeRect(left, top, left + RoundToPixel(W * m), top + RoundToPixel(H * m));
+}
+
+platform::Point NextCascadePosition(platform::Point& cascade, int maxLeft, int maxTop) {
+  if (cascade.h > maxLeft) cascade.h = 150;
+  if (cascade.v > maxTop) cascade.v = 90;
+  const platform::Point place = cascade;
+  cascade.h += 20;
+  cascade.v += 24;
+  return place;
+}
+
+}  // namespace imagewindow

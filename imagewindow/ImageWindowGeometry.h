@@ -1,0 +1,49 @@
+#pragma once
+// How an image window chooses its size and magnification: plain arithmetic on the unzoomed
+// world size W × H (the image as drawn, shear included), the magnification m and the screen,
+// kept apart from the window so that it can be checked against a screen of any size.
+//
+// [x] below is x passed through single precision and rounded half away from zero. Every result
+// has a positive magnification: sizes of 0 are taken as 1 so that no step divides by zero.
+
+#include "platform/Geometry.h"
+
+#include <optional>
+
+namespace imagewindow {
+
+struct TWindowFit {
+  int width = 0;   // the window's content [pixels]
+  int height = 0;
+  double magnification = 1.0;  // screen pixels per image pixel
+};
+
+// [x] as the window's integer coordinates use it.
+int RoundToPixel(double x);
+
+// The zoom box's fit (margins 100, sides at least 16): the zoomed image ([W·m] × [H·m]) when it
+// fits; a side below 16 or beyond the screen less the margin is set to that bound, the other
+// side follows the aspect, and m becomes the mean of the two sides' scales. m within 0.001 of 1
+// becomes 1.
+TWindowFit ZoomOutFit(int W, int H, double m, int screenWidth, int screenHeight);
+// The zoom box's standard state (margins 120, sides at least 16): as ZoomOutFit, but m is the
+// scale of the binding side.
+TWindowFit IdealSizeFit(int W, int H, double m, int screenWidth, int screenHeight);
+// Shrinks the window (content cW × cH) to the zoomed image when it is larger on both sides,
+// otherwise keeps it, within the screen less 120; m follows the height.
+TWindowFit ZoomInFit(int W, int H, double m, int contentWidth, int contentHeight, int screenWidth,
+                     int screenHeight);
+// A window resized to width × height that is larger than the unzoomed world on both sides is
+// zoomed to fit the image (Wf × Hf, the image's fitting size) without a border: the new size and
+// magnification. Nothing when the window is not larger on both sides: it only crops.
+std::optional<TWindowFit> SizeWindowFit(int W, int H, float Wf, float Hf, int width, int height);
+
+// The zoomed image's rectangle in the window: (0, 0, [W·m], [H·m]) moved by ([panX], [panY]).
+platform::Rect ZoomedImageRect(int W, int H, double m, double panX, double panY);
+
+// Where the next cascaded window opens and how the cascade moves on: the top-left is wrapped
+// first (a left beyond maxLeft starts again at 150, a top beyond maxTop at 90), the window takes
+// it, and the next one opens 20 to the right and 24 down.
+platform::Point NextCascadePosition(platform::Point& cascade, int maxLeft, int maxTop);
+
+}  // namespace imagewindow

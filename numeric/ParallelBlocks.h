@@ -1,0 +1,19 @@
+#pragma once
+// Work over the elements 0 … count − 1 split into fixed blocks of blockSize (the last may be
+// shorter), run on the machine's cores. The blocks do not depend on the number of threads, so
+// results kept per block and combined in block order are the same on any machine; a count of
+// one block runs on the calling thread alone.
+
+#include <functional>
+
+namespace numeric {
+
+// The number of blocks of blockSize that cover count elements.
+long BlockCount(long count, long blockSize);
+
+// Calls work(block, first, last) for every block, [first, last) its elements, each block once,
+// on up to as many threads as the machine has cores. The calls of different blocks may run at the
+// same time; work must not share writable state between blocks.
+void ForEachBlock(long count, long blockSize, const std::function<void(long block, long first, long last)>& work);
+
+}  // namespace numeric

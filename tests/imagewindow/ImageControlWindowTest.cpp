@@ -1,0 +1,118 @@
+// The Image Control palette: the transfer line, the sliders, choosing limits in the histogram,
+// turning the lookup table, and forgetting an image that goes away.
+
+#include "ImageWindowTestSupport.h"
+
+#include "app/ui/TImageControlWindow.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace imagewindow_test;
+using platform::FourChar;
+
+TEST(TransferLine, EndsClipToTheUnitSquare) {
+  struct Case {
+    float c, b;
+    TTransferLine expected;
+  };
+  const Case cases[] = {
+      {1.0f, 0.5f, {0, 0, 1, 1}},        // neutral: corner to corner
+      {1.0f, 0.75f, {0, 0.5f, 0.5f, 1}}, // brighter: starts at f(0) = 0.5, saturates at x = 0.5
+      {2.0f, 0.5f, {0.25f, 0, 0.75f, 1}},  // y = 2x − 0.5
+      {-1.0f, 0.5f, {0, 1, 1, 0}},       // inverted
+      {0.0f, 0.3f, {0, 0.3f, 1, 0.3f}},  // flat
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.c << " " << c.b);
+    const TTransferLine t = TransferLineOf(c.c, c.b);
+    EXPECT_NEAR(t.x1, c.expected.x1, 1e-6);
+    EXPECT_NEAR(t.y1, c.expected.y1, 1e-6);
+    EXPECT_NEAR(t.x2, c.expected.x2, 1e-6);
+    EXPECT_NEAR(t.y2, c.expected.y2, 1e-6);
+  }
+}
+
+class ImageControl : public ImageWindows {
+protected:
+  void SetUp() override {
+    ImageWindows::SetUp();
+    mControl = new TImageControlWindow;
+    gImageControlWindow = mControl;
+  }
+  void TearDown() override {
+    DeleteWindow(mControl);
+    ImageWindows::TearDown();
+  }
+  TImageControlWindow* mControl = nullptr;
+};
+
+TEST_F(ImageControl, ShowsTheFrontImageAndFollowsTheSliders) {
+  TImageWindow* window = Open(32, 32, [](long x, long y) { return float(x + y); });
+  TImage* image = window->Image();
+  ASSERT_EQ(mControl->Image(), image);
+  EXPECT_EQ(mControl->dataMax, 62.0f);
+  EXPECT_EQ(mControl->GetControlValue(6), 45);  // contrast 1: a slope of 45°
+  EXPECT_EQ(mControl->GetControlValue(7), 50);
+
+  mControl->SetControlValue(6, 60);
+  mControl->HandleCommand(FourChar("cont"));
+  EXPECT_NEAR(image->mContrast, std::tan(60 * 3.14159265f / 180), 1e-5);
+  mControl->SetControlValue(6, 45);
+  mControl->HandleCommand(FourChar("cont"));
+  mControl->HandleCommand(FourChar("nvrt"));
+  EXPECT_FLOAT_EQ(image->mContrast, -1.0f);
+  EXPECT_EQ(mControl->GetControlValue(6), 45);
+  mControl->SetControlValue(7, 75);
+  mControl->HandleCommand(FourChar("brit"));
+  EXPECT_FLOAT_EQ(image->mBrightness, 0.75f);
+  // The image's lookup table follows: inverted, the lowest grey shows the brightest entry.
+  EXPECT_LT(image->mLut[0], image->mLut[127]);
+}
+
+TEST_F(ImageControl, HistogramBandsNarrowTheLimitsWithinTheOldOnes) {
+  TImageWindow* window = Open(32, 32, [](long x, long) { return float(x); });
+  mControl->DrawImageDisplaySettings(window->Image(), true);
+  mControl->blackLimit = 0;
+  mControl->whiteLimit = 100;
+  const Rect h = mControl->histogramRect;
+  mControl->ChooseLimits(h.left + 10, h.left + 14);  // 4 pixels: nothing
+  EXPECT_EQ(mControl->blackLimit, 0.0f);
+  EXPECT_EQ(mControl->whiteLimit, 100.0f);
+  // The middle half of the box halves the range about its centre.
+  mControl->ChooseLimits(h.left + h.Width() / 4, h.left + 3 * h.Width() / 4);
+  EXPECT_FLOAT_EQ(mControl->blackLimit, 25.0f);
+  EXPECT_FLOAT_EQ(mControl->whiteLimit, 75.0f);
+  EXPECT_FLOAT_EQ(window->Image()->mBlackLimit, 25.0f);
+}
+
+TEST_F(ImageControl, LookupTableTurnsBothWays) {
+  TImageWindow* window = Open(16, 16, [](long x, long) { return float(x); });
+  mControl->DrawImageDisplaySettings(window->Image(), true);
+  const std::array<std::int32_t, 256> before = window->Image()->mLut;
+  mControl->RotateLut(-3);
+  // Grey i takes the old value of grey (i − 3) wrapped into 0 … 127.
+  for (int i = 0; i < gNumGrays; ++i)
+    EXPECT_EQ(window->Image()->mLut[static_cast<std::size_t>(i)], before[static_cast<std::size_t>((i - 3 + gNumGrays) % gNumGrays)]);
+  mControl->RotateLut(3);
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + gNumGrays, window->Image()->mLut.begin()));
+}
+
+TEST_F(ImageControl, TheShownImageGoingAwayResetsThePalette) {
+  TImageWindow* window = Open(16, 16, [](long x, long) { return float(x); });
+  mControl->blackLimit = 3;
+  const float white = mControl->whiteLimit;
+  mControl->DrawImageDisplaySettings(window->Image(), false);  // already shown: nothing
+  EXPECT_EQ(mControl->blackLimit, 3.0f);
+  EXPECT_EQ(mControl->whiteLimit, white);
+  DeleteWindow(window);
+  Forget(window);
+  EXPECT_EQ(mControl->Image(), nullptr);
+  EXPECT_EQ(mControl->blackLimit, 0.0f);
+  EXPECT_EQ(mControl->whiteLimit, 255.0f);
+  EXPECT_EQ(mControl->contrast, 1.0f);
+}
+
+}  // namespace
