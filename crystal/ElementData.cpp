@@ -88,16 +88,22 @@ void LoadAtomDataFile() {
 bool LoadAtomDataFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  LoadAtomData(text);
+  return true;
+}
+
+void LoadAtomData(std::string_view text) {
   // A byte 255 ends the text: older data files end with it instead of at the file's end.
-  if (const auto end = text.find('\xff'); end != std::string::npos) text.resize(end);
+  if (const auto end = text.find('\xff'); end != std::string_view::npos) text = text.substr(0, end);
 
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t lineEnd = text.find_first_of("\r\n", pos);
-    std::string line = text.substr(pos, lineEnd == std::string::npos ? std::string::npos
-                                                                     : lineEnd - pos);
-    pos = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+    const std::string line(text.substr(pos, lineEnd == std::string_view::npos
+                                                 ? std::string_view::npos
+                                                 : lineEnd - pos));
+    pos = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
 
     std::istringstream fields(line);
@@ -113,7 +119,9 @@ bool LoadAtomDataFile(const std::filesystem::path& path) {
       if (end == token.c_str() || *end != '\0' || !std::isfinite(v)) { complete = false; break; }
     }
     if (!complete) break;  // a malformed line ends the reading
-    if (symbol.size() > sizeof(AtomDataRec::symbol) - 1) continue;
+    // A symbol that does not fit, or that a zero byte would cut short, names no element.
+    if (symbol.size() > sizeof(AtomDataRec::symbol) - 1 || symbol.find('\0') != std::string::npos)
+      continue;
 
     auto* rec = new AtomDataRec;
     std::memcpy(rec->symbol, symbol.c_str(), symbol.size() + 1);
@@ -128,7 +136,6 @@ bool LoadAtomDataFile(const std::filesystem::path& path) {
       gColors[z - 1] = rec->color;
     }
   }
-  return true;
 }
 
 void ClearAtomDataList() { gAtomDataList.DeleteAllEntries(); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "numeric/TListArray.h"
 #include "platform/Geometry.h"
@@ -47,11 +48,14 @@ const char* ElementSymbol(int Z);
 // Reads "CovalentRadii.txt" from the resource folder (see LoadAtomDataFile(path)). A missing or
 // unreadable file loads nothing and says nothing: the tables keep the preference values.
 void LoadAtomDataFile();
-// Reads the atom data file at path, appending its lines to gAtomDataList and setting the radius
-// and colour of every element 1..92 that a line names. A line that does not hold a symbol and
-// four numbers ends the reading; the lines before it stay loaded. A symbol longer than 7
-// characters is refused: that line is skipped. Returns false when the file cannot be opened.
+// Reads the atom data file at path (see LoadAtomData). Returns false when the file cannot be
+// opened.
 bool LoadAtomDataFile(const std::filesystem::path& path);
+// Reads the text of an atom data file, appending its lines to gAtomDataList and setting the radius
+// and colour of every element 1..92 that a line names. A byte 255 ends the text. A line that does
+// not hold a symbol and four finite numbers ends the reading; the lines before it stay loaded. A
+// symbol longer than 7 characters, or holding a zero byte, is refused: that line is skipped.
+void LoadAtomData(std::string_view text);
 // Empties gAtomDataList (the program's exit, and tests).
 void ClearAtomDataList();
 

@@ -146,12 +146,18 @@ std::optional<TSpaceGroupRecord> ParseSpaceGroupRecord(const char* record, std::
 std::optional<std::string> GetSpaceGroupRecord(int n) {
   if (n < 1 || n > kNumSpaceGroups) return std::nullopt;
   const auto table = platform::GetResource("TEXT", 1000);
+  if (!table) return std::nullopt;
+  return SpaceGroupRecordFromTable(*table, n);
+}
+
+std::optional<std::string> SpaceGroupRecordFromTable(std::span<const std::uint8_t> table, int n) {
+  if (n < 1 || n > kNumSpaceGroups) return std::nullopt;
   const std::size_t start = static_cast<std::size_t>(n - 1) * kSpaceGroupRecordSize;
-  if (!table || table->size() < start + 1) return std::nullopt;
+  if (table.size() < start + 1) return std::nullopt;
   std::string record;
-  for (std::size_t i = start; i < table->size() && i < start + kSpaceGroupRecordSize; ++i) {
-    if ((*table)[i] == 0) break;
-    record += static_cast<char>((*table)[i]);
+  for (std::size_t i = start; i < table.size() && i < start + kSpaceGroupRecordSize; ++i) {
+    if (table[i] == 0) break;
+    record += static_cast<char>(table[i]);
   }
   return record;
 }

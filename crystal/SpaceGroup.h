@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "numeric/TMatrix.h"
@@ -66,6 +67,10 @@ std::optional<TSpaceGroupRecord> ParseSpaceGroupRecord(const char* record,
 // The text of record n (1..230) of the table 'TEXT' 1000; nothing when the table is missing or
 // too short, or n is out of range.
 std::optional<std::string> GetSpaceGroupRecord(int n);
+// The same from the table's bytes: the record's 90-byte slot up to its first zero byte (a slot cut
+// short by the table's end gives what is there); nothing when the slot begins past the table's
+// end or n is out of range.
+std::optional<std::string> SpaceGroupRecordFromTable(std::span<const std::uint8_t> table, int n);
 
 // The operator of a rotation code and a translation code (translations not reduced).
 TMatrix DecodeOperatorCodes(std::uint32_t rotationCode, std::uint32_t translationCode);

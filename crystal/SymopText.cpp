@@ -23,6 +23,7 @@ const TTranslationText translations[11] = {
 namespace {
 
 constexpr float kMatchTolerance = 0.001f;
+constexpr float kLargestIntegerText = 1e18f;
 
 const TTranslationText* MatchTranslation(float v) {
   for (const auto& entry : translations)
@@ -51,7 +52,8 @@ TNumberText DecimalText(float v, bool sixAlways) {
 TNumberText CoefficientText(float magnitude) {
   if (std::fabs(magnitude - 1.0f) < kMatchTolerance) return {"", 1.0f};
   if (const auto* entry = MatchTranslation(magnitude)) return {entry->text, entry->value};
-  if (IsInteger(magnitude)) {
+  // Integers are written as such while they fit a long; larger ones are written in decimals.
+  if (magnitude < kLargestIntegerText && IsInteger(magnitude)) {
     const long n = numeric::near(magnitude);
     return {std::to_string(n), static_cast<float>(n)};
   }
@@ -130,6 +132,8 @@ std::optional<float> ParseNumber(std::string_view text, std::size_t& i) {
     if (denominator == 0.0f) return std::nullopt;
     value /= denominator;
   }
+  // Digits beyond what a float can hold are no number.
+  if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -172,6 +176,10 @@ std::optional<TParsedRow> ParsePart(std::string_view part) {
       return std::nullopt;
     }
   }
+  // Terms whose sum is too large for a float.
+  for (const float c : row.coefficient)
+    if (!std::isfinite(c)) return std::nullopt;
+  if (!std::isfinite(row.translation)) return std::nullopt;
   return row;
 }
 

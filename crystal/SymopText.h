@@ -28,9 +28,9 @@ struct TTranslationText {
 extern const TTranslationText translations[11];
 
 // The general text of m. Each number is written as a fraction of the table above (within 0.001),
-// an integer (within 0.001), or in decimals, and m is set to what its text says, so that decoding
-// the text gives m back: a coefficient or translation near a table fraction becomes that
-// fraction, a negative translation is folded into [0, 1).
+// an integer (within 0.001, below 10^18), or in decimals, and m is set to what its text says, so
+// that decoding the text gives m back: a coefficient or translation near a table fraction becomes
+// that fraction, a negative translation is folded into [0, 1).
 std::string EncodeGeneralSymop(TMatrix* m);
 // The same into a buffer of size bytes. When the text does not fit, writes an empty text and
 // returns false.
@@ -39,7 +39,8 @@ bool EncodeGeneralSymop(char* text, std::size_t size, TMatrix* m);
 std::string EncodeSymop(TMatrix* m);
 
 // Reads a general text into m (rotation, translation and bottom row). False, with m unchanged,
-// when the text is not three parts of terms as described above.
+// when the text is not three parts of terms as described above, or a number or a sum of terms is
+// too large for a float.
 bool DecodeGeneralSymop(const char* text, TMatrix* m);
 // Reads a text whose coefficients count only by their sign (magnitudes are not read).
 bool DecodeSymop(const char* text, TMatrix* m);
@@ -49,7 +50,7 @@ bool DecodeSymop(const char* text, TMatrix* m);
 std::string EncodeValueText(float v);
 // The signed number that follows the rightmost axis letter of the text (or starts the text when
 // it has none); a fraction a/b gives a divided by b. 0 when there is no number. False when the
-// text after the letter is not a number.
+// text after the letter is not a number or too large for a float.
 bool DecodeValueText(const char* text, float* v);
 // 1/3, 2/3, 1/6 or 5/6 (as close as a float holds them) when x lies within 0.0001 of one of them,
 // else x.

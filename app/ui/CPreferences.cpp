@@ -20,33 +20,15 @@
 
 namespace {
 
-constexpr std::size_t kOldPreferenceBytes = 1052;
-// The rectangles, count and ten microscopes, which the old record shares with the new one.
-constexpr std::size_t kSharedPrefix = offsetof(Preference, mReserved2);
-
-void CopyResource(const char* type, int id, std::uint8_t* to, std::size_t size) {
-  if (const auto bytes = platform::GetResource(type, id))
-    std::memcpy(to, bytes->data(), std::min(size, bytes->size()));
-}
-
-TPrefsRect* Rects(Preference& record) { return &record.mDisplayWindowRect; }
-
-// The tool palette always comes back 24 x 288. A count above ten is taken as a count and
-// microscope numbers written little-endian. False when the count is still outside 0 to 10: the
-// record is damaged, and a count taken from it would reach past the ten stored entries.
-bool FixToolPaletteAndCount(Preference& record) {
-  TPrefsRect& tool = record.mToolWindowRect;
-  tool.mBottom = static_cast<std::int16_t>(tool.mTop + 288);
-  tool.mRight = static_cast<std::int16_t>(tool.mLeft + 24);
-  if (record.mMicroscopeCount > kPrefsMicroscopes) ReverseCountAndMicroscopes(record);
-  return record.mMicroscopeCount >= 0 && record.mMicroscopeCount <= kPrefsMicroscopes;
+void CopyResource(const char* type, int id, std::span<std::uint8_t> field) {
+  if (const auto bytes = platform::GetResource(type, id)) CopyDefaultTable(*bytes, field);
 }
 
 void CopyDefaultTables(Preference& record) {
-  CopyResource("elSF", 128, record.mElectronFits, sizeof record.mElectronFits);
-  CopyResource("ScFL", 128, record.mXRayFits, sizeof record.mXRayFits);
-  CopyResource("tCol", 1001, record.mElementColors, sizeof record.mElementColors);
-  CopyResource("tRad", 1001, record.mElementRadii, sizeof record.mElementRadii);
+  CopyResource("elSF", 128, record.mElectronFits);
+  CopyResource("ScFL", 128, record.mXRayFits);
+  CopyResource("tCol", 1001, record.mElementColors);
+  CopyResource("tRad", 1001, record.mElementRadii);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& file) {
@@ -86,18 +68,15 @@ void CPreferences::LoadPreferences() {
     BuildDefaultRecord();
     return;
   }
-  const std::vector<std::uint8_t>& bytes = *read;
-  if (bytes.size() >= kPreferenceBytes) {
-    mPrefsRecord = DecodePreference(bytes);
-    if (FixToolPaletteAndCount(mPrefsRecord)) return;
-  } else if (bytes.size() == kOldPreferenceBytes) {
-    mPrefsRecord = DecodePreference(std::span(bytes).first(kSharedPrefix));
-    std::memset(mPrefsRecord.mReserved2, 0, sizeof mPrefsRecord.mReserved2);
-    if (FixToolPaletteAndCount(mPrefsRecord)) {
+  switch (ReadPreferenceRecord(*read, mPrefsRecord)) {
+    case PreferenceForm::kCurrent:
+      return;
+    case PreferenceForm::kOld:
       CopyDefaultTables(mPrefsRecord);
       SavePreferences();
       return;
-    }
+    case PreferenceForm::kDamaged:
+      break;
   }
   // An empty, cut or damaged file is replaced by the defaults.
   mPrefsRecord = Preference{};
@@ -111,17 +90,8 @@ void CPreferences::CreateDefaultPreference(bool /*createFile*/) {
 }
 
 void CPreferences::BuildDefaultRecord() {
-  // The bundle's 'pref' 128 table: the ten rectangles as 40 big-endian 16-bit numbers.
-  TPrefsRect* rects = Rects(mPrefsRecord);
-  if (const auto table = platform::GetResource("pref", 128); table && table->size() >= 80) {
-    for (int i = 0; i < 10; ++i) {
-      auto value = [&](int k) {
-        const std::size_t at = static_cast<std::size_t>(8 * i + 2 * k);
-        return static_cast<std::int16_t>(((*table)[at] << 8) | (*table)[at + 1]);
-      };
-      rects[i] = {value(0), value(1), value(2), value(3)};
-    }
-  }
+  if (const auto table = platform::GetResource("pref", 128))
+    ReadDefaultWindowRects(*table, mPrefsRecord);
   if (mPrefsRecord.mMicroscopeCount == 0) {
     GetUserMicroscopes();
     const int count = std::min<int>(TUserMicroscope::mNumUserMicroscopes, kPrefsMicroscopes);
@@ -147,17 +117,17 @@ bool CPreferences::SavePreferences() {
 }
 
 void ResetElectronScatteringFactors(Preference& record) {
-  CopyResource("elSF", 128, record.mElectronFits, sizeof record.mElectronFits);
+  CopyResource("elSF", 128, record.mElectronFits);
 }
 
 void ResetXRayScatteringFactors(Preference& record) {
-  CopyResource("ScFL", 128, record.mXRayFits, sizeof record.mXRayFits);
+  CopyResource("ScFL", 128, record.mXRayFits);
 }
 
 void ResetDefaultAtomicRadii(Preference& record) {
-  CopyResource("tRad", 1001, record.mElementRadii, sizeof record.mElementRadii);
+  CopyResource("tRad", 1001, record.mElementRadii);
 }
 
 void ResetDefaultColors(Preference& record) {
-  CopyResource("tCol", 1001, record.mElementColors, sizeof record.mElementColors);
+  CopyResource("tCol", 1001, record.mElementColors);
 }

@@ -1,6 +1,7 @@
 #include "app/ui/Preference.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -41,14 +42,17 @@ void SwapRect(TPrefsRect& rect) {
   rect.mRight = SwapBytes(rect.mRight);
 }
 
+// The ten rectangles in record order.
+std::array<TPrefsRect*, 10> Rects(Preference& record) {
+  return {&record.mDisplayWindowRect, &record.mStatusWindowRect, &record.mCursorWindowRect,
+          &record.mSpareRect1,        &record.mControlWindowRect, &record.mImageControlWindowRect,
+          &record.mToolWindowRect,    &record.mSpareRect2,       &record.mAtomWindowRect,
+          &record.mSpareRect3};
+}
+
 // Swaps the fields held in host order between host and big-endian order, in either direction.
 void SwapHostOrderFields(Preference& record) {
-  for (TPrefsRect* rect :
-       {&record.mDisplayWindowRect, &record.mStatusWindowRect, &record.mCursorWindowRect,
-        &record.mSpareRect1, &record.mControlWindowRect, &record.mImageControlWindowRect,
-        &record.mToolWindowRect, &record.mSpareRect2, &record.mAtomWindowRect,
-        &record.mSpareRect3})
-    SwapRect(*rect);
+  for (TPrefsRect* rect : Rects(record)) SwapRect(*rect);
   ReverseFields(record.mMicroscopeCount, record.mUserMicroscopes, false);
 }
 
@@ -84,6 +88,71 @@ std::vector<std::uint8_t> EncodePreference(const Preference& record) {
 
 void ReverseCountAndMicroscopes(Preference& record) {
   ReverseFields(record.mMicroscopeCount, record.mUserMicroscopes, true);
+}
+
+namespace {
+
+// The rectangles, count and ten microscopes, which the old record shares with the new one.
+constexpr std::size_t kSharedPrefix = offsetof(Preference, mReserved2);
+static_assert(kSharedPrefix <= kOldPreferenceBytes);
+
+// The tool palette always comes back 24 x 288. A count above ten is taken as a count and
+// microscope numbers written little-endian. False when the count is still outside 0 to 10: the
+// record is damaged, and a count taken from it would reach past the ten stored entries.
+bool FixToolPaletteAndCount(Preference& record) {
+  TPrefsRect& tool = record.mToolWindowRect;
+  tool.mBottom = static_cast<std::int16_t>(tool.mTop + 288);
+  tool.mRight = static_cast<std::int16_t>(tool.mLeft + 24);
+  if (record.mMicroscopeCount > kPrefsMicroscopes) ReverseCountAndMicroscopes(record);
+  return record.mMicroscopeCount >= 0 && record.mMicroscopeCount <= kPrefsMicroscopes;
+}
+
+// Every stored name ends inside its field, whatever the file held.
+void TerminateNames(Preference& record) {
+  for (TPrefsMicroscope& scope : record.mUserMicroscopes)
+    scope.mName[sizeof scope.mName - 1] = '\0';
+}
+
+}  // namespace
+
+PreferenceForm ReadPreferenceRecord(std::span<const std::uint8_t> bytes, Preference& record) {
+  if (bytes.size() >= kPreferenceBytes) {
+    record = DecodePreference(bytes);
+    if (FixToolPaletteAndCount(record)) {
+      TerminateNames(record);
+      return PreferenceForm::kCurrent;
+    }
+  } else if (bytes.size() == kOldPreferenceBytes) {
+    record = DecodePreference(bytes.first(kSharedPrefix));
+    if (FixToolPaletteAndCount(record)) {
+      TerminateNames(record);
+      return PreferenceForm::kOld;
+    }
+  }
+  record = Preference{};
+  return PreferenceForm::kDamaged;
+}
+
+bool ReadDefaultWindowRects(std::span<const std::uint8_t> table, Preference& record) {
+  if (table.size() < 80) return false;
+  std::size_t at = 0;
+  auto value = [&] {
+    const auto v = static_cast<std::int16_t>((table[at] << 8) | table[at + 1]);
+    at += 2;
+    return v;
+  };
+  for (TPrefsRect* rect : Rects(record)) {
+    rect->mTop = value();
+    rect->mLeft = value();
+    rect->mBottom = value();
+    rect->mRight = value();
+  }
+  return true;
+}
+
+void CopyDefaultTable(std::span<const std::uint8_t> table, std::span<std::uint8_t> field) {
+  const std::size_t count = std::min(field.size(), table.size());
+  if (count > 0) std::memcpy(field.data(), table.data(), count);
 }
 
 std::int16_t ElementColorIndex(const Preference& record, int element) {

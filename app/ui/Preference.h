@@ -61,6 +61,29 @@ static_assert(offsetof(Preference, mElementRadii) == 8956);
 Preference DecodePreference(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> EncodePreference(const Preference& record);
 
+// The length of the old record, which holds the rectangles, the count and the ten microscopes.
+inline constexpr std::size_t kOldPreferenceBytes = 1052;
+
+// What a preferences file's bytes hold.
+enum class PreferenceForm {
+  kCurrent,  // 9,324 bytes or more: the record is read from the first 9,324
+  kOld,      // an old 1,052-byte record: the fit tables, colours and radii are left zero
+  kDamaged,  // any other length, or a microscope count outside 0 to 10 either way
+};
+
+// Reads the bytes of a preferences file into record. The tool palette always comes back
+// 24 x 288; a count that only makes sense byte-reversed is taken as a little-endian count and
+// microscope numbers; a microscope name without its terminator is cut to 31 characters. A damaged
+// record comes back as Preference{}.
+PreferenceForm ReadPreferenceRecord(std::span<const std::uint8_t> bytes, Preference& record);
+
+// The bundle's 'pref' 128 table: the ten rectangles as 40 big-endian 16-bit numbers. False, with
+// the rectangles unchanged, when the table is shorter than 80 bytes.
+bool ReadDefaultWindowRects(std::span<const std::uint8_t> table, Preference& record);
+// A bundled table that the record keeps byte for byte ('elSF' 128, 'ScFL' 128, 'tCol' 1001,
+// 'tRad' 1001) into its field: as many bytes as both hold, the rest of the field unchanged.
+void CopyDefaultTable(std::span<const std::uint8_t> table, std::span<std::uint8_t> field);
+
 // Reverses the bytes of the count and of the forty microscope numbers, for a record whose
 // writer stored them little-endian.
 void ReverseCountAndMicroscopes(Preference& record);

@@ -18,12 +18,10 @@ constexpr int kWidth = 5;
 constexpr int kHeight = 6;
 constexpr int kOffset = 11;
 constexpr int kAngle = 61;
+constexpr int kDataTypePopup = 4;
 
 // The bytes of one value of the type; 0 for types the dialog does not offer.
-std::int16_t ElementBytes(ImageDataType type) {
-  const auto t = static_cast<int>(type);
-  return t >= 1 && t <= 10 ? static_cast<std::int16_t>(BytesPerPixel(type)) : 0;
-}
+constexpr auto ElementBytes = RawImportElementBytes;
 
 }  // namespace
 
@@ -37,9 +35,9 @@ TImportRawFileDialog::TImportRawFileDialog(RawImageFileRecord* record)
   if (const std::int16_t bytes = ElementBytes(mDataType); bytes != 0) mBytesPerElement = bytes;
   if (PlatformWindow() != nullptr) {
     std::vector<std::string> types(gRawDataTypes.begin(), gRawDataTypes.end());
-    PlatformWindow()->SetPopupItems(platform::QrvsId(4), types);
+    PlatformWindow()->SetPopupItems(platform::QrvsId(kDataTypePopup), types);
   }
-  SetControlValue(4, static_cast<int>(mDataType));
+  SetControlValue(kDataTypePopup, static_cast<int>(mDataType));
   mDataBytes = mFileSize - mHeaderOffset;
   mPixelCount = mBytesPerElement > 0 ? mDataBytes / mBytesPerElement : 0;
   float angle = 90.0f;
@@ -87,7 +85,7 @@ void TImportRawFileDialog::DoKeyDownInControl(int controlId, const platform::TKe
 
 bool TImportRawFileDialog::DoDialogCommand(std::uint32_t cmd) {
   if (cmd == platform::FourChar("dg04")) {
-    mDataType = static_cast<ImageDataType>(GetControlValue(4));
+    mDataType = static_cast<ImageDataType>(GetControlValue(kDataTypePopup));
     if (const std::int16_t bytes = ElementBytes(mDataType); bytes != 0) mBytesPerElement = bytes;
     const long count = mBytesPerElement > 0 ? mDataBytes / mBytesPerElement : 0;
     if (count != mPixelCount) {
@@ -99,30 +97,21 @@ bool TImportRawFileDialog::DoDialogCommand(std::uint32_t cmd) {
 }
 
 short TImportRawFileDialog::VerifyInput() {
-  const long width = FieldInteger(*this, kWidth);
-  const long height = FieldInteger(*this, kHeight);
-  const long offset = FieldInteger(*this, kOffset);
-  if (width < 1 || height < 1) {
-    PutMessage("The width and height of the image must be at least 1 pixel");
-    return width < 1 ? kWidth : kHeight;
+  const TRawImportCheck check =
+      CheckRawImportSize(FieldInteger(*this, kWidth), FieldInteger(*this, kHeight),
+                         FieldInteger(*this, kOffset), mDataType, mFileSize);
+  if (check.fault == RawImportFault::kNone) return 0;
+  PutMessage(check.message);
+  switch (check.fault) {
+    case RawImportFault::kHeight: return kHeight;
+    case RawImportFault::kHeaderOffset: return kOffset;
+    case RawImportFault::kDataType: return kDataTypePopup;
+    default: return kWidth;
   }
-  if (offset < 0) {
-    PutMessage("The header length must not be negative");
-    return kOffset;
-  }
-  const std::int16_t bytes = ElementBytes(mDataType);
-  const double needed = static_cast<double>(width) * static_cast<double>(height) * bytes + offset;
-  if (needed > static_cast<double>(mFileSize)) {
-    PutMessage("The file holds " + std::to_string(mFileSize) + " bytes, fewer than the " +
-               std::to_string(static_cast<long long>(needed)) +
-               " bytes that the header and the image of that size and type need");
-    return kWidth;
-  }
-  return 0;
 }
 
 void TImportRawFileDialog::CollectDialogInput() {
-  mRecord->dataType = static_cast<ImageDataType>(GetControlValue(4));
+  mRecord->dataType = static_cast<ImageDataType>(GetControlValue(kDataTypePopup));
   mRecord->width = static_cast<std::int32_t>(FieldInteger(*this, kWidth));
   mRecord->height = static_cast<std::int32_t>(FieldInteger(*this, kHeight));
   mRecord->headerOffset = static_cast<std::int32_t>(FieldInteger(*this, kOffset));

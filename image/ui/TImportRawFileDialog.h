@@ -3,14 +3,21 @@
 // angle, guessing a square size from the file's length.
 
 #include "app/ui/TNibDialog.h"
-#include "image/ui/RawImageFileRecord.h"
+#include "image/RawImageFileRecord.h"
+
+// The last confirmed import of the run; a file of the same size opens with its size and angle.
+extern std::int32_t gImportFileWidth;
+extern std::int32_t gImportFileHeight;
+extern std::int32_t gImportFileSize;
+extern float gImportFileAngle;
 
 class TImportRawFileDialog : public TNibDialog {
 public:
   explicit TImportRawFileDialog(RawImageFileRecord* record);
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool DoDialogCommand(std::uint32_t cmd) override;
-  // Refuses sizes below 1 and sizes whose pixels, after the header, do not fit in the file.
+  // Refuses sizes below 1, a negative header, a type without a size and sizes whose pixels, after
+  // the header, do not fit in the file (CheckRawImportSize).
   short VerifyInput() override;
   void CollectDialogInput() override;
 

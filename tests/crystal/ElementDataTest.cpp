@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "crystal/TAtom.h"
 #include "crystal/TAtomList.h"
@@ -134,6 +135,17 @@ TEST_F(AtomDataFile, RefusesOverlongAndUnknownSymbolsWithoutTouchingTheTables) {
   EXPECT_FLOAT_EQ(gCovRad[5], 0.76f);
   EXPECT_FLOAT_EQ(atomicRadius(0), 1.0f);
   EXPECT_FLOAT_EQ(atomicRadius(99), 1.0f);
+}
+
+TEST_F(AtomDataFile, ASymbolHoldingAZeroByteIsRefused) {
+  // Such a symbol would read as a shorter one: "" matching an atom without a symbol, or "Cu"
+  // setting copper from a line that names something else.
+  const auto saved = mSavedRadii;
+  LoadAtomData(std::string_view("\0 2 0 0 0\nCu\0x 1.9 0 0 0\nO 0.66 1 0 0\n", 38));
+  ASSERT_EQ(gAtomDataList.GetCount(), 1);
+  EXPECT_STREQ(gAtomDataList.GetEntry(0)->symbol, "O");
+  EXPECT_FLOAT_EQ(gCovRad[28], saved[28]);
+  EXPECT_FLOAT_EQ(atomicRadius(""), 1.0f);
 }
 
 TEST_F(AtomDataFile, AMissingFileLoadsNothing) {

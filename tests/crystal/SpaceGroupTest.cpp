@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,20 @@ TEST(SpaceGroupCodes, ParsesRecordsAndRefusesBrokenOnes) {
     EXPECT_FALSE(ParseSpaceGroupRecord(record.c_str(), &why)) << "'" << record << "'";
     EXPECT_FALSE(why.empty()) << "'" << record << "'";
   }
+}
+
+TEST(SpaceGroupCodes, RecordsAreReadFromTheirSlotsOfTheTable) {
+  // Slot 1 ends at its first zero byte; slot 2 is cut short by the table's end.
+  std::vector<std::uint8_t> table(kSpaceGroupRecordSize + 5, 0);
+  const std::string first = "1 0 0 0";
+  std::copy(first.begin(), first.end(), table.begin());
+  const std::string second = "2 1 0 0";
+  std::copy(second.begin(), second.begin() + 5, table.begin() + kSpaceGroupRecordSize);
+  EXPECT_EQ(SpaceGroupRecordFromTable(table, 1), first);
+  EXPECT_EQ(SpaceGroupRecordFromTable(table, 2), "2 1 0");
+  EXPECT_FALSE(SpaceGroupRecordFromTable(table, 3));
+  EXPECT_FALSE(SpaceGroupRecordFromTable(table, 0));
+  EXPECT_FALSE(SpaceGroupRecordFromTable(table, kNumSpaceGroups + 1));
 }
 
 TEST(SpaceGroupCodes, GetInverseIsTheExactInverse) {

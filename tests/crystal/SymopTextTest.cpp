@@ -93,6 +93,19 @@ TEST(SymopText, RefusesMalformedTextsAndLeavesTheMatrixAlone) {
   }
   TMatrix m;
   EXPECT_FALSE(DecodeGeneralSymop(nullptr, &m));
+  // Numbers, and sums of terms, too large for a float.
+  const std::string huge(40, '9');
+  const std::string large = "300000000000000000000000000000000000000";  // 3e38
+  for (const std::string& text :
+       {huge + "x,y,z", "x,y,z+" + huge, "x,y,z+" + huge + "/3", large + "x+" + large + "x,y,z",
+        "x-" + large + "-" + large + ",y,z"}) {
+    SCOPED_TRACE(text);
+    TMatrix kept(7.0f);
+    EXPECT_FALSE(DecodeGeneralSymop(text.c_str(), &kept));
+    EXPECT_EQ(kept, TMatrix(7.0f));
+  }
+  float v = 7.0f;
+  EXPECT_FALSE(DecodeValueText(("x+" + huge).c_str(), &v));
 }
 
 TEST(SymopText, EveryWrittenTextReadsBackToTheSameMatrix) {
@@ -100,6 +113,8 @@ TEST(SymopText, EveryWrittenTextReadsBackToTheSameMatrix) {
       Operator({{0, -1, 0, 0.25f}, {1, -1, 0, 0.75f}, {0, 0, 1, 1.0f / 3}}),
       Operator({{2, 0.5f, 0, 0.1234567f}, {0, 0.7f, -3, 0.9f}, {1.0f / 6, 0, 1, 0.8333f}}),
       Operator({{0, 0, 0, 0.5f}, {0, 0.333f, 0, -0.6f}, {-1, 1, 1, 0.999f}}),
+      // Whole numbers beyond any integer type are written in decimals.
+      Operator({{1e20f, 0, 0, 0}, {0, -3e38f, 0, 0}, {0, 0, 123456789.0f, 0}}),
   };
   for (const TMatrix& op : cases) {
     TMatrix written = op;

@@ -1,6 +1,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,40 @@ TEST_F(Preferences, MissingOrShortFileGetsTheDefaultRecord) {
   EXPECT_FLOAT_EQ(last.mCs, 2.0f);
   EXPECT_FLOAT_EQ(last.mFocusSpread, 50.0f);
   EXPECT_FLOAT_EQ(last.mConvergence, 0.5f);
+}
+
+TEST(PreferenceRecord, ItsFormFollowsFromTheLengthAndTheCount) {
+  Preference written;
+  written.mMicroscopeCount = 3;
+  written.mSpareRect1 = {7, 8, 9, 10};
+  const std::vector<std::uint8_t> record = EncodePreference(written);
+  const struct {
+    std::size_t size;
+    PreferenceForm form;
+  } cases[] = {{0, PreferenceForm::kDamaged},        {3, PreferenceForm::kDamaged},
+               {1051, PreferenceForm::kDamaged},     {1052, PreferenceForm::kOld},
+               {1053, PreferenceForm::kDamaged},     {9323, PreferenceForm::kDamaged},
+               {9324, PreferenceForm::kCurrent},     {9400, PreferenceForm::kCurrent}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<std::uint8_t> bytes = record;
+    bytes.resize(c.size, 0x11);
+    Preference read;
+    read.mMicroscopeCount = 9;
+    EXPECT_EQ(ReadPreferenceRecord(bytes, read), c.form);
+    EXPECT_EQ(read.mMicroscopeCount, c.form == PreferenceForm::kDamaged ? 0 : 3);
+    EXPECT_EQ(read.mSpareRect1.mRight, c.form == PreferenceForm::kDamaged ? 0 : 10);
+  }
+}
+
+TEST_F(Preferences, AMicroscopeNameWithoutItsTerminatorIsCutInsideItsField) {
+  Preference record;
+  record.mMicroscopeCount = 1;
+  auto bytes = EncodePreference(record);
+  std::fill(bytes.begin() + 84, bytes.begin() + 84 + 32, std::uint8_t{'A'});
+  Write(bytes);
+  const Preference loaded = Load();
+  EXPECT_EQ(std::string(loaded.mUserMicroscopes[0].mName), std::string(31, 'A'));
 }
 
 TEST_F(Preferences, FailedSaveSaysSoAndLeavesTheOldFile) {
