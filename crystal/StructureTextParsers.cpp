@@ -299,9 +299,7 @@ std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string*
   lines.ReadPhysicalLine();
 
   std::vector<TAtom> atoms;
-  long lineNumber = 2;
   while (lines.ReadLine(&line)) {
-    ++lineNumber;
     std::string symbol;
     float x = 0, y = 0, z = 0, rgb[3] = {0, 0, 0};
     const int n = ScanLine(line, [&](TScanner& s) { return s.Word(&symbol); },

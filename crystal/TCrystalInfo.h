@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-class TVector;
+struct TVector;
 
 class TCrystalInfo : public TObjectInfo {
 public:

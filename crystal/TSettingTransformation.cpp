@@ -323,7 +323,7 @@ std::string TSettingTransformation::ExportText(const TExportMicroscope& microsco
   line("%f\n", microscope.voltage);
   line("%f %f\n", 0.0, 0.0);
   line("%f\n", 100.0);
-  line("NO\n");
+  text += "NO\n";
   line("%f\n", -600.0);
   line("%f\n %f %f %f %f\n", 0.7, 0.0, 0.0, 0.0, 0.0);
   for (const std::string& op : mNewSymopText) line("%s\n", op.c_str());
