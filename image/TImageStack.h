@@ -1,0 +1,90 @@
+#pragma once
+// An ordered series of two-dimensional images of one size: a focal or tilt series, STEM images
+// for successive detector angles, the sections of a volume. A stack lives in memory (its list
+// owns every image, in the order added) or, for MRC files above a size threshold, stays on disk:
+// the stack records where each image lies in the file and GetImage reads the one asked for into
+// a single reusable image.
+//
+// Failures never pass for results: GetImage of a file-backed stack whose file has gone or ends
+// early returns null and reports it, and callers stop; savers and per-image outputs write a
+// temporary file and put it in place only when every image was written, the header last.
+
+#include "app/TObjectList.h"
+#include "image/TMRCFileHeader.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TImage;
+class TImage3D;
+
+class TImageStack : public TObjectList {
+public:
+  // Files above this many bytes stay on disk when read by ReadMRC.
+  static constexpr std::uint64_t kFileBackedThreshold = 1'000'000'000;
+
+  TImageStack() = default;
+  // The sections of a volume, each a copy.
+  explicit TImageStack(const TImage3D& volume);
+
+  // The stack of an MRC file: in memory when the file has at most `fileBackedAbove` bytes, else
+  // file-backed with image 0 read. A file that cannot be opened or a refused header is reported
+  // and gives null.
+  static std::unique_ptr<TImageStack> ReadMRC(const std::filesystem::path& path,
+                                              std::uint64_t fileBackedAbove = kFileBackedThreshold);
+
+  // Appends an image (owned by the stack); its info text names its position. Images of another
+  // size or kind than the first are refused (false, reported).
+  bool AddImage(std::unique_ptr<TImage> image);
+  std::int32_t ImageCount() const;
+  // The image at index: in memory the list's; file-backed the reusable image, now holding that
+  // image's pixels. Null for an index out of range and, reported, when the file cannot be read.
+  TImage* GetImage(std::int32_t index);
+
+  // The MRC header of the whole stack: image 0's size and calibration, nz = the count, ispg 0,
+  // mz 1, statistics of every image. False, with nothing changed, without a first image.
+  bool MakeHeader(TMRCFileHeader& header);
+  // Writes the stack as an MRC file at MRCFileName(path) through a temporary file; refuses the
+  // file a file-backed stack reads from. False, reported, with any old file untouched, when an
+  // image cannot be read or the file cannot be written.
+  bool Save(const std::filesystem::path& path);
+
+  // Applies op to every image. In memory each image changes in place (then is re-rendered);
+  // file-backed, each image is read, copied, changed and appended to a new MRC file,
+  // OutputFileName(operation), whose header goes in last; the stack and its file are unchanged.
+  // gAbort is polled per image. False, reported, when an image cannot be read or the output
+  // cannot be written (no partial file is left) or the user stopped it.
+  bool ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op);
+  // The file a per-image operation of a file-backed stack writes: folder of the stack's file
+  // (the default folder without one), its base name ("ImageStack" without one), "_", the
+  // operation, ".mrc".
+  std::filesystem::path OutputFileName(const std::string& operation) const;
+  // The raising of every value below limit to limit (complex images unchanged).
+  bool floor(float limit);
+
+  // The path and, from it, the name (base name without extension).
+  void SetFilePath(const std::filesystem::path& path);
+
+  // ---- Fields -------------------------------------------------------------------------------------
+  bool mFileBacked = false;
+  std::int32_t mImageCountInFile = 0;
+  std::int32_t mImageWidth = 0;
+  std::int32_t mImageHeight = 0;
+  TMRCFileHeader mFileHeader;                 // of a file-backed stack's file
+  std::vector<std::uint64_t> mFilePositions;  // of each image of a file-backed stack
+  std::int32_t mCurrentPosition = 0;
+  TImage* mCurrentImage = nullptr;  // file-backed: the reusable image
+  std::string mName;
+  std::string mFilePath;
+  float mAngleStep = 1.0f;   // STEM detector stacks: scattering-angle step between images
+  std::int32_t mStackKind = 0;  // 8: STEM detector stack
+  double mWavelength = 0;    // STEM detector stacks: electron wavelength [Å], 0 unknown
+  std::filesystem::path mDefaultOutputFolder;  // for stacks without a file; the temp folder if empty
+
+private:
+  void TakeCalibration(TImage& image) const;
+};
