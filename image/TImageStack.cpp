@@ -277,7 +277,8 @@ std::filesystem::path TImageStack::OutputFileName(const std::string& operation) 
   return folder / (base + "_" + operation + ".mrc");
 }
 
-bool TImageStack::ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op) {
+bool TImageStack::ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op,
+                               bool resetDisplay) {
   gAbort = false;
   if (!mFileBacked) {
     for (std::int32_t k = 0; k < ImageCount(); ++k) {
@@ -285,9 +286,11 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
       TImage* image = GetImage(k);
       op(*image);
       image->mData->ResetStatistics();
-      image->mFixedLimits = false;
-      image->mContrast = 1.0f;
-      image->mBrightness = 0.5f;
+      if (resetDisplay) {
+        image->mFixedLimits = false;
+        image->mContrast = 1.0f;
+        image->mBrightness = 0.5f;
+      }
       image->Update(true);
     }
     return true;

@@ -21,6 +21,10 @@
 
 class TImage;
 class TImage3D;
+class TKernel;
+struct FRect;
+enum class ImageMaskType : std::int32_t;
+enum class PaddingOption : std::int32_t;
 
 class TImageStack : public TObjectList {
 public:
@@ -58,13 +62,102 @@ public:
   // OutputFileName(operation), whose header goes in last; the stack and its file are unchanged.
   // gAbort is polled per image. False, reported, when an image cannot be read or the output
   // cannot be written (no partial file is left) or the user stopped it.
-  bool ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op);
+  // resetDisplay false keeps the images' display limits, contrast and brightness.
+  bool ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op,
+                    bool resetDisplay = true);
   // The file a per-image operation of a file-backed stack writes: folder of the stack's file
   // (the default folder without one), its base name ("ImageStack" without one), "_", the
   // operation, ".mrc".
   std::filesystem::path OutputFileName(const std::string& operation) const;
   // The raising of every value below limit to limit (complex images unchanged).
   bool floor(float limit);
+
+  // ---- Per-image operations (TImageStackOperations.cpp) ----------------------------------------
+  // Each applies the image's (or its pixel array's) operation of the same name to every image
+  // through ForEachImage; a file-backed stack writes <base>_<name>.mrc. Filters that fail leave
+  // their image as it was. Results are ForEachImage's.
+  bool Oversample(int n);
+  bool WienerFilter(float strength);
+  bool Smooth();
+  bool Sharpen();
+  bool Laplacian();
+  bool Sobel();
+  bool Inverse();
+  bool Invert();
+  bool round();
+  bool trunc();
+  bool factorial();
+  bool PadToPowersOf2();
+  bool ZeroMean(const FRect* rect);
+  bool SetMeanIsZero(bool zeroMean);
+  bool FlipHorizontal();
+  bool FlipVertical();
+  bool RotateLeft();
+  bool RotateRight();
+  bool Scale(float fx, float fy);
+  bool Repeat(int nx, int ny);
+  bool RotateClockWise(float angle);
+  bool Convolute(const TKernel& kernel);
+  bool Mask(ImageMaskType kind, short radius, short edge);
+  bool BesselJ(int order, float rStart, float rEnd);
+  bool BesselY(int order, float rStart, float rEnd);
+  bool PadWithConstant(long width, long height, PaddingOption option, float value, float imaginary);
+  bool ApplyAnnularMask(short inner, short outer, short edge, bool opaque, bool keepMean);
+  bool AnnularLowPassFilter(float radius, short edge);
+  bool AnnularHighPassFilter(float radius, short edge, bool keepMean);
+  bool AnnularLowHighPassFilter(float inner, float outer, bool keepMean);
+  bool GaussianLowPassFilter(float width);
+  bool GaussianHighPassFilter(float width, bool keepMean);
+  bool RemoveCCDDefects(float n);
+  bool ThresholdFilter(float strength);
+  bool BackgroundSubtractFilter(float strength);
+  bool PowerSpectrum();
+  bool ComplexConjugate();
+  bool polar();
+  bool rect();
+  bool log_polar();
+  bool log_rect();
+  bool Modulus();
+  bool Intensity();
+  bool norm();
+  bool Phase();
+  bool atan2();
+  bool Real(bool centre);
+  bool Imaginary(bool centre);
+  bool MakeReal();
+  bool MakeComplex();
+  bool log();
+  bool log10();
+  bool log2();
+  bool log1();
+  bool exp();
+  bool exp1();
+  bool pow2();
+  bool pow10();
+  bool pow(float p);
+  bool sq();
+  bool sqrt();
+  bool abs();
+  bool sin();
+  bool cos();
+  bool tan();
+  bool asin();
+  bool acos();
+  bool atan();
+  bool sinh();
+  bool cosh();
+  bool tanh();
+  bool asinh();
+  bool acosh();
+  bool atanh();
+  bool clip(float lo, float hi);
+  bool ceiling(float c);
+  // Forward transforms, unnormalised; the inverse, normalised, real unless keepComplex.
+  bool FFT();
+  bool IFFT(bool keepComplex);
+  // In memory: a new in-memory stack of the binned images in `binned`, this one unchanged;
+  // file-backed: the binned images go to <base>_binImage.mrc.
+  bool binImage(int factor, std::unique_ptr<TImageStack>* binned);
 
   // The path and, from it, the name (base name without extension).
   void SetFilePath(const std::filesystem::path& path);

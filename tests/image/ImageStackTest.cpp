@@ -3,6 +3,7 @@
 #include "ImageTestSupport.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
+#include "image/TKernel.h"
 #include "image/TMRCFileHeader.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,261 @@ TEST(ImageStack, OfAVolume) {
   TImageStack stack(volume);
   ASSERT_EQ(stack.ImageCount(), 7);
   EXPECT_EQ(stack.GetImage(4)->Pixels()[0], 24.0f);
+}
+
+
+// Every per-image operation: in memory each image equals the operation on a copy of it; on disk
+// the output file holds the same values.
+struct StackOperationCase {
+  const char* name;
+  std::function<void(TImageStack&, std::unique_ptr<TImageStack>&)> onStack;
+  std::function<void(TImage&)> onImage;
+};
+
+const TKernel& StackTestKernel() {
+  static const TKernel kernel = [] {
+    TKernel k(3, 3);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) k.weights[r][c] = static_cast<float>(1 + r + 2 * c) / 10.0f;
+    return k;
+  }();
+  return kernel;
+}
+
+const std::vector<StackOperationCase>& StackOperationCases() {
+  static const std::vector<StackOperationCase> cases = {
+      {"Oversample", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Oversample(2); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Oversample(2); }},
+      {"WienerFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.WienerFilter(0.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.wienerFilter(0.5f); }},
+      {"Smooth", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Smooth(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Smooth(); }},
+      {"Sharpen", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Sharpen(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Sharpen(); }},
+      {"Laplacian", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Laplacian(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Laplacian(); }},
+      {"Sobel", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Sobel(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Sobel(); }},
+      {"Inverse", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Inverse(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Inverse(); }},
+      {"Invert", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Invert(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Invert(); }},
+      {"round", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.round(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.round(); }},
+      {"trunc", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.trunc(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.trunc(); }},
+      {"factorial", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.factorial(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.factorial(); }},
+      {"PadToPowersOf2", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.PadToPowersOf2(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.PadToPowersOf2(); }},
+      {"ZeroMean", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.ZeroMean(nullptr); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.ZeroMean(nullptr); }},
+      {"SetMeanIsZero", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.SetMeanIsZero(true); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.mZeroMean = true; }},
+      {"FlipHorizontal", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.FlipHorizontal(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.FlipHorizontal(); }},
+      {"FlipVertical", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.FlipVertical(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.FlipVertical(); }},
+      {"RotateLeft", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.RotateLeft(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.RotateLeft(); }},
+      {"RotateRight", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.RotateRight(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.RotateRight(); }},
+      {"Scale", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Scale(1.5f, 0.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Scale(1.5f, 0.5f); }},
+      {"Repeat", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Repeat(2, 3); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Repeat(2, 3); }},
+      {"RotateClockWise", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.RotateClockWise(30.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.RotateClockWise(30.0f); }},
+      {"Convolute", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Convolute(StackTestKernel()); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i *= StackTestKernel(); }},
+      {"Mask", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Mask(ImageMaskType::kCircularMask, 3, 1); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Mask(ImageMaskType::kCircularMask, 3, 1); }},
+      {"BesselJ", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.BesselJ(1, 0.5f, 3.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.BesselJ(1, 0.5f, 3.0f); }},
+      {"BesselY", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.BesselY(0, 0.5f, 3.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.BesselY(0, 0.5f, 3.0f); }},
+      {"PadWithConstant", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.PadWithConstant(10, 12, PaddingOption::kPadTopLeft, 2.0f, 0.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.PadWithConstant(10, 12, PaddingOption::kPadTopLeft, 2.0f, 0.0f); }},
+      {"ApplyAnnularMask", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.ApplyAnnularMask(1, 3, 1, true, false); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.ApplyAnnularMask(1, 3, 1, true, false); }},
+      {"AnnularLowPassFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.AnnularLowPassFilter(2.0f, 1); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.AnnularLowPassFilter(2.0f, 1); }},
+      {"AnnularHighPassFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.AnnularHighPassFilter(2.0f, 1, true); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.AnnularHighPassFilter(2.0f, 1, true); }},
+      {"AnnularLowHighPassFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.AnnularLowHighPassFilter(1.0f, 3.0f, false); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.AnnularLowHighPassFilter(1.0f, 3.0f, false); }},
+      {"GaussianLowPassFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.GaussianLowPassFilter(2.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.GaussianLowPassFilter(2.0f); }},
+      {"GaussianHighPassFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.GaussianHighPassFilter(2.0f, true); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.GaussianHighPassFilter(2.0f, true); }},
+      {"RemoveCCDDefects", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.RemoveCCDDefects(2.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.RemoveCCDDefects(2.0f); }},
+      {"ThresholdFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.ThresholdFilter(0.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; if (auto r = i.ThresholdFilter(0.5f)) i = *r; }},
+      {"BackgroundSubtractFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.BackgroundSubtractFilter(0.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; if (auto r = i.BackgroundSubtractFilter(0.5f)) i = *r; }},
+      {"PowerSpectrum", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.PowerSpectrum(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; if (auto r = i.PowerSpectrum()) i = *r; }},
+      {"ComplexConjugate", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.ComplexConjugate(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.ComplexConjugate(); }},
+      {"polar", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.polar(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.polar(); }},
+      {"rect", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.rect(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.rect(); }},
+      {"log_polar", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log_polar(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.log_polar(); }},
+      {"log_rect", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log_rect(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.log_rect(); }},
+      {"Modulus", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Modulus(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.Modulus(false); }},
+      {"Intensity", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Intensity(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.Intensity(false); }},
+      {"norm", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.norm(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.Intensity(false); }},
+      {"Phase", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Phase(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.Phase(false); }},
+      {"atan2", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.atan2(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.atan2(); }},
+      {"Real", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Real(true); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.RealPart(true); }},
+      {"Imaginary", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Imaginary(false); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.ImaginaryPart(false); }},
+      {"MakeReal", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.MakeReal(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.MakeReal(); }},
+      {"MakeComplex", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.MakeComplex(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.MakeComplex(); }},
+      {"log", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.log(); }},
+      {"log10", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log10(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.log10(); }},
+      {"log2", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log2(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.log2(); }},
+      {"log1", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log1(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a += 1.0f; a.log(); }},
+      {"exp", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.exp(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.exp(); }},
+      {"exp1", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.exp1(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.exp(); a -= 1.0f; }},
+      {"pow2", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.pow2(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.pow2(); }},
+      {"pow10", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.pow10(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.pow10(); }},
+      {"pow", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.pow(1.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.pow(1.5f); }},
+      {"sq", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.sq(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.sq(); }},
+      {"sqrt", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.sqrt(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.sqrt(); }},
+      {"abs", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.abs(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.abs(); }},
+      {"sin", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.sin(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.sin(); }},
+      {"cos", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.cos(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.cos(); }},
+      {"tan", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.tan(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.tan(); }},
+      {"asin", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.asin(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.asin(); }},
+      {"acos", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.acos(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.acos(); }},
+      {"atan", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.atan(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.atan(); }},
+      {"sinh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.sinh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.sinh(); }},
+      {"cosh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.cosh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.cosh(); }},
+      {"tanh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.tanh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.tanh(); }},
+      {"asinh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.asinh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.asinh(); }},
+      {"acosh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.acosh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.acosh(); }},
+      {"atanh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.atanh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.atanh(); }},
+      {"clip", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.clip(0.2f, 0.6f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.clip(0.2f, 0.6f); }},
+      {"ceiling", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.ceiling(0.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.ceiling(0.5f); }},
+      {"FFT", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.FFT(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; if (auto r = i.FourierTransform()) i = *r; }},
+      {"IFFT", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.IFFT(true); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.mInverseIsReal = false; if (auto r = i.InverseFourierTransform()) i = *r; }},
+      {"binImage", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.binImage(2, &binned); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; if (auto r = i.bin(2)) i = *r; }},
+  };
+  return cases;
+}
+
+bool SameFloats(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (!(a[k] == b[k] || (std::isnan(a[k]) && std::isnan(b[k])))) return false;
+  return true;
+}
+
+// Three 8 × 8 images with values in (0.1, 0.9), or complex ones.
+std::unique_ptr<TImageStack> OperationStack(bool complex) {
+  auto stack = std::make_unique<TImageStack>();
+  for (int z = 0; z < 3; ++z) {
+    std::vector<float> v(complex ? 128 : 64);
+    for (std::size_t k = 0; k < v.size(); ++k)
+      v[k] = 0.1f + 0.8f * static_cast<float>((k * 37 + static_cast<std::size_t>(z) * 11) % 101) / 101.0f;
+    auto image = std::make_unique<TImage>(8, 8, v.data(), 90.0f,
+                                          complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
+    stack->AddImage(std::move(image));
+  }
+  return stack;
+}
+
+TEST_F(ImageStackFiles, EveryPerImageOperationInMemoryAndOnDisk) {
+  ASSERT_EQ(StackOperationCases().size(), 79u);
+  for (const bool complex : {false, true}) {
+    const auto source = OperationStack(complex);
+    const auto path = mDir / (complex ? "c.mrc" : "r.mrc");
+    ASSERT_TRUE(source->Save(path));
+    for (const StackOperationCase& c : StackOperationCases()) {
+      SCOPED_TRACE(std::string(c.name) + (complex ? " complex" : " real"));
+      MessageCapture capture;
+      // The expected images: the operation on copies.
+      std::vector<std::vector<float>> expected;
+      std::vector<std::pair<long, long>> sizes;
+      for (std::int32_t k = 0; k < 3; ++k) {
+        TImage copy(*source->GetImage(k));
+        c.onImage(copy);
+        expected.push_back(image_test::Floats(copy));
+        sizes.emplace_back(copy.mData->mWidth, copy.mData->mHeight);
+      }
+      auto memory = OperationStack(complex);
+      std::unique_ptr<TImageStack> binned;
+      c.onStack(*memory, binned);
+      TImageStack& result = binned ? *binned : *memory;
+      ASSERT_EQ(result.ImageCount(), 3);
+      for (std::int32_t k = 0; k < 3; ++k)
+        EXPECT_TRUE(SameFloats(image_test::Floats(*result.GetImage(k)), expected[static_cast<std::size_t>(k)])) << k;
+
+      auto disk = TImageStack::ReadMRC(path, 0);
+      ASSERT_NE(disk, nullptr);
+      std::unique_ptr<TImageStack> none;
+      c.onStack(*disk, none);
+      EXPECT_EQ(none, nullptr);
+      // The output file is named by the operation; two keep the names of their image members.
+      const std::string suffix = std::string(c.name) == "WienerFilter"    ? "wienerFilter"
+                                 : std::string(c.name) == "SetMeanIsZero" ? "mMeanIsZero"
+                                                                          : c.name;
+      const auto output = mDir / ((complex ? "c_" : "r_") + suffix + ".mrc");
+      auto written = TImageStack::ReadMRC(output);
+      ASSERT_NE(written, nullptr) << output;
+      ASSERT_EQ(written->ImageCount(), 3);
+      TMRCFileHeader header;
+      ASSERT_TRUE(header.Read(output));
+      EXPECT_EQ(header.mode, expected[0].size() == static_cast<std::size_t>(sizes[0].first * sizes[0].second) ? 2 : 4);
+      for (std::int32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(written->GetImage(k)->mData->mWidth, sizes[static_cast<std::size_t>(k)].first);
+        EXPECT_TRUE(SameFloats(image_test::Floats(*written->GetImage(k)), expected[static_cast<std::size_t>(k)])) << k;
+      }
+      std::filesystem::remove(output);
+    }
+  }
 }
 
 }  // namespace
