@@ -6,6 +6,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "numeric/Rect.h"
 #include "platform/FileReplace.h"
 
 #include <cmath>
@@ -334,4 +335,57 @@ bool TImageStack::floor(float limit) {
   return ForEachImage("floor", [limit](TImage& image) {
     if (!image.mIsComplex) image.mData->floor(limit);
   });
+}
+
+std::unique_ptr<TImage> TImageStack::Average() {
+  const std::int32_t count = ImageCount();
+  if (count == 0) {
+    PutMessage("The stack has no images to average.");
+    return nullptr;
+  }
+  std::unique_ptr<TImage> sum;
+  for (std::int32_t k = 0; k < count; ++k) {
+    TImage* image = GetImage(k);
+    if (image == nullptr) return nullptr;
+    if (!sum)
+      sum = std::make_unique<TImage>(*image);
+    else
+      *sum += *image;
+  }
+  *sum->mData /= static_cast<float>(count);
+  sum->mData->ResetStatistics();
+  sum->mName = "Average Image From " + mName;
+  return sum;
+}
+
+std::unique_ptr<TImageStack> TImageStack::Extract(long left, long top, long right, long bottom, long first,
+                                                  long last, const std::string& name) {
+  const std::int32_t count = ImageCount();
+  TImage* image0 = GetImage(0);
+  if (image0 == nullptr) return nullptr;
+  const long width = image0->mData->mWidth, height = image0->mData->mHeight;
+  long x0 = std::max(0L, std::min(left, right)), x1 = std::max(left, right);
+  long y0 = std::max(0L, std::min(top, bottom)), y1 = std::max(top, bottom);
+  if (x1 >= width - 1) x1 = width;
+  if (y1 >= height - 1) y1 = height;
+  const long z0 = std::max(0L, std::min(first, last));
+  const long z1 = std::min(static_cast<long>(count) - 1, std::max(first, last));
+  if (x0 >= x1) {
+    PutMessage("Width must be greater than zero");
+    return nullptr;
+  }
+  if (y0 >= y1) {
+    PutMessage("Height must be greater than zero");
+    return nullptr;
+  }
+  auto result = std::make_unique<TImageStack>();
+  numeric::Rect box{static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y1),
+                    static_cast<std::int32_t>(x1)};
+  for (long z = z0; z <= z1; ++z) {
+    TImage* image = GetImage(static_cast<std::int32_t>(z));
+    if (image == nullptr) return nullptr;
+    result->AddImage(std::make_unique<TImage>(*image, &box));
+  }
+  result->mName = name;
+  return result;
 }

@@ -159,6 +159,17 @@ public:
   // file-backed: the binned images go to <base>_binImage.mrc.
   bool binImage(int factor, std::unique_ptr<TImageStack>* binned);
 
+  // ---- Whole-stack results -------------------------------------------------------------------------
+  // The mean of all images, named "Average Image From <name>"; null, reported, when an image
+  // cannot be read or the stack is empty.
+  std::unique_ptr<TImage> Average();
+  // A new in-memory stack of the box: columns and rows from the smaller to the larger of the two
+  // given (a right or bottom at the last pixel or beyond takes the edge), images from the smaller
+  // to the larger index, clamped to the stack. An empty width or height is refused ("Width must
+  // be greater than zero", "Height must be greater than zero"), as is an unreadable image: null.
+  std::unique_ptr<TImageStack> Extract(long left, long top, long right, long bottom, long first, long last,
+                                       const std::string& name);
+
   // The path and, from it, the name (base name without extension).
   void SetFilePath(const std::filesystem::path& path);
 

@@ -469,3 +469,50 @@ TEST_F(ImageStackFiles, EveryPerImageOperationInMemoryAndOnDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Images of 20 × 4 pixels whose value is column + 100 × image.
+std::unique_ptr<TImageStack> ColumnStack(int count) {
+  auto stack = std::make_unique<TImageStack>();
+  for (int z = 0; z < count; ++z)
+    stack->AddImage(std::make_unique<TImage>(
+        image_test::ImageOf(20, 4, [z](long x, long) { return static_cast<float>(x + 100 * z); })));
+  return stack;
+}
+
+TEST(ImageStack, ExtractTakesTheBoxEitherWayRound) {
+  auto stack = ColumnStack(10);
+  auto part = stack->Extract(10, 0, 5, 3, 7, 2, "part");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->mName, "part");
+  ASSERT_EQ(part->ImageCount(), 6);  // images 2 to 7
+  TImage* first = part->GetImage(0);
+  EXPECT_EQ(first->mData->mWidth, 5);  // columns 5 to 9
+  EXPECT_EQ(first->mData->mHeight, 4);  // bottom at the last row takes the edge
+  EXPECT_EQ(first->Pixels()[0], 205.0f);
+  EXPECT_EQ(first->Pixels()[4], 209.0f);
+  // The last column and a last image beyond the stack reach the edges.
+  auto edges = stack->Extract(15, 0, 19, 3, 8, 50, "e");
+  ASSERT_EQ(edges->ImageCount(), 2);
+  EXPECT_EQ(edges->GetImage(1)->mData->mWidth, 5);
+  MessageCapture capture;
+  EXPECT_EQ(stack->Extract(4, 0, 4, 3, 0, 1, "x"), nullptr);
+  EXPECT_EQ(stack->Extract(0, 2, 5, 2, 0, 1, "x"), nullptr);
+  EXPECT_EQ(capture.Messages(),
+            (std::vector<std::string>{"Width must be greater than zero", "Height must be greater than zero"}));
+}
+
+TEST(ImageStack, AverageOfTheImages) {
+  TImageStack stack;
+  for (float v : {1.0f, 2.0f, 3.0f, 6.0f})
+    stack.AddImage(std::make_unique<TImage>(image_test::ImageOf(3, 2, [v](long, long) { return v; })));
+  stack.mName = "s";
+  auto average = stack.Average();
+  ASSERT_NE(average, nullptr);
+  EXPECT_EQ(average->mName, "Average Image From s");
+  for (float v : image_test::Floats(*average)) EXPECT_FLOAT_EQ(v, 3.0f);
+  EXPECT_EQ(stack.GetImage(0)->Pixels()[0], 1.0f);  // the stack is unchanged
+}
+
+}  // namespace
