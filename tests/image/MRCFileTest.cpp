@@ -382,3 +382,33 @@ TEST(MRCFile, CellNotPositiveMeansPixels) {
 }
 
 }  // namespace
+
+#include "image/ImageDisplayServices.h"
+#include "image/TSectionImage.h"
+
+namespace {
+
+TEST_F(MRCSave, Image3DMenuItemOneSavesTheVolume) {
+  auto volume = TImage3D::ReadMRC(kMRCDir / "mode2_le.mrc");
+  ASSERT_NE(volume, nullptr);
+  std::string prompt, defaultName;
+  TImageDisplaySinks sinks = ImageDisplaySinks();
+  const auto target = mDir / "saved";
+  sinks.askSavePath = [&](const std::string& p, const std::string& d) -> std::optional<std::filesystem::path> {
+    prompt = p;
+    defaultName = d;
+    return target;
+  };
+  const TImageDisplaySinks previous = InstallImageDisplaySinks(sinks);
+  const bool saved = volume->Section()->DoImage3DMenuItem(1);
+  InstallImageDisplaySinks(previous);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(prompt, "Save Volume as MRC File:");
+  EXPECT_EQ(defaultName, "mode2_le.mrc");
+  auto back = TImage3D::ReadMRC(mDir / "saved.mrc");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(std::vector<float>(back->mData->mData, back->mData->mData + 24),
+            std::vector<float>(volume->mData->mData, volume->mData->mData + 24));
+}
+
+}  // namespace
