@@ -389,3 +389,10 @@ std::unique_ptr<TImageStack> TImageStack::Extract(long left, long top, long righ
   result->mName = name;
   return result;
 }
+
+std::vector<TMenuItemState> TImageStack::ImageStackMenuItems() const {
+  std::vector<TMenuItemState> items(9);
+  for (int item : {1, 3, 5, 6, 7, 8}) items[static_cast<std::size_t>(item - 1)].enabled = false;
+  items[8].enabled = !mFileBacked;
+  return items;
+}

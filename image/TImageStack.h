@@ -10,6 +10,7 @@
 // temporary file and put it in place only when every image was written, the header last.
 
 #include "app/TObjectList.h"
+#include "image/ImageDisplayServices.h"
 #include "image/TMRCFileHeader.h"
 
 #include <cstdint>
@@ -169,6 +170,11 @@ public:
   // be greater than zero", "Height must be greater than zero"), as is an unreadable image: null.
   std::unique_ptr<TImageStack> Extract(long left, long top, long right, long bottom, long first, long last,
                                        const std::string& name);
+
+  // The states of the nine items of the "ImageStack" menu: 2 average, 4 save as MRC and 9 extract
+  // are offered; aligning (1) and saving series and movies (5 to 7) are not built yet; 3 and 8
+  // are separators. A file-backed stack offers neither 1, 7 nor 9.
+  std::vector<TMenuItemState> ImageStackMenuItems() const;
 
   // The path and, from it, the name (base name without extension).
   void SetFilePath(const std::filesystem::path& path);
