@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,16 @@ std::filesystem::path MRCBenchFile(int mode, int n, int depth) {
   return path;
 }
 
+// One read of the file's bytes into new memory, as any reader of a new volume must place them.
 void BM_ReadFileBytes(benchmark::State& state) {
   const auto path = MRCBenchFile(static_cast<int>(state.range(0)), 256, 256);
-  std::vector<char> bytes(std::filesystem::file_size(path));
+  const std::size_t size = std::filesystem::file_size(path);
   for (auto _ : state) {
+    std::unique_ptr<char[]> bytes(new char[size]);
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), f));
+    benchmark::DoNotOptimize(std::fread(bytes.get(), 1, size, f));
     std::fclose(f);
+    benchmark::DoNotOptimize(bytes.get());
   }
 }
 

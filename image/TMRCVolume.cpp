@@ -27,20 +27,23 @@ std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
     return nullptr;
   }
   const bool complex = header.IsComplex();
-  std::unique_ptr<TImage3D> volume;
+  // Every value is written by the read: the block is not zeroed first.
+  std::unique_ptr<TArray3D> data;
   try {
-    volume = std::make_unique<TImage3D>(header.nx, header.ny, header.nz, nullptr,
-                                        complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32, 90.0f);
+    data = TArray3D::Unfilled(header.nx, header.ny, header.nz, complex ? kComplexArray : kRealArray);
   } catch (const TOutOfMemory&) {
     PutMessage("Out of Memory");
     return nullptr;
   }
   const std::size_t count = static_cast<std::size_t>(header.nx) * static_cast<std::size_t>(header.ny) *
                             static_cast<std::size_t>(header.nz);
-  if (!ReadMRCValues(file.get(), header, header.DataOffset(), count, volume->mData->mData)) {
+  if (!ReadMRCValues(file.get(), header, header.DataOffset(), count, data->mData)) {
     PutMessage("The MRC file \"" + fileName + "\" could not be read to its end.");
     return nullptr;
   }
+  auto volume = std::make_unique<TImage3D>(1, 1, 1, nullptr, ImageDataType::kFloat32, 90.0f);
+  volume->mData = std::move(data);
+  volume->SetSizesFromData();
   if (header.gamma > 0.0f && header.gamma < 180.0f) volume->mGamma = header.gamma;
   const auto xs = header.XScale();
   const auto ys = header.YScale();
