@@ -26,19 +26,39 @@ struct StackStatistics {
   std::size_t count = 0;
   bool complex = false;
   void Add(const float* v, std::size_t elements) {
-    for (std::size_t i = 0; i < elements; ++i) {
-      if (complex) {
+    if (complex) {
+      for (std::size_t i = 0; i < elements; ++i) {
         sumRe += v[2 * i];
         sumIm += v[2 * i + 1];
         squares += double(v[2 * i]) * v[2 * i] + double(v[2 * i + 1]) * v[2 * i + 1];
-      } else {
-        if (count + i == 0) lo = hi = v[i];
-        lo = std::min(lo, v[i]);
-        hi = std::max(hi, v[i]);
-        sum += v[i];
-        squares += double(v[i]) * v[i];
       }
+      count += elements;
+      return;
     }
+    if (elements == 0) return;
+    if (count == 0) lo = hi = v[0];
+    // Four independent partial sums and extremes, so the passes do not wait on one another.
+    double s[4] = {0, 0, 0, 0}, q[4] = {0, 0, 0, 0};
+    float l[4] = {lo, lo, lo, lo}, h[4] = {hi, hi, hi, hi};
+    std::size_t i = 0;
+    for (; i + 4 <= elements; i += 4)
+      for (int j = 0; j < 4; ++j) {
+        const float x = v[i + static_cast<std::size_t>(j)];
+        s[j] += x;
+        q[j] += double(x) * x;
+        l[j] = x < l[j] ? x : l[j];
+        h[j] = x > h[j] ? x : h[j];
+      }
+    for (; i < elements; ++i) {
+      s[0] += v[i];
+      q[0] += double(v[i]) * v[i];
+      l[0] = v[i] < l[0] ? v[i] : l[0];
+      h[0] = v[i] > h[0] ? v[i] : h[0];
+    }
+    sum += (s[0] + s[1]) + (s[2] + s[3]);
+    squares += (q[0] + q[1]) + (q[2] + q[3]);
+    lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
     count += elements;
   }
   void Into(TMRCFileHeader& h) const {
