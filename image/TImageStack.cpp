@@ -172,6 +172,15 @@ TImage* TImageStack::GetImage(std::int32_t index) {
     mCurrentImage = image.get();
     AddImage(std::move(image));
   }
+  if (mCurrentImage->mData->mWidth != mImageWidth || mCurrentImage->mData->mHeight != mImageHeight ||
+      mCurrentImage->mData->mIsComplex != mFileHeader.IsComplex()) {
+    // Something changed the reusable image's size or kind: give it the file's again.
+    TImage fresh(mImageWidth, mImageHeight, nullptr, 90.0f,
+                 mFileHeader.IsComplex() ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
+    TakeCalibration(fresh);
+    fresh.mName = mName;
+    *mCurrentImage = fresh;
+  }
   const std::size_t elements = static_cast<std::size_t>(mImageWidth) * static_cast<std::size_t>(mImageHeight);
   if (!ReadMRCValues(file.get(), mFileHeader, mFilePositions[static_cast<std::size_t>(index)], elements,
                      mCurrentImage->mData->mData)) {

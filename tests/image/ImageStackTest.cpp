@@ -79,6 +79,17 @@ TEST_F(ImageStackFiles, InMemoryAndFileBackedReadTheSameValues) {
   EXPECT_EQ(disk->mFilePositions, (std::vector<std::uint64_t>{1024 + 160, 1024 + 160 + 48}));
 }
 
+TEST_F(ImageStackFiles, TheReusableImageTakesTheFileSizeBackAfterAChange) {
+  auto disk = TImageStack::ReadMRC(kStackMRCDir / "stack.mrc", 0);
+  ASSERT_NE(disk, nullptr);
+  const auto image1 = StackPixels(disk->GetImage(1));
+  disk->GetImage(0)->Repeat(3, 3);  // the shown image changed in place
+  TImage* again = disk->GetImage(1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->mData->mWidth, 4);
+  EXPECT_EQ(StackPixels(again), image1);
+}
+
 TEST_F(ImageStackFiles, ThresholdIsStrict) {
   const auto size = std::filesystem::file_size(kStackMRCDir / "stack.mrc");
   EXPECT_FALSE(TImageStack::ReadMRC(kStackMRCDir / "stack.mrc", size)->mFileBacked);
