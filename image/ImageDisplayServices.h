@@ -7,7 +7,9 @@
 #include "image/ImageTypes.h"
 #include "platform/Geometry.h"
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +80,10 @@ struct TImageDisplaySinks {
   std::function<std::unique_ptr<TObject>(TImage&, platform::Point)> drawLineTrace;
   // The window redraws the area (window coordinates).
   std::function<void(TObjectWindow*, const platform::Rect&)> invalidate;
+  // The save panel: the path chosen under the prompt, starting from the default file name;
+  // empty when the user cancelled.
+  std::function<std::optional<std::filesystem::path>(const std::string& prompt, const std::string& defaultName)>
+      askSavePath;
 };
 
 // Set by a mouse handler that opened a new window, so that the old window's handling of the

@@ -26,6 +26,7 @@
 #include "numeric/TListArray.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,20 @@ public:
   // volume is reported and changes nothing (false).
   bool SetCurrentPosition(long z);
   TSectionImage* Section() const { return mSection; }
+
+  // ---- MRC files (TMRCVolume.cpp) -------------------------------------------------------------------
+  // The volume of an MRC file: floats, complex for modes 3 and 4; the cell in Å (pixels when the
+  // cell is not positive), the cell angle, STEM detector data with their wavelength, the name
+  // from the file's base name. A file that cannot be opened, a refused header or data that
+  // cannot be read are reported (PutMessage) and give null; nothing is allocated before the
+  // header has been checked against the file's length.
+  static std::unique_ptr<TImage3D> ReadMRC(const std::filesystem::path& path);
+  // Writes the volume as an MRC file at MRCFileName(path) through a temporary file; false,
+  // reported, with any old file untouched, when it cannot be written. The volume's name and path
+  // stay.
+  bool Save(const std::filesystem::path& path) const;
+  // The file path and, from it, the name (the base name without extension).
+  void SetFilePath(const std::filesystem::path& path);
 
   // ---- Peaks -----------------------------------------------------------------------------------------
   void DeletePeaks();
@@ -201,6 +216,7 @@ public:
   std::string mYUnit = "Pixels";
   CalibrationUnit mCalibrationUnit = CalibrationUnit::kPixels;
   std::int32_t mImageKind = 0;  // 8: a STEM detector volume
+  double mWavelength = 0;       // STEM detector volumes: the electron wavelength [Å], 0 unknown
   SurveyMode mSurveyMode = SurveyMode::kCrossHair;
   std::unique_ptr<TListArray<TPeak3D>> mPeaks;  // voxel coordinates; null when none
   std::int16_t mWindowTag = -1;

@@ -216,6 +216,12 @@ bool TSectionImage::DoImage3DMenuItem(int item) {
     if (const auto& update = ImageDisplaySinks().updateWindow; update && GetWindow() != nullptr) update(*this);
   };
   switch (item) {
+    case 1: {
+      const auto& ask = ImageDisplaySinks().askSavePath;
+      if (!ask) return false;
+      const auto path = ask("Save Volume as MRC File:", (v.mName.empty() ? std::string("untitled") : v.mName) + ".mrc");
+      return path && v.Save(*path);
+    }
     case 3:
       if (!hasPeaks) return false;
       v.mShowPeaks = !v.mShowPeaks;
@@ -261,9 +267,9 @@ bool TSectionImage::DoMouseRightClick(const platform::Point& where, ToolType) {
   const auto& popUp = ImageDisplaySinks().popUpMenuItems;
   if (!popUp || mVolume == nullptr) return false;
   const bool hasPeaks = mVolume->mPeaks != nullptr;
-  // Saving the volume comes with the volume files; the histogram with the tomography windows.
+  // The histogram comes with the tomography windows.
   std::vector<TMenuItemState> items(8);
-  items[0].enabled = false;
+  items[0].enabled = static_cast<bool>(ImageDisplaySinks().askSavePath);
   items[1].enabled = items[6].enabled = false;
   items[2] = {hasPeaks, hasPeaks && mVolume->mShowPeaks};
   items[3] = {hasPeaks, hasPeaks && mVolume->mPeaksOfSectionOnly};

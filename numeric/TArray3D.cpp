@@ -70,6 +70,14 @@ TArray3D::TArray3D(long nx, long ny, long nz, ArrayDataType type, const float* s
     std::fill_n(mData, FloatCount(), 0.0f);
 }
 
+std::unique_ptr<TArray3D> TArray3D::Unfilled(long nx, long ny, long nz, ArrayDataType type) {
+  auto array = std::make_unique<TArray3D>(0, 0, 0, type);
+  FreeFloats(array->mData);
+  array->mData = nullptr;
+  array->Allocate(nx, ny, nz, type == kComplexArray);
+  return array;
+}
+
 TArray3D::TArray3D(const TArray3D& source, const Volume* box) {
   mStorageMode = source.mStorageMode;
   mIsComplex = source.mIsComplex;

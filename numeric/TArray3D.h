@@ -56,6 +56,8 @@ public:
   // nx × ny × nz voxels of the type; with source, count floats (2·count when complex) copied
   // from it, else zeros. Storage mode 0.
   TArray3D(long nx, long ny, long nz, ArrayDataType type = kRealArray, const float* source = nullptr);
+  // The same sizes with the values left unset, for a reader that writes every float at once.
+  static std::unique_ptr<TArray3D> Unfilled(long nx, long ny, long nz, ArrayDataType type);
   // A whole copy (type, values, storage mode) when box is null. With a box: in the real-space
   // layout the voxels x0 .. x1 − 1 (likewise y, z); in the Fourier layout the box is read in
   // centred coordinates, so a box about the middle of the display frame cuts out the frequencies

@@ -1,0 +1,427 @@
+// Image stacks: in memory and on disk, read from and saved as MRC files, and the per-image
+// operations with their output files.
+
+#include "image/TImageStack.h"
+
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "numeric/Rect.h"
+#include "platform/FileReplace.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct StackFileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using StackFile = std::unique_ptr<std::FILE, StackFileCloser>;
+
+// Running whole-data statistics of the images written to a file.
+struct StackStatistics {
+  double sum = 0, sumRe = 0, sumIm = 0, squares = 0;
+  float lo = 0, hi = 0;
+  std::size_t count = 0;
+  bool complex = false;
+  void Add(const float* v, std::size_t elements) {
+    if (complex) {
+      for (std::size_t i = 0; i < elements; ++i) {
+        sumRe += v[2 * i];
+        sumIm += v[2 * i + 1];
+        squares += double(v[2 * i]) * v[2 * i] + double(v[2 * i + 1]) * v[2 * i + 1];
+      }
+      count += elements;
+      return;
+    }
+    if (elements == 0) return;
+    if (count == 0) lo = hi = v[0];
+    // Four independent partial sums and extremes, so the passes do not wait on one another.
+    double s[4] = {0, 0, 0, 0}, q[4] = {0, 0, 0, 0};
+    float l[4] = {lo, lo, lo, lo}, h[4] = {hi, hi, hi, hi};
+    std::size_t i = 0;
+    for (; i + 4 <= elements; i += 4)
+      for (int j = 0; j < 4; ++j) {
+        const float x = v[i + static_cast<std::size_t>(j)];
+        s[j] += x;
+        q[j] += double(x) * x;
+        l[j] = x < l[j] ? x : l[j];
+        h[j] = x > h[j] ? x : h[j];
+      }
+    for (; i < elements; ++i) {
+      s[0] += v[i];
+      q[0] += double(v[i]) * v[i];
+      l[0] = v[i] < l[0] ? v[i] : l[0];
+      h[0] = v[i] > h[0] ? v[i] : h[0];
+    }
+    sum += (s[0] + s[1]) + (s[2] + s[3]);
+    squares += (q[0] + q[1]) + (q[2] + q[3]);
+    lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    count += elements;
+  }
+  void Into(TMRCFileHeader& h) const {
+    h.SetUndeterminedStatistics();
+    if (count == 0) return;
+    const double n = static_cast<double>(count);
+    if (complex) {
+      const double re = sumRe / n, im = sumIm / n;
+      h.rms = static_cast<float>(std::sqrt(std::max(0.0, squares / n - re * re - im * im)));
+      return;
+    }
+    const double mean = sum / n;
+    h.dmin = lo;
+    h.dmax = hi;
+    h.dmean = static_cast<float>(mean);
+    h.rms = static_cast<float>(std::sqrt(std::max(0.0, squares / n - mean * mean)));
+  }
+};
+
+std::size_t StackFloats(const TImage& image) { return static_cast<std::size_t>(image.mData->FloatCount()); }
+
+// Writes images one by one to a temporary file for `target`, the header last.
+class StackFileWriter {
+public:
+  explicit StackFileWriter(std::filesystem::path target) : mTarget(std::move(target)) {
+    mFile = std::fopen(platform::ReplacementFileFor(mTarget).c_str(), "wb");
+    const std::array<std::uint8_t, TMRCFileHeader::kHeaderSize> blank{};
+    mWritten = mFile != nullptr && std::fwrite(blank.data(), 1, blank.size(), mFile) == blank.size();
+  }
+  ~StackFileWriter() {
+    if (mFile != nullptr) platform::CommitReplacementFile(mFile, false, mTarget);
+  }
+  bool ok() const { return mWritten; }
+  bool Add(const TImage& image) {
+    if (!mWritten) return false;
+    mStatistics.complex = image.mIsComplex;
+    mStatistics.Add(image.mData->mData, static_cast<std::size_t>(image.mData->mCount));
+    const std::size_t floats = StackFloats(image);
+    mWritten = std::fwrite(image.mData->mData, sizeof(float), floats, mFile) == floats;
+    return mWritten;
+  }
+  // Header, then the file in place. False, nothing left behind, when anything failed.
+  bool Finish(TMRCFileHeader header, bool complete) {
+    mStatistics.Into(header);
+    const auto bytes = header.Encode();
+    const bool written = complete && mWritten && std::fseek(mFile, 0, SEEK_SET) == 0 &&
+                         std::fwrite(bytes.data(), 1, bytes.size(), mFile) == bytes.size();
+    std::FILE* file = mFile;
+    mFile = nullptr;
+    return file != nullptr && platform::CommitReplacementFile(file, written, mTarget);
+  }
+
+private:
+  std::filesystem::path mTarget;
+  std::FILE* mFile = nullptr;
+  bool mWritten = false;
+  StackStatistics mStatistics;
+};
+
+}  // namespace
+
+TImageStack::TImageStack(const TImage3D& volume) {
+  for (long z = 0; z < volume.mDepth; ++z)
+    if (auto image = volume.GetImage(z)) AddImage(std::move(image));
+}
+
+std::int32_t TImageStack::ImageCount() const { return mFileBacked ? mImageCountInFile : Count(); }
+
+bool TImageStack::AddImage(std::unique_ptr<TImage> image) {
+  if (!image) return false;
+  if (auto* first = Count() > 0 ? static_cast<TImage*>(GetObject(0)) : nullptr;
+      first != nullptr && (first->mData->mWidth != image->mData->mWidth ||
+                           first->mData->mHeight != image->mData->mHeight || first->mIsComplex != image->mIsComplex)) {
+    PutMessage("Only images of the stack's size and kind can be added to it.");
+    return false;
+  }
+  image->SetInfo("ImageStack Position " + std::to_string(mCurrentPosition + 1));
+  image->mOwnedByList = true;
+  AddObject(image.release());
+  return true;
+}
+
+void TImageStack::TakeCalibration(TImage& image) const {
+  const auto xs = mFileHeader.XScale();
+  const auto ys = mFileHeader.YScale();
+  if (xs && ys) {
+    image.mXScale = *xs;
+    image.mYScale = *ys;
+    image.mCalibrationUnit = CalibrationUnit::kAngstrom;
+  }
+  image.mPhysicalWidth = image.mXScale * static_cast<float>(image.mWidth);
+  image.mPhysicalHeight = image.mYScale * static_cast<float>(image.mHeight);
+  image.UpdateCalibrationUnitString();
+  if (mFileHeader.gamma > 0.0f && mFileHeader.gamma < 180.0f) image.mGamma = mFileHeader.gamma;
+}
+
+TImage* TImageStack::GetImage(std::int32_t index) {
+  if (index < 0 || index >= ImageCount()) return nullptr;
+  if (!mFileBacked) return static_cast<TImage*>(GetObject(index));
+  const std::string fileName = std::filesystem::path(mFilePath).filename().string();
+  StackFile file(std::fopen(mFilePath.c_str(), "rb"));
+  if (!file) {
+    PutMessage("Unable to open " + fileName);
+    return nullptr;
+  }
+  if (mCurrentImage == nullptr) {
+    auto image = std::make_unique<TImage>(mImageWidth, mImageHeight, nullptr, 90.0f,
+                                          mFileHeader.IsComplex() ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
+    TakeCalibration(*image);
+    image->mName = mName;
+    mCurrentImage = image.get();
+    AddImage(std::move(image));
+  }
+  if (mCurrentImage->mData->mWidth != mImageWidth || mCurrentImage->mData->mHeight != mImageHeight ||
+      mCurrentImage->mData->mIsComplex != mFileHeader.IsComplex()) {
+    // Something changed the reusable image's size or kind: give it the file's again.
+    TImage fresh(mImageWidth, mImageHeight, nullptr, 90.0f,
+                 mFileHeader.IsComplex() ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
+    TakeCalibration(fresh);
+    fresh.mName = mName;
+    *mCurrentImage = fresh;
+  }
+  const std::size_t elements = static_cast<std::size_t>(mImageWidth) * static_cast<std::size_t>(mImageHeight);
+  if (!ReadMRCValues(file.get(), mFileHeader, mFilePositions[static_cast<std::size_t>(index)], elements,
+                     mCurrentImage->mData->mData)) {
+    PutMessage("Image " + std::to_string(index + 1) + " of " + fileName + " could not be read.");
+    return nullptr;
+  }
+  mCurrentImage->mData->ResetStatistics();
+  return mCurrentImage;
+}
+
+std::unique_ptr<TImageStack> TImageStack::ReadMRC(const std::filesystem::path& path, std::uint64_t fileBackedAbove) {
+  auto stack = std::make_unique<TImageStack>();
+  TMRCFileHeader& h = stack->mFileHeader;
+  if (!h.Read(path)) return nullptr;
+  std::error_code ec;
+  const std::uint64_t length = std::filesystem::file_size(path, ec);
+  stack->SetFilePath(path);
+  stack->mImageWidth = h.nx;
+  stack->mImageHeight = h.ny;
+  if (h.IsSTEMData()) {
+    stack->mStackKind = 8;
+    if (const auto zs = h.zlen > 0 && std::isfinite(h.zlen) ? std::optional(h.zlen / static_cast<float>(h.nz))
+                                                             : std::nullopt)
+      stack->mAngleStep = *zs;
+    stack->mWavelength = h.STEMWavelength().value_or(0.0);
+  }
+  const std::uint64_t section = h.SectionBytes();
+  if (ec || length > fileBackedAbove) {
+    stack->mFileBacked = true;
+    stack->mImageCountInFile = h.nz;
+    stack->mFilePositions.resize(static_cast<std::size_t>(h.nz));
+    for (std::int32_t k = 0; k < h.nz; ++k)
+      stack->mFilePositions[static_cast<std::size_t>(k)] = h.DataOffset() + section * static_cast<std::uint64_t>(k);
+    if (stack->GetImage(0) == nullptr) return nullptr;
+    return stack;
+  }
+  StackFile file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    PutMessage("Unable to open " + path.filename().string());
+    return nullptr;
+  }
+  const std::size_t elements = static_cast<std::size_t>(h.nx) * static_cast<std::size_t>(h.ny);
+  try {
+    for (std::int32_t k = 0; k < h.nz; ++k) {
+      auto image = std::make_unique<TImage>(h.nx, h.ny, nullptr, 90.0f,
+                                            h.IsComplex() ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
+      if (!ReadMRCValues(file.get(), h, h.DataOffset() + section * static_cast<std::uint64_t>(k), elements,
+                         image->mData->mData)) {
+        PutMessage("Image " + std::to_string(k + 1) + " of " + path.filename().string() + " could not be read.");
+        return nullptr;
+      }
+      image->mData->ResetStatistics();
+      stack->TakeCalibration(*image);
+      image->mName = stack->mName;
+      image->SetFilePath(path);
+      image->mModified = false;
+      stack->AddImage(std::move(image));
+    }
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    return nullptr;
+  }
+  stack->mCurrentImage = stack->GetImage(0);
+  return stack;
+}
+
+void TImageStack::SetFilePath(const std::filesystem::path& path) {
+  mFilePath = path.string();
+  mName = path.stem().string();
+  if (mCurrentImage != nullptr) mCurrentImage->mName = mName;
+}
+
+bool TImageStack::MakeHeader(TMRCFileHeader& header) {
+  TImage* first = GetImage(0);
+  if (first == nullptr) return false;
+  TMRCFileHeader h(*first);
+  h.nz = ImageCount();
+  h.mz = 1;
+  h.ispg = 0;
+  if (mStackKind == 8) {
+    h.zlen = static_cast<float>(h.nz) * mAngleStep;
+    h.SetSTEMLabels(mWavelength);
+  }
+  header = h;
+  return true;
+}
+
+bool TImageStack::Save(const std::filesystem::path& path) {
+  const std::filesystem::path target = MRCFileName(path);
+  const std::string fileName = target.filename().string();
+  std::error_code ec;
+  if (mFileBacked && std::filesystem::equivalent(target, mFilePath, ec)) {
+    PutMessage("The stack reads its images from " + fileName + ": save it under another name.");
+    return false;
+  }
+  TMRCFileHeader header;
+  if (!MakeHeader(header)) {
+    PutMessage("The stack has no images to save.");
+    return false;
+  }
+  StackFileWriter writer(target);
+  bool complete = writer.ok();
+  for (std::int32_t k = 0; complete && k < ImageCount(); ++k) {
+    TImage* image = GetImage(k);
+    complete = image != nullptr && writer.Add(*image);
+  }
+  if (!writer.Finish(header, complete)) {
+    PutMessage("Unable to save " + fileName);
+    return false;
+  }
+  return true;
+}
+
+std::filesystem::path TImageStack::OutputFileName(const std::string& operation) const {
+  std::filesystem::path folder;
+  std::string base = "ImageStack";
+  if (!mFilePath.empty()) {
+    const std::filesystem::path file(mFilePath);
+    folder = file.parent_path();
+    base = file.stem().string();
+  } else {
+    folder = mDefaultOutputFolder.empty() ? std::filesystem::temp_directory_path() : mDefaultOutputFolder;
+  }
+  return folder / (base + "_" + operation + ".mrc");
+}
+
+bool TImageStack::ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op,
+                               bool resetDisplay) {
+  gAbort = false;
+  if (!mFileBacked) {
+    for (std::int32_t k = 0; k < ImageCount(); ++k) {
+      if (gAbort) return false;
+      TImage* image = GetImage(k);
+      op(*image);
+      image->mData->ResetStatistics();
+      if (resetDisplay) {
+        image->mFixedLimits = false;
+        image->mContrast = 1.0f;
+        image->mBrightness = 0.5f;
+      }
+      image->Update(true);
+    }
+    return true;
+  }
+  const std::filesystem::path target = OutputFileName(operation);
+  StackFileWriter writer(target);
+  bool complete = writer.ok();
+  TMRCFileHeader header;
+  const std::int32_t count = ImageCount();
+  for (std::int32_t k = 0; complete && k < count; ++k) {
+    if (gAbort) {
+      complete = false;
+      break;
+    }
+    Report(target.string() + ":  Adding to MRC file: image " + std::to_string(k + 1) + " of " +
+           std::to_string(count) + "\n");
+    TImage* image = GetImage(k);
+    if (image == nullptr) {
+      complete = false;
+      break;
+    }
+    TImage copy(*image);
+    op(copy);
+    copy.mData->ResetStatistics();
+    if (k == 0) {
+      header = TMRCFileHeader(copy);
+      header.nz = count;
+      header.mz = 1;
+      header.ispg = 0;
+    }
+    complete = writer.Add(copy);
+  }
+  if (!writer.Finish(header, complete)) {
+    if (!gAbort) PutMessage("Unable to write " + target.filename().string());
+    return false;
+  }
+  return true;
+}
+
+bool TImageStack::floor(float limit) {
+  return ForEachImage("floor", [limit](TImage& image) {
+    if (!image.mIsComplex) image.mData->floor(limit);
+  });
+}
+
+std::unique_ptr<TImage> TImageStack::Average() {
+  const std::int32_t count = ImageCount();
+  if (count == 0) {
+    PutMessage("The stack has no images to average.");
+    return nullptr;
+  }
+  std::unique_ptr<TImage> sum;
+  for (std::int32_t k = 0; k < count; ++k) {
+    TImage* image = GetImage(k);
+    if (image == nullptr) return nullptr;
+    if (!sum)
+      sum = std::make_unique<TImage>(*image);
+    else
+      *sum += *image;
+  }
+  *sum->mData /= static_cast<float>(count);
+  sum->mData->ResetStatistics();
+  sum->mName = "Average Image From " + mName;
+  return sum;
+}
+
+std::unique_ptr<TImageStack> TImageStack::Extract(long left, long top, long right, long bottom, long first,
+                                                  long last, const std::string& name) {
+  const std::int32_t count = ImageCount();
+  TImage* image0 = GetImage(0);
+  if (image0 == nullptr) return nullptr;
+  const long width = image0->mData->mWidth, height = image0->mData->mHeight;
+  long x0 = std::max(0L, std::min(left, right)), x1 = std::max(left, right);
+  long y0 = std::max(0L, std::min(top, bottom)), y1 = std::max(top, bottom);
+  if (x1 >= width - 1) x1 = width;
+  if (y1 >= height - 1) y1 = height;
+  const long z0 = std::max(0L, std::min(first, last));
+  const long z1 = std::min(static_cast<long>(count) - 1, std::max(first, last));
+  if (x0 >= x1) {
+    PutMessage("Width must be greater than zero");
+    return nullptr;
+  }
+  if (y0 >= y1) {
+    PutMessage("Height must be greater than zero");
+    return nullptr;
+  }
+  auto result = std::make_unique<TImageStack>();
+  numeric::Rect box{static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y1),
+                    static_cast<std::int32_t>(x1)};
+  for (long z = z0; z <= z1; ++z) {
+    TImage* image = GetImage(static_cast<std::int32_t>(z));
+    if (image == nullptr) return nullptr;
+    result->AddImage(std::make_unique<TImage>(*image, &box));
+  }
+  result->mName = name;
+  return result;
+}
+
+std::vector<TMenuItemState> TImageStack::ImageStackMenuItems() const {
+  std::vector<TMenuItemState> items(9);
+  for (int item : {1, 3, 5, 6, 7, 8}) items[static_cast<std::size_t>(item - 1)].enabled = false;
+  items[8].enabled = !mFileBacked;
+  return items;
+}

@@ -1,0 +1,200 @@
+#pragma once
+// An ordered series of two-dimensional images of one size: a focal or tilt series, STEM images
+// for successive detector angles, the sections of a volume. A stack lives in memory (its list
+// owns every image, in the order added) or, for MRC files above a size threshold, stays on disk:
+// the stack records where each image lies in the file and GetImage reads the one asked for into
+// a single reusable image.
+//
+// Failures never pass for results: GetImage of a file-backed stack whose file has gone or ends
+// early returns null and reports it, and callers stop; savers and per-image outputs write a
+// temporary file and put it in place only when every image was written, the header last.
+
+#include "app/TObjectList.h"
+#include "image/ImageDisplayServices.h"
+#include "image/TMRCFileHeader.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TImage;
+class TImage3D;
+class TKernel;
+struct FRect;
+enum class ImageMaskType : std::int32_t;
+enum class PaddingOption : std::int32_t;
+
+class TImageStack : public TObjectList {
+public:
+  // Files above this many bytes stay on disk when read by ReadMRC.
+  static constexpr std::uint64_t kFileBackedThreshold = 1'000'000'000;
+
+  TImageStack() = default;
+  // The sections of a volume, each a copy.
+  explicit TImageStack(const TImage3D& volume);
+
+  // The stack of an MRC file: in memory when the file has at most `fileBackedAbove` bytes, else
+  // file-backed with image 0 read. A file that cannot be opened or a refused header is reported
+  // and gives null.
+  static std::unique_ptr<TImageStack> ReadMRC(const std::filesystem::path& path,
+                                              std::uint64_t fileBackedAbove = kFileBackedThreshold);
+
+  // Appends an image (owned by the stack); its info text names its position. Images of another
+  // size or kind than the first are refused (false, reported).
+  bool AddImage(std::unique_ptr<TImage> image);
+  std::int32_t ImageCount() const;
+  // The image at index: in memory the list's; file-backed the reusable image, now holding that
+  // image's pixels. Null for an index out of range and, reported, when the file cannot be read.
+  TImage* GetImage(std::int32_t index);
+
+  // The MRC header of the whole stack: image 0's size and calibration, nz = the count, ispg 0,
+  // mz 1, statistics of every image. False, with nothing changed, without a first image.
+  bool MakeHeader(TMRCFileHeader& header);
+  // Writes the stack as an MRC file at MRCFileName(path) through a temporary file; refuses the
+  // file a file-backed stack reads from. False, reported, with any old file untouched, when an
+  // image cannot be read or the file cannot be written.
+  bool Save(const std::filesystem::path& path);
+
+  // Applies op to every image. In memory each image changes in place (then is re-rendered);
+  // file-backed, each image is read, copied, changed and appended to a new MRC file,
+  // OutputFileName(operation), whose header goes in last; the stack and its file are unchanged.
+  // gAbort is polled per image. False, reported, when an image cannot be read or the output
+  // cannot be written (no partial file is left) or the user stopped it.
+  // resetDisplay false keeps the images' display limits, contrast and brightness.
+  bool ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op,
+                    bool resetDisplay = true);
+  // The file a per-image operation of a file-backed stack writes: folder of the stack's file
+  // (the default folder without one), its base name ("ImageStack" without one), "_", the
+  // operation, ".mrc".
+  std::filesystem::path OutputFileName(const std::string& operation) const;
+  // The raising of every value below limit to limit (complex images unchanged).
+  bool floor(float limit);
+
+  // ---- Per-image operations (TImageStackOperations.cpp) ----------------------------------------
+  // Each applies the image's (or its pixel array's) operation of the same name to every image
+  // through ForEachImage; a file-backed stack writes <base>_<name>.mrc. Filters that fail leave
+  // their image as it was. Results are ForEachImage's.
+  bool Oversample(int n);
+  bool WienerFilter(float strength);
+  bool Smooth();
+  bool Sharpen();
+  bool Laplacian();
+  bool Sobel();
+  bool Inverse();
+  bool Invert();
+  bool round();
+  bool trunc();
+  bool factorial();
+  bool PadToPowersOf2();
+  bool ZeroMean(const FRect* rect);
+  bool SetMeanIsZero(bool zeroMean);
+  bool FlipHorizontal();
+  bool FlipVertical();
+  bool RotateLeft();
+  bool RotateRight();
+  bool Scale(float fx, float fy);
+  bool Repeat(int nx, int ny);
+  bool RotateClockWise(float angle);
+  bool Convolute(const TKernel& kernel);
+  bool Mask(ImageMaskType kind, short radius, short edge);
+  bool BesselJ(int order, float rStart, float rEnd);
+  bool BesselY(int order, float rStart, float rEnd);
+  bool PadWithConstant(long width, long height, PaddingOption option, float value, float imaginary);
+  bool ApplyAnnularMask(short inner, short outer, short edge, bool opaque, bool keepMean);
+  bool AnnularLowPassFilter(float radius, short edge);
+  bool AnnularHighPassFilter(float radius, short edge, bool keepMean);
+  bool AnnularLowHighPassFilter(float inner, float outer, bool keepMean);
+  bool GaussianLowPassFilter(float width);
+  bool GaussianHighPassFilter(float width, bool keepMean);
+  bool RemoveCCDDefects(float n);
+  bool ThresholdFilter(float strength);
+  bool BackgroundSubtractFilter(float strength);
+  bool PowerSpectrum();
+  bool ComplexConjugate();
+  bool polar();
+  bool rect();
+  bool log_polar();
+  bool log_rect();
+  bool Modulus();
+  bool Intensity();
+  bool norm();
+  bool Phase();
+  bool atan2();
+  bool Real(bool centre);
+  bool Imaginary(bool centre);
+  bool MakeReal();
+  bool MakeComplex();
+  bool log();
+  bool log10();
+  bool log2();
+  bool log1();
+  bool exp();
+  bool exp1();
+  bool pow2();
+  bool pow10();
+  bool pow(float p);
+  bool sq();
+  bool sqrt();
+  bool abs();
+  bool sin();
+  bool cos();
+  bool tan();
+  bool asin();
+  bool acos();
+  bool atan();
+  bool sinh();
+  bool cosh();
+  bool tanh();
+  bool asinh();
+  bool acosh();
+  bool atanh();
+  bool clip(float lo, float hi);
+  bool ceiling(float c);
+  // Forward transforms, unnormalised; the inverse, normalised, real unless keepComplex.
+  bool FFT();
+  bool IFFT(bool keepComplex);
+  // In memory: a new in-memory stack of the binned images in `binned`, this one unchanged;
+  // file-backed: the binned images go to <base>_binImage.mrc.
+  bool binImage(int factor, std::unique_ptr<TImageStack>* binned);
+
+  // ---- Whole-stack results -------------------------------------------------------------------------
+  // The mean of all images, named "Average Image From <name>"; null, reported, when an image
+  // cannot be read or the stack is empty.
+  std::unique_ptr<TImage> Average();
+  // A new in-memory stack of the box: columns and rows from the smaller to the larger of the two
+  // given (a right or bottom at the last pixel or beyond takes the edge), images from the smaller
+  // to the larger index, clamped to the stack. An empty width or height is refused ("Width must
+  // be greater than zero", "Height must be greater than zero"), as is an unreadable image: null.
+  std::unique_ptr<TImageStack> Extract(long left, long top, long right, long bottom, long first, long last,
+                                       const std::string& name);
+
+  // The states of the nine items of the "ImageStack" menu: 2 average, 4 save as MRC and 9 extract
+  // are offered; aligning (1) and saving series and movies (5 to 7) are not built yet; 3 and 8
+  // are separators. A file-backed stack offers neither 1, 7 nor 9.
+  std::vector<TMenuItemState> ImageStackMenuItems() const;
+
+  // The path and, from it, the name (base name without extension).
+  void SetFilePath(const std::filesystem::path& path);
+
+  // ---- Fields -------------------------------------------------------------------------------------
+  bool mFileBacked = false;
+  std::int32_t mImageCountInFile = 0;
+  std::int32_t mImageWidth = 0;
+  std::int32_t mImageHeight = 0;
+  TMRCFileHeader mFileHeader;                 // of a file-backed stack's file
+  std::vector<std::uint64_t> mFilePositions;  // of each image of a file-backed stack
+  std::int32_t mCurrentPosition = 0;
+  TImage* mCurrentImage = nullptr;  // file-backed: the reusable image
+  std::string mName;
+  std::string mFilePath;
+  float mAngleStep = 1.0f;   // STEM detector stacks: scattering-angle step between images
+  std::int32_t mStackKind = 0;  // 8: STEM detector stack
+  double mWavelength = 0;    // STEM detector stacks: electron wavelength [Å], 0 unknown
+  std::filesystem::path mDefaultOutputFolder;  // for stacks without a file; the temp folder if empty
+
+private:
+  void TakeCalibration(TImage& image) const;
+};

@@ -1,0 +1,95 @@
+// Volumes read from and saved as MRC files.
+
+#include "app/UserMessages.h"
+#include "image/TImage3D.h"
+#include "image/TMRCFileHeader.h"
+#include "image/TSectionImage.h"
+#include "platform/FileReplace.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct MRCVolumeFileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
+  const std::string fileName = path.filename().string();
+  TMRCFileHeader header;
+  if (!header.Read(path)) return nullptr;
+  std::unique_ptr<std::FILE, MRCVolumeFileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    PutMessage("Unable to open " + fileName);
+    return nullptr;
+  }
+  const bool complex = header.IsComplex();
+  // Every value is written by the read: the block is not zeroed first.
+  std::unique_ptr<TArray3D> data;
+  try {
+    data = TArray3D::Unfilled(header.nx, header.ny, header.nz, complex ? kComplexArray : kRealArray);
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    return nullptr;
+  }
+  const std::size_t count = static_cast<std::size_t>(header.nx) * static_cast<std::size_t>(header.ny) *
+                            static_cast<std::size_t>(header.nz);
+  if (!ReadMRCValues(file.get(), header, header.DataOffset(), count, data->mData)) {
+    PutMessage("The MRC file \"" + fileName + "\" could not be read to its end.");
+    return nullptr;
+  }
+  auto volume = std::make_unique<TImage3D>(1, 1, 1, nullptr, ImageDataType::kFloat32, 90.0f);
+  volume->mData = std::move(data);
+  volume->SetSizesFromData();
+  if (header.gamma > 0.0f && header.gamma < 180.0f) volume->mGamma = header.gamma;
+  const auto xs = header.XScale();
+  const auto ys = header.YScale();
+  if (xs && ys) {
+    volume->mXScale = *xs;
+    volume->mYScale = *ys;
+    volume->mCalibrationUnit = CalibrationUnit::kAngstrom;
+  }
+  if (const auto zs = header.ZScale()) volume->mZScale = *zs;
+  volume->mPhysicalWidth = volume->mXScale * static_cast<float>(volume->mWidth);
+  volume->mPhysicalHeight = volume->mYScale * static_cast<float>(volume->mHeight);
+  volume->mPhysicalDepth = volume->mZScale * static_cast<float>(volume->mDepth);
+  if (header.IsSTEMData()) {
+    volume->mImageKind = 8;
+    volume->mWavelength = header.STEMWavelength().value_or(0.0);
+  }
+  volume->SetFilePath(path);
+  volume->UpdateCalibrationUnitString();
+  volume->BuildSection("untitled", true);
+  if (TSectionImage* section = volume->Section()) {
+    section->SetFilePath(path);
+    if (header.dmin < header.dmax) section->SetBlackAndWhiteLimits(header.dmin, header.dmax);
+    section->mModified = false;
+  }
+  return volume;
+}
+
+void TImage3D::SetFilePath(const std::filesystem::path& path) {
+  mFilePath = path.string();
+  mName = path.stem().string();
+}
+
+bool TImage3D::Save(const std::filesystem::path& path) const {
+  const std::filesystem::path target = MRCFileName(path);
+  auto fail = [&] {
+    PutMessage("Unable to save " + target.filename().string());
+    return false;
+  };
+  if (!mData) return fail();
+  const TMRCFileHeader header(*this);
+  const auto bytes = header.Encode();
+  std::FILE* out = std::fopen(platform::ReplacementFileFor(target).c_str(), "wb");
+  if (out == nullptr) return fail();
+  const std::size_t floats = static_cast<std::size_t>(mData->mCount) * static_cast<std::size_t>(mData->ValuesPerElement());
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
+                       std::fwrite(mData->mData, sizeof(float), floats, out) == floats;
+  if (!platform::CommitReplacementFile(out, written, target)) return fail();
+  return true;
+}

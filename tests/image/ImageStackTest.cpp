@@ -1,0 +1,529 @@
+// Image stacks read from MRC files in memory and on disk, saved, and changed image by image.
+
+#include "ImageTestSupport.h"
+#include "image/TImage3D.h"
+#include "image/TImageStack.h"
+#include "image/TKernel.h"
+#include "image/TMRCFileHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using image_test::MessageCapture;
+
+const std::filesystem::path kStackMRCDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "image" / "mrc";
+
+class ImageStackFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mDir = std::filesystem::temp_directory_path() /
+           ("qrvs_stack_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(mDir);
+  }
+  void TearDown() override { std::filesystem::remove_all(mDir); }
+  std::filesystem::path Copy(const std::string& name) {
+    std::filesystem::copy_file(kStackMRCDir / name, mDir / name);
+    return mDir / name;
+  }
+  std::filesystem::path mDir;
+};
+
+std::vector<float> StackPixels(TImage* image) {
+  return image == nullptr ? std::vector<float>{} : image_test::Floats(*image);
+}
+
+// The values of every image, in memory and on disk, are those of the file's volume.
+TEST_F(ImageStackFiles, InMemoryAndFileBackedReadTheSameValues) {
+  for (const char* name : {"stack.mrc", "mode1_be.mrc", "mode4_le.mrc", "mode3_be.mrc", "extended.mrc", "legacy.mrc"}) {
+    SCOPED_TRACE(name);
+    auto volume = TImage3D::ReadMRC(kStackMRCDir / name);
+    ASSERT_NE(volume, nullptr);
+    auto memory = TImageStack::ReadMRC(kStackMRCDir / name);
+    auto disk = TImageStack::ReadMRC(kStackMRCDir / name, 0);
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(disk, nullptr);
+    EXPECT_FALSE(memory->mFileBacked);
+    EXPECT_TRUE(disk->mFileBacked);
+    EXPECT_EQ(disk->Count(), 1);
+    ASSERT_EQ(memory->ImageCount(), volume->mDepth);
+    ASSERT_EQ(disk->ImageCount(), volume->mDepth);
+    const std::size_t section = static_cast<std::size_t>(volume->mData->SectionCount() * volume->mData->ValuesPerElement());
+    TImage* reusable = disk->GetImage(0);
+    for (std::int32_t k = 0; k < volume->mDepth; ++k) {
+      const std::vector<float> expected(volume->mData->Section(k), volume->mData->Section(k) + section);
+      EXPECT_EQ(StackPixels(memory->GetImage(k)), expected) << k;
+      EXPECT_EQ(disk->GetImage(k), reusable);
+      EXPECT_EQ(StackPixels(disk->GetImage(k)), expected) << k;
+      EXPECT_FLOAT_EQ(memory->GetImage(k)->mXScale, volume->mXScale);
+      EXPECT_FLOAT_EQ(disk->GetImage(k)->mYScale, volume->mYScale);
+    }
+    EXPECT_EQ(memory->GetImage(volume->mDepth), nullptr);
+    EXPECT_EQ(disk->GetImage(volume->mDepth), nullptr);
+    EXPECT_EQ(disk->GetImage(-1), nullptr);
+    EXPECT_EQ(memory->mName, std::filesystem::path(name).stem().string());
+  }
+  // Positions: header, extended header, then image after image.
+  auto disk = TImageStack::ReadMRC(kStackMRCDir / "extended.mrc", 0);
+  ASSERT_NE(disk, nullptr);
+  EXPECT_EQ(disk->mFilePositions, (std::vector<std::uint64_t>{1024 + 160, 1024 + 160 + 48}));
+}
+
+TEST_F(ImageStackFiles, TheReusableImageTakesTheFileSizeBackAfterAChange) {
+  auto disk = TImageStack::ReadMRC(kStackMRCDir / "stack.mrc", 0);
+  ASSERT_NE(disk, nullptr);
+  const auto image1 = StackPixels(disk->GetImage(1));
+  disk->GetImage(0)->Repeat(3, 3);  // the shown image changed in place
+  TImage* again = disk->GetImage(1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->mData->mWidth, 4);
+  EXPECT_EQ(StackPixels(again), image1);
+}
+
+TEST_F(ImageStackFiles, ThresholdIsStrict) {
+  const auto size = std::filesystem::file_size(kStackMRCDir / "stack.mrc");
+  EXPECT_FALSE(TImageStack::ReadMRC(kStackMRCDir / "stack.mrc", size)->mFileBacked);
+  EXPECT_TRUE(TImageStack::ReadMRC(kStackMRCDir / "stack.mrc", size - 1)->mFileBacked);
+}
+
+TEST_F(ImageStackFiles, AFileThatGoesAwayGivesNullNotOldPixels) {
+  const auto path = Copy("stack.mrc");
+  auto disk = TImageStack::ReadMRC(path, 0);
+  ASSERT_NE(disk, nullptr);
+  std::filesystem::resize_file(path, 1024 + 24 + 5);  // image 1 cut short
+  MessageCapture capture;
+  EXPECT_NE(disk->GetImage(0), nullptr);
+  EXPECT_EQ(disk->GetImage(1), nullptr);
+  std::filesystem::remove(path);
+  EXPECT_EQ(disk->GetImage(0), nullptr);
+  EXPECT_EQ(capture.Messages().size(), 2u);
+  // Saving and per-image output stop and leave no file.
+  EXPECT_FALSE(disk->Save(mDir / "copy.mrc"));
+  EXPECT_FALSE(disk->floor(0.0f));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mDir), {}), 0);
+}
+
+TEST_F(ImageStackFiles, STEMStackKeepsWavelengthAndStep) {
+  auto stack = TImageStack::ReadMRC(kStackMRCDir / "stem.mrc");
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->mStackKind, 8);
+  EXPECT_FLOAT_EQ(stack->mAngleStep, 10.0f);  // zlen 30 over 3 images
+  EXPECT_NEAR(stack->mWavelength, 0.025079, 1e-9);
+  ASSERT_TRUE(stack->Save(mDir / "stem.mrc"));
+  auto back = TImageStack::ReadMRC(mDir / "stem.mrc");
+  ASSERT_NE(back, nullptr);
+  EXPECT_FLOAT_EQ(back->mAngleStep, 10.0f);
+  EXPECT_NEAR(back->mWavelength, 0.025079, 1e-6);
+}
+
+TEST_F(ImageStackFiles, SaveWritesTheWholeStackLikeMrcfile) {
+  // ref_stack.mrc: 2 images 4 × 3, values 7k − 40, pixels 1.5 × 2 Å.
+  TImageStack stack;
+  for (int z = 0; z < 2; ++z) {
+    std::vector<float> v(12);
+    for (int k = 0; k < 12; ++k) v[static_cast<std::size_t>(k)] = 7.0f * static_cast<float>(12 * z + k) - 40.0f;
+    auto image = std::make_unique<TImage>(image_test::RealImage(4, 3, v));
+    image->mCalibrationUnit = CalibrationUnit::kAngstrom;
+    image->mPhysicalWidth = 6;
+    image->mPhysicalHeight = 6;
+    ASSERT_TRUE(stack.AddImage(std::move(image)));
+  }
+  ASSERT_TRUE(stack.Save(mDir / "s.dat"));
+  TMRCFileHeader ours, theirs;
+  ASSERT_TRUE(ours.Read(mDir / "s.mrc"));
+  ASSERT_TRUE(theirs.Read(kStackMRCDir / "ref_stack.mrc"));
+  EXPECT_EQ(ours.nz, 2);
+  EXPECT_EQ(ours.mz, theirs.mz);
+  EXPECT_EQ(ours.ispg, theirs.ispg);
+  EXPECT_FLOAT_EQ(ours.xlen, theirs.xlen);
+  EXPECT_FLOAT_EQ(ours.ylen, theirs.ylen);
+  EXPECT_FLOAT_EQ(ours.zlen, theirs.zlen);
+  EXPECT_FLOAT_EQ(ours.dmin, theirs.dmin);
+  EXPECT_FLOAT_EQ(ours.dmax, theirs.dmax);
+  EXPECT_FLOAT_EQ(ours.dmean, theirs.dmean);
+  EXPECT_NEAR(ours.rms, theirs.rms, 1e-4);
+  EXPECT_EQ(std::filesystem::file_size(mDir / "s.mrc"), 1024u + 2 * 12 * 4);
+  // An image of another size is refused.
+  MessageCapture capture;
+  EXPECT_FALSE(stack.AddImage(std::make_unique<TImage>(5, 3)));
+  EXPECT_EQ(stack.ImageCount(), 2);
+}
+
+TEST_F(ImageStackFiles, SaveNeverWritesOntoTheFileItReads) {
+  const auto path = Copy("stack.mrc");
+  const auto before = std::filesystem::file_size(path);
+  auto disk = TImageStack::ReadMRC(path, 0);
+  MessageCapture capture;
+  EXPECT_FALSE(disk->Save(path));
+  EXPECT_EQ(capture.Messages().size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(path), before);
+  EXPECT_FALSE(disk->Save(mDir / "no" / "such.mrc"));
+  EXPECT_TRUE(disk->Save(mDir / "other.mrc"));
+  auto back = TImageStack::ReadMRC(mDir / "other.mrc");
+  ASSERT_EQ(back->ImageCount(), 2);
+  EXPECT_EQ(StackPixels(back->GetImage(1)), StackPixels(disk->GetImage(1)));
+}
+
+TEST_F(ImageStackFiles, FloorInMemoryAndIntoAnOutputFile) {
+  const auto path = Copy("stack.mrc");
+  auto memory = TImageStack::ReadMRC(path);
+  auto disk = TImageStack::ReadMRC(path, 0);
+  std::vector<std::vector<float>> expected;
+  for (std::int32_t k = 0; k < 2; ++k) {
+    auto v = StackPixels(disk->GetImage(k));
+    for (float& x : v) x = std::max(x, 20.0f);
+    expected.push_back(v);
+  }
+  ASSERT_TRUE(memory->floor(20.0f));
+  ASSERT_TRUE(disk->floor(20.0f));
+  const auto output = mDir / "stack_floor.mrc";
+  EXPECT_EQ(disk->OutputFileName("floor"), output);
+  auto written = TImageStack::ReadMRC(output);
+  ASSERT_NE(written, nullptr);
+  ASSERT_EQ(written->ImageCount(), 2);
+  TMRCFileHeader h;
+  ASSERT_TRUE(h.Read(output));
+  EXPECT_FLOAT_EQ(h.dmin, 20.0f);
+  for (std::int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(StackPixels(memory->GetImage(k)), expected[static_cast<std::size_t>(k)]);
+    EXPECT_EQ(StackPixels(written->GetImage(k)), expected[static_cast<std::size_t>(k)]);
+  }
+  EXPECT_LT(disk->GetImage(0)->Pixels()[0], 20.0f);  // the source is unchanged
+  TImageStack untitled;
+  untitled.mDefaultOutputFolder = "/data";
+  EXPECT_EQ(untitled.OutputFileName("floor"), std::filesystem::path("/data/ImageStack_floor.mrc"));
+}
+
+TEST_F(ImageStackFiles, StoppedOutputLeavesNoFile) {
+  const auto path = Copy("stack.mrc");
+  auto disk = TImageStack::ReadMRC(path, 0);
+  int calls = 0;
+  EXPECT_FALSE(disk->ForEachImage("stop", [&](TImage&) {
+    if (++calls == 1) gAbort = true;
+  }));
+  gAbort = false;
+  EXPECT_FALSE(std::filesystem::exists(mDir / "stack_stop.mrc"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mDir), {}), 1);
+}
+
+TEST(ImageStack, OfAVolume) {
+  TImage3D volume(3, 2, 7);
+  for (long k = 0; k < volume.mData->mCount; ++k) volume.mData->mData[k] = static_cast<float>(k);
+  TImageStack stack(volume);
+  ASSERT_EQ(stack.ImageCount(), 7);
+  EXPECT_EQ(stack.GetImage(4)->Pixels()[0], 24.0f);
+}
+
+
+// Every per-image operation: in memory each image equals the operation on a copy of it; on disk
+// the output file holds the same values.
+struct StackOperationCase {
+  const char* name;
+  std::function<void(TImageStack&, std::unique_ptr<TImageStack>&)> onStack;
+  std::function<void(TImage&)> onImage;
+};
+
+const TKernel& StackTestKernel() {
+  static const TKernel kernel = [] {
+    TKernel k(3, 3);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) k.weights[r][c] = static_cast<float>(1 + r + 2 * c) / 10.0f;
+    return k;
+  }();
+  return kernel;
+}
+
+const std::vector<StackOperationCase>& StackOperationCases() {
+  static const std::vector<StackOperationCase> cases = {
+      {"Oversample", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Oversample(2); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Oversample(2); }},
+      {"WienerFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.WienerFilter(0.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.wienerFilter(0.5f); }},
+      {"Smooth", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Smooth(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Smooth(); }},
+      {"Sharpen", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Sharpen(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Sharpen(); }},
+      {"Laplacian", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Laplacian(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Laplacian(); }},
+      {"Sobel", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Sobel(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Sobel(); }},
+      {"Inverse", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Inverse(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Inverse(); }},
+      {"Invert", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Invert(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Invert(); }},
+      {"round", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.round(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.round(); }},
+      {"trunc", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.trunc(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.trunc(); }},
+      {"factorial", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.factorial(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.factorial(); }},
+      {"PadToPowersOf2", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.PadToPowersOf2(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.PadToPowersOf2(); }},
+      {"ZeroMean", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.ZeroMean(nullptr); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.ZeroMean(nullptr); }},
+      {"SetMeanIsZero", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.SetMeanIsZero(true); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.mZeroMean = true; }},
+      {"FlipHorizontal", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.FlipHorizontal(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.FlipHorizontal(); }},
+      {"FlipVertical", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.FlipVertical(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.FlipVertical(); }},
+      {"RotateLeft", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.RotateLeft(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.RotateLeft(); }},
+      {"RotateRight", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.RotateRight(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.RotateRight(); }},
+      {"Scale", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Scale(1.5f, 0.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Scale(1.5f, 0.5f); }},
+      {"Repeat", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Repeat(2, 3); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Repeat(2, 3); }},
+      {"RotateClockWise", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.RotateClockWise(30.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.RotateClockWise(30.0f); }},
+      {"Convolute", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Convolute(StackTestKernel()); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i *= StackTestKernel(); }},
+      {"Mask", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Mask(ImageMaskType::kCircularMask, 3, 1); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.Mask(ImageMaskType::kCircularMask, 3, 1); }},
+      {"BesselJ", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.BesselJ(1, 0.5f, 3.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.BesselJ(1, 0.5f, 3.0f); }},
+      {"BesselY", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.BesselY(0, 0.5f, 3.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.BesselY(0, 0.5f, 3.0f); }},
+      {"PadWithConstant", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.PadWithConstant(10, 12, PaddingOption::kPadTopLeft, 2.0f, 0.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.PadWithConstant(10, 12, PaddingOption::kPadTopLeft, 2.0f, 0.0f); }},
+      {"ApplyAnnularMask", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.ApplyAnnularMask(1, 3, 1, true, false); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.ApplyAnnularMask(1, 3, 1, true, false); }},
+      {"AnnularLowPassFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.AnnularLowPassFilter(2.0f, 1); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.AnnularLowPassFilter(2.0f, 1); }},
+      {"AnnularHighPassFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.AnnularHighPassFilter(2.0f, 1, true); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.AnnularHighPassFilter(2.0f, 1, true); }},
+      {"AnnularLowHighPassFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.AnnularLowHighPassFilter(1.0f, 3.0f, false); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.AnnularLowHighPassFilter(1.0f, 3.0f, false); }},
+      {"GaussianLowPassFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.GaussianLowPassFilter(2.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.GaussianLowPassFilter(2.0f); }},
+      {"GaussianHighPassFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.GaussianHighPassFilter(2.0f, true); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.GaussianHighPassFilter(2.0f, true); }},
+      {"RemoveCCDDefects", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.RemoveCCDDefects(2.0f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.RemoveCCDDefects(2.0f); }},
+      {"ThresholdFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.ThresholdFilter(0.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; if (auto r = i.ThresholdFilter(0.5f)) i = *r; }},
+      {"BackgroundSubtractFilter", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.BackgroundSubtractFilter(0.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; if (auto r = i.BackgroundSubtractFilter(0.5f)) i = *r; }},
+      {"PowerSpectrum", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.PowerSpectrum(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; if (auto r = i.PowerSpectrum()) i = *r; }},
+      {"ComplexConjugate", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.ComplexConjugate(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.ComplexConjugate(); }},
+      {"polar", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.polar(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.polar(); }},
+      {"rect", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.rect(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.rect(); }},
+      {"log_polar", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log_polar(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.log_polar(); }},
+      {"log_rect", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log_rect(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.log_rect(); }},
+      {"Modulus", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Modulus(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.Modulus(false); }},
+      {"Intensity", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Intensity(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.Intensity(false); }},
+      {"norm", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.norm(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.Intensity(false); }},
+      {"Phase", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Phase(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.Phase(false); }},
+      {"atan2", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.atan2(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.atan2(); }},
+      {"Real", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Real(true); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.RealPart(true); }},
+      {"Imaginary", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.Imaginary(false); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.ImaginaryPart(false); }},
+      {"MakeReal", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.MakeReal(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.MakeReal(); }},
+      {"MakeComplex", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.MakeComplex(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.MakeComplex(); }},
+      {"log", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.log(); }},
+      {"log10", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log10(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.log10(); }},
+      {"log2", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log2(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.log2(); }},
+      {"log1", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.log1(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a += 1.0f; a.log(); }},
+      {"exp", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.exp(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.exp(); }},
+      {"exp1", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.exp1(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.exp(); a -= 1.0f; }},
+      {"pow2", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.pow2(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.pow2(); }},
+      {"pow10", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.pow10(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.pow10(); }},
+      {"pow", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.pow(1.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.pow(1.5f); }},
+      {"sq", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.sq(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.sq(); }},
+      {"sqrt", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.sqrt(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.sqrt(); }},
+      {"abs", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.abs(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.abs(); }},
+      {"sin", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.sin(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.sin(); }},
+      {"cos", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.cos(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.cos(); }},
+      {"tan", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.tan(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.tan(); }},
+      {"asin", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.asin(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.asin(); }},
+      {"acos", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.acos(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.acos(); }},
+      {"atan", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.atan(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.atan(); }},
+      {"sinh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.sinh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.sinh(); }},
+      {"cosh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.cosh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.cosh(); }},
+      {"tanh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.tanh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.tanh(); }},
+      {"asinh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.asinh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.asinh(); }},
+      {"acosh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.acosh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.acosh(); }},
+      {"atanh", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.atanh(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.atanh(); }},
+      {"clip", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.clip(0.2f, 0.6f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.clip(0.2f, 0.6f); }},
+      {"ceiling", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.ceiling(0.5f); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; a.ceiling(0.5f); }},
+      {"FFT", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.FFT(); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; if (auto r = i.FourierTransform()) i = *r; }},
+      {"IFFT", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.IFFT(true); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; i.mInverseIsReal = false; if (auto r = i.InverseFourierTransform()) i = *r; }},
+      {"binImage", [](TImageStack& s, std::unique_ptr<TImageStack>& binned) { (void)binned; s.binImage(2, &binned); },
+       [](TImage& i) { [[maybe_unused]] TArray& a = *i.mData; if (auto r = i.bin(2)) i = *r; }},
+  };
+  return cases;
+}
+
+bool SameFloats(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (!(a[k] == b[k] || (std::isnan(a[k]) && std::isnan(b[k])))) return false;
+  return true;
+}
+
+// Three 8 × 8 images with values in (0.1, 0.9), or complex ones.
+std::unique_ptr<TImageStack> OperationStack(bool complex) {
+  auto stack = std::make_unique<TImageStack>();
+  for (int z = 0; z < 3; ++z) {
+    std::vector<float> v(complex ? 128 : 64);
+    for (std::size_t k = 0; k < v.size(); ++k)
+      v[k] = 0.1f + 0.8f * static_cast<float>((k * 37 + static_cast<std::size_t>(z) * 11) % 101) / 101.0f;
+    auto image = std::make_unique<TImage>(8, 8, v.data(), 90.0f,
+                                          complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
+    stack->AddImage(std::move(image));
+  }
+  return stack;
+}
+
+TEST_F(ImageStackFiles, EveryPerImageOperationInMemoryAndOnDisk) {
+  ASSERT_EQ(StackOperationCases().size(), 79u);
+  for (const bool complex : {false, true}) {
+    const auto source = OperationStack(complex);
+    const auto path = mDir / (complex ? "c.mrc" : "r.mrc");
+    ASSERT_TRUE(source->Save(path));
+    for (const StackOperationCase& c : StackOperationCases()) {
+      SCOPED_TRACE(std::string(c.name) + (complex ? " complex" : " real"));
+      MessageCapture capture;
+      // The expected images: the operation on copies.
+      std::vector<std::vector<float>> expected;
+      std::vector<std::pair<long, long>> sizes;
+      for (std::int32_t k = 0; k < 3; ++k) {
+        TImage copy(*source->GetImage(k));
+        c.onImage(copy);
+        expected.push_back(image_test::Floats(copy));
+        sizes.emplace_back(copy.mData->mWidth, copy.mData->mHeight);
+      }
+      auto memory = OperationStack(complex);
+      std::unique_ptr<TImageStack> binned;
+      c.onStack(*memory, binned);
+      TImageStack& result = binned ? *binned : *memory;
+      ASSERT_EQ(result.ImageCount(), 3);
+      for (std::int32_t k = 0; k < 3; ++k)
+        EXPECT_TRUE(SameFloats(image_test::Floats(*result.GetImage(k)), expected[static_cast<std::size_t>(k)])) << k;
+
+      auto disk = TImageStack::ReadMRC(path, 0);
+      ASSERT_NE(disk, nullptr);
+      std::unique_ptr<TImageStack> none;
+      c.onStack(*disk, none);
+      EXPECT_EQ(none, nullptr);
+      // The output file is named by the operation; two keep the names of their image members.
+      const std::string suffix = std::string(c.name) == "WienerFilter"    ? "wienerFilter"
+                                 : std::string(c.name) == "SetMeanIsZero" ? "mMeanIsZero"
+                                                                          : c.name;
+      const auto output = mDir / ((complex ? "c_" : "r_") + suffix + ".mrc");
+      auto written = TImageStack::ReadMRC(output);
+      ASSERT_NE(written, nullptr) << output;
+      ASSERT_EQ(written->ImageCount(), 3);
+      TMRCFileHeader header;
+      ASSERT_TRUE(header.Read(output));
+      EXPECT_EQ(header.mode, expected[0].size() == static_cast<std::size_t>(sizes[0].first * sizes[0].second) ? 2 : 4);
+      for (std::int32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(written->GetImage(k)->mData->mWidth, sizes[static_cast<std::size_t>(k)].first);
+        EXPECT_TRUE(SameFloats(image_test::Floats(*written->GetImage(k)), expected[static_cast<std::size_t>(k)])) << k;
+      }
+      std::filesystem::remove(output);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Images of 20 × 4 pixels whose value is column + 100 × image.
+std::unique_ptr<TImageStack> ColumnStack(int count) {
+  auto stack = std::make_unique<TImageStack>();
+  for (int z = 0; z < count; ++z)
+    stack->AddImage(std::make_unique<TImage>(
+        image_test::ImageOf(20, 4, [z](long x, long) { return static_cast<float>(x + 100 * z); })));
+  return stack;
+}
+
+TEST(ImageStack, ExtractTakesTheBoxEitherWayRound) {
+  auto stack = ColumnStack(10);
+  auto part = stack->Extract(10, 0, 5, 3, 7, 2, "part");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->mName, "part");
+  ASSERT_EQ(part->ImageCount(), 6);  // images 2 to 7
+  TImage* first = part->GetImage(0);
+  EXPECT_EQ(first->mData->mWidth, 5);  // columns 5 to 9
+  EXPECT_EQ(first->mData->mHeight, 4);  // bottom at the last row takes the edge
+  EXPECT_EQ(first->Pixels()[0], 205.0f);
+  EXPECT_EQ(first->Pixels()[4], 209.0f);
+  // The last column and a last image beyond the stack reach the edges.
+  auto edges = stack->Extract(15, 0, 19, 3, 8, 50, "e");
+  ASSERT_EQ(edges->ImageCount(), 2);
+  EXPECT_EQ(edges->GetImage(1)->mData->mWidth, 5);
+  MessageCapture capture;
+  EXPECT_EQ(stack->Extract(4, 0, 4, 3, 0, 1, "x"), nullptr);
+  EXPECT_EQ(stack->Extract(0, 2, 5, 2, 0, 1, "x"), nullptr);
+  EXPECT_EQ(capture.Messages(),
+            (std::vector<std::string>{"Width must be greater than zero", "Height must be greater than zero"}));
+}
+
+TEST(ImageStack, AverageOfTheImages) {
+  TImageStack stack;
+  for (float v : {1.0f, 2.0f, 3.0f, 6.0f})
+    stack.AddImage(std::make_unique<TImage>(image_test::ImageOf(3, 2, [v](long, long) { return v; })));
+  stack.mName = "s";
+  auto average = stack.Average();
+  ASSERT_NE(average, nullptr);
+  EXPECT_EQ(average->mName, "Average Image From s");
+  for (float v : image_test::Floats(*average)) EXPECT_FLOAT_EQ(v, 3.0f);
+  EXPECT_EQ(stack.GetImage(0)->Pixels()[0], 1.0f);  // the stack is unchanged
+}
+
+}  // namespace
