@@ -11,6 +11,7 @@
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TTable.h"
+#include "app/ui/FilePanels.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -121,6 +122,10 @@ void InstallImageWindowServices() {
     for (std::size_t i = 0; i < columnLabels.size(); ++i)
       table->SetColLabel(static_cast<long>(i + 1), columnLabels[i]);
     table->Show();
+  };
+  // Volumes are saved as MRC files; the panel offers that format.
+  sinks.askSavePath = [](const std::string& prompt, const std::string& defaultName) {
+    return ChooseSaveFile(prompt, defaultName, platform::FourChar("MRC "), platform::FourChar("IMOD"));
   };
   sinks.invalidate = [](TObjectWindow* objectWindow, const platform::Rect& area) {
     if (auto* window = dynamic_cast<TWindow*>(objectWindow)) window->InvalidateArea(area);

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,7 +29,7 @@ protected:
     InstallImageWindowServices();
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       mAsked.push_back(q);
-      return platform::TModalAnswer{mAnswer, 0, {}, 0};
+      return platform::TModalAnswer{mAnswer, 0, mFile, 0};
     });
   }
   void TearDown() override {
@@ -37,6 +40,7 @@ protected:
   platform::ModalResponder mResponder;
   std::vector<platform::TModalQuestion> mAsked;
   int mAnswer = 0;
+  std::optional<std::filesystem::path> mFile;
 };
 
 platform::TKeyEvent ArrowKey(std::uint32_t code) {
@@ -64,6 +68,11 @@ TEST_F(VolumeWindow, ShowsTheSectionStepsAndOffersPeakItemsOnlyWithPeaks) {
   EXPECT_EQ(section->Pixels()[0], 5);
   EXPECT_TRUE(section->DoKeyDown(ArrowKey(29)));
   EXPECT_EQ(v->mCurrentSection, 0);
+  // The same keys typed into the window reach the view when nothing on it is selected.
+  window->DoKeyDown(ArrowKey(28));
+  EXPECT_EQ(v->mCurrentSection, 4);
+  window->DoKeyDown(ArrowKey(29));
+  EXPECT_EQ(v->mCurrentSection, 0);
 
   // Without peaks the peak items cannot be chosen.
   mAnswer = 3;
@@ -82,6 +91,21 @@ TEST_F(VolumeWindow, ShowsTheSectionStepsAndOffersPeakItemsOnlyWithPeaks) {
   mAnswer = 8;
   section->DoMouseRightClick({5, 5}, kPointerTool);
   EXPECT_EQ(v->mPeaks, nullptr);
+
+  // Item 1 asks for a file in the save panel and writes the volume there as MRC.
+  mAsked.clear();
+  mFile = std::filesystem::temp_directory_path() /
+          ("qrvs_volume_window_" + std::to_string(::getpid()) + ".mrc");
+  mAnswer = 1;
+  section->DoMouseRightClick({5, 5}, kPointerTool);
+  ASSERT_EQ(mAsked.size(), 2u);
+  EXPECT_EQ(mAsked[1].kind, platform::QuestionKind::SavePanel);
+  const std::unique_ptr<TImage3D> saved = TImage3D::ReadMRC(*mFile);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->mData->mData[3], 42);
+  EXPECT_EQ(saved->mData->Section(4)[0], 5);
+  std::filesystem::remove(*mFile);
+  mFile.reset();
 
   // A new size reaches the same view in the same window.
   ASSERT_TRUE(v->RotateAboutZ(90));
