@@ -5,6 +5,7 @@
 #include "app/ui/TWindow.h"
 #include "app/ui/TWindowList.h"
 #include "image/TImage.h"
+#include "platform/AsciiCase.h"
 #include "platform/ui/PlatformWindow.h"
 
 #include <algorithm>
@@ -12,16 +13,6 @@
 #include <functional>
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 bool ShowsImages(const TWindow& window) {
   const platform::FourCharCode kind = window.WindowType();
@@ -43,20 +34,20 @@ TImage* FirstImage(const TWindowList* windows, const std::function<bool(const TW
 }  // namespace
 
 TImage* FindImageWithWindowTag(const std::string& tag, const TWindowList* windows) {
-  const std::string wanted = Upper(tag.substr(0, 7));
+  const std::string wanted = platform::AsciiUpper(tag.substr(0, 7));
   return FirstImage(windows, [&](const TWindow&, const TImage& image) {
     return image.mWindowTag >= 0 && WindowTagText(image.mWindowTag) == wanted;
   });
 }
 
 TImage* FindImageWithWindowName(const std::string& name, const TWindowList* windows) {
-  const std::string wanted = Lower(name);
-  return FirstImage(windows, [&](const TWindow&, const TImage& image) { return Lower(image.mName) == wanted; });
+  const std::string wanted = platform::AsciiLower(name);
+  return FirstImage(windows, [&](const TWindow&, const TImage& image) { return platform::AsciiLower(image.mName) == wanted; });
 }
 
 TImage* FindImageWithFullWindowName(const std::string& title, const TWindowList* windows) {
-  const std::string wanted = Lower(title);
+  const std::string wanted = platform::AsciiLower(title);
   return FirstImage(windows, [&](const TWindow& window, const TImage&) {
-    return window.PlatformWindow() != nullptr && Lower(window.PlatformWindow()->Title()) == wanted;
+    return window.PlatformWindow() != nullptr && platform::AsciiLower(window.PlatformWindow()->Title()) == wanted;
   });
 }

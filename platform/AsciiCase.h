@@ -12,4 +12,10 @@ inline std::string AsciiLower(std::string text) {
   return text;
 }
 
+inline std::string AsciiUpper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "script/ui/TScriptWindow.h"
+#include "imagewindow/ImageLookups.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
@@ -186,6 +187,7 @@ void InstallScriptWindowServices() {
   sinks.openLogWindow = [] {
     return gTheApp != nullptr && gTheApp->HandleCommand(platform::FourChar("olgw"));
   };
+  sinks.findImageWithWindowTag = [](std::string_view tag) { return FindImageWithWindowTag(std::string(tag)); };
   sinks.openAndSetProgressWindow = OpenAndSetProgressWindow;
   sinks.closeProgressWindow = CloseProgressWindow;
   script::InstallScriptSinks(std::move(sinks));

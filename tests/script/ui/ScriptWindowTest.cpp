@@ -191,4 +191,11 @@ TEST_F(ScriptWindows, TheProgressWindowClosesWhenTheRunEnds) {
   EXPECT_EQ(qrvs::script_ui::gProgressWindow, nullptr);
 }
 
+TEST_F(ScriptWindows, WindowTagsReachTheImageWindows) {
+  qrvs::script_ui::InstallScriptWindowServices();
+  const auto& find = qrvs::script::ScriptSinks().findImageWithWindowTag;
+  ASSERT_TRUE(static_cast<bool>(find));
+  EXPECT_EQ(find("A499"), nullptr);  // no window holds the tag
+}
+
 }  // namespace
