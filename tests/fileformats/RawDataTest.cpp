@@ -3,6 +3,7 @@
 #include "fileformats/RawData.h"
 
 #include "app/UserMessages.h"
+#include "tests/fileformats/CapturedMessages.h"
 #include "image/TImage.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,7 @@ namespace {
 const std::filesystem::path kRawDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats/raw";
 constexpr long kRawW = 4, kRawH = 3;
 
-class RawDataTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    previous_ = InstallMessageSinks({[this](std::string_view t) { messages_.emplace_back(t); },
-                                     [](std::string_view) {}, [](std::string_view) {}, [] {}});
-  }
-  void TearDown() override { InstallMessageSinks(previous_); }
-  std::vector<std::string> messages_;
-  TMessageSinks previous_;
-};
+using RawDataTest = CapturedMessagesTest;
 
 TEST_F(RawDataTest, ReadsTheTenTypesInEitherByteOrder) {
   const char* names[] = {"s8", "u8", "s16", "u16", "s32", "u32", "f32", "f64", "c64", "c128"};

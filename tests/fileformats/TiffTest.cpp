@@ -5,6 +5,7 @@
 #include "fileformats/TiffWriter.h"
 
 #include "app/UserMessages.h"
+#include "tests/fileformats/CapturedMessages.h"
 #include "image/TImage.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,7 @@ namespace {
 const std::filesystem::path kTiffDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats/tiff";
 constexpr long kW = 5, kH = 3;
 
-class TiffTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    previous_ = InstallMessageSinks({[this](std::string_view t) { messages_.emplace_back(t); },
-                                     [](std::string_view) {}, [](std::string_view) {}, [] {}});
-  }
-  void TearDown() override { InstallMessageSinks(previous_); }
-  std::vector<std::string> messages_;
-  TMessageSinks previous_;
-};
+using TiffTest = CapturedMessagesTest;
 
 double IntegerValue(long x, long y, double base) { return base + x + 10.0 * y; }
 double RealValue(long x, long y) { return 0.25 * x - 1.5 * y + 0.125; }
