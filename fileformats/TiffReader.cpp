@@ -245,7 +245,21 @@ bool ReadOldComplexStrip(TIFF* tif, const TiffMemorySource& source, const TiffPa
 }
 
 // The current directory as an image, or null after a message.
-std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source) {
+// The save format that rewrites the page's samples in full; 0 when none does.
+int TiffRewritableFormat(const TiffPageLayout& page, TiffPixelKind kind) {
+  if (kind == TiffPixelKind::kComplexPairs ||
+      (kind == TiffPixelKind::kComplexSample && page.sampleFormat == SAMPLEFORMAT_COMPLEXIEEEFP &&
+       page.bitsPerSample == 64))
+    return 5;
+  if (kind != TiffPixelKind::kReal || page.samplesPerPixel != 1 ||
+      page.photometric != PHOTOMETRIC_MINISBLACK)
+    return 0;
+  if (page.sampleFormat == SAMPLEFORMAT_IEEEFP) return page.bitsPerSample == 32 ? 5 : 0;
+  if (page.sampleFormat != SAMPLEFORMAT_UINT) return 0;
+  return page.bitsPerSample == 8 ? 3 : page.bitsPerSample == 16 ? 4 : 0;
+}
+
+std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, int* rewritable) {
   TiffPageLayout page;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width) ||
       !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height) || page.width == 0 ||
@@ -286,6 +300,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source) 
     PutMessage("RGB Tiff File will be converted to Grayscale");
   }
 
+  *rewritable = TiffRewritableFormat(page, kind);
   const std::uint64_t n = std::uint64_t{page.width} * page.height;
   const bool complex = kind != TiffPixelKind::kReal;
   std::vector<float> pixels;
@@ -342,7 +357,9 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source) 
 
 }  // namespace
 
-std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size) {
+std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size,
+                                                   std::vector<int>* rewritable) {
+  if (rewritable != nullptr) rewritable->clear();
   std::vector<std::unique_ptr<TImage>> pages;
   TiffMemorySource source{bytes, size, 0};
   if (bytes == nullptr || size < 8) {
@@ -355,14 +372,20 @@ std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, st
     return pages;
   }
   do {
-    std::unique_ptr<TImage> page = ReadTiffPage(tif.get(), source);
-    if (!page) return {};
+    int format = 0;
+    std::unique_ptr<TImage> page = ReadTiffPage(tif.get(), source, &format);
+    if (!page) {
+      if (rewritable != nullptr) rewritable->clear();
+      return {};
+    }
+    if (rewritable != nullptr) rewritable->push_back(format);
     pages.push_back(std::move(page));
   } while (TIFFReadDirectory(tif.get()) == 1);
   return pages;
 }
 
-std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path) {
+std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,
+                                                       std::vector<int>* rewritable) {
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes;
   std::error_code ec;
@@ -375,7 +398,7 @@ std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::pa
     PutMessage("Unable to open the file " + path.string() + " !");
     return {};
   }
-  return ReadTiffPages(bytes.data(), bytes.size());
+  return ReadTiffPages(bytes.data(), bytes.size(), rewritable);
 }
 
 bool CreateImageFromTiffFile(const std::filesystem::path& path, TImage** out) {

@@ -18,9 +18,14 @@ class TImage;
 
 // Every page of a TIFF held in memory, in file order. Empty, after a message, when the file is
 // refused or damaged (a page that cannot be read refuses the whole file).
-std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size);
+// `rewritable`, when given, receives per page the save format (3 8-bit, 4 16-bit, 5 float TIFF)
+// that writes the page's samples back in full, or 0 when none does (palette, RGB, signed,
+// 32-bit integer, double and WhiteIsZero pages).
+std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size,
+                                                   std::vector<int>* rewritable = nullptr);
 // The same from a file; "Unable to open the file %s !" when it cannot be read.
-std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path);
+std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,
+                                                       std::vector<int>* rewritable = nullptr);
 
 // The first page of the file, its info text naming the path and size. False, with *out null,
 // when the file gives no image. Files of several pages give their first page here; the pages
