@@ -1,5 +1,6 @@
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
+#include "fileformats/ui/ImageFileServices.h"
 #include "image/ui/ImageWindowServices.h"
 #include "script/ui/TScriptWindow.h"
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv) {
   // The image, crystal and script windows sit above the application library, so the executable
   // connects them.
   InstallImageWindowServices();
+  InstallImageFileServices();
   InstallCrystalWindowServices();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);

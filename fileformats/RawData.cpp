@@ -1,0 +1,201 @@
+#include "fileformats/RawData.h"
+
+#include "app/UserMessages.h"
+#include "image/RawImageFileRecord.h"
+#include "image/TImage.h"
+#include "platform/FileReplace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::optional<std::vector<std::uint8_t>> ReadWholeRawFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  if (ec || !in) return std::nullopt;
+  std::vector<std::uint8_t> bytes(size);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (!in) return std::nullopt;
+  return bytes;
+}
+
+// Truncates toward zero and clamps to [lo, hi]; NaN gives 0.
+template <typename T>
+T ClampRawValue(double v) {
+  if (std::isnan(v)) return T{0};
+  const double lo = static_cast<double>(std::numeric_limits<T>::lowest());
+  const double hi = static_cast<double>(std::numeric_limits<T>::max());
+  if (v <= lo) return std::numeric_limits<T>::lowest();
+  if (v >= hi) return std::numeric_limits<T>::max();
+  return static_cast<T>(std::trunc(v));
+}
+
+template <typename T>
+void AppendRawValues(const float* values, std::size_t n, std::string& out) {
+  out.resize(n * sizeof(T));
+  for (std::size_t i = 0; i < n; ++i) {
+    T v;
+    if constexpr (std::is_floating_point_v<T>)
+      v = static_cast<T>(values[i]);
+    else
+      v = ClampRawValue<T>(values[i]);
+    std::memcpy(out.data() + i * sizeof(T), &v, sizeof(T));
+  }
+}
+
+}  // namespace
+
+void SwapRawValues(void* data, std::size_t n, ImageDataType type) {
+  int bytes = BytesPerPixel(type);
+  if (IsComplexDataType(type)) {
+    bytes /= 2;
+    n *= 2;
+  }
+  if (bytes <= 1) return;
+  auto* p = static_cast<std::uint8_t*>(data);
+  for (std::size_t i = 0; i < n; ++i, p += bytes) std::reverse(p, p + bytes);
+}
+
+std::unique_ptr<TImage> ReadRawImage(const std::uint8_t* bytes, std::size_t size, long width,
+                                     long height, ImageDataType type, long headerOffset,
+                                     bool swap) {
+  const TRawImportCheck check = CheckRawImportSize(width, height, headerOffset, type,
+                                                   static_cast<std::int64_t>(size));
+  if (check.fault != RawImportFault::kNone) {
+    PutMessage(check.message);
+    return nullptr;
+  }
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const std::uint8_t* start = bytes + headerOffset;
+  std::vector<std::uint8_t> swapped;
+  if (swap) {
+    swapped.assign(start, start + count * static_cast<std::size_t>(RawImportElementBytes(type)));
+    SwapRawValues(swapped.data(), count, type);
+    start = swapped.data();
+  }
+  return std::make_unique<TImage>(width, height, start, 90.0f, type);
+}
+
+std::unique_ptr<TImage> ImportRawImageFile(const std::filesystem::path& path, long width,
+                                           long height, ImageDataType type, long headerOffset,
+                                           bool swap) {
+  const auto bytes = ReadWholeRawFile(path);
+  if (!bytes) {
+    PutMessage("Failed to open the file");
+    return nullptr;
+  }
+  auto image = ReadRawImage(bytes->data(), bytes->size(), width, height, type, headerOffset, swap);
+  if (!image) return nullptr;
+  const std::string name = path.filename().string();
+  image->SetName(name);
+  image->SetInfo("Image: " + name + "\nWidth=" + std::to_string(width) +
+                 "\nHeight=" + std::to_string(height));
+  image->mFileFormat = 2;
+  image->mSourceFormat = 0;
+  return image;
+}
+
+std::unique_ptr<TImage> ImportRawImageFile(const std::filesystem::path& path,
+                                           const RawImageFileRecord& record) {
+  auto image = ImportRawImageFile(path, record.width, record.height, record.dataType,
+                                  record.headerOffset, record.swapBytes);
+  if (image) image->mGamma = record.angle;
+  return image;
+}
+
+std::unique_ptr<TImage> ReadEBNImage(const std::uint8_t* bytes, std::size_t size) {
+  const auto field = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | bytes[at + static_cast<std::size_t>(i)];
+    return v;
+  };
+  if (bytes == nullptr || size < 14) {
+    PutMessage("File does not contain sufficient data. Is this really a .ebn file?");
+    return nullptr;
+  }
+  const std::uint64_t width = field(2) & 0xFFFFu;
+  const std::uint64_t height = field(6) & 0xFFFFu;
+  const std::uint64_t offset = field(10);
+  const std::uint64_t data = width * height * 2;
+  if (width == 0 || height == 0 || size < data) {
+    PutMessage("File does not contain sufficient data. Is this really a .ebn file?");
+    return nullptr;
+  }
+  if (size < offset) {
+    PutMessage("Specified Data offset is past the end of the file. Is this really a .ebn file?");
+    return nullptr;
+  }
+  if (size < offset + data) {
+    PutMessage("Requested to read past the end of the file. Is this really a .ebn file?");
+    return nullptr;
+  }
+  // The pixels are little-endian whatever the processor.
+  std::vector<std::uint16_t> pixels(width * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<std::uint16_t>(bytes[offset + 2 * i] | (bytes[offset + 2 * i + 1] << 8));
+  return std::make_unique<TImage>(static_cast<long>(width), static_cast<long>(height),
+                                  pixels.data(), 90.0f, ImageDataType::kUnsigned16);
+}
+
+std::unique_ptr<TImage> ImportEBNFile(const std::filesystem::path& path) {
+  const auto bytes = ReadWholeRawFile(path);
+  if (!bytes) {
+    PutMessage("Failed to open the file");
+    return nullptr;
+  }
+  auto image = ReadEBNImage(bytes->data(), bytes->size());
+  if (!image) return nullptr;
+  const std::string name = path.filename().string();
+  image->SetName(name);
+  image->SetInfo("Image: " + name + "\nWidth=" + std::to_string(image->mData->mWidth) +
+                 "\nHeight=" + std::to_string(image->mData->mHeight));
+  image->mFileFormat = 2;
+  image->mSourceFormat = 3;
+  return image;
+}
+
+std::optional<std::string> EncodeRawImage(const TImage& image, ImageDataType type, bool swap) {
+  const float* values = image.Pixels();
+  const auto n = static_cast<std::size_t>(image.mData->FloatCount());
+  std::string out;
+  switch (type) {
+    case ImageDataType::kSigned8: AppendRawValues<std::int8_t>(values, n, out); break;
+    case ImageDataType::kUnsigned8: AppendRawValues<std::uint8_t>(values, n, out); break;
+    case ImageDataType::kSigned16: AppendRawValues<std::int16_t>(values, n, out); break;
+    case ImageDataType::kUnsigned16: AppendRawValues<std::uint16_t>(values, n, out); break;
+    case ImageDataType::kSigned32: AppendRawValues<std::int32_t>(values, n, out); break;
+    case ImageDataType::kUnsigned32: AppendRawValues<std::uint32_t>(values, n, out); break;
+    case ImageDataType::kFloat32:
+    case ImageDataType::kComplex32: AppendRawValues<float>(values, n, out); break;
+    case ImageDataType::kFloat64:
+    case ImageDataType::kComplex64: AppendRawValues<double>(values, n, out); break;
+    default: return std::nullopt;
+  }
+  if (swap && n > 0) {
+    const std::size_t width = out.size() / n;
+    for (std::size_t i = 0; i < n; ++i)
+      std::reverse(out.begin() + static_cast<std::ptrdiff_t>(i * width),
+                   out.begin() + static_cast<std::ptrdiff_t>((i + 1) * width));
+  }
+  return out;
+}
+
+bool ExportRawImage(const TImage& image, const std::filesystem::path& path, ImageDataType type,
+                    bool swap) {
+  const std::optional<std::string> bytes = EncodeRawImage(image, type, swap);
+  if (!bytes) {
+    PutMessage("Unknown export format");
+    return false;
+  }
+  if (!platform::ReplaceFileContents(path, *bytes)) {
+    PutMessage("Unable to create " + path.string());
+    return false;
+  }
+  return true;
+}

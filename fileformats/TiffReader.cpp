@@ -1,0 +1,421 @@
+#include "fileformats/TiffReader.h"
+
+#include "app/UserMessages.h"
+#include "image/ImageTypes.h"
+#include "image/TImage.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// The file held in memory, as the TIFF library's client procedures see it.
+struct TiffMemorySource {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  std::uint64_t position = 0;
+};
+
+tmsize_t TiffMemoryRead(thandle_t handle, void* buffer, tmsize_t n) {
+  auto* source = static_cast<TiffMemorySource*>(handle);
+  if (n <= 0 || source->position >= source->size) return 0;
+  const std::uint64_t count =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(n), source->size - source->position);
+  std::memcpy(buffer, source->bytes + source->position, count);
+  source->position += count;
+  return static_cast<tmsize_t>(count);
+}
+
+tmsize_t TiffMemoryNoWrite(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t TiffMemorySeek(thandle_t handle, toff_t offset, int whence) {
+  auto* source = static_cast<TiffMemorySource*>(handle);
+  std::uint64_t base = 0;
+  if (whence == SEEK_CUR) base = source->position;
+  else if (whence == SEEK_END) base = source->size;
+  if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+  source->position = base + offset;
+  return source->position;
+}
+
+int TiffMemoryClose(thandle_t) { return 0; }
+toff_t TiffMemorySize(thandle_t handle) { return static_cast<TiffMemorySource*>(handle)->size; }
+int TiffMemoryNoMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffMemoryNoUnmap(thandle_t, void*, toff_t) {}
+
+// The library's own complaints stay out of the user's way: what it cannot read is reported by
+// this reader in the program's words.
+int TiffQuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Closes the library's handle on every path out.
+struct TiffHandleCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffHandleCloser>;
+
+TiffHandle OpenTiffInMemory(TiffMemorySource& source) {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuietHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuietHandler, nullptr);
+  TIFF* tif = TIFFClientOpenExt("memory", "rm", &source, TiffMemoryRead, TiffMemoryNoWrite,
+                                TiffMemorySeek, TiffMemoryClose, TiffMemorySize, TiffMemoryNoMap,
+                                TiffMemoryNoUnmap, options);
+  TIFFOpenOptionsFree(options);
+  return TiffHandle(tif);
+}
+
+// How one page's samples are laid out.
+struct TiffPageLayout {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint16_t bitsPerSample = 1;
+  std::uint16_t samplesPerPixel = 1;
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+  std::uint16_t compression = COMPRESSION_NONE;
+  std::uint16_t planar = PLANARCONFIG_CONTIG;
+};
+
+enum class TiffPixelKind { kReal, kComplexPairs, kComplexSample, kOldComplex, kRefused };
+
+// Pixels that fit within 2^31 bytes of samples at most: larger pages are refused rather than
+// allocated on the word of a damaged directory.
+constexpr std::uint64_t kTiffMaxPageBytes = std::uint64_t{1} << 33;
+// No codec expands its input by more than this factor; a larger claim is a damaged file.
+constexpr std::uint64_t kTiffMaxExpansion = 4096;
+
+bool RefusePhotometric(std::uint16_t photometric) {
+  const char* what = nullptr;
+  switch (photometric) {
+    case PHOTOMETRIC_MASK: what = "Transparency Mask"; break;
+    case PHOTOMETRIC_SEPARATED: what = "CMYK"; break;
+    case PHOTOMETRIC_YCBCR: what = "YCbCr"; break;
+    case PHOTOMETRIC_CIELAB: what = "CIELab"; break;
+    default: return false;
+  }
+  PutMessage(std::string("Quorvalis does not support ") + what + " Tiff Files");
+  return true;
+}
+
+TiffPixelKind ClassifyTiffPage(const TiffPageLayout& page) {
+  const auto bits = page.bitsPerSample;
+  const auto spp = page.samplesPerPixel;
+  switch (page.sampleFormat) {
+    case SAMPLEFORMAT_IEEEFP:
+      if (spp == 2 && bits == 32) return TiffPixelKind::kComplexPairs;
+      if (spp == 2 && bits == 64) return TiffPixelKind::kOldComplex;
+      if (bits == 32 || bits == 64) return TiffPixelKind::kReal;
+      break;
+    case SAMPLEFORMAT_COMPLEXIEEEFP:
+    case SAMPLEFORMAT_COMPLEXINT:
+      if (spp == 1 && (bits == 32 || bits == 64 || bits == 128)) {
+        if (page.sampleFormat == SAMPLEFORMAT_COMPLEXINT && bits == 128) break;
+        if (page.sampleFormat == SAMPLEFORMAT_COMPLEXIEEEFP && bits == 32) break;
+        return TiffPixelKind::kComplexSample;
+      }
+      break;
+    case SAMPLEFORMAT_UINT:
+    case SAMPLEFORMAT_VOID:
+      if (bits == 1 || bits == 2 || bits == 4) return TiffPixelKind::kReal;
+      [[fallthrough]];
+    case SAMPLEFORMAT_INT:
+      if (bits == 8 || bits == 16 || bits == 32) return TiffPixelKind::kReal;
+      break;
+    default:
+      break;
+  }
+  PutMessage("Quorvalis does not support Tiff Files of " + std::to_string(bits) +
+             "-bit samples in sample format " + std::to_string(page.sampleFormat));
+  return TiffPixelKind::kRefused;
+}
+
+template <typename T>
+T LoadSample(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// One sample as a number; `bit` counts from the row's start for samples below 8 bits.
+double TiffSampleValue(const std::uint8_t* row, std::uint64_t index, const TiffPageLayout& page) {
+  const auto bits = page.bitsPerSample;
+  if (bits < 8) {
+    const std::uint64_t bit = index * bits;
+    const unsigned byte = row[bit / 8];
+    const unsigned shift = 8 - bits - static_cast<unsigned>(bit % 8);
+    return (byte >> shift) & ((1u << bits) - 1u);
+  }
+  const std::uint8_t* p = row + index * (bits / 8);
+  if (page.sampleFormat == SAMPLEFORMAT_IEEEFP)
+    return bits == 32 ? LoadSample<float>(p) : LoadSample<double>(p);
+  if (page.sampleFormat == SAMPLEFORMAT_INT) {
+    if (bits == 8) return LoadSample<std::int8_t>(p);
+    if (bits == 16) return LoadSample<std::int16_t>(p);
+    return LoadSample<std::int32_t>(p);
+  }
+  if (bits == 8) return LoadSample<std::uint8_t>(p);
+  if (bits == 16) return LoadSample<std::uint16_t>(p);
+  return LoadSample<std::uint32_t>(p);
+}
+
+// Real pixels of a decoded page (rows of rowBytes bytes each).
+void TiffRowsToFloat(const std::vector<std::uint8_t>& rows, std::uint64_t rowBytes,
+                     const TiffPageLayout& page, float* out) {
+  const std::uint64_t w = page.width;
+  const bool rgb = page.photometric == PHOTOMETRIC_RGB && page.samplesPerPixel >= 3;
+  const bool invert = page.photometric == PHOTOMETRIC_MINISWHITE &&
+                      page.sampleFormat != SAMPLEFORMAT_INT &&
+                      page.sampleFormat != SAMPLEFORMAT_IEEEFP && page.bitsPerSample <= 16;
+  const double white = invert ? static_cast<double>((std::uint32_t{1} << page.bitsPerSample) - 1u) : 0.0;
+  for (std::uint64_t y = 0; y < page.height; ++y) {
+    const std::uint8_t* row = rows.data() + y * rowBytes;
+    for (std::uint64_t x = 0; x < w; ++x) {
+      const std::uint64_t first = x * page.samplesPerPixel;
+      double v;
+      if (rgb) {
+        v = 0.3 * TiffSampleValue(row, first, page) + 0.59 * TiffSampleValue(row, first + 1, page) +
+            0.11 * TiffSampleValue(row, first + 2, page);
+      } else {
+        v = TiffSampleValue(row, first, page);
+        if (invert) v = white - v;
+      }
+      out[y * w + x] = static_cast<float>(v);
+    }
+  }
+}
+
+// Complex pixels of the complex sample formats: pairs of 16- or 32-bit integers or of 32- or
+// 64-bit floats.
+void TiffComplexSamplesToFloat(const std::uint8_t* data, std::uint64_t n,
+                               const TiffPageLayout& page, float* out) {
+  const unsigned half = page.bitsPerSample / 16;  // bytes of each part
+  for (std::uint64_t i = 0; i < 2 * n; ++i) {
+    const std::uint8_t* p = data + i * half;
+    double v;
+    if (page.sampleFormat == SAMPLEFORMAT_COMPLEXINT)
+      v = half == 2 ? LoadSample<std::int16_t>(p) : LoadSample<std::int32_t>(p);
+    else
+      v = half == 4 ? LoadSample<float>(p) : LoadSample<double>(p);
+    out[i] = static_cast<float>(v);
+  }
+}
+
+void ApplyTiffColourMap(TIFF* tif, const TiffPageLayout& page, TImage& image) {
+  std::uint16_t* red = nullptr;
+  std::uint16_t* green = nullptr;
+  std::uint16_t* blue = nullptr;
+  if (page.bitsPerSample > 8 || !TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) return;
+  const int n = 1 << page.bitsPerSample;
+  // Kept in reversed order: the last colour of the file's map first.
+  std::vector<platform::RGBColor> reversed(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) reversed[static_cast<std::size_t>(i)] = {red[n - 1 - i], green[n - 1 - i], blue[n - 1 - i]};
+  image.SetIndexedPalette(reversed.data(), static_cast<short>(n));
+  std::vector<platform::RGBColor> shown;
+  if (n == 256) {
+    for (int i = 0; i < 256; i += 2) shown.push_back(reversed[static_cast<std::size_t>(i)]);
+  } else {
+    shown.assign(reversed.begin(), reversed.begin() + std::min(n, 128));
+  }
+  image.SetPalette(shown.data(), static_cast<short>(shown.size()));
+}
+
+// The complex layout of older files: one 64-bit "sample" of two floats per pixel after a
+// single-sample declaration, in one uncompressed strip of 8 · width · height bytes.
+bool ReadOldComplexStrip(TIFF* tif, const TiffMemorySource& source, const TiffPageLayout& page,
+                         std::vector<float>& out) {
+  const std::uint64_t bytes = std::uint64_t{8} * page.width * page.height;
+  const std::uint64_t* offsets = nullptr;
+  if (page.compression != COMPRESSION_NONE || TIFFNumberOfStrips(tif) != 1 ||
+      !TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) || offsets == nullptr ||
+      offsets[0] > source.size || source.size - offsets[0] < bytes) {
+    PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+    return false;
+  }
+  out.resize(2 * std::uint64_t{page.width} * page.height);
+  std::memcpy(out.data(), source.bytes + offsets[0], bytes);
+  if (TIFFIsByteSwapped(tif)) TIFFSwabArrayOfFloat(out.data(), static_cast<tmsize_t>(out.size()));
+  return true;
+}
+
+// The current directory as an image, or null after a message.
+// The save format that rewrites the page's samples in full; 0 when none does.
+int TiffRewritableFormat(const TiffPageLayout& page, TiffPixelKind kind) {
+  if (kind == TiffPixelKind::kComplexPairs ||
+      (kind == TiffPixelKind::kComplexSample && page.sampleFormat == SAMPLEFORMAT_COMPLEXIEEEFP &&
+       page.bitsPerSample == 64))
+    return 5;
+  if (kind != TiffPixelKind::kReal || page.samplesPerPixel != 1 ||
+      page.photometric != PHOTOMETRIC_MINISBLACK)
+    return 0;
+  if (page.sampleFormat == SAMPLEFORMAT_IEEEFP) return page.bitsPerSample == 32 ? 5 : 0;
+  if (page.sampleFormat != SAMPLEFORMAT_UINT) return 0;
+  return page.bitsPerSample == 8 ? 3 : page.bitsPerSample == 16 ? 4 : 0;
+}
+
+std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, int* rewritable) {
+  TiffPageLayout page;
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width) ||
+      !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height) || page.width == 0 ||
+      page.height == 0) {
+    PutMessage("Error Reading Tiff Directory");
+    return nullptr;
+  }
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &page.bitsPerSample);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &page.samplesPerPixel);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &page.sampleFormat);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &page.compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &page.planar);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &page.photometric))
+    page.photometric = PHOTOMETRIC_MINISBLACK;
+
+  if (RefusePhotometric(page.photometric)) return nullptr;
+  if (page.compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(page.compression)) {
+    PutMessage("Quorvalis does not support compressed Tiff Files");
+    return nullptr;
+  }
+  if (TIFFIsTiled(tif)) {
+    PutMessage("Quorvalis does not support tiled Tiff Files");
+    return nullptr;
+  }
+  if (page.samplesPerPixel == 0 ||
+      (page.samplesPerPixel > 1 && page.planar != PLANARCONFIG_CONTIG)) {
+    PutMessage("Quorvalis does not support Tiff Files with separate sample planes");
+    return nullptr;
+  }
+  const TiffPixelKind kind = ClassifyTiffPage(page);
+  if (kind == TiffPixelKind::kRefused) return nullptr;
+  const bool rgb = page.photometric == PHOTOMETRIC_RGB;
+  if (rgb) {
+    if (page.samplesPerPixel < 3 || kind != TiffPixelKind::kReal) {
+      PutMessage("Error Reading Tiff Directory");
+      return nullptr;
+    }
+    PutMessage("RGB Tiff File will be converted to Grayscale");
+  }
+
+  *rewritable = TiffRewritableFormat(page, kind);
+  const std::uint64_t n = std::uint64_t{page.width} * page.height;
+  const bool complex = kind != TiffPixelKind::kReal;
+  std::vector<float> pixels;
+  if (kind == TiffPixelKind::kOldComplex) {
+    if (!ReadOldComplexStrip(tif, source, page, pixels)) return nullptr;
+  } else {
+    // Every strip decodes to whole rows; the page's size is checked against the file before
+    // anything is allocated.
+    const std::uint64_t rowBytes = TIFFScanlineSize64(tif);
+    const std::uint64_t total = rowBytes * page.height;
+    const std::uint64_t limit = page.compression == COMPRESSION_NONE
+                                    ? source.size
+                                    : std::min<std::uint64_t>(source.size * kTiffMaxExpansion,
+                                                              kTiffMaxPageBytes);
+    if (rowBytes == 0 || total / page.height != rowBytes || total > limit ||
+        total > kTiffMaxPageBytes) {
+      PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+      return nullptr;
+    }
+    std::uint32_t rowsPerStrip = page.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, page.height);
+    const std::uint32_t strips = TIFFNumberOfStrips(tif);
+    const std::uint64_t needed = (std::uint64_t{page.height} + rowsPerStrip - 1) / rowsPerStrip;
+    if (strips < needed) {
+      PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+      return nullptr;
+    }
+    std::vector<std::uint8_t> rows(total);
+    for (std::uint32_t s = 0; s < needed; ++s) {
+      const std::uint64_t firstRow = std::uint64_t{s} * rowsPerStrip;
+      const std::uint64_t count = std::min<std::uint64_t>(rowsPerStrip, page.height - firstRow);
+      const auto want = static_cast<tmsize_t>(count * rowBytes);
+      if (TIFFReadEncodedStrip(tif, s, rows.data() + firstRow * rowBytes, want) != want) {
+        PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+        return nullptr;
+      }
+    }
+    pixels.resize(complex ? 2 * n : n);
+    if (kind == TiffPixelKind::kComplexPairs)
+      std::memcpy(pixels.data(), rows.data(), 8 * n);
+    else if (kind == TiffPixelKind::kComplexSample)
+      TiffComplexSamplesToFloat(rows.data(), n, page, pixels.data());
+    else
+      TiffRowsToFloat(rows, rowBytes, page, pixels.data());
+  }
+  auto image = std::make_unique<TImage>(static_cast<long>(page.width),
+                                        static_cast<long>(page.height), pixels.data(), 90.0f,
+                                        complex ? ImageDataType::kComplex32
+                                                : ImageDataType::kFloat32);
+  if (page.photometric == PHOTOMETRIC_PALETTE) ApplyTiffColourMap(tif, page, *image);
+  return image;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size,
+                                                   std::vector<int>* rewritable) {
+  if (rewritable != nullptr) rewritable->clear();
+  std::vector<std::unique_ptr<TImage>> pages;
+  TiffMemorySource source{bytes, size, 0};
+  if (bytes == nullptr || size < 8) {
+    PutMessage("Error Reading Tiff Header");
+    return pages;
+  }
+  TiffHandle tif = OpenTiffInMemory(source);
+  if (!tif) {
+    PutMessage("Error Reading Tiff Header");
+    return pages;
+  }
+  do {
+    int format = 0;
+    std::unique_ptr<TImage> page = ReadTiffPage(tif.get(), source, &format);
+    if (!page) {
+      if (rewritable != nullptr) rewritable->clear();
+      return {};
+    }
+    if (rewritable != nullptr) rewritable->push_back(format);
+    pages.push_back(std::move(page));
+  } while (TIFFReadDirectory(tif.get()) == 1);
+  return pages;
+}
+
+std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,
+                                                       std::vector<int>* rewritable) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (in && !ec) {
+    bytes.resize(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  }
+  if (!in || ec) {
+    PutMessage("Unable to open the file " + path.string() + " !");
+    return {};
+  }
+  return ReadTiffPages(bytes.data(), bytes.size(), rewritable);
+}
+
+bool CreateImageFromTiffFile(const std::filesystem::path& path, TImage** out) {
+  if (out == nullptr) return false;
+  *out = nullptr;
+  auto pages = ReadTiffFilePages(path);
+  if (pages.empty()) return false;
+  TImage* image = pages.front().release();
+  image->SetInfo("Image: " + path.string() + "\nWidth=" + std::to_string(image->mData->mWidth) +
+                 "\nHeight=" + std::to_string(image->mData->mHeight));
+  *out = image;
+  return true;
+}
+
+TImage* ImportTiffFile(const std::filesystem::path& path) {
+  TImage* image = nullptr;
+  if (!CreateImageFromTiffFile(path, &image)) return nullptr;
+  image->SetFilePath(path);
+  return image;
+}

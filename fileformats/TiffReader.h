@@ -1,0 +1,36 @@
+#pragma once
+// Reading TIFF files into images. Grey images of 1, 2, 4, 8, 16 or 32 bits (unsigned or signed)
+// and of 32- or 64-bit floats become float images; complex pixels (two float samples, or the
+// complex sample formats) become complex images; palette images keep their index values and the
+// colour map; RGB images are converted to grey (0.3 R + 0.59 G + 0.11 B). Strips may be
+// uncompressed or compressed by any codec the TIFF library decodes. Files of either byte order
+// are read. Sizes are checked against the strips and the file before anything is allocated;
+// a file that cannot be read is refused with a message and gives no image.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class TImage;
+
+// Every page of a TIFF held in memory, in file order. Empty, after a message, when the file is
+// refused or damaged (a page that cannot be read refuses the whole file).
+// `rewritable`, when given, receives per page the save format (3 8-bit, 4 16-bit, 5 float TIFF)
+// that writes the page's samples back in full, or 0 when none does (palette, RGB, signed,
+// 32-bit integer, double and WhiteIsZero pages).
+std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size,
+                                                   std::vector<int>* rewritable = nullptr);
+// The same from a file; "Unable to open the file %s !" when it cannot be read.
+std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,
+                                                       std::vector<int>* rewritable = nullptr);
+
+// The first page of the file, its info text naming the path and size. False, with *out null,
+// when the file gives no image. Files of several pages give their first page here; the pages
+// are all available through ReadTiffFilePages.
+bool CreateImageFromTiffFile(const std::filesystem::path& path, TImage** out);
+// CreateImageFromTiffFile, then the image takes the path (and is named after the file). The
+// caller owns the image; null when the file gives none.
+TImage* ImportTiffFile(const std::filesystem::path& path);

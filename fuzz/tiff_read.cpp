@@ -1,0 +1,24 @@
+// The TIFF reader on bytes held in memory: whatever the bytes, it returns pages whose pixel
+// arrays hold width × height values (pairs for complex pages), or nothing after a message.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fileformats/TiffReader.h"
+#include "fuzz/FuzzSupport.h"
+#include "image/TImage.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SilenceMessages();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto pages = ReadTiffPages(data, size);
+  for (const auto& page : pages) {
+    FUZZ_CHECK(page->mData->mWidth > 0 && page->mData->mHeight > 0);
+    FUZZ_CHECK(page->mData->mCount == page->mData->mWidth * page->mData->mHeight);
+    FUZZ_CHECK(page->mIndexedPalette.size() <= 256);
+  }
+  return 0;
+}
