@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "app/UserMessages.h"
+#include "crystal/ProjectedPotential.h"
+#include "crystal/TCrystal.h"
 #include "numeric/Rounding.h"
 #include "numeric/TVector.h"
 
@@ -292,4 +294,36 @@ TIndexVector ParentPosition(const TSpecimenCell& cell, const TCellAtom& atom) {
   TIndexVector p{};
   for (int i = 0; i < 3; ++i) p[i] = atom.x * cell.cellA[i] + atom.y * cell.cellB[i] + atom.z * cell.cellC[i];
   return p;
+}
+
+TParentLattice ParentLatticeOf(const TCrystal& crystal) {
+  const double toDegrees = 180.0 / std::acos(-1.0);
+  return {crystal.mA, crystal.mB, crystal.mC, crystal.mAlpha * toDegrees, crystal.mBeta * toDegrees,
+          crystal.mGamma * toDegrees};
+}
+
+std::vector<TCellAtom> ParentAtomsOf(const TCrystal& crystal) {
+  std::vector<TCellAtom> atoms;
+  const auto count = std::min<std::size_t>(std::size_t(std::max(crystal.mNumAtoms, 0)), crystal.mGeneratedAtoms.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const TAtom& a = crystal.mGeneratedAtoms[i];
+    atoms.push_back({a.x, a.y, a.z, a.atomicNumber, a.debyeWaller, a.occupancy, a.symbol ? a.symbol : "", int(i)});
+  }
+  return atoms;
+}
+
+TPotentialCell PotentialCellOf(const TSpecimenCell& cell) {
+  const double gamma = cell.gamma * std::acos(-1.0) / 180.0;
+  return {cell.aStar, cell.bStar, std::cos(gamma), std::sin(gamma), cell.volume};
+}
+
+std::vector<TPotentialAtom> PotentialAtomsOf(const TSpecimenCell& cell, std::vector<TAtomTypeKey>& types) {
+  std::vector<TPotentialAtom> atoms;
+  for (const auto& a : cell.atoms) {
+    std::size_t t = 0;
+    while (t < types.size() && types[t].z != a.atomicNumber) ++t;
+    if (t == types.size()) types.push_back({a.symbol, a.atomicNumber});
+    atoms.push_back({a.x, a.y, a.z, short(t + 1), short(a.atomicNumber), a.thermal, a.occupancy});
+  }
+  return atoms;
 }

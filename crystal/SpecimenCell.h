@@ -61,3 +61,17 @@ bool BuildSpecimenCell(const TParentLattice& parent, const std::vector<TCellAtom
 
 // The parent's fractional position of a specimen-cell position: x a' + y b' + z c'.
 TIndexVector ParentPosition(const TSpecimenCell& cell, const TCellAtom& atom);
+
+class TCrystal;
+struct TPotentialCell;
+struct TPotentialAtom;
+struct TAtomTypeKey;
+
+// The parent lattice and generated atoms of a crystal, as the cell build reads them.
+TParentLattice ParentLatticeOf(const TCrystal& crystal);
+std::vector<TCellAtom> ParentAtomsOf(const TCrystal& crystal);
+
+// What the projected potential reads of a cell: its projected reciprocal cell and volume, and its
+// atoms with type numbers (from 1, by element in order of first appearance, listed in `types`).
+TPotentialCell PotentialCellOf(const TSpecimenCell& cell);
+std::vector<TPotentialAtom> PotentialAtomsOf(const TSpecimenCell& cell, std::vector<TAtomTypeKey>& types);

@@ -180,3 +180,59 @@ TEST(ProjectedPotential, EmptyListIsZeroAndBadGridsOrCellsAreRefused) {
 }
 
 }  // namespace
+
+#include "crystal/SpecimenCell.h"
+#include "crystal/TCrystal.h"
+#include "tests/crystal/CrystalTestSupport.h"
+
+namespace {
+
+// The whole road: silicon in space group 227 (origin choice 2), its [110] specimen cell, the
+// projected potential; coefficients are matched by |g| so that the cell's orientation is free.
+TEST(ProjectedPotential, SiliconFromGroup227Along110) {
+  TCapturedMessages captured;
+  TCrystal crystal;
+  SetCell(crystal, 5.431f, 5.431f, 5.431f, 90, 90, 90);
+  SetOperators(crystal, ReferenceGroup(227, 2).operators);
+  SetBasis(crystal, {MakeAtom(14, 0.125f, 0.125f, 0.125f, 0.0f)});
+  ASSERT_TRUE(crystal.ApplySymmops());
+  ASSERT_EQ(crystal.mNumAtoms, 8);
+  TSpecimenCell cell;
+  ASSERT_TRUE(BuildSpecimenCell(ParentLatticeOf(crystal), ParentAtomsOf(crystal), {1, 1, 0}, {}, cell));
+  ASSERT_EQ(cell.atoms.size(), 8u);
+  std::vector<TAtomTypeKey> types;
+  const auto atoms = PotentialAtomsOf(cell, types);
+  TScatteringParameters factors;
+  factors.useElectronFits = true;
+  ASSERT_TRUE(factors.LoadScatteringFactors(types));
+  const TPotentialCell pc = PotentialCellOf(cell);
+  const long n = 64;
+  TArray v(n, n, kComplexArray);
+  TPotentialRequest request;
+  request.transform = false;
+  ASSERT_TRUE(CalculateProjectedPotential(v, pc, atoms, factors, request));
+  const double a = 5.431;
+  struct Ring {
+    double g2;  // in units of 1/a^2
+    double volts;
+  };
+  int matched = 0;
+  for (long k = -n / 2 + 1; k < n / 2; ++k)
+    for (long h = -n / 2 + 1; h < n / 2; ++h) {
+      const double ha = h * pc.aStar, kb = k * pc.bStar;
+      const double g2 = (ha * ha + kb * kb - 2 * ha * kb * pc.cosGamma) * a * a;
+      for (const Ring r : {Ring{0, 13.83}, {3, 5.51}, {8, 4.46}, {16, 2.74}, {19, 1.71}, {4, 0}, {12, 0}}) {
+        if (std::abs(g2 - r.g2) > 1e-3) continue;
+        const double value = std::abs(ElementAt(v, h, k));
+        if (r.volts == 0)
+          EXPECT_LT(value, 1e-5) << h << " " << k;
+        else
+          EXPECT_NEAR(value / r.volts, 1.0, 0.01) << h << " " << k;
+        ++matched;
+      }
+    }
+  EXPECT_EQ(matched, 1 + 4 + 2 + 2 + 4 + 2 + 4);  // members of each ring in the [110] zone
+  EXPECT_TRUE(captured.messages.empty());
+}
+
+}  // namespace
