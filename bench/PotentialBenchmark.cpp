@@ -1,0 +1,89 @@
+// Cost of a projected potential per (coefficient, atom) term: silicon [110] supercells, 192
+// atoms on 512^2 and 1,536 atoms on 1024^2, against a bare double-precision loop that evaluates
+// one sin and one cos per term over as many terms. The potential builds its phases by recurrence
+// and should cost at most half the bare loop per term. Items processed = terms in both.
+
+#include "crystal/ProjectedPotential.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "numeric/TArray.h"
+
+namespace {
+
+struct TSiliconSupercell {
+  TPotentialCell cell;
+  std::vector<TPotentialAtom> atoms;
+  long grid = 0;
+  double terms = 0;
+};
+
+// Silicon seen along [110] (origin choice 2): na x nb cells of 5.431 x 3.840 A, 8 atoms each.
+TSiliconSupercell MakeSiliconSupercell(int na, int nb, long grid) {
+  const double a = 5.431;
+  TSiliconSupercell s;
+  s.grid = grid;
+  s.cell = {1 / (na * a), std::sqrt(2.0) / (nb * a), 0, 1, na * a * nb * a / std::sqrt(2.0) * a * std::sqrt(2.0)};
+  const double base[8][2] = {{0.875, 0.0}, {0.125, 0.0}, {0.375, 0.5}, {0.625, 0.5},
+                             {0.875, 0.5}, {0.125, 0.5}, {0.375, 0.0}, {0.625, 0.0}};
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j)
+      for (const auto& p : base) s.atoms.push_back({(p[0] + i) / na, (p[1] + j) / nb, 0.5, 1, 14, 0.5f, 1});
+  const long half = grid / 2;
+  const double gmax = std::min((half - 1) * s.cell.aStar, (half - 1) * s.cell.bStar);
+  long coefficients = 0;
+  for (long h = 1 - half; h <= half; ++h)
+    for (long k = 0; k <= half; ++k) {
+      const double g2 = std::pow(h * s.cell.aStar, 2) + std::pow(k * s.cell.bStar, 2);
+      if (g2 <= gmax * gmax) ++coefficients;
+    }
+  s.terms = double(coefficients) * double(s.atoms.size());
+  return s;
+}
+
+const TSiliconSupercell& Supercell(int which) {
+  static const TSiliconSupercell small = MakeSiliconSupercell(4, 6, 512);
+  static const TSiliconSupercell large = MakeSiliconSupercell(12, 16, 1024);
+  return which == 0 ? small : large;
+}
+
+void BM_ProjectedPotential(benchmark::State& state) {
+  const TSiliconSupercell& s = Supercell(int(state.range(0)));
+  TScatteringParameters factors;
+  factors.useElectronFits = true;
+  factors.LoadScatteringFactors({{"Si", 14}});
+  TArray v(s.grid, s.grid, kComplexArray);
+  CalculateProjectedPotential(v, s.cell, s.atoms, factors, {});
+  for (auto _ : state) {
+    CalculateProjectedPotential(v, s.cell, s.atoms, factors, {});
+    benchmark::DoNotOptimize(v.mData);
+  }
+  state.counters["atoms"] = double(s.atoms.size());
+  state.SetItemsProcessed(int64_t(state.iterations() * s.terms));
+}
+
+void BM_BareSinCosTerms(benchmark::State& state) {
+  const TSiliconSupercell& s = Supercell(int(state.range(0)));
+  const auto terms = static_cast<long>(s.terms);
+  for (auto _ : state) {
+    double re = 0, im = 0;
+    for (long t = 0; t < terms; ++t) {
+      const double phi = 2 * std::numbers::pi * (0.37 * double(t % 1021) + 0.11 * double(t % 131));
+      re += std::cos(phi);
+      im -= std::sin(phi);
+    }
+    benchmark::DoNotOptimize(re);
+    benchmark::DoNotOptimize(im);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations() * s.terms));
+}
+
+BENCHMARK(BM_ProjectedPotential)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSinCosTerms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,47 @@
+#pragma once
+// The projected potential of a cell (or of one slab of it) on a calculation grid: the electron
+// scattering factors of its atoms summed into Fourier coefficients h a* + k b* inside the largest
+// circle the grid holds, then transformed back (unscaled) to volts at the nx x ny sample points.
+
+#include <vector>
+
+#include "crystal/ScatteringFactors.h"
+
+class TArray;
+
+// One atom as the potential reads it: fractional x, y, z in the specimen cell, its type (from 1)
+// and atomic number for the scattering factor, its Debye-Waller B (A^2) and occupancy.
+struct TPotentialAtom {
+  double x = 0, y = 0, z = 0;
+  short type = 1;
+  short atomicNumber = 0;
+  float thermal = 0;
+  float occupancy = 1;
+};
+
+// The two-dimensional reciprocal cell of the projection and the cell volume (A^3).
+struct TPotentialCell {
+  double aStar = 0, bStar = 0;
+  double cosGamma = 0, sinGamma = 1;
+  double volume = 0;
+};
+
+struct TPotentialRequest {
+  // Atoms with zLow <= z < zHigh are summed; the coefficients are 47.874 / volume times the
+  // structure-factor sum, times slabCount for a slab of 1/slabCount of the cell.
+  double zLow = 0, zHigh = 1;
+  int slabCount = 1;
+  // Only for the whole cell of a centrosymmetric crystal: imaginary parts are not written.
+  bool dropImaginary = false;
+  // When false, the array is left holding the coefficients (for checks and later stages).
+  bool transform = true;
+};
+
+// The conversion from a structure-factor sum in A to volts: 47.874 / volume for the whole cell.
+inline constexpr double kPotentialConversion = 47.874;
+
+// Fills `potential` (a complex array of the calculation size). False, with a message and the
+// array left at 0, when the grid or the cell cannot be used; false when aborted. An empty atom
+// list gives true and a zero array.
+bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, const std::vector<TPotentialAtom>& atoms,
+                                 const TScatteringParameters& factors, const TPotentialRequest& request);
