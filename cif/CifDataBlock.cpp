@@ -10,7 +10,8 @@ CifDataBlock& CifDataBlock::Copy(const CifDataBlock& other) {
   if (&other == this) return *this;
   DeleteElement();
   verbose = other.verbose;
-  nameAttributes.records = other.nameAttributes.records;
+  nameAttributes = other.nameAttributes;
+  mDictionaryIndex = other.mDictionaryIndex;
   dictionaryIndex = other.dictionaryIndex;
   datablockName.Copy(&other.datablockName);
   dictionaryName.Copy(&other.dictionaryName);
@@ -36,6 +37,7 @@ void CifDataBlock::DeleteElement() {
   errors.Clear();
   warnings.Clear();
   nameAttributes.records.Clear();
+  mDictionaryIndex.reset();
 }
 
 void CifDataBlock::SetDatablockName(const char* name) { datablockName.Copy(name ? name : ""); }

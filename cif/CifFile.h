@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "cif/CifArray.h"
@@ -82,3 +83,11 @@ private:
                            const CifString& itemName) const;
   CifDataBlock* DictionaryOf(int block);
 };
+
+// Reads a structure file the way the structure readers do: the DDL dictionary ddl_core, the
+// dictionary cif_mm.dic against it, and the file against that, all three from the program's
+// resource folder and validated, into file (which should be empty). 1 when all three were read;
+// otherwise 0 with failedStep, when given, set to the path of the file that could not be opened
+// or read (the diagnostics are in file's blocks).
+int ReadCifWithDictionaries(const std::filesystem::path& path, CifFile& file,
+                            std::string* failedStep = nullptr);

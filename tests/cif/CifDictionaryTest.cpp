@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cif/CifCodes.h"
+#include "cif/CifFile.h"
+#include "platform/Resources.h"
+
+namespace {
+
+const std::filesystem::path kCifData = std::filesystem::path(QRVS_TEST_DATA_DIR) / "cif";
+
+// The cell, operators and sites of the last block, in the form gemmi's reading of the same
+// file is written by tools/gen_cif_fixtures.py.
+std::string SmallListingOf(CifFile& file) {
+  CifDataBlock& block = file.dataBlocks.Last();
+  auto text = [&](const char* category, const char* item, int row) -> std::string {
+    auto* values = block.GetColumnItemValues(CifString(category, 1), CifString(item, 1));
+    if (!values || row >= static_cast<int>(values->Length())) return "<none>";
+    return std::string((*values)[static_cast<unsigned>(row)].Text().View());
+  };
+  auto real = [&](const char* category, const char* item, int row) {
+    auto* values = block.GetColumnItemValues(CifString(category, 1), CifString(item, 1));
+    if (!values || row >= static_cast<int>(values->Length())) return -1.0;
+    const CifItemValue& v = (*values)[static_cast<unsigned>(row)];
+    return v.DataType() == 3 ? v.RealValue() : -2.0;
+  };
+  char line[256];
+  std::snprintf(line, sizeof line, "cell %.6f %.6f %.6f %.6f %.6f %.6f\n",
+                real("cell", "length_a", 0), real("cell", "length_b", 0),
+                real("cell", "length_c", 0), real("cell", "angle_alpha", 0),
+                real("cell", "angle_beta", 0), real("cell", "angle_gamma", 0));
+  std::string out = line;
+  auto* ops = block.GetColumnItemValues(CifString("symmetry_equiv", 1), CifString("pos_as_xyz", 1));
+  for (unsigned r = 0; ops && r < ops->Length(); ++r)
+    out += "operator " + std::string((*ops)[r].Text().View()) + "\n";
+  auto* labels = block.GetColumnItemValues(CifString("atom_site", 1), CifString("id", 1));
+  for (int r = 0; labels && r < static_cast<int>(labels->Length()); ++r) {
+    std::snprintf(line, sizeof line, "site %s %s %.6f %.6f %.6f %.6f\n",
+                  text("atom_site", "id", r).c_str(), text("atom_site", "type_symbol", r).c_str(),
+                  real("atom_site", "fract_x", r), real("atom_site", "fract_y", r),
+                  real("atom_site", "fract_z", r), real("atom_site", "occupancy", r));
+    out += line;
+  }
+  return out;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The two bundled dictionaries, read once for the tests that need them.
+const CifFile& BundledDictionaries() {
+  static const CifFile dictionaries = [] {
+    CifFile file;
+    std::filesystem::path resources = platform::ResourceDirectory();
+    EXPECT_EQ(file.ReadFile((resources / "ddl_core").c_str(), nullptr, 1), 1);
+    EXPECT_EQ(file.ReadFile((resources / "cif_mm.dic").c_str(),
+                            file.dataBlocks[0].datablockName.Text(), 1),
+              1);
+    return file;
+  }();
+  return dictionaries;
+}
+
+void ExpectOnlyEntryKeyErrors(const CifDataBlock& block) {
+  // Core-CIF files name no entry, which the mmCIF keys of cell and symmetry ask for; nothing
+  // else is wrong with them.
+  for (const CifString& e : block.errors)
+    EXPECT_NE(e.View().find("Key item 'entry_id' missing in category"), std::string_view::npos)
+        << e.View();
+  for (const CifString& w : block.warnings) ADD_FAILURE() << w.View();
+}
+
+TEST(CifDictionaries, ThreeStepReadOfACoreNamedFile) {
+  CifFile file;
+  std::string failed;
+  ASSERT_EQ(ReadCifWithDictionaries(kCifData / "alpha-quartz-core.cif", file, &failed), 1)
+      << failed;
+  ASSERT_EQ(file.CountDataBlocks(), 3);
+  EXPECT_EQ(file.dataBlocks[2].dictionaryIndex, 1);
+  EXPECT_EQ(file.dataBlocks[1].dictionaryIndex, 0);
+  EXPECT_EQ(SmallListingOf(file), FileText(kCifData / "alpha-quartz-core.small"));
+  ExpectOnlyEntryKeyErrors(file.dataBlocks[2]);
+  // Core names are stored under the dictionary's names, with the name as read kept.
+  CifDataBlock& block = file.dataBlocks[2];
+  auto at = block.GetTableIndex("_cell.length_a");
+  ASSERT_TRUE(at);
+  CifDataItem& item =
+      block.categories[static_cast<unsigned>(at->categoryIndex)]._items[static_cast<unsigned>(
+          at->itemIndex)];
+  ASSERT_TRUE(item._alias);
+  EXPECT_EQ(item._alias->alias_name.View(), "_cell_length_a");
+  EXPECT_EQ(item._alias->dictionary.View(), "cif_core.dic");
+  EXPECT_EQ(item.DataType(), 3);
+
+  std::string missing;
+  CifFile other;
+  EXPECT_EQ(ReadCifWithDictionaries(kCifData / "no-such-file.cif", other, &missing), 0);
+  EXPECT_NE(missing.find("no-such-file.cif"), std::string::npos);
+}
+
+TEST(CifDictionaries, CoreNamedStructuresEqualGemmi) {
+  for (const char* name : {"NaCl", "Si", "rutile", "alpha-quartz", "corundum"}) {
+    SCOPED_TRACE(name);
+    CifFile file = BundledDictionaries();
+    std::filesystem::path path = kCifData / (std::string(name) + "-core.cif");
+    ASSERT_EQ(file.ReadFile(path.c_str(), file.dataBlocks[1].datablockName.Text(), 1), 1);
+    ASSERT_EQ(file.CountDataBlocks(), 3);
+    EXPECT_EQ(SmallListingOf(file), FileText(kCifData / (std::string(name) + "-core.small")));
+    ExpectOnlyEntryKeyErrors(file.dataBlocks[2]);
+  }
+}
+
+}  // namespace
