@@ -271,6 +271,10 @@ void CifCategory::AddImplicitItem(CifDataBlock* dictionary, CifDataBlock* block,
 void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* keys,
                             CifDataBlock* block, int line) {
   if (!keys || keys->Empty() || !block) return;
+  // The block-name column alone tells no rows of one block apart.
+  bool blockNameOnly = true;
+  for (const CifString& key : *keys) blockNameOnly = blockNameOnly && key.View() == "datablock_id";
+  if (blockNameOnly) return;
   std::vector<int> columns;
   for (const CifString& key : *keys) {
     int k = GetIndex(key.Text());

@@ -118,4 +118,92 @@ TEST(CifDictionaries, CoreNamedStructuresEqualGemmi) {
   }
 }
 
+// The diagnostics of a block with the fixture folder left out of the file names.
+std::vector<std::string> DiagnosticsOf(const CifDataBlock& block) {
+  std::vector<std::string> lines;
+  std::string folder = kCifData.string() + "/";
+  for (const ReVarCifArray<CifString>* list : {&block.errors, &block.warnings})
+    for (const CifString& e : *list) {
+      std::string line(e.View());
+      for (size_t at; (at = line.find(folder)) != std::string::npos;) line.erase(at, folder.size());
+      lines.push_back(line);
+    }
+  return lines;
+}
+
+TEST(CifValidation, SeededFaultsGiveTheirDiagnostics) {
+  CifFile file;
+  ASSERT_EQ(file.ReadFile((kCifData / "check.dic").c_str(), nullptr, 1), 1);
+  ASSERT_EQ(file.ReadFile((kCifData / "check-bad.cif").c_str(), "check.dic", 1), 1);
+  ASSERT_EQ(file.CountDataBlocks(), 2);
+  const std::string at16 = "ERROR: File[check-bad.cif(line 16)] Datablock(sample) ";
+  const std::vector<std::string> expected = {
+      at16 + "\"Value '12a' of item '_thing.id' does not match regular expression [0-9]+ 2 'a'\"",
+      at16 + "\"Value '' of item '_thing.id' does not match regular expression [0-9]+ 0 ''\"",
+      at16 + "\"Value 'C' of item '_thing.kind' is not in enumeration list\"",
+      at16 + "\"Value '0.000000' of item '_thing.size' is out of item range\"",
+      at16 + "\"Value '10.000000' of item '_thing.size' is out of item range\"",
+      at16 + "\"Value '4.900000' of item '_thing.exact' is out of item range\"",
+      at16 + "\"Value '0.000000' of item '_thing.above' is out of item range\"",
+      at16 + "\"Value '1.000000' of item '_thing.never' is out of item range\"",
+      // A type row without a construct stays in its place and leaves its items unchecked.
+      at16 + "\"item_type.code  for item '_thing.note' is not recognized\"",
+      at16 + "\"item_type.code  for item '_thing.note' is not recognized\"",
+      at16 + "\"item_type.code  for item '_thing.note' is not recognized\"",
+      at16 + "\"item_type.code  for item '_thing.note' is not recognized\"",
+      // Enumerations pass to children and grandchildren through item_linked.
+      "ERROR: File[check-bad.cif(line 23)] Datablock(sample) \"Value 'Q' of item '_part.kind' is "
+      "not in enumeration list\"",
+      "ERROR: File[check-bad.cif(line 27)] Datablock(sample) \"Value 'Z' of item "
+      "'_piece.part_kind' is not in enumeration list\"",
+      "ERROR: File[check-bad.cif(line 27)] Datablock(sample) \"item_type.code  for item "
+      "'_piece.id' is not recognized\"",
+      "ERROR: File[check-bad.cif(line 27)] Datablock(sample) \"item_type.code  for item "
+      "'_piece.id' is not recognized\"",
+      "Warning: File(check-bad.cif) Datablock(sample) \"Missing the parent item '_thing.id' of "
+      "item '_part.thing_id' with value '99'\""};
+  EXPECT_EQ(DiagnosticsOf(file.dataBlocks[1]), expected);
+
+  // Marks, defaults and the alias.
+  CifDataBlock& block = file.dataBlocks[1];
+  auto status = [&](const char* category, const char* item, unsigned row) {
+    return (*block.GetColumnItemValues(CifString(category, 1), CifString(item, 1)))[row].Status();
+  };
+  auto text = [&](const char* category, const char* item, unsigned row) {
+    return std::string(
+        (*block.GetColumnItemValues(CifString(category, 1), CifString(item, 1)))[row].Text().View());
+  };
+  EXPECT_EQ(status("thing", "id", 0), 0u);
+  EXPECT_EQ(status("thing", "id", 1), 10020u);
+  EXPECT_EQ(status("thing", "id", 2), 10020u);
+  EXPECT_EQ(status("thing", "kind", 1), 0u);  // "a" against A: the item ignores case
+  EXPECT_EQ(status("thing", "kind", 2), 10005u);
+  EXPECT_EQ(status("thing", "size", 1), 10006u);
+  EXPECT_EQ(status("thing", "size", 3), 0u);
+  EXPECT_EQ(status("thing", "exact", 0), 0u);
+  EXPECT_EQ(status("thing", "exact", 3), 0u);  // 5.0 is the number 5
+  EXPECT_EQ(status("thing", "above", 0), 0u);
+  EXPECT_EQ(status("part", "thing_id", 1), 1001u);
+  EXPECT_EQ(text("thing", "label", 1), "unnamed");  // "?" takes the dictionary's default
+  EXPECT_EQ(text("thing", "label", 2), "unnamed");  // and so does "."
+  EXPECT_EQ(block.GetIndex("thing_size"), -1);
+  EXPECT_EQ(text("thing", "size", 0), "0.5");
+
+  // Ancestors: two levels, and a cycle followed once round.
+  CifDataBlock& dictionary = file.dataBlocks[0];
+  auto ancestors = dictionary.GetParentsName(CifString("_piece.part_kind", 1));
+  ASSERT_TRUE(ancestors);
+  ASSERT_EQ(ancestors->Length(), 2u);
+  EXPECT_EQ((*ancestors)[0].View(), "_part.kind");
+  EXPECT_EQ((*ancestors)[1].View(), "_thing.kind");
+  auto cycle = dictionary.GetParentsName(CifString("_loop.p", 1));
+  ASSERT_TRUE(cycle);
+  EXPECT_EQ(cycle->Length(), 1u);
+  auto keys = dictionary.BuildCategoryKeys("thing");
+  ASSERT_TRUE(keys);
+  ASSERT_EQ(keys->Length(), 2u);
+  EXPECT_EQ((*keys)[0].View(), "id");
+  EXPECT_EQ((*keys)[1].View(), "datablock_id");
+}
+
 }  // namespace
