@@ -47,6 +47,11 @@ public:
   CifString* GetItemNameFromAlias(const CifString* name, CifString* result) const;
   CifItemValue* GetItemDefaultValue(const CifString& itemName);
 
+  // Appends the block as CIF text to out; 1, or 10004 when a value could not be written (the
+  // reason is in the errors).
+  int WriteDataBlock(std::string& out, const CifString* targetDictionary,
+                     const CifString* targetVersion);
+
   void FreeExtra();
   void Print() const;
   void PrintDetails() const;

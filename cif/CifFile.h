@@ -67,6 +67,17 @@ public:
   int MergeDataBlock(const char* name, int first, int second);
   void DeleteDataBlock(int block);
 
+  // Writes the global values and every block read from fileName (WriteFile), or the block of
+  // that name (WriteDataBlock), to outputPath: mode w replaces the file, a appends to it. With a
+  // target dictionary (and version) items are written under their aliases for it. 1 when
+  // written; 10001 for another mode; 10054 for an unknown block; 10004 when a value cannot be
+  // written in any CIF form (the reason is in the block's errors); 10003 when the file cannot
+  // be written. Nothing is written on failure and an old file stays as it was.
+  int WriteFile(const char* fileName, const char* outputPath, char mode,
+                const char* targetDictionary = nullptr, const char* targetVersion = nullptr);
+  int WriteDataBlock(const char* outputPath, char mode, const char* blockName,
+                     const char* targetDictionary = nullptr, const char* targetVersion = nullptr);
+
   void PrintDiagnostics() const;
   void Print() const;
   void PrintDetails() const;

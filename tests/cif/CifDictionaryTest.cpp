@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cif/CifCodes.h"
 #include "cif/CifFile.h"
 #include "platform/Resources.h"
@@ -99,6 +101,17 @@ TEST(CifDictionaries, ThreeStepReadOfACoreNamedFile) {
   EXPECT_EQ(item._alias->alias_name.View(), "_cell_length_a");
   EXPECT_EQ(item._alias->dictionary.View(), "cif_core.dic");
   EXPECT_EQ(item.DataType(), 3);
+
+  // Written back for the core dictionary, the items take their core names again, and numbers
+  // stand bare with the digits they were read with.
+  std::filesystem::path out = std::filesystem::temp_directory_path() /
+                              ("cif-core-" + std::to_string(::getpid()) + ".cif");
+  ASSERT_EQ(file.WriteDataBlock(out.c_str(), 'w', "alpha_quartz_core", "cif_core.dic", "2.0.1"), 1);
+  std::string written = FileText(out);
+  std::filesystem::remove(out);
+  EXPECT_NE(written.find("_cell_length_a\t   4.9134\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("_symmetry_equiv_pos_as_xyz\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("_cell.length_a"), std::string::npos) << written;
 
   std::string missing;
   CifFile other;
