@@ -12,6 +12,7 @@ CifDataBlock& CifDataBlock::Copy(const CifDataBlock& other) {
   verbose = other.verbose;
   nameAttributes = other.nameAttributes;
   mDictionaryIndex = other.mDictionaryIndex;
+  mLinksBuilt = other.mLinksBuilt;
   dictionaryIndex = other.dictionaryIndex;
   datablockName.Copy(&other.datablockName);
   dictionaryName.Copy(&other.dictionaryName);
@@ -38,6 +39,7 @@ void CifDataBlock::DeleteElement() {
   warnings.Clear();
   nameAttributes.records.Clear();
   mDictionaryIndex.reset();
+  mLinksBuilt = false;
 }
 
 void CifDataBlock::SetDatablockName(const char* name) { datablockName.Copy(name ? name : ""); }

@@ -115,6 +115,19 @@ public:
   // counts as present; another data type as absent).
   bool ItemValueExist(const CifItemValue& value, int category, int item, int exceptRow = -1);
 
+  // Value editing with a cascade to the child items that hold the old value: mode 0 none, 1
+  // marks them 10007, 2 nulls (delete) or replaces (update) them in turn. A deleted value
+  // becomes null in its row. Results: 1 (delete) or the stored value's status (update);
+  // 10051 to 10053 for bad indexes; 10004 for a value not of the item's type; 10007 when
+  // child values held the old value (the change is made all the same).
+  int DeleteItemValue(int category, int item, int row, int mode);
+  int DeleteItemValue(const CifString& category, const CifString& item, int row, int mode);
+  int CheckChildrenItemValueBeforeDelete(int category, int item, int row, int mode);
+  int UpdateItemValue(CifDataBlock* dictionary, CifItemValue* value, int category, int item,
+                      int row, int mode);
+  int UpdateItemValue(CifDataBlock* dictionary, CifItemValue* value, const CifString& category,
+                      const CifString& item, int row, int mode);
+
   // Row editing.
   int InsertItemValue(CifDataBlock* dictionary, CifItemValue* value, int category, int item,
                       int row, int verify, int line);
@@ -152,7 +165,12 @@ public:
 
 private:
   std::shared_ptr<CifDictionaryIndex> mDictionaryIndex;
+  // The parent and child links have been built; they are built again whenever categories
+  // move (a category inserted or merged in), so that their positions stay right.
+  bool mLinksBuilt = false;
 
+  int CascadeFromValue(CifDataBlock* dictionary, const CifItemValue& old,
+                       const CifItemValue* value, int category, int item, int mode);
   bool PrepareMerge(const CifCategory& existing, const CifCategory& incoming, int& oldRows,
                     int newRows, int line);
 };

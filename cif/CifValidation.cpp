@@ -247,6 +247,7 @@ int CifDataBlock::ItemValueInItemRange(CifDataBlock* dictionary,
 
 void CifDataBlock::BuildParentsChildrenLinkList(CifDataBlock* dictionary) {
   if (!dictionary) return;
+  mLinksBuilt = true;
   CifDictionaryIndex& index = dictionary->DictionaryIndex();
   auto addLink = [](ReVarCifArray<CifCategoryIndex>& links, const std::string& name, int c,
                     int i) {

@@ -220,3 +220,80 @@ TEST(CifValidation, SeededFaultsGiveTheirDiagnostics) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block read against the fixture dictionary: thing.id is the parent of part.thing_id.
+struct TCascadeFile {
+  CifFile file;
+  TCascadeFile() {
+    EXPECT_EQ(file.ReadFile((kCifData / "check.dic").c_str(), nullptr, 1), 1);
+    const char* text =
+        "data_c\nloop_\n_thing.id\n_thing.label\n1 one\n2 two\n3 three\n"
+        "loop_\n_part.id\n_part.thing_id\np1 1\np2 2\np3 1\np4 1\n";
+    EXPECT_EQ(file.ReadBuffer(text, "c.cif", "check.dic", 1), 1);
+  }
+  CifDataBlock& Block() { return file.dataBlocks[1]; }
+  std::vector<std::string> Column(const char* category, const char* item) {
+    std::vector<std::string> out;
+    for (const CifItemValue& v :
+         *Block().GetColumnItemValues(CifString(category, 1), CifString(item, 1)))
+      out.push_back(v.Status() == 1 ? "?" : std::string(v.Text().View()) + (v.Status() ? "!" : ""));
+    return out;
+  }
+};
+
+using TColumn = std::vector<std::string>;
+
+TEST(CifEditing, DeleteCascadeModesKeepRowsAligned) {
+  struct TCase {
+    int mode, result;
+    TColumn childIds;
+  };
+  for (const TCase& c : {TCase{0, 1, {"1", "2", "1", "1"}},
+                         TCase{1, cif::kNotInParent, {"1!", "2", "1!", "1!"}},
+                         TCase{2, cif::kNotInParent, {"?", "2", "?", "?"}}}) {
+    SCOPED_TRACE(c.mode);
+    TCascadeFile f;
+    EXPECT_EQ(f.Block().DeleteItemValue(CifString("thing", 1), CifString("id", 1), 0, c.mode),
+              c.result);
+    // The deleted value is null in its row; the row's other values stay beside it.
+    EXPECT_EQ(f.Column("thing", "id"), (TColumn{"?", "2", "3"}));
+    EXPECT_EQ(f.Column("thing", "label"), (TColumn{"one", "two", "three"}));
+    EXPECT_EQ(f.Column("part", "thing_id"), c.childIds);
+    EXPECT_EQ(f.Column("part", "id"), (TColumn{"p1", "p2", "p3", "p4"}));
+  }
+}
+
+TEST(CifEditing, UpdateCascadeReplacesTheChildren) {
+  TCascadeFile f;
+  CifItemValue nine(1, CifString("9", 1));
+  EXPECT_EQ(f.Block().UpdateItemValue(&f.file.dataBlocks[0], &nine, CifString("thing", 1),
+                                      CifString("id", 1), 0, 2),
+            cif::kNotInParent);
+  EXPECT_EQ(f.Column("thing", "id"), (TColumn{"9", "2", "3"}));
+  EXPECT_EQ(f.Column("part", "thing_id"), (TColumn{"9", "2", "9", "9"}));
+  // A value held by another row of the parent leaves the children alone.
+  TCascadeFile g;
+  CifItemValue two(1, CifString("2", 1));
+  EXPECT_EQ(g.Block().UpdateItemValue(&g.file.dataBlocks[0], &two, CifString("thing", 1),
+                                      CifString("id", 1), 2, 2),
+            0);
+  EXPECT_EQ(g.Column("part", "thing_id"), (TColumn{"1", "2", "1", "1"}));
+  // A value that fails its construct is stored with its mark; the old 2 is still held by
+  // row 2, so the child that refers to it stays as it is.
+  CifItemValue bad(1, CifString("x1", 1));
+  EXPECT_EQ(g.Block().UpdateItemValue(&g.file.dataBlocks[0], &bad, CifString("thing", 1),
+                                      CifString("id", 1), 1, 1),
+            10020);
+  EXPECT_EQ(g.Column("thing", "id"), (TColumn{"1", "x1!", "2"}));
+  EXPECT_EQ(g.Column("part", "thing_id"), (TColumn{"1", "2", "1", "1"}));
+  // Mode 1 marks the children of a value no other row holds.
+  CifItemValue seven(1, CifString("7", 1));
+  EXPECT_EQ(g.Block().UpdateItemValue(&g.file.dataBlocks[0], &seven, CifString("thing", 1),
+                                      CifString("id", 1), 0, 1),
+            cif::kNotInParent);
+  EXPECT_EQ(g.Column("part", "thing_id"), (TColumn{"1!", "2", "1!", "1!"}));
+}
+
+}  // namespace
