@@ -80,7 +80,7 @@ void ExpectOnlyEntryKeyErrors(const CifDataBlock& block) {
   for (const CifString& w : block.warnings) ADD_FAILURE() << w.View();
 }
 
-TEST(CifDictionaries, ThreeStepReadOfACoreNamedFile) {
+TEST(CifDictionaryRead, ThreeStepReadOfACoreNamedFile) {
   CifFile file;
   std::string failed;
   ASSERT_EQ(ReadCifWithDictionaries(kCifData / "alpha-quartz-core.cif", file, &failed), 1)
@@ -119,7 +119,7 @@ TEST(CifDictionaries, ThreeStepReadOfACoreNamedFile) {
   EXPECT_NE(missing.find("no-such-file.cif"), std::string::npos);
 }
 
-TEST(CifDictionaries, CoreNamedStructuresEqualGemmi) {
+TEST(CifDictionaryRead, CoreNamedStructuresEqualGemmi) {
   for (const char* name : {"NaCl", "Si", "rutile", "alpha-quartz", "corundum"}) {
     SCOPED_TRACE(name);
     CifFile file = BundledDictionaries();
