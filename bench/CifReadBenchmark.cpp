@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cif/CifFile.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -102,8 +103,36 @@ void ReadFile(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMegabytes();
 }
 
+// The same file read against the two bundled dictionaries (loaded once, outside the timing),
+// with every check on: the read of a structure file as the structure readers make it.
+double gCheckedSeconds = 0;
+void ReadFileWithDictionaries(benchmark::State& state) {
+  static const CifFile dictionaries = [] {
+    CifFile file;
+    std::filesystem::path resources = platform::ResourceDirectory();
+    file.ReadFile((resources / "ddl_core").c_str(), nullptr, 1);
+    file.ReadFile((resources / "cif_mm.dic").c_str(), file.dataBlocks[0].datablockName.Text(), 1);
+    return file;
+  }();
+  size_t errors = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CifFile file = dictionaries;
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    if (file.ReadFile(gFile.c_str(), file.dataBlocks[1].datablockName.Text(), 1) != 1)
+      state.SkipWithError("read failed");
+    gCheckedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    errors = file.dataBlocks.Last().errors.Length();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(gFile)));
+  state.counters["errors"] = static_cast<double>(errors);
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ReadFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReadFileWithDictionaries)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -116,6 +145,9 @@ int main(int argc, char** argv) {
     std::printf("ReadFile / plain read: %.1f (target at most 40); %.0f MB/s against %.0f MB/s\n",
                 gReadSeconds / gPlainSeconds, kFileBytes / 1048576.0 / gReadSeconds,
                 kFileBytes / 1048576.0 / gPlainSeconds);
+  if (gReadSeconds > 0 && gCheckedSeconds > 0)
+    std::printf("read against the dictionaries / read without: %.1f (target at most 3)\n",
+                gCheckedSeconds / gReadSeconds);
   std::filesystem::remove_all(gFile.parent_path());
   return 0;
 }

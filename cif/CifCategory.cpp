@@ -28,12 +28,14 @@ CifCategory* CifCategory::Copy(const CifCategory& src) {
   _name = src._name;
   _items = src._items;
   _keys = src._keys;
+  mKeyIndex.reset();
   return this;
 }
 
 void CifCategory::DeleteElement() {
   _items.Clear();
   _keys.Clear();
+  mKeyIndex.reset();
 }
 
 void CifCategory::SetCategoryName(const char* s) {
@@ -209,14 +211,70 @@ CifDataItem* CifCategory::AddDataItem(CifDataBlock* dictionary, CifDataBlock* bl
   return &_items.Last();
 }
 
-void CifCategory::AddImplicitItem(CifDataBlock* dictionary, CifDataBlock* /*block*/,
-                                  const char* keyword, const CifString& value, int /*line*/) {
-  AddDataItem(dictionary, keyword, value);
+void CifCategory::AddImplicitItem(CifDataBlock* dictionary, CifDataBlock* block,
+                                  const char* keyword, const CifString& value, int line) {
+  if (!dictionary || !keyword) return;
+  CifString k(1, 1);
+  if (dictionary->GetIdOrItemKeyword(_name, keyword, &k) >= cif::kRowOutOfRange) return;
+  CifString full(1, 1);
+  JoinCategoryItemName(_name, k, &full);
+  full.ToLower();
+  CifItemValue* code = nullptr;
+  if (dictionary->GetMandatoryCode(full, &code) != 0 || !code) return;
+  std::string mandatory(code->Text().View());
+  if (EqualNoCase(mandatory, "no")) return;
+  std::string fullName(full.View());
+  auto report = [&](int type, const std::string& text) {
+    if (block) block->ErrorMessage(type, line, text);
+  };
+  int c = -1;
+  for (unsigned u = 0; u < _items.Length(); ++u)
+    if (EqualNoCase(_items[u]._keyword.View(), k.View())) {
+      c = static_cast<int>(u);
+      break;
+    }
+  if (EqualNoCase(mandatory, "implicit")) {
+    if (c < 0) {
+      CifDataItem item;
+      item.SetKeyword(_name.Text(), k.Text(), "");
+      CifItemValue v(1, 1, 0);
+      v.UpdateItemValue(1, 0, value.View());
+      int rows = CountRows();
+      for (int r = 0; r < rows; ++r) item.AppendItemValue(&v);
+      dictionary->GetItemInfo(&item);
+      _items.Add(std::move(item));
+      return;
+    }
+    for (CifItemValue& v : _items[static_cast<unsigned>(c)]._itemValues) {
+      if (v.Status() == 1)
+        v.UpdateItemValue(static_cast<unsigned>(v.DataType()), 0, value.View());
+      else if (v.Status() != 0)
+        report(2, "Value for implicit mandatory item '" + fullName + "' specified as n.a.");
+    }
+  } else if (EqualNoCase(mandatory, "yes")) {
+    if (c < 0) {
+      report(1, "Value for mandatory item '" + fullName + "' is missing");
+      return;
+    }
+    for (const CifItemValue& v : _items[static_cast<unsigned>(c)]._itemValues) {
+      if (v.Status() == 2)
+        report(2, "Value for mandatory item '" + fullName + "' specified as n.a.");
+      else if (v.Status() != 0)
+        report(1, "Value for mandatory item '" + fullName + "' is missing");
+    }
+  } else {
+    report(2, "Mandatory value '" + mandatory + "' of data item '" + fullName +
+                  "' is not recognized");
+  }
 }
 
 void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* keys,
                             CifDataBlock* block, int line) {
   if (!keys || keys->Empty() || !block) return;
+  // The block-name column alone tells no rows of one block apart.
+  bool blockNameOnly = true;
+  for (const CifString& key : *keys) blockNameOnly = blockNameOnly && key.View() == "datablock_id";
+  if (blockNameOnly) return;
   std::vector<int> columns;
   for (const CifString& key : *keys) {
     int k = GetIndex(key.Text());
@@ -245,18 +303,27 @@ void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* 
     }
     return key;
   };
-  std::unordered_map<std::string, int> seen;
+  std::unordered_map<std::string, int> local;
+  std::unordered_map<std::string, int>* earlier = nullptr;
   if (other && other != this) {
     std::vector<int> otherColumns;
     for (const CifString& key : *keys) otherColumns.push_back(other->GetIndex(key.Text()));
     bool usable = true;
     for (int k : otherColumns) usable = usable && k >= 0;
     if (usable) {
-      for (int r = 0; r < other->CountRows(); ++r) {
+      std::shared_ptr<KeyIndex>& index = other->mKeyIndex;
+      int rows = other->CountRows();
+      if (!index || index->columns != otherColumns || index->rows > rows) {
+        index = std::make_shared<KeyIndex>();
+        index->columns = otherColumns;
+      }
+      for (int r = index->rows; r < rows; ++r) {
         bool complete;
         std::string key = keyOf(*other, otherColumns, r, complete);
-        if (complete) seen.emplace(key, r);
+        if (complete) index->seen.emplace(key, r);
       }
+      index->rows = rows;
+      earlier = &index->seen;
     }
   }
   for (int r = 0; r < CountRows(); ++r) {
@@ -267,8 +334,9 @@ void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* 
                                        " of category '" + std::string(_name.View()) + "'");
       continue;
     }
-    auto [at, inserted] = seen.emplace(key, r);
-    if (!inserted)
+    bool repeated = earlier && earlier->count(key);
+    if (!local.emplace(key, r).second) repeated = true;
+    if (repeated)
       block->ErrorMessage(1, line, "Duplicate key values in row " + std::to_string(r + 1) +
                                        " of category '" + std::string(_name.View()) + "'");
   }

@@ -4,6 +4,10 @@
 // of values any item holds; a row that a shorter item does not reach reads as null there.
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "cif/CifArray.h"
 #include "cif/CifDataItem.h"
@@ -62,5 +66,15 @@ public:
   ReVarCifArray<CifString> _keys;
 
 private:
+  // The key values of the rows already checked, so that rows appended one frame at a time are
+  // each compared with the rows before them without the category being read again. Rebuilt
+  // when the keys differ or rows have gone; a copy starts without one.
+  struct KeyIndex {
+    std::vector<int> columns;
+    int rows = 0;
+    std::unordered_map<std::string, int> seen;
+  };
+  std::shared_ptr<KeyIndex> mKeyIndex;
+
   void AddColumnOf(CifDataBlock* dict, const char* name, const CifItemValue& value);
 };

@@ -10,7 +10,9 @@ CifDataBlock& CifDataBlock::Copy(const CifDataBlock& other) {
   if (&other == this) return *this;
   DeleteElement();
   verbose = other.verbose;
-  nameAttributes.records = other.nameAttributes.records;
+  nameAttributes = other.nameAttributes;
+  mDictionaryIndex = other.mDictionaryIndex;
+  mLinksBuilt = other.mLinksBuilt;
   dictionaryIndex = other.dictionaryIndex;
   datablockName.Copy(&other.datablockName);
   dictionaryName.Copy(&other.dictionaryName);
@@ -36,6 +38,8 @@ void CifDataBlock::DeleteElement() {
   errors.Clear();
   warnings.Clear();
   nameAttributes.records.Clear();
+  mDictionaryIndex.reset();
+  mLinksBuilt = false;
 }
 
 void CifDataBlock::SetDatablockName(const char* name) { datablockName.Copy(name ? name : ""); }

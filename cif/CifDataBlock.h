@@ -5,7 +5,9 @@
 // diagnostics recorded while it was read, checked or edited.
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cif/CifArray.h"
 #include "cif/CifCategory.h"
@@ -14,6 +16,7 @@
 #include "cif/CifString.h"
 
 class CifFileIo;
+struct CifDictionaryIndex;
 
 class CifDataBlock {
 public:
@@ -44,6 +47,11 @@ public:
   CifString* GetItemNameFromAlias(const CifString* name, CifString* result) const;
   CifItemValue* GetItemDefaultValue(const CifString& itemName);
 
+  // Appends the block as CIF text to out; 1, or 10004 when a value could not be written (the
+  // reason is in the errors).
+  int WriteDataBlock(std::string& out, const CifString* targetDictionary,
+                     const CifString* targetVersion);
+
   void FreeExtra();
   void Print() const;
   void PrintDetails() const;
@@ -65,11 +73,60 @@ public:
   int GetItemInfo(CifDataItem* item) const;
   std::unique_ptr<ReVarCifArray<CifString>> BuildCategoryKeys(const char* categoryName);
   // Checks a value against the dictionary's definition of its item; marks and reports failures.
-  void VerifyItemValue(CifDataBlock* dictionary, CifItemValue* value, int category, int item,
-                       int line);
+  // 1 when it passed, 0 when a check failed (the value is then marked), else the result of the
+  // check that stopped the others (1001 found in some parents only; 10052, 10053 bad indexes).
+  int VerifyItemValue(CifDataBlock* dictionary, CifItemValue* value, int category, int item,
+                      int line);
+  int ItemValueConstructCheck(CifDataBlock* dictionary, CifItemValue* value, int category,
+                              int item, int line);
+  int ItemValueInParents(const CifItemValue* value, int category, int item);
+  int ItemValueInEnumerationList(CifDataBlock* dictionary,
+                                 const std::vector<std::string>* ancestors,
+                                 const CifItemValue* value, int category, int item, int line);
+  int ItemValueInItemRange(CifDataBlock* dictionary, const std::vector<std::string>* ancestors,
+                           double number, int category, int item, int line);
+  // After reading (afterReading 1) the parent relations and the defaults; on demand (0) the
+  // category keys too.
+  void CheckDataBlock(CifDataBlock* dictionary, int afterReading);
+  // A dictionary read against itself: its save frames' temporary key columns become the real
+  // key columns or go.
+  void CheckIdAndItemColumns(CifDataBlock* dictionary);
+
+  // Dictionary definitions, called on the dictionary block.
+  void BuildItemTypeListConstruct();
+  void BuildNameAttributes();
+  void GetDDLItemInfo(CifDataBlock* dictionary, int validate);
+  int GetIdOrItemKeyword(const CifString& categoryName, const char* hiddenKeyword,
+                         CifString* result);
+  int GetMandatoryCode(const CifString& itemName, CifItemValue** result);
+  // The ancestors (parents, their parents, ...) or descendants of an item from item_linked, in
+  // depth-first order; null when there are none. A cycle is followed once round.
+  std::unique_ptr<ReVarCifArray<CifString>> GetParentsName(const CifString& itemName);
+  std::unique_ptr<ReVarCifArray<CifString>> GetChildrenName(const CifString& itemName);
+  // The indexed ancestors of an item (lower-cased names), kept by the dictionary block.
+  const std::vector<std::string>& AncestorsOf(std::string_view itemName);
+  // The dictionary's lookup tables, built once the dictionary is refined.
+  CifDictionaryIndex& DictionaryIndex();
+
+  // Relations of a block's items, from its dictionary.
+  void BuildParentsChildrenLinkList(CifDataBlock* dictionary);
+  void CheckParentsChildrenRelation();
   // Whether a usable value equal to value stands in the item (a null or not-applicable value
   // counts as present; another data type as absent).
   bool ItemValueExist(const CifItemValue& value, int category, int item, int exceptRow = -1);
+
+  // Value editing with a cascade to the child items that hold the old value: mode 0 none, 1
+  // marks them 10007, 2 nulls (delete) or replaces (update) them in turn. A deleted value
+  // becomes null in its row. Results: 1 (delete) or the stored value's status (update);
+  // 10051 to 10053 for bad indexes; 10004 for a value not of the item's type; 10007 when
+  // child values held the old value (the change is made all the same).
+  int DeleteItemValue(int category, int item, int row, int mode);
+  int DeleteItemValue(const CifString& category, const CifString& item, int row, int mode);
+  int CheckChildrenItemValueBeforeDelete(int category, int item, int row, int mode);
+  int UpdateItemValue(CifDataBlock* dictionary, CifItemValue* value, int category, int item,
+                      int row, int mode);
+  int UpdateItemValue(CifDataBlock* dictionary, CifItemValue* value, const CifString& category,
+                      const CifString& item, int row, int mode);
 
   // Row editing.
   int InsertItemValue(CifDataBlock* dictionary, CifItemValue* value, int category, int item,
@@ -107,6 +164,13 @@ public:
   long mergeBudget = -1;
 
 private:
+  std::shared_ptr<CifDictionaryIndex> mDictionaryIndex;
+  // The parent and child links have been built; they are built again whenever categories
+  // move (a category inserted or merged in), so that their positions stay right.
+  bool mLinksBuilt = false;
+
+  int CascadeFromValue(CifDataBlock* dictionary, const CifItemValue& old,
+                       const CifItemValue* value, int category, int item, int mode);
   bool PrepareMerge(const CifCategory& existing, const CifCategory& incoming, int& oldRows,
                     int newRows, int line);
 };

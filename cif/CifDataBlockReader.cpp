@@ -117,13 +117,16 @@ void CifDataBlock::ReadDatablock(CifFileIo* io, CifDataBlock* globalBlock,
     if (io->TokenCode() != CifFileIo::TokenItemName && io->TokenCode() != CifFileIo::TokenLoop)
       io->SetSyntaxError(this, "Item name or reserved word 'loop_' is expected");
     while (io->TokenCode() == CifFileIo::TokenItemName || io->TokenCode() == CifFileIo::TokenLoop) {
+      // The value readers stop at the token after the values, which may close the frame: the
+      // frame the values belong to is the one open before them.
+      bool inFrame = io->InSaveFrame();
+      long frameOffset = io->SaveFrameOffset();
       if (io->TokenCode() == CifFileIo::TokenItemName)
         io->GetCifNonLoopedValue(dictionary, this, &scratch);
       else
         io->GetCifLoopedValue(dictionary, this, &scratch);
       if (scratch.CountItems() > 0) {
-        bool inFrame = io->InSaveFrame();
-        InsertRowsFromFile(dictionary, validate, io->GetCurrLineNo(), io->SaveFrameOffset(),
+        InsertRowsFromFile(dictionary, validate, io->GetCurrLineNo(), frameOffset,
                            &scratch, &datablockName,
                            inFrame && !categoryFrame.Empty() ? &categoryFrame : nullptr,
                            inFrame && !itemFrame.Empty() ? &itemFrame : nullptr, true);
@@ -145,7 +148,7 @@ void CifDataBlock::ReadDatablock(CifFileIo* io, CifDataBlock* globalBlock,
   FreeExtra();
 }
 
-void CifDataBlock::RefineDataBlock(CifDataBlock* dictionary, int /*validate*/) {
+void CifDataBlock::RefineDataBlock(CifDataBlock* dictionary, int validate) {
   if (!dictionary) return;
   if (const CifString* title = dictionary->GetDictionaryTitle()) {
     dictionaryName = *title;
@@ -159,8 +162,22 @@ void CifDataBlock::RefineDataBlock(CifDataBlock* dictionary, int /*validate*/) {
   } else {
     dictionaryVersion.Clear();
   }
-  // The dictionary's definitions, relations and checks of the block join this step where the
-  // block has a dictionary that defines them.
+  bool ownDictionary = dictionary == this;
+  if (ownDictionary) CheckIdAndItemColumns(this);
+  // Definitions are derived afresh; the lookup tables follow them.
+  mDictionaryIndex.reset();
+  BuildItemTypeListConstruct();
+  BuildNameAttributes();
+  mDictionaryIndex.reset();
+  if (ownDictionary) {
+    Progress(*this, "Getting item structure, item case-sensitive ");
+    GetDDLItemInfo(this, validate);
+  }
+  if (validate) {
+    Progress(*this, "Building parents and children list");
+    BuildParentsChildrenLinkList(dictionary);
+    CheckDataBlock(dictionary, 1);
+  }
 }
 
 namespace {
@@ -235,32 +252,6 @@ CifDataItem* CifDataBlock::AddDataItem(CifDataBlock* dictionary, int categoryInd
                                        const char* itemName) {
   if (categoryIndex < 0 || categoryIndex >= CountCategories()) return nullptr;
   return categories[static_cast<unsigned>(categoryIndex)].AddDataItem(dictionary, this, itemName);
-}
-
-int CifDataBlock::GetItemInfo(CifDataItem* item) const {
-  if (!item || nameAttributes.records.Empty()) return 0;
-  int i = nameAttributes.GetIndex(item->Name().Text());
-  if (i < 0) return 0;
-  CifString name = item->_nameAttribute._name;
-  item->_nameAttribute.Copy(nameAttributes.records[static_cast<unsigned>(i)]);
-  item->_nameAttribute._name = name;
-  for (CifItemValue& v : item->_itemValues) {
-    v.SetDataType(item->DataType());
-    v.SetCaseSensitive(item->CaseSensitive());
-  }
-  return 1;
-}
-
-std::unique_ptr<ReVarCifArray<CifString>> CifDataBlock::BuildCategoryKeys(const char* /*name*/) {
-  // Keys come from the dictionary's category_key rows; a block whose dictionary gives none
-  // has none.
-  return nullptr;
-}
-
-void CifDataBlock::VerifyItemValue(CifDataBlock* /*dictionary*/, CifItemValue* /*value*/,
-                                   int /*category*/, int /*item*/, int /*line*/) {
-  // Values are checked against the definitions of a dictionary's attribute table; without
-  // definitions every value stands.
 }
 
 bool CifDataBlock::ItemValueExist(const CifItemValue& value, int category, int item,

@@ -172,6 +172,7 @@ void CifDataBlock::InsertRows(CifDataBlock* dictionary, CifCategory* category, i
   } else {
     categories.InsertNAt(static_cast<unsigned>(p), category, 1);
   }
+  if (mLinksBuilt && dictionary) BuildParentsChildrenLinkList(dictionary);
   if (verify) {
     CifCategory& inserted = categories[static_cast<unsigned>(p)];
     for (unsigned u = 0; u < inserted._items.Length(); ++u)
@@ -216,6 +217,7 @@ void CifDataBlock::Merge(CifDataBlock* dictionary, CifDataBlock* other) {
     nameAttributes.Insert(copy);
   }
   for (const CifString& s : other->constructs) constructs.Add(s);
+  if ((mLinksBuilt || other->mLinksBuilt) && dictionary) BuildParentsChildrenLinkList(dictionary);
   for (const CifString& s : other->errors) errors.Add(s);
   for (const CifString& s : other->warnings) warnings.Add(s);
 }

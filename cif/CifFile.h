@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "cif/CifArray.h"
@@ -66,6 +67,17 @@ public:
   int MergeDataBlock(const char* name, int first, int second);
   void DeleteDataBlock(int block);
 
+  // Writes the global values and every block read from fileName (WriteFile), or the block of
+  // that name (WriteDataBlock), to outputPath: mode w replaces the file, a appends to it. With a
+  // target dictionary (and version) items are written under their aliases for it. 1 when
+  // written; 10001 for another mode; 10054 for an unknown block; 10004 when a value cannot be
+  // written in any CIF form (the reason is in the block's errors); 10003 when the file cannot
+  // be written. Nothing is written on failure and an old file stays as it was.
+  int WriteFile(const char* fileName, const char* outputPath, char mode,
+                const char* targetDictionary = nullptr, const char* targetVersion = nullptr);
+  int WriteDataBlock(const char* outputPath, char mode, const char* blockName,
+                     const char* targetDictionary = nullptr, const char* targetVersion = nullptr);
+
   void PrintDiagnostics() const;
   void Print() const;
   void PrintDetails() const;
@@ -82,3 +94,11 @@ private:
                            const CifString& itemName) const;
   CifDataBlock* DictionaryOf(int block);
 };
+
+// Reads a structure file the way the structure readers do: the DDL dictionary ddl_core, the
+// dictionary cif_mm.dic against it, and the file against that, all three from the program's
+// resource folder and validated, into file (which should be empty). 1 when all three were read;
+// otherwise 0 with failedStep, when given, set to the path of the file that could not be opened
+// or read (the diagnostics are in file's blocks).
+int ReadCifWithDictionaries(const std::filesystem::path& path, CifFile& file,
+                            std::string* failedStep = nullptr);

@@ -1,4 +1,6 @@
 #include "cif/CifItemValue.h"
+
+#include <charconv>
 #include "cif/CifCharacters.h"
 
 #include <cctype>
@@ -24,10 +26,12 @@ std::string Formatted(const char* format, long n) {
   return buffer;
 }
 
+// The shortest text that reads back to the same number (six fixed decimals would write 1.5e-7
+// as 0.000000).
 std::string Formatted(double x) {
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%lf", x);
-  return buffer;
+  char buffer[64];
+  std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, r.ptr);
 }
 
 // The integer of a number text, truncated toward zero; nothing outside the range of long.

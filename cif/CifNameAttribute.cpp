@@ -1,6 +1,9 @@
 #include "cif/CifNameAttribute.h"
 
+#include <algorithm>
+
 #include "cif/CifBisect.h"
+#include "cif/CifDictionaryIndex.h"
 #include "cif/CifNameAttributes.h"
 
 void CifNameAttribute::DeleteElement() {
@@ -142,6 +145,12 @@ int CifNameAttributes::GetIndex(const char* name) const {
   if (i < static_cast<int>(records.Length()) &&
       CompareNoCase(name, records[static_cast<unsigned>(i)]._name.Text()) == 0)
     return i;
+  if (mAliasIndexBuilt && mAliasIndexRecords == records.Length()) {
+    std::string key = CifLowerName(name);
+    auto at = std::lower_bound(mAliasIndex.begin(), mAliasIndex.end(),
+                               std::make_pair(key, -1));
+    return at != mAliasIndex.end() && at->first == key ? at->second : -1;
+  }
   for (unsigned k = 0; k < records.Length(); ++k) {
     if (!records[k].aliasNames) continue;
     for (const CifAlias& alias : *records[k].aliasNames)
@@ -150,7 +159,22 @@ int CifNameAttributes::GetIndex(const char* name) const {
   return -1;
 }
 
+void CifNameAttributes::BuildAliasIndex() {
+  mAliasIndex.clear();
+  for (unsigned k = 0; k < records.Length(); ++k) {
+    if (!records[k].aliasNames) continue;
+    for (const CifAlias& alias : *records[k].aliasNames)
+      mAliasIndex.emplace_back(CifLowerName(alias.alias_name.View()), static_cast<int>(k));
+  }
+  // The first record with an alias of that name wins, as a scan in record order finds it.
+  std::stable_sort(mAliasIndex.begin(), mAliasIndex.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  mAliasIndexRecords = records.Length();
+  mAliasIndexBuilt = true;
+}
+
 int CifNameAttributes::Insert(const CifNameAttribute& a) {
+  mAliasIndexBuilt = false;
   int at = GetInsertIndex(a._name.Text());
   records.InsertNAt(static_cast<unsigned>(at), &a, 1);
   return at;
@@ -170,6 +194,7 @@ void CifNameAttributes::PermanentRead(FILE* f) {
     a.PermanentRead(f);
     records.Add(a);
   }
+  BuildAliasIndex();
 }
 
 void CifNameAttributes::Print() const {

@@ -3,6 +3,9 @@
 // order of item name compared without regard to case.
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cif/CifArray.h"
 #include "cif/CifNameAttribute.h"
@@ -16,9 +19,17 @@ public:
   // Inserts a copy of the record at its sorted place and returns the place.
   int Insert(const CifNameAttribute& a);
 
+  // Sorts the aliases of all records for lookup by name; kept until a record is inserted.
+  void BuildAliasIndex();
+
   void PermanentWrite(FILE* f) const;
   void PermanentRead(FILE* f);
   void Print() const;
 
   ReVarCifArray<CifNameAttribute> records;
+
+private:
+  std::vector<std::pair<std::string, int>> mAliasIndex;  // lower-cased alias, record
+  unsigned mAliasIndexRecords = 0;
+  bool mAliasIndexBuilt = false;
 };

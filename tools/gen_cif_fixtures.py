@@ -109,6 +109,41 @@ def structure_document(name, group, a, b, c, alpha, beta, gamma, sites):
     return doc
 
 
+def core_document(name, group, a, b, c, alpha, beta, gamma, sites):
+    """The same structure in core-CIF naming, as structure files from the literature write it."""
+    sg = gemmi.find_spacegroup_by_number(group)
+    doc = cif.Document()
+    block = doc.add_new_block(name.replace("-", "_") + "_core")
+    for tag, value in zip(["length_a", "length_b", "length_c",
+                           "angle_alpha", "angle_beta", "angle_gamma"],
+                          [a, b, c, alpha, beta, gamma]):
+        block.set_pair("_cell_" + tag, number(value))
+    block.set_pair("_symmetry_space_group_name_H-M", cif.quote(sg.hm))
+    block.set_pair("_symmetry_Int_Tables_number", str(group))
+    ops = block.init_loop("_symmetry_equiv_pos_", ["site_id", "as_xyz"])
+    for k, op in enumerate(sg.operations()):
+        ops.add_row([str(k + 1), cif.quote(op.triplet())])
+    atoms = block.init_loop("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y",
+                                            "fract_z", "occupancy", "U_iso_or_equiv"])
+    for label, element, x, y, z in sites:
+        atoms.add_row([label, element, number(x), number(y), number(z), "1.0", "?"])
+    return doc
+
+
+def small_listing(path):
+    """gemmi's reading of a core-CIF file as a small structure: cell, operators, sites."""
+    st = gemmi.read_small_structure(path)
+    lines = ["cell %.6f %.6f %.6f %.6f %.6f %.6f" % (
+        st.cell.a, st.cell.b, st.cell.c, st.cell.alpha, st.cell.beta, st.cell.gamma)]
+    block = cif.read_file(path).sole_block()
+    for op in block.find_values("_symmetry_equiv_pos_as_xyz"):
+        lines.append("operator " + cif.as_string(op))
+    for site in st.sites:
+        lines.append("site %s %s %.6f %.6f %.6f %.6f" % (
+            site.label, site.type_symbol, site.fract.x, site.fract.y, site.fract.z, site.occ))
+    return "\n".join(lines) + "\n"
+
+
 def escaped(text):
     return text.replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t")
 
@@ -165,6 +200,13 @@ def main():
             f.write(text)
         with open(os.path.join(OUT, s[0] + ".listing"), "w") as f:
             f.write(listing(cif.read_file(path)))
+        core = core_document(*s)
+        path = os.path.join(OUT, s[0] + "-core.cif")
+        with open(path, "w") as f:
+            f.write(header % ("cell and sites of " + s[0] + " in core-CIF naming") +
+                    core.as_string())
+        with open(os.path.join(OUT, s[0] + "-core.small"), "w") as f:
+            f.write(small_listing(path))
     path = os.path.join(OUT, "fragment.cif")
     with open(path, "w") as f:
         f.write(header % "a hand-written mmCIF fragment" + FRAGMENT)

@@ -67,7 +67,8 @@ TEST(CifItemValue, UpdateByTypeStatusAndText) {
   CifItemValue n(3L);
   EXPECT_EQ(n.UpdateItemValue(2.5), unsigned(cif::kBadDataType));
   EXPECT_EQ(n.IntegerValue(), 3);
-  EXPECT_STREQ(CifItemValue(2.5).Text().Text(), "2.500000");
+  EXPECT_STREQ(CifItemValue(2.5).Text().Text(), "2.5");
+  EXPECT_STREQ(CifItemValue(1.5e-7).Text().Text(), "1.5e-07");  // not 0.000000
 }
 
 TEST(CifItemValue, DataTypeChanges) {
@@ -84,7 +85,7 @@ TEST(CifItemValue, DataTypeChanges) {
   r.SetDataStatus(1001);
   EXPECT_EQ(r.Status(), 1001u);
   EXPECT_EQ(r.DataType(), 3);
-  EXPECT_STREQ(r.Text().Text(), "2.500000");
+  EXPECT_STREQ(r.Text().Text(), "2.5");
   r.SetDataStatus(0);
   EXPECT_DOUBLE_EQ(r.RealValue(), 2.5);
 }

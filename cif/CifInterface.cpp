@@ -1,0 +1,225 @@
+// The plain C functions over one workspace. Each resolves names to indexes, checks every index
+// and calls the classes; nothing reaches a class operation without a workspace.
+
+#include "cif/CifInterface.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "cif/CifCodes.h"
+#include "cif/CifFile.h"
+
+CifFile* gCifFiles = nullptr;
+int gCifVerify = 0;
+int gCifVerbose = 0;
+
+namespace {
+
+char* CopyOfText(std::string_view text) {
+  char* copy = static_cast<char*>(std::calloc(text.size() + 1, 1));
+  if (copy && !text.empty()) std::memcpy(copy, text.data(), text.size());
+  return copy;
+}
+
+CifDataBlock* InterfaceBlock(int block) {
+  if (!gCifFiles || block < 0 || block >= gCifFiles->CountDataBlocks()) return nullptr;
+  return &gCifFiles->dataBlocks[static_cast<unsigned>(block)];
+}
+
+CifCategory* InterfaceCategory(int block, int category) {
+  CifDataBlock* b = InterfaceBlock(block);
+  if (!b || category < 0 || category >= b->CountCategories()) return nullptr;
+  return &b->categories[static_cast<unsigned>(category)];
+}
+
+char** CopyOfLines(const ReVarCifArray<CifString>& lines, int* count) {
+  if (count) *count = 0;
+  if (lines.Empty()) return nullptr;
+  char** list = static_cast<char**>(std::calloc(lines.Length() + 1, sizeof(char*)));
+  if (!list) return nullptr;
+  for (unsigned k = 0; k < lines.Length(); ++k) list[k] = CopyOfText(lines[k].View());
+  if (count) *count = static_cast<int>(lines.Length());
+  return list;
+}
+
+int NameIndexes(const char* blockName, const char* categoryName, const char* itemName, int* block,
+                int* category, int* item) {
+  if (!gCifFiles || !blockName || !categoryName || !itemName) return cif::kNoItem;
+  *block = gCifFiles->GetIndex(blockName);
+  if (*block < 0) return cif::kNoItem;
+  CifDataBlock& b = gCifFiles->dataBlocks[static_cast<unsigned>(*block)];
+  *category = b.GetIndex(categoryName);
+  if (*category < 0) return cif::kNoCategory;
+  *item = b.categories[static_cast<unsigned>(*category)].GetIndex(itemName);
+  return *item < 0 ? cif::kNoItem : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int cifInit(const char* fileName, int verify, int verbose) {
+  gCifVerify = verify;
+  gCifVerbose = verbose;
+  cifFree();
+  gCifFiles = new CifFile;
+  return fileName ? gCifFiles->ReadFile(fileName, nullptr, verify) : cif::kCannotOpen;
+}
+
+void cifFree(void) {
+  delete gCifFiles;
+  gCifFiles = nullptr;
+}
+
+int cifReadFile(const char* fileName, const char* dictionaryName) {
+  if (!gCifFiles || !fileName) return cif::kCannotOpen;
+  return gCifFiles->ReadFile(fileName, dictionaryName, gCifVerify);
+}
+
+int cifWriteFile(const char* fileName, const char* newFileName, char mode, int /*comments*/,
+                 int /*plainItems*/, const char* targetDictionary, const char* targetVersion) {
+  if (!gCifFiles) return cif::kCannotOpen;
+  const char* select = fileName ? fileName : newFileName;
+  const char* output = newFileName ? newFileName : fileName;
+  if (!select || !output) return cif::kCannotOpen;
+  return gCifFiles->WriteFile(select, output, mode, targetDictionary, targetVersion);
+}
+
+int cifWriteDataBlock(const char* newFileName, char mode, const char* blockName, int /*comments*/,
+                      int /*plainItems*/, const char* targetDictionary, const char* targetVersion) {
+  if (!gCifFiles) return cif::kCannotOpen;
+  return gCifFiles->WriteDataBlock(newFileName, mode, blockName, targetDictionary, targetVersion);
+}
+
+int cifCloseFile(const char* fileName) {
+  if (!gCifFiles || !fileName) return 0;
+  int removed = 0;
+  for (int k = gCifFiles->CountDataBlocks() - 1; k >= 0; --k)
+    if (gCifFiles->dataBlocks[static_cast<unsigned>(k)].fileName.View() == fileName) {
+      gCifFiles->DeleteDataBlock(k);
+      removed = 1;
+    }
+  return removed;
+}
+
+int cifCountDataBlocks(void) { return gCifFiles ? gCifFiles->CountDataBlocks() : 0; }
+
+int cifGetDataBlockIndex(const char* blockName) {
+  return gCifFiles && blockName ? gCifFiles->GetIndex(blockName) : -1;
+}
+
+char* cifGetDataBlockName(int block) {
+  CifDataBlock* b = InterfaceBlock(block);
+  return b ? CopyOfText(b->datablockName.View()) : nullptr;
+}
+
+char** cifGetDataBlockNames(int* count) {
+  if (count) *count = cifCountDataBlocks();
+  if (!gCifFiles || gCifFiles->CountDataBlocks() == 0) return nullptr;
+  ReVarCifArray<CifString> names;
+  for (const CifDataBlock& b : gCifFiles->dataBlocks) names.Add(b.datablockName);
+  return CopyOfLines(names, count);
+}
+
+int cifCountDataBlockErrorsByIndex(int block) {
+  CifDataBlock* b = InterfaceBlock(block);
+  return b ? static_cast<int>(b->errors.Length()) : 0;
+}
+
+int cifCountDataBlockWarningsByIndex(int block) {
+  CifDataBlock* b = InterfaceBlock(block);
+  return b ? static_cast<int>(b->warnings.Length()) : 0;
+}
+
+char** cifGetDataBlockErrorsByIndex(int block, int* count) {
+  if (count) *count = 0;
+  CifDataBlock* b = InterfaceBlock(block);
+  return b ? CopyOfLines(b->errors, count) : nullptr;
+}
+
+char** cifGetDataBlockWarningsByIndex(int block, int* count) {
+  if (count) *count = 0;
+  CifDataBlock* b = InterfaceBlock(block);
+  return b ? CopyOfLines(b->warnings, count) : nullptr;
+}
+
+int cifCountCategoriesByIndex(int block) {
+  CifDataBlock* b = InterfaceBlock(block);
+  return b ? b->CountCategories() : 0;
+}
+
+int cifGetCategoryIndex(const char* blockName, const char* categoryName) {
+  CifDataBlock* b = InterfaceBlock(cifGetDataBlockIndex(blockName));
+  return b && categoryName ? b->GetIndex(categoryName) : -1;
+}
+
+char* cifGetCategoryNameByIndex(int block, int category) {
+  CifCategory* c = InterfaceCategory(block, category);
+  return c ? CopyOfText(c->_name.View()) : nullptr;
+}
+
+int cifCountColumnsByIndex(int block, int category) {
+  CifCategory* c = InterfaceCategory(block, category);
+  return c ? c->CountItems() : 0;
+}
+
+int cifCountRowsByIndex(int block, int category) {
+  CifCategory* c = InterfaceCategory(block, category);
+  return c ? c->CountRows() : 0;
+}
+
+int cifGetItemIndex(const char* blockName, const char* categoryName, const char* itemName) {
+  int b = -1, c = -1, i = -1;
+  return NameIndexes(blockName, categoryName, itemName, &b, &c, &i) == 0 ? i : -1;
+}
+
+char* cifGetItemNameByIndex(int block, int category, int item) {
+  CifCategory* c = InterfaceCategory(block, category);
+  if (!c || item < 0 || item >= c->CountItems()) return nullptr;
+  return CopyOfText(c->_items[static_cast<unsigned>(item)].Name().View());
+}
+
+int cifGetItemValueByIndex(char** value, int block, int category, int item, int row) {
+  if (value) *value = nullptr;
+  if (!gCifFiles) return cif::kNoDataBlock;
+  CifItemValue* v = nullptr;
+  int status = gCifFiles->GetItemValue(&v, block, category, item, row);
+  if (status >= cif::kNoValue || !v) return status;
+  if (value && v->Status() != 1 && v->Status() != 2) *value = CopyOfText(v->Text().View());
+  return status;
+}
+
+int cifGetItemValue(char** value, const char* blockName, const char* categoryName,
+                    const char* itemName, int row) {
+  if (value) *value = nullptr;
+  int b, c, i;
+  int found = NameIndexes(blockName, categoryName, itemName, &b, &c, &i);
+  return found != 0 ? found : cifGetItemValueByIndex(value, b, c, i, row);
+}
+
+int cifUpdateItemValueByIndex(const char* text, int block, int category, int item, int row) {
+  CifDataBlock* b = InterfaceBlock(block);
+  if (!b) return cif::kNoDataBlock;
+  if (category < 0 || category >= b->CountCategories()) return cif::kNoCategory;
+  CifCategory& c = b->categories[static_cast<unsigned>(category)];
+  if (item < 0 || item >= c.CountItems()) return cif::kNoItem;
+  CifDataItem& column = c._items[static_cast<unsigned>(item)];
+  // A bare ? or . is the null or not-applicable value, not a text, whatever the item's type.
+  std::string_view given = text ? std::string_view(text) : std::string_view("?");
+  int status = given == "?" ? 1 : given == "." ? 2 : 0;
+  CifItemValue value(column.DataType(), column.CaseSensitive() ? 1 : 0, status,
+                     status == 0 ? std::string(given).c_str() : "");
+  CifDataBlock* dictionary = gCifFiles->GetDictionaryDataBlock(block);
+  return b->UpdateItemValue(dictionary, &value, category, item, row, gCifVerify ? 1 : 0);
+}
+
+int cifUpdateItemValue(const char* text, const char* blockName, const char* categoryName,
+                       const char* itemName, int row) {
+  int b, c, i;
+  int found = NameIndexes(blockName, categoryName, itemName, &b, &c, &i);
+  return found != 0 ? found : cifUpdateItemValueByIndex(text, b, c, i, row);
+}
+
+}  // extern "C"
