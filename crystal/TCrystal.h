@@ -174,8 +174,8 @@ public:
   // nothing.
   void SetPercentWindowSize(float fraction);
   // The cross-section box [Å] for the zone and the cell range covering it after mapping by
-  // transpose(m).
-  void SetFieldOfViewAxes(const TVector& zone, const TMatrix& m);
+  // transpose(m); the box is taken in section coordinates less the section shift (x, y).
+  void SetFieldOfViewAxes(const TVector& zone, const TMatrix& m, const TVector& shift = {});
   // Fits the larger projected extent of the block into mPercentWindowSize of the view, then
   // centres.
   void SetScale();
@@ -219,6 +219,31 @@ public:
   // y and x axes, or about z (by dh - dv) when aboutZ.
   using TObject::Rotate;
   void Rotate(int dh, int dv, bool aboutZ) override;
+
+  // --- Zone search and cross-sections -----------------------------------------------------
+  // Reciprocal vectors g = (h k l) of the zone [u v w] (hu + kv + lw = 0), two indices within
+  // -10..10 and the third solved, the zone's components truncated to whole numbers.
+  // The shortest non-zero one (fixed answers for [0 0 1], [1 0 0], [0 1 0]); false, after a
+  // message, when none exists in the range or memory runs out (g unchanged).
+  bool FindShortestGVector(const TVector& zone, TVector& g);
+  // g1 the shortest and g2 the first longer-or-equal one at an angle strictly between 36.87° and
+  // 90° whose index cross product with g1 points along the zone (a right-handed pair).
+  // False, after a message, when there is no g1 or no such partner.
+  bool FindPerpendicularGVectors(const TVector& zone, TVector& g1, TVector& g2);
+  // Replaces (h k l) by the parallel real direction, scaled to the spacing 1/|g| and then
+  // divided by its smallest non-zero component.
+  void CalculateRealZoneFromReciprocal(TVector& vector) const;
+  // The cross-section frame of the zone and its reciprocal vector g: e1 = ĝ × ẑ (horizontal),
+  // e2 = ẑ × e1 (vertical) and toSection = R · T⁻¹ with rows e1, e2, ẑ in R.
+  void SetXtalToXSection(const TVector& zone, const TVector& g, TMatrix& toSection, TVector& e1,
+                         TVector& e2) const;
+  // Shows the slab width × height [Å] normal to the zone, as deep as the zone vector is long;
+  // on failure the previous view stays (said).
+  void CreateXtalXSection(const TVector& zone, float width, float height);
+  // A screen-atom array for the cell range of the slab; false (said, view unchanged) above
+  // kMaxSectionAtoms atoms or without memory.
+  bool CreateCrossSectionViewAtoms();
+  static constexpr std::int64_t kMaxSectionAtoms = 100000;
 
   // --- CIF ---------------------------------------------------------------------------------
   // Asks for a file ("Save As CIF File:", default "<title>.cif") and writes the crystal there as
@@ -336,3 +361,9 @@ private:
 
 // Free check of the structure readers: when p is null, says "Pointer == 0"; nothing else.
 void Assert(const void* p);
+
+// Sorts the parallel arrays ascending by key with a Shell sort (gap count/2, halved each pass);
+// equal keys are never swapped, so ties keep the order the passes leave them in.
+void SortVectors(TVector* vectors, float* keys, short count);
+// Snaps a coordinate within a relative 1e-4 of 0 onto 0, or of limit onto limit.
+void checkBoundary(float* value, float limit);
