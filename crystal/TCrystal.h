@@ -25,6 +25,7 @@
 #include "crystal/TBondList.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
+#include "app/ToolTypes.h"
 #include "platform/Geometry.h"
 
 struct TStructureRecord;
@@ -244,6 +245,33 @@ public:
   // kMaxSectionAtoms atoms or without memory.
   bool CreateCrossSectionViewAtoms();
   static constexpr std::int64_t kMaxSectionAtoms = 100000;
+
+  // --- Picking, inquiry and measuring -------------------------------------------------------
+  // A window point hits a screen atom when its squared pixel distance from the centre is below
+  // max(pixelRadius², 10); the front-most (last sorted) atom wins.
+  bool InObject(const platform::Point& p) const override;
+  // On a hit, copies the atom and moves p to its centre.
+  bool FindAtom(platform::Point& p, SAtom* out) const;
+  // The hit atom itself with no 10-pixel floor (an atom of radius 0 is never got), or null; on a
+  // hit p moves to its centre.
+  SAtom* GetAtom(platform::Point& p);
+  using TObject::DoMouseDown;
+  // Pointer double click: a crystal window; magnifier: ×1.1, Shift ×2, Option ÷1.1, both ×0.5,
+  // double click back to 1.
+  bool DoMouseDown(const platform::Point& p, ToolType tool, bool doubleClick) override;
+  // Magnifies by delta/480 + 1, kept within [0.5, 2] per event.
+  bool DoWheelEvent(const platform::Point& p, long delta) override;
+  // Rings the atom at the window point p.
+  void HiliteAtom(const TAtom& atom, platform::Point p) const;
+  // Rings the atom at the fractional position (x, y, z) at the scale [pixels/Å].
+  void SelectThisAtom(float x, float y, float z, float spare, float scale, TAtom* atom) const;
+  // Names the atom under p and its position on the status line.
+  void Inquire(const platform::Point& p);
+  // One click of the two-click distance and of the three-click angle measurement.
+  void MeasureDistance(const platform::Point& p);
+  void MeasureAngle(const platform::Point& p);
+  // Rings every displayed copy of the cell atom in the block of cells.
+  void ShowSelectedAtom(const TAtom* atom);
 
   // --- CIF ---------------------------------------------------------------------------------
   // Asks for a file ("Save As CIF File:", default "<title>.cif") and writes the crystal there as
