@@ -50,3 +50,7 @@ bool CrystalOptionKeyDown() { return Hooks().optionKeyDown && Hooks().optionKeyD
 bool OpenCrystalWindow(TCrystal& crystal) {
   return Hooks().openCrystalWindow && Hooks().openCrystalWindow(crystal);
 }
+
+void DrawCrystalPicture(TCrystal& crystal, platform::TPort& port) {
+  if (Hooks().drawCrystal) Hooks().drawCrystal(crystal, port);
+}

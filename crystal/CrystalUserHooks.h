@@ -14,6 +14,9 @@
 
 class TAtomList;
 class TCrystal;
+namespace platform {
+class TPort;
+}
 
 // A mark drawn over a crystal view by the inquiry and measuring operations: a cross at `a`, a
 // line from `a` to `b`, or a ring of `radius` pixels about `a` (window coordinates), clipped to
@@ -39,6 +42,8 @@ struct TCrystalUserHooks {
   std::function<std::optional<std::filesystem::path>(std::string_view prompt,
                                                      std::string_view defaultName)>
       chooseSaveFile;
+  // Draws the crystal's picture into the port.
+  std::function<void(TCrystal&, platform::TPort&)> drawCrystal;
   // Draws a mark over the crystal's view.
   std::function<void(const TCrystal&, const TCrystalMark&)> drawMark;
   // Redraws the crystal's picture (marks drawn before are gone).
@@ -67,3 +72,5 @@ void CrystalBeep();
 bool CrystalShiftKeyDown();
 bool CrystalOptionKeyDown();
 bool OpenCrystalWindow(TCrystal& crystal);
+// Nothing until connected.
+void DrawCrystalPicture(TCrystal& crystal, platform::TPort& port);

@@ -273,6 +273,16 @@ public:
   // Rings every displayed copy of the cell atom in the block of cells.
   void ShowSelectedAtom(const TAtom* atom);
 
+  // --- Drawing -----------------------------------------------------------------------------
+  // Back cell faces, shaded balls, front faces and origin axes into the port (by the drawing the
+  // windows connect); the object rectangle becomes the drawn faces' extent widened by 50 pixels.
+  using TObject::Draw;
+  void Draw(platform::TPort& port, bool redraw) override;
+  // Moves the picture by dh pixels right and dy pixels up (one step of a pan drag).
+  void PanBy(int dh, int dy);
+  // Atoms 1.1 times smaller or larger, reprojected and redrawn.
+  void SizeAtoms(bool smaller);
+
   // --- CIF ---------------------------------------------------------------------------------
   // Asks for a file ("Save As CIF File:", default "<title>.cif") and writes the crystal there as
   // CIF (CifWriter.h). 1 when written; 0 when cancelled or the writing failed (said).

@@ -279,3 +279,25 @@ void TCrystal::ShowSelectedAtom(const TAtom* selected) {
         }
       }
 }
+
+void TCrystal::Draw(platform::TPort& port, bool redraw) {
+  (void)redraw;
+  DrawCrystalPicture(*this, port);
+}
+
+void TCrystal::PanBy(int dh, int dy) {
+  if (dh == 0 && dy == 0) return;
+  mCenterH = static_cast<std::int16_t>(mCenterH + dh);
+  mCenterV = static_cast<std::int16_t>(mCenterV + dy);
+  mPanX += static_cast<float>(dh);
+  mPanY += static_cast<float>(dy);
+  mViewMatrix.m[0][3] += static_cast<float>(dh);
+  mViewMatrix.m[1][3] += static_cast<float>(dy);
+  UpdateViewAtoms();
+}
+
+void TCrystal::SizeAtoms(bool smaller) {
+  mAtomSizeFactor = static_cast<float>(smaller ? mAtomSizeFactor / 1.1 : mAtomSizeFactor * 1.1);
+  UpdateViewAtoms();
+  RedrawCrystal(*this);
+}
