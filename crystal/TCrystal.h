@@ -283,6 +283,12 @@ public:
   // Atoms 1.1 times smaller or larger, reprojected and redrawn.
   void SizeAtoms(bool smaller);
 
+  // --- Operator editing ----------------------------------------------------------------------
+  // Deletes operators first..last (1-based, both included; last 0 for first alone), moving the
+  // later ones down in order, and marks the crystal modified. Refused with a message, operators
+  // unchanged, when the range is empty, reversed or reaches outside 1..mNumSymops.
+  bool DeleteSymmetryOperators(long first, long last);
+
   // --- CIF ---------------------------------------------------------------------------------
   // Asks for a file ("Save As CIF File:", default "<title>.cif") and writes the crystal there as
   // CIF (CifWriter.h). 1 when written; 0 when cancelled or the writing failed (said).

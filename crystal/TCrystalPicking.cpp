@@ -301,3 +301,26 @@ void TCrystal::SizeAtoms(bool smaller) {
   UpdateViewAtoms();
   RedrawCrystal(*this);
 }
+
+bool TCrystal::DeleteSymmetryOperators(long first, long last) {
+  if (last == 0) last = first;
+  const long stored = static_cast<long>(std::min(mSymops.size(), mSymopText.size()));
+  const long n = std::min<long>(mNumSymops, stored);
+  if (first < 1 || last < first || last > n) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Operators %ld to %ld cannot be deleted: the range must run forwards within 1 "
+                  "to %ld",
+                  first, last, n);
+    PutMessage(text);
+    return false;
+  }
+  const long count = last - first + 1;
+  for (long i = last; i < n; ++i) {
+    mSymops[static_cast<std::size_t>(i - count)] = mSymops[static_cast<std::size_t>(i)];
+    mSymopText[static_cast<std::size_t>(i - count)] = mSymopText[static_cast<std::size_t>(i)];
+  }
+  mNumSymops = static_cast<std::int16_t>(n - count);
+  mModified = 1;
+  return true;
+}
