@@ -30,3 +30,27 @@ std::optional<std::filesystem::path> ChooseCrystalSaveFile(std::string_view prom
   if (!Hooks().chooseSaveFile) return std::nullopt;
   return Hooks().chooseSaveFile(prompt, defaultName);
 }
+
+void DrawCrystalMark(const TCrystal& crystal, const TCrystalMark& mark) {
+  if (Hooks().drawMark) Hooks().drawMark(crystal, mark);
+}
+
+void RedrawCrystal(TCrystal& crystal) {
+  if (Hooks().redrawCrystal) Hooks().redrawCrystal(crystal);
+}
+
+void CrystalBeep() {
+  if (Hooks().beep) Hooks().beep();
+}
+
+bool CrystalShiftKeyDown() { return Hooks().shiftKeyDown && Hooks().shiftKeyDown(); }
+
+bool CrystalOptionKeyDown() { return Hooks().optionKeyDown && Hooks().optionKeyDown(); }
+
+bool OpenCrystalWindow(TCrystal& crystal) {
+  return Hooks().openCrystalWindow && Hooks().openCrystalWindow(crystal);
+}
+
+void DrawCrystalPicture(TCrystal& crystal, platform::TPort& port) {
+  if (Hooks().drawCrystal) Hooks().drawCrystal(crystal, port);
+}

@@ -10,8 +10,24 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/Geometry.h"
+
 class TAtomList;
 class TCrystal;
+namespace platform {
+class TPort;
+}
+
+// A mark drawn over a crystal view by the inquiry and measuring operations: a cross at `a`, a
+// line from `a` to `b`, or a ring of `radius` pixels about `a` (window coordinates), clipped to
+// `clip`. Marks go with the next redraw.
+struct TCrystalMark {
+  enum class Kind { kCross, kLine, kRing } kind = Kind::kCross;
+  platform::Point a, b;
+  std::int32_t radius = 0;
+  platform::RGBColor color{0, 0, 0};
+  platform::Rect clip;
+};
 
 struct TCrystalUserHooks {
   // Show the crystal's atom kinds in the atoms palette (the palette decides whether this
@@ -26,6 +42,18 @@ struct TCrystalUserHooks {
   std::function<std::optional<std::filesystem::path>(std::string_view prompt,
                                                      std::string_view defaultName)>
       chooseSaveFile;
+  // Draws the crystal's picture into the port.
+  std::function<void(TCrystal&, platform::TPort&)> drawCrystal;
+  // Draws a mark over the crystal's view.
+  std::function<void(const TCrystal&, const TCrystalMark&)> drawMark;
+  // Redraws the crystal's picture (marks drawn before are gone).
+  std::function<void(TCrystal&)> redrawCrystal;
+  // The system beep.
+  std::function<void()> beep;
+  // Modifier keys held now.
+  std::function<bool()> shiftKeyDown, optionKeyDown;
+  // Opens a crystal window on the crystal; true when one was opened.
+  std::function<bool(TCrystal&)> openCrystalWindow;
 };
 
 // Installs new hooks and returns the previous ones.
@@ -37,3 +65,12 @@ bool AlertMultipleSite(std::string_view text);
 // Nothing (as for Cancel) until a save panel is connected.
 std::optional<std::filesystem::path> ChooseCrystalSaveFile(std::string_view prompt,
                                                            std::string_view defaultName);
+// Nothing until connected (no beep, no keys held, no window opened).
+void DrawCrystalMark(const TCrystal& crystal, const TCrystalMark& mark);
+void RedrawCrystal(TCrystal& crystal);
+void CrystalBeep();
+bool CrystalShiftKeyDown();
+bool CrystalOptionKeyDown();
+bool OpenCrystalWindow(TCrystal& crystal);
+// Nothing until connected.
+void DrawCrystalPicture(TCrystal& crystal, platform::TPort& port);

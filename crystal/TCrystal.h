@@ -25,6 +25,7 @@
 #include "crystal/TBondList.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
+#include "app/ToolTypes.h"
 #include "platform/Geometry.h"
 
 struct TStructureRecord;
@@ -174,8 +175,8 @@ public:
   // nothing.
   void SetPercentWindowSize(float fraction);
   // The cross-section box [Å] for the zone and the cell range covering it after mapping by
-  // transpose(m).
-  void SetFieldOfViewAxes(const TVector& zone, const TMatrix& m);
+  // transpose(m); the box is taken in section coordinates less the section shift (x, y).
+  void SetFieldOfViewAxes(const TVector& zone, const TMatrix& m, const TVector& shift = {});
   // Fits the larger projected extent of the block into mPercentWindowSize of the view, then
   // centres.
   void SetScale();
@@ -219,6 +220,74 @@ public:
   // y and x axes, or about z (by dh - dv) when aboutZ.
   using TObject::Rotate;
   void Rotate(int dh, int dv, bool aboutZ) override;
+
+  // --- Zone search and cross-sections -----------------------------------------------------
+  // Reciprocal vectors g = (h k l) of the zone [u v w] (hu + kv + lw = 0), two indices within
+  // -10..10 and the third solved, the zone's components truncated to whole numbers.
+  // The shortest non-zero one (fixed answers for [0 0 1], [1 0 0], [0 1 0]); false, after a
+  // message, when none exists in the range or memory runs out (g unchanged).
+  bool FindShortestGVector(const TVector& zone, TVector& g);
+  // g1 the shortest and g2 the first longer-or-equal one at an angle strictly between 36.87° and
+  // 90° whose index cross product with g1 points along the zone (a right-handed pair).
+  // False, after a message, when there is no g1 or no such partner.
+  bool FindPerpendicularGVectors(const TVector& zone, TVector& g1, TVector& g2);
+  // Replaces (h k l) by the parallel real direction, scaled to the spacing 1/|g| and then
+  // divided by its smallest non-zero component.
+  void CalculateRealZoneFromReciprocal(TVector& vector) const;
+  // The cross-section frame of the zone and its reciprocal vector g: e1 = ĝ × ẑ (horizontal),
+  // e2 = ẑ × e1 (vertical) and toSection = R · T⁻¹ with rows e1, e2, ẑ in R.
+  void SetXtalToXSection(const TVector& zone, const TVector& g, TMatrix& toSection, TVector& e1,
+                         TVector& e2) const;
+  // Shows the slab width × height [Å] normal to the zone, as deep as the zone vector is long;
+  // on failure the previous view stays (said).
+  void CreateXtalXSection(const TVector& zone, float width, float height);
+  // A screen-atom array for the cell range of the slab; false (said, view unchanged) above
+  // kMaxSectionAtoms atoms or without memory.
+  bool CreateCrossSectionViewAtoms();
+  static constexpr std::int64_t kMaxSectionAtoms = 100000;
+
+  // --- Picking, inquiry and measuring -------------------------------------------------------
+  // A window point hits a screen atom when its squared pixel distance from the centre is below
+  // max(pixelRadius², 10); the front-most (last sorted) atom wins.
+  bool InObject(const platform::Point& p) const override;
+  // On a hit, copies the atom and moves p to its centre.
+  bool FindAtom(platform::Point& p, SAtom* out) const;
+  // The hit atom itself with no 10-pixel floor (an atom of radius 0 is never got), or null; on a
+  // hit p moves to its centre.
+  SAtom* GetAtom(platform::Point& p);
+  using TObject::DoMouseDown;
+  // Pointer double click: a crystal window; magnifier: ×1.1, Shift ×2, Option ÷1.1, both ×0.5,
+  // double click back to 1.
+  bool DoMouseDown(const platform::Point& p, ToolType tool, bool doubleClick) override;
+  // Magnifies by delta/480 + 1, kept within [0.5, 2] per event.
+  bool DoWheelEvent(const platform::Point& p, long delta) override;
+  // Rings the atom at the window point p.
+  void HiliteAtom(const TAtom& atom, platform::Point p) const;
+  // Rings the atom at the fractional position (x, y, z) at the scale [pixels/Å].
+  void SelectThisAtom(float x, float y, float z, float spare, float scale, TAtom* atom) const;
+  // Names the atom under p and its position on the status line.
+  void Inquire(const platform::Point& p);
+  // One click of the two-click distance and of the three-click angle measurement.
+  void MeasureDistance(const platform::Point& p);
+  void MeasureAngle(const platform::Point& p);
+  // Rings every displayed copy of the cell atom in the block of cells.
+  void ShowSelectedAtom(const TAtom* atom);
+
+  // --- Drawing -----------------------------------------------------------------------------
+  // Back cell faces, shaded balls, front faces and origin axes into the port (by the drawing the
+  // windows connect); the object rectangle becomes the drawn faces' extent widened by 50 pixels.
+  using TObject::Draw;
+  void Draw(platform::TPort& port, bool redraw) override;
+  // Moves the picture by dh pixels right and dy pixels up (one step of a pan drag).
+  void PanBy(int dh, int dy);
+  // Atoms 1.1 times smaller or larger, reprojected and redrawn.
+  void SizeAtoms(bool smaller);
+
+  // --- Operator editing ----------------------------------------------------------------------
+  // Deletes operators first..last (1-based, both included; last 0 for first alone), moving the
+  // later ones down in order, and marks the crystal modified. Refused with a message, operators
+  // unchanged, when the range is empty, reversed or reaches outside 1..mNumSymops.
+  bool DeleteSymmetryOperators(long first, long last);
 
   // --- CIF ---------------------------------------------------------------------------------
   // Asks for a file ("Save As CIF File:", default "<title>.cif") and writes the crystal there as
@@ -336,3 +405,9 @@ private:
 
 // Free check of the structure readers: when p is null, says "Pointer == 0"; nothing else.
 void Assert(const void* p);
+
+// Sorts the parallel arrays ascending by key with a Shell sort (gap count/2, halved each pass);
+// equal keys are never swapped, so ties keep the order the passes leave them in.
+void SortVectors(TVector* vectors, float* keys, short count);
+// Snaps a coordinate within a relative 1e-4 of 0 onto 0, or of limit onto limit.
+void checkBoundary(float* value, float limit);

@@ -215,7 +215,7 @@ platform::Point TCrystal::VectorToPoint(const TVector& p) const {
               NearestInt16(ViewRow(mViewMatrix, 1, p.x, p.y, p.z) * k + v[1][3])};
 }
 
-void TCrystal::SetFieldOfViewAxes(const TVector& zone, const TMatrix& m) {
+void TCrystal::SetFieldOfViewAxes(const TVector& zone, const TMatrix& m, const TVector& shift) {
   const float u = zone.x, v = zone.y, w = zone.z;
   mXSectionThickness =
       std::sqrt(mA * mA * u * u + mB * mB * v * v + mC * mC * w * w +
@@ -229,7 +229,7 @@ void TCrystal::SetFieldOfViewAxes(const TVector& zone, const TMatrix& m) {
     for (const float y : {-mXSectionHeight / 2, mXSectionHeight / 2})
       for (const float z : {0.0f, mXSectionThickness})
         for (int i = 0; i < 3; ++i) {
-          const float q = ViewRow(mt, i, x, y, z);
+          const float q = ViewRow(mt, i, x - shift.x, y - shift.y, z);
           low[i] = std::min(low[i], q);
           high[i] = std::max(high[i], q);
         }

@@ -18,7 +18,7 @@
 TCapturedMessages::TCapturedMessages() {
   mPreviousSinks = InstallMessageSinks({
       [this](std::string_view t) { messages.emplace_back(t); },
-      nullptr,
+      [this](std::string_view t) { statuses.emplace_back(t); },
       [this](std::string_view t) { reports.emplace_back(t); },
       nullptr,
   });
@@ -27,6 +27,11 @@ TCapturedMessages::TCapturedMessages() {
     alerts.emplace_back(t);
     return alertAnswer;
   };
+  hooks.drawMark = [this](const TCrystal&, const TCrystalMark& m) { marks.push_back(m); };
+  hooks.redrawCrystal = [this](TCrystal&) { ++redraws; };
+  hooks.beep = [this] { ++beeps; };
+  hooks.shiftKeyDown = [this] { return shiftDown; };
+  hooks.optionKeyDown = [this] { return optionDown; };
   mPreviousHooks = InstallCrystalUserHooks(hooks);
   gTestMultipleSite = true;
 }

@@ -16,8 +16,8 @@
 class TCrystal;
 struct TAtom;
 
-// Captures PutMessage and Report texts, and the duplicate-site alerts (answered with
-// alertAnswer), for the life of the object.
+// Captures PutMessage, WriteStatus and Report texts, the duplicate-site alerts (answered with
+// alertAnswer) and what the crystal asks of its window, for the life of the object.
 class TCapturedMessages {
 public:
   TCapturedMessages();
@@ -29,6 +29,11 @@ public:
   std::vector<std::string> reports;
   std::vector<std::string> alerts;
   bool alertAnswer = true;
+  // Status lines, marks drawn over the crystal, redraws and beeps; the modifier keys reported.
+  std::vector<std::string> statuses;
+  std::vector<TCrystalMark> marks;
+  int redraws = 0, beeps = 0;
+  bool shiftDown = false, optionDown = false;
 
 private:
   TMessageSinks mPreviousSinks;
