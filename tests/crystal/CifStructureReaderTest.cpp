@@ -50,16 +50,19 @@ TEST(CifStructureReader, ReadsTextbookStructuresToGemmisSites) {
   };
   for (const Case& k : {Case{"NaCl", 225, 8}, Case{"Si", 227, 8}, Case{"rutile", 136, 6},
                         Case{"quartz", 154, 9}, Case{"corundum", 167, 30}}) {
-    SCOPED_TRACE(k.name);
-    const TCifRead read = ReadCif(Slurp(kCrystalFixtures / "structures" / (std::string(k.name) + "_mmcif.cif")),
-                                  std::string(k.name) + ".cif");
-    ASSERT_TRUE(read.crystal) << (read.messages.empty() ? "" : read.messages[0]);
-    EXPECT_TRUE(read.messages.empty()) << read.messages[0];
-    EXPECT_EQ(read.crystal->mSpaceGroup, k.group);
-    EXPECT_EQ(read.crystal->mNumAtoms, k.atoms);
-    EXPECT_TRUE(HasGemmiSites(*read.crystal, k.name));
-    // U = 0.0063 Å² of the fixtures as B = 8π²U.
-    EXPECT_NEAR(read.crystal->mBasisAtoms[0].debyeWaller, 0.0063 * 78.956835, 1e-5);
+    // Core-CIF names (_cell_length_a) reach the mmCIF items through the dictionary's aliases.
+    for (const char* naming : {"_mmcif", ""}) {
+      SCOPED_TRACE(std::string(k.name) + naming);
+      const TCifRead read = ReadCif(Slurp(kCrystalFixtures / "structures" / (std::string(k.name) + naming + ".cif")),
+                                    std::string(k.name) + ".cif");
+      ASSERT_TRUE(read.crystal) << (read.messages.empty() ? "" : read.messages[0]);
+      EXPECT_TRUE(read.messages.empty()) << read.messages[0];
+      EXPECT_EQ(read.crystal->mSpaceGroup, k.group);
+      EXPECT_EQ(read.crystal->mNumAtoms, k.atoms);
+      EXPECT_TRUE(HasGemmiSites(*read.crystal, k.name));
+      // U = 0.0063 Å² of the fixtures as B = 8π²U.
+      EXPECT_NEAR(read.crystal->mBasisAtoms[0].debyeWaller, 0.0063 * 78.956835, 1e-5);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "crystal/CifStructureReader.h"
 #include "crystal/CifWriter.h"
 #include "crystal/TCrystal.h"
 #include "tests/crystal/CrystalTestSupport.h"
@@ -82,8 +83,17 @@ TEST(CifWriter, WritesTheGoldensOfKnownStructures) {
       continue;
     }
     EXPECT_EQ(CifFileText(c), FileContents(golden));
+    // What the writer wrote reads back through the CIF structure reader to the same crystal.
+    const std::unique_ptr<TCrystal> back = ReadCifText(FileContents(golden), s.golden, *TCifDictionaries::Bundled());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mSpaceGroup, s.group);
+    EXPECT_EQ(back->mNumAtoms, c.mNumAtoms);
+    EXPECT_NEAR(back->mA, s.a, 1e-4f);
+    EXPECT_NEAR(back->mC, s.c, 1e-4f);
+    EXPECT_NEAR(back->mBasisAtoms[0].debyeWaller, c.mBasisAtoms[0].debyeWaller, 1e-3f);
+    EXPECT_TRUE(HasGemmiSites(*back, s.name));
   }
-  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_TRUE(captured.messages.empty()) << captured.messages.front();
 }
 
 TEST(CifWriter, LinesOfASmallCrystal) {
