@@ -1,6 +1,7 @@
 #include "fileformats/ui/ImageFileServices.h"
 
 #include "app/UserMessages.h"
+#include "app/ui/ApplicationCommands.h"
 #include "app/ui/FilePanels.h"
 #include "fileformats/ImageFiles.h"
 #include "image/TImage.h"
@@ -32,7 +33,10 @@ std::optional<TImageSaveChoice> AskImageSaveFile(const TImage& image) {
 
 }  // namespace
 
-void InstallImageFileServices() { InstallImageFileSaving(AskImageSaveFile); }
+void InstallImageFileServices() {
+  InstallImageFileSaving(AskImageSaveFile);
+  InstallApplicationCommand(platform::FourChar("opim"), [] { OpenImage(); });
+}
 
 TImage* OpenImage() {
   WriteStatus("Requesting to Read an Image");

@@ -5,7 +5,8 @@
 
 class TImage;
 
-// Installs the images' writer. Call once at start-up, after the image window services.
+// Installs the images' writer and the Open Image command. Call once at start-up, after the image
+// window services.
 void InstallImageFileServices();
 // Asks for a file, reads it (raw files after the raw-import dialog) and shows the image in a new
 // window, which owns it. Null when nothing was opened.
