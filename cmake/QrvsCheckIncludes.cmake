@@ -1,18 +1,26 @@
 # Checks the layering of the source tree by what each file includes: model folders include no Qt
 # header and no header of a ui folder or a window folder; platform/ includes only platform/, and
-# app/ only platform/ and app/. Run by ctest: cmake -D SOURCE_DIR=<tree> -P QrvsCheckIncludes.cmake
+# app/ only platform/ and app/. tests/, bench/ and fuzz/ mirror the source folders: outside their
+# ui folders they include no Qt or window header either. Run by ctest: cmake -D SOURCE_DIR=<tree> -P QrvsCheckIncludes.cmake
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(errors "")
 foreach(source IN LISTS sources)
-  if(source MATCHES "^(build|tests|bench|fuzz|tools|resources|cmake)/")
+  if(source MATCHES "^(build|tools|resources|cmake)/")
     continue()
   endif()
   get_filename_component(folder ${source} DIRECTORY)
   if(folder STREQUAL "")
     continue()
   endif()
-  if(folder MATCHES "(^|/)ui$" OR folder MATCHES "^(imagewindow|graph|glview)$")
+  # Tests, benchmarks and fuzz targets follow the layer of the folder they mirror: only their ui
+  # folders (and those of the window subsystems) may use Qt and the window code.
+  set(harness FALSE)
+  if(folder MATCHES "^(tests|bench|fuzz)(/(.*))?$")
+    set(harness TRUE)
+    set(folder "${CMAKE_MATCH_3}")
+  endif()
+  if(folder MATCHES "(^|/)ui$" OR folder MATCHES "^(imagewindow|graph|glview)(/|$)")
     continue()
   endif()
   file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include")
@@ -24,6 +32,7 @@ foreach(source IN LISTS sources)
       set(header ${CMAKE_MATCH_1})
       if(header MATCHES "(^|/)ui/" OR header MATCHES "^(imagewindow|graph|glview)/")
         set(bad "window code")
+      elseif(harness)
       elseif(folder STREQUAL "platform" AND header MATCHES "/" AND NOT header MATCHES "^platform/")
         set(bad "a header above platform/")
       elseif(folder STREQUAL "app" AND header MATCHES "/"

@@ -52,6 +52,11 @@ enum class CalibrationUnit : std::int32_t {
 // spectrum "eV" and "Counts"); unknown codes leave them.
 void CalibrationUnitTexts(CalibrationUnit unit, std::string& xUnit, std::string& yUnit);
 
+// A Fourier transform swaps real and reciprocal units: true, with the unit swapped, for units 0
+// to 5; false, and the unit kept, for the others. The transform's sampling along an axis of
+// n pixels of size s is then 1 / (n s).
+bool SwapToTransformedUnit(CalibrationUnit& unit);
+
 // How complex pixels are rendered.
 enum class ComplexDisplay : std::int32_t {
   kModulus = 1,

@@ -162,9 +162,7 @@ void TImage3D::UpdateCalibrationUnitString() {
 }
 
 void TImage3D::UpdateTransformedCalibration() {
-  const auto unit = static_cast<std::int32_t>(mCalibrationUnit);
-  if (unit >= 0 && unit <= 5) {
-    mCalibrationUnit = static_cast<CalibrationUnit>(unit < 3 ? unit + 3 : unit - 3);
+  if (SwapToTransformedUnit(mCalibrationUnit)) {
     UpdateCalibrationUnitString();
     mXScale = 1.0f / (static_cast<float>(mWidth) * mXScale);
     mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale);

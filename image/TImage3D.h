@@ -237,7 +237,7 @@ private:
   TImage3D& Combine(const TImage3D& other, const char* message, Operation operation);
   template <typename Change>
   bool FilterCoefficients(Change change);
-  bool Rotate(int axis, float angle);
+  bool RotateAboutAxis(int axis, float angle);
   // Moves every peak: p ↦ f(p).
   template <typename Map>
   void MovePeaks(Map map);

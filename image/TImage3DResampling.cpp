@@ -230,11 +230,11 @@ bool TImage3D::AdjustSampling(float scale) {
 
 // ---- Rotation ----------------------------------------------------------------------------------------------
 
-bool TImage3D::RotateAboutX(float angle) { return Rotate(0, angle); }
-bool TImage3D::RotateAboutY(float angle) { return Rotate(1, angle); }
-bool TImage3D::RotateAboutZ(float angle) { return Rotate(2, angle); }
+bool TImage3D::RotateAboutX(float angle) { return RotateAboutAxis(0, angle); }
+bool TImage3D::RotateAboutY(float angle) { return RotateAboutAxis(1, angle); }
+bool TImage3D::RotateAboutZ(float angle) { return RotateAboutAxis(2, angle); }
 
-bool TImage3D::Rotate(int axis, float angle) {
+bool TImage3D::RotateAboutAxis(int axis, float angle) {
   TMatrix r;
   if (axis == 0)
     RotateXAxisMatrix(angle, r);

@@ -21,12 +21,17 @@ void CalibrationUnitTexts(CalibrationUnit unit, std::string& xUnit, std::string&
 
 void TImage::UpdateCalibrationUnitString() { CalibrationUnitTexts(mCalibrationUnit, mXUnit, mYUnit); }
 
+bool SwapToTransformedUnit(CalibrationUnit& unit) {
+  const auto code = static_cast<std::int32_t>(unit);
+  if (code < 0 || code > 5) return false;
+  unit = static_cast<CalibrationUnit>(code < 3 ? code + 3 : code - 3);
+  return true;
+}
+
 void TImage::UpdateTransformedCalibration() {
-  const auto unit = static_cast<std::int32_t>(mCalibrationUnit);
-  if (unit >= 0 && unit <= 5) {
+  if (SwapToTransformedUnit(mCalibrationUnit)) {
     // The sampling of a transform is the reciprocal of the image's extent, and its extent the
     // reciprocal of the old pixel size.
-    mCalibrationUnit = static_cast<CalibrationUnit>(unit < 3 ? unit + 3 : unit - 3);
     UpdateCalibrationUnitString();
     mXScale = 1.0f / (static_cast<float>(mWidth) * mXScale);
     mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale);

@@ -408,15 +408,19 @@ void TLine::Shift(int dh, int dv) {
     if (const TImage* image = mHostWindow->ShownImage())
       limits = MakeRect(0, 0, static_cast<std::int32_t>(image->mData->mWidth),
                         static_cast<std::int32_t>(image->mData->mHeight));
-  const auto fx = static_cast<float>(dh), fy = static_cast<float>(dv);
-  if (PointWithin(x1 + fx, y1 + fy, limits) && PointWithin(x2 + fx, y2 + fy, limits)) {
-    mObjectRect = MakeRect(mObjectRect.left + dh, mObjectRect.top + dv, mObjectRect.right + dh,
-                           mObjectRect.bottom + dv);
-    objectRegion = objectRegion.Translated(dh, dv);
-    x1 += fx;
-    y1 += fy;
-    x2 += fx;
-    y2 += fy;
-  }
+  ShiftEndsWithin(dh, dv, limits);
   WriteLineInfo();
+}
+
+bool TLine::ShiftEndsWithin(int dh, int dv, const Rect& limits) {
+  const auto fx = static_cast<float>(dh), fy = static_cast<float>(dv);
+  if (!PointWithin(x1 + fx, y1 + fy, limits) || !PointWithin(x2 + fx, y2 + fy, limits)) return false;
+  mObjectRect = MakeRect(mObjectRect.left + dh, mObjectRect.top + dv, mObjectRect.right + dh,
+                         mObjectRect.bottom + dv);
+  objectRegion = objectRegion.Translated(dh, dv);
+  x1 += fx;
+  y1 += fy;
+  x2 += fx;
+  y2 += fy;
+  return true;
 }

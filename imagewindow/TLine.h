@@ -92,6 +92,9 @@ public:
   platform::TRegion objectRegion;  // hit region, object coordinates
 
 protected:
+  // Moves both ends, the object rectangle and the region by (dh, dv) when both ends stay within
+  // the limits; false, with nothing moved, otherwise.
+  bool ShiftEndsWithin(int dh, int dv, const platform::Rect& limits);
   // The hit region: a rectangle turned with the line, h on each side, ends not extended.
   void BuildRegion(float h);
   // The bounding box of the ends grown by 4.

@@ -322,16 +322,7 @@ bool TLineTrace::DoMouseRightClick(const platform::Point&, ToolType) {
 }
 
 void TLineTrace::Shift(int dh, int dv) {
-  const Rect r = DisplayRect();
-  const auto fx = static_cast<float>(dh), fy = static_cast<float>(dv);
-  if (PointWithin(x1 + fx, y1 + fy, r) && PointWithin(x2 + fx, y2 + fy, r)) {
-    mObjectRect = MakeRect(mObjectRect.left + dh, mObjectRect.top + dv, mObjectRect.right + dh,
-                           mObjectRect.bottom + dv);
-    objectRegion = objectRegion.Translated(dh, dv);
-    x1 += fx;
-    y1 += fy;
-    x2 += fx;
-    y2 += fy;
+  if (ShiftEndsWithin(dh, dv, DisplayRect())) {
     SetFractionsFromEnds();
     SetTraceData();
   }

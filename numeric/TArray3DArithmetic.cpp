@@ -109,11 +109,8 @@ TArray3D& TArray3D::operator=(float x) {
 }
 
 TArray3D& TArray3D::operator+=(float x) {
-  if (x == 0) return *this;
-  if (mIsComplex)
-    CVectorScalarAdd(mData, x, mData, mCount);
-  else
-    VectorScalarAdd(mData, x, mData, mCount);
+  TArray view = BlockView(*this);
+  view += x;
   return *this;
 }
 
