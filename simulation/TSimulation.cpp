@@ -1,0 +1,328 @@
+// Construction, refresh, the thickness and defocus series and the geometry operations.
+
+#include "simulation/TSimulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "app/UserMessages.h"
+#include "crystal/CalculationSize.h"
+#include "numeric/Rounding.h"
+#include "numeric/TArray.h"
+
+std::int32_t gThisImageNumber = 0;
+std::int32_t gNumImagesToCalculate = 0;
+std::FILE* gPrintFile = nullptr;
+float gExitWFResolution = 0;
+bool gExitWFResolutionLimited = false;
+bool gExitWavePhaseScaleZeroToTwoPi = false;
+bool gHaveWarnedAboutIncompleteCell = false;
+
+void TWorkFileStream::Close() {
+  if (file) std::fclose(file);
+  file = nullptr;
+}
+
+namespace {
+
+// The output walk runs from start to end by step: it needs start ≤ end and a positive step, or a
+// step of 0 for the single thickness `end`.
+void AscendingSeries(float& start, float& end, float& step) {
+  if (end < start) std::swap(start, end);
+  step = std::abs(step);
+  if (start == end) step = 0;
+}
+
+std::int16_t SeriesCount(float start, float end, float step) {
+  if (step == 0) return 1;
+  const double n = std::floor(double(end - start) / step + 1e-6) + 1;
+  return static_cast<std::int16_t>(std::clamp(n, 1.0, 32767.0));
+}
+
+}  // namespace
+
+TSimulation::TSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
+                         const std::filesystem::path& structureFile)
+    : mSpecimen(specimen), mMicroscope(microscope) {
+  SetFileSpec(structureFile);
+  SetUpGeometry();
+}
+
+TSimulation::~TSimulation() {
+  mPotentialFile.Close();
+  mExitWaveFile.Close();
+  mImageFile.Close();
+  mImagePlaneWaveFile.Close();
+}
+
+void TSimulation::SetUpGeometry() {
+  mZoneAxis = mSpecimen.zoneAxis;
+  mAbsorption = mSpecimen.absorption;
+  mCrystalTilt = mSpecimen.tilt;
+  mWavelength = mMicroscope.wavelength;
+  m3DPotential = mSpecimen.threeDPotential;
+  mGMax = mSpecimen.gMax;
+  SetCalculationSize(&mGMax, &mNx, &mNy, &mNz, mSpecimen.a, mSpecimen.b, mSpecimen.c);
+  mSpecimen.gMax = mGMax;
+  gExitWFResolution = mGMax;
+  gExitWFResolutionLimited = false;
+  mSlicesPerCell = std::max<std::int16_t>(1, mSpecimen.slicesPerCell);
+  mNumPotentialSlices = (m3DPotential || mSpecimen.subSlicing) ? mSlicesPerCell : std::int16_t(1);
+  SetThickness(mSpecimen.thicknessRange);
+  SetFocus();
+  RebuildStoredReflections();
+}
+
+void TSimulation::RebuildStoredReflections() {
+  mStoredReflections.clear();
+  mStoredAmplitudes.reset();
+  mStoreAmplitudes = mSpecimen.storeAmplitudes && !mSpecimen.storedReflections.empty();
+  if (!mStoreAmplitudes) {
+    mNumStoredReflections = 0;
+    return;
+  }
+  for (const auto& r : mSpecimen.storedReflections)
+    mStoredReflections.emplace_back(float(r[0]), float(r[1]), float(r[2]), 0.0f);
+  mNumStoredReflections = static_cast<std::int16_t>(mStoredReflections.size());
+}
+
+void TSimulation::Update(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope) {
+  mSpecimen = specimen;
+  mMicroscope = microscope;
+  SetUpGeometry();
+}
+
+void TSimulation::SetThickness(const TVector& range) {
+  float start = range.x, end = range.y, step = range.z;
+  AscendingSeries(start, end, step);
+  const double c = mSpecimen.c;
+  if (mNumPotentialSlices > 1 && !gHaveWarnedAboutIncompleteCell && c > 0) {
+    const double u = c / mNumPotentialSlices;
+    bool incomplete = false;
+    const auto whole = [&](float value) {
+      long k = numeric::near(static_cast<float>(value / u));
+      if (k < 1) k = 1;
+      if (k % mNumPotentialSlices != 0) incomplete = true;
+      return static_cast<float>(k * u);
+    };
+    start = whole(start);
+    if (step != 0) {
+      step = whole(step);
+      end = whole(end);
+      if (end <= start) {
+        end = start;
+        step = 0;
+      }
+    }
+    if (incomplete) {
+      gHaveWarnedAboutIncompleteCell = true;
+      PutMessage("One of the output thicknesses fall on an incomplete unit cell");
+    }
+    if (step > 0) end = start + static_cast<float>(numeric::near((end - start) / step)) * step;
+    mSpecimen.thicknessRange = TVector(start, end, step, 0);
+    gHaveWarnedAboutIncompleteCell = true;
+  }
+  mThicknessStart = start;
+  mThicknessEnd = end;
+  mThicknessStep = step;
+  mNumThickness = SeriesCount(start, end, step);
+  SetSliceThickness();
+  SetNumSlices();
+}
+
+void TSimulation::SetSliceThickness() {
+  mSliceThickness = static_cast<float>(mSpecimen.c / std::max<std::int16_t>(1, mSlicesPerCell));
+}
+
+void TSimulation::SetNumSlices() {
+  long n = mSliceThickness > 0 ? numeric::near(mThicknessEnd / mSliceThickness) : 0;
+  // The last thickness of the series decides the depth; every series thickness needs a slice.
+  if (mNumThickness > 0) n = std::max<long>(n, OutputSliceOfThickness(mNumThickness - 1));
+  if (n < 1) n = 1;
+  const int perCell = mSpecimen.slicesPerCell;
+  if ((m3DPotential || mSpecimen.subSlicing) && perCell > 1 && n % perCell != 0 && !gHaveWarnedAboutIncompleteCell) {
+    gHaveWarnedAboutIncompleteCell = true;
+    char text[160];
+    std::snprintf(text, sizeof text, "Output thicknesses fall on an incomplete unit cell. Repeat in Z-Direction = %.2f",
+                  mSpecimen.c);
+    PutMessage(text);
+  }
+  mNumSlices = static_cast<std::int16_t>(std::min<long>(n, 32767));
+}
+
+void TSimulation::SetFocus() {
+  float start = mMicroscope.focusStart, end = mMicroscope.focusEnd, step = mMicroscope.focusStep;
+  if (start > end && step > 0) step = -step;
+  if (end > start && step < 0) step = -step;
+  mFocusStart = start;
+  mFocusEnd = end;
+  mFocusStep = step;
+  mNumFocus = SeriesCount(start, end, step);
+}
+
+bool TSimulation::OutputThisThickness(float t) {
+  if (mThicknessStep == 0) return std::abs(t - mThicknessEnd) < mSliceThickness / 2;
+  if (!(mThicknessStep > 0)) return false;
+  for (int i = 0; i < mNumThickness; ++i) {
+    const float l = mThicknessStart + static_cast<float>(i) * mThicknessStep;
+    if (std::abs(t - l) <= mSliceThickness / 2) {
+      if (l == mLastOutputThickness) return false;
+      mLastOutputThickness = l;
+      return true;
+    }
+  }
+  return false;
+}
+
+int TSimulation::OutputSliceOfThickness(int i) const {
+  const float t = mThicknessStep != 0 ? mThicknessStart + static_cast<float>(i) * mThicknessStep : mThicknessEnd;
+  long n = mSliceThickness > 0 ? numeric::near(t / mSliceThickness) : 1;
+  return static_cast<int>(std::clamp<long>(n, 1, 32767));
+}
+
+void TSimulation::ChangeThickness(const TVector& range) {
+  mCalculationState = calcstate::Cleared(mCalculationState, calcstate::kExitWaves);
+  // Taken as given, but the series must still walk upwards; its count follows it.
+  float start = range.x, end = range.y, step = range.z;
+  AscendingSeries(start, end, step);
+  mThicknessStart = start;
+  mThicknessEnd = end;
+  mThicknessStep = step;
+  mNumThickness = SeriesCount(start, end, step);
+  SetSliceThickness();
+  SetNumSlices();
+}
+
+void TSimulation::ChangeFocus(const TVector& range) {
+  mCalculationState = calcstate::Cleared(mCalculationState, calcstate::kImages);
+  mMicroscope.focusStart = range.x;
+  mMicroscope.focusEnd = range.y;
+  mMicroscope.focusStep = range.z;
+  SetFocus();
+  mMicroscope.focusStep = mFocusStep;
+}
+
+void TSimulation::ChangeMicroscope(const TSimulationMicroscope& microscope) {
+  const bool newWave = microscope.wavelength != mWavelength || mSpecimen.tilt != mCrystalTilt;
+  mCalculationState = calcstate::Cleared(mCalculationState, newWave ? calcstate::kExitWaves : calcstate::kImages);
+  mMicroscope = microscope;
+  mAbsorption = mSpecimen.absorption;
+  mCrystalTilt = mSpecimen.tilt;
+  mWavelength = microscope.wavelength;
+  if (mSpecimen.gMax != mGMax) {
+    mGMax = mSpecimen.gMax;
+    SetCalculationSize(&mGMax, &mNx, &mNy, &mNz, mSpecimen.a, mSpecimen.b, mSpecimen.c);
+    mCalculationState = calcstate::Cleared(mCalculationState, calcstate::kPotential);
+  }
+}
+
+namespace {
+
+// Laue-circle centre (x, y) in reciprocal-cell units of a tilt θ [rad] in direction φ [rad].
+void TiltToLaueCentre(const TSimulationSpecimen& s, double lambda, double theta, double phi, double& x, double& y) {
+  x = s.a * std::sin(theta) * std::cos(phi) / lambda;
+  y = (std::sin(theta) * std::sin(phi) / lambda + x * s.aStar * std::cos(s.gamma)) / s.bStar;
+}
+
+}  // namespace
+
+void TSimulation::SetCrystalTiltAngle(float mrad) {
+  double x, y;
+  const double theta = mrad * 0.001;
+  TiltToLaueCentre(mSpecimen, mMicroscope.wavelength, theta, mCrystalTilt.w * std::numbers::pi / 180, x, y);
+  mCrystalTilt = TVector(float(x), float(y), float(theta), mCrystalTilt.w);
+}
+
+void TSimulation::SetCrystalTiltDirection(float degrees) {
+  double x, y;
+  TiltToLaueCentre(mSpecimen, mMicroscope.wavelength, mCrystalTilt.z, degrees * std::numbers::pi / 180, x, y);
+  mCrystalTilt = TVector(float(x), float(y), mCrystalTilt.z, degrees);
+}
+
+float TSimulation::GetCrystalTiltAngle() const {
+  // Inverse of TiltToLaueCentre: the Cartesian tangential wave vector is (x/a, ...).
+  const double kx = mCrystalTilt.x / mSpecimen.a;
+  const double ky = mCrystalTilt.y * mSpecimen.bStar - mCrystalTilt.x * mSpecimen.aStar * std::cos(mSpecimen.gamma);
+  const double s = std::hypot(kx, ky) * mMicroscope.wavelength;
+  return static_cast<float>(std::asin(std::min(1.0, s)) * 1000.0);
+}
+
+float TSimulation::GetCrystalTiltDirection() const {
+  const double kx = mCrystalTilt.x / mSpecimen.a;
+  const double ky = mCrystalTilt.y * mSpecimen.bStar - mCrystalTilt.x * mSpecimen.aStar * std::cos(mSpecimen.gamma);
+  return static_cast<float>(std::atan2(ky, kx) * 180.0 / std::numbers::pi);
+}
+
+float TSimulation::GetImageThickness(short n) const {
+  const int foci = std::max<int>(1, mNumFocus);
+  return static_cast<float>(n / foci) * mThicknessStep + mThicknessStart;
+}
+
+float TSimulation::GetImageFocus(short n) const {
+  const int foci = std::max<int>(1, mNumFocus);
+  return static_cast<float>(n % foci) * mFocusStep + mFocusStart;
+}
+
+namespace {
+
+float SnapCellAngle(double radians) {
+  const float degrees = static_cast<float>(radians * 180.0 / std::numbers::pi);
+  if (std::abs(degrees - 90.0f) < 0.001f) return 90.0f;
+  if (std::abs(degrees - 120.0f) < 0.001f) return 120.0f;
+  return degrees;
+}
+
+}  // namespace
+
+float TSimulation::GetAlpha() const { return SnapCellAngle(mSpecimen.alpha); }
+float TSimulation::GetBeta() const { return SnapCellAngle(mSpecimen.beta); }
+
+namespace {
+
+// Recomputes the two-dimensional reciprocal cell from a, b and γ.
+void RecomputeReciprocalCell(TSimulationSpecimen& s) {
+  const double sg = std::sin(s.gamma);
+  s.aStar = 1.0 / (s.a * sg);
+  s.bStar = 1.0 / (s.b * sg);
+  s.cosGammaStar = -std::cos(s.gamma);
+  s.sinGammaStar = sg;
+  s.potentialCell.aStar = s.aStar;
+  s.potentialCell.bStar = s.bStar;
+  s.potentialCell.cosGamma = std::cos(s.gamma);
+  s.potentialCell.sinGamma = sg;
+  s.potentialCell.volume = s.a * s.b * s.c * sg;
+}
+
+}  // namespace
+
+bool TSimulation::SetSpecimenCellEdge(char which, float value) {
+  if (!(value > 0) || !std::isfinite(value)) {
+    char text[120];
+    std::snprintf(text, sizeof text, "The cell edge %c must be a positive length in Å, not %g", which, double(value));
+    PutMessage(text);
+    return false;
+  }
+  (which == 'a' ? mSpecimen.a : which == 'b' ? mSpecimen.b : mSpecimen.c) = value;
+  RecomputeReciprocalCell(mSpecimen);
+  SetUpGeometry();
+  mCalculationState = calcstate::kSetUp;
+  return true;
+}
+
+bool TSimulation::SetSpecimenCellAngle(char which, float degrees) {
+  if (!(degrees > 0 && degrees < 180)) {
+    char text[120];
+    std::snprintf(text, sizeof text, "The cell angle %s must lie between 0° and 180°, not %g°",
+                  which == 'a' ? "alpha" : which == 'b' ? "beta" : "gamma", double(degrees));
+    PutMessage(text);
+    return false;
+  }
+  const double rad = degrees * std::numbers::pi / 180.0;
+  (which == 'a' ? mSpecimen.alpha : which == 'b' ? mSpecimen.beta : mSpecimen.gamma) = rad;
+  RecomputeReciprocalCell(mSpecimen);
+  SetUpGeometry();
+  mCalculationState = calcstate::kSetUp;
+  return true;
+}
