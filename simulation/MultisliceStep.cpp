@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
-#include "numeric/VectorKernels.h"
 
 namespace simulation {
 
@@ -82,12 +82,41 @@ void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, 
   potential.ResetStatistics();
 }
 
+namespace {
+
+// w := w · f for n interleaved complex values, two at a time in four-float vectors (the
+// element-wise products are half the cost of a slice step besides its two transforms).
+void MultiplySliceFactor(float* w, const float* f, long n) {
+  using Floats4 = float __attribute__((vector_size(16)));
+  using Lanes4 = int __attribute__((vector_size(16)));
+  const Floats4 sign = {-1.0f, 1.0f, -1.0f, 1.0f};
+  long i = 0;
+  for (; i + 2 <= n; i += 2) {
+    Floats4 a, b;
+    std::memcpy(&a, w + 2 * i, sizeof a);
+    std::memcpy(&b, f + 2 * i, sizeof b);
+    const Floats4 bRe = __builtin_shuffle(b, Lanes4{0, 0, 2, 2});
+    const Floats4 bIm = __builtin_shuffle(b, Lanes4{1, 1, 3, 3});
+    const Floats4 aSwapped = __builtin_shuffle(a, Lanes4{1, 0, 3, 2});
+    const Floats4 product = a * bRe + aSwapped * bIm * sign;
+    std::memcpy(w + 2 * i, &product, sizeof product);
+  }
+  for (; i < n; ++i) {
+    const float re = w[2 * i] * f[2 * i] - w[2 * i + 1] * f[2 * i + 1];
+    const float im = w[2 * i] * f[2 * i + 1] + w[2 * i + 1] * f[2 * i];
+    w[2 * i] = re;
+    w[2 * i + 1] = im;
+  }
+}
+
+}  // namespace
+
 bool MultisliceStep(TArray& wave, const TArray& grating, const TArray& propagator,
                     const std::function<void(TArray&)>& inFourierSpace) {
   const FftShape shape{wave.mWidth, wave.mHeight};
-  CVectorCVectorMultiply(wave.mData, grating.mData, wave.mData, wave.mCount);
+  MultiplySliceFactor(wave.mData, grating.mData, wave.mCount);
   if (!TFftPlan::Transform(wave.mData, shape, FftDirection::kForward)) return false;
-  CVectorCVectorMultiply(wave.mData, propagator.mData, wave.mData, wave.mCount);
+  MultiplySliceFactor(wave.mData, propagator.mData, wave.mCount);
   if (inFourierSpace) {
     wave.mStorageMode = kReciprocalSpaceStorage;
     inFourierSpace(wave);
