@@ -31,30 +31,30 @@ TEST(Microscope, WavelengthAndSigmaFollowCodataFrom100To400kV) {
   for (double kV : {100.0, 120.0, 200.0, 300.0, 400.0}) {
     TMicroscope m;
     ASSERT_TRUE(m.SetVoltage(static_cast<float>(kV)));
-    EXPECT_NEAR(m.wavelength / CodataWavelengthA(kV), 1.0, 2e-4) << kV;
-    EXPECT_NEAR(m.interactionConstant / CodataSigmaPerVoltA(kV), 1.0, 2e-4) << kV;
+    EXPECT_NEAR(m.mWavelength / CodataWavelengthA(kV), 1.0, 2e-4) << kV;
+    EXPECT_NEAR(m.mInteractionConstant / CodataSigmaPerVoltA(kV), 1.0, 2e-4) << kV;
   }
 }
 
 TEST(Microscope, PublishedWavelengthsAt200And300kV) {
   TMicroscope m;
-  EXPECT_NEAR(m.wavelength, 0.019687, 2e-6);  // default 300 kV
+  EXPECT_NEAR(m.mWavelength, 0.019687, 2e-6);  // default 300 kV
   ASSERT_TRUE(m.SetVoltage(200));
-  EXPECT_NEAR(m.wavelength, 0.025079, 2e-6);
+  EXPECT_NEAR(m.mWavelength, 0.025079, 2e-6);
   ASSERT_TRUE(m.SetVoltage(300));
-  EXPECT_NEAR(m.wavelength, 0.019687, 2e-6);
-  EXPECT_NEAR(m.interactionConstant, 0.00065272185, 1e-9);
+  EXPECT_NEAR(m.mWavelength, 0.019687, 2e-6);
+  EXPECT_NEAR(m.mInteractionConstant, 0.00065272185, 1e-9);
 }
 
 TEST(Microscope, NonPositiveOrNonFiniteVoltageIsRefusedAndOldValuesKept) {
   TMicroscope m;
   ASSERT_TRUE(m.SetVoltage(200));
-  const float lambda = m.wavelength, sigma = m.interactionConstant;
+  const float lambda = m.mWavelength, sigma = m.mInteractionConstant;
   for (float bad : {0.0f, -300.0f, NAN, INFINITY}) {
     EXPECT_FALSE(m.SetVoltage(bad));
-    EXPECT_EQ(m.voltage, 200.0f);
-    EXPECT_EQ(m.wavelength, lambda);
-    EXPECT_EQ(m.interactionConstant, sigma);
+    EXPECT_EQ(m.mVoltage, 200.0f);
+    EXPECT_EQ(m.mWavelength, lambda);
+    EXPECT_EQ(m.mInteractionConstant, sigma);
   }
 }
 
