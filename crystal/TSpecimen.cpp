@@ -75,6 +75,7 @@ TSpecimen::TSpecimen(TCrystal* parent, const TQuorvalisDataRec& record) {
   mThickness = TVector(record.mThicknessStart, record.mThicknessEnd, record.mThicknessStep, 0);
   mSpecimenZoneAxis = record.mZoneAxis3;
   mGivenZoneAxis = record.mZoneAxis;
+  mFourIndexZone = record.mStructure.hexagonalAxes != 0;
   mBeamTilt = TVector(record.mLaueCenterH, record.mLaueCenterK, 0, 0);
   mAbsorptionType = record.mAbsorptionType;
   mAbsorptionPercent = record.mAbsorptionPercent;
@@ -141,6 +142,7 @@ TSpecimen::TSpecimen(const TSpecimen* source) : TCrystal(source) {
   mWindow = nullptr;
   mSpecimenZoneAxis = s.mSpecimenZoneAxis;
   mGivenZoneAxis = s.mGivenZoneAxis;
+  mFourIndexZone = s.mFourIndexZone;
   mThickness = s.mThickness;
   mBeamTilt = s.mBeamTilt;
   mMonoLayer = s.mMonoLayer;
@@ -180,7 +182,10 @@ TSpecimen::TSpecimen(const TSpecimen* source) : TCrystal(source) {
   LoadScatteringFactors();
 }
 
-TSpecimen::~TSpecimen() = default;
+TSpecimen::~TSpecimen() {
+  // A sequence left running still owns the specimen's own atoms.
+  RestoreFromSequence();
+}
 
 TSpecimen* TSpecimen::Copy() const {
   auto* copy = new TSpecimen(this);
@@ -256,6 +261,10 @@ void TSpecimen::TakeCell(const TSpecimenCell& cell, bool atoms) {
   }
   TMatrix inverse;
   if (InvertUpperLeft(mCellTransform, inverse)) TransposeMatrix(inverse, mAtomTransform);
+  // No negative zeros in what the print file shows.
+  for (TMatrix* m : {&mReciprocalTransform, &mCellTransform, &mAtomTransform})
+    for (auto& row : m->m)
+      for (float& v : row) v += 0.0f;
 
   const auto& parentAtoms = mParentCrystal->mGeneratedAtoms;
   mGeneratedAtoms.clear();

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "crystal/ScatteringFactors.h"
@@ -46,6 +47,10 @@ inline constexpr long kMaxZoneReflections = 10000;
 extern TVector gHKL[kMaxZoneReflections];
 extern float gVectorsSquared[kMaxZoneReflections];
 extern long gNumGVectors;
+
+// The potential print file, open while the simulation documents a potential calculation (UTF-8
+// text); null when none is open.
+extern std::FILE* gPrintFile;
 
 class TSpecimen : public TCrystal {
 public:
@@ -141,6 +146,30 @@ public:
   // |Σ f occ e^{-2πi(hx+ky+lz)}| [Å] with |g| from the parent's metric; 0 without atoms.
   float StructureFactor(short h, short k, short l) const;
   void SortStructureFactors();
+  // Appends the specimen's section to the print file (zone, cell, transforms, scattering-factor
+  // parameters, atoms, sampling); nothing without an open print file.
+  void WritePrintFile() const;
+  void WritePrintFile(std::FILE* out) const;
+  // The structure-factor table as the potential adds it to the print file.
+  void WriteStructureFactorTable(std::FILE* out) const;
+
+  // --- Slice and STEM cell sequences ------------------------------------------------------
+  // While a sequence runs, the atom list (and for STEM the sites) is a working copy: the atoms
+  // of one sub-slice, or one random configuration of the cell. Sequences do not nest; starting
+  // one while another runs is refused with a message.
+  // Starts a sub-slice sequence (atoms displaced thermally when `displace`); unless slices are
+  // non-uniform, the cell volume is divided by the slice count.
+  bool InitializeSubSliceSequence(bool displace);
+  // Puts the atoms of slice n (0..slicesPerCell-1) into the working list with their depth below
+  // the slice's top face as z; currentSlice := n + 1. Refused outside a sub-slice sequence.
+  bool SetSubSliceSequence(int n);
+  // Restores atoms and volume; says so when atoms were left out of every slice.
+  void EndSubSliceSequence();
+  // Starts a STEM configuration: one occupant drawn per site when `drawOccupants` (occupancy 1),
+  // thermal displacements with B then 0 when `displace`.
+  bool InitializeSTEMUnitCellSequence(bool displace, bool drawOccupants);
+  void EndSTEMUnitCellSequence();
+  bool SequenceRunning() const { return mSequence != Sequence::kNone; }
 
   // --- View ---------------------------------------------------------------------------------
   // The specimen's atoms in the block of cells; atoms on lower faces are repeated on the upper
@@ -185,8 +214,21 @@ public:
   std::array<float, 3> mAbsorptionParameters{};
   bool mInelasticAbsorption = false;
   std::vector<TStructureFactorEntry> mStructureFactors;  // at most kMaxStructureFactors
+  // The zone was given with four (hexagonal) indices.
+  bool mFourIndexZone = false;
 
 private:
+  enum class Sequence { kNone, kSubSlice, kStem };
+  Sequence mSequence = Sequence::kNone;
+  std::vector<TAtom> mSequenceAtoms;         // the specimen's own atoms while a sequence runs
+  std::vector<TAtomicSite> mSequenceSites;   // its own sites during a STEM sequence
+  long mAtomsInSlices = 0;
+  bool mSequenceDividedVolume = false;
+  // Makes the working list a copy of the atoms and keeps the own list aside.
+  bool StartSequence(Sequence kind);
+  // Puts the own atoms, sites and volume back; false when no sequence ran.
+  bool RestoreFromSequence();
+
   enum class CellBuild { kConstruct, kUpdate, kLatticeOnly, kFull3D };
   // The shared first step of the two building constructors.
   void TakeParent(TCrystal* parent);
