@@ -14,7 +14,6 @@
 
 std::int32_t gThisImageNumber = 0;
 std::int32_t gNumImagesToCalculate = 0;
-std::FILE* gPrintFile = nullptr;
 float gExitWFResolution = 0;
 bool gExitWFResolutionLimited = false;
 bool gExitWavePhaseScaleZeroToTwoPi = false;

@@ -29,7 +29,8 @@ class TArray;
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
 extern std::int32_t gNumImagesToCalculate;
-// The text print file of the running calculation step, or null.
+// The text print file of the running calculation step, or null (shared with the specimen, which
+// writes its section of the potential's print file into it).
 extern std::FILE* gPrintFile;
 // Band limit of exit waves shown in real space (g-max of the last set-up) and whether it applies;
 // phases of exit waves in [0, 2π) instead of (−π, π].

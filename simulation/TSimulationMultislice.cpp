@@ -8,6 +8,8 @@
 #include "app/UserMessages.h"
 #include "crystal/CalculationSize.h"
 #include "crystal/ProjectedPotential.h"
+#include "crystal/TMicroscope.h"
+#include "crystal/TSpecimen.h"
 #include "numeric/TArray.h"
 #include "numeric/Rounding.h"
 #include "platform/SystemMemory.h"
@@ -70,6 +72,22 @@ bool TSimulation::WriteSlicePotentials(bool showStatus, const TSimulationVariant
   const int slabs = (mSpecimen.subSlicing && (mSpecimen.slicesPerCell > 1 || mSpecimen.subSlicingValue != 0))
                         ? std::max<int>(1, mSpecimen.slicesPerCell)
                         : 1;
+  if (TSpecimen* specimen = mSpecimen.source) {
+    // The document's specimen computes its own slices, with the microscope of this simulation.
+    const TMicroscope* previous = mMicroscope.source ? InstallCurrentMicroscope(mMicroscope.source) : nullptr;
+    bool ok = true;
+    if (slabs == 1) {
+      ok = specimen->Calculate2DPotential(mPotential.get(), showStatus) && StorePotential();
+    } else {
+      ok = specimen->InitializeSubSliceSequence(false);
+      for (int i = 0; ok && i < slabs; ++i)
+        ok = specimen->SetSubSliceSequence(i) && specimen->Calculate2DPotential(mPotential.get(), showStatus) &&
+             StorePotential();
+      specimen->EndSubSliceSequence();
+    }
+    if (mMicroscope.source) InstallCurrentMicroscope(previous);
+    return ok;
+  }
   for (int i = 0; i < slabs; ++i) {
     TPotentialRequest request;
     request.zLow = double(i) / slabs;

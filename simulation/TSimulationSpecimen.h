@@ -19,6 +19,9 @@
 #include "simulation/SimulationTypes.h"
 
 struct TSpecimenCell;
+class TSpecimen;
+class TMicroscope;
+class TPhasePlate;
 
 struct TSimulationSpecimen {
   // Repeating cell: edges [Å], angles [radians]; c lies along the beam.
@@ -43,6 +46,9 @@ struct TSimulationSpecimen {
   TPotentialCell potentialCell;
   std::vector<TPotentialAtom> atoms;
   TScatteringParameters scatteringFactors;
+  // The document's specimen these values were taken from, or null; when set it computes the
+  // slice potentials (with its absorption, print-file section and structure-factor table).
+  TSpecimen* source = nullptr;
 
   TReciprocalMetric Metric() const { return {aStar, bStar, cosGammaStar}; }
   // γ of the repeating cell in degrees.
@@ -75,7 +81,16 @@ struct TSimulationMicroscope {
   float zeroBeamPhase = 0;     // units of π, used when there is no phase plate
   std::optional<TPhasePlateShape> phasePlate;
   bool phasePlateActive = false;
+  // The document's microscope these values were taken from, or null; the specimen's potentials
+  // read its voltage while the simulation computes them.
+  const TMicroscope* source = nullptr;
 
   // Sets the voltage and the wavelength and σ that follow from it.
   void SetVoltage(float kilovolts);
 };
+
+// The values of the document's specimen and microscope (both are kept as `source`).
+TSimulationSpecimen SimulationSpecimenOf(TSpecimen& specimen);
+TSimulationMicroscope SimulationMicroscopeOf(const TMicroscope& microscope);
+// The plate's disk, ring and arms in use.
+TPhasePlateShape PhasePlateShapeOf(const TPhasePlate& plate);

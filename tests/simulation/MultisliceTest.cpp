@@ -64,7 +64,7 @@ TArray TestPotential(long nx, long ny) {
 
 TEST(MultisliceKernel, AgreesWithAFirstPrinciplesMultisliceOnAnObliqueTiltedCell) {
   TTemporaryFolder folder;
-  TCapturedMessages captured;
+  TSimulationMessages captured;
   const double a = 16, b = 8, dz = 2, gammaDeg = 100;
   const double volts = 200e3;
   TSimulationSpecimen specimen = BareSpecimen(a, b, dz, gammaDeg, 1.0f);

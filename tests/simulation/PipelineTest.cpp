@@ -51,7 +51,7 @@ TEST(SimulationSeries, EveryThicknessGetsExactlyOneRecordInOrder) {
       {{10, 35, 10, 0}, 18, {5, 10, 15, 18}},            // the final wave after the series
   };
   TTemporaryFolder folder;
-  TCapturedMessages captured;
+  TSimulationMessages captured;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.range.x << ".." << c.range.y << " by " << c.range.z);
     TSimulationSpecimen s = BareSpecimen(8, 8, 2, 90, 1.0f);
@@ -106,7 +106,7 @@ TEST(SimulationGeometry, ClearingABitClearsWhatDependsOnIt) {
   sim.mCalculationState = 15;
   sim.ChangeMicroscope(other);
   EXPECT_EQ(sim.mCalculationState, 7);
-  TCapturedMessages captured;
+  TSimulationMessages captured;
   sim.mCalculationState = 15;
   for (float bad : {0.0f, -2.0f, NAN}) EXPECT_FALSE(sim.SetSpecimenCellEdge('a', bad));
   for (float bad : {0.0f, 180.0f, 200.0f}) EXPECT_FALSE(sim.SetSpecimenCellAngle('c', bad));
@@ -139,7 +139,7 @@ std::unique_ptr<TSimulation> SeriesSimulation(const TTemporaryFolder& folder, in
 
 TEST(SimulationPipeline, ImagesAreWrittenThicknessMajor) {
   TTemporaryFolder folder;
-  TCapturedMessages captured;
+  TSimulationMessages captured;
   auto sim = SeriesSimulation(folder, 3, 4);
   ASSERT_EQ(sim->mNumThickness, 3);
   ASSERT_EQ(sim->mNumFocus, 4);
@@ -175,7 +175,7 @@ TEST(SimulationPipeline, ImagesAreWrittenThicknessMajor) {
 
 TEST(SimulationPipeline, AnUnreadableExitWaveFailsTheImageStep) {
   TTemporaryFolder folder;
-  TCapturedMessages captured;
+  TSimulationMessages captured;
   auto sim = SeriesSimulation(folder, 3, 2);
   sim->mWave = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
   *sim->mWave = 1.0f;
@@ -191,7 +191,7 @@ TEST(SimulationPipeline, AnUnreadableExitWaveFailsTheImageStep) {
 
 TEST(SimulationPipeline, AFailedExternalWaveStopsTheExitWaveStep) {
   TTemporaryFolder folder;
-  TCapturedMessages captured;
+  TSimulationMessages captured;
   auto sim = SeriesSimulation(folder, 2, 1);
   ASSERT_TRUE(sim->CalculatePotential(false));
   TSimulationVariants variants;
@@ -236,7 +236,7 @@ TEST(SimulationCommands, StateTransitionsTable) {
   const Case cases[] = {{"calc", 1, 15, 1}, {"calc", 7, 15, 1},  {"calc", 15, 15, 0}, {"calc", 23, 31, 1},
                         {"clpp", 15, 3, 1}, {"clxw", 3, 7, 1},   {"clim", 23, 15, 1}, {"ipwf", 15, 23, 1}};
   TTemporaryFolder folder;
-  TCapturedMessages captured;
+  TSimulationMessages captured;
   auto sim = SeriesSimulation(folder, 2, 2);
   ASSERT_TRUE(sim->CalculatePotential(false));
   ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
@@ -288,7 +288,7 @@ TEST(SimulationCommands, CtrlPeriodAtASliceLeavesTheStateAsBefore) {
   ASSERT_EQ(sim->mNumSlices, 3);
   for (int poll = 1; poll <= 3; ++poll) {
     SCOPED_TRACE(poll);
-    TCapturedMessages captured(poll);
+    TSimulationMessages captured(poll);
     TCommandRun run;
     sim->mCalculationState = 3;
     ASSERT_TRUE(sim->CalculatePotential(false));
@@ -305,7 +305,7 @@ TEST(SimulationCommands, CtrlPeriodAtASliceLeavesTheStateAsBefore) {
 
 TEST(SimulationCommands, AFailedStepKeepsTheBitsOfTheStepsBefore) {
   TTemporaryFolder folder;
-  TCapturedMessages captured;
+  TSimulationMessages captured;
   TCommandRun run;
   auto sim = SeriesSimulation(folder, 2, 1);
   std::filesystem::create_directory(sim->WorkFilePath(".mout"));  // the exit-wave file cannot be made
@@ -320,7 +320,7 @@ TEST(SimulationCommands, AFailedStepKeepsTheBitsOfTheStepsBefore) {
 // it is nearly a weak phase object, so at Scherzer focus the atom columns are dark.
 TEST(SimulationPipeline, Silicon110AtScherzerFocusShowsDarkAtomColumns) {
   TTemporaryFolder folder;
-  TCapturedMessages captured;
+  TSimulationMessages captured;
   const double a = 5.431;
   TSimulationSpecimen s = BareSpecimen(a, a / std::sqrt(2.0), a * std::sqrt(2.0), 90, 3.0f);
   std::set<std::tuple<long, long, long>> seen;

@@ -40,7 +40,7 @@ TTemporaryFolder::~TTemporaryFolder() {
   std::filesystem::remove_all(mPath, error);
 }
 
-TCapturedMessages::TCapturedMessages(int abortAtPoll) : mAbortAt(abortAtPoll) {
+TSimulationMessages::TSimulationMessages(int abortAtPoll) : mAbortAt(abortAtPoll) {
   TMessageSinks sinks;
   sinks.putMessage = [this](std::string_view t) { messages.emplace_back(t); };
   sinks.writeStatus = [this](std::string_view t) { statuses.emplace_back(t); };
@@ -52,7 +52,7 @@ TCapturedMessages::TCapturedMessages(int abortAtPoll) : mAbortAt(abortAtPoll) {
   gAbort = false;
 }
 
-TCapturedMessages::~TCapturedMessages() {
+TSimulationMessages::~TSimulationMessages() {
   InstallMessageSinks(std::move(mPrevious));
   gAbort = false;
 }

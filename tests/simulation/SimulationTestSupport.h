@@ -27,10 +27,10 @@ private:
 
 // Captures messages and status texts while it lives; `abortAtPoll` sets gAbort at that call of
 // ProcessEvents (counted from 1; 0 never).
-class TCapturedMessages {
+class TSimulationMessages {
 public:
-  explicit TCapturedMessages(int abortAtPoll = 0);
-  ~TCapturedMessages();
+  explicit TSimulationMessages(int abortAtPoll = 0);
+  ~TSimulationMessages();
   std::vector<std::string> messages;
   std::vector<std::string> statuses;
   int polls = 0;

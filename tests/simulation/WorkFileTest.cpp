@@ -90,7 +90,7 @@ TEST(WorkFileHeader, ShortOrForeignStartsHaveNoHeader) {
 
 TEST(WorkFiles, RecordsReadBackAndForeignFilesAreRefused) {
   TTemporaryFolder folder;
-  TCapturedMessages captured;
+  TSimulationMessages captured;
   TSimulation sim(BareSpecimen(8, 8, 2, 90, 2.0f), MicroscopeAt(200), folder / "cell.at");
   TArray potential(sim.mNx, sim.mNy, kRealArray);
   for (long i = 0; i < potential.mCount; ++i) potential.mData[i] = float(i % 17);
