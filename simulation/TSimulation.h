@@ -25,6 +25,7 @@
 #include "simulation/WorkFileHeader.h"
 
 class TArray;
+class TArray3D;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -125,6 +126,11 @@ public:
   virtual bool CalculateExitWaveFunctions(bool showStatus, const TSimulationVariants& variants = {});
   bool CalculateExitWaveFunctions(const TArray& start, bool showStatus);
   bool CalculateImages(bool showStatus, const TSimulationVariants& variants = {});
+  // Writes the slice potentials of a three-dimensional potential given as a complex volume of
+  // nx × ny × nz: plane j for slice j when nz equals the distinct slices, or (`averaged`) slices
+  // averaged from the planes, whose power-of-two count then sets the slicing and the slice
+  // thickness. False (said) when the volume does not fit.
+  bool CalculatePotentialFromVolume(const TArray3D& volume, bool averaged);
   bool CalculateImagePlaneWaveFunctions();
   // A pass from a unit plane wave through all slices; the exit wave is left in Fourier space in
   // mWave. The caller made mPotential (with its grating when there is one distinct slice),
@@ -222,6 +228,9 @@ public:
   std::string mBaseName;
   std::filesystem::path mFolder;
   TWorkFileStream mPotentialFile, mExitWaveFile, mImageFile, mImagePlaneWaveFile;
+  // Bytes the gratings of the distinct slices may take when kept in memory; unset: half of what
+  // the system has available.
+  std::optional<std::uint64_t> mKeptGratingLimit;
 
   TArray* PhaseGrating() const { return mPotential.get(); }
 

@@ -12,7 +12,9 @@
 #include "crystal/TSpecimen.h"
 #include "numeric/TArray.h"
 #include "numeric/Rounding.h"
+#include "numeric/TArray3D.h"
 #include "platform/SystemMemory.h"
+#include "simulation/AveragedSlices.h"
 #include "simulation/MultisliceStep.h"
 #include "simulation/TSimulation.h"
 
@@ -120,6 +122,41 @@ bool TSimulation::CalculatePotential(bool showStatus, const TSimulationVariants&
   return ok;
 }
 
+bool TSimulation::CalculatePotentialFromVolume(const TArray3D& volume, bool averaged) {
+  if (volume.mNx != mNx || volume.mNy != mNy || !volume.mIsComplex) {
+    PutMessage("The three-dimensional potential does not have the size of the calculation");
+    return false;
+  }
+  std::vector<TArray> slices;
+  if (averaged) {
+    const int count = AveragedSliceCount(mNumPotentialSlices);
+    if (!AverageVolumeSlices(volume, count, slices)) return false;
+    // The slices now stand for 1/count of the repeat each: the slicing follows them.
+    mNumPotentialSlices = static_cast<std::int16_t>(count);
+    mSlicesPerCell = static_cast<std::int16_t>(count);
+    SetSliceThickness();
+    SetNumSlices();
+  } else if (volume.mNz != mNumPotentialSlices) {
+    PutMessage("The three-dimensional potential does not have one plane per slice");
+    return false;
+  }
+  if (!OpenPotentialFile(FileCode::kWrite)) return false;
+  bool ok = true;
+  const long floats = volume.mNx * volume.mNy * 2;
+  for (int j = 0; ok && j < mNumPotentialSlices; ++j) {
+    if (averaged) {
+      mPotential = std::make_unique<TArray>(std::move(slices[std::size_t(j)]));
+    } else {
+      mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray, volume.mData + j * floats);
+    }
+    mPotential->MakeComplex();
+    ok = StorePotential();
+  }
+  ClosePotentialFile();
+  mPotential.reset();
+  return ok;
+}
+
 bool TSimulation::LoadSliceGrating(int slice, std::vector<std::unique_ptr<TArray>>& kept) {
   const int distinct = std::max<int>(1, mNumPotentialSlices);
   const int index = slice % distinct;
@@ -210,7 +247,8 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
     const std::uint64_t need = std::uint64_t(mNumPotentialSlices) * std::uint64_t(mNx) * std::uint64_t(mNy) * 8;
     // Keep every distinct grating when they take at most half of what is free; otherwise each
     // slice reads its potential again.
-    if (need <= AvailableMemoryBytes() / 2) kept.resize(std::size_t(mNumPotentialSlices));
+    const std::uint64_t limit = mKeptGratingLimit ? *mKeptGratingLimit : AvailableMemoryBytes() / 2;
+    if (need <= limit) kept.resize(std::size_t(mNumPotentialSlices));
   }
 
   ok = OpenPotentialFile(FileCode::kRead) && OpenExitWaveFunctionFile(FileCode::kWrite);

@@ -270,28 +270,14 @@ bool TSimulation::LoadExternalWaveFunction(const std::filesystem::path& file) {
     PutMessage("Failed to open the file " + name);
     return false;
   }
-  std::uint8_t head[kWorkFileHeaderBytes] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head, f);
-  TWorkFileHeader header;
-  std::string message;
-  TWorkFileHeader current = CurrentHeader(true);
-  WorkFileHeaderKind kind = ParseWorkFileHeader({head, got}, header);
-  if (kind != WorkFileHeaderKind::kNoHeader) {
-    if (mLayered) std::copy_n(current.zone, 3, header.zone);
-    // Only zone, size and version decide whether the wave fits; the cell is not compared.
-    header.a = current.a, header.b = current.b, header.gamma = current.gamma, header.gMax = current.gMax;
-    if (CheckWorkFileHeader(kind, header, current, message) == WorkFileHeaderKind::kHeaderMismatch) {
-      PutMessage(message);
-      std::fclose(f);
-      return false;
-    }
-  }
-  const std::size_t start = WorkFileHeaderLength(kind);
-  const std::size_t bytes = static_cast<std::size_t>(mWave->FloatCount()) * sizeof(float);
-  const bool ok = fseeko(f, static_cast<off_t>(start), SEEK_SET) == 0 && ReadBytes(f, mWave->mData, bytes);
+  // The header and exactly the bytes the wave takes after it; a longer file is not read further.
+  const std::size_t want = kWorkFileHeaderBytes + static_cast<std::size_t>(mWave->FloatCount()) * sizeof(float);
+  std::vector<std::uint8_t> bytes(want);
+  bytes.resize(std::fread(bytes.data(), 1, want, f));
   std::fclose(f);
-  if (!ok) {
-    PutMessage("Failed to read the file " + name);
+  std::string message;
+  if (!ReadExternalWave(bytes, CurrentHeader(true), mLayered, {mWave->mData, std::size_t(mWave->FloatCount())}, message)) {
+    PutMessage(message.empty() ? "Failed to read the file " + name : message);
     return false;
   }
   mWave->ResetStatistics();

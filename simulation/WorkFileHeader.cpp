@@ -2,6 +2,7 @@
 
 #include "simulation/WorkFileHeader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -119,4 +120,24 @@ WorkFileHeaderKind CheckWorkFileHeader(WorkFileHeaderKind kind, const TWorkFileH
     return mismatch(FormatHeaderMessage("The g-max (%.2f) does not match the file (%.2f): ",
                                         static_cast<double>(current.gMax), static_cast<double>(file.gMax)));
   return kind;
+}
+
+bool ReadExternalWave(std::span<const std::uint8_t> bytes, const TWorkFileHeader& current, bool ignoreZone,
+                      std::span<float> out, std::string& message) {
+  TWorkFileHeader header;
+  const WorkFileHeaderKind kind = ParseWorkFileHeader(bytes, header);
+  if (kind != WorkFileHeaderKind::kNoHeader) {
+    if (ignoreZone) std::copy_n(current.zone, 3, header.zone);
+    // Zone, size and version decide whether the wave fits; its cell is not compared.
+    header.a = current.a, header.b = current.b, header.gamma = current.gamma, header.gMax = current.gMax;
+    if (CheckWorkFileHeader(kind, header, current, message) == WorkFileHeaderKind::kHeaderMismatch) return false;
+  }
+  const std::size_t start = WorkFileHeaderLength(kind);
+  const std::size_t need = out.size() * sizeof(float);
+  if (bytes.size() < start || bytes.size() - start < need) {
+    message.clear();
+    return false;
+  }
+  std::memcpy(out.data(), bytes.data() + start, need);
+  return true;
 }

@@ -44,3 +44,10 @@ std::size_t WorkFileHeaderLength(WorkFileHeaderKind kind);
 // the user's text and the result is kHeaderMismatch; otherwise the kind is returned unchanged.
 WorkFileHeaderKind CheckWorkFileHeader(WorkFileHeaderKind kind, const TWorkFileHeader& file,
                                        const TWorkFileHeader& current, std::string& message);
+
+// An incident wave taken from a file of the user's choice: a work file whose current or old header
+// must name this zone (unless `ignoreZone`) and size, or bare data from byte 0. Copies
+// `out.size()` floats of data into out. False when the header does not fit (`message` says why)
+// or the bytes are too few (`message` empty).
+bool ReadExternalWave(std::span<const std::uint8_t> bytes, const TWorkFileHeader& current, bool ignoreZone,
+                      std::span<float> out, std::string& message);
