@@ -11,6 +11,7 @@
 #include "crystal/CalculationSize.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
+#include "simulation/TQuorvalisDataObject.h"
 
 std::int32_t gThisImageNumber = 0;
 std::int32_t gNumImagesToCalculate = 0;
@@ -47,6 +48,22 @@ TSimulation::TSimulation(const TSimulationSpecimen& specimen, const TSimulationM
     : mSpecimen(specimen), mMicroscope(microscope) {
   SetFileSpec(structureFile);
   SetUpGeometry();
+}
+
+TSimulation::TSimulation(TQuorvalisDataObject* document)
+    : mDocument(document),
+      mSpecimen(SimulationSpecimenOf(*document->GetSpecimen())),
+      mMicroscope(SimulationMicroscopeOf(*document->GetMicroscope())) {
+  SetFileSpec(document->mFileSpec);
+  mLayered = document->mLayered;
+  mLinearImaging = document->mRecord.mLinearImaging != 0;
+  SetUpGeometry();
+  mCalculationState = document->mCalculationState;
+}
+
+void TSimulation::Update() {
+  if (!mDocument) return;
+  Update(SimulationSpecimenOf(*mDocument->GetSpecimen()), SimulationMicroscopeOf(*mDocument->GetMicroscope()));
 }
 
 TSimulation::~TSimulation() {

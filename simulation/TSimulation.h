@@ -26,6 +26,7 @@
 
 class TArray;
 class TArray3D;
+class TQuorvalisDataObject;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -75,6 +76,9 @@ public:
   // A simulation of the specimen and microscope (copied), its work files named after `structureFile`.
   TSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
               const std::filesystem::path& structureFile);
+  // The document's simulation: its specimen, microscope, structure file, layered flag, state word
+  // and linear-imaging choice.
+  explicit TSimulation(TQuorvalisDataObject* document);
   ~TSimulation() override;
 
   // ---- Commands ---------------------------------------------------------------------------
@@ -85,6 +89,8 @@ public:
   // ---- Refresh and series -----------------------------------------------------------------
   // Takes a new specimen and microscope and recomputes every derived field; the state word stays.
   void Update(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope);
+  // Takes the document's specimen and microscope again (nothing without a document).
+  void Update();
   // Output thickness series from (start, end, step) [Å]; made ascending with a positive step.
   void SetThickness(const TVector& range);
   virtual void SetNumSlices();
@@ -189,6 +195,7 @@ public:
   virtual void WriteStoredAmplitudes();
 
   // ---- Fields ---------------------------------------------------------------------------------
+  TQuorvalisDataObject* mDocument = nullptr;
   TSimulationSpecimen mSpecimen;
   TSimulationMicroscope mMicroscope;
   std::vector<TVector> mStoredReflections;

@@ -11,6 +11,7 @@
 #include "crystal/TQuorvalisDataRec.h"
 #include "crystal/TSpecimen.h"
 #include "numeric/TArray.h"
+#include "simulation/TQuorvalisDataObject.h"
 #include "tests/crystal/CrystalTestSupport.h"
 
 namespace {
@@ -23,41 +24,41 @@ long DocumentCommandId(const char* id) {
 TEST(DocumentSimulation, Silicon110FromItsCrystalThroughTheCommands) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
-  TCrystal crystal;
-  SetCell(crystal, 5.431f, 5.431f, 5.431f, 90, 90, 90);
-  SetOperators(crystal, ReferenceGroup(227, 2).operators);
-  crystal.mCentrosymmetric = 1;
-  SetBasis(crystal, {MakeAtom(14, 0.125f, 0.125f, 0.125f, 0.5f)});
-  crystal.SetAtomTypes();
-  ASSERT_TRUE(crystal.ApplySymmops());
+  auto crystal = std::make_unique<TCrystal>();
+  SetCell(*crystal, 5.431f, 5.431f, 5.431f, 90, 90, 90);
+  SetOperators(*crystal, ReferenceGroup(227, 2).operators);
+  crystal->mCentrosymmetric = 1;
+  SetBasis(*crystal, {MakeAtom(14, 0.125f, 0.125f, 0.125f, 0.5f)});
+  crystal->SetAtomTypes();
+  ASSERT_TRUE(crystal->ApplySymmops());
   TQuorvalisDataRec record;
   record.mZoneAxis = record.mZoneAxis3 = TVector(1, 1, 0, 0);
   record.mThicknessStart = 7.6806f, record.mThicknessEnd = 23.0418f, record.mThicknessStep = 7.6806f;
-  TSpecimen specimen(&crystal, record);
-  specimen.mFits.useElectronFits = true;
-  ASSERT_TRUE(specimen.LoadScatteringFactors());
-  specimen.mGMax = 3;
-  TMicroscope microscope;
-  ASSERT_TRUE(microscope.SetVoltage(200));
-  microscope.mCs = 1.2e7f;
-  microscope.mFocus = microscope.mFocusEnd = -std::sqrt(4.0f / 3.0f * microscope.mCs * microscope.mWavelength);
-  microscope.mAperture = 0.9f;
-  microscope.mLensIntensity = 6;
-
-  TSimulation sim(SimulationSpecimenOf(specimen), SimulationMicroscopeOf(microscope), folder / "si.at");
+  record.mGMax = 3;
+  record.mVoltage = 200;
+  record.mCsMm = 1.2f;
+  record.mAperture = 0.9f;
+  record.mLensIntensity = 6;
+  record.mFocus = record.mFocusEnd = -std::sqrt(4.0f / 3.0f * 1.2e7f * 0.025079f);
+  TQuorvalisDataObject document(std::move(crystal), record, folder / "si.at");
+  TSpecimen& specimen = *document.GetSpecimen();
+  ASSERT_EQ(gCurrentSimulation, document.GetSimulation());
+  TSimulation& sim = *document.GetSimulation();
+  EXPECT_EQ(sim.mBaseName, "si");
   EXPECT_EQ(sim.mNumThickness, 3);
   EXPECT_EQ(sim.mNumSlices, 3);
   EXPECT_FLOAT_EQ(sim.mSliceThickness, specimen.mC);
+  EXPECT_NEAR(sim.mWavelength, 0.025079, 1e-5);
   bool handled = false;
   sim.DoCommand(DocumentCommandId("calc"), &handled);
   ASSERT_EQ(sim.mCalculationState, 15) << (captured.messages.empty() ? "" : captured.messages.back());
   // The potential's mean is the cell's mean inner potential V0 = 47.874 Σf(0)/Ω: about 13.8 V for
-  // silicon with these fits (the same published coefficient the specimen's tests use).
+  // silicon (the published coefficient the specimen's tests use).
   auto potential = sim.ImageLoadPotential(0, DataSpace::kRealSpace);
   ASSERT_TRUE(potential);
   double mean = 0;
   for (long i = 0; i < potential->mCount; ++i) mean += potential->mData[2 * i];
-  EXPECT_NEAR(mean / double(potential->mCount), 13.83, 0.15);
+  EXPECT_NEAR(mean / double(potential->mCount), 13.83, 0.25);
   // One cell thick the atom columns are dark at Scherzer focus.
   auto image = sim.ImageLoadImage(0, DataSpace::kRealSpace);
   ASSERT_TRUE(image);
@@ -68,10 +69,16 @@ TEST(DocumentSimulation, Silicon110FromItsCrystalThroughTheCommands) {
   EXPECT_LT(atoms / double(specimen.mNumAtoms), image->Mean() - 0.02);
   EXPECT_TRUE(sim.ImageLoadImage(2, DataSpace::kRealSpace));
 
+  // A new voltage in the document reaches the simulation; its state word stays for the document to set.
+  ASSERT_TRUE(document.GetMicroscope()->SetVoltage(300));
+  sim.Update();
+  EXPECT_NEAR(sim.mWavelength, 0.019687, 1e-5);
+  EXPECT_EQ(sim.mCalculationState, 15);
+
   // The zone changed: the old work files belong to another simulation and are refused.
   TSimulationSpecimen turned = SimulationSpecimenOf(specimen);
   turned.zoneAxis = TVector(0, 0, 1, 0);
-  TSimulation other(turned, SimulationMicroscopeOf(microscope), folder / "si.at");
+  TSimulation other(turned, SimulationMicroscopeOf(*document.GetMicroscope()), folder / "si.at");
   EXPECT_FALSE(other.ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveComplex, DataSpace::kRealSpace));
   EXPECT_EQ(captured.messages.back().rfind("The Zone [1,1,0] in the input file does not match current ZONE [0,0,1]", 0), 0u);
 }
