@@ -11,6 +11,7 @@
 #include "crystal/CalculationSize.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
+#include "simulation/CalculationRecords.h"
 #include "simulation/TQuorvalisDataObject.h"
 
 std::int32_t gThisImageNumber = 0;
@@ -59,6 +60,9 @@ TSimulation::TSimulation(TQuorvalisDataObject* document)
   mLinearImaging = document->mRecord.mLinearImaging != 0;
   SetUpGeometry();
   mCalculationState = document->mCalculationState;
+  // A newly opened structure gets fresh probe defaults and a tilt series of its own.
+  gSTEMRecord.defaultsApplied = false;
+  gTiltSeriesRecord.Initialize(*this);
 }
 
 void TSimulation::Update() {

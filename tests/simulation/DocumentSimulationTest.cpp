@@ -11,6 +11,7 @@
 #include "crystal/TQuorvalisDataRec.h"
 #include "crystal/TSpecimen.h"
 #include "numeric/TArray.h"
+#include "simulation/CalculationRecords.h"
 #include "simulation/TQuorvalisDataObject.h"
 #include "tests/crystal/CrystalTestSupport.h"
 
@@ -43,6 +44,9 @@ TEST(DocumentSimulation, Silicon110FromItsCrystalThroughTheCommands) {
   TQuorvalisDataObject document(std::move(crystal), record, folder / "si.at");
   TSpecimen& specimen = *document.GetSpecimen();
   ASSERT_EQ(gCurrentSimulation, document.GetSimulation());
+  EXPECT_FALSE(gSTEMRecord.defaultsApplied);
+  EXPECT_EQ(gTiltSeriesRecord.fileBase, "si_");
+  EXPECT_EQ(gTiltSeriesRecord.zoneAxis, TVector(1, 1, 0, 0));
   TSimulation& sim = *document.GetSimulation();
   EXPECT_EQ(sim.mBaseName, "si");
   EXPECT_EQ(sim.mNumThickness, 3);
@@ -81,6 +85,17 @@ TEST(DocumentSimulation, Silicon110FromItsCrystalThroughTheCommands) {
   TSimulation other(turned, SimulationMicroscopeOf(*document.GetMicroscope()), folder / "si.at");
   EXPECT_FALSE(other.ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveComplex, DataSpace::kRealSpace));
   EXPECT_EQ(captured.messages.back().rfind("The Zone [1,1,0] in the input file does not match current ZONE [0,0,1]", 0), 0u);
+}
+
+TEST(DocumentSimulation, STEMProbeDefaults) {
+  TSTEMRecord record;
+  ApplySTEMProbeDefaults(record, 1.2e7f, 0.0251f);
+  EXPECT_NEAR(record.defocus, -390, 1);
+  EXPECT_NEAR(record.apertureAngle, 8.8, 0.05);
+  EXPECT_TRUE(record.defaultsApplied);
+  ApplySTEMProbeDefaults(record, 0, 0.0251f);
+  EXPECT_EQ(record.defocus, 0);
+  EXPECT_EQ(record.apertureAngle, 17.5f);
 }
 
 TEST(DocumentSimulation, MicroscopeValuesAndPhasePlate) {
