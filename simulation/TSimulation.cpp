@@ -10,6 +10,8 @@
 #include "app/UserMessages.h"
 #include "crystal/CalculationSize.h"
 #include "numeric/Rounding.h"
+#include "crystal/TCrystal.h"
+#include "crystal/TSpecimen.h"
 #include "numeric/TArray.h"
 #include "simulation/CalculationRecords.h"
 #include "simulation/TQuorvalisDataObject.h"
@@ -315,34 +317,115 @@ void RecomputeReciprocalCell(TSimulationSpecimen& s) {
   s.potentialCell.volume = s.a * s.b * s.c * sg;
 }
 
+const char* const kLatticeParameterNames[] = {"a", "b", "c", "alpha", "beta", "gamma"};
+
 }  // namespace
 
-bool TSimulation::SetSpecimenCellEdge(char which, float value) {
-  if (!(value > 0) || !std::isfinite(value)) {
-    char text[120];
-    std::snprintf(text, sizeof text, "The cell edge %c must be a positive length in Å, not %g", which, double(value));
+void TSimulation::RefreshFromSourceSpecimen() {
+  if (mDocument) {
+    Update();
+  } else if (mSpecimen.source) {
+    Update(SimulationSpecimenOf(*mSpecimen.source), mMicroscope);
+  }
+}
+
+bool TSimulation::SetLatticeParameter(int which, float value) {
+  const bool edge = which < 3;
+  if (edge ? !(value > 0 && std::isfinite(value)) : !(value > 0 && value < 180)) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  edge ? "The lattice parameter %s must be a positive length in \u00C5, not %g"
+                       : "The lattice parameter %s must lie between 0\u00B0 and 180\u00B0, not %g\u00B0",
+                  kLatticeParameterNames[which], double(value));
     PutMessage(text);
     return false;
   }
-  (which == 'a' ? mSpecimen.a : which == 'b' ? mSpecimen.b : mSpecimen.c) = value;
-  RecomputeReciprocalCell(mSpecimen);
-  SetUpGeometry();
+  TCrystal* crystal = mSpecimen.source ? mSpecimen.source->mParentCrystal : nullptr;
+  if (!crystal) {
+    // No crystal behind this simulation: the specimen cell itself changes.
+    const double rad = double(value) * std::numbers::pi / 180.0;
+    switch (which) {
+      case 0: mSpecimen.a = value; break;
+      case 1: mSpecimen.b = value; break;
+      case 2: mSpecimen.c = value; break;
+      case 3: mSpecimen.alpha = rad; break;
+      case 4: mSpecimen.beta = rad; break;
+      default: mSpecimen.gamma = rad; break;
+    }
+    RecomputeReciprocalCell(mSpecimen);
+    SetUpGeometry();
+    mCalculationState = calcstate::kSetUp;
+    return true;
+  }
+  const int group = crystal->mSpaceGroup;
+  const bool cubic = group > 194;
+  const bool rhombohedral = group >= 143 && group <= 167 && crystal->mHexagonalAxes == 0;
+  switch (which) {
+    case 0:
+    case 1:
+      (which == 0 ? crystal->mA : crystal->mB) = value;
+      if (group > 74) crystal->mA = crystal->mB = value;
+      if (cubic || rhombohedral) crystal->mC = value;
+      break;
+    case 2:
+      crystal->mC = value;
+      if (cubic || rhombohedral) crystal->mA = crystal->mB = value;
+      break;
+    default: {
+      const float rad = static_cast<float>(double(value) * std::numbers::pi / 180.0);
+      (which == 3 ? crystal->mAlpha : which == 4 ? crystal->mBeta : crystal->mGamma) = rad;
+      break;
+    }
+  }
+  crystal->mModified = 1;
+  crystal->Update();
+  mSpecimen.source->UpdateLatticeParameters(crystal);
+  RefreshFromSourceSpecimen();
   mCalculationState = calcstate::kSetUp;
   return true;
 }
 
-bool TSimulation::SetSpecimenCellAngle(char which, float degrees) {
-  if (!(degrees > 0 && degrees < 180)) {
-    char text[120];
-    std::snprintf(text, sizeof text, "The cell angle %s must lie between 0° and 180°, not %g°",
-                  which == 'a' ? "alpha" : which == 'b' ? "beta" : "gamma", double(degrees));
-    PutMessage(text);
-    return false;
-  }
-  const double rad = degrees * std::numbers::pi / 180.0;
-  (which == 'a' ? mSpecimen.alpha : which == 'b' ? mSpecimen.beta : mSpecimen.gamma) = rad;
-  RecomputeReciprocalCell(mSpecimen);
-  SetUpGeometry();
-  mCalculationState = calcstate::kSetUp;
-  return true;
+bool TSimulation::SetLatticeParameterA(float v) { return SetLatticeParameter(0, v); }
+bool TSimulation::SetLatticeParameterB(float v) { return SetLatticeParameter(1, v); }
+bool TSimulation::SetLatticeParameterC(float v) { return SetLatticeParameter(2, v); }
+bool TSimulation::SetLatticeParameterAlpha(float v) { return SetLatticeParameter(3, v); }
+bool TSimulation::SetLatticeParameterBeta(float v) { return SetLatticeParameter(4, v); }
+bool TSimulation::SetLatticeParameterGamma(float v) { return SetLatticeParameter(5, v); }
+
+namespace {
+
+const TCrystal* ParentCrystalOf(const TSimulationSpecimen& s) {
+  return s.source ? s.source->mParentCrystal : nullptr;
+}
+
+float CrystalAngleDegrees(const TCrystal* c, float TCrystal::*angle) {
+  return c ? static_cast<float>(double(c->*angle) * 180.0 / std::numbers::pi) : 0.0f;
+}
+
+}  // namespace
+
+float TSimulation::GetLatticeParameterA() const { const TCrystal* c = ParentCrystalOf(mSpecimen); return c ? c->mA : 0; }
+float TSimulation::GetLatticeParameterB() const { const TCrystal* c = ParentCrystalOf(mSpecimen); return c ? c->mB : 0; }
+float TSimulation::GetLatticeParameterC() const { const TCrystal* c = ParentCrystalOf(mSpecimen); return c ? c->mC : 0; }
+float TSimulation::GetLatticeParameterAlpha() const { return CrystalAngleDegrees(ParentCrystalOf(mSpecimen), &TCrystal::mAlpha); }
+float TSimulation::GetLatticeParameterBeta() const { return CrystalAngleDegrees(ParentCrystalOf(mSpecimen), &TCrystal::mBeta); }
+float TSimulation::GetLatticeParameterGamma() const { return CrystalAngleDegrees(ParentCrystalOf(mSpecimen), &TCrystal::mGamma); }
+
+void TSimulation::SetZoneAxis(const TVector& uvw) {
+  TSpecimen* specimen = mSpecimen.source;
+  if (!specimen) return;
+  if (specimen->mParentCrystal) specimen->mParentCrystal->Update();
+  specimen->SetZoneAxis(uvw);
+  const TSimulationMicroscope microscope = mMicroscope;
+  const float focusStart = mFocusStart, focusEnd = mFocusEnd, focusStep = mFocusStep;
+  const std::int16_t foci = mNumFocus;
+  Update(SimulationSpecimenOf(*specimen), microscope);
+  mFocusStart = focusStart, mFocusEnd = focusEnd, mFocusStep = focusStep, mNumFocus = foci;
+}
+
+void TSimulation::ChangeZoneAxis(const TVector& uvw) {
+  mCurrentZoneAxis = uvw;
+  mCalculationState = calcstate::Cleared(mCalculationState, calcstate::kExitWaves);
+  mGMax = mSpecimen.gMax;
+  SetCalculationSize(&mGMax, &mNx, &mNy, &mNz, mSpecimen.a, mSpecimen.b, mSpecimen.c);
 }

@@ -115,10 +115,29 @@ public:
   float GetC() const { return static_cast<float>(mSpecimen.c); }
   float GetAlpha() const;
   float GetBeta() const;
-  // Set a specimen-cell edge [Å] or angle [degrees]: edges ≤ 0 and angles outside (0°, 180°) are
-  // refused with a message; otherwise the geometry is recomputed and the word becomes 1.
-  bool SetSpecimenCellEdge(char which, float value);
-  bool SetSpecimenCellAngle(char which, float degrees);
+  // The crystal the specimen was cut from: edges [Å] and angles [degrees]; 0 without one.
+  float GetLatticeParameterA() const;
+  float GetLatticeParameterB() const;
+  float GetLatticeParameterC() const;
+  float GetLatticeParameterAlpha() const;
+  float GetLatticeParameterBeta() const;
+  float GetLatticeParameterGamma() const;
+  // Set an edge [Å] of the crystal with the edges its crystal system ties to it, or an angle
+  // [degrees]; then crystal, specimen and simulation are brought up to date and the word becomes
+  // 1. Edges ≤ 0 and angles outside (0°, 180°) are refused with a message. A simulation without
+  // a crystal changes its specimen cell alone.
+  bool SetLatticeParameterA(float value);
+  bool SetLatticeParameterB(float value);
+  bool SetLatticeParameterC(float value);
+  bool SetLatticeParameterAlpha(float degrees);
+  bool SetLatticeParameterBeta(float degrees);
+  bool SetLatticeParameterGamma(float degrees);
+  // Re-orients the specimen to the zone (parent's indices) and recomputes sampling, slicing,
+  // thicknesses and stored reflections; the defocus series and the word stay.
+  void SetZoneAxis(const TVector& uvw);
+  void SetZoneAxis(float u, float v, float w) { SetZoneAxis(TVector(u, v, w, 0)); }
+  // The zone of the current step of a tilt series: clears the exit waves.
+  void ChangeZoneAxis(const TVector& uvw);
 
   // ---- Propagator and phase grating ---------------------------------------------------------
   void CalculatePropagator();
@@ -202,6 +221,7 @@ public:
   bool mLinearImaging = false;
   std::int16_t mCalculationState = calcstate::kSetUp;
   TVector mZoneAxis;
+  TVector mCurrentZoneAxis;  // zone of the current step of a tilt series; zero otherwise
   TVector mCrystalTilt;
   long mNx = 0, mNy = 0, mNz = 0;
   float mGMax = 0;
@@ -244,6 +264,9 @@ public:
 protected:
   void SetUpGeometry();
   void RebuildStoredReflections();
+  bool SetLatticeParameter(int which, float value);
+  // Takes the source specimen again after it changed (or nothing without one).
+  void RefreshFromSourceSpecimen();
   // Runs the slices from the wave in mWave, writing the exit waves of the series (or handing each
   // output to `output` when given). Closes what it opened; false on abort or a file failure.
   bool RunExitWaveLoop(bool showStatus);

@@ -87,6 +87,43 @@ TEST(DocumentSimulation, Silicon110FromItsCrystalThroughTheCommands) {
   EXPECT_EQ(captured.messages.back().rfind("The Zone [1,1,0] in the input file does not match current ZONE [0,0,1]", 0), 0u);
 }
 
+TEST(DocumentSimulation, LatticeParameterSettersFollowTheCrystalSystem) {
+  struct Case {
+    short group;
+    std::uint8_t hexagonalAxes;
+    bool b, c;  // whether setting a also sets b and c
+  };
+  const Case cases[] = {{225, 0, true, true}, {123, 0, true, false}, {148, 0, true, true}, {148, 1, true, false},
+                        {14, 0, false, false}};
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "group " << c.group << " hexagonal axes " << int(c.hexagonalAxes));
+    TCrystal crystal;
+    SetCell(crystal, 4, 5, 6, 90, 90, 90);
+    SetBasis(crystal, {MakeAtom(14, 0, 0, 0, 0.5f)});
+    crystal.SetAtomTypes();
+    ASSERT_TRUE(crystal.ApplySymmops());
+    crystal.mSpaceGroup = c.group;
+    crystal.mHexagonalAxes = c.hexagonalAxes;
+    TSpecimen specimen(&crystal, TVector(0, 0, 1, 0));
+    TSimulation sim(SimulationSpecimenOf(specimen), MicroscopeAt(200), folder / "p.at");
+    sim.mCalculationState = 15;
+    ASSERT_TRUE(sim.SetLatticeParameterA(7));
+    EXPECT_FLOAT_EQ(sim.GetLatticeParameterA(), 7);
+    EXPECT_FLOAT_EQ(sim.GetLatticeParameterB(), c.b ? 7 : 5);
+    EXPECT_FLOAT_EQ(sim.GetLatticeParameterC(), c.c ? 7 : 6);
+    EXPECT_NEAR(sim.GetA() * sim.GetB() * sim.GetC(), 7 * (c.b ? 7 : 5) * (c.c ? 7 : 6), 1e-2);  // the specimen follows
+    EXPECT_EQ(sim.mCalculationState, 1);
+    sim.mCalculationState = 15;
+    EXPECT_FALSE(sim.SetLatticeParameterC(-1));
+    EXPECT_FALSE(sim.SetLatticeParameterBeta(180));
+    EXPECT_EQ(sim.mCalculationState, 15);
+    ASSERT_TRUE(sim.SetLatticeParameterGamma(100));
+    EXPECT_NEAR(sim.GetLatticeParameterGamma(), 100, 1e-4);
+  }
+}
+
 TEST(DocumentSimulation, STEMProbeDefaults) {
   TSTEMRecord record;
   ApplySTEMProbeDefaults(record, 1.2e7f, 0.0251f);

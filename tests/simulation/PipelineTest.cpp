@@ -108,11 +108,11 @@ TEST(SimulationGeometry, ClearingABitClearsWhatDependsOnIt) {
   EXPECT_EQ(sim.mCalculationState, 7);
   TSimulationMessages captured;
   sim.mCalculationState = 15;
-  for (float bad : {0.0f, -2.0f, NAN}) EXPECT_FALSE(sim.SetSpecimenCellEdge('a', bad));
-  for (float bad : {0.0f, 180.0f, 200.0f}) EXPECT_FALSE(sim.SetSpecimenCellAngle('c', bad));
+  for (float bad : {0.0f, -2.0f, NAN}) EXPECT_FALSE(sim.SetLatticeParameterA(bad));
+  for (float bad : {0.0f, 180.0f, 200.0f}) EXPECT_FALSE(sim.SetLatticeParameterGamma(bad));
   EXPECT_EQ(captured.messages.size(), 6u);
   EXPECT_EQ(sim.mCalculationState, 15);
-  EXPECT_TRUE(sim.SetSpecimenCellAngle('c', 120));
+  EXPECT_TRUE(sim.SetLatticeParameterGamma(120));
   EXPECT_EQ(sim.mCalculationState, 1);
   EXPECT_NEAR(sim.mSpecimen.aStar, 1 / (8 * std::sin(2 * std::numbers::pi / 3)), 1e-9);
 }
