@@ -11,10 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <set>
-#include <tuple>
 #include <unistd.h>
 
+#include "crystal/SpecimenCell.h"
 #include "numeric/TArray.h"
 #include "simulation/MultisliceStep.h"
 #include "simulation/TSimulation.h"
@@ -60,37 +59,32 @@ void BM_TwoKeptFftw3Transforms(benchmark::State& state) {
   fftwf_free(data);
 }
 
-// Silicon along [110] (a along [001], b = [1-10]/2, depth [110]) repeated 8 × 11 times.
+// Silicon (diamond, a = 5.431 Å) cut along [110] and repeated 8 × 11 times across the beam.
 TSimulationSpecimen SiliconSupercell() {
-  const double a0 = 5.431, na = 8, nb = 11;
+  const int na = 8, nb = 11;
+  std::vector<TCellAtom> parent;
+  const double fcc[4][3] = {{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}};
+  for (const auto& f : fcc)
+    for (double shift : {0.0, 0.25}) parent.push_back({f[0] + shift, f[1] + shift, f[2] + shift, 14, 0.5f, 1, "Si"});
+  TSpecimenCell cell;
+  const TVector zone(1, 1, 0, 0);
+  BuildSpecimenCell({5.431, 5.431, 5.431, 90, 90, 90}, parent, {1, 1, 0}, {}, cell);
   TSimulationSpecimen s;
-  s.a = na * a0, s.b = nb * a0 / std::sqrt(2.0), s.c = a0 * std::sqrt(2.0);
-  s.alpha = s.beta = s.gamma = std::acos(0.0);
-  s.aStar = 1 / s.a, s.bStar = 1 / s.b, s.cosGammaStar = 0, s.sinGammaStar = 1;
-  s.potentialCell = {s.aStar, s.bStar, 0, 1, s.a * s.b * s.c};
-  s.zoneAxis = TVector(1, 1, 0, 0);
-  s.gMax = 3;
+  SimulationSpecimenOf(cell, zone, 3.0f, true, s);
+  const std::vector<TPotentialAtom> one = s.atoms;
+  s.atoms.clear();
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j)
+      for (TPotentialAtom atom : one) {
+        atom.x = (atom.x + i) / na, atom.y = (atom.y + j) / nb;
+        s.atoms.push_back(atom);
+      }
+  s.a *= na, s.b *= nb;
+  s.aStar /= na, s.bStar /= nb;
+  s.potentialCell.aStar /= na, s.potentialCell.bStar /= nb, s.potentialCell.volume *= na * nb;
   s.slicesPerCell = 2;
   s.subSlicing = true;
   s.thicknessRange = TVector(float(s.c * 50 / 3), float(s.c * 50), float(s.c * 50 / 3), 0);
-  std::set<std::tuple<long, long, long>> seen;
-  const double fcc[4][3] = {{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}};
-  std::vector<TPotentialAtom> cell;
-  for (int t = -2; t <= 2; ++t)
-    for (int u = -2; u <= 2; ++u)
-      for (int w = -2; w <= 2; ++w)
-        for (const auto& f : fcc)
-          for (double sign : {1.0, -1.0}) {
-            const double rx = f[0] + sign * 0.125 + t, ry = f[1] + sign * 0.125 + u, rz = f[2] + sign * 0.125 + w;
-            const auto wrap = [](double q) { return q - std::floor(q + 1e-9); };
-            const double x = wrap(rz), y = wrap(rx - ry), z = wrap((rx + ry) / 2);
-            if (seen.insert({std::lround(x * 1e6), std::lround(y * 1e6), std::lround(z * 1e6)}).second)
-              cell.push_back({x, y, z, 1, 14, 0.5f, 1});
-          }
-  for (int i = 0; i < int(na); ++i)
-    for (int j = 0; j < int(nb); ++j)
-      for (const auto& atom : cell) s.atoms.push_back({(atom.x + i) / na, (atom.y + j) / nb, atom.z, 1, 14, 0.5f, 1});
-  s.scatteringFactors.LoadScatteringFactors({{"Si", 14}});
   return s;
 }
 

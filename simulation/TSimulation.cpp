@@ -146,6 +146,10 @@ void TSimulation::SetThickness(const TVector& range) {
     mSpecimen.thicknessRange = TVector(start, end, step, 0);
     gHaveWarnedAboutIncompleteCell = true;
   }
+  TakeThicknessSeries(start, end, step);
+}
+
+void TSimulation::TakeThicknessSeries(float start, float end, float step) {
   mThicknessStart = start;
   mThicknessEnd = end;
   mThicknessStep = step;
@@ -209,12 +213,7 @@ void TSimulation::ChangeThickness(const TVector& range) {
   // Taken as given, but the series must still walk upwards; its count follows it.
   float start = range.x, end = range.y, step = range.z;
   AscendingSeries(start, end, step);
-  mThicknessStart = start;
-  mThicknessEnd = end;
-  mThicknessStep = step;
-  mNumThickness = SeriesCount(start, end, step);
-  SetSliceThickness();
-  SetNumSlices();
+  TakeThicknessSeries(start, end, step);
 }
 
 void TSimulation::ChangeFocus(const TVector& range) {

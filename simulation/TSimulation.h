@@ -265,6 +265,8 @@ protected:
   void SetUpGeometry();
   void RebuildStoredReflections();
   bool SetLatticeParameter(int which, float value);
+  // The series (ascending, step ≥ 0), its count, the slice thickness and the slices to its end.
+  void TakeThicknessSeries(float start, float end, float step);
   // Takes the source specimen again after it changed (or nothing without one).
   void RefreshFromSourceSpecimen();
   // Runs the slices from the wave in mWave, writing the exit waves of the series (or handing each

@@ -36,6 +36,13 @@ TLensBeamGeometry BeamGeometry(const TSimulationSpecimen& s, double hp, double k
   return b;
 }
 
+void WriteLensStatus(long beams) {
+  char text[96];
+  std::snprintf(text, sizeof text, "Calc. Image %ld of %ld (%ld beams)", long(gThisImageNumber),
+                long(gNumImagesToCalculate), beams);
+  WriteStatus(text);
+}
+
 }  // namespace
 
 double TSimulation::AberrationPhase(double h, double k) const {
@@ -101,12 +108,7 @@ void TSimulation::ApplyKinematicalLens(bool showStatus) {
   mImage->MakeComplex();
   const TSimulationMicroscope& m = mMicroscope;
   const long n = mNumImageReflections;
-  if (showStatus) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Calc. Image %ld of %ld (%ld beams)", long(gThisImageNumber),
-                  long(gNumImagesToCalculate), n);
-    WriteStatus(text);
-  }
+  if (showStatus) WriteLensStatus(n);
   const double lambda = m.wavelength;
   const double spread = m.focusSpread / std::sqrt(2 * std::log(2.0));
   const double conv = m.convergence / std::sqrt(std::log(2.0));
@@ -176,12 +178,7 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
   mImage->MakeComplex();
   const TSimulationMicroscope& mi = mMicroscope;
   const long n = mNumImageReflections;
-  if (showStatus) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Calc. Image %ld of %ld (%ld beams)", long(gThisImageNumber),
-                  long(gNumImagesToCalculate), n);
-    WriteStatus(text);
-  }
+  if (showStatus) WriteLensStatus(n);
   std::FILE* beams = nullptr;
   double printThreshold = 0;
   if (writeBeamsTable) {

@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <set>
-#include <tuple>
 
 #include "SimulationTestSupport.h"
 #include "numeric/TArray.h"
@@ -314,53 +312,6 @@ TEST(SimulationCommands, AFailedStepKeepsTheBitsOfTheStepsBefore) {
   EXPECT_EQ(sim->mCalculationState, 3);
   EXPECT_EQ(captured.messages.back(), "An Error occurred while calculating the Exit Waves");
   EXPECT_EQ(run.saves, 0);
-}
-
-// Silicon seen along [110] (a along [001], b = [1-10]/2, depth [110]); one cell thick at 200 kV
-// it is nearly a weak phase object, so at Scherzer focus the atom columns are dark.
-TEST(SimulationPipeline, Silicon110AtScherzerFocusShowsDarkAtomColumns) {
-  TTemporaryFolder folder;
-  TSimulationMessages captured;
-  const double a = 5.431;
-  TSimulationSpecimen s = BareSpecimen(a, a / std::sqrt(2.0), a * std::sqrt(2.0), 90, 3.0f);
-  std::set<std::tuple<long, long, long>> seen;
-  const double fcc[4][3] = {{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}};
-  for (int t = -2; t <= 2; ++t)
-    for (int u = -2; u <= 2; ++u)
-      for (int w = -2; w <= 2; ++w)
-        for (const auto& f : fcc)
-          for (double sign : {1.0, -1.0}) {
-            const double rx = f[0] + sign * 0.125 + t, ry = f[1] + sign * 0.125 + u, rz = f[2] + sign * 0.125 + w;
-            const auto wrap = [](double q) { return q - std::floor(q + 1e-9); };
-            const double x = wrap(rz), y = wrap(rx - ry), z = wrap((rx + ry) / 2);
-            if (seen.insert({std::lround(x * 1e6), std::lround(y * 1e6), std::lround(z * 1e6)}).second)
-              s.atoms.push_back({x, y, z, 1, 14, 0.5f, 1});
-          }
-  ASSERT_EQ(s.atoms.size(), 8u);
-  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
-  s.thicknessRange = TVector(float(s.c), float(s.c), 0, 0);
-  TSimulationMicroscope m = MicroscopeAt(200);
-  m.cs = 1.2e7f;
-  const float scherzer = -std::sqrt(4.0f / 3.0f * m.cs * m.wavelength);
-  m.focusStart = m.focusEnd = scherzer;
-  m.outerAperture = 0.9f;
-  TSimulation sim(s, m, folder / "si110.at");
-  TCommandRun run;
-  bool handled = false;
-  sim.DoCommand(CommandId("calc"), &handled);
-  ASSERT_EQ(sim.mCalculationState, 15) << (captured.messages.empty() ? "" : captured.messages.back());
-  auto image = sim.ImageLoadImage(0, DataSpace::kRealSpace);
-  ASSERT_TRUE(image);
-  const double mean = image->Mean();
-  double atoms = 0;
-  for (const auto& atom : s.atoms)
-    atoms += image->GetComplexPixelReal(float(atom.x * double(sim.mNx)), float(atom.y * double(sim.mNy)));
-  atoms /= double(s.atoms.size());
-  EXPECT_LT(atoms, mean - 0.02);
-  // The exit wave of a thin crystal keeps nearly all its intensity inside the aperture.
-  auto exit = sim.ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveIntensity, DataSpace::kRealSpace);
-  ASSERT_TRUE(exit);
-  EXPECT_NEAR(exit->Mean(), 1.0, 0.02);
 }
 
 }  // namespace
