@@ -14,7 +14,7 @@
 #include "crystal/TSpecimen.h"
 #include "numeric/TArray.h"
 #include "simulation/CalculationRecords.h"
-#include "simulation/TQuorvalisDataObject.h"
+#include "simulation/TSimulationDocument.h"
 
 std::int32_t gThisImageNumber = 0;
 std::int32_t gNumImagesToCalculate = 0;
@@ -53,7 +53,7 @@ TSimulation::TSimulation(const TSimulationSpecimen& specimen, const TSimulationM
   SetUpGeometry();
 }
 
-TSimulation::TSimulation(TQuorvalisDataObject* document)
+TSimulation::TSimulation(TSimulationDocument* document)
     : mDocument(document),
       mSpecimen(SimulationSpecimenOf(*document->GetSpecimen())),
       mMicroscope(SimulationMicroscopeOf(*document->GetMicroscope())) {

@@ -26,7 +26,7 @@
 
 class TArray;
 class TArray3D;
-class TQuorvalisDataObject;
+class TSimulationDocument;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -78,7 +78,7 @@ public:
               const std::filesystem::path& structureFile);
   // The document's simulation: its specimen, microscope, structure file, layered flag, state word
   // and linear-imaging choice.
-  explicit TSimulation(TQuorvalisDataObject* document);
+  explicit TSimulation(TSimulationDocument* document);
   ~TSimulation() override;
 
   // ---- Commands ---------------------------------------------------------------------------
@@ -214,7 +214,7 @@ public:
   virtual void WriteStoredAmplitudes();
 
   // ---- Fields ---------------------------------------------------------------------------------
-  TQuorvalisDataObject* mDocument = nullptr;
+  TSimulationDocument* mDocument = nullptr;
   TSimulationSpecimen mSpecimen;
   TSimulationMicroscope mMicroscope;
   std::vector<TVector> mStoredReflections;

@@ -1,6 +1,6 @@
 // The document part the engine reads.
 
-#include "simulation/TQuorvalisDataObject.h"
+#include "simulation/TSimulationDocument.h"
 
 #include "crystal/TCrystal.h"
 #include "crystal/TMicroscope.h"
@@ -9,7 +9,7 @@
 
 TSimulation* gCurrentSimulation = nullptr;
 
-TQuorvalisDataObject::TQuorvalisDataObject(std::unique_ptr<TCrystal> crystal, const TQuorvalisDataRec& record,
+TSimulationDocument::TSimulationDocument(std::unique_ptr<TCrystal> crystal, const TQuorvalisDataRec& record,
                                            const std::filesystem::path& structureFile)
     : mCrystal(std::move(crystal)), mRecord(record), mFileSpec(structureFile) {
   mBaseName = structureFile.stem().string();
@@ -21,7 +21,7 @@ TQuorvalisDataObject::TQuorvalisDataObject(std::unique_ptr<TCrystal> crystal, co
   gCurrentSimulation = mSimulation.get();
 }
 
-TQuorvalisDataObject::~TQuorvalisDataObject() {
+TSimulationDocument::~TSimulationDocument() {
   if (gCurrentSimulation == mSimulation.get()) gCurrentSimulation = nullptr;
   mSimulation.reset();
 }

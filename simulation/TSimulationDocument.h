@@ -1,11 +1,11 @@
 #pragma once
-// The part of the simulation document that the multislice engine reads: the structure's crystal,
-// the specimen cut from it, the microscope, the parameter record, the structure file and its
-// base name, the layered flag and the document's copy of the calculation-state word. The
-// document makes its simulation on these and refreshes it after edits.
+// The model part of the simulation document, what the multislice engine reads of it: the
+// structure's crystal, the specimen cut from it, the microscope, the parameter record, the
+// structure file and its base name, the layered flag and the document's copy of the
+// calculation-state word. The application's document holds one and makes its simulation on it.
 //
 // This is the least the engine needs; the document's windows, dialogs and the reading and
-// writing of its structure files come with the document itself.
+// writing of its structure files belong to the application's document.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,15 +19,15 @@ class TMicroscope;
 class TSimulation;
 class TSpecimen;
 
-class TQuorvalisDataObject {
+class TSimulationDocument {
 public:
   // Takes the crystal over; cuts the specimen for the record's zone, makes the microscope from the
   // record and the simulation on both. `structureFile` names the work files.
-  TQuorvalisDataObject(std::unique_ptr<TCrystal> crystal, const TQuorvalisDataRec& record,
+  TSimulationDocument(std::unique_ptr<TCrystal> crystal, const TQuorvalisDataRec& record,
                        const std::filesystem::path& structureFile);
-  ~TQuorvalisDataObject();
-  TQuorvalisDataObject(const TQuorvalisDataObject&) = delete;
-  TQuorvalisDataObject& operator=(const TQuorvalisDataObject&) = delete;
+  ~TSimulationDocument();
+  TSimulationDocument(const TSimulationDocument&) = delete;
+  TSimulationDocument& operator=(const TSimulationDocument&) = delete;
 
   TSpecimen* GetSpecimen() const { return mSpecimen.get(); }
   TMicroscope* GetMicroscope() const { return mMicroscope.get(); }
