@@ -86,8 +86,7 @@ void TSimulation::SetUpGeometry() {
   mWavelength = mMicroscope.wavelength;
   m3DPotential = mSpecimen.threeDPotential;
   mGMax = mSpecimen.gMax;
-  SetCalculationSize(&mGMax, &mNx, &mNy, &mNz, mSpecimen.a, mSpecimen.b, mSpecimen.c);
-  mSpecimen.gMax = mGMax;
+  ChooseCalculationSize();
   gExitWFResolution = mGMax;
   gExitWFResolutionLimited = false;
   mSlicesPerCell = std::max<std::int16_t>(1, mSpecimen.slicesPerCell);
@@ -95,6 +94,14 @@ void TSimulation::SetUpGeometry() {
   SetThickness(mSpecimen.thicknessRange);
   SetFocus();
   RebuildStoredReflections();
+}
+
+bool TSimulation::ChooseCalculationSize() {
+  // The document's specimen chooses (and keeps) the sizes and the g-max it used itself.
+  const bool ok = mSpecimen.source ? mSpecimen.source->SetCalculationSize(&mGMax, &mNx, &mNy, &mNz)
+                                   : SetCalculationSize(&mGMax, &mNx, &mNy, &mNz, mSpecimen.a, mSpecimen.b, mSpecimen.c);
+  if (ok) mSpecimen.gMax = mGMax;
+  return ok;
 }
 
 void TSimulation::RebuildStoredReflections() {
@@ -144,6 +151,7 @@ void TSimulation::SetThickness(const TVector& range) {
     }
     if (step > 0) end = start + static_cast<float>(numeric::near((end - start) / step)) * step;
     mSpecimen.thicknessRange = TVector(start, end, step, 0);
+    if (mSpecimen.source) mSpecimen.source->mThickness = mSpecimen.thicknessRange;
     gHaveWarnedAboutIncompleteCell = true;
   }
   TakeThicknessSeries(start, end, step);
@@ -234,7 +242,7 @@ void TSimulation::ChangeMicroscope(const TSimulationMicroscope& microscope) {
   mWavelength = microscope.wavelength;
   if (mSpecimen.gMax != mGMax) {
     mGMax = mSpecimen.gMax;
-    SetCalculationSize(&mGMax, &mNx, &mNy, &mNz, mSpecimen.a, mSpecimen.b, mSpecimen.c);
+    ChooseCalculationSize();
     mCalculationState = calcstate::Cleared(mCalculationState, calcstate::kPotential);
   }
 }
@@ -426,5 +434,5 @@ void TSimulation::ChangeZoneAxis(const TVector& uvw) {
   mCurrentZoneAxis = uvw;
   mCalculationState = calcstate::Cleared(mCalculationState, calcstate::kExitWaves);
   mGMax = mSpecimen.gMax;
-  SetCalculationSize(&mGMax, &mNx, &mNy, &mNz, mSpecimen.a, mSpecimen.b, mSpecimen.c);
+  ChooseCalculationSize();
 }

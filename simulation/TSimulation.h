@@ -264,6 +264,8 @@ public:
 protected:
   void SetUpGeometry();
   void RebuildStoredReflections();
+  // Sizes mNx, mNy, mNz for mGMax, which may be lowered (and is kept as the specimen's g-max).
+  bool ChooseCalculationSize();
   bool SetLatticeParameter(int which, float value);
   // The series (ascending, step ≥ 0), its count, the slice thickness and the slices to its end.
   void TakeThicknessSeries(float start, float end, float step);

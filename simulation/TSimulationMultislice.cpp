@@ -106,8 +106,7 @@ bool TSimulation::WriteSlicePotentials(bool showStatus, const TSimulationVariant
 
 bool TSimulation::CalculatePotential(bool showStatus, const TSimulationVariants& variants) {
   mGMax = mSpecimen.gMax;
-  if (!SetCalculationSize(&mGMax, &mNx, &mNy, &mNz, mSpecimen.a, mSpecimen.b, mSpecimen.c)) return false;
-  mSpecimen.gMax = mGMax;
+  if (!ChooseCalculationSize()) return false;
   try {
     mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
   } catch (const TOutOfMemory&) {
