@@ -161,6 +161,10 @@ public:
   // mWave. The caller made mPotential (with its grating when there is one distinct slice),
   // mPropagator and mWave.
   virtual bool CalculateNewExitWaveFunction();
+  // The wave after every slice down to `thickness` [Å] in whole repeats of the distinct slices,
+  // from a unit plane wave: plane z of the complex nx × ny × N volume holds the wave after slice z.
+  // Null (said when the thickness is below one repeat) on failure or abort.
+  std::unique_ptr<TArray3D> PropagateExitWaveFunction(float thickness);
 
   // ---- Lens ---------------------------------------------------------------------------------
   // Lists the beams of mWave (Fourier space) that pass the objective aperture and the threshold;

@@ -372,3 +372,44 @@ bool TSimulation::CalculateNewExitWaveFunction() {
   mWave->FFT();
   return true;
 }
+
+std::unique_ptr<TArray3D> TSimulation::PropagateExitWaveFunction(float thickness) {
+  const long n = mSliceThickness > 0 ? numeric::near(thickness / mSliceThickness) : 0;
+  const long repeat = std::max<long>(1, mNumPotentialSlices);
+  const long depth = repeat * (n / repeat);
+  if (depth < 1) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.2f \u00C5 is less than one repeat of the slices (%.2f \u00C5)", double(thickness),
+                  double(repeat * mSliceThickness));
+    PutMessage(text);
+    return nullptr;
+  }
+  std::unique_ptr<TArray3D> volume;
+  try {
+    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mPropagator = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    volume = std::make_unique<TArray3D>(mNx, mNy, depth, kComplexArray);
+  } catch (const TOutOfMemory&) {
+    FreeWorkArrays();
+    return nullptr;
+  }
+  CalculatePropagator();
+  *mWave = 1.0f;
+  bool ok = OpenPotentialFile(FileCode::kRead);
+  std::vector<std::unique_ptr<TArray>> kept;
+  if (repeat > 1) kept.resize(std::size_t(repeat));
+  const long floats = 2 * mNx * mNy;
+  for (long z = 0; ok && z < depth; ++z) {
+    mCurrentSlice = static_cast<std::int16_t>(z);
+    ProcessEvents();
+    ok = !gAbort && LoadSliceGrating(int(z), kept) && MultisliceStep(*mWave, *mPotential, *mPropagator);
+    if (ok) std::copy_n(mWave->mData, floats, volume->mData + z * floats);
+  }
+  ClosePotentialFile();
+  mPotential.reset();
+  mPropagator.reset();
+  mWave.reset();
+  if (!ok) volume.reset();
+  return volume;
+}

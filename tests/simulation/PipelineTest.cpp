@@ -167,6 +167,17 @@ TEST(SimulationPipeline, ImagesAreWrittenThicknessMajor) {
   }
   // The foci differ from each other.
   EXPECT_GT(std::abs(images[0]->mData[0] - images[1]->mData[0]), 1e-3);
+  // The linear images are the intensities of the image-plane waves, in the same order.
+  sim->mLinearImaging = true;
+  ASSERT_TRUE(sim->CalculateImages(false));
+  ASSERT_TRUE(sim->CalculateImagePlaneWaveFunctions());
+  EXPECT_EQ(std::filesystem::file_size(sim->WorkFilePath(".hout")), 80 + 12 * std::size_t(sim->mNx * sim->mNy * 8));
+  for (int n : {0, 5, 11}) {
+    auto image = sim->ImageLoadImage(n, DataSpace::kRealSpace);
+    auto wave = sim->ImageLoadImagePlaneXWF(n, DisplayObjectType::kDisplayImageWaveIntensity, DataSpace::kRealSpace);
+    ASSERT_TRUE(image && wave);
+    for (long i = 0; i < image->mCount; i += 5) ASSERT_NEAR(image->mData[i], wave->mData[i], 1e-5) << n;
+  }
   EXPECT_EQ(captured.statuses.back(), "IDLE");
   EXPECT_NE(std::find(captured.statuses.begin(), captured.statuses.end(), "IMAGE: image #12 of 12"), captured.statuses.end());
 }

@@ -63,6 +63,27 @@ TEST(SliceRecords, DistinctSlicesAlternateWhetherKeptOrReadAgain) {
   }
 }
 
+TEST(SliceRecords, WavesThroughTheDepthInWholeRepeats) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TSimulation sim(SlicedSpecimen(2, 12), MicroscopeAt(200), folder / "depth.at");
+  TArray3D volume(sim.mNx, sim.mNy, 2, kComplexArray);
+  for (long i = 0; i < sim.mNx * sim.mNy; ++i) volume.mData[2 * i] = float(30 * std::sin(0.4 * double(i % sim.mNx)));
+  ASSERT_TRUE(sim.CalculatePotentialFromVolume(volume, false));
+  ASSERT_TRUE(sim.CalculateExitWaveFunctions(false));
+  auto exit = sim.ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveComplex, DataSpace::kRealSpace);
+  auto depth = sim.PropagateExitWaveFunction(9);  // 4.5 slices round to 5: two whole repeats of 2, so 4 planes
+  ASSERT_TRUE(depth);
+  ASSERT_EQ(depth->mNz, 4);
+  auto deeper = sim.PropagateExitWaveFunction(12);
+  ASSERT_EQ(deeper->mNz, 6);
+  const long plane = 2 * sim.mNx * sim.mNy;
+  for (long i = 0; i < plane; ++i) ASSERT_EQ(deeper->mData[5 * plane + i], exit->mData[i]) << i;  // the exit wave
+  for (long i = 0; i < 4 * plane; ++i) ASSERT_EQ(depth->mData[i], deeper->mData[i]);
+  EXPECT_FALSE(sim.PropagateExitWaveFunction(1.9f));  // one slice, less than a repeat of 2
+  EXPECT_FALSE(captured.messages.empty());
+}
+
 TEST(SliceRecords, AveragedSlicesOfAVolume) {
   TArray3D volume(4, 4, 32, kComplexArray);
   for (long z = 0; z < 32; ++z)
