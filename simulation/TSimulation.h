@@ -142,8 +142,13 @@ public:
   // ---- Propagator and phase grating ---------------------------------------------------------
   void CalculatePropagator();
   void CalculatePropagator(TArray* array);  // array's size; without the 1/(nx ny) factor
+  // mPropagator for a beam tilt given in mrad along a* and b*, in the calculation aperture alone.
+  void CalculatePropagator(float tiltX, float tiltY);
   void CalculatePhaseGrating();
   void CalculatePhaseGrating(TArray* array);
+  // Gaussian weights e^(−0.005 λ Q) inside the propagator's aperture (Q = g², shifted by the crystal
+  // tilt), scaled by 1/(nx ny) when `normalise`; a new complex array owned by the caller.
+  std::unique_ptr<TArray> CalculateExcitationProbabilities(bool normalise);
   TReciprocalMetric Metric() const { return mSpecimen.Metric(); }
 
   // ---- Pipeline -----------------------------------------------------------------------------

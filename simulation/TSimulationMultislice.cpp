@@ -47,6 +47,35 @@ void TSimulation::CalculatePropagator(TArray* array) {
   FillPropagator(*array, Metric(), request);
 }
 
+void TSimulation::CalculatePropagator(float tiltX, float tiltY) {
+  if (!mPropagator) return;
+  TPropagatorRequest request = PropagatorRequestOf(*this);
+  request.limitToSampledFrequencies = false;
+  request.tiltX = tiltX * 0.001 / mMicroscope.wavelength;
+  request.tiltY = tiltY * 0.001 / mMicroscope.wavelength;
+  FillPropagator(*mPropagator, Metric(), request);
+}
+
+std::unique_ptr<TArray> TSimulation::CalculateExcitationProbabilities(bool normalise) {
+  auto weights = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+  const TReciprocalMetric m = Metric();
+  const double r2 = std::min({std::pow((mNx / 2) * m.aStar, 2), double(mGMax) * mGMax, std::pow((mNy / 2) * m.bStar, 2)});
+  const double w = -0.005 * mMicroscope.wavelength;
+  const double b = normalise ? 1.0 / (double(mNx) * double(mNy)) : 1.0;
+  const double tx = double(mCrystalTilt.x) * m.aStar, ty = double(mCrystalTilt.y) * m.bStar;
+  for (long k = -(mNy / 2); k < mNy / 2; ++k)
+    for (long h = -(mNx / 2); h < mNx / 2; ++h) {
+      const double g2 = m.G2(double(h), double(k));
+      if (!(g2 < r2)) continue;
+      const double gx = h * m.aStar, gy = k * m.bStar;
+      double q = g2;
+      if (tx != 0 || ty != 0) q = g2 - 2 * (tx * gx + ty * gy) - (gx * ty + gy * tx) * m.cosGammaStar;
+      *weights->GetRealHK(h, k) = static_cast<float>(b * std::exp(w * q));
+    }
+  weights->mStorageMode = kReciprocalSpaceStorage;
+  return weights;
+}
+
 void TSimulation::CalculatePhaseGrating() {
   if (mPotential) FillPhaseGrating(*mPotential, mAbsorption, double(mSliceThickness) * mMicroscope.sigma);
 }
@@ -381,6 +410,15 @@ std::unique_ptr<TArray3D> TSimulation::PropagateExitWaveFunction(float thickness
     char text[128];
     std::snprintf(text, sizeof text, "%.2f \u00C5 is less than one repeat of the slices (%.2f \u00C5)", double(thickness),
                   double(repeat * mSliceThickness));
+    PutMessage(text);
+    return nullptr;
+  }
+  const std::uint64_t need = std::uint64_t(mNx) * std::uint64_t(mNy) * std::uint64_t(depth) * 8;
+  const std::uint64_t available = AvailableMemoryBytes();
+  if (available != 0 && need > available) {
+    char text[200];
+    std::snprintf(text, sizeof text, "The waves of %ld slices need %.1f MB, but only %.1f MB of memory are available",
+                  depth, double(need) / 1048576.0, double(available) / 1048576.0);
     PutMessage(text);
     return nullptr;
   }

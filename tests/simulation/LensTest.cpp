@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <complex>
+#include <fstream>
+#include <string>
 #include <numbers>
 #include <vector>
 
@@ -76,6 +78,30 @@ TEST(Lens, CoherentNonLinearImageIsTheIntensityOfTheTransmittedWave) {
     ASSERT_NEAR(sim->mImage->mData[2 * i], expected, 1e-5) << i;
     ASSERT_NEAR(sim->mImage->mData[2 * i + 1], 0, 1e-5) << i;
   }
+}
+
+TEST(Lens, BeamsTableListsTheInteractionsAboveItsThreshold) {
+  TTemporaryFolder folder;
+  auto sim = LensSimulation(folder, kFewBeams);
+  sim->mMicroscope.cs = 1.2e7f;
+  sim->mMicroscope.focusSpread = 80;
+  sim->mCurrentFocus = -600;
+  ASSERT_TRUE(sim->SetImageReflections());
+  TArray plain(*sim->mImage);
+  sim->ApplyLens(false);
+  plain = *sim->mImage;
+  sim->ApplyLens(false, true, 2);  // pairs whose cross coefficient exceeds 0.01
+  for (long i = 0; i < plain.mCount * 2; ++i) ASSERT_EQ(plain.mData[i], sim->mImage->mData[i]);  // the table changes nothing
+  std::ifstream table(folder / "beams.dat");
+  std::string line;
+  int lines = 0;
+  while (std::getline(table, line)) {
+    EXPECT_EQ(line.rfind(" New Value: | I[", 0), 0u) << line;
+    EXPECT_NE(line.find("XBeamInteraction = "), std::string::npos);
+    ++lines;
+  }
+  EXPECT_GT(lines, 6);   // at least the six beams with themselves
+  EXPECT_LE(lines, 36);  // at most every ordered pair
 }
 
 TEST(Lens, ThreeBeamsMatchATransmissionCrossCoefficientSum) {

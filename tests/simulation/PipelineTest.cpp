@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include "SimulationTestSupport.h"
@@ -113,6 +114,21 @@ TEST(SimulationGeometry, ClearingABitClearsWhatDependsOnIt) {
   EXPECT_TRUE(sim.SetLatticeParameterGamma(120));
   EXPECT_EQ(sim.mCalculationState, 1);
   EXPECT_NEAR(sim.mSpecimen.aStar, 1 / (8 * std::sin(2 * std::numbers::pi / 3)), 1e-9);
+}
+
+TEST(SimulationGeometry, BeamTiltPropagatorAndExcitationWeights) {
+  TTemporaryFolder folder;
+  TSimulation sim(BareSpecimen(8, 8, 2, 90, 1.0f), MicroscopeAt(200), folder / "beam.at");
+  sim.mPropagator = std::make_unique<TArray>(sim.mNx, sim.mNy, kComplexArray);
+  sim.CalculatePropagator(2.0f, 0.0f);  // 2 mrad along a*
+  const double t = 0.002 / sim.mMicroscope.wavelength, n = double(sim.mNx) * double(sim.mNy);
+  const std::complex<double> zero(sim.mPropagator->mData[0], sim.mPropagator->mData[1]);
+  EXPECT_NEAR(std::abs(zero) * n, 1.0, 1e-6);
+  EXPECT_NEAR(std::arg(zero), std::remainder(-std::numbers::pi * sim.mMicroscope.wavelength * 2 * 4 * t * t, 2 * std::numbers::pi), 1e-5);
+  auto weights = sim.CalculateExcitationProbabilities(false);
+  EXPECT_FLOAT_EQ(weights->mData[0], 1.0f);
+  const float g2 = float(sim.Metric().G2(3, 0));
+  EXPECT_NEAR(*weights->GetRealHK(3, 0), std::exp(-0.005 * sim.mMicroscope.wavelength * g2), 1e-7);
 }
 
 TEST(SimulationGeometry, CrystalTiltRoundTrip) {
