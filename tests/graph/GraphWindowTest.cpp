@@ -1,0 +1,374 @@
+// Graph windows driven through the platform layer as a person would drive them: tools, wheel,
+// the options window, the marker, commands, printing, copying and the line-trace link.
+
+#include "tests/imagewindow/ImageWindowTestSupport.h"
+
+#include "app/UserMessages.h"
+#include "app/WindowTags.h"
+#include "app/ui/TClipBoard.h"
+#include "graph/GraphKernel.h"
+#include "graph/TGraphMarker.h"
+#include "graph/TGraphOptionsWindow.h"
+#include "graph/TGraphWindow.h"
+#include "imagewindow/TLineTrace.h"
+#include "numeric/TArray.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/ColorPicker.h"
+#include "platform/ui/SystemBeep.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using imagewindow_test::ImageWindows;
+using platform::MakeRect;
+using platform::Point;
+
+class GraphWindows : public ImageWindows {
+protected:
+  void SetUp() override {
+    ImageWindows::SetUp();
+    TMessageSinks sinks;
+    sinks.putMessage = [this](std::string_view text) { mMessages.emplace_back(text); };
+    sinks.writeStatus = [this](std::string_view text) { mStatus = std::string(text); };
+    mSavedSinks = InstallMessageSinks(std::move(sinks));
+    if (gClipBoard == nullptr) {
+      gClipBoard = new TClipBoard(kClipBoardSize);
+      mOwnClipBoard = true;
+    }
+  }
+  void TearDown() override {
+    for (TGraphWindow* g : mGraphs) DeleteWindow(g);
+    mGraphs.clear();
+    InstallMessageSinks(std::move(mSavedSinks));
+    if (mOwnClipBoard) {
+      delete gClipBoard;
+      gClipBoard = nullptr;
+    }
+    ImageWindows::TearDown();
+  }
+  TGraphWindow* KeepGraph(TGraphWindow* g) {
+    mGraphs.push_back(g);
+    platform::DeliverPostedEvents();
+    return g;
+  }
+  // A graph of one row of n samples, value f(i), x = i (pixels).
+  template <typename F>
+  TGraphWindow* OpenGraph(long n, F f, const std::string& name = "row") {
+    auto* image = new TImage(n, 1);
+    for (long i = 0; i < n; ++i) image->Pixels()[i] = f(i);
+    image->SetName(name);
+    image->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+    return KeepGraph(new TGraphWindow(image));
+  }
+  std::vector<std::string> mMessages;
+  std::string mStatus;
+  TMessageSinks mSavedSinks;
+  std::vector<TGraphWindow*> mGraphs;
+  bool mOwnClipBoard = false;
+};
+
+// The window pixel of a graph point.
+Point PixelOf(const TGraphWindow& g, float x, float y) {
+  std::int16_t h, v;
+  g.GetWindowPositionFromGraphXY(x, y, h, v);
+  return {h, v};
+}
+
+std::vector<platform::RGBColor> Pixels(TGraphWindow& g) {
+  platform::TPort& port = g.PlatformWindow()->Port();
+  std::vector<platform::RGBColor> pixels;
+  const platform::Rect b = port.Bounds();
+  for (std::int32_t v = b.top; v < b.bottom; ++v)
+    for (std::int32_t h = b.left; h < b.right; ++h) pixels.push_back(port.GetPixel({h, v}));
+  return pixels;
+}
+
+TEST_F(GraphWindows, OpensTaggedTitledAndDrawn) {
+  TGraphWindow* g = OpenGraph(101, [](long i) { return float(i % 10); }, "spectrum");
+  ASSERT_NE(g->PlatformWindow(), nullptr);
+  EXPECT_EQ(g->PlatformWindow()->Title(), g->WindowTagText() + " : spectrum");
+  EXPECT_EQ(g->Image()->mWindowTag, g->WindowTag());
+  EXPECT_EQ(g->Image()->GetWindow(), g);
+  EXPECT_EQ(gCurrentFrontGraphWindow, g);
+  g->DoUpdate(false);
+  // The frame lies along the plot rectangle.
+  const platform::Rect plot = g->PlotRect();
+  const platform::RGBColor c = g->PlatformWindow()->Port().GetPixel({(plot.left + plot.right) / 2, plot.bottom});
+  EXPECT_NE(c, platform::kWhite);
+  // Closing gives the tag back.
+  const int tag = g->WindowTag();
+  std::erase(mGraphs, g);
+  DeleteWindow(g);
+  EXPECT_FALSE(WindowTagInUse(tag));
+}
+
+TEST_F(GraphWindows, MagnifierZoomsAboutTheClickAndResetsOnADoubleClick) {
+  TGraphWindow* g = OpenGraph(11, [](long i) { return float(i); });
+  TGraphData& d = g->Graph();
+  d.mViewMinX = 0, d.mViewMaxX = 10, d.mViewMinY = 0, d.mViewMaxY = 10;
+  SetCurrentTool(kMagnifyingGlassTool);
+  Click(*g, PixelOf(*g, 2, 5));
+  EXPECT_NEAR(d.mViewMinX, 0.1818, 2e-2);
+  EXPECT_NEAR(d.mViewMaxX, 9.2727, 2e-2);
+  d.mViewMinX = 0, d.mViewMaxX = 10;
+  Click(*g, PixelOf(*g, 2, 5), imagewindow_test::Keys(true));
+  EXPECT_NEAR(d.mViewMinX, 1, 2e-2);
+  EXPECT_NEAR(d.mViewMaxX, 6, 2e-2);
+  // A second click within half the double-click time: back to the bare data extents.
+  Click(*g, PixelOf(*g, 3, 5), {}, true);
+  EXPECT_FLOAT_EQ(d.mViewMinX, 0);
+  EXPECT_FLOAT_EQ(d.mViewMaxX, 10);
+  EXPECT_FLOAT_EQ(d.mViewMaxY, 10);
+  // A drag larger than 8 pixels each way becomes the new view.
+  const Point a = PixelOf(*g, 2, 8), b = PixelOf(*g, 6, 2);
+  Drag(*g, a, {b});
+  EXPECT_NEAR(d.mViewMinX, 2, 0.1);
+  EXPECT_NEAR(d.mViewMaxX, 6, 0.1);
+  EXPECT_NEAR(d.mViewMinY, 2, 0.1);
+  EXPECT_NEAR(d.mViewMaxY, 8, 0.1);
+}
+
+TEST_F(GraphWindows, WheelNotchZoomsByATenth) {
+  EXPECT_FLOAT_EQ(TGraphWindow::WheelZoomFactor(48), 1.1f);
+  EXPECT_FLOAT_EQ(TGraphWindow::WheelZoomFactor(-480), 0.5f);
+  EXPECT_FLOAT_EQ(TGraphWindow::WheelZoomFactor(-4800), 0.5f);
+  TGraphWindow* g = OpenGraph(11, [](long i) { return float(i); });
+  TGraphData& d = g->Graph();
+  d.mViewMinX = 0, d.mViewMaxX = 10, d.mViewMinY = 0, d.mViewMaxY = 10;
+  platform::PostWheel(*g->PlatformWindow(), PixelOf(*g, 5, 5), 1);
+  platform::DeliverPostedEvents();
+  EXPECT_NEAR(d.mViewMaxX - d.mViewMinX, 10 / 1.1, 1e-3);
+}
+
+TEST_F(GraphWindows, HandPansTheView) {
+  TGraphWindow* g = OpenGraph(11, [](long i) { return float(i); });
+  TGraphData& d = g->Graph();
+  d.mViewMinX = 0, d.mViewMaxX = 10, d.mViewMinY = 0, d.mViewMaxY = 10;
+  SetCurrentTool(kHandTool);
+  const Point from = PixelOf(*g, 5, 5);
+  const platform::Rect plot = g->PlotRect();
+  const std::int32_t w = plot.right - plot.left;
+  Drag(*g, from, {{from.h + w / 10, from.v}});
+  EXPECT_NEAR(d.mViewMinX, -1, 1e-4);
+  EXPECT_NEAR(d.mViewMaxX, 9, 1e-4);
+  EXPECT_FLOAT_EQ(d.mViewMinY, 0);
+}
+
+TEST_F(GraphWindows, RightClickOpensTheOptionsWhichEditLive) {
+  TGraphWindow* g = OpenGraph(11, [](long i) { return float(i); });
+  TGraphData& d = g->Graph();
+  d.mViewMinX = 0, d.mViewMaxX = 10, d.mViewMinY = 0, d.mViewMaxY = 10;
+  platform::PostMouseDown(*g->PlatformWindow(), {100, 100}, platform::MouseButton::Secondary);
+  platform::PostMouseUp(*g->PlatformWindow(), {100, 100}, platform::MouseButton::Secondary);
+  platform::DeliverPostedEvents();
+  TGraphOptionsWindow* options = g->OptionsWindow();
+  ASSERT_NE(options, nullptr);
+  ASSERT_NE(options->PlatformWindow(), nullptr);
+  EXPECT_EQ(options->GetDialogItemText(2).value_or(""), "10");
+  // Typing into the x minimum applies it at once.
+  options->PlatformWindow()->FocusControl(platform::QrvsId(1));
+  options->SetDialogItemText(1, "-");
+  platform::PostKey(*options->PlatformWindow(), '2');
+  platform::DeliverPostedEvents();
+  EXPECT_FLOAT_EQ(d.mViewMinX, -2);
+  // A new range wholly above the old one is half applied at first.
+  options->SetDialogItemText(1, "20");
+  options->SetDialogItemText(2, "30");
+  options->HandleCommand(platform::FourChar("dg01"));
+  EXPECT_FLOAT_EQ(d.mViewMinX, -2);
+  EXPECT_FLOAT_EQ(d.mViewMaxX, 30);
+  EXPECT_EQ(options->GetDialogItemText(1).value_or(""), "20");
+  options->HandleCommand(platform::FourChar("dg01"));
+  EXPECT_FLOAT_EQ(d.mViewMinX, 20);
+  // Curve properties; a symbol size of 0 or text is ignored.
+  options->SetControlValue(5, kGraphSymbols + 1);
+  options->HandleCommand(platform::FourChar("dg05"));
+  EXPECT_EQ(d.mGraphProperties[0].mStyle, kGraphSymbols);
+  for (const char* text : {"0", "-3", "abc"}) {
+    options->SetDialogItemText(9, text);
+    options->HandleCommand(platform::FourChar("dg09"));
+    EXPECT_EQ(d.mGraphProperties[0].mSymbolSize, 4);
+  }
+  // The colour picker: cancelled changes nothing, a choice changes swatch and curve.
+  platform::InstallColorResponder([](const platform::TColorRequest&) { return std::nullopt; });
+  const platform::RGBColor before = d.mGraphColors[0];
+  options->HandleCommand(platform::FourChar("dg07"));
+  EXPECT_EQ(d.mGraphColors[0], before);
+  platform::InstallColorResponder([](const platform::TColorRequest& r) {
+    EXPECT_EQ(r.prompt, "Choose a graph Color");
+    return std::optional<platform::RGBColor>(platform::RGBColor{65535, 0, 0});
+  });
+  options->HandleCommand(platform::FourChar("dg07"));
+  platform::InstallColorResponder({});
+  EXPECT_EQ(d.mGraphColors[0], (platform::RGBColor{65535, 0, 0}));
+  EXPECT_EQ(d.mGraphProperties[0].mColor, (platform::RGBColor{65535, 0, 0}));
+  // The first close request closes only the options window.
+  EXPECT_FALSE(g->AttemptClose());
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(g->OptionsWindow(), nullptr);
+  EXPECT_TRUE(g->AttemptClose());
+}
+
+TEST_F(GraphWindows, MarkerSnapsToDataAndErasesItself) {
+  TGraphWindow* g = OpenGraph(101, [](long i) { return float(i * i) / 100.0f; });
+  g->Draw();
+  const std::vector<platform::RGBColor> before = Pixels(*g);
+  SetCurrentTool(kPointerTool);
+  const Point at = PixelOf(*g, 40.3f, 0);
+  Click(*g, at);
+  TGraphMarker* marker = g->Marker();
+  ASSERT_NE(marker, nullptr);
+  // Snapped to the data point of the nearest x, and whole sample numbers show as integers.
+  EXPECT_FLOAT_EQ(marker->X(), 40);
+  EXPECT_FLOAT_EQ(marker->Y(), 16);
+  EXPECT_TRUE(marker->IntegerX());
+  EXPECT_EQ(marker->XText(), "40");
+  EXPECT_EQ(marker->YText(), "16.0000");
+  EXPECT_NE(Pixels(*g), before);
+  g->DeleteMarker();
+  EXPECT_EQ(Pixels(*g), before);
+  // Dragging past the right edge stays on the plot's last column.
+  Click(*g, at);
+  ASSERT_NE(g->Marker(), nullptr);
+  Drag(*g, PixelOf(*g, 60, 0), {{g->PlotRect().right + 40, 100}});
+  ASSERT_NE(g->Marker(), nullptr);
+  EXPECT_FLOAT_EQ(g->Marker()->X(), 100);
+  // A click outside the plot takes the marker away.
+  Click(*g, {2, 2});
+  EXPECT_EQ(g->Marker(), nullptr);
+}
+
+TEST_F(GraphWindows, FourierTransformInPlaceAndBack) {
+  const bool inPlace = TImageWindow::mProcessInPlace;
+  TImageWindow::mProcessInPlace = true;
+  TGraphWindow* g = OpenGraph(64, [](long i) { return std::sin(0.3f * float(i)) + 0.1f * float(i); });
+  const std::vector<float> original(g->Graph().YRow(0), g->Graph().YRow(0) + 64);
+  ASSERT_TRUE(g->HandleCommand(platform::FourChar("fft ")));
+  EXPECT_FALSE(g->Image()->mIsRealSpace);
+  ASSERT_TRUE(g->HandleCommand(platform::FourChar("ifft")));
+  EXPECT_TRUE(g->Image()->mIsRealSpace);
+  for (long i = 0; i < 64; ++i) EXPECT_NEAR(g->Graph().YRow(0)[i], original[static_cast<std::size_t>(i)], 1e-5) << i;
+  EXPECT_FLOAT_EQ(g->Graph().XRow(0)[63], 63);
+  TImageWindow::mProcessInPlace = inPlace;
+}
+
+TEST_F(GraphWindows, CommandsOnACopyOpenANewWindow) {
+  const bool inPlace = TImageWindow::mProcessInPlace;
+  TImageWindow::mProcessInPlace = false;
+  TGraphWindow* g = OpenGraph(16, [](long i) { return float(i); }, "ramp");
+  TGraphWindow* before = gCurrentFrontGraphWindow;
+  ASSERT_TRUE(g->HandleCommand(platform::FourChar("fft ")));
+  TGraphWindow* copy = gCurrentFrontGraphWindow;
+  ASSERT_NE(copy, before);
+  mGraphs.push_back(copy);
+  EXPECT_EQ(copy->Image()->mName, "FFT of ramp");
+  EXPECT_TRUE(g->Image()->mIsRealSpace);
+  ASSERT_TRUE(copy->HandleCommand(platform::FourChar("ifft")));
+  mGraphs.push_back(gCurrentFrontGraphWindow);
+  EXPECT_EQ(gCurrentFrontGraphWindow->Image()->mName, "FFT of FFT of ramp");
+  TImageWindow::mProcessInPlace = inPlace;
+}
+
+TEST_F(GraphWindows, StatisticsAndSaveCommands) {
+  TGraphWindow* g = OpenGraph(3, [](long i) { return float(i + 1); });
+  std::string log;
+  TMessageSinks sinks = InstallMessageSinks({});
+  TMessageSinks capture = sinks;
+  capture.report = [&log](std::string_view text) { log += std::string(text); };
+  InstallMessageSinks(capture);
+  ASSERT_TRUE(g->HandleCommand(platform::FourChar("mndv")));
+  InstallMessageSinks(sinks);
+  EXPECT_EQ(log, "Mean = 2.000000\nStd Dev = 0.816497");
+  const auto dir = std::filesystem::temp_directory_path() / "graph_window_test";
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(g->SaveGraphData(dir / "data.txt"));
+  std::ifstream in(dir / "data.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "Real\tImaginary\n0.000000\t1.000000\n1.000000\t2.000000\n2.000000\t3.000000\n");
+  EXPECT_FALSE(g->SaveGraphData(dir / "missing" / "data.txt"));
+  ASSERT_FALSE(mMessages.empty());
+  EXPECT_EQ(mMessages.back(), "Unable to create data.txt");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(GraphWindows, PrintsToPdfAndCopiesAPicture) {
+  TGraphWindow* g = OpenGraph(50, [](long i) { return float(i); });
+  const auto pdf = std::filesystem::temp_directory_path() / "graph_window_print.pdf";
+  std::filesystem::remove(pdf);
+  platform::ModalResponder previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::PrintDialog) answer.file = pdf;
+    return answer;
+  });
+  g->HandleCommand(platform::FourChar("prnt"));
+  platform::InstallModalResponder(previous);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 500u);
+  std::filesystem::remove(pdf);
+  g->HandleCommand(platform::FourChar("copy"));
+  EXPECT_TRUE(platform::ClipboardHasImage());
+  ASSERT_NE(GetClipBoardObject(0), nullptr);
+  EXPECT_EQ(GetClipBoardObject(0)->GetObjectType(), TImage::kImageType);
+}
+
+TEST_F(GraphWindows, PasteIntoALineTraceGraphIsRefused) {
+  TImageWindow* window = Open(64, 64, [](long x, long) { return float(x); });
+  window->SetZoomAndPan(1.0, 0, 0);
+  SetCurrentTool(kPlotTool);
+  Drag(*window, {10, 5}, {{15, 5}, {20, 5}});
+  auto* trace = dynamic_cast<TLineTrace*>(window->GetLineTrace());
+  ASSERT_NE(trace, nullptr);
+  auto* graph = dynamic_cast<TGraphWindow*>(trace->graphWindow);
+  ASSERT_NE(graph, nullptr);
+  mGraphs.push_back(graph);
+  EXPECT_EQ(graph->PlatformWindow()->Title(), graph->WindowTagText() + " : LineTrace test");
+  EXPECT_EQ(graph->Graph().mGraphLengths[0], trace->SampleCount());
+  // A graph on the clipboard, pasted with Option: refused with a beep.
+  auto* clip = new TImage(10, 1);
+  clip->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+  AddObjectToClipBoard(clip);
+  const auto beeps = platform::BeepCount();
+  platform::PostKey(*graph->PlatformWindow(), 'v', platform::TModifiers{false, true, true, false});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(platform::BeepCount(), beeps + 1);
+  EXPECT_EQ(mStatus, "Cannot Paste Graph into an active line trace");
+  EXPECT_EQ(graph->Graph().mNumGraphs, 1);
+  // The trace moves: the same length keeps the user's view, a new length resets it.
+  graph->Graph().mViewMinX = -7;
+  trace->Shift(0, 3);
+  EXPECT_FLOAT_EQ(graph->Graph().mViewMinX, -7);
+  // Without its trace the graph keeps its last profile.
+  window->DeSelectAllObjects();
+  trace->Select(true);
+  window->DeleteSelectedObjects();
+  EXPECT_EQ(graph->LineTrace(), nullptr);
+  EXPECT_EQ(graph->Graph().mNumGraphs, 1);
+}
+
+TEST_F(GraphWindows, OptionPasteAddsAGraphOfTheSameSpace) {
+  TGraphWindow* g = OpenGraph(20, [](long i) { return float(i); });
+  auto* clip = new TImage(20, 1);
+  clip->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+  clip->mIsRealSpace = false;
+  AddObjectToClipBoard(clip);
+  const auto beeps = platform::BeepCount();
+  platform::PostKey(*g->PlatformWindow(), 'v', platform::TModifiers{false, true, true, false});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(platform::BeepCount(), beeps + 1);
+  EXPECT_EQ(g->Graph().mNumGraphs, 1);
+  clip = new TImage(20, 1);
+  clip->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+  for (int i = 0; i < 20; ++i) clip->Pixels()[i] = 100.0f;
+  AddObjectToClipBoard(clip);
+  platform::PostKey(*g->PlatformWindow(), 'v', platform::TModifiers{false, true, true, false});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(g->Graph().mNumGraphs, 2);
+  EXPECT_FLOAT_EQ(g->Graph().mMaxY, 100);
+  EXPECT_EQ(g->Image()->GetWindow(), g);
+}
+
+}  // namespace
