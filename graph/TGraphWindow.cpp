@@ -2,7 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "app/WindowTags.h"
-#include "graph/GraphKernel.h"
+#include "graph/GraphPlotDrawing.h"
 #include "graph/TGraphMarker.h"
 #include "graph/TGraphOptionsWindow.h"
 #include "image/TImage.h"
@@ -277,28 +277,7 @@ void TGraphWindow::Draw() {
 }
 
 void TGraphWindow::DrawPlot(platform::TPort& port, const platform::Rect& bounds) {
-  platform::TPortSaver saver(&port);
-  port.EraseRect(bounds);
-  plot::SetDisplayLimits(static_cast<short>(std::min(bounds.right - bounds.left, 32767)),
-                         static_cast<short>(std::min(bounds.bottom - bounds.top, 32767)));
-  plot::physor(0.1f, 0.1f);
-  plot::area2d(0.8f, 0.8f);
-  plot::drawframe();
-  if (!mGraph.HasGraphs()) return;
-  TGraphFrame frame = Frame();
-  frame.plot = GraphPlotRect(bounds);
-  float left, right, bottom, top;
-  mGraph.ShownWorld(frame, left, right, bottom, top);
-  if (!mGraph.mXLabel.empty()) plot::xname("[" + mGraph.mXLabel + "]", 1.2f);
-  if (!mGraph.mYLabel.empty()) plot::yname("[" + mGraph.mYLabel + "]", 1.2f);
-  const bool grid = mGraph.mGraphProperties.empty() || mGraph.mGraphProperties[0].mShowGrid;
-  plot::graph2d(left, right, bottom, top, grid, grid);
-  for (int k = 0; k < mGraph.mNumGraphs; ++k) {
-    GraphWindowProperties props = mGraph.mGraphProperties[static_cast<std::size_t>(k)];
-    props.mColor = mGraph.mGraphColors[static_cast<std::size_t>(k)];
-    plot::curve(mGraph.XRow(k), mGraph.YRow(k), mGraph.mGraphLengths[static_cast<std::size_t>(k)], props);
-  }
-  plot::axes(false, false);
+  DrawGraphPlot(mGraph, port, bounds, Frame());
 }
 
 void TGraphWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {

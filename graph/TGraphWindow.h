@@ -151,10 +151,9 @@ protected:
   void FinishWindow(const std::string& name, bool makeFront = true);
   // Redraws now with the window's port current.
   void Redraw();
-  // Runs an image command: on the graph image in place (then rebuilds and redraws) or on a copy
-  // shown in a new graph window, as the process-in-place mode says.
-  void ProcessImage(const std::string& copyPrefix, const std::function<bool(TImage&)>& operation,
-                    bool alwaysCopy = false);
+  // Runs a processing command of the graph image (in place, or on a copy in a new window, as
+  // the process-in-place mode says); false when the code is not one.
+  bool ProcessImage(std::uint32_t cmd);
   // The graph image was replaced inside mGraph: link it to this window.
   void AdoptGraphImage();
 

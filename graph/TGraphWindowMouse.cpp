@@ -4,6 +4,7 @@
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/ToolPalette.h"
+#include "graph/GraphMouseTools.h"
 #include "graph/TGraphMarker.h"
 #include "graph/TGraphOptionsWindow.h"
 #include "image/TImage.h"
@@ -120,57 +121,9 @@ void TGraphWindow::DoPointerTool(platform::Point p, const platform::TModifiers& 
 void TGraphWindow::DoMagnifyingGlass(platform::Point p, const platform::TModifiers& keys) {
   DeleteMarker();
   if (!mGraph.HasGraphs() || PlatformWindow() == nullptr) return;
-  const platform::Rect plot = PlotRect();
-  auto clampToPlot = [&](platform::Point q) {
-    q.h = std::clamp(q.h, plot.left, plot.right);
-    q.v = std::clamp(q.v, plot.top, plot.bottom);
-    return q;
-  };
-  const platform::Point start = clampToPlot(p);
-  platform::Point end = start;
-  platform::TPort& port = PlatformWindow()->Port();
-  auto band = [&](platform::Point a, platform::Point b) {
-    const platform::Rect r = platform::MakeRect(std::min(a.h, b.h), std::min(a.v, b.v), std::max(a.h, b.h),
-                                                std::max(a.v, b.v));
-    const auto state = port.SaveState();
-    port.PenPattern(platform::kGrayPattern);
-    port.PenMode(platform::TransferMode::Xor);
-    port.FrameRect(r);
-    port.RestoreState(*state);
-  };
-  bool drawn = false;
-  platform::TrackMouse(*PlatformWindow(), [&](platform::Point q) {
-    if (drawn) band(start, end);
-    end = clampToPlot(q);
-    band(start, end);
-    drawn = true;
-  });
-  if (drawn) band(start, end);
-  const platform::Rect r = platform::MakeRect(std::min(start.h, end.h), std::min(start.v, end.v),
-                                              std::max(start.h, end.h), std::max(start.v, end.v));
-  if (r.right - r.left > 8 && r.bottom - r.top > 8) {
-    float x0, y0, x1, y1;
-    GetGraphXYFromWindowPosition(r.left, r.top, x0, y1);
-    GetGraphXYFromWindowPosition(r.right, r.bottom, x1, y0);
-    mGraph.mViewMinX = x0;
-    mGraph.mViewMaxY = y1;
-    mGraph.mViewMaxX = x1;
-    mGraph.mViewMinY = y0;
-  } else if (mClickTime - mPrevClickTime < platform::DoubleClickTicks() / 2) {
-    SetZoomAndPan(1.0, 0.0, 0.0);
-    mGraph.SetViewToData();
-  } else {
-    float x, y;
-    GetGraphXYFromWindowPosition(p.h, p.v, x, y);
-    float f = 1.1f;
-    if (keys.option && keys.shift)
-      f = 0.5f;
-    else if (keys.option)
-      f = 0.90909094f;
-    else if (keys.shift)
-      f = 2.0f;
-    mGraph.ZoomAbout(x, y, f);
-  }
+  const platform::Rect dragged = TrackGraphRubberBand(*PlatformWindow(), PlotRect(), p);
+  const bool reset = mClickTime - mPrevClickTime < platform::DoubleClickTicks() / 2;
+  if (ApplyMagnifier(mGraph, Frame(), dragged, p, keys, reset)) SetZoomAndPan(1.0, 0.0, 0.0);
   Redraw();
   if (mOptionsWindow != nullptr) mOptionsWindow->Update();
 }
@@ -187,57 +140,9 @@ void TGraphWindow::DoWheelEvent(platform::Point where, long delta) {
 void TGraphWindow::DoHandTool(platform::Point p) {
   DeleteMarker();
   if (!mGraph.HasGraphs() || PlatformWindow() == nullptr) return;
-  const platform::Rect plot = PlotRect();
-  const float w = static_cast<float>(plot.right - plot.left);
-  const float h = static_cast<float>(plot.bottom - plot.top);
-  if (!(w > 0) || !(h > 0)) return;
-  float x0, y0;
-  GetGraphXYFromWindowPosition(p.h, p.v, x0, y0);
-  const platform::Rect inner = platform::MakeRect(plot.left + 8, plot.top + 8, plot.right - 8, plot.bottom - 8);
-  const platform::Rect outer = platform::MakeRect(plot.left - 8, plot.top - 8, plot.right + 8, plot.bottom + 8);
-  enum class Drag { None, Pan, StretchX, StretchY } drag = Drag::None;
-  if (GraphRectContains(inner, p))
-    drag = Drag::Pan;
-  else if (GraphRectContains(outer, p) && p.h > plot.left + 2 && p.h < plot.right - 2 &&
-           (p.v < plot.top + 8 || p.v > plot.bottom - 8))
-    drag = Drag::StretchX;
-  else if (GraphRectContains(outer, p) && p.v > plot.top + 2 && p.v < plot.bottom - 2 &&
-           (p.h < plot.left + 8 || p.h > plot.right - 8))
-    drag = Drag::StretchY;
-  if (drag == Drag::None) return;
-  // The stretch factors are fixed at the click; a click on the stretch edge itself would divide
-  // by zero, so the lever is at least one pixel.
-  const float kx = (mGraph.mViewMaxX - x0) / static_cast<float>(std::max(1, plot.right + 8 - p.h));
-  const float ky = (mGraph.mViewMaxY - y0) / static_cast<float>(std::min(-1, plot.top - 8 - p.v));
-  platform::Point previous = p;
-  platform::TrackMouse(*PlatformWindow(), [&](platform::Point q) {
-    const float dh = static_cast<float>(q.h - previous.h);
-    const float dv = static_cast<float>(q.v - previous.v);
-    switch (drag) {
-      case Drag::Pan: {
-        const float dx = (mGraph.mViewMaxX - mGraph.mViewMinX) * dh / w;
-        const float dy = (mGraph.mViewMaxY - mGraph.mViewMinY) * dv / h;
-        mGraph.mViewMinX -= dx;
-        mGraph.mViewMaxX -= dx;
-        mGraph.mViewMinY += dy;
-        mGraph.mViewMaxY += dy;
-        break;
-      }
-      case Drag::StretchX: {
-        const float top = mGraph.mViewMaxX - dh * kx;
-        if (top > mGraph.mViewMinX) mGraph.mViewMaxX = top;
-        break;
-      }
-      case Drag::StretchY: {
-        const float top = mGraph.mViewMaxY - dv * ky;
-        if (top > mGraph.mViewMinY) mGraph.mViewMaxY = top;
-        break;
-      }
-      case Drag::None: break;
-    }
+  TrackGraphHand(*PlatformWindow(), mGraph, Frame(), p, [this] {
     Redraw();
     if (mOptionsWindow != nullptr) mOptionsWindow->Update();
-    previous = q;
   });
 }
 
