@@ -24,15 +24,6 @@ namespace {
 // Where the next graph window's top-left goes; each new window moves it 10 right and 10 down.
 platform::Point gGraphWindowPosition{150, 90};
 
-platform::TWindowSpec GraphWindowSpec(long graphWidth) {
-  const auto width = static_cast<std::int32_t>(std::clamp<long>(graphWidth, 500, 1600));
-  const platform::Point at = gGraphWindowPosition;
-  gGraphWindowPosition.h += 10;
-  gGraphWindowPosition.v += 10;
-  return platform::TWindowSpec{platform::WindowLayer::Document, std::string(),
-                               platform::MakeRect(at.h, at.v, at.h + width, at.v + 300), true, true, true};
-}
-
 long ImageWidthOf(const TImage* image) { return image != nullptr && image->mData ? image->mData->mWidth : 0; }
 
 std::string TraceName(const TLineTrace& trace) {
@@ -46,6 +37,15 @@ std::string TraceUnit(const TLineTrace& trace) {
 }  // namespace
 
 // ---- Construction ---------------------------------------------------------------------------------
+
+platform::TWindowSpec TGraphWindow::GraphWindowSpec(long graphWidth) {
+  const auto width = static_cast<std::int32_t>(std::clamp<long>(graphWidth, 500, 1600));
+  const platform::Point at = gGraphWindowPosition;
+  gGraphWindowPosition.h += 10;
+  gGraphWindowPosition.v += 10;
+  return platform::TWindowSpec{platform::WindowLayer::Document, std::string(),
+                               platform::MakeRect(at.h, at.v, at.h + width, at.v + 300), true, true, true};
+}
 
 TGraphWindow::TGraphWindow(const platform::TWindowSpec& spec, TCommander* commander) : TWindow(spec, commander) {
   SetWindowType(kWindowType);

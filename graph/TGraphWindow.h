@@ -145,6 +145,9 @@ public:
   void ObjectDestroyed(TObject& object) override;
 
 protected:
+  // A new graph window's bounds: as wide as the graph (500 to 1600 pixels), 300 high, each new
+  // window 10 pixels right of and below the last.
+  static platform::TWindowSpec GraphWindowSpec(long graphWidth);
   // For subclasses that fill the data themselves.
   TGraphWindow(const platform::TWindowSpec& spec, TCommander* commander);
   // Tag, title and front-graph bookkeeping after the data were built.

@@ -7,6 +7,7 @@
 #include "app/WindowTags.h"
 #include "app/ui/TClipBoard.h"
 #include "graph/GraphKernel.h"
+#include "graph/TGraphCircleWindow.h"
 #include "graph/TGraphMarker.h"
 #include "graph/TGraphOptionsWindow.h"
 #include "graph/TGraphWindow.h"
@@ -369,6 +370,48 @@ TEST_F(GraphWindows, OptionPasteAddsAGraphOfTheSameSpace) {
   EXPECT_EQ(g->Graph().mNumGraphs, 2);
   EXPECT_FLOAT_EQ(g->Graph().mMaxY, 100);
   EXPECT_EQ(g->Image()->GetWindow(), g);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphWindows, CircleWindowFitsItsCircles) {
+  // One circle at the origin of radius 1; two of radius 0 at one height.
+  TImage one(3, 1);
+  one.Pixels()[2] = 1;
+  auto* circles = new TGraphCircleWindow(&one);
+  mGraphs.push_back(circles);
+  platform::DeliverPostedEvents();
+  const TGraphData& g = circles->Graph();
+  EXPECT_FLOAT_EQ(g.mViewMinX, -1);
+  EXPECT_FLOAT_EQ(g.mViewMaxX, 1);
+  EXPECT_FLOAT_EQ(g.mViewMinY, -1);
+  EXPECT_FLOAT_EQ(g.mViewMaxY, 1);
+  EXPECT_EQ(circles->PlatformWindow()->Title(), circles->WindowTagText() + " : Untitled");
+  // The circle is drawn: its top lies on the plot's top edge, its left on the left edge, and the
+  // centre stays white.
+  circles->Draw();
+  platform::TPort& port = circles->PlatformWindow()->Port();
+  const Point centre = PixelOf(*circles, 0, 0);
+  EXPECT_EQ(port.GetPixel(centre), platform::kWhite);
+  const Point right = PixelOf(*circles, 1, 0);
+  bool onCircle = false;
+  for (int dh = -2; dh <= 1; ++dh) onCircle = onCircle || port.GetPixel({right.h + dh, right.v}) != platform::kWhite;
+  EXPECT_TRUE(onCircle);
+  // Clicks with any tool change nothing.
+  SetCurrentTool(kMagnifyingGlassTool);
+  Click(*circles, centre);
+  EXPECT_FLOAT_EQ(g.mViewMaxX, 1);
+
+  TImage flat(3, 2);
+  flat.Pixels()[0] = 0, flat.Pixels()[1] = 2, flat.Pixels()[3] = 4, flat.Pixels()[4] = 2;
+  auto* level = new TGraphCircleWindow(&flat);
+  mGraphs.push_back(level);
+  EXPECT_FLOAT_EQ(level->Graph().mViewMinY, 1.9f);
+  EXPECT_FLOAT_EQ(level->Graph().mViewMaxY, 2.1f);
+  EXPECT_FLOAT_EQ(level->Graph().mViewMinX, 0);
+  EXPECT_FLOAT_EQ(level->Graph().mViewMaxX, 4);
 }
 
 }  // namespace
