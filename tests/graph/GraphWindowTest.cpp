@@ -14,6 +14,7 @@
 #include "imagewindow/TLineTrace.h"
 #include "numeric/TArray.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ColorPicker.h"
 #include "platform/ui/SystemBeep.h"
 
@@ -412,6 +413,30 @@ TEST_F(GraphWindows, CircleWindowFitsItsCircles) {
   EXPECT_FLOAT_EQ(level->Graph().mViewMaxY, 2.1f);
   EXPECT_FLOAT_EQ(level->Graph().mViewMinX, 0);
   EXPECT_FLOAT_EQ(level->Graph().mViewMaxX, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphWindows, GraphMenuFollowsTheGraphImage) {
+  if (!platform::MenuBarLoaded()) {
+    ASSERT_TRUE(platform::LoadMenuBar());
+  }
+  TGraphWindow* g = OpenGraph(16, [](long i) { return float(i); });
+  const struct {
+    const char* command;
+    bool enabled;
+  } cases[] = {{"fft ", true}, {"ifft", false}, {"cvmo", false}, {"acrl", true}, {"stat", true},
+               {"fpks", false}, {"svas", false}, {"save", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const platform::FourCharCode code = platform::FourChar(c.command);
+    ASSERT_TRUE(platform::HasMenuCommand(code));
+    ASSERT_TRUE(g->UpdateCommandStatus(code));
+    EXPECT_EQ(platform::IsMenuCommandEnabled(code), c.enabled);
+  }
+  EXPECT_EQ(platform::MenuCommandText(platform::FourChar("save")), "Save Graph Data...");
 }
 
 }  // namespace
