@@ -3,6 +3,7 @@
 #include "graph/TGraphData.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
+#include "image/TKernel.h"
 #include "numeric/TArray.h"
 #include "platform/Geometry.h"
 #include "platform/ui/Menus.h"
@@ -64,10 +65,34 @@ bool InverseTransformGraph(TImage& image) {
   return true;
 }
 
+TGraphKernelChooser& KernelChooser() {
+  static TGraphKernelChooser chooser;
+  return chooser;
+}
+
 }  // namespace
+
+TGraphKernelChooser InstallGraphKernelChooser(TGraphKernelChooser chooser) {
+  TGraphKernelChooser previous = std::move(KernelChooser());
+  KernelChooser() = std::move(chooser);
+  return previous;
+}
+
+bool HasGraphKernelChooser() { return static_cast<bool>(KernelChooser()); }
+
+std::optional<TGraphImageCommand> GraphConvolutionCommand() {
+  if (!KernelChooser()) return std::nullopt;
+  std::shared_ptr<TKernel> kernel = KernelChooser()();
+  if (!kernel) return std::nullopt;
+  return TGraphImageCommand{"Convoluted ", false, [kernel](TImage& image) {
+                              image *= *kernel;
+                              return true;
+                            }};
+}
 
 std::optional<TGraphImageCommand> GraphImageCommand(std::uint32_t cmd) {
   switch (cmd) {
+    case FourChar("conv"): return GraphConvolutionCommand();
     case FourChar("cvim"): return TGraphImageCommand{"Imaginary Part of ", false, [cmd](TImage& i) { return ConvertComplexGraph(i, cmd); }};
     case FourChar("cvm2"): return TGraphImageCommand{"Modulus Squared of ", false, [cmd](TImage& i) { return ConvertComplexGraph(i, cmd); }};
     case FourChar("cvmo"): return TGraphImageCommand{"Modulus of ", false, [cmd](TImage& i) { return ConvertComplexGraph(i, cmd); }};
@@ -97,7 +122,7 @@ bool GraphImageCommandStatus(std::uint32_t cmd, const TImage* image, bool& enabl
   switch (cmd) {
     case FourChar("acrl"): enabled = image != nullptr && image->mIsRealSpace && !complex; return true;
     case FourChar("avST"): enabled = image != nullptr && image->GetObjectType() == FourChar("stkI"); return true;
-    case FourChar("conv"): enabled = false; return true;  // comes with the convolution dialog's kernels
+    case FourChar("conv"): enabled = image != nullptr && !complex && HasGraphKernelChooser(); return true;
     case FourChar("cvim"):
     case FourChar("cvm2"):
     case FourChar("cvmo"):

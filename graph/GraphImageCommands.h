@@ -6,17 +6,30 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class TGraphData;
 class TImage;
+class TKernel;
 
 struct TGraphImageCommand {
   std::string prefix;      // of the copy's name
   bool alwaysCopy = false; // the result always goes to a new window
   std::function<bool(TImage&)> apply;  // false when the image does not suit the command
 };
+
+// Asks the user for a one-row convolution kernel; null when cancelled. The image dialogs install
+// it at start-up (they live above the graph windows); without it the Convolve command stays
+// disabled.
+using TGraphKernelChooser = std::function<std::unique_ptr<TKernel>()>;
+// Installs the chooser and returns the previous one.
+TGraphKernelChooser InstallGraphKernelChooser(TGraphKernelChooser chooser);
+bool HasGraphKernelChooser();
+// The 'conv' command: a kernel from the chooser, or nothing when cancelled or not installed.
+std::optional<TGraphImageCommand> GraphConvolutionCommand();
+
 
 // The processing command of that code, or nothing.
 std::optional<TGraphImageCommand> GraphImageCommand(std::uint32_t cmd);

@@ -427,6 +427,7 @@ bool TGraphPane::HandleCommand(platform::FourCharCode cmd) {
   }
   switch (cmd) {
     case FourChar("past"): OnCommandPaste(); return true;
+    case FourChar("conv"): return true;  // the kernel dialog was cancelled
     case FourChar("save"): OnCommandSave(); return true;
     case FourChar("sall"):
       for (int i = 0; i < mDisplayObjects.Count(); ++i) mDisplayObjects.GetObject(i)->Select(true);

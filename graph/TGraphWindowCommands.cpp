@@ -86,6 +86,7 @@ bool TGraphWindow::HandleCommand(std::uint32_t cmd) {
   }
   switch (cmd) {
     case FourChar("clos"): OnCommandClose(); return true;
+    case FourChar("conv"): return true;  // the kernel dialog was cancelled
     case FourChar("copy"): OnCommandCopy(); return true;
     case FourChar("past"): OnCommandPaste(); return true;
     case FourChar("pwsp"): {

@@ -6,7 +6,9 @@
 #include "app/UserMessages.h"
 #include "app/WindowTags.h"
 #include "app/ui/TClipBoard.h"
+#include "graph/GraphImageCommands.h"
 #include "graph/GraphKernel.h"
+#include "image/TKernel.h"
 #include "graph/TGraphCircleWindow.h"
 #include "graph/TGraphMarker.h"
 #include "graph/TGraphOptionsWindow.h"
@@ -437,6 +439,31 @@ TEST_F(GraphWindows, GraphMenuFollowsTheGraphImage) {
     EXPECT_EQ(platform::IsMenuCommandEnabled(code), c.enabled);
   }
   EXPECT_EQ(platform::MenuCommandText(platform::FourChar("save")), "Save Graph Data...");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphWindows, ConvolutionWithAChosenKernel) {
+  const bool inPlace = TImageWindow::mProcessInPlace;
+  TImageWindow::mProcessInPlace = true;
+  TGraphWindow* g = OpenGraph(8, [](long i) { return i == 4 ? 3.0f : 0.0f; });
+  // Cancelled: handled, nothing changes.
+  TGraphKernelChooser previous = InstallGraphKernelChooser([] { return std::unique_ptr<TKernel>(); });
+  EXPECT_TRUE(g->HandleCommand(platform::FourChar("conv")));
+  EXPECT_FLOAT_EQ(g->Graph().YRow(0)[4], 3);
+  // Three equal weights: a running mean, divided by the weights' sum.
+  InstallGraphKernelChooser([] {
+    auto kernel = std::make_unique<TKernel>(3, 1);
+    for (int j = 0; j < 3; ++j) kernel->weights[0][j] = 1;
+    return kernel;
+  });
+  EXPECT_TRUE(g->HandleCommand(platform::FourChar("conv")));
+  InstallGraphKernelChooser(std::move(previous));
+  for (long i : {3, 4, 5}) EXPECT_FLOAT_EQ(g->Graph().YRow(0)[i], 1) << i;
+  EXPECT_FLOAT_EQ(g->Graph().YRow(0)[2], 0);
+  TImageWindow::mProcessInPlace = inPlace;
 }
 
 }  // namespace
