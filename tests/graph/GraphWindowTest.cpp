@@ -467,3 +467,35 @@ TEST_F(GraphWindows, ConvolutionWithAChosenKernel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphWindows, OptionClickChoosesTheCurveTheOptionsEdit) {
+  // Two rows: 0 everywhere and 10 everywhere.
+  auto* image = new TImage(11, 2);
+  for (long i = 0; i < 11; ++i) image->Pixels()[11 + i] = 10;
+  image->SetName("two");
+  image->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+  TGraphWindow* g = KeepGraph(new TGraphWindow(image));
+  g->Graph().mGraphProperties[1].mStyle = kGraphSymbols;
+  g->Graph().mGraphProperties[1].mSymbolSize = 7;
+  TGraphOptionsWindow* options = g->OpenOptionsWindow();
+  platform::DeliverPostedEvents();
+  g->Select();
+  SetCurrentTool(kPointerTool);
+  Click(*g, PixelOf(*g, 5, 9), imagewindow_test::Keys(false, true));
+  EXPECT_EQ(g->Graph().mSelectedGraph, 1);
+  EXPECT_EQ(options->GraphIndex(), 1);
+  EXPECT_EQ(options->GetControlValue(5), kGraphSymbols + 1);
+  EXPECT_EQ(options->GetDialogItemText(9).value_or(""), "7");
+  // A copy of the window keeps the graphs and shows the bare extents.
+  auto* copy = KeepGraph(new TGraphWindow(g));
+  EXPECT_EQ(copy->Graph().mNumGraphs, 2);
+  EXPECT_EQ(copy->Graph().mGraphProperties[1].mSymbolSize, 7);
+  EXPECT_FLOAT_EQ(copy->Graph().mViewMaxY, 10);
+  EXPECT_EQ(copy->PlatformWindow()->Title(),
+            copy->WindowTagText() + " : Copy of " + g->PlatformWindow()->Title());
+  EXPECT_EQ(copy->Image()->GetWindow(), copy);
+}
+
+}  // namespace
