@@ -160,6 +160,13 @@ TEST_F(GraphWindows, HandPansTheView) {
   EXPECT_NEAR(d.mViewMinX, -1, 1e-4);
   EXPECT_NEAR(d.mViewMaxX, 9, 1e-4);
   EXPECT_FLOAT_EQ(d.mViewMinY, 0);
+  // Along the bottom edge the hand stretches x: the left end stays, the right end follows.
+  d.mViewMinX = 0, d.mViewMaxX = 10;
+  const Point edge{(plot.left + plot.right) / 2, plot.bottom - 3};
+  Drag(*g, edge, {{edge.h - 20, edge.v}});
+  EXPECT_FLOAT_EQ(d.mViewMinX, 0);
+  EXPECT_GT(d.mViewMaxX, 10);
+  EXPECT_FLOAT_EQ(d.mViewMaxY, 10);
 }
 
 TEST_F(GraphWindows, RightClickOpensTheOptionsWhichEditLive) {
@@ -345,6 +352,14 @@ TEST_F(GraphWindows, PasteIntoALineTraceGraphIsRefused) {
   graph->Graph().mViewMinX = -7;
   trace->Shift(0, 3);
   EXPECT_FLOAT_EQ(graph->Graph().mViewMinX, -7);
+  // A profile of another length resets the view to the bare data extents.
+  auto longer = std::make_unique<TArray>(30, 2);
+  for (long i = 0; i < 30; ++i) longer->mData[i] = static_cast<float>(i), longer->mData[30 + i] = 2.0f * i;
+  trace->profile = std::move(longer);
+  graph->Update(trace);
+  EXPECT_EQ(graph->Graph().Width(), 30);
+  EXPECT_FLOAT_EQ(graph->Graph().mViewMinX, 0);
+  EXPECT_FLOAT_EQ(graph->Graph().mViewMaxY, 58);
   // Without its trace the graph keeps its last profile.
   window->DeSelectAllObjects();
   trace->Select(true);
