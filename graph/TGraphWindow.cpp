@@ -112,6 +112,20 @@ void TGraphWindow::FinishWindow(const std::string& name, bool makeFront) {
   Show();
 }
 
+void TGraphWindow::SetWindowTag(int tag) {
+  const int old = mWindowTag;
+  if (old >= 0) ReleaseWindowTag(old);
+  if (std::optional<int> given = AssignWindowTag(tag < 0 ? -1 : tag))
+    mWindowTag = *given;
+  else if (old >= 0)
+    mWindowTag = *AssignWindowTag(old);  // no free tag: the window keeps its own
+  if (mGraph.mGraphImage) {
+    mGraph.mGraphImage->mWindowTag = static_cast<std::int16_t>(mWindowTag);
+    if (!mGraph.mGraphImage->mName.empty()) mName = mGraph.mGraphImage->mName;
+  }
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(WindowTagText() + " : " + mName);
+}
+
 std::string TGraphWindow::WindowTagText() const { return mWindowTag >= 0 ? ::WindowTagText(mWindowTag) : std::string(); }
 
 void TGraphWindow::AdoptGraphImage() {

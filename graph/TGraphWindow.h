@@ -59,6 +59,12 @@ public:
   void SetGraphColors(const TArray* colors);
   void OverlayFittedGaussians(const TArray* peaks, bool sum);
   int WindowTag() const { return mWindowTag; }
+  // Moves the window to another tag (a negative one: any free tag) and retitles it; the old tag
+  // is given back.
+  void SetWindowTag(int tag);
+  // The newest peak list and lattice among the overlay objects, or null.
+  TObject* GetPeakList() const { return mDisplayObjects.GetObject(platform::FourChar("pkLs")); }
+  TObject* GetLattice() const { return mDisplayObjects.GetObject(platform::FourChar("latt")); }
   std::string WindowTagText() const;
 
   // ---- Line trace ------------------------------------------------------------------------------

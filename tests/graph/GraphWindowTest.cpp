@@ -103,6 +103,13 @@ TEST_F(GraphWindows, OpensTaggedTitledAndDrawn) {
   const platform::Rect plot = g->PlotRect();
   const platform::RGBColor c = g->PlatformWindow()->Port().GetPixel({(plot.left + plot.right) / 2, plot.bottom});
   EXPECT_NE(c, platform::kWhite);
+  // Another tag: the old one is free again and the title follows.
+  const int first = g->WindowTag();
+  g->SetWindowTag(321);
+  EXPECT_EQ(g->WindowTag(), 321);
+  EXPECT_FALSE(WindowTagInUse(first));
+  EXPECT_EQ(g->PlatformWindow()->Title(), "A321 : spectrum");
+  EXPECT_EQ(g->Image()->mWindowTag, 321);
   // Closing gives the tag back.
   const int tag = g->WindowTag();
   std::erase(mGraphs, g);

@@ -6,6 +6,7 @@
 #include "app/UserMessages.h"
 #include "graph/TSTEM_MRC_DisplayWindow.h"
 #include "image/TImage3D.h"
+#include "image/TImageStack.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
 
@@ -140,6 +141,29 @@ TEST_F(STEMDisplay, ComplexVolumesAreRefused) {
   auto volume = std::make_unique<TImage3D>(4, 4, 3, kComplexArray);
   EXPECT_EQ(TSTEM_MRC_DisplayWindow::Open(std::move(volume)), nullptr);
   ASSERT_EQ(mMessages.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(STEMDisplay, StacksBecomeSectionsWithTheirAngleStep) {
+  TImageStack stack;
+  for (int z = 0; z < 4; ++z) {
+    auto image = std::make_unique<TImage>(6, 6);
+    for (long i = 0; i < 36; ++i) image->Pixels()[i] = static_cast<float>(10 * z);
+    ASSERT_TRUE(stack.AddImage(std::move(image)));
+  }
+  stack.mAngleStep = 12.5f;
+  stack.mWavelength = 0.0197;
+  mWindow = TSTEM_MRC_DisplayWindow::Open(stack);
+  ASSERT_NE(mWindow, nullptr);
+  EXPECT_FLOAT_EQ(mWindow->AngleStep(), 12.5f);
+  EXPECT_FLOAT_EQ(mWindow->MaxAngle(), 50);
+  EXPECT_EQ(mWindow->Volume()->mDepth, 4);
+  EXPECT_EQ(stack.ImageCount(), 4);  // the stack stays with its owner
+  Type(444, "0");
+  EXPECT_FLOAT_EQ(Pixel(2, 2), 20 + 30);  // sections 2 and 3
 }
 
 }  // namespace
