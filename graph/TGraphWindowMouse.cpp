@@ -221,11 +221,19 @@ void TGraphWindow::Activated() {
 }
 
 void TGraphWindow::SelectCursor() {
-  switch (GetCurrentTool()) {
+  if (PlatformWindow() == nullptr) return;
+  platform::CursorShape shape;
+  switch (CursorID()) {
     case kPointerTool:
-    case kLineTool: SetArrowCursor(); break;
-    default: TWindow::SelectCursor(); break;
+    case kLineTool: shape = platform::CursorShape::Arrow; break;
+    case kMagnifyingGlassTool:
+    case kSelectionTool:
+    case kRulerTool:
+    case kRotateTool: shape = platform::CursorShape::Cross; break;
+    case kHandTool: shape = platform::CursorShape::OpenHand; break;
+    default: return;  // other tools leave the cursor as it is
   }
+  PlatformWindow()->SetCursor(shape);
 }
 
 bool TGraphWindow::AttemptClose() {
