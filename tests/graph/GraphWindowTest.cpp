@@ -345,6 +345,17 @@ TEST_F(GraphWindows, PasteIntoALineTraceGraphIsRefused) {
   mGraphs.push_back(graph);
   EXPECT_EQ(graph->PlatformWindow()->Title(), graph->WindowTagText() + " : LineTrace test");
   EXPECT_EQ(graph->Graph().mGraphLengths[0], trace->SampleCount());
+  // The marker shows its place on the trace, in samples of the trace.
+  graph->Select();
+  platform::DeliverPostedEvents();
+  SetCurrentTool(kPointerTool);
+  const TGraphData& d = graph->Graph();
+  Click(*graph, PixelOf(*graph, d.XRow(0)[3], (d.mViewMinY + d.mViewMaxY) / 2));
+  ASSERT_NE(graph->Marker(), nullptr);
+  EXPECT_TRUE(trace->markerShown);
+  EXPECT_FLOAT_EQ(trace->markerPosition, d.XRow(0)[3] / trace->calibrationScale);
+  graph->DeleteMarker();
+  EXPECT_FALSE(trace->markerShown);
   // A graph on the clipboard, pasted with Option: refused with a beep.
   auto* clip = new TImage(10, 1);
   clip->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
