@@ -300,6 +300,23 @@ void TCrystal::PanBy(int dh, int dy) {
   UpdateViewAtoms();
 }
 
+void TCrystal::Rotate() {
+  TrackCrystalDrag(*this, std::nullopt, [this](platform::Point from, platform::Point to) {
+    // Window v grows downwards, as the rotation step expects.
+    RotateStep(to.h - from.h, to.v - from.v, CrystalShiftKeyDown());
+    RedrawCrystalDrag(*this, true);
+  });
+}
+
+void TCrystal::PanView(const platform::Point& start) {
+  TrackCrystalDrag(*this, start, [this](platform::Point from, platform::Point to) {
+    const int dh = to.h - from.h, dy = from.v - to.v;  // screen y is up
+    if (dh == 0 && dy == 0) return;
+    PanBy(dh, dy);
+    RedrawCrystalDrag(*this, false);
+  });
+}
+
 void TCrystal::SizeAtoms(bool smaller) {
   mAtomSizeFactor = static_cast<float>(smaller ? mAtomSizeFactor / 1.1 : mAtomSizeFactor * 1.1);
   UpdateViewAtoms();

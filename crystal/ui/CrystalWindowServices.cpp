@@ -5,6 +5,10 @@
 #include "app/ui/PenDrawing.h"
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/ui/CrystalDrawing.h"
+#include "app/TObjectWindow.h"
+#include "app/ui/TWindow.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
 #include "crystal/TCrystal.h"
 #include "crystal/ui/TSymTransformDialog.h"
@@ -40,6 +44,33 @@ void InstallCrystalWindowServices() {
         break;
     }
     port->RestoreState(*saved);
+  };
+  hooks.trackDrag = [](TCrystal& crystal, std::optional<platform::Point> start,
+                      const std::function<void(platform::Point, platform::Point)>& step) {
+    auto* window = dynamic_cast<TWindow*>(crystal.GetWindow());
+    if (window == nullptr || window->PlatformWindow() == nullptr) return;
+    platform::Point last = start ? *start : platform::GetMouse(*window->PlatformWindow());
+    platform::TrackMouse(*window->PlatformWindow(), [&](platform::Point p) {
+      if (p == last) return;
+      step(last, p);
+      last = p;
+    });
+  };
+  hooks.redrawDrag = [](TCrystal& crystal, bool scene) {
+    auto* window = dynamic_cast<TWindow*>(crystal.GetWindow());
+    if (window == nullptr || window->PlatformWindow() == nullptr) return;
+    if (scene && window->WindowType() == platform::FourChar("glWn")) {
+      window->DoUpdate();
+      return;
+    }
+    // The frame is made whole offscreen and shown in one copy, so the picture never flickers.
+    platform::TPort& port = window->PlatformWindow()->Port();
+    platform::TOffscreenWorld world(port.Bounds(), 32);
+    world.Port().EraseRect(crystal.mViewRect);
+    crystal.Draw(world.Port(), true);
+    platform::CopyBits(world.Port(), port, crystal.mViewRect, crystal.mViewRect,
+                       platform::TransferMode::Copy);
+    port.Flush();
   };
   hooks.shiftKeyDown = [] { return ShiftKeyDown(); };
   hooks.optionKeyDown = [] { return OptionKeyDown(); };
