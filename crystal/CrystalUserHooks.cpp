@@ -63,3 +63,7 @@ void TrackCrystalDrag(TCrystal& crystal, std::optional<platform::Point> start,
 void RedrawCrystalDrag(TCrystal& crystal, bool scene) {
   if (Hooks().redrawDrag) Hooks().redrawDrag(crystal, scene);
 }
+
+void OpenCrystalDialog(TCrystal& crystal, TCrystalDialog dialog) {
+  if (Hooks().openDialog) Hooks().openDialog(crystal, dialog);
+}

@@ -29,6 +29,9 @@ struct TCrystalMark {
   platform::Rect clip;
 };
 
+// The crystal's list dialogs.
+enum class TCrystalDialog { kAtomsInUnitCell, kSymmetryOperators, kBasis };
+
 struct TCrystalUserHooks {
   // Show the crystal's atom kinds in the atoms palette (the palette decides whether this
   // crystal is shown in a window at all).
@@ -63,6 +66,8 @@ struct TCrystalUserHooks {
   // One frame of a drag: the view erased, the whole picture drawn and shown in one step. With
   // `scene` an OpenGL window draws its scene instead.
   std::function<void(TCrystal&, bool scene)> redrawDrag;
+  // Runs the dialog on the crystal modally.
+  std::function<void(TCrystal&, TCrystalDialog)> openDialog;
 };
 
 // Installs new hooks and returns the previous ones.
@@ -87,3 +92,5 @@ void DrawCrystalPicture(TCrystal& crystal, platform::TPort& port);
 void TrackCrystalDrag(TCrystal& crystal, std::optional<platform::Point> start,
                       const std::function<void(platform::Point, platform::Point)>& step);
 void RedrawCrystalDrag(TCrystal& crystal, bool scene);
+// Nothing until connected.
+void OpenCrystalDialog(TCrystal& crystal, TCrystalDialog dialog);

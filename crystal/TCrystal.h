@@ -294,6 +294,13 @@ public:
   // unchanged, when the range is empty, reversed or reaches outside 1..mNumSymops.
   bool DeleteSymmetryOperators(long first, long last);
 
+  // The list dialogs, run modally: the generated atoms of the cell (read only), the operators
+  // and the basis. The editors change copies; on OK the crystal takes them, is marked modified
+  // and generates its atoms again.
+  void DisplayAtomsInUnitCell();
+  void DisplaySymmetryOperators();
+  void DisplayBasis();
+
   // --- CIF ---------------------------------------------------------------------------------
   // Asks for a file ("Save As CIF File:", default "<title>.cif") and writes the crystal there as
   // CIF (CifWriter.h). 1 when written; 0 when cancelled or the writing failed (said).

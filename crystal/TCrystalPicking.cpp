@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/UserMessages.h"
+#include "crystal/CrystalDialogPages.h"
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
@@ -324,24 +325,17 @@ void TCrystal::SizeAtoms(bool smaller) {
 }
 
 bool TCrystal::DeleteSymmetryOperators(long first, long last) {
-  if (last == 0) last = first;
-  const long stored = static_cast<long>(std::min(mSymops.size(), mSymopText.size()));
-  const long n = std::min<long>(mNumSymops, stored);
-  if (first < 1 || last < first || last > n) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "Operators %ld to %ld cannot be deleted: the range must run forwards within 1 "
-                  "to %ld",
-                  first, last, n);
-    PutMessage(text);
-    return false;
-  }
-  const long count = last - first + 1;
-  for (long i = last; i < n; ++i) {
-    mSymops[static_cast<std::size_t>(i - count)] = mSymops[static_cast<std::size_t>(i)];
-    mSymopText[static_cast<std::size_t>(i - count)] = mSymopText[static_cast<std::size_t>(i)];
-  }
-  mNumSymops = static_cast<std::int16_t>(n - count);
+  std::int32_t count = mNumSymops;
+  if (!DeleteSymmetryOperatorRange(mSymopText, mSymops, count, first, last)) return false;
+  mNumSymops = static_cast<std::int16_t>(count);
   mModified = 1;
   return true;
 }
+
+void TCrystal::DisplayAtomsInUnitCell() { OpenCrystalDialog(*this, TCrystalDialog::kAtomsInUnitCell); }
+
+void TCrystal::DisplaySymmetryOperators() {
+  OpenCrystalDialog(*this, TCrystalDialog::kSymmetryOperators);
+}
+
+void TCrystal::DisplayBasis() { OpenCrystalDialog(*this, TCrystalDialog::kBasis); }

@@ -11,7 +11,10 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
 #include "crystal/TCrystal.h"
+#include "crystal/ui/TAtomDialog.h"
+#include "crystal/ui/TBasisDialog.h"
 #include "crystal/ui/TSymTransformDialog.h"
+#include "crystal/ui/TSymmetryDialog.h"
 
 void InstallCrystalWindowServices() {
   // Only the hooks served here change; the others stay as whoever connected them left them.
@@ -71,6 +74,13 @@ void InstallCrystalWindowServices() {
     platform::CopyBits(world.Port(), port, crystal.mViewRect, crystal.mViewRect,
                        platform::TransferMode::Copy);
     port.Flush();
+  };
+  hooks.openDialog = [](TCrystal& crystal, TCrystalDialog dialog) {
+    switch (dialog) {
+      case TCrystalDialog::kAtomsInUnitCell: RunAtomDialog(crystal); break;
+      case TCrystalDialog::kSymmetryOperators: RunSymmetryDialog(crystal); break;
+      case TCrystalDialog::kBasis: RunBasisDialog(crystal); break;
+    }
   };
   hooks.shiftKeyDown = [] { return ShiftKeyDown(); };
   hooks.optionKeyDown = [] { return OptionKeyDown(); };
