@@ -4,6 +4,7 @@
 #include "app/ui/FilePanels.h"
 #include "app/ui/PenDrawing.h"
 #include "crystal/CrystalUserHooks.h"
+#include "crystal/ui/AtomPalette.h"
 #include "crystal/ui/CrystalDrawing.h"
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
@@ -85,6 +86,7 @@ void InstallCrystalWindowServices() {
   hooks.shiftKeyDown = [] { return ShiftKeyDown(); };
   hooks.optionKeyDown = [] { return OptionKeyDown(); };
   InstallCrystalUserHooks(std::move(hooks));
+  InstallAtomPalette();
   // The window belongs to the application's window list and deletes itself when closed.
   InstallSymmetryConversion([](TCrystal& crystal) { new TSymTransformDialog(crystal); });
 }
