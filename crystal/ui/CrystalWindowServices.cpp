@@ -1,21 +1,25 @@
 #include "crystal/ui/CrystalWindowServices.h"
 
+#include <memory>
+#include <string>
+
+#include "app/TObjectWindow.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/PenDrawing.h"
+#include "app/ui/TNibDialog.h"
+#include "app/ui/TWindow.h"
 #include "crystal/CrystalUserHooks.h"
+#include "crystal/TCrystal.h"
 #include "crystal/ui/AtomPalette.h"
 #include "crystal/ui/CrystalDrawing.h"
-#include "app/TObjectWindow.h"
-#include "app/ui/TWindow.h"
-#include "platform/ui/Events.h"
-#include "platform/ui/OffscreenWorld.h"
-#include "platform/ui/Port.h"
-#include "crystal/TCrystal.h"
 #include "crystal/ui/TAtomDialog.h"
 #include "crystal/ui/TBasisDialog.h"
 #include "crystal/ui/TSymTransformDialog.h"
 #include "crystal/ui/TSymmetryDialog.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/Port.h"
 
 void InstallCrystalWindowServices() {
   // Only the hooks served here change; the others stay as whoever connected them left them.
@@ -75,6 +79,13 @@ void InstallCrystalWindowServices() {
     platform::CopyBits(world.Port(), port, crystal.mViewRect, crystal.mViewRect,
                        platform::TransferMode::Copy);
     port.Flush();
+  };
+  hooks.alertMultipleSite = [](std::string_view text) {
+    platform::TPortSaver port(platform::CurrentPort());
+    auto dialog = std::make_unique<TNibDialog>("prompts", "AlertMultipleSite");
+    dialog->SetDialogItemText(4, std::string(text));
+    // OK and No both go on checking; only closing or cancelling stops the checks.
+    return dialog->DoModal() != 0;
   };
   hooks.openDialog = [](TCrystal& crystal, TCrystalDialog dialog) {
     switch (dialog) {

@@ -248,3 +248,29 @@ TEST(CrystalDialogs, BasisEditorNamesTheBadField) {
   EXPECT_EQ(focused, 21);
   EXPECT_EQ(c->mBasisAtoms[1].z, 0.5f);
 }
+
+// A duplicate basis atom asks through the site alert: OK and No go on checking, Cancel stops the
+// checks.
+TEST(CrystalDialogs, DuplicateSiteAlert) {
+  InstallCrystalWindowServices();
+  struct Case {
+    int button;
+    bool checksGoOn;
+  };
+  for (const Case k : {Case{1000, true}, Case{1002, true}, Case{1001, false}}) {
+    SCOPED_TRACE(k.button);
+    std::string shown;
+    TDialogScript script({[&](platform::TPlatformWindow& w) {
+      shown = TextOf(w, 4);
+      w.ClickControl(QrvsId(k.button));
+    }});
+    gTestMultipleSite = true;
+    auto c = P1Crystal(2);
+    c->mBasisAtoms[1].x = c->mBasisAtoms[0].x;  // the same site twice
+    c->ApplySymmops();
+    EXPECT_EQ(script.layouts, std::vector<std::string>{"AlertMultipleSite"});
+    EXPECT_NE(shown.find("Atom number 2 in the basis"), std::string::npos) << shown;
+    EXPECT_EQ(gTestMultipleSite, k.checksGoOn);
+  }
+  gTestMultipleSite = true;
+}
