@@ -99,14 +99,18 @@ void TAtomBall::Create() {
 }
 
 void TAtomBall::Draw(float h, float v) const {
-  if (!mWorld || !mPort) return;
+  if (mPort) DrawInto(*mPort, h, v);
+}
+
+void TAtomBall::DrawInto(platform::TPort& port, float h, float v) const {
+  if (!mWorld) return;
   const int d = static_cast<int>(2 * mRadius);
   const platform::Rect source = platform::MakeRect(0, 0, d, d);
   const int dh = static_cast<int>(h - mRadius), dv = static_cast<int>(v - mRadius);
   const platform::Rect target = platform::MakeRect(dh, dv, dh + d, dv + d);
   const platform::TRegion mask = platform::TRegion::FromOval(
       platform::MakeRect(target.left + 1, target.top + 1, target.right - 1, target.bottom - 1));
-  platform::CopyBits(mWorld->Port(), *mPort, source, target, platform::TransferMode::Copy, &mask);
+  platform::CopyBits(mWorld->Port(), port, source, target, platform::TransferMode::Copy, &mask);
 }
 
 namespace {
@@ -148,7 +152,68 @@ void DrawCrystalFaces(TCrystal& crystal, platform::TPort& port, bool visible,
   }
 }
 
-void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port) {
+namespace {
+
+// The ring around a ball: the oval of radius R about (h, v), inset by a pixel when R > 4, framed
+// with a 2-pixel pen.
+void FrameBallRing(platform::TPort& port, float h, float v, float R, platform::RGBColor ring) {
+  platform::Rect box = platform::MakeRect(static_cast<int>(h - R), static_cast<int>(v - R),
+                                          static_cast<int>(h + R), static_cast<int>(v + R));
+  if (R > 4) box = platform::MakeRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+  port.ForeColor(ring);
+  port.PenSize(2, 2);
+  port.FrameOval(box);
+  port.PenSize(1, 1);
+}
+
+// The pixels a ball and its ring set, relative to the atom's centre, with their raw 32-bit
+// values. Found by drawing both on white and on black: a pixel that comes out the same on both
+// was set.
+struct TBallSpritePixel {
+  std::int32_t dh, dv;
+  std::uint32_t value;
+};
+
+struct TBallSprite {
+  std::int32_t reach = 0;  // no pixel lies farther than this from the centre along an axis
+  std::vector<TBallSpritePixel> pixels;
+};
+
+TBallSprite MakeBallSprite(const TAtomBall* ball, float R, platform::RGBColor ring) {
+  TBallSprite sprite;
+  const float extent = std::max(R, ball ? ball->Radius() : 0.0f);
+  sprite.reach = static_cast<std::int32_t>(std::ceil(extent)) + 4;
+  const std::int32_t S = sprite.reach;
+  const platform::Rect bounds = platform::MakeRect(0, 0, 2 * S, 2 * S);
+  platform::TOffscreenWorld onWhite(bounds, 32), onBlack(bounds, 32);
+  onBlack.Port().ForeColor(kBallBlack);
+  onBlack.Port().PaintRect(bounds);
+  for (platform::TOffscreenWorld* world : {&onWhite, &onBlack}) {
+    if (ball) ball->DrawInto(world->Port(), static_cast<float>(S), static_cast<float>(S));
+    FrameBallRing(world->Port(), static_cast<float>(S), static_cast<float>(S), R, ring);
+  }
+  const std::uint8_t* white = onWhite.Port().BaseAddress();
+  const std::uint8_t* black = onBlack.Port().BaseAddress();
+  const int whiteRow = onWhite.Port().RowBytes(), blackRow = onBlack.Port().RowBytes();
+  for (std::int32_t y = 0; y < 2 * S; ++y) {
+    const auto* w = reinterpret_cast<const std::uint32_t*>(white + static_cast<std::ptrdiff_t>(y) * whiteRow);
+    const auto* b = reinterpret_cast<const std::uint32_t*>(black + static_cast<std::ptrdiff_t>(y) * blackRow);
+    for (std::int32_t x = 0; x < 2 * S; ++x)
+      if (w[x] == b[x]) sprite.pixels.push_back({x - S, y - S, w[x]});
+  }
+  return sprite;
+}
+
+// Whether the port takes stamped sprites: direct colour, nothing clipped away.
+bool PortTakesSprites(platform::TPort& port) {
+  if (port.Depth() != 32) return false;
+  const platform::TRegion whole = platform::TRegion::FromRect(port.Bounds());
+  return port.GetClip().Intersected(whole) == whole;
+}
+
+}  // namespace
+
+void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port, bool sprites) {
   const float k = 1.0f / crystal.mAngstromPerPixel;
   const float factor = k * crystal.mAtomSizeFactor;
   std::array<int, kNumElements> ballOfElement;
@@ -164,22 +229,56 @@ void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port) {
   const std::size_t n = std::min(static_cast<std::size_t>(std::max(crystal.mNumScreenAtoms, 0)),
                                  crystal.mScreenAtoms.size());
   const platform::RGBColor ring = port.GetForeColor();
+  const bool stamp = sprites && PortTakesSprites(port);
+  const platform::Rect bounds = port.Bounds();
+  const platform::Point origin = port.Origin();
+  std::uint8_t* base = stamp ? port.BaseAddress() : nullptr;
+  const int rowBytes = stamp ? port.RowBytes() : 0;
+  // Sprites by ball and ring radius: atoms of one element nearly always share both.
+  struct TSpriteKey {
+    int ball;
+    float R;
+    std::size_t sprite;
+  };
+  std::vector<TSpriteKey> keys;
+  std::vector<TBallSprite> made;
   for (std::size_t i = 0; i < n; ++i) {
     const SAtom& s = crystal.mScreenAtoms[i];
     const float h = static_cast<float>(crystal.mViewRect.left + s.screenH);
     const float v = static_cast<float>(crystal.mViewRect.top + crystal.mViewHeight - s.screenV);
     const float R = std::max(3.0f, factor * s.radius);
-    if (s.atomicNumber >= 1 && s.atomicNumber <= kNumElements &&
-        ballOfElement[s.atomicNumber - 1] >= 0)
-      balls[static_cast<std::size_t>(ballOfElement[s.atomicNumber - 1])]->Draw(h, v);
-    platform::Rect box = platform::MakeRect(static_cast<int>(h - R), static_cast<int>(v - R),
-                                            static_cast<int>(h + R), static_cast<int>(v + R));
-    if (R > 4) box = platform::MakeRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
-    port.ForeColor(ring);
-    port.PenSize(2, 2);
-    port.FrameOval(box);
-    port.PenSize(1, 1);
+    const int ball = s.atomicNumber >= 1 && s.atomicNumber <= kNumElements
+                         ? ballOfElement[s.atomicNumber - 1]
+                         : -1;
+    const TAtomBall* theBall = ball >= 0 ? balls[static_cast<std::size_t>(ball)].get() : nullptr;
+    if (stamp) {
+      std::size_t which = made.size();
+      for (const TSpriteKey& key : keys)
+        if (key.ball == ball && key.R == R) which = key.sprite;
+      if (which == made.size()) {
+        made.push_back(MakeBallSprite(theBall, R, ring));
+        keys.push_back({ball, R, which});
+      }
+      const TBallSprite& sprite = made[which];
+      // Left and above the port's origin the pixel rounding of the copies differs: those few
+      // atoms take the one-by-one road below.
+      if (h - sprite.reach >= 0 && v - sprite.reach >= 0) {
+        const std::int32_t ch = static_cast<std::int32_t>(h) - origin.h;
+        const std::int32_t cv = static_cast<std::int32_t>(v) - origin.v;
+        const std::int32_t width = bounds.Width(), height = bounds.Height();
+        for (const TBallSpritePixel& p : sprite.pixels) {
+          const std::int32_t x = ch + p.dh, y = cv + p.dv;
+          if (x < 0 || y < 0 || x >= width || y >= height) continue;
+          reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * rowBytes)[x] = p.value;
+        }
+        continue;
+      }
+    }
+    if (theBall) theBall->Draw(h, v);
+    FrameBallRing(port, h, v, R, ring);
   }
+  port.ForeColor(ring);
+  if (stamp) port.Flush();
 }
 
 void DrawCrystalOrigin(TCrystal& crystal, platform::TPort& port) {

@@ -25,6 +25,9 @@ public:
 
   // Copies the ball centred at (h, v) of the port, clipped to its circle.
   void Draw(float h, float v) const;
+  // The same copy into another port (of the same depth).
+  void DrawInto(platform::TPort& port, float h, float v) const;
+  float Radius() const { return mRadius; }
 
   // The world's bounds: (a - b, a - b, a + b, a + b) with a = int(radius), b = a or at least 3.
   static platform::Rect WorldBounds(float radius);
@@ -49,8 +52,11 @@ void DrawCrystalView(TCrystal& crystal, platform::TPort& port);
 // them red with a 3-pixel pen. extent (when given) grows to include their corners.
 void DrawCrystalFaces(TCrystal& crystal, platform::TPort& port, bool visible,
                       platform::Rect* extent = nullptr);
-// Every screen atom, back to front, as a ball with a black ring.
-void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port);
+// Every screen atom, back to front, as a ball with a black ring. Into a 32-bit port without a
+// clip, each element's ball and ring are made once as a sprite of the pixels they set and
+// stamped for every atom; `sprites` false copies ball and ring one by one (the same pixels,
+// slower).
+void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port, bool sprites = true);
 // Axes to 0.5 of each cell edge from the origin, labelled "A", "B", "C" at 0.6.
 void DrawCrystalOrigin(TCrystal& crystal, platform::TPort& port);
 

@@ -151,3 +151,32 @@ TEST(CrystalDrawing, PanMovesThePictureDown) {
   for (int i = 0; i < c.mNumScreenAtoms; ++i) now.insert(c.mScreenAtoms[i].screenV);
   EXPECT_EQ(now, expected);
 }
+
+// Stamping each element's ball and ring as a sprite sets the same pixels as copying them atom by
+// atom, also for atoms cut by the port's edges and for a block seen obliquely.
+TEST(CrystalDrawing, SpritesSetTheSamePixelsAsOneByOne) {
+  std::unique_ptr<TCrystal> crystal;
+  MakeStyledCopper(crystal);
+  TCrystal& c = *crystal;
+  c.CreateView(3, 3, 2);
+  c.CreateUnitCellViewAtoms();
+  c.SetTransformationMatrix(TVector(1, 2, 3, 0));
+  for (const float size : {0.5f, 1.3f}) {
+    SCOPED_TRACE(size);
+    c.mAtomSizeFactor = size;
+    c.PanBy(-150, 40);  // some atoms off the left edge
+    platform::TOffscreenWorld stamped(platform::MakeRect(0, 0, 512, 512), 32);
+    platform::TOffscreenWorld copied(platform::MakeRect(0, 0, 512, 512), 32);
+    Draw3DScreenBalls(c, stamped.Port(), true);
+    Draw3DScreenBalls(c, copied.Port(), false);
+    int differing = 0, drawn = 0;
+    for (int v = 0; v < 512; ++v)
+      for (int h = 0; h < 512; ++h) {
+        const platform::RGBColor a = stamped.Port().GetPixel({h, v});
+        differing += !(a == copied.Port().GetPixel({h, v}));
+        drawn += !IsWhite(a);
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 1000);
+  }
+}
