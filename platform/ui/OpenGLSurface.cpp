@@ -1,6 +1,9 @@
 #include "platform/ui/OpenGLSurface.h"
 
+#include "platform/ui/PlatformInternal.h"
 #include "platform/ui/Port.h"
+
+#include <QPainter>
 
 #include <QImage>
 #include <QOffscreenSurface>
@@ -89,8 +92,16 @@ RGBColor TOpenGLSurface::Pixel(Point p) const {
 }
 
 void TOpenGLSurface::CopyTo(TPort& port, Point at) const {
-  for (int v = 0; v < mImpl->picture.height(); ++v)
-    for (int h = 0; h < mImpl->picture.width(); ++h) port.SetPixel({at.h + h, at.v + v}, Pixel({h, v}));
+  if (mImpl->picture.isNull()) return;
+  const Point origin = port.Origin();
+  const QPoint device(at.h - origin.h, at.v - origin.v);
+  QImage& target = PortImage(port);
+  {
+    QPainter painter(&target);
+    painter.setClipRegion(PortDeviceClip(port));
+    painter.drawImage(device, mImpl->picture);
+  }
+  NotifyPortChanged(port, QRect(device, mImpl->picture.size()));
 }
 
 }  // namespace platform
