@@ -180,3 +180,31 @@ TEST(CrystalDrawing, SpritesSetTheSamePixelsAsOneByOne) {
     EXPECT_GT(drawn, 1000);
   }
 }
+
+// Seen along [1 1 1], the atom columns of fcc copper (a = 4 Å) of the three stacking positions A,
+// B and C together form a triangular net of spacing a/√6 = 1.633 Å (a close-packed layer's
+// spacing a/√2 divided by √3): the nearest distinct ball centres lie that far apart on screen,
+// and every centre shows its ball.
+TEST(CrystalDrawing, CopperAlong111ProjectsOnATriangularNet) {
+  InstallCrystalWindowServices();
+  std::unique_ptr<TCrystal> crystal;
+  MakeStyledCopper(crystal);
+  TCrystal& c = *crystal;
+  c.SetViewingDirection(TVector(1, 1, 1, 0));
+  c.mShowUnitCell = 0;
+  platform::TOffscreenWorld world(platform::MakeRect(0, 0, 512, 512), 32);
+  c.Draw(world.Port(), true);
+  const float k = 1.0f / c.mAngstromPerPixel;
+  float nearest = 1e9f;
+  for (int i = 0; i < c.mNumScreenAtoms; ++i) {
+    const SAtom& a = c.mScreenAtoms[i];
+    EXPECT_FALSE(IsWhite(world.Port().GetPixel(AtomCentre(c, a)))) << i;
+    for (int j = 0; j < i; ++j) {
+      const SAtom& b = c.mScreenAtoms[j];
+      const float d = std::hypot(static_cast<float>(a.screenH - b.screenH),
+                                 static_cast<float>(a.screenV - b.screenV));
+      if (d > 2) nearest = std::min(nearest, d);  // columns, not atoms one behind the other
+    }
+  }
+  EXPECT_NEAR(nearest, 4.0f / std::sqrt(6.0f) * k, 1.5f);
+}
