@@ -13,6 +13,7 @@
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TNibDialog.h"
 #include "app/ui/ToolPalette.h"
+#include "crystal/CrystalDialogPages.h"
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/ElementData.h"
 #include "crystal/TAtomList.h"
@@ -46,14 +47,10 @@ public:
     return 3;
   }
   std::optional<float> Radius() const {
-    const std::string text = GetDialogItemText(3).value_or("");
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (end == begin) return std::nullopt;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0' || !std::isfinite(v) || !(v > 0) || v > 1.0e6) return std::nullopt;
-    return static_cast<float>(v);
+    float v = 0;
+    if (!ReadFieldNumber(GetDialogItemText(3).value_or(""), &v) || !(v > 0) || v > 1.0e6f)
+      return std::nullopt;
+    return v;
   }
 };
 
