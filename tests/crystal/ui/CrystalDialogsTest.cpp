@@ -15,6 +15,7 @@
 #include "crystal/ui/TSymmetryDialog.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 
 namespace {
 
@@ -103,6 +104,14 @@ TEST(CrystalDialogs, AtomListingPages) {
   EXPECT_EQ(dialog->ShownRows()[1][2], "Cu");
   EXPECT_EQ(dialog->ShownRows()[1][3], "0.04000");
   EXPECT_EQ(dialog->ShownRows()[1][6], "0.500");
+  // The rows are drawn as text into the list area.
+  dialog->Draw();
+  platform::TPlatformWindow& window = *dialog->PlatformWindow();
+  const platform::Rect area = window.ControlBounds(QrvsId(100));
+  int dark = 0;
+  for (int v = area.top + 2; v < area.bottom - 2; ++v)
+    for (int h = area.left + 2; h < area.right - 2; ++h) dark += window.Port().GetPixel({h, v}).red < 20000;
+  EXPECT_GT(dark, 500);
   EXPECT_EQ(dialog->DoModal(), 1);
   ASSERT_EQ(firstColumns.size(), 3u);
   EXPECT_EQ(firstColumns[0].front(), "1");

@@ -139,8 +139,12 @@ TEST(CrystalFlatStyles, DrawAtomStates) {
     }
     EXPECT_EQ(world.Port().GetPixel({50, 38}), (platform::RGBColor{0, 0, 0}));  // black frame
     EXPECT_EQ(c.GetObjectRect(), platform::MakeRect(38, 38, 62, 62));
-    if (k.state == 0) EXPECT_TRUE(SameShade(centre, a.color));
-    if (k.state == 3) EXPECT_TRUE(SameShade(centre, threeQuarters));
+    if (k.state == 0) {
+      EXPECT_TRUE(SameShade(centre, a.color));
+    }
+    if (k.state == 3) {
+      EXPECT_TRUE(SameShade(centre, threeQuarters));
+    }
     if (k.state == 1) {
       // The pattern's bits show the atom's colour, its clear bits the background.
       for (int v = 46; v < 54; ++v)
@@ -218,8 +222,9 @@ TEST(CrystalFlatStyles, PrintGoesToThePage) {
   PrintCrystalView(*crystal, world.Port());
   for (int i = 0; i < crystal->mNumScreenAtoms; ++i) {
     const SAtom& s = crystal->mScreenAtoms[i];
-    if (std::fabs(s.x - 0.5f) < 1e-3f && std::fabs(s.y) < 1e-3f && s.z > 0.5f)
+    if (std::fabs(s.x - 0.5f) < 1e-3f && std::fabs(s.y) < 1e-3f && s.z > 0.5f) {
       EXPECT_EQ(world.Port().GetPixel({s.screenH, crystal->mViewHeight - s.screenV}),
                 (platform::RGBColor{0, 0, 0}));
+    }
   }
 }
