@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <memory>
 #include <complex>
 #include <numbers>
@@ -122,6 +125,53 @@ TEST(Specimen, SiliconAlong110FromTheRecord) {
                                       e.mCrystalL * e.mCrystalL)) / 5.431;
     EXPECT_NEAR(e.mG, g, 1e-4);
   }
+}
+
+// Silicon [110] from group 227 and a record, against the coefficients gemmi builds from the
+// same sites with the factors of International Tables Vol. C Table 4.3.2.2
+// (tests/data/crystal/specimen/si110_potential.txt, tools/make_specimen_fixtures.py).
+TEST(Specimen, Silicon110PotentialMatchesTheGemmiFixture) {
+  TCapturedMessages captured;
+  TCrystal crystal;
+  MakeSilicon(crystal);
+  TSpecimen specimen(&crystal, RecordAlong(1, 1, 0));
+  specimen.mFits.useElectronFits = true;
+  ASSERT_TRUE(specimen.LoadScatteringFactors());
+  const long n = 64;
+  TArray v = CoefficientsOf(specimen, n);
+  std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/crystal/specimen/si110_potential.txt");
+  std::string line;
+  int checked = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int hkl[3];
+    double volts = 0;
+    fields >> hkl[0] >> hkl[1] >> hkl[2] >> volts;
+    // Specimen indices: the cell edges dotted with the parent's indices.
+    long specimenIndex[3];
+    for (int r = 0; r < 3; ++r) {
+      double d = 0;
+      for (int i = 0; i < 3; ++i) d += specimen.mCellTransform.m[r][i] * hkl[i];
+      specimenIndex[r] = std::lround(d);
+      ASSERT_NEAR(d, specimenIndex[r], 1e-5);
+    }
+    ASSERT_EQ(specimenIndex[2], 0) << "not in the zone";
+    const double value = std::abs(Coefficient(v, specimenIndex[0], specimenIndex[1]));
+    // The direct double sum over the specimen's atoms, in specimen indices.
+    const TVector g(static_cast<float>(hkl[0]), static_cast<float>(hkl[1]), static_cast<float>(hkl[2]), 0);
+    const TVector gSpecimen(static_cast<float>(specimenIndex[0]), static_cast<float>(specimenIndex[1]), 0, 0);
+    const double direct = specimen.Structurefactor(crystal.LengthOfRecipVector(g), &gSpecimen);
+    if (volts == 0) {
+      EXPECT_LT(value, 1e-4) << hkl[0] << " " << hkl[1] << " " << hkl[2];
+      EXPECT_LT(direct, 1e-5);
+    } else {
+      EXPECT_NEAR(value / volts, 1.0, 0.01) << hkl[0] << " " << hkl[1] << " " << hkl[2];
+      EXPECT_NEAR(direct / value, 1.0, 1e-4);
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 12);
 }
 
 TEST(Specimen, ParentCellPathAndFallbacks) {
