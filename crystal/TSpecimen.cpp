@@ -576,6 +576,11 @@ void TSpecimen::CreateUnitCellViewAtoms() {
   SortScreenAtoms();
 }
 
+void TSpecimen::UpdateAtomStyles() {
+  TCrystal::UpdateAtomStyles();
+  if (mParentCrystal != nullptr) mParentCrystal->UpdateAtomStyles();
+}
+
 void TSpecimen::OnCommandDrawUnitCell() {
   TUnitCellDrawing current;
   current.mViewMode = static_cast<std::int32_t>(mUnitCellViewMode);

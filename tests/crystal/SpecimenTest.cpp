@@ -325,6 +325,30 @@ TEST(Specimen, MonoLayerRecordBuildsTheCellAndShowsAtomsOnce) {
   EXPECT_EQ(plain.mNumScreenAtoms, 8);  // the corner atom on all eight corners
 }
 
+TEST(Specimen, ViewAtomsRepeatFaceAtomsAndTheWheelMagnifies) {
+  struct Case {
+    float x, y, z;
+    int shown;
+  };
+  for (const Case c : {Case{0, 0, 0, 8}, {0, 0.5f, 0.5f, 2}, {0.5f, 0, 0, 4}, {0.000005f, 0.5f, 0.5f, 2},
+                       {0.5f, 0.5f, 0.5f, 1}}) {
+    TCrystal crystal;
+    MakeP1(crystal, 4, 4, 4, 90, 90, 90, {MakeAtom(29, c.x, c.y, c.z)});
+    TSpecimen specimen(&crystal, TQuorvalisDataRec());
+    EXPECT_EQ(specimen.mNumScreenAtoms, c.shown) << c.x << " " << c.y << " " << c.z;
+  }
+  TCrystal crystal;
+  MakeP1(crystal, 4, 4, 4, 90, 90, 90, {MakeAtom(29, 0, 0, 0)});
+  TSpecimen specimen(&crystal, TQuorvalisDataRec());
+  const float start = specimen.mMagnification;
+  EXPECT_TRUE(specimen.DoWheelEvent({}, 480));
+  EXPECT_FLOAT_EQ(specimen.mMagnification, 2 * start);
+  EXPECT_TRUE(specimen.DoWheelEvent({}, -240));
+  EXPECT_FLOAT_EQ(specimen.mMagnification, start);
+  EXPECT_TRUE(specimen.DoWheelEvent({}, -100000));  // a factor below 0 is held at 0.5
+  EXPECT_FLOAT_EQ(specimen.mMagnification, 0.5f * start);
+}
+
 TEST(Specimen, SortAtomsOrdersByType) {
   TCrystal crystal;
   MakeP1(crystal, 4, 4, 4, 90, 90, 90, {MakeAtom(6, 0, 0, 0)});
