@@ -55,13 +55,14 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
     keyOfAtom[n] = k;
   }
 
-  // The inelastic absorption reaches the zero beam only.
+  // The inelastic absorption reaches the zero beam only, with the amplitude that removes the
+  // Lenz model's whole inelastic cross-section from the beam. (The differential amplitude at
+  // zero angle would put ~160 V of absorption into silicon, absorbing the beam within a few nm.)
   std::complex<double> inelasticZero;
   if (absorbing && request.inelastic)
     for (const TPotentialAtom* atom : taken)
       inelasticZero += conversion * atom->occupancy *
-                       InelasticAbsorptionLenzModel(0.0f, atom->atomicNumber, atom->thermal,
-                                                    static_cast<float>(request.voltage),
+                       InelasticAbsorptionAmplitude(atom->atomicNumber, static_cast<float>(request.voltage),
                                                     static_cast<float>(request.wavelength));
 
   const std::size_t columns = static_cast<std::size_t>(ny2 + 1);

@@ -78,3 +78,13 @@ double MottElectronFactor(const XRayFitRecord& fit, int n, double s2);
 // and wavelength in A; `thermal` is not read.
 double InelasticAbsorptionLenzModel(float x, short z, float thermal, float voltage, float wavelength);
 
+// Total inelastic cross-section [Å²] of the Lenz model for atomic number z at a voltage in kV:
+// the differential cross-section above integrated over all scattering angles (small angles).
+double InelasticCrossSectionLenzModel(short z, float voltage);
+
+// The absorptive forward amplitude [Å] that removes exactly that cross-section from the beam:
+// by the optical theorem sigma / (2 lambda), divided by gamma so that it converts to volts with
+// the same rest-mass constant (47.874 V Å²) as the elastic factors. With it the absorptive
+// potential V_i = 47.874 / V Σ f makes the intensity fall as exp(-n sigma t).
+double InelasticAbsorptionAmplitude(short z, float voltage, float wavelength);
+

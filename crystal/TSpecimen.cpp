@@ -92,8 +92,9 @@ TSpecimen::TSpecimen(TCrystal* parent, const TQuorvalisDataRec& record) {
   mBoundsSize = record.mBoundsSize;
   mShowUnitCell = 1;
   mShowOrigin = 0;
-  // A mono layer is built on the ordinary specimen cell; its flag and bounds are kept.
-  mStoredAmplitudes = record.mStoredAmplitudes != 0;
+  // A mono layer is built on the ordinary specimen cell; its flag and bounds are kept. It keeps
+  // no stored reflections.
+  mStoredAmplitudes = record.mStoredAmplitudes != 0 && !mMonoLayer;
   if (mStoredAmplitudes) {
     const std::size_t n = std::min({record.mStoredH.size(), record.mStoredK.size(), record.mStoredL.size()});
     mStoredH.assign(record.mStoredH.begin(), record.mStoredH.begin() + static_cast<long>(n));

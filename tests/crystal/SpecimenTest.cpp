@@ -17,6 +17,7 @@
 
 #include "crystal/SpecimenUserHooks.h"
 #include "crystal/TCrystal.h"
+#include "crystal/TMicroscope.h"
 #include "crystal/TQuorvalisDataRec.h"
 #include "numeric/TArray.h"
 #include "tests/crystal/CrystalTestSupport.h"
@@ -316,8 +317,11 @@ TEST(Specimen, MonoLayerRecordBuildsTheCellAndShowsAtomsOnce) {
   record.mMonoLayer = 1;
   record.mCustomBoundsSize = 1;
   record.mBoundsSize = {10, 11, 12};
+  record.mStoredAmplitudes = 1;
+  record.mStoredH = record.mStoredK = record.mStoredL = {1};
   TSpecimen mono(&crystal, record);
   EXPECT_TRUE(mono.mMonoLayer);
+  EXPECT_TRUE(mono.mStoredH.empty());
   EXPECT_EQ(mono.mBoundsSize[2], 12.0f);
   EXPECT_EQ(mono.mCellAtomCount, 1);
   EXPECT_EQ(mono.mNumScreenAtoms, 1);
@@ -400,6 +404,13 @@ TEST(SpecimenPotential, AbsorptionKinds) {
               1e-3);
   for (const auto& [h, k] : {std::pair{1L, 1L}, {0L, 2L}, {4L, 0L}})
     EXPECT_NEAR(at(inelastic, h, k).imag(), at(proportional, h, k).imag(), 1e-4);
+  // It depends on the current microscope's voltage: the slower electrons of 100 kV scatter more.
+  TMicroscope slow;
+  ASSERT_TRUE(slow.SetVoltage(100));
+  const TMicroscope* previous = InstallCurrentMicroscope(&slow);
+  const TArray slower = CoefficientsOf(specimen, n);
+  InstallCurrentMicroscope(previous);
+  EXPECT_GT(at(slower, 0, 0).imag(), at(inelastic, 0, 0).imag() + 1e-3);
 
   // Computed absorption: said once; the elastic part stays, the absorptive part is 0.
   specimen.mInelasticAbsorption = false;
