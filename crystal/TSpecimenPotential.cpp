@@ -16,8 +16,10 @@ std::FILE* gPrintFile = nullptr;
 
 namespace {
 
+// The projection's reciprocal cell: a* and b* and the angle between them. Where the c edge is
+// normal to a and b that angle is 180° - γ; in an oblique specimen cell it is γ* of the cell.
 TPotentialCell SpecimenPotentialCell(const TSpecimen& s) {
-  return {s.mRecipA, s.mRecipB, s.mCosGamma, s.mSinGamma, s.mVolume};
+  return {s.mRecipA, s.mRecipB, -s.mCosRecipGamma, s.mSinRecipGamma, s.mVolume};
 }
 
 void NoteMissingComputedAbsorption() {

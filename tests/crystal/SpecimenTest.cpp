@@ -175,6 +175,32 @@ TEST(Specimen, Silicon110PotentialMatchesTheGemmiFixture) {
   EXPECT_EQ(checked, 12);
 }
 
+// In an oblique specimen cell (c not normal to a and b) the coefficients still sit at the
+// lengths of the parent's reflections they stand for.
+TEST(Specimen, ObliqueCellsPlaceCoefficientsAtTheirTrueLengths) {
+  struct Case {
+    float a, b, c, alpha, beta, gamma;
+    TVector zone;
+  };
+  for (const Case c : {Case{5, 6, 7, 90, 110, 90, {1, 0, 1, 0}}, {3, 3, 5, 90, 90, 120, {1, 1, 0, 0}},
+                       {4, 5, 6, 80, 95, 100, {1, 1, 1, 0}}}) {
+    TCapturedMessages captured;
+    TCrystal crystal;
+    MakeP1(crystal, c.a, c.b, c.c, c.alpha, c.beta, c.gamma, {MakeAtom(14, 0.1f, 0.2f, 0.3f, 0)});
+    TSpecimen specimen(&crystal, RecordAlong(c.zone.x, c.zone.y, c.zone.z));
+    TArray v(64, 64, kComplexArray);
+    ASSERT_TRUE(specimen.Calculate2DPotential(&v, false));
+    ASSERT_GT(specimen.mStructureFactors.size(), 50u);
+    for (const TStructureFactorEntry& e : specimen.mStructureFactors) {
+      const TVector hkl(e.mCrystalH, e.mCrystalK, e.mCrystalL, 0);
+      EXPECT_NEAR(e.mG, crystal.LengthOfRecipVector(hkl), 1e-5) << e.mCrystalH << " " << e.mCrystalK << " " << e.mCrystalL;
+      // One atom: every coefficient is its scattering factor at that length, times 47.874 / V.
+      const float g = e.mG;
+      EXPECT_NEAR(e.mElastic, 47.874 / specimen.mVolume * specimen.ScatteringFactor(g * g, 1, 14, 0), 1e-4);
+    }
+  }
+}
+
 TEST(Specimen, ParentCellPathAndFallbacks) {
   struct Case {
     const char* name;
