@@ -307,6 +307,8 @@ void TSpecimen::SortAtoms() {
       for (long j = i - gap; j >= 0 && mGeneratedAtoms[j].type > mGeneratedAtoms[j + gap].type; j -= gap)
         std::swap(mGeneratedAtoms[j], mGeneratedAtoms[j + gap]);
   mBasisAtoms = mGeneratedAtoms;
+  // The sites name atoms by their place in the list: they are built again when next needed.
+  mAtomSites.clear();
 }
 
 void TSpecimen::RefreshAtomTypeList(bool byTypeIndex) {
