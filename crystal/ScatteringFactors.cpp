@@ -7,6 +7,7 @@
 #include <numbers>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "app/UserMessages.h"
 #include "platform/Resources.h"
@@ -219,3 +220,18 @@ double InelasticAbsorptionAmplitude(short z, float voltage, float wavelength) {
   const double gamma = static_cast<float>(voltage / 511.0f + 1.0f);
   return InelasticCrossSectionLenzModel(z, voltage) / (2.0 * wavelength * gamma);
 }
+
+namespace {
+
+TAbsorptiveFactors& InstalledAbsorptiveFactors() {
+  static TAbsorptiveFactors factors;
+  return factors;
+}
+
+}  // namespace
+
+TAbsorptiveFactors InstallAbsorptiveFactors(TAbsorptiveFactors factors) {
+  return std::exchange(InstalledAbsorptiveFactors(), std::move(factors));
+}
+
+const TAbsorptiveFactors& AbsorptiveFactors() { return InstalledAbsorptiveFactors(); }

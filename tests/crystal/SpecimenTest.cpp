@@ -379,6 +379,51 @@ TEST(Specimen, ViewAtomsRepeatFaceAtomsAndTheWheelMagnifies) {
   EXPECT_FLOAT_EQ(specimen.mMagnification, 0.5f * start);
 }
 
+TEST(SpecimenPotential, ComputedAbsorptionFromTheThermalDiffuseFactors) {
+  // A stand-in for the diffraction code's factors: f = 3 e^{-B s^2}, fa = 0.2 e^{-B s^2}, and a
+  // failure for gold.
+  std::vector<std::string> asked;
+  const TAbsorptiveFactors previous = InstallAbsorptiveFactors(
+      [&asked](const char* symbol, double B, double s, double, double& fr, double& fi) -> short {
+        fr = fi = 0;
+        asked.emplace_back(symbol);
+        if (std::string(symbol) == "Au") return 1;
+        fr = 3 * std::exp(-B * s * s);
+        fi = 0.2 * std::exp(-B * s * s);
+        return 0;
+      });
+  struct Case {
+    int z;
+    float b;
+    bool thermalDiffuse;  // the installed factors are used
+  };
+  for (const Case c : {Case{14, 0.5f, true}, {14, 2.5f, false}, {14, 0.0f, false}, {79, 0.5f, false}}) {
+    TCapturedMessages captured;
+    TCrystal crystal;
+    MakeP1(crystal, 4, 4, 4, 90, 90, 90, {MakeAtom(c.z, 0, 0, 0, c.b)});
+    TSpecimen specimen(&crystal, TQuorvalisDataRec());
+    specimen.mAbsorptionType = kComputedAbsorption;
+    asked.clear();
+    const long n = 16;
+    TArray v = CoefficientsOf(specimen, n);
+    EXPECT_EQ(asked.empty(), c.z == 14 && !c.thermalDiffuse) << c.z << " " << c.b;
+    EXPECT_TRUE(captured.messages.empty());
+    const double conversion = 47.874 / 64;
+    for (const auto& [h, k] : {std::pair{0L, 0L}, {1L, 0L}, {2L, 1L}}) {
+      const double g2 = (h * h + k * k) / 16.0, s2 = g2 / 4;
+      const std::complex<double> value = Coefficient(v, h, k);
+      if (c.thermalDiffuse) {
+        EXPECT_NEAR(value.real(), conversion * 3 * std::exp(-c.b * s2), 1e-4);
+        EXPECT_NEAR(value.imag(), conversion * 0.2 * std::exp(-c.b * s2), 1e-4);
+      } else {
+        EXPECT_NEAR(value.real(), conversion * specimen.ScatteringFactor(float(g2), 1, short(c.z), c.b), 1e-4);
+        EXPECT_NEAR(value.imag(), 0, 1e-4);
+      }
+    }
+  }
+  InstallAbsorptiveFactors(previous);
+}
+
 TEST(Specimen, SortAtomsOrdersByType) {
   TCrystal crystal;
   MakeP1(crystal, 4, 4, 4, 90, 90, 90, {MakeAtom(6, 0, 0, 0)});
