@@ -1,9 +1,14 @@
 // Cost of a projected potential per (coefficient, atom) term: silicon [110] supercells, 192
 // atoms on 512^2 and 1,536 atoms on 1024^2, against a bare double-precision loop that evaluates
 // one sin and one cos per term over as many terms. The potential builds its phases by recurrence
-// and should cost at most half the bare loop per term. Items processed = terms in both.
+// and should cost at most half the bare loop per term. Items processed = terms in all three:
+// the bare potential, the specimen's whole-cell potential (with its table of coefficients) and
+// the sin/cos loop.
 
 #include "crystal/ProjectedPotential.h"
+#include "crystal/TCrystal.h"
+#include "crystal/TQuorvalisDataRec.h"
+#include "crystal/TSpecimen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +70,41 @@ void BM_ProjectedPotential(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations() * s.terms));
 }
 
+// The same supercell as a P1 crystal seen along [001] (its own cell), through the specimen.
+void BM_SpecimenPotential(benchmark::State& state) {
+  const int which = int(state.range(0));
+  const TSiliconSupercell& s = Supercell(which);
+  const int na = which == 0 ? 4 : 12, nb = which == 0 ? 6 : 16;
+  TCrystal crystal;
+  crystal.mA = static_cast<float>(na * 5.431);
+  crystal.mB = static_cast<float>(nb * 5.431 / std::sqrt(2.0));
+  crystal.mC = static_cast<float>(5.431 * std::sqrt(2.0));
+  crystal.UpdateUnitCellParameters();
+  std::vector<TAtom> basis;
+  for (const TPotentialAtom& p : s.atoms) {
+    TAtom atom;
+    atom.SetElement(14);
+    atom.x = static_cast<float>(p.x), atom.y = static_cast<float>(p.y), atom.z = static_cast<float>(p.z);
+    atom.debyeWaller = p.thermal;
+    basis.push_back(atom);
+  }
+  crystal.mBasisAtoms = basis;
+  crystal.mNumBasisAtoms = static_cast<std::int32_t>(basis.size());
+  crystal.SetAtomTypes();
+  crystal.ApplySymmops();
+  TSpecimen specimen(&crystal, TQuorvalisDataRec());
+  specimen.mFits.useElectronFits = true;
+  specimen.LoadScatteringFactors();
+  TArray v(s.grid, s.grid, kComplexArray);
+  specimen.Calculate2DPotential(&v, false);
+  for (auto _ : state) {
+    specimen.Calculate2DPotential(&v, false);
+    benchmark::DoNotOptimize(v.mData);
+  }
+  state.counters["atoms"] = double(specimen.mCellAtomCount);
+  state.SetItemsProcessed(int64_t(state.iterations() * s.terms));
+}
+
 void BM_BareSinCosTerms(benchmark::State& state) {
   const TSiliconSupercell& s = Supercell(int(state.range(0)));
   const auto terms = static_cast<long>(s.terms);
@@ -82,6 +122,7 @@ void BM_BareSinCosTerms(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ProjectedPotential)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpecimenPotential)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSinCosTerms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "app/UserMessages.h"
+#include "crystal/ElementData.h"
 #include "numeric/TArray.h"
 
 namespace {
@@ -55,17 +56,23 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
     keyOfAtom[n] = k;
   }
 
-  // The inelastic absorption reaches the zero beam only.
+  // The inelastic absorption reaches the zero beam only, with the amplitude that removes the
+  // Lenz model's whole inelastic cross-section from the beam. (The differential amplitude at
+  // zero angle would put ~160 V of absorption into silicon, absorbing the beam within a few nm.)
   std::complex<double> inelasticZero;
   if (absorbing && request.inelastic)
     for (const TPotentialAtom* atom : taken)
       inelasticZero += conversion * atom->occupancy *
-                       InelasticAbsorptionLenzModel(0.0f, atom->atomicNumber, atom->thermal,
-                                                    static_cast<float>(request.voltage),
+                       InelasticAbsorptionAmplitude(atom->atomicNumber, static_cast<float>(request.voltage),
                                                     static_cast<float>(request.wavelength));
 
   const std::size_t columns = static_cast<std::size_t>(ny2 + 1);
   std::vector<double> factor(keys.size() * columns), sumRe(columns), sumIm(columns);
+  // Computed absorption: the absorptive factors of each key and their sums.
+  const bool computed = request.absorption == TAbsorptionKind::kComputed;
+  const TAbsorptiveFactors& thermalDiffuse = AbsorptiveFactors();
+  std::vector<double> absorptiveFactor, sumARe, sumAIm;
+  if (computed) absorptiveFactor.assign(keys.size() * columns, 0.0), sumARe.resize(columns), sumAIm.resize(columns);
   std::vector<double> g2OfColumn(columns);
   const double twoPi = 2.0 * std::numbers::pi;
 
@@ -89,14 +96,32 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
     }
     const std::size_t used = static_cast<std::size_t>(lastColumn + 1);
     for (std::size_t key = 0; key < keys.size(); ++key)
-      for (std::size_t k = 0; k < used; ++k)
-        factor[key * columns + k] =
-            g2OfColumn[k] <= gmax2
-                ? factors.ScatteringFactor(static_cast<float>(g2OfColumn[k]), keys[key].type, keys[key].atomicNumber,
-                                           keys[key].thermal)
-                : 0.0;
+      for (std::size_t k = 0; k < used; ++k) {
+        const TPotentialFactorKey& kind = keys[key];
+        double f = 0, fa = 0;
+        if (g2OfColumn[k] <= gmax2) {
+          // With computed absorption the thermal-diffuse factors replace the elastic one for a B
+          // within their tables; where they cannot be evaluated the specimen's own factor is used
+          // and the absorptive part is 0.
+          bool evaluated = false;
+          const char* symbol = ElementSymbol(kind.atomicNumber);
+          if (computed && thermalDiffuse && symbol != nullptr && kind.thermal >= 0.001f && kind.thermal <= 2.0f) {
+            double fr = 0, fi = 0;
+            evaluated = thermalDiffuse(symbol, kind.thermal, std::sqrt(g2OfColumn[k]) / 2, request.voltage, fr, fi) == 0;
+            if (evaluated) f = fr, fa = fi;
+          }
+          if (!evaluated)
+            f = factors.ScatteringFactor(static_cast<float>(g2OfColumn[k]), kind.type, kind.atomicNumber, kind.thermal);
+        }
+        factor[key * columns + k] = f;
+        if (computed) absorptiveFactor[key * columns + k] = fa;
+      }
     std::fill(sumRe.begin(), sumRe.begin() + used, 0.0);
     std::fill(sumIm.begin(), sumIm.begin() + used, 0.0);
+    if (computed) {
+      std::fill(sumARe.begin(), sumARe.begin() + used, 0.0);
+      std::fill(sumAIm.begin(), sumAIm.begin() + used, 0.0);
+    }
     for (std::size_t n = 0; n < taken.size() && used > 0; ++n) {
       const TPotentialAtom& atom = *taken[n];
       const double* f = &factor[keyOfAtom[n] * columns];
@@ -104,10 +129,15 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
       // e^{-2 pi i (h x + k y)} by recurrence along k.
       double pr = std::cos(twoPi * h * atom.x), pi = -std::sin(twoPi * h * atom.x);
       const double sr = std::cos(twoPi * atom.y), si = -std::sin(twoPi * atom.y);
+      const double* fa = computed ? &absorptiveFactor[keyOfAtom[n] * columns] : nullptr;
       for (std::size_t k = 0; k < used; ++k) {
         const double fw = f[k] * w;
         sumRe[k] += fw * pr;
         sumIm[k] += fw * pi;
+        if (fa != nullptr) {
+          sumARe[k] += fa[k] * w * pr;
+          sumAIm[k] += fa[k] * w * pi;
+        }
         const double t = pr * sr - pi * si;
         pi = pr * si + pi * sr;
         pr = t;
@@ -116,9 +146,8 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
     for (std::size_t k = 0; k < used; ++k) {
       if (g2OfColumn[k] > gmax2) continue;
       const std::complex<double> e(conversion * sumRe[k], conversion * sumIm[k]);
-      // The absorptive sums of computed absorption need the absorptive scattering factors of
-      // thermal diffuse scattering, which no table here provides: A stays 0 (the caller says so).
-      const std::complex<double> a;
+      const std::complex<double> a =
+          computed ? std::complex<double>(conversion * sumARe[k], conversion * sumAIm[k]) : std::complex<double>();
       const std::complex<double> in = (h == 0 && k == 0) ? inelasticZero : std::complex<double>();
       const std::complex<double> i(0, 1);
       std::complex<double> value = e, mirror = std::conj(e);

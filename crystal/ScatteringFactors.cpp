@@ -4,8 +4,10 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "app/UserMessages.h"
 #include "platform/Resources.h"
@@ -172,16 +174,64 @@ double TScatteringParameters::ForwardScatteringFactor(short type) const {
   return ScatteringFactor(0.0f, type, 0, 0.0f);
 }
 
-double InelasticAbsorptionLenzModel(float x, short z, float /*thermal*/, float voltage, float wavelength) {
+namespace {
+
+// The parameters of the Lenz cross-section at voltage [kV]: gamma, k0 [1/nm], the characteristic
+// angle thetaE and the screening angle theta0 [rad], and the factor 4 gamma^2 z / (a0^2 k0^4)
+// [nm^2] of the differential cross-section.
+struct TLenzParameters {
+  double gamma, k0, thetaE, theta0, prefactor;
+};
+
+TLenzParameters LenzParameters(short z, float voltage) {
   const double gamma = static_cast<float>(voltage / 511.0f + 1.0f);
   const double k0 = 2590.0 * gamma * std::sqrt(1.0 - 1.0 / (gamma * gamma));
   const double thetaE = (13.5 * z * 0.5) / (1000.0 * voltage * (gamma + 1.0) / (gamma * gamma));
   const double theta0 = (1.0 / k0) / (0.0529 / std::pow(double(z), 0.35));
-  const double theta = static_cast<float>(x * wavelength);
-  const double t2 = theta * theta + thetaE * thetaE;
-  const double theta04 = theta0 * theta0 * theta0 * theta0;
   const double k04 = k0 * k0 * k0 * k0;
-  const double inner = 4.0 * gamma * gamma * z / (0.00279841 * k04) / (t2 * t2) *
-                       (1.0 - theta04 / ((t2 + theta0 * theta0) * (t2 + theta0 * theta0)));
+  return {gamma, k0, thetaE, theta0, 4.0 * gamma * gamma * z / (0.00279841 * k04)};
+}
+
+}  // namespace
+
+double InelasticAbsorptionLenzModel(float x, short z, float /*thermal*/, float voltage, float wavelength) {
+  const TLenzParameters p = LenzParameters(z, voltage);
+  const double theta = static_cast<float>(x * wavelength);
+  const double t2 = theta * theta + p.thetaE * p.thetaE;
+  const double theta04 = p.theta0 * p.theta0 * p.theta0 * p.theta0;
+  const double inner = p.prefactor / (t2 * t2) *
+                       (1.0 - theta04 / ((t2 + p.theta0 * p.theta0) * (t2 + p.theta0 * p.theta0)));
   return 10.0 * std::sqrt(std::max(inner, 0.0));
 }
+
+double InelasticCrossSectionLenzModel(short z, float voltage) {
+  if (z < 1 || !(voltage > 0)) return 0;
+  const TLenzParameters p = LenzParameters(z, voltage);
+  // dsigma/dOmega = C / u^2 (1 - theta0^4 / (u + theta0^2)^2), u = theta^2 + thetaE^2, and
+  // dOmega = pi du: the integral from thetaE^2 up is C pi [(2 / theta0^2) ln(1 + theta0^2 /
+  // thetaE^2) - 1 / (thetaE^2 + theta0^2)].
+  const double e = p.thetaE * p.thetaE, a = p.theta0 * p.theta0;
+  const double nm2 = p.prefactor * std::numbers::pi * ((2.0 / a) * std::log1p(a / e) - 1.0 / (e + a));
+  return 100.0 * nm2;
+}
+
+double InelasticAbsorptionAmplitude(short z, float voltage, float wavelength) {
+  if (!(wavelength > 0)) return 0;
+  const double gamma = static_cast<float>(voltage / 511.0f + 1.0f);
+  return InelasticCrossSectionLenzModel(z, voltage) / (2.0 * wavelength * gamma);
+}
+
+namespace {
+
+TAbsorptiveFactors& InstalledAbsorptiveFactors() {
+  static TAbsorptiveFactors factors;
+  return factors;
+}
+
+}  // namespace
+
+TAbsorptiveFactors InstallAbsorptiveFactors(TAbsorptiveFactors factors) {
+  return std::exchange(InstalledAbsorptiveFactors(), std::move(factors));
+}
+
+const TAbsorptiveFactors& AbsorptiveFactors() { return InstalledAbsorptiveFactors(); }

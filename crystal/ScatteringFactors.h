@@ -5,6 +5,7 @@
 // s = sin(theta)/lambda = |g|/2 in 1/A; b in A^2; thermal parameters are Debye-Waller B in A^2.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -78,3 +79,23 @@ double MottElectronFactor(const XRayFitRecord& fit, int n, double s2);
 // and wavelength in A; `thermal` is not read.
 double InelasticAbsorptionLenzModel(float x, short z, float thermal, float voltage, float wavelength);
 
+// Total inelastic cross-section [Å²] of the Lenz model for atomic number z at a voltage in kV:
+// the differential cross-section above integrated over all scattering angles (small angles).
+double InelasticCrossSectionLenzModel(short z, float voltage);
+
+// The absorptive forward amplitude [Å] that removes exactly that cross-section from the beam:
+// by the optical theorem sigma / (2 lambda), divided by gamma so that it converts to volts with
+// the same rest-mass constant (47.874 V Å²) as the elastic factors. With it the absorptive
+// potential V_i = 47.874 / V Σ f makes the intensity fall as exp(-n sigma t).
+double InelasticAbsorptionAmplitude(short z, float voltage, float wavelength);
+
+
+// The elastic and the absorptive (thermal-diffuse) electron scattering factors [Å] of an element
+// at s = |g|/2 [1/Å] for a Debye-Waller B [Å²] and a voltage [kV], exp(-B s²) included: 0 on
+// success, nonzero (both outputs 0) when they cannot be evaluated. The diffraction code provides
+// them; until it is installed, computed absorption has no absorptive part.
+using TAbsorptiveFactors =
+    std::function<short(const char* symbol, double B, double s, double kV, double& fReal, double& fAbsorptive)>;
+// Installs the function (empty to remove it) and returns the previous one.
+TAbsorptiveFactors InstallAbsorptiveFactors(TAbsorptiveFactors factors);
+const TAbsorptiveFactors& AbsorptiveFactors();

@@ -18,9 +18,9 @@ double InteractionConstant(double wavelength) {
 
 namespace {
 
-bool UsableVoltage(float kilovolts) { return kilovolts > 0 && std::isfinite(kilovolts); }
+bool UsableMicroscopeVoltage(float kilovolts) { return kilovolts > 0 && std::isfinite(kilovolts); }
 
-void RefuseVoltage(float kilovolts) {
+void RefuseMicroscopeVoltage(float kilovolts) {
   char text[160];
   std::snprintf(text, sizeof text,
                 "Improper Value for the accelerating voltage (%g kV): it must be a positive number of kV.",
@@ -39,8 +39,8 @@ TMicroscope::TMicroscope(const TMicroscopeListValues& entry)
       mCs(entry.mCs * 1.0e7f),
       mConvergence(static_cast<float>(static_cast<double>(entry.mConvergence) * 0.001)),
       mAperture(0.7f) {
-  if (!UsableVoltage(mVoltage)) {
-    RefuseVoltage(mVoltage);
+  if (!UsableMicroscopeVoltage(mVoltage)) {
+    RefuseMicroscopeVoltage(mVoltage);
     mVoltage = 300;
   }
   Update();
@@ -77,10 +77,10 @@ TMicroscope::TMicroscope(const TQuorvalisDataRec& r)
       mFocusEnd(r.mFocusEnd),
       mFocusStep(r.mFocusStep),
       mOpticAxis(r.mOpticAxisH, r.mOpticAxisK, 0, 0) {
-  if (UsableVoltage(r.mVoltage))
+  if (UsableMicroscopeVoltage(r.mVoltage))
     mVoltage = r.mVoltage;
   else
-    RefuseVoltage(r.mVoltage);
+    RefuseMicroscopeVoltage(r.mVoltage);
   const bool plate = r.mPhasePlateInnerRadius != 0 &&
                      (r.mPhaseShift != 0 || r.mPhasePlateInnerRadius != r.mPhasePlateOuterRadius);
   if (plate) {
@@ -124,8 +124,8 @@ TMicroscope& TMicroscope::operator=(const TMicroscope& s) {
 }
 
 bool TMicroscope::SetVoltage(float kilovolts) {
-  if (!UsableVoltage(kilovolts)) {
-    RefuseVoltage(kilovolts);
+  if (!UsableMicroscopeVoltage(kilovolts)) {
+    RefuseMicroscopeVoltage(kilovolts);
     return false;
   }
   mVoltage = kilovolts;

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kUpdateCellMessage = "Failed to find a suitable unit cell for the specified zoneaxis [%ld,%ld,%ld]!";
 constexpr std::int16_t kWindowlessSpecimenView = 512;
 
-TIndexVector IndicesOf(const TVector& v) { return {v.x, v.y, v.z}; }
+TIndexVector SpecimenZoneIndices(const TVector& v) { return {v.x, v.y, v.z}; }
 
 // Keeps the list where the contrast-transfer window finds it.
 void StoreZoneReflections(const TIndexVector& zone, const TParentLattice& parent) {
@@ -40,7 +40,7 @@ void StoreZoneReflections(const TIndexVector& zone, const TParentLattice& parent
 }
 
 // Inverse of the upper-left 3x3 (rest of the identity); false when singular.
-bool InvertUpperLeft(const TMatrix& m, TMatrix& out) {
+bool InvertCellTransform(const TMatrix& m, TMatrix& out) {
   const auto& a = m.m;
   const double det = double(a[0][0]) * (double(a[1][1]) * a[2][2] - double(a[1][2]) * a[2][1]) -
                      double(a[0][1]) * (double(a[1][0]) * a[2][2] - double(a[1][2]) * a[2][0]) +
@@ -92,8 +92,9 @@ TSpecimen::TSpecimen(TCrystal* parent, const TQuorvalisDataRec& record) {
   mBoundsSize = record.mBoundsSize;
   mShowUnitCell = 1;
   mShowOrigin = 0;
-  // A mono layer is built on the ordinary specimen cell; its flag and bounds are kept.
-  mStoredAmplitudes = record.mStoredAmplitudes != 0;
+  // A mono layer is built on the ordinary specimen cell; its flag and bounds are kept. It keeps
+  // no stored reflections.
+  mStoredAmplitudes = record.mStoredAmplitudes != 0 && !mMonoLayer;
   if (mStoredAmplitudes) {
     const std::size_t n = std::min({record.mStoredH.size(), record.mStoredK.size(), record.mStoredL.size()});
     mStoredH.assign(record.mStoredH.begin(), record.mStoredH.begin() + static_cast<long>(n));
@@ -102,7 +103,7 @@ TSpecimen::TSpecimen(TCrystal* parent, const TQuorvalisDataRec& record) {
   }
   CopyTypesFromParent();
   BuildCell(CellBuild::kConstruct);
-  StoreZoneReflections(IndicesOf(mSpecimenZoneAxis), ParentLatticeOf(*mParentCrystal));
+  StoreZoneReflections(SpecimenZoneIndices(mSpecimenZoneAxis), ParentLatticeOf(*mParentCrystal));
   RefreshAtomTypeList(false);
   CreateAtomSites();
   if (mAtomTypes && mWindow != nullptr) UpdateAtomWindow(*this, mAtomTypes.get());
@@ -126,7 +127,7 @@ TSpecimen::TSpecimen(TCrystal* parent, const TVector& zone) {
   mShowOrigin = 0;
   CopyTypesFromParent();
   BuildCell(CellBuild::kConstruct);
-  StoreZoneReflections(IndicesOf(mSpecimenZoneAxis), ParentLatticeOf(*mParentCrystal));
+  StoreZoneReflections(SpecimenZoneIndices(mSpecimenZoneAxis), ParentLatticeOf(*mParentCrystal));
   mSpecimenZoneAxis.x = 0, mSpecimenZoneAxis.y = 0, mSpecimenZoneAxis.z = 1;
   mSlicesPerCell = 1;
   mThreeDCalculation = false;
@@ -204,7 +205,7 @@ void TSpecimen::CopyTypesFromParent() {
 
 bool TSpecimen::BuildCell(CellBuild kind) {
   const TParentLattice parent = ParentLatticeOf(*mParentCrystal);
-  const TIndexVector zone = IndicesOf(mSpecimenZoneAxis);
+  const TIndexVector zone = SpecimenZoneIndices(mSpecimenZoneAxis);
   const bool parentCell = IsParentCellZone(parent, zone);
   if (kind == CellBuild::kFull3D && parentCell) return true;
   const std::vector<TCellAtom> parentAtoms = ParentAtomsOf(*mParentCrystal);
@@ -260,7 +261,7 @@ void TSpecimen::TakeCell(const TSpecimenCell& cell, bool atoms) {
     mCellTransform.m[2][i] = static_cast<float>(cell.cellC[i]);
   }
   TMatrix inverse;
-  if (InvertUpperLeft(mCellTransform, inverse)) TransposeMatrix(inverse, mAtomTransform);
+  if (InvertCellTransform(mCellTransform, inverse)) TransposeMatrix(inverse, mAtomTransform);
   // No negative zeros in what the print file shows.
   for (TMatrix* m : {&mReciprocalTransform, &mCellTransform, &mAtomTransform})
     for (auto& row : m->m)
@@ -306,6 +307,8 @@ void TSpecimen::SortAtoms() {
       for (long j = i - gap; j >= 0 && mGeneratedAtoms[j].type > mGeneratedAtoms[j + gap].type; j -= gap)
         std::swap(mGeneratedAtoms[j], mGeneratedAtoms[j + gap]);
   mBasisAtoms = mGeneratedAtoms;
+  // The sites name atoms by their place in the list: they are built again when next needed.
+  mAtomSites.clear();
 }
 
 void TSpecimen::RefreshAtomTypeList(bool byTypeIndex) {
@@ -417,7 +420,7 @@ void TSpecimen::UpdateLatticeParameters(TCrystal* parent) {
 void TSpecimen::MakeFull3DUnitCell(bool on) {
   mSubSlicing = on ? 1 : 0;
   if (mMonoLayer || mParentCrystal == nullptr) return;
-  if (IsParentCellZone(ParentLatticeOf(*mParentCrystal), IndicesOf(mSpecimenZoneAxis))) return;
+  if (IsParentCellZone(ParentLatticeOf(*mParentCrystal), SpecimenZoneIndices(mSpecimenZoneAxis))) return;
   BuildCell(CellBuild::kFull3D);
   CreateAtomSites();
 }
@@ -576,6 +579,11 @@ void TSpecimen::CreateUnitCellViewAtoms() {
   SortScreenAtoms();
 }
 
+void TSpecimen::UpdateAtomStyles() {
+  TCrystal::UpdateAtomStyles();
+  if (mParentCrystal != nullptr) mParentCrystal->UpdateAtomStyles();
+}
+
 void TSpecimen::OnCommandDrawUnitCell() {
   TUnitCellDrawing current;
   current.mViewMode = static_cast<std::int32_t>(mUnitCellViewMode);
@@ -621,5 +629,5 @@ void TSpecimen::OnCommandDrawUnitCell() {
 
 void SetZoneReflections(const TSpecimen& specimen) {
   if (specimen.mParentCrystal == nullptr) return;
-  StoreZoneReflections(IndicesOf(specimen.mSpecimenZoneAxis), ParentLatticeOf(*specimen.mParentCrystal));
+  StoreZoneReflections(SpecimenZoneIndices(specimen.mSpecimenZoneAxis), ParentLatticeOf(*specimen.mParentCrystal));
 }

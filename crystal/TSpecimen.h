@@ -175,6 +175,8 @@ public:
   // The specimen's atoms in the block of cells; atoms on lower faces are repeated on the upper
   // ones unless the specimen is a mono layer.
   void CreateUnitCellViewAtoms() override;
+  // The current atom radii and colours, here and in the parent crystal.
+  void UpdateAtomStyles() override;
   // The unit-cell drawing dialog ('ucel'): what the display shows of the specimen or its parent.
   void OnCommandDrawUnitCell();
 

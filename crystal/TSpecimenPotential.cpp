@@ -16,8 +16,10 @@ std::FILE* gPrintFile = nullptr;
 
 namespace {
 
+// The projection's reciprocal cell: a* and b* and the angle between them. Where the c edge is
+// normal to a and b that angle is 180° - γ; in an oblique specimen cell it is γ* of the cell.
 TPotentialCell SpecimenPotentialCell(const TSpecimen& s) {
-  return {s.mRecipA, s.mRecipB, s.mCosGamma, s.mSinGamma, s.mVolume};
+  return {s.mRecipA, s.mRecipB, -s.mCosRecipGamma, s.mSinRecipGamma, s.mVolume};
 }
 
 void NoteMissingComputedAbsorption() {
@@ -26,7 +28,7 @@ void NoteMissingComputedAbsorption() {
   said = true;
   PutMessage(
       "Computed absorption needs the absorptive scattering factors of thermal diffuse scattering, which are not "
-      "available yet: the absorptive potential is left at 0 and the elastic part uses the specimen's scattering "
+      "installed: the absorptive potential is left at 0 and the elastic part uses the specimen's scattering "
       "factors.");
 }
 
@@ -53,7 +55,7 @@ bool TSpecimen::Calculate2DPotential(TArray* potential, bool report) {
   request.absorption = mAbsorptionType == kProportionalAbsorption ? TAbsorptionKind::kProportional
                        : mAbsorptionType == kComputedAbsorption   ? TAbsorptionKind::kComputed
                                                                   : TAbsorptionKind::kNone;
-  if (request.absorption == TAbsorptionKind::kComputed) NoteMissingComputedAbsorption();
+  if (request.absorption == TAbsorptionKind::kComputed && !AbsorptiveFactors()) NoteMissingComputedAbsorption();
   request.absorptionPercent = mAbsorptionPercent;
   request.inelastic = mInelasticAbsorption;
   // A centrosymmetric parent makes the whole cell centrosymmetric about its origin, but neither a

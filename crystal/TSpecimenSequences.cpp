@@ -109,10 +109,15 @@ bool TSpecimen::InitializeSTEMUnitCellSequence(bool displace, bool drawOccupants
     for (const TAtomicSite& site : mAtomSites) {
       const TCellAtom* occupant = site.getAtom(-1);
       if (occupant == nullptr) continue;
-      TAtom atom = occupant->parentIndex >= 0 && std::size_t(occupant->parentIndex) < mSequenceAtoms.size()
-                       ? mSequenceAtoms[std::size_t(occupant->parentIndex)]
-                       : TAtom();
-      if (occupant->parentIndex < 0) atom.SetElement(occupant->atomicNumber);
+      const std::size_t index = static_cast<std::size_t>(std::max(occupant->parentIndex, 0));
+      const bool known = occupant->parentIndex >= 0 && index < mSequenceAtoms.size() &&
+                         mSequenceAtoms[index].atomicNumber == occupant->atomicNumber;
+      TAtom atom = known ? mSequenceAtoms[index] : TAtom();
+      if (!known) {
+        atom.SetElement(occupant->atomicNumber);
+        atom.type = static_cast<std::int16_t>(occupant->type);
+        atom.debyeWaller = occupant->thermal;
+      }
       atom.x = static_cast<float>(occupant->x);
       atom.y = static_cast<float>(occupant->y);
       atom.z = static_cast<float>(occupant->z);

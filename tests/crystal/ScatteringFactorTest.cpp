@@ -122,6 +122,40 @@ TEST(ScatteringFactor, UnknownTypesAreRefusedByNameAndEntriesKept) {
   EXPECT_EQ(p.ScatteringFactor(1, 7, 6, 0), 0.0f);
 }
 
+TEST(LenzAbsorption, CrossSectionIsTheIntegralOfTheDifferentialOne) {
+  // sigma = integral of 2 pi theta |f(theta)|^2 over the scattering angle, f in A from the
+  // differential amplitude at x = theta / lambda.
+  for (const auto& [z, kV] : {std::pair<short, float>{6, 100}, {14, 300}, {79, 200}}) {
+    const float lambda = 12.263652f / std::sqrt(1000.0f * kV * (1 + 0.0009785025f * kV));
+    double integral = 0;
+    const double step = 1e-7;
+    for (double theta = step / 2; theta < 0.5; theta += step * (1 + theta / 1e-5)) {
+      const double width = step * (1 + theta / 1e-5);
+      const double f = InelasticAbsorptionLenzModel(static_cast<float>(theta / lambda), z, 0, kV, lambda);
+      integral += 2 * std::acos(-1.0) * theta * f * f * width;
+    }
+    EXPECT_NEAR(integral / InelasticCrossSectionLenzModel(z, kV), 1.0, 0.01) << z << " " << kV;
+  }
+}
+
+TEST(LenzAbsorption, SiliconMeanFreePathIsOfTheMeasuredSize) {
+  // Silicon, 8 atoms in 5.431^3 A^3: measured inelastic mean free paths are about 120 nm at
+  // 100 kV and 170 nm at 300 kV; the Lenz model is good to a few tens of percent.
+  const double n = 8 / std::pow(5.431, 3);
+  const double at100 = 1 / (n * InelasticCrossSectionLenzModel(14, 100)) / 10;  // nm
+  const double at300 = 1 / (n * InelasticCrossSectionLenzModel(14, 300)) / 10;
+  EXPECT_GT(at100, 80);
+  EXPECT_LT(at100, 180);
+  EXPECT_GT(at300, 120);
+  EXPECT_LT(at300, 260);
+  // The absorptive forward amplitude gives back the same attenuation through the potential:
+  // 2 sigma_int V_i = n sigma with V_i = 47.874 n f and sigma_int of the microscope.
+  const float lambda = 0.019687f;
+  const double sigmaInt = 0.00065272185;
+  const double vi = 47.874 * n * InelasticAbsorptionAmplitude(14, 300, lambda);
+  EXPECT_NEAR(2 * sigmaInt * vi / (n * InelasticCrossSectionLenzModel(14, 300)), 1.0, 2e-3);
+}
+
 TEST(LenzAbsorption, ThermalArgumentIsNotReadAndAmplitudeFallsWithAngle) {
   const double a = InelasticAbsorptionLenzModel(0.1f, 14, 0, 300, 0.019687f);
   EXPECT_EQ(a, InelasticAbsorptionLenzModel(0.1f, 14, 2.5f, 300, 0.019687f));

@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <memory>
 #include <complex>
 #include <numbers>
 
 #include "crystal/SpecimenUserHooks.h"
 #include "crystal/TCrystal.h"
+#include "crystal/TMicroscope.h"
 #include "crystal/TQuorvalisDataRec.h"
 #include "numeric/TArray.h"
 #include "tests/crystal/CrystalTestSupport.h"
@@ -121,6 +125,79 @@ TEST(Specimen, SiliconAlong110FromTheRecord) {
     const double g = std::sqrt(double(e.mCrystalH * e.mCrystalH + e.mCrystalK * e.mCrystalK +
                                       e.mCrystalL * e.mCrystalL)) / 5.431;
     EXPECT_NEAR(e.mG, g, 1e-4);
+  }
+}
+
+// Silicon [110] from group 227 and a record, against the coefficients gemmi builds from the
+// same sites with the factors of International Tables Vol. C Table 4.3.2.2
+// (tests/data/crystal/specimen/si110_potential.txt, tools/make_specimen_fixtures.py).
+TEST(Specimen, Silicon110PotentialMatchesTheGemmiFixture) {
+  TCapturedMessages captured;
+  TCrystal crystal;
+  MakeSilicon(crystal);
+  TSpecimen specimen(&crystal, RecordAlong(1, 1, 0));
+  specimen.mFits.useElectronFits = true;
+  ASSERT_TRUE(specimen.LoadScatteringFactors());
+  const long n = 64;
+  TArray v = CoefficientsOf(specimen, n);
+  std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/crystal/specimen/si110_potential.txt");
+  std::string line;
+  int checked = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int hkl[3];
+    double volts = 0;
+    fields >> hkl[0] >> hkl[1] >> hkl[2] >> volts;
+    // Specimen indices: the cell edges dotted with the parent's indices.
+    long specimenIndex[3];
+    for (int r = 0; r < 3; ++r) {
+      double d = 0;
+      for (int i = 0; i < 3; ++i) d += specimen.mCellTransform.m[r][i] * hkl[i];
+      specimenIndex[r] = std::lround(d);
+      ASSERT_NEAR(d, specimenIndex[r], 1e-5);
+    }
+    ASSERT_EQ(specimenIndex[2], 0) << "not in the zone";
+    const double value = std::abs(Coefficient(v, specimenIndex[0], specimenIndex[1]));
+    // The direct double sum over the specimen's atoms, in specimen indices.
+    const TVector g(static_cast<float>(hkl[0]), static_cast<float>(hkl[1]), static_cast<float>(hkl[2]), 0);
+    const TVector gSpecimen(static_cast<float>(specimenIndex[0]), static_cast<float>(specimenIndex[1]), 0, 0);
+    const double direct = specimen.Structurefactor(crystal.LengthOfRecipVector(g), &gSpecimen);
+    if (volts == 0) {
+      EXPECT_LT(value, 1e-4) << hkl[0] << " " << hkl[1] << " " << hkl[2];
+      EXPECT_LT(direct, 1e-5);
+    } else {
+      EXPECT_NEAR(value / volts, 1.0, 0.01) << hkl[0] << " " << hkl[1] << " " << hkl[2];
+      EXPECT_NEAR(direct / value, 1.0, 1e-4);
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 12);
+}
+
+// In an oblique specimen cell (c not normal to a and b) the coefficients still sit at the
+// lengths of the parent's reflections they stand for.
+TEST(Specimen, ObliqueCellsPlaceCoefficientsAtTheirTrueLengths) {
+  struct Case {
+    float a, b, c, alpha, beta, gamma;
+    TVector zone;
+  };
+  for (const Case c : {Case{5, 6, 7, 90, 110, 90, {1, 0, 1, 0}}, {3, 3, 5, 90, 90, 120, {1, 1, 0, 0}},
+                       {4, 5, 6, 80, 95, 100, {1, 1, 1, 0}}}) {
+    TCapturedMessages captured;
+    TCrystal crystal;
+    MakeP1(crystal, c.a, c.b, c.c, c.alpha, c.beta, c.gamma, {MakeAtom(14, 0.1f, 0.2f, 0.3f, 0)});
+    TSpecimen specimen(&crystal, RecordAlong(c.zone.x, c.zone.y, c.zone.z));
+    TArray v(64, 64, kComplexArray);
+    ASSERT_TRUE(specimen.Calculate2DPotential(&v, false));
+    ASSERT_GT(specimen.mStructureFactors.size(), 50u);
+    for (const TStructureFactorEntry& e : specimen.mStructureFactors) {
+      const TVector hkl(e.mCrystalH, e.mCrystalK, e.mCrystalL, 0);
+      EXPECT_NEAR(e.mG, crystal.LengthOfRecipVector(hkl), 1e-5) << e.mCrystalH << " " << e.mCrystalK << " " << e.mCrystalL;
+      // One atom: every coefficient is its scattering factor at that length, times 47.874 / V.
+      const float g = e.mG;
+      EXPECT_NEAR(e.mElastic, 47.874 / specimen.mVolume * specimen.ScatteringFactor(g * g, 1, 14, 0), 1e-4);
+    }
   }
 }
 
@@ -266,13 +343,85 @@ TEST(Specimen, MonoLayerRecordBuildsTheCellAndShowsAtomsOnce) {
   record.mMonoLayer = 1;
   record.mCustomBoundsSize = 1;
   record.mBoundsSize = {10, 11, 12};
+  record.mStoredAmplitudes = 1;
+  record.mStoredH = record.mStoredK = record.mStoredL = {1};
   TSpecimen mono(&crystal, record);
   EXPECT_TRUE(mono.mMonoLayer);
+  EXPECT_TRUE(mono.mStoredH.empty());
   EXPECT_EQ(mono.mBoundsSize[2], 12.0f);
   EXPECT_EQ(mono.mCellAtomCount, 1);
   EXPECT_EQ(mono.mNumScreenAtoms, 1);
   TSpecimen plain(&crystal, TQuorvalisDataRec());
   EXPECT_EQ(plain.mNumScreenAtoms, 8);  // the corner atom on all eight corners
+}
+
+TEST(Specimen, ViewAtomsRepeatFaceAtomsAndTheWheelMagnifies) {
+  struct Case {
+    float x, y, z;
+    int shown;
+  };
+  for (const Case c : {Case{0, 0, 0, 8}, {0, 0.5f, 0.5f, 2}, {0.5f, 0, 0, 4}, {0.000005f, 0.5f, 0.5f, 2},
+                       {0.5f, 0.5f, 0.5f, 1}}) {
+    TCrystal crystal;
+    MakeP1(crystal, 4, 4, 4, 90, 90, 90, {MakeAtom(29, c.x, c.y, c.z)});
+    TSpecimen specimen(&crystal, TQuorvalisDataRec());
+    EXPECT_EQ(specimen.mNumScreenAtoms, c.shown) << c.x << " " << c.y << " " << c.z;
+  }
+  TCrystal crystal;
+  MakeP1(crystal, 4, 4, 4, 90, 90, 90, {MakeAtom(29, 0, 0, 0)});
+  TSpecimen specimen(&crystal, TQuorvalisDataRec());
+  const float start = specimen.mMagnification;
+  EXPECT_TRUE(specimen.DoWheelEvent({}, 480));
+  EXPECT_FLOAT_EQ(specimen.mMagnification, 2 * start);
+  EXPECT_TRUE(specimen.DoWheelEvent({}, -240));
+  EXPECT_FLOAT_EQ(specimen.mMagnification, start);
+  EXPECT_TRUE(specimen.DoWheelEvent({}, -100000));  // a factor below 0 is held at 0.5
+  EXPECT_FLOAT_EQ(specimen.mMagnification, 0.5f * start);
+}
+
+TEST(SpecimenPotential, ComputedAbsorptionFromTheThermalDiffuseFactors) {
+  // A stand-in for the diffraction code's factors: f = 3 e^{-B s^2}, fa = 0.2 e^{-B s^2}, and a
+  // failure for gold.
+  std::vector<std::string> asked;
+  const TAbsorptiveFactors previous = InstallAbsorptiveFactors(
+      [&asked](const char* symbol, double B, double s, double, double& fr, double& fi) -> short {
+        fr = fi = 0;
+        asked.emplace_back(symbol);
+        if (std::string(symbol) == "Au") return 1;
+        fr = 3 * std::exp(-B * s * s);
+        fi = 0.2 * std::exp(-B * s * s);
+        return 0;
+      });
+  struct Case {
+    int z;
+    float b;
+    bool thermalDiffuse;  // the installed factors are used
+  };
+  for (const Case c : {Case{14, 0.5f, true}, {14, 2.5f, false}, {14, 0.0f, false}, {79, 0.5f, false}}) {
+    TCapturedMessages captured;
+    TCrystal crystal;
+    MakeP1(crystal, 4, 4, 4, 90, 90, 90, {MakeAtom(c.z, 0, 0, 0, c.b)});
+    TSpecimen specimen(&crystal, TQuorvalisDataRec());
+    specimen.mAbsorptionType = kComputedAbsorption;
+    asked.clear();
+    const long n = 16;
+    TArray v = CoefficientsOf(specimen, n);
+    EXPECT_EQ(asked.empty(), c.z == 14 && !c.thermalDiffuse) << c.z << " " << c.b;
+    EXPECT_TRUE(captured.messages.empty());
+    const double conversion = 47.874 / 64;
+    for (const auto& [h, k] : {std::pair{0L, 0L}, {1L, 0L}, {2L, 1L}}) {
+      const double g2 = (h * h + k * k) / 16.0, s2 = g2 / 4;
+      const std::complex<double> value = Coefficient(v, h, k);
+      if (c.thermalDiffuse) {
+        EXPECT_NEAR(value.real(), conversion * 3 * std::exp(-c.b * s2), 1e-4);
+        EXPECT_NEAR(value.imag(), conversion * 0.2 * std::exp(-c.b * s2), 1e-4);
+      } else {
+        EXPECT_NEAR(value.real(), conversion * specimen.ScatteringFactor(float(g2), 1, short(c.z), c.b), 1e-4);
+        EXPECT_NEAR(value.imag(), 0, 1e-4);
+      }
+    }
+  }
+  InstallAbsorptiveFactors(previous);
 }
 
 TEST(Specimen, SortAtomsOrdersByType) {
@@ -326,6 +475,13 @@ TEST(SpecimenPotential, AbsorptionKinds) {
               1e-3);
   for (const auto& [h, k] : {std::pair{1L, 1L}, {0L, 2L}, {4L, 0L}})
     EXPECT_NEAR(at(inelastic, h, k).imag(), at(proportional, h, k).imag(), 1e-4);
+  // It depends on the current microscope's voltage: the slower electrons of 100 kV scatter more.
+  TMicroscope slow;
+  ASSERT_TRUE(slow.SetVoltage(100));
+  const TMicroscope* previous = InstallCurrentMicroscope(&slow);
+  const TArray slower = CoefficientsOf(specimen, n);
+  InstallCurrentMicroscope(previous);
+  EXPECT_GT(at(slower, 0, 0).imag(), at(inelastic, 0, 0).imag() + 1e-3);
 
   // Computed absorption: said once; the elastic part stays, the absorptive part is 0.
   specimen.mInelasticAbsorption = false;

@@ -1,0 +1,210 @@
+// The specimen's and the microscope's dialogs, run offscreen through the platform layer: the
+// minimum beam intensity reached by 'lint', the unit-cell drawing reached by 'ucel' (all three
+// views), and the slicing direction.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "crystal/SpecimenUserHooks.h"
+#include "crystal/TCrystal.h"
+#include "crystal/TMicroscope.h"
+#include "crystal/TQuorvalisDataRec.h"
+#include "crystal/TSpecimen.h"
+#include "crystal/ui/SpecimenDialogs.h"
+#include "crystal/ui/TDrawUnitCellDialog.h"
+#include "crystal/ui/TLensIntensityDialog.h"
+#include "crystal/ui/TSliceCellDialog.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+
+namespace {
+
+using platform::FourChar;
+using platform::QrvsId;
+
+// Answers each dialog by letting the step fill its window and then pressing the command.
+class TDialogAnswers {
+public:
+  using Fill = std::function<void(platform::TPlatformWindow&)>;
+  TDialogAnswers(const char* command, Fill fill) {
+    mPrevious = platform::InstallModalResponder([this, command, fill](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer;
+      if (q.kind != platform::QuestionKind::Dialog) return answer;
+      ++asked;
+      if (fill) fill(*q.window);
+      answer.command = FourChar(command);
+      return answer;
+    });
+  }
+  ~TDialogAnswers() { platform::InstallModalResponder(mPrevious); }
+  int asked = 0;
+
+private:
+  platform::ModalResponder mPrevious;
+};
+
+// Connects the dialogs for one test and the calculation state it changes.
+class TSpecimenDialogScope {
+public:
+  TSpecimenDialogScope() {
+    mPrevious = InstallSpecimenUserHooks({});
+    InstallSpecimenDialogs();
+    TSpecimenUserHooks hooks = InstallSpecimenUserHooks({});
+    hooks.maskCalculationState = [this](std::uint16_t mask) { state &= mask; };
+    hooks.showOnDisplay = [this](TCrystal& c) { shown.push_back(&c); };
+    InstallSpecimenUserHooks(hooks);
+  }
+  ~TSpecimenDialogScope() { InstallSpecimenUserHooks(mPrevious); }
+  std::uint16_t state = 0x1f;
+  std::vector<TCrystal*> shown;
+
+private:
+  TSpecimenUserHooks mPrevious;
+};
+
+// One copper atom in a 4 Å cube, with its metric.
+void MakeCopperCube(TCrystal& crystal) {
+  crystal.UpdateUnitCellParameters();
+  ASSERT_TRUE(crystal.ApplySymmops());
+}
+
+TEST(SpecimenDialogs, LensIntensityThroughTheMicroscopeCommand) {
+  TSpecimenDialogScope scope;
+  TMicroscope microscope;
+  std::string shownText;
+  int focused = 0;
+  {
+    TDialogAnswers answers("ok  ", [&](platform::TPlatformWindow& w) {
+      shownText = w.GetControlText(QrvsId(3));
+      focused = w.FocusedControl();
+      w.SetControlText(QrvsId(3), "10.5");
+    });
+    bool handled = false;
+    microscope.DoCommand(FourChar("lint"), &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(answers.asked, 1);
+  }
+  EXPECT_EQ(shownText, "8.0");
+  EXPECT_EQ(focused, 3);
+  EXPECT_EQ(microscope.mLensIntensity, 10.5f);
+  EXPECT_EQ(scope.state, 0x07);  // images and image-plane waves to compute again
+  {
+    scope.state = 0x1f;
+    TDialogAnswers cancel("not!", [](platform::TPlatformWindow& w) { w.SetControlText(QrvsId(3), "3"); });
+    bool handled = false;
+    microscope.DoCommand(310, &handled);
+    EXPECT_TRUE(handled);
+  }
+  EXPECT_EQ(microscope.mLensIntensity, 10.5f);
+  EXPECT_EQ(scope.state, 0x1f);
+  {
+    TDialogAnswers same("ok  ", {});
+    microscope.DoCommand(FourChar("lint"), nullptr);
+  }
+  EXPECT_EQ(scope.state, 0x1f);  // an unchanged value recomputes nothing
+}
+
+TEST(SpecimenDialogs, DrawUnitCellDialogFieldsAndRadioButtons) {
+  TUnitCellDrawing drawing;
+  drawing.mViewMode = 1;
+  drawing.mDirection = TVector(1.7f, -2, 3, 0);
+  drawing.mWidth = 25.4f;
+  drawing.mThickness = 6;
+  TDrawUnitCellDialog dialog(drawing);
+  EXPECT_EQ(dialog.GetControlValue(5), 1);
+  EXPECT_EQ(dialog.GetControlValue(3), 0);
+  EXPECT_EQ(dialog.GetDialogItemText(8).value_or(""), "1");
+  EXPECT_EQ(dialog.GetDialogItemText(9).value_or(""), "-2");
+  EXPECT_EQ(dialog.GetDialogItemText(6).value_or(""), "25");
+  EXPECT_EQ(dialog.GetDialogItemText(7).value_or(""), "6");
+  dialog.SetControlValue(3, 1);
+  EXPECT_TRUE(dialog.DoDialogCommand(FourChar("dg03")));
+  EXPECT_EQ(dialog.GetControlValue(5), 0);
+  EXPECT_FALSE(dialog.DoDialogCommand(FourChar("dg07")));
+  dialog.SetDialogItemText(8, "1.7");
+  dialog.SetDialogItemText(7, "abc");
+  TDialogAnswers ok("ok  ", {});
+  ASSERT_EQ(dialog.DoModal(), 1);
+  EXPECT_EQ(dialog.Drawing().mViewMode, 0);
+  EXPECT_FLOAT_EQ(dialog.Drawing().mDirection.x, 1.7f);  // kept as typed
+  EXPECT_EQ(dialog.Drawing().mThickness, 0.0f);          // no number reads as 0
+}
+
+TEST(SpecimenDialogs, UnitCellCommandShowsEachView) {
+  TSpecimenDialogScope scope;
+  TCrystal crystal;
+  MakeCopperCube(crystal);
+  TSpecimen specimen(&crystal, TQuorvalisDataRec());
+  struct Case {
+    int radio;
+    long mode;
+    TCrystal* shown;
+  };
+  for (const Case c : {Case{3, 0, &crystal}, {5, 1, &crystal}, {4, 2, &specimen}}) {
+    TDialogAnswers answers("ok  ", [&](platform::TPlatformWindow& w) {
+      for (int item : {3, 4, 5}) w.SetControlValue(QrvsId(item), item == c.radio ? 1 : 0);
+      w.SetControlText(QrvsId(8), "1");
+      w.SetControlText(QrvsId(9), "1");
+      w.SetControlText(QrvsId(10), "0");
+      w.SetControlText(QrvsId(6), "12");
+      w.SetControlText(QrvsId(7), "4");
+    });
+    bool handled = false;
+    scope.shown.clear();
+    specimen.DoCommand(TSpecimen::kUnitCellCommand, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(specimen.mUnitCellViewMode, c.mode);
+    ASSERT_EQ(scope.shown.size(), 1u);
+    EXPECT_EQ(scope.shown[0], c.shown);
+    if (c.mode == 0) EXPECT_EQ(crystal.GetObjectInfoText(), "Crystal Unit Cell [1,1,0]");
+    if (c.mode == 1) {
+      EXPECT_EQ(crystal.mViewMode, 1);  // the parent's cross-section
+      EXPECT_EQ(crystal.mXSectionWidth, 12.0f);
+    }
+    if (c.mode == 2) EXPECT_EQ(specimen.mZoneAxis, TVector(1, 1, 0, 0));
+  }
+  // Cancel changes nothing.
+  TDialogAnswers cancel("not!", [](platform::TPlatformWindow& w) { w.SetControlValue(QrvsId(3), 1); });
+  scope.shown.clear();
+  specimen.DoCommand(TSpecimen::kUnitCellCommand, nullptr);
+  EXPECT_EQ(specimen.mUnitCellViewMode, 2);
+  EXPECT_TRUE(scope.shown.empty());
+}
+
+TEST(SpecimenDialogs, SlicingParameters) {
+  TSpecimenDialogScope scope;
+  TCrystal crystal;
+  MakeCopperCube(crystal);
+  TQuorvalisDataRec record;
+  record.mMonoLayer = 1;
+  TSpecimen specimen(&crystal, record);
+  TVector direction(1, 1, 0, 0);
+  std::int16_t count = 7;
+  bool potentials = false;
+  bool dimmed = false;
+  std::string shown;
+  {
+    TDialogAnswers answers("ok  ", [&](platform::TPlatformWindow& w) {
+      dimmed = !w.IsControlEnabled(QrvsId(3));
+      shown = w.GetControlText(QrvsId(4)) + " " + w.GetControlText(QrvsId(6));
+      w.SetControlText(QrvsId(5), "2.5");
+      w.SetControlText(QrvsId(6), "x");
+      w.SetControlValue(QrvsId(12), 1);
+    });
+    ASSERT_TRUE(specimen.GetSlicingParameters(direction, &count, &potentials));
+  }
+  EXPECT_TRUE(dimmed);
+  EXPECT_EQ(shown, "1 1");
+  EXPECT_FLOAT_EQ(direction.z, 2.5f);
+  EXPECT_EQ(count, 0);  // as typed; the caller decides
+  EXPECT_TRUE(potentials);
+  TDialogAnswers cancel("not!", [](platform::TPlatformWindow& w) { w.SetControlText(QrvsId(6), "9"); });
+  EXPECT_FALSE(specimen.GetSlicingParameters(direction, &count, &potentials));
+  EXPECT_EQ(count, 0);
+  EXPECT_FLOAT_EQ(direction.z, 2.5f);
+}
+
+}  // namespace
