@@ -20,8 +20,10 @@
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 #include "platform/Geometry.h"
+#include "simulation/PatternGeometry.h"
 
 class TCrystal;
+class TImage;
 class TMicroscope;
 
 enum DiffractionPatternType : std::int32_t {
@@ -55,6 +57,24 @@ struct TXrayFit {
 // NUL. Nothing when Z lies outside the records or the record does not hold nine numbers.
 std::optional<TXrayFit> ReadScatteringFactorRecord(const std::uint8_t* data, std::size_t size,
                                                    int Z);
+
+// The four corners of the CBED image area [1/Å] relative to the pattern centre, x right, y up:
+// top-left, top-right, bottom-left, bottom-right, each (x, y).
+struct CBEDImageRect {
+  float corners[8] = {};
+};
+
+// The beams whose discs lie in the CBED image area, for the Bloch-wave calculation: h, k, l.
+extern std::int16_t gNumCBEDBeamsInImage;
+extern std::vector<TVector> gCBEDBeamsInImage;
+
+// A Bragg line p·(x, y) = z/λ - g²/2 of the pattern plane clipped to a circle around the centre:
+// either y = m·x + b for x in [x1, x2], or the vertical x = x0 for y in [-t, t] [1/Å].
+struct TBraggLine {
+  bool vertical = false;
+  float m = 0, b = 0, x1 = 0, x2 = 0;
+  float x0 = 0, t = 0;
+};
 
 class TRecipLattice : public TObject, public TListener {
 public:
@@ -117,6 +137,48 @@ public:
   TVector DisplayVector(float h, float k, float l) const;
   // The crystal copy.
   const TCrystal& Crystal() const { return *mCrystal; }
+
+  // --- Drawing ---------------------------------------------------------------------------------
+  // The pattern transform: (h, k, l) to (x right, y up, z along the beam) [1/Å] for a display
+  // rotation.
+  TMatrix PatternTransform(const TMatrix& rotation) const;
+  // Places every reflection for a draw into a port of these bounds and returns what to paint
+  // (spot, ring and kinematical CBED patterns; nothing for the others or an invalid lattice).
+  // Writes the centre, the records' placement and the object rectangle.
+  TPatternGeometry Layout(const platform::Rect& portBounds);
+  void LayoutKikuchiLines(TPatternGeometry& out);
+  void LayoutHOLZLines(TPatternGeometry& out);
+  // The CBED spot pattern of the CBED parameter dialog in rect (kCBEDSpotPattern only): the
+  // discs of the zero and first Laue zones near their Bragg condition, HOLZ lines, the frame;
+  // sets mXDirection, mShortestG and resizes the beam list.
+  TPatternGeometry LayoutCBEDSpotPattern(const platform::Rect& rect);
+  // The beams of the last CBED spot pattern whose centres lie in mSnapRect (grown by the disc
+  // radius when grow is set) into gCBEDBeamsInImage.
+  void SetBeamsInImage(bool grow);
+  void GetCBEDImageRect(CBEDImageRect& rect) const;
+  // Clips the Bragg line of the reflection at pattern coordinates (x, y, z) with g² to the circle
+  // of the radius [1/Å]; false when it misses.
+  bool ClipBraggLine(float x, float y, float z, float g2, float radius, TBraggLine& line) const;
+  // The Kikuchi line of a reflection (in the zone unless mAllKikuchi, near its Bragg condition,
+  // clipped to g-max) and its HOLZ line (first or second Laue zone, crossing the central disc,
+  // clipped to it), for the pattern transform P and the zone; false when it has none.
+  bool KikuchiLineOf(const TReflection& r, const TMatrix& P, const TVector& zone,
+                     TBraggLine& line) const;
+  bool HOLZLineOf(const TReflection& r, const TMatrix& P, const TVector& zone,
+                  TBraggLine& line) const;
+  // How far a disc of radius mDiskRadius around the pattern point p is from its Bragg condition
+  // [1/Å]: 0 when the Ewald sphere crosses it.
+  float DiscExcitation(const TVector& p) const;
+  // Screen point of pattern coordinates (x, y) [1/Å].
+  platform::Point ScreenPoint(float x, float y) const;
+
+  // --- Images ----------------------------------------------------------------------------------
+  static constexpr long kPatternImageSize = 768;
+  // The pattern rendered into a new 768 × 768 real image (spots, rings, or discs with Kikuchi
+  // and HOLZ lines); null for an invalid lattice. The CBED spot pattern gives a blank image.
+  std::unique_ptr<TImage> CreateImage();
+  // The same into a float array of 768 × 768 (row by row), for the caller's own image.
+  bool RenderPattern(std::vector<float>& pixels);
 
   // --- Fields ----------------------------------------------------------------------------------
   std::unique_ptr<TCrystal> mCrystal;
