@@ -172,6 +172,40 @@ public:
   // Screen point of pattern coordinates (x, y) [1/Å].
   platform::Point ScreenPoint(float x, float y) const;
 
+  // --- Mouse, wheel and commands --------------------------------------------------------------
+  // The reflection under the point (000 within 3 pixels of the centre), or null.
+  const TReflection* FindReflection(platform::Point p) const;
+  bool InObject(const platform::Point& p) const override;
+  // True on a drawn spot or ring; above/left: the point lies above/left of the centre.
+  bool InPattern(platform::Point p, bool& above, bool& left) const;
+  // Centres r on the reflection under its centre, or between the two nearest; keeps it in
+  // mSnapRect.
+  void SnapRectToReflections(platform::Rect& r);
+  // Discs that touch: the disc radius half the shortest in-zone g.
+  void SnapDiskToReflection();
+  // The option dialog of the pattern type; after OK the pattern is redrawn or, with mMakeImage,
+  // rendered into a new image. True when confirmed.
+  bool SetOptions();
+  void Edit() override;
+  bool IsEditable() const override;
+  bool DoMouseRightClick(const platform::Point& p, ToolType tool) override;
+  void Shift(int dh, int dv) override;
+  // Zooms by 1 + delta/480 (a notch of 48 is 10 %), never by less than 1/1.1 at once.
+  bool DoWheelEvent(const platform::Point& p, long delta) override;
+  using TObject::DoMouseDown;
+  // Double click: the options; pointer tool: read-out in the status line and the drags of
+  // spots (scale) and the central disc (convergence, disc radius).
+  bool DoMouseDown(const platform::Point& p, ToolType tool, bool doubleClick) override;
+  // One step of a drag of the reflection to the pointer; false when nothing changed. ratio
+  // carries the convergence per pixel of a central-disc drag.
+  bool DragStep(const TReflection& r, platform::Point pointer, float& ratio);
+  // 'obin' opens the options; other commands are left alone.
+  void DoCommand(long cmd, bool* handled) override;
+  bool GetCommandStatus(long cmd, bool* enabled, bool* mark) override;
+  using TListener::GetCommandStatus;
+  // The menu text of 'obin' for the pattern type.
+  const char* OptionsMenuText() const;
+
   // --- Images ----------------------------------------------------------------------------------
   static constexpr long kPatternImageSize = 768;
   // The pattern rendered into a new 768 × 768 real image (spots, rings, or discs with Kikuchi

@@ -1,0 +1,25 @@
+#pragma once
+// What the reciprocal lattice asks of the windows, through hooks that the window code connects at
+// start-up (tests install their own): its option dialog, the mouse tracked while a spot is
+// dragged, and redraws of its window. Until connected the dialog is cancelled, a drag ends at
+// once and redraws do nothing.
+
+#include <functional>
+
+#include "platform/Geometry.h"
+
+class TRecipLattice;
+
+struct TRecipLatticeUserHooks {
+  // Runs the option dialog of the pattern's type; true when the user confirmed it.
+  std::function<bool(TRecipLattice&)> runOptionDialog;
+  // Tracks the pointer until the button is released, calling step with each new position.
+  std::function<void(TRecipLattice&, const std::function<void(platform::Point)>& step)> trackMouse;
+  // Redraws the lattice's window over the area (empty: the whole window).
+  std::function<void(TRecipLattice&, const platform::Rect& area)> updateWindow;
+  // Shows the rendered pattern image with its name in a new window (CreateImage's result).
+  std::function<void(TRecipLattice&, const char* name)> showPatternImage;
+};
+
+TRecipLatticeUserHooks InstallRecipLatticeUserHooks(TRecipLatticeUserHooks hooks);
+const TRecipLatticeUserHooks& RecipLatticeUserHooks();
