@@ -17,8 +17,6 @@ struct TRecipLatticeUserHooks {
   std::function<void(TRecipLattice&, const std::function<void(platform::Point)>& step)> trackMouse;
   // Redraws the lattice's window over the area (empty: the whole window).
   std::function<void(TRecipLattice&, const platform::Rect& area)> updateWindow;
-  // Shows the rendered pattern image with its name in a new window (CreateImage's result).
-  std::function<void(TRecipLattice&, const char* name)> showPatternImage;
 };
 
 TRecipLatticeUserHooks InstallRecipLatticeUserHooks(TRecipLatticeUserHooks hooks);

@@ -186,6 +186,8 @@ public:
   // The option dialog of the pattern type; after OK the pattern is redrawn or, with mMakeImage,
   // rendered into a new image. True when confirmed.
   bool SetOptions();
+  // Renders the pattern into a new image named for its type and shows it.
+  bool ShowAsImage();
   void Edit() override;
   bool IsEditable() const override;
   bool DoMouseRightClick(const platform::Point& p, ToolType tool) override;

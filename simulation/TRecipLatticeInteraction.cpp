@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/UserMessages.h"
+#include "image/TImage.h"
 #include "simulation/RecipLatticeUserHooks.h"
 #include "simulation/TRecipLattice.h"
 
@@ -120,15 +121,23 @@ bool TRecipLattice::SetOptions() {
   if (mPatternType == kCBEDSpotPattern || !hooks.runOptionDialog) return false;
   if (!hooks.runOptionDialog(*this)) return false;
   if (mMakeImage) {
-    if (hooks.showPatternImage) {
-      const char* name = mPatternType == kRingPattern    ? "Kinematical Ring Pattern"
-                         : mPatternType == kKCBEDPattern ? "Kinematical CBED Pattern"
-                                                         : "Kinematical SAD Pattern";
-      hooks.showPatternImage(*this, name);
-    }
+    ShowAsImage();
   } else if (hooks.updateWindow) {
     hooks.updateWindow(*this, GetObjectRect());
   }
+  return true;
+}
+
+bool TRecipLattice::ShowAsImage() {
+  const char* name = mPatternType == kRingPattern    ? "Kinematical Ring Pattern"
+                     : mPatternType == kKCBEDPattern ? "Kinematical CBED Pattern"
+                                                     : "Kinematical SAD Pattern";
+  std::unique_ptr<TImage> image = CreateImage();
+  if (!image) return false;
+  image->SetName(name);
+  image->Display(nullptr, nullptr);
+  // The window that opened for it owns it from now on.
+  if (image->GetWindow()) image.release();
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "fileformats/ui/ImageFileServices.h"
 #include "image/ui/ImageWindowServices.h"
 #include "script/ui/TScriptWindow.h"
+#include "simulation/ui/RecipLatticeWindows.h"
 
 int main(int argc, char** argv) {
   // The image, crystal and script windows sit above the application library, so the executable
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   InstallImageWindowServices();
   InstallImageFileServices();
   InstallCrystalWindowServices();
+  InstallRecipLatticeWindowHooks();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }
