@@ -12,6 +12,7 @@
 #include "crystal/TCrystal.h"
 #include "crystal/TMicroscope.h"
 #include "platform/Resources.h"
+#include "simulation/CBEDRecord.h"
 
 namespace {
 constexpr std::size_t kScatteringRecordSize = 90;
@@ -331,4 +332,45 @@ const TReflection* TRecipLattice::Reflection(int h, int k, int l) const {
   if (std::abs(h) > mHMax || std::abs(k) > mKMax || std::abs(l) > mLMax) return nullptr;
   const std::size_t i = TableIndex(h, k, l);
   return i < mReflections.size() ? &mReflections[i] : nullptr;
+}
+
+CBEDRecord gCBEDRecord;
+
+TRecipLattice::TRecipLattice(const TCrystal* crystal, const CBEDRecord* record,
+                             const platform::Rect& rect)
+    : mCrystal(std::make_unique<TCrystal>(crystal)) {
+  InitializeCommon(kCBEDSpotPattern);
+  mConvergence = 0.8f;
+  mImageRect = rect;
+  mCenter = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  const float W = static_cast<float>(rect.right - rect.left);
+  if (W > 0) {
+    mPixelSize = 2 * mGMax / W;
+    mScale = 1 / mPixelSize;
+  }
+  mVoltage = record->voltage;
+  mWavelength = static_cast<float>(
+      12.263652 / std::sqrt(1000.0 * mVoltage * (1.0 + 0.0009785025 * mVoltage)));
+  // The image area in pixels, y downwards: the record's y runs upwards, so its top edge is the
+  // top-left corner's y.
+  const float halfWidth = record->dialogHalfWidth > 0 ? record->dialogHalfWidth : 1.0f;
+  const float k = W / (2 * halfWidth);
+  const float* c = record->imageCorners;
+  mSnapRect = {mCenter.v - static_cast<std::int32_t>(std::lround(k * c[1])),
+               mCenter.h + static_cast<std::int32_t>(std::lround(k * c[0])),
+               mCenter.v - static_cast<std::int32_t>(std::lround(k * c[5])),
+               mCenter.h + static_cast<std::int32_t>(std::lround(k * c[2]))};
+  CreateReciprocalLattice();
+  SetZoneAxis(record->zoneAxis);
+  if (W > 0) {
+    mPixelSize = 2 * halfWidth / W;
+    mScale = 1 / mPixelSize;
+  }
+  mLaueCenter = record->laueCentre;
+  if (record->fixedDiscRadius) {
+    mDiskRadius = 0.5f * mShortestG;
+    char text[48];
+    std::snprintf(text, sizeof text, "Rad = %.2f", mDiskRadius);
+    WriteStatus(text);
+  }
 }

@@ -24,6 +24,7 @@
 
 class TCrystal;
 class TImage;
+struct CBEDRecord;
 class TMicroscope;
 
 enum DiffractionPatternType : std::int32_t {
@@ -84,6 +85,9 @@ public:
   TRecipLattice(const TCrystal* crystal, DiffractionPatternType type);
   // A pattern that fills rect.
   TRecipLattice(const TCrystal* crystal, const platform::Rect& rect, DiffractionPatternType type);
+  // The CBED spot pattern of the CBED parameter dialog in rect, for the record's zone axis,
+  // voltage, Laue-circle centre and image area.
+  TRecipLattice(const TCrystal* crystal, const CBEDRecord* record, const platform::Rect& rect);
   // Copies of another lattice; the second takes its crystal (of the same cell and atom types)
   // from crystal.
   explicit TRecipLattice(const TRecipLattice* other);

@@ -11,6 +11,7 @@
 
 #include "crystal/TCrystal.h"
 #include "image/TImage.h"
+#include "simulation/CBEDRecord.h"
 #include "simulation/TRecipLattice.h"
 #include "tests/simulation/DiffractionTestSupport.h"
 
@@ -268,6 +269,35 @@ TEST(PatternImage, SpotsRingsAndDiscs) {
 
   std::unique_ptr<TImage> image = lattice.CreateImage();
   ASSERT_NE(image, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PatternGeometry, CbedRecordPatternKeepsTheImageArea) {
+  TDiffractionMessages messages;
+  const TDiffractionFixture f = LoadDiffractionFixture("silicon");
+  CBEDRecord record;
+  record.zoneAxis = TVector(1, 1, 0, 0);
+  record.voltage = 300;
+  record.laueCentre = TVector(0.5f, -0.5f, 0, 0);
+  record.fixedDiscRadius = true;
+  // An area off the centre: x from -0.2 to 0.6, y from -0.1 to 0.7.
+  const float corners[8] = {-0.2f, 0.7f, 0.6f, 0.7f, -0.2f, -0.1f, 0.6f, -0.1f};
+  std::copy(corners, corners + 8, record.imageCorners);
+  const platform::Rect rect{0, 0, 400, 400};
+  TRecipLattice lattice(f.crystal.get(), &record, rect);
+  EXPECT_EQ(lattice.mPatternType, kCBEDSpotPattern);
+  EXPECT_EQ(lattice.GetObjectInfoText(), "CBED Spot Pattern");
+  EXPECT_NEAR(lattice.mWavelength, 0.019686, 1e-6);
+  EXPECT_EQ(lattice.mLaueCenter, record.laueCentre);
+  EXPECT_NEAR(lattice.mScale, 200, 1e-3);  // 400 pixels over twice the half-width 1
+  EXPECT_NEAR(lattice.mDiskRadius, 0.5f * lattice.mShortestG, 1e-7);
+  EXPECT_EQ(messages.statuses.back().rfind("Rad = ", 0), 0u);
+  CBEDImageRect area;
+  lattice.GetCBEDImageRect(area);
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(area.corners[i], corners[i], 0.005) << i;
 }
 
 }  // namespace
