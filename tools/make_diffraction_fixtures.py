@@ -11,6 +11,9 @@ Input: python3-gemmi, python3-numpy. Run by hand from the repository root:
     /usr/bin/python3 tools/make_diffraction_fixtures.py
 File layout: "cell a b c alpha beta gamma", "atom Z x y z B occ" lines, then
 "refl h k l g amplitude" lines (amplitude in volts), one of each Friedel pair.
+Also tests/data/simulation/silicon110_bloch.txt: the zero-layer structure matrix of silicon
+[110] at 200 kV and its beam intensities at 50 and 100 A by scipy's matrix exponential
+(python3-scipy), the reference of the Bloch-wave kernels' chain.
 """
 
 import math
@@ -90,5 +93,76 @@ def main():
         print(name, len(atoms), 'atoms', len(lines), 'lines')
 
 
+
+
+def write_bloch_reference():
+    """Silicon [110] at 200 kV, zero-layer beams to 1.5 1/A: the Fourier coefficients U_d of the
+    potential for every beam difference d (the structure matrix is U_(g-h) with a tenth of it as
+    absorptive part, i.e. (1 + 0.1 i) U, and -g^2 - 0.1 i U_0 on the diagonal) and the beam intensities after 50 and 100 A,
+    exp(-i pi t A / K) e0 by scipy's expm."""
+    from scipy.linalg import expm
+    st = build('silicon')
+    sfst = build('silicon')
+    sfst.change_occupancies_to_crystallographic()
+    cell = st.cell
+    calc = gemmi.StructureFactorCalculatorX(cell)
+    calc.addends.subtract_z()
+    kv = 200.0
+    lam = 12.263652 / math.sqrt(1000 * kv * (1 + 0.0009785025 * kv))
+    gamma = 1 + kv / 511.0
+    K = 1 / lam
+    beams = []
+    for h in range(-6, 7):
+        for l in range(-9, 10):
+            hkl = (h, -h, l)
+            g = 0 if hkl == (0, 0, 0) else 1 / cell.calculate_d(list(hkl))
+            if g <= 1.5:
+                beams.append((g, hkl))
+    beams.sort()
+    beams = [b[1] for b in beams]
+    n = len(beams)
+
+    def U(d):
+        if d == (0, 0, 0):
+            return 0.0
+        fx_z = calc.calculate_sf_from_small_structure(sfst, list(d))
+        fe = calc.mott_bethe_factor() * fx_z
+        # U_g [1/A^2] = gamma * F_e / (pi V)
+        return gamma * fe / (math.pi * cell.volume)
+
+    # The mean potential U_0 from F(000) = 0.023934 * sum(a_i b_i) per atom: its tenth, with the
+    # sign that damps exp(-i pi t A / K), is the mean absorption on the diagonal.
+    f000 = sum(0.023934 * sum(c[i] * c[4 + i] for i in range(4))
+               for c in (a.element.it92.get_coefs() for a in st.get_all_unit_cell_sites()))
+    u0 = gamma * f000 / (math.pi * cell.volume)
+    A = np.zeros((n, n), dtype=complex)
+    coefficients = {}
+    for i, gi in enumerate(beams):
+        for j, gj in enumerate(beams):
+            d = tuple(a - b for a, b in zip(gi, gj))
+            if d not in coefficients:
+                coefficients[d] = U(d)
+            u = coefficients[d]
+            A[i, j] = u + 0.1j * u
+        g2 = (1 / cell.calculate_d(list(gi))) ** 2 if gi != (0, 0, 0) else 0.0
+        A[i, i] = -g2 - 0.1j * u0
+    e0 = np.zeros(n, dtype=complex)
+    e0[0] = 1
+    lines = [f'beams {n} K {K:.10g} u0 {u0:.12g}']
+    for i, g in enumerate(beams):
+        lines.append('beam ' + ' '.join(str(v) for v in g))
+    for d, u in sorted(coefficients.items()):
+        if abs(u) > 0:
+            lines.append('u ' + ' '.join(str(v) for v in d) + f' {u.real:.12g} {u.imag:.12g}')
+    for t in (50.0, 100.0):
+        psi = expm(-1j * math.pi * t / K * A) @ e0
+        lines.append(f'thickness {t} ' + ' '.join(f'{abs(p) ** 2:.8g}' for p in psi))
+    path = os.path.join(ROOT, 'tests', 'data', 'simulation', 'silicon110_bloch.txt')
+    with open(path, 'w') as out:
+        out.write('\n'.join(lines) + '\n')
+    print('silicon [110]', n, 'beams')
+
+
 if __name__ == '__main__':
     main()
+    write_bloch_reference()

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <fstream>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -301,6 +305,97 @@ TEST(BlochChain, TwoBeamPendellosung) {
       EXPECT_NEAR(TwoBeamIntensity(U, s, A, K, t), expected * std::exp(2 * M_PI * A * t / K),
                   1e-6);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Silicon [110] at 200 kV, 147 zero-layer beams to 1.5 1/Å with absorption: the kernels' chain
+// against the matrix exponential exp(-iπtA/K)·e0 (scipy; tools/make_diffraction_fixtures.py).
+TEST(BlochChain, SiliconZeroLayerAgainstTheMatrixExponential) {
+  std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/simulation/silicon110_bloch.txt");
+  ASSERT_TRUE(in.good());
+  std::string word;
+  long n = 0;
+  double K = 0, u0 = 0;
+  in >> word >> n >> word >> K >> word >> u0;
+  ASSERT_GT(n, 100);
+  std::vector<std::array<int, 3>> beams;
+  std::map<std::array<int, 3>, cplx> u;
+  std::map<double, std::vector<double>> expected;
+  while (in >> word) {
+    if (word == "beam") {
+      std::array<int, 3> g{};
+      in >> g[0] >> g[1] >> g[2];
+      beams.push_back(g);
+    } else if (word == "u") {
+      std::array<int, 3> d{};
+      double re = 0, im = 0;
+      in >> d[0] >> d[1] >> d[2] >> re >> im;
+      u[d] = {re, im};
+    } else if (word == "thickness") {
+      double t = 0;
+      in >> t;
+      std::vector<double> v(static_cast<std::size_t>(n));
+      for (double& x : v) in >> x;
+      expected[t] = v;
+    }
+  }
+  ASSERT_EQ(static_cast<long>(beams.size()), n);
+  ASSERT_EQ(expected.size(), 2u);
+
+  // The structure matrix: (1 + 0.1ι)·U of the beam difference off the diagonal, -g² - 0.1ι·U0
+  // on it (a mean absorption).
+  const double a = 5.4307;
+  std::vector<float> re(n * n), im(n * n), excitation(n);
+  ColumnMajor m(n, n);
+  for (long i = 0; i < n; ++i)
+    for (long j = 0; j < n; ++j) {
+      cplx v;
+      if (i == j) {
+        const auto& g = beams[i];
+        v = cplx(-(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]) / (a * a), -0.1 * u0);
+        excitation[i] = static_cast<float>(v.real());
+      } else {
+        const std::array<int, 3> d{beams[i][0] - beams[j][0], beams[i][1] - beams[j][1],
+                                   beams[i][2] - beams[j][2]};
+        const auto it = u.find(d);
+        if (it != u.end()) v = it->second * cplx(1, 0.1);
+      }
+      m.Set(i, j, v);
+      re[i * n + j] = static_cast<float>(v.real());
+      im[i * n + j] = static_cast<float>(v.imag());
+    }
+  // Every beam strong: all fixed, and the limits put every excitation within reach.
+  std::vector<long> fixed(n), list(n);
+  for (long i = 0; i < n; ++i) fixed[i] = i;
+  long strong = 0, weak = 0;
+  bloch::bmchk(list.data(), strong, weak, excitation.data(), fixed.data(), n, 100.0f, 2.0f, 20.0f,
+               re.data(), im.data(), n, n);
+  ASSERT_EQ(strong, n);
+  for (long i = 0; i < n; ++i) ASSERT_EQ(list[i], i);
+
+  const EigenResult r = Solve(m);
+  ASSERT_EQ(r.ierr, 0);
+  std::vector<bloch::DCmplx> c(n * n), alpha(n);
+  for (long k = 0; k < n * n; ++k) c[k] = {r.zr[k], r.zi[k]};
+  const std::vector<bloch::DCmplx> z = c;
+  ASSERT_EQ(bloch::inv2(n, n, c.data(), alpha.data()), 100);
+  for (const auto& [t, intensities] : expected) {
+    double total = 0;
+    for (long g = 0; g < n; ++g) {
+      cplx psi = 0;
+      for (long j = 0; j < n; ++j)
+        psi += cplx(z[g + j * n].re, z[g + j * n].im) * cplx(alpha[j].re, alpha[j].im) *
+               std::exp(cplx(0, -M_PI) * cplx(r.wr[j], r.wi[j]) * t / K);
+      EXPECT_NEAR(std::norm(psi), intensities[g], 1e-6) << "t " << t << " beam " << g;
+      total += std::norm(psi);
+    }
+    // Absorption takes intensity away, and only a little at these thicknesses.
+    EXPECT_LT(total, 1.0);
+    EXPECT_GT(total, 0.8);
   }
 }
 
