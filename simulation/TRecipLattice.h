@@ -143,6 +143,10 @@ public:
   const TCrystal& Crystal() const { return *mCrystal; }
 
   // --- Drawing ---------------------------------------------------------------------------------
+  // The window's draw of its objects: the pattern laid out for the port and painted (through
+  // the drawing the window code connects).
+  using TObject::Draw;
+  void Draw(platform::TPort& port, bool redraw) override;
   // The pattern transform: (h, k, l) to (x right, y up, z along the beam) [1/Å] for a display
   // rotation.
   TMatrix PatternTransform(const TMatrix& rotation) const;

@@ -251,6 +251,10 @@ bool TRecipLattice::DoMouseDown(const platform::Point& p, ToolType tool, bool do
 
 bool TRecipLattice::IsEditable() const { return true; }
 
+void TRecipLattice::Draw(platform::TPort& port, bool /*redraw*/) {
+  if (const auto& draw = RecipLatticeUserHooks().drawPattern) draw(*this, port);
+}
+
 void TRecipLattice::DoCommand(long cmd, bool* handled) {
   if (static_cast<std::uint32_t>(cmd) != kOptionsCommand) return;
   SetOptions();

@@ -109,6 +109,9 @@ void InstallRecipLatticeWindowHooks() {
   // shows them.
   TRecipLatticeUserHooks hooks;
   hooks.runOptionDialog = [](TRecipLattice& lattice) { return RunPatternOptionDialog(lattice); };
+  hooks.drawPattern = [](TRecipLattice& lattice, platform::TPort& port) {
+    DrawRecipLattice(lattice, port);
+  };
   hooks.trackMouse = [](TRecipLattice&, const std::function<void(platform::Point)>& step) {
     TrackMouseMoves(gDisplayWindow, step);
   };

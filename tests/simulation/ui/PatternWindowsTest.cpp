@@ -199,6 +199,39 @@ TEST(PatternPainting, SpotsAndThePreviewReachThePort) {
   EXPECT_GT(gNumCBEDBeamsInImage, 0);
 }
 
+TEST(PatternPainting, TheObjectDrawDrawsThePattern) {
+  TDiffractionMessages quiet;
+  auto cube = SimpleCube();
+  TRecipLattice lattice(cube.get(), kSADPattern);
+  platform::TOffscreenWorld world(platform::Rect{0, 0, 300, 300}, 32);
+  world.Port().EraseRect(world.Port().Bounds());
+  const TRecipLatticeUserHooks previous = InstallRecipLatticeUserHooks({});
+  lattice.Draw(world.Port(), true);  // nothing connected: nothing drawn
+  EXPECT_EQ(world.Port().GetPixel({150, 150}).red, 65535);
+  InstallRecipLatticeWindowHooks();
+  static_cast<TObject&>(lattice).Draw(world.Port(), true);
+  EXPECT_EQ(world.Port().GetPixel({150, 150}), (platform::RGBColor{0, 0, 0}));
+  InstallRecipLatticeUserHooks(previous);
+}
+
+TEST(PatternDialogs, ChangingOnlyGMaxKeepsTheOrientation) {
+  TDiffractionMessages quiet;
+  const TDiffractionFixture f = LoadDiffractionFixture("rutile");
+  TRecipLattice lattice(f.crystal.get(), kSADPattern);
+  lattice.SetSpotPatternZoneAxis(TVector(1, 0, 0, 0));
+  lattice.Rotate(3, TypeRotAxis::kYAxis);
+  const TMatrix rotation = lattice.mRotation;
+  const std::size_t before = lattice.TableSize();
+  {
+    TQuestionRecorder answer(Answer({Type(16, "1.000")}));
+    EXPECT_TRUE(RunPatternOptionDialog(lattice));
+  }
+  EXPECT_EQ(lattice.mGMax, 1.0f);
+  EXPECT_LT(lattice.TableSize(), before);
+  EXPECT_TRUE(lattice.mValid);
+  EXPECT_EQ(lattice.mRotation, rotation);
+}
+
 TEST(PatternCommands, SadpMakesAPatternOfTheDocumentsCrystal) {
   TDiffractionMessages quiet;
   auto cube = SimpleCube();
