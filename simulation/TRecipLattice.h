@@ -200,7 +200,7 @@ public:
   bool IsEditable() const override;
   bool DoMouseRightClick(const platform::Point& p, ToolType tool) override;
   void Shift(int dh, int dv) override;
-  // Zooms by 1 + delta/480 (a notch of 48 is 10 %), never by less than 1/1.1 at once.
+  // Zooms by 1 + delta/480 (a notch of 48 is 10 %), never below half at once.
   bool DoWheelEvent(const platform::Point& p, long delta) override;
   using TObject::DoMouseDown;
   // Double click: the options; pointer tool: read-out in the status line and the drags of

@@ -158,9 +158,9 @@ void TRecipLattice::Shift(int dh, int dv) {
 }
 
 bool TRecipLattice::DoWheelEvent(const platform::Point&, long delta) {
-  // A notch of 48 is 10 %; a wheel turned far back shrinks the pattern by at most that factor
-  // per event instead of turning the scale to zero or below.
-  const float factor = std::max(1.0f + static_cast<float>(delta) / 480.0f, 1.0f / 1.1f);
+  // A notch of 48 is 10 %; a wheel turned far back (delta -240 or less) halves the pattern
+  // instead of turning the scale to zero or below.
+  const float factor = std::max(1.0f + static_cast<float>(delta) / 480.0f, 0.5f);
   mScale = std::max(mScale * factor, kSmallestScale);
   if (const auto& update = RecipLatticeUserHooks().updateWindow) update(*this, platform::Rect{});
   return true;

@@ -146,11 +146,14 @@ TEST(PatternInteraction, WheelZoomsByTenPercentANotch) {
   TRecipLattice lattice(cube.get(), kSADPattern);
   EXPECT_TRUE(lattice.DoWheelEvent({0, 0}, 48));
   EXPECT_NEAR(lattice.mScale, 165, 1e-3);
+  lattice.DoWheelEvent({0, 0}, -96);
+  EXPECT_NEAR(lattice.mScale, 165 * 0.8, 1e-3);
   for (long delta : {-480L, -4800L}) {
+    const float before = lattice.mScale;
     lattice.DoWheelEvent({0, 0}, delta);
-    EXPECT_GT(lattice.mScale, 0);
+    EXPECT_NEAR(lattice.mScale, before / 2, 1e-3);
   }
-  EXPECT_EQ(mouse.updates, 3);
+  EXPECT_EQ(mouse.updates, 4);
 }
 
 TEST(PatternInteraction, SnapsTheImageAreaAndTheDisc) {
