@@ -4,6 +4,7 @@
 // dragged, and redraws of its window. Until connected the dialog is cancelled, a drag ends at
 // once, and drawing and redraws do nothing.
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/Geometry.h"
@@ -18,6 +19,8 @@ struct TRecipLatticeUserHooks {
   std::function<bool(TRecipLattice&)> runOptionDialog;
   // Tracks the pointer until the button is released, calling step with each new position.
   std::function<void(TRecipLattice&, const std::function<void(platform::Point)>& step)> trackMouse;
+  // Gives the menu item of the command the text.
+  std::function<void(std::uint32_t command, const char* text)> setMenuText;
   // Lays the pattern out for the port and paints it.
   std::function<void(TRecipLattice&, platform::TPort&)> drawPattern;
   // Redraws the lattice's window over the area (empty: the whole window).

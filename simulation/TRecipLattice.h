@@ -209,7 +209,8 @@ public:
   // One step of a drag of the reflection to the pointer; false when nothing changed. ratio
   // carries the convergence per pixel of a central-disc drag.
   bool DragStep(const TReflection& r, platform::Point pointer, float& ratio);
-  // 'obin' opens the options; other commands are left alone.
+  // 'obin' opens the options (its menu item named for the pattern type, enabled while the
+  // pattern is selected); other commands are left alone.
   void DoCommand(long cmd, bool* handled) override;
   bool GetCommandStatus(long cmd, bool* enabled, bool* mark) override;
   using TListener::GetCommandStatus;

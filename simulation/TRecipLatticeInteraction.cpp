@@ -263,6 +263,7 @@ void TRecipLattice::DoCommand(long cmd, bool* handled) {
 
 bool TRecipLattice::GetCommandStatus(long cmd, bool* enabled, bool* /*mark*/) {
   if (static_cast<std::uint32_t>(cmd) != kOptionsCommand) return false;
+  if (const auto& rename = RecipLatticeUserHooks().setMenuText) rename(kOptionsCommand, OptionsMenuText());
   if (enabled) *enabled = IsSelected();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "app/ui/CSelection.h"
 #include "app/ui/TDisplayWindow.h"
 #include "crystal/TCrystal.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
 #include "simulation/RecipLatticeUserHooks.h"
@@ -109,6 +110,9 @@ void InstallRecipLatticeWindowHooks() {
   // shows them.
   TRecipLatticeUserHooks hooks;
   hooks.runOptionDialog = [](TRecipLattice& lattice) { return RunPatternOptionDialog(lattice); };
+  hooks.setMenuText = [](std::uint32_t command, const char* text) {
+    if (platform::HasMenuCommand(command)) platform::SetMenuCommandText(command, text);
+  };
   hooks.drawPattern = [](TRecipLattice& lattice, platform::TPort& port) {
     DrawRecipLattice(lattice, port);
   };

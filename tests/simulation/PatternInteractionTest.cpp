@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "crystal/TCrystal.h"
@@ -24,6 +25,7 @@ public:
       for (platform::Point p : path) step(p);
     };
     hooks.updateWindow = [this](TRecipLattice&, const platform::Rect&) { ++updates; };
+    hooks.setMenuText = [this](std::uint32_t, const char* text) { menuText = text; };
     hooks.runOptionDialog = [this](TRecipLattice&) {
       ++dialogs;
       return true;
@@ -33,6 +35,7 @@ public:
   ~TScriptedMouse() { InstallRecipLatticeUserHooks(std::move(mPrevious)); }
   std::vector<platform::Point> path;
   int updates = 0, dialogs = 0;
+  std::string menuText;
 
 private:
   TRecipLatticeUserHooks mPrevious;
@@ -193,7 +196,7 @@ TEST(PatternInteraction, OptionCommand) {
   lattice.Select(true);
   lattice.GetCommandStatus(platform::FourChar("obin"), &enabled, nullptr);
   EXPECT_TRUE(enabled);
-  EXPECT_STREQ(lattice.OptionsMenuText(), "KCBED Pattern Settings...");
+  EXPECT_EQ(mouse.menuText, "KCBED Pattern Settings...");
   EXPECT_FALSE(lattice.GetCommandStatus(platform::FourChar("clos"), &enabled, nullptr));
 }
 
