@@ -334,8 +334,6 @@ const TReflection* TRecipLattice::Reflection(int h, int k, int l) const {
   return i < mReflections.size() ? &mReflections[i] : nullptr;
 }
 
-CBEDRecord gCBEDRecord;
-
 TRecipLattice::TRecipLattice(const TCrystal* crystal, const CBEDRecord* record,
                              const platform::Rect& rect)
     : mCrystal(std::make_unique<TCrystal>(crystal)) {
