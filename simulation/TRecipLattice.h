@@ -295,3 +295,13 @@ private:
   // Copies the display rotation into the crystal copy.
   void SyncCrystalRotation();
 };
+
+// The simulation's commands 'sadp', 'ring' and 'kcbd': a pattern of the crystal on its zone axis
+// for the microscope (voltage [kV], wavelength [Å], convergence semi-angle [rad]), and its option
+// dialog. Confirmed with "as image", the pattern is rendered into a new image and nothing is
+// returned; confirmed otherwise, the pattern is returned to be placed as a display object;
+// cancelled (or not valid), nothing.
+std::unique_ptr<TRecipLattice> RunKinematicalPatternCommand(const TCrystal& crystal,
+                                                            DiffractionPatternType type,
+                                                            float kilovolts, float wavelength,
+                                                            float convergence);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/UserMessages.h"
+#include "crystal/TCrystal.h"
 #include "image/TImage.h"
 #include "simulation/RecipLatticeUserHooks.h"
 #include "simulation/TRecipLattice.h"
@@ -276,4 +277,21 @@ const char* TRecipLattice::OptionsMenuText() const {
     case kCBEDSpotPattern: return "CBED Pattern Settings...";
   }
   return "";
+}
+
+std::unique_ptr<TRecipLattice> RunKinematicalPatternCommand(const TCrystal& crystal,
+                                                            DiffractionPatternType type,
+                                                            float kilovolts, float wavelength,
+                                                            float convergence) {
+  auto lattice = std::make_unique<TRecipLattice>(&crystal, type);
+  if (!lattice->mValid) return nullptr;
+  lattice->SetMicroscope(kilovolts, wavelength, convergence);
+  lattice->SetSpotPatternZoneAxis(crystal.mZoneAxis);
+  const auto& run = RecipLatticeUserHooks().runOptionDialog;
+  if (!run || !run(*lattice)) return nullptr;
+  if (lattice->mMakeImage) {
+    lattice->ShowAsImage();  // the lattice goes with the command
+    return nullptr;
+  }
+  return lattice;
 }

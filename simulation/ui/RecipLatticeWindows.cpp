@@ -155,16 +155,9 @@ void TKinematicalPatternCommands::DoCommand(long id, bool* handled) {
   const TCrystal* crystal = mSource.crystal ? mSource.crystal() : nullptr;
   if (!crystal) return;
   if (handled) *handled = true;
-  auto lattice = std::make_unique<TRecipLattice>(crystal, type);
-  if (!lattice->mValid) return;
-  lattice->SetMicroscope(mSource.voltage, mSource.wavelength, mSource.convergence);
-  lattice->SetSpotPatternZoneAxis(crystal->mZoneAxis);
-  if (!RunPatternOptionDialog(*lattice)) return;
-  if (lattice->mMakeImage) {
-    lattice->ShowAsImage();  // the lattice goes with this command
-    return;
-  }
-  mPatterns.push_back(std::move(lattice));
+  if (auto lattice = RunKinematicalPatternCommand(*crystal, type, mSource.voltage,
+                                                  mSource.wavelength, mSource.convergence))
+    mPatterns.push_back(std::move(lattice));
 }
 
 void TKinematicalPatternCommands::DrawPatterns(platform::TPort& port) {

@@ -234,6 +234,8 @@ TEST(PatternDialogs, ChangingOnlyGMaxKeepsTheOrientation) {
 
 TEST(PatternCommands, SadpMakesAPatternOfTheDocumentsCrystal) {
   TDiffractionMessages quiet;
+  const TRecipLatticeUserHooks previous = InstallRecipLatticeUserHooks({});
+  InstallRecipLatticeWindowHooks();
   auto cube = SimpleCube();
   cube->mZoneAxis = TVector(1, 1, 0, 0);
   TKinematicalPatternCommands::TSource source;
@@ -269,6 +271,7 @@ TEST(PatternCommands, SadpMakesAPatternOfTheDocumentsCrystal) {
   bool handled = false;
   none.DoCommand(FourChar("sadp"), &handled);
   EXPECT_FALSE(handled);
+  InstallRecipLatticeUserHooks(previous);
 }
 
 }  // namespace
