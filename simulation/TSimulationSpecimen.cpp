@@ -46,11 +46,12 @@ TSimulationSpecimen SimulationSpecimenOf(TSpecimen& s) {
   TSimulationSpecimen out;
   out.a = s.mA, out.b = s.mB, out.c = s.mC;
   out.alpha = s.mAlpha, out.beta = s.mBeta, out.gamma = s.mGamma;
-  // The specimen cell's c lies along the beam (α = β = 90°), so its a* and b* are those of the
-  // projection; γ* = 180° − γ in the plane.
+  // The beam runs along the specimen cell's c, and a* and b* lie in the plane normal to it: they
+  // are the reciprocal cell of the projection, at the angle γ* between them (180° − γ only where c
+  // is normal to a and b).
   out.aStar = s.mRecipA, out.bStar = s.mRecipB;
-  out.cosGammaStar = -s.mCosGamma, out.sinGammaStar = s.mSinGamma;
-  out.potentialCell = {s.mRecipA, s.mRecipB, s.mCosGamma, s.mSinGamma, s.mVolume};
+  out.cosGammaStar = s.mCosRecipGamma, out.sinGammaStar = s.mSinRecipGamma;
+  out.potentialCell = {s.mRecipA, s.mRecipB, -s.mCosRecipGamma, s.mSinRecipGamma, s.mVolume};
   out.zoneAxis = s.mSpecimenZoneAxis;
   out.indexMatrix = s.mReciprocalTransform;
   out.gMax = s.mGMax;

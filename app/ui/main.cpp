@@ -1,9 +1,11 @@
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/SpecimenDialogs.h"
 #include "fileformats/ui/ImageFileServices.h"
 #include "glview/TCrystalWindow.h"
 #include "image/ui/ImageWindowServices.h"
 #include "script/ui/TScriptWindow.h"
+#include "simulation/ui/RecipLatticeWindows.h"
 
 int main(int argc, char** argv) {
   // The image, crystal and script windows sit above the application library, so the executable
@@ -11,7 +13,9 @@ int main(int argc, char** argv) {
   InstallImageWindowServices();
   InstallImageFileServices();
   InstallCrystalWindowServices();
+  InstallSpecimenDialogs();
   InstallCrystalOpenGLWindow();
+  InstallRecipLatticeWindowHooks();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }

@@ -1,0 +1,42 @@
+#pragma once
+// The parameters of a convergent-beam calculation that the CBED dialog edits and the
+// calculations read; one record, gCBEDRecord, lives for the whole run. Reciprocal lengths in
+// 1/Å, lengths in Å.
+
+#include <cstdint>
+
+#include "numeric/TMatrix.h"
+#include "numeric/TVector.h"
+#include "platform/Geometry.h"
+
+struct CBEDRecord {
+  bool useBlochWaves = true;
+  // The disc radius follows half the shortest in-zone reflection of the dialog's pattern.
+  bool fixedDiscRadius = false;
+  bool includePartialDiscs = false;
+  TVector zoneAxis{1, 1, 1, 1};
+  TVector foilNormal{1, 1, 1, 1};
+  TVector laueCentre{0, 0, 0, 0};
+  TVector referenceG{2, 2, 2, 2};
+  float voltage = 100;         // kV
+  float thickness = 1500;      // Å
+  float discRadius = -1;       // -1: never through the dialog
+  std::int32_t discSamples = 64;
+  float maxExcitation = 2.0f;  // 1/Å²
+  float gMax = 3.5f;
+  float minStrength = 0.1f;
+  float perturbationLimit = 0.3f;      // strong-beam limit of the beam selection
+  float perturbationStrength = 20.0f;  // coupling ratio of the beam selection
+  float meanAbsorption = 0;
+  float dialogScale = 1.0f;  // 1/Å per pixel of the dialog's pattern
+  float spare[3] = {1.0f, 1.0f, 0};
+  // Top-left, top-right, bottom-left, bottom-right (x, y) of the area to compute.
+  float imageCorners[8] = {-0.5f, 0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f};
+  TMatrix crystalToPattern{1.0f};
+  TMatrix crystalToDialog{1.0f};
+  platform::Rect imageRect;
+  std::int32_t maxBeams = 300;  // the diagonalisation limit
+  float dialogHalfWidth = 1.0f;  // half-width of the dialog's pattern [1/Å]
+};
+
+extern CBEDRecord gCBEDRecord;
