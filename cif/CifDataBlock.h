@@ -15,7 +15,9 @@
 #include "cif/CifNameAttributes.h"
 #include "cif/CifString.h"
 
+class CifCacheReader;
 class CifFileIo;
+class CifJoin;
 struct CifDictionaryIndex;
 
 class CifDataBlock {
@@ -52,6 +54,16 @@ public:
   int WriteDataBlock(std::string& out, const CifString* targetDictionary,
                      const CifString* targetVersion);
 
+  // The cross product of the query's tables, restricted to the selected columns and those its
+  // conditions name (all columns when it selects none), as a new category the caller owns;
+  // null when the query has no table or names one the block lacks. Join then keeps the rows
+  // that satisfy the conditions.
+  std::unique_ptr<CifCategory> JoinTable(CifJoin* join) const;
+  std::unique_ptr<CifCategory> Join(CifJoin* join) const;
+  // One block record of the parsed-file cache; the reader gives false on any flaw.
+  void PermanentWrite(FILE* f) const;
+  bool PermanentRead(CifCacheReader& r);
+  void MarkLinksBuilt(bool built) { mLinksBuilt = built; }
   void FreeExtra();
   void Print() const;
   void PrintDetails() const;
@@ -147,6 +159,8 @@ public:
 
   int verbose = 0;
   int dictionaryIndex = -1;
+  // Whether the block was checked against its dictionary when it was read (1) or not (0).
+  int validated = 0;
   long fileOffset = 0;
   CifString datablockName{1, 1};
   CifString dictionaryName{1, 1};

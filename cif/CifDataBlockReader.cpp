@@ -34,6 +34,8 @@ void Progress(const CifDataBlock& block, const std::string& line) {
 // Reads the file an include_ names into block, from the folder of the file that names it.
 void ReadIncludedFile(CifFileIo* io, CifDataBlock* block, CifDataBlock* dictionary, int validate,
                       const std::string& path) {
+  // Any include, found or not, ties the text to other files: such texts are not cached.
+  ++io->includedFiles;
   if (io->includeFolder.empty()) {
     block->ErrorMessage(2, io->GetCurrLineNo(),
                         "Include file '" + path + "' not read: the text has no folder");
