@@ -67,6 +67,11 @@ public:
   // *row is that row or -1.
   int GetItemValue(CifItemValue** out, const CifString& name, CifJoin* join, int n, int* row);
   int GetItemValue(CifString** out, const CifString& name, CifJoin* join, int n, int* row);
+  // Moves the uncertainties written in parentheses behind the numbers of item valueItem into the
+  // column esdName (made after the item when missing, kept only when it receives a value), in
+  // the units of the number's last digit; the numbers keep their texts.
+  void AddEsdDataItem(CifDataBlock* dictionary, CifDataBlock* block, const CifString* esdName,
+                      int valueItem);
   void PermanentWrite(FILE* f) const;
   bool PermanentRead(CifCacheReader& r);
   void Print() const;

@@ -50,9 +50,13 @@ public:
   CifItemValue* GetItemDefaultValue(const CifString& itemName);
 
   // Appends the block as CIF text to out; 1, or 10004 when a value could not be written (the
-  // reason is in the errors).
+  // reason is in the errors). Items go under their aliases for a target dictionary, else under
+  // their names with uncertainties in parentheses from their esd columns, or (plainItems) with
+  // the esd columns written as items of their own. comments: the dictionary's descriptions
+  // before each category.
   int WriteDataBlock(std::string& out, const CifString* targetDictionary,
-                     const CifString* targetVersion);
+                     const CifString* targetVersion, int comments = 0, int plainItems = 0,
+                     CifDataBlock* dictionary = nullptr);
 
   // The cross product of the query's tables, restricted to the selected columns and those its
   // conditions name (all columns when it selects none), as a new category the caller owns;
@@ -123,6 +127,10 @@ public:
   // Relations of a block's items, from its dictionary.
   void BuildParentsChildrenLinkList(CifDataBlock* dictionary);
   void CheckParentsChildrenRelation();
+  // Dependent links, related links, and the uncertainty columns of numbers written with their
+  // uncertainty in parentheses ("1.234(5)" gives 0.005 in the item's associated_esd column).
+  void BuildDependentItems(CifDataBlock* dictionary);
+  void BuildRelatedItems(CifDataBlock* dictionary);
   // Whether a usable value equal to value stands in the item (a null or not-applicable value
   // counts as present; another data type as absent).
   bool ItemValueExist(const CifItemValue& value, int category, int item, int exceptRow = -1);

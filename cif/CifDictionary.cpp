@@ -169,6 +169,26 @@ void CifDictionaryIndex::Build(const CifDataBlock& dictionary) {
       ranges[CifLowerName(rangeName.Text(r))].push_back(bounds);
     }
   }
+  const CifCategory* dependent = DictionaryCategory(dictionary, "item_dependent");
+  TDictionaryColumn dependentName = DictionaryColumn(dependent, "name");
+  TDictionaryColumn dependentOf = DictionaryColumn(dependent, "dependent_name");
+  if (dependent && dependentName && dependentOf)
+    for (int r = 0, n = DictionaryRows(dependent); r < n; ++r)
+      if (dependentName.Present(r))
+        dependentsOf[std::string(dependentName.Text(r))].emplace_back(dependentOf.Text(r));
+  const CifCategory* related = DictionaryCategory(dictionary, "item_related");
+  TDictionaryColumn relatedName = DictionaryColumn(related, "name");
+  TDictionaryColumn relatedTo = DictionaryColumn(related, "related_name");
+  TDictionaryColumn relatedCode = DictionaryColumn(related, "function_code");
+  if (related && relatedName && relatedTo && relatedCode)
+    for (int r = 0, n = DictionaryRows(related); r < n; ++r)
+      if (relatedName.Present(r) && relatedTo.Present(r)) {
+        const CifItemValue* code = relatedCode.item && r < relatedCode.item->CountValues()
+                                       ? &relatedCode.item->_itemValues[static_cast<unsigned>(r)]
+                                       : nullptr;
+        relatedOf[CifLowerName(relatedName.Text(r))].emplace_back(
+            std::string(relatedTo.Text(r)), code ? std::string(code->Text().View()) : std::string());
+      }
   constructs.resize(dictionary.constructs.Length());
   constructTried.assign(dictionary.constructs.Length(), 0);
 }

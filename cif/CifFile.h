@@ -76,10 +76,14 @@ public:
   // written; 10001 for another mode; 10054 for an unknown block; 10004 when a value cannot be
   // written in any CIF form (the reason is in the block's errors); 10003 when the file cannot
   // be written. Nothing is written on failure and an old file stays as it was.
+  // comments: the dictionary's descriptions before each category; plainItems: uncertainty
+  // columns written as items of their own rather than in parentheses after their numbers.
   int WriteFile(const char* fileName, const char* outputPath, char mode,
-                const char* targetDictionary = nullptr, const char* targetVersion = nullptr);
+                const char* targetDictionary = nullptr, const char* targetVersion = nullptr,
+                int comments = 0, int plainItems = 0);
   int WriteDataBlock(const char* outputPath, char mode, const char* blockName,
-                     const char* targetDictionary = nullptr, const char* targetVersion = nullptr);
+                     const char* targetDictionary = nullptr, const char* targetVersion = nullptr,
+                     int comments = 0, int plainItems = 0);
 
   // The parsed-file cache. ReadFile tries it first and writes it after a complete read of a
   // file without include_ or global_ sections; useCache false turns both off for this object.

@@ -78,19 +78,21 @@ int cifReadFile(const char* fileName, const char* dictionaryName) {
   return gCifFiles->ReadFile(fileName, dictionaryName, gCifVerify);
 }
 
-int cifWriteFile(const char* fileName, const char* newFileName, char mode, int /*comments*/,
-                 int /*plainItems*/, const char* targetDictionary, const char* targetVersion) {
+int cifWriteFile(const char* fileName, const char* newFileName, char mode, int comments,
+                 int plainItems, const char* targetDictionary, const char* targetVersion) {
   if (!gCifFiles) return cif::kCannotOpen;
   const char* select = fileName ? fileName : newFileName;
   const char* output = newFileName ? newFileName : fileName;
   if (!select || !output) return cif::kCannotOpen;
-  return gCifFiles->WriteFile(select, output, mode, targetDictionary, targetVersion);
+  return gCifFiles->WriteFile(select, output, mode, targetDictionary, targetVersion, comments,
+                              plainItems);
 }
 
-int cifWriteDataBlock(const char* newFileName, char mode, const char* blockName, int /*comments*/,
-                      int /*plainItems*/, const char* targetDictionary, const char* targetVersion) {
+int cifWriteDataBlock(const char* newFileName, char mode, const char* blockName, int comments,
+                      int plainItems, const char* targetDictionary, const char* targetVersion) {
   if (!gCifFiles) return cif::kCannotOpen;
-  return gCifFiles->WriteDataBlock(newFileName, mode, blockName, targetDictionary, targetVersion);
+  return gCifFiles->WriteDataBlock(newFileName, mode, blockName, targetDictionary, targetVersion,
+                                   comments, plainItems);
 }
 
 int cifCloseFile(const char* fileName) {
