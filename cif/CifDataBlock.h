@@ -131,6 +131,9 @@ public:
   // uncertainty in parentheses ("1.234(5)" gives 0.005 in the item's associated_esd column).
   void BuildDependentItems(CifDataBlock* dictionary);
   void BuildRelatedItems(CifDataBlock* dictionary);
+  // Called on a dictionary block: where the definition of an item (a name with '.') or of a
+  // category begins in the dictionary's text, or -1.
+  int GetItemFileOffset(const char* name) const;
   // Whether a usable value equal to value stands in the item (a null or not-applicable value
   // counts as present; another data type as absent).
   bool ItemValueExist(const CifItemValue& value, int category, int item, int exceptRow = -1);

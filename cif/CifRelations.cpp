@@ -183,3 +183,25 @@ void CifDataBlock::BuildRelatedItems(CifDataBlock* dictionary) {
         }
       }
 }
+
+int CifDataBlock::GetItemFileOffset(const char* name) const {
+  if (!name) return -1;
+  std::string_view key(name);
+  bool item = key.find('.') != std::string_view::npos;
+  if (!item && !key.empty() && key[0] == '_') key.remove_prefix(1);
+  int c = GetIndex(item ? "item" : "category");
+  if (c < 0) return -1;
+  const CifCategory& category = categories[static_cast<unsigned>(c)];
+  int k = category.GetIndex(item ? "name" : "id");
+  int offset = category.GetIndex("file_offset");
+  if (k < 0 || offset < 0) return -1;
+  const CifDataItem& keys = category._items[static_cast<unsigned>(k)];
+  const CifDataItem& offsets = category._items[static_cast<unsigned>(offset)];
+  for (int r = 0; r < keys.CountValues() && r < offsets.CountValues(); ++r) {
+    const CifItemValue& v = keys._itemValues[static_cast<unsigned>(r)];
+    const CifItemValue& o = offsets._itemValues[static_cast<unsigned>(r)];
+    if (v.Status() == 0 && v.Text().View() == key && o.Status() == 0)
+      return static_cast<int>(std::strtol(o.Text().Text(), nullptr, 10));
+  }
+  return -1;
+}
