@@ -210,3 +210,26 @@ TEST(CifCacheRecords, OnlyWholeRecordSetsAreAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The three-step read of a core-named structure, then the same from the user's cache: the
+// dictionaries and the structure come from it, with the sites under atom_site.
+TEST_F(CifCacheTest, CoreNamedQuartzReadsAgainFromTheCache) {
+  fs::copy_file(kCacheFixtures / "alpha-quartz-core.cif", root / "data" / "quartz.cif");
+  std::string first, second;
+  for (int pass = 0; pass < 2; ++pass) {
+    CifFile file;
+    std::string failed;
+    ASSERT_EQ(ReadCifWithDictionaries(root / "data" / "quartz.cif", file, &failed), 1) << failed;
+    EXPECT_EQ(file.cacheReads, pass == 0 ? 0 : 3);
+    CifDataBlock& block = file.dataBlocks.Last();
+    auto* labels = block.GetColumnItemValues(CifString("atom_site", 1), CifString("id", 1));
+    ASSERT_NE(labels, nullptr);
+    EXPECT_EQ((*labels)[0].Text().View(), "Si1");
+    (pass == 0 ? first : second) = CacheTestDetailsOf(file);
+  }
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace
