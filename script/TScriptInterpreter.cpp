@@ -1346,10 +1346,59 @@ void TScriptInterpreter::AssignVolumeElement(const TScriptNode& node, const std:
 
 // ---- selection (?: and tert) ------------------------------------------------------------------
 
+// Selection by a volume: voxel by voxel from numbers or volumes of the condition's size.
+void TScriptInterpreter::SelectVoxels(const TVariable& condition, TVariable& a, TVariable& b,
+                                      TVariable& result, bool tert) {
+  if (condition.mVolume == nullptr) ScriptExecutionError("Trying to assign a NULL image");
+  const TArray3D& c = *condition.mVolume->mData;
+  bool complex = false;
+  for (const TVariable* branch : {&a, &b}) {
+    if (branch->mType == kComplexNumber) complex = true;
+    if (branch->IsImageType())
+      ScriptExecutionError("Image sub-expressions are of different sizes");
+    if (!branch->IsVolumeType()) continue;
+    if (branch->mVolume == nullptr)
+      ScriptExecutionError(tert ? (branch == &a ? "Condition True yields a NULL image"
+                                                : "Condition False yields a NULL image")
+                                : (branch == &a ? "Condition TRUE is trying to assign a NULL image"
+                                                : "Condition FALSE is trying to assign a NULL image"));
+    const TArray3D& x = *branch->mVolume->mData;
+    if (x.mNx != c.mNx || x.mNy != c.mNy || x.mNz != c.mNz)
+      ScriptExecutionError("Image sub-expressions are of different sizes");
+    complex = complex || x.mIsComplex;
+  }
+  auto out = CopyOfVolume(*condition.mVolume);
+  if (complex && !out->mData->mIsComplex) out->mData->MakeComplex();
+  TArray3D& o = *out->mData;
+  const auto valueOf = [](const TVariable& v, long i) -> Cmplx {
+    if (v.mType == kNumber) return {v.mNumber, 0};
+    if (v.mType == kComplexNumber) return v.mComplex;
+    if (v.IsVolumeType()) {
+      const TArray3D& x = *v.mVolume->mData;
+      return x.mIsComplex ? Cmplx{x.mData[2 * i], x.mData[2 * i + 1]} : Cmplx{x.mData[i], 0};
+    }
+    return {0, 0};
+  };
+  for (long i = 0; i < c.mCount; ++i) {
+    const float cv = c.mIsComplex ? c.mData[2 * i] : c.mData[i];
+    const Cmplx value = valueOf(std::trunc(cv) != 0.0f ? a : b, i);
+    if (o.mIsComplex) {
+      o.mData[2 * i] = value.re;
+      o.mData[2 * i + 1] = value.im;
+    } else {
+      o.mData[i] = value.re;
+    }
+  }
+  VolumeChanged(*out);
+  result.SetVolume(out.release(), kImage3D);
+}
+
 void TScriptInterpreter::Select(const TVariable& condition, TVariable& a, TVariable& b,
                                 TVariable& result, bool tert) {
-  if (condition.IsVolumeType() && condition.mVolume != nullptr)
-    ScriptExecutionError("A volume cannot be a condition");
+  if (condition.IsVolumeType()) {
+    SelectVoxels(condition, a, b, result, tert);
+    return;
+  }
   if (!condition.IsImageType()) {
     TVariable& chosen = condition.IsTrue() ? a : b;
     if (chosen.IsImageType() && chosen.mImage == nullptr) {

@@ -129,6 +129,7 @@ private:
   [[gnu::noinline]] void EvaluateUnary(const TScriptNode& node, TVariable& result);
   [[gnu::noinline]] void Select(const TVariable& condition, TVariable& a, TVariable& b, TVariable& result, bool tert);
   void SetTargetShape(const TVariable& v);
+  void SelectVoxels(const TVariable& condition, TVariable& a, TVariable& b, TVariable& result, bool tert);
   // Volumes and stacks (ScriptVolumeElements.cpp): ":=" sharing of an image, volume or stack
   // (false when value holds none); element reads of volumes and stacks; element assignment of
   // volumes (indices and right side already evaluated).

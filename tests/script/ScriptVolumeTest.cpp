@@ -34,6 +34,10 @@ TEST(ScriptVolumes, ArithmeticElementsMasksAndConversions) {
       {"image3d v = exprsize3(4, 4, 4, iradius)\nprint(v[2, 2, 2])\nprint(v[2, 2, 0])\nprint(idepth)",
        "0\n2\n4\n"},
       {"microscope m\nmicroscope n\nn = m\nfile f\nprint(1)", "1\n"},
+      // A volume condition selects voxel by voxel.
+      {"image3d v = exprsize3(2, 2, 2, iplane)\nimage3d w = tert(v, 5, v*10 - 1)\nprint(w[1, 1, 1])\n"
+       "print(w[0, 1, 0])\nw = v > 0 ? 3 : 4\nprint(w[0, 0, 1])\nprint(w[1, 0, 0])",
+       "5\n-1\n3\n4\n"},
   };
   ExpectLogs(kCases, std::size(kCases));
 }
