@@ -521,9 +521,11 @@ int CifDataBlock::GetIdOrItemKeyword(const CifString& categoryName, const char* 
   for (int r = 0; r < n; ++r) {
     if (!child.Present(r)) continue;
     std::string_view c = child.Text(r);
+    if (c.empty()) continue;  // an empty child name names no category
     size_t dot = c.find('.');
-    std::string_view category = c.substr(1, dot == std::string_view::npos ? std::string_view::npos
-                                                                          : dot - 1);
+    std::string_view category = dot == std::string_view::npos ? c.substr(1)
+                                : dot == 0                    ? std::string_view()
+                                                              : c.substr(1, dot - 1);
     if (!EqualNoCase(category, categoryName.View())) continue;
     if (!parent.Present(r) || !wanted || !EqualNoCase(parent.Text(r), wanted)) continue;
     if (dot == std::string_view::npos) continue;
