@@ -2,7 +2,8 @@
 // dictionary or structure read again is not tokenised, merged and refined again.
 //
 // A cache file is one header line and the records of the blocks. The header names the format,
-// whether the blocks were validated, the source file's identity (size, modification and change
+// the program that wrote it (another build may refine blocks differently), whether the blocks
+// were validated, the source file's identity (size, modification and change
 // times in nanoseconds, inode), the identity of the dictionary chain it was read against, the
 // length of the records and their checksum. A cache is used only when all of these agree and
 // every record reads to the last byte; otherwise the source is read again. Files are written to
@@ -73,6 +74,21 @@ std::string StampText(const CifCacheSourceStamp& s) {
   std::snprintf(text, sizeof text, "%" PRIu64 " %" PRIu64 " %" PRId64 ".%09" PRId64 " %" PRId64
                 ".%09" PRId64, s.size, s.inode, s.mtimeSec, s.mtimeNsec, s.ctimeSec, s.ctimeNsec);
   return text;
+}
+
+// The running program's identity (its file's path, size and times): a cache written by another
+// build of the program may hold blocks refined by other rules, so it is not used.
+const std::string& CacheProgramIdentity() {
+  static const std::string identity = [] {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    CifCacheSourceStamp stamp = error ? CifCacheSourceStamp{} : CifCacheStampOf(self.c_str());
+    char text[40];
+    std::snprintf(text, sizeof text, "%016" PRIx64,
+                  CacheHash(self.string() + '\n' + StampText(stamp)));
+    return std::string(text);
+  }();
+  return identity;
 }
 
 std::string HexOf(std::uint64_t h) {
@@ -244,7 +260,8 @@ bool CifFile::WriteCache(unsigned first, unsigned last, const char* path, int di
   bool written = std::fclose(memory) == 0;
   std::string_view records(payload ? payload : "", payload ? payloadSize : 0);
   std::string header = std::string(kCacheMagic) + ' ' + std::to_string(kCacheFormat) + ' ' +
-                       std::to_string(validate ? 1 : 0) + ' ' + StampText(stamp) + ' ' +
+                       CacheProgramIdentity() + ' ' + std::to_string(validate ? 1 : 0) + ' ' +
+                       StampText(stamp) + ' ' +
                        HexOf(identity) + ' ' + std::to_string(records.size()) + ' ' +
                        HexOf(CacheHash(records)) + '\n';
 
@@ -320,7 +337,8 @@ bool CifFile::ParseCache(std::string_view bytes, int validate, const std::string
   if (lineEnd == std::string_view::npos || lineEnd > 400) return false;
   std::string_view records = bytes.substr(lineEnd + 1);
   std::string expected = std::string(kCacheMagic) + ' ' + std::to_string(kCacheFormat) + ' ' +
-                         std::to_string(validate ? 1 : 0) + ' ' + stampText + ' ' +
+                         CacheProgramIdentity() + ' ' + std::to_string(validate ? 1 : 0) + ' ' +
+                         stampText + ' ' +
                          HexOf(identity) + ' ' + std::to_string(records.size()) + ' ' +
                          HexOf(CacheHash(records));
   if (bytes.substr(0, lineEnd) != expected) return false;
