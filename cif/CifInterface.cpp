@@ -193,7 +193,21 @@ int cifGetItemValueByIndex(char** value, int block, int category, int item, int 
 int cifGetItemValue(char** value, const char* blockName, const char* categoryName,
                     const char* itemName, int row) {
   if (value) *value = nullptr;
-  int b, c, i;
+  int b = BlockIndex(blockName);
+  CifDataBlock* block = Block(b);
+  int c = block && categoryName ? block->GetIndex(categoryName) : -1;
+  // A name with subscripts, such as matrix[1][2], reads one value of a multi-valued entry.
+  if (c >= 0 && itemName && std::strchr(itemName, '[') != nullptr) {
+    CifCategory& category = block->categories[static_cast<unsigned>(c)];
+    int i = category.GetIndex(itemName);
+    if (i >= 0 && category._items[static_cast<unsigned>(i)].StructureNumValue() >= 2) {
+      CifString* text = nullptr;
+      int status = category.GetItemValue(&text, CifString(itemName, 1), row);
+      if (status == 0 && text && value) *value = CopyOfText(text->View());
+      return status;
+    }
+  }
+  int i;
   int found = TableIndexes(blockName, categoryName, itemName, &b, &c, &i);
   return found != 0 ? found : cifGetItemValueByIndex(value, b, c, i, row);
 }
