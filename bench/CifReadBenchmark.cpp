@@ -1,7 +1,9 @@
 // Reading a 50 MB mmCIF-style file: a plain read of its bytes (into a new buffer, lines
 // counted) against CifFile::ReadFile without a dictionary. The file, a 20-column atom_site loop
 // of about 620,000 rows, is written deterministically to a temporary folder. After the runs the
-// ratio of the two times is printed; the target is at most 40.
+// ratio of the two times is printed; the target is at most 40. The parsed-file cache is off in
+// these reads. The two bundled dictionaries are read without the cache and then from a warm
+// cache (in a private cache folder); the target for the cached read is at most 0.2 of the other.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,6 +96,7 @@ void ReadFile(benchmark::State& state) {
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     CifFile file;
+    file.useCache = false;
     if (file.ReadFile(gFile.c_str(), nullptr, 0) != 1) state.SkipWithError("read failed");
     gReadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int c = file.dataBlocks.Length() ? file.dataBlocks[0].GetIndex("atom_site") : -1;
@@ -109,6 +113,7 @@ double gCheckedSeconds = 0;
 void ReadFileWithDictionaries(benchmark::State& state) {
   static const CifFile dictionaries = [] {
     CifFile file;
+    file.useCache = false;
     std::filesystem::path resources = platform::ResourceDirectory();
     file.ReadFile((resources / "ddl_core").c_str(), nullptr, 1);
     file.ReadFile((resources / "cif_mm.dic").c_str(), file.dataBlocks[0].datablockName.Text(), 1);
@@ -118,6 +123,7 @@ void ReadFileWithDictionaries(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     CifFile file = dictionaries;
+    file.useCache = false;
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
     if (file.ReadFile(gFile.c_str(), file.dataBlocks[1].datablockName.Text(), 1) != 1)
@@ -130,15 +136,43 @@ void ReadFileWithDictionaries(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMegabytes();
 }
 
+// The two dictionaries, ddl_core and cif_mm.dic against it, validated: parsed (argument 0) or
+// taken from a cache written before the timing (argument 1).
+double gDictionarySeconds[2] = {0, 0};
+void ReadDictionaries(benchmark::State& state) {
+  bool cached = state.range(0) != 0;
+  std::filesystem::path resources = platform::ResourceDirectory();
+  auto readBoth = [&](CifFile& file) {
+    return file.ReadFile((resources / "ddl_core").c_str(), nullptr, 1) == 1 &&
+           file.ReadFile((resources / "cif_mm.dic").c_str(),
+                         file.dataBlocks[0].datablockName.Text(), 1) == 1;
+  };
+  if (cached) {
+    CifFile warm;
+    readBoth(warm);
+  }
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    CifFile file;
+    file.useCache = cached;
+    if (!readBoth(file)) state.SkipWithError("read failed");
+    if (cached && file.cacheReads != 2) state.SkipWithError("the cache was not used");
+    gDictionarySeconds[cached] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+}
+
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ReadFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ReadFileWithDictionaries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ReadDictionaries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   gFile = WriteFile();
+  ::setenv("XDG_CACHE_HOME", (gFile.parent_path() / "cache").c_str(), 1);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (gPlainSeconds > 0 && gReadSeconds > 0)
@@ -148,6 +182,11 @@ int main(int argc, char** argv) {
   if (gReadSeconds > 0 && gCheckedSeconds > 0)
     std::printf("read against the dictionaries / read without: %.1f (target at most 3)\n",
                 gCheckedSeconds / gReadSeconds);
+  if (gDictionarySeconds[0] > 0 && gDictionarySeconds[1] > 0)
+    std::printf("dictionaries from the cache / parsed: %.3f (%.3f s against %.3f s; target at most "
+                "0.2)\n",
+                gDictionarySeconds[1] / gDictionarySeconds[0], gDictionarySeconds[1],
+                gDictionarySeconds[0]);
   std::filesystem::remove_all(gFile.parent_path());
   return 0;
 }

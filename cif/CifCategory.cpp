@@ -1,4 +1,5 @@
 #include "cif/CifCategory.h"
+#include "cif/CifCacheReader.h"
 
 #include <cstring>
 #include <string>
@@ -355,23 +356,27 @@ void CifCategory::PermanentWrite(FILE* f) const {
   for (const CifDataItem& item : _items) item.PermanentWrite(f);
 }
 
-void CifCategory::PermanentRead(FILE* f) {
-  if (std::fscanf(f, "%d ", &_order) != 1) return;
-  _name.PermanentRead(f);
-  int n = 0;
-  if (std::fscanf(f, "%d ", &n) != 1) return;
-  for (int k = 0; k < n && !std::feof(f); ++k) {
+bool CifCategory::PermanentRead(CifCacheReader& r) {
+  long order = 0;
+  if (!r.Number(order) || order < -1000000000L || order > 1000000000L) return r.Fail();
+  _order = static_cast<int>(order);
+  if (!r.String(_name)) return false;
+  unsigned n = 0;
+  if (!r.Count(n, 3)) return false;
+  for (unsigned k = 0; k < n; ++k) {
     CifString key(1, 1);
-    key.PermanentRead(f);
+    if (!r.String(key)) return false;
     _keys.Add(std::move(key));
   }
-  if (std::fscanf(f, "%d ", &n) != 1) return;
+  if (!r.Count(n, 40)) return false;
+  _items.Realloc(_items.Length() + n, 1);
   CifDataItem item;
-  for (int k = 0; k < n && !std::feof(f); ++k) {
+  for (unsigned k = 0; k < n; ++k) {
     item.DeleteElement();
-    item.PermanentRead(f);
-    _items.Add(item);
+    if (!item.PermanentRead(r)) return false;
+    _items.Add(std::move(item));
   }
+  return true;
 }
 
 namespace {

@@ -13,7 +13,10 @@
 #include "cif/CifDataItem.h"
 #include "cif/CifString.h"
 
+class CifCacheReader;
 class CifDataBlock;
+class CifJoin;
+class CifJoinCondition;
 
 class CifCategory {
 public:
@@ -54,8 +57,23 @@ public:
   void CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* keys, CifDataBlock* block,
                  int line);
 
+  // Row tests of join conditions (items found by keyword, or in a joined table by their
+  // qualified name "_category.item"): 1 when row satisfies cond.
+  int JoinComparsion(int row, ReVarCifArray<CifString>* tables, CifJoinCondition* cond);
+  // Removes from every item the rows that fail the join's conditions (none: every row stays).
+  void JoinConditionCalculation(CifJoin* join);
+  // The value of the item of that name in the n-th row, counted from the last, that satisfies the
+  // join's conditions: its status, 10051 when fewer rows qualify, 10052 for an unknown name;
+  // *row is that row or -1.
+  int GetItemValue(CifItemValue** out, const CifString& name, CifJoin* join, int n, int* row);
+  int GetItemValue(CifString** out, const CifString& name, CifJoin* join, int n, int* row);
+  // Moves the uncertainties written in parentheses behind the numbers of item valueItem into the
+  // column esdName (made after the item when missing, kept only when it receives a value), in
+  // the units of the number's last digit; the numbers keep their texts.
+  void AddEsdDataItem(CifDataBlock* dictionary, CifDataBlock* block, const CifString* esdName,
+                      int valueItem);
   void PermanentWrite(FILE* f) const;
-  void PermanentRead(FILE* f);
+  bool PermanentRead(CifCacheReader& r);
   void Print() const;
   void PrintDetails() const;
   void PrintTable() const;

@@ -14,6 +14,7 @@ constexpr int kNoItem = 10052;            // an item index out of range or an un
 constexpr int kNoCategory = 10053;        // a category index out of range or an unknown category
 constexpr int kNoDataBlock = 10054;       // a data-block index out of range
 constexpr int kBadSubscripts = 10057;     // subscripts that do not fit an item's structure
+constexpr int kNoItemOrAlias = 10055;     // a block index out of range or an unknown item name or alias
 constexpr int kNotInParent = 10007;       // a value that no parent item holds
 
 }  // namespace cif

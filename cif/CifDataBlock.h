@@ -15,7 +15,9 @@
 #include "cif/CifNameAttributes.h"
 #include "cif/CifString.h"
 
+class CifCacheReader;
 class CifFileIo;
+class CifJoin;
 struct CifDictionaryIndex;
 
 class CifDataBlock {
@@ -48,10 +50,24 @@ public:
   CifItemValue* GetItemDefaultValue(const CifString& itemName);
 
   // Appends the block as CIF text to out; 1, or 10004 when a value could not be written (the
-  // reason is in the errors).
+  // reason is in the errors). Items go under their aliases for a target dictionary, else under
+  // their names with uncertainties in parentheses from their esd columns, or (plainItems) with
+  // the esd columns written as items of their own. comments: the dictionary's descriptions
+  // before each category.
   int WriteDataBlock(std::string& out, const CifString* targetDictionary,
-                     const CifString* targetVersion);
+                     const CifString* targetVersion, int comments = 0, int plainItems = 0,
+                     CifDataBlock* dictionary = nullptr);
 
+  // The cross product of the query's tables, restricted to the selected columns and those its
+  // conditions name (all columns when it selects none), as a new category the caller owns;
+  // null when the query has no table or names one the block lacks. Join then keeps the rows
+  // that satisfy the conditions.
+  std::unique_ptr<CifCategory> JoinTable(CifJoin* join) const;
+  std::unique_ptr<CifCategory> Join(CifJoin* join) const;
+  // One block record of the parsed-file cache; the reader gives false on any flaw.
+  void PermanentWrite(FILE* f) const;
+  bool PermanentRead(CifCacheReader& r);
+  void MarkLinksBuilt(bool built) { mLinksBuilt = built; }
   void FreeExtra();
   void Print() const;
   void PrintDetails() const;
@@ -111,6 +127,13 @@ public:
   // Relations of a block's items, from its dictionary.
   void BuildParentsChildrenLinkList(CifDataBlock* dictionary);
   void CheckParentsChildrenRelation();
+  // Dependent links, related links, and the uncertainty columns of numbers written with their
+  // uncertainty in parentheses ("1.234(5)" gives 0.005 in the item's associated_esd column).
+  void BuildDependentItems(CifDataBlock* dictionary);
+  void BuildRelatedItems(CifDataBlock* dictionary);
+  // Called on a dictionary block: where the definition of an item (a name with '.') or of a
+  // category begins in the dictionary's text, or -1.
+  int GetItemFileOffset(const char* name) const;
   // Whether a usable value equal to value stands in the item (a null or not-applicable value
   // counts as present; another data type as absent).
   bool ItemValueExist(const CifItemValue& value, int category, int item, int exceptRow = -1);
@@ -147,6 +170,8 @@ public:
 
   int verbose = 0;
   int dictionaryIndex = -1;
+  // Whether the block was checked against its dictionary when it was read (1) or not (0).
+  int validated = 0;
   long fileOffset = 0;
   CifString datablockName{1, 1};
   CifString dictionaryName{1, 1};

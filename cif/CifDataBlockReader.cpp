@@ -34,6 +34,8 @@ void Progress(const CifDataBlock& block, const std::string& line) {
 // Reads the file an include_ names into block, from the folder of the file that names it.
 void ReadIncludedFile(CifFileIo* io, CifDataBlock* block, CifDataBlock* dictionary, int validate,
                       const std::string& path) {
+  // Any include, found or not, ties the text to other files: such texts are not cached.
+  ++io->includedFiles;
   if (io->includeFolder.empty()) {
     block->ErrorMessage(2, io->GetCurrLineNo(),
                         "Include file '" + path + "' not read: the text has no folder");
@@ -176,8 +178,12 @@ void CifDataBlock::RefineDataBlock(CifDataBlock* dictionary, int validate) {
   if (validate) {
     Progress(*this, "Building parents and children list");
     BuildParentsChildrenLinkList(dictionary);
+    Progress(*this, "Building item_dependent list");
+    BuildDependentItems(dictionary);
     CheckDataBlock(dictionary, 1);
   }
+  Progress(*this, "Building item_related list");
+  BuildRelatedItems(dictionary);
 }
 
 namespace {
@@ -251,7 +257,17 @@ int CifDataBlock::AddRow(int categoryIndex) {
 CifDataItem* CifDataBlock::AddDataItem(CifDataBlock* dictionary, int categoryIndex,
                                        const char* itemName) {
   if (categoryIndex < 0 || categoryIndex >= CountCategories()) return nullptr;
-  return categories[static_cast<unsigned>(categoryIndex)].AddDataItem(dictionary, this, itemName);
+  CifCategory& category = categories[static_cast<unsigned>(categoryIndex)];
+  CifDataItem* added = category.AddDataItem(dictionary, this, itemName);
+  if (!added || !dictionary) return added;
+  // The links are renewed over the whole block (uncertainty columns may move the new column).
+  CifString name = added->Name();
+  BuildParentsChildrenLinkList(dictionary);
+  BuildDependentItems(dictionary);
+  BuildRelatedItems(dictionary);
+  for (CifDataItem& item : category._items)
+    if (Compare(item.Name(), name) == 0) return &item;
+  return nullptr;
 }
 
 bool CifDataBlock::ItemValueExist(const CifItemValue& value, int category, int item,

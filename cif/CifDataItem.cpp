@@ -1,4 +1,5 @@
 #include "cif/CifDataItem.h"
+#include "cif/CifCacheReader.h"
 
 #include <cstring>
 
@@ -19,15 +20,25 @@ void WriteLinks(FILE* f, const ReVarCifArray<Link>& links) {
   }
 }
 
-void ReadLinks(FILE* f, ReVarCifArray<CifCategoryIndex>& links) {
-  int n = 0;
-  if (std::fscanf(f, "%d ", &n) != 1) return;
-  for (int k = 0; k < n && !std::feof(f); ++k) {
+bool ReadCacheLink(CifCacheReader& r, CifCategoryIndex& link) {
+  long category = 0, item = 0;
+  if (!r.Number(category) || !r.Number(item) || category < -1 || category > 0x7fffffff ||
+      item < -1 || item > 0x7fffffff)
+    return r.Fail();
+  link.categoryIndex = static_cast<int>(category);
+  link.itemIndex = static_cast<int>(item);
+  return r.String(link.name);
+}
+
+bool ReadLinks(CifCacheReader& r, ReVarCifArray<CifCategoryIndex>& links) {
+  unsigned n = 0;
+  if (!r.Count(n, 8)) return false;
+  for (unsigned k = 0; k < n; ++k) {
     CifCategoryIndex link;
-    if (std::fscanf(f, "%d %d\n", &link.categoryIndex, &link.itemIndex) != 2) return;
-    link.name.PermanentRead(f);
+    if (!ReadCacheLink(r, link)) return false;
     links.Add(std::move(link));
   }
+  return true;
 }
 
 void PrintLinks(const char* title, const ReVarCifArray<CifCategoryIndex>& links) {
@@ -233,36 +244,35 @@ void CifDataItem::PermanentWrite(FILE* f) const {
   }
 }
 
-void CifDataItem::PermanentRead(FILE* f) {
-  _nameAttribute.PermanentRead(f);
-  _keyword.PermanentRead(f);
-  int hasAlias = 0;
-  if (std::fscanf(f, "%d\n", &hasAlias) != 1) return;
+bool CifDataItem::PermanentRead(CifCacheReader& r) {
+  if (!_nameAttribute.PermanentRead(r) || !_keyword.PermanentRead(r)) return false;
+  long hasAlias = 0;
+  if (!r.Number(hasAlias)) return false;
+  _alias.reset();
   if (hasAlias) {
     _alias = std::make_unique<CifAlias>();
-    _alias->alias_name.PermanentRead(f);
-    _alias->dictionary.PermanentRead(f);
-    _alias->version.PermanentRead(f);
+    if (!r.String(_alias->alias_name) || !r.String(_alias->dictionary) ||
+        !r.String(_alias->version))
+      return false;
   }
-  int n = 0;
-  if (std::fscanf(f, "%d ", &n) != 1) return;
+  unsigned n = 0;
+  if (!r.Count(n, 18)) return false;
+  _itemValues.Realloc(_itemValues.Length() + n, 1);
   CifItemValue v;
-  for (int k = 0; k < n && !std::feof(f); ++k) {
+  for (unsigned k = 0; k < n; ++k) {
     v.DeleteElement();
-    v.PermanentRead(f);
-    _itemValues.Add(v);
+    if (!v.PermanentRead(r)) return false;
+    _itemValues.Add(std::move(v));
   }
-  ReadLinks(f, _parents);
-  ReadLinks(f, _children);
-  ReadLinks(f, _dependents);
-  if (std::fscanf(f, "%d ", &n) != 1) return;
-  for (int k = 0; k < n && !std::feof(f); ++k) {
+  if (!ReadLinks(r, _parents) || !ReadLinks(r, _children) || !ReadLinks(r, _dependents))
+    return false;
+  if (!r.Count(n, 12)) return false;
+  for (unsigned k = 0; k < n; ++k) {
     CifRelatedItem link;
-    if (std::fscanf(f, "%d %d\n", &link.categoryIndex, &link.itemIndex) != 2) return;
-    link.name.PermanentRead(f);
-    link.function_code.PermanentRead(f);
+    if (!ReadCacheLink(r, link) || !r.String(link.function_code)) return false;
     _relatedItems.Add(std::move(link));
   }
+  return true;
 }
 
 void CifDataItem::PrintTable() const {

@@ -13,6 +13,7 @@
 #include "cif/CifNameAttribute.h"
 #include "cif/CifRelatedItem.h"
 
+class CifCacheReader;
 class CifDataItem {
 public:
   CifDataItem() = default;
@@ -54,7 +55,7 @@ public:
   unsigned StructureNumValue() const { return _nameAttribute._structureNumValue; }
 
   void PermanentWrite(FILE* f) const;
-  void PermanentRead(FILE* f);
+  bool PermanentRead(CifCacheReader& r);
   void Print() const;
   void PrintDetails() const;
   void PrintTable() const;

@@ -169,6 +169,26 @@ void CifDictionaryIndex::Build(const CifDataBlock& dictionary) {
       ranges[CifLowerName(rangeName.Text(r))].push_back(bounds);
     }
   }
+  const CifCategory* dependent = DictionaryCategory(dictionary, "item_dependent");
+  TDictionaryColumn dependentName = DictionaryColumn(dependent, "name");
+  TDictionaryColumn dependentOf = DictionaryColumn(dependent, "dependent_name");
+  if (dependent && dependentName && dependentOf)
+    for (int r = 0, n = DictionaryRows(dependent); r < n; ++r)
+      if (dependentName.Present(r))
+        dependentsOf[std::string(dependentName.Text(r))].emplace_back(dependentOf.Text(r));
+  const CifCategory* related = DictionaryCategory(dictionary, "item_related");
+  TDictionaryColumn relatedName = DictionaryColumn(related, "name");
+  TDictionaryColumn relatedTo = DictionaryColumn(related, "related_name");
+  TDictionaryColumn relatedCode = DictionaryColumn(related, "function_code");
+  if (related && relatedName && relatedTo && relatedCode)
+    for (int r = 0, n = DictionaryRows(related); r < n; ++r)
+      if (relatedName.Present(r) && relatedTo.Present(r)) {
+        const CifItemValue* code = relatedCode.item && r < relatedCode.item->CountValues()
+                                       ? &relatedCode.item->_itemValues[static_cast<unsigned>(r)]
+                                       : nullptr;
+        relatedOf[CifLowerName(relatedName.Text(r))].emplace_back(
+            std::string(relatedTo.Text(r)), code ? std::string(code->Text().View()) : std::string());
+      }
   constructs.resize(dictionary.constructs.Length());
   constructTried.assign(dictionary.constructs.Length(), 0);
 }
@@ -501,9 +521,11 @@ int CifDataBlock::GetIdOrItemKeyword(const CifString& categoryName, const char* 
   for (int r = 0; r < n; ++r) {
     if (!child.Present(r)) continue;
     std::string_view c = child.Text(r);
+    if (c.empty()) continue;  // an empty child name names no category
     size_t dot = c.find('.');
-    std::string_view category = c.substr(1, dot == std::string_view::npos ? std::string_view::npos
-                                                                          : dot - 1);
+    std::string_view category = dot == std::string_view::npos ? c.substr(1)
+                                : dot == 0                    ? std::string_view()
+                                                              : c.substr(1, dot - 1);
     if (!EqualNoCase(category, categoryName.View())) continue;
     if (!parent.Present(r) || !wanted || !EqualNoCase(parent.Text(r), wanted)) continue;
     if (dot == std::string_view::npos) continue;

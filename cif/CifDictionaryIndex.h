@@ -43,6 +43,10 @@ struct CifDictionaryIndex {
   NameLists enumerations;  // lower-cased item name -> allowed values, blanks removed
   bool hasRanges = false;
   std::unordered_map<std::string, std::vector<CifItemRange>> ranges;
+  // item_dependent: item name as written -> dependent names, in row order.
+  NameLists dependentsOf;
+  // item_related: lower-cased item name -> (related name, function code), in row order.
+  std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> relatedOf;
   std::vector<std::unique_ptr<CifCompiledConstruct>> constructs;
   std::vector<char> constructTried;
   std::unordered_map<std::string, std::vector<std::string>> ancestors;  // lower-cased name ->

@@ -17,12 +17,25 @@ int CifFile::ReadFile(const char* path, const char* dictionaryBlockName, int val
     std::printf("%s can not be opened\n", path ? path : "");
     return cif::kCannotOpen;
   }
+  // The stamp is taken before the text is read, so a file changed while it is read is not
+  // cached under its new stamp.
+  CifCacheSourceStamp stamp = useCache ? CifCacheStampOf(path) : CifCacheSourceStamp{};
+  if (stamp.valid && ReadCache(path, d, validate, stamp) == 1) return 1;
   std::filesystem::path file(path);
   io.includeFolder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
   std::error_code error;
   std::filesystem::path canonical = std::filesystem::weakly_canonical(file, error);
   io.includeChain.push_back(error ? file : canonical);
-  return Read(io, d, validate);
+  unsigned first = dataBlocks.Length();
+  unsigned globalCategories = globalBlock.categories.Length();
+  int result = Read(io, d, validate);
+  // Only a complete read is cached, and only of text whose blocks say all it held: values of
+  // global_ sections and included files are not in the cache's blocks.
+  if (result == 1 && stamp.valid && io.includedFiles == 0 &&
+      globalBlock.categories.Length() == globalCategories && !globalBlock.categories.Length() &&
+      dataBlocks.Length() > first)
+    WriteCache(first, dataBlocks.Length(), path, d, validate, stamp);
+  return result;
 }
 
 int CifFile::ReadBuffer(std::string_view bytes, const char* name, const char* dictionaryBlockName,
@@ -82,6 +95,7 @@ int CifFile::Read(CifFileIo& io, int d, int validate) {
     CifDataBlock* dictionary = dictionaryBlock();
     work.ReadDatablock(&io, &globalBlock, dictionary ? dictionary : &work, validate);
     work.dictionaryIndex = d >= 0 ? d : CountDataBlocks();
+    work.validated = validate ? 1 : 0;
     dataBlocks.Add(std::move(work));
     appended = true;
     work.DeleteElement();

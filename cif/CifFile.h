@@ -10,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "cif/CifArray.h"
+#include "cif/CifCacheReader.h"
 #include "cif/CifDataBlock.h"
 
 class CifFileIo;
@@ -73,10 +76,26 @@ public:
   // written; 10001 for another mode; 10054 for an unknown block; 10004 when a value cannot be
   // written in any CIF form (the reason is in the block's errors); 10003 when the file cannot
   // be written. Nothing is written on failure and an old file stays as it was.
+  // comments: the dictionary's descriptions before each category; plainItems: uncertainty
+  // columns written as items of their own rather than in parentheses after their numbers.
   int WriteFile(const char* fileName, const char* outputPath, char mode,
-                const char* targetDictionary = nullptr, const char* targetVersion = nullptr);
+                const char* targetDictionary = nullptr, const char* targetVersion = nullptr,
+                int comments = 0, int plainItems = 0);
   int WriteDataBlock(const char* outputPath, char mode, const char* blockName,
-                     const char* targetDictionary = nullptr, const char* targetVersion = nullptr);
+                     const char* targetDictionary = nullptr, const char* targetVersion = nullptr,
+                     int comments = 0, int plainItems = 0);
+
+  // The parsed-file cache. ReadFile tries it first and writes it after a complete read of a
+  // file without include_ or global_ sections; useCache false turns both off for this object.
+  // PermanentWrite caches the blocks read from fileName (they must be one run of blocks read
+  // against one dictionary); PermanentRead appends the cached blocks of path read against the
+  // dictionary block of that name (null: none; dictionaryFile, when given, must be that
+  // block's file) and gives 1, or 0 when there is no usable cache (nothing is then appended).
+  void PermanentWrite(const char* fileName);
+  int PermanentRead(const char* path, const char* dictionaryFile, const char* dictionaryBlockName);
+  bool useCache = true;
+  // How many files this object took from the cache.
+  int cacheReads = 0;
 
   void PrintDiagnostics() const;
   void Print() const;
@@ -93,7 +112,24 @@ private:
   CifDataItem* ItemByNames(int block, const CifString& categoryName,
                            const CifString& itemName) const;
   CifDataBlock* DictionaryOf(int block);
+  bool CacheDictionaryIdentity(int dictionary, std::uint64_t& identity) const;
+  bool WriteCache(unsigned first, unsigned last, const char* path, int dictionary, int validate,
+                  const CifCacheSourceStamp& stamp);
+  int ReadCache(const char* path, int dictionary, int validate, const CifCacheSourceStamp& stamp);
+  static bool ParseCache(std::string_view bytes, int validate, const std::string& stampText,
+                         std::uint64_t identity, std::vector<CifDataBlock>& blocks);
+
+public:
+  // Reads cache records (the part after the header) into blocks; false, with blocks empty, for
+  // anything but a whole, well-formed set of records.
+  static bool ParseCacheRecords(std::string_view records, std::vector<CifDataBlock>& blocks);
 };
+
+// The cache file of a source file read against a dictionary file (empty: none) and the folder
+// that holds it: the user's cache folder, named by a hash of both files' real paths. Nothing is
+// done when either output is null.
+void GetPermanentFileName(CifString source, CifString dictionary, CifString* cacheFile,
+                          CifString* cacheFolder);
 
 // Reads a structure file the way the structure readers do: the DDL dictionary ddl_core, the
 // dictionary cif_mm.dic against it, and the file against that, all three from the program's

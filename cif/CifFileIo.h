@@ -61,6 +61,8 @@ public:
   // and the files being read, outermost first, to refuse cycles.
   std::filesystem::path includeFolder;
   std::vector<std::filesystem::path> includeChain;
+  // How many include_ files were read into this text.
+  int includedFiles = 0;
 
 private:
   void ReadQuoted(CifDataBlock* block);

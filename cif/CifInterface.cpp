@@ -10,39 +10,13 @@
 
 #include "cif/CifCodes.h"
 #include "cif/CifFile.h"
+#include "cif/CifInterfaceSupport.h"
 
 CifFile* gCifFiles = nullptr;
 int gCifVerify = 0;
 int gCifVerbose = 0;
 
-namespace {
-
-char* CopyOfText(std::string_view text) {
-  char* copy = static_cast<char*>(std::calloc(text.size() + 1, 1));
-  if (copy && !text.empty()) std::memcpy(copy, text.data(), text.size());
-  return copy;
-}
-
-CifDataBlock* InterfaceBlock(int block) {
-  if (!gCifFiles || block < 0 || block >= gCifFiles->CountDataBlocks()) return nullptr;
-  return &gCifFiles->dataBlocks[static_cast<unsigned>(block)];
-}
-
-CifCategory* InterfaceCategory(int block, int category) {
-  CifDataBlock* b = InterfaceBlock(block);
-  if (!b || category < 0 || category >= b->CountCategories()) return nullptr;
-  return &b->categories[static_cast<unsigned>(category)];
-}
-
-char** CopyOfLines(const ReVarCifArray<CifString>& lines, int* count) {
-  if (count) *count = 0;
-  if (lines.Empty()) return nullptr;
-  char** list = static_cast<char**>(std::calloc(lines.Length() + 1, sizeof(char*)));
-  if (!list) return nullptr;
-  for (unsigned k = 0; k < lines.Length(); ++k) list[k] = CopyOfText(lines[k].View());
-  if (count) *count = static_cast<int>(lines.Length());
-  return list;
-}
+namespace cifapi {
 
 int NameIndexes(const char* blockName, const char* categoryName, const char* itemName, int* block,
                 int* category, int* item) {
@@ -56,7 +30,22 @@ int NameIndexes(const char* blockName, const char* categoryName, const char* ite
   return *item < 0 ? cif::kNoItem : 0;
 }
 
-}  // namespace
+int TableIndexes(const char* blockName, const char* categoryName, const char* itemName,
+                 int* block, int* category, int* item) {
+  if (!gCifFiles || !blockName || !categoryName || !itemName) return cif::kNoItem;
+  *block = gCifFiles->GetIndex(blockName);
+  if (*block < 0) return cif::kNoItem;
+  auto at = gCifFiles->dataBlocks[static_cast<unsigned>(*block)].GetTableIndex(categoryName,
+                                                                              itemName);
+  if (!at) return cif::kNoItem;
+  *category = at->categoryIndex;
+  *item = at->itemIndex;
+  return 0;
+}
+
+}  // namespace cifapi
+
+using namespace cifapi;
 
 extern "C" {
 
@@ -78,19 +67,21 @@ int cifReadFile(const char* fileName, const char* dictionaryName) {
   return gCifFiles->ReadFile(fileName, dictionaryName, gCifVerify);
 }
 
-int cifWriteFile(const char* fileName, const char* newFileName, char mode, int /*comments*/,
-                 int /*plainItems*/, const char* targetDictionary, const char* targetVersion) {
+int cifWriteFile(const char* fileName, const char* newFileName, char mode, int comments,
+                 int plainItems, const char* targetDictionary, const char* targetVersion) {
   if (!gCifFiles) return cif::kCannotOpen;
   const char* select = fileName ? fileName : newFileName;
   const char* output = newFileName ? newFileName : fileName;
   if (!select || !output) return cif::kCannotOpen;
-  return gCifFiles->WriteFile(select, output, mode, targetDictionary, targetVersion);
+  return gCifFiles->WriteFile(select, output, mode, targetDictionary, targetVersion, comments,
+                              plainItems);
 }
 
-int cifWriteDataBlock(const char* newFileName, char mode, const char* blockName, int /*comments*/,
-                      int /*plainItems*/, const char* targetDictionary, const char* targetVersion) {
+int cifWriteDataBlock(const char* newFileName, char mode, const char* blockName, int comments,
+                      int plainItems, const char* targetDictionary, const char* targetVersion) {
   if (!gCifFiles) return cif::kCannotOpen;
-  return gCifFiles->WriteDataBlock(newFileName, mode, blockName, targetDictionary, targetVersion);
+  return gCifFiles->WriteDataBlock(newFileName, mode, blockName, targetDictionary, targetVersion,
+                                   comments, plainItems);
 }
 
 int cifCloseFile(const char* fileName) {
@@ -111,7 +102,7 @@ int cifGetDataBlockIndex(const char* blockName) {
 }
 
 char* cifGetDataBlockName(int block) {
-  CifDataBlock* b = InterfaceBlock(block);
+  CifDataBlock* b = Block(block);
   return b ? CopyOfText(b->datablockName.View()) : nullptr;
 }
 
@@ -124,49 +115,57 @@ char** cifGetDataBlockNames(int* count) {
 }
 
 int cifCountDataBlockErrorsByIndex(int block) {
-  CifDataBlock* b = InterfaceBlock(block);
+  CifDataBlock* b = Block(block);
   return b ? static_cast<int>(b->errors.Length()) : 0;
 }
 
 int cifCountDataBlockWarningsByIndex(int block) {
-  CifDataBlock* b = InterfaceBlock(block);
+  CifDataBlock* b = Block(block);
   return b ? static_cast<int>(b->warnings.Length()) : 0;
 }
 
 char** cifGetDataBlockErrorsByIndex(int block, int* count) {
   if (count) *count = 0;
-  CifDataBlock* b = InterfaceBlock(block);
+  CifDataBlock* b = Block(block);
   return b ? CopyOfLines(b->errors, count) : nullptr;
 }
 
 char** cifGetDataBlockWarningsByIndex(int block, int* count) {
   if (count) *count = 0;
-  CifDataBlock* b = InterfaceBlock(block);
+  CifDataBlock* b = Block(block);
   return b ? CopyOfLines(b->warnings, count) : nullptr;
 }
 
 int cifCountCategoriesByIndex(int block) {
-  CifDataBlock* b = InterfaceBlock(block);
+  CifDataBlock* b = Block(block);
   return b ? b->CountCategories() : 0;
 }
 
+int cifGetCategoryIndexByIndex(int block, const char* categoryName) {
+  CifDataBlock* b = Block(block);
+  if (!b || !categoryName) return -1;
+  int c = b->GetIndex(categoryName);
+  if (c < 0)
+    b->ErrorMessage(1, -1, "Category '" + std::string(categoryName) + "' does not exist");
+  return c;
+}
+
 int cifGetCategoryIndex(const char* blockName, const char* categoryName) {
-  CifDataBlock* b = InterfaceBlock(cifGetDataBlockIndex(blockName));
-  return b && categoryName ? b->GetIndex(categoryName) : -1;
+  return cifGetCategoryIndexByIndex(cifGetDataBlockIndex(blockName), categoryName);
 }
 
 char* cifGetCategoryNameByIndex(int block, int category) {
-  CifCategory* c = InterfaceCategory(block, category);
+  CifCategory* c = Category(block, category);
   return c ? CopyOfText(c->_name.View()) : nullptr;
 }
 
 int cifCountColumnsByIndex(int block, int category) {
-  CifCategory* c = InterfaceCategory(block, category);
+  CifCategory* c = Category(block, category);
   return c ? c->CountItems() : 0;
 }
 
 int cifCountRowsByIndex(int block, int category) {
-  CifCategory* c = InterfaceCategory(block, category);
+  CifCategory* c = Category(block, category);
   return c ? c->CountRows() : 0;
 }
 
@@ -176,7 +175,7 @@ int cifGetItemIndex(const char* blockName, const char* categoryName, const char*
 }
 
 char* cifGetItemNameByIndex(int block, int category, int item) {
-  CifCategory* c = InterfaceCategory(block, category);
+  CifCategory* c = Category(block, category);
   if (!c || item < 0 || item >= c->CountItems()) return nullptr;
   return CopyOfText(c->_items[static_cast<unsigned>(item)].Name().View());
 }
@@ -194,20 +193,34 @@ int cifGetItemValueByIndex(char** value, int block, int category, int item, int 
 int cifGetItemValue(char** value, const char* blockName, const char* categoryName,
                     const char* itemName, int row) {
   if (value) *value = nullptr;
-  int b, c, i;
-  int found = NameIndexes(blockName, categoryName, itemName, &b, &c, &i);
+  int b = BlockIndex(blockName);
+  CifDataBlock* block = Block(b);
+  int c = block && categoryName ? block->GetIndex(categoryName) : -1;
+  // A name with subscripts, such as matrix[1][2], reads one value of a multi-valued entry.
+  if (c >= 0 && itemName && std::strchr(itemName, '[') != nullptr) {
+    CifCategory& category = block->categories[static_cast<unsigned>(c)];
+    int i = category.GetIndex(itemName);
+    if (i >= 0 && category._items[static_cast<unsigned>(i)].StructureNumValue() >= 2) {
+      CifString* text = nullptr;
+      int status = category.GetItemValue(&text, CifString(itemName, 1), row);
+      if (status == 0 && text && value) *value = CopyOfText(text->View());
+      return status;
+    }
+  }
+  int i;
+  int found = TableIndexes(blockName, categoryName, itemName, &b, &c, &i);
   return found != 0 ? found : cifGetItemValueByIndex(value, b, c, i, row);
 }
 
 int cifUpdateItemValueByIndex(const char* text, int block, int category, int item, int row) {
-  CifDataBlock* b = InterfaceBlock(block);
+  CifDataBlock* b = Block(block);
   if (!b) return cif::kNoDataBlock;
   if (category < 0 || category >= b->CountCategories()) return cif::kNoCategory;
   CifCategory& c = b->categories[static_cast<unsigned>(category)];
   if (item < 0 || item >= c.CountItems()) return cif::kNoItem;
   CifDataItem& column = c._items[static_cast<unsigned>(item)];
   // A bare ? or . is the null or not-applicable value, not a text, whatever the item's type.
-  std::string_view given = text ? std::string_view(text) : std::string_view("?");
+  std::string_view given = text && *text ? std::string_view(text) : std::string_view("?");
   int status = given == "?" ? 1 : given == "." ? 2 : 0;
   CifItemValue value(column.DataType(), column.CaseSensitive() ? 1 : 0, status,
                      status == 0 ? std::string(given).c_str() : "");
@@ -218,7 +231,7 @@ int cifUpdateItemValueByIndex(const char* text, int block, int category, int ite
 int cifUpdateItemValue(const char* text, const char* blockName, const char* categoryName,
                        const char* itemName, int row) {
   int b, c, i;
-  int found = NameIndexes(blockName, categoryName, itemName, &b, &c, &i);
+  int found = TableIndexes(blockName, categoryName, itemName, &b, &c, &i);
   return found != 0 ? found : cifUpdateItemValueByIndex(text, b, c, i, row);
 }
 

@@ -1,4 +1,5 @@
 #include "cif/CifItemValue.h"
+#include "cif/CifCacheReader.h"
 
 #include <charconv>
 #include "cif/CifCharacters.h"
@@ -478,20 +479,22 @@ void CifItemValue::PermanentWrite(FILE* f) const {
   }
 }
 
-void CifItemValue::PermanentRead(FILE* f) {
-  int bits[4] = {1, 1, 1, 1};
-  for (int& b : bits)
-    if (std::fscanf(f, "%d ", &b) != 1) return;
-  int type = 1, count = 1, status = 1;
-  if (std::fscanf(f, "%d %d %d", &type, &count, &status) != 3) return;
+bool CifItemValue::PermanentRead(CifCacheReader& r) {
+  long fields[7];
+  for (long& field : fields)
+    if (!r.Number(field)) return false;
+  for (int k = 0; k < 4; ++k)
+    if (fields[k] != 0 && fields[k] != 1) return r.Fail();
+  if (fields[4] < 0 || fields[4] > 3 || fields[5] < 0 || fields[5] > 65535 || fields[6] < 0 ||
+      fields[6] > 0x7fffffffL)
+    return r.Fail();
   FreeParsed();
-  _flags = static_cast<std::uint8_t>((bits[0] & 1) | (bits[1] & 1) << 1 | (bits[2] & 1) << 2 |
-                                     (bits[3] & 1) << 3);
-  _dataType = TypeCode(type);
-  _structureNumValue = CountCode(count);
-  _status = static_cast<unsigned>(status);
+  _flags = static_cast<std::uint8_t>(fields[0] | fields[1] << 1 | fields[2] << 2 | fields[3] << 3);
+  _dataType = TypeCode(fields[4]);
+  _structureNumValue = CountCode(fields[5]);
+  _status = static_cast<unsigned>(fields[6]);
   _text.Clear();
-  _text.PermanentRead(f);
+  if (!r.String(_text)) return false;
   if (!IsMultiValued()) {
     if (_dataType == 2) {
       std::optional<long> n = ParseCifInteger(_text.View());
@@ -504,17 +507,22 @@ void CifItemValue::PermanentRead(FILE* f) {
     } else if (_dataType == 1 && _status == 0) {
       _flags = static_cast<std::uint8_t>(_flags | kCopyIsText);
     }
-    return;
+    return true;
   }
+  // Entries of vectors and matrices hold plain values; deeper nesting is a damaged file.
+  if (r.depth > 0) return r.Fail();
   MakeSubValueList();
-  int n = 0;
-  if (std::fscanf(f, "%d\n", &n) != 1) return;
+  unsigned n = 0;
+  if (!r.Count(n, 18)) return false;
+  ++r.depth;
   CifItemValue sub;
-  for (int k = 0; k < n && !std::feof(f); ++k) {
+  for (unsigned k = 0; k < n; ++k) {
     sub.DeleteElement();
-    sub.PermanentRead(f);
-    _value.array->Add(sub);
+    if (!sub.PermanentRead(r)) return false;
+    _value.array->Add(std::move(sub));
   }
+  --r.depth;
+  return true;
 }
 
 void CifItemValue::Print() const {

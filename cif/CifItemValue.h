@@ -12,6 +12,7 @@
 
 #include "cif/CifString.h"
 
+class CifCacheReader;
 template <class T>
 class ReVarCifArray;
 
@@ -52,7 +53,7 @@ public:
   void DeleteElement();
 
   void PermanentWrite(FILE* f) const;
-  void PermanentRead(FILE* f);
+  bool PermanentRead(CifCacheReader& r);
   void Print() const;
   void PrintDetails() const;
   void PrintTable() const;

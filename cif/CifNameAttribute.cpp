@@ -1,4 +1,5 @@
 #include "cif/CifNameAttribute.h"
+#include "cif/CifCacheReader.h"
 
 #include <algorithm>
 
@@ -77,41 +78,43 @@ void CifNameAttribute::PermanentWrite(FILE* f) const {
   }
 }
 
-void CifNameAttribute::PermanentRead(FILE* f) {
-  _name.PermanentRead(f);
-  _primitiveCode.PermanentRead(f);
-  _dataTypeCode.PermanentRead(f);
-  int caseFlag = 1;
-  if (std::fscanf(f, "%d ", &caseFlag) != 1) return;
-  SetCaseSensitive(caseFlag & 1);
-  int type, count, dimension, index, organization, construct;
-  long offset, hasDefault, hasAliases;
-  if (std::fscanf(f, "%d %d %d %d %d %d %ld %ld %ld\n", &type, &count, &dimension, &index,
-                  &organization, &construct, &offset, &hasDefault, &hasAliases) != 9)
-    return;
-  _dataType = type;
-  _structureNumValue = count < 0 ? 1u : static_cast<unsigned>(count);
-  _structureDimension = dimension < 0 ? 1u : static_cast<unsigned>(dimension);
-  _structureIndex = index;
-  _structureOrganization = organization < 0 ? 0u : static_cast<unsigned>(organization);
-  _constructIndex = construct;
+bool CifNameAttribute::PermanentRead(CifCacheReader& r) {
+  if (!r.String(_name) || !r.String(_primitiveCode) || !r.String(_dataTypeCode)) return false;
+  long caseFlag, type, count, dimension, index, organization, construct, offset, hasDefault,
+      hasAliases;
+  for (long* field : {&caseFlag, &type, &count, &dimension, &index, &organization, &construct,
+                      &offset, &hasDefault, &hasAliases})
+    if (!r.Number(*field)) return false;
+  if (caseFlag < 0 || caseFlag > 1 || count < 0 || count > 65535 || dimension < 0 ||
+      dimension > 65535 || organization < 0 || organization > 65535 || index < -1 ||
+      index > 65535 || construct < -1 || construct > 1000000 || offset < 0 || offset > 0x7fffffff)
+    return r.Fail();
+  SetCaseSensitive(caseFlag == 1);
+  _dataType = static_cast<int>(type < 0 || type > 3 ? 0 : type);
+  _structureNumValue = static_cast<unsigned>(count);
+  _structureDimension = static_cast<unsigned>(dimension);
+  _structureIndex = static_cast<int>(index);
+  _structureOrganization = static_cast<unsigned>(organization);
+  _constructIndex = static_cast<int>(construct);
   _fileOffset = static_cast<int>(offset);
+  _defaultValue.reset();
+  aliasNames.reset();
   if (hasDefault) {
     _defaultValue = std::make_unique<CifItemValue>();
-    _defaultValue->PermanentRead(f);
+    if (!_defaultValue->PermanentRead(r)) return false;
   }
   if (hasAliases) {
     aliasNames = std::make_unique<ReVarCifArray<CifAlias>>();
-    int n = 0;
-    if (std::fscanf(f, "%d", &n) != 1) return;
-    for (int k = 0; k < n && !std::feof(f); ++k) {
+    unsigned n = 0;
+    if (!r.Count(n, 12)) return false;
+    for (unsigned k = 0; k < n; ++k) {
       CifAlias alias;
-      alias.alias_name.PermanentRead(f);
-      alias.dictionary.PermanentRead(f);
-      alias.version.PermanentRead(f);
+      if (!r.String(alias.alias_name) || !r.String(alias.dictionary) || !r.String(alias.version))
+        return false;
       aliasNames->Add(std::move(alias));
     }
   }
+  return true;
 }
 
 void CifNameAttribute::Print() const {
@@ -185,16 +188,18 @@ void CifNameAttributes::PermanentWrite(FILE* f) const {
   for (const CifNameAttribute& a : records) a.PermanentWrite(f);
 }
 
-void CifNameAttributes::PermanentRead(FILE* f) {
-  int n = 0;
-  if (std::fscanf(f, "%d\n", &n) != 1) return;
+bool CifNameAttributes::PermanentRead(CifCacheReader& r) {
+  unsigned n = 0;
+  if (!r.Count(n, 20)) return false;
+  records.Realloc(records.Length() + n, 1);
   CifNameAttribute a;
-  for (int k = 0; k < n && !std::feof(f); ++k) {
+  for (unsigned k = 0; k < n; ++k) {
     a.DeleteElement();
-    a.PermanentRead(f);
-    records.Add(a);
+    if (!a.PermanentRead(r)) return false;
+    records.Add(std::move(a));
   }
   BuildAliasIndex();
+  return true;
 }
 
 void CifNameAttributes::Print() const {

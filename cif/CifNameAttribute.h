@@ -11,6 +11,7 @@
 #include "cif/CifItemValue.h"
 #include "cif/CifString.h"
 
+class CifCacheReader;
 class CifNameAttribute {
 public:
   CifNameAttribute() = default;
@@ -26,7 +27,7 @@ public:
   void SetCaseSensitive(bool on) { _flags = on ? (_flags | 1u) : (_flags & ~1u); }
 
   void PermanentWrite(FILE* f) const;
-  void PermanentRead(FILE* f);
+  bool PermanentRead(CifCacheReader& r);
   void Print() const;
 
   CifString _name{1, 1};

@@ -10,6 +10,8 @@
 #include "cif/CifArray.h"
 #include "cif/CifNameAttribute.h"
 
+class CifCacheReader;
+
 class CifNameAttributes {
 public:
   // The position of the record of that name, or where it would be inserted.
@@ -23,7 +25,7 @@ public:
   void BuildAliasIndex();
 
   void PermanentWrite(FILE* f) const;
-  void PermanentRead(FILE* f);
+  bool PermanentRead(CifCacheReader& r);
   void Print() const;
 
   ReVarCifArray<CifNameAttribute> records;

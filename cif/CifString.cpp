@@ -1,4 +1,5 @@
 #include "cif/CifString.h"
+#include "cif/CifCacheReader.h"
 
 #include <algorithm>
 #include <cassert>
@@ -386,15 +387,7 @@ void CifString::PermanentWrite(FILE* f) const {
   std::fputc('\n', f);
 }
 
-void CifString::PermanentRead(FILE* f) {
-  int n = 0;
-  if (std::fscanf(f, "%d", &n) != 1 || n <= 0) return;
-  std::fgetc(f);
-  std::string buffer(static_cast<size_t>(n), '\0');
-  size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
-  Clear();
-  InsReplAt(0, buffer.data(), static_cast<unsigned>(got), 1);
-}
+bool CifString::PermanentRead(CifCacheReader& r) { return r.String(*this); }
 
 int Compare(const CifString& a, const CifString& b, unsigned count) {
   unsigned shorter = std::min(a.Length(), b.Length());

@@ -21,6 +21,7 @@ extern RangeErrorHandler HandleRangeError;
 // program on purpose.
 unsigned DefaultRangeErrorHandler(const char* name, unsigned index, unsigned bound);
 
+class CifCacheReader;
 class CifString {
 public:
   explicit CifString(unsigned size = 1, int step = 1);
@@ -80,7 +81,7 @@ public:
 
   // Record form of the parsed-file cache: " <length> <text>\n".
   void PermanentWrite(FILE* f) const;
-  void PermanentRead(FILE* f);
+  bool PermanentRead(CifCacheReader& r);
 
 private:
   char* Chars() const;

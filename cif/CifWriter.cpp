@@ -5,6 +5,8 @@
 // temporary file beside it and renamed over the old one, so a failed write keeps the old file.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +42,142 @@ std::string NumberText(const CifItemValue& v, int dataType) {
   std::to_chars_result r = dataType == 2 ? std::to_chars(buffer, buffer + sizeof buffer, v.IntegerValue())
                                          : std::to_chars(buffer, buffer + sizeof buffer, v.RealValue());
   return std::string(buffer, r.ptr);
+}
+
+// Splits a number's text into its mantissa and exponent parts, without any uncertainty in
+// parentheses.
+void SplitNumberText(std::string_view text, std::string& mantissa, std::string& exponent) {
+  std::string plain;
+  size_t open = text.find('(');
+  if (open == std::string_view::npos) {
+    plain = text;
+  } else {
+    size_t close = text.find(')', open);
+    plain = std::string(text.substr(0, open));
+    if (close != std::string_view::npos) plain += text.substr(close + 1);
+  }
+  size_t e = plain.find_first_of("eE");
+  mantissa = plain.substr(0, e);
+  exponent = e == std::string::npos ? std::string() : plain.substr(e);
+}
+
+long DecimalsOf(const std::string& mantissa) {
+  size_t point = mantissa.find('.');
+  return point == std::string::npos ? 0 : static_cast<long>(mantissa.size() - point - 1);
+}
+
+// A non-negative decimal text as digits x 10^-scale; false for anything else.
+bool DecimalDigits(std::string_view text, std::string& digits, long& scale) {
+  std::string mantissa, exponent;
+  SplitNumberText(text, mantissa, exponent);
+  if (!mantissa.empty() && mantissa[0] == '+') mantissa.erase(0, 1);
+  digits.clear();
+  for (char c : mantissa)
+    if (c >= '0' && c <= '9') digits += c;
+    else if (c != '.') return false;
+  if (digits.empty()) return false;
+  long power = exponent.empty() ? 0 : std::strtol(exponent.c_str() + 1, nullptr, 10);
+  if (power > 300 || power < -300) return false;
+  scale = DecimalsOf(mantissa) - power;
+  return true;
+}
+
+// A number with its standard uncertainty in the units of its last digit: 1.234 with 0.005 gives
+// 1.234(5); where the uncertainty has more decimals than the number, the number gains zeros
+// (1.2 with 0.005 gives 1.200(5)). Integers take the uncertainty rounded to whole units.
+std::string NumberWithUncertainty(const std::string& number, int dataType, std::string_view esd) {
+  std::string mantissa, exponent;
+  SplitNumberText(number, mantissa, exponent);
+  std::string digits;
+  long scale = 0;
+  if (!DecimalDigits(esd, digits, scale)) return number;
+  long power = exponent.empty() ? 0 : std::strtol(exponent.c_str() + 1, nullptr, 10);
+  long unit = DecimalsOf(mantissa) - power;  // the last digit counts 10^-unit
+  long extra = scale - unit;                  // decimals the uncertainty has beyond the number
+  while (extra > 0 && digits.size() > 1 && digits.back() == '0') {
+    digits.pop_back();
+    --extra;
+  }
+  if (extra > 0 && dataType == 3 && extra <= 30) {
+    if (mantissa.find('.') == std::string::npos) mantissa += '.';
+    mantissa.append(static_cast<size_t>(extra), '0');
+  } else if (extra > 0) {
+    double rounded = std::round(std::strtod(digits.c_str(), nullptr) / std::pow(10.0, static_cast<double>(extra)));
+    digits = std::to_string(static_cast<long long>(std::max(rounded, 1.0)));
+  } else if (extra < 0) {
+    digits.append(static_cast<size_t>(-extra), '0');
+  }
+  size_t first = digits.find_first_not_of('0');
+  digits = first == std::string::npos ? "0" : digits.substr(first);
+  return mantissa + exponent + "(" + digits + ")";
+}
+
+std::string NumberWithoutUncertainty(const std::string& number) {
+  std::string mantissa, exponent;
+  SplitNumberText(number, mantissa, exponent);
+  return mantissa + exponent;
+}
+
+// Comment lines: '#', tabs, and the text cut at its newlines and at 80 characters (before the
+// last blank of a full segment when it has one).
+void AppendCommentText(std::string& out, std::string_view text, int tabs) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t newline = text.find('\n', pos);
+    size_t end = std::min(newline == std::string_view::npos ? text.size() : newline, pos + 80);
+    bool atNewline = newline != std::string_view::npos && end == newline;
+    std::string_view segment = text.substr(pos, end - pos);
+    size_t next = atNewline ? end + 1 : end;
+    if (!atNewline && segment.size() == 80 && end < text.size() && text[end] != ' ' &&
+        text[end] != '\t' && text[end] != '\n') {
+      size_t cut = segment.find_last_of(" \t\n");
+      if (cut != std::string_view::npos) {
+        segment = segment.substr(0, cut);
+        next = pos + cut + 1;
+      }
+    }
+    if (!segment.empty() && segment[0] == ' ') segment.remove_prefix(1);
+    out += '#';
+    out.append(static_cast<size_t>(tabs), '\t');
+    out += segment;
+    out += '\n';
+    pos = next;
+  }
+}
+
+void AppendCommentList(std::string& out, std::string_view heading,
+                       const ReVarCifArray<CifString>& lines) {
+  if (lines.Empty()) return;
+  AppendCommentText(out, heading, 1);
+  for (const CifString& line : lines) {
+    bool indented = !line.Empty() && (line.Text()[0] == '\t' || line.Text()[0] == ' ');
+    AppendCommentText(out, line.View(), indented ? 0 : 2);
+  }
+}
+
+bool RelatedAs(const CifDataItem& item, const CifCategory& category, const char* code,
+               const CifDataItem** target) {
+  for (const CifRelatedItem& link : item._relatedItems) {
+    if (link.itemIndex == -1 || !EqualNoCase(link.function_code.View(), code)) continue;
+    if (target) {
+      *target = link.itemIndex >= 0 && link.itemIndex < category.CountItems()
+                    ? &category._items[static_cast<unsigned>(link.itemIndex)]
+                    : nullptr;
+    }
+    return true;
+  }
+  return false;
+}
+
+// The item that holds an item's uncertainties (its associated_esd column), or null.
+const CifDataItem* EsdColumnOf(const CifDataItem& item, const CifCategory& category) {
+  const CifDataItem* esd = nullptr;
+  RelatedAs(item, category, "associated_esd", &esd);
+  return esd;
+}
+
+bool IsEsdColumn(const CifDataItem& item, const CifCategory& category) {
+  return RelatedAs(item, category, "associated_value", nullptr);
 }
 
 struct TCifWriter {
@@ -78,6 +216,12 @@ struct TCifWriter {
     return true;
   }
 
+  // How uncertainties are written: in parentheses from the esd columns (which are then left
+  // out), or as columns of their own (separateEsd).
+  bool separateEsd = false;
+  bool aliasMode = false;
+  const CifCategory* category = nullptr;
+
   // One entry; true when it ended its own line.
   bool Entry(const CifDataItem& item, int row, bool loop) {
     const CifItemValue* v =
@@ -96,6 +240,16 @@ struct TCifWriter {
                    status == 0;
     if (numeric) {
       std::string number = NumberText(*v, item.DataType());
+      if (const CifDataItem* esd = category ? EsdColumnOf(item, *category) : nullptr) {
+        const CifItemValue* e =
+            row < esd->CountValues() ? &esd->_itemValues[static_cast<unsigned>(row)] : nullptr;
+        if (separateEsd)
+          number = NumberWithoutUncertainty(number);
+        else if (e && e->Status() == 0 && (e->DataType() == 2 || e->DataType() == 3))
+          number = NumberWithUncertainty(number, item.DataType(),
+                                         e->Text().Empty() ? NumberText(*e, e->DataType())
+                                                           : std::string(e->Text().View()));
+      }
       if (!loop) out += ' ';
       if (CurrentColumn(out) + number.size() > 79) out += '\n';
       out += number;
@@ -107,21 +261,66 @@ struct TCifWriter {
   }
 };
 
+// The dictionary's comments before a category: its description and each written item's
+// description and examples.
+void WriteCategoryComments(TCifWriter& w, CifCategory& category, CifDataBlock& dict,
+                           const std::vector<std::pair<CifDataItem*, std::string>>& written) {
+  auto lookup = [&](const char* name, const char* key, const char* attribute) {
+    struct {
+      CifCategory* category = nullptr;
+      int key = -1, attribute = -1;
+    } found;
+    int c = dict.GetIndex(name);
+    if (c < 0) return found;
+    found.category = &dict.categories[static_cast<unsigned>(c)];
+    found.key = found.category->GetIndex(key);
+    found.attribute = found.category->GetIndex(attribute);
+    return found;
+  };
+  auto categories = lookup("category", "id", "description");
+  auto descriptions = lookup("item_description", "name", "description");
+  auto examples = lookup("item_examples", "name", "case");
+  w.out += "#" + std::string(75, '-') + "\n";
+  AppendCommentText(w.out, "Category: " + std::string(category._name.View()), 1);
+  ReVarCifArray<CifString> lines;
+  if (categories.category) {
+    categories.category->GetItemAttribute(category._name, categories.key, categories.attribute, &lines);
+    AppendCommentList(w.out, "Category description: ", lines);
+  }
+  for (const auto& [item, name] : written) {
+    w.out += "#\n";
+    AppendCommentText(w.out, w.aliasMode ? std::string_view(name) : item->_keyword.View(), 1);
+    if (descriptions.category) {
+      descriptions.category->GetItemAttribute(item->Name(), descriptions.key, descriptions.attribute,
+                                              &lines);
+      AppendCommentList(w.out, "Item description: ", lines);
+    }
+    if (examples.category) {
+      examples.category->GetItemAttribute(item->Name(), examples.key, examples.attribute, &lines);
+      AppendCommentList(w.out, "Item examples: ", lines);
+    }
+  }
+  w.out += "#\n";
+}
+
 void WriteCategoryText(TCifWriter& w, CifCategory& category, const CifString* dictName,
-                       const CifString* dictVersion) {
+                       const CifString* dictVersion, CifDataBlock* dict, bool comments) {
+  w.category = &category;
   std::vector<std::pair<CifDataItem*, std::string>> written;
   for (CifDataItem& item : category._items) {
     if (IsBookkeeping(item)) continue;
+    bool esdColumn = IsEsdColumn(item, category);
     if (dictName) {
       CifAlias* alias = item.GetItemAliasName(dictName, dictVersion);
       if (!alias) {
-        if (w.block)
+        if (w.block && !esdColumn)
           w.block->ErrorMessage(2, -1, "No alias name found for item '" +
                                            std::string(item.Name().View()) + "'");
         continue;
       }
       written.emplace_back(&item, std::string(alias->alias_name.View()));
     } else {
+      if (esdColumn && !w.separateEsd) continue;
       // The name as the category and keyword spell it (the full name is kept lower-cased).
       written.emplace_back(&item, "_" + std::string(category._name.View()) + "." +
                                       std::string(item._keyword.View()));
@@ -134,6 +333,7 @@ void WriteCategoryText(TCifWriter& w, CifCategory& category, const CifString* di
     if (w.block) w.block->ErrorMessage(2, -1, message);
     return;
   }
+  if (comments && dict) WriteCategoryComments(w, category, *dict, written);
   int rows = 0;
   for (auto& [item, name] : written) rows = std::max(rows, item->CountValues());
   if (rows < 2) {
@@ -203,7 +403,8 @@ bool ModeOk(char mode) { return mode == 'w' || mode == 'W' || mode == 'a' || mod
 }  // namespace
 
 int CifDataBlock::WriteDataBlock(std::string& out, const CifString* targetDictionary,
-                                 const CifString* targetVersion) {
+                                 const CifString* targetVersion, int comments, int plainItems,
+                                 CifDataBlock* dictionary) {
   if (verbose) {
     std::printf("Please be patient, writing datablock %s\n", datablockName.Text());
     std::fflush(stdout);
@@ -221,13 +422,17 @@ int CifDataBlock::WriteDataBlock(std::string& out, const CifString* targetDictio
       (targetVersion ? CompareNoCase(dictionaryVersion, *targetVersion) == 0 : dictionaryVersion.Empty());
   const CifString* dictName = ownDictionary ? nullptr : targetDictionary;
   const CifString* dictVersion = ownDictionary ? nullptr : targetVersion;
-  for (CifCategory* c : order) WriteCategoryText(w, *c, dictName, dictVersion);
+  w.aliasMode = dictName != nullptr;
+  w.separateEsd = !dictName && plainItems != 0;
+  for (CifCategory* c : order)
+    WriteCategoryText(w, *c, dictName, dictVersion, dictionary, comments != 0);
   out += w.out;
   return w.failed ? cif::kBadDataType : 1;
 }
 
 int CifFile::WriteFile(const char* fileName, const char* outputPath, char mode,
-                       const char* targetDictionary, const char* targetVersion) {
+                       const char* targetDictionary, const char* targetVersion, int comments,
+                       int plainItems) {
   if (!ModeOk(mode)) return cif::kBadMode;
   if (!outputPath) return cif::kCannotOpen;
   CifString dictionary(targetDictionary ? targetDictionary : "", 1);
@@ -239,20 +444,26 @@ int CifFile::WriteFile(const char* fileName, const char* outputPath, char mode,
   if (globalBlock.CountCategories() > 0) {
     text += "global_\n";
     std::string global;
-    if (globalBlock.WriteDataBlock(global, d, v) != 1) result = cif::kBadDataType;
+    if (globalBlock.WriteDataBlock(global, d, v, 0, plainItems) != 1) result = cif::kBadDataType;
     // The global values stand without a data_ line of their own.
     text += global.substr(global.find('\n') + 1);
   }
-  for (CifDataBlock& block : dataBlocks) {
+  for (unsigned k = 0; k < dataBlocks.Length(); ++k) {
+    CifDataBlock& block = dataBlocks[k];
     if (!fileName || block.fileName.View() != std::string_view(fileName)) continue;
-    if (block.WriteDataBlock(text, d, v) != 1) result = cif::kBadDataType;
+    CifDataBlock* dictionary = block.dictionaryIndex >= 0 && block.dictionaryIndex < CountDataBlocks()
+                                   ? &dataBlocks[static_cast<unsigned>(block.dictionaryIndex)]
+                                   : nullptr;
+    if (block.WriteDataBlock(text, d, v, comments, plainItems, dictionary) != 1)
+      result = cif::kBadDataType;
   }
   if (result != 1) return result;
   return WriteWholeFile(outputPath, text, mode == 'a' || mode == 'A');
 }
 
 int CifFile::WriteDataBlock(const char* outputPath, char mode, const char* blockName,
-                            const char* targetDictionary, const char* targetVersion) {
+                            const char* targetDictionary, const char* targetVersion, int comments,
+                            int plainItems) {
   if (!ModeOk(mode)) return cif::kBadMode;
   int k = GetIndex(blockName);
   if (k < 0) return cif::kNoDataBlock;
@@ -260,8 +471,14 @@ int CifFile::WriteDataBlock(const char* outputPath, char mode, const char* block
   CifString dictionary(targetDictionary ? targetDictionary : "", 1);
   CifString version(targetVersion ? targetVersion : "", 1);
   std::string text;
-  int result = dataBlocks[static_cast<unsigned>(k)].WriteDataBlock(
-      text, dictionary.Empty() ? nullptr : &dictionary, version.Empty() ? nullptr : &version);
+  CifDataBlock& block = dataBlocks[static_cast<unsigned>(k)];
+  CifDataBlock* dictionaryBlock =
+      block.dictionaryIndex >= 0 && block.dictionaryIndex < CountDataBlocks()
+          ? &dataBlocks[static_cast<unsigned>(block.dictionaryIndex)]
+          : nullptr;
+  int result = block.WriteDataBlock(text, dictionary.Empty() ? nullptr : &dictionary,
+                                    version.Empty() ? nullptr : &version, comments, plainItems,
+                                    dictionaryBlock);
   if (result != 1) return result;
   return WriteWholeFile(outputPath, text, mode == 'a' || mode == 'A');
 }

@@ -85,4 +85,10 @@ std::filesystem::path PreferencesFolder(const std::string& programName) {
   return folder;
 }
 
+std::filesystem::path CacheFolder(const std::string& programName) {
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache && cache[0] == '/')
+    return std::filesystem::path(cache) / programName;
+  return HomeFolder() / ".cache" / programName;
+}
+
 }  // namespace platform

@@ -34,4 +34,8 @@ FileResult ResolveExistingPath(std::string_view path, const std::filesystem::pat
 // Creation failures leave the path as it is; the caller's write then reports the failure.
 std::filesystem::path PreferencesFolder(const std::string& programName = "QuorvalisX");
 
+// $XDG_CACHE_HOME (else ~/.cache) / programName: where files that can be made again from others
+// are kept. Not created here; users of it create their own folder inside with the modes they need.
+std::filesystem::path CacheFolder(const std::string& programName = "QuorvalisX");
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // new images. Every handler reads its own arguments and leaves its value in ret_value.
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
 #include "numeric/Rounding.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
@@ -174,11 +175,44 @@ bool call_exprsize(TBuiltinCall& call) {
   return true;
 }
 
+// exprsize3(width, height, depth, expression): a volume of that size; the expression, evaluated
+// once the size is set, gives its voxels (its position names are volumes of that size).
 bool call_exprsize3(TBuiltinCall& call) {
   call.Result().DeAllocate();
-  if (call.ArgumentCount() > 4) SyntaxError(12);
-  if (call.ArgumentCount() < 3) return false;
-  VolumesNotAvailable();
+  const std::size_t n = call.ArgumentCount();
+  if (n > 4) SyntaxError(12);
+  if (n < 3) {
+    for (std::size_t i = 0; i < n; ++i) {
+      TVariable ignored;
+      call.Evaluate(i, ignored);
+    }
+    return false;
+  }
+  TVariable width, height, depth;
+  call.Evaluate(0, width);
+  call.Evaluate(1, height);
+  call.Evaluate(2, depth);
+  const long w = ImageDimension(width);
+  const long h = ImageDimension(height);
+  const long d = ImageDimension(depth);
+  TScriptInterpreter& interpreter = call.Interpreter();
+  TVariable result;
+  const double voxels = static_cast<double>(w) * static_cast<double>(h) * static_cast<double>(d);
+  if (w <= 0 || h <= 0 || d <= 0 || voxels > MaxScriptImagePixels())
+    ScriptExecutionError("The 3D image size " + std::to_string(w) + " x " + std::to_string(h) + " x " +
+                         std::to_string(d) + " is not possible");
+  auto volume = std::make_unique<TImage3D>(w, h, d);
+  volume->mName = "untitled";
+  result.SetVolume(volume.release(), kImage3D);
+  interpreter.SetImageShape(static_cast<int>(w), static_cast<int>(h), static_cast<int>(d));
+  if (n == 4) {
+    TVariable value;
+    call.Evaluate(3, value);
+    result = value;
+  }
+  call.Result().DeAllocate();
+  assign_var(&call.Result(), result);
+  return true;
 }
 
 // int(x): truncation toward zero of a number, or of every pixel of an image.

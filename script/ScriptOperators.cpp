@@ -1,6 +1,7 @@
 // The arithmetic, comparison and logic operators of script values.
 #include "app/EncodeNumber.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
 #include "script/ScriptErrors.h"
 #include "script/TVariable.h"
 
@@ -52,9 +53,10 @@ namespace {
 
 enum class ArithmeticKind { kAdd, kSubtract, kMultiply, kDivide };
 
-// A number (float) or a complex number (Cmplx) into every element.
-template <typename Scalar>
-void ApplyScalar(TArray& a, ArithmeticKind kind, const Scalar& x) {
+// A number (float) or a complex number (Cmplx) into every element of an image's or a volume's
+// array.
+template <typename Array, typename Scalar>
+void ApplyScalar(Array& a, ArithmeticKind kind, const Scalar& x) {
   switch (kind) {
     case ArithmeticKind::kAdd: a += x; break;
     case ArithmeticKind::kSubtract: a -= x; break;
@@ -73,13 +75,87 @@ void ApplyImage(TImage& a, ArithmeticKind kind, const TImage& b) {
   }
 }
 
+void RequireSameVolumeSize(const TImage3D& a, const TImage3D& b) {
+  if (a.mWidth != b.mWidth || a.mHeight != b.mHeight || a.mDepth != b.mDepth)
+    ScriptExecutionError("Image sub-expressions are of different sizes");
+}
+
+void ApplyVolume(TImage3D& a, ArithmeticKind kind, const TImage3D& b) {
+  RequireSameVolumeSize(a, b);
+  switch (kind) {
+    case ArithmeticKind::kAdd: a += b; break;
+    case ArithmeticKind::kSubtract: a -= b; break;
+    case ArithmeticKind::kMultiply: a *= b; break;
+    case ArithmeticKind::kDivide: a /= b; break;
+  }
+}
+
+// The volume rows shared by +, -, * and /; false when neither operand is a volume.
+bool VolumeArithmetic(TVariable& left, const TVariable& right, ArithmeticKind kind) {
+  const tokens l = left.mType;
+  const tokens r = right.mType;
+  if (!IsVolumeTag(l) && !IsVolumeTag(r)) return false;
+  if (IsVolumeTag(l)) {
+    if (r == kNumber || r == kComplexNumber) {
+      if (left.mVolume == nullptr) ImageDoesNotExist(left.mName);
+      if (r == kNumber)
+        ApplyScalar(*left.mVolume->mData, kind, right.mNumber);
+      else
+        ApplyScalar(*left.mVolume->mData, kind, right.mComplex);
+      VolumeChanged(*left.mVolume);
+      return true;
+    }
+    if (r == kString && kind == ArithmeticKind::kMultiply)
+      ScriptExecutionError("A string cannot be assigned to an image");
+    if (IsVolumeTag(r)) {
+      if (right.mVolume == nullptr) ScriptExecutionError(FormatScriptText("The Image3D %s does not exist", right.mName));
+      if (left.mVolume == nullptr) {
+        if (kind == ArithmeticKind::kDivide) ImageDoesNotExist(left.mName);
+        const bool complex = l == kComplexImage3D;
+        left.SetVolume(CopyOfVolume(*right.mVolume).release(), kImage3D);
+        if (complex) MakeVolumeComplex(*left.mVolume);
+        if (kind == ArithmeticKind::kSubtract) *left.mVolume->mData *= -1.0f;
+        VolumeChanged(*left.mVolume);
+        return true;
+      }
+      ApplyVolume(*left.mVolume, kind, *right.mVolume);
+      VolumeChanged(*left.mVolume);
+      return true;
+    }
+    if (left.mVolume == nullptr) ImageDoesNotExist(left.mName);
+    return true;
+  }
+  // A number or complex number with a volume on the right: a volume results.
+  if (l != kNumber && l != kComplexNumber) return false;
+  if (right.mVolume == nullptr) ScriptExecutionError(FormatScriptText("The Image3D %s does not exist", right.mName));
+  const bool complex = l == kComplexNumber;
+  const float x = left.mNumber;
+  const Cmplx c = left.mComplex;
+  left.SetVolume(CopyOfVolume(*right.mVolume).release(), kImage3D);
+  TImage3D& copy = *left.mVolume;
+  if (kind == ArithmeticKind::kAdd || kind == ArithmeticKind::kMultiply) {
+    if (complex)
+      ApplyScalar(*copy.mData, kind, c);
+    else
+      ApplyScalar(*copy.mData, kind, x);
+  } else {
+    // The number minus (or over) the volume.
+    if (complex)
+      *copy.mData = c;
+    else
+      *copy.mData = x;
+    copy.mIsComplex = copy.mData->mIsComplex;
+    ApplyVolume(copy, kind, *right.mVolume);
+  }
+  VolumeChanged(copy);
+  return true;
+}
+
 // The image rows shared by +, -, * and /.
 bool ImageArithmetic(TVariable& left, const TVariable& right, ArithmeticKind kind) {
   const tokens l = left.mType;
   const tokens r = right.mType;
-  if (IsVolumeTag(l) || IsVolumeTag(r)) {
-    if ((IsVolumeTag(l) && left.mImage == nullptr) || IsVolumeTag(r)) VolumesNotAvailable();
-  }
+  if (VolumeArithmetic(left, right, kind)) return true;
   if (IsImageTag(l)) {
     if (r == kNumber || r == kComplexNumber) {
       RequireImage(left);
@@ -156,6 +232,13 @@ void TVariable::Negate() {
       if (mImage != nullptr) {
         mImage->Negate();
         ImageChanged(*mImage);
+      }
+      break;
+    case kImage3D:
+    case kComplexImage3D:
+      if (mVolume != nullptr) {
+        mVolume->Negate();
+        VolumeChanged(*mVolume);
       }
       break;
     case kVector:
@@ -327,6 +410,36 @@ void MakeMask(int op, const TVariable& left, const TVariable& right, TVariable& 
   result.SetImage(mask.release(), kImage);
 }
 
+// A real volume of the left's size with 1 where the relation holds and 0 elsewhere.
+void MakeVolumeMask(int op, const TVariable& left, const TVariable& right, TVariable& result) {
+  const TImage3D& source = *left.mVolume;
+  const TArray3D& a = *source.mData;
+  const TArray3D* b = nullptr;
+  if (right.mType != kNumber) {
+    b = right.mVolume->mData.get();
+    RequireSameVolumeSize(source, *right.mVolume);
+  }
+  auto value = [](const TArray3D& array, long i) { return array.mIsComplex ? array.mData[2 * i] : array.mData[i]; };
+  TArray3D mask(a.mNx, a.mNy, a.mNz);
+  for (long i = 0; i < a.mCount; ++i) {
+    const float other = b != nullptr ? value(*b, i) : right.mNumber;
+    mask.mData[i] = Relation(op, value(a, i), other) ? 1.0f : 0.0f;
+  }
+  auto volume = std::make_unique<TImage3D>(mask);
+  volume->mName = "untitled";
+  result.SetVolume(volume.release(), kImage3D);
+}
+
+// Comparisons and logic with a volume on the left: a mask volume, or a volume variable without
+// volume when an operand is missing or of another kind.
+void VolumeMaskOrNone(int op, const TVariable& left, const TVariable& right, TVariable& result) {
+  const bool rightUsable = right.mType == kNumber || (IsVolumeTag(right.mType) && right.mVolume != nullptr);
+  if (left.mVolume != nullptr && rightUsable)
+    MakeVolumeMask(op, left, right, result);
+  else
+    result.SetVolume(nullptr, kImage3D);
+}
+
 }  // namespace
 
 void CompareValues(int op, const TVariable& left, const TVariable& right, TVariable& result) {
@@ -357,7 +470,13 @@ void CompareValues(int op, const TVariable& left, const TVariable& right, TVaria
     }
     return;
   }
-  if (IsVolumeTag(l)) VolumesNotAvailable();
+  if (IsVolumeTag(l)) {
+    if (op == kOpEqual && r != kNumber && !IsVolumeTag(r))
+      result.SetNumber(0);
+    else
+      VolumeMaskOrNone(op, left, right, result);
+    return;
+  }
   result.SetNumber(0);
 }
 
@@ -374,6 +493,10 @@ void LogicValues(int op, const TVariable& left, const TVariable& right, TVariabl
       MakeMask(op, left, right, result);
     else
       result.SetImage(nullptr, kImage);
+    return;
+  }
+  if (IsVolumeTag(l)) {
+    VolumeMaskOrNone(op, left, right, result);
     return;
   }
   result.SetNumber(0);

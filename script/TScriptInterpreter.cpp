@@ -2,6 +2,9 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/TImageStack.h"
+#include "image/TSectionImage.h"
 #include "numeric/Rounding.h"
 #include "script/ScriptRun.h"
 
@@ -613,19 +616,13 @@ void TScriptInterpreter::Declare(const TScriptNode& node, bool global) {
           ScriptExecutionError(FormatScriptText(
               "Cannot assign a variable of type Image to %s which is not an image variable",
               value.mName));
-        if (type != kImage && type != kComplexImage) VolumesNotAvailable();
       }
     } else {
       // ":=": the variable shares the object; it owns it when nobody else does.
-      if (!value.IsImageType() || value.mImage == nullptr) {
-        if (value.IsVolumeType() || value.mType == kImageStack) VolumesNotAvailable();
+      if (!BindShared(*v, value))
         ScriptExecutionError(FormatScriptText(
             global ? "%s is not an image variable" : "%s is not an image or stack variable",
             d->name));
-      }
-      const bool shared = value.mBound || value.mImage->GetWindow() != nullptr;
-      v->SetImage(value.ReleaseImage(), value.mType);
-      v->mBound = shared;
     }
   }
 }
@@ -762,6 +759,11 @@ void TScriptInterpreter::SetTargetShape(const TVariable& v) {
     mImageWidth = static_cast<int>(v.mImage->mData->mWidth);
     mImageHeight = static_cast<int>(v.mImage->mData->mHeight);
     mVariableIsComplex = v.mType == kComplexImage;
+  } else if (v.IsVolumeType() && v.mVolume != nullptr) {
+    mImageWidth = static_cast<int>(v.mVolume->mWidth);
+    mImageHeight = static_cast<int>(v.mVolume->mHeight);
+    mImageDepth = static_cast<int>(v.mVolume->mDepth);
+    mVariableIsComplex = v.mType == kComplexImage3D;
   } else if (v.mType == kNumber || v.mType == kComplexNumber) {
     mImageWidth = 1;
     mVariableIsComplex = v.mType == kComplexNumber;
@@ -771,6 +773,16 @@ void TScriptInterpreter::SetTargetShape(const TVariable& v) {
 TVariable* TScriptInterpreter::BindWindowTag(const std::string& name, bool forAssignment) {
   if (const auto& find = ScriptSinks().findImageWithWindowTag) {
     if (TImage* image = find(name)) {
+      if (auto* section = dynamic_cast<TSectionImage*>(image); section && section->Volume()) {
+        TImage3D* volume = section->Volume();
+        auto v = std::make_unique<TVariable>(name, kImage3D);
+        v->mVolume = volume;
+        v->mHasValue = true;
+        v->mBound = true;
+        v->mType = volume->mIsComplex ? kComplexImage3D : kImage3D;
+        mVariableIsComplex = volume->mIsComplex;
+        return &local_push(std::move(v));
+      }
       auto v = std::make_unique<TVariable>(name, kImage);
       v->mImage = image;
       v->mHasValue = true;
@@ -834,14 +846,7 @@ void TScriptInterpreter::EvaluateBind(const TScriptNode& node, TVariable& result
   v = find_var(node.name);
   if (v == nullptr || !(v->IsImageType() || v->IsVolumeType() || v->mType == kImageStack))
     ScriptExecutionError(FormatScriptText("%s is not an image variable", node.name));
-  if (!result.IsImageType() || result.mImage == nullptr) {
-    if (result.IsVolumeType() || result.mType == kImageStack) VolumesNotAvailable();
-    ScriptExecutionError("The function return value is not an image");
-  }
-  if (!v->IsImageType()) VolumesNotAvailable();
-  const bool shared = result.mBound || result.mImage->GetWindow() != nullptr;
-  v->SetImage(result.ReleaseImage(), result.mType);
-  v->mBound = shared;
+  if (!BindShared(*v, result)) ScriptExecutionError("The function return value is not an image");
   result.DeAllocate();
   mReturnValue.DeAllocate();
 }
@@ -878,8 +883,13 @@ void TScriptInterpreter::EvaluateName(const TScriptNode& node, TVariable& result
       break;
     case kImage3D:
     case kComplexImage3D:
+      if (v->mVolume == nullptr) return;
+      result.SetVolume(CopyOfVolume(*v->mVolume).release(), kImage3D);
+      break;
     case kImageStack:
-      return;  // never holds an object in this build
+      if (v->mStack == nullptr) return;
+      result.SetStack(CopyOfStack(*v->mStack).release());
+      break;
     default:
       break;
   }
@@ -898,6 +908,8 @@ bool TScriptInterpreter::CoordinateName(const std::string& name, TVariable& resu
   TVariable& local = local_push(std::move(v));
   if (isNumber) {
     result.SetNumber(local.mNumber);
+  } else if (local.mVolume != nullptr) {
+    result.SetVolume(CopyOfVolume(*local.mVolume).release(), kImage3D);
   } else {
     result.SetImage(new TImage(*local.mImage), kImage);
   }
@@ -917,7 +929,30 @@ void TScriptInterpreter::MakeCoordinateValue(const std::string& name, TVariable&
   if (name == "iwidth") return v.SetNumber(static_cast<float>(w));
   if (name == "iheight") return v.SetNumber(static_cast<float>(h));
   if (name == "ipoints") return v.SetNumber(static_cast<float>(d == 0 ? w * h : w * h * d));
-  if (d > 1 || name == "iplane") VolumesNotAvailable();
+  if (name == "iplane" && d <= 1) ScriptExecutionError("unknown image dimensions");
+  if (d > 1) {
+    // A volume of the target's size: row, column, plane, radius about the centre, angle.
+    auto volume = std::make_unique<TImage3D>(w, h, d);
+    float* q = volume->mData->mData;
+    const long cx = w / 2, cy = h / 2, cz = d / 2;
+    for (long p = 0; p < d; ++p)
+      for (long r = 0; r < h; ++r)
+        for (long c = 0; c < w; ++c) {
+          float value = 0;
+          if (name == "irow") value = static_cast<float>(r);
+          else if (name == "icol" || name == "icolumn") value = static_cast<float>(c);
+          else if (name == "iplane") value = static_cast<float>(p);
+          else if (name == "iradius")
+            value = std::sqrt(static_cast<float>((c - cx) * (c - cx) + (r - cy) * (r - cy) + (p - cz) * (p - cz)));
+          else if (name == "itheta")
+            value = std::atan2(static_cast<float>(r - cy), static_cast<float>(c - cx));
+          q[c + w * (r + h * p)] = value;
+        }
+    volume->mName = name == "icolumn" ? "icol" : name;
+    volume->ResetData();
+    v.SetVolume(volume.release(), kImage3D);
+    return;
+  }
   auto image = std::make_unique<TImage>(w, h);
   float* p = image->mData->mData;
   const long cx = w / 2;
@@ -1036,7 +1071,6 @@ void TScriptInterpreter::EvaluateElement(const TScriptNode& node, TVariable& res
                 v->mName[0] == 'a' && std::isdigit(static_cast<unsigned char>(v->mName[1]));
   }
   if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
-  if (v->IsVolumeType() || v->mType == kImageStack) VolumesNotAvailable();
   std::vector<long> index;
   for (const auto& kid : node.kids) {
     TVariable value;
@@ -1044,6 +1078,10 @@ void TScriptInterpreter::EvaluateElement(const TScriptNode& node, TVariable& res
     index.push_back(RoundedIndex(value));
   }
   mPos = node.pos;
+  if (v->IsVolumeType() || v->mType == kImageStack) {
+    ReadVolumeElement(node, *v, index, result);
+    return;
+  }
   if (!v->IsImageType()) StopAt(node, FormatScriptText("%s is not an image variable", node.name));
   if (v->mImage == nullptr) return;
   const TArray& a = *v->mImage->mData;
@@ -1080,8 +1118,8 @@ void TScriptInterpreter::EvaluateElementAssign(const TScriptNode& node, TVariabl
   if (v == nullptr) v = BindWindowTag(node.name, false);
   if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
   if (v->mType == kImageStack) StopAt(node, "Cannot assign a sub-volume of an imagestack");
-  if (v->IsVolumeType()) VolumesNotAvailable();
-  if (!v->IsImageType()) StopAt(node, FormatScriptText("%s is not an image variable", node.name));
+  if (!v->IsImageType() && !v->IsVolumeType())
+    StopAt(node, FormatScriptText("%s is not an image variable", node.name));
   const std::size_t count = node.kids.size() - 1;
   std::vector<long> index;
   for (std::size_t k = 0; k < count; ++k) {
@@ -1093,6 +1131,10 @@ void TScriptInterpreter::EvaluateElementAssign(const TScriptNode& node, TVariabl
   Evaluate(*node.kids.back(), result);
   mPos = node.pos;
   v = find_var(node.name);
+  if (v != nullptr && v->IsVolumeType()) {
+    AssignVolumeElement(node, index, *v, result);
+    return;
+  }
   if (v == nullptr || v->mImage == nullptr) {
     result.DeAllocate();
     return;
@@ -1163,11 +1205,200 @@ void TScriptInterpreter::EvaluateElementAssign(const TScriptNode& node, TVariabl
   result.DeAllocate();
 }
 
+// ---- volumes and stacks ------------------------------------------------------------------------
+
+bool TScriptInterpreter::BindShared(TVariable& target, TVariable& value) {
+  if (value.IsImageType() && value.mImage != nullptr) {
+    const bool shared = value.mBound || value.mImage->GetWindow() != nullptr;
+    target.SetImage(value.ReleaseImage(), value.mType);
+    target.mBound = shared;
+    return true;
+  }
+  if (value.IsVolumeType() && value.mVolume != nullptr) {
+    const bool shared = value.mBound || VolumeShown(*value.mVolume);
+    TImage3D* volume = value.mVolume;
+    value.mVolume = nullptr;
+    value.mHasValue = false;
+    target.SetVolume(volume, value.mType);
+    target.mBound = shared;
+    return true;
+  }
+  if (value.mType == kImageStack && value.mStack != nullptr) {
+    const bool shared = value.mBound;
+    TImageStack* stack = value.mStack;
+    value.mStack = nullptr;
+    value.mHasValue = false;
+    target.SetStack(stack);
+    target.mBound = shared;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The box of a six-index element form: v[top, left, front, bottom, right, back] (ends
+// exclusive), or with ":" as the first separator v[x1 : x2, y1 : y2, z1 : z2] (inclusive).
+Volume ElementBox(const TScriptNode& node, const std::vector<long>& index) {
+  Volume box;
+  if (!node.separators.empty() && node.separators[0] == ':') {
+    SetVolume(&box, std::min(index[0], index[1]), std::min(index[2], index[3]), std::min(index[4], index[5]),
+              std::max(index[0], index[1]) + 1, std::max(index[2], index[3]) + 1,
+              std::max(index[4], index[5]) + 1);
+  } else {
+    SetVolume(&box, index[1], index[0], index[2], index[4], index[3], index[5]);
+  }
+  return box;
+}
+
+bool BoxInside(const Volume& box, long nx, long ny, long nz) {
+  return box.x0 >= 0 && box.y0 >= 0 && box.z0 >= 0 && box.x1 <= nx && box.y1 <= ny && box.z1 <= nz &&
+         box.x1 > box.x0 && box.y1 > box.y0 && box.z1 > box.z0;
+}
+
+}  // namespace
+
+void TScriptInterpreter::ReadVolumeElement(const TScriptNode& node, TVariable& v,
+                                           const std::vector<long>& index, TVariable& result) {
+  if (index.size() != 3 && index.size() != 6) SyntaxError(13);
+  if (v.mType == kImageStack) {
+    if (index.size() != 6) SyntaxError(13);
+    if (v.mStack == nullptr) return;
+    const Volume box = ElementBox(node, index);
+    auto part = v.mStack->Extract(box.x0, box.y0, box.x1 - 1, box.y1 - 1, box.z0, box.z1 - 1, v.mName);
+    if (part == nullptr) ScriptExecutionError("Outside picture bounds");
+    result.SetStack(part.release());
+    return;
+  }
+  if (v.mVolume == nullptr) return;
+  const TImage3D& volume = *v.mVolume;
+  const TArray3D& a = *volume.mData;
+  if (index.size() == 3) {
+    const long r = index[0], c = index[1], p = index[2];
+    if (r < 0 || c < 0 || p < 0 || r >= a.mNy || c >= a.mNx || p >= a.mNz)
+      ScriptExecutionError("Outside picture bounds");
+    const long i = c + a.mNx * (r + a.mNy * p);
+    result.SetNumber(a.mIsComplex ? a.mData[2 * i] : a.mData[i]);
+    return;
+  }
+  Volume box = ElementBox(node, index);
+  if (!BoxInside(box, a.mNx, a.mNy, a.mNz)) ScriptExecutionError("Outside picture bounds");
+  auto part = std::make_unique<TImage3D>(volume, &box);
+  part->mName = volume.mName;
+  result.SetVolume(part.release(), kImage3D);
+}
+
+void TScriptInterpreter::AssignVolumeElement(const TScriptNode& node, const std::vector<long>& index,
+                                             TVariable& v, TVariable& result) {
+  const std::size_t count = index.size();
+  if (v.mVolume == nullptr) {
+    result.DeAllocate();
+    return;
+  }
+  TImage3D& volume = *v.mVolume;
+  TArray3D& a = *volume.mData;
+  const long per = a.mIsComplex ? 2 : 1;
+  if (count == 3) {
+    if (result.mType == kNumber) {
+      const long r = index[0], c = index[1], p = index[2];
+      if (r < 0 || c < 0 || p < 0 || r >= a.mNy || c >= a.mNx || p >= a.mNz)
+        ScriptExecutionError("Outside picture bounds");
+      a.mData[(c + a.mNx * (r + a.mNy * p)) * per] = result.mNumber;
+      VolumeChanged(volume);
+    }
+    result.DeAllocate();
+    return;
+  }
+  if (count != 6) SyntaxError(13);
+  const Volume box = ElementBox(node, index);
+  const auto at = [&](long x, long y, long z) { return (x + a.mNx * (y + a.mNy * z)) * per; };
+  if (result.IsVolumeType() && result.mVolume != nullptr) {
+    if (!BoxInside(box, a.mNx, a.mNy, a.mNz)) ScriptExecutionError("Outside picture bounds");
+    const TArray3D& b = *result.mVolume->mData;
+    if (b.mNx != box.x1 - box.x0 || b.mNy != box.y1 - box.y0 || b.mNz != box.z1 - box.z0)
+      ScriptExecutionError("Image sub-expressions are of different sizes");
+    if (b.mIsComplex != a.mIsComplex)
+      ScriptExecutionError(std::string("Images are of different types: Left side = ") +
+                           (a.mIsComplex ? "Complex" : "Real") + " ; Right side = " +
+                           (b.mIsComplex ? "Complex" : "Real"));
+    for (long z = box.z0; z < box.z1; ++z)
+      for (long y = box.y0; y < box.y1; ++y)
+        for (long x = box.x0; x < box.x1; ++x)
+          for (long k = 0; k < per; ++k)
+            a.mData[at(x, y, z) + k] =
+                b.mData[((x - box.x0) + b.mNx * ((y - box.y0) + b.mNy * (z - box.z0))) * per + k];
+  } else if (result.mType == kNumber || result.mType == kComplexNumber) {
+    if (!BoxInside(box, a.mNx, a.mNy, a.mNz)) ScriptExecutionError("Outside picture bounds");
+    const Cmplx value = result.mType == kNumber ? Cmplx{result.mNumber, 0} : result.mComplex;
+    for (long z = box.z0; z < box.z1; ++z)
+      for (long y = box.y0; y < box.y1; ++y)
+        for (long x = box.x0; x < box.x1; ++x) {
+          a.mData[at(x, y, z)] = value.re;
+          if (per == 2) a.mData[at(x, y, z) + 1] = value.im;
+        }
+  } else {
+    result.DeAllocate();
+    return;
+  }
+  VolumeChanged(volume);
+  result.DeAllocate();
+}
+
 // ---- selection (?: and tert) ------------------------------------------------------------------
+
+// Selection by a volume: voxel by voxel from numbers or volumes of the condition's size.
+void TScriptInterpreter::SelectVoxels(const TVariable& condition, TVariable& a, TVariable& b,
+                                      TVariable& result, bool tert) {
+  if (condition.mVolume == nullptr) ScriptExecutionError("Trying to assign a NULL image");
+  const TArray3D& c = *condition.mVolume->mData;
+  bool complex = false;
+  for (const TVariable* branch : {&a, &b}) {
+    if (branch->mType == kComplexNumber) complex = true;
+    if (branch->IsImageType())
+      ScriptExecutionError("Image sub-expressions are of different sizes");
+    if (!branch->IsVolumeType()) continue;
+    if (branch->mVolume == nullptr)
+      ScriptExecutionError(tert ? (branch == &a ? "Condition True yields a NULL image"
+                                                : "Condition False yields a NULL image")
+                                : (branch == &a ? "Condition TRUE is trying to assign a NULL image"
+                                                : "Condition FALSE is trying to assign a NULL image"));
+    const TArray3D& x = *branch->mVolume->mData;
+    if (x.mNx != c.mNx || x.mNy != c.mNy || x.mNz != c.mNz)
+      ScriptExecutionError("Image sub-expressions are of different sizes");
+    complex = complex || x.mIsComplex;
+  }
+  auto out = CopyOfVolume(*condition.mVolume);
+  if (complex && !out->mData->mIsComplex) out->mData->MakeComplex();
+  TArray3D& o = *out->mData;
+  const auto valueOf = [](const TVariable& v, long i) -> Cmplx {
+    if (v.mType == kNumber) return {v.mNumber, 0};
+    if (v.mType == kComplexNumber) return v.mComplex;
+    if (v.IsVolumeType()) {
+      const TArray3D& x = *v.mVolume->mData;
+      return x.mIsComplex ? Cmplx{x.mData[2 * i], x.mData[2 * i + 1]} : Cmplx{x.mData[i], 0};
+    }
+    return {0, 0};
+  };
+  for (long i = 0; i < c.mCount; ++i) {
+    const float cv = c.mIsComplex ? c.mData[2 * i] : c.mData[i];
+    const Cmplx value = valueOf(std::trunc(cv) != 0.0f ? a : b, i);
+    if (o.mIsComplex) {
+      o.mData[2 * i] = value.re;
+      o.mData[2 * i + 1] = value.im;
+    } else {
+      o.mData[i] = value.re;
+    }
+  }
+  VolumeChanged(*out);
+  result.SetVolume(out.release(), kImage3D);
+}
 
 void TScriptInterpreter::Select(const TVariable& condition, TVariable& a, TVariable& b,
                                 TVariable& result, bool tert) {
-  if (condition.IsVolumeType() || a.IsVolumeType() || b.IsVolumeType()) VolumesNotAvailable();
+  if (condition.IsVolumeType()) {
+    SelectVoxels(condition, a, b, result, tert);
+    return;
+  }
   if (!condition.IsImageType()) {
     TVariable& chosen = condition.IsTrue() ? a : b;
     if (chosen.IsImageType() && chosen.mImage == nullptr) {

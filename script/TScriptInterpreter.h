@@ -129,6 +129,15 @@ private:
   [[gnu::noinline]] void EvaluateUnary(const TScriptNode& node, TVariable& result);
   [[gnu::noinline]] void Select(const TVariable& condition, TVariable& a, TVariable& b, TVariable& result, bool tert);
   void SetTargetShape(const TVariable& v);
+  void SelectVoxels(const TVariable& condition, TVariable& a, TVariable& b, TVariable& result, bool tert);
+  // Volumes and stacks (ScriptVolumeElements.cpp): ":=" sharing of an image, volume or stack
+  // (false when value holds none); element reads of volumes and stacks; element assignment of
+  // volumes (indices and right side already evaluated).
+  bool BindShared(TVariable& target, TVariable& value);
+  void ReadVolumeElement(const TScriptNode& node, TVariable& v, const std::vector<long>& index,
+                         TVariable& result);
+  void AssignVolumeElement(const TScriptNode& node, const std::vector<long>& index, TVariable& v,
+                           TVariable& result);
   // The variable for an assignment to an unknown name: a window's image, or a new window-tag
   // variable (a, a0, a12 …); null otherwise.
   TVariable* BindWindowTag(const std::string& name, bool forAssignment);

@@ -3,6 +3,8 @@
 #include "app/EncodeNumber.h"
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/TImageStack.h"
 #include "script/ScriptErrors.h"
 
 #include <cctype>
@@ -35,10 +37,6 @@ std::string FixedText(float x) {
 
 void ImageDoesNotExist(const std::string& name) {
   ScriptExecutionError(FormatScriptText("The Image %s does not exist", name));
-}
-
-void VolumesNotAvailable() {
-  ScriptExecutionError("3-D images and image stacks are not available in this version");
 }
 
 void MakeImageComplex(TImage& image) {
@@ -82,12 +80,25 @@ TVariable::TVariable(const TVariable* source) : mType(source->mType) {
     mImage = new TImage(*source->mImage);
     if (mType == kComplexImage && !mImage->mIsComplex) MakeImageComplex(*mImage);
   }
+  if (source->mVolume != nullptr && IsVolumeType()) {
+    mVolume = CopyOfVolume(*source->mVolume).release();
+    if (mType == kComplexImage3D && !mVolume->mIsComplex) MakeVolumeComplex(*mVolume);
+  }
+  if (source->mStack != nullptr && mType == kImageStack)
+    mStack = CopyOfStack(*source->mStack).release();
+  if (source->mFile && mType == kFile) mFile = std::make_unique<TScriptFile>(*source->mFile);
+  if (source->mMicroscope && mType == kMicroscope)
+    mMicroscope = std::make_unique<TScriptMicroscope>(*source->mMicroscope);
 }
 
 TVariable::~TVariable() { FreePayload(); }
 
 void TVariable::MakeDefaultPayload() {
   mHasValue = mType == kComplexNumber || mType == kNumber || mType == kString || mType == kVector;
+  if (mType == kImageStack) mStack = new TImageStack;
+  if (mType == kFile) mFile = std::make_unique<TScriptFile>();
+  if (mType == kMicroscope) mMicroscope = std::make_unique<TScriptMicroscope>();
+  if (mStack || mFile || mMicroscope) mHasValue = true;
 }
 
 bool TVariable::FreePayload() {
@@ -96,6 +107,22 @@ bool TVariable::FreePayload() {
     if (mImage->GetWindow() != nullptr) return false;  // the window owns it
     delete mImage;
     mImage = nullptr;
+    return true;
+  }
+  if (mVolume != nullptr) {
+    if (VolumeShown(*mVolume)) return false;  // the window owns it
+    delete mVolume;
+    mVolume = nullptr;
+    return true;
+  }
+  if (mStack != nullptr) {
+    delete mStack;
+    mStack = nullptr;
+    return true;
+  }
+  if (mFile || mMicroscope) {
+    mFile.reset();
+    mMicroscope.reset();
     return true;
   }
   return mHasValue;
@@ -108,6 +135,14 @@ void TVariable::DeAllocate() {
   mText.clear();
   mType = kNoToken;
   mTemporary = true;
+}
+
+void TVariable::ClearForNewPayload() {
+  DeAllocate();
+  // What DeAllocate left is a window's: the window keeps it.
+  mImage = nullptr;
+  mVolume = nullptr;
+  mBound = false;
 }
 
 void TVariable::SetNumber(float x) {
@@ -141,9 +176,7 @@ void TVariable::SetString(std::string text) {
 }
 
 void TVariable::SetImage(TImage* image, tokens type) {
-  DeAllocate();
-  if (mImage != nullptr) mImage = nullptr;  // a window keeps the old one
-  mBound = false;
+  ClearForNewPayload();
   mType = type;
   mImage = image;
   mHasValue = image != nullptr;
@@ -175,7 +208,18 @@ TVariable& TVariable::operator=(const TVariable& right) {
   const tokens r = right.mType;
   const bool rightIsImage = r == kImage || r == kComplexImage;
   const bool rightIsVolume = r == kImage3D || r == kComplexImage3D;
+  const bool leftTakesVolumes = left == kNoToken || left == kNumber || left == kImage ||
+                                left == kComplexImage || left == kImage3D ||
+                                left == kComplexImage3D || left == kImageStack;
+  if (leftTakesVolumes && (rightIsVolume || r == kImageStack || IsVolumeType() || left == kImageStack)) {
+    AssignVolumeOrStack(right);
+    return *this;
+  }
   switch (left) {
+    case kMicroscope:
+      if (r == kMicroscope && right.mMicroscope)
+        mMicroscope = std::make_unique<TScriptMicroscope>(*right.mMicroscope);
+      break;
     case kNoToken:
     case kNumber:
       if (r == kComplexNumber) {
@@ -186,10 +230,6 @@ TVariable& TVariable::operator=(const TVariable& right) {
         SetString(right.mText);
       } else if (rightIsImage) {
         SetImage(right.mImage != nullptr ? new TImage(*right.mImage) : nullptr, kImage);
-      } else if (rightIsVolume) {
-        SetImage(nullptr, kImage3D);
-      } else if (r == kImageStack) {
-        ScriptExecutionError(FormatScriptText("The ImageStack %s does not exist", right.mName));
       }
       break;
     case kComplexNumber:
@@ -219,30 +259,7 @@ TVariable& TVariable::operator=(const TVariable& right) {
           break;
         }
         AssignImage(*right.mImage);
-      } else if (rightIsVolume) {
-        PutMessage(FormatScriptText("The Image %s does not exist", right.mName));
-      } else if (r == kImageStack) {
-        PutMessage(FormatScriptText("The ImageStack %s does not exist", right.mName));
       }
-      break;
-    case kImage3D:
-    case kComplexImage3D:
-      if (r == kComplexNumber || r == kNumber)
-        ThrowScriptText(FormatScriptText("Invalid assignment. The Image %s does not exist", mName));
-      if (rightIsImage) {
-        if (right.mImage == nullptr) ImageDoesNotExist(right.mName);
-        ScriptExecutionError(FormatScriptText("The Image3D %s does not exist", mName));
-      }
-      if (rightIsVolume)
-        ScriptExecutionError(FormatScriptText("The Image3D %s does not exist", right.mName));
-      if (r == kImageStack)
-        ScriptExecutionError(FormatScriptText("The ImageStack %s does not exist", right.mName));
-      break;
-    case kImageStack:
-      if (rightIsVolume)
-        ScriptExecutionError(FormatScriptText("The 3D Image %s does not exist", right.mName));
-      if (r == kImageStack)
-        ScriptExecutionError(FormatScriptText("The ImageStack %s does not exist", right.mName));
       break;
     default:
       break;  // void, file, vector, matrix, array, simulation, microscope: unchanged
@@ -307,6 +324,12 @@ void assign_var(TVariable* left, TVariable& right) {
     left->mHasValue = right.mHasValue;
     left->mImage = right.mImage;
     right.mImage = nullptr;
+    left->mVolume = right.mVolume;
+    right.mVolume = nullptr;
+    left->mStack = right.mStack;
+    right.mStack = nullptr;
+    left->mFile = std::move(right.mFile);
+    left->mMicroscope = std::move(right.mMicroscope);
     right.mHasValue = false;
     right.mBound = false;
     // The flag sticks with the object: a window's image stays the window's.
@@ -356,27 +379,19 @@ void assign_var(TVariable* left, TVariable& right) {
           left->mType = kComplexImage;
         }
       } else if (r == kImage3D || r == kComplexImage3D || r == kImageStack) {
-        if (left->mImage != nullptr && r != kImageStack) {
-          *left->mImage->mData = 0.0f;  // a missing volume reads as zeros
-          ImageChanged(*left->mImage);
-        }
+        assign_volume_or_stack(left, right);
       }
       break;
     case kImage3D:
     case kComplexImage3D:
-      if (rightIsImage && right.mImage == nullptr)
-        PutMessage(FormatScriptText("The Image %s does not exist", right.mName));
-      if (r == kImage3D || r == kComplexImage3D)
-        PutMessage(FormatScriptText("The 3D Image %s does not exist", right.mName));
-      if (r == kImageStack)
-        ScriptExecutionError(FormatScriptText("The ImageStack %s does not exist", right.mName));
-      break;
     case kImageStack:
-      if (rightIsImage && right.mImage == nullptr)
-        PutMessage(FormatScriptText("The Image %s does not exist", right.mName));
-      if (rightIsImage && right.mImage != nullptr) VolumesNotAvailable();
-      if (r == kImage3D || r == kComplexImage3D)
-        ScriptExecutionError(FormatScriptText("The 3D Image %s does not exist", right.mName));
+      assign_volume_or_stack(left, right);
+      break;
+    case kSimulation:
+      if (r == kSimulation) take();
+      break;
+    case kMicroscope:
+      if (r == kMicroscope && right.mMicroscope) take();
       break;
     default:
       break;

@@ -7,18 +7,23 @@
 // the image is shown in a window, which then owns it. Releasing (DeAllocate, the destructor)
 // never frees an image that a window shows.
 //
-// 3-D images, complex 3-D images and image stacks (tags 7, 8, 13) can be declared; no operation
-// of this build gives them a payload yet, so every use of one reports that it does not exist.
-// Files, simulations and microscopes (9, 14, 15) are declared without a payload as well.
+// 3-D images (tags 7, 8) hold a TImage3D, image stacks (13) a TImageStack, with the same rule of
+// ownership as images: a volume shown in a window belongs to the window (the variable keeps
+// pointing at it), a stack is always the variable's. Files (9) hold a TScriptFile, microscopes
+// (15) a TScriptMicroscope; simulations (14) are declared without a payload.
 
 #include "numeric/Cmplx.h"
 #include "script/ScriptTokens.h"
+#include "script/TScriptMicroscope.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class TImage;
+class TImage3D;
+class TImageStack;
 
 namespace qrvs::script {
 
@@ -58,6 +63,8 @@ public:
   TVariable& operator%=(const TVariable& right);
 
   bool HasImage() const { return mImage != nullptr; }
+  bool HasVolume() const { return mVolume != nullptr; }
+  bool HasStack() const { return mStack != nullptr; }
   bool IsImageType() const { return mType == kImage || mType == kComplexImage; }
   bool IsVolumeType() const { return mType == kImage3D || mType == kComplexImage3D; }
   // The first component as the language reads a condition: a number, or a complex number's
@@ -69,6 +76,9 @@ public:
   void SetImage(TImage* image, tokens type);
   // Gives up the image without freeing it.
   TImage* ReleaseImage();
+  // Takes the volume (tag 7 or 8) or the stack (tag 13); the variable owns it.
+  void SetVolume(TImage3D* volume, tokens type);
+  void SetStack(TImageStack* stack);
   void SetNumber(float x);
   void SetComplex(Cmplx c);
   // Cut to kMaxScriptStringLength bytes.
@@ -80,21 +90,31 @@ public:
   bool mBound = false;
   TVariable* mLink = nullptr;
 
-  // Payload, by tag: 3 mNumber; 2 mComplex; 4 mText; 5, 6 mImage; 10 mVector.
+  // Payload, by tag: 3 mNumber; 2 mComplex; 4 mText; 5, 6 mImage; 7, 8 mVolume; 9 mFile;
+  // 10 mVector; 13 mStack; 15 mMicroscope.
   float mNumber = 0;
   Cmplx mComplex;
   std::string mText;
   TImage* mImage = nullptr;
   std::array<float, 4> mVector{};
+  TImage3D* mVolume = nullptr;
+  TImageStack* mStack = nullptr;
+  std::unique_ptr<TScriptFile> mFile;
+  std::unique_ptr<TScriptMicroscope> mMicroscope;
   // Tags 2, 3, 4, 10 hold a value once made; 0 and released values hold none.
   bool mHasValue = true;
 
   // The image part of copy assignment: a copy into a variable without image (a new name such as
   // a12 opens it in a window with that tag), the right's pixels into the left's image otherwise.
   void AssignImage(const TImage& right);
+  // The volume and stack rows of the copy and move assignments (ScriptVolumes.cpp).
+  void AssignVolumeOrStack(const TVariable& right);
+  friend void assign_volume_or_stack(TVariable* left, TVariable& right);
 
 private:
   void MakeDefaultPayload();
+  // Releases the payload before a new one is set; an object a window shows stays the window's.
+  void ClearForNewPayload();
   // Frees what the variable owns; true when something was freed.
   bool FreePayload();
 };
@@ -116,6 +136,16 @@ void ImageChanged(TImage& image);
 
 // The message "The Image %s does not exist" and its kin stop the script.
 [[noreturn]] void ImageDoesNotExist(const std::string& name);
-[[noreturn]] void VolumesNotAvailable();
+
+// Volumes: whether a window shows (and so owns) it; a whole copy (name kept); the volume of a
+// stack's images, one section each ("The ImageStack %s holds no images" for an empty stack,
+// which names no volume); a stack of a volume's sections. Voxels changed: the section view is
+// rebuilt.
+bool VolumeShown(const TImage3D& volume);
+std::unique_ptr<TImage3D> CopyOfVolume(const TImage3D& volume);
+std::unique_ptr<TImage3D> VolumeOfStack(TImageStack& stack, const std::string& variableName);
+std::unique_ptr<TImageStack> CopyOfStack(TImageStack& stack);
+void MakeVolumeComplex(TImage3D& volume);
+void VolumeChanged(TImage3D& volume);
 
 }  // namespace qrvs::script

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "cif/CifFile.h"
@@ -40,6 +42,64 @@ TEST(CifInterface, ScenarioCompiledAsC) {
   EXPECT_EQ(again.GetItemValue(&text, 0, c, again.dataBlocks[0].categories[c].GetIndex("id"), 0), 0);
   EXPECT_STREQ(text->Text(), "9");
   EXPECT_EQ(gCifFiles, nullptr);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A dictionary with category groups and item sub-categories, read as the workspace's first file.
+TEST(CifInterface, GroupsAndSubcategoriesOfADictionary) {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("cif-groups-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::path dictionary = folder / "groups.dic";
+  {
+    std::ofstream out(dictionary);
+    out << "data_groups.dic\n"
+           "loop_\n_category_group_list.id\ninclusive_group\natom_group\n"
+           "loop_\n_category_group.id\n_category_group.category_id\n"
+           "atom_group atom_site\natom_group atom_sites\ninclusive_group cell\n"
+           "loop_\n_item_sub_category.id\n_item_sub_category.name\n"
+           "cartesian_coordinate '_atom_site.cartn_x'\ncartesian_coordinate '_atom_site.cartn_y'\n"
+           "fractional_coordinate '_atom_site.fract_x'\nfractional_coordinate '_atom_sites.x'\n";
+  }
+  ASSERT_EQ(cifInit(dictionary.c_str(), 0, 0), 1);
+  auto strings = [](char** list, int count) {
+    std::vector<std::string> out;
+    for (int k = 0; k < count; ++k) out.emplace_back(list[k] ? list[k] : "<null>");
+    for (int k = 0; k < count; ++k) std::free(list[k]);
+    std::free(list);
+    return out;
+  };
+  using TNames = std::vector<std::string>;
+  int count = -1;
+  char** list = cifGetCategoryGroups("groups.dic", &count);
+  EXPECT_EQ(strings(list, count), (TNames{"inclusive_group", "atom_group"}));
+  list = cifGetCategoriesInCategoryGroup("groups.dic", "atom_group", &count);
+  EXPECT_EQ(strings(list, count), (TNames{"atom_site", "atom_sites"}));
+  list = cifGetCategoriesInCategoryGroup("groups.dic", "no_group", &count);
+  EXPECT_EQ(count, 0);
+  std::free(list);
+  list = cifGetSubcategories("groups.dic", "atom_site", &count);
+  EXPECT_EQ(strings(list, count), (TNames{"atom_site", "cartesian_coordinate", "fractional_coordinate"}));
+  list = cifGetItemKeywordsInSubcategory("groups.dic", "atom_site", "cartesian_coordinate", &count);
+  EXPECT_EQ(strings(list, count), (TNames{"cartn_x", "cartn_y"}));
+  list = cifGetItemNamesInSubcategory("groups.dic", "atom_site", "atom_site", &count);
+  EXPECT_EQ(strings(list, count), (TNames{"_atom_site.cartn_x", "_atom_site.cartn_y", "_atom_site.fract_x"}));
+  list = cifGetSubcategories("nosuch", "cell", &count);
+  EXPECT_EQ(strings(list, count), (TNames{"cell"}));
+  // A schema of the dictionary block, printed.
+  CifSchema* schema = cifConstructSchemaByAlias(0);
+  ASSERT_NE(schema, nullptr);
+  testing::internal::CaptureStdout();
+  cifPrintSchema(schema);
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.substr(0, printed.find('\n')), "Datablock: groups.dic");
+  EXPECT_NE(printed.find("\t1 category_id\n"), std::string::npos) << printed;
+  cifFreeSchema(schema);
+  cifFree();
   std::filesystem::remove_all(folder);
 }
 

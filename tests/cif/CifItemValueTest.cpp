@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/cif/CifTestSupport.h"
+#include "cif/CifCacheReader.h"
 #include "cif/CifArray.h"
 #include "cif/CifCodes.h"
 #include "cif/CifItemValue.h"
@@ -110,23 +112,24 @@ TEST(CifItemValue, SubValues) {
 }
 
 TEST(CifItemValue, RecordRoundTrip) {
-  FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
   CifItemValue empty(1, 2, 1);
   CifItemValue entry(3, 2, 0);
   entry.SetStatusMark(0);
   entry.SubValues()->Add(CifItemValue(1.25));
   entry.SubValues()->Add(CifItemValue(3, 1, 1, nullptr));
   CifItemValue text(1, CifString("two\nlines", 1));
-  empty.PermanentWrite(f);
-  entry.PermanentWrite(f);
-  text.PermanentWrite(f);
-  std::rewind(f);
+  std::string record = RecordOf([&](FILE* f) {
+    empty.PermanentWrite(f);
+    entry.PermanentWrite(f);
+    text.PermanentWrite(f);
+  });
+  CifCacheReader r(record);
   CifItemValue a, b, c;
-  a.PermanentRead(f);
-  b.PermanentRead(f);
-  c.PermanentRead(f);
-  std::fclose(f);
+  ASSERT_TRUE(a.PermanentRead(r));
+  ASSERT_TRUE(b.PermanentRead(r));
+  ASSERT_TRUE(c.PermanentRead(r));
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_STREQ(c.Text().Text(), "two\nlines");
   ASSERT_TRUE(a.IsMultiValued());
   EXPECT_EQ(a.SubValues()->Length(), 0u);
   ASSERT_EQ(b.SubValues()->Length(), 2u);

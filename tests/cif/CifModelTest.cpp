@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cif/CifCacheReader.h"
 #include "cif/CifCodes.h"
 #include "cif/CifFile.h"
 #include "cif/CifNameAttributes.h"
@@ -60,13 +61,10 @@ TEST(CifNameAttributes, RecordRoundTrip) {
   a._defaultValue = std::make_unique<CifItemValue>(1.5);
   AddAlias(a, "_cell_length_a");
   AddAlias(a, "_cell_a");
-  FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  a.PermanentWrite(f);
-  std::rewind(f);
+  std::string record = RecordOf([&](FILE* f) { a.PermanentWrite(f); });
+  CifCacheReader r(record);
   CifNameAttribute b;
-  b.PermanentRead(f);
-  std::fclose(f);
+  ASSERT_TRUE(b.PermanentRead(r));
   EXPECT_STREQ(b._name.Text(), "_cell.length_a");
   EXPECT_EQ(b._dataType, 3);
   ASSERT_TRUE(b._defaultValue);
@@ -134,13 +132,11 @@ TEST(CifDataItem, RecordRoundTrip) {
   related.name.Copy("_x.y");
   related.function_code.Copy("alternate");
   item._relatedItems.Add(related);
-  FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  item.PermanentWrite(f);
-  std::rewind(f);
+  std::string record = RecordOf([&](FILE* f) { item.PermanentWrite(f); });
+  CifCacheReader r(record);
   CifDataItem back;
-  back.PermanentRead(f);
-  std::fclose(f);
+  ASSERT_TRUE(back.PermanentRead(r));
+  EXPECT_TRUE(r.AtEnd());
   EXPECT_STREQ(back.Name().Text(), "_atom_site.label");
   EXPECT_STREQ(back._alias->alias_name.Text(), "_atom_site_label");
   ASSERT_EQ(back.CountValues(), 2);
@@ -229,17 +225,11 @@ TEST(CifCategory, RecordForm) {
   CifCategory cell;
   cell.SetCategoryName("cell");
   cell._order = 2;
-  FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  cell.PermanentWrite(f);
-  std::rewind(f);
-  char text[32] = {};
-  ASSERT_EQ(std::fread(text, 1, sizeof text - 1, f), 13u);
-  EXPECT_STREQ(text, "2 4 cell\n0\n0\n");
-  std::rewind(f);
+  std::string record = RecordOf([&](FILE* f) { cell.PermanentWrite(f); });
+  EXPECT_EQ(record, "2 4 cell\n0\n0\n");
+  CifCacheReader r(record);
   CifCategory back;
-  back.PermanentRead(f);
-  std::fclose(f);
+  ASSERT_TRUE(back.PermanentRead(r));
   EXPECT_EQ(back._order, 2);
   EXPECT_STREQ(back._name.Text(), "cell");
   EXPECT_EQ(back.CountItems(), 0);

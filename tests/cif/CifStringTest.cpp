@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/cif/CifTestSupport.h"
+#include "cif/CifCacheReader.h"
 #include "cif/CifArray.h"
 #include "cif/CifString.h"
 
@@ -118,23 +120,21 @@ TEST(CifString, BlanksAndLines) {
 }
 
 TEST(CifString, RecordForm) {
-  FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  CifString("abc", 1).PermanentWrite(f);
-  std::fputs(" 5 a b\nc\n 0\n", f);
-  std::rewind(f);
-  char written[16] = {};
-  ASSERT_EQ(std::fread(written, 1, 9, f), 9u);
-  EXPECT_STREQ(written, " 3 abc\n 5");
-  std::rewind(f);
-  CifString a(1, 1), b(1, 1), c("kept", 1);
-  a.PermanentRead(f);
-  b.PermanentRead(f);
-  c.PermanentRead(f);
+  std::string record = RecordOf([](FILE* f) { CifString("abc", 1).PermanentWrite(f); });
+  EXPECT_EQ(record, " 3 abc\n");
+  record += " 5 a b\nc\n 0 \n 9 short\n";
+  CifCacheReader r(record);
+  CifString a(1, 1), b(1, 1), c("kept", 1), d("kept", 1);
+  EXPECT_TRUE(a.PermanentRead(r));
+  EXPECT_TRUE(b.PermanentRead(r));
+  EXPECT_TRUE(c.PermanentRead(r));
   EXPECT_STREQ(a.Text(), "abc");
   EXPECT_STREQ(b.Text(), "a b\nc");
-  EXPECT_STREQ(c.Text(), "kept");
-  std::fclose(f);
+  EXPECT_STREQ(c.Text(), "");
+  // A length beyond the bytes left is a damaged record, and the reader stays failed.
+  EXPECT_FALSE(d.PermanentRead(r));
+  EXPECT_STREQ(d.Text(), "kept");
+  EXPECT_FALSE(r.Ok());
 }
 
 TEST(CifString, SubscriptsBeyondTheLimitGoToTheHandler) {

@@ -1,5 +1,6 @@
 #include "tests/cif/CifTestSupport.h"
 
+#include <cstdlib>
 #include <string>
 
 std::vector<std::string> Lines(const ReVarCifArray<CifString>& list) {
@@ -33,4 +34,15 @@ CifCategory MakeCategory(const char* name,
     category._items.Add(std::move(item));
   }
   return category;
+}
+
+std::string RecordOf(const std::function<void(FILE*)>& write) {
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&data, &size);
+  write(f);
+  std::fclose(f);
+  std::string text(data, size);
+  std::free(data);
+  return text;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "cif/CifCodes.h"
 #include "cif/CifFile.h"
@@ -101,3 +102,109 @@ TEST_F(CifWriterFolder, ModesFailuresAndNumbersSetInMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dictionary whose site.x holds its uncertainties in site.x_esd, with descriptions.
+constexpr const char* kEsdDictionary = R"(data_esd.dic
+_dictionary.title esd.dic
+_dictionary.version 1.0
+loop_
+_item_type_list.code
+_item_type_list.primitive_code
+_item_type_list.construct
+float numb '-?(([0-9]+)[.]?|([0-9]*[.][0-9]+))([(][0-9]+[)])?([eE][+-]?[0-9]+)?([(][0-9]+[)])?'
+code char '[A-Za-z0-9_.+-]+'
+loop_
+_item.name
+_item.category_id
+_item.mandatory_code
+'_site.id' site yes
+'_site.x' site no
+'_site.x_esd' site no
+'_site.y' site no
+loop_
+_item_type.name
+_item_type.code
+'_site.id' code
+'_site.x' float
+'_site.x_esd' float
+'_site.y' float
+loop_
+_item_related.name
+_item_related.related_name
+_item_related.function_code
+'_site.x' '_site.x_esd' associated_esd
+'_site.x_esd' '_site.x' associated_value
+loop_
+_category.id
+_category.description
+site
+;Positions of the sites, each a fraction of the cell edge it lies along, given with the
+uncertainty of its last digits.
+;
+loop_
+_item_description.name
+_item_description.description
+'_site.x' 'The x coordinate.'
+loop_
+_category_key.id
+_category_key.name
+site '_site.id'
+)";
+
+constexpr const char* kEsdData =
+    "data_s\nloop_\n_site.id\n_site.x\n_site.y\n"
+    "a 1.234(5) 1.5(2)\nb 0.1(12) 2\nc 1.5e-7(3) .\nd 2.0 ?\n";
+
+std::vector<std::string> EsdColumn(CifFile& file, const char* item) {
+  std::vector<std::string> out;
+  auto* values = file.dataBlocks[1].GetColumnItemValues(CifString("site", 1), CifString(item, 1));
+  if (!values) return out;
+  for (const CifItemValue& v : *values) out.push_back(v.Status() == 1 ? "?" : std::string(v.Text().View()));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(CifWriterFolder, UncertaintiesMoveToTheirColumnsAndBack) {
+  CifFile file;
+  ASSERT_EQ(file.ReadBuffer(kEsdDictionary, "esd.dic", nullptr, 1), 1);
+  ASSERT_EQ(file.ReadBuffer(kEsdData, "s.cif", "esd.dic", 1), 1);
+  CifDataBlock& block = file.dataBlocks[1];
+  // The uncertainty in the units of the number's last digit; the numbers keep their texts.
+  EXPECT_EQ(EsdColumn(file, "x_esd"), (std::vector<std::string>{"0.005", "1.2", "0.00000003", "?"}));
+  EXPECT_EQ(EsdColumn(file, "x"), (std::vector<std::string>{"1.234(5)", "0.1(12)", "1.5e-7(3)", "2.0"}));
+  CifCategory& site = block.categories[static_cast<unsigned>(block.GetIndex("site"))];
+  EXPECT_EQ(site.GetIndex("x_esd"), site.GetIndex("x") + 1);
+  ASSERT_EQ(block.warnings.Length(), 1u);
+  EXPECT_EQ(block.warnings[0].View(),
+            "Warning: File(s.cif) Datablock(s) \"Value '1.5(2)' of '_site.y' does not have "
+            "'associated_esd' related item\"");
+  // An uncertainty with more decimals than its number: the number gains zeros.
+  (*block.GetColumnItemValues(CifString("site", 1), CifString("x_esd", 1)))[3].UpdateItemValue(
+      3, 0, "0.005");
+
+  std::filesystem::path out = folder / "s.cif";
+  ASSERT_EQ(file.WriteDataBlock(out.c_str(), 'w', "s"), 1);
+  EXPECT_EQ(BytesOf(out),
+            "data_s\nloop_\n_site.id\n_site.x\n_site.y\n"
+            "'a'  1.234(5)  1.5(2)  \n'b'  0.1(12)  2  \n'c'  1.5e-7(3)    .  \n"
+            "'d'  2.000(5)    ?  \n#\n");
+  ASSERT_EQ(file.WriteDataBlock(out.c_str(), 'w', "s", nullptr, nullptr, 0, 1), 1);
+  EXPECT_EQ(BytesOf(out),
+            "data_s\nloop_\n_site.id\n_site.x\n_site.x_esd\n_site.y\n"
+            "'a'  1.234  0.005  1.5(2)  \n'b'  0.1  1.2  2  \n'c'  1.5e-7  0.00000003    .  \n"
+            "'d'  2.0  0.005    ?  \n#\n");
+
+  // The dictionary's descriptions before the category, long lines broken at a blank.
+  ASSERT_EQ(file.WriteDataBlock(out.c_str(), 'w', "s", nullptr, nullptr, 1, 0), 1);
+  std::string commented = BytesOf(out);
+  EXPECT_EQ(commented.substr(0, commented.find("loop_")),
+            "data_s\n#" + std::string(75, '-') +
+                "\n#\tCategory: site\n#\tCategory description: \n"
+                "#\t\tPositions of the sites, each a fraction of the cell edge it lies along, given\n"
+                "#\t\twith the\n"
+                "#\t\tuncertainty of its last digits.\n"
+                "#\n#\tid\n#\n#\tx\n#\tItem description: \n#\t\tThe x coordinate.\n#\n#\ty\n#\n");
+}

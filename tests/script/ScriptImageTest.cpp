@@ -5,6 +5,8 @@
 #include "app/TObjectWindow.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/TSectionImage.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +90,6 @@ TEST(ScriptImages, FaultsAreReportedAsErrors) {
       {"image a\na = a + 1", "Invalid assignment. The Image a does not exist"},
       {"image a\nimage b = createimage(2, 2)\na = b\na = a * b\nimage c\nc *= 2", "Error: The Image c does not exist in line 6"},
       {"image a = createimage(2, 2)\nprint(a.foo())", "Error: foo is not a member function of class Image"},
-      {"image3d v = exprsize3(2, 2, 2)", "Error: 3-D images and image stacks are not available"},
       {"image a = createimage(-3, 2)", "The dimensions must be numbers"},
       {"image a = createimage(100000, 100000)", "Error: The image size 100000 x 100000 is not possible"},
   };
@@ -147,6 +148,25 @@ TEST(ScriptImages, WindowTagsReachTheImagesOfOpenWindows) {
   EXPECT_EQ(shown->Pixels()[15], 2.0f);  // changed in place, still the window's
   EXPECT_EQ(shown->GetWindow(), &window);
   shown->SetWindow(nullptr);
+}
+
+// A window showing a volume's section: its tag reaches the volume, changed in place.
+TEST(ScriptImages, WindowTagsReachTheVolumesOfSectionWindows) {
+  auto volume = std::make_unique<TImage3D>(3, 2, 2);
+  volume->ResetData();
+  ASSERT_NE(volume->Section(), nullptr);
+  qrvs::script::TScriptSinks sinks;
+  sinks.findImageWithWindowTag = [&](std::string_view tag) -> TImage* {
+    return tag == "a7" ? static_cast<TImage*>(volume->Section()) : nullptr;
+  };
+  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  const TScriptOutcome outcome =
+      RunCaptured("a7 = a7 + 4\na7[1, 2, 1] = 9\nprint(a7[1, 2, 1])\nimage3d copy = a7\nprint(copy[0, 0, 0])");
+  qrvs::script::InstallScriptSinks(previous);
+  EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
+  EXPECT_EQ(outcome.log, "9\n4\n");
+  EXPECT_EQ(volume->mData->mData[2 + 3 * (1 + 2 * 1)], 9.0f);
+  EXPECT_EQ(volume->mData->mData[0], 4.0f);
 }
 
 }  // namespace
