@@ -76,8 +76,10 @@ bool Holds(const std::string& text, const char* part) { return text.find(part) !
 template <typename T>
 T TruncatedTo(double v) {
   if (!std::isfinite(v)) return T{0};
-  return static_cast<T>(std::clamp(std::trunc(v), static_cast<double>(std::numeric_limits<T>::lowest()),
-                                   static_cast<double>(std::numeric_limits<T>::max())));
+  // Compared as doubles: the largest 64-bit value rounds up to 2^63, itself out of range.
+  if (v >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  if (v <= static_cast<double>(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
+  return static_cast<T>(v);
 }
 
 class TDMTagWalker {

@@ -670,14 +670,34 @@ bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
 
 }  // namespace
 
+namespace {
+
+// Whether encoding changes the values it works on: the image itself is then never touched.
+bool EncodingNeedsCopy(const TImage& image, PrintFileType format, const TImageEncoding& how) {
+  if (image.mData->mStorageMode != kRealSpaceStorage) return true;
+  const bool grey = format == PrintFileType::kTiff8 || format == PrintFileType::kTiff16;
+  return (grey && how.rescale) || (format == PrintFileType::kMAL && image.mIsComplex);
+}
+
+}  // namespace
+
 std::optional<std::string> EncodeImageFile(const TImage& image, PrintFileType format,
                                            const TImageEncoding& how) {
+  if (!EncodingNeedsCopy(image, format, how)) {
+    // These encodings only read the values.
+    return EncodeCopy(const_cast<TImage&>(image), format, how, nullptr);
+  }
   auto copy = WorkingCopy(image);
   return EncodeCopy(*copy, format, how, nullptr);
 }
 
 bool WriteImageFile(const TImage& image, const std::filesystem::path& path, PrintFileType format,
                     const TImageEncoding& how) {
+  if (format == PrintFileType::kTiffFloat && !EncodingNeedsCopy(image, format, how)) {
+    // Streamed from the pixels: no copy of a large image is made.
+    return WriteTiffFile(path, image.mIsComplex ? TiffImageType::kComplex32 : TiffImageType::kFloat32,
+                         image.mData->mWidth, image.mData->mHeight, image.Pixels());
+  }
   const std::optional<std::string> bytes = EncodeImageFile(image, format, how);
   return bytes && WriteBytes(path, *bytes);
 }
