@@ -4,6 +4,7 @@
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/Prompts.h"
+#include "app/ui/StartupServices.h"
 #include "app/ui/TNibDialog.h"
 #include "fileformats/ImageFiles.h"
 #include "image/TImage.h"
@@ -145,6 +146,8 @@ TImage* OpenImage() {
     ask.openSTEMViewer = gSTEMViewer;
   }
   TOpenedImageFile opened = OpenImageFile(*path, ask);
+  // Scripts find files beside the image just opened.
+  if (opened.viewerOpened || opened.Image() != nullptr) gTheScriptFileSpec = *path;
   if (opened.viewerOpened) return nullptr;
   TImage* shown = nullptr;
   if (opened.image) shown = ShowImage(std::move(opened.image));

@@ -4,6 +4,7 @@
 #include "app/ui/FilePanels.h"
 #include "app/ui/TWindow.h"
 #include "image/TImage.h"
+#include "image/TImageStack.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -91,4 +92,32 @@ bool CloseMovie(MyMovieRecord* movie) {
     return false;
   }
   return true;
+}
+
+bool WriteImageStackMovie(TImageStack& stack, const std::filesystem::path& path, std::int32_t frameDuration) {
+  TImage* first = stack.GetImage(0);
+  if (first == nullptr) {
+    PutMessage("The stack has no image to make a movie of");
+    return false;
+  }
+  MyMovieRecord movie;
+  SetMovieFile(path, &movie);
+  if (!first->mOffscreen) first->CreateGWorld(true, false);
+  if (!first->mOffscreen) {
+    PutMessage("The stack's first image could not be rendered");
+    return false;
+  }
+  movie.frameRect = platform::MakeRect(0, 0, first->mOffscreen->mWidth, first->mOffscreen->mHeight);
+  movie.frameDuration = frameDuration;
+  if (!OpenVideoTracks(&movie)) return false;
+  for (std::int32_t i = 0; i < stack.ImageCount(); ++i) {
+    WriteStatus("Adding Image # " + std::to_string(i + 1));
+    TImage* image = stack.GetImage(i);
+    if (image == nullptr) return MovieFailure(&movie, "image " + std::to_string(i + 1) + " could not be read");
+    // A file-backed stack reuses one image: its picture is rendered anew for each.
+    if (stack.mFileBacked) image->mOffscreen.reset();
+    if (!AddImageToMovie(&movie, image)) return false;
+  }
+  WriteStatus("IDLE");
+  return CloseVideoTracks(&movie) && CloseMovie(&movie);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 class TImage;
+class TImageStack;
 class TWindow;
 
 struct MyMovieRecord {
@@ -36,3 +37,8 @@ bool AddWindowToMovie(MyMovieRecord* movie, TWindow* window);
 // Ends the track; the file is complete after CloseMovie.
 bool CloseVideoTracks(MyMovieRecord* movie);
 bool CloseMovie(MyMovieRecord* movie);
+
+// The stack as a movie at the path: one frame per image, each rendered as its window shows it,
+// `frameDuration` units of 1/600 s each. False, reported, with no file left, when an image
+// cannot be read or the movie cannot be written.
+bool WriteImageStackMovie(TImageStack& stack, const std::filesystem::path& path, std::int32_t frameDuration = 60);

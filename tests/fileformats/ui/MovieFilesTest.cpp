@@ -10,6 +10,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "image/TImageStack.h"
 #include "image/ui/ImageWindowServices.h"
 #include "platform/ui/OffscreenWorld.h"
 
@@ -24,22 +25,24 @@ extern "C" {
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 // The frame the writer makes of an image: its picture through its colours on white.
-std::vector<std::uint8_t> ExpectedFrame(TImage& image, int side) {
+std::vector<std::uint8_t> ExpectedFrame(TImage& image, int side, int frameWidth = 0, int frameHeight = 0) {
   if (!image.mOffscreen) image.CreateGWorld(true, false);
   const TIndexedPicture& picture = *image.mOffscreen;
   const platform::ColorTable& colours = image.DisplayColors();
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(side * side * 3), 255);
-  for (int y = 0; y < std::min(side, picture.mHeight); ++y)
-    for (int x = 0; x < std::min(side, picture.mWidth); ++x) {
+  const int fw = frameWidth > 0 ? frameWidth : side, fh = frameHeight > 0 ? frameHeight : side;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(fw * fh * 3), 255);
+  for (int y = 0; y < std::min(fh, picture.mHeight); ++y)
+    for (int x = 0; x < std::min(fw, picture.mWidth); ++x) {
       const std::uint8_t index = picture.At(x, y);
       const platform::RGBColor c = index < colours.size() ? colours[index] : platform::RGBColor{};
-      std::uint8_t* p = rgb.data() + 3 * (y * side + x);
+      std::uint8_t* p = rgb.data() + 3 * (y * fw + x);
       p[0] = static_cast<std::uint8_t>(c.red >> 8);
       p[1] = static_cast<std::uint8_t>(c.green >> 8);
       p[2] = static_cast<std::uint8_t>(c.blue >> 8);
@@ -151,6 +154,20 @@ TEST_F(MovieFilesTest, AFailedMovieLeavesNoFile) {
   ASSERT_TRUE(OpenVideoTracks(&movie));
   EXPECT_FALSE(AddImageToMovie(&movie, nullptr));
   EXPECT_FALSE(std::filesystem::exists(mDir / "cut.mov"));
+}
+
+TEST_F(MovieFilesTest, StackMovieHasOneFramePerImage) {
+  TImageStack stack;
+  for (int k = 0; k < 5; ++k) {
+    std::vector<float> values(64 * 32, static_cast<float>(k));
+    values[static_cast<std::size_t>(k)] = 100.0f;
+    ASSERT_TRUE(stack.AddImage(std::make_unique<TImage>(64, 32, values.data())));
+  }
+  ASSERT_TRUE(WriteImageStackMovie(stack, mDir / "stack.mov", 120)) << mShown;
+  const DecodedMovie decoded = DecodeMovie(mDir / "stack.mov");
+  ASSERT_EQ(decoded.frames.size(), 5u);
+  EXPECT_EQ(decoded.duration, 600);
+  EXPECT_TRUE(decoded.frames[3] == ExpectedFrame(*stack.GetImage(3), 0, 64, 32));
 }
 
 }  // namespace
