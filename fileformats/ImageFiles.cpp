@@ -60,6 +60,8 @@ ImageReaderKind ChooseImageReader(const std::filesystem::path& path,
 
 TImage* TOpenedImageFile::Image() const {
   if (image) return image.get();
+  // A file-backed stack's current image is already read: it is not read again.
+  if (stack && stack->mFileBacked) return stack->mCurrentImage;
   if (stack && stack->ImageCount() > 0) return stack->GetImage(stack->mCurrentPosition);
   if (volume) return volume->Section();
   return nullptr;
@@ -86,17 +88,19 @@ void SetOneRowDisplayKind(TImage& image) {
 // image never rewrites the whole file).
 void MarkStackImages(TImageStack& stack, const std::filesystem::path& path, int source) {
   stack.SetFilePath(path);
-  for (std::int32_t i = 0; i < stack.ImageCount(); ++i) {
-    if (stack.mFileBacked && i > 0) break;
-    if (TImage* image = stack.GetImage(i)) {
-      image->mFilePath = path.string();
-      image->mSourceFormat = source;
-      image->mFileFormat = static_cast<int>(PrintFileType::kRawBinary);
-      image->mHasFile = false;
-      image->mModified = false;
-    }
+  auto mark = [&](TImage* image) {
+    if (image == nullptr) return;
+    image->mFilePath = path.string();
+    image->mSourceFormat = source;
+    image->mFileFormat = static_cast<int>(PrintFileType::kRawBinary);
+    image->mHasFile = false;
+    image->mModified = false;
+  };
+  if (stack.mFileBacked) {
+    mark(stack.mCurrentImage);  // the others are read when asked for
+    return;
   }
-  if (stack.ImageCount() > 0) stack.GetImage(0);
+  for (std::int32_t i = 0; i < stack.ImageCount(); ++i) mark(stack.GetImage(i));
 }
 
 void OpenTiff(const std::filesystem::path& path, TOpenedImageFile& out) {
@@ -277,9 +281,12 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
     return;
   }
   MarkStackImages(*stack, path, 4);
-  for (std::int32_t i = 0; i < stack->ImageCount() && !stack->mFileBacked; ++i)
-    stack->GetImage(i)->mFileFormat = static_cast<int>(PrintFileType::kMRC);
-  if (TImage* first = stack->GetImage(0)) first->mFileFormat = static_cast<int>(PrintFileType::kMRC);
+  if (stack->mFileBacked) {
+    if (stack->mCurrentImage != nullptr) stack->mCurrentImage->mFileFormat = static_cast<int>(PrintFileType::kMRC);
+  } else {
+    for (std::int32_t i = 0; i < stack->ImageCount(); ++i)
+      stack->GetImage(i)->mFileFormat = static_cast<int>(PrintFileType::kMRC);
+  }
   out.stack = std::move(stack);
 }
 
@@ -368,7 +375,7 @@ std::unique_ptr<TImage> ImportGatanFile(const std::filesystem::path& path) {
 std::unique_ptr<TImage> ImportMRCFile(const std::filesystem::path& path) {
   auto stack = TImageStack::ReadMRC(path);
   if (!stack || stack->ImageCount() == 0) return nullptr;
-  const TImage* first = stack->GetImage(0);
+  const TImage* first = stack->mFileBacked ? stack->mCurrentImage : stack->GetImage(0);
   if (first == nullptr) return nullptr;
   auto image = std::make_unique<TImage>(*first);
   image->SetFilePath(path);

@@ -111,13 +111,10 @@ TImage* ShowVolume(std::unique_ptr<TImage3D> volume) {
 }
 
 TImage* ShowStack(std::unique_ptr<TImageStack> stack) {
-  if (gStackShower) {
-    TImage* first = stack->GetImage(0);
-    if (gStackShower(stack)) return first;
-  }
+  TImage* first = stack->mFileBacked ? stack->mCurrentImage : stack->GetImage(0);
+  if (gStackShower && gStackShower(stack)) return first;
   if (!stack->mFileBacked) return ShowVolume(VolumeOfStack(*stack));
   WriteStatus("Showing the first image of " + stack->mName);
-  const TImage* first = stack->GetImage(0);
   return first != nullptr ? ShowImage(std::make_unique<TImage>(*first)) : nullptr;
 }
 
