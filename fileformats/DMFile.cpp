@@ -383,6 +383,19 @@ std::unique_ptr<TImage> TDMTagWalker::ReadPixels(std::uint64_t offset, long widt
   return std::make_unique<TImage>(width, height, buffer.data(), 90.0f, type.type);
 }
 
+// The entry whose pixels make the result, with its calibration.
+struct TDMResultPlan {
+  std::uint64_t offset = 0;
+  std::int32_t width = 0;
+  long height = 0;
+  std::int32_t depth = 0;
+  TDMPixelType type;
+  std::uint64_t imageBytes = 0;
+  float scale = 1.0f;
+  CalibrationUnit unit = CalibrationUnit::kPixels;
+  std::int16_t origin = 0;
+};
+
 void CalibrateDMImage(TImage& image, float scale, CalibrationUnit unit) {
   image.mXScale = image.mYScale = scale;
   image.mPhysicalWidth = static_cast<float>(image.mWidth) * scale;
@@ -394,9 +407,7 @@ void CalibrateDMImage(TImage& image, float scale, CalibrationUnit unit) {
 bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t fileBackedAbove,
                                 TDMReadResult& out) {
   CalibrationUnit unit = CalibrationUnit::kPixels;
-  std::unique_ptr<TImage> image;
-  std::unique_ptr<TImageStack> stack;
-  bool stackLast = false;
+  std::optional<TDMResultPlan> plan;
   for (std::size_t k = 0; k < mEntries.size(); ++k) {
     const TDMImageEntry& e = mEntries[k];
     const TDMCalibration cal = k < mSlots.size() ? mSlots[k] : TDMCalibration{};
@@ -432,72 +443,69 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
                  std::to_string(e.offset) + ") pass the end of the file");
       return false;
     }
-    const long w = width, h = static_cast<long>(rows);
-    if (depth <= 1) {
-      auto single = ReadPixels(e.offset, w, h, type);
-      if (!single) {
-        PutMessage("Failed to read data in the file");
-        return false;
-      }
-      CalibrateDMImage(*single, scale, unit);
-      if (h == 1) {
-        single->mXOffset = static_cast<float>(cal.origin);
-        single->SetInfo("Spectrum: " + mFileName);
-      } else {
-        single->SetInfo("Image: " + mFileName + "\nWidth=" + std::to_string(w) + "\nHeight=" + std::to_string(h));
-      }
-      single->SetName(FileBaseName(mFileName));
-      single->mFileFormat = 2;
-      single->mSourceFormat = 2;
-      single->mModified = false;
-      image = std::move(single);
-      stackLast = false;
-      continue;
+    // Every entry is checked; only the last readable one gives the result.
+    plan = TDMResultPlan{e.offset, width, static_cast<long>(rows), depth, type, imageBytes, scale, unit, cal.origin};
+  }
+  if (!plan) return true;
+  const TDMResultPlan& p = *plan;
+  const long w = p.width, h = p.height;
+  if (p.depth <= 1) {
+    auto single = ReadPixels(p.offset, w, h, p.type);
+    if (!single) {
+      PutMessage("Failed to read data in the file");
+      return false;
     }
-    auto series = std::make_unique<TImageStack>();
-    series->mName = FileBaseName(mFileName);
-    series->mImageWidth = width;
-    series->mImageHeight = height;
-    const bool fileBacked = !path.empty() && size > fileBackedAbove && type.mrcMode >= 0;
-    const std::int32_t readCount = fileBacked ? 1 : depth;
-    for (std::int32_t i = 0; i < readCount; ++i) {
-      auto member = ReadPixels(e.offset + static_cast<std::uint64_t>(i) * imageBytes, w, h, type);
-      if (!member) {
-        PutMessage(mFileName + ": image " + std::to_string(i + 1) + " of the stack could not be read");
-        return false;
-      }
-      CalibrateDMImage(*member, scale, unit);
-      member->SetName(series->mName);
-      member->mFileFormat = 2;
-      member->mSourceFormat = 2;
-      member->mModified = false;
-      if (!series->AddImage(std::move(member))) return false;
-    }
-    if (fileBacked) {
-      TMRCFileHeader& header = series->mFileHeader;
-      header.nx = width;
-      header.ny = height;
-      header.nz = depth;
-      header.mode = type.mrcMode;
-      header.needsSwap = mSwapPixels;
-      series->mFileBacked = true;
-      series->mImageCountInFile = depth;
-      series->mFilePositions.resize(static_cast<std::size_t>(depth));
-      for (std::int32_t i = 0; i < depth; ++i)
-        series->mFilePositions[static_cast<std::size_t>(i)] = e.offset + static_cast<std::uint64_t>(i) * imageBytes;
-      series->mCurrentImage = static_cast<TImage*>(series->GetObject(0));
-      series->mFilePath = path.string();
+    CalibrateDMImage(*single, p.scale, p.unit);
+    if (h == 1) {
+      single->mXOffset = static_cast<float>(p.origin);
+      single->SetInfo("Spectrum: " + mFileName);
     } else {
-      series->mCurrentImage = series->GetImage(0);
+      single->SetInfo("Image: " + mFileName + "\nWidth=" + std::to_string(w) + "\nHeight=" + std::to_string(h));
     }
-    stack = std::move(series);
-    stackLast = true;
+    single->SetName(FileBaseName(mFileName));
+    single->mFileFormat = 2;
+    single->mSourceFormat = 2;
+    single->mModified = false;
+    out.contents.image = std::move(single);
+    return true;
   }
-  if (stackLast) {
-    out.contents.stack = std::move(stack);
+  auto series = std::make_unique<TImageStack>();
+  series->mName = FileBaseName(mFileName);
+  series->mImageWidth = p.width;
+  series->mImageHeight = static_cast<std::int32_t>(h);
+  const bool fileBacked = !path.empty() && mSource.Size() > fileBackedAbove && p.type.mrcMode >= 0;
+  const std::int32_t readCount = fileBacked ? 1 : p.depth;
+  for (std::int32_t i = 0; i < readCount; ++i) {
+    auto member = ReadPixels(p.offset + static_cast<std::uint64_t>(i) * p.imageBytes, w, h, p.type);
+    if (!member) {
+      PutMessage(mFileName + ": image " + std::to_string(i + 1) + " of the stack could not be read");
+      return false;
+    }
+    CalibrateDMImage(*member, p.scale, p.unit);
+    member->SetName(series->mName);
+    member->mFileFormat = 2;
+    member->mSourceFormat = 2;
+    member->mModified = false;
+    if (!series->AddImage(std::move(member))) return false;
+  }
+  if (fileBacked) {
+    TMRCFileHeader& header = series->mFileHeader;
+    header.nx = p.width;
+    header.ny = static_cast<std::int32_t>(h);
+    header.nz = p.depth;
+    header.mode = p.type.mrcMode;
+    header.needsSwap = mSwapPixels;
+    series->mFileBacked = true;
+    series->mImageCountInFile = p.depth;
+    series->mFilePositions.resize(static_cast<std::size_t>(p.depth));
+    for (std::int32_t i = 0; i < p.depth; ++i)
+      series->mFilePositions[static_cast<std::size_t>(i)] = p.offset + static_cast<std::uint64_t>(i) * p.imageBytes;
+    series->mCurrentImage = static_cast<TImage*>(series->GetObject(0));
+    series->mFilePath = path.string();
   } else {
-    out.contents.image = std::move(image);
+    series->mCurrentImage = series->GetImage(0);
   }
+  out.contents.stack = std::move(series);
   return true;
 }
 
