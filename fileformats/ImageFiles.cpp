@@ -28,6 +28,7 @@
 
 TIERecord gTIERecord;
 PrintFileType gPrintFileType = PrintFileType::kText;
+bool gAppendImageSize = false;
 
 std::string ImageFileExtension(const std::filesystem::path& path) {
   return FileNameExtension(path.string());
@@ -405,6 +406,12 @@ std::optional<PrintFileType> PrintFileTypeOf(platform::FourCharCode type,
   return std::nullopt;
 }
 
+std::filesystem::path AppendImageSizeToFileName(const std::filesystem::path& path, const TImage& image) {
+  std::filesystem::path named = path;
+  named += "_" + std::to_string(image.mData->mWidth) + "by" + std::to_string(image.mData->mHeight);
+  return named;
+}
+
 std::string PrintFileExtension(PrintFileType format) {
   switch (format) {
     case PrintFileType::kText: return ".txt";
@@ -711,7 +718,8 @@ bool WriteImageFile(const TImage& image, const std::filesystem::path& path, Prin
 
 bool DoSaveAs(TImage& image, const std::filesystem::path& given, PrintFileType format,
               bool keepGreyLevels) {
-  const std::filesystem::path path = format == PrintFileType::kMRC ? MRCFileName(given) : given;
+  std::filesystem::path path = format == PrintFileType::kMRC ? MRCFileName(given) : given;
+  if (gAppendImageSize && format == PrintFileType::kRawBinary) path = AppendImageSizeToFileName(path, image);
   auto copy = WorkingCopy(image);
   TImageEncoding how;
   how.rescale = true;
@@ -739,7 +747,9 @@ bool DoSaveAs(TImage& image, const std::filesystem::path& given, PrintFileType f
 
 std::optional<std::filesystem::path> DoFile(const TImage& image, const std::filesystem::path& given,
                                             PrintFileType format, const TFileOutputOptions& options) {
-  const std::filesystem::path path = EnforcePrintFileExtension(given, format);
+  const bool sized = gAppendImageSize && format == PrintFileType::kRawBinary;
+  const std::filesystem::path path =
+      EnforcePrintFileExtension(sized ? AppendImageSizeToFileName(given, image) : given, format);
   auto copy = WorkingCopy(image);
   TImageEncoding how;
   how.rescale = true;

@@ -100,6 +100,10 @@ extern PrintFileType gPrintFileType;
 // ('MRC ','IMOD'); nothing for other pairs.
 std::optional<PrintFileType> PrintFileTypeOf(platform::FourCharCode type,
                                              platform::FourCharCode creator);
+// When set, raw binary files get the image size in their names (AppendImageSizeToFileName).
+extern bool gAppendImageSize;
+// The name with "_<width>by<height>" of the image's data appended, after any extension.
+std::filesystem::path AppendImageSizeToFileName(const std::filesystem::path& path, const TImage& image);
 // The extension the File command gives a format (".txt", ".bin", ".tif", ".dat", ".mrc").
 std::string PrintFileExtension(PrintFileType format);
 // The file name with the format's extension: kept when the name holds it anywhere (in any

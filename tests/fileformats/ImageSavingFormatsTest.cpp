@@ -129,6 +129,18 @@ TEST_F(SaveFormatsTest, FileNamesFollowTheFormat) {
     EXPECT_EQ(EnforcePrintFileExtension(dir_ / c.name, c.format).filename(), c.want) << c.name;
 }
 
+TEST_F(SaveFormatsTest, RawNamesCanCarryTheImageSize) {
+  const std::vector<float> values(64 * 32, 1.0f);
+  TImage image(64, 32, values.data());
+  gAppendImageSize = true;
+  const auto filed = DoFile(image, dir_ / "a", PrintFileType::kRawBinary, TFileOutputOptions{});
+  ASSERT_TRUE(DoSaveAs(image, dir_ / "b.bin", PrintFileType::kRawBinary));
+  gAppendImageSize = false;
+  ASSERT_TRUE(filed.has_value());
+  EXPECT_EQ(filed->filename(), "a_64by32.bin");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "b.bin_64by32"));
+}
+
 TEST_F(SaveFormatsTest, FileCommandWritesTheChosenQuantity) {
   const float pair[] = {3, 4};
   TImage wave(1, 1, pair, 90.0f, ImageDataType::kComplex32);
