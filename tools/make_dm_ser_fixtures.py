@@ -107,7 +107,7 @@ class DMWriter:
 
 def image_group(dm_type, dims, data, scale=1.0, units="", origin=0.0, data_value=None, dim_type="u32"):
     """The "ImageData" group of one image: calibrations, data, data type, dimensions (sorted)."""
-    element = {1: (2, 2), 2: (6, 4), 3: (6, 4), 6: (10, 1), 7: (3, 4), 9: (10, 1), 10: (4, 2),
+    element = {1: (2, 2), 2: (6, 4), 3: (7, 8), 6: (10, 1), 7: (3, 4), 9: (10, 1), 10: (4, 2),
                11: (5, 4), 12: (7, 8), 13: (7, 8), 23: (5, 4), 5: (5, 4)}[dm_type]
     etype, esize = element
     if data_value is None:
@@ -124,7 +124,7 @@ def image_group(dm_type, dims, data, scale=1.0, units="", origin=0.0, data_value
 
 
 def image_list(*groups):
-    return [("group", "ImageList", [("group", "", [g]) for g in groups])]
+    return [("group", "ImageList", [("group", "", [g, ("group", "ImageTags", [])]) for g in groups])]
 
 
 def floats(values, e="<"):

@@ -243,6 +243,33 @@ TEST_F(SaveFormatsTest, MRCFilesOpenByTheLayoutAnswer) {
   EXPECT_EQ(asked, 3);
 }
 
+// Values from the files' own reader (mrcfile), both byte orders, an extended header, one section.
+TEST_F(SaveFormatsTest, ImportMRCFileTakesTheFirstImage) {
+  const struct {
+    const char* file;
+    float first, last;  // of image 0 (real parts)
+    bool complex;
+    int format, source;
+  } cases[] = {{"mode0_be.mrc", -40, 37, false, 7, 4},  {"mode1_le.mrc", -40, 37, false, 7, 4},
+               {"mode2_be.mrc", -10, 9.25f, false, 7, 4}, {"mode3_le.mrc", 0, 0, true, 7, 4},
+               {"mode4_be.mrc", -40, 37, true, 7, 4},   {"extended.mrc", -40, 37, false, 7, 4},
+               {"image.mrc", -40, 37, false, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto image = ImportMRCFile(kMRCDir / c.file);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->mIsComplex, c.complex);
+    EXPECT_EQ(image->mFileFormat, c.format);
+    EXPECT_EQ(image->mSourceFormat, c.source);
+    EXPECT_EQ(image->mData->mWidth, 4);
+    if (c.first != 0 || c.last != 0) {
+      const int step = c.complex ? 2 : 1;
+      EXPECT_FLOAT_EQ(image->Pixels()[0], c.first);
+      EXPECT_FLOAT_EQ(image->Pixels()[11 * step], c.last);
+    }
+  }
+}
+
 TEST_F(SaveFormatsTest, STEMDataAsksWhereToOpen) {
   TImageOpenQuestions ask;
   STEMAnswer answer = STEMAnswer::kViewer;
