@@ -617,8 +617,10 @@ std::vector<T> GreyLevels(TImage& copy, long levels, bool logStep) {
   return out;
 }
 
+// `original` is the image the copy was made of: its lookup table and colours give the palette
+// (a copy keeps neither).
 std::optional<std::string> EncodeCopy(TImage& copy, PrintFileType format, const TImageEncoding& how,
-                                      std::vector<float>* greyLevels) {
+                                      std::vector<float>* greyLevels, const TImage& original) {
   const long w = copy.mData->mWidth, h = copy.mData->mHeight;
   switch (format) {
     case PrintFileType::kText:
@@ -643,8 +645,8 @@ std::optional<std::string> EncodeCopy(TImage& copy, PrintFileType format, const 
         std::optional<std::string> bytes;
         if (eight) {
           const auto levels = GreyLevels<std::uint8_t>(copy, 255, true);
-          if (copy.mColorTable) {
-            const auto palette = TiffPaletteOf(copy);
+          if (original.mColorTable) {
+            const auto palette = TiffPaletteOf(original);
             bytes = EncodeTiff(TiffImageType::kPalette8, w, h, levels.data(), palette.data(), 256);
           } else {
             bytes = EncodeTiff(TiffImageType::kGrey8, w, h, levels.data());
@@ -699,10 +701,10 @@ std::optional<std::string> EncodeImageFile(const TImage& image, PrintFileType fo
                                            const TImageEncoding& how) {
   if (!EncodingNeedsCopy(image, format, how)) {
     // These encodings only read the values.
-    return EncodeCopy(const_cast<TImage&>(image), format, how, nullptr);
+    return EncodeCopy(const_cast<TImage&>(image), format, how, nullptr, image);
   }
   auto copy = WorkingCopy(image);
-  return EncodeCopy(*copy, format, how, nullptr);
+  return EncodeCopy(*copy, format, how, nullptr, image);
 }
 
 bool WriteImageFile(const TImage& image, const std::filesystem::path& path, PrintFileType format,
@@ -726,7 +728,7 @@ bool DoSaveAs(TImage& image, const std::filesystem::path& given, PrintFileType f
   std::vector<float> levels;
   const bool grey = format == PrintFileType::kTiff8 || format == PrintFileType::kTiff16;
   const std::optional<std::string> bytes =
-      EncodeCopy(*copy, format, how, keepGreyLevels && grey ? &levels : nullptr);
+      EncodeCopy(*copy, format, how, keepGreyLevels && grey ? &levels : nullptr, image);
   if (!bytes || !WriteBytes(path, *bytes)) return false;
   const bool rewritable = format == PrintFileType::kRawBinary || format == PrintFileType::kTiffFloat ||
                           format == PrintFileType::kMRC;
@@ -781,7 +783,7 @@ std::optional<std::filesystem::path> DoFile(const TImage& image, const std::file
   WriteStatus("Writing File:" + path.filename().string() + "...");
   // The File command writes what it was given: no log step.
   copy->mLogDisplay = false;
-  const std::optional<std::string> bytes = EncodeCopy(*copy, format, how, nullptr);
+  const std::optional<std::string> bytes = EncodeCopy(*copy, format, how, nullptr, image);
   if (!bytes || !WriteBytes(path, *bytes)) return std::nullopt;
   return path;
 }

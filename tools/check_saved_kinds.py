@@ -38,6 +38,14 @@ with tempfile.TemporaryDirectory() as tmp:
     eight = tifffile.imread(p("real8.tif"))
     assert eight.dtype == np.uint8 and eight.shape == (6, 8) and eight.min() == 0 and eight.max() == 255
     assert np.all(np.diff(eight[5].astype(int)) >= 0), "grey levels follow the values"
+    # Palette entries 2k and 2k + 1 both show the colour of lookup entry k (colour 2k here).
+    with tifffile.TiffFile(p("palette8.tif")) as t:
+        cmap = t.pages[0].colormap
+        assert t.pages[0].photometric == tifffile.PHOTOMETRIC.PALETTE
+    for k in range(128):
+        for entry in (2 * k, 2 * k + 1):
+            assert cmap[0][entry] == 2 * k * 257 and cmap[1][entry] == (255 - 2 * k) * 257, entry
+    assert np.array_equal(tifffile.imread(p("palette8.tif")), eight)
     sixteen = tifffile.imread(p("real16.tif"))
     assert sixteen.dtype == np.uint16 and sixteen.min() == 0 and sixteen.max() == 65535
     assert np.array_equal(tifffile.imread(p("real32.tif")), real)

@@ -215,6 +215,16 @@ TEST_F(SaveFormatsTest, OneRowComplexImagesOpenAsComplexGraphs) {
   EXPECT_EQ(image->mDisplayType, ImageDisplayMode::kComplexGraphDisplay);
 }
 
+TEST_F(SaveFormatsTest, TwoPageTiffOpensAsAStack) {
+  const auto path = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats" / "tiff" / "two_pages.tif";
+  TOpenedImageFile opened = OpenImageFile(path, TImageOpenQuestions{});
+  ASSERT_NE(opened.stack, nullptr);
+  EXPECT_EQ(opened.stack->ImageCount(), 2);
+  ASSERT_NE(opened.Image(), nullptr);
+  EXPECT_EQ(opened.Image()->mSourceFormat, 1);
+  EXPECT_FALSE(opened.Image()->mHasFile);  // Save of one page never rewrites the file
+}
+
 TEST_F(SaveFormatsTest, MRCFilesOpenByTheLayoutAnswer) {
   TImageOpenQuestions ask;
   int asked = 0;

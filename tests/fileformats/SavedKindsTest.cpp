@@ -40,6 +40,13 @@ TEST_F(SavedKindsTest, WriterMakesTheCheckedFilesAndOurReadersReadThem) {
   const auto complexValues = SavedKindValues(true);
   const TImage real(8, 6, realValues.data());
   const TImage complex(8, 6, complexValues.data(), 90.0f, ImageDataType::kComplex32);
+  // An image with a colour table: lookup entry k shows colour 2k, colour i is (i, 255 − i, 0).
+  TImage coloured(8, 6, realValues.data());
+  coloured.mColorTable = platform::ColorTable(256);
+  for (int i = 0; i < 256; ++i)
+    (*coloured.mColorTable)[static_cast<std::size_t>(i)] = {static_cast<std::uint16_t>(i * 257),
+                                                            static_cast<std::uint16_t>((255 - i) * 257), 0};
+  for (int k = 0; k < 256; ++k) coloured.mLut[static_cast<std::size_t>(k)] = 2 * (k % 128);
   TImageEncoding rescaled;
   rescaled.rescale = true;
   const struct {
@@ -52,7 +59,8 @@ TEST_F(SavedKindsTest, WriterMakesTheCheckedFilesAndOurReadersReadThem) {
                {"real.mrc", &real, PrintFileType::kMRC},        {"complex.txt", &complex, PrintFileType::kText},
                {"complex.bin", &complex, PrintFileType::kRawBinary},
                {"complex64.tif", &complex, PrintFileType::kTiffFloat},
-               {"complex.mrc", &complex, PrintFileType::kMRC}};
+               {"complex.mrc", &complex, PrintFileType::kMRC},
+               {"palette8.tif", &coloured, PrintFileType::kTiff8}};
   const char* out = std::getenv("QRVS_SAVED_KINDS_OUT");
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.name);
