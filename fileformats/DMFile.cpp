@@ -73,14 +73,6 @@ std::string WithoutZeroBytes(std::string text) {
 
 bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-template <typename T>
-T TruncatedTo(double v) {
-  if (!std::isfinite(v)) return T{0};
-  // Compared as doubles: the largest 64-bit value rounds up to 2^63, itself out of range.
-  if (v >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-  if (v <= static_cast<double>(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
-  return static_cast<T>(v);
-}
 
 class TDMTagWalker {
 public:
@@ -247,7 +239,7 @@ void TDMTagWalker::ReadData(std::uint64_t entryEnd) {
       if (last == 6 || last == 7) {
         const std::string line = Line(mLabel);
         if (Holds(line, "Dimension.1.Scale")) Slot().scale = static_cast<float>(values[0]);
-        if (Holds(line, "Dimension.1.Origin")) Slot().origin = TruncatedTo<std::int16_t>(values[0]);
+        if (Holds(line, "Dimension.1.Origin")) Slot().origin = TruncatedInteger<std::int16_t>(values[0]);
       }
     }
     return;
@@ -329,7 +321,7 @@ void TDMTagWalker::ReadArray(const std::vector<std::int64_t>& types, std::uint64
 void TDMTagWalker::StoreNumber(const std::string& name, double value, std::int64_t type) {
   const std::string line = Line(name);
   const bool floating = type == 6 || type == 7;
-  const auto integer = TruncatedTo<std::int64_t>(value);
+  const auto integer = TruncatedInteger<std::int64_t>(value);
   TDMImageEntry* current = mEntries.empty() ? nullptr : &mEntries.back();
   if (Holds(name, "Data.Size")) {
     if (mEntries.size() < kMaxImageEntries) {
@@ -352,14 +344,14 @@ void TDMTagWalker::StoreNumber(const std::string& name, double value, std::int64
   }
   if (!floating) return;
   if (Holds(line, "Dimension.1.Scale")) Slot().scale = static_cast<float>(value);
-  if (Holds(line, "Dimension.1.Origin")) Slot().origin = TruncatedTo<std::int16_t>(value);
+  if (Holds(line, "Dimension.1.Origin")) Slot().origin = TruncatedInteger<std::int16_t>(value);
   if (mVersion >= 4) return;
   if (Holds(line, "Focal Series Parameters.Focus step (nm)"))
     mFocal.focusStep = static_cast<float>(10.0 * value);
   else if (Holds(line, "Focal Series Parameters.Starting defocus (nm)"))
     mFocal.startDefocus = static_cast<float>(10.0 * value);
   else if (Holds(line, "Focal Series Parameters.Number of defoci"))
-    mFocal.numberOfImages = TruncatedTo<std::int16_t>(value);
+    mFocal.numberOfImages = TruncatedInteger<std::int16_t>(value);
 }
 
 void TDMTagWalker::StoreText(const std::string& text) {

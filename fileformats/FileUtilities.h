@@ -8,9 +8,11 @@
 
 #include "image/ImageTypes.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,3 +52,13 @@ float ByteSwapFloat(std::uint32_t bits);
 // types, 4-byte for the 32-bit types, floats and packed RGB, 8-byte for doubles, two words per
 // pixel for the complex types 9 and 10. One-byte types, type 12 and unknown types are left.
 void SwapBytes(void* data, long count, ImageDataType type);
+
+// v truncated toward zero and clamped to the range of T; NaN gives 0. (Compared as doubles, so
+// that 64-bit limits, which round up to a power of two, never overflow.)
+template <typename T>
+T TruncatedInteger(double v) {
+  if (std::isnan(v)) return T{0};
+  if (v <= static_cast<double>(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
+  if (v >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(std::trunc(v));
+}

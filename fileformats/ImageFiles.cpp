@@ -479,16 +479,6 @@ PrintFileType ProposedSaveFormat(const TImage& image) {
 
 namespace {
 
-// Truncates toward zero and clamps to the type's range; NaN gives 0.
-template <typename T>
-T IntegerValue(double v) {
-  if (std::isnan(v)) return T{0};
-  v = std::trunc(v);
-  const double lo = static_cast<double>(std::numeric_limits<T>::lowest());
-  const double hi = static_cast<double>(std::numeric_limits<T>::max());
-  return static_cast<T>(std::clamp(v, lo, hi));
-}
-
 // A working copy in the real-space layout.
 std::unique_ptr<TImage> WorkingCopy(const TImage& image) {
   auto copy = std::make_unique<TImage>(image);
@@ -565,7 +555,7 @@ std::optional<std::string> EncodeMAL(const TImage& copy, const TImageEncoding& h
   std::vector<std::int16_t> values(n);
   const float* p = copy.Pixels();
   for (std::size_t i = 0; i < n; ++i)
-    values[i] = IntegerValue<std::int16_t>(how.malScaleOffset
+    values[i] = TruncatedInteger<std::int16_t>(how.malScaleOffset
                                                ? static_cast<float>(factor) * p[i] + static_cast<float>(offset)
                                                : factor * p[i]);
   return std::string(reinterpret_cast<const char*>(values.data()), n * sizeof(std::int16_t));
@@ -613,7 +603,7 @@ std::vector<T> GreyLevels(TImage& copy, long levels, bool logStep) {
   copy.SetGrayScaleContrast(levels);
   std::vector<T> out(static_cast<std::size_t>(copy.mData->mCount));
   const float* p = copy.Pixels();
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = IntegerValue<T>(p[i]);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = TruncatedInteger<T>(p[i]);
   return out;
 }
 
