@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -74,6 +75,16 @@ TEST_F(SerFileTest, OpenerTakesTheFirstImageOfTheSeries) {
   EXPECT_EQ(image->mName, "stack20");
 }
 
+TEST_F(SerFileTest, SpectrumOfLengthZeroEndsTheRead) {
+  auto bytes = *ReadFileContent(kDir / "ser/v210_1d.ser");
+  // The element's length: after the 67 header bytes, calibration (20) and type (2).
+  std::memset(bytes.data() + 67 + 22, 0, 4);
+  TMemoryByteSource source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_TRUE(ReadSER(source, "zero.ser").Empty());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Invalid Image Dimension - (0,1)");
+}
+
 TEST_F(SerFileTest, EveryPrefixIsReadOrRefused) {
   for (const char* name : {"ser/v210_1d.ser", "ser/v220_2d.ser", "ser/stack20.ser", "ser/v210_2d_be.ser"}) {
     const auto bytes = ReadFileContent(kDir / name);
@@ -105,6 +116,15 @@ TEST_F(OldDMTest, VersionThreeSecondScaleInInverseMicrometres) {
   EXPECT_EQ(image->Pixels()[5], 6.0f);
   EXPECT_EQ(image->mCalibrationUnit, CalibrationUnit::kReciprocalNanometre);
   EXPECT_FLOAT_EQ(image->mXScale, 0.005f);
+}
+
+TEST_F(OldDMTest, UnknownDataTypeIsRefused) {
+  auto bytes = *ReadFileContent(kDir / "olddm/v3_inverse_um.dm3");
+  bytes[24] = 4;  // the first "DataType" value, little-endian
+  EXPECT_EQ(ReadOldGatanImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 3, false, "t"),
+            nullptr);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Unknown Image Format");
 }
 
 TEST_F(OldDMTest, OpenerReadsDm2Files) {
