@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 bool TByteSource::ReadAt(std::uint64_t offset, void* out, std::size_t n) {
   const std::uint64_t size = Size();
   if (offset > size || n > size - offset) return false;
@@ -24,6 +27,17 @@ constexpr std::size_t kReadAheadBlock = 1 << 16;
 TFileByteSource::TFileByteSource(const std::filesystem::path& path)
     : mFile(std::fopen(path.c_str(), "rb")) {
   if (mFile == nullptr) return;
+  struct stat info {};
+  if (::fstat(fileno(mFile), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fileno(mFile), 0);
+    if (mapped != MAP_FAILED) {
+      mMapped = static_cast<const std::uint8_t*>(mapped);
+      mSize = static_cast<std::uint64_t>(info.st_size);
+      std::fclose(mFile);
+      mFile = nullptr;
+      return;
+    }
+  }
   if (std::fseek(mFile, 0, SEEK_END) != 0) {
     std::fclose(mFile);
     mFile = nullptr;
@@ -35,9 +49,14 @@ TFileByteSource::TFileByteSource(const std::filesystem::path& path)
 
 TFileByteSource::~TFileByteSource() {
   if (mFile != nullptr) std::fclose(mFile);
+  if (mMapped != nullptr) ::munmap(const_cast<std::uint8_t*>(mMapped), static_cast<std::size_t>(mSize));
 }
 
 bool TFileByteSource::Fetch(std::uint64_t offset, void* out, std::size_t n) {
+  if (mMapped != nullptr) {
+    std::memcpy(out, mMapped + offset, n);
+    return true;
+  }
   if (mFile == nullptr) return false;
   if (n >= kReadAheadBlock) {
     // Pixel data go straight to their buffer.

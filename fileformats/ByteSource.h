@@ -42,7 +42,9 @@ private:
   std::size_t mSize;
 };
 
-// A file kept open while the reader works; small reads are served from a block read ahead.
+// A file kept open while the reader works: mapped into memory (so pixels are copied once, from
+// the page cache), or, where it cannot be mapped, read with small reads served from a block read
+// ahead.
 class TFileByteSource : public TByteSource {
 public:
   // Open() tells whether the file could be opened.
@@ -50,7 +52,7 @@ public:
   ~TFileByteSource() override;
   TFileByteSource(const TFileByteSource&) = delete;
   TFileByteSource& operator=(const TFileByteSource&) = delete;
-  bool Open() const { return mFile != nullptr; }
+  bool Open() const { return mFile != nullptr || mMapped != nullptr; }
   std::uint64_t Size() const override { return mSize; }
 
 protected:
@@ -58,6 +60,7 @@ protected:
 
 private:
   std::FILE* mFile = nullptr;
+  const std::uint8_t* mMapped = nullptr;
   std::uint64_t mSize = 0;
   std::vector<std::uint8_t> mBlock;
   std::uint64_t mBlockStart = 0;
