@@ -128,12 +128,12 @@ void InstallImageFileServices() {
   InstallApplicationCommand(platform::FourChar("opim"), [] { OpenImage(); });
 }
 
-TImage* OpenImage() {
+TOpenedImageFile ImportImage() {
   WriteStatus("Requesting to Read an Image");
   const auto path = ChooseOpenFile("Open Image");
   if (!path) {
     WriteStatus("Reading Image Canceled by User");
-    return nullptr;
+    return {};
   }
   TImageOpenQuestions ask;
   ask.askRawLayout = AskRawLayout;
@@ -145,6 +145,11 @@ TImage* OpenImage() {
   TOpenedImageFile opened = OpenImageFile(*path, ask);
   // Scripts find files beside the image just opened.
   if (opened.viewerOpened || opened.Image() != nullptr) gTheScriptFileSpec = *path;
+  return opened;
+}
+
+TImage* OpenImage() {
+  TOpenedImageFile opened = ImportImage();
   if (opened.viewerOpened) return nullptr;
   TImage* shown = nullptr;
   if (opened.image) shown = ShowImage(std::move(opened.image));

@@ -25,6 +25,12 @@ void InstallStackShower(StackShower show);
 using STEMViewerOpener = std::function<void(std::unique_ptr<TImageStack>, std::unique_ptr<TImage3D>)>;
 void InstallSTEMViewer(STEMViewerOpener open);
 
+#include "fileformats/ImageFiles.h"
+
+// Asks for a file and reads it with the same questions as Open Image, without showing it; the
+// caller keeps what it gives.
+TOpenedImageFile ImportImage();
+
 // Asks for a file, reads it and shows its image in a new window, which owns it (a stack or a
 // volume with it). Null when nothing was shown.
 TImage* OpenImage();
