@@ -1,22 +1,37 @@
 #include "fileformats/ImageFiles.h"
 
 #include "app/UserMessages.h"
+#include "fileformats/DMFile.h"
+#include "fileformats/FileUtilities.h"
+#include "fileformats/OldDMFile.h"
 #include "fileformats/RawData.h"
+#include "fileformats/SerFile.h"
+#include "fileformats/TIERecord.h"
 #include "fileformats/TiffReader.h"
 #include "fileformats/TiffWriter.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/TImageStack.h"
+#include "image/TMRCFileHeader.h"
+#include "image/TSectionImage.h"
 #include "platform/FileReplace.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <numbers>
 #include <vector>
 
+TIERecord gTIERecord;
+PrintFileType gPrintFileType = PrintFileType::kText;
+bool gAppendImageSize = false;
+
 std::string ImageFileExtension(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
+  return FileNameExtension(path.string());
 }
 
 bool ImageFileExtensionIs(const std::filesystem::path& path, std::string_view ext) {
@@ -44,6 +59,15 @@ ImageReaderKind ChooseImageReader(const std::filesystem::path& path,
   return ImageReaderKind::kRaw;
 }
 
+TImage* TOpenedImageFile::Image() const {
+  if (image) return image.get();
+  // A file-backed stack's current image is already read: it is not read again.
+  if (stack && stack->mFileBacked) return stack->mCurrentImage;
+  if (stack && stack->ImageCount() > 0) return stack->GetImage(stack->mCurrentPosition);
+  if (volume) return volume->Section();
+  return nullptr;
+}
+
 namespace {
 
 // Names the image after the file and, when `format` rewrites the file in full, ties it there.
@@ -55,23 +79,57 @@ void TieImageToFile(TImage& image, const std::filesystem::path& path, int format
   image.mModified = false;
 }
 
-TImage* OpenTiffImage(const std::filesystem::path& path) {
+void SetOneRowDisplayKind(TImage& image) {
+  if (image.mData->mHeight == 1)
+    image.SetDisplayType(image.mIsComplex ? ImageDisplayMode::kComplexGraphDisplay
+                                          : ImageDisplayMode::kLineGraphDisplay);
+}
+
+// The images of a file of several, each marked as read from the file (not tied: Save of one
+// image never rewrites the whole file).
+void MarkStackImages(TImageStack& stack, const std::filesystem::path& path, int source) {
+  stack.SetFilePath(path);
+  auto mark = [&](TImage* image) {
+    if (image == nullptr) return;
+    image->mFilePath = path.string();
+    image->mSourceFormat = source;
+    image->mFileFormat = static_cast<int>(PrintFileType::kRawBinary);
+    image->mHasFile = false;
+    image->mModified = false;
+  };
+  if (stack.mFileBacked) {
+    mark(stack.mCurrentImage);  // the others are read when asked for
+    return;
+  }
+  for (std::int32_t i = 0; i < stack.ImageCount(); ++i) mark(stack.GetImage(i));
+}
+
+void OpenTiff(const std::filesystem::path& path, TOpenedImageFile& out) {
   WriteStatus("Trying to Read Tiff Image");
   std::vector<int> rewritable;
   auto pages = ReadTiffFilePages(path, &rewritable);
   if (pages.empty()) {
     WriteStatus("Reading TIFF File Failed");
-    return nullptr;
+    return;
   }
-  // A file of several pages is not rewritten from one of them.
-  const int format = pages.size() == 1 ? rewritable.front() : 0;
-  TImage* image = pages.front().release();
-  TieImageToFile(*image, path, format, 1);
+  if (pages.size() == 1) {
+    out.image = std::move(pages.front());
+    TieImageToFile(*out.image, path, rewritable.front(), 1);
+  } else {
+    auto stack = std::make_unique<TImageStack>();
+    for (auto& page : pages)
+      if (!stack->AddImage(std::move(page))) {
+        WriteStatus("Reading TIFF File Failed");
+        return;
+      }
+    MarkStackImages(*stack, path, 1);
+    out.stack = std::move(stack);
+  }
   WriteStatus("Success Reading TIFF File");
-  return image;
 }
 
-TImage* OpenRawImage(const std::filesystem::path& path, const RawLayoutAsker& askRawLayout) {
+void OpenRaw(const std::filesystem::path& path, const RawLayoutAsker& askRawLayout,
+             TOpenedImageFile& out) {
   WriteStatus("Trying to Read Image with Unknown Format ");
   RawImageFileRecord record;
   record.name = path.stem().string();
@@ -79,56 +137,429 @@ TImage* OpenRawImage(const std::filesystem::path& path, const RawLayoutAsker& as
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) {
     PutMessage("Failed to open the file");
-    return nullptr;
+    return;
   }
   record.fileSize = static_cast<std::int32_t>(std::min<std::uintmax_t>(size, INT32_MAX));
-  if (!askRawLayout) return nullptr;
+  if (!askRawLayout) return;
   const std::optional<RawImageFileRecord> layout = askRawLayout(record);
-  if (!layout) return nullptr;
+  if (!layout) return;
   auto image = ImportRawImageFile(path, *layout);
-  if (!image) return nullptr;
+  if (!image) return;
   TieImageToFile(*image, path, 0, 0);
+  out.image = std::move(image);
   WriteStatus("Success Reading Unknown Image Format ");
-  return image.release();
+}
+
+// A reader's single image or stack, its images named after the file and marked as raw data of
+// the source (save format 2: Save asks for a file).
+void TakeContents(TImageFileContents&& contents, const std::filesystem::path& path, int source,
+                  TOpenedImageFile& out) {
+  if (contents.stack) {
+    MarkStackImages(*contents.stack, path, source);
+    out.stack = std::move(contents.stack);
+  } else if (contents.image) {
+    TieImageToFile(*contents.image, path, 0, source);
+    out.image = std::move(contents.image);
+  }
+}
+
+void StoreFocalSeries(const TFocalSeriesValues& focal) {
+  if (focal.sampling) gTIERecord.sampling = *focal.sampling;
+  if (focal.focusStep) gTIERecord.focusStep = *focal.focusStep;
+  if (focal.startDefocus) gTIERecord.startDefocus = *focal.startDefocus;
+  if (focal.numberOfImages) gTIERecord.numberOfImages = *focal.numberOfImages;
+}
+
+void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourCharCode fileType,
+                           platform::FourCharCode creator, const TImageOpenQuestions& ask,
+                           TOpenedImageFile& out) {
+  using platform::FourChar;
+  WriteStatus("Trying to Read Digital Micrograph Image");
+  TImageFileContents contents;
+  if (fileType == FourChar("DATA")) {
+    OpenRaw(path, ask.askRawLayout, out);
+    if (out.image) WriteStatus("Success Reading DM File");
+    return;
+  }
+  int version = 0;
+  if (fileType == FourChar("GSHN")) version = 2;
+  else if (fileType == FourChar("GTGI")) version = 3;
+  else if (ImageFileExtensionIs(path, ".dm4")) version = 4;
+  else if (ImageFileExtensionIs(path, ".dm3")) version = 3;
+  else if (ImageFileExtensionIs(path, ".dm2")) version = 2;
+  if (version == 0) {
+    WriteStatus("Failed Reading DM File");
+    PutMessage("Don't know how to read this Digital Micrograph Format");
+    return;
+  }
+  if (version == 2) {
+    contents.image = ImportOldGatanFile(path, 2, creator == FourChar("GCCD"));
+  } else {
+    TDMReadResult read = ReadDMFile(path, version);
+    StoreFocalSeries(read.focal);
+    contents = std::move(read.contents);
+  }
+  if (contents.Empty()) {
+    WriteStatus("Failed Reading DM File");
+    return;
+  }
+  TakeContents(std::move(contents), path, 2, out);
+  WriteStatus("Success Reading DM File");
+}
+
+// The STEM question on a stack or volume of STEM detector data: true when the viewer took it or
+// the user cancelled (nothing more to show).
+template <typename Holder>
+bool HandOverSTEMData(Holder& holder, bool isStack, const TImageOpenQuestions& ask,
+                      TOpenedImageFile& out) {
+  if (!ask.askSTEM || !ask.openSTEMViewer) return false;
+  switch (ask.askSTEM()) {
+    case STEMAnswer::kOrdinary:
+      return false;
+    case STEMAnswer::kViewer:
+      WriteStatus("Success Reading MRC Image");
+      if constexpr (std::is_same_v<Holder, std::unique_ptr<TImageStack>>)
+        ask.openSTEMViewer(std::move(holder), nullptr);
+      else
+        ask.openSTEMViewer(nullptr, std::move(holder));
+      out.viewerOpened = true;
+      (void)isStack;
+      return true;
+    case STEMAnswer::kCancel:
+      break;
+  }
+  holder.reset();
+  return true;
+}
+
+void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
+             TOpenedImageFile& out) {
+  WriteStatus("Trying to Read MRC Image");
+  TMRCFileHeader header;
+  if (!header.Read(path)) {
+    WriteStatus("Failed Reading MRC Image");
+    return;
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  MRCLayout layout = MRCLayout::kStack;
+  if (header.nz > 1 && !ec && size <= TImageStack::kFileBackedThreshold && ask.askMRCLayout) {
+    const auto answer = ask.askMRCLayout();
+    if (!answer) {
+      WriteStatus("Canceled Reading MRC Image");
+      return;
+    }
+    layout = *answer;
+  }
+  if (layout == MRCLayout::kVolume) {
+    auto volume = TImage3D::ReadMRC(path);
+    if (!volume) {
+      WriteStatus("Failed Reading MRC Image");
+      return;
+    }
+    if (volume->mImageKind == 8 && HandOverSTEMData(volume, false, ask, out)) return;
+    WriteStatus("Success Reading MRC Image");
+    if (TImage* section = volume->Section()) {
+      section->mFileFormat = static_cast<int>(PrintFileType::kMRC);
+      section->mSourceFormat = 4;
+      section->mModified = false;
+    }
+    out.volume = std::move(volume);
+    return;
+  }
+  auto stack = TImageStack::ReadMRC(path);
+  if (!stack || stack->ImageCount() == 0) {
+    WriteStatus("Failed Reading MRC Image");
+    return;
+  }
+  if (stack->mStackKind == 8 && HandOverSTEMData(stack, true, ask, out)) return;
+  WriteStatus("Success Reading MRC Image");
+  if (stack->ImageCount() == 1 && !stack->mFileBacked) {
+    // One section: a plain image, which Save rewrites as MRC in full.
+    auto image = std::make_unique<TImage>(*stack->GetImage(0));
+    TieImageToFile(*image, path, static_cast<int>(PrintFileType::kMRC), 4);
+    out.image = std::move(image);
+    return;
+  }
+  MarkStackImages(*stack, path, 4);
+  if (stack->mFileBacked) {
+    if (stack->mCurrentImage != nullptr) stack->mCurrentImage->mFileFormat = static_cast<int>(PrintFileType::kMRC);
+  } else {
+    for (std::int32_t i = 0; i < stack->ImageCount(); ++i)
+      stack->GetImage(i)->mFileFormat = static_cast<int>(PrintFileType::kMRC);
+  }
+  out.stack = std::move(stack);
 }
 
 }  // namespace
 
-TImage* ReadImageFromFile(const std::filesystem::path& path, const RawLayoutAsker& askRawLayout,
-                          platform::FourCharCode fileType, platform::FourCharCode creator) {
+TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
+                               platform::FourCharCode fileType, platform::FourCharCode creator) {
+  TOpenedImageFile out;
   switch (ChooseImageReader(path, fileType, creator)) {
     case ImageReaderKind::kPict:
       PutMessage("PICT files not supported as Image type");
-      return nullptr;
+      return out;
     case ImageReaderKind::kTiff:
-      return OpenTiffImage(path);
+      OpenTiff(path, out);
+      break;
     case ImageReaderKind::kEBN: {
       WriteStatus("Trying to Read EBN Format Image");
       auto image = ImportEBNFile(path);
       if (!image) {
         WriteStatus("Failed Reading EBN Image");
-        return nullptr;
+        return out;
       }
       TieImageToFile(*image, path, 0, 3);
+      out.image = std::move(image);
       WriteStatus("Success Reading EBN Image");
-      return image.release();
+      break;
     }
     case ImageReaderKind::kDigitalMicrograph:
-      PutMessage("Digital Micrograph files cannot be read yet");
-      return nullptr;
+      OpenDigitalMicrograph(path, fileType, creator, ask, out);
+      break;
     case ImageReaderKind::kMRC:
-      PutMessage("MRC files cannot be read yet");
-      return nullptr;
-    case ImageReaderKind::kSER:
-      PutMessage("SER files cannot be read yet");
-      return nullptr;
+      OpenMRC(path, ask, out);
+      break;
+    case ImageReaderKind::kSER: {
+      WriteStatus("Trying Reading SER Image");
+      TImageFileContents contents = ReadSERFile(path);
+      if (contents.Empty()) {
+        WriteStatus("Failed Reading SER Image");
+        return out;
+      }
+      TakeContents(std::move(contents), path, 6, out);
+      break;
+    }
     case ImageReaderKind::kRaw:
-      return OpenRawImage(path, askRawLayout);
+      OpenRaw(path, ask.askRawLayout, out);
+      break;
   }
-  return nullptr;
+  if (out.image) SetOneRowDisplayKind(*out.image);
+  return out;
+}
+
+TImage* ReadImageFromFile(const std::filesystem::path& path, const RawLayoutAsker& askRawLayout,
+                          platform::FourCharCode fileType, platform::FourCharCode creator) {
+  TImageOpenQuestions ask;
+  ask.askRawLayout = askRawLayout;
+  TOpenedImageFile opened = OpenImageFile(path, ask, fileType, creator);
+  if (opened.image) return opened.image.release();
+  const TImage* first = opened.Image();
+  if (first == nullptr) return nullptr;
+  auto* copy = new TImage(*first);
+  copy->SetFilePath(path);
+  copy->mSourceFormat = first->mSourceFormat;
+  copy->mFileFormat = static_cast<int>(PrintFileType::kRawBinary);
+  copy->mHasFile = false;
+  copy->mModified = false;
+  return copy;
+}
+
+std::unique_ptr<TImage> ImportGatanFile(const std::filesystem::path& path) {
+  const bool dm3 = ImageFileExtensionIs(path, ".dm3");
+  if (!dm3 && !ImageFileExtensionIs(path, ".dm4")) return nullptr;
+  TDMReadResult read = ReadDMFile(path, dm3 ? 3 : 4);
+  StoreFocalSeries(read.focal);
+  std::unique_ptr<TImage> image = std::move(read.contents.image);
+  if (!image && read.contents.stack && read.contents.stack->ImageCount() > 0)
+    image = std::make_unique<TImage>(*read.contents.stack->GetImage(0));
+  if (image) {
+    image->SetFilePath(path);
+    image->mFileFormat = 2;
+    image->mSourceFormat = 2;
+    image->mModified = false;
+  }
+  return image;
+}
+
+std::unique_ptr<TImage> ImportMRCFile(const std::filesystem::path& path) {
+  auto stack = TImageStack::ReadMRC(path);
+  if (!stack || stack->ImageCount() == 0) return nullptr;
+  const TImage* first = stack->mFileBacked ? stack->mCurrentImage : stack->GetImage(0);
+  if (first == nullptr) return nullptr;
+  auto image = std::make_unique<TImage>(*first);
+  image->SetFilePath(path);
+  const bool single = stack->ImageCount() == 1;
+  image->mFileFormat = single ? 2 : 7;
+  image->mSourceFormat = single ? 0 : 4;
+  image->mModified = false;
+  return image;
+}
+
+// ---- Saving ----------------------------------------------------------------------------------
+
+std::optional<PrintFileType> PrintFileTypeOf(platform::FourCharCode type,
+                                             platform::FourCharCode creator) {
+  using platform::FourChar;
+  const struct {
+    const char* type;
+    const char* creator;
+    PrintFileType format;
+  } pairs[] = {{"TEXT", "ttxt", PrintFileType::kText},  {"BIN ", "QRVS", PrintFileType::kRawBinary},
+               {"TIF8", "8BIM", PrintFileType::kTiff8}, {"TF16", "8BIM", PrintFileType::kTiff16},
+               {"TIFF", "GCCD", PrintFileType::kTiffFloat}, {"TF32", nullptr, PrintFileType::kTiffFloat},
+               {"MAL ", "QRVS", PrintFileType::kMAL},   {"MRC ", "IMOD", PrintFileType::kMRC}};
+  for (const auto& p : pairs)
+    if (type == FourChar(p.type) && (p.creator == nullptr || creator == FourChar(p.creator)))
+      return p.format;
+  return std::nullopt;
+}
+
+std::filesystem::path AppendImageSizeToFileName(const std::filesystem::path& path, const TImage& image) {
+  std::filesystem::path named = path;
+  named += "_" + std::to_string(image.mData->mWidth) + "by" + std::to_string(image.mData->mHeight);
+  return named;
+}
+
+std::string PrintFileExtension(PrintFileType format) {
+  switch (format) {
+    case PrintFileType::kText: return ".txt";
+    case PrintFileType::kRawBinary: return ".bin";
+    case PrintFileType::kTiff8:
+    case PrintFileType::kTiff16:
+    case PrintFileType::kTiffFloat: return ".tif";
+    case PrintFileType::kMAL: return ".dat";
+    case PrintFileType::kMRC: return ".mrc";
+  }
+  return "";
 }
 
 namespace {
+
+bool NameHolds(const std::string& name, const std::string& ext) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  return lower(name).find(lower(ext)) != std::string::npos;
+}
+
+std::string ReplaceExtension(const std::string& name, const std::string& ext) {
+  const auto dot = name.rfind('.');
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
+}
+
+}  // namespace
+
+std::filesystem::path EnforcePrintFileExtension(const std::filesystem::path& path,
+                                                PrintFileType format) {
+  std::string name = path.filename().string();
+  const std::string ext = PrintFileExtension(format);
+  if (format == PrintFileType::kMAL) {
+    // A ".mal" name becomes ".dat" as well.
+    if (!NameHolds(name, ".dat") || NameHolds(name, ".mal")) name = ReplaceExtension(name, ".dat");
+  } else if (!ext.empty() && !NameHolds(name, ext)) {
+    name = ReplaceExtension(name, ext);
+  }
+  return path.parent_path() / name;
+}
+
+namespace {
+
+float LargestValue(const TImage& image) {
+  const float* p = image.Pixels();
+  const long n = image.mData->mCount;
+  float largest = -std::numeric_limits<float>::infinity();
+  for (long i = 0; i < n; ++i) {
+    const float v = image.mIsComplex ? std::hypot(p[2 * i], p[2 * i + 1]) : p[i];
+    largest = std::max(largest, v);
+  }
+  return largest;
+}
+
+}  // namespace
+
+PrintFileType ProposedSaveFormat(const TImage& image) {
+  const float m = LargestValue(image);
+  if (m > 200 && m < 256) return PrintFileType::kTiff8;
+  if (m > 256 && m < 65536) return PrintFileType::kTiff16;
+  return PrintFileType::kTiffFloat;
+}
+
+namespace {
+
+// A working copy in the real-space layout.
+std::unique_ptr<TImage> WorkingCopy(const TImage& image) {
+  auto copy = std::make_unique<TImage>(image);
+  if (copy->mData->mStorageMode != kRealSpaceStorage) {
+    copy->mData->ConvertToRealSpaceStorage();
+  }
+  return copy;
+}
+
+// The copy's complex data replaced by a real quantity: the image's complex representation, or
+// the File command's quantity.
+void MakeRealView(TImage& copy, ComplexDisplay view) {
+  if (!copy.mIsComplex) return;
+  TArray& a = *copy.mData;
+  switch (view) {
+    case ComplexDisplay::kPhase:
+      a.Phase(false);
+      copy.mLogDisplay = false;
+      break;
+    case ComplexDisplay::kIntensity: a.Intensity(false); break;
+    case ComplexDisplay::kRealPart: a.RealPart(false); break;
+    case ComplexDisplay::kImaginaryPart: a.ImaginaryPart(false); break;
+    case ComplexDisplay::kModulus:
+    default: a.Modulus(false); break;
+  }
+  copy.mIsComplex = false;
+  copy.mContrast = 1.0f;
+  copy.mBrightness = 0.5f;
+  copy.mFixedLimits = false;
+  copy.mComplexDisplay = ComplexDisplay::kModulus;
+  a.ResetStatistics();
+}
+
+std::string EncodeText(const TImage& image) {
+  const long w = image.mData->mWidth, h = image.mData->mHeight;
+  const float* p = image.Pixels();
+  std::string out;
+  char cell[96];
+  for (long y = 0; y < h; ++y) {
+    for (long x = 0; x < w; ++x) {
+      const long i = y * w + x;
+      if (image.mIsComplex)
+        std::snprintf(cell, sizeof cell, "(\t%f\t%f)", static_cast<double>(p[2 * i]),
+                      static_cast<double>(p[2 * i + 1]));
+      else
+        std::snprintf(cell, sizeof cell, "\t%f", static_cast<double>(p[i]));
+      out += cell;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string FloatBytes(const TImage& image) {
+  const std::size_t n = static_cast<std::size_t>(image.mData->mCount) * (image.mIsComplex ? 2 : 1);
+  return std::string(reinterpret_cast<const char*>(image.Pixels()), n * sizeof(float));
+}
+
+// MAL values: factor × v (6000 over the largest value), or scale × v + offset.
+std::optional<std::string> EncodeMAL(const TImage& copy, const TImageEncoding& how) {
+  double factor = 0, offset = 0;
+  if (how.malScaleOffset) {
+    factor = how.malScaleOffset->first;
+    offset = how.malScaleOffset->second;
+  } else {
+    const float m = LargestValue(copy);
+    if (!(m > 0) || !std::isfinite(m)) {
+      PutMessage("The image's largest value is not positive: it cannot be saved as a MAL file");
+      return std::nullopt;
+    }
+    factor = 6000.0 / static_cast<double>(m);
+  }
+  const std::size_t n = static_cast<std::size_t>(copy.mData->mCount) * (copy.mIsComplex ? 2 : 1);
+  std::vector<std::int16_t> values(n);
+  const float* p = copy.Pixels();
+  for (std::size_t i = 0; i < n; ++i)
+    values[i] = TruncatedInteger<std::int16_t>(how.malScaleOffset
+                                               ? static_cast<float>(factor) * p[i] + static_cast<float>(offset)
+                                               : factor * p[i]);
+  return std::string(reinterpret_cast<const char*>(values.data()), n * sizeof(std::int16_t));
+}
 
 // The values as whole numbers of [0, top], or nothing when one is not.
 template <typename T>
@@ -144,26 +575,85 @@ std::optional<std::vector<T>> WholeValuesInRange(const TImage& image, double top
   return out;
 }
 
-}  // namespace
+// The 256 palette entries of an 8-bit TIFF of an image with a colour table: entries 2k and 2k+1
+// both show the colour of lookup-table entry k.
+std::vector<platform::RGBColor> TiffPaletteOf(const TImage& image) {
+  std::vector<platform::RGBColor> entries(256);
+  const platform::ColorTable& table = *image.mColorTable;
+  for (int k = 0; k < 128; ++k) {
+    const auto index = static_cast<std::size_t>(image.mLut[static_cast<std::size_t>(k)]);
+    const platform::RGBColor c = index < table.size() ? table[index] : platform::RGBColor{};
+    entries[static_cast<std::size_t>(2 * k)] = c;
+    entries[static_cast<std::size_t>(2 * k + 1)] = c;
+  }
+  return entries;
+}
 
-std::optional<std::string> EncodeImageFile(const TImage& image, PrintFileType format) {
-  const long w = image.mData->mWidth, h = image.mData->mHeight;
-  const bool complex = image.mData->mIsComplex;
+// 8- or 16-bit grey levels of a real copy, mapped as the display shows them.
+template <typename T>
+std::vector<T> GreyLevels(TImage& copy, long levels, bool logStep) {
+  if (logStep && copy.mLogDisplay) {
+    float* p = copy.Pixels();
+    for (long i = 0; i < copy.mData->mCount; ++i) p[i] = std::log(1.0f + p[i]);
+    copy.mData->ResetStatistics();
+    copy.mContrast = 1.0f;
+    copy.mBrightness = 0.5f;
+    copy.mFixedLimits = false;
+  }
+  copy.SetGrayScaleContrast(levels);
+  std::vector<T> out(static_cast<std::size_t>(copy.mData->mCount));
+  const float* p = copy.Pixels();
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = TruncatedInteger<T>(p[i]);
+  return out;
+}
+
+// `original` is the image the copy was made of: its lookup table and colours give the palette
+// (a copy keeps neither).
+std::optional<std::string> EncodeCopy(TImage& copy, PrintFileType format, const TImageEncoding& how,
+                                      std::vector<float>* greyLevels, const TImage& original) {
+  const long w = copy.mData->mWidth, h = copy.mData->mHeight;
   switch (format) {
+    case PrintFileType::kText:
+      return EncodeText(copy);
     case PrintFileType::kRawBinary:
-      return EncodeRawImage(image, complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32,
-                            false);
+      return FloatBytes(copy);
+    case PrintFileType::kMRC: {
+      const auto header = TMRCFileHeader(copy).Encode();
+      return std::string(reinterpret_cast<const char*>(header.data()), header.size()) + FloatBytes(copy);
+    }
     case PrintFileType::kTiffFloat:
-      return EncodeTiff(complex ? TiffImageType::kComplex32 : TiffImageType::kFloat32, w, h,
-                        image.Pixels());
+      return EncodeTiff(copy.mIsComplex ? TiffImageType::kComplex32 : TiffImageType::kFloat32, w, h,
+                        copy.Pixels());
+    case PrintFileType::kMAL:
+      MakeRealView(copy, copy.mComplexDisplay);
+      return EncodeMAL(copy, how);
     case PrintFileType::kTiff8:
     case PrintFileType::kTiff16: {
       const bool eight = format == PrintFileType::kTiff8;
-      if (!complex) {
+      if (how.rescale) {
+        MakeRealView(copy, copy.mComplexDisplay);
+        std::optional<std::string> bytes;
         if (eight) {
-          if (auto v = WholeValuesInRange<std::uint8_t>(image, 255))
+          const auto levels = GreyLevels<std::uint8_t>(copy, 255, true);
+          if (original.mColorTable) {
+            const auto palette = TiffPaletteOf(original);
+            bytes = EncodeTiff(TiffImageType::kPalette8, w, h, levels.data(), palette.data(), 256);
+          } else {
+            bytes = EncodeTiff(TiffImageType::kGrey8, w, h, levels.data());
+          }
+          if (greyLevels) greyLevels->assign(levels.begin(), levels.end());
+        } else {
+          const auto levels = GreyLevels<std::uint16_t>(copy, 65535, true);
+          bytes = EncodeTiff(TiffImageType::kGrey16, w, h, levels.data());
+          if (greyLevels) greyLevels->assign(levels.begin(), levels.end());
+        }
+        return bytes;
+      }
+      if (!copy.mIsComplex) {
+        if (eight) {
+          if (auto v = WholeValuesInRange<std::uint8_t>(copy, 255))
             return EncodeTiff(TiffImageType::kGrey8, w, h, v->data());
-        } else if (auto v = WholeValuesInRange<std::uint16_t>(image, 65535)) {
+        } else if (auto v = WholeValuesInRange<std::uint16_t>(copy, 65535)) {
           return EncodeTiff(TiffImageType::kGrey16, w, h, v->data());
         }
       }
@@ -171,30 +661,134 @@ std::optional<std::string> EncodeImageFile(const TImage& image, PrintFileType fo
                  "-bit TIFF unscaled: save it as Floating Point TIFF");
       return std::nullopt;
     }
-    default:
-      PutMessage("Images cannot be saved in this format yet");
-      return std::nullopt;
   }
+  PutMessage("Images cannot be saved in this format");
+  return std::nullopt;
 }
 
-bool WriteImageFile(const TImage& image, const std::filesystem::path& path, PrintFileType format) {
-  const std::optional<std::string> bytes = EncodeImageFile(image, format);
-  if (!bytes) return false;
-  if (!platform::ReplaceFileContents(path, *bytes)) {
+bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  if (!platform::ReplaceFileContents(path, bytes)) {
     PutMessage("Unable to open " + path.filename().string());
     return false;
   }
   return true;
 }
 
+}  // namespace
+
+namespace {
+
+// Whether encoding changes the values it works on: the image itself is then never touched.
+bool EncodingNeedsCopy(const TImage& image, PrintFileType format, const TImageEncoding& how) {
+  if (image.mData->mStorageMode != kRealSpaceStorage) return true;
+  const bool grey = format == PrintFileType::kTiff8 || format == PrintFileType::kTiff16;
+  return (grey && how.rescale) || (format == PrintFileType::kMAL && image.mIsComplex);
+}
+
+}  // namespace
+
+std::optional<std::string> EncodeImageFile(const TImage& image, PrintFileType format,
+                                           const TImageEncoding& how) {
+  if (!EncodingNeedsCopy(image, format, how)) {
+    // These encodings only read the values.
+    return EncodeCopy(const_cast<TImage&>(image), format, how, nullptr, image);
+  }
+  auto copy = WorkingCopy(image);
+  return EncodeCopy(*copy, format, how, nullptr, image);
+}
+
+bool WriteImageFile(const TImage& image, const std::filesystem::path& path, PrintFileType format,
+                    const TImageEncoding& how) {
+  if (format == PrintFileType::kTiffFloat && !EncodingNeedsCopy(image, format, how)) {
+    // Streamed from the pixels: no copy of a large image is made.
+    return WriteTiffFile(path, image.mIsComplex ? TiffImageType::kComplex32 : TiffImageType::kFloat32,
+                         image.mData->mWidth, image.mData->mHeight, image.Pixels());
+  }
+  const std::optional<std::string> bytes = EncodeImageFile(image, format, how);
+  return bytes && WriteBytes(path, *bytes);
+}
+
+bool DoSaveAs(TImage& image, const std::filesystem::path& given, PrintFileType format,
+              bool keepGreyLevels) {
+  std::filesystem::path path = format == PrintFileType::kMRC ? MRCFileName(given) : given;
+  if (gAppendImageSize && format == PrintFileType::kRawBinary) path = AppendImageSizeToFileName(path, image);
+  auto copy = WorkingCopy(image);
+  TImageEncoding how;
+  how.rescale = true;
+  std::vector<float> levels;
+  const bool grey = format == PrintFileType::kTiff8 || format == PrintFileType::kTiff16;
+  const std::optional<std::string> bytes =
+      EncodeCopy(*copy, format, how, keepGreyLevels && grey ? &levels : nullptr, image);
+  if (!bytes || !WriteBytes(path, *bytes)) return false;
+  const bool rewritable = format == PrintFileType::kRawBinary || format == PrintFileType::kTiffFloat ||
+                          format == PrintFileType::kMRC;
+  if (keepGreyLevels && grey && levels.size() == static_cast<std::size_t>(copy->mData->mCount)) {
+    std::copy(levels.begin(), levels.end(), copy->Pixels());
+    copy->mData->ResetStatistics();
+    image = *copy;
+    image.mHasFile = false;
+  } else if (rewritable) {
+    image.mFileSpec = path;
+    image.mFileFormat = static_cast<int>(format);
+    image.mHasFile = true;
+  }
+  image.SetFilePath(path);
+  image.mModified = false;
+  return true;
+}
+
+std::optional<std::filesystem::path> DoFile(const TImage& image, const std::filesystem::path& given,
+                                            PrintFileType format, const TFileOutputOptions& options) {
+  const bool sized = gAppendImageSize && format == PrintFileType::kRawBinary;
+  const std::filesystem::path path =
+      EnforcePrintFileExtension(sized ? AppendImageSizeToFileName(given, image) : given, format);
+  auto copy = WorkingCopy(image);
+  TImageEncoding how;
+  how.rescale = true;
+  how.malScaleOffset = std::make_pair(options.malScale, options.malOffset);
+  if (copy->mIsComplex) {
+    switch (options.quantity) {
+      case 0: MakeRealView(*copy, ComplexDisplay::kModulus); break;
+      case 1: MakeRealView(*copy, ComplexDisplay::kIntensity); break;
+      case 2: {
+        MakeRealView(*copy, ComplexDisplay::kPhase);
+        if (options.phaseInDegrees && format != PrintFileType::kTiff8 &&
+            format != PrintFileType::kTiff16) {
+          const double toDegrees = 180.0 / (2.0 * std::asin(1.0));
+          float* p = copy->Pixels();
+          for (long i = 0; i < copy->mData->mCount; ++i)
+            p[i] = static_cast<float>(p[i] * toDegrees);
+        }
+        break;
+      }
+      default:
+        if (format == PrintFileType::kTiff8 || format == PrintFileType::kTiff16) {
+          PutMessage("An 8- or 16-bit TIFF file cannot hold both parts of a complex image: choose "
+                     "Floating Point TIFF, MRC, binary or text");
+          return std::nullopt;
+        }
+        break;
+    }
+  }
+  WriteStatus("Writing File:" + path.filename().string() + "...");
+  // The File command writes what it was given: no log step.
+  copy->mLogDisplay = false;
+  const std::optional<std::string> bytes = EncodeCopy(*copy, format, how, nullptr, image);
+  if (!bytes || !WriteBytes(path, *bytes)) return std::nullopt;
+  return path;
+}
+
 bool SaveImageFile(TImage& image, bool asNewFile, const ImageSaveAsker& ask) {
   if (!asNewFile && image.mHasFile && !image.mFilePath.empty()) {
-    return WriteImageFile(image, image.mFilePath, static_cast<PrintFileType>(image.mFileFormat));
+    const auto format = static_cast<PrintFileType>(image.mFileFormat);
+    if (!WriteImageFile(image, image.mFilePath, format)) return false;
+    image.mModified = false;
+    return true;
   }
   if (!ask) return false;
   const std::optional<TImageSaveChoice> choice = ask(image);
   if (!choice) return false;
-  return WriteImageFile(image, choice->path, choice->format);
+  return DoSaveAs(image, choice->path, choice->format);
 }
 
 void InstallImageFileSaving(ImageSaveAsker ask) {

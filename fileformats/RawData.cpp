@@ -1,5 +1,7 @@
 #include "fileformats/RawData.h"
 
+#include "fileformats/FileUtilities.h"
+
 #include "app/UserMessages.h"
 #include "image/RawImageFileRecord.h"
 #include "image/TImage.h"
@@ -14,28 +16,6 @@
 
 namespace {
 
-std::optional<std::vector<std::uint8_t>> ReadWholeRawFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  std::ifstream in(path, std::ios::binary);
-  if (ec || !in) return std::nullopt;
-  std::vector<std::uint8_t> bytes(size);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  if (!in) return std::nullopt;
-  return bytes;
-}
-
-// Truncates toward zero and clamps to [lo, hi]; NaN gives 0.
-template <typename T>
-T ClampRawValue(double v) {
-  if (std::isnan(v)) return T{0};
-  const double lo = static_cast<double>(std::numeric_limits<T>::lowest());
-  const double hi = static_cast<double>(std::numeric_limits<T>::max());
-  if (v <= lo) return std::numeric_limits<T>::lowest();
-  if (v >= hi) return std::numeric_limits<T>::max();
-  return static_cast<T>(std::trunc(v));
-}
-
 template <typename T>
 void AppendRawValues(const float* values, std::size_t n, std::string& out) {
   out.resize(n * sizeof(T));
@@ -44,7 +24,7 @@ void AppendRawValues(const float* values, std::size_t n, std::string& out) {
     if constexpr (std::is_floating_point_v<T>)
       v = static_cast<T>(values[i]);
     else
-      v = ClampRawValue<T>(values[i]);
+      v = TruncatedInteger<T>(values[i]);
     std::memcpy(out.data() + i * sizeof(T), &v, sizeof(T));
   }
 }
@@ -85,12 +65,13 @@ std::unique_ptr<TImage> ReadRawImage(const std::uint8_t* bytes, std::size_t size
 std::unique_ptr<TImage> ImportRawImageFile(const std::filesystem::path& path, long width,
                                            long height, ImageDataType type, long headerOffset,
                                            bool swap) {
-  const auto bytes = ReadWholeRawFile(path);
+  const auto bytes = ReadFileContent(path);
   if (!bytes) {
     PutMessage("Failed to open the file");
     return nullptr;
   }
-  auto image = ReadRawImage(bytes->data(), bytes->size(), width, height, type, headerOffset, swap);
+  auto image = ReadRawImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), width, height,
+                            type, headerOffset, swap);
   if (!image) return nullptr;
   const std::string name = path.filename().string();
   image->SetName(name);
@@ -144,12 +125,12 @@ std::unique_ptr<TImage> ReadEBNImage(const std::uint8_t* bytes, std::size_t size
 }
 
 std::unique_ptr<TImage> ImportEBNFile(const std::filesystem::path& path) {
-  const auto bytes = ReadWholeRawFile(path);
+  const auto bytes = ReadFileContent(path);
   if (!bytes) {
     PutMessage("Failed to open the file");
     return nullptr;
   }
-  auto image = ReadEBNImage(bytes->data(), bytes->size());
+  auto image = ReadEBNImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   if (!image) return nullptr;
   const std::string name = path.filename().string();
   image->SetName(name);

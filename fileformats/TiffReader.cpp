@@ -6,6 +6,11 @@
 
 #include <tiffio.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -165,29 +170,36 @@ double TiffSampleValue(const std::uint8_t* row, std::uint64_t index, const TiffP
   return LoadSample<std::uint32_t>(p);
 }
 
-// Real pixels of a decoded page (rows of rowBytes bytes each).
-void TiffRowsToFloat(const std::vector<std::uint8_t>& rows, std::uint64_t rowBytes,
-                     const TiffPageLayout& page, float* out) {
+// Real pixels of one decoded row.
+void TiffRowToFloat(const std::uint8_t* row, const TiffPageLayout& page, float* out) {
   const std::uint64_t w = page.width;
   const bool rgb = page.photometric == PHOTOMETRIC_RGB && page.samplesPerPixel >= 3;
   const bool invert = page.photometric == PHOTOMETRIC_MINISWHITE &&
                       page.sampleFormat != SAMPLEFORMAT_INT &&
                       page.sampleFormat != SAMPLEFORMAT_IEEEFP && page.bitsPerSample <= 16;
-  const double white = invert ? static_cast<double>((std::uint32_t{1} << page.bitsPerSample) - 1u) : 0.0;
-  for (std::uint64_t y = 0; y < page.height; ++y) {
-    const std::uint8_t* row = rows.data() + y * rowBytes;
-    for (std::uint64_t x = 0; x < w; ++x) {
-      const std::uint64_t first = x * page.samplesPerPixel;
-      double v;
-      if (rgb) {
-        v = 0.3 * TiffSampleValue(row, first, page) + 0.59 * TiffSampleValue(row, first + 1, page) +
-            0.11 * TiffSampleValue(row, first + 2, page);
-      } else {
-        v = TiffSampleValue(row, first, page);
-        if (invert) v = white - v;
-      }
-      out[y * w + x] = static_cast<float>(v);
+  if (!rgb && !invert && page.samplesPerPixel == 1 && page.sampleFormat == SAMPLEFORMAT_UINT) {
+    // The common grey levels, converted in one tight loop.
+    if (page.bitsPerSample == 16) {
+      for (std::uint64_t x = 0; x < w; ++x) out[x] = static_cast<float>(LoadSample<std::uint16_t>(row + 2 * x));
+      return;
     }
+    if (page.bitsPerSample == 8) {
+      for (std::uint64_t x = 0; x < w; ++x) out[x] = static_cast<float>(row[x]);
+      return;
+    }
+  }
+  const double white = invert ? static_cast<double>((std::uint32_t{1} << page.bitsPerSample) - 1u) : 0.0;
+  for (std::uint64_t x = 0; x < w; ++x) {
+    const std::uint64_t first = x * page.samplesPerPixel;
+    double v;
+    if (rgb) {
+      v = 0.3 * TiffSampleValue(row, first, page) + 0.59 * TiffSampleValue(row, first + 1, page) +
+          0.11 * TiffSampleValue(row, first + 2, page);
+    } else {
+      v = TiffSampleValue(row, first, page);
+      if (invert) v = white - v;
+    }
+    out[x] = static_cast<float>(v);
   }
 }
 
@@ -301,11 +313,18 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
   }
 
   *rewritable = TiffRewritableFormat(page, kind);
-  const std::uint64_t n = std::uint64_t{page.width} * page.height;
   const bool complex = kind != TiffPixelKind::kReal;
-  std::vector<float> pixels;
+  std::unique_ptr<TImage> image;
+  auto makeImage = [&] {
+    // Zero pixels, filled below; no statistics until they are asked for.
+    image = std::make_unique<TImage>(static_cast<long>(page.width), static_cast<long>(page.height), nullptr,
+                                     90.0f, complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
+    return image->mData->mData;
+  };
   if (kind == TiffPixelKind::kOldComplex) {
+    std::vector<float> pixels;
     if (!ReadOldComplexStrip(tif, source, page, pixels)) return nullptr;
+    std::memcpy(makeImage(), pixels.data(), pixels.size() * sizeof(float));
   } else {
     // Every strip decodes to whole rows; the page's size is checked against the file before
     // anything is allocated.
@@ -329,28 +348,45 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
       PutMessage("The Tiff File is damaged: its image data are missing or cut short");
       return nullptr;
     }
-    std::vector<std::uint8_t> rows(total);
-    for (std::uint32_t s = 0; s < needed; ++s) {
-      const std::uint64_t firstRow = std::uint64_t{s} * rowsPerStrip;
-      const std::uint64_t count = std::min<std::uint64_t>(rowsPerStrip, page.height - firstRow);
-      const auto want = static_cast<tmsize_t>(count * rowBytes);
-      if (TIFFReadEncodedStrip(tif, s, rows.data() + firstRow * rowBytes, want) != want) {
-        PutMessage("The Tiff File is damaged: its image data are missing or cut short");
-        return nullptr;
+    // Float samples (one, or a real and an imaginary one) decode straight into the pixels; the
+    // TIFF library puts them in the machine's byte order.
+    const bool direct =
+        (kind == TiffPixelKind::kComplexPairs && rowBytes == 8 * std::uint64_t{page.width}) ||
+        (kind == TiffPixelKind::kReal && page.sampleFormat == SAMPLEFORMAT_IEEEFP && page.bitsPerSample == 32 &&
+         page.samplesPerPixel == 1 && page.photometric == PHOTOMETRIC_MINISBLACK &&
+         rowBytes == 4 * std::uint64_t{page.width});
+    if (direct) {
+      auto* target = reinterpret_cast<std::uint8_t*>(makeImage());
+      for (std::uint32_t s = 0; s < needed; ++s) {
+        const std::uint64_t firstRow = std::uint64_t{s} * rowsPerStrip;
+        const std::uint64_t count = std::min<std::uint64_t>(rowsPerStrip, page.height - firstRow);
+        const auto want = static_cast<tmsize_t>(count * rowBytes);
+        if (TIFFReadEncodedStrip(tif, s, target + firstRow * rowBytes, want) != want) {
+          PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+          return nullptr;
+        }
+      }
+    } else {
+      // Other samples are converted a row at a time, so no copy of the whole page is held.
+      std::vector<std::uint8_t> row(rowBytes);
+      float* pixels = makeImage();
+      const std::uint64_t perRow = complex ? 2 * std::uint64_t{page.width} : page.width;
+      for (std::uint32_t y = 0; y < page.height; ++y) {
+        if (TIFFReadScanline(tif, row.data(), y, 0) != 1) {
+          PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+          return nullptr;
+        }
+        float* out = pixels + y * perRow;
+        if (kind == TiffPixelKind::kComplexPairs)
+          std::memcpy(out, row.data(), 8 * std::uint64_t{page.width});
+        else if (kind == TiffPixelKind::kComplexSample)
+          TiffComplexSamplesToFloat(row.data(), page.width, page, out);
+        else
+          TiffRowToFloat(row.data(), page, out);
       }
     }
-    pixels.resize(complex ? 2 * n : n);
-    if (kind == TiffPixelKind::kComplexPairs)
-      std::memcpy(pixels.data(), rows.data(), 8 * n);
-    else if (kind == TiffPixelKind::kComplexSample)
-      TiffComplexSamplesToFloat(rows.data(), n, page, pixels.data());
-    else
-      TiffRowsToFloat(rows, rowBytes, page, pixels.data());
   }
-  auto image = std::make_unique<TImage>(static_cast<long>(page.width),
-                                        static_cast<long>(page.height), pixels.data(), 90.0f,
-                                        complex ? ImageDataType::kComplex32
-                                                : ImageDataType::kFloat32);
+  image->mData->ResetStatistics();
   if (page.photometric == PHOTOMETRIC_PALETTE) ApplyTiffColourMap(tif, page, *image);
   return image;
 }
@@ -386,19 +422,25 @@ std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, st
 
 std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,
                                                        std::vector<int>* rewritable) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (in && !ec) {
-    bytes.resize(size);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  }
-  if (!in || ec) {
+  // The file is mapped, not copied: the strips are decoded from the page cache.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0) ::close(fd);
     PutMessage("Unable to open the file " + path.string() + " !");
     return {};
   }
-  return ReadTiffPages(bytes.data(), bytes.size(), rewritable);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  ::close(fd);
+  if (mapped == MAP_FAILED) {
+    if (size == 0) return ReadTiffPages(nullptr, 0, rewritable);
+    PutMessage("Unable to open the file " + path.string() + " !");
+    return {};
+  }
+  auto pages = ReadTiffPages(static_cast<const std::uint8_t*>(mapped), size, rewritable);
+  ::munmap(mapped, size);
+  return pages;
 }
 
 bool CreateImageFromTiffFile(const std::filesystem::path& path, TImage** out) {

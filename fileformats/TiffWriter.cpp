@@ -54,6 +54,64 @@ int TiffSinkNoMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffSinkNoUnmap(thandle_t, void*, toff_t) {}
 int TiffSinkQuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// The same procedures over an open file, so that pixels go to the disk without a copy.
+tmsize_t TiffFileRead(thandle_t handle, void* buffer, tmsize_t n) {
+  return n <= 0 ? 0 : static_cast<tmsize_t>(std::fread(buffer, 1, static_cast<std::size_t>(n), static_cast<std::FILE*>(handle)));
+}
+tmsize_t TiffFileWrite(thandle_t handle, void* buffer, tmsize_t n) {
+  if (n < 0) return -1;
+  return std::fwrite(buffer, 1, static_cast<std::size_t>(n), static_cast<std::FILE*>(handle)) ==
+                 static_cast<std::size_t>(n)
+             ? n
+             : -1;
+}
+toff_t TiffFileSeek(thandle_t handle, toff_t offset, int whence) {
+  auto* file = static_cast<std::FILE*>(handle);
+  if (fseeko(file, static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
+  return static_cast<toff_t>(ftello(file));
+}
+toff_t TiffFileSize(thandle_t handle) {
+  auto* file = static_cast<std::FILE*>(handle);
+  const off_t here = ftello(file);
+  fseeko(file, 0, SEEK_END);
+  const off_t end = ftello(file);
+  fseeko(file, here, SEEK_SET);
+  return static_cast<toff_t>(end);
+}
+
+// Writes the one-strip file through the TIFF handle; false when a write fails.
+bool WriteTiffThrough(TIFF* tif, TiffImageType kind, long width, long height, const void* pixels,
+                      const platform::RGBColor* colours, long colourCount);
+
+}  // namespace
+
+namespace {
+
+bool TiffSizeAccepted(TiffImageType kind, long width, long height, const void* pixels) {
+  const int bytesPerPixel = TiffBytesPerPixel(kind);
+  if (bytesPerPixel == 0 || width <= 0 || height <= 0 || pixels == nullptr ||
+      width > std::numeric_limits<std::uint32_t>::max() ||
+      height > std::numeric_limits<std::uint32_t>::max())
+    return false;
+  const std::uint64_t stripBytes =
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * bytesPerPixel;
+  return stripBytes / static_cast<std::uint64_t>(height) / bytesPerPixel == static_cast<std::uint64_t>(width) &&
+         stripBytes < (std::uint64_t{1} << 32);
+}
+
+TIFF* OpenTiffForWriting(thandle_t handle, bool toFile) {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffSinkQuietHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffSinkQuietHandler, nullptr);
+  TIFF* tif = toFile ? TIFFClientOpenExt("file", "w", handle, TiffFileRead, TiffFileWrite, TiffFileSeek,
+                                         TiffSinkClose, TiffFileSize, TiffSinkNoMap, TiffSinkNoUnmap, options)
+                     : TIFFClientOpenExt("memory", "w", handle, TiffSinkRead, TiffSinkWrite, TiffSinkSeek,
+                                         TiffSinkClose, TiffSinkSize, TiffSinkNoMap, TiffSinkNoUnmap, options);
+  TIFFOpenOptionsFree(options);
+  return tif;
+}
+
 }  // namespace
 
 int TiffBytesPerPixel(TiffImageType kind) {
@@ -71,30 +129,30 @@ int TiffBytesPerPixel(TiffImageType kind) {
 std::optional<std::string> EncodeTiff(TiffImageType kind, long width, long height,
                                       const void* pixels, const platform::RGBColor* colours,
                                       long colourCount) {
-  const int bytesPerPixel = TiffBytesPerPixel(kind);
-  if (bytesPerPixel == 0 || width <= 0 || height <= 0 || pixels == nullptr ||
-      width > std::numeric_limits<std::uint32_t>::max() ||
-      height > std::numeric_limits<std::uint32_t>::max())
-    return std::nullopt;
-  const std::uint64_t stripBytes =
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * bytesPerPixel;
-  if (stripBytes / static_cast<std::uint64_t>(height) / bytesPerPixel !=
-          static_cast<std::uint64_t>(width) ||
-      stripBytes >= (std::uint64_t{1} << 32))
-    return std::nullopt;
-
+  if (!TiffSizeAccepted(kind, width, height, pixels)) return std::nullopt;
   TiffMemorySink sink;
-  sink.bytes.reserve(stripBytes + 2048);
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (options == nullptr) return std::nullopt;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffSinkQuietHandler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffSinkQuietHandler, nullptr);
-  TIFF* tif = TIFFClientOpenExt("memory", "w", &sink, TiffSinkRead, TiffSinkWrite, TiffSinkSeek,
-                                TiffSinkClose, TiffSinkSize, TiffSinkNoMap, TiffSinkNoUnmap,
-                                options);
-  TIFFOpenOptionsFree(options);
+  sink.bytes.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                         static_cast<std::size_t>(TiffBytesPerPixel(kind)) + 2048);
+  TIFF* tif = OpenTiffForWriting(&sink, false);
   if (tif == nullptr) return std::nullopt;
+  if (!WriteTiffThrough(tif, kind, width, height, pixels, colours, colourCount)) return std::nullopt;
+  return std::move(sink.bytes);
+}
 
+bool WriteTiffStream(std::FILE* file, TiffImageType kind, long width, long height, const void* pixels,
+                     const platform::RGBColor* colours, long colourCount) {
+  if (file == nullptr || !TiffSizeAccepted(kind, width, height, pixels)) return false;
+  TIFF* tif = OpenTiffForWriting(file, true);
+  if (tif == nullptr) return false;
+  return WriteTiffThrough(tif, kind, width, height, pixels, colours, colourCount) && std::fflush(file) == 0;
+}
+
+namespace {
+
+bool WriteTiffThrough(TIFF* tif, TiffImageType kind, long width, long height, const void* pixels,
+                      const platform::RGBColor* colours, long colourCount) {
+  const std::uint64_t stripBytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
+                                   static_cast<std::uint64_t>(TiffBytesPerPixel(kind));
   std::uint16_t bits = 8, photometric = PHOTOMETRIC_MINISBLACK, samples = 1;
   std::uint16_t format = SAMPLEFORMAT_UINT;
   switch (kind) {
@@ -137,19 +195,25 @@ std::optional<std::string> EncodeTiff(TiffImageType kind, long width, long heigh
          static_cast<tmsize_t>(stripBytes);
   if (ok) ok = TIFFWriteDirectory(tif) == 1;
   TIFFClose(tif);
-  if (!ok) return std::nullopt;
-  return std::move(sink.bytes);
+  return ok;
 }
+
+}  // namespace
 
 bool WriteTiffFile(const std::filesystem::path& path, TiffImageType kind, long width, long height,
                    const void* pixels, const platform::RGBColor* colours, long colourCount) {
-  const std::optional<std::string> bytes =
-      EncodeTiff(kind, width, height, pixels, colours, colourCount);
-  if (!bytes) {
+  if (!TiffSizeAccepted(kind, width, height, pixels)) {
     PutMessage("Unable to write the Tiff File " + path.string());
     return false;
   }
-  if (!platform::ReplaceFileContents(path, *bytes)) {
+  const std::filesystem::path temporary = platform::ReplacementFileFor(path);
+  std::FILE* file = std::fopen(temporary.c_str(), "w+b");
+  if (file == nullptr) {
+    PutMessage("Unable to open " + path.string());
+    return false;
+  }
+  const bool written = WriteTiffStream(file, kind, width, height, pixels, colours, colourCount);
+  if (!platform::CommitReplacementFile(file, written, path)) {
     PutMessage("Unable to open " + path.string());
     return false;
   }

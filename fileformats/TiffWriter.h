@@ -5,6 +5,7 @@
 // colour map of the palette kind). Complex pixels are written as two 32-bit float samples.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +31,11 @@ std::optional<std::string> EncodeTiff(TiffImageType kind, long width, long heigh
                                       const void* pixels,
                                       const platform::RGBColor* colours = nullptr,
                                       long colourCount = 0);
+
+// EncodeTiff's bytes written to an open file (read and write, positioned at its start) as
+// they are made, the pixels straight from `pixels`. False when a write fails.
+bool WriteTiffStream(std::FILE* file, TiffImageType kind, long width, long height, const void* pixels,
+                     const platform::RGBColor* colours = nullptr, long colourCount = 0);
 
 // EncodeTiff written to the file through a temporary file that replaces it only once complete.
 // False, after a message, with any old file untouched, when it could not be written.

@@ -3,6 +3,9 @@
 #include "crystal/ui/SpecimenDialogs.h"
 #include "fileformats/ui/ImageFileServices.h"
 #include "glview/TCrystalWindow.h"
+#include "graph/TSTEM_MRC_DisplayWindow.h"
+#include "image/TImage3D.h"
+#include "image/TImageStack.h"
 #include "image/ui/ImageWindowServices.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
@@ -12,6 +15,12 @@ int main(int argc, char** argv) {
   // connects them.
   InstallImageWindowServices();
   InstallImageFileServices();
+  InstallSTEMViewer([](std::unique_ptr<TImageStack> stack, std::unique_ptr<TImage3D> volume) {
+    if (volume)
+      TSTEM_MRC_DisplayWindow::Open(std::move(volume));
+    else if (stack)
+      TSTEM_MRC_DisplayWindow::Open(*stack);
+  });
   InstallCrystalWindowServices();
   InstallSpecimenDialogs();
   InstallCrystalOpenGLWindow();

@@ -1,13 +1,36 @@
 #pragma once
 // Connects image files to the windows: Save and Save As of images write through the file-format
-// savers (Save As and an image without a file ask with the save panel), and the open command
-// reads a chosen file and shows it.
+// savers (Save As and an image without a file ask with the save panel and its format pop-up),
+// and the open command reads a chosen file and shows it: raw files after the raw-import dialog,
+// MRC files of several sections as a stack or a volume by the "ImportMRCOption" dialog, and STEM
+// detector data, when a STEM viewer is installed, after the STEM question.
+
+#include <functional>
+#include <memory>
 
 class TImage;
+class TImage3D;
+class TImageStack;
 
 // Installs the images' writer and the Open Image command. Call once at start-up, after the image
 // window services.
 void InstallImageFileServices();
-// Asks for a file, reads it (raw files after the raw-import dialog) and shows the image in a new
-// window, which owns it. Null when nothing was opened.
+
+// Shows a stack that a file gave in a window that takes it; true when it did. Until one is
+// installed, an in-memory stack is shown as a volume whose sections are its images, and a stack
+// kept on disk as a copy of its first image.
+using StackShower = std::function<bool(std::unique_ptr<TImageStack>&)>;
+void InstallStackShower(StackShower show);
+// The STEM detector-stack viewer; without one, STEM data opens as ordinary images.
+using STEMViewerOpener = std::function<void(std::unique_ptr<TImageStack>, std::unique_ptr<TImage3D>)>;
+void InstallSTEMViewer(STEMViewerOpener open);
+
+#include "fileformats/ImageFiles.h"
+
+// Asks for a file and reads it with the same questions as Open Image, without showing it; the
+// caller keeps what it gives.
+TOpenedImageFile ImportImage();
+
+// Asks for a file, reads it and shows its image in a new window, which owns it (a stack or a
+// volume with it). Null when nothing was shown.
 TImage* OpenImage();

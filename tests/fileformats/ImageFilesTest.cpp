@@ -149,7 +149,6 @@ TEST_F(ImageSavingTest, SavesEncodeWithoutChangingTheImage) {
   EXPECT_FALSE(WriteImageFile(image, file, PrintFileType::kTiff8));
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(image.Pixels()[1], 300.0f);
-  EXPECT_FALSE(WriteImageFile(image, file, PrintFileType::kMAL));
   ASSERT_TRUE(WriteImageFile(image, file, PrintFileType::kTiffFloat));
   EXPECT_EQ(ReadTiffFilePages(file)[0]->Pixels()[0], 1.5f);
   ASSERT_TRUE(WriteImageFile(image, dir_ / "x.bin", PrintFileType::kRawBinary));

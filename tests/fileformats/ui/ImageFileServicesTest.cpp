@@ -5,10 +5,13 @@
 #include "app/ui/ApplicationCommands.h"
 #include "fileformats/ui/ImageFileServices.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/TSectionImage.h"
 #include "image/ui/ImageWindowServices.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/Geometry.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,11 @@ protected:
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       platform::TModalAnswer answer;
       if (q.kind == platform::QuestionKind::OpenPanel) answer.file = mChosen;
+      if (q.kind == platform::QuestionKind::Dialog && q.layout == "ImportMRCOption") {
+        mDialogs += q.layout;
+        if (q.window != nullptr) q.window->SetControlValue(platform::QrvsId(1), mLayout);
+        answer.command = platform::FourChar(mLayout == 0 ? "not!" : "ok  ");
+      }
       return answer;
     });
   }
@@ -40,6 +48,8 @@ protected:
   platform::ModalResponder mResponder;
   std::optional<std::filesystem::path> mChosen;
   std::string mShown;
+  std::string mDialogs;
+  int mLayout = 1;
 };
 
 TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
@@ -56,6 +66,27 @@ TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
 
   mChosen.reset();
   EXPECT_EQ(OpenImage(), nullptr);
+}
+
+// An MRC file of several sections asks its layout; either answer shows its sections in a window
+// that steps through them, and Cancel shows nothing.
+TEST_F(OpenImageCommand, MRCSectionsOpenByTheLayoutDialog) {
+  mChosen = std::filesystem::path(QRVS_TEST_DATA_DIR) / "image" / "mrc" / "mode2_le.mrc";
+  for (int layout : {1, 2}) {
+    mLayout = layout;
+    TImage* image = OpenImage();
+    ASSERT_NE(image, nullptr) << mShown;
+    auto* section = dynamic_cast<TSectionImage*>(image);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->Volume()->mDepth, 2);
+    EXPECT_FLOAT_EQ(section->Pixels()[0], -10.0f);
+    dynamic_cast<TImageWindow*>(image->GetWindow())->Close();
+  }
+  EXPECT_EQ(mDialogs, "ImportMRCOptionImportMRCOption");
+  mLayout = 0;
+  mShown.clear();
+  EXPECT_EQ(OpenImage(), nullptr);
+  EXPECT_EQ(mShown, "Opening Image Canceled or Failed for some unknown reason");
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// The DigitalMicrograph 4 reader on bytes held in memory: whatever the bytes, it gives an image or
+// a stack whose pixel arrays hold width × height values, or nothing after a message.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fileformats/DMFile.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SilenceMessages();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  TMemoryByteSource source(data, size);
+  TDMReadResult r = ReadDM(source, 4, "fuzz.dm4");
+  if (r.contents.image) {
+    FUZZ_CHECK(r.contents.image->mData->mCount ==
+               r.contents.image->mData->mWidth * r.contents.image->mData->mHeight);
+  }
+  if (r.contents.stack) {
+    FUZZ_CHECK(r.contents.stack->ImageCount() > 0);
+    FUZZ_CHECK(r.contents.stack->GetImage(0) != nullptr);
+  }
+  FUZZ_CHECK(source.BytesRead() <= 4 * size + 64);
+  return 0;
+}

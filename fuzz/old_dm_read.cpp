@@ -1,0 +1,25 @@
+// The old DigitalMicrograph reader (versions 2 and 3, chosen by the first byte) on bytes held in
+// memory: one image whose pixels lie inside the bytes, or nothing after a message.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fileformats/OldDMFile.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SilenceMessages();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const int version = (data[0] & 1) != 0 ? 2 : 3;
+  const bool creator = (data[0] & 2) != 0;
+  auto image = ReadOldGatanImage(data, size, version, creator, "fuzz.dm");
+  if (image) {
+    FUZZ_CHECK(image->mData->mWidth > 0 && image->mData->mHeight > 0);
+    FUZZ_CHECK(static_cast<std::size_t>(image->mData->mCount) <= size);
+  }
+  return 0;
+}

@@ -1,0 +1,174 @@
+// SER series, old DigitalMicrograph files and text peak lists.
+
+#include "fileformats/FileUtilities.h"
+#include "fileformats/ImageFiles.h"
+#include "fileformats/OldDMFile.h"
+#include "fileformats/PeakListFile.h"
+#include "fileformats/SerFile.h"
+#include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "tests/fileformats/CapturedMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::filesystem::path kDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats";
+
+using SerFileTest = CapturedMessagesTest;
+using OldDMTest = CapturedMessagesTest;
+using PeakListTest = CapturedMessagesTest;
+
+TEST_F(SerFileTest, SpectrumOfVersion210InElectronVolts) {
+  TImageFileContents c = ReadSERFile(kDir / "ser/v210_1d.ser");
+  ASSERT_NE(c.image, nullptr);
+  EXPECT_EQ(c.image->mData->mWidth, 16);
+  EXPECT_EQ(c.image->mData->mHeight, 1);
+  EXPECT_EQ(c.image->Pixels()[15], 15.0f);
+  EXPECT_EQ(c.image->mCalibrationUnit, CalibrationUnit::kSpectrum);
+  EXPECT_FLOAT_EQ(c.image->mXScale, 0.5f);
+  EXPECT_FLOAT_EQ(c.image->mXOffset, 100.0f - 4 * 0.5f);  // o − e·d
+}
+
+TEST_F(SerFileTest, ImageOfVersion220InNanometres) {
+  TImageFileContents c = ReadSERFile(kDir / "ser/v220_2d.ser");
+  ASSERT_NE(c.image, nullptr);
+  EXPECT_EQ(c.image->mData->mWidth, 8);
+  EXPECT_EQ(c.image->Pixels()[63], 189.0f);
+  EXPECT_EQ(c.image->mCalibrationUnit, CalibrationUnit::kNanometre);
+  EXPECT_FLOAT_EQ(c.image->mXScale, 0.2f);
+  EXPECT_FLOAT_EQ(c.image->mYScale, 0.3f);
+}
+
+TEST_F(SerFileTest, BigEndianFileHasEveryValueReversed) {
+  TImageFileContents c = ReadSERFile(kDir / "ser/v210_2d_be.ser");
+  ASSERT_NE(c.image, nullptr);
+  EXPECT_EQ(c.image->Pixels()[0], -8.0f);
+  EXPECT_EQ(c.image->Pixels()[15], 7.0f);
+  EXPECT_FLOAT_EQ(c.image->mXScale, 1.0f);
+}
+
+TEST_F(SerFileTest, ElementsMakeAStackLeavingOutOffsetZero) {
+  TImageFileContents c = ReadSERFile(kDir / "ser/stack20.ser");
+  ASSERT_NE(c.stack, nullptr);
+  ASSERT_EQ(c.stack->ImageCount(), 20);
+  EXPECT_EQ(c.stack->GetImage(4)->Pixels()[0], 4.0f);
+  EXPECT_EQ(c.stack->GetImage(5)->Pixels()[0], 6.0f);
+}
+
+TEST_F(SerFileTest, ComplexElementsAreComplexAndZeroDeltaIsOneMetre) {
+  TImageFileContents c = ReadSERFile(kDir / "ser/complex.ser");
+  ASSERT_NE(c.image, nullptr);
+  ASSERT_TRUE(c.image->mIsComplex);
+  EXPECT_EQ(c.image->Pixels()[7], -4.0f);
+  EXPECT_FLOAT_EQ(c.image->mXScale, 1e9f);
+}
+
+TEST_F(SerFileTest, OpenerTakesTheFirstImageOfTheSeries) {
+  std::unique_ptr<TImage> image(ReadImageFromFile(kDir / "ser/stack20.ser", nullptr));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->mSourceFormat, 6);
+  EXPECT_EQ(image->mName, "stack20");
+}
+
+TEST_F(SerFileTest, SpectrumOfLengthZeroEndsTheRead) {
+  auto bytes = *ReadFileContent(kDir / "ser/v210_1d.ser");
+  // The element's length: after the 67 header bytes, calibration (20) and type (2).
+  std::memset(bytes.data() + 67 + 22, 0, 4);
+  TMemoryByteSource source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_TRUE(ReadSER(source, "zero.ser").Empty());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Invalid Image Dimension - (0,1)");
+}
+
+TEST_F(SerFileTest, EveryPrefixIsReadOrRefused) {
+  for (const char* name : {"ser/v210_1d.ser", "ser/v220_2d.ser", "ser/stack20.ser", "ser/v210_2d_be.ser"}) {
+    const auto bytes = ReadFileContent(kDir / name);
+    ASSERT_TRUE(bytes.has_value());
+    for (std::size_t n = 0; n < bytes->size(); ++n) {
+      std::vector<std::uint8_t> prefix(bytes->begin(), bytes->begin() + static_cast<long>(n));
+      TMemoryByteSource source(prefix.data(), prefix.size());
+      const TImageFileContents c = ReadSER(source, name);
+      EXPECT_TRUE(c.Empty()) << name << " cut at " << n;
+    }
+  }
+}
+
+TEST_F(OldDMTest, VersionTwoMicrometresBecomeNanometres) {
+  auto image = ImportOldGatanFile(kDir / "olddm/v2_um.dm2", 2, false);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->mData->mWidth, 4);
+  EXPECT_EQ(image->mData->mHeight, 3);
+  EXPECT_EQ(image->Pixels()[11], 111.0f);
+  EXPECT_EQ(image->mCalibrationUnit, CalibrationUnit::kNanometre);
+  EXPECT_FLOAT_EQ(image->mXScale, 2.0f);
+}
+
+TEST_F(OldDMTest, VersionThreeSecondScaleInInverseMicrometres) {
+  auto image = ImportOldGatanFile(kDir / "olddm/v3_inverse_um.dm3", 3, false);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->mData->mWidth, 3);
+  EXPECT_EQ(image->mData->mHeight, 2);
+  EXPECT_EQ(image->Pixels()[5], 6.0f);
+  EXPECT_EQ(image->mCalibrationUnit, CalibrationUnit::kReciprocalNanometre);
+  EXPECT_FLOAT_EQ(image->mXScale, 0.005f);
+}
+
+TEST_F(OldDMTest, UnknownDataTypeIsRefused) {
+  auto bytes = *ReadFileContent(kDir / "olddm/v3_inverse_um.dm3");
+  bytes[24] = 4;  // the first "DataType" value, little-endian
+  EXPECT_EQ(ReadOldGatanImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 3, false, "t"),
+            nullptr);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Unknown Image Format");
+}
+
+TEST_F(OldDMTest, OpenerReadsDm2Files) {
+  std::unique_ptr<TImage> image(ReadImageFromFile(kDir / "olddm/v2_um.dm2", nullptr));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->mSourceFormat, 2);
+}
+
+TEST_F(OldDMTest, EveryPrefixIsReadOrRefused) {
+  for (const auto& [name, version] : {std::pair{"olddm/v2_um.dm2", 2}, std::pair{"olddm/v3_inverse_um.dm3", 3}}) {
+    const auto bytes = ReadFileContent(kDir / name);
+    ASSERT_TRUE(bytes.has_value());
+    for (std::size_t n = 0; n < bytes->size(); ++n) {
+      std::vector<std::uint8_t> prefix(bytes->begin(), bytes->begin() + static_cast<long>(n));
+      auto image = ReadOldGatanImage(prefix.data(), prefix.size(), version, false, name);
+      if (image) {
+        EXPECT_GT(image->mData->mCount, 0);
+      }
+    }
+  }
+}
+
+TEST_F(PeakListTest, FivePeaksGiveThreeColumns) {
+  auto peaks = ReadPeakListFromFile(kDir / "peaks/five.txt");
+  ASSERT_NE(peaks, nullptr);
+  EXPECT_EQ(peaks->mData->mWidth, 3);
+  EXPECT_EQ(peaks->mData->mHeight, 5);
+  EXPECT_FLOAT_EQ(peaks->Pixels()[3 * 4 + 0], 42.0f);
+  EXPECT_FLOAT_EQ(peaks->Pixels()[3 * 4 + 1], 82.0f);
+  EXPECT_FLOAT_EQ(peaks->Pixels()[3 * 4 + 2], 104.0f);
+}
+
+TEST_F(PeakListTest, HeaderWordsOfAnyLengthAndPartialTriples) {
+  auto longHeader = ReadPeakListFromFile(kDir / "peaks/long_header.txt");
+  ASSERT_NE(longHeader, nullptr);
+  EXPECT_EQ(longHeader->mData->mHeight, 2);
+  auto cut = ReadPeakListFromFile(kDir / "peaks/two_numbers.txt");
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->mData->mHeight, 2);
+  EXPECT_EQ(ReadPeakList("X Y Intensity Extra\n1 2 3\n", "four"), nullptr);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ReadPeakList("", "empty.txt"), nullptr);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Error Reading the file empty.txt");
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Movies: twenty rendered images of 256 × 256 pixels, 60 units (0.1 s) each, make a two-second
+// .mov animation-codec track counted in 1/600 s; every decoded frame equals the image's
+// rendering. A failing movie leaves no file behind.
+//
+// ffprobe of such a file, when the writer was made:
+//   codec_name=qtrle  codec_tag_string=rle  width=256 height=256  time_base=1/600
+//   duration_ts=1200 duration=2.000000 nb_frames=20
+
+#include "fileformats/ui/MovieFiles.h"
+
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "image/ui/ImageWindowServices.h"
+#include "platform/ui/OffscreenWorld.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The frame the writer makes of an image: its picture through its colours on white.
+std::vector<std::uint8_t> ExpectedFrame(TImage& image, int side, int frameWidth = 0, int frameHeight = 0) {
+  if (!image.mOffscreen) image.CreateGWorld(true, false);
+  const TIndexedPicture& picture = *image.mOffscreen;
+  const platform::ColorTable& colours = image.DisplayColors();
+  const int fw = frameWidth > 0 ? frameWidth : side, fh = frameHeight > 0 ? frameHeight : side;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(fw * fh * 3), 255);
+  for (int y = 0; y < std::min(fh, picture.mHeight); ++y)
+    for (int x = 0; x < std::min(fw, picture.mWidth); ++x) {
+      const std::uint8_t index = picture.At(x, y);
+      const platform::RGBColor c = index < colours.size() ? colours[index] : platform::RGBColor{};
+      std::uint8_t* p = rgb.data() + 3 * (y * fw + x);
+      p[0] = static_cast<std::uint8_t>(c.red >> 8);
+      p[1] = static_cast<std::uint8_t>(c.green >> 8);
+      p[2] = static_cast<std::uint8_t>(c.blue >> 8);
+    }
+  return rgb;
+}
+
+struct DecodedMovie {
+  AVRational timeBase{0, 1};
+  std::int64_t duration = 0;
+  std::string codec;
+  std::vector<std::vector<std::uint8_t>> frames;  // RGB rows
+};
+
+DecodedMovie DecodeMovie(const std::filesystem::path& path) {
+  DecodedMovie out;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(format, nullptr);
+  AVStream* stream = format->streams[0];
+  out.timeBase = stream->time_base;
+  out.duration = stream->duration;
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  out.codec = decoder != nullptr ? decoder->name : "";
+  AVCodecContext* codec = avcodec_alloc_context3(decoder);
+  avcodec_parameters_to_context(codec, stream->codecpar);
+  avcodec_open2(codec, decoder, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto take = [&] {
+    while (avcodec_receive_frame(codec, frame) >= 0) {
+      std::vector<std::uint8_t> rgb;
+      for (int y = 0; y < frame->height; ++y)
+        rgb.insert(rgb.end(), frame->data[0] + y * frame->linesize[0],
+                   frame->data[0] + y * frame->linesize[0] + 3 * frame->width);
+      EXPECT_EQ(frame->format, AV_PIX_FMT_RGB24);
+      out.frames.push_back(std::move(rgb));
+    }
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+    take();
+  }
+  avcodec_send_packet(codec, nullptr);
+  take();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  return out;
+}
+
+class MovieFilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mMessages = InstallMessageSinks({[this](std::string_view t) { mShown += t; }, {}, {}, {}});
+    InstallImageWindowServices();
+    mDir = std::filesystem::temp_directory_path() / ("qrvs_movies_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(mDir);
+  }
+  void TearDown() override {
+    // QRVS_KEEP_MOVIES keeps the files for ffprobe.
+    if (std::getenv("QRVS_KEEP_MOVIES") == nullptr) std::filesystem::remove_all(mDir);
+    InstallMessageSinks(mMessages);
+  }
+  TMessageSinks mMessages;
+  std::string mShown;
+  std::filesystem::path mDir;
+};
+
+TEST_F(MovieFilesTest, TwentyImagesMakeATwoSecondAnimationTrack) {
+  constexpr int kSide = 256;
+  MyMovieRecord movie;
+  SetMovieFile(mDir / "ramp.mov", &movie);
+  movie.frameRect = platform::MakeRect(0, 0, kSide, kSide);
+  movie.frameDuration = 60;
+  ASSERT_TRUE(OpenVideoTracks(&movie)) << mShown;
+  std::vector<std::vector<std::uint8_t>> expected;
+  for (int k = 0; k < 20; ++k) {
+    // Images smaller than the frame on the last few: the rest of the frame stays white.
+    const int side = k < 17 ? kSide : 200;
+    std::vector<float> values(static_cast<std::size_t>(side * side));
+    for (int i = 0; i < side * side; ++i) values[static_cast<std::size_t>(i)] = static_cast<float>((i % side) * (k + 1) % 97);
+    TImage image(side, side, values.data());
+    ASSERT_TRUE(AddImageToMovie(&movie, &image)) << mShown;
+    expected.push_back(ExpectedFrame(image, kSide));
+  }
+  ASSERT_TRUE(CloseVideoTracks(&movie));
+  ASSERT_TRUE(CloseMovie(&movie)) << mShown;
+
+  const DecodedMovie decoded = DecodeMovie(mDir / "ramp.mov");
+  EXPECT_EQ(decoded.codec, "qtrle");
+  EXPECT_EQ(decoded.timeBase.num, 1);
+  EXPECT_EQ(decoded.timeBase.den, 600);
+  EXPECT_EQ(decoded.duration, 1200);  // 2.000 s
+  ASSERT_EQ(decoded.frames.size(), 20u);
+  for (std::size_t k = 0; k < 20; ++k) EXPECT_TRUE(decoded.frames[k] == expected[k]) << "frame " << k;
+}
+
+TEST_F(MovieFilesTest, AFailedMovieLeavesNoFile) {
+  MyMovieRecord movie;
+  SetMovieFile(mDir / "no" / "such" / "folder.mov", &movie);
+  movie.frameRect = platform::MakeRect(0, 0, 16, 16);
+  EXPECT_FALSE(OpenVideoTracks(&movie));
+  EXPECT_NE(mShown.find("could not be written"), std::string::npos);
+
+  SetMovieFile(mDir / "cut.mov", &movie);
+  ASSERT_TRUE(OpenVideoTracks(&movie));
+  EXPECT_FALSE(AddImageToMovie(&movie, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(mDir / "cut.mov"));
+}
+
+TEST_F(MovieFilesTest, StackMovieHasOneFramePerImage) {
+  TImageStack stack;
+  for (int k = 0; k < 5; ++k) {
+    std::vector<float> values(64 * 32, static_cast<float>(k));
+    values[static_cast<std::size_t>(k)] = 100.0f;
+    ASSERT_TRUE(stack.AddImage(std::make_unique<TImage>(64, 32, values.data())));
+  }
+  ASSERT_TRUE(WriteImageStackMovie(stack, mDir / "stack.mov", 120)) << mShown;
+  const DecodedMovie decoded = DecodeMovie(mDir / "stack.mov");
+  ASSERT_EQ(decoded.frames.size(), 5u);
+  EXPECT_EQ(decoded.duration, 600);
+  EXPECT_TRUE(decoded.frames[3] == ExpectedFrame(*stack.GetImage(3), 0, 64, 32));
+}
+
+}  // namespace
