@@ -202,5 +202,8 @@ void InstallImageFileSaving(ImageSaveAsker ask) {
   sinks.saveImage = [ask = std::move(ask)](TImage* image, bool asNewFile) {
     return image != nullptr && SaveImageFile(*image, asNewFile, ask);
   };
+  sinks.writeImageFile = [](const TImage& image, const std::filesystem::path& path, std::int32_t format) {
+    return WriteImageFile(image, path, static_cast<PrintFileType>(format));
+  };
   InstallImageSinks(std::move(sinks));
 }

@@ -16,6 +16,7 @@
 
 class TImage;
 class TObject;
+struct TExtractStackRecord;
 class TObjectWindow;
 struct TIndexedPicture;
 namespace platform {
@@ -84,6 +85,13 @@ struct TImageDisplaySinks {
   // empty when the user cancelled.
   std::function<std::optional<std::filesystem::path>(const std::string& prompt, const std::string& defaultName)>
       askSavePath;
+  // The "ExtractStack" dialog on the record; true when the user accepted (the record then holds
+  // the answers).
+  std::function<bool(TExtractStackRecord&)> askExtractStack;
+  // The menu item of the command gets the text and is enabled or disabled, unchecked.
+  std::function<void(platform::FourCharCode command, const std::string& text, bool enabled)> setMenuCommand;
+  // The rectangle (image pixels) of the selection on the image's window, when there is one.
+  std::function<std::optional<platform::Rect>(const TImage&)> selectionRect;
 };
 
 // Set by a mouse handler that opened a new window, so that the old window's handling of the

@@ -6,6 +6,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "image/TStackImage.h"
 #include "numeric/Rect.h"
 #include "platform/FileReplace.h"
 
@@ -287,6 +288,7 @@ bool TImageStack::Save(const std::filesystem::path& path) {
     TImage* image = GetImage(k);
     complete = image != nullptr && writer.Add(*image);
   }
+  ShowCurrentImageAgain();
   if (!writer.Finish(header, complete)) {
     PutMessage("Unable to save " + fileName);
     return false;
@@ -353,6 +355,7 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
     }
     complete = writer.Add(copy);
   }
+  ShowCurrentImageAgain();
   if (!writer.Finish(header, complete)) {
     if (!gAbort) PutMessage("Unable to write " + target.filename().string());
     return false;
@@ -381,6 +384,7 @@ std::unique_ptr<TImage> TImageStack::Average() {
     else
       *sum += *image;
   }
+  ShowCurrentImageAgain();
   *sum->mData /= static_cast<float>(count);
   sum->mData->ResetStatistics();
   sum->mName = "Average Image From " + mName;
@@ -415,13 +419,14 @@ std::unique_ptr<TImageStack> TImageStack::Extract(long left, long top, long righ
     if (image == nullptr) return nullptr;
     result->AddImage(std::make_unique<TImage>(*image, &box));
   }
+  ShowCurrentImageAgain();
   result->mName = name;
   return result;
 }
 
 std::vector<TMenuItemState> TImageStack::ImageStackMenuItems() const {
   std::vector<TMenuItemState> items(9);
-  for (int item : {1, 3, 5, 6, 7, 8}) items[static_cast<std::size_t>(item - 1)].enabled = false;
+  for (int item : {1, 3, 7, 8}) items[static_cast<std::size_t>(item - 1)].enabled = false;
   items[8].enabled = !mFileBacked;
   return items;
 }

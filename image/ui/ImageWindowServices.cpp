@@ -4,11 +4,13 @@
 #include "image/ImageServices.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
+#include "image/ui/TExtractStackDialog.h"
 #include "image/ui/TImageEditDialog.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
 #include "app/TDisplayObjectList.h"
 #include "app/ui/TImageControlWindow.h"
+#include "app/ui/TSelection.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TTable.h"
 #include "app/ui/FilePanels.h"
@@ -126,6 +128,20 @@ void InstallImageWindowServices() {
   // Volumes are saved as MRC files; the panel offers that format.
   sinks.askSavePath = [](const std::string& prompt, const std::string& defaultName) {
     return ChooseSaveFile(prompt, defaultName, platform::FourChar("MRC "), platform::FourChar("IMOD"));
+  };
+  sinks.askExtractStack = [](TExtractStackRecord& record) {
+    TExtractStackDialog dialog(&record);
+    return dialog.DoModal() == 1;
+  };
+  sinks.setMenuCommand = [](platform::FourCharCode command, const std::string& text, bool enabled) {
+    platform::SetMenuCommandText(command, text);
+    platform::EnableMenuCommand(command, enabled);
+    platform::CheckMenuCommand(command, false);
+  };
+  sinks.selectionRect = [](const TImage& image) -> std::optional<platform::Rect> {
+    const TWindow* window = WindowOf(image);
+    if (window == nullptr || window->Selection() == nullptr) return std::nullopt;
+    return window->Selection()->mSelectionRect;
   };
   sinks.invalidate = [](TObjectWindow* objectWindow, const platform::Rect& area) {
     if (auto* window = dynamic_cast<TWindow*>(objectWindow)) window->InvalidateArea(area);
