@@ -6,6 +6,7 @@
 #include "image/TImage.h"
 #include "image/ui/TExtractStackDialog.h"
 #include "image/ui/TImageEditDialog.h"
+#include "image/ui/TImagestackProcessModeDialog.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
 #include "app/TDisplayObjectList.h"
@@ -155,6 +156,9 @@ void InstallImageWindowServices() {
     return trace;
   };
   InstallImageDisplaySinks(std::move(sinks));
+
+  // Commands on an image of a stack on disk ask whether they are meant for the whole stack.
+  InstallStackProcessModeQuestion([](bool& wholeStack) { return continueProcessImageStack(wholeStack); });
 
   // A line trace plots its profile in a graph window.
   InstallLineTraceGraphMaker([](TLineTrace* trace) -> TLineTraceGraph* { return new TGraphWindow(trace); });

@@ -45,6 +45,11 @@ protected:
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       mAsked.push_back(q);
       if (q.kind == platform::QuestionKind::Dialog) {
+        if (q.layout == "ImagestackProcessModeDialog") {
+          mPresets.push_back(q.window->GetControlValue(platform::QrvsId(3)));
+          if (mChoice != 0) q.window->SetControlValue(platform::QrvsId(3), mChoice);
+          return platform::TModalAnswer{1, FourChar(mAccept ? "ok  " : "not!"), {}, 0};
+        }
         for (const auto& [id, text] : mFields) q.window->SetControlText(platform::QrvsId(id), text);
         return platform::TModalAnswer{1, FourChar("ok  "), {}, 0};
       }
@@ -97,6 +102,9 @@ protected:
   std::vector<std::pair<int, std::string>> mFields;
   std::vector<TImage*> mShown;
   int mAnswer = 0;
+  int mChoice = 0;      // of the process-mode question: 0 untouched, 1 current image, 2 whole stack
+  bool mAccept = true;  // the process-mode question is accepted
+  std::vector<int> mPresets;
   std::optional<std::filesystem::path> mFile;
   std::filesystem::path mDir;
 };
@@ -242,6 +250,73 @@ TEST_F(StackWindow, AStackOnDiskStepsFromItsFileAndIsNeverSavedOntoIt) {
   // The loop over the file left the shown image as it was.
   EXPECT_EQ(s->mCurrentPosition, 3);
   EXPECT_EQ(view->Pixels()[1], 1 + 300 + 6);
+}
+
+// Every value below 2 raised to 2: the operation of the tests of the routes.
+bool FloorTwo(TImage& image) {
+  image.mData->floor(2.0f);
+  return true;
+}
+bool FloorTwoOfStack(TImageStack& stack) { return stack.floor(2.0f); }
+
+TEST_F(StackWindow, ACommandOnAStackOnDiskAsksWhetherItIsForTheWholeStack) {
+  const std::filesystem::path file = mDir / "big.mrc";
+  ASSERT_TRUE(MakeStack(4, 2, {-10, 1, 2, 3})->Save(file));
+  TStackImage* view = Show(TImageStack::ReadMRC(file, 0));
+  TImageWindow* window = WindowOf(view);
+  const std::filesystem::path output = mDir / "big_floor.mrc";
+
+  // Cancelled: nothing happens.
+  mAccept = false;
+  mChoice = 1;
+  EXPECT_TRUE(window->ApplyImageOperation(FloorTwo, FloorTwoOfStack, "Floor of "));
+  EXPECT_FALSE(std::filesystem::exists(output));
+  EXPECT_EQ(mShown.size(), 1u);
+
+  // The image on the screen only: a changed copy in a window of its own.
+  mAccept = true;
+  EXPECT_TRUE(window->ApplyImageOperation(FloorTwo, FloorTwoOfStack, "Floor of "));
+  ASSERT_EQ(mShown.size(), 2u);
+  EXPECT_EQ(mShown[1]->mName, "Floor of big");
+  EXPECT_EQ(mShown[1]->Pixels()[0], 2);
+  EXPECT_EQ(view->Pixels()[0], -10);
+  EXPECT_FALSE(std::filesystem::exists(output));
+
+  // Accepted untouched: the whole stack into a new file beside the stack's.
+  mChoice = 0;
+  EXPECT_TRUE(window->ApplyImageOperation(FloorTwo, FloorTwoOfStack, "Floor of "));
+  EXPECT_EQ(mShown.size(), 2u);
+  const auto floored = TImageStack::ReadMRC(output);
+  ASSERT_NE(floored, nullptr);
+  EXPECT_EQ(floored->ImageCount(), 4);
+  EXPECT_EQ(floored->GetImage(0)->Pixels()[0], 2);
+  EXPECT_EQ(floored->GetImage(3)->Pixels()[3], 306);
+  EXPECT_EQ(view->Pixels()[0], -10);  // the stack and the shown image are unchanged
+  // Each question starts from the whole stack.
+  EXPECT_EQ(mPresets, (std::vector<int>{2, 2, 2}));
+}
+
+TEST_F(StackWindow, ACommandOnAStackInMemoryFollowsTheInPlaceSetting) {
+  TStackImage* view = Show(MakeStack(4, 2, {-10, 1, 2, 3}));
+  TImageWindow* window = WindowOf(view);
+  const bool inPlace = TImageWindow::mProcessInPlace;
+  TImageWindow::mProcessInPlace = false;
+  EXPECT_TRUE(window->ApplyImageOperation(FloorTwo, FloorTwoOfStack, "Floor of "));
+  ASSERT_EQ(mShown.size(), 2u);
+  auto* result = dynamic_cast<TStackImage*>(mShown[1]);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->Stack()->mName, "Floor of series");
+  EXPECT_EQ(result->Stack()->ImageCount(), 4);
+  EXPECT_EQ(result->Pixels()[0], 2);
+  EXPECT_EQ(view->Pixels()[0], -10);
+
+  TImageWindow::mProcessInPlace = true;
+  EXPECT_TRUE(window->ApplyImageOperation(FloorTwo, FloorTwoOfStack, "Floor of "));
+  TImageWindow::mProcessInPlace = inPlace;
+  EXPECT_EQ(mShown.size(), 2u);
+  EXPECT_EQ(view->Pixels()[0], 2);
+  EXPECT_EQ(view->Stack()->GetImage(1)->Pixels()[0], 101);
+  EXPECT_TRUE(mPresets.empty());  // stacks in memory are never asked about
 }
 
 TEST_F(StackWindow, SeriesAreNumberedFromOneWithThreeDigitsAtLeast) {
