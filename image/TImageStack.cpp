@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <fcntl.h>
+
 namespace {
 
 struct StackFileCloser {
@@ -99,6 +101,7 @@ public:
     mStatistics.Add(image.mData->mData, static_cast<std::size_t>(image.mData->mCount));
     const std::size_t floats = StackFloats(image);
     mWritten = std::fwrite(image.mData->mData, sizeof(float), floats, mFile) == floats;
+    StartWriteBack(floats * sizeof(float));
     return mWritten;
   }
   // Header, then the file in place. False, nothing left behind, when anything failed.
@@ -113,9 +116,21 @@ public:
   }
 
 private:
+  // Hands the image just written to the disk at once, so the writing overlaps the reading and
+  // processing of the next images and the flush before the rename has little left to wait for.
+  void StartWriteBack(std::size_t bytes) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (!mWritten || std::fflush(mFile) != 0) return;
+    (void)sync_file_range(fileno(mFile), static_cast<off_t>(mWrittenBytes), static_cast<off_t>(bytes),
+                          SYNC_FILE_RANGE_WRITE);
+#endif
+    mWrittenBytes += bytes;
+  }
+
   std::filesystem::path mTarget;
   std::FILE* mFile = nullptr;
   bool mWritten = false;
+  std::uint64_t mWrittenBytes = TMRCFileHeader::kHeaderSize;
   StackStatistics mStatistics;
 };
 
