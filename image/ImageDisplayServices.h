@@ -17,6 +17,7 @@
 class TImage;
 class TObject;
 struct TExtractStackRecord;
+class TImageStack;
 class TObjectWindow;
 struct TIndexedPicture;
 namespace platform {
@@ -90,6 +91,9 @@ struct TImageDisplaySinks {
   std::function<bool(TExtractStackRecord&)> askExtractStack;
   // The menu item of the command gets the text and is enabled or disabled, unchecked.
   std::function<void(platform::FourCharCode command, const std::string& text, bool enabled)> setMenuCommand;
+  // The align item of a stack's menu: asks how, then aligns the stack's images to each other;
+  // true when they were aligned.
+  std::function<bool(TImageStack&)> alignStack;
   // The rectangle (image pixels) of the selection on the image's window, when there is one.
   std::function<std::optional<platform::Rect>(const TImage&)> selectionRect;
 };

@@ -441,7 +441,7 @@ std::unique_ptr<TImageStack> TImageStack::Extract(long left, long top, long righ
 
 std::vector<TMenuItemState> TImageStack::ImageStackMenuItems() const {
   std::vector<TMenuItemState> items(9);
-  for (int item : {1, 3, 7, 8}) items[static_cast<std::size_t>(item - 1)].enabled = false;
-  items[8].enabled = !mFileBacked;
+  for (int item : {3, 7, 8}) items[static_cast<std::size_t>(item - 1)].enabled = false;
+  items[0].enabled = items[8].enabled = !mFileBacked;
   return items;
 }

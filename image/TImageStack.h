@@ -183,9 +183,9 @@ public:
   std::unique_ptr<TImageStack> Extract(long left, long top, long right, long bottom, long first, long last,
                                        const std::string& name);
 
-  // The states of the nine items of the "ImageStack" menu: 2 average, 4 save as MRC, 5 and 6
-  // save as raw and TIFF series, and 9 extract are offered; aligning (1) and saving a movie (7)
-  // are not built yet; 3 and 8 are separators. A file-backed stack offers neither 1, 7 nor 9.
+  // The states of the nine items of the "ImageStack" menu: 1 align, 2 average, 4 save as MRC, 5
+  // and 6 save as raw and TIFF series, and 9 extract are offered; saving a movie (7) is not built
+  // yet; 3 and 8 are separators. A file-backed stack offers neither 1, 7 nor 9.
   std::vector<TMenuItemState> ImageStackMenuItems() const;
 
   // ---- Showing (TStackImage.cpp) ---------------------------------------------------------------

@@ -98,6 +98,26 @@ void TStackImage::ShowStackImage() {
   if (mInfo) TObject::SetInfo(std::string_view(text));
 }
 
+void TStackImage::FollowShownPixels() {
+  if (mStack != nullptr && mShown != nullptr && mShown->mData->mData != mData->mData) ShowStackImage();
+}
+
+void TStackImage::Draw(platform::TPort& port, bool redraw) {
+  FollowShownPixels();
+  TImage::Draw(port, redraw);
+}
+
+void TStackImage::Draw(platform::TPort& port, const platform::Rect& destination, bool keepAspect) {
+  FollowShownPixels();
+  TImage::Draw(port, destination, keepAspect);
+}
+
+void TStackImage::Draw(platform::TPort& port, const platform::Rect& source, const platform::Rect& destination,
+                       bool keepAspect) {
+  FollowShownPixels();
+  TImage::Draw(port, source, destination, keepAspect);
+}
+
 void TStackImage::ReturnDisplayState() {
   if (mStack == nullptr || mStack->mFileBacked || mShown == nullptr) return;
   CopyStackImageDisplayState(*this, *mShown);
@@ -221,6 +241,7 @@ bool TStackImage::DoMouseRightClick(const platform::Point& where, ToolType tool)
   if (!ImageDisplaySinks().askSavePath)
     for (int item : {4, 5, 6}) items[static_cast<std::size_t>(item - 1)].enabled = false;
   if (!ImageDisplaySinks().askExtractStack || GetWindow() == nullptr) items[8].enabled = false;
+  if (!ImageDisplaySinks().alignStack) items[0].enabled = false;
   const int item = popUp("Processing2", "ImageStack", items, 1, where);
   if (item >= 1 && item <= static_cast<int>(items.size()) && items[static_cast<std::size_t>(item - 1)].enabled)
     DoImageStackMenuItem(item);
@@ -233,6 +254,11 @@ bool TStackImage::DoImageStackMenuItem(int item) {
   const TImageDisplaySinks& sinks = ImageDisplaySinks();
   const std::string base = DefaultName();
   switch (item) {
+    case 1: {
+      if (!sinks.alignStack || stack.mFileBacked || !sinks.alignStack(stack)) return false;
+      stack.Display();
+      return true;
+    }
     case 2: {
       std::unique_ptr<TImage> average = stack.Average();
       if (!average) return false;

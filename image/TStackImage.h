@@ -7,8 +7,8 @@
 //
 // The arrow keys step through the stack, wrapping at both ends; Save and Save As write the whole
 // stack as one MRC file (never onto the file a stack on disk reads: Save then asks for a new
-// file); the right button opens the "ImageStack" menu (average, save as MRC, raw or TIFF series,
-// extract a part).
+// file); the right button opens the "ImageStack" menu (align, average, save as MRC, raw or TIFF
+// series, extract a part).
 //
 // Ownership: while a window shows the view, the window owns the view and the view owns the stack
 // (TImageStack::Display hands it over).
@@ -38,6 +38,11 @@ public:
   // Shows the view in the window (or brings its window forward); the first time a stack on disk
   // is shown, says that its images are read one by one.
   void Display(TObjectWindow* window, const platform::Rect* rect) override;
+  // Drawn from the shown image's pixels, borrowed again when an operation gave it new ones.
+  void Draw(platform::TPort& port, bool redraw) override;
+  void Draw(platform::TPort& port, const platform::Rect& destination, bool keepAspect) override;
+  void Draw(platform::TPort& port, const platform::Rect& source, const platform::Rect& destination,
+            bool keepAspect) override;
   bool DoKeyDown(const platform::TKeyEvent& key) override;
   bool DoMouseRightClick(const platform::Point& where, ToolType tool) override;
   // 'save' and 'svas' are the stack's: "Save Stack (MRC File)..." (enabled when modified and not
@@ -62,6 +67,8 @@ private:
   void ShowStackImage();
   // Gives the display state back to the image shown (a stack in memory).
   void ReturnDisplayState();
+  // Borrows the shown image's pixels again when they moved to a new block.
+  void FollowShownPixels();
   bool SaveStackAt(const std::filesystem::path& path);
 
   TImageStack* mStack;                     // null once the stack is gone

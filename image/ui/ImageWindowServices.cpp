@@ -16,6 +16,7 @@
 #include "app/ui/TTable.h"
 #include "app/ui/FilePanels.h"
 #include "platform/ui/Events.h"
+#include "reconstruction/ui/TRunAlignImageStackDialog.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
@@ -134,6 +135,7 @@ void InstallImageWindowServices() {
     TExtractStackDialog dialog(&record);
     return dialog.DoModal() == 1;
   };
+  sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };
   sinks.setMenuCommand = [](platform::FourCharCode command, const std::string& text, bool enabled) {
     platform::SetMenuCommandText(command, text);
     platform::EnableMenuCommand(command, enabled);

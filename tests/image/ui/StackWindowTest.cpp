@@ -12,6 +12,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "platform/EventRecords.h"
 #include "platform/ui/ModalQuestions.h"
+#include "reconstruction/TIERecord.h"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,42 @@ TEST_F(StackWindow, ACommandOnAStackInMemoryFollowsTheInPlaceSetting) {
   EXPECT_EQ(view->Pixels()[0], 2);
   EXPECT_EQ(view->Stack()->GetImage(1)->Pixels()[0], 101);
   EXPECT_TRUE(mPresets.empty());  // stacks in memory are never asked about
+}
+
+TEST_F(StackWindow, AlignOfTheMenuAsksHowThenAlignsTheImagesToTheFirst) {
+  // A texture that looks random, moved by whole pixels (periodically) in the second and third image.
+  const auto texture = [](long x, long y) {
+    std::uint32_t h = static_cast<std::uint32_t>(x & 63) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y & 63) * 0x85EBCA77u;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    return static_cast<float>(h >> 16) / 65536.0f;
+  };
+  auto stack = std::make_unique<TImageStack>();
+  for (const auto& [dx, dy] : {std::pair{0L, 0L}, std::pair{3L, 2L}, std::pair{-2L, 5L}})
+    stack->AddImage(std::make_unique<TImage>(
+        ImageOf(64, 64, [&](long x, long y) { return texture(x - dx + 64, y - dy + 64); })));
+  stack->mName = "drift";
+  TStackImage* view = Show(std::move(stack));
+  gTIERecord.alignmentMethod = AlignmentMethod::kCrossCorrelation;
+  mAnswer = 1;
+  mFields = {{10, "0.67"}, {8, "300"}};
+  view->DoMouseRightClick({3, 3}, kPointerTool);
+  const auto dialog = std::find_if(mAsked.begin(), mAsked.end(),
+                                   [](const auto& q) { return q.kind == platform::QuestionKind::Dialog; });
+  ASSERT_NE(dialog, mAsked.end());
+  EXPECT_EQ(dialog->layout, "AlignImageStack");
+  EXPECT_EQ(gTIERecord.alignmentMethod, AlignmentMethod::kCrossCorrelation);  // restored
+  EXPECT_EQ(gTIERecord.numberOfImages, 3);
+  TImageStack* s = view->Stack();
+  for (int k = 1; k < 3; ++k) {
+    double difference = 0;
+    for (long i = 0; i < 64 * 64; ++i) difference += std::abs(s->GetImage(k)->Pixels()[i] - s->GetImage(0)->Pixels()[i]);
+    EXPECT_LT(difference / (64 * 64), 0.05) << k;
+  }
+  // The window shows the aligned pixels.
+  view->DoKeyDown(Key(29));
+  EXPECT_EQ(view->Pixels()[100], s->GetImage(1)->Pixels()[100]);
 }
 
 TEST_F(StackWindow, SeriesAreNumberedFromOneWithThreeDigitsAtLeast) {
