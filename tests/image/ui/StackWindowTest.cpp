@@ -11,6 +11,7 @@
 #include "image/ui/ImageWindowServices.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/EventRecords.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "reconstruction/TIERecord.h"
 
@@ -181,8 +182,23 @@ TEST_F(StackWindow, SaveWritesTheStackBesideItsFileAsMRC) {
   TStackImage* view = Show(std::move(stack));
   TImageWindow* window = WindowOf(view);
   EXPECT_FALSE(view->mModified);
+  // The File menu names what Save writes, enabled once the stack changed.
+  ASSERT_TRUE(platform::MenuBarLoaded() || platform::LoadMenuBar());
+  window->UpdateCommandStatus(FourChar("save"));
+  window->UpdateCommandStatus(FourChar("svas"));
+  EXPECT_EQ(platform::MenuCommandText(FourChar("save")), "Save Stack (MRC File)...");
+  EXPECT_EQ(platform::MenuCommandText(FourChar("svas")), "Save Stack As (MRC File)...");
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("save")));
   view->Pixels()[0] = -5;
   view->mModified = true;
+  window->UpdateCommandStatus(FourChar("save"));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("save")));
+  {
+    TImageWindow plain(new TImage(4, 4));
+    plain.UpdateCommandStatus(FourChar("save"));
+    EXPECT_EQ(platform::MenuCommandText(FourChar("save")), "Save Image");
+    plain.Image()->mModified = false;
+  }
   EXPECT_TRUE(window->HandleCommand(FourChar("save")));
   EXPECT_FALSE(view->mModified);
   const auto saved = TImageStack::ReadMRC(mDir / "series.mrc");
