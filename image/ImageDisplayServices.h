@@ -91,6 +91,9 @@ struct TImageDisplaySinks {
   std::function<bool(TExtractStackRecord&)> askExtractStack;
   // The menu item of the command gets the text and is enabled or disabled, unchecked.
   std::function<void(platform::FourCharCode command, const std::string& text, bool enabled)> setMenuCommand;
+  // Moves the image's window clear of where new windows open: an edge less than 40 pixels past
+  // the next window's position goes 100 pixels past it.
+  std::function<void(TImage&)> moveWindowAside;
   // The align item of a stack's menu: asks how, then aligns the stack's images to each other;
   // true when they were aligned.
   std::function<bool(TImageStack&)> alignStack;

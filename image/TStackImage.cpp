@@ -302,7 +302,9 @@ bool TStackImage::DoImageStackMenuItem(int item) {
                                                         record.first, record.last, record.name);
       if (!part) return false;
       gEventCreatedNewWindow = true;
-      return TImageStack::Display(part);
+      const bool shown = TImageStack::Display(part);
+      if (shown && sinks.moveWindowAside) sinks.moveWindowAside(*this);
+      return shown;
     }
     default:
       return false;

@@ -14,6 +14,7 @@
 #include "app/ui/TSelection.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TTable.h"
+#include "app/ui/TTextWindow.h"
 #include "app/ui/FilePanels.h"
 #include "platform/ui/Events.h"
 #include "reconstruction/ui/TRunAlignImageStackDialog.h"
@@ -134,6 +135,15 @@ void InstallImageWindowServices() {
   sinks.askExtractStack = [](TExtractStackRecord& record) {
     TExtractStackDialog dialog(&record);
     return dialog.DoModal() == 1;
+  };
+  sinks.moveWindowAside = [](TImage& image) {
+    TWindow* window = WindowOf(image);
+    if (window == nullptr) return;
+    long left = 0, top = 0;
+    window->GetWindowPosition(&left, &top);
+    if (left < gImageWindowPosition.h + 40) left = gImageWindowPosition.h + 100;
+    if (top < gImageWindowPosition.v + 40) top = gImageWindowPosition.v + 100;
+    window->SetWindowPosition(left, top);
   };
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };
   sinks.setMenuCommand = [](platform::FourCharCode command, const std::string& text, bool enabled) {

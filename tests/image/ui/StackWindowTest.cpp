@@ -10,6 +10,7 @@
 #include "image/TStackImage.h"
 #include "image/ui/ImageWindowServices.h"
 #include "imagewindow/TImageWindow.h"
+#include "app/ui/TTextWindow.h"
 #include "platform/EventRecords.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
@@ -157,6 +158,8 @@ TEST_F(StackWindow, AverageOfTheMenuOpensItsOwnWindow) {
 
 TEST_F(StackWindow, ExtractOfTheMenuShowsTheBoxOfTheChosenImagesAsANewStack) {
   TStackImage* view = Show(MakeStack(20, 4, {0, 0, 0, 0}));
+  auto* window = WindowOf(view);
+  window->SetWindowPosition(gImageWindowPosition.h + 10, gImageWindowPosition.v + 300);
   mAnswer = 9;
   mFields = {{3, "10"}, {5, "5"}, {7, "3"}, {8, "1"}, {1, "part"}};
   EXPECT_TRUE(view->DoMouseRightClick({3, 3}, kPointerTool));
@@ -174,6 +177,11 @@ TEST_F(StackWindow, ExtractOfTheMenuShowsTheBoxOfTheChosenImagesAsANewStack) {
                                    [](const auto& q) { return q.kind == platform::QuestionKind::Dialog; });
   ASSERT_NE(dialog, mAsked.end());
   EXPECT_EQ(dialog->layout, "ExtractStack");
+  // The clicked window moved clear of where the next window opens, across but not down.
+  long left = 0, top = 0;
+  window->GetWindowPosition(&left, &top);
+  EXPECT_EQ(left, gImageWindowPosition.h + 100);
+  EXPECT_GT(top, gImageWindowPosition.v + 40);
 }
 
 TEST_F(StackWindow, SaveWritesTheStackBesideItsFileAsMRC) {
