@@ -338,9 +338,10 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
       // statistics just taken over these very pixels already hold the whole image's.
       const bool known = recompute && mDisplayArray == mData.get() && mWidth * mHeight == W * H &&
                          mMinimum <= mMaximum && mMaximum < 1e25f && mMinimum > -1e25f;
-      const long blocks = numeric::BlockCount(H, kRowsPerBlock);
+      // Known extremes leave only the middle row and column, read here on this thread.
+      const long blocks = known ? 1 : numeric::BlockCount(H, kRowsPerBlock);
       std::vector<std::array<float, 4>> ranges(static_cast<std::size_t>(blocks), mDisplayRange);
-      numeric::ForEachBlock(H, kRowsPerBlock, [&](long block, long first, long last) {
+      const auto survey = [&](long block, long first, long last) {
         std::array<float, 4>& r = ranges[static_cast<std::size_t>(block)];
         for (long y = first; y < last; ++y) {
           const float* row = d + y * W;
@@ -363,7 +364,11 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
             r[1] = std::max(r[1], row[cc]);
           }
         }
-      });
+      };
+      if (known)
+        survey(0, 0, H);
+      else
+        numeric::ForEachBlock(H, kRowsPerBlock, survey);
       if (known) {
         mDisplayRange[2] = mMinimum;
         mDisplayRange[3] = mMaximum;
