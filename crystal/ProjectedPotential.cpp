@@ -1,6 +1,7 @@
 #include "crystal/ProjectedPotential.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <tuple>
 
@@ -41,6 +42,8 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
   const double conversion = kPotentialConversion * request.slabCount / cell.volume;
   const double gmax = cell.sinGamma * std::min((nx2 - 1) * cell.aStar, (ny2 - 1) * cell.bStar);
   const double gmax2 = gmax * gmax;
+  const bool absorbing = request.absorption != TAbsorptionKind::kNone;
+  const double percent = request.absorptionPercent / 100.0;
 
   std::vector<TPotentialFactorKey> keys;
   std::vector<std::size_t> keyOfAtom(taken.size());
@@ -52,16 +55,27 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
     keyOfAtom[n] = k;
   }
 
+  // The inelastic absorption reaches the zero beam only.
+  std::complex<double> inelasticZero;
+  if (absorbing && request.inelastic)
+    for (const TPotentialAtom* atom : taken)
+      inelasticZero += conversion * atom->occupancy *
+                       InelasticAbsorptionLenzModel(0.0f, atom->atomicNumber, atom->thermal,
+                                                    static_cast<float>(request.voltage),
+                                                    static_cast<float>(request.wavelength));
+
   const std::size_t columns = static_cast<std::size_t>(ny2 + 1);
   std::vector<double> factor(keys.size() * columns), sumRe(columns), sumIm(columns);
   std::vector<double> g2OfColumn(columns);
   const double twoPi = 2.0 * std::numbers::pi;
 
-  auto store = [&](long h, long k, double re, double im) {
+  auto store = [&](long h, long k, std::complex<double> v, bool keepImaginary) {
     const long hh = (h % nx + nx) % nx, kk = (k % ny + ny) % ny;
-    *potential.GetRealHK(hh, kk) = static_cast<float>(re);
-    *potential.GetImagHK(hh, kk) = request.dropImaginary ? 0.0f : static_cast<float>(im);
+    *potential.GetRealHK(hh, kk) = static_cast<float>(v.real());
+    *potential.GetImagHK(hh, kk) = keepImaginary ? static_cast<float>(v.imag()) : 0.0f;
   };
+  const long progressStep = nx2 / 5;
+  long row = 0;
 
   for (long h = 1 - nx2; h <= nx2; ++h) {
     ProcessEvents();
@@ -73,7 +87,6 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
       g2OfColumn[k] = g2;
       if (g2 <= gmax2) lastColumn = k;
     }
-    if (lastColumn < 0) continue;
     const std::size_t used = static_cast<std::size_t>(lastColumn + 1);
     for (std::size_t key = 0; key < keys.size(); ++key)
       for (std::size_t k = 0; k < used; ++k)
@@ -84,7 +97,7 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
                 : 0.0;
     std::fill(sumRe.begin(), sumRe.begin() + used, 0.0);
     std::fill(sumIm.begin(), sumIm.begin() + used, 0.0);
-    for (std::size_t n = 0; n < taken.size(); ++n) {
+    for (std::size_t n = 0; n < taken.size() && used > 0; ++n) {
       const TPotentialAtom& atom = *taken[n];
       const double* f = &factor[keyOfAtom[n] * columns];
       const double w = atom.occupancy;
@@ -102,9 +115,40 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
     }
     for (std::size_t k = 0; k < used; ++k) {
       if (g2OfColumn[k] > gmax2) continue;
-      const double re = conversion * sumRe[k], im = conversion * sumIm[k];
-      store(h, static_cast<long>(k), re, im);
-      if (k > 0) store(-h, -static_cast<long>(k), re, -im);
+      const std::complex<double> e(conversion * sumRe[k], conversion * sumIm[k]);
+      // The absorptive sums of computed absorption need the absorptive scattering factors of
+      // thermal diffuse scattering, which no table here provides: A stays 0 (the caller says so).
+      const std::complex<double> a;
+      const std::complex<double> in = (h == 0 && k == 0) ? inelasticZero : std::complex<double>();
+      const std::complex<double> i(0, 1);
+      std::complex<double> value = e, mirror = std::conj(e);
+      if (request.absorption == TAbsorptionKind::kComputed) {
+        value = e + i * (a + in);
+        mirror = std::conj(e) + i * (std::conj(a) + std::conj(in));
+      } else if (request.absorption == TAbsorptionKind::kProportional) {
+        value = e + i * (percent * e + in);
+        mirror = std::conj(e) + i * (percent * std::conj(e) + std::conj(in));
+      }
+      const bool keepImaginary = absorbing || !request.dropImaginary;
+      store(h, static_cast<long>(k), value, keepImaginary);
+      if (k > 0) store(-h, -static_cast<long>(k), mirror, keepImaginary);
+      if (request.strongTerms != nullptr && std::abs(e) > request.strongThreshold &&
+          request.strongTerms->size() < request.maxStrongTerms) {
+        const std::complex<double> absorptive =
+            request.absorption == TAbsorptionKind::kProportional ? percent * e : a;
+        request.strongTerms->push_back({h, static_cast<long>(k), std::sqrt(g2OfColumn[k]), e, absorptive, in});
+      }
+    }
+    ++row;
+    if (request.reportProgress && progressStep > 0 && row % progressStep == 0) {
+      char text[96];
+      const long pct = (10 * row) / progressStep;
+      if (request.progressSlices > 0)
+        std::snprintf(text, sizeof text, "Potential [%d of %d]: %ld Perc. completed", request.progressSlice,
+                      request.progressSlices, pct);
+      else
+        std::snprintf(text, sizeof text, "Potential: %ld Perc. completed", pct);
+      WriteStatus(text);
     }
   }
   if (request.transform)

@@ -3,6 +3,8 @@
 // scattering factors of its atoms summed into Fourier coefficients h a* + k b* inside the largest
 // circle the grid holds, then transformed back (unscaled) to volts at the nx x ny sample points.
 
+#include <complex>
+#include <cstddef>
 #include <vector>
 
 #include "crystal/ScatteringFactors.h"
@@ -26,6 +28,21 @@ struct TPotentialCell {
   double volume = 0;
 };
 
+// One coefficient of a potential as computed, in volts: the elastic sum and the absorptive and
+// inelastic sums (already times the conversion), at specimen indices h, k and |g| [1/Å].
+struct TPotentialTerm {
+  long h = 0, k = 0;
+  double g = 0;
+  std::complex<double> elastic, absorptive, inelastic;
+};
+
+// How the absorptive (imaginary) potential is made.
+enum class TAbsorptionKind {
+  kNone,          // elastic potential only
+  kProportional,  // i p E with p = percent / 100
+  kComputed,      // i A from the absorptive scattering factors of thermal diffuse scattering
+};
+
 struct TPotentialRequest {
   // Atoms with zLow <= z < zHigh are summed; the coefficients are 47.874 / volume times the
   // structure-factor sum, times slabCount for a slab of 1/slabCount of the cell.
@@ -35,6 +52,23 @@ struct TPotentialRequest {
   bool dropImaginary = false;
   // When false, the array is left holding the coefficients (for checks and later stages).
   bool transform = true;
+
+  TAbsorptionKind absorption = TAbsorptionKind::kNone;
+  double absorptionPercent = 0;  // for kProportional
+  // With an absorption kind: the inelastic (Lenz model) absorption added to the zero beam.
+  bool inelastic = false;
+  double voltage = 300;         // [kV]
+  double wavelength = 0.0197;   // [Å]
+
+  // When set, receives the coefficients whose elastic magnitude exceeds strongThreshold [V], in
+  // the order computed, at most maxStrongTerms of them.
+  std::vector<TPotentialTerm>* strongTerms = nullptr;
+  double strongThreshold = 0.1;
+  std::size_t maxStrongTerms = 400;
+  // Progress on the status line: "Potential: n Perc. completed", or with the slice of a sequence
+  // "Potential [slice of slices]: ..." when progressSlices > 0.
+  bool reportProgress = false;
+  int progressSlice = 0, progressSlices = 0;
 };
 
 // The conversion from a structure-factor sum in A to volts: 47.874 / volume for the whole cell.

@@ -141,6 +141,7 @@ bool FindSpecimenUnitCell(const TParentLattice& parent, const TIndexVector& zone
     g2 = ScaledIndices(g2, lb / PlainLength(b1));
   }
   cell.searched = true;
+  cell.recipA = g1, cell.recipB = g2, cell.recipC = tt;
   cell.aStar = rlen(g1), cell.bStar = rlen(g2), cell.cStar = rlen(tt);
   cell.cellA = a1, cell.cellB = b1, cell.cellC = c1;
   for (int i = 0; i < 3; ++i) {
@@ -264,10 +265,15 @@ void SortPerpendicularReflections(std::vector<TZoneReflection>& list) {
         std::swap(list[j], list[j + gap]);
 }
 
+bool IsParentCellZone(const TParentLattice& parent, const TIndexVector& zone) {
+  return zone[0] == 0 && zone[1] == 0 && zone[2] == 1 && std::abs(parent.alpha - 90) < 0.01 &&
+         std::abs(parent.beta - 90) < 0.01;
+}
+
 bool BuildSpecimenCell(const TParentLattice& parent, const std::vector<TCellAtom>& parentAtoms,
-                       const TIndexVector& zone, const TSpecimenCellOptions& options, TSpecimenCell& cell) {
-  if (zone[0] == 0 && zone[1] == 0 && zone[2] == 1 && std::abs(parent.alpha - 90) < 0.01 &&
-      std::abs(parent.beta - 90) < 0.01) {
+                       const TIndexVector& zone, const TSpecimenCellOptions& options, TSpecimenCell& cell,
+                       const char* failureFormat) {
+  if (IsParentCellZone(parent, zone)) {
     UseParentCell(parent, parentAtoms, cell);
     return true;
   }
@@ -281,11 +287,12 @@ bool BuildSpecimenCell(const TParentLattice& parent, const std::vector<TCellAtom
     cell = std::move(found);
     return true;
   }
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "Failed to find a 3D repeating unit cell normal to zone axis [%ld,%ld,%ld]. Using Projected Cell!",
-                numeric::near(float(zone[0])), numeric::near(float(zone[1])), numeric::near(float(zone[2])));
-  PutMessage(text);
+  if (failureFormat != nullptr) {
+    char text[200];
+    std::snprintf(text, sizeof text, failureFormat, numeric::near(float(zone[0])), numeric::near(float(zone[1])),
+                  numeric::near(float(zone[2])));
+    PutMessage(text);
+  }
   UseParentCell(parent, parentAtoms, cell);
   return false;
 }
@@ -307,7 +314,8 @@ std::vector<TCellAtom> ParentAtomsOf(const TCrystal& crystal) {
   const auto count = std::min<std::size_t>(std::size_t(std::max(crystal.mNumAtoms, 0)), crystal.mGeneratedAtoms.size());
   for (std::size_t i = 0; i < count; ++i) {
     const TAtom& a = crystal.mGeneratedAtoms[i];
-    atoms.push_back({a.x, a.y, a.z, a.atomicNumber, a.debyeWaller, a.occupancy, a.symbol ? a.symbol : "", int(i)});
+    atoms.push_back(
+        {a.x, a.y, a.z, a.atomicNumber, a.debyeWaller, a.occupancy, a.symbol ? a.symbol : "", int(i), a.type});
   }
   return atoms;
 }

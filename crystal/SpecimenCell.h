@@ -35,6 +35,7 @@ struct TCellAtom {
   float occupancy = 1;
   std::string symbol;
   int parentIndex = -1;
+  int type = 0;  // the parent's atom type (element and B), from 1; 0 when not known
 };
 
 struct TSpecimenCellOptions {
@@ -47,6 +48,9 @@ struct TSpecimenCellOptions {
 struct TSpecimenCell {
   bool searched = false;     // false: the parent's own cell (zone [001] or the fallback)
   TIndexVector cellA{1, 0, 0}, cellB{0, 1, 0}, cellC{0, 0, 1};  // edges in the parent's lattice
+  // The reciprocal vectors g1, g2 and the zone t (parent's reciprocal indices) the cell was
+  // found from, as scaled for a three-dimensional cell: the specimen's a*, b*, c*.
+  TIndexVector recipA{1, 0, 0}, recipB{0, 1, 0}, recipC{0, 0, 1};
   double a = 0, b = 0, c = 0, alpha = 90, beta = 90, gamma = 90;  // A, degrees
   double aStar = 0, bStar = 0, cStar = 0;  // lengths of the reciprocal vectors g1, g2 and the zone
   double volume = 0;
@@ -56,8 +60,16 @@ struct TSpecimenCell {
 // Builds the specimen cell of `zone`. When no cell is found the parent's cell is used (seen along
 // [001]) and a message names the zone; the result then has searched = false and the zone that the
 // specimen should take is [001]. Returns true when the cell for the zone itself was built.
+// `failureFormat` replaces the message (three %ld for the zone's nearest integers); null says
+// nothing.
+inline constexpr const char* kProjectedCellMessage =
+    "Failed to find a 3D repeating unit cell normal to zone axis [%ld,%ld,%ld]. Using Projected Cell!";
 bool BuildSpecimenCell(const TParentLattice& parent, const std::vector<TCellAtom>& parentAtoms,
-                       const TIndexVector& zone, const TSpecimenCellOptions& options, TSpecimenCell& cell);
+                       const TIndexVector& zone, const TSpecimenCellOptions& options, TSpecimenCell& cell,
+                       const char* failureFormat = kProjectedCellMessage);
+// True when the zone is exactly [001] and α and β lie within 0.01° of 90°: the specimen cell is
+// the parent's own.
+bool IsParentCellZone(const TParentLattice& parent, const TIndexVector& zone);
 
 // The parent's fractional position of a specimen-cell position: x a' + y b' + z c'.
 TIndexVector ParentPosition(const TSpecimenCell& cell, const TCellAtom& atom);

@@ -1,171 +1,341 @@
 #include "graph/TGraphWindow.h"
 
+#include "app/UserMessages.h"
+#include "app/WindowTags.h"
+#include "graph/GraphPlotDrawing.h"
+#include "graph/TGraphMarker.h"
+#include "graph/TGraphOptionsWindow.h"
 #include "image/TImage.h"
 #include "imagewindow/TLineTrace.h"
+#include "numeric/Rounding.h"
 #include "numeric/TArray.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/Printing.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+
+TGraphWindow* gCurrentFrontGraphWindow = nullptr;
 
 namespace {
 
-constexpr std::int32_t kMargin = 10;
+// Where the next graph window's top-left goes; each new window moves it 10 right and 10 down.
+platform::Point gGraphWindowPosition{150, 90};
 
-struct TCurve {
-  std::vector<float> x, y;
-};
+long ImageWidthOf(const TImage* image) { return image != nullptr && image->mData ? image->mData->mWidth : 0; }
 
-// The curves of the image by its display type.
-std::vector<TCurve> Curves(const TImage& image) {
-  std::vector<TCurve> curves;
-  const TArray& a = *image.mData;
-  const long w = a.mWidth;
-  auto value = [&](long i, long row, int part) {
-    const long e = i + row * w;
-    return a.mIsComplex ? a.mData[2 * e + part] : a.mData[e];
-  };
-  if (image.mDisplayType == ImageDisplayMode::kXYGraphDisplay) {
-    for (long row = 0; row + 1 < a.mHeight; row += 2) {
-      TCurve c;
-      for (long i = 0; i < w; ++i) {
-        c.x.push_back(value(i, row, 0));
-        c.y.push_back(value(i, row + 1, 0));
-      }
-      curves.push_back(std::move(c));
-    }
-    return curves;
-  }
-  const int parts = a.mIsComplex ? 2 : 1;
-  for (long row = 0; row < a.mHeight; ++row)
-    for (int part = 0; part < parts; ++part) {
-      TCurve c;
-      for (long i = 0; i < w; ++i) {
-        c.x.push_back(static_cast<float>(i));
-        c.y.push_back(value(i, row, part));
-      }
-      curves.push_back(std::move(c));
-    }
-  return curves;
+std::string TraceName(const TLineTrace& trace) {
+  return trace.image != nullptr ? "LineTrace " + trace.image->mName : std::string("LineTrace");
 }
 
-// The trace's profile as the graph plots it: row 0 the distances times the calibration, row 1
-// the values.
-std::unique_ptr<TImage> ProfileImage(const TLineTrace& trace) {
-  const long n = trace.profile ? trace.profile->mWidth : 1;
-  auto image = std::make_unique<TImage>(n, 2);
-  if (trace.profile)
-    for (long i = 0; i < n; ++i) {
-      image->Pixels()[i] = trace.profile->mData[i] * trace.calibrationScale;
-      image->Pixels()[n + i] = trace.profile->mData[n + i];
-    }
-  image->SetDisplayType(ImageDisplayMode::kXYGraphDisplay);
-  image->mName = "LineTrace " + (trace.image != nullptr ? trace.image->mName : std::string());
-  return image;
+std::string TraceUnit(const TLineTrace& trace) {
+  return trace.image != nullptr ? trace.image->mXUnit : std::string("Pixels");
 }
 
 }  // namespace
 
-TGraphWindow::TGraphWindow(TLineTrace* trace, TCommander* commander)
-    : TGraphWindow(ProfileImage(*trace).release(), commander) {
-  mLineTrace = trace;
+// ---- Construction ---------------------------------------------------------------------------------
+
+platform::TWindowSpec TGraphWindow::GraphWindowSpec(long graphWidth) {
+  const auto width = static_cast<std::int32_t>(std::clamp<long>(graphWidth, 500, 1600));
+  const platform::Point at = gGraphWindowPosition;
+  gGraphWindowPosition.h += 10;
+  gGraphWindowPosition.v += 10;
+  return platform::TWindowSpec{platform::WindowLayer::Document, std::string(),
+                               platform::MakeRect(at.h, at.v, at.h + width, at.v + 300), true, true, true};
+}
+
+TGraphWindow::TGraphWindow(const platform::TWindowSpec& spec, TCommander* commander) : TWindow(spec, commander) {
+  SetWindowType(kWindowType);
 }
 
 TGraphWindow::TGraphWindow(TImage* image, TCommander* commander)
-    : TWindow(platform::TWindowSpec{platform::WindowLayer::Document, image->mName,
-                                    platform::MakeRect(80, 80, 480, 330), true, true, true},
-              commander),
-      mImage(image) {
-  SetWindowType(kWindowType);
-  mImage->SetWindow(this);
+    : TGraphWindow(GraphWindowSpec(ImageWidthOf(image)), commander) {
+  const std::int16_t requested = image != nullptr ? image->mWindowTag : -1;
+  mGraph.BuildFromImage(std::unique_ptr<TImage>(image));
+  if (mGraph.mGraphImage) mGraph.mGraphImage->mWindowTag = requested;
+  FinishWindow(image != nullptr && !image->mName.empty() ? image->mName : std::string("Untitled"));
+}
+
+TGraphWindow::TGraphWindow(const std::string& title, const TArray* array, TCommander* commander)
+    : TGraphWindow(GraphWindowSpec(array != nullptr ? array->mWidth : 0), commander) {
+  if (array != nullptr) mGraph.BuildFromArray(title, *array);
+  FinishWindow(title);
+}
+
+TGraphWindow::TGraphWindow(const std::string& title, const TArray* x, const TArray* y, const char* xLabel,
+                           const char* yLabel, TCommander* commander)
+    : TGraphWindow(GraphWindowSpec(x != nullptr ? x->mWidth : 0), commander) {
+  if (x != nullptr && y != nullptr) mGraph.BuildFromXY(*x, *y, xLabel, yLabel);
+  FinishWindow(title, false);
+}
+
+TGraphWindow::TGraphWindow(const std::string& title, const TImage* x, const TImage* y, const char* xLabel,
+                           const char* yLabel, TCommander* commander)
+    : TGraphWindow(GraphWindowSpec(ImageWidthOf(x)), commander) {
+  if (x != nullptr && y != nullptr && x->mData && y->mData) mGraph.BuildFromXY(*x->mData, *y->mData, xLabel, yLabel);
+  FinishWindow(title, false);
+}
+
+TGraphWindow::TGraphWindow(TLineTrace* trace, TCommander* commander)
+    : TGraphWindow(GraphWindowSpec(trace != nullptr && trace->profile ? trace->profile->mWidth : 0), commander) {
+  mLineTrace = trace;
+  std::string name = "LineTrace";
+  if (trace != nullptr) {
+    name = TraceName(*trace);
+    if (trace->profile) mGraph.BuildFromProfile(*trace->profile, trace->calibrationScale, TraceUnit(*trace), name);
+  }
+  FinishWindow(name);
+}
+
+TGraphWindow::TGraphWindow(const TGraphWindow* source)
+    : TGraphWindow(GraphWindowSpec(source->mGraph.Width()), nullptr) {
+  mGraph = TGraphData(source->mGraph);
+  const std::string sourceTitle =
+      source->PlatformWindow() != nullptr ? source->PlatformWindow()->Title() : source->mName;
+  FinishWindow("Copy of " + sourceTitle);
+}
+
+void TGraphWindow::FinishWindow(const std::string& name, bool makeFront) {
+  mName = name;
+  const int requested = mGraph.mGraphImage ? mGraph.mGraphImage->mWindowTag : -1;
+  if (std::optional<int> tag = AssignWindowTag(requested)) mWindowTag = *tag;
+  AdoptGraphImage();
+  if (mGraph.mGraphImage) {
+    mGraph.mGraphImage->mWindowTag = static_cast<std::int16_t>(mWindowTag);
+    if (mGraph.mGraphImage->mName != name) mGraph.mGraphImage->SetName(name);
+  }
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(WindowTagText() + " : " + name);
+  if (makeFront) gCurrentFrontGraphWindow = this;
   Show();
 }
 
-TGraphWindow::~TGraphWindow() {
-  if (mLineTrace != nullptr) mLineTrace->graphWindow = nullptr;
-  if (mImage) mImage->SetWindow(nullptr);
+void TGraphWindow::SetWindowTag(int tag) {
+  const int old = mWindowTag;
+  if (old >= 0) ReleaseWindowTag(old);
+  if (std::optional<int> given = AssignWindowTag(tag < 0 ? -1 : tag))
+    mWindowTag = *given;
+  else if (old >= 0)
+    mWindowTag = *AssignWindowTag(old);  // no free tag: the window keeps its own
+  if (mGraph.mGraphImage) {
+    mGraph.mGraphImage->mWindowTag = static_cast<std::int16_t>(mWindowTag);
+    if (!mGraph.mGraphImage->mName.empty()) mName = mGraph.mGraphImage->mName;
+  }
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(WindowTagText() + " : " + mName);
 }
 
+std::string TGraphWindow::WindowTagText() const { return mWindowTag >= 0 ? ::WindowTagText(mWindowTag) : std::string(); }
+
+void TGraphWindow::AdoptGraphImage() {
+  if (mGraph.mGraphImage) mGraph.mGraphImage->SetWindow(this);
+}
+
+TGraphWindow::~TGraphWindow() {
+  mMarker.reset();
+  if (mGraph.mGraphImage) {
+    mGraph.mGraphImage->SetWindow(nullptr);
+    mGraph.mGraphImage.reset();
+  }
+  if (mLineTrace != nullptr) mLineTrace->graphWindow = nullptr;
+  mDisplayObjects.RemoveAllObjects();
+  if (mOptionsWindow != nullptr) {
+    TGraphOptionsWindow* options = mOptionsWindow;
+    mOptionsWindow = nullptr;
+    options->ForgetGraphWindow();
+    DeleteWindow(options);
+  }
+  if (mWindowTag >= 0) ReleaseWindowTag(mWindowTag);
+  if (gCurrentFrontGraphWindow == this) gCurrentFrontGraphWindow = nullptr;
+}
+
+// ---- Data -----------------------------------------------------------------------------------------
+
+bool TGraphWindow::AddGraph(const TImage* added) {
+  if (added == nullptr) return false;
+  // The marker reads the curves: it goes before they are replaced.
+  DeleteMarker();
+  TImage* old = mGraph.mGraphImage.get();
+  if (old != nullptr) old->SetWindow(nullptr);
+  const bool done = mGraph.AddGraph(*added);
+  AdoptGraphImage();
+  if (!done) return false;
+  if (mOptionsWindow != nullptr) mOptionsWindow->Update();
+  Redraw();
+  return true;
+}
+
+void TGraphWindow::UpdateData() {
+  if (!mGraph.mGraphImage) return;
+  if (!mGraph.UpdateData()) return;
+  AdoptGraphImage();
+  if (mOptionsWindow != nullptr) mOptionsWindow->Update();
+  if (mMarker) mMarker->Update();
+  Redraw();
+}
+
+void TGraphWindow::SetOffsetAndCalibrationX(float offset, float calibration) {
+  if (mGraph.SetOffsetAndCalibrationX(offset, calibration)) {
+    if (mMarker) mMarker->Update();
+    Redraw();
+  }
+}
+
+void TGraphWindow::SetGraphColors(const TArray* colors) {
+  if (colors == nullptr) return;
+  mGraph.SetGraphColors(*colors);
+  DoUpdate(false);
+}
+
+void TGraphWindow::OverlayFittedGaussians(const TArray* peaks, bool sum) {
+  if (peaks == nullptr) return;
+  DeleteMarker();
+  if (mGraph.mGraphImage) mGraph.mGraphImage->SetWindow(nullptr);
+  const bool done = mGraph.OverlayFittedGaussians(*peaks, sum);
+  AdoptGraphImage();
+  if (!done) return;
+  if (mOptionsWindow != nullptr) mOptionsWindow->Update();
+  Redraw();
+}
+
+// ---- Line trace -------------------------------------------------------------------------------------
+
 void TGraphWindow::Update(TLineTrace* trace) {
+  DeleteMarker();
   mLineTrace = trace;
   if (trace == nullptr || !trace->profile) return;
-  const long n = trace->profile->mWidth;
-  if (mImage && mImage->mWidth == n && mImage->mHeight == 2) {
-    for (long i = 0; i < n; ++i) mImage->Pixels()[n + i] = trace->profile->mData[n + i];
-    mImage->mData->ResetStatistics();
-    return;
+  const std::string name = mGraph.mGraphImage ? mGraph.mGraphImage->mName : TraceName(*trace);
+  if (mGraph.mGraphImage) mGraph.mGraphImage->SetWindow(nullptr);
+  const bool lengthChanged = mGraph.UpdateProfile(*trace->profile, trace->calibrationScale, TraceUnit(*trace));
+  if (mGraph.mGraphImage) {
+    mGraph.mGraphImage->mName = name;
+    mGraph.mGraphImage->mWindowTag = static_cast<std::int16_t>(mWindowTag);
   }
-  SetImage(ProfileImage(*trace));
+  AdoptGraphImage();
+  if (lengthChanged) {
+    SetZoomAndPan(1.0, 0.0, 0.0);
+    mGraph.SetViewToData();
+  }
+  Redraw();
 }
 
 void TGraphWindow::ForgetLineTrace(TLineTrace* trace) {
   if (mLineTrace == trace) mLineTrace = nullptr;
 }
 
-void TGraphWindow::SetImage(std::unique_ptr<TImage> image) {
-  if (mImage) mImage->SetWindow(nullptr);
-  mImage = std::move(image);
-  if (mImage) mImage->SetWindow(this);
-  DoUpdate(true);
+void TGraphWindow::ShowMarkerPositionOnLineTrace(float position, float width) {
+  if (mLineTrace == nullptr) return;
+  const float s = mLineTrace->calibrationScale;
+  const float p = s != 0 ? position / s : -1.0f;
+  const float w = s != 0 ? width / s : -1.0f;
+  const auto n = static_cast<float>(mGraph.Width());
+  if (width == -1.0f && p >= 0 && p < n)
+    mLineTrace->ShowMarkerPosition(p, -1.0f);
+  else if (width != -1.0f && p >= 0 && p < n && w >= 0 && w < n)
+    mLineTrace->ShowMarkerPosition(p, w);
+  else
+    mLineTrace->RemoveMarkerPosition();
 }
 
-void TGraphWindow::ComputeRanges() {
-  mXMin = mYMin = 1e30f;
-  mXMax = mYMax = -1e30f;
-  for (const TCurve& c : Curves(*mImage))
-    for (std::size_t i = 0; i < c.x.size(); ++i) {
-      if (!std::isfinite(c.x[i]) || !std::isfinite(c.y[i])) continue;
-      mXMin = std::min(mXMin, c.x[i]);
-      mXMax = std::max(mXMax, c.x[i]);
-      mYMin = std::min(mYMin, c.y[i]);
-      mYMax = std::max(mYMax, c.y[i]);
-    }
-  if (!(mXMax > mXMin)) mXMax = mXMin + 1;
-  if (!(mYMax > mYMin)) mYMax = mYMin + 1;
-  mRangesKnown = true;
+// ---- Drawing ----------------------------------------------------------------------------------------
+
+platform::Rect TGraphWindow::PlotRect() const { return GraphPlotRect(PortBounds()); }
+
+TGraphFrame TGraphWindow::Frame() const {
+  TGraphFrame frame;
+  frame.plot = PlotRect();
+  frame.magnification = Zoom();
+  frame.panX = PanX();
+  frame.panY = PanY();
+  return frame;
 }
 
-void TGraphWindow::DoUpdate(bool recomputeRanges) {
-  if (!mImage) return;
-  if (recomputeRanges || !mRangesKnown) ComputeRanges();
-  Draw();
+void TGraphWindow::GetGraphXYFromWindowPosition(std::int32_t h, std::int32_t v, float& x, float& y) const {
+  mGraph.PixelToGraph(Frame(), h, v, x, y);
 }
+
+void TGraphWindow::GetWindowPositionFromGraphXY(float x, float y, std::int16_t& h, std::int16_t& v) const {
+  mGraph.GraphToPixel(Frame(), x, y, h, v);
+}
+
+void TGraphWindow::GetGraphXYDataFromWindowPosition(std::int32_t h, std::int32_t v, float& x, float& y) const {
+  (void)v;
+  mGraph.PixelToDataPoint(Frame(), h, x, y);
+}
+
+int TGraphWindow::NumGraphChosen(platform::Point p) const { return mGraph.NumGraphChosen(Frame(), p); }
+
+void TGraphWindow::DoUpdate(bool recompute) {
+  if (!mGraph.mGraphImage) return;
+  if (recompute) {
+    mGraph.SetViewWithMargins();
+    if (mOptionsWindow != nullptr) mOptionsWindow->Update();
+    if (mMarker) mMarker->Update();
+  }
+  Redraw();
+}
+
+void TGraphWindow::Redraw() { Draw(); }
 
 void TGraphWindow::Draw() {
-  if (!mImage || PlatformWindow() == nullptr) return;
-  if (!mRangesKnown) ComputeRanges();
+  if (PlatformWindow() == nullptr) return;
   platform::TPort& port = PlatformWindow()->Port();
-  const platform::Rect b = port.Bounds();
-  port.EraseRect(b);
-  const float w = static_cast<float>(b.Width() - 2 * kMargin);
-  const float h = static_cast<float>(b.Height() - 2 * kMargin);
-  for (const TCurve& c : Curves(*mImage)) {
-    for (std::size_t i = 0; i < c.x.size(); ++i) {
-      const auto px = static_cast<std::int32_t>(b.left + kMargin + (c.x[i] - mXMin) / (mXMax - mXMin) * w);
-      const auto py = static_cast<std::int32_t>(b.bottom - kMargin - (c.y[i] - mYMin) / (mYMax - mYMin) * h);
-      if (i == 0)
-        port.MoveTo(px, py);
-      else
-        port.LineTo(px, py);
-    }
-  }
+  platform::TPortSaver saver(&port);
+  DrawPlot(port, port.Bounds());
+  const platform::Rect plot = PlotRect();
+  port.ClipRect(plot);
+  mDisplayObjects.DrawObjects(port);
+  if (mMarker) mMarker->Draw();
+  port.ClipWideOpen();
 }
+
+void TGraphWindow::DrawPlot(platform::TPort& port, const platform::Rect& bounds) {
+  DrawGraphPlot(mGraph, port, bounds, Frame());
+}
+
+void TGraphWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {
+  if (PlatformWindow() == nullptr) return;
+  const platform::Rect bounds = PortBounds();
+  platform::TOffscreenWorld world(bounds, 32);
+  DrawPlot(world.Port(), bounds);
+  {
+    platform::TPort& wp = world.Port();
+    platform::TPortSaver saver(&wp);
+    wp.ClipRect(PlotRect());
+    mDisplayObjects.DrawObjects(wp);
+    wp.ClipWideOpen();
+  }
+  const platform::Rect plot = PlotRect();
+  const double w = plot.right - plot.left, h = plot.bottom - plot.top;
+  const double pw = page.right - page.left, ph = page.bottom - page.top;
+  const double sx = w > pw ? pw / w : 1.0, sy = h > ph ? ph / h : 1.0;
+  const double s = std::min(sx, sy);
+  const long dw = numeric::near(static_cast<float>(w * s)), dh = numeric::near(static_cast<float>(h * s));
+  const auto left = static_cast<std::int32_t>((page.left + page.right) * 0.5 - static_cast<double>(dw / 2));
+  const auto top = static_cast<std::int32_t>((page.top + page.bottom) * 0.5 - static_cast<double>(dh / 2));
+  platform::CopyBits(world.Port(), pagePort, bounds,
+                     platform::MakeRect(left, top, left + static_cast<std::int32_t>(dw), top + static_cast<std::int32_t>(dh)),
+                     platform::TransferMode::Copy);
+}
+
+// ---- Object window ----------------------------------------------------------------------------------
 
 platform::Rect TGraphWindow::PortBounds() const {
   return PlatformWindow() != nullptr ? PlatformWindow()->Port().Bounds() : platform::Rect{};
 }
 
-void TGraphWindow::ObjectRenamed(TObject&, std::string_view name) {
-  if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(std::string(name));
+void TGraphWindow::ObjectRenamed(TObject& object, std::string_view name) {
+  if (&object != mGraph.mGraphImage.get()) return;
+  mName = std::string(name);
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(WindowTagText() + " : " + mName);
 }
 
 void TGraphWindow::DetachAndClose(TObject& object) {
-  if (mImage.get() == &object) (void)mImage.release();
+  if (mGraph.mGraphImage.get() == &object) (void)mGraph.mGraphImage.release();
   Close();
 }
 
 void TGraphWindow::ObjectDestroyed(TObject& object) {
-  if (mImage.get() == &object) (void)mImage.release();
+  if (mGraph.mGraphImage.get() == &object) (void)mGraph.mGraphImage.release();
 }

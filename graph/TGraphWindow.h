@@ -1,55 +1,180 @@
 #pragma once
-// The window that plots the rows of an image as curves: each row against its index (line
-// plots), rows in pairs as x and y values (XY plots), or one complex row as its real and
-// imaginary parts. This is the part of the graph window that showing an image needs; axes,
-// options and markers come with the graph windows themselves.
-
+// The document window that plots graphs (curves) of one-dimensional data: rows of images and
+// arrays, x/y pairs, line-trace profiles and computed results, with axes, ticks, labels and
+// units, zoom (magnifier, wheel), pan and axis stretching (hand), a value marker, the options
+// window, overlay objects, text export, copy and printing.
 //
-// A graph may plot a line trace's profile (x the distance along the trace times its calibration,
-// y the value); it then follows the trace as the trace is edited, and keeps the last profile when
-// the trace goes away.
+// The data, statistics, view and transforms live in mGraph (TGraphData, shared with the graph
+// pane); the window adds its platform window, tag and title, the tools and the commands.
+//
+// A graph may plot a line trace's profile; it then follows the trace as the trace is edited and
+// keeps the last profile when the trace goes away.
 
+#include "app/TDisplayObjectList.h"
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
+#include "graph/TGraphData.h"
 #include "imagewindow/TLineTraceGraph.h"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+class TArray;
 class TImage;
+class TGraphMarker;
+class TGraphOptionsWindow;
 
 class TGraphWindow : public TWindow, public TObjectWindow, public TLineTraceGraph {
 public:
   static constexpr std::uint32_t kWindowType = platform::FourChar("igrf");
 
-  TGraphWindow(TImage* image, TCommander* commander = nullptr);
+  // The rows of the image by its display kind; the window owns the image from now on.
+  explicit TGraphWindow(TImage* image, TCommander* commander = nullptr);
+  // The rows of the array (a copy is kept as the graph image, named after the title).
+  TGraphWindow(const std::string& title, const TArray* array, TCommander* commander = nullptr);
+  // Graphs from x and y arrays (or the data of x and y images) of equal width.
+  TGraphWindow(const std::string& title, const TArray* x, const TArray* y, const char* xLabel,
+               const char* yLabel, TCommander* commander = nullptr);
+  TGraphWindow(const std::string& title, const TImage* x, const TImage* y, const char* xLabel,
+               const char* yLabel, TCommander* commander = nullptr);
   // Plots the trace's profile, titled "LineTrace <name of the trace's image>".
   explicit TGraphWindow(TLineTrace* trace, TCommander* commander = nullptr);
+  // A copy of another graph window (its overlay objects are not copied).
+  explicit TGraphWindow(const TGraphWindow* source);
   ~TGraphWindow() override;
 
-  TImage* Image() const { return mImage.get(); }
-  TImage* ShownImage() const override { return mImage.get(); }
-  void SetImage(std::unique_ptr<TImage> image);
-  // Redraws, recomputing the value ranges first when asked (and always the first time).
-  void DoUpdate(bool recomputeRanges) override;
-  void DoUpdate() override { DoUpdate(false); }
+  // ---- Data ------------------------------------------------------------------------------------
+  TGraphData& Graph() { return mGraph; }
+  const TGraphData& Graph() const { return mGraph; }
+  TImage* Image() const { return mGraph.mGraphImage.get(); }
+  TImage* ShownImage() const override { return mGraph.mGraphImage.get(); }
+  // Adds the rows of the image as further graphs (the image is only read).
+  bool AddGraph(const TImage* added);
+  // Rebuilds the graphs from the graph image after it was processed.
+  void UpdateData();
+  void SetOffsetAndCalibrationX(float offset, float calibration);
+  void SetGraphColors(const TArray* colors);
+  void OverlayFittedGaussians(const TArray* peaks, bool sum);
+  int WindowTag() const { return mWindowTag; }
+  // Moves the window to another tag (a negative one: any free tag) and retitles it; the old tag
+  // is given back.
+  void SetWindowTag(int tag);
+  // The newest peak list and lattice among the overlay objects, or null.
+  TObject* GetPeakList() const { return mDisplayObjects.GetObject(platform::FourChar("pkLs")); }
+  TObject* GetLattice() const { return mDisplayObjects.GetObject(platform::FourChar("latt")); }
+  std::string WindowTagText() const;
+
+  // ---- Line trace ------------------------------------------------------------------------------
   using TWindow::Update;
-  // Takes over the trace's present profile: the values when the number of samples is the same,
-  // otherwise the whole profile.
   void Update(TLineTrace* trace) override;
   void ForgetLineTrace(TLineTrace* trace) override;
   TLineTrace* LineTrace() const { return mLineTrace; }
-  void Draw() override;
+  void ShowMarkerPositionOnLineTrace(float position, float width);
 
+  // ---- Drawing and coordinates -----------------------------------------------------------------
+  // Redraws; with true the view first becomes the data extents with margins.
+  void DoUpdate(bool recompute) override;
+  void DoUpdate() override { DoUpdate(false); }
+  void Draw() override;
+  // Draws the whole plot into a port whose drawing rectangle is `bounds` (window or print).
+  void DrawPlot(platform::TPort& port, const platform::Rect& bounds);
+  void Print(const platform::Rect& page, platform::TPort& pagePort) override;
+  platform::Rect PlotRect() const;
+  TGraphFrame Frame() const;
+  void GetGraphXYFromWindowPosition(std::int32_t h, std::int32_t v, float& x, float& y) const;
+  void GetWindowPositionFromGraphXY(float x, float y, std::int16_t& h, std::int16_t& v) const;
+  void GetWindowPositionFromGraphXYData(float x, float y, std::int16_t& h, std::int16_t& v) const {
+    GetWindowPositionFromGraphXY(x, y, h, v);
+  }
+  void GetGraphXYDataFromWindowPosition(std::int32_t h, std::int32_t v, float& x, float& y) const;
+  int NumGraphChosen(platform::Point p) const;
+
+  // ---- Events and tools -------------------------------------------------------------------------
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  bool DoMouseRightClick(const platform::TMouseEvent& event) override;
+  void DoWheelEvent(platform::Point where, long delta) override;
+  void DoKeyDown(const platform::TKeyEvent& key) override;
+  void DoSizeWindow(int width, int height) override;
+  void ResetPanAndZoom() override;
+  void DoActivate(bool active) override;
+  void Activated() override;
+  void SelectCursor() override;
+  bool AttemptClose() override;
+  virtual void DoPointerTool(platform::Point p, const platform::TModifiers& keys);
+  virtual void DoMagnifyingGlass(platform::Point p, const platform::TModifiers& keys);
+  virtual void DoHandTool(platform::Point p);
+  // The zoom factor of a wheel delta: 1 + delta/480, kept within 0.5 … 2.
+  static float WheelZoomFactor(long delta);
+
+  // ---- Overlay objects --------------------------------------------------------------------------
+  TDisplayObjectList& DisplayObjects() { return mDisplayObjects; }
+  void SelectAllObjects();
+  void DeSelectAllObjects();
+  bool IsAnyObjectSelected() const;
+  void ShiftSelectedObjects(int dh, int dv);
+  void DeleteSelectedObjects();
+
+  // ---- Marker and options --------------------------------------------------------------------------
+  TGraphMarker* Marker() const { return mMarker.get(); }
+  void DeleteMarker();
+  // Replaces the marker by a new one at the click.
+  void NewMarker(platform::Point click);
+  TGraphOptionsWindow* OptionsWindow() const { return mOptionsWindow; }
+  // Makes the options window if there is none (editing the selected graph) and shows it.
+  TGraphOptionsWindow* OpenOptionsWindow();
+  void OptionsWindowClosed() { mOptionsWindow = nullptr; }
+
+  // ---- Commands and files -----------------------------------------------------------------------
+  bool HandleCommand(std::uint32_t cmd) override;
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
+  void OnCommandCopy() override;
+  void OnCommandPaste() override;
+  // Adds a graph image from the clipboard as further graphs: refused with a beep for a graph
+  // that follows a line trace (saying so) and for a graph of the other space.
+  void PasteGraph(const TImage* image);
+  void OnCommandSelectAll() override { SelectAllObjects(); }
+  void OnCommandPrint() override;
+  void OnCommandSave() override;
+  void OnCommandSaveAs() override {}
+  // "Save Graph Data…": blocks of "Real\tImaginary" and "%f\t%f" lines; false, reported, when
+  // the file cannot be written.
+  bool SaveGraphData(const std::filesystem::path& file);
+  bool SaveContent(const std::filesystem::path& file) override;
+
+  // ---- Object window ------------------------------------------------------------------------------
   platform::Rect PortBounds() const override;
   void ObjectRenamed(TObject& object, std::string_view name) override;
   void DetachAndClose(TObject& object) override;
   void ObjectDestroyed(TObject& object) override;
 
-private:
-  void ComputeRanges();
+protected:
+  // A new graph window's bounds: as wide as the graph (500 to 1600 pixels), 300 high, each new
+  // window 10 pixels right of and below the last.
+  static platform::TWindowSpec GraphWindowSpec(long graphWidth);
+  // For subclasses that fill the data themselves.
+  TGraphWindow(const platform::TWindowSpec& spec, TCommander* commander);
+  // Tag, title and front-graph bookkeeping after the data were built.
+  void FinishWindow(const std::string& name, bool makeFront = true);
+  // Redraws now with the window's port current.
+  void Redraw();
+  // Runs a processing command of the graph image (in place, or on a copy in a new window, as
+  // the process-in-place mode says); false when the code is not one.
+  bool ProcessImage(std::uint32_t cmd);
+  // The graph image was replaced inside mGraph: link it to this window.
+  void AdoptGraphImage();
 
-  std::unique_ptr<TImage> mImage;
-  TLineTrace* mLineTrace = nullptr;  // not owned
-  bool mRangesKnown = false;
-  float mXMin = 0, mXMax = 1, mYMin = 0, mYMax = 1;
+  TGraphData mGraph;
+  TDisplayObjectList mDisplayObjects;
+  std::unique_ptr<TGraphMarker> mMarker;
+  TGraphOptionsWindow* mOptionsWindow = nullptr;  // owned; deleted with the window
+  TLineTrace* mLineTrace = nullptr;                // not owned
+  int mWindowTag = -1;
+  std::string mName;
 };
+
+// The graph window that last took a mouse-down in its content (scripts use it as the current
+// graph); cleared when that window goes.
+extern TGraphWindow* gCurrentFrontGraphWindow;

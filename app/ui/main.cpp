@@ -1,6 +1,7 @@
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "fileformats/ui/ImageFileServices.h"
+#include "glview/TCrystalWindow.h"
 #include "image/ui/ImageWindowServices.h"
 #include "script/ui/TScriptWindow.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   InstallImageWindowServices();
   InstallImageFileServices();
   InstallCrystalWindowServices();
+  InstallCrystalOpenGLWindow();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }

@@ -2,8 +2,10 @@
 
 #include "image/ImageDisplayServices.h"
 #include "image/ImageServices.h"
+#include "graph/GraphImageCommands.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
+#include "image/ui/TConvolutionDialog.h"
 #include "image/ui/TExtractStackDialog.h"
 #include "image/ui/TImageEditDialog.h"
 #include "image/ui/TImagestackProcessModeDialog.h"
@@ -174,6 +176,12 @@ void InstallImageWindowServices() {
 
   // A line trace plots its profile in a graph window.
   InstallLineTraceGraphMaker([](TLineTrace* trace) -> TLineTraceGraph* { return new TGraphWindow(trace); });
+  // Graphs convolve with the one-row kernels of the convolution dialog.
+  InstallGraphKernelChooser([]() -> std::unique_ptr<TKernel> {
+    TConvolutionDialog dialog(1);
+    if (dialog.DoModal() != 1) return nullptr;
+    return std::unique_ptr<TKernel>(dialog.GetKernel());
+  });
 
   TImageSinks imageSinks = InstallImageSinks({});
   imageSinks.imageRemoved = [](TImage* image) {

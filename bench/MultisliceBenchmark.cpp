@@ -1,0 +1,143 @@
+// Cost of one multislice slice step (grating ×, forward transform, propagator ×, inverse
+// transform through the kept plans) against two bare FFTW 3 transforms of kept plans on the same
+// data, at 512² and 1024², single thread: the step should cost at most 1.3 times the two
+// transforms. Then one whole run of silicon [110]: a 8 × 11 supercell sampled 512², 100 slices,
+// 3 thicknesses × 5 foci, imaged with the linear and with the non-linear lens.
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+#include "crystal/SpecimenCell.h"
+#include "numeric/TArray.h"
+#include "simulation/MultisliceStep.h"
+#include "simulation/TSimulation.h"
+
+namespace {
+
+void FillWave(float* data, long floats) {
+  for (long i = 0; i < floats; ++i) data[i] = 1.0f + 0.01f * std::sin(0.001f * static_cast<float>(i));
+}
+
+void BM_SliceStep(benchmark::State& state) {
+  const long n = state.range(0);
+  TArray wave(n, n, kComplexArray), grating(n, n, kComplexArray), propagator(n, n, kComplexArray);
+  FillWave(wave.mData, wave.FloatCount());
+  FillWave(grating.mData, grating.FloatCount());
+  FillPhaseGrating(grating, {}, 0.001);
+  TPropagatorRequest request;
+  request.gMax = 10, request.wavelength = 0.025, request.sliceThickness = 2;
+  FillPropagator(propagator, {0.05, 0.05, 0}, request);
+  MultisliceStep(wave, grating, propagator);  // plans are made on first use, outside the timing
+  for (auto _ : state) {
+    MultisliceStep(wave, grating, propagator);
+    benchmark::DoNotOptimize(wave.mData);
+  }
+}
+
+void BM_TwoKeptFftw3Transforms(benchmark::State& state) {
+  const long n = state.range(0);
+  const auto count = static_cast<std::size_t>(n * n);
+  auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * count));
+  const int w = static_cast<int>(n);
+  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+  fftwf_plan forward = fftwf_plan_dft_2d(w, w, data, data, FFTW_FORWARD, FFTW_MEASURE);
+  fftwf_plan backward = fftwf_plan_dft_2d(w, w, data, data, FFTW_BACKWARD, FFTW_MEASURE);
+  FillWave(reinterpret_cast<float*>(data), static_cast<long>(2 * count));
+  for (auto _ : state) {
+    fftwf_execute(forward);
+    fftwf_execute(backward);
+    benchmark::DoNotOptimize(data);
+  }
+  fftwf_destroy_plan(forward);
+  fftwf_destroy_plan(backward);
+  fftwf_free(data);
+}
+
+// Silicon (diamond, a = 5.431 Å) cut along [110] and repeated 8 × 11 times across the beam.
+TSimulationSpecimen SiliconSupercell() {
+  const int na = 8, nb = 11;
+  std::vector<TCellAtom> parent;
+  const double fcc[4][3] = {{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}};
+  for (const auto& f : fcc)
+    for (double shift : {0.0, 0.25}) parent.push_back({f[0] + shift, f[1] + shift, f[2] + shift, 14, 0.5f, 1, "Si"});
+  TSpecimenCell cell;
+  const TVector zone(1, 1, 0, 0);
+  BuildSpecimenCell({5.431, 5.431, 5.431, 90, 90, 90}, parent, {1, 1, 0}, {}, cell);
+  TSimulationSpecimen s;
+  SimulationSpecimenOf(cell, zone, 3.0f, true, s);
+  const std::vector<TPotentialAtom> one = s.atoms;
+  s.atoms.clear();
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j)
+      for (TPotentialAtom atom : one) {
+        atom.x = (atom.x + i) / na, atom.y = (atom.y + j) / nb;
+        s.atoms.push_back(atom);
+      }
+  s.a *= na, s.b *= nb;
+  s.aStar /= na, s.bStar /= nb;
+  s.potentialCell.aStar /= na, s.potentialCell.bStar /= nb, s.potentialCell.volume *= na * nb;
+  s.slicesPerCell = 2;
+  s.subSlicing = true;
+  s.thicknessRange = TVector(float(s.c * 50 / 3), float(s.c * 50), float(s.c * 50 / 3), 0);
+  return s;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void BM_Silicon110Run(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / ("qrvs-multislice-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  TSimulationMicroscope m;
+  m.SetVoltage(200);
+  m.cs = 1.2e7f;
+  m.focusSpread = 30;
+  m.convergence = 0.0003f;
+  m.outerAperture = 0.6f;
+  m.focusStart = -800, m.focusEnd = 0, m.focusStep = 200;
+  for (auto _ : state) {
+    TSimulation sim(SiliconSupercell(), m, folder / "si110.at");
+    auto t0 = std::chrono::steady_clock::now();
+    const bool potential = sim.CalculatePotential(false);
+    const double tPotential = Seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    const bool waves = sim.CalculateExitWaveFunctions(false);
+    const double tWaves = Seconds(t0);
+    sim.mLinearImaging = true;
+    t0 = std::chrono::steady_clock::now();
+    const bool linear = sim.CalculateImages(false);
+    const double tLinear = Seconds(t0);
+    sim.mLinearImaging = false;
+    t0 = std::chrono::steady_clock::now();
+    const bool nonLinear = sim.CalculateImages(false);
+    const double tNonLinear = Seconds(t0);
+    state.counters["nx"] = double(sim.mNx);
+    state.counters["ny"] = double(sim.mNy);
+    state.counters["slices"] = sim.mNumSlices;
+    state.counters["images"] = double(sim.mNumThickness * sim.mNumFocus);
+    state.counters["potential_s"] = tPotential;
+    state.counters["exit_waves_s"] = tWaves;
+    state.counters["linear_images_s"] = tLinear;
+    state.counters["nonlinear_images_s"] = tNonLinear;
+    if (!(potential && waves && linear && nonLinear)) state.SkipWithError("a step of the run failed");
+  }
+  std::filesystem::remove_all(folder);
+}
+
+const bool gMultisliceRegistered = [] {
+  for (long n : {512L, 1024L}) {
+    benchmark::RegisterBenchmark("BM_SliceStep", BM_SliceStep)->Arg(n)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TwoKeptFftw3Transforms", BM_TwoKeptFftw3Transforms)->Arg(n)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_Silicon110Run", BM_Silicon110Run)->Iterations(1)->Unit(benchmark::kSecond);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "graph/TGraphOptionsWindow.h"
+
+#include "app/EncodeNumber.h"
+#include "graph/TGraphWindow.h"
+#include "platform/ui/ColorPicker.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kSwatch = 7;
+
+float FieldNumber(const TWindow& window, int id) {
+  const std::string text = window.GetDialogItemText(id).value_or("");
+  return static_cast<float>(std::atof(text.c_str()));
+}
+
+}  // namespace
+
+TGraphOptionsWindow::TGraphOptionsWindow(TGraphWindow* graph)
+    : TWindow("Processing2", "GraphWindowOptions", nullptr, platform::WindowLayer::Document),
+      mGraphWindow(graph) {
+  Update();
+}
+
+TGraphOptionsWindow::~TGraphOptionsWindow() {
+  if (mGraphWindow != nullptr) mGraphWindow->OptionsWindowClosed();
+}
+
+void TGraphOptionsWindow::SetGraphIndex(int index) {
+  mGraphIndex = index;
+  Update();
+}
+
+void TGraphOptionsWindow::Update() {
+  if (mGraphWindow == nullptr || PlatformWindow() == nullptr) return;
+  const TGraphData& g = mGraphWindow->Graph();
+  SetDialogItemText(1, EncodeNumber(g.mViewMinX));
+  SetDialogItemText(2, EncodeNumber(g.mViewMaxX));
+  SetDialogItemText(3, EncodeNumber(g.mViewMinY));
+  SetDialogItemText(4, EncodeNumber(g.mViewMaxY));
+  if (mGraphIndex >= 0 && static_cast<std::size_t>(mGraphIndex) < g.mGraphProperties.size()) {
+    const GraphWindowProperties& p = g.mGraphProperties[static_cast<std::size_t>(mGraphIndex)];
+    SetControlValue(5, p.mStyle + 1);
+    SetControlValue(6, p.mShowGrid ? 1 : 0);
+    SetControlValue(8, p.mSymbolKind + 1);
+    SetControlValue(10, p.mSymbolFilled ? 1 : 0);
+    SetDialogItemText(9, std::to_string(p.mSymbolSize));
+  }
+  Draw();
+}
+
+void TGraphOptionsWindow::Draw() {
+  if (mGraphWindow == nullptr || PlatformWindow() == nullptr) return;
+  const TGraphData& g = mGraphWindow->Graph();
+  if (mGraphIndex < 0 || static_cast<std::size_t>(mGraphIndex) >= g.mGraphColors.size()) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  port.ForeColor(g.mGraphColors[static_cast<std::size_t>(mGraphIndex)]);
+  port.PaintRect(PlatformWindow()->ControlBounds(platform::QrvsId(kSwatch)));
+  port.ForeColor(platform::kBlack);
+}
+
+bool TGraphOptionsWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  if (PlatformWindow() == nullptr) return false;
+  const platform::Rect swatch = PlatformWindow()->ControlBounds(platform::QrvsId(kSwatch));
+  const platform::Point p = event.where;
+  if (p.h >= swatch.left && p.h < swatch.right && p.v >= swatch.top && p.v < swatch.bottom)
+    HandleCommand(platform::FourChar("dg07"));
+  return false;
+}
+
+void TGraphOptionsWindow::RedrawGraph() {
+  if (mGraphWindow != nullptr) mGraphWindow->Draw();
+}
+
+void TGraphOptionsWindow::ApplyRanges() {
+  if (mGraphWindow == nullptr) return;
+  TGraphData& g = mGraphWindow->Graph();
+  const float v1 = FieldNumber(*this, 1), v2 = FieldNumber(*this, 2);
+  const float v3 = FieldNumber(*this, 3), v4 = FieldNumber(*this, 4);
+  if (v1 < g.mViewMaxX) g.mViewMinX = v1;
+  if (v2 > g.mViewMinX) g.mViewMaxX = v2;
+  if (v3 < g.mViewMaxY) g.mViewMinY = v3;
+  if (v4 > g.mViewMinY) g.mViewMaxY = v4;
+}
+
+bool TGraphOptionsWindow::ApplySymbolSize() {
+  if (mGraphWindow == nullptr) return false;
+  TGraphData& g = mGraphWindow->Graph();
+  if (mGraphIndex < 0 || static_cast<std::size_t>(mGraphIndex) >= g.mGraphProperties.size()) return false;
+  GraphWindowProperties& p = g.mGraphProperties[static_cast<std::size_t>(mGraphIndex)];
+  const float v = FieldNumber(*this, 9);
+  if (!(v > 0) || v == static_cast<float>(p.mSymbolSize)) return false;
+  p.mSymbolSize = static_cast<std::int16_t>(std::min(v, 32767.0f));
+  return true;
+}
+
+void TGraphOptionsWindow::PickGraphColor() {
+  if (mGraphWindow == nullptr) return;
+  TGraphData& g = mGraphWindow->Graph();
+  if (mGraphIndex < 0 || static_cast<std::size_t>(mGraphIndex) >= g.mGraphColors.size()) return;
+  auto& color = g.mGraphColors[static_cast<std::size_t>(mGraphIndex)];
+  GraphWindowProperties& p = g.mGraphProperties[static_cast<std::size_t>(mGraphIndex)];
+  p.mColor = color;
+  platform::TColorRequest request;
+  request.prompt = "Choose a graph Color";
+  request.start = color;
+  if (PlatformWindow() != nullptr) {
+    const platform::Rect swatch = PlatformWindow()->ControlBounds(platform::QrvsId(kSwatch));
+    long left = 0, top = 0;
+    GetWindowPosition(&left, &top);
+    request.where = {static_cast<std::int32_t>(left + swatch.right), static_cast<std::int32_t>(top + swatch.top)};
+  }
+  const std::optional<platform::RGBColor> chosen = platform::PickColor(request);
+  if (!chosen) return;
+  color = *chosen;
+  p.mColor = *chosen;
+  Draw();
+  RedrawGraph();
+}
+
+bool TGraphOptionsWindow::HandleCommand(std::uint32_t cmd) {
+  using platform::FourChar;
+  if (cmd == FourChar("clos")) {
+    OnCommandClose();
+    return true;
+  }
+  if (mGraphWindow == nullptr) return false;
+  TGraphData& g = mGraphWindow->Graph();
+  GraphWindowProperties* p = mGraphIndex >= 0 && static_cast<std::size_t>(mGraphIndex) < g.mGraphProperties.size()
+                                 ? &g.mGraphProperties[static_cast<std::size_t>(mGraphIndex)]
+                                 : nullptr;
+  if (cmd == FourChar("dg01") || cmd == FourChar("dg02") || cmd == FourChar("dg03") || cmd == FourChar("dg04")) {
+    ApplyRanges();
+    RedrawGraph();
+    return true;
+  }
+  if (cmd == FourChar("dg07")) {
+    PickGraphColor();
+    return false;
+  }
+  if (p == nullptr) return false;
+  if (cmd == FourChar("dg05")) {
+    p->mStyle = static_cast<GraphStyle>(GetControlValue(5) - 1);
+  } else if (cmd == FourChar("dg06")) {
+    p->mShowGrid = GetControlValue(6) != 0;
+  } else if (cmd == FourChar("dg08")) {
+    p->mSymbolKind = GetControlValue(8) - 1;
+  } else if (cmd == FourChar("dg09")) {
+    if (!ApplySymbolSize()) return true;
+  } else if (cmd == FourChar("dg10")) {
+    p->mSymbolFilled = GetControlValue(10) != 0;
+  } else {
+    return false;
+  }
+  RedrawGraph();
+  return true;
+}
+
+bool TGraphOptionsWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  return cmd == platform::FourChar("clos");
+}
+
+void TGraphOptionsWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  const std::uint32_t c = key.charCode;
+  if (c >= 128 || mGraphWindow == nullptr) return;
+  const bool digit = c >= '0' && c <= '9';
+  const bool editing = c == 8 || c == 13 || c == 36 || c == 76 || digit;
+  if (controlId >= 1 && controlId <= 4) {
+    if (editing || c == '.' || c == '-' || c == '+') {
+      ApplyRanges();
+      RedrawGraph();
+    }
+  } else if (controlId == 9) {
+    if (editing && ApplySymbolSize()) RedrawGraph();
+  }
+}

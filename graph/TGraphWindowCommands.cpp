@@ -1,0 +1,189 @@
+#include "graph/TGraphWindow.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/ClipboardTransfer.h"
+#include "app/ui/TClipBoard.h"
+#include "app/ui/TCursorWindow.h"
+#include "graph/GraphImageCommands.h"
+#include "graph/TGraphOptionsWindow.h"
+#include "image/ImageDisplayServices.h"
+#include "image/TImage.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/TArray.h"
+#include "platform/FileReplace.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Printing.h"
+#include "platform/ui/SystemBeep.h"
+
+#include <cstdio>
+#include <fstream>
+
+using platform::FourChar;
+
+namespace {
+
+bool IsGraphKind(ImageDisplayMode kind) {
+  return kind == ImageDisplayMode::kLineGraphDisplay || kind == ImageDisplayMode::kXYGraphDisplay ||
+         kind == ImageDisplayMode::kComplexGraphDisplay;
+}
+
+// The statistics texts go to the log and the status line.
+void ShowGraphStatistics(const std::string& text) {
+  Report(text);
+  WriteStatus(text);
+}
+
+// Writes the text through a replacement file, so a failed write leaves the old file as it was.
+bool WriteGraphTextFile(const std::filesystem::path& file, const std::string& text) {
+  return platform::ReplaceFileContents(file, text);
+}
+
+}  // namespace
+
+bool TGraphWindow::ProcessImage(std::uint32_t cmd) {
+  const std::optional<TGraphImageCommand> command = GraphImageCommand(cmd);
+  TImage* image = mGraph.mGraphImage.get();
+  if (!command || image == nullptr) return false;
+  if (TImageWindow::mProcessInPlace && !command->alwaysCopy) {
+    // The marker reads the curves that the rebuild replaces.
+    DeleteMarker();
+    if (!command->apply(*image)) return true;
+    UpdateData();
+    DoUpdate(true);
+    return true;
+  }
+  ShowProcessedCopy(*image, *command);
+  return true;
+}
+
+bool TGraphWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  bool enabled = false;
+  if (!GraphImageCommandStatus(cmd, mGraph.mGraphImage.get(), enabled) &&
+      !GraphCommonCommandStatus(cmd, mDisplayObjects.Count(), enabled)) {
+    if (cmd == FourChar("clos")) {
+      enabled = true;
+      platform::SetMenuCommandText(cmd, mOptionsWindow != nullptr ? "Close Graph Options Window" : "Close");
+    } else if (cmd == FourChar("obin")) {
+      enabled = true;
+      platform::SetMenuCommandText(cmd, "Edit Graph Properties...");
+    } else {
+      return TWindow::UpdateCommandStatus(cmd);
+    }
+  }
+  platform::EnableMenuCommand(cmd, enabled);
+  return true;
+}
+
+bool TGraphWindow::HandleCommand(std::uint32_t cmd) {
+  if (ProcessImage(cmd)) return true;
+  if (const std::optional<std::string> text = GraphStatisticsText(cmd, mGraph)) {
+    ShowGraphStatistics(*text);
+    return true;
+  }
+  switch (cmd) {
+    case FourChar("clos"): OnCommandClose(); return true;
+    case FourChar("conv"): return true;  // the kernel dialog was cancelled
+    case FourChar("copy"): OnCommandCopy(); return true;
+    case FourChar("past"): OnCommandPaste(); return true;
+    case FourChar("pwsp"): {
+      if (!mGraph.mGraphImage) return true;
+      std::unique_ptr<TImage> spectrum = mGraph.mGraphImage->PowerSpectrum();
+      if (!spectrum) return true;
+      spectrum->SetName("Power Spectrum of " + mGraph.mGraphImage->mName);
+      spectrum->mDisplayType = ImageDisplayMode::kLineGraphDisplay;
+      spectrum->mWindowTag = -1;
+      auto* window = new TGraphWindow(spectrum.release());
+      window->DoUpdate(false);
+      return true;
+    }
+    case FourChar("obin"): {
+      for (int i = mDisplayObjects.Count() - 1; i >= 0; --i) {
+        TObject* object = mDisplayObjects.GetObject(i);
+        if (object->IsEditable() && object->IsSelected()) {
+          object->Edit();
+          DoUpdate(false);
+          return true;
+        }
+      }
+      OpenOptionsWindow();
+      DoUpdate(false);
+      return true;
+    }
+    case FourChar("prnt"): OnCommandPrint(); return true;
+    case FourChar("sall"): OnCommandSelectAll(); return true;
+    case FourChar("save"): OnCommandSave(); return true;
+    default: break;
+  }
+  return TWindow::HandleCommand(cmd);
+}
+
+void TGraphWindow::OnCommandCopy() {
+  if (!mGraph.mGraphImage) return;
+  AddObjectToClipBoard(mGraph.mGraphImage->Copy());
+  SetClipBoardIsConverted(false);
+  // Other programs get the plot itself as a PNG picture.
+  const platform::Rect bounds = PortBounds();
+  platform::TOffscreenWorld world(bounds, 32);
+  DrawPlot(world.Port(), bounds);
+  platform::PutClipboardImage(world);
+  SetClipBoardIsConverted(true);
+}
+
+void TGraphWindow::PasteGraph(const TImage* image) {
+  if (!IsGraphKind(image->mDisplayType)) return;
+  if (mLineTrace != nullptr) {
+    WriteStatus("Cannot Paste Graph into an active line trace");
+    platform::Beep();
+    return;
+  }
+  if (mGraph.mGraphImage && image->mIsRealSpace == mGraph.mGraphImage->mIsRealSpace)
+    AddGraph(image);
+  else
+    platform::Beep();
+}
+
+void TGraphWindow::OnCommandPaste() {
+  TObject* object = GetClipBoardObject(0);
+  if (object == nullptr || object->GetObjectType() != TImage::kImageType) return;
+  const auto* image = static_cast<const TImage*>(object);
+  if (platform::OptionKeyDown() && IsGraphKind(image->mDisplayType)) {
+    PasteGraph(image);
+    return;
+  }
+  std::unique_ptr<TImage> copy(image->Copy());
+  copy->SetName("untitled");
+  DisplayInNewWindow(std::move(copy));
+}
+
+void TGraphWindow::OnCommandPrint() {
+  platform::PrintPage(mName, [this](platform::TPort& port, const platform::Rect& page) { Print(page, port); });
+}
+
+void TGraphWindow::OnCommandSave() {
+  platform::TSavePanel panel;
+  panel.prompt = "Save Graph Data as Text File:";
+  panel.defaultName = "graph_data.txt";
+  const std::optional<platform::TSaveChoice> choice = platform::ChooseSaveFile(panel);
+  if (!choice) return;
+  SaveGraphData(choice->file);
+}
+
+bool TGraphWindow::SaveGraphData(const std::filesystem::path& file) {
+  if (!WriteGraphTextFile(file, mGraph.SaveText())) {
+    PutMessage("Unable to create " + file.filename().string());
+    return false;
+  }
+  return true;
+}
+
+bool TGraphWindow::SaveContent(const std::filesystem::path& file) {
+  if (!WriteGraphTextFile(file, mGraph.SaveContentText())) {
+    PutMessage("Failed to create the file");
+    return false;
+  }
+  return true;
+}

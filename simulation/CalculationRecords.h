@@ -1,0 +1,48 @@
+#pragma once
+// The program-wide parameter records that the simulation's commands set up for the STEM and
+// tilt-series calculations, made when the program starts and edited in place by their dialogs.
+// These hold the fields the simulation object and its commands use so far.
+
+#include <cstdint>
+#include <string>
+
+#include "numeric/TVector.h"
+
+class TSimulation;
+
+struct TSTEMRecord {
+  // Set once the probe defaults were proposed; a newly opened structure clears it.
+  bool defaultsApplied = false;
+  float defocus = 0;        // probe defocus [Å]
+  float apertureAngle = 0;  // probe-forming aperture semi-angle [mrad]
+  std::int16_t scanMode = 0;  // 2: a single probe position
+};
+
+// Probe defaults from the spherical aberration Cs [Å] and wavelength λ [Å]: defocus
+// −0.71 √(Cs λ) and aperture min(20, 1300 (λ/Cs)^¼) mrad; 0 and 17.5 mrad without Cs. Marks the
+// record's defaults as applied.
+void ApplySTEMProbeDefaults(TSTEMRecord& record, float cs, float wavelength);
+
+struct TTiltSeriesRecord {
+  float startAngle = -90, endAngle = 90, stepAngle = 5;  // [degrees]
+  std::uint8_t rotationAxis = 0;
+  float focusStart = 0, focusStep = 0, focusEnd = 0;  // [Å]
+  bool focusSeries = false;
+  TVector zoneAxis;
+  std::int32_t outputDataType = 4;
+  float scale = 5000.0f, offset = 0;
+  std::string fileBase;
+  std::int32_t firstFileNumber = 1;
+  std::int16_t sliceCount = 1;
+  bool useSliceCount = false;
+  bool distinctSlicePotentials = false;
+  std::uint8_t oneMRCFile = 0;
+  std::int16_t outputKind = 0;  // 0 potentials, 1 exit waves, 2 amplitudes, 3 phases, 4 images, 5 STEM
+
+  // Tilts from −90° to 90° in steps of 1°, the simulation's first defocus and zone, files named
+  // after its base name and "_", its slices per repeat and whether they are distinct.
+  void Initialize(const TSimulation& simulation);
+};
+
+extern TSTEMRecord gSTEMRecord;
+extern TTiltSeriesRecord gTiltSeriesRecord;
