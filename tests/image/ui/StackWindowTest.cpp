@@ -229,6 +229,18 @@ TEST_F(StackWindow, SaveWritesTheStackBesideItsFileAsMRC) {
   EXPECT_FALSE(view->mModified);
   EXPECT_TRUE(std::filesystem::exists(mDir / "copy.mrc"));
   EXPECT_EQ(view->mFilePath, (mDir / "copy.mrc").string());
+
+  // A stack from a DigitalMicrograph file is never saved onto it; Save As still works.
+  view->mSourceFormat = 2;
+  view->mModified = true;
+  window->UpdateCommandStatus(FourChar("save"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("save")));
+  const auto written = std::filesystem::last_write_time(mDir / "copy.mrc");
+  EXPECT_FALSE(view->Save());
+  EXPECT_EQ(std::filesystem::last_write_time(mDir / "copy.mrc"), written);
+  mFile = mDir / "again.mrc";
+  EXPECT_TRUE(view->SaveAs());
+  EXPECT_TRUE(std::filesystem::exists(mDir / "again.mrc"));
 }
 
 TEST_F(StackWindow, AStackOnDiskStepsFromItsFileAndIsNeverSavedOntoIt) {
