@@ -6,6 +6,7 @@
 #include "app/UserMessages.h"
 #include "crystal/TMicroscope.h"
 #include "image/ImageCorrelation.h"
+#include "image/ImageTransforms.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "numeric/TArray.h"
@@ -39,8 +40,8 @@ bool ReciprocalSampling(const TImage& image1, const TImage& image2, long w, long
   return false;
 }
 
-// The signed frequency of index i of n.
-long SignedFrequency(long i, long n) { return i <= n / 2 ? i : i - n; }
+// The signed frequency (or displacement) of index i of n in transform order.
+long AlignmentFrequency(long i, long n) { return SignedFrequency(i, n, kReciprocalSpaceStorage); }
 
 // The largest value of a centred map, refined (with fit, away from the border) by parabolas; the
 // displacement it stands for.
@@ -91,9 +92,9 @@ std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image
   float* pa = a.mData;
   const float* pb = b.mData;
   for (long y = 0; y < h; ++y) {
-    const double v = static_cast<double>(SignedFrequency(y, h));
+    const double v = static_cast<double>(AlignmentFrequency(y, h));
     for (long x = 0; x < w; ++x) {
-      const double u = static_cast<double>(SignedFrequency(x, w));
+      const double u = static_cast<double>(AlignmentFrequency(x, w));
       const long k = 2 * (x + y * w);
       const double q2 = u * u * dgx * dgx + v * v * dgy * dgy;
       if ((x == 0 && y == 0) || q2 > g2) {
@@ -116,7 +117,7 @@ std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image
   float* out = map->Pixels();
   for (long y = 0; y < h; ++y)
     for (long x = 0; x < w; ++x) {
-      const long dx = SignedFrequency(x, w), dy = SignedFrequency(y, h);
+      const long dx = AlignmentFrequency(x, w), dy = AlignmentFrequency(y, h);
       const long column = ((w / 2 + dx) % w + w) % w;
       const long row = ((h / 2 - dy) % h + h) % h;
       out[column + row * w] = a.mData[x + y * w];
