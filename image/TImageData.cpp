@@ -140,7 +140,7 @@ double RealBlockSumSSE2(const float* p, long first, long last, double mean, floa
   __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
   __m128 lo = _mm_set1_ps(least), hi = _mm_set1_ps(largest);
   const __m128d vMean = _mm_set1_pd(mean);
-  const auto term = [&vMean](__m128 pair) {
+  const auto term = [&](__m128 pair) {
     const __m128d v = _mm_cvtps_pd(pair);
     if constexpr (kDeviation) {
       const __m128 d = _mm_cvtpd_ps(_mm_sub_pd(v, vMean));

@@ -68,21 +68,6 @@ std::unique_ptr<TArray> RenderedValues(const TArray& data, ComplexDisplay displa
   return result;
 }
 
-// Grey level and histogram bin of a normalised value; the value is first held to [0, 1], so
-// settings that push it out of range (brightness outside [0, 1], not-a-number pixels) still give
-// a defined level and bin.
-inline int GreyLevel(float f) {
-  if (!(f > 0.0f)) return 0;
-  if (f >= 1.0f) return kTopGrey;
-  // near() of a value ≥ 0: x + 0.5 truncated.
-  return std::min(kTopGrey, static_cast<int>(static_cast<long>(static_cast<float>(kTopGrey) * f + 0.5f)));
-}
-
-inline int HistogramBin(float f) {
-  if (!(f > 0.0f)) return 0;
-  if (f >= 1.0f) return 31;
-  return std::min(31, static_cast<int>(32.0f * f));
-}
 
 // Bilinear interpolation of the four neighbours.
 float Bilinear(float p00, float p10, float p01, float p11, float du, float dv) {
