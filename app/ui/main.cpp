@@ -3,13 +3,15 @@
 #include "fileformats/ui/ImageFileServices.h"
 #include "image/ui/ImageWindowServices.h"
 #include "script/ui/TScriptWindow.h"
+#include "simulation/ui/SimulationDocumentServices.h"
 
 int main(int argc, char** argv) {
-  // The image, crystal and script windows sit above the application library, so the executable
+  // The image, crystal, simulation and script windows sit above the application library, so the executable
   // connects them.
   InstallImageWindowServices();
   InstallImageFileServices();
   InstallCrystalWindowServices();
+  InstallSimulationDocumentServices();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }

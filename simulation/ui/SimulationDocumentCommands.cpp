@@ -1,0 +1,60 @@
+#include "simulation/ui/SimulationDocumentCommands.h"
+
+#include "crystal/TCrystal.h"
+#include "crystal/TSpecimen.h"
+#include "platform/Geometry.h"
+#include "simulation/TQuorvalisDataObject.h"
+#include "simulation/TSimulation.h"
+
+namespace {
+
+using platform::FourChar;
+
+bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enabled, bool* checked) {
+  const bool plain = !d.mLayered;
+  *checked = false;
+  switch (id) {
+    case FourChar("mono"):
+      *enabled = plain;
+      *checked = d.GetSpecimen() != nullptr && d.GetSpecimen()->mMonoLayer;
+      return true;
+    case FourChar("iscl"):
+    case FourChar("lint"):
+    case FourChar("magn"):
+    case FourChar("mont"):
+      *enabled = true;
+      return true;
+    case FourChar("dppl"):
+      *enabled = d.GetSimulation() != nullptr && d.GetSimulation()->mStoreAmplitudes;
+      return true;
+    case FourChar("sCIF"):
+    case FourChar("slic"):
+    case FourChar("ucel"):
+      *enabled = plain;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
+  (void)d;
+  (void)id;
+  return false;
+}
+
+}  // namespace
+
+TDisplayDocumentHooks DocumentCommandHooks(TQuorvalisDataObject& document) {
+  TDisplayDocumentHooks hooks;
+  hooks.command = [&document](std::uint32_t id) { return DocumentCommand(document, id); };
+  hooks.status = [&document](std::uint32_t id, bool* enabled, bool* checked) {
+    return DocumentCommandStatus(document, id, enabled, checked);
+  };
+  return hooks;
+}
+
+bool RunNewStructureDialog(TQuorvalisDataObject& document) {
+  (void)document;
+  return true;
+}
