@@ -263,6 +263,36 @@ void TQuorvalisDataObject::UpdateAfterStructureEdit() {
   mCrystal->mModified = 0;
 }
 
+bool TQuorvalisDataObject::SetSliceMethod(bool threeDCalculation) {
+  if (!mSpecimen || mSpecimen->mThreeDCalculation == threeDCalculation) return false;
+  mSpecimen->mThreeDCalculation = threeDCalculation;
+  if (mSpecimen->mSlicesPerCell == 1) mSpecimen->mSlicesPerCell = 2;
+  mCrystal->mModified = 1;
+  mModified = true;
+  mCrystal->Update();
+  mMicroscope->Update();
+  mSpecimen->Update(mCrystal.get());
+  mSimulation->Update();
+  mCrystal->mModified = 0;
+  SetCalculationState(1);
+  return true;
+}
+
+bool TQuorvalisDataObject::SetAbsorption(std::int32_t type, float percent, bool inelastic) {
+  if (!mSpecimen) return false;
+  TSpecimen& s = *mSpecimen;
+  if (type == s.mAbsorptionType && inelastic == s.mInelasticAbsorption &&
+      (type != kProportionalAbsorption || percent == s.mAbsorptionPercent))
+    return false;
+  s.mAbsorptionType = type;
+  if (type == kProportionalAbsorption) s.mAbsorptionPercent = percent;
+  s.mInelasticAbsorption = inelastic;
+  mModified = true;
+  if (mSimulation) mSimulation->Update();
+  SetCalculationState(1);
+  return true;
+}
+
 bool TQuorvalisDataObject::WriteTo(const std::filesystem::path& file) {
   if (!mIsOpen) return false;
   if (mLayered) {

@@ -68,6 +68,13 @@ public:
   // After the structure was edited (the crystal's changed flag set): crystal, microscope,
   // specimen and simulation rebuilt in that order, state 1, modified.
   void UpdateAfterStructureEdit();
+  // The slice method chosen in its dialog. On a change: two slices where there was one, state 1,
+  // modified, and crystal, microscope, specimen and simulation rebuilt. True when it changed.
+  bool SetSliceMethod(bool threeDCalculation);
+  // The absorption chosen in its dialog or pop-up (type 1 none, 2 a percentage of the elastic
+  // potential, 3 complex). Any change resets the state to 1 (the potentials hold the old
+  // absorption) and marks the document modified. True when it changed.
+  bool SetAbsorption(std::int32_t type, float percent, bool inelastic);
   // Registers crystal, specimen, microscope and simulation, in that order, as listeners of the
   // display window's commander.
   void ListenTo(TCommander* display);

@@ -5,6 +5,7 @@
 #include "platform/Geometry.h"
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
+#include "simulation/ui/TSliceMethodDialog.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
     case FourChar("dppl"):
       *enabled = d.GetSimulation() != nullptr && d.GetSimulation()->mStoreAmplitudes;
       return true;
+    case FourChar("slmt"):
     case FourChar("sCIF"):
     case FourChar("slic"):
     case FourChar("ucel"):
@@ -38,9 +40,14 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
 }
 
 bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
-  (void)d;
-  (void)id;
-  return false;
+  switch (id) {
+    case FourChar("slmt"):
+      if (d.mLayered) return true;
+      if (RunSliceMethodDialog(d) && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
