@@ -6,6 +6,7 @@
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
 #include "simulation/ui/TSliceMethodDialog.h"
+#include "simulation/ui/TStructureDialog.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
     case FourChar("dppl"):
       *enabled = d.GetSimulation() != nullptr && d.GetSimulation()->mStoreAmplitudes;
       return true;
+    case FourChar("parm"):
+      *enabled = true;
+      return true;
     case FourChar("slmt"):
     case FourChar("sCIF"):
     case FourChar("slic"):
@@ -41,6 +45,10 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
 
 bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
   switch (id) {
+    case FourChar("parm"):
+      if (d.mLayered) return true;
+      if (RunStructureDialog(d) && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
+      return true;
     case FourChar("slmt"):
       if (d.mLayered) return true;
       if (RunSliceMethodDialog(d) && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
@@ -61,7 +69,4 @@ TDisplayDocumentHooks DocumentCommandHooks(TQuorvalisDataObject& document) {
   return hooks;
 }
 
-bool RunNewStructureDialog(TQuorvalisDataObject& document) {
-  (void)document;
-  return true;
-}
+bool RunNewStructureDialog(TQuorvalisDataObject& document) { return RunStructureDialog(document); }

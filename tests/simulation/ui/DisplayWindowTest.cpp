@@ -107,6 +107,37 @@ TEST_F(DisplayWindow, AnOpenedStructureShowsItsSpecimenAndTakesTheCommands) {
   EXPECT_EQ(gCurrentSimulation, nullptr);
 }
 
+TEST_F(DisplayWindow, NewStructureRunsTheStructureDialogAndSavesWhatItGives) {
+  const fs::path file = mHome.Folder() / "new.at";
+  for (const char* answer : {"not!", "ok  "}) {
+    TQuestionRecorder questions([&file, answer](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::SavePanel) a.file = file;
+      if (q.kind == platform::QuestionKind::Dialog) {
+        EXPECT_EQ(q.layout, "Parameters");
+        for (const int edge : {3, 4, 5}) q.window->SetControlText(platform::QrvsId(edge), "3.61");
+        a.command = FourChar(answer);
+      }
+      return a;
+    });
+    mApplication->HandleCommand(FourChar("new "));
+    if (std::string(answer) == "not!") {
+      EXPECT_EQ(mApplication->Document(), nullptr);
+      continue;
+    }
+    TQuorvalisDataObject* document = Document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_FLOAT_EQ(document->mCrystal->mA, 3.61f);
+    EXPECT_FLOAT_EQ(document->mCrystal->mC, 3.61f);
+    EXPECT_FALSE(document->IsDirty());
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\n225\n3.610000 3.610000 3.610000 "), std::string::npos) << text.str();
+    EXPECT_EQ(gDisplayWindow->Objects().Count(), 1);
+  }
+}
+
 TEST_F(DisplayWindow, ABroadcastStopsAtTheFirstTakerAndOnlyThenReachesTheWindow) {
   std::vector<std::string> heard;
   // Registered in the document's order: the last one hears first.
@@ -135,7 +166,7 @@ TEST_F(DisplayWindow, EnablingFollowsTheDocument) {
   };
   const std::vector<TCase> cases = {{"oera", true, true}, {"eras", false, true}, {"ovrl", false, true},
                                     {"slmt", false, true}, {"mono", false, true}, {"undo", false, false},
-                                    {"parm", false, false}, {"bsis", false, false}, {"MsBn", false, false}};
+                                    {"parm", false, true}, {"bsis", false, false}, {"MsBn", false, false}};
   auto enabled = [](const char* id) {
     bool e = true, c = true;
     gDisplayWindow->GetCommandStatus(FourChar(id), &e, &c);
