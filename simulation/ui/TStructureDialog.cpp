@@ -16,6 +16,7 @@
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
 #include "simulation/ui/TAbsorptionDialog.h"
+#include "simulation/ui/THKLDialog.h"
 #include "simulation/ui/TPhasePlateEditDialog.h"
 
 namespace {
@@ -65,7 +66,7 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   SetDialogItemText(22, std::to_string(c.mNumTypes));
   SetDialogItemText(111, std::to_string(c.mNumAtoms));
   // The crystal's own dialogs and the pickers that this version does not have stay disabled.
-  for (const int id : {16, 112, 113, 114, 42, 57, 157, 214})
+  for (const int id : {16, 112, 113, 114, 57, 157, 214})
     DisableControlByID(platform::QrvsId(id));
   // The zone in both forms, reduced for display only: the document keeps what it holds.
   double given[4] = {s.mGivenZoneAxis.x, s.mGivenZoneAxis.y, s.mGivenZoneAxis.z, s.mGivenZoneAxis.w};
@@ -299,6 +300,13 @@ bool TStructureDialog::DoDialogCommand(std::uint32_t cmd) {
     case FourChar("d200"): SetControlValue(201, 0), SetControlValue(202, 0); return true;
     case FourChar("d201"): SetControlValue(200, 0), SetControlValue(202, 0); return true;
     case FourChar("d202"): SetControlValue(200, 0), SetControlValue(201, 0); return true;
+    case FourChar("dg42"):
+      if (DisplayStoredAmplitudeHKL(mDocument, TVector(Value(122), Value(123), Value(124), 0))) {
+        SetDialogItemText(43, mDocument.GetSpecimen()->mStoredAmplitudes ? "Yes" : "No");
+        mDocument.mModified = true;
+        mDocument.SetCalculationState(static_cast<std::int16_t>(mDocument.mCalculationState & 0xffe3));
+      }
+      return true;
     case FourChar("d215"): {
       RunPhasePlateEditor(mDocument);
       const TMicroscope& m = *mDocument.GetMicroscope();
@@ -372,16 +380,20 @@ bool RunStructureDialog(TQuorvalisDataObject& document) {
   const bool inelastic = s.mInelasticAbsorption;
   const std::int16_t state = document.mCalculationState;
   const bool modified = document.IsDirty();
-  // So is the phase plate, in its editor.
+  // So are the stored reflections and the phase plate, in its editor.
   TMicroscope& m = *document.GetMicroscope();
   const std::optional<TPhasePlate> plate =
       m.mPhasePlate ? std::optional<TPhasePlate>(*m.mPhasePlate) : std::nullopt;
   const float shift = m.mPhaseShift, inner = m.mPhasePlateInnerRadius, outer = m.mPhasePlateOuterRadius;
+  const bool stored = s.mStoredAmplitudes;
+  const auto storedH = s.mStoredH, storedK = s.mStoredK, storedL = s.mStoredL;
   TStructureDialog dialog(document);
   if (dialog.DoModal() != 1) {
     s.mAbsorptionType = type, s.mAbsorptionPercent = percent, s.mInelasticAbsorption = inelastic;
     m.mPhasePlate = plate ? std::make_unique<TPhasePlate>(*plate) : nullptr;
     m.mPhaseShift = shift, m.mPhasePlateInnerRadius = inner, m.mPhasePlateOuterRadius = outer;
+    s.mStoredAmplitudes = stored, s.mStoredH = storedH, s.mStoredK = storedK, s.mStoredL = storedL;
+    if (TSimulation* sim = document.GetSimulation()) sim->Update();
     document.SetCalculationState(state);
     document.SetDirty(modified);
     return false;
