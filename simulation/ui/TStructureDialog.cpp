@@ -15,6 +15,8 @@
 #include "simulation/StructureFileHelpers.h"
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
+#include "crystal/ui/TSpaceGroupChooser.h"
+#include "platform/ui/Menus.h"
 #include "simulation/ui/TAbsorptionDialog.h"
 #include "simulation/ui/THKLDialog.h"
 #include "simulation/ui/TPhasePlateEditDialog.h"
@@ -66,7 +68,7 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   SetDialogItemText(22, std::to_string(c.mNumTypes));
   SetDialogItemText(111, std::to_string(c.mNumAtoms));
   // The crystal's own dialogs and the pickers that this version does not have stay disabled.
-  for (const int id : {16, 112, 113, 114, 57, 157, 214})
+  for (const int id : {112, 113, 114, 57, 157, 214})
     DisableControlByID(platform::QrvsId(id));
   // The zone in both forms, reduced for display only: the document keeps what it holds.
   double given[4] = {s.mGivenZoneAxis.x, s.mGivenZoneAxis.y, s.mGivenZoneAxis.z, s.mGivenZoneAxis.w};
@@ -300,6 +302,20 @@ bool TStructureDialog::DoDialogCommand(std::uint32_t cmd) {
     case FourChar("d200"): SetControlValue(201, 0), SetControlValue(202, 0); return true;
     case FourChar("d201"): SetControlValue(200, 0), SetControlValue(202, 0); return true;
     case FourChar("d202"): SetControlValue(200, 0), SetControlValue(201, 0); return true;
+    case FourChar("dg16"): {
+      TCrystal& crystal = *mDocument.mCrystal;
+      short number = crystal.mSpaceGroup;
+      bool second = crystal.mAlternateSetting != 0;
+      platform::Point where{};
+      if (PlatformWindow() != nullptr) {
+        const platform::Rect box = PlatformWindow()->ControlBounds(platform::QrvsId(16));
+        where = PlatformWindow()->LocalToGlobal(platform::Point{box.left, box.top});
+      }
+      const int system = platform::PopUpMenu("main", "SpaceGroupMenu", CrystalSystemOf(number), where);
+      if (system >= 1 && system <= 6) ChooseSpaceGroup(system, &number, &second);
+      ApplySpaceGroup(number, second);
+      return true;
+    }
     case FourChar("dg42"):
       if (DisplayStoredAmplitudeHKL(mDocument, TVector(Value(122), Value(123), Value(124), 0))) {
         SetDialogItemText(43, mDocument.GetSpecimen()->mStoredAmplitudes ? "Yes" : "No");
@@ -319,6 +335,46 @@ bool TStructureDialog::DoDialogCommand(std::uint32_t cmd) {
       return true;
     default: return false;
   }
+}
+
+void TStructureDialog::ApplySpaceGroup(short number, bool secondSetting) {
+  TCrystal& crystal = *mDocument.mCrystal;
+  crystal.mModified = 1;
+  crystal.SetSpacegroup(number, secondSetting);
+  SetControlTitle(16, std::to_string(crystal.mSpaceGroup));
+  SetDialogItemText(20, std::to_string(crystal.mNumSymops));
+  SetDialogItemText(111, std::to_string(crystal.mNumAtoms));
+  crystal.mA = Value(3), crystal.mB = Value(4), crystal.mC = Value(5);
+  float alpha = Value(6), beta = Value(7);
+  const int S = crystal.mSpaceGroup;
+  const bool R = crystal.mAlternateSetting != 0;
+  const bool rhombohedral = S >= 143 && S <= 167 && R;
+  if (S > 2 && !rhombohedral) {
+    alpha = 90;
+    SetValue(6, "%.2f", alpha);
+    crystal.mAlpha = static_cast<float>(alpha * kRadiansPerDegreeOfDialog);
+  }
+  if (S > 15) {
+    beta = alpha;
+    SetValue(7, "%.2f", beta);
+    crystal.mBeta = static_cast<float>(beta * kRadiansPerDegreeOfDialog);
+  }
+  float gamma = Value(8);
+  if ((S >= 16 && S <= 142) || S > 194) gamma = 90;
+  if (S >= 168 && S <= 194) crystal.mHexagonalAxes = 1, gamma = 120;
+  if (S >= 143 && S <= 167) {
+    if (R)
+      gamma = beta;
+    else
+      crystal.mHexagonalAxes = 1, gamma = 120;
+  }
+  if (S > 15) {
+    SetValue(8, "%.2f", gamma);
+    crystal.mGamma = static_cast<float>(gamma * kRadiansPerDegreeOfDialog);
+  }
+  if (S > 74) SetValue(4, "%.4f", Value(3)), crystal.mB = crystal.mA;
+  if (S > 194 || rhombohedral) SetValue(5, "%.4f", Value(3)), crystal.mC = crystal.mA;
+  SetRepeatDistance();
 }
 
 TStructureEntries TStructureDialog::Entries() const {
@@ -385,6 +441,9 @@ bool RunStructureDialog(TQuorvalisDataObject& document) {
   const std::optional<TPhasePlate> plate =
       m.mPhasePlate ? std::optional<TPhasePlate>(*m.mPhasePlate) : std::nullopt;
   const float shift = m.mPhaseShift, inner = m.mPhasePlateInnerRadius, outer = m.mPhasePlateOuterRadius;
+  // And the space group chosen in the picker, which rebuilds the crystal at once.
+  TCrystal& crystal = *document.mCrystal;
+  const TCrystal before(&crystal);
   const bool stored = s.mStoredAmplitudes;
   const auto storedH = s.mStoredH, storedK = s.mStoredK, storedL = s.mStoredL;
   TStructureDialog dialog(document);
@@ -393,6 +452,21 @@ bool RunStructureDialog(TQuorvalisDataObject& document) {
     m.mPhasePlate = plate ? std::make_unique<TPhasePlate>(*plate) : nullptr;
     m.mPhaseShift = shift, m.mPhasePlateInnerRadius = inner, m.mPhasePlateOuterRadius = outer;
     s.mStoredAmplitudes = stored, s.mStoredH = storedH, s.mStoredK = storedK, s.mStoredL = storedL;
+    if (crystal.mSpaceGroup != before.mSpaceGroup || crystal.mAlternateSetting != before.mAlternateSetting ||
+        crystal.mNumSymops != before.mNumSymops) {
+      crystal.mSpaceGroup = before.mSpaceGroup;
+      crystal.mAlternateSetting = before.mAlternateSetting;
+      crystal.mHexagonalAxes = before.mHexagonalAxes;
+      crystal.mCentrosymmetric = before.mCentrosymmetric;
+      crystal.mNumSymops = before.mNumSymops;
+      crystal.mSymopText = before.mSymopText;
+      crystal.mSymops = before.mSymops;
+      crystal.mA = before.mA, crystal.mB = before.mB, crystal.mC = before.mC;
+      crystal.mAlpha = before.mAlpha, crystal.mBeta = before.mBeta, crystal.mGamma = before.mGamma;
+      crystal.ApplySymmops();
+      crystal.Update();
+    }
+    crystal.mModified = 0;
     if (TSimulation* sim = document.GetSimulation()) sim->Update();
     document.SetCalculationState(state);
     document.SetDirty(modified);

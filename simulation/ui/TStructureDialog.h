@@ -32,6 +32,8 @@ public:
   // The suggested slices per repeat distance, 4 λ L gmax² to the nearest whole number (at least
   // 1), shown in item 34.
   void SetNumSubSlices();
+  // The crystal rebuilt for the group the picker gave, and the cell fields filled by its lattice.
+  void ApplySpaceGroup(short number, bool secondSetting);
   // Runs the live rule of a field after it was typed into (the dialog's key handler).
   void FieldTyped(int id);
 

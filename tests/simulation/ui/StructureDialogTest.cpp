@@ -252,3 +252,62 @@ TEST_F(StructureDialog, OkStoresTheFieldsAndDecidesWhatRunsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StructureDialog, AChosenSpaceGroupFillsTheCellByItsLattice) {
+  struct TCase {
+    const char* group;
+    const char* cell;
+    short number;
+    bool second;
+    const char* typedAlpha;
+    std::vector<std::string> fields;  // a b c alpha beta gamma
+    bool hexagonal;
+  };
+  const std::vector<TCase> cases = {
+      {"1", "5.43 4 3 80 85 95", 225, false, nullptr, {"5.4300", "5.4300", "5.4300", "90.00", "90.00", "90.00"}, false},
+      {"1", "3.2 4 5.2 80 85 95", 194, false, nullptr, {"3.2000", "3.2000", "5.2000", "90.00", "90.00", "120.00"}, true},
+      {"1", "4 5 6 80 85 95", 166, true, "60", {"4.0000", "4.0000", "4.0000", "60", "60.00", "60.00"}, false},
+      {"1", "4 5 6 80 85 95", 14, false, nullptr, {"4.0000", "5.0000", "6.0000", "90.00", "85.00", "95.00"}, false},
+  };
+  for (const auto& k : cases) {
+    auto document = Document(k.group, k.cell, "0 0 1");
+    TStructureDialog dialog(*document);
+    if (k.typedAlpha != nullptr) dialog.SetDialogItemText(6, k.typedAlpha);
+    dialog.ApplySpaceGroup(k.number, k.second);
+    std::vector<std::string> fields;
+    for (const int id : {3, 4, 5, 6, 7, 8}) fields.push_back(Text(dialog, id));
+    EXPECT_EQ(fields, k.fields) << k.number;
+    EXPECT_EQ(document->mCrystal->mSpaceGroup, k.number);
+    EXPECT_EQ(document->mCrystal->mHexagonalAxes != 0, k.hexagonal) << k.number;
+  }
+}
+
+TEST_F(StructureDialog, CancelPutsBackTheSpaceGroupThePickerGave) {
+  auto document = Document("1", "4 4 4 90 90 90", "0 0 1");
+  const std::string before = document->StructureFileText();
+  int round = 0;
+  std::vector<std::string> asked;
+  auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    asked.push_back(q.layout);
+    if (q.kind == platform::QuestionKind::PopUpMenu) {
+      answer.button = 6;  // the cubic groups
+    } else if (q.layout == "Parameters") {
+      answer.command = FourChar(round++ == 0 ? "dg16" : "not!");
+    } else {
+      answer.button = 1;  // OK in the chart: its first group, 195
+    }
+    return answer;
+  });
+  EXPECT_FALSE(RunStructureDialog(*document));
+  platform::InstallModalResponder(std::move(previous));
+  ASSERT_GE(asked.size(), 3u);
+  EXPECT_EQ(asked[1], "SpaceGroupMenu");
+  EXPECT_EQ(document->mCrystal->mSpaceGroup, 1);
+  EXPECT_EQ(document->mCrystal->mNumSymops, 1);
+  EXPECT_EQ(document->StructureFileText(), before);
+}
+
+}  // namespace
