@@ -54,3 +54,16 @@ bool OpenCrystalWindow(TCrystal& crystal) {
 void DrawCrystalPicture(TCrystal& crystal, platform::TPort& port) {
   if (Hooks().drawCrystal) Hooks().drawCrystal(crystal, port);
 }
+
+void TrackCrystalDrag(TCrystal& crystal, std::optional<platform::Point> start,
+                      const std::function<void(platform::Point, platform::Point)>& step) {
+  if (Hooks().trackDrag) Hooks().trackDrag(crystal, start, step);
+}
+
+void RedrawCrystalDrag(TCrystal& crystal, bool scene) {
+  if (Hooks().redrawDrag) Hooks().redrawDrag(crystal, scene);
+}
+
+void OpenCrystalDialog(TCrystal& crystal, TCrystalDialog dialog) {
+  if (Hooks().openDialog) Hooks().openDialog(crystal, dialog);
+}

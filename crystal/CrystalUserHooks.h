@@ -29,6 +29,9 @@ struct TCrystalMark {
   platform::Rect clip;
 };
 
+// The crystal's list dialogs.
+enum class TCrystalDialog { kAtomsInUnitCell, kSymmetryOperators, kBasis };
+
 struct TCrystalUserHooks {
   // Show the crystal's atom kinds in the atoms palette (the palette decides whether this
   // crystal is shown in a window at all).
@@ -54,6 +57,17 @@ struct TCrystalUserHooks {
   std::function<bool()> shiftKeyDown, optionKeyDown;
   // Opens a crystal window on the crystal; true when one was opened.
   std::function<bool(TCrystal&)> openCrystalWindow;
+  // Follows the mouse in the crystal's window while the button stays down, from `start` (the
+  // mouse's place now when none), calling step(from, to) for every movement; returns at the
+  // release.
+  std::function<void(TCrystal&, std::optional<platform::Point> start,
+                     const std::function<void(platform::Point, platform::Point)>& step)>
+      trackDrag;
+  // One frame of a drag: the view erased, the whole picture drawn and shown in one step. With
+  // `scene` an OpenGL window draws its scene instead.
+  std::function<void(TCrystal&, bool scene)> redrawDrag;
+  // Runs the dialog on the crystal modally.
+  std::function<void(TCrystal&, TCrystalDialog)> openDialog;
 };
 
 // Installs new hooks and returns the previous ones.
@@ -74,3 +88,9 @@ bool CrystalOptionKeyDown();
 bool OpenCrystalWindow(TCrystal& crystal);
 // Nothing until connected.
 void DrawCrystalPicture(TCrystal& crystal, platform::TPort& port);
+// Nothing until connected (no drag can be followed without a window).
+void TrackCrystalDrag(TCrystal& crystal, std::optional<platform::Point> start,
+                      const std::function<void(platform::Point, platform::Point)>& step);
+void RedrawCrystalDrag(TCrystal& crystal, bool scene);
+// Nothing until connected.
+void OpenCrystalDialog(TCrystal& crystal, TCrystalDialog dialog);

@@ -218,8 +218,10 @@ public:
   virtual void UpdateAtomStyles();
   // One rotation step from a mouse movement of (dh, dv) pixels: 0.75° per pixel about the screen
   // y and x axes, or about z (by dh - dv) when aboutZ.
-  using TObject::Rotate;
   void Rotate(int dh, int dv, bool aboutZ) override;
+  // The interactive rotation: one Rotate step per mouse movement (about z while Shift is held),
+  // redrawn each time, until the button is released. The info text is left as it was.
+  void Rotate() override;
 
   // --- Zone search and cross-sections -----------------------------------------------------
   // Reciprocal vectors g = (h k l) of the zone [u v w] (hu + kv + lw = 0), two indices within
@@ -280,6 +282,9 @@ public:
   void Draw(platform::TPort& port, bool redraw) override;
   // Moves the picture by dh pixels right and dy pixels up (one step of a pan drag).
   void PanBy(int dh, int dy);
+  // Drags the picture from the window point `start` while the mouse button stays down,
+  // redrawing at every movement.
+  void PanView(const platform::Point& start);
   // Atoms 1.1 times smaller or larger, reprojected and redrawn.
   void SizeAtoms(bool smaller);
 
@@ -288,6 +293,13 @@ public:
   // later ones down in order, and marks the crystal modified. Refused with a message, operators
   // unchanged, when the range is empty, reversed or reaches outside 1..mNumSymops.
   bool DeleteSymmetryOperators(long first, long last);
+
+  // The list dialogs, run modally: the generated atoms of the cell (read only), the operators
+  // and the basis. The editors change copies; on OK the crystal takes them, is marked modified
+  // and generates its atoms again.
+  void DisplayAtomsInUnitCell();
+  void DisplaySymmetryOperators();
+  void DisplayBasis();
 
   // --- CIF ---------------------------------------------------------------------------------
   // Asks for a file ("Save As CIF File:", default "<title>.cif") and writes the crystal there as
@@ -399,6 +411,8 @@ private:
   std::size_t CellAtomCount() const;
   // Sends the basis atom through operator k, each coordinate folded into [0, 1).
   void ImageOf(const TAtom& atom, int k, float* x, float* y, float* z) const;
+  // One rotation step without the info text; answers the new orientation T·R.
+  TMatrix RotateStep(int dh, int dv, bool aboutZ);
   // Cartesian position [Å] of a fractional one, through mTMatrix.
   TVector Cartesian(float x, float y, float z) const;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/UserMessages.h"
+#include "crystal/CrystalDialogPages.h"
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
@@ -300,6 +301,23 @@ void TCrystal::PanBy(int dh, int dy) {
   UpdateViewAtoms();
 }
 
+void TCrystal::Rotate() {
+  TrackCrystalDrag(*this, std::nullopt, [this](platform::Point from, platform::Point to) {
+    // Window v grows downwards, as the rotation step expects.
+    RotateStep(to.h - from.h, to.v - from.v, CrystalShiftKeyDown());
+    RedrawCrystalDrag(*this, true);
+  });
+}
+
+void TCrystal::PanView(const platform::Point& start) {
+  TrackCrystalDrag(*this, start, [this](platform::Point from, platform::Point to) {
+    const int dh = to.h - from.h, dy = from.v - to.v;  // screen y is up
+    if (dh == 0 && dy == 0) return;
+    PanBy(dh, dy);
+    RedrawCrystalDrag(*this, false);
+  });
+}
+
 void TCrystal::SizeAtoms(bool smaller) {
   mAtomSizeFactor = static_cast<float>(smaller ? mAtomSizeFactor / 1.1 : mAtomSizeFactor * 1.1);
   UpdateViewAtoms();
@@ -307,24 +325,17 @@ void TCrystal::SizeAtoms(bool smaller) {
 }
 
 bool TCrystal::DeleteSymmetryOperators(long first, long last) {
-  if (last == 0) last = first;
-  const long stored = static_cast<long>(std::min(mSymops.size(), mSymopText.size()));
-  const long n = std::min<long>(mNumSymops, stored);
-  if (first < 1 || last < first || last > n) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "Operators %ld to %ld cannot be deleted: the range must run forwards within 1 "
-                  "to %ld",
-                  first, last, n);
-    PutMessage(text);
-    return false;
-  }
-  const long count = last - first + 1;
-  for (long i = last; i < n; ++i) {
-    mSymops[static_cast<std::size_t>(i - count)] = mSymops[static_cast<std::size_t>(i)];
-    mSymopText[static_cast<std::size_t>(i - count)] = mSymopText[static_cast<std::size_t>(i)];
-  }
-  mNumSymops = static_cast<std::int16_t>(n - count);
+  std::int32_t count = mNumSymops;
+  if (!DeleteSymmetryOperatorRange(mSymopText, mSymops, count, first, last)) return false;
+  mNumSymops = static_cast<std::int16_t>(count);
   mModified = 1;
   return true;
 }
+
+void TCrystal::DisplayAtomsInUnitCell() { OpenCrystalDialog(*this, TCrystalDialog::kAtomsInUnitCell); }
+
+void TCrystal::DisplaySymmetryOperators() {
+  OpenCrystalDialog(*this, TCrystalDialog::kSymmetryOperators);
+}
+
+void TCrystal::DisplayBasis() { OpenCrystalDialog(*this, TCrystalDialog::kBasis); }

@@ -473,7 +473,7 @@ void TCrystal::UpdateAtomStyles() {
   UpdateViewAtoms();
 }
 
-void TCrystal::Rotate(int dh, int dv, bool aboutZ) {
+TMatrix TCrystal::RotateStep(int dh, int dv, bool aboutZ) {
   constexpr float kDegreesPerPixel = 0.75f;
   if (aboutZ) {
     const float theta = (dh - dv) * kDegreesPerPixel;
@@ -493,7 +493,11 @@ void TCrystal::Rotate(int dh, int dv, bool aboutZ) {
     SetCenter();
   }
   UpdateViewAtoms();
+  return m;
+}
 
+void TCrystal::Rotate(int dh, int dv, bool aboutZ) {
+  const TMatrix m = RotateStep(dh, dv, aboutZ);
   // The direction now pointing out of the screen: the third column of M.
   if (!mInfo) return;
   const char* format = nullptr;

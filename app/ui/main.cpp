@@ -1,6 +1,7 @@
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "fileformats/ui/ImageFileServices.h"
+#include "glview/TCrystalWindow.h"
 #include "image/ui/ImageWindowServices.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/SimulationDocumentServices.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   InstallImageWindowServices();
   InstallImageFileServices();
   InstallCrystalWindowServices();
+  InstallCrystalOpenGLWindow();
   InstallSimulationDocumentServices();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);

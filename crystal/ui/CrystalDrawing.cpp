@@ -6,10 +6,13 @@
 #include <limits>
 #include <vector>
 
+#include "app/ui/ApplicationColors.h"
+#include "app/ui/ApplicationFunctions.h"
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/Region.h"
 
 namespace {
@@ -96,14 +99,18 @@ void TAtomBall::Create() {
 }
 
 void TAtomBall::Draw(float h, float v) const {
-  if (!mWorld || !mPort) return;
+  if (mPort) DrawInto(*mPort, h, v);
+}
+
+void TAtomBall::DrawInto(platform::TPort& port, float h, float v) const {
+  if (!mWorld) return;
   const int d = static_cast<int>(2 * mRadius);
   const platform::Rect source = platform::MakeRect(0, 0, d, d);
   const int dh = static_cast<int>(h - mRadius), dv = static_cast<int>(v - mRadius);
   const platform::Rect target = platform::MakeRect(dh, dv, dh + d, dv + d);
   const platform::TRegion mask = platform::TRegion::FromOval(
       platform::MakeRect(target.left + 1, target.top + 1, target.right - 1, target.bottom - 1));
-  platform::CopyBits(mWorld->Port(), *mPort, source, target, platform::TransferMode::Copy, &mask);
+  platform::CopyBits(mWorld->Port(), port, source, target, platform::TransferMode::Copy, &mask);
 }
 
 namespace {
@@ -145,7 +152,68 @@ void DrawCrystalFaces(TCrystal& crystal, platform::TPort& port, bool visible,
   }
 }
 
-void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port) {
+namespace {
+
+// The ring around a ball: the oval of radius R about (h, v), inset by a pixel when R > 4, framed
+// with a 2-pixel pen.
+void FrameBallRing(platform::TPort& port, float h, float v, float R, platform::RGBColor ring) {
+  platform::Rect box = platform::MakeRect(static_cast<int>(h - R), static_cast<int>(v - R),
+                                          static_cast<int>(h + R), static_cast<int>(v + R));
+  if (R > 4) box = platform::MakeRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+  port.ForeColor(ring);
+  port.PenSize(2, 2);
+  port.FrameOval(box);
+  port.PenSize(1, 1);
+}
+
+// The pixels a ball and its ring set, relative to the atom's centre, with their raw 32-bit
+// values. Found by drawing both on white and on black: a pixel that comes out the same on both
+// was set.
+struct TBallSpritePixel {
+  std::int32_t dh, dv;
+  std::uint32_t value;
+};
+
+struct TBallSprite {
+  std::int32_t reach = 0;  // no pixel lies farther than this from the centre along an axis
+  std::vector<TBallSpritePixel> pixels;
+};
+
+TBallSprite MakeBallSprite(const TAtomBall* ball, float R, platform::RGBColor ring) {
+  TBallSprite sprite;
+  const float extent = std::max(R, ball ? ball->Radius() : 0.0f);
+  sprite.reach = static_cast<std::int32_t>(std::ceil(extent)) + 4;
+  const std::int32_t S = sprite.reach;
+  const platform::Rect bounds = platform::MakeRect(0, 0, 2 * S, 2 * S);
+  platform::TOffscreenWorld onWhite(bounds, 32), onBlack(bounds, 32);
+  onBlack.Port().ForeColor(kBallBlack);
+  onBlack.Port().PaintRect(bounds);
+  for (platform::TOffscreenWorld* world : {&onWhite, &onBlack}) {
+    if (ball) ball->DrawInto(world->Port(), static_cast<float>(S), static_cast<float>(S));
+    FrameBallRing(world->Port(), static_cast<float>(S), static_cast<float>(S), R, ring);
+  }
+  const std::uint8_t* white = onWhite.Port().BaseAddress();
+  const std::uint8_t* black = onBlack.Port().BaseAddress();
+  const int whiteRow = onWhite.Port().RowBytes(), blackRow = onBlack.Port().RowBytes();
+  for (std::int32_t y = 0; y < 2 * S; ++y) {
+    const auto* w = reinterpret_cast<const std::uint32_t*>(white + static_cast<std::ptrdiff_t>(y) * whiteRow);
+    const auto* b = reinterpret_cast<const std::uint32_t*>(black + static_cast<std::ptrdiff_t>(y) * blackRow);
+    for (std::int32_t x = 0; x < 2 * S; ++x)
+      if (w[x] == b[x]) sprite.pixels.push_back({x - S, y - S, w[x]});
+  }
+  return sprite;
+}
+
+// Whether the port takes stamped sprites: direct colour, nothing clipped away.
+bool PortTakesSprites(platform::TPort& port) {
+  if (port.Depth() != 32) return false;
+  const platform::TRegion whole = platform::TRegion::FromRect(port.Bounds());
+  return port.GetClip().Intersected(whole) == whole;
+}
+
+}  // namespace
+
+void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port, bool sprites) {
   const float k = 1.0f / crystal.mAngstromPerPixel;
   const float factor = k * crystal.mAtomSizeFactor;
   std::array<int, kNumElements> ballOfElement;
@@ -161,22 +229,56 @@ void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port) {
   const std::size_t n = std::min(static_cast<std::size_t>(std::max(crystal.mNumScreenAtoms, 0)),
                                  crystal.mScreenAtoms.size());
   const platform::RGBColor ring = port.GetForeColor();
+  const bool stamp = sprites && PortTakesSprites(port);
+  const platform::Rect bounds = port.Bounds();
+  const platform::Point origin = port.Origin();
+  std::uint8_t* base = stamp ? port.BaseAddress() : nullptr;
+  const int rowBytes = stamp ? port.RowBytes() : 0;
+  // Sprites by ball and ring radius: atoms of one element nearly always share both.
+  struct TSpriteKey {
+    int ball;
+    float R;
+    std::size_t sprite;
+  };
+  std::vector<TSpriteKey> keys;
+  std::vector<TBallSprite> made;
   for (std::size_t i = 0; i < n; ++i) {
     const SAtom& s = crystal.mScreenAtoms[i];
     const float h = static_cast<float>(crystal.mViewRect.left + s.screenH);
     const float v = static_cast<float>(crystal.mViewRect.top + crystal.mViewHeight - s.screenV);
     const float R = std::max(3.0f, factor * s.radius);
-    if (s.atomicNumber >= 1 && s.atomicNumber <= kNumElements &&
-        ballOfElement[s.atomicNumber - 1] >= 0)
-      balls[static_cast<std::size_t>(ballOfElement[s.atomicNumber - 1])]->Draw(h, v);
-    platform::Rect box = platform::MakeRect(static_cast<int>(h - R), static_cast<int>(v - R),
-                                            static_cast<int>(h + R), static_cast<int>(v + R));
-    if (R > 4) box = platform::MakeRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
-    port.ForeColor(ring);
-    port.PenSize(2, 2);
-    port.FrameOval(box);
-    port.PenSize(1, 1);
+    const int ball = s.atomicNumber >= 1 && s.atomicNumber <= kNumElements
+                         ? ballOfElement[s.atomicNumber - 1]
+                         : -1;
+    const TAtomBall* theBall = ball >= 0 ? balls[static_cast<std::size_t>(ball)].get() : nullptr;
+    if (stamp) {
+      std::size_t which = made.size();
+      for (const TSpriteKey& key : keys)
+        if (key.ball == ball && key.R == R) which = key.sprite;
+      if (which == made.size()) {
+        made.push_back(MakeBallSprite(theBall, R, ring));
+        keys.push_back({ball, R, which});
+      }
+      const TBallSprite& sprite = made[which];
+      // Left and above the port's origin the pixel rounding of the copies differs: those few
+      // atoms take the one-by-one road below.
+      if (h - sprite.reach >= 0 && v - sprite.reach >= 0) {
+        const std::int32_t ch = static_cast<std::int32_t>(h) - origin.h;
+        const std::int32_t cv = static_cast<std::int32_t>(v) - origin.v;
+        const std::int32_t width = bounds.Width(), height = bounds.Height();
+        for (const TBallSpritePixel& p : sprite.pixels) {
+          const std::int32_t x = ch + p.dh, y = cv + p.dv;
+          if (x < 0 || y < 0 || x >= width || y >= height) continue;
+          reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * rowBytes)[x] = p.value;
+        }
+        continue;
+      }
+    }
+    if (theBall) theBall->Draw(h, v);
+    FrameBallRing(port, h, v, R, ring);
   }
+  port.ForeColor(ring);
+  if (stamp) port.Flush();
 }
 
 void DrawCrystalOrigin(TCrystal& crystal, platform::TPort& port) {
@@ -223,4 +325,224 @@ void DrawCrystalView(TCrystal& crystal, platform::TPort& port) {
                           extent.bottom + 50);
   else
     crystal.SetObjectRect(0, 0, 0, 0);
+}
+
+namespace {
+
+platform::Point AtomWindowCentre(const TCrystal& crystal, const SAtom& atom) {
+  return {crystal.mViewRect.left + atom.screenH,
+          crystal.mViewRect.top + crystal.mViewHeight - atom.screenV};
+}
+
+void GrowObjectRect(TCrystal& crystal, const platform::Rect& r) {
+  platform::Rect now = crystal.GetObjectRect();
+  // The drawing starts from the empty extent (10000, 10000, -10000, -10000) or any rectangle the
+  // crystal held; both grow to include r.
+  now.left = std::min(now.left, r.left);
+  now.top = std::min(now.top, r.top);
+  now.right = std::max(now.right, r.right);
+  now.bottom = std::max(now.bottom, r.bottom);
+  crystal.SetObjectRect(now);
+}
+
+std::size_t ShownScreenAtoms(const TCrystal& crystal) {
+  return std::min(static_cast<std::size_t>(std::max(crystal.mNumScreenAtoms, 0)),
+                  crystal.mScreenAtoms.size());
+}
+
+std::int32_t DiscRadius(const SAtom& atom) {
+  return std::max<std::int32_t>(static_cast<std::int32_t>(atom.pixelRadius), 2);
+}
+
+// The classic system patterns 12 onwards: hatchings, crossings and dot screens that tell the
+// refinement groups apart on a flat disc.
+constexpr std::array<platform::TPattern, 26> kRefinePatterns{{
+    {{0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+    {{0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}},
+    {{0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00}},
+    {{0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88}},
+    {{0xff, 0x88, 0x88, 0x88, 0xff, 0x88, 0x88, 0x88}},
+    {{0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}},
+    {{0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55}},
+    {{0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00}},
+    {{0xcc, 0xcc, 0x33, 0x33, 0xcc, 0xcc, 0x33, 0x33}},
+    {{0xf0, 0xf0, 0xf0, 0xf0, 0x0f, 0x0f, 0x0f, 0x0f}},
+    {{0xc0, 0x60, 0x30, 0x18, 0x0c, 0x06, 0x03, 0x81}},
+    {{0x03, 0x06, 0x0c, 0x18, 0x30, 0x60, 0xc0, 0x81}},
+    {{0xff, 0xff, 0x00, 0x00, 0xff, 0xff, 0x00, 0x00}},
+    {{0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc}},
+    {{0x77, 0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77, 0xdd}},
+    {{0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00}},
+    {{0xee, 0xdd, 0xbb, 0x77, 0xee, 0xdd, 0xbb, 0x77}},
+    {{0x77, 0xbb, 0xdd, 0xee, 0x77, 0xbb, 0xdd, 0xee}},
+    {{0x18, 0x18, 0xff, 0x18, 0x18, 0x18, 0xff, 0x18}},
+    {{0x10, 0x38, 0x7c, 0xfe, 0x7c, 0x38, 0x10, 0x00}},
+    {{0xf8, 0x74, 0x22, 0x47, 0x8f, 0x17, 0x22, 0x71}},
+    {{0x55, 0xa0, 0x40, 0x40, 0x55, 0x0a, 0x04, 0x04}},
+    {{0x20, 0x50, 0x88, 0x88, 0x88, 0x88, 0x05, 0x02}},
+    {{0xbf, 0x00, 0xbf, 0xbf, 0xb0, 0xb0, 0xb0, 0xb0}},
+    {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {{0x80, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00}},
+}};
+
+}  // namespace
+
+platform::TPattern RefineGroupPattern(int group) {
+  const int n = static_cast<int>(kRefinePatterns.size());
+  return kRefinePatterns[static_cast<std::size_t>(((group % n) + n) % n)];
+}
+
+void DrawShadedAtom(TCrystal& crystal, platform::TPort& port, const SAtom& atom) {
+  if (atom.occupancy == 0) return;
+  const std::int32_t R = DiscRadius(atom);
+  const platform::Point c = AtomWindowCentre(crystal, atom);
+  const platform::Rect base = platform::MakeRect(c.h - R, c.v - R, c.h + R, c.v + R);
+  const float lx = crystal.mLightDirection[0], ly = crystal.mLightDirection[1],
+              lz = crystal.mLightDirection[2];
+  float u = std::sqrt(lx * lx + ly * ly);
+  // A light straight along the viewing direction has no in-plane direction: take (1, 0) so the
+  // discs stay centred instead of becoming NaN.
+  const float dirX = u > 0 ? lx / u : 1.0f, dirY = u > 0 ? ly / u : 0.0f;
+  if (!(u > 0)) u = 1e-6f;
+  const float elevation = std::atan(lz / u);
+  const platform::RGBColor q = TAtomBall::BaseColor(atom.color);
+  port.ForeColor(q);
+  port.PaintOval(base);
+  float col[3] = {static_cast<float>(q.red), static_cast<float>(q.green),
+                  static_cast<float>(q.blue)};
+  for (int s = 0; s < 32; ++s) {
+    for (float& component : col) component = std::min(component * 1.05f, 65535.0f);
+    const float tau = std::acos(static_cast<float>(s) * 0.03125f);
+    const float F = static_cast<float>(R * std::cos(static_cast<double>(std::max(elevation - tau, 0.0f))));
+    const float G = static_cast<float>(R * std::cos(static_cast<double>(tau + elevation)));
+    const float L = (F + G) * 0.5f;
+    const int N = static_cast<int>((F - G) * 0.5f);
+    const int O = static_cast<int>(L * dirX);
+    const int M = -static_cast<int>(L * dirY);
+    port.ForeColor(BallColor(col));
+    port.PaintOval(OvalAbout(c.h, c.v, O - N, M - N, O + N, M + N));
+  }
+  port.ForeColor(kBallBlack);
+  if (crystal.IsSelected()) {
+    port.PenSize(3, 3);
+    port.FrameOval(base);
+    port.PenSize(1, 1);
+  }
+}
+
+void DrawHalfToneAtoms(TCrystal& crystal, platform::TPort& port) {
+  const platform::Rect bounds = port.Bounds();
+  const platform::ColorTable* appTable = GetAppColorTable();
+  const platform::ColorTable table = appTable ? *appTable : MakeApplicationColorTable();
+  platform::TOffscreenWorld world(bounds, 8, table);
+  platform::TPort& wp = world.Port();
+  wp.BackColor(platform::RGBColor{65535, 65535, 65535});
+  wp.EraseRect(bounds);
+  std::uint8_t* pixels = wp.BaseAddress();
+  const int rowBytes = wp.RowBytes();
+  double r = 0;  // the dither's pseudo-random value runs on from atom to atom
+  const std::size_t n = ShownScreenAtoms(crystal);
+  for (std::size_t i = 0; i < n; ++i) {
+    const SAtom& atom = crystal.mScreenAtoms[i];
+    if (!(atom.occupancy > 0)) continue;
+    const float R = atom.pixelRadius;
+    const float h = static_cast<float>(crystal.mViewRect.left + atom.screenH);
+    const float v = static_cast<float>(crystal.mViewRect.top + crystal.mViewHeight - atom.screenV);
+    const int top = static_cast<int>(v - R), left = static_cast<int>(h - R);
+    const platform::Rect box = platform::MakeRect(left, top, static_cast<int>(2 * R + left),
+                                                  static_cast<int>(2 * R + top));
+    GrowObjectRect(crystal, box);
+    for (float y = R; y >= -R; y -= 1.0f) {
+      const int w = static_cast<int>(std::sqrt(std::max(R * R - y * y, 0.0f)));
+      const int row = static_cast<int>(v - y) - bounds.top;
+      for (int x = -w; x < w; ++x) {
+        const double depth = std::sqrt(std::max(0.0, double(R) * R - double(y) * y - double(x) * x));
+        const double Q = ((y + x) + 3 * depth) / (R * 3.3166247903554);
+        const double S = Q > 0 ? Q * 15.875 : 0;
+        r = r * 19.87931 + 3.48529;
+        r -= std::floor(r);
+        const double value = r - 0.5 + S;
+        int level = value < 0 ? 0 : value > 15.875 ? 127 : static_cast<int>(value * 8);
+        level = std::clamp(level, 0, 127);
+        const int column = static_cast<int>(h) + x - bounds.left;
+        if (row < 0 || row >= bounds.Height() || column < 0 || column >= bounds.Width()) continue;
+        pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(rowBytes) +
+               static_cast<std::size_t>(column)] = static_cast<std::uint8_t>(128 - level);
+      }
+    }
+    wp.ForeColor(kBallBlack);
+    if (crystal.IsSelected()) wp.PenSize(3, 3);
+    wp.FrameOval(box);
+    wp.PenSize(1, 1);
+    const platform::TRegion mask = platform::TRegion::FromOval(box);
+    platform::CopyBits(wp, port, box, box, platform::TransferMode::Copy, &mask);
+  }
+}
+
+void DrawAtom(TCrystal& crystal, platform::TPort& port, const SAtom& atom) {
+  if (atom.occupancy == 0) return;
+  const std::int32_t R = DiscRadius(atom);
+  const platform::Point c = AtomWindowCentre(crystal, atom);
+  const platform::Rect disc = platform::MakeRect(c.h - R, c.v - R, c.h + R, c.v + R);
+  GrowObjectRect(crystal, disc);
+  const int state = atom.screenRefineState;
+  switch (state) {
+    case 0:
+      port.ForeColor(atom.color);
+      port.PaintOval(disc);
+      break;
+    case 1:
+      port.ForeColor(atom.color);
+      port.PenPattern(RefineGroupPattern(atom.screenRefineGroup));
+      port.PaintOval(disc);
+      port.PenNormal();
+      break;
+    case 3:
+      port.ForeColor({static_cast<std::uint16_t>(atom.color.red * 0.75f),
+                      static_cast<std::uint16_t>(atom.color.green * 0.75f),
+                      static_cast<std::uint16_t>(atom.color.blue * 0.75f)});
+      port.PaintOval(disc);
+      break;
+    default:
+      return;
+  }
+  if (crystal.mAtomHighlight) {
+    const std::int32_t half = R / 4, hc = c.h + R / 3, vc = c.v - R / 3;
+    port.ForeColor({65535, 65535, 65535});
+    port.PaintOval(platform::MakeRect(hc - half, vc - half, hc + half, vc + half));
+  }
+  port.ForeColor(kBallBlack);
+  const bool thick = state == 0 && crystal.IsSelected();
+  if (thick) port.PenSize(3, 3);
+  port.FrameOval(disc);
+  if (thick) port.PenSize(1, 1);
+}
+
+void Draw2DScreenBalls(TCrystal& crystal, platform::TPort& port) {
+  if (!crystal.mShadedAtoms) {
+    DrawHalfToneAtoms(crystal, port);
+    return;
+  }
+  const std::size_t n = ShownScreenAtoms(crystal);
+  for (std::size_t i = 0; i < n; ++i) DrawShadedAtom(crystal, port, crystal.mScreenAtoms[i]);
+}
+
+void PrintCrystalView(TCrystal& crystal, platform::TPort& port) {
+  if (crystal.mShowUnitCell) DrawCrystalFaces(crystal, port, false);
+  Draw2DScreenBalls(crystal, port);
+  if (crystal.mShowUnitCell) DrawCrystalFaces(crystal, port, true);
+}
+
+bool PrintCrystal(TCrystal& crystal) {
+  return platform::PrintPage(crystal.mTitle.data(), [&](platform::TPort& port,
+                                                        const platform::Rect& page) {
+    // The view rectangle is centred on the page; the picture keeps its pixel scale.
+    const platform::Rect view = crystal.mViewRect;
+    const std::int32_t dh = (page.Width() - view.Width()) / 2 - view.left;
+    const std::int32_t dv = (page.Height() - view.Height()) / 2 - view.top;
+    const platform::Point origin = port.Origin();
+    port.SetOrigin(origin.h - dh, origin.v - dv);
+    PrintCrystalView(crystal, port);
+    port.SetOrigin(origin.h, origin.v);
+  });
 }

@@ -32,6 +32,9 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
     case FourChar("parm"):
       *enabled = true;
       return true;
+    case FourChar("bsis"):
+    case FourChar("smop"):
+    case FourChar("crds"):
     case FourChar("slmt"):
     case FourChar("sCIF"):
     case FourChar("slic"):
@@ -45,6 +48,21 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
 
 bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
   switch (id) {
+    case FourChar("bsis"):
+    case FourChar("smop"):
+    case FourChar("crds"): {
+      if (d.mLayered) return true;
+      TCrystal& crystal = *d.mCrystal;
+      if (id == FourChar("bsis")) crystal.DisplayBasis();
+      if (id == FourChar("smop")) crystal.DisplaySymmetryOperators();
+      if (id == FourChar("crds")) crystal.DisplayAtomsInUnitCell();
+      // An edited basis or operator list rebuilds the document's objects and its calculation.
+      if (crystal.mModified) {
+        d.UpdateAfterStructureEdit();
+        if (gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
+      }
+      return true;
+    }
     case FourChar("parm"):
       if (d.mLayered) return true;
       if (RunStructureDialog(d) && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();

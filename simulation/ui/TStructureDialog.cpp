@@ -67,8 +67,9 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   SetDialogItemText(20, std::to_string(c.mNumSymops));
   SetDialogItemText(22, std::to_string(c.mNumTypes));
   SetDialogItemText(111, std::to_string(c.mNumAtoms));
+  if (c.mNumAtoms < 1) DisableControlByID(platform::QrvsId(114));
   // The crystal's own dialogs and the pickers that this version does not have stay disabled.
-  for (const int id : {112, 113, 114, 57, 157, 214})
+  for (const int id : {57, 157, 214})
     DisableControlByID(platform::QrvsId(id));
   // The zone in both forms, reduced for display only: the document keeps what it holds.
   double given[4] = {s.mGivenZoneAxis.x, s.mGivenZoneAxis.y, s.mGivenZoneAxis.z, s.mGivenZoneAxis.w};
@@ -302,6 +303,24 @@ bool TStructureDialog::DoDialogCommand(std::uint32_t cmd) {
     case FourChar("d200"): SetControlValue(201, 0), SetControlValue(202, 0); return true;
     case FourChar("d201"): SetControlValue(200, 0), SetControlValue(202, 0); return true;
     case FourChar("d202"): SetControlValue(200, 0), SetControlValue(201, 0); return true;
+    case FourChar("d112"): {
+      TCrystal& crystal = *mDocument.mCrystal;
+      crystal.DisplayBasis();
+      if (crystal.mModified) mDocument.UpdateAfterStructureEdit();
+      SetDialogItemText(18, std::to_string(crystal.mNumBasisAtoms));
+      SetDialogItemText(111, std::to_string(crystal.mNumAtoms));
+      if (crystal.mNumAtoms > 0)
+        EnableControlByID(platform::QrvsId(114));
+      else
+        DisableControlByID(platform::QrvsId(114));
+      return true;
+    }
+    case FourChar("d113"):
+      mDocument.mCrystal->DisplaySymmetryOperators();
+      SetDialogItemText(20, std::to_string(mDocument.mCrystal->mNumSymops));
+      SetDialogItemText(111, std::to_string(mDocument.mCrystal->mNumAtoms));
+      return true;
+    case FourChar("d114"): mDocument.mCrystal->DisplayAtomsInUnitCell(); return true;
     case FourChar("dg16"): {
       TCrystal& crystal = *mDocument.mCrystal;
       short number = crystal.mSpaceGroup;

@@ -151,3 +151,60 @@ TEST(CrystalDrawing, PanMovesThePictureDown) {
   for (int i = 0; i < c.mNumScreenAtoms; ++i) now.insert(c.mScreenAtoms[i].screenV);
   EXPECT_EQ(now, expected);
 }
+
+// Stamping each element's ball and ring as a sprite sets the same pixels as copying them atom by
+// atom, also for atoms cut by the port's edges and for a block seen obliquely.
+TEST(CrystalDrawing, SpritesSetTheSamePixelsAsOneByOne) {
+  std::unique_ptr<TCrystal> crystal;
+  MakeStyledCopper(crystal);
+  TCrystal& c = *crystal;
+  c.CreateView(3, 3, 2);
+  c.CreateUnitCellViewAtoms();
+  c.SetTransformationMatrix(TVector(1, 2, 3, 0));
+  for (const float size : {0.5f, 1.3f}) {
+    SCOPED_TRACE(size);
+    c.mAtomSizeFactor = size;
+    c.PanBy(-150, 40);  // some atoms off the left edge
+    platform::TOffscreenWorld stamped(platform::MakeRect(0, 0, 512, 512), 32);
+    platform::TOffscreenWorld copied(platform::MakeRect(0, 0, 512, 512), 32);
+    Draw3DScreenBalls(c, stamped.Port(), true);
+    Draw3DScreenBalls(c, copied.Port(), false);
+    int differing = 0, drawn = 0;
+    for (int v = 0; v < 512; ++v)
+      for (int h = 0; h < 512; ++h) {
+        const platform::RGBColor a = stamped.Port().GetPixel({h, v});
+        differing += !(a == copied.Port().GetPixel({h, v}));
+        drawn += !IsWhite(a);
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 1000);
+  }
+}
+
+// Seen along [1 1 1], the atom columns of fcc copper (a = 4 Å) of the three stacking positions A,
+// B and C together form a triangular net of spacing a/√6 = 1.633 Å (a close-packed layer's
+// spacing a/√2 divided by √3): the nearest distinct ball centres lie that far apart on screen,
+// and every centre shows its ball.
+TEST(CrystalDrawing, CopperAlong111ProjectsOnATriangularNet) {
+  InstallCrystalWindowServices();
+  std::unique_ptr<TCrystal> crystal;
+  MakeStyledCopper(crystal);
+  TCrystal& c = *crystal;
+  c.SetViewingDirection(TVector(1, 1, 1, 0));
+  c.mShowUnitCell = 0;
+  platform::TOffscreenWorld world(platform::MakeRect(0, 0, 512, 512), 32);
+  c.Draw(world.Port(), true);
+  const float k = 1.0f / c.mAngstromPerPixel;
+  float nearest = 1e9f;
+  for (int i = 0; i < c.mNumScreenAtoms; ++i) {
+    const SAtom& a = c.mScreenAtoms[i];
+    EXPECT_FALSE(IsWhite(world.Port().GetPixel(AtomCentre(c, a)))) << i;
+    for (int j = 0; j < i; ++j) {
+      const SAtom& b = c.mScreenAtoms[j];
+      const float d = std::hypot(static_cast<float>(a.screenH - b.screenH),
+                                 static_cast<float>(a.screenV - b.screenV));
+      if (d > 2) nearest = std::min(nearest, d);  // columns, not atoms one behind the other
+    }
+  }
+  EXPECT_NEAR(nearest, 4.0f / std::sqrt(6.0f) * k, 1.5f);
+}

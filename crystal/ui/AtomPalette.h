@@ -1,0 +1,37 @@
+#pragma once
+// The atoms palette (the application's TAtomWindow, gAtomWindow): the atom kinds of the crystal
+// last handed to it, each in a column 40 pixels wide with its symbol and a disc in its colour
+// sized by its radius (the largest 16 pixels across). A double click (two clicks within half the
+// double-click time) asks for the element's radius; a click in the right half of a column with
+// the colour tool gives the element the colour chosen in the image control window.
+
+#include <cstdint>
+#include <functional>
+
+class TAtomList;
+class TAtomWindow;
+struct TAtom;
+namespace platform {
+struct TMouseEvent;
+}
+
+// Installs the palette's drawing and clicks, and the crystal hooks that hand it a list.
+void InstallAtomPalette();
+
+// The list shown (not owned) and its count; null and 0 detach it. No redraw.
+void SetAtomInfo(TAtomList* list);
+TAtomList* ShownAtomKinds();
+std::int32_t ShownKindCount();
+
+// Half-size of kind i's disc [pixels]: trunc(radius · 8 / largest radius), 0 when all are 0.
+int AtomDiscHalfSize(const TAtomList& list, std::size_t i);
+
+void DrawAtomWindow(TAtomWindow& window);
+bool AtomWindowMouseDown(TAtomWindow& window, const platform::TMouseEvent& event);
+// Asks for a new radius of the atom's element ("prompts", "AtomRadius"); on OK the atom and the
+// element table take it. Only finite radii above 0 are taken; the prompt says so otherwise.
+void SetAtomRadius(TAtom& atom);
+
+// Called after a radius or colour changed, to restyle the atoms shown elsewhere (the document's
+// specimen) and redraw them. By default the display window is redrawn.
+void InstallAtomStylesChanged(std::function<void()> changed);

@@ -1,0 +1,50 @@
+#pragma once
+// The basis editor ("Parameters", "BasisAtoms"): the basis atoms as rows of element, x, y, z,
+// Debye-Waller factor and occupancy, 15 to a page (row r: control 10 + 7r the number, 11 + 7r to
+// 16 + 7r the fields), with paging, appending on the page after the list and the deletion of a
+// range. It works on a copy; the crystal takes the new basis only on OK.
+
+#include <vector>
+
+#include "app/ui/TNibDialog.h"
+#include "crystal/CrystalDialogPages.h"
+
+class TCrystal;
+
+class TBasisDialog : public TNibDialog {
+public:
+  explicit TBasisDialog(TCrystal& crystal);
+  ~TBasisDialog() override;
+
+  // A key typed into a row marks the copy changed; one typed into the last row enables next.
+  void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
+  // 'd116' previous (a beep on the first page), 'd115' next (always: the page after the list
+  // takes new atoms), 'd117' go to page, 'd118' delete a range. Each stores the page first, and
+  // a field that is not a number stops it with a message.
+  bool DoDialogCommand(std::uint32_t cmd) override;
+  // The first field of the page that is not a number, named in a message; 0 when all are.
+  short VerifyInput() override;
+  // Stores the page and, when the copy changed, gives the crystal the new basis.
+  void CollectDialogInput() override;
+
+  void SetDisplayedBasisAtoms();
+  void GetDisplayedBasisAtoms();
+  void DeleteDisplayedBasisAtoms();
+  void SetControls();
+
+  const TBasisWorkList& Basis() const { return mWork; }
+  const TListPage& Page() const { return mPage; }
+
+private:
+  std::vector<TBasisWorkList::Row> ReadRows() const;
+  // False, after a message, when a field of the page is not a number.
+  bool CheckPage();
+
+  TCrystal& mCrystal;
+  TBasisWorkList mWork;
+  TListPage mPage{0, 0, TBasisWorkList::kPageRows};
+};
+
+// Runs the editor; after OK with a changed basis the crystal numbers its types, sorts its basis
+// by type and generates its atoms again.
+void RunBasisDialog(TCrystal& crystal);

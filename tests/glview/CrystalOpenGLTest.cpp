@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "crystal/ElementData.h"
+#include "crystal/TCrystal.h"
+#include "crystal/ui/CrystalWindowServices.h"
+#include "glview/CrystalOpenGL.h"
+#include "glview/TCrystalWindow.h"
+#include "platform/ui/OpenGLSurface.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SyntheticEvents.h"
+
+namespace {
+
+constexpr int kSide = 256;
+
+// Hue [degrees] of a colour, and its saturation.
+double Hue(platform::RGBColor c, double* saturation = nullptr) {
+  const double r = c.red / 65535.0, g = c.green / 65535.0, b = c.blue / 65535.0;
+  const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  if (saturation) *saturation = mx > 0 ? (mx - mn) / mx : 0;
+  if (mx - mn < 1e-9) return 0;
+  double h;
+  if (mx == r)
+    h = std::fmod((g - b) / (mx - mn), 6.0);
+  else if (mx == g)
+    h = (b - r) / (mx - mn) + 2;
+  else
+    h = (r - g) / (mx - mn) + 4;
+  h *= 60;
+  return h < 0 ? h + 360 : h;
+}
+
+bool IsEdgeCyan(platform::RGBColor c) {
+  double s = 0;
+  const double h = Hue(c, &s);
+  return s > 0.5 && std::fabs(h - 180) < 20 && c.green > 8000;
+}
+
+// The system's OpenGL driver is unloaded when the last context goes, and what it never frees
+// is then reported without a library name, so the suppression of the driver's leaks cannot
+// match. Keeping the loaded drivers in memory to the end lets it.
+void KeepOpenGLDriversLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("_dri.so") != std::string::npos || name.find("gallium") != std::string::npos)
+          dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
+class CrystalOpenGL : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string why;
+    mSurface = platform::TOpenGLSurface::Create(kSide, kSide, &why);
+    if (!mSurface) GTEST_SKIP() << "No OpenGL here: " << why;
+    KeepOpenGLDriversLoaded();
+    LoadAtomDataFile();
+    mCrystal = std::make_unique<TCrystal>(static_cast<TObjectWindow*>(nullptr));
+    mCrystal->UpdateAtomStyles();
+  }
+  // Draws the crystal's scene and returns the window position of each screen atom's centre.
+  std::vector<std::array<double, 3>> Render() {
+    std::vector<std::array<double, 3>> centres;
+    TCrystal& c = *mCrystal;
+    EXPECT_TRUE(mSurface->Render([&] {
+      InitializeOpenGL(kSide, kSide, SceneRadius(c));
+      DrawOpenGL(c);
+      GLdouble model[16], projection[16];
+      GLint viewport[4];
+      glGetDoublev(GL_MODELVIEW_MATRIX, model);
+      glGetDoublev(GL_PROJECTION_MATRIX, projection);
+      glGetIntegerv(GL_VIEWPORT, viewport);
+      const TVector m = ScenePointCentre();
+      for (int i = 0; i < c.mNumScreenAtoms; ++i) {
+        const SAtom& a = c.mScreenAtoms[static_cast<std::size_t>(i)];
+        std::array<double, 3> w{};
+        gluProject(a.viewX - m.x, a.viewY - m.y, a.viewZ - m.z, model, projection, viewport, &w[0],
+                   &w[1], &w[2]);
+        centres.push_back(w);
+      }
+    }));
+    return centres;
+  }
+  TVector ScenePointCentre() const {
+    const TCrystal& c = *mCrystal;
+    const auto& v = c.mViewMatrix.m;
+    const float x = c.mCellsU / 2.0f, y = c.mCellsV / 2.0f, z = c.mCellsW / 2.0f;
+    return TVector(v[0][0] * x + v[0][1] * y + v[0][2] * z, v[1][0] * x + v[1][1] * y + v[1][2] * z,
+                   v[2][0] * x + v[2][1] * y + v[2][2] * z, 0);
+  }
+
+  std::unique_ptr<platform::TOpenGLSurface> mSurface;
+  std::unique_ptr<TCrystal> mCrystal;
+};
+
+}  // namespace
+
+// The centre pixel of the front-most sphere shows its atom's hue, lit but not washed out.
+TEST_F(CrystalOpenGL, SphereCentreHasTheAtomsHue) {
+  TCrystal& c = *mCrystal;
+  c.mShowUnitCell = 0;
+  const platform::RGBColor colours[2] = {{60000, 12000, 6000}, {8000, 20000, 62000}};
+  for (const platform::RGBColor colour : colours) {
+    for (int i = 0; i < c.mNumScreenAtoms; ++i) c.mScreenAtoms[static_cast<std::size_t>(i)].color = colour;
+    const auto centres = Render();
+    ASSERT_FALSE(centres.empty());
+    // The atom nearest the viewer has the smallest window depth.
+    std::size_t front = 0;
+    for (std::size_t i = 1; i < centres.size(); ++i)
+      if (centres[i][2] < centres[front][2]) front = i;
+    const platform::Point p{static_cast<int>(std::lround(centres[front][0])),
+                            kSide - 1 - static_cast<int>(std::lround(centres[front][1]))};
+    const platform::RGBColor pixel = mSurface->Pixel(p);
+    double s = 0;
+    EXPECT_NEAR(Hue(pixel, &s), Hue(colour), 12.0) << p.h << "," << p.v;
+    EXPECT_GT(s, 0.4);
+    EXPECT_EQ(mSurface->Pixel({0, 0}), (platform::RGBColor{0, 0, 0}));  // background
+  }
+}
+
+// The block's cyan edges appear in the cell view and never in the cross-section view.
+TEST_F(CrystalOpenGL, NoEdgesInTheSectionView) {
+  TCrystal& c = *mCrystal;
+  for (int i = 0; i < c.mNumScreenAtoms; ++i)
+    c.mScreenAtoms[static_cast<std::size_t>(i)].color = {65535, 10000, 0};
+  auto cyanPixels = [&] {
+    int n = 0;
+    for (int v = 0; v < kSide; ++v)
+      for (int h = 0; h < kSide; ++h) n += IsEdgeCyan(mSurface->Pixel({h, v}));
+    return n;
+  };
+  c.mShowUnitCell = 1;
+  c.mViewMode = 0;
+  Render();
+  EXPECT_GT(cyanPixels(), 50);
+  c.mViewMode = 1;
+  Render();
+  EXPECT_EQ(cyanPixels(), 0);
+}
+
+// The OpenGL window on a crystal shows the scene and turns it with a drag.
+TEST_F(CrystalOpenGL, WindowShowsAndRotatesTheScene) {
+  InstallCrystalWindowServices();
+  TCrystalWindow window(*mCrystal);
+  window.Show();
+  window.DoUpdate();
+  ASSERT_NE(window.Surface(), nullptr) << window.OpenGLProblem();
+  platform::TPort& port = window.PlatformWindow()->Port();
+  EXPECT_FALSE(port.GetPixel({256, 256}) == (platform::RGBColor{0, 0, 0}));
+  const TMatrix before = window.Crystal().mDisplayRotation;
+  platform::PostMouseDown(*window.PlatformWindow(), {100, 100});
+  platform::PostMouseMove(*window.PlatformWindow(), {130, 100});
+  platform::PostMouseUp(*window.PlatformWindow(), {130, 100});
+  platform::DeliverPostedEvents();
+  EXPECT_NE(window.Crystal().mDisplayRotation.m[0][0], before.m[0][0]);
+  // The crystal it was made from is not turned.
+  EXPECT_EQ(mCrystal->mDisplayRotation.m[0][0], before.m[0][0]);
+}
