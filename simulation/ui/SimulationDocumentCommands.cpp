@@ -5,12 +5,16 @@
 #include "platform/Geometry.h"
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
+#include "simulation/ui/TAtomShadingDialog.h"
 #include "simulation/ui/TSliceMethodDialog.h"
 #include "simulation/ui/TStructureDialog.h"
 
 namespace {
 
 using platform::FourChar;
+
+// The numeric command of the older options menu that chooses how atoms are drawn.
+constexpr std::uint32_t kAtomShadingCommand = 311;
 
 bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enabled, bool* checked) {
   const bool plain = !d.mLayered;
@@ -48,6 +52,10 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
 
 bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
   switch (id) {
+    case kAtomShadingCommand:
+      SetAtomShading(d);
+      if (gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
+      return true;
     case FourChar("bsis"):
     case FourChar("smop"):
     case FourChar("crds"): {

@@ -318,3 +318,25 @@ TEST_F(DisplayWindow, TheAbsorptionDialogShowsAndAppliesTheChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DisplayWindow, TheAtomShadingDialogSetsCrystalAndSpecimen) {
+  TQuestionRecorder open;
+  mApplication->OpenStructureFile(kSilicon);
+  TQuorvalisDataObject* document = Document();
+  ASSERT_NE(document, nullptr);
+  for (const short item : {short(2), short(3)}) {
+    int round = 0;
+    TQuestionRecorder answers([&round, item](const platform::TModalQuestion& q) {
+      // The radio, then OK.
+      q.window->ClickControl(platform::ItemId(round++ == 0 ? item : 1));
+      return platform::TModalAnswer{};
+    });
+    EXPECT_TRUE(gDisplayWindow->HandleCommand(311));
+    EXPECT_EQ(document->mCrystal->mShadedAtoms, item == 3 ? 1 : 0);
+    EXPECT_EQ(document->GetSpecimen()->mShadedAtoms, item == 3 ? 1 : 0);
+  }
+}
+
+}  // namespace

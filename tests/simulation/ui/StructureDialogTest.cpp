@@ -289,19 +289,22 @@ TEST_F(StructureDialog, CancelPutsBackTheSpaceGroupThePickerGave) {
   const std::string before = document->StructureFileText();
   int round = 0;
   std::vector<std::string> asked;
+  short chosen = 0;
   auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
     platform::TModalAnswer answer;
     asked.push_back(q.layout);
     if (q.kind == platform::QuestionKind::PopUpMenu) {
       answer.button = 6;  // the cubic groups
     } else if (q.layout == "Parameters") {
+      if (round == 1) chosen = document->mCrystal->mSpaceGroup;
       answer.command = FourChar(round++ == 0 ? "dg16" : "not!");
     } else {
-      answer.button = 1;  // OK in the chart: its first group, 195
+      q.window->ClickControl(platform::ItemId(1));  // OK in the chart: its first group, 195
     }
     return answer;
   });
   EXPECT_FALSE(RunStructureDialog(*document));
+  EXPECT_EQ(chosen, 195);
   platform::InstallModalResponder(std::move(previous));
   ASSERT_GE(asked.size(), 3u);
   EXPECT_EQ(asked[1], "SpaceGroupMenu");
