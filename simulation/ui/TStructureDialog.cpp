@@ -69,7 +69,7 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   SetDialogItemText(111, std::to_string(c.mNumAtoms));
   if (c.mNumAtoms < 1) DisableControlByID(platform::QrvsId(114));
   // The crystal's own dialogs and the pickers that this version does not have stay disabled.
-  for (const int id : {57, 157, 214})
+  for (const int id : {57})
     DisableControlByID(platform::QrvsId(id));
   // The zone in both forms, reduced for display only: the document keeps what it holds.
   double given[4] = {s.mGivenZoneAxis.x, s.mGivenZoneAxis.y, s.mGivenZoneAxis.z, s.mGivenZoneAxis.w};
@@ -114,6 +114,7 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   SetValue(150, "%.0f", e.coma), SetValue(151, "%.1f", e.comaAngle);
   SetValue(156, "%.1f", e.lensIntensity);
   SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
+  if (!m.mPhasePlate) DisableControlByID(platform::QrvsId(157));
   SetControlValue(210, e.linearImaging ? 1 : 0);
   // The tilts follow the centres.
   CentreToTilt(46, 48, 116, 117);
@@ -325,12 +326,7 @@ bool TStructureDialog::DoDialogCommand(std::uint32_t cmd) {
       TCrystal& crystal = *mDocument.mCrystal;
       short number = crystal.mSpaceGroup;
       bool second = crystal.mAlternateSetting != 0;
-      platform::Point where{};
-      if (PlatformWindow() != nullptr) {
-        const platform::Rect box = PlatformWindow()->ControlBounds(platform::QrvsId(16));
-        where = PlatformWindow()->LocalToGlobal(platform::Point{box.left, box.top});
-      }
-      const int system = platform::PopUpMenu("main", "SpaceGroupMenu", CrystalSystemOf(number), where);
+      const int system = platform::PopUpMenu("main", "SpaceGroupMenu", CrystalSystemOf(number), PopUpPoint(16));
       if (system >= 1 && system <= 6) ChooseSpaceGroup(system, &number, &second);
       ApplySpaceGroup(number, second);
       return true;
@@ -348,12 +344,37 @@ bool TStructureDialog::DoDialogCommand(std::uint32_t cmd) {
       SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
       return true;
     }
-    case FourChar("dg50"):
-      RunAbsorptionDialog(mDocument);
+    case FourChar("dg50"): {
+      // The pop-up: "None" turns absorption off at once, "Absorption..." opens its dialog.
+      TSpecimen& s = *mDocument.GetSpecimen();
+      const int item = platform::PopUpMenu("main", "AbsorptionMenu", s.mAbsorptionType == 1 ? 1 : 2, PopUpPoint(50));
+      if (item == 1)
+        mDocument.SetAbsorption(1, s.mAbsorptionPercent, s.mInelasticAbsorption);
+      else if (item == 2)
+        RunAbsorptionDialog(mDocument);
       ShowAbsorption();
       return true;
+    }
+    case FourChar("d157"): {
+      TMicroscope& m = *mDocument.GetMicroscope();
+      if (!m.mPhasePlate) return true;
+      const int item = platform::PopUpMenu("main", "PhasePlateStateMenu", m.mPhasePlate->mActive ? 2 : 1, PopUpPoint(214));
+      if ((item == 1 || item == 2) && (item == 2) != m.mPhasePlate->mActive) {
+        m.mPhasePlate->mActive = item == 2;
+        mDocument.mModified = true;
+        mDocument.SetCalculationState(static_cast<std::int16_t>(mDocument.mCalculationState & 0xffe7));
+      }
+      SetControlTitle(214, m.mPhasePlate->mActive ? "Active" : "Inactive");
+      return true;
+    }
     default: return false;
   }
+}
+
+platform::Point TStructureDialog::PopUpPoint(int id) const {
+  if (PlatformWindow() == nullptr) return {};
+  const platform::Rect box = PlatformWindow()->ControlBounds(platform::QrvsId(id));
+  return PlatformWindow()->LocalToGlobal(platform::Point{box.left, box.top});
 }
 
 void TStructureDialog::ApplySpaceGroup(short number, bool secondSetting) {

@@ -39,6 +39,8 @@ public:
 
 private:
   float Value(int id) const;
+  // Where a pop-up of the box `id` opens: its top-left corner on the screen.
+  platform::Point PopUpPoint(int id) const;
   void SetValue(int id, const char* format, double value);
   void SetZoneValue(int id, double value);
   float Wavelength() const;

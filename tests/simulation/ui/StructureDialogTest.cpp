@@ -314,3 +314,48 @@ TEST_F(StructureDialog, CancelPutsBackTheSpaceGroupThePickerGave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StructureDialog, ThePopUpsOfAbsorptionAndPhasePlateState) {
+  const fs::path file = mHome.Folder() / "abs.at";
+  std::ofstream(file) << "T\n1\n4 4 4 90 90 90\n2.0\n0 0 1\n1 1\n1 1\n1 Cu 0 0 0\n"
+                         "P 1.2 60 0.5 0 0 0 0 0 0 0 0 0.5 0.05 0 0 0.1 0 0.01 0 90 180 270 1\n"
+                         "300\n0 0\n100\nNO\n-600\n1.5\n 0 0 0 0\nx,y,z\n15\n0 0 0\n2 10 0\n";
+  TQuorvalisDataObject document(file, nullptr);
+  ASSERT_TRUE(document.IsOpen());
+  ASSERT_NE(document.GetMicroscope()->mPhasePlate, nullptr);
+  int choice = 0;
+  std::vector<std::string> menus;
+  auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::PopUpMenu) {
+      menus.push_back(q.layout);
+      a.button = choice;
+    }
+    return a;
+  });
+  TStructureDialog dialog(document);
+  // "None" from a percentage: the potentials held the absorption, so everything runs again.
+  choice = 1;
+  dialog.DoDialogCommand(FourChar("dg50"));
+  EXPECT_EQ(document.GetSpecimen()->mAbsorptionType, 1);
+  EXPECT_FLOAT_EQ(document.GetSpecimen()->mAbsorptionPercent, 10);
+  EXPECT_EQ(document.mCalculationState, 1);
+  EXPECT_TRUE(document.IsDirty());
+  // The plate's state: the same state changes nothing, the other clears the image bits.
+  document.SetCalculationState(31);
+  document.SetDirty(false);
+  choice = 2;
+  dialog.DoDialogCommand(FourChar("d157"));
+  EXPECT_FALSE(document.IsDirty());
+  choice = 1;
+  dialog.DoDialogCommand(FourChar("d157"));
+  EXPECT_FALSE(document.GetMicroscope()->mPhasePlate->mActive);
+  EXPECT_EQ(document.mCalculationState, 7);
+  EXPECT_TRUE(document.IsDirty());
+  platform::InstallModalResponder(std::move(previous));
+  EXPECT_EQ(menus, (std::vector<std::string>{"AbsorptionMenu", "PhasePlateStateMenu", "PhasePlateStateMenu"}));
+}
+
+}  // namespace
