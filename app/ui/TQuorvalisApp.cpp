@@ -485,9 +485,12 @@ void TQuorvalisApp::OpenFinderFile(const std::filesystem::path& file) {
   OpenStructureFile(file);
 }
 
-void TQuorvalisApp::OpenStructureFile(const std::filesystem::path& file) {
-  mFileSpec = file;
+void TQuorvalisApp::OpenStructureFile(const std::filesystem::path& given) {
+  // A name relative to the working folder (a file named on the command line) must still name the
+  // file once the working folder has become the file's own.
   std::error_code error;
+  const std::filesystem::path file = std::filesystem::absolute(given, error);
+  mFileSpec = file;
   std::filesystem::current_path(file.parent_path(), error);
   if (DocumentServices().open) mDocument = DocumentServices().open(file);
   if (mDocument && mDocument->IsOpen()) {

@@ -15,6 +15,8 @@
 #include "app/ui/TQuorvalisApp.h"
 #include "crystal/TCrystal.h"
 #include "crystal/TSpecimen.h"
+#include "crystal/ui/CrystalWindowServices.h"
+#include "platform/ui/Port.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -80,6 +82,18 @@ TEST_F(DisplayWindow, AnOpenedStructureShowsItsSpecimenAndTakesTheCommands) {
   EXPECT_EQ(gDisplayWindow->CurrentObject(), static_cast<TObject*>(document->GetSpecimen()));
   EXPECT_EQ(gDisplayWindow->PlatformWindow()->Title(), "Si110");
   EXPECT_EQ(gCurrentSimulation, document->GetSimulation());
+  // The specimen is drawn: the window holds more than its white background.
+  {
+    InstallCrystalWindowServices();
+    gDisplayWindow->DoUpdate();
+    platform::TPort& port = gDisplayWindow->PlatformWindow()->Port();
+    const platform::Rect bounds = port.Bounds();
+    long drawn = 0;
+    for (int v = bounds.top; v < bounds.bottom; v += 4)
+      for (int h = bounds.left; h < bounds.right; h += 4)
+        if (port.GetPixel({h, v}) != platform::RGBColor{65535, 65535, 65535}) ++drawn;
+    EXPECT_GT(drawn, 100);
+  }
 
   // 'mono' is the specimen's: it toggles the mono layer, and the window marks the document.
   bool enabled = false, checked = true;
