@@ -9,6 +9,7 @@
 
 #include "app/TCommander.h"
 #include "app/UserMessages.h"
+#include "crystal/CifStructureReader.h"
 #include "crystal/ElementData.h"
 #include "crystal/StructureTextParsers.h"
 #include "crystal/TCrystal.h"
@@ -146,23 +147,26 @@ TQuorvalisDataObject::TQuorvalisDataObject(const std::filesystem::path& file, TC
     return;
   }
   bool read = false;
+  std::unique_ptr<TCrystal> cifCrystal;
   if (ext == ".xyz") {
     read = ReadFromXYZText(text, mRecord);
   } else if (ext == ".cif") {
-    PutMessage("CIF files are not opened as documents by this version: " + mFileName);
+    // The CIF gives the structure; every simulation parameter keeps the record's default.
+    cifCrystal = ReadFromCIFFile(file);
+    read = cifCrystal != nullptr;
   } else if (mLayered) {
     PutMessage("Layered structure files are not opened by this version: " + mFileName);
   } else {
     read = ReadStructureFileText(text, mRecord);
   }
   if (!read) return;
-  if (ext == ".xyz") {
+  if (ext == ".xyz" || ext == ".cif") {
     // Saving writes a structure file beside the source, never over it or another file unasked.
     SetFileNames(file.parent_path() / (mBaseName + ".at"));
     mNeedsName = true;
   }
   mCalculationState = mRecord.mCalculationState;
-  if (!BuildModel(nullptr)) return;
+  if (!BuildModel(std::move(cifCrystal))) return;
   ListenTo(display);
   mCrystal->mModified = 0;
   mModified = false;

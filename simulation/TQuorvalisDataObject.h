@@ -26,8 +26,9 @@ struct TMicroscopeListValues;
 
 class TQuorvalisDataObject : public TStructureDocument {
 public:
-  // Opens a structure file: ".xyz" by the XYZ reader, otherwise (not layered) the structure-file
-  // reader; the extension is compared without regard to case. After the XYZ reader the
+  // Opens a structure file: ".xyz" by the XYZ reader, ".cif" by the CIF reader, otherwise (not
+  // layered) the structure-file reader; the extension is compared without regard to case. After
+  // the XYZ or CIF reader the
   // document's file is the base name with ".at" beside it, and Save asks for a name. A failed
   // read has shown one message and leaves IsOpen() false, no model object and
   // gCurrentSimulation null. `display` (may be null) is the commander the model objects listen

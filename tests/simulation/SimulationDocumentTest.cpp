@@ -294,3 +294,26 @@ TEST(StructureFileHelpers, TiltConversionsAreInverse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimulationDocument, ACifFileOpensWithTheDefaultsOfEverythingElse) {
+  TTemporaryFolder folder;
+  fs::copy_file(fs::path(QRVS_TEST_DATA_DIR) / "crystal" / "structures" / "rutile.cif", folder / "Rutile.CIF");
+  TSimulationMessages captured;
+  TQuorvalisDataObject document(folder / "Rutile.CIF", nullptr);
+  ASSERT_TRUE(document.IsOpen()) << (captured.messages.empty() ? "" : captured.messages.front());
+  // Saving writes Rutile.at beside it, after asking for the name.
+  EXPECT_EQ(document.FileSpec(), folder / "Rutile.at");
+  EXPECT_TRUE(document.NeedsName());
+  EXPECT_EQ(document.mBaseName, "Rutile");
+  EXPECT_EQ(document.mCrystal->mSpaceGroup, 136);
+  EXPECT_NEAR(document.mCrystal->mA, 4.594, 0.01);
+  EXPECT_EQ(document.GetSpecimen()->mGivenZoneAxis, TVector(0, 0, 1, 0));
+  ASSERT_TRUE(document.SaveAs(folder / "Rutile.at"));
+  TQuorvalisDataObject reread(folder / "Rutile.at", nullptr);
+  ASSERT_TRUE(reread.IsOpen());
+  EXPECT_EQ(reread.StructureFileText(), document.StructureFileText());
+}
+
+}  // namespace
