@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/UserMessages.h"
 #include "app/ui/DocumentServices.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TUserMicroscope.h"
@@ -48,6 +49,10 @@ void InstallSimulationDocumentServices() {
     return document;
   };
   services.create = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {
+    if (LAYERED != 0) {
+      PutMessage("Layered structures cannot be made by this version");
+      return nullptr;
+    }
     const auto first = FirstUserMicroscope();
     auto document = std::make_unique<TQuorvalisDataObject>(TQuorvalisDataObject::NewStructure{}, file, nullptr,
                                                            first ? &*first : nullptr);

@@ -354,3 +354,20 @@ TEST_F(DisplayWindow, TheAtomShadingDialogSetsCrystalAndSpecimen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DisplayWindow, TheApplicationHandsTheDocumentCommandsToTheWindow) {
+  TQuestionRecorder open;
+  mApplication->OpenStructureFile(kSilicon);
+  ASSERT_NE(Document(), nullptr);
+  EXPECT_TRUE(mApplication->HandleCommand(FourChar("oera")));
+  EXPECT_FALSE(gDisplayWindow->GetEraseMode());
+  EXPECT_TRUE(mApplication->HandleCommand(FourChar("eras")));
+  EXPECT_EQ(gDisplayWindow->Objects().Count(), 0);
+  EXPECT_TRUE(mApplication->HandleCommand(FourChar("mono")));
+  EXPECT_TRUE(Document()->GetSpecimen()->mMonoLayer);
+  EXPECT_TRUE(Document()->IsDirty());
+}
+
+}  // namespace
