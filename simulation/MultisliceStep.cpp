@@ -88,16 +88,25 @@ namespace {
 // element-wise products are half the cost of a slice step besides its two transforms).
 void MultiplySliceFactor(float* w, const float* f, long n) {
   using Floats4 = float __attribute__((vector_size(16)));
+#if !defined(__clang__)
   using Lanes4 = int __attribute__((vector_size(16)));
+#endif
   const Floats4 sign = {-1.0f, 1.0f, -1.0f, 1.0f};
   long i = 0;
   for (; i + 2 <= n; i += 2) {
     Floats4 a, b;
     std::memcpy(&a, w + 2 * i, sizeof a);
     std::memcpy(&b, f + 2 * i, sizeof b);
+#if defined(__clang__)
+    // clang spells the lane shuffle with the lanes as constants.
+    const Floats4 bRe = __builtin_shufflevector(b, b, 0, 0, 2, 2);
+    const Floats4 bIm = __builtin_shufflevector(b, b, 1, 1, 3, 3);
+    const Floats4 aSwapped = __builtin_shufflevector(a, a, 1, 0, 3, 2);
+#else
     const Floats4 bRe = __builtin_shuffle(b, Lanes4{0, 0, 2, 2});
     const Floats4 bIm = __builtin_shuffle(b, Lanes4{1, 1, 3, 3});
     const Floats4 aSwapped = __builtin_shuffle(a, Lanes4{1, 0, 3, 2});
+#endif
     const Floats4 product = a * bRe + aSwapped * bIm * sign;
     std::memcpy(w + 2 * i, &product, sizeof product);
   }

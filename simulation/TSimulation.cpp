@@ -14,7 +14,7 @@
 #include "crystal/TSpecimen.h"
 #include "numeric/TArray.h"
 #include "simulation/CalculationRecords.h"
-#include "simulation/TSimulationDocument.h"
+#include "simulation/TQuorvalisDataObject.h"
 
 std::int32_t gThisImageNumber = 0;
 std::int32_t gNumImagesToCalculate = 0;
@@ -53,7 +53,7 @@ TSimulation::TSimulation(const TSimulationSpecimen& specimen, const TSimulationM
   SetUpGeometry();
 }
 
-TSimulation::TSimulation(TSimulationDocument* document)
+TSimulation::TSimulation(TQuorvalisDataObject* document)
     : mDocument(document),
       mSpecimen(SimulationSpecimenOf(*document->GetSpecimen())),
       mMicroscope(SimulationMicroscopeOf(*document->GetMicroscope())) {

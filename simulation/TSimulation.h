@@ -26,7 +26,7 @@
 
 class TArray;
 class TArray3D;
-class TSimulationDocument;
+class TQuorvalisDataObject;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -78,7 +78,7 @@ public:
               const std::filesystem::path& structureFile);
   // The document's simulation: its specimen, microscope, structure file, layered flag, state word
   // and linear-imaging choice.
-  explicit TSimulation(TSimulationDocument* document);
+  explicit TSimulation(TQuorvalisDataObject* document);
   ~TSimulation() override;
 
   // ---- Commands ---------------------------------------------------------------------------
@@ -223,7 +223,7 @@ public:
   virtual void WriteStoredAmplitudes();
 
   // ---- Fields ---------------------------------------------------------------------------------
-  TSimulationDocument* mDocument = nullptr;
+  TQuorvalisDataObject* mDocument = nullptr;
   TSimulationSpecimen mSpecimen;
   TSimulationMicroscope mMicroscope;
   std::vector<TVector> mStoredReflections;

@@ -11,8 +11,10 @@
 int QuorvalisMain(int argc, char** argv) {
   platform::TPlatformApplication platformApplication(argc, argv);
   std::vector<std::filesystem::path> files;
+  // Named from the folder the program was started in, which start-up leaves for the home folder.
+  std::error_code error;
   for (const std::string& argument : platform::TPlatformApplication::Arguments())
-    files.emplace_back(argument);
+    files.push_back(std::filesystem::absolute(argument, error));
 
   auto application = std::make_unique<TQuorvalisApp>();
   // Only a finished start-up makes the application reachable: until now messages, polling and

@@ -1,6 +1,14 @@
 #include "app/ui/TDisplayWindow.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/TStructureDocument.h"
 #include "app/UserMessages.h"
+#include "platform/Geometry.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
 TDisplayWindow* gDisplayWindow = nullptr;
@@ -9,38 +17,200 @@ namespace {
 
 platform::TWindowSpec DisplayWindowSpec(const platform::Rect& bounds) {
   platform::TWindowSpec spec;
-  spec.title = "Display";
+  spec.title = "Quorvalis";
   spec.bounds = bounds;
   spec.closeBox = false;
   return spec;
 }
 
+constexpr int kDisplayWindowMinLeft = 122, kDisplayWindowMinTop = 92;
+
 }  // namespace
 
 TDisplayWindow::TDisplayWindow(const platform::Rect& bounds, TCommander* commander)
-    : TWindow(DisplayWindowSpec(bounds), commander) {
+    : TWindow(DisplayWindowSpec(bounds), commander), mObjects(std::make_unique<TDisplayObjectList>()) {
   Show();
 }
 
 TDisplayWindow::~TDisplayWindow() {
   if (gDisplayWindow == this) gDisplayWindow = nullptr;
+  // The objects the list does not own (the document's specimen) only leave the window.
+  if (mObjects)
+    for (int i = 0; i < mObjects->Count(); ++i)
+      if (TObject* o = mObjects->GetObject(i)) o->SetWindow(nullptr);
+  mObjects.reset();
+}
+
+void TDisplayWindow::SetDocument(TStructureDocument* document, TDisplayDocumentHooks hooks) {
+  mDocument = document;
+  mHooks = document != nullptr ? std::move(hooks) : TDisplayDocumentHooks{};
 }
 
 bool TDisplayWindow::HandleCommand(std::uint32_t id) {
   gAbort = false;
   SetArrowCursor();
   BroadCastMessage(static_cast<long>(id));
-  if (MessageHandled()) return true;
+  if (MessageHandled()) {
+    // The specimen switched its mono layer: the document has changed.
+    if (id == platform::FourChar("mono") && mDocument != nullptr) mDocument->SetDirty(true);
+    return true;
+  }
+  if (OwnCommand(id)) return true;
+  if (mDocument != nullptr && mHooks.command && mHooks.command(id)) return true;
   return TWindow::HandleCommand(id);
+}
+
+bool TDisplayWindow::OwnCommand(std::uint32_t id) {
+  switch (id) {
+    case platform::FourChar("oera"): mEraseMode = !mEraseMode; return true;
+    case platform::FourChar("ovrl"): mOverlayShown = !mOverlayShown; return true;
+    case platform::FourChar("eras"): Erase(); return true;
+    default: return false;
+  }
+}
+
+bool TDisplayWindow::OwnCommandStatus(std::uint32_t id, bool* enabled, bool* checked) {
+  const bool layered = LAYERED != 0;
+  switch (id) {
+    case platform::FourChar("oera"):
+      *enabled = true, *checked = mEraseMode;
+      return true;
+    case platform::FourChar("ovrl"):
+      *enabled = mDocument != nullptr && !layered, *checked = mOverlayShown;
+      return true;
+    case platform::FourChar("eras"):
+      *enabled = mDocument != nullptr, *checked = false;
+      return true;
+    case platform::FourChar("clos"):
+    case platform::FourChar("redo"):
+    case platform::FourChar("undo"):
+      *enabled = false, *checked = false;
+      return true;
+    default: return false;
+  }
 }
 
 bool TDisplayWindow::GetCommandStatus(long id, bool* enabled, bool* checked) {
   if (GetListenerCommandStatus(id, enabled, checked)) return true;
-  return TWindow::GetCommandStatus(id, enabled, checked);
+  const auto cmd = static_cast<std::uint32_t>(id);
+  if (OwnCommandStatus(cmd, enabled, checked)) return true;
+  if (mDocument != nullptr && mHooks.status && mHooks.status(cmd, enabled, checked)) return true;
+  *enabled = false, *checked = false;
+  return false;
+}
+
+bool TDisplayWindow::UpdateCommandStatus(std::uint32_t id) {
+  bool enabled = false, checked = false;
+  if (!GetCommandStatus(static_cast<long>(id), &enabled, &checked)) return TWindow::UpdateCommandStatus(id);
+  platform::EnableMenuCommand(id, enabled);
+  platform::CheckMenuCommand(id, checked);
+  return true;
+}
+
+void TDisplayWindow::AddObject(TObject* object) {
+  if (object == nullptr) return;
+  if (!mObjects) mObjects = std::make_unique<TDisplayObjectList>();
+  for (int i = 0; i < mObjects->Count(); ++i)
+    if (TObject* o = mObjects->GetObject(i)) o->Select(false);
+  if (mEraseMode) {
+    for (int i = 0; i < mObjects->Count(); ++i)
+      if (TObject* o = mObjects->GetObject(i); o != nullptr && !o->mOwnedByList) o->SetWindow(nullptr);
+    mObjects = std::make_unique<TDisplayObjectList>();
+    mCurrentObject = nullptr;
+  }
+  object->SetWindow(this);
+  mObjects->AddObject(object);
+  mCurrentObject = object;
+  object->Select(true);
+  Draw();
+}
+
+void AddDisplayObject(TObject* object) {
+  if (gDisplayWindow != nullptr) gDisplayWindow->AddObject(object);
 }
 
 void TDisplayWindow::Erase() {
+  if (mObjects)
+    for (int i = 0; i < mObjects->Count(); ++i)
+      if (TObject* o = mObjects->GetObject(i); o != nullptr && !o->mOwnedByList) o->SetWindow(nullptr);
+  mObjects = std::make_unique<TDisplayObjectList>();
+  mCurrentObject = nullptr;
   if (PlatformWindow() == nullptr) return;
   platform::TPort& port = PlatformWindow()->Port();
+  if (platform::TOffscreenWorld* world = Offscreen()) world->Port().EraseRect(port.Bounds());
   port.EraseRect(port.Bounds());
+}
+
+void TDisplayWindow::DetachAndClose(TObject& object) { ObjectDestroyed(object); }
+
+void TDisplayWindow::ObjectDestroyed(TObject& object) {
+  if (mCurrentObject == &object) mCurrentObject = nullptr;
+  if (mObjects && mObjects->FindObject(&object)) {
+    const bool owned = object.mOwnedByList;
+    object.mOwnedByList = false;  // leaving the list must not delete it a second time
+    mObjects->RemoveObject(&object);
+    object.mOwnedByList = owned;
+  }
+}
+
+platform::Rect TDisplayWindow::PortBounds() const {
+  return PlatformWindow() != nullptr ? PlatformWindow()->Port().Bounds() : platform::Rect{};
+}
+
+void TDisplayWindow::SetWindowRect(const platform::Rect& requested) {
+  const platform::Rect screen = platform::MainScreenBounds();
+  platform::Rect r = requested;
+  const int w = r.Width(), h = r.Height();
+  auto place = [&r, w, h](int left, int top) {
+    r.left = left, r.top = top, r.right = left + w, r.bottom = top + h;
+  };
+  // Wholly off the screen: brought back onto it.
+  if (r.bottom <= screen.top) place(r.left, screen.top);
+  if (r.right <= screen.left) place(screen.left, r.top);
+  if (r.left >= screen.right) place(screen.right - w, r.top);
+  if (r.top >= screen.bottom) place(r.left, screen.bottom - h);
+  // Clear of the menu bar and the palettes on the left, and not beyond the screen's far edges.
+  if (r.top < kDisplayWindowMinTop) place(r.left, kDisplayWindowMinTop);
+  if (r.left < kDisplayWindowMinLeft) place(kDisplayWindowMinLeft, r.top);
+  if (r.bottom > screen.bottom) place(r.left, screen.bottom - h);
+  if (r.right > screen.right) place(screen.right - w, r.top);
+  TWindow::SetWindowRect(r);
+}
+
+void TDisplayWindow::Draw() {
+  if (PlatformWindow() == nullptr) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  platform::TOffscreenWorld* world = Offscreen();
+  platform::TPort& target = world != nullptr ? world->Port() : port;
+  target.EraseRect(port.Bounds());
+  if (mObjects) mObjects->DrawObjects(target);
+  if (world != nullptr)
+    platform::CopyBits(world->Port(), port, port.Bounds(), port.Bounds(), platform::TransferMode::Copy);
+  TWindow::Draw();
+}
+
+void TDisplayWindow::DoUpdate() { Draw(); }
+
+void TDisplayWindow::Activated() { TWindow::Activated(); }
+
+bool TDisplayWindow::ImagePixelUnder(platform::Point where, const platform::Rect& drawn, int width, int height,
+                                     double angleDegrees, int* column, int* row) {
+  const long dx = where.h - drawn.left, dy = where.v - drawn.top;
+  const long spanX = drawn.right - drawn.left, spanY = drawn.bottom - drawn.top;
+  if (spanX <= 0 || spanY <= 0 || width <= 0 || height <= 0) return false;
+  long i = 0, j = 0;
+  if (angleDegrees == 90) {
+    i = dx * width / spanX;
+    j = dy * height / spanY;
+  } else {
+    const double t = std::tan(angleDegrees * 3.14159265358979323846 / 180.0);
+    const double denominator = spanX - spanY / t;
+    if (t == 0 || denominator == 0) return false;
+    i = std::lround(width * (dx - dy / t) / denominator);
+    j = std::lround(double(height) * dy / spanY);
+  }
+  if (dx < 0 || dy < 0 || i < 0 || i >= width || j < 0 || j >= height) return false;
+  *column = static_cast<int>(i);
+  *row = static_cast<int>(j);
+  return true;
 }

@@ -1,25 +1,89 @@
 #pragma once
-// The display window of the simulation document. It passes the simulation commands on to its
-// listeners (the document's crystal, specimen, microscope and simulation objects) and tells the
-// application whether one of them took the command. Drawing the document is the simulation
-// part's; until it gives the window its content the window is empty.
+// The display window of the simulation document: it shows the document's display objects (the
+// specimen's drawing, simulated images and whatever else is placed on it) and is the commander
+// the document's model objects listen to. A command the application forwards is broadcast to
+// the listeners first (the simulation hears it first, the crystal last); only a command none of
+// them took reaches the window's own commands, and the document's commands, which the
+// simulation part serves through the document hooks.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "app/TCommander.h"
+#include "app/TDisplayObjectList.h"
+#include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
 
-class TDisplayWindow : public TWindow, public TCommander {
+class TStructureDocument;
+
+// The document's own commands of the window ('parm', 'bsis', 'smop', 'crds', 'slmt', 'mono',
+// 'MsBn' and the like), served by the simulation part for the document it made.
+struct TDisplayDocumentHooks {
+  // Acts on the id; false when it is not a document command.
+  std::function<bool(std::uint32_t id)> command;
+  // The enabling of a document command; false when it is not one.
+  std::function<bool(std::uint32_t id, bool* enabled, bool* checked)> status;
+};
+
+class TDisplayWindow : public TWindow, public TCommander, public TObjectWindow {
 public:
-  // Listens to the commander (the application) from the start.
+  // Listens to the commander (the application) from the start; titled "Quorvalis".
   TDisplayWindow(const platform::Rect& bounds, TCommander* commander);
   ~TDisplayWindow() override;
 
   using TWindow::GetCommandStatus;
   // Clears the abort flag, then asks the listeners; then the window's own commands.
   bool HandleCommand(std::uint32_t id) override;
-  // The listeners first, then the window's own menu state.
+  bool UpdateCommandStatus(std::uint32_t id) override;
+  // The listeners first, then the window's own rules; false (both flags false) for other ids.
   bool GetCommandStatus(long id, bool* enabled, bool* checked) override;
-  // Removes the document's drawing from the window.
+
+  // The open document (not owned) and the hooks of its commands; null and empty without one.
+  void SetDocument(TStructureDocument* document, TDisplayDocumentHooks hooks = {});
+  TStructureDocument* Document() const { return mDocument; }
+
+  // Places the object at the front, selected; with the erase mode on, the other objects go first.
+  void AddObject(TObject* object);
+  // Takes every object off the window (deleting those the list owns) and clears the drawing.
   void Erase();
+  bool GetEraseMode() const { return mEraseMode; }
+  void SetEraseMode(bool on) { mEraseMode = on; }
+  bool OverlayShown() const { return mOverlayShown; }
+  TObject* CurrentObject() const { return mCurrentObject; }
+  const TDisplayObjectList& Objects() const { return *mObjects; }
+
+  // Kept on the screen and clear of the palettes: top-left at least (122, 92).
+  void SetWindowRect(const platform::Rect& rect) override;
+  void Draw() override;
+  void DoUpdate() override;
+  void Activated() override;
+
+  // The read-out of the cursor over a simulated image: the pixel (column, row) of an image of
+  // width × height drawn in `drawn` (object coordinates) with the given oblique angle [degrees]
+  // under the point, or false outside it.
+  static bool ImagePixelUnder(platform::Point where, const platform::Rect& drawn, int width, int height,
+                              double angleDegrees, int* column, int* row);
+
+  // TObjectWindow
+  platform::Rect PortBounds() const override;
+  void ObjectRenamed(TObject&, std::string_view) override {}
+  void DetachAndClose(TObject& object) override;
+  void ObjectDestroyed(TObject& object) override;
+
+private:
+  bool OwnCommand(std::uint32_t id);
+  bool OwnCommandStatus(std::uint32_t id, bool* enabled, bool* checked);
+  std::unique_ptr<TDisplayObjectList> mObjects;
+  TObject* mCurrentObject = nullptr;
+  TStructureDocument* mDocument = nullptr;
+  TDisplayDocumentHooks mHooks;
+  bool mOverlayShown = false;
+  bool mEraseMode = true;
+  bool mObjectSelectionMode = true;
 };
 
 extern TDisplayWindow* gDisplayWindow;
+
+// AddObject on the display window; does nothing without one.
+void AddDisplayObject(TObject* object);

@@ -33,7 +33,7 @@
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TNibToolWindow.h"
-#include "app/ui/TQuorvalisDataObject.h"
+#include "app/ui/DocumentServices.h"
 #include "app/ui/TStatusWindow.h"
 #include "app/ui/TUserMicroscope.h"
 #include "app/ui/TWindowList.h"
@@ -181,7 +181,7 @@ TQuorvalisApp::~TQuorvalisApp() {
   if (gTheApp == this) gTheApp = nullptr;
   if (auto* platformApplication = platform::TPlatformApplication::Instance())
     platformApplication->SetActivationHandler({});
-  mDocument.reset();
+  DeleteDocument();
   DeleteGlobalWindow(gLogWindow);
   // The palettes and the display window live as long as the application.
   DeleteGlobalWindow(gDisplayWindow);
@@ -348,10 +348,7 @@ void TQuorvalisApp::CleanUp() {
 }
 
 void TQuorvalisApp::PrepareToQuit() {
-  if (mDocument) {
-    if (gDisplayWindow != nullptr) gDisplayWindow->Erase();
-    mDocument.reset();
-  }
+  DeleteDocument();
   CPreferences preferences(CPreferences::DefaultFile());
   StoreWindowRect(gDisplayWindow, mPreferences.mDisplayWindowRect);
   StoreWindowRect(gCursorWindow, mPreferences.mCursorWindowRect);
@@ -488,12 +485,15 @@ void TQuorvalisApp::OpenFinderFile(const std::filesystem::path& file) {
   OpenStructureFile(file);
 }
 
-void TQuorvalisApp::OpenStructureFile(const std::filesystem::path& file) {
-  mFileSpec = file;
+void TQuorvalisApp::OpenStructureFile(const std::filesystem::path& given) {
+  // A name relative to the working folder (a file named on the command line) must still name the
+  // file once the working folder has become the file's own.
   std::error_code error;
+  const std::filesystem::path file = std::filesystem::absolute(given, error);
+  mFileSpec = file;
   std::filesystem::current_path(file.parent_path(), error);
-  mDocument = std::make_unique<TQuorvalisDataObject>(file, gDisplayWindow);
-  if (mDocument->Success()) {
+  if (DocumentServices().open) mDocument = DocumentServices().open(file);
+  if (mDocument && mDocument->IsOpen()) {
     mDocumentWasOpened = true;
     return;
   }
@@ -501,14 +501,17 @@ void TQuorvalisApp::OpenStructureFile(const std::filesystem::path& file) {
   mDocument.reset();
 }
 
-void TQuorvalisApp::SetDocument(std::unique_ptr<TQuorvalisDataObject> document) {
+void TQuorvalisApp::SetDocument(std::unique_ptr<TStructureDocument> document) {
   mDocument = std::move(document);
   if (mDocument) mDocumentWasOpened = true;
 }
 
 void TQuorvalisApp::DeleteDocument() {
   if (!mDocument) return;
-  if (gDisplayWindow != nullptr) gDisplayWindow->Erase();
+  if (gDisplayWindow != nullptr) {
+    gDisplayWindow->Erase();
+    gDisplayWindow->SetDocument(nullptr);
+  }
   mDocument.reset();
 }
 
@@ -554,8 +557,8 @@ void TQuorvalisApp::NewDocument(bool layered) {
   DeleteDocument();
   mFileSpec = file;
   LAYERED = layered ? 1 : 0;
-  mDocument = std::make_unique<TQuorvalisDataObject>(file, gDisplayWindow);
-  if (mDocument->Success()) {
+  if (DocumentServices().create) mDocument = DocumentServices().create(file);
+  if (mDocument && mDocument->IsOpen()) {
     mDocument->Save();
     mDocumentWasOpened = true;
   } else {
@@ -585,11 +588,26 @@ void TQuorvalisApp::OpenDocument() {
   OpenStructureFile(*file);
 }
 
-bool TQuorvalisApp::SaveDocument() { return mDocument && mDocument->Save(); }
+bool TQuorvalisApp::SaveDocument() {
+  if (!mDocument) return false;
+  // A document read from another format, or of a kind this version cannot write, is never
+  // written over its file: it takes a name first.
+  if (mDocument->NeedsName()) return SaveDocumentAs();
+  return mDocument->Save();
+}
 
 bool TQuorvalisApp::SaveDocumentAs() {
-  if (!mDocument || !mDocument->SaveAs()) return false;
-  const std::filesystem::path file = mDocument->FileSpec();
+  if (!mDocument) return false;
+  platform::TSavePanel panel;
+  panel.prompt = "Save structure file as:";
+  panel.defaultName = mDocument->FileSpec().filename().string();
+  const auto choice = platform::ChooseSaveFile(panel);
+  if (!choice) return false;
+  std::string name = choice->file.filename().string();
+  AdjustFileName(name, LAYERED != 0);
+  const std::filesystem::path file = choice->file.parent_path() / name;
+  if (!mDocument->SaveAs(file)) return false;
+  mFileSpec = file;
   DeleteDocument();
   OpenStructureFile(file);
   return mDocument != nullptr;

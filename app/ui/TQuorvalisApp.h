@@ -19,7 +19,7 @@
 
 class TCrystal;
 class TMenuList;
-class TQuorvalisDataObject;
+class TStructureDocument;
 
 class TQuorvalisApp : public TApplication {
 public:
@@ -79,11 +79,11 @@ public:
   Preference& Preferences() { return mPreferences; }
   bool InBackground() const { return mInBackground; }
   const std::string& PendingMessage() const { return mPendingMessage; }
-  TQuorvalisDataObject* Document() const { return mDocument.get(); }
+  TStructureDocument* Document() const { return mDocument.get(); }
   // The open document's crystal, null without one.
   TCrystal* DocumentCrystal() const;
   // Replaces the document without asking (tests, and the commands above once they asked).
-  void SetDocument(std::unique_ptr<TQuorvalisDataObject> document);
+  void SetDocument(std::unique_ptr<TStructureDocument> document);
   const std::filesystem::path& FileSpec() const { return mFileSpec; }
   void SetFileSpec(const std::filesystem::path& file) { mFileSpec = file; }
   bool DocumentWasOpened() const { return mDocumentWasOpened; }
@@ -105,7 +105,7 @@ private:
   void NewDocument(bool layered);
   void DeleteDocument();
 
-  std::unique_ptr<TQuorvalisDataObject> mDocument;
+  std::unique_ptr<TStructureDocument> mDocument;
   std::unique_ptr<TMenuList> mMenuList;
   bool mInBackground = false;
   bool mDocumentWasOpened = false;

@@ -9,9 +9,10 @@
 #include "image/ui/ImageWindowServices.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
+#include "simulation/ui/SimulationDocumentServices.h"
 
 int main(int argc, char** argv) {
-  // The image, crystal and script windows sit above the application library, so the executable
+  // The image, crystal, simulation and script windows sit above the application library, so the executable
   // connects them.
   InstallImageWindowServices();
   InstallImageFileServices();
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   InstallSpecimenDialogs();
   InstallCrystalOpenGLWindow();
   InstallRecipLatticeWindowHooks();
+  InstallSimulationDocumentServices();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }

@@ -12,7 +12,7 @@
 #include "crystal/TSpecimen.h"
 #include "numeric/TArray.h"
 #include "simulation/CalculationRecords.h"
-#include "simulation/TSimulationDocument.h"
+#include "simulation/TQuorvalisDataObject.h"
 #include "tests/crystal/CrystalTestSupport.h"
 
 namespace {
@@ -41,7 +41,7 @@ TEST(DocumentSimulation, Silicon110FromItsCrystalThroughTheCommands) {
   record.mAperture = 0.9f;
   record.mLensIntensity = 6;
   record.mFocus = record.mFocusEnd = -std::sqrt(4.0f / 3.0f * 1.2e7f * 0.025079f);
-  TSimulationDocument document(std::move(crystal), record, folder / "si.at");
+  TQuorvalisDataObject document(std::move(crystal), record, folder / "si.at");
   TSpecimen& specimen = *document.GetSpecimen();
   ASSERT_EQ(gCurrentSimulation, document.GetSimulation());
   EXPECT_FALSE(gSTEMRecord.defaultsApplied);

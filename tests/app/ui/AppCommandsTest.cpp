@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "app/TStructureDocument.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/CPreferences.h"
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TQuorvalisApp.h"
-#include "app/ui/TQuorvalisDataObject.h"
+#include "app/TStructureDocument.h"
 #include "crystal/ElementData.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
@@ -26,21 +27,25 @@ namespace fs = std::filesystem;
 using platform::FourChar;
 
 // A document whose save works or fails as the test says, and counts the saves.
-class TTestDocument : public TQuorvalisDataObject {
+class TTestDocument : public TStructureDocument {
 public:
-  TTestDocument(bool saves, int* saveCount) : TQuorvalisDataObject("Si.at", nullptr), mSaves(saves), mSaveCount(saveCount) {
-    mSuccess = true;
-    mDirty = true;
-  }
+  TTestDocument(bool saves, int* saveCount) : mSaves(saves), mSaveCount(saveCount) {}
+  bool IsOpen() const override { return true; }
+  bool IsDirty() const override { return mDirty; }
+  void SetDirty(bool dirty) override { mDirty = dirty; }
+  const fs::path& FileSpec() const override { return mFile; }
   bool Save() override {
     ++*mSaveCount;
     if (mSaves) mDirty = false;
     return mSaves;
   }
+  bool SaveAs(const fs::path&) override { return false; }
 
 private:
   bool mSaves;
   int* mSaveCount;
+  bool mDirty = true;
+  fs::path mFile = "Si.at";
 };
 
 class AppCommands : public ::testing::Test {

@@ -106,7 +106,8 @@ TEST_F(QuorvalisApp, StartUpShowsTheSplashThenPlacesTheWindowsInOrder) {
   EXPECT_EQ(gAtomWindow->GetWindowRect(), platform::MakeRect(0, 38, 280, 66));
   EXPECT_EQ(gStatusWindow->GetWindowRect().right, screen.Width());
   EXPECT_EQ(gToolWindow->GetWindowRect().left, 5000);
-  EXPECT_EQ(gDisplayWindow->GetWindowRect(), platform::MakeRect(150, 60, 278, 188));
+  // The display window keeps clear of the menu bar and the palettes: its top is at least 92.
+  EXPECT_EQ(gDisplayWindow->GetWindowRect(), platform::MakeRect(150, 92, 278, 220));
   EXPECT_EQ(gStatusWindow->Text(), "IDLE");
 
   EXPECT_EQ(mApplication->GetAppColorTable().size(), 194u);

@@ -10,7 +10,7 @@
 
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TQuorvalisApp.h"
-#include "app/ui/TQuorvalisDataObject.h"
+#include "app/TStructureDocument.h"
 #include "app/ui/TUserMicroscope.h"
 #include "app/ui/TWindowList.h"
 #include "crystal/StructureFileReaders.h"
@@ -123,16 +123,21 @@ TEST(SpaceGroupChooser, PreselectsClicksAndTyping) {
 namespace {
 
 // The simulation document until the document holds its own crystal: a crystal and nothing else.
-class TCrystalDocument : public TQuorvalisDataObject {
+class TCrystalDocument : public TStructureDocument {
 public:
-  explicit TCrystalDocument(std::unique_ptr<TCrystal> crystal)
-      : TQuorvalisDataObject("Cu.at", nullptr), mCrystal(std::move(crystal)) {
-    mSuccess = true;
-  }
+  explicit TCrystalDocument(std::unique_ptr<TCrystal> crystal) : mCrystal(std::move(crystal)) {}
+  bool IsOpen() const override { return true; }
+  bool IsDirty() const override { return mDirty; }
+  void SetDirty(bool dirty) override { mDirty = dirty; }
+  const fs::path& FileSpec() const override { return mFile; }
   TCrystal* Crystal() const override { return mCrystal.get(); }
+  bool Save() override { return false; }
+  bool SaveAs(const fs::path&) override { return false; }
 
 private:
   std::unique_ptr<TCrystal> mCrystal;
+  bool mDirty = false;
+  fs::path mFile = "Cu.at";
 };
 
 class SymmetryConversion : public ::testing::Test {

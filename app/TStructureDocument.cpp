@@ -1,0 +1,3 @@
+#include "app/TStructureDocument.h"
+
+int LAYERED = 0;

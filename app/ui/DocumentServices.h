@@ -1,0 +1,21 @@
+#pragma once
+// How the application makes its structure document. The document and its windows sit above the
+// application library, so the program installs the makers at start-up; until then no structure
+// opens.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/TStructureDocument.h"
+
+struct TDocumentServices {
+  // Opens the file as the document (LAYERED already set); null, or a document that did not open,
+  // after the reader's message.
+  std::function<std::unique_ptr<TStructureDocument>(const std::filesystem::path&)> open;
+  // A new structure for the file the user named; null when the user cancelled or it failed.
+  std::function<std::unique_ptr<TStructureDocument>(const std::filesystem::path&)> create;
+};
+
+void SetDocumentServices(TDocumentServices services);
+const TDocumentServices& DocumentServices();

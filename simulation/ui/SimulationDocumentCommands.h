@@ -1,0 +1,14 @@
+#pragma once
+// The document's commands of the display window: the parameter dialogs and the options that act
+// on the open document, with their menu enabling. Commands whose windows this version does not
+// have stay disabled.
+
+#include "app/ui/TDisplayWindow.h"
+
+class TQuorvalisDataObject;
+
+TDisplayDocumentHooks DocumentCommandHooks(TQuorvalisDataObject& document);
+
+// The structure dialog of a new structure; true on OK (the document then holds the structure
+// entered), false when cancelled.
+bool RunNewStructureDialog(TQuorvalisDataObject& document);

@@ -1,0 +1,67 @@
+#include "simulation/ui/SimulationDocumentServices.h"
+
+#include <cstring>
+
+#include "app/UserMessages.h"
+#include "app/ui/DocumentServices.h"
+#include "app/ui/TDisplayWindow.h"
+#include "app/ui/TUserMicroscope.h"
+#include "crystal/TCrystal.h"
+#include "crystal/TMicroscope.h"
+#include "crystal/TSpecimen.h"
+#include "platform/Geometry.h"
+#include "platform/ui/PlatformWindow.h"
+#include "simulation/TQuorvalisDataObject.h"
+#include "simulation/TSimulation.h"
+#include "simulation/ui/SimulationDocumentCommands.h"
+
+namespace {
+
+// The first entry of the user's microscope list, the defaults of a new document.
+std::optional<TMicroscopeListValues> FirstUserMicroscope() {
+  if (TUserMicroscope::mNumUserMicroscopes < 1) return std::nullopt;
+  const TUserMicroscope& first = gUserMicroscope[0];
+  TMicroscopeListValues values;
+  values.mName.assign(first.mName, strnlen(first.mName, sizeof first.mName));
+  values.mVoltage = first.mVoltage;
+  values.mCs = first.mCs;
+  values.mFocusSpread = first.mFocusSpread;
+  values.mConvergence = first.mConvergence;
+  return values;
+}
+
+void ShowOnDisplayWindow(TQuorvalisDataObject& document) {
+  if (gDisplayWindow == nullptr) return;
+  gDisplayWindow->SetDocument(&document, DocumentCommandHooks(document));
+  if (!document.mLayered) gDisplayWindow->AddObject(document.GetSpecimen());
+  if (gDisplayWindow->PlatformWindow() != nullptr) gDisplayWindow->PlatformWindow()->SetTitle(document.mBaseName);
+  gDisplayWindow->Draw();
+}
+
+}  // namespace
+
+void InstallSimulationDocumentServices() {
+  TDocumentServices services;
+  services.open = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {
+    const auto first = FirstUserMicroscope();
+    auto document = std::make_unique<TQuorvalisDataObject>(file, gDisplayWindow, first ? &*first : nullptr);
+    if (document->IsOpen()) ShowOnDisplayWindow(*document);
+    return document;
+  };
+  services.create = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {
+    if (LAYERED != 0) {
+      PutMessage("Layered structures cannot be made by this version");
+      return nullptr;
+    }
+    const auto first = FirstUserMicroscope();
+    auto document = std::make_unique<TQuorvalisDataObject>(TQuorvalisDataObject::NewStructure{}, file, nullptr,
+                                                           first ? &*first : nullptr);
+    if (!document->IsOpen()) return nullptr;
+    // The new structure is set in the structure dialog; cancelling it makes no document.
+    if (!RunNewStructureDialog(*document)) return nullptr;
+    if (gDisplayWindow != nullptr) document->ListenTo(gDisplayWindow);
+    ShowOnDisplayWindow(*document);
+    return document;
+  };
+  SetDocumentServices(std::move(services));
+}

@@ -1,0 +1,517 @@
+#include "simulation/ui/TStructureDialog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/UserMessages.h"
+#include "crystal/TCrystal.h"
+#include "crystal/TMicroscope.h"
+#include "crystal/TPhasePlate.h"
+#include "crystal/TSpecimen.h"
+#include "numeric/Rounding.h"
+#include "platform/Geometry.h"
+#include "platform/ui/PlatformWindow.h"
+#include "simulation/StructureFileHelpers.h"
+#include "simulation/TQuorvalisDataObject.h"
+#include "simulation/TSimulation.h"
+#include "crystal/ui/TSpaceGroupChooser.h"
+#include "platform/ui/Menus.h"
+#include "simulation/ui/TAbsorptionDialog.h"
+#include "simulation/ui/THKLDialog.h"
+#include "simulation/ui/TPhasePlateEditDialog.h"
+
+namespace {
+
+using platform::FourChar;
+
+constexpr double kRadiansPerDegreeOfDialog = 3.14159265358979323846 / 180.0;
+
+// Reduces a direction to its smallest whole indices when its components are (nearly) whole
+// multiples of one value.
+void ReduceToIntegerDirection(double v[], int n) {
+  double smallest = 0;
+  for (int i = 0; i < n; ++i) {
+    const double a = std::fabs(v[i]);
+    if (a > 1e-3 && (smallest == 0 || a < smallest)) smallest = a;
+  }
+  if (smallest == 0) return;
+  for (int i = 0; i < n; ++i) {
+    const double q = v[i] / smallest;
+    if (std::fabs(q - std::round(q)) > 1e-3) return;
+  }
+  for (int i = 0; i < n; ++i) v[i] = std::round(v[i] / smallest);
+}
+
+const char* AbsorptionName(std::int32_t type) {
+  switch (type) {
+    case 2: return "Percentage";
+    case 3: return "Complex";
+    default: return "None";
+  }
+}
+
+}  // namespace
+
+TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
+    : TNibDialog("Parameters", "Parameters"), mDocument(document) {
+  const TStructureEntries e = StructureEntriesOf(document);
+  const TCrystal& c = *document.mCrystal;
+  const TSpecimen& s = *document.GetSpecimen();
+  const TMicroscope& m = *document.GetMicroscope();
+  mHexagonalAxes = e.hexagonalAxes;
+  SetValue(3, "%.4f", e.a), SetValue(4, "%.4f", e.b), SetValue(5, "%.4f", e.c);
+  SetValue(6, "%.2f", e.alpha), SetValue(7, "%.2f", e.beta), SetValue(8, "%.2f", e.gamma);
+  SetControlTitle(16, std::to_string(c.mSpaceGroup));
+  SetDialogItemText(18, std::to_string(c.mNumBasisAtoms));
+  SetDialogItemText(20, std::to_string(c.mNumSymops));
+  SetDialogItemText(22, std::to_string(c.mNumTypes));
+  SetDialogItemText(111, std::to_string(c.mNumAtoms));
+  if (c.mNumAtoms < 1) DisableControlByID(platform::QrvsId(114));
+  // The crystal's own dialogs and the pickers that this version does not have stay disabled.
+  for (const int id : {57})
+    DisableControlByID(platform::QrvsId(id));
+  // The zone in both forms, reduced for display only: the document keeps what it holds.
+  double given[4] = {s.mGivenZoneAxis.x, s.mGivenZoneAxis.y, s.mGivenZoneAxis.z, s.mGivenZoneAxis.w};
+  double three[3] = {s.mSpecimenZoneAxis.x, s.mSpecimenZoneAxis.y, s.mSpecimenZoneAxis.z};
+  if (mHexagonalAxes && !s.mFourIndexZone) {
+    // A zone given with three indices: its four-index form.
+    three[0] = given[0], three[1] = given[1], three[2] = given[2];
+    given[0] = (2 * three[0] - three[1]) / 3, given[1] = (2 * three[1] - three[0]) / 3, given[2] = three[2];
+    given[3] = -(given[0] + given[1]);
+  }
+  ReduceToIntegerDirection(given, mHexagonalAxes ? 4 : 3);
+  ReduceToIntegerDirection(three, 3);
+  for (int i = 0; i < 3; ++i) SetZoneValue(29 + i, given[i]);
+  SetZoneValue(32, mHexagonalAxes ? given[3] : 0);
+  for (int i = 0; i < 3; ++i) SetZoneValue(122 + i, mHexagonalAxes ? three[i] : given[i]);
+  if (!mHexagonalAxes) {
+    DisableControlByID(platform::QrvsId(32));
+    for (const int id : {122, 123, 124}) DisableControlByID(platform::QrvsId(id));
+  }
+  SetDialogItemText(34, std::to_string(e.slices));
+  SetValue(36, "%.2f", e.gMax);
+  SetValue(38, "%.2f", e.thicknessStart), SetValue(40, "%.2f", e.thicknessEnd), SetValue(39, "%.2f", e.thicknessStep);
+  if (s.mMonoLayer)
+    for (const int id : {38, 40, 39}) DisableControlByID(platform::QrvsId(id));
+  SetControlValue(134, e.roundToRepeats ? 1 : 0);
+  SetControlValue(155, e.subSlicing ? 1 : 0);
+  if (e.slices < 2 || s.mThreeDCalculation) DisableControlByID(platform::QrvsId(155));
+  if (!e.subSlicing) DisableControlByID(platform::QrvsId(134));
+  SetDialogItemText(43, s.mStoredAmplitudes ? "Yes" : "No");
+  SetValue(46, "%.2f", e.laueH), SetValue(48, "%.2f", e.laueK);
+  SetControlTitle(57, m.mName.empty() ? "Unknown" : m.mName);
+  SetValue(59, "%.0f", e.voltage);
+  SetValue(61, "%.5f", e.csMm), SetValue(125, "%.1f", e.cs5Mm);
+  SetValue(65, "%.0f", e.focusSpread), SetValue(63, "%.2f", e.convergenceMrad);
+  SetValue(154, "%.3f", e.innerAperture), SetValue(71, "%.3f", e.aperture);
+  SetValue(67, "%.0f", e.focus), SetValue(69, "%.0f", e.focusEnd), SetValue(68, "%.0f", e.focusStep);
+  SetValue(73, "%.2f", e.apertureH), SetValue(74, "%.2f", e.apertureK);
+  SetValue(76, "%.2f", e.opticH), SetValue(77, "%.2f", e.opticK);
+  SetValue(87, "%.2f", e.vibrationX), SetValue(88, "%.2f", e.vibrationY), SetValue(90, "%.1f", e.vibrationAngle);
+  SetValue(81, "%.0f", e.astigmatism2), SetValue(82, "%.1f", e.astigmatism2Angle);
+  SetValue(84, "%.0f", e.astigmatism3), SetValue(85, "%.1f", e.astigmatism3Angle);
+  SetValue(150, "%.0f", e.coma), SetValue(151, "%.1f", e.comaAngle);
+  SetValue(156, "%.1f", e.lensIntensity);
+  SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
+  if (!m.mPhasePlate) DisableControlByID(platform::QrvsId(157));
+  SetControlValue(210, e.linearImaging ? 1 : 0);
+  // The tilts follow the centres.
+  CentreToTilt(46, 48, 116, 117);
+  CentreToTilt(73, 74, 118, 119);
+  CentreToTilt(76, 77, 120, 121);
+  ShowAbsorption();
+  SetRepeatDistance();
+  SelectDialogItemText(3);
+}
+
+float TStructureDialog::Value(int id) const {
+  const std::string text = GetDialogItemText(id).value_or("");
+  return static_cast<float>(std::atof(text.c_str()));
+}
+
+void TStructureDialog::SetValue(int id, const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  SetDialogItemText(id, text);
+}
+
+void TStructureDialog::SetZoneValue(int id, double value) {
+  const double whole = std::round(value);
+  if (std::fabs(value - whole) < 0.001)
+    SetValue(id, "%0.f", whole == 0 ? 0.0 : whole);
+  else
+    SetValue(id, "%0.2f", value);
+}
+
+void TStructureDialog::ShowAbsorption() {
+  SetControlTitle(50, AbsorptionName(mDocument.GetSpecimen()->mAbsorptionType));
+}
+
+float TStructureDialog::Wavelength() const {
+  const double v = Value(59);
+  if (!(v > 0)) return mDocument.GetMicroscope()->mWavelength;
+  return static_cast<float>(12.263652 / std::sqrt(1000.0 * (v + 0.0009785025 * v * v)));
+}
+
+void TStructureDialog::CentreToTilt(int h, int k, int tilt, int direction) {
+  const TSpecimen* s = mDocument.GetSpecimen();
+  const float lambda = Wavelength();
+  SetValue(tilt, "%.2f", 1000.0 * CalculateTiltAngle(Value(h), Value(k), lambda, s));
+  SetValue(direction, "%.1f", CalculatePositionAngle(Value(h), Value(k), s));
+}
+
+void TStructureDialog::TiltToCentre(int tilt, int direction, int h, int k) {
+  float hh = 0, kk = 0;
+  CalculateTiltPosition(Value(tilt), Value(direction), Wavelength(), mDocument.GetSpecimen(), &hh, &kk);
+  SetValue(h, "%.2f", hh);
+  SetValue(k, "%.2f", kk);
+}
+
+void TStructureDialog::SetRepeatDistance() {
+  const double U = Value(122), V = Value(123), W = Value(124);
+  const double a = Value(3), b = Value(4), c = Value(5);
+  const double ca = std::cos(Value(6) * kRadiansPerDegreeOfDialog), cb = std::cos(Value(7) * kRadiansPerDegreeOfDialog),
+               cg = std::cos(Value(8) * kRadiansPerDegreeOfDialog);
+  const double squared = U * U * a * a + V * V * b * b + W * W * c * c + 2 * U * V * a * b * cg + 2 * U * W * a * c * cb +
+                         2 * V * W * b * c * ca;
+  SetValue(133, "%.2f", std::sqrt(std::max(0.0, squared)));
+}
+
+void TStructureDialog::SetNumSubSlices() {
+  SetRepeatDistance();
+  const double g = Value(36), L = Value(133);
+  long n = numeric::near(static_cast<float>(4.0 * Wavelength() * L * g * g));
+  if (n < 1) n = 1;
+  SetDialogItemText(34, std::to_string(n));
+  const bool several = n > 1;
+  for (const int id : {155, 134}) {
+    if (several)
+      EnableControlByID(platform::QrvsId(id));
+    else
+      DisableControlByID(platform::QrvsId(id));
+  }
+}
+
+void TStructureDialog::FieldTyped(int id) {
+  const TCrystal& crystal = *mDocument.mCrystal;
+  const int group = crystal.mSpaceGroup;
+  const bool rhombohedral = group >= 143 && group <= 167 && crystal.mAlternateSetting;
+  const bool threeD = mDocument.GetSpecimen()->mThreeDCalculation;
+  auto zoneTail = [&] {
+    if (!threeD) SetNumSubSlices();
+    SetRepeatDistance();
+  };
+  auto copy = [this](int from, int to) { SetDialogItemText(to, GetDialogItemText(from).value_or("")); };
+  switch (id) {
+    case 3:
+    case 4:
+    case 5: {
+      if (id == 3 && group > 74) copy(3, 4);
+      if (id == 4 && group > 74) copy(4, 3);
+      if ((id == 3 || id == 4) && (group > 194 || rhombohedral)) copy(id, 5);
+      if (id == 5 && (group > 194 || rhombohedral)) copy(5, 3), copy(5, 4);
+      const float v = Value(id);
+      if (v > 0 && v < 100000) zoneTail();
+      return;
+    }
+    case 29:
+    case 30:
+    case 31:
+      if (!mHexagonalAxes) {
+        copy(id, id + 93);
+      } else {
+        const double u = Value(29), v = Value(30);
+        if (id != 31) SetZoneValue(32, -(u + v));
+        double three[3] = {2 * u + v, 2 * v + u, Value(31)};
+        ReduceToIntegerDirection(three, 3);
+        for (int i = 0; i < 3; ++i) SetZoneValue(122 + i, three[i]);
+      }
+      zoneTail();
+      return;
+    case 122:
+    case 123:
+    case 124:
+      if (!mHexagonalAxes) {
+        copy(id, id - 93);
+      } else {
+        const double U = Value(122), V = Value(123);
+        double four[4] = {(2 * U - V) / 3, (2 * V - U) / 3, Value(124), 0};
+        four[3] = -(four[0] + four[1]);
+        ReduceToIntegerDirection(four, 4);
+        for (int i = 0; i < 4; ++i) SetZoneValue(29 + i, four[i]);
+      }
+      zoneTail();
+      return;
+    case 34:
+      if (Value(34) > 1) {
+        if (!threeD) {
+          EnableControlByID(platform::QrvsId(155));
+          EnableControlByID(platform::QrvsId(134));
+        } else {
+          DisableControlByID(platform::QrvsId(155));
+        }
+      }
+      return;
+    case 36:
+      if (!threeD) SetNumSubSlices();
+      return;
+    case 39:
+      if (GetDialogItemText(39).value_or("").starts_with('0')) copy(38, 40);
+      return;
+    case 68:
+      if (GetDialogItemText(68).value_or("").starts_with('0')) copy(67, 69);
+      return;
+    case 46:
+    case 48: CentreToTilt(46, 48, 116, 117); return;
+    case 116:
+    case 117: TiltToCentre(116, 117, 46, 48); return;
+    case 73:
+    case 74: CentreToTilt(73, 74, 118, 119); return;
+    case 118:
+    case 119: TiltToCentre(118, 119, 73, 74); return;
+    case 76:
+    case 77: CentreToTilt(76, 77, 120, 121); return;
+    case 120:
+    case 121: TiltToCentre(120, 121, 76, 77); return;
+    case 59:
+      // The new wavelength moves the slice suggestion and the three tilts; the microscope itself
+      // takes the voltage only on OK.
+      if (Value(59) > 0) {
+        if (!threeD) SetNumSubSlices();
+        for (const int field : {46, 73, 76}) FieldTyped(field);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void TStructureDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  TNibDialog::DoKeyDownInControl(controlId, key);
+  FieldTyped(controlId);
+}
+
+bool TStructureDialog::DoDialogCommand(std::uint32_t cmd) {
+  switch (cmd) {
+    case FourChar("d134"): return true;
+    case FourChar("d155"):
+      if (GetControlValue(155))
+        EnableControlByID(platform::QrvsId(134));
+      else
+        DisableControlByID(platform::QrvsId(134));
+      return true;
+    case FourChar("d200"): SetControlValue(201, 0), SetControlValue(202, 0); return true;
+    case FourChar("d201"): SetControlValue(200, 0), SetControlValue(202, 0); return true;
+    case FourChar("d202"): SetControlValue(200, 0), SetControlValue(201, 0); return true;
+    case FourChar("d112"): {
+      TCrystal& crystal = *mDocument.mCrystal;
+      crystal.DisplayBasis();
+      if (crystal.mModified) mDocument.UpdateAfterStructureEdit();
+      SetDialogItemText(18, std::to_string(crystal.mNumBasisAtoms));
+      SetDialogItemText(111, std::to_string(crystal.mNumAtoms));
+      if (crystal.mNumAtoms > 0)
+        EnableControlByID(platform::QrvsId(114));
+      else
+        DisableControlByID(platform::QrvsId(114));
+      return true;
+    }
+    case FourChar("d113"):
+      mDocument.mCrystal->DisplaySymmetryOperators();
+      SetDialogItemText(20, std::to_string(mDocument.mCrystal->mNumSymops));
+      SetDialogItemText(111, std::to_string(mDocument.mCrystal->mNumAtoms));
+      return true;
+    case FourChar("d114"): mDocument.mCrystal->DisplayAtomsInUnitCell(); return true;
+    case FourChar("dg16"): {
+      TCrystal& crystal = *mDocument.mCrystal;
+      short number = crystal.mSpaceGroup;
+      bool second = crystal.mAlternateSetting != 0;
+      const int system = platform::PopUpMenu("main", "SpaceGroupMenu", CrystalSystemOf(number), PopUpPoint(16));
+      if (system >= 1 && system <= 6) ChooseSpaceGroup(system, &number, &second);
+      ApplySpaceGroup(number, second);
+      return true;
+    }
+    case FourChar("dg42"):
+      if (DisplayStoredAmplitudeHKL(mDocument, TVector(Value(122), Value(123), Value(124), 0))) {
+        SetDialogItemText(43, mDocument.GetSpecimen()->mStoredAmplitudes ? "Yes" : "No");
+        mDocument.mModified = true;
+        mDocument.SetCalculationState(static_cast<std::int16_t>(mDocument.mCalculationState & 0xffe3));
+      }
+      return true;
+    case FourChar("d215"): {
+      RunPhasePlateEditor(mDocument);
+      const TMicroscope& m = *mDocument.GetMicroscope();
+      SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
+      return true;
+    }
+    case FourChar("dg50"): {
+      // The pop-up: "None" turns absorption off at once, "Absorption..." opens its dialog.
+      TSpecimen& s = *mDocument.GetSpecimen();
+      const int item = platform::PopUpMenu("main", "AbsorptionMenu", s.mAbsorptionType == 1 ? 1 : 2, PopUpPoint(50));
+      if (item == 1)
+        mDocument.SetAbsorption(1, s.mAbsorptionPercent, s.mInelasticAbsorption);
+      else if (item == 2)
+        RunAbsorptionDialog(mDocument);
+      ShowAbsorption();
+      return true;
+    }
+    case FourChar("d157"): {
+      TMicroscope& m = *mDocument.GetMicroscope();
+      if (!m.mPhasePlate) return true;
+      const int item = platform::PopUpMenu("main", "PhasePlateStateMenu", m.mPhasePlate->mActive ? 2 : 1, PopUpPoint(214));
+      if ((item == 1 || item == 2) && (item == 2) != m.mPhasePlate->mActive) {
+        m.mPhasePlate->mActive = item == 2;
+        mDocument.mModified = true;
+        mDocument.SetCalculationState(static_cast<std::int16_t>(mDocument.mCalculationState & 0xffe7));
+      }
+      SetControlTitle(214, m.mPhasePlate->mActive ? "Active" : "Inactive");
+      return true;
+    }
+    default: return false;
+  }
+}
+
+platform::Point TStructureDialog::PopUpPoint(int id) const {
+  if (PlatformWindow() == nullptr) return {};
+  const platform::Rect box = PlatformWindow()->ControlBounds(platform::QrvsId(id));
+  return PlatformWindow()->LocalToGlobal(platform::Point{box.left, box.top});
+}
+
+void TStructureDialog::ApplySpaceGroup(short number, bool secondSetting) {
+  TCrystal& crystal = *mDocument.mCrystal;
+  crystal.mModified = 1;
+  crystal.SetSpacegroup(number, secondSetting);
+  SetControlTitle(16, std::to_string(crystal.mSpaceGroup));
+  SetDialogItemText(20, std::to_string(crystal.mNumSymops));
+  SetDialogItemText(111, std::to_string(crystal.mNumAtoms));
+  crystal.mA = Value(3), crystal.mB = Value(4), crystal.mC = Value(5);
+  float alpha = Value(6), beta = Value(7);
+  const int S = crystal.mSpaceGroup;
+  const bool R = crystal.mAlternateSetting != 0;
+  const bool rhombohedral = S >= 143 && S <= 167 && R;
+  if (S > 2 && !rhombohedral) {
+    alpha = 90;
+    SetValue(6, "%.2f", alpha);
+    crystal.mAlpha = static_cast<float>(alpha * kRadiansPerDegreeOfDialog);
+  }
+  if (S > 15) {
+    beta = alpha;
+    SetValue(7, "%.2f", beta);
+    crystal.mBeta = static_cast<float>(beta * kRadiansPerDegreeOfDialog);
+  }
+  float gamma = Value(8);
+  if ((S >= 16 && S <= 142) || S > 194) gamma = 90;
+  if (S >= 168 && S <= 194) crystal.mHexagonalAxes = 1, gamma = 120;
+  if (S >= 143 && S <= 167) {
+    if (R)
+      gamma = beta;
+    else
+      crystal.mHexagonalAxes = 1, gamma = 120;
+  }
+  if (S > 15) {
+    SetValue(8, "%.2f", gamma);
+    crystal.mGamma = static_cast<float>(gamma * kRadiansPerDegreeOfDialog);
+  }
+  if (S > 74) SetValue(4, "%.4f", Value(3)), crystal.mB = crystal.mA;
+  if (S > 194 || rhombohedral) SetValue(5, "%.4f", Value(3)), crystal.mC = crystal.mA;
+  SetRepeatDistance();
+}
+
+TStructureEntries TStructureDialog::Entries() const {
+  TStructureEntries e = StructureEntriesOf(mDocument);
+  e.a = Value(3), e.b = Value(4), e.c = Value(5);
+  e.alpha = Value(6), e.beta = Value(7), e.gamma = Value(8);
+  e.gMax = Value(36);
+  e.slices = std::atol(GetDialogItemText(34).value_or("").c_str());
+  e.subSlicing = GetControlValue(155) != 0;
+  e.roundToRepeats = GetControlValue(134) != 0;
+  e.voltage = Value(59);
+  e.csMm = Value(61), e.cs5Mm = Value(125);
+  e.focusSpread = Value(65), e.convergenceMrad = Value(63);
+  e.hexagonalAxes = mHexagonalAxes;
+  for (int i = 0; i < 3; ++i) e.zone[i] = Value(mHexagonalAxes ? 122 + i : 29 + i);
+  e.thicknessStart = Value(38), e.thicknessStep = Value(39), e.thicknessEnd = Value(40);
+  e.repeatDistance = Value(133);
+  e.innerAperture = Value(154), e.aperture = Value(71);
+  e.focus = Value(67), e.focusEnd = Value(69), e.focusStep = Value(68);
+  e.laueH = Value(46), e.laueK = Value(48), e.tiltMrad = Value(116), e.tiltDirection = Value(117);
+  e.apertureH = Value(73), e.apertureK = Value(74), e.apertureTiltMrad = Value(118), e.apertureDirection = Value(119);
+  e.opticH = Value(76), e.opticK = Value(77), e.opticTiltMrad = Value(120), e.opticDirection = Value(121);
+  e.vibrationX = Value(87), e.vibrationY = Value(88), e.vibrationAngle = Value(90);
+  e.astigmatism2 = Value(81), e.astigmatism2Angle = Value(82);
+  e.astigmatism3 = Value(84), e.astigmatism3Angle = Value(85);
+  e.coma = Value(150), e.comaAngle = Value(151);
+  e.lensIntensity = Value(156);
+  e.linearImaging = GetControlValue(210) != 0;
+  e.forceFromPotential = GetControlValue(200) != 0;
+  e.forceFromExitWaves = GetControlValue(201) != 0;
+  e.forceImages = GetControlValue(202) != 0;
+  e.donePotential = GetControlValue(203) != 0;
+  e.doneExitWaves = GetControlValue(204) != 0;
+  e.doneImages = GetControlValue(205) != 0;
+  return e;
+}
+
+short TStructureDialog::VerifyInput() {
+  SetRepeatDistance();
+  const TStructureEntries e = Entries();
+  std::string message;
+  if (const int item = VerifyStructureEntries(mDocument, e, &message); item != 0) {
+    PutMessage(message);
+    return static_cast<short>(item);
+  }
+  std::string notice;
+  ApplyStructureEntries(mDocument, e, &notice);
+  if (!notice.empty()) PutMessage(notice);
+  return 0;
+}
+
+bool RunStructureDialog(TQuorvalisDataObject& document) {
+  if (document.GetSpecimen() == nullptr) return false;
+  // The absorption is chosen in a dialog of its own from here, which applies it at once: Cancel
+  // puts it back.
+  TSpecimen& s = *document.GetSpecimen();
+  const std::int32_t type = s.mAbsorptionType;
+  const float percent = s.mAbsorptionPercent;
+  const bool inelastic = s.mInelasticAbsorption;
+  const std::int16_t state = document.mCalculationState;
+  const bool modified = document.IsDirty();
+  // So are the stored reflections and the phase plate, in its editor.
+  TMicroscope& m = *document.GetMicroscope();
+  const std::optional<TPhasePlate> plate =
+      m.mPhasePlate ? std::optional<TPhasePlate>(*m.mPhasePlate) : std::nullopt;
+  const float shift = m.mPhaseShift, inner = m.mPhasePlateInnerRadius, outer = m.mPhasePlateOuterRadius;
+  // And the space group chosen in the picker, which rebuilds the crystal at once.
+  TCrystal& crystal = *document.mCrystal;
+  const TCrystal before(&crystal);
+  const bool stored = s.mStoredAmplitudes;
+  const auto storedH = s.mStoredH, storedK = s.mStoredK, storedL = s.mStoredL;
+  TStructureDialog dialog(document);
+  if (dialog.DoModal() != 1) {
+    s.mAbsorptionType = type, s.mAbsorptionPercent = percent, s.mInelasticAbsorption = inelastic;
+    m.mPhasePlate = plate ? std::make_unique<TPhasePlate>(*plate) : nullptr;
+    m.mPhaseShift = shift, m.mPhasePlateInnerRadius = inner, m.mPhasePlateOuterRadius = outer;
+    s.mStoredAmplitudes = stored, s.mStoredH = storedH, s.mStoredK = storedK, s.mStoredL = storedL;
+    if (crystal.mSpaceGroup != before.mSpaceGroup || crystal.mAlternateSetting != before.mAlternateSetting ||
+        crystal.mNumSymops != before.mNumSymops) {
+      crystal.mSpaceGroup = before.mSpaceGroup;
+      crystal.mAlternateSetting = before.mAlternateSetting;
+      crystal.mHexagonalAxes = before.mHexagonalAxes;
+      crystal.mCentrosymmetric = before.mCentrosymmetric;
+      crystal.mNumSymops = before.mNumSymops;
+      crystal.mSymopText = before.mSymopText;
+      crystal.mSymops = before.mSymops;
+      crystal.mA = before.mA, crystal.mB = before.mB, crystal.mC = before.mC;
+      crystal.mAlpha = before.mAlpha, crystal.mBeta = before.mBeta, crystal.mGamma = before.mGamma;
+      crystal.ApplySymmops();
+      crystal.Update();
+    }
+    crystal.mModified = 0;
+    if (TSimulation* sim = document.GetSimulation()) sim->Update();
+    document.SetCalculationState(state);
+    document.SetDirty(modified);
+    return false;
+  }
+  document.UpdateAfterStructureEdit();
+  return true;
+}

@@ -1,0 +1,97 @@
+// The phase-plate editor: its fields without and with a plate, the couplings of radii and arm
+// width, the arm count kept to the four arms a plate holds, rotation, and OK and Cancel.
+
+#include <gtest/gtest.h>
+
+#include "crystal/TMicroscope.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "simulation/ui/TPhasePlateEditDialog.h"
+
+namespace {
+
+using platform::FourChar;
+using platform::QrvsId;
+
+std::string Text(const TPhasePlateEditDialog& d, int id) { return d.GetDialogItemText(id).value_or("?"); }
+void Type(TPhasePlateEditDialog& d, int id, const std::string& text) {
+  d.SetDialogItemText(id, text);
+  d.FieldTyped(id);
+}
+
+TEST(PhasePlateEditor, WithoutAPlateItOffersTheDefaultsToCreate) {
+  TMicroscope microscope;
+  TPhasePlateEditDialog dialog(microscope);
+  EXPECT_EQ(Text(dialog, 3), "0.500");
+  EXPECT_EQ(Text(dialog, 4), "0.0100");
+  EXPECT_EQ(Text(dialog, 5), "0.0200");
+  EXPECT_EQ(Text(dialog, 7), "3");
+  EXPECT_EQ(Text(dialog, 9), "0.0100");
+  EXPECT_TRUE(dialog.PlatformWindow()->IsControlEnabled(QrvsId(13)));
+  EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(QrvsId(12)));
+  EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(QrvsId(18)));
+  for (const int row : {101, 201, 301, 401}) EXPECT_FALSE(dialog.PlatformWindow()->IsControlShown(QrvsId(row)));
+  // A count beyond four in the field still makes a plate of four arms.
+  dialog.SetDialogItemText(7, "9");
+  dialog.DoDialogCommand(FourChar("dg13"));
+  ASSERT_TRUE(dialog.WorkingPlate().has_value());
+  EXPECT_EQ(dialog.WorkingPlate()->mNumArms, 4);
+  EXPECT_FLOAT_EQ(dialog.WorkingPlate()->mArms[3].mAngle, 270);
+  EXPECT_TRUE(dialog.Changed());
+}
+
+TEST(PhasePlateEditor, RadiiAndArmsFollowEachOther) {
+  TMicroscope microscope;
+  microscope.mPhasePlate = std::make_unique<TPhasePlate>(0.5f, 0.01f, 0.02f, 2, 0.01f);
+  TPhasePlateEditDialog dialog(microscope);
+  EXPECT_FALSE(dialog.Changed());
+  // An outer radius below the inner lowers the inner radius.
+  Type(dialog, 5, "0.005");
+  EXPECT_FLOAT_EQ(dialog.WorkingPlate()->mInnerRadius, 0.005f);
+  EXPECT_EQ(Text(dialog, 4), "0.0050");
+  // An inner radius beyond the outer raises it, and arms narrower than the plate are widened.
+  Type(dialog, 4, "0.03");
+  EXPECT_FLOAT_EQ(dialog.WorkingPlate()->mOuterRadius, 0.03f);
+  EXPECT_FLOAT_EQ(dialog.WorkingPlate()->mArms[0].mWidth, 0.06f);
+  EXPECT_EQ(Text(dialog, 9), "0.060");
+  // An arm wider than the plate's diameter enlarges the outer radius to half of it.
+  Type(dialog, 9, "0.1");
+  EXPECT_FLOAT_EQ(dialog.WorkingPlate()->mOuterRadius, 0.05f);
+  EXPECT_EQ(Text(dialog, 5), "0.0500");
+  // Counts of 5 and -1 change nothing; 0 hides every row.
+  Type(dialog, 7, "5");
+  EXPECT_EQ(dialog.WorkingPlate()->mNumArms, 2);
+  Type(dialog, 7, "-1");
+  EXPECT_EQ(dialog.WorkingPlate()->mNumArms, 2);
+  EXPECT_TRUE(dialog.PlatformWindow()->IsControlShown(QrvsId(201)));
+  Type(dialog, 7, "3");
+  EXPECT_FLOAT_EQ(dialog.WorkingPlate()->mArms[1].mAngle, 120);
+  Type(dialog, 10, "30");
+  dialog.DoDialogCommand(FourChar("dg18"));
+  EXPECT_FLOAT_EQ(dialog.WorkingPlate()->mArms[2].mAngle, 270);
+  EXPECT_EQ(Text(dialog, 301), "270");
+  Type(dialog, 7, "0");
+  for (const int row : {101, 201, 301, 401}) EXPECT_FALSE(dialog.PlatformWindow()->IsControlShown(QrvsId(row)));
+  // Nothing reaches the microscope before OK.
+  EXPECT_EQ(microscope.mPhasePlate->mNumArms, 2);
+  dialog.CollectDialogInput();
+  EXPECT_EQ(microscope.mPhasePlate->mNumArms, 0);
+  EXPECT_FLOAT_EQ(microscope.mPhasePlate->mOuterRadius, 0.05f);
+}
+
+TEST(PhasePlateEditor, RemovingThePlateTakesEffectOnlyOnOk) {
+  TMicroscope microscope;
+  microscope.mPhasePlate = std::make_unique<TPhasePlate>(0.5f, 0.01f, 0.02f, 2, 0.01f);
+  {
+    TPhasePlateEditDialog dialog(microscope);
+    dialog.DoDialogCommand(FourChar("dg12"));
+    EXPECT_FALSE(dialog.WorkingPlate().has_value());
+  }
+  EXPECT_NE(microscope.mPhasePlate, nullptr);  // never collected: cancelled
+  TPhasePlateEditDialog dialog(microscope);
+  dialog.DoDialogCommand(FourChar("dg12"));
+  dialog.CollectDialogInput();
+  EXPECT_EQ(microscope.mPhasePlate, nullptr);
+}
+
+}  // namespace
