@@ -27,6 +27,8 @@
 class TArray;
 class TArray3D;
 class TSimulationDocument;
+struct TFrozenPhononSettings;
+struct TFrozenPhononResult;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -181,6 +183,19 @@ public:
                                  float t, float aa, float bb, float ab);
   // The aberration phase χ of beam (h, k) (relative to the optic axis) at the current defocus.
   double AberrationPhase(double h, double k) const;
+  // The active phase plate's transfer in reciprocal-space storage, or null without one.
+  std::unique_ptr<TArray> PhasePlateTransfer() const;
+
+  // ---- Calculations that repeat the multislice (on worker threads) -----------------------------
+  // Frozen-phonon images of `settings.configurations` configurations; false (said) when the
+  // number is below 1, memory is short or the user stopped the run (nothing is kept then).
+  bool CalculateFrozenPhononImages(const TFrozenPhononSettings& settings, TFrozenPhononResult& result);
+  // A simulation of the same geometry and series for one worker: no document, no work files
+  // open, no stored amplitudes; its arrays are the worker's own.
+  std::unique_ptr<TSimulation> WorkerCopy() const;
+  // Adds the images of the focus series of one exit wave (real space, left unchanged) to
+  // sums[first], sums[first + 1], ...; this simulation's mWave and mImage are its work arrays.
+  void FormSeriesImages(TArray& exitWave, std::vector<std::unique_ptr<TArray>>& sums, std::size_t first);
 
   // ---- Work files ---------------------------------------------------------------------------
   void SetFileSpec(const std::filesystem::path& structureFile);

@@ -260,9 +260,8 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
   mImage->ResetStatistics();
 }
 
-namespace {
-
-std::unique_ptr<TArray> PhasePlateTransferOf(const TSimulation& s) {
+std::unique_ptr<TArray> TSimulation::PhasePlateTransfer() const {
+  const TSimulation& s = *this;
   const TSimulationMicroscope& m = s.mMicroscope;
   if (!m.phasePlate || !m.phasePlateActive) return nullptr;
   const float du = static_cast<float>(1.0 / (s.mSpecimen.a * std::sin(s.mSpecimen.beta)));
@@ -272,8 +271,6 @@ std::unique_ptr<TArray> PhasePlateTransferOf(const TSimulation& s) {
   return plate;
 }
 
-}  // namespace
-
 bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& variants) {
   try {
     mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
@@ -282,7 +279,7 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
     FreeWorkArrays();
     return false;
   }
-  mPhasePlateTransfer = PhasePlateTransferOf(*this);
+  mPhasePlateTransfer = PhasePlateTransfer();
   gThisImageNumber = 0;
   gNumImagesToCalculate = mNumFocus * mNumThickness;
   bool ok = OpenImageFile(FileCode::kWrite) && OpenExitWaveFunctionFile(FileCode::kRead);
@@ -366,7 +363,7 @@ bool TSimulation::CalculateImagePlaneWaveFunctions() {
     FreeWorkArrays();
     return false;
   }
-  mPhasePlateTransfer = PhasePlateTransferOf(*this);
+  mPhasePlateTransfer = PhasePlateTransfer();
   WriteStatus("Calculating Image Plane XWF");
   const long images = long(mNumFocus) * mNumThickness;
   bool ok = OpenImagePlaneXWFFile(FileCode::kWrite) && OpenExitWaveFunctionFile(FileCode::kRead);
