@@ -29,6 +29,7 @@ class TArray3D;
 class TSimulationDocument;
 struct TFrozenPhononSettings;
 struct TFrozenPhononResult;
+struct TIncoherentSettings;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -193,6 +194,15 @@ public:
   // A simulation of the same geometry and series for one worker: no document, no work files
   // open, no stored amplitudes; its arrays are the worker's own.
   std::unique_ptr<TSimulation> WorkerCopy() const;
+  // The mean of the linear images of `spectrum` (an exit wave's unscaled transform) over the
+  // tilts and focus samples of `settings` at base defocus `baseFocus` (real); null on failure.
+  std::unique_ptr<TArray> SumIncoherentImages(const TArray& spectrum, float baseFocus, const TIncoherentSettings& settings);
+  // The image pipeline's sum of the spectrum in mWave at mCurrentFocus; the result replaces mImage.
+  bool CalculateIncoherentlySummedImages(long nTilt, long nFocus);
+  // One summed image per thickness and defocus of the series (thickness-major) from the stored
+  // exit waves; false (said) without exit waves, with fewer than one tilt step or focus sample,
+  // or when stopped.
+  bool CalculateIncoherentlySummedImages(const TIncoherentSettings& settings, std::vector<std::unique_ptr<TArray>>& images);
   // Adds the images of the focus series of one exit wave (real space, left unchanged) to
   // sums[first], sums[first + 1], ...; this simulation's mWave and mImage are its work arrays.
   void FormSeriesImages(TArray& exitWave, std::vector<std::unique_ptr<TArray>>& sums, std::size_t first);
