@@ -30,6 +30,7 @@ class TSimulationDocument;
 struct TFrozenPhononSettings;
 struct TFrozenPhononResult;
 struct TIncoherentSettings;
+struct TWPOImage;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -186,6 +187,12 @@ public:
   double AberrationPhase(double h, double k) const;
   // The active phase plate's transfer in reciprocal-space storage, or null without one.
   std::unique_ptr<TArray> PhasePlateTransfer() const;
+
+  // ---- Weak-phase-object series ---------------------------------------------------------------
+  // The images of the series the settings of TWPOCalculation describe, coarsest first; false
+  // when the settings were refused or an array could not be made (true after a stop, with the
+  // images made so far). The calculation size and g-max are restored afterwards.
+  bool CalculateWeakPhaseObject(std::vector<TWPOImage>& images);
 
   // ---- Calculations that repeat the multislice (on worker threads) -----------------------------
   // Frozen-phonon images of `settings.configurations` configurations; false (said) when the
