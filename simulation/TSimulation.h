@@ -31,6 +31,8 @@ struct TFrozenPhononSettings;
 struct TFrozenPhononResult;
 struct TIncoherentSettings;
 struct TWPOImage;
+struct TTiltSeriesRecord;
+struct TTiltSeriesResult;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -193,6 +195,15 @@ public:
   // when the settings were refused or an array could not be made (true after a stop, with the
   // images made so far). The calculation size and g-max are restored afterwards.
   bool CalculateWeakPhaseObject(std::vector<TWPOImage>& images);
+
+  // ---- Tilt series ---------------------------------------------------------------------------
+  // One result per tilt of the record (see TiltSeries.h); its potentials go to "<base>_tilt.pout",
+  // so the work files and state word of the ordinary calculation stay valid. `rotation` turns the
+  // specimen between tilts (unset: the simulation's own copy of the layer, restored afterwards).
+  // False (said) for a refused record or data type, a work-file failure or a stop; what was made
+  // is kept in `result` (an MRC file gets the header of the sections written).
+  bool CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeriesResult& result,
+                           const std::function<void(float, int)>& rotation = {});
 
   // ---- Calculations that repeat the multislice (on worker threads) -----------------------------
   // Frozen-phonon images of `settings.configurations` configurations; false (said) when the
