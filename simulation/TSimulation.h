@@ -33,6 +33,8 @@ struct TIncoherentSettings;
 struct TWPOImage;
 struct TTiltSeriesRecord;
 struct TTiltSeriesResult;
+struct TDiffractionPatternRecord;
+struct TDiffractionPattern;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -206,6 +208,11 @@ public:
                            const std::function<void(float, int)>& rotation = {});
 
   // ---- Calculations that repeat the multislice (on worker threads) -----------------------------
+  // The integrated diffraction pattern of the record (see IntegratedDiffraction.h), to the
+  // record's thickness in whole repeats of the distinct slices; the potential is computed first
+  // when there is no potential file. False (said) for a g-max beyond the simulation's, a failed
+  // potential or a stop ("Cancelled"); the tilt, slice count and slice thickness are kept.
+  bool CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record, TDiffractionPattern& out);
   // Frozen-phonon images of `settings.configurations` configurations; false (said) when the
   // number is below 1, memory is short or the user stopped the run (nothing is kept then).
   bool CalculateFrozenPhononImages(const TFrozenPhononSettings& settings, TFrozenPhononResult& result);
