@@ -1,5 +1,5 @@
-// Frozen-phonon images of silicon [110] (a 4 × 3 supercell sampled 256², 50 slices, three
-// thicknesses), 16 configurations on one worker and on one worker per core in the same run. The
+// Frozen-phonon images of silicon [110] (a 4 × 5 supercell sampled 256², 50 slices, one
+// thickness), 16 configurations on one worker and on one worker per core in the same run. The
 // parallel efficiency t₁ / (n tₙ) should be at least 0.8; the images of both runs must agree.
 
 #include <benchmark/benchmark.h>
@@ -27,7 +27,9 @@ void BM_FrozenPhonons(benchmark::State& state) {
   m.focusStart = -600, m.focusEnd = -600, m.focusStep = 0;
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
   for (auto _ : state) {
-    TSimulation sim(SiliconSupercell(4, 3, 2.2f, 50), m, folder / "si110.at");
+    TSimulationSpecimen specimen = SiliconSupercell(4, 5, 2.2f, 50);
+    specimen.thicknessRange = TVector(float(specimen.c * 25), float(specimen.c * 25), 0, 0);  // 50 slices
+    TSimulation sim(specimen, m, folder / "si110.at");
     TFrozenPhononSettings settings;
     settings.configurations = 16;
     settings.seed = 2024;
