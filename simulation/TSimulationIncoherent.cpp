@@ -73,7 +73,10 @@ std::unique_ptr<TArray> TSimulation::SumIncoherentImages(const TArray& spectrum,
     copy.mMicroscope.opticAxisH = static_cast<float>(u / mSpecimen.aStar);
     copy.mMicroscope.opticAxisK = static_cast<float>(v / mSpecimen.bStar);
     *copy.mWave = spectrum;
-    if (plate) {
+    if (plate && tilts.size() == 1) {
+      // The single untilted sample sees the plate as the coherent image does.
+      copy.mPhasePlateTransfer = PhasePlateTransfer();
+    } else if (plate) {
       copy.mPhasePlateTransfer = PhasePlate(mNx, mNy, du, dv, static_cast<float>(mSpecimen.GammaDegrees()), float(u),
                                             float(v), *microscope.phasePlate, nullptr);
       copy.mPhasePlateTransfer->ConvertToReciprocalSpaceStorage();

@@ -303,7 +303,10 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
                     long(gNumImagesToCalculate));
       WriteStatus(text);
     }
-    if (!SetImageReflections()) {
+    // With a phase plate the images are sums of coherent linear images over the illumination
+    // cone, each through the plate as seen from its tilt; the spectrum stays as it is.
+    const bool plateSums = mPhasePlateTransfer != nullptr;
+    if (!plateSums && !SetImageReflections()) {
       ok = false;
       break;
     }
@@ -321,7 +324,16 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
         aborted = true;
         break;
       }
-      if (mLinearImaging) {
+      if (plateSums) {
+        const bool keptLinear = mLinearImaging;
+        const bool summed = CalculateIncoherentlySummedImages(mMicroscope.convergence > 0 ? 7 : 1, 1);
+        mLinearImaging = keptLinear;
+        if (!summed) {
+          aborted = gAbort;
+          ok = false;
+          break;
+        }
+      } else if (mLinearImaging) {
         ApplyKinematicalLens(true);
         if (gAbort) {
           aborted = true;

@@ -109,3 +109,49 @@ TEST(IncoherentSums, RefusesMissingExitWavesAndCountsBelowOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IncoherentSums, PipelineWithAPlateAndNoDivergenceGivesTheCoherentLinearImage) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto sim = SmallSiliconSimulation(folder, false);
+  TPhasePlateShape plate;
+  plate.phase = 0.5f;
+  plate.innerRadius = 0.02f;
+  plate.outerRadius = 0.03f;
+  sim->mMicroscope.phasePlate = plate;
+  sim->mMicroscope.phasePlateActive = true;
+  ASSERT_TRUE(sim->CalculatePotential(false));
+  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
+  ASSERT_TRUE(sim->CalculateImages(false));
+  std::vector<std::unique_ptr<TArray>> summed;
+  for (int n = 0; n < 6; ++n) summed.push_back(sim->ImageLoadImage(n, DataSpace::kRealSpace));
+  sim->mLinearImaging = true;
+  sim->mMicroscope.convergence = 0.0f;
+  // The plain linear lens through the plate, by the engine's coherent path.
+  ASSERT_TRUE(sim->OpenExitWaveFunctionFile(FileCode::kRead));
+  sim->mWave = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
+  sim->mImage = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
+  sim->mPhasePlateTransfer = sim->PhasePlateTransfer();
+  ASSERT_TRUE(sim->LoadExitWaveFunction(2));
+  sim->CloseExitWaveFunctionFile();
+  sim->mWave->FFT();
+  ASSERT_TRUE(sim->SetImageReflections());
+  sim->mCurrentFocus = sim->mFocusStart + sim->mFocusStep;
+  sim->ApplyKinematicalLens(false);
+  sim->mImage->IFFT(true, false);
+  sim->mImage->Intensity(false);
+  ASSERT_TRUE(summed[5]);
+  EXPECT_LT(Rms(*sim->mImage, *summed[5]), 1e-5 * summed[5]->Mean());
+  // Without the plate the image is another.
+  sim->mMicroscope.phasePlateActive = false;
+  ASSERT_TRUE(sim->CalculateImages(false));
+  auto plain = sim->ImageLoadImage(5, DataSpace::kRealSpace);
+  EXPECT_GT(Rms(*plain, *summed[5]), 1e-3 * summed[5]->Mean());
+  sim->mWave.reset();
+  sim->mImage.reset();
+  sim->mPhasePlateTransfer.reset();
+}
+
+}  // namespace
