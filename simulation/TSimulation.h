@@ -27,6 +27,14 @@
 class TArray;
 class TArray3D;
 class TSimulationDocument;
+
+// What live control reads of the image it recomputes: its kind (exit wave or image), its number
+// (from 1; for images thickness index × foci + focus index + 1) and, for exit waves, its thickness.
+struct TLiveImageInfo {
+  DisplayObjectType kind = DisplayObjectType::kDisplayImage;
+  long number = 1;
+  float thickness = 0;
+};
 struct TFrozenPhononSettings;
 struct TFrozenPhononResult;
 struct TIncoherentSettings;
@@ -191,6 +199,20 @@ public:
   double AberrationPhase(double h, double k) const;
   // The active phase plate's transfer in reciprocal-space storage, or null without one.
   std::unique_ptr<TArray> PhasePlateTransfer() const;
+
+  // ---- Live control (on a private copy of the simulation, see WorkerCopy) ----------------------
+  // Prepares this simulation for the image: its focus and thickness, the gratings of the distinct
+  // slices (kept in memory), the propagator, the image's exit wave in Fourier space and, for an
+  // image, its beam list. False (said) when the work files cannot be read.
+  virtual bool InitializeLiveMicroscopeControl(const TLiveImageInfo& info);
+  // New lens values (the microscope's focus is the image's): the lens alone, on the kept beams.
+  virtual void UpdateLiveMicroscopeImage(DisplayObjectType type);
+  // A new tilt (mCrystalTilt set by the caller) or thickness (mCurrentThickness): the slices
+  // down to the thickness from the kept gratings (at least one), then the display type's array
+  // in mImage.
+  virtual bool UpdateLiveTiltImage(DisplayObjectType type);
+  virtual bool UpdateLiveThicknessImage(DisplayObjectType type);
+  std::vector<std::unique_ptr<TArray>> mLiveGratings;
 
   // ---- Weak-phase-object series ---------------------------------------------------------------
   // The images of the series the settings of TWPOCalculation describe, coarsest first; false
