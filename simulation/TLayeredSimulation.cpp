@@ -6,6 +6,7 @@
 
 #include "app/UserMessages.h"
 #include "numeric/TArray.h"
+#include "simulation/IntegratedDiffraction.h"
 
 TLayeredSimulation::TLayeredSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
                                        const std::filesystem::path& structureFile, TLayerList layers)
@@ -170,4 +171,86 @@ bool TLayeredSimulation::CalculateNewExitWaveFunction() {
   if (!PassSequence(false, false)) return false;
   mWave->FFT();
   return true;
+}
+
+std::unique_ptr<TSimulation> TLayeredSimulation::WorkerCopy() const {
+  TSimulationSpecimen specimen = mSpecimen;
+  specimen.source = nullptr;
+  TSimulationMicroscope microscope = mMicroscope;
+  microscope.source = nullptr;
+  auto copy = std::make_unique<TLayeredSimulation>(specimen, microscope, mFolder / (mBaseName + ".worker"), mLayers);
+  CopyWorkerFields(*copy);
+  return copy;
+}
+
+bool TLayeredSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record,
+                                                               TDiffractionPattern& out) {
+  out = TDiffractionPattern();
+  if (mLayers.SequenceLength() == 0) {
+    PutMessage("No phase-grating sequence has been specified");
+    return false;
+  }
+  if (!TakeLayerGeometry()) return false;
+  if (mGMax < record.gMax) {
+    PutMessage("gmax is greater than gmax for the calculated potential. Set gmax in parameters to twice the value and "
+               "rerun the potential calculation");
+    return false;
+  }
+  if (record.width < 2 || record.width > 16384) {
+    PutMessage("The pattern needs a width of 2 to 16384 pixels and a g-max above 0");
+    return false;
+  }
+  gAbort = false;
+  auto pass = [](TSimulation& copy, TArray& spectrum, std::stop_token stop) -> bool {
+    if (stop.stop_requested() || !copy.CalculateNewExitWaveFunction()) return false;
+    spectrum = *copy.mWave;
+    return true;
+  };
+  const TVector keptTilt = mCrystalTilt;
+  const bool ok = IntegrateDiffractionOverTilts(record, out, pass, 0);
+  mCrystalTilt = keptTilt;
+  return ok;
+}
+
+bool TLayeredSimulation::InitializeLiveMicroscopeControl(const TLiveImageInfo& info) {
+  if (!TakeLayerGeometry()) return false;
+  long thicknessIndex = 0;
+  if (info.kind == DisplayObjectType::kDisplayImage) {
+    const long n = std::max(1L, info.number) - 1;
+    mCurrentFocus = mMicroscope.focusStart = float(n % std::max<long>(1, mNumFocus)) * mFocusStep + mFocusStart;
+    thicknessIndex = n / std::max<long>(1, mNumFocus);
+  }
+  try {
+    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mPropagator = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    FreeWorkArrays();
+    return false;
+  }
+  mPhasePlateTransfer = PhasePlateTransfer();
+  if (!OpenExitWaveFunctionFile(FileCode::kRead) || !LoadExitWaveFunction(int(thicknessIndex))) {
+    PutMessage("Unable to open the exit wavefunction File");
+    CloseExitWaveFunctionFile();
+    FreeWorkArrays();
+    return false;
+  }
+  CloseExitWaveFunctionFile();
+  mWave->FFT();
+  if (info.kind == DisplayObjectType::kDisplayImage && !SetImageReflections()) {
+    FreeWorkArrays();
+    return false;
+  }
+  return true;
+}
+
+bool TLayeredSimulation::UpdateLiveTiltImage(DisplayObjectType type) { return UpdateLiveThicknessImage(type); }
+
+bool TLayeredSimulation::UpdateLiveThicknessImage(DisplayObjectType type) {
+  if (!mWave || !mImage || !mPropagator || !mPotential) return false;
+  *mWave = 1.0f;
+  if (!PassSequence(false, false)) return false;
+  return FinishLiveUpdate(type);
 }

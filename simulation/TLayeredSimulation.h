@@ -21,6 +21,15 @@ public:
   bool CalculateExitWaveFunctions(bool showStatus, const TSimulationVariants& variants = {}) override;
   // The plain pass through the sequence from a unit wave; the exit wave is left in Fourier space.
   bool CalculateNewExitWaveFunction() override;
+  std::unique_ptr<TSimulation> WorkerCopy() const override;
+  // Over the whole layer stack (the record's thickness does not apply); the cell and g-max come
+  // from the first layer.
+  bool CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record, TDiffractionPattern& out) override;
+  // Live control without a potential step: each update passes the whole stack, loading its
+  // layers as it goes (the thickness is not consulted).
+  bool InitializeLiveMicroscopeControl(const TLiveImageInfo& info) override;
+  bool UpdateLiveTiltImage(DisplayObjectType type) override;
+  bool UpdateLiveThicknessImage(DisplayObjectType type) override;
 
   TLayerList mLayers;
   long mLayerLoads = 0;  // potentials read so far

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -234,13 +235,13 @@ public:
   // record's thickness in whole repeats of the distinct slices; the potential is computed first
   // when there is no potential file. False (said) for a g-max beyond the simulation's, a failed
   // potential or a stop ("Cancelled"); the tilt, slice count and slice thickness are kept.
-  bool CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record, TDiffractionPattern& out);
+  virtual bool CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record, TDiffractionPattern& out);
   // Frozen-phonon images of `settings.configurations` configurations; false (said) when the
   // number is below 1, memory is short or the user stopped the run (nothing is kept then).
   bool CalculateFrozenPhononImages(const TFrozenPhononSettings& settings, TFrozenPhononResult& result);
   // A simulation of the same geometry and series for one worker: no document, no work files
   // open, no stored amplitudes; its arrays are the worker's own.
-  std::unique_ptr<TSimulation> WorkerCopy() const;
+  virtual std::unique_ptr<TSimulation> WorkerCopy() const;
   // The mean of the linear images of `spectrum` (an exit wave's unscaled transform) over the
   // tilts and focus samples of `settings` at base defocus `baseFocus` (real); null on failure.
   std::unique_ptr<TArray> SumIncoherentImages(const TArray& spectrum, float baseFocus, const TIncoherentSettings& settings);
@@ -362,6 +363,17 @@ protected:
   void FreeWorkArrays();
   bool WriteSlicePotentials(bool showStatus, const TSimulationVariants& variants);
   bool RunPipelineStep(int step, const TSimulationVariants& variants);
+
+  // The displayed array of a live update from the exit wave in mWave (real space).
+  bool FinishLiveUpdate(DisplayObjectType type);
+  // The fields a worker's copy takes over (geometry, series, lens, slicing), without any arrays.
+  void CopyWorkerFields(TSimulation& copy) const;
+  // The tilt loop of the integrated diffraction pattern: `pass` leaves the exit wave's unscaled
+  // transform of one tilt (mCrystalTilt of the worker's copy set) in `spectrum`. False on a
+  // failed pass or a stop (the pattern is then dropped).
+  bool IntegrateDiffractionOverTilts(const TDiffractionPatternRecord& record, TDiffractionPattern& out,
+                                     const std::function<bool(TSimulation& copy, TArray& spectrum, std::stop_token stop)>& pass,
+                                     std::uint64_t sharedBytes);
 
   float mPhi0 = 0;  // phase of the central beam at the first slice, for the stored amplitudes
 };

@@ -59,25 +59,35 @@ std::unique_ptr<TSimulation> TSimulation::WorkerCopy() const {
   TSimulationMicroscope microscope = mMicroscope;
   microscope.source = nullptr;
   auto copy = std::make_unique<TSimulation>(specimen, microscope, mFolder / (mBaseName + ".worker"));
-  copy->mLinearImaging = mLinearImaging;
-  copy->mZoneAxis = mZoneAxis;
-  copy->mCrystalTilt = mCrystalTilt;
-  copy->mNx = mNx, copy->mNy = mNy, copy->mNz = mNz;
-  copy->mGMax = mGMax;
-  copy->mThicknessStart = mThicknessStart, copy->mThicknessEnd = mThicknessEnd, copy->mThicknessStep = mThicknessStep;
-  copy->mFocusStart = mFocusStart, copy->mFocusEnd = mFocusEnd, copy->mFocusStep = mFocusStep;
-  copy->mCurrentFocus = mCurrentFocus;
-  copy->mWavelength = mWavelength;
-  copy->mSliceThickness = mSliceThickness;
-  copy->mLastOutputThickness = mLastOutputThickness;
-  copy->mAbsorption = mAbsorption;
-  copy->mNumFocus = mNumFocus, copy->mNumThickness = mNumThickness;
-  copy->mSlicesPerCell = mSlicesPerCell, copy->mNumPotentialSlices = mNumPotentialSlices;
-  copy->mNumSlices = mNumSlices;
-  copy->mStoreAmplitudes = false;
-  copy->mNumStoredReflections = 0;
-  copy->mKeptGratingLimit = mKeptGratingLimit;
+  CopyWorkerFields(*copy);
   return copy;
+}
+
+void TSimulation::CopyWorkerFields(TSimulation& copy) const {
+  copy.mSpecimen = mSpecimen;
+  copy.mSpecimen.source = nullptr;
+  copy.mMicroscope = mMicroscope;
+  copy.mMicroscope.source = nullptr;
+  copy.mLayered = mLayered;
+  copy.mLinearImaging = mLinearImaging;
+  copy.mZoneAxis = mZoneAxis;
+  copy.mCrystalTilt = mCrystalTilt;
+  copy.mNx = mNx, copy.mNy = mNy, copy.mNz = mNz;
+  copy.mGMax = mGMax;
+  copy.mThicknessStart = mThicknessStart, copy.mThicknessEnd = mThicknessEnd, copy.mThicknessStep = mThicknessStep;
+  copy.mFocusStart = mFocusStart, copy.mFocusEnd = mFocusEnd, copy.mFocusStep = mFocusStep;
+  copy.mCurrentFocus = mCurrentFocus;
+  copy.mCurrentThickness = mCurrentThickness;
+  copy.mWavelength = mWavelength;
+  copy.mSliceThickness = mSliceThickness;
+  copy.mLastOutputThickness = mLastOutputThickness;
+  copy.mAbsorption = mAbsorption;
+  copy.mNumFocus = mNumFocus, copy.mNumThickness = mNumThickness;
+  copy.mSlicesPerCell = mSlicesPerCell, copy.mNumPotentialSlices = mNumPotentialSlices;
+  copy.mNumSlices = mNumSlices;
+  copy.mStoreAmplitudes = false;
+  copy.mNumStoredReflections = 0;
+  copy.mKeptGratingLimit = mKeptGratingLimit;
 }
 
 void TSimulation::FormSeriesImages(TArray& exitWave, std::vector<std::unique_ptr<TArray>>& sums, std::size_t first) {

@@ -86,7 +86,28 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
     return false;
   }
   mPotential.reset();
+  const std::uint64_t gratingBytes = std::uint64_t(mNx) * std::uint64_t(mNy) * 8 * gratings.size();
+  auto pass = [&](TSimulation& copy, TArray& wave, std::stop_token stop) -> bool {
+    copy.CalculatePropagator();
+    wave = 1.0f;
+    for (int s = 0; s < copy.mNumSlices; ++s) {
+      if (stop.stop_requested() || gAbort) return false;
+      if (!MultisliceStep(wave, *gratings[std::size_t(s) % gratings.size()], *copy.mPropagator)) return false;
+    }
+    wave.FFT();
+    return true;
+  };
+  const bool ok = IntegrateDiffractionOverTilts(record, out, pass, gratingBytes);
+  restore();
+  return ok;
+}
 
+bool TSimulation::IntegrateDiffractionOverTilts(
+    const TDiffractionPatternRecord& record, TDiffractionPattern& out,
+    const std::function<bool(TSimulation& copy, TArray& spectrum, std::stop_token stop)>& pass, std::uint64_t sharedBytes) {
+  const double g = record.gMax, alpha = double(record.convergenceAngle) * 0.001;
+  const long width = record.width, height = record.width;
+  const TVector keptTilt = mCrystalTilt;
   const double p = 2 * g / double(width);
   const long r = DiffractionTiltRadius(width, alpha, g, mMicroscope.wavelength);
   std::vector<std::pair<long, long>> tilts;
@@ -102,13 +123,10 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
   run.maxWorkers = record.maxThreads;
   run.seed = 1;
   run.bytesPerWorker = plane * (2 * 2 + 1 + 1);
-  run.sharedBytes = std::uint64_t(width) * std::uint64_t(height) * 4 + plane * 2 * gratings.size();
+  run.sharedBytes = std::uint64_t(width) * std::uint64_t(height) * 4 + sharedBytes;
   run.progressText = "Calculating Tilt #";
   const int workers = ChooseParallelWorkers(run);
-  if (workers == 0) {
-    restore();
-    return false;
-  }
+  if (workers == 0) return false;
   run.maxWorkers = workers;
   std::vector<std::unique_ptr<TSimulation>> copies;
   try {
@@ -117,11 +135,16 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
       copies.back()->mNumSlices = mNumSlices;
       copies.back()->mSliceThickness = mSliceThickness;
       copies.back()->mPropagator = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+      if (mLayered) {
+        // A layered pass reads its layers into the copy's own arrays.
+        copies.back()->mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+        copies.back()->mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+      }
     }
     out.pattern = std::make_unique<TArray>(width, height, kRealArray);
   } catch (const TOutOfMemory&) {
     PutMessage("Out of Memory");
-    restore();
+    out = TDiffractionPattern();
     return false;
   }
   *out.pattern = 0.0f;
@@ -132,14 +155,8 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
     copy.mCrystalTilt = keptTilt;
     copy.mCrystalTilt.x = float(keptTilt.x + j * p / (aStar * sinStar));
     copy.mCrystalTilt.y = float(keptTilt.y + (i * p - j * p * cosStar / sinStar) / bStar);
-    copy.CalculatePropagator();
     TArray wave(mNx, mNy, kComplexArray);
-    wave = 1.0f;
-    for (int s = 0; s < copy.mNumSlices; ++s) {
-      if (stop.stop_requested() || gAbort) return false;
-      if (!MultisliceStep(wave, *gratings[std::size_t(s) % gratings.size()], *copy.mPropagator)) return false;
-    }
-    wave.FFT();
+    if (!pass(copy, wave, stop)) return false;
     wave.Intensity(false);
     pending[std::size_t(item)] = std::make_unique<TArray>(std::move(wave));
     return true;
@@ -160,7 +177,6 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
   const bool ok = RunInParallel(run, work, finish);
   const bool aborted = gAbort;
   gAbort = false;
-  restore();
   if (!ok) {
     out = TDiffractionPattern();
     if (aborted) WriteStatus("Cancelled");

@@ -99,6 +99,10 @@ bool TSimulation::UpdateLiveThicknessImage(DisplayObjectType type) {
     mCurrentSlice = std::int16_t(std::min<long>(b, 32767));
     if (!MultisliceStep(*mWave, *mLiveGratings[std::size_t(b) % mLiveGratings.size()], *mPropagator)) return false;
   }
+  return FinishLiveUpdate(type);
+}
+
+bool TSimulation::FinishLiveUpdate(DisplayObjectType type) {
   switch (type) {
     case DisplayObjectType::kDisplayExitWaveComplex:
     case DisplayObjectType::kDisplayExitWaveIntensity:

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "SimulationTestSupport.h"
 #include "numeric/TArray.h"
+#include "simulation/IntegratedDiffraction.h"
 #include "simulation/TLayeredSimulation.h"
 
 namespace {
@@ -160,6 +162,42 @@ TEST(LayeredSimulation, RefusesALayerOfAnotherGridAndAMissingStartWave) {
   EXPECT_FALSE(single.CalculateExitWaveFunctions(false, variants));
   EXPECT_EQ(single.mLayerLoads, 0);
   EXPECT_FALSE(std::filesystem::exists(single.WorkFilePath(".mout")));
+}
+
+TEST(LayeredSimulation, IntegratedPatternAndLiveUpdatesPassTheWholeStack) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto plain = OneSliceSilicon(folder, 5);
+  TDiffractionPatternRecord record;
+  record.thickness = float(3.84 * 5);
+  record.gMax = 2;
+  record.width = record.height = 64;
+  record.convergenceAngle = float(2 * 2 * plain->mMicroscope.wavelength / 32 * 1000);  // 13 tilts
+  TDiffractionPattern expected;
+  ASSERT_TRUE(plain->CalculateIntegratedDiffractionPattern(record, expected));
+
+  TLayerList layers;
+  layers.AddLayer({3.84f, "silicon", {}});
+  layers.SetSequence({1, 1, 1, 1, 1});
+  TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", layers);
+  TDiffractionPattern pattern;
+  record.thickness = 1;  // not consulted: the stack is the specimen
+  ASSERT_TRUE(layered.CalculateIntegratedDiffractionPattern(record, pattern));
+  EXPECT_EQ(pattern.tilts, 13);
+  double norm = 0;
+  for (long i = 0; i < expected.pattern->mCount; ++i) norm = std::max(norm, double(expected.pattern->mData[i]));
+  EXPECT_LT(Rms(*pattern.pattern, *expected.pattern), 1e-5 * norm);
+  EXPECT_EQ(layered.mCrystalTilt.x, 0.0f);
+
+  // Live control: any thickness gives the stack's exit wave.
+  ASSERT_TRUE(layered.CalculateExitWaveFunctions(false));
+  auto live = layered.WorkerCopy();
+  ASSERT_TRUE(live->InitializeLiveMicroscopeControl({DisplayObjectType::kDisplayExitWaveComplex, 1, 3.84f}));
+  live->mCurrentThickness = 3.84f;
+  ASSERT_TRUE(live->UpdateLiveThicknessImage(DisplayObjectType::kDisplayExitWaveComplex));
+  auto wave = LastExitWave(layered);
+  ASSERT_TRUE(wave);
+  EXPECT_LT(Rms(*live->mImage, *wave), 1e-6);
 }
 
 }  // namespace
