@@ -220,17 +220,7 @@ bool TLayeredSimulation::InitializeLiveMicroscopeControl(const TLiveImageInfo& i
     mCurrentFocus = mMicroscope.focusStart = float(n % std::max<long>(1, mNumFocus)) * mFocusStep + mFocusStart;
     thicknessIndex = n / std::max<long>(1, mNumFocus);
   }
-  try {
-    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    mPropagator = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-  } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-    FreeWorkArrays();
-    return false;
-  }
-  mPhasePlateTransfer = PhasePlateTransfer();
+  if (!MakeLiveArrays()) return false;
   if (!OpenExitWaveFunctionFile(FileCode::kRead) || !LoadExitWaveFunction(int(thicknessIndex))) {
     PutMessage("Unable to open the exit wavefunction File");
     CloseExitWaveFunctionFile();

@@ -364,6 +364,9 @@ protected:
   bool WriteSlicePotentials(bool showStatus, const TSimulationVariants& variants);
   bool RunPipelineStep(int step, const TSimulationVariants& variants);
 
+  // The four complex arrays of live control and the phase plate's transfer; false (said) when
+  // memory is short.
+  bool MakeLiveArrays();
   // The displayed array of a live update from the exit wave in mWave (real space).
   bool FinishLiveUpdate(DisplayObjectType type);
   // The fields a worker's copy takes over (geometry, series, lens, slicing), without any arrays.

@@ -10,6 +10,21 @@
 #include "numeric/TArray.h"
 #include "simulation/TSimulation.h"
 
+bool TSimulation::MakeLiveArrays() {
+  try {
+    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mPropagator = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    FreeWorkArrays();
+    return false;
+  }
+  mPhasePlateTransfer = PhasePlateTransfer();
+  return true;
+}
+
 bool TSimulation::InitializeLiveMicroscopeControl(const TLiveImageInfo& info) {
   long thicknessIndex = 0;
   if (info.kind == DisplayObjectType::kDisplayImage) {
@@ -24,17 +39,7 @@ bool TSimulation::InitializeLiveMicroscopeControl(const TLiveImageInfo& info) {
   }
   thicknessIndex = std::clamp<long>(thicknessIndex, 0, std::max<long>(0, mNumThickness - 1));
   mLiveGratings.clear();
-  try {
-    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    mPropagator = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-  } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-    FreeWorkArrays();
-    return false;
-  }
-  mPhasePlateTransfer = PhasePlateTransfer();
+  if (!MakeLiveArrays()) return false;
   if (!OpenPotentialFile(FileCode::kRead)) {
     PutMessage("Unable to open the Potential File");
     FreeWorkArrays();
