@@ -178,6 +178,7 @@ std::unique_ptr<TSimulation> TLayeredSimulation::WorkerCopy() const {
   specimen.source = nullptr;
   TSimulationMicroscope microscope = mMicroscope;
   microscope.source = nullptr;
+  const TDisplayGlobalsKeeper keep;
   auto copy = std::make_unique<TLayeredSimulation>(specimen, microscope, mFolder / (mBaseName + ".worker"), mLayers);
   CopyWorkerFields(*copy);
   return copy;

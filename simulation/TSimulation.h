@@ -88,6 +88,23 @@ struct TWorkFileStream {
   void Close();
 };
 
+// Keeps the exit-wave display options while a simulation is set up (setting up resets the band
+// limit to the new g-max), and restores them when it goes.
+class TDisplayGlobalsKeeper {
+public:
+  TDisplayGlobalsKeeper() = default;
+  ~TDisplayGlobalsKeeper() {
+    gExitWFResolution = mResolution;
+    gExitWFResolutionLimited = mLimited;
+  }
+  TDisplayGlobalsKeeper(const TDisplayGlobalsKeeper&) = delete;
+  TDisplayGlobalsKeeper& operator=(const TDisplayGlobalsKeeper&) = delete;
+
+private:
+  float mResolution = gExitWFResolution;
+  bool mLimited = gExitWFResolutionLimited;
+};
+
 class TSimulation : public TListener {
 public:
   // A simulation of the specimen and microscope (copied), its work files named after `structureFile`.

@@ -58,6 +58,7 @@ std::unique_ptr<TSimulation> TSimulation::WorkerCopy() const {
   specimen.source = nullptr;
   TSimulationMicroscope microscope = mMicroscope;
   microscope.source = nullptr;
+  const TDisplayGlobalsKeeper keep;
   auto copy = std::make_unique<TSimulation>(specimen, microscope, mFolder / (mBaseName + ".worker"));
   CopyWorkerFields(*copy);
   return copy;

@@ -24,7 +24,13 @@ TEST(LiveControl, LensUpdateIsTheLensAloneOnTheKeptWave) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
   auto sim = SlabWithImages(folder);
+  gExitWFResolutionLimited = true;
+  gExitWFResolution = 1.5f;
   auto live = sim->WorkerCopy();
+  // Making the private copy leaves the display options alone.
+  EXPECT_TRUE(gExitWFResolutionLimited);
+  EXPECT_EQ(gExitWFResolution, 1.5f);
+  gExitWFResolutionLimited = false;
   // Image 5: thickness index 2, focus index 0.
   ASSERT_TRUE(live->InitializeLiveMicroscopeControl({DisplayObjectType::kDisplayImage, 5, 0}));
   EXPECT_FLOAT_EQ(live->mCurrentThickness, 23.04f);
