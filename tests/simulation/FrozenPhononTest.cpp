@@ -12,6 +12,7 @@
 #include "numeric/TArray.h"
 #include "simulation/FrozenPhonons.h"
 #include "simulation/MultisliceStep.h"
+#include "simulation/RandomDisplacement.h"
 #include "simulation/RunInParallel.h"
 
 namespace {
@@ -186,6 +187,41 @@ TEST(ParallelRuns, MemoryDecidesTheWorkers) {
   EXPECT_EQ(ChooseParallelWorkers(run), 0);
   ASSERT_EQ(captured.messages.size(), 1u);
   EXPECT_EQ(captured.messages[0], "The calculation needs 0.00 GB, 0.00 GB are available");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RandomDisplacements, LengthsAreNormalAndDirectionsUniform) {
+  // Create2DGaussianDisplacement: the length over the width is |N(0, 1)| (χ² in 10 bins of equal
+  // probability), and the quadrants are equally filled.
+  SeedRandomNumberGenerator(31337);
+  constexpr int kBins = 10, kDraws = 100000;
+  std::vector<int> counts(kBins), quadrants(4);
+  for (int i = 0; i < kDraws; ++i) {
+    float x = 0, y = 0;
+    Create2DGaussianDisplacement(2.0f, &x, &y);
+    const double r = std::hypot(x, y) / 2.0;
+    const double p = std::erf(r / std::sqrt(2.0));  // P(|N| ≤ r)
+    ++counts[std::size_t(std::min(kBins - 1, int(p * kBins)))];
+    ++quadrants[std::size_t((x >= 0 ? 0 : 1) + (y >= 0 ? 0 : 2))];
+  }
+  double chi2 = 0;
+  for (int c : counts) chi2 += std::pow(c - kDraws / double(kBins), 2) / (kDraws / double(kBins));
+  EXPECT_LT(chi2, 27.9);  // 9 degrees of freedom, p = 0.001
+  for (int q : quadrants) EXPECT_NEAR(q, kDraws / 4.0, 600);
+  // The diagnostic counts what falls on its grid, symmetric about the centre.
+  auto image = DisplacementDistribution(20000, 5);
+  double total = 0, left = 0;
+  for (long i = 0; i < image->mCount; ++i) {
+    total += image->mData[i];
+    if (i % 512 < 256) left += image->mData[i];
+  }
+  // Lengths above 4 widths (probability 6·10⁻⁵) fall outside.
+  EXPECT_LE(total, 20000);
+  EXPECT_GE(total, 19990);
+  EXPECT_NEAR(left / total, 0.5, 0.02);
 }
 
 }  // namespace
