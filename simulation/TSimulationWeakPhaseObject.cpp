@@ -175,3 +175,21 @@ bool TSimulation::CalculateWeakPhaseObject(std::vector<TWPOImage>& images) {
   WriteStatus("IDLE");
   return ok;
 }
+
+TPagePlacement PlaceOnPage(const std::vector<std::pair<int, int>>& sizes, int right, int bottom) {
+  TPagePlacement placement;
+  int x = 2, y = 2;
+  for (const auto& [width, height] : sizes) {
+    placement.topLeft.emplace_back(x, y);
+    x += width + 2;
+    if (x > right - width) {
+      y += height + 2;
+      x = 2;
+      if (y > bottom - height) {
+        placement.full = true;
+        break;
+      }
+    }
+  }
+  return placement;
+}

@@ -43,3 +43,13 @@ void SortWPOReflections(float* amplitudes, float* gSquared, short* h, short* k, 
 // The resolutions of a series from its settings and the sorted g² of its reflections, without
 // making images: each resolution and the number of reflections its image holds.
 std::vector<std::pair<float, long>> WPOResolutionSeries(const std::vector<float>& sortedGSquared);
+
+// Places images of the given sizes on a page as a contact sheet, from (2, 2), 2 pixels apart, a
+// new row when the next would pass the right edge. The result holds each placed image's top-left
+// corner; when the page is full, the image that filled it is still placed and `full` is set (the
+// caller then says "Not all images did fit on the page").
+struct TPagePlacement {
+  std::vector<std::pair<int, int>> topLeft;
+  bool full = false;
+};
+TPagePlacement PlaceOnPage(const std::vector<std::pair<int, int>>& sizes, int pageRight, int pageBottom);

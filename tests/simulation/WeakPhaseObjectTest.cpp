@@ -130,4 +130,17 @@ TEST_F(WeakPhaseObject, ImageIsLinearInAWeakPotential) {
   (void)nx;
 }
 
+TEST(WeakPhaseObjectPage, ImagesFillRowsUntilThePageIsFull) {
+  // 100-pixel images on a 320 × 230 page: three per row (x = 2, 104, 206; the next x, 308, lies
+  // beyond 320 − 100), two rows (y = 2, 104; a third at 206 would pass 230 − 100): the sixth
+  // image fills the page and the last two are not placed.
+  const std::vector<std::pair<int, int>> sizes(8, {100, 100});
+  const TPagePlacement placement = PlaceOnPage(sizes, 320, 230);
+  ASSERT_EQ(placement.topLeft.size(), 6u);
+  EXPECT_EQ(placement.topLeft[2], std::make_pair(206, 2));
+  EXPECT_EQ(placement.topLeft[3], std::make_pair(2, 104));
+  EXPECT_TRUE(placement.full);
+  EXPECT_FALSE(PlaceOnPage({{100, 100}}, 320, 230).full);
+}
+
 }  // namespace
