@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TArray;
@@ -29,6 +30,8 @@ struct TFrozenPhononResult {
   // mNumFocus × mNumThickness real images, thickness-major: image i has thickness index
   // i / foci and focus index i mod foci.
   std::vector<std::unique_ptr<TArray>> images;
+  // Their names, "Image # n F = fA T = tA" with the series' focus and thickness of the index.
+  std::vector<std::string> names;
   std::vector<std::unique_ptr<TArray>> meanPotentials;                // per configuration
   std::vector<std::vector<std::unique_ptr<TArray>>> slicePotentials;  // [configuration][slice]
   std::vector<std::vector<std::unique_ptr<TArray>>> exitWaves;        // [thickness][configuration]

@@ -258,9 +258,15 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
     result = TFrozenPhononResult();
     return false;
   }
-  for (auto& total : totals) {
-    *total /= float(settings.configurations);
-    total->ResetStatistics();
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    *totals[i] /= float(settings.configurations);
+    totals[i]->ResetStatistics();
+    const long focusIndex = long(i) % mNumFocus, thicknessIndex = long(i) / mNumFocus;
+    char name[96];
+    std::snprintf(name, sizeof name, "Image # %ld F = %.0fA T = %.0fA", long(i) + 1,
+                  double(float(focusIndex) * mFocusStep + mFocusStart),
+                  double(float(thicknessIndex) * mThicknessStep + mThicknessStart));
+    result.names.emplace_back(name);
   }
   result.images = std::move(totals);
   return true;

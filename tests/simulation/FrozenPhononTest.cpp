@@ -126,6 +126,8 @@ TEST(FrozenPhonons, OneConfigurationIsThePlainMultisliceOfItsPotentials) {
       }
     }
     EXPECT_EQ(output, 3);
+    ASSERT_EQ(result.names.size(), 6u);
+    EXPECT_EQ(result.names[3], "Image # 4 F = -500A T = 15A");
     // The images are images: positive mean intensity near 1 for a thin crystal.
     EXPECT_NEAR(result.images[0]->Mean(), 1.0, 0.2);
   }
