@@ -1,27 +1,73 @@
 #include "app/UserMessages.h"
 
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
-bool gAbort = false;
+std::atomic<bool> gAbort = false;
 
 namespace {
+
+// Initialised during static start-up, which runs on the main thread.
+const std::thread::id gMainThreadId = std::this_thread::get_id();
 
 TMessageSinks& Sinks() {
   static TMessageSinks sinks;
   return sinks;
 }
 
+enum class TQueuedMessageKind { kMessage, kStatus, kReport };
+
+struct TQueuedMessages {
+  std::mutex mutex;
+  std::vector<std::pair<TQueuedMessageKind, std::string>> items;
+};
+
+TQueuedMessages& Queue() {
+  static TQueuedMessages queue;
+  return queue;
+}
+
 void Send(const std::function<void(std::string_view)>& sink, std::string_view text) {
   if (sink) sink(text);
 }
 
+void SendOrQueue(TQueuedMessageKind kind, std::string_view text) {
+  if (OnMainThread()) {
+    const TMessageSinks& sinks = Sinks();
+    Send(kind == TQueuedMessageKind::kMessage  ? sinks.putMessage
+         : kind == TQueuedMessageKind::kStatus ? sinks.writeStatus
+                                               : sinks.report,
+         text);
+    return;
+  }
+  TQueuedMessages& queue = Queue();
+  std::lock_guard lock(queue.mutex);
+  queue.items.emplace_back(kind, std::string(text));
+}
+
+void DeliverQueuedMessages() {
+  std::vector<std::pair<TQueuedMessageKind, std::string>> items;
+  {
+    TQueuedMessages& queue = Queue();
+    std::lock_guard lock(queue.mutex);
+    items.swap(queue.items);
+  }
+  for (const auto& [kind, text] : items) SendOrQueue(kind, text);
+}
+
 }  // namespace
 
-void PutMessage(std::string_view text) { Send(Sinks().putMessage, text); }
-void WriteStatus(std::string_view text) { Send(Sinks().writeStatus, text); }
-void Report(std::string_view text) { Send(Sinks().report, text); }
+bool OnMainThread() { return std::this_thread::get_id() == gMainThreadId; }
+
+void PutMessage(std::string_view text) { SendOrQueue(TQueuedMessageKind::kMessage, text); }
+void WriteStatus(std::string_view text) { SendOrQueue(TQueuedMessageKind::kStatus, text); }
+void Report(std::string_view text) { SendOrQueue(TQueuedMessageKind::kReport, text); }
 
 void ProcessEvents() {
+  if (!OnMainThread()) return;
+  DeliverQueuedMessages();
   if (Sinks().processEvents) Sinks().processEvents();
 }
 

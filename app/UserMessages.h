@@ -4,14 +4,16 @@
 // library carry no window code; the application installs sinks that reach its windows, tests
 // install capturing ones, and until then every call is inert.
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
 
 // Set to true by Ctrl+period (or the progress dialog's Stop) while a computation polls
-// ProcessEvents; cleared by whoever starts a long computation, tested after each poll.
-extern bool gAbort;
+// ProcessEvents; cleared by whoever starts a long computation, tested after each poll. Worker
+// threads of a parallel computation read it too.
+extern std::atomic<bool> gAbort;
 
 // Shows a message to the user (an alert, or a notification while the program is in the
 // background). Does nothing before the application exists.
@@ -21,8 +23,11 @@ void WriteStatus(std::string_view text);
 // Appends text unchanged to the log window; callers end their lines with "\n".
 void Report(std::string_view text);
 // Serves clicks, updates and activations and notices Ctrl+period; returns at once when
-// nothing waits.
+// nothing waits. Off the main thread it returns at once, and messages, status texts and reports
+// sent from there wait, in order, for the next poll on the main thread.
 void ProcessEvents();
+// The thread that first used these calls (the one that starts the program); the main thread.
+bool OnMainThread();
 
 struct TMessageSinks {
   std::function<void(std::string_view)> putMessage;

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "crystal/SpecimenCell.h"
+#include "SiliconSupercell.h"
 #include "numeric/TArray.h"
 #include "simulation/MultisliceStep.h"
 #include "simulation/TSimulation.h"
@@ -59,35 +59,6 @@ void BM_TwoKeptFftw3Transforms(benchmark::State& state) {
   fftwf_free(data);
 }
 
-// Silicon (diamond, a = 5.431 Å) cut along [110] and repeated 8 × 11 times across the beam.
-TSimulationSpecimen SiliconSupercell() {
-  const int na = 8, nb = 11;
-  std::vector<TCellAtom> parent;
-  const double fcc[4][3] = {{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}};
-  for (const auto& f : fcc)
-    for (double shift : {0.0, 0.25}) parent.push_back({f[0] + shift, f[1] + shift, f[2] + shift, 14, 0.5f, 1, "Si"});
-  TSpecimenCell cell;
-  const TVector zone(1, 1, 0, 0);
-  BuildSpecimenCell({5.431, 5.431, 5.431, 90, 90, 90}, parent, {1, 1, 0}, {}, cell);
-  TSimulationSpecimen s;
-  SimulationSpecimenOf(cell, zone, 3.0f, true, s);
-  const std::vector<TPotentialAtom> one = s.atoms;
-  s.atoms.clear();
-  for (int i = 0; i < na; ++i)
-    for (int j = 0; j < nb; ++j)
-      for (TPotentialAtom atom : one) {
-        atom.x = (atom.x + i) / na, atom.y = (atom.y + j) / nb;
-        s.atoms.push_back(atom);
-      }
-  s.a *= na, s.b *= nb;
-  s.aStar /= na, s.bStar /= nb;
-  s.potentialCell.aStar /= na, s.potentialCell.bStar /= nb, s.potentialCell.volume *= na * nb;
-  s.slicesPerCell = 2;
-  s.subSlicing = true;
-  s.thicknessRange = TVector(float(s.c * 50 / 3), float(s.c * 50), float(s.c * 50 / 3), 0);
-  return s;
-}
-
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -103,7 +74,7 @@ void BM_Silicon110Run(benchmark::State& state) {
   m.outerAperture = 0.6f;
   m.focusStart = -800, m.focusEnd = 0, m.focusStep = 200;
   for (auto _ : state) {
-    TSimulation sim(SiliconSupercell(), m, folder / "si110.at");
+    TSimulation sim(SiliconSupercell(8, 11, 3.0f, 100), m, folder / "si110.at");
     auto t0 = std::chrono::steady_clock::now();
     const bool potential = sim.CalculatePotential(false);
     const double tPotential = Seconds(t0);

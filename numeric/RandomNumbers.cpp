@@ -3,7 +3,7 @@
 #include <cmath>
 #include <ctime>
 
-int32_t gSeed = -100;
+thread_local int32_t gSeed = -100;
 
 namespace {
 
@@ -16,10 +16,10 @@ constexpr int32_t kDivisor = 1 + (kModulus - 1) / kTableSize;
 constexpr double kScale = 1.0 / kModulus;
 constexpr float kLargest = 0.99999988f;  // 1 − 1.2e-7: the endpoint 1 is never returned
 
-int32_t gTable[kTableSize];
-int32_t gLastOutput = 0;  // 0 until the table is filled
-float gSpareDeviate = 0;
-bool gHaveSpare = false;
+thread_local int32_t gTable[kTableSize];
+thread_local int32_t gLastOutput = 0;  // 0 until the table is filled
+thread_local float gSpareDeviate = 0;
+thread_local bool gHaveSpare = false;
 
 // Schrage's method: 16807 · seed mod (2^31 − 1) without overflowing 32 bits.
 void Step() {
@@ -34,6 +34,13 @@ void InitializeRandomNumberGenerator() {
   constexpr std::time_t kSecondsFrom1904To1970 = 2082844800;
   const auto seconds = static_cast<uint32_t>(std::time(nullptr) + kSecondsFrom1904To1970);
   gSeed = -static_cast<int32_t>(seconds / 2);
+}
+
+void SeedRandomNumberGenerator(int32_t seed) {
+  const int64_t magnitude = seed < 0 ? -int64_t(seed) : int64_t(seed);
+  gSeed = -static_cast<int32_t>(magnitude % kModulus == 0 ? 1 : magnitude % kModulus);
+  gLastOutput = 0;
+  gHaveSpare = false;
 }
 
 float ran1() {

@@ -1,5 +1,6 @@
 #include "simulation/TQuorvalisDataObject.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cctype>
 #include <cmath>

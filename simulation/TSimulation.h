@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,22 @@
 class TArray;
 class TArray3D;
 class TQuorvalisDataObject;
+
+// What live control reads of the image it recomputes: its kind (exit wave or image), its number
+// (from 1; for images thickness index × foci + focus index + 1) and, for exit waves, its thickness.
+struct TLiveImageInfo {
+  DisplayObjectType kind = DisplayObjectType::kDisplayImage;
+  long number = 1;
+  float thickness = 0;
+};
+struct TFrozenPhononSettings;
+struct TFrozenPhononResult;
+struct TIncoherentSettings;
+struct TWPOImage;
+struct TTiltSeriesRecord;
+struct TTiltSeriesResult;
+struct TDiffractionPatternRecord;
+struct TDiffractionPattern;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -69,6 +86,23 @@ struct TWorkFileStream {
 
   bool IsOpen() const { return file != nullptr; }
   void Close();
+};
+
+// Keeps the exit-wave display options while a simulation is set up (setting up resets the band
+// limit to the new g-max), and restores them when it goes.
+class TDisplayGlobalsKeeper {
+public:
+  TDisplayGlobalsKeeper() = default;
+  ~TDisplayGlobalsKeeper() {
+    gExitWFResolution = mResolution;
+    gExitWFResolutionLimited = mLimited;
+  }
+  TDisplayGlobalsKeeper(const TDisplayGlobalsKeeper&) = delete;
+  TDisplayGlobalsKeeper& operator=(const TDisplayGlobalsKeeper&) = delete;
+
+private:
+  float mResolution = gExitWFResolution;
+  bool mLimited = gExitWFResolutionLimited;
 };
 
 class TSimulation : public TListener {
@@ -181,6 +215,62 @@ public:
                                  float t, float aa, float bb, float ab);
   // The aberration phase χ of beam (h, k) (relative to the optic axis) at the current defocus.
   double AberrationPhase(double h, double k) const;
+  // The active phase plate's transfer in reciprocal-space storage, or null without one.
+  std::unique_ptr<TArray> PhasePlateTransfer() const;
+
+  // ---- Live control (on a private copy of the simulation, see WorkerCopy) ----------------------
+  // Prepares this simulation for the image: its focus and thickness, the gratings of the distinct
+  // slices (kept in memory), the propagator, the image's exit wave in Fourier space and, for an
+  // image, its beam list. False (said) when the work files cannot be read.
+  virtual bool InitializeLiveMicroscopeControl(const TLiveImageInfo& info);
+  // New lens values (the microscope's focus is the image's): the lens alone, on the kept beams.
+  virtual void UpdateLiveMicroscopeImage(DisplayObjectType type);
+  // A new tilt (mCrystalTilt set by the caller) or thickness (mCurrentThickness): the slices
+  // down to the thickness from the kept gratings (at least one), then the display type's array
+  // in mImage.
+  virtual bool UpdateLiveTiltImage(DisplayObjectType type);
+  virtual bool UpdateLiveThicknessImage(DisplayObjectType type);
+  std::vector<std::unique_ptr<TArray>> mLiveGratings;
+
+  // ---- Weak-phase-object series ---------------------------------------------------------------
+  // The images of the series the settings of TWPOCalculation describe, coarsest first; false
+  // when the settings were refused or an array could not be made (true after a stop, with the
+  // images made so far). The calculation size and g-max are restored afterwards.
+  bool CalculateWeakPhaseObject(std::vector<TWPOImage>& images);
+
+  // ---- Tilt series ---------------------------------------------------------------------------
+  // One result per tilt of the record (see TiltSeries.h); its potentials go to "<base>_tilt.pout",
+  // so the work files and state word of the ordinary calculation stay valid. `rotation` turns the
+  // specimen between tilts (unset: the simulation's own copy of the layer, restored afterwards).
+  // False (said) for a refused record or data type, a work-file failure or a stop; what was made
+  // is kept in `result` (an MRC file gets the header of the sections written).
+  bool CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeriesResult& result,
+                           const std::function<void(float, int)>& rotation = {});
+
+  // ---- Calculations that repeat the multislice (on worker threads) -----------------------------
+  // The integrated diffraction pattern of the record (see IntegratedDiffraction.h), to the
+  // record's thickness in whole repeats of the distinct slices; the potential is computed first
+  // when there is no potential file. False (said) for a g-max beyond the simulation's, a failed
+  // potential or a stop ("Cancelled"); the tilt, slice count and slice thickness are kept.
+  virtual bool CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record, TDiffractionPattern& out);
+  // Frozen-phonon images of `settings.configurations` configurations; false (said) when the
+  // number is below 1, memory is short or the user stopped the run (nothing is kept then).
+  bool CalculateFrozenPhononImages(const TFrozenPhononSettings& settings, TFrozenPhononResult& result);
+  // A simulation of the same geometry and series for one worker: no document, no work files
+  // open, no stored amplitudes; its arrays are the worker's own.
+  virtual std::unique_ptr<TSimulation> WorkerCopy() const;
+  // The mean of the linear images of `spectrum` (an exit wave's unscaled transform) over the
+  // tilts and focus samples of `settings` at base defocus `baseFocus` (real); null on failure.
+  std::unique_ptr<TArray> SumIncoherentImages(const TArray& spectrum, float baseFocus, const TIncoherentSettings& settings);
+  // The image pipeline's sum of the spectrum in mWave at mCurrentFocus; the result replaces mImage.
+  bool CalculateIncoherentlySummedImages(long nTilt, long nFocus);
+  // One summed image per thickness and defocus of the series (thickness-major) from the stored
+  // exit waves; false (said) without exit waves, with fewer than one tilt step or focus sample,
+  // or when stopped.
+  bool CalculateIncoherentlySummedImages(const TIncoherentSettings& settings, std::vector<std::unique_ptr<TArray>>& images);
+  // Adds the images of the focus series of one exit wave (real space, left unchanged) to
+  // sums[first], sums[first + 1], ...; this simulation's mWave and mImage are its work arrays.
+  void FormSeriesImages(TArray& exitWave, std::vector<std::unique_ptr<TArray>>& sums, std::size_t first);
 
   // ---- Work files ---------------------------------------------------------------------------
   void SetFileSpec(const std::filesystem::path& structureFile);
@@ -290,6 +380,20 @@ protected:
   void FreeWorkArrays();
   bool WriteSlicePotentials(bool showStatus, const TSimulationVariants& variants);
   bool RunPipelineStep(int step, const TSimulationVariants& variants);
+
+  // The four complex arrays of live control and the phase plate's transfer; false (said) when
+  // memory is short.
+  bool MakeLiveArrays();
+  // The displayed array of a live update from the exit wave in mWave (real space).
+  bool FinishLiveUpdate(DisplayObjectType type);
+  // The fields a worker's copy takes over (geometry, series, lens, slicing), without any arrays.
+  void CopyWorkerFields(TSimulation& copy) const;
+  // The tilt loop of the integrated diffraction pattern: `pass` leaves the exit wave's unscaled
+  // transform of one tilt (mCrystalTilt of the worker's copy set) in `spectrum`. False on a
+  // failed pass or a stop (the pattern is then dropped).
+  bool IntegrateDiffractionOverTilts(const TDiffractionPatternRecord& record, TDiffractionPattern& out,
+                                     const std::function<bool(TSimulation& copy, TArray& spectrum, std::stop_token stop)>& pass,
+                                     std::uint64_t sharedBytes);
 
   float mPhi0 = 0;  // phase of the central beam at the first slice, for the stored amplitudes
 };

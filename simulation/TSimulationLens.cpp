@@ -260,9 +260,8 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
   mImage->ResetStatistics();
 }
 
-namespace {
-
-std::unique_ptr<TArray> PhasePlateTransferOf(const TSimulation& s) {
+std::unique_ptr<TArray> TSimulation::PhasePlateTransfer() const {
+  const TSimulation& s = *this;
   const TSimulationMicroscope& m = s.mMicroscope;
   if (!m.phasePlate || !m.phasePlateActive) return nullptr;
   const float du = static_cast<float>(1.0 / (s.mSpecimen.a * std::sin(s.mSpecimen.beta)));
@@ -272,8 +271,6 @@ std::unique_ptr<TArray> PhasePlateTransferOf(const TSimulation& s) {
   return plate;
 }
 
-}  // namespace
-
 bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& variants) {
   try {
     mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
@@ -282,7 +279,7 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
     FreeWorkArrays();
     return false;
   }
-  mPhasePlateTransfer = PhasePlateTransferOf(*this);
+  mPhasePlateTransfer = PhasePlateTransfer();
   gThisImageNumber = 0;
   gNumImagesToCalculate = mNumFocus * mNumThickness;
   bool ok = OpenImageFile(FileCode::kWrite) && OpenExitWaveFunctionFile(FileCode::kRead);
@@ -306,7 +303,10 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
                     long(gNumImagesToCalculate));
       WriteStatus(text);
     }
-    if (!SetImageReflections()) {
+    // With a phase plate the images are sums of coherent linear images over the illumination
+    // cone, each through the plate as seen from its tilt; the spectrum stays as it is.
+    const bool plateSums = mPhasePlateTransfer != nullptr;
+    if (!plateSums && !SetImageReflections()) {
       ok = false;
       break;
     }
@@ -324,7 +324,16 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
         aborted = true;
         break;
       }
-      if (mLinearImaging) {
+      if (plateSums) {
+        const bool keptLinear = mLinearImaging;
+        const bool summed = CalculateIncoherentlySummedImages(mMicroscope.convergence > 0 ? 7 : 1, 1);
+        mLinearImaging = keptLinear;
+        if (!summed) {
+          aborted = gAbort;
+          ok = false;
+          break;
+        }
+      } else if (mLinearImaging) {
         ApplyKinematicalLens(true);
         if (gAbort) {
           aborted = true;
@@ -366,7 +375,7 @@ bool TSimulation::CalculateImagePlaneWaveFunctions() {
     FreeWorkArrays();
     return false;
   }
-  mPhasePlateTransfer = PhasePlateTransferOf(*this);
+  mPhasePlateTransfer = PhasePlateTransfer();
   WriteStatus("Calculating Image Plane XWF");
   const long images = long(mNumFocus) * mNumThickness;
   bool ok = OpenImagePlaneXWFFile(FileCode::kWrite) && OpenExitWaveFunctionFile(FileCode::kRead);

@@ -71,6 +71,14 @@ TSimulationSpecimen SimulationSpecimenOf(TSpecimen& s) {
   return out;
 }
 
+std::vector<TPotentialAtom> PotentialAtomsOfSpecimen(const TSpecimen& specimen) {
+  std::vector<TPotentialAtom> atoms;
+  for (const TCellAtom& a : specimen.CellAtoms())
+    atoms.push_back({a.x, a.y, a.z, static_cast<short>(a.type), static_cast<short>(a.atomicNumber), a.thermal,
+                     a.occupancy});
+  return atoms;
+}
+
 TPhasePlateShape PhasePlateShapeOf(const TPhasePlate& plate) {
   TPhasePlateShape shape;
   shape.phase = plate.mPhaseShift;

@@ -91,6 +91,8 @@ struct TSimulationMicroscope {
 
 // The values of the document's specimen and microscope (both are kept as `source`).
 TSimulationSpecimen SimulationSpecimenOf(TSpecimen& specimen);
+// The atoms of the document's specimen cell as the potential reads them.
+std::vector<TPotentialAtom> PotentialAtomsOfSpecimen(const TSpecimen& specimen);
 TSimulationMicroscope SimulationMicroscopeOf(const TMicroscope& microscope);
 // The plate's disk, ring and arms in use.
 TPhasePlateShape PhasePlateShapeOf(const TPhasePlate& plate);

@@ -1,5 +1,7 @@
 #include "SimulationTestSupport.h"
 
+#include "numeric/TArray.h"
+
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -55,4 +57,35 @@ TSimulationMessages::TSimulationMessages(int abortAtPoll) : mAbortAt(abortAtPoll
 TSimulationMessages::~TSimulationMessages() {
   InstallMessageSinks(std::move(mPrevious));
   gAbort = false;
+}
+
+// A cell with silicon atoms at the given fractional positions, all of thermal parameter b.
+TSimulationSpecimen SiliconCell(double a, double b, double c, const std::vector<std::array<double, 3>>& sites,
+                                float thermal, float gMax) {
+  TSimulationSpecimen s = BareSpecimen(a, b, c, 90, gMax);
+  for (const auto& p : sites) s.atoms.push_back({p[0], p[1], p[2], 1, 14, thermal, 1});
+  s.scatteringFactors.LoadScatteringFactors({{"Si", 14}});
+  return s;
+}
+
+// A small silicon slab in two slices per cell with a thickness and a focus series.
+std::unique_ptr<TSimulation> SmallSiliconSimulation(const TTemporaryFolder& folder, bool linear) {
+  TSimulationSpecimen s = SiliconCell(5.43, 3.84, 3.84,
+                                      {{{0, 0, 0}}, {{0.25, 0.5, 0.5}}, {{0.5, 0.5, 0.25}}, {{0.75, 0, 0.75}}}, 0.46f, 2.5f);
+  s.slicesPerCell = 2;
+  s.thicknessRange = TVector(7.68f, 23.04f, 7.68f, 0);
+  TSimulationMicroscope m = MicroscopeAt(200);
+  m.cs = 1.0e7f;
+  m.focusStart = -400, m.focusEnd = -500, m.focusStep = -100;
+  m.outerAperture = 1.0f;
+  auto sim = std::make_unique<TSimulation>(s, m, folder / "si.at");
+  sim->mLinearImaging = linear;
+  return sim;
+}
+
+double Rms(const TArray& a, const TArray& b) {
+  if (a.mCount != b.mCount) return 1e30;
+  double sum = 0;
+  for (long i = 0; i < a.mCount; ++i) sum += std::pow(double(a.mData[i]) - b.mData[i], 2);
+  return std::sqrt(sum / double(a.mCount));
 }

@@ -1,0 +1,44 @@
+#pragma once
+// Runs independent items of a calculation (configurations of displaced atoms, beam tilts) on
+// worker threads, one per core, while the main thread keeps the program responsive.
+//
+// Every item is computed by `work` on some worker, which owns whatever the item needs; before
+// an item starts, that worker's random generator is seeded from the run's seed and the item's
+// number, so an item draws the same numbers whichever worker runs it. `finish` is called on the
+// calling thread in item order (0, 1, 2, ...), so sums taken there never depend on the number of
+// workers. Meanwhile the calling thread polls ProcessEvents, shows the progress text and turns
+// gAbort into a stop request that the workers see through their stop token (and gAbort itself).
+
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+
+struct TParallelRun {
+  long items = 0;
+  // Bytes one worker needs while it computes an item (its arrays and the item's results), and
+  // bytes the run holds besides (its sums).
+  std::uint64_t bytesPerWorker = 0;
+  std::uint64_t sharedBytes = 0;
+  // At most this many workers; 0: one per core.
+  int maxWorkers = 0;
+  std::uint32_t seed = 1;
+  // Shown on the status line as "<progressText> <done> of <items>" while the run goes on; empty:
+  // no status.
+  std::string progressText;
+  // Bytes available; unset: what the system has available now.
+  std::uint64_t availableBytes = 0;
+};
+
+// The seed with which item `item` of a run seeded `seed` starts its worker's generator.
+std::int32_t ItemSeed(std::uint32_t seed, long item);
+
+// How many workers fit into memory (at least 1 when one fits); 0 when not even one does, after
+// the message "needs X GB, Y GB are available".
+int ChooseParallelWorkers(const TParallelRun& run);
+
+// False when an item failed (its `work` returned false), `finish` returned false, the user
+// stopped the run, or not even one worker fits into memory. The items after a failure are not
+// finished; workers still running are stopped and joined before the call returns.
+bool RunInParallel(const TParallelRun& run, const std::function<bool(long item, int worker, std::stop_token stop)>& work,
+                   const std::function<bool(long item)>& finish);

@@ -1,0 +1,46 @@
+#pragma once
+// Tilt series: one result per tilt angle (projected potential, exit wave as complex values,
+// amplitude or phase, or the images of a focus series), the specimen's layer rotated between
+// tilts, collected in memory or written into one MRC stack file.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TArray;
+struct TSimulationSpecimen;
+
+// The number of tilts, integer part of |(end − start)/step| + 1, and the signed step, |step|
+// towards the end. A step of 0 gives the start alone.
+struct TTiltSeriesGeometry {
+  long count = 1;
+  float step = 0;
+};
+TTiltSeriesGeometry TiltSeriesGeometryOf(float start, float end, float step);
+
+// The MRC mode written for an output kind and the record's data type (1 signed 8-bit → 0,
+// 3 signed 16-bit → 1, 7 float → 2; complex waves 4, phases 2); −1 for a data type an MRC file
+// cannot hold here.
+int TiltSeriesMRCMode(int outputKind, int dataType);
+
+// Rotates the layer of the specimen's atoms by `degrees` about the in-plane axis through the
+// cell's centre: axis 0 the cell's a (x), axis 1 the direction normal to a in the plane (y).
+// Fractional positions are wrapped back into the cell.
+void RotateSpecimenLayer(TSimulationSpecimen& specimen, float degrees, int axis);
+
+struct TTiltSeriesResult {
+  std::string stackName;
+  std::vector<std::unique_ptr<TArray>> images;  // when no MRC file is written
+  std::filesystem::path mrcFile;                // when one is written
+  long sectionsWritten = 0;
+  TTiltSeriesResult();
+  ~TTiltSeriesResult();
+  TTiltSeriesResult(TTiltSeriesResult&&) noexcept;
+  TTiltSeriesResult& operator=(TTiltSeriesResult&&) noexcept;
+};
+
+// Rotates the specimen for the series; unset: RotateSpecimenLayer on the simulation's specimen.
+using TTiltRotation = std::function<void(float degrees, int axis)>;
