@@ -185,6 +185,18 @@ TEST_F(CifMatrixInterface, UpdatesReplaceTheWholeEntry) {
   EXPECT_EQ(Value("f", "origin[1]", 0, &result), "1.5");
   Value("f", "origin[3]", 0, &result);
   EXPECT_EQ(result, 2);
+  // A block of one row is written without a loop, its matrices element by element as well, and
+  // read back whole.
+  const std::filesystem::path single = mFolder / "single.cif";
+  ASSERT_EQ(cifReadFile(mData.c_str(), "matrix.dic"), 1);
+  ASSERT_EQ(cifWriteDataBlock(single.c_str(), 'w', "g", 0, 0, nullptr, nullptr), 1);
+  cifFree();
+  ASSERT_EQ(cifInit(kMatrixDictionary.c_str(), 0, 0), 1);
+  ASSERT_EQ(cifReadFile(single.c_str(), "matrix.dic"), 1);
+  EXPECT_TRUE(BlockErrors("g").empty());
+  EXPECT_EQ(Matrix("g", "rotation", 0, &result), (TTexts{"0", "1", "0", "-1", "0", "0", "0", "0", "1"}));
+  EXPECT_EQ(Matrix("g", "origin", 0, &result), (TTexts{"1", "1", "1"}));
+  EXPECT_EQ(Value("g", "scale", 0, &result), "4");
 }
 
 // The position of a definition in the dictionary file is where its save frame starts, counted
@@ -268,6 +280,17 @@ TEST_F(CifMatrixInterface, ValuesOfVectorsAreCheckedElementByElement) {
   errors = BlockErrors("bad");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("'x'"), std::string::npos) << errors[0];
+
+  // Outside a loop a vector short of elements is reported; the next item is still read.
+  const std::filesystem::path shortOne = mFolder / "short.cif";
+  std::ofstream(shortOne) << "data_short\n_frame.id S\n_frame.origin 1 2\n_frame.scale 3\n";
+  cifReadFile(shortOne.c_str(), "matrix.dic");
+  errors = BlockErrors("short");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("Item value expected"), std::string::npos) << errors[0];
+  int result = -1;
+  EXPECT_EQ(Matrix("short", "origin", 0, &result), (TTexts{"1", "2"}));
+  EXPECT_EQ(Value("short", "scale", 0, &result), "3");
 }
 
 }  // namespace
