@@ -42,6 +42,15 @@ double Hue(platform::RGBColor c, double* saturation = nullptr) {
   return h < 0 ? h + 360 : h;
 }
 
+// The pixels of a side × side picture that pass the test.
+template <class PixelAt, class Test>
+int CountPixels(int side, PixelAt pixelAt, Test test) {
+  int n = 0;
+  for (int v = 0; v < side; ++v)
+    for (int h = 0; h < side; ++h) n += test(pixelAt(platform::Point{h, v})) ? 1 : 0;
+  return n;
+}
+
 bool IsEdgeCyan(platform::RGBColor c) {
   double s = 0;
   const double h = Hue(c, &s);
@@ -139,10 +148,7 @@ TEST_F(CrystalOpenGL, NoEdgesInTheSectionView) {
   for (int i = 0; i < c.mNumScreenAtoms; ++i)
     c.mScreenAtoms[static_cast<std::size_t>(i)].color = {65535, 10000, 0};
   auto cyanPixels = [&] {
-    int n = 0;
-    for (int v = 0; v < kSide; ++v)
-      for (int h = 0; h < kSide; ++h) n += IsEdgeCyan(mSurface->Pixel({h, v}));
-    return n;
+    return CountPixels(kSide, [&](platform::Point p) { return mSurface->Pixel(p); }, IsEdgeCyan);
   };
   c.mShowUnitCell = 1;
   c.mViewMode = 0;
@@ -176,22 +182,16 @@ namespace {
 
 // Pixels of the window that are not the black background.
 int LitPixels(platform::TPort& port) {
-  int n = 0;
-  for (int v = 0; v < 512; ++v)
-    for (int h = 0; h < 512; ++h) n += !(port.GetPixel({h, v}) == platform::RGBColor{0, 0, 0});
-  return n;
+  return CountPixels(512, [&](platform::Point p) { return port.GetPixel(p); },
+                     [](platform::RGBColor c) { return !(c == platform::RGBColor{0, 0, 0}); });
 }
 
 // Pixels of the origin's dark-blue axis stubs.
 int AxisBluePixels(platform::TPort& port) {
-  int n = 0;
-  for (int v = 0; v < 512; ++v)
-    for (int h = 0; h < 512; ++h) {
-      const platform::RGBColor c = port.GetPixel({h, v});
-      double s = 0;
-      n += c.blue > 6000 && std::fabs(Hue(c, &s) - 240) < 15 && s > 0.5;
-    }
-  return n;
+  return CountPixels(512, [&](platform::Point p) { return port.GetPixel(p); }, [](platform::RGBColor c) {
+    double s = 0;
+    return c.blue > 6000 && std::fabs(Hue(c, &s) - 240) < 15 && s > 0.5;
+  });
 }
 
 }  // namespace
