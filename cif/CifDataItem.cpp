@@ -199,12 +199,19 @@ int CifDataItem::GetDataStatus(int row) const {
 
 int CifDataItem::GetItemValueOrder(const int* indexes, int count, int* order) const {
   *order = 0;
-  if (count != _nameAttribute._structureIndex) return cif::kBadSubscripts;
-  if (count != 1) return 0;
-  int i = indexes[0];
-  *order = i - 1;
-  if (i < 1 || static_cast<unsigned>(i) > _nameAttribute._structureDimension)
-    return cif::kBadSubscripts;
+  if (count < 1 || count != _nameAttribute._structureIndex) return cif::kBadSubscripts;
+  const int dimension = static_cast<int>(_nameAttribute._structureDimension);
+  for (int k = 0; k < count; ++k)
+    if (indexes[k] < 1 || indexes[k] > dimension) return cif::kBadSubscripts;
+  // Entries keep their elements as the file gives them: row by row the last subscript runs
+  // fastest, column by column the first.
+  const bool columnwise = _nameAttribute._structureOrganization == 1;
+  int position = 0;
+  for (int k = 0; k < count; ++k) {
+    const int index = columnwise ? indexes[count - 1 - k] : indexes[k];
+    position = position * dimension + (index - 1);
+  }
+  *order = position;
   return 0;
 }
 

@@ -278,6 +278,28 @@ void CifFileIo::GetCifNonLoopedValue(CifDataBlock* dictionary, CifDataBlock* blo
     if (dictionary && dictionary != block) dictionary->GetItemInfo(&item);
     category->_items.Add(std::move(item));
     CifDataItem& stored = category->_items.Last();
+    // A vector or matrix item takes as many values as it has elements, as in a loop.
+    if (stored.StructureNumValue() >= 2) {
+      const unsigned type = static_cast<unsigned>(stored.DataType());
+      CifItemValue entry(static_cast<int>(type), static_cast<int>(stored.StructureNumValue()), 1);
+      entry.SetStatusMark(0);
+      for (unsigned got = 0; got < stored.StructureNumValue(); ++got) {
+        if (GetNextCifToken(block, dictionary) != TokenValue) {
+          SetSyntaxError(block, "Item value expected");
+          GiveBack();
+          break;
+        }
+        CifItemValue element;
+        if (valueStatus == 1 || valueStatus == 2)
+          element.UpdateItemValue(type, valueStatus, nullptr);
+        else
+          element.UpdateItemValue(type, 0, mToken);
+        entry.SubValues()->Add(std::move(element));
+      }
+      stored.AppendItemValue(std::move(entry));
+      GetNextCifToken(block, dictionary);
+      continue;
+    }
     CifItemValue value;
     if (GetNextCifToken(block, dictionary) == TokenValue) {
       if (valueStatus == 1 || valueStatus == 2)

@@ -522,7 +522,8 @@ int cifUpdateMatrixItemValuesByIndex(const char** values, int block, int categor
     const char* text = values[k];
     int status = !text || !*text ? 1 : std::strcmp(text, ".") == 0 ? 2 : 0;
     entry.SubValues()->Add(CifItemValue(type, caseFlag, status, status == 0 ? text : ""));
-    entry.SetDataStatus(0);
+    // The entry itself now holds values; its sub-values keep their own statuses.
+    entry.SetStatusMark(0);
   }
   CifDataBlock* b = Block(block);
   return b->UpdateItemValue(DictionaryOfBlock(block), &entry, category, item, row, 1);

@@ -75,6 +75,17 @@ int CifDataBlock::VerifyItemValue(CifDataBlock* dictionary, CifItemValue* value,
   if (!ValidIndexes(*this, category, item)) return category < 0 || category >= CountCategories()
                                                       ? cif::kNoCategory
                                                       : cif::kNoItem;
+  // A vector or matrix entry is checked element by element; the first failure is the result and
+  // each failed element carries its own mark.
+  if (value->IsMultiValued()) {
+    int result = 1;
+    if (ReVarCifArray<CifItemValue>* elements = value->SubValues())
+      for (CifItemValue& element : *elements) {
+        const int r = VerifyItemValue(dictionary, &element, category, item, line);
+        if (r != 1 && result == 1) result = r;
+      }
+    return result;
+  }
   int r = ItemValueConstructCheck(dictionary, value, category, item, line);
   if (r == 0) {
     MarkFailed(value, 10020);

@@ -226,6 +226,24 @@ struct TCifWriter {
   bool Entry(const CifDataItem& item, int row, bool loop) {
     const CifItemValue* v =
         row < item.CountValues() ? &item._itemValues[static_cast<unsigned>(row)] : nullptr;
+    // A vector or matrix entry is written as its elements, as many as the item has, in stored
+    // order ('?' for an element it lacks), so that it reads back whole; a null or
+    // not-applicable entry as that many '?' or '.'.
+    if (v && v->IsMultiValued() && item.StructureNumValue() >= 2) {
+      const ReVarCifArray<CifItemValue>* elements = v->Status() == 0 ? v->SubValues() : nullptr;
+      const CifItemValue missing(item.DataType(), item.CaseSensitive() ? 1 : 0, v->Status() == 2 ? 2 : 1,
+                                 nullptr);
+      bool endedLine = false;
+      for (unsigned k = 0; k < item.StructureNumValue(); ++k)
+        endedLine = Value(item, elements && k < elements->Length() ? &(*elements)[k] : &missing, row,
+                          loop, false);
+      return endedLine;
+    }
+    return Value(item, v, row, loop, true);
+  }
+
+  // One value; the esd column is looked at when `withEsd`.
+  bool Value(const CifDataItem& item, const CifItemValue* v, int row, bool loop, bool withEsd) {
     unsigned status = v ? v->Status() : 1u;
     if (status == 2 || (v && status == 1) || !v || (status != 0 && status != cif::kBadDataType &&
                                                    v->Text().Empty())) {
@@ -240,7 +258,7 @@ struct TCifWriter {
                    status == 0;
     if (numeric) {
       std::string number = NumberText(*v, item.DataType());
-      if (const CifDataItem* esd = category ? EsdColumnOf(item, *category) : nullptr) {
+      if (const CifDataItem* esd = withEsd && category ? EsdColumnOf(item, *category) : nullptr) {
         const CifItemValue* e =
             row < esd->CountValues() ? &esd->_itemValues[static_cast<unsigned>(row)] : nullptr;
         if (separateEsd)

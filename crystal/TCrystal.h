@@ -30,6 +30,9 @@
 
 struct TStructureRecord;
 class TObjectWindow;
+namespace platform {
+class TRecordedPicture;
+}
 
 // Basis atoms found on a site equivalent to an atom already generated, in the last ApplySymmops.
 extern std::int16_t gNumMultipleAtoms;
@@ -328,6 +331,9 @@ public:
 
   TVector mZoneAxis{0, 0, 1, 0};
   std::uint8_t mShowUnitCell = 1, mShowOrigin = 0, mShowBonds = 0;
+  // The picture of the view last recorded by the drawing code (CreateCrystalPicture); none until
+  // then. Copies of the crystal start without one.
+  std::shared_ptr<platform::TRecordedPicture> mPicture;
   SAtom mPickedAtom1, mPickedAtom2;
   TBondList mBondList;
   std::filesystem::path mFileSpec;

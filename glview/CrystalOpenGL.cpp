@@ -103,14 +103,16 @@ float SceneRadius(const TCrystal& crystal) {
   return std::max(radius + crystal.mAtomSizeFactor * atom, 1.0f);
 }
 
-void InitializeOpenGL(int width, int height, float sceneRadius) {
+void InitializeOpenGL(int width, int height, float sceneRadius, float zoom) {
+  if (!(zoom > 0) || !std::isfinite(zoom)) zoom = 1;
+  const double reach = 2.0 * sceneRadius * std::max(zoom, 1.0f);
   glClearColor(0, 0, 0, 1);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   constexpr double kFieldOfView = 30;  // [degrees]
   const double distance = 1.15 * sceneRadius / std::sin(kFieldOfView / 2 * kPi / 180);
   gluPerspective(kFieldOfView, static_cast<double>(width) / std::max(height, 1),
-                 std::max(distance - 2.0 * sceneRadius, 0.1), distance + 2.0 * sceneRadius);
+                 std::max(distance - reach, 0.1), distance + reach);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   // The light is fixed to the camera: set in eye coordinates, before the camera's transform.
@@ -122,9 +124,11 @@ void InitializeOpenGL(int width, int height, float sceneRadius) {
   glLightfv(GL_LIGHT0, GL_SPECULAR, white);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
   gluLookAt(0, 0, distance, 0, 0, 0, 0, 1, 0);
+  glScalef(zoom, zoom, zoom);
   glShadeModel(GL_SMOOTH);
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
+  glEnable(GL_NORMALIZE);  // the zoom scales the normals too
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
   glMaterialf(GL_FRONT, GL_SHININESS, 60);

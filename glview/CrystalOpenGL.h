@@ -16,7 +16,8 @@ void DrawBonds(const TCrystal& crystal);
 // The context's set-up for a picture of width × height pixels showing a scene that fits in a
 // sphere of sceneRadius [Å] about the origin: black background, a perspective camera on the
 // +z axis looking at the origin, smooth shading, one light from the upper left front, colour
-// driving the material, depth test and culling of back faces.
-void InitializeOpenGL(int width, int height, float sceneRadius);
+// driving the material, depth test and culling of back faces. The scene is scaled by `zoom`
+// about its centre, the depth range widened to hold it.
+void InitializeOpenGL(int width, int height, float sceneRadius, float zoom = 1);
 // The radius [Å] of a sphere about the scene's origin that holds the block and its atoms.
 float SceneRadius(const TCrystal& crystal);

@@ -13,6 +13,7 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/Printing.h"
+#include "platform/ui/RecordedPicture.h"
 #include "platform/ui/Region.h"
 
 namespace {
@@ -206,7 +207,7 @@ TBallSprite MakeBallSprite(const TAtomBall* ball, float R, platform::RGBColor ri
 
 // Whether the port takes stamped sprites: direct colour, nothing clipped away.
 bool PortTakesSprites(platform::TPort& port) {
-  if (port.Depth() != 32) return false;
+  if (port.Depth() != 32 || platform::IsRecordingPicture(port)) return false;
   const platform::TRegion whole = platform::TRegion::FromRect(port.Bounds());
   return port.GetClip().Intersected(whole) == whole;
 }
@@ -309,17 +310,36 @@ void DrawCrystalOrigin(TCrystal& crystal, platform::TPort& port) {
   port.ForeColor(kBallBlack);
 }
 
+void DrawCrystalUnitCell(TCrystal& crystal, platform::TPort& port, platform::Rect* extent) {
+  if (crystal.mViewMode == 0 && crystal.mShowUnitCell) DrawCrystalFaces(crystal, port, false, extent);
+  Draw3DScreenBalls(crystal, port);
+  if (crystal.mViewMode == 0) {
+    if (crystal.mShowUnitCell) DrawCrystalFaces(crystal, port, true, extent);
+    if (crystal.mShowOrigin) DrawCrystalOrigin(crystal, port);
+  }
+}
+
+platform::TRecordedPicture* CreateCrystalPicture(TCrystal& crystal) {
+  platform::Rect frame = crystal.GetObjectRect();
+  if (frame.IsEmpty()) frame = crystal.mViewRect;
+  if (frame.IsEmpty()) {
+    crystal.mPicture.reset();
+    return nullptr;
+  }
+  platform::TOffscreenWorld world(frame, 32);
+  platform::TPort& port = world.Port();
+  port.ClipRect(frame);
+  platform::OpenPicture(port, frame);
+  DrawCrystalUnitCell(crystal, port);
+  crystal.mPicture = platform::ClosePicture(port);
+  return crystal.mPicture.get();
+}
+
 void DrawCrystalView(TCrystal& crystal, platform::TPort& port) {
   platform::Rect extent{};
   extent.left = extent.top = 10000;
   extent.right = extent.bottom = -10000;
-  if (crystal.mViewMode == 0 && crystal.mShowUnitCell)
-    DrawCrystalFaces(crystal, port, false, &extent);
-  Draw3DScreenBalls(crystal, port);
-  if (crystal.mViewMode == 0) {
-    if (crystal.mShowUnitCell) DrawCrystalFaces(crystal, port, true, &extent);
-    if (crystal.mShowOrigin) DrawCrystalOrigin(crystal, port);
-  }
+  DrawCrystalUnitCell(crystal, port, &extent);
   if (extent.left <= extent.right && extent.top <= extent.bottom)
     crystal.SetObjectRect(extent.left - 50, extent.top - 50, extent.right + 50,
                           extent.bottom + 50);

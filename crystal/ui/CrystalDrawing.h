@@ -12,6 +12,7 @@
 namespace platform {
 class TPort;
 class TOffscreenWorld;
+class TRecordedPicture;
 }  // namespace platform
 
 // A shaded sphere of one colour rendered into a small offscreen world, lit from (1, 1, 3).
@@ -48,6 +49,15 @@ private:
 
 // The whole picture of the view into the port (the crystal's Draw).
 void DrawCrystalView(TCrystal& crystal, platform::TPort& port);
+// The drawing sequence of the view without the object rectangle: faces turned away, atoms,
+// faces turned towards the viewer and the origin (the last two in the cell view only). extent
+// (when given) grows to include the drawn face corners.
+void DrawCrystalUnitCell(TCrystal& crystal, platform::TPort& port, platform::Rect* extent = nullptr);
+// Records that sequence as a picture into the crystal's mPicture and returns it. Its frame, and
+// the clip of the drawing, is the object rectangle of the last drawing; when that is empty (no
+// faces drawn: the cell hidden or a cross-section) the view rectangle, so that the atoms are
+// still in the picture. Null (and no picture kept) when both are empty.
+platform::TRecordedPicture* CreateCrystalPicture(TCrystal& crystal);
 // The faces turned away from (visible false) or towards the viewer; a selected crystal draws
 // them red with a 3-pixel pen. extent (when given) grows to include their corners.
 void DrawCrystalFaces(TCrystal& crystal, platform::TPort& port, bool visible,

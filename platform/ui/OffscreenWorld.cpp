@@ -83,6 +83,9 @@ void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
   if (mask) area &= mask->Impl().region;
   area = area.translated(-dOrigin.h, -dOrigin.v) & PortDeviceClip(destination);
   if (area.isEmpty()) return;
+  if (PortPictureRecorder(destination))
+    RecordImageCopy(destination, PortImage(source), so, sourceRect, destinationRect,
+                    area.translated(dOrigin.h, dOrigin.v), mode);
   const bool fromIndexed = from.format() == QImage::Format_Indexed8;
   const bool toIndexed = to.format() == QImage::Format_Indexed8;
   const QList<QRgb> fromTable = fromIndexed ? from.colorTable() : QList<QRgb>();
@@ -167,6 +170,15 @@ void CopyIndexedPixels(const std::uint8_t* pixels, std::int32_t width, std::int3
   const QRegion area = QRegion(ToQRect(destinationRect)).translated(-dOrigin.h, -dOrigin.v) &
                        PortDeviceClip(destination);
   if (area.isEmpty()) return;
+  if (PortPictureRecorder(destination)) {
+    QImage wrapped(pixels, width, height, rowBytes, QImage::Format_Indexed8);
+    QList<QRgb> wrappedTable;
+    for (const RGBColor& c : colors) wrappedTable << ToQRgb(c);
+    while (wrappedTable.size() < 256) wrappedTable << qRgb(0, 0, 0);
+    wrapped.setColorTable(wrappedTable);
+    RecordImageCopy(destination, wrapped, Point{0, 0}, sourceRect, destinationRect,
+                    area.translated(dOrigin.h, dOrigin.v), TransferMode::Copy);
+  }
   const bool toIndexed = to.format() == QImage::Format_Indexed8;
   std::array<QRgb, 256> table{};
   for (std::size_t i = 0; i < table.size(); ++i)

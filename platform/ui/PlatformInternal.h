@@ -45,6 +45,21 @@ inline RGBColor FromQRgb(QRgb c) {
                   static_cast<std::uint16_t>(qBlue(c) * 257)};
 }
 
+// The Not modes are the plain ones with the source (pattern or pixels) inverted.
+inline bool IsInvertedTransfer(TransferMode mode) {
+  return mode == TransferMode::NotCopy || mode == TransferMode::NotOr || mode == TransferMode::NotXor ||
+         mode == TransferMode::NotBic;
+}
+inline TransferMode PlainTransfer(TransferMode mode) {
+  switch (mode) {
+    case TransferMode::NotCopy: return TransferMode::Copy;
+    case TransferMode::NotOr: return TransferMode::Or;
+    case TransferMode::NotXor: return TransferMode::Xor;
+    case TransferMode::NotBic: return TransferMode::Bic;
+    default: return mode;
+  }
+}
+
 // The pixels of the oval inscribed in the rectangle (whose centres lie inside it).
 QRegion OvalRegion(const Rect& rect);
 
@@ -58,6 +73,19 @@ const QImage& PortImage(const TPort& port);
 // The destination clip in device coordinates (clip and bounds together).
 QRegion PortDeviceClip(const TPort& port);
 void NotifyPortChanged(TPort& port, const QRect& device);
+
+// Picture recording (RecordedPicture.cpp): the recorder open on a port, null when none. The
+// drawing primitives tell it what they changed, in the port's local coordinates.
+struct TPictureRecorder;
+std::shared_ptr<TPictureRecorder>& PortPictureRecorder(TPort& port);
+const std::shared_ptr<TPictureRecorder>& PortPictureRecorder(const TPort& port);
+// The pixels of `local` took the pattern in the mode (bits 1 fore, 0 back).
+void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, const TPattern& pattern,
+                       RGBColor fore, RGBColor back);
+// The pixels of `local` took the copy of the source rectangle of `from` (whose top-left pixel
+// has the coordinates sourceOrigin) scaled onto destinationRect in the mode, as CopyBits does.
+void RecordImageCopy(TPort& destination, const QImage& from, Point sourceOrigin, const Rect& sourceRect,
+                     const Rect& destinationRect, const QRegion& local, TransferMode mode);
 
 // The toolkit font for a family name and style bits at a pixel size.
 QFont FontFor(const std::string& family, int pixels, std::uint8_t styleBits);

@@ -34,6 +34,7 @@ struct TPort::TImpl {
   QImage* image = nullptr;
   TState state;
   std::function<void(const QRect&)> changed;
+  std::shared_ptr<TPictureRecorder> recorder;
   // Nearest-colour lookups of an indexed image, by 24-bit colour.
   mutable std::map<QRgb, int> indexCache;
   mutable QList<QRgb> cachedTable;
@@ -68,21 +69,6 @@ int NearestIndex(const TPort::TImpl& impl, QRgb color) {
   }
   impl.indexCache[color] = best;
   return best;
-}
-
-bool Inverted(TransferMode mode) {
-  return mode == TransferMode::NotCopy || mode == TransferMode::NotOr ||
-         mode == TransferMode::NotXor || mode == TransferMode::NotBic;
-}
-
-TransferMode BaseMode(TransferMode mode) {
-  switch (mode) {
-    case TransferMode::NotCopy: return TransferMode::Copy;
-    case TransferMode::NotOr: return TransferMode::Or;
-    case TransferMode::NotXor: return TransferMode::Xor;
-    case TransferMode::NotBic: return TransferMode::Bic;
-    default: return mode;
-  }
 }
 
 // The pixels a one-pixel-wide line from a to b touches (Bresenham), as one span per row, with
@@ -193,6 +179,10 @@ void SetPortChangeNotifier(TPort& port, std::function<void(const QRect&)> change
 }
 QImage& PortImage(TPort& port) { return *port.Impl().image; }
 const QImage& PortImage(const TPort& port) { return *port.Impl().image; }
+std::shared_ptr<TPictureRecorder>& PortPictureRecorder(TPort& port) { return port.Impl().recorder; }
+const std::shared_ptr<TPictureRecorder>& PortPictureRecorder(const TPort& port) {
+  return port.Impl().recorder;
+}
 
 QRegion PortDeviceClip(const TPort& port) {
   const auto& s = port.Impl().state;
@@ -214,8 +204,10 @@ void ApplyPattern(TPort& port, const QRegion& local, TransferMode mode, const TP
   QImage& image = *impl.image;
   const QRegion device = local.translated(-s.origin.h, -s.origin.v) & PortDeviceClip(port);
   if (device.isEmpty()) return;
-  const bool invertPattern = Inverted(mode);
-  const TransferMode base = BaseMode(mode);
+  if (impl.recorder)
+    RecordPatternFill(port, device.translated(s.origin.h, s.origin.v), mode, pattern, s.fore, s.back);
+  const bool invertPattern = IsInvertedTransfer(mode);
+  const TransferMode base = PlainTransfer(mode);
   const bool indexed = image.format() == QImage::Format_Indexed8;
   const QRgb fore = ToQRgb(s.fore), back = ToQRgb(s.back);
   const int foreIndex = indexed ? NearestIndex(impl, fore) : 0;
@@ -433,7 +425,7 @@ void TPort::DrawString(std::string_view utf8) {
     if (s.textFace & kShadowText) grown += grown.translated(1, 1);
     glyphs = grown.subtracted(glyphs);
   }
-  const TransferMode base = BaseMode(s.textMode);
+  const TransferMode base = PlainTransfer(s.textMode);
   if (base == TransferMode::Copy) {
     // Copy mode paints the text's box in the back colour first, then the glyphs.
     const QRegion box(QRect(s.penLocation.h, s.penLocation.v - metrics.ascent(), width,
@@ -457,6 +449,9 @@ void TPort::SetPixel(Point pixel, RGBColor color) {
   const auto& s = mImpl->state;
   const QPoint device(pixel.h - s.origin.h, pixel.v - s.origin.v);
   if (!PortDeviceClip(*this).contains(device)) return;
+  if (mImpl->recorder)
+    RecordPatternFill(*this, QRegion(QRect(pixel.h, pixel.v, 1, 1)), TransferMode::Copy, kBlackPattern,
+                      color, color);
   if (mImpl->image->format() == QImage::Format_Indexed8)
     mImpl->image->setPixel(device, static_cast<uint>(NearestIndex(*mImpl, ToQRgb(color))));
   else

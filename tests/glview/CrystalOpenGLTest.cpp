@@ -15,6 +15,7 @@
 #include "crystal/ui/CrystalWindowServices.h"
 #include "glview/CrystalOpenGL.h"
 #include "glview/TCrystalWindow.h"
+#include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OpenGLSurface.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -39,6 +40,15 @@ double Hue(platform::RGBColor c, double* saturation = nullptr) {
     h = (r - g) / (mx - mn) + 4;
   h *= 60;
   return h < 0 ? h + 360 : h;
+}
+
+// The pixels of a side × side picture that pass the test.
+template <class PixelAt, class Test>
+int CountPixels(int side, PixelAt pixelAt, Test test) {
+  int n = 0;
+  for (int v = 0; v < side; ++v)
+    for (int h = 0; h < side; ++h) n += test(pixelAt(platform::Point{h, v})) ? 1 : 0;
+  return n;
 }
 
 bool IsEdgeCyan(platform::RGBColor c) {
@@ -138,10 +148,7 @@ TEST_F(CrystalOpenGL, NoEdgesInTheSectionView) {
   for (int i = 0; i < c.mNumScreenAtoms; ++i)
     c.mScreenAtoms[static_cast<std::size_t>(i)].color = {65535, 10000, 0};
   auto cyanPixels = [&] {
-    int n = 0;
-    for (int v = 0; v < kSide; ++v)
-      for (int h = 0; h < kSide; ++h) n += IsEdgeCyan(mSurface->Pixel({h, v}));
-    return n;
+    return CountPixels(kSide, [&](platform::Point p) { return mSurface->Pixel(p); }, IsEdgeCyan);
   };
   c.mShowUnitCell = 1;
   c.mViewMode = 0;
@@ -169,4 +176,128 @@ TEST_F(CrystalOpenGL, WindowShowsAndRotatesTheScene) {
   EXPECT_NE(window.Crystal().mDisplayRotation.m[0][0], before.m[0][0]);
   // The crystal it was made from is not turned.
   EXPECT_EQ(mCrystal->mDisplayRotation.m[0][0], before.m[0][0]);
+}
+
+namespace {
+
+// Pixels of the window that are not the black background.
+int LitPixels(platform::TPort& port) {
+  return CountPixels(512, [&](platform::Point p) { return port.GetPixel(p); },
+                     [](platform::RGBColor c) { return !(c == platform::RGBColor{0, 0, 0}); });
+}
+
+// Pixels of the origin's dark-blue axis stubs.
+int AxisBluePixels(platform::TPort& port) {
+  return CountPixels(512, [&](platform::Point p) { return port.GetPixel(p); }, [](platform::RGBColor c) {
+    double s = 0;
+    return c.blue > 6000 && std::fabs(Hue(c, &s) - 240) < 15 && s > 0.5;
+  });
+}
+
+}  // namespace
+
+// The wheel zooms by delta/480 + 1 per event, that factor held within [0.5, 2]; the magnifying
+// glass zooms by 1.1, 2 with Shift, 1/1.1 with Option, 0.5 with both, and a double click
+// returns to 1; the zoom stays within [0.2, 8]. Halving the zoom leaves about a quarter of the
+// scene's pixels.
+TEST_F(CrystalOpenGL, WindowZoomsWithTheWheelAndTheMagnifyingGlass) {
+  InstallCrystalWindowServices();
+  TCrystalWindow window(*mCrystal);
+  window.Show();
+  window.DoUpdate();
+  ASSERT_NE(window.Surface(), nullptr) << window.OpenGLProblem();
+  platform::TPort& port = window.PlatformWindow()->Port();
+  const int atOne = LitPixels(port);
+  window.DoWheelEvent({256, 256}, 480);
+  EXPECT_DOUBLE_EQ(window.Zoom(), 2);
+  window.DoWheelEvent({256, 256}, -240);
+  EXPECT_DOUBLE_EQ(window.Zoom(), 1);
+  window.DoWheelEvent({256, 256}, -960);  // delta/480 + 1 = -1: held at 0.5
+  EXPECT_DOUBLE_EQ(window.Zoom(), 0.5);
+  const int atHalf = LitPixels(port);
+  EXPECT_GT(atHalf, 0.15 * atOne);
+  EXPECT_LT(atHalf, 0.4 * atOne);
+  for (int i = 0; i < 6; ++i) window.ZoomBy(0.5);
+  EXPECT_DOUBLE_EQ(window.Zoom(), TCrystalWindow::kMinZoom);
+  for (int i = 0; i < 8; ++i) window.ZoomBy(2);
+  EXPECT_DOUBLE_EQ(window.Zoom(), TCrystalWindow::kMaxZoom);
+  window.ZoomBy(std::nan(""));
+  EXPECT_DOUBLE_EQ(window.Zoom(), TCrystalWindow::kMaxZoom);
+
+  const struct {
+    bool shift, option;
+    int clicks;
+    double zoom;  // after the click, from 1
+  } clicks[] = {{false, false, 1, 1.1}, {true, false, 1, 2}, {false, true, 1, 1 / 1.1},
+                {true, true, 1, 0.5},   {true, false, 2, 1}};
+  for (const auto& c : clicks) {
+    window.ResetZoom();
+    if (c.clicks == 2) window.ZoomBy(3);
+    platform::TMouseEvent event;
+    event.where = {256, 256};
+    event.modifiers.shift = c.shift;
+    event.modifiers.option = c.option;
+    event.clickCount = c.clicks;
+    window.DoMagnifyingGlass(event);
+    EXPECT_NEAR(window.Zoom(), c.zoom, 1e-12) << c.shift << c.option << c.clicks;
+  }
+  // The window's crystal was not turned by the zoom clicks.
+  EXPECT_EQ(window.Crystal().mDisplayRotation.m[0][0], mCrystal->mDisplayRotation.m[0][0]);
+}
+
+// The right-click menu switches the origin axes, the bonds and the cell outline, and returns to
+// zoom 1. Bonds shown for a crystal without rules make them from the basis (copper's one atom
+// has no partner, so its list stays empty and nothing fails).
+TEST_F(CrystalOpenGL, ContextMenuSwitchesOriginBondsAndOutline) {
+  InstallCrystalWindowServices();
+  TCrystalWindow window(*mCrystal);
+  window.Show();
+  window.DoUpdate();
+  ASSERT_NE(window.Surface(), nullptr) << window.OpenGLProblem();
+  platform::TPort& port = window.PlatformWindow()->Port();
+  int answer = 0;
+  platform::TModalQuestion asked;
+  const platform::ModalResponder previous =
+      platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+        asked = q;
+        platform::TModalAnswer a;
+        a.button = answer;
+        return a;
+      });
+  auto choose = [&](int item) {
+    answer = item;
+    platform::TMouseEvent event;
+    event.button = platform::MouseButton::Secondary;
+    window.DoMouseRightClick(event);
+  };
+  TCrystal& c = window.Crystal();
+  ASSERT_EQ(c.mShowOrigin, 0);
+  const int blueBefore = AxisBluePixels(port);
+  choose(2);
+  EXPECT_EQ(asked.kind, platform::QuestionKind::PopUpMenu);
+  EXPECT_EQ(asked.layout, "CrystalView");
+  EXPECT_EQ(asked.buttons.size(), 5u);
+  EXPECT_EQ(c.mShowOrigin, 1);
+  EXPECT_GT(AxisBluePixels(port), blueBefore + 20);
+  choose(2);
+  EXPECT_EQ(c.mShowOrigin, 0);
+
+  c.mBondList.DeleteAllBonds();
+  ASSERT_EQ(c.mBondList.GetNumberOfBonds(), 0);
+  choose(3);
+  EXPECT_EQ(c.mShowBonds, 1);
+  EXPECT_EQ(c.mBondList.GetNumberOfBonds(), 0);
+  choose(3);
+  EXPECT_EQ(c.mShowBonds, 0);
+
+  const std::uint8_t outline = c.mShowUnitCell;
+  choose(1);
+  EXPECT_EQ(c.mShowUnitCell, !outline);
+
+  window.ZoomBy(2);
+  choose(5);
+  EXPECT_DOUBLE_EQ(window.Zoom(), 1);
+  choose(0);  // dismissed: nothing changes
+  EXPECT_EQ(c.mShowUnitCell, !outline);
+  platform::InstallModalResponder(previous);
 }

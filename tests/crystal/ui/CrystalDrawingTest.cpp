@@ -12,6 +12,7 @@
 #include "crystal/ui/CrystalWindowServices.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/RecordedPicture.h"
 
 namespace {
 
@@ -207,4 +208,55 @@ TEST(CrystalDrawing, CopperAlong111ProjectsOnATriangularNet) {
     }
   }
   EXPECT_NEAR(nearest, 4.0f / std::sqrt(6.0f) * k, 1.5f);
+}
+
+// The recorded picture of a view replays to the pixels of the drawing itself, within the object
+// rectangle that frames it; at twice the size an atom's centre keeps its colour. With the cell
+// hidden (no faces, empty object rectangle) the picture is framed by the view rectangle.
+TEST(CrystalDrawing, RecordedPictureReplaysTheDrawing) {
+  InstallCrystalWindowServices();
+  std::unique_ptr<TCrystal> crystal;
+  MakeStyledCopper(crystal);
+  TCrystal& c = *crystal;
+  c.mShowOrigin = 1;
+  platform::TOffscreenWorld screen(platform::MakeRect(0, 0, 512, 512), 32);
+  c.Draw(screen.Port(), true);
+  const platform::Rect frame = c.GetObjectRect();
+  ASSERT_FALSE(frame.IsEmpty());
+  ASSERT_NE(CreateCrystalPicture(c), nullptr);
+  ASSERT_TRUE(c.mPicture);
+  EXPECT_EQ(c.mPicture->Frame(), frame);
+
+  platform::TOffscreenWorld direct(platform::MakeRect(0, 0, 512, 512), 32);
+  direct.Port().ClipRect(frame);
+  DrawCrystalUnitCell(c, direct.Port());
+  platform::TOffscreenWorld replayed(platform::MakeRect(0, 0, 512, 512), 32);
+  c.mPicture->Draw(replayed.Port(), frame);
+  int differing = 0, drawn = 0;
+  for (int v = 0; v < 512; ++v)
+    for (int h = 0; h < 512; ++h) {
+      const platform::RGBColor want = direct.Port().GetPixel({h, v});
+      if (replayed.Port().GetPixel({h, v}) != want) ++differing;
+      if (!IsWhite(want)) ++drawn;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(drawn, 5000);
+
+  platform::TOffscreenWorld large(platform::MakeRect(0, 0, 1100, 1100), 32);
+  const platform::Rect doubled =
+      platform::MakeRect(0, 0, 2 * frame.Width(), 2 * frame.Height());
+  c.mPicture->Draw(large.Port(), doubled);
+  for (int i = 0; i < c.mNumScreenAtoms; ++i) {
+    const platform::Point p = AtomCentre(c, c.mScreenAtoms[i]);
+    const platform::RGBColor want = direct.Port().GetPixel(p);
+    const platform::RGBColor got =
+        large.Port().GetPixel({2 * (p.h - frame.left) + 1, 2 * (p.v - frame.top) + 1});
+    EXPECT_EQ(got, want) << i;
+  }
+
+  c.mShowUnitCell = 0;
+  c.Draw(screen.Port(), true);
+  ASSERT_TRUE(c.GetObjectRect().IsEmpty());
+  ASSERT_NE(CreateCrystalPicture(c), nullptr);
+  EXPECT_EQ(c.mPicture->Frame(), c.mViewRect);
 }

@@ -1,0 +1,159 @@
+#include "platform/ui/RecordedPicture.h"
+
+#include "platform/ui/PlatformInternal.h"
+
+#include <QPainter>
+#include <QPicture>
+
+#include <algorithm>
+
+namespace platform {
+
+struct TRecordedPicture::TImpl {
+  QPicture picture;
+  Rect frame{};
+};
+
+struct TPictureRecorder {
+  std::unique_ptr<TRecordedPicture> picture = std::make_unique<TRecordedPicture>();
+  std::unique_ptr<QPainter> painter;
+};
+
+TRecordedPicture::TRecordedPicture() : mImpl(std::make_unique<TImpl>()) {}
+TRecordedPicture::~TRecordedPicture() = default;
+
+Rect TRecordedPicture::Frame() const { return mImpl->frame; }
+
+namespace {
+
+bool IsWhitePixel(QRgb c) { return (c & 0x00ffffffu) == 0x00ffffffu; }
+
+// Xor inverts where the source is white and keeps the pixel where it is black.
+QPainter::CompositionMode CompositionFor(TransferMode plain) {
+  return plain == TransferMode::Xor ? QPainter::RasterOp_SourceXorDestination
+                                    : QPainter::CompositionMode_SourceOver;
+}
+
+}  // namespace
+
+void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, const TPattern& pattern,
+                       RGBColor fore, RGBColor back) {
+  TPictureRecorder* recorder = PortPictureRecorder(port).get();
+  if (recorder == nullptr || local.isEmpty()) return;
+  const TransferMode plain = PlainTransfer(mode);
+  const bool invert = IsInvertedTransfer(mode);
+  // The colour a pattern bit gives; transparent where the pixel stays as it is.
+  auto colourOf = [&](bool bit) -> QRgb {
+    switch (plain) {
+      case TransferMode::Copy: return ToQRgb(bit ? fore : back);
+      case TransferMode::Or: return bit ? ToQRgb(fore) : 0u;
+      case TransferMode::Xor: return bit ? 0xffffffffu : 0xff000000u;
+      default: return bit ? ToQRgb(back) : 0u;
+    }
+  };
+  QImage tile(8, 8, QImage::Format_ARGB32);
+  bool uniform = true;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      bool bit = (pattern.rows[static_cast<std::size_t>(y)] >> (7 - x)) & 1u;
+      if (invert) bit = !bit;
+      tile.setPixel(x, y, colourOf(bit));
+      uniform = uniform && tile.pixel(x, y) == tile.pixel(0, 0);
+    }
+  if (uniform && qAlpha(tile.pixel(0, 0)) == 0) return;
+  const QBrush brush = uniform ? QBrush(QColor::fromRgba(tile.pixel(0, 0))) : QBrush(tile);
+  QPainter& painter = *recorder->painter;
+  painter.setCompositionMode(CompositionFor(plain));
+  for (const QRect& r : local) painter.fillRect(r, brush);
+}
+
+void RecordImageCopy(TPort& destination, const QImage& from, Point sourceOrigin, const Rect& sourceRect,
+                     const Rect& destinationRect, const QRegion& local, TransferMode mode) {
+  TPictureRecorder* recorder = PortPictureRecorder(destination).get();
+  if (recorder == nullptr || local.isEmpty()) return;
+  const TransferMode plain = mode == TransferMode::NotCopy ? TransferMode::Copy : mode;
+  const bool invert = mode == TransferMode::NotCopy;
+  // The copy at the destination's size, pixel for pixel as CopyBits replicates it; transparent
+  // where the destination keeps its pixel.
+  const QRect box = local.boundingRect();
+  QImage copy(box.size(), QImage::Format_ARGB32);
+  copy.fill(0u);
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    const std::int64_t sy = sourceRect.top + static_cast<std::int64_t>(y - destinationRect.top) *
+                                                 sourceRect.Height() / destinationRect.Height() -
+                            sourceOrigin.v;
+    if (sy < 0 || sy >= from.height()) continue;
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const std::int64_t sx = sourceRect.left + static_cast<std::int64_t>(x - destinationRect.left) *
+                                                    sourceRect.Width() / destinationRect.Width() -
+                              sourceOrigin.h;
+      if (sx < 0 || sx >= from.width()) continue;
+      QRgb value = from.pixel(static_cast<int>(sx), static_cast<int>(sy)) | 0xff000000u;
+      if (invert) value ^= 0x00ffffffu;
+      QRgb out = value;
+      if (plain == TransferMode::Or && IsWhitePixel(value)) out = 0u;
+      if (plain == TransferMode::Bic) out = IsWhitePixel(value) ? 0u : 0xffffffffu;
+      copy.setPixel(x - box.left(), y - box.top(), out);
+    }
+  }
+  QPainter& painter = *recorder->painter;
+  painter.save();
+  painter.setClipRegion(local);
+  painter.setCompositionMode(CompositionFor(plain));
+  painter.drawImage(box.topLeft(), copy);
+  painter.restore();
+}
+
+void OpenPicture(TPort& port, const Rect& frame) {
+  auto recorder = std::make_shared<TPictureRecorder>();
+  recorder->picture->Impl().frame = frame;
+  recorder->painter = std::make_unique<QPainter>(&recorder->picture->Impl().picture);
+  PortPictureRecorder(port) = std::move(recorder);
+}
+
+std::unique_ptr<TRecordedPicture> ClosePicture(TPort& port) {
+  std::shared_ptr<TPictureRecorder> recorder = std::move(PortPictureRecorder(port));
+  PortPictureRecorder(port).reset();
+  if (!recorder) return nullptr;
+  recorder->painter->end();
+  recorder->painter.reset();
+  return std::move(recorder->picture);
+}
+
+bool IsRecordingPicture(const TPort& port) { return PortPictureRecorder(port) != nullptr; }
+
+void TRecordedPicture::Draw(TPort& port, const Rect& destination) const {
+  const Rect frame = mImpl->frame;
+  if (frame.IsEmpty() || destination.IsEmpty()) return;
+  QImage& image = PortImage(port);
+  const bool indexed = image.format() == QImage::Format_Indexed8;
+  // An indexed port takes the replay through its colour table, pixel by pixel.
+  QImage direct = indexed ? image.convertToFormat(QImage::Format_RGB32) : QImage();
+  QImage& target = indexed ? direct : image;
+  const Point origin = port.Origin();
+  const QRegion area = QRegion(ToQRect(destination)).translated(-origin.h, -origin.v) & PortDeviceClip(port);
+  if (area.isEmpty()) return;
+  {
+    QPainter painter(&target);
+    painter.setClipRegion(area);
+    QTransform transform;
+    transform.translate(destination.left - origin.h, destination.top - origin.v);
+    transform.scale(static_cast<double>(destination.Width()) / frame.Width(),
+                    static_cast<double>(destination.Height()) / frame.Height());
+    transform.translate(-frame.left, -frame.top);
+    painter.setTransform(transform);
+    painter.drawPicture(0, 0, mImpl->picture);
+  }
+  if (indexed) {
+    const QImage before = image.convertToFormat(QImage::Format_RGB32);
+    for (const QRect& r : area)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+          if (direct.pixel(x, y) != before.pixel(x, y))
+            port.SetPixel(Point{x + origin.h, y + origin.v}, FromQRgb(direct.pixel(x, y)));
+    return;
+  }
+  NotifyPortChanged(port, area.boundingRect());
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// Recorded pictures: what is drawn into a port between OpenPicture and ClosePicture is kept as
+// drawing commands (filled areas in their colours and patterns, copied images), in the port's
+// local coordinates, and can be replayed into any port at any size. The drawing still reaches
+// the recording port's pixels. Pixels written straight through TPort::BaseAddress are not
+// recorded; drawing code asks IsRecordingPicture and takes its ordinary road instead.
+
+#include "platform/Geometry.h"
+
+#include <memory>
+
+namespace platform {
+
+class TPort;
+
+class TRecordedPicture {
+public:
+  TRecordedPicture();
+  ~TRecordedPicture();
+  TRecordedPicture(const TRecordedPicture&) = delete;
+  TRecordedPicture& operator=(const TRecordedPicture&) = delete;
+
+  // The frame given to OpenPicture (local coordinates of the recording port).
+  Rect Frame() const;
+  // Replays the picture with its frame mapped onto `destination` of the port (scaled when the
+  // sizes differ), limited to the port's clip. At the frame's own size every pixel comes out
+  // as it was drawn.
+  void Draw(TPort& port, const Rect& destination) const;
+
+  struct TImpl;
+  TImpl& Impl() { return *mImpl; }
+  const TImpl& Impl() const { return *mImpl; }
+
+private:
+  std::unique_ptr<TImpl> mImpl;
+};
+
+// Starts recording the port's drawing into a new picture with the given frame. A recording
+// already open on the port is discarded.
+void OpenPicture(TPort& port, const Rect& frame);
+// Ends the recording and returns the picture (null when none was open).
+std::unique_ptr<TRecordedPicture> ClosePicture(TPort& port);
+bool IsRecordingPicture(const TPort& port);
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+// A recorded picture replays the drawing it recorded: pixel for pixel at its own size, and
+// scaled onto a larger rectangle.
+
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/RecordedPicture.h"
+#include "platform/ui/Region.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::MakeRect;
+using platform::RGBColor;
+
+constexpr RGBColor kRed{65535, 0, 0};
+constexpr RGBColor kTeal{0, 30069, 30069};  // exact in 8 bits a component
+
+// Every kind of drawing the port records: solid and patterned fills in several modes, pen lines
+// and frames, text, and copies of another world through a mask, replicated and inverted.
+void DrawSampleScene(platform::TPort& port) {
+  port.ForeColor(kRed);
+  port.PaintRect(MakeRect(4, 4, 30, 20));
+  port.ForeColor(kTeal);
+  port.PenPattern(platform::kGrayPattern);
+  port.PaintOval(MakeRect(20, 10, 60, 40));
+  port.PenPattern(platform::kLightGrayPattern);
+  port.PenMode(platform::TransferMode::Or);
+  port.PaintRect(MakeRect(0, 30, 64, 48));
+  port.PenNormal();
+  port.PenSize(2, 3);
+  port.ForeColor(platform::kBlack);
+  port.FrameOval(MakeRect(2, 2, 40, 30));
+  port.MoveTo(0, 47);
+  port.LineTo(63, 5);
+  port.PenNormal();
+  port.InvertRect(MakeRect(10, 0, 50, 12));
+  port.MoveTo(30, 44);
+  port.DrawString("Ab");
+  port.SetPixel({62, 1}, kTeal);
+
+  platform::TOffscreenWorld source(MakeRect(0, 0, 8, 8), 32);
+  for (int v = 0; v < 8; ++v)
+    for (int h = 0; h < 8; ++h)
+      source.Port().SetPixel({h, v}, RGBColor{static_cast<std::uint16_t>(h * 8000), 20000,
+                                              static_cast<std::uint16_t>(v * 8000)});
+  source.Port().SetPixel({3, 3}, platform::kWhite);
+  const platform::TRegion mask = platform::TRegion::FromOval(MakeRect(40, 20, 60, 40));
+  platform::CopyBits(source.Port(), port, MakeRect(0, 0, 8, 8), MakeRect(40, 20, 60, 40),
+                     platform::TransferMode::Copy, &mask);
+  platform::CopyBits(source.Port(), port, MakeRect(0, 0, 8, 8), MakeRect(2, 34, 10, 42),
+                     platform::TransferMode::NotCopy);
+  platform::CopyBits(source.Port(), port, MakeRect(0, 0, 8, 8), MakeRect(12, 34, 20, 42),
+                     platform::TransferMode::Or);
+}
+
+TEST(RecordedPicture, ReplayAtItsOwnSizeGivesTheDrawnPixels) {
+  platform::TOffscreenWorld drawn(MakeRect(0, 0, 64, 48), 32);
+  platform::OpenPicture(drawn.Port(), drawn.Bounds());
+  EXPECT_TRUE(platform::IsRecordingPicture(drawn.Port()));
+  DrawSampleScene(drawn.Port());
+  std::unique_ptr<platform::TRecordedPicture> picture = platform::ClosePicture(drawn.Port());
+  ASSERT_TRUE(picture);
+  EXPECT_FALSE(platform::IsRecordingPicture(drawn.Port()));
+  EXPECT_EQ(picture->Frame(), drawn.Bounds());
+
+  // Recording does not keep the drawing from the port.
+  platform::TOffscreenWorld direct(MakeRect(0, 0, 64, 48), 32);
+  DrawSampleScene(direct.Port());
+  platform::TOffscreenWorld replayed(MakeRect(0, 0, 64, 48), 32);
+  picture->Draw(replayed.Port(), replayed.Bounds());
+  int differing = 0, drawnPixels = 0;
+  for (int v = 0; v < 48; ++v)
+    for (int h = 0; h < 64; ++h) {
+      ASSERT_EQ(drawn.Port().GetPixel({h, v}), direct.Port().GetPixel({h, v})) << h << "," << v;
+      if (replayed.Port().GetPixel({h, v}) != direct.Port().GetPixel({h, v})) ++differing;
+      if (direct.Port().GetPixel({h, v}) != platform::kWhite) ++drawnPixels;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(drawnPixels, 1000);
+}
+
+TEST(RecordedPicture, ReplayIsPlacedAndScaledOntoTheDestination) {
+  platform::TOffscreenWorld drawn(MakeRect(100, 50, 164, 98), 32);  // local coordinates as a window's
+  platform::OpenPicture(drawn.Port(), MakeRect(100, 50, 120, 70));
+  drawn.Port().ForeColor(kRed);
+  drawn.Port().PaintRect(MakeRect(104, 54, 110, 60));
+  drawn.Port().ForeColor(kTeal);
+  drawn.Port().PaintRect(MakeRect(110, 60, 120, 70));
+  const auto picture = platform::ClosePicture(drawn.Port());
+  ASSERT_TRUE(picture);
+
+  platform::TOffscreenWorld target(MakeRect(0, 0, 100, 100), 32);
+  target.Port().ClipRect(MakeRect(0, 0, 70, 100));
+  picture->Draw(target.Port(), MakeRect(10, 20, 50, 60));  // twice the frame's size
+  const struct {
+    int h, v;
+    RGBColor color;
+  } cases[] = {
+      {17, 27, platform::kWhite}, {18, 28, kRed},  {29, 39, kRed},           {30, 40, kTeal},
+      {49, 59, kTeal},            {50, 60, platform::kWhite}, {9, 19, platform::kWhite},
+  };
+  for (const auto& c : cases) EXPECT_EQ(target.Port().GetPixel({c.h, c.v}), c.color) << c.h << "," << c.v;
+  // The port's clip holds.
+  picture->Draw(target.Port(), MakeRect(60, 20, 100, 60));
+  EXPECT_EQ(target.Port().GetPixel({69, 30}), kRed);
+  EXPECT_EQ(target.Port().GetPixel({70, 30}), platform::kWhite);
+}
+
+TEST(RecordedPicture, ClosingWithoutRecordingGivesNothing) {
+  platform::TOffscreenWorld world(MakeRect(0, 0, 4, 4), 32);
+  EXPECT_EQ(platform::ClosePicture(world.Port()), nullptr);
+}
+
+}  // namespace
