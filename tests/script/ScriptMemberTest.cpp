@@ -1,0 +1,283 @@
+// Member calls of script values: the family (dispatch, arguments, errors, listings), image data
+// operations and statistics against values computed independently, complex numbers and files.
+#include "ScriptTestSupport.h"
+
+#include "script/ScriptMembers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <tuple>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using qrvs::script::gComplexNumberFunctions;
+using qrvs::script::gFileFunctions;
+using qrvs::script::gImageMemberFunctions;
+using qrvs::script::TMemberRow;
+
+std::string FirstMessage(const TScriptOutcome& o) { return o.messages.empty() ? "" : o.messages[0]; }
+
+double LoggedNumber(const std::string& script) {
+  const TScriptOutcome o = RunCaptured(script);
+  EXPECT_TRUE(o.messages.empty()) << script << "\n" << FirstMessage(o);
+  return std::strtod(o.log.c_str(), nullptr);
+}
+
+// A 4 x 3 image with pixels 1..12 row by row (x fastest).
+const char* const kRamp =
+    "image a = createimage(4, 3)\nnumber i\nnumber j\n"
+    "for (j = 0; j < 3; j++) { for (i = 0; i < 4; i++) { a.setpixel(i, j, 1 + i + 4 * j) } }\n";
+
+TEST(ScriptMembers, FamilyLooksUpLowerCasedNamesAfterEvaluatingArguments) {
+  // Upper-case names run the same member.
+  EXPECT_EQ(LoggedNumber(std::string(kRamp) + "print(a.MEAN())"), 6.5);
+  // An unknown member evaluates its arguments first (the setpixel runs) and names itself in
+  // lower case.
+  const TScriptOutcome o = RunCaptured(std::string(kRamp) + "a.NoSuch(a.setpixel(0, 0, 100))");
+  EXPECT_NE(FirstMessage(o).find("nosuch is not a member function of class Image"), std::string::npos)
+      << FirstMessage(o);
+  const TScriptOutcome c = RunCaptured("cmplx z = 1\nz.foo()");
+  EXPECT_NE(FirstMessage(c).find("foo is not a member function of class complexnumber"), std::string::npos);
+}
+
+TEST(ScriptMembers, OneRowImagesAreRefusedWithAThrowThatTryCatches) {
+  const TScriptOutcome o = RunCaptured(
+      "image a = createimage(8, 1)\ntry { a.rotateleft() } catch { print(\"caught\") }\n"
+      "try { a.wf(1, 2) } catch { print(\"again\") }");
+  EXPECT_TRUE(o.messages.empty()) << FirstMessage(o);
+  EXPECT_EQ(o.log, "caught\nagain\n");
+}
+
+TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
+  struct {
+    const char* topic;
+    const TMemberRow* table;
+    const char* header;
+  } const kTopics[] = {
+      {"image", gImageMemberFunctions, "Available Image Member Functions:\n\n"},
+      {"complexnumber", gComplexNumberFunctions, "Available Complex Number Member Functions:\n"},
+      {"file", gFileFunctions, "Available File Member Functions:\n\n"},
+  };
+  for (const auto& [topic, table, header] : kTopics) {
+    std::string expected = header;
+    int rows = 0;
+    for (const TMemberRow* row = table; row->name != nullptr; ++row, ++rows)
+      expected += std::string("\t") + row->name + "\t\t" + row->help + "\n";
+    const TScriptOutcome o = RunCaptured(std::string("help ") + topic);
+    EXPECT_EQ(o.log, expected) << topic;
+    if (std::string(topic) == "image") EXPECT_EQ(rows, 151);
+  }
+}
+
+// Every row with no, too many and mistyped arguments: a value or an error, never a crash.
+TEST(ScriptMembers, EveryRowSurvivesBadArguments) {
+  const char* const kArgumentLists[] = {"()", "(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)", "(\"x\", \"y\", \"z\")",
+                                        "(q, q)", "(-5, 1e30)"};
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qrvs_member_rows";
+  std::filesystem::create_directories(folder);
+  qrvs::script::SetScriptWorkingFolder(folder);
+  struct {
+    const TMemberRow* table;
+    const char* declaration;
+  } const kObjects[] = {
+      {gImageMemberFunctions, "image o = createimage(16, 8)\no[3, 2] = 5\n"},
+      {gImageMemberFunctions, "compleximage o = createcompleximage(8, 8)\n"},
+      {gComplexNumberFunctions, "cmplx o = 3\n"},
+      {gFileFunctions, "file o\n"},
+  };
+  for (const auto& [table, declaration] : kObjects) {
+    for (const TMemberRow* row = table; row->name != nullptr; ++row) {
+      if (std::string(row->name) == "save") continue;  // without arguments it asks for a file
+      for (const char* args : kArgumentLists) {
+        const std::string script =
+            std::string(declaration) + "number q = 2\ntry { o." + row->name + args + " } catch { }\n";
+        SCOPED_TRACE(script);
+        const TScriptOutcome o = RunCaptured(script);
+        EXPECT_LE(o.messages.size(), 1u);
+      }
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ScriptMembers, StatisticsOfARamp) {
+  // Pixels 1..12: population variance (144 - 1) / 12, median of an even count as the array
+  // defines it, sum, length sqrt(650).
+  struct {
+    const char* call;
+    double value;
+  } const kCases[] = {
+      {"a.mean()", 6.5},       {"a.sum()", 78},         {"a.variance()", 143.0 / 12},
+      {"a.sigma()", std::sqrt(143.0 / 12)},             {"a.length()", std::sqrt(650.0)},
+      {"a.min()", 1},          {"a.max()", 12},         {"a.width()", 4},
+      {"a.height()", 3},       {"a.getpixel(2, 1)", 7}, {"a.getpixel(2.5, 1)", 7.5},
+      {"a.rms()", std::sqrt(650.0 / 12)},
+  };
+  for (const auto& c : kCases)
+    EXPECT_NEAR(LoggedNumber(std::string(kRamp) + "print(" + c.call + ")"), c.value, 1e-4) << c.call;
+  EXPECT_EQ(RunCaptured(std::string(kRamp) + "number x = 7\nnumber y\na.max(x, y)\nprint(x)\nprint(y)").log,
+            "3\n2\n");
+  EXPECT_EQ(RunCaptured(std::string(kRamp) + "number w\nnumber h\na.getsize(w, h)\nprint(w * 10 + h)").log, "43\n");
+}
+
+TEST(ScriptMembers, OutputArgumentsMustNameVariables) {
+  const TScriptOutcome o = RunCaptured(std::string(kRamp) + "number w\na.getsize(w, 3)");
+  EXPECT_NE(FirstMessage(o).find("must name a variable"), std::string::npos) << FirstMessage(o);
+  const TScriptOutcome n = RunCaptured(std::string(kRamp) + "a.getsize()");
+  EXPECT_NE(FirstMessage(n).find("Wrong number of arguments to 'getsize(variable width, variable height)'"),
+            std::string::npos)
+      << FirstMessage(n);
+}
+
+TEST(ScriptMembers, PixelAccessChecksTheCellsRead) {
+  const std::string base = "image a = createimage(256, 4)\n";
+  EXPECT_NE(FirstMessage(RunCaptured(base + "print(a.getpixel(255.6, 0))")).find("Pixel [256,0] is not within image"),
+            std::string::npos);
+  // 255.4 would interpolate with column 256.
+  EXPECT_NE(FirstMessage(RunCaptured(base + "print(a.getpixel(255.4, 0))")).find("Pixel [255,0] is not within image"),
+            std::string::npos);
+  EXPECT_EQ(RunCaptured(base + "a.setpixel(2.6, 1, 5)\nprint(a.getpixel(2, 1))").log, "5\n");
+  EXPECT_NE(FirstMessage(RunCaptured(base + "a.getpixel(1)")).find("Wrong number of arguments to 'GetPixel"),
+            std::string::npos);
+}
+
+TEST(ScriptMembers, FourierTransformRoundTripAndValues) {
+  // The transform is unnormalised: F(0,0) is the sum; the inverse brings the real image back
+  // with its cell angle.
+  const TScriptOutcome o = RunCaptured(std::string(kRamp) +
+                                       "a.setgamma(80)\na.fft()\ncmplx z = a.getpixel(0, 0)\nprint(z.real())\n"
+                                       "print(a.getgamma())\na.ifft()\nprint(a.getpixel(3, 2))\nprint(a.getgamma())");
+  EXPECT_TRUE(o.messages.empty()) << FirstMessage(o);
+  std::istringstream in(o.log);
+  double f0 = 0, g1 = 0, v = 0, g2 = 0;
+  in >> f0 >> g1 >> v >> g2;
+  EXPECT_NEAR(f0, 78, 1e-3);
+  EXPECT_NEAR(g1, 100, 1e-4);
+  EXPECT_NEAR(v, 12, 1e-4);
+  EXPECT_NEAR(g2, 80, 1e-4);
+}
+
+TEST(ScriptMembers, ElementwiseAndGeometry) {
+  struct {
+    const char* script;
+    double value;
+  } const kCases[] = {
+      {"a.sqrt()\nprint(a.getpixel(3, 2))", std::sqrt(12.0)},
+      {"a.log1()\nprint(a.getpixel(0, 0))", std::log(2.0)},
+      {"a.exp1()\nprint(a.getpixel(0, 0))", std::exp(1.0) - 1},
+      {"a.pow(2)\nprint(a.sum())", 650},
+      {"a.clip(3, 5)\nprint(a.sum())", 3 * 3 + 4 + 5 * 8},
+      {"a.rotateleft()\nprint(a.width() * 100 + a.getpixel(0, 0))", 304},
+      {"a.flipaboutvertical()\nprint(a.getpixel(0, 0))", 4},
+      {"a.transpose()\nprint(a.getpixel(2, 0))", 9},
+      {"a.padwithzero(8, 5)\nprint(a.width() * 1000 + a.sum())", 8078},
+      {"a.repeat(2, 2)\nprint(a.sum())", 312},
+      {"a.sq()\nprint(a.getpixel(1, 1))", 36},
+  };
+  for (const auto& c : kCases)
+    EXPECT_NEAR(LoggedNumber(std::string(kRamp) + c.script), c.value, 1e-4) << c.script;
+  // A complex constant does not pad a real image: the size grows, the values stay 0.
+  EXPECT_EQ(RunCaptured(std::string(kRamp) + "cmplx z = 5\na.padwithconstant(6, 4, z)\nprint(a.sum())").log, "78\n");
+}
+
+TEST(ScriptMembers, ComplexStatisticsAndVariance) {
+  // Pixels 0 and 2i: mean i, variance mean |z - mean|^2 = 1.
+  const std::string base =
+      "compleximage c = createcompleximage(2, 1)\ncmplx z = 0\nz.set(0, 2)\nc.setpixel(1, 0, z)\n";
+  EXPECT_NEAR(LoggedNumber(base + "print(c.variance())"), 1.0, 1e-6);
+  EXPECT_EQ(RunCaptured(base + "cmplx m = c.mean()\nprint(m.imag())").log, "1\n");
+}
+
+TEST(ScriptMembers, ComplexNumberMembers) {
+  struct {
+    const char* call;
+    double value;
+  } const kCases[] = {
+      {"z.modulus()", 5}, {"z.modsq()", 25}, {"z.angle()", 53.130102}, {"z.phase()", 0.9272952},
+      {"z.real()", 3},    {"z.y()", 4},
+  };
+  for (const auto& c : kCases)
+    EXPECT_NEAR(LoggedNumber(std::string("cmplx z = 3\nz.imag(4)\nprint(") + c.call + ")"), c.value, 1e-4);
+  EXPECT_EQ(RunCaptured("cmplx z = 3\nz.y(4)\ncmplx w = z.conjugate()\nprint(w.y())\nprint(z.y())\nz.x(7)\nprint(z.x())").log,
+            "-4\n4\n7\n");
+  EXPECT_NE(FirstMessage(RunCaptured("cmplx z = 3\nz.set(1)")).find("wrong number of arguments to complexnumber.set(x,y)"),
+            std::string::npos);
+}
+
+class ScriptFileMembers : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mFolder = std::filesystem::temp_directory_path() / ("qrvs_member_files_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(mFolder / "sub");
+    qrvs::script::SetScriptWorkingFolder(mFolder);
+  }
+  void TearDown() override { std::filesystem::remove_all(mFolder); }
+  std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::path mFolder;
+};
+
+TEST_F(ScriptFileMembers, CreateWriteCloseAreByteExact) {
+  const TScriptOutcome o = RunCaptured(
+      "file f\nf.create(\"sub/out\")\nf.write(\"ab\")\nf.write(\"c d\")\nf.close()\n"
+      "file g\ng.createxyzfile(\"atoms\")\ng.write(\"1\")\ng.close()\nfile h\nh.createxyzfile(\"my_xyz_data\")");
+  EXPECT_TRUE(o.messages.empty()) << FirstMessage(o);
+  EXPECT_EQ(Read(mFolder / "sub/out"), "abc d");
+  EXPECT_EQ(Read(mFolder / "atoms.xyz"), "1");
+  EXPECT_TRUE(std::filesystem::exists(mFolder / "my_xyz_data"));
+}
+
+TEST_F(ScriptFileMembers, ErrorsNameTheirCause) {
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  struct {
+    const char* script;
+    const char* message;
+  } const kCases[] = {
+      {"file f\nf.create(\"no/such/dir/x\")", "Failed to set path to the file"},
+      {"file f\nf.create(3)", "Argument to Create must be a string"},
+      {"file f\nf.createxyzfile(3)", "Argument to CreateXYZFile must be a string"},
+      {"file f\nf.create(\"a\", \"b\")", "Argument to Create is either none or a filename"},
+      {"file f\nf.create(\"x\")\nf.write(3)", "Argument to Write must be a string"},
+      {"file f\nf.write(\"x\")", "The File f has not been created"},
+      {"file f\nf.open()", "The File f has not been created"},
+      {"file f\nf.addatom(\"C 0 0 0 1 1 1\")", "is not implemented yet"},
+      {"image a = createimage(4, 4)\na.save(3)", "Argument to Save must be a string"},
+      {"image a = createimage(4, 4)\na.save(\"q.bin\", 9)", "Unknown file type 9"},
+      {"image a = createimage(4, 4)\na.save(\"no/such/q.bin\", 0)", "Failed to set path to the file"},
+      {"image a = createimage(4, 4)\na.selectallobjects()", "is not implemented yet"},
+  };
+  for (const auto& c : kCases) {
+    const TScriptOutcome o = RunCaptured(c.script);
+    EXPECT_NE(FirstMessage(o).find(c.message), std::string::npos) << c.script << "\n" << FirstMessage(o);
+  }
+  EXPECT_EQ(std::filesystem::current_path(), cwd);
+  EXPECT_FALSE(std::filesystem::exists(mFolder / "q.bin"));
+}
+
+TEST_F(ScriptFileMembers, SavedImagesHoldTheirValues) {
+  // Raw binary (type 0) holds the floats row by row; float TIFF (5) and MRC (7) are written.
+  const TScriptOutcome o = RunCaptured(std::string(kRamp) +
+                                       "a.save(\"r.bin\", 0)\na.save(\"t.tif\", 5)\na.save(\"sub/m.mrc\", 7)");
+  EXPECT_TRUE(o.messages.empty()) << FirstMessage(o);
+  const std::string raw = Read(mFolder / "r.bin");
+  ASSERT_EQ(raw.size(), 48u);
+  float last = 0;
+  std::memcpy(&last, raw.data() + 44, 4);
+  EXPECT_EQ(last, 12.0f);
+  EXPECT_EQ(Read(mFolder / "t.tif").substr(0, 2), "II");
+  EXPECT_GT(Read(mFolder / "sub/m.mrc").size(), 1024u + 47u);
+}
+
+}  // namespace
