@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::size_t kMaxMemberArguments = 10;
 
+}  // namespace
+
 void ReportMemberTable(const char* header, const TMemberRow* rows) {
   Report(header);
   for (const TMemberRow* row = rows; row->name != nullptr; ++row) {
@@ -26,8 +28,6 @@ void ReportMemberTable(const char* header, const TMemberRow* rows) {
     Report(line);
   }
 }
-
-}  // namespace
 
 // ---- The call -----------------------------------------------------------------------------------
 
@@ -131,7 +131,9 @@ void call_memberfunction(TScriptInterpreter& interpreter, const TScriptNode& nod
       table = gFileFunctions, dispatch = call_FileMemberFunction, className = "File";
       break;
     case kImage3D:
-    case kComplexImage3D: className = "Image3D"; break;
+    case kComplexImage3D:
+      table = gImage3DFunctions, dispatch = call_Image3DMemberFunction, className = "Image3D";
+      break;
     case kImageStack: className = "ImageStack"; break;
     case kSimulation: className = "Simulation"; break;
     case kMicroscope: className = "Microscope"; break;
@@ -166,6 +168,7 @@ bool ReportMemberFunctionsOf(const std::string& lowerTopic) {
   if (lowerTopic == "image") ReportImageMemberFunctions();
   else if (lowerTopic == "complexnumber" || lowerTopic == "complex") ReportComplexNumberMemberFunctions();
   else if (lowerTopic == "file") ReportFileMemberFunctions();
+  else if (lowerTopic == "image3d") ReportImage3DMemberFunctions();
   else return false;
   return true;
 }

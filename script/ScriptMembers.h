@@ -32,6 +32,7 @@ constexpr std::uint32_t MemberCode(const char (&c)[5]) {
 extern const TMemberRow gImageMemberFunctions[];
 extern const TMemberRow gComplexNumberFunctions[];
 extern const TMemberRow gFileFunctions[];
+extern const TMemberRow gImage3DFunctions[];
 
 // One member call being run: the object, the evaluated arguments and the result.
 class TMemberCall {
@@ -82,11 +83,15 @@ void call_memberfunction(TScriptInterpreter& interpreter, const TScriptNode& nod
 void call_ImageMemberFunction(TMemberCall& call);
 void call_ComplexNumberMemberFunction(TMemberCall& call);
 void call_FileMemberFunction(TMemberCall& call);
+void call_Image3DMemberFunction(TMemberCall& call);
 
 // The listings of the tables in the log window; false for a topic that names no type.
 void ReportImageMemberFunctions();
 void ReportComplexNumberMemberFunctions();
 void ReportFileMemberFunctions();
+void ReportImage3DMemberFunctions();
+// The header, then "\t<name>\t\t<help>\n" per row.
+void ReportMemberTable(const char* header, const TMemberRow* rows);
 bool ReportMemberFunctionsOf(const std::string& lowerTopic);
 
 // Where a file name of a member goes: a name without "/" beside the running script file (the

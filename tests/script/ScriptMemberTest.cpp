@@ -20,6 +20,7 @@ namespace {
 
 using qrvs::script::gComplexNumberFunctions;
 using qrvs::script::gFileFunctions;
+using qrvs::script::gImage3DFunctions;
 using qrvs::script::gImageMemberFunctions;
 using qrvs::script::TMemberRow;
 
@@ -65,6 +66,7 @@ TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
       {"image", gImageMemberFunctions, "Available Image Member Functions:\n\n"},
       {"complexnumber", gComplexNumberFunctions, "Available Complex Number Member Functions:\n"},
       {"file", gFileFunctions, "Available File Member Functions:\n\n"},
+      {"image3d", gImage3DFunctions, "Available Image3D Member Functions:\n\n"},
   };
   for (const auto& [topic, table, header] : kTopics) {
     std::string expected = header;
@@ -74,6 +76,7 @@ TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
     const TScriptOutcome o = RunCaptured(std::string("help ") + topic);
     EXPECT_EQ(o.log, expected) << topic;
     if (std::string(topic) == "image") EXPECT_EQ(rows, 151);
+    if (std::string(topic) == "image3d") EXPECT_EQ(rows, 74);
   }
 }
 
@@ -92,6 +95,8 @@ TEST(ScriptMembers, EveryRowSurvivesBadArguments) {
       {gImageMemberFunctions, "compleximage o = createcompleximage(8, 8)\n"},
       {gComplexNumberFunctions, "cmplx o = 3\n"},
       {gFileFunctions, "file o\n"},
+      {gImage3DFunctions, "image3d o = exprsize3(4, 4, 3, icol)\nimage p = createimage(4, 4)\n"},
+      {gImage3DFunctions, "compleximage3d o = exprsize3(4, 2, 2, icol)\n"},
   };
   for (const auto& [table, declaration] : kObjects) {
     for (const TMemberRow* row = table; row->name != nullptr; ++row) {
@@ -210,6 +215,54 @@ TEST(ScriptMembers, ComplexNumberMembers) {
             "-4\n4\n7\n");
   EXPECT_NE(FirstMessage(RunCaptured("cmplx z = 3\nz.set(1)")).find("wrong number of arguments to complexnumber.set(x,y)"),
             std::string::npos);
+}
+
+// A 4 x 3 x 2 volume holding x + 10 y + 100 z.
+const char* const kVolume = "image3d v = exprsize3(4, 3, 2, icol + 10 * irow + 100 * iplane)\n";
+
+TEST(ScriptVolumeMembers, VoxelsSectionsAndSizes) {
+  struct {
+    const char* script;
+    const char* log;
+  } const kCases[] = {
+      {"print(v.getvoxel(3, 2, 1))", "123\n"},
+      {"print(v.width() * 100 + v.height() * 10 + v.depth())", "432\n"},
+      {"number w\nnumber h\nnumber d\nv.getsize(w, h, d)\nprint(w + h + d)", "9\n"},
+      {"image s = v.getimage(1)\nprint(s.getpixel(3, 2))\ns = s * 0\nprint(v.getvoxel(3, 2, 1))", "123\n123\n"},
+      {"v.setvoxel(1, 1, 1, -4)\nprint(v.getvoxel(1, 1, 1))", "-4\n"},
+      {"string s\nv.setname(\"vol\")\nv.getname(s)\nprint(s)", "vol\n"},
+      {"image s = v.getimage(0)\nv.setimage(s, 1)\nprint(v.getvoxel(3, 2, 1))", "23\n"},
+      {"v.sq()\nprint(v.getvoxel(2, 0, 0))", "4\n"},
+      // A 3-D transform and its inverse bring the voxels back.
+      {"v.fft()\nv.ifft()\nprint(int(v.getvoxel(3, 2, 1) + 0.5))", "123\n"},
+  };
+  for (const auto& c : kCases) {
+    const TScriptOutcome o = RunCaptured(std::string(kVolume) + c.script);
+    EXPECT_EQ(o.log, c.log) << c.script << "\n" << FirstMessage(o);
+  }
+  const TScriptOutcome z = RunCaptured("compleximage3d c = exprsize3(2, 2, 2, 0)\nc.setvoxel(1, 1, 1, 2)\n"
+                                       "cmplx q = c.getvoxel(1, 1, 1)\nprint(q.x())\nprint(q.y())");
+  EXPECT_EQ(z.log, "2\n0\n") << FirstMessage(z);
+}
+
+TEST(ScriptVolumeMembers, ErrorsAndRowsWithoutAction) {
+  struct {
+    const char* script;
+    const char* message;
+  } const kCases[] = {
+      {"print(v.getvoxel(4, 0, 0))", "Voxel out of range. [4, 0, 0] not within [3, 2, 1]"},
+      {"print(v.getvoxel(1, 0))", "Number of arguments to GetVoxel must be 3"},
+      {"print(v.getvoxel(1, 0, \"a\"))", "First, second and third argument to GetVoxel must be a number"},
+      {"image s = v.getimage(v.depth())", "Position of image to retrieve is out of range [0 - 1]"},
+      {"v.setimage(3, 0)", "Image does not exist"},
+      {"v.clip(0, 1)", "Image3D.clip is not implemented yet"},
+      {"v.getpeaklist()", "The Image has no peak list"},
+      {"number w\nv.getsize(w, 1, 2)", "must name a variable"},
+  };
+  for (const auto& c : kCases) {
+    const TScriptOutcome o = RunCaptured(std::string(kVolume) + c.script);
+    EXPECT_NE(FirstMessage(o).find(c.message), std::string::npos) << c.script << "\n" << FirstMessage(o);
+  }
 }
 
 class ScriptFileMembers : public ::testing::Test {
