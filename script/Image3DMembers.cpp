@@ -135,11 +135,6 @@ void ReadThreeVoxelCoordinates(TMemberCall& call, const char* which, float& x, f
   x = call.Arg(0).mNumber, y = call.Arg(1).mNumber, z = call.Arg(2).mNumber;
 }
 
-void StoreNumberOutput(TVariable& v, float value) {
-  if (v.mType != kNumber) v.DeAllocate();
-  v.SetNumber(value);
-}
-
 }  // namespace
 
 void ReportImage3DMemberFunctions() {

@@ -227,11 +227,6 @@ void CheckPixelPosition(TMemberCall& call, const TImage& image, float x, float y
   }
 }
 
-void StoreOutput(TVariable& v, float value) {
-  if (v.mType != kNumber) v.DeAllocate();
-  v.SetNumber(value);
-}
-
 void ComplexView(TMemberCall& call, TImage& image, void (TArray::*op)(bool)) {
   (image.mData.get()->*op)(false);
   image.mIsComplex = false;
@@ -607,8 +602,8 @@ void call_ImageMemberFunction(TMemberCall& call) {
       call.ExpectCount(2);
       TVariable& w = call.Output(0);
       TVariable& h = call.Output(1);
-      StoreOutput(w, static_cast<float>(data.mWidth));
-      StoreOutput(h, static_cast<float>(data.mHeight));
+      StoreNumberOutput(w, static_cast<float>(data.mWidth));
+      StoreNumberOutput(h, static_cast<float>(data.mHeight));
       return;
     }
     case MemberCode("gcal"):
@@ -729,7 +724,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
       long x = 0, y = 0;
       const float value = isMin ? data.Min(&x, &y) : data.Max(&x, &y);
       out.SetNumber(value);
-      if (xv != nullptr) StoreOutput(*xv, static_cast<float>(x)), StoreOutput(*yv, static_cast<float>(y));
+      if (xv != nullptr) StoreNumberOutput(*xv, static_cast<float>(x)), StoreNumberOutput(*yv, static_cast<float>(y));
       return;
     }
     case MemberCode("mean"):
@@ -787,8 +782,8 @@ void call_ImageMemberFunction(TMemberCall& call) {
       TVariable& yv = call.Output(1);
       float x = 0, y = 0;
       image.CenterOfMass(x, y);
-      StoreOutput(xv, x);
-      StoreOutput(yv, y);
+      StoreNumberOutput(xv, x);
+      StoreNumberOutput(yv, y);
       return;
     }
     case MemberCode("gpxl"): {

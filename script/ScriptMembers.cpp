@@ -105,6 +105,11 @@ TVariable& TMemberCall::Output(std::size_t i) {
   return *v;
 }
 
+void StoreNumberOutput(TVariable& v, float value) {
+  if (v.mType != kNumber) v.DeAllocate();
+  v.SetNumber(value);
+}
+
 const TMemberRow* FindMemberRow(const TMemberRow* table, const std::string& name) {
   for (const TMemberRow* row = table; row->name != nullptr; ++row)
     if (name == row->name) return row;
@@ -134,7 +139,9 @@ void call_memberfunction(TScriptInterpreter& interpreter, const TScriptNode& nod
     case kComplexImage3D:
       table = gImage3DFunctions, dispatch = call_Image3DMemberFunction, className = "Image3D";
       break;
-    case kImageStack: className = "ImageStack"; break;
+    case kImageStack:
+      table = gImageStackFunctions, dispatch = call_ImageStackMemberFunction, className = "ImageStack";
+      break;
     case kSimulation: className = "Simulation"; break;
     case kMicroscope: className = "Microscope"; break;
     default: return;
@@ -169,6 +176,7 @@ bool ReportMemberFunctionsOf(const std::string& lowerTopic) {
   else if (lowerTopic == "complexnumber" || lowerTopic == "complex") ReportComplexNumberMemberFunctions();
   else if (lowerTopic == "file") ReportFileMemberFunctions();
   else if (lowerTopic == "image3d") ReportImage3DMemberFunctions();
+  else if (lowerTopic == "imagestack") ReportImageStackMemberFunctions();
   else return false;
   return true;
 }

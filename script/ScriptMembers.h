@@ -33,6 +33,7 @@ extern const TMemberRow gImageMemberFunctions[];
 extern const TMemberRow gComplexNumberFunctions[];
 extern const TMemberRow gFileFunctions[];
 extern const TMemberRow gImage3DFunctions[];
+extern const TMemberRow gImageStackFunctions[];
 
 // One member call being run: the object, the evaluated arguments and the result.
 class TMemberCall {
@@ -73,6 +74,9 @@ private:
   std::string Signature() const;
 };
 
+// An output argument's variable becomes the number (its old content released).
+void StoreNumberOutput(TVariable& v, float value);
+
 // The table's first row of the name; null when none.
 const TMemberRow* FindMemberRow(const TMemberRow* table, const std::string& name);
 
@@ -84,12 +88,14 @@ void call_ImageMemberFunction(TMemberCall& call);
 void call_ComplexNumberMemberFunction(TMemberCall& call);
 void call_FileMemberFunction(TMemberCall& call);
 void call_Image3DMemberFunction(TMemberCall& call);
+void call_ImageStackMemberFunction(TMemberCall& call);
 
 // The listings of the tables in the log window; false for a topic that names no type.
 void ReportImageMemberFunctions();
 void ReportComplexNumberMemberFunctions();
 void ReportFileMemberFunctions();
 void ReportImage3DMemberFunctions();
+void ReportImageStackMemberFunctions();
 // The header, then "\t<name>\t\t<help>\n" per row.
 void ReportMemberTable(const char* header, const TMemberRow* rows);
 bool ReportMemberFunctionsOf(const std::string& lowerTopic);

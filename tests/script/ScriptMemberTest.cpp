@@ -21,6 +21,7 @@ namespace {
 using qrvs::script::gComplexNumberFunctions;
 using qrvs::script::gFileFunctions;
 using qrvs::script::gImage3DFunctions;
+using qrvs::script::gImageStackFunctions;
 using qrvs::script::gImageMemberFunctions;
 using qrvs::script::TMemberRow;
 
@@ -67,6 +68,7 @@ TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
       {"complexnumber", gComplexNumberFunctions, "Available Complex Number Member Functions:\n"},
       {"file", gFileFunctions, "Available File Member Functions:\n\n"},
       {"image3d", gImage3DFunctions, "Available Image3D Member Functions:\n\n"},
+      {"imagestack", gImageStackFunctions, "Available ImageStack Member Functions:\n\n"},
   };
   for (const auto& [topic, table, header] : kTopics) {
     std::string expected = header;
@@ -77,6 +79,7 @@ TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
     EXPECT_EQ(o.log, expected) << topic;
     if (std::string(topic) == "image") EXPECT_EQ(rows, 151);
     if (std::string(topic) == "image3d") EXPECT_EQ(rows, 74);
+    if (std::string(topic) == "imagestack") EXPECT_EQ(rows, 89);
   }
 }
 
@@ -97,6 +100,8 @@ TEST(ScriptMembers, EveryRowSurvivesBadArguments) {
       {gFileFunctions, "file o\n"},
       {gImage3DFunctions, "image3d o = exprsize3(4, 4, 3, icol)\nimage p = createimage(4, 4)\n"},
       {gImage3DFunctions, "compleximage3d o = exprsize3(4, 2, 2, icol)\n"},
+      {gImageStackFunctions, "image3d v = exprsize3(8, 8, 3, icol + iplane)\nimagestack o\no = v\nimage p = createimage(8, 8)\n"},
+      {gImageStackFunctions, "imagestack o\n"},
   };
   for (const auto& [table, declaration] : kObjects) {
     for (const TMemberRow* row = table; row->name != nullptr; ++row) {
@@ -261,6 +266,66 @@ TEST(ScriptVolumeMembers, ErrorsAndRowsWithoutAction) {
   };
   for (const auto& c : kCases) {
     const TScriptOutcome o = RunCaptured(std::string(kVolume) + c.script);
+    EXPECT_NE(FirstMessage(o).find(c.message), std::string::npos) << c.script << "\n" << FirstMessage(o);
+  }
+}
+
+// Three 4 x 4 images holding x + 10 z.
+const char* const kStack = "image3d v = exprsize3(4, 4, 3, icol + 10 * iplane)\nimagestack s\ns = v\n";
+
+TEST(ScriptStackMembers, OneImageOrEvery) {
+  struct {
+    const char* script;
+    const char* log;
+  } const kCases[] = {
+      {"print(s.depth())\nprint(s.getnumberofimages())", "3\n3\n"},
+      {"image a = s.getimage(2)\nprint(a.getpixel(3, 0))\na = a * 0\nimage b = s.getimage(2)\nprint(b.getpixel(3, 0))",
+       "23\n23\n"},
+      // One image turns; the others keep their orientation.
+      {"s.fliphorizontal(1)\nimage a = s.getimage(1)\nimage b = s.getimage(2)\nprint(a.getpixel(0, 0))\n"
+       "print(b.getpixel(0, 0))",
+       "13\n20\n"},
+      {"s.fliphorizontal()\nimage b = s.getimage(2)\nprint(b.getpixel(0, 0))", "23\n"},
+      {"s.sq()\nimage b = s.getimage(1)\nprint(b.getpixel(2, 0))", "144\n"},
+      {"s.clip(5, 15)\nimage b = s.getimage(0)\nprint(b.getpixel(1, 0))", "5\n"},
+      {"image c = createimage(4, 4)\ns.addimage(c)\nprint(s.depth())\ns.deleteimage(0)\nimage b = s.getimage(0)\n"
+       "print(s.depth() * 100 + b.getpixel(3, 0))",
+       "4\n313\n"},
+      {"image c = createimage(4, 4)\nc = c + 7\ns.setimage(c, 1)\nimage b = s.getimage(1)\nprint(b.getpixel(0, 0))",
+       "7\n"},
+      {"s.setimage(3, 0)\nprint(1)", "1\n"},
+      // One forward transform: image 0 holds the sum 16 * 1.5 at its origin; the inverse restores it.
+      {"s.fft(0)\nimage a = s.getimage(0)\ncmplx z = a.getpixel(0, 0)\nprint(z.x())\ns.ifft(0)\n"
+       "image b = s.getimage(0)\nprint(b.getpixel(3, 1))",
+       "24\n3\n"},
+      {"s.conjugate()\nprint(2)", "The Function conjugate is not yet implemented for the class ImageStack\n2\n"},
+  };
+  for (const auto& c : kCases) {
+    const TScriptOutcome o = RunCaptured(std::string(kStack) + c.script);
+    EXPECT_EQ(o.log, c.log) << c.script << "\n" << FirstMessage(o);
+  }
+  const TScriptOutcome all = RunCaptured(std::string(kStack) + "s.fft()");
+  EXPECT_EQ(all.log, "Fourier Transforming Image # 1...\nFourier Transforming Image # 2...\n"
+                     "Fourier Transforming Image # 3...\n");
+}
+
+TEST(ScriptStackMembers, Errors) {
+  struct {
+    const char* script;
+    const char* message;
+  } const kCases[] = {
+      {"s.rotateleft(3)", "The number of the image is outside the range of number of images on the stack"},
+      {"image a = s.getimage(s.depth())", "Invalid number for the image to retrieve"},
+      {"s.fft(\"a\")", "ImageStack function FFT must be called with a number for an existing image"},
+      {"s.addimage(3)", "ImageStack function AddImage must be called with an existing image"},
+      {"s.deleteimage(7)", "ImageStack function DeleteImage must be called with an existing image"},
+      {"image c = createimage(4, 4)\ns.setimage(c, 3)", "Image Position outside the range of images in the stack"},
+      {"s.pow()", "Wrong number of arguments to 'pow(number power)'"},
+      {"imagestack e\ne.save(\"x.mrc\")", "The Image Stack contains no Images"},
+      {"s.save(3)", "Argument to Save must be a string"},
+  };
+  for (const auto& c : kCases) {
+    const TScriptOutcome o = RunCaptured(std::string(kStack) + c.script);
     EXPECT_NE(FirstMessage(o).find(c.message), std::string::npos) << c.script << "\n" << FirstMessage(o);
   }
 }
