@@ -176,8 +176,6 @@ const TMemberRow gImageMemberFunctions[] = {
 };
 // clang-format on
 
-namespace {
-
 void RedrawMemberImage(TImage& image) {
   image.mIsComplex = image.mData->mIsComplex;
   image.mWidth = image.mData->mWidth;
@@ -193,6 +191,35 @@ void MemberValuesChanged(TImage& image) {
   image.mBrightness = 0.5f;
   RedrawMemberImage(image);
 }
+
+void ForwardTransformMemberImage(TImage& image) {
+  image.mTransformOfReal = image.mIsRealSpace && !image.mIsComplex;
+  image.mComplexDisplay = ComplexDisplay::kIntensity;
+  image.mData->FFT();
+  image.mIsRealSpace = false;
+  image.mLogDisplay = true;
+  image.mIsComplex = image.mData->mIsComplex;
+  image.mGamma = 180.0f - image.mGamma;
+  image.mData->ResetStatistics();
+  image.mFixedLimits = false;
+  image.mContrast = 1.0f;
+  image.mBrightness = 0.5f;
+  image.UpdateTransformedCalibration();
+  RedrawMemberImage(image);
+}
+
+void InverseTransformMemberImage(TImage& image, bool keepComplex) {
+  image.mData->IFFT(keepComplex, true);
+  image.mGamma = 180.0f - image.mGamma;
+  image.mLogDisplay = false;
+  image.mIsComplex = image.mData->mIsComplex;
+  image.UpdateTransformedCalibration();
+  image.mIsRealSpace = true;
+  image.mComplexDisplay = ComplexDisplay::kModulus;
+  MemberValuesChanged(image);
+}
+
+namespace {
 
 void RefuseOneRow(const TImage& image) {
   if (image.mData->mHeight <= 1) ThrowScriptText("Operation not allowed on 1-D Images");
@@ -361,28 +388,8 @@ void call_ImageMemberFunction(TMemberCall& call) {
       return;
     }
     // ---- Fourier transforms -----------------------------------------------------------------------
-    case MemberCode("fft "):
-      image.mTransformOfReal = image.mIsRealSpace && !image.mIsComplex;
-      image.mComplexDisplay = ComplexDisplay::kIntensity;
-      data.FFT();
-      image.mIsRealSpace = false;
-      image.mLogDisplay = true;
-      image.mIsComplex = data.mIsComplex;
-      image.mGamma = 180.0f - image.mGamma;
-      MemberValuesChanged(image);
-      image.UpdateTransformedCalibration();
-      RedrawMemberImage(image);
-      return;
-    case MemberCode("ifft"):
-      data.IFFT(!image.mTransformOfReal, true);
-      image.mGamma = 180.0f - image.mGamma;
-      image.mLogDisplay = false;
-      image.mIsComplex = data.mIsComplex;
-      image.UpdateTransformedCalibration();
-      image.mIsRealSpace = true;
-      image.mComplexDisplay = ComplexDisplay::kModulus;
-      MemberValuesChanged(image);
-      return;
+    case MemberCode("fft "): ForwardTransformMemberImage(image); return;
+    case MemberCode("ifft"): InverseTransformMemberImage(image, !image.mTransformOfReal); return;
     case MemberCode("pwsp"): {
       // The spectrum goes into the same image object, so windows and bound variables keep it.
       RefuseOneRow(image);

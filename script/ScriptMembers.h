@@ -77,6 +77,16 @@ private:
 // An output argument's variable becomes the number (its old content released).
 void StoreNumberOutput(TVariable& v, float value);
 
+// Images changed by members: R redraws a shown image with the data's size and kind; V also
+// marks the statistics not computed and resets the display limits, contrast and brightness.
+void RedrawMemberImage(TImage& image);
+void MemberValuesChanged(TImage& image);
+// The forward transform in place (unnormalised; the image remembers whether it was real) and
+// the inverse (normalised by 1/N; real unless keepComplex), with space, cell angle, calibration
+// and display following.
+void ForwardTransformMemberImage(TImage& image);
+void InverseTransformMemberImage(TImage& image, bool keepComplex);
+
 // The table's first row of the name; null when none.
 const TMemberRow* FindMemberRow(const TMemberRow* table, const std::string& name);
 

@@ -150,21 +150,6 @@ constexpr TStackOneImageOp kStackOneImageOps[] = {
     {MemberCode("nvrt"), &TImageStack::Invert, &TImage::Invert},
 };
 
-void RenderStackImage(TImage& image) {
-  image.mIsComplex = image.mData->mIsComplex;
-  image.mWidth = image.mData->mWidth;
-  image.mHeight = image.mData->mHeight;
-  image.mModified = true;
-  if (image.HasPicture() || image.GetWindow() != nullptr) image.Update(true);
-}
-
-void ResetStackImageDisplay(TImage& image) {
-  image.mData->ResetStatistics();
-  image.mContrast = 1.0f;
-  image.mBrightness = 0.5f;
-  image.mFixedLimits = false;
-}
-
 // The image of a one-image member. A file-backed stack reads it into a buffer that the next
 // read replaces, so a change to it would be lost: refused.
 TImage& StackImageAt(TMemberCall& call, TImageStack& stack, std::size_t arg, const char* message) {
@@ -180,31 +165,6 @@ void RefuseFileBacked(TMemberCall& call, const TImageStack& stack) {
   if (stack.mFileBacked)
     call.Fail("ImageStack function " + std::string(call.mRow->name) +
               " cannot change one image of a stack read from a file; operations on every image write a new file");
-}
-
-void ForwardTransformStackImage(TImage& image) {
-  image.mTransformOfReal = image.mIsRealSpace && !image.mIsComplex;
-  image.mComplexDisplay = ComplexDisplay::kIntensity;
-  image.mData->FFT();
-  image.mIsRealSpace = false;
-  image.mLogDisplay = true;
-  image.mIsComplex = image.mData->mIsComplex;
-  image.mGamma = 180.0f - image.mGamma;
-  ResetStackImageDisplay(image);
-  image.UpdateTransformedCalibration();
-  RenderStackImage(image);
-}
-
-void InverseTransformStackImage(TImage& image, bool keepComplex) {
-  image.mData->IFFT(keepComplex, true);
-  image.mLogDisplay = false;
-  image.mGamma = 180.0f - image.mGamma;
-  image.mIsComplex = image.mData->mIsComplex;
-  image.UpdateTransformedCalibration();
-  image.mIsRealSpace = true;
-  image.mComplexDisplay = ComplexDisplay::kModulus;
-  ResetStackImageDisplay(image);
-  RenderStackImage(image);
 }
 
 void CheckStackForSaving(TMemberCall& call, TImageStack& stack) {
@@ -250,7 +210,7 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
       TImage& image = StackImageAt(call, stack, 0,
                                    "The number of the image is outside the range of number of images on the stack");
       (image.*row.one)();
-      RenderStackImage(image);
+      RedrawMemberImage(image);
     } else {
       done((stack.*row.all)());
     }
@@ -287,7 +247,7 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
         TImage& image = StackImageAt(call, stack, 0,
                                      "The number of the image is outside the range of number of images on the stack");
         if (!image.wienerFilter(1.0f)) call.Fail("The Wiener filter could not be applied");
-        RenderStackImage(image);
+        RedrawMemberImage(image);
         return;
       }
       done(stack.WienerFilter(1.0f));
@@ -301,8 +261,8 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
         TImage& image = StackImageAt(call, stack, 0,
                                      forward ? "ImageStack function FFT must be called with a number for an existing image"
                                              : "ImageStack function IFFT must be called with a number for an existing image");
-        if (forward) ForwardTransformStackImage(image);
-        else InverseTransformStackImage(image, image.mTransformOfReal ? false : true);
+        if (forward) ForwardTransformMemberImage(image);
+        else InverseTransformMemberImage(image, !image.mTransformOfReal);
         return;
       }
       if (stack.mFileBacked) {
@@ -318,10 +278,10 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
                       static_cast<long>(k) + 1);
         if (forward) {
           Report(line);
-          ForwardTransformStackImage(*image);
+          ForwardTransformMemberImage(*image);
         } else {
           WriteStatus(line);
-          InverseTransformStackImage(*image, false);
+          InverseTransformMemberImage(*image, false);
         }
       }
       WriteStatus("Idle");
@@ -350,7 +310,7 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
           value = static_cast<float>(image.mMean);
         }
         image.PadWithConstant(w, h, PaddingOption::kPadCentred, value, 0.0f);
-        RenderStackImage(image);
+        RedrawMemberImage(image);
       }));
       return;
     }
@@ -405,7 +365,7 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
       const std::string name = image.mName;
       image = *call.Arg(0).mImage;
       image.mName = name;
-      RenderStackImage(image);
+      RedrawMemberImage(image);
       return;
     }
     case MemberCode("name"):
@@ -423,7 +383,7 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
       for (std::int32_t k = 0; k < stack.ImageCount(); ++k)
         if (TImage* image = stack.GetImage(k)) {
           image->SetSurveyMode(mode);
-          RenderStackImage(*image);
+          RedrawMemberImage(*image);
         }
       return;
     }
