@@ -143,7 +143,9 @@ void call_memberfunction(TScriptInterpreter& interpreter, const TScriptNode& nod
       table = gImageStackFunctions, dispatch = call_ImageStackMemberFunction, className = "ImageStack";
       break;
     case kSimulation: className = "Simulation"; break;
-    case kMicroscope: className = "Microscope"; break;
+    case kMicroscope:
+      table = gMicroscopeMemberFunctions, dispatch = call_MicroscopeMemberFunction, className = "Microscope";
+      break;
     default: return;
   }
   TMemberCall call(interpreter, node, object, result);
@@ -177,6 +179,7 @@ bool ReportMemberFunctionsOf(const std::string& lowerTopic) {
   else if (lowerTopic == "file") ReportFileMemberFunctions();
   else if (lowerTopic == "image3d") ReportImage3DMemberFunctions();
   else if (lowerTopic == "imagestack") ReportImageStackMemberFunctions();
+  else if (lowerTopic == "microscope") ReportMicroscopeMemberFunctions();
   else return false;
   return true;
 }

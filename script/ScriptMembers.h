@@ -34,6 +34,7 @@ extern const TMemberRow gComplexNumberFunctions[];
 extern const TMemberRow gFileFunctions[];
 extern const TMemberRow gImage3DFunctions[];
 extern const TMemberRow gImageStackFunctions[];
+extern const TMemberRow gMicroscopeMemberFunctions[];
 
 // One member call being run: the object, the evaluated arguments and the result.
 class TMemberCall {
@@ -99,6 +100,7 @@ void call_ComplexNumberMemberFunction(TMemberCall& call);
 void call_FileMemberFunction(TMemberCall& call);
 void call_Image3DMemberFunction(TMemberCall& call);
 void call_ImageStackMemberFunction(TMemberCall& call);
+void call_MicroscopeMemberFunction(TMemberCall& call);
 
 // The listings of the tables in the log window; false for a topic that names no type.
 void ReportImageMemberFunctions();
@@ -106,9 +108,16 @@ void ReportComplexNumberMemberFunctions();
 void ReportFileMemberFunctions();
 void ReportImage3DMemberFunctions();
 void ReportImageStackMemberFunctions();
+void ReportMicroscopeMemberFunctions();
 // The header, then "\t<name>\t\t<help>\n" per row.
 void ReportMemberTable(const char* header, const TMemberRow* rows);
 bool ReportMemberFunctionsOf(const std::string& lowerTopic);
+
+// Beam tilts on a frequency grid of step du: the tilt [rad] of the pixel (h, k), its direction
+// [degrees], and the pixel of a tilt [mrad] in a direction [degrees].
+float CalculateTiltAngle(float h, float k, float lambda, float du);
+float CalculatePositionAngle(float h, float k, float du);
+void CalculateTiltPosition(float mrad, float degrees, float lambda, float du, float* h, float* k);
 
 // Where a file name of a member goes: a name without "/" beside the running script file (the
 // working folder when the script has no file), a relative path against the working folder. The

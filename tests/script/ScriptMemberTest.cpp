@@ -3,10 +3,13 @@
 #include "ScriptTestSupport.h"
 
 #include "script/ScriptMembers.h"
+#include "script/TScriptMicroscope.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -22,6 +25,7 @@ using qrvs::script::gComplexNumberFunctions;
 using qrvs::script::gFileFunctions;
 using qrvs::script::gImage3DFunctions;
 using qrvs::script::gImageStackFunctions;
+using qrvs::script::gMicroscopeMemberFunctions;
 using qrvs::script::gImageMemberFunctions;
 using qrvs::script::TMemberRow;
 
@@ -69,6 +73,7 @@ TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
       {"file", gFileFunctions, "Available File Member Functions:\n\n"},
       {"image3d", gImage3DFunctions, "Available Image3D Member Functions:\n\n"},
       {"imagestack", gImageStackFunctions, "Available ImageStack Member Functions:\n\n"},
+      {"microscope", gMicroscopeMemberFunctions, "Available Microscope Member Functions:\n\n"},
   };
   for (const auto& [topic, table, header] : kTopics) {
     std::string expected = header;
@@ -80,6 +85,7 @@ TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
     if (std::string(topic) == "image") EXPECT_EQ(rows, 151);
     if (std::string(topic) == "image3d") EXPECT_EQ(rows, 74);
     if (std::string(topic) == "imagestack") EXPECT_EQ(rows, 89);
+    if (std::string(topic) == "microscope") EXPECT_EQ(rows, 86);
   }
 }
 
@@ -102,6 +108,7 @@ TEST(ScriptMembers, EveryRowSurvivesBadArguments) {
       {gImage3DFunctions, "compleximage3d o = exprsize3(4, 2, 2, icol)\n"},
       {gImageStackFunctions, "image3d v = exprsize3(8, 8, 3, icol + iplane)\nimagestack o\no = v\nimage p = createimage(8, 8)\n"},
       {gImageStackFunctions, "imagestack o\n"},
+      {gMicroscopeMemberFunctions, "microscope o\no.setimagesize(32)\nimage p = createimage(16, 8)\n"},
   };
   for (const auto& [table, declaration] : kObjects) {
     for (const TMemberRow* row = table; row->name != nullptr; ++row) {
@@ -326,6 +333,129 @@ TEST(ScriptStackMembers, Errors) {
   };
   for (const auto& c : kCases) {
     const TScriptOutcome o = RunCaptured(std::string(kStack) + c.script);
+    EXPECT_NE(FirstMessage(o).find(c.message), std::string::npos) << c.script << "\n" << FirstMessage(o);
+  }
+}
+
+TEST(ScriptMicroscopeMembers, ParametersInScriptUnits) {
+  struct {
+    const char* script;
+    double value;
+  } const kCases[] = {
+      {"m.setcs(1.2)\nprint(m.cs())", 1.2},
+      {"m.setcs5(3)\nprint(m.getcs5())", 3},
+      {"m.setdivergence(0.5)\nprint(m.divergence())", 0.5},
+      {"m.setfocus(-500)\nprint(m.focus())", -500},
+      {"m.setfocusspread(35)\nprint(m.delta())", 35},
+      // The relativistic wavelength at 300 kV is 1.9687 pm; a second 300 kV keeps it.
+      {"m.setvoltage(300)\nprint(m.wavelength())", 0.0196875},
+      {"m.setvoltage(200)\nprint(m.wavelength())", 0.0250793},
+      // A new microscope's outer aperture is 2.5 1/A: asin(2.5 lambda) in mrad.
+      {"print(m.aperture())", 1000 * std::asin(2.5 * 0.0196875)},
+      {"number h\nm.setaperturehk(3, -2)\nm.getapertureh(h)\nprint(h)", 3},
+      {"number a\nnumber t\nm.set3foldastigmatism(40, 30)\nm.threefoldastigmatism(a, t)\nprint(a + t)", 70},
+      {"print(m.phaseshift())", 0},
+  };
+  for (const auto& c : kCases)
+    EXPECT_NEAR(LoggedNumber(std::string("microscope m\n") + c.script), c.value, 1e-4 * std::abs(c.value) + 1e-6)
+        << c.script;
+  // A tilt of the optic axis in mrad and degrees comes back as it went in.
+  const TScriptOutcome o = RunCaptured("microscope m\nm.setimagesize(256)\nm.setimagesampling(0.25)\n"
+                                       "m.setbeamtilt(5, 30)\nnumber t\nnumber d\nm.getbeamtilt(t, d)\nprint(t)\nprint(d)");
+  std::istringstream in(o.log);
+  double t = 0, d = 0;
+  in >> t >> d;
+  EXPECT_NEAR(t, 5, 1e-3) << FirstMessage(o);
+  EXPECT_NEAR(d, 30, 1e-3);
+}
+
+TEST(ScriptMicroscopeMembers, TransferFunctionAgainstPhysics) {
+  // Cs 1.2 mm, focus -500 A, 300 kV: chi = pi lambda df q^2 + pi/2 lambda^3 Cs q^4 vanishes at
+  // q^2 = -2 df / (Cs lambda^2); on a 256 grid of 0.25 A (du = 1/64 1/A) the CTF changes sign there.
+  const double lambda = 0.0196875, cs = 1.2e7, df = -500;
+  const double q0 = std::sqrt(-2 * df / (cs * lambda * lambda));
+  const int below = static_cast<int>(std::floor(q0 * 64));
+  std::string script = "microscope m\nm.setcs(1.2)\nm.setfocus(-500)\nimage c = m.ctf(256, 0.25)\n";
+  script += "print(c.getpixel(" + std::to_string(128 + below) + ", 128))\nprint(c.getpixel(" +
+            std::to_string(129 + below) + ", 128))\nprint(c.width())\nprint(c.getscale())";
+  const TScriptOutcome o = RunCaptured(script);
+  std::istringstream in(o.log);
+  double a = 0, b = 0, w = 0, scale = 0;
+  in >> a >> b >> w >> scale;
+  EXPECT_LT(a, 0) << o.log << FirstMessage(o);
+  EXPECT_GT(b, 0);
+  EXPECT_EQ(w, 256);
+  EXPECT_NEAR(scale, 1.0 / 64, 1e-7);
+
+  // The lens function at (u, v) = (10, -6) du with every term: exp(-i chi) Et Es from the
+  // formulas, with A2 at 20 Deg, A3 at 50 Deg, coma at 10 Deg and Cs5.
+  const double du = 1.0 / 64, u = 10 * du, v = 6 * du, q2 = u * u + v * v, q = std::sqrt(q2), phi = std::atan2(v, u);
+  const double pi = std::numbers::pi, deg = pi / 180;
+  const double a2 = 30, a3 = 400, b2 = 200, cs5 = 2e7, spread = 40, alpha = 5e-4;
+  const double chi = pi * lambda * df * q2 + pi / 2 * std::pow(lambda, 3) * cs * q2 * q2 +
+                     pi / 3 * std::pow(lambda, 5) * cs5 * q2 * q2 * q2 +
+                     pi / 2 * lambda * a2 * q2 * std::cos(2 * (phi - 20 * deg)) +
+                     2 * pi / 3 * lambda * lambda * a3 * q2 * q * std::cos(3 * (phi - 50 * deg)) +
+                     pi * lambda * lambda * b2 * q2 * q * std::cos(phi - 10 * deg);
+  const double et = std::exp(-pi * pi * lambda * lambda * q2 * q2 * spread * spread / (4 * std::log(2.0)));
+  const double f = df * q + lambda * lambda * cs * q2 * q;
+  const double es = std::exp(-(pi * pi * alpha * alpha / std::log(2.0)) * f * f);
+  const TScriptOutcome l = RunCaptured(
+      "microscope m\nm.setcs(1.2)\nm.setfocus(-500)\nm.setcs5(2)\nm.set2foldastigmatism(30, 20)\n"
+      "m.set3foldastigmatism(400, 50)\nm.setcoma(200, 10)\nm.setfocusspread(40)\nm.setdivergence(0.5)\n"
+      "compleximage z = m.lensfunction(256, 0.25)\ncmplx p = z.getpixel(138, 122)\nprint(p.x())\nprint(p.y())\n"
+      "image x = m.chi(256, 0.25)\nprint(x.getpixel(138, 122))");
+  std::istringstream lin(l.log);
+  double re = 0, im = 0, chiImage = 0;
+  lin >> re >> im >> chiImage;
+  EXPECT_NEAR(chiImage, chi, 1e-4 * std::abs(chi)) << l.log << FirstMessage(l);
+  EXPECT_NEAR(re, std::cos(chi) * et * es, 2e-5);
+  EXPECT_NEAR(im, -std::sin(chi) * et * es, 2e-5);
+}
+
+TEST(ScriptMicroscopeMembers, VibrationApertureAndCache) {
+  // Only vibration of 1 A: the lens at |q| = 0.5 1/A is exp(-pi^2 / 4).
+  const char* const kFlat = "microscope m\nm.setcs(0)\nm.setfocus(0)\nm.setfocusspread(0)\nm.setdivergence(0)\n";
+  EXPECT_NEAR(LoggedNumber(std::string(kFlat) + "m.setvibration(1, 1)\ncompleximage z = m.lensfunction(256, 0.25)\n"
+                                                 "cmplx p = z.getpixel(160, 128)\nprint(p.x())"),
+              std::exp(-std::numbers::pi * std::numbers::pi / 4), 1e-5);
+  // An outer aperture of 0.5 1/A passes q = 0.5 and stops q = 0.52.
+  EXPECT_EQ(RunCaptured(std::string(kFlat) + "m.setaperture(0.5)\ncompleximage z = m.lensfunction(256, 0.25)\n"
+                                             "cmplx p = z.getpixel(160, 128)\ncmplx r = z.getpixel(161, 128)\n"
+                                             "print(p.x())\nprint(r.x())")
+                .log,
+            "1\n0\n");
+  // The lens function is computed again only after a change.
+  qrvs::script::TScriptMicroscope m;
+  ASSERT_TRUE(m.CreateLensFunction(64, 0.25f, 0, 0));
+  ASSERT_TRUE(m.CreateLensFunction(64, 0.25f, 0, 0));
+  EXPECT_EQ(m.mLensComputations, 1);
+  m.mFocus = -100;
+  m.ParametersChanged(false);
+  ASSERT_TRUE(m.CreateLensFunction(64, 0.25f, 0, 0));
+  EXPECT_EQ(m.mLensComputations, 2);
+  // A copy of a simulation's microscope keeps its aperture.
+  TMicroscope source;
+  source.mAperture = 0.9f;
+  EXPECT_EQ(qrvs::script::TScriptMicroscope(source).mAperture, 0.9f);
+}
+
+TEST(ScriptMicroscopeMembers, PrintAndErrors) {
+  const TScriptOutcome p = RunCaptured("microscope m\nm.set3foldastigmatism(10, 30)\nm.print()");
+  EXPECT_NE(p.log.find("Angle of 3-fold Astigmatism\t30.00 Deg.\n"), std::string::npos) << p.log;
+  EXPECT_NE(p.log.find("Voltage\t\t\t\t\t300 kV"), std::string::npos);
+  struct {
+    const char* script;
+    const char* message;
+  } const kCases[] = {
+      {"m.foo()", "foo is not a member function of class Microscope"},
+      {"compleximage z = m.phaseplate()", "The Phase Plate was not created"},
+      {"m.getapertureh(3)", "must name a variable"},
+      {"m.setcs()", "Wrong number of arguments to 'setcs(number cs)'"},
+      {"m.setimagesize(-4)", "The image size -4 x -4 is not allowed"},
+  };
+  for (const auto& c : kCases) {
+    const TScriptOutcome o = RunCaptured(std::string("microscope m\n") + c.script);
     EXPECT_NE(FirstMessage(o).find(c.message), std::string::npos) << c.script << "\n" << FirstMessage(o);
   }
 }
