@@ -150,6 +150,11 @@ void call_memberfunction(TScriptInterpreter& interpreter, const TScriptNode& nod
   }
   TMemberCall call(interpreter, node, object, result);
   call.mClassName = className;
+  if (table == nullptr) {
+    // Simulations come with the simulation document.
+    call.FetchArguments();
+    call.Fail(std::string("The member functions of class ") + className + " are not implemented yet");
+  }
   // Arguments are evaluated before the member is looked up.
   call.FetchArguments();
   result.DeAllocate();

@@ -203,6 +203,7 @@ bool TScriptMicroscope::CreateLensFunction(long nx, float dx, long ny, float dy)
       mLensStale = true;
     }
   }
+  if (!UsableGrid(mNx, mNy, mDx, mDy)) return false;
   if (mLens.size() != static_cast<std::size_t>(2 * mNx * mNy)) {
     CalculateFrequencyImages();
     CalculateLensFunction();
@@ -226,6 +227,8 @@ const std::vector<float>* TScriptMicroscope::GetPhasePlate(long nx, float dx, lo
     mLensStale = true;
   } else if (!mPhasePlateImage.empty()) {
     return &mPhasePlateImage;
+  } else if (!UsableGrid(mNx, mNy, mDx, mDy)) {
+    return nullptr;
   }
   mPhasePlateImage = PhasePlate(mNx, mNy, 1.0f / (static_cast<float>(mNx) * mDx), 1.0f / (static_cast<float>(mNy) * mDy),
                                 90.0f, *mPhasePlate);

@@ -2,6 +2,9 @@
 // operations and statistics against values computed independently, complex numbers and files.
 #include "ScriptTestSupport.h"
 
+#include "app/TObjectWindow.h"
+#include "image/TImage.h"
+#include "numeric/TArray.h"
 #include "script/ScriptMembers.h"
 #include "script/TScriptMicroscope.h"
 
@@ -52,6 +55,32 @@ TEST(ScriptMembers, FamilyLooksUpLowerCasedNamesAfterEvaluatingArguments) {
       << FirstMessage(o);
   const TScriptOutcome c = RunCaptured("cmplx z = 1\nz.foo()");
   EXPECT_NE(FirstMessage(c).find("foo is not a member function of class complexnumber"), std::string::npos);
+}
+
+class TMemberTestWindow : public TObjectWindow {
+public:
+  platform::Rect PortBounds() const override { return {}; }
+  void ObjectRenamed(TObject&, std::string_view) override {}
+  void DetachAndClose(TObject&) override {}
+  void ObjectDestroyed(TObject&) override {}
+};
+
+TEST(ScriptMembers, ReplacingMembersKeepTheWindowsImage) {
+  // The power spectrum and the noise filters put their result into the image object the window
+  // shows rather than a new one.
+  TMemberTestWindow window;
+  auto shown = std::make_unique<TImage>(16, 16);
+  *shown->mData += 1.0f;
+  shown->SetWindow(&window);
+  qrvs::script::TScriptSinks sinks;
+  sinks.findImageWithWindowTag = [&](std::string_view tag) -> TImage* { return tag == "a2" ? shown.get() : nullptr; };
+  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  const TScriptOutcome o = RunCaptured("A2.ps()\nprint(A2.getpixel(8, 8))\nA2.wf(1)\nA2.bgs()");
+  qrvs::script::InstallScriptSinks(previous);
+  EXPECT_EQ(o.log, "65536\n") << FirstMessage(o);
+  EXPECT_EQ(shown->GetWindow(), &window);
+  EXPECT_EQ(shown->mData->mWidth, 16);
+  shown->SetWindow(nullptr);
 }
 
 TEST(ScriptMembers, OneRowImagesAreRefusedWithAThrowThatTryCatches) {
