@@ -3,6 +3,8 @@
 #include "ScriptTestSupport.h"
 
 #include "app/TObjectWindow.h"
+#include "fileformats/ImageFiles.h"
+#include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "script/ScriptMembers.h"
@@ -209,6 +211,45 @@ TEST(ScriptMembers, FourierTransformRoundTripAndValues) {
   EXPECT_NEAR(g1, 100, 1e-4);
   EXPECT_NEAR(v, 12, 1e-4);
   EXPECT_NEAR(g2, 80, 1e-4);
+}
+
+TEST(ScriptMembers, FourierTransformOfACosine) {
+  // cos(2 pi 3 x / 64) on 64 x 48: the unnormalised transform holds N/2 = 1536 at u = +-3 and
+  // nothing elsewhere; the inverse is normalised by 1/N.
+  const TScriptOutcome o = RunCaptured(
+      "image a = exprsize(64, 48, icol * 2 * 3.14159265 * 3 / 64)\na.cos()\nimage b = a\nb.fft()\nb.real(1)\n"
+      "print(b.getpixel(35, 24))\nprint(b.getpixel(29, 24))\nprint(b.getpixel(36, 24))\nprint(b.getpixel(32, 24))\n"
+      "a.fft()\na.ifft()\nprint(a.getpixel(5, 7))");
+  std::istringstream in(o.log);
+  double plus = 0, minus = 0, next = 0, zero = 0, back = 0;
+  in >> plus >> minus >> next >> zero >> back;
+  EXPECT_NEAR(plus, 1536, 0.05) << o.log << FirstMessage(o);
+  EXPECT_NEAR(minus, 1536, 0.05);
+  EXPECT_NEAR(next, 0, 0.05);
+  EXPECT_NEAR(zero, 0, 0.05);
+  EXPECT_NEAR(back, std::cos(2 * std::numbers::pi * 3 * 5 / 64), 1e-5);
+}
+
+TEST(ScriptMembers, DisplayedFunctionsGoToWindows) {
+  std::vector<std::unique_ptr<TMemberTestWindow>> windows;
+  std::vector<TImage*> shown;
+  TImageDisplaySinks sinks;
+  sinks.openWindow = [&](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
+    windows.push_back(std::make_unique<TMemberTestWindow>());
+    shown.push_back(&image);
+    return windows.back().get();
+  };
+  TImageDisplaySinks previous = InstallImageDisplaySinks(sinks);
+  const TScriptOutcome o = RunCaptured("microscope m\nm.displayctf(64, 0.25)\nimage a = createimage(4, 4)\na.display()");
+  InstallImageDisplaySinks(previous);
+  EXPECT_TRUE(o.messages.empty()) << FirstMessage(o);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0]->mName, "Microscope CTF Function");
+  EXPECT_EQ(shown[0]->mData->mWidth, 64);
+  for (TImage* image : shown) {
+    image->SetWindow(nullptr);
+    delete image;
+  }
 }
 
 TEST(ScriptMembers, ElementwiseAndGeometry) {
@@ -541,6 +582,25 @@ TEST_F(ScriptFileMembers, ErrorsNameTheirCause) {
   }
   EXPECT_EQ(std::filesystem::current_path(), cwd);
   EXPECT_FALSE(std::filesystem::exists(mFolder / "q.bin"));
+}
+
+TEST_F(ScriptFileMembers, SavedTiffAndMrcReadBack) {
+  // A transformed image saved as float TIFF keeps both parts; MRC keeps the real values.
+  const TScriptOutcome o = RunCaptured(std::string(kRamp) +
+                                       "image b = a\nb.fft()\nprint(b.mean())\nb.save(\"out.tif\", 5)\na.save(\"m.mrc\", 7)");
+  ASSERT_TRUE(o.messages.empty()) << FirstMessage(o);
+  std::unique_ptr<TImage> tiff(ReadImageFromFile(mFolder / "out.tif", nullptr));
+  ASSERT_NE(tiff, nullptr);
+  ASSERT_TRUE(tiff->mData->mIsComplex);
+  // The sum of F over the frequencies is N f(0, 0) = 12; the imaginary parts cancel.
+  EXPECT_NEAR(tiff->mData->CMean(nullptr).re * 12, 12, 1e-3);
+  EXPECT_NEAR(tiff->mData->CMean(nullptr).im * 12, 0, 1e-3);
+  std::unique_ptr<TImage> mrc = ImportMRCFile(mFolder / "m.mrc");
+  ASSERT_NE(mrc, nullptr);
+  EXPECT_EQ(mrc->mData->mWidth, 4);
+  EXPECT_EQ(mrc->mData->mHeight, 3);
+  EXPECT_NEAR(mrc->mData->Mean(nullptr), 6.5, 1e-6);
+  EXPECT_EQ(mrc->mData->GetPixelAmplitude(3.0f, 2.0f), 12.0f);
 }
 
 TEST_F(ScriptFileMembers, SavedImagesHoldTheirValues) {
