@@ -372,7 +372,7 @@ void call_Image3DMemberFunction(TMemberCall& call) {
       if (!volume.Save(path)) call.Fail("The 3D image " + volume.mName + " could not be saved to " + path.string());
       return;
     }
-    default: call.NotImplemented();
+    default: call.NotImplemented(); return;
   }
 }
 

@@ -827,7 +827,8 @@ void call_ImageMemberFunction(TMemberCall& call) {
       RefuseOneRow(image);
       if (call.Count() == 0) call.CountError();
       call.NotImplemented();
-    default: call.NotImplemented();
+      return;
+    default: call.NotImplemented(); return;
   }
 }
 

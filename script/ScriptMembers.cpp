@@ -66,8 +66,9 @@ void TMemberCall::Fail(const std::string& message) {
 void TMemberCall::CountError() { Fail("Wrong number of arguments to '" + Signature() + "'"); }
 
 void TMemberCall::NotImplemented() {
-  Fail(std::string(mClassName) + "." + (mRow != nullptr ? mRow->name : mNode.text) +
-       " is not implemented yet");
+  if (const auto& open = ScriptSinks().openLogWindow) open();
+  Report(FormatScriptText("The Function %s is not yet implemented for the class ", mRow != nullptr ? mRow->name : mNode.text) +
+         mClassName + "\n");
 }
 
 void TMemberCall::ExpectCount(std::size_t n, const char* message) {
@@ -232,7 +233,7 @@ void call_ComplexNumberMemberFunction(TMemberCall& call) {
       z.re = call.Number(0);
       z.im = call.Number(1);
       return;
-    default: call.NotImplemented();
+    default: call.NotImplemented(); return;
   }
 }
 
@@ -326,7 +327,7 @@ void call_FileMemberFunction(TMemberCall& call) {
       if (file.mStream != nullptr) std::fclose(file.mStream);
       file.mStream = nullptr;
       return;
-    default: call.NotImplemented();
+    default: call.NotImplemented(); return;
   }
 }
 

@@ -61,7 +61,9 @@ public:
 
   [[noreturn]] void Fail(const std::string& message);
   [[noreturn]] void CountError();
-  [[noreturn]] void NotImplemented();
+  // A row whose action comes later: "The Function <name> is not yet implemented for the class
+  // <class>" in the log window; the script goes on.
+  void NotImplemented();
 
   const TMemberRow* mRow = nullptr;
   const char* mClassName = "";

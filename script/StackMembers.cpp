@@ -180,10 +180,6 @@ void CheckStackForSaving(TMemberCall& call, TImageStack& stack) {
   }
 }
 
-void StackNotImplemented(TMemberCall& call) {
-  if (const auto& open = ScriptSinks().openLogWindow) open();
-  Report(FormatScriptText("The Function %s is not yet implemented for the class ImageStack\n", call.mRow->name));
-}
 
 }  // namespace
 
@@ -399,7 +395,7 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
     }
     default:
       // Aligning, showing, movies and series come with their tools; the rest have no action.
-      StackNotImplemented(call);
+      call.NotImplemented();
       return;
   }
 }

@@ -93,6 +93,28 @@ TEST(ScriptMembers, OneRowImagesAreRefusedWithAThrowThatTryCatches) {
   EXPECT_EQ(o.log, "caught\nagain\n");
 }
 
+TEST(ScriptMembers, RowsWithoutActionSaySoAndTheScriptGoesOn) {
+  struct {
+    const char* script;
+    const char* log;
+  } const kCases[] = {
+      {"image a = createimage(4, 4)\na.selectallobjects()\nprint(1)",
+       "The Function selectallobjects is not yet implemented for the class Image\n1\n"},
+      {"image a = createimage(4, 4)\nimage p = createimage(4, 4)\na.applyfocusplate(p)\nprint(1)",
+       "The Function applyfocusplate is not yet implemented for the class Image\n1\n"},
+      {"image3d v = exprsize3(2, 2, 2, icol)\nv.clip(0, 1)\nprint(v.getvoxel(1, 0, 0))",
+       "The Function clip is not yet implemented for the class Image3D\n1\n"},
+      {"file f\nf.addatom(\"C 0 0 0 1 1 1\")\nprint(1)", "The Function addatom is not yet implemented for the class File\n1\n"},
+  };
+  for (const auto& c : kCases) {
+    const TScriptOutcome o = RunCaptured(c.script);
+    EXPECT_EQ(o.log, c.log) << c.script << "\n" << FirstMessage(o);
+  }
+  const TScriptOutcome s = RunCaptured("simulation s\ns.calculateall()");
+  EXPECT_NE(FirstMessage(s).find("The member functions of class Simulation are not implemented yet"), std::string::npos)
+      << FirstMessage(s);
+}
+
 TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
   struct {
     const char* topic;
@@ -337,7 +359,6 @@ TEST(ScriptVolumeMembers, ErrorsAndRowsWithoutAction) {
       {"print(v.getvoxel(1, 0, \"a\"))", "First, second and third argument to GetVoxel must be a number"},
       {"image s = v.getimage(v.depth())", "Position of image to retrieve is out of range [0 - 1]"},
       {"v.setimage(3, 0)", "Image does not exist"},
-      {"v.clip(0, 1)", "Image3D.clip is not implemented yet"},
       {"v.getpeaklist()", "The Image has no peak list"},
       {"number w\nv.getsize(w, 1, 2)", "must name a variable"},
   };
@@ -570,11 +591,9 @@ TEST_F(ScriptFileMembers, ErrorsNameTheirCause) {
       {"file f\nf.create(\"x\")\nf.write(3)", "Argument to Write must be a string"},
       {"file f\nf.write(\"x\")", "The File f has not been created"},
       {"file f\nf.open()", "The File f has not been created"},
-      {"file f\nf.addatom(\"C 0 0 0 1 1 1\")", "is not implemented yet"},
       {"image a = createimage(4, 4)\na.save(3)", "Argument to Save must be a string"},
       {"image a = createimage(4, 4)\na.save(\"q.bin\", 9)", "Unknown file type 9"},
       {"image a = createimage(4, 4)\na.save(\"no/such/q.bin\", 0)", "Failed to set path to the file"},
-      {"image a = createimage(4, 4)\na.selectallobjects()", "is not implemented yet"},
   };
   for (const auto& c : kCases) {
     const TScriptOutcome o = RunCaptured(c.script);
