@@ -204,7 +204,7 @@ void call_Image3DMemberFunction(TMemberCall& call) {
     case MemberCode("I3rZ"): call.ExpectCount(1); failed(volume.RotateAboutZ(call.Number(0))); return;
     case MemberCode("rept"): {
       call.ExpectCount(2);
-      const auto nx = static_cast<long>(call.Number(0)), ny = static_cast<long>(call.Number(1));
+      const long nx = call.Whole(0), ny = call.Whole(1);
       if (nx < 1 || ny < 1) call.Fail("Repeat counts must be at least 1");
       failed(volume.Repeat(nx, ny, 1));
       return;

@@ -14,6 +14,7 @@
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -249,7 +250,8 @@ void CheckPixelPosition(TMemberCall& call, const TImage& image, float x, float y
   const long w = image.mData->mWidth, h = image.mData->mHeight;
   if (!(x >= 0 && y >= 0 && x <= static_cast<float>(w - 1) && y <= static_cast<float>(h - 1))) {
     char text[128];
-    std::snprintf(text, sizeof text, "Pixel [%ld,%ld] is not within image", numeric::near(x), numeric::near(y));
+    std::snprintf(text, sizeof text, "Pixel [%ld,%ld] is not within image", numeric::near(std::clamp(x, -1e9f, 1e9f)),
+                  numeric::near(std::clamp(y, -1e9f, 1e9f)));
     call.Fail(text);
   }
 }
@@ -290,7 +292,7 @@ void SaveMemberImage(TMemberCall& call, TImage& image) {
   }
   if (call.Arg(0).mType != kString) call.Fail("Argument to Save must be a string");
   const std::filesystem::path path = ResolveMemberFilePath(call.Arg(0).mText);
-  const long type = call.Count() >= 2 ? std::max(0L, static_cast<long>(call.Number(1))) : 0;
+  const long type = call.Count() >= 2 ? std::max(0L, call.Whole(1)) : 0;
   static constexpr PrintFileType kFormats[] = {PrintFileType::kRawBinary, PrintFileType::kText,
                                                PrintFileType::kRawBinary, PrintFileType::kTiff8,
                                                PrintFileType::kTiff16,    PrintFileType::kTiffFloat,
@@ -417,11 +419,11 @@ void call_ImageMemberFunction(TMemberCall& call) {
       RedrawMemberImage(image);
       return;
     case MemberCode("nois"): {
-      const int kind = call.Count() == 1 ? static_cast<int>(call.Number(0)) : 0;
+      const long kind = call.Count() == 1 ? call.Whole(0) : 0;
       RefuseOneRow(image);
       if (kind < 0 || kind > 2) call.Fail("Noise spectrum kinds are 0 (1-D), 1 (split plane) and 2 (2-D)");
       RequireSquareImage(call, image);
-      std::unique_ptr<TImage> noise = FindNoiseSpectrum(&image, kind);
+      std::unique_ptr<TImage> noise = FindNoiseSpectrum(&image, static_cast<int>(kind));
       if (!noise) call.Fail("The noise spectrum of " + image.mName + " could not be computed");
       out.SetImage(noise.release(), kImage);
       return;
@@ -434,7 +436,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
       call.ExpectCountBetween(1, 2, low ? "Wrong number of arguments to 'AnnularLowPassFilter(number x., [number y])'"
                                         : "Wrong number of arguments to 'AnnularHighPassFilter(number x,[number y])'");
       const float cutoff = call.Number(0);
-      const auto edge = static_cast<short>(call.Count() == 2 ? call.Number(1) : 0);
+      const short edge = call.Count() == 2 ? call.Short(1) : 0;
       if (low) image.AnnularLowPassFilter(cutoff, edge);
       else image.AnnularHighPassFilter(cutoff, edge, false);
       MemberValuesChanged(image);
@@ -464,8 +466,8 @@ void call_ImageMemberFunction(TMemberCall& call) {
     case MemberCode("Amsk"): {
       RefuseOneRow(image);
       if (call.Count() < 2) call.Fail("ApplyAnnularMask must be called with inner and outer radius as parameters");
-      const auto r1 = static_cast<short>(call.Number(0)), r2 = static_cast<short>(call.Number(1));
-      const auto edge = static_cast<short>(call.Count() >= 3 ? call.Number(2) : 0);
+      const short r1 = call.Short(0), r2 = call.Short(1);
+      const short edge = call.Count() >= 3 ? call.Short(2) : 0;
       const bool opaque = call.Count() == 4 && call.Number(3) != 0;
       image.ApplyAnnularMask(r1, r2, edge, opaque, false);
       MemberValuesChanged(image);
@@ -476,8 +478,8 @@ void call_ImageMemberFunction(TMemberCall& call) {
       if (call.Count() > 2)
         call.Fail("Wrong number of arguments to ApplyCircularMask([, number radius = 0.5*min(width,height)] [, number edgewidth=0])");
       const long smaller = std::min(data.mWidth, data.mHeight) / 2;
-      const auto radius = static_cast<short>(call.Count() >= 1 ? call.Number(0) : static_cast<float>(smaller));
-      const auto edge = static_cast<short>(call.Count() == 2 ? call.Number(1) : 0);
+      const short radius = call.Count() >= 1 ? call.Short(0) : static_cast<short>(std::min(smaller, 32767L));
+      const short edge = call.Count() == 2 ? call.Short(1) : 0;
       image.Mask(ImageMaskType::kCircularMask, radius, edge);
       MemberValuesChanged(image);
       return;
@@ -525,8 +527,8 @@ void call_ImageMemberFunction(TMemberCall& call) {
         w = numeric::near(static_cast<float>(data.mWidth) * percent / 100.0f);
         h = numeric::near(static_cast<float>(data.mHeight) * percent / 100.0f);
       } else {
-        w = numeric::near(call.Number(0));
-        h = numeric::near(call.Number(1));
+        w = call.Nearest(0);
+        h = call.Nearest(1);
       }
       if (w < 1 || h < 1 || static_cast<double>(w) * static_cast<double>(h) > MaxScriptImagePixels())
         call.Fail("The new size " + std::to_string(w) + " x " + std::to_string(h) + " is not allowed");
@@ -537,7 +539,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
     case MemberCode("rpet"): {
       RefuseOneRow(image);
       call.ExpectCount(2, "Wrong number of arguments to 'Repeat(number x,number y)'");
-      const long nx = numeric::near(call.Number(0)), ny = numeric::near(call.Number(1));
+      const long nx = call.Nearest(0), ny = call.Nearest(1);
       if (nx < 1 || ny < 1 || static_cast<double>(nx * data.mWidth) * static_cast<double>(ny * data.mHeight) >
                                   MaxScriptImagePixels())
         call.Fail("Repeat counts " + std::to_string(nx) + ", " + std::to_string(ny) + " are not allowed");
@@ -567,7 +569,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
           pad = data.mIsComplex;
         } else call.Fail("Argument 3 of 'padwithconstant(number width, number height, number value)' must be a number");
       }
-      const auto w = static_cast<long>(call.Number(0)), h = static_cast<long>(call.Number(1));
+      const long w = call.Whole(0), h = call.Whole(1);
       if (static_cast<double>(w) * static_cast<double>(h) > MaxScriptImagePixels())
         call.Fail("The new size " + std::to_string(w) + " x " + std::to_string(h) + " is not allowed");
       if (pad) image.PadWithConstant(w, h, PaddingOption::kPadCentred, re, im);
@@ -620,7 +622,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
       RefuseOneRow(image);
       call.ExpectCountBetween(1, 2);
       const float s = call.Number(0);
-      const long unit = call.Count() == 2 ? numeric::near(call.Number(1)) : 0;
+      const long unit = call.Count() == 2 ? call.Nearest(1) : 0;
       if (call.Count() == 2 && (unit < 0 || unit > 5)) call.Fail("Calibration unit codes are 0 to 5");
       image.mXScale = image.mYScale = s;
       image.mPhysicalWidth = static_cast<float>(image.mWidth) * s;
@@ -639,7 +641,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
     }
     case MemberCode("sclu"): {
       call.ExpectCount(1);
-      const long unit = numeric::near(call.Number(0));
+      const long unit = call.Nearest(0);
       if (unit < 0 || unit > 5) call.Fail("Calibration unit codes are 0 to 5");
       image.mCalibrationUnit = static_cast<CalibrationUnit>(unit);
       image.UpdateCalibrationUnitString();
@@ -658,7 +660,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
       return;
     case MemberCode("sspc"):
       call.ExpectCount(1);
-      image.mIsRealSpace = call.Number(0) <= 0 || static_cast<unsigned long>(call.Number(0)) == 0;
+      image.mIsRealSpace = call.Whole(0) <= 0;
       return;
     // ---- display ---------------------------------------------------------------------------------------
     case MemberCode("dspl"):
@@ -671,8 +673,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
     case MemberCode("updt"): RedrawMemberImage(image); return;
     case MemberCode("sDsT"): {
       call.ExpectCount(1);
-      const float t = call.Number(0);
-      const long type = t > 0 ? static_cast<long>(t) : 0;
+      const long type = std::max(0L, call.Whole(0));
       if (type == static_cast<long>(image.mDisplayType)) return;
       if (type == 2) { Report("The mode RGB is currently unsupported\n"); return; }
       if (type == 3) { Report("The mode Surface Plot is currently unsupported\n"); return; }
@@ -692,12 +693,12 @@ void call_ImageMemberFunction(TMemberCall& call) {
     case MemberCode("dslg"):
       RefuseOneRow(image);
       call.ExpectCount(1, "Wrong number of arguments to 'DisplayLogScale(Boolean(1,0))'");
-      image.mLogDisplay = numeric::near(call.Number(0)) != 0;
+      image.mLogDisplay = call.Nearest(0) != 0;
       RedrawMemberImage(image);
       return;
     case MemberCode("splt"): {
       call.ExpectCount(1);
-      const auto kind = static_cast<long>(call.Number(0));
+      const long kind = call.Whole(0);
       if (kind == 0) SetGrayScalePalette(&image);
       else if (kind == 1) SetBlackBodyPalette(&image);
       else if (kind == 2) SetRainbowPalette(&image);

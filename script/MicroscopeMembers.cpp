@@ -185,9 +185,9 @@ void ReadGridArguments(TMemberCall& call, const TScriptMicroscope& m, long& nx, 
     return;
   }
   call.ExpectCountBetween(0, 4);
-  if (call.Count() >= 1) nx = static_cast<long>(FiniteNumber(call, 0));
+  if (call.Count() >= 1) nx = call.Whole(0);
   if (call.Count() >= 2) dx = FiniteNumber(call, 1);
-  if (call.Count() >= 3) ny = static_cast<long>(FiniteNumber(call, 2));
+  if (call.Count() >= 3) ny = call.Whole(2);
   if (call.Count() >= 4) dy = FiniteNumber(call, 3);
   (void)m;
   if (call.Count() >= 1 && (nx < 1 || ny < 0 || dx < 0 || dy < 0))
@@ -320,8 +320,8 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
     }
     case MemberCode("Size"): {
       call.ExpectCountBetween(1, 2);
-      const auto nx = static_cast<long>(FiniteNumber(call, 0));
-      const long ny = call.Count() == 2 ? static_cast<long>(FiniteNumber(call, 1)) : nx;
+      const long nx = call.Whole(0);
+      const long ny = call.Count() == 2 ? call.Whole(1) : nx;
       if (!m.SetImageSize(nx, ny)) call.Fail("The image size " + std::to_string(nx) + " x " + std::to_string(ny) + " is not allowed");
       return;
     }

@@ -3,10 +3,12 @@
 #include "script/ScriptMembers.h"
 
 #include "app/UserMessages.h"
+#include "numeric/Rounding.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -89,6 +91,22 @@ float TMemberCall::Number(std::size_t i) {
     Fail("Argument " + std::to_string(i + 1) + " of '" + Signature() + "' must be a number");
   return mArgs[i]->mNumber;
 }
+
+namespace {
+
+float ClampedMemberNumber(TMemberCall& call, std::size_t i) {
+  const float x = call.Number(i);
+  if (std::isnan(x)) call.Fail("Argument " + std::to_string(i + 1) + " is not a number");
+  return std::clamp(x, -1e9f, 1e9f);
+}
+
+}  // namespace
+
+long TMemberCall::Whole(std::size_t i) { return static_cast<long>(ClampedMemberNumber(*this, i)); }
+
+long TMemberCall::Nearest(std::size_t i) { return numeric::near(ClampedMemberNumber(*this, i)); }
+
+short TMemberCall::Short(std::size_t i) { return static_cast<short>(std::clamp(Whole(i), -32767L, 32767L)); }
 
 const std::string& TMemberCall::String(std::size_t i) {
   if (i >= mArgs.size()) CountError();

@@ -51,6 +51,12 @@ public:
   // Argument i as a number; a missing argument is the row's count error, another type its type
   // error.
   float Number(std::size_t i);
+  // Argument i as an integer: truncated toward zero, or rounded half away from zero; values
+  // beyond +-1e9 are taken as +-1e9 (every size and count refuses them), NaN is a type error.
+  long Whole(std::size_t i);
+  long Nearest(std::size_t i);
+  // Whole, within the range of the 16-bit radii and edges of masks and filters.
+  short Short(std::size_t i);
   // Argument i as a string (the row's type error otherwise).
   const std::string& String(std::size_t i);
   // The variable that argument i names; an argument that is no plain variable name is an error.

@@ -292,7 +292,7 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
       const bool zero = code == MemberCode("pdw0");
       call.ExpectCount(2, zero ? "Wrong number of arguments to 'padwithzero(number width, number height)'"
                                : "Wrong number of arguments to 'padwithmean(number width, number height)'");
-      const auto w = static_cast<long>(call.Number(0)), h = static_cast<long>(call.Number(1));
+      const long w = call.Whole(0), h = call.Whole(1);
       if (static_cast<double>(w) * static_cast<double>(h) > MaxScriptImagePixels())
         call.Fail("The new size " + std::to_string(w) + " x " + std::to_string(h) + " is not allowed");
       if (const TImage* first = stack.ImageCount() > 0 ? stack.GetImage(0) : nullptr;
