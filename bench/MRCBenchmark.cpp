@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const std::filesystem::path& MRCBenchDir() {
@@ -87,6 +89,19 @@ void BM_CopyStackFile(benchmark::State& state) {
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
 }
 
+// The same copy made durable as every output file of ours is (flushed to the disk before it is
+// put in place): the floor's wall time beyond the copy is mostly this flush.
+void BM_CopyStackFileDurably(benchmark::State& state) {
+  const auto path = MRCBenchFile(2, 512, 64);
+  const auto copy = MRCBenchDir() / "copy.mrc";
+  for (auto _ : state) {
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    std::FILE* f = std::fopen(copy.c_str(), "r+b");
+    benchmark::DoNotOptimize(fsync(fileno(f)));
+    std::fclose(f);
+  }
+}
+
 void BM_FileBackedFloor(benchmark::State& state) {
   const auto path = MRCBenchFile(2, 512, 64);
   auto stack = TImageStack::ReadMRC(path, 0);
@@ -96,6 +111,7 @@ void BM_FileBackedFloor(benchmark::State& state) {
 BENCHMARK(BM_ReadFileBytes)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMRCVolume)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyStackFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyStackFileDurably)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileBackedFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

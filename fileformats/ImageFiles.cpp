@@ -6,7 +6,7 @@
 #include "fileformats/OldDMFile.h"
 #include "fileformats/RawData.h"
 #include "fileformats/SerFile.h"
-#include "fileformats/TIERecord.h"
+#include "reconstruction/TIERecord.h"
 #include "fileformats/TiffReader.h"
 #include "fileformats/TiffWriter.h"
 #include "image/ImageServices.h"
@@ -26,7 +26,6 @@
 #include <numbers>
 #include <vector>
 
-TIERecord gTIERecord;
 PrintFileType gPrintFileType = PrintFileType::kText;
 bool gAppendImageSize = false;
 
@@ -795,6 +794,9 @@ void InstallImageFileSaving(ImageSaveAsker ask) {
   TImageSinks sinks = InstallImageSinks({});
   sinks.saveImage = [ask = std::move(ask)](TImage* image, bool asNewFile) {
     return image != nullptr && SaveImageFile(*image, asNewFile, ask);
+  };
+  sinks.writeImageFile = [](const TImage& image, const std::filesystem::path& path, std::int32_t format) {
+    return WriteImageFile(image, path, static_cast<PrintFileType>(format));
   };
   InstallImageSinks(std::move(sinks));
 }

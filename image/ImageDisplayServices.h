@@ -16,6 +16,8 @@
 
 class TImage;
 class TObject;
+struct TExtractStackRecord;
+class TImageStack;
 class TObjectWindow;
 struct TIndexedPicture;
 namespace platform {
@@ -84,6 +86,22 @@ struct TImageDisplaySinks {
   // empty when the user cancelled.
   std::function<std::optional<std::filesystem::path>(const std::string& prompt, const std::string& defaultName)>
       askSavePath;
+  // The "ExtractStack" dialog on the record; true when the user accepted (the record then holds
+  // the answers).
+  std::function<bool(TExtractStackRecord&)> askExtractStack;
+  // The menu item of the command gets the text and is enabled or disabled, unchecked.
+  std::function<void(platform::FourCharCode command, const std::string& text, bool enabled)> setMenuCommand;
+  // Moves the image's window clear of where new windows open: an edge less than 40 pixels past
+  // the next window's position goes 100 pixels past it.
+  std::function<void(TImage&)> moveWindowAside;
+  // The align item of a stack's menu: asks how, then aligns the stack's images to each other;
+  // true when they were aligned.
+  std::function<bool(TImageStack&)> alignStack;
+  // Writes the stack's images as the frames of a movie file, each shown for the given seconds;
+  // true when the whole movie was written.
+  std::function<bool(TImageStack&, const std::filesystem::path&, float frameSeconds)> saveStackMovie;
+  // The rectangle (image pixels) of the selection on the image's window, when there is one.
+  std::function<std::optional<platform::Rect>(const TImage&)> selectionRect;
 };
 
 // Set by a mouse handler that opened a new window, so that the old window's handling of the

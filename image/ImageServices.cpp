@@ -34,6 +34,14 @@ bool SaveImage(TImage* image, bool asNewFile) {
   return gSinks.saveImage(image, asNewFile);
 }
 
+bool WriteImageFileAs(const TImage& image, const std::filesystem::path& path, std::int32_t format) {
+  if (!gSinks.writeImageFile) {
+    PutMessage("Unable to write " + path.filename().string() + ": no writer for the format");
+    return false;
+  }
+  return gSinks.writeImageFile(image, path, format);
+}
+
 const TObjectList* DisplayObjectsOf(const TImage* image) {
   if (!gSinks.displayObjects) return nullptr;
   return gSinks.displayObjects(image);

@@ -4,6 +4,8 @@
 // Also the two global images of image matching and refinement, which an image clears when it is
 // deleted.
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 
 class TImage;
@@ -22,6 +24,9 @@ struct TImageSinks {
   // Writes the image to its file (asking for one when it has none, or always when asNewFile);
   // true when it was written.
   std::function<bool(TImage*, bool asNewFile)> saveImage;
+  // Writes the image to the file in the save format (an image's mFileFormat: 2 raw, 3 to 5
+  // TIFF of 8, 16 bits and floats), the image unchanged; false, reported, when it was not.
+  std::function<bool(const TImage&, const std::filesystem::path&, std::int32_t format)> writeImageFile;
 };
 
 // Installs new sinks and returns the previous ones, so a caller can restore them.
@@ -32,6 +37,8 @@ void DrawImageDisplaySettings(TImage* image, bool redraw);
 void EditImageProperties(TImage* image);
 // The installed writer's answer; without one the image cannot be saved, which is reported.
 bool SaveImage(TImage* image, bool asNewFile);
+// The installed writer's answer; without one the file cannot be written, which is reported.
+bool WriteImageFileAs(const TImage& image, const std::filesystem::path& path, std::int32_t format);
 // Null when the image is on no window or the window keeps no display objects.
 const TObjectList* DisplayObjectsOf(const TImage* image);
 

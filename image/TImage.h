@@ -85,8 +85,8 @@ public:
   // Writes the image to its file, or to one the user chooses (always for SaveAs); the modified
   // mark is cleared only when the image was written. False, with the image still modified, when
   // it was not.
-  bool Save();
-  bool SaveAs();
+  virtual bool Save();
+  virtual bool SaveAs();
 
   bool InObject(const platform::Point& p) const override;
   bool IsEditable() const override { return true; }

@@ -14,6 +14,10 @@
 #include <type_traits>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 const std::array<std::string_view, 10> gRawDataTypes = {
     "Integer 1 Bytes Signed", "Integer 1 Bytes Unsigned", "Integer 2 Bytes Signed",
     "Integer 2 Bytes Unsigned", "Integer 4 Bytes Signed", "Integer 4 Bytes Unsigned",
@@ -126,6 +130,65 @@ inline float StatisticsValue(const float* p, long i) {
     return p[i];
 }
 
+#ifdef __SSE2__
+// BlockSum of real pixels for the two sums of the statistics, four pixels at a time with the very
+// same operations in the same four running sums: (s0, s1) and (s2, s3) in two pairs of doubles.
+// kDeviation sums the squared float deviations from the mean, else the values themselves (then
+// with the extremes; kept per lane, which is the same least and largest).
+template <bool kDeviation>
+double RealBlockSumSSE2(const float* p, long first, long last, double mean, float& least, float& largest) {
+  __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+  __m128 lo = _mm_set1_ps(least), hi = _mm_set1_ps(largest);
+  const __m128d vMean = _mm_set1_pd(mean);
+  const auto term = [&](__m128 pair) {
+    const __m128d v = _mm_cvtps_pd(pair);
+    if constexpr (kDeviation) {
+      const __m128 d = _mm_cvtpd_ps(_mm_sub_pd(v, vMean));
+      return _mm_cvtps_pd(_mm_mul_ps(d, d));
+    } else {
+      return v;
+    }
+  };
+  long i = first;
+  for (; i + 3 < last; i += 4) {
+    const __m128 v = _mm_loadu_ps(p + i);
+    low = _mm_add_pd(low, term(v));
+    high = _mm_add_pd(high, term(_mm_movehl_ps(v, v)));
+    if constexpr (!kDeviation) {
+      lo = _mm_min_ps(v, lo);
+      hi = _mm_max_ps(v, hi);
+    }
+  }
+  alignas(16) double sums[4];
+  _mm_store_pd(sums, low);
+  _mm_store_pd(sums + 2, high);
+  alignas(16) float los[4], his[4];
+  _mm_store_ps(los, lo);
+  _mm_store_ps(his, hi);
+  float l = least, h = largest;
+  for (int j = 0; j < 4; ++j) {
+    l = std::min(l, los[j]);
+    h = std::max(h, his[j]);
+  }
+  for (; i < last; ++i) {
+    const float v = p[i];
+    if constexpr (kDeviation) {
+      const auto d = static_cast<float>(v - mean);
+      sums[(i - first) & 3] += static_cast<double>(d * d);
+    } else {
+      sums[(i - first) & 3] += static_cast<double>(v);
+      l = std::min(l, v);
+      h = std::max(h, v);
+    }
+  }
+  if constexpr (!kDeviation) {
+    least = l;
+    largest = h;
+  }
+  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+#endif
+
 // Σ term(v) over the pixels first … last − 1 in four running sums (elements 4k, 4k + 1, 4k + 2,
 // 4k + 3) added in that order at the end: the same for every run, and four times as fast as one
 // chain of additions. With kExtremes the least and largest value are kept as well.
@@ -186,6 +249,12 @@ void TImage::SetMeanAndStandardDeviation() {
   const auto plain = [](float v) { return static_cast<double>(v); };
   numeric::ForEachBlock(n, kBlock, [&](long block, long first, long last) {
     TPart& part = parts[static_cast<std::size_t>(block)];
+#ifdef __SSE2__
+    if (!complex) {
+      part.sum = RealBlockSumSSE2<false>(p, first, last, 0.0, part.least, part.largest);
+      return;
+    }
+#endif
     part.sum = complex ? BlockSum<true, true>(p, first, last, plain, part.least, part.largest)
                        : BlockSum<false, true>(p, first, last, plain, part.least, part.largest);
   });
@@ -203,6 +272,12 @@ void TImage::SetMeanAndStandardDeviation() {
   };
   numeric::ForEachBlock(n, kBlock, [&](long block, long first, long last) {
     TPart& part = parts[static_cast<std::size_t>(block)];
+#ifdef __SSE2__
+    if (!complex) {
+      part.squares = RealBlockSumSSE2<true>(p, first, last, mean, part.least, part.largest);
+      return;
+    }
+#endif
     part.squares = complex ? BlockSum<true, false>(p, first, last, deviation, part.least, part.largest)
                            : BlockSum<false, false>(p, first, last, deviation, part.least, part.largest);
   });

@@ -14,9 +14,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -62,21 +68,6 @@ std::unique_ptr<TArray> RenderedValues(const TArray& data, ComplexDisplay displa
   return result;
 }
 
-// Grey level and histogram bin of a normalised value; the value is first held to [0, 1], so
-// settings that push it out of range (brightness outside [0, 1], not-a-number pixels) still give
-// a defined level and bin.
-inline int GreyLevel(float f) {
-  if (!(f > 0.0f)) return 0;
-  if (f >= 1.0f) return kTopGrey;
-  // near() of a value ≥ 0: x + 0.5 truncated.
-  return std::min(kTopGrey, static_cast<int>(static_cast<long>(static_cast<float>(kTopGrey) * f + 0.5f)));
-}
-
-inline int HistogramBin(float f) {
-  if (!(f > 0.0f)) return 0;
-  if (f >= 1.0f) return 31;
-  return std::min(31, static_cast<int>(32.0f * f));
-}
 
 // Bilinear interpolation of the four neighbours.
 float Bilinear(float p00, float p10, float p01, float p11, float du, float dv) {
@@ -130,6 +121,54 @@ constexpr long kRowsPerBlock = 64;
 
 }  // namespace
 
+namespace {
+
+// The grey level (0 to kTopGrey) and the histogram bin (0 to 31) of each of n values: each value
+// normalised, (v − black) / range, held to [low, high] (not a number becomes low), then to
+// [0, 1], so that the level is GreyLevel's and the bin HistogramBin's of the held value. Four
+// values at a time where the processor offers it, with the very same float operations.
+void MapDisplayLevels(const float* values, long n, float black, float range, float low, float high,
+                      std::uint8_t* levels, std::uint8_t* bins) {
+  long x = 0;
+#ifdef __SSE2__
+  const __m128 vBlack = _mm_set1_ps(black), vRange = _mm_set1_ps(range);
+  const __m128 vLow = _mm_set1_ps(low), vHigh = _mm_set1_ps(high);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 top = _mm_set1_ps(static_cast<float>(kTopGrey)), half = _mm_set1_ps(0.5f);
+  const __m128 binCount = _mm_set1_ps(32.0f);
+  const __m128i lastBin = _mm_set1_epi32(31);
+  for (; x + 4 <= n; x += 4) {
+    __m128 f = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(values + x), vBlack), vRange);
+    __m128 keep = _mm_cmpge_ps(f, vLow);
+    f = _mm_or_ps(_mm_and_ps(keep, f), _mm_andnot_ps(keep, vLow));
+    const __m128 above = _mm_cmpgt_ps(f, vHigh);
+    f = _mm_or_ps(_mm_and_ps(above, vHigh), _mm_andnot_ps(above, f));
+    f = _mm_and_ps(_mm_cmpgt_ps(f, zero), f);
+    keep = _mm_cmplt_ps(f, one);
+    f = _mm_or_ps(_mm_and_ps(keep, f), _mm_andnot_ps(keep, one));
+    const __m128i level = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(f, top), half));
+    __m128i bin = _mm_cvttps_epi32(_mm_mul_ps(f, binCount));
+    bin = _mm_add_epi32(bin, _mm_cmpgt_epi32(bin, lastBin));  // 32 (f = 1) becomes 31
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(level, bin), _mm_setzero_si128());
+    const std::int32_t levelBytes = _mm_cvtsi128_si32(bytes);
+    const std::int32_t binBytes = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 4));
+    std::memcpy(levels + x, &levelBytes, 4);
+    std::memcpy(bins + x, &binBytes, 4);
+  }
+#endif
+  for (; x < n; ++x) {
+    float f = (values[x] - black) / range;
+    f = f >= low ? f : low;
+    f = f > high ? high : f;
+    f = f > 0.0f ? f : 0.0f;
+    f = f < 1.0f ? f : 1.0f;
+    levels[x] = static_cast<std::uint8_t>(static_cast<int>(static_cast<float>(kTopGrey) * f + 0.5f));
+    bins[x] = static_cast<std::uint8_t>(std::min(31, static_cast<int>(32.0f * f)));
+  }
+}
+
+}  // namespace
+
 void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool clampToUnit, float lo,
                              float hi) {
   if (mOffscreen == nullptr || mDisplayArray == nullptr || mDisplayArray->IsEmpty()) return;
@@ -147,43 +186,61 @@ void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool c
   std::vector<long> sourceColumn(static_cast<std::size_t>(columns));
   for (long x = 0; x < columns; ++x)
     sourceColumn[static_cast<std::size_t>(x)] = mIsRealSpace ? x : numeric::WrapIndex(x - w / 2, w);
-  // The histogram bin of each shown entry, for the histogram by grey.
-  std::array<int, 256> greyBin{};
-  for (int index = 0; index < 256; ++index)
-    greyBin[static_cast<std::size_t>(index)] = static_cast<int>(
-        std::clamp<long>(numeric::near(static_cast<float>(kTopGrey - index) * 31.0f / kTopGrey), 0, 31));
+  // The table's entry and the histogram bin by grey of each grey level.
   const std::array<std::int32_t, 256>& lut = mLut;
+  std::array<std::uint8_t, gNumGrays> levelIndex{};
+  std::array<std::uint8_t, gNumGrays> levelGreyBin{};
+  for (int level = 0; level < gNumGrays; ++level) {
+    const std::int32_t index = lut[static_cast<std::size_t>(level)];
+    levelIndex[static_cast<std::size_t>(level)] = static_cast<std::uint8_t>(index);
+    levelGreyBin[static_cast<std::size_t>(level)] = static_cast<std::uint8_t>(
+        std::clamp<long>(numeric::near(static_cast<float>(kTopGrey - (index & 255)) * 31.0f / kTopGrey), 0, 31));
+  }
   const float low = clampToUnit ? 0.0f : lo;
   const float high = clampToUnit ? 1.0f : hi;
+  // A flat image maps every value as (flatValue, 1) maps: one value of 1 with no black.
+  const float mapBlack = flat ? 0.0f : black;
+  const float mapRange = flat ? 1.0f : range;
   const long blocks = numeric::BlockCount(rows, kRowsPerBlock);
   std::vector<std::array<std::int32_t, 32>> histograms(static_cast<std::size_t>(blocks));
-  // One row: the value of column x read by `at`. Neighbouring pixels count into four histograms
-  // (x mod 4), so that runs of equal bins do not wait on each other; the four are summed after.
-  const auto mapRow = [&](std::uint8_t* out, auto at, std::array<std::array<std::int32_t, 32>, 4>& counts) {
-    for (long x = 0; x < columns; ++x) {
-      float f = flat ? flatValue : (at(x) - black) / range;
-      // Held to [lo, hi] (to [0, 1] when clamping to the unit); not a number becomes lo.
-      f = f >= low ? f : low;
-      f = f > high ? high : f;
-      const std::int32_t index = lut[static_cast<std::size_t>(GreyLevel(f))];
-      out[x] = static_cast<std::uint8_t>(index);
-      std::array<std::int32_t, 32>& count = counts[static_cast<std::size_t>(x & 3)];
-      if (histogramByValue) ++count[static_cast<std::size_t>(HistogramBin(f))];
-      if (histogramByGrey) ++count[static_cast<std::size_t>(greyBin[static_cast<std::size_t>(index & 255)])];
-    }
-  };
   numeric::ForEachBlock(rows, kRowsPerBlock, [&](long block, long first, long last) {
+    // Neighbouring pixels count into four histograms (x mod 4), so that runs of equal bins do not
+    // wait on each other; the four are summed after.
     std::array<std::array<std::int32_t, 32>, 4> counts{};
+    std::vector<std::uint8_t> levels(static_cast<std::size_t>(columns)), bins(static_cast<std::size_t>(columns));
+    std::vector<float> row(flat || !mIsRealSpace ? static_cast<std::size_t>(columns) : 0);
     for (long y = first; y < last; ++y) {
       std::uint8_t* out = picture.Row(static_cast<std::int32_t>(y));
-      if (mIsRealSpace) {
-        const float* values = display.mData + y * w;
-        mapRow(out, [values](long x) { return values[x]; }, counts);
-      } else {
-        const float* values = display.mData + numeric::WrapIndex(y - h / 2, h) * w;
-        const long* column = sourceColumn.data();
-        mapRow(out, [values, column](long x) { return values[column[x]]; }, counts);
+      const float* values = display.mData + (mIsRealSpace ? y : numeric::WrapIndex(y - h / 2, h)) * w;
+      if (flat) {
+        std::fill(row.begin(), row.end(), flatValue);
+        values = row.data();
+      } else if (!mIsRealSpace) {
+        for (long x = 0; x < columns; ++x)
+          row[static_cast<std::size_t>(x)] = values[sourceColumn[static_cast<std::size_t>(x)]];
+        values = row.data();
       }
+      MapDisplayLevels(values, columns, mapBlack, mapRange, low, high, levels.data(), bins.data());
+      const std::uint8_t* level = levels.data();
+      const std::uint8_t* bin = bins.data();
+      if (histogramByValue && !histogramByGrey) {
+        long x = 0;
+        for (; x + 4 <= columns; x += 4)
+          for (std::size_t j = 0; j < 4; ++j) {
+            out[x + static_cast<long>(j)] = levelIndex[level[x + static_cast<long>(j)]];
+            ++counts[j][bin[x + static_cast<long>(j)]];
+          }
+        for (; x < columns; ++x) {
+          out[x] = levelIndex[level[x]];
+          ++counts[static_cast<std::size_t>(x & 3)][bin[x]];
+        }
+        continue;
+      }
+      for (long x = 0; x < columns; ++x) out[x] = levelIndex[level[x]];
+      if (histogramByValue)
+        for (long x = 0; x < columns; ++x) ++counts[static_cast<std::size_t>(x & 3)][bin[x]];
+      if (histogramByGrey)
+        for (long x = 0; x < columns; ++x) ++counts[static_cast<std::size_t>(x & 3)][levelGreyBin[level[x]]];
     }
     std::array<std::int32_t, 32>& histogram = histograms[static_cast<std::size_t>(block)];
     for (std::size_t b = 0; b < histogram.size(); ++b)
@@ -266,9 +323,10 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
       // statistics just taken over these very pixels already hold the whole image's.
       const bool known = recompute && mDisplayArray == mData.get() && mWidth * mHeight == W * H &&
                          mMinimum <= mMaximum && mMaximum < 1e25f && mMinimum > -1e25f;
-      const long blocks = numeric::BlockCount(H, kRowsPerBlock);
+      // Known extremes leave only the middle row and column, read here on this thread.
+      const long blocks = known ? 1 : numeric::BlockCount(H, kRowsPerBlock);
       std::vector<std::array<float, 4>> ranges(static_cast<std::size_t>(blocks), mDisplayRange);
-      numeric::ForEachBlock(H, kRowsPerBlock, [&](long block, long first, long last) {
+      const auto survey = [&](long block, long first, long last) {
         std::array<float, 4>& r = ranges[static_cast<std::size_t>(block)];
         for (long y = first; y < last; ++y) {
           const float* row = d + y * W;
@@ -291,7 +349,11 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
             r[1] = std::max(r[1], row[cc]);
           }
         }
-      });
+      };
+      if (known)
+        survey(0, 0, H);
+      else
+        numeric::ForEachBlock(H, kRowsPerBlock, survey);
       if (known) {
         mDisplayRange[2] = mMinimum;
         mDisplayRange[3] = mMaximum;

@@ -6,11 +6,14 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "image/TStackImage.h"
 #include "numeric/Rect.h"
 #include "platform/FileReplace.h"
 
 #include <cmath>
 #include <cstdio>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -98,6 +101,7 @@ public:
     mStatistics.Add(image.mData->mData, static_cast<std::size_t>(image.mData->mCount));
     const std::size_t floats = StackFloats(image);
     mWritten = std::fwrite(image.mData->mData, sizeof(float), floats, mFile) == floats;
+    StartWriteBack(floats * sizeof(float));
     return mWritten;
   }
   // Header, then the file in place. False, nothing left behind, when anything failed.
@@ -112,9 +116,21 @@ public:
   }
 
 private:
+  // Hands the image just written to the disk at once, so the writing overlaps the reading and
+  // processing of the next images and the flush before the rename has little left to wait for.
+  void StartWriteBack(std::size_t bytes) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (!mWritten || std::fflush(mFile) != 0) return;
+    (void)sync_file_range(fileno(mFile), static_cast<off_t>(mWrittenBytes), static_cast<off_t>(bytes),
+                          SYNC_FILE_RANGE_WRITE);
+#endif
+    mWrittenBytes += bytes;
+  }
+
   std::filesystem::path mTarget;
   std::FILE* mFile = nullptr;
   bool mWritten = false;
+  std::uint64_t mWrittenBytes = TMRCFileHeader::kHeaderSize;
   StackStatistics mStatistics;
 };
 
@@ -287,6 +303,7 @@ bool TImageStack::Save(const std::filesystem::path& path) {
     TImage* image = GetImage(k);
     complete = image != nullptr && writer.Add(*image);
   }
+  ShowCurrentImageAgain();
   if (!writer.Finish(header, complete)) {
     PutMessage("Unable to save " + fileName);
     return false;
@@ -353,6 +370,7 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
     }
     complete = writer.Add(copy);
   }
+  ShowCurrentImageAgain();
   if (!writer.Finish(header, complete)) {
     if (!gAbort) PutMessage("Unable to write " + target.filename().string());
     return false;
@@ -381,6 +399,7 @@ std::unique_ptr<TImage> TImageStack::Average() {
     else
       *sum += *image;
   }
+  ShowCurrentImageAgain();
   *sum->mData /= static_cast<float>(count);
   sum->mData->ResetStatistics();
   sum->mName = "Average Image From " + mName;
@@ -415,13 +434,14 @@ std::unique_ptr<TImageStack> TImageStack::Extract(long left, long top, long righ
     if (image == nullptr) return nullptr;
     result->AddImage(std::make_unique<TImage>(*image, &box));
   }
+  ShowCurrentImageAgain();
   result->mName = name;
   return result;
 }
 
 std::vector<TMenuItemState> TImageStack::ImageStackMenuItems() const {
   std::vector<TMenuItemState> items(9);
-  for (int item : {1, 3, 5, 6, 7, 8}) items[static_cast<std::size_t>(item - 1)].enabled = false;
-  items[8].enabled = !mFileBacked;
+  for (int item : {3, 8}) items[static_cast<std::size_t>(item - 1)].enabled = false;
+  items[0].enabled = items[6].enabled = items[8].enabled = !mFileBacked;
   return items;
 }

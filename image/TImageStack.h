@@ -22,10 +22,20 @@
 
 class TImage;
 class TImage3D;
+class TObjectWindow;
+class TStackImage;
 class TKernel;
 struct FRect;
 enum class ImageMaskType : std::int32_t;
 enum class PaddingOption : std::int32_t;
+
+// The part of a stack to extract: a name, the box's left, top, right and bottom, and the first
+// and last image (TImageStack::Extract orders and clamps them).
+struct TExtractStackRecord {
+  std::string name;
+  long left = 0, top = 0, right = 0, bottom = 0;
+  long first = 0, last = 0;
+};
 
 class TImageStack : public TObjectList {
 public:
@@ -33,6 +43,8 @@ public:
   static constexpr std::uint64_t kFileBackedThreshold = 1'000'000'000;
 
   TImageStack() = default;
+  // A stack shown in a window forgets its view first.
+  ~TImageStack() override;
   // The sections of a volume, each a copy.
   explicit TImageStack(const TImage3D& volume);
 
@@ -171,10 +183,39 @@ public:
   std::unique_ptr<TImageStack> Extract(long left, long top, long right, long bottom, long first, long last,
                                        const std::string& name);
 
-  // The states of the nine items of the "ImageStack" menu: 2 average, 4 save as MRC and 9 extract
-  // are offered; aligning (1) and saving series and movies (5 to 7) are not built yet; 3 and 8
-  // are separators. A file-backed stack offers neither 1, 7 nor 9.
+  // The states of the nine items of the "ImageStack" menu: 1 align, 2 average, 4 save as MRC, 5
+  // and 6 save as raw and TIFF series, 7 save as a movie and 9 extract are offered; 3 and 8 are
+  // separators. A file-backed stack offers neither 1, 7 nor 9.
   std::vector<TMenuItemState> ImageStackMenuItems() const;
+
+  // ---- Showing (TStackImage.cpp) ---------------------------------------------------------------
+  // Shows the stack in a new image window through its view (a TStackImage), which then owns the
+  // stack; the stack starts at its first image. The stack stays with the caller, and false is
+  // returned, when it is shown already, has no image to show or no window opened.
+  static bool Display(std::unique_ptr<TImageStack>& stack);
+  // Shows the current image again in the stack's window (after the position or the images
+  // changed); the window is retitled with the stack's name. Nothing without a window.
+  void Display();
+  // Makes the image at position the current one (read from the file for a file-backed stack)
+  // and shows it in the stack's window. False, with the position unchanged, out of range or
+  // when the image cannot be read (reported).
+  bool SetCurrentPosition(std::int32_t position);
+  // Logarithmic display of every image on or off (file-backed: the one reusable image).
+  void DisplayLogScale(bool on);
+  TStackImage* View() const { return mView; }
+
+  // ---- Image series (TStackImage.cpp) ----------------------------------------------------------
+  // Image `index` (from 0) of a series: <folder>/<base>_<n><extension> with n = index + 1 of at
+  // least three digits (_001 ... _999, _1000), base and folder from the path without extension.
+  static std::filesystem::path SeriesFileName(const std::filesystem::path& path, std::int32_t index,
+                                              const std::string& extension);
+  // One raw file per image (its floats, pairs for complex pixels, no header), ".raw".
+  bool SaveAsImageSeries(const std::filesystem::path& path);
+  // One 16-bit TIFF file per image, ".tif", through the installed image-file writer.
+  bool SaveAsTIFFImageSeries(const std::filesystem::path& path);
+  // A movie of the images, one frame each shown for frameSeconds, through the installed movie
+  // writer; false, with a message, when none is installed or the writing failed.
+  bool SaveAsMovie(const std::filesystem::path& path, float frameSeconds);
 
   // The path and, from it, the name (base name without extension).
   void SetFilePath(const std::filesystem::path& path);
@@ -194,7 +235,17 @@ public:
   std::int32_t mStackKind = 0;  // 8: STEM detector stack
   double mWavelength = 0;    // STEM detector stacks: electron wavelength [Å], 0 unknown
   std::filesystem::path mDefaultOutputFolder;  // for stacks without a file; the temp folder if empty
+  bool mLargeFileWarningShown = false;  // the message about reading images one by one was shown
+  bool mDisplayLogScale = false;
 
 private:
+  friend class TStackImage;
+  TStackImage* mView = nullptr;  // the image the stack's window shows; it owns the stack
+  // Writes every image, read in turn, with `write`; "Saving Image # n" on the status line.
+  bool SaveSeries(const std::filesystem::path& path, const std::string& extension,
+                  const std::function<bool(const TImage&, const std::filesystem::path&)>& write);
   void TakeCalibration(TImage& image) const;
+  // A stack on disk shown in a window reads its current image again after a loop over its
+  // images, which read each of them into the one reusable image.
+  void ShowCurrentImageAgain();
 };

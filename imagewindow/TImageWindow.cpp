@@ -373,15 +373,21 @@ bool TImageWindow::UpdateCommandStatus(std::uint32_t cmd) {
     case FourChar("clea"):
       enabled = Selection() != nullptr || FirstSelectedObject() != nullptr;
       break;
+    case FourChar("svas"):
+      platform::SetMenuCommandText(cmd, "Save Image As...");
+      enabled = true;
+      break;
     case FourChar("copy"):
     case FourChar("sall"):
-    case FourChar("svas"):
     case FourChar("prnt"):
     case FourChar("clos"):
       enabled = true;
       break;
     case FourChar("past"): enabled = !IsClipBoardEmpty(); break;
-    case FourChar("save"): enabled = mImage && mImage->mModified; break;
+    case FourChar("save"):
+      platform::SetMenuCommandText(cmd, "Save Image");
+      enabled = mImage && mImage->mModified;
+      break;
     case FourChar("undo"): enabled = false; break;
     default: return TWindow::UpdateCommandStatus(cmd);
   }

@@ -22,12 +22,14 @@
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class TDisplayObjectList;
 class TImage;
+class TImageStack;
 class TObject;
 class TSelection;
 namespace platform {
@@ -181,6 +183,19 @@ public:
   void DoHistogramTool(platform::Point& p);
   void DoMagnifyingGlass(platform::Point& p);
 
+  // ---- Image operations ------------------------------------------------------------------------
+  // Applies an image operation to the window's image along its route. A section of a volume is
+  // left alone. An image of a stack on disk asks whether the command is for the whole stack
+  // (preset): the stack operation then writes its new file beside the stack's; for the image on
+  // the screen only, a copy of it (of the selection's rectangle) is changed and shown in a new
+  // window; cancelled, nothing happens. An image of a stack in memory: the stack changes in place
+  // while mProcessInPlace is set, else a copy of it (every image cropped to the selection) does
+  // and is shown. A plain image changes in place, or a copy (of the selection) opens a window.
+  // Results are named prefix + the source's name. True when the command was dealt with; imageOp
+  // returns false when it could not change the image, stackOp when the stack operation failed.
+  bool ApplyImageOperation(const std::function<bool(TImage&)>& imageOp,
+                           const std::function<bool(TImageStack&)>& stackOp, const std::string& prefix);
+
   // The forward transform of the selected area (or of the whole image) for the windows that
   // follow this one; null when it cannot be made.
   std::unique_ptr<TImage> LiveSpectrum() const;
@@ -236,3 +251,9 @@ extern TImageWindow* gCurrentFrontImageWindow;
 // 180/π and π/180.
 extern const double gRadToDegree;
 extern const double gDegreeToRad;
+
+// Asks whether a command on an image of a stack on disk is meant for the whole stack, with the
+// preset in wholeStack: true when the user accepted, wholeStack then holding the choice. The
+// dialog layer installs it; without one nothing is asked and commands on such images do nothing.
+using TStackProcessModeQuestion = std::function<bool(bool& wholeStack)>;
+TStackProcessModeQuestion InstallStackProcessModeQuestion(TStackProcessModeQuestion question);

@@ -7,20 +7,24 @@
 #include "app/ui/StartupServices.h"
 #include "app/ui/TNibDialog.h"
 #include "fileformats/ImageFiles.h"
+#include "fileformats/ui/MovieFiles.h"
+#include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "image/TSectionImage.h"
+#include "image/TStackImage.h"
 #include "image/ui/TImportRawFileDialog.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/Events.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-StackShower gStackShower;
 STEMViewerOpener gSTEMViewer;
 
 std::optional<RawImageFileRecord> AskRawLayout(const RawImageFileRecord& proposed) {
@@ -71,32 +75,6 @@ std::optional<TImageSaveChoice> AskImageSaveFile(const TImage& image) {
   return save;
 }
 
-// A volume whose sections are copies of the stack's images.
-std::unique_ptr<TImage3D> VolumeOfStack(TImageStack& stack) {
-  const TImage* first = stack.GetImage(0);
-  if (first == nullptr) return nullptr;
-  const long w = first->mData->mWidth, h = first->mData->mHeight;
-  const bool complex = first->mIsComplex;
-  const std::size_t section = static_cast<std::size_t>(w * h) * (complex ? 2 : 1);
-  std::vector<float> values(section * static_cast<std::size_t>(stack.ImageCount()));
-  for (std::int32_t i = 0; i < stack.ImageCount(); ++i) {
-    const TImage* image = stack.GetImage(i);
-    if (image == nullptr) return nullptr;
-    std::memcpy(values.data() + section * static_cast<std::size_t>(i), image->Pixels(), section * sizeof(float));
-  }
-  auto volume = std::make_unique<TImage3D>(w, h, stack.ImageCount(), values.data(),
-                                           complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32,
-                                           first->mGamma);
-  volume->mXScale = first->mXScale;
-  volume->mYScale = first->mYScale;
-  volume->mCalibrationUnit = first->mCalibrationUnit;
-  volume->mXUnit = first->mXUnit;
-  volume->mYUnit = first->mYUnit;
-  volume->mName = stack.mName;
-  volume->mFilePath = stack.mFilePath;
-  return volume;
-}
-
 TImage* ShowImage(std::unique_ptr<TImage> image) {
   TImage* shown = image.release();
   new TImageWindow(shown);
@@ -110,21 +88,25 @@ TImage* ShowVolume(std::unique_ptr<TImage3D> volume) {
   return section;
 }
 
+// The stack's window shows its current image through the stack's view, which then owns the stack.
 TImage* ShowStack(std::unique_ptr<TImageStack> stack) {
-  TImage* first = stack->mFileBacked ? stack->mCurrentImage : stack->GetImage(0);
-  if (gStackShower && gStackShower(stack)) return first;
-  if (!stack->mFileBacked) return ShowVolume(VolumeOfStack(*stack));
-  WriteStatus("Showing the first image of " + stack->mName);
-  return first != nullptr ? ShowImage(std::make_unique<TImage>(*first)) : nullptr;
+  TImageStack* shown = stack.get();
+  return TImageStack::Display(stack) ? shown->View() : nullptr;
 }
 
 }  // namespace
 
-void InstallStackShower(StackShower show) { gStackShower = std::move(show); }
 void InstallSTEMViewer(STEMViewerOpener open) { gSTEMViewer = std::move(open); }
 
 void InstallImageFileServices() {
   InstallImageFileSaving(AskImageSaveFile);
+  TImageDisplaySinks sinks = ImageDisplaySinks();
+  sinks.saveStackMovie = [](TImageStack& stack, const std::filesystem::path& path, float frameSeconds) {
+    // The movie counts 600 units a second.
+    const auto units = static_cast<std::int32_t>(std::lround(std::clamp(frameSeconds, 1.0f / 600, 3600.0f) * 600));
+    return WriteImageStackMovie(stack, path, units);
+  };
+  InstallImageDisplaySinks(std::move(sinks));
   InstallApplicationCommand(platform::FourChar("opim"), [] { OpenImage(); });
 }
 

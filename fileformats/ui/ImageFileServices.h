@@ -16,11 +16,6 @@ class TImageStack;
 // window services.
 void InstallImageFileServices();
 
-// Shows a stack that a file gave in a window that takes it; true when it did. Until one is
-// installed, an in-memory stack is shown as a volume whose sections are its images, and a stack
-// kept on disk as a copy of its first image.
-using StackShower = std::function<bool(std::unique_ptr<TImageStack>&)>;
-void InstallStackShower(StackShower show);
 // The STEM detector-stack viewer; without one, STEM data opens as ordinary images.
 using STEMViewerOpener = std::function<void(std::unique_ptr<TImageStack>, std::unique_ptr<TImage3D>)>;
 void InstallSTEMViewer(STEMViewerOpener open);

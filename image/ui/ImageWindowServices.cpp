@@ -6,15 +6,20 @@
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
 #include "image/ui/TConvolutionDialog.h"
+#include "image/ui/TExtractStackDialog.h"
 #include "image/ui/TImageEditDialog.h"
+#include "image/ui/TImagestackProcessModeDialog.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
 #include "app/TDisplayObjectList.h"
 #include "app/ui/TImageControlWindow.h"
+#include "app/ui/TSelection.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TTable.h"
+#include "app/ui/TTextWindow.h"
 #include "app/ui/FilePanels.h"
 #include "platform/ui/Events.h"
+#include "reconstruction/ui/TRunAlignImageStackDialog.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
@@ -129,6 +134,30 @@ void InstallImageWindowServices() {
   sinks.askSavePath = [](const std::string& prompt, const std::string& defaultName) {
     return ChooseSaveFile(prompt, defaultName, platform::FourChar("MRC "), platform::FourChar("IMOD"));
   };
+  sinks.askExtractStack = [](TExtractStackRecord& record) {
+    TExtractStackDialog dialog(&record);
+    return dialog.DoModal() == 1;
+  };
+  sinks.moveWindowAside = [](TImage& image) {
+    TWindow* window = WindowOf(image);
+    if (window == nullptr) return;
+    long left = 0, top = 0;
+    window->GetWindowPosition(&left, &top);
+    if (left < gImageWindowPosition.h + 40) left = gImageWindowPosition.h + 100;
+    if (top < gImageWindowPosition.v + 40) top = gImageWindowPosition.v + 100;
+    window->SetWindowPosition(left, top);
+  };
+  sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };
+  sinks.setMenuCommand = [](platform::FourCharCode command, const std::string& text, bool enabled) {
+    platform::SetMenuCommandText(command, text);
+    platform::EnableMenuCommand(command, enabled);
+    platform::CheckMenuCommand(command, false);
+  };
+  sinks.selectionRect = [](const TImage& image) -> std::optional<platform::Rect> {
+    const TWindow* window = WindowOf(image);
+    if (window == nullptr || window->Selection() == nullptr) return std::nullopt;
+    return window->Selection()->mSelectionRect;
+  };
   sinks.invalidate = [](TObjectWindow* objectWindow, const platform::Rect& area) {
     if (auto* window = dynamic_cast<TWindow*>(objectWindow)) window->InvalidateArea(area);
   };
@@ -141,6 +170,9 @@ void InstallImageWindowServices() {
     return trace;
   };
   InstallImageDisplaySinks(std::move(sinks));
+
+  // Commands on an image of a stack on disk ask whether they are meant for the whole stack.
+  InstallStackProcessModeQuestion([](bool& wholeStack) { return continueProcessImageStack(wholeStack); });
 
   // A line trace plots its profile in a graph window.
   InstallLineTraceGraphMaker([](TLineTrace* trace) -> TLineTraceGraph* { return new TGraphWindow(trace); });

@@ -3,14 +3,7 @@
 // first and last image (TImageStack::Extract orders and clamps them).
 
 #include "app/ui/TNibDialog.h"
-
-#include <string>
-
-struct TExtractStackRecord {
-  std::string name;
-  long left = 0, top = 0, right = 0, bottom = 0;
-  long first = 0, last = 0;
-};
+#include "image/TImageStack.h"
 
 class TExtractStackDialog : public TNibDialog {
 public:

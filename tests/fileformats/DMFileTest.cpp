@@ -5,7 +5,7 @@
 
 #include "fileformats/FileUtilities.h"
 #include "fileformats/ImageFiles.h"
-#include "fileformats/TIERecord.h"
+#include "reconstruction/TIERecord.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "tests/fileformats/CapturedMessages.h"

@@ -26,7 +26,7 @@ TEST(ImageInfo, ShowWritesTheStatusLineAndRedrawsTheDisplaySettings) {
   MessageCapture capture;
   std::vector<TImage*> redrawn;
   const TImageSinks previous =
-      InstallImageSinks({{}, [&](TImage* image, bool) { redrawn.push_back(image); }, {}, {}, {}});
+      InstallImageSinks({{}, [&](TImage* image, bool) { redrawn.push_back(image); }, {}, {}, {}, {}});
   TImage wave(4, 4);
   wave.SetInfo(std::make_unique<TExitWaveInfo>(2, 80));
   wave.ShowInfo();

@@ -41,7 +41,7 @@ public:
   TWindowWithObjects() {
     mPrevious = InstallImageSinks({{}, {}, {}, [this](const TImage* image) -> const TObjectList* {
                                      return image->mWindow == this ? &mObjects : nullptr;
-                                   }, {}});
+                                   }, {}, {}});
   }
   ~TWindowWithObjects() override { InstallImageSinks(mPrevious); }
   platform::Rect PortBounds() const override { return {}; }

@@ -315,7 +315,7 @@ TEST(ImageObject, DestructionClearsGlobalsAndNotifiesOnce) {
   int removed = 0;
   TImage* last = nullptr;
   const TImageSinks previous =
-      InstallImageSinks({[&](TImage* i) { ++removed; last = i; }, {}, {}, {}, {}});
+      InstallImageSinks({[&](TImage* i) { ++removed; last = i; }, {}, {}, {}, {}, {}});
   auto* image = new TImage(4, 4);
   auto* other = new TImage(4, 4);
   gExperimentalImage = image;
@@ -333,7 +333,7 @@ TEST(ImageObject, DestructionClearsGlobalsAndNotifiesOnce) {
 
 TEST(ImageObject, EditRunsTheInstalledEditor) {
   TImage* edited = nullptr;
-  const TImageSinks previous = InstallImageSinks({{}, {}, [&](TImage* i) { edited = i; }, {}, {}});
+  const TImageSinks previous = InstallImageSinks({{}, {}, [&](TImage* i) { edited = i; }, {}, {}, {}});
   TImage image(4, 4);
   EXPECT_TRUE(image.IsEditable());
   image.Edit();

@@ -281,3 +281,33 @@ TEST(ImageRendering, ObliqueTransformKeepsItsZeroFrequencyAtTheCentre) {
   // h = −8 reads u = −8/cos 30° < −8: outside, black.
   EXPECT_EQ(Grey(image, 0, 8), 0);
 }
+
+// Every pixel of a picture, whatever its width (the last columns of a row are mapped one by one),
+// is the grey level of its value held to the limits: ⌊127 f + 0.5⌋ of f = (v − black)/(white −
+// black) held to [0, 1], not a number as black; the histogram by value counts min(31, ⌊32 f⌋).
+TEST(ImageRendering, EveryValueMapsToItsGreyLevelAndBinAtAnyWidth) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> special{nan, inf, -inf, -0.0f, 0.0f, 10.0f, 10.000001f, 9.999999f, 20.0f,
+                                   19.99999f, 15.0f, 1e30f, -1e30f, 10.0f + 10.0f / 254.0f,
+                                   10.0f + 10.0f * 0.5f / 127.0f, 10.0f + 10.0f * 31.0f / 32.0f, 12.5f};
+  for (const long width : {1L, 3L, 4L, 7L, 17L, 33L}) {
+    SCOPED_TRACE(width);
+    TImage image = ImageOf(width, 3, [&](long x, long y) {
+      const auto k = static_cast<std::size_t>(x + width * y);
+      return k < special.size() ? special[k] : 10.0f + 0.37f * static_cast<float>(k % 29);
+    });
+    image.SetBlackAndWhiteLimits(10, 20);
+    image.CreateGWorld(true, false);
+    std::array<std::int32_t, 32> histogram{};
+    for (long y = 0; y < 3; ++y)
+      for (long x = 0; x < width; ++x) {
+        float f = (image.Pixels()[x + width * y] - 10.0f) / 10.0f;
+        f = f >= 0.0f ? f : 0.0f;
+        f = f > 1.0f ? 1.0f : f;
+        EXPECT_EQ(Grey(image, static_cast<int>(x), static_cast<int>(y)), static_cast<int>(127.0f * f + 0.5f)) << x << "," << y;
+        ++histogram[static_cast<std::size_t>(std::min(31, static_cast<int>(32.0f * f)))];
+      }
+    EXPECT_EQ(image.mDisplayHistogram, histogram);
+  }
+}

@@ -6,7 +6,9 @@
 #include "fileformats/ui/ImageFileServices.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "image/TImageStack.h"
 #include "image/TSectionImage.h"
+#include "image/TStackImage.h"
 #include "image/ui/ImageWindowServices.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/Geometry.h"
@@ -68,19 +70,26 @@ TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
   EXPECT_EQ(OpenImage(), nullptr);
 }
 
-// An MRC file of several sections asks its layout; either answer shows its sections in a window
-// that steps through them, and Cancel shows nothing.
+// An MRC file of several sections asks its layout: as a stack it opens in a stack window whose
+// arrow keys step through the images, as a volume in a window of its sections; Cancel shows
+// nothing.
 TEST_F(OpenImageCommand, MRCSectionsOpenByTheLayoutDialog) {
   mChosen = std::filesystem::path(QRVS_TEST_DATA_DIR) / "image" / "mrc" / "mode2_le.mrc";
   for (int layout : {1, 2}) {
     mLayout = layout;
     TImage* image = OpenImage();
     ASSERT_NE(image, nullptr) << mShown;
-    auto* section = dynamic_cast<TSectionImage*>(image);
-    ASSERT_NE(section, nullptr);
-    EXPECT_EQ(section->Volume()->mDepth, 2);
-    EXPECT_FLOAT_EQ(section->Pixels()[0], -10.0f);
-    dynamic_cast<TImageWindow*>(image->GetWindow())->Close();
+    if (auto* section = dynamic_cast<TSectionImage*>(image)) {
+      EXPECT_EQ(section->Volume()->mDepth, 2);
+    } else {
+      auto* view = dynamic_cast<TStackImage*>(image);
+      ASSERT_NE(view, nullptr) << "layout " << layout;
+      EXPECT_EQ(view->Stack()->ImageCount(), 2);
+    }
+    EXPECT_FLOAT_EQ(image->Pixels()[0], -10.0f);
+    auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+    ASSERT_NE(window, nullptr);
+    window->Close();
   }
   EXPECT_EQ(mDialogs, "ImportMRCOptionImportMRCOption");
   mLayout = 0;

@@ -10,7 +10,9 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "fileformats/ui/ImageFileServices.h"
 #include "image/TImageStack.h"
+#include "image/ImageDisplayServices.h"
 #include "image/ui/ImageWindowServices.h"
 #include "platform/ui/OffscreenWorld.h"
 
@@ -168,6 +170,26 @@ TEST_F(MovieFilesTest, StackMovieHasOneFramePerImage) {
   ASSERT_EQ(decoded.frames.size(), 5u);
   EXPECT_EQ(decoded.duration, 600);
   EXPECT_TRUE(decoded.frames[3] == ExpectedFrame(*stack.GetImage(3), 0, 64, 32));
+}
+
+// The stack's "Save as movie" goes through the writer the image-file services install: 0.1 s a
+// frame is 60 units of the 600 a second.
+TEST_F(MovieFilesTest, StackSavesAsMovieThroughTheInstalledWriter) {
+  TImageStack stack;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<float> values(32 * 16, static_cast<float>(k));
+    ASSERT_TRUE(stack.AddImage(std::make_unique<TImage>(32, 16, values.data())));
+  }
+  const TImageDisplaySinks before = ImageDisplaySinks();
+  InstallImageFileServices();
+  ASSERT_TRUE(stack.SaveAsMovie(mDir / "menu.mov", 0.1f)) << mShown;
+  const DecodedMovie decoded = DecodeMovie(mDir / "menu.mov");
+  EXPECT_EQ(decoded.frames.size(), 3u);
+  EXPECT_EQ(decoded.duration, 180);
+  InstallImageDisplaySinks(before);
+  mShown.clear();
+  EXPECT_FALSE(stack.SaveAsMovie(mDir / "none.mov", 0.1f));
+  EXPECT_NE(mShown.find("no movie writer"), std::string::npos) << mShown;
 }
 
 }  // namespace

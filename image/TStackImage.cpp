@@ -1,0 +1,450 @@
+// The stack image shown in a window, showing a stack through it, and saving a stack as image
+// series.
+
+#include "image/TStackImage.h"
+
+#include "app/UserMessages.h"
+#include "image/ImageDisplayServices.h"
+#include "image/ImageServices.h"
+#include "image/TImageStack.h"
+#include "platform/EventRecords.h"
+#include "platform/FileReplace.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// What a stack image shows of an image besides its pixels: calibration and display state.
+void CopyStackImageDisplayState(const TImage& from, TImage& to) {
+  to.mGamma = from.mGamma;
+  to.mCalibrationUnit = from.mCalibrationUnit;
+  to.mComplexDisplay = from.mComplexDisplay;
+  to.mDisplayType = from.mDisplayType;
+  to.mPaletteKind = from.mPaletteKind;
+  to.mPhysicalWidth = from.mPhysicalWidth;
+  to.mPhysicalHeight = from.mPhysicalHeight;
+  to.mXScale = from.mXScale;
+  to.mYScale = from.mYScale;
+  to.mXUnit = from.mXUnit;
+  to.mYUnit = from.mYUnit;
+  to.mDisplaySettings = from.mDisplaySettings;
+  to.mMinimum = from.mMinimum;
+  to.mBlackLimit = from.mBlackLimit;
+  to.mWhiteLimit = from.mWhiteLimit;
+  to.mMaximum = from.mMaximum;
+  to.mContrast = from.mContrast;
+  to.mBrightness = from.mBrightness;
+  to.mDisplayHistogram = from.mDisplayHistogram;
+  to.mZeroMean = from.mZeroMean;
+  to.mIsRealSpace = from.mIsRealSpace;
+  to.mInverseIsReal = from.mInverseIsReal;
+  to.mTransformOfReal = from.mTransformOfReal;
+  to.mFixedLimits = from.mFixedLimits;
+  to.mLogDisplay = from.mLogDisplay;
+  to.mMean = from.mMean;
+  to.mStandardDeviation = from.mStandardDeviation;
+}
+
+void RedrawStackWindow(TImage& image) {
+  if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && image.GetWindow() != nullptr) redraw(image);
+}
+
+}  // namespace
+
+// ---- The view -------------------------------------------------------------------------------------
+
+TStackImage::TStackImage(TImageStack* stack) : TImage(1, 1), mStack(stack) {
+  mObjectType = kStackImageType;
+  mStack->mView = this;
+  mName = mStack->mName;
+  if (!mStack->mFilePath.empty()) {
+    mFilePath = mStack->mFilePath;
+    mFileSpec = mStack->mFilePath;
+    mHasFile = true;
+    mSourceFormat = 4;
+  }
+  ShowStackImage();
+}
+
+TStackImage::~TStackImage() {
+  if (mStack != nullptr && mStack->mView == this) {
+    ReturnDisplayState();
+    mStack->mView = nullptr;
+  }
+  // The pixel array borrows the stack's pixels: it lets go of them before the stack goes.
+  if (mDisplayArray == mData.get()) mDisplayArray = nullptr;
+  mData = std::make_unique<TArray>(1, 1);
+  mShown = nullptr;
+  mOwnedStack.reset();
+}
+
+void TStackImage::ShowStackImage() {
+  TImage* shown = mStack != nullptr ? mStack->GetImage(mStack->mCurrentPosition) : nullptr;
+  if (shown == nullptr) return;
+  mShown = shown;
+  if (mDisplayArray == mData.get()) mDisplayArray = nullptr;
+  TArray& pixels = *shown->mData;
+  mData = std::make_unique<TArray>(TArray::Borrowing(pixels.mData, pixels.mWidth, pixels.mHeight, pixels.mIsComplex));
+  mData->mStorageMode = pixels.mStorageMode;
+  mIsComplex = pixels.mIsComplex;
+  CopyStackImageDisplayState(*shown, *this);
+  if (mStack->mFileBacked) mLogDisplay = mLogDisplay || mStack->mDisplayLogScale;
+  Update(true);  // takes the sizes and renders an existing picture again
+  char text[64];
+  std::snprintf(text, sizeof text, "ImageStack Position %d", mStack->mCurrentPosition + 1);
+  if (mInfo) TObject::SetInfo(std::string_view(text));
+}
+
+void TStackImage::FollowShownPixels() {
+  if (mStack != nullptr && mShown != nullptr && mShown->mData->mData != mData->mData) ShowStackImage();
+}
+
+void TStackImage::Draw(platform::TPort& port, bool redraw) {
+  FollowShownPixels();
+  TImage::Draw(port, redraw);
+}
+
+void TStackImage::Draw(platform::TPort& port, const platform::Rect& destination, bool keepAspect) {
+  FollowShownPixels();
+  TImage::Draw(port, destination, keepAspect);
+}
+
+void TStackImage::Draw(platform::TPort& port, const platform::Rect& source, const platform::Rect& destination,
+                       bool keepAspect) {
+  FollowShownPixels();
+  TImage::Draw(port, source, destination, keepAspect);
+}
+
+void TStackImage::ReturnDisplayState() {
+  if (mStack == nullptr || mStack->mFileBacked || mShown == nullptr) return;
+  CopyStackImageDisplayState(*this, *mShown);
+}
+
+std::string TStackImage::GetObjectInfoText() const {
+  if (mStack == nullptr) return TImage::GetObjectInfoText();
+  return "ImageStack Position " + std::to_string(mStack->mCurrentPosition + 1) + ": \n" + mName + "\nWidth=" +
+         std::to_string(mWidth) + "\nHeight=" + std::to_string(mHeight) + "\nDepth=" +
+         std::to_string(mStack->ImageCount());
+}
+
+TImage* TStackImage::Copy() const {
+  auto* copy = new TImage(*this, nullptr);
+  copy->mName.clear();
+  return copy;
+}
+
+void TStackImage::Display(TObjectWindow* window, const platform::Rect* rect) {
+  TImage::Display(window, rect);
+  if (mStack == nullptr || GetWindow() == nullptr) return;
+  if (mStack->mFileBacked && !mStack->mLargeFileWarningShown) {
+    mStack->mLargeFileWarningShown = true;
+    PutMessage(
+        "File is too large to hold in memory. Images will be loaded one by one from file. Save individual "
+        "Images if you make changes to any of them");
+  }
+}
+
+bool TStackImage::DoKeyDown(const platform::TKeyEvent& key) {
+  const bool back = key.charCode == 28 || key.charCode == 31;
+  const bool forward = key.charCode == 29 || key.charCode == 30;
+  if (mStack == nullptr || (!back && !forward)) return TImage::DoKeyDown(key);
+  const std::int32_t count = mStack->ImageCount();
+  if (count == 0) return true;
+  const std::int32_t position = mStack->mCurrentPosition;
+  mStack->SetCurrentPosition(back ? (position + count - 1) % count : (position + 1) % count);
+  RedrawStackWindow(*this);
+  DrawImageDisplaySettings(this, true);
+  return true;
+}
+
+// ---- Saving -------------------------------------------------------------------------------------------
+
+bool TStackImage::UpdateCommandStatus(platform::FourCharCode command) {
+  if (mStack == nullptr) return TImage::UpdateCommandStatus(command);
+  const auto& set = ImageDisplaySinks().setMenuCommand;
+  if (command == platform::FourChar("save")) {
+    if (set) set(command, "Save Stack (MRC File)...", mSourceFormat != 2 && mModified);
+    return true;
+  }
+  if (command == platform::FourChar("svas")) {
+    if (set) set(command, "Save Stack As (MRC File)...", true);
+    return true;
+  }
+  return false;
+}
+
+bool TStackImage::HandleCommand(platform::FourCharCode command) {
+  if (mStack == nullptr) return TImage::HandleCommand(command);
+  if (command == platform::FourChar("save")) {
+    Save();
+    return true;
+  }
+  if (command == platform::FourChar("svas")) {
+    SaveAs();
+    return true;
+  }
+  return false;
+}
+
+bool TStackImage::SaveStackAt(const std::filesystem::path& path) {
+  if (!mStack->Save(path)) return false;
+  mModified = false;
+  return true;
+}
+
+bool TStackImage::Save() {
+  if (mStack == nullptr) return TImage::Save();
+  if (mSourceFormat == 2) return false;
+  std::error_code ec;
+  if (mFilePath.empty() ||
+      (mStack->mFileBacked && std::filesystem::equivalent(MRCFileName(mFilePath), mStack->mFilePath, ec)))
+    return SaveAs();
+  return SaveStackAt(mFilePath);
+}
+
+bool TStackImage::SaveAs() {
+  if (mStack == nullptr) return TImage::SaveAs();
+  const auto& ask = ImageDisplaySinks().askSavePath;
+  if (!ask) {
+    PutMessage("Stacks cannot be saved yet");
+    return false;
+  }
+  const auto path = ask("Save as MRC File:", "untitled.mrc");
+  if (!path || !SaveStackAt(*path)) return false;
+  const std::filesystem::path written = MRCFileName(*path);
+  mFilePath = written.string();
+  mFileSpec = written;
+  mHasFile = true;
+  mFileFormat = 7;
+  mSourceFormat = 4;
+  RedrawStackWindow(*this);
+  return true;
+}
+
+// ---- The "ImageStack" menu ------------------------------------------------------------------------------
+
+std::string TStackImage::DefaultName() const {
+  std::string name = mName;
+  if (const auto dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+bool TStackImage::DoMouseRightClick(const platform::Point& where, ToolType tool) {
+  gEventCreatedNewWindow = false;
+  const auto& popUp = ImageDisplaySinks().popUpMenuItems;
+  if (mStack == nullptr) return TImage::DoMouseRightClick(where, tool);
+  if (!popUp) return false;
+  std::vector<TMenuItemState> items = mStack->ImageStackMenuItems();
+  if (!ImageDisplaySinks().askSavePath)
+    for (int item : {4, 5, 6}) items[static_cast<std::size_t>(item - 1)].enabled = false;
+  if (!ImageDisplaySinks().askExtractStack || GetWindow() == nullptr) items[8].enabled = false;
+  if (!ImageDisplaySinks().alignStack) items[0].enabled = false;
+  if (!ImageDisplaySinks().saveStackMovie || !ImageDisplaySinks().askSavePath) items[6].enabled = false;
+  const int item = popUp("Processing2", "ImageStack", items, 1, where);
+  if (item >= 1 && item <= static_cast<int>(items.size()) && items[static_cast<std::size_t>(item - 1)].enabled)
+    DoImageStackMenuItem(item);
+  return gEventCreatedNewWindow;
+}
+
+bool TStackImage::DoImageStackMenuItem(int item) {
+  if (mStack == nullptr) return false;
+  TImageStack& stack = *mStack;
+  const TImageDisplaySinks& sinks = ImageDisplaySinks();
+  const std::string base = DefaultName();
+  switch (item) {
+    case 1: {
+      if (!sinks.alignStack || stack.mFileBacked || !sinks.alignStack(stack)) return false;
+      stack.Display();
+      return true;
+    }
+    case 2: {
+      std::unique_ptr<TImage> average = stack.Average();
+      if (!average) return false;
+      gEventCreatedNewWindow = true;
+      DisplayInNewWindow(std::move(average));
+      return true;
+    }
+    case 4: {
+      if (!sinks.askSavePath) return false;
+      const auto path = sinks.askSavePath("Save as MRC File:", base + ".mrc");
+      if (!path) return false;
+      const bool saved = stack.Save(*path);
+      RedrawStackWindow(*this);
+      return saved;
+    }
+    case 5:
+    case 6: {
+      if (!sinks.askSavePath) return false;
+      const auto path = sinks.askSavePath(item == 5 ? "Save as RAW sequential images: basename"
+                                                    : "Save as TIFF sequential images: basename",
+                                          base);
+      if (!path) return false;
+      return item == 5 ? stack.SaveAsImageSeries(*path) : stack.SaveAsTIFFImageSeries(*path);
+    }
+    case 7: {
+      if (!sinks.askSavePath || stack.mFileBacked) return false;
+      const auto path = sinks.askSavePath("Save as QuickTime movie:", base + ".mov");
+      if (!path) return false;
+      return stack.SaveAsMovie(*path, 0.1f);
+    }
+    case 9: {
+      if (!sinks.askExtractStack || GetWindow() == nullptr || stack.mFileBacked) return false;
+      TExtractStackRecord record;
+      record.name = "Extracted Stack from " + base;
+      record.right = mWidth - 1;
+      record.bottom = mHeight - 1;
+      if (sinks.selectionRect)
+        if (const auto box = sinks.selectionRect(*this)) {
+          record.left = box->left;
+          record.top = box->top;
+          record.right = box->right;
+          record.bottom = box->bottom;
+        }
+      record.last = stack.ImageCount() - 1;
+      if (!sinks.askExtractStack(record)) return false;
+      std::unique_ptr<TImageStack> part = stack.Extract(record.left, record.top, record.right, record.bottom,
+                                                        record.first, record.last, record.name);
+      if (!part) return false;
+      gEventCreatedNewWindow = true;
+      const bool shown = TImageStack::Display(part);
+      if (shown && sinks.moveWindowAside) sinks.moveWindowAside(*this);
+      return shown;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Showing a stack --------------------------------------------------------------------------------------
+
+TImageStack::~TImageStack() {
+  if (mView != nullptr) {
+    mView->mStack = nullptr;
+    mView->mShown = nullptr;
+  }
+}
+
+bool TImageStack::Display(std::unique_ptr<TImageStack>& stack) {
+  TImageStack* s = stack.get();
+  if (s == nullptr || s->mView != nullptr) return false;
+  if (s->ImageCount() == 0) {
+    PutMessage("The stack '" + s->mName + "' has no images to show");
+    return false;
+  }
+  s->mCurrentPosition = 0;
+  if (s->GetImage(0) == nullptr) return false;
+  auto* view = new TStackImage(s);
+  view->mOwnedStack = std::move(stack);
+  try {
+    view->Display(nullptr, nullptr);
+  } catch (const std::exception& e) {
+    PutMessage(e.what());
+  }
+  if (view->GetWindow() == nullptr) {
+    // No window took the view: the stack stays with the caller.
+    stack = std::move(view->mOwnedStack);
+    delete view;
+    return false;
+  }
+  // A stack read from a file is unchanged until something changes it.
+  view->mModified = s->mFilePath.empty();
+  DrawImageDisplaySettings(view, true);
+  return true;
+}
+
+void TImageStack::Display() {
+  if (mView == nullptr) return;
+  mView->ReturnDisplayState();
+  mView->ShowStackImage();
+  if (!mName.empty() && mView->mName != mName) mView->SetName(mName);
+  RedrawStackWindow(*mView);
+  DrawImageDisplaySettings(mView, true);
+}
+
+bool TImageStack::SetCurrentPosition(std::int32_t position) {
+  if (position < 0 || position >= ImageCount()) return false;
+  if (mView != nullptr) mView->ReturnDisplayState();
+  if (GetImage(position) == nullptr) {
+    // The reusable image may hold part of the unread image: show the current one again.
+    if (mView != nullptr) mView->ShowStackImage();
+    return false;
+  }
+  mCurrentPosition = position;
+  if (mView != nullptr) mView->ShowStackImage();
+  return true;
+}
+
+void TImageStack::ShowCurrentImageAgain() {
+  if (mFileBacked && mView != nullptr && GetImage(mCurrentPosition) != nullptr) mView->ShowStackImage();
+}
+
+void TImageStack::DisplayLogScale(bool on) {
+  mDisplayLogScale = on;
+  if (mView != nullptr) mView->ReturnDisplayState();
+  const std::int32_t count = mFileBacked ? std::min<std::int32_t>(ImageCount(), 1) : ImageCount();
+  for (std::int32_t k = 0; k < count; ++k) {
+    TImage* image = mFileBacked ? mCurrentImage : GetImage(k);
+    if (image == nullptr) continue;
+    image->mLogDisplay = on;
+    image->Update(true);
+  }
+  if (mView != nullptr) {
+    mView->mLogDisplay = on;
+    mView->Update(true);
+    RedrawStackWindow(*mView);
+  }
+}
+
+// ---- Image series -------------------------------------------------------------------------------------------
+
+std::filesystem::path TImageStack::SeriesFileName(const std::filesystem::path& path, std::int32_t index,
+                                                  const std::string& extension) {
+  char number[16];
+  std::snprintf(number, sizeof number, "_%03d", index + 1);
+  return path.parent_path() / (path.stem().string() + number + extension);
+}
+
+bool TImageStack::SaveSeries(const std::filesystem::path& path, const std::string& extension,
+                             const std::function<bool(const TImage&, const std::filesystem::path&)>& write) {
+  const std::int32_t count = ImageCount();
+  bool written = count > 0;
+  if (!written) PutMessage("The stack has no images to save.");
+  for (std::int32_t k = 0; written && k < count; ++k) {
+    WriteStatus("Saving Image # " + std::to_string(k + 1));
+    const TImage* image = GetImage(k);
+    written = image != nullptr && write(*image, SeriesFileName(path, k, extension));
+  }
+  WriteStatus("IDLE");
+  ShowCurrentImageAgain();
+  return written;
+}
+
+bool TImageStack::SaveAsImageSeries(const std::filesystem::path& path) {
+  return SaveSeries(path, ".raw", [](const TImage& image, const std::filesystem::path& file) {
+    const auto* bytes = reinterpret_cast<const char*>(image.mData->mData);
+    const std::size_t size = static_cast<std::size_t>(image.mData->FloatCount()) * sizeof(float);
+    if (platform::ReplaceFileContents(file, std::string_view(bytes, size))) return true;
+    PutMessage("Unable to write " + file.filename().string());
+    return false;
+  });
+}
+
+bool TImageStack::SaveAsMovie(const std::filesystem::path& path, float frameSeconds) {
+  const auto& write = ImageDisplaySinks().saveStackMovie;
+  if (!write) {
+    PutMessage("Movies cannot be written: no movie writer is installed");
+    return false;
+  }
+  const bool written = write(*this, path, frameSeconds);
+  ShowCurrentImageAgain();
+  return written;
+}
+
+bool TImageStack::SaveAsTIFFImageSeries(const std::filesystem::path& path) {
+  return SaveSeries(path, ".tif", [](const TImage& image, const std::filesystem::path& file) {
+    return WriteImageFileAs(image, file, 4);
+  });
+}

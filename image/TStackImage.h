@@ -1,0 +1,77 @@
+#pragma once
+// The image an image window shows for a stack: an image of type 'stkI' whose pixel array borrows
+// the pixels of the stack's current image (TArray::mBorrowed), so writing its pixels writes that
+// image (for a stack on disk, the one reusable image: changes last until the next step). It takes
+// the current image's display state and hands it back before the stack moves on, so every image
+// of a stack in memory keeps its own contrast.
+//
+// The arrow keys step through the stack, wrapping at both ends; Save and Save As write the whole
+// stack as one MRC file (never onto the file a stack on disk reads: Save then asks for a new
+// file); the right button opens the "ImageStack" menu (align, average, save as MRC, raw or TIFF
+// series, extract a part).
+//
+// Ownership: while a window shows the view, the window owns the view and the view owns the stack
+// (TImageStack::Display hands it over).
+
+#include "image/TImage.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class TImageStack;
+
+class TStackImage : public TImage {
+public:
+  static constexpr platform::FourCharCode kStackImageType = platform::FourChar("stkI");
+
+  // The view of the stack's current image.
+  explicit TStackImage(TImageStack* stack);
+  ~TStackImage() override;
+
+  TImageStack* Stack() const { return mStack; }
+
+  // "ImageStack Position <n>: \n<name>\nWidth=<w>\nHeight=<h>\nDepth=<count>", n from 1.
+  std::string GetObjectInfoText() const override;
+  // A plain image holding a copy of the shown pixels.
+  TImage* Copy() const override;
+  // Shows the view in the window (or brings its window forward); the first time a stack on disk
+  // is shown, says that its images are read one by one.
+  void Display(TObjectWindow* window, const platform::Rect* rect) override;
+  // Drawn from the shown image's pixels, borrowed again when an operation gave it new ones.
+  void Draw(platform::TPort& port, bool redraw) override;
+  void Draw(platform::TPort& port, const platform::Rect& destination, bool keepAspect) override;
+  void Draw(platform::TPort& port, const platform::Rect& source, const platform::Rect& destination,
+            bool keepAspect) override;
+  bool DoKeyDown(const platform::TKeyEvent& key) override;
+  bool DoMouseRightClick(const platform::Point& where, ToolType tool) override;
+  // 'save' and 'svas' are the stack's: "Save Stack (MRC File)..." (enabled when modified and not
+  // from a DigitalMicrograph file) and "Save Stack As (MRC File)...".
+  bool UpdateCommandStatus(platform::FourCharCode command) override;
+  bool HandleCommand(platform::FourCharCode command) override;
+  // The stack as MRC at the image's file (".mrc" in place of its extension), or Save As when it
+  // has none or the stack reads its images from that file. The mark is cleared only on success.
+  bool Save() override;
+  // The stack as MRC at a file chosen in the save panel, which becomes the image's file.
+  bool SaveAs() override;
+
+  // Runs item `item` of the "ImageStack" menu; true when it did something.
+  bool DoImageStackMenuItem(int item);
+  // The name offered by the menu's panels and dialog: the image's name cut at its last '.'.
+  std::string DefaultName() const;
+
+private:
+  friend class TImageStack;
+
+  // Borrows the pixels of the stack's current image and takes its display state.
+  void ShowStackImage();
+  // Gives the display state back to the image shown (a stack in memory).
+  void ReturnDisplayState();
+  // Borrows the shown image's pixels again when they moved to a new block.
+  void FollowShownPixels();
+  bool SaveStackAt(const std::filesystem::path& path);
+
+  TImageStack* mStack;                     // null once the stack is gone
+  TImage* mShown = nullptr;                // the stack's image whose pixels are borrowed
+  std::unique_ptr<TImageStack> mOwnedStack;  // while a window shows this view
+};

@@ -1,0 +1,192 @@
+// Shifts between images by phase correlation and cross-correlation, and the alignment of series
+// and stacks.
+
+#include "reconstruction/ImageAlignment.h"
+
+#include "app/UserMessages.h"
+#include "crystal/TMicroscope.h"
+#include "image/ImageCorrelation.h"
+#include "image/ImageTransforms.h"
+#include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "numeric/TArray.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace {
+
+numeric::Rect WholeImageRect(const TImage& image) {
+  return numeric::Rect{0, 0, static_cast<std::int32_t>(image.mHeight), static_cast<std::int32_t>(image.mWidth)};
+}
+
+// Reciprocal sampling of a pair: from the first image calibrated in Å or nm, else the second, else
+// pixels; true when calibrated.
+bool ReciprocalSampling(const TImage& image1, const TImage& image2, long w, long h, double& dgx, double& dgy) {
+  for (const TImage* image : {&image1, &image2}) {
+    const double scale = image->mCalibrationUnit == CalibrationUnit::kAngstrom    ? 1.0
+                         : image->mCalibrationUnit == CalibrationUnit::kNanometre ? 10.0
+                                                                                  : 0.0;
+    if (scale == 0.0 || !(image->mXScale > 0)) continue;
+    const double c = scale * image->mXScale;
+    dgx = 1.0 / (static_cast<double>(w) * c);
+    dgy = 1.0 / (static_cast<double>(h) * c);
+    return true;
+  }
+  dgx = 1.0 / static_cast<double>(w);
+  dgy = 1.0 / static_cast<double>(h);
+  return false;
+}
+
+// The signed frequency (or displacement) of index i of n in transform order.
+long AlignmentFrequency(long i, long n) { return SignedFrequency(i, n, kReciprocalSpaceStorage); }
+
+// The largest value of a centred map, refined (with fit, away from the border) by parabolas; the
+// displacement it stands for.
+TImageShift PeakShift(const TImage& map, bool fit) {
+  const long w = map.mWidth, h = map.mHeight;
+  const float* v = map.Pixels();
+  const long n = w * h;
+  if (n == 0) return {};
+  const long best = static_cast<long>(std::max_element(v, v + n) - v);
+  const long x = best % w, y = best / w;
+  double px = static_cast<double>(x), py = static_cast<double>(y);
+  if (fit && x > 10 && x < w - 10 && y > 10 && y < h - 10) {
+    const auto at = [&](long dx, long dy) { return static_cast<double>(v[(x + dx) + (y + dy) * w]); };
+    const double c = at(0, 0);
+    const double denomX = 4 * c - 2 * at(1, 0) - 2 * at(-1, 0);
+    const double denomY = 4 * c - 2 * at(0, 1) - 2 * at(0, -1);
+    if (denomX != 0) px += (at(1, 0) - at(-1, 0)) / denomX;
+    if (denomY != 0) py += (at(0, 1) - at(0, -1)) / denomY;
+  }
+  return {static_cast<float>(px - static_cast<double>(w / 2)), static_cast<float>(static_cast<double>(h / 2) - py)};
+}
+
+}  // namespace
+
+std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                       const numeric::Rect* rect2, float gmax, float df, float lambda) {
+  const numeric::Rect r1 = rect1 != nullptr ? *rect1 : WholeImageRect(image1);
+  const numeric::Rect r2 = rect2 != nullptr ? *rect2 : WholeImageRect(image2);
+  if (r1.right - r1.left != r2.right - r2.left || r1.bottom - r1.top != r2.bottom - r2.top) {
+    PutMessage("Images need to have the same dimensions");
+    return nullptr;
+  }
+  if (image1.mIsComplex || image2.mIsComplex) {
+    PutMessage("Images need to be real");
+    return nullptr;
+  }
+  TArray a(image1.mData.get(), &r1);
+  TArray b(image2.mData.get(), &r2);
+  if (a.IsEmpty() || b.IsEmpty()) return nullptr;
+  const long w = a.mWidth, h = a.mHeight;
+  a.FFT();
+  b.FFT();
+  if (!a.mIsComplex || !b.mIsComplex) return nullptr;
+  double dgx = 0, dgy = 0;
+  const bool calibrated = ReciprocalSampling(image1, image2, w, h, dgx, dgy);
+  const double g = calibrated ? gmax : 0.5 * gmax;
+  const double g2 = g * g;
+  float* pa = a.mData;
+  const float* pb = b.mData;
+  for (long y = 0; y < h; ++y) {
+    const double v = static_cast<double>(AlignmentFrequency(y, h));
+    for (long x = 0; x < w; ++x) {
+      const double u = static_cast<double>(AlignmentFrequency(x, w));
+      const long k = 2 * (x + y * w);
+      const double q2 = u * u * dgx * dgx + v * v * dgy * dgy;
+      if ((x == 0 && y == 0) || q2 > g2) {
+        pa[k] = pa[k + 1] = 0;
+        continue;
+      }
+      // conj(F1) · F2, the first weighted for the focus difference, then normalised.
+      const double weight = df != 0 ? std::cos(std::numbers::pi * lambda * df * q2) : 1.0;
+      const double are = pa[k] * weight, aim = -pa[k + 1] * weight;
+      const double re = are * pb[k] - aim * pb[k + 1];
+      const double im = are * pb[k + 1] + aim * pb[k];
+      const double norm = std::sqrt(re * re + im * im) + 0.01;
+      pa[k] = static_cast<float>(re / norm);
+      pa[k + 1] = static_cast<float>(im / norm);
+    }
+  }
+  a.IFFT(false, true);
+  // Centred: displacement (dx, dy) at column w/2 + dx, row h/2 − dy.
+  auto map = std::make_unique<TImage>(w, h);
+  float* out = map->Pixels();
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const long dx = AlignmentFrequency(x, w), dy = AlignmentFrequency(y, h);
+      const long column = ((w / 2 + dx) % w + w) % w;
+      const long row = ((h / 2 - dy) % h + h) % h;
+      out[column + row * w] = a.mData[x + y * w];
+    }
+  map->mData->ResetStatistics();
+  return map;
+}
+
+TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                const numeric::Rect* rect2, float gmax, float df, float lambda) {
+  const std::unique_ptr<TImage> map = PhaseCorrelate(image1, image2, rect1, rect2, gmax, df, lambda);
+  return map ? PeakShift(*map, true) : TImageShift{};
+}
+
+TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                  const numeric::Rect* rect2, bool fit) {
+  const std::unique_ptr<TImage> map = CrossCorrelate(&image1, &image2, rect1, rect2);
+  return map ? PeakShift(*map, fit) : TImageShift{};
+}
+
+std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax,
+                                     float df, float lambda, const numeric::Rect* area) {
+  std::vector<TImageShift> shifts(images.size());
+  if (images.empty() || images[0] == nullptr) return shifts;
+  numeric::Rect square;
+  if (area != nullptr) {
+    square = *area;
+  } else {
+    const long w = images[0]->mWidth, h = images[0]->mHeight;
+    const double l = std::min(std::log2(static_cast<double>(w)), std::log2(static_cast<double>(h)));
+    const double whole = std::floor(l);
+    const long side = std::lround(std::exp2(l - whole >= 0.1 ? whole : whole - 1));
+    square = numeric::Rect{static_cast<std::int32_t>(h / 2 - side / 2), static_cast<std::int32_t>(w / 2 - side / 2),
+                           static_cast<std::int32_t>(h / 2 + side / 2), static_cast<std::int32_t>(w / 2 + side / 2)};
+  }
+  const auto report = [](std::size_t k, const TImageShift& s) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Shift of image # %zu is (%.2f , %.2f) pixels\n", k, s.dx, s.dy);
+    Report(line);
+  };
+  report(1, shifts[0]);
+  if (method != AlignmentMethod::kCrossCorrelation && method != AlignmentMethod::kPhaseCorrelation) return shifts;
+  const std::size_t n = images.size();
+  for (std::size_t k = 1; k < n; ++k) {
+    WriteStatus("Aligning Image " + std::to_string(k) + " of " + std::to_string(n - 1) + "...");
+    const TImage& previous = *images[k - 1];
+    TImage& image = *images[k];
+    const TImageShift s = method == AlignmentMethod::kPhaseCorrelation
+                              ? CalculateImageShift(previous, image, &square, &square, gmax, df, lambda)
+                              : CalculateCCImageShift(previous, image, &square, &square, true);
+    if (s.dx != 0 || s.dy != 0) {
+      image.ShiftOrigin(s.dx, s.dy);
+      image.mData->ResetStatistics();
+    }
+    shifts[k] = s;
+    report(k + 1, s);
+  }
+  return shifts;
+}
+
+bool AlignImageStack(TImageStack& stack, AlignmentMethod method, float gmax, float df, float kilovolts) {
+  if (stack.mFileBacked) {
+    PutMessage("The images of a stack on disk are read one at a time and cannot be aligned to each other.");
+    return false;
+  }
+  std::vector<TImage*> images;
+  for (std::int32_t k = 0; k < stack.ImageCount(); ++k) images.push_back(stack.GetImage(k));
+  AlignImages(images, method, gmax, df, static_cast<float>(ElectronWavelength(kilovolts)), nullptr);
+  WriteStatus("Idle");
+  for (TImage* image : images) image->Update(true);
+  return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The translation between two images and the alignment of a series. A shift (dx, dy) in pixels is
+// how far the content of the second image lies from that of the first, dx to the right and dy down
+// the rows; shifting the second image's origin by it (TImage::ShiftOrigin) brings it onto the
+// first.
+//
+// Correlation maps are centred: a displacement (dx, dy) lies at column W/2 + dx, row H/2 − dy.
+// The peak of a map is refined to a fraction of a pixel by the vertex of parabolas through its
+// 3 × 3 neighbourhood, at least 10 pixels from every border (nearer, the whole pixel is kept).
+
+#include "numeric/Rect.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TImage;
+class TImageStack;
+
+enum class AlignmentMethod : std::int32_t { kCrossCorrelation = 0, kPhaseCorrelation = 1 };
+
+struct TImageShift {
+  float dx = 0;
+  float dy = 0;
+};
+
+// The phase correlation of the two images, each over its rectangle (null: the whole image): the
+// spectra without their zero frequency, limited to the disc of radius gmax (1/Å for images in Å or
+// nm, else gmax / 2 per pixel), the first weighted by cos(π λ df q²) when df is not 0, their
+// product normalised by |X| + 0.01. Null, reported, for rectangles of different sizes
+// ("Images need to have the same dimensions") or complex images ("Images need to be real").
+std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                       const numeric::Rect* rect2, float gmax, float df, float lambda);
+// The shift of image2 against image1 by phase correlation; (0, 0) when there is no correlation.
+TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                const numeric::Rect* rect2, float gmax, float df, float lambda);
+// The same by the normalised cross-correlation; refined only with fit.
+TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                  const numeric::Rect* rect2, bool fit);
+
+// Aligns images 1 … n − 1 each to the one before it (already aligned), over the rectangle (null: the
+// centred power-of-two square of image 0, side 2^⌊log2 min(W, H)⌋, halved when the fraction of
+// that logarithm is below 0.1), shifting each in place. Status "Aligning Image k of n − 1...", a
+// log line "Shift of image # k is (dx , dy) pixels" per image. The shifts measured, one per image,
+// (0, 0) first: each against its neighbour already aligned, so against the first; all zero for
+// another method.
+std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax,
+                                     float df, float lambda, const numeric::Rect* area);
+
+// Aligns the images of a stack in memory to each other (AlignImages with the wavelength of the
+// voltage [kV], the whole square) and renders them again. A stack on disk is refused (its images
+// are read one at a time into one image): false, reported.
+bool AlignImageStack(TImageStack& stack, AlignmentMethod method, float gmax, float df, float kilovolts);

@@ -1,0 +1,3 @@
+#include "reconstruction/TIERecord.h"
+
+TIERecord gTIERecord;

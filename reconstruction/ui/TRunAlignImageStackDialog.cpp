@@ -1,0 +1,86 @@
+#include "reconstruction/ui/TRunAlignImageStackDialog.h"
+
+#include "image/TImageStack.h"
+#include "platform/ui/PlatformWindow.h"
+#include "reconstruction/TIERecord.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void SetAlignFieldNumber(TWindow& dialog, int item, const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  dialog.SetDialogItemText(item, text);
+}
+
+float AlignFieldNumber(const TWindow& dialog, int item) {
+  return static_cast<float>(std::atof(dialog.GetDialogItemText(item).value_or("").c_str()));
+}
+
+void ActivateAlignItem(TWindow& dialog, int item, bool active) {
+  if (active)
+    dialog.EnableControlByID(platform::QrvsId(item));
+  else
+    dialog.DisableControlByID(platform::QrvsId(item));
+}
+
+}  // namespace
+
+TRunAlignImageStackDialog::TRunAlignImageStackDialog(TIERecord* record)
+    : TNibDialog("Reconstruction", "AlignImageStack"), mRecord(record) {
+  SetControlValue(5, record->alignmentMethod == AlignmentMethod::kCrossCorrelation ? 1 : 2);
+  SetControlValue(6, record->alignWithFocusStep ? 1 : 0);
+  SetAlignFieldNumber(*this, 7, "%.1f", record->focusStep);
+  SetAlignFieldNumber(*this, 8, "%.0f", record->microscope.voltage);
+  SetAlignFieldNumber(*this, 10, "%.2f", record->maxAlignmentFrequency);
+  SetAlignFieldNumber(*this, 23, "%f", record->sampling);
+  record->startDefocus = 0;
+}
+
+bool TRunAlignImageStackDialog::DoDialogCommand(std::uint32_t cmd) {
+  if (cmd == platform::FourChar("dg05")) {
+    ActivateAlignItem(*this, 100, GetControlValue(5) != 1);
+    return true;
+  }
+  if (cmd == platform::FourChar("dg06")) {
+    const bool on = GetControlValue(6) != 0;
+    ActivateAlignItem(*this, 7, on);
+    ActivateAlignItem(*this, 8, on);
+    return true;
+  }
+  return false;
+}
+
+void TRunAlignImageStackDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  if (controlId == 7 || controlId == 8) SetControlValue(6, 1);
+  TNibDialog::DoKeyDownInControl(controlId, key);
+}
+
+void TRunAlignImageStackDialog::CollectDialogInput() {
+  mRecord->microscope.voltage = AlignFieldNumber(*this, 8);
+  mRecord->focusStep = AlignFieldNumber(*this, 7);
+  mRecord->sampling = AlignFieldNumber(*this, 23);
+  mRecord->alignmentMethod =
+      GetControlValue(5) == 1 ? AlignmentMethod::kCrossCorrelation : AlignmentMethod::kPhaseCorrelation;
+  mRecord->maxAlignmentFrequency = AlignFieldNumber(*this, 10);
+  mRecord->alignWithFocusStep = GetControlValue(6) != 0;
+}
+
+bool RunAlignImageStack(TImageStack& stack) {
+  TIERecord& record = gTIERecord;
+  const AlignmentMethod kept = record.alignmentMethod;
+  record.alignmentMethod = AlignmentMethod::kPhaseCorrelation;
+  bool aligned = false;
+  {
+    TRunAlignImageStackDialog dialog(&record);
+    record.numberOfImages = stack.ImageCount();
+    if (dialog.DoModal() != 0)
+      aligned = AlignImageStack(stack, record.alignmentMethod, record.maxAlignmentFrequency,
+                                record.alignWithFocusStep ? record.focusStep : 0.0f,
+                                record.microscope.voltage);
+  }
+  record.alignmentMethod = kept;
+  return aligned;
+}

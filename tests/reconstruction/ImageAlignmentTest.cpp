@@ -1,0 +1,146 @@
+// Shifts measured by phase correlation and cross-correlation, and series and stacks aligned.
+
+#include "tests/image/ImageTestSupport.h"
+
+#include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "reconstruction/ImageAlignment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+using namespace image_test;
+
+namespace {
+
+// A value in [0, 1) that looks random, from a hash of the pixel's position.
+double TextureNoise(long x, long y) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x85EBCA77u;
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  h ^= h >> 16;
+  return static_cast<double>(h >> 8) / 16777216.0;
+}
+
+// A periodic, lopsided pattern of blobs over a fixed pseudo-random texture on a W × H image
+// (periodic, so that a whole-pixel shift of the origin moves the content without loss).
+TImage Blobs(long w, long h) {
+  const double centres[][3] = {{10, 12, 3}, {40, 20, 5}, {22, 45, 2.5}, {50, 50, 4}, {5, 40, 3.5}, {33, 7, 2}};
+  return ImageOf(w, h, [&](long x, long y) {
+    double v = 0;
+    for (const auto& c : centres) {
+      double dx = std::fmod(std::abs(static_cast<double>(x) - c[0] * w / 64.0), static_cast<double>(w));
+      double dy = std::fmod(std::abs(static_cast<double>(y) - c[1] * h / 64.0), static_cast<double>(h));
+      dx = std::min(dx, static_cast<double>(w) - dx);
+      dy = std::min(dy, static_cast<double>(h) - dy);
+      v += std::exp(-(dx * dx + dy * dy) / (2 * c[2] * c[2])) * c[2];
+    }
+    return static_cast<float>(v + TextureNoise(x, y));
+  });
+}
+
+// The image's content moved dx columns right and dy rows down.
+TImage Moved(const TImage& image, float dx, float dy) {
+  TImage moved(image);
+  moved.ShiftOrigin(-dx, -dy);
+  return moved;
+}
+
+TEST(ImageAlignment, BothMethodsMeasureAMoveOfTheContent) {
+  const TImage a = Blobs(64, 64);
+  for (const auto& [dx, dy] : {std::pair{0.0f, 0.0f}, std::pair{3.0f, 2.0f}, std::pair{-5.0f, 7.0f}}) {
+    SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+    const TImage b = Moved(a, dx, dy);
+    const TImageShift phase = CalculateImageShift(a, b, nullptr, nullptr, 2.0f / 3.0f, 0, 0);
+    EXPECT_NEAR(phase.dx, dx, 0.05);
+    EXPECT_NEAR(phase.dy, dy, 0.05);
+    const TImageShift cc = CalculateCCImageShift(a, b, nullptr, nullptr, true);
+    EXPECT_NEAR(cc.dx, dx, 0.05);
+    EXPECT_NEAR(cc.dy, dy, 0.05);
+  }
+  // The map holds the displacement (3, 2) at column W/2 + 3, row H/2 − 2.
+  const auto map = PhaseCorrelate(a, Moved(a, 3, 2), nullptr, nullptr, 2.0f / 3.0f, 0, 0);
+  ASSERT_NE(map, nullptr);
+  const float* v = map->Pixels();
+  EXPECT_EQ(std::max_element(v, v + 64 * 64) - v, (32 + 3) + (32 - 2) * 64);
+}
+
+TEST(ImageAlignment, UnequalRectanglesAndComplexImagesAreRefused) {
+  MessageCapture messages;
+  const TImage a = Blobs(64, 64);
+  const numeric::Rect small{0, 0, 32, 32};
+  EXPECT_EQ(PhaseCorrelate(a, a, &small, nullptr, 0.5f, 0, 0), nullptr);
+  TImage complex(a);
+  complex.mData->MakeComplex();
+  complex.mIsComplex = true;
+  EXPECT_EQ(PhaseCorrelate(a, complex, nullptr, nullptr, 0.5f, 0, 0), nullptr);
+  ASSERT_EQ(messages.Messages().size(), 2u);
+  EXPECT_EQ(messages.Messages()[0], "Images need to have the same dimensions");
+  EXPECT_EQ(messages.Messages()[1], "Images need to be real");
+  const TImageShift none = CalculateImageShift(a, complex, nullptr, nullptr, 0.5f, 0, 0);
+  EXPECT_EQ(none.dx, 0);
+  EXPECT_EQ(none.dy, 0);
+}
+
+// The mean absolute difference of two images.
+double MeanDifference(const TImage& a, const TImage& b) {
+  double sum = 0;
+  for (long i = 0; i < a.mData->mCount; ++i) sum += std::abs(a.Pixels()[i] - b.Pixels()[i]);
+  return sum / static_cast<double>(a.mData->mCount);
+}
+
+TEST(ImageAlignment, AStackInMemoryIsAlignedToItsFirstImage) {
+  const TImage a = Blobs(64, 64);
+  TImageStack stack;
+  stack.AddImage(std::make_unique<TImage>(a));
+  stack.AddImage(std::make_unique<TImage>(Moved(a, 3, 2)));
+  stack.AddImage(std::make_unique<TImage>(Moved(a, -1, 6)));
+  // Each image is measured over the centre 32 × 32 square against its neighbour, already aligned
+  // to the first: the shift of each against the first.
+  TImage c1(*stack.GetImage(1)), c2(*stack.GetImage(2));
+  const auto steps = AlignImages({stack.GetImage(0), &c1, &c2}, AlignmentMethod::kPhaseCorrelation, 2.0f / 3.0f, 0,
+                                 0, nullptr);
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].dx, 0);
+  EXPECT_NEAR(steps[1].dx, 3, 0.2);
+  EXPECT_NEAR(steps[1].dy, 2, 0.2);
+  EXPECT_NEAR(steps[2].dx, -1, 0.2);
+  EXPECT_NEAR(steps[2].dy, 6, 0.2);
+
+  ASSERT_GT(MeanDifference(*stack.GetImage(2), a), 0.3);
+  MessageCapture messages;
+  ASSERT_TRUE(AlignImageStack(stack, AlignmentMethod::kPhaseCorrelation, 2.0f / 3.0f, 0, 300));
+  EXPECT_TRUE(messages.Messages().empty());
+  for (int k = 1; k < 3; ++k) EXPECT_LT(MeanDifference(*stack.GetImage(k), a), 0.1) << k;
+
+  // Cross-correlation measures the same; another method moves nothing.
+  TImage moved = Moved(a, 2, 0);
+  const auto cc = AlignImages({stack.GetImage(0), &moved}, AlignmentMethod::kCrossCorrelation, 0, 0, 0, nullptr);
+  EXPECT_NEAR(cc[1].dx, 2, 0.2);
+  TImage still = Moved(a, 2, 0);
+  const auto none = AlignImages({stack.GetImage(0), &still}, static_cast<AlignmentMethod>(7), 0, 0, 0, nullptr);
+  EXPECT_EQ(none[1].dx, 0);
+  EXPECT_EQ(MeanDifference(still, Moved(a, 2, 0)), 0);
+}
+
+TEST(ImageAlignment, AStackOnDiskIsRefused) {
+  const auto file = std::filesystem::temp_directory_path() / ("qrvs_align_" + std::to_string(::getpid()) + ".mrc");
+  TImageStack stack;
+  stack.AddImage(std::make_unique<TImage>(Blobs(16, 16)));
+  stack.AddImage(std::make_unique<TImage>(Blobs(16, 16)));
+  ASSERT_TRUE(stack.Save(file));
+  auto disk = TImageStack::ReadMRC(file, 0);
+  ASSERT_NE(disk, nullptr);
+  MessageCapture messages;
+  EXPECT_FALSE(AlignImageStack(*disk, AlignmentMethod::kPhaseCorrelation, 0.5f, 0, 300));
+  EXPECT_EQ(messages.Messages().size(), 1u);
+  std::filesystem::remove(file);
+}
+
+}  // namespace
