@@ -7,10 +7,13 @@
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "numeric/TArray.h"
+#include "reconstruction/ImageAlignment.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace qrvs::script {
@@ -393,8 +396,19 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
       if (!stack.Save(path)) call.Fail("The ImageStack " + stack.mName + " could not be saved to " + path.string());
       return;
     }
+    case MemberCode("alng"): {
+      // method [, limit [, unused [, voltage]]]: defaults 0 (cross-correlation), 0.65, 300 kV.
+      const long method = call.Count() >= 1 ? std::clamp(call.Whole(0), 0L, 1000L) : 0;
+      const float limit = call.Count() >= 2 ? call.Number(1) : 0.65f;
+      const float kilovolts = call.Count() == 4 ? call.Number(3) : 300.0f;
+      if (!(kilovolts > 0) || !std::isfinite(kilovolts)) call.Fail("The voltage of align must be a positive number of kV");
+      if (stack.ImageCount() < 2) return;
+      if (!AlignImageStack(stack, static_cast<AlignmentMethod>(method), limit, 0.0f, kilovolts))
+        call.Fail("The ImageStack " + stack.mName + " could not be aligned");
+      return;
+    }
     default:
-      // Aligning, showing, movies and series come with their tools; the rest have no action.
+      // Showing, movies and series come with their tools; the rest have no action.
       call.NotImplemented();
       return;
   }

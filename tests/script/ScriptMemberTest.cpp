@@ -407,6 +407,17 @@ TEST(ScriptStackMembers, OneImageOrEvery) {
                      "Fourier Transforming Image # 3...\n");
 }
 
+TEST(ScriptStackMembers, AlignBringsAShiftedBlobOntoTheFirst) {
+  // Two Gaussian blobs, the second 3 columns right and 2 rows down; after aligning by phase
+  // correlation the second image's maximum lies where the first one's does.
+  const TScriptOutcome o = RunCaptured(
+      "image a = exprsize(64, 64, -((icol - 30) * (icol - 30) + (irow - 28) * (irow - 28)) / 20)\na.exp()\n"
+      "image b = exprsize(64, 64, -((icol - 33) * (icol - 33) + (irow - 30) * (irow - 30)) / 20)\nb.exp()\n"
+      "imagestack s\ns.addimage(a)\ns.addimage(b)\ns.align(1, 0.9)\nimage c = s.getimage(1)\n"
+      "number x\nnumber y\nc.max(x, y)\nprint(x)\nprint(y)");
+  EXPECT_EQ(o.log.substr(o.log.size() - 6), "30\n28\n") << o.log << FirstMessage(o);
+}
+
 TEST(ScriptStackMembers, Errors) {
   struct {
     const char* script;
