@@ -5,6 +5,8 @@
 #include "script/ScriptRun.h"
 
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +18,11 @@ int gPolls = 0;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qrvs::script::SetMaxScriptImagePixels(1 << 16);
+  // Member calls save images and write text files: keep them in a folder of their own.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec) / "qrvs_fuzz_script_run";
+  std::filesystem::create_directories(folder, ec);
+  qrvs::script::SetScriptWorkingFolder(folder);
   InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {},
                        [] {
                          if (++gPolls >= 3) gAbort = true;

@@ -6,6 +6,7 @@
 #include "numeric/Rounding.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
+#include "script/ScriptMembers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -288,6 +289,7 @@ void TScriptInterpreter::DoScriptHelp(const std::string& rawTopic, bool hasTopic
   const std::size_t star = topic.find('*');
   const bool prefix = star != std::string::npos;
   if (prefix) topic.resize(star);
+  if (!prefix && ReportMemberFunctionsOf(topic)) return;
   const auto& table = BuiltinFunctions();
   if (!prefix) {
     for (const auto& row : table) {

@@ -19,6 +19,11 @@ TScriptSinks& Sinks() {
 bool gScriptRunning = false;
 double gMaxScriptImagePixels = 268435456.0;
 
+std::filesystem::path& RunningScriptFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
 std::filesystem::path& WorkingFolder() {
   static std::filesystem::path folder;
   return folder;
@@ -187,8 +192,15 @@ int RunScriptfile(const std::filesystem::path& file) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (!in && !in.eof()) return 0;
-  return ExecuteScript(ScriptTextFromBytes(bytes.str()));
+  std::filesystem::path& folder = RunningScriptFolder();
+  const std::filesystem::path previous = folder;
+  folder = path.parent_path();
+  const int status = ExecuteScript(ScriptTextFromBytes(bytes.str()));
+  folder = previous;
+  return status;
 }
+
+std::filesystem::path ScriptFileFolder() { return RunningScriptFolder(); }
 
 std::filesystem::path ScriptWorkingFolder() { return WorkingFolder(); }
 

@@ -47,6 +47,8 @@ bool ScriptIsRunning();
 std::filesystem::path ScriptWorkingFolder();
 void SetScriptWorkingFolder(const std::filesystem::path& folder);
 void InitializeWorkingDirectory();
+// The folder of the script file being run; empty when the running text has no file.
+std::filesystem::path ScriptFileFolder();
 
 // The text of a script file as UTF-8: valid UTF-8 is kept, anything else is read as Mac OS
 // Roman.

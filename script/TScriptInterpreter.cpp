@@ -1,4 +1,5 @@
 #include "script/TScriptInterpreter.h"
+#include "script/ScriptMembers.h"
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
@@ -1493,19 +1494,23 @@ void TScriptInterpreter::EvaluateMember(const TScriptNode& node, TVariable& resu
   if (v == nullptr || !IsScriptVariable(v->mType)) v = BindWindowTag(node.name, false);
   if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
   if (node.op == 0) return;  // without an argument list nothing is called
-  const char* className = ClassNameOfType(v->mType);
-  if (className == nullptr) return;
-  const bool hasObject = v->mType == kComplexNumber ? v->mHasValue : v->mImage != nullptr;
-  if (!hasObject) StopAt(node, FormatScriptText(MissingObjectMessage(v->mType), v->mName));
-  // Arguments are evaluated before the member is looked up.
-  for (const auto& kid : node.kids) {
-    TVariable value;
-    Evaluate(*kid, value);
+  if (ClassNameOfType(v->mType) == nullptr) return;
+  bool hasObject = false;
+  switch (v->mType) {
+    case kComplexNumber: hasObject = v->mHasValue; break;
+    case kImage:
+    case kComplexImage: hasObject = v->mImage != nullptr; break;
+    case kImage3D:
+    case kComplexImage3D: hasObject = v->mVolume != nullptr; break;
+    case kImageStack: hasObject = v->mStack != nullptr; break;
+    case kFile: hasObject = v->mFile != nullptr; break;
+    case kMicroscope: hasObject = v->mMicroscope != nullptr; break;
+    default: hasObject = true; break;
   }
-  mReturnValue.DeAllocate();
-  (void)result;
-  StopAt(node, FormatScriptText(
-                   (std::string("%s is not a member function of class ") + className).c_str(), node.text));
+  if (!hasObject) StopAt(node, FormatScriptText(MissingObjectMessage(v->mType), v->mName));
+  call_memberfunction(*this, node, *v, result);
+  // A member may turn an image complex or real: the tag follows its data.
+  if (v->IsImageType() && v->mImage != nullptr) v->mType = v->mImage->mData->mIsComplex ? kComplexImage : kImage;
 }
 
 }  // namespace qrvs::script
