@@ -1,0 +1,404 @@
+#include "imagewindow/TImageCalculator.h"
+
+#include "image/TImage.h"
+#include "platform/EventRecords.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+TImageCalculator* gImageCalculator = nullptr;
+
+namespace {
+
+using platform::FourChar;
+using platform::MakeRect;
+using Element = TImageCalculatorStackElement;
+
+platform::TWindowSpec CalculatorWindowSpec() {
+  platform::TWindowSpec spec;
+  spec.title = "Image Calculator";
+  spec.bounds = MakeRect(60, 60, 360, 300);
+  spec.resizable = false;
+  return spec;
+}
+
+// The mantissa (before an "e") and the exponent (after it, when there is one).
+std::string CalculatorMantissa(const std::string& text) { return text.substr(0, text.find('e')); }
+bool CalculatorHasExponent(const std::string& text) { return text.find('e') != std::string::npos; }
+
+}  // namespace
+
+TImageCalculator::TImageCalculator() : TWindow(CalculatorWindowSpec()) {
+  displayRect = MakeRect(10, 10, 290, 40);
+  for (int i = 0; i < 5; ++i) rowRects[static_cast<std::size_t>(i)] = MakeRect(10, 200 - 30 * i, 290, 220 - 30 * i);
+  gImageCalculator = this;
+  if (PlatformWindow() != nullptr) {
+    PlatformWindow()->Port().TextSize(10);
+    PlatformWindow()->Show();
+  }
+  Draw();
+}
+
+TImageCalculator::~TImageCalculator() {
+  if (gImageCalculator == this) gImageCalculator = nullptr;
+}
+
+// ---- Keys and commands ----------------------------------------------------------------------------
+
+void TImageCalculator::DoKeyDown(const platform::TKeyEvent& key) {
+  const std::uint32_t c = key.charCode;
+  std::uint32_t cmd = 0;
+  if (c == 13 || c == 3)
+    cmd = FourChar("Entr");
+  else if (c == 8)
+    cmd = FourChar("dele");
+  else if (c >= '0' && c <= '9')
+    cmd = FourChar("cal0") + (c - '0');
+  else if (c == '.')
+    cmd = FourChar("cal.");
+  else if (c == 'e')
+    cmd = FourChar("cexp");
+  else if (c == '+' || c == '-' || c == '*' || c == '/')
+    cmd = (FourChar("cal ") & 0xFFFFFF00u) | c;
+  if (cmd != 0) HandleCommand(cmd);
+}
+
+bool TImageCalculator::UpdateCommandStatus(std::uint32_t cmd) { return cmd == FourChar("clos"); }
+
+bool TImageCalculator::HandleCommand(std::uint32_t cmd) { return ExecuteCommand(cmd); }
+
+void (TImageCalculatorStackElement::*TImageCalculator::UnaryFor(std::uint32_t id))() {
+  struct Entry {
+    std::uint32_t id;
+    void (Element::*op)();
+  };
+  static const Entry table[] = {
+      {FourChar("sin "), &Element::sin},       {FourChar("cos "), &Element::cos},
+      {FourChar("tan "), &Element::tan},       {FourChar("asin"), &Element::asin},
+      {FourChar("acos"), &Element::acos},      {FourChar("atan"), &Element::atan},
+      {FourChar("loge"), &Element::log},       {FourChar("lg10"), &Element::log10},
+      {FourChar("log2"), &Element::log2},      {FourChar("c2rt"), &Element::sqrt},
+      {FourChar("c3rt"), &Element::x_root_3},  {FourChar("cx2 "), &Element::sq},
+      {FourChar("cx3 "), &Element::x_pow_3},   {FourChar("ex  "), &Element::exp},
+      {FourChar("10x "), &Element::pow10_x},   {FourChar("2x  "), &Element::pow2_x},
+      {FourChar("c1/x"), &Element::inverse},   {FourChar("crnd"), &Element::round},
+      {FourChar("cfct"), &Element::factorial}, {FourChar("cfft"), &Element::fft},
+      {FourChar("cift"), &Element::ifft},      {FourChar("crl "), &Element::real},
+      {FourChar("cima"), &Element::imaginary}, {FourChar("mdsq"), &Element::intensity},
+      {FourChar("cphs"), &Element::phase},     {FourChar("conj"), &Element::complexconjugate}};
+  for (const Entry& e : table)
+    if (e.id == id) return e.op;
+  return nullptr;
+}
+
+bool TImageCalculator::ExecuteCommand(std::uint32_t id) {
+  if (id >= FourChar("cal0") && id <= FourChar("cal9")) {
+    DigitEntry(static_cast<char>('0' + (id - FourChar("cal0"))));
+    return true;
+  }
+  if (auto op = UnaryFor(id)) {
+    (stack.X()->*op)();
+    SetNewValue(true);
+    return true;
+  }
+  using StackOp = bool (TImageCalculatorStack::*)();
+  const auto binary = [&](StackOp op) {
+    (stack.*op)();
+    DrawCalculatorStack();
+    SetNewValue(true);
+    return true;
+  };
+  Element* x = stack.X();
+  Element* y = stack.Y();
+  Element* z = stack.Z();
+  switch (id) {
+    case FourChar("cal."): PointEntry(); return true;
+    case FourChar("cexp"): ExponentEntry(); return true;
+    case FourChar("c+/-"): ChangeSign(); return true;
+    case FourChar("dele"): DeleteEntry(); return true;
+    case FourChar("Entr"): Enter(); return true;
+    case FourChar("cpi "): {
+      const bool lifted = liftPending;
+      Lift();
+      entryMode = 1;
+      auto pi = std::make_unique<Element>();
+      pi->SetValue(2 * std::asin(1.0));
+      stack.levels[0] = std::move(pi);
+      if (lifted) DrawCalculatorStack();
+      SetNewValue(true);
+      return true;
+    }
+    case FourChar("Drop"): stack.Pop(); DrawCalculatorStack(); SetNewValue(true); return true;
+    case FourChar("swap"): stack.Swap(); DrawCalculatorStack(); SetNewValue(true); return true;
+    case FourChar("roll"):
+      if (entryMode == 1 && !x->IsImage()) {
+        x->value = entryValue;
+        x->text = entryText.empty() ? x->text : entryText;
+      }
+      stack.Roll();
+      DrawCalculatorStack();
+      SetNewValue(true);
+      return true;
+    case FourChar("caAC"): stack.clear(); EntryReset(); Draw(); return true;
+    case FourChar("calC"): stack.levels[0] = std::make_unique<Element>(); EntryReset(); Draw(); return true;
+    case FourChar("cal+"): return binary(&TImageCalculatorStack::Add);
+    case FourChar("cal-"): return binary(&TImageCalculatorStack::Subtract);
+    case FourChar("cal*"): return binary(&TImageCalculatorStack::Multiply);
+    case FourChar("cal/"): return binary(&TImageCalculatorStack::Divide);
+    case FourChar("cxn "): return binary(&TImageCalculatorStack::x_pow_y);
+    case FourChar("cnrt"): return binary(&TImageCalculatorStack::x_root_y);
+    case FourChar("cxiy"):
+    case FourChar("cxey"):
+      if (x->IsImage() && y != nullptr && y->IsImage())
+        return binary(id == FourChar("cxiy") ? &TImageCalculatorStack::XiY : &TImageCalculatorStack::XexpIY);
+      return true;
+    case FourChar("eqx "):
+      if (y != nullptr && y->IsImage()) return binary(&TImageCalculatorStack::equalX);
+      return true;
+    case FourChar("eqxy"):
+      if (z != nullptr && z->IsImage()) return binary(&TImageCalculatorStack::equalXiY);
+      return true;
+    case FourChar("flor"):
+    case FourChar("ceil"):
+      if (y != nullptr && y->IsImage() && !x->IsImage())
+        return binary(id == FourChar("flor") ? &TImageCalculatorStack::floor : &TImageCalculatorStack::ceiling);
+      return true;
+    case FourChar("cmin"):
+    case FourChar("cmax"):
+    case FourChar("cmen"):
+    case FourChar("cstd"):
+      if (displayedImage != nullptr && x->IsImage()) {
+        entryMode = 1;
+        stack.Push(true);
+        Element* copy = stack.X();
+        if (id == FourChar("cmin")) copy->Min();
+        else if (id == FourChar("cmax")) copy->Max();
+        else if (id == FourChar("cmen")) copy->Mean();
+        else copy->Stdv();
+        DrawCalculatorStack();
+        SetNewValue(true);
+      }
+      return true;
+    case FourChar("cal%"):
+      if (!x->IsImage()) {
+        x->percent();
+        SetNewValue(true);
+      }
+      return true;
+    case FourChar("cmod"): x->modulus(); DrawCalculatorDisplay(); return true;
+    case FourChar("cwin"):
+      if (x->IsImage()) {
+        auto* copy = new TImage(x->image.get(), nullptr);
+        copy->SetName("untitled");
+        copy->Display(nullptr, nullptr);
+      }
+      return true;
+    case FourChar("crad"): gAngleMode = 1; DrawCalculatorDisplay(); return true;
+    case FourChar("cdeg"): gAngleMode = 0; DrawCalculatorDisplay(); return true;
+    case FourChar("clos"): OnCommandClose(); return true;
+    case FourChar("copy"):
+    case FourChar("past"): return true;
+    default: return false;
+  }
+}
+
+// ---- Entry --------------------------------------------------------------------------------------------
+
+void TImageCalculator::Lift() {
+  if (liftPending) stack.Push(false);
+  liftPending = false;
+}
+
+void TImageCalculator::StartNewInput() {
+  const bool lifted = liftPending;
+  if (liftPending) stack.Push(false);
+  stack.levels[0] = std::make_unique<Element>();
+  mantissaPositive = exponentPositive = true;
+  entryText.clear();
+  newInputPending = false;
+  displayedImage = nullptr;
+  if (lifted) DrawCalculatorStack();
+  liftPending = false;
+}
+
+void TImageCalculator::DigitEntry(char digit) {
+  entryMode = 1;
+  if (newInputPending) {
+    StartNewInput();
+  } else if (CalculatorHasExponent(entryText)) {
+    if (entryText.size() - entryText.find('e') - 1 >= 3) return;
+  } else if (entryText.size() >= 16) {
+    return;
+  }
+  entryText.push_back(digit);
+  DrawCalculatorDisplay();
+}
+
+void TImageCalculator::PointEntry() {
+  entryMode = 1;
+  if (newInputPending) {
+    StartNewInput();
+    entryText = "0.";
+  } else {
+    if (entryText.find('.') != std::string::npos || CalculatorHasExponent(entryText) || entryText.size() >= 16) return;
+    entryText.push_back('.');
+  }
+  DrawCalculatorDisplay();
+}
+
+void TImageCalculator::ExponentEntry() {
+  entryMode = 1;
+  if (newInputPending) {
+    StartNewInput();
+    entryText = "e";
+  } else {
+    if (CalculatorHasExponent(entryText)) return;
+    entryText.push_back('e');
+  }
+  newInputPending = false;
+  DrawCalculatorDisplay();
+}
+
+void TImageCalculator::ChangeSign() {
+  Element* x = stack.X();
+  if (displayedImage != nullptr && x->IsImage()) {
+    *x->image->mData *= -1.0f;
+    x->image->mData->ResetStatistics();
+    DrawCalculatorDisplay();
+    return;
+  }
+  if (newInputPending) {
+    x->SetValue(-x->value);
+    SetNewValue(true);
+    return;
+  }
+  if (CalculatorHasExponent(entryText))
+    exponentPositive = !exponentPositive;
+  else
+    mantissaPositive = !mantissaPositive;
+  DrawCalculatorDisplay();
+}
+
+void TImageCalculator::DeleteEntry() {
+  if (displayedImage != nullptr) {
+    displayedImage = nullptr;
+    entryText.clear();
+  }
+  entryMode = 1;
+  if (!entryText.empty()) entryText.pop_back();
+  if (entryText.size() > 1 && entryText.back() == 'e') entryText.pop_back();
+  if (entryText.empty()) mantissaPositive = exponentPositive = true;
+  DrawCalculatorDisplay();
+}
+
+void TImageCalculator::Enter() {
+  stack.Push(false);
+  if (displayedImage != nullptr && stack.Y() != nullptr && stack.Y()->IsImage()) {
+    stack.levels[0] = std::make_unique<Element>(*stack.Y());
+  } else {
+    auto e = std::make_unique<Element>();
+    if (!entryText.empty()) {
+      e->value = entryValue;
+      e->text = FormatCalculatorValue(entryValue);
+    }
+    stack.levels[0] = std::move(e);
+    displayedImage = nullptr;
+  }
+  DrawCalculatorStack();
+  SetNewValue(false);
+}
+
+void TImageCalculator::EntryReset() {
+  entryMode = 1;
+  displayedImage = nullptr;
+  liftPending = false;
+  entryValue = stack.X()->value;
+  entryText.clear();
+  mantissaPositive = entryValue >= 0;
+  // A cleared entry starts with a positive exponent too, or the next exponent typed would
+  // take the old sign.
+  exponentPositive = true;
+}
+
+void TImageCalculator::SetNewValue(bool lift) {
+  Element* x = stack.X();
+  if (x->IsImage()) {
+    displayedImage = x->image.get();
+    entryMode = 0;
+  } else {
+    mantissaPositive = x->value >= 0;
+    entryValue = x->value;
+    entryText = x->text;
+    displayedImage = nullptr;
+    entryMode = 1;
+  }
+  DrawCalculatorDisplay();
+  newInputPending = true;
+  liftPending = lift;
+}
+
+void TImageCalculator::DrawCurrentValue() {
+  Element* x = stack.X();
+  if (displayedImage != nullptr || entryText.empty()) {
+    DrawCalculatorStack();
+    return;
+  }
+  const std::string mantissa = CalculatorMantissa(entryText);
+  double value = std::atof(mantissa.c_str());
+  if (CalculatorHasExponent(entryText)) {
+    const double e = std::atof(entryText.substr(entryText.find('e') + 1).c_str());
+    value *= std::pow(10.0, exponentPositive ? e : -e);
+  }
+  if (!mantissaPositive) value = -value;
+  // The text shows the value itself, whatever its size: fixed decimals lose small numbers.
+  x->kind = Element::kNumberKind;
+  x->image.reset();
+  x->SetValue(value);
+  entryValue = value;
+  DrawCalculatorStack();
+}
+
+// ---- Drawing --------------------------------------------------------------------------------------------
+
+void TImageCalculator::DrawCalculatorDisplay() {
+  if (PlatformWindow() != nullptr) {
+    platform::TPort& port = PlatformWindow()->Port();
+    port.EraseRect(displayRect);
+    port.FrameRect(displayRect);
+    std::string shown = displayedImage != nullptr ? stack.X()->ImageText() : entryText;
+    if (!mantissaPositive && displayedImage == nullptr) shown.insert(0, "-");
+    if (!exponentPositive) {
+      if (const auto e = shown.find('e'); e != std::string::npos) shown.insert(e + 1, "-");
+    }
+    port.MoveTo(displayRect.right - 6 - port.StringWidth(shown), displayRect.bottom - 10);
+    port.DrawString(shown);
+  }
+  if (displayedImage != nullptr || !entryText.empty()) DrawCurrentValue();
+}
+
+void TImageCalculator::DrawCalculatorStack() {
+  if (PlatformWindow() == nullptr) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  for (int i = 0; i < 5; ++i) {
+    const platform::Rect& r = rowRects[static_cast<std::size_t>(i)];
+    port.EraseRect(MakeRect(r.left - 3, r.top - 3, r.right + 3, r.bottom + 3));
+    const Element* e = stack.Level(i + 1);
+    if (e == nullptr) continue;
+    if (e->IsImage()) {
+      port.MoveTo(r.left + 4, r.bottom - 3);
+      port.DrawString(e->ImageText());
+    } else {
+      port.MoveTo(r.right - port.StringWidth(e->text), r.bottom - 3);
+      port.DrawString(e->text);
+    }
+  }
+  PlatformWindow()->InvalidateAll();
+}
+
+void TImageCalculator::Draw() {
+  DrawCalculatorStack();
+  DrawCalculatorDisplay();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The image calculator: a pocket calculator in reverse Polish notation whose operands may be
+// whole images as well as numbers. Numbers are typed on the keyboard (or sent as commands by
+// its buttons); the operations of the stack run on X and Y; any image on the stack can be
+// opened in a window of its own. At most one exists, reached through gImageCalculator.
+//
+// This window shows the five stack levels as text rows and the typed entry above them.
+
+#include "app/ui/TWindow.h"
+#include "imagewindow/TImageCalculatorStack.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class TImageCalculator : public TWindow {
+public:
+  TImageCalculator();
+  ~TImageCalculator() override;
+
+  void DoKeyDown(const platform::TKeyEvent& key) override;
+  bool HandleCommand(std::uint32_t cmd) override;
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
+  void Draw() override;
+
+  // Shows X after an operation; with `lift` the next number typed pushes the stack first.
+  void SetNewValue(bool lift);
+  void StartNewInput();
+  // The typed text's value into X (and the X row redrawn).
+  void DrawCurrentValue();
+  void DrawCalculatorStack();
+  void DrawCalculatorDisplay();
+  // Runs one command; false when the id is not the calculator's.
+  bool ExecuteCommand(std::uint32_t id);
+
+  TImageCalculatorStack stack;
+  int entryMode = 1;
+  std::string entryText;
+  double entryValue = 0.0;
+  TImage* displayedImage = nullptr;
+  bool mantissaPositive = true;
+  bool exponentPositive = true;
+  bool newInputPending = false;
+  bool liftPending = false;
+  platform::Rect displayRect;
+  std::array<platform::Rect, 5> rowRects{};
+
+private:
+  void DigitEntry(char digit);
+  void PointEntry();
+  void ExponentEntry();
+  void ChangeSign();
+  void DeleteEntry();
+  void Enter();
+  void EntryReset();
+  void Lift();
+  // The unary operation for the command, or null.
+  static void (TImageCalculatorStackElement::*UnaryFor(std::uint32_t id))();
+};
+
+extern TImageCalculator* gImageCalculator;

@@ -1,0 +1,79 @@
+// The image calculator window driven by posted keys and commands.
+
+#include "tests/imagewindow/ImageWindowTestSupport.h"
+
+#include "imagewindow/TImageCalculator.h"
+
+namespace {
+
+using namespace imagewindow_test;
+
+class Calculator : public ImageWindows {
+protected:
+  void SetUp() override {
+    ImageWindows::SetUp();
+    calculator = new TImageCalculator;
+    platform::DeliverPostedEvents();
+  }
+  void TearDown() override {
+    DeleteWindow(calculator);
+    EXPECT_EQ(gImageCalculator, nullptr);
+    ImageWindows::TearDown();
+  }
+  void Type(const std::string& keys) {
+    for (char c : keys) platform::PostKey(*calculator->PlatformWindow(), static_cast<unsigned char>(c));
+    platform::DeliverPostedEvents();
+  }
+  double X() const { return calculator->stack.X()->value; }
+
+  TImageCalculator* calculator = nullptr;
+};
+
+TEST_F(Calculator, TypedNumbersAddInReversePolish) {
+  EXPECT_EQ(gImageCalculator, calculator);
+  Type("2\r3+");
+  EXPECT_EQ(X(), 5);
+  EXPECT_EQ(calculator->stack.Y(), nullptr);
+  EXPECT_EQ(calculator->stack.X()->text, "5");
+  // The next digit starts a new number above the result.
+  Type("4*");
+  EXPECT_EQ(X(), 20);
+}
+
+TEST_F(Calculator, ExponentsDigitsAndDelete) {
+  Type("1.5e3");
+  EXPECT_EQ(X(), 1500);
+  calculator->HandleCommand(platform::FourChar("caAC"));
+  Type("1.5e");
+  calculator->HandleCommand(platform::FourChar("c+/-"));
+  Type("3");
+  EXPECT_DOUBLE_EQ(X(), 1.5e-3);
+  EXPECT_EQ(calculator->stack.X()->text, "0.0015");
+  calculator->HandleCommand(platform::FourChar("caAC"));
+  Type("12345678901234567");  // the 17th digit is refused
+  EXPECT_EQ(calculator->entryText, "1234567890123456");
+  calculator->HandleCommand(platform::FourChar("caAC"));
+  Type("12e5");
+  EXPECT_EQ(X(), 1.2e6);
+  Type("\b");
+  EXPECT_EQ(calculator->entryText, "12");
+  EXPECT_EQ(X(), 12);
+}
+
+TEST_F(Calculator, StatisticsKeepTheImageInY) {
+  const TImage image = image_test::ImageOf(2, 2, [](long x, long y) { return static_cast<float>(x + 3 * y); });
+  calculator->stack.PushElement(std::make_unique<TImageCalculatorStackElement>(image, "A7"));
+  calculator->SetNewValue(true);
+  calculator->HandleCommand(platform::FourChar("cmax"));
+  EXPECT_EQ(X(), 4);
+  ASSERT_NE(calculator->stack.Y(), nullptr);
+  EXPECT_TRUE(calculator->stack.Y()->IsImage());
+  EXPECT_EQ(calculator->stack.Y()->ImageText(), "A7.0");
+  // A unary command changes the image in place and counts.
+  calculator->HandleCommand(platform::FourChar("Drop"));
+  calculator->HandleCommand(platform::FourChar("cx2 "));
+  EXPECT_EQ(calculator->stack.X()->ImageText(), "A7.1");
+  EXPECT_FLOAT_EQ(calculator->stack.X()->image->Pixels()[3], 16.0f);
+}
+
+}  // namespace
