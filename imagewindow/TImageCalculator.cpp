@@ -1,6 +1,8 @@
 #include "imagewindow/TImageCalculator.h"
 
+#include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "imagewindow/TNewImageDialog.h"
 #include "platform/EventRecords.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -131,6 +133,28 @@ bool TImageCalculator::ExecuteCommand(std::uint32_t id) {
       SetNewValue(true);
       return true;
     }
+    case FourChar("cnew"): {
+      {
+        TNewImageDialog dialog(&gNewImageDialogRecord);
+        if (dialog.DoModal() != 1) return true;
+      }
+      std::unique_ptr<TImage> made = MakeCalculatorImage(gNewImageDialogRecord);
+      if (!made) return true;
+      const bool lifted = liftPending;
+      if (lifted) {
+        stack.Push(false);
+        auto below = std::make_unique<Element>();
+        if (displayedImage != nullptr) below->label = "A1";
+        stack.levels[0] = std::move(below);
+        liftPending = false;
+      }
+      Element* target = stack.X();
+      target->image = std::move(made);
+      target->kind = Element::kImageKind;
+      if (lifted) DrawCalculatorStack();
+      SetNewValue(true);
+      return true;
+    }
     case FourChar("Drop"): stack.Pop(); DrawCalculatorStack(); SetNewValue(true); return true;
     case FourChar("swap"): stack.Swap(); DrawCalculatorStack(); SetNewValue(true); return true;
     case FourChar("roll"):
@@ -191,9 +215,14 @@ bool TImageCalculator::ExecuteCommand(std::uint32_t id) {
     case FourChar("cmod"): x->modulus(); DrawCalculatorDisplay(); return true;
     case FourChar("cwin"):
       if (x->IsImage()) {
-        auto* copy = new TImage(x->image.get(), nullptr);
+        auto copy = std::make_unique<TImage>(x->image.get(), nullptr);
         copy->SetName("untitled");
-        copy->Display(nullptr, nullptr);
+        try {
+          copy->Display(nullptr, nullptr);
+          copy.release();  // the new window owns it
+        } catch (const std::exception& error) {
+          PutMessage(error.what());
+        }
       }
       return true;
     case FourChar("crad"): gAngleMode = 1; DrawCalculatorDisplay(); return true;

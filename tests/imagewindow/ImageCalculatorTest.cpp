@@ -3,6 +3,8 @@
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include "imagewindow/TImageCalculator.h"
+#include "imagewindow/TNewImageDialog.h"
+#include "numeric/TArray.h"
 
 namespace {
 
@@ -74,6 +76,44 @@ TEST_F(Calculator, StatisticsKeepTheImageInY) {
   calculator->HandleCommand(platform::FourChar("cx2 "));
   EXPECT_EQ(calculator->stack.X()->ImageText(), "A7.1");
   EXPECT_FLOAT_EQ(calculator->stack.X()->image->Pixels()[3], 16.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace imagewindow_test;
+
+TEST_F(ImageWindows, NewImageDialogShowsTheRecordAndRefusesBadSizes) {
+  TNewImageDialogRecord record;
+  TNewImageDialog dialog(&record);
+  EXPECT_EQ(dialog.GetDialogItemText(8).value_or(""), "128");
+  EXPECT_EQ(dialog.GetDialogItemText(10).value_or(""), "1.00");
+  EXPECT_EQ(dialog.GetControlValue(3), 1);
+  dialog.HandleCommand(platform::FourChar("dg04"));
+  EXPECT_EQ(dialog.GetControlValue(3), 0);
+  EXPECT_EQ(dialog.GetControlValue(4), 1);
+  for (const char* bad : {"0", "-5", "x", "100000"}) {
+    dialog.SetDialogItemText(9, bad);
+    EXPECT_EQ(dialog.VerifyInput(), 9) << bad;
+  }
+  dialog.SetDialogItemText(9, "64");
+  dialog.SetDialogItemText(10, "2.125");
+  dialog.SetDialogItemText(11, "-1");
+  EXPECT_EQ(dialog.VerifyInput(), 0);
+  dialog.CollectDialogInput();
+  EXPECT_EQ(record.height, 64);
+  EXPECT_FLOAT_EQ(record.realValue, 2.125f);
+  EXPECT_FALSE(record.isReal);
+  const std::unique_ptr<TImage> image = MakeCalculatorImage(record);
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->mData->mIsComplex);
+  EXPECT_EQ(image->mData->mWidth, 128);
+  EXPECT_EQ(image->mData->mHeight, 64);
+  EXPECT_FLOAT_EQ(image->Pixels()[2 * 100], 2.125f);
+  EXPECT_FLOAT_EQ(image->Pixels()[2 * 100 + 1], -1.0f);
+  record.width = 0;
+  EXPECT_EQ(MakeCalculatorImage(record), nullptr);
 }
 
 }  // namespace
