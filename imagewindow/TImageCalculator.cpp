@@ -1,6 +1,7 @@
 #include "imagewindow/TImageCalculator.h"
 
 #include "app/UserMessages.h"
+#include "app/ui/ApplicationCommands.h"
 #include "image/TImage.h"
 #include "imagewindow/TNewImageDialog.h"
 #include "platform/EventRecords.h"
@@ -430,4 +431,16 @@ void TImageCalculator::DrawCalculatorStack() {
 void TImageCalculator::Draw() {
   DrawCalculatorStack();
   DrawCalculatorDisplay();
+}
+
+void OpenImageCalculator() {
+  if (gImageCalculator == nullptr) {
+    new TImageCalculator;
+    return;
+  }
+  gImageCalculator->Select();
+}
+
+void InstallImageCalculatorCommand() {
+  InstallApplicationCommand(platform::FourChar("ical"), [] { OpenImageCalculator(); });
 }

@@ -59,3 +59,8 @@ private:
 };
 
 extern TImageCalculator* gImageCalculator;
+
+// Brings the calculator to the front, or opens it when there is none.
+void OpenImageCalculator();
+// Makes 'ical' (Image ▸ Image Calculator) an application command.
+void InstallImageCalculatorCommand();

@@ -2,6 +2,7 @@
 
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
+#include "app/ui/ApplicationCommands.h"
 #include "imagewindow/TImageCalculator.h"
 #include "imagewindow/TNewImageDialog.h"
 #include "numeric/TArray.h"
@@ -114,6 +115,24 @@ TEST_F(ImageWindows, NewImageDialogShowsTheRecordAndRefusesBadSizes) {
   EXPECT_FLOAT_EQ(image->Pixels()[2 * 100 + 1], -1.0f);
   record.width = 0;
   EXPECT_EQ(MakeCalculatorImage(record), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using imagewindow_test::ImageWindows;
+
+TEST_F(ImageWindows, TheCalculatorCommandOpensOneCalculator) {
+  InstallImageCalculatorCommand();
+  ASSERT_EQ(gImageCalculator, nullptr);
+  EXPECT_TRUE(RunInstalledApplicationCommand(platform::FourChar("ical")));
+  TImageCalculator* first = gImageCalculator;
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(RunInstalledApplicationCommand(platform::FourChar("ical")));
+  EXPECT_EQ(gImageCalculator, first);
+  DeleteWindow(first);
+  EXPECT_EQ(gImageCalculator, nullptr);
 }
 
 }  // namespace
