@@ -2,12 +2,16 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
+#include "app/ui/ApplicationFunctions.h"
+#include "app/ui/TWindowList.h"
+#include "imagewindow/TImageWindow.h"
 #include "image/TImage.h"
 #include "imagewindow/TNewImageDialog.h"
 #include "platform/EventRecords.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -38,6 +42,7 @@ TImageCalculator::TImageCalculator() : TWindow(CalculatorWindowSpec()) {
   displayRect = MakeRect(10, 10, 290, 40);
   for (int i = 0; i < 5; ++i) rowRects[static_cast<std::size_t>(i)] = MakeRect(10, 200 - 30 * i, 290, 220 - 30 * i);
   gImageCalculator = this;
+  UpdateImageSelector(false);
   if (PlatformWindow() != nullptr) {
     PlatformWindow()->Port().TextSize(10);
     PlatformWindow()->Show();
@@ -156,6 +161,7 @@ bool TImageCalculator::ExecuteCommand(std::uint32_t id) {
       SetNewValue(true);
       return true;
     }
+    case FourChar("isel"): ChooseImage(selectorItem); return true;
     case FourChar("Drop"): stack.Pop(); DrawCalculatorStack(); SetNewValue(true); return true;
     case FourChar("swap"): stack.Swap(); DrawCalculatorStack(); SetNewValue(true); return true;
     case FourChar("roll"):
@@ -443,4 +449,72 @@ void OpenImageCalculator() {
 
 void InstallImageCalculatorCommand() {
   InstallApplicationCommand(platform::FourChar("ical"), [] { OpenImageCalculator(); });
+}
+
+// ---- Image selector ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kCalculatorGraphWindowType = platform::FourChar("igrf");
+
+std::function<std::vector<TWindow*>()>& CalculatorWindowSource() {
+  static std::function<std::vector<TWindow*>()> source;
+  return source;
+}
+
+// The open image and graph windows, oldest first.
+std::vector<TWindow*> CalculatorImageWindows() {
+  std::vector<TWindow*> newestFirst;
+  if (CalculatorWindowSource()) {
+    newestFirst = CalculatorWindowSource()();
+  } else if (const TWindowList* list = GetApplicationWindowList()) {
+    for (int i = 0; i < list->WindowCount(); ++i) newestFirst.push_back(list->GetTWindow(i));
+  }
+  std::vector<TWindow*> windows;
+  for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
+    if (TWindow* w = *it;
+        w != nullptr && (w->WindowType() == TImageWindow::kWindowType || w->WindowType() == kCalculatorGraphWindowType))
+      windows.push_back(w);
+  return windows;
+}
+
+// The window tag text: an image window's own, a graph window's from its title "<tag> : <name>".
+std::string CalculatorWindowLabel(const TWindow& window) {
+  if (const auto* imageWindow = dynamic_cast<const TImageWindow*>(&window)) return imageWindow->WindowTagText();
+  const std::string title = window.PlatformWindow() != nullptr ? window.PlatformWindow()->Title() : std::string();
+  return title.substr(0, title.find(" : "));
+}
+
+}  // namespace
+
+void SetCalculatorWindowSource(std::function<std::vector<TWindow*>()> source) {
+  CalculatorWindowSource() = std::move(source);
+}
+
+void TImageCalculator::UpdateImageSelector(bool redraw) {
+  windowList = CalculatorImageWindows();
+  selectorItem = static_cast<int>(windowList.size());
+  if (redraw) Draw();
+}
+
+void TImageCalculator::ChooseImage(int item) {
+  if (item < 1 || item > static_cast<int>(windowList.size())) return;
+  TWindow* chosen = windowList[static_cast<std::size_t>(item - 1)];
+  // The list may be older than the windows: a window closed since then is not touched.
+  const std::vector<TWindow*> open = CalculatorImageWindows();
+  if (std::find(open.begin(), open.end(), chosen) == open.end() || chosen->ShownImage() == nullptr) {
+    UpdateImageSelector(true);
+    return;
+  }
+  const bool lifted = liftPending;
+  Lift();
+  entryMode = 0;
+  stack.levels[0] = std::make_unique<Element>(*chosen->ShownImage(), CalculatorWindowLabel(*chosen));
+  if (lifted) DrawCalculatorStack();
+  SetNewValue(true);
+}
+
+void TImageCalculator::Activated() {
+  TWindow::Activated();
+  UpdateImageSelector(true);
 }

@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class TImageCalculator : public TWindow {
 public:
@@ -30,6 +32,13 @@ public:
   void DrawCurrentValue();
   void DrawCalculatorStack();
   void DrawCalculatorDisplay();
+  // Lists the open image and graph windows, oldest first; the newest becomes the choice.
+  void UpdateImageSelector(bool redraw);
+  // Takes a copy of the image of the listed window (1 = oldest) into X ('isel'); nothing when
+  // the number is out of range or the window has closed since it was listed.
+  void ChooseImage(int item);
+  void Activated() override;
+
   // Runs one command; false when the id is not the calculator's.
   bool ExecuteCommand(std::uint32_t id);
 
@@ -42,6 +51,8 @@ public:
   bool exponentPositive = true;
   bool newInputPending = false;
   bool liftPending = false;
+  std::vector<TWindow*> windowList;  // not owned; checked against the open windows when chosen
+  int selectorItem = 0;
   platform::Rect displayRect;
   std::array<platform::Rect, 5> rowRects{};
 
@@ -59,6 +70,10 @@ private:
 };
 
 extern TImageCalculator* gImageCalculator;
+
+// Where the calculator finds the open windows (newest first); the application's window list
+// unless replaced (a program without the application object, such as a test, gives its own).
+void SetCalculatorWindowSource(std::function<std::vector<TWindow*>()> source);
 
 // Brings the calculator to the front, or opens it when there is none.
 void OpenImageCalculator();

@@ -79,6 +79,33 @@ TEST_F(Calculator, StatisticsKeepTheImageInY) {
   EXPECT_FLOAT_EQ(calculator->stack.X()->image->Pixels()[3], 16.0f);
 }
 
+TEST_F(Calculator, TheSelectorTakesCopiesOfOpenImagesOnly) {
+  TImageWindow* first = Open(3, 2, [](long x, long) { return static_cast<float>(x); }, "first");
+  TImageWindow* second = Open(3, 2, [](long, long y) { return static_cast<float>(10 + y); }, "second");
+  SetCalculatorWindowSource([this] { return std::vector<TWindow*>(mWindows.rbegin(), mWindows.rend()); });
+  calculator->UpdateImageSelector(false);
+  ASSERT_EQ(calculator->windowList.size(), 2u);
+  EXPECT_EQ(calculator->selectorItem, 2);
+  calculator->ChooseImage(1);
+  ASSERT_TRUE(calculator->stack.X()->IsImage());
+  EXPECT_EQ(calculator->stack.X()->label, first->WindowTagText());
+  EXPECT_NE(calculator->stack.X()->image.get(), first->Image());
+  calculator->ChooseImage(2);
+  EXPECT_EQ(calculator->stack.FilledLevels(), 2);
+  ASSERT_TRUE(calculator->stack.X()->IsImage());
+  EXPECT_FLOAT_EQ(calculator->stack.X()->image->Pixels()[3], 11.0f);
+  ASSERT_TRUE(calculator->HandleCommand(platform::FourChar("cal+")));
+  EXPECT_FLOAT_EQ(calculator->stack.X()->image->Pixels()[4], 12.0f);  // 1 + 11
+  // A window closed after it was listed is not touched.
+  Forget(second);
+  DeleteWindow(second);
+  calculator->ChooseImage(2);
+  EXPECT_EQ(calculator->stack.FilledLevels(), 1);
+  EXPECT_EQ(calculator->windowList.size(), 1u);
+  EXPECT_FLOAT_EQ(first->Image()->Pixels()[1], 1.0f);
+  SetCalculatorWindowSource({});
+}
+
 }  // namespace
 
 namespace {
