@@ -21,6 +21,13 @@ bool SameSize(const TImage& a, const TImage& b) {
   return a.mData->mWidth == b.mData->mWidth && a.mData->mHeight == b.mData->mHeight;
 }
 
+// Whether the two images have one size; says so when they do not.
+bool SameSizeOrSay(const TImage& a, const TImage& b) {
+  if (SameSize(a, b)) return true;
+  PutMessage(kSizeMismatch);
+  return false;
+}
+
 }  // namespace
 
 std::string FormatCalculatorValue(double v) {
@@ -315,10 +322,7 @@ bool TImageCalculatorStack::Combine(Arithmetic op) {
   Element* y = Y();
   if (y == nullptr) return false;
   if (y->IsImage() && x->IsImage()) {
-    if (!SameSize(*y->image, *x->image)) {
-      PutMessage(kSizeMismatch);
-      return false;
-    }
+    if (!SameSizeOrSay(*y->image, *x->image)) return false;
     TImage& a = *y->image;
     switch (op) {
       case Arithmetic::kAdd: a += *x->image; break;
@@ -384,10 +388,7 @@ bool TImageCalculatorStack::x_pow_y() {
   Element* y = Y();
   if (y == nullptr) return false;
   if (y->IsImage() && x->IsImage()) {
-    if (!SameSize(*y->image, *x->image)) {
-      PutMessage(kSizeMismatch);
-      return false;
-    }
+    if (!SameSizeOrSay(*y->image, *x->image)) return false;
     TArray power(*x->image->mData);
     power ^= *y->image->mData;
     *y->image->mData = power;
@@ -419,10 +420,7 @@ bool TImageCalculatorStack::x_root_y() {
   Element* x = X();
   Element* y = Y();
   if (y == nullptr) return false;
-  if (y->IsImage() && x->IsImage() && !SameSize(*y->image, *x->image)) {
-    PutMessage(kSizeMismatch);
-    return false;
-  }
+  if (y->IsImage() && x->IsImage() && !SameSizeOrSay(*y->image, *x->image)) return false;
   if (y->IsImage()) {
     y->image->Inverse();
     ++y->changeCount;
@@ -446,10 +444,7 @@ bool TImageCalculatorStack::XiY() {
   Element* x = X();
   Element* y = Y();
   if (y == nullptr || !x->IsImage() || !y->IsImage()) return false;
-  if (!SameSize(*x->image, *y->image)) {
-    PutMessage(kSizeMismatch);
-    return false;
-  }
+  if (!SameSizeOrSay(*x->image, *y->image)) return false;
   const bool xReal = x->image->mIsRealSpace, yReal = y->image->mIsRealSpace;
   y->image = std::make_unique<TImage>(*x->image, *y->image);
   FinishComplexPair(*y->image, xReal, yReal);
@@ -462,10 +457,7 @@ bool TImageCalculatorStack::XexpIY() {
   Element* x = X();
   Element* y = Y();
   if (y == nullptr || !x->IsImage() || !y->IsImage()) return false;
-  if (!SameSize(*x->image, *y->image)) {
-    PutMessage(kSizeMismatch);
-    return false;
-  }
+  if (!SameSizeOrSay(*x->image, *y->image)) return false;
   const bool xReal = x->image->mIsRealSpace, yReal = y->image->mIsRealSpace;
   TImage amplitude(x->image.get(), nullptr);
   if (amplitude.mData->mIsComplex) {
@@ -493,10 +485,7 @@ bool TImageCalculatorStack::equalX() {
   Element* y = Y();
   if (y == nullptr || !y->IsImage()) return false;
   if (x->IsImage()) {
-    if (!SameSize(*x->image, *y->image)) {
-      PutMessage(kSizeMismatch);
-      return false;
-    }
+    if (!SameSizeOrSay(*x->image, *y->image)) return false;
     *y->image = *x->image;
     ++y->changeCount;
   } else {
@@ -514,10 +503,7 @@ bool TImageCalculatorStack::equalXiY() {
   if (z == nullptr || !z->IsImage()) return false;
   TImage& target = *z->image;
   if (y->IsImage() && x->IsImage()) {
-    if (!SameSize(target, *x->image) || !SameSize(target, *y->image)) {
-      PutMessage(kSizeMismatch);
-      return false;
-    }
+    if (!SameSizeOrSay(target, *x->image) || !SameSizeOrSay(target, *y->image)) return false;
     target = TImage(*x->image, *y->image);
   } else if (x->IsImage()) {
     target = *x->image;
@@ -526,10 +512,7 @@ bool TImageCalculatorStack::equalXiY() {
     target.mData->ResetStatistics();
     target.mInverseIsReal = false;
   } else if (y->IsImage()) {
-    if (!SameSize(target, *y->image)) {
-      PutMessage(kSizeMismatch);
-      return false;
-    }
+    if (!SameSizeOrSay(target, *y->image)) return false;
     TImage re(*y->image, nullptr);
     *re.mData = static_cast<float>(x->value);
     target = TImage(re, *y->image);
