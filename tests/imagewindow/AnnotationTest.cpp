@@ -5,6 +5,7 @@
 
 #include "app/TDisplayObjectList.h"
 #include "imagewindow/TAnnotation.h"
+#include "platform/ui/OffscreenWorld.h"
 
 namespace {
 
@@ -216,6 +217,30 @@ TEST_F(AnnotationDrags, ASelectedLineMovesWholeAndStopsAtTheImageEdge) {
   const Point again = At(*window, {40, 30});
   Drag(*window, again, {Plus(again, 200, 0), Plus(again, 210, 0)});
   EXPECT_EQ(line->end, (Point{55, 35}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace imagewindow_test;
+
+TEST(AnnotationDrawing, HeadsFillAndHandlesShowOnlyWhenSelected) {
+  platform::TOffscreenWorld world(MakeRect(0, 0, 64, 64), 32);
+  const platform::RGBColor white{65535, 65535, 65535};
+  TAnnotationArrow arrow(10, 30, 50, 30, nullptr);
+  arrow.Draw(world.Port(), false);
+  // Inside the head (tip 50, base 42 ± 4) and on the shaft.
+  EXPECT_EQ(world.Port().GetPixel({47, 31}), platform::kGreen);
+  EXPECT_EQ(world.Port().GetPixel({20, 30}), platform::kGreen);
+  EXPECT_EQ(world.Port().GetPixel({20, 33}), white);
+  TAnnotationRect rect(5, 5, 20, 15, nullptr);
+  rect.Draw(world.Port(), false);
+  EXPECT_EQ(world.Port().GetPixel({5, 10}), platform::kGreen);
+  EXPECT_EQ(world.Port().GetPixel({3, 3}), white);
+  rect.Select(true);
+  rect.Draw(world.Port(), false);
+  EXPECT_EQ(world.Port().GetPixel({3, 3}), platform::kRed);
 }
 
 }  // namespace
