@@ -38,12 +38,20 @@ bool CalculatorHasExponent(const std::string& text) { return text.find('e') != s
 
 }  // namespace
 
-TImageCalculator::TImageCalculator() : TWindow(CalculatorWindowSpec()) {
+TImageCalculator::TImageCalculator() : TWindow("Processing2", "Calculator") {
   displayRect = MakeRect(10, 10, 290, 40);
   for (int i = 0; i < 5; ++i) rowRects[static_cast<std::size_t>(i)] = MakeRect(10, 200 - 30 * i, 290, 220 - 30 * i);
+  if (platform::TPlatformWindow* window = PlatformWindow()) {
+    if (const platform::Rect r = window->ControlBounds(platform::QrvsId(1)); !r.IsEmpty()) displayRect = r;
+    for (int i = 0; i < 5; ++i)
+      if (const platform::Rect r = window->ControlBounds(platform::QrvsId(101 + i)); !r.IsEmpty())
+        rowRects[static_cast<std::size_t>(i)] = r;
+  }
   gImageCalculator = this;
   UpdateImageSelector(false);
   if (PlatformWindow() != nullptr) {
+    PlatformWindow()->SetControlValue(platform::QrvsId(10), gAngleMode == 1 ? 1 : 0);
+    PlatformWindow()->SetControlValue(platform::QrvsId(18), gAngleMode == 0 ? 1 : 0);
     PlatformWindow()->Port().TextSize(10);
     PlatformWindow()->Show();
   }
@@ -161,7 +169,10 @@ bool TImageCalculator::ExecuteCommand(std::uint32_t id) {
       SetNewValue(true);
       return true;
     }
-    case FourChar("isel"): ChooseImage(selectorItem); return true;
+    case FourChar("isel"):
+      if (PlatformWindow() != nullptr) selectorItem = PlatformWindow()->GetControlValue(platform::QrvsId(2));
+      ChooseImage(selectorItem);
+      return true;
     case FourChar("Drop"): stack.Pop(); DrawCalculatorStack(); SetNewValue(true); return true;
     case FourChar("swap"): stack.Swap(); DrawCalculatorStack(); SetNewValue(true); return true;
     case FourChar("roll"):
@@ -232,8 +243,15 @@ bool TImageCalculator::ExecuteCommand(std::uint32_t id) {
         }
       }
       return true;
-    case FourChar("crad"): gAngleMode = 1; DrawCalculatorDisplay(); return true;
-    case FourChar("cdeg"): gAngleMode = 0; DrawCalculatorDisplay(); return true;
+    case FourChar("crad"):
+    case FourChar("cdeg"):
+      gAngleMode = id == FourChar("crad") ? 1 : 0;
+      if (PlatformWindow() != nullptr) {
+        PlatformWindow()->SetControlValue(platform::QrvsId(10), gAngleMode);
+        PlatformWindow()->SetControlValue(platform::QrvsId(18), 1 - gAngleMode);
+      }
+      DrawCalculatorDisplay();
+      return true;
     case FourChar("clos"): OnCommandClose(); return true;
     case FourChar("copy"):
     case FourChar("past"): return true;
@@ -494,6 +512,14 @@ void SetCalculatorWindowSource(std::function<std::vector<TWindow*>()> source) {
 void TImageCalculator::UpdateImageSelector(bool redraw) {
   windowList = CalculatorImageWindows();
   selectorItem = static_cast<int>(windowList.size());
+  if (platform::TPlatformWindow* window = PlatformWindow()) {
+    std::vector<std::string> titles;
+    for (const TWindow* w : windowList)
+      titles.push_back(w->PlatformWindow() != nullptr ? w->PlatformWindow()->Title() : std::string());
+    window->SetPopupItems(platform::QrvsId(2), titles);
+    if (selectorItem > 0) window->SetControlValue(platform::QrvsId(2), selectorItem);
+    window->EnableControl(platform::QrvsId(2), selectorItem > 0);
+  }
   if (redraw) Draw();
 }
 

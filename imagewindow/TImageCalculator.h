@@ -4,7 +4,9 @@
 // its buttons); the operations of the stack run on X and Y; any image on the stack can be
 // opened in a window of its own. At most one exists, reached through gImageCalculator.
 //
-// This window shows the five stack levels as text rows and the typed entry above them.
+// The window is the layout "Calculator" of "Processing2": a button per command, the image
+// selector and the angle-unit buttons; the five stack levels and the typed entry are drawn as
+// text into its rows and display area.
 
 #include "app/ui/TWindow.h"
 #include "imagewindow/TImageCalculatorStack.h"

@@ -43,6 +43,21 @@ TEST_F(Calculator, TypedNumbersAddInReversePolish) {
   EXPECT_EQ(X(), 20);
 }
 
+TEST_F(Calculator, ButtonsSendTheirCommands) {
+  platform::TPlatformWindow& w = *calculator->PlatformWindow();
+  const auto press = [&](int button) {
+    w.ClickControl(platform::QrvsId(button));
+    platform::DeliverPostedEvents();
+  };
+  Type("2\r3");
+  press(221);  // +
+  EXPECT_EQ(X(), 5);
+  press(216);  // Roll: nothing below X
+  press(218);  // 0
+  press(222);  // +/- on a typed 0 flips the mantissa sign
+  EXPECT_FALSE(calculator->mantissaPositive);
+}
+
 TEST_F(Calculator, ExponentsDigitsAndDelete) {
   Type("1.5e3");
   EXPECT_EQ(X(), 1500);
