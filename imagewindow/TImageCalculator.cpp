@@ -36,6 +36,18 @@ platform::TWindowSpec CalculatorWindowSpec() {
 std::string CalculatorMantissa(const std::string& text) { return text.substr(0, text.find('e')); }
 bool CalculatorHasExponent(const std::string& text) { return text.find('e') != std::string::npos; }
 
+// A copy of the image, named "untitled", in a window of its own.
+void OpenCalculatorImage(const TImage& image) {
+  auto copy = std::make_unique<TImage>(&image, nullptr);
+  copy->SetName("untitled");
+  try {
+    copy->Display(nullptr, nullptr);
+    if (copy->GetWindow() != nullptr) copy.release();  // the new window owns it
+  } catch (const std::exception& error) {
+    PutMessage(error.what());
+  }
+}
+
 }  // namespace
 
 TImageCalculator::TImageCalculator() : TWindow("Processing2", "Calculator") {
@@ -232,16 +244,7 @@ bool TImageCalculator::ExecuteCommand(std::uint32_t id) {
       return true;
     case FourChar("cmod"): x->modulus(); DrawCalculatorDisplay(); return true;
     case FourChar("cwin"):
-      if (x->IsImage()) {
-        auto copy = std::make_unique<TImage>(x->image.get(), nullptr);
-        copy->SetName("untitled");
-        try {
-          copy->Display(nullptr, nullptr);
-          copy.release();  // the new window owns it
-        } catch (const std::exception& error) {
-          PutMessage(error.what());
-        }
-      }
+      if (x->IsImage()) OpenCalculatorImage(*x->image);
       return true;
     case FourChar("crad"):
     case FourChar("cdeg"):
@@ -543,4 +546,19 @@ void TImageCalculator::ChooseImage(int item) {
 void TImageCalculator::Activated() {
   TWindow::Activated();
   UpdateImageSelector(true);
+}
+
+bool TImageCalculator::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  if (!IsFrontDocumentWindow()) {
+    Select();
+    return false;
+  }
+  if (event.clickCount < 2) return false;
+  for (int i = 0; i < 5; ++i)
+    if (rowRects[static_cast<std::size_t>(i)].Contains(event.where))
+      if (const Element* e = stack.Level(i + 1); e != nullptr && e->IsImage()) {
+        OpenCalculatorImage(*e->image);
+        return true;
+      }
+  return false;
 }

@@ -40,6 +40,8 @@ public:
   // the number is out of range or the window has closed since it was listed.
   void ChooseImage(int item);
   void Activated() override;
+  // A double click on a stack row holding an image opens a copy of it in a window.
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
 
   // Runs one command; false when the id is not the calculator's.
   bool ExecuteCommand(std::uint32_t id);

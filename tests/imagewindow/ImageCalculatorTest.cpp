@@ -58,6 +58,23 @@ TEST_F(Calculator, ButtonsSendTheirCommands) {
   EXPECT_FALSE(calculator->mantissaPositive);
 }
 
+TEST_F(Calculator, ADoubleClickOnAnImageRowOpensACopy) {
+  const TImage image = image_test::ImageOf(4, 3, [](long x, long) { return static_cast<float>(x); });
+  calculator->stack.PushElement(std::make_unique<TImageCalculatorStackElement>(image, "A9"));
+  calculator->SetNewValue(true);
+  gCurrentFrontImageWindow = nullptr;
+  const Rect row = calculator->rowRects[0];
+  const Point inRow{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+  Click(*calculator, inRow);
+  EXPECT_EQ(gCurrentFrontImageWindow, nullptr);
+  Click(*calculator, inRow, {}, true);
+  ASSERT_NE(gCurrentFrontImageWindow, nullptr);
+  TImageWindow* opened = gCurrentFrontImageWindow;
+  EXPECT_NE(opened->Image(), calculator->stack.X()->image.get());
+  EXPECT_EQ(opened->Image()->mData->mWidth, 4);
+  DeleteWindow(opened);
+}
+
 TEST_F(Calculator, ExponentsDigitsAndDelete) {
   Type("1.5e3");
   EXPECT_EQ(X(), 1500);
