@@ -263,11 +263,11 @@ bool TGraphPane::DoMouseDownInContent(platform::Point p, const platform::TModifi
     case kPointerTool: DoPointerTool(p, keys); break;
     case kMagnifyingGlassTool: DoMagnifyingGlass(p, keys, resetFlag); break;
     case kHandTool: DoHandTool(p); break;
+    case kRulerTool: DoRulerTool(p); break;
     case kLineTool:
     case kSelectionTool:
-    case kRulerTool:
     case kRotateTool:
-      // Graph rulers and lattices are placed by their own tools once they exist.
+      // Lattices are placed by their own tool once it exists.
       SetCurrentTool(kPointerTool);
       break;
     default: break;

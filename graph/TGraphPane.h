@@ -11,6 +11,7 @@
 #include "app/TDisplayObjectList.h"
 #include "app/TObject.h"
 #include "graph/TGraphData.h"
+#include "imagewindow/TGraphRuler.h"
 #include "imagewindow/TLineTraceGraph.h"
 #include "platform/EventRecords.h"
 
@@ -23,7 +24,7 @@ class TLineTrace;
 class TGraphMarker;
 class TWindow;
 
-class TGraphPane : public TObject, public TLineTraceGraph {
+class TGraphPane : public TObject, public TLineTraceGraph, public TGraphRulerHost {
 public:
   static constexpr platform::FourCharCode kPaneType = platform::FourChar("grfP");
 
@@ -72,6 +73,23 @@ public:
   void GetGraphXYFromPanePosition(std::int32_t h, std::int32_t v, float& x, float& y) const;
   void GetPanePositionFromGraphXY(float x, float y, std::int16_t& h, std::int16_t& v) const;
   void GetGraphXYDataFromPanePosition(std::int32_t h, std::int32_t v, float& x, float& y) const;
+
+  // ---- What graph rulers ask of their graph (points in the host port's coordinates) ----------
+  void RulerGraphToWindow(float x, float y, std::int16_t& h, std::int16_t& v) const override;
+  void RulerWindowToGraph(std::int32_t h, std::int32_t v, float& x, float& y) const override;
+  void RulerWindowToGraphData(std::int32_t h, std::int32_t v, float& x, float& y) const override;
+  void RulerXDataRange(float& first, float& last) const override;
+  void RulerYRange(float& ymin, float& ymax) const override;
+  long RulerDataColumns() const override;
+  TImage* RulerImage() const override;
+  bool RulerHasLineTrace() const override;
+  void RulerShowMarkers(float x1, float x2) override;
+  void RulerRemoveMarkers() override;
+  TWindow* RulerWindow() const override;
+  platform::Rect RulerBounds() const override;
+  void RulerRedrawNow() override;
+  // The ruler tool: a ruler dragged from the click, kept when its ends differ.
+  void DoRulerTool(platform::Point p);
   int NumGraphChosen(platform::Point p) const;
 
   // ---- Tools, keys and commands (points in the host port's coordinates) --------------------------

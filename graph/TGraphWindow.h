@@ -14,6 +14,7 @@
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
 #include "graph/TGraphData.h"
+#include "imagewindow/TGraphRuler.h"
 #include "imagewindow/TLineTraceGraph.h"
 
 #include <filesystem>
@@ -27,7 +28,7 @@ class TImage;
 class TGraphMarker;
 class TGraphOptionsWindow;
 
-class TGraphWindow : public TWindow, public TObjectWindow, public TLineTraceGraph {
+class TGraphWindow : public TWindow, public TObjectWindow, public TLineTraceGraph, public TGraphRulerHost {
 public:
   static constexpr std::uint32_t kWindowType = platform::FourChar("igrf");
 
@@ -91,6 +92,23 @@ public:
   }
   void GetGraphXYDataFromWindowPosition(std::int32_t h, std::int32_t v, float& x, float& y) const;
   int NumGraphChosen(platform::Point p) const;
+
+  // ---- What graph rulers ask of their graph ---------------------------------------------------
+  void RulerGraphToWindow(float x, float y, std::int16_t& h, std::int16_t& v) const override;
+  void RulerWindowToGraph(std::int32_t h, std::int32_t v, float& x, float& y) const override;
+  void RulerWindowToGraphData(std::int32_t h, std::int32_t v, float& x, float& y) const override;
+  void RulerXDataRange(float& first, float& last) const override;
+  void RulerYRange(float& ymin, float& ymax) const override;
+  long RulerDataColumns() const override;
+  TImage* RulerImage() const override;
+  bool RulerHasLineTrace() const override;
+  void RulerShowMarkers(float x1, float x2) override;
+  void RulerRemoveMarkers() override;
+  TWindow* RulerWindow() const override;
+  platform::Rect RulerBounds() const override;
+  void RulerRedrawNow() override;
+  // The ruler tool: a ruler dragged from the click, kept when its ends differ.
+  void DoRulerTool(platform::Point p);
 
   // ---- Events and tools -------------------------------------------------------------------------
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;

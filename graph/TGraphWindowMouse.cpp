@@ -70,9 +70,9 @@ bool TGraphWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
     case kLineTool:
     case kSelectionTool: SetCurrentTool(kPointerTool); break;
     case kHandTool: DoHandTool(p); break;
-    case kRulerTool:
+    case kRulerTool: DoRulerTool(p); break;
     case kRotateTool:
-      // Graph rulers and lattices are placed by their own tools once they exist.
+      // Lattices are placed by their own tool once it exists.
       DeleteMarker();
       SetCurrentTool(kPointerTool);
       break;

@@ -77,6 +77,10 @@ public:
   TObject* GetLineTrace() const;
   TObject* GetNthAnnotation(long n) const;
   long GetNumberOfAnnotations() const;
+  // The first annotation (from the front) with the id, or null.
+  TObject* GetAnnotationWithID(long id) const;
+  // The last id given to an annotation on this window; ids are not given twice.
+  long mLastAnnotationId = 0;
   // True with the first selected object (from the front) as the current object.
   bool IsAnyObjectSelected();
   // Selects the objects meeting the rectangle (image pixels).

@@ -7,6 +7,7 @@
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "image/ui/ImageWindowServices.h"
+#include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
 #include "simulation/ui/SimulationDocumentServices.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   // connects them.
   InstallImageWindowServices();
   InstallImageFileServices();
+  InstallImageCalculatorCommand();
   InstallSTEMViewer([](std::unique_ptr<TImageStack> stack, std::unique_ptr<TImage3D> volume) {
     if (volume)
       TSTEM_MRC_DisplayWindow::Open(std::move(volume));
