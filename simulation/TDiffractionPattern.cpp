@@ -546,7 +546,14 @@ void TDiffractionPattern::SetOptions() {
   if (mOptions.mMakeImage) {
     mOptions.mMakeImage = false;
     if (auto image = CreateImage(0, nullptr)) {
-      if (const auto& show = DPHooks().showImage) show(std::move(image), "Diffraction Pattern");
+      if (const auto& show = DPHooks().showImage) {
+        show(std::move(image), "Diffraction Pattern");
+      } else {
+        image->SetName("Diffraction Pattern");
+        image->Display(nullptr, nullptr);
+        // The window that opened for it owns it from now on.
+        if (image->GetWindow()) image.release();
+      }
     }
   } else if (mOptions.mMakeTable) {
     mOptions.mMakeTable = false;

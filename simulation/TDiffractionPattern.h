@@ -72,7 +72,8 @@ struct TDiffractionPatternHooks {
   std::function<void(std::uint32_t command, const char* text)> setMenuText;
   std::function<void(TDiffractionPattern&, platform::TPort&)> drawPattern;
   std::function<void(TDiffractionPattern&, const platform::Rect& area)> updateWindow;
-  // Shows a rendered image named name (the window takes it).
+  // Shows a rendered image named name (the window takes it); unconnected, the image displays
+  // itself.
   std::function<void(std::unique_ptr<TImage>, const char* name)> showImage;
   // Opens the reflection table of the pattern copy (null when no table is available).
   std::function<void(std::unique_ptr<TDiffractionPattern>)> showTable;

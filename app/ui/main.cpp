@@ -9,6 +9,7 @@
 #include "image/ui/ImageWindowServices.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
+#include "simulation/ui/TDPDialog.h"
 
 int main(int argc, char** argv) {
   // The image, crystal and script windows sit above the application library, so the executable
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   InstallSpecimenDialogs();
   InstallCrystalOpenGLWindow();
   InstallRecipLatticeWindowHooks();
+  InstallDiffractionPatternWindowHooks();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }
