@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "crystal/TCrystal.h"
+#include "crystal/TSpecimen.h"
 
 namespace {
 
@@ -28,6 +29,12 @@ void ShellSortRows(std::vector<TReciprocalSpaceRow>& rows, Less exchange) {
 }
 
 }  // namespace
+
+TAtomScatteringFactor SpecimenScatteringFactor(const TSpecimen& specimen) {
+  return [&specimen](float g2, const TAtom& a) {
+    return specimen.ScatteringFactor(g2, a.type, a.atomicNumber, a.debyeWaller);
+  };
+}
 
 float StructureFactorModulus(const TCrystal& c, const TVector& hkl,
                              const TAtomScatteringFactor& factor) {

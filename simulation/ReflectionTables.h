@@ -19,6 +19,10 @@ struct TAtom;
 // damping included.
 using TAtomScatteringFactor = std::function<float(float g2, const TAtom& atom)>;
 
+class TSpecimen;
+// The specimen's electron scattering factors (the kind of fits in force), for the tables.
+TAtomScatteringFactor SpecimenScatteringFactor(const TSpecimen& specimen);
+
 // |Σ f·occ·exp(−2πi h·x)| over the unit cell's atoms; the factor is asked again only when the
 // atom's type or thermal parameter differs from the previous atom's.
 float StructureFactorModulus(const TCrystal& crystal, const TVector& hkl,
