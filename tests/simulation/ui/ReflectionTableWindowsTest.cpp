@@ -13,6 +13,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "simulation/TRecipLattice.h"
 #include "simulation/ui/ReflectionTableWindows.h"
+#include "simulation/ui/THKLCalculatorWindow.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/simulation/DiffractionTestSupport.h"
 
@@ -88,6 +89,50 @@ TEST(ReflectionTableWindows, AngleSearchDialogSwitchesMethodsAndSaysWhenNothingM
   ASSERT_FALSE(messages.messages.empty());
   EXPECT_EQ(messages.messages.back(), "Failed to find a matching angle for the given data");
   gAngleSearchParameters = TAngleSearchParameters();
+}
+
+}  // namespace
+
+namespace {
+
+std::string CalculatorText(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", v);
+  return text;
+}
+
+TEST(HKLCalculatorWindow, StartsWithTheCubesFourRowsAndFollowsEdits) {
+  TDiffractionMessages messages;
+  auto cube = MakeDiffractionCrystal(4, 4, 4, 90, 90, 90, {{29, 0, 0, 0}});
+  auto window = std::make_unique<THKLCalculatorWindow>(cube.get());
+  platform::TPlatformWindow* w = window->PlatformWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(window->GetDialogItemText(38).value_or(""), "0.2500");
+  EXPECT_EQ(window->GetDialogItemText(41).value_or(""), "4.0000");
+  ASSERT_EQ(window->Results().size(), 4u);
+  for (const auto& r : window->Results()) EXPECT_FLOAT_EQ(r.angle, 90.0f);
+  // "-" alone changes nothing; a new index renews |g| at once, the angles on 'dg50'.
+  window->SetDialogItemText(33, "-");
+  window->DoKeyDownInControl(33, platform::TKeyEvent{});
+  EXPECT_EQ(window->P(), TVector(1, 0, 0, 0));
+  window->SetDialogItemText(33, "1");
+  window->DoKeyDownInControl(33, platform::TKeyEvent{});
+  EXPECT_EQ(window->GetDialogItemText(38).value_or(""), CalculatorText(std::sqrt(2.0f) / 4));
+  EXPECT_EQ(window->Results().size(), 4u);
+  window->HandleCommand(FourChar("dg50"));
+  EXPECT_EQ(window->Results().size(), 8u);  // (±1 ±1 0) against (0 ±1 0)
+  // A new cell renews |g| but is refused when it makes no cell.
+  window->SetDialogItemText(6, "8");
+  window->HandleCommand(FourChar("dg01"));
+  EXPECT_NEAR(window->G(1), 0.25f, 1e-6);
+  window->SetDialogItemText(6, "0");
+  window->HandleCommand(FourChar("dg01"));
+  EXPECT_FALSE(messages.messages.empty());
+  EXPECT_EQ(window->GetDialogItemText(6).value_or(""), "8.0000");
+  // The document's crystal is untouched.
+  EXPECT_EQ(cube->mA, 4.0f);
+  window->Close();
+  window.release();
 }
 
 }  // namespace
