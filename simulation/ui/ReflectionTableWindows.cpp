@@ -5,8 +5,12 @@
 #include <cstdlib>
 
 #include "app/UserMessages.h"
+#include "app/ui/Prompts.h"
 #include "platform/FileReplace.h"
 #include "platform/ui/PlatformWindow.h"
+#include "simulation/TDPDataObject.h"
+#include "simulation/ui/TDPDialog.h"
+#include "simulation/ui/THKLCalculatorWindow.h"
 
 namespace {
 
@@ -210,4 +214,74 @@ TFindReciprocalAngleTable* SearchForReciprocalAngle(const TCrystal& crystal,
   auto* table = new TFindReciprocalAngleTable(std::move(result));
   table->Show();
   return table;
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+namespace {
+
+enum class TReflectionTool { kNone, kAngleTable, kSpaceTable, kAngleSearch, kCalculator, kDefaults };
+
+TReflectionTool ReflectionToolOfCommand(long id) {
+  const auto cmd = static_cast<std::uint32_t>(id);
+  if (cmd == platform::FourChar("antb") || id == 702) return TReflectionTool::kAngleTable;
+  if (cmd == platform::FourChar("rstb") || id == 701) return TReflectionTool::kSpaceTable;
+  if (cmd == platform::FourChar("sran")) return TReflectionTool::kAngleSearch;
+  if (cmd == platform::FourChar("plcl") || id == 703 || id == 704)
+    return TReflectionTool::kCalculator;
+  if (cmd == platform::FourChar("opdp") || id == 309) return TReflectionTool::kDefaults;
+  return TReflectionTool::kNone;
+}
+
+}  // namespace
+
+TReflectionToolCommands::TReflectionToolCommands(TSource source) : mSource(std::move(source)) {}
+
+bool TReflectionToolCommands::GetCommandStatus(long id, bool* enabled, bool*) {
+  const TReflectionTool tool = ReflectionToolOfCommand(id);
+  if (tool == TReflectionTool::kNone) return false;
+  if (enabled)
+    *enabled = tool == TReflectionTool::kDefaults
+                   ? mSource.patternDefaults && mSource.patternDefaults() != nullptr
+                   : mSource.crystal && mSource.crystal() != nullptr;
+  return true;
+}
+
+void TReflectionToolCommands::DoCommand(long id, bool* handled) {
+  const TReflectionTool tool = ReflectionToolOfCommand(id);
+  if (tool == TReflectionTool::kNone) return;
+  if (tool == TReflectionTool::kDefaults) {
+    TDPDataObject* record = mSource.patternDefaults ? mSource.patternDefaults() : nullptr;
+    if (!record) return;
+    if (handled) *handled = true;
+    RunDPDefaultsDialog(*record);
+    return;
+  }
+  const TCrystal* crystal = mSource.crystal ? mSource.crystal() : nullptr;
+  if (!crystal) return;
+  if (handled) *handled = true;
+  const TAtomScatteringFactor factor = mSource.factor ? mSource.factor() : TAtomScatteringFactor();
+  if (!factor && tool != TReflectionTool::kCalculator) {
+    PutMessage("The specimen's scattering factors are not available.");
+    return;
+  }
+  switch (tool) {
+    case TReflectionTool::kAngleTable:
+      OpenReciprocalAngleTable(*crystal, factor);
+      break;
+    case TReflectionTool::kSpaceTable: {
+      float gMax = 2;
+      if (GetNumber("Maximum g-vector:", gMax) != 1) return;
+      OpenReciprocalSpaceTable(*crystal, factor, mSource.voltage ? mSource.voltage() : 200, gMax);
+      break;
+    }
+    case TReflectionTool::kAngleSearch:
+      SearchForReciprocalAngle(*crystal, factor);
+      break;
+    case TReflectionTool::kCalculator:
+      new THKLCalculatorWindow(crystal);  // the window list owns it until it is closed
+      break;
+    default:
+      break;
+  }
 }

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/TListener.h"
 #include "app/ui/CTable.h"
 #include "app/ui/TNibDialog.h"
 #include "simulation/AngleSearch.h"
@@ -77,3 +79,26 @@ TReciprocalSpaceTable* OpenReciprocalSpaceTable(const TCrystal& crystal,
 // The dialog on the program-wide parameters; on OK the search and its table (or the message).
 TFindReciprocalAngleTable* SearchForReciprocalAngle(const TCrystal& crystal,
                                                     const TAtomScatteringFactor& factor);
+
+struct TDPDataObject;
+
+// The display window's commands on the document's crystal, for the window to chain: 'antb'
+// (702) the angle table, 'rstb' (701) the reciprocal-space table after asking for the largest
+// g, 'sran' the angle search, 'plcl' (703, 704) the hkl calculator, and 'opdp' (309) the
+// simulation's pattern defaults.
+class TReflectionToolCommands : public TListener {
+public:
+  struct TSource {
+    std::function<const TCrystal*()> crystal;          // null: no document
+    std::function<TAtomScatteringFactor()> factor;     // the specimen's scattering factors
+    std::function<float()> voltage;                    // [kV]
+    std::function<TDPDataObject*()> patternDefaults;   // the simulation's record (null: none)
+  };
+  explicit TReflectionToolCommands(TSource source);
+  void DoCommand(long id, bool* handled) override;
+  bool GetCommandStatus(long id, bool* enabled, bool* checked) override;
+  using TListener::GetCommandStatus;
+
+private:
+  TSource mSource;
+};

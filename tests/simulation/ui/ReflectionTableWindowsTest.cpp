@@ -14,6 +14,7 @@
 #include "simulation/TRecipLattice.h"
 #include "simulation/ui/ReflectionTableWindows.h"
 #include "simulation/ui/THKLCalculatorWindow.h"
+#include "simulation/TDPDataObject.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/simulation/DiffractionTestSupport.h"
 
@@ -133,6 +134,42 @@ TEST(HKLCalculatorWindow, StartsWithTheCubesFourRowsAndFollowsEdits) {
   EXPECT_EQ(cube->mA, 4.0f);
   window->Close();
   window.release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReflectionToolCommands, EnableWithADocumentAndEditTheDefaults) {
+  TDiffractionMessages quiet;
+  const TCrystal* shown = nullptr;
+  TDPDataObject defaults;
+  TReflectionToolCommands::TSource source;
+  source.crystal = [&] { return shown; };
+  source.patternDefaults = [&] { return &defaults; };
+  TReflectionToolCommands commands(source);
+  bool enabled = true;
+  EXPECT_TRUE(commands.GetCommandStatus(FourChar("sran"), &enabled, nullptr));
+  EXPECT_FALSE(enabled);
+  EXPECT_TRUE(commands.GetCommandStatus(701, &enabled, nullptr));
+  EXPECT_FALSE(enabled);
+  EXPECT_FALSE(commands.GetCommandStatus(FourChar("calc"), &enabled, nullptr));
+  EXPECT_TRUE(commands.GetCommandStatus(FourChar("opdp"), &enabled, nullptr));
+  EXPECT_TRUE(enabled);
+  {
+    TQuestionRecorder answer([](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog && q.window) {
+        q.window->SetControlText(QrvsId(12), "700");
+        a.command = FourChar("ok  ");
+      }
+      return a;
+    });
+    bool handled = false;
+    commands.DoCommand(309, &handled);
+    EXPECT_TRUE(handled);
+  }
+  EXPECT_FLOAT_EQ(defaults.mCameraLength, 700.0f);
 }
 
 }  // namespace
