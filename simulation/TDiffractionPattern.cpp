@@ -15,6 +15,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "platform/FileReplace.h"
+#include "simulation/TSimulationSpecimen.h"
 
 namespace {
 
@@ -50,6 +51,28 @@ TPatternShape DPShape(TPatternShape::Kind kind, std::int32_t x, std::int32_t y, 
 }
 
 }  // namespace
+
+TDPSimulationGeometry DPGeometryOf(const TSimulationSpecimen& s, const TSimulationMicroscope& m,
+                                   bool structureFactors) {
+  TDPSimulationGeometry g;
+  g.aStar = static_cast<float>(s.aStar);
+  g.bStar = static_cast<float>(s.bStar);
+  g.cosGammaStar = static_cast<float>(s.cosGammaStar);
+  g.sinGammaStar = static_cast<float>(s.sinGammaStar);
+  g.gMax = s.gMax;
+  g.indexMatrix = s.indexMatrix;
+  g.wavelength = m.wavelength;
+  g.laueCenter[0] = s.tilt.x;
+  g.laueCenter[1] = s.tilt.y;
+  g.apertureCenter[0] = m.apertureH;
+  g.apertureCenter[1] = m.apertureK;
+  g.opticAxis[0] = m.opticAxisH;
+  g.opticAxis[1] = m.opticAxisK;
+  g.innerAperture = m.innerAperture;
+  g.outerAperture = m.outerAperture;
+  g.structureFactors = structureFactors;
+  return g;
+}
 
 TDiffractionPatternHooks InstallDiffractionPatternHooks(TDiffractionPatternHooks hooks) {
   TDiffractionPatternHooks old = std::move(DPHooks());

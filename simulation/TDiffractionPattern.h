@@ -61,6 +61,14 @@ struct TDPDrawing {
   std::vector<TDPSpotTile> tiles;  // shaded spots (DrawGaussianSpots only)
 };
 
+struct TSimulationSpecimen;
+struct TSimulationMicroscope;
+// What a pattern takes of the simulation's specimen, microscope and tilt; structureFactors when
+// the transform is of the projected potential.
+TDPSimulationGeometry DPGeometryOf(const TSimulationSpecimen& specimen,
+                                   const TSimulationMicroscope& microscope,
+                                   bool structureFactors);
+
 class TDiffractionPattern;
 
 // What the pattern asks of the windows; until connected the dialog is cancelled, a drag ends at
