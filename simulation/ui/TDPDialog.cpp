@@ -8,6 +8,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/CSelection.h"
+#include "app/ui/FilePanels.h"
 #include "app/ui/TDisplayWindow.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -176,4 +177,19 @@ void InstallDiffractionPatternWindowHooks() {
     gDisplayWindow->Update(area.IsEmpty() ? gDisplayWindow->GetDrawingBounds() : area);
   };
   InstallDiffractionPatternHooks(std::move(hooks));
+}
+
+TDPFileOptions DPFileOptionsFromOutputOptions() {
+  TDPFileOptions o;
+  o.intensity = gPrintFileOptionRec.quantity == 1;
+  o.degrees = gPrintFileOptionRec.phaseInDegrees == 1;
+  o.threeIndices = gPrintFileOptionRec.indexChoice != 0;
+  o.scaledIntegers = gPrintFileOptionRec.integerOutput != 0;
+  return o;
+}
+
+bool FileDiffractionPattern(const TDiffractionPattern& pattern) {
+  const auto choice = ChooseDiffractionPatternFileName();
+  if (!choice) return false;
+  return pattern.DoFile(choice->file, DPFileOptionsFromOutputOptions());
 }

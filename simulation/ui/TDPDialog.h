@@ -41,3 +41,11 @@ bool RunDPDefaultsDialog(TDPDataObject& record);
 bool RunEditDPDialog(TDPDataObject& record);
 // Connects computed diffraction patterns to the windows (dialog, drawing, redraws, mouse).
 void InstallDiffractionPatternWindowHooks();
+
+class TDiffractionPattern;
+struct TDPFileOptions;
+// The reflection file's choices from the diffraction output options.
+TDPFileOptions DPFileOptionsFromOutputOptions();
+// Asks for a file (default "DiffractionPattern") and writes the pattern's reflections to it;
+// false when cancelled or not written (said).
+bool FileDiffractionPattern(const TDiffractionPattern& pattern);

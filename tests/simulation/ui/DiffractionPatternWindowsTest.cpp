@@ -9,7 +9,9 @@
 
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "app/ui/FilePanels.h"
 #include "simulation/TDPDataObject.h"
+#include "simulation/TDiffractionPattern.h"
 #include "simulation/ui/TDPDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/simulation/DiffractionTestSupport.h"
@@ -110,6 +112,21 @@ TEST(DiffractionPatternDialogs, BadNumbersAreRefusedAndCancelKeepsTheRecord) {
   }
   EXPECT_FLOAT_EQ(record.mCameraLength, 520.0f);
   EXPECT_FALSE(record.mGaussianSpots);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DiffractionPatternDialogs, FileChoicesFollowTheOutputOptions) {
+  const TPrintFileOptions saved = gPrintFileOptionRec;
+  gPrintFileOptionRec = {1, 1, 1, 1};
+  TDPFileOptions o = DPFileOptionsFromOutputOptions();
+  EXPECT_TRUE(o.intensity && o.degrees && o.threeIndices && o.scaledIntegers);
+  gPrintFileOptionRec = {};
+  o = DPFileOptionsFromOutputOptions();
+  EXPECT_FALSE(o.intensity || o.degrees || o.threeIndices || o.scaledIntegers);
+  gPrintFileOptionRec = saved;
 }
 
 }  // namespace
