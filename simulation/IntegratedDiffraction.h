@@ -16,15 +16,15 @@ struct TDiffractionPatternRecord {
   int maxThreads = 0;          // 0: one per core
 };
 
-struct TDiffractionPattern {
+struct TIntegratedDiffractionPattern {
   // W × H real intensities |Ψ(h, k)|² (the waves' unscaled transforms), linear values.
   std::unique_ptr<TArray> pattern;
   bool logDisplay = true;  // shown on a logarithmic scale
   long tilts = 0;
-  TDiffractionPattern();
-  ~TDiffractionPattern();
-  TDiffractionPattern(TDiffractionPattern&&) noexcept;
-  TDiffractionPattern& operator=(TDiffractionPattern&&) noexcept;
+  TIntegratedDiffractionPattern();
+  ~TIntegratedDiffractionPattern();
+  TIntegratedDiffractionPattern(TIntegratedDiffractionPattern&&) noexcept;
+  TIntegratedDiffractionPattern& operator=(TIntegratedDiffractionPattern&&) noexcept;
 };
 
 // The radius in pixels of the tilt disc: nearest integer of (W/2)·α/(g·λ).

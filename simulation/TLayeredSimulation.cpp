@@ -185,8 +185,8 @@ std::unique_ptr<TSimulation> TLayeredSimulation::WorkerCopy() const {
 }
 
 bool TLayeredSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record,
-                                                               TDiffractionPattern& out) {
-  out = TDiffractionPattern();
+                                                               TIntegratedDiffractionPattern& out) {
+  out = TIntegratedDiffractionPattern();
   if (mLayers.SequenceLength() == 0) {
     PutMessage("No phase-grating sequence has been specified");
     return false;

@@ -24,7 +24,7 @@ public:
   std::unique_ptr<TSimulation> WorkerCopy() const override;
   // Over the whole layer stack (the record's thickness does not apply); the cell and g-max come
   // from the first layer.
-  bool CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record, TDiffractionPattern& out) override;
+  bool CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record, TIntegratedDiffractionPattern& out) override;
   // Live control without a potential step: each update passes the whole stack, loading its
   // layers as it goes (the thickness is not consulted).
   bool InitializeLiveMicroscopeControl(const TLiveImageInfo& info) override;

@@ -43,7 +43,7 @@ struct TWPOImage;
 struct TTiltSeriesRecord;
 struct TTiltSeriesResult;
 struct TDiffractionPatternRecord;
-struct TDiffractionPattern;
+struct TIntegratedDiffractionPattern;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -252,7 +252,7 @@ public:
   // record's thickness in whole repeats of the distinct slices; the potential is computed first
   // when there is no potential file. False (said) for a g-max beyond the simulation's, a failed
   // potential or a stop ("Cancelled"); the tilt, slice count and slice thickness are kept.
-  virtual bool CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record, TDiffractionPattern& out);
+  virtual bool CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record, TIntegratedDiffractionPattern& out);
   // Frozen-phonon images of `settings.configurations` configurations; false (said) when the
   // number is below 1, memory is short or the user stopped the run (nothing is kept then).
   bool CalculateFrozenPhononImages(const TFrozenPhononSettings& settings, TFrozenPhononResult& result);
@@ -391,7 +391,7 @@ protected:
   // The tilt loop of the integrated diffraction pattern: `pass` leaves the exit wave's unscaled
   // transform of one tilt (mCrystalTilt of the worker's copy set) in `spectrum`. False on a
   // failed pass or a stop (the pattern is then dropped).
-  bool IntegrateDiffractionOverTilts(const TDiffractionPatternRecord& record, TDiffractionPattern& out,
+  bool IntegrateDiffractionOverTilts(const TDiffractionPatternRecord& record, TIntegratedDiffractionPattern& out,
                                      const std::function<bool(TSimulation& copy, TArray& spectrum, std::stop_token stop)>& pass,
                                      std::uint64_t sharedBytes);
 

@@ -13,10 +13,10 @@
 #include "simulation/RunInParallel.h"
 #include "simulation/TSimulation.h"
 
-TDiffractionPattern::TDiffractionPattern() = default;
-TDiffractionPattern::~TDiffractionPattern() = default;
-TDiffractionPattern::TDiffractionPattern(TDiffractionPattern&&) noexcept = default;
-TDiffractionPattern& TDiffractionPattern::operator=(TDiffractionPattern&&) noexcept = default;
+TIntegratedDiffractionPattern::TIntegratedDiffractionPattern() = default;
+TIntegratedDiffractionPattern::~TIntegratedDiffractionPattern() = default;
+TIntegratedDiffractionPattern::TIntegratedDiffractionPattern(TIntegratedDiffractionPattern&&) noexcept = default;
+TIntegratedDiffractionPattern& TIntegratedDiffractionPattern::operator=(TIntegratedDiffractionPattern&&) noexcept = default;
 
 long DiffractionTiltRadius(long width, double alpha, double gMax, double wavelength) {
   if (!(gMax > 0) || !(wavelength > 0) || !(alpha > 0)) return 0;
@@ -24,8 +24,8 @@ long DiffractionTiltRadius(long width, double alpha, double gMax, double wavelen
 }
 
 bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record,
-                                                        TDiffractionPattern& out) {
-  out = TDiffractionPattern();
+                                                        TIntegratedDiffractionPattern& out) {
+  out = TIntegratedDiffractionPattern();
   const double g = record.gMax, alpha = double(record.convergenceAngle) * 0.001;
   const long width = record.width, height = record.width;
   if (width < 2 || width > 16384 || !(g > 0)) {
@@ -103,7 +103,7 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
 }
 
 bool TSimulation::IntegrateDiffractionOverTilts(
-    const TDiffractionPatternRecord& record, TDiffractionPattern& out,
+    const TDiffractionPatternRecord& record, TIntegratedDiffractionPattern& out,
     const std::function<bool(TSimulation& copy, TArray& spectrum, std::stop_token stop)>& pass, std::uint64_t sharedBytes) {
   const double g = record.gMax, alpha = double(record.convergenceAngle) * 0.001;
   const long width = record.width, height = record.width;
@@ -144,7 +144,7 @@ bool TSimulation::IntegrateDiffractionOverTilts(
     out.pattern = std::make_unique<TArray>(width, height, kRealArray);
   } catch (const TOutOfMemory&) {
     PutMessage("Out of Memory");
-    out = TDiffractionPattern();
+    out = TIntegratedDiffractionPattern();
     return false;
   }
   *out.pattern = 0.0f;
@@ -178,7 +178,7 @@ bool TSimulation::IntegrateDiffractionOverTilts(
   const bool aborted = gAbort;
   gAbort = false;
   if (!ok) {
-    out = TDiffractionPattern();
+    out = TIntegratedDiffractionPattern();
     if (aborted) WriteStatus("Cancelled");
     return false;
   }

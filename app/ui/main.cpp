@@ -11,6 +11,7 @@
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
 #include "simulation/ui/SimulationDocumentServices.h"
+#include "simulation/ui/TDPDialog.h"
 
 int main(int argc, char** argv) {
   // The image, crystal, simulation and script windows sit above the application library, so the executable
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   InstallCrystalOpenGLWindow();
   InstallRecipLatticeWindowHooks();
   InstallSimulationDocumentServices();
+  InstallDiffractionPatternWindowHooks();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }

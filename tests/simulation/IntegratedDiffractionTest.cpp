@@ -28,7 +28,7 @@ TEST(IntegratedDiffraction, WithoutConvergenceTheSpotsHoldTheExitWavesTransform)
   record.gMax = 2;
   record.convergenceAngle = 0;
   record.width = record.height = 128;
-  TDiffractionPattern result;
+  TIntegratedDiffractionPattern result;
   ASSERT_TRUE(sim->CalculateIntegratedDiffractionPattern(record, result));
   EXPECT_EQ(result.tilts, 1);
   EXPECT_TRUE(result.logDisplay);
@@ -72,7 +72,7 @@ TEST(IntegratedDiffraction, ADiscOfTiltsAndTheRefusals) {
   record.width = record.height = 64;
   // r = 32 α/(g λ) = 2 pixels: 13 passes.
   record.convergenceAngle = float(2 * 2 * sim->mMicroscope.wavelength / 32 * 1000);
-  TDiffractionPattern result;
+  TIntegratedDiffractionPattern result;
   ASSERT_TRUE(sim->CalculateIntegratedDiffractionPattern(record, result));
   EXPECT_EQ(result.tilts, 13);
   EXPECT_EQ(sim->mCrystalTilt.x, 0.0f);

@@ -173,14 +173,14 @@ TEST(LayeredSimulation, IntegratedPatternAndLiveUpdatesPassTheWholeStack) {
   record.gMax = 2;
   record.width = record.height = 64;
   record.convergenceAngle = float(2 * 2 * plain->mMicroscope.wavelength / 32 * 1000);  // 13 tilts
-  TDiffractionPattern expected;
+  TIntegratedDiffractionPattern expected;
   ASSERT_TRUE(plain->CalculateIntegratedDiffractionPattern(record, expected));
 
   TLayerList layers;
   layers.AddLayer({3.84f, "silicon", {}});
   layers.SetSequence({1, 1, 1, 1, 1});
   TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", layers);
-  TDiffractionPattern pattern;
+  TIntegratedDiffractionPattern pattern;
   record.thickness = 1;  // not consulted: the stack is the specimen
   ASSERT_TRUE(layered.CalculateIntegratedDiffractionPattern(record, pattern));
   EXPECT_EQ(pattern.tilts, 13);
