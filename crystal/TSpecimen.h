@@ -23,7 +23,9 @@
 #include "numeric/TVector.h"
 
 class TArray;
+class TArray3D;
 struct TQuorvalisDataRec;
+struct TPotentialTerm;
 
 // One Fourier coefficient of the last potential, as the structure-factor table keeps it.
 struct TStructureFactorEntry {
@@ -141,6 +143,30 @@ public:
   // The elastic potential of slice `slice` (0..slicesPerCell-1) of the cell, or of the whole
   // cell for a negative slice: no absorption, table or print output.
   bool Calculate2DPotential(TArray* potential, int slice);
+  // The potential [V] of slice `slice` (0..slicesPerCell-1) averaged over the slice's thickness:
+  // the cell's three-dimensional coefficients with harmonics |l| <= 8 along the beam, each
+  // weighted by the slice's form factor. One slice gives the projection of the whole cell. Writes
+  // the structure-factor table and the print file; no absorption. False (said) for an unusable
+  // grid or cell or a slice out of range, and when aborted.
+  bool Calculate3DPotential(TArray* potential, short slice, bool report);
+  // The potential [V] of the cell on the volume's nx x ny x nz grid, with absorption.
+  bool CalculateFull3DPotential(TArray3D* potential, bool report);
+  // Frozen-phonon snapshot of slice `slice` (whole cell when negative): copies of the slice's
+  // atoms displaced at random in the plane, with mean-square displacement B/8π² Å² along each
+  // in-plane direction (B = 0 taken as 0.5), and undamped scattering factors. Every call draws a
+  // new snapshot from the process's generator (seeded through gSeed).
+  bool CalculateFrozenPhonon2DPotential(TArray* potential, int slice);
+  // The slice potential of the atoms as they are (a STEM configuration has displaced them), with
+  // undamped scattering factors.
+  bool CalculateSTEMFrozenPhonon2DPotential(TArray* potential, int slice);
+  // As Calculate3DPotential (the exact slice average) with each atom's B, for a STEM
+  // configuration; no table or print file.
+  bool CalculateSTEMFrozenPhonon3DPotential(TArray* potential, short slice, bool report);
+  // As Calculate3DPotential with undamped scattering factors; no table or print file.
+  bool CalculateFrozenPhonon3DPotential(TArray* potential, short slice, bool report);
+  // The slice potential of one occupant drawn per atomic site (a lone occupant always, with its
+  // occupancy; one of several in proportion to occupancy, or none, with weight 1).
+  bool CalculateSTEM2DPotential(TArray* potential, int slice);
   // 47.874/Ω |Σ f occ e^{-2πi(hx+ky+lz)}| [V] at |g| = g for the indices in hkl.
   float Structurefactor(float g, const TVector* hkl) const;
   // |Σ f occ e^{-2πi(hx+ky+lz)}| [Å] with |g| from the parent's metric; 0 without atoms.
@@ -248,7 +274,15 @@ private:
   // The types' keys for the scattering-factor tables.
   std::vector<TAtomTypeKey> TypeKeys() const;
   std::vector<TPotentialAtom> PotentialAtoms() const;
+  // The slice potential with the harmonics along the beam, thermal parameters kept or zeroed.
+  bool CalculateSliceAverage(TArray* potential, short slice, bool report, bool undamped, bool table);
+  // Entries of the structure-factor table from the computed coefficients.
+  void TakeStructureFactors(const std::vector<TPotentialTerm>& terms);
 };
+
+// The reciprocal cell and volume of the specimen cell as the potentials read them.
+struct TPotentialCell;
+TPotentialCell PotentialCellOf(const TSpecimen& specimen);
 
 // Lists the reflections normal to the specimen's zone into the global list and sorts it.
 void SetZoneReflections(const TSpecimen& specimen);
