@@ -197,6 +197,23 @@ public:
   void EndSTEMUnitCellSequence();
   bool SequenceRunning() const { return mSequence != Sequence::kNone; }
 
+  // --- Mono layer ---------------------------------------------------------------------------
+  // The box around one unit cell of the parent seen along the zone axis: z along the beam, edges
+  // from the cell's extent in the viewing frame (trimmed by the bound fractions, or of the given
+  // sizes), right-angled, with the cell's atoms (those on faces repeated) in fractional box
+  // coordinates. Atoms outside a trimmed box are left out, and an atom on an upper face whose
+  // periodic image is already in the box is kept once. Leaves the parent viewed along the zone.
+  // False (said) without a parent, for a box of zero size, or with no atom inside.
+  bool DefineMonoLayer();
+  // The box's width, height and depth [Å] for `zone` (the parent is left viewed along it): the
+  // extent, or with applyBounds the trimmed or given sizes (given sizes rewrite the fractions).
+  void CalculateMonoLayerDimensions(const TVector& zone, float& width, float& height, float& depth,
+                                    bool applyBounds);
+  // Turns the box's atoms by `angle` degrees about the box axis x, y or z through its centre.
+  void RotateMonoLayer(float angle, TypeRotAxis axis);
+  // All nine bound fractions to 0.5, unless the box has given sizes.
+  void ResetMonoLayerBounds();
+
   // --- View ---------------------------------------------------------------------------------
   // The specimen's atoms in the block of cells; atoms on lower faces are repeated on the upper
   // ones unless the specimen is a mono layer.
