@@ -197,6 +197,16 @@ public:
   void EndSTEMUnitCellSequence();
   bool SequenceRunning() const { return mSequence != Sequence::kNone; }
 
+  // --- Refinement energies (the refinement state's tables and trial move) -------------------
+  // The bond-valence sum of atom `atom` over the anions of record `pair` within its cut-off
+  // (periodic images included); the ideal valence when it has none.
+  float BondValenceSum(short atom, short pair) const;
+  // The weighted bond-valence energy of the structure (full evaluation when the stored energy
+  // is -1) or of the structure with the trial move applied; 0 when not wanted.
+  float BondValenceEnergy();
+  // The chemical pair energy with the trial move applied: stored energy plus its change.
+  float ChemicalEnergy();
+
   // --- Mono layer ---------------------------------------------------------------------------
   // The box around one unit cell of the parent seen along the zone axis: z along the beam, edges
   // from the cell's extent in the viewing frame (trimmed by the bound fractions, or of the given
