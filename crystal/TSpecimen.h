@@ -207,6 +207,19 @@ public:
   // The chemical pair energy with the trial move applied: stored energy plus its change.
   float ChemicalEnergy();
 
+  // Rebuilds the atoms from the refinement basis under the refinement's operators, an atom
+  // equivalent to one already made (same element, site and B) left out.
+  void ApplySymopsToRefinementBasis();
+  // The projected potential's Fourier coefficients for the weak-phase object (not transformed).
+  bool CalculateWPOPotential(TArray* potential);
+  // The real-space potential of the structure with step `step` of the refinement moved by the
+  // trial move (each atom by its own flags). With symmetry elements the moved basis is
+  // regenerated and the whole potential computed; without them the change the step's atoms make
+  // is added to `current`, the potential of the unmoved structure. The move is made on copies:
+  // basis and atoms take it only when the potential is complete (abort leaves them as they were).
+  bool CalculateNewPotential(TArray* current, TArray* result, long step, float dx, float dy, float dz, float dB,
+                             float dOcc);
+
   // --- Mono layer ---------------------------------------------------------------------------
   // The box around one unit cell of the parent seen along the zone axis: z along the beam, edges
   // from the cell's extent in the viewing frame (trimmed by the bound fractions, or of the given
