@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "crystal/ScatteringFactors.h"
@@ -236,6 +237,9 @@ public:
   void RotateMonoLayer(float angle, TypeRotAxis axis);
   // All nine bound fractions to 0.5, unless the box has given sizes.
   void ResetMonoLayerBounds();
+  // Writes the mono-layer specimen as a P1 structure file along [001] with the microscope's
+  // values, whole or not at all; false (said) when it cannot be written.
+  bool ExportMonoLayer(const std::filesystem::path& file, const class TMicroscope& microscope, bool linearImaging);
 
   // --- View ---------------------------------------------------------------------------------
   // The specimen's atoms in the block of cells; atoms on lower faces are repeated on the upper

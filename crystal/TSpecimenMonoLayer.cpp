@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "app/UserMessages.h"
+#include "crystal/StructureFileLines.h"
 #include "crystal/TCrystalInfo.h"
+#include "crystal/TMicroscope.h"
+#include "platform/FileReplace.h"
 #include "crystal/TSpecimen.h"
 #include "numeric/Rounding.h"
 
@@ -198,4 +201,42 @@ void TSpecimen::ResetMonoLayerBounds() {
   if (mCustomBoundsSize) return;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) mMonoLayerBounds.m[i][j] = 0.5f;
+}
+
+bool TSpecimen::ExportMonoLayer(const std::filesystem::path& file, const TMicroscope& m, bool linearImaging) {
+  TStructureFileContent c;
+  c.cell[0] = mA, c.cell[1] = mB, c.cell[2] = mC;
+  c.gMax = mGMax;
+  c.atomTypes = mNumTypes;
+  const std::size_t n = std::min(mGeneratedAtoms.size(), std::size_t(std::max(mNumAtoms, 0)));
+  for (std::size_t i = 0; i < n; ++i) {
+    const TAtom& a = mGeneratedAtoms[i];
+    c.atoms.push_back({a.type, a.symbol != nullptr ? a.symbol : "", a.x, a.y, a.z, a.debyeWaller, a.occupancy});
+  }
+  char line[512];
+  std::snprintf(line, sizeof line, "%s %f %f %f %f %f %f %f %f %f %f %f %f %f %d", m.mName.empty() ? "Unknown" : m.mName.c_str(),
+                double(m.mCs) * 1e-7, double(m.mFocusSpread), double(m.mConvergence) * 1e3, double(m.mAstigmatism2),
+                double(m.mAstigmatism2Angle), double(m.mAstigmatism3), double(m.mAstigmatism3Angle), double(m.mComa),
+                double(m.mComaAngle), double(m.mOtherAberration), double(m.mOtherAberrationAngle),
+                double(m.mPhaseShift), double(m.mPhasePlateInnerRadius), int(linearImaging));
+  c.microscope = line;
+  c.voltage = m.mVoltage;
+  c.thickness[0] = c.thickness[1] = mC;
+  c.focus[0] = m.mFocus, c.focus[1] = m.mFocusEnd, c.focus[2] = m.mFocusStep;
+  c.aperture = m.mAperture, c.innerAperture = m.mInnerAperture;
+  c.apertureCenterH = m.mApertureCenterH, c.apertureCenterK = m.mApertureCenterK;
+  c.opticAxisH = m.mOpticAxisH, c.opticAxisK = m.mOpticAxisK;
+  c.vibration[0] = m.mVibrationX, c.vibration[1] = m.mVibrationY, c.vibration[2] = m.mVibrationAngle;
+  c.absorptionType = mAbsorptionType;
+  c.absorptionPercent = mAbsorptionPercent;
+  c.absorptionParameters = mAbsorptionParameters;
+  c.inelasticAbsorption = mInelasticAbsorption;
+  c.monoLayer = true;
+  c.writeBoundsSize = false;
+  c.lensIntensity = m.mLensIntensity;
+  if (!platform::ReplaceFileContents(file, FormatStructureFile(c))) {
+    PutMessage("The mono layer could not be saved as a structure file.");
+    return false;
+  }
+  return true;
 }

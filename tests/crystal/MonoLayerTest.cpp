@@ -9,7 +9,12 @@
 
 #include "crystal/TCrystal.h"
 #include "crystal/TQuorvalisDataRec.h"
+#include "crystal/StructureFileReaders.h"
+#include "crystal/TMicroscope.h"
 #include "crystal/TSpecimen.h"
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include "tests/crystal/CrystalTestSupport.h"
 
 namespace {
@@ -124,6 +129,41 @@ TEST(MonoLayer, RotationsTurnAboutTheBoxCentre) {
     EXPECT_NEAR(q.y, 1 - p.x, 1e-5);
     EXPECT_NEAR(q.z, p.z, 1e-6);
   }
+}
+
+TEST(MonoLayer, ExportReadsBackAsAP1StructureAlong001) {
+  TCapturedMessages captured;
+  TCrystal crystal;
+  MakeMonoLayerCrystal(crystal, 4, 4, 4, {MakeAtom(29, 0, 0, 0), MakeAtom(8, 0.5f, 0.5f, 0.5f)});
+  TSpecimen mono(&crystal, MonoLayerRecord(1, 1, 0));
+  TMicroscope microscope;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qrvs_mono_layer_export";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "box.at";
+  {
+    std::ofstream busy(file);
+    busy << std::string(5000, 'x');  // a longer old file is replaced, not overwritten in part
+  }
+  ASSERT_TRUE(mono.ExportMonoLayer(file, microscope, true));
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find('x' + std::string(10, 'x')), std::string::npos);
+  EXPECT_EQ(text.str().rfind("Quorvalis Structure File\n1\n", 0), 0u);
+  EXPECT_NE(text.str().find("\nx,y,z\n1\n"), std::string::npos);
+  EXPECT_NE(text.str().find("\n1 0.500000 0.500000 0.500000 0.500000 0.500000 0.500000 0.500000 0.500000 0.500000\n"),
+            std::string::npos);
+  const auto read = ReadFromStructFile(file);
+  ASSERT_TRUE(read);
+  EXPECT_NEAR(read->mA, mono.mA, 1e-4);
+  EXPECT_NEAR(read->mC, mono.mC, 1e-4);
+  EXPECT_NEAR(read->mGamma, std::acos(0.0), 1e-5);
+  EXPECT_EQ(read->mNumAtoms, mono.mNumAtoms);
+  // A file that cannot be written is said, not passed over.
+  EXPECT_FALSE(mono.ExportMonoLayer(folder / "missing" / "box.at", microscope, true));
+  EXPECT_FALSE(captured.messages.empty());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
