@@ -15,6 +15,7 @@
 #include "crystal/TSpecimen.h"
 #include "crystal/ui/SpecimenDialogs.h"
 #include "crystal/ui/TDrawUnitCellDialog.h"
+#include "crystal/ui/TDefineMicroscopeDialog.h"
 #include "crystal/ui/TLensIntensityDialog.h"
 #include "crystal/ui/TSliceCellDialog.h"
 #include "platform/ui/ModalQuestions.h"
@@ -205,6 +206,64 @@ TEST(SpecimenDialogs, SlicingParameters) {
   EXPECT_FALSE(specimen.GetSlicingParameters(direction, &count, &potentials));
   EXPECT_EQ(count, 0);
   EXPECT_FLOAT_EQ(direction.z, 2.5f);
+}
+
+TEST(MicroscopeDialogs, DefineAddsAndEditComparesTexts) {
+  ReadUserMicroscopes({});
+  gChangedMicroscope = false;
+  {
+    // An empty name gives "Untitled".
+    TDialogAnswers answers("ok  ", [](platform::TPlatformWindow& w) {
+      EXPECT_EQ(w.GetControlText(QrvsId(6)), "");
+      w.SetControlText(QrvsId(6), "300");
+      w.SetControlText(QrvsId(8), "1.2");
+      w.SetControlText(QrvsId(10), "30");
+      w.SetControlText(QrvsId(12), "0.5");
+    });
+    EXPECT_TRUE(TDefineMicroscopeDialog::DefineMicroscope());
+  }
+  ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 1);
+  EXPECT_STREQ(gUserMicroscope[0].mName, "Untitled");
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCs, 1.2f);
+  EXPECT_TRUE(gChangedMicroscope);
+  gChangedMicroscope = false;
+  {
+    // Shown as "%.0f" and "%.2f"; OK without a change changes nothing.
+    std::string shown[5];
+    TDialogAnswers answers("ok  ", [&](platform::TPlatformWindow& w) {
+      int i = 0;
+      for (int item : {4, 6, 8, 10, 12}) shown[i++] = w.GetControlText(QrvsId(item));
+      EXPECT_EQ(w.FocusedControl(), 4);
+    });
+    EXPECT_FALSE(TDefineMicroscopeDialog::ShowSelectedMicroscope(0));
+    EXPECT_EQ(shown[1], "300");
+    EXPECT_EQ(shown[2], "1.20");
+    EXPECT_EQ(shown[3], "30.00");
+    EXPECT_EQ(shown[4], "0.50");
+    EXPECT_FALSE(gChangedMicroscope);
+  }
+  {
+    // Cancel keeps the entry whatever was typed.
+    TDialogAnswers cancel("not!", [](platform::TPlatformWindow& w) { w.SetControlText(QrvsId(4), "OTHER"); });
+    EXPECT_FALSE(TDefineMicroscopeDialog::ShowSelectedMicroscope(0));
+    EXPECT_STREQ(gUserMicroscope[0].mName, "Untitled");
+  }
+  {
+    // An emptied name becomes "200CX".
+    TDialogAnswers answers("ok  ", [](platform::TPlatformWindow& w) { w.SetControlText(QrvsId(4), ""); });
+    EXPECT_TRUE(TDefineMicroscopeDialog::ShowSelectedMicroscope(0));
+    EXPECT_STREQ(gUserMicroscope[0].mName, "200CX");
+    EXPECT_TRUE(gChangedMicroscope);
+  }
+  // A full list refuses a new entry before asking.
+  for (int i = 1; i < kMaxUserMicroscopes; ++i) ASSERT_TRUE(AddUserMicroscope("M", 200, 1, 2, 3));
+  {
+    TDialogAnswers answers("ok  ", nullptr);
+    EXPECT_FALSE(TDefineMicroscopeDialog::DefineMicroscope());
+    EXPECT_EQ(answers.asked, 0);
+  }
+  ReadUserMicroscopes({});
+  gChangedMicroscope = false;
 }
 
 }  // namespace
