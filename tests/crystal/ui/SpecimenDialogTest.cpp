@@ -17,6 +17,9 @@
 #include "crystal/ui/TDrawUnitCellDialog.h"
 #include "crystal/ui/TDefineMicroscopeDialog.h"
 #include "crystal/ui/TLensIntensityDialog.h"
+#include "crystal/ui/TMicroscopeListDialog.h"
+#include <cstdlib>
+#include <filesystem>
 #include "crystal/ui/TSliceCellDialog.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -264,6 +267,62 @@ TEST(MicroscopeDialogs, DefineAddsAndEditComparesTexts) {
   }
   ReadUserMicroscopes({});
   gChangedMicroscope = false;
+}
+
+TEST(MicroscopeDialogs, ListDeleteAddCancelRestoresAndOkWritesTheUserFile) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / "qrvs_microscope_list_dialog";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  const char* previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = previous != nullptr ? previous : "";
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  ReadUserMicroscopes({});
+  ASSERT_TRUE(AddUserMicroscope("A", 100, 1, 2, 3));
+  ASSERT_TRUE(AddUserMicroscope("B", 200, 1, 2, 3));
+  // Inside the list dialog: delete the first row, add one, then Cancel.
+  auto run = [](const char* finalCommand) {
+    int depth = 0;
+    auto previousResponder = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer;
+      if (q.kind != platform::QuestionKind::Dialog) return answer;
+      if (depth++ == 0) {
+        // The list dialog: its own commands, run from here, then the final answer.
+        auto* dialog = dynamic_cast<TMicroscopeListDialog*>(TWindow::FromPlatformWindow(q.window));
+        if (dialog != nullptr) {
+          EXPECT_EQ(dialog->SelectedRow(), 0);
+          dialog->DoDialogCommand(FourChar("dg05"));
+          dialog->DoDialogCommand(FourChar("dg04"));
+        }
+        answer.command = FourChar(finalCommand);
+      } else {
+        q.window->SetControlText(QrvsId(4), "NEW");
+        answer.command = FourChar("ok  ");
+      }
+      return answer;
+    });
+    const bool written = TMicroscopeListDialog::ShowUserMicroscopes();
+    platform::InstallModalResponder(previousResponder);
+    return written;
+  };
+  EXPECT_FALSE(run("not!"));
+  ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
+  EXPECT_STREQ(gUserMicroscope[0].mName, "A");
+  EXPECT_FALSE(std::filesystem::exists(UserMicroscopesFile()));
+  EXPECT_TRUE(run("ok  "));
+  ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
+  EXPECT_STREQ(gUserMicroscope[0].mName, "B");
+  EXPECT_STREQ(gUserMicroscope[1].mName, "NEW");
+  ASSERT_TRUE(std::filesystem::exists(UserMicroscopesFile()));
+  ReadUserMicroscopes({});
+  GetUserMicroscopes();
+  EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
+  EXPECT_STREQ(gUserMicroscope[1].mName, "NEW");
+  if (previous != nullptr)
+    setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(home);
+  ReadUserMicroscopes({});
 }
 
 }  // namespace
