@@ -235,6 +235,9 @@ public:
                                     bool applyBounds);
   // Turns the box's atoms by `angle` degrees about the box axis x, y or z through its centre.
   void RotateMonoLayer(float angle, TypeRotAxis axis);
+  // The bounds command: the specimen-bounds dialog edits the bound fractions; when confirmed the
+  // mono layer is rebuilt and the view refreshed. True when any fraction changed.
+  bool TrimSpecimenBoundingVolume();
   // All nine bound fractions to 0.5, unless the box has given sizes.
   void ResetMonoLayerBounds();
   // Writes the mono-layer specimen as a P1 structure file along [001] with the microscope's

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/UserMessages.h"
+#include "crystal/SpecimenUserHooks.h"
 #include "crystal/StructureFileLines.h"
 #include "crystal/TCrystalInfo.h"
 #include "crystal/TMicroscope.h"
@@ -239,4 +240,18 @@ bool TSpecimen::ExportMonoLayer(const std::filesystem::path& file, const TMicros
     return false;
   }
   return true;
+}
+
+bool TSpecimen::TrimSpecimenBoundingVolume() {
+  float before[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) before[i][j] = mMonoLayerBounds.m[i][j];
+  if (ChangeSpecimenBounds(*this)) {
+    DefineMonoLayer();
+    FollowViewMode();
+  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (!(before[i][j] == mMonoLayerBounds.m[i][j])) return true;
+  return false;
 }

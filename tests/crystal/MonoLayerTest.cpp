@@ -9,6 +9,7 @@
 
 #include "crystal/TCrystal.h"
 #include "crystal/TQuorvalisDataRec.h"
+#include "crystal/SpecimenUserHooks.h"
 #include "crystal/StructureFileReaders.h"
 #include "crystal/TMicroscope.h"
 #include "crystal/TSpecimen.h"
@@ -164,6 +165,29 @@ TEST(MonoLayer, ExportReadsBackAsAP1StructureAlong001) {
   EXPECT_FALSE(mono.ExportMonoLayer(folder / "missing" / "box.at", microscope, true));
   EXPECT_FALSE(captured.messages.empty());
   std::filesystem::remove_all(folder);
+}
+
+TEST(MonoLayer, BoundsCommandRebuildsTheBoxWhenConfirmed) {
+  TCapturedMessages captured;
+  TCrystal crystal;
+  MakeMonoLayerCrystal(crystal, 4, 4, 4, {MakeAtom(29, 0, 0, 0), MakeAtom(8, 0.5f, 0.5f, 0.5f)});
+  TSpecimen mono(&crystal, MonoLayerRecord(0, 0, 1));
+  TSpecimenUserHooks hooks;
+  bool confirm = false;
+  hooks.changeSpecimenBounds = [&confirm](TSpecimen& s) {
+    s.mMonoLayerBounds.m[2][1] = s.mMonoLayerBounds.m[2][2] = 0.25f;
+    return confirm;
+  };
+  const TSpecimenUserHooks previous = InstallSpecimenUserHooks(hooks);
+  // Confirmed: half the depth.
+  confirm = true;
+  EXPECT_TRUE(mono.TrimSpecimenBoundingVolume());
+  EXPECT_NEAR(mono.mC, 2, 1e-4);
+  // Confirmed without a change: false.
+  EXPECT_FALSE(mono.TrimSpecimenBoundingVolume());
+  InstallSpecimenUserHooks(previous);
+  // Without a dialog nothing changes.
+  EXPECT_FALSE(mono.TrimSpecimenBoundingVolume());
 }
 
 }  // namespace
