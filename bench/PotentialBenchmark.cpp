@@ -121,9 +121,51 @@ void BM_BareSinCosTerms(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations() * s.terms));
 }
 
+// One frozen-phonon configuration of the silicon [110] cell (16 atoms, 7.68 A deep, 256^2, four
+// slices): a new displaced snapshot per slice. Items = in-plane coefficients times atoms summed,
+// comparable with the other potentials' terms.
+void BM_FrozenPhononConfiguration(benchmark::State& state) {
+  TCrystal crystal;
+  crystal.mA = crystal.mB = crystal.mC = 5.431f;
+  crystal.UpdateUnitCellParameters();
+  TCrystal* parent = &crystal;
+  // Diamond structure written out in P1.
+  const float fcc[4][3] = {{0, 0, 0}, {0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0}};
+  std::vector<TAtom> basis;
+  for (const auto& f : fcc)
+    for (float shift : {0.0f, 0.25f}) {
+      TAtom atom;
+      atom.SetElement(14);
+      atom.x = f[0] + shift, atom.y = f[1] + shift, atom.z = f[2] + shift;
+      atom.debyeWaller = 0.5f;
+      basis.push_back(atom);
+    }
+  parent->mBasisAtoms = basis;
+  parent->mNumBasisAtoms = static_cast<std::int32_t>(basis.size());
+  parent->SetAtomTypes();
+  parent->ApplySymmops();
+  TQuorvalisDataRec record;
+  record.mZoneAxis = record.mZoneAxis3 = TVector(1, 1, 0, 0);
+  TSpecimen specimen(parent, record);
+  specimen.mFits.useElectronFits = true;
+  specimen.LoadScatteringFactors();
+  specimen.mSlicesPerCell = 4;
+  const long grid = 256;
+  TArray v(grid, grid, kComplexArray);
+  const double gmax = specimen.mSinRecipGamma * std::min((grid / 2 - 1) * specimen.mRecipA, (grid / 2 - 1) * specimen.mRecipB);
+  const double coefficients = std::numbers::pi * gmax * gmax / (specimen.mRecipA * specimen.mRecipB * specimen.mSinRecipGamma) / 2;
+  for (auto _ : state) {
+    for (int slice = 0; slice < specimen.mSlicesPerCell; ++slice) specimen.CalculateFrozenPhonon2DPotential(&v, slice);
+    benchmark::DoNotOptimize(v.mData);
+  }
+  state.counters["atoms"] = double(specimen.mCellAtomCount);
+  state.SetItemsProcessed(int64_t(double(state.iterations()) * coefficients * double(specimen.mCellAtomCount)));
+}
+
 BENCHMARK(BM_ProjectedPotential)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpecimenPotential)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSinCosTerms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrozenPhononConfiguration)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -21,11 +21,28 @@ struct TPotentialAtom {
   float occupancy = 1;
 };
 
-// The two-dimensional reciprocal cell of the projection and the cell volume (A^3).
+// The reciprocal cell and the cell volume (A^3). cosGamma is minus the cosine of the angle
+// between a* and b* (the angle of the projection); c* and its angles enter only the coefficients
+// with a component along the beam.
 struct TPotentialCell {
   double aStar = 0, bStar = 0;
   double cosGamma = 0, sinGamma = 1;
   double volume = 0;
+  double cStar = 0;
+  double cosAlphaStar = 0, cosBetaStar = 0;  // angles b*-c* and a*-c*
+  // |h a* + k b* + l c*|^2 [1/A^2].
+  double G2(double h, double k, double l) const {
+    const double ha = h * aStar, kb = k * bStar, lc = l * cStar;
+    return ha * ha + kb * kb + lc * lc - 2.0 * ha * kb * cosGamma + 2.0 * ha * lc * cosBetaStar +
+           2.0 * kb * lc * cosAlphaStar;
+  }
+};
+
+// A harmonic along the beam: coefficient (h, k, l) of the cell enters coefficient (h, k) of the
+// result with the given weight.
+struct TPotentialHarmonic {
+  int l = 0;
+  std::complex<double> weight{1.0, 0.0};
 };
 
 // One coefficient of a potential as computed, in volts: the elastic sum and the absorptive and
@@ -52,6 +69,16 @@ struct TPotentialRequest {
   bool dropImaginary = false;
   // When false, the array is left holding the coefficients (for checks and later stages).
   bool transform = true;
+  // The harmonics along the beam that are summed into each coefficient (all atoms of the range
+  // take part in each); empty means l = 0 with weight 1, the projection. Each harmonic is cut
+  // off by its own |g|; the coefficient (h, k) itself is written when its in-plane |g| is inside.
+  // Unless allColumns is set, the coefficient (-h, -k) is written as the complex conjugate, which
+  // needs the weight of -l to be the conjugate of that of l.
+  std::vector<TPotentialHarmonic> harmonics;
+  // Every (h, k) is computed directly and nothing is mirrored (one layer l of a volume).
+  bool allColumns = false;
+  // The cut-off [1/A] when positive; otherwise the largest circle the grid holds.
+  double gMax = -1;
 
   TAbsorptionKind absorption = TAbsorptionKind::kNone;
   double absorptionPercent = 0;  // for kProportional
@@ -66,9 +93,11 @@ struct TPotentialRequest {
   double strongThreshold = 0.1;
   std::size_t maxStrongTerms = 400;
   // Progress on the status line: "Potential: n Perc. completed", or with the slice of a sequence
-  // "Potential [slice of slices]: ..." when progressSlices > 0.
+  // "Potential [slice of slices]: ..." when progressSlices > 0, or "Potential(slice): ..." when
+  // sliceOfCellProgress is set.
   bool reportProgress = false;
   int progressSlice = 0, progressSlices = 0;
+  bool sliceOfCellProgress = false;
 };
 
 // The conversion from a structure-factor sum in A to volts: 47.874 / volume for the whole cell.

@@ -30,6 +30,11 @@ bool AskSlicingParameters(const TSpecimen& specimen, TVector& direction, std::in
   return hook ? hook(specimen, direction, count, potentials) : false;
 }
 
+bool ChangeSpecimenBounds(TSpecimen& specimen) {
+  const auto& hook = SpecimenHooks().changeSpecimenBounds;
+  return hook ? hook(specimen) : false;
+}
+
 void MaskCalculationState(std::uint16_t keepMask) {
   if (const auto& hook = SpecimenHooks().maskCalculationState) hook(keepMask);
 }

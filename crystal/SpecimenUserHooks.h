@@ -32,6 +32,9 @@ struct TSpecimenUserHooks {
   // potentials are computed too, and returns true; false on Cancel with nothing written.
   std::function<bool(const TSpecimen&, TVector& direction, std::int16_t& count, bool& potentials)>
       slicingParameters;
+  // The modal specimen-bounds dialog: edits the specimen's mono-layer bounds; true when
+  // confirmed.
+  std::function<bool(TSpecimen&)> changeSpecimenBounds;
   // Puts the crystal (or specimen) on the display window as its shown object.
   std::function<void(TCrystal&)> showOnDisplay;
   // Keeps only the bits of the current simulation's calculation state that are set in the mask.
@@ -45,6 +48,7 @@ std::optional<float> EditLensIntensity(float current);
 std::optional<TUnitCellDrawing> EditUnitCellDrawing(const TSpecimen& specimen, const TUnitCellDrawing& current);
 bool AskSlicingParameters(const TSpecimen& specimen, TVector& direction, std::int16_t& count, bool& potentials);
 void MaskCalculationState(std::uint16_t keepMask);
+bool ChangeSpecimenBounds(TSpecimen& specimen);
 void ShowOnDisplay(TCrystal& crystal);
 
 // Calculation-state masks: a change that affects only the images, and one that affects the exit

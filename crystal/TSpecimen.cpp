@@ -116,6 +116,7 @@ TSpecimen::TSpecimen(TCrystal* parent, const TQuorvalisDataRec& record) {
   SetInfo(std::make_unique<TCrystalInfo>(text));
   mUnitCellViewMode = 2;
   mZoneAxis = TVector(0, 0, 1, 0);
+  if (mMonoLayer) DefineMonoLayer();
 }
 
 TSpecimen::TSpecimen(TCrystal* parent, const TVector& zone) {
@@ -383,6 +384,10 @@ void TSpecimen::Update(TCrystal* parent) {
   RefreshAtomTypeList(false);
   if (mAtomTypes && mWindow != nullptr) UpdateAtomWindow(*this, mAtomTypes.get());
   LoadScatteringFactors();
+  if (mMonoLayer) {
+    DefineMonoLayer();
+    return;
+  }
   if (mWindow == nullptr) return;
   mZoneAxis = TVector(0, 0, 1, 0);
   BuildView();
@@ -403,6 +408,10 @@ void TSpecimen::SetZoneAxis(const TVector& zone) {
       for (int j = 0; j < 3; ++j) mMonoLayerBounds.m[i][j] = 0.5f;
   BuildCell(CellBuild::kUpdate);
   CreateAtomSites();
+  if (mMonoLayer) {
+    DefineMonoLayer();
+    return;
+  }
   if (mWindow == nullptr) return;
   mZoneAxis = TVector(0, 0, 1, 0);
   BuildView();
@@ -415,6 +424,7 @@ void TSpecimen::UpdateLatticeParameters(TCrystal* parent) {
   mWindow = parent->GetWindow();
   BuildCell(CellBuild::kLatticeOnly);
   CreateAtomSites();
+  if (mMonoLayer) DefineMonoLayer();
 }
 
 void TSpecimen::MakeFull3DUnitCell(bool on) {

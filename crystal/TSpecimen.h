@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "crystal/ScatteringFactors.h"
@@ -23,7 +24,9 @@
 #include "numeric/TVector.h"
 
 class TArray;
+class TArray3D;
 struct TQuorvalisDataRec;
+struct TPotentialTerm;
 
 // One Fourier coefficient of the last potential, as the structure-factor table keeps it.
 struct TStructureFactorEntry {
@@ -141,6 +144,30 @@ public:
   // The elastic potential of slice `slice` (0..slicesPerCell-1) of the cell, or of the whole
   // cell for a negative slice: no absorption, table or print output.
   bool Calculate2DPotential(TArray* potential, int slice);
+  // The potential [V] of slice `slice` (0..slicesPerCell-1) averaged over the slice's thickness:
+  // the cell's three-dimensional coefficients with harmonics |l| <= 8 along the beam, each
+  // weighted by the slice's form factor. One slice gives the projection of the whole cell. Writes
+  // the structure-factor table and the print file; no absorption. False (said) for an unusable
+  // grid or cell or a slice out of range, and when aborted.
+  bool Calculate3DPotential(TArray* potential, short slice, bool report);
+  // The potential [V] of the cell on the volume's nx x ny x nz grid, with absorption.
+  bool CalculateFull3DPotential(TArray3D* potential, bool report);
+  // Frozen-phonon snapshot of slice `slice` (whole cell when negative): copies of the slice's
+  // atoms displaced at random in the plane, with mean-square displacement B/8π² Å² along each
+  // in-plane direction (B = 0 taken as 0.5), and undamped scattering factors. Every call draws a
+  // new snapshot from the process's generator (seeded through gSeed).
+  bool CalculateFrozenPhonon2DPotential(TArray* potential, int slice);
+  // The slice potential of the atoms as they are (a STEM configuration has displaced them), with
+  // undamped scattering factors.
+  bool CalculateSTEMFrozenPhonon2DPotential(TArray* potential, int slice);
+  // As Calculate3DPotential (the exact slice average) with each atom's B, for a STEM
+  // configuration; no table or print file.
+  bool CalculateSTEMFrozenPhonon3DPotential(TArray* potential, short slice, bool report);
+  // As Calculate3DPotential with undamped scattering factors; no table or print file.
+  bool CalculateFrozenPhonon3DPotential(TArray* potential, short slice, bool report);
+  // The slice potential of one occupant drawn per atomic site (a lone occupant always, with its
+  // occupancy; one of several in proportion to occupancy, or none, with weight 1).
+  bool CalculateSTEM2DPotential(TArray* potential, int slice);
   // 47.874/Ω |Σ f occ e^{-2πi(hx+ky+lz)}| [V] at |g| = g for the indices in hkl.
   float Structurefactor(float g, const TVector* hkl) const;
   // |Σ f occ e^{-2πi(hx+ky+lz)}| [Å] with |g| from the parent's metric; 0 without atoms.
@@ -170,6 +197,52 @@ public:
   bool InitializeSTEMUnitCellSequence(bool displace, bool drawOccupants);
   void EndSTEMUnitCellSequence();
   bool SequenceRunning() const { return mSequence != Sequence::kNone; }
+
+  // --- Refinement energies (the refinement state's tables and trial move) -------------------
+  // The bond-valence sum of atom `atom` over the anions of record `pair` within its cut-off
+  // (periodic images included); the ideal valence when it has none.
+  float BondValenceSum(short atom, short pair) const;
+  // The weighted bond-valence energy of the structure (full evaluation when the stored energy
+  // is -1) or of the structure with the trial move applied; 0 when not wanted.
+  float BondValenceEnergy();
+  // The chemical pair energy with the trial move applied: stored energy plus its change.
+  float ChemicalEnergy();
+
+  // Rebuilds the atoms from the refinement basis under the refinement's operators, an atom
+  // equivalent to one already made (same element, site and B) left out.
+  void ApplySymopsToRefinementBasis();
+  // The projected potential's Fourier coefficients for the weak-phase object (not transformed).
+  bool CalculateWPOPotential(TArray* potential);
+  // The real-space potential of the structure with step `step` of the refinement moved by the
+  // trial move (each atom by its own flags). With symmetry elements the moved basis is
+  // regenerated and the whole potential computed; without them the change the step's atoms make
+  // is added to `current`, the potential of the unmoved structure. The move is made on copies:
+  // basis and atoms take it only when the potential is complete (abort leaves them as they were).
+  bool CalculateNewPotential(TArray* current, TArray* result, long step, float dx, float dy, float dz, float dB,
+                             float dOcc);
+
+  // --- Mono layer ---------------------------------------------------------------------------
+  // The box around one unit cell of the parent seen along the zone axis: z along the beam, edges
+  // from the cell's extent in the viewing frame (trimmed by the bound fractions, or of the given
+  // sizes), right-angled, with the cell's atoms (those on faces repeated) in fractional box
+  // coordinates. Atoms outside a trimmed box are left out, and an atom on an upper face whose
+  // periodic image is already in the box is kept once. Leaves the parent viewed along the zone.
+  // False (said) without a parent, for a box of zero size, or with no atom inside.
+  bool DefineMonoLayer();
+  // The box's width, height and depth [Å] for `zone` (the parent is left viewed along it): the
+  // extent, or with applyBounds the trimmed or given sizes (given sizes rewrite the fractions).
+  void CalculateMonoLayerDimensions(const TVector& zone, float& width, float& height, float& depth,
+                                    bool applyBounds);
+  // Turns the box's atoms by `angle` degrees about the box axis x, y or z through its centre.
+  void RotateMonoLayer(float angle, TypeRotAxis axis);
+  // The bounds command: the specimen-bounds dialog edits the bound fractions; when confirmed the
+  // mono layer is rebuilt and the view refreshed. True when any fraction changed.
+  bool TrimSpecimenBoundingVolume();
+  // All nine bound fractions to 0.5, unless the box has given sizes.
+  void ResetMonoLayerBounds();
+  // Writes the mono-layer specimen as a P1 structure file along [001] with the microscope's
+  // values, whole or not at all; false (said) when it cannot be written.
+  bool ExportMonoLayer(const std::filesystem::path& file, const class TMicroscope& microscope, bool linearImaging);
 
   // --- View ---------------------------------------------------------------------------------
   // The specimen's atoms in the block of cells; atoms on lower faces are repeated on the upper
@@ -248,7 +321,15 @@ private:
   // The types' keys for the scattering-factor tables.
   std::vector<TAtomTypeKey> TypeKeys() const;
   std::vector<TPotentialAtom> PotentialAtoms() const;
+  // The slice potential with the harmonics along the beam, thermal parameters kept or zeroed.
+  bool CalculateSliceAverage(TArray* potential, short slice, bool report, bool undamped, bool table);
+  // Entries of the structure-factor table from the computed coefficients.
+  void TakeStructureFactors(const std::vector<TPotentialTerm>& terms);
 };
+
+// The reciprocal cell and volume of the specimen cell as the potentials read them.
+struct TPotentialCell;
+TPotentialCell PotentialCellOf(const TSpecimen& specimen);
 
 // Lists the reflections normal to the specimen's zone into the global list and sorts it.
 void SetZoneReflections(const TSpecimen& specimen);

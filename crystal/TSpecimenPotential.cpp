@@ -9,18 +9,14 @@
 #include "crystal/ProjectedPotential.h"
 #include "crystal/TMicroscope.h"
 #include "crystal/TSpecimen.h"
+#include "numeric/RandomNumbers.h"
 #include "numeric/Rounding.h"
+#include "numeric/TArray3D.h"
 #include "numeric/TArray.h"
 
 std::FILE* gPrintFile = nullptr;
 
 namespace {
-
-// The projection's reciprocal cell: a* and b* and the angle between them. Where the c edge is
-// normal to a and b that angle is 180° - γ; in an oblique specimen cell it is γ* of the cell.
-TPotentialCell SpecimenPotentialCell(const TSpecimen& s) {
-  return {s.mRecipA, s.mRecipB, -s.mCosRecipGamma, s.mSinRecipGamma, s.mVolume};
-}
 
 void NoteMissingComputedAbsorption() {
   static bool said = false;
@@ -32,7 +28,64 @@ void NoteMissingComputedAbsorption() {
       "factors.");
 }
 
+// The whole cell's request: the current microscope, the specimen's absorption, and imaginary parts
+// dropped for a centrosymmetric parent. A centrosymmetric parent makes the whole cell
+// centrosymmetric about its origin, but neither a slice of it nor a random configuration.
+TPotentialRequest WholeCellRequest(const TSpecimen& s) {
+  TPotentialRequest request;
+  const TMicroscope& microscope = CurrentMicroscope();
+  request.voltage = microscope.mVoltage;
+  request.wavelength = microscope.mWavelength;
+  request.absorption = s.mAbsorptionType == kProportionalAbsorption ? TAbsorptionKind::kProportional
+                       : s.mAbsorptionType == kComputedAbsorption   ? TAbsorptionKind::kComputed
+                                                                    : TAbsorptionKind::kNone;
+  if (request.absorption == TAbsorptionKind::kComputed && !AbsorptiveFactors()) NoteMissingComputedAbsorption();
+  request.absorptionPercent = s.mAbsorptionPercent;
+  request.inelastic = s.mInelasticAbsorption;
+  request.dropImaginary =
+      s.mParentCrystal != nullptr && s.mParentCrystal->mCentrosymmetric != 0 && !s.SequenceRunning();
+  return request;
+}
+
+// The harmonics along the beam that average the cell's potential over slice n of N: l = -8..8,
+// skipping the nonzero multiples of N (where the slice form factor vanishes), each with weight
+// w(l) e^{iπl(2n+1)/N}, w(l) = sin(πl/N)/(πl/N). A negative slice is the whole cell (l = 0).
+std::vector<TPotentialHarmonic> SliceAverageHarmonics(int slices, int slice) {
+  std::vector<TPotentialHarmonic> harmonics{{0, 1.0}};
+  if (slice < 0 || slices <= 1) return harmonics;
+  for (int l = -8; l <= 8; ++l) {
+    if (l == 0 || std::abs(l) % slices == 0) continue;
+    const double theta = std::numbers::pi * l / slices;
+    const double w = std::sin(theta) / theta;
+    harmonics.push_back({l, std::polar(w, theta * (2 * slice + 1))});
+  }
+  return harmonics;
+}
+
+// Slice bounds of the two-dimensional slice potentials: slice n of N, or the whole cell.
+void SetSliceBounds(TPotentialRequest& request, int slices, int slice) {
+  if (slice < 0) return;
+  const int n = std::max(slices, 1);
+  request.zLow = double(slice) / n;
+  request.zHigh = request.zLow + 1.0 / n;
+  request.slabCount = n;
+}
+
 }  // namespace
+
+// The projection's reciprocal cell: a* and b* and the angle between them. Where the c edge is
+// normal to a and b that angle is 180° - γ; in an oblique specimen cell it is γ* of the cell.
+TPotentialCell PotentialCellOf(const TSpecimen& s) {
+  TPotentialCell cell{s.mRecipA, s.mRecipB, -s.mCosRecipGamma, s.mSinRecipGamma, s.mVolume};
+  // c* of the cell from its edges and angles (the search keeps the length of the zone's
+  // reciprocal vector in mRecipC, which is not c* of an oblique or sub-sliced cell).
+  const double ca = std::cos(double(s.mAlpha)), cb = std::cos(double(s.mBeta)), cg = std::cos(double(s.mGamma));
+  const double volume = double(s.mA) * s.mB * s.mC * std::sqrt(std::max(0.0, 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg));
+  cell.cStar = volume > 0 ? double(s.mA) * s.mB * std::sin(double(s.mGamma)) / volume : 0.0;
+  cell.cosAlphaStar = s.mCosRecipAlpha;
+  cell.cosBetaStar = s.mCosRecipBeta;
+  return cell;
+}
 
 bool TSpecimen::Calculate2DPotential(TArray* potential, bool report) {
   if (potential == nullptr) return false;
@@ -48,27 +101,24 @@ bool TSpecimen::Calculate2DPotential(TArray* potential, bool report) {
   const bool inSequence = mSequence == Sequence::kSubSlice;
   if (report) WriteStatus("Starting... Potential: 0 Perc. completed");
 
-  TPotentialRequest request;
-  const TMicroscope& microscope = CurrentMicroscope();
-  request.voltage = microscope.mVoltage;
-  request.wavelength = microscope.mWavelength;
-  request.absorption = mAbsorptionType == kProportionalAbsorption ? TAbsorptionKind::kProportional
-                       : mAbsorptionType == kComputedAbsorption   ? TAbsorptionKind::kComputed
-                                                                  : TAbsorptionKind::kNone;
-  if (request.absorption == TAbsorptionKind::kComputed && !AbsorptiveFactors()) NoteMissingComputedAbsorption();
-  request.absorptionPercent = mAbsorptionPercent;
-  request.inelastic = mInelasticAbsorption;
-  // A centrosymmetric parent makes the whole cell centrosymmetric about its origin, but neither a
-  // sub-slice of it nor a random configuration.
-  request.dropImaginary = mParentCrystal != nullptr && mParentCrystal->mCentrosymmetric != 0 && !SequenceRunning();
+  TPotentialRequest request = WholeCellRequest(*this);
   std::vector<TPotentialTerm> strong;
   request.strongTerms = &strong;
   request.maxStrongTerms = kMaxStructureFactors;
   request.reportProgress = report;
   if (inSequence) request.progressSlice = mCurrentSlice, request.progressSlices = mSlicesPerCell;
 
-  const bool done = CalculateProjectedPotential(*potential, SpecimenPotentialCell(*this), atoms, mFits, request);
-  for (const TPotentialTerm& t : strong) {
+  const bool done = CalculateProjectedPotential(*potential, PotentialCellOf(*this), atoms, mFits, request);
+  TakeStructureFactors(strong);
+  if (!done) return false;
+  SortStructureFactors();
+  if (gPrintFile != nullptr) WriteStructureFactorTable(gPrintFile);
+  if (report && (!inSequence || mCurrentSlice == mSlicesPerCell)) WriteStatus("IDLE");
+  return true;
+}
+
+void TSpecimen::TakeStructureFactors(const std::vector<TPotentialTerm>& terms) {
+  for (const TPotentialTerm& t : terms) {
     TStructureFactorEntry e;
     e.mSpecimenH = static_cast<std::int16_t>(t.h);
     e.mSpecimenK = static_cast<std::int16_t>(t.k);
@@ -84,11 +134,6 @@ bool TSpecimen::Calculate2DPotential(TArray* potential, bool report) {
     e.mInelastic = static_cast<float>(std::abs(t.inelastic));
     mStructureFactors.push_back(e);
   }
-  if (!done) return false;
-  SortStructureFactors();
-  if (gPrintFile != nullptr) WriteStructureFactorTable(gPrintFile);
-  if (report && (!inSequence || mCurrentSlice == mSlicesPerCell)) WriteStatus("IDLE");
-  return true;
 }
 
 void TSpecimen::WriteStructureFactorTable(std::FILE* out) const {
@@ -172,13 +217,8 @@ void TSpecimen::WritePrintFile(std::FILE* out) const {
 bool TSpecimen::Calculate2DPotential(TArray* potential, int slice) {
   if (potential == nullptr) return false;
   TPotentialRequest request;
-  if (slice >= 0) {
-    const int n = std::max<int>(mSlicesPerCell, 1);
-    request.zLow = double(slice) / n;
-    request.zHigh = request.zLow + 1.0 / n;
-    request.slabCount = n;
-  }
-  return CalculateProjectedPotential(*potential, SpecimenPotentialCell(*this), PotentialAtoms(), mFits, request);
+  SetSliceBounds(request, mSlicesPerCell, slice);
+  return CalculateProjectedPotential(*potential, PotentialCellOf(*this), PotentialAtoms(), mFits, request);
 }
 
 float TSpecimen::Structurefactor(float g, const TVector* hkl) const {
@@ -218,4 +258,181 @@ void TSpecimen::SortStructureFactors() {
   for (long gap = n / 2; gap > 0; gap /= 2)
     for (long i = gap; i < n; ++i)
       for (long j = i - gap; j >= 0 && t[j].mG > t[j + gap].mG; j -= gap) std::swap(t[j], t[j + gap]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Potentials that keep the structure along the beam, and the frozen-phonon and STEM potentials
+
+bool TSpecimen::CalculateSliceAverage(TArray* potential, short slice, bool report, bool undamped, bool table) {
+  if (potential == nullptr) return false;
+  const int slices = std::max<int>(mSlicesPerCell, 1);
+  if (table) {
+    mStructureFactors.clear();
+    if (gPrintFile != nullptr)
+      std::fputs("\n\n     (hkl)       (h'k')    u[Å-1]    d[Å]     Real     Imag     Mag\n", gPrintFile);
+  }
+  if (slice >= slices) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Error: slice %d is outside the %d slices of the cell", slice + 1, slices);
+    PutMessage(text);
+    return false;
+  }
+  std::vector<TPotentialAtom> atoms = PotentialAtoms();
+  if (undamped)
+    for (TPotentialAtom& a : atoms) a.thermal = 0;
+  if (report && !atoms.empty()) WriteStatus("Starting... Potential: 0 Perc. completed");
+  TPotentialRequest request;
+  request.harmonics = SliceAverageHarmonics(slices, slice);
+  std::vector<TPotentialTerm> strong;
+  if (table) {
+    request.strongTerms = &strong;
+    request.maxStrongTerms = kMaxStructureFactors;
+  }
+  request.reportProgress = report;
+  request.sliceOfCellProgress = true;
+  request.progressSlice = slice + 1;
+  const bool done = CalculateProjectedPotential(*potential, PotentialCellOf(*this), atoms, mFits, request);
+  if (table) TakeStructureFactors(strong);
+  if (!done) return false;
+  if (table) {
+    SortStructureFactors();
+    if (gPrintFile != nullptr) {
+      for (const TStructureFactorEntry& e : mStructureFactors)
+        std::fprintf(gPrintFile, "\n %3d %3d %3d   %3d %3d     %6.4f  %6.4f   %6.2f  %7.2f   %6.2f", e.mCrystalH,
+                     e.mCrystalK, e.mCrystalL, e.mSpecimenH, e.mSpecimenK, double(e.mG),
+                     e.mG != 0 ? 1.0 / e.mG : 0.0, double(e.mReal), double(e.mImag), double(e.mElastic));
+      if (!atoms.empty() && potential->mData != nullptr && potential->mWidth * potential->mHeight >= 5) {
+        std::fputs("\n\n Potential:\n", gPrintFile);
+        for (int i = 0; i < 10; ++i) std::fprintf(gPrintFile, " %f", double(potential->mData[i]));
+      }
+    }
+  }
+  if (report && !atoms.empty()) WriteStatus("IDLE");
+  return true;
+}
+
+bool TSpecimen::Calculate3DPotential(TArray* potential, short slice, bool report) {
+  return CalculateSliceAverage(potential, slice, report, false, true);
+}
+
+bool TSpecimen::CalculateSTEMFrozenPhonon3DPotential(TArray* potential, short slice, bool report) {
+  return CalculateSliceAverage(potential, slice, report, false, false);
+}
+
+bool TSpecimen::CalculateFrozenPhonon3DPotential(TArray* potential, short slice, bool report) {
+  return CalculateSliceAverage(potential, slice, report, true, false);
+}
+
+bool TSpecimen::CalculateFull3DPotential(TArray3D* potential, bool report) {
+  if (potential == nullptr) return false;
+  potential->MakeComplex();
+  *potential = 0.0f;
+  const std::vector<TPotentialAtom> atoms = PotentialAtoms();
+  if (atoms.empty()) return true;
+  const long nx = potential->mNx, ny = potential->mNy, nz = potential->mNz;
+  const long nx2 = nx / 2, ny2 = ny / 2, nz2 = nz / 2;
+  if (nx2 == 0) return PutMessage("Error: Width of calculation is zero"), false;
+  if (ny2 == 0 || nz2 == 0) return PutMessage("Error: Height of calculation is zero"), false;
+  if (!(mRecipA > 0)) return PutMessage("Error: A* is zero"), false;
+  if (!(mRecipB > 0)) return PutMessage("Error: B* is zero"), false;
+  const TPotentialCell cell = PotentialCellOf(*this);
+  if (!(cell.cStar > 0)) return PutMessage("Error: C* is zero"), false;
+
+  TPotentialRequest request = WholeCellRequest(*this);
+  request.transform = false;
+  const double gmax = std::min({double(mSinRecipGamma) * (nx2 - 1) * mRecipA,
+                                double(mSinRecipGamma) * (ny2 - 1) * mRecipB, double(nz2 - 1) * cell.cStar});
+  // A zero cut-off still keeps the mean potential.
+  request.gMax = std::max(gmax, 1e-30);
+  TArray layer(nx, ny, kComplexArray);
+  const std::size_t plane = static_cast<std::size_t>(nx * ny);
+  // Layers l = 0 .. nz/2 - 1 and their Friedel mates; the layer nz/2 lies beyond the cut-off.
+  // Without absorption the mate of layer l is the complex conjugate; with it (E + iA, whose mate
+  // is E* + iA*) layer -l is computed directly.
+  const bool absorbing = request.absorption != TAbsorptionKind::kNone;
+  auto place = [&](long l) {
+    float* to = potential->mData + 2 * plane * static_cast<std::size_t>((l % nz + nz) % nz);
+    std::copy(layer.mData, layer.mData + 2 * plane, to);
+  };
+  for (long l = 0; l < nz2; ++l) {
+    request.harmonics = {{static_cast<int>(l), 1.0}};
+    request.allColumns = l > 0;
+    if (l > 0) request.inelastic = false;
+    if (!CalculateProjectedPotential(layer, cell, atoms, mFits, request)) return false;
+    place(l);
+    if (l > 0 && absorbing) {
+      request.harmonics = {{static_cast<int>(-l), 1.0}};
+      if (!CalculateProjectedPotential(layer, cell, atoms, mFits, request)) return false;
+      place(-l);
+    } else if (l > 0) {
+      float* down = potential->mData + 2 * plane * static_cast<std::size_t>(nz - l);
+      for (long k = 0; k < ny; ++k)
+        for (long h = 0; h < nx; ++h) {
+          const std::size_t from = static_cast<std::size_t>(h + nx * k);
+          const std::size_t to = static_cast<std::size_t>((nx - h) % nx + nx * ((ny - k) % ny));
+          down[2 * to] = layer.mData[2 * from];
+          down[2 * to + 1] = -layer.mData[2 * from + 1];
+        }
+    }
+    if (report) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Potential: %ld Perc. completed", (100 * (l + 1)) / nz2);
+      WriteStatus(text);
+    }
+  }
+  potential->mStorageMode = kReciprocalSpaceStorage;
+  if (!potential->IFFT(true, false)) return false;
+  if (report) WriteStatus("IDLE");
+  return true;
+}
+
+bool TSpecimen::CalculateFrozenPhonon2DPotential(TArray* potential, int slice) {
+  if (potential == nullptr) return false;
+  TPotentialRequest request;
+  SetSliceBounds(request, mSlicesPerCell, slice);
+  std::vector<TPotentialAtom> copies;
+  const double perRootB = 1.0 / std::sqrt(8.0 * std::numbers::pi * std::numbers::pi);
+  const double cosGamma = std::cos(double(mGamma)), sinGamma = std::sin(double(mGamma));
+  for (TPotentialAtom a : PotentialAtoms()) {
+    if (!(a.z >= request.zLow && a.z < request.zHigh)) continue;
+    // Cartesian displacements (x along a, y normal to it in the plane), so that the
+    // mean-square displacement is the same in every in-plane direction of an oblique cell.
+    const double rootB = a.thermal != 0 ? std::sqrt(std::abs(double(a.thermal))) : std::sqrt(0.5);
+    const double ux = GuassianRandomNumber() * rootB * perRootB;
+    const double uy = GuassianRandomNumber() * rootB * perRootB;
+    if (mA > 0 && mB > 0 && sinGamma != 0) {
+      const double fy = uy / (double(mB) * sinGamma);
+      const double fx = (ux - fy * double(mB) * cosGamma) / double(mA);
+      a.x = numeric::one(float(a.x + fx));
+      a.y = numeric::one(float(a.y + fy));
+    }
+    a.thermal = 0;
+    copies.push_back(a);
+  }
+  return CalculateProjectedPotential(*potential, PotentialCellOf(*this), copies, mFits, request);
+}
+
+bool TSpecimen::CalculateSTEMFrozenPhonon2DPotential(TArray* potential, int slice) {
+  if (potential == nullptr) return false;
+  TPotentialRequest request;
+  SetSliceBounds(request, mSlicesPerCell, slice);
+  std::vector<TPotentialAtom> atoms = PotentialAtoms();
+  for (TPotentialAtom& a : atoms) a.thermal = 0;
+  return CalculateProjectedPotential(*potential, PotentialCellOf(*this), atoms, mFits, request);
+}
+
+bool TSpecimen::CalculateSTEM2DPotential(TArray* potential, int slice) {
+  if (potential == nullptr) return false;
+  TPotentialRequest request;
+  SetSliceBounds(request, mSlicesPerCell, slice);
+  if (mAtomSites.empty()) CreateAtomSites();
+  std::vector<TPotentialAtom> drawn;
+  for (const TAtomicSite& site : mAtomSites) {
+    const bool lone = site.count() == 1;
+    const TCellAtom* a = site.getAtom(lone ? 0 : -1);
+    if (a == nullptr) continue;
+    drawn.push_back({a->x, a->y, a->z, static_cast<short>(a->type), static_cast<short>(a->atomicNumber), a->thermal,
+                     lone ? a->occupancy : 1.0f});
+  }
+  return CalculateProjectedPotential(*potential, PotentialCellOf(*this), drawn, mFits, request);
 }

@@ -93,18 +93,20 @@ void ReverseCountAndMicroscopes(Preference& record) {
 namespace {
 
 // The rectangles, count and ten microscopes, which the old record shares with the new one.
-constexpr std::size_t kSharedPrefix = offsetof(Preference, mReserved2);
+constexpr std::size_t kSharedPrefix =
+    offsetof(Preference, mUserMicroscopes) + kOldPrefsMicroscopes * sizeof(TPrefsMicroscope);
 static_assert(kSharedPrefix <= kOldPreferenceBytes);
 
-// The tool palette always comes back 24 x 288. A count above ten is taken as a count and
-// microscope numbers written little-endian. False when the count is still outside 0 to 10: the
-// record is damaged, and a count taken from it would reach past the ten stored entries.
-bool FixToolPaletteAndCount(Preference& record) {
+// The tool palette always comes back 24 x 288. A count above the entries the record holds
+// (`entries`) is taken as a count and microscope numbers written little-endian. False when the
+// count is still outside 0 to `entries`: the record is damaged, and a count taken from it would
+// reach past the stored entries.
+bool FixToolPaletteAndCount(Preference& record, int entries) {
   TPrefsRect& tool = record.mToolWindowRect;
   tool.mBottom = static_cast<std::int16_t>(tool.mTop + 288);
   tool.mRight = static_cast<std::int16_t>(tool.mLeft + 24);
-  if (record.mMicroscopeCount > kPrefsMicroscopes) ReverseCountAndMicroscopes(record);
-  return record.mMicroscopeCount >= 0 && record.mMicroscopeCount <= kPrefsMicroscopes;
+  if (record.mMicroscopeCount > entries) ReverseCountAndMicroscopes(record);
+  return record.mMicroscopeCount >= 0 && record.mMicroscopeCount <= entries;
 }
 
 // Every stored name ends inside its field, whatever the file held.
@@ -118,13 +120,13 @@ void TerminateNames(Preference& record) {
 PreferenceForm ReadPreferenceRecord(std::span<const std::uint8_t> bytes, Preference& record) {
   if (bytes.size() >= kPreferenceBytes) {
     record = DecodePreference(bytes);
-    if (FixToolPaletteAndCount(record)) {
+    if (FixToolPaletteAndCount(record, kPrefsMicroscopes)) {
       TerminateNames(record);
       return PreferenceForm::kCurrent;
     }
   } else if (bytes.size() == kOldPreferenceBytes) {
     record = DecodePreference(bytes.first(kSharedPrefix));
-    if (FixToolPaletteAndCount(record)) {
+    if (FixToolPaletteAndCount(record, kOldPrefsMicroscopes)) {
       TerminateNames(record);
       return PreferenceForm::kOld;
     }

@@ -23,7 +23,9 @@ struct TPrefsRect {
 using TPrefsMicroscope = TUserMicroscope;
 static_assert(sizeof(TPrefsMicroscope) == 48);
 
-inline constexpr int kPrefsMicroscopes = 10;
+// The record keeps the whole user list, twenty microscopes; the old record kept ten.
+inline constexpr int kPrefsMicroscopes = 20;
+inline constexpr int kOldPrefsMicroscopes = 10;
 // The record keeps a colour and a radius for the elements H to U.
 inline constexpr int kPrefsElements = 92;
 
@@ -38,10 +40,9 @@ struct Preference {
   TPrefsRect mSpareRect2;
   TPrefsRect mAtomWindowRect;
   TPrefsRect mSpareRect3;
-  std::int16_t mMicroscopeCount = 0;  // 0 to 10
+  std::int16_t mMicroscopeCount = 0;  // 0 to 20
   std::uint8_t mReserved1[2] = {};
   TPrefsMicroscope mUserMicroscopes[kPrefsMicroscopes];
-  std::uint8_t mReserved2[480] = {};
   std::uint8_t mElectronFits[92 * 40] = {};  // row Z - 1: symbol, Z, A1 B1 ... A4 B4
   std::uint8_t mXRayFits[92 * 44] = {};      // row Z - 1: symbol, Z, A1 B1 ... A4 B4, C
   std::uint8_t mElementColors[92 * 2] = {};  // colour-table index of element Z - 1
@@ -52,6 +53,7 @@ inline constexpr std::size_t kPreferenceBytes = 9324;
 static_assert(sizeof(Preference) == kPreferenceBytes);
 static_assert(offsetof(Preference, mMicroscopeCount) == 80);
 static_assert(offsetof(Preference, mUserMicroscopes) == 84);
+static_assert(kPrefsMicroscopes == kMaxUserMicroscopes);
 static_assert(offsetof(Preference, mElectronFits) == 1044);
 static_assert(offsetof(Preference, mXRayFits) == 4724);
 static_assert(offsetof(Preference, mElementColors) == 8772);
@@ -68,7 +70,7 @@ inline constexpr std::size_t kOldPreferenceBytes = 1052;
 enum class PreferenceForm {
   kCurrent,  // 9,324 bytes or more: the record is read from the first 9,324
   kOld,      // an old 1,052-byte record: the fit tables, colours and radii are left zero
-  kDamaged,  // any other length, or a microscope count outside 0 to 10 either way
+  kDamaged,  // any other length, or a microscope count outside 0 to 20 (old record: 0 to 10) either way
 };
 
 // Reads the bytes of a preferences file into record. The tool palette always comes back

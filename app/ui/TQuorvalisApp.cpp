@@ -358,7 +358,7 @@ void TQuorvalisApp::PrepareToQuit() {
   StoreWindowRect(gToolWindow, mPreferences.mToolWindowRect);
   StoreWindowRect(gAtomWindow, mPreferences.mAtomWindowRect);
 
-  // The record holds ten microscopes; a count above ten would read as a byte-swapped record.
+  // The record holds the whole list of twenty; a larger count would read as a byte-swapped record.
   const int count = std::clamp<int>(TUserMicroscope::mNumUserMicroscopes, 0, kPrefsMicroscopes);
   mPreferences.mMicroscopeCount = static_cast<std::int16_t>(count);
   for (int i = 0; i < count; ++i) mPreferences.mUserMicroscopes[i] = gUserMicroscope[i];

@@ -6,11 +6,19 @@
 #include <optional>
 #include <string>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/FilePaths.h"
+#include "platform/FileReplace.h"
 #include "platform/Resources.h"
 
 std::int16_t TUserMicroscope::mNumUserMicroscopes = 0;
 TUserMicroscope gUserMicroscope[kMaxUserMicroscopes];
 std::int16_t gWhichMicroscope = 1;
+bool gChangedMicroscope = false;
 
 namespace {
 
@@ -47,8 +55,77 @@ void ReadUserMicroscopes(std::span<const std::uint8_t> table) {
   }
 }
 
+std::filesystem::path UserMicroscopesFile() { return platform::PreferencesFolder() / "Microscopes"; }
+
 void GetUserMicroscopes() {
+  std::ifstream in(UserMicroscopesFile(), std::ios::binary);
+  if (in) {
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() >= 2) {
+      ReadUserMicroscopes(bytes);
+      return;
+    }
+  }
   const auto table = platform::GetResource("Mcrs", 1000);
   ReadUserMicroscopes(table ? std::span<const std::uint8_t>(*table)
                             : std::span<const std::uint8_t>());
+}
+
+std::vector<std::uint8_t> WriteUserMicroscopes() {
+  const int count = std::clamp<int>(TUserMicroscope::mNumUserMicroscopes, 0, kMaxUserMicroscopes);
+  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
+  auto text = [&bytes](const char* t) {
+    bytes.insert(bytes.end(), t, t + std::strlen(t));
+    bytes.push_back(0);
+  };
+  for (int i = 0; i < count; ++i) {
+    const TUserMicroscope& scope = gUserMicroscope[i];
+    char name[sizeof scope.mName];
+    std::memcpy(name, scope.mName, sizeof name);
+    name[sizeof name - 1] = '\0';
+    text(name);
+    for (float value : {scope.mVoltage, scope.mCs, scope.mFocusSpread, scope.mConvergence}) {
+      char number[64];
+      std::snprintf(number, sizeof number, "%.2f", double(value));
+      text(number);
+    }
+  }
+  return bytes;
+}
+
+bool UpdateMicroscopes() {
+  const std::vector<std::uint8_t> bytes = WriteUserMicroscopes();
+  return platform::ReplaceFileContents(UserMicroscopesFile(),
+                                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool AddUserMicroscope(const char* name, float voltage, float cs, float focusSpread, float convergence) {
+  const int count = TUserMicroscope::mNumUserMicroscopes;
+  if (count < 0 || count >= kMaxUserMicroscopes) return false;
+  TUserMicroscope& scope = gUserMicroscope[count];
+  scope = {};
+  const char* text = name != nullptr && name[0] != '\0' ? name : "Untitled";
+  std::strncpy(scope.mName, text, sizeof scope.mName - 1);
+  scope.mVoltage = voltage, scope.mCs = cs, scope.mFocusSpread = focusSpread, scope.mConvergence = convergence;
+  TUserMicroscope::mNumUserMicroscopes = static_cast<std::int16_t>(count + 1);
+  return true;
+}
+
+bool DeleteUserMicroscope(int index) {
+  const int count = TUserMicroscope::mNumUserMicroscopes;
+  if (index < 0 || index >= count || count > kMaxUserMicroscopes) return false;
+  std::copy(gUserMicroscope + index + 1, gUserMicroscope + count, gUserMicroscope + index);
+  gUserMicroscope[count - 1] = {};
+  TUserMicroscope::mNumUserMicroscopes = static_cast<std::int16_t>(count - 1);
+  return true;
+}
+
+int GetMicroscopeByName(const char* name) {
+  if (name == nullptr) return -1;
+  const int count = std::clamp<int>(TUserMicroscope::mNumUserMicroscopes, 0, kMaxUserMicroscopes);
+  for (int i = 0; i < count; ++i)
+    if (std::strncmp(gUserMicroscope[i].mName, name, sizeof gUserMicroscope[i].mName) == 0 &&
+        std::strlen(name) < sizeof gUserMicroscope[i].mName)
+      return i;
+  return -1;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <filesystem>
 #include <span>
+#include <vector>
 
 struct TUserMicroscope {
   char mName[32] = {};     // upper case, NUL-terminated
@@ -21,8 +23,28 @@ extern TUserMicroscope gUserMicroscope[kMaxUserMicroscopes];
 // The selected microscope: 1-based index into gUserMicroscope.
 extern std::int16_t gWhichMicroscope;
 
-// Reloads the list from the 'Mcrs' 1000 table; an absent table leaves it empty.
+// Set when the list dialog changed the list.
+extern bool gChangedMicroscope;
+
+// Reloads the list: from the user's file (UserMicroscopesFile) when there is one, else from the
+// bundle's 'Mcrs' 1000 table; with neither the list is empty.
 void GetUserMicroscopes();
+// Writes the list back to the user's file, whole or not at all; false when it cannot be written.
+bool UpdateMicroscopes();
+// $XDG_CONFIG_HOME/QuorvalisX/Microscopes (else under ~/.config).
+std::filesystem::path UserMicroscopesFile();
+
+// The table's bytes of the list: the count big-endian, then per entry the name and the four
+// numbers written "%.2f", each NUL-terminated.
+std::vector<std::uint8_t> WriteUserMicroscopes();
+
+// Appends an entry (the name cut to 31 characters, "Untitled" when empty). False, nothing
+// changed, when the list already holds kMaxUserMicroscopes.
+bool AddUserMicroscope(const char* name, float voltage, float cs, float focusSpread, float convergence);
+// Removes entry `index` (0-based); the later ones move up. False for an index out of range.
+bool DeleteUserMicroscope(int index);
+// The 0-based index of the first entry named exactly `name`, or -1.
+int GetMicroscopeByName(const char* name);
 
 // The same from the table's bytes: a big-endian 16-bit count, then for each microscope five
 // NUL-terminated texts (name, kV, mm, Å, mrad). Reading stops at the end of the data and at

@@ -4,6 +4,9 @@
 #include "crystal/TSpecimen.h"
 #include "crystal/ui/TDrawUnitCellDialog.h"
 #include "crystal/ui/TLensIntensityDialog.h"
+#include "crystal/ui/TMicroscopeListDialog.h"
+#include "app/ui/ApplicationCommands.h"
+#include "platform/Geometry.h"
 #include "crystal/ui/TSliceCellDialog.h"
 
 void InstallSpecimenDialogs() {
@@ -22,4 +25,5 @@ void InstallSpecimenDialogs() {
     return true;
   };
   InstallSpecimenUserHooks(hooks);
+  InstallApplicationCommand(platform::FourChar("shmi"), [] { TMicroscopeListDialog::ShowUserMicroscopes(); });
 }

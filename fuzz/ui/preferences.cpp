@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (form == PreferenceForm::kOld) {
     // Only the shared prefix is read: the tables wait for the bundle's.
     for (const std::uint8_t b : record.mElementRadii) FUZZ_CHECK(b == 0);
-    for (const std::uint8_t b : record.mReserved2) FUZZ_CHECK(b == 0);
+    FUZZ_CHECK(record.mMicroscopeCount <= kOldPrefsMicroscopes);
+    for (int i = kOldPrefsMicroscopes; i < kPrefsMicroscopes; ++i)
+      FUZZ_CHECK(record.mUserMicroscopes[i].mName[0] == 0 && record.mUserMicroscopes[i].mVoltage == 0);
   }
 
   // The element tables read for every element the record keeps.

@@ -322,7 +322,9 @@ TEST(Specimen, CommandsAndFixedValues) {
     EXPECT_TRUE(handled);
     EXPECT_EQ(specimen.mMonoLayer, toggle == 0);
     EXPECT_EQ(captured.redraws, toggle + 1);
-    EXPECT_EQ(specimen.mCellAtomCount, 1);
+    // The mono layer: the orthogonal 4.5 x 2.6 A box about the hexagonal cell holds its corner
+    // atom at three distinct places once the images on upper faces fold onto lower ones.
+    EXPECT_EQ(specimen.mCellAtomCount, toggle == 0 ? 3 : 1);
   }
   EXPECT_FALSE(specimen.ChangeTolerance("The tolerance is fixed."));
   EXPECT_EQ(specimen.mTolerance, 1e-5f);
@@ -349,8 +351,10 @@ TEST(Specimen, MonoLayerRecordBuildsTheCellAndShowsAtomsOnce) {
   EXPECT_TRUE(mono.mMonoLayer);
   EXPECT_TRUE(mono.mStoredH.empty());
   EXPECT_EQ(mono.mBoundsSize[2], 12.0f);
-  EXPECT_EQ(mono.mCellAtomCount, 1);
-  EXPECT_EQ(mono.mNumScreenAtoms, 1);
+  // The 10 x 11 x 12 box about the cell holds the eight corner atoms of the cell, each shown once.
+  EXPECT_EQ(mono.mCellAtomCount, 8);
+  EXPECT_EQ(mono.mNumScreenAtoms, 8);
+  EXPECT_NEAR(mono.mA, 10, 1e-4);
   TSpecimen plain(&crystal, TQuorvalisDataRec());
   EXPECT_EQ(plain.mNumScreenAtoms, 8);  // the corner atom on all eight corners
 }

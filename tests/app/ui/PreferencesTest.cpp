@@ -1,6 +1,8 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +79,32 @@ TEST_F(Preferences, StoredRecordIsBigEndianAtItsDocumentedOffsets) {
   EXPECT_FLOAT_EQ(ElementRadius(DecodePreference(bytes), 7), 0.73f);
 }
 
+// Twenty microscopes: entries 11 to 20 fill bytes 564 to 1043, before the electron fits.
+TEST_F(Preferences, TwentyMicroscopesAreStoredAndLoaded) {
+  Preference record;
+  record.mMicroscopeCount = 20;
+  for (int i = 0; i < 20; ++i) {
+    std::snprintf(record.mUserMicroscopes[i].mName, sizeof record.mUserMicroscopes[i].mName, "SCOPE %d", i + 1);
+    record.mUserMicroscopes[i].mVoltage = 100.0f + float(i);
+  }
+  auto bytes = EncodePreference(record);
+  EXPECT_EQ(bytes[81], 20);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[564])), "SCOPE 11");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[996])), "SCOPE 20");
+  Write(bytes);
+  const Preference loaded = Load();
+  ASSERT_EQ(loaded.mMicroscopeCount, 20);
+  EXPECT_STREQ(loaded.mUserMicroscopes[19].mName, "SCOPE 20");
+  EXPECT_FLOAT_EQ(loaded.mUserMicroscopes[19].mVoltage, 119.0f);
+  // An old record holds ten: a count of eleven there is damaged.
+  Preference old;
+  old.mMicroscopeCount = 11;
+  auto oldBytes = EncodePreference(old);
+  oldBytes.resize(kOldPreferenceBytes);
+  Preference read;
+  EXPECT_EQ(ReadPreferenceRecord(oldBytes, read), PreferenceForm::kDamaged);
+}
+
 TEST_F(Preferences, LoadFixesTheToolPaletteSizeAndDoesNotRewrite) {
   Preference record;
   record.mToolWindowRect = {10, 20, 30, 40};
@@ -104,12 +132,12 @@ TEST_F(Preferences, LittleEndianCountAndMicroscopesAreReversedBack) {
   EXPECT_FLOAT_EQ(loaded.mUserMicroscopes[0].mCs, 1.2f);
 }
 
-TEST_F(Preferences, CountOutsideZeroToTenEitherWayIsADamagedFileReplacedByDefaults) {
+TEST_F(Preferences, CountOutsideZeroToTwentyEitherWayIsADamagedFileReplacedByDefaults) {
   struct TCase {
     std::uint8_t high, low;
   };
-  // 11 reversed is 2816; 0x7F01 reversed is 383; 0x0180 reversed is negative; 0xFFFF is -1.
-  for (const TCase c : {TCase{0x00, 0x0B}, TCase{0x7F, 0x01}, TCase{0x01, 0x80}, TCase{0xFF, 0xFF}}) {
+  // 21 reversed is 5376; 0x7F01 reversed is 383; 0x0180 reversed is negative; 0xFFFF is -1.
+  for (const TCase c : {TCase{0x00, 0x15}, TCase{0x7F, 0x01}, TCase{0x01, 0x80}, TCase{0xFF, 0xFF}}) {
     SCOPED_TRACE(static_cast<int>(c.high) * 256 + c.low);
     Preference record;
     record.mDisplayWindowRect = {1, 2, 3, 4};
@@ -119,7 +147,7 @@ TEST_F(Preferences, CountOutsideZeroToTenEitherWayIsADamagedFileReplacedByDefaul
     Write(bytes);
     const Preference loaded = Load();
     EXPECT_GE(loaded.mMicroscopeCount, 0);
-    EXPECT_LE(loaded.mMicroscopeCount, 10);
+    EXPECT_LE(loaded.mMicroscopeCount, kPrefsMicroscopes);
     // The defaults replaced the whole record, in the file too.
     EXPECT_NE(loaded.mDisplayWindowRect.mRight, 4);
     const Preference stored = DecodePreference(Read());

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -36,6 +40,75 @@ TEST(UserMicroscopes, CountBeyondTheDataOrTheTableStopsReading) {
   EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, kMaxUserMicroscopes);
   ReadUserMicroscopes({});
   EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 0);
+}
+
+TEST(UserMicroscopes, WritesTheTableThatReadsBack) {
+  using namespace std::string_literals;
+  ReadUserMicroscopes({});
+  ASSERT_TRUE(AddUserMicroscope("Cm300", 300, 1.2f, 30, 0.5f));
+  ASSERT_TRUE(AddUserMicroscope("", 200, 0.5f, 40, 0.3f));
+  const std::vector<std::uint8_t> bytes = WriteUserMicroscopes();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "\0\x02"s "Cm300\0" "300.00\0" "1.20\0" "30.00\0" "0.50\0" "Untitled\0" "200.00\0" "0.50\0" "40.00\0" "0.30\0"s);
+  // Exact, case-sensitive names; the reader upper-cases them.
+  EXPECT_EQ(GetMicroscopeByName("Cm300"), 0);
+  EXPECT_EQ(GetMicroscopeByName("CM300"), -1);
+  ReadUserMicroscopes(bytes);
+  ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
+  EXPECT_EQ(GetMicroscopeByName("Cm300"), -1);
+  EXPECT_EQ(GetMicroscopeByName("CM300"), 0);
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mVoltage, 300.0f);
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCs, 1.2f);
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mFocusSpread, 30.0f);
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mConvergence, 0.5f);
+  EXPECT_TRUE(DeleteUserMicroscope(0));
+  EXPECT_FALSE(DeleteUserMicroscope(1));
+  EXPECT_STREQ(gUserMicroscope[0].mName, "UNTITLED");
+  ReadUserMicroscopes({});
+  EXPECT_EQ(GetMicroscopeByName("UNTITLED"), -1);
+}
+
+TEST(UserMicroscopes, TheListHoldsTwentyAndNamesOf31Characters) {
+  ReadUserMicroscopes({});
+  const std::string longName(40, 'x');
+  for (int i = 0; i < kMaxUserMicroscopes; ++i) ASSERT_TRUE(AddUserMicroscope(longName.c_str(), 200, 1, 2, 3));
+  EXPECT_FALSE(AddUserMicroscope("one more", 200, 1, 2, 3));
+  EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, kMaxUserMicroscopes);
+  EXPECT_EQ(std::string(gUserMicroscope[19].mName), longName.substr(0, 31));
+  EXPECT_EQ(GetMicroscopeByName(longName.c_str()), -1);
+  ReadUserMicroscopes(WriteUserMicroscopes());
+  EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, kMaxUserMicroscopes);
+  ReadUserMicroscopes({});
+}
+
+TEST(UserMicroscopes, TheUserFileReplacesTheBundledTable) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / "qrvs_user_microscopes_test";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  const char* previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = previous != nullptr ? previous : "";
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  ReadUserMicroscopes({});
+  ASSERT_TRUE(AddUserMicroscope("MINE", 120, 6.3f, 80, 0.2f));
+  ASSERT_TRUE(UpdateMicroscopes());
+  EXPECT_EQ(UserMicroscopesFile(), home / "QuorvalisX" / "Microscopes");
+  ReadUserMicroscopes({});
+  GetUserMicroscopes();
+  ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 1);
+  EXPECT_STREQ(gUserMicroscope[0].mName, "MINE");
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCs, 6.3f);
+  // Written again whole: the file holds exactly the new table.
+  ASSERT_TRUE(DeleteUserMicroscope(0));
+  ASSERT_TRUE(UpdateMicroscopes());
+  std::ifstream in(UserMicroscopesFile(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, std::string("\0\0", 2));
+  if (previous != nullptr)
+    setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(home);
+  ReadUserMicroscopes({});
 }
 
 }  // namespace

@@ -15,7 +15,11 @@
 #include "crystal/TSpecimen.h"
 #include "crystal/ui/SpecimenDialogs.h"
 #include "crystal/ui/TDrawUnitCellDialog.h"
+#include "crystal/ui/TDefineMicroscopeDialog.h"
 #include "crystal/ui/TLensIntensityDialog.h"
+#include "crystal/ui/TMicroscopeListDialog.h"
+#include <cstdlib>
+#include <filesystem>
 #include "crystal/ui/TSliceCellDialog.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -205,6 +209,120 @@ TEST(SpecimenDialogs, SlicingParameters) {
   EXPECT_FALSE(specimen.GetSlicingParameters(direction, &count, &potentials));
   EXPECT_EQ(count, 0);
   EXPECT_FLOAT_EQ(direction.z, 2.5f);
+}
+
+TEST(MicroscopeDialogs, DefineAddsAndEditComparesTexts) {
+  ReadUserMicroscopes({});
+  gChangedMicroscope = false;
+  {
+    // An empty name gives "Untitled".
+    TDialogAnswers answers("ok  ", [](platform::TPlatformWindow& w) {
+      EXPECT_EQ(w.GetControlText(QrvsId(6)), "");
+      w.SetControlText(QrvsId(6), "300");
+      w.SetControlText(QrvsId(8), "1.2");
+      w.SetControlText(QrvsId(10), "30");
+      w.SetControlText(QrvsId(12), "0.5");
+    });
+    EXPECT_TRUE(TDefineMicroscopeDialog::DefineMicroscope());
+  }
+  ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 1);
+  EXPECT_STREQ(gUserMicroscope[0].mName, "Untitled");
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCs, 1.2f);
+  EXPECT_TRUE(gChangedMicroscope);
+  gChangedMicroscope = false;
+  {
+    // Shown as "%.0f" and "%.2f"; OK without a change changes nothing.
+    std::string shown[5];
+    TDialogAnswers answers("ok  ", [&](platform::TPlatformWindow& w) {
+      int i = 0;
+      for (int item : {4, 6, 8, 10, 12}) shown[i++] = w.GetControlText(QrvsId(item));
+      EXPECT_EQ(w.FocusedControl(), 4);
+    });
+    EXPECT_FALSE(TDefineMicroscopeDialog::ShowSelectedMicroscope(0));
+    EXPECT_EQ(shown[1], "300");
+    EXPECT_EQ(shown[2], "1.20");
+    EXPECT_EQ(shown[3], "30.00");
+    EXPECT_EQ(shown[4], "0.50");
+    EXPECT_FALSE(gChangedMicroscope);
+  }
+  {
+    // Cancel keeps the entry whatever was typed.
+    TDialogAnswers cancel("not!", [](platform::TPlatformWindow& w) { w.SetControlText(QrvsId(4), "OTHER"); });
+    EXPECT_FALSE(TDefineMicroscopeDialog::ShowSelectedMicroscope(0));
+    EXPECT_STREQ(gUserMicroscope[0].mName, "Untitled");
+  }
+  {
+    // An emptied name becomes "200CX".
+    TDialogAnswers answers("ok  ", [](platform::TPlatformWindow& w) { w.SetControlText(QrvsId(4), ""); });
+    EXPECT_TRUE(TDefineMicroscopeDialog::ShowSelectedMicroscope(0));
+    EXPECT_STREQ(gUserMicroscope[0].mName, "200CX");
+    EXPECT_TRUE(gChangedMicroscope);
+  }
+  // A full list refuses a new entry before asking.
+  for (int i = 1; i < kMaxUserMicroscopes; ++i) ASSERT_TRUE(AddUserMicroscope("M", 200, 1, 2, 3));
+  {
+    TDialogAnswers answers("ok  ", nullptr);
+    EXPECT_FALSE(TDefineMicroscopeDialog::DefineMicroscope());
+    EXPECT_EQ(answers.asked, 0);
+  }
+  ReadUserMicroscopes({});
+  gChangedMicroscope = false;
+}
+
+TEST(MicroscopeDialogs, ListDeleteAddCancelRestoresAndOkWritesTheUserFile) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / "qrvs_microscope_list_dialog";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  const char* previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = previous != nullptr ? previous : "";
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  ReadUserMicroscopes({});
+  ASSERT_TRUE(AddUserMicroscope("A", 100, 1, 2, 3));
+  ASSERT_TRUE(AddUserMicroscope("B", 200, 1, 2, 3));
+  // Inside the list dialog: delete the first row, add one, then Cancel.
+  auto run = [](const char* finalCommand) {
+    int depth = 0;
+    auto previousResponder = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer;
+      if (q.kind != platform::QuestionKind::Dialog) return answer;
+      if (depth++ == 0) {
+        // The list dialog: its own commands, run from here, then the final answer.
+        auto* dialog = dynamic_cast<TMicroscopeListDialog*>(TWindow::FromPlatformWindow(q.window));
+        if (dialog != nullptr) {
+          EXPECT_EQ(dialog->SelectedRow(), 0);
+          dialog->DoDialogCommand(FourChar("dg05"));
+          dialog->DoDialogCommand(FourChar("dg04"));
+        }
+        answer.command = FourChar(finalCommand);
+      } else {
+        q.window->SetControlText(QrvsId(4), "NEW");
+        answer.command = FourChar("ok  ");
+      }
+      return answer;
+    });
+    const bool written = TMicroscopeListDialog::ShowUserMicroscopes();
+    platform::InstallModalResponder(previousResponder);
+    return written;
+  };
+  EXPECT_FALSE(run("not!"));
+  ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
+  EXPECT_STREQ(gUserMicroscope[0].mName, "A");
+  EXPECT_FALSE(std::filesystem::exists(UserMicroscopesFile()));
+  EXPECT_TRUE(run("ok  "));
+  ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
+  EXPECT_STREQ(gUserMicroscope[0].mName, "B");
+  EXPECT_STREQ(gUserMicroscope[1].mName, "NEW");
+  ASSERT_TRUE(std::filesystem::exists(UserMicroscopesFile()));
+  ReadUserMicroscopes({});
+  GetUserMicroscopes();
+  EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
+  EXPECT_STREQ(gUserMicroscope[1].mName, "NEW");
+  if (previous != nullptr)
+    setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(home);
+  ReadUserMicroscopes({});
 }
 
 }  // namespace
