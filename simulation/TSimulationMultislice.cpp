@@ -97,8 +97,19 @@ bool TSimulation::WriteSlicePotentials(bool showStatus, const TSimulationVariant
   (void)variants;
   (void)showStatus;
   if (m3DPotential) {
-    PutMessage("Three-dimensional slice potentials are not available in this version");
-    return false;
+    // Slices that keep the structure along the beam: only the document's specimen holds the
+    // cell in three dimensions.
+    TSpecimen* specimen = mSpecimen.source;
+    if (specimen == nullptr) {
+      PutMessage("Three-dimensional slice potentials need the document's specimen");
+      return false;
+    }
+    const TMicroscope* previous = mMicroscope.source ? InstallCurrentMicroscope(mMicroscope.source) : nullptr;
+    bool ok = true;
+    for (int i = 0; ok && i < mNumPotentialSlices; ++i)
+      ok = specimen->Calculate3DPotential(mPotential.get(), static_cast<short>(i), showStatus) && StorePotential();
+    if (mMicroscope.source) InstallCurrentMicroscope(previous);
+    return ok;
   }
   const int slabs = (mSpecimen.subSlicing && (mSpecimen.slicesPerCell > 1 || mSpecimen.subSlicingValue != 0))
                         ? std::max<int>(1, mSpecimen.slicesPerCell)

@@ -87,6 +87,61 @@ TEST(DocumentSimulation, Silicon110FromItsCrystalThroughTheCommands) {
   EXPECT_EQ(captured.messages.back().rfind("The Zone [1,1,0] in the input file does not match current ZONE [0,0,1]", 0), 0u);
 }
 
+// With the three-dimensional switch the slices keep the structure along the beam: a cell with a
+// silicon atom in its lower half and an oxygen atom in its upper half, seen along [001] in two
+// slices, gives two different slices whose mean is the projection of the whole cell that the
+// two-dimensional potential gives.
+TEST(DocumentSimulation, ThreeDimensionalSlicesAverageToTheProjection) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto crystal = std::make_unique<TCrystal>();
+  SetCell(*crystal, 4.0f, 4.0f, 6.0f, 90, 90, 90);
+  SetOperators(*crystal, ReferenceGroup(1).operators);
+  SetBasis(*crystal, {MakeAtom(14, 0.25f, 0.25f, 0.25f, 0.5f), MakeAtom(8, 0.75f, 0.75f, 0.75f, 0.5f)});
+  crystal->SetAtomTypes();
+  ASSERT_TRUE(crystal->ApplySymmops());
+  TQuorvalisDataRec record;
+  record.mZoneAxis = record.mZoneAxis3 = TVector(0, 0, 1, 0);
+  record.mThicknessStart = record.mThicknessEnd = record.mThicknessStep = 6.0f;
+  record.mGMax = 3;
+  record.mVoltage = 200;
+  record.mSlicesPerCell = 2;
+  TQuorvalisDataObject document(std::move(crystal), record, folder / "layers.at");
+  TSimulation& sim = *document.GetSimulation();
+  bool handled = false;
+  sim.DoCommand(DocumentCommandId("clpp"), &handled);
+  ASSERT_TRUE(sim.mCalculationState & calcstate::kPotential) << (captured.messages.empty() ? "" : captured.messages.back());
+  auto projection = sim.ImageLoadPotential(0, DataSpace::kRealSpace);
+  ASSERT_TRUE(projection);
+
+  document.GetSpecimen()->Set3DCalculation(true);
+  sim.Update();
+  ASSERT_TRUE(sim.m3DPotential);
+  ASSERT_EQ(sim.mNumPotentialSlices, 2);
+  sim.mCalculationState = calcstate::kSetUp;
+  sim.DoCommand(DocumentCommandId("clpp"), &handled);
+  ASSERT_TRUE(sim.mCalculationState & calcstate::kPotential) << (captured.messages.empty() ? "" : captured.messages.back());
+  auto first = sim.ImageLoadPotential(0, DataSpace::kRealSpace);
+  auto second = sim.ImageLoadPotential(1, DataSpace::kRealSpace);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->mCount, projection->mCount);
+  ASSERT_EQ(second->mCount, projection->mCount);
+  // The lower slice holds the silicon column at (1/4, 1/4), the upper one the oxygen column at
+  // (3/4, 3/4): each is high where its own atom sits.
+  const auto at = [](const TArray& a, double fx, double fy) {
+    return double(a.mData[2 * (long(fy * double(a.mHeight)) * a.mWidth + long(fx * double(a.mWidth)))]);
+  };
+  EXPECT_GT(at(*first, 0.25, 0.25), at(*first, 0.75, 0.75) + 10);
+  EXPECT_GT(at(*second, 0.75, 0.75), at(*second, 0.25, 0.25) + 10);
+  double worst = 0, peak = 0;
+  for (long i = 0; i < projection->mCount; ++i) {
+    const double mean = 0.5 * (double(first->mData[2 * i]) + double(second->mData[2 * i]));
+    worst = std::max(worst, std::abs(mean - double(projection->mData[2 * i])));
+    peak = std::max(peak, std::abs(double(projection->mData[2 * i])));
+  }
+  EXPECT_LT(worst, 1e-3 * peak) << "peak " << peak;
+}
+
 TEST(DocumentSimulation, LatticeParameterSettersFollowTheCrystalSystem) {
   struct Case {
     short group;
