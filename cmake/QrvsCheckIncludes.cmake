@@ -1,7 +1,7 @@
-# Checks the layering of the source tree by what each file includes: model folders include no Qt
-# header and no header of a ui folder or a window folder; platform/ includes only platform/, and
-# app/ only platform/ and app/. tests/, bench/ and fuzz/ mirror the source folders: outside their
-# ui folders they include no Qt or window header either. Run by ctest: cmake -D SOURCE_DIR=<tree> -P QrvsCheckIncludes.cmake
+# Checks the layering of the source tree by what each file includes: only platform/ui/ includes Qt
+# headers; model folders include no header of a ui folder or a window folder; platform/ includes
+# only platform/, and app/ only platform/ and app/. tests/, bench/ and fuzz/ mirror the source
+# folders and follow the same rules (the tests of platform/ui/ may use Qt too). Run by ctest: cmake -D SOURCE_DIR=<tree> -P QrvsCheckIncludes.cmake
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(errors "")
@@ -14,20 +14,25 @@ foreach(source IN LISTS sources)
     continue()
   endif()
   # Tests, benchmarks and fuzz targets follow the layer of the folder they mirror: only their ui
-  # folders (and those of the window subsystems) may use Qt and the window code.
+  # folders (and those of the window subsystems) may use the window code, and only those of
+  # platform/ui/ Qt.
   set(harness FALSE)
   if(folder MATCHES "^(tests|bench|fuzz)(/(.*))?$")
     set(harness TRUE)
     set(folder "${CMAKE_MATCH_3}")
   endif()
+  set(windows FALSE)
   if(folder MATCHES "(^|/)ui$" OR folder MATCHES "^(imagewindow|graph|glview)(/|$)")
-    continue()
+    set(windows TRUE)
   endif()
   file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
     set(bad "")
     if(line MATCHES "<Q[A-Za-z]*>" OR line MATCHES "<Qt")
-      set(bad "a Qt header")
+      if(NOT folder STREQUAL "platform/ui")
+        set(bad "a Qt header")
+      endif()
+    elseif(windows)
     elseif(line MATCHES "\"([^\"]+)\"")
       set(header ${CMAKE_MATCH_1})
       if(header MATCHES "(^|/)ui/" OR header MATCHES "^(imagewindow|graph|glview)/")

@@ -4,9 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -18,6 +15,7 @@
 #include "crystal/ui/CrystalDrawing.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformApplication.h"
+#include "platform/ui/ToolkitImageCopy.h"
 
 namespace {
 
@@ -76,23 +74,20 @@ void BM_Draw3DScreenBalls(benchmark::State& state) {
 }
 BENCHMARK(BM_Draw3DScreenBalls)->Unit(benchmark::kMillisecond);
 
-// The same number of copies of one ball-sized sprite with QPainter::drawImage, at the atoms'
-// places.
+// The same number of copies of one ball-sized sprite with the toolkit's own image drawing, at
+// the atoms' places.
 void BM_DrawImageSprites(benchmark::State& state) {
   TCrystal& c = *BenchCrystal();
   const float k = 1.0f / c.mAngstromPerPixel;
   const int d = std::max(2, static_cast<int>(2 * k * c.mAtomSizeFactor * c.mScreenAtoms[0].radius));
-  QImage sprite(d, d, QImage::Format_RGB32);
-  sprite.fill(Qt::red);
-  QImage target(512, 512, QImage::Format_RGB32);
-  target.fill(Qt::white);
+  platform::TToolkitImageCopy copy(d, d, 512, 512, platform::kRed);
+  std::vector<platform::Point> places;
+  for (int i = 0; i < c.mNumScreenAtoms; ++i) {
+    const SAtom& s = c.mScreenAtoms[static_cast<std::size_t>(i)];
+    places.push_back({s.screenH - d / 2, c.mViewHeight - s.screenV - d / 2});
+  }
   for (auto _ : state) {
-    QPainter painter(&target);
-    for (int i = 0; i < c.mNumScreenAtoms; ++i) {
-      const SAtom& s = c.mScreenAtoms[static_cast<std::size_t>(i)];
-      painter.drawImage(QPoint(s.screenH - d / 2, c.mViewHeight - s.screenV - d / 2), sprite);
-    }
-    painter.end();
+    copy.CopyAt(places);
     benchmark::ClobberMemory();
   }
   state.counters["atoms"] = c.mNumScreenAtoms;

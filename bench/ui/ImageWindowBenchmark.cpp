@@ -1,5 +1,5 @@
 // The image window on a 4096 × 4096 image in a 1024 × 1024 window (offscreen platform), beside a
-// plain QImage copy of the same sizes as the yardstick: drawImage of 4096² onto 1024² (the
+// plain toolkit image copy of the same sizes as the yardstick: drawImage of 4096² onto 1024² (the
 // scaled blit) and of 4096² unscaled. Measured: a pan step and a wheel step (only the scaled copy
 // is redone), a step of a selection's rubber band, the pixel read-out under the mouse, and the
 // redraw after a pixel of the image changed (the image renders again, the world follows).
@@ -18,14 +18,13 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "platform/ui/ToolkitImageCopy.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QImage>
-#include <QPainter>
-
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,38 +61,21 @@ TBench& Bench() {
   return bench;
 }
 
-QImage SourceImage() {
-  QImage source(kImageSide, kImageSide, QImage::Format_RGB32);
-  for (int y = 0; y < kImageSide; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(source.scanLine(y));
-    for (int x = 0; x < kImageSide; ++x) line[x] = qRgb(x & 255, y & 255, (x + y) & 255);
-  }
-  return source;
-}
-
 void QImageScaledBlit(benchmark::State& state) {
-  const QImage source = SourceImage();
-  QImage target(kWindowSide, kWindowSide, QImage::Format_RGB32);
+  platform::TToolkitImageCopy copy(kImageSide, kImageSide, kWindowSide, kWindowSide);
   for (auto _ : state) {
-    QPainter painter(&target);
-    painter.drawImage(QRect(0, 0, kWindowSide, kWindowSide), source);
-    benchmark::DoNotOptimize(target.constBits());
+    copy.CopyScaled();
+    benchmark::DoNotOptimize(copy.TargetBits());
   }
 }
 BENCHMARK(QImageScaledBlit)->Unit(benchmark::kMillisecond);
 
 void QImageUnscaledBlit(benchmark::State& state) {
-  const QImage source = SourceImage();
-  QImage target(kImageSide, kImageSide, QImage::Format_RGB32);
-  target.fill(Qt::white);
-  {
-    QPainter warm(&target);  // the first copy pays for the painter's set-up
-    warm.drawImage(0, 0, source);
-  }
+  platform::TToolkitImageCopy copy(kImageSide, kImageSide, kImageSide, kImageSide);
+  const std::vector<platform::Point> origin{{0, 0}};
   for (auto _ : state) {
-    QPainter painter(&target);
-    painter.drawImage(0, 0, source);
-    benchmark::DoNotOptimize(target.constBits());
+    copy.CopyAt(origin);
+    benchmark::DoNotOptimize(copy.TargetBits());
   }
 }
 BENCHMARK(QImageUnscaledBlit)->Unit(benchmark::kMillisecond);
