@@ -6,6 +6,7 @@
 #include "app/ui/Prompts.h"
 #include "app/ui/StartupServices.h"
 #include "app/ui/TNibDialog.h"
+#include "app/ui/TPrintFileDiffOptionsDialog.h"
 #include "fileformats/ImageFiles.h"
 #include "fileformats/ui/MovieFiles.h"
 #include "image/ImageDisplayServices.h"
@@ -98,6 +99,20 @@ TImage* ShowStack(std::unique_ptr<TImageStack> stack) {
 
 void InstallSTEMViewer(STEMViewerOpener open) { gSTEMViewer = std::move(open); }
 
+bool FileImage(const TImage& image) {
+  TFileOutputOptions options;
+  if (image.mIsComplex) {
+    if (!SetPrintFileOptions(true)) return false;
+    options.quantity = std::clamp<int>(gPrintFileOptionRec.quantity, 0, 3);
+    options.phaseInDegrees = gPrintFileOptionRec.phaseInDegrees != 0;
+  }
+  const auto choice = ChooseImageFileName(image.mName);
+  if (!choice) return false;
+  // A pair that names no format writes the format of the last save.
+  if (const auto format = PrintFileTypeOf(choice->type, choice->creator)) gPrintFileType = *format;
+  return DoFile(image, choice->file, gPrintFileType, options).has_value();
+}
+
 void InstallImageFileServices() {
   InstallImageFileSaving(AskImageSaveFile);
   TImageDisplaySinks sinks = ImageDisplaySinks();
@@ -108,6 +123,14 @@ void InstallImageFileServices() {
   };
   InstallImageDisplaySinks(std::move(sinks));
   InstallApplicationCommand(platform::FourChar("opim"), [] { OpenImage(); });
+  InstallApplicationCommand(platform::FourChar("fimg"), [] {
+    TImage* image = gCurrentFrontImageWindow != nullptr ? gCurrentFrontImageWindow->ShownImage() : nullptr;
+    if (image == nullptr) {
+      PutMessage("There is no image to export");
+      return;
+    }
+    FileImage(*image);
+  });
 }
 
 TOpenedImageFile ImportImage() {

@@ -12,7 +12,13 @@ class TImage;
 class TImage3D;
 class TImageStack;
 
-// Installs the images' writer and the Open Image command. Call once at start-up, after the image
+// The File command of an image (File ▸ Export Image…, 'fimg', on the front image window): a complex
+// image first asks which quantity to write (the complex-output options), then the export panel,
+// opening on the last export format, names the file and format, and the image is written there
+// without being tied, renamed or marked saved. True when the file was written.
+bool FileImage(const TImage& image);
+
+// Installs the images' writer, the Open Image and Export Image commands. Call once at start-up, after the image
 // window services.
 void InstallImageFileServices();
 

@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -96,6 +99,55 @@ TEST_F(OpenImageCommand, MRCSectionsOpenByTheLayoutDialog) {
   mShown.clear();
   EXPECT_EQ(OpenImage(), nullptr);
   EXPECT_EQ(mShown, "Opening Image Canceled or Failed for some unknown reason");
+}
+
+// Export Image: a complex image asks for its quantity first (here the phase in degrees), the export
+// panel names the file and format (its extension enforced), and the image is written without
+// being tied or marked saved. Cancelling the options writes nothing.
+TEST(ExportImageCommand, WritesTheChosenQuantityInTheChosenFormat) {
+  InstallImageWindowServices();
+  InstallImageFileServices();
+  EXPECT_TRUE(IsInstalledApplicationCommand(platform::FourChar("fimg")));
+  const auto dir = std::filesystem::temp_directory_path() / ("qrvs-export-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  bool confirm = true;
+  std::string asked;
+  const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::Dialog && q.layout == "ComplexOutOptions" && q.window) {
+      asked += "options ";
+      for (int control : {3, 4, 6, 14}) q.window->SetControlValue(platform::QrvsId(control), 0);
+      q.window->SetControlValue(platform::QrvsId(5), 1);
+      q.window->SetControlValue(platform::QrvsId(15), 1);
+      answer.command = platform::FourChar(confirm ? "ok  " : "not!");
+    } else if (q.kind == platform::QuestionKind::SavePanel) {
+      asked += "panel ";
+      answer.file = dir / "wave.dat";
+      answer.format = static_cast<int>(std::find(q.formats.begin(), q.formats.end(), "ASCII") - q.formats.begin());
+    }
+    return answer;
+  });
+  const float pairs[] = {0.0f, 1.0f, -1.0f, 0.0f};  // i and -1: phases 90 and 180 degrees
+  TImage wave(2, 1, pairs, 90.0f, ImageDataType::kComplex32);
+  wave.mModified = true;
+  EXPECT_TRUE(FileImage(wave));
+  EXPECT_EQ(asked, "options panel ");
+  std::ifstream in(dir / "wave.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "\t90.000000\t180.000000\n");
+  EXPECT_TRUE(wave.mModified);
+  EXPECT_FALSE(wave.mHasFile);
+  EXPECT_FLOAT_EQ(wave.Pixels()[1], 1.0f);
+
+  confirm = false;
+  asked.clear();
+  std::filesystem::remove(dir / "wave.txt");
+  EXPECT_FALSE(FileImage(wave));
+  EXPECT_EQ(asked, "options ");
+  EXPECT_FALSE(std::filesystem::exists(dir / "wave.txt"));
+  platform::InstallModalResponder(previous);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
