@@ -160,7 +160,11 @@ bool TImageStack::AddImage(std::unique_ptr<TImage> image) {
 void TImageStack::TakeCalibration(TImage& image) const {
   const auto xs = mFileHeader.XScale();
   const auto ys = mFileHeader.YScale();
-  if (xs && ys) {
+  if (mFileCalibration) {
+    image.mXScale = mFileCalibration->xScale;
+    image.mYScale = mFileCalibration->yScale;
+    image.mCalibrationUnit = mFileCalibration->unit;
+  } else if (xs && ys) {
     image.mXScale = *xs;
     image.mYScale = *ys;
     image.mCalibrationUnit = CalibrationUnit::kAngstrom;

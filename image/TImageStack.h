@@ -11,12 +11,14 @@
 
 #include "app/TObjectList.h"
 #include "image/ImageDisplayServices.h"
+#include "image/ImageTypes.h"
 #include "image/TMRCFileHeader.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,14 @@ public:
   std::int32_t mImageWidth = 0;
   std::int32_t mImageHeight = 0;
   TMRCFileHeader mFileHeader;                 // of a file-backed stack's file
+  // The calibration of each image of a file-backed stack whose file is not MRC (its header holds
+  // no cell); unset: the header's cell gives it.
+  struct TFileCalibration {
+    float xScale = 1.0f;
+    float yScale = 1.0f;
+    CalibrationUnit unit = CalibrationUnit::kPixels;
+  };
+  std::optional<TFileCalibration> mFileCalibration;
   std::vector<std::uint64_t> mFilePositions;  // of each image of a file-backed stack
   std::int32_t mCurrentPosition = 0;
   TImage* mCurrentImage = nullptr;  // file-backed: the reusable image
