@@ -8,6 +8,7 @@
 #include "app/ui/TNibDialog.h"
 #include "app/ui/TPrintFileDiffOptionsDialog.h"
 #include "fileformats/ImageFiles.h"
+#include "fileformats/PeakListFile.h"
 #include "fileformats/ui/MovieFiles.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
@@ -98,6 +99,12 @@ TImage* ShowStack(std::unique_ptr<TImageStack> stack) {
 }  // namespace
 
 void InstallSTEMViewer(STEMViewerOpener open) { gSTEMViewer = std::move(open); }
+
+std::unique_ptr<TImage> ReadPeakListFromFile() {
+  const auto path = ChooseOpenFile("Open Peak List");
+  if (!path) return nullptr;
+  return ReadPeakListFromFile(*path);
+}
 
 bool FileImage(const TImage& image) {
   TFileOutputOptions options;

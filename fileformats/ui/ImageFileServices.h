@@ -35,3 +35,7 @@ TOpenedImageFile ImportImage();
 // Asks for a file, reads it and shows its image in a new window, which owns it (a stack or a
 // volume with it). Null when nothing was shown.
 TImage* OpenImage();
+
+// The peak file the user chooses ("Open Peak List"), read as ReadPeakListFromFile(path) reads it:
+// three columns x, y and intensity, one row a peak. Null when cancelled or nothing was read.
+std::unique_ptr<TImage> ReadPeakListFromFile();

@@ -76,6 +76,18 @@ TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
 // An MRC file of several sections asks its layout: as a stack it opens in a stack window whose
 // arrow keys step through the images, as a volume in a window of its sections; Cancel shows
 // nothing.
+// The peak list the open panel names comes back as rows of x, y and intensity; Cancel gives none.
+TEST_F(OpenImageCommand, PeakListFromTheChosenFile) {
+  mChosen = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats" / "peaks" / "five.txt";
+  const auto peaks = ReadPeakListFromFile();
+  ASSERT_NE(peaks, nullptr) << mShown;
+  EXPECT_EQ(peaks->mData->mWidth, 3);
+  EXPECT_EQ(peaks->mData->mHeight, 5);
+  EXPECT_FLOAT_EQ(peaks->Pixels()[3 * 4 + 1], 82.0f);  // y of peak 4: 20.25 · 4 + 1
+  mChosen.reset();
+  EXPECT_EQ(ReadPeakListFromFile(), nullptr);
+}
+
 TEST_F(OpenImageCommand, MRCSectionsOpenByTheLayoutDialog) {
   mChosen = std::filesystem::path(QRVS_TEST_DATA_DIR) / "image" / "mrc" / "mode2_le.mrc";
   for (int layout : {1, 2}) {
