@@ -176,8 +176,10 @@ public:
 
   // ---- Whole-stack results -------------------------------------------------------------------------
   // The mean of all images, named "Average Image From <name>"; null, reported, when an image
-  // cannot be read or the stack is empty.
-  std::unique_ptr<TImage> Average();
+  // cannot be read or the stack is empty. `progress` hears after each image how many are done,
+  // of how many, and the processor seconds that image took.
+  std::unique_ptr<TImage> Average(
+      const std::function<void(std::int32_t done, std::int32_t count, double seconds)>& progress = {});
   // A new in-memory stack of the box: columns and rows from the smaller to the larger of the two
   // given (a right or bottom at the last pixel or beyond takes the edge), images from the smaller
   // to the larger index, clamped to the stack. An empty width or height is refused ("Width must
