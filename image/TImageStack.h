@@ -249,6 +249,8 @@ public:
   std::filesystem::path mDefaultOutputFolder;  // for stacks without a file; the temp folder if empty
   bool mLargeFileWarningShown = false;  // the message about reading images one by one was shown
   bool mDisplayLogScale = false;
+  // The survey mode of every image the stack's view shows.
+  SurveyMode mSurveyMode = SurveyMode::kCrossHair;
 
 private:
   friend class TStackImage;

@@ -91,11 +91,17 @@ void TStackImage::ShowStackImage() {
   mData->mStorageMode = pixels.mStorageMode;
   mIsComplex = pixels.mIsComplex;
   CopyStackImageDisplayState(*shown, *this);
+  mSurveyMode = mStack->mSurveyMode;
   if (mStack->mFileBacked) mLogDisplay = mLogDisplay || mStack->mDisplayLogScale;
   Update(true);  // takes the sizes and renders an existing picture again
   char text[64];
   std::snprintf(text, sizeof text, "ImageStack Position %d", mStack->mCurrentPosition + 1);
   if (mInfo) TObject::SetInfo(std::string_view(text));
+}
+
+void TStackImage::SetSurveyMode(SurveyMode mode) {
+  TImage::SetSurveyMode(mode);
+  if (mStack != nullptr) mStack->mSurveyMode = mode;
 }
 
 void TStackImage::FollowShownPixels() {

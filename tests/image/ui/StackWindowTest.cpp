@@ -142,6 +142,20 @@ TEST_F(StackWindow, ArrowsStepAndWrapEachImageKeepingItsOwnDisplay) {
   EXPECT_EQ(stack->mCurrentPosition, 1);
 }
 
+// The survey mode set on the view holds for every image of the stack; a switch an image's
+// rendering made by itself (a flat cross-hair area) is not passed on to the next image.
+TEST_F(StackWindow, SurveyModeIsTheStacks) {
+  TStackImage* view = Show(MakeStack(8, 6, {1, 2, 3, 6}));
+  view->SetSurveyMode(SurveyMode::kEntireImage);
+  EXPECT_EQ(view->Stack()->mSurveyMode, SurveyMode::kEntireImage);
+  EXPECT_TRUE(view->DoKeyDown(Key(29)));
+  EXPECT_EQ(view->mSurveyMode, SurveyMode::kEntireImage);
+  view->SetSurveyMode(SurveyMode::kCrossHair);
+  view->mSurveyMode = SurveyMode::kEntireImage;
+  EXPECT_TRUE(view->DoKeyDown(Key(29)));
+  EXPECT_EQ(view->mSurveyMode, SurveyMode::kCrossHair);
+}
+
 TEST_F(StackWindow, AverageOfTheMenuOpensItsOwnWindow) {
   TStackImage* view = Show(MakeStack(8, 6, {1, 2, 3, 6}));
   // The progress dialog shows each image done, the time left ending at 0, and closes at the end.
