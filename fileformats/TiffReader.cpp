@@ -86,6 +86,7 @@ struct TiffPageLayout {
   std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   std::uint16_t compression = COMPRESSION_NONE;
   std::uint16_t planar = PLANARCONFIG_CONTIG;
+  std::uint16_t fillOrder = FILLORDER_MSB2LSB;  // bits of each byte reversed when LSB2MSB
 };
 
 enum class TiffPixelKind { kReal, kComplexPairs, kComplexSample, kOldComplex, kRefused };
@@ -331,6 +332,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &page.sampleFormat);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &page.compression);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &page.planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &page.fillOrder);
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &page.photometric))
     page.photometric = PHOTOMETRIC_MINISBLACK;
 
@@ -414,7 +416,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
         }
       }
     } else if (page.compression == COMPRESSION_NONE && page.bitsPerSample >= 8 &&
-               kind == TiffPixelKind::kReal) {
+               kind == TiffPixelKind::kReal && page.fillOrder == FILLORDER_MSB2LSB) {
       // Uncompressed samples are converted straight from the file's bytes, a strip at a time.
       if (!ConvertUncompressedTiffStrips(tif, source, page, rowBytes, rowsPerStrip, needed,
                                          makeImage()))
