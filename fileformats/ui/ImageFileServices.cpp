@@ -131,7 +131,10 @@ void InstallImageFileServices() {
   InstallImageDisplaySinks(std::move(sinks));
   InstallApplicationCommand(platform::FourChar("opim"), [] { OpenImage(); });
   InstallApplicationCommand(platform::FourChar("fimg"), [] {
-    TImage* image = gCurrentFrontImageWindow != nullptr ? gCurrentFrontImageWindow->ShownImage() : nullptr;
+    // The image of the front window (an image or a graph), else of the last image window.
+    TWindow* front = TWindow::FrontDocumentWindow();
+    TImage* image = front != nullptr ? front->ShownImage() : nullptr;
+    if (image == nullptr && gCurrentFrontImageWindow != nullptr) image = gCurrentFrontImageWindow->ShownImage();
     if (image == nullptr) {
       PutMessage("There is no image to export");
       return;

@@ -37,6 +37,10 @@ protected:
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       platform::TModalAnswer answer;
       if (q.kind == platform::QuestionKind::OpenPanel) answer.file = mChosen;
+      if (q.kind == platform::QuestionKind::SavePanel) {
+        answer.file = mSaveTo;
+        answer.format = static_cast<int>(std::find(q.formats.begin(), q.formats.end(), "ASCII") - q.formats.begin());
+      }
       if (q.kind == platform::QuestionKind::Dialog && q.layout == "ImportMRCOption") {
         mDialogs += q.layout;
         if (q.window != nullptr) q.window->SetControlValue(platform::QrvsId(1), mLayout);
@@ -52,6 +56,7 @@ protected:
   TMessageSinks mMessages;
   platform::ModalResponder mResponder;
   std::optional<std::filesystem::path> mChosen;
+  std::optional<std::filesystem::path> mSaveTo;
   std::string mShown;
   std::string mDialogs;
   int mLayout = 1;
@@ -71,6 +76,27 @@ TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
 
   mChosen.reset();
   EXPECT_EQ(OpenImage(), nullptr);
+}
+
+// File ▸ Export Image writes the image of the front window as text, leaving it untied.
+TEST_F(OpenImageCommand, ExportImageWritesTheFrontWindowsImage) {
+  mChosen = kTiffFixtures / "u8_II.tif";
+  TImage* image = OpenImage();
+  ASSERT_NE(image, nullptr) << mShown;
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  const auto dir = std::filesystem::temp_directory_path() / ("qrvs-export-front-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  mSaveTo = dir / "exported";
+  ASSERT_TRUE(RunInstalledApplicationCommand(platform::FourChar("fimg")));
+  std::ifstream in(dir / "exported.txt");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind('\t', 0), 0u) << first;
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), image->mWidth);
+  EXPECT_NE(image->mFilePath, (dir / "exported.txt").string());
+  window->Close();
+  std::filesystem::remove_all(dir);
 }
 
 // An MRC file of several sections asks its layout: as a stack it opens in a stack window whose
