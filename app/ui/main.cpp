@@ -10,6 +10,7 @@
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
+#include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
 #include "simulation/ui/TDPDialog.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   InstallRecipLatticeWindowHooks();
   InstallSimulationDocumentServices();
   InstallDiffractionPatternWindowHooks();
+  InstallSimulationDisplayConnections();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }
