@@ -18,6 +18,20 @@ namespace {
 
 int DPTypeNumber(DisplayObjectType type) { return static_cast<int>(type); }
 
+// Output numbers of images and image-plane waves run over the defoci first, then the thicknesses.
+struct TDPOutputPlace {
+  double thickness = 0, focus = 0;  // [Å]
+};
+TDPOutputPlace DPOutputPlace(const TSimulation& s, DisplayObjectType type, int index) {
+  const int focusCount = std::max<int>(1, s.mNumFocus);
+  const bool imageKind = DPTypeNumber(type) >= DPTypeNumber(DisplayObjectType::kDisplayImage);
+  const int thicknessIndex = imageKind ? index / focusCount : index;
+  TDPOutputPlace place;
+  place.thickness = double(s.mThicknessStart) + double(thicknessIndex) * double(s.mThicknessStep);
+  place.focus = double(s.mFocusStart) + double(imageKind ? index % focusCount : 0) * double(s.mFocusStep);
+  return place;
+}
+
 }  // namespace
 
 std::unique_ptr<TArray> TSimulation::LoadResultTransform(DisplayObjectType type, int index) {
@@ -50,11 +64,7 @@ std::unique_ptr<TArray> TSimulation::LoadResultTransform(DisplayObjectType type,
 }
 
 std::string TSimulation::DiffractionPatternTitle(DisplayObjectType type, int index) const {
-  const int focusCount = std::max<int>(1, mNumFocus);
-  const bool imageKind = DPTypeNumber(type) >= DPTypeNumber(DisplayObjectType::kDisplayImage);
-  const int thicknessIndex = imageKind ? index / focusCount : index;
-  const double thickness = double(mThicknessStart) + double(thicknessIndex) * double(mThicknessStep);
-  const double focus = double(mFocusStart) + double(imageKind ? index % focusCount : 0) * double(mFocusStep);
+  const TDPOutputPlace place = DPOutputPlace(*this, type, index);
   // By display object type 1 to 10; the image kinds (6 to 10) also name the defocus.
   static constexpr const char* kTitles[] = {
       " Structure Factors",
@@ -69,7 +79,7 @@ std::string TSimulation::DiffractionPatternTitle(DisplayObjectType type, int ind
       " FT of Image  Plane XWF Phase[T=%.0fA, F=%.0fA]"};
   const int number = std::clamp(DPTypeNumber(type), 1, 10);
   char text[160];
-  std::snprintf(text, sizeof text, kTitles[number - 1], thickness, focus);
+  std::snprintf(text, sizeof text, kTitles[number - 1], place.thickness, place.focus);
   return text;
 }
 
@@ -81,6 +91,7 @@ std::unique_ptr<TDiffractionPattern> TSimulation::MakeDiffractionPattern(Display
   auto pattern = std::make_unique<TDiffractionPattern>(*array, DPGeometryOf(mSpecimen, mMicroscope, structureFactors),
                                                        mDPData, magnification);
   pattern->SetInfo(DiffractionPatternTitle(type, index));
+  pattern->SetShownResult(type, index, static_cast<float>(DPOutputPlace(*this, type, index).thickness));
   return pattern;
 }
 

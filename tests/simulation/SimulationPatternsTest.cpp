@@ -78,4 +78,30 @@ TEST(SimulationPatterns, TitlesNameThicknessAndDefocusOfTheOutputNumber) {
             " FT of Image  Plane XWF Phase[T=8A, F=-400A]");
 }
 
+TEST(SimulationPatterns, LiveThicknessShowsTheTransformOfTheNewExitWave) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto sim = SmallSiliconSimulation(folder, false);
+  ASSERT_TRUE(sim->CalculatePotential(false));
+  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
+  auto pattern = sim->MakeDiffractionPattern(DisplayObjectType::kDisplayExitWaveComplex, 2, 1.0f);
+  ASSERT_TRUE(pattern);
+  EXPECT_FLOAT_EQ(pattern->mThickness, 23.04f);
+  EXPECT_FALSE(pattern->UpdateWithNewThickness(15.36f));  // no private copy yet
+  ASSERT_TRUE(pattern->ActivateLiveControlWindow(*sim));
+  ASSERT_TRUE(pattern->UpdateWithNewThickness(15.36f));
+  EXPECT_EQ(pattern->mInfo->mInfoText, "XWF Complex at 15.4A");
+  // The reflections now are those of the stored wave at that thickness.
+  auto stored = sim->MakeDiffractionPattern(DisplayObjectType::kDisplayExitWaveComplex, 1, 1.0f);
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(pattern->Reflections().size(), stored->Reflections().size());
+  const float n = float(sim->mNx * sim->mNy);
+  double worst = 0;
+  for (std::size_t i = 0; i < stored->Reflections().size(); ++i) {
+    const TDPReflection &a = pattern->Reflections()[i], &b = stored->Reflections()[i];
+    worst = std::max(worst, double(std::hypot(a.re - b.re, a.im - b.im)) / n);
+  }
+  EXPECT_LT(worst, 1e-5);
+}
+
 }  // namespace
