@@ -128,6 +128,12 @@ public:
   float SpotUnit() const { return Scale() * mOptions.mSpotSize * 0.1f; }
   float IntensityFactor() const;
   float Limit() const { return mOptions.mUseOwnGMax ? mOptions.mGMax : mSpecimenGMax; }
+  // The zone plane's reciprocal cell (a*, b* [1/Å], cos γ*) and the transform's size.
+  float AStar() const { return mAStar; }
+  float BStar() const { return mBStar; }
+  float CosGammaStar() const { return mCosGammaStar; }
+  std::int32_t TransformWidth() const { return mNX; }
+  std::int32_t TransformHeight() const { return mNY; }
   // Whether the reflection is strong enough to be shown, and its strength K.
   bool Shown(const TDPReflection& r, float* strength) const;
 

@@ -1,3 +1,4 @@
+#include "analysis/ui/THKLTable.h"
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "crystal/ui/SpecimenDialogs.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   InstallSimulationDocumentServices();
   InstallDiffractionPatternWindowHooks();
   InstallSimulationDisplayConnections();
+  InstallHKLTableWindows();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }
