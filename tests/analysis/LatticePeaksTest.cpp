@@ -1,6 +1,7 @@
 // Spots at lattice points on a synthetic p4mm diffraction image: the lattice from three marked
 // spots, every spot inside the resolution circle found, none between them, the lattice refined
-// onto the spots; and the sweep's rules at the resolution circle and for an origin off the image.
+// onto the spots, the plane groups ranked by the spots' amplitude residuals; and the sweep's edge
+// at the resolution circle.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "analysis/LatticePeaks.h"
+#include "analysis/TDiffractionPeaks.h"
 #include "analysis/TLattice.h"
 #include "numeric/TArray.h"
 #include "numeric/TVector.h"
@@ -92,6 +94,17 @@ TEST(LatticePeaks, MarkedSpotsGiveTheLatticeAndEverySpotIsFound) {
   EXPECT_GT(refined.Refine(peaks->Array(), 0.5f), 0);
   EXPECT_NEAR(refined.ox, kSpotOrigin[0], 0.1);
   EXPECT_NEAR(refined.uy, kSpotU[1], 0.02);
+
+  // The measured spots rank the plane groups: p4mm and its subgroups fit, groups whose
+  // absences the pattern violates do not, and the hexagonal ones do not suit the cell.
+  TDiffractionPeaks reflections(*peaks, refined, 1, false);
+  for (int code : {2, 3, 9, 14, 15}) {
+    const float residual = reflections.CalculateAmplitudeResidual(code, false);
+    EXPECT_GE(residual, 0) << code;
+    EXPECT_LT(residual, 0.1) << code;
+  }
+  for (int code : {7, 13}) EXPECT_GT(reflections.CalculateAmplitudeResidual(code, false), 0.3) << code;
+  EXPECT_EQ(reflections.CalculateAmplitudeResidual(18, false), -1);
   gDiffractionAperture = 0;
 }
 

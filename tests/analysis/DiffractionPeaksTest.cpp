@@ -1,0 +1,61 @@
+// Amplitude residuals of the plane-group codes: exact for amplitudes of p4mm symmetry, refused for
+// cells that do not suit, and ranking the groups of spots measured on a synthetic p4mm image.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/LatticePeaks.h"
+#include "analysis/TDiffractionPeaks.h"
+#include "analysis/TLattice.h"
+
+namespace {
+
+TPeakList SquareSymmetricSpots(bool withFourFold) {
+  TPeakList spots;
+  for (long h = -5; h <= 5; ++h)
+    for (long k = -5; k <= 5; ++k)
+      if (h * h + k * k <= 25) {
+        // Heights of h² + k² alone have p4mm symmetry; a term in h² alone keeps p2mm, not p4.
+        float value = 100 + 50 * std::exp(-0.1f * float(h * h + k * k));
+        if (!withFourFold) value += 7 * float(h * h);
+        spots.AddPeak({0, 0, value, h, k, 0});
+      }
+  return spots;
+}
+
+TLattice SquareLattice(float gammaDegrees, float vLength) {
+  TLattice l;
+  l.ox = 128, l.oy = 128, l.ux = 20, l.uy = 0;
+  const float g = gammaDegrees * 3.14159265f / 180;
+  l.vx = vLength * std::cos(g), l.vy = vLength * std::sin(g);
+  return l;
+}
+
+TEST(AmplitudeResidual, ExactSymmetryGivesZeroAndUnsuitableCellsAreRefused) {
+  TDiffractionPeaks square(SquareSymmetricSpots(true), SquareLattice(90, 20), 1, false);
+  EXPECT_FLOAT_EQ(square.mGammaStar, 90);
+  for (int code : {1, 2, 3, 4, 9, 14, 15, 16, 17}) EXPECT_NEAR(square.CalculateAmplitudeResidual(code, false), 0, 1e-6) << code;
+  // Reflections with h + k odd are present: the centred groups see them as violations.
+  for (int code : {7, 8, 13}) EXPECT_GT(square.CalculateAmplitudeResidual(code, false), 0.5) << code;
+  for (int code : {18, 19, 20, 21, 22}) EXPECT_EQ(square.CalculateAmplitudeResidual(code, false), -1) << code;
+
+  // Rectangular: the fourfold groups see the difference, the rectangular ones not.
+  TDiffractionPeaks rectangular(SquareSymmetricSpots(false), SquareLattice(90, 20), 1, false);
+  EXPECT_NEAR(rectangular.CalculateAmplitudeResidual(9, false), 0, 1e-6);
+  EXPECT_GT(rectangular.CalculateAmplitudeResidual(14, false), 0.05);
+
+  // γ* 92° and edges 2 % apart suit codes 3 to 17; 95° suits none of them; 62° with equal
+  // edges suits the hexagonal codes only.
+  TDiffractionPeaks near(SquareSymmetricSpots(true), SquareLattice(92, 20.4f), 1, false);
+  EXPECT_GE(near.CalculateAmplitudeResidual(15, false), 0);
+  EXPECT_GE(near.CalculateAmplitudeResidual(3, false), 0);
+  TDiffractionPeaks far(SquareSymmetricSpots(true), SquareLattice(95, 20), 1, false);
+  EXPECT_EQ(far.CalculateAmplitudeResidual(3, false), -1);
+  EXPECT_EQ(far.CalculateAmplitudeResidual(15, false), -1);
+  TDiffractionPeaks hexagonal(SquareSymmetricSpots(true), SquareLattice(62, 20), 1, false);
+  EXPECT_EQ(hexagonal.CalculateAmplitudeResidual(9, false), -1);
+  EXPECT_GE(hexagonal.CalculateAmplitudeResidual(22, false), 0);
+}
+
+}  // namespace
