@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "analysis/LatticePeaks.h"
+#include "analysis/PlaneGroupEquivalents.h"
+#include "simulation/TPeakMotifOptions.h"
 
 namespace {
 
@@ -73,6 +75,21 @@ bool ResidualStartAbsent(int code, long h, long k) {
 
 bool ResidualTransposed(int code) { return code == 6 || code == 8 || code == 11 || code == 17; }
 
+// Which reflections of an N × N array (wrapped indices) an operation has already used, so that
+// each joins one group only.
+class TReflectionMarks {
+public:
+  explicit TReflectionMarks(long side) : mSide(side), mMarks(static_cast<std::size_t>(side * side), 0) {}
+  bool InRange(long h, long k) const { return h >= -mSide / 2 && h < mSide / 2 && k >= -mSide / 2 && k < mSide / 2; }
+  char& At(long h, long k) {
+    return mMarks[std::size_t(((k % mSide) + mSide) % mSide * mSide + ((h % mSide) + mSide) % mSide)];
+  }
+
+private:
+  long mSide;
+  std::vector<char> mMarks;
+};
+
 }  // namespace
 
 TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates)
@@ -118,11 +135,9 @@ float TDiffractionPeaks::CalculateAmplitudeResidual(int code, bool useFriedelMat
     mAStar = mBStar = (mAStar + mBStar) / 2;
   }
   const long N = mReflections->mWidth, H = N / 2 - 1, K = mReflections->mHeight / 2 - 1;
-  std::vector<char> marked(static_cast<std::size_t>(N * mReflections->mHeight), 0);
-  const auto inRange = [N](long h, long k) { return h >= -N / 2 && h < N / 2 && k >= -N / 2 && k < N / 2; };
-  const auto mark = [&](long h, long k) -> char& {
-    return marked[std::size_t(((k % N) + N) % N * N + ((h % N) + N) % N)];
-  };
+  TReflectionMarks marks(N);
+  const auto inRange = [&marks](long h, long k) { return marks.InRange(h, k); };
+  const auto mark = [&marks](long h, long k) -> char& { return marks.At(h, k); };
   const auto amplitude = [&](long h, long k) { return inRange(h, k) ? Amplitude(h, k) : 0.0f; };
   double numerator = 0, denominator = 0;
   const bool transposed = ResidualTransposed(code);
@@ -154,4 +169,38 @@ float TDiffractionPeaks::CalculateAmplitudeResidual(int code, bool useFriedelMat
     }
   if (!(denominator > 0)) return -1;
   return static_cast<float>(std::sqrt(numerator / denominator));
+}
+
+void TDiffractionPeaks::Symmetrize(int code, bool useFriedelMates) {
+  if (code < 1 || code > 22) return;
+  const long N = mReflections->mWidth;
+  mMaxH = N / 2 - 1;
+  mMaxK = mReflections->mHeight / 2 - 1;
+  if (code >= 3) mGammaStar = code >= 18 ? 60.0f : 90.0f;
+  if (code >= 14) {
+    const double mean = (double(mAStar) + mBStar) / 2;
+    mAStar = mBStar = static_cast<float>(mean);
+    const double s = code >= 18 ? std::sin(60 * std::numbers::pi / 180) : 1.0;
+    mCellA = mCellB = mean > 0 ? static_cast<float>(1 / (mean * s)) : 0;
+  }
+  if (code == 1 && !useFriedelMates) return;
+  const char* symbol = gPlaneGroupSymbols[std::size_t(code - 1)];
+  TReflectionMarks marks(N);
+  const auto inRange = [&marks](long h, long k) { return marks.InRange(h, k); };
+  const auto mark = [&marks](long h, long k) -> char& { return marks.At(h, k); };
+  for (long h = 1 - mMaxH; h <= mMaxH - 1; ++h)
+    for (long k = 0; k <= mMaxK - 1; ++k) {
+      if (mark(h, k)) continue;
+      const auto members = equiv2(h, k, symbol);
+      double sum = 0;
+      long count = 0;
+      for (const auto& r : members)
+        if (r.code != 0 && inRange(r.h, r.k) && Amplitude(r.h, r.k) > 0) sum += Amplitude(r.h, r.k), ++count;
+      const float mean = count > 0 ? static_cast<float>(sum / double(count)) : 0.0f;
+      for (const auto& r : members) {
+        if (!inRange(r.h, r.k)) continue;
+        *mReflections->GetRealHK(r.h, r.k) = r.code != 0 ? mean : 0.0f;
+        mark(r.h, r.k) = 1;
+      }
+    }
 }

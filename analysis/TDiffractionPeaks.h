@@ -25,6 +25,12 @@ public:
   // lies in range.
   float CalculateAmplitudeResidual(int code, bool useFriedelMates);
 
+  // Averages the amplitudes of each group of reflections the code's symmetry relates (present
+  // members that hold something); absent members get 0, members that held nothing the mean.
+  // The cell is idealised for the code's lattice (90°, square or 60° with equal edges). Code 1
+  // acts only with Friedel mates, averaging each pair. Phases are kept.
+  void Symmetrize(int code, bool useFriedelMates);
+
   float Amplitude(long h, long k) const { return *mReflections->GetRealHK(h, k); }
 
   float mCellA = 0, mCellB = 0;   // real-space edges

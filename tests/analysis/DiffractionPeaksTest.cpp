@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "analysis/LatticePeaks.h"
 #include "analysis/TDiffractionPeaks.h"
@@ -56,6 +57,34 @@ TEST(AmplitudeResidual, ExactSymmetryGivesZeroAndUnsuitableCellsAreRefused) {
   TDiffractionPeaks hexagonal(SquareSymmetricSpots(true), SquareLattice(62, 20), 1, false);
   EXPECT_EQ(hexagonal.CalculateAmplitudeResidual(9, false), -1);
   EXPECT_GE(hexagonal.CalculateAmplitudeResidual(22, false), 0);
+}
+
+TEST(AmplitudeSymmetrisation, MeansOverPresentMembersAndFriedelPairs) {
+  TPeakList spots;
+  spots.AddPeak({0, 0, 10, -2, -3, 0});
+  spots.AddPeak({0, 0, 30, -2, 3, 0});
+  spots.AddPeak({0, 0, 8, 1, 0, 0});
+  spots.AddPeak({0, 0, 4, -1, 0, 0});
+  spots.AddPeak({0, 0, 6, 1, 1, 0});
+  TLattice l = SquareLattice(91, 20.2f);
+  TDiffractionPeaks plain(spots, l, 1, false);
+  plain.Symmetrize(1, false);
+  EXPECT_EQ(plain.Amplitude(1, 0), 8);
+  EXPECT_EQ(plain.Amplitude(-1, 0), 4);
+  plain.Symmetrize(1, true);
+  EXPECT_EQ(plain.Amplitude(1, 0), 6);
+  EXPECT_EQ(plain.Amplitude(-1, 0), 6);
+  EXPECT_EQ(plain.Amplitude(-1, -1), 6);  // its mate held nothing: it takes the pair's mean
+
+  TDiffractionPeaks mirror(spots, l, 1, false);
+  mirror.Symmetrize(3, false);  // pm
+  for (const auto& [h, k] : {std::pair{2, 3}, {-2, -3}, {-2, 3}, {2, -3}}) EXPECT_EQ(mirror.Amplitude(h, k), 20) << h << k;
+  EXPECT_EQ(mirror.mGammaStar, 90);
+  TDiffractionPeaks centred(spots, l, 1, false);
+  centred.Symmetrize(7, false);  // c1m1: h + k odd is absent
+  EXPECT_EQ(centred.Amplitude(-2, 3), 0);
+  EXPECT_EQ(centred.Amplitude(1, 0), 0);
+  EXPECT_EQ(centred.Amplitude(1, 1), 6);
 }
 
 }  // namespace
