@@ -1,14 +1,19 @@
-// Amplitude residuals of the plane-group codes: exact for amplitudes of p4mm symmetry, refused for
-// cells that do not suit, and ranking the groups of spots measured on a synthetic p4mm image.
+// Measured reflections: amplitude residuals of the plane-group codes (exact for p4mm amplitudes,
+// refused for cells that do not suit), symmetrisation by code, the ideal pattern built from a spot
+// shape and the centred cut of the image.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "analysis/DiffractionPatternSynthesis.h"
 #include "analysis/LatticePeaks.h"
 #include "analysis/TDiffractionPeaks.h"
 #include "analysis/TLattice.h"
+#include "app/UserMessages.h"
 
 namespace {
 
@@ -85,6 +90,44 @@ TEST(AmplitudeSymmetrisation, MeansOverPresentMembersAndFriedelPairs) {
   EXPECT_EQ(centred.Amplitude(-2, 3), 0);
   EXPECT_EQ(centred.Amplitude(1, 0), 0);
   EXPECT_EQ(centred.Amplitude(1, 1), 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DiffractionPatternSynthesis, ShapesAtLatticePointsAndTheCentredCut) {
+  TPeakList spots;
+  spots.AddPeak({0, 0, 2, 0, 0, 0});
+  spots.AddPeak({0, 0, 3, 1, 0, 0});
+  spots.AddPeak({0, 0, 5, -3, 0, 0});  // its corner would fall on x = 0: left out
+  TLattice l;
+  l.ox = 31.5f, l.oy = 30, l.ux = 10, l.uy = 0, l.vx = 0, l.vy = 10;
+  const TDiffractionPeaks reflections(spots, l, 1, false);
+  TArray shape(3, 3);
+  shape = 1.0f;
+  shape.mData[4] = 5;  // a bright centre over a floor of 1, which is taken away
+  for (const bool centred : {false, true}) {
+    SCOPED_TRACE(centred);
+    const TArray p = SymmetrizedPattern(100, 80, l, reflections, shape, centred);
+    const long cx = centred ? 50 : 31, cy = centred ? 40 : 30;
+    EXPECT_FLOAT_EQ(p.mData[cy * 100 + cx], 2 * 4);
+    EXPECT_FLOAT_EQ(p.mData[cy * 100 + cx + 10], 3 * 4);
+    EXPECT_FLOAT_EQ(p.mData[cy * 100 + cx + 1], 0);
+    double total = 0;
+    for (long i = 0; i < p.mCount; ++i) total += p.mData[i];
+    EXPECT_FLOAT_EQ(float(total), centred ? 2 * 4 + 3 * 4 + 5 * 4 : 2 * 4 + 3 * 4);
+  }
+  // The cut about the origin, and none when the origin sits on an edge.
+  EXPECT_EQ(CenteredImageSide(40.4f, 30, 100, 80), 58);
+  TMessageSinks sinks;
+  std::vector<std::string> said;
+  sinks.putMessage = [&said](std::string_view t) { said.emplace_back(t); };
+  const TMessageSinks previous = InstallMessageSinks(sinks);
+  EXPECT_FALSE(CenteredImageSide(0.2f, 30, 100, 80));
+  EXPECT_FALSE(CenteredImageSide(50, 79.6f, 100, 80));
+  InstallMessageSinks(previous);
+  EXPECT_EQ(said.size(), 2u);
 }
 
 }  // namespace
