@@ -89,6 +89,8 @@ TVariable::TVariable(const TVariable* source) : mType(source->mType) {
   if (source->mFile && mType == kFile) mFile = std::make_unique<TScriptFile>(*source->mFile);
   if (source->mMicroscope && mType == kMicroscope)
     mMicroscope = std::make_unique<TScriptMicroscope>(*source->mMicroscope);
+  if (source->mSimulation && mType == kSimulation)
+    mSimulation = std::make_unique<TScriptSimulation>(*source->mSimulation);
 }
 
 TVariable::~TVariable() { FreePayload(); }
@@ -120,9 +122,10 @@ bool TVariable::FreePayload() {
     mStack = nullptr;
     return true;
   }
-  if (mFile || mMicroscope) {
+  if (mFile || mMicroscope || mSimulation) {
     mFile.reset();
     mMicroscope.reset();
+    mSimulation.reset();
     return true;
   }
   return mHasValue;
@@ -182,6 +185,13 @@ void TVariable::SetImage(TImage* image, tokens type) {
   mHasValue = image != nullptr;
 }
 
+void TVariable::SetSimulation(std::unique_ptr<TScriptSimulation> simulation) {
+  ClearForNewPayload();
+  mType = kSimulation;
+  mHasValue = simulation != nullptr;
+  mSimulation = std::move(simulation);
+}
+
 TImage* TVariable::ReleaseImage() {
   TImage* image = mImage;
   mImage = nullptr;
@@ -219,6 +229,12 @@ TVariable& TVariable::operator=(const TVariable& right) {
     case kMicroscope:
       if (r == kMicroscope && right.mMicroscope)
         mMicroscope = std::make_unique<TScriptMicroscope>(*right.mMicroscope);
+      break;
+    case kSimulation:
+      if (r == kSimulation && right.mSimulation) {
+        mSimulation = std::make_unique<TScriptSimulation>(*right.mSimulation);
+        mHasValue = true;
+      }
       break;
     case kNoToken:
     case kNumber:
@@ -330,6 +346,7 @@ void assign_var(TVariable* left, TVariable& right) {
     right.mStack = nullptr;
     left->mFile = std::move(right.mFile);
     left->mMicroscope = std::move(right.mMicroscope);
+    left->mSimulation = std::move(right.mSimulation);
     right.mHasValue = false;
     right.mBound = false;
     // The flag sticks with the object: a window's image stays the window's.
@@ -388,7 +405,7 @@ void assign_var(TVariable* left, TVariable& right) {
       assign_volume_or_stack(left, right);
       break;
     case kSimulation:
-      if (r == kSimulation) take();
+      if (r == kSimulation && right.mSimulation) take();
       break;
     case kMicroscope:
       if (r == kMicroscope && right.mMicroscope) take();

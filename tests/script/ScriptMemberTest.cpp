@@ -111,8 +111,7 @@ TEST(ScriptMembers, RowsWithoutActionSaySoAndTheScriptGoesOn) {
     EXPECT_EQ(o.log, c.log) << c.script << "\n" << FirstMessage(o);
   }
   const TScriptOutcome s = RunCaptured("simulation s\ns.calculateall()");
-  EXPECT_NE(FirstMessage(s).find("The member functions of class Simulation are not implemented yet"), std::string::npos)
-      << FirstMessage(s);
+  EXPECT_NE(FirstMessage(s).find("The simulation s does not exist"), std::string::npos) << FirstMessage(s);
 }
 
 TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
@@ -127,6 +126,7 @@ TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
       {"image3d", gImage3DFunctions, "Available Image3D Member Functions:\n\n"},
       {"imagestack", gImageStackFunctions, "Available ImageStack Member Functions:\n\n"},
       {"microscope", gMicroscopeMemberFunctions, "Available Microscope Member Functions:\n\n"},
+      {"simulation", qrvs::script::gSimulationMemberFunctions, "Available Simulation Member Functions:\n\n"},
   };
   for (const auto& [topic, table, header] : kTopics) {
     std::string expected = header;
@@ -135,10 +135,11 @@ TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
       expected += std::string("\t") + row->name + "\t\t" + row->help + "\n";
     const TScriptOutcome o = RunCaptured(std::string("help ") + topic);
     EXPECT_EQ(o.log, expected) << topic;
-    if (std::string(topic) == "image") EXPECT_EQ(rows, 151);
-    if (std::string(topic) == "image3d") EXPECT_EQ(rows, 74);
-    if (std::string(topic) == "imagestack") EXPECT_EQ(rows, 89);
-    if (std::string(topic) == "microscope") EXPECT_EQ(rows, 86);
+    if (std::string(topic) == "image") { EXPECT_EQ(rows, 151); }
+    if (std::string(topic) == "image3d") { EXPECT_EQ(rows, 74); }
+    if (std::string(topic) == "imagestack") { EXPECT_EQ(rows, 89); }
+    if (std::string(topic) == "microscope") { EXPECT_EQ(rows, 86); }
+    if (std::string(topic) == "simulation") { EXPECT_EQ(rows, 149); }
   }
 }
 
