@@ -13,6 +13,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
+#include "script/WaveFocus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -824,11 +825,27 @@ void call_ImageMemberFunction(TMemberCall& call) {
     // ---- files and waves ---------------------------------------------------------------------------
     case MemberCode("save"): SaveMemberImage(call, image); return;
     case MemberCode("fcsP"):
-    case MemberCode("shfF"):
       RefuseOneRow(image);
       if (call.Count() == 0) call.CountError();
       call.NotImplemented();
       return;
+    case MemberCode("shfF"): {
+      RefuseOneRow(image);
+      call.ExpectCountBetween(1, 4, "Wrong number of arguments to 'ShiftWaveFocus(number focus [, number voltage][ ,number sampling])'");
+      const float focus = call.Finite(0);
+      const float voltage = call.Count() >= 2 ? call.Finite(1) : 300.0f;
+      float sx = call.Count() >= 3 ? call.Finite(2) : 0.2f;
+      float sy = call.Count() >= 4 ? call.Finite(3) : sx;
+      // A calibrated image gives its own sampling.
+      if (image.mCalibrationUnit == CalibrationUnit::kAngstrom) sx = image.mXScale, sy = image.mYScale;
+      if (image.mCalibrationUnit == CalibrationUnit::kNanometre) sx = 10 * image.mXScale, sy = 10 * image.mYScale;
+      if (!image.mData->mIsComplex) call.Fail(FormatScriptText("The Image %s is not complex", call.mObject.mName));
+      if (!(voltage > 0) || !(sx > 0) || !(sy > 0))
+        call.Fail("The voltage and the sampling of 'shiftwavefocus' must be positive");
+      ShiftWaveFocus(&image, focus, voltage, sx, sy);
+      RedrawMemberImage(image);
+      return;
+    }
     default: call.NotImplemented(); return;
   }
 }

@@ -620,6 +620,44 @@ bool RunAtomMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_t code)
 
 // ---- Specimen, crystal, tilt, thickness and focus ---------------------------------------------
 
+// The thickness and focus series: a setter replaces start, end or step (or sets one value with
+// step 0); a getter reads one of the three.
+struct TSeriesMember {
+  std::uint32_t set;
+  std::uint32_t get;
+  bool focus;
+  int part;  // 0 start, 1 end, 2 step, 3 one value (set) or start (get)
+};
+const TSeriesMember kSeriesMembers[] = {
+    {MemberCode("sThk"), MemberCode("gThk"), false, 3}, {MemberCode("sTkS"), MemberCode("gTkS"), false, 0},
+    {MemberCode("sTkE"), MemberCode("gTkE"), false, 1}, {MemberCode("sTkI"), MemberCode("gTkI"), false, 2},
+    {MemberCode("sfoc"), MemberCode("gfoc"), true, 3},  {MemberCode("sfcS"), MemberCode("gfcS"), true, 0},
+    {MemberCode("sfcE"), MemberCode("gfcE"), true, 1},  {MemberCode("sfcI"), MemberCode("gfcI"), true, 2},
+};
+
+bool RunSeriesMember(TMemberCall& call, TSimulation& s, std::uint32_t code) {
+  for (const TSeriesMember& m : kSeriesMembers) {
+    if (code != m.set && code != m.get) continue;
+    const float start = m.focus ? s.mFocusStart : s.mThicknessStart;
+    const float end = m.focus ? s.mFocusEnd : s.mThicknessEnd;
+    const float step = m.focus ? s.mFocusStep : s.mThicknessStep;
+    if (code == m.get) {
+      call.mResult.SetNumber(m.part == 1 ? end : m.part == 2 ? step : start);
+      return true;
+    }
+    const float x = call.Finite(0);
+    TVector range(start, end, step, 0);
+    if (m.part == 3) range = TVector(x, x, 0, 0);
+    else if (m.part == 0) range.x = x;
+    else if (m.part == 1) range.y = x;
+    else range.z = x;
+    if (m.focus) s.ChangeFocus(range);
+    else s.ChangeThickness(range);
+    return true;
+  }
+  return false;
+}
+
 bool RunGeometryMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_t code) {
   TSimulation& s = ss.Simulation();
   TVariable& out = call.mResult;
@@ -638,22 +676,7 @@ bool RunGeometryMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_t c
   const auto lattice = [&](bool ok) {
     if (!ok) call.Fail(std::string("The lattice parameter of '") + call.mRow->name + "' was refused");
   };
-  const auto thickness = [&](int which) {
-    TVector range(s.mThicknessStart, s.mThicknessEnd, s.mThicknessStep, 0);
-    const float x = call.Finite(0);
-    if (which == 0) range.x = x;
-    else if (which == 1) range.y = x;
-    else range.z = x;
-    s.ChangeThickness(range);
-  };
-  const auto focus = [&](int which) {
-    TVector range(s.mFocusStart, s.mFocusEnd, s.mFocusStep, 0);
-    const float x = call.Finite(0);
-    if (which == 0) range.x = x;
-    else if (which == 1) range.y = x;
-    else range.z = x;
-    s.ChangeFocus(range);
-  };
+  if (RunSeriesMember(call, s, code)) return true;
   const auto tiltHK = [&](float h, float k) {
     float mrad = 0, degrees = 0;
     TiltOfCellIndices(s.mSpecimen, s.mMicroscope.wavelength, h, k, mrad, degrees);
@@ -726,30 +749,6 @@ bool RunGeometryMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_t c
       StoreNumberOutput(b, s.mCrystalTilt.y);
       return true;
     }
-    case MemberCode("sThk"): {
-      const float t = call.Finite(0);
-      s.ChangeThickness(TVector(t, t, 0, 0));
-      return true;
-    }
-    case MemberCode("sTkS"): thickness(0); return true;
-    case MemberCode("sTkE"): thickness(1); return true;
-    case MemberCode("sTkI"): thickness(2); return true;
-    case MemberCode("gThk"):
-    case MemberCode("gTkS"): out.SetNumber(s.mThicknessStart); return true;
-    case MemberCode("gTkE"): out.SetNumber(s.mThicknessEnd); return true;
-    case MemberCode("gTkI"): out.SetNumber(s.mThicknessStep); return true;
-    case MemberCode("sfoc"): {
-      const float f = call.Finite(0);
-      s.ChangeFocus(TVector(f, f, 0, 0));
-      return true;
-    }
-    case MemberCode("sfcS"): focus(0); return true;
-    case MemberCode("sfcE"): focus(1); return true;
-    case MemberCode("sfcI"): focus(2); return true;
-    case MemberCode("gfoc"):
-    case MemberCode("gfcS"): out.SetNumber(s.mFocusStart); return true;
-    case MemberCode("gfcE"): out.SetNumber(s.mFocusEnd); return true;
-    case MemberCode("gfcI"): out.SetNumber(s.mFocusStep); return true;
     case MemberCode("gNXW"): out.SetNumber(s.mNumThickness); return true;
     case MemberCode("gNIm"): out.SetNumber(static_cast<float>(s.mNumThickness) * static_cast<float>(s.mNumFocus)); return true;
     case MemberCode("gNPo"):

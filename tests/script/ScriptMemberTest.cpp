@@ -9,6 +9,7 @@
 #include "numeric/TArray.h"
 #include "script/ScriptMembers.h"
 #include "script/TScriptMicroscope.h"
+#include "script/WaveFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,33 @@ TEST(ScriptMembers, ElementwiseAndGeometry) {
     EXPECT_NEAR(LoggedNumber(std::string(kRamp) + c.script), c.value, 1e-4) << c.script;
   // A complex constant does not pad a real image: the size grows, the values stay 0.
   EXPECT_EQ(RunCaptured(std::string(kRamp) + "cmplx z = 5\na.padwithconstant(6, 4, z)\nprint(a.sum())").log, "78\n");
+}
+
+// A wave of one tilted beam on a unit background: a focus change turns the beam's phase by
+// -pi lambda df q^2 and leaves the background; the member undoes itself with the opposite shift.
+TEST(ScriptMembers, ShiftWaveFocusTurnsTheFresnelPhase) {
+  const long w = 64, h = 8;
+  TImage wave(w, h, nullptr, 90.0f, ImageDataType::kComplex32);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double a = 2 * std::numbers::pi * 4.0 * double(x) / double(w);
+      wave.Pixels()[2 * (x + y * w)] = static_cast<float>(1 + 0.1 * std::cos(a));
+      wave.Pixels()[2 * (x + y * w) + 1] = static_cast<float>(0.1 * std::sin(a));
+    }
+  ASSERT_TRUE(qrvs::script::ShiftWaveFocus(&wave, 100, 300, 0.2f, 0.2f));
+  const double q = 4.0 / (64 * 0.2);
+  const double phi = -std::numbers::pi * 0.019687 * 100 * q * q;  // lambda at 300 kV: 1.9687 pm
+  for (long x : {0L, 5L}) {
+    const double a = 2 * std::numbers::pi * 4.0 * double(x) / double(w) + phi;
+    EXPECT_NEAR(wave.Pixels()[2 * (x + 3 * w)], 1 + 0.1 * std::cos(a), 2e-5);
+    EXPECT_NEAR(wave.Pixels()[2 * (x + 3 * w) + 1], 0.1 * std::sin(a), 2e-5);
+  }
+  const TScriptOutcome o = RunCaptured(
+      "compleximage c = createcompleximage(32, 16)\nc = exprsize(32, 16, icol + irow)\nc.shiftwavefocus(80, 200)\n"
+      "c.shiftwavefocus(-80, 200)\nc.real()\nprint(c.getpixel(5, 3))\nimage r = createimage(8, 8)\nr.shiftwavefocus(10)");
+  EXPECT_NEAR(std::strtod(o.log.c_str(), nullptr), 8, 1e-4) << o.log;
+  ASSERT_EQ(o.messages.size(), 1u);
+  EXPECT_NE(o.messages[0].find("The Image r is not complex"), std::string::npos) << o.messages[0];
 }
 
 TEST(ScriptMembers, ComplexStatisticsAndVariance) {
