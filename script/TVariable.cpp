@@ -5,6 +5,7 @@
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
+#include "image/TStackImage.h"
 #include "script/ScriptErrors.h"
 
 #include <cctype>
@@ -34,6 +35,10 @@ std::string FixedText(float x) {
 }
 
 }  // namespace
+
+bool StackShown(const TImageStack& stack) {
+  return stack.View() != nullptr && stack.View()->GetWindow() != nullptr;
+}
 
 void ImageDoesNotExist(const std::string& name) {
   ScriptExecutionError(FormatScriptText("The Image %s does not exist", name));
@@ -118,6 +123,7 @@ bool TVariable::FreePayload() {
     return true;
   }
   if (mStack != nullptr) {
+    if (StackShown(*mStack)) return false;  // the window owns it
     delete mStack;
     mStack = nullptr;
     return true;
@@ -145,6 +151,7 @@ void TVariable::ClearForNewPayload() {
   // What DeAllocate left is a window's: the window keeps it.
   mImage = nullptr;
   mVolume = nullptr;
+  mStack = nullptr;
   mBound = false;
 }
 

@@ -9,7 +9,7 @@
 //
 // 3-D images (tags 7, 8) hold a TImage3D, image stacks (13) a TImageStack, with the same rule of
 // ownership as images: a volume shown in a window belongs to the window (the variable keeps
-// pointing at it), a stack is always the variable's. Files (9) hold a TScriptFile, microscopes
+// pointing at it), and so does a stack shown in its window. Files (9) hold a TScriptFile, microscopes
 // (15) a TScriptMicroscope, simulations (14) a TScriptSimulation; a declared simulation has none
 // until one is assigned.
 
@@ -151,6 +151,7 @@ void ImageChanged(TImage& image);
 // which names no volume); a stack of a volume's sections. Voxels changed: the section view is
 // rebuilt.
 bool VolumeShown(const TImage3D& volume);
+bool StackShown(const TImageStack& stack);
 std::unique_ptr<TImage3D> CopyOfVolume(const TImage3D& volume);
 std::unique_ptr<TImage3D> VolumeOfStack(TImageStack& stack, const std::string& variableName);
 std::unique_ptr<TImageStack> CopyOfStack(TImageStack& stack);

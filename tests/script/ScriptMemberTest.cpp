@@ -6,6 +6,8 @@
 #include "fileformats/ImageFiles.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "image/TStackImage.h"
 #include "numeric/TArray.h"
 #include "script/ScriptMembers.h"
 #include "script/TScriptMicroscope.h"
@@ -616,6 +618,38 @@ TEST_F(ScriptFileMembers, CreateWriteCloseAreByteExact) {
   EXPECT_EQ(Read(mFolder / "sub/out"), "abc d");
   EXPECT_EQ(Read(mFolder / "atoms.xyz"), "1");
   EXPECT_TRUE(std::filesystem::exists(mFolder / "my_xyz_data"));
+}
+
+// A stack shown from a script goes to its window, which owns it; its images saved as a series of
+// raw files hold the values the script gave them.
+TEST_F(ScriptFileMembers, StacksShowAndSaveAsSeries) {
+  std::vector<std::unique_ptr<TMemberTestWindow>> windows;
+  std::vector<TImage*> shown;
+  TImageDisplaySinks sinks;
+  sinks.openWindow = [&](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
+    windows.push_back(std::make_unique<TMemberTestWindow>());
+    shown.push_back(&image);
+    return windows.back().get();
+  };
+  TImageDisplaySinks previous = InstallImageDisplaySinks(sinks);
+  const TScriptOutcome o = RunCaptured(
+      "imagestack s\ns = exprsize3(4, 2, 3, iplane + 1)\ns.display()\ns.sq()\ns.show()\n"
+      "s.saveasimageseries(\"sub/plane\")\nimagestack e\ne.saveasimageseries()");
+  InstallImageDisplaySinks(previous);
+  ASSERT_EQ(o.messages.size(), 1u) << o.log;
+  EXPECT_NE(o.messages[0].find("The Image Stack contains no Images"), std::string::npos) << o.messages[0];
+  ASSERT_EQ(shown.size(), 1u);
+  auto* view = dynamic_cast<TStackImage*>(shown[0]);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->Stack(), nullptr);
+  EXPECT_EQ(view->Stack()->GetImage(2)->Pixels()[0], 9.0f);  // the window's stack is the script's
+  const std::string third = Read(mFolder / "sub" / "plane_003.raw");
+  ASSERT_EQ(third.size(), 8 * sizeof(float));
+  float first = 0;
+  std::memcpy(&first, third.data(), sizeof first);
+  EXPECT_EQ(first, 9.0f);
+  view->SetWindow(nullptr);
+  delete view;  // and with it the stack
 }
 
 TEST_F(ScriptFileMembers, ErrorsNameTheirCause) {
