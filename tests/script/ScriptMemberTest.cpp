@@ -256,18 +256,34 @@ TEST(ScriptMembers, FourierTransformOfACosine) {
   EXPECT_NEAR(back, std::cos(2 * std::numbers::pi * 3 * 5 / 64), 1e-5);
 }
 
-TEST(ScriptMembers, DisplayedFunctionsGoToWindows) {
+// While it lives, images shown open test windows and are collected (the caller deletes them).
+class TShownImages {
+public:
+  TShownImages() {
+    TImageDisplaySinks sinks;
+    sinks.openWindow = [this](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
+      windows.push_back(std::make_unique<TMemberTestWindow>());
+      shown.push_back(&image);
+      return windows.back().get();
+    };
+    mPrevious = InstallImageDisplaySinks(sinks);
+  }
+  ~TShownImages() { InstallImageDisplaySinks(mPrevious); }
   std::vector<std::unique_ptr<TMemberTestWindow>> windows;
   std::vector<TImage*> shown;
-  TImageDisplaySinks sinks;
-  sinks.openWindow = [&](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
-    windows.push_back(std::make_unique<TMemberTestWindow>());
-    shown.push_back(&image);
-    return windows.back().get();
-  };
-  TImageDisplaySinks previous = InstallImageDisplaySinks(sinks);
-  const TScriptOutcome o = RunCaptured("microscope m\nm.displayctf(64, 0.25)\nimage a = createimage(4, 4)\na.display()");
-  InstallImageDisplaySinks(previous);
+
+private:
+  TImageDisplaySinks mPrevious;
+};
+
+TEST(ScriptMembers, DisplayedFunctionsGoToWindows) {
+  std::vector<TImage*> shown;
+  TScriptOutcome o;
+  {
+    TShownImages display;
+    o = RunCaptured("microscope m\nm.displayctf(64, 0.25)\nimage a = createimage(4, 4)\na.display()");
+    shown = display.shown;
+  }
   EXPECT_TRUE(o.messages.empty()) << FirstMessage(o);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0]->mName, "Microscope CTF Function");
@@ -623,19 +639,15 @@ TEST_F(ScriptFileMembers, CreateWriteCloseAreByteExact) {
 // A stack shown from a script goes to its window, which owns it; its images saved as a series of
 // raw files hold the values the script gave them.
 TEST_F(ScriptFileMembers, StacksShowAndSaveAsSeries) {
-  std::vector<std::unique_ptr<TMemberTestWindow>> windows;
   std::vector<TImage*> shown;
-  TImageDisplaySinks sinks;
-  sinks.openWindow = [&](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
-    windows.push_back(std::make_unique<TMemberTestWindow>());
-    shown.push_back(&image);
-    return windows.back().get();
-  };
-  TImageDisplaySinks previous = InstallImageDisplaySinks(sinks);
-  const TScriptOutcome o = RunCaptured(
-      "imagestack s\ns = exprsize3(4, 2, 3, iplane + 1)\ns.display()\ns.sq()\ns.show()\n"
-      "s.saveasimageseries(\"sub/plane\")\nimagestack e\ne.saveasimageseries()");
-  InstallImageDisplaySinks(previous);
+  TScriptOutcome o;
+  {
+    TShownImages display;
+    o = RunCaptured(
+        "imagestack s\ns = exprsize3(4, 2, 3, iplane + 1)\ns.display()\ns.sq()\ns.show()\n"
+        "s.saveasimageseries(\"sub/plane\")\nimagestack e\ne.saveasimageseries()");
+    shown = display.shown;
+  }
   ASSERT_EQ(o.messages.size(), 1u) << o.log;
   EXPECT_NE(o.messages[0].find("The Image Stack contains no Images"), std::string::npos) << o.messages[0];
   ASSERT_EQ(shown.size(), 1u);
