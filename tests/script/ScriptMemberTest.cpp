@@ -62,13 +62,6 @@ TEST(ScriptMembers, FamilyLooksUpLowerCasedNamesAfterEvaluatingArguments) {
   EXPECT_NE(FirstMessage(c).find("foo is not a member function of class complexnumber"), std::string::npos);
 }
 
-class TMemberTestWindow : public TObjectWindow {
-public:
-  platform::Rect PortBounds() const override { return {}; }
-  void ObjectRenamed(TObject&, std::string_view) override {}
-  void DetachAndClose(TObject&) override {}
-  void ObjectDestroyed(TObject&) override {}
-};
 
 TEST(ScriptMembers, ReplacingMembersKeepTheWindowsImage) {
   // The power spectrum and the noise filters put their result into the image object the window
@@ -255,26 +248,6 @@ TEST(ScriptMembers, FourierTransformOfACosine) {
   EXPECT_NEAR(zero, 0, 0.05);
   EXPECT_NEAR(back, std::cos(2 * std::numbers::pi * 3 * 5 / 64), 1e-5);
 }
-
-// While it lives, images shown open test windows and are collected (the caller deletes them).
-class TShownImages {
-public:
-  TShownImages() {
-    TImageDisplaySinks sinks;
-    sinks.openWindow = [this](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
-      windows.push_back(std::make_unique<TMemberTestWindow>());
-      shown.push_back(&image);
-      return windows.back().get();
-    };
-    mPrevious = InstallImageDisplaySinks(sinks);
-  }
-  ~TShownImages() { InstallImageDisplaySinks(mPrevious); }
-  std::vector<std::unique_ptr<TMemberTestWindow>> windows;
-  std::vector<TImage*> shown;
-
-private:
-  TImageDisplaySinks mPrevious;
-};
 
 TEST(ScriptMembers, DisplayedFunctionsGoToWindows) {
   std::vector<TImage*> shown;

@@ -204,6 +204,26 @@ TEST_F(ScriptSimulation, CalculationsAndResults) {
   // Silicon's mean inner potential is about 12 to 15 V.
   EXPECT_GT(v[6], 10);
   EXPECT_LT(v[6], 17);
+  // The images made from results: a supercell, the pattern of a transformed wave (a compleximage
+  // is taken), and the image shown in a window.
+  std::vector<TImage*> shown;
+  TScriptOutcome made;
+  {
+    TShownImages display;
+    made = Run(
+        "simulation s = getcurrentsimulation()\nimage a = s.image(1)\nimage c = s.createimage(a, 96, 0.25)\n"
+        "print(c.width())\nprint(c.height())\ncompleximage w = s.exitwave(1)\nw.fft()\n"
+        "image f = s.createfrequencyimage(w, 80)\nprint(f.width())\ns.displayimage(1)\n");
+    shown = display.shown;
+  }
+  EXPECT_EQ(made.log, "96\n96\n80\n");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->mName, "Image 1");
+  EXPECT_EQ(shown[0]->mCalibrationUnit, CalibrationUnit::kAngstrom);
+  for (TImage* image : shown) {
+    image->SetWindow(nullptr);
+    delete image;
+  }
 }
 
 TEST_F(ScriptSimulation, ResultMessagesAndArgumentChecks) {
