@@ -40,10 +40,10 @@ TScriptSimulation::TScriptSimulation(const TSimulation& source) {
 }
 
 TScriptSimulation::TScriptSimulation(const TScriptSimulation& other) : mMicroscope(other.mMicroscope) {
-  auto& self = const_cast<TScriptSimulation&>(other);
-  self.CheckLink();
-  mDocument = other.mDocument;
-  mSpecimenLink = other.mSpecimenLink;
+  if (other.LinkHolds()) {
+    mDocument = other.mDocument;
+    mSpecimenLink = other.mSpecimenLink;
+  }
   TakeCopyOf(*other.mSimulation);
 }
 
@@ -71,13 +71,15 @@ void TScriptSimulation::TakeCopyOf(const TSimulation& source) {
   mMicroscope.mFocusStep = s.mFocusStep;
 }
 
-void TScriptSimulation::CheckLink() {
-  if (mSpecimenLink == nullptr) return;
+bool TScriptSimulation::LinkHolds() const {
   // Pointers are compared before anything is read through them: the document is alive only
   // while it is the one whose simulation is current.
-  const bool alive = gCurrentSimulation != nullptr && mDocument != nullptr &&
-                     gCurrentSimulation->mDocument == mDocument && mDocument->GetSpecimen() == mSpecimenLink;
-  if (alive) return;
+  return mSpecimenLink != nullptr && gCurrentSimulation != nullptr && mDocument != nullptr &&
+         gCurrentSimulation->mDocument == mDocument && mDocument->GetSpecimen() == mSpecimenLink;
+}
+
+void TScriptSimulation::CheckLink() {
+  if (mSpecimenLink == nullptr || LinkHolds()) return;
   mSpecimenLink = nullptr;
   mDocument = nullptr;
   mSimulation->mSpecimen.source = nullptr;

@@ -39,6 +39,9 @@ public:
 
 private:
   void TakeCopyOf(const TSimulation& source);
+  // Whether the document the copy was made from is still open with the same specimen.
+  bool LinkHolds() const;
+  // Cuts the link when it no longer holds.
   void CheckLink();
 
   std::unique_ptr<TSimulation> mSimulation;

@@ -106,10 +106,11 @@ TEST_F(ScriptSimulation, NoDocumentNoValueAndAClosedDocumentLeavesTheCopyUsable)
   fs::copy_file(mFolder / "Si110.at", mFolder / "Other.at");
   const TScriptOutcome o = Run(
       "simulation s = getcurrentsimulation()\nsimulation t = opensimulation(\"Other.at\")\n"
-      "print(s.getvoltage())\ns.printatominfo(2)\nprint(t.getc())\n");
+      "print(s.getvoltage())\ns.printatominfo(2)\nprint(t.getc())\nsimulation v = s\nv.printatominfo(3)\n");
   qrvs::script::InstallScriptSinks(previous);
   EXPECT_EQ(o.log.substr(0, 4), "200\n") << o.log;
   EXPECT_NE(o.log.find("Atom # 2: Si [14]"), std::string::npos) << o.log;
+  EXPECT_NE(o.log.find("Atom # 3: Si [14]"), std::string::npos) << o.log;
   EXPECT_EQ(mDocument->mBaseName, "Other");
 }
 
