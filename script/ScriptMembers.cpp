@@ -4,6 +4,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "image/TImageStack.h"
 #include "numeric/Rounding.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
@@ -204,6 +205,8 @@ void call_memberfunction(TScriptInterpreter& interpreter, const TScriptNode& nod
     call.Fail(name + " is not a member function of class " + className);
   }
   dispatch(call);
+  // A stack shown in its window shows what the member made of it.
+  if (object.mType == kImageStack && object.mStack != nullptr && StackShown(*object.mStack)) object.mStack->Display();
   interpreter.ret_value().DeAllocate();
 }
 
