@@ -675,6 +675,7 @@ bool RunGeometryMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_t c
   };
   const auto lattice = [&](bool ok) {
     if (!ok) call.Fail(std::string("The lattice parameter of '") + call.mRow->name + "' was refused");
+    ss.LinkedSpecimenChanged();
   };
   if (RunSeriesMember(call, s, code)) return true;
   const auto tiltHK = [&](float h, float k) {
@@ -707,6 +708,7 @@ bool RunGeometryMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_t c
       if (uvw.x == 0 && uvw.y == 0 && uvw.z == 0) call.Fail("The zone axis [0 0 0] is not a direction");
       if (ss.LinkedSpecimen() == nullptr) call.Fail("The zone axis can only be changed while the structure is open");
       s.SetZoneAxis(uvw);
+      ss.LinkedSpecimenChanged();
       return true;
     }
     case MemberCode("sTlt"): {

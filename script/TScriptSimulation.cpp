@@ -117,8 +117,18 @@ void TScriptSimulation::AtomsChanged() {
   if (mSpecimenLink != nullptr) {
     mSpecimenLink->CreateAtomSites();
     s.mSpecimen.atoms = PotentialAtomsOfSpecimen(*mSpecimenLink);
+    LinkedSpecimenChanged();
   }
   s.mCalculationState = calcstate::Cleared(s.mCalculationState, calcstate::kPotential);
+}
+
+void TScriptSimulation::LinkedSpecimenChanged() {
+  if (!LinkHolds()) return;
+  TSimulation* own = mDocument->GetSimulation();
+  if (own == nullptr) return;
+  own->Update();
+  mDocument->SetCalculationState(calcstate::Cleared(mDocument->mCalculationState, calcstate::kPotential));
+  mDocument->SetDirty(true);
 }
 
 }  // namespace qrvs::script

@@ -36,6 +36,9 @@ public:
   void SetMicroscope(const TMicroscope& microscope);
   // After atoms of the specimen changed: the copy takes them and its potentials are stale.
   void AtomsChanged();
+  // After the linked specimen (or its crystal) changed: the document's own simulation takes it
+  // again, its potentials and what follows from them are stale, and the document is modified.
+  void LinkedSpecimenChanged();
 
 private:
   void TakeCopyOf(const TSimulation& source);
@@ -46,7 +49,7 @@ private:
 
   std::unique_ptr<TSimulation> mSimulation;
   TMicroscope mMicroscope;
-  const TQuorvalisDataObject* mDocument = nullptr;
+  TQuorvalisDataObject* mDocument = nullptr;
   TSpecimen* mSpecimenLink = nullptr;
 };
 

@@ -286,6 +286,24 @@ TEST_F(ScriptSimulation, AtomsOfTheSpecimen) {
   EXPECT_FLOAT_EQ(mDocument->GetSpecimen()->mGeneratedAtoms[2].occupancy, 0.5f);
 }
 
+// The crystal is the document's: a lattice change reaches its own simulation, whose potentials
+// are then stale, and marks it modified.
+TEST_F(ScriptSimulation, LatticeChangesReachTheDocument) {
+  mDocument->SetCalculationState(15);
+  mDocument->SetDirty(false);
+  const TScriptOutcome o = Run(
+      "simulation s = getcurrentsimulation()\ns.setunitcella(6)\nprint(s.getunitcellc())\nprint(s.geta())\n");
+  const auto v = PrintedNumbers(o);
+  ASSERT_EQ(v.size(), 2u) << o.log;
+  EXPECT_EQ(v[0], 6);  // cubic: c follows a
+  EXPECT_NEAR(v[1], 6, 1e-4);
+  EXPECT_NEAR(mDocument->GetSimulation()->GetA(), 6, 1e-4);
+  EXPECT_EQ(mDocument->mCalculationState & 2, 0);
+  EXPECT_TRUE(mDocument->IsDirty());
+  const TScriptOutcome refused = RunCaptured("simulation s = getcurrentsimulation()\ns.setunitcellgamma(180)");
+  EXPECT_NE(FirstSimulationMessage(refused).find("must lie between 0 and 180 Deg"), std::string::npos);
+}
+
 TEST_F(ScriptSimulation, ThreeDimensionalPotentialLeavesTheModeAsItWas) {
   const TScriptOutcome o = Run(
       "simulation s = getcurrentsimulation()\nimage3d v = s.calculate3dpotential()\nprint(v.width())\n"
@@ -312,15 +330,22 @@ TEST_F(ScriptSimulation, EveryRowSurvivesBadArguments) {
       EXPECT_LE(o.messages.size(), 1u);
     }
   }
+  // The rows above changed the document's crystal through the simulations: start again.
+  Open();
   const TScriptOutcome c = RunCaptured(
       "simulation o = getcurrentsimulation()\no.setthickness(3.84)\nnumber q = 2\ntry { o.calculateexitwave(q, \"x\") } catch { }\n"
       "print(o.calculateall(0))\nimage3d v = o.propagatewave(7.68)\nprint(v.depth())\n"
-      "compleximage g = o.phasegrating(1)\nprint(g.width())\n");
+      "compleximage g = o.phasegrating(1)\nprint(g.width())\ncompleximage l = o.lens()\nprint(l.height())\n"
+      "compleximage p = o.propagator()\nprint(p.width())\n");
   EXPECT_TRUE(c.messages.empty()) << FirstSimulationMessage(c);
   const auto v = PrintedNumbers(c);
-  ASSERT_EQ(v.size(), 3u) << c.log;
+  ASSERT_EQ(v.size(), 5u) << c.log;
   EXPECT_EQ(v[0], 1);
   EXPECT_GE(v[1], 2);
+  const TSimulation& doc = *mDocument->GetSimulation();
+  EXPECT_EQ(v[2], doc.mNx);
+  EXPECT_EQ(v[3], doc.mNy);
+  EXPECT_EQ(v[4], doc.mNx);
 }
 
 }  // namespace
