@@ -227,6 +227,24 @@ TEST_F(ScriptSimulation, CalculationsAndResults) {
   }
 }
 
+// With a perfect lens (no aberrations, spreads or aperture) the image is the exit wave's
+// intensity: the microscope set through the value is the one the images are made with.
+TEST_F(ScriptSimulation, APerfectLensImagesTheExitWavesIntensity) {
+  const TScriptOutcome o = Run(
+      "simulation s = getcurrentsimulation()\ns.setthickness(38.4)\ns.setfocus(0)\ns.setcs(0)\ns.setcs5(0)\n"
+      "s.setdelta(0)\ns.setdivergence(0)\ns.setouteraperture(100)\ns.setvibration(0, 0)\nprint(s.calculateall())\n"
+      "image a = s.image(1)\ncompleximage w = s.exitwave(1)\nw.modulussq()\nimage d = a - w\nd.sq()\n"
+      "print(d.max())\nprint(a.max() - a.min())\ns.setcs(1.2)\ns.setfocus(-600)\nprint(s.calculateimage())\n"
+      "image b = s.image(1)\nimage e = b - a\ne.sq()\nprint(e.max())\n");
+  const auto v = PrintedNumbers(o);
+  ASSERT_EQ(v.size(), 5u) << o.log;
+  EXPECT_EQ(v[0], 1);
+  EXPECT_GT(v[2], 0.1);              // the intensity has contrast
+  EXPECT_LT(std::sqrt(v[1]), 1e-3 * v[2]);  // and the image is that intensity
+  EXPECT_EQ(v[3], 1);
+  EXPECT_GT(std::sqrt(v[4]), 0.05);  // an aberrated lens changes the image
+}
+
 TEST_F(ScriptSimulation, ResultMessagesAndArgumentChecks) {
   struct {
     const char* script;
