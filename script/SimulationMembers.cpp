@@ -274,23 +274,25 @@ void CheckSimulatedImageSize(TMemberCall& call, double width, double height) {
               std::to_string(static_cast<long long>(std::min(height, 1e12))) + " is not possible");
 }
 
-// Repeats, zoom and orientation of the display, get and load members: nx and ny from the
-// arguments at nxAt and nxAt + 1 (at least 1), the zoom from the fourth (at least 0.01).
+// Repeats, zoom and orientation of the display, get and load members: nx and ny from the second
+// and third arguments (at least 1), the zoom from the fourth (at least 0.01).
 void FinishSimulatedImage(TMemberCall& call, TImage& image, bool readRepeats, bool adjust) {
   long nx = 1, ny = 1;
   if (readRepeats && call.Count() >= 2) nx = std::max(1L, call.Whole(1));
   if (readRepeats && call.Count() >= 3) ny = std::max(1L, call.Whole(2));
   float zoom = 1.0f;
   if (call.Count() >= 4) zoom = std::max(0.01f, call.Finite(3));
-  const double w = static_cast<double>(image.mWidth) * nx, h = static_cast<double>(image.mHeight) * ny;
-  CheckSimulatedImageSize(call, w, h);
-  CheckSimulatedImageSize(call, std::max(1.0, w * zoom), std::max(1.0, h * zoom));
+  CheckSimulatedImageSize(call, static_cast<double>(image.mWidth) * nx, static_cast<double>(image.mHeight) * ny);
   if (nx > 1 || ny > 1) image.Repeat(static_cast<int>(nx), static_cast<int>(ny));
   if (adjust) {
     image.AdjustAngle();
     image.AdjustSampling();
   }
-  if (zoom != 1.0f) image.AdjustZoom(zoom);
+  if (zoom != 1.0f) {
+    CheckSimulatedImageSize(call, std::max(1.0, static_cast<double>(image.mWidth) * zoom),
+                            std::max(1.0, static_cast<double>(image.mHeight) * zoom));
+    image.AdjustZoom(zoom);
+  }
   image.FlipVertical();
   image.mData->ResetStatistics();
 }

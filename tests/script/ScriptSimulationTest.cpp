@@ -214,11 +214,14 @@ TEST_F(ScriptSimulation, CalculationsAndResults) {
     made = Run(
         "simulation s = getcurrentsimulation()\nimage a = s.image(1)\nimage c = s.createimage(a, 96, 0.25)\n"
         "print(c.width())\nprint(c.height())\ncompleximage w = s.exitwave(1)\nw.fft()\n"
-        "image f = s.createfrequencyimage(w, 80)\nprint(f.width())\ns.displayimage(1)\n");
+        "image f = s.createfrequencyimage(w, 80)\nprint(f.width())\nimage g0 = s.getimage(1)\n"
+        "image g1 = s.getimage(1, 0, -3)\nprint(g1.width() - g0.width())\nprint(g0.width())\ns.displayimage(1, 3)\n");
     shown = display.shown;
   }
-  EXPECT_EQ(made.log, "96\n96\n80\n");
+  ASSERT_EQ(made.log.substr(0, 11), "96\n96\n80\n0\n") << made.log;  // repeats below 1 count as 1
   ASSERT_EQ(shown.size(), 1u);
+  // Two arguments: the second is not read as a repeat.
+  EXPECT_EQ(shown[0]->mWidth, std::strtol(made.log.c_str() + 11, nullptr, 10));
   EXPECT_EQ(shown[0]->mName, "Image 1");
   EXPECT_EQ(shown[0]->mCalibrationUnit, CalibrationUnit::kAngstrom);
   for (TImage* image : shown) {
