@@ -96,8 +96,6 @@ TEST(ScriptMembers, RowsWithoutActionSaySoAndTheScriptGoesOn) {
   } const kCases[] = {
       {"image a = createimage(4, 4)\na.selectallobjects()\nprint(1)",
        "The Function selectallobjects is not yet implemented for the class Image\n1\n"},
-      {"image a = createimage(4, 4)\nimage p = createimage(4, 4)\na.applyfocusplate(p)\nprint(1)",
-       "The Function applyfocusplate is not yet implemented for the class Image\n1\n"},
       {"image3d v = exprsize3(2, 2, 2, icol)\nv.clip(0, 1)\nprint(v.getvoxel(1, 0, 0))",
        "The Function clip is not yet implemented for the class Image3D\n1\n"},
       {"file f\nf.addatom(\"C 0 0 0 1 1 1\")\nprint(1)", "The Function addatom is not yet implemented for the class File\n1\n"},
@@ -315,6 +313,42 @@ TEST(ScriptMembers, ShiftWaveFocusTurnsTheFresnelPhase) {
   EXPECT_NEAR(std::strtod(o.log.c_str(), nullptr), 8, 1e-4) << o.log;
   ASSERT_EQ(o.messages.size(), 1u);
   EXPECT_NE(o.messages[0].find("The Image r is not complex"), std::string::npos) << o.messages[0];
+}
+
+// A plate of two focus levels: each half of the result is the wave shifted by its half's level.
+TEST(ScriptMembers, FocusPlateShiftsEachPixelByItsLevel) {
+  const long w = 32, h = 16;
+  TImage wave(w, h, nullptr, 90.0f, ImageDataType::kComplex32);
+  TImage plate(w, h);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double a = 2 * std::numbers::pi * (3.0 * double(x) / double(w) + 2.0 * double(y) / double(h));
+      wave.Pixels()[2 * (x + y * w)] = static_cast<float>(1 + 0.2 * std::cos(a));
+      wave.Pixels()[2 * (x + y * w) + 1] = static_cast<float>(0.2 * std::sin(a) + 0.05 * x);
+      plate.Pixels()[x + y * w] = x < w / 2 ? -40.0f : 60.0f;
+    }
+  auto result = qrvs::script::ApplyFocusPlate(&wave, &plate, 200, 0.25f, 0.25f, false);
+  ASSERT_TRUE(result);
+  TImage low(wave), high(wave);
+  qrvs::script::ShiftWaveFocus(&low, -40, 200, 0.25f, 0.25f);
+  qrvs::script::ShiftWaveFocus(&high, 60, 200, 0.25f, 0.25f);
+  double worst = 0;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const TImage& expected = x < w / 2 ? low : high;
+      for (int part = 0; part < 2; ++part)
+        worst = std::max(worst, double(std::fabs(result->Pixels()[2 * (x + y * w) + part] -
+                                                 expected.Pixels()[2 * (x + y * w) + part])));
+    }
+  EXPECT_LT(worst, 1e-4);
+  // The member: a real plate on a complex wave changes it; a real wave is left alone.
+  const TScriptOutcome o = RunCaptured(
+      "compleximage c = createcompleximage(16, 8)\nc = exprsize(16, 8, icol)\nimage p = exprsize(16, 8, 0)\n"
+      "c.applyfocusplate(p, 300)\nc.real()\nprint(c.getpixel(5, 3))\nimage r = createimage(16, 8)\n"
+      "r.applyfocusplate(p)\nprint(r.getpixel(5, 3))\nc.applyfocusplate()");
+  EXPECT_EQ(o.log.substr(0, 4), "5\n0\n") << o.log;
+  ASSERT_EQ(o.messages.size(), 1u);
+  EXPECT_NE(o.messages[0].find("Wrong number of arguments to 'ApplyfocusPlate"), std::string::npos);
 }
 
 TEST(ScriptMembers, ComplexStatisticsAndVariance) {
