@@ -126,8 +126,8 @@ const TMemberRow gSimulationMemberFunctions[] = {
   {"setatomdebyewallerfactor", MemberCode("sDwI"), "void setatomdebyewallerfactor(string element, number b) - the Debye-Waller factor of every atom of the element in A^2"},
   {"setatomoccupancy", MemberCode("sOcI"), "void setatomoccupancy(number which, number occupancy) - the occupancy of atom which"},
   {"setatomoccupancy", MemberCode("sOcI"), "void setatomoccupancy(string element, number occupancy) - the occupancy of every atom of the element"},
-  {"setatommeansquaredisplacement", MemberCode("sR2I"), "void setatommeansquaredisplacement(number which, number u2) - the mean squared displacement of atom which in A^2"},
-  {"setatommeansquaredisplacement", MemberCode("sR2I"), "void setatommeansquaredisplacement(string element, number u2) - the mean squared displacement of every atom of the element in A^2"},
+  {"setatommeansquaredisplacement", MemberCode("sR2I"), "void setatommeansquaredisplacement(number which, number u2) - the mean squared displacement of atom which along one direction in A^2 (B = 8 pi^2 u2)"},
+  {"setatommeansquaredisplacement", MemberCode("sR2I"), "void setatommeansquaredisplacement(string element, number u2) - the mean squared displacement of every atom of the element along one direction in A^2"},
   {"setatomposition", MemberCode("sPos"), "void setatomposition(number which, number x, number y, number z) - the fractional position of atom which"},
   {"setbeamtilt", MemberCode("stOA"), "void setbeamtilt(number theta, number phi) - the optic axis as a beam tilt in mrad and its direction in Deg"},
   {"setbeamtilthk", MemberCode("sOAx"), "void setbeamtilthk(number h, number k) - the optic axis in reciprocal cell units"},
@@ -601,7 +601,9 @@ bool RunAtomMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_t code)
     case MemberCode("sOcI"): {
       TSimulationAtomList atoms(ss);
       float value = call.Finite(1);
-      if (code == MemberCode("sR2I")) value *= 2.0f / 3.0f;
+      // B = 8 pi^2 <u^2>, <u^2> the mean squared displacement along any one direction (the
+      // convention the specimen's random displacements follow).
+      if (code == MemberCode("sR2I")) value *= static_cast<float>(8 * std::numbers::pi * std::numbers::pi);
       const int field = code == MemberCode("sOcI") ? 1 : 0;
       if (call.Count() >= 1 && call.Arg(0).mType == kString) {
         const int z = atomno(call.Arg(0).mText.c_str());

@@ -295,12 +295,13 @@ TEST_F(ScriptSimulation, SetPotentialStoresAFlippedCopy) {
 TEST_F(ScriptSimulation, AtomsOfTheSpecimen) {
   const TScriptOutcome o = Run(
       "simulation s = getcurrentsimulation()\ns.printatominfo(0)\ns.setatomdebyewallerfactor(\"Si\", 0.7)\n"
-      "s.setatommeansquaredisplacement(2, 0.3)\ns.setatomoccupancy(3, 0.5)\ns.setatomposition(4, 0.1, 0.2, 0.3)\n"
+      "s.setatommeansquaredisplacement(2, 0.01)\ns.setatomoccupancy(3, 0.5)\ns.setatomposition(4, 0.1, 0.2, 0.3)\n"
       "s.printatominfo()\n");
   EXPECT_NE(o.log.find("Atom with index 0 is out of range [1 - 8]\n"), std::string::npos) << o.log;
   EXPECT_NE(o.log.find("Atom # 1: Si [14]"), std::string::npos);
   EXPECT_NE(o.log.find("dw = 0.7000 ; occ = 1.0000\nAtom # 2: Si [14]"), std::string::npos) << o.log;
-  EXPECT_NE(o.log.find("dw = 0.2000 ; occ = 1.0000\nAtom # 3"), std::string::npos) << o.log;
+  // B = 8 pi^2 <u^2>: 0.01 A^2 along a direction is B = 0.7896 A^2.
+  EXPECT_NE(o.log.find("dw = 0.7896 ; occ = 1.0000\nAtom # 3"), std::string::npos) << o.log;
   EXPECT_NE(o.log.find("dw = 0.7000 ; occ = 0.5000\nAtom # 4: Si [14]  pos = (0.1000 , 0.2000 , 0.3000)"),
             std::string::npos) << o.log;
   // The document's specimen holds the change.
