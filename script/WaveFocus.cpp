@@ -1,5 +1,6 @@
 #include "script/WaveFocus.h"
 
+#include "app/UserMessages.h"
 #include "crystal/TMicroscope.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
@@ -63,6 +64,9 @@ std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float volta
   const double step = (high - low) / double(levels);
   auto result = std::make_unique<TImage>(*base);
   for (long k = 0; k <= levels; ++k) {
+    // Many levels of a large wave take a while: Command-period stops them.
+    ProcessEvents();
+    if (gAbort) return nullptr;
     const double level = low + double(k) * step;
     TImage shifted(*base);
     ShiftWaveFocus(&shifted, static_cast<float>(level - mean), voltage, sx, sy);

@@ -18,7 +18,8 @@ bool ShiftWaveFocus(TImage* wave, float focus, float voltage, float sx, float sy
 // then to focus levels in steps over the plate's range, each pixel taking the level nearest its
 // shift; the steps are fine enough that the phase of the highest frequency turns by at most
 // pi/4 between levels (at most 1000 levels). Null for a real wave, a complex plate, sizes that
-// differ, or samplings or a voltage that are not positive. The last argument is not used.
+// differ, samplings or a voltage that are not positive, and when Command-period stopped it
+// (gAbort). The last argument is not used.
 std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float voltage, float sx, float sy, bool);
 
 }  // namespace qrvs::script
