@@ -33,7 +33,10 @@ TEST(ScriptVolumes, ArithmeticElementsMasksAndConversions) {
        "1\n2\n"},
       {"image3d v = exprsize3(4, 4, 4, iradius)\nprint(v[2, 2, 2])\nprint(v[2, 2, 0])\nprint(idepth)",
        "0\n2\n4\n"},
-      {"microscope m\nmicroscope n\nn = m\nfile f\nprint(1)", "1\n"},
+      // Microscopes and files are values: assignment and declaration copy them.
+      {"microscope m\nm.setcs(2)\nmicroscope n\nn = m\nmicroscope o = m\nm.setcs(3)\nprint(n.getcs())\n"
+       "print(o.getcs())\nfile f\nfile g = f\nprint(1)",
+       "2\n2\n1\n"},
       // A volume condition selects voxel by voxel.
       {"image3d v = exprsize3(2, 2, 2, iplane)\nimage3d w = tert(v, 5, v*10 - 1)\nprint(w[1, 1, 1])\n"
        "print(w[0, 1, 0])\nw = v > 0 ? 3 : 4\nprint(w[0, 0, 1])\nprint(w[1, 0, 0])",
