@@ -379,6 +379,10 @@ protected:
   std::unique_ptr<TArray> LoadRecordArray(const char* suffix, bool defaultComplex, int n, bool measureHeaderless);
   void FreeWorkArrays();
   bool WriteSlicePotentials(bool showStatus, const TSimulationVariants& variants);
+  // The document specimen's whole volume (mNx × mNy × mNz) into the open potential file: plane j
+  // as slice j, or slices averaged from the planes (their power-of-two count then sets the
+  // slicing). False (said) when the volume cannot be made or computed.
+  bool WriteSlicesOfSpecimenVolume(TSpecimen& specimen, bool showStatus, bool averaged);
   bool RunPipelineStep(int step, const TSimulationVariants& variants);
 
   // The four complex arrays of live control and the phase plate's transfer; false (said) when

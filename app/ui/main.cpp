@@ -11,6 +11,7 @@
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
 #include "simulation/ui/SimulationDocumentServices.h"
+#include "simulation/ui/SpecimenSimulationDialogs.h"
 #include "simulation/ui/TDPDialog.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   InstallCrystalOpenGLWindow();
   InstallRecipLatticeWindowHooks();
   InstallSimulationDocumentServices();
+  InstallSpecimenSimulationDialogs();
   InstallDiffractionPatternWindowHooks();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
