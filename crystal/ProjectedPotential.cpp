@@ -89,7 +89,7 @@ double ProbeFactor(const TScatteringParameters& factors, const TPotentialFactorK
 bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, const std::vector<TPotentialAtom>& atoms,
                                  const TScatteringParameters& factors, const TPotentialRequest& request) {
   if (!potential.mIsComplex) potential.MakeComplex();
-  potential = 0.0f;
+  std::memset(potential.mData, 0, sizeof(float) * static_cast<std::size_t>(potential.FloatCount()));
   std::vector<const TPotentialAtom*> taken;
   for (const auto& atom : atoms)
     if (atom.z >= request.zLow && atom.z < request.zHigh) taken.push_back(&atom);
@@ -266,7 +266,15 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
   // each term the product of it and the row's e^{-2 pi i (h x + l z)}, two columns at a time.
   const bool phaseTable = !computed && atomCount * columns <= kMaxPhaseTableEntries;
   std::vector<double> columnRe, columnIm;
+  // The row phases of the table path, the row each was last computed for, and their steps.
+  std::vector<double> rowRe, rowIm, rowStepRe, rowStepIm;
+  std::vector<long> rowOfPhase;
   if (phaseTable) {
+    rowRe.assign(harmonicCount * atomCount, 0.0), rowIm.assign(harmonicCount * atomCount, 0.0);
+    rowOfPhase.assign(harmonicCount * atomCount, -nx - 2);
+    rowStepRe.resize(atomCount), rowStepIm.resize(atomCount);
+    for (std::size_t n = 0; n < atomCount; ++n)
+      rowStepRe[n] = std::cos(twoPi * taken[n]->x), rowStepIm[n] = -std::sin(twoPi * taken[n]->x);
     columnRe.resize(atomCount * columns), columnIm.resize(atomCount * columns);
     for (std::size_t n = 0; n < atomCount; ++n) {
       double pr = std::cos(twoPi * firstK * taken[n]->y), pi = -std::sin(twoPi * firstK * taken[n]->y);
@@ -280,6 +288,10 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
   }
 
   float* const data = potential.mData;
+  // No absorption, no table of strong terms and one plain harmonic: each sum is written as it is.
+  const bool plainOutput = !absorbing && request.strongTerms == nullptr && plainProjection && !request.allColumns &&
+                           !request.reportProgress;
+  const bool keepElasticImaginary = !request.dropImaginary;
   auto store = [&](long h, long k, std::complex<double> v, bool keepImaginary) {
     const long hh = h < 0 ? h + nx : h, kk = k < 0 ? k + ny : k;
     float* at = data + 2 * (hh + kk * nx);
@@ -328,11 +340,21 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
     };
     for (std::size_t j = 0; j < harmonicCount && used > 0 && phaseTable; ++j)
       for (std::size_t n = 0; n < atomCount; ++n) {
-        const TPotentialAtom& atom = *taken[n];
-        const double angle = twoPi * (h * atom.x + harmonics[j].l * atom.z);
+        // e^{-2 pi i (h x + l z)}: computed at the first row that has terms, then stepped by
+        // e^{-2 pi i x} from row to row.
+        double& rr = rowRe[j * atomCount + n];
+        double& ri = rowIm[j * atomCount + n];
+        if (rowOfPhase[j * atomCount + n] != h - 1) {
+          const double angle = twoPi * (h * taken[n]->x + harmonics[j].l * taken[n]->z);
+          rr = std::cos(angle), ri = -std::sin(angle);
+        } else {
+          const double t = rr * rowStepRe[n] - ri * rowStepIm[n];
+          ri = rr * rowStepIm[n] + ri * rowStepRe[n];
+          rr = t;
+        }
+        rowOfPhase[j * atomCount + n] = h;
         AccumulatePhaseTableTerms(&sumRe[j * columns], &sumIm[j * columns], rowFactors + factorOffset[n] + j * columns,
-                                  &columnRe[n * columns], &columnIm[n * columns], std::cos(angle), -std::sin(angle),
-                                  weightOf[n], used);
+                                  &columnRe[n * columns], &columnIm[n * columns], rr, ri, weightOf[n], used);
       }
     for (std::size_t j = 0; j < harmonicCount && used > 0 && !phaseTable; ++j) {
       double* re = &sumRe[j * columns];
@@ -386,6 +408,23 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
           pr = t;
         }
       }
+    }
+    if (plainOutput) {
+      // The elastic coefficients as they are, each with its Friedel mate.
+      for (std::size_t c = 0; c < used; ++c) {
+        if (g2Row[c] > gmax2) continue;
+        const long k = static_cast<long>(c);
+        const double re = sumRe[c] * conversion, im = sumIm[c] * conversion;
+        float* at = data + 2 * ((h < 0 ? h + nx : h) + k * nx);
+        at[0] = static_cast<float>(re);
+        at[1] = keepElasticImaginary ? static_cast<float>(im) : 0.0f;
+        if (k > 0) {
+          float* mate = data + 2 * ((h > 0 ? nx - h : -h) + (ny - k) * nx);
+          mate[0] = static_cast<float>(re);
+          mate[1] = keepElasticImaginary ? static_cast<float>(-im) : 0.0f;
+        }
+      }
+      continue;
     }
     for (std::size_t c = 0; c < used; ++c) {
       if (g2Row[c] > gmax2) continue;
