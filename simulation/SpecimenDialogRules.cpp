@@ -1,8 +1,11 @@
 #include "simulation/SpecimenDialogRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/UserMessages.h"
+#include "crystal/TMicroscope.h"
+#include "crystal/TSpecimen.h"
 #include "simulation/CalculationRecords.h"
 #include "simulation/TSimulation.h"
 #include "simulation/TiltSeries.h"
@@ -66,4 +69,17 @@ bool SpecimenBoundsOf(const TBoxFractions& box, const float edges[3], const floa
     bounds.m[i][2] = edges[i] * box.upper[i] / extents[i];
   }
   return true;
+}
+
+void TSimulation::RunTiltSeriesCommand() {
+  TSpecimen* specimen = mSpecimen.source;
+  if (specimen == nullptr) return;
+  const double g = specimen->mGMax, wavelength = mMicroscope.wavelength;
+  if (g > 0 && wavelength > 0) {
+    const double slices = std::trunc(double(specimen->mC) / (0.25 / (g * g * wavelength)));
+    gTiltSeriesRecord.sliceCount = static_cast<std::int16_t>(std::clamp(slices, 0.0, 32767.0));
+  }
+  const TMicroscope* previous = mMicroscope.source ? InstallCurrentMicroscope(mMicroscope.source) : nullptr;
+  specimen->SetTiltSeries(this);
+  if (mMicroscope.source) InstallCurrentMicroscope(previous);
 }

@@ -246,6 +246,9 @@ public:
   // is kept in `result` (an MRC file gets the header of the sections written).
   bool CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeriesResult& result,
                            const std::function<void(float, int)>& rotation = {});
+  // The 'tilt' command: the series' slices per repeat, at most 1/(4 λ g²) thick each, then the
+  // document specimen's tilt-series dialog and run. Nothing without the document's specimen.
+  void RunTiltSeriesCommand();
 
   // ---- Calculations that repeat the multislice (on worker threads) -----------------------------
   // The integrated diffraction pattern of the record (see IntegratedDiffraction.h), to the

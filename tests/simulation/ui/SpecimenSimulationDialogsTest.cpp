@@ -279,8 +279,10 @@ TEST_F(SpecimenSimulationDialogs, TiltSeriesCommandRunsTheSeriesAndPutsTheViewBa
     EXPECT_FALSE(s.SetTiltSeries(&sim));
   }
   bool seenAlongBeam = false;
+  std::string slices;
   TSpecimenAnswers ok("ok  ", [&](platform::TPlatformWindow& w) {
     seenAlongBeam = s.mZoneAxis.x == 0 && s.mZoneAxis.y == 0 && s.mZoneAxis.z == 1;
+    slices = w.GetControlText(QrvsId(18));
     w.SetControlText(QrvsId(6), "0");
     w.SetControlText(QrvsId(7), "20");
     w.SetControlText(QrvsId(8), "10");
@@ -288,8 +290,12 @@ TEST_F(SpecimenSimulationDialogs, TiltSeriesCommandRunsTheSeriesAndPutsTheViewBa
     w.ClickControl(QrvsId(28));  // in one MRC stack
     w.SetControlText(QrvsId(11), "tilts");
   });
-  ASSERT_TRUE(s.SetTiltSeries(&sim)) << (mMessages.messages.empty() ? "" : mMessages.messages.back());
+  // The command: slices of at most 1/(4 λ g²) = 3.17 Å (300 kV, 2 1/Å) along the 6 Å repeat.
+  bool handled = false;
+  sim.DoCommand(FourChar("tilt"), &handled);
+  EXPECT_TRUE(handled);
   EXPECT_TRUE(seenAlongBeam);
+  EXPECT_EQ(slices, "1");
   // Three tilts: 0°, 10° and 20°, one section each, in floating point.
   const fs::path stack = sim.mFolder / "tilts.mrc";
   ASSERT_TRUE(fs::exists(stack));
