@@ -13,6 +13,7 @@
 #include "simulation/ui/RecipLatticeWindows.h"
 #include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
+#include "simulation/ui/SpecimenSimulationDialogs.h"
 #include "simulation/ui/TDPDialog.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   InstallCrystalOpenGLWindow();
   InstallRecipLatticeWindowHooks();
   InstallSimulationDocumentServices();
+  InstallSpecimenSimulationDialogs();
   InstallDiffractionPatternWindowHooks();
   InstallSimulationDisplayConnections();
   InstallHKLTableWindows();
