@@ -24,14 +24,6 @@ using platform::FourChar;
 using platform::MakeRect;
 using Element = TImageCalculatorStackElement;
 
-platform::TWindowSpec CalculatorWindowSpec() {
-  platform::TWindowSpec spec;
-  spec.title = "Image Calculator";
-  spec.bounds = MakeRect(60, 60, 360, 300);
-  spec.resizable = false;
-  return spec;
-}
-
 // The mantissa (before an "e") and the exponent (after it, when there is one).
 std::string CalculatorMantissa(const std::string& text) { return text.substr(0, text.find('e')); }
 bool CalculatorHasExponent(const std::string& text) { return text.find('e') != std::string::npos; }

@@ -261,3 +261,5 @@ extern const double gDegreeToRad;
 // dialog layer installs it; without one nothing is asked and commands on such images do nothing.
 using TStackProcessModeQuestion = std::function<bool(bool& wholeStack)>;
 TStackProcessModeQuestion InstallStackProcessModeQuestion(TStackProcessModeQuestion question);
+// Asks the installed question (whole stack proposed); false when cancelled or none is installed.
+bool AskStackProcessMode(bool& wholeStack);

@@ -5,6 +5,7 @@
 #include "graph/GraphImageCommands.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
+#include "image/ui/ImageMenuDialogCommands.h"
 #include "image/ui/TConvolutionDialog.h"
 #include "image/ui/TExtractStackDialog.h"
 #include "image/ui/TImageEditDialog.h"
@@ -173,6 +174,9 @@ void InstallImageWindowServices() {
 
   // Commands on an image of a stack on disk ask whether they are meant for the whole stack.
   InstallStackProcessModeQuestion([](bool& wholeStack) { return continueProcessImageStack(wholeStack); });
+
+  // The image menu's commands that need the dialogs and graphs of this layer.
+  InstallImageMenuDialogCommands();
 
   // A line trace plots its profile in a graph window.
   InstallLineTraceGraphMaker([](TLineTrace* trace) -> TLineTraceGraph* { return new TGraphWindow(trace); });
