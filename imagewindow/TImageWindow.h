@@ -21,11 +21,13 @@
 #include "app/TCommander.h"
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
+#include "image/MotifAverage.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TDisplayObjectList;
 class TImage;
@@ -199,6 +201,11 @@ public:
   // returns false when it could not change the image, stackOp when the stack operation failed.
   bool ApplyImageOperation(const std::function<bool(TImage&)>& imageOp,
                            const std::function<bool(TImageStack&)>& stackOp, const std::string& prefix);
+
+  // Averages the motif of the window's image over the peaks (image pixels) and shows the average,
+  // and the standard deviation when made, each in a new window.
+  void ExtractMotif(const std::vector<TMotifPoint>& peaks, const std::optional<TMotifLattice>& lattice,
+                    const TMotifOptions& options);
 
   // The forward transform of the selected area (or of the whole image) for the windows that
   // follow this one; null when it cannot be made.

@@ -116,3 +116,11 @@ bool UseAsExperimentalImage(TImageWindow& window) {
 }
 
 }  // namespace imagemenu
+
+void TImageWindow::ExtractMotif(const std::vector<TMotifPoint>& peaks, const std::optional<TMotifLattice>& lattice,
+                                const TMotifOptions& options) {
+  if (!mImage) return;
+  TMotifAverage motif = AverageMotif(*mImage, peaks, lattice, options);
+  if (motif.average) new TImageWindow(motif.average.release());
+  if (motif.sigma) new TImageWindow(motif.sigma.release());
+}
