@@ -20,6 +20,7 @@
 #include "image/TImage.h"
 #include "image/TMask.h"
 #include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/TImageCalculator.h"
 #include "imagewindow/ImageWindowGeometry.h"
 #include "imagewindow/TLineTrace.h"
 #include "numeric/TArray.h"
@@ -122,9 +123,11 @@ void TImageWindow::Initialise(const platform::Rect& world, const std::string& ti
   Show();
   DrawImageDisplaySettings(mImage.get(), true);
   gCurrentFrontImageWindow = this;
+  TellImageCalculator(this, true);
 }
 
 TImageWindow::~TImageWindow() {
+  TellImageCalculator(this, false);
   NotifyCommandersOfRemoval();
   // A live spectrum that follows this image stops following.
   if (TListener* follower = GetListenerToMessage(kLiveSpectrum)) follower->Messages().RemoveMessage(kLiveSpectrum);
