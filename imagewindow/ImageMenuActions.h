@@ -4,12 +4,14 @@
 
 #include "platform/Geometry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class TArray;
 class TImage;
 class TImageWindow;
+class TMicroscope;
 class TWindow;
 
 namespace imagemenu {
@@ -74,6 +76,10 @@ bool EditObjectOrImage(TImageWindow& window);
 bool ExportRaw(TImageWindow& window, int type);
 bool SaveCommand(TImageWindow& window, bool as);
 bool ToggleProcessInPlace(TImageWindow& window);
+
+// ---- Analyses (TImageWindowAnalysisCommands.cpp) -----------------------------------------------
+bool AberrationCorrection(TImageWindow& window,
+                          const std::function<void(TImageWindow&, const TMicroscope&)>& correct);
 
 // ---- Helpers shared by the families -----------------------------------------------------------
 // The Fourier sampling: the image's xScale, or 1 / (width × xScale) for a real-space image.

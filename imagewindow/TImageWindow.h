@@ -32,6 +32,7 @@
 class TDisplayObjectList;
 class TImage;
 class TImageStack;
+class TMicroscope;
 class TObject;
 class TSelection;
 namespace platform {
@@ -268,5 +269,11 @@ extern const double gDegreeToRad;
 // dialog layer installs it; without one nothing is asked and commands on such images do nothing.
 using TStackProcessModeQuestion = std::function<bool(bool& wholeStack)>;
 TStackProcessModeQuestion InstallStackProcessModeQuestion(TStackProcessModeQuestion question);
+// Corrects the aberrations of the window's image inside its (square) selection with the
+// microscope's phase plate; the reconstruction part installs it, and until then the image menu's
+// Aberration Correction stays disabled. An empty function takes it away again.
+using TAberrationCorrection = std::function<void(TImageWindow& window, const TMicroscope& microscope)>;
+void InstallAberrationCorrection(TAberrationCorrection correction);
+
 // Asks the installed question (whole stack proposed); false when cancelled or none is installed.
 bool AskStackProcessMode(bool& wholeStack);

@@ -608,5 +608,36 @@ TEST_F(ImageMenu, RawExportsDecodeBack) {
   EXPECT_EQ(pairs[3], -1.0f);
 }
 
+// ---- Analyses -------------------------------------------------------------------------------------
+
+TEST_F(ImageMenu, AberrationCorrectionWorksOnACentredSquare) {
+  std::vector<platform::Rect> corrected;
+  InstallAberrationCorrection([&](TImageWindow& w, const TMicroscope&) { corrected.push_back(w.Selection()->mSelectionRect); });
+  const auto complexImage = [](long width, long height) {
+    TImage re = image_test::ImageOf(width, height, Ramp);
+    TImage im = image_test::ImageOf(width, height, [](long x, long) { return float(x % 3); });
+    auto* image = new TImage(re, im);
+    image->mIsRealSpace = true;
+    return image;
+  };
+  TImageWindow& w = *Keep(new TImageWindow(complexImage(1024, 512)));
+  EXPECT_TRUE(Enabled(w, "abcr"));
+  ASSERT_TRUE(Run(w, "abcr"));
+  ASSERT_EQ(corrected.size(), 1u);
+  EXPECT_EQ(corrected[0], MakeRect(384, 128, 640, 384));
+  EXPECT_TRUE(w.Selection()->IsSelected());
+  // A 100 × 60 selection at (10, 20) becomes 60 × 60 about its centre (60, 50).
+  Select(w, MakeRect(10, 20, 110, 80));
+  ASSERT_TRUE(Run(w, "abcr"));
+  ASSERT_EQ(corrected.size(), 2u);
+  EXPECT_EQ(corrected[1], MakeRect(30, 20, 90, 80));
+  // Cancel in the settings changes nothing.
+  mCancel = true;
+  ASSERT_TRUE(Run(w, "abcr"));
+  EXPECT_EQ(corrected.size(), 2u);
+  InstallAberrationCorrection({});
+  EXPECT_FALSE(Enabled(w, "abcr"));
+}
+
 }  // namespace
 }  // namespace imagewindow_test
