@@ -39,9 +39,10 @@ struct TCommandBench {
   TCursorWindow* info = nullptr;
 };
 
+// Lives to the end of the program: the windows and the toolkit are not taken down at exit.
 TCommandBench& CommandBench() {
-  static TCommandBench bench;
-  return bench;
+  static auto* bench = new TCommandBench;
+  return *bench;
 }
 
 TImage* PatternImage(long side) {
@@ -56,6 +57,7 @@ TImage* PatternImage(long side) {
 void ArrayFFT(benchmark::State& state) {
   const long side = state.range(0);
   std::unique_ptr<TImage> source(PatternImage(side));
+  TArray(*source->mData).FFT();  // the plan is made once per shape, before timing
   for (auto _ : state) {
     state.PauseTiming();
     TArray a(*source->mData);
@@ -64,13 +66,14 @@ void ArrayFFT(benchmark::State& state) {
     benchmark::DoNotOptimize(a.mData);
   }
 }
-BENCHMARK(ArrayFFT)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArrayFFT)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void MenuFFT4096(benchmark::State& state) {
   CommandBench();
   auto* window = new TImageWindow(PatternImage(4096));
   platform::DeliverPostedEvents();
   TImageWindow::mProcessInPlace = false;
+  TArray(*window->Image()->mData).FFT();  // the plan, before timing
   for (auto _ : state) {
     window->HandleCommand(platform::FourChar("fft "));
     state.PauseTiming();
@@ -79,7 +82,7 @@ void MenuFFT4096(benchmark::State& state) {
   }
   DeleteWindow(window);
 }
-BENCHMARK(MenuFFT4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(MenuFFT4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void LiveSpectrumStep512(benchmark::State& state) {
   CommandBench();
@@ -93,6 +96,7 @@ void LiveSpectrumStep512(benchmark::State& state) {
     DeleteWindow(window);
     return;
   }
+  window->FeedLiveSpectrum();
   int step = 1;
   for (auto _ : state) {
     window->Selection()->Shift(step, 0);
