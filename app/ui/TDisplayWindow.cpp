@@ -5,6 +5,7 @@
 
 #include "app/TStructureDocument.h"
 #include "app/UserMessages.h"
+#include "app/ui/ToolPalette.h"
 #include "platform/Geometry.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -213,4 +214,38 @@ bool TDisplayWindow::ImagePixelUnder(platform::Point where, const platform::Rect
   *column = static_cast<int>(i);
   *row = static_cast<int>(j);
   return true;
+}
+
+// ---- The text tool -------------------------------------------------------------------------
+
+namespace {
+
+TDisplayTextTool& DisplayTextTool() {
+  static TDisplayTextTool tool;
+  return tool;
+}
+
+}  // namespace
+
+TDisplayTextTool InstallDisplayTextTool(TDisplayTextTool tool) {
+  std::swap(DisplayTextTool(), tool);
+  return tool;
+}
+
+bool TDisplayWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  const TDisplayTextTool& tool = DisplayTextTool();
+  if (tool.finish) tool.finish(*this);
+  if (GetCurrentTool() == kTextTool && tool.click) {
+    platform::Point where = event.where;
+    ScreenToObject(where);
+    tool.click(*this, where);
+    return true;
+  }
+  return TWindow::DoMouseDownInContent(event);
+}
+
+void TDisplayWindow::DoKeyDown(const platform::TKeyEvent& key) {
+  const TDisplayTextTool& tool = DisplayTextTool();
+  if (!key.modifiers.command && tool.key && tool.key(*this, key)) return;
+  TWindow::DoKeyDown(key);
 }

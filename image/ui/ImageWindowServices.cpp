@@ -12,6 +12,7 @@
 #include "image/ui/TImagestackProcessModeDialog.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
+#include "imagewindow/TTextObject.h"
 #include "app/TDisplayObjectList.h"
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TSelection.h"
@@ -177,6 +178,8 @@ void InstallImageWindowServices() {
 
   // The image menu's commands that need the dialogs and graphs of this layer.
   InstallImageMenuDialogCommands();
+  // The display window's text tool makes text objects.
+  InstallTextObjectTool();
 
   // A line trace plots its profile in a graph window.
   InstallLineTraceGraphMaker([](TLineTrace* trace) -> TLineTraceGraph* { return new TGraphWindow(trace); });
