@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "app/TListener.h"
+#include "image/TDisplaySettings.h"
 #include "numeric/TVector.h"
+#include "simulation/MontageOrder.h"
 #include "simulation/SimulationTypes.h"
 #include "simulation/TSimulationSpecimen.h"
 #include "simulation/WorkFileHeader.h"
@@ -357,6 +359,10 @@ public:
   // Bytes the gratings of the distinct slices may take when kept in memory; unset: half of what
   // the system has available.
   std::optional<std::uint64_t> mKeptGratingLimit;
+  // How the simulation's images are shown: intensity limits, montage and magnification.
+  TDisplaySettings mDisplaySettings;
+  TMontageOrder mMontage;
+  TFixedMagnification mFixedMagnification;
 
   TArray* PhaseGrating() const { return mPotential.get(); }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/UserMessages.h"
+#include "simulation/CalculationCommands.h"
 #include "simulation/TSimulation.h"
 
 namespace {
@@ -29,11 +30,9 @@ void SaveSimulationDocument() {
 
 // Commands of calculations that later versions bring: known, but never enabled here.
 constexpr long kLaterSimulationCommands[] = {
-    SimulationCommandId("cwpo"), SimulationCommandId("phni"), SimulationCommandId("ichi"),
-    SimulationCommandId("indp"), SimulationCommandId("dppl"), SimulationCommandId("cbed"),
-    SimulationCommandId("stem"), SimulationCommandId("tilt"), SimulationCommandId("sadp"),
-    SimulationCommandId("ring"), SimulationCommandId("kcbd"), SimulationCommandId("opdp"),
-    SimulationCommandId("mont"), SimulationCommandId("magn"), SimulationCommandId("iscl")};
+    SimulationCommandId("dppl"), SimulationCommandId("cbed"), SimulationCommandId("stem"),
+    SimulationCommandId("tilt"), SimulationCommandId("sadp"), SimulationCommandId("ring"),
+    SimulationCommandId("kcbd"), SimulationCommandId("opdp")};
 
 bool IsLaterSimulationCommand(long id) {
   for (long later : kLaterSimulationCommands)
@@ -67,6 +66,12 @@ bool TSimulation::RunPipelineStep(int step, const TSimulationVariants& variants)
 }
 
 void TSimulation::DoCommand(long id, bool* handled) {
+  if (IsCalculationCommand(id)) {
+    if (handled) *handled = true;
+    DoCalculationCommand(*this, id);
+    gAbort = false;
+    return;
+  }
   const long calc = SimulationCommandId("calc"), clpp = SimulationCommandId("clpp"),
              clxw = SimulationCommandId("clxw"), clim = SimulationCommandId("clim"), ipwf = SimulationCommandId("ipwf");
   if (id == calc || id == clpp || id == clxw || id == clim || id == ipwf || IsLaterSimulationCommand(id)) {
@@ -141,6 +146,8 @@ bool TSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {
     on = potential && waves && !images;
   else if (id == SimulationCommandId("ipwf"))
     on = potential && waves && !(s & calcstate::kImagePlaneWaves);
+  else if (IsCalculationCommand(id))
+    on = true;
   else if (IsLaterSimulationCommand(id))
     on = false;
   else

@@ -10,6 +10,7 @@
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
+#include "simulation/ui/SimulationCalculationWindows.h"
 #include "simulation/ui/SimulationDocumentServices.h"
 #include "simulation/ui/TDPDialog.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   InstallCrystalOpenGLWindow();
   InstallRecipLatticeWindowHooks();
   InstallSimulationDocumentServices();
+  InstallSimulationCalculationWindows();
   InstallDiffractionPatternWindowHooks();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
