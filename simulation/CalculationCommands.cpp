@@ -15,6 +15,7 @@
 #include "simulation/IncoherentSums.h"
 #include "simulation/IntegratedDiffraction.h"
 #include "simulation/RandomDisplacement.h"
+#include "simulation/TiltSeries.h"
 #include "simulation/TSImage.h"
 #include "simulation/TSimulation.h"
 #include "simulation/WeakPhaseObject.h"
@@ -38,18 +39,41 @@ bool OptionKeyHeld() {
   return option && option();
 }
 
+// Calibrates the image over the specimen's cell in Å: the projected cell a·sin β by b·sin α, or
+// (for the weak phase object) the cell edges a by b.
+void CalibrateOverCell(TImage& image, const TSimulation& simulation, bool projected = true) {
+  const float width = float(simulation.mSpecimen.a * (projected ? std::sin(simulation.mSpecimen.beta) : 1.0));
+  const float height = float(simulation.mSpecimen.b * (projected ? std::sin(simulation.mSpecimen.alpha) : 1.0));
+  if (!(width > 0) || !(height > 0) || image.mWidth <= 0 || image.mHeight <= 0) return;
+  image.mPhysicalWidth = width;
+  image.mPhysicalHeight = height;
+  image.mXScale = width / float(image.mWidth);
+  image.mYScale = height / float(image.mHeight);
+}
+
 // Shows an image in a window of its own; a failure is said by the window layer.
 void ShowResultImage(std::unique_ptr<TImage> image) {
   if (image) DisplayInNewWindow(std::move(image));
 }
 
-// A stack of the images (each made a simulated result of the simulation), shown in its window.
-void ShowResultStack(const TSimulation& simulation, std::vector<std::unique_ptr<TArray>>& arrays, const std::string& name) {
+// A stack of the images, shown in its window: each a simulated result of the simulation, or for
+// images that are already upright and rectangular (a tilt series) only calibrated and resampled.
+void ShowResultStack(const TSimulation& simulation, std::vector<std::unique_ptr<TArray>>& arrays, const std::string& name,
+                     bool upright = false) {
   if (arrays.empty()) return;
   auto stack = std::make_unique<TImageStack>();
   for (auto& array : arrays) {
     if (!array) continue;
-    std::unique_ptr<TImage> image = SimulatedResultImage(simulation, *array, name.c_str());
+    std::unique_ptr<TImage> image;
+    if (upright) {
+      auto plain = std::make_unique<TSImage>(array.get(), 90.0f);
+      CalibrateOverCell(*plain, simulation);
+      plain->AdjustSampling();
+      plain->SetName(name);
+      image = std::move(plain);
+    } else {
+      image = SimulatedResultImage(simulation, *array, name.c_str());
+    }
     array.reset();
     if (!stack->AddImage(std::move(image))) return;
   }
@@ -73,14 +97,7 @@ bool IsCalculationCommand(long id) {
 
 std::unique_ptr<TSImage> SimulatedResultImage(const TSimulation& simulation, const TArray& array, const char* name) {
   auto image = std::make_unique<TSImage>(&array, float(simulation.mSpecimen.GammaDegrees()));
-  const float width = float(simulation.mSpecimen.a * std::sin(simulation.mSpecimen.beta));
-  const float height = float(simulation.mSpecimen.b * std::sin(simulation.mSpecimen.alpha));
-  if (width > 0 && height > 0 && image->mWidth > 0 && image->mHeight > 0) {
-    image->mPhysicalWidth = width;
-    image->mPhysicalHeight = height;
-    image->mXScale = width / float(image->mWidth);
-    image->mYScale = height / float(image->mHeight);
-  }
+  CalibrateOverCell(*image, simulation);
   image->AdjustAngle();
   image->AdjustSampling();
   image->FlipVertical();
@@ -108,11 +125,7 @@ bool RunWeakPhaseObjectCommand(TSimulation& simulation) {
   for (TWPOImage& one : series) {
     auto image = std::make_unique<TSImage>(one.image.get(), float(simulation.mSpecimen.GammaDegrees()));
     one.image.reset();
-    const float a = float(simulation.mSpecimen.a), b = float(simulation.mSpecimen.b);
-    image->mPhysicalWidth = a;
-    image->mPhysicalHeight = b;
-    image->mXScale = a / float(std::max(1L, image->mWidth));
-    image->mYScale = b / float(std::max(1L, image->mHeight));
+    CalibrateOverCell(*image, simulation, false);
     char text[80];
     std::snprintf(text, sizeof text, "Weak Phase Object: Resolution=%.2f", double(one.resolution));
     image->SetInfo(text);
@@ -199,12 +212,7 @@ bool RunIncoherentSumCommand(TSimulation& simulation) {
     std::snprintf(name, sizeof name, "Image %ld", long(i + 1));
     auto image = std::make_unique<TSImage>(images[i].get(), float(simulation.mSpecimen.GammaDegrees()));
     images[i].reset();
-    const float width = float(simulation.mSpecimen.a * std::sin(simulation.mSpecimen.beta));
-    const float height = float(simulation.mSpecimen.b * std::sin(simulation.mSpecimen.alpha));
-    image->mPhysicalWidth = width;
-    image->mPhysicalHeight = height;
-    image->mXScale = width / float(std::max(1L, image->mWidth));
-    image->mYScale = height / float(std::max(1L, image->mHeight));
+    CalibrateOverCell(*image, simulation);
     if (repeats.across != 1 || repeats.down != 1) image->AdjustNumberOfUnits(repeats.across, repeats.down);
     image->AdjustAngle();
     image->AdjustSampling();
@@ -233,6 +241,20 @@ bool RunIntegratedDiffractionCommand(TSimulation& simulation) {
   image->SetName("Integrated Diffraction Pattern");
   ShowResultImage(std::move(image));
   return true;
+}
+
+// ---- Tilt series --------------------------------------------------------------------------------
+
+bool RunTiltSeriesCalculation(TSimulation& simulation, const TTiltSeriesRecord& record) {
+  TTiltSeriesResult result;
+  const bool ok = simulation.CalculateTiltSeries(record, result);
+  if (!result.mrcFile.empty()) {
+    auto stack = TImageStack::ReadMRC(result.mrcFile);
+    if (stack) TImageStack::Display(stack);
+  } else {
+    ShowResultStack(simulation, result.images, result.stackName, true);
+  }
+  return ok;
 }
 
 // ---- Dispatch ----------------------------------------------------------------------------------------
