@@ -15,6 +15,7 @@
 #include "simulation/ui/TFrozenPhononDialog.h"
 #include "simulation/ui/TIncoherentDialog.h"
 #include "simulation/ui/TIntensityScaleDialog.h"
+#include "simulation/ui/TLiveMicroscopeControlWindow.h"
 #include "simulation/ui/TMagnificationDialog.h"
 #include "simulation/ui/TMontageDialog.h"
 #include "simulation/ui/TWPODialog.h"
@@ -73,6 +74,11 @@ void InstallSimulationCalculationWindows() {
   imageHooks.drawCircles = DrawOverlayCircles;
   imageHooks.overlayAtoms = [] { return gDisplayWindow != nullptr && gDisplayWindow->OverlayShown(); };
   imageHooks.controlKeyDown = [] { return platform::ModifiersNow().control; };
+  imageHooks.showLiveControl = ShowLiveMicroscopeControl;
+  imageHooks.selectInLiveControl = [](TSImage& image) {
+    if (gLiveMicroscopeControlWindow != nullptr) gLiveMicroscopeControlWindow->SelectImage(&image);
+  };
+  imageHooks.imageDestroyed = ForgetLiveImage;
   InstallSImageHooks(std::move(imageHooks));
 
   TProgressSinks progress;

@@ -27,3 +27,7 @@ bool RunMagnificationDialog(TFixedMagnification& settings) {
   TMagnificationDialog dialog(settings);
   return dialog.DoModal() == 1;
 }
+
+void TMagnificationDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+  if (controlId == 4) DoDialogCommand(platform::FourChar("dg04"));
+}

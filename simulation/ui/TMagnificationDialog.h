@@ -11,6 +11,8 @@ class TMagnificationDialog : public TNibDialog {
 public:
   explicit TMagnificationDialog(TFixedMagnification& settings);
   bool DoDialogCommand(std::uint32_t cmd) override;
+  // Typing into field 4 acts as its command 'dg04'.
+  void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   void CollectDialogInput() override;
 
 private:

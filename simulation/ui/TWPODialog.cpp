@@ -58,3 +58,7 @@ bool RunWPODialog() {
   TWPODialog dialog;
   return dialog.DoModal() == 1;
 }
+
+void TWPODialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+  if (controlId == 9) DoDialogCommand(platform::FourChar("dg09"));
+}

@@ -10,6 +10,8 @@ class TWPODialog : public TNibDialog {
 public:
   TWPODialog();
   bool DoDialogCommand(std::uint32_t cmd) override;
+  // Typing into field 9 acts as its command 'dg09'.
+  void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   void CollectDialogInput() override;
 };
 
