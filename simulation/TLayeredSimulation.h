@@ -12,6 +12,11 @@ public:
   TLayeredSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
                      const std::filesystem::path& structureFile, TLayerList layers);
 
+  // The layered command set: exit waves and images from the layers, no potential step.
+  void DoCommand(long id, bool* handled) override;
+  bool GetCommandStatus(long id, bool* enabled, bool* marked) override;
+  using TSimulation::GetCommandStatus;
+
   void SetNumSlices() override;
   // Takes the cell, size and g-max from the first layer's file; false (said) when it cannot.
   bool TakeLayerGeometry();

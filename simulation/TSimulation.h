@@ -78,6 +78,7 @@ struct TSimulationUserHooks {
   std::function<bool()> saveSimulationFile;
 };
 TSimulationUserHooks InstallSimulationUserHooks(TSimulationUserHooks hooks);
+const TSimulationUserHooks& SimulationUserHooks();
 
 // One open work file: its stream, the header kind it was read with and whether its records are
 // complex. Each stream keeps its own, so reading two kinds at once never mixes them up.

@@ -46,6 +46,8 @@ const char* const kStepFailureMessages[] = {"An Error occurred while calculating
 
 }  // namespace
 
+const TSimulationUserHooks& SimulationUserHooks() { return SimulationHooks(); }
+
 TSimulationUserHooks InstallSimulationUserHooks(TSimulationUserHooks hooks) {
   std::swap(SimulationHooks(), hooks);
   return hooks;

@@ -8,6 +8,7 @@
 
 #include "SimulationTestSupport.h"
 #include "numeric/TArray.h"
+#include "platform/Geometry.h"
 #include "simulation/IntegratedDiffraction.h"
 #include "simulation/TLayeredSimulation.h"
 
@@ -198,6 +199,63 @@ TEST(LayeredSimulation, IntegratedPatternAndLiveUpdatesPassTheWholeStack) {
   auto wave = LastExitWave(layered);
   ASSERT_TRUE(wave);
   EXPECT_LT(Rms(*live->mImage, *wave), 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayeredSimulation, CommandsRunExitWavesAndImagesWithoutAPotentialStep) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  OneSliceSilicon(folder, 1);
+  int saves = 0;
+  TSimulationUserHooks hooks;
+  hooks.saveSimulationFile = [&saves] { return ++saves > 0; };
+  TSimulationUserHooks previous = InstallSimulationUserHooks(std::move(hooks));
+  auto status = [](TSimulation& sim, const char* id) {
+    bool enabled = false;
+    EXPECT_TRUE(sim.GetCommandStatus(long(platform::FourChar(id)), &enabled, nullptr)) << id;
+    return enabled;
+  };
+
+  // Without a sequence the exit waves are refused with the message; nothing is saved.
+  TLayerList none;
+  none.AddLayer({3.84f, "silicon", {}});
+  TLayeredSimulation empty(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "empty.at", none);
+  bool handled = false;
+  empty.DoCommand(long(platform::FourChar("calc")), &handled);
+  EXPECT_TRUE(handled);
+  ASSERT_EQ(captured.messages.size(), 1u);
+  EXPECT_EQ(captured.messages[0], "No phase-grating sequence has been specified");
+
+  TLayerList layers;
+  layers.AddLayer({3.84f, "silicon", {}});
+  layers.SetSequence({1, 1, 1});
+  TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", layers);
+  // The first menu update counts the potential as done.
+  EXPECT_TRUE(status(layered, "clxw"));
+  EXPECT_FALSE(status(layered, "clim"));
+  EXPECT_FALSE(status(layered, "clpp"));
+  EXPECT_FALSE(status(layered, "indp"));
+  EXPECT_TRUE(status(layered, "ichi"));
+  EXPECT_EQ(layered.mCalculationState, 3);
+  handled = false;
+  layered.DoCommand(603, &handled);  // the older id of 'clxw'
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(layered.mCalculationState, 7);
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(status(layered, "clim"));
+  layered.DoCommand(long(platform::FourChar("calc")), &handled);
+  EXPECT_EQ(layered.mCalculationState, 15);
+  EXPECT_EQ(saves, 2);
+  EXPECT_FALSE(status(layered, "calc"));
+  // 'clpp' is not a layered command.
+  handled = false;
+  layered.DoCommand(long(platform::FourChar("clpp")), &handled);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(captured.messages.size(), 1u);
+  InstallSimulationUserHooks(std::move(previous));
 }
 
 }  // namespace
