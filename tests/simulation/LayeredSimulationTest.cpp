@@ -259,3 +259,55 @@ TEST(LayeredSimulation, CommandsRunExitWavesAndImagesWithoutAPotentialStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayeredSimulation, DefiningLayersChecksTheirCellsAndDeletingRenumbersTheSequence) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  OneSliceSilicon(folder, 1);
+  TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", TLayerList());
+  std::vector<std::string> offered;
+  auto answer = [&offered](float thickness) {
+    return [&offered, thickness](std::string& name, float& slice) {
+      offered.push_back(name);
+      slice = thickness;
+      return true;
+    };
+  };
+  // The first layer gives the cell; the offered name is the file's up to its last ".".
+  ASSERT_TRUE(layered.DefineLayer(folder / "silicon.pout", answer(3.84f)));
+  EXPECT_EQ(offered.back(), "silicon");
+  EXPECT_NEAR(layered.mSpecimen.a, 5.43, 1e-3);
+  EXPECT_NEAR(layered.mSpecimen.b, 3.84, 1e-3);
+  EXPECT_EQ(gLayerSliceThickness, 3.84f);
+  std::filesystem::copy_file(folder / "silicon.pout", folder / "again.pout");
+  ASSERT_TRUE(layered.DefineLayer(folder / "again.pout", answer(1.92f)));
+  EXPECT_EQ(layered.mLayers.NumberOfLayers(), 2);
+
+  // A layer of another cell is refused with the first mismatch; nothing changes.
+  TSimulationSpecimen wide = SiliconCell(7.0, 3.84, 3.84, {{{0, 0, 0}}}, 0.46f, 2.5f);
+  TSimulation other(wide, MicroscopeAt(200), folder / "wide.at");
+  ASSERT_TRUE(other.CalculatePotential(false));
+  captured.messages.clear();
+  EXPECT_FALSE(layered.DefineLayer(folder / "wide.pout", answer(1)));
+  ASSERT_EQ(captured.messages.size(), 1u);
+  EXPECT_EQ(captured.messages[0], "The lattice parameter A of this layer does not match that of previous");
+  EXPECT_NEAR(layered.mSpecimen.a, 5.43, 1e-3);
+  EXPECT_EQ(layered.mLayers.NumberOfLayers(), 2);
+  // A cancelled name adds nothing.
+  EXPECT_FALSE(layered.DefineLayer(folder / "again.pout", [](std::string&, float&) { return false; }));
+  EXPECT_EQ(layered.mLayers.NumberOfLayers(), 2);
+
+  // Deleting layer 1 takes its entries out of the sequence; layer 2's entries become 1.
+  ASSERT_TRUE(layered.mLayers.SetSequence({1, 2, 1, 2, 2}));
+  layered.DeleteLayer(0);
+  EXPECT_EQ(layered.mLayers.mSequence, (std::vector<std::int16_t>{1, 1, 1}));
+  EXPECT_EQ(layered.mNumSlices, 3);
+  EXPECT_FLOAT_EQ(layered.mLayers.mTotalThickness, 3 * 1.92f);
+  EXPECT_TRUE(layered.ShowLayer(0, answer(2.5f)));
+  EXPECT_FLOAT_EQ(layered.mLayers.GetSliceThickness(0), 2.5f);
+  gLayerSliceThickness = 2.0f;
+}
+
+}  // namespace
