@@ -165,7 +165,7 @@ bool RunFrozenPhononCommand(TSimulation& simulation) {
   for (std::size_t c = 0; c < result.meanPotentials.size(); ++c) {
     if (!result.meanPotentials[c]) continue;
     char name[80];
-    std::snprintf(name, sizeof name, "Average Potential for Configuration %ld", long(c + 1));
+    std::snprintf(name, sizeof name, "Average Potential for onfiguration %ld", long(c + 1));
     ShowResultImage(SimulatedResultImage(simulation, *result.meanPotentials[c], name));
   }
   for (std::size_t c = 0; c < result.slicePotentials.size(); ++c) {

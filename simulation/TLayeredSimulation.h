@@ -52,6 +52,13 @@ public:
   bool ShowLayer(int n, const TLayerInfoQuestion& ask);
   // Removes layer n with its sequence entries (later layers' entries are renumbered).
   void DeleteLayer(int n);
+  // Edits the stacking sequence through `dialog` (on a copy of the layer list; it answers OK and
+  // whether the sequence changed). On OK the copy is taken, a changed total thickness becomes the
+  // thickness series (start = end, step 0), the slices follow the sequence, the defocus series
+  // is taken from the microscope again, and a changed sequence clears the exit waves (state 3).
+  // Without layers: "No Phasegratings have been defined".
+  using TLayerListQuestion = std::function<bool(TLayerList& edited, bool& changed)>;
+  bool StackPhasegratings(const TLayerListQuestion& dialog);
 
   TLayerList mLayers;
   long mLayerLoads = 0;  // potentials read so far

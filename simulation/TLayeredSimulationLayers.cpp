@@ -92,3 +92,25 @@ void TLayeredSimulation::DeleteLayer(int n) {
   mLayers.SetThickness();
   SetNumSlices();
 }
+
+bool TLayeredSimulation::StackPhasegratings(const TLayerListQuestion& dialog) {
+  if (mLayers.NumberOfLayers() == 0) {
+    PutMessage("No Phasegratings have been defined");
+    return false;
+  }
+  const float keptTotal = mLayers.mTotalThickness;
+  TLayerList edited = mLayers;
+  bool changed = false;
+  if (!dialog || !dialog(edited, changed)) return false;
+  mLayers = std::move(edited);
+  mLayers.SetThickness();
+  if (mLayers.mTotalThickness != keptTotal) {
+    const float total = mLayers.mTotalThickness;
+    mSpecimen.thicknessRange = TVector(total, total, 0, 0);
+    SetThickness(mSpecimen.thicknessRange);
+  }
+  SetNumSlices();
+  SetFocus();
+  if (changed) mCalculationState = calcstate::kSetUp | calcstate::kPotential;
+  return true;
+}

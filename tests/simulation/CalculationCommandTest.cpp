@@ -184,4 +184,20 @@ TEST_F(CalculationCommands, IncoherentSumsNeedTheExitWavesAndNameTheirImages) {
   EXPECT_EQ(shownTitles[5], "Image 6");
 }
 
+TEST_F(CalculationCommands, OptionWithTheIntegratedPatternShowsTheDisplacementDistribution) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto sim = SmallSiliconSimulation(folder, true);
+  int dialogs = 0;
+  InstallCalculationCommandHooks({.runDiffractionPatternDialog = [&dialogs](TDiffractionPatternRecord&) {
+                                    ++dialogs;
+                                    return false;
+                                  },
+                                  .optionKeyDown = [] { return true; }});
+  bool handled = false;
+  sim->DoCommand(long(FourChar("indp")), &handled);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(shownTitles, std::vector<std::string>{"Displacement Distribution"});
+}
+
 }  // namespace

@@ -311,3 +311,38 @@ TEST(LayeredSimulation, DefiningLayersChecksTheirCellsAndDeletingRenumbersTheSeq
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayeredSimulation, StackingTakesTheEditedSequenceAndItsThickness) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TLayeredSimulation empty(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "empty.at", TLayerList());
+  EXPECT_FALSE(empty.StackPhasegratings([](TLayerList&, bool&) { return true; }));
+  ASSERT_EQ(captured.messages.size(), 1u);
+  EXPECT_EQ(captured.messages[0], "No Phasegratings have been defined");
+
+  TLayerList layers;
+  layers.AddLayer({2.0f, "one", {}});
+  layers.AddLayer({3.0f, "two", {}});
+  layers.SetSequence({1});
+  TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", layers);
+  layered.mCalculationState = 15;
+  // Cancelled: nothing changes.
+  EXPECT_FALSE(layered.StackPhasegratings([](TLayerList& edited, bool&) {
+    edited.SetSequence({2, 2});
+    return false;
+  }));
+  EXPECT_EQ(layered.mLayers.SequenceLength(), 1);
+  EXPECT_TRUE(layered.StackPhasegratings([](TLayerList& edited, bool& changed) {
+    changed = edited.SetSequence({1, 2, 1, 2});
+    return true;
+  }));
+  EXPECT_EQ(layered.mNumSlices, 4);
+  EXPECT_FLOAT_EQ(layered.mLayers.mTotalThickness, 10.0f);
+  EXPECT_FLOAT_EQ(layered.mThicknessEnd, 10.0f);
+  EXPECT_EQ(layered.mLayers.mSequenceText, "1,2,1,2");
+  EXPECT_EQ(layered.mCalculationState, 3);
+}
+
+}  // namespace
