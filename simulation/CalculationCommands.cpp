@@ -126,10 +126,9 @@ bool RunWeakPhaseObjectCommand(TSimulation& simulation) {
     auto image = std::make_unique<TSImage>(one.image.get(), float(simulation.mSpecimen.GammaDegrees()));
     one.image.reset();
     CalibrateOverCell(*image, simulation, false);
-    char text[80];
-    std::snprintf(text, sizeof text, "Weak Phase Object: Resolution=%.2f", double(one.resolution));
-    image->SetInfo(text);
-    image->SetName(text);
+    auto info = std::make_unique<TWPOObjectInfo>(one.resolution);
+    image->SetName(info->mInfoText);
+    image->SetInfo(std::move(info));
     const float zoom = TWPOCalculation::mMagnification;
     const short across = TWPOCalculation::mNumCellsA, down = TWPOCalculation::mNumCellsB;
     bool shaped = zoom < 1 ? image->AdjustZoom(zoom) && image->AdjustNumberOfUnits(across, down)

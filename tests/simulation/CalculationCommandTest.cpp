@@ -112,6 +112,7 @@ TEST_F(CalculationCommands, WeakPhaseObjectSeriesFillsTheDisplayWindowInRows) {
     auto& image = dynamic_cast<TSImage&>(*placed[i]);
     EXPECT_EQ(image.mName, names[i]);
     EXPECT_EQ(image.mInfo->mInfoText, names[i]);
+    EXPECT_NE(dynamic_cast<TWPOObjectInfo*>(image.mInfo.get()), nullptr);
     EXPECT_EQ(image.mDisplaySettings, &sim->mDisplaySettings);
   }
   const platform::Rect first = placed[0]->mObjectRect, second = placed[1]->mObjectRect;
