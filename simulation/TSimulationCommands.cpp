@@ -5,6 +5,7 @@
 #include "app/UserMessages.h"
 #include "simulation/CalculationCommands.h"
 #include "simulation/TSimulation.h"
+#include "simulation/TQuorvalisDataObject.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ void SaveSimulationDocument() {
 // Commands of calculations that later versions bring: known, but never enabled here.
 constexpr long kLaterSimulationCommands[] = {
     SimulationCommandId("dppl"), SimulationCommandId("cbed"), SimulationCommandId("stem"),
-    SimulationCommandId("tilt"), SimulationCommandId("sadp"), SimulationCommandId("ring"),
-    SimulationCommandId("kcbd"), SimulationCommandId("opdp")};
+    SimulationCommandId("tilt")};
 
 bool IsLaterSimulationCommand(long id) {
   for (long later : kLaterSimulationCommands)
@@ -71,6 +71,11 @@ void TSimulation::DoCommand(long id, bool* handled) {
   if (IsCalculationCommand(id)) {
     if (handled) *handled = true;
     DoCalculationCommand(*this, id);
+    gAbort = false;
+    return;
+  }
+  if (DoKinematicalPatternCommand(id)) {
+    if (handled) *handled = true;
     gAbort = false;
     return;
   }
@@ -152,6 +157,8 @@ bool TSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {
     on = true;
   else if (IsLaterSimulationCommand(id))
     on = false;
+  else if (id == SimulationCommandId("sadp") || id == SimulationCommandId("ring") || id == SimulationCommandId("kcbd"))
+    on = mDocument != nullptr && mDocument->Crystal() != nullptr;
   else
     return false;
   if (enabled) *enabled = on;

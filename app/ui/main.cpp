@@ -1,3 +1,4 @@
+#include "analysis/ui/THKLTable.h"
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "crystal/ui/SpecimenDialogs.h"
@@ -11,6 +12,7 @@
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
 #include "simulation/ui/SimulationCalculationWindows.h"
+#include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
 #include "simulation/ui/TDPDialog.h"
 
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
   InstallSimulationDocumentServices();
   InstallSimulationCalculationWindows();
   InstallDiffractionPatternWindowHooks();
+  InstallSimulationDisplayConnections();
+  InstallHKLTableWindows();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }
