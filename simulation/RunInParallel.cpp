@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "app/Progress.h"
 #include "app/UserMessages.h"
 #include "numeric/RandomNumbers.h"
 #include "platform/SystemMemory.h"
@@ -85,6 +87,9 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
   };
 
   bool ok = true;
+  // The progress window with its time left stays open while the items run.
+  std::optional<TProgressReport> progress;
+  if (!run.progressText.empty()) progress.emplace(run.progressText);
   {
     std::vector<std::jthread> pool;
     pool.reserve(std::size_t(workers));
@@ -127,6 +132,7 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
         char text[200];
         std::snprintf(text, sizeof text, "%s %ld of %ld", run.progressText.c_str(), nextFinish, run.items);
         WriteStatus(text);
+        progress->Show(double(nextFinish), double(run.items), text);
       }
     }
     {

@@ -35,6 +35,20 @@ bool ReadLayerFileHeader(std::FILE* file, const std::filesystem::path& path, TWo
 
 }  // namespace
 
+void TLayeredSimulation::TakeLayerCell(const TWorkFileHeader& header) {
+  const double gamma = header.gamma * std::numbers::pi / 180;
+  mSpecimen.a = header.a, mSpecimen.b = header.b, mSpecimen.c = 3.0;
+  mSpecimen.alpha = mSpecimen.beta = std::numbers::pi / 2;
+  mSpecimen.gamma = gamma;
+  mSpecimen.aStar = 1 / (header.a * std::sin(gamma));
+  mSpecimen.bStar = 1 / (header.b * std::sin(gamma));
+  mSpecimen.cosGammaStar = -std::cos(gamma);
+  mSpecimen.sinGammaStar = std::sin(gamma);
+  mSpecimen.potentialCell = {mSpecimen.aStar, mSpecimen.bStar, std::cos(gamma), std::sin(gamma),
+                             header.a * header.b * 3.0 * std::sin(gamma)};
+  mGMax = mSpecimen.gMax = header.gMax;
+}
+
 bool TLayeredSimulation::TakeLayerGeometry() {
   if (mLayers.NumberOfLayers() == 0) {
     PutMessage("No phase-grating sequence has been specified");
@@ -52,19 +66,7 @@ bool TLayeredSimulation::TakeLayerGeometry() {
   std::fclose(file);
   if (!ok) return false;
   mNx = header.nx, mNy = header.ny;
-  if (kind == WorkFileHeaderKind::kCurrentHeader) {
-    const double gamma = header.gamma * std::numbers::pi / 180;
-    mSpecimen.a = header.a, mSpecimen.b = header.b, mSpecimen.c = 3.0;
-    mSpecimen.alpha = mSpecimen.beta = std::numbers::pi / 2;
-    mSpecimen.gamma = gamma;
-    mSpecimen.aStar = 1 / (header.a * std::sin(gamma));
-    mSpecimen.bStar = 1 / (header.b * std::sin(gamma));
-    mSpecimen.cosGammaStar = -std::cos(gamma);
-    mSpecimen.sinGammaStar = std::sin(gamma);
-    mSpecimen.potentialCell = {mSpecimen.aStar, mSpecimen.bStar, std::cos(gamma), std::sin(gamma),
-                               header.a * header.b * 3.0 * std::sin(gamma)};
-    mGMax = mSpecimen.gMax = header.gMax;
-  }
+  if (kind == WorkFileHeaderKind::kCurrentHeader) TakeLayerCell(header);
   return true;
 }
 

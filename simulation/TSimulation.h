@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "app/TListener.h"
+#include "image/TDisplaySettings.h"
 #include "numeric/TVector.h"
+#include "simulation/MontageOrder.h"
 #include "simulation/SimulationTypes.h"
 #include "simulation/TDPDataObject.h"
 #include "simulation/TSimulationSpecimen.h"
@@ -79,6 +81,7 @@ struct TSimulationUserHooks {
   std::function<bool()> saveSimulationFile;
 };
 TSimulationUserHooks InstallSimulationUserHooks(TSimulationUserHooks hooks);
+const TSimulationUserHooks& SimulationUserHooks();
 
 // One open work file: its stream, the header kind it was read with and whether its records are
 // complex. Each stream keeps its own, so reading two kinds at once never mixes them up.
@@ -385,6 +388,10 @@ public:
   // Bytes the gratings of the distinct slices may take when kept in memory; unset: half of what
   // the system has available.
   std::optional<std::uint64_t> mKeptGratingLimit;
+  // How the simulation's images are shown: intensity limits, montage and magnification.
+  TDisplaySettings mDisplaySettings;
+  TMontageOrder mMontage;
+  TFixedMagnification mFixedMagnification;
 
   TArray* PhaseGrating() const { return mPotential.get(); }
 

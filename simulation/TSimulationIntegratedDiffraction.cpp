@@ -26,8 +26,8 @@ long DiffractionTiltRadius(long width, double alpha, double gMax, double wavelen
 bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record,
                                                         TIntegratedDiffractionPattern& out) {
   out = TIntegratedDiffractionPattern();
-  const double g = record.gMax, alpha = double(record.convergenceAngle) * 0.001;
-  const long width = record.width, height = record.width;
+  const double g = record.gMax;
+  const long width = record.width;
   if (width < 2 || width > 16384 || !(g > 0)) {
     PutMessage("The pattern needs a width of 2 to 16384 pixels and a g-max above 0");
     return false;

@@ -12,6 +12,7 @@
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
+#include "simulation/ui/SimulationCalculationWindows.h"
 #include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
 #include "simulation/ui/SpecimenSimulationDialogs.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   InstallRecipLatticeWindowHooks();
   InstallSimulationDocumentServices();
   InstallSpecimenSimulationDialogs();
+  InstallSimulationCalculationWindows();
   InstallDiffractionPatternWindowHooks();
   InstallSimulationDisplayConnections();
   InstallHKLTableWindows();

@@ -4,7 +4,9 @@
 #include "crystal/TSpecimen.h"
 #include "platform/Geometry.h"
 #include "simulation/TQuorvalisDataObject.h"
+#include "simulation/TLayeredSimulation.h"
 #include "simulation/TSimulation.h"
+#include "simulation/ui/TDefineLayersDialog.h"
 #include "simulation/ui/TAtomShadingDialog.h"
 #include "simulation/ui/TSliceMethodDialog.h"
 #include "simulation/ui/TStructureDialog.h"
@@ -38,6 +40,9 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
       return true;
     case FourChar("parm"):
       *enabled = true;
+      return true;
+    case FourChar("dfpg"):
+      *enabled = d.mLayered && dynamic_cast<TLayeredSimulation*>(d.GetSimulation()) != nullptr;
       return true;
     case FourChar("bsis"):
     case FourChar("smop"):
@@ -85,6 +90,8 @@ bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
       if (gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
       return true;
     }
+    case FourChar("dfpg"):
+      if (auto* layered = dynamic_cast<TLayeredSimulation*>(d.GetSimulation())) DefinePhasegratings(*layered);
     case FourChar("parm"):
       if (d.mLayered) return true;
       if (RunStructureDialog(d) && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();

@@ -180,7 +180,9 @@ TEST_F(DisplayWindow, EnablingFollowsTheDocument) {
   };
   const std::vector<TCase> cases = {{"oera", true, true}, {"eras", false, true}, {"ovrl", false, true},
                                     {"slmt", false, true}, {"mono", false, true}, {"undo", false, false},
-                                    {"parm", false, true}, {"bsis", false, true}, {"crds", false, true}, {"MsBn", false, false}};
+                                    {"parm", false, true}, {"bsis", false, true}, {"crds", false, true}, {"MsBn", false, false},
+                                    {"phni", false, true}, {"cwpo", false, true}, {"indp", false, true},
+                                    {"mont", false, true}, {"tilt", false, false}, {"dfpg", false, false}};
   auto enabled = [](const char* id) {
     bool e = true, c = true;
     gDisplayWindow->GetCommandStatus(FourChar(id), &e, &c);
