@@ -44,6 +44,9 @@ struct TTiltSeriesRecord;
 struct TTiltSeriesResult;
 struct TDiffractionPatternRecord;
 struct TIntegratedDiffractionPattern;
+struct STEMRecord;
+struct TSTEMResult;
+struct TSTEMRunOptions;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -271,6 +274,18 @@ public:
   // Adds the images of the focus series of one exit wave (real space, left unchanged) to
   // sums[first], sums[first + 1], ...; this simulation's mWave and mImage are its work arrays.
   void FormSeriesImages(TArray& exitWave, std::vector<std::unique_ptr<TArray>>& sums, std::size_t first);
+
+  // ---- STEM (STEMImage.h): probe positions on worker threads ---------------------------------
+  // The scan of the record (area or line) through the thickness series; false (said) when the
+  // record or memory does not allow it, when an array cannot be made, or when stopped
+  // ("Canceled"). Lasting changes: the record's probe extent and the snapped thickness series.
+  bool CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options);
+  // The wave after every slice of one probe at the record's line start (complex volume
+  // N × N × slices); null when stopped or refused.
+  std::unique_ptr<TArray3D> CalculateMultisliceSTEMProbePropagation(STEMRecord& record);
+  // The exit wave of one probe at the middle of the cell (complex, N × N, real space); with
+  // frozen phonons the mean of the configurations' exit waves. Null when stopped or refused.
+  std::unique_ptr<TArray> CalculateMultisliceSTEMRonchigram(STEMRecord& record, std::uint32_t seed = 0);
 
   // ---- Work files ---------------------------------------------------------------------------
   void SetFileSpec(const std::filesystem::path& structureFile);
