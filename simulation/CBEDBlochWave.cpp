@@ -221,7 +221,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
     PutMessage("Out of Memory");
     return false;
   }
-  auto work = [&](long item, int worker, std::stop_token) -> bool {
+  auto solve = [&](long item, int worker) -> bool {
     TBlochWorkspace& ws = *spaces[std::size_t(worker)];
     const auto [ix, iy] = tilts[std::size_t(item)];
     double k[3];
@@ -303,6 +303,14 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
       discs[o][std::size_t((n - iy) * side + (n - ix))] += float(std::norm(psi));
     }
     return true;
+  };
+  auto work = [&](long item, int worker, std::stop_token) -> bool {
+    try {
+      return solve(item, worker);
+    } catch (const std::exception& e) {
+      failure[std::size_t(worker)] = e.what();
+      return false;
+    }
   };
   const bool ok = RunInParallel(run, work, [](long) { return true; });
   gAbort = false;

@@ -47,6 +47,8 @@ struct TIntegratedDiffractionPattern;
 struct STEMRecord;
 struct TSTEMResult;
 struct TSTEMRunOptions;
+struct CBEDRecord;
+struct TCBEDPattern;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -286,6 +288,11 @@ public:
   // The exit wave of one probe at the middle of the cell (complex, N × N, real space); with
   // frozen phonons the mean of the configurations' exit waves. Null when stopped or refused.
   std::unique_ptr<TArray> CalculateMultisliceSTEMRonchigram(STEMRecord& record, std::uint32_t seed = 0);
+
+  // The convergent-beam pattern of the record by multislice (CBEDPattern.h): one pass per tilt of
+  // the disc, the record's voltage, g-max and thickness; true when made. The work files get the
+  // suffix "_CBED"; name, microscope, g-max, sizes, tilt and slicing are restored on every exit.
+  bool CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBEDPattern& out, int maxThreads = 0);
 
   // ---- Work files ---------------------------------------------------------------------------
   void SetFileSpec(const std::filesystem::path& structureFile);

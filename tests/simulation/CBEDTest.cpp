@@ -175,6 +175,60 @@ TEST(CBEDBlochWave, RefusalsAreFailures) {
   EXPECT_FALSE(p.pattern);
 }
 
+TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
+  // Silicon atoms on a tetragonal lattice of 4 × 4 × 2 Å, zone [001], 16 Å thick (8 slices of a
+  // phase below 0.3 rad, so that slicing errors stay near 1 %), the disc off the zone axis.
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
+  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
+  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  const float gMaxBefore = sim.mGMax;
+  const long nxBefore = sim.mNx;
+
+  TBlochCBEDCrystal crystal;
+  crystal.a = crystal.b = 4, crystal.c = 2;
+  crystal.atoms.push_back({"Si", 14, 1, 0, 0, 0, 0, 1});
+  crystal.typeZ = {14};
+  crystal.factors = s.scatteringFactors;
+  crystal.g1 = TVector(1, 0, 0, 0);
+  crystal.g2 = TVector(0, 1, 0, 0);
+
+  const int samples = 4;
+  CBEDRecord r = PatternRecord(0.25, 0.25, 0.12f, samples);
+  r.voltage = 300;
+  r.gMax = 2.5f;
+  r.thickness = 16;
+  r.laueCentre = TVector(0.35f, 0.1f, 0, 0);
+  // Every beam within 5 1/Å² of its Bragg condition diagonalised exactly.
+  r.perturbationLimit = r.maxExcitation = 5;
+  TCBEDPattern bloch, multislice;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, bloch)) << (messages.messages.empty() ? "" : messages.messages.back());
+  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(r, multislice));
+  EXPECT_EQ(sim.mGMax, gMaxBefore);
+  EXPECT_EQ(sim.mNx, nxBefore);
+  EXPECT_EQ(sim.mBaseName, "si");
+  const long width = bloch.pattern->mWidth;
+  ASSERT_EQ(multislice.pattern->mWidth, width);
+  const double delta = 0.12 / samples;
+  for (const auto& [h, k] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 1}}) {
+    SCOPED_TRACE(h * 10 + k);
+    const long c0 = std::lround((0.25 * h + 1) / delta), r0 = std::lround((1 - 0.25 * k) / delta);
+    double peak = 0, worst = 0;
+    for (long dy = -samples + 1; dy < samples; ++dy)
+      for (long dx = -samples + 1; dx < samples; ++dx) {
+        if (dx * dx + dy * dy >= samples * samples) continue;
+        const float b = bloch.pattern->mData[(r0 + dy) * width + c0 + dx];
+        const float m = multislice.pattern->mData[(r0 + dy) * width + c0 + dx];
+        peak = std::max(peak, double(b));
+        worst = std::max(worst, std::fabs(double(b) - m));
+      }
+    EXPECT_GT(peak, 1e-3);
+    EXPECT_LT(worst, 0.03 * peak);
+  }
+}
+
 TEST(CBEDRecordGeometry, DiscsInsideTheImageRectangle) {
   CBEDRecord r = PatternRecord(0.25, 0.25, 0.05f, 2);  // inset 5 pixels: 405 … 595
   struct Case {
