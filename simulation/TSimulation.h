@@ -396,6 +396,9 @@ protected:
   // output to `output` when given). Closes what it opened; false on abort or a file failure.
   bool RunExitWaveLoop(bool showStatus);
   bool LoadSliceGrating(int slice, std::vector<std::unique_ptr<TArray>>& keptGratings);
+  // The phase gratings of the distinct slices from the potential file, in slice order; false
+  // (said) when the file cannot be read or memory is short.
+  bool LoadDistinctGratings(std::vector<std::unique_ptr<TArray>>& gratings);
   bool ReadRecord(TWorkFileStream& stream, int n, TArray& target, bool recordComplex);
   bool OpenWorkFile(TWorkFileStream& stream, const char* suffix, FileCode code, bool complex);
   std::unique_ptr<TArray> LoadRecordArray(const char* suffix, bool defaultComplex, int n, bool measureHeaderless);

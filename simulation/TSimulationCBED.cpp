@@ -14,6 +14,32 @@
 #include "simulation/RunInParallel.h"
 #include "simulation/TSimulation.h"
 
+bool TSimulation::LoadDistinctGratings(std::vector<std::unique_ptr<TArray>>& gratings) {
+  try {
+    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    if (!OpenPotentialFile(FileCode::kRead)) {
+      PutMessage("Unable to Open the Potential File. Please calculate the projected potential");
+      return false;
+    }
+    for (int i = 0; i < std::max<int>(1, mNumPotentialSlices); ++i) {
+      if (!LoadPotential(i)) {
+        PutMessage("Unable to read the Potential File. Please calculate the projected potential");
+        ClosePotentialFile();
+        return false;
+      }
+      CalculatePhaseGrating();
+      gratings.push_back(std::make_unique<TArray>(*mPotential));
+    }
+    ClosePotentialFile();
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    ClosePotentialFile();
+    return false;
+  }
+  mPotential.reset();
+  return true;
+}
+
 bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBEDPattern& out, int maxThreads) {
   out = TCBEDPattern();
   const long n = record.discSamples;
@@ -54,27 +80,7 @@ bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBED
     restore();
     return false;
   }
-  try {
-    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    if (!OpenPotentialFile(FileCode::kRead)) {
-      PutMessage("Unable to Open the Potential File. Please calculate the projected potential");
-      restore();
-      return false;
-    }
-    for (int i = 0; i < std::max<int>(1, mNumPotentialSlices); ++i) {
-      if (!LoadPotential(i)) {
-        PutMessage("Unable to read the Potential File. Please calculate the projected potential");
-        ClosePotentialFile();
-        restore();
-        return false;
-      }
-      CalculatePhaseGrating();
-      gratings.push_back(std::make_unique<TArray>(*mPotential));
-    }
-    ClosePotentialFile();
-  } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-    ClosePotentialFile();
+  if (!LoadDistinctGratings(gratings)) {
     restore();
     return false;
   }
