@@ -9,6 +9,8 @@
 #include <numbers>
 
 #include "app/UserMessages.h"
+#include "crystal/TAtom.h"
+#include "crystal/TCrystal.h"
 #include "numeric/CrystalMetric.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -348,5 +350,34 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   out.beams = nb;
   out.tilts = long(tilts.size());
   WriteStatus("Idle");
+  return true;
+}
+
+bool BlochCBEDCrystalOf(TCrystal& crystal, const CBEDRecord& record, TBlochCBEDCrystal& out) {
+  out = TBlochCBEDCrystal();
+  out.a = crystal.mA, out.b = crystal.mB, out.c = crystal.mC;
+  const double deg = 180 / std::numbers::pi;
+  out.alpha = std::acos(double(crystal.mCosAlpha)) * deg;
+  out.beta = std::acos(double(crystal.mCosBeta)) * deg;
+  out.gamma = std::acos(double(crystal.mCosGamma)) * deg;
+  const std::size_t atoms = std::min<std::size_t>(crystal.mGeneratedAtoms.size(), std::size_t(std::max(0, crystal.mNumCellAtoms)));
+  for (std::size_t i = 0; i < atoms; ++i) {
+    const TAtom& a = crystal.mGeneratedAtoms[i];
+    out.atoms.push_back({a.symbol ? a.symbol : "", a.atomicNumber, a.type, a.x, a.y, a.z, a.debyeWaller, a.occupancy});
+  }
+  std::vector<TAtomTypeKey> keys;
+  for (std::size_t t = 0; t < crystal.mTypeZ.size(); ++t) {
+    out.typeZ.push_back(float(crystal.mTypeZ[t]));
+    keys.push_back({t < crystal.mTypeSymbols.size() ? std::string(crystal.mTypeSymbols[t].data()) : std::string(),
+                    crystal.mTypeZ[t]});
+  }
+  if (!out.factors.LoadScatteringFactors(keys)) return false;
+  TVector zone(float(long(record.zoneAxis.x)), float(long(record.zoneAxis.y)), float(long(record.zoneAxis.z)), 0);
+  TVector g1 = record.referenceG, g2;
+  if (!crystal.FindPerpendicularGVectors(zone, g1, g2)) {
+    PutMessage("No two reflections perpendicular to the zone axis were found");
+    return false;
+  }
+  out.g1 = g1, out.g2 = g2;
   return true;
 }

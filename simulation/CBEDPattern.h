@@ -57,3 +57,10 @@ std::vector<std::pair<long, long>> CBEDDiscTilts(long radius);
 // pattern was made; false (said) for too many beams, a failed diagonalisation or solve, or a stop.
 bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TCBEDPattern& out,
                                    int maxThreads = 0);
+
+class TCrystal;
+// The crystal's cell, atoms of the unit cell and their types with the built-in scattering
+// factors, and the in-zone generators of the record's zone (the reference reflection and a second
+// one perpendicular to the zone). False (said) when a type has no scattering factors or the zone
+// has no two in-zone reflections.
+bool BlochCBEDCrystalOf(TCrystal& crystal, const CBEDRecord& record, TBlochCBEDCrystal& out);

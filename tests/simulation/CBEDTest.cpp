@@ -12,6 +12,8 @@
 #include "simulation/CBEDBeams.h"
 #include "simulation/CBEDPattern.h"
 #include "simulation/CBEDRecord.h"
+#include "crystal/TCrystal.h"
+#include "tests/crystal/CrystalTestSupport.h"
 
 namespace {
 
@@ -227,6 +229,56 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
     EXPECT_GT(peak, 1e-3);
     EXPECT_LT(worst, 0.03 * peak);
   }
+}
+
+TEST(CBEDBlochWave, SiliconAlong111HasItsDiscsAtTheBraggAnglesOf220) {
+  // Diamond silicon (a = 5.431 Å) from group 227: along [111] the zero-order discs nearest the
+  // centre are {2-20} at |g| = √8/a = 0.5208 1/Å (2θ = λ/d = 13.06 mrad at 200 kV); {1-10}, half
+  // as far out, is extinct in the face-centred lattice.
+  TSimulationMessages messages;
+  TCrystal si;
+  SetCell(si, 5.431f, 5.431f, 5.431f, 90, 90, 90);
+  SetOperators(si, ReferenceGroup(227, 2).operators);
+  SetBasis(si, {MakeAtom(14, 0.125f, 0.125f, 0.125f, 0.46f)});
+  ASSERT_TRUE(si.ApplySymmops());
+  si.SetAtomTypes();
+  ASSERT_EQ(si.mNumAtoms, 8);
+  const double a = 5.431, rx = 1 / (a * std::sqrt(2.0)), ry = 1 / (a * std::sqrt(6.0));
+  CBEDRecord r = PatternRecord(1, 1, 0.1f, 4);
+  r.zoneAxis = r.foilNormal = TVector(1, 1, 1, 0);
+  r.referenceG = TVector(2, -2, 0, 0);
+  r.thickness = 400;
+  r.gMax = 1.2f;
+  // Cartesian pattern axes along [1-10] and [11-2].
+  r.crystalToPattern = TMatrix(1.0f);
+  const float px[3] = {float(rx), float(-rx), 0}, py[3] = {float(ry), float(ry), float(-2 * ry)};
+  for (int c = 0; c < 3; ++c) {
+    r.crystalToPattern.m[0][c] = px[c], r.crystalToPattern.m[1][c] = py[c];
+    r.crystalToDialog.m[0][c] = 100 * px[c], r.crystalToDialog.m[1][c] = -100 * py[c];
+  }
+  r.crystalToPattern.m[2][2] = 0;
+  r.crystalToDialog.m[2][2] = 0;
+  TBlochCBEDCrystal crystal;
+  ASSERT_TRUE(BlochCBEDCrystalOf(si, r, crystal));
+  TCBEDPattern p;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p));
+  double nearest = 1e9;
+  int family220 = 0;
+  for (const TBeamIndices& b : p.discs) {
+    if (b[0] + b[1] + b[2] != 0) continue;  // zero-order zone only
+    nearest = std::min(nearest, std::sqrt(double(b[0] * b[0] + b[1] * b[1] + b[2] * b[2])) / a);
+    family220 += (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]) == 8;
+  }
+  EXPECT_NEAR(nearest, std::sqrt(8.0) / a, 1e-6);
+  EXPECT_EQ(family220, 6);
+  const double lambda = 12.263652 / std::sqrt(1000 * 200 * (1 + 0.0009785025 * 200));
+  EXPECT_NEAR(lambda * nearest * 1000, 13.06, 0.01);
+  // In the pattern: light at the centre of the (2-20) disc, none where (1-10) would be.
+  const double delta = 0.1 / 4;
+  const long width = p.pattern->mWidth;
+  auto at = [&](double x, double y) { return p.pattern->mData[std::lround((1 - y) / delta) * width + std::lround((x + 1) / delta)]; };
+  EXPECT_GT(at(2 * std::sqrt(2.0) / a, 0), 1e-4);
+  EXPECT_EQ(at(std::sqrt(2.0) / a, 0), 0.0f);
 }
 
 TEST(CBEDRecordGeometry, DiscsInsideTheImageRectangle) {
