@@ -288,6 +288,12 @@ public:
   // The exit wave of one probe at the middle of the cell (complex, N × N, real space); with
   // frozen phonons the mean of the configurations' exit waves. Null when stopped or refused.
   std::unique_ptr<TArray> CalculateMultisliceSTEMRonchigram(STEMRecord& record, std::uint32_t seed = 0);
+  // A dark-field scan of the layer at every tilt of the series (TiltSeries.h), the layer padded
+  // with vacuum of half the probe field on every side; the images in memory or one MRC stack
+  // "<fileBase>.mrc" of the finished tilts. The specimen, thickness series and scan settings are
+  // put back afterwards. False (said) on a failed or stopped scan.
+  bool CalculateSTEMTiltSeries(const TTiltSeriesRecord& tilt, STEMRecord& record, TTiltSeriesResult& result,
+                               const TSTEMRunOptions& options);
 
   // The convergent-beam pattern of the record by multislice (CBEDPattern.h): one pass per tilt of
   // the disc, the record's voltage, g-max and thickness; true when made. The work files get the

@@ -17,6 +17,9 @@
 #include "simulation/STEMImage.h"
 #include "simulation/STEMProbe.h"
 #include "simulation/STEMRecord.h"
+#include "simulation/CalculationRecords.h"
+#include "simulation/TiltSeries.h"
+#include "image/TImage3D.h"
 
 namespace {
 
@@ -357,6 +360,49 @@ TEST(STEMScan, ThicknessSeriesSnapsToWholeSlices) {
   EXPECT_EQ(sim.mThicknessStart, 6);  // near(2.5) = 3 slices
   ASSERT_FALSE(result.thicknesses.empty());
   EXPECT_EQ(result.thicknesses.front(), 6);
+}
+
+TEST(STEMTiltSeries, ADumbbellSeparatesWhenTiltedAndTheStackHoldsEveryTilt) {
+  // Two carbon atoms 2 Å apart along the beam: one column at 0°, two columns 1 Å apart at ±30°
+  // about the cell's a axis, so the peak of the dark-field image drops when tilted.
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  TSimulationSpecimen s = BareSpecimen(4, 4, 4, 90, 8);
+  s.atoms.push_back({0.5, 0.5, 0.25, 1, 6, 0.3f, 1});
+  s.atoms.push_back({0.5, 0.5, 0.75, 1, 6, 0.3f, 1});
+  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"C", 6}}));
+  s.slicesPerCell = 1;
+  TSimulation sim(s, MicroscopeAt(200), folder / "dumbbell.at");
+  STEMRecord r = ScanRecord(60, 200);
+  r.probePixels = 128;
+  r.probeExtent = 128 * 0.05f;
+  r.scanStep = 4;
+  TTiltSeriesRecord tilt;
+  tilt.startAngle = -30, tilt.endAngle = 30, tilt.stepAngle = 30;
+  tilt.rotationAxis = 1;  // about a
+  tilt.fileBase = "series";
+  TTiltSeriesResult memory;
+  ASSERT_TRUE(sim.CalculateSTEMTiltSeries(tilt, r, memory, {}));
+  ASSERT_EQ(memory.images.size(), 3u);
+  std::vector<float> peaks;
+  for (auto& image : memory.images) peaks.push_back(image->Max());
+  EXPECT_GT(peaks[1], 1.3f * peaks[0]);
+  EXPECT_GT(peaks[1], 1.3f * peaks[2]);
+  EXPECT_NEAR(peaks[0], peaks[2], 0.05f * peaks[0]);
+  // The specimen is as it was.
+  EXPECT_EQ(sim.mSpecimen.a, 4);
+  EXPECT_EQ(sim.mSpecimen.atoms[0].y, 0.5);
+  EXPECT_EQ(sim.mSpecimen.atoms[0].z, 0.25);
+
+  tilt.oneMRCFile = 1;
+  TTiltSeriesResult file;
+  ASSERT_TRUE(sim.CalculateSTEMTiltSeries(tilt, r, file, {}));
+  EXPECT_EQ(file.sectionsWritten, 3);
+  auto stack = TImage3D::ReadMRC(file.mrcFile);
+  ASSERT_TRUE(stack);
+  EXPECT_EQ(stack->mData->mNz, 3);
+  const float top = *std::max_element(stack->mData->mData, stack->mData->mData + stack->mData->mCount);
+  EXPECT_NEAR(top, peaks[1], 1e-6f);
 }
 
 // The wave of a probe through 20 slices of Si [110], against a multislice written here with
