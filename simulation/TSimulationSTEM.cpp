@@ -399,17 +399,21 @@ bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& 
       ok = false;
       break;
     }
+    // Runs of consecutive points make the items, so that handing them out stays cheap beside
+    // the work; the result does not depend on how they are cut.
+    const long perItem = std::max<long>(1, long(points.size()) / (long(workers) * 16));
     TParallelRun run;
-    run.items = long(points.size());
+    run.items = (long(points.size()) + perItem - 1) / perItem;
     run.maxWorkers = workers;
+    run.showTimeLeft = true;
     run.seed = seed;
     run.bytesPerWorker = std::uint64_t(grid.probe) * std::uint64_t(grid.probe) * 16;
     run.availableBytes = available;
     char text[64];
     if (frozen)
-      std::snprintf(text, sizeof text, "Conf #%d Scan point", c + 1);
+      std::snprintf(text, sizeof text, "Conf #%d Scan part", c + 1);
     else
-      std::snprintf(text, sizeof text, "Scan point");
+      std::snprintf(text, sizeof text, "Scan part");
     run.progressText = text;
     try {
       while (int(waves.size()) < workers) {
@@ -422,7 +426,7 @@ bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& 
       break;
     }
     const bool add = c > 0;
-    auto work = [&](long item, int worker, std::stop_token stop) -> bool {
+    auto scanPoint = [&](long item, int worker, std::stop_token stop) -> bool {
       TArray& wave = *waves[std::size_t(worker)];
       std::copy(probe->mData, probe->mData + 2 * probe->mCount, wave.mData);
       const Point at = points[std::size_t(item)];
@@ -453,6 +457,12 @@ bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& 
         }
         if (i < lastSlice) wave.IFFT(true, false);
       }
+      return true;
+    };
+    auto work = [&](long item, int worker, std::stop_token stop) -> bool {
+      const long last = std::min<long>(long(points.size()), (item + 1) * perItem);
+      for (long p = item * perItem; p < last; ++p)
+        if (!scanPoint(p, worker, stop)) return false;
       return true;
     };
     ok = RunInParallel(run, work, [](long) { return true; });
