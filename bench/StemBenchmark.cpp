@@ -110,6 +110,11 @@ void BM_Scan64(benchmark::State& state) {
   TSTEMRunOptions options;
   options.maxThreads = threads;
   long points = 0;
+  {
+    // Plans of every size are made on first use, outside the timing.
+    TSTEMResult warm;
+    sim.CalculateMultisliceSTEMImage(r, warm, options);
+  }
   for (auto _ : state) {
     r.probeExtent = 128 * 0.06f;
     TSTEMResult result;
@@ -152,6 +157,10 @@ void BM_BlochCBEDTilts(benchmark::State& state) {
   r.crystalToDialog.m[0][0] = r.crystalToDialog.m[1][1] = 40;
   r.crystalToDialog.m[0][3] = r.crystalToDialog.m[1][3] = 500;
   long tilts = 0, beams = 0;
+  {
+    TCBEDPattern warm;
+    CalculateBlochWaveCBEDPattern(crystal, r, warm, int(state.range(1)));
+  }
   for (auto _ : state) {
     TCBEDPattern p;
     CalculateBlochWaveCBEDPattern(crystal, r, p, int(state.range(1)));
@@ -166,5 +175,5 @@ void BM_BlochCBEDTilts(benchmark::State& state) {
 
 BENCHMARK(BM_ProbeSlice)->Arg(256)->Arg(400)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoKeptTransforms)->Arg(256)->Arg(400)->Arg(512)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Scan64)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Scan64)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_BlochCBEDTilts)->Args({16, 1})->Args({16, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
