@@ -55,6 +55,16 @@ struct TSTEMResult {
   TSTEMResult& operator=(TSTEMResult&&) noexcept;
 };
 
+// The layers of a layered specimen as a scan reads them: each layer's potential (complex volts,
+// sampled along the cell's axes), its slice thickness [Å], and the layer (from 0) of every slice.
+struct TSTEMLayerStack {
+  std::vector<std::unique_ptr<TArray>> potentials;
+  std::vector<float> thickness;
+  std::vector<int> sequence;
+  TSTEMLayerStack();
+  ~TSTEMLayerStack();
+};
+
 // The detector image of bins inner ≤ b < outer of a radial volume (width × height × bins).
 std::unique_ptr<TArray> STEMImageFromBins(const TArray3D& volume, int inner, int outer);
 

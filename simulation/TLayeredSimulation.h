@@ -30,6 +30,8 @@ public:
   bool InitializeLiveMicroscopeControl(const TLiveImageInfo& info) override;
   bool UpdateLiveTiltImage(DisplayObjectType type) override;
   bool UpdateLiveThicknessImage(DisplayObjectType type) override;
+  // The STEM scan through the layer sequence, detector sums only (TLayeredSimulationSTEM.cpp).
+  bool CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options) override;
 
   TLayerList mLayers;
   long mLayerLoads = 0;  // potentials read so far

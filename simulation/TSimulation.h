@@ -47,6 +47,7 @@ struct TIntegratedDiffractionPattern;
 struct STEMRecord;
 struct TSTEMResult;
 struct TSTEMRunOptions;
+struct TSTEMLayerStack;
 struct CBEDRecord;
 struct TCBEDPattern;
 
@@ -281,7 +282,7 @@ public:
   // The scan of the record (area or line) through the thickness series; false (said) when the
   // record or memory does not allow it, when an array cannot be made, or when stopped
   // ("Canceled"). Lasting changes: the record's probe extent and the snapped thickness series.
-  bool CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options);
+  virtual bool CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options);
   // The wave after every slice of one probe at the record's line start (complex volume
   // N × N × slices); null when stopped or refused.
   std::unique_ptr<TArray3D> CalculateMultisliceSTEMProbePropagation(STEMRecord& record);
@@ -405,6 +406,8 @@ protected:
   // The phase gratings of the distinct slices from the potential file, in slice order; false
   // (said) when the file cannot be read or memory is short.
   bool LoadDistinctGratings(std::vector<std::unique_ptr<TArray>>& gratings);
+  // The STEM scan through the simulation's own slices, or through the layers of a stack.
+  bool ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options, const TSTEMLayerStack* layers);
   bool ReadRecord(TWorkFileStream& stream, int n, TArray& target, bool recordComplex);
   bool OpenWorkFile(TWorkFileStream& stream, const char* suffix, FileCode code, bool complex);
   std::unique_ptr<TArray> LoadRecordArray(const char* suffix, bool defaultComplex, int n, bool measureHeaderless);

@@ -218,30 +218,65 @@ float StemSnap(float value, float slice) { return float(numeric::near(value / sl
 }  // namespace
 
 bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options) {
+  return ScanSTEM(record, result, options, nullptr);
+}
+
+bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options,
+                           const TSTEMLayerStack* layers) {
   result = TSTEMResult();
   gAbort = false;
   const bool line = record.scanMode == STEMScanMode::kLine;
   const FRect area = record.scanArea;
   const bool wholeCell = area.top == 0 && area.left == 0 && area.bottom == 1 && area.right == 1;
-  usingSkewedCoordinateSystem = !line && wholeCell;
+  // Layer potentials are sampled along the cell's axes: their scans follow the oblique grid.
+  usingSkewedCoordinateSystem = layers || (!line && wholeCell);
   TStemGrid grid;
   if (!StemGridOf(*this, record, usingSkewedCoordinateSystem, false, grid)) return false;
-  if (!(mSliceThickness > 0)) {
+  if (!layers && !(mSliceThickness > 0)) {
     PutMessage("The STEM scan needs a slice thickness above 0");
     return false;
   }
   const long step = std::max<long>(1, record.scanStep);
-
-  // Thickness series in whole slices (kept so).
-  mThicknessStep = StemSnap(mThicknessStep, mSliceThickness);
-  mThicknessStart = StemSnap(mThicknessStart, mSliceThickness);
-  mThicknessEnd = StemSnap(mThicknessEnd, mSliceThickness);
   const int thicknesses = std::max<int>(1, mNumThickness);
-  const int slices = std::max<int>(1, int(numeric::near(std::max(mThicknessEnd, mThicknessStart) / mSliceThickness)));
-  const std::vector<int> outputOf = StemOutputSlices(mThicknessStart, mThicknessStep, thicknesses, mSliceThickness, slices);
+
+  // Slices: their outputs, gratings and propagators.
+  std::vector<int> outputOf, sliceGrating, slicePropagator;
+  std::vector<float> propagatorThickness;
+  if (layers) {
+    const int sequence = int(layers->sequence.size());
+    const int slices = mNumSlices > 0 ? int(mNumSlices) : sequence;
+    if (sequence == 0 || layers->potentials.empty()) {
+      PutMessage("No phase-grating sequence has been specified");
+      return false;
+    }
+    // An output within an eighth of a slice of the series thickness, or at the last slice.
+    double z = 0, t = mThicknessStart;
+    int k = 0;
+    for (int i = 0; i < slices && k < thicknesses; ++i) {
+      const int layer = layers->sequence[std::size_t(i % sequence)];
+      const float dz = layers->thickness[std::size_t(layer)];
+      z += dz;
+      const auto found = std::find(propagatorThickness.begin(), propagatorThickness.end(), dz);
+      slicePropagator.push_back(int(found - propagatorThickness.begin()));
+      if (found == propagatorThickness.end()) propagatorThickness.push_back(dz);
+      sliceGrating.push_back(layer);
+      const bool output = std::fabs(z - t) < dz * 0.125 || i == slices - 1;
+      outputOf.push_back(output ? k++ : -1);
+      if (output) t += mThicknessStep;
+    }
+  } else {
+    // Thickness series in whole slices (kept so).
+    mThicknessStep = StemSnap(mThicknessStep, mSliceThickness);
+    mThicknessStart = StemSnap(mThicknessStart, mSliceThickness);
+    mThicknessEnd = StemSnap(mThicknessEnd, mSliceThickness);
+    const int slices = std::max<int>(1, int(numeric::near(std::max(mThicknessEnd, mThicknessStart) / mSliceThickness)));
+    outputOf = StemOutputSlices(mThicknessStart, mThicknessStep, thicknesses, mSliceThickness, slices);
+    propagatorThickness.push_back(mSliceThickness);
+  }
   int lastSlice = 0;
-  for (int i = 0; i < slices; ++i)
+  for (int i = 0; i < int(outputOf.size()); ++i)
     if (outputOf[std::size_t(i)] >= 0) lastSlice = i;
+  outputOf.resize(std::size_t(lastSlice + 1));
 
   // Scan points in grid pixels.
   struct Point {
@@ -280,11 +315,16 @@ bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& 
   result.maxAngle = double(numeric::near(float(std::atan(grid.gMaxProbe * result.wavelength) * 1000)));
 
   // The gratings: one of the whole cell, one per sub-slice, or one per slice of each configuration.
-  const bool frozen = record.useFrozenPhonons && record.numConfigurations > 0;
+  const bool frozen = !layers && record.useFrozenPhonons && record.numConfigurations > 0;
   const int configurations = frozen ? std::max<int>(1, record.numConfigurations) : 1;
   TStemGratingPlan plan;
   plan.slabs = (record.useSubSlices || frozen) ? std::max<int>(1, mSlicesPerCell) : 1;
-  plan.count = frozen ? lastSlice + 1 : plan.slabs;
+  plan.count = layers ? int(layers->potentials.size()) : frozen ? lastSlice + 1 : plan.slabs;
+  if (!layers)
+    for (int i = 0; i <= lastSlice; ++i) {
+      sliceGrating.push_back(frozen ? i : i % plan.count);
+      slicePropagator.push_back(0);
+    }
   plan.frozen = frozen;
   plan.sliceScale = double(mSliceThickness) * mMicroscope.sigma;
 
@@ -330,14 +370,17 @@ bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& 
   result.binStep = result.bins > 1 ? grid.gMaxProbe / double(result.bins - 1) : grid.gMaxProbe;
 
   // Probe, propagator, detector and result buffers.
-  std::unique_ptr<TArray> probe, propagator;
+  std::unique_ptr<TArray> probe;
+  std::vector<std::unique_ptr<TArray>> propagators;
   TSTEMDetector detector;
   try {
     probe = CalculateFocussedSTEMProbe(record, float(grid.gammaDegrees), grid.skewed);
     if (!probe) return false;
-    propagator = std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray);
-    FillSTEMProbePropagator(*propagator, record.probeExtent, mMicroscope.wavelength, mSliceThickness, grid.gMaxProbe,
-                            grid.gammaDegrees, grid.skewed);
+    for (const float dz : propagatorThickness) {
+      propagators.push_back(std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray));
+      FillSTEMProbePropagator(*propagators.back(), record.probeExtent, mMicroscope.wavelength, dz, grid.gMaxProbe,
+                              grid.gammaDegrees, grid.skewed);
+    }
     const TProbeGridMetric metric(grid.probe, grid.probe, grid.sigma, grid.skewed ? grid.gammaDegrees : 90.0);
     detector = MakeSTEMDetector(metric, record.microscope.wavelength, record.detectorInnerAngle,
                                 record.detectorOuterAngle, result.bins, result.binStep);
@@ -395,7 +438,22 @@ bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& 
   std::vector<std::vector<double>> binSums;
   bool ok = true;
   for (int c = 0; ok && c < configurations; ++c) {
-    if (!MakeStemGratings(*this, grid, plan, seed + std::uint32_t(c) * 7919u, options.maxThreads, scratch.get(), gratings)) {
+    if (layers) {
+      // Each layer's potential resampled to the probe's sampling (not cut), then its grating.
+      try {
+        for (std::size_t n = 0; n < layers->potentials.size(); ++n) {
+          auto g = std::make_unique<TArray>(*layers->potentials[n]);
+          if (!g->ReSize(grid.gridX, grid.gridY)) throw TOutOfMemory();
+          FillPhaseGrating(*g, mAbsorption, double(layers->thickness[n]) * mMicroscope.sigma, true);
+          gratings.inMemory.push_back(std::move(g));
+        }
+      } catch (const TOutOfMemory&) {
+        PutMessage("Out of Memory");
+        ok = false;
+        break;
+      }
+    } else if (!MakeStemGratings(*this, grid, plan, seed + std::uint32_t(c) * 7919u, options.maxThreads, scratch.get(),
+                                 gratings)) {
       ok = false;
       break;
     }
@@ -433,10 +491,10 @@ bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& 
       const long column = item % width, row = item / width;
       for (int i = 0; i <= lastSlice; ++i) {
         if (stop.stop_requested() || gAbort) return false;
-        const TArray& grating = gratings[std::size_t(frozen ? i : i % int(gratings.size()))];
+        const TArray& grating = gratings[std::size_t(sliceGrating[std::size_t(i)])];
         MultiplyShiftedArrays(&wave, &grating, at.x, at.y, float(grid.windowAngle), &wave);
         wave.FFT();
-        wave *= *propagator;
+        wave *= *propagators[std::size_t(slicePropagator[std::size_t(i)])];
         const int k = outputOf[std::size_t(i)];
         if (k >= 0) {
           if (radial) {

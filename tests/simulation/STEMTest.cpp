@@ -19,6 +19,7 @@
 #include "simulation/STEMRecord.h"
 #include "simulation/CalculationRecords.h"
 #include "simulation/TiltSeries.h"
+#include "simulation/TLayeredSimulation.h"
 #include "image/TImage3D.h"
 
 namespace {
@@ -480,6 +481,47 @@ TEST(STEMProbePropagation, TwentySlicesOfSiliconAgainstADirectMultislice) {
     worst = std::max(worst, std::abs(wave[std::size_t(i)] - std::complex<double>(last[2 * i], last[2 * i + 1])));
   }
   EXPECT_LT(worst / peak, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(STEMLayered, FiveIdenticalLayersScanAsTheirCrystal) {
+  // Silicon [110] in one slice per cell: five layers of its stored potential against the
+  // crystal's own scan of five slices, in bright field. The layers' potential is resampled to the
+  // probe's sampling, the crystal's is computed on it, so they differ by that interpolation.
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  TSimulationSpecimen s = SiliconCell(5.43, 3.84, 3.84,
+                                      {{{0, 0, 0}}, {{0.25, 0.5, 0.5}}, {{0.5, 0.5, 0.25}}, {{0.75, 0, 0.75}}}, 0.46f, 5.0f);
+  s.thicknessRange = TVector(19.2f, 19.2f, 0, 0);
+  TSimulation plain(s, MicroscopeAt(200), folder / "silicon.at");
+  ASSERT_TRUE(plain.CalculatePotential(false));
+  STEMRecord r = ProbeRecord(64, 0.1, 20, 200);
+  r.scanStep = 6;
+  r.keepRadialProfiles = false;
+  r.detectorInnerAngle = 0, r.detectorOuterAngle = 15;  // bright field
+  TSTEMResult expected;
+  ASSERT_TRUE(plain.CalculateMultisliceSTEMImage(r, expected, {}));
+
+  TLayerList layers;
+  layers.AddLayer({3.84f, "silicon", {}});
+  layers.SetSequence({1, 1, 1, 1, 1});
+  TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", layers);
+  layered.mThicknessStart = layered.mThicknessEnd = 19.2f;
+  layered.mThicknessStep = 0;
+  layered.mNumThickness = 1;
+  TSTEMResult result;
+  ASSERT_TRUE(layered.CalculateMultisliceSTEMImage(r, result, {})) << (messages.messages.empty() ? "" : messages.messages.back());
+  ASSERT_EQ(result.images.size(), 1u);
+  const TArray& a = *result.images[0];
+  const TArray& b = *expected.images[0];
+  ASSERT_EQ(a.mCount, b.mCount);
+  double mean = 0;
+  for (long i = 0; i < b.mCount; ++i) mean += b.mData[i] / double(b.mCount);
+  EXPECT_GT(mean, 0.3);
+  EXPECT_LT(Rms(a, b) / mean, 0.01);
 }
 
 }  // namespace
