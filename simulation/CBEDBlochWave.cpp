@@ -32,6 +32,22 @@ std::vector<std::pair<long, long>> CBEDDiscTilts(long radius) {
   return tilts;
 }
 
+bool CBEDPatternSizeFits(const CBEDRecord& record) {
+  const double delta = record.discSamples > 0 ? record.discRadius / double(record.discSamples) : 0;
+  const double width = delta > 0 ? std::fabs(record.imageCorners[0] - record.imageCorners[2]) / delta : 0;
+  const double height = delta > 0 ? std::fabs(record.imageCorners[1] - record.imageCorners[5]) / delta : 0;
+  if (record.discSamples > 2048 || record.maxBeams > 4096 || !(width <= 16384) || !(height <= 16384)) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "A CBED pattern of %ld samples per disc radius, %ld beams and %.0f x %.0f pixels is too large "
+                  "(at most 2048 samples, 4096 beams, 16384 pixels a side)",
+                  long(record.discSamples), long(record.maxBeams), width, height);
+    PutMessage(text);
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 using BlochComplex = std::complex<double>;
@@ -60,6 +76,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   const double pi = 2 * std::asin(1.0), deg = pi / 180;
   const long n = record.discSamples;
   const long ld = record.maxBeams;
+  if (!CBEDPatternSizeFits(record)) return false;
   if (n < 1 || ld < 1 || !(record.gMax > 0) || !(record.thickness > 0) || !(record.discRadius > 0)) {
     PutMessage("The CBED pattern needs disc samples and a beam limit of at least 1, and a g-max, thickness and disc "
                "radius above 0");

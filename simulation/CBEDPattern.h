@@ -52,6 +52,10 @@ struct TCBEDPattern {
 // The tilts (ix, iy) of a disc of radius r samples: ix² + iy² ≤ r², iy outer from −r, ix inner.
 std::vector<std::pair<long, long>> CBEDDiscTilts(long radius);
 
+// Whether the record's pattern can be made: at most 2048 samples per disc radius, 4096 beams and
+// 16384 pixels a side (said when not).
+bool CBEDPatternSizeFits(const CBEDRecord& record);
+
 // The Bloch-wave pattern of the record (zone, foil normal, Laue centre, reference reflection,
 // voltage, thickness, disc, beam limits, image area); tilts on worker threads. True when the
 // pattern was made; false (said) for too many beams, a failed diagonalisation or solve, or a stop.

@@ -43,6 +43,7 @@ bool TSimulation::LoadDistinctGratings(std::vector<std::unique_ptr<TArray>>& gra
 bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBEDPattern& out, int maxThreads) {
   out = TCBEDPattern();
   const long n = record.discSamples;
+  if (!CBEDPatternSizeFits(record)) return false;
   if (n < 1 || !(record.gMax > 0) || !(record.thickness > 0) || !(record.discRadius > 0) || !(record.voltage > 10)) {
     PutMessage("The CBED pattern needs disc samples of at least 1, a voltage above 10 kV and a g-max, thickness and "
                "disc radius above 0");

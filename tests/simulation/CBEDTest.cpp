@@ -175,6 +175,10 @@ TEST(CBEDBlochWave, RefusalsAreFailures) {
   r.discSamples = 0;
   EXPECT_FALSE(CalculateBlochWaveCBEDPattern(crystal, r, p));
   EXPECT_FALSE(p.pattern);
+  // A disc sampled so finely that its tilts or its pattern could not be held is refused first.
+  r.discSamples = 100000;
+  EXPECT_FALSE(CalculateBlochWaveCBEDPattern(crystal, r, p));
+  EXPECT_NE(messages.messages.back().find("too large"), std::string::npos);
 }
 
 TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
