@@ -59,6 +59,7 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
   // An item waits for its turn while this many items are done but not yet finished, so results
   // held for ordered finishing stay within the memory that was counted.
   const long window = 2L * workers;
+  const auto started = std::chrono::steady_clock::now();
 
   auto workerLoop = [&](int worker) {
     for (;;) {
@@ -130,7 +131,12 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
       changed.notify_all();
       if (!run.progressText.empty()) {
         char text[200];
-        std::snprintf(text, sizeof text, "%s %ld of %ld", run.progressText.c_str(), nextFinish, run.items);
+        const int used = std::snprintf(text, sizeof text, "%s %ld of %ld", run.progressText.c_str(), nextFinish, run.items);
+        if (run.showTimeLeft && used > 0 && std::size_t(used) < sizeof text) {
+          const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+          const double left = elapsed * double(run.items - nextFinish) / double(nextFinish);
+          std::snprintf(text + used, sizeof text - std::size_t(used), ", %.0f s left", left);
+        }
         WriteStatus(text);
         progress->Show(double(nextFinish), double(run.items), text);
       }

@@ -38,6 +38,8 @@ public:
   bool InitializeLiveMicroscopeControl(const TLiveImageInfo& info) override;
   bool UpdateLiveTiltImage(DisplayObjectType type) override;
   bool UpdateLiveThicknessImage(DisplayObjectType type) override;
+  // The STEM scan through the layer sequence, detector sums only (TLayeredSimulationSTEM.cpp).
+  bool CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options) override;
 
   // ---- Layer operations --------------------------------------------------------------------------
   // What a new or edited layer is called and how thick one pass through it is [Å]; the dialog

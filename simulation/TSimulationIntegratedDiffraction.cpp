@@ -61,27 +61,7 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
     return false;
   }
   std::vector<std::unique_ptr<TArray>> gratings;
-  try {
-    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    if (!OpenPotentialFile(FileCode::kRead)) {
-      PutMessage("Unable to Open the Potential File. Please calculate the projected potential");
-      restore();
-      return false;
-    }
-    for (int i = 0; i < std::max<int>(1, mNumPotentialSlices); ++i) {
-      if (!LoadPotential(i)) {
-        PutMessage("Unable to read the Potential File. Please calculate the projected potential");
-        ClosePotentialFile();
-        restore();
-        return false;
-      }
-      CalculatePhaseGrating();
-      gratings.push_back(std::make_unique<TArray>(*mPotential));
-    }
-    ClosePotentialFile();
-  } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-    ClosePotentialFile();
+  if (!LoadDistinctGratings(gratings)) {
     restore();
     return false;
   }

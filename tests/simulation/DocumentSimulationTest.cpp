@@ -240,13 +240,13 @@ TEST(DocumentSimulation, LatticeParameterSettersFollowTheCrystalSystem) {
 }
 
 TEST(DocumentSimulation, STEMProbeDefaults) {
-  TSTEMRecord record;
+  STEMRecord record;
   ApplySTEMProbeDefaults(record, 1.2e7f, 0.0251f);
-  EXPECT_NEAR(record.defocus, -390, 1);
+  EXPECT_NEAR(record.microscope.focus, -390, 1);
   EXPECT_NEAR(record.apertureAngle, 8.8, 0.05);
   EXPECT_TRUE(record.defaultsApplied);
   ApplySTEMProbeDefaults(record, 0, 0.0251f);
-  EXPECT_EQ(record.defocus, 0);
+  EXPECT_EQ(record.microscope.focus, 0);
   EXPECT_EQ(record.apertureAngle, 17.5f);
 }
 
