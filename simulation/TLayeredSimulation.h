@@ -11,6 +11,8 @@ public:
   // layer's potential file when the exit waves are computed.
   TLayeredSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
                      const std::filesystem::path& structureFile, TLayerList layers);
+  // The layered document's simulation: its microscope and file, with the layers it read.
+  TLayeredSimulation(TQuorvalisDataObject* document, TLayerList layers);
 
   void SetNumSlices() override;
   // Takes the cell, size and g-max from the first layer's file; false (said) when it cannot.

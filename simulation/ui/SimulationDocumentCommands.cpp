@@ -6,6 +6,7 @@
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
 #include "simulation/ui/TAtomShadingDialog.h"
+#include "simulation/ui/TLayeredStructureDialog.h"
 #include "simulation/ui/TSliceMethodDialog.h"
 #include "simulation/ui/TStructureDialog.h"
 
@@ -71,10 +72,11 @@ bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
       }
       return true;
     }
-    case FourChar("parm"):
-      if (d.mLayered) return true;
-      if (RunStructureDialog(d) && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
+    case FourChar("parm"): {
+      const bool changed = d.mLayered ? RunLayeredStructureDialog(d) : RunStructureDialog(d);
+      if (changed && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
       return true;
+    }
     case FourChar("slmt"):
       if (d.mLayered) return true;
       if (RunSliceMethodDialog(d) && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();

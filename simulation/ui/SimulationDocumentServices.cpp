@@ -14,6 +14,7 @@
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
 #include "simulation/ui/SimulationDocumentCommands.h"
+#include "simulation/ui/TLayeredStructureDialog.h"
 
 namespace {
 
@@ -49,16 +50,13 @@ void InstallSimulationDocumentServices() {
     return document;
   };
   services.create = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {
-    if (LAYERED != 0) {
-      PutMessage("Layered structures cannot be made by this version");
-      return nullptr;
-    }
+    const bool layered = LAYERED != 0;
     const auto first = FirstUserMicroscope();
-    auto document = std::make_unique<TQuorvalisDataObject>(TQuorvalisDataObject::NewStructure{}, file, nullptr,
-                                                           first ? &*first : nullptr);
+    auto document = std::make_unique<TQuorvalisDataObject>(TQuorvalisDataObject::NewStructure{layered}, file,
+                                                           nullptr, first ? &*first : nullptr);
     if (!document->IsOpen()) return nullptr;
-    // The new structure is set in the structure dialog; cancelling it makes no document.
-    if (!RunNewStructureDialog(*document)) return nullptr;
+    // The new structure is set in its parameter dialog; cancelling it makes no document.
+    if (!(layered ? RunLayeredStructureDialog(*document) : RunNewStructureDialog(*document))) return nullptr;
     if (gDisplayWindow != nullptr) document->ListenTo(gDisplayWindow);
     ShowOnDisplayWindow(*document);
     return document;
