@@ -3,8 +3,11 @@
 #include "crystal/TCrystal.h"
 #include "crystal/TSpecimen.h"
 #include "platform/Geometry.h"
+#include "platform/ui/ModalQuestions.h"
+#include "simulation/SliceFiles.h"
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
+#include "simulation/ui/TAmplitudeWindow.h"
 #include "simulation/ui/TAtomShadingDialog.h"
 #include "simulation/ui/TLayeredStructureDialog.h"
 #include "simulation/ui/TSliceMethodDialog.h"
@@ -32,7 +35,9 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
       *enabled = true;
       return true;
     case FourChar("dppl"):
-      *enabled = d.GetSimulation() != nullptr && d.GetSimulation()->mStoreAmplitudes;
+      // The amplitudes are stored as the exit waves are computed.
+      *enabled = d.GetSimulation() != nullptr && d.GetSimulation()->mStoreAmplitudes &&
+                 (d.GetSimulation()->mCalculationState & 4) != 0;
       return true;
     case FourChar("parm"):
       *enabled = true;
@@ -49,6 +54,30 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
     default:
       return false;
   }
+}
+
+// Asks for the zone, the number of slices and the base name, then writes the slice files beside
+// the name chosen.
+void SliceCellIntoFiles(TQuorvalisDataObject& d) {
+  TSpecimen& specimen = *d.GetSpecimen();
+  TVector zone = specimen.mSpecimenZoneAxis;
+  std::int16_t count = 1;
+  bool potentials = false;
+  if (!specimen.GetSlicingParameters(zone, &count, &potentials) || count < 1) return;
+  platform::TSavePanel panel;
+  panel.prompt = "Store files using the basename";
+  panel.folder = d.mFileSpec.parent_path();
+  panel.defaultName = d.mBaseName.empty() ? "untitled" : d.mBaseName;
+  const auto choice = platform::ChooseSaveFile(panel);
+  if (!choice) return;
+  TSliceFileRequest request;
+  request.folder = choice->file.parent_path();
+  request.baseName = choice->file.filename().string();
+  request.slices = count;
+  request.potentials = potentials;
+  const TSimulation* simulation = d.GetSimulation();
+  request.endThickness = simulation != nullptr ? simulation->mThicknessEnd : specimen.mThickness.y;
+  WriteSliceFiles(specimen, zone, *d.GetMicroscope(), request);
 }
 
 bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
@@ -77,6 +106,12 @@ bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
       if (changed && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
       return true;
     }
+    case FourChar("slic"):
+      if (!d.mLayered) SliceCellIntoFiles(d);
+      return true;
+    case FourChar("dppl"):
+      if (d.GetSimulation() != nullptr) PlotAmplitudesAndPhases(*d.GetSimulation());
+      return true;
     case FourChar("slmt"):
       if (d.mLayered) return true;
       if (RunSliceMethodDialog(d) && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
