@@ -9,6 +9,7 @@
 #include "simulation/TSimulation.h"
 #include "simulation/ui/TAmplitudeWindow.h"
 #include "simulation/ui/TAtomShadingDialog.h"
+#include "simulation/ui/TScatteringFitTables.h"
 #include "simulation/ui/TLayeredStructureDialog.h"
 #include "simulation/ui/TSliceMethodDialog.h"
 #include "simulation/ui/TStructureDialog.h"
@@ -49,7 +50,11 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
     case FourChar("sCIF"):
     case FourChar("slic"):
     case FourChar("ucel"):
+    case FourChar("epar"):
       *enabled = plain;
+      return true;
+    case FourChar("edpr"):
+      *enabled = true;
       return true;
     default:
       return false;
@@ -111,6 +116,12 @@ bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
       return true;
     case FourChar("dppl"):
       if (d.GetSimulation() != nullptr) PlotAmplitudesAndPhases(*d.GetSimulation());
+      return true;
+    case FourChar("epar"):
+      if (!d.mLayered) RunScatteringFactorsDialog(d);
+      return true;
+    case FourChar("edpr"):
+      ShowScatteringFitTable(d);
       return true;
     case FourChar("slmt"):
       if (d.mLayered) return true;

@@ -15,6 +15,7 @@
 #include "simulation/TSimulation.h"
 #include "simulation/ui/SimulationDocumentCommands.h"
 #include "simulation/ui/TLayeredStructureDialog.h"
+#include "simulation/ui/TScatteringFitTables.h"
 
 namespace {
 
@@ -44,12 +45,15 @@ void ShowOnDisplayWindow(TQuorvalisDataObject& document) {
 void InstallSimulationDocumentServices() {
   TDocumentServices services;
   services.open = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {
+    // The specimens load the user's fits, those of the preferences.
+    InstallPreferenceFitTables();
     const auto first = FirstUserMicroscope();
     auto document = std::make_unique<TQuorvalisDataObject>(file, gDisplayWindow, first ? &*first : nullptr);
     if (document->IsOpen()) ShowOnDisplayWindow(*document);
     return document;
   };
   services.create = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {
+    InstallPreferenceFitTables();
     const bool layered = LAYERED != 0;
     const auto first = FirstUserMicroscope();
     auto document = std::make_unique<TQuorvalisDataObject>(TQuorvalisDataObject::NewStructure{layered}, file,
