@@ -71,6 +71,7 @@ void TSimulation::CopyWorkerFields(TSimulation& copy) const {
   copy.mMicroscope.source = nullptr;
   copy.mLayered = mLayered;
   copy.mLinearImaging = mLinearImaging;
+  copy.mDPData = mDPData;
   copy.mZoneAxis = mZoneAxis;
   copy.mCrystalTilt = mCrystalTilt;
   copy.mNx = mNx, copy.mNy = mNy, copy.mNz = mNz;

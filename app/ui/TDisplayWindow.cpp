@@ -55,6 +55,8 @@ bool TDisplayWindow::HandleCommand(std::uint32_t id) {
     if (id == platform::FourChar("mono") && mDocument != nullptr) mDocument->SetDirty(true);
     return true;
   }
+  // The selected object's own commands (a computed pattern's options).
+  if (mCurrentObject != nullptr && mCurrentObject->IsSelected() && mCurrentObject->HandleCommand(id)) return true;
   if (OwnCommand(id)) return true;
   if (mDocument != nullptr && mHooks.command && mHooks.command(id)) return true;
   return TWindow::HandleCommand(id);
@@ -93,6 +95,10 @@ bool TDisplayWindow::OwnCommandStatus(std::uint32_t id, bool* enabled, bool* che
 bool TDisplayWindow::GetCommandStatus(long id, bool* enabled, bool* checked) {
   if (GetListenerCommandStatus(id, enabled, checked)) return true;
   const auto cmd = static_cast<std::uint32_t>(id);
+  if (mCurrentObject != nullptr && mCurrentObject->IsSelected() && mCurrentObject->UpdateCommandStatus(cmd)) {
+    *enabled = true, *checked = false;
+    return true;
+  }
   if (OwnCommandStatus(cmd, enabled, checked)) return true;
   if (mDocument != nullptr && mHooks.status && mHooks.status(cmd, enabled, checked)) return true;
   *enabled = false, *checked = false;

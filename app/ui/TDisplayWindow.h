@@ -58,6 +58,11 @@ public:
   void Draw() override;
   void DoUpdate() override;
   void Activated() override;
+  // A click selects the front object under it and hands it the click (a double click, the
+  // current tool); the wheel goes to the object under the pointer, else the current one.
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  bool DoMouseRightClick(const platform::TMouseEvent& event) override;
+  void DoWheelEvent(platform::Point where, long notches) override;
 
   // The read-out of the cursor over a simulated image: the pixel (column, row) of an image of
   // width × height drawn in `drawn` (object coordinates) with the given oblique angle [degrees]
@@ -74,6 +79,8 @@ public:
 private:
   bool OwnCommand(std::uint32_t id);
   bool OwnCommandStatus(std::uint32_t id, bool* enabled, bool* checked);
+  // Selects the object alone and makes it the current one (none: nothing selected).
+  void SelectOnly(TObject* object);
   std::unique_ptr<TDisplayObjectList> mObjects;
   TObject* mCurrentObject = nullptr;
   TStructureDocument* mDocument = nullptr;

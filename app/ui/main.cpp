@@ -1,3 +1,4 @@
+#include "analysis/ui/THKLTable.h"
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "crystal/ui/SpecimenDialogs.h"
@@ -10,6 +11,7 @@
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
+#include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
 #include "simulation/ui/TDPDialog.h"
 
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
   InstallRecipLatticeWindowHooks();
   InstallSimulationDocumentServices();
   InstallDiffractionPatternWindowHooks();
+  InstallSimulationDisplayConnections();
+  InstallHKLTableWindows();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }
