@@ -16,9 +16,22 @@ TLayeredSimulation::TLayeredSimulation(const TSimulationSpecimen& specimen, cons
   TakeThicknessSeries(mLayers.mTotalThickness, mLayers.mTotalThickness, 0);
 }
 
+TLayeredSimulation::TLayeredSimulation(TQuorvalisDataObject* document, TLayerList layers)
+    : TSimulation(document), mLayers(std::move(layers)) {
+  mLayered = true;
+  mLayers.SetThickness();
+  TakeThicknessSeries(mLayers.mTotalThickness, mLayers.mTotalThickness, 0);
+}
+
 void TLayeredSimulation::SetNumSlices() { mNumSlices = std::int16_t(mLayers.SequenceLength()); }
 
 namespace {
+
+// A layer file not beside the structure file may be in the folder the user works in.
+std::filesystem::path UserWorkingFolder() {
+  std::error_code error;
+  return std::filesystem::current_path(error);
+}
 
 // The first bytes of a layer's file and its header; false (said) when it cannot be used.
 bool ReadLayerFileHeader(std::FILE* file, const std::filesystem::path& path, TWorkFileHeader& header,
@@ -54,7 +67,7 @@ bool TLayeredSimulation::TakeLayerGeometry() {
     PutMessage("No phase-grating sequence has been specified");
     return false;
   }
-  const auto path = mLayers.GetFileSpec(0, mFolder);
+  const auto path = mLayers.GetFileSpec(0, mFolder, UserWorkingFolder());
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     PutMessage("Error opening the file " + path.filename().string());
@@ -71,7 +84,7 @@ bool TLayeredSimulation::TakeLayerGeometry() {
 }
 
 bool TLayeredSimulation::LoadLayerPotential(int n) {
-  const auto path = mLayers.GetFileSpec(n, mFolder);
+  const auto path = mLayers.GetFileSpec(n, mFolder, UserWorkingFolder());
   TWorkFileStream stream;
   stream.file = std::fopen(path.c_str(), "rb");
   if (!stream.file) {

@@ -14,6 +14,8 @@ public:
   // layer's potential file when the exit waves are computed.
   TLayeredSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
                      const std::filesystem::path& structureFile, TLayerList layers);
+  // The layered document's simulation: its microscope and file, with the layers it read.
+  TLayeredSimulation(TQuorvalisDataObject* document, TLayerList layers);
 
   // The layered command set: exit waves and images from the layers, no potential step.
   void DoCommand(long id, bool* handled) override;
