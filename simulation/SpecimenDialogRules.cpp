@@ -45,11 +45,15 @@ bool RunTiltSeries(TSimulation& simulation, const TTiltSeriesRecord& record, TTi
     PutMessage("STEM tilt series are not computed by this version");
     return false;
   }
-  const std::vector<TPotentialAtom> own = simulation.mSpecimen.atoms;
-  if (simulation.mSpecimen.source != nullptr)
-    simulation.mSpecimen.atoms = PotentialAtomsOfSpecimen(*simulation.mSpecimen.source);
+  // The dialog may have turned the box by hand or built it again for another direction: the
+  // series starts from the document's specimen as it is now.
+  const TSimulationSpecimen own = simulation.mSpecimen;
+  if (TSpecimen* source = simulation.mSpecimen.source) {
+    simulation.mSpecimen = SimulationSpecimenOf(*source);
+    simulation.mSpecimen.atoms = PotentialAtomsOfSpecimen(*source);
+  }
   const bool ok = simulation.CalculateTiltSeries(record, result);
-  simulation.mSpecimen.atoms = own;
+  simulation.mSpecimen = own;
   return ok;
 }
 
