@@ -269,6 +269,9 @@ public:
   // is kept in `result` (an MRC file gets the header of the sections written).
   bool CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeriesResult& result,
                            const std::function<void(float, int)>& rotation = {});
+  // The 'tilt' command: the series' slices per repeat, at most 1/(4 λ g²) thick each, then the
+  // document specimen's tilt-series dialog and run. Nothing without the document's specimen.
+  void RunTiltSeriesCommand();
 
   // ---- Calculations that repeat the multislice (on worker threads) -----------------------------
   // The integrated diffraction pattern of the record (see IntegratedDiffraction.h), to the
@@ -404,6 +407,10 @@ protected:
   std::unique_ptr<TArray> LoadRecordArray(const char* suffix, bool defaultComplex, int n, bool measureHeaderless);
   void FreeWorkArrays();
   bool WriteSlicePotentials(bool showStatus, const TSimulationVariants& variants);
+  // The document specimen's whole volume (mNx × mNy × mNz) into the open potential file: plane j
+  // as slice j, or slices averaged from the planes (their power-of-two count then sets the
+  // slicing). False (said) when the volume cannot be made or computed.
+  bool WriteSlicesOfSpecimenVolume(TSpecimen& specimen, bool showStatus, bool averaged);
   bool RunPipelineStep(int step, const TSimulationVariants& variants);
 
   // The four complex arrays of live control and the phase plate's transfer; false (said) when

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/UserMessages.h"
+#include "crystal/TSpecimen.h"
 #include "simulation/TSimulation.h"
 #include "simulation/TQuorvalisDataObject.h"
 
@@ -32,7 +33,7 @@ void SaveSimulationDocument() {
 constexpr long kLaterSimulationCommands[] = {
     SimulationCommandId("cwpo"), SimulationCommandId("phni"), SimulationCommandId("ichi"),
     SimulationCommandId("indp"), SimulationCommandId("dppl"), SimulationCommandId("cbed"),
-    SimulationCommandId("stem"), SimulationCommandId("tilt"), SimulationCommandId("mont"), SimulationCommandId("magn"), SimulationCommandId("iscl")};
+    SimulationCommandId("stem"), SimulationCommandId("mont"), SimulationCommandId("magn"), SimulationCommandId("iscl")};
 
 bool IsLaterSimulationCommand(long id) {
   for (long later : kLaterSimulationCommands)
@@ -68,6 +69,12 @@ bool TSimulation::RunPipelineStep(int step, const TSimulationVariants& variants)
 void TSimulation::DoCommand(long id, bool* handled) {
   if (DoKinematicalPatternCommand(id)) {
     if (handled) *handled = true;
+    gAbort = false;
+    return;
+  }
+  if (id == SimulationCommandId("tilt")) {
+    if (handled) *handled = true;
+    RunTiltSeriesCommand();
     gAbort = false;
     return;
   }
@@ -145,6 +152,8 @@ bool TSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {
     on = potential && waves && !images;
   else if (id == SimulationCommandId("ipwf"))
     on = potential && waves && !(s & calcstate::kImagePlaneWaves);
+  else if (id == SimulationCommandId("tilt"))
+    on = mSpecimen.source != nullptr && mSpecimen.source->mMonoLayer;
   else if (IsLaterSimulationCommand(id))
     on = false;
   else if (id == SimulationCommandId("sadp") || id == SimulationCommandId("ring") || id == SimulationCommandId("kcbd"))
