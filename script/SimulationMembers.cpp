@@ -36,7 +36,7 @@ const TMemberRow gSimulationMemberFunctions[] = {
   {"calculateimage", MemberCode("cImg"), "number calculateimage([number show]) - the images from the exit waves; 1 on success"},
   {"calculatepotential", MemberCode("cPot"), "number calculatepotential([number show]) - the projected potential of every slice; 1 on success"},
   {"createfrequencyimage", MemberCode("crDP"), "image createfrequencyimage(compleximage im [, number size [, number spotsize [, number gmax [, number logscale [, number u, number v, number w]]]]]) - the diffraction pattern of a transform as an image"},
-  {"createhkltable", MemberCode("HKTb"), "void createhkltable(compleximage im) - the table of the reflections of a transform with their indices"},
+  {"createhkltable", MemberCode("HKTb"), "void createhkltable(image im) - shows the table of the reflections of a transform (complex, in reciprocal space) with their indices, d*, amplitudes and phases"},
   {"createimage", MemberCode("crIm"), "image createimage(image im [, number size [, number dx]]) - a square image of size pixels of dx A tiled from one cell"},
   {"displayexitwave", MemberCode("dXwf"), "void displayexitwave([number which [, number nx [, number ny [, number zoom]]]]) - shows exit wave which (from 1)"},
   {"displayexitwavemodulus", MemberCode("dXwM"), "void displayexitwavemodulus([number which [, number nx [, number ny [, number zoom]]]]) - shows the modulus of exit wave which"},
@@ -864,6 +864,13 @@ void CreateSupercellImage(TMemberCall& call, TSimulation& s) {
   GiveOrShowMemberImage(call, std::move(cut), false, "");
 }
 
+// A transform's data in the unshifted order the patterns read.
+TArray UnshiftedTransform(const TImage& image) {
+  TArray transform(*image.mData);
+  transform.ConvertToReciprocalSpaceStorage();
+  return transform;
+}
+
 void CreateFrequencyImage(TMemberCall& call, TSimulation& s) {
   const TImage& source = ImageArgument(call, "CreateFrequencyImage", true);
   if (!source.mData->mIsComplex) call.Fail("The function 'CreateFrequencyImage' must be called with a complex image");
@@ -878,10 +885,8 @@ void CreateFrequencyImage(TMemberCall& call, TSimulation& s) {
   if (call.Count() >= 5) options.mLogIntensityScale = call.Finite(4);
   std::optional<TVector> direction;
   if (call.Count() >= 6) direction = TVector(call.Finite(5), call.Finite(6), call.Finite(7), 0);
-  // The pattern reads the transform unshifted.
-  TArray transform(*source.mData);
-  transform.ConvertToReciprocalSpaceStorage();
-  TDiffractionPattern pattern(transform, DPGeometryOf(s.mSpecimen, s.mMicroscope, false), options, 1.0f);
+  TDiffractionPattern pattern(UnshiftedTransform(source), DPGeometryOf(s.mSpecimen, s.mMicroscope, false), options,
+                              1.0f);
   auto image = pattern.CreateImage(size, direction ? &*direction : nullptr);
   if (!image) call.Fail("The frequency image could not be made");
   GiveOrShowMemberImage(call, std::move(image), false, "");
@@ -942,12 +947,21 @@ bool RunCalculationMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_
     case MemberCode("crIm"): CreateSupercellImage(call, s); return true;
     case MemberCode("crDP"): CreateFrequencyImage(call, s); return true;
     case MemberCode("HKTb"): {
-      const TImage& image = ImageArgument(call, "CreateHKLTable", false);
+      const TImage& image = ImageArgument(call, "CreateHKLTable", true);
       if (!image.mData->mIsComplex) call.Fail("The function 'CreateHKLTable' must be called with a complex image");
       if (image.mIsRealSpace)
         call.Fail("The function 'CreateHKLTable' must be called with a complex image in reciprocal space");
       call.mResult.SetImage(nullptr, kImage);
-      call.NotImplemented();
+      // The table window belongs to the windows above the interpreter: it opens through the
+      // computed patterns' table request.
+      const auto& showTable = DiffractionPatternHooks().showTable;
+      if (!showTable) {
+        call.NotImplemented();
+        return true;
+      }
+      showTable(std::make_unique<TDiffractionPattern>(UnshiftedTransform(image),
+                                                      DPGeometryOf(s.mSpecimen, s.mMicroscope, false),
+                                                      TDPDataObject(), 1.0f));
       return true;
     }
     case MemberCode("uPot"): StoreResultImage(call, s, false); return true;

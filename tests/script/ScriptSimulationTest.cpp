@@ -8,6 +8,7 @@
 #include "numeric/TArray.h"
 #include "script/ScriptMembers.h"
 #include "script/ScriptRun.h"
+#include "simulation/TDiffractionPattern.h"
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
 
@@ -209,15 +210,24 @@ TEST_F(ScriptSimulation, CalculationsAndResults) {
   // is taken), and the image shown in a window.
   std::vector<TImage*> shown;
   TScriptOutcome made;
+  std::unique_ptr<TDiffractionPattern> table;
   {
     TShownImages display;
+    TDiffractionPatternHooks hooks = DiffractionPatternHooks();
+    hooks.showTable = [&](std::unique_ptr<TDiffractionPattern> pattern) { table = std::move(pattern); };
+    const TDiffractionPatternHooks previousHooks = InstallDiffractionPatternHooks(hooks);
     made = Run(
         "simulation s = getcurrentsimulation()\nimage a = s.image(1)\nimage c = s.createimage(a, 96, 0.25)\n"
         "print(c.width())\nprint(c.height())\ncompleximage w = s.exitwave(1)\nw.fft()\n"
         "image f = s.createfrequencyimage(w, 80)\nprint(f.width())\nimage g0 = s.getimage(1)\n"
-        "image g1 = s.getimage(1, 0, -3)\nprint(g1.width() - g0.width())\nprint(g0.width())\ns.displayimage(1, 3)\n");
+        "image g1 = s.getimage(1, 0, -3)\nprint(g1.width() - g0.width())\nprint(g0.width())\ns.displayimage(1, 3)\n"
+        "s.createhkltable(w)\n");
+    InstallDiffractionPatternHooks(previousHooks);
     shown = display.shown;
   }
+  // The reflection table of the transformed exit wave was asked for, with its reflections.
+  ASSERT_TRUE(table);
+  EXPECT_FALSE(table->Reflections().empty());
   ASSERT_EQ(made.log.substr(0, 11), "96\n96\n80\n0\n") << made.log;  // repeats below 1 count as 1
   ASSERT_EQ(shown.size(), 1u);
   // Two arguments: the second is not read as a repeat.
