@@ -62,8 +62,12 @@ void ChooseUserMicroscopeFromPopUp(TQuorvalisDataObject& document, TNibDialog& d
     SetPopUpFieldValue(dialog, 65, "%.2f", entry.mFocusSpread);
     SetPopUpFieldValue(dialog, 63, "%.2f", entry.mConvergence);
     // A voltage of 0 in the list stands for 400 kV.
-    SetPopUpFieldValue(dialog, 59, "%.2f", entry.mVoltage > 0 ? entry.mVoltage : 400.0f);
+    const float kilovolts = entry.mVoltage > 0 ? entry.mVoltage : 400.0f;
+    SetPopUpFieldValue(dialog, 59, "%.2f", kilovolts);
     gWhichMicroscope = static_cast<std::int16_t>(index + 1);
+    // The voltage (and with it the wavelength) changes at once; the other values go through the
+    // fields when OK is verified.
+    m.SetVoltage(kilovolts);
   }
   dialog.SetControlTitle(57, m.mName.empty() ? "Unknown" : m.mName);
 }
