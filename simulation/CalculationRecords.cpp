@@ -23,9 +23,16 @@ void ApplySTEMProbeDefaults(TSTEMRecord& record, float cs, float wavelength) {
 
 void TTiltSeriesRecord::Initialize(const TSimulation& simulation) {
   startAngle = -90, endAngle = 90, stepAngle = 1;
-  focusStart = simulation.mFocusStart;
+  rotationAxis = 0;
+  focusStep = 0;
+  focusSeries = false;
+  oneMRCFile = 0;
+  outputKind = 4;
+  focusStart = focusEnd = simulation.mFocusStart;
+  firstFileNumber = 1;
   zoneAxis = simulation.mZoneAxis;
   fileBase = simulation.mBaseName + "_";
   sliceCount = simulation.mSlicesPerCell;
   distinctSlicePotentials = simulation.mNumPotentialSlices > 1;
+  useSliceCount = distinctSlicePotentials;
 }

@@ -25,7 +25,8 @@ void ApplySTEMProbeDefaults(TSTEMRecord& record, float cs, float wavelength);
 
 struct TTiltSeriesRecord {
   float startAngle = -90, endAngle = 90, stepAngle = 5;  // [degrees]
-  std::uint8_t rotationAxis = 0;
+  std::uint8_t rotationAxis = 0;  // nonzero: the series tilts about the layer's x axis, else y
+  float rotationIncrement = 5;    // step of the dialog's hand rotations [degrees]
   float focusStart = 0, focusStep = 0, focusEnd = 0;  // [Å]
   bool focusSeries = false;
   TVector zoneAxis;

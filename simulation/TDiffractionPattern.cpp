@@ -15,6 +15,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "platform/FileReplace.h"
+#include "simulation/TSimulation.h"
 #include "simulation/TSimulationSpecimen.h"
 
 namespace {

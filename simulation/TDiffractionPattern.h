@@ -19,10 +19,12 @@
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 #include "simulation/PatternGeometry.h"
+#include "simulation/SimulationTypes.h"
 #include "simulation/TDPDataObject.h"
 
 class TArray;
 class TImage;
+class TSimulation;
 
 struct TDPReflection {
   bool drawn = false;  // a drawing has placed the spot
@@ -126,6 +128,12 @@ public:
   float SpotUnit() const { return Scale() * mOptions.mSpotSize * 0.1f; }
   float IntensityFactor() const;
   float Limit() const { return mOptions.mUseOwnGMax ? mOptions.mGMax : mSpecimenGMax; }
+  // The zone plane's reciprocal cell (a*, b* [1/Å], cos γ*) and the transform's size.
+  float AStar() const { return mAStar; }
+  float BStar() const { return mBStar; }
+  float CosGammaStar() const { return mCosGammaStar; }
+  std::int32_t TransformWidth() const { return mNX; }
+  std::int32_t TransformHeight() const { return mNY; }
   // Whether the reflection is strong enough to be shown, and its strength K.
   bool Shown(const TDPReflection& r, float* strength) const;
 
@@ -162,12 +170,33 @@ public:
   bool UpdateCommandStatus(platform::FourCharCode command) override;
   bool HandleCommand(platform::FourCharCode command) override;
 
+  // --- Live control ------------------------------------------------------------------------------
+  // The shown result: its display kind, output number and thickness [Å] (set by its maker).
+  void SetShownResult(DisplayObjectType type, long number, float thickness);
+  // Makes the private copy of the simulation that recomputes the shown result (once); false
+  // (said) when the copy cannot be prepared from the work files.
+  bool ActivateLiveControlWindow(const TSimulation& simulation);
+  // The private copy, for the caller to set new lens, tilt or thickness values; null until made.
+  TSimulation* LiveSimulation() const { return mLiveSimulation.get(); }
+  // Recompute the result on the copy with its new lens values, the tilt or the thickness, and
+  // show the transform of the new result; false when there is no copy or the run failed. A new
+  // thickness retitles an exit wave's pattern.
+  bool UpdateWithNewMicroscopeParameters();
+  bool UpdateWithNewTiltParameters(const TVector& tilt);
+  bool UpdateWithNewThickness(float thickness);
+
   std::int32_t mCenterH = 0, mCenterV = 0;
   std::int32_t mOriginH = 0, mOriginV = 0;
   bool mNeedsSizing = false;
+  DisplayObjectType mDisplayType = DisplayObjectType::kDisplayExitWaveComplex;
+  long mOutputNumber = 0;
+  float mThickness = 0;  // [Å]
 
 private:
   void Redraw();
+  // The transform of the copy's new result becomes the pattern's reflections.
+  bool TakeLiveResult();
+  std::unique_ptr<TSimulation> mLiveSimulation;
   // The centre from the object rectangle, the optic axis's position g0 and the 000 beam's.
   void BeginLayout(float* g0x, float* g0y);
   void AddLabels(TPatternGeometry& g, const TDPReflection& r, float rho, float gLength) const;

@@ -296,7 +296,7 @@ private:
   void SyncCrystalRotation();
 };
 
-// The simulation's commands 'sadp', 'ring' and 'kcbd': a pattern of the crystal on its zone axis
+// The simulation's commands 'sadp', 'ring' and 'kcbd': a pattern of the crystal on the zone axis
 // for the microscope (voltage [kV], wavelength [Å], convergence semi-angle [rad]), and its option
 // dialog. Confirmed with "as image", the pattern is rendered into a new image and nothing is
 // returned; confirmed otherwise, the pattern is returned to be placed as a display object;
@@ -304,4 +304,4 @@ private:
 std::unique_ptr<TRecipLattice> RunKinematicalPatternCommand(const TCrystal& crystal,
                                                             DiffractionPatternType type,
                                                             float kilovolts, float wavelength,
-                                                            float convergence);
+                                                            float convergence, const TVector& zone);

@@ -282,11 +282,11 @@ const char* TRecipLattice::OptionsMenuText() const {
 std::unique_ptr<TRecipLattice> RunKinematicalPatternCommand(const TCrystal& crystal,
                                                             DiffractionPatternType type,
                                                             float kilovolts, float wavelength,
-                                                            float convergence) {
+                                                            float convergence, const TVector& zone) {
   auto lattice = std::make_unique<TRecipLattice>(&crystal, type);
   if (!lattice->mValid) return nullptr;
   lattice->SetMicroscope(kilovolts, wavelength, convergence);
-  lattice->SetSpotPatternZoneAxis(crystal.mZoneAxis);
+  lattice->SetSpotPatternZoneAxis(zone);
   const auto& run = RecipLatticeUserHooks().runOptionDialog;
   if (!run || !run(*lattice)) return nullptr;
   if (lattice->mMakeImage) {

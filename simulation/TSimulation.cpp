@@ -62,6 +62,8 @@ TSimulation::TSimulation(TQuorvalisDataObject* document)
   mLinearImaging = document->mRecord.mLinearImaging != 0;
   SetUpGeometry();
   mCalculationState = document->mCalculationState;
+  // Centred on a display port of 512 × 384 until the display window gives its own.
+  mDPData = TDPDataObject::ForDocument(platform::Rect{0, 0, 384, 512}, mMicroscope.convergence);
   // A newly opened structure gets fresh probe defaults and a tilt series of its own.
   gSTEMRecord.defaultsApplied = false;
   gTiltSeriesRecord.Initialize(*this);

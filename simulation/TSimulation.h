@@ -22,12 +22,15 @@
 #include "app/TListener.h"
 #include "numeric/TVector.h"
 #include "simulation/SimulationTypes.h"
+#include "simulation/TDPDataObject.h"
 #include "simulation/TSimulationSpecimen.h"
 #include "simulation/WorkFileHeader.h"
 
 class TArray;
 class TArray3D;
 class TQuorvalisDataObject;
+class TDiffractionPattern;
+struct TDPFileOptions;
 
 // What live control reads of the image it recomputes: its kind (exit wave or image), its number
 // (from 1; for images thickness index × foci + focus index + 1) and, for exit waves, its thickness.
@@ -119,6 +122,26 @@ public:
   void DoCommand(long id, bool* handled) override;
   bool GetCommandStatus(long id, bool* enabled, bool* marked) override;
   using TListener::GetCommandStatus;
+  // 'sadp', 'ring' and 'kcbd': a kinematical pattern of the document's crystal on its zone axis
+  // for this microscope, through the pattern's option dialog; kept, it is placed on the display
+  // window (SimulationDisplayHooks.h). False for other ids.
+  bool DoKinematicalPatternCommand(long id);
+
+  // ---- Computed diffraction patterns ---------------------------------------------------------
+  // The result's transform from the work files (complex, unshifted, unnormalised): the potential
+  // of a slice, the exit wave of a thickness in the type's form, the image or the image-plane
+  // wave of an output number; null with the type's message when it cannot be loaded.
+  std::unique_ptr<TArray> LoadResultTransform(DisplayObjectType type, int index);
+  // The title of the pattern of a result: its kind with the thickness and, for images and
+  // image-plane waves, the defocus [Å] of the output number.
+  std::string DiffractionPatternTitle(DisplayObjectType type, int index) const;
+  // The pattern of the result's transform with a copy of mDPData; null (said) on a failed load.
+  std::unique_ptr<TDiffractionPattern> MakeDiffractionPattern(DisplayObjectType type, int index, float magnification);
+  // The pattern placed on the display window (SimulationDisplayHooks.h); false on a failed load.
+  bool ShowDiffractionPattern(DisplayObjectType type, int index, float magnification);
+  // The pattern's reflection file; false (said) on a failed load or write.
+  bool WriteDiffractionPatternFile(DisplayObjectType type, int index, const std::filesystem::path& file,
+                                   const TDPFileOptions& options);
 
   // ---- Refresh and series -----------------------------------------------------------------
   // Takes a new specimen and microscope and recomputes every derived field; the state word stays.
@@ -246,6 +269,9 @@ public:
   // is kept in `result` (an MRC file gets the header of the sections written).
   bool CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeriesResult& result,
                            const std::function<void(float, int)>& rotation = {});
+  // The 'tilt' command: the series' slices per repeat, at most 1/(4 λ g²) thick each, then the
+  // document specimen's tilt-series dialog and run. Nothing without the document's specimen.
+  void RunTiltSeriesCommand();
 
   // ---- Calculations that repeat the multislice (on worker threads) -----------------------------
   // The integrated diffraction pattern of the record (see IntegratedDiffraction.h), to the
@@ -314,6 +340,8 @@ public:
 
   // ---- Fields ---------------------------------------------------------------------------------
   TQuorvalisDataObject* mDocument = nullptr;
+  // The defaults every computed diffraction pattern of this simulation copies ('opdp' edits them).
+  TDPDataObject mDPData;
   TSimulationSpecimen mSpecimen;
   TSimulationMicroscope mMicroscope;
   std::vector<TVector> mStoredReflections;
@@ -379,6 +407,10 @@ protected:
   std::unique_ptr<TArray> LoadRecordArray(const char* suffix, bool defaultComplex, int n, bool measureHeaderless);
   void FreeWorkArrays();
   bool WriteSlicePotentials(bool showStatus, const TSimulationVariants& variants);
+  // The document specimen's whole volume (mNx × mNy × mNz) into the open potential file: plane j
+  // as slice j, or slices averaged from the planes (their power-of-two count then sets the
+  // slicing). False (said) when the volume cannot be made or computed.
+  bool WriteSlicesOfSpecimenVolume(TSpecimen& specimen, bool showStatus, bool averaged);
   bool RunPipelineStep(int step, const TSimulationVariants& variants);
 
   // The four complex arrays of live control and the phase plate's transfer; false (said) when

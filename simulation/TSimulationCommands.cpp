@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "app/UserMessages.h"
+#include "crystal/TSpecimen.h"
 #include "simulation/TSimulation.h"
+#include "simulation/TQuorvalisDataObject.h"
 
 namespace {
 
@@ -31,9 +33,7 @@ void SaveSimulationDocument() {
 constexpr long kLaterSimulationCommands[] = {
     SimulationCommandId("cwpo"), SimulationCommandId("phni"), SimulationCommandId("ichi"),
     SimulationCommandId("indp"), SimulationCommandId("dppl"), SimulationCommandId("cbed"),
-    SimulationCommandId("stem"), SimulationCommandId("tilt"), SimulationCommandId("sadp"),
-    SimulationCommandId("ring"), SimulationCommandId("kcbd"), SimulationCommandId("opdp"),
-    SimulationCommandId("mont"), SimulationCommandId("magn"), SimulationCommandId("iscl")};
+    SimulationCommandId("stem"), SimulationCommandId("mont"), SimulationCommandId("magn"), SimulationCommandId("iscl")};
 
 bool IsLaterSimulationCommand(long id) {
   for (long later : kLaterSimulationCommands)
@@ -67,6 +67,17 @@ bool TSimulation::RunPipelineStep(int step, const TSimulationVariants& variants)
 }
 
 void TSimulation::DoCommand(long id, bool* handled) {
+  if (DoKinematicalPatternCommand(id)) {
+    if (handled) *handled = true;
+    gAbort = false;
+    return;
+  }
+  if (id == SimulationCommandId("tilt")) {
+    if (handled) *handled = true;
+    RunTiltSeriesCommand();
+    gAbort = false;
+    return;
+  }
   const long calc = SimulationCommandId("calc"), clpp = SimulationCommandId("clpp"),
              clxw = SimulationCommandId("clxw"), clim = SimulationCommandId("clim"), ipwf = SimulationCommandId("ipwf");
   if (id == calc || id == clpp || id == clxw || id == clim || id == ipwf || IsLaterSimulationCommand(id)) {
@@ -141,8 +152,12 @@ bool TSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {
     on = potential && waves && !images;
   else if (id == SimulationCommandId("ipwf"))
     on = potential && waves && !(s & calcstate::kImagePlaneWaves);
+  else if (id == SimulationCommandId("tilt"))
+    on = mSpecimen.source != nullptr && mSpecimen.source->mMonoLayer;
   else if (IsLaterSimulationCommand(id))
     on = false;
+  else if (id == SimulationCommandId("sadp") || id == SimulationCommandId("ring") || id == SimulationCommandId("kcbd"))
+    on = mDocument != nullptr && mDocument->Crystal() != nullptr;
   else
     return false;
   if (enabled) *enabled = on;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/TObject.h"
 #include "app/TStructureDocument.h"
 #include "app/UserMessages.h"
 #include "app/ui/ToolPalette.h"
@@ -56,6 +57,8 @@ bool TDisplayWindow::HandleCommand(std::uint32_t id) {
     if (id == platform::FourChar("mono") && mDocument != nullptr) mDocument->SetDirty(true);
     return true;
   }
+  // The selected object's own commands (a computed pattern's options).
+  if (mCurrentObject != nullptr && mCurrentObject->IsSelected() && mCurrentObject->HandleCommand(id)) return true;
   if (OwnCommand(id)) return true;
   if (mDocument != nullptr && mHooks.command && mHooks.command(id)) return true;
   return TWindow::HandleCommand(id);
@@ -94,6 +97,10 @@ bool TDisplayWindow::OwnCommandStatus(std::uint32_t id, bool* enabled, bool* che
 bool TDisplayWindow::GetCommandStatus(long id, bool* enabled, bool* checked) {
   if (GetListenerCommandStatus(id, enabled, checked)) return true;
   const auto cmd = static_cast<std::uint32_t>(id);
+  if (mCurrentObject != nullptr && mCurrentObject->IsSelected() && mCurrentObject->UpdateCommandStatus(cmd)) {
+    *enabled = true, *checked = false;
+    return true;
+  }
   if (OwnCommandStatus(cmd, enabled, checked)) return true;
   if (mDocument != nullptr && mHooks.status && mHooks.status(cmd, enabled, checked)) return true;
   *enabled = false, *checked = false;
@@ -233,15 +240,23 @@ TDisplayTextTool InstallDisplayTextTool(TDisplayTextTool tool) {
 }
 
 bool TDisplayWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
-  const TDisplayTextTool& tool = DisplayTextTool();
-  if (tool.finish) tool.finish(*this);
-  if (GetCurrentTool() == kTextTool && tool.click) {
+  const TDisplayTextTool& textTool = DisplayTextTool();
+  if (textTool.finish) textTool.finish(*this);
+  if (GetCurrentTool() == kTextTool && textTool.click) {
     platform::Point where = event.where;
     ScreenToObject(where);
-    tool.click(*this, where);
+    textTool.click(*this, where);
     return true;
   }
-  return TWindow::DoMouseDownInContent(event);
+  TWindow::DoMouseDownInContent(event);
+  TObject* hit = mObjects ? mObjects->GetObject(event.where) : nullptr;
+  const bool changed = hit != mCurrentObject || (hit != nullptr && !hit->IsSelected());
+  SelectOnly(hit);
+  bool taken = false;
+  if (hit != nullptr) taken = hit->DoMouseDown(event.where, GetCurrentTool(), event.clickCount >= 2);
+  // The object may have gone with the click (a pattern turned into an image does not).
+  if (taken || changed) Draw();
+  return taken;
 }
 
 void TDisplayWindow::DoKeyDown(const platform::TKeyEvent& key) {

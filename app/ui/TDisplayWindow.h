@@ -72,8 +72,12 @@ public:
   void Draw() override;
   void DoUpdate() override;
   void Activated() override;
-  // With the text tool a click starts a text; any other click ends the text being edited.
+  // A click ends the text being edited; with the text tool it starts a text. Otherwise it selects
+  // the front object under it and hands it the click (a double click, the current tool); the wheel
+  // goes to the object under the pointer, else the current one.
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  bool DoMouseRightClick(const platform::TMouseEvent& event) override;
+  void DoWheelEvent(platform::Point where, long notches) override;
   // Keys go to the text being edited, when there is one.
   void DoKeyDown(const platform::TKeyEvent& key) override;
 
@@ -92,6 +96,8 @@ public:
 private:
   bool OwnCommand(std::uint32_t id);
   bool OwnCommandStatus(std::uint32_t id, bool* enabled, bool* checked);
+  // Selects the object alone and makes it the current one (none: nothing selected).
+  void SelectOnly(TObject* object);
   std::unique_ptr<TDisplayObjectList> mObjects;
   TObject* mCurrentObject = nullptr;
   TStructureDocument* mDocument = nullptr;

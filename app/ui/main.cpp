@@ -1,3 +1,4 @@
+#include "analysis/ui/THKLTable.h"
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "crystal/ui/SpecimenDialogs.h"
@@ -11,7 +12,9 @@
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
+#include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
+#include "simulation/ui/SpecimenSimulationDialogs.h"
 #include "simulation/ui/TDPDialog.h"
 #include "simulation/ui/TPhasePlateEditDialog.h"
 
@@ -36,7 +39,10 @@ int main(int argc, char** argv) {
   InstallCrystalOpenGLWindow();
   InstallRecipLatticeWindowHooks();
   InstallSimulationDocumentServices();
+  InstallSpecimenSimulationDialogs();
   InstallDiffractionPatternWindowHooks();
+  InstallSimulationDisplayConnections();
+  InstallHKLTableWindows();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }

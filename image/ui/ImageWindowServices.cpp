@@ -17,6 +17,7 @@
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ApplicationFunctions.h"
+#include "app/ui/TProgressDialog.h"
 #include "app/ui/TTable.h"
 #include "app/ui/TTextWindow.h"
 #include "app/ui/FilePanels.h"
@@ -150,6 +151,12 @@ void InstallImageWindowServices() {
     window->SetWindowPosition(left, top);
   };
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };
+  sinks.openProgress = [](const std::string& title) -> TImageDisplaySinks::ProgressStep {
+    auto dialog = std::make_shared<TProgressDialog>(title);
+    return [dialog](float percent, const std::string& text, double secondsLeft) {
+      dialog->ShowProgress(percent, text, secondsLeft);
+    };
+  };
   sinks.setMenuCommand = [](platform::FourCharCode command, const std::string& text, bool enabled) {
     platform::SetMenuCommandText(command, text);
     platform::EnableMenuCommand(command, enabled);

@@ -376,9 +376,15 @@ int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, 
 
 int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<TPopUpItemState>& states,
               int underItem, Point where) {
+  return PopUpMenu(nib, menu, {}, states, underItem, where);
+}
+
+int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<std::string>& appended,
+              const std::vector<TPopUpItemState>& states, int underItem, Point where) {
   std::unique_ptr<QWidget> holder;
   QMenu* popUp = LoadMenuLayout(nib, menu, holder);
   if (!popUp) return -1;
+  for (const std::string& text : appended) popUp->addAction(QString::fromStdString(text));
   // The layout's items carry no command: the caller acts on the number chosen, not the road.
   const QList<QAction*> actions = popUp->actions();
   const int count = static_cast<int>(actions.size());

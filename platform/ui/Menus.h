@@ -101,5 +101,9 @@ struct TPopUpItemState {
 // never returned.
 int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<TPopUpItemState>& states,
               int underItem, Point where);
+// As above, with `appended` added as items after those of the layout (for menus whose items the
+// program fills, such as a list of named entries).
+int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<std::string>& appended,
+              const std::vector<TPopUpItemState>& states, int underItem, Point where);
 
 }  // namespace platform

@@ -24,6 +24,9 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
       *enabled = plain;
       *checked = d.GetSpecimen() != nullptr && d.GetSpecimen()->mMonoLayer;
       return true;
+    case FourChar("MsBn"):
+      *enabled = plain && d.GetSpecimen() != nullptr && d.GetSpecimen()->mMonoLayer;
+      return true;
     case FourChar("iscl"):
     case FourChar("lint"):
     case FourChar("magn"):
@@ -69,6 +72,17 @@ bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
         d.UpdateAfterStructureEdit();
         if (gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
       }
+      return true;
+    }
+    case FourChar("MsBn"): {
+      // The mono layer's bounds: a changed box starts the calculation again.
+      TSpecimen* specimen = d.GetSpecimen();
+      if (d.mLayered || specimen == nullptr || !specimen->mMonoLayer) return true;
+      if (specimen->TrimSpecimenBoundingVolume()) {
+        d.SetCalculationState(1);
+        d.mModified = true;
+      }
+      if (gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
       return true;
     }
     case FourChar("parm"):

@@ -13,6 +13,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
+#include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentCommands.h"
 
 namespace {
@@ -34,6 +35,7 @@ void ShowOnDisplayWindow(TQuorvalisDataObject& document) {
   if (gDisplayWindow == nullptr) return;
   gDisplayWindow->SetDocument(&document, DocumentCommandHooks(document));
   if (!document.mLayered) gDisplayWindow->AddObject(document.GetSpecimen());
+  ConnectDocumentDiffractionTools(document);
   if (gDisplayWindow->PlatformWindow() != nullptr) gDisplayWindow->PlatformWindow()->SetTitle(document.mBaseName);
   gDisplayWindow->Draw();
 }

@@ -7,6 +7,8 @@
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
 #include "crystal/TMicroscope.h"
+#include "crystal/ui/MicroscopeMenu.h"
+#include "app/ui/TUserMicroscope.h"
 #include "crystal/TPhasePlate.h"
 #include "crystal/TSpecimen.h"
 #include "numeric/Rounding.h"
@@ -68,9 +70,6 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   SetDialogItemText(22, std::to_string(c.mNumTypes));
   SetDialogItemText(111, std::to_string(c.mNumAtoms));
   if (c.mNumAtoms < 1) DisableControlByID(platform::QrvsId(114));
-  // The crystal's own dialogs and the pickers that this version does not have stay disabled.
-  for (const int id : {57})
-    DisableControlByID(platform::QrvsId(id));
   // The zone in both forms, reduced for display only: the document keeps what it holds.
   double given[4] = {s.mGivenZoneAxis.x, s.mGivenZoneAxis.y, s.mGivenZoneAxis.z, s.mGivenZoneAxis.w};
   double three[3] = {s.mSpecimenZoneAxis.x, s.mSpecimenZoneAxis.y, s.mSpecimenZoneAxis.z};
@@ -353,6 +352,22 @@ bool TStructureDialog::DoDialogCommand(std::uint32_t cmd) {
       else if (item == 2)
         RunAbsorptionDialog(mDocument);
       ShowAbsorption();
+      return true;
+    }
+    case FourChar("dg57"): {
+      // The user's microscopes: a named one fills the lens fields and sets the voltage at once.
+      TMicroscope& m = *mDocument.GetMicroscope();
+      if (SetMicroscopeName(PopUpPoint(57), m.mName)) SetControlTitle(57, m.mName);
+      const int entry = GetMicroscopeByName(m.mName.c_str());
+      if (entry >= 0) {
+        const TUserMicroscope& u = gUserMicroscope[entry];
+        SetValue(61, "%.3f", u.mCs), SetValue(125, "%.1f", 0.0f);
+        SetValue(65, "%.2f", u.mFocusSpread), SetValue(63, "%.2f", u.mConvergence);
+        const float kilovolts = u.mVoltage == 0 ? 400.0f : u.mVoltage;
+        SetValue(59, "%.2f", kilovolts);
+        gWhichMicroscope = static_cast<std::int16_t>(entry + 1);
+        m.SetVoltage(kilovolts);
+      }
       return true;
     }
     case FourChar("d157"): {

@@ -1,6 +1,6 @@
 // The kinematical patterns' windows on the offscreen platform: the option dialogs filled and
 // confirmed by a responder, their checks, colour swatches and zone proposals; painting into a
-// port; the pattern commands of the display window.
+// port.
 
 #include <gtest/gtest.h>
 
@@ -230,48 +230,6 @@ TEST(PatternDialogs, ChangingOnlyGMaxKeepsTheOrientation) {
   EXPECT_LT(lattice.TableSize(), before);
   EXPECT_TRUE(lattice.mValid);
   EXPECT_EQ(lattice.mRotation, rotation);
-}
-
-TEST(PatternCommands, SadpMakesAPatternOfTheDocumentsCrystal) {
-  TDiffractionMessages quiet;
-  const TRecipLatticeUserHooks previous = InstallRecipLatticeUserHooks({});
-  InstallRecipLatticeWindowHooks();
-  auto cube = SimpleCube();
-  cube->mZoneAxis = TVector(1, 1, 0, 0);
-  TKinematicalPatternCommands::TSource source;
-  source.crystal = [&] { return static_cast<const TCrystal*>(cube.get()); };
-  source.voltage = 300;
-  source.wavelength = 0.019686f;
-  TKinematicalPatternCommands commands(source);
-  bool enabled = false;
-  EXPECT_TRUE(commands.GetCommandStatus(FourChar("sadp"), &enabled, nullptr));
-  EXPECT_TRUE(enabled);
-  {
-    TQuestionRecorder answer(Answer({}));
-    bool handled = false;
-    commands.DoCommand(FourChar("sadp"), &handled);
-    EXPECT_TRUE(handled);
-  }
-  ASSERT_EQ(commands.Patterns().size(), 1u);
-  const TRecipLattice& p = *commands.Patterns()[0];
-  EXPECT_EQ(p.mZoneAxis, TVector(1, 1, 0, 0));
-  EXPECT_EQ(p.mVoltage, 300);
-  // Cancelled: nothing placed. An image: rendered and not kept.
-  {
-    TQuestionRecorder answer(Answer({}, "not!"));
-    commands.DoCommand(FourChar("ring"), nullptr);
-  }
-  {
-    TQuestionRecorder answer(Answer({Click(35)}));
-    commands.DoCommand(FourChar("kcbd"), nullptr);
-  }
-  EXPECT_EQ(commands.Patterns().size(), 1u);
-  // No document: the commands are disabled and not taken.
-  TKinematicalPatternCommands none(TKinematicalPatternCommands::TSource{});
-  bool handled = false;
-  none.DoCommand(FourChar("sadp"), &handled);
-  EXPECT_FALSE(handled);
-  InstallRecipLatticeUserHooks(previous);
 }
 
 }  // namespace

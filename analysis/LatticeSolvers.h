@@ -1,0 +1,19 @@
+#pragma once
+// Small dense solvers of the lattice fits: Cramer's rule for 3 × 3 systems and Crout's LU
+// decomposition with implicit partial pivoting for n × n systems, in single precision.
+
+#include <vector>
+
+class TMatrix;
+struct TVector;
+
+// Solves the upper-left 3 × 3 block of m (element [i][j] row i, column j) against the first
+// three components of b into x; false (said) when the determinant's magnitude is below 1e-10, x
+// unchanged.
+bool Solve3LinearEquation(const TMatrix& m, const TVector& b, TVector& x);
+
+// In-place LU decomposition of the n × n matrix a (rows of a); index gets the row permutation,
+// d the parity. 1 done, 0 singular (a row of zeros).
+int LUDecompose(std::vector<std::vector<float>>& a, std::vector<int>& index, float& d);
+// Solves a·x = b in place (a is destroyed, b receives x). 1 solved, 0 singular.
+int SolveLinearEquations(std::vector<std::vector<float>>& a, std::vector<float>& b);

@@ -1,0 +1,206 @@
+#include "analysis/TDiffractionPeaks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "analysis/LatticePeaks.h"
+#include "analysis/PlaneGroupEquivalents.h"
+#include "simulation/TPeakMotifOptions.h"
+
+namespace {
+
+// The side of the reflection array: a power of two of at least 128 that holds the reach of the
+// largest indices along either lattice vector, and every index pair.
+long ReflectionArraySide(const TLattice& l, long maxH, long maxK) {
+  const double uu = double(l.ux) * l.ux + double(l.uy) * l.uy, vv = double(l.vx) * l.vx + double(l.vy) * l.vy;
+  const double m = std::max(double(l.ux) * l.vx + double(l.uy) * l.vy, double(l.ux) * l.vx - double(l.uy) * l.vy);
+  const double G2 = double(maxH) * maxH * uu + double(maxK) * maxK * vv + 2.0 * maxH * maxK * m;
+  long side = 128;
+  for (const double length2 : {uu, vv}) {
+    if (!(length2 > 0) || !(G2 > 0)) continue;
+    const float e = static_cast<float>(std::log(2 * std::sqrt(G2 / length2)) / std::log(2.0));
+    const int whole = static_cast<int>(e);
+    const long n = 1L << std::clamp(whole + (e - float(whole) > 0.0001f ? 1 : 0), 0, 14);
+    side = std::max(side, n);
+  }
+  while (std::max(maxH, maxK) >= side / 2 && side < (1L << 14)) side *= 2;
+  return side;
+}
+
+// The member lists of the amplitude residual, by code.
+std::vector<std::pair<long, long>> ResidualMembers(int code, long h, long k, bool friedel) {
+  std::vector<std::pair<long, long>> m;
+  if (code == 2) return {{h, k}, {-h, -k}};
+  if (code >= 3 && code <= 13) return {{h, k}, {-h, -k}, {-h, k}, {h, -k}};
+  if (code == 14) return {{h, k}, {-h, -k}, {-k, h}, {k, -h}};
+  if (code >= 15 && code <= 17) return {{h, k}, {-h, -k}, {-k, h}, {k, -h}, {-h, k}, {h, -k}};
+  if (code >= 18 && code <= 20) {
+    m = {{h, k}};
+    if (friedel) m.push_back({-h, -k});
+    m.push_back({k, -h - k});
+    if (friedel) m.push_back({-k, h + k});
+    m.push_back({-h - k, h});
+    if (friedel) m.push_back({h + k, -h});
+    if (code >= 19) {
+      m.push_back({k, h});
+      if (friedel) m.push_back({-k, -h});
+    }
+    return m;
+  }
+  m = {{h, k}, {-h, -k}, {k, -h - k}, {-k, h + k}, {-h - k, h}, {h + k, -h}};
+  if (code == 22) {
+    m.push_back({k, h});
+    m.push_back({-k, -h});
+  }
+  return m;
+}
+
+bool ResidualStartAbsent(int code, long h, long k) {
+  const bool hOdd = h % 2 != 0, kOdd = k % 2 != 0, sumOdd = (h + k) % 2 != 0;
+  switch (code) {
+    case 5:
+    case 11: return h == 0 && kOdd;
+    case 6:
+    case 10: return k == 0 && hOdd;
+    case 7:
+    case 8:
+    case 13: return sumOdd;
+    case 12: return (h == 0 && kOdd) || (k == 0 && hOdd);
+    default: return false;
+  }
+}
+
+bool ResidualTransposed(int code) { return code == 6 || code == 8 || code == 11 || code == 17; }
+
+// Which reflections of an N × N array (wrapped indices) an operation has already used, so that
+// each joins one group only.
+class TReflectionMarks {
+public:
+  explicit TReflectionMarks(long side) : mSide(side), mMarks(static_cast<std::size_t>(side * side), 0) {}
+  bool InRange(long h, long k) const { return h >= -mSide / 2 && h < mSide / 2 && k >= -mSide / 2 && k < mSide / 2; }
+  char& At(long h, long k) {
+    return mMarks[std::size_t(((k % mSide) + mSide) % mSide * mSide + ((h % mSide) + mSide) % mSide)];
+  }
+
+private:
+  long mSide;
+  std::vector<char> mMarks;
+};
+
+}  // namespace
+
+TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates)
+    : mLattice(lattice) {
+  const double ux = double(lattice.ux) * scale, uy = double(lattice.uy) * scale, vx = double(lattice.vx) * scale,
+               vy = double(lattice.vy) * scale;
+  mAStar = static_cast<float>(std::hypot(ux, uy));
+  mBStar = static_cast<float>(std::hypot(vx, vy));
+  const double product = double(mAStar) * mBStar;
+  mGammaStar = product > 0 ? static_cast<float>(std::acos(std::clamp((ux * vx + uy * vy) / product, -1.0, 1.0)) * 180 /
+                                                std::numbers::pi)
+                           : 90.0f;
+  const double s = std::sin((180.0 - mGammaStar) * std::numbers::pi / 180);
+  mCellA = mAStar > 0 && s > 0 ? static_cast<float>(1 / (mAStar * s)) : 0;
+  mCellB = mBStar > 0 && s > 0 ? static_cast<float>(1 / (mBStar * s)) : 0;
+  for (const TPeak& p : spots.peaks) {
+    mMaxH = std::max(mMaxH, std::labs(p.n));
+    mMaxK = std::max(mMaxK, std::labs(p.m));
+  }
+  const long N = ReflectionArraySide(lattice, mMaxH, mMaxK);
+  mReflections = std::make_unique<TArray>(N, N, kComplexArray);
+  for (const TPeak& p : spots.peaks) {
+    if (std::max(std::labs(p.n), std::labs(p.m)) >= N / 2) continue;
+    *mReflections->GetRealHK(p.n, p.m) = p.value;
+    *mReflections->GetImagHK(p.n, p.m) = 0;
+  }
+  if (addFriedelMates)
+    for (long k = -mMaxK; k <= mMaxK; ++k)
+      for (long h = -mMaxH; h <= mMaxH; ++h)
+        if (Amplitude(h, k) == 0 && Amplitude(-h, -k) != 0) *mReflections->GetRealHK(h, k) = Amplitude(-h, -k);
+}
+
+float TDiffractionPeaks::CalculateAmplitudeResidual(int code, bool useFriedelMates) {
+  if (code == 1) return 0;
+  if (code < 1 || code > 22) return -1;
+  const bool right = std::fabs(double(mGammaStar) - 90) < 4, hexagonal = std::fabs(double(mGammaStar) - 60) < 4;
+  const bool equal = std::fabs(double(mAStar) - mBStar) < 0.03 * mAStar;
+  if ((code >= 3 && code <= 13 && !right) || (code >= 14 && code <= 17 && !(right && equal)) ||
+      (code >= 18 && !(hexagonal && equal)))
+    return -1;
+  if (code >= 14) {
+    mCellA = mCellB = (mCellA + mCellB) / 2;
+    mAStar = mBStar = (mAStar + mBStar) / 2;
+  }
+  const long N = mReflections->mWidth, H = N / 2 - 1, K = mReflections->mHeight / 2 - 1;
+  TReflectionMarks marks(N);
+  const auto inRange = [&marks](long h, long k) { return marks.InRange(h, k); };
+  const auto mark = [&marks](long h, long k) -> char& { return marks.At(h, k); };
+  const auto amplitude = [&](long h, long k) { return inRange(h, k) ? Amplitude(h, k) : 0.0f; };
+  double numerator = 0, denominator = 0;
+  const bool transposed = ResidualTransposed(code);
+  for (long outer = -H; outer <= H; ++outer)
+    for (long inner = 0; inner <= K; ++inner) {
+      if (inner == 0 && outer <= 0) continue;
+      const long h = transposed ? inner : outer, k = transposed ? outer : inner;
+      if (mark(h, k)) continue;
+      const auto members = ResidualMembers(code, h, k, useFriedelMates);
+      if (ResidualStartAbsent(code, h, k)) {
+        for (const auto& [a, b] : members) {
+          numerator += double(amplitude(a, b)) * amplitude(a, b);
+          if (inRange(a, b)) mark(a, b) = 1;
+        }
+        continue;
+      }
+      double S = 0;
+      long n = 0;
+      for (const auto& [a, b] : members) {
+        if (!inRange(a, b) || mark(a, b)) continue;
+        const float A = amplitude(a, b);
+        S += A;
+        if (A > 0) ++n;
+        mark(a, b) = 1;
+      }
+      const double mean = n > 0 ? S / double(n) : S;
+      for (const auto& [a, b] : members) numerator += std::pow(double(amplitude(a, b)) - mean, 2);
+      denominator += S * S;
+    }
+  if (!(denominator > 0)) return -1;
+  return static_cast<float>(std::sqrt(numerator / denominator));
+}
+
+void TDiffractionPeaks::Symmetrize(int code, bool useFriedelMates) {
+  if (code < 1 || code > 22) return;
+  const long N = mReflections->mWidth;
+  mMaxH = N / 2 - 1;
+  mMaxK = mReflections->mHeight / 2 - 1;
+  if (code >= 3) mGammaStar = code >= 18 ? 60.0f : 90.0f;
+  if (code >= 14) {
+    const double mean = (double(mAStar) + mBStar) / 2;
+    mAStar = mBStar = static_cast<float>(mean);
+    const double s = code >= 18 ? std::sin(60 * std::numbers::pi / 180) : 1.0;
+    mCellA = mCellB = mean > 0 ? static_cast<float>(1 / (mean * s)) : 0;
+  }
+  if (code == 1 && !useFriedelMates) return;
+  const char* symbol = gPlaneGroupSymbols[std::size_t(code - 1)];
+  TReflectionMarks marks(N);
+  const auto inRange = [&marks](long h, long k) { return marks.InRange(h, k); };
+  const auto mark = [&marks](long h, long k) -> char& { return marks.At(h, k); };
+  for (long h = 1 - mMaxH; h <= mMaxH - 1; ++h)
+    for (long k = 0; k <= mMaxK - 1; ++k) {
+      if (mark(h, k)) continue;
+      const auto members = equiv2(h, k, symbol);
+      double sum = 0;
+      long count = 0;
+      for (const auto& r : members)
+        if (r.code != 0 && inRange(r.h, r.k) && Amplitude(r.h, r.k) > 0) sum += Amplitude(r.h, r.k), ++count;
+      const float mean = count > 0 ? static_cast<float>(sum / double(count)) : 0.0f;
+      for (const auto& r : members) {
+        if (!inRange(r.h, r.k)) continue;
+        *mReflections->GetRealHK(r.h, r.k) = r.code != 0 ? mean : 0.0f;
+        mark(r.h, r.k) = 1;
+      }
+    }
+}

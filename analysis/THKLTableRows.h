@@ -1,0 +1,48 @@
+#pragma once
+// The rows of the [h,k,l] reflection table of a computed zone-axis pattern: one row per
+// reflection with its Miller indices, reciprocal length d* [1/Å], amplitude and phase [degrees],
+// and the number of its group of symmetry-related reflections. Rows sort on d* (rising) or on
+// amplitude (falling); either sort then brings the rows of nearly equal key together by group.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TDiffractionPattern;
+
+struct THKLRow {
+  std::int32_t p = 0, q = 0;      // position in the zone plane (the transform's indices)
+  std::int32_t h = 0, k = 0, l = 0;  // Miller indices
+  float dStar = 0;       // [1/Å]
+  float amplitude = 0;   // the pattern's squared modulus re² + im²
+  float phase = 0;       // atan2(im, re) [degrees]
+  std::int32_t group = 0;
+};
+
+// Plane groups by code: 1 p1, 2 p2, 3–9 the rectangular groups (pm … c2mm), 10 p4, 11 p4mm,
+// 12 p4g, 13 p3, 14 p3m1, 15 p31m, 16 p6, 17 p6mm.
+class THKLTableRows {
+public:
+  enum class SortMode { kDStar = 0, kAmplitude = 1 };
+
+  // The pattern's reflections of modulus above 1, in their stored order, grouped for the plane
+  // group, sorted on d*. Indices are the nearest integers of the pattern's index vectors.
+  static THKLTableRows FromPattern(const TDiffractionPattern& pattern, int planeGroup);
+
+  void SortOnG();
+  void SortOnAmplitude();
+  // Rows of nearly equal key (d* within 1e-4 1/Å, or equal amplitude) ordered by the other key,
+  // rows of one group kept together; groups renumbered 1, 2, … down the table.
+  void GroupSymmetryRelatedReflections();
+  // The text file: a header line, then per row its number, indices, d*, amplitude and phase.
+  std::string Text() const;
+
+  std::vector<THKLRow> mRows;
+  SortMode mSortMode = SortMode::kDStar;
+  int mPlaneGroup = 1;
+};
+
+// Gives each row a group number: a row whose position an earlier row of the plane group marked
+// takes that row's number, otherwise the next new one, marking its own symmetry-related
+// positions on a map of width × height with wrapped indices.
+void AssignReflectionGroups(std::vector<THKLRow>& rows, int planeGroup, std::int32_t width, std::int32_t height);

@@ -1,0 +1,62 @@
+#pragma once
+// A two-dimensional lattice in an image: origin o and vectors u, v [pixels]; point (h, k) lies at
+// o + h·u + k·v. The fits adjust it to measured peaks: a plain least-squares fit of origin and
+// vectors to the peaks near lattice points, and a robust one with Tukey biweights.
+
+#include <vector>
+
+struct TVector;
+struct TPeakArray;
+
+struct TLatticeIndices {
+  float h = 0, k = 0;  // fractional indices along u and v
+};
+
+class TLattice {
+public:
+  TLattice() = default;
+  // Origin, u and v from the x and y of the three vectors.
+  TLattice(const TVector& origin, const TVector& u, const TVector& v);
+
+  // The fractional indices of a point; zero when u and v are parallel.
+  TLatticeIndices IndicesOf(float x, float y) const;
+  // Whether the point lies within tolerance (a fraction of a lattice step, both indices strictly
+  // nearer than it to whole numbers) of a lattice point, and which point.
+  bool NearLatticePoint(float x, float y, float tolerance, long* h, long* k) const;
+
+  // Least squares of origin, u and v to the peaks within tolerance, weight 1. Returns the
+  // residual √(Σ(dx² + dy²))/n of those peaks against the lattice as it was before the fit; 0
+  // (lattice unchanged) with fewer than two such peaks or a singular system.
+  float Refine(const TPeakArray& peaks, float tolerance);
+  // Ten reweighted passes with weights b·value, b the biweight of each peak's mean absolute
+  // residual over the weighted mean residual scale (tuning constant 4.685); peaks outside the
+  // tolerance count with residual 1000. Returns the last scale; 0 (lattice as the failing pass
+  // found it) when a pass has no peak to fit or its system is singular.
+  float RefineBiweight(const TPeakArray& peaks, float tolerance, float tuning = 4.685f);
+
+  float ox = 0, oy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
+
+private:
+  // One weighted fit of origin, u and v to the peaks within tolerance; false (unchanged) when
+  // the weights sum to 0 or the system is singular.
+  bool FitWeighted(const TPeakArray& peaks, float tolerance, const float* robustWeights, bool useValues);
+};
+
+// Solves origin and lattice vectors from three spots, each (x, y, h, k) in a vector's four
+// components: on success a's x, y become the origin, b's the vector u and c's the vector v;
+// false (nothing changed) when the index pairs do not span the plane or the system is singular.
+bool FindInitialReciprocalLattice(TVector& a, TVector& b, TVector& c);
+
+// Symmetry of a cell (u, v): rectangular within 2° of 90°, square when also |(|u| − |v|)/|u||
+// < 0.02, hexagonal at that length ratio within 2° of 60°.
+struct TCellSymmetry {
+  int rectangular = 0, square = 0, hexagonal = 0;
+};
+TCellSymmetry psymcheck(float ux, float uy, float vx, float vy);
+
+// The cells (u + i·v, v), then (u, v + i·u), for i = −8 … 8 without 0, that are rectangular,
+// square or hexagonal where (u, v) is not.
+struct TLatticeCell {
+  float ux, uy, vx, vy;
+};
+std::vector<TLatticeCell> trace2D(float ux, float uy, float vx, float vy);

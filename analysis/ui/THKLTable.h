@@ -1,0 +1,30 @@
+#pragma once
+// The [h,k,l] reflection table window of a computed diffraction pattern: a row per reflection
+// with its indices, d*, amplitude and phase; clicking the d-star or the amplitude label sorts on
+// that column. Saved as tab-separated text.
+
+#include <filesystem>
+#include <string>
+
+#include "analysis/THKLTableRows.h"
+#include "app/ui/CTable.h"
+
+class THKLTable : public CTable {
+public:
+  THKLTable(const char* title, THKLTableRows rows);
+  std::string CellText(const TableCellT& cell) const override;
+  void ClickInColLabel(long column) override;
+  bool SaveContent(const std::filesystem::path& file) override;
+  const THKLTableRows& Rows() const { return mRows; }
+
+private:
+  void WriteLabels();
+  THKLTableRows mRows;
+};
+
+class TDiffractionPattern;
+
+// The table of the pattern ("HKL Diffraction Data", no symmetry), shown; the window list owns it.
+THKLTable* OpenHKLTable(const TDiffractionPattern& pattern);
+// Connects the computed patterns' table request to OpenHKLTable.
+void InstallHKLTableWindows();
