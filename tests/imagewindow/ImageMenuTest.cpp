@@ -16,6 +16,7 @@
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/ObjectPixels.h"
 #include "numeric/TArray.h"
+#include "platform/ui/Commands.h"
 #include "platform/ui/Menus.h"
 
 #include <cmath>
@@ -261,6 +262,20 @@ TEST_F(ImageMenu, SmoothFollowsTheRoutesOfPlainImagesAndStacks) {
   EXPECT_EQ(view->Stack()->GetImage(2)->mData->mHeight, 8);
   // The last column of the crop (x = 11) is the first row after a left turn.
   EXPECT_EQ(view->Stack()->GetImage(2)->Pixels()[0], 11 + 10 * 2 + 2000);
+}
+
+TEST_F(ImageMenu, TheMenuBarReachesTheFrontWindow) {
+  TImageWindow& w = *Open(12, 12, Ramp, "front");
+  w.Select();
+  platform::DeliverPostedEvents();
+  // The item gets its state from the front window as its menu opens.
+  platform::SendCommand(FourChar("smth"), platform::CommandKind::UpdateStatus);
+  ASSERT_TRUE(platform::IsMenuCommandEnabled(FourChar("smth")));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("smth")));
+  platform::DeliverPostedEvents();
+  TImageWindow* result = Opened(&w);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->Image()->mName, "Smoothed front");
 }
 
 TEST_F(ImageMenu, StackOnDiskAsksAndCancelChangesNothing) {
