@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr double kLatticePointTolerance = 0.05;
+constexpr double kMotifLatticePointTolerance = 0.05;
 
-float Length(TMotifPoint p) { return std::hypot(p.x, p.y); }
+float MotifVectorLength(TMotifPoint p) { return std::hypot(p.x, p.y); }
 
 // ⌈length⌉ as a whole number of grid points (the length itself when it is whole), at least 1.
-long GridPoints(float length) { return std::max(1L, static_cast<long>(std::ceil(length))); }
+long MotifGridPoints(float length) { return std::max(1L, static_cast<long>(std::ceil(length))); }
 
 std::unique_ptr<TImage> NewMotifImage(long width, long height, const std::vector<float>& values, const std::string& name,
                                       float gamma) {
@@ -28,7 +28,7 @@ std::unique_ptr<TImage> NewMotifImage(long width, long height, const std::vector
 
 // The periodic cell grid (lu × lv) read bilinearly at grid coordinates (s, t): the neighbour after
 // the last column is column 0, after the last row row 0.
-float ReadCell(const std::vector<float>& grid, long lu, long lv, double s, double t) {
+float ReadMotifCell(const std::vector<float>& grid, long lu, long lv, double s, double t) {
   long i = static_cast<long>(s), j = static_cast<long>(t);
   double fx = s - static_cast<double>(i), fy = t - static_cast<double>(j);
   i %= lu;
@@ -38,7 +38,7 @@ float ReadCell(const std::vector<float>& grid, long lu, long lv, double s, doubl
   return static_cast<float>(((1 - fx) * at(i, j) + fx * at(i1, j)) * (1 - fy) + ((1 - fx) * at(i, j1) + fx * at(i1, j1)) * fy);
 }
 
-double Fraction(double a) {
+double MotifFraction(double a) {
   a -= std::floor(a);
   return a >= 1.0 ? 0.0 : a;
 }
@@ -93,7 +93,7 @@ TMotifAverage UnitCellAverage(const TImage& image, const std::vector<TMotifPoint
   TMotifPoint u = lattice.u, v = lattice.v;
   if (u.x < 0) u = TMotifPoint{-u.x, -u.y};
   if (v.y < 0) v = TMotifPoint{-v.x, -v.y};
-  const long lu = GridPoints(Length(u)), lv = GridPoints(Length(v));
+  const long lu = MotifGridPoints(MotifVectorLength(u)), lv = MotifGridPoints(MotifVectorLength(v));
   const auto samplePoint = [&](const TMotifPoint& c, long i, long j) {
     const float fu = static_cast<float>(i) / static_cast<float>(lu), fv = static_cast<float>(j) / static_cast<float>(lv);
     return TMotifPoint{c.x + fu * u.x + fv * v.x, c.y + fu * u.y + fv * v.y};
@@ -142,14 +142,14 @@ TMotifAverage UnitCellAverage(const TImage& image, const std::vector<TMotifPoint
   if (options.resample) {
     const long w = std::max(options.resampledWidth, 1), h = std::max(options.resampledHeight, 1);
     const double cosine = (static_cast<double>(u.x) * v.x + static_cast<double>(u.y) * v.y) /
-                          (static_cast<double>(Length(u)) * Length(v));
+                          (static_cast<double>(MotifVectorLength(u)) * MotifVectorLength(v));
     const auto gamma = static_cast<float>(std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi);
     const auto resampled = [&](const std::vector<float>& grid) {
       std::vector<float> out(static_cast<std::size_t>(w * h));
       for (long j = 0; j < h; ++j)
         for (long i = 0; i < w; ++i)
           out[static_cast<std::size_t>(i + j * w)] =
-              ReadCell(grid, lu, lv, static_cast<double>(i) * lu / w, static_cast<double>(j) * lv / h);
+              ReadMotifCell(grid, lu, lv, static_cast<double>(i) * lu / w, static_cast<double>(j) * lv / h);
       return out;
     };
     result.average = NewMotifImage(w, h, resampled(cell), "Resampled Average Unit Cell", gamma);
@@ -178,8 +178,8 @@ TMotifAverage UnitCellAverage(const TImage& image, const std::vector<TMotifPoint
     for (long y = 0; y < h; ++y)
       for (long x = 0; x < w; ++x) {
         const double rx = xmin + static_cast<double>(x) - cornerA.x, ry = ymin + static_cast<double>(y) - cornerA.y;
-        const double fa = Fraction((v.y * rx - v.x * ry) / d), fb = Fraction((-u.y * rx + u.x * ry) / d);
-        out[static_cast<std::size_t>(x + y * w)] = ReadCell(grid, lu, lv, lu * fa, lv * fb);
+        const double fa = MotifFraction((v.y * rx - v.x * ry) / d), fb = MotifFraction((-u.y * rx + u.x * ry) / d);
+        out[static_cast<std::size_t>(x + y * w)] = ReadMotifCell(grid, lu, lv, lu * fa, lv * fb);
       }
     return out;
   };
@@ -204,7 +204,7 @@ bool IsNearLatticePoint(const TMotifLattice& lattice, TMotifPoint p) {
   if (d == 0) return false;
   const double a = (lattice.v.y * dx - lattice.v.x * dy) / d;
   const double b = (-lattice.u.y * dx + lattice.u.x * dy) / d;
-  return std::abs(a - std::round(a)) <= kLatticePointTolerance && std::abs(b - std::round(b)) <= kLatticePointTolerance;
+  return std::abs(a - std::round(a)) <= kMotifLatticePointTolerance && std::abs(b - std::round(b)) <= kMotifLatticePointTolerance;
 }
 
 TMotifAverage AverageMotif(const TImage& image, const std::vector<TMotifPoint>& peaks,

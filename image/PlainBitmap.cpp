@@ -42,7 +42,7 @@ private:
 };
 
 // A whole number of at most four digits, or −1.
-int SideOf(const std::string& token) {
+int PlainBitmapSide(const std::string& token) {
   if (token.empty() || token.size() > 4) return -1;
   int value = 0;
   for (const char c : token) {
@@ -52,7 +52,7 @@ int SideOf(const std::string& token) {
   return value;
 }
 
-std::optional<TPlainBitmap> Refuse(std::string* error, const std::string& why) {
+std::optional<TPlainBitmap> RefusePlainBitmap(std::string* error, const std::string& why) {
   if (error != nullptr) *error = why;
   return std::nullopt;
 }
@@ -62,21 +62,21 @@ std::optional<TPlainBitmap> Refuse(std::string* error, const std::string& why) {
 std::optional<TPlainBitmap> ReadPlainBitmap(const std::uint8_t* bytes, std::size_t size, std::string* error) {
   if (bytes == nullptr) size = 0;
   TPlainBitmapScanner scan(bytes, size);
-  if (scan.Token() != "P1") return Refuse(error, "not a plain bitmap (no \"P1\" at its start)");
+  if (scan.Token() != "P1") return RefusePlainBitmap(error, "not a plain bitmap (no \"P1\" at its start)");
   TPlainBitmap bitmap;
-  bitmap.width = SideOf(scan.Token());
-  bitmap.height = SideOf(scan.Token());
+  bitmap.width = PlainBitmapSide(scan.Token());
+  bitmap.height = PlainBitmapSide(scan.Token());
   if (bitmap.width < 1 || bitmap.height < 1 || bitmap.width > kLargestPlainBitmapSide ||
       bitmap.height > kLargestPlainBitmapSide)
-    return Refuse(error, "bitmap size out of range (1 to " + std::to_string(kLargestPlainBitmapSide) + " pixels)");
+    return RefusePlainBitmap(error, "bitmap size out of range (1 to " + std::to_string(kLargestPlainBitmapSide) + " pixels)");
   const std::size_t count = static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height);
   // Every pixel takes at least one byte: a size the data cannot hold is refused before allocating.
-  if (count > size) return Refuse(error, "the bitmap holds fewer pixels than its size asks for");
+  if (count > size) return RefusePlainBitmap(error, "the bitmap holds fewer pixels than its size asks for");
   bitmap.ink.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const int pixel = scan.Pixel();
-    if (pixel == -1) return Refuse(error, "the bitmap holds fewer pixels than its size asks for");
-    if (pixel < 0) return Refuse(error, "a pixel of the bitmap is neither 0 nor 1");
+    if (pixel == -1) return RefusePlainBitmap(error, "the bitmap holds fewer pixels than its size asks for");
+    if (pixel < 0) return RefusePlainBitmap(error, "a pixel of the bitmap is neither 0 nor 1");
     bitmap.ink[i] = static_cast<std::uint8_t>(pixel);
   }
   return bitmap;

@@ -21,7 +21,8 @@
 
 #include <algorithm>
 
-namespace {
+// The rules and the table (named, so that the short names cannot meet others in a unity build).
+namespace imagecommandrules {
 
 using platform::FourChar;
 using platform::FourCharCode;
@@ -286,7 +287,9 @@ std::vector<TImageCommand>& ImageCommandTable() {
   return table;
 }
 
-}  // namespace
+}  // namespace imagecommandrules
+
+using imagecommandrules::ImageCommandTable;
 
 const std::vector<TImageCommand>& ImageCommands() { return ImageCommandTable(); }
 
@@ -314,5 +317,5 @@ TImageCommandState ImageCommandState(const TImageCommand& command, TImageWindow&
 }
 
 void InstallProcessInPlaceCommand() {
-  InstallApplicationCommand(FourChar("iplc"), [] { TImageWindow::mProcessInPlace = !TImageWindow::mProcessInPlace; });
+  InstallApplicationCommand(platform::FourChar("iplc"), [] { TImageWindow::mProcessInPlace = !TImageWindow::mProcessInPlace; });
 }

@@ -79,7 +79,9 @@ bool TImageWindow::ApplyImageOperation(const std::function<bool(TImage&)>& image
       if (source == nullptr || !copy->AddImage(std::make_unique<TImage>(*source, box ? &*box : nullptr))) return true;
     }
     if (!stackOp(*copy)) return true;
-    copy->mName = prefix + stack->mName;
+    // The new stack and the image it shows first carry the result's name.
+    copy->mName = name;
+    if (TImage* first = copy->GetImage(0)) first->mName = name;
     TImageStack::Display(copy);
     return true;
   }

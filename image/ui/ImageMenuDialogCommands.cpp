@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace imagemenudialogs {
 
 using platform::FourChar;
 
@@ -255,9 +255,11 @@ bool AlignTwoImages(TImageWindow& window) {
   return true;
 }
 
-}  // namespace
+}  // namespace imagemenudialogs
 
 void InstallImageMenuDialogCommands() {
+  using namespace imagemenudialogs;
+  using platform::FourChar;
   InstallImageCommand(FourChar("az1d"), RotationalAverage1D);
   InstallImageCommand(FourChar("conv"), ConvolveWithKernel);
   InstallImageCommand(FourChar("rota"), RotateByAngle);

@@ -8,12 +8,15 @@
 #include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
 #include "image/ImageServices.h"
+#include "image/TImage3D.h"
 #include "image/TImageStack.h"
+#include "image/TSectionImage.h"
 #include "image/TMask.h"
 #include "image/TStackImage.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/ObjectPixels.h"
 #include "numeric/TArray.h"
+#include "platform/ui/Commands.h"
 #include "platform/ui/Menus.h"
 
 #include <cmath>
@@ -254,10 +257,25 @@ TEST_F(ImageMenu, SmoothFollowsTheRoutesOfPlainImagesAndStacks) {
   auto* view = dynamic_cast<TStackImage*>(rotated->Image());
   ASSERT_NE(view, nullptr);
   ASSERT_EQ(view->Stack()->ImageCount(), 3);
+  EXPECT_EQ(view->Stack()->mName, "Rotated " + stackWindow.Image()->mName);
   EXPECT_EQ(view->Stack()->GetImage(2)->mData->mWidth, 6);   // 8 × 6 turned
   EXPECT_EQ(view->Stack()->GetImage(2)->mData->mHeight, 8);
   // The last column of the crop (x = 11) is the first row after a left turn.
   EXPECT_EQ(view->Stack()->GetImage(2)->Pixels()[0], 11 + 10 * 2 + 2000);
+}
+
+TEST_F(ImageMenu, TheMenuBarReachesTheFrontWindow) {
+  TImageWindow& w = *Open(12, 12, Ramp, "front");
+  w.Select();
+  platform::DeliverPostedEvents();
+  // The item gets its state from the front window as its menu opens.
+  platform::SendCommand(FourChar("smth"), platform::CommandKind::UpdateStatus);
+  ASSERT_TRUE(platform::IsMenuCommandEnabled(FourChar("smth")));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("smth")));
+  platform::DeliverPostedEvents();
+  TImageWindow* result = Opened(&w);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->Image()->mName, "Smoothed front");
 }
 
 TEST_F(ImageMenu, StackOnDiskAsksAndCancelChangesNothing) {
@@ -280,6 +298,32 @@ TEST_F(ImageMenu, StackOnDiskAsksAndCancelChangesNothing) {
   EXPECT_EQ(result->Image()->mData->mWidth, 8);
   EXPECT_EQ(result->Image()->mData->mHeight, 4);
   EXPECT_EQ(disk.Image()->Pixels()[5], before);
+}
+
+TEST_F(ImageMenu, SectionsAreLeftAloneExceptByTheVolumeCommands) {
+  auto volume = std::make_unique<TImage3D>(8, 8, 4);
+  for (long i = 0; i < 8 * 8 * 4; ++i) volume->mData->mData[i] = static_cast<float>(i % 7);
+  volume->mName = "vol";
+  TImage3D* shown = volume.get();
+  ASSERT_TRUE(TImage3D::Display(volume, nullptr));
+  auto* window = static_cast<TImageWindow*>(Keep(dynamic_cast<TImageWindow*>(shown->Section()->GetWindow())));
+  ASSERT_NE(window, nullptr);
+  const float before = window->Image()->Pixels()[3];
+  for (const char* id : {"smth", "rtlf", "Bin2", "pwsp"}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(Run(*window, id));
+    EXPECT_EQ(Opened(window), nullptr);
+    EXPECT_EQ(window->Image()->Pixels()[3], before);
+  }
+  // The transform works on the whole volume, in a copy.
+  ASSERT_TRUE(Run(*window, "fft "));
+  TImageWindow* spectrum = Opened(window);
+  ASSERT_NE(spectrum, nullptr);
+  auto* section = dynamic_cast<TSectionImage*>(spectrum->Image());
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->Volume()->mName, "FFT of " + window->Image()->mName);
+  EXPECT_TRUE(section->Volume()->mData->mIsComplex);
+  EXPECT_EQ(window->Image()->Pixels()[3], before);
 }
 
 // ---- Fourier commands -------------------------------------------------------------------------------
