@@ -29,7 +29,8 @@ double SpotImageMean(const TArray& a) {
 
 TPeakArray TPeakList::Array() const {
   TPeakArray a;
-  for (const TPeak& p : peaks) a.Add(p.x, p.y, p.value);
+  for (const TPeak& p : peaks)
+    if (p.state != 2) a.Add(p.x, p.y, p.value);
   return a;
 }
 

@@ -26,7 +26,7 @@ struct TPeakList {
   std::vector<TPeak> peaks;
   long Count() const { return static_cast<long>(peaks.size()); }
   void AddPeak(const TPeak& p) { peaks.push_back(p); }
-  // Positions and values for the lattice fits.
+  // Positions and values for the lattice fits, without the peaks the user excluded.
   TPeakArray Array() const;
   // Largest value first; peaks of equal value keep their order.
   void SortByValue();
