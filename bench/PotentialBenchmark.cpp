@@ -121,9 +121,10 @@ void BM_BareSinCosTerms(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations() * s.terms));
 }
 
-// One frozen-phonon configuration of the silicon [110] cell (16 atoms, 7.68 A deep, 256^2, four
-// slices): a new displaced snapshot per slice. Items = in-plane coefficients times atoms summed,
-// comparable with the other potentials' terms.
+// One frozen-phonon configuration of the silicon [110] cell (8 atoms in 5.431 x 3.840 x 7.681 A,
+// 256^2, four slices of two atoms): a new displaced snapshot per slice, each with its own
+// transform. Items = in-plane coefficients times atoms summed, comparable with the other
+// potentials' terms.
 void BM_FrozenPhononConfiguration(benchmark::State& state) {
   TCrystal crystal;
   crystal.mA = crystal.mB = crystal.mC = 5.431f;

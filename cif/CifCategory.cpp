@@ -1,6 +1,7 @@
 #include "cif/CifCategory.h"
 #include "cif/CifCacheReader.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -269,77 +270,189 @@ void CifCategory::AddImplicitItem(CifDataBlock* dictionary, CifDataBlock* block,
   }
 }
 
+namespace {
+
+std::string LowerKeyText(std::string_view text) {
+  std::string lower(text);
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return lower;
+}
+
+// The key of one row as one string (each part lower-cased unless its item compares by case),
+// or false when a key value is missing or not a value.
+bool CheckKeysRowKey(const CifCategory& category, const std::vector<int>& columns,
+                     const std::vector<char>& caseSensitive, int row, std::string& key) {
+  key.clear();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const CifDataItem& item = category._items[static_cast<unsigned>(columns[i])];
+    if (row >= item.CountValues()) return false;
+    const CifItemValue& v = item._itemValues[static_cast<unsigned>(row)];
+    if (v.Status() != 0) return false;
+    if (caseSensitive[i])
+      key += v.Text().View();
+    else
+      key += LowerKeyText(v.Text().View());
+    key += '\x1f';
+  }
+  return true;
+}
+
+// The text of a value as written: the elements of a vector or matrix separated by blanks.
+std::string CheckKeysValueText(const CifItemValue& v) {
+  if (!v.IsMultiValued()) return std::string(v.Text().View());
+  std::string text;
+  if (ReVarCifArray<CifItemValue>* elements = v.SubValues())
+    for (const CifItemValue& e : *elements) {
+      if (!text.empty()) text += ' ';
+      text += CheckKeysValueText(e);
+    }
+  return text;
+}
+
+}  // namespace
+
 void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* keys,
                             CifDataBlock* block, int line) {
-  if (!keys || keys->Empty() || !block) return;
+  if (!keys || keys->Empty() || !other) return;
+  if (_items.Empty() || other->_items.Empty()) return;
   // The block-name column alone tells no rows of one block apart.
   bool blockNameOnly = true;
   for (const CifString& key : *keys) blockNameOnly = blockNameOnly && key.View() == "datablock_id";
   if (blockNameOnly) return;
-  std::vector<int> columns;
+  auto report = [&](int type, const std::string& text) {
+    if (block) block->ErrorMessage(type, line, text);
+  };
+  const std::string prefix = "_" + std::string(_name.View()) + ".";
+  const bool self = other == this;
+  std::vector<int> columns, otherColumns;
+  std::vector<char> caseSensitive;
   for (const CifString& key : *keys) {
     int k = GetIndex(key.Text());
     if (k < 0) {
-      block->ErrorMessage(1, line, "Key item '" + std::string(key.View()) +
-                                       "' missing in category '" + std::string(_name.View()) + "'");
+      report(1, "Category key '" + prefix + std::string(key.View()) + "' is missing");
       return;
     }
     columns.push_back(k);
+    caseSensitive.push_back(_items[static_cast<unsigned>(k)].CaseSensitive() ? 1 : 0);
   }
-  auto keyOf = [&](CifCategory& c, const std::vector<int>& cols, int row, bool& complete) {
-    std::string key;
-    complete = true;
-    for (int k : cols) {
-      CifDataItem& item = c._items[static_cast<unsigned>(k)];
-      if (row >= item.CountValues() || item._itemValues[static_cast<unsigned>(row)].Status() == 1 ||
-          item._itemValues[static_cast<unsigned>(row)].Status() == 2) {
-        complete = false;
-        return key;
+  if (self) {
+    otherColumns = columns;
+  } else {
+    for (const CifString& key : *keys) {
+      int k = other->GetIndex(key.Text());
+      if (k < 0) {
+        report(1, "Category key value of item '" + prefix + std::string(key.View()) +
+                      "' is missing");
+        return;
       }
-      std::string text(item._itemValues[static_cast<unsigned>(row)].Text().View());
-      if (!item.CaseSensitive())
-        for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      key += text;
-      key += '\x1f';
+      otherColumns.push_back(k);
     }
-    return key;
-  };
+  }
+  // Which item of other each item of this one merges into, and whether differing values in it
+  // are worth a warning (the block's own id columns are not, unless every item is a key).
+  const unsigned itemCount = _items.Length();
+  std::vector<int> map(itemCount, -1);
+  std::vector<char> flagged(itemCount, 1);
+  for (unsigned c = 0; c < itemCount; ++c) {
+    map[c] = self ? static_cast<int>(c) : other->GetIndex(_items[c]._keyword.Text());
+    std::string_view k = _items[c]._keyword.View();
+    if (keys->Length() != other->_items.Length() &&
+        (EqualNoCase(k, "datablock_id") || EqualNoCase(k, "file_offset") || EqualNoCase(k, "id")))
+      flagged[c] = 0;
+  }
+  const int n = CountRows();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const CifDataItem& item = _items[static_cast<unsigned>(columns[i])];
+    for (int r = 0; r < n && r < item.CountValues(); ++r)
+      if (item._itemValues[static_cast<unsigned>(r)].Status() == 1)
+        report(1, "Category key value of item '" + prefix +
+                      std::string((*keys)[static_cast<unsigned>(i)].View()) + "' is missing");
+  }
+  if (n == 0) return;
+
+  // The rows a row may repeat, by key: the earlier rows of this category, or the rows of other
+  // (kept with it, so that rows appended a frame at a time are not indexed again).
   std::unordered_map<std::string, int> local;
-  std::unordered_map<std::string, int>* earlier = nullptr;
-  if (other && other != this) {
-    std::vector<int> otherColumns;
-    for (const CifString& key : *keys) otherColumns.push_back(other->GetIndex(key.Text()));
-    bool usable = true;
-    for (int k : otherColumns) usable = usable && k >= 0;
-    if (usable) {
-      std::shared_ptr<KeyIndex>& index = other->mKeyIndex;
-      int rows = other->CountRows();
-      if (!index || index->columns != otherColumns || index->rows > rows) {
-        index = std::make_shared<KeyIndex>();
-        index->columns = otherColumns;
-      }
-      for (int r = index->rows; r < rows; ++r) {
-        bool complete;
-        std::string key = keyOf(*other, otherColumns, r, complete);
-        if (complete) index->seen.emplace(key, r);
-      }
-      index->rows = rows;
-      earlier = &index->seen;
+  std::unordered_map<std::string, int>* earlier = &local;
+  std::string key;
+  auto indexOther = [&]() {
+    std::shared_ptr<KeyIndex>& index = other->mKeyIndex;
+    int rows = other->CountRows();
+    if (!index || index->columns != otherColumns || index->caseSensitive != caseSensitive ||
+        index->rows > rows) {
+      index = std::make_shared<KeyIndex>();
+      index->columns = otherColumns;
+      index->caseSensitive = caseSensitive;
     }
-  }
-  for (int r = 0; r < CountRows(); ++r) {
-    bool complete;
-    std::string key = keyOf(*this, columns, r, complete);
-    if (!complete) {
-      block->ErrorMessage(1, line, "Key item value missing in row " + std::to_string(r + 1) +
-                                       " of category '" + std::string(_name.View()) + "'");
+    for (int s = index->rows; s < rows; ++s)
+      if (CheckKeysRowKey(*other, otherColumns, caseSensitive, s, key)) index->seen.emplace(key, s);
+    index->rows = rows;
+    earlier = &index->seen;
+  };
+  if (!self) indexOther();
+
+  auto textOf = [](const CifDataItem& item, int row) {
+    return CheckKeysValueText(item._itemValues[static_cast<unsigned>(row)]);
+  };
+  auto statusOf = [](const CifDataItem& item, int row) -> unsigned {
+    return row < item.CountValues() ? item._itemValues[static_cast<unsigned>(row)].Status() : 1u;
+  };
+  for (int r = 0; r < CountRows();) {
+    if (!CheckKeysRowKey(*this, columns, caseSensitive, r, key)) {
+      ++r;
       continue;
     }
-    bool repeated = earlier && earlier->count(key);
-    if (!local.emplace(key, r).second) repeated = true;
-    if (repeated)
-      block->ErrorMessage(1, line, "Duplicate key values in row " + std::to_string(r + 1) +
-                                       " of category '" + std::string(_name.View()) + "'");
+    auto found = earlier->find(key);
+    int s = found == earlier->end() ? -1 : found->second;
+    if (s >= 0 && !self) {
+      // Values of other edited since it was indexed: index it again.
+      std::string there;
+      if (!CheckKeysRowKey(*other, otherColumns, caseSensitive, s, there) || there != key) {
+        other->mKeyIndex.reset();
+        indexOther();
+        found = earlier->find(key);
+        s = found == earlier->end() ? -1 : found->second;
+      }
+    }
+    if (s < 0) {
+      if (self) local.emplace(key, r);
+      ++r;
+      continue;
+    }
+    bool sameContent = true;
+    for (unsigned c = 0; c < itemCount && sameContent; ++c) {
+      if (map[c] < 0) continue;
+      const CifDataItem& from = _items[c];
+      const CifDataItem& into = other->_items[static_cast<unsigned>(map[c])];
+      if (statusOf(from, r) == 0 && statusOf(into, s) == 0 &&
+          !EqualNoCase(textOf(from, r), textOf(into, s)))
+        sameContent = false;
+    }
+    if (sameContent)
+      for (size_t i = 0; i < columns.size(); ++i)
+        report(2, "Duplicate key values '" + textOf(_items[static_cast<unsigned>(columns[i])], r) +
+                      "' of item '" + std::string((*keys)[static_cast<unsigned>(i)].View()) +
+                      "' are detected");
+    // Row r goes into row s: differing values are reported and the earlier row keeps its own,
+    // values it lacks are filled from row r, and row r leaves every item of this category.
+    for (unsigned c = 0; c < itemCount; ++c) {
+      CifDataItem& from = _items[c];
+      if (map[c] >= 0) {
+        CifDataItem& into = other->_items[static_cast<unsigned>(map[c])];
+        unsigned a = statusOf(from, r), b = statusOf(into, s);
+        if (flagged[c] && a == 0 && b == 0 && !EqualNoCase(textOf(from, r), textOf(into, s)))
+          report(2, "Duplicate key values '" + textOf(from, r) + "' of item '" +
+                        std::string(from.Name().Empty() ? from._keyword.View() : from.Name().View()) +
+                        "' are detected");
+        if (a == 0 && b != 0) {
+          while (into.CountValues() <= s)
+            into.AppendItemValue(CifItemValue(1, 1, 1));
+          into._itemValues[static_cast<unsigned>(s)].Copy(from._itemValues[static_cast<unsigned>(r)]);
+        }
+      }
+      if (from.CountValues() > r) from._itemValues.DeleteAt(static_cast<unsigned>(r), 1);
+    }
+    // The row now at r is a new one: it is tested in its turn.
   }
 }
 

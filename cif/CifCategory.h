@@ -52,8 +52,10 @@ public:
   // An item the reader adds from a save frame's name, with the value in every row.
   void AddImplicitItem(CifDataBlock* dictionary, CifDataBlock* block, const char* keyword,
                        const CifString& value, int line);
-  // Reports key items that are missing, key values that are missing, and rows that repeat the
-  // key values of another row (of this category when other is this one, else of other).
+  // Reports key items that are missing and key values that are missing, and merges each row
+  // whose key values repeat those of another row (of this category when other is this one, else
+  // of other) into that row: the earlier row keeps its values and gains those it lacked, the
+  // repeating row leaves this category, and repeats and conflicting values are warned about.
   void CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* keys, CifDataBlock* block,
                  int line);
 
@@ -89,6 +91,7 @@ private:
   // when the keys differ or rows have gone; a copy starts without one.
   struct KeyIndex {
     std::vector<int> columns;
+    std::vector<char> caseSensitive;
     int rows = 0;
     std::unordered_map<std::string, int> seen;
   };

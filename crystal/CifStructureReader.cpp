@@ -1,6 +1,7 @@
 #include "crystal/CifStructureReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -19,6 +20,27 @@
 
 namespace {
 
+// Whether three cell angles [degrees] make a cell of positive volume.
+bool CellAnglesMakeACell(double alpha, double beta, double gamma) {
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  const double ca = std::cos(alpha * kDegree), cb = std::cos(beta * kDegree), cg = std::cos(gamma * kDegree);
+  return alpha > 0 && alpha < 180 && beta > 0 && beta < 180 && gamma > 0 && gamma < 180 &&
+         1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg > 1e-12;
+}
+
+// Rows of the matrix that takes Cartesian coordinates [Å] to fractional ones, for the
+// orthogonalisation with a along x and b in the x-y plane (International Tables B, 3.3.1).
+std::array<std::array<double, 3>, 3> InverseOrthogonalisation(double a, double b, double c, double alpha,
+                                                              double beta, double gamma) {
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  const double ca = std::cos(alpha * kDegree), cb = std::cos(beta * kDegree), cg = std::cos(gamma * kDegree);
+  const double sg = std::sin(gamma * kDegree);
+  const double v = std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);  // volume / abc
+  return {{{1 / a, -cg / (a * sg), (ca * cg - cb) / (a * v * sg)},
+           {0, 1 / (b * sg), (cb * cg - ca) / (b * v * sg)},
+           {0, 0, sg / (c * v)}}};
+}
+
 constexpr int kCifFileNotOpened = 10003;
 // The longest Hermann-Mauguin symbol the reader takes (the original's buffer held 31).
 constexpr std::size_t kMaxSymbolLength = 31;
@@ -35,7 +57,6 @@ struct TCifStructure {
   std::vector<int> typeZ, labelZ;
   std::vector<std::string> typeText, labelText;
   std::string typeItem, labelItem;
-  float low[3] = {1e10f, 1e10f, 1e10f}, high[3] = {-1e10f, -1e10f, -1e10f};
 };
 
 std::string Lower(const CifString* text) {
@@ -157,10 +178,6 @@ private:
           const float x = static_cast<float>(*number);
           TAtom& atom = s.record.atoms[static_cast<std::size_t>(k)];
           (axis == 0 ? atom.x : axis == 1 ? atom.y : atom.z) = x;
-          if (cartesian) {
-            s.low[axis] = std::min(s.low[axis], x);
-            s.high[axis] = std::max(s.high[axis], x);
-          }
         }
       } else if (keyword == "u_iso_or_equiv" || keyword == "b_iso_or_equiv") {
         if (!AtomColumn(c, i, n)) return false;
@@ -299,22 +316,38 @@ std::optional<TStructureRecord> Complete(TCifStructure& s, const std::string& so
   }
 
   if (s.cartesian) {
-    const float edge[3] = {r.a, r.b, r.c};
-    float centre[3];
-    for (int a = 0; a < 3; ++a) centre[a] = ((s.low[a] + s.high[a]) / 2) / edge[a];
-    for (TAtom& atom : r.atoms) {
-      const float p[3] = {atom.x, atom.y, atom.z};
-      float q[3];
+    if (!(r.a > 0 && r.b > 0 && r.c > 0) || !CellAnglesMakeACell(r.alpha, r.beta, r.gamma))
+      return refuse("its Cartesian atom sites need a cell, and the cell given makes none");
+    // Fractional coordinates: the file's fractionalising matrix, else the inverse of the usual
+    // orthogonalisation (a along x, b in the x-y plane), which holds for oblique cells too.
+    std::vector<std::array<double, 3>> fractional;
+    fractional.reserve(r.atoms.size());
+    const auto inverse = InverseOrthogonalisation(r.a, r.b, r.c, r.alpha, r.beta, r.gamma);
+    double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+    for (const TAtom& atom : r.atoms) {
+      const double p[3] = {atom.x, atom.y, atom.z};
+      std::array<double, 3> f{};
       for (int a = 0; a < 3; ++a) {
-        // The middle of the atoms lands at the middle of the cell; a matrix's own translation
-        // is not used.
-        if (s.hasMatrix)
-          q[a] = s.matrix.m[a][0] * p[0] + s.matrix.m[a][1] * p[1] + s.matrix.m[a][2] * p[2] +
-                 0.5f - centre[a];
-        else
-          q[a] = p[a] / edge[a] + 0.5f - centre[a];
+        const auto& m = s.hasMatrix ? std::array<double, 3>{s.matrix.m[a][0], s.matrix.m[a][1], s.matrix.m[a][2]}
+                                    : inverse[static_cast<std::size_t>(a)];
+        f[static_cast<std::size_t>(a)] = m[0] * p[0] + m[1] * p[1] + m[2] * p[2];
+        low[a] = std::min(low[a], f[static_cast<std::size_t>(a)]);
+        high[a] = std::max(high[a], f[static_cast<std::size_t>(a)]);
       }
-      atom.x = q[0], atom.y = q[1], atom.z = q[2];
+      fractional.push_back(f);
+    }
+    // The middle of the atoms moves to the middle of the cell: with a matrix by whole cells only,
+    // so that the file's origin, on which its operators act, stays where it was.
+    double shift[3];
+    for (int a = 0; a < 3; ++a) {
+      shift[a] = 0.5 - (low[a] + high[a]) / 2;
+      if (s.hasMatrix) shift[a] = std::trunc(shift[a]);
+    }
+    for (std::size_t k = 0; k < r.atoms.size(); ++k) {
+      TAtom& atom = r.atoms[k];
+      atom.x = static_cast<float>(fractional[k][0] + shift[0]);
+      atom.y = static_cast<float>(fractional[k][1] + shift[1]);
+      atom.z = static_cast<float>(fractional[k][2] + shift[2]);
     }
   }
   for (TAtom& atom : r.atoms) {

@@ -5,6 +5,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "crystal/ScatteringFactors.h"
@@ -60,6 +61,26 @@ enum class TAbsorptionKind {
   kComputed,      // i A from the absorptive scattering factors of thermal diffuse scattering
 };
 
+// The scattering factors of every coefficient of a grid, kept between calls that share the grid,
+// the cell and the cut-off (the slices and frozen-phonon snapshots of one cell): each factor is
+// then evaluated once rather than once per call. A cache is checked against the factors it is
+// used with and rebuilt when they or the grid changed; one cache serves one thread at a time.
+class TPotentialFactorCache {
+public:
+  TPotentialFactorCache();
+  ~TPotentialFactorCache();
+  TPotentialFactorCache(const TPotentialFactorCache&) = delete;
+  TPotentialFactorCache& operator=(const TPotentialFactorCache&) = delete;
+  // Forgets every factor.
+  void Clear();
+
+  struct TData;
+  TData& Data() { return *mData; }
+
+private:
+  std::unique_ptr<TData> mData;
+};
+
 struct TPotentialRequest {
   // Atoms with zLow <= z < zHigh are summed; the coefficients are 47.874 / volume times the
   // structure-factor sum, times slabCount for a slab of 1/slabCount of the cell.
@@ -98,6 +119,8 @@ struct TPotentialRequest {
   bool reportProgress = false;
   int progressSlice = 0, progressSlices = 0;
   bool sliceOfCellProgress = false;
+  // When set (and absorption is not computed), the factors are taken from and kept in it.
+  TPotentialFactorCache* factorCache = nullptr;
 };
 
 // The conversion from a structure-factor sum in A to volts: 47.874 / volume for the whole cell.

@@ -107,7 +107,28 @@ bool DecodeStoredXRayFit(std::span<const std::uint8_t> table, int z, XRayFitReco
   return true;
 }
 
+namespace {
+
+// The user's fit tables when installed; empty: the bundle's.
+std::vector<std::uint8_t>& InstalledElectronFits() {
+  static std::vector<std::uint8_t> table;
+  return table;
+}
+std::vector<std::uint8_t>& InstalledXRayFits() {
+  static std::vector<std::uint8_t> table;
+  return table;
+}
+
+}  // namespace
+
+void InstallStoredFitTables(std::vector<std::uint8_t> electronTable, std::vector<std::uint8_t> xrayTable) {
+  InstalledElectronFits() = std::move(electronTable);
+  InstalledXRayFits() = std::move(xrayTable);
+}
+
 bool TScatteringParameters::LoadScatteringFactors(const std::vector<TAtomTypeKey>& types) {
+  if (!InstalledElectronFits().empty() && !InstalledXRayFits().empty())
+    return LoadScatteringFactors(types, InstalledElectronFits(), InstalledXRayFits());
   const auto electron = platform::GetResource("elSF", 128);
   const auto xray = platform::GetResource("ScFL", 128);
   return LoadScatteringFactors(types, electron ? std::span<const std::uint8_t>(*electron) : std::span<const std::uint8_t>(),

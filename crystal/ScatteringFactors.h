@@ -40,6 +40,11 @@ bool Load5PameterScatteringFactors(float* a, float* b, float& c, const char* sym
 bool DecodeStoredElectronFit(std::span<const std::uint8_t> table, int z, ElectronFitRecord& out);
 bool DecodeStoredXRayFit(std::span<const std::uint8_t> table, int z, XRayFitRecord& out);
 
+// The stored fit tables that LoadScatteringFactors(types) reads: the bundle's 'elSF' 128 and
+// 'ScFL' 128, or the user's edited copies (those of the preferences) once they are installed.
+// Empty tables put the bundle's back.
+void InstallStoredFitTables(std::vector<std::uint8_t> electronTable, std::vector<std::uint8_t> xrayTable);
+
 // One atom type as the parameters are loaded for it: its symbol (as in the structure) and Z.
 struct TAtomTypeKey {
   std::string symbol;

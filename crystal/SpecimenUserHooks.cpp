@@ -35,6 +35,11 @@ bool ChangeSpecimenBounds(TSpecimen& specimen) {
   return hook ? hook(specimen) : false;
 }
 
+bool DefineTiltSeries(TSpecimen& specimen, TSimulation* simulation) {
+  const auto& hook = SpecimenHooks().defineTiltSeries;
+  return hook ? hook(specimen, simulation) : false;
+}
+
 void MaskCalculationState(std::uint16_t keepMask) {
   if (const auto& hook = SpecimenHooks().maskCalculationState) hook(keepMask);
 }

@@ -12,6 +12,7 @@
 #include "numeric/TVector.h"
 
 class TCrystal;
+class TSimulation;
 class TSpecimen;
 
 // What the unit-cell drawing dialog edits.
@@ -35,6 +36,9 @@ struct TSpecimenUserHooks {
   // The modal specimen-bounds dialog: edits the specimen's mono-layer bounds; true when
   // confirmed.
   std::function<bool(TSpecimen&)> changeSpecimenBounds;
+  // The modal tilt-series dialog on the specimen; on OK runs the simulation's tilt series and
+  // returns true, false on Cancel.
+  std::function<bool(TSpecimen&, TSimulation*)> defineTiltSeries;
   // Puts the crystal (or specimen) on the display window as its shown object.
   std::function<void(TCrystal&)> showOnDisplay;
   // Keeps only the bits of the current simulation's calculation state that are set in the mask.
@@ -49,6 +53,7 @@ std::optional<TUnitCellDrawing> EditUnitCellDrawing(const TSpecimen& specimen, c
 bool AskSlicingParameters(const TSpecimen& specimen, TVector& direction, std::int16_t& count, bool& potentials);
 void MaskCalculationState(std::uint16_t keepMask);
 bool ChangeSpecimenBounds(TSpecimen& specimen);
+bool DefineTiltSeries(TSpecimen& specimen, TSimulation* simulation);
 void ShowOnDisplay(TCrystal& crystal);
 
 // Calculation-state masks: a change that affects only the images, and one that affects the exit

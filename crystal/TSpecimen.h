@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "crystal/ScatteringFactors.h"
@@ -25,6 +26,8 @@
 
 class TArray;
 class TArray3D;
+class TPotentialFactorCache;
+class TSimulation;
 struct TQuorvalisDataRec;
 struct TPotentialTerm;
 
@@ -238,6 +241,10 @@ public:
   // The bounds command: the specimen-bounds dialog edits the bound fractions; when confirmed the
   // mono layer is rebuilt and the view refreshed. True when any fraction changed.
   bool TrimSpecimenBoundingVolume();
+  // The tilt-series command: the tilt-series dialog on this specimen, seen along the beam, runs
+  // the simulation's series on OK; afterwards the view is put back and the specimen rebuilt from
+  // its parent. True when the dialog ended with OK.
+  bool SetTiltSeries(TSimulation* simulation);
   // All nine bound fractions to 0.5, unless the box has given sizes.
   void ResetMonoLayerBounds();
   // Writes the mono-layer specimen as a P1 structure file along [001] with the microscope's
@@ -289,6 +296,9 @@ public:
   std::array<float, 3> mAbsorptionParameters{};
   bool mInelasticAbsorption = false;
   std::vector<TStructureFactorEntry> mStructureFactors;  // at most kMaxStructureFactors
+  // The scattering factors of the grid of the last snapshot potential (frozen-phonon and STEM
+  // configurations repeat the grid with new positions); checked against the factors each time.
+  std::shared_ptr<TPotentialFactorCache> mSnapshotFactors;
   // The zone was given with four (hexagonal) indices.
   bool mFourIndexZone = false;
 
@@ -323,6 +333,8 @@ private:
   std::vector<TPotentialAtom> PotentialAtoms() const;
   // The slice potential with the harmonics along the beam, thermal parameters kept or zeroed.
   bool CalculateSliceAverage(TArray* potential, short slice, bool report, bool undamped, bool table);
+  // The cache of the snapshot potentials, made on first use.
+  TPotentialFactorCache* SnapshotFactorCache();
   // Entries of the structure-factor table from the computed coefficients.
   void TakeStructureFactors(const std::vector<TPotentialTerm>& terms);
 };

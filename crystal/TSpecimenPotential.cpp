@@ -386,10 +386,16 @@ bool TSpecimen::CalculateFull3DPotential(TArray3D* potential, bool report) {
   return true;
 }
 
+TPotentialFactorCache* TSpecimen::SnapshotFactorCache() {
+  if (!mSnapshotFactors) mSnapshotFactors = std::make_shared<TPotentialFactorCache>();
+  return mSnapshotFactors.get();
+}
+
 bool TSpecimen::CalculateFrozenPhonon2DPotential(TArray* potential, int slice) {
   if (potential == nullptr) return false;
   TPotentialRequest request;
   SetSliceBounds(request, mSlicesPerCell, slice);
+  request.factorCache = SnapshotFactorCache();
   std::vector<TPotentialAtom> copies;
   const double perRootB = 1.0 / std::sqrt(8.0 * std::numbers::pi * std::numbers::pi);
   const double cosGamma = std::cos(double(mGamma)), sinGamma = std::sin(double(mGamma));
@@ -416,6 +422,7 @@ bool TSpecimen::CalculateSTEMFrozenPhonon2DPotential(TArray* potential, int slic
   if (potential == nullptr) return false;
   TPotentialRequest request;
   SetSliceBounds(request, mSlicesPerCell, slice);
+  request.factorCache = SnapshotFactorCache();
   std::vector<TPotentialAtom> atoms = PotentialAtoms();
   for (TPotentialAtom& a : atoms) a.thermal = 0;
   return CalculateProjectedPotential(*potential, PotentialCellOf(*this), atoms, mFits, request);
@@ -425,6 +432,7 @@ bool TSpecimen::CalculateSTEM2DPotential(TArray* potential, int slice) {
   if (potential == nullptr) return false;
   TPotentialRequest request;
   SetSliceBounds(request, mSlicesPerCell, slice);
+  request.factorCache = SnapshotFactorCache();
   if (mAtomSites.empty()) CreateAtomSites();
   std::vector<TPotentialAtom> drawn;
   for (const TAtomicSite& site : mAtomSites) {

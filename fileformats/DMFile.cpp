@@ -488,6 +488,7 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
     header.mode = p.type.mrcMode;
     header.needsSwap = mSwapPixels;
     series->mFileBacked = true;
+    series->mFileCalibration = TImageStack::TFileCalibration{p.scale, p.scale, p.unit};
     series->mImageCountInFile = p.depth;
     series->mFilePositions.resize(static_cast<std::size_t>(p.depth));
     for (std::int32_t i = 0; i < p.depth; ++i)

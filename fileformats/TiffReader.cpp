@@ -86,6 +86,7 @@ struct TiffPageLayout {
   std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   std::uint16_t compression = COMPRESSION_NONE;
   std::uint16_t planar = PLANARCONFIG_CONTIG;
+  std::uint16_t fillOrder = FILLORDER_MSB2LSB;  // bits of each byte reversed when LSB2MSB
 };
 
 enum class TiffPixelKind { kReal, kComplexPairs, kComplexSample, kOldComplex, kRefused };
@@ -256,6 +257,53 @@ bool ReadOldComplexStrip(TIFF* tif, const TiffMemorySource& source, const TiffPa
   return true;
 }
 
+// Real pixels of uncompressed strips, read from the file's bytes where they lie (byte-swapped
+// samples through one row of scratch): each strip's place and length are checked against the
+// file first.
+bool ConvertUncompressedTiffStrips(TIFF* tif, const TiffMemorySource& source,
+                                   const TiffPageLayout& page, std::uint64_t rowBytes,
+                                   std::uint32_t rowsPerStrip, std::uint64_t strips,
+                                   float* pixels) {
+  const std::uint64_t* offsets = nullptr;
+  const std::uint64_t* counts = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) || offsets == nullptr ||
+      !TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) || counts == nullptr) {
+    PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+    return false;
+  }
+  const bool swapped = TIFFIsByteSwapped(tif) && page.bitsPerSample > 8;
+  std::vector<std::uint8_t> scratch(swapped ? rowBytes : 0);
+  const std::uint64_t samplesPerRow = rowBytes * 8 / page.bitsPerSample;
+  for (std::uint64_t s = 0; s < strips; ++s) {
+    const std::uint64_t firstRow = s * rowsPerStrip;
+    const std::uint64_t rows = std::min<std::uint64_t>(rowsPerStrip, page.height - firstRow);
+    const std::uint64_t bytes = rows * rowBytes;
+    if (counts[s] < bytes || offsets[s] > source.size || source.size - offsets[s] < bytes) {
+      PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+      return false;
+    }
+    const std::uint8_t* strip = source.bytes + offsets[s];
+    for (std::uint64_t y = 0; y < rows; ++y) {
+      const std::uint8_t* row = strip + y * rowBytes;
+      if (swapped) {
+        std::memcpy(scratch.data(), row, rowBytes);
+        if (page.bitsPerSample == 16)
+          TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(scratch.data()),
+                               static_cast<tmsize_t>(samplesPerRow));
+        else if (page.bitsPerSample == 32)
+          TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(scratch.data()),
+                              static_cast<tmsize_t>(samplesPerRow));
+        else
+          TIFFSwabArrayOfDouble(reinterpret_cast<double*>(scratch.data()),
+                                static_cast<tmsize_t>(samplesPerRow));
+        row = scratch.data();
+      }
+      TiffRowToFloat(row, page, pixels + (firstRow + y) * page.width);
+    }
+  }
+  return true;
+}
+
 // The current directory as an image, or null after a message.
 // The save format that rewrites the page's samples in full; 0 when none does.
 int TiffRewritableFormat(const TiffPageLayout& page, TiffPixelKind kind) {
@@ -284,6 +332,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &page.sampleFormat);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &page.compression);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &page.planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &page.fillOrder);
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &page.photometric))
     page.photometric = PHOTOMETRIC_MINISBLACK;
 
@@ -366,6 +415,12 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
           return nullptr;
         }
       }
+    } else if (page.compression == COMPRESSION_NONE && page.bitsPerSample >= 8 &&
+               kind == TiffPixelKind::kReal && page.fillOrder == FILLORDER_MSB2LSB) {
+      // Uncompressed samples are converted straight from the file's bytes, a strip at a time.
+      if (!ConvertUncompressedTiffStrips(tif, source, page, rowBytes, rowsPerStrip, needed,
+                                         makeImage()))
+        return nullptr;
     } else {
       // Other samples are converted a row at a time, so no copy of the whole page is held.
       std::vector<std::uint8_t> row(rowBytes);

@@ -6,6 +6,7 @@
 #include "graph/TGraphMarker.h"
 #include "graph/TGraphOptionsWindow.h"
 #include "image/TImage.h"
+#include "imagewindow/TImageCalculator.h"
 #include "imagewindow/TLineTrace.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -110,6 +111,7 @@ void TGraphWindow::FinishWindow(const std::string& name, bool makeFront) {
   if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(WindowTagText() + " : " + name);
   if (makeFront) gCurrentFrontGraphWindow = this;
   Show();
+  TellImageCalculator(this, true);
 }
 
 void TGraphWindow::SetWindowTag(int tag) {
@@ -133,6 +135,7 @@ void TGraphWindow::AdoptGraphImage() {
 }
 
 TGraphWindow::~TGraphWindow() {
+  TellImageCalculator(this, false);
   mMarker.reset();
   if (mGraph.mGraphImage) {
     mGraph.mGraphImage->SetWindow(nullptr);

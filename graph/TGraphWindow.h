@@ -114,7 +114,11 @@ public:
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   bool DoMouseRightClick(const platform::TMouseEvent& event) override;
   void DoWheelEvent(platform::Point where, long delta) override;
+  // Keys the window does not take go to the graph image: the arrows of a stack's view step
+  // through the stack.
   void DoKeyDown(const platform::TKeyEvent& key) override;
+  // The graphs of the stack image now shown; the axes recomputed unless kept.
+  void ShowStackStep(bool keepAxes);
   void DoSizeWindow(int width, int height) override;
   void ResetPanAndZoom() override;
   void DoActivate(bool active) override;

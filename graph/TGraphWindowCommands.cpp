@@ -8,6 +8,8 @@
 #include "graph/TGraphOptionsWindow.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "image/TStackImage.h"
 #include "imagewindow/TImageWindow.h"
 #include "numeric/TArray.h"
 #include "platform/FileReplace.h"
@@ -111,6 +113,22 @@ bool TGraphWindow::HandleCommand(std::uint32_t cmd) {
       }
       OpenOptionsWindow();
       DoUpdate(false);
+      return true;
+    }
+    case FourChar("avST"): {
+      // The mean of the graphs of every image of the stack shown, in a window of its own.
+      auto* view = dynamic_cast<TStackImage*>(mGraph.mGraphImage.get());
+      if (view == nullptr || view->Stack() == nullptr) return true;
+      TImageStack& stack = *view->Stack();
+      std::unique_ptr<TImage> average = stack.Average();
+      if (!average) return true;
+      // Reading every image moved the view's pixels: it shows the current one again.
+      ShowStackStep(true);
+      average->SetName("Average Graph From " + stack.mName);
+      // A graph of the stack's graphs, as the stack is shown.
+      average->SetDisplayType(view->mDisplayType);
+      average->mWindowTag = -1;
+      DisplayInNewWindow(std::move(average));
       return true;
     }
     case FourChar("prnt"): OnCommandPrint(); return true;

@@ -8,6 +8,7 @@
 #include "graph/TGraphMarker.h"
 #include "graph/TGraphOptionsWindow.h"
 #include "image/TImage.h"
+#include "image/TStackImage.h"
 #include "imagewindow/TLineTrace.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Events.h"
@@ -195,7 +196,27 @@ void TGraphWindow::DoKeyDown(const platform::TKeyEvent& key) {
       break;
     default: break;
   }
-  if (mGraph.mGraphImage) mGraph.mGraphImage->DoKeyDown(key);
+  if (!mGraph.mGraphImage) return;
+  const bool stack = mGraph.mGraphImage->GetObjectType() == TStackImage::kStackImageType;
+  const bool handled = mGraph.mGraphImage->DoKeyDown(key);
+  // A stack's view stepped to another image: its graphs follow, the axes too unless Option
+  // is down.
+  if (stack && handled) ShowStackStep(key.modifiers.option);
+}
+
+void TGraphWindow::ShowStackStep(bool keepAxes) {
+  const float left = mGraph.mViewMinX, right = mGraph.mViewMaxX;
+  const float bottom = mGraph.mViewMinY, top = mGraph.mViewMaxY;
+  if (!mGraph.UpdateData()) return;
+  if (keepAxes) {
+    mGraph.mViewMinX = left;
+    mGraph.mViewMaxX = right;
+    mGraph.mViewMinY = bottom;
+    mGraph.mViewMaxY = top;
+  }
+  if (mMarker) mMarker->Update();
+  if (mOptionsWindow != nullptr) mOptionsWindow->Update();
+  Redraw();
 }
 
 void TGraphWindow::DoSizeWindow(int width, int height) {

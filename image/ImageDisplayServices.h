@@ -102,6 +102,11 @@ struct TImageDisplaySinks {
   std::function<bool(TImageStack&, const std::filesystem::path&, float frameSeconds)> saveStackMovie;
   // The rectangle (image pixels) of the selection on the image's window, when there is one.
   std::function<std::optional<platform::Rect>(const TImage&)> selectionRect;
+  // Opens a progress dialog with the title; the function it gives shows each step's percentage,
+  // text and estimated seconds left (−1: none), and the dialog closes when that function is
+  // destroyed.
+  using ProgressStep = std::function<void(float percent, const std::string& text, double secondsLeft)>;
+  std::function<ProgressStep(const std::string& title)> openProgress;
 };
 
 // Set by a mouse handler that opened a new window, so that the old window's handling of the

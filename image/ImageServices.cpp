@@ -5,6 +5,8 @@
 #include <utility>
 
 TImage* gExperimentalImage = nullptr;
+float gMeanOfExperiment = 0;
+float gSigmaOfExperiment = 0;
 TImage* gStandardDeviationImage = nullptr;
 
 namespace {

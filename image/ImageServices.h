@@ -46,3 +46,6 @@ const TObjectList* DisplayObjectsOf(const TImage* image);
 // not owned here.
 extern TImage* gExperimentalImage;
 extern TImage* gStandardDeviationImage;
+// The mean and standard deviation of the experimental image's pixels, taken when it was chosen.
+extern float gMeanOfExperiment;
+extern float gSigmaOfExperiment;

@@ -94,7 +94,9 @@ public:
   void Edit() override;
   // "Image: \n<name>\nWidth=<width>\nHeight=<height>".
   std::string GetObjectInfoText() const override;
-  void SetSurveyMode(SurveyMode mode) { mSurveyMode = mode; }
+  // Which values set the display limits: around the cross-hair or of the entire image (a stack's
+  // view sets the stack's too).
+  virtual void SetSurveyMode(SurveyMode mode) { mSurveyMode = mode; }
   void SetDisplayType(ImageDisplayMode mode) { mDisplayType = mode; }
 
   // The values of mData (never dangling: read it after every operation that replaces values).

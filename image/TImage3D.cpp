@@ -281,13 +281,6 @@ void TImage3D::SetPeakList(std::unique_ptr<TListArray<TPeak3D>> peaks) {
   mPeaksOfSectionOnly = false;
 }
 
-template <typename Map>
-void TImage3D::MovePeaks(Map map) {
-  if (!mPeaks) return;
-  for (long i = 0; i < mPeaks->GetCount(); ++i)
-    if (TPeak3D* p = mPeaks->GetEntry(i)) map(*p);
-}
-
 // ---- Shape ----------------------------------------------------------------------------------------------------
 
 bool TImage3D::Repeat(long nx, long ny, long nz) {

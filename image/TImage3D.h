@@ -246,6 +246,15 @@ private:
   bool mSectionShown = false;         // a window owns the section view (and it owns the volume)
 };
 
+// Defined here: the resampling and the orientation code, in different files, both move peaks.
+template <typename Map>
+void TImage3D::MovePeaks(Map map) {
+  if (!mPeaks) return;
+  for (long i = 0; i < mPeaks->GetCount(); ++i)
+    if (TPeak3D* p = mPeaks->GetEntry(i)) map(*p);
+}
+
+
 // New real volumes of the parts of a complex volume (a real volume's voxels are read as (v, 0));
 // the source is unchanged. Phase of (0, 0) is 0.
 std::unique_ptr<TImage3D> Modulus(const TImage3D& volume);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include <fcntl.h>
 
@@ -160,7 +161,11 @@ bool TImageStack::AddImage(std::unique_ptr<TImage> image) {
 void TImageStack::TakeCalibration(TImage& image) const {
   const auto xs = mFileHeader.XScale();
   const auto ys = mFileHeader.YScale();
-  if (xs && ys) {
+  if (mFileCalibration) {
+    image.mXScale = mFileCalibration->xScale;
+    image.mYScale = mFileCalibration->yScale;
+    image.mCalibrationUnit = mFileCalibration->unit;
+  } else if (xs && ys) {
     image.mXScale = *xs;
     image.mYScale = *ys;
     image.mCalibrationUnit = CalibrationUnit::kAngstrom;
@@ -384,7 +389,8 @@ bool TImageStack::floor(float limit) {
   });
 }
 
-std::unique_ptr<TImage> TImageStack::Average() {
+std::unique_ptr<TImage> TImageStack::Average(
+    const std::function<void(std::int32_t done, std::int32_t count, double seconds)>& progress) {
   const std::int32_t count = ImageCount();
   if (count == 0) {
     PutMessage("The stack has no images to average.");
@@ -392,12 +398,14 @@ std::unique_ptr<TImage> TImageStack::Average() {
   }
   std::unique_ptr<TImage> sum;
   for (std::int32_t k = 0; k < count; ++k) {
+    const std::clock_t start = std::clock();
     TImage* image = GetImage(k);
     if (image == nullptr) return nullptr;
     if (!sum)
       sum = std::make_unique<TImage>(*image);
     else
       *sum += *image;
+    if (progress) progress(k + 1, count, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
   }
   ShowCurrentImageAgain();
   *sum->mData /= static_cast<float>(count);

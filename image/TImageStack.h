@@ -11,12 +11,14 @@
 
 #include "app/TObjectList.h"
 #include "image/ImageDisplayServices.h"
+#include "image/ImageTypes.h"
 #include "image/TMRCFileHeader.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,8 +176,10 @@ public:
 
   // ---- Whole-stack results -------------------------------------------------------------------------
   // The mean of all images, named "Average Image From <name>"; null, reported, when an image
-  // cannot be read or the stack is empty.
-  std::unique_ptr<TImage> Average();
+  // cannot be read or the stack is empty. `progress` hears after each image how many are done,
+  // of how many, and the processor seconds that image took.
+  std::unique_ptr<TImage> Average(
+      const std::function<void(std::int32_t done, std::int32_t count, double seconds)>& progress = {});
   // A new in-memory stack of the box: columns and rows from the smaller to the larger of the two
   // given (a right or bottom at the last pixel or beyond takes the edge), images from the smaller
   // to the larger index, clamped to the stack. An empty width or height is refused ("Width must
@@ -226,6 +230,14 @@ public:
   std::int32_t mImageWidth = 0;
   std::int32_t mImageHeight = 0;
   TMRCFileHeader mFileHeader;                 // of a file-backed stack's file
+  // The calibration of each image of a file-backed stack whose file is not MRC (its header holds
+  // no cell); unset: the header's cell gives it.
+  struct TFileCalibration {
+    float xScale = 1.0f;
+    float yScale = 1.0f;
+    CalibrationUnit unit = CalibrationUnit::kPixels;
+  };
+  std::optional<TFileCalibration> mFileCalibration;
   std::vector<std::uint64_t> mFilePositions;  // of each image of a file-backed stack
   std::int32_t mCurrentPosition = 0;
   TImage* mCurrentImage = nullptr;  // file-backed: the reusable image
@@ -237,6 +249,8 @@ public:
   std::filesystem::path mDefaultOutputFolder;  // for stacks without a file; the temp folder if empty
   bool mLargeFileWarningShown = false;  // the message about reading images one by one was shown
   bool mDisplayLogScale = false;
+  // The survey mode of every image the stack's view shows.
+  SurveyMode mSurveyMode = SurveyMode::kCrossHair;
 
 private:
   friend class TStackImage;

@@ -6,6 +6,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "numeric/FloatBlock.h"
 #include "platform/AsciiCase.h"
 
 #include <bit>
@@ -16,7 +17,6 @@
 #include <limits>
 #include <vector>
 
-#include <sys/mman.h>
 
 namespace {
 
@@ -455,26 +455,6 @@ std::filesystem::path MRCFileName(const std::filesystem::path& path) {
   return text.substr(0, dot) + ".mrc";
 }
 
-namespace {
-
-// Asks the kernel to back the whole 2 MB pages inside a large block that is about to be filled with
-// huge pages: one fault per 2 MB instead of one per 4 KB page, which is most of the cost of reading
-// a large file into new memory. Only a hint; the values are the same either way.
-void PreferHugePagesForMRCValues(float* out, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  if (bytes < 4 * kHuge) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(out);
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)out;
-  (void)bytes;
-#endif
-}
-
-}  // namespace
 
 bool ReadMRCValues(std::FILE* file, const TMRCFileHeader& header, std::uint64_t offset, std::size_t elements,
                    float* out) {
@@ -485,7 +465,7 @@ bool ReadMRCValues(std::FILE* file, const TMRCFileHeader& header, std::uint64_t 
       fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)
     return false;
   const std::size_t floatsPerElement = header.IsComplex() ? 2 : 1;
-  PreferHugePagesForMRCValues(out, elements * floatsPerElement * sizeof(float));
+  PreferHugePages(out, elements * floatsPerElement * sizeof(float));
   if (mode == TMRCFileHeader::kFloat32 || mode == TMRCFileHeader::kComplexFloat32) {
     // Straight into place, then swapped there.
     const std::size_t floats = elements * floatsPerElement;

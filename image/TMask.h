@@ -22,4 +22,6 @@ public:
   // Closes the mask's options window, when it has one open; the window that holds the mask
   // calls it for every mask when it closes.
   virtual void CloseOptionsWindow() {}
+  // Lets the user change the mask's parameters in its options window; this base has none.
+  virtual void EditMaskParameters() {}
 };

@@ -91,11 +91,17 @@ void TStackImage::ShowStackImage() {
   mData->mStorageMode = pixels.mStorageMode;
   mIsComplex = pixels.mIsComplex;
   CopyStackImageDisplayState(*shown, *this);
+  mSurveyMode = mStack->mSurveyMode;
   if (mStack->mFileBacked) mLogDisplay = mLogDisplay || mStack->mDisplayLogScale;
   Update(true);  // takes the sizes and renders an existing picture again
   char text[64];
   std::snprintf(text, sizeof text, "ImageStack Position %d", mStack->mCurrentPosition + 1);
   if (mInfo) TObject::SetInfo(std::string_view(text));
+}
+
+void TStackImage::SetSurveyMode(SurveyMode mode) {
+  TImage::SetSurveyMode(mode);
+  if (mStack != nullptr) mStack->mSurveyMode = mode;
 }
 
 void TStackImage::FollowShownPixels() {
@@ -261,7 +267,17 @@ bool TStackImage::DoImageStackMenuItem(int item) {
       return true;
     }
     case 2: {
-      std::unique_ptr<TImage> average = stack.Average();
+      TImageDisplaySinks::ProgressStep show;
+      if (sinks.openProgress) show = sinks.openProgress("Averaging Image Stack");
+      std::unique_ptr<TImage> average =
+          stack.Average([&show](std::int32_t done, std::int32_t count, double seconds) {
+            if (!show) return;
+            const double f = static_cast<double>(done) / count;
+            show(static_cast<float>(100.0 * f),
+                 "Processed Image " + std::to_string(done) + " of " + std::to_string(count),
+                 seconds * (1.0 - f) / f);
+          });
+      show = nullptr;  // closes the dialog
       if (!average) return false;
       gEventCreatedNewWindow = true;
       DisplayInNewWindow(std::move(average));

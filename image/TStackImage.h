@@ -44,6 +44,8 @@ public:
   void Draw(platform::TPort& port, const platform::Rect& source, const platform::Rect& destination,
             bool keepAspect) override;
   bool DoKeyDown(const platform::TKeyEvent& key) override;
+  // The view's and the stack's: every image shown afterwards starts in this mode.
+  void SetSurveyMode(SurveyMode mode) override;
   bool DoMouseRightClick(const platform::Point& where, ToolType tool) override;
   // 'save' and 'svas' are the stack's: "Save Stack (MRC File)..." (enabled when modified and not
   // from a DigitalMicrograph file) and "Save Stack As (MRC File)...".

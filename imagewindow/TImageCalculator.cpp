@@ -8,6 +8,7 @@
 #include "image/TImage.h"
 #include "imagewindow/TNewImageDialog.h"
 #include "platform/EventRecords.h"
+#include "platform/Resources.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
@@ -23,14 +24,6 @@ namespace {
 using platform::FourChar;
 using platform::MakeRect;
 using Element = TImageCalculatorStackElement;
-
-platform::TWindowSpec CalculatorWindowSpec() {
-  platform::TWindowSpec spec;
-  spec.title = "Image Calculator";
-  spec.bounds = MakeRect(60, 60, 360, 300);
-  spec.resizable = false;
-  return spec;
-}
 
 // The mantissa (before an "e") and the exponent (after it, when there is one).
 std::string CalculatorMantissa(const std::string& text) { return text.substr(0, text.find('e')); }
@@ -59,6 +52,9 @@ TImageCalculator::TImageCalculator() : TWindow("Processing2", "Calculator") {
       if (const platform::Rect r = window->ControlBounds(platform::QrvsId(101 + i)); !r.IsEmpty())
         rowRects[static_cast<std::size_t>(i)] = r;
   }
+  for (int k = 0; k < kGlyphCount; ++k)
+    if (const auto bytes = platform::GetResource("PICT", kFirstGlyphResource + k))
+      glyphs[static_cast<std::size_t>(k)] = ReadPlainBitmap(bytes->data(), bytes->size());
   gImageCalculator = this;
   UpdateImageSelector(false);
   if (PlatformWindow() != nullptr) {
@@ -420,18 +416,103 @@ void TImageCalculator::DrawCurrentValue() {
 
 // ---- Drawing --------------------------------------------------------------------------------------------
 
+namespace {
+
+// Places of the display, from its left edge L and bottom edge B [pixels].
+constexpr int kMantissaBaseline = 7;        // B − 7
+constexpr int kLastMantissaPlace = 315;     // L + 315, each further character 19 to the left
+constexpr int kMantissaPlaceWidth = 19;
+constexpr int kPointAfterCharacter = 15;    // a point inside the mantissa: its left character + 15
+constexpr int kTrailingPoint = 330;         // L + 330 when the mantissa has no point
+constexpr int kExponentBaseline = 23;       // B − 23
+constexpr int kExponentMinus = 332;
+constexpr int kFirstExponentDigit = 341;
+constexpr int kExponentDigitWidth = 9;
+constexpr int kLargeDigit0 = 1, kLargeA = 11, kLargeMinus = 20, kSmallDigit0 = 21, kSmallMinus = 31, kPoint = 36;
+
+// The characters of a mantissa or an image label, right to left from the last place: digits,
+// the letter A and points; every other character is skipped. Returns the next free place.
+int PlaceMantissa(const std::string& text, int left, int baseline, bool letters,
+                  std::vector<TCalculatorGlyphPlace>& places) {
+  int place = 0;
+  const auto xOf = [&](int p) { return left + kLastMantissaPlace - kMantissaPlaceWidth * p; };
+  for (auto it = text.rbegin(); it != text.rend(); ++it) {
+    const char c = *it;
+    if (c >= '0' && c <= '9') {
+      places.push_back({kLargeDigit0 + (c - '0'), xOf(place++), baseline});
+    } else if (letters && c == 'A') {
+      places.push_back({kLargeA, xOf(place++), baseline});
+    } else if (c == '.') {
+      places.push_back({kPoint, xOf(place) + kPointAfterCharacter, baseline});
+    }
+  }
+  return place;
+}
+
+}  // namespace
+
+std::vector<TCalculatorGlyphPlace> TImageCalculator::DisplayLayout() const {
+  std::vector<TCalculatorGlyphPlace> places;
+  const int left = displayRect.left, bottom = displayRect.bottom;
+  const int mantissaBaseline = bottom - kMantissaBaseline;
+  if (displayedImage != nullptr) {
+    const std::string label = stack.X() != nullptr && stack.X()->IsImage() ? stack.X()->ImageText() : entryText;
+    PlaceMantissa(label, left, mantissaBaseline, true, places);
+    return places;
+  }
+  if (entryText.empty()) {
+    places.push_back({kPoint, left + kTrailingPoint, mantissaBaseline});
+    places.push_back({kLargeDigit0, left + kLastMantissaPlace, mantissaBaseline});
+    return places;
+  }
+  const std::size_t e = entryText.find('e');
+  const std::string mantissa = entryText.substr(0, e);
+  if (e != std::string::npos) {
+    const int exponentBaseline = bottom - kExponentBaseline;
+    if (!exponentPositive) places.push_back({kSmallMinus, left + kExponentMinus, exponentBaseline});
+    int x = left + kFirstExponentDigit;
+    for (const char c : entryText.substr(e + 1))
+      if (c >= '0' && c <= '9') {
+        places.push_back({kSmallDigit0 + (c - '0'), x, exponentBaseline});
+        x += kExponentDigitWidth;
+      }
+  }
+  if (mantissa.find('.') == std::string::npos) places.push_back({kPoint, left + kTrailingPoint, mantissaBaseline});
+  const int next = PlaceMantissa(mantissa, left, mantissaBaseline, false, places);
+  if (!mantissaPositive)
+    places.push_back({kLargeMinus, left + kLastMantissaPlace - kMantissaPlaceWidth * next, mantissaBaseline});
+  return places;
+}
+
+void TImageCalculator::DrawGlyph(platform::TPort& port, int glyph, int x, int baseline) const {
+  const std::optional<TPlainBitmap>& bitmap = glyphs[static_cast<std::size_t>(glyph)];
+  if (!bitmap) return;
+  const int top = baseline - bitmap->height;
+  for (int y = 0; y < bitmap->height; ++y)
+    for (int i = 0; i < bitmap->width; ++i)
+      if (bitmap->Inked(i, y)) port.PaintRect(MakeRect(x + i, top + y, x + i + 1, top + y + 1));
+}
+
 void TImageCalculator::DrawCalculatorDisplay() {
   if (PlatformWindow() != nullptr) {
     platform::TPort& port = PlatformWindow()->Port();
-    port.EraseRect(displayRect);
-    port.FrameRect(displayRect);
-    std::string shown = displayedImage != nullptr ? stack.X()->ImageText() : entryText;
-    if (!mantissaPositive && displayedImage == nullptr) shown.insert(0, "-");
-    if (!exponentPositive) {
-      if (const auto e = shown.find('e'); e != std::string::npos) shown.insert(e + 1, "-");
+    port.ForeColor(IsActive() ? platform::kBlack : platform::RGBColor{40000, 40000, 40000});
+    // The background glyph, scaled over the display.
+    if (const std::optional<TPlainBitmap>& paper = glyphs[0]) {
+      const int w = displayRect.Width(), h = displayRect.Height();
+      port.EraseRect(displayRect);
+      for (int y = 0; y < paper->height; ++y)
+        for (int x = 0; x < paper->width; ++x)
+          if (paper->Inked(x, y))
+            port.PaintRect(MakeRect(displayRect.left + x * w / paper->width, displayRect.top + y * h / paper->height,
+                                    displayRect.left + (x + 1) * w / paper->width,
+                                    displayRect.top + (y + 1) * h / paper->height));
+    } else {
+      port.EraseRect(displayRect);
     }
-    port.MoveTo(displayRect.right - 6 - port.StringWidth(shown), displayRect.bottom - 10);
-    port.DrawString(shown);
+    for (const TCalculatorGlyphPlace& place : DisplayLayout()) DrawGlyph(port, place.glyph, place.x, place.baseline);
+    port.ForeColor(platform::kBlack);
+    PlatformWindow()->InvalidateAll();
   }
   if (displayedImage != nullptr || !entryText.empty()) DrawCurrentValue();
 }
@@ -483,6 +564,12 @@ std::function<std::vector<TWindow*>()>& CalculatorWindowSource() {
   return source;
 }
 
+// A window that is going away while the selector is rebuilt: still listed, no longer offered.
+TWindow*& CalculatorClosingWindow() {
+  static TWindow* closing = nullptr;
+  return closing;
+}
+
 // The open image and graph windows, oldest first.
 std::vector<TWindow*> CalculatorImageWindows() {
   std::vector<TWindow*> newestFirst;
@@ -493,8 +580,8 @@ std::vector<TWindow*> CalculatorImageWindows() {
   }
   std::vector<TWindow*> windows;
   for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
-    if (TWindow* w = *it;
-        w != nullptr && (w->WindowType() == TImageWindow::kWindowType || w->WindowType() == kCalculatorGraphWindowType))
+    if (TWindow* w = *it; w != nullptr && w != CalculatorClosingWindow() &&
+                          (w->WindowType() == TImageWindow::kWindowType || w->WindowType() == kCalculatorGraphWindowType))
       windows.push_back(w);
   return windows;
 }
@@ -507,6 +594,14 @@ std::string CalculatorWindowLabel(const TWindow& window) {
 }
 
 }  // namespace
+
+void TellImageCalculator(TWindow* window, bool opened) {
+  if (gImageCalculator == nullptr || window == nullptr || window == gImageCalculator) return;
+  TWindow*& closing = CalculatorClosingWindow();
+  closing = opened ? nullptr : window;
+  gImageCalculator->UpdateImageSelector(true);
+  closing = nullptr;
+}
 
 void SetCalculatorWindowSource(std::function<std::vector<TWindow*>()> source) {
   CalculatorWindowSource() = std::move(source);

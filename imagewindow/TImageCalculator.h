@@ -5,20 +5,35 @@
 // opened in a window of its own. At most one exists, reached through gImageCalculator.
 //
 // The window is the layout "Calculator" of "Processing2": a button per command, the image
-// selector and the angle-unit buttons; the five stack levels and the typed entry are drawn as
-// text into its rows and display area.
+// selector and the angle-unit buttons; the five stack levels are drawn as text into its rows,
+// and the typed entry (or the label of the image in X) is drawn in the display area from the
+// bundle's glyph pictures, 'PICT' 4096 to 4151, as a calculator readout.
 
 #include "app/ui/TWindow.h"
+#include "image/PlainBitmap.h"
 #include "imagewindow/TImageCalculatorStack.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+// One glyph of the display at its place: its index (0 to 55), the x of its left edge and the
+// y of its baseline, in window coordinates.
+struct TCalculatorGlyphPlace {
+  int glyph = 0;
+  int x = 0;
+  int baseline = 0;
+  bool operator==(const TCalculatorGlyphPlace&) const = default;
+};
+
 class TImageCalculator : public TWindow {
 public:
+  static constexpr int kGlyphCount = 56;
+  static constexpr int kFirstGlyphResource = 4096;
+
   TImageCalculator();
   ~TImageCalculator() override;
 
@@ -34,6 +49,9 @@ public:
   void DrawCurrentValue();
   void DrawCalculatorStack();
   void DrawCalculatorDisplay();
+  // The glyphs the display shows for the present entry or image, right to left as drawn (the
+  // background, glyph 0, not included).
+  std::vector<TCalculatorGlyphPlace> DisplayLayout() const;
   // Lists the open image and graph windows, oldest first; the newest becomes the choice.
   void UpdateImageSelector(bool redraw);
   // Takes a copy of the image of the listed window (1 = oldest) into X ('isel'); nothing when
@@ -58,9 +76,12 @@ public:
   std::vector<TWindow*> windowList;  // not owned; checked against the open windows when chosen
   int selectorItem = 0;
   platform::Rect displayRect;
+  // Glyph k is the picture 'PICT' 4096 + k; a missing one is not drawn.
+  std::array<std::optional<TPlainBitmap>, kGlyphCount> glyphs;
   std::array<platform::Rect, 5> rowRects{};
 
 private:
+  void DrawGlyph(platform::TPort& port, int glyph, int x, int baseline) const;
   void DigitEntry(char digit);
   void PointEntry();
   void ExponentEntry();
@@ -78,6 +99,10 @@ extern TImageCalculator* gImageCalculator;
 // Where the calculator finds the open windows (newest first); the application's window list
 // unless replaced (a program without the application object, such as a test, gives its own).
 void SetCalculatorWindowSource(std::function<std::vector<TWindow*>()> source);
+
+// An image or graph window opened (or is closing): the calculator's image selector, when there is
+// a calculator, lists the windows again (without the closing one).
+void TellImageCalculator(TWindow* window, bool opened);
 
 // Brings the calculator to the front, or opens it when there is none.
 void OpenImageCalculator();

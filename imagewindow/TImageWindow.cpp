@@ -19,6 +19,8 @@
 #include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "image/TMask.h"
+#include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/TImageCalculator.h"
 #include "imagewindow/ImageWindowGeometry.h"
 #include "imagewindow/TLineTrace.h"
 #include "numeric/TArray.h"
@@ -121,9 +123,11 @@ void TImageWindow::Initialise(const platform::Rect& world, const std::string& ti
   Show();
   DrawImageDisplaySettings(mImage.get(), true);
   gCurrentFrontImageWindow = this;
+  TellImageCalculator(this, true);
 }
 
 TImageWindow::~TImageWindow() {
+  TellImageCalculator(this, false);
   NotifyCommandersOfRemoval();
   // A live spectrum that follows this image stops following.
   if (TListener* follower = GetListenerToMessage(kLiveSpectrum)) follower->Messages().RemoveMessage(kLiveSpectrum);
@@ -357,42 +361,33 @@ bool TImageWindow::ListenToMessage(TMessage& message) {
 // ---- Commands ------------------------------------------------------------------------------
 
 bool TImageWindow::HandleCommand(std::uint32_t cmd) {
-  if (mCurrentObject != nullptr && mCurrentObject->IsSelected() && mCurrentObject->HandleCommand(cmd))
-    return true;
+  mCurrentObject = FirstSelectedObject();
+  if (mCurrentObject != nullptr && mCurrentObject->HandleCommand(cmd)) return true;
   if (mImage && mImage->HandleCommand(cmd)) return true;
-  return TWindow::HandleCommand(cmd);
+  const TImageCommand* command = FindImageCommand(cmd);
+  if (command == nullptr) return TWindow::HandleCommand(cmd);
+  // A row whose action is not installed is not taken: the application decides.
+  if (!command->action || !mImage) return false;
+  const TImageCommandAction action = command->action;  // the action may install others
+  return action(*this);
 }
 
 bool TImageWindow::UpdateCommandStatus(std::uint32_t cmd) {
-  if (mCurrentObject != nullptr && mCurrentObject->IsSelected() && mCurrentObject->UpdateCommandStatus(cmd))
-    return true;
+  mCurrentObject = FirstSelectedObject();
+  if (mCurrentObject != nullptr && mCurrentObject->UpdateCommandStatus(cmd)) return true;
   if (mImage && mImage->UpdateCommandStatus(cmd)) return true;
-  bool enabled = false;
-  switch (cmd) {
-    case FourChar("cut "):
-    case FourChar("clea"):
-      enabled = Selection() != nullptr || FirstSelectedObject() != nullptr;
-      break;
-    case FourChar("svas"):
-      platform::SetMenuCommandText(cmd, "Save Image As...");
-      enabled = true;
-      break;
-    case FourChar("copy"):
-    case FourChar("sall"):
-    case FourChar("prnt"):
-    case FourChar("clos"):
-      enabled = true;
-      break;
-    case FourChar("past"): enabled = !IsClipBoardEmpty(); break;
-    case FourChar("save"):
-      platform::SetMenuCommandText(cmd, "Save Image");
-      enabled = mImage && mImage->mModified;
-      break;
-    case FourChar("undo"): enabled = false; break;
-    default: return TWindow::UpdateCommandStatus(cmd);
+  const TImageCommand* command = FindImageCommand(cmd);
+  if (command == nullptr) {
+    if (cmd == FourChar("undo")) {
+      platform::EnableMenuCommand(cmd, false);
+      return true;
+    }
+    return TWindow::UpdateCommandStatus(cmd);
   }
-  platform::EnableMenuCommand(cmd, enabled);
-  platform::CheckMenuCommand(cmd, false);
+  if (command->rule == nullptr) return false;
+  const TImageCommandState state = ImageCommandState(*command, *this);
+  platform::EnableMenuCommand(cmd, state.enabled);
+  platform::CheckMenuCommand(cmd, state.checked);
   return true;
 }
 

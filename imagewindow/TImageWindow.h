@@ -21,15 +21,18 @@
 #include "app/TCommander.h"
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
+#include "image/MotifAverage.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TDisplayObjectList;
 class TImage;
 class TImageStack;
+class TMicroscope;
 class TObject;
 class TSelection;
 namespace platform {
@@ -200,6 +203,11 @@ public:
   bool ApplyImageOperation(const std::function<bool(TImage&)>& imageOp,
                            const std::function<bool(TImageStack&)>& stackOp, const std::string& prefix);
 
+  // Averages the motif of the window's image over the peaks (image pixels) and shows the average,
+  // and the standard deviation when made, each in a new window.
+  void ExtractMotif(const std::vector<TMotifPoint>& peaks, const std::optional<TMotifLattice>& lattice,
+                    const TMotifOptions& options);
+
   // The forward transform of the selected area (or of the whole image) for the windows that
   // follow this one; null when it cannot be made.
   std::unique_ptr<TImage> LiveSpectrum() const;
@@ -261,3 +269,11 @@ extern const double gDegreeToRad;
 // dialog layer installs it; without one nothing is asked and commands on such images do nothing.
 using TStackProcessModeQuestion = std::function<bool(bool& wholeStack)>;
 TStackProcessModeQuestion InstallStackProcessModeQuestion(TStackProcessModeQuestion question);
+// Corrects the aberrations of the window's image inside its (square) selection with the
+// microscope's phase plate; the reconstruction part installs it, and until then the image menu's
+// Aberration Correction stays disabled. An empty function takes it away again.
+using TAberrationCorrection = std::function<void(TImageWindow& window, const TMicroscope& microscope)>;
+void InstallAberrationCorrection(TAberrationCorrection correction);
+
+// Asks the installed question (whole stack proposed); false when cancelled or none is installed.
+bool AskStackProcessMode(bool& wholeStack);

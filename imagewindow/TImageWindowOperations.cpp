@@ -35,6 +35,12 @@ TStackProcessModeQuestion InstallStackProcessModeQuestion(TStackProcessModeQuest
   return question;
 }
 
+bool AskStackProcessMode(bool& wholeStack) {
+  wholeStack = true;
+  const TStackProcessModeQuestion& ask = StackProcessModeQuestion();
+  return ask && ask(wholeStack);
+}
+
 bool TImageWindow::ApplyImageOperation(const std::function<bool(TImage&)>& imageOp,
                                        const std::function<bool(TImageStack&)>& stackOp,
                                        const std::string& prefix) {
@@ -52,8 +58,7 @@ bool TImageWindow::ApplyImageOperation(const std::function<bool(TImage&)>& image
 
   if (stack != nullptr && stack->mFileBacked) {
     bool wholeStack = true;
-    const TStackProcessModeQuestion& ask = StackProcessModeQuestion();
-    if (!ask || !ask(wholeStack)) return true;
+    if (!AskStackProcessMode(wholeStack)) return true;
     if (wholeStack) {
       stackOp(*stack);
       return true;

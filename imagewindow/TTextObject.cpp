@@ -1,6 +1,7 @@
 #include "imagewindow/TTextObject.h"
 
 #include "app/ui/ApplicationFunctions.h"
+#include "app/ui/TDisplayWindow.h"
 #include "platform/EventRecords.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
@@ -166,4 +167,27 @@ void TTextObject::Draw(platform::TPort& port, bool) {
     port.FrameRect(mObjectRect);
     port.PenNormal();
   }
+}
+
+void InstallTextObjectTool() {
+  TDisplayTextTool tool;
+  tool.click = [](TDisplayWindow& window, platform::Point where) {
+    window.AddObject(new TTextObject(where));
+    window.DoUpdate();
+  };
+  tool.key = [](TDisplayWindow& window, const platform::TKeyEvent& key) {
+    TTextObject* text = gCurrentText;
+    if (text == nullptr || text->GetWindow() != static_cast<TObjectWindow*>(&window)) return false;
+    text->DoKeyDown(key);
+    window.DoUpdate();
+    return true;
+  };
+  tool.finish = [](TDisplayWindow& window) {
+    TTextObject* text = gCurrentText;
+    if (text == nullptr || text->GetWindow() != static_cast<TObjectWindow*>(&window)) return;
+    text->Finish();
+    gCurrentText = nullptr;
+    window.DoUpdate();
+  };
+  InstallDisplayTextTool(std::move(tool));
 }

@@ -72,3 +72,7 @@ private:
 
 // The text being edited in the display window, or null.
 extern TTextObject* gCurrentText;
+
+// Gives the display window its text tool: a click makes a text object there (the text being
+// edited), keys go to it, and a click elsewhere finishes it.
+void InstallTextObjectTool();

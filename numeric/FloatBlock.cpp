@@ -2,6 +2,9 @@
 
 #include "app/UserMessages.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -17,6 +20,7 @@ float* AllocateFloats(long n) {
   if (n < 0 || n > kMaxFloats) throw TOutOfMemory();
   void* block = ::operator new(static_cast<std::size_t>(n) * sizeof(float), kAlignment, std::nothrow);
   if (block == nullptr) throw TOutOfMemory();
+  PreferHugePages(block, static_cast<std::size_t>(n) * sizeof(float));
   return static_cast<float*>(block);
 }
 
@@ -38,3 +42,21 @@ float* RealBlockOfComplex(const float* pairs, long n) {
   for (long i = 0; i < n; ++i) block[i] = pairs[2 * i];
   return block;
 }
+
+// Large blocks (images of a few thousand pixels a side and more) ask the kernel for 2 MB pages
+// before they are first touched: one fault per 2 MB instead of one per 4 KB page, which is most of
+// the cost of filling new memory. Only a hint; the values are the same either way.
+void PreferHugePages(void* block, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  if (bytes < 4 * kHuge) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+

@@ -13,6 +13,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
+#include "script/WaveFocus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +222,12 @@ void InverseTransformMemberImage(TImage& image, bool keepComplex) {
 }
 
 namespace {
+
+// A wave calibrated in A or nm gives its own sampling [A per pixel] in place of the arguments'.
+void WaveSamplingOfCalibration(const TImage& image, float& sx, float& sy) {
+  if (image.mCalibrationUnit == CalibrationUnit::kAngstrom) sx = image.mXScale, sy = image.mYScale;
+  if (image.mCalibrationUnit == CalibrationUnit::kNanometre) sx = 10 * image.mXScale, sy = 10 * image.mYScale;
+}
 
 void RefuseOneRow(const TImage& image) {
   if (image.mData->mHeight <= 1) ThrowScriptText("Operation not allowed on 1-D Images");
@@ -823,12 +830,46 @@ void call_ImageMemberFunction(TMemberCall& call) {
     case MemberCode("glat"): out.mType = kImage; return;
     // ---- files and waves ---------------------------------------------------------------------------
     case MemberCode("save"): SaveMemberImage(call, image); return;
-    case MemberCode("fcsP"):
-    case MemberCode("shfF"):
+    case MemberCode("fcsP"): {
       RefuseOneRow(image);
-      if (call.Count() == 0) call.CountError();
-      call.NotImplemented();
+      if (call.Count() == 0)
+        call.Fail("Wrong number of arguments to 'ApplyfocusPlate(image focusplate [, number voltage] [,number sampling])'");
+      const TVariable& plate = call.Arg(0);
+      // Only a complex wave and a real plate take part; anything else leaves the image as it is.
+      if (!plate.IsImageType() || plate.mImage == nullptr || !image.mData->mIsComplex || plate.mImage->mData->mIsComplex)
+        return;
+      const float voltage = call.Count() >= 2 ? call.Finite(1) : 300.0f;
+      float sx = call.Count() >= 3 ? call.Finite(2) : 0.2f;
+      float sy = call.Count() >= 4 ? call.Finite(3) : sx;
+      WaveSamplingOfCalibration(image, sx, sy);
+      if (plate.mImage->mData->mWidth != image.mData->mWidth || plate.mImage->mData->mHeight != image.mData->mHeight)
+        call.Fail("Image sub-expressions are of different sizes");
+      if (!(voltage > 0) || !(sx > 0) || !(sy > 0))
+        call.Fail("The voltage and the sampling of 'applyfocusplate' must be positive");
+      auto shifted = ApplyFocusPlate(&image, plate.mImage, voltage, sx, sy, false);
+      if (!shifted && gAbort) return;  // stopped: the run ends at the statement's end
+      if (!shifted) call.Fail("The focus plate could not be applied");
+      const std::string name = image.mName;
+      image = *shifted;
+      image.SetName(name);
+      RedrawMemberImage(image);
       return;
+    }
+    case MemberCode("shfF"): {
+      RefuseOneRow(image);
+      call.ExpectCountBetween(1, 4, "Wrong number of arguments to 'ShiftWaveFocus(number focus [, number voltage][ ,number sampling])'");
+      const float focus = call.Finite(0);
+      const float voltage = call.Count() >= 2 ? call.Finite(1) : 300.0f;
+      float sx = call.Count() >= 3 ? call.Finite(2) : 0.2f;
+      float sy = call.Count() >= 4 ? call.Finite(3) : sx;
+      WaveSamplingOfCalibration(image, sx, sy);
+      if (!image.mData->mIsComplex) call.Fail(FormatScriptText("The Image %s is not complex", call.mObject.mName));
+      if (!(voltage > 0) || !(sx > 0) || !(sy > 0))
+        call.Fail("The voltage and the sampling of 'shiftwavefocus' must be positive");
+      ShiftWaveFocus(&image, focus, voltage, sx, sy);
+      RedrawMemberImage(image);
+      return;
+    }
     default: call.NotImplemented(); return;
   }
 }

@@ -169,12 +169,6 @@ const TMicroscopePair kMicroscopePairs[] = {
     {MemberCode("gVib"), MemberCode("sVib"), &TMicroscope::mVibrationX, &TMicroscope::mVibrationY, false},
 };
 
-float FiniteNumber(TMemberCall& call, std::size_t i) {
-  const float x = call.Number(i);
-  if (!std::isfinite(x)) call.Fail("Argument " + std::to_string(i + 1) + " of '" + call.mRow->name + "' is not finite");
-  return x;
-}
-
 // The size and sampling arguments of the image members: an image gives its size and scales.
 void ReadGridArguments(TMemberCall& call, const TScriptMicroscope& m, long& nx, float& dx, long& ny, float& dy) {
   nx = 0, dx = 0, ny = 0, dy = 0;
@@ -186,15 +180,16 @@ void ReadGridArguments(TMemberCall& call, const TScriptMicroscope& m, long& nx, 
   }
   call.ExpectCountBetween(0, 4);
   if (call.Count() >= 1) nx = call.Whole(0);
-  if (call.Count() >= 2) dx = FiniteNumber(call, 1);
+  if (call.Count() >= 2) dx = call.Finite(1);
   if (call.Count() >= 3) ny = call.Whole(2);
-  if (call.Count() >= 4) dy = FiniteNumber(call, 3);
+  if (call.Count() >= 4) dy = call.Finite(3);
   (void)m;
   if (call.Count() >= 1 && (nx < 1 || ny < 0 || dx < 0 || dy < 0))
     call.Fail(std::string("The size and sampling of '") + call.mRow->name + "' must be positive");
 }
 
-// A reciprocal-space image of the microscope's grid: real values, or complex pairs.
+}  // namespace
+
 std::unique_ptr<TImage> FrequencyImage(const TScriptMicroscope& m, const std::vector<float>& values, bool complex) {
   auto image = std::make_unique<TImage>(m.mNx, m.mNy, nullptr, 90.0f,
                                         complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
@@ -209,24 +204,6 @@ std::unique_ptr<TImage> FrequencyImage(const TScriptMicroscope& m, const std::ve
   if (complex) image->mComplexDisplay = ComplexDisplay::kPhase;
   return image;
 }
-
-void GiveOrShow(TMemberCall& call, std::unique_ptr<TImage> image, bool show, const char* name) {
-  if (!show) {
-    const bool complex = image->mData->mIsComplex;
-    call.mResult.SetImage(image.release(), complex ? kComplexImage : kImage);
-    return;
-  }
-  image->SetName(name);
-  try {
-    image->Display(nullptr, nullptr);
-  } catch (const std::exception& e) {
-    call.Fail(e.what());
-  }
-  // A window that opened owns the image; without one it goes with this call.
-  if (image->GetWindow() != nullptr) (void)image.release();
-}
-
-}  // namespace
 
 void ReportMicroscopeMemberFunctions() {
   ReportMemberTable("Available Microscope Member Functions:\n\n", gMicroscopeMemberFunctions);
@@ -244,7 +221,7 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
     }
     if (code == f.set) {
       call.ExpectCount(1);
-      m.*f.field = FiniteNumber(call, 0) / f.toScript;
+      m.*f.field = call.Finite(0) / f.toScript;
       m.ParametersChanged(f.frequencyGrid);
       return;
     }
@@ -260,7 +237,7 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
     }
     if (code == p.set) {
       call.ExpectCount(2);
-      const float a = FiniteNumber(call, 0), b = FiniteNumber(call, 1);
+      const float a = call.Finite(0), b = call.Finite(1);
       m.*p.first = a, m.*p.second = b;
       m.ParametersChanged(p.frequencyGrid);
       return;
@@ -296,7 +273,7 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
     case MemberCode("stOA"): {
       call.ExpectCount(2);
       float h = 0, k = 0;
-      CalculateTiltPosition(FiniteNumber(call, 0), FiniteNumber(call, 1), m.mWavelength, du, &h, &k);
+      CalculateTiltPosition(call.Finite(0), call.Finite(1), m.mWavelength, du, &h, &k);
       if (code == MemberCode("sApC")) m.mApertureCenterH = h, m.mApertureCenterK = k;
       else m.mOpticAxisH = h, m.mOpticAxisK = k;
       m.ParametersChanged(true);
@@ -304,13 +281,13 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
     }
     case MemberCode("sVol"):
       call.ExpectCount(1);
-      if (!m.SetVoltage(FiniteNumber(call, 0))) call.Fail("The voltage must be a positive number of kV");
+      if (!m.SetVoltage(call.Finite(0))) call.Fail("The voltage must be a positive number of kV");
       return;
     case MemberCode("sPhs"):
     case MemberCode("sPhR"):
     case MemberCode("sPR2"): {
       call.ExpectCount(1);
-      const float x = FiniteNumber(call, 0);
+      const float x = call.Finite(0);
       if (!m.mPhasePlate) return;
       if (code == MemberCode("sPhs")) m.mPhasePlate->mPhaseShift = x;
       else if (code == MemberCode("sPhR")) m.mPhasePlate->mInnerRadius = x;
@@ -327,8 +304,8 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
     }
     case MemberCode("Smpl"): {
       call.ExpectCountBetween(1, 2);
-      const float dx = FiniteNumber(call, 0);
-      float dy = call.Count() == 2 ? FiniteNumber(call, 1) : 0.0f;
+      const float dx = call.Finite(0);
+      float dy = call.Count() == 2 ? call.Finite(1) : 0.0f;
       if (dy == 0) dy = dx;
       if (!m.SetImageSampling(dx, dy)) call.Fail("The sampling must be positive");
       return;
@@ -349,13 +326,13 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
         call.Fail(chi ? (show ? "The Chi was not created" : "The Phase Chi was not created")
                       : (ctf && show ? "The CTF was not created" : "The Lens was not created"));
       if (chi) {
-        GiveOrShow(call, FrequencyImage(m, m.mChi, false), show, "Microscope Chi Function");
+        GiveOrShowMemberImage(call, FrequencyImage(m, m.mChi, false), show, "Microscope Chi Function");
       } else if (ctf) {
         std::vector<float> ctfValues(static_cast<std::size_t>(m.mNx * m.mNy));
         for (std::size_t i = 0; i < ctfValues.size(); ++i) ctfValues[i] = -m.mLens[2 * i + 1];
-        GiveOrShow(call, FrequencyImage(m, ctfValues, false), show, "Microscope CTF Function");
+        GiveOrShowMemberImage(call, FrequencyImage(m, ctfValues, false), show, "Microscope CTF Function");
       } else {
-        GiveOrShow(call, FrequencyImage(m, m.mLens, true), show, "Microscope Lens Function");
+        GiveOrShowMemberImage(call, FrequencyImage(m, m.mLens, true), show, "Microscope Lens Function");
       }
       return;
     }
@@ -365,7 +342,7 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
       ReadGridArguments(call, m, nx, dx, ny, dy);
       const std::vector<float>* plate = m.GetPhasePlate(nx, dx, ny, dy);
       if (plate == nullptr) call.Fail("The Phase Plate was not created");
-      GiveOrShow(call, FrequencyImage(m, *plate, true), false, "");
+      GiveOrShowMemberImage(call, FrequencyImage(m, *plate, true), false, "");
       return;
     }
     case MemberCode("PrnT"):

@@ -3,6 +3,8 @@
 #include "script/ScriptMembers.h"
 
 #include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "image/TImageStack.h"
 #include "numeric/Rounding.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
@@ -92,6 +94,28 @@ float TMemberCall::Number(std::size_t i) {
   return mArgs[i]->mNumber;
 }
 
+float TMemberCall::Finite(std::size_t i) {
+  const float x = Number(i);
+  if (!std::isfinite(x)) Fail("Argument " + std::to_string(i + 1) + " of '" + mRow->name + "' is not finite");
+  return x;
+}
+
+void GiveOrShowMemberImage(TMemberCall& call, std::unique_ptr<TImage> image, bool show, const char* name) {
+  if (!show) {
+    const bool complex = image->mData->mIsComplex;
+    call.mResult.SetImage(image.release(), complex ? kComplexImage : kImage);
+    return;
+  }
+  image->SetName(name);
+  try {
+    image->Display(nullptr, nullptr);
+  } catch (const std::exception& e) {
+    call.Fail(e.what());
+  }
+  // A window that opened owns the image; without one it goes with this call.
+  if (image->GetWindow() != nullptr) (void)image.release();
+}
+
 namespace {
 
 float ClampedMemberNumber(TMemberCall& call, std::size_t i) {
@@ -161,7 +185,9 @@ void call_memberfunction(TScriptInterpreter& interpreter, const TScriptNode& nod
     case kImageStack:
       table = gImageStackFunctions, dispatch = call_ImageStackMemberFunction, className = "ImageStack";
       break;
-    case kSimulation: className = "Simulation"; break;
+    case kSimulation:
+      table = gSimulationMemberFunctions, dispatch = call_SimulationMemberFunction, className = "Simulation";
+      break;
     case kMicroscope:
       table = gMicroscopeMemberFunctions, dispatch = call_MicroscopeMemberFunction, className = "Microscope";
       break;
@@ -169,21 +195,18 @@ void call_memberfunction(TScriptInterpreter& interpreter, const TScriptNode& nod
   }
   TMemberCall call(interpreter, node, object, result);
   call.mClassName = className;
-  if (table == nullptr) {
-    // Simulations come with the simulation document.
-    call.FetchArguments();
-    call.Fail(std::string("The member functions of class ") + className + " are not implemented yet");
-  }
   // Arguments are evaluated before the member is looked up.
   call.FetchArguments();
   result.DeAllocate();
   const std::string& name = node.text;
-  call.mRow = table != nullptr ? FindMemberRow(table, name) : nullptr;
+  call.mRow = FindMemberRow(table, name);
   if (call.mRow == nullptr) {
     interpreter.ret_value().DeAllocate();
     call.Fail(name + " is not a member function of class " + className);
   }
   dispatch(call);
+  // A stack shown in its window shows what the member made of it.
+  if (object.mType == kImageStack && object.mStack != nullptr && StackShown(*object.mStack)) object.mStack->Display();
   interpreter.ret_value().DeAllocate();
 }
 
@@ -204,6 +227,7 @@ bool ReportMemberFunctionsOf(const std::string& lowerTopic) {
   else if (lowerTopic == "image3d") ReportImage3DMemberFunctions();
   else if (lowerTopic == "imagestack") ReportImageStackMemberFunctions();
   else if (lowerTopic == "microscope") ReportMicroscopeMemberFunctions();
+  else if (lowerTopic == "simulation") ReportSimulationMemberFunctions();
   else return false;
   return true;
 }

@@ -35,6 +35,7 @@ extern const TMemberRow gFileFunctions[];
 extern const TMemberRow gImage3DFunctions[];
 extern const TMemberRow gImageStackFunctions[];
 extern const TMemberRow gMicroscopeMemberFunctions[];
+extern const TMemberRow gSimulationMemberFunctions[];
 
 // One member call being run: the object, the evaluated arguments and the result.
 class TMemberCall {
@@ -51,6 +52,8 @@ public:
   // Argument i as a number; a missing argument is the row's count error, another type its type
   // error.
   float Number(std::size_t i);
+  // A number that must be finite ("Argument n of 'name' is not finite" otherwise).
+  float Finite(std::size_t i);
   // Argument i as an integer: truncated toward zero, or rounded half away from zero; values
   // beyond +-1e9 are taken as +-1e9 (every size and count refuses them), NaN is a type error.
   long Whole(std::size_t i);
@@ -83,6 +86,14 @@ private:
   std::string Signature() const;
 };
 
+// An image a member made: the call's result, or (show) named and shown in a new window, which
+// owns it.
+void GiveOrShowMemberImage(TMemberCall& call, std::unique_ptr<TImage> image, bool show, const char* name);
+
+// A reciprocal-space image of the microscope's grid (centred, calibrated in 1/A): real values,
+// or complex pairs.
+std::unique_ptr<TImage> FrequencyImage(const TScriptMicroscope& m, const std::vector<float>& values, bool complex);
+
 // An output argument's variable becomes the number (its old content released).
 void StoreNumberOutput(TVariable& v, float value);
 
@@ -109,6 +120,7 @@ void call_FileMemberFunction(TMemberCall& call);
 void call_Image3DMemberFunction(TMemberCall& call);
 void call_ImageStackMemberFunction(TMemberCall& call);
 void call_MicroscopeMemberFunction(TMemberCall& call);
+void call_SimulationMemberFunction(TMemberCall& call);
 
 // The listings of the tables in the log window; false for a topic that names no type.
 void ReportImageMemberFunctions();
@@ -117,6 +129,7 @@ void ReportFileMemberFunctions();
 void ReportImage3DMemberFunctions();
 void ReportImageStackMemberFunctions();
 void ReportMicroscopeMemberFunctions();
+void ReportSimulationMemberFunctions();
 // The header, then "\t<name>\t\t<help>\n" per row.
 void ReportMemberTable(const char* header, const TMemberRow* rows);
 bool ReportMemberFunctionsOf(const std::string& lowerTopic);

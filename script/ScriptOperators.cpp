@@ -2,6 +2,7 @@
 #include "app/EncodeNumber.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "numeric/TArray3D.h"
 #include "script/ScriptErrors.h"
 #include "script/TVariable.h"
 
@@ -341,8 +342,48 @@ TVariable& TVariable::operator/=(const TVariable& right) {
   return *this;
 }
 
+namespace {
+
+// The remainder of the truncated voxels (both parts of complex ones) by truncated divisors, as
+// the image arrays take it: a divisor 0 (or NaN) leaves its voxel as it is.
+void VoxelRemainders(TArray3D& a, const TArray3D* divisors, float divisor) {
+  const long parts = a.mIsComplex ? 2 : 1;
+  const long stride = divisors != nullptr && divisors->mIsComplex ? 2 : 1;
+  for (long n = 0; n < a.mCount; ++n) {
+    const float d = std::trunc(divisors != nullptr ? divisors->mData[n * stride] : divisor);
+    if (d == 0 || std::isnan(d)) continue;
+    for (long p = 0; p < parts; ++p) a.mData[n * parts + p] = std::fmod(std::trunc(a.mData[n * parts + p]), d);
+  }
+}
+
+}  // namespace
+
 TVariable& TVariable::operator%=(const TVariable& right) {
   const tokens r = right.mType;
+  if (IsVolumeTag(mType) || IsVolumeTag(r)) {
+    if (IsVolumeTag(r) && right.mVolume == nullptr)
+      ScriptExecutionError(FormatScriptText("The Image3D %s does not exist", right.mName));
+    if (mType == kNumber && IsVolumeTag(r)) {
+      // The number modulo every voxel.
+      const float x = mNumber;
+      SetVolume(CopyOfVolume(*right.mVolume).release(), kImage3D);
+      *mVolume->mData = x;
+      mVolume->mIsComplex = mVolume->mData->mIsComplex;
+      VoxelRemainders(*mVolume->mData, right.mVolume->mData.get(), 0);
+      VolumeChanged(*mVolume);
+    } else if (IsVolumeTag(mType) && (r == kNumber || IsVolumeTag(r))) {
+      if (mVolume == nullptr) ImageDoesNotExist(mName);
+      if (r == kNumber) {
+        if (std::trunc(right.mNumber) == 0.0f) ScriptExecutionError("Remainder of a division by 0");
+        VoxelRemainders(*mVolume->mData, nullptr, right.mNumber);
+      } else {
+        RequireSameVolumeSize(*mVolume, *right.mVolume);
+        VoxelRemainders(*mVolume->mData, right.mVolume->mData.get(), 0);
+      }
+      VolumeChanged(*mVolume);
+    }
+    return *this;
+  }
   if (mType == kNumber && r == kNumber) {
     mNumber = NumberRemainder(mNumber, right.mNumber);
     return *this;

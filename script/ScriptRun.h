@@ -1,6 +1,7 @@
 #pragma once
 // Running a script: the entry points, and what a run needs of the windows.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +24,11 @@ struct TScriptSinks {
       openAndSetProgressWindow;
   // Closes the progress window when there is one.
   std::function<void()> closeProgressWindow;
+  // Runs an application command as its menu item does; true when it was handled.
+  std::function<bool(std::uint32_t command)> handleApplicationCommand;
+  // Opens a structure file as the simulation document (null: the user chooses one); the open
+  // document, if any, is closed first. True when a document is open afterwards.
+  std::function<bool(const std::filesystem::path* file)> openSimulationFile;
 };
 
 TScriptSinks InstallScriptSinks(TScriptSinks sinks);

@@ -407,8 +407,43 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
         call.Fail("The ImageStack " + stack.mName + " could not be aligned");
       return;
     }
+    case MemberCode("STds"): {
+      if (stack.View() != nullptr) {
+        stack.Display();
+        return;
+      }
+      // A window that opens takes the stack; the variable keeps pointing at it (a shown stack
+      // is its window's).
+      std::unique_ptr<TImageStack> owned(&stack);
+      if (!TImageStack::Display(owned)) (void)owned.release();
+      return;
+    }
+    case MemberCode("savI"): {
+      if (stack.ImageCount() == 0) call.Fail("The Image Stack contains no Images");
+      if (call.Count() > 1) call.Fail("Argument to Save is either none or a filename");
+      std::filesystem::path path;
+      if (call.Count() == 0) path = ResolveMemberFilePath(call.mObject.mName);
+      else if (call.Arg(0).mType != kString) call.Fail("Argument to SaveAsImageSeries must be a string");
+      else path = ResolveMemberFilePath(call.Arg(0).mText);
+      if (!stack.SaveAsImageSeries(path))
+        call.Fail("The ImageStack " + stack.mName + " could not be saved as a series at " + path.string());
+      return;
+    }
+    case MemberCode("svMo"): {
+      CheckStackForSaving(call, stack);
+      if (call.Count() > 2) call.Fail("Argument to Save is either none or a filename");
+      std::filesystem::path path;
+      if (call.Count() == 0) path = ResolveMemberFilePath(call.mObject.mName + ".mov");
+      else if (call.Arg(0).mType != kString) call.Fail("Argument to SaveAsMovie must be a string");
+      else path = ResolveMemberFilePath(call.Arg(0).mText);
+      const float seconds = call.Count() == 2 ? call.Finite(1) : 0.1f;
+      if (!(seconds > 0)) call.Fail("The frame duration of SaveAsMovie must be positive");
+      // The writer has said why; the statement ends with a text that try sees.
+      if (!stack.SaveAsMovie(path, seconds)) ThrowScriptText("The ImageStack " + stack.mName + " could not be saved as a movie");
+      return;
+    }
     default:
-      // Showing, movies and series come with their tools; the rest have no action.
+      // The rest have no action.
       call.NotImplemented();
       return;
   }

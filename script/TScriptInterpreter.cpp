@@ -4,6 +4,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "image/TStackImage.h"
 #include "image/TImageStack.h"
 #include "image/TSectionImage.h"
 #include "numeric/Rounding.h"
@@ -784,6 +785,15 @@ TVariable* TScriptInterpreter::BindWindowTag(const std::string& name, bool forAs
         mVariableIsComplex = volume->mIsComplex;
         return &local_push(std::move(v));
       }
+      if (auto* stackImage = dynamic_cast<TStackImage*>(image); stackImage && stackImage->Stack()) {
+        // A stack window: the variable is bound to the whole stack.
+        auto v = std::make_unique<TVariable>(name, kImageStack);
+        delete v->mStack;
+        v->mStack = stackImage->Stack();
+        v->mHasValue = true;
+        v->mBound = true;
+        return &local_push(std::move(v));
+      }
       auto v = std::make_unique<TVariable>(name, kImage);
       v->mImage = image;
       v->mHasValue = true;
@@ -891,6 +901,16 @@ void TScriptInterpreter::EvaluateName(const TScriptNode& node, TVariable& result
       if (v->mStack == nullptr) return;
       result.SetStack(CopyOfStack(*v->mStack).release());
       break;
+    case kFile:
+    case kMicroscope:
+    case kSimulation: {
+      // Files, microscopes and simulations are values too: a copy.
+      if (!v->mFile && !v->mMicroscope && !v->mSimulation) return;
+      TVariable copy(v);
+      result.DeAllocate();
+      assign_var(&result, copy);
+      break;
+    }
     default:
       break;
   }
@@ -1479,6 +1499,9 @@ void TScriptInterpreter::EvaluateCall(const TScriptNode& node, TVariable& result
     if (produced && IsScriptVariable(mReturnValue.mType)) {
       result.DeAllocate();
       assign_var(&result, mReturnValue);
+      // The register the result took from is left empty and of no type, so the next built-in
+      // does not find a stale type there.
+      if (!mReturnValue.HoldsPayload()) mReturnValue.mType = kNoToken;
     }
     return;
   }
@@ -1505,6 +1528,7 @@ void TScriptInterpreter::EvaluateMember(const TScriptNode& node, TVariable& resu
     case kImageStack: hasObject = v->mStack != nullptr; break;
     case kFile: hasObject = v->mFile != nullptr; break;
     case kMicroscope: hasObject = v->mMicroscope != nullptr; break;
+    case kSimulation: hasObject = v->mSimulation != nullptr; break;
     default: hasObject = true; break;
   }
   if (!hasObject) StopAt(node, FormatScriptText(MissingObjectMessage(v->mType), v->mName));

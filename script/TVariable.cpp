@@ -5,6 +5,7 @@
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
+#include "image/TStackImage.h"
 #include "script/ScriptErrors.h"
 
 #include <cctype>
@@ -34,6 +35,10 @@ std::string FixedText(float x) {
 }
 
 }  // namespace
+
+bool StackShown(const TImageStack& stack) {
+  return stack.View() != nullptr && stack.View()->GetWindow() != nullptr;
+}
 
 void ImageDoesNotExist(const std::string& name) {
   ScriptExecutionError(FormatScriptText("The Image %s does not exist", name));
@@ -89,6 +94,8 @@ TVariable::TVariable(const TVariable* source) : mType(source->mType) {
   if (source->mFile && mType == kFile) mFile = std::make_unique<TScriptFile>(*source->mFile);
   if (source->mMicroscope && mType == kMicroscope)
     mMicroscope = std::make_unique<TScriptMicroscope>(*source->mMicroscope);
+  if (source->mSimulation && mType == kSimulation)
+    mSimulation = std::make_unique<TScriptSimulation>(*source->mSimulation);
 }
 
 TVariable::~TVariable() { FreePayload(); }
@@ -116,13 +123,15 @@ bool TVariable::FreePayload() {
     return true;
   }
   if (mStack != nullptr) {
+    if (StackShown(*mStack)) return false;  // the window owns it
     delete mStack;
     mStack = nullptr;
     return true;
   }
-  if (mFile || mMicroscope) {
+  if (mFile || mMicroscope || mSimulation) {
     mFile.reset();
     mMicroscope.reset();
+    mSimulation.reset();
     return true;
   }
   return mHasValue;
@@ -142,6 +151,7 @@ void TVariable::ClearForNewPayload() {
   // What DeAllocate left is a window's: the window keeps it.
   mImage = nullptr;
   mVolume = nullptr;
+  mStack = nullptr;
   mBound = false;
 }
 
@@ -182,6 +192,13 @@ void TVariable::SetImage(TImage* image, tokens type) {
   mHasValue = image != nullptr;
 }
 
+void TVariable::SetSimulation(std::unique_ptr<TScriptSimulation> simulation) {
+  ClearForNewPayload();
+  mType = kSimulation;
+  mHasValue = simulation != nullptr;
+  mSimulation = std::move(simulation);
+}
+
 TImage* TVariable::ReleaseImage() {
   TImage* image = mImage;
   mImage = nullptr;
@@ -219,6 +236,12 @@ TVariable& TVariable::operator=(const TVariable& right) {
     case kMicroscope:
       if (r == kMicroscope && right.mMicroscope)
         mMicroscope = std::make_unique<TScriptMicroscope>(*right.mMicroscope);
+      break;
+    case kSimulation:
+      if (r == kSimulation && right.mSimulation) {
+        mSimulation = std::make_unique<TScriptSimulation>(*right.mSimulation);
+        mHasValue = true;
+      }
       break;
     case kNoToken:
     case kNumber:
@@ -330,6 +353,7 @@ void assign_var(TVariable* left, TVariable& right) {
     right.mStack = nullptr;
     left->mFile = std::move(right.mFile);
     left->mMicroscope = std::move(right.mMicroscope);
+    left->mSimulation = std::move(right.mSimulation);
     right.mHasValue = false;
     right.mBound = false;
     // The flag sticks with the object: a window's image stays the window's.
@@ -388,7 +412,7 @@ void assign_var(TVariable* left, TVariable& right) {
       assign_volume_or_stack(left, right);
       break;
     case kSimulation:
-      if (r == kSimulation) take();
+      if (r == kSimulation && right.mSimulation) take();
       break;
     case kMicroscope:
       if (r == kMicroscope && right.mMicroscope) take();

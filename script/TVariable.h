@@ -9,12 +9,14 @@
 //
 // 3-D images (tags 7, 8) hold a TImage3D, image stacks (13) a TImageStack, with the same rule of
 // ownership as images: a volume shown in a window belongs to the window (the variable keeps
-// pointing at it), a stack is always the variable's. Files (9) hold a TScriptFile, microscopes
-// (15) a TScriptMicroscope; simulations (14) are declared without a payload.
+// pointing at it), and so does a stack shown in its window. Files (9) hold a TScriptFile, microscopes
+// (15) a TScriptMicroscope, simulations (14) a TScriptSimulation; a declared simulation has none
+// until one is assigned.
 
 #include "numeric/Cmplx.h"
 #include "script/ScriptTokens.h"
 #include "script/TScriptMicroscope.h"
+#include "script/TScriptSimulation.h"
 
 #include <array>
 #include <memory>
@@ -65,6 +67,10 @@ public:
   bool HasImage() const { return mImage != nullptr; }
   bool HasVolume() const { return mVolume != nullptr; }
   bool HasStack() const { return mStack != nullptr; }
+  // Whether any object or value is held (a declared variable without one holds none).
+  bool HoldsPayload() const {
+    return mHasValue || mImage || mVolume || mStack || mFile || mMicroscope || mSimulation;
+  }
   bool IsImageType() const { return mType == kImage || mType == kComplexImage; }
   bool IsVolumeType() const { return mType == kImage3D || mType == kComplexImage3D; }
   // The first component as the language reads a condition: a number, or a complex number's
@@ -79,6 +85,8 @@ public:
   // Takes the volume (tag 7 or 8) or the stack (tag 13); the variable owns it.
   void SetVolume(TImage3D* volume, tokens type);
   void SetStack(TImageStack* stack);
+  // Takes the simulation (tag 14); the variable owns it.
+  void SetSimulation(std::unique_ptr<TScriptSimulation> simulation);
   void SetNumber(float x);
   void SetComplex(Cmplx c);
   // Cut to kMaxScriptStringLength bytes.
@@ -91,7 +99,7 @@ public:
   TVariable* mLink = nullptr;
 
   // Payload, by tag: 3 mNumber; 2 mComplex; 4 mText; 5, 6 mImage; 7, 8 mVolume; 9 mFile;
-  // 10 mVector; 13 mStack; 15 mMicroscope.
+  // 10 mVector; 13 mStack; 14 mSimulation; 15 mMicroscope.
   float mNumber = 0;
   Cmplx mComplex;
   std::string mText;
@@ -101,6 +109,7 @@ public:
   TImageStack* mStack = nullptr;
   std::unique_ptr<TScriptFile> mFile;
   std::unique_ptr<TScriptMicroscope> mMicroscope;
+  std::unique_ptr<TScriptSimulation> mSimulation;
   // Tags 2, 3, 4, 10 hold a value once made; 0 and released values hold none.
   bool mHasValue = true;
 
@@ -142,6 +151,7 @@ void ImageChanged(TImage& image);
 // which names no volume); a stack of a volume's sections. Voxels changed: the section view is
 // rebuilt.
 bool VolumeShown(const TImage3D& volume);
+bool StackShown(const TImageStack& stack);
 std::unique_ptr<TImage3D> CopyOfVolume(const TImage3D& volume);
 std::unique_ptr<TImage3D> VolumeOfStack(TImageStack& stack, const std::string& variableName);
 std::unique_ptr<TImageStack> CopyOfStack(TImageStack& stack);

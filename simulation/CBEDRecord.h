@@ -40,3 +40,8 @@ struct CBEDRecord {
 };
 
 extern CBEDRecord gCBEDRecord;
+
+// Whether the disc of reflection g falls inside imageRect: its dialog pixel (crystalToDialog × g)
+// must lie in imageRect inset by the disc radius in pixels (grown by it with
+// includePartialDiscs), left and top edges included, right and bottom excluded.
+bool IsWithinImage(const CBEDRecord& record, const TVector& g);

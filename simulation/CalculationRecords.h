@@ -7,25 +7,14 @@
 #include <string>
 
 #include "numeric/TVector.h"
+#include "simulation/STEMRecord.h"
 
 class TSimulation;
 
-struct TSTEMRecord {
-  // Set once the probe defaults were proposed; a newly opened structure clears it.
-  bool defaultsApplied = false;
-  float defocus = 0;        // probe defocus [Å]
-  float apertureAngle = 0;  // probe-forming aperture semi-angle [mrad]
-  std::int16_t scanMode = 0;  // 2: a single probe position
-};
-
-// Probe defaults from the spherical aberration Cs [Å] and wavelength λ [Å]: defocus
-// −0.71 √(Cs λ) and aperture min(20, 1300 (λ/Cs)^¼) mrad; 0 and 17.5 mrad without Cs. Marks the
-// record's defaults as applied.
-void ApplySTEMProbeDefaults(TSTEMRecord& record, float cs, float wavelength);
-
 struct TTiltSeriesRecord {
   float startAngle = -90, endAngle = 90, stepAngle = 5;  // [degrees]
-  std::uint8_t rotationAxis = 0;
+  std::uint8_t rotationAxis = 0;  // nonzero: the series tilts about the layer's x axis, else y
+  float rotationIncrement = 5;    // step of the dialog's hand rotations [degrees]
   float focusStart = 0, focusStep = 0, focusEnd = 0;  // [Å]
   bool focusSeries = false;
   TVector zoneAxis;
@@ -44,5 +33,4 @@ struct TTiltSeriesRecord {
   void Initialize(const TSimulation& simulation);
 };
 
-extern TSTEMRecord gSTEMRecord;
 extern TTiltSeriesRecord gTiltSeriesRecord;

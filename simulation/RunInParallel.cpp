@@ -5,9 +5,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "app/Progress.h"
 #include "app/UserMessages.h"
 #include "numeric/RandomNumbers.h"
 #include "platform/SystemMemory.h"
@@ -57,6 +59,7 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
   // An item waits for its turn while this many items are done but not yet finished, so results
   // held for ordered finishing stay within the memory that was counted.
   const long window = 2L * workers;
+  const auto started = std::chrono::steady_clock::now();
 
   auto workerLoop = [&](int worker) {
     for (;;) {
@@ -85,6 +88,9 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
   };
 
   bool ok = true;
+  // The progress window with its time left stays open while the items run.
+  std::optional<TProgressReport> progress;
+  if (!run.progressText.empty()) progress.emplace(run.progressText);
   {
     std::vector<std::jthread> pool;
     pool.reserve(std::size_t(workers));
@@ -125,8 +131,14 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
       changed.notify_all();
       if (!run.progressText.empty()) {
         char text[200];
-        std::snprintf(text, sizeof text, "%s %ld of %ld", run.progressText.c_str(), nextFinish, run.items);
+        const int used = std::snprintf(text, sizeof text, "%s %ld of %ld", run.progressText.c_str(), nextFinish, run.items);
+        if (run.showTimeLeft && used > 0 && std::size_t(used) < sizeof text) {
+          const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+          const double left = elapsed * double(run.items - nextFinish) / double(nextFinish);
+          std::snprintf(text + used, sizeof text - std::size_t(used), ", %.0f s left", left);
+        }
         WriteStatus(text);
+        progress->Show(double(nextFinish), double(run.items), text);
       }
     }
     {

@@ -26,6 +26,8 @@ struct TParallelRun {
   // Shown on the status line as "<progressText> <done> of <items>" while the run goes on; empty:
   // no status.
   std::string progressText;
+  // Adds the time left, estimated on a steady clock from the items finished so far.
+  bool showTimeLeft = false;
   // Bytes available; unset: what the system has available now.
   std::uint64_t availableBytes = 0;
 };

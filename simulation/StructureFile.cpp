@@ -16,6 +16,7 @@
 #include "crystal/TSpecimen.h"
 #include "numeric/Rounding.h"
 #include "simulation/StructureFileHelpers.h"
+#include "simulation/TLayerList.h"
 #include "simulation/TSimulation.h"
 
 namespace {
@@ -184,14 +185,75 @@ bool ReadMicroscopeLine(const std::string& line, TQuorvalisDataRec& r) {
   return true;
 }
 
+// The lines from the microscope to the aperture and optic-axis centres, which the structure file
+// and the layered file share.
+bool ReadMicroscopeThroughCentres(TStructureFileLines& lines, TQuorvalisDataRec& r) {
+  std::string line;
+  auto need = [&](const char* message) {
+    if (lines.Next(&line)) return true;
+    PutMessage(message);
+    return false;
+  };
+
+  if (!need("Error reading the microscope information")) return false;
+  if (!ReadMicroscopeLine(line, r)) return FailStructureRead("Error reading the microscope information");
+
+  if (!need("Error reading the voltage")) return false;
+  if (std::sscanf(line.c_str(), "%f", &r.mVoltage) != 1) return FailStructureRead("Error reading the voltage");
+
+  if (!need("Error reading the Cent of Laue circle")) return false;
+  if (std::sscanf(line.c_str(), "%f %f", &r.mLaueCenterH, &r.mLaueCenterK) != 2)
+    return FailStructureRead("Error reading the Cent of Laue circle");
+
+  if (!need("Error reading the File. EOF found. Expected thickness information")) return false;
+  ReadSeriesLine(line, &r.mThicknessStart, &r.mThicknessEnd, &r.mThicknessStep);
+
+  if (!need("Error reading the File. EOF found. Expected pendellosung flag information")) return false;
+  r.mStoredH.clear(), r.mStoredK.clear(), r.mStoredL.clear();
+  r.mStoredAmplitudes = 0;
+  if (line[0] == 'y' || line[0] == 'Y') {
+    r.mStoredAmplitudes = 1;
+    constexpr const char* kIndicesError = "Error reading the Pendellosung Option Indices";
+    long count = 0;
+    if (!need(kIndicesError)) return false;
+    if (std::sscanf(line.c_str(), "%ld", &count) != 1 || count < 0 || count > kMaxStoredReflections)
+      return FailStructureRead(kIndicesError);
+    for (long i = 0; i < count; ++i) {
+      short h = 0, k = 0, l = 0;
+      if (!need(kIndicesError)) return false;
+      if (std::sscanf(line.c_str(), "%hd %hd %hd", &h, &k, &l) != 3) return FailStructureRead(kIndicesError);
+      r.mStoredH.push_back(h), r.mStoredK.push_back(k), r.mStoredL.push_back(l);
+    }
+  }
+
+  if (!need("Error reading the defocus information")) return false;
+  ReadSeriesLine(line, &r.mFocus, &r.mFocusEnd, &r.mFocusStep);
+
+  if (!need("Error reading microscope objective lens aperture")) return false;
+  {
+    float outer = 0, inner = r.mInnerAperture;
+    const int n = std::sscanf(line.c_str(), "%f %f", &outer, &inner);
+    if (n < 1) return FailStructureRead("Error reading microscope objective lens aperture");
+    r.mAperture = outer;
+    if (n >= 2) r.mInnerAperture = inner;
+  }
+
+  if (!need("Error reading microscope information")) return false;
+  if (std::sscanf(line.c_str(), "%f %f %f %f", &r.mApertureCenterH, &r.mApertureCenterK, &r.mOpticAxisH,
+                  &r.mOpticAxisK) != 4)
+    return FailStructureRead("Error reading the center of the Laue circle and optic axis parameters");
+  return true;
+}
+
 // The optional lines after the operators; each may be missing from the end of the file on.
-void ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r) {
+// The layered file has no mono-layer line and reads the vibration line in full.
+void ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r, bool layered = false) {
   std::string line;
   if (!lines.Next(&line)) return;
   short state = 0;
   if (std::sscanf(line.c_str(), "%hd", &state) == 1) r.mCalculationState = state == 15 ? 31 : state;
 
-  if (!lines.Next(&line, kVibrationLineLength)) return;
+  if (!lines.Next(&line, layered ? kStructureLineLength : kVibrationLineLength)) return;
   {
     float sx = 0, sy = 0, angle = 0;
     const int n = std::sscanf(line.c_str(), "%f %f %f", &sx, &sy, &angle);
@@ -217,8 +279,10 @@ void ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r) {
     }
   }
 
-  if (!lines.Next(&line)) return;
-  {
+  if (layered) {
+    r.mMonoLayer = 0;
+  } else {
+    if (!lines.Next(&line)) return;
     int flag = 0, custom = 0;
     float m[9] = {}, size[3] = {r.mBoundsSize[0], r.mBoundsSize[1], r.mBoundsSize[2]};
     const int n = std::sscanf(line.c_str(), "%d %f %f %f %f %f %f %f %f %f %d %f %f %f", &flag, &m[0], &m[1], &m[2],
@@ -237,6 +301,66 @@ void ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r) {
   if (!lines.Next(&line)) return;
   float intensity = 0;
   if (std::sscanf(line.c_str(), "%f", &intensity) == 1) r.mLensIntensity = intensity;
+}
+
+// The lines from the microscope to the aperture and optic-axis centres.
+void WriteMicroscopeThroughCentres(std::string& out, const TSpecimen& specimen, const TMicroscope& microscope,
+                                   const TSimulation* simulation) {
+  auto put = [&out](const char* format, auto... values) { out += FormatStructureText(format, values...); };
+  const TMicroscope& m = microscope;
+  const std::string name = MicroscopeNameForFile(m.mName);
+  const int linear = simulation != nullptr && simulation->mLinearImaging ? 1 : 0;
+  const TPhasePlate* plate = m.mPhasePlate.get();
+  const double shift = plate ? plate->mPhaseShift : m.mPhaseShift;
+  const double inner = plate ? plate->mInnerRadius : m.mPhasePlateInnerRadius;
+  const double outer = plate ? plate->mOuterRadius : m.mPhasePlateOuterRadius;
+  put("%s %.4f %.2f %.4f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.4f %f %d %.2f %f", name.c_str(),
+      double(m.mCs) * 1e-7, double(m.mFocusSpread), double(m.mConvergence) * 1e3, double(m.mAstigmatism2),
+      double(m.mAstigmatism2Angle), double(m.mAstigmatism3), double(m.mAstigmatism3Angle), double(m.mComa),
+      double(m.mComaAngle), double(m.mOtherAberration), double(m.mOtherAberrationAngle), shift, inner, linear,
+      double(m.mCs5) * 1e-7, outer);
+  if (plate != nullptr)
+    put(" %d %f %f %f %f %f %d", int(plate->mNumArms), double(plate->mArms[0].mWidth), double(plate->mArms[0].mAngle),
+        double(plate->mArms[1].mAngle), double(plate->mArms[2].mAngle), double(plate->mArms[3].mAngle),
+        plate->mActive ? 1 : 0);
+  out += "\n";
+  put("%f\n", double(m.mVoltage));
+  put("%f %f\n", double(specimen.mBeamTilt.x), double(specimen.mBeamTilt.y));
+  auto series = [&](float start, float end, float step) {
+    if (step != 0 && end != start)
+      put("%f,%f,%f\n", double(start), double(end), double(step));
+    else
+      put("%f\n", double(start));
+  };
+  series(specimen.mThickness.x, specimen.mThickness.y, specimen.mThickness.z);
+  if (specimen.mStoredAmplitudes) {
+    const std::size_t n = std::min({specimen.mStoredH.size(), specimen.mStoredK.size(), specimen.mStoredL.size()});
+    put("YES\n%d\n", int(n));
+    for (std::size_t i = 0; i < n; ++i)
+      put("%d %d %d\n", int(specimen.mStoredH[i]), int(specimen.mStoredK[i]), int(specimen.mStoredL[i]));
+  } else {
+    out += "NO\n";
+  }
+  series(m.mFocus, m.mFocusEnd, m.mFocusStep);
+  put("%f %f\n", double(m.mAperture), double(m.mInnerAperture));
+  put(" %f %f %f %f\n", double(m.mApertureCenterH), double(m.mApertureCenterK), double(m.mOpticAxisH),
+      double(m.mOpticAxisK));
+}
+
+// The calculation state, the vibration and the absorption.
+void WriteStateThroughAbsorption(std::string& out, const TSpecimen& specimen, const TMicroscope& m,
+                                 const TSimulation* simulation) {
+  auto put = [&out](const char* format, auto... values) { out += FormatStructureText(format, values...); };
+  put("%d\n", simulation != nullptr ? int(simulation->mCalculationState) : 1);
+  put("%f %f %f\n", double(m.mVibrationX), double(m.mVibrationY), double(m.mVibrationAngle));
+  put("%ld", long(specimen.mAbsorptionType));
+  if (specimen.mAbsorptionType == 2)
+    put(" %f %d\n", double(specimen.mAbsorptionPercent), specimen.mInelasticAbsorption ? 1 : 0);
+  else if (specimen.mAbsorptionType == 3)
+    put(" %f %f %f %d\n", double(specimen.mAbsorptionParameters[0]), double(specimen.mAbsorptionParameters[1]),
+        double(specimen.mAbsorptionParameters[2]), specimen.mInelasticAbsorption ? 1 : 0);
+  else
+    out += "\n";
 }
 
 }  // namespace
@@ -331,53 +455,7 @@ bool ReadStructureFileText(std::string_view text, TQuorvalisDataRec& r) {
   }
   if (!ReadAtomLines(lines, static_cast<std::int32_t>(atomCount), r)) return false;
 
-  if (!need("Error reading the microscope information")) return false;
-  if (!ReadMicroscopeLine(line, r)) return FailStructureRead("Error reading the microscope information");
-
-  if (!need("Error reading the voltage")) return false;
-  if (std::sscanf(line.c_str(), "%f", &r.mVoltage) != 1) return FailStructureRead("Error reading the voltage");
-
-  if (!need("Error reading the Cent of Laue circle")) return false;
-  if (std::sscanf(line.c_str(), "%f %f", &r.mLaueCenterH, &r.mLaueCenterK) != 2)
-    return FailStructureRead("Error reading the Cent of Laue circle");
-
-  if (!need("Error reading the File. EOF found. Expected thickness information")) return false;
-  ReadSeriesLine(line, &r.mThicknessStart, &r.mThicknessEnd, &r.mThicknessStep);
-
-  if (!need("Error reading the File. EOF found. Expected pendellosung flag information")) return false;
-  r.mStoredH.clear(), r.mStoredK.clear(), r.mStoredL.clear();
-  r.mStoredAmplitudes = 0;
-  if (line[0] == 'y' || line[0] == 'Y') {
-    r.mStoredAmplitudes = 1;
-    constexpr const char* kIndicesError = "Error reading the Pendellosung Option Indices";
-    long count = 0;
-    if (!need(kIndicesError)) return false;
-    if (std::sscanf(line.c_str(), "%ld", &count) != 1 || count < 0 || count > kMaxStoredReflections)
-      return FailStructureRead(kIndicesError);
-    for (long i = 0; i < count; ++i) {
-      short h = 0, k = 0, l = 0;
-      if (!need(kIndicesError)) return false;
-      if (std::sscanf(line.c_str(), "%hd %hd %hd", &h, &k, &l) != 3) return FailStructureRead(kIndicesError);
-      r.mStoredH.push_back(h), r.mStoredK.push_back(k), r.mStoredL.push_back(l);
-    }
-  }
-
-  if (!need("Error reading the defocus information")) return false;
-  ReadSeriesLine(line, &r.mFocus, &r.mFocusEnd, &r.mFocusStep);
-
-  if (!need("Error reading microscope objective lens aperture")) return false;
-  {
-    float outer = 0, inner = r.mInnerAperture;
-    const int n = std::sscanf(line.c_str(), "%f %f", &outer, &inner);
-    if (n < 1) return FailStructureRead("Error reading microscope objective lens aperture");
-    r.mAperture = outer;
-    if (n >= 2) r.mInnerAperture = inner;
-  }
-
-  if (!need("Error reading microscope information")) return false;
-  if (std::sscanf(line.c_str(), "%f %f %f %f", &r.mApertureCenterH, &r.mApertureCenterK, &r.mOpticAxisH,
-                  &r.mOpticAxisK) != 4)
-    return FailStructureRead("Error reading the center of the Laue circle and optic axis parameters");
+  if (!ReadMicroscopeThroughCentres(lines, r)) return false;
 
   r.mStructure.symopTexts.assign(static_cast<std::size_t>(r.mStructure.numSymops), {});
   for (std::int16_t i = 0; i < r.mStructure.numSymops; ++i) {
@@ -440,61 +518,126 @@ std::string WriteStructureFileText(const TCrystal& crystal, const TSpecimen& spe
     put("%d %s %f %f %f %f %f\n", int(a.type), a.symbol != nullptr ? a.symbol : "Cu", double(a.x), double(a.y),
         double(a.z), double(a.debyeWaller), double(a.occupancy));
   }
-  const TMicroscope& m = microscope;
-  const std::string name = MicroscopeNameForFile(m.mName);
-  const int linear = simulation != nullptr && simulation->mLinearImaging ? 1 : 0;
-  const TPhasePlate* plate = m.mPhasePlate.get();
-  const double shift = plate ? plate->mPhaseShift : m.mPhaseShift;
-  const double inner = plate ? plate->mInnerRadius : m.mPhasePlateInnerRadius;
-  const double outer = plate ? plate->mOuterRadius : m.mPhasePlateOuterRadius;
-  put("%s %.4f %.2f %.4f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.4f %f %d %.2f %f", name.c_str(),
-      double(m.mCs) * 1e-7, double(m.mFocusSpread), double(m.mConvergence) * 1e3, double(m.mAstigmatism2),
-      double(m.mAstigmatism2Angle), double(m.mAstigmatism3), double(m.mAstigmatism3Angle), double(m.mComa),
-      double(m.mComaAngle), double(m.mOtherAberration), double(m.mOtherAberrationAngle), shift, inner, linear,
-      double(m.mCs5) * 1e-7, outer);
-  if (plate != nullptr)
-    put(" %d %f %f %f %f %f %d", int(plate->mNumArms), double(plate->mArms[0].mWidth), double(plate->mArms[0].mAngle),
-        double(plate->mArms[1].mAngle), double(plate->mArms[2].mAngle), double(plate->mArms[3].mAngle),
-        plate->mActive ? 1 : 0);
-  out += "\n";
-  put("%f\n", double(m.mVoltage));
-  put("%f %f\n", double(specimen.mBeamTilt.x), double(specimen.mBeamTilt.y));
-  auto series = [&](float start, float end, float step) {
-    if (step != 0 && end != start)
-      put("%f,%f,%f\n", double(start), double(end), double(step));
-    else
-      put("%f\n", double(start));
-  };
-  series(specimen.mThickness.x, specimen.mThickness.y, specimen.mThickness.z);
-  if (specimen.mStoredAmplitudes) {
-    const std::size_t n = std::min({specimen.mStoredH.size(), specimen.mStoredK.size(), specimen.mStoredL.size()});
-    put("YES\n%d\n", int(n));
-    for (std::size_t i = 0; i < n; ++i)
-      put("%d %d %d\n", int(specimen.mStoredH[i]), int(specimen.mStoredK[i]), int(specimen.mStoredL[i]));
-  } else {
-    out += "NO\n";
-  }
-  series(m.mFocus, m.mFocusEnd, m.mFocusStep);
-  put("%f %f\n", double(m.mAperture), double(m.mInnerAperture));
-  put(" %f %f %f %f\n", double(m.mApertureCenterH), double(m.mApertureCenterK), double(m.mOpticAxisH),
-      double(m.mOpticAxisK));
+  WriteMicroscopeThroughCentres(out, specimen, microscope, simulation);
   for (std::int16_t i = 0; i < crystal.mNumSymops && i < static_cast<std::int16_t>(crystal.mSymopText.size()); ++i)
     put("%s\n", crystal.mSymopText[static_cast<std::size_t>(i)].data());
-  put("%d\n", simulation != nullptr ? int(simulation->mCalculationState) : 1);
-  put("%f %f %f\n", double(m.mVibrationX), double(m.mVibrationY), double(m.mVibrationAngle));
-  put("%ld", long(specimen.mAbsorptionType));
-  if (specimen.mAbsorptionType == 2)
-    put(" %f %d\n", double(specimen.mAbsorptionPercent), specimen.mInelasticAbsorption ? 1 : 0);
-  else if (specimen.mAbsorptionType == 3)
-    put(" %f %f %f %d\n", double(specimen.mAbsorptionParameters[0]), double(specimen.mAbsorptionParameters[1]),
-        double(specimen.mAbsorptionParameters[2]), specimen.mInelasticAbsorption ? 1 : 0);
-  else
-    out += "\n";
+  WriteStateThroughAbsorption(out, specimen, microscope, simulation);
   const TMatrix& b = specimen.mMonoLayerBounds;
   put("%d %f %f %f %f %f %f %f %f %f %d %f %f %f\n", specimen.mMonoLayer ? 1 : 0, double(b.m[0][0]),
       double(b.m[0][1]), double(b.m[0][2]), double(b.m[1][0]), double(b.m[1][1]), double(b.m[1][2]),
       double(b.m[2][0]), double(b.m[2][1]), double(b.m[2][2]), specimen.mCustomBoundsSize ? 1 : 0,
       double(specimen.mBoundsSize[0]), double(specimen.mBoundsSize[1]), double(specimen.mBoundsSize[2]));
-  put("%f\n", double(m.mLensIntensity));
+  put("%f\n", double(microscope.mLensIntensity));
+  return out;
+}
+
+bool ReadLayeredStructureFileText(std::string_view text, TQuorvalisDataRec& r, TLayerList& layers) {
+  TStructureFileLines lines(text);
+  std::string line;
+  auto need = [&](const char* message) {
+    if (lines.Next(&line)) return true;
+    PutMessage(message);
+    return false;
+  };
+  if (!need("Error reading the title line")) return false;
+  r.mTitle = line;
+  // The space group is always P1: the line is there but says nothing.
+  if (!need("Error reading the space group number")) return false;
+  if (!need("Error reading a,b,c,alpha,beta,gamma")) return false;
+  {
+    auto& s = r.mStructure;
+    std::sscanf(line.c_str(), "%f %f %f %f %f %f", &s.a, &s.b, &s.c, &s.alpha, &s.beta, &s.gamma);
+  }
+  if (!need("Error reading g-max")) return false;
+  std::sscanf(line.c_str(), "%f", &r.mGMax);
+  if (!need("Error reading the zone axis. EOF found")) return false;
+  {
+    float v[3] = {};
+    if (std::sscanf(line.c_str(), "%f %f %f", &v[0], &v[1], &v[2]) != 3)
+      return FailStructureRead("Error reading the zone axis");
+    r.mZoneAxis = r.mZoneAxis3 = TVector(0, 0, 1, 0);
+    r.mLayeredFlag = 1;
+  }
+
+  constexpr const char* kCountsError = "Error reading the number of phase gratings or number of slices";
+  if (!need("Error reading the File. EOF found")) return false;
+  layers = TLayerList();
+  long layerCount = 0, sequenceLength = 0;
+  if (std::sscanf(line.c_str(), "%ld %ld", &layerCount, &sequenceLength) != 2 || layerCount < 0 ||
+      layerCount > TLayerList::kMaxLayers || sequenceLength < 0 || sequenceLength > TLayerList::kMaxSequence)
+    return FailStructureRead(kCountsError);
+
+  constexpr const char* kLayerError = "Error reading the slicethicknesses or the names of the layers";
+  for (long l = 0; l < layerCount; ++l) {
+    if (!need("Error reading the File. EOF found")) return false;
+    float thickness = 0;
+    char name[256] = {};
+    // The volume and folder numbers of the original's file references say nothing on this
+    // system: the layer's potential file is found by its name.
+    const int n = std::sscanf(line.c_str(), "%f %255s", &thickness, name);
+    if (n < 2 || !std::isfinite(thickness) || !(thickness > 0) || std::strlen(name) > 31)
+      return FailStructureRead(kLayerError);
+    layers.mLayers.push_back(TLayer{thickness, name, {}});
+  }
+
+  constexpr const char* kSequenceError = "Error reading the phasegrating sequence";
+  std::vector<std::int16_t> sequence;
+  sequence.reserve(std::size_t(sequenceLength));
+  while (long(sequence.size()) < sequenceLength) {
+    if (!lines.Next(&line)) return FailStructureRead(kSequenceError);
+    const char* p = line.c_str();
+    while (*p != '\0' && long(sequence.size()) < sequenceLength) {
+      while (*p == ' ' || *p == '\t') ++p;
+      if (*p == '\0') break;
+      char* end = nullptr;
+      const long entry = std::strtol(p, &end, 10);
+      if (end == p || (*end != '\0' && *end != ' ' && *end != '\t') || entry < 1 || entry > layerCount)
+        return FailStructureRead(kSequenceError);
+      sequence.push_back(std::int16_t(entry));
+      p = end;
+    }
+  }
+  layers.mSequence = std::move(sequence);
+  layers.SetThickness();
+
+  if (!ReadMicroscopeThroughCentres(lines, r)) return false;
+  ReadOptionalLines(lines, r, true);
+  if (!(r.mLensIntensity >= kMinLensIntensity && r.mLensIntensity <= kMaxLensIntensity)) r.mLensIntensity = 8;
+
+  auto& s = r.mStructure;
+  s.spaceGroup = 1;
+  s.alpha = s.beta = 90;
+  if (!FiniteValues({s.a, s.b, s.c, s.gamma, r.mGMax}) || !(s.a > 0) || !(s.b > 0) || !(s.c > 0) ||
+      !(s.gamma > 0 && s.gamma < 180) || !(r.mGMax > 0))
+    return FailStructureRead("The layers' cell or g-max in the file cannot be used");
+  if (!FiniteValues({r.mVoltage, r.mLaueCenterH, r.mLaueCenterK, r.mThicknessStart, r.mThicknessEnd,
+                     r.mThicknessStep, r.mFocus, r.mFocusEnd, r.mFocusStep, r.mAperture, r.mInnerAperture,
+                     r.mApertureCenterH, r.mApertureCenterK, r.mOpticAxisH, r.mOpticAxisK}))
+    return FailStructureRead("The file holds a simulation parameter that is not a number");
+  return true;
+}
+
+std::string WriteLayeredStructureFileText(const TSpecimen& specimen, const TMicroscope& microscope,
+                                          const TSimulation* simulation, const TLayerList& layers) {
+  std::string out;
+  auto put = [&out](const char* format, auto... values) { out += FormatStructureText(format, values...); };
+  out += "Quorvalis Layered Structure File\n1\n";
+  put("%f %f %f %f %f %f\n", double(specimen.mA), double(specimen.mB), double(specimen.mC), 90.0, 90.0,
+      double(RadToDegree(specimen.mGamma)));
+  put("%f\n", double(specimen.mGMax));
+  out += "0 0 1\n";
+  put("%d %d\n", layers.NumberOfLayers(), layers.SequenceLength());
+  // Volume 0 and folder -9999 mark a file not yet located: the original reads the lines of
+  // this system and finds each layer's file by its name.
+  for (const TLayer& layer : layers.mLayers)
+    put("%f %s %d %ld\n", double(layer.sliceThickness), layer.name.c_str(), 0, -9999L);
+  for (std::size_t k = 0; k < layers.mSequence.size(); ++k) {
+    if (k != 0 && k % 30 == 0) out += "\n";
+    put("%d ", int(layers.mSequence[k]));
+  }
+  if (!layers.mSequence.empty()) out += "\n";
+  WriteMicroscopeThroughCentres(out, specimen, microscope, simulation);
+  WriteStateThroughAbsorption(out, specimen, microscope, simulation);
+  put("%f\n", double(microscope.mLensIntensity));
   return out;
 }

@@ -37,8 +37,29 @@ public:
   // The layer number, from 0, of sequence entry i.
   std::int16_t GetNumber(int i) const { return std::int16_t(mSequence[std::size_t(i)] - 1); }
   float GetSliceThickness(int n) const { return mLayers[std::size_t(n)].sliceThickness; }
-  // Layer n's potential file; an unresolved one is the layer's name + ".pout" in `folder`.
-  std::filesystem::path GetFileSpec(int n, const std::filesystem::path& folder) const;
+  // Layer n's potential file. An unresolved one is the layer's name + ".pout" in `folder` (the
+  // structure file's), else in `otherFolder` (the user's working folder) when it is there.
+  std::filesystem::path GetFileSpec(int n, const std::filesystem::path& folder,
+                                    const std::filesystem::path& otherFolder = {}) const;
+  // The summed slice thickness [Å] of sequence entries 0 to n; 0 for a negative n.
+  float ComputeThickness(int n) const;
+
+  // The editing operations of the stacking dialog. Each refuses (said, nothing changed) a layer
+  // number outside 1 to the number of layers, and a sequence that would pass 5000 entries.
+  // The number of slices of layer `number` (from 1) that make `amount` [Å]: rounded to the
+  // nearest whole slice, truncated toward zero; negative for amounts below half a slice under 0.
+  int SliceCountFor(int number, float amount) const;
+  // Appends that many slices of the layer (a negative count removes as many from the end).
+  bool Deposit(int number, float amount);
+  // Inserts the slices of the layer before the first entry whose summed thickness from the
+  // entrance passes `depth` [Å]; at the front for a negative depth, at the end past the total.
+  // A count below 1 inserts nothing.
+  bool Insert(int number, float amount, float depth);
+  // The sequence `factor` times over; 0 empties it, a negative factor is refused.
+  bool Repeat(int factor);
+  // The sequence from text as the dialog's field holds it: layer numbers separated by commas,
+  // empty pieces skipped. A piece that is not a layer number refuses the whole text.
+  bool SetSequenceText(std::string_view text);
   // The total thickness (the sum over the sequence) and the sequence text "1,2,1".
   void SetThickness();
 

@@ -16,9 +16,22 @@ TLayeredSimulation::TLayeredSimulation(const TSimulationSpecimen& specimen, cons
   TakeThicknessSeries(mLayers.mTotalThickness, mLayers.mTotalThickness, 0);
 }
 
+TLayeredSimulation::TLayeredSimulation(TQuorvalisDataObject* document, TLayerList layers)
+    : TSimulation(document), mLayers(std::move(layers)) {
+  mLayered = true;
+  mLayers.SetThickness();
+  TakeThicknessSeries(mLayers.mTotalThickness, mLayers.mTotalThickness, 0);
+}
+
 void TLayeredSimulation::SetNumSlices() { mNumSlices = std::int16_t(mLayers.SequenceLength()); }
 
 namespace {
+
+// A layer file not beside the structure file may be in the folder the user works in.
+std::filesystem::path UserWorkingFolder() {
+  std::error_code error;
+  return std::filesystem::current_path(error);
+}
 
 // The first bytes of a layer's file and its header; false (said) when it cannot be used.
 bool ReadLayerFileHeader(std::FILE* file, const std::filesystem::path& path, TWorkFileHeader& header,
@@ -35,12 +48,26 @@ bool ReadLayerFileHeader(std::FILE* file, const std::filesystem::path& path, TWo
 
 }  // namespace
 
+void TLayeredSimulation::TakeLayerCell(const TWorkFileHeader& header) {
+  const double gamma = header.gamma * std::numbers::pi / 180;
+  mSpecimen.a = header.a, mSpecimen.b = header.b, mSpecimen.c = 3.0;
+  mSpecimen.alpha = mSpecimen.beta = std::numbers::pi / 2;
+  mSpecimen.gamma = gamma;
+  mSpecimen.aStar = 1 / (header.a * std::sin(gamma));
+  mSpecimen.bStar = 1 / (header.b * std::sin(gamma));
+  mSpecimen.cosGammaStar = -std::cos(gamma);
+  mSpecimen.sinGammaStar = std::sin(gamma);
+  mSpecimen.potentialCell = {mSpecimen.aStar, mSpecimen.bStar, std::cos(gamma), std::sin(gamma),
+                             header.a * header.b * 3.0 * std::sin(gamma)};
+  mGMax = mSpecimen.gMax = header.gMax;
+}
+
 bool TLayeredSimulation::TakeLayerGeometry() {
   if (mLayers.NumberOfLayers() == 0) {
     PutMessage("No phase-grating sequence has been specified");
     return false;
   }
-  const auto path = mLayers.GetFileSpec(0, mFolder);
+  const auto path = mLayers.GetFileSpec(0, mFolder, UserWorkingFolder());
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     PutMessage("Error opening the file " + path.filename().string());
@@ -52,24 +79,12 @@ bool TLayeredSimulation::TakeLayerGeometry() {
   std::fclose(file);
   if (!ok) return false;
   mNx = header.nx, mNy = header.ny;
-  if (kind == WorkFileHeaderKind::kCurrentHeader) {
-    const double gamma = header.gamma * std::numbers::pi / 180;
-    mSpecimen.a = header.a, mSpecimen.b = header.b, mSpecimen.c = 3.0;
-    mSpecimen.alpha = mSpecimen.beta = std::numbers::pi / 2;
-    mSpecimen.gamma = gamma;
-    mSpecimen.aStar = 1 / (header.a * std::sin(gamma));
-    mSpecimen.bStar = 1 / (header.b * std::sin(gamma));
-    mSpecimen.cosGammaStar = -std::cos(gamma);
-    mSpecimen.sinGammaStar = std::sin(gamma);
-    mSpecimen.potentialCell = {mSpecimen.aStar, mSpecimen.bStar, std::cos(gamma), std::sin(gamma),
-                               header.a * header.b * 3.0 * std::sin(gamma)};
-    mGMax = mSpecimen.gMax = header.gMax;
-  }
+  if (kind == WorkFileHeaderKind::kCurrentHeader) TakeLayerCell(header);
   return true;
 }
 
 bool TLayeredSimulation::LoadLayerPotential(int n) {
-  const auto path = mLayers.GetFileSpec(n, mFolder);
+  const auto path = mLayers.GetFileSpec(n, mFolder, UserWorkingFolder());
   TWorkFileStream stream;
   stream.file = std::fopen(path.c_str(), "rb");
   if (!stream.file) {

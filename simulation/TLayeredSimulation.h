@@ -2,6 +2,9 @@
 // A simulation of a specimen built as a stack of layers, each the stored one-slice potential of
 // another simulation, passed in the order of the layer list's sequence.
 
+#include <functional>
+#include <string>
+
 #include "simulation/TLayerList.h"
 #include "simulation/TSimulation.h"
 
@@ -11,6 +14,13 @@ public:
   // layer's potential file when the exit waves are computed.
   TLayeredSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
                      const std::filesystem::path& structureFile, TLayerList layers);
+  // The layered document's simulation: its microscope and file, with the layers it read.
+  TLayeredSimulation(TQuorvalisDataObject* document, TLayerList layers);
+
+  // The layered command set: exit waves and images from the layers, no potential step.
+  void DoCommand(long id, bool* handled) override;
+  bool GetCommandStatus(long id, bool* enabled, bool* marked) override;
+  using TSimulation::GetCommandStatus;
 
   void SetNumSlices() override;
   // Takes the cell, size and g-max from the first layer's file; false (said) when it cannot.
@@ -30,10 +40,38 @@ public:
   bool InitializeLiveMicroscopeControl(const TLiveImageInfo& info) override;
   bool UpdateLiveTiltImage(DisplayObjectType type) override;
   bool UpdateLiveThicknessImage(DisplayObjectType type) override;
+  // The STEM scan through the layer sequence, detector sums only (TLayeredSimulationSTEM.cpp).
+  bool CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options) override;
+
+  // ---- Layer operations --------------------------------------------------------------------------
+  // What a new or edited layer is called and how thick one pass through it is [Å]; the dialog
+  // answers false when cancelled.
+  using TLayerInfoQuestion = std::function<bool(std::string& name, float& sliceThickness)>;
+  // Adds the potential file as a layer: its header's cell and g-max must match the layers' (the
+  // first layer sets them; a file without the current header passes), then `ask` names it,
+  // offering the file's name and gLayerSliceThickness. False (said for a mismatch or an
+  // unreadable file) when nothing was added; the cell is then as before.
+  bool DefineLayer(const std::filesystem::path& file, const TLayerInfoQuestion& ask);
+  // Edits layer n's name and slice thickness; false when cancelled or n is not a layer.
+  bool ShowLayer(int n, const TLayerInfoQuestion& ask);
+  // Removes layer n with its sequence entries (later layers' entries are renumbered).
+  void DeleteLayer(int n);
+  // Edits the stacking sequence through `dialog` (on a copy of the layer list; it answers OK and
+  // whether the sequence changed). On OK the copy is taken, a changed total thickness becomes the
+  // thickness series (start = end, step 0), the slices follow the sequence, the defocus series
+  // is taken from the microscope again, and a changed sequence clears the exit waves (state 3).
+  // Without layers: "No Phasegratings have been defined".
+  using TLayerListQuestion = std::function<bool(TLayerList& edited, bool& changed)>;
+  bool StackPhasegratings(const TLayerListQuestion& dialog);
 
   TLayerList mLayers;
   long mLayerLoads = 0;  // potentials read so far
 
 private:
   bool PassSequence(bool showStatus, bool writeOutputs);
+  // The cell of a layer file's current header becomes the specimen's (c = 3 Å, α = β = 90°).
+  void TakeLayerCell(const TWorkFileHeader& header);
 };
+
+// The slice thickness offered for the next new layer [Å]; it keeps the last one entered.
+extern float gLayerSliceThickness;

@@ -19,6 +19,7 @@
 #include "platform/FileReplace.h"
 #include "simulation/StructureFile.h"
 #include "simulation/StructureFileHelpers.h"
+#include "simulation/TLayeredSimulation.h"
 #include "simulation/TSimulation.h"
 
 TSimulation* gCurrentSimulation = nullptr;
@@ -156,7 +157,8 @@ TQuorvalisDataObject::TQuorvalisDataObject(const std::filesystem::path& file, TC
     cifCrystal = ReadFromCIFFile(file);
     read = cifCrystal != nullptr;
   } else if (mLayered) {
-    PutMessage("Layered structure files are not opened by this version: " + mFileName);
+    read = ReadLayeredStructureFileText(text, mRecord, mLayerList);
+    if (read) mTitle = "Quorvalis Layered Structure File";
   } else {
     read = ReadStructureFileText(text, mRecord);
   }
@@ -174,14 +176,18 @@ TQuorvalisDataObject::TQuorvalisDataObject(const std::filesystem::path& file, TC
   mIsOpen = true;
 }
 
-TQuorvalisDataObject::TQuorvalisDataObject(NewStructure, const std::filesystem::path& file, TCommander* display,
+TQuorvalisDataObject::TQuorvalisDataObject(NewStructure kind, const std::filesystem::path& file, TCommander* display,
                                            const TMicroscopeListValues* firstUserMicroscope)
-    : mRecord(false, firstUserMicroscope) {
+    : mRecord(kind.layered, firstUserMicroscope) {
   gCurrentSimulation = nullptr;
-  mLayered = false;
+  mLayered = kind.layered;
+  if (mLayered) {
+    mRecord.mLayeredFlag = 1;
+    mTitle = "Quorvalis Layered Structure File";
+  }
   SetFileNames(file);
   mCalculationState = mRecord.mCalculationState;
-  auto crystal = std::make_unique<TCrystal>(static_cast<TObjectWindow*>(nullptr));
+  auto crystal = mLayered ? nullptr : std::make_unique<TCrystal>(static_cast<TObjectWindow*>(nullptr));
   if (!BuildModel(std::move(crystal))) return;
   ListenTo(display);
   mModified = true;
@@ -225,7 +231,10 @@ bool TQuorvalisDataObject::BuildModel(std::unique_ptr<TCrystal> crystal) {
     mSpecimen->mFileSpec = mFileSpec;
     mSpecimen->mReadFromFile = 1;
     mMicroscope = std::make_unique<TMicroscope>(mRecord);
-    mSimulation = std::make_unique<TSimulation>(this);
+    if (mLayered)
+      mSimulation = std::make_unique<TLayeredSimulation>(this, mLayerList);
+    else
+      mSimulation = std::make_unique<TSimulation>(this);
   } catch (const std::exception&) {
     // The constructors have said what failed (memory, the view's limits).
     mSimulation.reset();
@@ -254,7 +263,17 @@ void TQuorvalisDataObject::SetCalculationState(std::int16_t state) {
 }
 
 std::string TQuorvalisDataObject::StructureFileText() const {
+  if (mLayered) {
+    const TLayerList* layers = LayerList();
+    return WriteLayeredStructureFileText(*mSpecimen, *mMicroscope, mSimulation.get(),
+                                         layers != nullptr ? *layers : mLayerList);
+  }
   return WriteStructureFileText(*mCrystal, *mSpecimen, *mMicroscope, mSimulation.get());
+}
+
+TLayerList* TQuorvalisDataObject::LayerList() const {
+  auto* layered = dynamic_cast<TLayeredSimulation*>(mSimulation.get());
+  return layered != nullptr ? &layered->mLayers : nullptr;
 }
 
 void TQuorvalisDataObject::UpdateAfterStructureEdit() {
@@ -300,17 +319,12 @@ bool TQuorvalisDataObject::SetAbsorption(std::int32_t type, float percent, bool 
 
 bool TQuorvalisDataObject::WriteTo(const std::filesystem::path& file) {
   if (!mIsOpen) return false;
-  if (mLayered) {
-    PutMessage("Layered structure files cannot be written by this version: " + file.filename().string() +
-               " was not saved");
-    return false;
-  }
   if (!platform::ReplaceFileContents(file, StructureFileText())) {
     PutMessage("The structure file " + file.filename().string() +
                " could not be written; the file on disk is unchanged");
     return false;
   }
-  mTitle = "Quorvalis Structure File";
+  mTitle = mLayered ? "Quorvalis Layered Structure File" : "Quorvalis Structure File";
   return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include "app/TStructureDocument.h"
 #include "crystal/TQuorvalisDataRec.h"
+#include "simulation/TLayerList.h"
 
 class TCommander;
 class TCrystal;
@@ -26,8 +27,8 @@ struct TMicroscopeListValues;
 
 class TQuorvalisDataObject : public TStructureDocument {
 public:
-  // Opens a structure file: ".xyz" by the XYZ reader, ".cif" by the CIF reader, otherwise (not
-  // layered) the structure-file reader; the extension is compared without regard to case. After
+  // Opens a structure file: ".xyz" by the XYZ reader, ".cif" by the CIF reader, otherwise the
+  // layered file's reader when the program's layered flag is set, else the structure-file reader; the extension is compared without regard to case. After
   // the XYZ or CIF reader the
   // document's file is the base name with ".at" beside it, and Save asks for a name. A failed
   // read has shown one message and leaves IsOpen() false, no model object and
@@ -36,8 +37,11 @@ public:
   TQuorvalisDataObject(const std::filesystem::path& file, TCommander* display,
                        const TMicroscopeListValues* firstUserMicroscope = nullptr);
   // A new structure for `file`: the crystal's own defaults (copper in Fm-3m), the specimen along
-  // [001], the microscope of the first user microscope; modified, open, not yet saved.
-  struct NewStructure {};
+  // [001], the microscope of the first user microscope; modified, open, not yet saved. A new
+  // layered structure has no layers yet and the record's cell.
+  struct NewStructure {
+    bool layered = false;
+  };
   TQuorvalisDataObject(NewStructure, const std::filesystem::path& file, TCommander* display,
                        const TMicroscopeListValues* firstUserMicroscope = nullptr);
   // A document of a crystal made elsewhere, with the record's parameters (no listeners).
@@ -54,7 +58,7 @@ public:
   void SetDirty(bool dirty) override { mModified = dirty; }
   const std::filesystem::path& FileSpec() const override { return mFileSpec; }
   TCrystal* Crystal() const override { return mCrystal.get(); }
-  bool NeedsName() const override { return mNeedsName || mLayered; }
+  bool NeedsName() const override { return mNeedsName; }
   bool Save() override;
   // Also resets the calculation state (1, or 3 layered): the work files are named after the file.
   bool SaveAs(const std::filesystem::path& file) override;
@@ -64,8 +68,10 @@ public:
   TSimulation* GetSimulation() const { return mSimulation.get(); }
   // Stores the state in the document and in its simulation.
   void SetCalculationState(std::int16_t state);
-  // The structure file's text of the live objects.
+  // The structure file's text of the live objects (the layered file's for a layered document).
   std::string StructureFileText() const;
+  // The layers of a layered document: its simulation's list (null for other documents).
+  TLayerList* LayerList() const;
   // After the structure was edited (the crystal's changed flag set): crystal, microscope,
   // specimen and simulation rebuilt in that order, state 1, modified.
   void UpdateAfterStructureEdit();
@@ -96,6 +102,8 @@ public:
   std::string mBaseName;  // the file name without the text from its last "."
   bool mIsOpen = false;
   std::unique_ptr<TSimulation> mSimulation;
+  // The layers a layered file gave; the simulation works on its own copy.
+  TLayerList mLayerList;
 
 private:
   void SetFileNames(const std::filesystem::path& file);

@@ -19,8 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "image/TDisplaySettings.h"
 #include "app/TListener.h"
+#include "image/TDisplaySettings.h"
 #include "numeric/TVector.h"
+#include "simulation/MontageOrder.h"
 #include "simulation/SimulationTypes.h"
 #include "simulation/TDPDataObject.h"
 #include "simulation/TSimulationSpecimen.h"
@@ -47,6 +50,12 @@ struct TTiltSeriesRecord;
 struct TTiltSeriesResult;
 struct TDiffractionPatternRecord;
 struct TIntegratedDiffractionPattern;
+struct STEMRecord;
+struct TSTEMResult;
+struct TSTEMRunOptions;
+struct TSTEMLayerStack;
+struct CBEDRecord;
+struct TCBEDPattern;
 
 // Program-wide counters of the running image calculation, shown in its status texts.
 extern std::int32_t gThisImageNumber;
@@ -79,6 +88,7 @@ struct TSimulationUserHooks {
   std::function<bool()> saveSimulationFile;
 };
 TSimulationUserHooks InstallSimulationUserHooks(TSimulationUserHooks hooks);
+const TSimulationUserHooks& SimulationUserHooks();
 
 // One open work file: its stream, the header kind it was read with and whether its records are
 // complex. Each stream keeps its own, so reading two kinds at once never mixes them up.
@@ -269,6 +279,9 @@ public:
   // is kept in `result` (an MRC file gets the header of the sections written).
   bool CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeriesResult& result,
                            const std::function<void(float, int)>& rotation = {});
+  // The 'tilt' command: the series' slices per repeat, at most 1/(4 λ g²) thick each, then the
+  // document specimen's tilt-series dialog and run. Nothing without the document's specimen.
+  void RunTiltSeriesCommand();
 
   // ---- Calculations that repeat the multislice (on worker threads) -----------------------------
   // The integrated diffraction pattern of the record (see IntegratedDiffraction.h), to the
@@ -294,6 +307,29 @@ public:
   // Adds the images of the focus series of one exit wave (real space, left unchanged) to
   // sums[first], sums[first + 1], ...; this simulation's mWave and mImage are its work arrays.
   void FormSeriesImages(TArray& exitWave, std::vector<std::unique_ptr<TArray>>& sums, std::size_t first);
+
+  // ---- STEM (STEMImage.h): probe positions on worker threads ---------------------------------
+  // The scan of the record (area or line) through the thickness series; false (said) when the
+  // record or memory does not allow it, when an array cannot be made, or when stopped
+  // ("Canceled"). Lasting changes: the record's probe extent and the snapped thickness series.
+  virtual bool CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options);
+  // The wave after every slice of one probe at the record's line start (complex volume
+  // N × N × slices); null when stopped or refused.
+  std::unique_ptr<TArray3D> CalculateMultisliceSTEMProbePropagation(STEMRecord& record);
+  // The exit wave of one probe at the middle of the cell (complex, N × N, real space); with
+  // frozen phonons the mean of the configurations' exit waves. Null when stopped or refused.
+  std::unique_ptr<TArray> CalculateMultisliceSTEMRonchigram(STEMRecord& record, std::uint32_t seed = 0);
+  // A dark-field scan of the layer at every tilt of the series (TiltSeries.h), the layer padded
+  // with vacuum of half the probe field on every side; the images in memory or one MRC stack
+  // "<fileBase>.mrc" of the finished tilts. The specimen, thickness series and scan settings are
+  // put back afterwards. False (said) on a failed or stopped scan.
+  bool CalculateSTEMTiltSeries(const TTiltSeriesRecord& tilt, STEMRecord& record, TTiltSeriesResult& result,
+                               const TSTEMRunOptions& options);
+
+  // The convergent-beam pattern of the record by multislice (CBEDPattern.h): one pass per tilt of
+  // the disc, the record's voltage, g-max and thickness; true when made. The work files get the
+  // suffix "_CBED"; name, microscope, g-max, sizes, tilt and slicing are restored on every exit.
+  bool CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBEDPattern& out, int maxThreads = 0);
 
   // ---- Work files ---------------------------------------------------------------------------
   void SetFileSpec(const std::filesystem::path& structureFile);
@@ -343,6 +379,8 @@ public:
   TSimulationMicroscope mMicroscope;
   std::vector<TVector> mStoredReflections;
   bool mLinearImaging = false;
+  // How the simulation's images are shown; its images point to it.
+  TDisplaySettings mDisplaySettings;
   std::int16_t mCalculationState = calcstate::kSetUp;
   TVector mZoneAxis;
   TVector mCurrentZoneAxis;  // zone of the current step of a tilt series; zero otherwise
@@ -382,6 +420,10 @@ public:
   // Bytes the gratings of the distinct slices may take when kept in memory; unset: half of what
   // the system has available.
   std::optional<std::uint64_t> mKeptGratingLimit;
+  // How the simulation's images are shown: intensity limits, montage and magnification.
+  TDisplaySettings mDisplaySettings;
+  TMontageOrder mMontage;
+  TFixedMagnification mFixedMagnification;
 
   TArray* PhaseGrating() const { return mPotential.get(); }
 
@@ -399,11 +441,20 @@ protected:
   // output to `output` when given). Closes what it opened; false on abort or a file failure.
   bool RunExitWaveLoop(bool showStatus);
   bool LoadSliceGrating(int slice, std::vector<std::unique_ptr<TArray>>& keptGratings);
+  // The phase gratings of the distinct slices from the potential file, in slice order; false
+  // (said) when the file cannot be read or memory is short.
+  bool LoadDistinctGratings(std::vector<std::unique_ptr<TArray>>& gratings);
+  // The STEM scan through the simulation's own slices, or through the layers of a stack.
+  bool ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options, const TSTEMLayerStack* layers);
   bool ReadRecord(TWorkFileStream& stream, int n, TArray& target, bool recordComplex);
   bool OpenWorkFile(TWorkFileStream& stream, const char* suffix, FileCode code, bool complex);
   std::unique_ptr<TArray> LoadRecordArray(const char* suffix, bool defaultComplex, int n, bool measureHeaderless);
   void FreeWorkArrays();
   bool WriteSlicePotentials(bool showStatus, const TSimulationVariants& variants);
+  // The document specimen's whole volume (mNx × mNy × mNz) into the open potential file: plane j
+  // as slice j, or slices averaged from the planes (their power-of-two count then sets the
+  // slicing). False (said) when the volume cannot be made or computed.
+  bool WriteSlicesOfSpecimenVolume(TSpecimen& specimen, bool showStatus, bool averaged);
   bool RunPipelineStep(int step, const TSimulationVariants& variants);
 
   // The four complex arrays of live control and the phase plate's transfer; false (said) when

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "app/UserMessages.h"
+#include "crystal/TSpecimen.h"
+#include "simulation/CalculationCommands.h"
 #include "simulation/TSimulation.h"
 #include "simulation/TQuorvalisDataObject.h"
 
@@ -30,9 +32,7 @@ void SaveSimulationDocument() {
 
 // Commands of calculations that later versions bring: known, but never enabled here.
 constexpr long kLaterSimulationCommands[] = {
-    SimulationCommandId("cwpo"), SimulationCommandId("phni"), SimulationCommandId("ichi"),
-    SimulationCommandId("indp"), SimulationCommandId("dppl"), SimulationCommandId("cbed"),
-    SimulationCommandId("stem"), SimulationCommandId("tilt"), SimulationCommandId("mont"), SimulationCommandId("magn"), SimulationCommandId("iscl")};
+    SimulationCommandId("dppl"), SimulationCommandId("cbed"), SimulationCommandId("stem")};
 
 bool IsLaterSimulationCommand(long id) {
   for (long later : kLaterSimulationCommands)
@@ -45,6 +45,8 @@ const char* const kStepFailureMessages[] = {"An Error occurred while calculating
                                             "An Error occurred while calculating the Images"};
 
 }  // namespace
+
+const TSimulationUserHooks& SimulationUserHooks() { return SimulationHooks(); }
 
 TSimulationUserHooks InstallSimulationUserHooks(TSimulationUserHooks hooks) {
   std::swap(SimulationHooks(), hooks);
@@ -66,8 +68,20 @@ bool TSimulation::RunPipelineStep(int step, const TSimulationVariants& variants)
 }
 
 void TSimulation::DoCommand(long id, bool* handled) {
+  if (IsCalculationCommand(id)) {
+    if (handled) *handled = true;
+    DoCalculationCommand(*this, id);
+    gAbort = false;
+    return;
+  }
   if (DoKinematicalPatternCommand(id)) {
     if (handled) *handled = true;
+    gAbort = false;
+    return;
+  }
+  if (id == SimulationCommandId("tilt")) {
+    if (handled) *handled = true;
+    RunTiltSeriesCommand();
     gAbort = false;
     return;
   }
@@ -145,6 +159,10 @@ bool TSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {
     on = potential && waves && !images;
   else if (id == SimulationCommandId("ipwf"))
     on = potential && waves && !(s & calcstate::kImagePlaneWaves);
+  else if (id == SimulationCommandId("tilt"))
+    on = mSpecimen.source != nullptr && mSpecimen.source->mMonoLayer;
+  else if (IsCalculationCommand(id))
+    on = true;
   else if (IsLaterSimulationCommand(id))
     on = false;
   else if (id == SimulationCommandId("sadp") || id == SimulationCommandId("ring") || id == SimulationCommandId("kcbd"))

@@ -35,6 +35,9 @@ bool CalculateFrozenPhononPotential(TArray& potential, const TSimulationSpecimen
   request.slabCount = slices;
   request.zLow = slices == 1 ? -1e9 : double(slice) / slices;
   request.zHigh = slices == 1 ? 1e9 : double(slice + 1) / slices;
+  // Every snapshot of a worker uses the same grid and factors.
+  thread_local TPotentialFactorCache snapshotFactors;
+  request.factorCache = &snapshotFactors;
   std::vector<TPotentialAtom> displaced;
   displaced.reserve(specimen.atoms.size());
   for (const TPotentialAtom& atom : specimen.atoms) {

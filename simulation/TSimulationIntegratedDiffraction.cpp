@@ -26,8 +26,8 @@ long DiffractionTiltRadius(long width, double alpha, double gMax, double wavelen
 bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record,
                                                         TIntegratedDiffractionPattern& out) {
   out = TIntegratedDiffractionPattern();
-  const double g = record.gMax, alpha = double(record.convergenceAngle) * 0.001;
-  const long width = record.width, height = record.width;
+  const double g = record.gMax;
+  const long width = record.width;
   if (width < 2 || width > 16384 || !(g > 0)) {
     PutMessage("The pattern needs a width of 2 to 16384 pixels and a g-max above 0");
     return false;
@@ -61,27 +61,7 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
     return false;
   }
   std::vector<std::unique_ptr<TArray>> gratings;
-  try {
-    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    if (!OpenPotentialFile(FileCode::kRead)) {
-      PutMessage("Unable to Open the Potential File. Please calculate the projected potential");
-      restore();
-      return false;
-    }
-    for (int i = 0; i < std::max<int>(1, mNumPotentialSlices); ++i) {
-      if (!LoadPotential(i)) {
-        PutMessage("Unable to read the Potential File. Please calculate the projected potential");
-        ClosePotentialFile();
-        restore();
-        return false;
-      }
-      CalculatePhaseGrating();
-      gratings.push_back(std::make_unique<TArray>(*mPotential));
-    }
-    ClosePotentialFile();
-  } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-    ClosePotentialFile();
+  if (!LoadDistinctGratings(gratings)) {
     restore();
     return false;
   }

@@ -94,8 +94,6 @@ void TSimulation::FreeWorkArrays() {
 }
 
 bool TSimulation::WriteSlicePotentials(bool showStatus, const TSimulationVariants& variants) {
-  (void)variants;
-  (void)showStatus;
   if (m3DPotential) {
     // Slices that keep the structure along the beam: only the document's specimen holds the
     // cell in three dimensions.
@@ -106,8 +104,13 @@ bool TSimulation::WriteSlicePotentials(bool showStatus, const TSimulationVariant
     }
     const TMicroscope* previous = mMicroscope.source ? InstallCurrentMicroscope(mMicroscope.source) : nullptr;
     bool ok = true;
-    for (int i = 0; ok && i < mNumPotentialSlices; ++i)
-      ok = specimen->Calculate3DPotential(mPotential.get(), static_cast<short>(i), showStatus) && StorePotential();
+    if (variants.averagedSlices || (mNz > 0 && mNz == mNumPotentialSlices)) {
+      // The whole volume, one plane per slice, or averaged into slices.
+      ok = WriteSlicesOfSpecimenVolume(*specimen, showStatus, variants.averagedSlices);
+    } else {
+      for (int i = 0; ok && i < mNumPotentialSlices; ++i)
+        ok = specimen->Calculate3DPotential(mPotential.get(), static_cast<short>(i), showStatus) && StorePotential();
+    }
     if (mMicroscope.source) InstallCurrentMicroscope(previous);
     return ok;
   }

@@ -9,6 +9,8 @@
 #include <numbers>
 
 #include "app/UserMessages.h"
+#include "fileformats/RawData.h"
+#include "image/TImage.h"
 #include "image/TMRCFileHeader.h"
 #include "numeric/TArray.h"
 #include "simulation/CalculationRecords.h"
@@ -187,6 +189,27 @@ void FlipRows(TArray& image) {
 
 }  // namespace
 
+ImageDataType TiltSeriesFileType(int outputKind, int dataType) {
+  if (outputKind == 1) return ImageDataType::kComplex32;
+  if (outputKind == 2 || outputKind == 3) return ImageDataType::kFloat32;
+  return static_cast<ImageDataType>(dataType);
+}
+
+bool ExportTiltSeriesImage(const TArray& array, const std::filesystem::path& file, ImageDataType type, float cellA,
+                           float cellB) {
+  TImage image(&array, 90.0f);
+  if (cellA > 0 && cellB > 0 && image.mWidth > 0 && image.mHeight > 0) {
+    image.mCalibrationUnit = CalibrationUnit::kAngstrom;
+    image.UpdateCalibrationUnitString();
+    image.mPhysicalWidth = cellA;
+    image.mPhysicalHeight = cellB;
+    image.mXScale = cellA / float(image.mWidth);
+    image.mYScale = cellB / float(image.mHeight);
+    image.AdjustSampling();
+  }
+  return ExportRawImage(image, file, type, false);
+}
+
 bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeriesResult& result,
                                       const TTiltRotation& rotation) {
   result = TTiltSeriesResult();
@@ -259,10 +282,15 @@ bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeri
     writer = std::make_unique<TTiltSeriesMRCWriter>(result.mrcFile, mode);
     ok = writer->Open(mNx, mNy, float(cellA), float(cellB), float(mSpecimen.c));
   }
+  std::int32_t fileNumber = record.firstFileNumber;
   auto output = [&](std::unique_ptr<TArray> image) -> bool {
     FlipRows(*image);
     ++gThisImageNumber;
     if (writer) return writer->Append(*image);
+    // Each image also goes to a file of its own, "<base><number>" beside the structure file.
+    if (!ExportTiltSeriesImage(*image, mFolder / (record.fileBase + std::to_string(fileNumber++)),
+                               TiltSeriesFileType(kind, record.outputDataType), float(cellA), float(cellB)))
+      return false;
     result.images.push_back(std::move(image));
     return true;
   };

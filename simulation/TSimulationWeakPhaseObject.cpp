@@ -7,6 +7,7 @@
 
 #include "app/UserMessages.h"
 #include "crystal/ProjectedPotential.h"
+#include "image/TImageInfo.h"
 #include "numeric/TArray.h"
 #include "simulation/TSimulation.h"
 #include "simulation/WeakPhaseObject.h"
@@ -175,6 +176,14 @@ bool TSimulation::CalculateWeakPhaseObject(std::vector<TWPOImage>& images) {
   WriteStatus("IDLE");
   return ok;
 }
+
+TWPOObjectInfo::TWPOObjectInfo(float resolution) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Weak Phase Object: Resolution=%.2f", double(resolution));
+  mInfoText = text;
+}
+
+void TWPOObjectInfo::Show() { ShowImageInfo(*this); }
 
 TPagePlacement PlaceOnPage(const std::vector<std::pair<int, int>>& sizes, int right, int bottom) {
   TPagePlacement placement;

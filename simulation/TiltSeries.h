@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "image/ImageTypes.h"
+
 class TArray;
 struct TSimulationSpecimen;
 
@@ -25,6 +27,14 @@ TTiltSeriesGeometry TiltSeriesGeometryOf(float start, float end, float step);
 // 3 signed 16-bit → 1, 7 float → 2; complex waves 4, phases 2); −1 for a data type an MRC file
 // cannot hold here.
 int TiltSeriesMRCMode(int outputKind, int dataType);
+
+// The data type of a tilt series' separate files: complex floats for complex waves, floats for
+// amplitudes and phases, the record's type otherwise.
+ImageDataType TiltSeriesFileType(int outputKind, int dataType);
+// Writes one image of a series (y upwards) as a raw file of the type, resampled to equal x and y
+// sampling over the projected cell cellA × cellB [Å]; false (said) when it cannot be written.
+bool ExportTiltSeriesImage(const TArray& array, const std::filesystem::path& file, ImageDataType type, float cellA,
+                           float cellB);
 
 // Rotates the layer of the specimen's atoms by `degrees` about the in-plane axis through the
 // cell's centre: axis 0 the cell's a (x), axis 1 the direction normal to a in the plane (y).

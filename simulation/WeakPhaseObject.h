@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/TObjectInfo.h"
+
 class TArray;
 
 // The settings of the series, kept for the whole run of the program, and the outcome of one
@@ -35,6 +37,14 @@ struct TWPOImage {
   float resolution = 0;
   long reflections = 0;
   std::unique_ptr<TArray> image;
+};
+
+// The info record of one image of the series, "Weak Phase Object: Resolution=<r>" [Å, two
+// decimals]; shown on the status line with its image's display settings.
+class TWPOObjectInfo : public TObjectInfo {
+public:
+  explicit TWPOObjectInfo(float resolution);
+  void Show() override;
 };
 
 // Sorts the four parallel arrays by ascending g²; reflections of equal g² keep their order.

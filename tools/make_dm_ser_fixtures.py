@@ -160,6 +160,9 @@ def make_dm():
     # A stack of ten 16 x 16 signed 16-bit images: value = 1000 k + i.
     stack = b"".join(struct.pack("<256h", *[1000 * k + i for i in range(256)]) for k in range(10))
     write("dm/stack.dm3", DMWriter(3).file(image_list(image_group(1, [16, 16, 10], stack))))
+    # The same stack calibrated at 0.5 nm a pixel.
+    write("dm/stack_nm.dm3", DMWriter(3).file(image_list(
+        image_group(1, [16, 16, 10], stack, scale=0.5, units="nm"))))
     # An entry of a refused type (packed complex) before a float image.
     write("dm/unknown_then_float.dm3", DMWriter(3).file(image_list(
         image_group(5, [4, 4], b"\x00" * 64),

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/TObject.h"
 #include "app/TStructureDocument.h"
 #include "app/UserMessages.h"
+#include "app/ui/ToolPalette.h"
 #include "platform/Geometry.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -219,4 +221,46 @@ bool TDisplayWindow::ImagePixelUnder(platform::Point where, const platform::Rect
   *column = static_cast<int>(i);
   *row = static_cast<int>(j);
   return true;
+}
+
+// ---- The text tool -------------------------------------------------------------------------
+
+namespace {
+
+TDisplayTextTool& DisplayTextTool() {
+  static TDisplayTextTool tool;
+  return tool;
+}
+
+}  // namespace
+
+TDisplayTextTool InstallDisplayTextTool(TDisplayTextTool tool) {
+  std::swap(DisplayTextTool(), tool);
+  return tool;
+}
+
+bool TDisplayWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  const TDisplayTextTool& textTool = DisplayTextTool();
+  if (textTool.finish) textTool.finish(*this);
+  if (GetCurrentTool() == kTextTool && textTool.click) {
+    platform::Point where = event.where;
+    ScreenToObject(where);
+    textTool.click(*this, where);
+    return true;
+  }
+  TWindow::DoMouseDownInContent(event);
+  TObject* hit = mObjects ? mObjects->GetObject(event.where) : nullptr;
+  const bool changed = hit != mCurrentObject || (hit != nullptr && !hit->IsSelected());
+  SelectOnly(hit);
+  bool taken = false;
+  if (hit != nullptr) taken = hit->DoMouseDown(event.where, GetCurrentTool(), event.clickCount >= 2);
+  // The object may have gone with the click (a pattern turned into an image does not).
+  if (taken || changed) Draw();
+  return taken;
+}
+
+void TDisplayWindow::DoKeyDown(const platform::TKeyEvent& key) {
+  const TDisplayTextTool& tool = DisplayTextTool();
+  if (!key.modifiers.command && tool.key && tool.key(*this, key)) return;
+  TWindow::DoKeyDown(key);
 }

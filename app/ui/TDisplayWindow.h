@@ -26,6 +26,20 @@ struct TDisplayDocumentHooks {
   std::function<bool(std::uint32_t id, bool* enabled, bool* checked)> status;
 };
 
+class TDisplayWindow;
+
+// The text tool of the display window. The text objects belong to the image windows' layer,
+// which installs these at start-up; without them the text tool does nothing here.
+struct TDisplayTextTool {
+  // A click with the text tool (object coordinates): a new text there, placed on the window.
+  std::function<void(TDisplayWindow& window, platform::Point where)> click;
+  // A key for the text being edited on the window; false when none is being edited.
+  std::function<bool(TDisplayWindow& window, const platform::TKeyEvent& key)> key;
+  // Editing ends (a click elsewhere, another tool): the text being edited is finished.
+  std::function<void(TDisplayWindow& window)> finish;
+};
+TDisplayTextTool InstallDisplayTextTool(TDisplayTextTool tool);
+
 class TDisplayWindow : public TWindow, public TCommander, public TObjectWindow {
 public:
   // Listens to the commander (the application) from the start; titled "Quorvalis".
@@ -58,11 +72,14 @@ public:
   void Draw() override;
   void DoUpdate() override;
   void Activated() override;
-  // A click selects the front object under it and hands it the click (a double click, the
-  // current tool); the wheel goes to the object under the pointer, else the current one.
+  // A click ends the text being edited; with the text tool it starts a text. Otherwise it selects
+  // the front object under it and hands it the click (a double click, the current tool); the wheel
+  // goes to the object under the pointer, else the current one.
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   bool DoMouseRightClick(const platform::TMouseEvent& event) override;
   void DoWheelEvent(platform::Point where, long notches) override;
+  // Keys go to the text being edited, when there is one.
+  void DoKeyDown(const platform::TKeyEvent& key) override;
 
   // The read-out of the cursor over a simulated image: the pixel (column, row) of an image of
   // width × height drawn in `drawn` (object coordinates) with the given oblique angle [degrees]

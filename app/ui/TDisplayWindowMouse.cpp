@@ -19,18 +19,6 @@ void TDisplayWindow::SelectOnly(TObject* object) {
   mCurrentObject = object;
 }
 
-bool TDisplayWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
-  TWindow::DoMouseDownInContent(event);
-  TObject* hit = mObjects ? mObjects->GetObject(event.where) : nullptr;
-  const bool changed = hit != mCurrentObject || (hit != nullptr && !hit->IsSelected());
-  SelectOnly(hit);
-  bool taken = false;
-  if (hit != nullptr) taken = hit->DoMouseDown(event.where, GetCurrentTool(), event.clickCount >= 2);
-  // The object may have gone with the click (a pattern turned into an image does not).
-  if (taken || changed) Draw();
-  return taken;
-}
-
 bool TDisplayWindow::DoMouseRightClick(const platform::TMouseEvent& event) {
   TObject* hit = mObjects ? mObjects->GetObject(event.where) : nullptr;
   if (hit == nullptr) return false;

@@ -8,12 +8,16 @@
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "image/ui/ImageWindowServices.h"
+#include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
+#include "simulation/ui/SimulationCalculationWindows.h"
 #include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
+#include "simulation/ui/SpecimenSimulationDialogs.h"
 #include "simulation/ui/TDPDialog.h"
+#include "simulation/ui/TPhasePlateEditDialog.h"
 
 int main(int argc, char** argv) {
   // The image, crystal, simulation and script windows sit above the application library, so the executable
@@ -21,6 +25,10 @@ int main(int argc, char** argv) {
   InstallImageWindowServices();
   InstallImageFileServices();
   InstallImageCalculatorCommand();
+  InstallPhasePlateEditor([](TMicroscope& microscope) {
+    TPhasePlateEditDialog editor(microscope);
+    return editor.DoModal() == 1;
+  });
   InstallSTEMViewer([](std::unique_ptr<TImageStack> stack, std::unique_ptr<TImage3D> volume) {
     if (volume)
       TSTEM_MRC_DisplayWindow::Open(std::move(volume));
@@ -32,6 +40,8 @@ int main(int argc, char** argv) {
   InstallCrystalOpenGLWindow();
   InstallRecipLatticeWindowHooks();
   InstallSimulationDocumentServices();
+  InstallSpecimenSimulationDialogs();
+  InstallSimulationCalculationWindows();
   InstallDiffractionPatternWindowHooks();
   InstallSimulationDisplayConnections();
   InstallHKLTableWindows();

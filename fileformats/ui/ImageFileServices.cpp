@@ -6,7 +6,9 @@
 #include "app/ui/Prompts.h"
 #include "app/ui/StartupServices.h"
 #include "app/ui/TNibDialog.h"
+#include "app/ui/TPrintFileDiffOptionsDialog.h"
 #include "fileformats/ImageFiles.h"
+#include "fileformats/PeakListFile.h"
 #include "fileformats/ui/MovieFiles.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
@@ -98,6 +100,26 @@ TImage* ShowStack(std::unique_ptr<TImageStack> stack) {
 
 void InstallSTEMViewer(STEMViewerOpener open) { gSTEMViewer = std::move(open); }
 
+std::unique_ptr<TImage> ReadPeakListFromFile() {
+  const auto path = ChooseOpenFile("Open Peak List");
+  if (!path) return nullptr;
+  return ReadPeakListFromFile(*path);
+}
+
+bool FileImage(const TImage& image) {
+  TFileOutputOptions options;
+  if (image.mIsComplex) {
+    if (!SetPrintFileOptions(true)) return false;
+    options.quantity = std::clamp<int>(gPrintFileOptionRec.quantity, 0, 3);
+    options.phaseInDegrees = gPrintFileOptionRec.phaseInDegrees != 0;
+  }
+  const auto choice = ChooseImageFileName(image.mName);
+  if (!choice) return false;
+  // A pair that names no format writes the format of the last save.
+  if (const auto format = PrintFileTypeOf(choice->type, choice->creator)) gPrintFileType = *format;
+  return DoFile(image, choice->file, gPrintFileType, options).has_value();
+}
+
 void InstallImageFileServices() {
   InstallImageFileSaving(AskImageSaveFile);
   TImageDisplaySinks sinks = ImageDisplaySinks();
@@ -108,6 +130,17 @@ void InstallImageFileServices() {
   };
   InstallImageDisplaySinks(std::move(sinks));
   InstallApplicationCommand(platform::FourChar("opim"), [] { OpenImage(); });
+  InstallApplicationCommand(platform::FourChar("fimg"), [] {
+    // The image of the front window (an image or a graph), else of the last image window.
+    TWindow* front = TWindow::FrontDocumentWindow();
+    TImage* image = front != nullptr ? front->ShownImage() : nullptr;
+    if (image == nullptr && gCurrentFrontImageWindow != nullptr) image = gCurrentFrontImageWindow->ShownImage();
+    if (image == nullptr) {
+      PutMessage("There is no image to export");
+      return;
+    }
+    FileImage(*image);
+  });
 }
 
 TOpenedImageFile ImportImage() {

@@ -12,7 +12,13 @@ class TImage;
 class TImage3D;
 class TImageStack;
 
-// Installs the images' writer and the Open Image command. Call once at start-up, after the image
+// The File command of an image (File ▸ Export Image…, 'fimg', on the front image window): a complex
+// image first asks which quantity to write (the complex-output options), then the export panel,
+// opening on the last export format, names the file and format, and the image is written there
+// without being tied, renamed or marked saved. True when the file was written.
+bool FileImage(const TImage& image);
+
+// Installs the images' writer, the Open Image and Export Image commands. Call once at start-up, after the image
 // window services.
 void InstallImageFileServices();
 
@@ -29,3 +35,7 @@ TOpenedImageFile ImportImage();
 // Asks for a file, reads it and shows its image in a new window, which owns it (a stack or a
 // volume with it). Null when nothing was shown.
 TImage* OpenImage();
+
+// The peak file the user chooses ("Open Peak List"), read as ReadPeakListFromFile(path) reads it:
+// three columns x, y and intensity, one row a peak. Null when cancelled or nothing was read.
+std::unique_ptr<TImage> ReadPeakListFromFile();

@@ -83,6 +83,13 @@ bool AddWindowToMovie(MyMovieRecord* movie, TWindow* window) {
   return AddWorldToMovie(movie, world);
 }
 
+bool AddPictToMovie(MyMovieRecord* movie, const platform::TRecordedPicture& picture) {
+  if (!movie->movie.IsOpen()) return MovieFailure(movie, "no open movie");
+  platform::TOffscreenWorld world(movie->frameRect, 32);  // erased to white
+  picture.Draw(world.Port(), movie->frameRect);
+  return AddWorldToMovie(movie, world);
+}
+
 bool CloseVideoTracks(MyMovieRecord* movie) { return movie->movie.IsOpen(); }
 
 bool CloseMovie(MyMovieRecord* movie) {

@@ -1,11 +1,12 @@
 #pragma once
-// Writing movies frame by frame: images (their rendered display) and window contents are drawn
-// into a cleared offscreen frame and appended to one video track, each frame lasting the
-// record's frame duration in units of 1/600 s. A failure says why, removes the unfinished file
+// Writing movies frame by frame: images (their rendered display), window contents and recorded
+// pictures are drawn into a cleared offscreen frame and appended to one video track, each frame
+// lasting the record's frame duration in units of 1/600 s. A failure says why, removes the unfinished file
 // and answers false; the program goes on.
 
 #include "platform/Geometry.h"
 #include "platform/ui/MovieWriter.h"
+#include "platform/ui/RecordedPicture.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +35,9 @@ bool OpenVideoTracks(MyMovieRecord* movie);
 bool AddImageToMovie(MyMovieRecord* movie, TImage* image);
 // One frame showing the window's content.
 bool AddWindowToMovie(MyMovieRecord* movie, TWindow* window);
+// One frame showing the recorded picture drawn into the whole frame (scaled when its own frame
+// has another size) on white.
+bool AddPictToMovie(MyMovieRecord* movie, const platform::TRecordedPicture& picture);
 // Ends the track; the file is complete after CloseMovie.
 bool CloseVideoTracks(MyMovieRecord* movie);
 bool CloseMovie(MyMovieRecord* movie);

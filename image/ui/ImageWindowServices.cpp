@@ -5,16 +5,19 @@
 #include "graph/GraphImageCommands.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
+#include "image/ui/ImageMenuDialogCommands.h"
 #include "image/ui/TConvolutionDialog.h"
 #include "image/ui/TExtractStackDialog.h"
 #include "image/ui/TImageEditDialog.h"
 #include "image/ui/TImagestackProcessModeDialog.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
+#include "imagewindow/TTextObject.h"
 #include "app/TDisplayObjectList.h"
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ApplicationFunctions.h"
+#include "app/ui/TProgressDialog.h"
 #include "app/ui/TTable.h"
 #include "app/ui/TTextWindow.h"
 #include "app/ui/FilePanels.h"
@@ -148,6 +151,12 @@ void InstallImageWindowServices() {
     window->SetWindowPosition(left, top);
   };
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };
+  sinks.openProgress = [](const std::string& title) -> TImageDisplaySinks::ProgressStep {
+    auto dialog = std::make_shared<TProgressDialog>(title);
+    return [dialog](float percent, const std::string& text, double secondsLeft) {
+      dialog->ShowProgress(percent, text, secondsLeft);
+    };
+  };
   sinks.setMenuCommand = [](platform::FourCharCode command, const std::string& text, bool enabled) {
     platform::SetMenuCommandText(command, text);
     platform::EnableMenuCommand(command, enabled);
@@ -173,6 +182,11 @@ void InstallImageWindowServices() {
 
   // Commands on an image of a stack on disk ask whether they are meant for the whole stack.
   InstallStackProcessModeQuestion([](bool& wholeStack) { return continueProcessImageStack(wholeStack); });
+
+  // The image menu's commands that need the dialogs and graphs of this layer.
+  InstallImageMenuDialogCommands();
+  // The display window's text tool makes text objects.
+  InstallTextObjectTool();
 
   // A line trace plots its profile in a graph window.
   InstallLineTraceGraphMaker([](TLineTrace* trace) -> TLineTraceGraph* { return new TGraphWindow(trace); });

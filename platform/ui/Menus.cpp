@@ -92,6 +92,19 @@ QAction* FindAction(FourCharCode command, QWidget** owner = nullptr) {
   return found;
 }
 
+// Every item that carries the command: a command has one state, whichever menu shows it (the
+// Graph and Image menus share their Fourier and statistics commands).
+void ForEachAction(FourCharCode command, const std::function<void(QAction*)>& apply) {
+  if (!State().master || command == 0) return;
+  VisitActions(
+      State().master->actions(),
+      [&](QAction* action, QWidget*) {
+        if (CommandOf(action) == command) apply(action);
+        return false;
+      },
+      State().master);
+}
+
 QAction* ItemAction(const TMenu::TImpl* impl, int item) {
   if (!impl || !impl->menu) return nullptr;
   const QList<QAction*> actions = impl->menu->actions();
@@ -159,24 +172,25 @@ QAction* FindMenuAction(FourCharCode command) { return FindAction(command); }
 bool HasMenuCommand(FourCharCode command) { return FindAction(command) != nullptr; }
 
 void EnableMenuCommand(FourCharCode command, bool enabled) {
-  if (QAction* action = FindAction(command)) action->setEnabled(enabled);
+  ForEachAction(command, [enabled](QAction* action) { action->setEnabled(enabled); });
 }
 bool IsMenuCommandEnabled(FourCharCode command) {
   QAction* action = FindAction(command);
   return action && action->isEnabled();
 }
 void CheckMenuCommand(FourCharCode command, bool checked) {
-  if (QAction* action = FindAction(command)) {
+  ForEachAction(command, [checked](QAction* action) {
     action->setCheckable(checked || action->isCheckable());
     action->setChecked(checked);
-  }
+  });
 }
 bool IsMenuCommandChecked(FourCharCode command) {
   QAction* action = FindAction(command);
   return action && action->isChecked();
 }
 void SetMenuCommandText(FourCharCode command, const std::string& text) {
-  if (QAction* action = FindAction(command)) action->setText(QString::fromStdString(CutToStr255(text)));
+  const QString shown = QString::fromStdString(CutToStr255(text));
+  ForEachAction(command, [&shown](QAction* action) { action->setText(shown); });
 }
 std::string MenuCommandText(FourCharCode command) {
   QAction* action = FindAction(command);
@@ -362,9 +376,15 @@ int PopUpMenu(const std::string& nib, const std::string& menu, int checkedItem, 
 
 int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<TPopUpItemState>& states,
               int underItem, Point where) {
+  return PopUpMenu(nib, menu, {}, states, underItem, where);
+}
+
+int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<std::string>& appended,
+              const std::vector<TPopUpItemState>& states, int underItem, Point where) {
   std::unique_ptr<QWidget> holder;
   QMenu* popUp = LoadMenuLayout(nib, menu, holder);
   if (!popUp) return -1;
+  for (const std::string& text : appended) popUp->addAction(QString::fromStdString(text));
   // The layout's items carry no command: the caller acts on the number chosen, not the road.
   const QList<QAction*> actions = popUp->actions();
   const int count = static_cast<int>(actions.size());
@@ -396,6 +416,33 @@ int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector
   if (IsHeadlessPlatform()) return 0;
   QAction* chosen = popUp->exec(QPoint(where.h, where.v), under);
   const int index = static_cast<int>(actions.indexOf(chosen));
+  return usable(index + 1) ? index + 1 : 0;
+}
+
+int PopUpTextMenu(const std::vector<std::string>& items, int checkedItem, Point where) {
+  const int count = static_cast<int>(items.size());
+  auto usable = [&](int item) { return item >= 1 && item <= count; };
+  if (HasModalResponder()) {
+    TModalQuestion question;
+    question.kind = QuestionKind::PopUpMenu;
+    question.buttons = items;
+    question.format = usable(checkedItem) ? checkedItem : 0;
+    const int item = AskModalResponder(question).button;
+    return usable(item) ? item : 0;
+  }
+  if (IsHeadlessPlatform() || count == 0) return 0;
+  QMenu popUp;
+  QAction* under = nullptr;
+  for (int i = 0; i < count; ++i) {
+    QAction* action = popUp.addAction(QString::fromStdString(items[static_cast<std::size_t>(i)]));
+    if (i + 1 == checkedItem) {
+      action->setCheckable(true);
+      action->setChecked(true);
+      under = action;
+    }
+  }
+  QAction* chosen = popUp.exec(QPoint(where.h, where.v), under);
+  const int index = static_cast<int>(popUp.actions().indexOf(chosen));
   return usable(index + 1) ? index + 1 : 0;
 }
 

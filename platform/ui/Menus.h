@@ -6,8 +6,9 @@
 // UpdateStatus command is sent for each of its items, and the handlers set the items' state
 // through the functions below.
 //
-// Functions by command act on the first item (in menu bar order, submenus included) that carries
-// the command. Menu items are numbered from 1. Texts are UTF-8, cut to 255 bytes.
+// Enabling, check marks and texts set by command apply to every item that carries the command;
+// the other functions by command act on the first such item (in menu bar order, submenus
+// included). Menu items are numbered from 1. Texts are UTF-8, cut to 255 bytes.
 
 #include "platform/Geometry.h"
 
@@ -100,5 +101,13 @@ struct TPopUpItemState {
 // never returned.
 int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<TPopUpItemState>& states,
               int underItem, Point where);
+// As above, with `appended` added as items after those of the layout (for menus whose items the
+// program fills, such as a list of named entries).
+int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<std::string>& appended,
+              const std::vector<TPopUpItemState>& states, int underItem, Point where);
+
+// A pop-up menu of the given item texts (a list the program makes, such as the user's
+// microscopes), answered as the layouts' pop-ups are: the item chosen from 1, 0 for none.
+int PopUpTextMenu(const std::vector<std::string>& items, int checkedItem, Point where);
 
 }  // namespace platform

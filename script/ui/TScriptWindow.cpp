@@ -3,6 +3,7 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
+#include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TTextWindow.h"
 #include "platform/ui/ModalQuestions.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/TextView.h"
 #include "script/ScriptRun.h"
 #include "script/ui/TProgressWindow.h"
+#include "simulation/TQuorvalisDataObject.h"
 
 #include <fstream>
 #include <iterator>
@@ -190,6 +192,11 @@ void InstallScriptWindowServices() {
   sinks.findImageWithWindowTag = [](std::string_view tag) { return FindImageWithWindowTag(std::string(tag)); };
   sinks.openAndSetProgressWindow = OpenAndSetProgressWindow;
   sinks.closeProgressWindow = CloseProgressWindow;
+  sinks.handleApplicationCommand = [](std::uint32_t command) { return HandleQuorvalisCommand(command); };
+  sinks.openSimulationFile = [](const std::filesystem::path* file) {
+    OpenScriptSimulationFile(file);
+    return gCurrentSimulation != nullptr;
+  };
   script::InstallScriptSinks(std::move(sinks));
   InstallApplicationCommand(platform::FourChar("nscp"), [] { NewScriptWindow(); });
   InstallApplicationCommand(platform::FourChar("oscp"), [] { OpenScriptFile(); });

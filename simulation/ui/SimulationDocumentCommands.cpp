@@ -3,9 +3,16 @@
 #include "crystal/TCrystal.h"
 #include "crystal/TSpecimen.h"
 #include "platform/Geometry.h"
+#include "platform/ui/ModalQuestions.h"
+#include "simulation/SliceFiles.h"
 #include "simulation/TQuorvalisDataObject.h"
+#include "simulation/TLayeredSimulation.h"
 #include "simulation/TSimulation.h"
+#include "simulation/ui/TDefineLayersDialog.h"
+#include "simulation/ui/TAmplitudeWindow.h"
 #include "simulation/ui/TAtomShadingDialog.h"
+#include "simulation/ui/TScatteringFitTables.h"
+#include "simulation/ui/TLayeredStructureDialog.h"
 #include "simulation/ui/TSliceMethodDialog.h"
 #include "simulation/ui/TStructureDialog.h"
 
@@ -24,6 +31,9 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
       *enabled = plain;
       *checked = d.GetSpecimen() != nullptr && d.GetSpecimen()->mMonoLayer;
       return true;
+    case FourChar("MsBn"):
+      *enabled = plain && d.GetSpecimen() != nullptr && d.GetSpecimen()->mMonoLayer;
+      return true;
     case FourChar("iscl"):
     case FourChar("lint"):
     case FourChar("magn"):
@@ -31,10 +41,15 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
       *enabled = true;
       return true;
     case FourChar("dppl"):
-      *enabled = d.GetSimulation() != nullptr && d.GetSimulation()->mStoreAmplitudes;
+      // The amplitudes are stored as the exit waves are computed.
+      *enabled = d.GetSimulation() != nullptr && d.GetSimulation()->mStoreAmplitudes &&
+                 (d.GetSimulation()->mCalculationState & 4) != 0;
       return true;
     case FourChar("parm"):
       *enabled = true;
+      return true;
+    case FourChar("dfpg"):
+      *enabled = d.mLayered && dynamic_cast<TLayeredSimulation*>(d.GetSimulation()) != nullptr;
       return true;
     case FourChar("bsis"):
     case FourChar("smop"):
@@ -43,11 +58,39 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
     case FourChar("sCIF"):
     case FourChar("slic"):
     case FourChar("ucel"):
+    case FourChar("epar"):
       *enabled = plain;
+      return true;
+    case FourChar("edpr"):
+      *enabled = true;
       return true;
     default:
       return false;
   }
+}
+
+// Asks for the zone, the number of slices and the base name, then writes the slice files beside
+// the name chosen.
+void SliceCellIntoFiles(TQuorvalisDataObject& d) {
+  TSpecimen& specimen = *d.GetSpecimen();
+  TVector zone = specimen.mSpecimenZoneAxis;
+  std::int16_t count = 1;
+  bool potentials = false;
+  if (!specimen.GetSlicingParameters(zone, &count, &potentials) || count < 1) return;
+  platform::TSavePanel panel;
+  panel.prompt = "Store files using the basename";
+  panel.folder = d.mFileSpec.parent_path();
+  panel.defaultName = d.mBaseName.empty() ? "untitled" : d.mBaseName;
+  const auto choice = platform::ChooseSaveFile(panel);
+  if (!choice) return;
+  TSliceFileRequest request;
+  request.folder = choice->file.parent_path();
+  request.baseName = choice->file.filename().string();
+  request.slices = count;
+  request.potentials = potentials;
+  const TSimulation* simulation = d.GetSimulation();
+  request.endThickness = simulation != nullptr ? simulation->mThicknessEnd : specimen.mThickness.y;
+  WriteSliceFiles(specimen, zone, *d.GetMicroscope(), request);
 }
 
 bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
@@ -71,9 +114,36 @@ bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
       }
       return true;
     }
-    case FourChar("parm"):
-      if (d.mLayered) return true;
-      if (RunStructureDialog(d) && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
+    case FourChar("MsBn"): {
+      // The mono layer's bounds: a changed box starts the calculation again.
+      TSpecimen* specimen = d.GetSpecimen();
+      if (d.mLayered || specimen == nullptr || !specimen->mMonoLayer) return true;
+      if (specimen->TrimSpecimenBoundingVolume()) {
+        d.SetCalculationState(1);
+        d.mModified = true;
+      }
+      if (gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
+      return true;
+    }
+    case FourChar("dfpg"):
+      if (auto* layered = dynamic_cast<TLayeredSimulation*>(d.GetSimulation())) DefinePhasegratings(*layered);
+      return true;
+    case FourChar("parm"): {
+      const bool changed = d.mLayered ? RunLayeredStructureDialog(d) : RunStructureDialog(d);
+      if (changed && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
+      return true;
+    }
+    case FourChar("slic"):
+      if (!d.mLayered) SliceCellIntoFiles(d);
+      return true;
+    case FourChar("dppl"):
+      if (d.GetSimulation() != nullptr) PlotAmplitudesAndPhases(*d.GetSimulation());
+      return true;
+    case FourChar("epar"):
+      if (!d.mLayered) RunScatteringFactorsDialog(d);
+      return true;
+    case FourChar("edpr"):
+      ShowScatteringFitTable(d);
       return true;
     case FourChar("slmt"):
       if (d.mLayered) return true;

@@ -15,6 +15,8 @@
 #include "simulation/TSimulation.h"
 #include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentCommands.h"
+#include "simulation/ui/TLayeredStructureDialog.h"
+#include "simulation/ui/TScatteringFitTables.h"
 
 namespace {
 
@@ -45,22 +47,22 @@ void ShowOnDisplayWindow(TQuorvalisDataObject& document) {
 void InstallSimulationDocumentServices() {
   TDocumentServices services;
   services.open = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {
+    // The specimens load the user's fits, those of the preferences.
+    InstallPreferenceFitTables();
     const auto first = FirstUserMicroscope();
     auto document = std::make_unique<TQuorvalisDataObject>(file, gDisplayWindow, first ? &*first : nullptr);
     if (document->IsOpen()) ShowOnDisplayWindow(*document);
     return document;
   };
   services.create = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {
-    if (LAYERED != 0) {
-      PutMessage("Layered structures cannot be made by this version");
-      return nullptr;
-    }
+    InstallPreferenceFitTables();
+    const bool layered = LAYERED != 0;
     const auto first = FirstUserMicroscope();
-    auto document = std::make_unique<TQuorvalisDataObject>(TQuorvalisDataObject::NewStructure{}, file, nullptr,
-                                                           first ? &*first : nullptr);
+    auto document = std::make_unique<TQuorvalisDataObject>(TQuorvalisDataObject::NewStructure{layered}, file,
+                                                           nullptr, first ? &*first : nullptr);
     if (!document->IsOpen()) return nullptr;
-    // The new structure is set in the structure dialog; cancelling it makes no document.
-    if (!RunNewStructureDialog(*document)) return nullptr;
+    // The new structure is set in its parameter dialog; cancelling it makes no document.
+    if (!(layered ? RunLayeredStructureDialog(*document) : RunNewStructureDialog(*document))) return nullptr;
     if (gDisplayWindow != nullptr) document->ListenTo(gDisplayWindow);
     ShowOnDisplayWindow(*document);
     return document;

@@ -1,10 +1,13 @@
 #include "simulation/ui/TPhasePlateEditDialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "crystal/TMicroscope.h"
+#include "crystal/TSpecimen.h"
+#include "platform/ui/Port.h"
 #include "platform/Geometry.h"
 #include "platform/ui/PlatformWindow.h"
 #include "simulation/TQuorvalisDataObject.h"
@@ -117,7 +120,7 @@ void TPhasePlateEditDialog::CreatePhasePlate() {
   ShowArmRows();
 }
 
-bool TPhasePlateEditDialog::DoDialogCommand(std::uint32_t cmd) {
+bool TPhasePlateEditDialog::EditCommand(std::uint32_t cmd) {
   switch (cmd) {
     case FourChar("dg06"): return true;
     case FourChar("dg08"): SetArmCount(std::clamp(GetControlValue(8), 0, kMaxPlateArms)); return true;
@@ -224,6 +227,125 @@ void TPhasePlateEditDialog::FieldTyped(int id) {
 void TPhasePlateEditDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
   TNibDialog::DoKeyDownInControl(controlId, key);
   FieldTyped(controlId);
+  DrawPanes();
+}
+
+bool TPhasePlateEditDialog::DoDialogCommand(std::uint32_t cmd) {
+  const bool handled = EditCommand(cmd);
+  if (handled) DrawPanes();
+  return handled;
+}
+
+void TPhasePlateEditDialog::Draw() {
+  TNibDialog::Draw();
+  DrawPanes();
+}
+
+namespace {
+
+constexpr platform::RGBColor kPlateBlack{0, 0, 0};
+constexpr platform::RGBColor kPlateGray{40000, 40000, 40000};
+
+platform::Point PaneCentre(const platform::Rect& pane) {
+  return {(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+}
+
+void PaintPlateDisk(platform::TPort& port, platform::Point centre, float radius, float scale,
+                    const platform::RGBColor& color) {
+  const int r = int(std::lround(radius * scale));
+  port.ForeColor(color);
+  port.PaintOval(platform::MakeRect(centre.h - r, centre.v - r, centre.h + r, centre.v + r));
+}
+
+// Frames the pane and erases its inside; answers the inside.
+platform::Rect ClearPlatePane(platform::TPort& port, const platform::Rect& pane) {
+  port.ForeColor(kPlateBlack);
+  port.FrameRect(pane);
+  const platform::Rect inside = platform::MakeRect(pane.left + 1, pane.top + 1, pane.right - 1, pane.bottom - 1);
+  port.EraseRect(inside);
+  return inside;
+}
+
+// Pixels per 1/Å of a pane showing ±range.
+float PlatePaneScale(const platform::Rect& pane, float range) {
+  return range > 0 ? float(pane.right - pane.left) / (2 * range) : 0;
+}
+
+}  // namespace
+
+void TPhasePlateEditDialog::DrawPanes() {
+  if (PlatformWindow() == nullptr) return;
+  DrawDisk();
+  DrawArms();
+  PlatformWindow()->Port().Flush();
+}
+
+void TPhasePlateEditDialog::DrawDisk() {
+  platform::TPort& port = PlatformWindow()->Port();
+  const platform::Rect pane = PlatformWindow()->ControlBounds(platform::QrvsId(1));
+  const platform::Rect inside = ClearPlatePane(port, pane);
+  if (!mWorking) return;
+  const float scale = PlatePaneScale(pane, mDiskViewRange);
+  port.ClipRect(inside);
+  PaintPlateDisk(port, PaneCentre(pane), mWorking->mOuterRadius, scale, kPlateBlack);
+  PaintPlateDisk(port, PaneCentre(pane), mWorking->mInnerRadius, scale, kPlateGray);
+  port.ForeColor(kPlateBlack);
+  if (GetControlValue(6)) DrawSpotPattern(pane, mDiskViewRange, scale);
+  port.ClipWideOpen();
+}
+
+std::vector<platform::Point> TPhasePlateEditDialog::ArmPolygon(int k) const {
+  std::vector<platform::Point> corners;
+  if (!mWorking || PlatformWindow() == nullptr || k < 0 || k >= mWorking->mNumArms) return corners;
+  const platform::Rect pane = PlatformWindow()->ControlBounds(platform::QrvsId(2));
+  const float scale = PlatePaneScale(pane, mArmsViewRange);
+  const platform::Point c = PaneCentre(pane);
+  const double r1 = mWorking->mOuterRadius, r2 = mArmsViewRange * 1.41421356237;
+  const double w = mWorking->mArms[0].mWidth;
+  const double a1 = std::asin(std::clamp(w / (2 * r1), -1.0, 1.0)), a2 = std::asin(std::clamp(w / (2 * r2), -1.0, 1.0));
+  const double theta = mWorking->mArms[std::size_t(k)].mAngle * 3.14159265358979323846 / 180;
+  auto at = [&](double r, double phi) {
+    return platform::Point{c.h + int(std::lround(r * scale * std::cos(phi))),
+                           c.v + int(std::lround(-r * scale * std::sin(phi)))};
+  };
+  corners = {at(r1, theta + a1), at(r2, theta + a2), at(r2, theta - a2), at(r1, theta - a1)};
+  return corners;
+}
+
+void TPhasePlateEditDialog::DrawArms() {
+  platform::TPort& port = PlatformWindow()->Port();
+  const platform::Rect pane = PlatformWindow()->ControlBounds(platform::QrvsId(2));
+  const platform::Rect inside = ClearPlatePane(port, pane);
+  if (!mWorking) return;
+  const float scale = PlatePaneScale(pane, mArmsViewRange);
+  port.ClipRect(inside);
+  port.ForeColor(kPlateBlack);
+  for (int k = 0; k < mWorking->mNumArms && k < kMaxPlateArms; ++k) port.PaintPoly(ArmPolygon(k));
+  PaintPlateDisk(port, PaneCentre(pane), mWorking->mOuterRadius, scale, kPlateBlack);
+  PaintPlateDisk(port, PaneCentre(pane), mWorking->mInnerRadius, scale, kPlateGray);
+  port.ForeColor(kPlateBlack);
+  if (GetControlValue(6)) DrawSpotPattern(pane, mArmsViewRange, scale);
+  port.ClipWideOpen();
+}
+
+void TPhasePlateEditDialog::DrawSpotPattern(const platform::Rect& pane, float range, float scale) {
+  if (mSpecimen == nullptr || !(mSpecimen->mRecipA > 0) || !(mSpecimen->mRecipB > 0)) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  const double aStar = mSpecimen->mRecipA, bStar = mSpecimen->mRecipB;
+  const double phi = 3.14159265358979323846 / 2 - mSpecimen->mRecipGamma;
+  const long na = long(2 * range / aStar), nb = long(2 * range / bStar);
+  if (nb == 0) return;
+  const platform::Point c = PaneCentre(pane);
+  const int r = int(std::lround(scale * 0.0005 / mMicroscope.mWavelength));
+  const platform::TransferMode mode = port.GetPenMode();
+  port.PenMode(platform::TransferMode::Xor);
+  for (long k = -nb; k < nb; ++k)
+    for (long h = -na; h < na; ++h) {
+      const int x = int(c.h + h * aStar * std::cos(phi) * scale);
+      const int y = int(c.v + (h * aStar * std::sin(phi) + k * bStar) * scale);
+      port.PaintOval(platform::MakeRect(x - r, y - r, x + r, y + r));
+    }
+  port.PenMode(mode);
 }
 
 void TPhasePlateEditDialog::CollectDialogInput() {
@@ -238,6 +360,7 @@ bool RunPhasePlateEditor(TQuorvalisDataObject& document) {
   TMicroscope* microscope = document.GetMicroscope();
   if (microscope == nullptr) return false;
   TPhasePlateEditDialog dialog(*microscope);
+  dialog.SetSpecimen(document.GetSpecimen());
   if (dialog.DoModal() != 1 || !dialog.Changed()) return false;
   document.mModified = true;
   document.SetCalculationState(static_cast<std::int16_t>(document.mCalculationState & 0xffe7));

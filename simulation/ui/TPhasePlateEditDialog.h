@@ -4,11 +4,15 @@
 // microscope takes only on OK.
 
 #include <optional>
+#include <vector>
+
+#include "platform/Geometry.h"
 
 #include "app/ui/TNibDialog.h"
 #include "crystal/TPhasePlate.h"
 
 class TMicroscope;
+class TSpecimen;
 class TQuorvalisDataObject;
 
 class TPhasePlateEditDialog : public TNibDialog {
@@ -16,6 +20,15 @@ public:
   explicit TPhasePlateEditDialog(TMicroscope& microscope);
 
   bool DoDialogCommand(std::uint32_t cmd) override;
+  void Draw() override;
+  // The two panes: the disk close-up (control 1) and the overview with the arms (control 2),
+  // over the specimen's spots when check box 6 is on.
+  void DrawPanes();
+  // The specimen whose spots the panes can show; none for a microscope without one.
+  void SetSpecimen(const TSpecimen* specimen) { mSpecimen = specimen; }
+  // The corners of arm k's strip in the arms pane, counter-clockwise on the screen from the
+  // outer edge of the plate outward.
+  std::vector<platform::Point> ArmPolygon(int k) const;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   // On OK: the microscope takes the edited plate (or none) when anything was changed.
   void CollectDialogInput() override;
@@ -36,7 +49,12 @@ private:
   void SetArmsRange(float range, bool truncate);
   void WidenArmsToOuterRadius();
   void CreatePhasePlate();
+  bool EditCommand(std::uint32_t cmd);
+  void DrawDisk();
+  void DrawArms();
+  void DrawSpotPattern(const platform::Rect& pane, float range, float scale);
   TMicroscope& mMicroscope;
+  const TSpecimen* mSpecimen = nullptr;
   std::optional<TPhasePlate> mWorking;
   bool mChanged = false;
   float mDiskViewRange = 0, mArmsViewRange = 0;

@@ -3,10 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
 #include "crystal/TMicroscope.h"
+#include "crystal/ui/MicroscopeMenu.h"
+#include "app/ui/TUserMicroscope.h"
 #include "crystal/TPhasePlate.h"
 #include "crystal/TSpecimen.h"
 #include "numeric/Rounding.h"
@@ -18,6 +22,8 @@
 #include "crystal/ui/TSpaceGroupChooser.h"
 #include "platform/ui/Menus.h"
 #include "simulation/ui/TAbsorptionDialog.h"
+#include "simulation/ui/ParameterDialogRestore.h"
+#include "simulation/ui/ParameterPopUps.h"
 #include "simulation/ui/THKLDialog.h"
 #include "simulation/ui/TPhasePlateEditDialog.h"
 
@@ -43,18 +49,10 @@ void ReduceToIntegerDirection(double v[], int n) {
   for (int i = 0; i < n; ++i) v[i] = std::round(v[i] / smallest);
 }
 
-const char* AbsorptionName(std::int32_t type) {
-  switch (type) {
-    case 2: return "Percentage";
-    case 3: return "Complex";
-    default: return "None";
-  }
-}
-
 }  // namespace
 
 TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
-    : TNibDialog("Parameters", "Parameters"), mDocument(document) {
+    : TParameterFieldsDialog("Parameters", "Parameters", document) {
   const TStructureEntries e = StructureEntriesOf(document);
   const TCrystal& c = *document.mCrystal;
   const TSpecimen& s = *document.GetSpecimen();
@@ -68,9 +66,6 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   SetDialogItemText(22, std::to_string(c.mNumTypes));
   SetDialogItemText(111, std::to_string(c.mNumAtoms));
   if (c.mNumAtoms < 1) DisableControlByID(platform::QrvsId(114));
-  // The crystal's own dialogs and the pickers that this version does not have stay disabled.
-  for (const int id : {57})
-    DisableControlByID(platform::QrvsId(id));
   // The zone in both forms, reduced for display only: the document keeps what it holds.
   double given[4] = {s.mGivenZoneAxis.x, s.mGivenZoneAxis.y, s.mGivenZoneAxis.z, s.mGivenZoneAxis.w};
   double three[3] = {s.mSpecimenZoneAxis.x, s.mSpecimenZoneAxis.y, s.mSpecimenZoneAxis.z};
@@ -117,23 +112,10 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   if (!m.mPhasePlate) DisableControlByID(platform::QrvsId(157));
   SetControlValue(210, e.linearImaging ? 1 : 0);
   // The tilts follow the centres.
-  CentreToTilt(46, 48, 116, 117);
-  CentreToTilt(73, 74, 118, 119);
-  CentreToTilt(76, 77, 120, 121);
+  RefreshTilts();
   ShowAbsorption();
   SetRepeatDistance();
   SelectDialogItemText(3);
-}
-
-float TStructureDialog::Value(int id) const {
-  const std::string text = GetDialogItemText(id).value_or("");
-  return static_cast<float>(std::atof(text.c_str()));
-}
-
-void TStructureDialog::SetValue(int id, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  SetDialogItemText(id, text);
 }
 
 void TStructureDialog::SetZoneValue(int id, double value) {
@@ -145,27 +127,7 @@ void TStructureDialog::SetZoneValue(int id, double value) {
 }
 
 void TStructureDialog::ShowAbsorption() {
-  SetControlTitle(50, AbsorptionName(mDocument.GetSpecimen()->mAbsorptionType));
-}
-
-float TStructureDialog::Wavelength() const {
-  const double v = Value(59);
-  if (!(v > 0)) return mDocument.GetMicroscope()->mWavelength;
-  return static_cast<float>(12.263652 / std::sqrt(1000.0 * (v + 0.0009785025 * v * v)));
-}
-
-void TStructureDialog::CentreToTilt(int h, int k, int tilt, int direction) {
-  const TSpecimen* s = mDocument.GetSpecimen();
-  const float lambda = Wavelength();
-  SetValue(tilt, "%.2f", 1000.0 * CalculateTiltAngle(Value(h), Value(k), lambda, s));
-  SetValue(direction, "%.1f", CalculatePositionAngle(Value(h), Value(k), s));
-}
-
-void TStructureDialog::TiltToCentre(int tilt, int direction, int h, int k) {
-  float hh = 0, kk = 0;
-  CalculateTiltPosition(Value(tilt), Value(direction), Wavelength(), mDocument.GetSpecimen(), &hh, &kk);
-  SetValue(h, "%.2f", hh);
-  SetValue(k, "%.2f", kk);
+  SetControlTitle(50, AbsorptionBoxTitle(mDocument.GetSpecimen()->mAbsorptionType));
 }
 
 void TStructureDialog::SetRepeatDistance() {
@@ -256,33 +218,16 @@ void TStructureDialog::FieldTyped(int id) {
     case 36:
       if (!threeD) SetNumSubSlices();
       return;
-    case 39:
-      if (GetDialogItemText(39).value_or("").starts_with('0')) copy(38, 40);
-      return;
-    case 68:
-      if (GetDialogItemText(68).value_or("").starts_with('0')) copy(67, 69);
-      return;
-    case 46:
-    case 48: CentreToTilt(46, 48, 116, 117); return;
-    case 116:
-    case 117: TiltToCentre(116, 117, 46, 48); return;
-    case 73:
-    case 74: CentreToTilt(73, 74, 118, 119); return;
-    case 118:
-    case 119: TiltToCentre(118, 119, 73, 74); return;
-    case 76:
-    case 77: CentreToTilt(76, 77, 120, 121); return;
-    case 120:
-    case 121: TiltToCentre(120, 121, 76, 77); return;
     case 59:
       // The new wavelength moves the slice suggestion and the three tilts; the microscope itself
       // takes the voltage only on OK.
       if (Value(59) > 0) {
         if (!threeD) SetNumSubSlices();
-        for (const int field : {46, 73, 76}) FieldTyped(field);
+        RefreshTilts();
       }
       return;
     default:
+      SeriesOrTiltFieldTyped(id);
       return;
   }
 }
@@ -344,38 +289,17 @@ bool TStructureDialog::DoDialogCommand(std::uint32_t cmd) {
       SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
       return true;
     }
-    case FourChar("dg50"): {
-      // The pop-up: "None" turns absorption off at once, "Absorption..." opens its dialog.
-      TSpecimen& s = *mDocument.GetSpecimen();
-      const int item = platform::PopUpMenu("main", "AbsorptionMenu", s.mAbsorptionType == 1 ? 1 : 2, PopUpPoint(50));
-      if (item == 1)
-        mDocument.SetAbsorption(1, s.mAbsorptionPercent, s.mInelasticAbsorption);
-      else if (item == 2)
-        RunAbsorptionDialog(mDocument);
-      ShowAbsorption();
+    case FourChar("dg50"): ChooseAbsorptionFromPopUp(mDocument, *this, PopUpPoint(50)); return true;
+    case FourChar("dg57"):
+      ChooseUserMicroscopeFromPopUp(mDocument, *this, PopUpPoint(57));
+      FieldTyped(59);
       return true;
-    }
-    case FourChar("d157"): {
-      TMicroscope& m = *mDocument.GetMicroscope();
-      if (!m.mPhasePlate) return true;
-      const int item = platform::PopUpMenu("main", "PhasePlateStateMenu", m.mPhasePlate->mActive ? 2 : 1, PopUpPoint(214));
-      if ((item == 1 || item == 2) && (item == 2) != m.mPhasePlate->mActive) {
-        m.mPhasePlate->mActive = item == 2;
-        mDocument.mModified = true;
-        mDocument.SetCalculationState(static_cast<std::int16_t>(mDocument.mCalculationState & 0xffe7));
-      }
-      SetControlTitle(214, m.mPhasePlate->mActive ? "Active" : "Inactive");
-      return true;
-    }
+    case FourChar("d157"): ChoosePhasePlateStateFromPopUp(mDocument, *this, PopUpPoint(214)); return true;
     default: return false;
   }
 }
 
-platform::Point TStructureDialog::PopUpPoint(int id) const {
-  if (PlatformWindow() == nullptr) return {};
-  const platform::Rect box = PlatformWindow()->ControlBounds(platform::QrvsId(id));
-  return PlatformWindow()->LocalToGlobal(platform::Point{box.left, box.top});
-}
+platform::Point TStructureDialog::PopUpPoint(int id) const { return PopUpPointOfBox(*this, id); }
 
 void TStructureDialog::ApplySpaceGroup(short number, bool secondSetting) {
   TCrystal& crystal = *mDocument.mCrystal;
@@ -425,24 +349,10 @@ TStructureEntries TStructureDialog::Entries() const {
   e.slices = std::atol(GetDialogItemText(34).value_or("").c_str());
   e.subSlicing = GetControlValue(155) != 0;
   e.roundToRepeats = GetControlValue(134) != 0;
-  e.voltage = Value(59);
-  e.csMm = Value(61), e.cs5Mm = Value(125);
-  e.focusSpread = Value(65), e.convergenceMrad = Value(63);
   e.hexagonalAxes = mHexagonalAxes;
   for (int i = 0; i < 3; ++i) e.zone[i] = Value(mHexagonalAxes ? 122 + i : 29 + i);
-  e.thicknessStart = Value(38), e.thicknessStep = Value(39), e.thicknessEnd = Value(40);
   e.repeatDistance = Value(133);
-  e.innerAperture = Value(154), e.aperture = Value(71);
-  e.focus = Value(67), e.focusEnd = Value(69), e.focusStep = Value(68);
-  e.laueH = Value(46), e.laueK = Value(48), e.tiltMrad = Value(116), e.tiltDirection = Value(117);
-  e.apertureH = Value(73), e.apertureK = Value(74), e.apertureTiltMrad = Value(118), e.apertureDirection = Value(119);
-  e.opticH = Value(76), e.opticK = Value(77), e.opticTiltMrad = Value(120), e.opticDirection = Value(121);
-  e.vibrationX = Value(87), e.vibrationY = Value(88), e.vibrationAngle = Value(90);
-  e.astigmatism2 = Value(81), e.astigmatism2Angle = Value(82);
-  e.astigmatism3 = Value(84), e.astigmatism3Angle = Value(85);
-  e.coma = Value(150), e.comaAngle = Value(151);
-  e.lensIntensity = Value(156);
-  e.linearImaging = GetControlValue(210) != 0;
+  ReadMicroscopeAndSeriesEntries(e);
   e.forceFromPotential = GetControlValue(200) != 0;
   e.forceFromExitWaves = GetControlValue(201) != 0;
   e.forceImages = GetControlValue(202) != 0;
@@ -454,62 +364,17 @@ TStructureEntries TStructureDialog::Entries() const {
 
 short TStructureDialog::VerifyInput() {
   SetRepeatDistance();
-  const TStructureEntries e = Entries();
-  std::string message;
-  if (const int item = VerifyStructureEntries(mDocument, e, &message); item != 0) {
-    PutMessage(message);
-    return static_cast<short>(item);
-  }
-  std::string notice;
-  ApplyStructureEntries(mDocument, e, &notice);
-  if (!notice.empty()) PutMessage(notice);
-  return 0;
+  return VerifyAndStore(Entries());
 }
 
 bool RunStructureDialog(TQuorvalisDataObject& document) {
   if (document.GetSpecimen() == nullptr) return false;
-  // The absorption is chosen in a dialog of its own from here, which applies it at once: Cancel
-  // puts it back.
-  TSpecimen& s = *document.GetSpecimen();
-  const std::int32_t type = s.mAbsorptionType;
-  const float percent = s.mAbsorptionPercent;
-  const bool inelastic = s.mInelasticAbsorption;
-  const std::int16_t state = document.mCalculationState;
-  const bool modified = document.IsDirty();
-  // So are the stored reflections and the phase plate, in its editor.
-  TMicroscope& m = *document.GetMicroscope();
-  const std::optional<TPhasePlate> plate =
-      m.mPhasePlate ? std::optional<TPhasePlate>(*m.mPhasePlate) : std::nullopt;
-  const float shift = m.mPhaseShift, inner = m.mPhasePlateInnerRadius, outer = m.mPhasePlateOuterRadius;
-  // And the space group chosen in the picker, which rebuilds the crystal at once.
-  TCrystal& crystal = *document.mCrystal;
-  const TCrystal before(&crystal);
-  const bool stored = s.mStoredAmplitudes;
-  const auto storedH = s.mStoredH, storedK = s.mStoredK, storedL = s.mStoredL;
+  // The absorption, stored reflections, phase plate, microscope and space group are chosen in
+  // dialogs of their own from here, which apply them at once: Cancel puts them back.
+  TParameterDialogRestore restore(document);
   TStructureDialog dialog(document);
   if (dialog.DoModal() != 1) {
-    s.mAbsorptionType = type, s.mAbsorptionPercent = percent, s.mInelasticAbsorption = inelastic;
-    m.mPhasePlate = plate ? std::make_unique<TPhasePlate>(*plate) : nullptr;
-    m.mPhaseShift = shift, m.mPhasePlateInnerRadius = inner, m.mPhasePlateOuterRadius = outer;
-    s.mStoredAmplitudes = stored, s.mStoredH = storedH, s.mStoredK = storedK, s.mStoredL = storedL;
-    if (crystal.mSpaceGroup != before.mSpaceGroup || crystal.mAlternateSetting != before.mAlternateSetting ||
-        crystal.mNumSymops != before.mNumSymops) {
-      crystal.mSpaceGroup = before.mSpaceGroup;
-      crystal.mAlternateSetting = before.mAlternateSetting;
-      crystal.mHexagonalAxes = before.mHexagonalAxes;
-      crystal.mCentrosymmetric = before.mCentrosymmetric;
-      crystal.mNumSymops = before.mNumSymops;
-      crystal.mSymopText = before.mSymopText;
-      crystal.mSymops = before.mSymops;
-      crystal.mA = before.mA, crystal.mB = before.mB, crystal.mC = before.mC;
-      crystal.mAlpha = before.mAlpha, crystal.mBeta = before.mBeta, crystal.mGamma = before.mGamma;
-      crystal.ApplySymmops();
-      crystal.Update();
-    }
-    crystal.mModified = 0;
-    if (TSimulation* sim = document.GetSimulation()) sim->Update();
-    document.SetCalculationState(state);
-    document.SetDirty(modified);
+    restore.Restore();
     return false;
   }
   document.UpdateAfterStructureEdit();

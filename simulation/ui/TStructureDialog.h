@@ -9,12 +9,12 @@
 
 #include <string>
 
-#include "app/ui/TNibDialog.h"
+#include "simulation/ui/TParameterFieldsDialog.h"
 #include "simulation/StructureParameters.h"
 
 class TQuorvalisDataObject;
 
-class TStructureDialog : public TNibDialog {
+class TStructureDialog : public TParameterFieldsDialog {
 public:
   explicit TStructureDialog(TQuorvalisDataObject& document);
 
@@ -38,17 +38,10 @@ public:
   void FieldTyped(int id);
 
 private:
-  float Value(int id) const;
   // Where a pop-up of the box `id` opens: its top-left corner on the screen.
   platform::Point PopUpPoint(int id) const;
-  void SetValue(int id, const char* format, double value);
   void SetZoneValue(int id, double value);
-  float Wavelength() const;
-  // Centre (h, k) items to tilt and direction items, and back.
-  void CentreToTilt(int h, int k, int tilt, int direction);
-  void TiltToCentre(int tilt, int direction, int h, int k);
   void ShowAbsorption();
-  TQuorvalisDataObject& mDocument;
   bool mHexagonalAxes = false;
 };
 

@@ -241,3 +241,68 @@ TEST(CifFile, AddMergeAndDeleteBlocks) {
   EXPECT_EQ(file.AddCategory(0, "cell"), 0);
   EXPECT_EQ(file.MergeDataBlock("y", 0, 1), -1);
 }
+
+// Rows that repeat another row's keys are merged into it: the earlier row keeps its values and
+// gains the ones it lacked, the repeat leaves every item, and each repeat (a third one too) is
+// reported, agreeing rows once per key and conflicting ones per differing item.
+TEST(CifCategoryKeys, RepeatedRowsMergeIntoTheEarlierRow) {
+  CifDataBlock block;
+  CifCategory t = MakeCategory("t", {{"id", {"1", "2", "1", "1"}},
+                                     {"v", {"?", "y", "x", "z"}},
+                                     {"w", {"a", "b", "A", "a"}}});
+  t._keys.Add(CifString("id", 1));
+  t.CheckKeys(&t, &t._keys, &block, -1);
+  EXPECT_EQ(Column(t, "id"), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(Column(t, "v"), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(Column(t, "w"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Lines(block.warnings),
+            (std::vector<std::string>{
+                "Warning: Datablock() \"Duplicate key values '1' of item 'id' are detected\"",
+                "Warning: Datablock() \"Duplicate key values 'z' of item '_t.v' are detected\""}));
+  EXPECT_TRUE(block.errors.Empty());
+
+  // Against the rows already in the block: an item the block lacks loses the row as well.
+  CifDataBlock into;
+  CifCategory existing = MakeCategory("t", {{"id", {"1", "2"}}, {"v", {"p", "?"}}});
+  CifCategory incoming = MakeCategory("t", {{"id", {"2", "3"}},
+                                            {"v", {"q", "r"}},
+                                            {"extra", {"e2", "e3"}}});
+  incoming.CheckKeys(&existing, &t._keys, &into, -1);
+  EXPECT_EQ(Column(existing, "v"), (std::vector<std::string>{"p", "q"}));
+  EXPECT_EQ(Column(incoming, "id"), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(Column(incoming, "v"), (std::vector<std::string>{"r"}));
+  EXPECT_EQ(Column(incoming, "extra"), (std::vector<std::string>{"e3"}));
+  EXPECT_EQ(Lines(into.warnings),
+            (std::vector<std::string>{
+                "Warning: Datablock() \"Duplicate key values '2' of item 'id' are detected\""}));
+}
+
+TEST(CifCategoryKeys, MissingKeysAreReportedAndNullKeysNeverMerge) {
+  CifDataBlock block;
+  CifCategory t = MakeCategory("t", {{"id", {"?", "1", "?"}}, {"v", {"a", "b", "c"}}});
+  CifCategory keyless = MakeCategory("t", {{"v", {"a"}}});
+  ReVarCifArray<CifString> keys;
+  keys.Add(CifString("id", 1));
+  t.CheckKeys(&t, &keys, &block, -1);
+  EXPECT_EQ(Column(t, "v"), (std::vector<std::string>{"a", "b", "c"}));
+  keyless.CheckKeys(&keyless, &keys, &block, -1);
+  t.CheckKeys(&keyless, &keys, &block, -1);
+  EXPECT_EQ(Lines(block.errors),
+            (std::vector<std::string>{
+                "ERROR: Datablock() \"Category key value of item '_t.id' is missing\"",
+                "ERROR: Datablock() \"Category key value of item '_t.id' is missing\"",
+                "ERROR: Datablock() \"Category key '_t.id' is missing\"",
+                "ERROR: Datablock() \"Category key value of item '_t.id' is missing\""}));
+}
+
+// Keys of a case-sensitive item differ by case; others do not.
+TEST(CifCategoryKeys, CaseOfKeysFollowsTheKeyItem) {
+  for (bool caseSensitive : {false, true}) {
+    CifDataBlock block;
+    CifCategory t = MakeCategory("t", {{"id", {"Fe", "FE"}}, {"v", {"1", "1"}}});
+    t._items[0]._nameAttribute.SetCaseSensitive(caseSensitive);
+    t._keys.Add(CifString("id", 1));
+    t.CheckKeys(&t, &t._keys, &block, -1);
+    EXPECT_EQ(t.CountRows(), caseSensitive ? 2 : 1) << caseSensitive;
+  }
+}

@@ -75,7 +75,7 @@ void ExpectOnlyEntryKeyErrors(const CifDataBlock& block) {
   // Core-CIF files name no entry, which the mmCIF keys of cell and symmetry ask for; nothing
   // else is wrong with them.
   for (const CifString& e : block.errors)
-    EXPECT_NE(e.View().find("Key item 'entry_id' missing in category"), std::string_view::npos)
+    EXPECT_NE(e.View().find(".entry_id' is missing"), std::string_view::npos)
         << e.View();
   for (const CifString& w : block.warnings) ADD_FAILURE() << w.View();
 }

@@ -244,9 +244,9 @@ TEST_F(CifMatrixInterface, MergingTwoBlocksKeepsTheRowsOfBoth) {
   EXPECT_EQ(cifMergeDataBlocksByIndex("x", 0, 99), -1);
 }
 
-// Checking a block against its dictionary reports a row whose key repeats another's (and keeps
-// it); a clean block gets no error.
-TEST_F(CifMatrixInterface, CheckingABlockReportsRepeatedKeys) {
+// A row whose key repeats another's is merged into the earlier one, which keeps its values; the
+// conflicts are warned about. A clean block gets no message.
+TEST_F(CifMatrixInterface, RowsWithRepeatedKeysMergeIntoTheFirst) {
   cifCheckDataBlock("g");
   EXPECT_EQ(cifCountDataBlockErrors("g"), 0);
   EXPECT_EQ(cifCountRows("g", "frame"), 1);
@@ -255,13 +255,20 @@ TEST_F(CifMatrixInterface, CheckingABlockReportsRepeatedKeys) {
                         "loop_\n_frame.id\n_frame.origin\n_frame.scale\n"
                         "P 1 2 3  2\nQ 4 5 6  3\nP 7 8 9  4\n";
   ASSERT_EQ(cifReadFile(bad.c_str(), "matrix.dic"), 1);
-  cifFreeDataBlockErrors("bad");
   cifCheckDataBlock("bad");
-  const std::vector<std::string> errors = BlockErrors("bad");
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("Duplicate key values in row 3 of category 'frame'"), std::string::npos)
-      << errors[0];
-  EXPECT_EQ(cifCountRows("bad", "frame"), 3);  // reported, nothing dropped
+  EXPECT_EQ(cifCountDataBlockErrors("bad"), 0);
+  int count = 0;
+  char** list = cifGetDataBlockWarnings("bad", &count);
+  const std::vector<std::string> warnings = TakeTexts(list, count);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("Duplicate key values '7 8 9' of item '_frame.origin' are detected"),
+            std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("Duplicate key values '4' of item '_frame.scale' are detected"),
+            std::string::npos) << warnings[1];
+  EXPECT_EQ(cifCountRows("bad", "frame"), 2);
+  int result = -1;
+  EXPECT_EQ(Value("bad", "scale", 0, &result), "2");
+  EXPECT_EQ(Value("bad", "id", 1, &result), "Q");
   cifCheckDataBlock("nosuch");  // nothing happens
   cifCheckDataBlockByIndex(99);
 }

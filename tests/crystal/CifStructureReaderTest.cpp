@@ -163,14 +163,17 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
          EXPECT_EQ(c.mBasisAtoms[0].debyeWaller, 0.5f);
        },
        nullptr},
-      {"a matrix's translation has no effect",
+      // With the file's matrix the atoms keep the file's origin, on which its operators act:
+      // they move by whole cells only (here not at all), and the matrix's translation is unused.
+      {"a matrix keeps the origin",
        Block("_atom_sites.fract_transf_matrix[1][1] 0.1\n_atom_sites.fract_transf_matrix[2][2] 0.1\n"
              "_atom_sites.fract_transf_matrix[3][3] 0.1\n_atom_sites.fract_transf_matrix[1][4] 0.9\n"
              "loop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n"
              "_atom_site.Cartn_z\nC 2 5 5\nC 6 5 5\n"),
        [](const TCrystal& c) {
-         EXPECT_NEAR(c.mBasisAtoms[0].x + c.mBasisAtoms[1].x, 1.0f, 1e-6f);
+         EXPECT_NEAR(c.mBasisAtoms[0].x + c.mBasisAtoms[1].x, 0.8f, 1e-6f);
          EXPECT_NEAR(std::fabs(c.mBasisAtoms[0].x - c.mBasisAtoms[1].x), 0.4f, 1e-6f);
+         EXPECT_NEAR(c.mBasisAtoms[0].y, 0.5f, 1e-6f);
        },
        nullptr},
       {"only the last block", Block(kTwoAtoms) + "data_second\n_cell.length_a 5\n"
@@ -261,3 +264,41 @@ TEST(CifStructureReader, FilesAndDictionaries) {
                                       " cannot be opened");
   std::filesystem::remove_all(folder);
 }
+
+namespace {
+
+// Cartesian sites of an oblique (hexagonal) cell, a = b = 3 Å, c = 5 Å, γ = 120°, at the
+// fractional positions (1/3, 2/3, 1/4) and (2/3, 1/3, 3/4): with a along x and b in the x-y
+// plane they lie at (0, √3, 1.25) and (1.5, √3/2, 3.75) Å. Both the inverse orthogonalisation
+// and the file's fractionalising matrix (1/a, 1/(a√3), 0; 0, 2/(b√3), 0; 0, 0, 1/c) must give
+// the fractional positions back; dividing each coordinate by its cell length would not.
+TEST(CifStructureReader, CartesianSitesOfAnObliqueCell) {
+  const std::string cell =
+      "data_hex\n_cell.length_a 3\n_cell.length_b 3\n_cell.length_c 5\n_cell.angle_alpha 90\n"
+      "_cell.angle_beta 90\n_cell.angle_gamma 120\n";
+  const std::string sites =
+      "loop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n"
+      "_atom_site.U_iso_or_equiv\nC 0 1.7320508 1.25 0.01\nN 1.5 0.8660254 3.75 0.01\n";
+  const std::string matrix =
+      "_atom_sites.fract_transf_matrix[1][1] 0.33333333\n_atom_sites.fract_transf_matrix[1][2] 0.19245009\n"
+      "_atom_sites.fract_transf_matrix[1][3] 0\n_atom_sites.fract_transf_matrix[2][1] 0\n"
+      "_atom_sites.fract_transf_matrix[2][2] 0.38490018\n_atom_sites.fract_transf_matrix[2][3] 0\n"
+      "_atom_sites.fract_transf_matrix[3][1] 0\n_atom_sites.fract_transf_matrix[3][2] 0\n"
+      "_atom_sites.fract_transf_matrix[3][3] 0.2\n";
+  for (const std::string& text : {cell + sites, cell + matrix + sites}) {
+    const TCifRead read = ReadCif(text);
+    ASSERT_TRUE(read.crystal) << (read.messages.empty() ? "" : read.messages[0]);
+    const TCrystal& c = *read.crystal;
+    ASSERT_EQ(c.mNumBasisAtoms, 2);
+    for (const TAtom& a : c.mBasisAtoms) {
+      const bool carbon = a.atomicNumber == 6;
+      EXPECT_NEAR(a.x, carbon ? 1.0 / 3 : 2.0 / 3, 1e-6);
+      EXPECT_NEAR(a.y, carbon ? 2.0 / 3 : 1.0 / 3, 1e-6);
+      EXPECT_NEAR(a.z, carbon ? 0.25 : 0.75, 1e-6);
+      // B = 8π²U.
+      EXPECT_NEAR(a.debyeWaller, 0.789568, 1e-5);
+    }
+  }
+}
+
+}  // namespace

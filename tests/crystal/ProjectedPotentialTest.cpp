@@ -236,3 +236,81 @@ TEST(ProjectedPotential, SiliconFromGroup227Along110) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seven atoms of two elements and two thermal parameters (four go through a column together,
+// three one by one), on an oblique cell.
+std::vector<TPotentialAtom> MixedAtoms(double shift) {
+  std::vector<TPotentialAtom> atoms;
+  for (int n = 0; n < 7; ++n)
+    atoms.push_back({0.13 * n + shift, 0.29 * n * n / 7.0 + 0.5 * shift, 0.1 * n, short(n % 2 + 1), short(n % 2 ? 8 : 14),
+                     n < 4 ? 0.0f : 0.45f, n == 3 ? 0.5f : 1.0f});
+  return atoms;
+}
+
+std::vector<float> Coefficients(const TPotentialCell& cell, const std::vector<TPotentialAtom>& atoms,
+                                const TScatteringParameters& factors, TPotentialFactorCache* cache) {
+  TArray v(64, 64, kComplexArray);
+  TPotentialRequest request;
+  request.transform = false;
+  request.factorCache = cache;
+  EXPECT_TRUE(CalculateProjectedPotential(v, cell, atoms, factors, request));
+  return std::vector<float>(v.mData, v.mData + 2 * 64 * 64);
+}
+
+}  // namespace
+
+// Factors kept between calls give the coefficients computed afresh, bit for bit: for other
+// positions, another subset of the atoms, and after the factors themselves changed.
+TEST(ProjectedPotential, KeptFactorsGiveTheSameCoefficients) {
+  const TPotentialCell cell{1 / 6.0, 1 / 7.0, 0.3, std::sqrt(1 - 0.09), 6.0 * 7.0 * 5.0 * std::sqrt(1 - 0.09)};
+  TScatteringParameters electron;
+  electron.useElectronFits = true;
+  ASSERT_TRUE(electron.LoadScatteringFactors({{"Si", 14}, {"O", 8}}));
+  TScatteringParameters mott = electron;
+  mott.useElectronFits = false;
+  TPotentialFactorCache cache;
+  const auto first = MixedAtoms(0), moved = MixedAtoms(0.031);
+  const std::vector<TPotentialAtom> siliconOnly(first.begin(), first.begin() + 1);
+  EXPECT_EQ(Coefficients(cell, first, electron, &cache), Coefficients(cell, first, electron, nullptr));
+  EXPECT_EQ(Coefficients(cell, moved, electron, &cache), Coefficients(cell, moved, electron, nullptr));
+  EXPECT_EQ(Coefficients(cell, siliconOnly, electron, &cache), Coefficients(cell, siliconOnly, electron, nullptr));
+  EXPECT_EQ(Coefficients(cell, moved, mott, &cache), Coefficients(cell, moved, mott, nullptr));
+  EXPECT_NE(Coefficients(cell, moved, mott, &cache), Coefficients(cell, moved, electron, nullptr));
+}
+
+// Many atoms (the columns' phases then follow a recurrence, four atoms at a time, the last group
+// filled with empty ones) and few (tabulated phases): every coefficient is the direct sum
+// 47.874/Ω Σ f(g²) occ e^{-2πi(hx+ky)}.
+TEST(ProjectedPotential, CoefficientsOfManyAndFewAtomsAreTheDirectSums) {
+  const TPotentialCell cell{1 / 9.0, 1 / 8.0, -0.2, std::sqrt(1 - 0.04), 9.0 * 8.0 * 4.0 * std::sqrt(1 - 0.04)};
+  TScatteringParameters factors;
+  factors.useElectronFits = true;
+  ASSERT_TRUE(factors.LoadScatteringFactors({{"Si", 14}, {"O", 8}}));
+  for (const int count : {3, 1031}) {
+    std::vector<TPotentialAtom> atoms;
+    for (int n = 0; n < count; ++n)
+      atoms.push_back({std::fmod(0.618034 * n, 1.0), std::fmod(0.4142136 * n * n, 1.0), 0.5, short(n % 3 ? 1 : 2),
+                       short(n % 3 ? 14 : 8), n % 2 ? 0.3f : 0.0f, n % 5 ? 1.0f : 0.6f});
+    TArray v(32, 32, kComplexArray);
+    TPotentialRequest request;
+    request.transform = false;
+    ASSERT_TRUE(CalculateProjectedPotential(v, cell, atoms, factors, request));
+    const double gmax = cell.sinGamma * std::min(15 * cell.aStar, 15 * cell.bStar);
+    double worst = 0, largest = 0;
+    for (long h = -15; h <= 15; ++h)
+      for (long k = -15; k <= 15; ++k) {
+        const double g2 = cell.G2(h, k, 0);
+        std::complex<double> sum;
+        if (g2 <= gmax * gmax)
+          for (const TPotentialAtom& a : atoms)
+            sum += double(factors.ScatteringFactor(float(g2), a.type, a.atomicNumber, a.thermal)) * a.occupancy *
+                   std::polar(1.0, -2 * kPotentialPi * (h * a.x + k * a.y));
+        sum *= 47.874 / cell.volume;
+        worst = std::max(worst, std::abs(ElementAt(v, h, k) - sum));
+        largest = std::max(largest, std::abs(sum));
+      }
+    EXPECT_LT(worst, 1e-5 * largest) << count << " atoms, largest " << largest;
+  }
+}

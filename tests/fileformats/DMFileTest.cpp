@@ -75,6 +75,30 @@ TEST_F(DMFileTest, ThreeDimensionalEntryIsAStack) {
   EXPECT_EQ(stack.GetImage(0)->mData->mWidth, 16);
   EXPECT_EQ(stack.GetImage(9)->Pixels()[5], 9005.0f);
   EXPECT_EQ(stack.GetImage(3)->Pixels()[255], 3255.0f);
+
+}
+
+// Read from disk image by image, every image of a calibrated stack carries its calibration (0.5 nm
+// a pixel), also after the image the stack reuses was given another size.
+TEST_F(DMFileTest, ImagesOfAStackOnDiskKeepTheirCalibration) {
+  const auto path = kDMDir / "stack_nm.dm3";
+  TFileByteSource source(path);
+  ASSERT_TRUE(source.Open());
+  TDMReadResult onDisk = ReadDM(source, 3, "stack_nm.dm3", path, 0);
+  ASSERT_NE(onDisk.contents.stack, nullptr);
+  TImageStack& backed = *onDisk.contents.stack;
+  ASSERT_TRUE(backed.mFileBacked);
+  const TImage small(4, 4, nullptr);
+  for (std::int32_t k : {0, 5, 9}) {
+    if (k == 9) *backed.mCurrentImage = small;
+    const TImage* image = backed.GetImage(k);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Pixels()[5], 1000.0f * k + 5);
+    EXPECT_EQ(image->mCalibrationUnit, CalibrationUnit::kNanometre) << k;
+    EXPECT_FLOAT_EQ(image->mXScale, 0.5f) << k;
+    EXPECT_FLOAT_EQ(image->mYScale, 0.5f) << k;
+    EXPECT_FLOAT_EQ(image->mPhysicalWidth, 8.0f) << k;
+  }
 }
 
 TEST_F(DMFileTest, RefusedTypeSkipsOnlyItsOwnEntry) {

@@ -13,6 +13,8 @@
 #include "graph/TGraphMarker.h"
 #include "graph/TGraphOptionsWindow.h"
 #include "graph/TGraphWindow.h"
+#include "image/TImageStack.h"
+#include "image/TStackImage.h"
 #include "imagewindow/TLineTrace.h"
 #include "numeric/TArray.h"
 #include "platform/ui/Clipboard.h"
@@ -453,6 +455,51 @@ TEST_F(GraphWindows, CircleWindowFitsItsCircles) {
 }  // namespace
 
 namespace {
+
+// A stack of spectra shows in a graph window: the arrows step through its images, the axes
+// following unless Option is down, and Average Stack opens the mean of its graphs.
+TEST_F(GraphWindows, StackOfSpectraStepsAndAverages) {
+  auto stack = std::make_unique<TImageStack>();
+  for (float v : {1.0f, 2.0f, 6.0f}) {
+    auto image = std::make_unique<TImage>(8, 1);
+    for (long i = 0; i < 8; ++i) image->Pixels()[i] = v * float(i);
+    image->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+    stack->AddImage(std::move(image));
+  }
+  stack->mName = "spectra";
+  TImageStack* s = stack.get();
+  ASSERT_TRUE(TImageStack::Display(stack));
+  auto* g = dynamic_cast<TGraphWindow*>(s->View()->GetWindow());
+  ASSERT_NE(g, nullptr);
+  KeepGraph(g);
+  EXPECT_FLOAT_EQ(g->Graph().YRow(0)[7], 7.0f);
+  platform::TKeyEvent right;
+  right.charCode = 29;
+  g->DoKeyDown(right);
+  EXPECT_EQ(s->mCurrentPosition, 1);
+  EXPECT_FLOAT_EQ(g->Graph().YRow(0)[7], 14.0f);
+  const float top = g->Graph().mViewMaxY;
+  EXPECT_GT(top, 14.0f);
+  right.modifiers.option = true;
+  g->DoKeyDown(right);
+  EXPECT_FLOAT_EQ(g->Graph().YRow(0)[7], 42.0f);
+  EXPECT_EQ(g->Graph().mViewMaxY, top);  // Option keeps the axes
+
+  bool enabled = false;
+  ASSERT_TRUE(GraphImageCommandStatus(platform::FourChar("avST"), g->Image(), enabled));
+  EXPECT_TRUE(enabled);
+  TGraphWindow* before = gCurrentFrontGraphWindow;
+  ASSERT_TRUE(g->HandleCommand(platform::FourChar("avST")));
+  platform::DeliverPostedEvents();
+  TGraphWindow* average = gCurrentFrontGraphWindow;
+  ASSERT_NE(average, before) << (mMessages.empty() ? "" : mMessages.back());
+  KeepGraph(average);
+  EXPECT_EQ(average->Image()->mName, "Average Graph From spectra");
+  EXPECT_FLOAT_EQ(average->Graph().YRow(0)[7], 21.0f);  // 7 · (1 + 2 + 6) / 3
+  // The stack's window still shows its third spectrum.
+  EXPECT_EQ(s->mCurrentPosition, 2);
+  EXPECT_FLOAT_EQ(g->Graph().YRow(0)[7], 42.0f);
+}
 
 TEST_F(GraphWindows, GraphMenuFollowsTheGraphImage) {
   if (!platform::MenuBarLoaded()) {

@@ -176,6 +176,81 @@ TEST_F(ImageWindows, NewImageDialogShowsTheRecordAndRefusesBadSizes) {
   EXPECT_EQ(MakeCalculatorImage(record), nullptr);
 }
 
+TEST_F(Calculator, TheDisplayPlacesItsGlyphsOnTheReadout) {
+  const int left = calculator->displayRect.left, bottom = calculator->displayRect.bottom;
+  const int big = bottom - 7, small = bottom - 23;
+  using Place = TCalculatorGlyphPlace;
+  constexpr int point = 36, minus = 20, smallMinus = 31;
+  const auto digit = [](int d) { return 1 + d; };
+  const auto smallDigit = [](int d) { return 21 + d; };
+  struct Case {
+    std::string entry;
+    bool mantissaPositive, exponentPositive;
+    std::vector<Place> expected;
+  };
+  const Case cases[] = {
+      {"", true, true, {{point, left + 330, big}, {digit(0), left + 315, big}}},
+      {"12", true, true, {{point, left + 330, big}, {digit(2), left + 315, big}, {digit(1), left + 296, big}}},
+      {"1.5", true, true, {{digit(5), left + 315, big}, {point, left + 311, big}, {digit(1), left + 296, big}}},
+      {"1.5e3", true, false,
+       {{smallMinus, left + 332, small}, {smallDigit(3), left + 341, small}, {digit(5), left + 315, big},
+        {point, left + 311, big}, {digit(1), left + 296, big}}},
+      // A negative result: its minus character takes no place; the large minus goes left of the 3.
+      {"-3.5", false, true,
+       {{digit(5), left + 315, big}, {point, left + 311, big}, {digit(3), left + 296, big}, {minus, left + 277, big}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    calculator->entryText = c.entry;
+    calculator->mantissaPositive = c.mantissaPositive;
+    calculator->exponentPositive = c.exponentPositive;
+    EXPECT_EQ(calculator->DisplayLayout(), c.expected);
+  }
+  // An image in X shows its label and change count: A12.3 from right to left.
+  const TImage image = image_test::ImageOf(2, 2, [](long, long) { return 1.0f; });
+  auto element = std::make_unique<TImageCalculatorStackElement>(image, "A12");
+  element->changeCount = 3;
+  calculator->stack.PushElement(std::move(element));
+  calculator->displayedImage = calculator->stack.X()->image.get();
+  EXPECT_EQ(calculator->DisplayLayout(),
+            (std::vector<Place>{{digit(3), left + 315, big}, {point, left + 311, big}, {digit(2), left + 296, big},
+                                {digit(1), left + 277, big}, {11, left + 258, big}}));
+  calculator->displayedImage = nullptr;
+  // Every drawn glyph is in the bundle, and each large figure fits its 19-pixel place.
+  for (int k : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20, 21, 30, 31, 36}) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(calculator->glyphs[static_cast<std::size_t>(k)].has_value());
+    if (k >= 1 && k <= 20) {
+      EXPECT_LE(calculator->glyphs[static_cast<std::size_t>(k)]->width, 19);
+    }
+  }
+  // The readout reaches to the last exponent place inside the display.
+  EXPECT_GE(calculator->displayRect.Width(), 341 + 2 * 9);
+}
+
+TEST_F(Calculator, TheSelectorFollowsWindowsOpeningAndClosing) {
+  // The program's window list holds a window from its construction on; here the window being
+  // made is the newest image window.
+  SetCalculatorWindowSource([this] {
+    std::vector<TWindow*> newestFirst(mWindows.rbegin(), mWindows.rend());
+    if (gCurrentFrontImageWindow != nullptr && std::find(mWindows.begin(), mWindows.end(), gCurrentFrontImageWindow) == mWindows.end())
+      newestFirst.insert(newestFirst.begin(), gCurrentFrontImageWindow);
+    return newestFirst;
+  });
+  calculator->UpdateImageSelector(false);
+  ASSERT_TRUE(calculator->windowList.empty());
+  TImageWindow* first = Open(3, 2, [](long x, long) { return static_cast<float>(x); }, "first");
+  EXPECT_EQ(calculator->windowList, std::vector<TWindow*>{first});
+  TImageWindow* second = Open(3, 2, [](long x, long) { return static_cast<float>(x); }, "second");
+  EXPECT_EQ(calculator->windowList.size(), 2u);
+  EXPECT_EQ(calculator->selectorItem, 2);
+  // Closing: the window is gone from the list at once, while it is still being taken down.
+  Forget(first);
+  DeleteWindow(first);
+  EXPECT_EQ(calculator->windowList, std::vector<TWindow*>{second});
+  SetCalculatorWindowSource({});
+}
+
 }  // namespace
 
 namespace {

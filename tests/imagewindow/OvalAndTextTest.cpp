@@ -2,6 +2,7 @@
 
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
+#include "app/ui/TDisplayWindow.h"
 #include "imagewindow/TOval.h"
 #include "imagewindow/TTextObject.h"
 #include "platform/EventRecords.h"
@@ -89,6 +90,30 @@ TEST(TextObject, LongLinesAreMeasuredWhole) {
   EXPECT_EQ(gCurrentText, &shorter);
   EXPECT_EQ(copy->text, text.text);
   delete copy;
+}
+
+TEST_F(ImageWindows, TheDisplayWindowsTextToolTypesATextObject) {
+  auto* display = new TDisplayWindow(MakeRect(200, 120, 700, 520), nullptr);
+  platform::DeliverPostedEvents();
+  SetCurrentTool(kTextTool);
+  Click(*display, {60, 40});
+  ASSERT_EQ(display->Objects().Count(), 1);
+  auto* text = dynamic_cast<TTextObject*>(display->Objects().GetObject(0));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(gCurrentText, text);
+  EXPECT_EQ(text->anchor, (Point{60, 40}));
+  for (const char c : std::string("Hi")) platform::PostKey(*display->PlatformWindow(), static_cast<unsigned char>(c));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(text->text, "Hi");
+  // A click elsewhere with another tool ends the editing; the text stays on the window.
+  SetCurrentTool(kPointerTool);
+  Click(*display, {300, 300});
+  EXPECT_EQ(gCurrentText, nullptr);
+  EXPECT_FALSE(text->active);
+  platform::PostKey(*display->PlatformWindow(), 'x');
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(text->text, "Hi");
+  DeleteWindow(display);
 }
 
 }  // namespace

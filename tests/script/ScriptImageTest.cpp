@@ -5,6 +5,8 @@
 #include "app/TObjectWindow.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "image/TStackImage.h"
 #include "image/TImage3D.h"
 #include "image/TSectionImage.h"
 
@@ -167,6 +169,28 @@ TEST(ScriptImages, WindowTagsReachTheVolumesOfSectionWindows) {
   EXPECT_EQ(outcome.log, "9\n4\n");
   EXPECT_EQ(volume->mData->mData[2 + 3 * (1 + 2 * 1)], 9.0f);
   EXPECT_EQ(volume->mData->mData[0], 4.0f);
+}
+
+// A window showing a stack: its tag reaches the whole stack, changed in place; reading it copies.
+TEST(ScriptImages, WindowTagsReachTheStacksOfStackWindows) {
+  auto stack = std::make_unique<TImageStack>();
+  for (int i = 0; i < 3; ++i) {
+    auto image = std::make_unique<TImage>(4, 2);
+    *image->mData = static_cast<float>(i);
+    ASSERT_TRUE(stack->AddImage(std::move(image)));
+  }
+  auto view = std::make_unique<TStackImage>(stack.get());
+  qrvs::script::TScriptSinks sinks;
+  sinks.findImageWithWindowTag = [&](std::string_view tag) -> TImage* { return tag == "a5" ? view.get() : nullptr; };
+  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  const TScriptOutcome outcome = RunCaptured(
+      "print(a5.getnumberofimages())\na5.sq()\nimagestack c = a5\nc.sq()\nimage p = a5.getimage(2)\n"
+      "print(p[1, 3])");
+  qrvs::script::InstallScriptSinks(previous);
+  EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
+  EXPECT_EQ(outcome.log, "3\n4\n");
+  EXPECT_EQ(stack->GetImage(2)->Pixels()[0], 4.0f);  // squared in place, once
+  view.reset();
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include "fileformats/ImageFiles.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "image/TStackImage.h"
 #include "numeric/TArray.h"
 #include "script/ScriptMembers.h"
 #include "script/TScriptMicroscope.h"
+#include "script/WaveFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -59,13 +62,6 @@ TEST(ScriptMembers, FamilyLooksUpLowerCasedNamesAfterEvaluatingArguments) {
   EXPECT_NE(FirstMessage(c).find("foo is not a member function of class complexnumber"), std::string::npos);
 }
 
-class TMemberTestWindow : public TObjectWindow {
-public:
-  platform::Rect PortBounds() const override { return {}; }
-  void ObjectRenamed(TObject&, std::string_view) override {}
-  void DetachAndClose(TObject&) override {}
-  void ObjectDestroyed(TObject&) override {}
-};
 
 TEST(ScriptMembers, ReplacingMembersKeepTheWindowsImage) {
   // The power spectrum and the noise filters put their result into the image object the window
@@ -100,8 +96,6 @@ TEST(ScriptMembers, RowsWithoutActionSaySoAndTheScriptGoesOn) {
   } const kCases[] = {
       {"image a = createimage(4, 4)\na.selectallobjects()\nprint(1)",
        "The Function selectallobjects is not yet implemented for the class Image\n1\n"},
-      {"image a = createimage(4, 4)\nimage p = createimage(4, 4)\na.applyfocusplate(p)\nprint(1)",
-       "The Function applyfocusplate is not yet implemented for the class Image\n1\n"},
       {"image3d v = exprsize3(2, 2, 2, icol)\nv.clip(0, 1)\nprint(v.getvoxel(1, 0, 0))",
        "The Function clip is not yet implemented for the class Image3D\n1\n"},
       {"file f\nf.addatom(\"C 0 0 0 1 1 1\")\nprint(1)", "The Function addatom is not yet implemented for the class File\n1\n"},
@@ -111,8 +105,7 @@ TEST(ScriptMembers, RowsWithoutActionSaySoAndTheScriptGoesOn) {
     EXPECT_EQ(o.log, c.log) << c.script << "\n" << FirstMessage(o);
   }
   const TScriptOutcome s = RunCaptured("simulation s\ns.calculateall()");
-  EXPECT_NE(FirstMessage(s).find("The member functions of class Simulation are not implemented yet"), std::string::npos)
-      << FirstMessage(s);
+  EXPECT_NE(FirstMessage(s).find("The simulation s does not exist"), std::string::npos) << FirstMessage(s);
 }
 
 TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
@@ -127,6 +120,7 @@ TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
       {"image3d", gImage3DFunctions, "Available Image3D Member Functions:\n\n"},
       {"imagestack", gImageStackFunctions, "Available ImageStack Member Functions:\n\n"},
       {"microscope", gMicroscopeMemberFunctions, "Available Microscope Member Functions:\n\n"},
+      {"simulation", qrvs::script::gSimulationMemberFunctions, "Available Simulation Member Functions:\n\n"},
   };
   for (const auto& [topic, table, header] : kTopics) {
     std::string expected = header;
@@ -135,10 +129,11 @@ TEST(ScriptMembers, HelpListsEveryRowOfTheTable) {
       expected += std::string("\t") + row->name + "\t\t" + row->help + "\n";
     const TScriptOutcome o = RunCaptured(std::string("help ") + topic);
     EXPECT_EQ(o.log, expected) << topic;
-    if (std::string(topic) == "image") EXPECT_EQ(rows, 151);
-    if (std::string(topic) == "image3d") EXPECT_EQ(rows, 74);
-    if (std::string(topic) == "imagestack") EXPECT_EQ(rows, 89);
-    if (std::string(topic) == "microscope") EXPECT_EQ(rows, 86);
+    if (std::string(topic) == "image") { EXPECT_EQ(rows, 151); }
+    if (std::string(topic) == "image3d") { EXPECT_EQ(rows, 74); }
+    if (std::string(topic) == "imagestack") { EXPECT_EQ(rows, 89); }
+    if (std::string(topic) == "microscope") { EXPECT_EQ(rows, 86); }
+    if (std::string(topic) == "simulation") { EXPECT_EQ(rows, 149); }
   }
 }
 
@@ -253,17 +248,13 @@ TEST(ScriptMembers, FourierTransformOfACosine) {
 }
 
 TEST(ScriptMembers, DisplayedFunctionsGoToWindows) {
-  std::vector<std::unique_ptr<TMemberTestWindow>> windows;
   std::vector<TImage*> shown;
-  TImageDisplaySinks sinks;
-  sinks.openWindow = [&](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
-    windows.push_back(std::make_unique<TMemberTestWindow>());
-    shown.push_back(&image);
-    return windows.back().get();
-  };
-  TImageDisplaySinks previous = InstallImageDisplaySinks(sinks);
-  const TScriptOutcome o = RunCaptured("microscope m\nm.displayctf(64, 0.25)\nimage a = createimage(4, 4)\na.display()");
-  InstallImageDisplaySinks(previous);
+  TScriptOutcome o;
+  {
+    TShownImages display;
+    o = RunCaptured("microscope m\nm.displayctf(64, 0.25)\nimage a = createimage(4, 4)\na.display()");
+    shown = display.shown;
+  }
   EXPECT_TRUE(o.messages.empty()) << FirstMessage(o);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0]->mName, "Microscope CTF Function");
@@ -295,6 +286,69 @@ TEST(ScriptMembers, ElementwiseAndGeometry) {
     EXPECT_NEAR(LoggedNumber(std::string(kRamp) + c.script), c.value, 1e-4) << c.script;
   // A complex constant does not pad a real image: the size grows, the values stay 0.
   EXPECT_EQ(RunCaptured(std::string(kRamp) + "cmplx z = 5\na.padwithconstant(6, 4, z)\nprint(a.sum())").log, "78\n");
+}
+
+// A wave of one tilted beam on a unit background: a focus change turns the beam's phase by
+// -pi lambda df q^2 and leaves the background; the member undoes itself with the opposite shift.
+TEST(ScriptMembers, ShiftWaveFocusTurnsTheFresnelPhase) {
+  const long w = 64, h = 8;
+  TImage wave(w, h, nullptr, 90.0f, ImageDataType::kComplex32);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double a = 2 * std::numbers::pi * 4.0 * double(x) / double(w);
+      wave.Pixels()[2 * (x + y * w)] = static_cast<float>(1 + 0.1 * std::cos(a));
+      wave.Pixels()[2 * (x + y * w) + 1] = static_cast<float>(0.1 * std::sin(a));
+    }
+  ASSERT_TRUE(qrvs::script::ShiftWaveFocus(&wave, 100, 300, 0.2f, 0.2f));
+  const double q = 4.0 / (64 * 0.2);
+  const double phi = -std::numbers::pi * 0.019687 * 100 * q * q;  // lambda at 300 kV: 1.9687 pm
+  for (long x : {0L, 5L}) {
+    const double a = 2 * std::numbers::pi * 4.0 * double(x) / double(w) + phi;
+    EXPECT_NEAR(wave.Pixels()[2 * (x + 3 * w)], 1 + 0.1 * std::cos(a), 2e-5);
+    EXPECT_NEAR(wave.Pixels()[2 * (x + 3 * w) + 1], 0.1 * std::sin(a), 2e-5);
+  }
+  const TScriptOutcome o = RunCaptured(
+      "compleximage c = createcompleximage(32, 16)\nc = exprsize(32, 16, icol + irow)\nc.shiftwavefocus(80, 200)\n"
+      "c.shiftwavefocus(-80, 200)\nc.real()\nprint(c.getpixel(5, 3))\nimage r = createimage(8, 8)\nr.shiftwavefocus(10)");
+  EXPECT_NEAR(std::strtod(o.log.c_str(), nullptr), 8, 1e-4) << o.log;
+  ASSERT_EQ(o.messages.size(), 1u);
+  EXPECT_NE(o.messages[0].find("The Image r is not complex"), std::string::npos) << o.messages[0];
+}
+
+// A plate of two focus levels: each half of the result is the wave shifted by its half's level.
+TEST(ScriptMembers, FocusPlateShiftsEachPixelByItsLevel) {
+  const long w = 32, h = 16;
+  TImage wave(w, h, nullptr, 90.0f, ImageDataType::kComplex32);
+  TImage plate(w, h);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double a = 2 * std::numbers::pi * (3.0 * double(x) / double(w) + 2.0 * double(y) / double(h));
+      wave.Pixels()[2 * (x + y * w)] = static_cast<float>(1 + 0.2 * std::cos(a));
+      wave.Pixels()[2 * (x + y * w) + 1] = static_cast<float>(0.2 * std::sin(a) + 0.05 * x);
+      plate.Pixels()[x + y * w] = x < w / 2 ? -40.0f : 60.0f;
+    }
+  auto result = qrvs::script::ApplyFocusPlate(&wave, &plate, 200, 0.25f, 0.25f, false);
+  ASSERT_TRUE(result);
+  TImage low(wave), high(wave);
+  qrvs::script::ShiftWaveFocus(&low, -40, 200, 0.25f, 0.25f);
+  qrvs::script::ShiftWaveFocus(&high, 60, 200, 0.25f, 0.25f);
+  double worst = 0;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const TImage& expected = x < w / 2 ? low : high;
+      for (int part = 0; part < 2; ++part)
+        worst = std::max(worst, double(std::fabs(result->Pixels()[2 * (x + y * w) + part] -
+                                                 expected.Pixels()[2 * (x + y * w) + part])));
+    }
+  EXPECT_LT(worst, 1e-4);
+  // The member: a real plate on a complex wave changes it; a real wave is left alone.
+  const TScriptOutcome o = RunCaptured(
+      "compleximage c = createcompleximage(16, 8)\nc = exprsize(16, 8, icol)\nimage p = exprsize(16, 8, 0)\n"
+      "c.applyfocusplate(p, 300)\nc.real()\nprint(c.getpixel(5, 3))\nimage r = createimage(16, 8)\n"
+      "r.applyfocusplate(p)\nprint(r.getpixel(5, 3))\nc.applyfocusplate()");
+  EXPECT_EQ(o.log.substr(0, 4), "5\n0\n") << o.log;
+  ASSERT_EQ(o.messages.size(), 1u);
+  EXPECT_NE(o.messages[0].find("Wrong number of arguments to 'ApplyfocusPlate"), std::string::npos);
 }
 
 TEST(ScriptMembers, ComplexStatisticsAndVariance) {
@@ -587,6 +641,34 @@ TEST_F(ScriptFileMembers, CreateWriteCloseAreByteExact) {
   EXPECT_EQ(Read(mFolder / "sub/out"), "abc d");
   EXPECT_EQ(Read(mFolder / "atoms.xyz"), "1");
   EXPECT_TRUE(std::filesystem::exists(mFolder / "my_xyz_data"));
+}
+
+// A stack shown from a script goes to its window, which owns it; its images saved as a series of
+// raw files hold the values the script gave them.
+TEST_F(ScriptFileMembers, StacksShowAndSaveAsSeries) {
+  std::vector<TImage*> shown;
+  TScriptOutcome o;
+  {
+    TShownImages display;
+    o = RunCaptured(
+        "imagestack s\ns = exprsize3(4, 2, 3, iplane + 1)\ns.display()\ns.sq()\ns.show()\n"
+        "s.saveasimageseries(\"sub/plane\")\nimagestack e\ne.saveasimageseries()");
+    shown = display.shown;
+  }
+  ASSERT_EQ(o.messages.size(), 1u) << o.log;
+  EXPECT_NE(o.messages[0].find("The Image Stack contains no Images"), std::string::npos) << o.messages[0];
+  ASSERT_EQ(shown.size(), 1u);
+  auto* view = dynamic_cast<TStackImage*>(shown[0]);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->Stack(), nullptr);
+  EXPECT_EQ(view->Stack()->GetImage(2)->Pixels()[0], 9.0f);  // the window's stack is the script's
+  const std::string third = Read(mFolder / "sub" / "plane_003.raw");
+  ASSERT_EQ(third.size(), 8 * sizeof(float));
+  float first = 0;
+  std::memcpy(&first, third.data(), sizeof first);
+  EXPECT_EQ(first, 9.0f);
+  view->SetWindow(nullptr);
+  delete view;  // and with it the stack
 }
 
 TEST_F(ScriptFileMembers, ErrorsNameTheirCause) {

@@ -1,11 +1,15 @@
 #pragma once
 // Runs a script with the log and the messages captured.
 
+#include "app/TObjectWindow.h"
 #include "app/UserMessages.h"
+#include "image/ImageDisplayServices.h"
+#include "image/TImage.h"
 #include "script/ScriptRun.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,3 +48,32 @@ inline void ExpectLogs(const TLogCase* cases, std::size_t count) {
     EXPECT_EQ(outcome.status, 1);
   }
 }
+
+// A window that only holds what it is given.
+class TMemberTestWindow : public TObjectWindow {
+public:
+  platform::Rect PortBounds() const override { return {}; }
+  void ObjectRenamed(TObject&, std::string_view) override {}
+  void DetachAndClose(TObject&) override {}
+  void ObjectDestroyed(TObject&) override {}
+};
+
+// While it lives, images shown open test windows and are collected (the caller deletes them).
+class TShownImages {
+public:
+  TShownImages() {
+    TImageDisplaySinks sinks;
+    sinks.openWindow = [this](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
+      windows.push_back(std::make_unique<TMemberTestWindow>());
+      shown.push_back(&image);
+      return windows.back().get();
+    };
+    mPrevious = InstallImageDisplaySinks(sinks);
+  }
+  ~TShownImages() { InstallImageDisplaySinks(mPrevious); }
+  std::vector<std::unique_ptr<TMemberTestWindow>> windows;
+  std::vector<TImage*> shown;
+
+private:
+  TImageDisplaySinks mPrevious;
+};

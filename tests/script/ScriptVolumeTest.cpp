@@ -33,11 +33,19 @@ TEST(ScriptVolumes, ArithmeticElementsMasksAndConversions) {
        "1\n2\n"},
       {"image3d v = exprsize3(4, 4, 4, iradius)\nprint(v[2, 2, 2])\nprint(v[2, 2, 0])\nprint(idepth)",
        "0\n2\n4\n"},
-      {"microscope m\nmicroscope n\nn = m\nfile f\nprint(1)", "1\n"},
+      // Microscopes and files are values: assignment and declaration copy them.
+      {"microscope m\nm.setcs(2)\nmicroscope n\nn = m\nmicroscope o = m\nm.setcs(3)\nprint(n.getcs())\n"
+       "print(o.getcs())\nfile f\nfile g = f\nprint(1)",
+       "2\n2\n1\n"},
       // A volume condition selects voxel by voxel.
       {"image3d v = exprsize3(2, 2, 2, iplane)\nimage3d w = tert(v, 5, v*10 - 1)\nprint(w[1, 1, 1])\n"
        "print(w[0, 1, 0])\nw = v > 0 ? 3 : 4\nprint(w[0, 0, 1])\nprint(w[1, 0, 0])",
        "5\n-1\n3\n4\n"},
+      // Remainders voxel by voxel, with the sign of the dividend.
+      {"image3d v = exprsize3(3, 1, 2, icol + 10*iplane - 4)\nimage3d w = v % 3\nprint(w[0, 0, 0])\n"
+       "print(w[0, 2, 1])\nimage3d d = exprsize3(3, 1, 2, icol + 2)\nw = 7 % d\nprint(w[0, 1, 1])\n"
+       "w = v % d\nprint(w[0, 2, 1])\nprint(w[0, 0, 0])",
+       "-1\n2\n1\n0\n0\n"},
   };
   ExpectLogs(kCases, std::size(kCases));
 }
@@ -54,6 +62,9 @@ TEST(ScriptVolumes, FaultsStopWithTheirMessages) {
        "Error: Image sub-expressions are of different sizes in line 3"},
       {"image3d v\nv = 3", "Invalid assignment. The Image v does not exist"},
       {"image3d v = exprsize3(0, 2, 2)", "Error: The 3D image size 0 x 2 x 2 is not possible in line 1"},
+      {"image3d v = exprsize3(2, 2, 2, 5)\nv = v % 0.5", "Error: Remainder of a division by 0 in line 2"},
+      {"image3d v = exprsize3(2, 2, 2, 5)\nimage3d w = exprsize3(2, 2, 3, 1)\nv = v % w",
+       "Error: Image sub-expressions are of different sizes in line 3"},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.script);

@@ -142,6 +142,66 @@ TEST(DocumentSimulation, ThreeDimensionalSlicesAverageToTheProjection) {
   EXPECT_LT(worst, 1e-3 * peak) << "peak " << peak;
 }
 
+// The slices averaged from the specimen's whole volume (64 planes along the 6 Å repeat): the lower
+// one holds the silicon column, the upper one the oxygen column, and together they give the
+// projection.
+TEST(DocumentSimulation, SlicesAveragedFromTheWholeVolumeGiveTheProjection) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto crystal = std::make_unique<TCrystal>();
+  SetCell(*crystal, 4.0f, 4.0f, 6.0f, 90, 90, 90);
+  SetOperators(*crystal, ReferenceGroup(1).operators);
+  SetBasis(*crystal, {MakeAtom(14, 0.25f, 0.25f, 0.25f, 0.5f), MakeAtom(8, 0.75f, 0.75f, 0.75f, 0.5f)});
+  crystal->SetAtomTypes();
+  ASSERT_TRUE(crystal->ApplySymmops());
+  TQuorvalisDataRec record;
+  record.mZoneAxis = record.mZoneAxis3 = TVector(0, 0, 1, 0);
+  record.mThicknessStart = record.mThicknessEnd = record.mThicknessStep = 6.0f;
+  record.mGMax = 3;
+  record.mVoltage = 200;
+  record.mSlicesPerCell = 2;
+  TQuorvalisDataObject document(std::move(crystal), record, folder / "volume.at");
+  TSimulation& sim = *document.GetSimulation();
+  bool handled = false;
+  sim.DoCommand(DocumentCommandId("clpp"), &handled);
+  auto projection = sim.ImageLoadPotential(0, DataSpace::kRealSpace);
+  ASSERT_TRUE(projection);
+
+  TSimulationUserHooks hooks;
+  hooks.readVariants = [] {
+    TSimulationVariants v;
+    v.averagedSlices = true;
+    return v;
+  };
+  const TSimulationUserHooks previous = InstallSimulationUserHooks(hooks);
+  document.GetSpecimen()->Set3DCalculation(true);
+  sim.Update();
+  ASSERT_TRUE(sim.m3DPotential);
+  sim.mCalculationState = calcstate::kSetUp;
+  sim.DoCommand(DocumentCommandId("clpp"), &handled);
+  InstallSimulationUserHooks(previous);
+  ASSERT_TRUE(sim.mCalculationState & calcstate::kPotential) << (captured.messages.empty() ? "" : captured.messages.back());
+  ASSERT_EQ(sim.mNumPotentialSlices, 2);
+  auto first = sim.ImageLoadPotential(0, DataSpace::kRealSpace);
+  auto second = sim.ImageLoadPotential(1, DataSpace::kRealSpace);
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->mCount, projection->mCount);
+  const auto at = [](const TArray& a, double fx, double fy) {
+    return double(a.mData[2 * (long(fy * double(a.mHeight)) * a.mWidth + long(fx * double(a.mWidth)))]);
+  };
+  EXPECT_GT(at(*first, 0.25, 0.25), at(*first, 0.75, 0.75) + 10);
+  EXPECT_GT(at(*second, 0.75, 0.75), at(*second, 0.25, 0.25) + 10);
+  double worst = 0, peak = 0;
+  for (long i = 0; i < projection->mCount; ++i) {
+    const double mean = 0.5 * (double(first->mData[2 * i]) + double(second->mData[2 * i]));
+    worst = std::max(worst, std::abs(mean - double(projection->mData[2 * i])));
+    peak = std::max(peak, std::abs(double(projection->mData[2 * i])));
+  }
+  // The volume keeps |g| up to (nz/2 - 1) c* = 5.2 1/Å in every direction, the projection the
+  // in-plane circle of 7.75 1/Å: the few tenths of a volt beyond 5.2 1/Å are the difference.
+  EXPECT_LT(worst, 5e-3 * peak) << "peak " << peak;
+}
+
 TEST(DocumentSimulation, LatticeParameterSettersFollowTheCrystalSystem) {
   struct Case {
     short group;
@@ -180,13 +240,13 @@ TEST(DocumentSimulation, LatticeParameterSettersFollowTheCrystalSystem) {
 }
 
 TEST(DocumentSimulation, STEMProbeDefaults) {
-  TSTEMRecord record;
+  STEMRecord record;
   ApplySTEMProbeDefaults(record, 1.2e7f, 0.0251f);
-  EXPECT_NEAR(record.defocus, -390, 1);
+  EXPECT_NEAR(record.microscope.focus, -390, 1);
   EXPECT_NEAR(record.apertureAngle, 8.8, 0.05);
   EXPECT_TRUE(record.defaultsApplied);
   ApplySTEMProbeDefaults(record, 0, 0.0251f);
-  EXPECT_EQ(record.defocus, 0);
+  EXPECT_EQ(record.microscope.focus, 0);
   EXPECT_EQ(record.apertureAngle, 17.5f);
 }
 

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "SimulationTestSupport.h"
+#include "app/Progress.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "simulation/FrozenPhonons.h"
@@ -189,6 +190,41 @@ TEST(ParallelRuns, MemoryDecidesTheWorkers) {
   EXPECT_EQ(ChooseParallelWorkers(run), 0);
   ASSERT_EQ(captured.messages.size(), 1u);
   EXPECT_EQ(captured.messages[0], "The calculation needs 0.00 GB, 0.00 GB are available");
+}
+
+TEST(ParallelRuns, ProgressWindowFollowsTheFinishedItemsWithTheTimeLeft) {
+  // The time left is the time per item so far times the items still to do.
+  EXPECT_DOUBLE_EQ(TProgressReport::SecondsLeft(10.0, 2, 8), 30.0);
+  EXPECT_DOUBLE_EQ(TProgressReport::SecondsLeft(10.0, 8, 8), 0.0);
+  EXPECT_LT(TProgressReport::SecondsLeft(10.0, 0, 8), 0.0);
+
+  TSimulationMessages captured;
+  std::vector<std::string> titles, messages;
+  std::vector<float> percents;
+  std::vector<double> left;
+  int ends = 0;
+  TProgressSinks sinks;
+  sinks.begin = [&](std::string_view title) { titles.emplace_back(title); };
+  sinks.show = [&](float percent, std::string_view message, double secondsLeft) {
+    percents.push_back(percent);
+    messages.emplace_back(message);
+    left.push_back(secondsLeft);
+  };
+  sinks.end = [&] { ++ends; };
+  TProgressSinks previous = InstallProgressSinks(std::move(sinks));
+  TParallelRun run;
+  run.items = 4;
+  run.maxWorkers = 2;
+  run.progressText = "Configuration";
+  EXPECT_TRUE(RunInParallel(run, [](long, int, std::stop_token) { return true; }, [](long) { return true; }));
+  InstallProgressSinks(std::move(previous));
+  EXPECT_EQ(titles, std::vector<std::string>{"Configuration"});
+  EXPECT_EQ(percents, (std::vector<float>{25, 50, 75, 100}));
+  EXPECT_EQ(messages.back(), "Configuration 4 of 4");
+  ASSERT_EQ(left.size(), 4u);
+  for (double s : left) EXPECT_GE(s, 0.0);
+  EXPECT_EQ(left.back(), 0.0);
+  EXPECT_EQ(ends, 1);
 }
 
 }  // namespace

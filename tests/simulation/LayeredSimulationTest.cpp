@@ -8,6 +8,7 @@
 
 #include "SimulationTestSupport.h"
 #include "numeric/TArray.h"
+#include "platform/Geometry.h"
 #include "simulation/IntegratedDiffraction.h"
 #include "simulation/TLayeredSimulation.h"
 
@@ -198,6 +199,150 @@ TEST(LayeredSimulation, IntegratedPatternAndLiveUpdatesPassTheWholeStack) {
   auto wave = LastExitWave(layered);
   ASSERT_TRUE(wave);
   EXPECT_LT(Rms(*live->mImage, *wave), 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayeredSimulation, CommandsRunExitWavesAndImagesWithoutAPotentialStep) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  OneSliceSilicon(folder, 1);
+  int saves = 0;
+  TSimulationUserHooks hooks;
+  hooks.saveSimulationFile = [&saves] { return ++saves > 0; };
+  TSimulationUserHooks previous = InstallSimulationUserHooks(std::move(hooks));
+  auto status = [](TSimulation& sim, const char* id) {
+    bool enabled = false;
+    EXPECT_TRUE(sim.GetCommandStatus(long(platform::FourChar(id)), &enabled, nullptr)) << id;
+    return enabled;
+  };
+
+  // Without a sequence the exit waves are refused with the message; nothing is saved.
+  TLayerList none;
+  none.AddLayer({3.84f, "silicon", {}});
+  TLayeredSimulation empty(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "empty.at", none);
+  bool handled = false;
+  empty.DoCommand(long(platform::FourChar("calc")), &handled);
+  EXPECT_TRUE(handled);
+  ASSERT_EQ(captured.messages.size(), 1u);
+  EXPECT_EQ(captured.messages[0], "No phase-grating sequence has been specified");
+
+  TLayerList layers;
+  layers.AddLayer({3.84f, "silicon", {}});
+  layers.SetSequence({1, 1, 1});
+  TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", layers);
+  // The first menu update counts the potential as done.
+  EXPECT_TRUE(status(layered, "clxw"));
+  EXPECT_FALSE(status(layered, "clim"));
+  EXPECT_FALSE(status(layered, "clpp"));
+  EXPECT_FALSE(status(layered, "indp"));
+  EXPECT_TRUE(status(layered, "ichi"));
+  EXPECT_EQ(layered.mCalculationState, 3);
+  handled = false;
+  layered.DoCommand(603, &handled);  // the older id of 'clxw'
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(layered.mCalculationState, 7);
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(status(layered, "clim"));
+  layered.DoCommand(long(platform::FourChar("calc")), &handled);
+  EXPECT_EQ(layered.mCalculationState, 15);
+  EXPECT_EQ(saves, 2);
+  EXPECT_FALSE(status(layered, "calc"));
+  // 'clpp' is not a layered command.
+  handled = false;
+  layered.DoCommand(long(platform::FourChar("clpp")), &handled);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(captured.messages.size(), 1u);
+  InstallSimulationUserHooks(std::move(previous));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayeredSimulation, DefiningLayersChecksTheirCellsAndDeletingRenumbersTheSequence) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  OneSliceSilicon(folder, 1);
+  TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", TLayerList());
+  std::vector<std::string> offered;
+  auto answer = [&offered](float thickness) {
+    return [&offered, thickness](std::string& name, float& slice) {
+      offered.push_back(name);
+      slice = thickness;
+      return true;
+    };
+  };
+  // The first layer gives the cell; the offered name is the file's up to its last ".".
+  ASSERT_TRUE(layered.DefineLayer(folder / "silicon.pout", answer(3.84f)));
+  EXPECT_EQ(offered.back(), "silicon");
+  EXPECT_NEAR(layered.mSpecimen.a, 5.43, 1e-3);
+  EXPECT_NEAR(layered.mSpecimen.b, 3.84, 1e-3);
+  EXPECT_EQ(gLayerSliceThickness, 3.84f);
+  std::filesystem::copy_file(folder / "silicon.pout", folder / "again.pout");
+  ASSERT_TRUE(layered.DefineLayer(folder / "again.pout", answer(1.92f)));
+  EXPECT_EQ(layered.mLayers.NumberOfLayers(), 2);
+
+  // A layer of another cell is refused with the first mismatch; nothing changes.
+  TSimulationSpecimen wide = SiliconCell(7.0, 3.84, 3.84, {{{0, 0, 0}}}, 0.46f, 2.5f);
+  TSimulation other(wide, MicroscopeAt(200), folder / "wide.at");
+  ASSERT_TRUE(other.CalculatePotential(false));
+  captured.messages.clear();
+  EXPECT_FALSE(layered.DefineLayer(folder / "wide.pout", answer(1)));
+  ASSERT_EQ(captured.messages.size(), 1u);
+  EXPECT_EQ(captured.messages[0], "The lattice parameter A of this layer does not match that of previous");
+  EXPECT_NEAR(layered.mSpecimen.a, 5.43, 1e-3);
+  EXPECT_EQ(layered.mLayers.NumberOfLayers(), 2);
+  // A cancelled name adds nothing.
+  EXPECT_FALSE(layered.DefineLayer(folder / "again.pout", [](std::string&, float&) { return false; }));
+  EXPECT_EQ(layered.mLayers.NumberOfLayers(), 2);
+
+  // Deleting layer 1 takes its entries out of the sequence; layer 2's entries become 1.
+  ASSERT_TRUE(layered.mLayers.SetSequence({1, 2, 1, 2, 2}));
+  layered.DeleteLayer(0);
+  EXPECT_EQ(layered.mLayers.mSequence, (std::vector<std::int16_t>{1, 1, 1}));
+  EXPECT_EQ(layered.mNumSlices, 3);
+  EXPECT_FLOAT_EQ(layered.mLayers.mTotalThickness, 3 * 1.92f);
+  EXPECT_TRUE(layered.ShowLayer(0, answer(2.5f)));
+  EXPECT_FLOAT_EQ(layered.mLayers.GetSliceThickness(0), 2.5f);
+  gLayerSliceThickness = 2.0f;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayeredSimulation, StackingTakesTheEditedSequenceAndItsThickness) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TLayeredSimulation empty(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "empty.at", TLayerList());
+  EXPECT_FALSE(empty.StackPhasegratings([](TLayerList&, bool&) { return true; }));
+  ASSERT_EQ(captured.messages.size(), 1u);
+  EXPECT_EQ(captured.messages[0], "No Phasegratings have been defined");
+
+  TLayerList layers;
+  layers.AddLayer({2.0f, "one", {}});
+  layers.AddLayer({3.0f, "two", {}});
+  layers.SetSequence({1});
+  TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", layers);
+  layered.mCalculationState = 15;
+  // Cancelled: nothing changes.
+  EXPECT_FALSE(layered.StackPhasegratings([](TLayerList& edited, bool&) {
+    edited.SetSequence({2, 2});
+    return false;
+  }));
+  EXPECT_EQ(layered.mLayers.SequenceLength(), 1);
+  EXPECT_TRUE(layered.StackPhasegratings([](TLayerList& edited, bool& changed) {
+    changed = edited.SetSequence({1, 2, 1, 2});
+    return true;
+  }));
+  EXPECT_EQ(layered.mNumSlices, 4);
+  EXPECT_FLOAT_EQ(layered.mLayers.mTotalThickness, 10.0f);
+  EXPECT_FLOAT_EQ(layered.mThicknessEnd, 10.0f);
+  EXPECT_EQ(layered.mLayers.mSequenceText, "1,2,1,2");
+  EXPECT_EQ(layered.mCalculationState, 3);
 }
 
 }  // namespace

@@ -69,6 +69,18 @@ TEST(TiltSeries, AnAtomAboveTheCentreMovesAlongXWithTheTilt) {
   }
   // The simulation's own layer is untilted afterwards.
   EXPECT_DOUBLE_EQ(sim.mSpecimen.atoms[0].z, 0.75);
+  // Each potential is also a file of its own, numbered from 1, as 32-bit floats of the square
+  // cell's pixels.
+  for (int t = 0; t < 3; ++t) {
+    const auto file = folder / ("tilt_" + std::to_string(t + 1));
+    ASSERT_TRUE(std::filesystem::exists(file)) << t;
+    ASSERT_EQ(std::filesystem::file_size(file), std::size_t(sim.mNx * sim.mNy * 4));
+    std::ifstream in(file, std::ios::binary);
+    std::vector<float> values(std::size_t(sim.mNx * sim.mNy));
+    in.read(reinterpret_cast<char*>(values.data()), std::streamsize(values.size() * 4));
+    for (std::size_t i = 0; i < values.size(); i += 97) ASSERT_EQ(values[i], result.images[std::size_t(t)]->mData[i]);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "tilt_4"));
 }
 
 TEST(TiltSeries, ExitWavesLeaveTheOrdinaryWorkFilesAlone) {
@@ -80,6 +92,7 @@ TEST(TiltSeries, ExitWavesLeaveTheOrdinaryWorkFilesAlone) {
   const auto before = std::filesystem::file_size(potentialFile);
   const std::int16_t slices = sim->mNumPotentialSlices, numSlices = sim->mNumSlices;
   TTiltSeriesRecord record = RecordOf(3, -10, 10, 10);
+  record.outputDataType = 3;
   record.sliceCount = 4;
   record.useSliceCount = true;
   TTiltSeriesResult result;
@@ -89,6 +102,11 @@ TEST(TiltSeries, ExitWavesLeaveTheOrdinaryWorkFilesAlone) {
   EXPECT_EQ(std::filesystem::file_size(sim->WorkFilePath("_tilt.pout")), 80 + 4 * std::size_t(sim->mNx * sim->mNy * 8));
   EXPECT_EQ(sim->mNumPotentialSlices, slices);
   EXPECT_EQ(sim->mNumSlices, numSlices);
+  // Phases are written as floats whatever the record's type.
+  for (int t = 1; t <= 3; ++t) EXPECT_EQ(std::filesystem::file_size(folder / ("tilt_" + std::to_string(t))) % 4, 0u);
+  EXPECT_EQ(TiltSeriesFileType(3, 3), ImageDataType::kFloat32);
+  EXPECT_EQ(TiltSeriesFileType(1, 3), ImageDataType::kComplex32);
+  EXPECT_EQ(TiltSeriesFileType(4, 3), ImageDataType::kSigned16);
   // Phases lie in (−π, π].
   for (long i = 0; i < result.images[1]->mCount; ++i) ASSERT_LE(std::abs(result.images[1]->mData[i]), 3.1416f);
 }

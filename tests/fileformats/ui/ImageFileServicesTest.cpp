@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -34,6 +37,10 @@ protected:
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       platform::TModalAnswer answer;
       if (q.kind == platform::QuestionKind::OpenPanel) answer.file = mChosen;
+      if (q.kind == platform::QuestionKind::SavePanel) {
+        answer.file = mSaveTo;
+        answer.format = static_cast<int>(std::find(q.formats.begin(), q.formats.end(), "ASCII") - q.formats.begin());
+      }
       if (q.kind == platform::QuestionKind::Dialog && q.layout == "ImportMRCOption") {
         mDialogs += q.layout;
         if (q.window != nullptr) q.window->SetControlValue(platform::QrvsId(1), mLayout);
@@ -49,6 +56,7 @@ protected:
   TMessageSinks mMessages;
   platform::ModalResponder mResponder;
   std::optional<std::filesystem::path> mChosen;
+  std::optional<std::filesystem::path> mSaveTo;
   std::string mShown;
   std::string mDialogs;
   int mLayout = 1;
@@ -70,9 +78,42 @@ TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
   EXPECT_EQ(OpenImage(), nullptr);
 }
 
+// File ▸ Export Image writes the image of the front window as text, leaving it untied.
+TEST_F(OpenImageCommand, ExportImageWritesTheFrontWindowsImage) {
+  mChosen = kTiffFixtures / "u8_II.tif";
+  TImage* image = OpenImage();
+  ASSERT_NE(image, nullptr) << mShown;
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  const auto dir = std::filesystem::temp_directory_path() / ("qrvs-export-front-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  mSaveTo = dir / "exported";
+  ASSERT_TRUE(RunInstalledApplicationCommand(platform::FourChar("fimg")));
+  std::ifstream in(dir / "exported.txt");
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind('\t', 0), 0u) << first;
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), image->mWidth);
+  EXPECT_NE(image->mFilePath, (dir / "exported.txt").string());
+  window->Close();
+  std::filesystem::remove_all(dir);
+}
+
 // An MRC file of several sections asks its layout: as a stack it opens in a stack window whose
 // arrow keys step through the images, as a volume in a window of its sections; Cancel shows
 // nothing.
+// The peak list the open panel names comes back as rows of x, y and intensity; Cancel gives none.
+TEST_F(OpenImageCommand, PeakListFromTheChosenFile) {
+  mChosen = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats" / "peaks" / "five.txt";
+  const auto peaks = ReadPeakListFromFile();
+  ASSERT_NE(peaks, nullptr) << mShown;
+  EXPECT_EQ(peaks->mData->mWidth, 3);
+  EXPECT_EQ(peaks->mData->mHeight, 5);
+  EXPECT_FLOAT_EQ(peaks->Pixels()[3 * 4 + 1], 82.0f);  // y of peak 4: 20.25 · 4 + 1
+  mChosen.reset();
+  EXPECT_EQ(ReadPeakListFromFile(), nullptr);
+}
+
 TEST_F(OpenImageCommand, MRCSectionsOpenByTheLayoutDialog) {
   mChosen = std::filesystem::path(QRVS_TEST_DATA_DIR) / "image" / "mrc" / "mode2_le.mrc";
   for (int layout : {1, 2}) {
@@ -96,6 +137,55 @@ TEST_F(OpenImageCommand, MRCSectionsOpenByTheLayoutDialog) {
   mShown.clear();
   EXPECT_EQ(OpenImage(), nullptr);
   EXPECT_EQ(mShown, "Opening Image Canceled or Failed for some unknown reason");
+}
+
+// Export Image: a complex image asks for its quantity first (here the phase in degrees), the export
+// panel names the file and format (its extension enforced), and the image is written without
+// being tied or marked saved. Cancelling the options writes nothing.
+TEST(ExportImageCommand, WritesTheChosenQuantityInTheChosenFormat) {
+  InstallImageWindowServices();
+  InstallImageFileServices();
+  EXPECT_TRUE(IsInstalledApplicationCommand(platform::FourChar("fimg")));
+  const auto dir = std::filesystem::temp_directory_path() / ("qrvs-export-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  bool confirm = true;
+  std::string asked;
+  const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::Dialog && q.layout == "ComplexOutOptions" && q.window) {
+      asked += "options ";
+      for (int control : {3, 4, 6, 14}) q.window->SetControlValue(platform::QrvsId(control), 0);
+      q.window->SetControlValue(platform::QrvsId(5), 1);
+      q.window->SetControlValue(platform::QrvsId(15), 1);
+      answer.command = platform::FourChar(confirm ? "ok  " : "not!");
+    } else if (q.kind == platform::QuestionKind::SavePanel) {
+      asked += "panel ";
+      answer.file = dir / "wave.dat";
+      answer.format = static_cast<int>(std::find(q.formats.begin(), q.formats.end(), "ASCII") - q.formats.begin());
+    }
+    return answer;
+  });
+  const float pairs[] = {0.0f, 1.0f, -1.0f, 0.0f};  // i and -1: phases 90 and 180 degrees
+  TImage wave(2, 1, pairs, 90.0f, ImageDataType::kComplex32);
+  wave.mModified = true;
+  EXPECT_TRUE(FileImage(wave));
+  EXPECT_EQ(asked, "options panel ");
+  std::ifstream in(dir / "wave.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "\t90.000000\t180.000000\n");
+  EXPECT_TRUE(wave.mModified);
+  EXPECT_FALSE(wave.mHasFile);
+  EXPECT_FLOAT_EQ(wave.Pixels()[1], 1.0f);
+
+  confirm = false;
+  asked.clear();
+  std::filesystem::remove(dir / "wave.txt");
+  EXPECT_FALSE(FileImage(wave));
+  EXPECT_EQ(asked, "options ");
+  EXPECT_FALSE(std::filesystem::exists(dir / "wave.txt"));
+  platform::InstallModalResponder(previous);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "image/ImageDisplayServices.h"
 #include "image/ui/ImageWindowServices.h"
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/RecordedPicture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -190,6 +191,37 @@ TEST_F(MovieFilesTest, StackSavesAsMovieThroughTheInstalledWriter) {
   mShown.clear();
   EXPECT_FALSE(stack.SaveAsMovie(mDir / "none.mov", 0.1f));
   EXPECT_NE(mShown.find("no movie writer"), std::string::npos) << mShown;
+}
+
+// A recorded picture fills the frame: drawn at half the frame's size, a red square over its left
+// half comes out over the left half of the frame, scaled, the rest white.
+TEST_F(MovieFilesTest, PictureFramesAreDrawnIntoTheWholeFrame) {
+  platform::TOffscreenWorld canvas(platform::MakeRect(0, 0, 16, 16), 32);
+  platform::OpenPicture(canvas.Port(), platform::MakeRect(0, 0, 16, 16));
+  canvas.Port().ForeColor({0xFFFF, 0, 0});
+  canvas.Port().PaintRect(platform::MakeRect(0, 0, 8, 16));
+  const auto picture = platform::ClosePicture(canvas.Port());
+  ASSERT_NE(picture, nullptr);
+
+  MyMovieRecord movie;
+  SetMovieFile(mDir / "picture.mov", &movie);
+  movie.frameRect = platform::MakeRect(0, 0, 32, 32);
+  ASSERT_TRUE(OpenVideoTracks(&movie)) << mShown;
+  ASSERT_TRUE(AddPictToMovie(&movie, *picture)) << mShown;
+  ASSERT_TRUE(CloseVideoTracks(&movie));
+  ASSERT_TRUE(CloseMovie(&movie)) << mShown;
+  const DecodedMovie decoded = DecodeMovie(mDir / "picture.mov");
+  ASSERT_EQ(decoded.frames.size(), 1u);
+  const std::vector<std::uint8_t>& rgb = decoded.frames[0];
+  ASSERT_EQ(rgb.size(), 32u * 32u * 3u);
+  for (int y : {0, 31})
+    for (int x : {0, 15, 16, 31}) {
+      const std::uint8_t* p = rgb.data() + 3 * (y * 32 + x);
+      const bool red = x < 16;
+      EXPECT_EQ(p[0], 255) << x << "," << y;
+      EXPECT_EQ(p[1], red ? 0 : 255) << x << "," << y;
+      EXPECT_EQ(p[2], red ? 0 : 255) << x << "," << y;
+    }
 }
 
 }  // namespace

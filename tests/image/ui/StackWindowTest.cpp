@@ -142,10 +142,44 @@ TEST_F(StackWindow, ArrowsStepAndWrapEachImageKeepingItsOwnDisplay) {
   EXPECT_EQ(stack->mCurrentPosition, 1);
 }
 
+// The survey mode set on the view holds for every image of the stack; a switch an image's
+// rendering made by itself (a flat cross-hair area) is not passed on to the next image.
+TEST_F(StackWindow, SurveyModeIsTheStacks) {
+  TStackImage* view = Show(MakeStack(8, 6, {1, 2, 3, 6}));
+  view->SetSurveyMode(SurveyMode::kEntireImage);
+  EXPECT_EQ(view->Stack()->mSurveyMode, SurveyMode::kEntireImage);
+  EXPECT_TRUE(view->DoKeyDown(Key(29)));
+  EXPECT_EQ(view->mSurveyMode, SurveyMode::kEntireImage);
+  view->SetSurveyMode(SurveyMode::kCrossHair);
+  view->mSurveyMode = SurveyMode::kEntireImage;
+  EXPECT_TRUE(view->DoKeyDown(Key(29)));
+  EXPECT_EQ(view->mSurveyMode, SurveyMode::kCrossHair);
+}
+
 TEST_F(StackWindow, AverageOfTheMenuOpensItsOwnWindow) {
   TStackImage* view = Show(MakeStack(8, 6, {1, 2, 3, 6}));
+  // The progress dialog shows each image done, the time left ending at 0, and closes at the end.
+  std::vector<std::string> steps;
+  bool open = false;
+  TImageDisplaySinks sinks = ImageDisplaySinks();
+  sinks.openProgress = [&, real = sinks.openProgress](const std::string& title) {
+    steps.push_back(title);
+    auto show = real(title);
+    auto closes = std::shared_ptr<bool>(&open, [](bool* flag) { *flag = false; });
+    open = true;
+    return TImageDisplaySinks::ProgressStep([&, show, closes](float percent, const std::string& text, double left) {
+      show(percent, text, left);
+      steps.push_back(std::to_string(static_cast<int>(percent)) + " " + text + (left >= 0 ? "" : " negative"));
+      if (percent == 100.0f) EXPECT_EQ(left, 0.0);
+    });
+  };
+  InstallImageDisplaySinks(sinks);
   mAnswer = 2;
   EXPECT_TRUE(view->DoMouseRightClick({3, 3}, kPointerTool));
+  EXPECT_FALSE(open);
+  EXPECT_EQ(steps, (std::vector<std::string>{"Averaging Image Stack", "25 Processed Image 1 of 4",
+                                             "50 Processed Image 2 of 4", "75 Processed Image 3 of 4",
+                                             "100 Processed Image 4 of 4"}));
   ASSERT_EQ(mShown.size(), 2u);
   const TImage* average = mShown[1];
   EXPECT_EQ(average->mName, "Average Image From series");

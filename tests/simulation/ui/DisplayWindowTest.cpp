@@ -20,6 +20,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "numeric/TArray.h"
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
 #include "simulation/ui/SimulationDocumentServices.h"
@@ -180,7 +182,9 @@ TEST_F(DisplayWindow, EnablingFollowsTheDocument) {
   };
   const std::vector<TCase> cases = {{"oera", true, true}, {"eras", false, true}, {"ovrl", false, true},
                                     {"slmt", false, true}, {"mono", false, true}, {"undo", false, false},
-                                    {"parm", false, true}, {"bsis", false, true}, {"crds", false, true}, {"MsBn", false, false}};
+                                    {"parm", false, true}, {"bsis", false, true}, {"crds", false, true}, {"MsBn", false, false},
+                                    {"phni", false, true}, {"cwpo", false, true}, {"indp", false, true},
+                                    {"mont", false, true}, {"tilt", false, false}, {"dfpg", false, false}};
   auto enabled = [](const char* id) {
     bool e = true, c = true;
     gDisplayWindow->GetCommandStatus(FourChar(id), &e, &c);
@@ -368,6 +372,45 @@ TEST_F(DisplayWindow, TheApplicationHandsTheDocumentCommandsToTheWindow) {
   EXPECT_TRUE(mApplication->HandleCommand(FourChar("mono")));
   EXPECT_TRUE(Document()->GetSpecimen()->mMonoLayer);
   EXPECT_TRUE(Document()->IsDirty());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole road of a user: the example structure opened, Simulate Images chosen from the menu
+// bar, the potential, exit waves and images computed into work files beside the structure file
+// that read back through the simulation's loaders.
+TEST_F(DisplayWindow, SimulateImagesFromTheMenuBarMakesExitWavesAndImages) {
+  mApplication->SetupMenus();
+  const fs::path file = mHome.Folder() / "Si110.at";
+  fs::copy_file(kSilicon, file);
+  TQuestionRecorder alerts;
+  mApplication->OpenStructureFile(file);
+  ASSERT_NE(Document(), nullptr);
+  TSimulation& simulation = *Document()->GetSimulation();
+  EXPECT_EQ(simulation.mCalculationState, 1);
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("calc")));
+  EXPECT_TRUE(alerts.AlertTexts().empty()) << alerts.AlertTexts().front();
+  EXPECT_EQ(simulation.mCalculationState, 15);
+  for (int t = 0; t < simulation.mNumThickness; ++t)
+    EXPECT_TRUE(simulation.ImageLoadExitWaveFunction(t, DisplayObjectType::kDisplayExitWaveComplex,
+                                                     DataSpace::kRealSpace))
+        << t;
+  auto image = simulation.ImageLoadImage(0, DataSpace::kRealSpace);
+  ASSERT_TRUE(image);
+  // An image of a thin crystal: intensities about the incident 1, with contrast.
+  EXPECT_NEAR(image->Mean(), 1.0, 0.3);
+  float low = image->mData[0], high = image->mData[0];
+  const long stride = image->mIsComplex ? 2 : 1;
+  for (long i = 0; i < image->mCount; ++i) {
+    low = std::min(low, image->mData[stride * i]);
+    high = std::max(high, image->mData[stride * i]);
+  }
+  EXPECT_GT(high - low, 0.05f);
+  for (const char* extension : {".pout", ".mout", ".iout"})
+    EXPECT_TRUE(fs::exists(mHome.Folder() / (std::string("Si110") + extension))) << extension;
 }
 
 }  // namespace

@@ -95,3 +95,49 @@ TEST(PhasePlateEditor, RemovingThePlateTakesEffectOnlyOnOk) {
 }
 
 }  // namespace
+
+#include "platform/ui/Port.h"
+
+namespace {
+
+// The panes: the disk close-up shows the outer disk black and the inner one grey around the
+// pane's centre at the scale of its range (the disk pane's range is 1.5 outer radii, so the
+// outer disk spans 2/3 of the pane's half width); the overview paints each arm as a strip that
+// runs from the plate out to the pane's corners in its direction, counter-clockwise on screen.
+TEST(PhasePlateEditor, ThePanesDrawThePlateAndItsArms) {
+  TMicroscope microscope;
+  microscope.mPhasePlate = std::make_unique<TPhasePlate>(0.5f, 0.01f, 0.02f, 2, 0.004f);
+  TPhasePlateEditDialog dialog(microscope);
+  ASSERT_NE(dialog.PlatformWindow(), nullptr);
+  dialog.DrawPanes();
+  platform::TPort& port = dialog.PlatformWindow()->Port();
+  const platform::Rect disk = dialog.PlatformWindow()->ControlBounds(QrvsId(1));
+  const platform::Point c{(disk.left + disk.right) / 2, (disk.top + disk.bottom) / 2};
+  const int half = (disk.right - disk.left) / 2;
+  const platform::RGBColor black{0, 0, 0}, white{65535, 65535, 65535};
+  EXPECT_NE(port.GetPixel(c), black);  // the grey inner disk
+  EXPECT_NE(port.GetPixel(c), white);
+  EXPECT_EQ(port.GetPixel({c.h + half / 2, c.v}), black);        // between the radii (1/3 and 2/3)
+  EXPECT_EQ(port.GetPixel({c.h + 5 * half / 6, c.v}), white);    // beyond the plate
+
+  // Arm 0 runs along +x (0°), arm 1 upward on screen (90°).
+  const auto arm0 = dialog.ArmPolygon(0), arm1 = dialog.ArmPolygon(1);
+  ASSERT_EQ(arm0.size(), 4u);
+  const platform::Rect arms = dialog.PlatformWindow()->ControlBounds(QrvsId(2));
+  const platform::Point a{(arms.left + arms.right) / 2, (arms.top + arms.bottom) / 2};
+  EXPECT_GT(arm0[1].h, a.h);
+  EXPECT_LT(arm1[1].v, a.v);
+  const int reach = (arms.right - arms.left) / 2 - 3;
+  EXPECT_EQ(port.GetPixel({a.h + reach, a.v}), black);
+  EXPECT_EQ(port.GetPixel({a.h, a.v - reach}), black);
+  EXPECT_EQ(port.GetPixel({a.h - reach, a.v}), white);  // no arm at 180°
+  EXPECT_EQ(port.GetPixel({a.h, a.v + reach}), white);  // nor at 270°
+
+  // Without a plate the panes show only their frames.
+  Type(dialog, 7, "0");
+  dialog.DoDialogCommand(FourChar("dg12"));
+  EXPECT_EQ(port.GetPixel(c), white);
+  EXPECT_EQ(port.GetPixel({a.h + reach, a.v}), white);
+}
+
+}  // namespace

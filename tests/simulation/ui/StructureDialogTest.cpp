@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/UserMessages.h"
+#include "app/ui/TUserMicroscope.h"
 #include "crystal/TCrystal.h"
 #include "crystal/TMicroscope.h"
 #include "crystal/TSpecimen.h"
@@ -356,6 +357,56 @@ TEST_F(StructureDialog, ThePopUpsOfAbsorptionAndPhasePlateState) {
   EXPECT_TRUE(document.IsDirty());
   platform::InstallModalResponder(std::move(previous));
   EXPECT_EQ(menus, (std::vector<std::string>{"AbsorptionMenu", "PhasePlateStateMenu", "PhasePlateStateMenu"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The microscope pop-up lists the user's microscopes and "Unknown"; a pick names the microscope
+// at once and puts its values into the fields, which OK stores and Cancel forgets.
+TEST_F(StructureDialog, TheMicroscopePopUpFillsTheFieldsFromTheUserList) {
+  const std::int16_t keptCount = TUserMicroscope::mNumUserMicroscopes;
+  const std::int16_t keptWhich = gWhichMicroscope;
+  TUserMicroscope::mNumUserMicroscopes = 0;
+  ASSERT_TRUE(AddUserMicroscope("LAB6", 300, 1.2f, 60, 0.5f));
+  ASSERT_TRUE(AddUserMicroscope("FEG 200", 200, 0.5f, 30, 0.1f));
+  gWhichMicroscope = 1;
+  auto document = Document("1", "4 4 4 90 90 90", "0 0 1");
+  std::vector<std::vector<std::string>> lists;
+  int round = 0;
+  auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::PopUpMenu) {
+      lists.push_back(q.buttons);
+      a.button = 2;
+    } else if (q.layout == "Parameters") {
+      a.command = FourChar(round++ == 0 ? "dg57" : "not!");
+    }
+    return a;
+  });
+  // Cancel: the name and the selection go back.
+  EXPECT_FALSE(RunStructureDialog(*document));
+  EXPECT_EQ(document->GetMicroscope()->mName, "LAB6");
+  EXPECT_EQ(gWhichMicroscope, 1);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0], (std::vector<std::string>{"LAB6", "FEG 200", "Unknown"}));
+
+  TStructureDialog dialog(*document);
+  ASSERT_TRUE(dialog.DoDialogCommand(FourChar("dg57")));
+  EXPECT_EQ(Text(dialog, 59), "200.00");
+  EXPECT_EQ(Text(dialog, 61), "0.500");
+  EXPECT_EQ(Text(dialog, 65), "30.00");
+  EXPECT_EQ(Text(dialog, 63), "0.10");
+  EXPECT_EQ(gWhichMicroscope, 2);
+  EXPECT_EQ(dialog.VerifyInput(), 0);
+  const TMicroscope& m = *document->GetMicroscope();
+  EXPECT_EQ(m.mName, "FEG 200");
+  EXPECT_FLOAT_EQ(m.mVoltage, 200);
+  EXPECT_NEAR(m.mCs * 1e-7, 0.5, 1e-6);
+  platform::InstallModalResponder(std::move(previous));
+  TUserMicroscope::mNumUserMicroscopes = keptCount;
+  gWhichMicroscope = keptWhich;
 }
 
 }  // namespace

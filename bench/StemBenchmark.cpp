@@ -1,0 +1,179 @@
+// STEM and CBED costs. One probe·slice of a scan (window of the grating ×, forward transform,
+// propagator ×, detector sum, inverse transform) against two bare FFTW 3 transforms of kept plans
+// of the same size, single thread, at 256², 400² and 512²: the step should cost at most 1.3 times
+// the two transforms. A 64 × 64 scan of silicon [110] on one worker and on all cores (parallel
+// efficiency = time on one / (time on all × workers)). Bloch-wave CBED tilts per second.
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "app/UserMessages.h"
+#include "numeric/SubArrays.h"
+#include "numeric/TArray.h"
+#include "simulation/CBEDPattern.h"
+#include "simulation/CBEDRecord.h"
+#include "simulation/MultisliceStep.h"
+#include "simulation/STEMDetectors.h"
+#include "simulation/STEMImage.h"
+#include "simulation/STEMProbe.h"
+#include "simulation/STEMRecord.h"
+#include "simulation/TSimulation.h"
+
+namespace {
+
+void FillStemWave(float* data, long floats) {
+  for (long i = 0; i < floats; ++i) data[i] = 1.0f + 0.01f * std::sin(0.001f * static_cast<float>(i));
+}
+
+void BM_ProbeSlice(benchmark::State& state) {
+  const long n = state.range(0);
+  TArray wave(n, n, kComplexArray), grating(2 * n, 2 * n, kComplexArray), propagator(n, n, kComplexArray);
+  FillStemWave(wave.mData, wave.FloatCount());
+  FillStemWave(grating.mData, grating.FloatCount());
+  FillPhaseGrating(grating, {}, 0.001);
+  FillSTEMProbePropagator(propagator, double(n) * 0.05, 0.025, 2, 10, 90, false);
+  const TSTEMDetector detector =
+      MakeSTEMDetector(TProbeGridMetric(n, n, 0.05, 90), 0.025, 70, 200, 0, 0);
+  auto step = [&] {
+    MultiplyShiftedArrays(&wave, &grating, float(n / 2 + 7), float(n / 2 + 3), 90.0f, &wave);
+    wave.FFT();
+    wave *= propagator;
+    benchmark::DoNotOptimize(detector.Sum(wave, 1.0));
+    wave.IFFT(true, false);
+  };
+  step();  // plans are made on first use, outside the timing
+  for (auto _ : state) step();
+}
+
+void BM_TwoKeptTransforms(benchmark::State& state) {
+  const long n = state.range(0);
+  const auto count = static_cast<std::size_t>(n * n);
+  auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * count));
+  const int w = static_cast<int>(n);
+  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+  fftwf_plan forward = fftwf_plan_dft_2d(w, w, data, data, FFTW_FORWARD, FFTW_MEASURE);
+  fftwf_plan backward = fftwf_plan_dft_2d(w, w, data, data, FFTW_BACKWARD, FFTW_MEASURE);
+  FillStemWave(reinterpret_cast<float*>(data), static_cast<long>(2 * count));
+  for (auto _ : state) {
+    fftwf_execute(forward);
+    fftwf_execute(backward);
+    benchmark::DoNotOptimize(data);
+  }
+  fftwf_destroy_plan(forward);
+  fftwf_destroy_plan(backward);
+  fftwf_free(data);
+}
+
+TSimulationSpecimen SiliconSpecimen110() {
+  TSimulationSpecimen s;
+  s.a = 5.43, s.b = 3.84, s.c = 3.84;
+  s.alpha = s.beta = s.gamma = std::acos(0.0);
+  s.aStar = 1 / s.a, s.bStar = 1 / s.b, s.cosGammaStar = 0, s.sinGammaStar = 1;
+  s.potentialCell = {s.aStar, s.bStar, 0, 1, s.a * s.b * s.c};
+  s.zoneAxis = TVector(1, 1, 0, 0);
+  s.gMax = 4;
+  s.slicesPerCell = 2;
+  s.thicknessRange = TVector(38.4f, 38.4f, 0, 0);
+  for (const auto& p : {std::array<double, 3>{0, 0, 0}, {0.25, 0.5, 0.5}, {0.5, 0.5, 0.25}, {0.75, 0, 0.75}})
+    s.atoms.push_back({p[0], p[1], p[2], 1, 14, 0.46f, 1});
+  s.scatteringFactors.LoadScatteringFactors({{"Si", 14}});
+  return s;
+}
+
+// A 64 × 64 scan over one cell of silicon [110], 20 slices, 128² probe.
+void BM_Scan64(benchmark::State& state) {
+  const int threads = int(state.range(0));
+  TMessageSinks sinks;
+  sinks.putMessage = sinks.writeStatus = sinks.report = [](std::string_view) {};
+  sinks.processEvents = [] {};
+  TMessageSinks previous = InstallMessageSinks(sinks);
+  const auto folder = std::filesystem::temp_directory_path() / ("qrvs-stem-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  TSimulationMicroscope m;
+  m.SetVoltage(200);
+  TSimulation sim(SiliconSpecimen110(), m, folder / "si.at");
+  STEMRecord r;
+  // 0.06 Å pixels: a grid of 91 × 64 over the cell, of which 64 × 64 are scanned, one point each.
+  r.probePixels = 128;
+  r.probeExtent = 128 * 0.06f;
+  r.microscope.wavelength = m.wavelength;
+  r.apertureAngle = 20;
+  r.keepRadialProfiles = false;
+  r.sourceSize = 0;
+  r.scanStep = 1;
+  r.scanArea = {0, 0, 1, 64.0f / 91.0f};
+  TSTEMRunOptions options;
+  options.maxThreads = threads;
+  long points = 0;
+  {
+    // Plans of every size are made on first use, outside the timing.
+    TSTEMResult warm;
+    sim.CalculateMultisliceSTEMImage(r, warm, options);
+  }
+  for (auto _ : state) {
+    r.probeExtent = 128 * 0.06f;
+    TSTEMResult result;
+    sim.CalculateMultisliceSTEMImage(r, result, options);
+    points = result.scanX * result.scanY;
+    benchmark::DoNotOptimize(result.images.data());
+  }
+  state.counters["points"] = double(points);
+  state.counters["workers"] = threads > 0 ? threads : double(std::thread::hardware_concurrency());
+  InstallMessageSinks(std::move(previous));
+  std::filesystem::remove_all(folder);
+}
+
+void BM_BlochCBEDTilts(benchmark::State& state) {
+  TMessageSinks sinks;
+  sinks.putMessage = sinks.writeStatus = sinks.report = [](std::string_view) {};
+  sinks.processEvents = [] {};
+  TMessageSinks previous = InstallMessageSinks(sinks);
+  TBlochCBEDCrystal crystal;
+  crystal.a = crystal.b = crystal.c = 5.431;
+  const double sites[8][3] = {{0, 0, 0}, {0.5, 0.5, 0}, {0.5, 0, 0.5}, {0, 0.5, 0.5},
+                              {0.25, 0.25, 0.25}, {0.75, 0.75, 0.25}, {0.75, 0.25, 0.75}, {0.25, 0.75, 0.75}};
+  for (const auto& p : sites) crystal.atoms.push_back({"Si", 14, 1, p[0], p[1], p[2], 0.46f, 1});
+  crystal.typeZ = {14};
+  crystal.factors.LoadScatteringFactors({{"Si", 14}});
+  crystal.g1 = TVector(2, -2, 0, 0);
+  crystal.g2 = TVector(2, 2, -4, 0);
+  CBEDRecord r;
+  r.zoneAxis = TVector(1, 1, 1, 0);
+  r.foilNormal = r.zoneAxis;
+  r.referenceG = TVector(2, -2, 0, 0);
+  r.voltage = 200;
+  r.thickness = 500;
+  r.gMax = 2.0f;
+  r.discRadius = 0.1f;
+  r.discSamples = int(state.range(0));
+  r.dialogScale = 0.01f;
+  r.imageRect = {0, 0, 1000, 1000};
+  r.crystalToDialog = TMatrix(1.0f);
+  r.crystalToDialog.m[0][0] = r.crystalToDialog.m[1][1] = 40;
+  r.crystalToDialog.m[0][3] = r.crystalToDialog.m[1][3] = 500;
+  long tilts = 0, beams = 0;
+  {
+    TCBEDPattern warm;
+    CalculateBlochWaveCBEDPattern(crystal, r, warm, int(state.range(1)));
+  }
+  for (auto _ : state) {
+    TCBEDPattern p;
+    CalculateBlochWaveCBEDPattern(crystal, r, p, int(state.range(1)));
+    tilts = p.tilts, beams = p.beams;
+  }
+  state.counters["tilts/s"] = benchmark::Counter(double(tilts) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["beams"] = double(beams);
+  InstallMessageSinks(std::move(previous));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProbeSlice)->Arg(256)->Arg(400)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoKeptTransforms)->Arg(256)->Arg(400)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Scan64)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_BlochCBEDTilts)->Args({16, 1})->Args({16, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -1,0 +1,113 @@
+// Image-menu commands against the bare transform they are built on (offscreen platform):
+// 'fft ' chosen for a 4096 × 4096 image (copy, transform, bookkeeping, rendering of the result and
+// its new window) against TArray::FFT of the same array, and one step of a live spectrum that
+// follows a 512 × 512 selection (copy of the selection, transform, the follower's new pixels and
+// redraw) against TArray::FFT of a 512 × 512 array.
+//
+// Run with QT_QPA_PLATFORM=offscreen; the targets are 'fft ' ≤ 1.5× the 4096² FFT and a live
+// spectrum step ≤ 3× the 512² FFT.
+
+#include "app/ui/TCursorWindow.h"
+#include "app/ui/TSelection.h"
+#include "image/TImage.h"
+#include "image/ui/ImageWindowServices.h"
+#include "imagewindow/ObjectPixels.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/TArray.h"
+#include "platform/ui/PlatformApplication.h"
+#include "platform/ui/SyntheticEvents.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct TCommandBench {
+  TCommandBench() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    application = std::make_unique<platform::TPlatformApplication>(argc, argv);
+    InstallImageWindowServices();
+    info = new TCursorWindow;
+    gCursorWindow = info;
+  }
+  int argc = 1;
+  char name[8] = "bench";
+  char* argv[2] = {name, nullptr};
+  std::unique_ptr<platform::TPlatformApplication> application;
+  TCursorWindow* info = nullptr;
+};
+
+// Lives to the end of the program: the windows and the toolkit are not taken down at exit.
+TCommandBench& CommandBench() {
+  static auto* bench = new TCommandBench;
+  return *bench;
+}
+
+TImage* PatternImage(long side) {
+  auto* image = new TImage(side, side);
+  float* pixels = image->Pixels();
+  for (long y = 0; y < side; ++y)
+    for (long x = 0; x < side; ++x) pixels[x + y * side] = static_cast<float>((x * 7 + y * 13) % 251);
+  image->SetName("bench");
+  return image;
+}
+
+void ArrayFFT(benchmark::State& state) {
+  const long side = state.range(0);
+  std::unique_ptr<TImage> source(PatternImage(side));
+  TArray(*source->mData).FFT();  // the plan is made once per shape, before timing
+  for (auto _ : state) {
+    state.PauseTiming();
+    TArray a(*source->mData);
+    state.ResumeTiming();
+    a.FFT();
+    benchmark::DoNotOptimize(a.mData);
+  }
+}
+BENCHMARK(ArrayFFT)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void MenuFFT4096(benchmark::State& state) {
+  CommandBench();
+  auto* window = new TImageWindow(PatternImage(4096));
+  platform::DeliverPostedEvents();
+  TImageWindow::mProcessInPlace = false;
+  TArray(*window->Image()->mData).FFT();  // the plan, before timing
+  for (auto _ : state) {
+    window->HandleCommand(platform::FourChar("fft "));
+    state.PauseTiming();
+    if (gCurrentFrontImageWindow != window) DeleteWindow(gCurrentFrontImageWindow);
+    state.ResumeTiming();
+  }
+  DeleteWindow(window);
+}
+BENCHMARK(MenuFFT4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void LiveSpectrumStep512(benchmark::State& state) {
+  CommandBench();
+  auto* window = new TImageWindow(PatternImage(1024));
+  window->SetSelection(std::make_unique<TSelection>(platform::MakeRect(100, 100, 612, 612), window));
+  window->HandleCommand(platform::FourChar("Lfft"));
+  TImageWindow* spectrum = gCurrentFrontImageWindow;
+  platform::DeliverPostedEvents();
+  if (spectrum == window || window->GetListenerToMessage(kLiveSpectrum) == nullptr) {
+    state.SkipWithError("no live spectrum follows the window");
+    DeleteWindow(window);
+    return;
+  }
+  window->FeedLiveSpectrum();
+  int step = 1;
+  for (auto _ : state) {
+    window->Selection()->Shift(step, 0);
+    step = -step;
+    window->FeedLiveSpectrum();
+  }
+  DeleteWindow(spectrum);
+  DeleteWindow(window);
+}
+BENCHMARK(LiveSpectrumStep512)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

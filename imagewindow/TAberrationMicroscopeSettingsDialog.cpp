@@ -1,0 +1,111 @@
+#include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
+
+#include "app/UserMessages.h"
+#include "image/ImageTypes.h"
+#include "image/TImage.h"
+#include "numeric/TArray.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Cs and Cs5 are kept in Å and shown in mm; the convergence is kept in rad and shown in mrad.
+constexpr double kAngstromPerMillimetre = 1.0e7;
+constexpr double kMilliradPerRad = 1.0e3;
+
+TPhasePlateEditor& PhasePlateEditorHook() {
+  static TPhasePlateEditor editor;
+  return editor;
+}
+
+std::string FormatSetting(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+TPhasePlateEditor InstallPhasePlateEditor(TPhasePlateEditor editor) {
+  std::swap(PhasePlateEditorHook(), editor);
+  return editor;
+}
+
+TAberrationMicroscopeSettingsDialog::TAberrationMicroscopeSettingsDialog(TImage* image, TMicroscope* microscope,
+                                                                         float* sampling)
+    : TNibDialog("Reconstruction", "MicroscopeSettings"),
+      mImage(image),
+      mMicroscope(microscope),
+      mSampling(sampling),
+      mWorking(*microscope) {
+  switch (mImage->mCalibrationUnit) {
+    case CalibrationUnit::kAngstrom: SetDialogItemText(23, FormatSetting("%f", mImage->mXScale)); break;
+    case CalibrationUnit::kNanometre: SetDialogItemText(23, FormatSetting("%f", mImage->mXScale * 10.0)); break;
+    case CalibrationUnit::kPixels: SetDialogItemText(23, FormatSetting("%f", *mSampling)); break;
+    default: break;  // reciprocal units: the layout's text stays
+  }
+  SetDialogItemText(3, FormatSetting("%.0f", mMicroscope->mVoltage));
+  SetDialogItemText(4, FormatSetting("%.4f", mMicroscope->mCs / kAngstromPerMillimetre));
+  SetDialogItemText(42, FormatSetting("%.2f", mMicroscope->mCs5 / kAngstromPerMillimetre));
+  SetDialogItemText(6, FormatSetting("%.0f", mMicroscope->mFocusSpread));
+  SetDialogItemText(7, FormatSetting("%.2f", mMicroscope->mConvergence * kMilliradPerRad));
+  SetDialogItemText(28, FormatSetting("%.2f", mMicroscope->mAperture));
+  SelectDialogItemText(23);
+  ShowPhasePlateState();
+}
+
+void TAberrationMicroscopeSettingsDialog::ShowPhasePlateState() {
+  SetDialogItemText(20, mWorking.mPhasePlate ? "Active" : "None");
+}
+
+bool TAberrationMicroscopeSettingsDialog::DoDialogCommand(std::uint32_t cmd) {
+  if (cmd != platform::FourChar("dg21")) return false;
+  SetPhasePlate();
+  ShowPhasePlateState();
+  return true;
+}
+
+void TAberrationMicroscopeSettingsDialog::SetPhasePlate() {
+  const TPhasePlateEditor& editor = PhasePlateEditorHook();
+  if (!editor) {
+    PutMessage("The phase-plate editor is not available");
+    return;
+  }
+  editor(mWorking);
+}
+
+short TAberrationMicroscopeSettingsDialog::VerifyInput() {
+  const std::string text = GetDialogItemText(23).value_or("");
+  const double s = std::atof(text.c_str());
+  if (!(s > 0) || !std::isfinite(s)) {
+    PutMessage("The sampling must be a positive number of Å per pixel (\"" + text + "\" was given)");
+    return 23;
+  }
+  return 0;
+}
+
+void TAberrationMicroscopeSettingsDialog::CollectDialogInput() {
+  const auto number = [this](int item) { return std::atof(GetDialogItemText(item).value_or("").c_str()); };
+  const auto s = static_cast<float>(number(23));
+  mImage->mCalibrationUnit = CalibrationUnit::kAngstrom;
+  mImage->UpdateCalibrationUnitString();
+  mImage->mXScale = mImage->mYScale = s;
+  mImage->mPhysicalWidth = static_cast<float>(mImage->mData->mWidth) * s;
+  mImage->mPhysicalHeight = static_cast<float>(mImage->mData->mHeight) * s;
+  *mSampling = s;
+  mMicroscope->SetVoltage(static_cast<float>(number(3)));
+  mMicroscope->mCs = static_cast<float>(number(4) * kAngstromPerMillimetre);
+  mMicroscope->mCs5 = static_cast<float>(number(42) * kAngstromPerMillimetre);
+  // The plate edited here, or none, becomes the microscope's.
+  mMicroscope->mPhasePlate = std::move(mWorking.mPhasePlate);
+  mMicroscope->mPhaseShift = mWorking.mPhaseShift;
+  mMicroscope->mPhasePlateInnerRadius = mWorking.mPhasePlateInnerRadius;
+  mMicroscope->mPhasePlateOuterRadius = mWorking.mPhasePlateOuterRadius;
+  mMicroscope->mFocusSpread = static_cast<float>(number(6));
+  mMicroscope->mConvergence = static_cast<float>(number(7) / kMilliradPerRad);
+  mMicroscope->mAperture = static_cast<float>(number(28));
+}

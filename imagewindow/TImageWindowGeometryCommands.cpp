@@ -1,0 +1,233 @@
+// The geometry and size commands of the image menu: binning, oversampling, padding, quarter
+// turns, flips and tiling.
+
+#include "imagewindow/ImageMenuActions.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/Prompts.h"
+#include "app/ui/TNibDialog.h"
+#include "app/ui/TSelection.h"
+#include "image/ImageDisplayServices.h"
+#include "image/ImageServices.h"
+#include "image/ImageTypes.h"
+#include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/TImageStack.h"
+#include "image/TSectionImage.h"
+#include "image/TStackImage.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/Rect.h"
+#include "numeric/TArray.h"
+
+#include <string>
+
+namespace imagemenu {
+
+namespace {
+
+TImageStack* StackShownIn(const TImage& image) {
+  const auto* stackImage = dynamic_cast<const TStackImage*>(&image);
+  return stackImage != nullptr ? stackImage->Stack() : nullptr;
+}
+
+bool IsSection(const TImage& image) { return image.GetObjectType() == TSectionImage::kSectionType; }
+
+// A factor typed by the user must be a whole number of at least 1 (0 would divide by zero).
+bool FactorAccepted(long n, const std::string& what) {
+  if (n >= 1 && n <= 4096) return true;
+  PutMessage("The " + what + " must lie between 1 and 4096 (" + std::to_string(n) + " was given)");
+  return false;
+}
+
+void ShowNamed(std::unique_ptr<TImage> image, const std::string& name) {
+  image->mName = name;
+  image->mData->ResetStatistics();
+  DisplayInNewWindow(std::move(image));
+}
+
+}  // namespace
+
+bool Bin(TImageWindow& window, int factor) {
+  if (!FactorAccepted(factor, "binning size")) return true;
+  const TImage& image = *window.Image();
+  if (IsSection(image)) return true;
+  const std::string n = std::to_string(factor);
+  const std::string name = "Binned " + n + "x" + n + " " + image.mName;
+  if (TImageStack* stack = StackShownIn(image)) {
+    if (!stack->mFileBacked) {
+      // Always a new stack, whatever the in-place switch says; the selection is not used.
+      std::unique_ptr<TImageStack> binned;
+      if (!stack->binImage(factor, &binned) || !binned) return true;
+      binned->mName = name;
+      for (std::int32_t k = 0; k < binned->ImageCount(); ++k)
+        if (TImage* im = binned->GetImage(k)) im->mName = name;
+      TImageStack::Display(binned);
+      return true;
+    }
+    bool wholeStack = true;
+    if (!AskStackProcessMode(wholeStack)) return true;
+    if (wholeStack) {
+      stack->binImage(factor, nullptr);
+      return true;
+    }
+  }
+  if (std::unique_ptr<TImage> binned = image.bin(factor)) ShowNamed(std::move(binned), name);
+  return true;
+}
+
+bool AskedBin(TImageWindow& window) {
+  const long n = PromptInteger("Enter Binning Size:", 2);
+  if (!FactorAccepted(n, "binning size")) return true;
+  return Bin(window, static_cast<int>(n));
+}
+
+bool OversampleCommand(TImageWindow& window) {
+  const long n = PromptInteger("Enter oversampling factor (2,3,4..):", 2);
+  TImage& image = *window.Image();
+  TImageStack* stack = StackShownIn(image);
+  // Sections and stacks in memory are left to the application.
+  if (IsSection(image) || (stack != nullptr && !stack->mFileBacked)) return false;
+  if (!FactorAccepted(n, "oversampling factor")) return true;
+  const int factor = static_cast<int>(n);
+  const std::string name = "Oversampled (*" + std::to_string(factor) + ") " + image.mName;
+  if (stack != nullptr) {
+    bool wholeStack = true;
+    if (!AskStackProcessMode(wholeStack)) return true;
+    if (wholeStack) {
+      stack->Oversample(factor);
+      return true;
+    }
+    numeric::Rect box{};
+    numeric::Rect* boxPointer = nullptr;
+    if (const TSelection* selection = window.Selection()) {
+      const platform::Rect& r = selection->mSelectionRect;
+      box = numeric::Rect{r.top, r.left, r.bottom, r.right};
+      boxPointer = &box;
+    }
+    auto copy = std::make_unique<TImage>(image, boxPointer);
+    copy->Oversample(factor);
+    ShowNamed(std::move(copy), name);
+    return true;
+  }
+  if (TImageWindow::mProcessInPlace) {
+    image.Oversample(factor);
+    image.mData->ResetStatistics();
+    window.UpdateImage(true);
+    window.DoZoomOut();
+    DrawImageDisplaySettings(&image, true);
+    return true;
+  }
+  // The whole image, whatever the selection.
+  auto copy = std::make_unique<TImage>(image);
+  copy->Oversample(factor);
+  copy->mName = name;
+  copy->mData->ResetStatistics();
+  new TImageWindow(copy.release());
+  return true;
+}
+
+bool PadCommand(TImageWindow& window) {
+  TImage& image = *window.Image();
+  const platform::Rect area = WorkingRect(window);
+  long width = 0, height = 0;
+  bool ownValue = false;
+  double value = 0;
+  {
+    TNibDialog dialog("Processing1", "NewPaddedImage");
+    dialog.SetDialogItemText(1, std::to_string(2L * area.Width()));
+    dialog.SetDialogItemText(2, std::to_string(2L * area.Height()));
+    if (dialog.DoModal() != 1) return true;
+    width = DialogInteger(dialog, 1);
+    height = DialogInteger(dialog, 2);
+    ownValue = dialog.GetControlValue(3) == 1;
+    if (ownValue) value = DialogNumber(dialog, 4);
+  }
+  if (IsSection(image)) return true;
+  // The size to exceed is that of what gets padded: the selection's copy in a new window, the
+  // whole image (or stack) otherwise.
+  const TImageStack* stack = StackShownIn(image);
+  const bool paddingCopyOfSelection =
+      window.Selection() != nullptr && !TImageWindow::mProcessInPlace && (stack == nullptr || !stack->mFileBacked);
+  const long minWidth = paddingCopyOfSelection ? area.Width() : image.mData->mWidth;
+  const long minHeight = paddingCopyOfSelection ? area.Height() : image.mData->mHeight;
+  if (width < minWidth || height < minHeight) {
+    PutMessage("New Dimensions must be greater than the original image dimension");
+    return true;
+  }
+  if (width > 65536 || height > 65536) {
+    PutMessage("New Dimensions must not exceed 65536 pixels");
+    return true;
+  }
+  if (!ownValue) {
+    value = image.mData->Mean(nullptr);
+    image.mMean = value;
+  }
+  const auto fill = static_cast<float>(value);
+  return window.ApplyImageOperation(
+      [=](TImage& im) {
+        im.PadWithConstant(width, height, PaddingOption::kPadCentred, fill, 0.0f);
+        return im.mData->mWidth == width && im.mData->mHeight == height;
+      },
+      [=](TImageStack& s) { return s.PadWithConstant(width, height, PaddingOption::kPadCentred, fill, 0.0f); },
+      "Padded ");
+}
+
+bool RotateLeftCommand(TImageWindow& window) {
+  return window.ApplyImageOperation([](TImage& im) { im.RotateLeft(); return true; },
+                                    [](TImageStack& s) { return s.RotateLeft(); }, "Rotated ");
+}
+
+bool RotateRightCommand(TImageWindow& window) {
+  return window.ApplyImageOperation([](TImage& im) { im.RotateRight(); return true; },
+                                    [](TImageStack& s) { return s.RotateRight(); }, "Rotated ");
+}
+
+bool FlipHorizontalCommand(TImageWindow& window) {
+  return window.ApplyImageOperation([](TImage& im) { im.FlipHorizontal(); return true; },
+                                    [](TImageStack& s) { return s.FlipHorizontal(); },
+                                    "Rotated around Vertical Axis - ");
+}
+
+bool FlipVerticalCommand(TImageWindow& window) {
+  return window.ApplyImageOperation([](TImage& im) { im.FlipVertical(); return true; },
+                                    [](TImageStack& s) { return s.FlipVertical(); },
+                                    "Rotated around Horizontal Axis - ");
+}
+
+bool RepeatCommand(TImageWindow& window) {
+  long across = 0, down = 0;
+  {
+    TNibDialog dialog("Processing1", "Repeat");
+    if (dialog.DoModal() != 1) return true;
+    across = DialogInteger(dialog, 1);
+    down = DialogInteger(dialog, 2);
+  }
+  if (!FactorAccepted(across, "number of horizontal repeats") || !FactorAccepted(down, "number of vertical repeats"))
+    return true;
+  TImage& image = *window.Image();
+  const auto nx = static_cast<int>(across), ny = static_cast<int>(down);
+  if (auto* section = dynamic_cast<TSectionImage*>(&image)) {
+    TImage3D* volume = section->Volume();
+    if (volume == nullptr) return true;
+    if (TImageWindow::mProcessInPlace) {
+      volume->Repeat(nx, ny, 1);
+      window.UpdateImage(true);
+      window.DoZoomOut();
+      DrawImageDisplaySettings(&image, true);
+      return true;
+    }
+    std::unique_ptr<TImage3D> copy;
+    try {
+      copy = std::make_unique<TImage3D>(*volume, nullptr);
+    } catch (const std::bad_alloc&) {
+      return true;
+    }
+    copy->mName = volume->mName;
+    if (copy->Repeat(nx, ny, 1)) TImage3D::Display(copy, nullptr);
+    return true;
+  }
+  return window.ApplyImageOperation([nx, ny](TImage& im) { im.Repeat(nx, ny); return true; },
+                                    [nx, ny](TImageStack& s) { return s.Repeat(nx, ny); }, "Repeated ");
+}
+
+}  // namespace imagemenu

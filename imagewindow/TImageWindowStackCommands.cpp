@@ -1,0 +1,126 @@
+// The stack commands of the image menu (align, average, extract, save) and the command that makes
+// the window's image the experimental image of comparisons and refinements.
+
+#include "imagewindow/ImageMenuActions.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/TNibDialog.h"
+#include "app/ui/TSelection.h"
+#include "image/ImageDisplayServices.h"
+#include "image/ImageServices.h"
+#include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "image/TStackImage.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/Rect.h"
+#include "numeric/TArray.h"
+#include "platform/ui/PlatformWindow.h"
+
+#include <algorithm>
+#include <string>
+
+namespace imagemenu {
+
+namespace {
+
+// A part of a stack larger than this is not copied out of a stack read from its file.
+constexpr double kLargestExtractFromFile = 512.0 * 1024 * 1024;  // [bytes]
+
+bool AddCroppedImage(TImageStack& stack, TImageStack& part, std::int32_t index, numeric::Rect box) {
+  const TImage* source = stack.GetImage(index);
+  if (source == nullptr) return false;
+  return part.AddImage(std::make_unique<TImage>(*source, &box));
+}
+
+}  // namespace
+
+bool StackMenuItem(TImageWindow& window, int item) {
+  if (auto* view = dynamic_cast<TStackImage*>(window.Image())) view->DoImageStackMenuItem(item);
+  return true;
+}
+
+bool ExtractStack(TImageWindow& window) {
+  auto* view = dynamic_cast<TStackImage*>(window.Image());
+  TImageStack* stack = view != nullptr ? view->Stack() : nullptr;
+  if (stack == nullptr) return true;
+  const long width = view->mData->mWidth, height = view->mData->mHeight;
+  const std::int32_t count = stack->ImageCount();
+  numeric::Rect box{0, 0, static_cast<std::int32_t>(height), static_cast<std::int32_t>(width)};
+  long first = 1, last = count;
+  if (const TSelection* selection = window.Selection()) {
+    const platform::Rect& r = selection->mSelectionRect;
+    box = numeric::Rect{r.top, r.left, r.bottom, r.right};
+  } else {
+    long x0 = 0, y0 = 0, x1 = 0, y1 = 0, n0 = 0, n1 = 0;
+    {
+      TNibDialog dialog("Processing2", "ExtractStack");
+      dialog.SetDialogItemText(5, std::to_string(width));
+      dialog.SetDialogItemText(6, std::to_string(height));
+      dialog.SetDialogItemText(8, std::to_string(count));
+      if (dialog.DoModal() != 1) return true;
+      x0 = DialogInteger(dialog, 3);
+      y0 = DialogInteger(dialog, 4);
+      n0 = DialogInteger(dialog, 7);
+      x1 = DialogInteger(dialog, 5);
+      y1 = DialogInteger(dialog, 6);
+      n1 = DialogInteger(dialog, 8);
+    }
+    const long left = std::max(std::min(x0, x1), 0L), right = std::min(std::max(x0, x1), width);
+    const long top = std::max(std::min(y0, y1), 0L), bottom = std::min(std::max(y0, y1), height);
+    if (right - left <= 0) {
+      PutMessage("Width must be greater than zero");
+      return false;
+    }
+    if (bottom - top <= 0) {
+      PutMessage("Height must be greater than zero");
+      return false;
+    }
+    box = numeric::Rect{static_cast<std::int32_t>(top), static_cast<std::int32_t>(left),
+                        static_cast<std::int32_t>(bottom), static_cast<std::int32_t>(right)};
+    first = std::max(std::min(n0, n1), 1L);
+    last = std::min(std::max(n0, n1), static_cast<long>(count));
+  }
+  if (stack->mFileBacked) {
+    const double bytes = 4.0 * (box.right - box.left) * (box.bottom - box.top) * std::max(last - first + 1, 0L) *
+                         (view->mIsComplex ? 2 : 1);
+    if (bytes > kLargestExtractFromFile) {
+      PutMessage("The part of the stack is too large to be held in memory (" + std::to_string(bytes / 1048576.0) +
+                 " MB); extract fewer images or a smaller area");
+      return true;
+    }
+  }
+  auto part = std::make_unique<TImageStack>();
+  for (long n = first; n <= last; ++n)
+    if (!AddCroppedImage(*stack, *part, static_cast<std::int32_t>(n - 1), box)) return true;
+  // Reading from the file moved the stack's reusable image: the window shows its own again.
+  if (stack->mFileBacked) stack->SetCurrentPosition(stack->mCurrentPosition);
+  if (part->ImageCount() == 0) return true;
+  part->mName = "Extracted Stack";
+  if (TImage* current = part->GetImage(0)) current->mName = "Extracted Stack";
+  gEventCreatedNewWindow = true;
+  TImageStack::Display(part);
+  return true;
+}
+
+bool UseAsExperimentalImage(TImageWindow& window) {
+  TImage& image = *window.Image();
+  // The previous experimental image simply stops being one; its window stays where it is.
+  gExperimentalImage = &image;
+  image.SetName("Experimental Image" + image.mName + "-");
+  image.mMean = image.mData->Mean(nullptr);
+  image.mStandardDeviation = image.mData->Stdv(nullptr);
+  gMeanOfExperiment = static_cast<float>(image.mMean);
+  gSigmaOfExperiment = static_cast<float>(image.mStandardDeviation);
+  if (window.PlatformWindow() != nullptr) window.PlatformWindow()->SetTitle("Experimental Image");
+  return true;
+}
+
+}  // namespace imagemenu
+
+void TImageWindow::ExtractMotif(const std::vector<TMotifPoint>& peaks, const std::optional<TMotifLattice>& lattice,
+                                const TMotifOptions& options) {
+  if (!mImage) return;
+  TMotifAverage motif = AverageMotif(*mImage, peaks, lattice, options);
+  if (motif.average) new TImageWindow(motif.average.release());
+  if (motif.sigma) new TImageWindow(motif.sigma.release());
+}

@@ -1,0 +1,134 @@
+#include "script/TScriptSimulation.h"
+
+#include "crystal/TSpecimen.h"
+#include "simulation/TQuorvalisDataObject.h"
+#include "simulation/TSimulation.h"
+
+namespace qrvs::script {
+namespace {
+
+// The microscope record of a simulation's lens values (for a simulation made without one).
+TMicroscope MicroscopeOfLensValues(const TSimulationMicroscope& m) {
+  TMicroscope out;
+  out.SetVoltage(m.voltage);
+  out.mFocusSpread = m.focusSpread;
+  out.mConvergence = m.convergence;
+  out.mCs = m.cs, out.mCs5 = m.c5;
+  out.mAstigmatism2 = m.astigmatism, out.mAstigmatism2Angle = m.astigmatismAngle;
+  out.mAstigmatism3 = m.threeFold, out.mAstigmatism3Angle = m.threeFoldAngle;
+  out.mComa = m.coma, out.mComaAngle = m.comaAngle;
+  out.mInnerAperture = m.innerAperture, out.mAperture = m.outerAperture;
+  out.mApertureCenterH = m.apertureH, out.mApertureCenterK = m.apertureK;
+  out.mOpticAxisH = m.opticAxisH, out.mOpticAxisK = m.opticAxisK;
+  out.mVibrationX = m.vibrationX, out.mVibrationY = m.vibrationY, out.mVibrationAngle = m.vibrationAngle;
+  out.mLensIntensity = m.beamThreshold;
+  out.mPhaseShift = m.zeroBeamPhase;
+  return out;
+}
+
+}  // namespace
+
+TScriptSimulation::TScriptSimulation(const TSimulation& source) {
+  mMicroscope = source.mMicroscope.source != nullptr ? *source.mMicroscope.source
+                                                     : MicroscopeOfLensValues(source.mMicroscope);
+  if (source.mDocument != nullptr && source.mSpecimen.source != nullptr &&
+      source.mDocument->GetSpecimen() == source.mSpecimen.source) {
+    mDocument = source.mDocument;
+    mSpecimenLink = source.mSpecimen.source;
+  }
+  TakeCopyOf(source);
+}
+
+TScriptSimulation::TScriptSimulation(const TScriptSimulation& other) : mMicroscope(other.mMicroscope) {
+  if (other.LinkHolds()) {
+    mDocument = other.mDocument;
+    mSpecimenLink = other.mSpecimenLink;
+  }
+  TakeCopyOf(*other.mSimulation);
+}
+
+TScriptSimulation::~TScriptSimulation() = default;
+
+void TScriptSimulation::TakeCopyOf(const TSimulation& source) {
+  // The worker copy carries geometry, series and lens without arrays or open files; the work
+  // files, the specimen link, the state and the stored reflections are taken back here.
+  mSimulation = source.WorkerCopy();
+  TSimulation& s = *mSimulation;
+  s.mFolder = source.mFolder;
+  s.mBaseName = source.mBaseName;
+  s.mCalculationState = source.mCalculationState;
+  s.mLinearImaging = source.mLinearImaging;
+  s.m3DPotential = source.m3DPotential;
+  s.mStoreAmplitudes = source.mStoreAmplitudes;
+  s.mStoredReflections = source.mStoredReflections;
+  s.mNumStoredReflections = source.mNumStoredReflections;
+  s.mSpecimen.source = mSpecimenLink;
+  if (mSpecimenLink != nullptr && s.mSpecimen.atoms.empty())
+    s.mSpecimen.atoms = PotentialAtomsOfSpecimen(*mSpecimenLink);
+  s.mMicroscope.source = &mMicroscope;
+  mMicroscope.mFocus = s.mFocusStart;
+  mMicroscope.mFocusEnd = s.mFocusEnd;
+  mMicroscope.mFocusStep = s.mFocusStep;
+}
+
+bool TScriptSimulation::LinkHolds() const {
+  // Pointers are compared before anything is read through them: the document is alive only
+  // while it is the one whose simulation is current.
+  return mSpecimenLink != nullptr && gCurrentSimulation != nullptr && mDocument != nullptr &&
+         gCurrentSimulation->mDocument == mDocument && mDocument->GetSpecimen() == mSpecimenLink;
+}
+
+void TScriptSimulation::CheckLink() {
+  if (mSpecimenLink == nullptr || LinkHolds()) return;
+  mSpecimenLink = nullptr;
+  mDocument = nullptr;
+  mSimulation->mSpecimen.source = nullptr;
+}
+
+TSimulation& TScriptSimulation::Simulation() {
+  CheckLink();
+  return *mSimulation;
+}
+
+TSpecimen* TScriptSimulation::LinkedSpecimen() {
+  CheckLink();
+  return mSpecimenLink;
+}
+
+void TScriptSimulation::MicroscopeChanged() {
+  TSimulation& s = Simulation();
+  mMicroscope.Update();
+  TSimulationMicroscope lens = SimulationMicroscopeOf(mMicroscope);
+  lens.focusStart = s.mMicroscope.focusStart;
+  lens.focusEnd = s.mMicroscope.focusEnd;
+  lens.focusStep = s.mMicroscope.focusStep;
+  const TVector tilt = s.mCrystalTilt;
+  s.ChangeMicroscope(lens);
+  s.mCrystalTilt = tilt;
+}
+
+void TScriptSimulation::SetMicroscope(const TMicroscope& microscope) {
+  mMicroscope = microscope;
+  MicroscopeChanged();
+}
+
+void TScriptSimulation::AtomsChanged() {
+  TSimulation& s = Simulation();
+  if (mSpecimenLink != nullptr) {
+    mSpecimenLink->CreateAtomSites();
+    s.mSpecimen.atoms = PotentialAtomsOfSpecimen(*mSpecimenLink);
+    LinkedSpecimenChanged();
+  }
+  s.mCalculationState = calcstate::Cleared(s.mCalculationState, calcstate::kPotential);
+}
+
+void TScriptSimulation::LinkedSpecimenChanged() {
+  if (!LinkHolds()) return;
+  TSimulation* own = mDocument->GetSimulation();
+  if (own == nullptr) return;
+  own->Update();
+  mDocument->SetCalculationState(calcstate::Cleared(mDocument->mCalculationState, calcstate::kPotential));
+  mDocument->SetDirty(true);
+}
+
+}  // namespace qrvs::script

@@ -1,0 +1,93 @@
+#include "simulation/ui/SimulationCalculationWindows.h"
+
+#include <memory>
+#include <string>
+
+#include "app/Progress.h"
+#include "app/TObject.h"
+#include "app/ui/TDisplayWindow.h"
+#include "app/ui/TProgressDialog.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Port.h"
+#include "simulation/CalculationCommands.h"
+#include "simulation/TSImage.h"
+#include "simulation/ui/TDiffractionPatternParameterDialog.h"
+#include "simulation/ui/TFrozenPhononDialog.h"
+#include "simulation/ui/TIncoherentDialog.h"
+#include "simulation/ui/TIntensityScaleDialog.h"
+#include "simulation/ui/TLiveMicroscopeControlWindow.h"
+#include "simulation/ui/TMagnificationDialog.h"
+#include "simulation/ui/TMontageDialog.h"
+#include "simulation/ui/TWPODialog.h"
+
+namespace {
+
+// The one progress dialog of the running computation.
+std::unique_ptr<TProgressDialog>& CalculationProgressDialog() {
+  static std::unique_ptr<TProgressDialog> dialog;
+  return dialog;
+}
+
+void DrawOverlayCircles(platform::TPort& port, const std::vector<TOverlayCircle>& circles) {
+  for (const TOverlayCircle& circle : circles) {
+    port.ForeColor(circle.color);
+    port.FrameOval(platform::MakeRect(circle.centre.h - circle.radius, circle.centre.v - circle.radius,
+                                      circle.centre.h + circle.radius, circle.centre.v + circle.radius));
+  }
+  port.ForeColor(platform::RGBColor{0, 0, 0});
+}
+
+}  // namespace
+
+void InstallSimulationCalculationWindows() {
+  TCalculationCommandHooks hooks;
+  hooks.runWeakPhaseObjectDialog = [] { return RunWPODialog(); };
+  hooks.runFrozenPhononDialog = [](TFrozenPhononSettings& settings) { return RunFrozenPhononDialog(settings); };
+  hooks.runIncoherentDialog = [](TIncoherentSettings& settings, TIncoherentRepeats& repeats) {
+    return RunIncoherentDialog(settings, repeats);
+  };
+  hooks.runDiffractionPatternDialog = [](TDiffractionPatternRecord& record) {
+    return RunDiffractionPatternDialog(record);
+  };
+  hooks.runMontageDialog = [](TMontageOrder& montage, int thicknesses, int foci) {
+    return RunMontageDialog(montage, thicknesses, foci);
+  };
+  hooks.runMagnificationDialog = [](TFixedMagnification& settings) { return RunMagnificationDialog(settings); };
+  hooks.runIntensityScalingDialog = [](TDisplaySettings& settings) { return RunIntensityScaleDialog(settings); };
+  hooks.addDisplayObject = [](std::unique_ptr<TObject> object) {
+    if (gDisplayWindow != nullptr) gDisplayWindow->AddObject(object.release());
+  };
+  hooks.eraseMode = [] { return gDisplayWindow != nullptr && gDisplayWindow->GetEraseMode(); };
+  hooks.setEraseMode = [](bool on) {
+    if (gDisplayWindow != nullptr) gDisplayWindow->SetEraseMode(on);
+  };
+  hooks.eraseDisplay = [] {
+    if (gDisplayWindow != nullptr) gDisplayWindow->Erase();
+  };
+  hooks.displayPage = [] {
+    return gDisplayWindow != nullptr ? gDisplayWindow->PortBounds() : platform::MakeRect(0, 0, 640, 480);
+  };
+  hooks.optionKeyDown = [] { return platform::ModifiersNow().option; };
+  InstallCalculationCommandHooks(std::move(hooks));
+
+  TSImageHooks imageHooks;
+  imageHooks.drawCircles = DrawOverlayCircles;
+  imageHooks.overlayAtoms = [] { return gDisplayWindow != nullptr && gDisplayWindow->OverlayShown(); };
+  imageHooks.controlKeyDown = [] { return platform::ModifiersNow().control; };
+  imageHooks.showLiveControl = ShowLiveMicroscopeControl;
+  imageHooks.selectInLiveControl = [](TSImage& image) {
+    if (gLiveMicroscopeControlWindow != nullptr) gLiveMicroscopeControlWindow->SelectImage(&image);
+  };
+  imageHooks.imageDestroyed = ForgetLiveImage;
+  InstallSImageHooks(std::move(imageHooks));
+
+  TProgressSinks progress;
+  progress.begin = [](std::string_view title) {
+    CalculationProgressDialog() = std::make_unique<TProgressDialog>(std::string(title));
+  };
+  progress.show = [](float percent, std::string_view message, double secondsLeft) {
+    if (CalculationProgressDialog()) CalculationProgressDialog()->ShowProgress(percent, std::string(message), secondsLeft);
+  };
+  progress.end = [] { CalculationProgressDialog().reset(); };
+  InstallProgressSinks(std::move(progress));
+}

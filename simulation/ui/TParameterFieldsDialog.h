@@ -1,0 +1,36 @@
+#pragma once
+// The fields both parameter dialogs share: numbers read and written by the ids of their items,
+// the wavelength of the voltage typed in item 59, and the live rules of the series steps and of
+// the three tilts, each given both as a centre (h, k) and as a tilt and direction.
+
+#include "app/ui/TNibDialog.h"
+
+class TQuorvalisDataObject;
+struct TStructureEntries;
+
+class TParameterFieldsDialog : public TNibDialog {
+public:
+  TParameterFieldsDialog(const std::string& nibFile, const std::string& windowName, TQuorvalisDataObject& document);
+
+protected:
+  float Value(int id) const;
+  void SetValue(int id, const char* format, double value);
+  // [Å], of the voltage in item 59 (the microscope's while it holds none).
+  float Wavelength() const;
+  // Centre (h, k) items to tilt and direction items, and back.
+  void CentreToTilt(int h, int k, int tilt, int direction);
+  void TiltToCentre(int tilt, int direction, int h, int k);
+  // The three tilts after the voltage changed.
+  void RefreshTilts();
+  // The rules of the step fields 39 and 68 (a step typed from "0" makes the end the start) and
+  // of the tilt pairs; false for any other field.
+  bool SeriesOrTiltFieldTyped(int id);
+  // The entries of the fields both dialogs have: the microscope, the thickness and defocus
+  // series, the apertures, the three tilts, vibration, aberrations, intensity, linear imaging.
+  void ReadMicroscopeAndSeriesEntries(TStructureEntries& e) const;
+  // OK's step: every entry verified, then all stored; on a failure the message is shown, nothing
+  // is stored and the item to correct is answered. 0 when stored.
+  short VerifyAndStore(const TStructureEntries& e);
+
+  TQuorvalisDataObject& mDocument;
+};
