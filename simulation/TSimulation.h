@@ -379,8 +379,6 @@ public:
   TSimulationMicroscope mMicroscope;
   std::vector<TVector> mStoredReflections;
   bool mLinearImaging = false;
-  // How the simulation's images are shown; its images point to it.
-  TDisplaySettings mDisplaySettings;
   std::int16_t mCalculationState = calcstate::kSetUp;
   TVector mZoneAxis;
   TVector mCurrentZoneAxis;  // zone of the current step of a tilt series; zero otherwise
