@@ -13,6 +13,7 @@
 #include "analysis/DiffractionSpotCriteria.h"
 #include "analysis/ui/TEDDWindow.h"
 #include "image/TImage.h"
+#include "imagewindow/TImageWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "tests/analysis/SyntheticSpotPatterns.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -88,6 +89,23 @@ TEST(EDDWindow, MagnifyingGlassFactors) {
     ClickImagePoint(*w, 100, 60, m);
     EXPECT_NEAR(w->ZoomFactor(), c.zoom, 1e-5) << c.option << c.shift;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EDDWindow, ImageWindowOpensTheAnalysisOnACopy) {
+  InstallEDDWindowCommand();
+  auto* image = new TImage(MotifSpotImage());
+  image->SetName("recorded");
+  auto imageWindow = std::make_unique<TImageWindow>(image);
+  ASSERT_TRUE(imageWindow->HandleCommand(FourChar("dpqn")));
+  std::unique_ptr<TEDDWindow> analysis(dynamic_cast<TEDDWindow*>(TWindow::FrontWindow()));
+  ASSERT_TRUE(analysis);
+  EXPECT_EQ(analysis->Analysis().Name(), "recorded");
+  EXPECT_EQ(analysis->Analysis().Image().mWidth, 256);
+  EXPECT_NE(&analysis->Analysis().Image(), image->mData.get());  // a copy: the image window keeps its own
 }
 
 }  // namespace
