@@ -29,8 +29,13 @@ double SpotImageMean(const TArray& a) {
 
 TPeakArray TPeakList::Array() const {
   TPeakArray a;
-  for (const TPeak& p : peaks) a.Add(p.x, p.y, p.value);
+  for (const TPeak& p : peaks)
+    if (p.state != 2) a.Add(p.x, p.y, p.value);
   return a;
+}
+
+void TPeakList::SortByValue() {
+  std::stable_sort(peaks.begin(), peaks.end(), [](const TPeak& a, const TPeak& b) { return a.value > b.value; });
 }
 
 float LatticeResolutionRadius(const TLattice& l, long width, long height) {
@@ -40,13 +45,21 @@ float LatticeResolutionRadius(const TLattice& l, long width, long height) {
 
 void SweepLatticePoints(const TLattice& l, long width, long height,
                         const std::function<void(float, float, long, long)>& visit) {
+  SweepLatticePoints(
+      l, width, height, {0, 0, float(width), float(height)},
+      [&l](long n, long m, float& x, float& y) {
+        x = l.ox + float(n) * l.ux + float(m) * l.vx;
+        y = l.oy + float(n) * l.uy + float(m) * l.vy;
+      },
+      visit);
+}
+
+void SweepLatticePoints(const TLattice& l, long width, long height, TSweepRect rect,
+                        const std::function<void(long, long, float&, float&)>& point,
+                        const std::function<void(float, float, long, long)>& visit) {
   const float R = LatticeResolutionRadius(l, width, height);
-  const auto point = [&l](long n, long m, float& x, float& y) {
-    x = l.ox + float(n) * l.ux + float(m) * l.vx;
-    y = l.oy + float(n) * l.uy + float(m) * l.vy;
-  };
-  const auto inside = [width, height](float x, float y) {
-    return x >= 0 && x <= float(width) && y >= 0 && y <= float(height);
+  const auto inside = [rect](float x, float y) {
+    return x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom;
   };
   const auto consider = [&](float x, float y, long n, long m) {
     const float dx = x - l.ox, dy = y - l.oy;
@@ -54,14 +67,17 @@ void SweepLatticePoints(const TLattice& l, long width, long height,
   };
   // A degenerate lattice would never leave the image.
   if (std::hypot(l.ux, l.uy) < 1e-3f || std::hypot(l.vx, l.vy) < 1e-3f) return;
+  // A distorted lattice may fold back on itself: no row or column runs longer than the image
+  // holds pixels.
+  const long cap = 2 * (width + height) + 2;
   for (const long direction : {1L, -1L}) {
-    for (long n = direction > 0 ? 0 : -1;; n += direction) {
+    for (long n = direction > 0 ? 0 : -1; std::labs(n) <= cap; n += direction) {
       float x, y;
       point(n, 0, x, y);
       if (!inside(x, y)) break;
       consider(x, y, n, 0);
       for (const long step : {1L, -1L})
-        for (long m = step;; m += step) {
+        for (long m = step; std::labs(m) <= cap; m += step) {
           point(n, m, x, y);
           if (!inside(x, y)) break;
           consider(x, y, n, m);

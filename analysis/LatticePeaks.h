@@ -18,14 +18,18 @@ struct TPeak {
   float value = 0;
   long n = 0, m = 0;   // lattice indices along u and v
   int state = 0;       // 0 found, 1 included by the user, 2 excluded by the user
+  float weight = 1;    // the R-factor of a spot measured against the average shape
+  float level = 0;     // mean of the spot's sub-image after its background was subtracted
 };
 
 struct TPeakList {
   std::vector<TPeak> peaks;
   long Count() const { return static_cast<long>(peaks.size()); }
   void AddPeak(const TPeak& p) { peaks.push_back(p); }
-  // Positions and values for the lattice fits.
+  // Positions and values for the lattice fits, without the peaks the user excluded.
   TPeakArray Array() const;
+  // Largest value first; peaks of equal value keep their order.
+  void SortByValue();
 };
 
 // The radius of the resolution circle [pixels]: 0 until a window sets it.
@@ -40,6 +44,14 @@ float LatticeResolutionRadius(const TLattice& lattice, long width, long height);
 // row m = 0, 1, … then −1, −2, … up to the first point outside. Only points strictly inside the
 // resolution circle reach visit.
 void SweepLatticePoints(const TLattice& lattice, long width, long height,
+                        const std::function<void(float x, float y, long n, long m)>& visit);
+// The same sweep with the points placed by point(n, m, x, y) and a sweep rectangle (both edges
+// included) in place of the image; the resolution circle stays about the lattice origin.
+struct TSweepRect {
+  float left, top, right, bottom;
+};
+void SweepLatticePoints(const TLattice& lattice, long width, long height, TSweepRect rect,
+                        const std::function<void(long n, long m, float& x, float& y)>& point,
                         const std::function<void(float x, float y, long n, long m)>& visit);
 
 // The spot test at one point of the image (real, or complex read as modulus); 0 for no peak.

@@ -33,6 +33,14 @@ public:
   // tolerance count with residual 1000. Returns the last scale; 0 (lattice as the failing pass
   // found it) when a pass has no peak to fit or its system is singular.
   float RefineBiweight(const TPeakArray& peaks, float tolerance, float tuning = 4.685f);
+  // Fits of a distorted lattice whose point (h, k) lies at a polynomial in h and k per coordinate
+  // (RealXYValueQ, RealXYValueC), in three passes from the linear lattice, each peak weighted by
+  // its value and used when its squared distance to the nearest model point is below tolerance
+  // [pixels²]. cx and cy receive 6 (quadratic) or 13 (cubic) coefficients; origin, u and v
+  // become the first three. False when a pass's system is singular (no usable peaks): the
+  // coefficients are then not a fit, though the x part of the lattice may have moved.
+  bool RefineQuad(const TPeakArray& peaks, float tolerance, float* cx, float* cy);
+  bool RefineCubic(const TPeakArray& peaks, float tolerance, float* cx, float* cy);
 
   float ox = 0, oy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
 
@@ -41,6 +49,15 @@ private:
   // the weights sum to 0 or the system is singular.
   bool FitWeighted(const TPeakArray& peaks, float tolerance, const float* robustWeights, bool useValues);
 };
+
+// The coordinate of lattice point (h, k) from one coordinate's coefficients: terms 1, h, k, h²,
+// k², h·k (quadratic) and further h³, h²·k, h·k², k³, h⁴, k⁴, h²·k² (cubic, 13 terms).
+float RealXYValueQ(long h, long k, const float* c);
+float RealXYValueC(long h, long k, const float* c);
+// The squared distance from (x, y) to the nearest model point among the nine about the linear
+// lattice's nearest point (first strictly nearer wins), whose indices go to h and k.
+float RealHKValueQ(const float* cx, const float* cy, float x, float y, long& h, long& k);
+float RealHKValueC(const float* cx, const float* cy, float x, float y, long& h, long& k);
 
 // Solves origin and lattice vectors from three spots, each (x, y, h, k) in a vector's four
 // components: on success a's x, y become the origin, b's the vector u and c's the vector v;

@@ -1,3 +1,4 @@
+#include "analysis/ui/TEDDWindow.h"
 #include "analysis/ui/THKLTable.h"
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   InstallDiffractionPatternWindowHooks();
   InstallSimulationDisplayConnections();
   InstallHKLTableWindows();
+  InstallEDDWindowCommand();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }
