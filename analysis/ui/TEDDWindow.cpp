@@ -14,6 +14,7 @@
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
 #include "numeric/Rounding.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SystemBeep.h"
@@ -172,6 +173,18 @@ bool TEDDWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
       const int ah = (mImageArea.left + mImageArea.right) / 2, av = (mImageArea.top + mImageArea.bottom) / 2;
       mImageCenterH = std::int16_t(float(ah) + float(mImageCenterH - ah) / q);
       mImageCenterV = std::int16_t(float(av) + float(mImageCenterV - av) / q);
+      break;
+    }
+    case Tool::kHand: {
+      // The image follows the mouse while the button is down.
+      platform::Point last = where;
+      if (platform::TPlatformWindow* w = PlatformWindow())
+        platform::TrackMouse(*w, [&](platform::Point p) {
+          mImageCenterH += p.h - last.h;
+          mImageCenterV += p.v - last.v;
+          last = p;
+          Draw();
+        });
       break;
     }
     case Tool::kAddPeak:
