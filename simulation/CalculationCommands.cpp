@@ -278,10 +278,12 @@ bool DoCalculationCommand(TSimulation& simulation, long id) {
       }
       break;
     case CalculationCommandId("mont"):
-      if (hooks.runMontageDialog) hooks.runMontageDialog(simulation.mMontage, simulation.mNumThickness, simulation.mNumFocus);
+      if (hooks.runMontageDialog)
+        hooks.runMontageDialog(simulation.mDisplaySettings, simulation.mMontage, simulation.mNumThickness,
+                               simulation.mNumFocus);
       break;
     case CalculationCommandId("magn"):
-      if (hooks.runMagnificationDialog) hooks.runMagnificationDialog(simulation.mFixedMagnification);
+      if (hooks.runMagnificationDialog) hooks.runMagnificationDialog(simulation.mDisplaySettings);
       break;
     case CalculationCommandId("iscl"):
       if (hooks.runIntensityScalingDialog) hooks.runIntensityScalingDialog(simulation.mDisplaySettings);

@@ -19,7 +19,6 @@ class TObject;
 class TSimulation;
 class TSImage;
 struct TDisplaySettings;
-struct TFixedMagnification;
 struct TFrozenPhononSettings;
 struct TIncoherentSettings;
 struct TDiffractionPatternRecord;
@@ -38,8 +37,8 @@ struct TCalculationCommandHooks {
   std::function<bool(TFrozenPhononSettings&)> runFrozenPhononDialog;
   std::function<bool(TIncoherentSettings&, TIncoherentRepeats&)> runIncoherentDialog;
   std::function<bool(TDiffractionPatternRecord&)> runDiffractionPatternDialog;
-  std::function<bool(TMontageOrder&, int thicknesses, int foci)> runMontageDialog;
-  std::function<bool(TFixedMagnification&)> runMagnificationDialog;
+  std::function<bool(TDisplaySettings&, TMontageOrder&, int thicknesses, int foci)> runMontageDialog;
+  std::function<bool(TDisplaySettings&)> runMagnificationDialog;
   std::function<bool(TDisplaySettings&)> runIntensityScalingDialog;
   // The display window: place an object (it then owns it), its erase mode, erase it, its page.
   std::function<void(std::unique_ptr<TObject>)> addDisplayObject;

@@ -9,13 +9,6 @@
 struct TMontageOrder {
   static constexpr int kMaxCells = 100;
 
-  bool montage = false;        // show all images of the series as one montage
-  bool fitToCells = true;      // each image is fitted to its montage cell
-  std::int16_t horizontalGap = 0, verticalGap = 0;  // between cells [pixels]
-  std::int16_t leftBorder = 0, topBorder = 0;       // [pixels]
-  // The ranges of the user's order (indices from 1), reset by the image step.
-  std::int16_t firstFocus = 1, focusStep = 1, lastFocus = 1;
-  std::int16_t firstThickness = 1, thicknessStep = 1, lastThickness = 1;
   std::int32_t mode = 0;       // 0: a thickness per row; 1: a defocus per row; 2: the user's order
   std::int32_t userOrder = 0;  // 0: thicknesses along rows; 1: foci along rows
   std::int16_t columns = 0, rows = 0;
@@ -29,11 +22,4 @@ struct TMontageOrder {
   // lies above its last fills nothing; the filling stays inside the table. Indices count from 1.
   void SetUserSequence(int firstFocus, int focusStep, int lastFocus, int firstThickness, int thicknessStep,
                        int lastThickness, int foci);
-};
-
-// How a single simulated image is sized on the control window.
-struct TFixedMagnification {
-  bool fixed = false;        // at `magnification` rather than fitted
-  bool fitToWindow = true;   // a single image fills the window
-  float magnification = 30;
 };

@@ -417,10 +417,10 @@ public:
   // Bytes the gratings of the distinct slices may take when kept in memory; unset: half of what
   // the system has available.
   std::optional<std::uint64_t> mKeptGratingLimit;
-  // How the simulation's images are shown: intensity limits, montage and magnification.
+  // How the simulation's images are shown (intensity, magnification, montage) and the montage's
+  // order table, filled by the montage dialogs.
   TDisplaySettings mDisplaySettings;
   TMontageOrder mMontage;
-  TFixedMagnification mFixedMagnification;
 
   TArray* PhaseGrating() const { return mPotential.get(); }
 

@@ -49,10 +49,10 @@ void InstallSimulationCalculationWindows() {
   hooks.runDiffractionPatternDialog = [](TDiffractionPatternRecord& record) {
     return RunDiffractionPatternDialog(record);
   };
-  hooks.runMontageDialog = [](TMontageOrder& montage, int thicknesses, int foci) {
-    return RunMontageDialog(montage, thicknesses, foci);
+  hooks.runMontageDialog = [](TDisplaySettings& settings, TMontageOrder& table, int thicknesses, int foci) {
+    return RunMontageDialog(settings, table, thicknesses, foci);
   };
-  hooks.runMagnificationDialog = [](TFixedMagnification& settings) { return RunMagnificationDialog(settings); };
+  hooks.runMagnificationDialog = [](TDisplaySettings& settings) { return RunMagnificationDialog(settings); };
   hooks.runIntensityScalingDialog = [](TDisplaySettings& settings) { return RunIntensityScaleDialog(settings); };
   hooks.addDisplayObject = [](std::unique_ptr<TObject> object) {
     if (gDisplayWindow != nullptr) gDisplayWindow->AddObject(object.release());

@@ -2,13 +2,13 @@
 
 #include "image/ui/DialogFields.h"
 #include "platform/Geometry.h"
-#include "simulation/MontageOrder.h"
+#include "image/TDisplaySettings.h"
 
-TMagnificationDialog::TMagnificationDialog(TFixedMagnification& settings)
+TMagnificationDialog::TMagnificationDialog(TDisplaySettings& settings)
     : TNibDialog("options", "FixedMag"), mSettings(settings) {
-  SetControlValue(3, settings.fixed ? 1 : 0);
-  SetFieldNumber(*this, 4, "%.1f", settings.magnification);
-  SetControlValue(7, settings.fitToWindow ? 1 : 0);
+  SetControlValue(3, settings.mFixedMagnification ? 1 : 0);
+  SetFieldNumber(*this, 4, "%.1f", settings.mMagnification);
+  SetControlValue(7, settings.mFitToWindow ? 1 : 0);
   SelectDialogItemText(4);
 }
 
@@ -18,12 +18,12 @@ bool TMagnificationDialog::DoDialogCommand(std::uint32_t cmd) {
 }
 
 void TMagnificationDialog::CollectDialogInput() {
-  mSettings.fixed = GetControlValue(3) != 0;
-  mSettings.fitToWindow = GetControlValue(7) != 0;
-  mSettings.magnification = float(FieldNumber(*this, 4));
+  mSettings.mFixedMagnification = GetControlValue(3) != 0;
+  mSettings.mFitToWindow = GetControlValue(7) != 0;
+  mSettings.mMagnification = float(FieldNumber(*this, 4));
 }
 
-bool RunMagnificationDialog(TFixedMagnification& settings) {
+bool RunMagnificationDialog(TDisplaySettings& settings) {
   TMagnificationDialog dialog(settings);
   return dialog.DoModal() == 1;
 }

@@ -5,18 +5,18 @@
 
 #include "app/ui/TNibDialog.h"
 
-struct TFixedMagnification;
+struct TDisplaySettings;
 
 class TMagnificationDialog : public TNibDialog {
 public:
-  explicit TMagnificationDialog(TFixedMagnification& settings);
+  explicit TMagnificationDialog(TDisplaySettings& settings);
   bool DoDialogCommand(std::uint32_t cmd) override;
   // Typing into field 4 acts as its command 'dg04'.
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   void CollectDialogInput() override;
 
 private:
-  TFixedMagnification& mSettings;
+  TDisplaySettings& mSettings;
 };
 
-bool RunMagnificationDialog(TFixedMagnification& settings);
+bool RunMagnificationDialog(TDisplaySettings& settings);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "image/TDisplaySettings.h"
 #include "image/ui/DialogFields.h"
 #include "platform/Geometry.h"
 #include "simulation/MontageOrder.h"
@@ -17,16 +18,16 @@ std::int16_t MontageField(const TWindow& dialog, int item) {
 
 }  // namespace
 
-TMontageDialog::TMontageDialog(TMontageOrder& montage, int thicknesses, int foci)
-    : TNibDialog("options", "Montage"), mMontage(montage), mNumThickness(MontageCount(thicknesses)),
-      mNumFocus(MontageCount(foci)) {
-  SetControlValue(3, montage.montage ? 1 : 0);
-  SetControlValue(8, montage.fitToCells ? 1 : 0);
-  SetFieldInteger(*this, 6, montage.horizontalGap);
-  SetFieldInteger(*this, 7, montage.verticalGap);
-  SetFieldInteger(*this, 4, montage.leftBorder);
-  SetFieldInteger(*this, 5, montage.topBorder);
-  SetControlValue(9 + std::clamp(montage.mode, 0, 2), 1);
+TMontageDialog::TMontageDialog(TDisplaySettings& settings, TMontageOrder& table, int thicknesses, int foci)
+    : TNibDialog("options", "Montage"), mSettings(settings), mMontage(table),
+      mNumThickness(MontageCount(thicknesses)), mNumFocus(MontageCount(foci)) {
+  SetControlValue(3, settings.mMontage ? 1 : 0);
+  SetControlValue(8, settings.mFitToCell ? 1 : 0);
+  SetFieldInteger(*this, 6, settings.mMontageSpacingX);
+  SetFieldInteger(*this, 7, settings.mMontageSpacingY);
+  SetFieldInteger(*this, 4, settings.mMontageMarginX);
+  SetFieldInteger(*this, 5, settings.mMontageMarginY);
+  SetControlValue(9 + std::clamp(settings.mMontageOrder, 0, 2), 1);
 }
 
 bool TMontageDialog::DoDialogCommand(std::uint32_t cmd) {
@@ -44,22 +45,23 @@ bool TMontageDialog::DoDialogCommand(std::uint32_t cmd) {
 
 void TMontageDialog::SetUserMontage() {
   SetArrowCursor();
-  TUserMontageDialog dialog(mMontage, mNumThickness, mNumFocus);
+  TUserMontageDialog dialog(mSettings, mMontage, mNumThickness, mNumFocus);
   dialog.DoModal();
 }
 
 void TMontageDialog::CollectDialogInput() {
-  mMontage.montage = GetControlValue(3) != 0;
-  mMontage.fitToCells = GetControlValue(8) != 0;
-  mMontage.horizontalGap = MontageField(*this, 6);
-  mMontage.verticalGap = MontageField(*this, 7);
-  mMontage.leftBorder = MontageField(*this, 4);
-  mMontage.topBorder = MontageField(*this, 5);
-  mMontage.mode = GetControlValue(9) != 0 ? 0 : GetControlValue(10) != 0 ? 1 : 2;
+  mSettings.mMontage = GetControlValue(3) != 0;
+  mSettings.mFitToCell = GetControlValue(8) != 0;
+  mSettings.mMontageSpacingX = MontageField(*this, 6);
+  mSettings.mMontageSpacingY = MontageField(*this, 7);
+  mSettings.mMontageMarginX = MontageField(*this, 4);
+  mSettings.mMontageMarginY = MontageField(*this, 5);
+  mSettings.mMontageOrder = GetControlValue(9) != 0 ? 0 : GetControlValue(10) != 0 ? 1 : 2;
+  mMontage.mode = mSettings.mMontageOrder;
   mMontage.SetMontageSequence(mNumThickness, mNumFocus);
 }
 
-bool RunMontageDialog(TMontageOrder& montage, int thicknesses, int foci) {
-  TMontageDialog dialog(montage, thicknesses, foci);
+bool RunMontageDialog(TDisplaySettings& settings, TMontageOrder& table, int thicknesses, int foci) {
+  TMontageDialog dialog(settings, table, thicknesses, foci);
   return dialog.DoModal() == 1;
 }

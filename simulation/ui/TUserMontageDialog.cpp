@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "image/TDisplaySettings.h"
 #include "image/ui/DialogFields.h"
 #include "platform/Geometry.h"
 #include "simulation/MontageOrder.h"
@@ -14,16 +15,16 @@ std::int16_t SequenceField(const TWindow& dialog, int item) {
 
 }  // namespace
 
-TUserMontageDialog::TUserMontageDialog(TMontageOrder& montage, int thicknesses, int foci)
-    : TNibDialog("options", "MontageSequence"), mMontage(montage),
+TUserMontageDialog::TUserMontageDialog(TDisplaySettings& settings, TMontageOrder& table, int thicknesses, int foci)
+    : TNibDialog("options", "MontageSequence"), mSettings(settings), mMontage(table),
       mNumThickness(std::int16_t(std::clamp(thicknesses, 0, 32767))), mNumFocus(std::int16_t(std::clamp(foci, 0, 32767))) {
-  SetControlValue(montage.userOrder == 0 ? 3 : 4, 1);
-  SetFieldInteger(*this, 5, montage.firstFocus);
-  SetFieldInteger(*this, 6, montage.focusStep);
-  SetFieldInteger(*this, 7, montage.lastFocus);
-  SetFieldInteger(*this, 8, montage.firstThickness);
-  SetFieldInteger(*this, 9, montage.thicknessStep);
-  SetFieldInteger(*this, 10, montage.lastThickness);
+  SetControlValue(settings.mUserMontageOrder == 0 ? 3 : 4, 1);
+  SetFieldInteger(*this, 5, settings.mFocusFirst);
+  SetFieldInteger(*this, 6, settings.mFocusStep);
+  SetFieldInteger(*this, 7, settings.mFocusLast);
+  SetFieldInteger(*this, 8, settings.mThicknessFirst);
+  SetFieldInteger(*this, 9, settings.mThicknessStep);
+  SetFieldInteger(*this, 10, settings.mThicknessLast);
 }
 
 bool TUserMontageDialog::DoDialogCommand(std::uint32_t cmd) {
@@ -41,16 +42,19 @@ bool TUserMontageDialog::DoDialogCommand(std::uint32_t cmd) {
 }
 
 void TUserMontageDialog::CollectDialogInput() {
-  TMontageOrder& m = mMontage;
-  m.firstFocus = SequenceField(*this, 5);
-  m.focusStep = SequenceField(*this, 6);
-  m.lastFocus = SequenceField(*this, 7);
-  m.firstThickness = SequenceField(*this, 8);
-  m.thicknessStep = SequenceField(*this, 9);
-  m.lastThickness = SequenceField(*this, 10);
-  if (m.focusStep == 0) m.focusStep = 1;
-  if (m.thicknessStep == 0) m.thicknessStep = 1;
-  m.userOrder = GetControlValue(3) != 0 ? 0 : 1;
-  m.SetUserSequence(m.firstFocus, m.focusStep, m.lastFocus, m.firstThickness, m.thicknessStep, m.lastThickness,
-                    mNumFocus);
+  TDisplaySettings& s = mSettings;
+  s.mFocusFirst = SequenceField(*this, 5);
+  s.mFocusStep = SequenceField(*this, 6);
+  s.mFocusLast = SequenceField(*this, 7);
+  s.mThicknessFirst = SequenceField(*this, 8);
+  s.mThicknessStep = SequenceField(*this, 9);
+  s.mThicknessLast = SequenceField(*this, 10);
+  if (s.mFocusStep == 0) s.mFocusStep = 1;
+  if (s.mThicknessStep == 0) s.mThicknessStep = 1;
+  s.mUserMontageOrder = GetControlValue(3) != 0 ? 0 : 1;
+  mMontage.userOrder = s.mUserMontageOrder;
+  mMontage.SetUserSequence(s.mFocusFirst, s.mFocusStep, s.mFocusLast, s.mThicknessFirst, s.mThicknessStep,
+                           s.mThicknessLast, mNumFocus);
+  s.mMontageColumns = mMontage.columns;
+  s.mMontageRows = mMontage.rows;
 }

@@ -5,15 +5,17 @@
 
 #include "app/ui/TNibDialog.h"
 
+struct TDisplaySettings;
 struct TMontageOrder;
 
 class TUserMontageDialog : public TNibDialog {
 public:
-  TUserMontageDialog(TMontageOrder& montage, int thicknesses, int foci);
+  TUserMontageDialog(TDisplaySettings& settings, TMontageOrder& table, int thicknesses, int foci);
   bool DoDialogCommand(std::uint32_t cmd) override;
   void CollectDialogInput() override;
 
 private:
+  TDisplaySettings& mSettings;
   TMontageOrder& mMontage;
   std::int16_t mNumThickness, mNumFocus;
 };

@@ -34,8 +34,9 @@ std::vector<std::vector<int>> TableRows(const TMontageOrder& m) {
 }
 
 TEST(MontageDialogs, OrderButtonsAreExclusiveAndFillTheTable) {
+  TDisplaySettings settings;
   TMontageOrder montage;
-  TMontageDialog dialog(montage, 3, 4);
+  TMontageDialog dialog(settings, montage, 3, 4);
   EXPECT_EQ(dialog.GetControlValue(9), 1);
   dialog.SetControlValue(10, 1);
   EXPECT_TRUE(dialog.DoDialogCommand(FourChar("dg10")));
@@ -45,10 +46,10 @@ TEST(MontageDialogs, OrderButtonsAreExclusiveAndFillTheTable) {
   dialog.SetDialogItemText(6, "5");
   dialog.SetDialogItemText(4, "12");
   dialog.CollectDialogInput();
-  EXPECT_TRUE(montage.montage);
-  EXPECT_EQ(montage.horizontalGap, 5);
-  EXPECT_EQ(montage.leftBorder, 12);
-  EXPECT_EQ(montage.mode, 1);
+  EXPECT_TRUE(settings.mMontage);
+  EXPECT_EQ(settings.mMontageSpacingX, 5);
+  EXPECT_EQ(settings.mMontageMarginX, 12);
+  EXPECT_EQ(settings.mMontageOrder, 1);
   EXPECT_EQ(TableRows(montage), (std::vector<std::vector<int>>{{1, 5, 9}, {2, 6, 10}, {3, 7, 11}, {4, 8, 12}}));
 }
 
@@ -71,17 +72,20 @@ TEST(MontageDialogs, UserOrderOpensTheSequenceDialogAtOnce) {
       a.command = FourChar("ok  ");
       return a;
     });
+    TDisplaySettings settings;
     TMontageOrder montage;
-    TMontageDialog dialog(montage, 3, 4);
+    TMontageDialog dialog(settings, montage, 3, 4);
     dialog.SetControlValue(11, 1);
     EXPECT_TRUE(dialog.DoDialogCommand(FourChar("dg11")));
     platform::InstallModalResponder(std::move(previous));
     EXPECT_EQ(dialog.GetControlValue(9), 0);
-    EXPECT_EQ(montage.thicknessStep, 1);
+    EXPECT_EQ(settings.mThicknessStep, 1);
+    EXPECT_EQ(settings.mMontageColumns, 2);
+    EXPECT_EQ(settings.mMontageRows, 2);
     EXPECT_EQ(TableRows(montage), c.rows);
     // Accepting the montage dialog with the user's order leaves the table as it is.
     dialog.CollectDialogInput();
-    EXPECT_EQ(montage.mode, 2);
+    EXPECT_EQ(settings.mMontageOrder, 2);
     EXPECT_EQ(TableRows(montage), c.rows);
   }
 }
@@ -100,13 +104,13 @@ TEST(DisplayOptionDialogs, TypingSelectsFixedValues) {
   EXPECT_FLOAT_EQ(settings.mBlackLimit, 0.25f);
   EXPECT_FLOAT_EQ(settings.mWhiteLimit, 0.75f);
 
-  TFixedMagnification magnification;
+  TDisplaySettings magnification;
   TMagnificationDialog fixed(magnification);
   fixed.SetDialogItemText(4, "12.5");
   EXPECT_FALSE(fixed.DoDialogCommand(FourChar("dg04")));  // the normal handling goes on
   fixed.CollectDialogInput();
-  EXPECT_TRUE(magnification.fixed);
-  EXPECT_FLOAT_EQ(magnification.magnification, 12.5f);
+  EXPECT_TRUE(magnification.mFixedMagnification);
+  EXPECT_FLOAT_EQ(magnification.mMagnification, 12.5f);
 }
 
 TEST(CalculationDialogs, WeakPhaseObjectStepFieldChoosesFixedSteps) {
