@@ -12,6 +12,7 @@
 #include "simulation/ui/TAmplitudeWindow.h"
 #include "simulation/ui/TAtomShadingDialog.h"
 #include "simulation/ui/TScatteringFitTables.h"
+#include "simulation/ui/TLayerListDialog.h"
 #include "simulation/ui/TLayeredStructureDialog.h"
 #include "simulation/ui/TSliceMethodDialog.h"
 #include "simulation/ui/TStructureDialog.h"
@@ -49,6 +50,7 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
       *enabled = true;
       return true;
     case FourChar("dfpg"):
+    case FourChar("stpg"):
       *enabled = d.mLayered && dynamic_cast<TLayeredSimulation*>(d.GetSimulation()) != nullptr;
       return true;
     case FourChar("bsis"):
@@ -128,6 +130,17 @@ bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
     case FourChar("dfpg"):
       if (auto* layered = dynamic_cast<TLayeredSimulation*>(d.GetSimulation())) DefinePhasegratings(*layered);
       return true;
+    case FourChar("stpg"): {
+      auto* layered = dynamic_cast<TLayeredSimulation*>(d.GetSimulation());
+      if (layered == nullptr) return true;
+      // The document follows a sequence change; the file keeps the new sequence and thickness.
+      if (StackPhasegratings(*layered) && layered->mCalculationState == 3) {
+        d.SetCalculationState(3);
+        d.mModified = true;
+      }
+      if (gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
+      return true;
+    }
     case FourChar("parm"): {
       const bool changed = d.mLayered ? RunLayeredStructureDialog(d) : RunStructureDialog(d);
       if (changed && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();

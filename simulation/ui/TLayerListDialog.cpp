@@ -9,6 +9,7 @@
 #include "app/ui/Prompts.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "simulation/TLayeredSimulation.h"
 
 namespace {
 
@@ -209,16 +210,13 @@ void TLayerListDialog::Draw() {
   DisplaySpecimen();
 }
 
-bool StackLayers(TLayerList& list) {
-  if (list.NumberOfLayers() == 0) {
-    PutMessage("No Phasegratings have been defined");
-    return false;
-  }
-  TLayerListDialog dialog(list);
-  if (!dialog.Created()) return false;
-  dialog.Process();
-  if (!dialog.Modified()) return false;
-  list.mSequence = dialog.List().mSequence;
-  list.SetThickness();
-  return true;
+bool StackPhasegratings(TLayeredSimulation& simulation) {
+  return simulation.StackPhasegratings([](TLayerList& edited, bool& changed) {
+    TLayerListDialog dialog(edited);
+    if (!dialog.Created()) return false;
+    dialog.Process();
+    edited = dialog.List();
+    changed = dialog.Modified();
+    return true;
+  });
 }

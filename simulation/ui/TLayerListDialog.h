@@ -50,6 +50,9 @@ private:
   bool mModified = false;
 };
 
-// Runs the dialog on the list and copies its sequence back; true when the sequence was changed.
-// A list without layers gets the message and no dialog.
-bool StackLayers(TLayerList& list);
+class TLayeredSimulation;
+
+// Edits the simulation's stacking sequence with the dialog: on OK the simulation takes the
+// edited list and follows it (thickness, slices, defocus; a changed sequence clears its exit
+// waves). A simulation without layers gets the message and no dialog. True on OK.
+bool StackPhasegratings(TLayeredSimulation& simulation);

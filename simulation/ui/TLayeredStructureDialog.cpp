@@ -82,24 +82,26 @@ void TLayeredStructureDialog::ShowSequence() {
 }
 
 void TLayeredStructureDialog::StackLayers() {
-  if (mLayers.NumberOfLayers() == 0) {
+  const std::string text = mLayers.mSequenceText;
+  const float total = mLayers.mTotalThickness;
+  auto* simulation = dynamic_cast<TLayeredSimulation*>(mDocument.GetSimulation());
+  if (simulation == nullptr || mLayers.NumberOfLayers() == 0) {
     PutMessage("No phasegratings have been set");
     return;
   }
-  const float total = mLayers.mTotalThickness;
-  if (!::StackLayers(mLayers)) return;
-  TSimulation* sim = mDocument.GetSimulation();
-  if (sim != nullptr) sim->SetNumSlices();
+  if (!StackPhasegratings(*simulation)) return;
+  ShowSequence();
+  if (mLayers.mSequenceText != text) {
+    mDocument.mModified = true;
+    mDocument.SetCalculationState(3);
+  }
   if (mLayers.mTotalThickness != total) {
     // The specimen now ends at the stack's new total.
     TSpecimen& s = *mDocument.GetSpecimen();
-    s.mThickness = TVector(mLayers.mTotalThickness, mLayers.mTotalThickness, 0, 0);
-    if (sim != nullptr) sim->SetThickness(s.mThickness);
+    s.mThickness = simulation->mSpecimen.thicknessRange;
+    mDocument.mModified = true;
     SetValue(38, "%.2f", s.mThickness.x), SetValue(40, "%.2f", s.mThickness.y), SetValue(39, "%.2f", s.mThickness.z);
   }
-  mDocument.mModified = true;
-  mDocument.SetCalculationState(3);
-  ShowSequence();
 }
 
 bool TLayeredStructureDialog::DoDialogCommand(std::uint32_t cmd) {

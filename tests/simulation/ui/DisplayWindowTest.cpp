@@ -184,7 +184,8 @@ TEST_F(DisplayWindow, EnablingFollowsTheDocument) {
                                     {"slmt", false, true}, {"mono", false, true}, {"undo", false, false},
                                     {"parm", false, true}, {"bsis", false, true}, {"crds", false, true}, {"MsBn", false, false},
                                     {"phni", false, true}, {"cwpo", false, true}, {"indp", false, true},
-                                    {"mont", false, true}, {"tilt", false, false}, {"dfpg", false, false}};
+                                    {"mont", false, true}, {"tilt", false, false}, {"dfpg", false, false},
+                                    {"stpg", false, false}};
   auto enabled = [](const char* id) {
     bool e = true, c = true;
     gDisplayWindow->GetCommandStatus(FourChar(id), &e, &c);

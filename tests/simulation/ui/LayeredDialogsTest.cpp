@@ -20,6 +20,7 @@
 #include "platform/ui/Port.h"
 #include "simulation/TLayeredSimulation.h"
 #include "simulation/TQuorvalisDataObject.h"
+#include "simulation/ui/SimulationDocumentCommands.h"
 #include "simulation/ui/TLayerListDialog.h"
 #include "simulation/ui/TLayeredStructureDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -140,8 +141,9 @@ TEST(LayerListDialog, TypedSequencesAndReset) {
   EXPECT_TRUE(dialog.SpecimenBands().empty());
 
   // Without layers there is no dialog.
-  TLayerList empty;
-  EXPECT_FALSE(StackLayers(empty));
+  TTemporaryFolder folder;
+  TLayeredSimulation empty(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "empty.at", TLayerList());
+  EXPECT_FALSE(StackPhasegratings(empty));
   EXPECT_EQ(messages.messages.back(), "No Phasegratings have been defined");
 }
 
@@ -244,6 +246,45 @@ TEST_F(LayeredParameters, ThicknessRuleAndVerification) {
   EXPECT_EQ(ok.VerifyInput(), 0);
   EXPECT_FLOAT_EQ(document->mCrystal->mA, 5.5f);
   EXPECT_EQ(document->mCalculationState, 1);
+  EXPECT_TRUE(document->IsDirty());
+}
+
+// The display window's stacking command: the sequence deposited in the dialog becomes the
+// simulation's slices and thickness, and the document is marked for a new calculation.
+TEST_F(LayeredParameters, StackingCommandFollowsTheDialog) {
+  auto document = Document();
+  ASSERT_TRUE(document->IsOpen());
+  const TDisplayDocumentHooks commands = DocumentCommandHooks(*document);
+  bool enabled = false, checked = true;
+  ASSERT_TRUE(commands.status(FourChar("stpg"), &enabled, &checked));
+  EXPECT_TRUE(enabled);
+  document->SetCalculationState(15);
+  document->GetSimulation()->mCalculationState = 15;
+  bool clickDeposit = true;
+  TPromptAnswers answers({"1", "6"}, [&](const platform::TModalQuestion& q) {
+    if (q.layout == "8000") {
+      if (clickDeposit) q.window->ClickControl(platform::ItemId(2));
+      q.window->ClickControl(platform::ItemId(1));
+    }
+    return platform::TModalAnswer{};
+  });
+  // OK without a change leaves the calculation alone.
+  clickDeposit = false;
+  EXPECT_TRUE(commands.command(FourChar("stpg")));
+  EXPECT_EQ(document->mCalculationState, 15);
+  EXPECT_FALSE(document->IsDirty());
+
+  clickDeposit = true;
+  EXPECT_TRUE(commands.command(FourChar("stpg")));
+  const TSimulation& simulation = *document->GetSimulation();
+  EXPECT_EQ(document->LayerList()->mSequenceText, "1,2,1,2,1,1,1");
+  // 1,2,1,2 is 10 Å (2 + 3 Å per pair); three more passes of layer 1 add 6 Å.
+  EXPECT_FLOAT_EQ(document->LayerList()->mTotalThickness, 16.0f);
+  EXPECT_EQ(simulation.mNumSlices, 7);
+  EXPECT_FLOAT_EQ(simulation.mThicknessEnd, 16.0f);
+  EXPECT_EQ(simulation.mNumThickness, 1);
+  EXPECT_EQ(simulation.mCalculationState, 3);
+  EXPECT_EQ(document->mCalculationState, 3);
   EXPECT_TRUE(document->IsDirty());
 }
 
