@@ -23,6 +23,9 @@ using platform::FourChar;
 
 // The numeric command of the older options menu that chooses how atoms are drawn.
 constexpr std::uint32_t kAtomShadingCommand = 311;
+// The older menu's numbers for defining and for stacking the layers.
+constexpr std::uint32_t kDefineLayersCommand = 406;
+constexpr std::uint32_t kStackLayersCommand = 407;
 
 bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enabled, bool* checked) {
   const bool plain = !d.mLayered;
@@ -96,6 +99,10 @@ void SliceCellIntoFiles(TQuorvalisDataObject& d) {
 }
 
 bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
+  // The older numbers act as their menu commands; the document follows the stacking's state
+  // either way, so a changed sequence is never left with the old results marked valid.
+  if (id == kDefineLayersCommand) id = FourChar("dfpg");
+  if (id == kStackLayersCommand) id = FourChar("stpg");
   switch (id) {
     case kAtomShadingCommand:
       SetAtomShading(d);

@@ -261,7 +261,7 @@ TEST_F(LayeredParameters, StackingCommandFollowsTheDialog) {
   document->SetCalculationState(15);
   document->GetSimulation()->mCalculationState = 15;
   bool clickDeposit = true;
-  TPromptAnswers answers({"1", "6"}, [&](const platform::TModalQuestion& q) {
+  TPromptAnswers answers({"1", "6", "1", "6"}, [&](const platform::TModalQuestion& q) {
     if (q.layout == "8000") {
       if (clickDeposit) q.window->ClickControl(platform::ItemId(2));
       q.window->ClickControl(platform::ItemId(1));
@@ -286,6 +286,12 @@ TEST_F(LayeredParameters, StackingCommandFollowsTheDialog) {
   EXPECT_EQ(simulation.mCalculationState, 3);
   EXPECT_EQ(document->mCalculationState, 3);
   EXPECT_TRUE(document->IsDirty());
+
+  // The older menu's number stacks the same way.
+  document->SetCalculationState(15);
+  EXPECT_TRUE(commands.command(407));
+  EXPECT_EQ(simulation.mNumSlices, 10);
+  EXPECT_EQ(document->mCalculationState, 3);
 }
 
 }  // namespace
