@@ -6,8 +6,12 @@
 #include "app/TObject.h"
 #include "app/TStructureDocument.h"
 #include "app/UserMessages.h"
+#include "app/ui/TCursorWindow.h"
 #include "app/ui/ToolPalette.h"
+#include "image/TImage.h"
+#include "numeric/TArray.h"
 #include "platform/Geometry.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
@@ -221,6 +225,41 @@ bool TDisplayWindow::ImagePixelUnder(platform::Point where, const platform::Rect
   *column = static_cast<int>(i);
   *row = static_cast<int>(j);
   return true;
+}
+
+void TDisplayWindow::ShowCursorReadOut(platform::Point where) {
+  if (gCursorWindow == nullptr) return;
+  // Simulated images carry this type; their pixels and cell angle are the image's own.
+  constexpr platform::FourCharCode kSimulatedImageType = platform::FourChar("simg");
+  const auto* image = mCurrentObject != nullptr && mCurrentObject->GetObjectType() == kSimulatedImageType
+                          ? dynamic_cast<const TImage*>(mCurrentObject)
+                          : nullptr;
+  if (image == nullptr || image->mData == nullptr || image->mData->IsEmpty()) {
+    gCursorWindow->WriteCursorInfo();
+    return;
+  }
+  const TArray& array = *image->mData;
+  int i = 0, j = 0;
+  if (!ImagePixelUnder(where, image->GetObjectRect(), static_cast<int>(array.mWidth),
+                       static_cast<int>(array.mHeight), image->mGamma, &i, &j))
+    return;
+  if (!array.mIsComplex) {
+    gCursorWindow->WriteCursorInfo(static_cast<short>(i), static_cast<short>(j), *array.GetRealHK(i, j));
+    return;
+  }
+  // A transform's array keeps zero frequency at (0, 0) while the image shows it centred.
+  const float* z = array.mStorageMode == kRealSpaceStorage
+                       ? array.GetRealHK(i, j)
+                       : array.GetRealHK(i - array.mWidth / 2, j - array.mHeight / 2);
+  gCursorWindow->WriteCursorInfo(static_cast<short>(i), static_cast<short>(j), std::hypot(z[0], z[1]),
+                                 std::atan2(z[1], z[0]));
+}
+
+void TDisplayWindow::DoIdle() {
+  if (PlatformWindow() == nullptr) return;
+  platform::Point where = platform::GetMouse(*PlatformWindow());
+  ScreenToObject(where);
+  ShowCursorReadOut(where);
 }
 
 // ---- The text tool -------------------------------------------------------------------------

@@ -86,6 +86,12 @@ public:
   // under the point, or false outside it.
   static bool ImagePixelUnder(platform::Point where, const platform::Rect& drawn, int width, int height,
                               double angleDegrees, int* column, int* row);
+  // The Info window's cursor line for the point (object coordinates): cleared unless the current
+  // object is a simulated image; over its pixels, the value there (amplitude and phase of complex
+  // pixels); elsewhere left as it was.
+  void ShowCursorReadOut(platform::Point where);
+  // The read-out of the cursor's place in the window.
+  void DoIdle() override;
 
   // TObjectWindow
   platform::Rect PortBounds() const override;

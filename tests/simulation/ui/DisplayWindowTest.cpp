@@ -11,6 +11,7 @@
 
 #include "app/TListener.h"
 #include "app/TObject.h"
+#include "app/ui/TCursorWindow.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "crystal/TCrystal.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/SyntheticEvents.h"
 #include "numeric/TArray.h"
 #include "simulation/TQuorvalisDataObject.h"
+#include "simulation/TSImage.h"
 #include "simulation/TSimulation.h"
 #include "simulation/ui/SimulationDocumentServices.h"
 #include "simulation/ui/TAbsorptionDialog.h"
@@ -246,6 +248,95 @@ TEST_F(DisplayWindow, TheReadOutNamesThePixelUnderTheCursor) {
   EXPECT_EQ(i, 128);
   EXPECT_EQ(j, 128);
   EXPECT_FALSE(TDisplayWindow::ImagePixelUnder({400, 266}, drawn, 256, 256, 60, &i, &j));
+}
+
+// The Info window follows the cursor over the current simulated image.
+class DisplayReadOut : public DisplayWindow {
+protected:
+  void SetUp() override {
+    DisplayWindow::SetUp();
+    if (gCursorWindow == nullptr) mCursor = std::make_unique<TCursorWindow>();
+    gCursorWindow = mCursor ? mCursor.get() : gCursorWindow;
+  }
+  void TearDown() override {
+    if (mCursor) gCursorWindow = nullptr;
+    mCursor.reset();
+    DisplayWindow::TearDown();
+  }
+  // An image of the array placed at (10, 10) in a 512-pixel square, current on the window.
+  TSImage* Show(const TArray& array, float gamma) {
+    auto* image = new TSImage(&array, gamma);
+    image->SetObjectRect(platform::MakeRect(10, 10, 522, 522));
+    gDisplayWindow->AddObject(image);
+    return image;
+  }
+  std::string Text() const { return gCursorWindow->CursorText(); }
+  // 256 × 256 pixels whose value h + 1000 k names them.
+  static TArray Ramp() {
+    TArray array(256, 256);
+    for (long k = 0; k < 256; ++k)
+      for (long h = 0; h < 256; ++h) *array.GetRealHK(h, k) = static_cast<float>(h + 1000 * k);
+    return array;
+  }
+  std::unique_ptr<TCursorWindow> mCursor;
+};
+
+TEST_F(DisplayReadOut, RealPixelsShowTheirColumnRowAndValue) {
+  const TArray array = Ramp();
+  Show(array, 90);
+  // Two window pixels per image pixel: left + 20 is column 10.
+  gDisplayWindow->ShowCursorReadOut({30, 51});
+  EXPECT_EQ(Text(), "x = 10, y = 20\nval = 20010");
+  // Outside the image the last read-out stays.
+  gDisplayWindow->ShowCursorReadOut({600, 51});
+  EXPECT_EQ(Text(), "x = 10, y = 20\nval = 20010");
+  gDisplayWindow->ShowCursorReadOut({5, 51});
+  EXPECT_EQ(Text(), "x = 10, y = 20\nval = 20010");
+}
+
+TEST_F(DisplayReadOut, AnObliqueImageFollowsItsSlantedRows) {
+  const TArray array = Ramp();
+  Show(array, 60);
+  // Half-way down a 60° image the row starts 256/tan 60° ≈ 147.8 pixels to the right of the
+  // left edge, and the drawn row is (512 − 295.6) wide for 256 pixels: x = 10 + 147.8 + 108.2
+  // is column 128 of row 128.
+  gDisplayWindow->ShowCursorReadOut({266, 266});
+  EXPECT_EQ(Text(), "x = 128, y = 128\nval = 128128");
+}
+
+TEST_F(DisplayReadOut, ComplexPixelsShowAmplitudeAndPhaseInEitherLayout) {
+  TArray direct(256, 256, kComplexArray);
+  direct.GetRealHK(10, 20)[0] = 0;
+  direct.GetRealHK(10, 20)[1] = -2;  // −2i: amplitude 2, phase −90°
+  Show(direct, 90);
+  gDisplayWindow->ShowCursorReadOut({30, 51});
+  EXPECT_EQ(Text(), "x = 10, y = 20\namp = 2\nphs = -1.5708 (-90.00)");
+
+  // A transform keeps zero frequency at (0, 0) but is shown centred: the pixel shown at
+  // (130, 120) is the frequency (2, −8).
+  TArray transform(256, 256, kComplexArray);
+  transform.mStorageMode = kReciprocalSpaceStorage;
+  transform.GetRealHK(2, 256 - 8)[0] = -3;
+  transform.GetRealHK(2, 256 - 8)[1] = 0;  // amplitude 3, phase 180°
+  Show(transform, 90);
+  gDisplayWindow->ShowCursorReadOut({270, 251});
+  EXPECT_EQ(Text(), "x = 130, y = 120\namp = 3\nphs = 3.1416 (180.00)");
+}
+
+TEST_F(DisplayReadOut, AnotherObjectClearsTheReadOut) {
+  TArray array(256, 256);
+  *array.GetRealHK(10, 20) = 7;
+  Show(array, 90);
+  gDisplayWindow->ShowCursorReadOut({30, 51});
+  EXPECT_EQ(Text(), "x = 10, y = 20\nval = 7");
+  auto* plain = new TObject();
+  plain->SetObjectRect(platform::MakeRect(10, 10, 522, 522));
+  gDisplayWindow->AddObject(plain);
+  gDisplayWindow->ShowCursorReadOut({30, 51});
+  EXPECT_NE(Text().find("val = 0.0000"), std::string::npos) << Text();
+  gDisplayWindow->Erase();
+  gDisplayWindow->ShowCursorReadOut({30, 51});
+  EXPECT_NE(Text().find("val = 0.0000"), std::string::npos) << Text();
 }
 
 // Answers each dialog with the next step and then the command.
