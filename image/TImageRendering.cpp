@@ -45,29 +45,41 @@ constexpr int kTopGrey = gNumGrays - 1;
 
 // The value of every element as the display shows it: a complex element by the chosen part, a
 // real one as it is. The result is real and keeps the storage order of the source.
+// Element-wise passes over the display values run in blocks of this many on the helper threads;
+// each element's value does not depend on the split.
+constexpr long kRenderedValuesPerBlock = 1L << 16;
+
 std::unique_ptr<TArray> RenderedValues(const TArray& data, ComplexDisplay display) {
   auto result = std::make_unique<TArray>(data.mWidth, data.mHeight, kRealArray);
   result->mStorageMode = data.mStorageMode;
   const float* p = data.mData;
   float* out = result->mData;
-  for (long i = 0; i < data.mCount; ++i) {
-    if (!data.mIsComplex) {
-      out[i] = p[i];
-      continue;
-    }
-    const float re = p[2 * i];
-    const float im = p[2 * i + 1];
-    switch (display) {
-      case ComplexDisplay::kModulus: out[i] = std::sqrt(re * re + im * im); break;
-      case ComplexDisplay::kPhase: out[i] = std::atan2(im, re); break;
-      case ComplexDisplay::kIntensity: out[i] = re * re + im * im; break;
-      case ComplexDisplay::kRealPart: out[i] = re; break;
-      case ComplexDisplay::kImaginaryPart: out[i] = im; break;
-    }
+  if (!data.mIsComplex) {
+    std::copy(p, p + data.mCount, out);
+    return result;
   }
+  numeric::ForEachBlock(data.mCount, kRenderedValuesPerBlock, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) {
+      const float re = p[2 * i];
+      const float im = p[2 * i + 1];
+      switch (display) {
+        case ComplexDisplay::kModulus: out[i] = std::sqrt(re * re + im * im); break;
+        case ComplexDisplay::kPhase: out[i] = std::atan2(im, re); break;
+        case ComplexDisplay::kIntensity: out[i] = re * re + im * im; break;
+        case ComplexDisplay::kRealPart: out[i] = re; break;
+        case ComplexDisplay::kImaginaryPart: out[i] = im; break;
+      }
+    }
+  });
   return result;
 }
 
+// v[i] = log(v[i] + add) for every value.
+void TakeLogOfRenderedValues(float* v, long count, float add) {
+  numeric::ForEachBlock(count, kRenderedValuesPerBlock, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) v[i] = std::log(v[i] + add);
+  });
+}
 
 // Bilinear interpolation of the four neighbours.
 float Bilinear(float p00, float p10, float p01, float p11, float du, float dv) {
@@ -272,12 +284,11 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
     std::unique_ptr<TArray> copy = RenderedValues(*mData, mComplexDisplay);
     float* v = copy->mData;
     if (!mIsRealSpace) {
-      if (mLogDisplay)
-        for (long i = 0; i < copy->mCount; ++i) v[i] = std::log(v[i] + 1.0f);
+      if (mLogDisplay) TakeLogOfRenderedValues(v, copy->mCount, 1.0f);
     } else if (mLogDisplay) {
       const float least = *std::min_element(v, v + copy->mCount);
       const float add = least < 0 ? 1 - least : (least == 0 ? 1.0f : 0.0f);
-      for (long i = 0; i < copy->mCount; ++i) v[i] = std::log(v[i] + add);
+      TakeLogOfRenderedValues(v, copy->mCount, add);
     }
     mDisplayArray = copy.release();
     mOwnsDisplayArray = true;

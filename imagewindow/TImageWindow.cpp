@@ -77,11 +77,14 @@ platform::TWindowSpec FirstSpec(const platform::Rect& rect, const TImage& image)
   return SpecFor(image, rect.Width(), rect.Height(), 800, 600);
 }
 
+// The window opens at the size zooming out will give it, so that a large image never gets a
+// back buffer of its full size only to shrink it at once.
 platform::TWindowSpec SecondSpec(const TImage& image) {
   const Rect world = ShearedWorld(image);
-  const double m = StoredMagnification(image);
-  return SpecFor(image, imagewindow::RoundToPixel(world.Width() * m), imagewindow::RoundToPixel(world.Height() * m),
-                 960, 700);
+  const platform::Point screen = TImageWindow::ScreenSize();
+  const imagewindow::TWindowFit fit = imagewindow::ZoomOutFit(std::max(world.Width(), 1), std::max(world.Height(), 1),
+                                                              StoredMagnification(image), screen.h, screen.v);
+  return SpecFor(image, fit.width, fit.height, 960, 700);
 }
 
 }  // namespace

@@ -220,6 +220,9 @@ public:
   void DetachAndClose(TObject& object) override;
   void ObjectDestroyed(TObject& object) override;
 
+  // The main screen's size, or 1440 × 900 when it reports none.
+  static platform::Point ScreenSize();
+
 private:
   void Initialise(const platform::Rect& world, const std::string& title, bool named);
   void Retitle();
@@ -235,7 +238,6 @@ private:
   void RenderWorld(bool force = false);
   // The world onto the window: erased around the zoomed image, scaled copy, selection.
   void CopyWorldToWindow(bool withSelection);
-  platform::Point ScreenSize() const;
   void ShowSelectedInfo();
   TObject* FirstSelectedObject() const;
   bool ClickIsDouble(std::uint32_t limit) const;

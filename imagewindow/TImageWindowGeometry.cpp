@@ -23,7 +23,7 @@ double Positive(double m) { return std::isfinite(m) && m >= kMinimumMagnificatio
 
 }  // namespace
 
-platform::Point TImageWindow::ScreenSize() const {
+platform::Point TImageWindow::ScreenSize() {
   const platform::Rect screen = platform::MainScreenBounds();
   if (screen.Width() <= 0 || screen.Height() <= 0) return {1440, 900};
   return {screen.Width(), screen.Height()};

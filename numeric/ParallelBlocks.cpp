@@ -2,10 +2,91 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace numeric {
+
+namespace {
+
+// Helper threads started once and kept for the life of the program, so that a call pays for
+// waking them rather than for starting and joining threads. One call uses them at a time; a call
+// made while they are busy (from another thread, or from inside a block's work) runs its blocks
+// on its own thread, which gives the same results since the blocks are fixed.
+class TBlockThreads {
+public:
+  explicit TBlockThreads(long helpers) {
+    for (long t = 0; t < helpers; ++t) std::thread([this] { Serve(); }).detach();
+    mHelpers = helpers;
+  }
+
+  long Helpers() const { return mHelpers; }
+
+  // Runs run(block) for blocks 0 … blocks − 1 on the caller and up to wanted helpers; false,
+  // having run nothing, when the helpers are busy with another call.
+  bool Run(long blocks, long wanted, const std::function<void(long)>& run) {
+    if (mBusy.exchange(true)) return false;
+    {
+      const std::lock_guard lock(mLock);
+      mJob = &run;
+      mBlocks = blocks;
+      mNext.store(0);
+      mWanted = wanted;
+      mTaken = 0;
+      mFinished = 0;
+      ++mGeneration;
+    }
+    mWake.notify_all();
+    for (long block = mNext++; block < blocks; block = mNext++) run(block);
+    // Helpers that have not yet taken a ticket for this call are not waited for: the tickets
+    // left over are withdrawn, so a late helper finds none and leaves the work alone.
+    std::unique_lock lock(mLock);
+    mWanted = mTaken;
+    mDone.wait(lock, [this] { return mFinished == mTaken; });
+    mJob = nullptr;
+    lock.unlock();
+    mBusy.store(false);
+    return true;
+  }
+
+private:
+  void Serve() {
+    std::unique_lock lock(mLock);
+    unsigned long seen = 0;
+    for (;;) {
+      mWake.wait(lock, [&] { return mGeneration != seen; });
+      seen = mGeneration;
+      if (mTaken >= mWanted) continue;
+      ++mTaken;
+      const std::function<void(long)>* job = mJob;
+      const long blocks = mBlocks;
+      lock.unlock();
+      for (long block = mNext++; block < blocks; block = mNext++) (*job)(block);
+      lock.lock();
+      if (++mFinished == mTaken) mDone.notify_all();
+    }
+  }
+
+  std::atomic<bool> mBusy{false};  // set by the call using the helpers
+  std::mutex mLock;  // guards the fields below but mNext
+  std::condition_variable mWake, mDone;
+  const std::function<void(long)>* mJob = nullptr;
+  long mBlocks = 0;
+  std::atomic<long> mNext{0};
+  long mWanted = 0, mTaken = 0, mFinished = 0;
+  unsigned long mGeneration = 0;
+  long mHelpers = 0;
+};
+
+TBlockThreads& BlockThreads() {
+  // Never destroyed: the helpers wait on it until the program ends.
+  static auto* threads = new TBlockThreads(std::max(1u, std::thread::hardware_concurrency()) - 1);
+  return *threads;
+}
+
+}  // namespace
 
 long BlockCount(long count, long blockSize) {
   if (count <= 0 || blockSize <= 0) return 0;
@@ -15,22 +96,16 @@ long BlockCount(long count, long blockSize) {
 void ForEachBlock(long count, long blockSize, const std::function<void(long, long, long)>& work) {
   const long blocks = BlockCount(count, blockSize);
   if (blocks == 0) return;
-  const auto run = [&](long block) {
+  const std::function<void(long)> run = [&](long block) {
     const long first = block * blockSize;
     work(block, first, std::min(count, first + blockSize));
   };
-  const long threads = std::min<long>(blocks, std::max(1u, std::thread::hardware_concurrency()));
-  if (threads <= 1) {
-    for (long block = 0; block < blocks; ++block) run(block);
-    return;
+  if (blocks > 1) {
+    TBlockThreads& threads = BlockThreads();
+    const long helpers = std::min(blocks - 1, threads.Helpers());
+    if (helpers > 0 && threads.Run(blocks, helpers, run)) return;
   }
-  std::atomic<long> next{0};
-  const auto worker = [&] {
-    for (long block = next++; block < blocks; block = next++) run(block);
-  };
-  std::vector<std::jthread> pool;
-  for (long t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
+  for (long block = 0; block < blocks; ++block) run(block);
 }
 
 }  // namespace numeric
