@@ -15,7 +15,6 @@
 #include "simulation/IncoherentSums.h"
 #include "simulation/IntegratedDiffraction.h"
 #include "simulation/RandomDisplacement.h"
-#include "simulation/TiltSeries.h"
 #include "simulation/TSImage.h"
 #include "simulation/TSimulation.h"
 #include "simulation/WeakPhaseObject.h"
@@ -240,20 +239,6 @@ bool RunIntegratedDiffractionCommand(TSimulation& simulation) {
   image->SetName("Integrated Diffraction Pattern");
   ShowResultImage(std::move(image));
   return true;
-}
-
-// ---- Tilt series --------------------------------------------------------------------------------
-
-bool RunTiltSeriesCalculation(TSimulation& simulation, const TTiltSeriesRecord& record) {
-  TTiltSeriesResult result;
-  const bool ok = simulation.CalculateTiltSeries(record, result);
-  if (!result.mrcFile.empty()) {
-    auto stack = TImageStack::ReadMRC(result.mrcFile);
-    if (stack) TImageStack::Display(stack);
-  } else {
-    ShowResultStack(simulation, result.images, result.stackName, true);
-  }
-  return ok;
 }
 
 // ---- Dispatch ----------------------------------------------------------------------------------------

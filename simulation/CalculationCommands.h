@@ -23,7 +23,6 @@ struct TFrozenPhononSettings;
 struct TIncoherentSettings;
 struct TDiffractionPatternRecord;
 struct TMontageOrder;
-struct TTiltSeriesRecord;
 
 // What the incoherent-sum dialog asks besides the sampling: the repeats of each image.
 struct TIncoherentRepeats {
@@ -63,10 +62,6 @@ bool RunWeakPhaseObjectCommand(TSimulation& simulation);
 bool RunFrozenPhononCommand(TSimulation& simulation);
 bool RunIncoherentSumCommand(TSimulation& simulation);
 bool RunIntegratedDiffractionCommand(TSimulation& simulation);
-// The tilt series of the record (see TiltSeries.h), shown as the stack built in memory or, for
-// one MRC file, as the stack of that file; false when it stopped or failed (what was made is
-// shown).
-bool RunTiltSeriesCalculation(TSimulation& simulation, const TTiltSeriesRecord& record);
 
 // A simulated image of a result of nx × ny over the projected cell of the simulation's
 // specimen (a·sin β by b·sin α): calibrated in Å, sheared to rectangular, resampled to equal

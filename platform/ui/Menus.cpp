@@ -419,31 +419,4 @@ int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector
   return usable(index + 1) ? index + 1 : 0;
 }
 
-int PopUpTextMenu(const std::vector<std::string>& items, int checkedItem, Point where) {
-  const int count = static_cast<int>(items.size());
-  auto usable = [&](int item) { return item >= 1 && item <= count; };
-  if (HasModalResponder()) {
-    TModalQuestion question;
-    question.kind = QuestionKind::PopUpMenu;
-    question.buttons = items;
-    question.format = usable(checkedItem) ? checkedItem : 0;
-    const int item = AskModalResponder(question).button;
-    return usable(item) ? item : 0;
-  }
-  if (IsHeadlessPlatform() || count == 0) return 0;
-  QMenu popUp;
-  QAction* under = nullptr;
-  for (int i = 0; i < count; ++i) {
-    QAction* action = popUp.addAction(QString::fromStdString(items[static_cast<std::size_t>(i)]));
-    if (i + 1 == checkedItem) {
-      action->setCheckable(true);
-      action->setChecked(true);
-      under = action;
-    }
-  }
-  QAction* chosen = popUp.exec(QPoint(where.h, where.v), under);
-  const int index = static_cast<int>(popUp.actions().indexOf(chosen));
-  return usable(index + 1) ? index + 1 : 0;
-}
-
 }  // namespace platform

@@ -106,8 +106,4 @@ int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector
 int PopUpMenu(const std::string& nib, const std::string& menu, const std::vector<std::string>& appended,
               const std::vector<TPopUpItemState>& states, int underItem, Point where);
 
-// A pop-up menu of the given item texts (a list the program makes, such as the user's
-// microscopes), answered as the layouts' pop-ups are: the item chosen from 1, 0 for none.
-int PopUpTextMenu(const std::vector<std::string>& items, int checkedItem, Point where);
-
 }  // namespace platform
