@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "SimulationTestSupport.h"
+#include "app/UserMessages.h"
 #include "numeric/CrystalMetric.h"
 #include "numeric/TArray.h"
 #include "simulation/CBEDBeams.h"
@@ -233,6 +235,49 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
     EXPECT_GT(peak, 1e-3);
     EXPECT_LT(worst, 0.03 * peak);
   }
+}
+
+TEST(CBEDMultislice, AStopDuringTheTiltsLeavesNoPatternAndRestoresTheSimulation) {
+  TTemporaryFolder folder;
+  TSimulationMessages quiet;
+  TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
+  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
+  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  const float gMax = sim.mGMax, specimenGMax = sim.mSpecimen.gMax, voltage = sim.mMicroscope.voltage;
+  const long nx = sim.mNx, ny = sim.mNy;
+  const auto slices = sim.mNumSlices;
+  // The user stops the run once the first tilt is done.
+  std::vector<std::string> statuses;
+  TMessageSinks sinks;
+  sinks.putMessage = [](std::string_view) {};
+  sinks.report = [](std::string_view) {};
+  sinks.processEvents = [] {};
+  sinks.writeStatus = [&statuses](std::string_view text) {
+    statuses.emplace_back(text);
+    if (text.rfind("Calculating CBED tilt", 0) == 0) gAbort = true;
+  };
+  TMessageSinks previous = InstallMessageSinks(std::move(sinks));
+  CBEDRecord r = PatternRecord(0.25, 0.25, 0.12f, 6);
+  r.gMax = 2.5f;
+  r.thickness = 16;
+  TCBEDPattern p;
+  const bool made = sim.CalculateMultisliceCBEDPattern(r, p, 2);
+  InstallMessageSinks(std::move(previous));
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(p.pattern);
+  EXPECT_FALSE(gAbort);
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Cancelled"), statuses.end());
+  EXPECT_EQ(std::count_if(statuses.begin(), statuses.end(),
+                          [](const std::string& t) { return t.rfind("Calculating CBED tilt", 0) == 0; }),
+            1);
+  EXPECT_EQ(sim.mGMax, gMax);
+  EXPECT_EQ(sim.mSpecimen.gMax, specimenGMax);
+  EXPECT_EQ(sim.mNx, nx);
+  EXPECT_EQ(sim.mNy, ny);
+  EXPECT_EQ(sim.mNumSlices, slices);
+  EXPECT_EQ(sim.mMicroscope.voltage, voltage);
+  EXPECT_EQ(sim.mBaseName, "si");
 }
 
 TEST(CBEDBlochWave, SiliconAlong111HasItsDiscsAtTheBraggAnglesOf220) {
