@@ -207,6 +207,36 @@ TEST_F(CBEDCommand, DraggingTheDiscSetsItsRadius) {
   EXPECT_NEAR(record.dialogScale, 2.0 / (pane.right - pane.left), 1e-7);
 }
 
+TEST_F(CBEDCommand, DraggingTheArrowTurnsThePatternOntoTheReflectionNearItsTip) {
+  ASSERT_NE(Document(), nullptr);
+  TQuestionRecorder quiet;
+  CBEDRecord record;
+  record.zoneAxis = TVector(1, 1, 1, 0);
+  TCBEDParameterDialog dialog(Document()->Crystal(), &record);
+  dialog.Draw();
+  const platform::Rect pane = dialog.PatternPane();
+  const platform::Point tip = dialog.ArrowTip();
+  // A 220 reflection of the zone above the x axis (60° or 120° from it).
+  const TReflection* target = nullptr;
+  for (const TReflection& r : dialog.Pattern().mReflections)
+    if (r.visible && r.h + r.k + r.l == 0 && r.h * r.h + r.k * r.k + r.l * r.l == 8 && r.y < tip.v - 20) target = &r;
+  ASSERT_NE(target, nullptr);
+  const TVector wanted(target->h, target->k, target->l, 0);
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  platform::PostMouseDown(w, tip);
+  platform::PostMouseMove(w, {(tip.h + target->x) / 2, (tip.v + target->y) / 2});
+  platform::PostMouseUp(w, {target->x, target->y});
+  platform::DeliverPostedEvents();
+  // The arrow is back along x, and the pattern turned so that the reflection lies there.
+  EXPECT_EQ(dialog.ArrowTip().h, pane.right - 16);
+  EXPECT_EQ(dialog.ArrowTip().v, tip.v);
+  dialog.HandleCommand(FourChar("ok  "));
+  ASSERT_TRUE(dialog.Done());
+  EXPECT_EQ(record.referenceG, wanted);
+  EXPECT_EQ(record.laueCentre, TVector(0, 0, 0, 0));  // both angles 0: the tilt stays
+}
+
 // The lit columns of a pattern row: the first and last of the run that starts at or after `from`.
 std::pair<long, long> LitRun(const TShownCBEDPattern& p, long row, long from) {
   long first = -1, last = -1;
