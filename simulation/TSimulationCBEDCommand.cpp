@@ -1,6 +1,8 @@
 // The 'cbed' command of the simulation: the parameter dialog, then one of the two methods, and
 // the pattern shown in an image window.
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -20,6 +22,16 @@ namespace {
 TCBEDCommandHooks& CBEDHookTable() {
   static TCBEDCommandHooks hooks;
   return hooks;
+}
+
+// Whether two directions [u v w] point the same way.
+bool CBEDZonesParallel(const TVector& a, const TVector& b) {
+  const double cx = double(a.y) * b.z - double(a.z) * b.y, cy = double(a.z) * b.x - double(a.x) * b.z,
+               cz = double(a.x) * b.y - double(a.y) * b.x;
+  const double dot = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+  const double na = std::sqrt(double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z);
+  const double nb = std::sqrt(double(b.x) * b.x + double(b.y) * b.y + double(b.z) * b.z);
+  return dot > 0 && std::sqrt(cx * cx + cy * cy + cz * cz) <= 1e-4 * na * nb;
 }
 
 }  // namespace
@@ -56,6 +68,19 @@ bool TSimulation::CalculateCBEDPattern() {
     made = BlochCBEDCrystalOf(*crystal, record, bloch) &&
            CalculateBlochWaveCBEDPattern(bloch, record, pattern, hooks.maxThreads);
   } else {
+    // The multislice pattern is computed on the document's specimen, cut along its zone: another
+    // zone in the record would place that zone's beams in the discs of this one.
+    const TVector zone(float(long(record.zoneAxis.x)), float(long(record.zoneAxis.y)), float(long(record.zoneAxis.z)), 0);
+    if (!CBEDZonesParallel(zone, mZoneAxis)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "The multislice CBED pattern is computed along the document's zone axis [%ld %ld %ld]; the "
+                    "dialog's zone axis [%ld %ld %ld] differs",
+                    std::lround(mZoneAxis.x), std::lround(mZoneAxis.y), std::lround(mZoneAxis.z), std::lround(zone.x),
+                    std::lround(zone.y), std::lround(zone.z));
+      PutMessage(text);
+      return false;
+    }
     made = CalculateMultisliceCBEDPattern(record, pattern, hooks.maxThreads);
   }
   if (!made || !pattern.pattern) return false;

@@ -181,6 +181,23 @@ TEST_F(CBEDCommand, HalfWidthStepsNeverReachZeroAndTypedTiltsKeepTheZoneLaw) {
   EXPECT_NEAR(back.x, 1, 2e-3);
   EXPECT_NEAR(back.y, -1, 2e-3);
   EXPECT_NEAR(back.z, 0, 2e-3);
+
+  // A typed zone is taken unless it is [0 0 0] or unchanged; its foil normal follows.
+  struct Typed {
+    int field;
+    const char* text;
+    TVector zone;
+  };
+  for (const Typed& t : {Typed{3, "0", TVector(1, 1, 0, 0)}, Typed{1, "0", TVector(0, 1, 0, 0)},
+                         Typed{2, "0", TVector(0, 1, 0, 0)}, Typed{2, "1", TVector(0, 1, 0, 0)}}) {
+    SCOPED_TRACE(t.field);
+    dialog.SetDialogItemText(t.field, t.text);
+    dialog.DoKeyDownInControl(t.field, platform::TKeyEvent{'0', "0", {}, false});
+    EXPECT_EQ(record.zoneAxis, t.zone);
+  }
+  EXPECT_EQ(dialog.GetDialogItemText(4).value_or(""), "0");
+  EXPECT_EQ(dialog.GetDialogItemText(6).value_or(""), "0");
+  EXPECT_EQ(dialog.Pattern().mZoneAxis, TVector(0, 1, 0, 0));
 }
 
 TEST_F(CBEDCommand, DraggingTheDiscSetsItsRadius) {
@@ -235,6 +252,24 @@ TEST_F(CBEDCommand, DraggingTheArrowTurnsThePatternOntoTheReflectionNearItsTip) 
   ASSERT_TRUE(dialog.Done());
   EXPECT_EQ(record.referenceG, wanted);
   EXPECT_EQ(record.laueCentre, TVector(0, 0, 0, 0));  // both angles 0: the tilt stays
+}
+
+TEST_F(CBEDCommand, MultisliceRefusesAZoneOtherThanTheDocuments) {
+  ASSERT_NE(Document(), nullptr);
+  TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) return a;
+    q.window->SetControlText(QrvsId(3), "0");  // [1 1 0]; the document looks along [1 1 1]
+    q.window->SetControlText(QrvsId(13), "2");
+    a.command = FourChar("ok  ");
+    return a;
+  });
+  mOption = true;
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("cbed")));
+  EXPECT_TRUE(mShown.empty());
+  const std::vector<std::string> alerts = recorder.AlertTexts();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_NE(alerts.back().find("[1 1 1]"), std::string::npos) << alerts.back();
 }
 
 // The lit columns of a pattern row: the first and last of the run that starts at or after `from`.
