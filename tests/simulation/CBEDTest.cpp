@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "SimulationTestSupport.h"
 #include "app/UserMessages.h"
@@ -328,6 +329,41 @@ TEST(CBEDBlochWave, SiliconAlong111HasItsDiscsAtTheBraggAnglesOf220) {
   auto at = [&](double x, double y) { return p.pattern->mData[std::lround((1 - y) / delta) * width + std::lround((x + 1) / delta)]; };
   EXPECT_GT(at(2 * std::sqrt(2.0) / a, 0), 1e-4);
   EXPECT_EQ(at(std::sqrt(2.0) / a, 0), 0.0f);
+}
+
+TEST(CBEDPatterns, OneThreadAndAllThreadsGiveTheSamePattern) {
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  TBlochCBEDCrystal copper;
+  copper.a = copper.b = copper.c = 3.615;
+  for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 0.0}, {0.5, 0.5, 0.0}, {0.5, 0.0, 0.5}, {0.0, 0.5, 0.5}})
+    copper.atoms.push_back({"Cu", 29, 1, x, y, z, 0.5f, 1});
+  copper.typeZ = {29};
+  ASSERT_TRUE(copper.factors.LoadScatteringFactors({{"Cu", 29}}));
+  copper.g1 = TVector(1, 0, 0, 0);
+  copper.g2 = TVector(0, 1, 0, 0);
+  CBEDRecord r = PatternRecord(1 / 3.615, 1 / 3.615, 0.05f, 3);
+  r.gMax = 1.0f;
+  r.thickness = 200;
+  TCBEDPattern one, all;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(copper, r, one, 1));
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(copper, r, all, 0));
+  ASSERT_EQ(one.pattern->mCount, all.pattern->mCount);
+  for (long i = 0; i < one.pattern->mCount; ++i) ASSERT_EQ(one.pattern->mData[i], all.pattern->mData[i]) << i;
+
+  TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
+  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
+  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  CBEDRecord m = PatternRecord(0.25, 0.25, 0.12f, 3);
+  m.gMax = 2.5f;
+  m.thickness = 8;
+  TCBEDPattern oneSlice, allSlices;
+  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(m, oneSlice, 1));
+  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(m, allSlices, 0));
+  ASSERT_EQ(oneSlice.pattern->mCount, allSlices.pattern->mCount);
+  for (long i = 0; i < oneSlice.pattern->mCount; ++i)
+    ASSERT_EQ(oneSlice.pattern->mData[i], allSlices.pattern->mData[i]) << i;
 }
 
 TEST(CBEDRecordGeometry, DiscsInsideTheImageRectangle) {
