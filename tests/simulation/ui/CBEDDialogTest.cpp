@@ -254,6 +254,47 @@ TEST_F(CBEDCommand, DraggingTheArrowTurnsThePatternOntoTheReflectionNearItsTip) 
   EXPECT_EQ(record.laueCentre, TVector(0, 0, 0, 0));  // both angles 0: the tilt stays
 }
 
+TEST_F(CBEDCommand, TheDraggedImageAreaSnapsToReflectionsAndBecomesTheRecords) {
+  ASSERT_NE(Document(), nullptr);
+  TQuestionRecorder quiet;
+  CBEDRecord record;
+  record.zoneAxis = TVector(1, 1, 1, 0);
+  TCBEDParameterDialog dialog(Document()->Crystal(), &record);
+  dialog.Draw();
+  const platform::Rect pane = dialog.PatternPane();
+  const platform::Point centre{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+  const platform::Rect before = dialog.ImageRect();
+  ASSERT_TRUE(before.Contains({centre.h - 60, centre.v - 60}));
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  platform::PostMouseDown(w, {centre.h - 60, centre.v - 60});
+  platform::PostMouseMove(w, {centre.h - 40, centre.v - 55});
+  platform::PostMouseUp(w, {centre.h - 23, centre.v - 49});
+  platform::DeliverPostedEvents();
+  const platform::Rect after = dialog.ImageRect();
+  EXPECT_EQ(after.Width(), before.Width());
+  EXPECT_EQ(after.Height(), before.Height());
+  // Its centre moved onto a spot or half way between the two spots nearest it.
+  const platform::Point c{(after.left + after.right) / 2, (after.top + after.bottom) / 2};
+  EXPECT_NE(c, centre);
+  std::vector<platform::Point> spots;
+  for (const TReflection& r : dialog.Pattern().mReflections)
+    if (r.visible) spots.push_back({r.x, r.y});
+  bool snapped = false;
+  for (const platform::Point& a : spots)
+    for (const platform::Point& b : spots)
+      snapped |= std::abs((a.h + b.h) / 2 - c.h) <= 1 && std::abs((a.v + b.v) / 2 - c.v) <= 1;
+  EXPECT_TRUE(snapped);
+  dialog.HandleCommand(FourChar("ok  "));
+  ASSERT_TRUE(dialog.Done());
+  // The record's corners [1/Å], y upwards, at 160 pixels per 1/Å.
+  const double k = (pane.right - pane.left) / 2.0;
+  EXPECT_NEAR(record.imageCorners[0], (after.left - centre.h) / k, 1e-5);
+  EXPECT_NEAR(record.imageCorners[1], (centre.v - after.top) / k, 1e-5);
+  EXPECT_NEAR(record.imageCorners[7], (centre.v - after.bottom) / k, 1e-5);
+  EXPECT_EQ(record.imageRect, after);
+}
+
 TEST_F(CBEDCommand, MultisliceRefusesAZoneOtherThanTheDocuments) {
   ASSERT_NE(Document(), nullptr);
   TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
