@@ -648,13 +648,10 @@ std::unique_ptr<TArray> TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecor
   const int slices = std::max<int>(1, int(numeric::near(std::max(mThicknessEnd, mThicknessStart) / mSliceThickness)));
   const bool frozen = record.useFrozenPhonons && record.numConfigurations > 0;
   const int configurations = frozen ? std::max<int>(1, record.numConfigurations) : 1;
-  const TSiteOccupancy sites(mSpecimen.atoms);
-  if (record.randomOccupancy && !sites.HasPartialOccupancy()) record.randomOccupancy = false;
   TStemGratingPlan plan;
   plan.slabs = (record.useSubSlices || frozen) ? std::max<int>(1, mSlicesPerCell) : 1;
-  plan.count = (frozen || record.randomOccupancy) ? slices : plan.slabs;
+  plan.count = frozen ? slices : plan.slabs;
   plan.frozen = frozen;
-  plan.occupancy = record.randomOccupancy ? &sites : nullptr;
   plan.sliceScale = double(mSliceThickness) * mMicroscope.sigma;
   if (seed == 0) seed = std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
   try {
@@ -678,7 +675,7 @@ std::unique_ptr<TArray> TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecor
           gAbort = false;
           return nullptr;
         }
-        MultiplyShiftedArrays(&wave, &gratings[std::size_t((frozen || record.randomOccupancy) ? i : i % int(gratings.size()))], x, y,
+        MultiplyShiftedArrays(&wave, &gratings[std::size_t(frozen ? i : i % int(gratings.size()))], x, y,
                               float(grid.windowAngle), &wave);
         wave.FFT();
         wave *= propagator;
