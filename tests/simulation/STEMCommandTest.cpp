@@ -15,6 +15,8 @@
 #include "simulation/STEMCommand.h"
 #include "simulation/STEMImage.h"
 #include "simulation/STEMRecord.h"
+#include "simulation/TLayerList.h"
+#include "simulation/TLayeredSimulation.h"
 
 namespace {
 
@@ -150,6 +152,51 @@ TEST_F(STEMCommand, RonchigramOverAnAreaAndAlongALine) {
   EXPECT_EQ(shown[26].name, "Ronchigram");
   EXPECT_NEAR(shown[26].power / one, 1.0, 1e-4);  // the mean of identical vacuum waves
   EXPECT_EQ(shown[27].name, "Detector Aperture");
+}
+
+// A layered structure's 'stem': without a sequence it says so and asks nothing; with one it
+// scans through the layers and proposes no first-time probe defaults.
+TEST_F(STEMCommand, LayeredStructuresScanThroughTheirSequence) {
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  TSimulationSpecimen s = SiliconCell(5.43, 3.84, 3.84,
+                                      {{{0, 0, 0}}, {{0.25, 0.5, 0.5}}, {{0.5, 0.5, 0.25}}, {{0.75, 0, 0.75}}}, 0.46f, 5.0f);
+  s.thicknessRange = TVector(7.68f, 7.68f, 0, 0);
+  TSimulation plain(s, MicroscopeAt(200), folder / "silicon.at");
+  ASSERT_TRUE(plain.CalculatePotential(false));
+  int asked = 0;
+  Install(
+      [&](STEMRecord& r) {
+        ++asked;
+        SmallProbe(r);
+        r.scanStep = 9;
+      },
+      false);
+  const long stem = long(platform::FourChar("stem"));
+  {
+    TLayeredSimulation empty(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "empty.at", TLayerList());
+    bool enabled = false, handled = false;
+    EXPECT_TRUE(empty.GetCommandStatus(stem, &enabled, nullptr));
+    EXPECT_TRUE(enabled);
+    empty.DoCommand(stem, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(asked, 0);
+    ASSERT_FALSE(messages.messages.empty());
+    EXPECT_EQ(messages.messages.back(), "No phase-grating sequence has been specified");
+  }
+  TLayerList layers;
+  layers.AddLayer({3.84f, "silicon", {}});
+  layers.SetSequence({1, 1});
+  TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", layers);
+  layered.mThicknessStart = layered.mThicknessEnd = 7.68f;
+  layered.mThicknessStep = 0;
+  layered.mNumThickness = 1;
+  bool handled = false;
+  layered.DoCommand(stem, &handled);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(gSTEMRecord.defaultsApplied);
+  ASSERT_EQ(shown.size(), 1u) << (messages.messages.empty() ? "" : messages.messages.back());
+  EXPECT_EQ(shown[0].name.rfind("STEM Image", 0), 0u);
 }
 
 }  // namespace
