@@ -130,10 +130,8 @@ std::unique_ptr<TImage> TSTEMOutputWindow::MakeShownImage(const TArray& sums, co
   if (mRecord.sourceSize > 0)
     ApplySTEMPointSpreadFunction(blurred, mResult.pixelX, mResult.line ? mResult.pixelX : mResult.pixelY,
                                  mResult.line ? 90.0 : mResult.angle, mRecord.sourceSize);
-  // The volumes hold the scan's own points: no further oversampling here.
-  STEMRecord record = mRecord;
-  record.oversampleImage = false;
-  return STEMResultImage(mGamma, record, mResult, blurred, name);
+  // Oversampled as the scan's own images are (adding bins and Fourier interpolation commute).
+  return STEMResultImage(mGamma, mRecord, mResult, blurred, name);
 }
 
 void TSTEMOutputWindow::RemakeImage() {

@@ -7,7 +7,9 @@
 #include <numbers>
 #include <string>
 
+#include "app/ToolTypes.h"
 #include "app/UserMessages.h"
+#include "app/ui/CSelection.h"
 #include "crystal/TSpecimen.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
@@ -96,6 +98,11 @@ TSTEMParameterDialog::TSTEMParameterDialog(TSimulation& simulation, STEMRecord& 
 }
 
 TSTEMParameterDialog::~TSTEMParameterDialog() = default;
+
+std::optional<platform::Rect> TSTEMParameterDialog::ScanArea() const {
+  if (!mArea) return std::nullopt;
+  return mArea->SelectionRect();
+}
 
 bool TSTEMParameterDialog::SpecimenSubSlicing() const {
   if (mSimulation.mSpecimen.source != nullptr) return mSimulation.mSpecimen.source->mSubSlicing != 0;
@@ -227,7 +234,10 @@ TProjectedCell TSTEMParameterDialog::CellOnScreen() const {
 
 void TSTEMParameterDialog::SetScanSelection(long& nx, long& ny) {
   TScanFractions f;
-  if (mArea) f = ScanAreaFractions(CellOnScreen(), mArea->left, mArea->top, mArea->right, mArea->bottom);
+  if (mArea) {
+    const platform::Rect r = mArea->SelectionRect();
+    f = ScanAreaFractions(CellOnScreen(), r.left, r.top, r.right, r.bottom);
+  }
   mRecord.scanArea.top = 1 - f.bottom;
   mRecord.scanArea.bottom = 1 - f.top;
   mRecord.scanArea.left = f.left;
@@ -409,10 +419,10 @@ void TSTEMParameterDialog::DrawSpecimenDisplay() {
       port.ForeColor(platform::kRed);
       if (mArea) {
         // The area leans with the cell.
-        const double t = cell.t;
-        const int s = int(StemNear(double(mArea->Height()) * t));
-        port.FramePoly({{mArea->left, mArea->top}, {mArea->right - s, mArea->top}, {mArea->right, mArea->bottom},
-                        {mArea->left + s, mArea->bottom}, {mArea->left, mArea->top}});
+        const platform::Rect r = mArea->SelectionRect();
+        const int s = int(StemNear(double(r.Height()) * cell.t));
+        port.FramePoly({{r.left, r.top}, {r.right - s, r.top}, {r.right, r.bottom}, {r.left + s, r.bottom}, {r.left, r.top}});
+        for (const platform::Rect& handle : mArea->HandleRects()) port.FrameRect(handle);
       } else {
         port.FramePoly({at(0, 0), at(1, 0), at(1, 1), at(0, 1), at(0, 0)});
       }
@@ -465,6 +475,29 @@ void TSTEMParameterDialog::TrackProfile(platform::Point where) {
 
 void TSTEMParameterDialog::TrackSpecimenPane(platform::Point where) {
   const TProjectedCell cell = CellOnScreen();
+  if (mScanMode == 0) {
+    // A handle resizes the area, a click inside moves it, any other click draws a new one.
+    const platform::Rect pane = PlatformWindow()->ControlBounds(StemControl(3));
+    const float lean = float(180 - cell.gammaDegrees);
+    if (!mArea) mArea = std::make_unique<CSelection>(this, &pane, lean);
+    mArea->DoMouseDown(where, kPointerTool);
+    const platform::Rect r = mArea->SelectionRect();
+    // An area without width or height is dropped: the whole cell is scanned.
+    if (r.Width() == 0 || r.Height() == 0) {
+      mArea.reset();
+    } else {
+      // Brought inside the cell: top and bottom rows, and the cell's edges at those rows.
+      const int top = std::max(r.top, cell.top), bottom = std::min(r.bottom, cell.bottom);
+      const platform::Rect inside = platform::MakeRect(
+          std::max(r.left, int(StemNear(cell.left + (top - cell.top) * cell.t))), top,
+          std::min(r.right, int(StemNear(cell.right - (cell.bottom - bottom) * cell.t))), bottom);
+      mArea.reset();
+      if (inside.Width() > 0 && inside.Height() > 0) mArea = std::make_unique<CSelection>(inside, this, lean);
+    }
+    DrawSpecimenDisplay();
+    ShowCounts();
+    return;
+  }
   const std::vector<platform::Point> path = platform::TrackMouse(*PlatformWindow());
   const platform::Point end = path.empty() ? where : path.back();
   switch (mScanMode) {
@@ -498,20 +531,7 @@ void TSTEMParameterDialog::TrackSpecimenPane(platform::Point where) {
       }
       break;
     }
-    case 2: mPoint = end; break;
-    default: {
-      const platform::Rect r = platform::MakeRect(std::min(where.h, end.h), std::min(where.v, end.v),
-                                                  std::max(where.h, end.h), std::max(where.v, end.v));
-      // An area without width or height is dropped: the whole cell is scanned.
-      if (r.Width() == 0 || r.Height() == 0)
-        mArea.reset();
-      else
-        mArea = platform::MakeRect(std::max(r.left, int(StemNear(cell.left + (std::max(r.top, cell.top) - cell.top) * cell.t))),
-                                   std::max(r.top, cell.top),
-                                   std::min(r.right, int(StemNear(cell.right - (cell.bottom - std::min(r.bottom, cell.bottom)) * cell.t))),
-                                   std::min(r.bottom, cell.bottom));
-      break;
-    }
+    default: mPoint = end; break;
   }
   DrawSpecimenDisplay();
   if (mScanMode != 2) ShowCounts();

@@ -16,6 +16,7 @@
 #include "platform/Geometry.h"
 #include "simulation/STEMScanGeometry.h"
 
+class CSelection;
 class TArray;
 class TImage;
 class TSimulation;
@@ -49,7 +50,7 @@ public:
   // The projected cell on the specimen pane (window coordinates).
   TProjectedCell CellOnScreen() const;
   // The scan geometry drawn so far (window coordinates).
-  const std::optional<platform::Rect>& ScanArea() const { return mArea; }
+  std::optional<platform::Rect> ScanArea() const;
   const std::optional<std::pair<platform::Point, platform::Point>>& ScanLine() const { return mLine; }
   // The profile marker's value, when one is placed.
   std::optional<float> MarkerValue() const;
@@ -79,7 +80,8 @@ private:
   int mScanMode = 0;
   std::unique_ptr<TArray> mProbe;
   std::unique_ptr<TImage> mProbeImage;
-  std::optional<platform::Rect> mArea;
+  // The area: drawn, moved and resized by the user; its drawing is ours, its tracking its own.
+  std::unique_ptr<CSelection> mArea;
   std::optional<std::pair<platform::Point, platform::Point>> mLine;
   std::optional<platform::Point> mPoint;
   std::optional<int> mMarkerColumn;  // column of the probe's middle row under the marker

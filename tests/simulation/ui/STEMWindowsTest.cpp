@@ -167,7 +167,7 @@ TEST(STEMParameterDialog, OkRefusals) {
 
 // The scan area drawn on the cell: a drag from the middle of the cell to beyond its lower right
 // corner scans the right half of a and the lower half of the pane, that is the half of b next to
-// the origin; a drag without width scans the whole cell.
+// the origin; a drag inside moves it; a new area without width scans the whole cell.
 TEST(STEMParameterDialog, DraggedAreaGivesTheScanFractions) {
   TTemporaryFolder folder;
   auto sim = SiliconAt300(folder, 6.0e6f);
@@ -192,8 +192,21 @@ TEST(STEMParameterDialog, DraggedAreaGivesTheScanFractions) {
   // 5.43 Å / 0.05 = 109 pixels, half of them in steps of 5: 11 points; 3.84 Å: 77, 8 points.
   EXPECT_EQ(Field(dialog, 50), "11");
   EXPECT_EQ(Field(dialog, 51), "8");
-  platform::PostMouseDown(window, from);
-  platform::PostMouseUp(window, {from.h, from.v + 20});
+  // A drag inside the area moves it to the left by a tenth of the cell.
+  const platform::Rect area = *dialog.ScanArea();
+  const platform::Point inside{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+  const int shift = int(std::lround(cell.Width() / 10));
+  platform::PostMouseDown(window, inside);
+  platform::PostMouseMove(window, {inside.h - shift, inside.v});
+  platform::PostMouseUp(window, {inside.h - shift, inside.v});
+  platform::DeliverPostedEvents();
+  EXPECT_NEAR(record.scanArea.left, 0.4, 0.02);
+  EXPECT_NEAR(record.scanArea.bottom, 0.5, 0.02);
+  // A new area drawn without width is dropped.
+  const platform::Point corner{cell.left + 3, cell.top + 3};
+  platform::PostMouseDown(window, corner);
+  platform::PostMouseMove(window, {corner.h, corner.v + 20});
+  platform::PostMouseUp(window, {corner.h, corner.v + 20});
   platform::DeliverPostedEvents();
   EXPECT_FALSE(dialog.ScanArea().has_value());
   EXPECT_EQ(record.scanArea.left, 0.0f);
