@@ -13,6 +13,7 @@
 #include "graph/TGraphPane.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
@@ -126,12 +127,17 @@ void TSTEMOutputWindow::EnableModeControls() {
 }
 
 std::unique_ptr<TImage> TSTEMOutputWindow::MakeShownImage(const TArray& sums, const std::string& name) const {
+  return MakeShownImage(sums, name, mRecord);
+}
+
+std::unique_ptr<TImage> TSTEMOutputWindow::MakeShownImage(const TArray& sums, const std::string& name,
+                                                          const STEMRecord& record) const {
   TArray blurred(sums);
-  if (mRecord.sourceSize > 0)
+  if (record.sourceSize > 0)
     ApplySTEMPointSpreadFunction(blurred, mResult.pixelX, mResult.line ? mResult.pixelX : mResult.pixelY,
-                                 mResult.line ? 90.0 : mResult.angle, mRecord.sourceSize);
+                                 mResult.line ? 90.0 : mResult.angle, record.sourceSize);
   // Oversampled as the scan's own images are (adding bins and Fourier interpolation commute).
-  return STEMResultImage(mGamma, mRecord, mResult, blurred, name);
+  return STEMResultImage(mGamma, record, mResult, blurred, name);
 }
 
 void TSTEMOutputWindow::RemakeImage() {
@@ -396,7 +402,32 @@ void TSTEMOutputWindow::SaveCurrentSTEMImage() {
 bool TSTEMOutputWindow::SaveCurrentSTEMImageStack(std::optional<std::filesystem::path> file) {
   if (!file) file = ChooseSaveFile("Save as MRC File:", "untitled.mrc", platform::FourChar("MRC "), platform::FourChar("IMOD"));
   if (!file) return false;
-  return SaveSTEMBinStack(mResult, std::size_t(mThickness), *file);
+  // Every bin as the window shows it, always made rectangular; the sections step by the bins'
+  // angle, so that the stack reopens as STEM detector data.
+  STEMRecord record = mRecord;
+  record.correctCellAngle = true;
+  const TArray3D& volume = *mResult.volumes[std::size_t(mThickness)];
+  std::unique_ptr<TImage3D> stack;
+  try {
+    for (int b = 0; b < mResult.bins; ++b) {
+      auto image = MakeShownImage(*STEMImageFromBins(volume, b, b + 1), "bin", record);
+      if (!stack) {
+        stack = std::make_unique<TImage3D>(image->mWidth, image->mHeight, mResult.bins, kRealArray, image->mGamma);
+        stack->mXScale = image->mXScale, stack->mYScale = image->mYScale;
+        stack->mPhysicalWidth = image->mPhysicalWidth, stack->mPhysicalHeight = image->mPhysicalHeight;
+      }
+      stack->SetImage(*image, b);
+    }
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    return false;
+  }
+  stack->mZScale = float(BinStep());
+  stack->mPhysicalDepth = float(BinStep() * mResult.bins);
+  stack->mImageKind = 8;
+  stack->mWavelength = mResult.wavelength;
+  stack->mName = mResult.names.empty() ? "STEM Images" : mResult.names[std::size_t(mThickness) % mResult.names.size()];
+  return stack->Save(*file);
 }
 
 bool TSTEMOutputWindow::AttemptClose() {

@@ -33,8 +33,9 @@ public:
   void UpdateCurrentStackImage();
   void DrawImages();
   void DrawDetector();
-  // Writes every bin of the current thickness as one MRC stack; asks for the file when none is
-  // given. False when cancelled or not written.
+  // Writes every bin of the current thickness, made as the window's images are, as one MRC stack
+  // of STEM detector data; asks for the file when none is given. False when cancelled or not
+  // written.
   bool SaveCurrentSTEMImageStack(std::optional<std::filesystem::path> file = std::nullopt);
   void SaveCurrentSTEMImage();
   // The detector's circles were dragged to these radii [panel pixels].
@@ -73,6 +74,7 @@ private:
   void EnableModeControls();
   void RemakeImage();
   std::unique_ptr<TImage> MakeShownImage(const TArray& sums, const std::string& name) const;
+  std::unique_ptr<TImage> MakeShownImage(const TArray& sums, const std::string& name, const STEMRecord& record) const;
   void TrackDetector(platform::Point where);
 
   STEMRecord& mRecord;

@@ -12,6 +12,7 @@
 #include "app/UserMessages.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
 #include "platform/ui/ModalQuestions.h"
@@ -442,10 +443,20 @@ TEST_F(STEMOutput, DraggingTheDetectorRemakesTheImage) {
   EXPECT_FLOAT_EQ(window->ShownImage()->Pixels()[0], 2 * 512);
   window->HandleCommand(FourChar("dg02"));
   EXPECT_EQ(window->CurrentBin(), 0);
-  // The bins of the thickness save as one MRC stack: 1024 header bytes and 6 × 4 × 10 floats.
+  // The bins of the thickness save as one MRC stack of STEM detector data, a section per bin
+  // as the window shows it, stepping by the bins' 10 mrad.
   const auto file = folder / "bins.mrc";
   ASSERT_TRUE(window->SaveCurrentSTEMImageStack(file));
-  EXPECT_EQ(std::filesystem::file_size(file), 1024u + 6 * 4 * 10 * 4);
+  auto stack = TImage3D::ReadMRC(file);
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->mWidth, window->ShownImage()->mWidth);
+  EXPECT_EQ(stack->mHeight, window->ShownImage()->mHeight);
+  ASSERT_EQ(stack->mDepth, 10);
+  EXPECT_EQ(stack->mImageKind, 8);
+  EXPECT_FLOAT_EQ(stack->mZScale, 10);
+  EXPECT_NEAR(stack->mWavelength, 0.0251, 1e-6);
+  const long plane = stack->mWidth * stack->mHeight;
+  EXPECT_NEAR(stack->mData->mData[3 * plane], 2 * 8, 1e-3);  // bin 3 of the second thickness
   window->Close();
   platform::DeliverPostedEvents();
 }
