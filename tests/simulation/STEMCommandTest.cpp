@@ -154,6 +154,25 @@ TEST_F(STEMCommand, RonchigramOverAnAreaAndAlongALine) {
   EXPECT_EQ(shown[27].name, "Detector Aperture");
 }
 
+// One probe position follows the probe down through the slices: a volume of one section per
+// slice (23.04 Å in slices of 1.92 Å), shown by its first section.
+TEST_F(STEMCommand, OnePositionShowsTheProbePropagation) {
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  auto sim = SmallSiliconSimulation(folder, true);
+  Install(
+      [](STEMRecord& r) {
+        SmallProbe(r);
+        r.scanMode = STEMScanMode::kPoint;
+        r.lineStartX = r.lineEndX = 0.5f, r.lineStartY = r.lineEndY = 0.5f;
+      },
+      false);
+  ASSERT_TRUE(RunSTEMCommand(*sim));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].width, 64);
+  EXPECT_EQ(shown[0].height, 64);
+}
+
 // A layered structure's 'stem': without a sequence it says so and asks nothing; with one it
 // scans through the layers and proposes no first-time probe defaults.
 TEST_F(STEMCommand, LayeredStructuresScanThroughTheirSequence) {
