@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/Prompts.h"
+#include "crystal/ProjectedPotential.h"
 #include "graph/TGraphPane.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/Port.h"
 #include "simulation/STEMCommand.h"
 #include "simulation/STEMDetectors.h"
+#include "simulation/STEMProbe.h"
 #include "simulation/TSimulation.h"
 
 namespace {
@@ -67,6 +70,20 @@ TSTEMOutputWindow::TSTEMOutputWindow(TSimulation& simulation, STEMRecord& record
     const double kMax = std::tan(mResult.maxAngle * 0.001) / mResult.wavelength;
     const long half = numeric::near(float(panel.Width() * 0.9 * 0.5));
     mPanelScale = half > 0 ? kMax / double(half) : 1;
+  }
+  // The panel's background: the Fourier coefficients of the projected potential on the probe's
+  // sampling along the cell's edges.
+  mCellA = simulation.mSpecimen.a, mCellB = simulation.mSpecimen.b;
+  const double sampling = mRecord.probePixels > 0 ? mRecord.probeExtent / mRecord.probePixels : 0;
+  if (sampling > 0 && mCellA > 0 && mCellB > 0 && !simulation.mSpecimen.atoms.empty()) {
+    const long nx = std::clamp<long>(numeric::near(float(mCellA / sampling)), 1, 1024);
+    const long ny = std::clamp<long>(numeric::near(float(mCellB / sampling)), 1, 1024);
+    mFactors = std::make_unique<TArray>(nx, ny, kComplexArray);
+    TPotentialRequest request;
+    request.transform = false;
+    if (!CalculateProjectedPotential(*mFactors, simulation.mSpecimen.potentialCell, simulation.mSpecimen.atoms,
+                                     simulation.mSpecimen.scatteringFactors, request))
+      mFactors.reset();
   }
   SetControlValue(4, 1);
   SetControlValue(20, 1);
@@ -195,6 +212,14 @@ double TSTEMOutputWindow::PanelRadius(double mrad) const {
   return std::tan(mrad * 0.001) / mResult.wavelength / mPanelScale;
 }
 
+platform::Point TSTEMOutputWindow::PanelPointOf(long h, long k) const {
+  // g = h a* + k b* with a along x: a* = (1/a, −cot γ/a), b* = (0, 1/(b sin γ)); y up on the panel.
+  const double sine = std::sin(mGamma > 0 ? mGamma : std::numbers::pi / 2), cosine = std::cos(mGamma > 0 ? mGamma : std::numbers::pi / 2);
+  const double gx = double(h) / mCellA, gy = -double(h) * cosine / (mCellA * sine) + double(k) / (mCellB * sine);
+  const platform::Point c = PanelCentre();
+  return {c.h + int(std::lround(gx / mPanelScale)), c.v - int(std::lround(gy / mPanelScale))};
+}
+
 platform::Point TSTEMOutputWindow::PanelCentre() const {
   const platform::Rect panel = PlatformWindow() ? PlatformWindow()->ControlBounds(QrvsId(30)) : platform::Rect{};
   return {(panel.left + panel.right) / 2, (panel.top + panel.bottom) / 2};
@@ -208,23 +233,43 @@ void TSTEMOutputWindow::DrawDetector() {
   port.ClipRect(panel);
   port.ForeColor(platform::kBlack);
   port.PaintRect(panel);
-  // The background: the scan's mean diffraction intensity in its rings, on a logarithmic scale,
-  // painted from the outermost ring inwards.
-  const TArray3D& volume = *mResult.volumes[std::size_t(mThickness)];
-  const long plane = volume.mNx * volume.mNy;
-  std::vector<double> mean(std::size_t(mResult.bins), 0.0);
-  for (int b = 0; b < mResult.bins; ++b) {
-    for (long p = 0; p < plane; ++p) mean[std::size_t(b)] += volume.mData[b * plane + p];
-    mean[std::size_t(b)] = std::log10(1e-9 + std::max(0.0, mean[std::size_t(b)] / double(plane)));
-  }
-  const double lo = *std::min_element(mean.begin(), mean.end()), hi = *std::max_element(mean.begin(), mean.end());
   const platform::Point c = PanelCentre();
-  for (int b = mResult.bins - 1; b >= 0; --b) {
-    const int r = int(std::lround(PanelRadius((b + 0.5) * BinStep())));
-    const double level = hi > lo ? (mean[std::size_t(b)] - lo) / (hi - lo) : 0.0;
-    const auto grey = std::uint16_t(std::clamp(level, 0.0, 1.0) * 65535);
-    port.ForeColor(platform::RGBColor{grey, grey, grey});
-    port.PaintOval(platform::MakeRect(c.h - r, c.v - r, c.h + r, c.v + r));
+  if (mFactors) {
+    // The potential's Fourier coefficients as spots, brighter on a logarithmic scale.
+    const long nx = mFactors->mWidth, ny = mFactors->mHeight;
+    double top = 0;
+    for (long j = 0; j < ny; ++j)
+      for (long i = 0; i < nx; ++i)
+        if (i != 0 || j != 0) top = std::max(top, double(std::hypot(mFactors->mData[2 * (j * nx + i)], mFactors->mData[2 * (j * nx + i) + 1])));
+    for (long j = 0; top > 0 && j < ny; ++j)
+      for (long i = 0; i < nx; ++i) {
+        const double f = std::hypot(mFactors->mData[2 * (j * nx + i)], mFactors->mData[2 * (j * nx + i) + 1]);
+        const double level = std::clamp(1 + std::log10(std::max(f / top, 1e-12)) / 4, 0.0, 1.0);
+        if (level <= 0) continue;
+        const platform::Point p = PanelPointOf(TProbeGridMetric::Frequency(i, nx), TProbeGridMetric::Frequency(j, ny));
+        if (!panel.Contains(p)) continue;
+        const auto grey = std::uint16_t(level * 65535);
+        port.ForeColor(platform::RGBColor{grey, grey, grey});
+        port.PaintRect(platform::MakeRect(p.h - 1, p.v - 1, p.h + 2, p.v + 2));
+      }
+  } else {
+    // The scan's mean diffraction intensity in its rings, on a logarithmic scale, painted from
+    // the outermost ring inwards.
+    const TArray3D& volume = *mResult.volumes[std::size_t(mThickness)];
+    const long plane = volume.mNx * volume.mNy;
+    std::vector<double> mean(std::size_t(mResult.bins), 0.0);
+    for (int b = 0; b < mResult.bins; ++b) {
+      for (long p = 0; p < plane; ++p) mean[std::size_t(b)] += volume.mData[b * plane + p];
+      mean[std::size_t(b)] = std::log10(1e-9 + std::max(0.0, mean[std::size_t(b)] / double(plane)));
+    }
+    const double lo = *std::min_element(mean.begin(), mean.end()), hi = *std::max_element(mean.begin(), mean.end());
+    for (int b = mResult.bins - 1; b >= 0; --b) {
+      const int r = int(std::lround(PanelRadius((b + 0.5) * BinStep())));
+      const double level = hi > lo ? (mean[std::size_t(b)] - lo) / (hi - lo) : 0.0;
+      const auto grey = std::uint16_t(std::clamp(level, 0.0, 1.0) * 65535);
+      port.ForeColor(platform::RGBColor{grey, grey, grey});
+      port.PaintOval(platform::MakeRect(c.h - r, c.v - r, c.h + r, c.v + r));
+    }
   }
   port.ForeColor(platform::kRed);
   for (double angle : {mInnerAngle, mOuterAngle}) {
@@ -278,7 +323,16 @@ bool TSTEMOutputWindow::DoMouseDownInContent(const platform::TMouseEvent& event)
   if (window == nullptr) return false;
   const platform::Point p = event.where;
   if (window->ControlBounds(QrvsId(30)).Contains(p)) {
-    if (event.clickCount == 1) TrackDetector(p);
+    if (event.clickCount == 1) {
+      TrackDetector(p);
+    } else if (mFactors) {
+      TArray modulus(*mFactors);
+      modulus.Modulus();
+      auto factors = std::make_unique<TImage>(&modulus, 90.0f);
+      factors->ShiftOrigin(float(mFactors->mWidth / 2), float(mFactors->mHeight / 2));
+      factors->SetName("Fourier factors for the potential");
+      DisplayInNewWindow(std::move(factors));
+    }
     return true;
   }
   if (window->ControlBounds(QrvsId(1)).Contains(p)) {

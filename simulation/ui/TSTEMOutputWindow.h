@@ -21,6 +21,7 @@
 
 class TGraphPane;
 class TImage;
+class TArray;
 class TSimulation;
 
 class TSTEMOutputWindow : public TWindow {
@@ -61,6 +62,8 @@ public:
   int CurrentBin() const { return mBin; }
   TImage* ShownImage() const override { return mImage.get(); }
   TGraphPane* GraphPane() const { return mGraphPane.get(); }
+  // The panel point of the potential's Fourier coefficient (h, k) of the cell.
+  platform::Point PanelPointOf(long h, long k) const;
   // The radius of a detector angle [mrad] on the panel [pixels], and the panel's centre.
   double PanelRadius(double mrad) const;
   platform::Point PanelCentre() const;
@@ -86,6 +89,10 @@ private:
   int mInnerBin = 0, mOuterBin = 1;
   double mInnerAngle = 0, mOuterAngle = 0;  // [mrad]
   double mPanelScale = 1;                   // [1/Å per panel pixel]
+  // The Fourier coefficients of the cell's projected potential (transform order), the panel's
+  // background; null when they could not be made (the scan's mean ring intensities stand in).
+  std::unique_ptr<TArray> mFactors;
+  double mCellA = 0, mCellB = 0;  // [Å]
   std::unique_ptr<TImage> mImage;
   std::unique_ptr<TGraphPane> mGraphPane;
 };

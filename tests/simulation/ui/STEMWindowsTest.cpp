@@ -17,6 +17,7 @@
 #include "numeric/TArray3D.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "simulation/STEMCommand.h"
 #include "simulation/STEMImage.h"
@@ -410,6 +411,13 @@ TEST_F(STEMOutput, DraggingTheDetectorRemakesTheImage) {
   EXPECT_EQ(window->OuterBin(), 6);
   ASSERT_NE(window->ShownImage(), nullptr);
   EXPECT_FLOAT_EQ(window->ShownImage()->Pixels()[0], 64 - 4);
+  // Behind the detector, the projected potential's Fourier coefficients of silicon [110] (edges
+  // 5.43 and 3.84 Å): (1, 1) is a spot, (1, 0) and (0, 1) are forbidden and stay black.
+  window->DrawDetector();
+  platform::TPort& port = window->PlatformWindow()->Port();
+  EXPECT_NE(port.GetPixel(window->PanelPointOf(1, 1)), platform::kBlack);
+  EXPECT_EQ(port.GetPixel(window->PanelPointOf(1, 0)), platform::kBlack);
+  EXPECT_EQ(port.GetPixel(window->PanelPointOf(0, 1)), platform::kBlack);
   // Drag the outer circle inwards to 40 mrad.
   platform::TPlatformWindow& pw = *window->PlatformWindow();
   const platform::Point c = window->PanelCentre();
