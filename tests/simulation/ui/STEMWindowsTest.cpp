@@ -349,6 +349,32 @@ TEST_F(STEMCommandPath, ScanFromTheMenuShowsItsImages) {
   EXPECT_TRUE(titles.empty());
 }
 
+// A scan that needs more than half of the memory asks the memory dialog, which refuses OK while
+// the choice does not fit: with 1 byte available nothing fits, so only Cancel ends it and no
+// image is made.
+TEST_F(STEMCommandPath, MemoryDialogRefusesWhatDoesNotFit) {
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  auto sim = SmallSiliconSimulation(folder, true);
+  const platform::ModalResponder stemDialog = AnswerSTEMDialog(false);
+  std::vector<std::string> asked;
+  int memoryAnswers = 0;
+  TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+    asked.push_back(q.layout);
+    if (q.layout != "StemSizeOptions") return stemDialog(q);
+    EXPECT_FALSE(q.window->IsControlEnabled(QrvsId(100)));
+    platform::TModalAnswer a;
+    a.command = ++memoryAnswers == 1 ? FourChar("ok  ") : FourChar("not!");
+    return a;
+  });
+  TSTEMRunOptions options;
+  options.availableBytes = 1;
+  EXPECT_FALSE(RunSTEMCommand(*sim, &options));
+  EXPECT_EQ(memoryAnswers, 2);
+  EXPECT_EQ(asked, (std::vector<std::string>{"STEM", "StemSizeOptions", "StemSizeOptions"}));
+  EXPECT_TRUE(titles.empty());
+}
+
 TEST_F(STEMCommandPath, RadialProfilesOpenTheOutputWindow) {
   TTemporaryFolder folder;
   TSimulationMessages messages;
