@@ -275,8 +275,9 @@ void TSTEMParameterDialog::SetScanPosition() {
   float x = 0.5f, y = 0.5f;
   if (mPoint) {
     const TProjectedCell cell = CellOnScreen();
-    x = float(cell.FractionX(mPoint->h, mPoint->v));
-    y = float(1 - cell.FractionY(mPoint->v));
+    // A point dropped beside the cell probes its nearest edge.
+    x = std::clamp(float(cell.FractionX(mPoint->h, mPoint->v)), 0.0f, 1.0f);
+    y = std::clamp(float(1 - cell.FractionY(mPoint->v)), 0.0f, 1.0f);
   }
   mRecord.lineStartX = mRecord.lineEndX = x;
   mRecord.lineStartY = mRecord.lineEndY = y;
