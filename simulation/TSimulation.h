@@ -53,6 +53,7 @@ struct STEMRecord;
 struct TSTEMResult;
 struct TSTEMRunOptions;
 struct TSTEMLayerStack;
+struct TSTEMRonchigramResult;
 struct CBEDRecord;
 struct TCBEDPattern;
 
@@ -318,6 +319,10 @@ public:
   // The exit wave of one probe at the middle of the cell (complex, N × N, real space); with
   // frozen phonons the mean of the configurations' exit waves. Null when stopped or refused.
   std::unique_ptr<TArray> CalculateMultisliceSTEMRonchigram(STEMRecord& record, std::uint32_t seed = 0);
+  // The same with the line mode (the exit waves of the probe positions along the scan line
+  // summed), the shown potentials of frozen phonons and the detector mask. False when stopped or
+  // refused.
+  bool CalculateMultisliceSTEMRonchigram(STEMRecord& record, TSTEMRonchigramResult& result, std::uint32_t seed = 0);
   // A dark-field scan of the layer at every tilt of the series (TiltSeries.h), the layer padded
   // with vacuum of half the probe field on every side; the images in memory or one MRC stack
   // "<fileBase>.mrc" of the finished tilts. The specimen, thickness series and scan settings are

@@ -5,6 +5,7 @@
 #include "app/UserMessages.h"
 #include "crystal/TSpecimen.h"
 #include "simulation/CalculationCommands.h"
+#include "simulation/STEMCommand.h"
 #include "simulation/TSimulation.h"
 #include "simulation/TQuorvalisDataObject.h"
 
@@ -32,7 +33,7 @@ void SaveSimulationDocument() {
 
 // Commands of calculations that later versions bring: known, but never enabled here.
 constexpr long kLaterSimulationCommands[] = {
-    SimulationCommandId("dppl"), SimulationCommandId("stem")};
+    SimulationCommandId("dppl")};
 
 bool IsLaterSimulationCommand(long id) {
   for (long later : kLaterSimulationCommands)
@@ -76,6 +77,12 @@ void TSimulation::DoCommand(long id, bool* handled) {
   }
   if (DoKinematicalPatternCommand(id)) {
     if (handled) *handled = true;
+    gAbort = false;
+    return;
+  }
+  if (id == SimulationCommandId("stem")) {
+    if (handled) *handled = true;
+    RunSTEMCommand(*this);
     gAbort = false;
     return;
   }
@@ -167,7 +174,7 @@ bool TSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {
     on = potential && waves && !(s & calcstate::kImagePlaneWaves);
   else if (id == SimulationCommandId("tilt"))
     on = mSpecimen.source != nullptr && mSpecimen.source->mMonoLayer;
-  else if (IsCalculationCommand(id))
+  else if (IsCalculationCommand(id) || id == SimulationCommandId("stem"))
     on = true;
   else if (IsLaterSimulationCommand(id))
     on = false;

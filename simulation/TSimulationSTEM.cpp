@@ -32,6 +32,10 @@ TSTEMResult::TSTEMResult() = default;
 TSTEMResult::~TSTEMResult() = default;
 TSTEMResult::TSTEMResult(TSTEMResult&&) noexcept = default;
 TSTEMResult& TSTEMResult::operator=(TSTEMResult&&) noexcept = default;
+TSTEMRonchigramResult::TSTEMRonchigramResult() = default;
+TSTEMRonchigramResult::~TSTEMRonchigramResult() = default;
+TSTEMRonchigramResult::TSTEMRonchigramResult(TSTEMRonchigramResult&&) noexcept = default;
+TSTEMRonchigramResult& TSTEMRonchigramResult::operator=(TSTEMRonchigramResult&&) noexcept = default;
 
 long STEMScanCount(double start, double end, long step) {
   step = std::max<long>(1, step);
@@ -642,51 +646,125 @@ std::unique_ptr<TArray3D> TSimulation::CalculateMultisliceSTEMProbePropagation(S
 }
 
 std::unique_ptr<TArray> TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecord& record, std::uint32_t seed) {
+  TSTEMRonchigramResult result;
+  if (!CalculateMultisliceSTEMRonchigram(record, result, seed)) return nullptr;
+  return std::move(result.wave);
+}
+
+bool TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecord& record, TSTEMRonchigramResult& result,
+                                                    std::uint32_t seed) {
+  result = TSTEMRonchigramResult();
   gAbort = false;
   TStemGrid grid;
-  if (!StemGridOf(*this, record, false, true, grid) || !(mSliceThickness > 0)) return nullptr;
+  if (!StemGridOf(*this, record, false, true, grid) || !(mSliceThickness > 0)) return false;
   const int slices = std::max<int>(1, int(numeric::near(std::max(mThicknessEnd, mThicknessStart) / mSliceThickness)));
   const bool frozen = record.useFrozenPhonons && record.numConfigurations > 0;
   const int configurations = frozen ? std::max<int>(1, record.numConfigurations) : 1;
+  // With frozen phonons every slice has its own displaced potential; shown potentials are kept
+  // before they become gratings.
+  const bool keepSlices = frozen && record.showSlicePotentials;
+  const bool keepAverage = frozen && record.showAveragePotential;
   TStemGratingPlan plan;
   plan.slabs = (record.useSubSlices || frozen) ? std::max<int>(1, mSlicesPerCell) : 1;
   plan.count = frozen ? slices : plan.slabs;
   plan.frozen = frozen;
   plan.sliceScale = double(mSliceThickness) * mMicroscope.sigma;
   if (seed == 0) seed = std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  // Positions in grid pixels: the middle of the cell, or steps of scanStep pixels along the line.
+  struct Position {
+    float x, y;
+  };
+  std::vector<Position> positions;
+  result.line = record.scanMode == STEMScanMode::kLine;
+  if (result.line) {
+    const double x0 = grid.gridX * record.lineStartX, y0 = grid.gridY * record.lineStartY;
+    const double dx = grid.gridX * record.lineEndX - x0, dy = grid.gridY * record.lineEndY - y0;
+    const double length = std::hypot(dx, dy), theta = std::atan2(dy, dx);
+    const long step = std::max(1, record.scanStep);
+    const long count = numeric::near(float(length / double(step)));
+    for (long k = 0; k < count; ++k)
+      positions.push_back({float(x0 + double(k * step) * std::cos(theta)), float(y0 + double(k * step) * std::sin(theta))});
+    if (positions.empty()) {
+      PutMessage("The scan line is too short for one probe position");
+      return false;
+    }
+  } else {
+    positions.push_back({float(grid.gridX / 2), float(grid.gridY / 2)});
+  }
   try {
     auto probe = CalculateFocussedSTEMProbe(record, 90.0f, false);
-    if (!probe) return nullptr;
+    if (!probe) return false;
     TArray propagator(grid.probe, grid.probe, kComplexArray);
     FillSTEMProbePropagator(propagator, record.probeExtent, mMicroscope.wavelength, mSliceThickness, grid.gMaxProbe, 90.0,
                             false);
     auto sum = std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray);
     TArray wave(grid.probe, grid.probe, kComplexArray);
-    // The middle of the cell.
-    const float x = float(grid.gridX / 2), y = float(grid.gridY / 2);
     for (int c = 0; c < configurations; ++c) {
       TStemGratings gratings;
-      if (!MakeStemGratings(*this, grid, plan, seed + std::uint32_t(c) * 7919u, 0, nullptr, gratings)) return nullptr;
-      std::copy(probe->mData, probe->mData + 2 * probe->mCount, wave.mData);
-      for (int i = 0; i < slices; ++i) {
-        mCurrentSlice = std::int16_t(std::min(i, 32767));
-        ProcessEvents();
-        if (gAbort) {
-          gAbort = false;
-          return nullptr;
+      if (keepSlices || keepAverage) {
+        std::unique_ptr<TArray> average;
+        if (keepAverage) average = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
+        for (int q = 0; q < slices; ++q) {
+          char text[64];
+          std::snprintf(text, sizeof text, "Conf #%d Calculating PG #%d", c + 1, q + 1);
+          WriteStatus(text);
+          ProcessEvents();
+          if (gAbort) {
+            gAbort = false;
+            return false;
+          }
+          auto g = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
+          if (!StemSlicePotential(*this, q % plan.slabs, plan.slabs, true, *g)) return false;
+          if (average) *average += *g;
+          if (keepSlices) {
+            result.slicePotentials.push_back(std::make_unique<TArray>(*g));
+            std::snprintf(text, sizeof text, "Potential: Conf #%d, slice #%d", c + 1, q + 1);
+            result.slicePotentialNames.emplace_back(text);
+          }
+          FillPhaseGrating(*g, mAbsorption, plan.sliceScale, true);
+          gratings.inMemory.push_back(std::move(g));
         }
-        MultiplyShiftedArrays(&wave, &gratings[std::size_t(frozen ? i : i % int(gratings.size()))], x, y,
-                              float(grid.windowAngle), &wave);
-        wave.FFT();
-        wave *= propagator;
-        wave.IFFT(true, false);
+        if (average) {
+          *average *= 1.0f / float(slices);
+          result.averagePotentials.push_back(std::move(average));
+          char text[64];
+          std::snprintf(text, sizeof text, "Config #%d Average Pot", c + 1);
+          result.averagePotentialNames.emplace_back(text);
+        }
+      } else if (!MakeStemGratings(*this, grid, plan, seed + std::uint32_t(c) * 7919u, 0, nullptr, gratings)) {
+        return false;
       }
-      *sum += wave;
+      for (const Position& at : positions) {
+        std::copy(probe->mData, probe->mData + 2 * probe->mCount, wave.mData);
+        for (int i = 0; i < slices; ++i) {
+          mCurrentSlice = std::int16_t(std::min(i, 32767));
+          ProcessEvents();
+          if (gAbort) {
+            gAbort = false;
+            return false;
+          }
+          MultiplyShiftedArrays(&wave, &gratings[std::size_t(frozen ? i : i % int(gratings.size()))], at.x, at.y,
+                                float(grid.windowAngle), &wave);
+          wave.FFT();
+          wave *= propagator;
+          wave.IFFT(true, false);
+        }
+        *sum += wave;
+      }
     }
     *sum *= 1.0f / float(configurations);
     sum->ResetStatistics();
-    return sum;
+    result.wave = std::move(sum);
+    result.positions = long(positions.size());
+    if (record.showDetectorAperture) {
+      const TProbeGridMetric metric(grid.probe, grid.probe, grid.sigma, 90.0);
+      const TSTEMDetector detector = MakeSTEMDetector(metric, record.microscope.wavelength, record.detectorInnerAngle,
+                                                      record.detectorOuterAngle, 0, 0);
+      result.detectorMask = std::make_unique<TArray>(detector.Mask());
+      result.detectorMask->ShiftOrigin(float(-(grid.probe / 2)), float(-(grid.probe / 2)));
+    }
+    return true;
   } catch (const TOutOfMemory&) {
-    return nullptr;
+    return false;
   }
 }

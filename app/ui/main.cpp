@@ -13,6 +13,7 @@
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
 #include "simulation/ui/RecipLatticeWindows.h"
+#include "simulation/ui/STEMWindows.h"
 #include "simulation/ui/SimulationCalculationWindows.h"
 #include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   InstallSimulationDocumentServices();
   InstallSpecimenSimulationDialogs();
   InstallSimulationCalculationWindows();
+  InstallSTEMWindows();
   InstallDiffractionPatternWindowHooks();
   InstallSimulationDisplayConnections();
   InstallHKLTableWindows();
