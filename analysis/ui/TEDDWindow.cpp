@@ -7,7 +7,10 @@
 #include <string>
 
 #include "analysis/DiffractionPatternSynthesis.h"
+#include "analysis/TDiffractionPeaks.h"
 #include "analysis/ui/TAmplitudeResidualTable.h"
+#include "analysis/ui/TDiffractionDataTable.h"
+#include "analysis/ui/TSelectLatticeDialog.h"
 #include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
 #include "image/TImage.h"
@@ -46,9 +49,7 @@ TEDDWindow::TEDDWindow(std::unique_ptr<TImage> image)
     : TWindow("Processing1", "DPAnalysis"),
       mImage(std::move(image)),
       mAnalysis(TArray(*mImage->mData), mImage->mName) {
-  if (platform::TPlatformWindow* w = PlatformWindow()) mImageArea = w->ControlBounds(platform::QrvsId(2));
-  mImageCenterH = (mImageArea.left + mImageArea.right) / 2;
-  mImageCenterV = (mImageArea.top + mImageArea.bottom) / 2;
+  mAnalysis.mChooseUnitCell = RunSelectLatticeDialog;
   SetControlValue(46, 1);
   SetControlValue(47, 1);
   SetControlValue(72, 0);
@@ -56,8 +57,22 @@ TEDDWindow::TEDDWindow(std::unique_ptr<TImage> image)
   SetControlValue(66, 1);
   SetDialogItemText(70, "0.50");
   EnableControls({22, 66, 67, 34, 56, 57, 44, 45, 54, 52, 4, 68, 78, 70, 71, 73}, false);
-  ComputeDisplayRect();
   Show();
+  // The layout places the image area only once the window is shown.
+  FetchImageArea();
+  Draw();
+}
+
+void TEDDWindow::FetchImageArea() {
+  if (platform::TPlatformWindow* w = PlatformWindow()) mImageArea = w->ControlBounds(platform::QrvsId(2));
+  mImageCenterH = (mImageArea.left + mImageArea.right) / 2;
+  mImageCenterV = (mImageArea.top + mImageArea.bottom) / 2;
+  ComputeDisplayRect();
+}
+
+void TEDDWindow::Resized() {
+  FetchImageArea();
+  TWindow::Resized();
   Draw();
 }
 
@@ -199,6 +214,23 @@ bool TEDDWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   return true;
 }
 
+void TEDDWindow::SelectCursor() {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr) return;
+  const platform::Point mouse = platform::GetMouse(*w);
+  if (!mImageArea.Contains(mouse)) return w->SetCursor(platform::CursorShape::Arrow);
+  switch (mTool) {
+    case Tool::kMarkSpot1:
+    case Tool::kMarkSpot2:
+    case Tool::kMarkSpot3: return w->SetCursor(platform::CursorShape::MarkSpot);
+    case Tool::kMagnify:
+      return w->SetCursor(platform::OptionKeyDown() ? platform::CursorShape::ZoomOut : platform::CursorShape::ZoomIn);
+    case Tool::kHand: return w->SetCursor(platform::CursorShape::OpenHand);
+    case Tool::kArrow: return w->SetCursor(platform::CursorShape::Arrow);
+    default: return;
+  }
+}
+
 void TEDDWindow::ShowLatticeTexts() {
   if (!mAnalysis.Lattice()) {
     for (int id : {17, 18, 23, 24, 21, 27}) SetDialogItemText(id, " -");
@@ -231,8 +263,7 @@ void TEDDWindow::FindPeaks() {
   if (!mAnalysis.FindDiffractionPeaks(typed)) return;  // the analysis said why
   SetControlValue(76, mAnalysis.mOptions.mUseAllDiffractionSpots ? 1 : 0);
   EnableControls({22}, false);
-  // Symmetrise (44) stays dimmed until the editable reflection table is part of the program.
-  EnableControls({56, 57, 45, 52, 54}, true);
+  EnableControls({56, 57, 44, 45, 52, 54}, true);
   ShowLatticeTexts();
   if (mShowAverageMotif && mAnalysis.PeakShape()) {
     TArray shape(*mAnalysis.PeakShape());
@@ -245,14 +276,14 @@ void TEDDWindow::FindPeaks() {
 bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
   switch (cmd) {
     case FourChar("clos"): OnCommandClose(); return true;
-    case FourChar("d401"): mTool = Tool::kMarkSpot1; return true;
-    case FourChar("d402"): mTool = Tool::kMarkSpot2; return true;
-    case FourChar("d403"): mTool = Tool::kMarkSpot3; return true;
-    case FourChar("d404"): mTool = Tool::kArrow; return true;
-    case FourChar("d405"): mTool = Tool::kMagnify; return true;
-    case FourChar("d406"): mTool = Tool::kHand; return true;
-    case FourChar("d074"): mTool = Tool::kAddPeak; return true;
-    case FourChar("d075"): mTool = Tool::kExcludePeak; return true;
+    case FourChar("d401"): SetTool(Tool::kMarkSpot1); return true;
+    case FourChar("d402"): SetTool(Tool::kMarkSpot2); return true;
+    case FourChar("d403"): SetTool(Tool::kMarkSpot3); return true;
+    case FourChar("d404"): SetTool(Tool::kArrow); return true;
+    case FourChar("d405"): SetTool(Tool::kMagnify); return true;
+    case FourChar("d406"): SetTool(Tool::kHand); return true;
+    case FourChar("d074"): SetTool(Tool::kAddPeak); return true;
+    case FourChar("d075"): SetTool(Tool::kExcludePeak); return true;
     case FourChar("dg04"):
       if (const TLattice* l = mAnalysis.Lattice()) {
         const long W = mImage->mData->mWidth, H = mImage->mData->mHeight;
@@ -267,9 +298,17 @@ bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
       return true;
     case FourChar("dg22"): DefineLattice(); return true;
     case FourChar("dg34"): FindPeaks(); return true;
+    case FourChar("dg44"):
+      if (const auto reflections = mAnalysis.SymmetrizedReflections(mPlaneGroup, GetControlValue(46) != 0))
+        OpenDiffractionDataTable(std::string("Symmetrized reflections [") +
+                                     gPlaneGroupSymbols[std::size_t(mPlaneGroup - 1)] + "] for " + mAnalysis.Name(),
+                                 *reflections, mPlaneGroup, GetControlValue(46) != 0);
+      return true;
     case FourChar("dg45"):
-      if (const auto residuals = mAnalysis.AmplitudeResiduals(GetControlValue(46) != 0))
-        OpenAmplitudeResidualTable(*residuals);
+      if (const auto residuals = mAnalysis.AmplitudeResiduals(GetControlValue(46) != 0)) {
+        const auto phases = mAnalysis.PhaseResiduals();
+        OpenAmplitudeResidualTable(*residuals, phases ? &*phases : nullptr);
+      }
       return true;
     case FourChar("dg52"): mPlaneGroup = std::clamp(GetControlValue(52), 1, 22); return true;
     case FourChar("dg54"):

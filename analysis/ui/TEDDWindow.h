@@ -25,6 +25,11 @@ public:
   bool UpdateCommandStatus(std::uint32_t cmd) override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void Draw() override;
+  // Over the image: the cross-hair ring while a spot is to be marked, the magnifying glass (its
+  // minus with Option), the hand; the peak tools leave the cursor as it is. Elsewhere the arrow.
+  void SelectCursor() override;
+  // The image area follows the layout; the image is centred in it again.
+  void Resized() override;
   platform::Rect GetImageWindowRect() const override { return mDisplayRect; }
 
   // Image pixels and port points through the display rectangle.
@@ -33,10 +38,14 @@ public:
 
   TEDDAnalysis& Analysis() { return mAnalysis; }
   Tool CurrentTool() const { return mTool; }
-  void SetTool(Tool tool) { mTool = tool; }
+  void SetTool(Tool tool) {
+    mTool = tool;
+    SelectCursor();
+  }
   float ZoomFactor() const { return mImageZoom; }
 
 private:
+  void FetchImageArea();
   void ComputeDisplayRect();
   void DefineLattice();
   void ShowLatticeTexts();

@@ -13,6 +13,8 @@ class THKLTable : public CTable {
 public:
   THKLTable(const char* title, THKLTableRows rows);
   std::string CellText(const TableCellT& cell) const override;
+  // Rows of one symmetry group share their shade.
+  void DrawCellValue(const TableCellT& cell, const platform::Rect& rect) override;
   void ClickInColLabel(long column) override;
   bool SaveContent(const std::filesystem::path& file) override;
   const THKLTableRows& Rows() const { return mRows; }

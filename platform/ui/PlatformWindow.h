@@ -42,7 +42,9 @@ inline constexpr int kProgramWindowKind = 2001;
 
 enum class WindowLayer { Document, Floating };
 
-enum class CursorShape { Arrow, Cross, IBeam, Watch, PointingHand, OpenHand, ClosedHand, SizeAll };
+// The last three are drawn by the program: a ring with a cross hair for marking a spot, and a
+// magnifying glass with a plus (zoom in) or a minus (zoom out).
+enum class CursorShape { Arrow, Cross, IBeam, Watch, PointingHand, OpenHand, ClosedHand, SizeAll, MarkSpot, ZoomIn, ZoomOut };
 
 // Receives the events of one window. Every callback has a default that does nothing (or answers
 // "not handled"), so a handler overrides only what it needs.
@@ -142,6 +144,7 @@ public:
 
   // The cursor shown while the mouse is over the content.
   void SetCursor(CursorShape shape);
+  CursorShape Cursor() const;
 
   // Drawing. The port draws into the back buffer; invalidation asks the handler to Draw.
   // A layout window shows its buffer beneath its controls once something was drawn into it.
