@@ -1,6 +1,7 @@
 #include "analysis/ui/TEDDWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -254,6 +255,12 @@ void TEDDWindow::DefineLattice() {
   if (!mAnalysis.DefineLattice()) return;
   mShowLattice = true;
   SetControlValue(66, 1);
+  // The plane groups the refined cell suits; p1 always stays.
+  if (platform::TPlatformWindow* w = PlatformWindow()) {
+    const TLattice& l = *mAnalysis.Lattice();
+    const std::array<bool, 22> suits = PlaneGroupsSuitingLattice(l.ux, l.uy, l.vx, l.vy);
+    for (int item = 2; item <= 22; ++item) w->EnablePopupItem(platform::QrvsId(52), item, suits[std::size_t(item - 1)]);
+  }
   ShowLatticeTexts();
   Draw();
 }

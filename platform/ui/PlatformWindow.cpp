@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUiLoader>
@@ -722,6 +723,21 @@ void TPlatformWindow::SetPopupItems(ControlId id, const std::vector<std::string>
   combo->clear();
   for (const auto& item : items) combo->addItem(QString::fromStdString(CutToStr255(item)));
   if (!items.empty()) combo->setCurrentIndex(0);
+}
+
+void TPlatformWindow::EnablePopupItem(ControlId id, int item, bool enabled) {
+  auto* combo = qobject_cast<QComboBox*>(mImpl->Control(id));
+  auto* model = combo ? qobject_cast<QStandardItemModel*>(combo->model()) : nullptr;
+  if (!model || item < 1 || item > model->rowCount()) return;
+  if (QStandardItem* entry = model->item(item - 1)) entry->setEnabled(enabled);
+}
+
+bool TPlatformWindow::IsPopupItemEnabled(ControlId id, int item) const {
+  auto* combo = qobject_cast<QComboBox*>(mImpl->Control(id));
+  auto* model = combo ? qobject_cast<QStandardItemModel*>(combo->model()) : nullptr;
+  if (!model || item < 1 || item > model->rowCount()) return false;
+  const QStandardItem* entry = model->item(item - 1);
+  return entry != nullptr && entry->isEnabled();
 }
 
 void TPlatformWindow::SetDefaultButton(ControlId id) {

@@ -181,6 +181,9 @@ public:
   int FocusedControl() const;
   // The items of a pop-up (replaces them; the value becomes 1 when there are items).
   void SetPopupItems(ControlId id, const std::vector<std::string>& items);
+  // Dims or enables one item of a pop-up (items counted from 1); a dimmed item cannot be chosen.
+  void EnablePopupItem(ControlId id, int item, bool enabled);
+  bool IsPopupItemEnabled(ControlId id, int item) const;
   // The button that Return presses, and the one Escape presses while the window runs modally
   // (by default the button whose command is 'not!' or 'clos').
   void SetDefaultButton(ControlId id);

@@ -67,6 +67,9 @@ TEST(EDDWindow, MarkDefineAndFindThroughTheControls) {
   EXPECT_NEAR(std::atof(w->GetDialogItemText(21).value_or("").c_str()), 90, 0.1);
   EXPECT_EQ(w->GetDialogItemText(17).value_or("").find('.'), 2u);
   EXPECT_TRUE(EDDControlEnabled(*w, 34));
+  // A square cell offers the oblique, rectangular and square plane groups, not the hexagonal ones.
+  for (int item : {1, 2, 9, 15, 17}) EXPECT_TRUE(w->PlatformWindow()->IsPopupItemEnabled(platform::QrvsId(52), item)) << item;
+  for (int item : {18, 22}) EXPECT_FALSE(w->PlatformWindow()->IsPopupItemEnabled(platform::QrvsId(52), item)) << item;
 
   ASSERT_TRUE(w->HandleCommand(FourChar("dg34")));
   ASSERT_TRUE(w->Analysis().Peaks());
