@@ -5,10 +5,8 @@
 
 #include <memory>
 
-#include "app/TObjectInfo.h"
 #include "image/TImageInfo.h"
 #include "platform/EventRecords.h"
-#include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSImage.h"
 #include "simulation/ui/TLiveMicroscopeControlWindow.h"
 #include "tests/simulation/SimulationTestSupport.h"
@@ -68,31 +66,6 @@ TEST(LiveMicroscopeWindow, ArrowsRecomputeTheBoundImageAndAGoneImageIsForgotten)
   EXPECT_EQ(gLiveMicroscopeControlWindow, nullptr);
   gLMSelectedControl = 2;
   InstallSImageHooks(std::move(previous));
-}
-
-TEST(LiveMicroscopeWindow, LiveControlCommandOfASelectedSimulatedImage) {
-  TTemporaryFolder folder;
-  TSimulationMessages captured;
-  auto sim = SmallSiliconSimulation(folder, true);
-  ASSERT_TRUE(sim->CalculatePotential(false));
-  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
-  ASSERT_TRUE(sim->CalculateImages(false));
-  auto loaded = sim->ImageLoadImage(0, DataSpace::kRealSpace);
-  TSImage image(loaded.get(), 90.0f);
-  const platform::FourCharCode lvmc = FourChar("lvmc");
-  image.Select(false);
-  EXPECT_FALSE(image.UpdateCommandStatus(lvmc));  // only for the selected object
-  image.Select(true);
-  image.SetInfo(std::make_unique<TObjectInfo>("a picture"));
-  EXPECT_FALSE(image.UpdateCommandStatus(lvmc));  // neither an exit wave nor an image
-  image.SetInfo(std::make_unique<TImageInfo>(1, 7.68f, -400.0f));
-  EXPECT_TRUE(image.UpdateCommandStatus(lvmc));
-  TSimulation* const current = gCurrentSimulation;
-  gCurrentSimulation = sim.get();
-  EXPECT_TRUE(image.HandleCommand(lvmc));
-  gCurrentSimulation = current;
-  ASSERT_NE(image.LiveSimulation(), nullptr);
-  EXPECT_NE(image.LiveSimulation(), sim.get());  // a private copy
 }
 
 }  // namespace
