@@ -6,6 +6,7 @@
 
 #include "analysis/ui/ReflectionGroupShading.h"
 #include "app/UserMessages.h"
+#include "app/ui/Prompts.h"
 #include "platform/FileReplace.h"
 #include "platform/ui/Port.h"
 
@@ -79,6 +80,40 @@ void TDiffractionDataTable::ClickInColLabel(long column) {
 bool TDiffractionDataTable::SaveContent(const std::filesystem::path& file) { return WriteDataTableFile(file, mRows.Text()); }
 
 bool TDiffractionDataTable::SaveAsHKL(const std::filesystem::path& file) { return WriteDataTableFile(file, mRows.HKLText()); }
+
+void TDiffractionDataTable::EditCell(const TableCellT& cell) {
+  if (cell.row < 1 || cell.row > long(mRows.mRows.size())) return;
+  TDiffractionDataRow& r = mRows.mRows[std::size_t(cell.row - 1)];
+  char prompt[96];
+  float value = 0;
+  switch (cell.column) {
+    case 2:
+      std::snprintf(prompt, sizeof prompt, "d-star of [%d,%d] (the table is calibrated by it)", r.h, r.k);
+      value = r.dStar;
+      break;
+    case 3:
+      std::snprintf(prompt, sizeof prompt, "Amplitude of [%d,%d] and its group", r.h, r.k);
+      value = r.amplitude;
+      break;
+    case 4:
+      std::snprintf(prompt, sizeof prompt, "Phase of [%d,%d] in degrees (its group follows)", r.h, r.k);
+      value = r.phase == kNoReflectionPhase ? 0.0f : r.phase;
+      break;
+    case 5:
+      r.include = !r.include;
+      Refresh();
+      return;
+    case 6:
+      r.usePhase = !r.usePhase && r.phase != kNoReflectionPhase;
+      Refresh();
+      return;
+    default: return;
+  }
+  if (GetNumber(prompt, value) != 1) return;
+  char text[48];
+  std::snprintf(text, sizeof text, "%.9g", double(value));
+  SetCellText(cell, text);
+}
 
 bool TDiffractionDataTable::SetCellText(const TableCellT& cell, std::string_view text) {
   if (!mRows.SetCellText(cell.row, cell.column, text)) return false;

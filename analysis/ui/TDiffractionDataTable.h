@@ -21,6 +21,9 @@ public:
   void ClickInColLabel(long column) override;
   bool SaveContent(const std::filesystem::path& file) override;
   bool SaveAsHKL(const std::filesystem::path& file);
+  // A double click on a cell: d*, amplitude and phase are asked for (the whole group, or the
+  // calibration of the table, follows); the include and use-phase marks of the row toggle.
+  void EditCell(const TableCellT& cell) override;
   // An edit of a cell (see TDiffractionDataRows::SetCellText); the table redraws after it.
   bool SetCellText(const TableCellT& cell, std::string_view text);
   void SetIncludeAllReflections(bool include);

@@ -14,6 +14,7 @@
 #include "analysis/TDiffractionPeaks.h"
 #include "analysis/TLattice.h"
 #include "analysis/ui/TDiffractionDataTable.h"
+#include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -66,6 +67,29 @@ TEST(DiffractionDataTableWindow, GroupsShadedSortedAndSaved) {
   EXPECT_EQ(table->Rows().mRows[0].h, 3);
   EXPECT_EQ(CellShade(*table, 1, 2), white);
   EXPECT_EQ(CellShade(*table, 2, 2), grey);
+
+  // A double click on an amplitude asks for the group's new value; on a mark it toggles the row's.
+  {
+    TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog && q.window) {
+        q.window->SetControlText(platform::QrvsId(3), "7.5");
+        a.command = platform::FourChar("ok  ");
+      }
+      return a;
+    });
+    table->EditCell({2, 3});  // a row of (±2, 1)
+  }
+  for (const auto& r : table->Rows().mRows) {
+    if (r.k == 1) {
+      EXPECT_FLOAT_EQ(r.amplitude, 7.5f) << r.h;
+    }
+  }
+  table->EditCell({1, 5});
+  EXPECT_FALSE(table->Rows().mRows[0].include);
+  EXPECT_TRUE(table->Rows().mRows[1].include);
+  table->EditCell({1, 6});
+  EXPECT_FALSE(table->Rows().mRows[0].usePhase);  // no phase to use
 
   const auto dir = std::filesystem::temp_directory_path();
   ASSERT_TRUE(table->SaveContent(dir / "data_table_test.txt"));
