@@ -67,6 +67,13 @@ void TDiffractionDataTable::DrawCellValue(const TableCellT& cell, const platform
   port->DrawString(text);
 }
 
+void TDiffractionDataTable::Draw() {
+  CTable::Draw();
+  if (PlatformWindow() == nullptr || !mDrawEnabled || !mShowColumnLabels) return;
+  const long column = mRows.mSortMode == TDiffractionDataRows::SortMode::kDStar ? 2 : 3;
+  MarkSortColumnLabel(*this, CellRect({0, std::int32_t(column)}), ColLabel(column), TSortColumnMark::kSquare);
+}
+
 void TDiffractionDataTable::ClickInColLabel(long column) {
   if (column == 2 && mRows.mSortMode != TDiffractionDataRows::SortMode::kDStar)
     mRows.SortOnG();

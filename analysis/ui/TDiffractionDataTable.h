@@ -19,6 +19,8 @@ public:
   std::string CellText(const TableCellT& cell) const override;
   void DrawCellValue(const TableCellT& cell, const platform::Rect& rect) override;
   void ClickInColLabel(long column) override;
+  // The table, and the mark on the label of the sort column.
+  void Draw() override;
   bool SaveContent(const std::filesystem::path& file) override;
   bool SaveAsHKL(const std::filesystem::path& file);
   // A double click on a cell: d*, amplitude and phase are asked for (the whole group, or the

@@ -47,6 +47,13 @@ void THKLTable::DrawCellValue(const TableCellT& cell, const platform::Rect& rect
   CTable::DrawCellValue(cell, rect);
 }
 
+void THKLTable::Draw() {
+  CTable::Draw();
+  if (PlatformWindow() == nullptr || !mDrawEnabled || !mShowColumnLabels) return;
+  const long column = mRows.mSortMode == THKLTableRows::SortMode::kDStar ? 2 : 3;
+  MarkSortColumnLabel(*this, CellRect({0, std::int32_t(column)}), ColLabel(column), TSortColumnMark::kUnderline);
+}
+
 void THKLTable::ClickInColLabel(long column) {
   if (column == 2 && mRows.mSortMode != THKLTableRows::SortMode::kDStar)
     mRows.SortOnG();

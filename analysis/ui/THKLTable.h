@@ -16,6 +16,8 @@ public:
   // Rows of one symmetry group share their shade.
   void DrawCellValue(const TableCellT& cell, const platform::Rect& rect) override;
   void ClickInColLabel(long column) override;
+  // The table, and the mark on the label of the sort column.
+  void Draw() override;
   bool SaveContent(const std::filesystem::path& file) override;
   const THKLTableRows& Rows() const { return mRows; }
 

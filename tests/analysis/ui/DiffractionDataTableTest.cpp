@@ -63,7 +63,17 @@ TEST(DiffractionDataTableWindow, GroupsShadedSortedAndSaved) {
   EXPECT_EQ(CellShade(*table, 3, 2), grey);
   EXPECT_EQ(CellShade(*table, 4, 2), white);
 
+  // The sort column's label carries the black square: d-star now, amplitude after the click.
+  const auto labelCorner = [&](long column) {
+    table->Draw();
+    const auto frame = table->FetchLocalCellFrame({1, std::int32_t(column)});
+    return table->PlatformWindow()->Port().GetPixel({frame->right - 7, table->RowHeight() - 7}).red;
+  };
+  EXPECT_EQ(labelCorner(2), 0);
+  EXPECT_NE(labelCorner(3), 0);
   table->ClickInColLabel(3);  // falling amplitude: (3, 0) first
+  EXPECT_NE(labelCorner(2), 0);
+  EXPECT_EQ(labelCorner(3), 0);
   EXPECT_EQ(table->Rows().mRows[0].h, 3);
   EXPECT_EQ(CellShade(*table, 1, 2), white);
   EXPECT_EQ(CellShade(*table, 2, 2), grey);
