@@ -12,7 +12,9 @@
 #include "analysis/ui/TAmplitudeResidualTable.h"
 #include "analysis/ui/TDiffractionDataTable.h"
 #include "analysis/ui/TSelectLatticeDialog.h"
+#include "app/ToolTypes.h"
 #include "app/UserMessages.h"
+#include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TSelection.h"
 #include "image/TImage.h"
 #include "imagewindow/ImageCommandTable.h"
@@ -131,6 +133,11 @@ void TEDDWindow::Draw() {
     if (!s.marked) continue;
     port.ForeColor(kSpotColours[i]);
     box(s.x, s.y, 5);
+    // Each marker carries its spot's number.
+    float h = 0, v = 0;
+    ImagePtToPortPt(s.x, s.y, h, v);
+    port.MoveTo(std::int32_t(std::lround(h)) + 7, std::int32_t(std::lround(v)) - 5);
+    port.DrawString(std::to_string(i + 1));
   }
   if (const TLattice* l = mAnalysis.Lattice(); l && mShowLattice) {
     // The lattice rows along u and v through the points inside the image.
@@ -169,7 +176,7 @@ bool TEDDWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
     return TWindow::DoMouseDownInContent(event);
   float x = 0, y = 0;
   PortPtToImagePt(float(where.h), float(where.v), x, y);
-  switch (mTool) {
+  switch (EffectiveTool()) {
     case Tool::kMarkSpot1:
     case Tool::kMarkSpot2:
     case Tool::kMarkSpot3: {
@@ -179,7 +186,7 @@ bool TEDDWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
         break;
       }
       if (mAnalysis.AllSpotsMarked()) EnableControls({22}, true);
-      mTool = i < 2 ? static_cast<Tool>(i + 1) : Tool::kArrow;
+      mTool = i < 2 ? static_cast<Tool>(i + 1) : Tool::kNone;
       break;
     }
     case Tool::kMagnify: {
@@ -215,19 +222,29 @@ bool TEDDWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   return true;
 }
 
+TEDDWindow::Tool TEDDWindow::EffectiveTool() const {
+  if (mTool != Tool::kNone) return mTool;
+  switch (GetToolIndex()) {
+    case kMagnifyingGlassTool: return Tool::kMagnify;
+    case kHandTool: return Tool::kHand;
+    default: return Tool::kNone;
+  }
+}
+
 void TEDDWindow::SelectCursor() {
   platform::TPlatformWindow* w = PlatformWindow();
   if (w == nullptr) return;
   const platform::Point mouse = platform::GetMouse(*w);
   if (!mImageArea.Contains(mouse)) return w->SetCursor(platform::CursorShape::Arrow);
-  switch (mTool) {
+  switch (EffectiveTool()) {
     case Tool::kMarkSpot1:
     case Tool::kMarkSpot2:
     case Tool::kMarkSpot3: return w->SetCursor(platform::CursorShape::MarkSpot);
     case Tool::kMagnify:
       return w->SetCursor(platform::OptionKeyDown() ? platform::CursorShape::ZoomOut : platform::CursorShape::ZoomIn);
     case Tool::kHand: return w->SetCursor(platform::CursorShape::OpenHand);
-    case Tool::kArrow: return w->SetCursor(platform::CursorShape::Arrow);
+    case Tool::kArrow:
+    case Tool::kNone: return w->SetCursor(platform::CursorShape::Arrow);
     default: return;
   }
 }

@@ -13,9 +13,10 @@ class TImage;
 
 class TEDDWindow : public TWindow {
 public:
-  // Mouse tools of the window's palette.
+  // Mouse tools of the window's palette; with none of them current (after the third spot is
+  // marked) the program's palette decides: its magnifying glass and hand work here too.
   enum class Tool { kMarkSpot1 = 0, kMarkSpot2 = 1, kMarkSpot3 = 2, kMagnify = 3, kHand = 4, kArrow = 5, kAddPeak = 6,
-                    kExcludePeak = 7 };
+                    kExcludePeak = 7, kNone = 8 };
 
   // Takes the image and shows the window.
   explicit TEDDWindow(std::unique_ptr<TImage> image);
@@ -46,6 +47,8 @@ public:
 
 private:
   void FetchImageArea();
+  // The window's tool, or the program palette's magnifying glass or hand when none is current.
+  Tool EffectiveTool() const;
   void ComputeDisplayRect();
   void DefineLattice();
   void ShowLatticeTexts();

@@ -58,6 +58,7 @@ TEST(EDDWindow, MarkDefineAndFindThroughTheControls) {
     ClickImagePoint(*w, kMotifOrigin[0] + marks[i][0] * kMotifU[0] + marks[i][1] * kMotifV[0],
                     kMotifOrigin[1] + marks[i][0] * kMotifU[1] + marks[i][1] * kMotifV[1]);
   }
+  EXPECT_EQ(w->CurrentTool(), TEDDWindow::Tool::kNone);  // the program's palette decides now
   EXPECT_TRUE(EDDControlEnabled(*w, 22));
   ASSERT_TRUE(w->HandleCommand(FourChar("dg22")));
   ASSERT_TRUE(w->Analysis().Lattice());
