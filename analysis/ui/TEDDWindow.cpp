@@ -16,6 +16,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TSelection.h"
+#include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
@@ -71,6 +72,16 @@ void TEDDWindow::FetchImageArea() {
   mImageCenterH = (mImageArea.left + mImageArea.right) / 2;
   mImageCenterV = (mImageArea.top + mImageArea.bottom) / 2;
   ComputeDisplayRect();
+}
+
+void TEDDWindow::Activated() {
+  TWindow::Activated();
+  DrawImageDisplaySettings(mImage.get(), true);
+}
+
+void TEDDWindow::Select() {
+  TWindow::Select();
+  DrawImageDisplaySettings(mImage.get(), true);
 }
 
 void TEDDWindow::Resized() {
@@ -171,6 +182,7 @@ void TEDDWindow::Draw() {
 }
 
 bool TEDDWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  DrawImageDisplaySettings(mImage.get(), true);
   const platform::Point where = event.where;
   if (where.h < mImageArea.left || where.h >= mImageArea.right || where.v < mImageArea.top || where.v >= mImageArea.bottom)
     return TWindow::DoMouseDownInContent(event);

@@ -29,6 +29,9 @@ public:
   // Over the image: the cross-hair ring while a spot is to be marked, the magnifying glass (its
   // minus with Option), the hand; the peak tools leave the cursor as it is. Elsewhere the arrow.
   void SelectCursor() override;
+  // Coming to the front, the image-control window shows the analysed image's settings.
+  void Activated() override;
+  void Select() override;
   // The image area follows the layout; the image is centred in it again.
   void Resized() override;
   platform::Rect GetImageWindowRect() const override { return mDisplayRect; }

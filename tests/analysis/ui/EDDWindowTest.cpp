@@ -16,6 +16,7 @@
 #include "analysis/ui/TDiffractionDataTable.h"
 #include "analysis/ui/TEDDWindow.h"
 #include "analysis/ui/TSelectLatticeDialog.h"
+#include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/ModalQuestions.h"
@@ -171,6 +172,25 @@ TEST(EDDWindow, EquivalentCellChoiceTakesTheClickedRow) {
   }
   // A row's texts: u, v, their lengths and the angle, whole numbers.
   EXPECT_EQ(LatticeChoiceTexts(choices[1]), (std::vector<std::string>{"5,9", "-5,9", "10", "10", "60"}));
+}
+
+TEST(EDDWindow, TheImageControlWindowShowsTheAnalysedImage) {
+  std::vector<const TImage*> shown;
+  TImageSinks sinks;
+  sinks.drawDisplaySettings = [&shown](TImage* image, bool) { shown.push_back(image); };
+  const TImageSinks previous = InstallImageSinks(sinks);
+  {
+    std::unique_ptr<TEDDWindow> w = OpenEDDWindow();
+    shown.clear();
+    w->Select();
+    ASSERT_FALSE(shown.empty());
+    ASSERT_NE(shown.back(), nullptr);
+    EXPECT_EQ(shown.back()->mName, "pattern");
+    shown.clear();
+    ClickImagePoint(*w, 10, 10);
+    EXPECT_FALSE(shown.empty());
+  }
+  InstallImageSinks(previous);
 }
 
 TEST(EDDWindow, MagnifyingGlassFactors) {
