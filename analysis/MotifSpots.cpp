@@ -115,6 +115,22 @@ float BrightestNear(const TArray& image, long& cx, long& cy, long half) {
 
 float SignedRoot(float v) { return std::copysign(std::sqrt(std::fabs(v)), v); }
 
+// The peak of a measured spot at (px, py) moved by the match's shift, with the nearest lattice
+// indices; none for a value of 0 or a degenerate lattice.
+std::optional<TPeak> LatticePeakOfMatch(const TMotifMatch& m, long px, long py, float value, float Rf, float level,
+                                        const TLattice& l) {
+  const float D = l.ux * l.vy - l.uy * l.vx;
+  if (value == 0 || D == 0) return std::nullopt;
+  TPeak p;
+  p.x = float(px + m.dx), p.y = float(py + m.dy);
+  p.value = value;
+  p.weight = Rf;
+  p.level = level;
+  p.n = numeric::near((l.vy * (p.x - l.ox) - l.vx * (p.y - l.oy)) / D);
+  p.m = numeric::near((l.ux * (p.y - l.oy) - l.uy * (p.x - l.ox)) / D);
+  return p;
+}
+
 }  // namespace
 
 TArray SpotBackgroundMask(long width, long height, float threshold2) {
@@ -188,16 +204,34 @@ std::optional<TPeak> FindMotifLatticePeak(const TArray& image, long px, long py,
   if (tooFar && !(gUseAllDiffractionSpots || method == 3)) return std::nullopt;
   const float mean = CutMean(*m->cut);
   const float value = MeasuredSpotValue(*m, mask, Rf, 0.01f, gUseAllDiffractionSpots, gMotifSum);
-  const float D = l.ux * l.vy - l.uy * l.vx;
-  if (value == 0 || D == 0) return std::nullopt;
-  TPeak p;
-  p.x = float(px + m->dx), p.y = float(py + m->dy);
-  p.value = value;
-  p.weight = Rf;
-  p.level = mean;
-  p.n = numeric::near((l.vy * (p.x - l.ox) - l.vx * (p.y - l.oy)) / D);
-  p.m = numeric::near((l.ux * (p.y - l.oy) - l.uy * (p.x - l.ox)) / D);
-  return p;
+  return LatticePeakOfMatch(*m, px, py, value, Rf, mean, l);
+}
+
+std::optional<TPeak> TestLatticePeak(const TArray& image, long px, long py, const TArray& motif, const TArray& mask,
+                                     const TLattice& l) {
+  const long w = motif.mWidth, h = motif.mHeight;
+  if (!InsideSpotBorder(image, px, py, w / 2)) return std::nullopt;
+  const std::optional<TArray> first = CutSpotImage(image, px, py, w, h);
+  if (!first) return std::nullopt;
+  float largest = -1e23f;
+  for (long n = 0; n < first->mCount; ++n) largest = std::max(largest, first->mData[n]);
+  std::optional<TMotifMatch> m =
+      MatchMotifAt(image, px, py, motif, mask, gPeakOffTol, TBackgroundRule::kRequire, true);
+  if (!m) {
+    WriteStatus("Peak border is saturated\nNot measurable");
+    return std::nullopt;
+  }
+  const float K = CutSpread(*m->cut);
+  const float Rf = m->cmax * K / (K * K + 0.000001f);
+  char line[200];
+  std::snprintf(line, sizeof line, "Max %.2f Origin %.2f XCF %.2f Rfactor %.2f\nX shift %ld Y shift %ld",
+                double(largest), double(SignedRoot(m->c0)), double(SignedRoot(m->cmax)), double(Rf), m->dx, m->dy);
+  WriteStatus(line);
+  // Too far from the lattice point: measured where it was asked for, the R-factor kept.
+  if (float(m->dx * m->dx + m->dy * m->dy) >= gPeakOffTol) m->dx = m->dy = 0, m->cmax = m->c0;
+  const float mean = CutMean(*m->cut);
+  const float value = MeasuredSpotValue(*m, mask, Rf, 0.01f, gUseAllDiffractionSpots, gMotifSum);
+  return LatticePeakOfMatch(*m, px, py, value, Rf, mean, l);
 }
 
 std::optional<TPeak> FindDiffractionSpotAtLatticePoint(long px, long py, const TArray& image, const TLattice& lattice,

@@ -39,6 +39,13 @@ float FindMotifSpotWithLevel(const TArray& image, float& x, float& y, const TArr
 // no spot is measured there, its value is 0 or the lattice is degenerate.
 std::optional<TPeak> FindMotifLatticePeak(const TArray& image, long px, long py, const TArray& motif,
                                           const TArray& mask, const TLattice& lattice);
+// A diagnostic form of FindMotifLatticePeak: the background plane and its masked level are always
+// subtracted, a failed background fit says "Peak border is saturated\nNot measurable", the
+// status line (the cut's largest pixel, the correlation at zero shift and at its maximum, the
+// R-factor and the shift) is written before the shift limit, and a shift of gPeakOffTol or more
+// measures the spot at the pixel itself instead of refusing it.
+std::optional<TPeak> TestLatticePeak(const TArray& image, long px, long py, const TArray& motif, const TArray& mask,
+                                     const TLattice& lattice);
 // The spot at the pixel of a click, with the mask of radius w/4.
 std::optional<TPeak> FindDiffractionSpotAtLatticePoint(long px, long py, const TArray& image, const TLattice& lattice,
                                                        const TArray& motif);

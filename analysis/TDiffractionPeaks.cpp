@@ -204,3 +204,118 @@ void TDiffractionPeaks::Symmetrize(int code, bool useFriedelMates) {
       }
     }
 }
+
+const std::array<const char*, 17> gPlaneGroupS = {"p1  ", "p2  ", "pm  ", "pg  ", "c1m1", "p2mm", "p2mg", "p2gg", "c2mm",
+                                                  "p4  ", "p4mm", "p4mg", "p3  ", "p3m1", "p31m", "p6  ", "p6mm"};
+
+int PlaneGroupOfCode(int code) {
+  static constexpr int kGroups[22] = {1, 2, 3, 3, 4, 4, 5, 5, 6, 7, 7, 8, 9, 10, 11, 12, 12, 13, 14, 15, 16, 17};
+  return code >= 1 && code <= 22 ? kGroups[code - 1] : 0;
+}
+
+namespace {
+
+// A phase turned by its relation to the first member of its group.
+double TurnedPhase(double psi, long code) {
+  constexpr double pi = std::numbers::pi;
+  if (code == 200 || code == 1000) return psi + pi;
+  if (code == 300) return -(psi + pi);
+  return psi;
+}
+
+struct TPhaseMember {
+  long h, k, code;
+  double amplitude, phase;  // phase [rad]
+};
+
+struct TPhaseGroup {
+  std::vector<TPhaseMember> members;  // present members with a positive relation code
+  bool centric = false;               // the first member's phase is 0 or π
+};
+
+}  // namespace
+
+std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, float& residual, int& originX, int& originY) {
+  originX = originY = 0;
+  residual = -1;
+  const long N = mReflections->mWidth;
+  mMaxH = N / 2 - 1;
+  mMaxK = mReflections->mHeight / 2 - 1;
+  if (group < 1 || group > 17) return nullptr;
+  if (group == 1) {
+    residual = 0;
+    return nullptr;
+  }
+  const bool right = std::fabs(double(mGammaStar) - 90) < 4, hexagonal = std::fabs(double(mGammaStar) - 60) < 4;
+  const bool equal = std::fabs(double(mAStar) - mBStar) < 0.03 * mAStar;
+  if ((group >= 3 && group <= 9 && !right) || (group >= 10 && group <= 12 && !(right && equal)) ||
+      (group >= 13 && !(hexagonal && equal)))
+    return nullptr;
+  mAxesSwapped[std::size_t(group - 1)] = false;
+  const char* symbol = gPlaneGroupS[std::size_t(group - 1)];
+  const long width = mImageWidth > 0 ? mImageWidth : kPhaseOriginSteps;
+  const long height = mImageHeight > 0 ? mImageHeight : kPhaseOriginSteps;
+  const long Lh = std::min(16L, mMaxH), Lk = std::min(16L, mMaxK);
+  constexpr double pi = std::numbers::pi, turn = 2 * std::numbers::pi;
+
+  double best = 10000000.0;
+  std::unique_ptr<TArray> kept;
+  const int passes = group >= 3 && group <= 9 ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const bool exchanged = pass == 1;
+    // The groups of related reflections do not depend on the origin: gather them once.
+    std::vector<TPhaseGroup> groups;
+    TReflectionMarks marks(N);
+    for (long h = 1 - Lh; h <= Lh - 1; ++h)
+      for (long k = 0; k <= Lk - 1; ++k) {
+        if ((k == 0 && h <= 0) || Amplitude(h, k) == 0 || marks.At(h, k)) continue;
+        std::vector<TEquivalentReflection> members = exchanged ? equiv2(k, h, symbol) : equiv2(h, k, symbol);
+        if (exchanged)
+          for (auto& m : members) std::swap(m.h, m.k);
+        TPhaseGroup g;
+        g.centric = !members.empty() && members.front().code == 3;
+        for (const auto& m : members) {
+          if (!marks.InRange(m.h, m.k)) continue;
+          marks.At(m.h, m.k) = 1;
+          const float A = Amplitude(m.h, m.k);
+          if (m.code > 0 && A > 0) g.members.push_back({m.h, m.k, m.code, A, Phase(m.h, m.k)});
+        }
+        groups.push_back(std::move(g));
+      }
+    double total = 0;
+    for (const auto& g : groups)
+      for (const auto& m : g.members) total += m.amplitude;
+    auto map = std::make_unique<TArray>(width, height);
+    for (long x = 0; x < width; ++x)
+      for (long y = 0; y < height; ++y) {
+        const double dx = turn * double(x) / double(width), dy = turn * double(y) / double(height);
+        double R = 0;
+        for (const auto& g : groups) {
+          double s = 0, c = 0;
+          for (const auto& m : g.members) {
+            const double psi = TurnedPhase(double(m.h) * dx + m.phase + double(m.k) * dy, m.code);
+            s += m.amplitude * std::sin(psi);
+            c += m.amplitude * std::cos(psi);
+          }
+          double mean = g.members.empty() ? 0 : std::atan2(s, c);
+          if (g.centric) mean = std::fabs(mean) < pi / 2 || std::fabs(mean) > 3 * pi / 2 ? 0 : pi;
+          for (const auto& m : g.members) {
+            const double psi = TurnedPhase(std::fmod(double(m.h) * dx + double(m.k) * dy + m.phase, turn), m.code);
+            double d = std::fmod(std::fabs(psi - mean), turn);
+            if (d > pi) d = turn - d;
+            R += d * m.amplitude;
+          }
+        }
+        if (total > 0) R /= total;
+        map->mData[y * width + x] = static_cast<float>(R);
+        if (R < best) {
+          best = R;
+          originX = int(x), originY = int(y);
+          if (passes == 2) mAxesSwapped[std::size_t(group - 1)] = exchanged;
+        }
+      }
+    if (pass == 0 || mAxesSwapped[std::size_t(group - 1)]) kept = std::move(map);
+  }
+  residual = static_cast<float>(best * 180 / pi);
+  return kept;
+}

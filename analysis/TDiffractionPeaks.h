@@ -4,6 +4,7 @@
 // reciprocal cell they were measured on, and how far the amplitudes depart from the symmetry of
 // each of the 22 plane-group codes.
 
+#include <array>
 #include <memory>
 
 #include "analysis/TLattice.h"
@@ -31,12 +32,31 @@ public:
   // acts only with Friedel mates, averaging each pair. Phases are kept.
   void Symmetrize(int code, bool useFriedelMates);
 
+  // The origin of the cell at which the phases best obey the relations of the plane group (1 to
+  // 17, gPlaneGroupS order), searched over a grid of trial origins: the transform's pixels, or
+  // for measured spots kPhaseOriginSteps steps along each cell edge. residual gets the lowest mean
+  // phase error [degrees], weighted by amplitude, and the origin its grid point; the map of the
+  // residual [rad] at every trial origin is returned. Groups 3 to 9 are tried in both settings
+  // (mAxesSwapped tells which won). p1 gives 0, a cell that does not suit the group −1, both with
+  // no map. Reflections within 16 of the origin in h and k take part.
+  std::unique_ptr<TArray> CalculatePhaseResidual(int planeGroup, float& residual, int& originX, int& originY);
+
   float Amplitude(long h, long k) const { return *mReflections->GetRealHK(h, k); }
+  float Phase(long h, long k) const { return *mReflections->GetImagHK(h, k); }
+
+  static constexpr long kPhaseOriginSteps = 64;
 
   float mCellA = 0, mCellB = 0;   // real-space edges
   float mAStar = 0, mBStar = 0;   // reciprocal edges
   float mGammaStar = 90;          // [degrees]
   TLattice mLattice;
   long mMaxH = 0, mMaxK = 0;
+  long mImageWidth = 0, mImageHeight = 0;  // size of the transform measured; 0 for spots
+  std::array<bool, 17> mAxesSwapped{};
   std::unique_ptr<TArray> mReflections;  // N × N complex: amplitude, phase [rad]
 };
+
+// The 17 plane groups by number 1 to 17 (p4g written "p4mg").
+extern const std::array<const char*, 17> gPlaneGroupS;
+// The plane group (1 to 17) of a plane-group code (1 to 22): settings of one group share it.
+int PlaneGroupOfCode(int code);

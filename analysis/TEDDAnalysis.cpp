@@ -74,6 +74,13 @@ bool TEDDAnalysis::DefineLattice() {
     PutMessage("Please use a reciprocal lattice with an angle <= 90 degrees");
     return false;
   }
+  if (mChooseUnitCell) {
+    const std::vector<TLattice> choices = EquivalentUnitCellChoices(*lattice);
+    if (!choices.empty()) {
+      const int row = mChooseUnitCell(choices);
+      if (row >= 0 && std::size_t(row) < choices.size()) *lattice = choices[std::size_t(row)];
+    }
+  }
   gDiffractionAperture = 0.9f * float(std::min(mImage.mWidth / 2, mImage.mHeight / 2));
   mLattice = std::move(lattice);
   RefineLattice();
@@ -166,6 +173,19 @@ std::optional<std::array<float, 22>> TEDDAnalysis::AmplitudeResiduals(bool useFr
   if (!reflections) return std::nullopt;
   std::array<float, 22> r{};
   for (int code = 1; code <= 22; ++code) r[std::size_t(code - 1)] = reflections->CalculateAmplitudeResidual(code, useFriedelMates);
+  return r;
+}
+
+std::optional<std::array<float, 22>> TEDDAnalysis::PhaseResiduals() const {
+  std::unique_ptr<TDiffractionPeaks> reflections = ExtractReflections();
+  if (!reflections) return std::nullopt;
+  std::array<float, 17> byGroup{};
+  for (int group = 1; group <= 17; ++group) {
+    int x = 0, y = 0;
+    reflections->CalculatePhaseResidual(group, byGroup[std::size_t(group - 1)], x, y);
+  }
+  std::array<float, 22> r{};
+  for (int code = 1; code <= 22; ++code) r[std::size_t(code - 1)] = byGroup[std::size_t(PlaneGroupOfCode(code) - 1)];
   return r;
 }
 

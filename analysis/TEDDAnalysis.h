@@ -6,9 +6,11 @@
 // and an ideal symmetrised pattern. The window shows this and routes its controls here.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/LatticePeaks.h"
 #include "analysis/TLattice.h"
@@ -44,7 +46,8 @@ public:
   const std::array<TMarkedSpot, 3>& Spots() const { return mSpots; }
 
   // The lattice from the marked spots, refined onto the spots at its points; false (said, the
-  // old lattice kept) without three spots, for collinear indices or for γ above 94°.
+  // old lattice kept) without three spots, for collinear indices or for γ above 94°. When
+  // equivalent cells of higher symmetry exist, mChooseUnitCell picks among them.
   bool DefineLattice();
   void RemoveLattice();
   const TLattice* Lattice() const { return mLattice.get(); }
@@ -67,6 +70,10 @@ public:
   std::unique_ptr<TDiffractionPeaks> ExtractReflections() const;
   // Residuals of the codes 1 to 22 (−1 where the cell does not suit); nothing without reflections.
   std::optional<std::array<float, 22>> AmplitudeResiduals(bool useFriedelMates) const;
+  // The lowest phase residuals [degrees] of the codes 1 to 22 over the trial origins, settings of
+  // one plane group sharing its value (−1 where the cell does not suit); nothing without
+  // reflections.
+  std::optional<std::array<float, 22>> PhaseResiduals() const;
   std::unique_ptr<TDiffractionPeaks> SymmetrizedReflections(int code, bool useFriedelMates) const;
   // The ideal symmetrised pattern of the plane group from the average spot shape; nothing (said
   // "No Reflections were found") without reflections.
@@ -75,6 +82,9 @@ public:
   const TArray& Image() const { return mImage; }
   const std::string& Name() const { return mName; }
   TPeakMotifOptions mOptions;
+  // Given the lattice (row 0) and its equivalent cells, the row to use; anything outside the
+  // rows keeps the lattice. Without a chooser the lattice is kept.
+  std::function<int(const std::vector<TLattice>&)> mChooseUnitCell;
   float mScale = 1;  // calibration of a pixel of the pattern [1/Å]
 
 private:

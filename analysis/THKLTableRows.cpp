@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <numbers>
 #include <utility>
 #include <vector>
 
+#include "analysis/ReflectionRowSorting.h"
 #include "simulation/TDiffractionPattern.h"
 
 namespace {
@@ -20,16 +20,6 @@ std::vector<std::pair<std::int32_t, std::int32_t>> MarkedPositions(int planeGrou
   if (planeGroup == 14 || planeGroup == 15 || planeGroup == 17)
     return {{k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}};
   return {};
-}
-
-// Shell sort with gaps n/2, n/4, …, 1; a pair is exchanged only when outOfOrder holds, so rows of
-// equal key keep their order relative to each other along each gap chain.
-void ShellSortRows(std::vector<THKLRow>& rows, const std::function<bool(const THKLRow&, const THKLRow&)>& outOfOrder) {
-  const long n = static_cast<long>(rows.size());
-  for (long gap = n / 2; gap > 0; gap /= 2)
-    for (long i = gap; i < n; ++i)
-      for (long j = i - gap; j >= 0 && outOfOrder(rows[std::size_t(j)], rows[std::size_t(j + gap)]); j -= gap)
-        std::swap(rows[std::size_t(j)], rows[std::size_t(j + gap)]);
 }
 
 long NearestWhole(float v) { return std::lround(v); }
@@ -82,31 +72,17 @@ THKLTableRows THKLTableRows::FromPattern(const TDiffractionPattern& pattern, int
 
 void THKLTableRows::SortOnG() {
   mSortMode = SortMode::kDStar;
-  ShellSortRows(mRows, [](const THKLRow& a, const THKLRow& b) { return a.dStar > b.dStar; });
+  SortReflectionRowsOnDStar(mRows);
   GroupSymmetryRelatedReflections();
 }
 
 void THKLTableRows::SortOnAmplitude() {
   mSortMode = SortMode::kAmplitude;
-  ShellSortRows(mRows, [](const THKLRow& a, const THKLRow& b) { return a.amplitude < b.amplitude; });
+  SortReflectionRowsOnAmplitude(mRows);
   GroupSymmetryRelatedReflections();
 }
 
-void THKLTableRows::GroupSymmetryRelatedReflections() {
-  constexpr float kEqualDStar = 0.0001f;
-  const bool byDStar = mSortMode == SortMode::kDStar;
-  ShellSortRows(mRows, [byDStar](const THKLRow& a, const THKLRow& b) {
-    const bool inOrder = byDStar ? (b.dStar - a.dStar > kEqualDStar || a.amplitude >= b.amplitude || a.group == b.group)
-                                 : (a.amplitude > b.amplitude || b.dStar - a.dStar > kEqualDStar || a.group == b.group);
-    return !inOrder;
-  });
-  std::int32_t ordinal = 0, previous = 0;
-  for (std::size_t i = 0; i < mRows.size(); ++i) {
-    if (i == 0 || mRows[i].group != previous) ++ordinal;
-    previous = mRows[i].group;
-    mRows[i].group = ordinal;
-  }
-}
+void THKLTableRows::GroupSymmetryRelatedReflections() { GroupReflectionRows(mRows, mSortMode == SortMode::kDStar); }
 
 std::string THKLTableRows::Text() const {
   std::string text = "col/row\t[h,k,l]\td-star\tAmplitude\tPhase\n";

@@ -161,3 +161,16 @@ std::vector<TLatticeCell> trace2D(float ux, float uy, float vx, float vy) {
     if (i != 0) consider({ux, uy, vx + float(i) * ux, vy + float(i) * uy});
   return cells;
 }
+
+std::vector<TLattice> EquivalentUnitCellChoices(const TLattice& lattice) {
+  const std::vector<TLatticeCell> cells = trace2D(lattice.ux, lattice.uy, lattice.vx, lattice.vy);
+  if (cells.empty()) return {};
+  constexpr std::size_t kMaxAlternatives = 7;
+  std::vector<TLattice> choices{lattice};
+  for (std::size_t i = 0; i < cells.size() && i < kMaxAlternatives; ++i) {
+    TLattice l = lattice;
+    l.ux = cells[i].ux, l.uy = cells[i].uy, l.vx = cells[i].vx, l.vy = cells[i].vy;
+    choices.push_back(l);
+  }
+  return choices;
+}

@@ -77,3 +77,7 @@ struct TLatticeCell {
   float ux, uy, vx, vy;
 };
 std::vector<TLatticeCell> trace2D(float ux, float uy, float vx, float vy);
+
+// The choices of unit cell for a lattice: the lattice itself, then, with its origin, the first
+// seven cells of trace2D. Empty when no equivalent cell gains symmetry.
+std::vector<TLattice> EquivalentUnitCellChoices(const TLattice& lattice);

@@ -15,6 +15,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "platform/FileReplace.h"
+#include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
 #include "simulation/TSimulationSpecimen.h"
 
@@ -588,6 +589,12 @@ void TDiffractionPattern::SetOptions() {
 }
 
 void TDiffractionPattern::DoCommand(long command, bool* handled) {
+  if (static_cast<std::uint32_t>(command) == platform::FourChar("lvmc")) {
+    // A live copy of the current simulation recomputes the pattern from now on.
+    if (gCurrentSimulation != nullptr) ActivateLiveControlWindow(*gCurrentSimulation);
+    if (handled) *handled = true;
+    return;
+  }
   if (static_cast<std::uint32_t>(command) != kOptionsCommand) return;
   SetOptions();
   if (handled) *handled = true;

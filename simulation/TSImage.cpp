@@ -321,6 +321,18 @@ bool TSImage::AdjustNumberOfUnits(short across, short down) {
 
 // ---- Live control -------------------------------------------------------------------------------------
 
+bool TSImage::UpdateCommandStatus(platform::FourCharCode command) {
+  if (command != platform::FourChar("lvmc")) return TImage::UpdateCommandStatus(command);
+  return mSelected && mInfo &&
+         (mInfo->mInfoKind == TObjectInfo::kExitWaveInfo || mInfo->mInfoKind == TObjectInfo::kImageInfo);
+}
+
+bool TSImage::HandleCommand(platform::FourCharCode command) {
+  if (command != platform::FourChar("lvmc")) return TImage::HandleCommand(command);
+  ActivateLiveControlWindow();
+  return true;
+}
+
 bool TSImage::ActivateLiveControlWindow() {
   if (!mSimulation) {
     if (gCurrentSimulation == nullptr) {

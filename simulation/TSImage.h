@@ -118,6 +118,9 @@ public:
   // this image and shows the live control window. False, with the private simulation dropped,
   // when it could not be prepared (said).
   bool ActivateLiveControlWindow();
+  // 'lvmc' opens live control; it is offered for exit waves and images.
+  bool UpdateCommandStatus(platform::FourCharCode command) override;
+  bool HandleCommand(platform::FourCharCode command) override;
   // Prepares the private simulation given (taken over) for this image; false (said) on failure.
   bool AttachLiveSimulation(std::unique_ptr<TSimulation> simulation);
   void UpdateWithNewMicroscopeParameters();

@@ -11,7 +11,10 @@ TAmplitudeResidualTable::TAmplitudeResidualTable(const TArray& residuals)
     SetRowLabel(r, gPlaneGroupSymbols[std::size_t(r - 1)]);
   for (long c = 1; c <= residuals.mWidth; ++c) {
     char label[48];
-    std::snprintf(label, sizeof label, c == 1 ? "Amp Error Column #%ld" : "C%ld", c);
+    if (c == 2)
+      std::snprintf(label, sizeof label, "Phase Res [deg]");
+    else
+      std::snprintf(label, sizeof label, c == 1 ? "Amp Error Column #%ld" : "C%ld", c);
     SetColLabel(c, label);
   }
   Show();
@@ -44,8 +47,13 @@ void TAmplitudeResidualTable::DrawCellValue(const TableCellT& cell, const platfo
   port->ForeColor(platform::kBlack);
 }
 
-TAmplitudeResidualTable* OpenAmplitudeResidualTable(const std::array<float, 22>& residuals) {
-  TArray column(1, 22);
-  for (std::size_t i = 0; i < residuals.size(); ++i) column.mData[i] = residuals[i];
-  return new TAmplitudeResidualTable(column);
+TAmplitudeResidualTable* OpenAmplitudeResidualTable(const std::array<float, 22>& residuals,
+                                                    const std::array<float, 22>* phaseResiduals) {
+  const long columns = phaseResiduals ? 2 : 1;
+  TArray table(columns, 22);
+  for (std::size_t i = 0; i < residuals.size(); ++i) {
+    table.mData[i * std::size_t(columns)] = residuals[i];
+    if (phaseResiduals) table.mData[i * 2 + 1] = (*phaseResiduals)[i];
+  }
+  return new TAmplitudeResidualTable(table);
 }

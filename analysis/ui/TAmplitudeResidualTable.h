@@ -1,6 +1,6 @@
 #pragma once
 // The amplitude residuals of a pattern's reflections for the 22 plane-group codes, one row per
-// code labelled with its symbol. "-" marks a group the cell does not suit; residuals below 0.15,
+// code labelled with its symbol, and where given the lowest phase residual [degrees] beside it. "-" marks a group the cell does not suit; residuals below 0.15,
 // the groups that fit, are drawn in red.
 
 #include <array>
@@ -23,5 +23,7 @@ private:
   TArray mResiduals;
 };
 
-// The table of the residuals of codes 1 to 22, shown; the window list owns it.
-TAmplitudeResidualTable* OpenAmplitudeResidualTable(const std::array<float, 22>& residuals);
+// The table of the residuals of codes 1 to 22, shown; the window list owns it. With phase
+// residuals [degrees] they fill a second column.
+TAmplitudeResidualTable* OpenAmplitudeResidualTable(const std::array<float, 22>& residuals,
+                                                    const std::array<float, 22>* phaseResiduals = nullptr);

@@ -1,15 +1,22 @@
 #include "analysis/ui/TEDDWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "analysis/DiffractionPatternSynthesis.h"
+#include "analysis/TDiffractionPeaks.h"
 #include "analysis/ui/TAmplitudeResidualTable.h"
+#include "analysis/ui/TDiffractionDataTable.h"
+#include "analysis/ui/TSelectLatticeDialog.h"
+#include "app/ToolTypes.h"
 #include "app/UserMessages.h"
+#include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TSelection.h"
+#include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
@@ -46,9 +53,7 @@ TEDDWindow::TEDDWindow(std::unique_ptr<TImage> image)
     : TWindow("Processing1", "DPAnalysis"),
       mImage(std::move(image)),
       mAnalysis(TArray(*mImage->mData), mImage->mName) {
-  if (platform::TPlatformWindow* w = PlatformWindow()) mImageArea = w->ControlBounds(platform::QrvsId(2));
-  mImageCenterH = (mImageArea.left + mImageArea.right) / 2;
-  mImageCenterV = (mImageArea.top + mImageArea.bottom) / 2;
+  mAnalysis.mChooseUnitCell = RunSelectLatticeDialog;
   SetControlValue(46, 1);
   SetControlValue(47, 1);
   SetControlValue(72, 0);
@@ -56,8 +61,32 @@ TEDDWindow::TEDDWindow(std::unique_ptr<TImage> image)
   SetControlValue(66, 1);
   SetDialogItemText(70, "0.50");
   EnableControls({22, 66, 67, 34, 56, 57, 44, 45, 54, 52, 4, 68, 78, 70, 71, 73}, false);
-  ComputeDisplayRect();
   Show();
+  // The layout places the image area only once the window is shown.
+  FetchImageArea();
+  Draw();
+}
+
+void TEDDWindow::FetchImageArea() {
+  if (platform::TPlatformWindow* w = PlatformWindow()) mImageArea = w->ControlBounds(platform::QrvsId(2));
+  mImageCenterH = (mImageArea.left + mImageArea.right) / 2;
+  mImageCenterV = (mImageArea.top + mImageArea.bottom) / 2;
+  ComputeDisplayRect();
+}
+
+void TEDDWindow::Activated() {
+  TWindow::Activated();
+  DrawImageDisplaySettings(mImage.get(), true);
+}
+
+void TEDDWindow::Select() {
+  TWindow::Select();
+  DrawImageDisplaySettings(mImage.get(), true);
+}
+
+void TEDDWindow::Resized() {
+  FetchImageArea();
+  TWindow::Resized();
   Draw();
 }
 
@@ -115,6 +144,11 @@ void TEDDWindow::Draw() {
     if (!s.marked) continue;
     port.ForeColor(kSpotColours[i]);
     box(s.x, s.y, 5);
+    // Each marker carries its spot's number.
+    float h = 0, v = 0;
+    ImagePtToPortPt(s.x, s.y, h, v);
+    port.MoveTo(std::int32_t(std::lround(h)) + 7, std::int32_t(std::lround(v)) - 5);
+    port.DrawString(std::to_string(i + 1));
   }
   if (const TLattice* l = mAnalysis.Lattice(); l && mShowLattice) {
     // The lattice rows along u and v through the points inside the image.
@@ -148,12 +182,13 @@ void TEDDWindow::Draw() {
 }
 
 bool TEDDWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  DrawImageDisplaySettings(mImage.get(), true);
   const platform::Point where = event.where;
   if (where.h < mImageArea.left || where.h >= mImageArea.right || where.v < mImageArea.top || where.v >= mImageArea.bottom)
     return TWindow::DoMouseDownInContent(event);
   float x = 0, y = 0;
   PortPtToImagePt(float(where.h), float(where.v), x, y);
-  switch (mTool) {
+  switch (EffectiveTool()) {
     case Tool::kMarkSpot1:
     case Tool::kMarkSpot2:
     case Tool::kMarkSpot3: {
@@ -163,7 +198,7 @@ bool TEDDWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
         break;
       }
       if (mAnalysis.AllSpotsMarked()) EnableControls({22}, true);
-      mTool = i < 2 ? static_cast<Tool>(i + 1) : Tool::kArrow;
+      mTool = i < 2 ? static_cast<Tool>(i + 1) : Tool::kNone;
       break;
     }
     case Tool::kMagnify: {
@@ -199,6 +234,33 @@ bool TEDDWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   return true;
 }
 
+TEDDWindow::Tool TEDDWindow::EffectiveTool() const {
+  if (mTool != Tool::kNone) return mTool;
+  switch (GetToolIndex()) {
+    case kMagnifyingGlassTool: return Tool::kMagnify;
+    case kHandTool: return Tool::kHand;
+    default: return Tool::kNone;
+  }
+}
+
+void TEDDWindow::SelectCursor() {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr) return;
+  const platform::Point mouse = platform::GetMouse(*w);
+  if (!mImageArea.Contains(mouse)) return w->SetCursor(platform::CursorShape::Arrow);
+  switch (EffectiveTool()) {
+    case Tool::kMarkSpot1:
+    case Tool::kMarkSpot2:
+    case Tool::kMarkSpot3: return w->SetCursor(platform::CursorShape::MarkSpot);
+    case Tool::kMagnify:
+      return w->SetCursor(platform::OptionKeyDown() ? platform::CursorShape::ZoomOut : platform::CursorShape::ZoomIn);
+    case Tool::kHand: return w->SetCursor(platform::CursorShape::OpenHand);
+    case Tool::kArrow:
+    case Tool::kNone: return w->SetCursor(platform::CursorShape::Arrow);
+    default: return;
+  }
+}
+
 void TEDDWindow::ShowLatticeTexts() {
   if (!mAnalysis.Lattice()) {
     for (int id : {17, 18, 23, 24, 21, 27}) SetDialogItemText(id, " -");
@@ -222,6 +284,12 @@ void TEDDWindow::DefineLattice() {
   if (!mAnalysis.DefineLattice()) return;
   mShowLattice = true;
   SetControlValue(66, 1);
+  // The plane groups the refined cell suits; p1 always stays.
+  if (platform::TPlatformWindow* w = PlatformWindow()) {
+    const TLattice& l = *mAnalysis.Lattice();
+    const std::array<bool, 22> suits = PlaneGroupsSuitingLattice(l.ux, l.uy, l.vx, l.vy);
+    for (int item = 2; item <= 22; ++item) w->EnablePopupItem(platform::QrvsId(52), item, suits[std::size_t(item - 1)]);
+  }
   ShowLatticeTexts();
   Draw();
 }
@@ -231,8 +299,7 @@ void TEDDWindow::FindPeaks() {
   if (!mAnalysis.FindDiffractionPeaks(typed)) return;  // the analysis said why
   SetControlValue(76, mAnalysis.mOptions.mUseAllDiffractionSpots ? 1 : 0);
   EnableControls({22}, false);
-  // Symmetrise (44) stays dimmed until the editable reflection table is part of the program.
-  EnableControls({56, 57, 45, 52, 54}, true);
+  EnableControls({56, 57, 44, 45, 52, 54}, true);
   ShowLatticeTexts();
   if (mShowAverageMotif && mAnalysis.PeakShape()) {
     TArray shape(*mAnalysis.PeakShape());
@@ -245,14 +312,14 @@ void TEDDWindow::FindPeaks() {
 bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
   switch (cmd) {
     case FourChar("clos"): OnCommandClose(); return true;
-    case FourChar("d401"): mTool = Tool::kMarkSpot1; return true;
-    case FourChar("d402"): mTool = Tool::kMarkSpot2; return true;
-    case FourChar("d403"): mTool = Tool::kMarkSpot3; return true;
-    case FourChar("d404"): mTool = Tool::kArrow; return true;
-    case FourChar("d405"): mTool = Tool::kMagnify; return true;
-    case FourChar("d406"): mTool = Tool::kHand; return true;
-    case FourChar("d074"): mTool = Tool::kAddPeak; return true;
-    case FourChar("d075"): mTool = Tool::kExcludePeak; return true;
+    case FourChar("d401"): SetTool(Tool::kMarkSpot1); return true;
+    case FourChar("d402"): SetTool(Tool::kMarkSpot2); return true;
+    case FourChar("d403"): SetTool(Tool::kMarkSpot3); return true;
+    case FourChar("d404"): SetTool(Tool::kArrow); return true;
+    case FourChar("d405"): SetTool(Tool::kMagnify); return true;
+    case FourChar("d406"): SetTool(Tool::kHand); return true;
+    case FourChar("d074"): SetTool(Tool::kAddPeak); return true;
+    case FourChar("d075"): SetTool(Tool::kExcludePeak); return true;
     case FourChar("dg04"):
       if (const TLattice* l = mAnalysis.Lattice()) {
         const long W = mImage->mData->mWidth, H = mImage->mData->mHeight;
@@ -267,9 +334,17 @@ bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
       return true;
     case FourChar("dg22"): DefineLattice(); return true;
     case FourChar("dg34"): FindPeaks(); return true;
+    case FourChar("dg44"):
+      if (const auto reflections = mAnalysis.SymmetrizedReflections(mPlaneGroup, GetControlValue(46) != 0))
+        OpenDiffractionDataTable(std::string("Symmetrized reflections [") +
+                                     gPlaneGroupSymbols[std::size_t(mPlaneGroup - 1)] + "] for " + mAnalysis.Name(),
+                                 *reflections, mPlaneGroup, GetControlValue(46) != 0);
+      return true;
     case FourChar("dg45"):
-      if (const auto residuals = mAnalysis.AmplitudeResiduals(GetControlValue(46) != 0))
-        OpenAmplitudeResidualTable(*residuals);
+      if (const auto residuals = mAnalysis.AmplitudeResiduals(GetControlValue(46) != 0)) {
+        const auto phases = mAnalysis.PhaseResiduals();
+        OpenAmplitudeResidualTable(*residuals, phases ? &*phases : nullptr);
+      }
       return true;
     case FourChar("dg52"): mPlaneGroup = std::clamp(GetControlValue(52), 1, 22); return true;
     case FourChar("dg54"):

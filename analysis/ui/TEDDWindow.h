@@ -13,9 +13,10 @@ class TImage;
 
 class TEDDWindow : public TWindow {
 public:
-  // Mouse tools of the window's palette.
+  // Mouse tools of the window's palette; with none of them current (after the third spot is
+  // marked) the program's palette decides: its magnifying glass and hand work here too.
   enum class Tool { kMarkSpot1 = 0, kMarkSpot2 = 1, kMarkSpot3 = 2, kMagnify = 3, kHand = 4, kArrow = 5, kAddPeak = 6,
-                    kExcludePeak = 7 };
+                    kExcludePeak = 7, kNone = 8 };
 
   // Takes the image and shows the window.
   explicit TEDDWindow(std::unique_ptr<TImage> image);
@@ -25,6 +26,14 @@ public:
   bool UpdateCommandStatus(std::uint32_t cmd) override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void Draw() override;
+  // Over the image: the cross-hair ring while a spot is to be marked, the magnifying glass (its
+  // minus with Option), the hand; the peak tools leave the cursor as it is. Elsewhere the arrow.
+  void SelectCursor() override;
+  // Coming to the front, the image-control window shows the analysed image's settings.
+  void Activated() override;
+  void Select() override;
+  // The image area follows the layout; the image is centred in it again.
+  void Resized() override;
   platform::Rect GetImageWindowRect() const override { return mDisplayRect; }
 
   // Image pixels and port points through the display rectangle.
@@ -33,10 +42,16 @@ public:
 
   TEDDAnalysis& Analysis() { return mAnalysis; }
   Tool CurrentTool() const { return mTool; }
-  void SetTool(Tool tool) { mTool = tool; }
+  void SetTool(Tool tool) {
+    mTool = tool;
+    SelectCursor();
+  }
   float ZoomFactor() const { return mImageZoom; }
 
 private:
+  void FetchImageArea();
+  // The window's tool, or the program palette's magnifying glass or hand when none is current.
+  Tool EffectiveTool() const;
   void ComputeDisplayRect();
   void DefineLattice();
   void ShowLatticeTexts();

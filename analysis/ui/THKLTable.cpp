@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "analysis/ui/ReflectionGroupShading.h"
 #include "app/UserMessages.h"
 #include "platform/FileReplace.h"
 #include "simulation/TDiffractionPattern.h"
@@ -38,6 +39,19 @@ std::string THKLTable::CellText(const TableCellT& cell) const {
     default: return {};
   }
   return text;
+}
+
+void THKLTable::DrawCellValue(const TableCellT& cell, const platform::Rect& rect) {
+  if (cell.row >= 1 && static_cast<std::size_t>(cell.row) <= mRows.mRows.size())
+    ShadeReflectionGroupCell(*this, cell, rect, mRows.mRows[static_cast<std::size_t>(cell.row - 1)].group);
+  CTable::DrawCellValue(cell, rect);
+}
+
+void THKLTable::Draw() {
+  CTable::Draw();
+  if (PlatformWindow() == nullptr || !mDrawEnabled || !mShowColumnLabels) return;
+  const long column = mRows.mSortMode == THKLTableRows::SortMode::kDStar ? 2 : 3;
+  MarkSortColumnLabel(*this, CellRect({0, std::int32_t(column)}), ColLabel(column), TSortColumnMark::kUnderline);
 }
 
 void THKLTable::ClickInColLabel(long column) {

@@ -13,7 +13,11 @@ class THKLTable : public CTable {
 public:
   THKLTable(const char* title, THKLTableRows rows);
   std::string CellText(const TableCellT& cell) const override;
+  // Rows of one symmetry group share their shade.
+  void DrawCellValue(const TableCellT& cell, const platform::Rect& rect) override;
   void ClickInColLabel(long column) override;
+  // The table, and the mark on the label of the sort column.
+  void Draw() override;
   bool SaveContent(const std::filesystem::path& file) override;
   const THKLTableRows& Rows() const { return mRows; }
 

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QPen>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUiLoader>
@@ -92,6 +95,7 @@ struct TPlatformWindow::TImpl {
   bool standardModal = false;
   std::optional<int> modalResult;
   QPointer<QAbstractButton> cancelButton;
+  CursorShape cursor = CursorShape::Arrow;
 
   void Build(const TWindowSpec& spec, QWidget* form);
   void SetBoundsOf(const Rect& bounds);
@@ -529,12 +533,49 @@ Point TPlatformWindow::LocalToGlobal(Point local) const {
 
 TPort& TPlatformWindow::Port() { return *mImpl->port; }
 
+namespace {
+
+// The program's own cursors, 16 × 16, drawn in black with a white outline so they show on any
+// image. The hot spot is the ring's centre or the glass's centre.
+QCursor DrawnCursor(CursorShape shape) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const QColor& colour : {QColor(Qt::white), QColor(Qt::black)}) {
+    painter.setPen(QPen(colour, colour == QColor(Qt::white) ? 3 : 1));
+    painter.setBrush(Qt::NoBrush);
+    if (shape == CursorShape::MarkSpot) {
+      painter.drawEllipse(QRect(3, 3, 10, 10));
+      painter.drawLine(8, 0, 8, 5);
+      painter.drawLine(8, 11, 8, 15);
+      painter.drawLine(0, 8, 5, 8);
+      painter.drawLine(11, 8, 15, 8);
+    } else {
+      painter.drawEllipse(QRect(1, 1, 9, 9));
+      painter.drawLine(9, 9, 14, 14);
+      painter.drawLine(3, 6, 8, 6);
+      if (shape == CursorShape::ZoomIn) painter.drawLine(6, 3, 6, 8);
+    }
+  }
+  painter.end();
+  return shape == CursorShape::MarkSpot ? QCursor(pixmap, 8, 8) : QCursor(pixmap, 6, 6);
+}
+
+}  // namespace
+
 void TPlatformWindow::SetCursor(CursorShape shape) {
   static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor,        Qt::CrossCursor,    Qt::IBeamCursor,
                                                 Qt::WaitCursor,         Qt::PointingHandCursor,
                                                 Qt::OpenHandCursor,     Qt::ClosedHandCursor, Qt::SizeAllCursor};
-  mImpl->content->setCursor(kShapes[static_cast<int>(shape)]);
+  mImpl->cursor = shape;
+  if (shape == CursorShape::MarkSpot || shape == CursorShape::ZoomIn || shape == CursorShape::ZoomOut)
+    mImpl->content->setCursor(DrawnCursor(shape));
+  else
+    mImpl->content->setCursor(kShapes[static_cast<int>(shape)]);
 }
+
+CursorShape TPlatformWindow::Cursor() const { return mImpl->cursor; }
 
 void TPlatformWindow::InvalidateAll() {
   mImpl->needsDraw = true;
@@ -682,6 +723,21 @@ void TPlatformWindow::SetPopupItems(ControlId id, const std::vector<std::string>
   combo->clear();
   for (const auto& item : items) combo->addItem(QString::fromStdString(CutToStr255(item)));
   if (!items.empty()) combo->setCurrentIndex(0);
+}
+
+void TPlatformWindow::EnablePopupItem(ControlId id, int item, bool enabled) {
+  auto* combo = qobject_cast<QComboBox*>(mImpl->Control(id));
+  auto* model = combo ? qobject_cast<QStandardItemModel*>(combo->model()) : nullptr;
+  if (!model || item < 1 || item > model->rowCount()) return;
+  if (QStandardItem* entry = model->item(item - 1)) entry->setEnabled(enabled);
+}
+
+bool TPlatformWindow::IsPopupItemEnabled(ControlId id, int item) const {
+  auto* combo = qobject_cast<QComboBox*>(mImpl->Control(id));
+  auto* model = combo ? qobject_cast<QStandardItemModel*>(combo->model()) : nullptr;
+  if (!model || item < 1 || item > model->rowCount()) return false;
+  const QStandardItem* entry = model->item(item - 1);
+  return entry != nullptr && entry->isEnabled();
 }
 
 void TPlatformWindow::SetDefaultButton(ControlId id) {

@@ -42,7 +42,9 @@ inline constexpr int kProgramWindowKind = 2001;
 
 enum class WindowLayer { Document, Floating };
 
-enum class CursorShape { Arrow, Cross, IBeam, Watch, PointingHand, OpenHand, ClosedHand, SizeAll };
+// The last three are drawn by the program: a ring with a cross hair for marking a spot, and a
+// magnifying glass with a plus (zoom in) or a minus (zoom out).
+enum class CursorShape { Arrow, Cross, IBeam, Watch, PointingHand, OpenHand, ClosedHand, SizeAll, MarkSpot, ZoomIn, ZoomOut };
 
 // Receives the events of one window. Every callback has a default that does nothing (or answers
 // "not handled"), so a handler overrides only what it needs.
@@ -142,6 +144,7 @@ public:
 
   // The cursor shown while the mouse is over the content.
   void SetCursor(CursorShape shape);
+  CursorShape Cursor() const;
 
   // Drawing. The port draws into the back buffer; invalidation asks the handler to Draw.
   // A layout window shows its buffer beneath its controls once something was drawn into it.
@@ -178,6 +181,9 @@ public:
   int FocusedControl() const;
   // The items of a pop-up (replaces them; the value becomes 1 when there are items).
   void SetPopupItems(ControlId id, const std::vector<std::string>& items);
+  // Dims or enables one item of a pop-up (items counted from 1); a dimmed item cannot be chosen.
+  void EnablePopupItem(ControlId id, int item, bool enabled);
+  bool IsPopupItemEnabled(ControlId id, int item) const;
   // The button that Return presses, and the one Escape presses while the window runs modally
   // (by default the button whose command is 'not!' or 'clos').
   void SetDefaultButton(ControlId id);

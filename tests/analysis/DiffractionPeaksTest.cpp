@@ -92,6 +92,45 @@ TEST(AmplitudeSymmetrisation, MeansOverPresentMembersAndFriedelPairs) {
   EXPECT_EQ(centred.Amplitude(1, 1), 6);
 }
 
+TEST(PhaseResidual, FindsTheOriginOfACentrosymmetricList) {
+  // A p2 list with phases 0 or π about the point (x0, y0) of a 64-step cell: seen from the
+  // list's origin each phase carries −2π(h·x0 + k·y0)/64. The search must land on (x0, y0) or one
+  // of the three other centres of symmetry half a cell away, with a residual of 0.
+  constexpr int x0 = 16, y0 = 24;
+  TPeakList spots;
+  for (long h = -4; h <= 4; ++h)
+    for (long k = -4; k <= 4; ++k)
+      if (h != 0 || k != 0) spots.AddPeak({0, 0, float(50 + 10 * ((h * 7 + k * 3) % 5 + 5)), h, k, 0});
+  TDiffractionPeaks list(spots, SquareLattice(90, 20), 1, false);
+  ASSERT_EQ(TDiffractionPeaks::kPhaseOriginSteps, 64);
+  const double turn = 2 * 3.14159265358979;
+  for (long h = -4; h <= 4; ++h)
+    for (long k = -4; k <= 4; ++k) {
+      const double centric = ((h + 2 * k) % 3 == 0) ? 0 : 3.14159265358979;
+      *list.mReflections->GetImagHK(h, k) = float(std::remainder(centric * (h > 0 || (h == 0 && k > 0) ? 1 : -1) -
+                                                                     turn * (h * x0 + k * y0) / 64.0,
+                                                                 turn));
+    }
+  float residual = -2;
+  int x = -1, y = -1;
+  const auto map = list.CalculatePhaseResidual(2, residual, x, y);
+  ASSERT_NE(map, nullptr);
+  EXPECT_NEAR(residual, 0, 1e-3);
+  EXPECT_EQ((x - x0) % 32, 0) << x;
+  EXPECT_EQ((y - y0) % 32, 0) << y;
+  EXPECT_EQ(map->mWidth, 64);
+  // A quarter cell away every odd reflection is off by π/2: the map shows a clear error there.
+  EXPECT_GT(map->mData[y0 * 64 + x0 + 16], 0.3f);
+
+  // p1 always fits; cells that do not suit a group are refused without a map.
+  EXPECT_EQ(list.CalculatePhaseResidual(1, residual, x, y), nullptr);
+  EXPECT_EQ(residual, 0);
+  TDiffractionPeaks oblique(spots, SquareLattice(80, 20), 1, false);
+  EXPECT_EQ(oblique.CalculatePhaseResidual(6, residual, x, y), nullptr);
+  EXPECT_EQ(residual, -1);
+  EXPECT_EQ(oblique.CalculatePhaseResidual(13, residual, x, y), nullptr);
+}
+
 }  // namespace
 
 namespace {

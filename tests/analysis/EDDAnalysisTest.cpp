@@ -91,6 +91,15 @@ TEST_F(EDDAnalysis, MarkedSpotsGiveTheLatticeAndTheResidualsRankP4mmFirst) {
   EXPECT_GT(bestForbidden, 10 * worstAllowed);
   for (int code = 18; code <= 22; ++code) EXPECT_EQ(r(code), -1) << code;
 
+  // Spots carry no phase (all 0): every group whose relations keep those phases equal fits at the
+  // origin, p4mm and its subgroups among them; the glide groups put half their mates at π.
+  const auto phases = analysis.PhaseResiduals();
+  ASSERT_TRUE(phases);
+  const auto p = [&](int code) { return (*phases)[std::size_t(code - 1)]; };
+  for (int code : {1, 2, 3, 4, 9, 14, 15}) EXPECT_NEAR(p(code), 0, 0.01) << code;
+  for (int code : {10, 11, 12, 16, 17}) EXPECT_GT(p(code), 10) << code;
+  for (int code = 18; code <= 22; ++code) EXPECT_EQ(p(code), -1) << code;
+
   // Excluding a spot keeps it out of the reflections; including it again brings it back.
   const TPeak& spot = analysis.Peaks()->peaks.front();
   const long n = spot.n, m = spot.m;
@@ -126,7 +135,44 @@ TEST_F(EDDAnalysis, CellAnglesUpTo94DegreesAreAccepted) {
     }
     EXPECT_EQ(analysis.DefineLattice(), c.accepted);
     EXPECT_EQ(analysis.Lattice() != nullptr, c.accepted);
-    if (!c.accepted) EXPECT_EQ(messages.back(), "Please use a reciprocal lattice with an angle <= 90 degrees");
+    if (!c.accepted) {
+      EXPECT_EQ(messages.back(), "Please use a reciprocal lattice with an angle <= 90 degrees");
+    }
+  }
+}
+
+TEST_F(EDDAnalysis, AnEquivalentCellOfHigherSymmetryCanReplaceTheMarkedOne) {
+  // A rectangular lattice (20 × 25 pixels) marked on the oblique cell u = a, v = a + b.
+  TArray image(160, 160);
+  image = 2.0f;
+  for (int i = -3; i <= 3; ++i)
+    for (int j = -2; j <= 2; ++j) AddGaussianSpot(image, 80 + 20 * i, 80 + 25 * j, 100);
+  struct Case {
+    bool takeRectangular;
+    float vx;
+  };
+  for (const Case c : {Case{false, 20}, Case{true, 0}}) {
+    SCOPED_TRACE(c.takeRectangular);
+    TEDDAnalysis analysis(TArray(image), "rectangular");
+    std::vector<TLattice> offered;
+    analysis.mChooseUnitCell = [&](const std::vector<TLattice>& choices) {
+      offered = choices;
+      for (std::size_t i = 0; i < choices.size(); ++i)
+        if (c.takeRectangular && std::fabs(choices[i].ux * choices[i].vx + choices[i].uy * choices[i].vy) < 1) return int(i);
+      return c.takeRectangular ? -1 : 0;
+    };
+    const float spots[3][2] = {{80, 80}, {100, 80}, {100, 105}};
+    const int indices[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(analysis.MarkSpot(i, spots[i][0], spots[i][1]));
+      analysis.SetSpotIndices(i, indices[i][0], indices[i][1]);
+    }
+    ASSERT_TRUE(analysis.DefineLattice());
+    ASSERT_GE(offered.size(), 2u);
+    EXPECT_NEAR(offered[0].vx, 20, 0.1);
+    EXPECT_NEAR(analysis.Lattice()->vx, c.vx, 0.1);
+    EXPECT_NEAR(analysis.Lattice()->vy, 25, 0.1);
+    EXPECT_NEAR(analysis.Lattice()->ox, 80, 0.1);
   }
 }
 

@@ -102,6 +102,19 @@ TEST(CellSymmetry, FlagsAndTheCellsThatGainSymmetry) {
   EXPECT_NEAR(cells[1].vx, 5, 1e-5);
   EXPECT_TRUE(trace2D(10, 0, 0, 10).empty());
   EXPECT_TRUE(trace2D(10, 0, 5, 8.66f).empty());
+
+  // The choices offered: the lattice itself first, then the cells of higher symmetry at its origin.
+  TLattice obtuse;
+  obtuse.ox = 40, obtuse.oy = 30, obtuse.ux = 10, obtuse.vx = -5, obtuse.vy = 8.66f;
+  const std::vector<TLattice> choices = EquivalentUnitCellChoices(obtuse);
+  ASSERT_EQ(choices.size(), 3u);
+  EXPECT_EQ(choices[0].vx, -5);
+  EXPECT_NEAR(choices[1].ux, 5, 1e-5);
+  EXPECT_NEAR(choices[2].vx, 5, 1e-5);
+  for (const TLattice& l : choices) EXPECT_EQ(l.ox, 40);
+  TLattice square;
+  square.ux = 10, square.vy = 10;
+  EXPECT_TRUE(EquivalentUnitCellChoices(square).empty());
 }
 
 TEST(LatticeSolvers, LUSolvesAPermutedSystemAndRefusesASingularOne) {

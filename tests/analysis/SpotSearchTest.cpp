@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/CentreOfMassPeak.h"
 #include "analysis/DiffractionSpotCriteria.h"
@@ -16,6 +18,7 @@
 #include "analysis/MotifSpots.h"
 #include "analysis/PeakBackground.h"
 #include "analysis/TLattice.h"
+#include "app/UserMessages.h"
 #include "numeric/TArray.h"
 #include "simulation/TPeakMotifOptions.h"
 #include "tests/analysis/SyntheticSpotPatterns.h"
@@ -154,6 +157,49 @@ TEST_F(SpotSearch, SpotMovesToItsCentreFromAnyStartWithinTheShift) {
     EXPECT_FLOAT_EQ(x, 32 + c.dx);
     EXPECT_FLOAT_EQ(y, 30 + c.dy);
   }
+}
+
+TEST_F(SpotSearch, TestLatticePeakMeasuresFarSpotsInPlaceAndSaysWhyItCannotMeasure) {
+  std::vector<std::string> status;
+  TMessageSinks sinks;
+  sinks.writeStatus = [&status](std::string_view t) { status.emplace_back(t); };
+  sinks.putMessage = sinks.report = [](std::string_view) {};
+  const TMessageSinks previous = InstallMessageSinks(sinks);
+  const TArray shape = ExactSpotShape();
+  const TArray mask = SpotBackgroundMask(16, 16, 16);
+  TLattice l;
+  l.ox = 32, l.oy = 30, l.ux = 16, l.vy = 16;
+  struct Case {
+    float dx, height;
+    bool measured;    // a peak comes back
+    float x;          // where
+    bool otherForm;   // the click form finds one too
+  };
+  // On the point; two pixels off (one correlation step more); five pixels off, beyond the shift
+  // limit (20 pixels²): measured at the point itself; too bright for the background fit.
+  const Case cases[] = {{0, 100, true, 48, true}, {2, 100, true, 50, true}, {5, 100, true, 48, false},
+                        {0, 400, false, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << " " << c.height);
+    status.clear();
+    TArray image(96, 64);
+    image = 3.0f;
+    AddGaussianSpot(image, 48 + c.dx, 30, c.height);
+    const std::optional<TPeak> p = TestLatticePeak(image, 48, 30, shape, mask, l);
+    EXPECT_EQ(p.has_value(), c.measured);
+    ASSERT_FALSE(status.empty());
+    if (p) {
+      EXPECT_FLOAT_EQ(p->x, c.x);
+      EXPECT_FLOAT_EQ(p->y, 30);
+      EXPECT_EQ(p->n, 1);
+      EXPECT_EQ(p->m, 0);
+      EXPECT_EQ(status.back().rfind("Max ", 0), 0u) << status.back();
+    } else {
+      EXPECT_EQ(status.back(), "Peak border is saturated\nNot measurable");
+    }
+    EXPECT_EQ(FindMotifLatticePeak(image, 48, 30, shape, mask, l).has_value(), c.otherForm);
+  }
+  InstallMessageSinks(previous);
 }
 
 TEST_F(SpotSearch, IntegratedIntensitiesScaleWithTheSpots) {

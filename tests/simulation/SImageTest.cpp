@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "SimulationTestSupport.h"
+#include "app/TObjectInfo.h"
 #include "image/TExitWaveInfo.h"
 #include "image/TImageInfo.h"
 #include "numeric/TArray.h"
@@ -54,6 +55,30 @@ TEST(SImage, WheelNotchesScaleFrameAboutItsCentre) {
     EXPECT_EQ(image->mFrameRect, c.frame);
     EXPECT_EQ(image->mObjectRect, c.frame);
   }
+}
+
+TEST(SImage, LiveControlCommandIsOfferedForSelectedExitWavesAndImages) {
+  TSimulationMessages captured;
+  auto image = PlainSImage(8, 8);
+  const platform::FourCharCode lvmc = platform::FourChar("lvmc");
+  image->Select(false);
+  EXPECT_FALSE(image->UpdateCommandStatus(lvmc));
+  image->Select(true);
+  image->SetInfo(std::make_unique<TObjectInfo>("a picture"));
+  EXPECT_FALSE(image->UpdateCommandStatus(lvmc));
+  image->SetInfo(std::make_unique<TExitWaveInfo>(1, 7.68f));
+  EXPECT_TRUE(image->UpdateCommandStatus(lvmc));
+  image->SetInfo(std::make_unique<TImageInfo>(1, 7.68f, -400.0f));
+  EXPECT_TRUE(image->UpdateCommandStatus(lvmc));
+  // Without a current simulation the command is taken and says why nothing opens.
+  TSimulation* const current = gCurrentSimulation;
+  gCurrentSimulation = nullptr;
+  EXPECT_TRUE(image->HandleCommand(lvmc));
+  gCurrentSimulation = current;
+  EXPECT_EQ(image->LiveSimulation(), nullptr);
+  ASSERT_FALSE(captured.messages.empty());
+  EXPECT_EQ(captured.messages.back(), "There is no simulation to control this image with");
+  EXPECT_FALSE(image->HandleCommand(platform::FourChar("xyzw")));
 }
 
 TEST(SImage, CopyKeepsLayoutButNotTheLiveSimulation) {

@@ -16,6 +16,7 @@
 #include "numeric/TArray.h"
 #include "simulation/SimulationDisplayHooks.h"
 #include "simulation/TDiffractionPattern.h"
+#include "simulation/TQuorvalisDataObject.h"
 
 namespace {
 
@@ -88,7 +89,11 @@ TEST(SimulationPatterns, LiveThicknessShowsTheTransformOfTheNewExitWave) {
   ASSERT_TRUE(pattern);
   EXPECT_FLOAT_EQ(pattern->mThickness, 23.04f);
   EXPECT_FALSE(pattern->UpdateWithNewThickness(15.36f));  // no private copy yet
-  ASSERT_TRUE(pattern->ActivateLiveControlWindow(*sim));
+  // The display window's live-control command gives the pattern its copy of the current simulation.
+  TSimulation* const current = gCurrentSimulation;
+  gCurrentSimulation = sim.get();
+  EXPECT_TRUE(pattern->HandleCommand(platform::FourChar("lvmc")));
+  gCurrentSimulation = current;
   ASSERT_TRUE(pattern->UpdateWithNewThickness(15.36f));
   EXPECT_EQ(pattern->mInfo->mInfoText, "XWF Complex at 15.4A");
   // The reflections now are those of the stored wave at that thickness.

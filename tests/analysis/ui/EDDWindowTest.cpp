@@ -9,12 +9,19 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/DiffractionSpotCriteria.h"
+#include "analysis/ui/TAmplitudeResidualTable.h"
+#include "analysis/ui/TDiffractionDataTable.h"
 #include "analysis/ui/TEDDWindow.h"
+#include "analysis/ui/TSelectLatticeDialog.h"
+#include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
+#include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
 #include "tests/analysis/SyntheticSpotPatterns.h"
 #include "tests/app/ui/AppTestSupport.h"
 
@@ -52,6 +59,7 @@ TEST(EDDWindow, MarkDefineAndFindThroughTheControls) {
     ClickImagePoint(*w, kMotifOrigin[0] + marks[i][0] * kMotifU[0] + marks[i][1] * kMotifV[0],
                     kMotifOrigin[1] + marks[i][0] * kMotifU[1] + marks[i][1] * kMotifV[1]);
   }
+  EXPECT_EQ(w->CurrentTool(), TEDDWindow::Tool::kNone);  // the program's palette decides now
   EXPECT_TRUE(EDDControlEnabled(*w, 22));
   ASSERT_TRUE(w->HandleCommand(FourChar("dg22")));
   ASSERT_TRUE(w->Analysis().Lattice());
@@ -61,18 +69,128 @@ TEST(EDDWindow, MarkDefineAndFindThroughTheControls) {
   EXPECT_NEAR(std::atof(w->GetDialogItemText(21).value_or("").c_str()), 90, 0.1);
   EXPECT_EQ(w->GetDialogItemText(17).value_or("").find('.'), 2u);
   EXPECT_TRUE(EDDControlEnabled(*w, 34));
+  // A square cell offers the oblique, rectangular and square plane groups, not the hexagonal ones.
+  for (int item : {1, 2, 9, 15, 17}) EXPECT_TRUE(w->PlatformWindow()->IsPopupItemEnabled(platform::QrvsId(52), item)) << item;
+  for (int item : {18, 22}) EXPECT_FALSE(w->PlatformWindow()->IsPopupItemEnabled(platform::QrvsId(52), item)) << item;
 
   ASSERT_TRUE(w->HandleCommand(FourChar("dg34")));
   ASSERT_TRUE(w->Analysis().Peaks());
   EXPECT_GT(w->Analysis().Peaks()->Count(), 60);
   EXPECT_FALSE(EDDControlEnabled(*w, 22));
-  for (int id : {45, 52, 54, 56, 57}) EXPECT_TRUE(EDDControlEnabled(*w, id)) << id;
+  for (int id : {44, 45, 52, 54, 56, 57}) EXPECT_TRUE(EDDControlEnabled(*w, id)) << id;
+
+  // Symmetrize in p4mm opens the editable table of the symmetrised reflections: every row of a
+  // group carries the group's mean amplitude.
+  w->SetControlValue(52, 15);
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg52")));
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg44")));
+  {
+    std::unique_ptr<TDiffractionDataTable> table(dynamic_cast<TDiffractionDataTable*>(TWindow::FrontWindow()));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->GetTableTitle(), "Symmetrized reflections [p4mm] for pattern");
+    const auto& rows = table->Rows().mRows;
+    ASSERT_GT(rows.size(), 20u);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      if (rows[i].group == rows[i - 1].group) {
+        EXPECT_FLOAT_EQ(rows[i].amplitude, rows[i - 1].amplitude) << i;
+      }
+  }
+  // The residual table has the phase residuals beside the amplitude ones.
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg45")));
+  {
+    std::unique_ptr<TAmplitudeResidualTable> table(dynamic_cast<TAmplitudeResidualTable*>(TWindow::FrontWindow()));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->Columns(), 2);
+    EXPECT_EQ(table->CellText({15, 2}), "0.000000");  // p4mm: every phase 0 fits at the origin
+    EXPECT_EQ(table->CellText({22, 2}), "-");
+  }
   ASSERT_TRUE(w->HandleCommand(FourChar("dg57")));
   EXPECT_FALSE(w->Analysis().Peaks());
   EXPECT_TRUE(EDDControlEnabled(*w, 34));
   SetGlobalDiffractionPeakCriteria(TPeakMotifOptions{});
   gDiffractionAperture = 0;
   gMotifSum = 1;
+}
+
+TEST(EDDWindow, CursorFollowsTheToolOverTheImage) {
+  std::unique_ptr<TEDDWindow> w = OpenEDDWindow();
+  platform::TPlatformWindow& pw = *w->PlatformWindow();
+  const platform::Rect area = pw.ControlBounds(platform::QrvsId(2));
+  const platform::Point inside{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+  const platform::Point outside{2, 2};  // the tool buttons' corner
+  struct Case {
+    const char* command;
+    bool option;
+    platform::Point where;
+    platform::CursorShape shape;
+  };
+  const Case cases[] = {{"d402", false, inside, platform::CursorShape::MarkSpot},
+                        {"d405", false, inside, platform::CursorShape::ZoomIn},
+                        {"d405", true, inside, platform::CursorShape::ZoomOut},
+                        {"d406", false, inside, platform::CursorShape::OpenHand},
+                        {"d404", false, inside, platform::CursorShape::Arrow},
+                        {"d401", false, outside, platform::CursorShape::Arrow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    platform::TModifiers modifiers;
+    modifiers.option = c.option;
+    platform::PostMouseMove(pw, c.where, modifiers);
+    platform::DeliverPostedEvents();
+    ASSERT_TRUE(w->HandleCommand(FourChar(c.command)));
+    w->SelectCursor();
+    EXPECT_EQ(pw.Cursor(), c.shape);
+  }
+}
+
+TEST(EDDWindow, EquivalentCellChoiceTakesTheClickedRow) {
+  TLattice oblique;
+  oblique.ux = 10, oblique.vx = -5, oblique.vy = 8.66f;
+  const std::vector<TLattice> choices = EquivalentUnitCellChoices(oblique);
+  ASSERT_EQ(choices.size(), 3u);
+  struct Case {
+    const char* command;
+    int clickedRow;
+    int result;
+  };
+  for (const Case c : {Case{"ok  ", 1, 1}, Case{"ok  ", -1, 0}, Case{"not!", 2, -1}}) {
+    SCOPED_TRACE(c.clickedRow);
+    std::vector<std::string> firstRow;
+    TQuestionRecorder recorder([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog && q.window) {
+        if (c.clickedRow >= 0) {
+          const platform::Rect list = q.window->ControlBounds(platform::QrvsId(1));
+          platform::PostMouseDown(*q.window, {list.left + 20, list.top + 14 * c.clickedRow + 7});
+          platform::PostMouseUp(*q.window, {list.left + 20, list.top + 14 * c.clickedRow + 7});
+          platform::DeliverPostedEvents();
+        }
+        a.command = FourChar(c.command);
+      }
+      return a;
+    });
+    EXPECT_EQ(RunSelectLatticeDialog(choices), c.result);
+  }
+  // A row's texts: u, v, their lengths and the angle, whole numbers.
+  EXPECT_EQ(LatticeChoiceTexts(choices[1]), (std::vector<std::string>{"5,9", "-5,9", "10", "10", "60"}));
+}
+
+TEST(EDDWindow, TheImageControlWindowShowsTheAnalysedImage) {
+  std::vector<const TImage*> shown;
+  TImageSinks sinks;
+  sinks.drawDisplaySettings = [&shown](TImage* image, bool) { shown.push_back(image); };
+  const TImageSinks previous = InstallImageSinks(sinks);
+  {
+    std::unique_ptr<TEDDWindow> w = OpenEDDWindow();
+    shown.clear();
+    w->Select();
+    ASSERT_FALSE(shown.empty());
+    ASSERT_NE(shown.back(), nullptr);
+    EXPECT_EQ(shown.back()->mName, "pattern");
+    shown.clear();
+    ClickImagePoint(*w, 10, 10);
+    EXPECT_FALSE(shown.empty());
+  }
+  InstallImageSinks(previous);
 }
 
 TEST(EDDWindow, MagnifyingGlassFactors) {

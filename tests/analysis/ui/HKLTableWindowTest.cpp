@@ -10,6 +10,8 @@
 
 #include "analysis/ui/THKLTable.h"
 #include "numeric/TArray.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "simulation/TDiffractionPattern.h"
 #include "tests/app/ui/AppTestSupport.h"
 
@@ -34,6 +36,14 @@ TEST(HKLTableWindow, CellsSortAndSavedText) {
   EXPECT_EQ(table->CellText({2, 3}), "3");
   EXPECT_EQ(table->CellText({3, 3}), "25");
   EXPECT_EQ(table->CellText({3, 4}), "-53");
+  // Each row is a group of its own: the shades alternate white, grey, white.
+  table->Draw();
+  for (long row : {1, 2, 3}) {
+    const auto frame = table->FetchLocalCellFrame({std::int32_t(row), 2});
+    ASSERT_TRUE(frame);
+    const platform::RGBColor shade = table->PlatformWindow()->Port().GetPixel({frame->right - 3, frame->top + 3});
+    EXPECT_EQ(shade.red >> 8, (row == 2 ? 61000 : 65535) >> 8) << row;  // the port keeps 8 bits
+  }
   table->ClickInColLabel(3);  // falling amplitude
   EXPECT_EQ(table->CellText({2, 1}), "  0   2   0");
   const auto file = std::filesystem::temp_directory_path() / "hkl_table_window_test.txt";
