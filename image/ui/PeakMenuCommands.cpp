@@ -1,6 +1,7 @@
 #include "image/ui/PeakMenuCommands.h"
 
 #include "analysis/DisplacementAnalysis.h"
+#include "analysis/TLatticePeakImage.h"
 #include "analysis/TPeakListObject.h"
 #include "analysis/TemplateMatching.h"
 #include "app/UserMessages.h"
@@ -48,6 +49,32 @@ TLineArray* DisplacementOverlay(const std::vector<TDisplacementArrow>& arrows) {
     overlay->AddLine(line);
   }
   return overlay;
+}
+
+// A new window on the image with the arrows (in the colour) over it.
+void ShowWithArrows(std::unique_ptr<TImage> image, const std::vector<TDisplacementArrow>& arrows,
+                    platform::RGBColor colour) {
+  auto* shown = new TImageWindow(image.release());
+  if (!arrows.empty()) {
+    TLineArray* overlay = DisplacementOverlay(arrows);
+    for (int i = 0; i < overlay->lines->Count(); ++i)
+      if (auto* line = dynamic_cast<TLine*>(overlay->lines->GetObject(i))) line->color = colour;
+    shown->AddDisplayObject(overlay);
+  }
+  shown->DoUpdate();
+}
+
+// The displacements of the window's peaks from its lattice, and the principal strains of the
+// displacement gradient, each in a window of the image's size.
+void ShowLatticePeakImages(const TImageWindow& window, const TPeakArray& peaks, const TLattice& lattice) {
+  const long w = window.Image()->mData->mWidth, h = window.Image()->mData->mHeight;
+  const TLatticePeakImage grid(peaks, lattice, w, h);
+  auto blank = std::make_unique<TImage>(w, h, nullptr, 90.0f, ImageDataType::kFloat32);
+  blank->mName = "Displacement Vectors";
+  ShowWithArrows(std::move(blank), grid.displacementVectors(), platform::RGBColor{65535, 0, 0});
+  ShowWithArrows(grid.PrincipalStrainMap(w, h, true), grid.principalStrainVector1(8), platform::RGBColor{0, 0, 65535});
+  ShowWithArrows(grid.PrincipalStrainMap(w, h, false), grid.principalStrainVector2(8),
+                 platform::RGBColor{65535, 65535, 0});
 }
 
 bool AnalyseDisplacementsCommand(TImageWindow& window) {
@@ -149,6 +176,9 @@ void AnalyseDisplacements(TImageWindow& window, const TPeakArray& peaks, const T
     arrows = CreateAverageDisplacementVectors(averages, ideal);
   if (!arrows.empty()) shown->AddDisplayObject(peakmenu::DisplacementOverlay(arrows));
   shown->DoUpdate();
+  // The strain maps take all of the window's peaks, as the lattice lies over the whole image.
+  const TPeakListObject* all = AsPeakList(window.GetPeakList());
+  peakmenu::ShowLatticePeakImages(window, all != nullptr ? all->Array() : peaks, lattice);
 }
 
 void ExtractMotif(const ExtractMotifRecord& record) {

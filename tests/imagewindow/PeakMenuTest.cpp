@@ -15,6 +15,7 @@
 #include "numeric/TVector.h"
 #include "platform/ui/Menus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,16 @@ protected:
     });
     mDir = std::filesystem::temp_directory_path() / ("qrvs_peak_menu_" + std::to_string(::getpid()));
     std::filesystem::create_directories(mDir);
+    // Every image window that shows itself is noted, so that a command's windows can be found.
+    mSinksBefore = InstallImageSinks({});
+    TImageSinks noting = mSinksBefore;
+    noting.drawDisplaySettings = [this, inner = mSinksBefore.drawDisplaySettings](TImage* image, bool redraw) {
+      if (image != nullptr)
+        if (auto* w = dynamic_cast<TImageWindow*>(image->mWindow); w != nullptr && std::ranges::find(mShown, w) == mShown.end())
+          mShown.push_back(w);
+      if (inner) inner(image, redraw);
+    };
+    InstallImageSinks(noting);
     mSettings = {gToleranse, gDoAveragePlanes, gDisplacementPlotType, gSaveDisplacements, gCreateDisplacementVectors,
                  gUseBlankBackground};
   }
@@ -57,6 +68,7 @@ protected:
     for (TWindow* window : mWindows)
       if (auto* w = dynamic_cast<TImageWindow*>(window); w != nullptr && w->Image() != nullptr)
         w->Image()->mModified = false;
+    InstallImageSinks(mSinksBefore);
     ImageWindows::TearDown();
     platform::InstallModalResponder(mOldResponder);
     InstallMessageSinks(mMessageSinks);
@@ -78,13 +90,13 @@ protected:
     EXPECT_TRUE(window.UpdateCommandStatus(FourChar(id))) << id;
     return platform::IsMenuCommandEnabled(FourChar(id));
   }
-  // The newest image window, kept for deletion; null when none opened since `before`.
-  TImageWindow* Opened(TImageWindow* before) {
-    TImageWindow* front = gCurrentFrontImageWindow;
-    if (front == nullptr || front == before) return nullptr;
-    for (TWindow* w : mWindows)
-      if (w == front) return front;
-    return Keep(front);
+  // The image windows opened since the last call, in order, kept for deletion.
+  std::vector<TImageWindow*> Opened() {
+    std::vector<TImageWindow*> opened;
+    for (TImageWindow* w : mShown)
+      if (std::ranges::find(mWindows, w) == mWindows.end()) opened.push_back(Keep(w));
+    mShown.clear();
+    return opened;
   }
   // The lattice and the peaks of n = 0 … 4, m = 0 … 4 on a 128 × 128 window.
   TImageWindow* LatticeImage() {
@@ -126,6 +138,8 @@ protected:
     bool save, vectors, blank;
   };
   Settings mSettings{};
+  TImageSinks mSinksBefore;
+  std::vector<TImageWindow*> mShown;
   std::vector<std::string> mMessages;
   std::vector<std::string> mAsked;
   std::map<int, std::string> mFields;
@@ -164,8 +178,22 @@ TEST_F(PeakMenu, DisplacementArrowsAndTableOfAKnownField) {
   ASSERT_TRUE(Enabled(w, "adsp"));
   ASSERT_TRUE(Run(w, "adsp"));
   EXPECT_EQ(mAsked.front(), "AnalyseDisplacements");
-  TImageWindow* shown = Opened(&w);
-  ASSERT_NE(shown, nullptr);
+  // The arrows over the picture, then the displacement and principal-strain maps.
+  std::vector<TImageWindow*> opened = Opened();
+  ASSERT_EQ(opened.size(), 4u);
+  TImageWindow* shown = opened[0];
+  EXPECT_EQ(opened[1]->Image()->mName, "Displacement Vectors");
+  EXPECT_EQ(ArrowsOn(*opened[1]).size(), 25u);
+  EXPECT_EQ(opened[2]->Image()->mName, "Principal Strain e1");
+  EXPECT_EQ(opened[3]->Image()->mName, "Principal Strain e2");
+  // The field (0.1 n, 0.3 − 0.1 m) stretches along u and compresses along v: e1 > 0 > e2 where
+  // a cell has neighbours, and no strain in the last row.
+  const auto at = [](const TImageWindow* map, int n, int m) {
+    return map->Image()->Pixels()[static_cast<long>(PeakX(n, m)) + 128 * static_cast<long>(PeakY(n, m))];
+  };
+  EXPECT_GT(at(opened[2], 1, 1), 0.0f);
+  EXPECT_LT(at(opened[3], 1, 1), 0.0f);
+  EXPECT_EQ(at(opened[2], 1, 4), 0.0f);
   EXPECT_EQ(shown->Image()->mName, "Displacement Vectors for " + title);
   for (long k = 0; k < 128 * 128; ++k) ASSERT_EQ(shown->Image()->Pixels()[k], 0.0f);
   const std::vector<const TLine*> arrows = ArrowsOn(*shown);
@@ -194,7 +222,7 @@ TEST_F(PeakMenu, DisplacementArrowsAndTableOfAKnownField) {
   std::filesystem::remove(mDir / "displacements.txt");
   mCancel = true;
   ASSERT_TRUE(Run(w, "adsp"));
-  EXPECT_EQ(Opened(shown), nullptr);
+  EXPECT_TRUE(Opened().empty());
   EXPECT_FALSE(std::filesystem::exists(mDir / "displacements.txt"));
 }
 
@@ -205,8 +233,9 @@ TEST_F(PeakMenu, SelectionLimitsThePeaksAndRowArrowsNeedRowMeans) {
   DisplacementAnswers(true, 1, false, false);
   ASSERT_TRUE(Run(w, "adsp"));
   EXPECT_EQ(w.Selection(), nullptr);
-  TImageWindow* shown = Opened(&w);
-  ASSERT_NE(shown, nullptr);
+  std::vector<TImageWindow*> opened = Opened();
+  ASSERT_FALSE(opened.empty());
+  TImageWindow* shown = opened.front();
   const std::vector<const TLine*> arrows = ArrowsOn(*shown);
   ASSERT_EQ(arrows.size(), 6u);
   // Row means of m = 0: (0.2, 0.3) and m = 1: (0.2, 0.2), ten times, from each lattice point.
@@ -217,8 +246,9 @@ TEST_F(PeakMenu, SelectionLimitsThePeaksAndRowArrowsNeedRowMeans) {
   // Row arrows without row means: the window shows the picture alone.
   DisplacementAnswers(false, 2, false, false);
   ASSERT_TRUE(Run(w, "adsp"));
-  TImageWindow* bare = Opened(shown);
-  ASSERT_NE(bare, nullptr);
+  opened = Opened();
+  ASSERT_FALSE(opened.empty());
+  TImageWindow* bare = opened.front();
   EXPECT_TRUE(ArrowsOn(*bare).empty());
   EXPECT_EQ(bare->Image()->Pixels()[5], w.Image()->Pixels()[5]);
 }
@@ -239,8 +269,9 @@ TEST_F(PeakMenu, MotifOfTheWindowsPeaksInEitherMode) {
   // As proposed: one cell resampled to the lattice's lengths.
   ASSERT_TRUE(Run(w, "xmtf"));
   EXPECT_EQ(mAsked.back(), "MotifAverage");
-  TImageWindow* cell = Opened(&w);
-  ASSERT_NE(cell, nullptr);
+  std::vector<TImageWindow*> opened = Opened();
+  ASSERT_EQ(opened.size(), 1u);
+  TImageWindow* cell = opened[0];
   EXPECT_EQ(cell->Image()->mName, "Resampled Average Unit Cell");
   ASSERT_EQ(cell->Image()->mData->mWidth, 24);
   ASSERT_EQ(cell->Image()->mData->mHeight, 22);
@@ -252,8 +283,10 @@ TEST_F(PeakMenu, MotifOfTheWindowsPeaksInEitherMode) {
   mControls = {{3, 1}, {4, 0}, {6, 1}, {7, 1}, {8, 1}, {9, 1}};
   mFields = {{10, "8"}, {11, "6"}};
   ASSERT_TRUE(Run(w, "xmtf"));
-  TImageWindow* sigma = Opened(cell);
-  ASSERT_NE(sigma, nullptr);
+  opened = Opened();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0]->Image()->mName, "Average Template");
+  TImageWindow* sigma = opened[1];
   EXPECT_EQ(sigma->Image()->mName, "Standard Deviation of Template");
   ASSERT_EQ(sigma->Image()->mData->mWidth, 8);
   ASSERT_EQ(sigma->Image()->mData->mHeight, 6);
@@ -265,22 +298,9 @@ TEST_F(PeakMenu, SelectedRegionIsFoundWhereItWasCut) {
     return static_cast<float>(std::sin(0.41 * x + 0.07 * y * y) + 0.6 * std::cos(0.19 * x * y));
   });
   w.SetSelection(std::make_unique<TSelection>(MakeRect(15, 9, 24, 16), &w));  // 9 × 7 at (15, 9)
-  // The windows the command opens, in order.
-  std::vector<TImageWindow*> opened;
-  const TImageDisplaySinks sinks = InstallImageDisplaySinks({});
-  TImageDisplaySinks recording = sinks;
-  recording.openWindow = [&opened, inner = sinks.openWindow](TImage& image, ImageDisplayMode mode,
-                                                            const std::string& title) {
-    TObjectWindow* window = inner(image, mode, title);
-    opened.push_back(dynamic_cast<TImageWindow*>(window));
-    return window;
-  };
-  InstallImageDisplaySinks(recording);
   mControls = {{7, 1}};
   const bool taken = Run(w, "tmpl");
-  InstallImageDisplaySinks(sinks);
-  for (TImageWindow* window : opened)
-    if (window != nullptr) Keep(window);
+  const std::vector<TImageWindow*> opened = Opened();
   ASSERT_TRUE(taken);
   EXPECT_EQ(mAsked.front(), "ChooseTemplate");
   // The template opens first, then the correlation.
