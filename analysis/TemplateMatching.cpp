@@ -2,8 +2,10 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,34 +38,43 @@ std::unique_ptr<TImage> FindTemplateInImage(const TImage& templateImage, const T
   if (x1 == x0) x1 = x0 + 1;
   if (y1 == y0) y1 = y0 + 1;
   const long rows = y1 > y0 ? y1 - y0 : 0;
-  for (long y = y0; y < y1; ++y) {
+  const auto correlateRow = [&](long y) {
     const long top = y - y0;
     // A block that would reach beyond the image (a template larger than it) is not compared.
-    if (top + th <= h)
-      for (long x = x0; x < x1; ++x) {
-        const long left = x - x0;
-        if (left + tw > w) continue;
-        float mp = 0;
-        if (removeMean) {
-          double sum = 0;
-          for (long j = 0; j < th; ++j)
-            for (long i = 0; i < tw; ++i) sum += a.mData[(top + j) * w + left + i];
-          mp = static_cast<float>(sum / static_cast<double>(tw * th));
-        }
-        float ep = 0, c = 0;
-        for (long j = 0; j < th; ++j) {
-          const float* row = a.mData + (top + j) * w + left;
-          const float* tr = centred.data() + j * tw;
-          for (long i = 0; i < tw; ++i) {
-            const float p = row[i] - mp;
-            ep += p * p;
-            c += p * tr[i];
-          }
-        }
-        const float denominator = std::sqrt(ep) * rootEt;
-        o[y * w + x] = denominator != 0 ? c / denominator : 0.0f;
+    if (top + th > h) return;
+    for (long x = x0; x < x1; ++x) {
+      const long left = x - x0;
+      if (left + tw > w) continue;
+      float mp = 0;
+      if (removeMean) {
+        double sum = 0;
+        for (long j = 0; j < th; ++j)
+          for (long i = 0; i < tw; ++i) sum += a.mData[(top + j) * w + left + i];
+        mp = static_cast<float>(sum / static_cast<double>(tw * th));
       }
-    if (rowDone && !rowDone(static_cast<double>(y - y0 + 1) / static_cast<double>(rows))) return nullptr;
+      float ep = 0, c = 0;
+      for (long j = 0; j < th; ++j) {
+        const float* row = a.mData + (top + j) * w + left;
+        const float* tr = centred.data() + j * tw;
+        for (long i = 0; i < tw; ++i) {
+          const float p = row[i] - mp;
+          ep += p * p;
+          c += p * tr[i];
+        }
+      }
+      const float denominator = std::sqrt(ep) * rootEt;
+      o[y * w + x] = denominator != 0 ? c / denominator : 0.0f;
+    }
+  };
+  // Rows are independent: a chunk of them runs on all cores, then the progress is told and the
+  // user may stop.
+  constexpr long kRowsPerChunk = 32;
+  for (long first = 0; first < rows; first += kRowsPerChunk) {
+    const long count = std::min(kRowsPerChunk, rows - first);
+    numeric::ForEachBlock(count, 1, [&](long, long begin, long end) {
+      for (long r = begin; r < end; ++r) correlateRow(y0 + first + r);
+    });
+    if (rowDone && !rowDone(static_cast<double>(first + count) / static_cast<double>(rows))) return nullptr;
   }
   return out;
 }

@@ -2,55 +2,33 @@
 // with their dialogs answered: displacement arrows and table of a known displacement field, the
 // motif averaged over the window's peaks, and template matching of a selected region.
 
-#include "tests/imagewindow/ImageWindowTestSupport.h"
+#include "tests/imagewindow/ImageMenuTestSupport.h"
 
 #include "analysis/DisplacementAnalysis.h"
 #include "analysis/TPeakListObject.h"
 #include "app/TDisplayObjectList.h"
-#include "app/UserMessages.h"
-#include "app/ui/TSelection.h"
 #include "imagewindow/TArrow.h"
 #include "imagewindow/TLineArray.h"
 #include "numeric/TArray.h"
 #include "numeric/TVector.h"
-#include "platform/ui/Menus.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <unistd.h>
 
 namespace imagewindow_test {
 namespace {
-
-using platform::FourChar;
 
 // Lattice o (20, 16), u (24, 2), v (−3, 22); peak (n, m) displaced by (0.1 n, 0.3 − 0.1 m).
 constexpr float kOx = 20, kOy = 16, kUx = 24, kUy = 2, kVx = -3, kVy = 22;
 float PeakX(int n, int m) { return kOx + n * kUx + m * kVx + 0.1f * n; }
 float PeakY(int n, int m) { return kOy + n * kUy + m * kVy + 0.3f - 0.1f * m; }
 
-class PeakMenu : public ImageWindows {
+class PeakMenu : public ImageMenu {
 protected:
   void SetUp() override {
-    ImageWindows::SetUp();
-    ASSERT_TRUE(platform::LoadMenuBar());
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { mMessages.emplace_back(text); };
-    mMessageSinks = InstallMessageSinks(sinks);
-    mOldResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
-      mAsked.push_back(q.kind == platform::QuestionKind::Dialog ? q.layout : q.text);
-      if (q.kind == platform::QuestionKind::Dialog) {
-        for (const auto& [id, text] : mFields) q.window->SetControlText(platform::QrvsId(id), text);
-        for (const auto& [id, value] : mControls) q.window->SetControlValue(platform::QrvsId(id), value);
-        return platform::TModalAnswer{1, FourChar(mCancel ? "not!" : "ok  "), {}, 0};
-      }
-      return platform::TModalAnswer{mCancel ? 2 : 1, 0, mFile, 0};
-    });
-    mDir = std::filesystem::temp_directory_path() / ("qrvs_peak_menu_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(mDir);
+    ImageMenu::SetUp();
     // Every image window that shows itself is noted, so that a command's windows can be found.
     mSinksBefore = InstallImageSinks({});
     TImageSinks noting = mSinksBefore;
@@ -65,14 +43,8 @@ protected:
                  gUseBlankBackground};
   }
   void TearDown() override {
-    for (TWindow* window : mWindows)
-      if (auto* w = dynamic_cast<TImageWindow*>(window); w != nullptr && w->Image() != nullptr)
-        w->Image()->mModified = false;
     InstallImageSinks(mSinksBefore);
-    ImageWindows::TearDown();
-    platform::InstallModalResponder(mOldResponder);
-    InstallMessageSinks(mMessageSinks);
-    std::filesystem::remove_all(mDir);
+    ImageMenu::TearDown();
     gToleranse = mSettings.tolerance;
     gDoAveragePlanes = mSettings.average;
     gDisplacementPlotType = mSettings.plotType;
@@ -81,17 +53,8 @@ protected:
     gUseBlankBackground = mSettings.blank;
   }
 
-  bool Run(TImageWindow& window, const char* id) {
-    const bool taken = window.HandleCommand(FourChar(id));
-    platform::DeliverPostedEvents();
-    return taken;
-  }
-  bool Enabled(TImageWindow& window, const char* id) {
-    EXPECT_TRUE(window.UpdateCommandStatus(FourChar(id))) << id;
-    return platform::IsMenuCommandEnabled(FourChar(id));
-  }
   // The image windows opened since the last call, in order, kept for deletion.
-  std::vector<TImageWindow*> Opened() {
+  std::vector<TImageWindow*> OpenedWindows() {
     std::vector<TImageWindow*> opened;
     for (TImageWindow* w : mShown)
       if (std::ranges::find(mWindows, w) == mWindows.end()) opened.push_back(Keep(w));
@@ -140,15 +103,6 @@ protected:
   Settings mSettings{};
   TImageSinks mSinksBefore;
   std::vector<TImageWindow*> mShown;
-  std::vector<std::string> mMessages;
-  std::vector<std::string> mAsked;
-  std::map<int, std::string> mFields;
-  std::map<int, int> mControls;
-  std::optional<std::filesystem::path> mFile;
-  bool mCancel = false;
-  TMessageSinks mMessageSinks;
-  platform::ModalResponder mOldResponder;
-  std::filesystem::path mDir;
 };
 
 TEST_F(PeakMenu, PeakAndLatticeItemsFollowTheWindowsObjects) {
@@ -179,7 +133,7 @@ TEST_F(PeakMenu, DisplacementArrowsAndTableOfAKnownField) {
   ASSERT_TRUE(Run(w, "adsp"));
   EXPECT_EQ(mAsked.front(), "AnalyseDisplacements");
   // The arrows over the picture, then the displacement and principal-strain maps.
-  std::vector<TImageWindow*> opened = Opened();
+  std::vector<TImageWindow*> opened = OpenedWindows();
   ASSERT_EQ(opened.size(), 4u);
   TImageWindow* shown = opened[0];
   EXPECT_EQ(opened[1]->Image()->mName, "Displacement Vectors");
@@ -222,7 +176,7 @@ TEST_F(PeakMenu, DisplacementArrowsAndTableOfAKnownField) {
   std::filesystem::remove(mDir / "displacements.txt");
   mCancel = true;
   ASSERT_TRUE(Run(w, "adsp"));
-  EXPECT_TRUE(Opened().empty());
+  EXPECT_TRUE(OpenedWindows().empty());
   EXPECT_FALSE(std::filesystem::exists(mDir / "displacements.txt"));
 }
 
@@ -233,7 +187,7 @@ TEST_F(PeakMenu, SelectionLimitsThePeaksAndRowArrowsNeedRowMeans) {
   DisplacementAnswers(true, 1, false, false);
   ASSERT_TRUE(Run(w, "adsp"));
   EXPECT_EQ(w.Selection(), nullptr);
-  std::vector<TImageWindow*> opened = Opened();
+  std::vector<TImageWindow*> opened = OpenedWindows();
   ASSERT_FALSE(opened.empty());
   TImageWindow* shown = opened.front();
   const std::vector<const TLine*> arrows = ArrowsOn(*shown);
@@ -246,7 +200,7 @@ TEST_F(PeakMenu, SelectionLimitsThePeaksAndRowArrowsNeedRowMeans) {
   // Row arrows without row means: the window shows the picture alone.
   DisplacementAnswers(false, 2, false, false);
   ASSERT_TRUE(Run(w, "adsp"));
-  opened = Opened();
+  opened = OpenedWindows();
   ASSERT_FALSE(opened.empty());
   TImageWindow* bare = opened.front();
   EXPECT_TRUE(ArrowsOn(*bare).empty());
@@ -269,7 +223,7 @@ TEST_F(PeakMenu, MotifOfTheWindowsPeaksInEitherMode) {
   // As proposed: one cell resampled to the lattice's lengths.
   ASSERT_TRUE(Run(w, "xmtf"));
   EXPECT_EQ(mAsked.back(), "MotifAverage");
-  std::vector<TImageWindow*> opened = Opened();
+  std::vector<TImageWindow*> opened = OpenedWindows();
   ASSERT_EQ(opened.size(), 1u);
   TImageWindow* cell = opened[0];
   EXPECT_EQ(cell->Image()->mName, "Resampled Average Unit Cell");
@@ -283,7 +237,7 @@ TEST_F(PeakMenu, MotifOfTheWindowsPeaksInEitherMode) {
   mControls = {{3, 1}, {4, 0}, {6, 1}, {7, 1}, {8, 1}, {9, 1}};
   mFields = {{10, "8"}, {11, "6"}};
   ASSERT_TRUE(Run(w, "xmtf"));
-  opened = Opened();
+  opened = OpenedWindows();
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0]->Image()->mName, "Average Template");
   TImageWindow* sigma = opened[1];
@@ -300,7 +254,7 @@ TEST_F(PeakMenu, SelectedRegionIsFoundWhereItWasCut) {
   w.SetSelection(std::make_unique<TSelection>(MakeRect(15, 9, 24, 16), &w));  // 9 × 7 at (15, 9)
   mControls = {{7, 1}};
   const bool taken = Run(w, "tmpl");
-  const std::vector<TImageWindow*> opened = Opened();
+  const std::vector<TImageWindow*> opened = OpenedWindows();
   ASSERT_TRUE(taken);
   EXPECT_EQ(mAsked.front(), "ChooseTemplate");
   // The template opens first, then the correlation.
