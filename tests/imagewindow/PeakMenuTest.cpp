@@ -247,6 +247,33 @@ TEST_F(PeakMenu, MotifOfTheWindowsPeaksInEitherMode) {
   for (long k = 0; k < 48; ++k) EXPECT_NEAR(sigma->Image()->Pixels()[k], 0.0f, 1e-4f);
 }
 
+TEST_F(PeakMenu, MotifDialogOpensInTheModeTheWindowAllows) {
+  // Peaks without a lattice: template mode, the cell controls dimmed, the image's size proposed.
+  TImageWindow& w = *Open(96, 80, [](long x, long y) { return static_cast<float>(x % 7 + y % 5); });
+  w.AddDisplayObject(new TPeakListObject);
+  struct Seen {
+    int templateMode = -1, cellMode = -1;
+    bool cellModeEnabled = true, resampleEnabled = true;
+    std::string width, height;
+  } seen;
+  const platform::ModalResponder previous = platform::InstallModalResponder([&seen](const platform::TModalQuestion& q) {
+    using platform::QrvsId;
+    seen = {q.window->GetControlValue(QrvsId(3)), q.window->GetControlValue(QrvsId(4)),
+            q.window->IsControlEnabled(QrvsId(4)), q.window->IsControlEnabled(QrvsId(15)),
+            q.window->GetControlText(QrvsId(10)), q.window->GetControlText(QrvsId(11))};
+    return platform::TModalAnswer{1, FourChar("not!"), {}, 0};
+  });
+  ASSERT_TRUE(Run(w, "xmtf"));
+  platform::InstallModalResponder(previous);
+  EXPECT_EQ(seen.templateMode, 1);
+  EXPECT_EQ(seen.cellMode, 0);
+  EXPECT_FALSE(seen.cellModeEnabled);
+  EXPECT_FALSE(seen.resampleEnabled);
+  EXPECT_EQ(seen.width, "96");
+  EXPECT_EQ(seen.height, "80");
+  EXPECT_TRUE(OpenedWindows().empty());  // cancelled
+}
+
 TEST_F(PeakMenu, SelectedRegionIsFoundWhereItWasCut) {
   TImageWindow& w = *Open(40, 32, [](long x, long y) {
     return static_cast<float>(std::sin(0.41 * x + 0.07 * y * y) + 0.6 * std::cos(0.19 * x * y));
