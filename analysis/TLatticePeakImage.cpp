@@ -1,6 +1,7 @@
 #include "analysis/TLatticePeakImage.h"
 
 #include "analysis/TPeakArray.h"
+#include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -8,6 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+
+namespace {
+
+constexpr long long kMaxLatticePeakCells = 1LL << 24;
+
+}  // namespace
 
 float TLatticePeak::rotationAngle() const {
   const float s = (strain[0][1] + strain[1][0]) / 2;
@@ -57,6 +65,13 @@ TLatticePeakImage::TLatticePeakImage(const TPeakArray& found, const TLattice& l,
   gDisplacementMin = minDisplacementLength;
   gDisplacementMax = maxDisplacementLength;
   if (placed.empty()) return;
+  // A lattice far finer than the peaks' spacing would ask for a grid of billions of cells.
+  const long long cells = static_cast<long long>(nmax - nmin + 1) * (mmax - mmin + 1);
+  if (cells > kMaxLatticePeakCells) {
+    PutMessage("The lattice is too fine for its peaks: their indices span " + std::to_string(nmax - nmin + 1) +
+               " by " + std::to_string(mmax - mmin + 1) + " lattice points");
+    return;
+  }
   columns = static_cast<int>(nmax - nmin + 1);
   rows = static_cast<int>(mmax - mmin + 1);
   minN = static_cast<int>(nmin);

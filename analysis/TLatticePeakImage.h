@@ -41,6 +41,8 @@ class TLatticePeakImage : public TObject {
 public:
   // Every peak at its nearest lattice point (a later peak on the same point replaces an earlier
   // one); the shortest and longest displacement also go to gDisplacementMin and gDisplacementMax.
+  // A lattice so fine that the peaks' indices span more than 2^24 points is refused with a
+  // message (no cells).
   TLatticePeakImage(const TPeakArray& peaks, const TLattice& lattice, long imageWidth, long imageHeight);
 
   // The cell, or null outside the grid.

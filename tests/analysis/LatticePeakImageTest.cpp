@@ -48,6 +48,14 @@ TEST(LatticePeakImage, HomogeneousGradientIsTheTensorOfEveryInnerCell) {
     }
   EXPECT_EQ(grid.latticePeak(5, 0), nullptr);
   EXPECT_EQ(grid.latticePeak(0, -1), nullptr);
+
+  // A lattice a hundredth of a pixel fine spans millions of points between two peaks: refused.
+  TPeakArray far;
+  far.Add(0, 0);
+  far.Add(300, 300);
+  const TLatticePeakImage fine(far, TLattice(TVector(0, 0, 0, 0), TVector(0.01f, 0, 0, 0), TVector(0, 0.01f, 0, 0)), 320, 320);
+  EXPECT_EQ(fine.columns * fine.rows, 0);
+  EXPECT_TRUE(fine.peaks.empty());
 }
 
 TEST(LatticePeakImage, PrincipalStrainsAreTheEigenpairsOfTheSymmetricPart) {
