@@ -224,7 +224,8 @@ public:
   // returned, when it is shown already, has no image to show or no window opened.
   static bool Display(std::unique_ptr<TImageStack>& stack);
   // Shows the current image again in the stack's window (after the position or the images
-  // changed); the window is retitled with the stack's name. Nothing without a window.
+  // changed); the window is retitled with the stack's name. A graph window rebuilds its graphs,
+  // and its axes unless the Option key is down. Nothing without a window.
   void Display();
   // Makes the image at position the current one (read from the file for a file-backed stack)
   // and shows it in the stack's window. False, with the position unchanged, out of range or
@@ -241,7 +242,8 @@ public:
                                               const std::string& extension);
   // One raw file per image (its floats, pairs for complex pixels, no header), ".raw".
   bool SaveAsImageSeries(const std::filesystem::path& path);
-  // One 16-bit TIFF file per image, ".tif", through the installed image-file writer.
+  // One 16-bit TIFF file per image, ".tif", through the installed image-file writer (values
+  // rescaled to the grey levels 0 to 65535 as the image shows them).
   bool SaveAsTIFFImageSeries(const std::filesystem::path& path);
   // A movie of the images, one frame each shown for frameSeconds, through the installed movie
   // writer; false, with a message, when none is installed or the writing failed.

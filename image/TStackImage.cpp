@@ -478,10 +478,16 @@ bool TImageStack::Display(std::unique_ptr<TImageStack>& stack) {
 
 void TImageStack::Display() {
   if (mView == nullptr) return;
+  const TImageDisplaySinks& sinks = ImageDisplaySinks();
+  const bool keepAxes = sinks.modifiers && sinks.modifiers().option;
   mView->ReturnDisplayState();
   mView->ShowStackImage();
   if (!mName.empty() && mView->mName != mName) mView->SetName(mName);
-  RedrawStackWindow(*mView);
+  // A graph window plots copies of the values: it rebuilds its graphs from the image shown.
+  if (sinks.updateWindowData && mView->GetWindow() != nullptr)
+    sinks.updateWindowData(*mView, keepAxes);
+  else
+    RedrawStackWindow(*mView);
   DrawImageDisplaySettings(mView, true);
 }
 
