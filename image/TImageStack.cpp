@@ -12,12 +12,14 @@
 #include "platform/FileReplace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,13 +89,14 @@ struct StackStatistics {
 
 std::size_t StackFloats(const TImage& image) { return static_cast<std::size_t>(image.mData->FloatCount()); }
 
-// Writes images one by one to a temporary file for `target`, the header last.
+// Writes images one by one to a temporary file for `target`, the header last. The bytes go
+// straight to the file descriptor, each image in one piece (no stream buffer in between).
 class StackFileWriter {
 public:
   explicit StackFileWriter(std::filesystem::path target) : mTarget(std::move(target)) {
     mFile = std::fopen(platform::ReplacementFileFor(mTarget).c_str(), "wb");
     const std::array<std::uint8_t, TMRCFileHeader::kHeaderSize> blank{};
-    mWritten = mFile != nullptr && std::fwrite(blank.data(), 1, blank.size(), mFile) == blank.size();
+    mWritten = mFile != nullptr && WriteAll(blank.data(), blank.size());
   }
   ~StackFileWriter() {
     if (mFile != nullptr) platform::CommitReplacementFile(mFile, false, mTarget);
@@ -103,30 +106,42 @@ public:
     if (!mWritten) return false;
     mStatistics.complex = image.mIsComplex;
     mStatistics.Add(image.mData->mData, static_cast<std::size_t>(image.mData->mCount));
-    const std::size_t floats = StackFloats(image);
-    mWritten = std::fwrite(image.mData->mData, sizeof(float), floats, mFile) == floats;
-    StartWriteBack(floats * sizeof(float));
+    const std::size_t bytes = StackFloats(image) * sizeof(float);
+    mWritten = WriteAll(image.mData->mData, bytes);
+    StartWriteBack(bytes);
     return mWritten;
   }
   // Header, then the file in place. False, nothing left behind, when anything failed.
   bool Finish(TMRCFileHeader header, bool complete) {
     mStatistics.Into(header);
     const auto bytes = header.Encode();
-    const bool written = complete && mWritten && std::fseek(mFile, 0, SEEK_SET) == 0 &&
-                         std::fwrite(bytes.data(), 1, bytes.size(), mFile) == bytes.size();
+    const bool written = complete && mWritten && mFile != nullptr &&
+                         pwrite(fileno(mFile), bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
     std::FILE* file = mFile;
     mFile = nullptr;
     return file != nullptr && platform::CommitReplacementFile(file, written, mTarget);
   }
 
 private:
+  bool WriteAll(const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const char*>(data);
+    const int fd = fileno(mFile);
+    while (bytes > 0) {
+      const ssize_t n = ::write(fd, p, bytes);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      p += n;
+      bytes -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
   // Hands the image just written to the disk at once, so the writing overlaps the reading and
   // processing of the next images and the flush before the rename has little left to wait for.
   void StartWriteBack(std::size_t bytes) {
 #ifdef SYNC_FILE_RANGE_WRITE
-    if (!mWritten || std::fflush(mFile) != 0) return;
-    (void)sync_file_range(fileno(mFile), static_cast<off_t>(mWrittenBytes), static_cast<off_t>(bytes),
-                          SYNC_FILE_RANGE_WRITE);
+    if (mWritten)
+      (void)sync_file_range(fileno(mFile), static_cast<off_t>(mWrittenBytes), static_cast<off_t>(bytes),
+                            SYNC_FILE_RANGE_WRITE);
 #endif
     mWrittenBytes += bytes;
   }
@@ -137,6 +152,42 @@ private:
   std::uint64_t mWrittenBytes = TMRCFileHeader::kHeaderSize;
   StackStatistics mStatistics;
 };
+
+// The working copy that a per-image operation changes in place of the reusable image of a
+// file-backed stack: it takes over the reusable image's pixel block rather than copying it, and
+// the reusable image gets the spare block of the same shape (its values are read again before
+// anyone looks at them). Without a fitting spare block, a plain copy.
+std::unique_ptr<TImage> StackWorkingCopy(TImage& reusable, std::unique_ptr<TArray>& spare) {
+  const TArray& pixels = *reusable.mData;
+  if (!spare || pixels.mBorrowed || spare->mWidth != pixels.mWidth || spare->mHeight != pixels.mHeight ||
+      spare->mIsComplex != pixels.mIsComplex)
+    return std::make_unique<TImage>(reusable);
+  if (reusable.mDisplayArray == reusable.mData.get()) reusable.mDisplayArray = nullptr;
+  std::unique_ptr<TArray> block = std::exchange(reusable.mData, std::make_unique<TArray>(0, 0, kRealArray));
+  std::unique_ptr<TImage> copy;
+  try {
+    copy = std::make_unique<TImage>(reusable);  // all but the pixels, set aside
+  } catch (...) {
+    reusable.mData = std::move(block);
+    throw;
+  }
+  spare->mStorageMode = block->mStorageMode;
+  reusable.mData = std::move(spare);
+  copy->mData = std::move(block);
+  return copy;
+}
+
+// Keeps the working copy's block as the next spare block when it still has the reusable
+// image's shape.
+void KeepStackWorkingBlock(TImage& copy, const TImage& reusable, std::unique_ptr<TArray>& spare) {
+  const TArray& block = *copy.mData;
+  const TArray& pixels = *reusable.mData;
+  if (block.mBorrowed || block.mWidth != pixels.mWidth || block.mHeight != pixels.mHeight ||
+      block.mIsComplex != pixels.mIsComplex)
+    return;
+  if (copy.mDisplayArray == copy.mData.get()) copy.mDisplayArray = nullptr;
+  spare = std::exchange(copy.mData, std::make_unique<TArray>(0, 0, kRealArray));
+}
 
 // Every stack that exists, so that no writer replaces a file a file-backed stack reads.
 std::mutex& LiveImageStacksMutex() {
@@ -505,6 +556,7 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
   bool complete = writer.ok();
   TMRCFileHeader header;
   const std::int32_t count = ImageCount();
+  std::unique_ptr<TArray> spare;  // the pixel block the reusable image and the copy pass between them
   for (std::int32_t k = 0; complete && k < count; ++k) {
     if (gAbort) {
       complete = false;
@@ -517,16 +569,17 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
       complete = false;
       break;
     }
-    TImage copy(*image);
-    op(copy);
-    copy.mData->ResetStatistics();
+    std::unique_ptr<TImage> copy = StackWorkingCopy(*image, spare);
+    op(*copy);
+    copy->mData->ResetStatistics();
     if (k == 0) {
-      header = TMRCFileHeader(copy);
+      header = TMRCFileHeader(*copy);
       header.nz = count;
       header.mz = 1;
       header.ispg = 0;
     }
-    complete = writer.Add(copy);
+    complete = writer.Add(*copy);
+    KeepStackWorkingBlock(*copy, *image, spare);
   }
   ShowCurrentImageAgain();
   if (!writer.Finish(header, complete)) {

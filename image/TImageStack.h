@@ -295,7 +295,7 @@ private:
   bool SaveSeries(const std::filesystem::path& path, const std::string& extension,
                   const std::function<bool(const TImage&, const std::filesystem::path&)>& write);
   void TakeCalibration(TImage& image) const;
-  // A stack on disk shown in a window reads its current image again after a loop over its
-  // images, which read each of them into the one reusable image.
+  // A stack on disk reads its current image again after a loop over its images, which read each
+  // of them into the one reusable image (and its window shows it again).
   void ShowCurrentImageAgain();
 };

@@ -505,7 +505,8 @@ bool TImageStack::SetCurrentPosition(std::int32_t position) {
 }
 
 void TImageStack::ShowCurrentImageAgain() {
-  if (mFileBacked && mView != nullptr && GetImage(mCurrentPosition) != nullptr) mView->ShowStackImage();
+  if (!mFileBacked || mCurrentPosition >= ImageCount()) return;
+  if (GetImage(mCurrentPosition) != nullptr && mView != nullptr) mView->ShowStackImage();
 }
 
 void TImageStack::DisplayLogScale(bool on) {

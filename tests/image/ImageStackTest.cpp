@@ -187,8 +187,12 @@ TEST_F(ImageStackFiles, FloorInMemoryAndIntoAnOutputFile) {
     for (float& x : v) x = std::max(x, 20.0f);
     expected.push_back(v);
   }
+  disk->GetImage(0);
+  const std::vector<float> current = StackPixels(disk->mCurrentImage);
   ASSERT_TRUE(memory->floor(20.0f));
   ASSERT_TRUE(disk->floor(20.0f));
+  // The reusable image holds the current image again, as read from the file.
+  EXPECT_EQ(StackPixels(disk->mCurrentImage), current);
   const auto output = mDir / "stack_floor.mrc";
   EXPECT_EQ(disk->OutputFileName("floor"), output);
   auto written = TImageStack::ReadMRC(output);
