@@ -18,7 +18,6 @@
 #include <ctime>
 #include <mutex>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -90,7 +89,9 @@ struct StackStatistics {
 std::size_t StackFloats(const TImage& image) { return static_cast<std::size_t>(image.mData->FloatCount()); }
 
 // Writes images one by one to a temporary file for `target`, the header last. The bytes go
-// straight to the file descriptor, each image in one piece (no stream buffer in between).
+// straight to the file descriptor, each image in one piece (no stream buffer in between). They
+// reach the disk in one flush before the rename (starting the write-back image by image, with
+// sync_file_range, was slower).
 class StackFileWriter {
 public:
   explicit StackFileWriter(std::filesystem::path target) : mTarget(std::move(target)) {
@@ -108,7 +109,6 @@ public:
     mStatistics.Add(image.mData->mData, static_cast<std::size_t>(image.mData->mCount));
     const std::size_t bytes = StackFloats(image) * sizeof(float);
     mWritten = WriteAll(image.mData->mData, bytes);
-    StartWriteBack(bytes);
     return mWritten;
   }
   // Header, then the file in place. False, nothing left behind, when anything failed.
@@ -135,21 +135,9 @@ private:
     }
     return true;
   }
-  // Hands the image just written to the disk at once, so the writing overlaps the reading and
-  // processing of the next images and the flush before the rename has little left to wait for.
-  void StartWriteBack(std::size_t bytes) {
-#ifdef SYNC_FILE_RANGE_WRITE
-    if (mWritten)
-      (void)sync_file_range(fileno(mFile), static_cast<off_t>(mWrittenBytes), static_cast<off_t>(bytes),
-                            SYNC_FILE_RANGE_WRITE);
-#endif
-    mWrittenBytes += bytes;
-  }
-
   std::filesystem::path mTarget;
   std::FILE* mFile = nullptr;
   bool mWritten = false;
-  std::uint64_t mWrittenBytes = TMRCFileHeader::kHeaderSize;
   StackStatistics mStatistics;
 };
 
