@@ -261,6 +261,7 @@ std::optional<std::vector<std::unique_ptr<TImage>>> CopyStackImages(TImageStack&
 }  // namespace
 
 std::unique_ptr<TImageStack> TImageStack::CopyOf(TImageStack& source, const numeric::Rect* r) {
+  source.TakeBackViewState();
   auto copy = std::make_unique<TImageStack>();
   if (r == nullptr) {
     copy->TakeSettingsOf(source);
@@ -282,6 +283,7 @@ std::unique_ptr<TImageStack> TImageStack::CopyOf(TImageStack& source, const nume
 }
 
 std::unique_ptr<TImageStack> TImageStack::CopyOf(TImageStack& source, const Volume& box) {
+  source.TakeBackViewState();
   const TImage* first = source.GetImage(0);
   if (first == nullptr) {
     PutMessage("The stack has no images to copy.");
@@ -308,6 +310,7 @@ std::unique_ptr<TImageStack> TImageStack::CopyOf(TImageStack& source, const Volu
 
 TImageStack& TImageStack::operator=(TImageStack& other) {
   if (this == &other) return *this;
+  other.TakeBackViewState();
   auto images = CopyStackImages(other, 0, other.ImageCount() - 1, nullptr);
   other.ShowCurrentImageAgain();
   if (!images) return *this;

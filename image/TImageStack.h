@@ -291,6 +291,8 @@ private:
   // The fields a copy takes over from its source besides the images.
   void TakeSettingsOf(const TImageStack& source);
   void ForgetLiveStack();
+  // The image the view shows takes back the display state the view changed (copies see it).
+  void TakeBackViewState();
   // Writes every image, read in turn, with `write`; "Saving Image # n" on the status line.
   bool SaveSeries(const std::filesystem::path& path, const std::string& extension,
                   const std::function<bool(const TImage&, const std::filesystem::path&)>& write);

@@ -504,6 +504,10 @@ bool TImageStack::SetCurrentPosition(std::int32_t position) {
   return true;
 }
 
+void TImageStack::TakeBackViewState() {
+  if (mView != nullptr) mView->ReturnDisplayState();
+}
+
 void TImageStack::ShowCurrentImageAgain() {
   if (!mFileBacked || mCurrentPosition >= ImageCount()) return;
   if (GetImage(mCurrentPosition) != nullptr && mView != nullptr) mView->ShowStackImage();

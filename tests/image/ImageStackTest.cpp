@@ -758,10 +758,13 @@ TEST_F(ImageStackFiles, ACopyOfAFileBackedStackReadsTheFileAndNeverWritesOntoIt)
   EXPECT_NE(assigned->GetImage(0), reread->GetImage(0));
 }
 
-TEST(ImageStack, AssignmentToAShownStackOrToItself) {
+TEST(ImageStack, CopyAndAssignmentOfAShownStack) {
   auto shown = ColumnStack(3);
   shown->mName = "shown";
   TStackImage view(shown.get());
+  // A copy sees the display state changed on the view.
+  view.mContrast = 2.5f;
+  EXPECT_EQ(TImageStack::CopyOf(*shown)->GetImage(0)->mContrast, 2.5f);
   auto other = ColumnStack(2);
   other->GetImage(0)->Pixels()[0] = 42.0f;
   *shown = *shown;
