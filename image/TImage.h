@@ -439,6 +439,12 @@ public:
   bool mSignedMap = false;               // displacement, strain or rotation map
   std::unique_ptr<TIndexedPicture> mOffscreen;  // the rendered picture; null until rendered
 
+protected:
+  // The calibration, display state and statistics that copies and assignments take over.
+  void CopySharedFields(const TImage& source);
+  // A palette of the first 128 colours of the other image's colour table, when it has one.
+  void TakeColorTableOf(const TImage& source);
+
 private:
   void InitialiseFields();
   // Fills the picture from the display array through the table (the common pass of rendering
@@ -449,8 +455,6 @@ private:
   float DiskAverage(long r, Sample sample) const;
   void SetDisplayTypeForHeight();
   void SetShearedObjectRect();
-  void CopySharedFields(const TImage& source);
-  void TakeColorTableOf(const TImage& source);
   void CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm);
   void TakeArrayCopy(const TArray& array, float gamma);
   void ReplaceData(TArray&& array);

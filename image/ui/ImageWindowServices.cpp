@@ -91,6 +91,13 @@ void InstallImageWindowServices() {
   sinks.updateWindow = [](TImage& image) {
     if (TWindow* window = WindowOf(image)) window->DoUpdate();
   };
+  sinks.updateWindowData = [](TImage& image, bool keepAxes) {
+    TWindow* window = WindowOf(image);
+    if (auto* graph = dynamic_cast<TGraphWindow*>(window))
+      graph->ShowStackStep(keepAxes);
+    else if (window != nullptr)
+      window->DoUpdate();
+  };
   sinks.openWindow = OpenWindow;
   sinks.selectWindow = [](TImage& image) {
     if (TWindow* window = WindowOf(image)) window->Select();
