@@ -12,6 +12,7 @@
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
+#include "simulation/ui/ControlWindowCommands.h"
 #include "simulation/ui/RecipLatticeWindows.h"
 #include "simulation/ui/SimulationCalculationWindows.h"
 #include "simulation/ui/SimulationDisplayConnections.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   InstallSimulationCalculationWindows();
   InstallDiffractionPatternWindowHooks();
   InstallSimulationDisplayConnections();
+  InstallControlWindowCommands();
   InstallHKLTableWindows();
   InstallEDDWindowCommand();
   qrvs::script_ui::InstallScriptWindowServices();
