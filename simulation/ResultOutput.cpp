@@ -60,6 +60,22 @@ std::unique_ptr<TObjectInfo> ResultInfo(const TSimulation& simulation, DisplayOb
 
 int Near(double x) { return int(std::lround(x)); }
 
+// The potential of layer n, read from the layer's own file (a layered simulation keeps no
+// potential file of its own); the simulation's working potential is left as it was.
+std::unique_ptr<TArray> LoadLayerPotentialResult(TLayeredSimulation& layered, int n) {
+  if (!layered.TakeLayerGeometry()) return nullptr;
+  auto kept = std::move(layered.mPotential);
+  std::unique_ptr<TArray> array;
+  try {
+    layered.mPotential = std::make_unique<TArray>(layered.mNx, layered.mNy, kComplexArray);
+    if (layered.LoadLayerPotential(n)) array = std::move(layered.mPotential);
+  } catch (const TOutOfMemory&) {
+    PutMessage("Unable to allocate sufficient memory");
+  }
+  layered.mPotential = std::move(kept);
+  return array;
+}
+
 }  // namespace
 
 int NumberOfPotentials(const TSimulation& simulation) {
@@ -88,7 +104,10 @@ std::unique_ptr<TArray> LoadResult(TSimulation& simulation, DisplayObjectType ty
   if (space == DataSpace::kFourierSpace) return simulation.LoadResultTransform(type, n);
   std::unique_ptr<TArray> array;
   if (n >= 0 && n < NumberOfResults(simulation, type)) {
-    if (type == DisplayObjectType::kDisplayPotential)
+    auto* layered = dynamic_cast<TLayeredSimulation*>(&simulation);
+    if (type == DisplayObjectType::kDisplayPotential && layered != nullptr)
+      array = LoadLayerPotentialResult(*layered, n);
+    else if (type == DisplayObjectType::kDisplayPotential)
       array = simulation.ImageLoadPotential(n, space);
     else if (IsExitWaveKind(type))
       array = simulation.ImageLoadExitWaveFunction(n, type, space);

@@ -25,6 +25,7 @@
 #include "simulation/ResultOutput.h"
 #include "simulation/SimulationDisplayHooks.h"
 #include "simulation/TDiffractionPattern.h"
+#include "simulation/TLayeredSimulation.h"
 #include "simulation/TSImage.h"
 
 namespace {
@@ -153,6 +154,32 @@ TEST_F(ResultDisplay, RepeatedCellsSpanTheirPhysicalSizeAndMissingResultsAreSaid
   const platform::Rect r = image.mObjectRect;
   EXPECT_NEAR((r.left + r.right) / 2.0, 450, 1.0);
   EXPECT_NEAR((r.top + r.bottom) / 2.0, 350, 1.0);
+}
+
+TEST(ResultLoads, LayerPotentialsComeFromTheLayersFiles) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TSimulationSpecimen s = SiliconCell(5.43, 3.84, 3.84,
+                                      {{{0, 0, 0}}, {{0.25, 0.5, 0.5}}, {{0.5, 0.5, 0.25}}, {{0.75, 0, 0.75}}}, 0.46f, 2.5f);
+  TSimulation plain(s, MicroscopeAt(200), folder / "silicon.at");
+  ASSERT_TRUE(plain.CalculatePotential(false));
+  std::filesystem::copy_file(folder / "silicon.pout", folder / "other.pout");
+  TLayerList layers;
+  layers.AddLayer({3.84f, "silicon", {}});
+  layers.AddLayer({3.84f, "other", {}});
+  layers.SetSequence({1, 2});
+  TLayeredSimulation layered(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", layers);
+  EXPECT_EQ(NumberOfPotentials(layered), 2);
+  auto expected = plain.ImageLoadPotential(0, DataSpace::kRealSpace);
+  auto second = LoadResult(layered, DisplayObjectType::kDisplayPotential, 1, DataSpace::kRealSpace);
+  ASSERT_TRUE(expected);
+  ASSERT_TRUE(second) << (captured.messages.empty() ? "" : captured.messages[0]);
+  if (!expected->mIsComplex) expected->MakeComplex();
+  EXPECT_LT(Rms(*second, *expected), 1e-6);
+  EXPECT_FALSE(layered.PhaseGrating());
+  // A layer that is not there: the potential's message.
+  EXPECT_FALSE(LoadResult(layered, DisplayObjectType::kDisplayPotential, 2, DataSpace::kRealSpace));
+  EXPECT_EQ(captured.messages.back(), "Could not load the Potential.");
 }
 
 TEST(ResultPlacement, CellsMarginsAndFullPages) {

@@ -24,6 +24,7 @@
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSImage.h"
 #include "simulation/ui/ControlWindowCommands.h"
+#include "simulation/ui/TComplexTypeInputDialog.h"
 #include "simulation/ui/SimulationCalculationWindows.h"
 #include "simulation/ui/SimulationDisplayConnections.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -251,6 +252,51 @@ TEST_F(ControlWindow, SelectedPicturesAreTheNormalOnesInverted) {
   // The etched separator below the result buttons.
   EXPECT_NEAR(port.GetPixel({30, 54}).green, 40000, 300);
   EXPECT_NEAR(port.GetPixel({30, 55}).green, 50000, 300);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComplexOutputDialog, StoresTheLimitAndScaleOnOkAndKeepsTheFormOnCancel) {
+  const bool limited = gExitWFResolutionLimited, zeroToTwoPi = gExitWavePhaseScaleZeroToTwoPi;
+  const float limit = gExitWFResolution;
+  gExitWFResolutionLimited = false;
+  gExitWavePhaseScaleZeroToTwoPi = false;
+  std::string shownLimit;
+  {
+    // Not limited yet: the field offers 1 / g-max = 0.40 Å; the user asks for 2 Å, 0 … 2π, phase.
+    TQuestionRecorder recorder([&shownLimit](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      shownLimit = q.window->GetControlText(platform::QrvsId(10));
+      q.window->ClickControl(platform::QrvsId(4));
+      q.window->SetControlText(platform::QrvsId(10), "2.00");
+      q.window->SetControlValue(platform::QrvsId(12), 1);
+      q.window->SetControlValue(platform::QrvsId(20), 2);
+      a.command = FourChar("ok  ");
+      return a;
+    });
+    EXPECT_EQ(GetComplexTypeInput(0, 2, 2.5f), 3);
+    ASSERT_EQ(recorder.mQuestions.size(), 1u);
+    EXPECT_EQ(recorder.mQuestions[0].layout, "ComplexOutput");
+  }
+  EXPECT_EQ(shownLimit, "0.40");
+  EXPECT_TRUE(gExitWFResolutionLimited);
+  EXPECT_TRUE(gExitWavePhaseScaleZeroToTwoPi);
+  EXPECT_FLOAT_EQ(gExitWFResolution, 0.5f);
+  {
+    TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+      q.window->ClickControl(platform::QrvsId(2));
+      platform::TModalAnswer a;
+      a.command = FourChar("not!");
+      return a;
+    });
+    EXPECT_EQ(GetComplexTypeInput(1, 7, 2.5f), 1);
+  }
+  EXPECT_FLOAT_EQ(gExitWFResolution, 0.5f);
+  gExitWFResolutionLimited = limited;
+  gExitWavePhaseScaleZeroToTwoPi = zeroToTwoPi;
+  gExitWFResolution = limit;
 }
 
 }  // namespace
