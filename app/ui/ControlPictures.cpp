@@ -27,11 +27,14 @@ void DrawWaveSign(TPort& port, int h, int v) {
 }
 
 void DrawSpotsSign(TPort& port, int h, int v) {
+  // A square net of reflections around the strong direct beam.
   for (int i = -1; i <= 1; ++i)
     for (int j = -1; j <= 1; ++j) {
-      const int r = i == 0 && j == 0 ? 2 : 1;
-      const int ch = h + 6 + 4 * i, cv = v + 5 + 4 * j;
-      port.PaintOval(MakeRect(ch - r, cv - r, ch + r + 1, cv + r + 1));
+      const int ch = h + 6 + 5 * i, cv = v + 5 + 4 * j;
+      if (i == 0 && j == 0)
+        port.PaintOval(MakeRect(ch - 2, cv - 2, ch + 2, cv + 2));
+      else
+        port.PaintRect(MakeRect(ch - 1, cv - 1, ch + 1, cv + 1));
     }
 }
 
