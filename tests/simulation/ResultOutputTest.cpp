@@ -328,37 +328,67 @@ TEST(ResultFiles, NumberedFilesReflectionFilesAndFailures) {
   EXPECT_FALSE(std::filesystem::exists(folder / "wave_001.tif"));
 }
 
+// Files checked by readers of other programs' making (tools/check_control_outputs.py, with
+// tifffile and mrcfile) and kept in tests/data/simulation/control/; they must stay byte for byte.
 // A 16 × 16 ramp v = x + 16 y stored as the simulation's one image and written as 8- and 16-bit
-// TIFF: the grey levels are v and 257 v. tools/check_control_outputs.py checked the files with
-// tifffile and keeps them in tests/data/simulation/control/; they must stay byte for byte.
-TEST(ResultFiles, EightAndSixteenBitTiffsMatchTheCheckedFiles) {
+// TIFF gives the grey levels v and 257 v; three complex 8 × 8 exit waves
+// ψ_k(x, y) = (100 k + x + 8 y) + i (k − y) written as one MRC stack give nz = mz = 3, mode 4.
+TEST(ResultFiles, TiffsAndTheComplexStackMatchTheCheckedFiles) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
-  TSimulationSpecimen specimen = BareSpecimen(16, 16, 2, 90, 1.0f);
-  TSimulation sim(specimen, MicroscopeAt(200), folder / "ramp.at");
-  sim.mNx = sim.mNy = 16;
-  sim.mImage = std::make_unique<TArray>(16, 16, kRealArray);
-  for (long i = 0; i < 256; ++i) sim.mImage->mData[i] = float(i);
-  ASSERT_TRUE(sim.OpenImageFile(FileCode::kWrite));
-  ASSERT_TRUE(sim.StoreImage());
-  ASSERT_TRUE(sim.CloseImageFile());
-  sim.mNumThickness = sim.mNumFocus = 1;
-
   const std::filesystem::path fixtures = std::filesystem::path(QRVS_TEST_DATA_DIR) / "simulation" / "control";
   const char* keep = std::getenv("QRVS_CONTROL_OUTPUT_OUT");
+  auto check = [&](const std::filesystem::path& written) {
+    if (keep != nullptr)
+      std::filesystem::copy_file(written, std::filesystem::path(keep) / written.filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    const auto expected = FileBytes(fixtures / written.filename());
+    EXPECT_FALSE(expected.empty()) << written.filename();
+    EXPECT_EQ(FileBytes(written), expected) << written.filename();
+  };
+
+  TSimulation ramp(BareSpecimen(16, 16, 2, 90, 1.0f), MicroscopeAt(200), folder / "ramp.at");
+  ramp.mNx = ramp.mNy = 16;
+  ramp.mImage = std::make_unique<TArray>(16, 16, kRealArray);
+  for (long i = 0; i < 256; ++i) ramp.mImage->mData[i] = float(i);
+  ASSERT_TRUE(ramp.OpenImageFile(FileCode::kWrite));
+  ASSERT_TRUE(ramp.StoreImage());
+  ASSERT_TRUE(ramp.CloseImageFile());
+  ramp.mNumThickness = ramp.mNumFocus = 1;
   for (const auto& [format, name] : {std::pair{OutputFileFormat::kTiff8, "ramp8"}, std::pair{OutputFileFormat::kTiff16, "ramp16"}}) {
     TResultFileFormat how;
     how.format = format;
     std::vector<std::filesystem::path> written;
-    ASSERT_TRUE(WriteResults(sim, TResultChoice{}, folder / (std::string(name) + ".tif"), how, TDPFileOptions{}, &written));
+    ASSERT_TRUE(WriteResults(ramp, TResultChoice{}, folder / (std::string(name) + ".tif"), how, TDPFileOptions{}, &written));
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].filename(), std::string(name) + "_001.tif");
-    if (keep != nullptr) std::filesystem::copy_file(written[0], std::filesystem::path(keep) / written[0].filename(),
-                                                    std::filesystem::copy_options::overwrite_existing);
-    const auto expected = FileBytes(fixtures / written[0].filename());
-    EXPECT_FALSE(expected.empty()) << written[0].filename();
-    EXPECT_EQ(FileBytes(written[0]), expected) << written[0].filename();
+    check(written[0]);
   }
+
+  TSimulation waves(BareSpecimen(8, 8, 2, 90, 1.0f), MicroscopeAt(200), folder / "waves.at");
+  waves.mNx = waves.mNy = 8;
+  waves.mWave = std::make_unique<TArray>(8, 8, kComplexArray);
+  ASSERT_TRUE(waves.OpenExitWaveFunctionFile(FileCode::kWrite));
+  for (int k = 0; k < 3; ++k) {
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        waves.mWave->mData[2 * (8 * y + x)] = float(100 * k + x + 8 * y);
+        waves.mWave->mData[2 * (8 * y + x) + 1] = float(k - y);
+      }
+    ASSERT_TRUE(waves.StoreExitWaveFunction());
+  }
+  ASSERT_TRUE(waves.CloseExitWaveFunctionFile());
+  waves.mNumThickness = 3;
+  waves.mDisplaySettings.mMontage = true;
+  TResultChoice choice;
+  choice.type = DisplayObjectType::kDisplayExitWaveComplex;
+  TResultFileFormat how;
+  how.format = OutputFileFormat::kMRC;
+  std::vector<std::filesystem::path> written;
+  ASSERT_TRUE(WriteResults(waves, choice, folder / "stack.mrc", how, TDPFileOptions{}, &written));
+  ASSERT_EQ(written.size(), 1u);
+  check(written[0]);
+  EXPECT_TRUE(captured.messages.empty());
 }
 
 }  // namespace
