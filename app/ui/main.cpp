@@ -18,6 +18,7 @@
 #include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
 #include "simulation/ui/SpecimenSimulationDialogs.h"
+#include "simulation/ui/TCBEDParameterDialog.h"
 #include "simulation/ui/TDPDialog.h"
 #include "simulation/ui/TPhasePlateEditDialog.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   InstallControlWindowCommands();
   InstallHKLTableWindows();
   InstallEDDWindowCommand();
+  InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }
