@@ -1,5 +1,6 @@
 #include "app/ui/TPicture.h"
 
+#include "app/TObjectInfo.h"
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
 #include "numeric/Rounding.h"

@@ -12,6 +12,7 @@
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
+#include "simulation/ui/ControlWindowCommands.h"
 #include "simulation/ui/RecipLatticeWindows.h"
 #include "simulation/ui/STEMWindows.h"
 #include "simulation/ui/SimulationCalculationWindows.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   InstallSTEMWindows();
   InstallDiffractionPatternWindowHooks();
   InstallSimulationDisplayConnections();
+  InstallControlWindowCommands();
   InstallHKLTableWindows();
   InstallEDDWindowCommand();
   InstallCBEDParameterDialog();
