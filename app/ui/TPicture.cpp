@@ -1,5 +1,6 @@
 #include "app/ui/TPicture.h"
 
+#include "app/TObjectInfo.h"
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
 #include "numeric/Rounding.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/RecordedPicture.h"
 
 #include <algorithm>
 #include <array>
@@ -47,7 +49,24 @@ TPicture::TPicture(const Rect& area, const platform::TOffscreenWorld& world) : m
   naturalHeight = area.Height();
 }
 
-TPicture::TPicture(const TPicture* other) : TObject(other), mPicture(CopyOf(*other->mPicture, other->mPicture->Bounds())) {
+namespace {
+
+std::unique_ptr<platform::TOffscreenWorld> PixelsOfRecorded(const platform::TRecordedPicture& picture) {
+  const Rect frame = picture.Frame();
+  auto world = std::make_unique<platform::TOffscreenWorld>(MakeRect(0, 0, frame.Width(), frame.Height()), 32);
+  picture.Draw(world->Port(), world->Bounds());
+  return world;
+}
+
+}  // namespace
+
+TPicture::TPicture(std::shared_ptr<const platform::TRecordedPicture> picture)
+    : TPicture(*PixelsOfRecorded(*picture)) {
+  mRecorded = std::move(picture);
+}
+
+TPicture::TPicture(const TPicture* other)
+    : TObject(other), mPicture(CopyOf(*other->mPicture, other->mPicture->Bounds())), mRecorded(other->mRecorded) {
   mObjectType = kPictureType;
   naturalWidth = mPicture->Bounds().Width();
   naturalHeight = mPicture->Bounds().Height();
@@ -56,7 +75,10 @@ TPicture::TPicture(const TPicture* other) : TObject(other), mPicture(CopyOf(*oth
 TPicture::~TPicture() = default;
 
 void TPicture::Draw(platform::TPort& port, bool) {
-  platform::CopyBits(mPicture->Port(), port, mPicture->Bounds(), GetObjectRect(), platform::TransferMode::Copy);
+  if (mRecorded)
+    mRecorded->Draw(port, GetObjectRect());
+  else
+    platform::CopyBits(mPicture->Port(), port, mPicture->Bounds(), GetObjectRect(), platform::TransferMode::Copy);
   if (!mSelected) return;
   port.ForeColor(platform::kRed);
   port.FrameRect(mObjectRect);
