@@ -275,6 +275,28 @@ TEST_F(DisplayTools, CopyAndPasteGoThroughTheProgramClipboard) {
   EXPECT_FALSE(Enabled("past"));
 }
 
+TEST_F(DisplayTools, TheOrderCommandsMoveTheOneSelectedObject) {
+  TPicture* back = Block(MakeRect(10, 10, 50, 50), platform::kRed);
+  TPicture* middle = Block(MakeRect(30, 30, 70, 70), kTeal);
+  TPicture* front = Block(MakeRect(50, 50, 90, 90), platform::kRed);
+  middle->Select(true);
+  for (const char* id : {"fwd+", "fwd ", "bkwd", "bwd-", "obin"}) EXPECT_EQ(Enabled(id), std::string(id) != "obin") << id;
+  EXPECT_TRUE(mWindow->HandleCommand(FourChar("fwd+")));
+  EXPECT_EQ(Object(0), middle);
+  EXPECT_EQ(Object(1), front);
+  EXPECT_FALSE(Enabled("fwd "));
+  EXPECT_TRUE(Enabled("bkwd"));
+  EXPECT_TRUE(mWindow->HandleCommand(FourChar("bwd-")));
+  EXPECT_EQ(Object(2), middle);
+  EXPECT_EQ(Object(0), back);
+  EXPECT_FALSE(Enabled("bwd-"));
+  EXPECT_TRUE(mWindow->HandleCommand(FourChar("fwd ")));
+  EXPECT_EQ(Object(1), middle);
+  // With two selected none of them applies.
+  front->Select(true);
+  for (const char* id : {"fwd+", "fwd ", "bkwd", "bwd-"}) EXPECT_FALSE(Enabled(id)) << id;
+}
+
 // The window's pixels.
 std::vector<platform::RGBColor> PixelsOf(TDisplayWindow& window) {
   platform::TPort& port = window.PlatformWindow()->Port();
