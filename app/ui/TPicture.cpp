@@ -51,9 +51,17 @@ TPicture::TPicture(const Rect& area, const platform::TOffscreenWorld& world) : m
 
 namespace {
 
+// The pixels kept beside a drawing, at its size up to this many on a side (a drawing may be
+// far larger than anything worth holding as pixels).
+constexpr int kMaxDrawingPixelSide = 2048;
+
 std::unique_ptr<platform::TOffscreenWorld> PixelsOfRecorded(const platform::TRecordedPicture& picture) {
   const Rect frame = picture.Frame();
-  auto world = std::make_unique<platform::TOffscreenWorld>(MakeRect(0, 0, frame.Width(), frame.Height()), 32);
+  const int side = std::max(frame.Width(), frame.Height());
+  const double scale = side > kMaxDrawingPixelSide ? static_cast<double>(kMaxDrawingPixelSide) / side : 1.0;
+  const int width = std::max(1, static_cast<int>(frame.Width() * scale));
+  const int height = std::max(1, static_cast<int>(frame.Height() * scale));
+  auto world = std::make_unique<platform::TOffscreenWorld>(MakeRect(0, 0, width, height), 32);
   picture.Draw(world->Port(), world->Bounds());
   return world;
 }
@@ -62,6 +70,10 @@ std::unique_ptr<platform::TOffscreenWorld> PixelsOfRecorded(const platform::TRec
 
 TPicture::TPicture(std::shared_ptr<const platform::TRecordedPicture> picture)
     : TPicture(*PixelsOfRecorded(*picture)) {
+  const Rect frame = picture->Frame();
+  SetObjectRect(MakeRect(0, 0, frame.Width(), frame.Height()));
+  naturalWidth = frame.Width();
+  naturalHeight = frame.Height();
   mRecorded = std::move(picture);
 }
 
@@ -70,6 +82,11 @@ TPicture::TPicture(const TPicture* other)
   mObjectType = kPictureType;
   naturalWidth = mPicture->Bounds().Width();
   naturalHeight = mPicture->Bounds().Height();
+  // A drawing's natural size is its own, whatever pixels are kept beside it.
+  if (mRecorded) {
+    naturalWidth = mRecorded->Frame().Width();
+    naturalHeight = mRecorded->Frame().Height();
+  }
 }
 
 TPicture::~TPicture() = default;

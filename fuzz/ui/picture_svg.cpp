@@ -20,7 +20,6 @@ platform::TPlatformApplication* gFuzzApplication = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SilenceMessages();
   // Text in a document needs the toolkit's fonts, which need its application; no display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   static int argc = 1;

@@ -184,6 +184,16 @@ TEST_F(Clipboard, AnotherProgramsDrawingArrivesAsADrawing) {
   EXPECT_EQ(big.Port().GetPixel({21, 11}), platform::kRed);
   EXPECT_EQ(big.Port().GetPixel({59, 29}), platform::kRed);
   EXPECT_EQ(big.Port().GetPixel({61, 29}), platform::kWhite);
+
+  // A drawing far larger than the screen keeps its size; the pixels kept beside it do not
+  // grow with it.
+  platform::PutClipboardSvg("<svg xmlns='http://www.w3.org/2000/svg' width='30000' height='20000'/>");
+  CheckScrap();
+  auto* huge = dynamic_cast<TPicture*>(GetClipBoardObject(0));
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(huge->GetObjectRect(), MakeRect(0, 0, 30000, 20000));
+  EXPECT_EQ(huge->Picture().Bounds(), MakeRect(0, 0, 2048, 1365));
+  EXPECT_EQ(huge->naturalWidth, 30000);
 }
 
 // A window whose Copy puts a picture of its content on the program clipboard, as the image and
