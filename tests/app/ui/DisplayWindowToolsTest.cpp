@@ -297,6 +297,81 @@ TEST_F(DisplayTools, TheOrderCommandsMoveTheOneSelectedObject) {
   for (const char* id : {"fwd+", "fwd ", "bkwd", "bwd-"}) EXPECT_FALSE(Enabled(id)) << id;
 }
 
+// An object that counts the right clicks and wheel turns it gets and may cut something of its
+// own when offered the key 'x'.
+class TProbeObject : public TObject {
+public:
+  TProbeObject(const Rect& r, bool cutsItself) : mCutsItself(cutsItself) { SetObjectRect(r); }
+  bool DoKeyDown(const platform::TKeyEvent& key) override {
+    if (key.charCode == 'x' && mCutsItself) ++cuts;
+    return key.charCode == 'x' && mCutsItself;
+  }
+  bool DoMouseRightClick(const Point&, ToolType) override {
+    ++rightClicks;
+    return false;
+  }
+  bool DoWheelEvent(const Point&, long delta) override {
+    wheel += delta;
+    return true;
+  }
+  int cuts = 0, rightClicks = 0;
+  long wheel = 0;
+
+private:
+  bool mCutsItself;
+};
+
+TEST_F(DisplayTools, RightClicksWheelsAndCutsReachTheObject) {
+  auto* plain = new TProbeObject(MakeRect(200, 200, 260, 260), false);
+  auto* probe = new TProbeObject(MakeRect(50, 50, 150, 150), true);
+  mWindow->PlaceObject(plain);
+  mWindow->PlaceObject(probe);
+  mWindow->DeSelectAllObjects();
+  platform::PostMouseDown(*mWindow->PlatformWindow(), {60, 60}, platform::MouseButton::Secondary);
+  platform::PostMouseUp(*mWindow->PlatformWindow(), {60, 60}, platform::MouseButton::Secondary);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(probe->rightClicks, 1);
+  EXPECT_TRUE(probe->IsSelected());
+  EXPECT_EQ(mWindow->CurrentObject(), probe);
+  // The wheel goes to the selected current object, a notch a delta of 48.
+  platform::PostWheel(*mWindow->PlatformWindow(), {230, 230}, 2);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(probe->wheel, 96);
+  EXPECT_EQ(plain->wheel, 0);
+  // An object that cuts something of its own stays, and so does the clipboard's content.
+  AddObjectToClipBoard(new TObject());
+  plain->Select(true);
+  EXPECT_TRUE(mWindow->HandleCommand(FourChar("cut ")));
+  EXPECT_EQ(probe->cuts, 1);
+  EXPECT_EQ(Count(), 2);
+  EXPECT_TRUE(IsClipBoardEmpty());
+}
+
+TEST_F(DisplayTools, InBitmapModeTheSelectionAndCopyTakePixels) {
+  Block(MakeRect(20, 20, 120, 120), platform::kRed);
+  EXPECT_TRUE(mWindow->HandleCommand(317));
+  SetCurrentTool(kSelectionTool);
+  Drag({10, 10}, {{50, 40}, {70, 60}});
+  ASSERT_NE(mWindow->Selection(), nullptr);
+  EXPECT_EQ(mWindow->Selection()->mSelectionRect, MakeRect(10, 10, 70, 60));
+  EXPECT_TRUE(Enabled("copy"));
+  EXPECT_TRUE(mWindow->HandleCommand(FourChar("copy")));
+  EXPECT_EQ(mWindow->Selection(), nullptr);
+  ASSERT_EQ(GetNumberOfClipBoardObjects(), 1);
+  auto* copied = dynamic_cast<TPicture*>(GetClipBoardObject(0));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->GetObjectRect(), MakeRect(10, 10, 70, 60));
+  EXPECT_EQ(copied->Picture().Port().GetPixel({5, 5}), platform::kWhite);
+  EXPECT_EQ(copied->Picture().Port().GetPixel({15, 15}), platform::kRed);
+  // Select All covers the window; a pointer click outside the selection drops it.
+  mWindow->HandleCommand(FourChar("sall"));
+  ASSERT_NE(mWindow->Selection(), nullptr);
+  EXPECT_EQ(mWindow->Selection()->mSelectionRect, mWindow->PlatformWindow()->Port().Bounds());
+  mWindow->Selection()->mSelectionRect = MakeRect(0, 0, 10, 10);
+  Click({300, 300});
+  EXPECT_EQ(mWindow->Selection(), nullptr);
+}
+
 // The window's pixels.
 std::vector<platform::RGBColor> PixelsOf(TDisplayWindow& window) {
   platform::TPort& port = window.PlatformWindow()->Port();
