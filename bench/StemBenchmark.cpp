@@ -176,4 +176,4 @@ void BM_BlochCBEDTilts(benchmark::State& state) {
 BENCHMARK(BM_ProbeSlice)->Arg(256)->Arg(400)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoKeptTransforms)->Arg(256)->Arg(400)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scan64)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_BlochCBEDTilts)->Args({16, 1})->Args({16, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_BlochCBEDTilts)->Args({16, 1})->Args({16, 0})->Args({64, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

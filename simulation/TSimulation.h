@@ -329,6 +329,10 @@ public:
   // the disc, the record's voltage, g-max and thickness; true when made. The work files get the
   // suffix "_CBED"; name, microscope, g-max, sizes, tilt and slicing are restored on every exit.
   bool CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBEDPattern& out, int maxThreads = 0);
+  // The 'cbed' command (CBEDCommand.h): the dialog on gCBEDRecord, the pattern by the record's
+  // method (multislice while Option is held) shown in an image window. False when cancelled,
+  // refused or stopped.
+  bool CalculateCBEDPattern();
 
   // ---- Work files ---------------------------------------------------------------------------
   void SetFileSpec(const std::filesystem::path& structureFile);

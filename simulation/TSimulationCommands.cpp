@@ -32,7 +32,7 @@ void SaveSimulationDocument() {
 
 // Commands of calculations that later versions bring: known, but never enabled here.
 constexpr long kLaterSimulationCommands[] = {
-    SimulationCommandId("dppl"), SimulationCommandId("cbed"), SimulationCommandId("stem")};
+    SimulationCommandId("dppl"), SimulationCommandId("stem")};
 
 bool IsLaterSimulationCommand(long id) {
   for (long later : kLaterSimulationCommands)
@@ -82,6 +82,12 @@ void TSimulation::DoCommand(long id, bool* handled) {
   if (id == SimulationCommandId("tilt")) {
     if (handled) *handled = true;
     RunTiltSeriesCommand();
+    gAbort = false;
+    return;
+  }
+  if (id == SimulationCommandId("cbed")) {
+    if (handled) *handled = true;
+    CalculateCBEDPattern();
     gAbort = false;
     return;
   }
@@ -165,7 +171,8 @@ bool TSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {
     on = true;
   else if (IsLaterSimulationCommand(id))
     on = false;
-  else if (id == SimulationCommandId("sadp") || id == SimulationCommandId("ring") || id == SimulationCommandId("kcbd"))
+  else if (id == SimulationCommandId("sadp") || id == SimulationCommandId("ring") || id == SimulationCommandId("kcbd") ||
+           id == SimulationCommandId("cbed"))
     on = mDocument != nullptr && mDocument->Crystal() != nullptr;
   else
     return false;

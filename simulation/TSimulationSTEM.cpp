@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 #include "app/UserMessages.h"
@@ -24,6 +25,7 @@
 #include "simulation/STEMDetectors.h"
 #include "simulation/STEMImage.h"
 #include "simulation/STEMProbe.h"
+#include "simulation/SiteOccupancy.h"
 #include "simulation/TSimulation.h"
 
 TSTEMResult::TSTEMResult() = default;
@@ -127,15 +129,22 @@ bool StemGridOf(const TSimulation& s, STEMRecord& record, bool skewed, bool mean
 }
 
 // The slice potential (complex volts) of slab `slab` of `slabs` of the cell on the grid, or of
-// the whole cell when slabs is 1; with `frozen`, the atoms moved by random displacements.
-bool StemSlicePotential(const TSimulation& s, int slab, int slabs, bool frozen, TArray& out) {
-  if (frozen) return CalculateFrozenPhononPotential(out, s.mSpecimen, slab, slabs);
+// the whole cell when slabs is 1; with `occupancy`, the partly occupied sites first filled at
+// random, and with `frozen`, the atoms then moved by random displacements.
+bool StemSlicePotential(const TSimulation& s, int slab, int slabs, bool frozen, const TSiteOccupancy* occupancy,
+                        TArray& out) {
+  std::optional<TSimulationSpecimen> drawn;
+  if (occupancy != nullptr) {
+    drawn = s.mSpecimen;
+    drawn->atoms = occupancy->Draw(s.mSpecimen.atoms);
+  }
+  const TSimulationSpecimen& specimen = drawn ? *drawn : s.mSpecimen;
+  if (frozen) return CalculateFrozenPhononPotential(out, specimen, slab, slabs);
   TPotentialRequest request;
   request.slabCount = std::max(1, slabs);
   request.zLow = slabs <= 1 ? -1e9 : double(slab) / slabs;
   request.zHigh = slabs <= 1 ? 1e9 : double(slab + 1) / slabs;
-  return CalculateProjectedPotential(out, s.mSpecimen.potentialCell, s.mSpecimen.atoms, s.mSpecimen.scatteringFactors,
-                                     request);
+  return CalculateProjectedPotential(out, specimen.potentialCell, specimen.atoms, specimen.scatteringFactors, request);
 }
 
 // The phase gratings of one configuration (or of the run), each on the NX × NY grid: computed on
@@ -159,6 +168,8 @@ struct TStemGratingPlan {
   int count = 1;        // gratings
   int slabs = 1;        // slabs per cell
   bool frozen = false;  // grating i is slab i mod slabs with new displacements
+  // Grating i is slab i mod slabs of its own random occupation of the partly occupied sites.
+  const TSiteOccupancy* occupancy = nullptr;
   double sliceScale = 0;  // σ Δz
 };
 
@@ -177,7 +188,7 @@ bool MakeStemGratings(const TSimulation& s, const TStemGrid& grid, const TStemGr
     if (stop.stop_requested()) return false;
     auto grating = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
     const int slab = plan.slabs > 1 ? int(item % plan.slabs) : 0;
-    if (!StemSlicePotential(s, slab, plan.slabs, plan.frozen, *grating)) return false;
+    if (!StemSlicePotential(s, slab, plan.slabs, plan.frozen, plan.occupancy, *grating)) return false;
     FillPhaseGrating(*grating, s.mAbsorption, plan.sliceScale, true);
     made[std::size_t(item)] = std::move(grating);
     return true;
@@ -342,15 +353,21 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
   // The gratings: one of the whole cell, one per sub-slice, or one per slice of each configuration.
   const bool frozen = !layers && record.useFrozenPhonons && record.numConfigurations > 0;
   const int configurations = frozen ? std::max<int>(1, record.numConfigurations) : 1;
+  // Random occupation asks for partly occupied sites; a specimen without them clears it. Every
+  // slice then has a grating of its own occupation, whichever way the potentials are made.
+  const TSiteOccupancy sites(mSpecimen.atoms);
+  if (!layers && record.randomOccupancy && !sites.HasPartialOccupancy()) record.randomOccupancy = false;
+  const bool randomOccupancy = !layers && record.randomOccupancy;
   TStemGratingPlan plan;
   plan.slabs = (record.useSubSlices || frozen) ? std::max<int>(1, mSlicesPerCell) : 1;
-  plan.count = layers ? int(layers->potentials.size()) : frozen ? lastSlice + 1 : plan.slabs;
+  plan.count = layers ? int(layers->potentials.size()) : (frozen || randomOccupancy) ? lastSlice + 1 : plan.slabs;
   if (!layers)
     for (int i = 0; i <= lastSlice; ++i) {
-      sliceGrating.push_back(frozen ? i : i % plan.count);
+      sliceGrating.push_back((frozen || randomOccupancy) ? i : i % plan.count);
       slicePropagator.push_back(0);
     }
   plan.frozen = frozen;
+  plan.occupancy = randomOccupancy ? &sites : nullptr;
   plan.sliceScale = double(mSliceThickness) * mMicroscope.sigma;
 
   bool radial = record.keepRadialProfiles && !line;

@@ -17,6 +17,7 @@
 #include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
 #include "simulation/ui/SpecimenSimulationDialogs.h"
+#include "simulation/ui/TCBEDParameterDialog.h"
 #include "simulation/ui/TDPDialog.h"
 #include "simulation/ui/TPhasePlateEditDialog.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   InstallSimulationDisplayConnections();
   InstallHKLTableWindows();
   InstallEDDWindowCommand();
+  InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }
