@@ -194,6 +194,7 @@ void InstallImageWindowServices() {
   InstallImageMenuDialogCommands();
   // The display window's text tool makes text objects.
   InstallTextObjectTool();
+  InstallLineObjectTool();
 
   // A line trace plots its profile in a graph window.
   InstallLineTraceGraphMaker([](TLineTrace* trace) -> TLineTraceGraph* { return new TGraphWindow(trace); });
