@@ -47,8 +47,9 @@ constexpr int kTopGrey = gNumGrays - 1;
 // The value of every element as the display shows it: a complex element by the chosen part, a
 // real one as it is. The result is real and keeps the storage order of the source.
 // Element-wise passes over the display values run in blocks of this many on the helper threads;
-// each element's value does not depend on the split.
-constexpr long kRenderedValuesPerBlock = 1L << 16;
+// each element's value does not depend on the split. Blocks of 2^14 keep every core busy on the
+// 512² spectra that follow a selection.
+constexpr long kRenderedValuesPerBlock = 1L << 14;
 
 // v[i] = log(v[i] + add) for every value.
 void TakeLogOfRenderedValues(float* v, long count, float add) {
@@ -137,6 +138,8 @@ namespace {
 
 // Rows per block of the passes over a picture that run on several cores.
 constexpr long kRowsPerBlock = 64;
+// Rows per block of the mapping to grey levels, whose counts do not depend on the split.
+constexpr long kMappedRowsPerBlock = 16;
 
 }  // namespace
 
@@ -220,9 +223,9 @@ void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool c
   // A flat image maps every value as (flatValue, 1) maps: one value of 1 with no black.
   const float mapBlack = flat ? 0.0f : black;
   const float mapRange = flat ? 1.0f : range;
-  const long blocks = numeric::BlockCount(rows, kRowsPerBlock);
+  const long blocks = numeric::BlockCount(rows, kMappedRowsPerBlock);
   std::vector<std::array<std::int32_t, 32>> histograms(static_cast<std::size_t>(blocks));
-  numeric::ForEachBlock(rows, kRowsPerBlock, [&](long block, long first, long last) {
+  numeric::ForEachBlock(rows, kMappedRowsPerBlock, [&](long block, long first, long last) {
     // Neighbouring pixels count into four histograms (x mod 4), so that runs of equal bins do not
     // wait on each other; the four are summed after.
     std::array<std::array<std::int32_t, 32>, 4> counts{};
