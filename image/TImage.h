@@ -68,6 +68,10 @@ public:
   // (the rectangle should be centred on the transform's origin), and the display type is the
   // image window's when no rectangle is given.
   TImage(const TImage& source, numeric::Rect* r = nullptr);
+  // A whole copy as above whose pixels are complex (a real image's values become the real parts),
+  // made in one pass: a complex image, ready to be transformed.
+  struct TComplexPixels {};
+  TImage(const TImage& source, TComplexPixels);
   // Complex image: real parts from re, imaginary parts from im, size and calibration from re.
   TImage(const TImage& re, const TImage& im);
   ~TImage() override;
@@ -455,7 +459,7 @@ private:
   float DiskAverage(long r, Sample sample) const;
   void SetDisplayTypeForHeight();
   void SetShearedObjectRect();
-  void CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm);
+  void CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm, bool complexPixels = false);
   void TakeArrayCopy(const TArray& array, float gamma);
   void ReplaceData(TArray&& array);
   template <typename Operation>

@@ -540,10 +540,15 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
         const TArray& grating = gratings[std::size_t(sliceGrating[std::size_t(i)])];
         MultiplyShiftedArrays(&wave, &grating, at.x, at.y, float(grid.windowAngle), &wave);
         wave.FFT();
-        wave *= *propagators[std::size_t(slicePropagator[std::size_t(i)])];
+        const TArray& propagator = *propagators[std::size_t(slicePropagator[std::size_t(i)])];
         const int k = outputOf[std::size_t(i)];
-        if (k >= 0) {
-          if (radial) {
+        if (k >= 0 && !radial) {
+          float& v = result.images[std::size_t(k)]->mData[row * width + column];
+          const float signal = float(detector.PropagateAndSum(wave, propagator, scale));
+          v = add ? v + signal : signal;
+        } else {
+          wave *= propagator;
+          if (k >= 0) {
             std::vector<double>& sums = binSums[std::size_t(worker)];
             std::fill(sums.begin(), sums.end(), 0.0);
             detector.AddBins(wave, scale, sums.data());
@@ -553,10 +558,6 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
               float& v = volume.mData[bin * plane + row * width + column];
               v = add ? v + float(sums[std::size_t(bin)]) : float(sums[std::size_t(bin)]);
             }
-          } else {
-            float& v = result.images[std::size_t(k)]->mData[row * width + column];
-            const float signal = float(detector.Sum(wave, scale));
-            v = add ? v + signal : signal;
           }
         }
         if (i < lastSlice) wave.IFFT(true, false);
