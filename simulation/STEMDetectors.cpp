@@ -71,6 +71,8 @@ double StemSumOfSquares(const float* w, long count) {
 }  // namespace
 
 double TSTEMDetector::Sum(const TArray& wave, double scale) const {
+  // A wave of another grid has none of the detector's pixels.
+  if (!wave.mIsComplex || wave.mData == nullptr || wave.mCount != width * height) return 0;
   const float* w = wave.mData;
   double sum = 0;
   for (const auto& [first, end] : runs) sum += StemSumOfSquares(w + 2 * long(first), long(end) - long(first));

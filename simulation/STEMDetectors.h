@@ -27,7 +27,8 @@ struct TSTEMDetector {
   int bins = 0;
   double binStep = 0;  // [1/Å] between bin radii
 
-  // Σ |Ψ|² × scale over the annulus (Ψ: complex Fourier-space wave).
+  // Σ |Ψ|² × scale over the annulus (Ψ: complex Fourier-space wave of the detector's grid; 0 for
+  // any other).
   double Sum(const TArray& wave, double scale) const;
   // Multiplies the wave by the propagator (complex, of the detector's size) and returns the Sum
   // of the product, in one pass over the wave.

@@ -155,6 +155,8 @@ TEST(STEMDetectors, PropagatedSumInOnePassIsTheProductSummedOverTheAnnulus) {
     EXPECT_GT(onAnnulus, 100);
     EXPECT_NEAR(sum, 0.5 * expected, 1e-12 * expected);
     EXPECT_NEAR(detector.Sum(wave, 0.5), sum, 1e-12 * expected);
+    // A wave of a smaller grid holds none of these pixels (and is not read beyond its end).
+    EXPECT_EQ(detector.Sum(TArray(w / 2, h / 2, kComplexArray), 1.0), 0.0);
   }
 }
 
