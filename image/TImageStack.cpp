@@ -348,8 +348,17 @@ bool TImageStack::AddImage(std::unique_ptr<TImage> image) {
     PutMessage("Only images of the stack's size and kind can be added to it.");
     return false;
   }
-  if (image->GetObjectType() == TStackImage::kStackImageType)
-    if (auto* stackImage = dynamic_cast<TStackImage*>(image.get())) stackImage->LinkTo(this);
+  if (auto* stackImage = dynamic_cast<TStackImage*>(image.get())) {
+    stackImage->LinkTo(this);
+  } else {
+    // A plain image gives way to a stack image of this stack holding its pixels.
+    try {
+      image = std::make_unique<TStackImage>(std::move(image), this);
+    } catch (const TOutOfMemory&) {
+      PutMessage("Out of Memory");
+      return false;
+    }
+  }
   image->SetInfo("ImageStack Position " + std::to_string(mCurrentPosition + 1));
   image->mOwnedByList = true;
   AddObject(image.release());
@@ -384,8 +393,8 @@ TImage* TImageStack::GetImage(std::int32_t index) {
     return nullptr;
   }
   if (mCurrentImage == nullptr) {
-    auto image = std::make_unique<TImage>(mImageWidth, mImageHeight, nullptr, 90.0f,
-                                          mFileHeader.IsComplex() ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
+    auto image = std::make_unique<TStackImage>(
+        this, mImageWidth, mImageHeight, mFileHeader.IsComplex() ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
     TakeCalibration(*image);
     image->mName = mName;
     mCurrentImage = image.get();
@@ -394,8 +403,8 @@ TImage* TImageStack::GetImage(std::int32_t index) {
   if (mCurrentImage->mData->mWidth != mImageWidth || mCurrentImage->mData->mHeight != mImageHeight ||
       mCurrentImage->mData->mIsComplex != mFileHeader.IsComplex()) {
     // Something changed the reusable image's size or kind: give it the file's again.
-    TImage fresh(mImageWidth, mImageHeight, nullptr, 90.0f,
-                 mFileHeader.IsComplex() ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
+    TStackImage fresh(static_cast<TImageStack*>(nullptr), mImageWidth, mImageHeight,
+                      mFileHeader.IsComplex() ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
     TakeCalibration(fresh);
     fresh.mName = mName;
     *mCurrentImage = fresh;

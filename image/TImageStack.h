@@ -81,9 +81,11 @@ public:
   static std::unique_ptr<TImageStack> ReadMRC(const std::filesystem::path& path,
                                               std::uint64_t fileBackedAbove = kFileBackedThreshold);
 
-  // Appends an image (owned by the stack); its info text names its position, and a stack image
-  // (never a stack's view, which its window owns) belongs to this stack from now on. Images of
-  // another size or kind than the first are refused (false, reported).
+  // Appends an image (owned by the stack); its info text names its position. A stack image
+  // (never a stack's view, which its window owns) belongs to this stack from now on; any other
+  // image gives way to a stack image of this stack that takes over its pixels, name, file,
+  // calibration and display state. Images of another size or kind than the first are refused
+  // (false, reported).
   bool AddImage(std::unique_ptr<TImage> image);
   std::int32_t ImageCount() const;
   // The image at index: in memory the list's; file-backed the reusable image, now holding that

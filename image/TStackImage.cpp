@@ -123,6 +123,38 @@ TStackImage::TStackImage(TImageStack* stack, long width, long height, ImageDataT
   InitialiseStackImage(stack, StackPositionInfo(stack));
 }
 
+namespace {
+
+// The image's pixels, taken away (it keeps one pixel until it goes).
+std::unique_ptr<TArray> DetachStackImagePixels(TImage& image) {
+  auto pixels = std::exchange(image.mData, std::make_unique<TArray>(1, 1));
+  if (image.mDisplayArray == pixels.get()) image.mDisplayArray = nullptr;
+  return pixels;
+}
+
+}  // namespace
+
+TStackImage::TStackImage(std::unique_ptr<TImage> image, TImageStack* stack)
+    : TStackImage(*image, DetachStackImagePixels(*image), stack) {}
+
+TStackImage::TStackImage(const TImage& image, std::unique_ptr<TArray> pixels, TImageStack* stack)
+    : TImage(image, nullptr), mStack(nullptr) {
+  mData = std::move(pixels);
+  mIsComplex = mData->mIsComplex;
+  mDisplayType = image.mDisplayType;
+  mName = image.mName;
+  mFileSpec = image.mFileSpec;
+  mFilePath = image.mFilePath;
+  mHasFile = image.mHasFile;
+  mFileFormat = image.mFileFormat;
+  mSourceFormat = image.mSourceFormat;
+  mModified = image.mModified;
+  mSurveyMode = image.mSurveyMode;
+  mKeepSimulationSampling = image.mKeepSimulationSampling;
+  mLut = image.mLut;
+  InitialiseStackImage(stack, StackPositionInfo(stack));
+}
+
 void TStackImage::InitialiseStackImage(TImageStack* stack, const std::string& info) {
   mObjectType = kStackImageType;
   LinkTo(stack);

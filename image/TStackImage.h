@@ -50,6 +50,9 @@ public:
   TStackImage(long width, long height, const void* data, ImageDataType type);
   // width × height zero pixels of the type, belonging to the stack (or none).
   TStackImage(TImageStack* stack, long width, long height, ImageDataType type);
+  // Takes the place of the image, which goes: its pixels (moved, not copied), name, file,
+  // calibration and display state, belonging to the stack (or none); info as above.
+  TStackImage(std::unique_ptr<TImage> image, TImageStack* stack);
   ~TStackImage() override;
   TStackImage(const TStackImage&) = delete;
 
@@ -97,6 +100,8 @@ public:
 
 private:
   friend class TImageStack;
+
+  TStackImage(const TImage& image, std::unique_ptr<TArray> pixels, TImageStack* stack);
 
   // The type code, the link to the stack and the info text of a free-standing stack image.
   void InitialiseStackImage(TImageStack* stack, const std::string& info);

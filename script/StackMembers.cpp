@@ -362,8 +362,10 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
       RefuseFileBacked(call, stack);
       TImage& image = StackImageAt(call, stack, 1, "Image Position outside the range of images in the stack");
       const std::string name = image.mName;
+      const auto type = image.GetObjectType();
       image = *call.Arg(0).mImage;
       image.mName = name;
+      image.mObjectType = type;  // still one of the stack's images
       RedrawMemberImage(image);
       return;
     }

@@ -162,6 +162,91 @@ TEST_F(ImageStackFiles, SaveWritesTheWholeStackLikeMrcfile) {
   EXPECT_EQ(stack.ImageCount(), 2);
 }
 
+// Plain images become stack images of the stack that holds their pixels, name, file and
+// calibration; stack images are taken as they are. Stepping, copying and saving see them all.
+TEST_F(ImageStackFiles, AddedImagesBecomeStackImagesOfTheStack) {
+  auto stack = std::make_unique<TImageStack>();
+  for (int z = 0; z < 2; ++z) {
+    auto plain = std::make_unique<TImage>(image_test::ImageOf(4, 3, [z](long x, long y) {
+      return static_cast<float>(x + 4 * y + 100 * z);
+    }));
+    plain->SetFilePath("/data/series.tif");
+    plain->mName = "plain " + std::to_string(z);
+    plain->mHasFile = true;
+    plain->mModified = false;
+    plain->mCalibrationUnit = CalibrationUnit::kAngstrom;
+    plain->mXScale = 0.5f;
+    plain->mYScale = 0.25f;
+    plain->mPhysicalWidth = 2.0f;
+    plain->mPhysicalHeight = 0.75f;
+    plain->mContrast = 2.5f;
+    const float* pixels = plain->mData->mData;
+    ASSERT_TRUE(stack->AddImage(std::move(plain)));
+    EXPECT_EQ(stack->GetImage(z)->mData->mData, pixels);  // moved in, not copied
+  }
+  auto own = std::make_unique<TStackImage>(
+      image_test::ImageOf(4, 3, [](long x, long y) { return static_cast<float>(x + 4 * y + 200); }),
+      static_cast<TImageStack*>(nullptr));
+  TStackImage* added = own.get();
+  ASSERT_TRUE(stack->AddImage(std::move(own)));
+  EXPECT_EQ(stack->GetImage(2), added);
+
+  for (std::int32_t z = 0; z < 3; ++z) {
+    SCOPED_TRACE(z);
+    auto* image = dynamic_cast<TStackImage*>(stack->GetImage(z));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetObjectType(), TStackImage::kStackImageType);
+    EXPECT_EQ(image->Stack(), stack.get());
+    ASSERT_NE(image->mInfo, nullptr);
+    EXPECT_EQ(image->mInfo->mInfoText, "ImageStack Position 1");
+    EXPECT_EQ(image->Pixels()[5], static_cast<float>(5 + 100 * z));
+  }
+  const TImage& first = *stack->GetImage(1);
+  EXPECT_EQ(first.mName, "plain 1");
+  EXPECT_EQ(first.mFilePath, "/data/series.tif");
+  EXPECT_TRUE(first.mHasFile);
+  EXPECT_FALSE(first.mModified);
+  EXPECT_EQ(first.mCalibrationUnit, CalibrationUnit::kAngstrom);
+  EXPECT_EQ(first.mXScale, 0.5f);
+  EXPECT_EQ(first.mYScale, 0.25f);
+  EXPECT_EQ(first.mContrast, 2.5f);
+
+  // Stepping: the images describe their place in the stack.
+  ASSERT_TRUE(stack->SetCurrentPosition(2));
+  EXPECT_EQ(stack->GetImage(0)->GetObjectInfoText().rfind("ImageStack Position 3: \nplain 0", 0), 0u);
+  EXPECT_NE(stack->GetImage(0)->GetObjectInfoText().find("Depth=3"), std::string::npos);
+
+  // A copy holds stack images of its own, which outlive the original (ASan checks nothing dangles).
+  auto copy = TImageStack::CopyOf(*stack);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->ImageCount(), 3);
+  stack.reset();
+  for (std::int32_t z = 0; z < 3; ++z) {
+    auto* image = dynamic_cast<TStackImage*>(copy->GetImage(z));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Stack(), copy.get());
+    EXPECT_EQ(image->Pixels()[11], static_cast<float>(11 + 100 * z));
+  }
+  EXPECT_EQ(copy->GetImage(0)->mName, "plain 0");
+
+  // Saved and read back: the same values and pixel size (0.5 × 0.25 Å).
+  ASSERT_TRUE(copy->Save(mDir / "added.mrc"));
+  auto back = TImageStack::ReadMRC(mDir / "added.mrc");
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->ImageCount(), 3);
+  for (std::int32_t z = 0; z < 3; ++z) EXPECT_EQ(StackPixels(back->GetImage(z)), StackPixels(copy->GetImage(z)));
+  EXPECT_NE(dynamic_cast<TStackImage*>(back->GetImage(0)), nullptr);
+  EXPECT_FLOAT_EQ(back->GetImage(0)->mXScale, 0.5f);
+  EXPECT_FLOAT_EQ(back->GetImage(0)->mYScale, 0.25f);
+  // On disk, the one reusable image is a stack image of its stack too.
+  auto disk = TImageStack::ReadMRC(mDir / "added.mrc", 0);
+  ASSERT_NE(disk, nullptr);
+  auto* reusable = dynamic_cast<TStackImage*>(disk->GetImage(1));
+  ASSERT_NE(reusable, nullptr);
+  EXPECT_EQ(reusable->Stack(), disk.get());
+  EXPECT_EQ(reusable->Pixels()[0], 100.0f);
+}
+
 TEST_F(ImageStackFiles, SaveNeverWritesOntoTheFileItReads) {
   const auto path = Copy("stack.mrc");
   const auto before = std::filesystem::file_size(path);

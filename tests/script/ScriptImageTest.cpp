@@ -185,11 +185,14 @@ TEST(ScriptImages, WindowTagsReachTheStacksOfStackWindows) {
   auto previous = qrvs::script::InstallScriptSinks(sinks);
   const TScriptOutcome outcome = RunCaptured(
       "print(a5.getnumberofimages())\na5.sq()\nimagestack c = a5\nc.sq()\nimage p = a5.getimage(2)\n"
-      "print(p[1, 3])");
+      "print(p[1, 3])\na5.updateimage(p, 0)");
   qrvs::script::InstallScriptSinks(previous);
   EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
   EXPECT_EQ(outcome.log, "3\n4\n");
   EXPECT_EQ(stack->GetImage(2)->Pixels()[0], 4.0f);  // squared in place, once
+  // An image that takes another's contents stays one of the stack's images.
+  EXPECT_EQ(stack->GetImage(0)->Pixels()[0], 4.0f);
+  EXPECT_EQ(stack->GetImage(0)->GetObjectType(), TStackImage::kStackImageType);
   view.reset();
 }
 
