@@ -1,8 +1,9 @@
-// STEM and CBED costs. One probe·slice of a scan (window of the grating ×, forward transform,
-// propagator ×, detector sum, inverse transform) against two bare FFTW 3 transforms of kept plans
-// of the same size, single thread, at 256², 400² and 512²: the step should cost at most 1.3 times
-// the two transforms. A 64 × 64 scan of silicon [110] on one worker and on all cores (parallel
-// efficiency = time on one / (time on all × workers)). Bloch-wave CBED tilts per second.
+// STEM and CBED costs. One probe·slice of a scan as the scan runs it (window of the grating ×,
+// forward transform, propagator × with the detector sum in the same pass, inverse transform)
+// against two bare FFTW 3 transforms of kept plans of the same size, single thread, at 256², 400²
+// and 512²: the step should cost at most 1.3 times the two transforms. A 64 × 64 scan of silicon
+// [110] on one worker and on all cores (parallel efficiency = time on one / (time on all ×
+// workers)). Bloch-wave CBED tilts per second.
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -42,8 +43,7 @@ void BM_ProbeSlice(benchmark::State& state) {
   auto step = [&] {
     MultiplyShiftedArrays(&wave, &grating, float(n / 2 + 7), float(n / 2 + 3), 90.0f, &wave);
     wave.FFT();
-    wave *= propagator;
-    benchmark::DoNotOptimize(detector.Sum(wave, 1.0));
+    benchmark::DoNotOptimize(detector.PropagateAndSum(wave, propagator, 1.0));
     wave.IFFT(true, false);
   };
   step();  // plans are made on first use, outside the timing
@@ -176,4 +176,4 @@ void BM_BlochCBEDTilts(benchmark::State& state) {
 BENCHMARK(BM_ProbeSlice)->Arg(256)->Arg(400)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoKeptTransforms)->Arg(256)->Arg(400)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scan64)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_BlochCBEDTilts)->Args({16, 1})->Args({16, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_BlochCBEDTilts)->Args({16, 1})->Args({16, 0})->Args({64, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -796,7 +796,10 @@ void InstallImageFileSaving(ImageSaveAsker ask) {
     return image != nullptr && SaveImageFile(*image, asNewFile, ask);
   };
   sinks.writeImageFile = [](const TImage& image, const std::filesystem::path& path, std::int32_t format) {
-    return WriteImageFile(image, path, static_cast<PrintFileType>(format));
+    // As Save As writes: 8- and 16-bit TIFF take the values rescaled to their grey levels.
+    TImageEncoding how;
+    how.rescale = true;
+    return WriteImageFile(image, path, static_cast<PrintFileType>(format), how);
   };
   InstallImageSinks(std::move(sinks));
 }

@@ -47,6 +47,10 @@ struct TImageDisplaySinks {
   std::function<void(platform::TPort&, const platform::Rect&)> drawSelectionFrame;
   // The window showing the image redraws it (it adapts to a changed size first).
   std::function<void(TImage&)> updateWindow;
+  // The window showing the image takes its values again and redraws: a graph window rebuilds
+  // its graphs from the image's rows, and its axes too unless keepAxes; other windows redraw as
+  // updateWindow does.
+  std::function<void(TImage&, bool keepAxes)> updateWindowData;
   // Opens a new window of the kind for the image and gives it the image; null when none.
   std::function<TObjectWindow*(TImage&, ImageDisplayMode, const std::string& title)> openWindow;
   // The image's window comes to the front and is selected.

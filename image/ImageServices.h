@@ -25,7 +25,8 @@ struct TImageSinks {
   // true when it was written.
   std::function<bool(TImage*, bool asNewFile)> saveImage;
   // Writes the image to the file in the save format (an image's mFileFormat: 2 raw, 3 to 5
-  // TIFF of 8, 16 bits and floats), the image unchanged; false, reported, when it was not.
+  // TIFF of 8, 16 bits and floats) as Save As writes it (8- and 16-bit TIFF rescaled to their
+  // grey levels), the image unchanged; false, reported, when it was not.
   std::function<bool(const TImage&, const std::filesystem::path&, std::int32_t format)> writeImageFile;
 };
 

@@ -157,6 +157,10 @@ TImage::TImage(const TImage& source, numeric::Rect* r) : TObject(&source) {
   CopyFrom(source, r, false);
 }
 
+TImage::TImage(const TImage& source, TComplexPixels) : TObject(&source) {
+  CopyFrom(source, nullptr, false, true);
+}
+
 // The calibration, display state and statistics that both the copy constructors and the
 // assignment take from the other image.
 void TImage::CopySharedFields(const TImage& source) {
@@ -189,7 +193,7 @@ void TImage::TakeColorTableOf(const TImage& source) {
   mColorTable = platform::ColorTable(source.mColorTable->begin(), source.mColorTable->begin() + n);
 }
 
-void TImage::CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm) {
+void TImage::CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm, bool complexPixels) {
   mObjectType = kImageType;
   CopySharedFields(source);
   mSignedMap = source.mSignedMap;
@@ -206,7 +210,12 @@ void TImage::CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm) 
     mXOffset = source.mXOffset;
     mZeroMean = source.mZeroMean;
     mFixedLimits = source.mFixedLimits;
-    mData = std::make_unique<TArray>(*source.mData);
+    if (complexPixels) {
+      mData = std::make_unique<TArray>(TArray::ComplexCopy(*source.mData));
+      mIsComplex = true;
+    } else {
+      mData = std::make_unique<TArray>(*source.mData);
+    }
     SetInfo(CopyImageInfo(source.mInfo.get(), pointerForm));
   } else {
     ClampRect(*r, source.mWidth, source.mHeight);

@@ -68,6 +68,10 @@ public:
   // (the rectangle should be centred on the transform's origin), and the display type is the
   // image window's when no rectangle is given.
   TImage(const TImage& source, numeric::Rect* r = nullptr);
+  // A whole copy as above whose pixels are complex (a real image's values become the real parts),
+  // made in one pass: a complex image, ready to be transformed.
+  struct TComplexPixels {};
+  TImage(const TImage& source, TComplexPixels);
   // Complex image: real parts from re, imaginary parts from im, size and calibration from re.
   TImage(const TImage& re, const TImage& im);
   ~TImage() override;
@@ -439,6 +443,12 @@ public:
   bool mSignedMap = false;               // displacement, strain or rotation map
   std::unique_ptr<TIndexedPicture> mOffscreen;  // the rendered picture; null until rendered
 
+protected:
+  // The calibration, display state and statistics that copies and assignments take over.
+  void CopySharedFields(const TImage& source);
+  // A palette of the first 128 colours of the other image's colour table, when it has one.
+  void TakeColorTableOf(const TImage& source);
+
 private:
   void InitialiseFields();
   // Fills the picture from the display array through the table (the common pass of rendering
@@ -449,9 +459,7 @@ private:
   float DiskAverage(long r, Sample sample) const;
   void SetDisplayTypeForHeight();
   void SetShearedObjectRect();
-  void CopySharedFields(const TImage& source);
-  void TakeColorTableOf(const TImage& source);
-  void CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm);
+  void CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm, bool complexPixels = false);
   void TakeArrayCopy(const TArray& array, float gamma);
   void ReplaceData(TArray&& array);
   template <typename Operation>

@@ -131,12 +131,13 @@ inline float StatisticsValue(const float* p, long i) {
 }
 
 #ifdef __SSE2__
-// BlockSum of real pixels for the two sums of the statistics, four pixels at a time with the very
-// same operations in the same four running sums: (s0, s1) and (s2, s3) in two pairs of doubles.
+// BlockSum for the two sums of the statistics, four pixels at a time with the very same
+// operations in the same four running sums: (s0, s1) and (s2, s3) in two pairs of doubles. Complex
+// pixels give their moduli, sqrt(re·re + im·im) in float as StatisticsValue takes them.
 // kDeviation sums the squared float deviations from the mean, else the values themselves (then
 // with the extremes; kept per lane, which is the same least and largest).
-template <bool kDeviation>
-double RealBlockSumSSE2(const float* p, long first, long last, double mean, float& least, float& largest) {
+template <bool kComplex, bool kDeviation>
+double BlockSumSSE2(const float* p, long first, long last, double mean, float& least, float& largest) {
   __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
   __m128 lo = _mm_set1_ps(least), hi = _mm_set1_ps(largest);
   const __m128d vMean = _mm_set1_pd(mean);
@@ -149,9 +150,19 @@ double RealBlockSumSSE2(const float* p, long first, long last, double mean, floa
       return v;
     }
   };
+  const auto values = [p](long i) {
+    if constexpr (kComplex) {
+      const __m128 a = _mm_loadu_ps(p + 2 * i), b = _mm_loadu_ps(p + 2 * i + 4);
+      const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+      return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+    } else {
+      return _mm_loadu_ps(p + i);
+    }
+  };
   long i = first;
   for (; i + 3 < last; i += 4) {
-    const __m128 v = _mm_loadu_ps(p + i);
+    const __m128 v = values(i);
     low = _mm_add_pd(low, term(v));
     high = _mm_add_pd(high, term(_mm_movehl_ps(v, v)));
     if constexpr (!kDeviation) {
@@ -171,7 +182,7 @@ double RealBlockSumSSE2(const float* p, long first, long last, double mean, floa
     h = std::max(h, his[j]);
   }
   for (; i < last; ++i) {
-    const float v = p[i];
+    const float v = StatisticsValue<kComplex>(p, i);
     if constexpr (kDeviation) {
       const auto d = static_cast<float>(v - mean);
       sums[(i - first) & 3] += static_cast<double>(d * d);
@@ -246,17 +257,16 @@ void TImage::SetMeanAndStandardDeviation() {
     float least = 1.0e30f, largest = -1.0e30f;
   };
   std::vector<TPart> parts(static_cast<std::size_t>(numeric::BlockCount(n, kBlock)));
-  const auto plain = [](float v) { return static_cast<double>(v); };
+  [[maybe_unused]] const auto plain = [](float v) { return static_cast<double>(v); };
   numeric::ForEachBlock(n, kBlock, [&](long block, long first, long last) {
     TPart& part = parts[static_cast<std::size_t>(block)];
 #ifdef __SSE2__
-    if (!complex) {
-      part.sum = RealBlockSumSSE2<false>(p, first, last, 0.0, part.least, part.largest);
-      return;
-    }
-#endif
+    part.sum = complex ? BlockSumSSE2<true, false>(p, first, last, 0.0, part.least, part.largest)
+                       : BlockSumSSE2<false, false>(p, first, last, 0.0, part.least, part.largest);
+#else
     part.sum = complex ? BlockSum<true, true>(p, first, last, plain, part.least, part.largest)
                        : BlockSum<false, true>(p, first, last, plain, part.least, part.largest);
+#endif
   });
   double sum = 0;
   for (const TPart& part : parts) {
@@ -266,20 +276,19 @@ void TImage::SetMeanAndStandardDeviation() {
   }
   mMean = sum / static_cast<double>(n);
   const double mean = mMean;
-  const auto deviation = [mean](float v) {
+  [[maybe_unused]] const auto deviation = [mean](float v) {
     const auto d = static_cast<float>(v - mean);
     return static_cast<double>(d * d);
   };
   numeric::ForEachBlock(n, kBlock, [&](long block, long first, long last) {
     TPart& part = parts[static_cast<std::size_t>(block)];
 #ifdef __SSE2__
-    if (!complex) {
-      part.squares = RealBlockSumSSE2<true>(p, first, last, mean, part.least, part.largest);
-      return;
-    }
-#endif
+    part.squares = complex ? BlockSumSSE2<true, true>(p, first, last, mean, part.least, part.largest)
+                           : BlockSumSSE2<false, true>(p, first, last, mean, part.least, part.largest);
+#else
     part.squares = complex ? BlockSum<true, false>(p, first, last, deviation, part.least, part.largest)
                            : BlockSum<false, false>(p, first, last, deviation, part.least, part.largest);
+#endif
   });
   double squares = 0;
   for (const TPart& part : parts) squares += part.squares;

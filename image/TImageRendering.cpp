@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #ifdef __SSE2__
@@ -46,16 +47,28 @@ constexpr int kTopGrey = gNumGrays - 1;
 // The value of every element as the display shows it: a complex element by the chosen part, a
 // real one as it is. The result is real and keeps the storage order of the source.
 // Element-wise passes over the display values run in blocks of this many on the helper threads;
-// each element's value does not depend on the split.
-constexpr long kRenderedValuesPerBlock = 1L << 16;
+// each element's value does not depend on the split. Blocks of 2^14 keep every core busy on the
+// 512² spectra that follow a selection.
+constexpr long kRenderedValuesPerBlock = 1L << 14;
 
-std::unique_ptr<TArray> RenderedValues(const TArray& data, ComplexDisplay display) {
-  auto result = std::make_unique<TArray>(data.mWidth, data.mHeight, kRealArray);
+// v[i] = log(v[i] + add) for every value.
+void TakeLogOfRenderedValues(float* v, long count, float add) {
+  numeric::ForEachBlock(count, kRenderedValuesPerBlock, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) v[i] = std::log(v[i] + add);
+  });
+}
+
+// With logAdd, each value v becomes log(v + logAdd) in the same pass (TakeLogOfRenderedValues).
+std::unique_ptr<TArray> RenderedValues(const TArray& data, ComplexDisplay display,
+                                       std::optional<float> logAdd = std::nullopt) {
+  // Every value is written below, on the helper threads, which also first touch the new block.
+  auto result = std::make_unique<TArray>(TArray::Unfilled(data.mWidth, data.mHeight, kRealArray));
   result->mStorageMode = data.mStorageMode;
   const float* p = data.mData;
   float* out = result->mData;
   if (!data.mIsComplex) {
     std::copy(p, p + data.mCount, out);
+    if (logAdd) TakeLogOfRenderedValues(out, data.mCount, *logAdd);
     return result;
   }
   numeric::ForEachBlock(data.mCount, kRenderedValuesPerBlock, [&](long, long first, long last) {
@@ -70,15 +83,10 @@ std::unique_ptr<TArray> RenderedValues(const TArray& data, ComplexDisplay displa
         case ComplexDisplay::kImaginaryPart: out[i] = im; break;
       }
     }
+    if (logAdd)
+      for (long i = first; i < last; ++i) out[i] = std::log(out[i] + *logAdd);
   });
   return result;
-}
-
-// v[i] = log(v[i] + add) for every value.
-void TakeLogOfRenderedValues(float* v, long count, float add) {
-  numeric::ForEachBlock(count, kRenderedValuesPerBlock, [&](long, long first, long last) {
-    for (long i = first; i < last; ++i) v[i] = std::log(v[i] + add);
-  });
 }
 
 // Bilinear interpolation of the four neighbours.
@@ -130,6 +138,8 @@ namespace {
 
 // Rows per block of the passes over a picture that run on several cores.
 constexpr long kRowsPerBlock = 64;
+// Rows per block of the mapping to grey levels, whose counts do not depend on the split.
+constexpr long kMappedRowsPerBlock = 16;
 
 }  // namespace
 
@@ -213,9 +223,9 @@ void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool c
   // A flat image maps every value as (flatValue, 1) maps: one value of 1 with no black.
   const float mapBlack = flat ? 0.0f : black;
   const float mapRange = flat ? 1.0f : range;
-  const long blocks = numeric::BlockCount(rows, kRowsPerBlock);
+  const long blocks = numeric::BlockCount(rows, kMappedRowsPerBlock);
   std::vector<std::array<std::int32_t, 32>> histograms(static_cast<std::size_t>(blocks));
-  numeric::ForEachBlock(rows, kRowsPerBlock, [&](long block, long first, long last) {
+  numeric::ForEachBlock(rows, kMappedRowsPerBlock, [&](long block, long first, long last) {
     // Neighbouring pixels count into four histograms (x mod 4), so that runs of equal bins do not
     // wait on each other; the four are summed after.
     std::array<std::array<std::int32_t, 32>, 4> counts{};
@@ -281,11 +291,12 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
       PutMessage("Memory Allocation Error");
       return;
     }
-    std::unique_ptr<TArray> copy = RenderedValues(*mData, mComplexDisplay);
+    // A transform's logarithm is taken in the pass that renders its values.
+    const bool logOfTransform = !mIsRealSpace && mLogDisplay;
+    std::unique_ptr<TArray> copy =
+        RenderedValues(*mData, mComplexDisplay, logOfTransform ? std::optional<float>(1.0f) : std::nullopt);
     float* v = copy->mData;
-    if (!mIsRealSpace) {
-      if (mLogDisplay) TakeLogOfRenderedValues(v, copy->mCount, 1.0f);
-    } else if (mLogDisplay) {
+    if (mIsRealSpace && mLogDisplay) {
       const float least = *std::min_element(v, v + copy->mCount);
       const float add = least < 0 ? 1 - least : (least == 0 ? 1.0f : 0.0f);
       TakeLogOfRenderedValues(v, copy->mCount, add);
@@ -303,25 +314,59 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
     const long cc = W / 2;
     mDisplayRange = {1e25f, -1e25f, 1e25f, -1e25f};
     if (!mIsRealSpace || mLogDisplay) {
+      // Each block of rows sums its own values; the blocks are combined in their order, so the
+      // limits are the same on any number of cores.
+      struct TSurveySums {
+        double all = 0, cross = 0;
+        long nAll = 0, nCross = 0;
+        float largest = -1e25f, least = 1e25f;
+      };
+      std::vector<TSurveySums> parts(static_cast<std::size_t>(numeric::BlockCount(H, kRowsPerBlock)));
+      numeric::ForEachBlock(H, kRowsPerBlock, [&](long block, long first, long last) {
+        TSurveySums& part = parts[static_cast<std::size_t>(block)];
+        for (long y = first; y < last; ++y) {
+          const float* row = d + y * W;
+          const bool crossRow = y == cr;
+          double sum = 0;
+          long n = 0;
+          float largest = part.largest, least = part.least;
+          for (long x = 0; x < W; ++x) {
+            const float v = row[x];
+            if (v > 0.01f) {
+              sum += v;
+              ++n;
+            }
+            largest = std::max(largest, v);
+            least = std::min(least, v);
+          }
+          if (crossRow) {
+            // The zero-frequency term would swamp the white limit.
+            largest = part.largest;
+            for (long x = 0; x < W; ++x)
+              if (x != cc) largest = std::max(largest, row[x]);
+            part.cross += sum;
+            part.nCross += n;
+          } else if (cc < W && row[cc] > 0.01f) {
+            part.cross += row[cc];
+            ++part.nCross;
+          }
+          part.all += sum;
+          part.nAll += n;
+          part.largest = largest;
+          part.least = least;
+        }
+      });
       double sumAll = 0, sumCross = 0;
       long nAll = 0, nCross = 0;
       float largest = -1e25f, least = 1e25f;
-      for (long y = 0; y < H; ++y)
-        for (long x = 0; x < W; ++x) {
-          const float v = d[x + y * W];
-          const bool cross = y == cr || x == cc;
-          if (v > 0.01f) {
-            sumAll += v;
-            ++nAll;
-            if (cross) {
-              sumCross += v;
-              ++nCross;
-            }
-          }
-          // The zero-frequency term would swamp the white limit.
-          if (!(x == cc && y == cr)) largest = std::max(largest, v);
-          least = std::min(least, v);
-        }
+      for (const TSurveySums& part : parts) {
+        sumAll += part.all;
+        sumCross += part.cross;
+        nAll += part.nAll;
+        nCross += part.nCross;
+        largest = std::max(largest, part.largest);
+        least = std::min(least, part.least);
+      }
       const auto meanAll = static_cast<float>(nAll > 0 ? sumAll / static_cast<double>(nAll) : 0.0);
       const auto meanCross =
           static_cast<float>(nCross > 0 ? sumCross / static_cast<double>(nCross) : 0.0);

@@ -8,13 +8,17 @@
 #include "image/TImage3D.h"
 #include "image/TStackImage.h"
 #include "numeric/Rect.h"
+#include "numeric/TArray3D.h"
 #include "platform/FileReplace.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
-#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,13 +88,16 @@ struct StackStatistics {
 
 std::size_t StackFloats(const TImage& image) { return static_cast<std::size_t>(image.mData->FloatCount()); }
 
-// Writes images one by one to a temporary file for `target`, the header last.
+// Writes images one by one to a temporary file for `target`, the header last. The bytes go
+// straight to the file descriptor, each image in one piece (no stream buffer in between). They
+// reach the disk in one flush before the rename (starting the write-back image by image, with
+// sync_file_range, was slower).
 class StackFileWriter {
 public:
   explicit StackFileWriter(std::filesystem::path target) : mTarget(std::move(target)) {
     mFile = std::fopen(platform::ReplacementFileFor(mTarget).c_str(), "wb");
     const std::array<std::uint8_t, TMRCFileHeader::kHeaderSize> blank{};
-    mWritten = mFile != nullptr && std::fwrite(blank.data(), 1, blank.size(), mFile) == blank.size();
+    mWritten = mFile != nullptr && WriteAll(blank.data(), blank.size());
   }
   ~StackFileWriter() {
     if (mFile != nullptr) platform::CommitReplacementFile(mFile, false, mTarget);
@@ -100,46 +107,235 @@ public:
     if (!mWritten) return false;
     mStatistics.complex = image.mIsComplex;
     mStatistics.Add(image.mData->mData, static_cast<std::size_t>(image.mData->mCount));
-    const std::size_t floats = StackFloats(image);
-    mWritten = std::fwrite(image.mData->mData, sizeof(float), floats, mFile) == floats;
-    StartWriteBack(floats * sizeof(float));
+    const std::size_t bytes = StackFloats(image) * sizeof(float);
+    mWritten = WriteAll(image.mData->mData, bytes);
     return mWritten;
   }
   // Header, then the file in place. False, nothing left behind, when anything failed.
   bool Finish(TMRCFileHeader header, bool complete) {
     mStatistics.Into(header);
     const auto bytes = header.Encode();
-    const bool written = complete && mWritten && std::fseek(mFile, 0, SEEK_SET) == 0 &&
-                         std::fwrite(bytes.data(), 1, bytes.size(), mFile) == bytes.size();
+    const bool written = complete && mWritten && mFile != nullptr &&
+                         pwrite(fileno(mFile), bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
     std::FILE* file = mFile;
     mFile = nullptr;
     return file != nullptr && platform::CommitReplacementFile(file, written, mTarget);
   }
 
 private:
-  // Hands the image just written to the disk at once, so the writing overlaps the reading and
-  // processing of the next images and the flush before the rename has little left to wait for.
-  void StartWriteBack(std::size_t bytes) {
-#ifdef SYNC_FILE_RANGE_WRITE
-    if (!mWritten || std::fflush(mFile) != 0) return;
-    (void)sync_file_range(fileno(mFile), static_cast<off_t>(mWrittenBytes), static_cast<off_t>(bytes),
-                          SYNC_FILE_RANGE_WRITE);
-#endif
-    mWrittenBytes += bytes;
+  bool WriteAll(const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const char*>(data);
+    const int fd = fileno(mFile);
+    while (bytes > 0) {
+      const ssize_t n = ::write(fd, p, bytes);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      p += n;
+      bytes -= static_cast<std::size_t>(n);
+    }
+    return true;
   }
-
   std::filesystem::path mTarget;
   std::FILE* mFile = nullptr;
   bool mWritten = false;
-  std::uint64_t mWrittenBytes = TMRCFileHeader::kHeaderSize;
   StackStatistics mStatistics;
 };
 
+// The working copy that a per-image operation changes in place of the reusable image of a
+// file-backed stack: it takes over the reusable image's pixel block rather than copying it, and
+// the reusable image gets the spare block of the same shape (its values are read again before
+// anyone looks at them). Without a fitting spare block, a plain copy.
+std::unique_ptr<TImage> StackWorkingCopy(TImage& reusable, std::unique_ptr<TArray>& spare) {
+  const TArray& pixels = *reusable.mData;
+  if (!spare || pixels.mBorrowed || spare->mWidth != pixels.mWidth || spare->mHeight != pixels.mHeight ||
+      spare->mIsComplex != pixels.mIsComplex)
+    return std::make_unique<TImage>(reusable);
+  if (reusable.mDisplayArray == reusable.mData.get()) reusable.mDisplayArray = nullptr;
+  std::unique_ptr<TArray> block = std::exchange(reusable.mData, std::make_unique<TArray>(0, 0, kRealArray));
+  std::unique_ptr<TImage> copy;
+  try {
+    copy = std::make_unique<TImage>(reusable);  // all but the pixels, set aside
+  } catch (...) {
+    reusable.mData = std::move(block);
+    throw;
+  }
+  spare->mStorageMode = block->mStorageMode;
+  reusable.mData = std::move(spare);
+  copy->mData = std::move(block);
+  return copy;
+}
+
+// Keeps the working copy's block as the next spare block when it still has the reusable
+// image's shape.
+void KeepStackWorkingBlock(TImage& copy, const TImage& reusable, std::unique_ptr<TArray>& spare) {
+  const TArray& block = *copy.mData;
+  const TArray& pixels = *reusable.mData;
+  if (block.mBorrowed || block.mWidth != pixels.mWidth || block.mHeight != pixels.mHeight ||
+      block.mIsComplex != pixels.mIsComplex)
+    return;
+  if (copy.mDisplayArray == copy.mData.get()) copy.mDisplayArray = nullptr;
+  spare = std::exchange(copy.mData, std::make_unique<TArray>(0, 0, kRealArray));
+}
+
+// Every stack that exists, so that no writer replaces a file a file-backed stack reads.
+std::mutex& LiveImageStacksMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<const TImageStack*>& LiveImageStacks() {
+  static std::vector<const TImageStack*> stacks;
+  return stacks;
+}
+
 }  // namespace
 
-TImageStack::TImageStack(const TImage3D& volume) {
+TImageStack::TImageStack() {
+  const std::lock_guard lock(LiveImageStacksMutex());
+  LiveImageStacks().push_back(this);
+}
+
+TImageStack::TImageStack(const TImage3D& volume) : TImageStack() {
   for (long z = 0; z < volume.mDepth; ++z)
     if (auto image = volume.GetImage(z)) AddImage(std::move(image));
+}
+
+void TImageStack::ForgetLiveStack() {
+  const std::lock_guard lock(LiveImageStacksMutex());
+  std::erase(LiveImageStacks(), this);
+}
+
+bool TImageStack::IsReadByFileBackedStack(const std::filesystem::path& file) {
+  const std::lock_guard lock(LiveImageStacksMutex());
+  for (const TImageStack* stack : LiveImageStacks()) {
+    if (!stack->mFileBacked || stack->mFilePath.empty()) continue;
+    std::error_code ec;
+    if (std::filesystem::equivalent(file, stack->mFilePath, ec)) return true;
+  }
+  return false;
+}
+
+bool TImageStack::CheckNotReadByAStack(const std::filesystem::path& file) {
+  if (!IsReadByFileBackedStack(file)) return true;
+  PutMessage("A stack reads its images from " + file.filename().string() + ": save it under another name.");
+  return false;
+}
+
+void TImageStack::TakeSettingsOf(const TImageStack& source) {
+  mImageWidth = source.mImageWidth;
+  mImageHeight = source.mImageHeight;
+  mFileHeader = source.mFileHeader;
+  mFileCalibration = source.mFileCalibration;
+  mName = source.mName;
+  mFilePath = source.mFilePath;
+  mAngleStep = source.mAngleStep;
+  mStackKind = source.mStackKind;
+  mWavelength = source.mWavelength;
+  mDefaultOutputFolder = source.mDefaultOutputFolder;
+  mDisplayLogScale = source.mDisplayLogScale;
+  mSurveyMode = source.mSurveyMode;
+}
+
+namespace {
+
+// Copies of images first to last of the stack (the rectangle of each, when given), the name of
+// each kept when whole images are copied. Empty, reported, when an image cannot be read or there
+// is no memory for the copies.
+std::optional<std::vector<std::unique_ptr<TImage>>> CopyStackImages(TImageStack& source, std::int32_t first,
+                                                                    std::int32_t last, const numeric::Rect* r) {
+  std::vector<std::unique_ptr<TImage>> copies;
+  try {
+    for (std::int32_t k = first; k <= last; ++k) {
+      const TImage* image = source.GetImage(k);
+      if (image == nullptr) return std::nullopt;
+      numeric::Rect box = r != nullptr ? *r : numeric::Rect{};
+      copies.push_back(std::make_unique<TImage>(image, r != nullptr ? &box : nullptr));
+      if (r == nullptr) copies.back()->mName = image->mName;
+    }
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    return std::nullopt;
+  }
+  return copies;
+}
+
+}  // namespace
+
+std::unique_ptr<TImageStack> TImageStack::CopyOf(TImageStack& source, const numeric::Rect* r) {
+  source.TakeBackViewState();
+  auto copy = std::make_unique<TImageStack>();
+  if (r == nullptr) {
+    copy->TakeSettingsOf(source);
+    if (source.mFileBacked) {
+      // Reads the same file into a reusable image of its own.
+      copy->mFileBacked = true;
+      copy->mImageCountInFile = source.mImageCountInFile;
+      copy->mFilePositions = source.mFilePositions;
+      if (copy->ImageCount() > 0 && !copy->SetCurrentPosition(0)) return nullptr;
+      return copy;
+    }
+  }
+  auto images = CopyStackImages(source, 0, source.ImageCount() - 1, r);
+  source.ShowCurrentImageAgain();
+  if (!images) return nullptr;
+  for (auto& image : *images) copy->AddImage(std::move(image));
+  copy->SetCurrentPosition(0);
+  return copy;
+}
+
+std::unique_ptr<TImageStack> TImageStack::CopyOf(TImageStack& source, const Volume& box) {
+  source.TakeBackViewState();
+  const TImage* first = source.GetImage(0);
+  if (first == nullptr) {
+    PutMessage("The stack has no images to copy.");
+    return nullptr;
+  }
+  const long width = first->mData->mWidth, height = first->mData->mHeight;
+  const long x0 = std::max(0L, box.x0), x1 = std::min(width, box.x1 + 1);
+  const long y0 = std::max(0L, box.y0), y1 = std::min(height, box.y1 + 1);
+  const long z0 = std::max(0L, box.z0), z1 = std::min(static_cast<long>(source.ImageCount()) - 1, box.z1);
+  if (x1 <= x0 || y1 <= y0 || z1 < z0) {
+    PutMessage("The box holds no pixel of the stack.");
+    return nullptr;
+  }
+  const numeric::Rect rect{static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y1),
+                           static_cast<std::int32_t>(x1)};
+  auto images = CopyStackImages(source, static_cast<std::int32_t>(z0), static_cast<std::int32_t>(z1), &rect);
+  source.ShowCurrentImageAgain();
+  if (!images) return nullptr;
+  auto copy = std::make_unique<TImageStack>();
+  for (auto& image : *images) copy->AddImage(std::move(image));
+  copy->SetCurrentPosition(0);
+  return copy;
+}
+
+TImageStack& TImageStack::operator=(TImageStack& other) {
+  if (this == &other) return *this;
+  other.TakeBackViewState();
+  auto images = CopyStackImages(other, 0, other.ImageCount() - 1, nullptr);
+  other.ShowCurrentImageAgain();
+  if (!images) return *this;
+  if (mView != nullptr) {
+    // The view lets go of the pixels it borrows before the images go: a copy of its own until it
+    // shows a new image.
+    if (mView->mDisplayArray == mView->mData.get()) mView->mDisplayArray = nullptr;
+    mView->mData = std::make_unique<TArray>(*mView->mData);
+    mView->mShown = nullptr;
+  }
+  RemoveAllObjects();
+  mFileBacked = false;
+  mImageCountInFile = 0;
+  mFilePositions.clear();
+  mCurrentImage = nullptr;
+  mCurrentPosition = 0;
+  mName.clear();
+  if (!images->empty()) {
+    mImageWidth = static_cast<std::int32_t>(images->front()->mData->mWidth);
+    mImageHeight = static_cast<std::int32_t>(images->front()->mData->mHeight);
+  }
+  for (auto& image : *images) AddImage(std::move(image));
+  mCurrentImage = GetImage(0);
+  if (mView != nullptr && mCurrentImage != nullptr) mView->ShowStackImage();
+  return *this;
 }
 
 std::int32_t TImageStack::ImageCount() const { return mFileBacked ? mImageCountInFile : Count(); }
@@ -152,6 +348,8 @@ bool TImageStack::AddImage(std::unique_ptr<TImage> image) {
     PutMessage("Only images of the stack's size and kind can be added to it.");
     return false;
   }
+  if (image->GetObjectType() == TStackImage::kStackImageType)
+    if (auto* stackImage = dynamic_cast<TStackImage*>(image.get())) stackImage->LinkTo(this);
   image->SetInfo("ImageStack Position " + std::to_string(mCurrentPosition + 1));
   image->mOwnedByList = true;
   AddObject(image.release());
@@ -292,11 +490,7 @@ bool TImageStack::MakeHeader(TMRCFileHeader& header) {
 bool TImageStack::Save(const std::filesystem::path& path) {
   const std::filesystem::path target = MRCFileName(path);
   const std::string fileName = target.filename().string();
-  std::error_code ec;
-  if (mFileBacked && std::filesystem::equivalent(target, mFilePath, ec)) {
-    PutMessage("The stack reads its images from " + fileName + ": save it under another name.");
-    return false;
-  }
+  if (!CheckNotReadByAStack(target)) return false;
   TMRCFileHeader header;
   if (!MakeHeader(header)) {
     PutMessage("The stack has no images to save.");
@@ -348,10 +542,12 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
     return true;
   }
   const std::filesystem::path target = OutputFileName(operation);
+  if (!CheckNotReadByAStack(target)) return false;
   StackFileWriter writer(target);
   bool complete = writer.ok();
   TMRCFileHeader header;
   const std::int32_t count = ImageCount();
+  std::unique_ptr<TArray> spare;  // the pixel block the reusable image and the copy pass between them
   for (std::int32_t k = 0; complete && k < count; ++k) {
     if (gAbort) {
       complete = false;
@@ -364,16 +560,17 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
       complete = false;
       break;
     }
-    TImage copy(*image);
-    op(copy);
-    copy.mData->ResetStatistics();
+    std::unique_ptr<TImage> copy = StackWorkingCopy(*image, spare);
+    op(*copy);
+    copy->mData->ResetStatistics();
     if (k == 0) {
-      header = TMRCFileHeader(copy);
+      header = TMRCFileHeader(*copy);
       header.nz = count;
       header.mz = 1;
       header.ispg = 0;
     }
-    complete = writer.Add(copy);
+    complete = writer.Add(*copy);
+    KeepStackWorkingBlock(*copy, *image, spare);
   }
   ShowCurrentImageAgain();
   if (!writer.Finish(header, complete)) {

@@ -24,6 +24,10 @@
 
 class TImage;
 class TImage3D;
+struct Volume;
+namespace numeric {
+struct Rect;
+}
 class TObjectWindow;
 class TStackImage;
 class TKernel;
@@ -44,11 +48,32 @@ public:
   // Files above this many bytes stay on disk when read by ReadMRC.
   static constexpr std::uint64_t kFileBackedThreshold = 1'000'000'000;
 
-  TImageStack() = default;
-  // A stack shown in a window forgets its view first.
+  TImageStack();
+  // A stack shown in a window forgets its view first; its free-standing stack images are left
+  // without a stack.
   ~TImageStack() override;
   // The sections of a volume, each a copy.
   explicit TImageStack(const TImage3D& volume);
+
+  // A copy of the source. A file-backed source gives a file-backed copy that reads the same file
+  // (its own reusable image, positions, header and calibration); an in-memory source, a copy of
+  // every image. Name, path and the stack's settings are the source's; the copy is at image 0.
+  // With a rectangle (clamped to the images), a stack in memory of that rectangle of every image,
+  // without name or path. Null, reported, when an image of the source cannot be read.
+  static std::unique_ptr<TImageStack> CopyOf(TImageStack& source, const numeric::Rect* r = nullptr);
+  // A stack in memory of the box of the source: columns x0 to x1 and rows y0 to y1, images z0 to
+  // z1, all ends included, clamped to the source. Null, reported, when the box holds no pixel or
+  // an image cannot be read.
+  static std::unique_ptr<TImageStack> CopyOf(TImageStack& source, const Volume& box);
+  // Replaces the images by copies of the other stack's images (read through its GetImage), making
+  // this stack one in memory at image 0; its name is cleared, its path and settings kept. A stack
+  // shown in a window shows the new image 0. When an image of the other cannot be read the
+  // stack stays as it was (reported). Assigning a stack to itself changes nothing.
+  TImageStack& operator=(TImageStack& other);
+
+  // True when a file-backed stack that exists now reads its images from the file: no writer of
+  // ours replaces such a file.
+  static bool IsReadByFileBackedStack(const std::filesystem::path& file);
 
   // The stack of an MRC file: in memory when the file has at most `fileBackedAbove` bytes, else
   // file-backed with image 0 read. A file that cannot be opened or a refused header is reported
@@ -56,8 +81,9 @@ public:
   static std::unique_ptr<TImageStack> ReadMRC(const std::filesystem::path& path,
                                               std::uint64_t fileBackedAbove = kFileBackedThreshold);
 
-  // Appends an image (owned by the stack); its info text names its position. Images of another
-  // size or kind than the first are refused (false, reported).
+  // Appends an image (owned by the stack); its info text names its position, and a stack image
+  // (never a stack's view, which its window owns) belongs to this stack from now on. Images of
+  // another size or kind than the first are refused (false, reported).
   bool AddImage(std::unique_ptr<TImage> image);
   std::int32_t ImageCount() const;
   // The image at index: in memory the list's; file-backed the reusable image, now holding that
@@ -198,7 +224,8 @@ public:
   // returned, when it is shown already, has no image to show or no window opened.
   static bool Display(std::unique_ptr<TImageStack>& stack);
   // Shows the current image again in the stack's window (after the position or the images
-  // changed); the window is retitled with the stack's name. Nothing without a window.
+  // changed); the window is retitled with the stack's name. A graph window rebuilds its graphs,
+  // and its axes unless the Option key is down. Nothing without a window.
   void Display();
   // Makes the image at position the current one (read from the file for a file-backed stack)
   // and shows it in the stack's window. False, with the position unchanged, out of range or
@@ -215,7 +242,8 @@ public:
                                               const std::string& extension);
   // One raw file per image (its floats, pairs for complex pixels, no header), ".raw".
   bool SaveAsImageSeries(const std::filesystem::path& path);
-  // One 16-bit TIFF file per image, ".tif", through the installed image-file writer.
+  // One 16-bit TIFF file per image, ".tif", through the installed image-file writer (values
+  // rescaled to the grey levels 0 to 65535 as the image shows them).
   bool SaveAsTIFFImageSeries(const std::filesystem::path& path);
   // A movie of the images, one frame each shown for frameSeconds, through the installed movie
   // writer; false, with a message, when none is installed or the writing failed.
@@ -255,11 +283,21 @@ public:
 private:
   friend class TStackImage;
   TStackImage* mView = nullptr;  // the image the stack's window shows; it owns the stack
+  // The free-standing stack images that belong to this stack (not owned; they leave it when they
+  // go, and are told when the stack goes first).
+  std::vector<TStackImage*> mLinkedImages;
+  // Refuses (false, reported) writing `file` when a file-backed stack reads it.
+  static bool CheckNotReadByAStack(const std::filesystem::path& file);
+  // The fields a copy takes over from its source besides the images.
+  void TakeSettingsOf(const TImageStack& source);
+  void ForgetLiveStack();
+  // The image the view shows takes back the display state the view changed (copies see it).
+  void TakeBackViewState();
   // Writes every image, read in turn, with `write`; "Saving Image # n" on the status line.
   bool SaveSeries(const std::filesystem::path& path, const std::string& extension,
                   const std::function<bool(const TImage&, const std::filesystem::path&)>& write);
   void TakeCalibration(TImage& image) const;
-  // A stack on disk shown in a window reads its current image again after a loop over its
-  // images, which read each of them into the one reusable image.
+  // A stack on disk reads its current image again after a loop over its images, which read each
+  // of them into the one reusable image (and its window shows it again).
   void ShowCurrentImageAgain();
 };

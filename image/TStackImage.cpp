@@ -6,6 +6,7 @@
 #include "app/UserMessages.h"
 #include "image/ImageDisplayServices.h"
 #include "image/ImageServices.h"
+#include "image/TImageInfo.h"
 #include "image/TImageStack.h"
 #include "platform/EventRecords.h"
 #include "platform/FileReplace.h"
@@ -73,12 +74,116 @@ TStackImage::~TStackImage() {
   if (mStack != nullptr && mStack->mView == this) {
     ReturnDisplayState();
     mStack->mView = nullptr;
+  } else {
+    LinkTo(nullptr);
   }
-  // The pixel array borrows the stack's pixels: it lets go of them before the stack goes.
-  if (mDisplayArray == mData.get()) mDisplayArray = nullptr;
-  mData = std::make_unique<TArray>(1, 1);
+  if (mData->mBorrowed) {
+    // The pixel array borrows the stack's pixels: it lets go of them before the stack goes.
+    if (mDisplayArray == mData.get()) mDisplayArray = nullptr;
+    mData = std::make_unique<TArray>(1, 1);
+  }
   mShown = nullptr;
   mOwnedStack.reset();
+}
+
+// ---- Free-standing stack images ---------------------------------------------------------------
+
+namespace {
+
+std::string StackPositionInfo(const TImageStack* stack) {
+  return "ImageStack Position " + std::to_string((stack != nullptr ? stack->mCurrentPosition : 0) + 1);
+}
+
+}  // namespace
+
+TStackImage::TStackImage(const TImage& image, TImageStack* stack) : TImage(&image, nullptr), mStack(nullptr) {
+  InitialiseStackImage(stack, stack != nullptr ? StackPositionInfo(stack) : std::string());
+}
+
+TStackImage::TStackImage(const TImage& image, numeric::Rect* r) : TImage(&image, r), mStack(nullptr) {
+  InitialiseStackImage(nullptr, StackPositionInfo(nullptr));
+}
+
+TStackImage::TStackImage(const TArray& array, numeric::Rect* r) : TImage(array, r), mStack(nullptr) {
+  InitialiseStackImage(nullptr, StackPositionInfo(nullptr));
+}
+
+TStackImage::TStackImage(TImageStack* stack, long width, long height, const void* data, ImageDataType type)
+    : TImage(width, height, data, 90.0f, type), mStack(nullptr) {
+  InitialiseStackImage(stack, StackPositionInfo(stack));
+}
+
+TStackImage::TStackImage(long width, long height, const void* data, ImageDataType type)
+    : TImage(width, height, data, 90.0f, type), mStack(nullptr) {
+  InitialiseStackImage(nullptr, "StackImage");
+}
+
+TStackImage::TStackImage(TImageStack* stack, long width, long height, ImageDataType type)
+    : TImage(width, height, nullptr, 90.0f, type), mStack(nullptr) {
+  InitialiseStackImage(stack, StackPositionInfo(stack));
+}
+
+void TStackImage::InitialiseStackImage(TImageStack* stack, const std::string& info) {
+  mObjectType = kStackImageType;
+  LinkTo(stack);
+  TObject::SetInfo(std::string_view(info));
+}
+
+void TStackImage::LinkTo(TImageStack* stack) {
+  if (mStack == stack) return;
+  if (mStack != nullptr && mStack->mView != this) std::erase(mStack->mLinkedImages, this);
+  mStack = stack;
+  if (mStack != nullptr) mStack->mLinkedImages.push_back(this);
+}
+
+bool TStackImage::IsStackView() const { return mStack != nullptr && mStack->mView == this; }
+
+TStackImage& TStackImage::operator=(const TStackImage& other) {
+  if (this == &other) return *this;
+  const TArray& from = *other.mData;
+  const bool view = IsStackView() || mData->mBorrowed;
+  std::unique_ptr<TArray> pixels;
+  if (view) {
+    // The pixels go into the image the view shows: they must fit it.
+    if (from.mWidth != mData->mWidth || from.mHeight != mData->mHeight || from.mIsComplex != mData->mIsComplex) {
+      PutMessage("Only an image of the stack's size and kind can take the place of one of its images.");
+      return *this;
+    }
+  } else {
+    // The new array first: if it cannot be made, the image stays as it was.
+    pixels = std::make_unique<TArray>(from);
+  }
+  mObjectType = kStackImageType;
+  mOffscreen.reset();
+  mLineTrace.reset();
+  if (mOwnsDisplayArray) delete mDisplayArray;
+  mDisplayArray = nullptr;
+  mOwnsDisplayArray = false;
+
+  mWidth = other.mWidth;
+  mHeight = other.mHeight;
+  mGamma = other.mGamma;
+  SetObjectRect(other.mObjectRect);
+  CopySharedFields(other);
+  mDisplayType = other.mDisplayType;
+  mPhysicalWidth = other.mPhysicalWidth;
+  mPhysicalHeight = other.mPhysicalHeight;
+  mDisplaySettings = other.mDisplaySettings;
+  mZeroMean = other.mZeroMean;
+  mFixedLimits = other.mFixedLimits;
+
+  mSelected = false;
+  mHasFile = false;
+  mModified = true;
+  if (!mInfo) SetInfo(CopyImageInfo(other.mInfo.get(), false));
+
+  if (view)
+    *mData = from;
+  else
+    mData = std::move(pixels);
+  mIsComplex = mData->mIsComplex;
+  TakeColorTableOf(other);
+  return *this;
 }
 
 void TStackImage::ShowStackImage() {
@@ -204,10 +309,7 @@ bool TStackImage::SaveStackAt(const std::filesystem::path& path) {
 bool TStackImage::Save() {
   if (mStack == nullptr) return TImage::Save();
   if (mSourceFormat == 2) return false;
-  std::error_code ec;
-  if (mFilePath.empty() ||
-      (mStack->mFileBacked && std::filesystem::equivalent(MRCFileName(mFilePath), mStack->mFilePath, ec)))
-    return SaveAs();
+  if (mFilePath.empty() || TImageStack::IsReadByFileBackedStack(MRCFileName(mFilePath))) return SaveAs();
   return SaveStackAt(mFilePath);
 }
 
@@ -337,10 +439,13 @@ bool TStackImage::DoImageStackMenuItem(int item) {
 // ---- Showing a stack --------------------------------------------------------------------------------------
 
 TImageStack::~TImageStack() {
+  ForgetLiveStack();
   if (mView != nullptr) {
     mView->mStack = nullptr;
     mView->mShown = nullptr;
   }
+  for (TStackImage* image : mLinkedImages) image->mStack = nullptr;
+  mLinkedImages.clear();
 }
 
 bool TImageStack::Display(std::unique_ptr<TImageStack>& stack) {
@@ -373,10 +478,16 @@ bool TImageStack::Display(std::unique_ptr<TImageStack>& stack) {
 
 void TImageStack::Display() {
   if (mView == nullptr) return;
+  const TImageDisplaySinks& sinks = ImageDisplaySinks();
+  const bool keepAxes = sinks.modifiers && sinks.modifiers().option;
   mView->ReturnDisplayState();
   mView->ShowStackImage();
   if (!mName.empty() && mView->mName != mName) mView->SetName(mName);
-  RedrawStackWindow(*mView);
+  // A graph window plots copies of the values: it rebuilds its graphs from the image shown.
+  if (sinks.updateWindowData && mView->GetWindow() != nullptr)
+    sinks.updateWindowData(*mView, keepAxes);
+  else
+    RedrawStackWindow(*mView);
   DrawImageDisplaySettings(mView, true);
 }
 
@@ -393,8 +504,13 @@ bool TImageStack::SetCurrentPosition(std::int32_t position) {
   return true;
 }
 
+void TImageStack::TakeBackViewState() {
+  if (mView != nullptr) mView->ReturnDisplayState();
+}
+
 void TImageStack::ShowCurrentImageAgain() {
-  if (mFileBacked && mView != nullptr && GetImage(mCurrentPosition) != nullptr) mView->ShowStackImage();
+  if (!mFileBacked || mCurrentPosition >= ImageCount()) return;
+  if (GetImage(mCurrentPosition) != nullptr && mView != nullptr) mView->ShowStackImage();
 }
 
 void TImageStack::DisplayLogScale(bool on) {
@@ -431,7 +547,8 @@ bool TImageStack::SaveSeries(const std::filesystem::path& path, const std::strin
   for (std::int32_t k = 0; written && k < count; ++k) {
     WriteStatus("Saving Image # " + std::to_string(k + 1));
     const TImage* image = GetImage(k);
-    written = image != nullptr && write(*image, SeriesFileName(path, k, extension));
+    const std::filesystem::path file = SeriesFileName(path, k, extension);
+    written = image != nullptr && CheckNotReadByAStack(file) && write(*image, file);
   }
   WriteStatus("IDLE");
   ShowCurrentImageAgain();

@@ -1,9 +1,15 @@
 #pragma once
-// The image an image window shows for a stack: an image of type 'stkI' whose pixel array borrows
-// the pixels of the stack's current image (TArray::mBorrowed), so writing its pixels writes that
-// image (for a stack on disk, the one reusable image: changes last until the next step). It takes
-// the current image's display state and hands it back before the stack moves on, so every image
-// of a stack in memory keeps its own contrast.
+// An image of type 'stkI' that knows the stack it belongs to. It comes in two kinds:
+//
+// - The view, the image an image window shows for a stack (TStackImage(TImageStack*)): its pixel
+//   array borrows the pixels of the stack's current image (TArray::mBorrowed), so writing its
+//   pixels writes that image (for a stack on disk, the one reusable image: changes last until the
+//   next step). It takes the current image's display state and hands it back before the stack
+//   moves on, so every image of a stack in memory keeps its own contrast.
+// - Free-standing stack images (every other constructor): they own their pixels, copies of the
+//   image, array or data they were made from, and refer to their stack (possibly none) without
+//   owning it. Nothing written to one of them reaches the image it was copied from, and a stack
+//   that goes away first leaves them without a stack, never dangling.
 //
 // The arrow keys step through the stack, wrapping at both ends; Save and Save As write the whole
 // stack as one MRC file (never onto the file a stack on disk reads: Save then asks for a new
@@ -27,7 +33,31 @@ public:
 
   // The view of the stack's current image.
   explicit TStackImage(TImageStack* stack);
+  // A copy of the image (the shown pixels of a view), belonging to the stack (or none); info
+  // "ImageStack Position <n>" with the stack's current position + 1, empty without a stack.
+  TStackImage(const TImage& image, TImageStack* stack);
+  // A copy of the image, or of the rectangle r of it (clamped in place), without a stack; info
+  // "ImageStack Position 1".
+  TStackImage(const TImage& image, numeric::Rect* r);
+  // A copy of the array, or of the rectangle r of it, cell angle 90, without a stack; info
+  // "ImageStack Position 1".
+  TStackImage(const TArray& array, numeric::Rect* r);
+  // width × height pixels converted from data of the type (zero without data), cell angle 90,
+  // belonging to the stack (or none); info "ImageStack Position <n>" with the stack's current
+  // position + 1.
+  TStackImage(TImageStack* stack, long width, long height, const void* data, ImageDataType type);
+  // The same without a stack; info "StackImage".
+  TStackImage(long width, long height, const void* data, ImageDataType type);
+  // width × height zero pixels of the type, belonging to the stack (or none).
+  TStackImage(TImageStack* stack, long width, long height, ImageDataType type);
   ~TStackImage() override;
+  TStackImage(const TStackImage&) = delete;
+
+  // Takes over the other image's pixels (copied), size, calibration and display state; the name,
+  // file, window, stack and survey mode stay this image's. The result is modified and tied to no
+  // file. A view takes only pixels of its stack's size and kind (it writes them into the image it
+  // shows); others are refused with a message and the view stays as it was.
+  TStackImage& operator=(const TStackImage& other);
 
   TImageStack* Stack() const { return mStack; }
 
@@ -57,6 +87,9 @@ public:
   // The stack as MRC at a file chosen in the save panel, which becomes the image's file.
   bool SaveAs() override;
 
+  // True for the view of a stack (pixels borrowed from the stack's current image).
+  bool IsStackView() const;
+
   // Runs item `item` of the "ImageStack" menu; true when it did something.
   bool DoImageStackMenuItem(int item);
   // The name offered by the menu's panels and dialog: the image's name cut at its last '.'.
@@ -64,6 +97,11 @@ public:
 
 private:
   friend class TImageStack;
+
+  // The type code, the link to the stack and the info text of a free-standing stack image.
+  void InitialiseStackImage(TImageStack* stack, const std::string& info);
+  // Belongs to the stack from now on (none: to no stack), leaving the one it belonged to.
+  void LinkTo(TImageStack* stack);
 
   // Borrows the pixels of the stack's current image and takes its display state.
   void ShowStackImage();

@@ -20,6 +20,7 @@
 #include "image/TImage.h"
 #include "image/TMask.h"
 #include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/ImageMenuActions.h"
 #include "imagewindow/TImageCalculator.h"
 #include "imagewindow/ImageWindowGeometry.h"
 #include "imagewindow/TLineTrace.h"
@@ -73,19 +74,20 @@ platform::TWindowSpec SpecFor(const TImage& image, int width, int height, int ma
   return spec;
 }
 
-platform::TWindowSpec FirstSpec(const platform::Rect& rect, const TImage& image) {
-  return SpecFor(image, rect.Width(), rect.Height(), 800, 600);
-}
-
-// The window opens at the size zooming out will give it, so that a large image never gets a
-// back buffer of its full size only to shrink it at once.
-platform::TWindowSpec SecondSpec(const TImage& image) {
-  const Rect world = ShearedWorld(image);
+// Windows open at the size zooming out will give them, so that a large image never gets a back
+// buffer of its full size only to shrink it at once.
+platform::TWindowSpec ZoomedOutSpec(const TImage& image, const Rect& world, int maxLeft, int maxTop) {
   const platform::Point screen = TImageWindow::ScreenSize();
   const imagewindow::TWindowFit fit = imagewindow::ZoomOutFit(std::max(world.Width(), 1), std::max(world.Height(), 1),
                                                               StoredMagnification(image), screen.h, screen.v);
-  return SpecFor(image, fit.width, fit.height, 960, 700);
+  return SpecFor(image, fit.width, fit.height, maxLeft, maxTop);
 }
+
+platform::TWindowSpec FirstSpec(const platform::Rect& rect, const TImage& image) {
+  return ZoomedOutSpec(image, rect, 800, 600);
+}
+
+platform::TWindowSpec SecondSpec(const TImage& image) { return ZoomedOutSpec(image, ShearedWorld(image), 960, 700); }
 
 }  // namespace
 
@@ -111,7 +113,7 @@ void TImageWindow::Initialise(const platform::Rect& world, const std::string& ti
   SetZoomAndPan(StoredMagnification(*mImage), 0, 0);
   // The first click must not count as the second of a double click.
   mPrevClickTime = platform::TickCount() - platform::DoubleClickTicks() - 1;
-  SetOffscreen(std::make_unique<platform::TOffscreenWorld>(world, 32));
+  mWorldBounds = world;
   mImage->SetWindow(this);
   if (named) mImage->SetName(title);
   if (mImage->mName.empty()) mImage->mName = title;
@@ -283,9 +285,10 @@ std::unique_ptr<TImage> TImageWindow::LiveSpectrum() const {
     const Rect& r = selection->mSelectionRect;
     area = numeric::Rect{r.top, r.left, r.bottom, r.right};
   }
-  TImage cut(mImage.get(), &area);
-  if (cut.mWidth < 1 || cut.mHeight < 1) return nullptr;
-  return cut.FourierTransform();
+  // The cut itself is transformed (as FourierTransform would transform a copy of it).
+  auto cut = std::make_unique<TImage>(mImage.get(), &area);
+  if (cut->mWidth < 1 || cut->mHeight < 1 || !imagemenu::ForwardTransformWithBookkeeping(*cut)) return nullptr;
+  return cut;
 }
 
 void TImageWindow::FeedLiveSpectrum() {
@@ -299,7 +302,7 @@ void TImageWindow::FeedLiveSpectrum() {
 void TImageWindow::TakeOverImage(const TImage& incoming) {
   // The same size takes the new pixels; any other size replaces the image.
   if (incoming.mData->mWidth == mImage->mData->mWidth && incoming.mData->mHeight == mImage->mData->mHeight) {
-    mImage->mData = std::make_unique<TArray>(*incoming.mData);
+    *mImage->mData = *incoming.mData;  // into the block it has
     mImage->mIsComplex = mImage->mData->mIsComplex;
     mImage->mData->ResetStatistics();
   } else {

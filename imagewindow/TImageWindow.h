@@ -200,8 +200,11 @@ public:
   // and is shown. A plain image changes in place, or a copy (of the selection) opens a window.
   // Results are named prefix + the source's name. True when the command was dealt with; imageOp
   // returns false when it could not change the image, stackOp when the stack operation failed.
+  // With complexCopy, a copy of a whole plain image is made complex as it is copied (for
+  // operations that make their image complex first).
   bool ApplyImageOperation(const std::function<bool(TImage&)>& imageOp,
-                           const std::function<bool(TImageStack&)>& stackOp, const std::string& prefix);
+                           const std::function<bool(TImageStack&)>& stackOp, const std::string& prefix,
+                           bool complexCopy = false);
 
   // Averages the motif of the window's image over the peaks (image pixels) and shows the average,
   // and the standard deviation when made, each in a new window.
@@ -216,6 +219,9 @@ public:
 
   // ---- What the image and the objects need of their window ---------------------------------------
   platform::Rect PortBounds() const override;
+  // The unzoomed world the image and its objects are drawn in: the image's picture size. Its
+  // pixels are made only when something is drawn over the image (or it is printed).
+  platform::Rect GetDrawingBounds() const override;
   void ObjectRenamed(TObject& object, std::string_view name) override;
   void DetachAndClose(TObject& object) override;
   void ObjectDestroyed(TObject& object) override;
@@ -234,7 +240,7 @@ private:
   // picture itself and the world waits until it is needed.
   bool NeedsWorld() const;
   // Draws the image and the objects into the world where it is marked (when the world is
-  // needed, or always when forced).
+  // needed, or always when forced); the world's pixels are made then.
   void RenderWorld(bool force = false);
   // The world onto the window: erased around the zoomed image, scaled copy, selection.
   void CopyWorldToWindow(bool withSelection);
@@ -257,6 +263,7 @@ private:
   TObject* mCurrentObject = nullptr;
   std::unique_ptr<TDisplayObjectList> mDisplayObjects;
   std::optional<platform::Rect> mWorldChanged;  // image pixels
+  platform::Rect mWorldBounds;                  // GetDrawingBounds
   platform::Point mLastClickWindowPoint;
 };
 

@@ -28,11 +28,13 @@ void TImageWindow::MarkWorldChanged(const platform::Rect& area) {
 
 void TImageWindow::MarkWorldChanged() { MarkWorldChanged(GetDrawingBounds()); }
 
+platform::Rect TImageWindow::GetDrawingBounds() const { return mWorldBounds; }
+
 void TImageWindow::RebuildWorld() {
   if (!mImage) return;
   const Rect size = mImage->GetImageDisplayRect();
-  SetOffscreen(std::make_unique<platform::TOffscreenWorld>(
-      MakeRect(0, 0, std::max(size.Width(), 1), std::max(size.Height(), 1)), 32));
+  mWorldBounds = MakeRect(0, 0, std::max(size.Width(), 1), std::max(size.Height(), 1));
+  SetOffscreen(nullptr);
   MarkWorldChanged();
 }
 
@@ -41,8 +43,13 @@ bool TImageWindow::NeedsWorld() const {
 }
 
 void TImageWindow::RenderWorld(bool force) {
+  if (!(force || NeedsWorld())) return;
+  if (Offscreen() == nullptr) {
+    SetOffscreen(std::make_unique<platform::TOffscreenWorld>(mWorldBounds, 32));
+    MarkWorldChanged();
+  }
   platform::TOffscreenWorld* world = Offscreen();
-  if (!mWorldChanged || world == nullptr || !(force || NeedsWorld())) return;
+  if (!mWorldChanged) return;
   const Rect bounds = world->Bounds();
   const Rect area = platform::SectRect(*mWorldChanged, bounds);
   mWorldChanged.reset();
@@ -76,10 +83,13 @@ void TImageWindow::CopyWorldToWindow(bool withSelection) {
     if (!band.IsEmpty()) port.EraseRect(band);
   if (!NeedsWorld()) {
     // Nothing over the image: its picture goes to the window directly, scaled as the world would be.
-    const Rect bounds = world != nullptr ? world->Bounds() : mImage->GetImageDisplayRect();
-    mImage->SetObjectRect(bounds);
-    mImage->Draw(port, bounds, r, false);
-  } else if (world != nullptr) {
+    mImage->SetObjectRect(mWorldBounds);
+    mImage->Draw(port, mWorldBounds, r, false);
+  } else {
+    if (world == nullptr) {
+      RenderWorld(true);
+      world = Offscreen();
+    }
     platform::CopyBits(world->Port(), port, world->Bounds(), r, platform::TransferMode::Copy);
   }
   if (withSelection && Selection() != nullptr) Selection()->DrawSelection(port, false);
@@ -124,7 +134,7 @@ void TImageWindow::UpdateImage(bool rebuild) {
   mImage->mModified = true;
   const Rect size = mImage->GetImageDisplayRect();
   const Rect world = GetDrawingBounds();
-  if (Offscreen() == nullptr || world.Width() != size.Width() || world.Height() != size.Height()) {
+  if (world.Width() != size.Width() || world.Height() != size.Height()) {
     RebuildWorld();
     mImageRect = GetDrawingBounds();
   }
@@ -132,7 +142,7 @@ void TImageWindow::UpdateImage(bool rebuild) {
 }
 
 void TImageWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {
-  if (!mDrawEnabled || Offscreen() == nullptr) return;
+  if (!mDrawEnabled) return;
   RenderWorld(true);
   const platform::TOffscreenWorld& world = *Offscreen();
   const int pw = page.Width(), ph = page.Height();

@@ -169,8 +169,16 @@ platform::Rect WorkingRect(const TImageWindow& window) {
 bool ForwardFFT(TImageWindow& window) {
   const TImage& image = *window.Image();
   if (const TImage3D* volume = VolumeBehind(image)) return TransformVolume(*volume, true, "FFT of " + image.mName);
-  return window.ApplyImageOperation(ForwardTransformWithBookkeeping, [](TImageStack& stack) { return stack.FFT(); },
-                                    "FFT of ");
+  // A new window's copy is made complex as it is copied; the transform still records whether
+  // the image it came from was real.
+  const bool ofReal = image.mIsRealSpace && !image.mIsComplex;
+  return window.ApplyImageOperation(
+      [ofReal](TImage& im) {
+        if (!ForwardTransformWithBookkeeping(im)) return false;
+        im.mInverseIsReal = im.mTransformOfReal = ofReal;
+        return true;
+      },
+      [](TImageStack& stack) { return stack.FFT(); }, "FFT of ", true);
 }
 
 bool HanningFFT(TImageWindow& window) {

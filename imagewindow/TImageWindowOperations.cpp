@@ -43,7 +43,7 @@ bool AskStackProcessMode(bool& wholeStack) {
 
 bool TImageWindow::ApplyImageOperation(const std::function<bool(TImage&)>& imageOp,
                                        const std::function<bool(TImageStack&)>& stackOp,
-                                       const std::string& prefix) {
+                                       const std::string& prefix, bool complexCopy) {
   TImage* image = mImage.get();
   if (image == nullptr) return false;
   if (image->mObjectType == TSectionImage::kSectionType) return true;
@@ -98,7 +98,8 @@ bool TImageWindow::ApplyImageOperation(const std::function<bool(TImage&)>& image
     DrawImageDisplaySettings(image, true);
     return true;
   }
-  auto copy = std::make_unique<TImage>(*image, box ? &*box : nullptr);
+  std::unique_ptr<TImage> copy = complexCopy && !box ? std::make_unique<TImage>(*image, TImage::TComplexPixels{})
+                                                    : std::make_unique<TImage>(*image, box ? &*box : nullptr);
   if (imageOp(*copy)) ShowOperationResult(std::move(copy), name);
   return true;
 }

@@ -1,4 +1,6 @@
 #include "imagewindow/TLine.h"
+
+#include "app/ui/TDisplayWindow.h"
 #include "imagewindow/ObjectPixels.h"
 
 #include "app/TObjectInfo.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/Port.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -423,4 +426,14 @@ bool TLine::ShiftEndsWithin(int dh, int dv, const Rect& limits) {
   x2 += fx;
   y2 += fy;
   return true;
+}
+
+void InstallLineObjectTool() {
+  TDisplayLineTool tool;
+  tool.drag = [](TDisplayWindow& window, platform::Point start) -> TObject* {
+    auto line = std::make_unique<TLine>(start, &window, platform::kBlack, nullptr);
+    if (!line->isValid) return nullptr;
+    return line.release();
+  };
+  InstallDisplayLineTool(std::move(tool));
 }

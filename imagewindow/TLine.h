@@ -130,3 +130,6 @@ protected:
 
 // The unbounded limit: −32767 to 32767 on both axes.
 platform::Rect UnboundedRect();
+
+// Installs the display window's line tool: a black line the user drags from the click.
+void InstallLineObjectTool();

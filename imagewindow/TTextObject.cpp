@@ -172,8 +172,8 @@ void TTextObject::Draw(platform::TPort& port, bool) {
 void InstallTextObjectTool() {
   TDisplayTextTool tool;
   tool.click = [](TDisplayWindow& window, platform::Point where) {
-    window.AddObject(new TTextObject(where));
-    window.DoUpdate();
+    // A text joins the objects on the window, whatever the erase mode.
+    window.PlaceObject(new TTextObject(where));
   };
   tool.key = [](TDisplayWindow& window, const platform::TKeyEvent& key) {
     TTextObject* text = gCurrentText;

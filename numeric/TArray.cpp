@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "numeric/ElementLoops.h"
 #include "numeric/FloatBlock.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/VectorKernels.h"
 
@@ -89,6 +90,38 @@ TArray::TArray(long width, long height, ArrayDataType type, const float* data) {
 }
 
 TArray::TArray(long n, ArrayDataType type, const float* data) : TArray(n, 1, type, data) {}
+
+TArray TArray::Unfilled(long width, long height, ArrayDataType type) {
+  TArray a(0, 0, kRealArray);
+  FreeFloats(a.mData);
+  a.mData = nullptr;
+  a.Allocate(width, height, type == kComplexArray);
+  return a;
+}
+
+TArray TArray::ComplexCopy(const TArray& source) {
+  if (source.mIsComplex || source.mData == nullptr || source.mCount == 0) {
+    TArray copy(source);
+    copy.MakeComplex();
+    return copy;
+  }
+  TArray copy = Unfilled(source.mWidth, source.mHeight, kComplexArray);
+  copy.mMean = source.mMean;
+  copy.mMin = source.mMin;
+  copy.mMax = source.mMax;
+  copy.mStdDev = source.mStdDev;
+  copy.mStorageMode = source.mStorageMode;
+  const float* from = source.mData;
+  float* to = copy.mData;
+  // Blocks of 2^18 elements: the new pages are first touched, and filled, on several cores.
+  numeric::ForEachBlock(source.mCount, 1L << 18, [from, to](long, long first, long last) {
+    for (long i = first; i < last; ++i) {
+      to[2 * i] = from[i];
+      to[2 * i + 1] = 0;
+    }
+  });
+  return copy;
+}
 
 TArray::TArray(const TArray& source, const numeric::Rect* r) : TArray(&source, r) {}
 

@@ -68,6 +68,11 @@ public:
   // reported and the result is an empty array.
   TArray(const TArray& re, const TArray& im);
   TArray(TArray&& other) noexcept;
+  // The same array as a whole copy made complex (MakeComplex), made in one pass over the source
+  // (on several cores for large arrays).
+  static TArray ComplexCopy(const TArray& source);
+  // width × height elements whose values are not set, for a caller that writes every one.
+  static TArray Unfilled(long width, long height, ArrayDataType type);
   ~TArray();
   // A view of width × height elements on a block owned elsewhere (see mBorrowed).
   static TArray Borrowing(float* block, long width, long height, bool complex);

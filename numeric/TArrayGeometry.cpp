@@ -6,6 +6,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/SubArrays.h"
 #include "numeric/TArray.h"
+#include "numeric/VectorKernels.h"
 #include "numeric/WrapIndex.h"
 
 #include <algorithm>
@@ -212,6 +213,20 @@ template <bool kComplexA, bool kComplexB, bool kFractionX, bool kFractionY>
 void MultiplyRows(const TShiftedWindow& w, const float* a, const float* b, float* c) {
   constexpr long partsA = kComplexA ? 2 : 1, partsB = kComplexB ? 2 : 1;
   constexpr long partsC = kComplexA || kComplexB ? 2 : 1;
+  if constexpr (kComplexA && kComplexB && !kFractionX && !kFractionY) {
+    // Whole-pixel shifts of complex arrays: each row of a meets runs of b's row that do not wrap.
+    for (long i = 0; i < w.m; ++i) {
+      const float* row = b + WrapIndex(w.row0 + i, w.bh) * w.bw * 2;
+      long K = WrapIndex(w.column0 - w.Shear(i), w.bw);
+      for (long j = 0; j < w.n;) {
+        const long run = std::min(w.n - j, w.bw - K);
+        CVectorCVectorMultiply(a + 2 * (j + i * w.n), row + 2 * K, c + 2 * (j + i * w.n), run);
+        j += run;
+        K = 0;
+      }
+    }
+    return;
+  }
   for (long i = 0; i < w.m; ++i) {
     const long R = WrapIndex(w.row0 + i, w.bh), R1 = R + 1 == w.bh ? 0 : R + 1;
     const float* row = b + R * w.bw * partsB;

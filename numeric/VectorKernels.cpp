@@ -3,6 +3,15 @@
 #include "numeric/Cmplx.h"
 
 #include <cmath>
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define QRVS_AVX_KERNELS 1
+#endif
 
 namespace {
 
@@ -27,6 +36,24 @@ inline void Divide(float a, float b, float c, float d, float* out) {
   out[0] = (a * c + b * d) / m;
   out[1] = (b * c - a * d) / m;
 }
+
+#ifdef QRVS_AVX_KERNELS
+// Complex products four at a time on processors with AVX, from element i on while four remain;
+// the same float operations as Multiply (no fused multiply-add), so the same products.
+__attribute__((target("avx"))) long MultiplyComplexRunsAVX(const float* c, const float* d, float* out, long n) {
+  long i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256 x = _mm256_loadu_ps(c + 2 * i);
+    const __m256 y = _mm256_loadu_ps(d + 2 * i);
+    const __m256 straight = _mm256_mul_ps(x, _mm256_moveldup_ps(y));                    // a·c, b·c
+    const __m256 crossed = _mm256_mul_ps(_mm256_permute_ps(x, 0xB1), _mm256_movehdup_ps(y));  // b·d, a·d
+    _mm256_storeu_ps(out + 2 * i, _mm256_addsub_ps(straight, crossed));
+  }
+  return i;
+}
+
+const bool kHasAVX = __builtin_cpu_supports("avx");
+#endif
 
 }  // namespace
 
@@ -111,7 +138,25 @@ void CVectorCVectorSubtract(const float* c, const float* d, float* out, long n) 
 }
 
 void CVectorCVectorMultiply(const float* c, const float* d, float* out, long n) {
-  for (long i = 0; i < n; ++i) Multiply(c[2 * i], c[2 * i + 1], d[2 * i], d[2 * i + 1], out + 2 * i);
+  long i = 0;
+#ifdef QRVS_AVX_KERNELS
+  if (kHasAVX) i = MultiplyComplexRunsAVX(c, d, out, n);
+#endif
+#ifdef __SSE2__
+  // Two products at a time with the very same float operations as Multiply: the real part
+  // a·c − b·d, the imaginary part b·c + a·d (a sum in either order is the same float).
+  const __m128 negateReal = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, 0, INT32_MIN));
+  for (; i + 2 <= n; i += 2) {
+    const __m128 x = _mm_loadu_ps(c + 2 * i);
+    const __m128 y = _mm_loadu_ps(d + 2 * i);
+    const __m128 yRe = _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 yIm = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 xSwapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 cross = _mm_xor_ps(_mm_mul_ps(xSwapped, yIm), negateReal);
+    _mm_storeu_ps(out + 2 * i, _mm_add_ps(_mm_mul_ps(x, yRe), cross));
+  }
+#endif
+  for (; i < n; ++i) Multiply(c[2 * i], c[2 * i + 1], d[2 * i], d[2 * i + 1], out + 2 * i);
 }
 
 void CVectorCVectorDivide(const float* c, const float* d, float* out, long n) {

@@ -188,5 +188,6 @@ bool AlignImageStack(TImageStack& stack, AlignmentMethod method, float gmax, flo
   AlignImages(images, method, gmax, df, static_cast<float>(ElectronWavelength(kilovolts)), nullptr);
   WriteStatus("Idle");
   for (TImage* image : images) image->Update(true);
+  stack.Display();  // the window showing the stack shows the aligned image (graphs rebuilt)
   return true;
 }

@@ -48,6 +48,7 @@ std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, Alignme
                                      float df, float lambda, const numeric::Rect* area);
 
 // Aligns the images of a stack in memory to each other (AlignImages with the wavelength of the
-// voltage [kV], the whole square) and renders them again. A stack on disk is refused (its images
+// voltage [kV], the whole square) and renders them again; a window showing the stack shows the
+// aligned current image (a graph window rebuilds its graphs). A stack on disk is refused (its images
 // are read one at a time into one image): false, reported.
 bool AlignImageStack(TImageStack& stack, AlignmentMethod method, float gmax, float df, float kilovolts);

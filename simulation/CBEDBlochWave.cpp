@@ -230,6 +230,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   run.maxWorkers = maxThreads;
   run.bytesPerWorker = std::uint64_t(ld) * std::uint64_t(ld) * 8 * 8;
   run.progressText = "Calculating Pattern: tilt";
+  run.showTimeLeft = true;
   const int workers = ChooseParallelWorkers(run);
   if (workers == 0) return false;
   run.maxWorkers = workers;

@@ -94,6 +94,8 @@ bool IsCalculationCommand(long id) {
          std::end(kCalculationCommands);
 }
 
+void CalibrateResultImage(TImage& image, const TSimulation& simulation) { CalibrateOverCell(image, simulation); }
+
 std::unique_ptr<TSImage> SimulatedResultImage(const TSimulation& simulation, const TArray& array, const char* name) {
   auto image = std::make_unique<TSImage>(&array, float(simulation.mSpecimen.GammaDegrees()));
   CalibrateOverCell(*image, simulation);

@@ -15,6 +15,7 @@
 #include "platform/Geometry.h"
 
 class TArray;
+class TImage;
 class TObject;
 class TSimulation;
 class TSImage;
@@ -67,3 +68,5 @@ bool RunIntegratedDiffractionCommand(TSimulation& simulation);
 // specimen (a·sin β by b·sin α): calibrated in Å, sheared to rectangular, resampled to equal
 // sampling and flipped so that y grows upwards, named.
 std::unique_ptr<TSImage> SimulatedResultImage(const TSimulation& simulation, const TArray& array, const char* name);
+// Calibrates the image in Å over the simulation's projected cell (a·sin β by b·sin α).
+void CalibrateResultImage(TImage& image, const TSimulation& simulation);

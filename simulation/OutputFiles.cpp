@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/UserMessages.h"
 #include "image/TMRCFileHeader.h"
@@ -72,11 +73,15 @@ bool WriteOutputMRCStack(const std::filesystem::path& file, const std::vector<co
   header.xlen = widthA, header.ylen = heightA, header.zlen = 1.0f;
   header.gamma = gammaDegrees;
   header.ispg = 0;
-  header.SetStatistics(first.mData, std::size_t(first.mCount), first.mIsComplex);
+  // The statistics describe the whole stack, not its first section.
+  const std::size_t sectionBytes = std::size_t(first.FloatCount()) * sizeof(float);
+  std::string data(TMRCFileHeader::kHeaderSize, '\0');
+  for (const TArray* a : outputs) data.append(reinterpret_cast<const char*>(a->mData), sectionBytes);
+  std::vector<float> values((data.size() - TMRCFileHeader::kHeaderSize) / sizeof(float));
+  std::memcpy(values.data(), data.data() + TMRCFileHeader::kHeaderSize, values.size() * sizeof(float));
+  header.SetStatistics(values.data(), std::size_t(first.mCount) * outputs.size(), first.mIsComplex);
   const auto bytes = header.Encode();
-  std::string data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  for (const TArray* a : outputs)
-    data.append(reinterpret_cast<const char*>(a->mData), std::size_t(a->FloatCount()) * sizeof(float));
+  data.replace(0, bytes.size(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!platform::ReplaceFileContents(file, data)) {
     PutMessage("The MRC stack " + name + " could not be written");
     return false;

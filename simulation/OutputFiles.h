@@ -27,7 +27,7 @@ std::string OutputFileName(const std::string& chosen, OutputFileFormat format, i
 
 // Writes the arrays (all of the first one's size and kind) as one MRC stack: a header with
 // nz = mz = the number of arrays (mode 2, or 4 for complex data; cell width × height [Å] and
-// angle gamma [degrees]; statistics of the first array), then their values in order as 32-bit
+// angle gamma [degrees]; statistics of all of them), then their values in order as 32-bit
 // floats. The file is replaced whole or not at all; false (said, naming the file) when it cannot
 // be written or the arrays do not match.
 bool WriteOutputMRCStack(const std::filesystem::path& file, const std::vector<const TArray*>& outputs, float widthA,

@@ -6,8 +6,13 @@
 #include <cmath>
 #include <numbers>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
+#include "numeric/VectorKernels.h"
 #include "simulation/STEMProbe.h"
 
 TSTEMDetector MakeSTEMDetector(const TProbeGridMetric& metric, double wavelength, double innerMrad, double outerMrad,
@@ -24,20 +29,72 @@ TSTEMDetector MakeSTEMDetector(const TProbeGridMetric& metric, double wavelength
     for (long c = 0; c < d.width; ++c) {
       const double g2 = metric.G2(TProbeGridMetric::Frequency(c, d.width), TProbeGridMetric::Frequency(r, d.height));
       const std::int32_t index = std::int32_t(r * d.width + c);
-      if (kin2 <= g2 && g2 <= kout2) d.pixels.push_back(index);
+      if (kin2 <= g2 && g2 <= kout2) {
+        if (!d.runs.empty() && d.runs.back().second == index)
+          ++d.runs.back().second;
+        else
+          d.runs.emplace_back(index, index + 1);
+        d.pixels.push_back(index);
+      }
       const long b = long(std::sqrt(g2) / d.binStep + 0.5);
       if (b < d.bins) d.bin[std::size_t(index)] = std::int32_t(b);
     }
   return d;
 }
 
+namespace {
+
+// Σ (re² + im²) of count complex values, in double precision (each square exact).
+double StemSumOfSquares(const float* w, long count) {
+  long i = 0;
+  double sum = 0;
+#ifdef __SSE2__
+  __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+  for (; i + 2 <= count; i += 2) {
+    const __m128 v = _mm_loadu_ps(w + 2 * i);
+    const __m128d first = _mm_cvtps_pd(v), second = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+    low = _mm_add_pd(low, _mm_mul_pd(first, first));
+    high = _mm_add_pd(high, _mm_mul_pd(second, second));
+  }
+  double lanes[4];
+  _mm_storeu_pd(lanes, low);
+  _mm_storeu_pd(lanes + 2, high);
+  sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#endif
+  for (; i < count; ++i) {
+    const double re = w[2 * i], im = w[2 * i + 1];
+    sum += re * re + im * im;
+  }
+  return sum;
+}
+
+}  // namespace
+
 double TSTEMDetector::Sum(const TArray& wave, double scale) const {
   const float* w = wave.mData;
   double sum = 0;
-  for (std::int32_t p : pixels) {
-    const double re = w[2 * p], im = w[2 * p + 1];
-    sum += re * re + im * im;
+  for (const auto& [first, end] : runs) sum += StemSumOfSquares(w + 2 * long(first), long(end) - long(first));
+  return sum * scale;
+}
+
+double TSTEMDetector::PropagateAndSum(TArray& wave, const TArray& propagator, double scale) const {
+  const long count = wave.mCount;
+  if (!wave.mIsComplex || !propagator.mIsComplex || propagator.mCount != count || count != width * height) {
+    wave *= propagator;
+    return Sum(wave, scale);
   }
+  float* w = wave.mData;
+  const float* p = propagator.mData;
+  // Each run is summed while the product just written is still in the nearest cache.
+  double sum = 0;
+  long at = 0;
+  for (const auto& [first, end] : runs) {
+    CVectorCVectorMultiply(w + 2 * at, p + 2 * at, w + 2 * at, long(first) - at);
+    CVectorCVectorMultiply(w + 2 * long(first), p + 2 * long(first), w + 2 * long(first), long(end) - long(first));
+    sum += StemSumOfSquares(w + 2 * long(first), long(end) - long(first));
+    at = end;
+  }
+  CVectorCVectorMultiply(w + 2 * at, p + 2 * at, w + 2 * at, count - at);
   return sum * scale;
 }
 

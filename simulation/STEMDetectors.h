@@ -8,6 +8,7 @@
 // scan gives a bright-field detector covering the aperture 1 and a dark-field one 0.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class TArray;
@@ -20,12 +21,17 @@ struct TProbeGridMetric;
 struct TSTEMDetector {
   long width = 0, height = 0;
   std::vector<std::int32_t> pixels;  // on the annulus
+  // The same pixels as runs [first, end) of consecutive indices, in increasing order.
+  std::vector<std::pair<std::int32_t, std::int32_t>> runs;
   std::vector<std::int32_t> bin;     // per pixel; −1 outside every bin
   int bins = 0;
   double binStep = 0;  // [1/Å] between bin radii
 
   // Σ |Ψ|² × scale over the annulus (Ψ: complex Fourier-space wave).
   double Sum(const TArray& wave, double scale) const;
+  // Multiplies the wave by the propagator (complex, of the detector's size) and returns the Sum
+  // of the product, in one pass over the wave.
+  double PropagateAndSum(TArray& wave, const TArray& propagator, double scale) const;
   // Adds Σ |Ψ|² × scale of every bin to out[0 .. bins − 1].
   void AddBins(const TArray& wave, double scale, double* out) const;
   // The mask: 1 on the annulus, 0 elsewhere, real, transform order.

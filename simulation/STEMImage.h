@@ -55,6 +55,23 @@ struct TSTEMResult {
   TSTEMResult& operator=(TSTEMResult&&) noexcept;
 };
 
+// What a Ronchigram run shows: the exit wave (complex, N × N; over a line the sum of the
+// positions' waves), with frozen phonons the mean over the configurations, and on request the
+// potentials of the slices and their mean per configuration (complex volts, on the cell's grid)
+// and the detector mask.
+struct TSTEMRonchigramResult {
+  std::unique_ptr<TArray> wave;
+  bool line = false;
+  long positions = 0;
+  std::vector<std::unique_ptr<TArray>> slicePotentials, averagePotentials;
+  std::vector<std::string> slicePotentialNames, averagePotentialNames;
+  std::unique_ptr<TArray> detectorMask;
+  TSTEMRonchigramResult();
+  ~TSTEMRonchigramResult();
+  TSTEMRonchigramResult(TSTEMRonchigramResult&&) noexcept;
+  TSTEMRonchigramResult& operator=(TSTEMRonchigramResult&&) noexcept;
+};
+
 // The layers of a layered specimen as a scan reads them: each layer's potential (complex volts,
 // sampled along the cell's axes), its slice thickness [Å], and the layer (from 0) of every slice.
 struct TSTEMLayerStack {

@@ -7,6 +7,8 @@
 #include "crystal/TMicroscope.h"
 #include "crystal/TSpecimen.h"
 #include "simulation/CalculationRecords.h"
+#include "simulation/STEMCommand.h"
+#include "simulation/STEMImage.h"
 #include "simulation/TSimulation.h"
 #include "simulation/TiltSeries.h"
 
@@ -41,10 +43,6 @@ TTiltOutputChoice TiltOutputChoice(int kind, bool singleStack) {
 }
 
 bool RunTiltSeries(TSimulation& simulation, const TTiltSeriesRecord& record, TTiltSeriesResult& result) {
-  if (record.outputKind == 5) {
-    PutMessage("STEM tilt series are not computed by this version");
-    return false;
-  }
   // The dialog may have turned the box by hand or built it again for another direction: the
   // series starts from the document's specimen as it is now.
   const TSimulationSpecimen own = simulation.mSpecimen;
@@ -52,7 +50,15 @@ bool RunTiltSeries(TSimulation& simulation, const TTiltSeriesRecord& record, TTi
     simulation.mSpecimen = SimulationSpecimenOf(*source);
     simulation.mSpecimen.atoms = PotentialAtomsOfSpecimen(*source);
   }
-  const bool ok = simulation.CalculateTiltSeries(record, result);
+  bool ok;
+  if (record.outputKind == 5) {
+    // Dark-field scans with the STEM record's probe and detector.
+    TSTEMRunOptions options;
+    options.askMemory = STEMCommandHooks().runMemoryDialog;
+    ok = simulation.CalculateSTEMTiltSeries(record, gSTEMRecord, result, options);
+  } else {
+    ok = simulation.CalculateTiltSeries(record, result);
+  }
   simulation.mSpecimen = own;
   return ok;
 }

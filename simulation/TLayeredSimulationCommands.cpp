@@ -7,6 +7,7 @@
 #include "app/UserMessages.h"
 #include "platform/Geometry.h"
 #include "simulation/CalculationCommands.h"
+#include "simulation/STEMCommand.h"
 #include "simulation/TLayeredSimulation.h"
 
 namespace {
@@ -98,6 +99,13 @@ void TLayeredSimulation::DoCommand(long id, bool* handled) {
       else
         RunIntegratedDiffractionCommand(*this);
       break;
+    case LayeredCommandId("stem"):
+      take();
+      if (emptySequence)
+        PutMessage("No phase-grating sequence has been specified");
+      else
+        RunSTEMCommand(*this);
+      break;
     case LayeredCommandId("mont"):
     case LayeredCommandId("iscl"):
     case LayeredCommandId("magn"):
@@ -120,7 +128,8 @@ bool TLayeredSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) 
     case LayeredCommandId("iscl"):
     case LayeredCommandId("mont"):
     case LayeredCommandId("magn"):
-    case LayeredCommandId("ichi"): on = true; break;
+    case LayeredCommandId("ichi"):
+    case LayeredCommandId("stem"): on = true; break;
     case LayeredCommandId("clpp"):
     case LayeredCommandId("sadp"):
     case LayeredCommandId("indp"):

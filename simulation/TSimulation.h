@@ -53,6 +53,7 @@ struct STEMRecord;
 struct TSTEMResult;
 struct TSTEMRunOptions;
 struct TSTEMLayerStack;
+struct TSTEMRonchigramResult;
 struct CBEDRecord;
 struct TCBEDPattern;
 
@@ -318,6 +319,10 @@ public:
   // The exit wave of one probe at the middle of the cell (complex, N × N, real space); with
   // frozen phonons the mean of the configurations' exit waves. Null when stopped or refused.
   std::unique_ptr<TArray> CalculateMultisliceSTEMRonchigram(STEMRecord& record, std::uint32_t seed = 0);
+  // The same with the line mode (the exit waves of the probe positions along the scan line
+  // summed), the shown potentials of frozen phonons and the detector mask. False when stopped or
+  // refused.
+  bool CalculateMultisliceSTEMRonchigram(STEMRecord& record, TSTEMRonchigramResult& result, std::uint32_t seed = 0);
   // A dark-field scan of the layer at every tilt of the series (TiltSeries.h), the layer padded
   // with vacuum of half the probe field on every side; the images in memory or one MRC stack
   // "<fileBase>.mrc" of the finished tilts. The specimen, thickness series and scan settings are
@@ -329,6 +334,10 @@ public:
   // the disc, the record's voltage, g-max and thickness; true when made. The work files get the
   // suffix "_CBED"; name, microscope, g-max, sizes, tilt and slicing are restored on every exit.
   bool CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBEDPattern& out, int maxThreads = 0);
+  // The 'cbed' command (CBEDCommand.h): the dialog on gCBEDRecord, the pattern by the record's
+  // method (multislice while Option is held) shown in an image window. False when cancelled,
+  // refused or stopped.
+  bool CalculateCBEDPattern();
 
   // ---- Work files ---------------------------------------------------------------------------
   void SetFileSpec(const std::filesystem::path& structureFile);

@@ -5,6 +5,7 @@
 #include "app/UserMessages.h"
 #include "crystal/TSpecimen.h"
 #include "simulation/CalculationCommands.h"
+#include "simulation/STEMCommand.h"
 #include "simulation/TSimulation.h"
 #include "simulation/TQuorvalisDataObject.h"
 
@@ -32,7 +33,7 @@ void SaveSimulationDocument() {
 
 // Commands of calculations that later versions bring: known, but never enabled here.
 constexpr long kLaterSimulationCommands[] = {
-    SimulationCommandId("dppl"), SimulationCommandId("cbed"), SimulationCommandId("stem")};
+    SimulationCommandId("dppl")};
 
 bool IsLaterSimulationCommand(long id) {
   for (long later : kLaterSimulationCommands)
@@ -79,9 +80,21 @@ void TSimulation::DoCommand(long id, bool* handled) {
     gAbort = false;
     return;
   }
+  if (id == SimulationCommandId("stem")) {
+    if (handled) *handled = true;
+    RunSTEMCommand(*this);
+    gAbort = false;
+    return;
+  }
   if (id == SimulationCommandId("tilt")) {
     if (handled) *handled = true;
     RunTiltSeriesCommand();
+    gAbort = false;
+    return;
+  }
+  if (id == SimulationCommandId("cbed")) {
+    if (handled) *handled = true;
+    CalculateCBEDPattern();
     gAbort = false;
     return;
   }
@@ -161,11 +174,12 @@ bool TSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {
     on = potential && waves && !(s & calcstate::kImagePlaneWaves);
   else if (id == SimulationCommandId("tilt"))
     on = mSpecimen.source != nullptr && mSpecimen.source->mMonoLayer;
-  else if (IsCalculationCommand(id))
+  else if (IsCalculationCommand(id) || id == SimulationCommandId("stem"))
     on = true;
   else if (IsLaterSimulationCommand(id))
     on = false;
-  else if (id == SimulationCommandId("sadp") || id == SimulationCommandId("ring") || id == SimulationCommandId("kcbd"))
+  else if (id == SimulationCommandId("sadp") || id == SimulationCommandId("ring") || id == SimulationCommandId("kcbd") ||
+           id == SimulationCommandId("cbed"))
     on = mDocument != nullptr && mDocument->Crystal() != nullptr;
   else
     return false;

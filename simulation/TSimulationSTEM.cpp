@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 #include "app/UserMessages.h"
@@ -24,12 +25,17 @@
 #include "simulation/STEMDetectors.h"
 #include "simulation/STEMImage.h"
 #include "simulation/STEMProbe.h"
+#include "simulation/SiteOccupancy.h"
 #include "simulation/TSimulation.h"
 
 TSTEMResult::TSTEMResult() = default;
 TSTEMResult::~TSTEMResult() = default;
 TSTEMResult::TSTEMResult(TSTEMResult&&) noexcept = default;
 TSTEMResult& TSTEMResult::operator=(TSTEMResult&&) noexcept = default;
+TSTEMRonchigramResult::TSTEMRonchigramResult() = default;
+TSTEMRonchigramResult::~TSTEMRonchigramResult() = default;
+TSTEMRonchigramResult::TSTEMRonchigramResult(TSTEMRonchigramResult&&) noexcept = default;
+TSTEMRonchigramResult& TSTEMRonchigramResult::operator=(TSTEMRonchigramResult&&) noexcept = default;
 
 long STEMScanCount(double start, double end, long step) {
   step = std::max<long>(1, step);
@@ -127,15 +133,22 @@ bool StemGridOf(const TSimulation& s, STEMRecord& record, bool skewed, bool mean
 }
 
 // The slice potential (complex volts) of slab `slab` of `slabs` of the cell on the grid, or of
-// the whole cell when slabs is 1; with `frozen`, the atoms moved by random displacements.
-bool StemSlicePotential(const TSimulation& s, int slab, int slabs, bool frozen, TArray& out) {
-  if (frozen) return CalculateFrozenPhononPotential(out, s.mSpecimen, slab, slabs);
+// the whole cell when slabs is 1; with `occupancy`, the partly occupied sites first filled at
+// random, and with `frozen`, the atoms then moved by random displacements.
+bool StemSlicePotential(const TSimulation& s, int slab, int slabs, bool frozen, const TSiteOccupancy* occupancy,
+                        TArray& out) {
+  std::optional<TSimulationSpecimen> drawn;
+  if (occupancy != nullptr) {
+    drawn = s.mSpecimen;
+    drawn->atoms = occupancy->Draw(s.mSpecimen.atoms);
+  }
+  const TSimulationSpecimen& specimen = drawn ? *drawn : s.mSpecimen;
+  if (frozen) return CalculateFrozenPhononPotential(out, specimen, slab, slabs);
   TPotentialRequest request;
   request.slabCount = std::max(1, slabs);
   request.zLow = slabs <= 1 ? -1e9 : double(slab) / slabs;
   request.zHigh = slabs <= 1 ? 1e9 : double(slab + 1) / slabs;
-  return CalculateProjectedPotential(out, s.mSpecimen.potentialCell, s.mSpecimen.atoms, s.mSpecimen.scatteringFactors,
-                                     request);
+  return CalculateProjectedPotential(out, specimen.potentialCell, specimen.atoms, specimen.scatteringFactors, request);
 }
 
 // The phase gratings of one configuration (or of the run), each on the NX × NY grid: computed on
@@ -159,6 +172,8 @@ struct TStemGratingPlan {
   int count = 1;        // gratings
   int slabs = 1;        // slabs per cell
   bool frozen = false;  // grating i is slab i mod slabs with new displacements
+  // Grating i is slab i mod slabs of its own random occupation of the partly occupied sites.
+  const TSiteOccupancy* occupancy = nullptr;
   double sliceScale = 0;  // σ Δz
 };
 
@@ -177,7 +192,7 @@ bool MakeStemGratings(const TSimulation& s, const TStemGrid& grid, const TStemGr
     if (stop.stop_requested()) return false;
     auto grating = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
     const int slab = plan.slabs > 1 ? int(item % plan.slabs) : 0;
-    if (!StemSlicePotential(s, slab, plan.slabs, plan.frozen, *grating)) return false;
+    if (!StemSlicePotential(s, slab, plan.slabs, plan.frozen, plan.occupancy, *grating)) return false;
     FillPhaseGrating(*grating, s.mAbsorption, plan.sliceScale, true);
     made[std::size_t(item)] = std::move(grating);
     return true;
@@ -342,15 +357,21 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
   // The gratings: one of the whole cell, one per sub-slice, or one per slice of each configuration.
   const bool frozen = !layers && record.useFrozenPhonons && record.numConfigurations > 0;
   const int configurations = frozen ? std::max<int>(1, record.numConfigurations) : 1;
+  // Random occupation asks for partly occupied sites; a specimen without them clears it. Every
+  // slice then has a grating of its own occupation, whichever way the potentials are made.
+  const TSiteOccupancy sites(mSpecimen.atoms);
+  if (!layers && record.randomOccupancy && !sites.HasPartialOccupancy()) record.randomOccupancy = false;
+  const bool randomOccupancy = !layers && record.randomOccupancy;
   TStemGratingPlan plan;
   plan.slabs = (record.useSubSlices || frozen) ? std::max<int>(1, mSlicesPerCell) : 1;
-  plan.count = layers ? int(layers->potentials.size()) : frozen ? lastSlice + 1 : plan.slabs;
+  plan.count = layers ? int(layers->potentials.size()) : (frozen || randomOccupancy) ? lastSlice + 1 : plan.slabs;
   if (!layers)
     for (int i = 0; i <= lastSlice; ++i) {
-      sliceGrating.push_back(frozen ? i : i % plan.count);
+      sliceGrating.push_back((frozen || randomOccupancy) ? i : i % plan.count);
       slicePropagator.push_back(0);
     }
   plan.frozen = frozen;
+  plan.occupancy = randomOccupancy ? &sites : nullptr;
   plan.sliceScale = double(mSliceThickness) * mMicroscope.sigma;
 
   bool radial = record.keepRadialProfiles && !line;
@@ -519,10 +540,15 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
         const TArray& grating = gratings[std::size_t(sliceGrating[std::size_t(i)])];
         MultiplyShiftedArrays(&wave, &grating, at.x, at.y, float(grid.windowAngle), &wave);
         wave.FFT();
-        wave *= *propagators[std::size_t(slicePropagator[std::size_t(i)])];
+        const TArray& propagator = *propagators[std::size_t(slicePropagator[std::size_t(i)])];
         const int k = outputOf[std::size_t(i)];
-        if (k >= 0) {
-          if (radial) {
+        if (k >= 0 && !radial) {
+          float& v = result.images[std::size_t(k)]->mData[row * width + column];
+          const float signal = float(detector.PropagateAndSum(wave, propagator, scale));
+          v = add ? v + signal : signal;
+        } else {
+          wave *= propagator;
+          if (k >= 0) {
             std::vector<double>& sums = binSums[std::size_t(worker)];
             std::fill(sums.begin(), sums.end(), 0.0);
             detector.AddBins(wave, scale, sums.data());
@@ -532,10 +558,6 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
               float& v = volume.mData[bin * plane + row * width + column];
               v = add ? v + float(sums[std::size_t(bin)]) : float(sums[std::size_t(bin)]);
             }
-          } else {
-            float& v = result.images[std::size_t(k)]->mData[row * width + column];
-            const float signal = float(detector.Sum(wave, scale));
-            v = add ? v + signal : signal;
           }
         }
         if (i < lastSlice) wave.IFFT(true, false);
@@ -625,51 +647,125 @@ std::unique_ptr<TArray3D> TSimulation::CalculateMultisliceSTEMProbePropagation(S
 }
 
 std::unique_ptr<TArray> TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecord& record, std::uint32_t seed) {
+  TSTEMRonchigramResult result;
+  if (!CalculateMultisliceSTEMRonchigram(record, result, seed)) return nullptr;
+  return std::move(result.wave);
+}
+
+bool TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecord& record, TSTEMRonchigramResult& result,
+                                                    std::uint32_t seed) {
+  result = TSTEMRonchigramResult();
   gAbort = false;
   TStemGrid grid;
-  if (!StemGridOf(*this, record, false, true, grid) || !(mSliceThickness > 0)) return nullptr;
+  if (!StemGridOf(*this, record, false, true, grid) || !(mSliceThickness > 0)) return false;
   const int slices = std::max<int>(1, int(numeric::near(std::max(mThicknessEnd, mThicknessStart) / mSliceThickness)));
   const bool frozen = record.useFrozenPhonons && record.numConfigurations > 0;
   const int configurations = frozen ? std::max<int>(1, record.numConfigurations) : 1;
+  // With frozen phonons every slice has its own displaced potential; shown potentials are kept
+  // before they become gratings.
+  const bool keepSlices = frozen && record.showSlicePotentials;
+  const bool keepAverage = frozen && record.showAveragePotential;
   TStemGratingPlan plan;
   plan.slabs = (record.useSubSlices || frozen) ? std::max<int>(1, mSlicesPerCell) : 1;
   plan.count = frozen ? slices : plan.slabs;
   plan.frozen = frozen;
   plan.sliceScale = double(mSliceThickness) * mMicroscope.sigma;
   if (seed == 0) seed = std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  // Positions in grid pixels: the middle of the cell, or steps of scanStep pixels along the line.
+  struct Position {
+    float x, y;
+  };
+  std::vector<Position> positions;
+  result.line = record.scanMode == STEMScanMode::kLine;
+  if (result.line) {
+    const double x0 = grid.gridX * record.lineStartX, y0 = grid.gridY * record.lineStartY;
+    const double dx = grid.gridX * record.lineEndX - x0, dy = grid.gridY * record.lineEndY - y0;
+    const double length = std::hypot(dx, dy), theta = std::atan2(dy, dx);
+    const long step = std::max(1, record.scanStep);
+    const long count = numeric::near(float(length / double(step)));
+    for (long k = 0; k < count; ++k)
+      positions.push_back({float(x0 + double(k * step) * std::cos(theta)), float(y0 + double(k * step) * std::sin(theta))});
+    if (positions.empty()) {
+      PutMessage("The scan line is too short for one probe position");
+      return false;
+    }
+  } else {
+    positions.push_back({float(grid.gridX / 2), float(grid.gridY / 2)});
+  }
   try {
     auto probe = CalculateFocussedSTEMProbe(record, 90.0f, false);
-    if (!probe) return nullptr;
+    if (!probe) return false;
     TArray propagator(grid.probe, grid.probe, kComplexArray);
     FillSTEMProbePropagator(propagator, record.probeExtent, mMicroscope.wavelength, mSliceThickness, grid.gMaxProbe, 90.0,
                             false);
     auto sum = std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray);
     TArray wave(grid.probe, grid.probe, kComplexArray);
-    // The middle of the cell.
-    const float x = float(grid.gridX / 2), y = float(grid.gridY / 2);
     for (int c = 0; c < configurations; ++c) {
       TStemGratings gratings;
-      if (!MakeStemGratings(*this, grid, plan, seed + std::uint32_t(c) * 7919u, 0, nullptr, gratings)) return nullptr;
-      std::copy(probe->mData, probe->mData + 2 * probe->mCount, wave.mData);
-      for (int i = 0; i < slices; ++i) {
-        mCurrentSlice = std::int16_t(std::min(i, 32767));
-        ProcessEvents();
-        if (gAbort) {
-          gAbort = false;
-          return nullptr;
+      if (keepSlices || keepAverage) {
+        std::unique_ptr<TArray> average;
+        if (keepAverage) average = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
+        for (int q = 0; q < slices; ++q) {
+          char text[64];
+          std::snprintf(text, sizeof text, "Conf #%d Calculating PG #%d", c + 1, q + 1);
+          WriteStatus(text);
+          ProcessEvents();
+          if (gAbort) {
+            gAbort = false;
+            return false;
+          }
+          auto g = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
+          if (!StemSlicePotential(*this, q % plan.slabs, plan.slabs, true, *g)) return false;
+          if (average) *average += *g;
+          if (keepSlices) {
+            result.slicePotentials.push_back(std::make_unique<TArray>(*g));
+            std::snprintf(text, sizeof text, "Potential: Conf #%d, slice #%d", c + 1, q + 1);
+            result.slicePotentialNames.emplace_back(text);
+          }
+          FillPhaseGrating(*g, mAbsorption, plan.sliceScale, true);
+          gratings.inMemory.push_back(std::move(g));
         }
-        MultiplyShiftedArrays(&wave, &gratings[std::size_t(frozen ? i : i % int(gratings.size()))], x, y,
-                              float(grid.windowAngle), &wave);
-        wave.FFT();
-        wave *= propagator;
-        wave.IFFT(true, false);
+        if (average) {
+          *average *= 1.0f / float(slices);
+          result.averagePotentials.push_back(std::move(average));
+          char text[64];
+          std::snprintf(text, sizeof text, "Config #%d Average Pot", c + 1);
+          result.averagePotentialNames.emplace_back(text);
+        }
+      } else if (!MakeStemGratings(*this, grid, plan, seed + std::uint32_t(c) * 7919u, 0, nullptr, gratings)) {
+        return false;
       }
-      *sum += wave;
+      for (const Position& at : positions) {
+        std::copy(probe->mData, probe->mData + 2 * probe->mCount, wave.mData);
+        for (int i = 0; i < slices; ++i) {
+          mCurrentSlice = std::int16_t(std::min(i, 32767));
+          ProcessEvents();
+          if (gAbort) {
+            gAbort = false;
+            return false;
+          }
+          MultiplyShiftedArrays(&wave, &gratings[std::size_t(frozen ? i : i % int(gratings.size()))], at.x, at.y,
+                                float(grid.windowAngle), &wave);
+          wave.FFT();
+          wave *= propagator;
+          wave.IFFT(true, false);
+        }
+        *sum += wave;
+      }
     }
     *sum *= 1.0f / float(configurations);
     sum->ResetStatistics();
-    return sum;
+    result.wave = std::move(sum);
+    result.positions = long(positions.size());
+    if (record.showDetectorAperture) {
+      const TProbeGridMetric metric(grid.probe, grid.probe, grid.sigma, 90.0);
+      const TSTEMDetector detector = MakeSTEMDetector(metric, record.microscope.wavelength, record.detectorInnerAngle,
+                                                      record.detectorOuterAngle, 0, 0);
+      result.detectorMask = std::make_unique<TArray>(detector.Mask());
+      result.detectorMask->ShiftOrigin(float(-(grid.probe / 2)), float(-(grid.probe / 2)));
+    }
+    return true;
   } catch (const TOutOfMemory&) {
-    return nullptr;
+    return false;
   }
 }

@@ -9,6 +9,7 @@
 #include "app/ui/TPicture.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PictureFile.h"
 
 namespace {
 
@@ -39,7 +40,11 @@ void PromiseScrap() {
       []() -> std::unique_ptr<platform::TOffscreenWorld> {
         return gClipBoard != nullptr ? gClipBoard->Render() : nullptr;
       },
-      ObjectTypes());
+      ObjectTypes(),
+      []() -> std::string {
+        const auto picture = gClipBoard != nullptr ? gClipBoard->RenderPicture() : nullptr;
+        return picture ? platform::PictureToSvg(*picture) : std::string();
+      });
   gLastScrapCount = platform::ClipboardChangeCount();
   gClipBoardIsConverted = true;
 }
@@ -58,7 +63,17 @@ void WriteScrapToClip() {
   if (count == gLastScrapCount) return;
   gLastScrapCount = count;
   // Our own promise seen again is the program clipboard itself.
-  if (platform::ClipboardHoldsProgramObjects() || !platform::ClipboardHasImage()) return;
+  if (platform::ClipboardHoldsProgramObjects()) return;
+  // A drawing comes over as its drawing; a picture of pixels as its pixels.
+  if (const std::string svg = platform::ClipboardSvg(); !svg.empty()) {
+    std::string error;
+    if (std::shared_ptr<const platform::TRecordedPicture> drawing = platform::PictureFromSvg(svg, &error)) {
+      ClearClipBoard();
+      AddObjectToClipBoard(new TPicture(std::move(drawing)));
+      return;
+    }
+  }
+  if (!platform::ClipboardHasImage()) return;
   const std::unique_ptr<platform::TOffscreenWorld> picture = platform::ClipboardImage();
   if (!picture) return;
   ClearClipBoard();

@@ -4,6 +4,7 @@
 
 #include "app/TObject.h"
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PictureFile.h"
 #include "platform/ui/Port.h"
 
 TClipBoard* gClipBoard = nullptr;
@@ -29,9 +30,9 @@ void TClipBoard::AppendObject(TObject* object) {
 
 platform::Rect TClipBoard::Bounds() const {
   platform::Rect bounds;
-  for (int i = 0; i < mObjects->Count(); ++i) {
+  for (int i = mObjects->Count() - 1; i >= 0; --i) {
     const platform::Rect r = mObjects->GetObject(i)->GetObjectRect();
-    if (i == 0) {
+    if (bounds.left == bounds.right) {
       bounds = r;
       continue;
     }
@@ -41,15 +42,30 @@ platform::Rect TClipBoard::Bounds() const {
   return bounds;
 }
 
-std::unique_ptr<platform::TOffscreenWorld> TClipBoard::Render() const {
+platform::Rect TClipBoard::RenderBounds() const {
   const platform::Rect bounds = Bounds();
-  if (IsEmpty() || bounds.IsEmpty()) return nullptr;
+  if (IsEmpty() || bounds.IsEmpty()) return {};
   const int width = std::min(bounds.Width(), mSize), height = std::min(bounds.Height(), mSize);
+  return platform::MakeRect(bounds.left, bounds.top, bounds.left + width, bounds.top + height);
+}
+
+void TClipBoard::DrawObjects(platform::TPort& port) const {
+  for (int i = mObjects->Count() - 1; i >= 0; --i) mObjects->GetObject(i)->Draw(port, true);
+}
+
+std::unique_ptr<platform::TOffscreenWorld> TClipBoard::Render() const {
+  const platform::Rect area = RenderBounds();
+  if (area.IsEmpty()) return nullptr;
   // The world's local coordinates are those of the objects, so they draw where they lie.
-  auto world = std::make_unique<platform::TOffscreenWorld>(
-      platform::MakeRect(bounds.left, bounds.top, bounds.left + width, bounds.top + height), 32);
-  for (int i = 0; i < mObjects->Count(); ++i) mObjects->GetObject(i)->Draw(world->Port(), true);
+  auto world = std::make_unique<platform::TOffscreenWorld>(area, 32);
+  DrawObjects(world->Port());
   return world;
+}
+
+std::unique_ptr<platform::TRecordedPicture> TClipBoard::RenderPicture() const {
+  const platform::Rect area = RenderBounds();
+  if (area.IsEmpty()) return nullptr;
+  return platform::RecordPicture(area, 32, [this](platform::TPort& port) { DrawObjects(port); });
 }
 
 bool IsClipBoardEmpty() { return gClipBoard == nullptr || gClipBoard->IsEmpty(); }

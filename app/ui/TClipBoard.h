@@ -10,6 +10,7 @@
 namespace platform {
 class TOffscreenWorld;
 class TPort;
+class TRecordedPicture;
 }  // namespace platform
 
 // The side of the program clipboard's drawing area [pixels].
@@ -30,13 +31,20 @@ public:
   int Count() const { return mObjects->Count(); }
   // Counted from the first added; null when there is none.
   TObject* GetObject(int index) const { return mObjects->GetObject(index); }
-  // The rectangle around every object; empty for an empty clipboard.
+  // The rectangle around every object (an object of no width counts only while nothing wider
+  // came before it); empty for an empty clipboard.
   platform::Rect Bounds() const;
-  // Draws the objects, shifted so that the bounds start at (0, 0), into a new world of the
-  // bounds' size clipped to the drawing area; null when empty.
+  // Draws the objects, the last added first so that the first added lies on top, into a new
+  // world over the bounds (the objects' own coordinates) cut to the drawing area's size; null
+  // when empty.
   std::unique_ptr<platform::TOffscreenWorld> Render() const;
+  // The same drawing as a recorded picture whose frame is the world's bounds; null when empty.
+  std::unique_ptr<platform::TRecordedPicture> RenderPicture() const;
 
 private:
+  platform::Rect RenderBounds() const;
+  void DrawObjects(platform::TPort& port) const;
+
   int mSize;
   std::unique_ptr<TObjectList> mObjects;
 };

@@ -6,6 +6,8 @@
 #include "app/TObject.h"
 #include "app/TStructureDocument.h"
 #include "app/UserMessages.h"
+#include "app/ui/ClipboardTransfer.h"
+#include "app/ui/TClipBoard.h"
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/ToolPalette.h"
 #include "image/TImage.h"
@@ -35,6 +37,12 @@ constexpr int kDisplayWindowMinLeft = 122, kDisplayWindowMinTop = 92;
 
 TDisplayWindow::TDisplayWindow(const platform::Rect& bounds, TCommander* commander)
     : TWindow(DisplayWindowSpec(bounds), commander), mObjects(std::make_unique<TDisplayObjectList>()) {
+  // The objects are drawn in an offscreen world over the port's bounds, in object coordinates;
+  // the zoom and pan choose the part of it the window shows.
+  if (PlatformWindow() != nullptr) {
+    const platform::TPort& port = PlatformWindow()->Port();
+    SetOffscreen(std::make_unique<platform::TOffscreenWorld>(port.Bounds(), port.Depth()));
+  }
   Show();
 }
 
@@ -69,16 +77,91 @@ bool TDisplayWindow::HandleCommand(std::uint32_t id) {
 }
 
 bool TDisplayWindow::OwnCommand(std::uint32_t id) {
+  using platform::FourChar;
+  // The edit commands change the program clipboard, which the system clipboard then offers.
+  auto edit = [](void (TDisplayWindow::*command)(), TDisplayWindow* window) {
+    (window->*command)();
+    SetClipBoardIsConverted(false);
+    return true;
+  };
+  bool several = false;
   switch (id) {
-    case platform::FourChar("oera"): mEraseMode = !mEraseMode; return true;
-    case platform::FourChar("ovrl"): mOverlayShown = !mOverlayShown; return true;
-    case platform::FourChar("eras"): Erase(); return true;
+    case FourChar("oera"):
+    case 301: mEraseMode = !mEraseMode; return true;
+    case FourChar("ovrl"):
+    case 304: mOverlayShown = !mOverlayShown; return true;
+    case 302:
+    case 303: return true;
+    case 317: mObjectSelectionMode = !mObjectSelectionMode; return true;
+    case FourChar("eras"):
+    case 401: Erase(); return true;
+    case FourChar("undo"):
+    case 11: return edit(&TDisplayWindow::OnCommandUndo, this);
+    case FourChar("cut "):
+    case 12: return edit(&TDisplayWindow::OnCommandCut, this);
+    case FourChar("copy"):
+    case 13: return edit(&TDisplayWindow::OnCommandCopy, this);
+    case FourChar("past"):
+    case 14: return edit(&TDisplayWindow::OnCommandPaste, this);
+    case FourChar("clea"):
+    case 15: return edit(&TDisplayWindow::OnCommandClear, this);
+    case FourChar("sall"):
+    case 16: OnCommandSelectAll(); return true;
+    case FourChar("prnt"):
+    case 9: OnCommandPrint(); return true;
+    case FourChar("svwn"):
+    case 101:
+    case 102: SaveAsPictFile(Selection()); return true;
+    case FourChar("impc"):
+    case 103: OpenPictFile(); return true;
+    case FourChar("bkwd"):
+    case FourChar("bwd-"):
+    case FourChar("fwd "):
+    case FourChar("fwd+"):
+    case FourChar("obin"): {
+      TObject* object = GetSelectedObject(several);
+      if (object == nullptr) return true;
+      if (id == FourChar("obin")) {
+        object->Edit();
+        return true;
+      }
+      if (id == FourChar("bkwd")) mObjects->SendBackward(object);
+      if (id == FourChar("bwd-")) mObjects->SendToBack(object);
+      if (id == FourChar("fwd ")) mObjects->BringForward(object);
+      if (id == FourChar("fwd+")) mObjects->BringToFront(object);
+      Update(object->GetObjectRect());
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool TDisplayWindow::EditCommandStatus(std::uint32_t id, bool* enabled) {
+  using platform::FourChar;
+  const std::vector<TObject*> selected = SelectedObjects();
+  TObject* one = selected.size() == 1 ? selected.front() : nullptr;
+  switch (id) {
+    case FourChar("cut "):
+    case FourChar("clea"): *enabled = !selected.empty(); return true;
+    // In bitmap mode Copy takes the pixels of the bitmap selection.
+    case FourChar("copy"): *enabled = !selected.empty() || (!mObjectSelectionMode && Selection() != nullptr); return true;
+    case FourChar("past"): *enabled = !IsClipBoardEmpty(); return true;
+    case FourChar("sall"):
+    case FourChar("svwn"):
+    case FourChar("impc"): *enabled = true; return true;
+    case FourChar("bkwd"):
+    case FourChar("bwd-"): *enabled = one != nullptr && !mObjects->IsBack(one); return true;
+    case FourChar("fwd "):
+    case FourChar("fwd+"): *enabled = one != nullptr && !mObjects->IsFront(one); return true;
+    case FourChar("obin"): *enabled = one != nullptr && one->IsEditable(); return true;
     default: return false;
   }
 }
 
 bool TDisplayWindow::OwnCommandStatus(std::uint32_t id, bool* enabled, bool* checked) {
   const bool layered = LAYERED != 0;
+  *checked = false;
+  if (EditCommandStatus(id, enabled)) return true;
   switch (id) {
     case platform::FourChar("oera"):
       *enabled = true, *checked = mEraseMode;
@@ -87,12 +170,12 @@ bool TDisplayWindow::OwnCommandStatus(std::uint32_t id, bool* enabled, bool* che
       *enabled = mDocument != nullptr && !layered, *checked = mOverlayShown;
       return true;
     case platform::FourChar("eras"):
-      *enabled = mDocument != nullptr, *checked = false;
+      *enabled = mDocument != nullptr;
       return true;
     case platform::FourChar("clos"):
     case platform::FourChar("redo"):
     case platform::FourChar("undo"):
-      *enabled = false, *checked = false;
+      *enabled = false;
       return true;
     default: return false;
   }
@@ -190,18 +273,41 @@ void TDisplayWindow::SetWindowRect(const platform::Rect& requested) {
 }
 
 void TDisplayWindow::Draw() {
-  if (PlatformWindow() == nullptr) return;
+  if (PlatformWindow() == nullptr || !mDrawEnabled) return;
   platform::TPort& port = PlatformWindow()->Port();
   platform::TOffscreenWorld* world = Offscreen();
-  platform::TPort& target = world != nullptr ? world->Port() : port;
-  target.EraseRect(port.Bounds());
-  if (mObjects) mObjects->DrawObjects(target);
-  if (world != nullptr)
-    platform::CopyBits(world->Port(), port, port.Bounds(), port.Bounds(), platform::TransferMode::Copy);
+  if (world == nullptr) {
+    port.EraseRect(port.Bounds());
+    if (mObjects) mObjects->DrawObjects(port);
+  } else {
+    world->Port().EraseRect(world->Bounds());
+    if (mObjects) mObjects->DrawObjects(world->Port());
+    if (Zoom() != 1.0) port.EraseRect(port.Bounds());
+    platform::Rect shown = port.Bounds();
+    ScreenToObject(shown);
+    UpdateRect(shown);
+  }
   TWindow::Draw();
 }
 
+void TDisplayWindow::UpdateRect(const platform::Rect& area) {
+  platform::TOffscreenWorld* world = Offscreen();
+  if (PlatformWindow() == nullptr || world == nullptr) return;
+  const platform::Rect source = platform::SectRect(area, world->Bounds());
+  platform::Rect destination = source;
+  ObjectToScreen(destination);
+  if (destination.Width() <= 0 || destination.Height() <= 0) return;
+  platform::CopyBits(world->Port(), PlatformWindow()->Port(), source, destination, platform::TransferMode::Copy);
+}
+
+void TDisplayWindow::Update(const platform::Rect&) { Draw(); }
+
 void TDisplayWindow::DoUpdate() { Draw(); }
+
+void TDisplayWindow::Resized() {
+  TWindow::Resized();
+  Draw();
+}
 
 void TDisplayWindow::Activated() { TWindow::Activated(); }
 
@@ -262,44 +368,39 @@ void TDisplayWindow::DoIdle() {
   ShowCursorReadOut(where);
 }
 
-// ---- The text tool -------------------------------------------------------------------------
+// ---- The text and line tools ----------------------------------------------------------------
 
 namespace {
 
-TDisplayTextTool& DisplayTextTool() {
+TDisplayTextTool& InstalledDisplayTextTool() {
   static TDisplayTextTool tool;
+  return tool;
+}
+
+TDisplayLineTool& InstalledDisplayLineTool() {
+  static TDisplayLineTool tool;
   return tool;
 }
 
 }  // namespace
 
 TDisplayTextTool InstallDisplayTextTool(TDisplayTextTool tool) {
-  std::swap(DisplayTextTool(), tool);
+  std::swap(InstalledDisplayTextTool(), tool);
   return tool;
 }
 
-bool TDisplayWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
-  const TDisplayTextTool& textTool = DisplayTextTool();
-  if (textTool.finish) textTool.finish(*this);
-  if (GetCurrentTool() == kTextTool && textTool.click) {
-    platform::Point where = event.where;
-    ScreenToObject(where);
-    textTool.click(*this, where);
-    return true;
-  }
-  TWindow::DoMouseDownInContent(event);
-  TObject* hit = mObjects ? mObjects->GetObject(event.where) : nullptr;
-  const bool changed = hit != mCurrentObject || (hit != nullptr && !hit->IsSelected());
-  SelectOnly(hit);
-  bool taken = false;
-  if (hit != nullptr) taken = hit->DoMouseDown(event.where, GetCurrentTool(), event.clickCount >= 2);
-  // The object may have gone with the click (a pattern turned into an image does not).
-  if (taken || changed) Draw();
-  return taken;
+TDisplayLineTool InstallDisplayLineTool(TDisplayLineTool tool) {
+  std::swap(InstalledDisplayLineTool(), tool);
+  return tool;
 }
 
-void TDisplayWindow::DoKeyDown(const platform::TKeyEvent& key) {
-  const TDisplayTextTool& tool = DisplayTextTool();
-  if (!key.modifiers.command && tool.key && tool.key(*this, key)) return;
-  TWindow::DoKeyDown(key);
+const TDisplayTextTool& DisplayTextTool() { return InstalledDisplayTextTool(); }
+const TDisplayLineTool& DisplayLineTool() { return InstalledDisplayLineTool(); }
+
+void TDisplayWindow::DeactivateCurrentTextObject() {
+  if (const TDisplayTextTool& tool = DisplayTextTool(); tool.finish) tool.finish(*this);
+}
+
+void DeselectText() {
+  if (gDisplayWindow != nullptr) gDisplayWindow->DeactivateCurrentTextObject();
 }

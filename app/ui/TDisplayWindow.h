@@ -9,13 +9,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/TCommander.h"
 #include "app/TDisplayObjectList.h"
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
 
+class TSelection;
 class TStructureDocument;
+namespace platform {
+class TRecordedPicture;
+}
 
 // The document's own commands of the window ('parm', 'bsis', 'smop', 'crds', 'slmt', 'mono',
 // 'MsBn' and the like), served by the simulation part for the document it made.
@@ -39,6 +44,16 @@ struct TDisplayTextTool {
   std::function<void(TDisplayWindow& window)> finish;
 };
 TDisplayTextTool InstallDisplayTextTool(TDisplayTextTool tool);
+
+// The line tool of the display window, installed by the same layer: follows the drag from the
+// point (object coordinates) and gives the line drawn, or null when the drag made none.
+struct TDisplayLineTool {
+  std::function<TObject*(TDisplayWindow& window, platform::Point start)> drag;
+};
+TDisplayLineTool InstallDisplayLineTool(TDisplayLineTool tool);
+// The tools installed (empty ones before).
+const TDisplayTextTool& DisplayTextTool();
+const TDisplayLineTool& DisplayLineTool();
 
 class TDisplayWindow : public TWindow, public TCommander, public TObjectWindow {
 public:
@@ -69,17 +84,66 @@ public:
 
   // Kept on the screen and clear of the palettes: top-left at least (122, 92).
   void SetWindowRect(const platform::Rect& rect) override;
+  // Draws the objects, back to front, into the offscreen world (object coordinates) and shows
+  // the part the zoom and pan make visible.
   void Draw() override;
   void DoUpdate() override;
+  void Update(const platform::Rect& area) override;
+  // The area (object coordinates) of the world shown on the window.
+  void UpdateRect(const platform::Rect& area);
+  void Resized() override;
   void Activated() override;
-  // A click ends the text being edited; with the text tool it starts a text. Otherwise it selects
-  // the front object under it and hands it the click (a double click, the current tool); the wheel
-  // goes to the object under the pointer, else the current one.
+  // Ends the typing of the text being edited on this window, if any.
+  void DeactivateCurrentTextObject();
+  // Places the object at the front and selected without the erase mode (the others keep their
+  // selection), and redraws.
+  void PlaceObject(TObject* object);
+  // Takes the object off the window, deleting it when the window's list owns it.
+  void RemoveObject(TObject* object);
+
+  // Mouse and keys. A click goes to the current tool (object coordinates); a click that ends a
+  // drag or a one-shot tool (line, selection, plot, histogram) hands the palette back to the
+  // pointer. True when the click made an object open a window of its own.
+  bool DoMouseDown(const platform::TMouseEvent& event) override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   bool DoMouseRightClick(const platform::TMouseEvent& event) override;
   void DoWheelEvent(platform::Point where, long notches) override;
-  // Keys go to the text being edited, when there is one.
+  // Command-period aborts; the text tool's keys go to the text; an object may take a key;
+  // otherwise backspace deletes and the arrows move the selected objects by one.
   void DoKeyDown(const platform::TKeyEvent& key) override;
+  void SelectCursor() override;
+
+  // Selection. In object mode the selection tool and Select All select objects; otherwise they
+  // make the window's bitmap selection.
+  bool ObjectSelectionMode() const { return mObjectSelectionMode; }
+  void SelectAllObjects();
+  void OnCommandSelectAll() override { SelectAllObjects(); }
+  void SelectObjectsInRect(const platform::Rect& rect);
+  void DeSelectAllObjects();
+  bool IsAnyObjectSelected() const;
+  // The back-most selected object (null for none); the current object becomes the front-most
+  // one, and `several` tells whether more than one is selected.
+  TObject* GetSelectedObject(bool& several);
+  void ShiftSelectedObjects(int dx, int dy);
+  void DeleteSelectedObjects();
+
+  // Editing through the program clipboard; pastes come 20 right and down of what was copied.
+  void OnCommandCopy() override;
+  void OnCommandCut() override;
+  void OnCommandClear() override;
+  void OnCommandPaste() override;
+  void OnCommandUndo() override {}
+  // Pictures: the window (or the bitmap selection's area) saved as a picture file, and a
+  // picture file placed on the window. False when cancelled or failed (said).
+  bool SaveAsPictFile(const TSelection* selection);
+  bool OpenPictFile();
+  // The picture SaveAsPictFile writes: the area (the window's bounds without one, moved to the
+  // origin) on a white background with the objects, or the drawn pixels of the area.
+  std::unique_ptr<platform::TRecordedPicture> PictureOfWindow(const TSelection* selection);
+  // Printing: the objects (within the bitmap selection, when there is one) on the page; the
+  // selection is gone afterwards.
+  void OnCommandPrint() override;
+  void Print(const platform::Rect& page, platform::TPort& pagePort) override;
 
   // The read-out of the cursor over a simulated image: the pixel (column, row) of an image of
   // width × height drawn in `drawn` (object coordinates) with the given oblique angle [degrees]
@@ -102,18 +166,45 @@ public:
 private:
   bool OwnCommand(std::uint32_t id);
   bool OwnCommandStatus(std::uint32_t id, bool* enabled, bool* checked);
-  // Selects the object alone and makes it the current one (none: nothing selected).
-  void SelectOnly(TObject* object);
+  bool EditCommandStatus(std::uint32_t id, bool* enabled);
+  // The tools (object coordinates).
+  bool IsDoubleClick() const;
+  void DoPointerTool(platform::Point where);
+  void DoObjectSelectionTool(platform::Point where);
+  void DoBitMapSelectionTool(platform::Point where);
+  void DoLineTool(platform::Point where);
+  void DoTextTool(platform::Point where);
+  void DoMagnifyingGlass(platform::Point where);
+  bool DoPlotTool(platform::Point where);
+  void DoHistogramTool(platform::Point where);
+  void DoEraser(platform::Point where);
+  void DoHandTool(platform::Point where);
+  void DoRotateTool(platform::Point where);
+  // Follows the mouse until the button is released, moving every selected object with it.
+  void DragSelectedObjects(platform::Point start);
+  // Puts a copy of each selected object at the front, selected, in place of the original.
+  void DuplicateSelectedObjects();
+  // Empties the clipboard and moves (cut) or copies the selected objects onto it.
+  void TakeSelectedObjects(bool remove);
+  std::vector<TObject*> SelectedObjects() const;
+  // Deselects the selected objects and redraws where they were.
+  void DeselectAndRedraw();
+  void JoinChanged(const platform::Rect& r);
+
   std::unique_ptr<TDisplayObjectList> mObjects;
   TObject* mCurrentObject = nullptr;
   TStructureDocument* mDocument = nullptr;
   TDisplayDocumentHooks mHooks;
+  platform::Rect mChangedRect{};
   bool mOverlayShown = false;
   bool mEraseMode = true;
   bool mObjectSelectionMode = true;
+  bool mOpenedWindow = false;
 };
 
 extern TDisplayWindow* gDisplayWindow;
 
 // AddObject on the display window; does nothing without one.
 void AddDisplayObject(TObject* object);
+// The palettes leave the text tool: the display window's text being edited is finished.
+void DeselectText();

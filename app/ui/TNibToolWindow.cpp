@@ -77,6 +77,8 @@ platform::Rect TNibToolWindow::ToolRect(int tool) const {
 
 void TNibToolWindow::SetCurrentTool(ToolType tool) {
   if (tool == mCurrentTool) return;
+  // Leaving the text tool ends the typing of the display window's text.
+  if (mCurrentTool == kTextTool) DeselectText();
   SetControlValue(kFirstToolButton + mCurrentTool, 0);
   mCurrentTool = tool;
   SetControlValue(kFirstToolButton + mCurrentTool, 1);

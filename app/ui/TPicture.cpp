@@ -1,5 +1,6 @@
 #include "app/ui/TPicture.h"
 
+#include "app/TObjectInfo.h"
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
 #include "numeric/Rounding.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/RecordedPicture.h"
 
 #include <algorithm>
 #include <array>
@@ -47,16 +49,53 @@ TPicture::TPicture(const Rect& area, const platform::TOffscreenWorld& world) : m
   naturalHeight = area.Height();
 }
 
-TPicture::TPicture(const TPicture* other) : TObject(other), mPicture(CopyOf(*other->mPicture, other->mPicture->Bounds())) {
+namespace {
+
+// The pixels kept beside a drawing, at its size up to this many on a side (a drawing may be
+// far larger than anything worth holding as pixels).
+constexpr int kMaxDrawingPixelSide = 2048;
+
+std::unique_ptr<platform::TOffscreenWorld> PixelsOfRecorded(const platform::TRecordedPicture& picture) {
+  const Rect frame = picture.Frame();
+  const int side = std::max(frame.Width(), frame.Height());
+  const double scale = side > kMaxDrawingPixelSide ? static_cast<double>(kMaxDrawingPixelSide) / side : 1.0;
+  const int width = std::max(1, static_cast<int>(frame.Width() * scale));
+  const int height = std::max(1, static_cast<int>(frame.Height() * scale));
+  auto world = std::make_unique<platform::TOffscreenWorld>(MakeRect(0, 0, width, height), 32);
+  picture.Draw(world->Port(), world->Bounds());
+  return world;
+}
+
+}  // namespace
+
+TPicture::TPicture(std::shared_ptr<const platform::TRecordedPicture> picture)
+    : TPicture(*PixelsOfRecorded(*picture)) {
+  const Rect frame = picture->Frame();
+  SetObjectRect(MakeRect(0, 0, frame.Width(), frame.Height()));
+  naturalWidth = frame.Width();
+  naturalHeight = frame.Height();
+  mRecorded = std::move(picture);
+}
+
+TPicture::TPicture(const TPicture* other)
+    : TObject(other), mPicture(CopyOf(*other->mPicture, other->mPicture->Bounds())), mRecorded(other->mRecorded) {
   mObjectType = kPictureType;
   naturalWidth = mPicture->Bounds().Width();
   naturalHeight = mPicture->Bounds().Height();
+  // A drawing's natural size is its own, whatever pixels are kept beside it.
+  if (mRecorded) {
+    naturalWidth = mRecorded->Frame().Width();
+    naturalHeight = mRecorded->Frame().Height();
+  }
 }
 
 TPicture::~TPicture() = default;
 
 void TPicture::Draw(platform::TPort& port, bool) {
-  platform::CopyBits(mPicture->Port(), port, mPicture->Bounds(), GetObjectRect(), platform::TransferMode::Copy);
+  if (mRecorded)
+    mRecorded->Draw(port, GetObjectRect());
+  else
+    platform::CopyBits(mPicture->Port(), port, mPicture->Bounds(), GetObjectRect(), platform::TransferMode::Copy);
   if (!mSelected) return;
   port.ForeColor(platform::kRed);
   port.FrameRect(mObjectRect);

@@ -1,6 +1,7 @@
 #pragma once
 // A picture placed on a window or the clipboard: a drawable object of type 'pict' that keeps its
-// own copy of the pixels and draws them scaled into its rectangle. On a window the user resizes
+// own copy of the pixels and draws them scaled into its rectangle. A picture of drawing commands
+// (a picture file, another program's picture) keeps them as well and draws them at any size. On a window the user resizes
 // it from its corners (its proportions kept), zooms it with the magnifying glass or the wheel,
 // and moves it like any other object; a magnifier double click restores its natural size.
 
@@ -10,7 +11,8 @@
 
 namespace platform {
 class TOffscreenWorld;
-}
+class TRecordedPicture;
+}  // namespace platform
 
 class TPicture : public TObject {
 public:
@@ -21,6 +23,9 @@ public:
   // Copies the world's pixels inside the rectangle (the world's coordinates); the object lies
   // on that rectangle.
   TPicture(const platform::Rect& area, const platform::TOffscreenWorld& world);
+  // The drawing of the recorded picture, its rectangle the picture's frame moved to (0, 0); its
+  // pixels are the drawing at that size.
+  explicit TPicture(std::shared_ptr<const platform::TRecordedPicture> picture);
   // The other's rectangle, type, info text and magnification, and a copy of its pixels.
   explicit TPicture(const TPicture* other);
   ~TPicture() override;
@@ -43,6 +48,8 @@ public:
   // Unselected, without info text, on the same list and window.
   TPicture* Copy() const override;
   const platform::TOffscreenWorld& Picture() const { return *mPicture; }
+  // The drawing commands, or null for a picture of pixels only.
+  const platform::TRecordedPicture* Recorded() const { return mRecorded.get(); }
 
   int naturalWidth = 0;
   int naturalHeight = 0;
@@ -51,4 +58,5 @@ private:
   void RedrawArea(const platform::Rect& before);
 
   std::unique_ptr<platform::TOffscreenWorld> mPicture;
+  std::shared_ptr<const platform::TRecordedPicture> mRecorded;
 };

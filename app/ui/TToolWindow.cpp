@@ -1,5 +1,7 @@
 #include "app/ui/TToolWindow.h"
 
+#include "app/ui/TDisplayWindow.h"
+
 #include <algorithm>
 
 #include "app/ui/TNibToolWindow.h"
@@ -39,6 +41,8 @@ void TToolWindow::Draw() {
 
 void TToolWindow::SetCurrentTool(ToolType tool) {
   if (tool == mCurrentTool) return;
+  // Leaving the text tool ends the typing of the display window's text.
+  if (mCurrentTool == kTextTool) DeselectText();
   platform::TPortSaver saver(PlatformWindow() ? &PlatformWindow()->Port() : nullptr);
   if (mCurrentTool >= 0 && mCurrentTool < kPaletteToolCount) mTools[static_cast<std::size_t>(mCurrentTool)]->Select(false);
   mCurrentTool = tool;

@@ -12,11 +12,14 @@
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
+#include "simulation/ui/ControlWindowCommands.h"
 #include "simulation/ui/RecipLatticeWindows.h"
+#include "simulation/ui/STEMWindows.h"
 #include "simulation/ui/SimulationCalculationWindows.h"
 #include "simulation/ui/SimulationDisplayConnections.h"
 #include "simulation/ui/SimulationDocumentServices.h"
 #include "simulation/ui/SpecimenSimulationDialogs.h"
+#include "simulation/ui/TCBEDParameterDialog.h"
 #include "simulation/ui/TDPDialog.h"
 #include "simulation/ui/TPhasePlateEditDialog.h"
 
@@ -43,10 +46,13 @@ int main(int argc, char** argv) {
   InstallSimulationDocumentServices();
   InstallSpecimenSimulationDialogs();
   InstallSimulationCalculationWindows();
+  InstallSTEMWindows();
   InstallDiffractionPatternWindowHooks();
   InstallSimulationDisplayConnections();
+  InstallControlWindowCommands();
   InstallHKLTableWindows();
   InstallEDDWindowCommand();
+  InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }

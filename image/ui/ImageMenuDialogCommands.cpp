@@ -13,6 +13,7 @@
 #include "image/TKernel.h"
 #include "image/TSectionImage.h"
 #include "image/TStackImage.h"
+#include "image/ui/PeakMenuCommands.h"
 #include "image/ui/TAlignImagesDialog.h"
 #include "image/ui/TCalibrationDialog.h"
 #include "image/ui/TConvolutionDialog.h"
@@ -270,5 +271,6 @@ void InstallImageMenuDialogCommands() {
   InstallImageCommand(FourChar("ccrl"), CrossCorrelateTwoImages);
   InstallImageCommand(FourChar("pcrl"), PhaseCorrelateTwoImages);
   InstallImageCommand(FourChar("algn"), AlignTwoImages);
+  InstallPeakMenuCommands();
   InstallProcessInPlaceCommand();
 }

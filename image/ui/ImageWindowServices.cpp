@@ -91,6 +91,13 @@ void InstallImageWindowServices() {
   sinks.updateWindow = [](TImage& image) {
     if (TWindow* window = WindowOf(image)) window->DoUpdate();
   };
+  sinks.updateWindowData = [](TImage& image, bool keepAxes) {
+    TWindow* window = WindowOf(image);
+    if (auto* graph = dynamic_cast<TGraphWindow*>(window))
+      graph->ShowStackStep(keepAxes);
+    else if (window != nullptr)
+      window->DoUpdate();
+  };
   sinks.openWindow = OpenWindow;
   sinks.selectWindow = [](TImage& image) {
     if (TWindow* window = WindowOf(image)) window->Select();
@@ -187,6 +194,7 @@ void InstallImageWindowServices() {
   InstallImageMenuDialogCommands();
   // The display window's text tool makes text objects.
   InstallTextObjectTool();
+  InstallLineObjectTool();
 
   // A line trace plots its profile in a graph window.
   InstallLineTraceGraphMaker([](TLineTrace* trace) -> TLineTraceGraph* { return new TGraphWindow(trace); });

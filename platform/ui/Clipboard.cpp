@@ -31,24 +31,33 @@ QByteArray PngOf(const QImage& image) {
   return bytes;
 }
 
-// Mime data whose image is drawn when a reader first asks for it.
+// Mime data whose image (and SVG document) is drawn when a reader first asks for it.
 class TPromisedImage : public QMimeData {
 public:
-  explicit TPromisedImage(std::function<std::unique_ptr<TOffscreenWorld>()> render)
-      : mRender(std::move(render)) {}
+  TPromisedImage(std::function<std::unique_ptr<TOffscreenWorld>()> render, std::function<std::string()> svg)
+      : mRender(std::move(render)), mSvg(std::move(svg)) {}
 
   QStringList formats() const override {
     QStringList list = QMimeData::formats();
     list << "image/png";
+    if (mSvg) list << kSvgMimeType;
     return list;
   }
   bool hasFormat(const QString& format) const override {
-    return format == "image/png" || format == "application/x-qt-image" ||
+    return format == "image/png" || format == "application/x-qt-image" || (mSvg && format == kSvgMimeType) ||
            QMimeData::hasFormat(format);
   }
 
 protected:
   QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (mSvg && format == kSvgMimeType) {
+      if (!mSvgMade) {
+        mSvgMade = true;
+        mSvgBytes = QByteArray::fromStdString(mSvg());
+      }
+      if (mSvgBytes.isEmpty()) return {};
+      return mSvgBytes;
+    }
     if (format != "image/png" && format != "application/x-qt-image")
       return QMimeData::retrieveData(format, type);
     if (!mRendered) {
@@ -63,8 +72,11 @@ protected:
 
 private:
   std::function<std::unique_ptr<TOffscreenWorld>()> mRender;
+  std::function<std::string()> mSvg;
   mutable bool mRendered = false;
   mutable QImage mImage;
+  mutable bool mSvgMade = false;
+  mutable QByteArray mSvgBytes;
 };
 
 QClipboard* Clipboard() {
@@ -75,10 +87,10 @@ QClipboard* Clipboard() {
 }  // namespace
 
 void PromiseClipboardImage(std::function<std::unique_ptr<TOffscreenWorld>()> render,
-                           const std::string& objectTypes) {
+                           const std::string& objectTypes, std::function<std::string()> svg) {
   QClipboard* clipboard = Clipboard();
   if (clipboard == nullptr) return;
-  auto* data = new TPromisedImage(std::move(render));
+  auto* data = new TPromisedImage(std::move(render), std::move(svg));
   data->setData(kProgramObjectMimeType, QByteArray::fromStdString(objectTypes));
   clipboard->setMimeData(data);
 }
@@ -90,6 +102,14 @@ void PutClipboardImage(const TOffscreenWorld& world) {
 
 void PutClipboardText(const std::string& text) {
   if (QClipboard* clipboard = Clipboard()) clipboard->setText(QString::fromStdString(text));
+}
+
+void PutClipboardSvg(const std::string& svg) {
+  QClipboard* clipboard = Clipboard();
+  if (clipboard == nullptr) return;
+  auto* data = new QMimeData;
+  data->setData(kSvgMimeType, QByteArray::fromStdString(svg));
+  clipboard->setMimeData(data);
 }
 
 std::uint64_t ClipboardChangeCount() { return ChangeCount(); }
@@ -104,6 +124,13 @@ bool ClipboardHoldsProgramObjects() {
   QClipboard* clipboard = Clipboard();
   const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
   return data != nullptr && data->hasFormat(kProgramObjectMimeType);
+}
+
+std::string ClipboardSvg() {
+  QClipboard* clipboard = Clipboard();
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  if (data == nullptr || !data->hasFormat(kSvgMimeType)) return {};
+  return data->data(kSvgMimeType).toStdString();
 }
 
 std::unique_ptr<TOffscreenWorld> ClipboardImage() {

@@ -6,10 +6,12 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/RecordedPicture.h"
 #include "platform/ui/Region.h"
 
 #include <QFont>
 #include <QMenu>
+#include <QPicture>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -33,6 +35,13 @@ struct TMenu::TImpl {
 
 struct TRegion::TImpl {
   QRegion region;
+};
+
+// A recorded picture is the toolkit's picture (drawing commands in the recording port's local
+// coordinates) with the frame it was opened with.
+struct TRecordedPicture::TImpl {
+  QPicture picture;
+  Rect frame{};
 };
 
 inline QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }

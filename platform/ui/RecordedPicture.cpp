@@ -3,16 +3,10 @@
 #include "platform/ui/PlatformInternal.h"
 
 #include <QPainter>
-#include <QPicture>
 
 #include <algorithm>
 
 namespace platform {
-
-struct TRecordedPicture::TImpl {
-  QPicture picture;
-  Rect frame{};
-};
 
 struct TPictureRecorder {
   std::unique_ptr<TRecordedPicture> picture = std::make_unique<TRecordedPicture>();
@@ -133,16 +127,27 @@ void TRecordedPicture::Draw(TPort& port, const Rect& destination) const {
   const Point origin = port.Origin();
   const QRegion area = QRegion(ToQRect(destination)).translated(-origin.h, -origin.v) & PortDeviceClip(port);
   if (area.isEmpty()) return;
+  // The frame onto the destination, in the port's local coordinates.
+  QTransform local;
+  local.translate(destination.left, destination.top);
+  local.scale(static_cast<double>(destination.Width()) / frame.Width(),
+              static_cast<double>(destination.Height()) / frame.Height());
+  local.translate(-frame.left, -frame.top);
   {
     QPainter painter(&target);
     painter.setClipRegion(area);
-    QTransform transform;
-    transform.translate(destination.left - origin.h, destination.top - origin.v);
-    transform.scale(static_cast<double>(destination.Width()) / frame.Width(),
-                    static_cast<double>(destination.Height()) / frame.Height());
-    transform.translate(-frame.left, -frame.top);
-    painter.setTransform(transform);
+    painter.setTransform(local * QTransform::fromTranslate(-origin.h, -origin.v));
     painter.drawPicture(0, 0, mImpl->picture);
+  }
+  // A picture drawn into a port that records becomes part of the recording.
+  if (TPictureRecorder* recorder = PortPictureRecorder(port).get()) {
+    QPainter& painter = *recorder->painter;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setClipRegion(area.translated(origin.h, origin.v));
+    painter.setTransform(local);
+    painter.drawPicture(0, 0, mImpl->picture);
+    painter.restore();
   }
   if (indexed) {
     const QImage before = image.convertToFormat(QImage::Format_RGB32);

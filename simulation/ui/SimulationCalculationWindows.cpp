@@ -5,6 +5,7 @@
 
 #include "app/Progress.h"
 #include "app/TObject.h"
+#include "app/ui/TControlWindow.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TProgressDialog.h"
 #include "platform/ui/Events.h"
@@ -79,6 +80,9 @@ void InstallSimulationCalculationWindows() {
     if (gLiveMicroscopeControlWindow != nullptr) gLiveMicroscopeControlWindow->SelectImage(&image);
   };
   imageHooks.imageDestroyed = ForgetLiveImage;
+  imageHooks.numberOfDisplayUnits = [](short* across, short* down) {
+    if (gControlWindow != nullptr) gControlWindow->GetNumberOfDisplayUnits(across, down);
+  };
   InstallSImageHooks(std::move(imageHooks));
 
   TProgressSinks progress;

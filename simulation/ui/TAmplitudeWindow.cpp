@@ -7,11 +7,18 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationColors.h"
+#include "app/ui/ApplicationFunctions.h"
+#include "app/ui/ClipboardTransfer.h"
 #include "app/ui/FilePanels.h"
+#include "app/ui/PictureFiles.h"
 #include "app/ui/TGWorld.h"
+#include "app/ui/TClipBoard.h"
 #include "app/ui/TList.h"
+#include "app/ui/TPicture.h"
 #include "graph/GraphKernel.h"
 #include "platform/FileReplace.h"
+#include "platform/ui/PictureFile.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "simulation/StoredAmplitudesFile.h"
@@ -136,13 +143,24 @@ bool TAmplitudeWindow::HandleCommand(std::uint32_t cmd) {
       Replot();
       return true;
     case FourChar("clos"): DoGoAway(); return true;
+    case FourChar("copy"):
+      OnCommandCopy();
+      SetClipBoardIsConverted(false);
+      return true;
+    case FourChar("prnt"): OnCommandPrint(); return true;
+    case FourChar("svwn"): SaveAsPictFile(); return true;
     default: return TWindow::HandleCommand(cmd);
   }
 }
 
 bool TAmplitudeWindow::UpdateCommandStatus(std::uint32_t cmd) {
-  if (cmd == FourChar("clos")) return true;
-  return TWindow::UpdateCommandStatus(cmd);
+  switch (cmd) {
+    case FourChar("clos"):
+    case FourChar("copy"):
+    case FourChar("prnt"):
+    case FourChar("svwn"): platform::EnableMenuCommand(cmd, true); return true;
+    default: return TWindow::UpdateCommandStatus(cmd);
+  }
 }
 
 void TAmplitudeWindow::Draw() {
@@ -159,15 +177,10 @@ void TAmplitudeWindow::Draw() {
   Replot();
 }
 
-void TAmplitudeWindow::Replot() {
-  platform::TPlatformWindow* window = PlatformWindow();
-  if (window == nullptr) return;
-  const platform::Rect area = platform::MakeRect(0, 0, mPlotFrame.right - mPlotFrame.left, mPlotFrame.bottom - mPlotFrame.top);
-  TGWorld world(area, 0, 0, nullptr, &kPlotBackground);
-  world.BeginDrawing();
-  world.Port().ForeColor(kPlotBackground);
-  world.Port().PaintRect(area);
-  world.Port().ForeColor({0, 0, 0});
+void TAmplitudeWindow::PlotSelectedBeams(platform::TPort& port, const platform::Rect& area) {
+  port.ForeColor(kPlotBackground);
+  port.PaintRect(area);
+  port.ForeColor({0, 0, 0});
   plot::SetDisplayLimits(short(area.right), short(area.bottom));
   bool first = true;
   for (int j = 0; j < mData.beamCount; ++j)
@@ -175,9 +188,46 @@ void TAmplitudeWindow::Replot() {
       PlotReflection(j, first);
       first = false;
     }
+}
+
+void TAmplitudeWindow::Replot() {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return;
+  const platform::Rect area = platform::MakeRect(0, 0, mPlotFrame.right - mPlotFrame.left, mPlotFrame.bottom - mPlotFrame.top);
+  TGWorld world(area, 0, 0, nullptr, &kPlotBackground);
+  world.BeginDrawing();
+  PlotSelectedBeams(world.Port(), area);
   world.EndDrawing();
   world.CopyImage(window->Port(), area, mPlotFrame);
   window->Port().Flush();
+}
+
+std::unique_ptr<platform::TRecordedPicture> TAmplitudeWindow::PlotPicture() {
+  const platform::Rect area = platform::MakeRect(0, 0, mPlotFrame.Width(), mPlotFrame.Height());
+  if (area.IsEmpty()) return nullptr;
+  return platform::RecordPicture(area, 32, [&](platform::TPort& port) {
+    platform::TPortSaver saver(&port);
+    PlotSelectedBeams(port, area);
+  });
+}
+
+bool TAmplitudeWindow::SaveAsPictFile() {
+  return SavePictureFile("Save Amplitude Plot to File:", "AmplitudePict.svg", [this] { return PlotPicture(); });
+}
+
+void TAmplitudeWindow::OnCommandCopy() {
+  std::shared_ptr<const platform::TRecordedPicture> picture = PlotPicture();
+  if (picture) AddObjectToClipBoard(new TPicture(std::move(picture)));
+}
+
+void TAmplitudeWindow::Print(const platform::Rect&, platform::TPort& pagePort) {
+  const platform::Rect area = platform::MakeRect(0, 0, mPlotFrame.Width(), mPlotFrame.Height());
+  if (area.IsEmpty()) return;
+  platform::TPortSaver saver(&pagePort);
+  const std::string font = GetCurrentFontID();
+  SetCurrentFontID(GetSystemFontID());
+  PlotSelectedBeams(pagePort, area);
+  SetCurrentFontID(font);
 }
 
 void TAmplitudeWindow::PlotReflection(int beam, bool first) {

@@ -2,7 +2,8 @@
 // The amplitude window: how chosen beams develop with the specimen's thickness in a multislice
 // run. A list of the beams (control 3, a click toggles a beam), their intensity (15) or amplitude
 // (14) and optionally their phase (16) plotted against thickness (25), and the plotted values
-// written as a tab-separated text file (1). There is at most one; gAmplitudeWindow holds it.
+// written as a tab-separated text file (1). The plot is saved as a picture file, copied to the
+// program clipboard as a picture and printed. There is at most one; gAmplitudeWindow holds it.
 
 #include <memory>
 #include <vector>
@@ -12,6 +13,9 @@
 
 class TList;
 class TSimulation;
+namespace platform {
+class TRecordedPicture;
+}
 
 class TAmplitudeWindow : public TWindow {
 public:
@@ -31,6 +35,16 @@ public:
   // the plotted beams; false when cancelled or not written (said).
   bool File();
 
+  // The plot of the selected beams as a picture of the plot's size at the origin.
+  std::unique_ptr<platform::TRecordedPicture> PlotPicture();
+  // Asks for the file (default "AmplitudePict.svg") and writes the plot as a picture; false when
+  // cancelled or not written (said).
+  bool SaveAsPictFile();
+  // The plot becomes the program clipboard's only object.
+  void OnCommandCopy() override;
+  // The plot at the page's top-left, in the system font.
+  void Print(const platform::Rect& page, platform::TPort& pagePort) override;
+
   const TAmplitudeDataRecord& Data() const { return mData; }
   const std::vector<bool>& Selected() const { return mSelected; }
   bool IntensityMode() const { return mIntensityMode; }
@@ -40,6 +54,9 @@ public:
 
 private:
   void Replot();
+  // Paints the plot's background over `area` (the plot's size at the origin) and plots every
+  // selected beam into the current port.
+  void PlotSelectedBeams(platform::TPort& port, const platform::Rect& area);
   void PlotReflection(int beam, bool first);
   void RecomputeLimits();
   TAmplitudeDataRecord mData;

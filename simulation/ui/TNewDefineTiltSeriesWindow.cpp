@@ -8,6 +8,9 @@
 #include "crystal/ui/CrystalDrawing.h"
 #include "platform/ui/PlatformWindow.h"
 #include "simulation/CalculationRecords.h"
+#include "simulation/STEMRecord.h"
+#include "simulation/TQuorvalisDataObject.h"
+#include "simulation/ui/TSTEMParameterDialog.h"
 
 using platform::FourChar;
 using platform::QrvsId;
@@ -36,10 +39,8 @@ TNewDefineTiltSeriesWindow::TNewDefineTiltSeriesWindow(TSpecimen* specimen, TTil
     mSpecimen->SetTMatrix();
     mSpecimen->SetSMatrix();
   }
-  // STEM images are not computed by this version: neither their choice nor their parameters.
-  DisableControlByID(QrvsId(36));
+  // STEM images take the STEM record's probe and detector, which button 36 edits.
   DisableControlByID(QrvsId(111));
-  DisableControlByID(QrvsId(kFirstKindRadio + kStemKind));
   ShowNumber(9, "%.1f", mRecord.rotationIncrement);
   ShowNumber(12, "%.0f", mRecord.zoneAxis.x);
   ShowNumber(13, "%.0f", mRecord.zoneAxis.y);
@@ -167,6 +168,10 @@ bool TNewDefineTiltSeriesWindow::DoDialogCommand(std::uint32_t cmd) {
       if (kind >= 0) ChooseOutputKind(kind);
       break;
     }
+    case FourChar("dg36"):
+      if (gCurrentSimulation != nullptr && RunSTEMParameterDialog(*gCurrentSimulation, gSTEMRecord))
+        EnableControlByID(QrvsId(111));
+      break;
     default:
       if (cmd >= FourChar("dg30") && cmd <= FourChar("dg35")) ChooseOutputKind(int(cmd - FourChar("dg30")));
       break;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstring>
 
@@ -102,6 +103,22 @@ TEST(ImageData, StatisticsOfRealAndComplexPixels) {
   EXPECT_DOUBLE_EQ(complex.mStandardDeviation, 0);
   EXPECT_EQ(complex.mMinimum, 5);
   EXPECT_EQ(complex.mMaximum, 5);
+
+  // 7 × 3 pixels taken four at a time and one alone: moduli of whole-number triangles.
+  const std::complex<float> sides[] = {{3, 4}, {-5, 12}, {8, -15}, {-7, -24}, {20, 21}, {0, 9}, {-6, 0}};
+  const float moduli[] = {5, 13, 17, 25, 29, 9, 6};
+  std::vector<std::complex<float>> values;
+  double sum = 0, squares = 0;
+  for (long i = 0; i < 21; ++i) {
+    values.push_back(sides[(i * 3) % 7]);
+    sum += moduli[(i * 3) % 7];
+  }
+  for (long i = 0; i < 21; ++i) squares += std::pow(moduli[(i * 3) % 7] - sum / 21, 2);
+  const TImage many = ComplexImage(7, 3, values);
+  EXPECT_NEAR(many.mMean, sum / 21, 1e-12);
+  EXPECT_NEAR(many.mStandardDeviation, std::sqrt(squares / 21), 1e-5);
+  EXPECT_EQ(many.mMinimum, 5);
+  EXPECT_EQ(many.mMaximum, 29);
 }
 
 TEST(ImageData, StatisticsOfAnEmptyImage) {

@@ -118,6 +118,48 @@ TEST(ImageRendering, TransformShowsItsZeroFrequencyAtTheCentre) {
   EXPECT_EQ(Grey(image, 0, 0), 0);    // (−4, −4)
 }
 
+TEST(ImageRendering, TransformSurveyOfManyRowsTakesTheCrossHairAndTheWholeImage) {
+  // 70 × 150 (several blocks of rows): limits from the values shown, ln(1 + |F|²), summed here
+  // over the whole image and over the middle row and column; values of at most 0.01 are left
+  // out of the means, and the largest value skips the zero frequency at (35, 75) only.
+  const long w = 70, h = 150;
+  std::vector<std::complex<float>> values(w * h);
+  for (long i = 0; i < w * h; ++i) values[i] = {float((i * 37) % 23) * 0.1f, float(i % 5) * 0.05f};
+  values[35 + 75 * w] = {50.0f, 0.0f};    // larger than anything else
+  values[36 + 75 * w] = {20.0f, 0.0f};    // the largest that counts
+  values[3 + 7 * w] = {0.0f, 0.0f};       // ln 1 = 0: left out of the means
+  TImage image = ComplexImage(w, h, values);
+  image.mIsRealSpace = false;
+  image.mData->mStorageMode = kReciprocalSpaceStorage;
+  image.mComplexDisplay = ComplexDisplay::kIntensity;
+  image.mLogDisplay = true;
+  image.CreateGWorld(true, false);
+  double all = 0, cross = 0;
+  long nAll = 0, nCross = 0;
+  float least = 1e25f;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const std::complex<float> z = values[x + y * w];
+      const float v = std::log(z.real() * z.real() + z.imag() * z.imag() + 1.0f);
+      least = std::min(least, v);
+      if (!(v > 0.01f)) continue;
+      all += v;
+      ++nAll;
+      if (x == w / 2 || y == h / 2) {
+        cross += v;
+        ++nCross;
+      }
+    }
+  const float largest = std::log(401.0f);
+  EXPECT_NEAR(image.mDisplayRange[0], cross / double(nCross), 1e-5);
+  EXPECT_FLOAT_EQ(image.mDisplayRange[1], largest);
+  EXPECT_NEAR(image.mDisplayRange[2], all / double(nAll) + 0.2 * (largest - all / double(nAll)), 1e-5);
+  EXPECT_FLOAT_EQ(image.mDisplayRange[3], largest);
+  EXPECT_FLOAT_EQ(image.mMinimum, least);
+  EXPECT_FLOAT_EQ(image.mMaximum, largest);
+  EXPECT_EQ(least, 0.0f);
+}
+
 TEST(ImageRendering, ObliqueCellFillsItsParallelogram) {
   TImage image = ImageOf(100, 100, [](long x, long) { return float(x % 10); });
   image.mGamma = 60.0f;

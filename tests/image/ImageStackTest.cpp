@@ -1,10 +1,13 @@
 // Image stacks read from MRC files in memory and on disk, saved, and changed image by image.
 
 #include "ImageTestSupport.h"
+#include "app/TObjectInfo.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "image/TKernel.h"
 #include "image/TMRCFileHeader.h"
+#include "image/TStackImage.h"
+#include "numeric/TArray3D.h"
 
 #include <gtest/gtest.h>
 
@@ -184,8 +187,12 @@ TEST_F(ImageStackFiles, FloorInMemoryAndIntoAnOutputFile) {
     for (float& x : v) x = std::max(x, 20.0f);
     expected.push_back(v);
   }
+  disk->GetImage(0);
+  const std::vector<float> current = StackPixels(disk->mCurrentImage);
   ASSERT_TRUE(memory->floor(20.0f));
   ASSERT_TRUE(disk->floor(20.0f));
+  // The reusable image holds the current image again, as read from the file.
+  EXPECT_EQ(StackPixels(disk->mCurrentImage), current);
   const auto output = mDir / "stack_floor.mrc";
   EXPECT_EQ(disk->OutputFileName("floor"), output);
   auto written = TImageStack::ReadMRC(output);
@@ -524,6 +531,256 @@ TEST(ImageStack, AverageOfTheImages) {
   EXPECT_EQ(average->mName, "Average Image From s");
   for (float v : image_test::Floats(*average)) EXPECT_FLOAT_EQ(v, 3.0f);
   EXPECT_EQ(stack.GetImage(0)->Pixels()[0], 1.0f);  // the stack is unchanged
+}
+
+// ---- Copies of stacks and of stack images ------------------------------------------------------
+
+TEST(StackImage, ConstructorsMakeFreeStandingCopies) {
+  auto stack = ColumnStack(3);
+  stack->mCurrentPosition = 2;
+  TImage source = image_test::ImageOf(6, 4, [](long x, long y) { return static_cast<float>(x + 10 * y); });
+  source.mXScale = 0.5f;
+  numeric::Rect rect{1, 2, 3, 5};  // rows 1-2, columns 2-4
+  const std::int16_t counts[] = {-3, 7, 300, 9};
+  TArray array(6, 4, kRealArray, source.Pixels());
+
+  TStackImage ofImage(source, stack.get());
+  TStackImage cut(source, &rect);
+  numeric::Rect rect2 = rect;
+  TStackImage ofArray(array, &rect2);
+  TStackImage converted(stack.get(), 2, 2, counts, ImageDataType::kSigned16);
+  TStackImage loose(2, 2, counts, ImageDataType::kSigned16);
+  TStackImage empty(stack.get(), 3, 1, ImageDataType::kComplex32);
+
+  struct Case {
+    const char* what;
+    const TStackImage& image;
+    const TImageStack* stack;
+    const char* info;
+    long width, height;
+    float first;
+  };
+  const Case cases[] = {
+      {"copy in a stack", ofImage, stack.get(), "ImageStack Position 3", 6, 4, 0.0f},
+      {"rectangle of an image", cut, nullptr, "ImageStack Position 1", 3, 2, 12.0f},
+      {"rectangle of an array", ofArray, nullptr, "ImageStack Position 1", 3, 2, 12.0f},
+      {"data in a stack", converted, stack.get(), "ImageStack Position 3", 2, 2, -3.0f},
+      {"data alone", loose, nullptr, "StackImage", 2, 2, -3.0f},
+      {"zeros in a stack", empty, stack.get(), "ImageStack Position 3", 3, 1, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.image.GetObjectType(), TStackImage::kStackImageType);
+    EXPECT_EQ(c.image.Stack(), c.stack);
+    ASSERT_NE(c.image.mInfo, nullptr);
+    EXPECT_EQ(c.image.mInfo->mInfoText, c.info);
+    EXPECT_EQ(c.image.mData->mWidth, c.width);
+    EXPECT_EQ(c.image.mData->mHeight, c.height);
+    EXPECT_FALSE(c.image.mData->mBorrowed);
+    EXPECT_EQ(c.image.Pixels()[0], c.first);
+  }
+  EXPECT_EQ(image_test::Floats(converted), (std::vector<float>{-3, 7, 300, 9}));
+  EXPECT_TRUE(empty.mIsComplex);
+  EXPECT_EQ(ofImage.mXScale, 0.5f);
+  EXPECT_EQ(image_test::Floats(cut), (std::vector<float>{12, 13, 14, 22, 23, 24}));
+  // Changing the original afterwards leaves the copies as they were.
+  source.Pixels()[8] = -1.0f;  // pixel (2, 1)
+  array.mData[8] = -1.0f;
+  EXPECT_EQ(ofImage.Pixels()[8], 12.0f);
+  EXPECT_EQ(cut.Pixels()[0], 12.0f);
+  EXPECT_EQ(ofArray.Pixels()[0], 12.0f);
+  // Without a stack the image describes itself as a plain image does.
+  EXPECT_EQ(loose.GetObjectInfoText().rfind("Image: ", 0), 0u);
+  EXPECT_NE(ofImage.GetObjectInfoText().find("Depth=3"), std::string::npos);
+}
+
+TEST(StackImage, ACopyOfTheViewOwnsItsPixelsAndOutlivesTheStack) {
+  auto stack = ColumnStack(3);
+  stack->mCurrentPosition = 1;
+  auto view = std::make_unique<TStackImage>(stack.get());
+  ASSERT_TRUE(view->IsStackView());
+  ASSERT_TRUE(view->mData->mBorrowed);
+  auto copy = std::make_unique<TStackImage>(*view, stack.get());
+  EXPECT_FALSE(copy->IsStackView());
+  EXPECT_FALSE(copy->mData->mBorrowed);
+  EXPECT_EQ(copy->Pixels()[3], 103.0f);
+  copy->Pixels()[3] = -5.0f;
+  EXPECT_EQ(stack->GetImage(1)->Pixels()[3], 103.0f);
+  stack->GetImage(1)->Pixels()[4] = -6.0f;
+  EXPECT_EQ(copy->Pixels()[4], 104.0f);
+  // A stack that goes first leaves its images without a stack (ASan checks nothing dangles).
+  view.reset();
+  stack.reset();
+  EXPECT_EQ(copy->Stack(), nullptr);
+  EXPECT_EQ(copy->GetObjectInfoText().rfind("Image: ", 0), 0u);
+  // An image added to a stack belongs to it; one destroyed first leaves the stack.
+  auto other = ColumnStack(1);
+  auto loose = std::make_unique<TStackImage>(*other->GetImage(0), static_cast<TImageStack*>(nullptr));
+  TStackImage* added = loose.get();
+  ASSERT_TRUE(other->AddImage(std::move(loose)));
+  EXPECT_EQ(added->Stack(), other.get());
+  { TStackImage transient(*other->GetImage(0), other.get()); }
+  other.reset();
+}
+
+TEST(StackImage, AssignmentTakesPixelsAndDisplayStateNotIdentity) {
+  TStackImage target(2, 2, nullptr, ImageDataType::kFloat32);
+  target.mName = "target";
+  target.SetFilePath("/data/target.tif");
+  target.mHasFile = true;
+  target.mModified = false;
+  target.mSurveyMode = SurveyMode::kEntireImage;
+  auto stack = ColumnStack(2);
+  TStackImage source(image_test::ImageOf(5, 3, [](long x, long y) { return static_cast<float>(x * y); }), stack.get());
+  source.mName = "source";
+  source.mXScale = 0.25f;
+  source.mContrast = 3.0f;
+  source.mLogDisplay = true;
+  source.mGamma = 60.0f;
+
+  target = source;
+  EXPECT_EQ(target.GetObjectType(), TStackImage::kStackImageType);
+  EXPECT_EQ(target.mData->mWidth, 5);
+  EXPECT_EQ(target.mWidth, 5);
+  EXPECT_EQ(target.mHeight, 3);
+  EXPECT_EQ(image_test::Floats(target), image_test::Floats(source));
+  EXPECT_EQ(target.mXScale, 0.25f);
+  EXPECT_EQ(target.mContrast, 3.0f);
+  EXPECT_TRUE(target.mLogDisplay);
+  EXPECT_EQ(target.mGamma, 60.0f);
+  EXPECT_EQ(target.mName, "target");
+  EXPECT_EQ(target.mFilePath, "/data/target.tif");
+  EXPECT_FALSE(target.mHasFile);
+  EXPECT_TRUE(target.mModified);
+  EXPECT_EQ(target.Stack(), nullptr);
+  EXPECT_EQ(target.mSurveyMode, SurveyMode::kEntireImage);
+  // The pixels are a copy: changing the source later changes nothing here.
+  source.Pixels()[14] = -1.0f;
+  EXPECT_EQ(target.Pixels()[14], 8.0f);
+  // Assigning an image to itself changes nothing.
+  const std::vector<float> before = image_test::Floats(target);
+  auto& self = target;
+  target = self;
+  EXPECT_EQ(image_test::Floats(target), before);
+  EXPECT_EQ(target.mWidth, 5);
+}
+
+TEST(StackImage, AssignmentToTheViewWritesTheShownImageOnlyWhenItFits) {
+  auto stack = ColumnStack(2);
+  TStackImage view(stack.get());
+  TStackImage fits(image_test::ImageOf(20, 4, [](long, long) { return 7.0f; }), stack.get());
+  view = fits;
+  EXPECT_EQ(stack->GetImage(0)->Pixels()[5], 7.0f);
+  EXPECT_TRUE(view.mData->mBorrowed);
+  TStackImage wrong(image_test::ImageOf(3, 3, [](long, long) { return 1.0f; }), stack.get());
+  MessageCapture capture;
+  view = wrong;
+  EXPECT_EQ(capture.Messages().size(), 1u);
+  EXPECT_EQ(view.mWidth, 20);
+  EXPECT_EQ(stack->GetImage(0)->Pixels()[5], 7.0f);
+}
+
+TEST(ImageStack, CopiesOfStacksInMemory) {
+  auto stack = ColumnStack(10);
+  stack->mName = "columns";
+  stack->mAngleStep = 5.0f;
+  auto copy = TImageStack::CopyOf(*stack);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->ImageCount(), 10);
+  EXPECT_EQ(copy->mName, "columns");
+  EXPECT_EQ(copy->mAngleStep, 5.0f);
+  EXPECT_NE(copy->GetImage(3), stack->GetImage(3));
+  stack->GetImage(3)->Pixels()[0] = -1.0f;
+  EXPECT_EQ(copy->GetImage(3)->Pixels()[0], 300.0f);
+
+  numeric::Rect columns{0, 5, 4, 10};
+  auto cut = TImageStack::CopyOf(*stack, &columns);
+  ASSERT_EQ(cut->ImageCount(), 10);
+  EXPECT_EQ(cut->mName, "");
+  EXPECT_EQ(cut->GetImage(2)->mData->mWidth, 5);
+  EXPECT_EQ(cut->GetImage(2)->Pixels()[0], 205.0f);
+
+  struct BoxCase {
+    long z0, z1;
+    std::vector<float> firstValues;
+  };
+  for (const BoxCase& c : {BoxCase{2, 4, {201, 301, 401}}, BoxCase{2, 20, {201, 301, 401, 501, 601, 701, 801, 901}}}) {
+    Volume box;
+    SetVolume(&box, 1, 1, c.z0, 3, 2, c.z1);
+    auto part = TImageStack::CopyOf(*stack, box);
+    ASSERT_NE(part, nullptr);
+    std::vector<float> firsts;
+    for (std::int32_t k = 0; k < part->ImageCount(); ++k) firsts.push_back(part->GetImage(k)->Pixels()[0]);
+    EXPECT_EQ(firsts, c.firstValues);
+    EXPECT_EQ(part->GetImage(0)->mData->mWidth, 3);  // columns 1 to 3
+    EXPECT_EQ(part->GetImage(0)->mData->mHeight, 2);  // rows 1 and 2
+  }
+  Volume outside;
+  SetVolume(&outside, 30, 0, 0, 40, 3, 1);
+  MessageCapture capture;
+  EXPECT_EQ(TImageStack::CopyOf(*stack, outside), nullptr);
+  EXPECT_EQ(capture.Messages().size(), 1u);
+}
+
+TEST_F(ImageStackFiles, ACopyOfAFileBackedStackReadsTheFileAndNeverWritesOntoIt) {
+  const auto path = Copy("stack.mrc");
+  const auto before = std::filesystem::file_size(path);
+  auto disk = TImageStack::ReadMRC(path, 0);
+  const std::vector<float> image1 = StackPixels(disk->GetImage(1));
+  auto copy = TImageStack::CopyOf(*disk);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->mFileBacked);
+  EXPECT_EQ(copy->ImageCount(), 2);
+  EXPECT_NE(copy->GetImage(1), disk->GetImage(1));  // a reusable image of its own
+  EXPECT_EQ(StackPixels(copy->GetImage(1)), image1);
+  // Changing the original's reusable image does not reach the copy's.
+  disk->GetImage(1)->Pixels()[0] = -99.0f;
+  EXPECT_EQ(StackPixels(copy->GetImage(1)), image1);
+
+  // Neither the copy, nor the original after the copy, nor another stack writes onto the file.
+  MessageCapture capture;
+  auto memory = TImageStack::ReadMRC(path);
+  disk.reset();
+  EXPECT_FALSE(copy->Save(path));
+  EXPECT_FALSE(memory->Save(path));
+  EXPECT_EQ(capture.Messages().size(), 2u);
+  EXPECT_EQ(std::filesystem::file_size(path), before);
+  copy.reset();
+  EXPECT_TRUE(memory->Save(path));  // no stack reads it any more
+
+  // Assigning the file's stack to one in memory makes copies of all of its images.
+  auto reread = TImageStack::ReadMRC(path, 0);
+  auto assigned = ColumnStack(4);
+  *assigned = *reread;
+  EXPECT_FALSE(assigned->mFileBacked);
+  ASSERT_EQ(assigned->ImageCount(), 2);
+  EXPECT_EQ(StackPixels(assigned->GetImage(1)), image1);
+  EXPECT_NE(assigned->GetImage(0), reread->GetImage(0));
+}
+
+TEST(ImageStack, CopyAndAssignmentOfAShownStack) {
+  auto shown = ColumnStack(3);
+  shown->mName = "shown";
+  TStackImage view(shown.get());
+  // A copy sees the display state changed on the view.
+  view.mContrast = 2.5f;
+  EXPECT_EQ(TImageStack::CopyOf(*shown)->GetImage(0)->mContrast, 2.5f);
+  auto other = ColumnStack(2);
+  other->GetImage(0)->Pixels()[0] = 42.0f;
+  *shown = *shown;
+  EXPECT_EQ(shown->ImageCount(), 3);
+  EXPECT_EQ(shown->mName, "shown");
+  *shown = *other;
+  EXPECT_EQ(shown->ImageCount(), 2);
+  EXPECT_EQ(shown->mName, "");
+  EXPECT_EQ(view.Pixels()[0], 42.0f);  // the view shows the new image 0
+  other->GetImage(0)->Pixels()[0] = 1.0f;
+  EXPECT_EQ(view.Pixels()[0], 42.0f);
+  // Emptied, the view keeps a copy of what it showed instead of pixels that are gone.
+  TImageStack none;
+  *shown = none;
+  EXPECT_EQ(shown->ImageCount(), 0);
+  EXPECT_EQ(view.Pixels()[0], 42.0f);
 }
 
 }  // namespace

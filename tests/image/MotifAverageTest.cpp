@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,42 @@ TEST_F(MotifAverage, BilinearSamplesReproduceBilinearFunctions) {
   ASSERT_TRUE(t.average);
   EXPECT_NEAR(t.average->Pixels()[0], f(98.5, 98.5), 1e-3);
   EXPECT_NEAR(t.average->Pixels()[3 + 4 * 2], f(101.5, 100.5), 1e-3);
+}
+
+// Samples and a one-peak template average of a small image against SciPy's order-1
+// map_coordinates (tools/make_motif_fixtures.py).
+TEST_F(MotifAverage, BilinearSamplesMatchSciPyMapCoordinates) {
+  std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/image/motif_bilinear.txt");
+  ASSERT_TRUE(in);
+  std::string line, word;
+  std::getline(in, line);  // the generator's note
+  long nx = 0, ny = 0;
+  in >> word >> nx >> ny;
+  ASSERT_EQ(word, "image");
+  std::vector<float> values(static_cast<std::size_t>(nx * ny));
+  for (float& v : values) in >> v;
+  const TImage image(nx, ny, values.data(), 90.0f, ImageDataType::kFloat32);
+  int count = 0;
+  in >> word >> count;
+  ASSERT_EQ(word, "points");
+  for (int k = 0; k < count; ++k) {
+    float x = 0, y = 0, expected = 0;
+    in >> x >> y >> expected;
+    EXPECT_NEAR(BilinearSample(image.Pixels(), nx, x, y), expected, 1e-5f) << x << ", " << y;
+  }
+  float px = 0, py = 0;
+  TMotifOptions options;
+  in >> word >> px >> py >> options.width >> options.height;
+  ASSERT_EQ(word, "template");
+  const TMotifAverage t = AverageMotif(image, {{px, py}}, std::nullopt, options);
+  ASSERT_TRUE(t.average);
+  ASSERT_EQ(t.used, 1);
+  for (long k = 0; k < long{options.width} * options.height; ++k) {
+    float expected = 0;
+    in >> expected;
+    EXPECT_NEAR(t.average->Pixels()[k], expected, 1e-5f) << k;
+  }
+  EXPECT_TRUE(in);
 }
 
 TEST_F(MotifAverage, PeaksOffTheImageOrTheLatticeAreSkipped) {

@@ -3,6 +3,9 @@
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include "app/ui/TDisplayWindow.h"
+
+#include <cmath>
+#include "imagewindow/TLine.h"
 #include "imagewindow/TOval.h"
 #include "imagewindow/TTextObject.h"
 #include "platform/EventRecords.h"
@@ -113,6 +116,26 @@ TEST_F(ImageWindows, TheDisplayWindowsTextToolTypesATextObject) {
   platform::PostKey(*display->PlatformWindow(), 'x');
   platform::DeliverPostedEvents();
   EXPECT_EQ(text->text, "Hi");
+  DeleteWindow(display);
+}
+
+TEST_F(ImageWindows, TheDisplayWindowsLineToolDrawsOneLine) {
+  auto* display = new TDisplayWindow(MakeRect(200, 120, 700, 520), nullptr);
+  platform::DeliverPostedEvents();
+  display->PlaceObject(new TTextObject(Point{20, 20}));
+  // A drag too short for a line leaves nothing; the tool is used up either way.
+  SetCurrentTool(kLineTool);
+  Drag(*display, {100, 100}, {{101, 101}});
+  EXPECT_EQ(display->Objects().Count(), 1);
+  EXPECT_EQ(GetCurrentTool(), kPointerTool);
+  SetCurrentTool(kLineTool);
+  Drag(*display, {100, 100}, {{150, 100}, {200, 140}});
+  ASSERT_EQ(display->Objects().Count(), 2);
+  auto* line = dynamic_cast<TLine*>(display->Objects().GetObject(0));
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->IsSelected());
+  EXPECT_FLOAT_EQ(line->GetLength(false), std::hypot(100.0f, 40.0f));
+  EXPECT_EQ(GetCurrentTool(), kPointerTool);
   DeleteWindow(display);
 }
 

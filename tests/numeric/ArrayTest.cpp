@@ -99,6 +99,27 @@ TEST(ArrayTest, RealComplexConversionsRoundTrip) {
   EXPECT_EQ(Floats(a), values);
 }
 
+TEST(ArrayTest, ComplexCopyIsTheCopyMadeComplex) {
+  // 700 × 400 elements span several of the copy's blocks, the last one short.
+  TArray real(700, 400);
+  for (long i = 0; i < real.mCount; ++i) real.mData[i] = static_cast<float>((i * 7919) % 1013) - 500.5f;
+  real.mStorageMode = kReciprocalSpaceStorage;
+  real.mMean = 3.25;
+  real.mMin = -500.5f;
+  TArray expected(real);
+  expected.MakeComplex();
+  const TArray copy = TArray::ComplexCopy(real);
+  ASSERT_TRUE(copy.mIsComplex);
+  EXPECT_EQ(copy.mWidth, 700);
+  EXPECT_EQ(copy.mHeight, 400);
+  EXPECT_EQ(copy.mStorageMode, kReciprocalSpaceStorage);
+  EXPECT_EQ(copy.mMean, 3.25);
+  EXPECT_EQ(copy.mMin, -500.5f);
+  EXPECT_EQ(Floats(copy), Floats(expected));
+  // A complex source is copied as it is.
+  EXPECT_EQ(Floats(TArray::ComplexCopy(expected)), Floats(expected));
+}
+
 TEST(ArrayTest, PhaseOnTheAxesAndThePositiveRange) {
   TArray a = ComplexArray(4, 1, {{0, 2}, {0, -2}, {0, 0}, {-1, 0}});
   a.Phase(false);

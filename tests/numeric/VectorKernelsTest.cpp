@@ -43,6 +43,28 @@ TEST(VectorKernelsTest, ComplexProductAndQuotient) {
   EXPECT_EQ(s[1], 2);
 }
 
+TEST(VectorKernelsTest, ComplexProductsOfRunsAreThoseOfEachPair) {
+  // Runs of every length up to 7 (pairs taken together and a last one alone), into another
+  // block and in place: each product exactly (a c − b d, a d + b c) in float.
+  for (long n = 0; n <= 7; ++n)
+    for (bool inPlace : {false, true}) {
+      SCOPED_TRACE(testing::Message() << n << (inPlace ? " in place" : ""));
+      std::vector<float> a(2 * n), b(2 * n), out(2 * n, -1.0f);
+      for (long i = 0; i < 2 * n; ++i) {
+        a[i] = 0.37f * static_cast<float>(i + 1) - 1.1f;
+        b[i] = 1.9f - 0.23f * static_cast<float>(i * i);
+      }
+      const std::vector<float> first(a);
+      float* target = inPlace ? a.data() : out.data();
+      CVectorCVectorMultiply(a.data(), b.data(), target, n);
+      for (long i = 0; i < n; ++i) {
+        const float re = first[2 * i], im = first[2 * i + 1], c = b[2 * i], d = b[2 * i + 1];
+        EXPECT_EQ(target[2 * i], re * c - im * d) << i;
+        EXPECT_EQ(target[2 * i + 1], re * d + im * c) << i;
+      }
+    }
+}
+
 TEST(VectorKernelsTest, OperandOrderIsFirstOperandFirst) {
   const float a[2] = {10, 9}, b[2] = {2, 3};
   float out[2];

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "SimulationTestSupport.h"
+#include "app/UserMessages.h"
 #include "numeric/CrystalMetric.h"
 #include "numeric/TArray.h"
 #include "simulation/CBEDBeams.h"
@@ -235,6 +238,49 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
   }
 }
 
+TEST(CBEDMultislice, AStopDuringTheTiltsLeavesNoPatternAndRestoresTheSimulation) {
+  TTemporaryFolder folder;
+  TSimulationMessages quiet;
+  TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
+  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
+  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  const float gMax = sim.mGMax, specimenGMax = sim.mSpecimen.gMax, voltage = sim.mMicroscope.voltage;
+  const long nx = sim.mNx, ny = sim.mNy;
+  const auto slices = sim.mNumSlices;
+  // The user stops the run once the first tilt is done.
+  std::vector<std::string> statuses;
+  TMessageSinks sinks;
+  sinks.putMessage = [](std::string_view) {};
+  sinks.report = [](std::string_view) {};
+  sinks.processEvents = [] {};
+  sinks.writeStatus = [&statuses](std::string_view text) {
+    statuses.emplace_back(text);
+    if (text.rfind("Calculating CBED tilt", 0) == 0) gAbort = true;
+  };
+  TMessageSinks previous = InstallMessageSinks(std::move(sinks));
+  CBEDRecord r = PatternRecord(0.25, 0.25, 0.12f, 6);
+  r.gMax = 2.5f;
+  r.thickness = 16;
+  TCBEDPattern p;
+  const bool made = sim.CalculateMultisliceCBEDPattern(r, p, 2);
+  InstallMessageSinks(std::move(previous));
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(p.pattern);
+  EXPECT_FALSE(gAbort);
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Cancelled"), statuses.end());
+  EXPECT_EQ(std::count_if(statuses.begin(), statuses.end(),
+                          [](const std::string& t) { return t.rfind("Calculating CBED tilt", 0) == 0; }),
+            1);
+  EXPECT_EQ(sim.mGMax, gMax);
+  EXPECT_EQ(sim.mSpecimen.gMax, specimenGMax);
+  EXPECT_EQ(sim.mNx, nx);
+  EXPECT_EQ(sim.mNy, ny);
+  EXPECT_EQ(sim.mNumSlices, slices);
+  EXPECT_EQ(sim.mMicroscope.voltage, voltage);
+  EXPECT_EQ(sim.mBaseName, "si");
+}
+
 TEST(CBEDBlochWave, SiliconAlong111HasItsDiscsAtTheBraggAnglesOf220) {
   // Diamond silicon (a = 5.431 Å) from group 227: along [111] the zero-order discs nearest the
   // centre are {2-20} at |g| = √8/a = 0.5208 1/Å (2θ = λ/d = 13.06 mrad at 200 kV); {1-10}, half
@@ -283,6 +329,41 @@ TEST(CBEDBlochWave, SiliconAlong111HasItsDiscsAtTheBraggAnglesOf220) {
   auto at = [&](double x, double y) { return p.pattern->mData[std::lround((1 - y) / delta) * width + std::lround((x + 1) / delta)]; };
   EXPECT_GT(at(2 * std::sqrt(2.0) / a, 0), 1e-4);
   EXPECT_EQ(at(std::sqrt(2.0) / a, 0), 0.0f);
+}
+
+TEST(CBEDPatterns, OneThreadAndAllThreadsGiveTheSamePattern) {
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  TBlochCBEDCrystal copper;
+  copper.a = copper.b = copper.c = 3.615;
+  for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 0.0}, {0.5, 0.5, 0.0}, {0.5, 0.0, 0.5}, {0.0, 0.5, 0.5}})
+    copper.atoms.push_back({"Cu", 29, 1, x, y, z, 0.5f, 1});
+  copper.typeZ = {29};
+  ASSERT_TRUE(copper.factors.LoadScatteringFactors({{"Cu", 29}}));
+  copper.g1 = TVector(1, 0, 0, 0);
+  copper.g2 = TVector(0, 1, 0, 0);
+  CBEDRecord r = PatternRecord(1 / 3.615, 1 / 3.615, 0.05f, 3);
+  r.gMax = 1.0f;
+  r.thickness = 200;
+  TCBEDPattern one, all;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(copper, r, one, 1));
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(copper, r, all, 0));
+  ASSERT_EQ(one.pattern->mCount, all.pattern->mCount);
+  for (long i = 0; i < one.pattern->mCount; ++i) ASSERT_EQ(one.pattern->mData[i], all.pattern->mData[i]) << i;
+
+  TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
+  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
+  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  CBEDRecord m = PatternRecord(0.25, 0.25, 0.12f, 3);
+  m.gMax = 2.5f;
+  m.thickness = 8;
+  TCBEDPattern oneSlice, allSlices;
+  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(m, oneSlice, 1));
+  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(m, allSlices, 0));
+  ASSERT_EQ(oneSlice.pattern->mCount, allSlices.pattern->mCount);
+  for (long i = 0; i < oneSlice.pattern->mCount; ++i)
+    ASSERT_EQ(oneSlice.pattern->mData[i], allSlices.pattern->mData[i]) << i;
 }
 
 TEST(CBEDRecordGeometry, DiscsInsideTheImageRectangle) {

@@ -292,7 +292,7 @@ TEST(SimulationCommands, EnablingFollowsTheWord) {
     SCOPED_TRACE(c.state);
     sim->mCalculationState = c.state;
     const std::pair<const char*, bool> expected[] = {
-        {"calc", c.calc}, {"clpp", c.clpp}, {"clxw", c.clxw}, {"clim", c.clim}, {"ipwf", c.ipwf}, {"dppl", false}, {"stem", false}};
+        {"calc", c.calc}, {"clpp", c.clpp}, {"clxw", c.clxw}, {"clim", c.clim}, {"ipwf", c.ipwf}, {"dppl", false}, {"stem", true}};
     for (const auto& [id, on] : expected) {
       bool enabled = !on;
       EXPECT_TRUE(sim->GetCommandStatus(CommandId(id), &enabled, nullptr)) << id;

@@ -120,6 +120,44 @@ TEST(STEMProbe, NonRoundProbeKeepsParsevalAndPropagationKeepsIntensity) {
   EXPECT_NEAR(TotalIntensity(*probe) / before, 1.0, 3e-5);
 }
 
+TEST(STEMDetectors, PropagatedSumInOnePassIsTheProductSummedOverTheAnnulus) {
+  // An annulus from 30 to 90 mrad at 0.025 Å on a 48 × 40 grid of 0.1 Å pixels (oblique and
+  // square): the wave becomes the product exactly, and the sum is Σ |product|² over the pixels
+  // whose angle lies on the annulus, found here from the angles themselves.
+  const long w = 48, h = 40;
+  for (double gamma : {90.0, 70.0}) {
+    SCOPED_TRACE(gamma);
+    const TProbeGridMetric metric(w, h, 0.1, gamma);
+    const TSTEMDetector detector = MakeSTEMDetector(metric, 0.025, 30, 90, 0, 0);
+    TArray wave(w, h, kComplexArray), propagator(w, h, kComplexArray);
+    for (long i = 0; i < 2 * w * h; ++i) {
+      wave.mData[i] = float(std::sin(0.7 * double(i)));
+      propagator.mData[i] = float(std::cos(0.3 * double(i) + 1));
+    }
+    const TArray before(wave);
+    const double sum = detector.PropagateAndSum(wave, propagator, 0.5);
+    double expected = 0;
+    long onAnnulus = 0;
+    for (long r = 0; r < h; ++r)
+      for (long c = 0; c < w; ++c) {
+        const long p = r * w + c;
+        const float ar = before.mData[2 * p], ai = before.mData[2 * p + 1];
+        const float pr = propagator.mData[2 * p], pi = propagator.mData[2 * p + 1];
+        const float re = ar * pr - ai * pi, im = ar * pi + ai * pr;
+        ASSERT_EQ(wave.mData[2 * p], re) << c << ", " << r;
+        ASSERT_EQ(wave.mData[2 * p + 1], im) << c << ", " << r;
+        const double theta =
+            std::atan(0.025 * std::sqrt(metric.G2(TProbeGridMetric::Frequency(c, w), TProbeGridMetric::Frequency(r, h))));
+        if (theta < 0.030 || theta > 0.090) continue;
+        expected += double(re) * re + double(im) * im;
+        ++onAnnulus;
+      }
+    EXPECT_GT(onAnnulus, 100);
+    EXPECT_NEAR(sum, 0.5 * expected, 1e-12 * expected);
+    EXPECT_NEAR(detector.Sum(wave, 0.5), sum, 1e-12 * expected);
+  }
+}
+
 TEST(STEMDetectors, PointSpreadIsTheNormalisedPeriodicGaussian) {
   // Against the periodic convolution with exp(−4 ln2 r²/w²), normalised, summed directly.
   const long w = 24, h = 18;

@@ -11,6 +11,10 @@
 #include "image/ui/ImageWindowServices.h"
 #include "imagewindow/TImageWindow.h"
 #include "app/ui/TTextWindow.h"
+#include "fileformats/ImageFiles.h"
+#include "fileformats/TiffReader.h"
+#include "graph/TGraphWindow.h"
+#include "reconstruction/ImageAlignment.h"
 #include "platform/EventRecords.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
@@ -464,6 +468,58 @@ TEST_F(StackWindow, SeriesAreNumberedFromOneWithThreeDigitsAtLeast) {
   EXPECT_EQ(written[2].second, 4);
   EXPECT_EQ(messages.Status().front(), "Saving Image # 1");
   EXPECT_EQ(messages.Status().back(), "IDLE");
+}
+
+// A stack shown as graphs plots copies of its values: aligning it rebuilds the graphs (and the
+// axes) from the aligned image.
+TEST_F(StackWindow, AligningAStackShownAsGraphsRebuildsItsGraphs) {
+  const auto bump = [](long x, long centre) { return std::exp(-0.1f * static_cast<float>((x - centre) * (x - centre))); };
+  auto stack = std::make_unique<TImageStack>();
+  for (long centre : {32L, 36L}) {
+    auto image = std::make_unique<TImage>(ImageOf(64, 64, [&](long x, long y) {
+      return bump(x, centre) * (1.0f + 0.01f * static_cast<float>(y)) + 0.001f * static_cast<float>((x * 7 + y * 3) % 11);
+    }));
+    image->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+    stack->AddImage(std::move(image));
+  }
+  TImageStack* s = stack.get();
+  ASSERT_TRUE(TImageStack::Display(stack));
+  auto* graphs = dynamic_cast<TGraphWindow*>(s->View()->GetWindow());
+  ASSERT_NE(graphs, nullptr);
+  ASSERT_TRUE(s->SetCurrentPosition(1));
+  s->Display();
+  EXPECT_FLOAT_EQ(graphs->Graph().YRow(0)[36], s->GetImage(1)->Pixels()[36]);
+  ASSERT_TRUE(AlignImageStack(*s, AlignmentMethod::kCrossCorrelation, 0.67f, 0.0f, 300.0f));
+  // The second image moved by four columns onto the first; its graph follows.
+  EXPECT_NEAR(s->GetImage(1)->Pixels()[32], s->GetImage(0)->Pixels()[32], 0.02f);
+  for (long x : {28L, 32L, 36L})
+    EXPECT_FLOAT_EQ(graphs->Graph().YRow(0)[x], s->GetImage(1)->Pixels()[x]) << x;
+  TImage* view = s->View();
+  view->mModified = false;
+  std::erase(mShown, view);
+  graphs->Close();
+}
+
+// The TIFF series through the program's writer: 16-bit files whose grey levels follow the values
+// rescaled, whatever the values (not only whole numbers).
+TEST_F(StackWindow, TIFFSeriesAreRescaledSixteenBitFiles) {
+  InstallImageFileSaving({});
+  TImageStack stack;
+  for (float scale : {0.001f, 3.5f})
+    stack.AddImage(std::make_unique<TImage>(ImageOf(8, 2, [scale](long x, long y) { return scale * static_cast<float>(x + 8 * y) - 0.25f; })));
+  ASSERT_TRUE(stack.SaveAsTIFFImageSeries(mDir / "r.tif"));
+  for (const char* name : {"r_001.tif", "r_002.tif"}) {
+    SCOPED_TRACE(name);
+    std::vector<int> formats;
+    const auto pages = ReadTiffFilePages(mDir / name, &formats);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(formats, std::vector<int>{4});  // 16-bit grey
+    const std::vector<float> levels = Floats(*pages[0]);
+    ASSERT_EQ(levels.size(), 16u);
+    EXPECT_TRUE(std::is_sorted(levels.begin(), levels.end()));
+    EXPECT_EQ(levels.front(), 0.0f);
+    EXPECT_EQ(levels.back(), 65535.0f);
+  }
 }
 
 }  // namespace

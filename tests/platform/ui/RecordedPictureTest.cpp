@@ -2,6 +2,7 @@
 // scaled onto a larger rectangle.
 
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PictureFile.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/RecordedPicture.h"
 #include "platform/ui/Region.h"
@@ -110,6 +111,35 @@ TEST(RecordedPicture, ReplayIsPlacedAndScaledOntoTheDestination) {
 TEST(RecordedPicture, ClosingWithoutRecordingGivesNothing) {
   platform::TOffscreenWorld world(MakeRect(0, 0, 4, 4), 32);
   EXPECT_EQ(platform::ClosePicture(world.Port()), nullptr);
+}
+
+// Pixels of two worlds of the same bounds that differ.
+int DifferingPixels(platform::TOffscreenWorld& a, platform::TOffscreenWorld& b) {
+  const platform::Rect r = a.Bounds();
+  int differing = 0;
+  for (int v = r.top; v < r.bottom; ++v)
+    for (int h = r.left; h < r.right; ++h)
+      if (a.Port().GetPixel({h, v}) != b.Port().GetPixel({h, v})) ++differing;
+  return differing;
+}
+
+TEST(PictureFile, AnSvgDocumentReadBackDrawsWhatWasRecorded) {
+  platform::TOffscreenWorld drawn(MakeRect(100, 50, 164, 98), 32);
+  platform::OpenPicture(drawn.Port(), drawn.Bounds());
+  DrawSampleScene(drawn.Port());
+  const auto picture = platform::ClosePicture(drawn.Port());
+  ASSERT_TRUE(picture);
+  const std::string svg = platform::PictureToSvg(*picture);
+  ASSERT_FALSE(svg.empty());
+  std::string error;
+  const auto back = platform::PictureFromSvg(svg, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->Frame(), MakeRect(0, 0, 64, 48));
+  platform::TOffscreenWorld replayed(MakeRect(0, 0, 64, 48), 32);
+  back->Draw(replayed.Port(), replayed.Bounds());
+  platform::TOffscreenWorld direct(MakeRect(0, 0, 64, 48), 32);
+  picture->Draw(direct.Port(), direct.Bounds());
+  EXPECT_EQ(DifferingPixels(direct, replayed), 0) << svg.substr(0, 3000);
 }
 
 }  // namespace

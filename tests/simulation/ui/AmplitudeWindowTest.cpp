@@ -8,7 +8,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/ui/TClipBoard.h"
+#include "app/ui/TPicture.h"
+#include "app/ui/TPrinter.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PictureFile.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "simulation/StoredAmplitudesFile.h"
@@ -85,6 +90,70 @@ TEST(AmplitudeWindow, SelectionPlotAndTextFile) {
   EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
             "Thickness\tAmplitude\tPhase[pi]\tAmplitude\tPhase[pi]\t\nT[A]\t[0,0,0]\t[2,0,0]\t\n");
   EXPECT_NE(text.find("10.00\t0.700000\t  0.30000\t0.500000\t  1.10000\t\n"), std::string::npos) << text;
+}
+
+TEST(AmplitudeWindow, ThePlotIsSavedCopiedAndPrintedAsShown) {
+  TScratchHome home("AmplitudePicture");
+  TSimulationMessages captured;
+  const auto record = AmplitudeRecordOf(TwoBeamRun());
+  ASSERT_TRUE(record);
+  TAmplitudeWindow window(*record);
+  ASSERT_NE(window.PlatformWindow(), nullptr);
+  window.ToggleBeam(1);
+  const platform::Rect frame = window.PlotFrame();
+  std::string proposed;
+  const auto file = home.Folder() / "plot.svg";
+  const auto pdf = home.Folder() / "plot.pdf";
+  TQuestionRecorder panel([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::SavePanel) {
+      proposed = q.defaultName;
+      a.file = file;
+    }
+    if (q.kind == platform::QuestionKind::PrintDialog) a.file = pdf;
+    return a;
+  });
+  ASSERT_TRUE(window.HandleCommand(platform::FourChar("svwn")));
+  EXPECT_EQ(proposed, "AmplitudePict.svg");
+  std::ifstream in(file, std::ios::binary);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  const auto picture = platform::PictureFromSvg(svg, &error);
+  ASSERT_NE(picture, nullptr) << error;
+  EXPECT_EQ(picture->Frame(), platform::MakeRect(0, 0, frame.Width(), frame.Height()));
+  // The picture read back is the plot the window shows, pixel for pixel.
+  platform::TOffscreenWorld replayed(picture->Frame(), 32);
+  picture->Draw(replayed.Port(), replayed.Bounds());
+  const platform::TPort& port = window.PlatformWindow()->Port();
+  long differing = 0, plotted = 0;
+  const platform::RGBColor background = port.GetPixel({frame.left, frame.top});
+  for (int v = 0; v < frame.Height(); ++v)
+    for (int h = 0; h < frame.Width(); ++h) {
+      const platform::RGBColor shown = port.GetPixel({frame.left + h, frame.top + v});
+      differing += replayed.Port().GetPixel({h, v}) != shown ? 1 : 0;
+      plotted += shown != background ? 1 : 0;
+    }
+  EXPECT_GT(plotted, 100);
+  EXPECT_EQ(differing, 0);
+
+  // Copy makes the plot the clipboard's only object, as a drawing.
+  TClipBoard clipboard(kClipBoardSize);
+  gClipBoard = &clipboard;
+  AddObjectToClipBoard(new TObject());
+  AddObjectsToClipBoard(new TObject());
+  ASSERT_TRUE(window.HandleCommand(platform::FourChar("copy")));
+  ASSERT_EQ(GetNumberOfClipBoardObjects(), 1);
+  const auto* copied = dynamic_cast<const TPicture*>(GetClipBoardObject(0));
+  ASSERT_NE(copied, nullptr);
+  ASSERT_NE(copied->Recorded(), nullptr);
+  EXPECT_EQ(copied->GetObjectRect(), picture->Frame());
+  gClipBoard = nullptr;
+
+  gHasPageSetup = true;
+  ASSERT_TRUE(window.HandleCommand(platform::FourChar("prnt")));
+  gHasPageSetup = false;
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_TRUE(captured.messages.empty());
 }
 
 TEST(AmplitudeWindow, TheSimulationsFileOpensTheOneWindow) {

@@ -506,3 +506,31 @@ TEST_F(DisplayWindow, SimulateImagesFromTheMenuBarMakesExitWavesAndImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's picture and the order of its objects are reached from the menu bar.
+TEST_F(DisplayWindow, TheMenuBarSavesTheWindowAsAPicture) {
+  mApplication->SetupMenus();
+  TQuestionRecorder open;
+  mApplication->OpenStructureFile(kSilicon);
+  ASSERT_NE(Document(), nullptr);
+  gDisplayWindow->Select();
+  const fs::path file = mHome.Folder() / "window.svg";
+  TQuestionRecorder answers([&file](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::SavePanel) a.file = file;
+    return a;
+  });
+  ASSERT_TRUE(platform::OpenMenuBarMenu("File"));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("svwn")));
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream svg;
+  svg << in.rdbuf();
+  EXPECT_NE(svg.str().find("<svg width=\"512\" height=\"512\""), std::string::npos) << svg.str().substr(0, 300);
+  // One object: nothing to put in front of or behind it.
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Edit"));
+  EXPECT_FALSE(platform::ChooseMenuCommand(FourChar("fwd+")));
+}
+
+}  // namespace

@@ -24,7 +24,9 @@
 #include "crystal/TSpecimen.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "numeric/TArray.h"
 #include "simulation/CalculationRecords.h"
+#include "simulation/STEMRecord.h"
 #include "simulation/SpecimenDialogRules.h"
 #include "simulation/TQuorvalisDataObject.h"
 #include "simulation/TSimulation.h"
@@ -312,14 +314,30 @@ TEST_F(SpecimenSimulationDialogs, TiltSeriesCommandRunsTheSeriesAndPutsTheViewBa
   EXPECT_EQ(std::size_t(s.mNumAtoms), atoms);
 }
 
-TEST_F(SpecimenSimulationDialogs, StemTiltSeriesAreRefusedWithAMessage) {
+// STEM images run the dark-field scan of the STEM record at every tilt.
+TEST_F(SpecimenSimulationDialogs, StemTiltSeriesScanAtEveryTilt) {
   auto document = Document(false);
+  const STEMRecord saved = gSTEMRecord;
+  gSTEMRecord = STEMRecord();
+  gSTEMRecord.probePixels = 32;
+  gSTEMRecord.probeSampling = 0.25f;
+  gSTEMRecord.probeExtent = 8;
+  gSTEMRecord.scanStep = 6;
+  gSTEMRecord.sourceSize = 0;
   TTiltSeriesRecord record;
+  record.Initialize(*document->GetSimulation());
   record.outputKind = 5;
+  record.startAngle = 0, record.endAngle = 10, record.stepAngle = 10;
+  record.oneMRCFile = 0;
   TTiltSeriesResult result;
-  EXPECT_FALSE(RunTiltSeries(*document->GetSimulation(), record, result));
-  ASSERT_FALSE(mMessages.messages.empty());
-  EXPECT_EQ(mMessages.messages.back(), "STEM tilt series are not computed by this version");
+  const bool ok = RunTiltSeries(*document->GetSimulation(), record, result);
+  gSTEMRecord = saved;
+  ASSERT_TRUE(ok) << (mMessages.messages.empty() ? "" : mMessages.messages.back());
+  EXPECT_EQ(result.stackName, "STEM Tilt Series");
+  ASSERT_EQ(result.images.size(), 2u);
+  // A 4 × 5 Å cell at 0.25 Å in steps of 6 pixels: 3 × 4 scan points.
+  EXPECT_EQ(result.images[0]->mWidth, 3);
+  EXPECT_EQ(result.images[0]->mHeight, 4);
 }
 
 // ---- Mono-layer bounds --------------------------------------------------------------------------

@@ -1,0 +1,159 @@
+// The display window's editing through the program clipboard, its pictures (the window saved as
+// a picture file, a picture file placed on it) and its printing.
+
+#include "app/ui/TDisplayWindow.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/TObject.h"
+#include "app/UserMessages.h"
+#include "app/ui/FilePanels.h"
+#include "app/ui/PictureFiles.h"
+#include "app/ui/TClipBoard.h"
+#include "app/ui/TPicture.h"
+#include "app/ui/TPrinter.h"
+#include "app/ui/TSelection.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PictureFile.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+namespace {
+
+// Pasted objects come this far right and down of what was copied [pixels].
+constexpr int kPasteOffset = 20;
+// The background pictures of the window are recorded on.
+constexpr platform::RGBColor kPictureBackground{65525, 65535, 65535};
+
+}  // namespace
+
+// ---- The clipboard -------------------------------------------------------------------------
+
+void TDisplayWindow::TakeSelectedObjects(bool remove) {
+  ClearClipBoard();
+  mChangedRect = platform::Rect{};
+  for (TObject* object : SelectedObjects()) {
+    if (remove && object->GetObjectType() != platform::FourChar("text")) {
+      // An object may cut something of its own instead (an image its line trace).
+      platform::TKeyEvent cut;
+      cut.charCode = 'x';
+      cut.text = "x";
+      cut.modifiers.command = true;
+      const platform::Rect before = object->GetObjectRect();
+      if (object->DoKeyDown(cut)) {
+        Update(platform::UnionRect(before, object->GetObjectRect()));
+        return;
+      }
+    }
+    TObject* copy = object->Copy();
+    copy->Select(false);
+    // The clipboard outlives windows: its objects belong to none.
+    copy->SetWindow(nullptr);
+    AddObjectsToClipBoard(copy);
+    if (!remove) continue;
+    JoinChanged(object->GetObjectRect());
+    RemoveObject(object);
+  }
+  if (!mChangedRect.IsEmpty()) Update(mChangedRect);
+}
+
+void TDisplayWindow::OnCommandCopy() {
+  if (mObjectSelectionMode) {
+    TakeSelectedObjects(false);
+    return;
+  }
+  ClearClipBoard();
+  TSelection* selection = Selection();
+  platform::TOffscreenWorld* world = Offscreen();
+  if (selection == nullptr || world == nullptr) return;
+  const platform::Rect area = platform::SectRect(selection->mSelectionRect, world->Bounds());
+  if (area.IsEmpty()) return;
+  AddObjectToClipBoard(new TPicture(area, *world));
+  SetSelection(nullptr);
+  DoUpdate();
+}
+
+void TDisplayWindow::OnCommandCut() { TakeSelectedObjects(true); }
+
+void TDisplayWindow::OnCommandClear() { TakeSelectedObjects(true); }
+
+void TDisplayWindow::OnCommandPaste() {
+  if (IsClipBoardEmpty()) return;
+  DeSelectAllObjects();
+  for (int i = 0; i < GetNumberOfClipBoardObjects(); ++i) {
+    TObject* copy = GetClipBoardObject(i)->Copy();
+    copy->Shift(kPasteOffset, kPasteOffset);
+    copy->Select(true);
+    copy->SetWindow(this);
+    mObjects->AddObject(copy);
+    mCurrentObject = copy;
+  }
+  Draw();
+}
+
+// ---- Pictures ------------------------------------------------------------------------------
+
+std::unique_ptr<platform::TRecordedPicture> TDisplayWindow::PictureOfWindow(const TSelection* selection) {
+  if (PlatformWindow() == nullptr) return nullptr;
+  platform::Rect frame = PlatformWindow()->Port().Bounds();
+  if (selection != nullptr) frame = selection->mSelectionRect;
+  if (frame.IsEmpty()) return nullptr;
+  platform::TOffscreenWorld* world = Offscreen();
+  return platform::RecordPicture(frame, 32, [&](platform::TPort& port) {
+    port.BackColor(kPictureBackground);
+    port.EraseRect(frame);
+    port.BackColor(platform::kWhite);
+    if (selection != nullptr && world != nullptr)
+      platform::CopyBits(world->Port(), port, frame, frame, platform::TransferMode::Copy);
+    else
+      mObjects->DrawObjects(port);
+  });
+}
+
+bool TDisplayWindow::SaveAsPictFile(const TSelection* selection) {
+  return SavePictureFile("Save Window as Picture File:", "Picture.svg", [&] { return PictureOfWindow(selection); });
+}
+
+bool TDisplayWindow::OpenPictFile() {
+  const auto file = ChooseOpenPICTFile({});
+  if (!file) return false;
+  std::ifstream in(*file, std::ios::binary);
+  if (!in) {
+    PutMessage("Error Opening Picture File");
+    return false;
+  }
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(*file, error);
+  if (error || size > platform::kMaxPictureFileBytes) {
+    PutMessage("Error Reading Picture File");
+    return false;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string why;
+  std::shared_ptr<const platform::TRecordedPicture> drawing = in.bad() ? nullptr : platform::PictureFromSvg(bytes, &why);
+  if (!drawing) {
+    PutMessage("Error Reading Picture File");
+    return false;
+  }
+  PlaceObject(new TPicture(std::move(drawing)));
+  return true;
+}
+
+// ---- Printing ------------------------------------------------------------------------------
+
+void TDisplayWindow::OnCommandPrint() {
+  TPrinter printer;
+  printer.Print(this);
+  SetSelection(nullptr);
+  DoUpdate();
+}
+
+void TDisplayWindow::Print(const platform::Rect&, platform::TPort& pagePort) {
+  if (PlatformWindow() == nullptr) return;
+  const platform::TRegion clip = pagePort.GetClip();
+  pagePort.ClipRect(Selection() != nullptr ? Selection()->mSelectionRect : PlatformWindow()->Port().Bounds());
+  mObjects->DrawObjects(pagePort);
+  pagePort.SetClip(clip);
+}

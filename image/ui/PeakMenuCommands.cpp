@@ -1,0 +1,233 @@
+#include "image/ui/PeakMenuCommands.h"
+
+#include "analysis/DisplacementAnalysis.h"
+#include "analysis/TLatticePeakImage.h"
+#include "analysis/TPeakListObject.h"
+#include "analysis/TemplateMatching.h"
+#include "app/UserMessages.h"
+#include "app/ui/ApplicationFunctions.h"
+#include "app/ui/FilePanels.h"
+#include "app/ui/TSelection.h"
+#include "app/ui/TTextWindow.h"
+#include "app/ui/TimeBar.h"
+#include "image/ImageDisplayServices.h"
+#include "image/MotifAverage.h"
+#include "image/TImage.h"
+#include "image/ui/TAnalyseDisplacementsDialog.h"
+#include "image/ui/TTemplateMatchingDialog.h"
+#include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/TArrow.h"
+#include "imagewindow/TImageWindow.h"
+#include "imagewindow/TLineArray.h"
+#include "numeric/Rect.h"
+#include "numeric/Rounding.h"
+#include "numeric/TArray.h"
+#include "platform/ui/PlatformWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace peakmenu {
+
+std::string WholeTitleOf(const TImageWindow& window) {
+  if (window.PlatformWindow() != nullptr) return window.PlatformWindow()->Title();
+  return window.Image() != nullptr ? window.Image()->mName : std::string();
+}
+
+// The arrows (or plain lines) of the analysis, red, as one overlay.
+TLineArray* DisplacementOverlay(const std::vector<TDisplacementArrow>& arrows) {
+  auto* overlay = new TLineArray;
+  for (const TDisplacementArrow& a : arrows) {
+    const auto x1 = static_cast<float>(a.x1), y1 = static_cast<float>(a.y1);
+    const auto x2 = static_cast<float>(a.x2), y2 = static_cast<float>(a.y2);
+    TLine* line = gUseDisplacementArrows ? new TArrow(x1, y1, x2, y2, nullptr, nullptr)
+                                         : new TLine(x1, y1, x2, y2, nullptr, nullptr);
+    // A peak exactly on its lattice point keeps a zero-length arrow there, not at the image's corner.
+    if (x1 == x2 && y1 == y2) line->Set(x1, y1, x2, y2);
+    line->color = platform::RGBColor{65535, 0, 0};
+    line->Select(false);
+    overlay->AddLine(line);
+  }
+  return overlay;
+}
+
+// A new window on the image with the arrows (in the colour) over it.
+void ShowWithArrows(std::unique_ptr<TImage> image, const std::vector<TDisplacementArrow>& arrows,
+                    platform::RGBColor colour) {
+  auto* shown = new TImageWindow(image.release());
+  if (!arrows.empty()) {
+    TLineArray* overlay = DisplacementOverlay(arrows);
+    for (int i = 0; i < overlay->lines->Count(); ++i)
+      if (auto* line = dynamic_cast<TLine*>(overlay->lines->GetObject(i))) line->color = colour;
+    shown->AddDisplayObject(overlay);
+  }
+  shown->DoUpdate();
+}
+
+// The displacements of the window's peaks from its lattice, and the principal strains of the
+// displacement gradient, each in a window of the image's size.
+void ShowLatticePeakImages(const TImageWindow& window, const TPeakArray& peaks, const TLattice& lattice) {
+  const long w = window.Image()->mData->mWidth, h = window.Image()->mData->mHeight;
+  const TLatticePeakImage grid(peaks, lattice, w, h);
+  auto blank = std::make_unique<TImage>(w, h, nullptr, 90.0f, ImageDataType::kFloat32);
+  blank->mName = "Displacement Vectors";
+  ShowWithArrows(std::move(blank), grid.displacementVectors(), platform::RGBColor{65535, 0, 0});
+  ShowWithArrows(grid.PrincipalStrainMap(w, h, true), grid.principalStrainVector1(8), platform::RGBColor{0, 0, 65535});
+  ShowWithArrows(grid.PrincipalStrainMap(w, h, false), grid.principalStrainVector2(8),
+                 platform::RGBColor{65535, 65535, 0});
+}
+
+bool AnalyseDisplacementsCommand(TImageWindow& window) {
+  const TLatticeObject* lattice = AsLattice(window.GetLattice());
+  const TPeakListObject* peaks = AsPeakList(window.GetPeakList());
+  if (lattice == nullptr || peaks == nullptr) return true;
+  if (const TSelection* selection = window.Selection()) {
+    const platform::Rect area = selection->mSelectionRect;
+    AnalyseDisplacements(window, peaks->Array(&area), lattice->mLattice);
+    window.SetSelection(nullptr);
+  } else {
+    AnalyseDisplacements(window, peaks->Array(), lattice->mLattice);
+  }
+  window.DoUpdate();
+  return true;
+}
+
+bool ExtractMotifCommand(TImageWindow& window) {
+  const TImage* image = window.Image();
+  if (image == nullptr) return true;
+  ExtractMotifRecord record;
+  record.lattice = AsLattice(window.GetLattice());
+  record.peakList = AsPeakList(window.GetPeakList());
+  record.mode = record.lattice != nullptr ? 1 : 0;
+  record.templateWindow = record.imageWindow = &window;
+  record.width = static_cast<short>(std::min(image->mData->mWidth, 32767L));
+  record.height = static_cast<short>(std::min(image->mData->mHeight, 32767L));
+  if (record.lattice != nullptr) {
+    const TLattice& l = record.lattice->mLattice;
+    record.uLength = static_cast<float>(numeric::near(std::hypot(l.ux, l.uy)));
+    record.vLength = static_cast<float>(numeric::near(std::hypot(l.vx, l.vy)));
+  }
+  record.resampledWidth = static_cast<short>(std::min(record.uLength, 32767.0f));
+  record.resampledHeight = static_cast<short>(std::min(record.vLength, 32767.0f));
+  {
+    TExtractMotifDialog dialog(&record);
+    if (dialog.DoModal() != 1) return true;
+  }
+  ExtractMotif(record);
+  return true;
+}
+
+bool TemplateMatchingCommand(TImageWindow& window) {
+  TImageWindow* chosen = nullptr;
+  bool removeMean = false;
+  TTemplateMatchingDialog dialog(GetApplicationWindowList(), &window);
+  if (dialog.DoModal() != 1) return true;
+  dialog.GetImageChoices(&chosen, &removeMean);
+  // With no window list to choose from (no application) only this window can be meant.
+  if (dialog.Windows().empty()) chosen = &window;
+  if (chosen == nullptr || chosen->Image() == nullptr || window.Image() == nullptr) return true;
+  const TImage* templateImage = chosen->Image();
+  if (chosen == &window && window.Selection() != nullptr) {
+    // The selected part of the image becomes the template, shown in a window of its own.
+    const platform::Rect& s = window.Selection()->mSelectionRect;
+    numeric::Rect r{s.top, s.left, s.bottom, s.right};
+    auto cut = std::make_unique<TImage>(*window.Image(), &r);
+    cut->mName = "template";
+    templateImage = cut.get();
+    DisplayInNewWindow(std::move(cut));
+  }
+  XCorrelateTemplateWithImage(*templateImage, *window.Image(), removeMean);
+  return true;
+}
+
+}  // namespace peakmenu
+
+void AnalyseDisplacements(TImageWindow& window, const TPeakArray& peaks, const TLattice& lattice) {
+  Lattice2D ideal2D{lattice.ux, lattice.uy, lattice.vx, lattice.vy, lattice.ox, lattice.oy};
+  {
+    TAnalyseDisplacementsDialog dialog(&ideal2D);
+    if (dialog.DoModal() != 1) return;
+  }
+  std::vector<LatticePeak> ideal, matched;
+  CreateDisplacementList(LatticePeaksOf(peaks), ideal, matched, ideal2D);
+  SortDisplacements(matched, ideal);
+  std::vector<AverageList> averages;
+  if (gDoAveragePlanes) averages = CreateAverageDisplacementList(ideal, matched);
+  const TImage& image = *window.Image();
+  if (gSaveDisplacements) {
+    if (const auto file = ChooseSaveFile("Save Displacement Lists as:", "displacements.txt", platform::FourChar("TEXT"),
+                                         platform::FourChar("ttxt")))
+      WriteTextFile(*file, DisplacementTableText(matched, ideal, averages, image.mData->mHeight));
+  }
+  if (!gCreateDisplacementVectors) return;
+  auto copy = std::make_unique<TImage>(image);
+  if (gUseBlankBackground) {
+    std::fill(copy->mData->mData, copy->mData->mData + copy->mData->FloatCount(), 0.0f);
+    copy->mData->ResetStatistics();
+    copy->mFixedLimits = false;
+  }
+  copy->mName = "Displacement Vectors for " + peakmenu::WholeTitleOf(window);
+  auto* shown = new TImageWindow(copy.release());
+  // Row arrows exist only where the rows were averaged.
+  std::vector<TDisplacementArrow> arrows;
+  if (gDisplacementPlotType == 0)
+    arrows = CreateDisplacementVectors(matched, ideal);
+  else if ((gDisplacementPlotType == 1 || gDisplacementPlotType == 2) && gDoAveragePlanes)
+    arrows = CreateAverageDisplacementVectors(averages, ideal);
+  if (!arrows.empty()) shown->AddDisplayObject(peakmenu::DisplacementOverlay(arrows));
+  shown->DoUpdate();
+  // The strain maps take all of the window's peaks, as the lattice lies over the whole image.
+  const TPeakListObject* all = AsPeakList(window.GetPeakList());
+  peakmenu::ShowLatticePeakImages(window, all != nullptr ? all->Array() : peaks, lattice);
+}
+
+void ExtractMotif(const ExtractMotifRecord& record) {
+  TImageWindow* target = record.imageWindow;
+  if (target == nullptr || target->Image() == nullptr) return;
+  if (record.peakList == nullptr) {
+    PutMessage("Averaging the motif needs the peaks of a peak list");
+    return;
+  }
+  const TPeakArray array = record.peakList->Array();
+  std::vector<TMotifPoint> peaks;
+  peaks.reserve(static_cast<std::size_t>(array.Count()));
+  for (long i = 0; i < array.Count(); ++i)
+    peaks.push_back({array.x[static_cast<std::size_t>(i)], array.y[static_cast<std::size_t>(i)]});
+  std::optional<TMotifLattice> lattice;
+  if (record.lattice != nullptr) {
+    const TLattice& l = record.lattice->mLattice;
+    lattice = TMotifLattice{{l.ox, l.oy}, {l.ux, l.uy}, {l.vx, l.vy}};
+  }
+  TMotifOptions options;
+  options.mode = record.mode == 1 ? TMotifOptions::Mode::kUnitCell : TMotifOptions::Mode::kTemplate;
+  options.width = record.width;
+  options.height = record.height;
+  options.makeSigma = record.makeSigma;
+  options.cellMakeSigma = record.cellMakeSigma;
+  options.resample = record.resample;
+  options.resampledWidth = record.resampledWidth;
+  options.resampledHeight = record.resampledHeight;
+  options.cellsAlongU = record.cellsAlongU;
+  options.cellsAlongV = record.cellsAlongV;
+  options.latticePointsOnly = record.latticePointsOnly;
+  target->ExtractMotif(peaks, lattice, options);
+}
+
+void XCorrelateTemplateWithImage(const TImage& templateImage, const TImage& image, bool removeMean) {
+  std::unique_ptr<TImage> result;
+  {
+    TimeBar bar("Template Matching in Progress");
+    result = FindTemplateInImage(templateImage, image, removeMean, [&bar](double done) {
+      bar.Update(static_cast<float>(done));
+      return !bar.Canceled();
+    });
+  }
+  if (result) DisplayInNewWindow(std::move(result));
+}
+
+void InstallPeakMenuCommands() {
+  using platform::FourChar;
+  InstallImageCommand(FourChar("adsp"), peakmenu::AnalyseDisplacementsCommand);
+  InstallImageCommand(FourChar("xmtf"), peakmenu::ExtractMotifCommand);
+  InstallImageCommand(FourChar("tmpl"), peakmenu::TemplateMatchingCommand);
+}

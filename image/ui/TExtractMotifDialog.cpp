@@ -1,0 +1,155 @@
+#include "image/ui/TExtractMotifDialog.h"
+
+#include "image/TImage.h"
+#include "image/ui/DialogFields.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/TArray.h"
+#include "platform/ui/PlatformWindow.h"
+
+namespace {
+
+constexpr int kTemplatePopup = 5;
+constexpr int kImagePopup = 21;
+
+}  // namespace
+
+// The two window choosers of the base are pop-ups 3 and 4 there; this layout has none of those
+// and lists the windows in pop-ups 5 (template) and 21 (image) itself.
+TExtractMotifDialog::TExtractMotifDialog(ExtractMotifRecord* record)
+    : TTwoImageDialog("Processing1", "MotifAverage", record->windowList, record->imageWindow, false),
+      mRecord(record) {
+  if (platform::TPlatformWindow* window = PlatformWindow()) {
+    std::vector<std::string> titles;
+    for (const TImageWindow* w : mWindows)
+      titles.push_back(w->PlatformWindow() != nullptr ? w->PlatformWindow()->Title() : std::string());
+    window->SetPopupItems(platform::QrvsId(kTemplatePopup), titles);
+    window->SetPopupItems(platform::QrvsId(kImagePopup), titles);
+    if (!titles.empty()) {
+      SetControlValue(kTemplatePopup, mFirstChoice);
+      SetControlValue(kImagePopup, mSecondChoice);
+    }
+  }
+  SetFieldInteger(*this, 10, mRecord->width);
+  SetFieldInteger(*this, 11, mRecord->height);
+  SetFieldNumber(*this, 12, "%.2f", mRecord->uLength);
+  SetFieldNumber(*this, 13, "%.2f", mRecord->vLength);
+  SetFieldInteger(*this, 17, mRecord->resampledWidth);
+  SetFieldInteger(*this, 18, mRecord->resampledHeight);
+  SetFieldInteger(*this, 19, mRecord->cellsAlongU);
+  SetFieldInteger(*this, 20, mRecord->cellsAlongV);
+  SetControlValue(15, 1);
+  SetControlValue(16, 0);
+  SetControlValue(22, !mRecord->latticePointsOnly);
+  SetControlValue(23, mRecord->latticePointsOnly);
+  const bool lattice = mRecord->lattice != nullptr;
+  const bool bothLengths = lattice && mRecord->uLength != 0 && mRecord->vLength != 0;
+  if (bothLengths) {
+    EnableTemplateMode(false);
+    return;
+  }
+  EnableTemplateMode(true);
+  ActivateItem(*this, 4, false);
+  for (int item : {22, 23}) ActivateItem(*this, item, false);
+  SetControlValue(22, 1);
+  SetControlValue(23, 0);
+  if (!lattice) {
+    for (int item : {8, 9, 10, 11}) ActivateItem(*this, item, false);
+  } else if (mRecord->uLength == 0) {
+    // A lattice of one vector along v: the cell's height proposes the template height.
+    SetFieldInteger(*this, 11, mRecord->resampledHeight);
+    SetControlValue(7, 1);
+    SetControlValue(9, 1);
+    for (int item : {8, 10}) ActivateItem(*this, item, false);
+  } else {
+    SetFieldInteger(*this, 10, mRecord->resampledWidth);
+    SetControlValue(7, 1);
+    SetControlValue(8, 1);
+    for (int item : {9, 11}) ActivateItem(*this, item, false);
+  }
+}
+
+void TExtractMotifDialog::EnableTemplateMode(bool on) {
+  SetControlValue(3, on);
+  SetControlValue(4, !on);
+  for (int item : {kTemplatePopup, 6, 7, 8, 9, 10, 11}) ActivateItem(*this, item, on);
+  for (int item : {14, 15, 16, 17, 18, 19, 20}) ActivateItem(*this, item, !on);
+}
+
+void TExtractMotifDialog::ShowTemplateSize() {
+  const TImageWindow* w = WindowAt(mFirstChoice);
+  if (w == nullptr || w->Image() == nullptr) return;
+  const long width = w->Image()->mData->mWidth, height = w->Image()->mData->mHeight;
+  if (GetControlValue(7) == 0) {
+    SetFieldInteger(*this, 10, width);
+    SetFieldInteger(*this, 11, height);
+  } else if (GetControlValue(8) != 0) {
+    SetFieldInteger(*this, 11, height);
+  } else if (GetControlValue(9) != 0) {
+    SetFieldInteger(*this, 10, width);
+  }
+}
+
+bool TExtractMotifDialog::DoDialogCommand(std::uint32_t cmd) {
+  using platform::FourChar;
+  const auto only = [this](int on, int off) {
+    SetControlValue(on, 1);
+    SetControlValue(off, 0);
+    return true;
+  };
+  switch (cmd) {
+    case FourChar("dg03"): EnableTemplateMode(true); return true;
+    case FourChar("dg04"): EnableTemplateMode(false); return true;
+    case FourChar("dg05"):
+      mFirstChoice = GetControlValue(kTemplatePopup);
+      ShowTemplateSize();
+      return true;
+    case FourChar("dg07"):
+      for (int item : {8, 9, 10, 11}) ActivateItem(*this, item, GetControlValue(7) != 0);
+      [[fallthrough]];
+    case FourChar("dg08"):
+    case FourChar("dg09"):
+      SetControlValue(7, GetControlValue(8) != 0 || GetControlValue(9) != 0);
+      return true;
+    case FourChar("dg15"): return only(15, 16);
+    case FourChar("dg16"): return only(16, 15);
+    case FourChar("dg21"): mSecondChoice = GetControlValue(kImagePopup); return true;
+    case FourChar("dg22"): return only(22, 23);
+    case FourChar("dg23"): return only(23, 22);
+    default: return false;
+  }
+}
+
+void TExtractMotifDialog::CollectDialogInput() {
+  // Template sizes and cell counts are whole pixels and cells, at least 1.
+  const auto count = [this](int item) {
+    const long v = FieldInteger(*this, item);
+    return static_cast<short>(v < 1 ? 1 : v > 32767 ? 32767 : v);
+  };
+  mRecord->latticePointsOnly = GetControlValue(23) != 0;
+  if (TImageWindow* image = WindowAt(mSecondChoice)) mRecord->imageWindow = image;
+  if (GetControlValue(3) != 0) {
+    mRecord->mode = 0;
+    if (TImageWindow* t = WindowAt(mFirstChoice)) mRecord->templateWindow = t;
+    mRecord->useOwnSize = GetControlValue(7) != 0;
+    if (mRecord->templateWindow != nullptr && mRecord->templateWindow->Image() != nullptr) {
+      mRecord->width = static_cast<short>(mRecord->templateWindow->Image()->mData->mWidth);
+      mRecord->height = static_cast<short>(mRecord->templateWindow->Image()->mData->mHeight);
+    }
+    if (mRecord->useOwnSize) {
+      if (GetControlValue(8) != 0) mRecord->width = count(10);
+      if (GetControlValue(9) != 0) mRecord->height = count(11);
+    }
+    mRecord->makeSigma = GetControlValue(6) != 0;
+  } else {
+    mRecord->mode = 1;
+    mRecord->cellMakeSigma = GetControlValue(14) != 0;
+    mRecord->resample = GetControlValue(15) != 0;
+    if (mRecord->resample) {
+      mRecord->resampledWidth = count(17);
+      mRecord->resampledHeight = count(18);
+    } else {
+      mRecord->cellsAlongU = count(19);
+      mRecord->cellsAlongV = count(20);
+    }
+  }
+}

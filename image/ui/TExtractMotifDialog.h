@@ -1,0 +1,42 @@
+#pragma once
+// The motif-averaging dialog: which image to average, around its peaks with a template's size
+// (template mode) or over the unit cells of its lattice (unit-cell mode), and the options of each.
+// It edits the caller's record on OK.
+
+#include "image/ui/TTwoImageDialog.h"
+
+class TImageWindow;
+class TLatticeObject;
+class TPeakListObject;
+class TWindowList;
+
+struct ExtractMotifRecord {
+  long mode = 0;  // 0 template, 1 unit cell
+  TImageWindow* templateWindow = nullptr;  // its image gives the template size
+  TImageWindow* imageWindow = nullptr;     // the image averaged
+  bool useOwnSize = false;                 // template size typed in the dialog
+  bool makeSigma = false;
+  short width = 0, height = 0;  // template size [pixels]
+  float uLength = 0, vLength = 0;  // lattice vector lengths [pixels], rounded
+  bool cellMakeSigma = false;
+  bool resample = true;  // one resampled cell, else a block of cells
+  short resampledWidth = 0, resampledHeight = 0;
+  short cellsAlongU = 1, cellsAlongV = 1;
+  bool latticePointsOnly = false;
+  TPeakListObject* peakList = nullptr;
+  TLatticeObject* lattice = nullptr;
+  const TWindowList* windowList = nullptr;  // the application's when null
+};
+
+class TExtractMotifDialog : public TTwoImageDialog {
+public:
+  explicit TExtractMotifDialog(ExtractMotifRecord* record);
+  bool DoDialogCommand(std::uint32_t cmd) override;
+  void CollectDialogInput() override;
+
+private:
+  void EnableTemplateMode(bool on);
+  void ShowTemplateSize();
+
+  ExtractMotifRecord* mRecord;
+};
