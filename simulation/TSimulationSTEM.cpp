@@ -715,7 +715,7 @@ bool TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecord& record, TSTEMRon
             return false;
           }
           auto g = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
-          if (!StemSlicePotential(*this, q % plan.slabs, plan.slabs, true, *g)) return false;
+          if (!StemSlicePotential(*this, q % plan.slabs, plan.slabs, true, nullptr, *g)) return false;
           if (average) *average += *g;
           if (keepSlices) {
             result.slicePotentials.push_back(std::make_unique<TArray>(*g));

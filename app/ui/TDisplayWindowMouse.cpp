@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/TObject.h"
+#include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
 #include "image/ImageDisplayServices.h"
@@ -15,6 +16,7 @@
 #include "platform/TickClock.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 
 namespace {
 
