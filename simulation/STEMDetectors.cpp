@@ -34,7 +34,6 @@ TSTEMDetector MakeSTEMDetector(const TProbeGridMetric& metric, double wavelength
           ++d.runs.back().second;
         else
           d.runs.emplace_back(index, index + 1);
-        d.pixels.push_back(index);
       }
       const long b = long(std::sqrt(g2) / d.binStep + 0.5);
       if (b < d.bins) d.bin[std::size_t(index)] = std::int32_t(b);
@@ -113,7 +112,7 @@ void TSTEMDetector::AddBins(const TArray& wave, double scale, double* out) const
 
 TArray TSTEMDetector::Mask() const {
   TArray mask(width, height, kRealArray);
-  for (std::int32_t p : pixels) mask.mData[p] = 1.0f;
+  for (const auto& [first, end] : runs) std::fill(mask.mData + first, mask.mData + end, 1.0f);
   mask.mStorageMode = kReciprocalSpaceStorage;
   return mask;
 }

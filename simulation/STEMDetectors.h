@@ -20,8 +20,7 @@ struct TProbeGridMetric;
 // every pixel its bin b = round(g / binStep), or −1 beyond the last bin.
 struct TSTEMDetector {
   long width = 0, height = 0;
-  std::vector<std::int32_t> pixels;  // on the annulus
-  // The same pixels as runs [first, end) of consecutive indices, in increasing order.
+  // The pixels on the annulus as runs [first, end) of consecutive indices, in increasing order.
   std::vector<std::pair<std::int32_t, std::int32_t>> runs;
   std::vector<std::int32_t> bin;     // per pixel; −1 outside every bin
   int bins = 0;

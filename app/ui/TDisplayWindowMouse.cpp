@@ -294,13 +294,7 @@ void TDisplayWindow::DragSelectedObjects(Point start) {
     if (platform::ShiftKeyDown()) ConstrainDisplayDragStep(dx, dy);
     // A step that moves nothing keeps the start, so that small motions add up.
     if (dx == 0 && dy == 0) return;
-    mChangedRect = Rect{};
-    for (TObject* o : SelectedObjects()) {
-      JoinChanged(o->GetObjectRect());
-      o->Shift(dx, dy);
-      JoinChanged(o->GetObjectRect());
-    }
-    Update(mChangedRect);
+    ShiftSelectedObjects(dx, dy);
     start = mouse;
   });
 }
