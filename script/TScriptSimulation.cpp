@@ -1,8 +1,8 @@
 #include "script/TScriptSimulation.h"
 
-#include "crystal/TSpecimen.h"
-#include "simulation/TQuorvalisDataObject.h"
-#include "simulation/TSimulation.h"
+#include "specimen/TSpecimen.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/TSimulation.h"
 
 namespace qrvs::script {
 namespace {

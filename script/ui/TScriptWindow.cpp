@@ -12,7 +12,7 @@
 #include "platform/ui/TextView.h"
 #include "script/ScriptRun.h"
 #include "script/ui/TProgressWindow.h"
-#include "simulation/TQuorvalisDataObject.h"
+#include "document/TQuorvalisDataObject.h"
 
 #include <fstream>
 #include <iterator>
