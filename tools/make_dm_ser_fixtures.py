@@ -194,11 +194,12 @@ def make_dm():
 
 
 # ---- SER -----------------------------------------------------------------------------------------
-def ser(version, elements, two_d, e="<", tag_type=0x4152, offsets_override=None):
+def ser(version, elements, two_d, e="<", tag_type=0x4152, offsets_override=None, count=None):
     wide = version >= 0x220
     off = "Q" if wide else "i"
+    count = len(elements) if count is None else count
     header = struct.pack(e + "HHHIIII", 0x4949 if e == "<" else 0x4D4D, 0x0197, version,
-                         0x4122 if two_d else 0x4120, tag_type, len(elements), len(elements))
+                         0x4122 if two_d else 0x4120, tag_type, count, count)
     # One dimension record.
     dim = struct.pack(e + "iddi", len(elements), 0.0, 1.0, 0) + struct.pack(e + "i", 4) + b"Time" + \
         struct.pack(e + "i", 1) + b"s"
@@ -238,6 +239,11 @@ def make_ser():
                                  offsets_override=lambda o: o[:5] + [0] + o[6:]))
     write("ser/complex.ser", ser(0x220, [ser_2d(9, 2, 2, [1, -1, 2, -2, 3, -3, 4, -4], 0.0, 0.0)], True),
           "ser_read")
+    # A diffraction pattern: deltas in 1/m (2.5e7 1/m = 0.025 1/nm a pixel).
+    write("ser/diffraction.ser", ser(0x220, [ser_2d(7, 4, 4, ramp(16), 2.5e7, 2.5e7)], True), "ser_read")
+    # One 32 x 32 element that the offset table names 1000 times.
+    write("ser/repeated_offset.ser", ser(0x210, [ser_2d(1, 32, 32, [7] * 1024, 1e-10, 1e-10)], True,
+                                         offsets_override=lambda o: o * 1000, count=1000), "ser_read")
 
 
 # ---- Old DigitalMicrograph ----------------------------------------------------------------------
