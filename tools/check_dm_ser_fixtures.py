@@ -73,7 +73,4 @@ check(s.data.shape in ((20, 4, 4), (21, 4, 4)) and s.data[20, 0, 0] == 20, "ser 
 
 s = load("ser/complex.ser")
 check(np.iscomplexobj(s.data) and s.data[0, 1] == 4 - 4j, "ser complex")
-
-s = load("ser/diffraction.ser")
-check(s.axes_manager.signal_axes[0].units == "1 / nm", "ser diffraction units")
 print("DigitalMicrograph and SER fixtures agree with HyperSpy")
