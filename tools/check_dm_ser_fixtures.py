@@ -50,6 +50,9 @@ check(s.data.shape == (2, 2) and s.data[1, 1] == 7 + 8j, "dm4 array of (real, im
 images = load("dm/rgb_then_float.dm3")
 check(len(images) == 2 and images[1].data[7, 7] == 64, "thumbnail then float image")
 
+images = load("dm/small_u16_after_rgb.dm3")
+check(len(images) == 2 and images[1].data[7, 7] == 1063, "thumbnail then a small unsigned 16-bit image")
+
 s = load("dm/type11.dm4")
 check(s.data.shape == (2, 3), "dm4 type-11 dimensions")
 
