@@ -676,7 +676,15 @@ void TScriptInterpreter::CallFunction(const TScriptFunction& f, const TScriptNod
   ++mBindingEpoch;
   mReturnValue.DeAllocate();
   Execute(*f.body);
-  if (IsScriptVariable(mReturnValue.mType)) assign_var(&result, mReturnValue);
+  TakeReturnValue(result);
+}
+
+void TScriptInterpreter::TakeReturnValue(TVariable& result) {
+  if (IsScriptVariable(mReturnValue.mType)) {
+    result.DeAllocate();
+    assign_var(&result, mReturnValue);
+  }
+  if (!mReturnValue.HoldsPayload()) mReturnValue.mType = kNoToken;
 }
 
 // ---- expressions --------------------------------------------------------------------------
@@ -1496,13 +1504,7 @@ void TScriptInterpreter::EvaluateCall(const TScriptNode& node, TVariable& result
     TBuiltinCall call(*this, node);
     const bool produced = BuiltinFunctions()[static_cast<std::size_t>(index)].handler(call);
     mPos = node.pos;
-    if (produced && IsScriptVariable(mReturnValue.mType)) {
-      result.DeAllocate();
-      assign_var(&result, mReturnValue);
-      // The register the result took from is left empty and of no type, so the next built-in
-      // does not find a stale type there.
-      if (!mReturnValue.HoldsPayload()) mReturnValue.mType = kNoToken;
-    }
+    if (produced) TakeReturnValue(result);
     return;
   }
   if (node.keywordCall) StopAt(node, FormatScriptText(" '%s' is not a defined function", node.text));
