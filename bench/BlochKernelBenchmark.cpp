@@ -15,7 +15,7 @@
 #define lapack_complex_double std::complex<double>
 #include <lapacke.h>
 
-#include "simulation/BlochKernels.h"
+#include "diffraction/BlochKernels.h"
 
 namespace {
 

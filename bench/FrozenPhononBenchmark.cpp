@@ -12,8 +12,8 @@
 
 #include "SiliconSupercell.h"
 #include "numeric/TArray.h"
-#include "simulation/FrozenPhonons.h"
-#include "simulation/TSimulation.h"
+#include "multislice/FrozenPhonons.h"
+#include "multislice/TSimulation.h"
 
 namespace {
 

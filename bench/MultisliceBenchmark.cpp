@@ -15,8 +15,8 @@
 
 #include "SiliconSupercell.h"
 #include "numeric/TArray.h"
-#include "simulation/MultisliceStep.h"
-#include "simulation/TSimulation.h"
+#include "multislice/MultisliceStep.h"
+#include "multislice/TSimulation.h"
 
 namespace {
 

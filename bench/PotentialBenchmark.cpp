@@ -5,10 +5,10 @@
 // the bare potential, the specimen's whole-cell potential (with its table of coefficients) and
 // the sin/cos loop.
 
-#include "crystal/ProjectedPotential.h"
+#include "specimen/ProjectedPotential.h"
 #include "crystal/TCrystal.h"
-#include "crystal/TQuorvalisDataRec.h"
-#include "crystal/TSpecimen.h"
+#include "specimen/TQuorvalisDataRec.h"
+#include "specimen/TSpecimen.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "SiliconSupercell.h"
 
-#include "crystal/SpecimenCell.h"
+#include "specimen/SpecimenCell.h"
 
 TSimulationSpecimen SiliconSupercell(int na, int nb, float gMax, int slices) {
   std::vector<TCellAtom> parent;

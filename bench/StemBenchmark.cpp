@@ -16,14 +16,14 @@
 #include "app/UserMessages.h"
 #include "numeric/SubArrays.h"
 #include "numeric/TArray.h"
-#include "simulation/CBEDPattern.h"
-#include "simulation/CBEDRecord.h"
-#include "simulation/MultisliceStep.h"
-#include "simulation/STEMDetectors.h"
-#include "simulation/STEMImage.h"
-#include "simulation/STEMProbe.h"
-#include "simulation/STEMRecord.h"
-#include "simulation/TSimulation.h"
+#include "multislice/CBEDPattern.h"
+#include "diffraction/CBEDRecord.h"
+#include "multislice/MultisliceStep.h"
+#include "multislice/STEMDetectors.h"
+#include "multislice/STEMImage.h"
+#include "multislice/STEMProbe.h"
+#include "multislice/STEMRecord.h"
+#include "multislice/TSimulation.h"
 
 namespace {
 

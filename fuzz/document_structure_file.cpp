@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "crystal/TQuorvalisDataRec.h"
-#include "simulation/StructureFile.h"
+#include "specimen/TQuorvalisDataRec.h"
+#include "document/StructureFile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SilenceMessages();

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "crystal/TQuorvalisDataRec.h"
-#include "simulation/TQuorvalisDataObject.h"
+#include "specimen/TQuorvalisDataRec.h"
+#include "document/TQuorvalisDataObject.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SilenceMessages();

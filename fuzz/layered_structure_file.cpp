@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "crystal/TQuorvalisDataRec.h"
-#include "simulation/StructureFile.h"
-#include "simulation/TLayerList.h"
+#include "specimen/TQuorvalisDataRec.h"
+#include "document/StructureFile.h"
+#include "multislice/TLayerList.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SilenceMessages();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "simulation/TRecipLattice.h"
+#include "diffraction/TRecipLattice.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SilenceMessages();

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "simulation/StoredAmplitudesFile.h"
+#include "multislice/StoredAmplitudesFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string message;

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "simulation/WorkFileHeader.h"
+#include "multislice/WorkFileHeader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TWorkFileHeader file;

@@ -2,7 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/TUserMicroscope.h"
-#include "crystal/TMicroscope.h"
+#include "specimen/TMicroscope.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"

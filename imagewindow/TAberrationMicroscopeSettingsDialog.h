@@ -7,7 +7,7 @@
 // of focus [Å], convergence [mrad], aperture radius [1/Å].
 
 #include "app/ui/TNibDialog.h"
-#include "crystal/TMicroscope.h"
+#include "specimen/TMicroscope.h"
 
 #include <functional>
 

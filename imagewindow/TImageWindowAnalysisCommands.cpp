@@ -5,7 +5,7 @@
 #include "imagewindow/ImageMenuActions.h"
 
 #include "app/ui/TSelection.h"
-#include "crystal/TMicroscope.h"
+#include "specimen/TMicroscope.h"
 #include "image/TImage.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"

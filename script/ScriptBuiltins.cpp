@@ -9,7 +9,8 @@
 #include "script/ScriptMembers.h"
 #include "script/ScriptErrors.h"
 #include "script/TScriptSimulation.h"
-#include "simulation/TQuorvalisDataObject.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/TSimulation.h"
 
 #include <filesystem>
 #include <strings.h>

@@ -6,7 +6,7 @@
 
 #include "app/UserMessages.h"
 #include "crystal/ElementData.h"
-#include "crystal/TSpecimen.h"
+#include "specimen/TSpecimen.h"
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
@@ -17,8 +17,8 @@
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
 #include "script/TScriptSimulation.h"
-#include "simulation/TDiffractionPattern.h"
-#include "simulation/TSimulation.h"
+#include "multislice/TDiffractionPattern.h"
+#include "multislice/TSimulation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // copied whole when the value is copied. Its member functions come with the script's member
 // calls.
 
-#include "crystal/TMicroscope.h"
+#include "specimen/TMicroscope.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "script/TScriptSimulation.h"
 
-#include "crystal/TSpecimen.h"
-#include "simulation/TQuorvalisDataObject.h"
-#include "simulation/TSimulation.h"
+#include "specimen/TSpecimen.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/TSimulation.h"
 
 namespace qrvs::script {
 namespace {
@@ -31,9 +31,10 @@ TMicroscope MicroscopeOfLensValues(const TSimulationMicroscope& m) {
 TScriptSimulation::TScriptSimulation(const TSimulation& source) {
   mMicroscope = source.mMicroscope.source != nullptr ? *source.mMicroscope.source
                                                      : MicroscopeOfLensValues(source.mMicroscope);
-  if (source.mDocument != nullptr && source.mSpecimen.source != nullptr &&
-      source.mDocument->GetSpecimen() == source.mSpecimen.source) {
-    mDocument = source.mDocument;
+  auto* document = dynamic_cast<TQuorvalisDataObject*>(source.mDocument);
+  if (document != nullptr && source.mSpecimen.source != nullptr &&
+      document->GetSpecimen() == source.mSpecimen.source) {
+    mDocument = document;
     mSpecimenLink = source.mSpecimen.source;
   }
   TakeCopyOf(source);

@@ -5,7 +5,7 @@
 // document's and atom changes reach the document; the work files are the document's. When the
 // document closes or rebuilds its specimen the copy goes on with the values it took.
 
-#include "crystal/TMicroscope.h"
+#include "specimen/TMicroscope.h"
 
 #include <memory>
 

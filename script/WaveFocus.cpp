@@ -1,7 +1,7 @@
 #include "script/WaveFocus.h"
 
 #include "app/UserMessages.h"
-#include "crystal/TMicroscope.h"
+#include "specimen/TMicroscope.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 

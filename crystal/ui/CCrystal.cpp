@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/ui/TWindow.h"
-#include "crystal/TSpecimen.h"
+#include "specimen/TSpecimen.h"
 #include "crystal/ui/CrystalDrawing.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"

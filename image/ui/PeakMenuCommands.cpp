@@ -1,9 +1,9 @@
 #include "image/ui/PeakMenuCommands.h"
 
-#include "analysis/DisplacementAnalysis.h"
-#include "analysis/TLatticePeakImage.h"
-#include "analysis/TPeakListObject.h"
-#include "analysis/TemplateMatching.h"
+#include "peaks/DisplacementAnalysis.h"
+#include "peaks/TLatticePeakImage.h"
+#include "peaks/TPeakListObject.h"
+#include "cip/TemplateMatching.h"
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/FilePanels.h"

@@ -1,6 +1,6 @@
 #include "image/ui/TAnalyseDisplacementsDialog.h"
 
-#include "analysis/DisplacementAnalysis.h"
+#include "peaks/DisplacementAnalysis.h"
 #include "image/ui/DialogFields.h"
 
 #include <cmath>

@@ -12,7 +12,8 @@
 #include "platform/ui/TextView.h"
 #include "script/ScriptRun.h"
 #include "script/ui/TProgressWindow.h"
-#include "simulation/TQuorvalisDataObject.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/TSimulation.h"
 #include "platform/WholeFile.h"
 
 #include <stdexcept>

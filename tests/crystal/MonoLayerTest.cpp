@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "crystal/TCrystal.h"
-#include "crystal/TQuorvalisDataRec.h"
-#include "crystal/SpecimenUserHooks.h"
+#include "specimen/TQuorvalisDataRec.h"
+#include "specimen/SpecimenUserHooks.h"
 #include "crystal/StructureFileReaders.h"
-#include "crystal/TMicroscope.h"
-#include "crystal/TSpecimen.h"
+#include "specimen/TMicroscope.h"
+#include "specimen/TSpecimen.h"
 #include <filesystem>
 #include <fstream>
 #include <sstream>

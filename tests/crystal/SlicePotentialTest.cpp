@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "crystal/TCrystal.h"
-#include "crystal/TQuorvalisDataRec.h"
-#include "crystal/TSpecimen.h"
+#include "specimen/TQuorvalisDataRec.h"
+#include "specimen/TSpecimen.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"

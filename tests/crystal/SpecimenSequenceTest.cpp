@@ -15,8 +15,8 @@
 #include <string>
 
 #include "crystal/TCrystal.h"
-#include "crystal/TQuorvalisDataRec.h"
-#include "crystal/TSpecimen.h"
+#include "specimen/TQuorvalisDataRec.h"
+#include "specimen/TSpecimen.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "tests/crystal/CrystalTestSupport.h"

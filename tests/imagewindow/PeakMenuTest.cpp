@@ -4,8 +4,8 @@
 
 #include "tests/imagewindow/ImageMenuTestSupport.h"
 
-#include "analysis/DisplacementAnalysis.h"
-#include "analysis/TPeakListObject.h"
+#include "peaks/DisplacementAnalysis.h"
+#include "peaks/TPeakListObject.h"
 #include "app/TDisplayObjectList.h"
 #include "imagewindow/TArrow.h"
 #include "imagewindow/TLineArray.h"

@@ -2,15 +2,15 @@
 // units, calculation steps and results on silicon seen along [110], and the messages.
 #include "ScriptTestSupport.h"
 
-#include "crystal/TMicroscope.h"
-#include "crystal/TSpecimen.h"
+#include "specimen/TMicroscope.h"
+#include "specimen/TSpecimen.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "script/ScriptMembers.h"
 #include "script/ScriptRun.h"
-#include "simulation/TDiffractionPattern.h"
-#include "simulation/TQuorvalisDataObject.h"
-#include "simulation/TSimulation.h"
+#include "multislice/TDiffractionPattern.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/TSimulation.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "app/ui/TWindow.h"
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
-#include "crystal/TSpecimen.h"
+#include "specimen/TSpecimen.h"
 #include "crystal/ui/CCrystal.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "platform/ui/PlatformWindow.h"

@@ -1,0 +1,276 @@
+#include "cip/TDiffractionDataRows.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cip/ReflectionRowSorting.h"
+#include "cip/TDiffractionPeaks.h"
+
+namespace {
+
+using DataTablePositions = std::vector<std::pair<long, long>>;
+
+// Where a reflection looks for the group of an earlier symmetry mate (lookUp) and which mates it
+// hands a new group to (mark), by code and scan.
+struct TDataTableGroupRule {
+  DataTablePositions lookUp, mark;
+};
+
+TDataTableGroupRule DataTableGroupRule(int code, long h, long k, bool fullPlane) {
+  const DataTablePositions threefold = {{k, -h - k}, {-h - k, h}};
+  if (fullPlane) {
+    if (code == 18) return {threefold, threefold};
+    if (code == 19 || code == 20) {
+      DataTablePositions p = threefold;
+      p.push_back({k, h});
+      return {p, p};
+    }
+    return {};
+  }
+  if (code >= 3 && code <= 13) return {{{-h, k}}, {{-h, k}, {-h, -k}, {h, -k}}};
+  if (code == 14) return {{{-k, h}}, {{-h, -k}, {-k, h}, {k, -h}}};
+  if (code >= 15 && code <= 17) return {{{-k, h}, {-h, k}}, {{-k, h}, {-h, k}, {-h, -k}, {k, -h}, {h, -k}}};
+  if (code == 18 || code == 21) return {threefold, {{k, -h - k}, {-h - k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}}};
+  if (code == 19 || code == 20 || code == 22)
+    return {{{k, -h - k}, {-h - k, h}, {k, h}},
+            {{k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}}};
+  return {};
+}
+
+bool IsOddReflectionIndex(long v) { return v % 2 != 0; }
+
+// A whole text that reads as a number; false for an empty text or trailing characters.
+bool ReadDataTableNumber(std::string_view text, float& value) {
+  const std::string s(text);
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end == s.c_str() || errno == ERANGE || !std::isfinite(v)) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0') return false;
+  value = static_cast<float>(v);
+  return true;
+}
+
+}  // namespace
+
+float SymmetryRelatedPhase(int h0, int k0, int h, int k, float phase, int code) {
+  if ((h == h0 && k == k0) || code < 3 || code > 22) return phase;
+  const bool kOdd = IsOddReflectionIndex(k0);
+  const auto is = [h, k](long a, long b) { return h == a && k == b; };
+  switch (code) {
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case 13:
+      if (is(-h0, k0)) return phase;
+      break;
+    case 5:
+    case 6:
+    case 10:
+    case 11:
+      if (is(-h0, k0)) return kOdd ? phase + 180 : phase;
+      if (is(h0, -k0)) return kOdd ? 180 - phase : -phase;
+      break;
+    case 12:
+      if (is(-h0, k0)) return IsOddReflectionIndex(h0 + k0) ? phase + 180 : phase;
+      break;
+    case 14:
+      if (is(-k0, h0)) return phase;
+      break;
+    case 15:
+      if (is(-k0, h0) || is(-h0, k0)) return phase;
+      break;
+    case 16:
+    case 17:
+      if (is(-h0, k0)) return kOdd ? phase + 180 : phase;
+      if (is(h0, -k0)) return kOdd ? 180 - phase : -phase;
+      if (is(-k0, h0)) return phase;
+      break;
+    case 18:
+    case 21:
+      if (is(k0, -h0 - k0) || is(-h0 - k0, h0)) return phase;
+      break;
+    case 19:
+      if (is(k0, -h0 - k0) || is(-h0 - k0, h0) || is(-k0, -h0)) return phase;
+      break;
+    default:  // 20, 22
+      if (is(k0, -h0 - k0) || is(-h0 - k0, h0) || is(k0, h0)) return phase;
+      break;
+  }
+  return -phase;
+}
+
+TDiffractionDataRows TDiffractionDataRows::FromReflections(const TDiffractionPeaks& list, int code, bool friedel) {
+  TDiffractionDataRows table;
+  table.mPlaneGroup = code;
+  // The reciprocal cell of d* and the real cell shown, idealised for the code's lattice.
+  double A = list.mAStar, B = list.mBStar, theta = list.mGammaStar;
+  table.mCellA = list.mCellA;
+  table.mCellB = list.mCellB;
+  table.mGamma = 180 - list.mGammaStar;
+  if (code >= 3) {
+    theta = 90;
+    table.mGamma = 90;
+  }
+  if (code >= 14) {
+    A = B = (double(list.mAStar) + list.mBStar) / 2;
+    const double s = code >= 18 ? std::sin(std::numbers::pi / 3) : 1.0;
+    if (code >= 18) theta = 60, table.mGamma = 120;
+    table.mCellA = table.mCellB = A > 0 ? static_cast<float>(1 / (A * s)) : 0;
+  }
+  const double cosTheta = std::cos(theta * std::numbers::pi / 180);
+
+  const long N = list.mReflections ? list.mReflections->mWidth : 0;
+  if (N < 4) return table;
+  const bool fullPlane = (code == 1 || (code >= 18 && code <= 20)) && !friedel;
+  const auto wrap = [N](long v) { return ((v % N) + N) % N; };
+  std::vector<std::int32_t> map(std::size_t(N * N), 0);
+  const auto mapAt = [&](long h, long k) -> std::int32_t& { return map[std::size_t(wrap(k) * N + wrap(h))]; };
+  std::int32_t next = 0;
+  const auto visit = [&](long h, long k) {
+    const float v = list.Amplitude(h, k);
+    if (!(v > 0)) return;
+    TDiffractionDataRow row;
+    row.h = std::int32_t(h);
+    row.k = std::int32_t(k);
+    const double hh = double(h), kk = double(k);
+    row.dStar = static_cast<float>(std::sqrt(std::max(0.0, hh * hh * A * A + kk * kk * B * B + 2 * cosTheta * A * B * hh * kk)));
+    row.amplitude = std::sqrt(v);
+    const TDataTableGroupRule rule = DataTableGroupRule(code, h, k, fullPlane);
+    if (const std::int32_t g = mapAt(h, k); g != 0) {
+      row.group = g;
+      for (const auto& [a, b] : rule.mark) mapAt(a, b) = g;
+    } else {
+      std::int32_t found = 0;
+      for (const auto& [a, b] : rule.lookUp)
+        if (mapAt(a, b) != 0) found = mapAt(a, b);
+      if (found != 0) {
+        row.group = found;
+        mapAt(h, k) = found;
+        if (!fullPlane) mapAt(-h, -k) = found;
+      } else {
+        row.group = ++next;
+        mapAt(h, k) = next;
+        for (const auto& [a, b] : rule.mark) mapAt(a, b) = next;
+      }
+    }
+    table.mRows.push_back(row);
+  };
+  const long half = N / 2;
+  if (fullPlane) {
+    for (long k = 1 - half; k <= half - 2; ++k)
+      for (long h = 1 - half; h <= half - 2; ++h)
+        if (h != 0 || k != 0) visit(h, k);
+  } else {
+    for (long k = 0; k <= half - 2; ++k)
+      for (long h = k == 0 ? 1 : 1 - half; h <= half - 2; ++h) visit(h, k);
+  }
+  table.SortOnG();
+  return table;
+}
+
+void TDiffractionDataRows::SortOnG() {
+  mSortMode = SortMode::kDStar;
+  SortReflectionRowsOnDStar(mRows);
+  GroupSymmetryRelatedReflections();
+}
+
+void TDiffractionDataRows::SortOnAmplitude() {
+  mSortMode = SortMode::kAmplitude;
+  SortReflectionRowsOnAmplitude(mRows);
+  GroupSymmetryRelatedReflections();
+}
+
+void TDiffractionDataRows::GroupSymmetryRelatedReflections() { GroupReflectionRows(mRows, mSortMode == SortMode::kDStar); }
+
+std::string TDiffractionDataRows::CellText(long row, long column) const {
+  if (row < 1 || row > long(mRows.size())) return {};
+  const TDiffractionDataRow& r = mRows[std::size_t(row - 1)];
+  char text[64] = "";
+  switch (column) {
+    case 1: std::snprintf(text, sizeof text, "[%3d,%3d]", r.h, r.k); break;
+    case 2: std::snprintf(text, sizeof text, "%.3f", double(r.dStar)); break;
+    case 3: std::snprintf(text, sizeof text, "%10g", double(r.amplitude)); break;
+    case 4:
+      if (r.phase > -9000) std::snprintf(text, sizeof text, "%.2f", double(r.phase));
+      break;
+    case 5: return r.include ? "-" : "Include";
+    case 6: return r.usePhase ? "Variable" : "Fixed";
+    default: break;
+  }
+  return text;
+}
+
+bool TDiffractionDataRows::SetCellText(long row, long column, std::string_view text) {
+  if (row < 1 || row > long(mRows.size()) || text.empty()) return false;
+  const TDiffractionDataRow edited = mRows[std::size_t(row - 1)];
+  if (column == 4 && text == "-") {
+    for (TDiffractionDataRow& r : mRows)
+      if (r.group == edited.group) r.phase = kNoReflectionPhase;
+    return true;
+  }
+  float v = 0;
+  if (column < 2 || column > 4 || !ReadDataTableNumber(text, v)) return false;
+  switch (column) {
+    case 2: {
+      // A typed d* calibrates the whole table: every d* scales with it, the real cell inversely.
+      if (!(v > 0) || !(edited.dStar > 0)) return false;
+      const float f = v / edited.dStar;
+      mCellA /= f;
+      mCellB /= f;
+      for (TDiffractionDataRow& r : mRows) r.dStar *= f;
+      mCalibrationUnit = 4;
+      return true;
+    }
+    case 3:
+      for (TDiffractionDataRow& r : mRows)
+        if (r.group == edited.group) r.amplitude = v;
+      return true;
+    default:
+      for (TDiffractionDataRow& r : mRows)
+        if (r.group == edited.group) r.phase = SymmetryRelatedPhase(edited.h, edited.k, r.h, r.k, v, mPlaneGroup);
+      return true;
+  }
+}
+
+void TDiffractionDataRows::SetIncludeAllReflections(bool include) {
+  for (TDiffractionDataRow& r : mRows) r.include = include;
+}
+
+void TDiffractionDataRows::SetUseAllPhases(bool use) {
+  for (TDiffractionDataRow& r : mRows) r.usePhase = use && r.phase != kNoReflectionPhase;
+}
+
+std::string TDiffractionDataRows::FileText(bool hkl) const {
+  std::string text = hkl ? "h\tk\tl\t     Amp\tPhase\tInclude\tUse Phase\n" : "h\tk\tu\t     Amp\tPhase\tInclude\tUse Phase\n";
+  char line[160];
+  for (const TDiffractionDataRow& r : mRows) {
+    char second[32], phase[32];
+    if (hkl)
+      std::snprintf(second, sizeof second, "0\t");
+    else
+      std::snprintf(second, sizeof second, "%.2f\t", double(r.dStar));
+    if (r.phase > -9000)
+      std::snprintf(phase, sizeof phase, "%.2f\t", double(r.phase));
+    else
+      std::snprintf(phase, sizeof phase, "  0\t");
+    std::snprintf(line, sizeof line, "%d\t%d\t%s%10g\t%s%s%s", r.h, r.k, second, double(r.amplitude), phase,
+                  r.include ? "  Yes\t" : "   No\t", r.usePhase ? "  Yes\n" : "   No\n");
+    text += line;
+  }
+  return text;
+}
+
+std::string TDiffractionDataRows::Text() const { return FileText(false); }
+std::string TDiffractionDataRows::HKLText() const { return FileText(true); }

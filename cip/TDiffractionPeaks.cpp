@@ -1,0 +1,321 @@
+#include "cip/TDiffractionPeaks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "peaks/LatticePeaks.h"
+#include "cip/PlaneGroupEquivalents.h"
+#include "peaks/TPeakMotifOptions.h"
+
+namespace {
+
+// The side of the reflection array: a power of two of at least 128 that holds the reach of the
+// largest indices along either lattice vector, and every index pair.
+long ReflectionArraySide(const TLattice& l, long maxH, long maxK) {
+  const double uu = double(l.ux) * l.ux + double(l.uy) * l.uy, vv = double(l.vx) * l.vx + double(l.vy) * l.vy;
+  const double m = std::max(double(l.ux) * l.vx + double(l.uy) * l.vy, double(l.ux) * l.vx - double(l.uy) * l.vy);
+  const double G2 = double(maxH) * maxH * uu + double(maxK) * maxK * vv + 2.0 * maxH * maxK * m;
+  long side = 128;
+  for (const double length2 : {uu, vv}) {
+    if (!(length2 > 0) || !(G2 > 0)) continue;
+    const float e = static_cast<float>(std::log(2 * std::sqrt(G2 / length2)) / std::log(2.0));
+    const int whole = static_cast<int>(e);
+    const long n = 1L << std::clamp(whole + (e - float(whole) > 0.0001f ? 1 : 0), 0, 14);
+    side = std::max(side, n);
+  }
+  while (std::max(maxH, maxK) >= side / 2 && side < (1L << 14)) side *= 2;
+  return side;
+}
+
+// The member lists of the amplitude residual, by code.
+std::vector<std::pair<long, long>> ResidualMembers(int code, long h, long k, bool friedel) {
+  std::vector<std::pair<long, long>> m;
+  if (code == 2) return {{h, k}, {-h, -k}};
+  if (code >= 3 && code <= 13) return {{h, k}, {-h, -k}, {-h, k}, {h, -k}};
+  if (code == 14) return {{h, k}, {-h, -k}, {-k, h}, {k, -h}};
+  if (code >= 15 && code <= 17) return {{h, k}, {-h, -k}, {-k, h}, {k, -h}, {-h, k}, {h, -k}};
+  if (code >= 18 && code <= 20) {
+    m = {{h, k}};
+    if (friedel) m.push_back({-h, -k});
+    m.push_back({k, -h - k});
+    if (friedel) m.push_back({-k, h + k});
+    m.push_back({-h - k, h});
+    if (friedel) m.push_back({h + k, -h});
+    if (code >= 19) {
+      m.push_back({k, h});
+      if (friedel) m.push_back({-k, -h});
+    }
+    return m;
+  }
+  m = {{h, k}, {-h, -k}, {k, -h - k}, {-k, h + k}, {-h - k, h}, {h + k, -h}};
+  if (code == 22) {
+    m.push_back({k, h});
+    m.push_back({-k, -h});
+  }
+  return m;
+}
+
+bool ResidualStartAbsent(int code, long h, long k) {
+  const bool hOdd = h % 2 != 0, kOdd = k % 2 != 0, sumOdd = (h + k) % 2 != 0;
+  switch (code) {
+    case 5:
+    case 11: return h == 0 && kOdd;
+    case 6:
+    case 10: return k == 0 && hOdd;
+    case 7:
+    case 8:
+    case 13: return sumOdd;
+    case 12: return (h == 0 && kOdd) || (k == 0 && hOdd);
+    default: return false;
+  }
+}
+
+bool ResidualTransposed(int code) { return code == 6 || code == 8 || code == 11 || code == 17; }
+
+// Which reflections of an N × N array (wrapped indices) an operation has already used, so that
+// each joins one group only.
+class TReflectionMarks {
+public:
+  explicit TReflectionMarks(long side) : mSide(side), mMarks(static_cast<std::size_t>(side * side), 0) {}
+  bool InRange(long h, long k) const { return h >= -mSide / 2 && h < mSide / 2 && k >= -mSide / 2 && k < mSide / 2; }
+  char& At(long h, long k) {
+    return mMarks[std::size_t(((k % mSide) + mSide) % mSide * mSide + ((h % mSide) + mSide) % mSide)];
+  }
+
+private:
+  long mSide;
+  std::vector<char> mMarks;
+};
+
+}  // namespace
+
+TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates)
+    : mLattice(lattice) {
+  const double ux = double(lattice.ux) * scale, uy = double(lattice.uy) * scale, vx = double(lattice.vx) * scale,
+               vy = double(lattice.vy) * scale;
+  mAStar = static_cast<float>(std::hypot(ux, uy));
+  mBStar = static_cast<float>(std::hypot(vx, vy));
+  const double product = double(mAStar) * mBStar;
+  mGammaStar = product > 0 ? static_cast<float>(std::acos(std::clamp((ux * vx + uy * vy) / product, -1.0, 1.0)) * 180 /
+                                                std::numbers::pi)
+                           : 90.0f;
+  const double s = std::sin((180.0 - mGammaStar) * std::numbers::pi / 180);
+  mCellA = mAStar > 0 && s > 0 ? static_cast<float>(1 / (mAStar * s)) : 0;
+  mCellB = mBStar > 0 && s > 0 ? static_cast<float>(1 / (mBStar * s)) : 0;
+  for (const TPeak& p : spots.peaks) {
+    mMaxH = std::max(mMaxH, std::labs(p.n));
+    mMaxK = std::max(mMaxK, std::labs(p.m));
+  }
+  const long N = ReflectionArraySide(lattice, mMaxH, mMaxK);
+  mReflections = std::make_unique<TArray>(N, N, kComplexArray);
+  for (const TPeak& p : spots.peaks) {
+    if (std::max(std::labs(p.n), std::labs(p.m)) >= N / 2) continue;
+    *mReflections->GetRealHK(p.n, p.m) = p.value;
+    *mReflections->GetImagHK(p.n, p.m) = 0;
+  }
+  if (addFriedelMates)
+    for (long k = -mMaxK; k <= mMaxK; ++k)
+      for (long h = -mMaxH; h <= mMaxH; ++h)
+        if (Amplitude(h, k) == 0 && Amplitude(-h, -k) != 0) *mReflections->GetRealHK(h, k) = Amplitude(-h, -k);
+}
+
+float TDiffractionPeaks::CalculateAmplitudeResidual(int code, bool useFriedelMates) {
+  if (code == 1) return 0;
+  if (code < 1 || code > 22) return -1;
+  const bool right = std::fabs(double(mGammaStar) - 90) < 4, hexagonal = std::fabs(double(mGammaStar) - 60) < 4;
+  const bool equal = std::fabs(double(mAStar) - mBStar) < 0.03 * mAStar;
+  if ((code >= 3 && code <= 13 && !right) || (code >= 14 && code <= 17 && !(right && equal)) ||
+      (code >= 18 && !(hexagonal && equal)))
+    return -1;
+  if (code >= 14) {
+    mCellA = mCellB = (mCellA + mCellB) / 2;
+    mAStar = mBStar = (mAStar + mBStar) / 2;
+  }
+  const long N = mReflections->mWidth, H = N / 2 - 1, K = mReflections->mHeight / 2 - 1;
+  TReflectionMarks marks(N);
+  const auto inRange = [&marks](long h, long k) { return marks.InRange(h, k); };
+  const auto mark = [&marks](long h, long k) -> char& { return marks.At(h, k); };
+  const auto amplitude = [&](long h, long k) { return inRange(h, k) ? Amplitude(h, k) : 0.0f; };
+  double numerator = 0, denominator = 0;
+  const bool transposed = ResidualTransposed(code);
+  for (long outer = -H; outer <= H; ++outer)
+    for (long inner = 0; inner <= K; ++inner) {
+      if (inner == 0 && outer <= 0) continue;
+      const long h = transposed ? inner : outer, k = transposed ? outer : inner;
+      if (mark(h, k)) continue;
+      const auto members = ResidualMembers(code, h, k, useFriedelMates);
+      if (ResidualStartAbsent(code, h, k)) {
+        for (const auto& [a, b] : members) {
+          numerator += double(amplitude(a, b)) * amplitude(a, b);
+          if (inRange(a, b)) mark(a, b) = 1;
+        }
+        continue;
+      }
+      double S = 0;
+      long n = 0;
+      for (const auto& [a, b] : members) {
+        if (!inRange(a, b) || mark(a, b)) continue;
+        const float A = amplitude(a, b);
+        S += A;
+        if (A > 0) ++n;
+        mark(a, b) = 1;
+      }
+      const double mean = n > 0 ? S / double(n) : S;
+      for (const auto& [a, b] : members) numerator += std::pow(double(amplitude(a, b)) - mean, 2);
+      denominator += S * S;
+    }
+  if (!(denominator > 0)) return -1;
+  return static_cast<float>(std::sqrt(numerator / denominator));
+}
+
+void TDiffractionPeaks::Symmetrize(int code, bool useFriedelMates) {
+  if (code < 1 || code > 22) return;
+  const long N = mReflections->mWidth;
+  mMaxH = N / 2 - 1;
+  mMaxK = mReflections->mHeight / 2 - 1;
+  if (code >= 3) mGammaStar = code >= 18 ? 60.0f : 90.0f;
+  if (code >= 14) {
+    const double mean = (double(mAStar) + mBStar) / 2;
+    mAStar = mBStar = static_cast<float>(mean);
+    const double s = code >= 18 ? std::sin(60 * std::numbers::pi / 180) : 1.0;
+    mCellA = mCellB = mean > 0 ? static_cast<float>(1 / (mean * s)) : 0;
+  }
+  if (code == 1 && !useFriedelMates) return;
+  const char* symbol = gPlaneGroupSymbols[std::size_t(code - 1)];
+  TReflectionMarks marks(N);
+  const auto inRange = [&marks](long h, long k) { return marks.InRange(h, k); };
+  const auto mark = [&marks](long h, long k) -> char& { return marks.At(h, k); };
+  for (long h = 1 - mMaxH; h <= mMaxH - 1; ++h)
+    for (long k = 0; k <= mMaxK - 1; ++k) {
+      if (mark(h, k)) continue;
+      const auto members = equiv2(h, k, symbol);
+      double sum = 0;
+      long count = 0;
+      for (const auto& r : members)
+        if (r.code != 0 && inRange(r.h, r.k) && Amplitude(r.h, r.k) > 0) sum += Amplitude(r.h, r.k), ++count;
+      const float mean = count > 0 ? static_cast<float>(sum / double(count)) : 0.0f;
+      for (const auto& r : members) {
+        if (!inRange(r.h, r.k)) continue;
+        *mReflections->GetRealHK(r.h, r.k) = r.code != 0 ? mean : 0.0f;
+        mark(r.h, r.k) = 1;
+      }
+    }
+}
+
+const std::array<const char*, 17> gPlaneGroupS = {"p1  ", "p2  ", "pm  ", "pg  ", "c1m1", "p2mm", "p2mg", "p2gg", "c2mm",
+                                                  "p4  ", "p4mm", "p4mg", "p3  ", "p3m1", "p31m", "p6  ", "p6mm"};
+
+int PlaneGroupOfCode(int code) {
+  static constexpr int kGroups[22] = {1, 2, 3, 3, 4, 4, 5, 5, 6, 7, 7, 8, 9, 10, 11, 12, 12, 13, 14, 15, 16, 17};
+  return code >= 1 && code <= 22 ? kGroups[code - 1] : 0;
+}
+
+namespace {
+
+// A phase turned by its relation to the first member of its group.
+double TurnedPhase(double psi, long code) {
+  constexpr double pi = std::numbers::pi;
+  if (code == 200 || code == 1000) return psi + pi;
+  if (code == 300) return -(psi + pi);
+  return psi;
+}
+
+struct TPhaseMember {
+  long h, k, code;
+  double amplitude, phase;  // phase [rad]
+};
+
+struct TPhaseGroup {
+  std::vector<TPhaseMember> members;  // present members with a positive relation code
+  bool centric = false;               // the first member's phase is 0 or π
+};
+
+}  // namespace
+
+std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, float& residual, int& originX, int& originY) {
+  originX = originY = 0;
+  residual = -1;
+  const long N = mReflections->mWidth;
+  mMaxH = N / 2 - 1;
+  mMaxK = mReflections->mHeight / 2 - 1;
+  if (group < 1 || group > 17) return nullptr;
+  if (group == 1) {
+    residual = 0;
+    return nullptr;
+  }
+  const bool right = std::fabs(double(mGammaStar) - 90) < 4, hexagonal = std::fabs(double(mGammaStar) - 60) < 4;
+  const bool equal = std::fabs(double(mAStar) - mBStar) < 0.03 * mAStar;
+  if ((group >= 3 && group <= 9 && !right) || (group >= 10 && group <= 12 && !(right && equal)) ||
+      (group >= 13 && !(hexagonal && equal)))
+    return nullptr;
+  mAxesSwapped[std::size_t(group - 1)] = false;
+  const char* symbol = gPlaneGroupS[std::size_t(group - 1)];
+  const long width = mImageWidth > 0 ? mImageWidth : kPhaseOriginSteps;
+  const long height = mImageHeight > 0 ? mImageHeight : kPhaseOriginSteps;
+  const long Lh = std::min(16L, mMaxH), Lk = std::min(16L, mMaxK);
+  constexpr double pi = std::numbers::pi, turn = 2 * std::numbers::pi;
+
+  double best = 10000000.0;
+  std::unique_ptr<TArray> kept;
+  const int passes = group >= 3 && group <= 9 ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const bool exchanged = pass == 1;
+    // The groups of related reflections do not depend on the origin: gather them once.
+    std::vector<TPhaseGroup> groups;
+    TReflectionMarks marks(N);
+    for (long h = 1 - Lh; h <= Lh - 1; ++h)
+      for (long k = 0; k <= Lk - 1; ++k) {
+        if ((k == 0 && h <= 0) || Amplitude(h, k) == 0 || marks.At(h, k)) continue;
+        std::vector<TEquivalentReflection> members = exchanged ? equiv2(k, h, symbol) : equiv2(h, k, symbol);
+        if (exchanged)
+          for (auto& m : members) std::swap(m.h, m.k);
+        TPhaseGroup g;
+        g.centric = !members.empty() && members.front().code == 3;
+        for (const auto& m : members) {
+          if (!marks.InRange(m.h, m.k)) continue;
+          marks.At(m.h, m.k) = 1;
+          const float A = Amplitude(m.h, m.k);
+          if (m.code > 0 && A > 0) g.members.push_back({m.h, m.k, m.code, A, Phase(m.h, m.k)});
+        }
+        groups.push_back(std::move(g));
+      }
+    double total = 0;
+    for (const auto& g : groups)
+      for (const auto& m : g.members) total += m.amplitude;
+    auto map = std::make_unique<TArray>(width, height);
+    for (long x = 0; x < width; ++x)
+      for (long y = 0; y < height; ++y) {
+        const double dx = turn * double(x) / double(width), dy = turn * double(y) / double(height);
+        double R = 0;
+        for (const auto& g : groups) {
+          double s = 0, c = 0;
+          for (const auto& m : g.members) {
+            const double psi = TurnedPhase(double(m.h) * dx + m.phase + double(m.k) * dy, m.code);
+            s += m.amplitude * std::sin(psi);
+            c += m.amplitude * std::cos(psi);
+          }
+          double mean = g.members.empty() ? 0 : std::atan2(s, c);
+          if (g.centric) mean = std::fabs(mean) < pi / 2 || std::fabs(mean) > 3 * pi / 2 ? 0 : pi;
+          for (const auto& m : g.members) {
+            const double psi = TurnedPhase(std::fmod(double(m.h) * dx + double(m.k) * dy + m.phase, turn), m.code);
+            double d = std::fmod(std::fabs(psi - mean), turn);
+            if (d > pi) d = turn - d;
+            R += d * m.amplitude;
+          }
+        }
+        if (total > 0) R /= total;
+        map->mData[y * width + x] = static_cast<float>(R);
+        if (R < best) {
+          best = R;
+          originX = int(x), originY = int(y);
+          if (passes == 2) mAxesSwapped[std::size_t(group - 1)] = exchanged;
+        }
+      }
+    if (pass == 0 || mAxesSwapped[std::size_t(group - 1)]) kept = std::move(map);
+  }
+  residual = static_cast<float>(best * 180 / pi);
+  return kept;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The reflections of a two-dimensional crystal measured as diffraction spots: for each pair of
+// lattice indices (h, k) an amplitude (the spot's value) and a phase (0 for spots), with the
+// reciprocal cell they were measured on, and how far the amplitudes depart from the symmetry of
+// each of the 22 plane-group codes.
+
+#include <array>
+#include <memory>
+
+#include "peaks/TLattice.h"
+#include "numeric/TArray.h"
+
+struct TPeakList;
+
+class TDiffractionPeaks {
+public:
+  // Each spot's value at its indices (a later spot of the same indices replaces an earlier one);
+  // with addFriedelMates an empty (h, k) takes the amplitude of (−h, −k). The cell from the
+  // lattice vectors times scale.
+  TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates);
+
+  // The amplitude residual of the code (1 to 22): √(Σ(A − mean)² / Σ S²) over the groups of
+  // symmetry-related reflections, absent reflections counting with mean 0; 0 for code 1, −1
+  // when the cell does not suit the code (a right angle within 4°, equal edges within 3 %, or
+  // 60° within 4°). Codes 14 to 22 idealise the edges to their mean. −1 too when no reflection
+  // lies in range.
+  float CalculateAmplitudeResidual(int code, bool useFriedelMates);
+
+  // Averages the amplitudes of each group of reflections the code's symmetry relates (present
+  // members that hold something); absent members get 0, members that held nothing the mean.
+  // The cell is idealised for the code's lattice (90°, square or 60° with equal edges). Code 1
+  // acts only with Friedel mates, averaging each pair. Phases are kept.
+  void Symmetrize(int code, bool useFriedelMates);
+
+  // The origin of the cell at which the phases best obey the relations of the plane group (1 to
+  // 17, gPlaneGroupS order), searched over a grid of trial origins: the transform's pixels, or
+  // for measured spots kPhaseOriginSteps steps along each cell edge. residual gets the lowest mean
+  // phase error [degrees], weighted by amplitude, and the origin its grid point; the map of the
+  // residual [rad] at every trial origin is returned. Groups 3 to 9 are tried in both settings
+  // (mAxesSwapped tells which won). p1 gives 0, a cell that does not suit the group −1, both with
+  // no map. Reflections within 16 of the origin in h and k take part.
+  std::unique_ptr<TArray> CalculatePhaseResidual(int planeGroup, float& residual, int& originX, int& originY);
+
+  float Amplitude(long h, long k) const { return *mReflections->GetRealHK(h, k); }
+  float Phase(long h, long k) const { return *mReflections->GetImagHK(h, k); }
+
+  static constexpr long kPhaseOriginSteps = 64;
+
+  float mCellA = 0, mCellB = 0;   // real-space edges
+  float mAStar = 0, mBStar = 0;   // reciprocal edges
+  float mGammaStar = 90;          // [degrees]
+  TLattice mLattice;
+  long mMaxH = 0, mMaxK = 0;
+  long mImageWidth = 0, mImageHeight = 0;  // size of the transform measured; 0 for spots
+  std::array<bool, 17> mAxesSwapped{};
+  std::unique_ptr<TArray> mReflections;  // N × N complex: amplitude, phase [rad]
+};
+
+// The 17 plane groups by number 1 to 17 (p4g written "p4mg").
+extern const std::array<const char*, 17> gPlaneGroupS;
+// The plane group (1 to 17) of a plane-group code (1 to 22): settings of one group share it.
+int PlaneGroupOfCode(int code);

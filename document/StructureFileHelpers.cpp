@@ -1,0 +1,184 @@
+#include "document/StructureFileHelpers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "app/UserMessages.h"
+#include "specimen/TSpecimen.h"
+
+namespace {
+
+// The shared line rule over a source of bytes (next() gives a byte or EOF).
+template <class NextByte>
+bool ReadOneStructureLine(NextByte next, std::string* line, long length, bool* truncated = nullptr) {
+  line->clear();
+  if (truncated != nullptr) *truncated = false;
+  if (length < 1) return false;
+  for (;;) {
+    const int c = next();
+    if (c == EOF || c == 255) return !line->empty();
+    if (c == '\r' || c == '\n') {
+      if (line->empty()) continue;
+      return true;
+    }
+    if (c == ' ' && line->empty()) continue;
+    line->push_back(static_cast<char>(c));
+    if (static_cast<long>(line->size()) >= length) {
+      line->pop_back();  // the terminator takes the last place
+      if (truncated != nullptr) *truncated = true;
+      return true;
+    }
+  }
+}
+
+void UpperCopyForCompare(const char* s, char out[256]) {
+  std::size_t i = 0;
+  for (; s[i] != '\0' && i < 255; ++i) out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+  out[i] = '\0';
+}
+
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+
+float PositionAngleOf(double x, double y) {
+  if (x != 0) {
+    double phi = std::atan(y / x) * kDegreesPerRadian;
+    if (x < 0) phi += 180;
+    return static_cast<float>(phi);
+  }
+  if (y > 0) return 90;
+  if (y < 0) return -90;
+  return 0;
+}
+
+// asin clamped to its domain, so that a tilt beyond the Ewald sphere reads as 90 degrees, not NaN.
+float ClampedAsin(double s) { return static_cast<float>(std::asin(std::clamp(s, -1.0, 1.0))); }
+
+}  // namespace
+
+char* ReadLine(char* buffer, long length, std::FILE* file) {
+  if (buffer == nullptr || file == nullptr || length < 1) return nullptr;
+  std::string line;
+  // A byte 255 ends the file for good: it is put back, so that every later call meets it again.
+  auto next = [file] {
+    const int c = std::fgetc(file);
+    if (c == 255) std::ungetc(c, file);
+    return c;
+  };
+  if (!ReadOneStructureLine(next, &line, length)) return nullptr;
+  std::memcpy(buffer, line.c_str(), line.size() + 1);
+  return buffer;
+}
+
+int TStructureLineReader::Next() {
+  if (mPos >= mText.size()) return EOF;
+  const int c = static_cast<unsigned char>(mText[mPos]);
+  if (c != 255) ++mPos;  // a byte 255 ends the text for good
+  return c;
+}
+
+std::string TStructureLineReader::RestOfLine() {
+  // A line read last that ended in CR LF has its LF still waiting.
+  if (mPos > 0 && mPos < mText.size() && mText[mPos - 1] == '\r' && mText[mPos] == '\n') ++mPos;
+  std::string rest;
+  while (mPos < mText.size()) {
+    const char c = mText[mPos];
+    if (static_cast<unsigned char>(c) == 255) return rest;
+    ++mPos;
+    if (c == '\n') return rest;
+    if (c == '\r') {
+      if (mPos < mText.size() && mText[mPos] == '\n') ++mPos;
+      return rest;
+    }
+    rest.push_back(c);
+  }
+  return rest;
+}
+
+bool TStructureLineReader::ReadLine(std::string* line, long length) {
+  return ReadOneStructureLine([this] { return Next(); }, line, length, &mTruncated);
+}
+
+bool TStructureLineReader::AtEnd() {
+  for (std::size_t i = mPos; i < mText.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(mText[i]);
+    if (c == 255) return true;
+    if (c != ' ' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+int STRCMP(const char* a, const char* b) {
+  char ua[256], ub[256];
+  UpperCopyForCompare(a, ua);
+  UpperCopyForCompare(b, ub);
+  return std::strcmp(ua, ub);
+}
+
+bool TestFloatValue(float x, float low, float high) { return !(x < low || x > high); }
+bool TestIntValue(long x, long low, long high) { return !(x < low || x > high); }
+
+void StructureFileReadError(const char* message) { PutMessage(message); }
+
+void SortAtoms(TAtom* atoms, long count) {
+  for (long gap = count / 2; gap > 0; gap /= 2)
+    for (long i = gap; i < count; ++i)
+      for (long j = i - gap; j >= 0 && atoms[j].type > atoms[j + gap].type; j -= gap) {
+        const TAtom scratch = atoms[j];
+        atoms[j] = atoms[j + gap];
+        atoms[j + gap] = scratch;
+      }
+}
+
+void SortAtoms(std::vector<TAtom>& atoms) { SortAtoms(atoms.data(), static_cast<long>(atoms.size())); }
+
+long types(TAtom* atoms, long count) {
+  long numTypes = 0;
+  for (long i = 0; i < count; ++i) {
+    atoms[i].type = 0;
+    for (long j = 0; j < i; ++j)
+      if (atoms[j].symbol == atoms[i].symbol && atoms[j].debyeWaller == atoms[i].debyeWaller) {
+        atoms[i].type = atoms[j].type;
+        break;
+      }
+    if (atoms[i].type == 0) atoms[i].type = static_cast<std::int16_t>(++numTypes);
+  }
+  return numTypes;
+}
+
+long types(std::vector<TAtom>& atoms) { return types(atoms.data(), static_cast<long>(atoms.size())); }
+
+float CalculateTiltAngle(float h, float k, float lambda, float d) {
+  return ClampedAsin(double(lambda) * d * std::sqrt(double(h) * h + double(k) * k));
+}
+
+float CalculatePositionAngle(float h, float k, float d) { return PositionAngleOf(double(h) * d, double(k) * d); }
+
+void CalculateTiltPosition(float theta, float phi, float lambda, float d, float* h, float* k) {
+  const double s = std::sin(0.001 * theta) / lambda;
+  const double p = phi / kDegreesPerRadian;
+  *h = static_cast<float>(s * std::cos(p) / d);
+  *k = static_cast<float>(s * std::sin(p) / d);
+}
+
+float CalculateTiltAngle(float h, float k, float lambda, const TSpecimen* s) {
+  const double ha = double(h) * s->mRecipA, kb = double(k) * s->mRecipB;
+  const double g2 = ha * ha + kb * kb + 2 * ha * kb * std::cos(double(s->mRecipGamma));
+  return ClampedAsin(double(lambda) * std::sqrt(std::max(0.0, g2)));
+}
+
+float CalculatePositionAngle(float h, float k, const TSpecimen* s) {
+  const double x = double(h) / s->mA;
+  const double y = double(h) * s->mRecipA * std::cos(double(s->mRecipGamma)) + double(k) * s->mRecipB;
+  return PositionAngleOf(x, y);
+}
+
+void CalculateTiltPosition(float theta, float phi, float lambda, const TSpecimen* s, float* h, float* k) {
+  const double sg = std::sin(0.001 * theta) / lambda;
+  const double p = phi / kDegreesPerRadian;
+  const double hh = sg * std::cos(p) * s->mA;
+  *h = static_cast<float>(hh);
+  *k = static_cast<float>((sg * std::sin(p) + hh * s->mRecipA * std::cos(double(s->mGamma))) / s->mRecipB);
+}

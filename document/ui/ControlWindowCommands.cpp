@@ -1,0 +1,179 @@
+#include "document/ui/ControlWindowCommands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/UserMessages.h"
+#include "app/ui/FilePanels.h"
+#include "app/ui/Prompts.h"
+#include "app/ui/TControlWindow.h"
+#include "platform/ui/Events.h"
+#include "document/ResultOutput.h"
+#include "multislice/TDiffractionPattern.h"
+#include "multislice/TLayeredSimulation.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/TSImage.h"
+#include "multislice/TSimulation.h"
+#include "document/ui/TComplexTypeInputDialog.h"
+#include "diffraction/ui/TDPDialog.h"
+
+DataSpace gOutputDisplayMode = DataSpace::kRealSpace;
+DisplayObjectType gDisplayObjectType = DisplayObjectType::kDisplayImage;
+short gLastOutput = -1;
+bool gAutoIncrementOutput = true;
+
+namespace {
+
+TControlWindow* PaletteOf(TWindow* window) { return dynamic_cast<TControlWindow*>(window); }
+
+// The output to show among `count`: none to choose below 2 or with the montage on (unless the
+// prompt is always offered); else the answer to the prompt, kept within 1 … count.
+void ChooseOutput(TControlWindow& palette, const char* format, int count, bool montage, bool autoIncrement,
+                  bool keepLast) {
+  if (count < 2 || montage) {
+    palette.outputIndex = 0;
+    if (!keepLast) gLastOutput = 0;
+    return;
+  }
+  char prompt[120];
+  std::snprintf(prompt, sizeof prompt, format, count);
+  const long proposed = ProposedOutputAnswer(palette.outputIndex, gLastOutput, autoIncrement, count);
+  const long answer = PromptInteger(prompt, proposed);
+  palette.outputIndex = short(ChosenOutputIndex(answer, count));
+  if (!keepLast) gLastOutput = palette.outputIndex;
+}
+
+bool OptionKeyDown() { return platform::ModifiersNow().option; }
+
+// The formats the palette writes real-space results in (focal-series files are not offered).
+const std::vector<TFileFormatEntry>& PaletteOutputFormats() {
+  static const std::vector<TFileFormatEntry> formats = [] {
+    std::vector<TFileFormatEntry> kept;
+    for (const TFileFormatEntry& entry : ImageSaveFormats())
+      if (entry.type != platform::FourChar("MAL ")) kept.push_back(entry);
+    return kept;
+  }();
+  return formats;
+}
+
+TResultChoice ChoiceOf(TControlWindow& palette) {
+  TResultChoice choice;
+  palette.GetNumberOfDisplayUnits(&choice.across, &choice.down);
+  choice.zoom = palette.GetZoomFactor();
+  choice.type = DisplayObjectType(palette.outputType);
+  choice.outputIndex = palette.outputIndex;
+  choice.space = gOutputDisplayMode;
+  gDisplayObjectType = choice.type;
+  return choice;
+}
+
+}  // namespace
+
+void CBPotentialCommand(TWindow* window) {
+  TControlWindow* palette = PaletteOf(window);
+  if (palette == nullptr || gCurrentSimulation == nullptr) return;
+  palette->outputType = long(DisplayObjectType::kDisplayPotential);
+  ChooseOutput(*palette, "Display which potential (total of %d) ", NumberOfPotentials(*gCurrentSimulation),
+               gCurrentSimulation->mDisplaySettings.mMontage, false, true);
+  gOutputDisplayMode = DataSpace::kRealSpace;
+}
+
+void CBExitWaveFunctionCommand(TWindow* window) {
+  TControlWindow* palette = PaletteOf(window);
+  if (palette == nullptr || gCurrentSimulation == nullptr) return;
+  short form = 0;
+  if (OptionKeyDown()) {
+    palette->outputType = long(DisplayObjectType::kDisplayExitWaveComplex);
+    form = GetComplexTypeInput(palette->exitWaveForm, palette->outputType, gCurrentSimulation->mGMax);
+    palette->exitWaveForm = form;
+  }
+  static constexpr int kSaveQuantity[] = {3, 1, 0, 2};  // complex, intensity, amplitude, phase
+  palette->outputType = long(DisplayObjectType::kDisplayExitWaveComplex) + form;
+  gPrintFileOptionRec.quantity = kSaveQuantity[form];
+  ChooseOutput(*palette, "Display which exit wavefunction (total of %d) ",
+               NumberOfResults(*gCurrentSimulation, DisplayObjectType::kDisplayExitWaveComplex),
+               gCurrentSimulation->mDisplaySettings.mMontage, gAutoIncrementOutput, false);
+  gOutputDisplayMode = DataSpace::kRealSpace;
+}
+
+void CBDiffractionPatternCommand(TWindow* window) {
+  TControlWindow* palette = PaletteOf(window);
+  if (palette == nullptr || gCurrentSimulation == nullptr) return;
+  palette->outputType = long(DisplayObjectType::kDisplayExitWaveComplex);
+  // A pattern is one output even with the montage on: the prompt is always offered.
+  ChooseOutput(*palette, "Display which diffraction pattern (total of %d) ",
+               NumberOfResults(*gCurrentSimulation, DisplayObjectType::kDisplayExitWaveComplex), false,
+               gAutoIncrementOutput, false);
+  gOutputDisplayMode = DataSpace::kFourierSpace;
+}
+
+void CBImageCommand(TWindow* window) {
+  TControlWindow* palette = PaletteOf(window);
+  if (palette == nullptr || gCurrentSimulation == nullptr) return;
+  palette->outputType = long(DisplayObjectType::kDisplayImage);
+  if (OptionKeyDown()) {
+    palette->outputType = long(DisplayObjectType::kDisplayImageWaveComplex);
+    palette->imageWaveForm = GetComplexTypeInput(palette->imageWaveForm, palette->outputType, gCurrentSimulation->mGMax);
+    palette->outputType = long(DisplayObjectType::kDisplayImageWaveComplex) + palette->imageWaveForm;
+  }
+  ChooseOutput(*palette, "Display which image (total of %d) ",
+               NumberOfResults(*gCurrentSimulation, DisplayObjectType::kDisplayImage),
+               gCurrentSimulation->mDisplaySettings.mMontage, gAutoIncrementOutput, false);
+  gOutputDisplayMode = DataSpace::kRealSpace;
+}
+
+void CBDisplayCommand(TWindow* window) {
+  TControlWindow* palette = PaletteOf(window);
+  if (palette == nullptr) return;
+  if (gCurrentSimulation != nullptr) DisplayResults(*gCurrentSimulation, ChoiceOf(*palette));
+  palette->ResetButtons();
+}
+
+void CBFileCommand(TWindow* window) {
+  TControlWindow* palette = PaletteOf(window);
+  if (palette == nullptr) return;
+  if (gCurrentSimulation != nullptr) {
+    TSimulation& simulation = *gCurrentSimulation;
+    const TResultChoice choice = ChoiceOf(*palette);
+    std::optional<TFormatChoice> chosen;
+    if (choice.space == DataSpace::kFourierSpace) {
+      chosen = ChooseDiffractionPatternFileName();
+    } else {
+      const std::string name = (simulation.mBaseName.empty() ? std::string("Simulation") : simulation.mBaseName)
+                                   .substr(0, 64);
+      chosen = ChooseFormatFile("Save Output", name, PaletteOutputFormats(), gFileTypeToSave);
+    }
+    if (chosen) {
+      TResultFileFormat how;
+      if (const auto format = OutputFormatOf(chosen->creator, chosen->type)) how.format = *format;
+      gFileTypeToSave = chosen->type;
+      gFileCreator = chosen->creator;
+      how.complexQuantity = gPrintFileOptionRec.quantity;
+      how.phaseInDegrees = gPrintFileOptionRec.phaseInDegrees != 0;
+      WriteResults(simulation, choice, chosen->file, how, DPFileOptionsFromOutputOptions());
+    }
+  }
+  palette->ResetButtons();
+  WriteStatus("IDLE");
+}
+
+void CBCancelCommand(TWindow* window) {
+  if (TControlWindow* palette = PaletteOf(window)) palette->ResetButtons();
+}
+
+void InstallControlWindowCommands() {
+  TControlWindowActions actions;
+  actions.potential = CBPotentialCommand;
+  actions.exitWave = CBExitWaveFunctionCommand;
+  actions.diffractionPattern = CBDiffractionPatternCommand;
+  actions.image = CBImageCommand;
+  actions.display = CBDisplayCommand;
+  actions.file = CBFileCommand;
+  actions.cancel = CBCancelCommand;
+  actions.hasResults = [] { return gCurrentSimulation != nullptr; };
+  actions.noPotentials = [] {
+    const auto* layered = dynamic_cast<const TLayeredSimulation*>(gCurrentSimulation);
+    return layered != nullptr && layered->mLayers.NumberOfLayers() == 0;
+  };
+  InstallControlWindowActions(std::move(actions));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The tilt-series dialog (layout "options" / "RotateMonoLayer2"): the angles and axis of the
+// series, the hand rotations and redefinition of the specimen's mono layer it shows, the defocus
+// range of the images, the output kind and data type, the slice count and the files. OK writes
+// the fields into the tilt-series record; Cancel leaves the record alone (hand rotations and a
+// redefinition have changed the specimen already; its owner rebuilds it).
+
+#include <array>
+#include <cstdint>
+
+#include "app/ui/TNibDialog.h"
+#include "platform/Geometry.h"
+#include "multislice/SpecimenDialogRules.h"
+
+class TSpecimen;
+struct TTiltSeriesRecord;
+
+class TNewDefineTiltSeriesWindow : public TNibDialog {
+public:
+  // Edits `record` (the program's tilt-series record by default); always opens on images.
+  explicit TNewDefineTiltSeriesWindow(TSpecimen* specimen);
+  TNewDefineTiltSeriesWindow(TSpecimen* specimen, TTiltSeriesRecord& record);
+
+  void Draw() override;
+  bool DoDialogCommand(std::uint32_t cmd) override;
+  void CollectDialogInput() override;
+
+  // The data-type pop-up's items that may be chosen (items 1 to 10) and whether it can be used.
+  const std::array<bool, kTiltDataTypeCount>& DataTypeStates() const { return mDataTypes; }
+  bool DataTypeMenuEnabled() const { return mDataTypeMenu; }
+  // The hand rotations since opening or the last redefinition, negated [degrees].
+  float XRotation() const { return mXRotation; }
+  float YRotation() const { return mYRotation; }
+
+private:
+  float Number(int item) const;
+  void ShowNumber(int item, const char* format, double value);
+  // The output-kind radio `kind` (0-5) on and the others off, with what it sets.
+  void ChooseOutputKind(int kind);
+  // The output kind whose radio is on, or -1.
+  int OutputKindShown() const;
+  // Turns the mono layer by `degrees` about x (axis 0) or y (1) and counts it.
+  void RotateByHand(float degrees, int axis);
+
+  TSpecimen* mSpecimen;
+  TTiltSeriesRecord& mRecord;
+  platform::Rect mViewRect{};
+  std::array<bool, kTiltDataTypeCount> mDataTypes{};
+  bool mDataTypeMenu = true;
+  float mXRotation = 0, mYRotation = 0;
+};

@@ -1,0 +1,107 @@
+#include "document/ui/TParameterFieldsDialog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/UserMessages.h"
+#include "specimen/TMicroscope.h"
+#include "document/StructureFileHelpers.h"
+#include "document/StructureParameters.h"
+#include "document/TQuorvalisDataObject.h"
+
+TParameterFieldsDialog::TParameterFieldsDialog(const std::string& nibFile, const std::string& windowName,
+                                               TQuorvalisDataObject& document)
+    : TNibDialog(nibFile, windowName), mDocument(document) {}
+
+float TParameterFieldsDialog::Value(int id) const {
+  const std::string text = GetDialogItemText(id).value_or("");
+  return static_cast<float>(std::atof(text.c_str()));
+}
+
+void TParameterFieldsDialog::SetValue(int id, const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  SetDialogItemText(id, text);
+}
+
+float TParameterFieldsDialog::Wavelength() const {
+  const double v = Value(59);
+  if (!(v > 0)) return mDocument.GetMicroscope()->mWavelength;
+  return static_cast<float>(12.263652 / std::sqrt(1000.0 * (v + 0.0009785025 * v * v)));
+}
+
+void TParameterFieldsDialog::CentreToTilt(int h, int k, int tilt, int direction) {
+  const TSpecimen* s = mDocument.GetSpecimen();
+  const float lambda = Wavelength();
+  SetValue(tilt, "%.2f", 1000.0 * CalculateTiltAngle(Value(h), Value(k), lambda, s));
+  SetValue(direction, "%.1f", CalculatePositionAngle(Value(h), Value(k), s));
+}
+
+void TParameterFieldsDialog::TiltToCentre(int tilt, int direction, int h, int k) {
+  float hh = 0, kk = 0;
+  CalculateTiltPosition(Value(tilt), Value(direction), Wavelength(), mDocument.GetSpecimen(), &hh, &kk);
+  SetValue(h, "%.2f", hh);
+  SetValue(k, "%.2f", kk);
+}
+
+void TParameterFieldsDialog::RefreshTilts() {
+  CentreToTilt(46, 48, 116, 117);
+  CentreToTilt(73, 74, 118, 119);
+  CentreToTilt(76, 77, 120, 121);
+}
+
+bool TParameterFieldsDialog::SeriesOrTiltFieldTyped(int id) {
+  auto copy = [this](int from, int to) { SetDialogItemText(to, GetDialogItemText(from).value_or("")); };
+  switch (id) {
+    case 39:
+      if (GetDialogItemText(39).value_or("").starts_with('0')) copy(38, 40);
+      return true;
+    case 68:
+      if (GetDialogItemText(68).value_or("").starts_with('0')) copy(67, 69);
+      return true;
+    case 46:
+    case 48: CentreToTilt(46, 48, 116, 117); return true;
+    case 116:
+    case 117: TiltToCentre(116, 117, 46, 48); return true;
+    case 73:
+    case 74: CentreToTilt(73, 74, 118, 119); return true;
+    case 118:
+    case 119: TiltToCentre(118, 119, 73, 74); return true;
+    case 76:
+    case 77: CentreToTilt(76, 77, 120, 121); return true;
+    case 120:
+    case 121: TiltToCentre(120, 121, 76, 77); return true;
+    default: return false;
+  }
+}
+
+void TParameterFieldsDialog::ReadMicroscopeAndSeriesEntries(TStructureEntries& e) const {
+  e.voltage = Value(59);
+  e.csMm = Value(61), e.cs5Mm = Value(125);
+  e.focusSpread = Value(65), e.convergenceMrad = Value(63);
+  e.thicknessStart = Value(38), e.thicknessStep = Value(39), e.thicknessEnd = Value(40);
+  e.innerAperture = Value(154), e.aperture = Value(71);
+  e.focus = Value(67), e.focusEnd = Value(69), e.focusStep = Value(68);
+  e.laueH = Value(46), e.laueK = Value(48), e.tiltMrad = Value(116), e.tiltDirection = Value(117);
+  e.apertureH = Value(73), e.apertureK = Value(74), e.apertureTiltMrad = Value(118), e.apertureDirection = Value(119);
+  e.opticH = Value(76), e.opticK = Value(77), e.opticTiltMrad = Value(120), e.opticDirection = Value(121);
+  e.vibrationX = Value(87), e.vibrationY = Value(88), e.vibrationAngle = Value(90);
+  e.astigmatism2 = Value(81), e.astigmatism2Angle = Value(82);
+  e.astigmatism3 = Value(84), e.astigmatism3Angle = Value(85);
+  e.coma = Value(150), e.comaAngle = Value(151);
+  e.lensIntensity = Value(156);
+  e.linearImaging = GetControlValue(210) != 0;
+}
+
+short TParameterFieldsDialog::VerifyAndStore(const TStructureEntries& e) {
+  std::string message;
+  if (const int item = VerifyStructureEntries(mDocument, e, &message); item != 0) {
+    PutMessage(message);
+    return static_cast<short>(item);
+  }
+  std::string notice;
+  ApplyStructureEntries(mDocument, e, &notice);
+  if (!notice.empty()) PutMessage(notice);
+  return 0;
+}

@@ -1,0 +1,401 @@
+// The Bloch-wave convergent-beam pattern: beams chosen once, the structure matrix once, then per
+// incident tilt the excitation errors, the Bethe reduction of the weak beams, the eigen-solution
+// and the amplitudes at the exit surface.
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <numbers>
+
+#include "app/UserMessages.h"
+#include "crystal/TAtom.h"
+#include "crystal/TCrystal.h"
+#include "numeric/CrystalMetric.h"
+#include "numeric/Rounding.h"
+#include "numeric/TArray.h"
+#include "diffraction/BlochKernels.h"
+#include "multislice/CBEDPattern.h"
+#include "diffraction/CBEDRecord.h"
+#include "multislice/RunInParallel.h"
+
+TCBEDPattern::TCBEDPattern() = default;
+TCBEDPattern::~TCBEDPattern() = default;
+TCBEDPattern::TCBEDPattern(TCBEDPattern&&) noexcept = default;
+TCBEDPattern& TCBEDPattern::operator=(TCBEDPattern&&) noexcept = default;
+
+std::vector<std::pair<long, long>> CBEDDiscTilts(long radius) {
+  std::vector<std::pair<long, long>> tilts;
+  for (long iy = -radius; iy <= radius; ++iy)
+    for (long ix = -radius; ix <= radius; ++ix)
+      if (ix * ix + iy * iy <= radius * radius) tilts.emplace_back(ix, iy);
+  return tilts;
+}
+
+bool CBEDPatternSizeFits(const CBEDRecord& record) {
+  const double delta = record.discSamples > 0 ? record.discRadius / double(record.discSamples) : 0;
+  const double width = delta > 0 ? std::fabs(record.imageCorners[0] - record.imageCorners[2]) / delta : 0;
+  const double height = delta > 0 ? std::fabs(record.imageCorners[1] - record.imageCorners[5]) / delta : 0;
+  if (record.discSamples > 2048 || record.maxBeams > 4096 || !(width <= 16384) || !(height <= 16384)) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "A CBED pattern of %ld samples per disc radius, %ld beams and %.0f x %.0f pixels is too large "
+                  "(at most 2048 samples, 4096 beams, 16384 pixels a side)",
+                  long(record.discSamples), long(record.maxBeams), width, height);
+    PutMessage(text);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+using BlochComplex = std::complex<double>;
+
+double BlochWavelength(double kv) { return 12.263652 / std::sqrt(1000 * kv * (1 + 0.0009785025 * kv)); }
+
+// Per-worker solver storage, sized by the diagonalisation limit.
+struct TBlochWorkspace {
+  std::vector<double> mre, mim, wr, wi, zr, zi, fv1, fv2, fv3;
+  std::vector<bloch::DCmplx> c, alpha;
+  std::vector<long> list;
+  std::vector<float> s;
+  std::vector<double> norm;
+  explicit TBlochWorkspace(long ld, long n)
+      : mre(std::size_t(ld * ld)), mim(std::size_t(ld * ld)), wr(std::size_t(ld)), wi(std::size_t(ld)),
+        zr(std::size_t(ld * ld)), zi(std::size_t(ld * ld)), fv1(std::size_t(ld)), fv2(std::size_t(ld)),
+        fv3(std::size_t(ld)), c(std::size_t(ld * ld)), alpha(std::size_t(ld)), list(std::size_t(n)),
+        s(std::size_t(n)), norm(std::size_t(n)) {}
+};
+
+}  // namespace
+
+bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TCBEDPattern& out,
+                                   int maxThreads) {
+  out = TCBEDPattern();
+  const double pi = 2 * std::asin(1.0), deg = pi / 180;
+  const long n = record.discSamples;
+  const long ld = record.maxBeams;
+  if (!CBEDPatternSizeFits(record)) return false;
+  if (n < 1 || ld < 1 || !(record.gMax > 0) || !(record.thickness > 0) || !(record.discRadius > 0)) {
+    PutMessage("The CBED pattern needs disc samples and a beam limit of at least 1, and a g-max, thickness and disc "
+               "radius above 0");
+    return false;
+  }
+  const float cell[6] = {float(crystal.a), float(crystal.b), float(crystal.c), float(std::cos(crystal.alpha * deg)),
+                         float(std::cos(crystal.beta * deg)), float(std::cos(crystal.gamma * deg))};
+  if (numeric::metrim(cell) != 0) {
+    PutMessage("The crystal's cell cannot be used for a CBED pattern");
+    return false;
+  }
+  const double* gs = numeric::metric + 9;
+  const double* gd = numeric::metric;
+  const double ca = cell[3], cb = cell[4], cg = cell[5];
+  const double volume = crystal.a * crystal.b * crystal.c * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+
+  // Generators, beam direction and foil normal, pattern axes, tilt steps.
+  const float zone[3] = {float(long(record.zoneAxis.x)), float(long(record.zoneAxis.y)), float(long(record.zoneAxis.z))};
+  const float normal[3] = {float(long(record.foilNormal.x)), float(long(record.foilNormal.y)), float(long(record.foilNormal.z))};
+  const float g1[3] = {crystal.g1.x, crystal.g1.y, crystal.g1.z}, g2[3] = {crystal.g2.x, crystal.g2.y, crystal.g2.z};
+  const float g2xz[3] = {g2[1] * zone[2] - g2[2] * zone[1], g2[2] * zone[0] - g2[0] * zone[2], g2[0] * zone[1] - g2[1] * zone[0]};
+  const float det = g1[0] * g2xz[0] + g1[1] * g2xz[1] + g1[2] * g2xz[2];
+  const double zoneLength = numeric::scale(0, zone), normalLength = numeric::scale(0, normal);
+  if (det == 0 || zoneLength == 0 || normalLength == 0) {
+    PutMessage("The zone axis, foil normal or in-zone reflections of the CBED pattern are zero");
+    return false;
+  }
+  TBeamSelectionInput in;
+  for (int c = 0; c < 3; ++c) {
+    in.a1[c] = g1[c] / det, in.a2[c] = g2[c] / det, in.a3[c] = zone[c] / det;
+    in.zoneUnit[c] = float(zone[c] / zoneLength);
+  }
+  const float nHat[3] = {float(normal[0] / normalLength), float(normal[1] / normalLength), float(normal[2] / normalLength)};
+  const double lambda = BlochWavelength(record.voltage);
+  const float xHat[3] = {record.referenceG.x, record.referenceG.y, record.referenceG.z};
+  const double refLength = numeric::scale(1, xHat);
+  if (!(refLength > 0)) {
+    PutMessage("The reference reflection of the CBED pattern is zero");
+    return false;
+  }
+  float zStar[3], yDirect[3], yHat[3];
+  numeric::trans(gd, in.zoneUnit, zStar);
+  const double zStarLength = numeric::scale(1, zStar);
+  for (float& v : zStar) v = float(v * refLength / zStarLength);
+  yDirect[0] = zStar[1] * xHat[2] - zStar[2] * xHat[1];
+  yDirect[1] = zStar[2] * xHat[0] - zStar[0] * xHat[2];
+  yDirect[2] = zStar[0] * xHat[1] - zStar[1] * xHat[0];
+  numeric::trans(gd, yDirect, yHat);
+  const double yLength = numeric::scale(1, yHat);
+  for (float& v : yHat) v = float(v * refLength / yLength);
+  const double rho = record.discRadius / refLength;
+  const float k0[3] = {-record.laueCentre.x, -record.laueCentre.y, -record.laueCentre.z};
+  float dx[3], dy[3];
+  for (int c = 0; c < 3; ++c) {
+    dx[c] = float(rho * xHat[c] / double(n));
+    dy[c] = float(rho * yHat[c] / double(n));
+    in.tilts[3 * c] = k0[c];
+    in.tilts[3 * c + 1] = float(k0[c] + rho * xHat[c]);
+    in.tilts[3 * c + 2] = float(k0[c] + rho * yHat[c]);
+  }
+  in.wavelength = float(lambda);
+  in.gMax = record.gMax, in.minStrength = record.minStrength, in.maxExcitation = record.maxExcitation;
+  in.typeZ = crystal.typeZ;
+  in.sigma = float((1 + 0.001956934 * record.voltage) / (pi * volume));
+  in.centred = true;
+  const double sigma = in.sigma;
+
+  WriteStatus("Calculating initial # beams...");
+  std::vector<TBeamIndices> beams;
+  long count = 0;
+  gselct(count, beams, in);
+
+  // Reflections of vanishing structure factor are dropped.
+  WriteStatus("Eliminating forbidden reflections...");
+  auto lengthOf = [&](const TBeamIndices& b) {
+    const float g[3] = {float(b[0]), float(b[1]), float(b[2])};
+    return numeric::scale(1, g);
+  };
+  std::vector<TBeamIndices> kept{beams.front()};
+  for (std::size_t b = 1; b < beams.size(); ++b) {
+    const float g2len = float(std::pow(lengthOf(beams[b]), 2));
+    BlochComplex f = 0;
+    for (const TBlochAtom& atom : crystal.atoms) {
+      const double phase = 2 * pi * (beams[b][0] * atom.x + beams[b][1] * atom.y + beams[b][2] * atom.zf);
+      f += double(atom.occupancy) * double(crystal.factors.ScatteringFactor(g2len, atom.type, atom.z, atom.thermal)) *
+           std::polar(1.0, phase);
+    }
+    if (std::norm(f) < 1e-5) continue;
+    if (std::find(kept.begin(), kept.end(), beams[b]) == kept.end()) kept.push_back(beams[b]);
+  }
+  beams = std::move(kept);
+  const long nb = long(beams.size());
+  if (nb > ld) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Number of beams %ld exceeds the maximum diagonalization limit %ld", nb, ld);
+    PutMessage(text);
+    WriteStatus("Idle");
+    return false;
+  }
+  double u0 = 0;
+  for (const TBlochAtom& atom : crystal.atoms) u0 += crystal.factors.ScatteringFactor(0, atom.type, atom.z, atom.thermal);
+  u0 *= sigma;
+  const double kPrime = std::sqrt(1 / (lambda * lambda) + u0);
+  const double a0 = record.meanAbsorption * u0;
+
+  // Structure matrix, element (p, q) at p·nb + q; the diagonal is set per tilt.
+  WriteStatus("Calculating Matrix...");
+  std::vector<float> are(std::size_t(nb * nb), 0.0f), aim(std::size_t(nb * nb), 0.0f);
+  std::vector<long> outputs;
+  for (long i = 1; i < nb; ++i)
+    for (long j = 0; j < i; ++j) {
+      const float h[3] = {float(beams[std::size_t(i)][0] - beams[std::size_t(j)][0]),
+                          float(beams[std::size_t(i)][1] - beams[std::size_t(j)][1]),
+                          float(beams[std::size_t(i)][2] - beams[std::size_t(j)][2])};
+      const double h2 = numeric::sum(gs, h, h);
+      double sc = 0, ss = 0, tc = 0, ts = 0;
+      for (const TBlochAtom& atom : crystal.atoms) {
+        const double phi = 2 * pi * (h[0] * atom.x + h[1] * atom.y + h[2] * atom.zf);
+        const double f = crystal.factors.ScatteringFactor(float(h2), atom.type, atom.z, atom.thermal);
+        double fr = 0, fi = 0;
+        if (bloch::atom(atom.symbol.c_str(), atom.thermal, std::sqrt(h2) / 2, record.voltage, fr, fi) != 0) fi = 0;
+        sc += atom.occupancy * f * std::cos(phi), ss += atom.occupancy * f * std::sin(phi);
+        tc += atom.occupancy * fi * std::cos(phi), ts += atom.occupancy * fi * std::sin(phi);
+      }
+      are[std::size_t(j * nb + i)] = float(sigma * (sc + ts));
+      aim[std::size_t(j * nb + i)] = float(sigma * (ss - tc));
+      are[std::size_t(i * nb + j)] = float(sigma * (sc - ts));
+      aim[std::size_t(i * nb + j)] = float(-sigma * (ss + tc));
+      if (j == 0) {
+        const TVector g(float(beams[std::size_t(i)][0]), float(beams[std::size_t(i)][1]), float(beams[std::size_t(i)][2]), 0);
+        if (IsWithinImage(record, g)) outputs.push_back(i);
+      }
+    }
+
+  // Tilts.
+  const auto tilts = CBEDDiscTilts(n);
+  const double cosZn = numeric::angle(0, in.zoneUnit, nHat);
+  const long side = 2 * n + 1;
+  std::vector<std::vector<float>> discs(outputs.size(), std::vector<float>(std::size_t(side * side), 0.0f));
+  const double t = record.thickness;
+  std::vector<double> gStar(gs, gs + 9);  // the workers' own copy of G*
+  auto dotStar = [&](const double* u, const double* v) {
+    double s = 0;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) s += u[r] * gStar[std::size_t(3 * r + c)] * v[c];
+    return s;
+  };
+  std::vector<std::unique_ptr<TBlochWorkspace>> spaces;
+  TParallelRun run;
+  run.items = long(tilts.size());
+  run.maxWorkers = maxThreads;
+  run.bytesPerWorker = std::uint64_t(ld) * std::uint64_t(ld) * 8 * 8;
+  run.progressText = "Calculating Pattern: tilt";
+  run.showTimeLeft = true;
+  const int workers = ChooseParallelWorkers(run);
+  if (workers == 0) return false;
+  run.maxWorkers = workers;
+  std::vector<std::string> failure(static_cast<std::size_t>(workers));
+  try {
+    for (int w = 0; w < workers; ++w) spaces.push_back(std::make_unique<TBlochWorkspace>(ld, nb));
+  } catch (const std::bad_alloc&) {
+    PutMessage("Out of Memory");
+    return false;
+  }
+  auto solve = [&](long item, int worker) -> bool {
+    TBlochWorkspace& ws = *spaces[std::size_t(worker)];
+    const auto [ix, iy] = tilts[std::size_t(item)];
+    double k[3];
+    for (int c = 0; c < 3; ++c) k[c] = float(k0[c] + float(ix) * dx[c] + float(iy) * dy[c]);
+    const double kz = std::sqrt(kPrime * kPrime - dotStar(k, k));
+    const double kn = kz * cosZn - (k[0] * nHat[0] + k[1] * nHat[1] + k[2] * nHat[2]);
+    ws.norm[0] = 1;
+    ws.s[0] = 0;
+    for (long b = 1; b < nb; ++b) {
+      const double g[3] = {double(beams[std::size_t(b)][0]), double(beams[std::size_t(b)][1]), double(beams[std::size_t(b)][2])};
+      ws.norm[std::size_t(b)] = 1 / std::sqrt(1 + (g[0] * nHat[0] + g[1] * nHat[1] + g[2] * nHat[2]) / kn);
+      const double twoKPlusG[3] = {2 * k[0] + g[0], 2 * k[1] + g[1], 2 * k[2] + g[2]};
+      ws.s[std::size_t(b)] = float(2 * kz * (in.zoneUnit[0] * g[0] + in.zoneUnit[1] * g[1] + in.zoneUnit[2] * g[2]) -
+                                   dotStar(twoKPlusG, g));
+    }
+    long strong = 0, weak = 0;
+    bloch::bmchk(ws.list.data(), strong, weak, ws.s.data(), outputs.data(), long(outputs.size()), record.perturbationLimit,
+                 record.maxExcitation, record.perturbationStrength, are.data(), aim.data(), nb, nb);
+    if (strong > ld) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Exceeds the maximum diagonalization limit %ld", strong);
+      failure[std::size_t(worker)] = text;
+      return false;
+    }
+    auto element = [&](long p, long q) -> BlochComplex {
+      if (p == q) return {p == 0 ? 0.0 : double(ws.s[std::size_t(p)]), a0};
+      return {are[std::size_t(p * nb + q)], aim[std::size_t(p * nb + q)]};
+    };
+    const long* weakBeams = ws.list.data() + strong;
+    for (long i = 0; i < strong; ++i) {
+      const long p = ws.list[std::size_t(i)];
+      for (long j = 0; j <= i; ++j) {
+        const long q = ws.list[std::size_t(j)];
+        BlochComplex sum = 0;
+        for (long w = 0; w < weak; ++w) {
+          const long b = weakBeams[w];
+          sum += element(b, p) * element(q, b) / double(ws.s[std::size_t(b)]);
+        }
+        const double scale = ws.norm[std::size_t(p)] * ws.norm[std::size_t(q)];
+        if (i == j) {
+          const BlochComplex v = (element(p, p) - sum) * scale;
+          ws.mre[std::size_t(i + i * ld)] = v.real(), ws.mim[std::size_t(i + i * ld)] = v.imag();
+          continue;
+        }
+        const BlochComplex lower = (element(q, p) - sum) * scale, upper = (element(p, q) - std::conj(sum)) * scale;
+        ws.mre[std::size_t(i + j * ld)] = lower.real(), ws.mim[std::size_t(i + j * ld)] = lower.imag();
+        ws.mre[std::size_t(j + i * ld)] = upper.real(), ws.mim[std::size_t(j + i * ld)] = upper.imag();
+      }
+    }
+    long ierr = 0;
+    bloch::cg(ld, strong, ws.mre.data(), ws.mim.data(), ws.wr.data(), ws.wi.data(), 1, ws.zr.data(), ws.zi.data(),
+              ws.fv1.data(), ws.fv2.data(), ws.fv3.data(), &ierr);
+    if (ierr != 0) {
+      failure[std::size_t(worker)] = "Matrix Diagonalization Failed";
+      return false;
+    }
+    for (long j = 0; j < strong; ++j)
+      for (long i = 0; i < strong; ++i) {
+        const double c = ws.norm[std::size_t(ws.list[std::size_t(i)])];
+        ws.c[std::size_t(i + j * ld)] = {c * ws.zr[std::size_t(i + j * ld)], c * ws.zi[std::size_t(i + j * ld)]};
+      }
+    if (bloch::inv2(ld, strong, ws.c.data(), ws.alpha.data()) == 0) {
+      failure[std::size_t(worker)] = "Matrix Inversion Failed";
+      return false;
+    }
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+      long r = -1;
+      for (long i = 0; i < strong; ++i)
+        if (ws.list[std::size_t(i)] == outputs[o]) r = i;
+      if (r < 0) continue;
+      const double c = ws.norm[std::size_t(outputs[o])];
+      BlochComplex psi = 0;
+      for (long j = 0; j < strong; ++j) {
+        const BlochComplex cij(c * ws.zr[std::size_t(r + j * ld)], c * ws.zi[std::size_t(r + j * ld)]);
+        const BlochComplex a(ws.alpha[std::size_t(j)].re, ws.alpha[std::size_t(j)].im);
+        const double theta = -pi * ws.wr[std::size_t(j)] * t / kn;
+        psi += cij * std::polar(1.0, theta) * a * std::exp(pi * ws.wi[std::size_t(j)] * t / kn);
+      }
+      discs[o][std::size_t((n - iy) * side + (n - ix))] += float(std::norm(psi));
+    }
+    return true;
+  };
+  auto work = [&](long item, int worker, std::stop_token) -> bool {
+    try {
+      return solve(item, worker);
+    } catch (const std::exception& e) {
+      failure[std::size_t(worker)] = e.what();
+      return false;
+    }
+  };
+  const bool ok = RunInParallel(run, work, [](long) { return true; });
+  gAbort = false;
+  if (!ok) {
+    for (const std::string& text : failure)
+      if (!text.empty()) {
+        PutMessage(text);
+        break;
+      }
+    WriteStatus("Idle");
+    return false;
+  }
+
+  // The discs placed on the pattern.
+  const double delta = record.discRadius / double(n);
+  const float* corner = record.imageCorners;
+  const long width = std::max<long>(1, numeric::near(float(std::fabs(corner[0] - corner[2]) / delta)));
+  const long height = std::max<long>(1, numeric::near(float(std::fabs(corner[1] - corner[5]) / delta)));
+  out.pattern = std::make_unique<TArray>(width, height, kRealArray);
+  for (std::size_t o = 0; o < outputs.size(); ++o) {
+    const TBeamIndices& b = beams[std::size_t(outputs[o])];
+    const TVector p = record.crystalToPattern * TVector(float(b[0]), float(b[1]), float(b[2]), 0);
+    const long c0 = numeric::near(float((p.x - corner[0]) / delta)), r0 = numeric::near(float((corner[1] - p.y) / delta));
+    for (long a = 0; a < side; ++a)
+      for (long bb = 0; bb < side; ++bb) {
+        if ((bb - n) * (bb - n) + (a - n) * (a - n) >= n * n) continue;
+        const long col = c0 + n - bb, row = r0 - n + a;
+        if (col < 0 || col >= width || row < 0 || row >= height) continue;
+        out.pattern->mData[row * width + col] += discs[o][std::size_t(a * side + bb)];
+      }
+    out.discs.push_back(b);
+  }
+  out.pattern->ResetStatistics();
+  out.name = "Calculated CBED Pattern";
+  out.beams = nb;
+  out.tilts = long(tilts.size());
+  WriteStatus("Idle");
+  return true;
+}
+
+bool BlochCBEDCrystalOf(TCrystal& crystal, const CBEDRecord& record, TBlochCBEDCrystal& out) {
+  out = TBlochCBEDCrystal();
+  out.a = crystal.mA, out.b = crystal.mB, out.c = crystal.mC;
+  const double deg = 180 / std::numbers::pi;
+  out.alpha = std::acos(double(crystal.mCosAlpha)) * deg;
+  out.beta = std::acos(double(crystal.mCosBeta)) * deg;
+  out.gamma = std::acos(double(crystal.mCosGamma)) * deg;
+  const std::size_t atoms = std::min<std::size_t>(crystal.mGeneratedAtoms.size(), std::size_t(std::max(0, crystal.mNumCellAtoms)));
+  for (std::size_t i = 0; i < atoms; ++i) {
+    const TAtom& a = crystal.mGeneratedAtoms[i];
+    out.atoms.push_back({a.symbol ? a.symbol : "", a.atomicNumber, a.type, a.x, a.y, a.z, a.debyeWaller, a.occupancy});
+  }
+  std::vector<TAtomTypeKey> keys;
+  for (std::size_t t = 0; t < crystal.mTypeZ.size(); ++t) {
+    out.typeZ.push_back(float(crystal.mTypeZ[t]));
+    keys.push_back({t < crystal.mTypeSymbols.size() ? std::string(crystal.mTypeSymbols[t].data()) : std::string(),
+                    crystal.mTypeZ[t]});
+  }
+  if (!out.factors.LoadScatteringFactors(keys)) return false;
+  TVector zone(float(long(record.zoneAxis.x)), float(long(record.zoneAxis.y)), float(long(record.zoneAxis.z)), 0);
+  TVector g1 = record.referenceG, g2;
+  if (!crystal.FindPerpendicularGVectors(zone, g1, g2)) {
+    PutMessage("No two reflections perpendicular to the zone axis were found");
+    return false;
+  }
+  out.g1 = g1, out.g2 = g2;
+  return true;
+}

@@ -1,0 +1,143 @@
+#include "multislice/LiveMicroscopeControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "platform/Geometry.h"
+#include "multislice/TSimulationSpecimen.h"
+
+std::int16_t gLMSelectedControl = 2;
+
+namespace {
+
+constexpr double kLiveDegreesPerRadian = 180.0 / std::numbers::pi;
+
+// A microscope parameter of the window: its indicator, field, the arrow keys' step on the
+// stored value (the left arrow subtracts it), whether it stays at 0 or more, the factor from
+// the stored value to the field's unit and the field's format.
+struct TLiveParameter {
+  int indicator, field;
+  float TSimulationMicroscope::* value;
+  double step;
+  bool notBelowZero;
+  double shown;
+  const char* format;
+};
+
+constexpr TLiveParameter kLiveParameters[] = {
+    {2, 4, &TSimulationMicroscope::focusStart, -10, false, 1, "%0.f"},  // the left arrow raises the defocus
+    {5, 7, &TSimulationMicroscope::cs, 1e5, false, 1e-7, "%0.3f"},
+    {35, 37, &TSimulationMicroscope::c5, 1e8, true, 1e-7, "%0.1f"},
+    {8, 10, &TSimulationMicroscope::convergence, 1e-5, true, 1e3, "%0.3f"},
+    {11, 13, &TSimulationMicroscope::focusSpread, 2, true, 1, "%0.1f"},
+    {14, 16, &TSimulationMicroscope::astigmatism, 20, true, 1, "%0.f"},
+    {32, 17, &TSimulationMicroscope::astigmatismAngle, 1, false, 1, "%0.f"},
+    {18, 20, &TSimulationMicroscope::threeFold, 200, true, 1, "%0.f"},
+    {33, 21, &TSimulationMicroscope::threeFoldAngle, 1, false, 1, "%0.f"},
+    {22, 24, &TSimulationMicroscope::coma, 200, true, 1, "%0.f"},
+    {34, 25, &TSimulationMicroscope::comaAngle, 1, false, 1, "%0.f"},
+    {26, 27, &TSimulationMicroscope::vibrationX, 0.05, true, 1, "%0.2f"},
+    {28, 29, &TSimulationMicroscope::vibrationY, 0.05, true, 1, "%0.2f"},
+    {30, 31, &TSimulationMicroscope::vibrationAngle, 1, false, 1, "%0.f"},
+    {62, 63, &TSimulationMicroscope::zeroBeamPhase, 0.01, false, 1, "%0.2f"},
+};
+
+const TLiveParameter* LiveParameterOf(int indicator, int field) {
+  for (const TLiveParameter& p : kLiveParameters)
+    if ((indicator != 0 && p.indicator == indicator) || (field != 0 && p.field == field)) return &p;
+  return nullptr;
+}
+
+std::string LiveNumberText(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+int LiveSelectionOfCommand(std::uint32_t command) {
+  // Each indicator and its field select the indicator.
+  static constexpr int kPairs[][2] = {{2, 4},   {5, 7},   {35, 37}, {8, 10},  {11, 13}, {14, 16},
+                                      {32, 17}, {18, 20}, {33, 21}, {22, 24}, {34, 25}, {26, 27},
+                                      {28, 29}, {30, 31}, {53, 55}, {54, 56}, {60, 61}, {62, 63}};
+  for (const auto& pair : kPairs)
+    for (int id : pair) {
+      char text[5];
+      std::snprintf(text, sizeof text, "dg%02d", id);
+      if (command == platform::FourChar(text)) return pair[0];
+    }
+  return 0;
+}
+
+void TiltComponentsFromAngle(TVector& tilt, double wavelength, const TSimulationSpecimen& s) {
+  const double k = wavelength > 0 ? std::sin(double(tilt.z)) / wavelength : 0.0;
+  const double theta = double(tilt.w) / kLiveDegreesPerRadian;
+  const double kx = k * std::cos(theta), ky = k * std::sin(theta);
+  const double x = kx * s.a;
+  tilt.x = float(x);
+  tilt.y = s.bStar > 0 ? float((ky + kx * s.a * s.aStar * std::cos(s.gamma)) / s.bStar) : 0.0f;
+}
+
+void TiltAngleFromComponents(TVector& tilt, double wavelength, const TSimulationSpecimen& s) {
+  const double kx = s.a > 0 ? double(tilt.x) / s.a : 0.0;
+  const double ky = double(tilt.y) * s.bStar - kx * s.a * s.aStar * std::cos(s.gamma);
+  const double k = std::hypot(kx, ky);
+  tilt.z = float(std::asin(std::clamp(wavelength * k, -1.0, 1.0)));
+  tilt.w = k > 0 ? float(std::atan2(ky, kx) * kLiveDegreesPerRadian) : 0.0f;
+}
+
+TLiveUpdate StepLiveParameter(int selection, bool left, TLiveValues& values, double wavelength,
+                              const TSimulationSpecimen& specimen) {
+  if (const TLiveParameter* p = LiveParameterOf(selection, 0); p && values.microscope) {
+    float& value = values.microscope->*(p->value);
+    double next = double(value) + (left ? -p->step : p->step);
+    if (p->notBelowZero) next = std::max(0.0, next);
+    value = float(next);
+    return TLiveUpdate::kMicroscope;
+  }
+  if (selection == 53 || selection == 54) {
+    if (selection == 53)
+      values.tilt.z = float(std::max(0.0, double(values.tilt.z) + (left ? -1e-4 : 1e-4)));
+    else
+      values.tilt.w += left ? -1.0f : 1.0f;
+    TiltComponentsFromAngle(values.tilt, wavelength, specimen);
+    return TLiveUpdate::kTilt;
+  }
+  if (selection == 60) {
+    const float s = values.sliceThickness;
+    values.thickness = left ? std::max(values.thickness - s, s) : values.thickness + s;
+    return TLiveUpdate::kThickness;
+  }
+  return TLiveUpdate::kNone;
+}
+
+TLiveUpdate TypeLiveParameter(int field, double value, TLiveValues& values) {
+  const TLiveParameter* p = LiveParameterOf(0, field);
+  if (!p || !values.microscope) return TLiveUpdate::kNone;
+  values.microscope->*(p->value) = float(value / p->shown);
+  return TLiveUpdate::kMicroscope;
+}
+
+int LiveFieldOfSelection(int selection) {
+  if (const TLiveParameter* p = LiveParameterOf(selection, 0)) return p->field;
+  if (selection == 53) return 55;
+  if (selection == 54) return 56;
+  if (selection == 60) return 61;
+  return 0;
+}
+
+std::string LiveFieldText(int field, const TLiveValues& values) {
+  if (const TLiveParameter* p = LiveParameterOf(0, field); p && values.microscope)
+    return LiveNumberText(p->format, double(values.microscope->*(p->value)) * p->shown);
+  switch (field) {
+    case 55: return LiveNumberText("%0.2f", double(values.tilt.z) * 1000);
+    case 56: return LiveNumberText("%0.2f", double(values.tilt.w));
+    case 57: return LiveNumberText("%0.2f", double(values.tilt.x));
+    case 58: return LiveNumberText("%0.2f", double(values.tilt.y));
+    case 61: return LiveNumberText("%0.2f", double(values.thickness));
+    default: return {};
+  }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The slice kernel every multislice loop of the engine runs, and the two operators it applies:
+// the Fresnel propagator and the phase grating.
+//
+// Fourier-space arrays are in transform order: the coefficient (h, k) of g = h a* + k b* lies at
+// column h mod nx, row k mod ny. Transforms are the unscaled ones of TArray (forward e^(-2πi..),
+// inverse e^(+2πi..)); the propagator carries the factor 1/(nx ny), so a slice step keeps the
+// scale of the wave. The lens transmits ψ e^(-iχ); the propagator of one slice Δz is
+// P(g) = e^(-iπλΔz g²) inside the calculation aperture and 0 outside it.
+
+#include <functional>
+
+#include "multislice/SimulationTypes.h"
+
+class TArray;
+
+// The two-dimensional reciprocal cell of the specimen's repeating cell: a*, b* in 1/Å and the
+// cosine of the reciprocal angle γ*.
+struct TReciprocalMetric {
+  double aStar = 0;
+  double bStar = 0;
+  double cosGammaStar = 0;
+
+  // |g|² in 1/Å² of g = h a* + k b*.
+  double G2(double h, double k) const {
+    const double gx = h * aStar, gy = k * bStar;
+    return gx * gx + gy * gy + 2 * gx * gy * cosGammaStar;
+  }
+};
+
+struct TPropagatorRequest {
+  double gMax = 0;            // radius of the calculation aperture [1/Å]
+  double wavelength = 0;      // λ [Å]
+  double sliceThickness = 0;  // Δz [Å]
+  // Offsets of the tilt in 1/Å (tx, ty): the phase is taken at g − 2t; zero means no tilt.
+  double tiltX = 0, tiltY = 0;
+  // The aperture also stays inside the sampled frequencies min(⌊nx/2⌋ a*, ⌊ny/2⌋ b*).
+  bool limitToSampledFrequencies = true;
+  // Multiply by 1/(nx ny), so that FFT, propagator and unscaled IFFT keep the wave's scale.
+  bool normalise = true;
+};
+
+// Fills the complex array (its size is nx × ny) with the propagator; coefficients with
+// g² ≥ R² are 0. The aperture always uses the untilted g; the tilt moves only the phase.
+void FillPropagator(TArray& propagator, const TReciprocalMetric& metric, const TPropagatorRequest& request);
+
+// Turns a complex potential (volts: real part V, imaginary part the absorptive potential) into
+// its transmission function in place, with s = σ Δz [1/V]. `ignoreImaginaryWithoutAbsorption`
+// drops the imaginary part in mode 1 (the grating of arrays handed in by STEM and scripts).
+void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, double s,
+                      bool ignoreImaginaryWithoutAbsorption = false);
+
+// One slice: wave ×= grating, forward transform, wave ×= propagator, `inFourierSpace` (when set)
+// sees the propagated wave in Fourier space, inverse transform (unscaled). All three arrays are
+// complex and of one size. False (wave unchanged or half-stepped) when no transform could be made.
+bool MultisliceStep(TArray& wave, const TArray& grating, const TArray& propagator,
+                    const std::function<void(TArray&)>& inFourierSpace = {});
+
+// Sets every coefficient with gLimit² < g² to 0 (Fourier-space array, transform order).
+void LimitResolution(TArray& array, const TReciprocalMetric& metric, double gLimit);

@@ -1,0 +1,97 @@
+#include "multislice/THKLTableRows.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "cip/ReflectionRowSorting.h"
+#include "multislice/TDiffractionPattern.h"
+
+namespace {
+
+// The positions besides (h, k) that the plane group makes equivalent to it.
+std::vector<std::pair<std::int32_t, std::int32_t>> MarkedPositions(int planeGroup, std::int32_t h, std::int32_t k) {
+  if (planeGroup >= 3 && planeGroup <= 9) return {{-h, k}};
+  if (planeGroup == 10) return {{-k, h}, {k, -h}};
+  if (planeGroup == 11 || planeGroup == 12) return {{-k, h}, {-h, k}, {-h, -k}, {k, -h}, {h, -k}};
+  if (planeGroup == 13 || planeGroup == 16) return {{k, -h - k}, {-h - k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}};
+  if (planeGroup == 14 || planeGroup == 15 || planeGroup == 17)
+    return {{k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}};
+  return {};
+}
+
+long NearestWhole(float v) { return std::lround(v); }
+
+}  // namespace
+
+void AssignReflectionGroups(std::vector<THKLRow>& rows, int planeGroup, std::int32_t width, std::int32_t height) {
+  const std::int32_t w = std::max<std::int32_t>(2, 2 * (width / 2)), hgt = std::max<std::int32_t>(2, 2 * (height / 2));
+  std::vector<std::int32_t> map(std::size_t(w) * std::size_t(hgt), 0);
+  const auto at = [&](std::int32_t h, std::int32_t k) -> std::int32_t& {
+    const std::int32_t x = ((h % w) + w) % w, y = ((k % hgt) + hgt) % hgt;
+    return map[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+  };
+  std::int32_t next = 0;
+  for (THKLRow& r : rows) {
+    if (at(r.p, r.q) != 0) {
+      r.group = at(r.p, r.q);
+      continue;
+    }
+    r.group = ++next;
+    at(r.p, r.q) = next;
+    for (const auto& [h, k] : MarkedPositions(planeGroup, r.p, r.q)) at(h, k) = next;
+  }
+}
+
+THKLTableRows THKLTableRows::FromPattern(const TDiffractionPattern& pattern, int planeGroup) {
+  THKLTableRows table;
+  table.mPlaneGroup = planeGroup;
+  const double A = pattern.AStar(), B = pattern.BStar(), c = pattern.CosGammaStar();
+  for (const TDPReflection& r : pattern.Reflections()) {
+    const double re = r.re, im = r.im;
+    if (!(std::hypot(re, im) > 1)) continue;
+    THKLRow row;
+    // Index vectors come out of a float matrix product (2.9999998 for 3): the nearest integer.
+    row.p = static_cast<std::int32_t>(NearestWhole(r.hk.x));
+    row.q = static_cast<std::int32_t>(NearestWhole(r.hk.y));
+    row.h = static_cast<std::int32_t>(NearestWhole(r.hkl.x));
+    row.k = static_cast<std::int32_t>(NearestWhole(r.hkl.y));
+    row.l = static_cast<std::int32_t>(NearestWhole(r.hkl.z));
+    const double p = row.p, q = row.q;
+    row.dStar = static_cast<float>(std::sqrt(std::max(0.0, p * p * A * A + q * q * B * B + 2 * c * A * B * p * q)));
+    row.amplitude = static_cast<float>(re * re + im * im);
+    row.phase = static_cast<float>(std::atan2(im, re) * 180 / std::numbers::pi);
+    table.mRows.push_back(row);
+  }
+  AssignReflectionGroups(table.mRows, planeGroup, pattern.TransformWidth(), pattern.TransformHeight());
+  table.SortOnG();
+  return table;
+}
+
+void THKLTableRows::SortOnG() {
+  mSortMode = SortMode::kDStar;
+  SortReflectionRowsOnDStar(mRows);
+  GroupSymmetryRelatedReflections();
+}
+
+void THKLTableRows::SortOnAmplitude() {
+  mSortMode = SortMode::kAmplitude;
+  SortReflectionRowsOnAmplitude(mRows);
+  GroupSymmetryRelatedReflections();
+}
+
+void THKLTableRows::GroupSymmetryRelatedReflections() { GroupReflectionRows(mRows, mSortMode == SortMode::kDStar); }
+
+std::string THKLTableRows::Text() const {
+  std::string text = "col/row\t[h,k,l]\td-star\tAmplitude\tPhase\n";
+  char line[128];
+  for (std::size_t i = 0; i < mRows.size(); ++i) {
+    const THKLRow& r = mRows[i];
+    std::snprintf(line, sizeof line, "%ld\t%3d %3d %3d\t%.3f\t%ld\t%ld\n", long(i + 1), r.h, r.k, r.l, double(r.dStar),
+                  NearestWhole(r.amplitude), NearestWhole(r.phase));
+    text += line;
+  }
+  return text;
+}

@@ -1,0 +1,198 @@
+// The multislice convergent-beam pattern: one multislice pass per incident tilt of the disc, the
+// tilts on worker threads, each beam's intensity placed in its disc at the pixel of the tilt.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/UserMessages.h"
+#include "numeric/Rounding.h"
+#include "numeric/TArray.h"
+#include "multislice/CBEDPattern.h"
+#include "diffraction/CBEDRecord.h"
+#include "multislice/MultisliceStep.h"
+#include "multislice/RunInParallel.h"
+#include "multislice/TSimulation.h"
+
+bool TSimulation::LoadDistinctGratings(std::vector<std::unique_ptr<TArray>>& gratings) {
+  try {
+    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    if (!OpenPotentialFile(FileCode::kRead)) {
+      PutMessage("Unable to Open the Potential File. Please calculate the projected potential");
+      return false;
+    }
+    for (int i = 0; i < std::max<int>(1, mNumPotentialSlices); ++i) {
+      if (!LoadPotential(i)) {
+        PutMessage("Unable to read the Potential File. Please calculate the projected potential");
+        ClosePotentialFile();
+        return false;
+      }
+      CalculatePhaseGrating();
+      gratings.push_back(std::make_unique<TArray>(*mPotential));
+    }
+    ClosePotentialFile();
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    ClosePotentialFile();
+    return false;
+  }
+  mPotential.reset();
+  return true;
+}
+
+bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBEDPattern& out, int maxThreads) {
+  out = TCBEDPattern();
+  const long n = record.discSamples;
+  if (!CBEDPatternSizeFits(record)) return false;
+  if (n < 1 || !(record.gMax > 0) || !(record.thickness > 0) || !(record.discRadius > 0) || !(record.voltage > 10)) {
+    PutMessage("The CBED pattern needs disc samples of at least 1, a voltage above 10 kV and a g-max, thickness and "
+               "disc radius above 0");
+    return false;
+  }
+  gAbort = false;
+  // Everything the run changes is put back on every exit.
+  const std::string keptBase = mBaseName;
+  const TSimulationMicroscope keptMicroscope = mMicroscope;
+  const float keptSpecimenGMax = mSpecimen.gMax, keptGMax = mGMax;
+  const long keptNx = mNx, keptNy = mNy, keptNz = mNz;
+  const TVector keptTilt = mCrystalTilt;
+  const std::int16_t keptSlices = mNumSlices;
+  const float keptSliceThickness = mSliceThickness;
+  auto restore = [&] {
+    mBaseName = keptBase;
+    mMicroscope = keptMicroscope;
+    mSpecimen.gMax = keptSpecimenGMax, mGMax = keptGMax;
+    mNx = keptNx, mNy = keptNy, mNz = keptNz;
+    mCrystalTilt = keptTilt;
+    mNumSlices = keptSlices;
+    mSliceThickness = keptSliceThickness;
+    FreeWorkArrays();
+    WriteStatus("IDLE");
+  };
+  mBaseName += "_CBED";
+  mMicroscope.SetVoltage(record.voltage);
+  mSpecimen.gMax = record.gMax;
+  mSliceThickness = float(mSpecimen.c / std::max<int>(1, mSlicesPerCell));
+  mNumSlices = std::int16_t(std::clamp<long>(numeric::near(record.thickness / mSliceThickness), 1, 32767));
+
+  std::vector<std::unique_ptr<TArray>> gratings;
+  if (!CalculatePotential(true)) {
+    PutMessage("Error in calculating the potential");
+    restore();
+    return false;
+  }
+  if (!LoadDistinctGratings(gratings)) {
+    restore();
+    return false;
+  }
+  mPotential.reset();
+
+  // Pattern geometry: Δ per pixel and per tilt step; the disc of tilts of radius N steps.
+  const double delta = record.discRadius / double(n);
+  const float* corner = record.imageCorners;
+  const long width = std::max<long>(1, numeric::near(float(std::fabs(corner[0] - corner[2]) / delta)));
+  const long height = std::max<long>(1, numeric::near(float(std::fabs(corner[1] - corner[5]) / delta)));
+  const double aStar = mSpecimen.aStar, bStar = mSpecimen.bStar;
+  const double cosStar = mSpecimen.cosGammaStar, sinStar = mSpecimen.sinGammaStar != 0 ? mSpecimen.sinGammaStar : 1;
+  const long hmax = std::min<long>(long(delta * double(width / 2) / aStar / sinStar) + 1, mNx / 2 - 1);
+  const long kmax = std::min<long>(long(delta * double(height / 2) / bStar / sinStar) + 1, mNy / 2 - 1);
+  // The Laue-circle centre in pattern coordinates (1/Å), the pattern's x along a* of the specimen.
+  const TVector laue = record.crystalToPattern * record.laueCentre;
+  const auto tilts = CBEDDiscTilts(n);
+  struct Reflection {
+    long h, k, column, row;
+  };
+  std::vector<Reflection> reflections;
+  for (long k = -kmax; k <= kmax; ++k)
+    for (long h = -hmax; h <= hmax; ++h) {
+      const TVector p = record.crystalToPattern * (mSpecimen.indexMatrix * TVector(float(h), float(k), 0, 0));
+      reflections.push_back({h, k, numeric::near(float((p.x - corner[0]) / delta)), numeric::near(float((corner[1] - p.y) / delta))});
+    }
+
+  const std::uint64_t plane = std::uint64_t(mNx) * std::uint64_t(mNy) * 8;
+  TParallelRun run;
+  run.items = long(tilts.size());
+  run.maxWorkers = maxThreads;
+  run.bytesPerWorker = 3 * plane;
+  run.sharedBytes = plane * gratings.size() + std::uint64_t(width) * std::uint64_t(height) * 4;
+  run.progressText = "Calculating CBED tilt";
+  run.showTimeLeft = true;
+  const int workers = ChooseParallelWorkers(run);
+  if (workers == 0) {
+    restore();
+    return false;
+  }
+  run.maxWorkers = workers;
+  std::vector<std::unique_ptr<TSimulation>> copies;
+  std::vector<std::unique_ptr<TArray>> waves;
+  try {
+    for (int w = 0; w < workers; ++w) {
+      copies.push_back(WorkerCopy());
+      copies.back()->mNumSlices = mNumSlices;
+      copies.back()->mSliceThickness = mSliceThickness;
+      copies.back()->mPropagator = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+      waves.push_back(std::make_unique<TArray>(mNx, mNy, kComplexArray));
+    }
+    out.pattern = std::make_unique<TArray>(width, height, kRealArray);
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    out = TCBEDPattern();
+    restore();
+    return false;
+  }
+  std::vector<std::vector<float>> intensities(tilts.size());
+  auto work = [&](long item, int worker, std::stop_token stop) -> bool {
+    TSimulation& copy = *copies[std::size_t(worker)];
+    TArray& wave = *waves[std::size_t(worker)];
+    const auto [j, i] = tilts[std::size_t(item)];
+    // The Laue-circle centre of this tilt, Cartesian (along a*, perpendicular to it) turned into
+    // components of the specimen's reciprocal cell.
+    const double tx = laue.x + delta * double(j), ty = laue.y + delta * double(i);
+    copy.mCrystalTilt = keptTilt;
+    copy.mCrystalTilt.y = float((ty / sinStar) / bStar);
+    copy.mCrystalTilt.x = float((tx - (ty / sinStar) * cosStar) / aStar);
+    copy.CalculatePropagator();
+    wave = 1.0f;
+    for (int s = 0; s < copy.mNumSlices; ++s) {
+      if (stop.stop_requested() || gAbort) return false;
+      if (!MultisliceStep(wave, *gratings[std::size_t(s) % gratings.size()], *copy.mPropagator)) return false;
+    }
+    wave.FFT();
+    std::vector<float>& v = intensities[std::size_t(item)];
+    v.resize(reflections.size());
+    for (std::size_t r = 0; r < reflections.size(); ++r) {
+      const float re = *wave.GetRealHK(reflections[r].h, reflections[r].k), im = *wave.GetImagHK(reflections[r].h, reflections[r].k);
+      // The unscaled transform of a unit wave: amplitudes are divided by nx ny.
+      v[r] = float((double(re) * re + double(im) * im) / std::pow(double(mNx) * double(mNy), 2));
+    }
+    return true;
+  };
+  // A tilt whose Laue centre moves by +Δ moves the incident wave vector by −Δ: its sample lands
+  // one pixel left of (below) the disc centre, as in the Bloch-wave pattern.
+  auto finish = [&](long item) -> bool {
+    const auto [j, i] = tilts[std::size_t(item)];
+    if (j * j + i * i < n * n) {
+      const std::vector<float>& v = intensities[std::size_t(item)];
+      for (std::size_t r = 0; r < reflections.size(); ++r) {
+        const long column = reflections[r].column - j, row = reflections[r].row + i;
+        if (column < 0 || column >= width || row < 0 || row >= height) continue;
+        out.pattern->mData[row * width + column] = v[r];
+      }
+    }
+    intensities[std::size_t(item)] = {};
+    return true;
+  };
+  const bool ok = RunInParallel(run, work, finish);
+  const bool aborted = gAbort;
+  gAbort = false;
+  restore();
+  if (!ok) {
+    out = TCBEDPattern();
+    if (aborted) WriteStatus("Cancelled");
+    return false;
+  }
+  out.pattern->ResetStatistics();
+  out.name = "Calculated CBED Pattern";
+  out.tilts = long(tilts.size());
+  return true;
+}

@@ -1,0 +1,771 @@
+// STEM scans, probe propagation and Ronchigrams: one probe per scan point carried through the
+// slice gratings, the scan points on worker threads.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <optional>
+#include <thread>
+
+#include "app/UserMessages.h"
+#include "specimen/ProjectedPotential.h"
+#include "image/TImage3D.h"
+#include "numeric/NumericAllocation.h"
+#include "numeric/Rounding.h"
+#include "numeric/SubArrays.h"
+#include "numeric/TArray.h"
+#include "numeric/TArray3D.h"
+#include "platform/ScratchFolder.h"
+#include "platform/SystemMemory.h"
+#include "multislice/FrozenPhonons.h"
+#include "multislice/MultisliceStep.h"
+#include "multislice/RunInParallel.h"
+#include "multislice/STEMDetectors.h"
+#include "multislice/STEMImage.h"
+#include "multislice/STEMProbe.h"
+#include "multislice/SiteOccupancy.h"
+#include "multislice/TSimulation.h"
+
+TSTEMResult::TSTEMResult() = default;
+TSTEMResult::~TSTEMResult() = default;
+TSTEMResult::TSTEMResult(TSTEMResult&&) noexcept = default;
+TSTEMResult& TSTEMResult::operator=(TSTEMResult&&) noexcept = default;
+TSTEMRonchigramResult::TSTEMRonchigramResult() = default;
+TSTEMRonchigramResult::~TSTEMRonchigramResult() = default;
+TSTEMRonchigramResult::TSTEMRonchigramResult(TSTEMRonchigramResult&&) noexcept = default;
+TSTEMRonchigramResult& TSTEMRonchigramResult::operator=(TSTEMRonchigramResult&&) noexcept = default;
+
+long STEMScanCount(double start, double end, long step) {
+  step = std::max<long>(1, step);
+  const double first = double(numeric::near(float(start)));
+  if (!(first < end)) return 0;
+  return long(std::ceil((end - first) / double(step)));
+}
+
+long STEMLineCount(double length, long step) {
+  step = std::max<long>(1, step);
+  if (!(length > 0)) return 0;
+  return long(std::ceil(length / double(step) - 1e-9)) + 1;
+}
+
+std::unique_ptr<TArray> STEMImageFromBins(const TArray3D& volume, int inner, int outer) {
+  auto image = std::make_unique<TArray>(volume.mNx, volume.mNy, kRealArray);
+  const long plane = volume.mNx * volume.mNy, stride = volume.mIsComplex ? 2 : 1;
+  inner = std::max(0, inner);
+  outer = std::min<int>(int(volume.mNz), outer);
+  for (long p = 0; p < plane; ++p) {
+    double sum = 0;
+    for (long b = inner; b < outer; ++b) sum += volume.mData[stride * (b * plane + p)];
+    image->mData[p] = float(sum);
+  }
+  return image;
+}
+
+double STEMAngleOfBin(const TSTEMResult& result, int bin) {
+  return result.bins > 1 ? double(bin) * result.maxAngle / double(result.bins - 1) : 0.0;
+}
+
+int STEMBinOfAngle(const TSTEMResult& result, double mrad) {
+  if (result.bins < 2 || !(result.maxAngle > 0)) return 0;
+  const long bin = std::lround(mrad / (result.maxAngle / double(result.bins - 1)));
+  return int(std::clamp<long>(bin, 0, result.bins - 1));
+}
+
+bool SaveSTEMBinStack(const TSTEMResult& result, std::size_t k, const std::filesystem::path& path) {
+  if (k >= result.volumes.size() || !result.volumes[k]) {
+    PutMessage("There are no radial profiles of that thickness to save");
+    return false;
+  }
+  TImage3D stack(*result.volumes[k]);
+  stack.mXScale = float(result.pixelX), stack.mYScale = float(result.pixelY), stack.mZScale = 1;
+  stack.mPhysicalWidth = float(result.pixelX * double(stack.mWidth));
+  stack.mPhysicalHeight = float(result.pixelY * double(stack.mHeight));
+  stack.mPhysicalDepth = float(stack.mDepth);
+  stack.mGamma = float(result.angle);
+  return stack.Save(path);
+}
+
+namespace {
+
+constexpr double kStemRadToDeg = 180.0 / std::numbers::pi;
+
+// The sampling shared by probe and potential grid of one STEM run.
+struct TStemGrid {
+  bool skewed = false;
+  double gammaDegrees = 90;
+  long probe = 0;             // N
+  long gridX = 0, gridY = 0;  // NX, NY: the potential grid over one cell
+  double sigma = 0;           // [Å] pixel size of the probe grid
+  double gMaxProbe = 0;       // [1/Å] (2/3 of the Nyquist frequency)
+  double windowAngle = 90;    // angle passed to MultiplyShiftedArrays
+};
+
+// Matches the probe sampling to the cell and rewrites the record's probe extent. `verticalSine`:
+// the grid's rows are spaced σ apart across the cell (orthogonal probe grid over a sheared cell
+// grid) rather than along b; `meanPixel` takes the mean of the two pixel sizes instead of the
+// larger one.
+bool StemGridOf(const TSimulation& s, STEMRecord& record, bool skewed, bool meanPixel, TStemGrid& grid) {
+  const double a = s.mSpecimen.a, b = s.mSpecimen.b, gamma = s.mSpecimen.gamma > 0 ? s.mSpecimen.gamma : std::numbers::pi / 2;
+  const long n = record.probePixels;
+  double step = double(record.probeExtent) / double(std::max(1, record.probePixels));
+  if (!(step > 0)) step = record.probeSampling;
+  if (!(a > 0) || !(b > 0) || n < 8 || n > 8192 || !(step > 0) || !(record.microscope.wavelength > 0)) {
+    PutMessage("The STEM probe needs a cell, a probe of 8 to 8192 pixels and a sampling above 0");
+    return false;
+  }
+  const double sine = std::sin(gamma);
+  const double across = skewed ? b : b * sine;
+  const long nx0 = std::max<long>(1, numeric::near(float(a / step))), ny0 = std::max<long>(1, numeric::near(float(across / step)));
+  const double dx = a / double(nx0), dy = across / double(ny0);
+  grid.sigma = meanPixel ? 0.5 * (dx + dy) : std::max(dx, dy);
+  grid.skewed = skewed;
+  grid.gammaDegrees = gamma * kStemRadToDeg;
+  if (std::fabs(grid.gammaDegrees - 90) < 0.01) grid.gammaDegrees = 90;
+  grid.probe = n;
+  record.probeExtent = float(double(n) * grid.sigma);
+  grid.gridX = std::max<long>(1, numeric::near(float(a / grid.sigma)));
+  grid.gridY = std::max<long>(1, numeric::near(float(across / grid.sigma)));
+  grid.gMaxProbe = (1.0 / record.probeExtent) * (2.0 / 3.0) * double(n) * 0.5;
+  grid.windowAngle = skewed ? 90.0 : grid.gammaDegrees;
+  return true;
+}
+
+// The slice potential (complex volts) of slab `slab` of `slabs` of the cell on the grid, or of
+// the whole cell when slabs is 1; with `occupancy`, the partly occupied sites first filled at
+// random, and with `frozen`, the atoms then moved by random displacements.
+bool StemSlicePotential(const TSimulation& s, int slab, int slabs, bool frozen, const TSiteOccupancy* occupancy,
+                        TArray& out) {
+  std::optional<TSimulationSpecimen> drawn;
+  if (occupancy != nullptr) {
+    drawn = s.mSpecimen;
+    drawn->atoms = occupancy->Draw(s.mSpecimen.atoms);
+  }
+  const TSimulationSpecimen& specimen = drawn ? *drawn : s.mSpecimen;
+  if (frozen) return CalculateFrozenPhononPotential(out, specimen, slab, slabs);
+  TPotentialRequest request;
+  request.slabCount = std::max(1, slabs);
+  request.zLow = slabs <= 1 ? -1e9 : double(slab) / slabs;
+  request.zHigh = slabs <= 1 ? 1e9 : double(slab + 1) / slabs;
+  return CalculateProjectedPotential(out, specimen.potentialCell, specimen.atoms, specimen.scatteringFactors, request);
+}
+
+// The phase gratings of one configuration (or of the run), each on the NX × NY grid: computed on
+// worker threads, kept in memory or written to scratch files and mapped back.
+class TStemGratings {
+public:
+  std::vector<std::unique_ptr<TArray>> inMemory;
+  std::vector<std::unique_ptr<TMappedFile>> mapped;
+  std::vector<TArray> borrowed;
+
+  const TArray& operator[](std::size_t i) const { return mapped.empty() ? *inMemory[i] : borrowed[i]; }
+  std::size_t size() const { return mapped.empty() ? inMemory.size() : borrowed.size(); }
+  void Clear() {
+    borrowed.clear();
+    mapped.clear();
+    inMemory.clear();
+  }
+};
+
+struct TStemGratingPlan {
+  int count = 1;        // gratings
+  int slabs = 1;        // slabs per cell
+  bool frozen = false;  // grating i is slab i mod slabs with new displacements
+  // Grating i is slab i mod slabs of its own random occupation of the partly occupied sites.
+  const TSiteOccupancy* occupancy = nullptr;
+  double sliceScale = 0;  // σ Δz
+};
+
+bool MakeStemGratings(const TSimulation& s, const TStemGrid& grid, const TStemGratingPlan& plan, std::uint32_t seed,
+                      int maxThreads, const TScratchFolder* scratch, TStemGratings& out) {
+  out.Clear();
+  const std::size_t count = std::size_t(std::max(1, plan.count));
+  std::vector<std::unique_ptr<TArray>> made(count);
+  TParallelRun run;
+  run.items = long(count);
+  run.maxWorkers = scratch ? 1 : maxThreads;
+  run.seed = seed;
+  run.bytesPerWorker = std::uint64_t(grid.gridX) * std::uint64_t(grid.gridY) * 8 * 2;
+  run.progressText = "Calculating Phasegrating #";
+  auto work = [&](long item, int, std::stop_token stop) -> bool {
+    if (stop.stop_requested()) return false;
+    auto grating = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
+    const int slab = plan.slabs > 1 ? int(item % plan.slabs) : 0;
+    if (!StemSlicePotential(s, slab, plan.slabs, plan.frozen, plan.occupancy, *grating)) return false;
+    FillPhaseGrating(*grating, s.mAbsorption, plan.sliceScale, true);
+    made[std::size_t(item)] = std::move(grating);
+    return true;
+  };
+  auto finish = [&](long item) -> bool {
+    if (!scratch) return true;
+    // Each grating goes to disk as soon as it is made, so memory holds one at a time.
+    const TArray& g = *made[std::size_t(item)];
+    char name[32];
+    std::snprintf(name, sizeof name, "grating%ld", item);
+    if (!WriteWholeFile(scratch->Path() / name, g.mData, std::size_t(g.mCount) * 8)) {
+      PutMessage("Error Writing temporary scratch file");
+      return false;
+    }
+    made[std::size_t(item)].reset();
+    return true;
+  };
+  try {
+    if (!RunInParallel(run, work, finish)) return false;
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    return false;
+  }
+  if (!scratch) {
+    out.inMemory = std::move(made);
+    return true;
+  }
+  const std::size_t bytes = std::size_t(grid.gridX * grid.gridY) * 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "grating%zu", i);
+    auto file = std::make_unique<TMappedFile>(scratch->Path() / name);
+    if (!file->Data() || file->Size() != bytes) {
+      PutMessage("Error reading temporary scratch file");
+      out.Clear();
+      return false;
+    }
+    out.borrowed.push_back(
+        TArray::Borrowing(static_cast<float*>(const_cast<void*>(file->Data())), grid.gridX, grid.gridY, true));
+    out.mapped.push_back(std::move(file));
+  }
+  return true;
+}
+
+// Output index of every slice (−1: none) for a thickness series: slice i ends at (i + 1) Δz and is
+// an output when within Δz/3 of the next series thickness, or when it is the last slice.
+std::vector<int> StemOutputSlices(float start, float step, int thicknesses, float sliceThickness, int slices) {
+  std::vector<int> index(std::size_t(std::max(1, slices)), -1);
+  double t = start;
+  int k = 0;
+  for (int i = 0; i < slices && k < thicknesses; ++i) {
+    const double z = double(i + 1) * sliceThickness;
+    if (std::fabs(z - t) < sliceThickness / 3.0 || i == slices - 1) {
+      index[std::size_t(i)] = k++;
+      t += step;
+    }
+  }
+  return index;
+}
+
+float StemSnap(float value, float slice) { return float(numeric::near(value / slice)) * slice; }
+
+}  // namespace
+
+bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options) {
+  return ScanSTEM(record, result, options, nullptr);
+}
+
+bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options,
+                           const TSTEMLayerStack* layers) {
+  result = TSTEMResult();
+  gAbort = false;
+  const bool line = record.scanMode == STEMScanMode::kLine;
+  const FRect area = record.scanArea;
+  const bool wholeCell = area.top == 0 && area.left == 0 && area.bottom == 1 && area.right == 1;
+  // Layer potentials are sampled along the cell's axes: their scans follow the oblique grid.
+  usingSkewedCoordinateSystem = layers || (!line && wholeCell);
+  TStemGrid grid;
+  if (!StemGridOf(*this, record, usingSkewedCoordinateSystem, false, grid)) return false;
+  if (!layers && !(mSliceThickness > 0)) {
+    PutMessage("The STEM scan needs a slice thickness above 0");
+    return false;
+  }
+  const long step = std::max<long>(1, record.scanStep);
+  const int thicknesses = std::max<int>(1, mNumThickness);
+
+  // Slices: their outputs, gratings and propagators.
+  std::vector<int> outputOf, sliceGrating, slicePropagator;
+  std::vector<float> propagatorThickness;
+  if (layers) {
+    const int sequence = int(layers->sequence.size());
+    const int slices = mNumSlices > 0 ? int(mNumSlices) : sequence;
+    if (sequence == 0 || layers->potentials.empty()) {
+      PutMessage("No phase-grating sequence has been specified");
+      return false;
+    }
+    // An output within an eighth of a slice of the series thickness, or at the last slice.
+    double z = 0, t = mThicknessStart;
+    int k = 0;
+    for (int i = 0; i < slices && k < thicknesses; ++i) {
+      const int layer = layers->sequence[std::size_t(i % sequence)];
+      const float dz = layers->thickness[std::size_t(layer)];
+      z += dz;
+      const auto found = std::find(propagatorThickness.begin(), propagatorThickness.end(), dz);
+      slicePropagator.push_back(int(found - propagatorThickness.begin()));
+      if (found == propagatorThickness.end()) propagatorThickness.push_back(dz);
+      sliceGrating.push_back(layer);
+      const bool output = std::fabs(z - t) < dz * 0.125 || i == slices - 1;
+      outputOf.push_back(output ? k++ : -1);
+      if (output) t += mThicknessStep;
+    }
+  } else {
+    // Thickness series in whole slices (kept so).
+    mThicknessStep = StemSnap(mThicknessStep, mSliceThickness);
+    mThicknessStart = StemSnap(mThicknessStart, mSliceThickness);
+    mThicknessEnd = StemSnap(mThicknessEnd, mSliceThickness);
+    const int slices = std::max<int>(1, int(numeric::near(std::max(mThicknessEnd, mThicknessStart) / mSliceThickness)));
+    outputOf = StemOutputSlices(mThicknessStart, mThicknessStep, thicknesses, mSliceThickness, slices);
+    propagatorThickness.push_back(mSliceThickness);
+  }
+  int lastSlice = 0;
+  for (int i = 0; i < int(outputOf.size()); ++i)
+    if (outputOf[std::size_t(i)] >= 0) lastSlice = i;
+  outputOf.resize(std::size_t(lastSlice + 1));
+
+  // Scan points in grid pixels.
+  struct Point {
+    float x, y;
+  };
+  std::vector<Point> points;
+  const double a = mSpecimen.a, b = mSpecimen.b, gamma = grid.gammaDegrees / kStemRadToDeg;
+  if (line) {
+    const double x0 = grid.gridX * record.lineStartX, y0 = grid.gridY * record.lineStartY;
+    const double dx = grid.gridX * record.lineEndX - x0, dy = grid.gridY * record.lineEndY - y0;
+    const double length = std::hypot(dx, dy), theta = std::atan2(dy, dx);
+    const long count = STEMLineCount(length, step);
+    for (long k = 0; k < count; ++k)
+      points.push_back({float(x0 + double(k * step) * std::cos(theta)), float(y0 + double(k * step) * std::sin(theta))});
+    const double fx = record.lineEndX - record.lineStartX, fy = record.lineEndY - record.lineStartY;
+    result.lineLength = std::hypot(fx * a + fy * b * std::cos(gamma), fy * b * std::sin(gamma));
+    result.scanX = count;
+    result.scanY = count > 0 ? 1 : 0;
+    result.pixelX = length > 0 ? result.lineLength * double(step) / length : 0;
+    result.pixelY = 1;
+  } else {
+    const double x0 = grid.gridX * area.left, x1 = grid.gridX * area.right;
+    const double y0 = grid.gridY * area.top, y1 = grid.gridY * area.bottom;
+    result.scanX = STEMScanCount(x0, x1, step);
+    result.scanY = STEMScanCount(y0, y1, step);
+    const long fx = numeric::near(float(x0)), fy = numeric::near(float(y0));
+    for (long j = 0; j < result.scanY; ++j)
+      for (long i = 0; i < result.scanX; ++i) points.push_back({float(fx + i * step), float(fy + j * step)});
+    result.pixelX = double(step) * a / double(grid.gridX);
+    result.pixelY = double(step) * b / double(grid.gridY);
+  }
+  result.line = line;
+  result.angle = line ? 90.0 : grid.gammaDegrees;
+  result.skewed = grid.skewed;
+  result.wavelength = record.microscope.wavelength;
+  result.maxAngle = double(numeric::near(float(std::atan(grid.gMaxProbe * result.wavelength) * 1000)));
+
+  // The gratings: one of the whole cell, one per sub-slice, or one per slice of each configuration.
+  const bool frozen = !layers && record.useFrozenPhonons && record.numConfigurations > 0;
+  const int configurations = frozen ? std::max<int>(1, record.numConfigurations) : 1;
+  // Random occupation asks for partly occupied sites; a specimen without them clears it. Every
+  // slice then has a grating of its own occupation, whichever way the potentials are made.
+  const TSiteOccupancy sites(mSpecimen.atoms);
+  if (!layers && record.randomOccupancy && !sites.HasPartialOccupancy()) record.randomOccupancy = false;
+  const bool randomOccupancy = !layers && record.randomOccupancy;
+  TStemGratingPlan plan;
+  plan.slabs = (record.useSubSlices || frozen) ? std::max<int>(1, mSlicesPerCell) : 1;
+  plan.count = layers ? int(layers->potentials.size()) : (frozen || randomOccupancy) ? lastSlice + 1 : plan.slabs;
+  if (!layers)
+    for (int i = 0; i <= lastSlice; ++i) {
+      sliceGrating.push_back((frozen || randomOccupancy) ? i : i % plan.count);
+      slicePropagator.push_back(0);
+    }
+  plan.frozen = frozen;
+  plan.occupancy = randomOccupancy ? &sites : nullptr;
+  plan.sliceScale = double(mSliceThickness) * mMicroscope.sigma;
+
+  bool radial = record.keepRadialProfiles && !line;
+  const int bins = int(std::min<long>(long(grid.gMaxProbe / 0.1), grid.probe / 3));
+
+  // Memory: the figures, and the user's choice when they exceed half of what is available.
+  std::uint64_t available = options.availableBytes ? options.availableBytes : AvailableMemoryBytes();
+  if (available == 0) available = ~std::uint64_t(0);
+  int workers = options.maxThreads > 0 ? options.maxThreads : int(std::max(1u, std::thread::hardware_concurrency()));
+  workers = int(std::max<long>(1, std::min<long>(workers, long(points.size()))));
+  TSTEMScanSize size;
+  size.probePixels = std::uint64_t(grid.probe) * std::uint64_t(grid.probe);
+  size.scanPoints = points.size();
+  size.thicknesses = std::uint64_t(thicknesses);
+  size.gratings = std::uint64_t(plan.count);
+  size.configurations = std::uint64_t(configurations);
+  size.gratingPixels = std::uint64_t(grid.gridX) * std::uint64_t(grid.gridY);
+  size.bins = std::uint64_t(std::max(1, bins));
+  size.line = line;
+  size.workers = workers;
+  STEM_RAM_Need need = EstimateSTEMMemory(size, frozen, record.showAveragePotential, record.showSlicePotentials, radial);
+  need.availableBytes = available;
+  TSTEMMemoryChoice choice{radial, options.forceScratchFiles, false, false};
+  if (!options.forceScratchFiles && STEMMemoryTotal(need, choice) > available / 2) {
+    if (options.askMemory) {
+      if (!options.askMemory(need, choice)) return false;
+      radial = choice.radialProfiles;
+      record.keepRadialProfiles = radial;
+    } else if (!STEMMemoryChoiceFits(need, choice)) {
+      choice.scratchFiles = true;  // no one to ask: the gratings go to disk when that fits
+    }
+    if (!STEMMemoryChoiceFits(need, choice)) {
+      char text[200];
+      std::snprintf(text, sizeof text, "The STEM calculation needs %.2f GB, %.2f GB are available",
+                    STEMMemoryTotalGB(need, choice), double(available) / 1e9);
+      PutMessage(text);
+      return false;
+    }
+  }
+  result.memory = need;
+  result.bins = radial ? std::max(1, bins) : 0;
+  result.binStep = result.bins > 1 ? grid.gMaxProbe / double(result.bins - 1) : grid.gMaxProbe;
+
+  // Probe, propagator, detector and result buffers.
+  std::unique_ptr<TArray> probe;
+  std::vector<std::unique_ptr<TArray>> propagators;
+  TSTEMDetector detector;
+  try {
+    probe = CalculateFocussedSTEMProbe(record, float(grid.gammaDegrees), grid.skewed);
+    if (!probe) return false;
+    for (const float dz : propagatorThickness) {
+      propagators.push_back(std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray));
+      FillSTEMProbePropagator(*propagators.back(), record.probeExtent, mMicroscope.wavelength, dz, grid.gMaxProbe,
+                              grid.gammaDegrees, grid.skewed);
+    }
+    const TProbeGridMetric metric(grid.probe, grid.probe, grid.sigma, grid.skewed ? grid.gammaDegrees : 90.0);
+    detector = MakeSTEMDetector(metric, record.microscope.wavelength, record.detectorInnerAngle,
+                                record.detectorOuterAngle, result.bins, result.binStep);
+    for (int k = 0; k < thicknesses; ++k) {
+      if (radial)
+        result.volumes.push_back(std::make_unique<TArray3D>(std::max<long>(1, result.scanX), std::max<long>(1, result.scanY),
+                                                            result.bins, kRealArray));
+      else
+        result.images.push_back(
+            std::make_unique<TArray>(std::max<long>(1, result.scanX), std::max<long>(1, result.scanY), kRealArray));
+      const float t = mThicknessStart + float(k) * mThicknessStep;
+      result.thicknesses.push_back(t);
+      char name[64];
+      if (radial)
+        std::snprintf(name, sizeof name, "Discrete STEM Image # %d", k + 1);
+      else
+        std::snprintf(name, sizeof name, "%s T=%.1fA", line ? "STEM Line Scan" : "STEM Image", double(t));
+      result.names.emplace_back(name);
+    }
+    if (record.showDetectorAperture) {
+      result.detectorMask = std::make_unique<TArray>(detector.Mask());
+      result.detectorMask->ShiftOrigin(float(-(grid.probe / 2)), float(-(grid.probe / 2)));
+    }
+  } catch (const TOutOfMemory&) {
+    PutMessage("Unable to allocate sufficient memory");
+    result = TSTEMResult();
+    return false;
+  }
+  // The detector reads fractions of the incident intensity: Σ|Ψ|² of the probe after the
+  // propagator's 1/(nx ny) is Σ|ψ|²/(nx ny).
+  double incident = 0;
+  for (long p = 0; p < probe->mCount; ++p)
+    incident += double(probe->mData[2 * p]) * probe->mData[2 * p] + double(probe->mData[2 * p + 1]) * probe->mData[2 * p + 1];
+  incident /= double(probe->mCount);
+  const double scale = incident > 0 ? 1.0 / incident : 0.0;
+
+  std::unique_ptr<TScratchFolder> scratch;
+  if (choice.scratchFiles) {
+    std::error_code error;
+    const std::filesystem::path parent =
+        options.scratchParent.empty() ? std::filesystem::temp_directory_path(error) : options.scratchParent;
+    scratch = std::make_unique<TScratchFolder>(parent, "quorvalis-stem-");
+    if (!scratch->IsValid()) {
+      PutMessage("Unable to open temporary scratch file");
+      result = TSTEMResult();
+      return false;
+    }
+    result.usedScratchFiles = true;
+  }
+
+  const std::uint32_t seed = options.seed ? options.seed : std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  const long width = std::max<long>(1, result.scanX);
+  TStemGratings gratings;
+  std::vector<std::unique_ptr<TArray>> waves;
+  std::vector<std::vector<double>> binSums;
+  bool ok = true;
+  for (int c = 0; ok && c < configurations; ++c) {
+    if (layers) {
+      // Each layer's potential resampled to the probe's sampling (not cut), then its grating.
+      try {
+        for (std::size_t n = 0; n < layers->potentials.size(); ++n) {
+          auto g = std::make_unique<TArray>(*layers->potentials[n]);
+          if (!g->ReSize(grid.gridX, grid.gridY)) throw TOutOfMemory();
+          FillPhaseGrating(*g, mAbsorption, double(layers->thickness[n]) * mMicroscope.sigma, true);
+          gratings.inMemory.push_back(std::move(g));
+        }
+      } catch (const TOutOfMemory&) {
+        PutMessage("Out of Memory");
+        ok = false;
+        break;
+      }
+    } else if (!MakeStemGratings(*this, grid, plan, seed + std::uint32_t(c) * 7919u, options.maxThreads, scratch.get(),
+                                 gratings)) {
+      ok = false;
+      break;
+    }
+    // Runs of consecutive points make the items, so that handing them out stays cheap beside
+    // the work; the result does not depend on how they are cut.
+    const long perItem = std::max<long>(1, long(points.size()) / (long(workers) * 16));
+    TParallelRun run;
+    run.items = (long(points.size()) + perItem - 1) / perItem;
+    run.maxWorkers = workers;
+    run.showTimeLeft = true;
+    run.seed = seed;
+    run.bytesPerWorker = std::uint64_t(grid.probe) * std::uint64_t(grid.probe) * 16;
+    run.availableBytes = available;
+    char text[64];
+    if (frozen)
+      std::snprintf(text, sizeof text, "Conf #%d Scan part", c + 1);
+    else
+      std::snprintf(text, sizeof text, "Scan part");
+    run.progressText = text;
+    try {
+      while (int(waves.size()) < workers) {
+        waves.push_back(std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray));
+        binSums.emplace_back(std::size_t(std::max(1, result.bins)), 0.0);
+      }
+    } catch (const TOutOfMemory&) {
+      PutMessage("Out of Memory");
+      ok = false;
+      break;
+    }
+    const bool add = c > 0;
+    auto scanPoint = [&](long item, int worker, std::stop_token stop) -> bool {
+      TArray& wave = *waves[std::size_t(worker)];
+      std::copy(probe->mData, probe->mData + 2 * probe->mCount, wave.mData);
+      const Point at = points[std::size_t(item)];
+      const long column = item % width, row = item / width;
+      for (int i = 0; i <= lastSlice; ++i) {
+        if (stop.stop_requested() || gAbort) return false;
+        const TArray& grating = gratings[std::size_t(sliceGrating[std::size_t(i)])];
+        MultiplyShiftedArrays(&wave, &grating, at.x, at.y, float(grid.windowAngle), &wave);
+        wave.FFT();
+        const TArray& propagator = *propagators[std::size_t(slicePropagator[std::size_t(i)])];
+        const int k = outputOf[std::size_t(i)];
+        if (k >= 0 && !radial) {
+          float& v = result.images[std::size_t(k)]->mData[row * width + column];
+          const float signal = float(detector.PropagateAndSum(wave, propagator, scale));
+          v = add ? v + signal : signal;
+        } else {
+          wave *= propagator;
+          if (k >= 0) {
+            std::vector<double>& sums = binSums[std::size_t(worker)];
+            std::fill(sums.begin(), sums.end(), 0.0);
+            detector.AddBins(wave, scale, sums.data());
+            TArray3D& volume = *result.volumes[std::size_t(k)];
+            const long plane = volume.mNx * volume.mNy;
+            for (int bin = 0; bin < result.bins; ++bin) {
+              float& v = volume.mData[bin * plane + row * width + column];
+              v = add ? v + float(sums[std::size_t(bin)]) : float(sums[std::size_t(bin)]);
+            }
+          }
+        }
+        if (i < lastSlice) wave.IFFT(true, false);
+      }
+      return true;
+    };
+    auto work = [&](long item, int worker, std::stop_token stop) -> bool {
+      const long last = std::min<long>(long(points.size()), (item + 1) * perItem);
+      for (long p = item * perItem; p < last; ++p)
+        if (!scanPoint(p, worker, stop)) return false;
+      return true;
+    };
+    ok = RunInParallel(run, work, [](long) { return true; });
+    result.workers = std::max(result.workers, int(std::min<std::size_t>(waves.size(), std::size_t(workers))));
+    gratings.Clear();
+  }
+  const bool aborted = gAbort;
+  gAbort = false;
+  if (!ok) {
+    result = TSTEMResult();
+    WriteStatus(aborted ? "Canceled" : "Idle");
+    return false;
+  }
+  // Frozen phonons: the mean over the configurations, over an area and along a line alike.
+  if (configurations > 1) {
+    const float inverse = 1.0f / float(configurations);
+    for (auto& image : result.images) *image *= inverse;
+    for (auto& volume : result.volumes)
+      for (long i = 0; i < volume->mCount; ++i) volume->mData[i] *= inverse;
+  }
+  if (record.sourceSize > 0)
+    for (auto& image : result.images)
+      ApplySTEMPointSpreadFunction(*image, result.pixelX, line ? result.pixelX : result.pixelY, result.angle,
+                                   record.sourceSize);
+  for (auto& image : result.images) image->ResetStatistics();
+  WriteStatus("Idle");
+  return true;
+}
+
+std::unique_ptr<TArray3D> TSimulation::CalculateMultisliceSTEMProbePropagation(STEMRecord& record) {
+  gAbort = false;
+  usingSkewedCoordinateSystem = true;
+  TStemGrid grid;
+  if (!StemGridOf(*this, record, true, false, grid) || !(mSliceThickness > 0)) return nullptr;
+  mThicknessStep = StemSnap(mThicknessStep, mSliceThickness);
+  mThicknessStart = StemSnap(mThicknessStart, mSliceThickness);
+  mThicknessEnd = StemSnap(mThicknessEnd, mSliceThickness);
+  const int slices = std::max<int>(1, int(numeric::near(std::max(mThicknessEnd, mThicknessStart) / mSliceThickness)));
+  TStemGratingPlan plan;
+  plan.slabs = record.useSubSlices ? std::max<int>(1, mSlicesPerCell) : 1;
+  plan.count = plan.slabs;
+  plan.sliceScale = double(mSliceThickness) * mMicroscope.sigma;
+  try {
+    auto probe = CalculateFocussedSTEMProbe(record, float(grid.gammaDegrees), true);
+    if (!probe) return nullptr;
+    TArray propagator(grid.probe, grid.probe, kComplexArray);
+    FillSTEMProbePropagator(propagator, record.probeExtent, mMicroscope.wavelength, mSliceThickness, grid.gMaxProbe,
+                            grid.gammaDegrees, true);
+    TStemGratings gratings;
+    if (!MakeStemGratings(*this, grid, plan, 1, 0, nullptr, gratings)) return nullptr;
+    auto volume = std::make_unique<TArray3D>(grid.probe, grid.probe, slices, kComplexArray);
+    const float x0 = float(long(double(grid.gridX) * record.lineStartX)), y0 = float(long(double(grid.gridY) * record.lineStartY));
+    TArray& wave = *probe;
+    const long plane = 2 * grid.probe * grid.probe;
+    for (int i = 0; i < slices; ++i) {
+      mCurrentSlice = std::int16_t(std::min(i, 32767));
+      ProcessEvents();
+      if (gAbort) {
+        gAbort = false;
+        WriteStatus("Canceled");
+        return nullptr;
+      }
+      char text[64];
+      std::snprintf(text, sizeof text, "Calc. Slice # %d of %d", i + 1, slices);
+      WriteStatus(text);
+      MultiplyShiftedArrays(&wave, &gratings[std::size_t(i) % gratings.size()], x0, y0, 90.0f, &wave);
+      wave.FFT();
+      wave *= propagator;
+      wave.IFFT(true, false);
+      std::copy(wave.mData, wave.mData + plane, volume->mData + std::size_t(i) * std::size_t(plane));
+    }
+    WriteStatus("Idle");
+    return volume;
+  } catch (const TOutOfMemory&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TArray> TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecord& record, std::uint32_t seed) {
+  TSTEMRonchigramResult result;
+  if (!CalculateMultisliceSTEMRonchigram(record, result, seed)) return nullptr;
+  return std::move(result.wave);
+}
+
+bool TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecord& record, TSTEMRonchigramResult& result,
+                                                    std::uint32_t seed) {
+  result = TSTEMRonchigramResult();
+  gAbort = false;
+  TStemGrid grid;
+  if (!StemGridOf(*this, record, false, true, grid) || !(mSliceThickness > 0)) return false;
+  const int slices = std::max<int>(1, int(numeric::near(std::max(mThicknessEnd, mThicknessStart) / mSliceThickness)));
+  const bool frozen = record.useFrozenPhonons && record.numConfigurations > 0;
+  const int configurations = frozen ? std::max<int>(1, record.numConfigurations) : 1;
+  // With frozen phonons every slice has its own displaced potential; shown potentials are kept
+  // before they become gratings.
+  const bool keepSlices = frozen && record.showSlicePotentials;
+  const bool keepAverage = frozen && record.showAveragePotential;
+  TStemGratingPlan plan;
+  plan.slabs = (record.useSubSlices || frozen) ? std::max<int>(1, mSlicesPerCell) : 1;
+  plan.count = frozen ? slices : plan.slabs;
+  plan.frozen = frozen;
+  plan.sliceScale = double(mSliceThickness) * mMicroscope.sigma;
+  if (seed == 0) seed = std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  // Positions in grid pixels: the middle of the cell, or steps of scanStep pixels along the line.
+  struct Position {
+    float x, y;
+  };
+  std::vector<Position> positions;
+  result.line = record.scanMode == STEMScanMode::kLine;
+  if (result.line) {
+    const double x0 = grid.gridX * record.lineStartX, y0 = grid.gridY * record.lineStartY;
+    const double dx = grid.gridX * record.lineEndX - x0, dy = grid.gridY * record.lineEndY - y0;
+    const double length = std::hypot(dx, dy), theta = std::atan2(dy, dx);
+    const long step = std::max(1, record.scanStep);
+    const long count = numeric::near(float(length / double(step)));
+    for (long k = 0; k < count; ++k)
+      positions.push_back({float(x0 + double(k * step) * std::cos(theta)), float(y0 + double(k * step) * std::sin(theta))});
+    if (positions.empty()) {
+      PutMessage("The scan line is too short for one probe position");
+      return false;
+    }
+  } else {
+    positions.push_back({float(grid.gridX / 2), float(grid.gridY / 2)});
+  }
+  try {
+    auto probe = CalculateFocussedSTEMProbe(record, 90.0f, false);
+    if (!probe) return false;
+    TArray propagator(grid.probe, grid.probe, kComplexArray);
+    FillSTEMProbePropagator(propagator, record.probeExtent, mMicroscope.wavelength, mSliceThickness, grid.gMaxProbe, 90.0,
+                            false);
+    auto sum = std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray);
+    TArray wave(grid.probe, grid.probe, kComplexArray);
+    for (int c = 0; c < configurations; ++c) {
+      TStemGratings gratings;
+      if (keepSlices || keepAverage) {
+        std::unique_ptr<TArray> average;
+        if (keepAverage) average = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
+        for (int q = 0; q < slices; ++q) {
+          char text[64];
+          std::snprintf(text, sizeof text, "Conf #%d Calculating PG #%d", c + 1, q + 1);
+          WriteStatus(text);
+          ProcessEvents();
+          if (gAbort) {
+            gAbort = false;
+            return false;
+          }
+          auto g = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
+          if (!StemSlicePotential(*this, q % plan.slabs, plan.slabs, true, plan.occupancy, *g)) return false;
+          if (average) *average += *g;
+          if (keepSlices) {
+            result.slicePotentials.push_back(std::make_unique<TArray>(*g));
+            std::snprintf(text, sizeof text, "Potential: Conf #%d, slice #%d", c + 1, q + 1);
+            result.slicePotentialNames.emplace_back(text);
+          }
+          FillPhaseGrating(*g, mAbsorption, plan.sliceScale, true);
+          gratings.inMemory.push_back(std::move(g));
+        }
+        if (average) {
+          *average *= 1.0f / float(slices);
+          result.averagePotentials.push_back(std::move(average));
+          char text[64];
+          std::snprintf(text, sizeof text, "Config #%d Average Pot", c + 1);
+          result.averagePotentialNames.emplace_back(text);
+        }
+      } else if (!MakeStemGratings(*this, grid, plan, seed + std::uint32_t(c) * 7919u, 0, nullptr, gratings)) {
+        return false;
+      }
+      for (const Position& at : positions) {
+        std::copy(probe->mData, probe->mData + 2 * probe->mCount, wave.mData);
+        for (int i = 0; i < slices; ++i) {
+          mCurrentSlice = std::int16_t(std::min(i, 32767));
+          ProcessEvents();
+          if (gAbort) {
+            gAbort = false;
+            return false;
+          }
+          MultiplyShiftedArrays(&wave, &gratings[std::size_t(frozen ? i : i % int(gratings.size()))], at.x, at.y,
+                                float(grid.windowAngle), &wave);
+          wave.FFT();
+          wave *= propagator;
+          wave.IFFT(true, false);
+        }
+        *sum += wave;
+      }
+    }
+    *sum *= 1.0f / float(configurations);
+    sum->ResetStatistics();
+    result.wave = std::move(sum);
+    result.positions = long(positions.size());
+    if (record.showDetectorAperture) {
+      const TProbeGridMetric metric(grid.probe, grid.probe, grid.sigma, 90.0);
+      const TSTEMDetector detector = MakeSTEMDetector(metric, record.microscope.wavelength, record.detectorInnerAngle,
+                                                      record.detectorOuterAngle, 0, 0);
+      result.detectorMask = std::make_unique<TArray>(detector.Mask());
+      result.detectorMask->ShiftOrigin(float(-(grid.probe / 2)), float(-(grid.probe / 2)));
+    }
+    return true;
+  } catch (const TOutOfMemory&) {
+    return false;
+  }
+}

@@ -1,0 +1,418 @@
+#include "multislice/ui/TCBEDParameterDialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/UserMessages.h"
+#include "crystal/TCrystal.h"
+#include "image/ui/DialogFields.h"
+#include "numeric/Rounding.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "multislice/CBEDCommand.h"
+#include "diffraction/CBEDRecord.h"
+#include "multislice/CBEDTilt.h"
+#include "diffraction/TRecipLattice.h"
+#include "diffraction/ui/RecipLatticeWindows.h"
+
+namespace {
+
+constexpr platform::RGBColor kCBEDMarkRed{65535, 0, 0};
+constexpr platform::RGBColor kCBEDMarkBlack{0, 0, 0};
+// The arrow's tip stands this far inside the right edge of the pane.
+constexpr int kCBEDArrowInset = 16;
+
+long CBEDFieldWhole(const TWindow& dialog, int item) {
+  const std::string text = dialog.GetDialogItemText(item).value_or("");
+  return std::atol(text.c_str());
+}
+
+double PointToSegmentDistance(platform::Point p, platform::Point a, platform::Point b) {
+  const double dx = b.h - a.h, dy = b.v - a.v, length2 = dx * dx + dy * dy;
+  double t = length2 > 0 ? ((p.h - a.h) * dx + (p.v - a.v) * dy) / length2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.h - (a.h + t * dx), p.v - (a.v + t * dy));
+}
+
+}  // namespace
+
+TCBEDParameterDialog::TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record)
+    : TNibDialog("Parameters", "CBED"), mRecord(record), mCrystal(crystal) {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window != nullptr) mPane = window->ControlBounds(platform::QrvsId(20));
+  if (mPane.IsEmpty()) mPane = platform::MakeRect(0, 0, 320, 320);
+  mPattern = std::make_unique<TRecipLattice>(crystal, record, mPane);
+
+  for (int i = 0; i < 3; ++i) {
+    const float zone[3] = {record->zoneAxis.x, record->zoneAxis.y, record->zoneAxis.z};
+    const float normal[3] = {record->foilNormal.x, record->foilNormal.y, record->foilNormal.z};
+    const float laue[3] = {record->laueCentre.x, record->laueCentre.y, record->laueCentre.z};
+    SetFieldInteger(*this, 1 + i, numeric::near(zone[i]));
+    SetFieldInteger(*this, 4 + i, numeric::near(normal[i]));
+    SetFieldNumber(*this, 7 + i, "%.3f", laue[i]);
+  }
+  SetFieldNumber(*this, 10, "%.0f", record->thickness);
+  SetFieldNumber(*this, 12, "%.2f", record->gMax);
+  SetFieldInteger(*this, 13, record->discSamples);
+  SetFieldNumber(*this, 28, "%.1f", record->dialogHalfWidth);
+  SetFieldNumber(*this, 31, "%.0f", record->voltage);
+  SetFieldInteger(*this, 32, record->maxBeams);
+
+  // A record that was never shown here takes the pattern's disc and scale; otherwise the pattern
+  // takes the record's.
+  if (record->discRadius != -1) {
+    if (record->dialogScale > 0) {
+      mPattern->mPixelSize = record->dialogScale;
+      mPattern->mScale = 1 / record->dialogScale;
+    }
+    mPattern->mDiskRadius = record->discRadius;
+  } else {
+    record->discRadius = mPattern->mDiskRadius;
+    record->dialogScale = mPattern->mPixelSize;
+  }
+  SizeDisc();
+  // The image area in pane pixels, y downwards (the record's corners have y upwards).
+  mImageRect = mPattern->mSnapRect;
+  const platform::Point c = PaneCentre();
+  mArrowTip = {mPane.right - kCBEDArrowInset, c.v};
+
+  mSnapRect = true;
+  mPartialDiscs = true;
+  mFixedDiscRadius = record->fixedDiscRadius;
+  SetControlValue(23, mFixedDiscRadius ? 1 : 0);
+  SetControlValue(24, 1);
+  SetControlValue(25, 1);
+  SelectDialogItemText(1);
+
+  float angle1 = 0, angle2 = 0;
+  CalculateTiltAngles(record->laueCentre, angle1, angle2);
+  SetFieldNumber(*this, 60, "%.3f", angle1);
+  SetFieldNumber(*this, 61, "%.3f", angle2);
+}
+
+TCBEDParameterDialog::~TCBEDParameterDialog() = default;
+
+platform::Point TCBEDParameterDialog::PaneCentre() const {
+  return {(mPane.left + mPane.right) / 2, (mPane.top + mPane.bottom) / 2};
+}
+
+void TCBEDParameterDialog::CalculateTiltAngles(const TVector& laueCentre, float& angle1, float& angle2) const {
+  const TCrystal& crystal = mPattern->Crystal();
+  const TCBEDTiltFrame frame = MakeCBEDTiltFrame(mRecord->zoneAxis, mPattern->mXDirection, mPattern->mWavelength,
+                                                 [&crystal](const TVector& g) { return crystal.LengthOfRecipVector(g); });
+  ::CalculateTiltAngles(frame, laueCentre, angle1, angle2);
+}
+
+void TCBEDParameterDialog::CalculateTiltDirection(float angle1, float angle2, TVector& laueCentre) const {
+  const TCrystal& crystal = mPattern->Crystal();
+  const TCBEDTiltFrame frame = MakeCBEDTiltFrame(mRecord->zoneAxis, mPattern->mXDirection, mPattern->mWavelength,
+                                                 [&crystal](const TVector& g) { return crystal.LengthOfRecipVector(g); });
+  laueCentre = ::CalculateTiltDirection(frame, angle1, angle2);
+}
+
+void TCBEDParameterDialog::SizeDisc() {
+  mDiscPixels = mPattern->mPixelSize > 0 ? int(numeric::near(mPattern->mDiskRadius / mPattern->mPixelSize)) : 0;
+}
+
+void TCBEDParameterDialog::Rescale() {
+  const int width = mPane.right - mPane.left;
+  const float halfWidth = mRecord->dialogHalfWidth > 0 ? mRecord->dialogHalfWidth : 1.0f;
+  if (width > 0) {
+    mPattern->mPixelSize = 2 * halfWidth / float(width);
+    mPattern->mScale = 1 / mPattern->mPixelSize;
+  }
+  SizeDisc();
+}
+
+void TCBEDParameterDialog::SnapDisc() {
+  if (!mFixedDiscRadius) return;
+  // The shortest in-zone reflection is found while the pattern is laid out.
+  mPattern->LayoutCBEDSpotPattern(mPane);
+  if (mPattern->mShortestG < 1e19f) mPattern->SnapDiskToReflection();
+  SizeDisc();
+}
+
+void TCBEDParameterDialog::SnapImageRect() {
+  mPattern->LayoutCBEDSpotPattern(mPane);
+  mPattern->SnapRectToReflections(mImageRect);
+}
+
+void TCBEDParameterDialog::ShowLaueCentre(const TVector& t) {
+  SetFieldNumber(*this, 7, "%.3f", t.x);
+  SetFieldNumber(*this, 8, "%.3f", t.y);
+  SetFieldNumber(*this, 9, "%.3f", t.z);
+}
+
+void TCBEDParameterDialog::TakeTiltAngles() {
+  TVector t;
+  CalculateTiltDirection(float(FieldNumber(*this, 60)), float(FieldNumber(*this, 61)), t);
+  ShowLaueCentre(t);
+  mRecord->laueCentre = t;
+  mPattern->mLaueCenter = t;
+}
+
+void TCBEDParameterDialog::DoKeyDownInControl(int id, const platform::TKeyEvent& key) {
+  TNibDialog::DoKeyDownInControl(id, key);
+  const TCrystal& crystal = mPattern->Crystal();
+  switch (id) {
+    case 1:
+    case 2:
+    case 3: {
+      const TVector zone(float(CBEDFieldWhole(*this, 1)), float(CBEDFieldWhole(*this, 2)),
+                         float(CBEDFieldWhole(*this, 3)), 0);
+      const float typed[3] = {zone.x, zone.y, zone.z};
+      const float held[3] = {mRecord->zoneAxis.x, mRecord->zoneAxis.y, mRecord->zoneAxis.z};
+      if ((zone.x == 0 && zone.y == 0 && zone.z == 0) || typed[id - 1] == held[id - 1]) return;
+      mPattern->SetZoneAxis(zone);
+      mRecord->zoneAxis = zone;
+      Rescale();
+      SnapDisc();
+      SetDialogItemText(id + 3, GetDialogItemText(id).value_or(""));
+      TakeTiltAngles();
+      break;
+    }
+    case 7:
+    case 8:
+    case 9: {
+      TVector t(float(FieldNumber(*this, 7)), float(FieldNumber(*this, 8)), float(FieldNumber(*this, 9)), 0);
+      const TVector zone(mRecord->zoneAxis.x, mRecord->zoneAxis.y, mRecord->zoneAxis.z, 0);
+      if (!AcceptTypedLaueCentre(t, zone, [&crystal](const TVector& g) { return crystal.LengthOfRecipVector(g); }))
+        return;
+      mRecord->laueCentre = t;
+      mPattern->mLaueCenter = t;
+      float angle1 = 0, angle2 = 0;
+      CalculateTiltAngles(t, angle1, angle2);
+      SetFieldNumber(*this, 60, "%.3f", angle1);
+      SetFieldNumber(*this, 61, "%.3f", angle2);
+      SnapDisc();
+      break;
+    }
+    case 28: {
+      // A half-width of 0 or below would turn or collapse the view: refused like 0.
+      const double value = FieldNumber(*this, 28);
+      if (!(value > 0)) return;
+      mRecord->dialogHalfWidth = float(value);
+      Rescale();
+      SnapDisc();
+      break;
+    }
+    case 31: {
+      const double kilovolts = FieldNumber(*this, 31);
+      if (!(kilovolts > 10)) return;
+      mPattern->mVoltage = float(kilovolts);
+      mPattern->mWavelength = float(CBEDWavelength(kilovolts));
+      mPattern->SetZoneAxis(mRecord->zoneAxis);
+      Rescale();
+      SnapDisc();
+      break;
+    }
+    case 60:
+    case 61:
+      TakeTiltAngles();
+      SnapDisc();
+      break;
+    default: return;
+  }
+  DrawPane();
+}
+
+bool TCBEDParameterDialog::DoDialogCommand(std::uint32_t cmd) {
+  switch (cmd) {
+    case platform::FourChar("dg23"):
+      mFixedDiscRadius = GetControlValue(23) != 0;
+      if (mFixedDiscRadius) {
+        SnapDisc();
+        DrawPane();
+      }
+      return true;
+    case platform::FourChar("dg24"):
+      mSnapRect = GetControlValue(24) != 0;
+      if (mSnapRect) {
+        SnapImageRect();
+        DrawPane();
+      }
+      return true;
+    case platform::FourChar("dg25"):
+      mPartialDiscs = GetControlValue(25) != 0;
+      return true;
+    case platform::FourChar("dg26"):
+    case platform::FourChar("dg27"): {
+      // The step never takes the half-width to 0 or below.
+      const float halfWidth = StepCBEDHalfWidth(float(FieldNumber(*this, 28)), cmd == platform::FourChar("dg27"));
+      SetFieldNumber(*this, 28, "%.2f", halfWidth);
+      if (halfWidth > 0) mRecord->dialogHalfWidth = halfWidth;
+      Rescale();
+      DrawPane();
+      return true;
+    }
+    default: return false;
+  }
+}
+
+short TCBEDParameterDialog::VerifyInput() {
+  CBEDRecord asked = *mRecord;
+  asked.thickness = float(FieldNumber(*this, 10));
+  asked.gMax = float(FieldNumber(*this, 12));
+  asked.discSamples = std::int32_t(std::clamp<long>(CBEDFieldWhole(*this, 13), -1, 1L << 30));
+  asked.maxBeams = std::int32_t(std::clamp<long>(CBEDFieldWhole(*this, 32), -1, 1L << 30));
+  if (const int refused = VerifyCBEDInput(asked); refused != 0) return short(refused);
+  if (!(FieldNumber(*this, 31) > 10)) {
+    PutMessage("The voltage must be above 10 kV");
+    return 31;
+  }
+  return 0;
+}
+
+void TCBEDParameterDialog::CollectDialogInput() {
+  CBEDRecord& r = *mRecord;
+  r.zoneAxis = TVector(float(CBEDFieldWhole(*this, 1)), float(CBEDFieldWhole(*this, 2)), float(CBEDFieldWhole(*this, 3)), 0);
+  r.foilNormal = TVector(float(CBEDFieldWhole(*this, 4)), float(CBEDFieldWhole(*this, 5)), float(CBEDFieldWhole(*this, 6)), 0);
+  r.laueCentre = TVector(float(FieldNumber(*this, 7)), float(FieldNumber(*this, 8)), float(FieldNumber(*this, 9)), 0);
+  // The pattern is laid out once more so that its reference reflection and beams follow the last
+  // change of zone, scale or disc.
+  mPattern->mSnapRect = mImageRect;
+  mPattern->LayoutCBEDSpotPattern(mPane);
+  r.referenceG = mPattern->mXDirection;
+  r.discRadius = mPattern->mDiskRadius;
+  r.fixedDiscRadius = GetControlValue(23) != 0;
+  r.voltage = float(FieldNumber(*this, 31));
+  mPattern->mVoltage = r.voltage;
+  mPattern->mWavelength = float(CBEDWavelength(r.voltage));
+  r.crystalToPattern = mPattern->mOrientation * mPattern->mRecipMetric;
+  r.dialogScale = mPattern->mPixelSize;
+  CBEDImageRect corners;
+  mPattern->GetCBEDImageRect(corners);
+  std::copy(corners.corners, corners.corners + 8, r.imageCorners);
+  r.includePartialDiscs = mPartialDiscs;
+  mPattern->SetBeamsInImage(mPartialDiscs);
+  r.imageRect = mImageRect;
+  mPattern->GetHKLTtoImageXYMatrix(r.crystalToDialog);
+  r.thickness = float(FieldNumber(*this, 10));
+  r.gMax = float(FieldNumber(*this, 12));
+  r.discSamples = std::int32_t(std::clamp<long>(CBEDFieldWhole(*this, 13), 1, 1L << 30));
+  r.maxBeams = std::int32_t(std::clamp<long>(CBEDFieldWhole(*this, 32), 1, 1L << 30));
+}
+
+void TCBEDParameterDialog::Draw() {
+  TNibDialog::Draw();
+  DrawPane();
+}
+
+void TCBEDParameterDialog::DrawPane() {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return;
+  platform::TPort& port = window->Port();
+  // The legends: a red circle for the disc and a red rectangle for the image area.
+  for (int item : {21, 22}) {
+    const platform::Rect box = window->ControlBounds(platform::QrvsId(item));
+    if (box.IsEmpty()) continue;
+    port.EraseRect(box);
+    port.ForeColor(kCBEDMarkBlack);
+    port.FrameRect(box);
+    const platform::Rect inside = platform::MakeRect(box.left + 4, box.top + 4, box.right - 4, box.bottom - 4);
+    port.ForeColor(kCBEDMarkRed);
+    if (item == 21)
+      port.FrameOval(inside);
+    else
+      port.FrameRect(inside);
+  }
+  port.ClipRect(mPane);
+  mPattern->mSnapRect = mImageRect;
+  DrawCBEDSpotPattern(*mPattern, port, mPane);
+  const platform::Point c = PaneCentre();
+  port.ForeColor(kCBEDMarkRed);
+  port.FrameOval(platform::MakeRect(c.h - mDiscPixels, c.v - mDiscPixels, c.h + mDiscPixels, c.v + mDiscPixels));
+  port.FrameRect(mImageRect);
+  port.MoveTo(c.h, c.v);
+  port.LineTo(mArrowTip.h, mArrowTip.v);
+  // The arrow's head: two strokes back from the tip, 8 pixels long at ±25°.
+  const double angle = std::atan2(double(mArrowTip.v - c.v), double(mArrowTip.h - c.h));
+  for (const double side : {0.436, -0.436}) {
+    port.MoveTo(mArrowTip.h, mArrowTip.v);
+    port.LineTo(mArrowTip.h - int(std::lround(8 * std::cos(angle + side))),
+                mArrowTip.v - int(std::lround(8 * std::sin(angle + side))));
+  }
+  port.MoveTo(mArrowTip.h - 4, mArrowTip.v + 20);
+  port.DrawString("x");
+  port.ForeColor(kCBEDMarkBlack);
+  port.ClipWideOpen();
+  port.Flush();
+}
+
+void TCBEDParameterDialog::DragArrow(platform::TPlatformWindow& window) {
+  platform::TrackMouse(window, [this](platform::Point p) {
+    mArrowTip = p;
+    DrawPane();
+  });
+  // The reflection nearest the tip becomes the pattern's x direction.
+  const TReflection* nearest = nullptr;
+  double best = 1e30;
+  for (const TReflection& r : mPattern->mReflections) {
+    if (!r.visible || r.g2 == 0) continue;
+    const double d = std::hypot(double(r.x - mArrowTip.h), double(r.y - mArrowTip.v));
+    if (d < best) {
+      best = d;
+      nearest = &r;
+    }
+  }
+  if (nearest != nullptr) mPattern->OrientSpotPattern(TVector(nearest->h, nearest->k, nearest->l, 0));
+  mArrowTip = {mPane.right - kCBEDArrowInset, PaneCentre().v};
+  if (FieldNumber(*this, 60) != 0 || FieldNumber(*this, 61) != 0) TakeTiltAngles();
+  SnapDisc();
+}
+
+void TCBEDParameterDialog::DragDisc(platform::TPlatformWindow& window) {
+  const platform::Point c = PaneCentre();
+  platform::TrackMouse(window, [this, c](platform::Point p) {
+    mDiscPixels = std::max(1, int(std::lround(std::hypot(double(p.h - c.h), double(p.v - c.v)))));
+    DrawPane();
+  });
+  if (mFixedDiscRadius)
+    SnapDisc();
+  else
+    mPattern->mDiskRadius = float(mDiscPixels) * mPattern->mPixelSize;
+}
+
+void TCBEDParameterDialog::DragImageRect(platform::TPlatformWindow& window, platform::Point start) {
+  const platform::Rect from = mImageRect;
+  platform::TrackMouse(window, [this, start, from](platform::Point p) {
+    const int dh = p.h - start.h, dv = p.v - start.v;
+    mImageRect = platform::MakeRect(from.left + dh, from.top + dv, from.right + dh, from.bottom + dv);
+    DrawPane();
+  });
+  if (mSnapRect) SnapImageRect();
+  mPattern->mSnapRect = mImageRect;
+}
+
+bool TCBEDParameterDialog::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr || !mPane.Contains(event.where)) return false;
+  const platform::Point c = PaneCentre();
+  const platform::Point p = event.where;
+  if (PointToSegmentDistance(p, c, mArrowTip) <= 3) {
+    DragArrow(*window);
+  } else if (std::hypot(double(p.h - c.h), double(p.v - c.v)) <= mDiscPixels + 3) {
+    DragDisc(*window);
+  } else if (mImageRect.Contains(p)) {
+    DragImageRect(*window, p);
+  } else {
+    return false;
+  }
+  DrawPane();
+  return true;
+}
+
+bool RunCBEDParameterDialog(TCrystal& crystal, CBEDRecord& record) {
+  TCBEDParameterDialog dialog(&crystal, &record);
+  return dialog.DoModal() == 1;
+}
+
+void InstallCBEDParameterDialog() {
+  TCBEDCommandHooks hooks;
+  hooks.runParameterDialog = [](TCrystal& crystal, CBEDRecord& record) { return RunCBEDParameterDialog(crystal, record); };
+  hooks.optionKeyDown = [] { return platform::OptionKeyDown(); };
+  InstallCBEDCommandHooks(std::move(hooks));
+}

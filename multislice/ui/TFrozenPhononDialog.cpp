@@ -1,0 +1,28 @@
+#include "multislice/ui/TFrozenPhononDialog.h"
+
+#include <algorithm>
+
+#include "image/ui/DialogFields.h"
+#include "multislice/FrozenPhonons.h"
+
+TFrozenPhononDialog::TFrozenPhononDialog(TFrozenPhononSettings& settings)
+    : TNibDialog("Parameters", "Phonons"), mSettings(settings) {
+  SetFieldInteger(*this, 1, settings.configurations);
+  SetControlValue(2, settings.meanPotential ? 1 : 0);
+  SetControlValue(3, settings.slicePotentials ? 1 : 0);
+  SetControlValue(4, settings.exitWaves ? 1 : 0);
+  SelectDialogItemText(1);
+}
+
+void TFrozenPhononDialog::CollectDialogInput() {
+  // The engine refuses numbers below 1 with its message.
+  mSettings.configurations = std::clamp(FieldInteger(*this, 1), -1L, 1000000L);
+  mSettings.meanPotential = GetControlValue(2) != 0;
+  mSettings.slicePotentials = GetControlValue(3) != 0;
+  mSettings.exitWaves = GetControlValue(4) != 0;
+}
+
+bool RunFrozenPhononDialog(TFrozenPhononSettings& settings) {
+  TFrozenPhononDialog dialog(settings);
+  return dialog.DoModal() == 1;
+}

@@ -1,0 +1,41 @@
+#include "multislice/ui/TIntensityScaleDialog.h"
+
+#include "image/TDisplaySettings.h"
+#include "image/ui/DialogFields.h"
+#include "platform/Geometry.h"
+
+TIntensityScaleDialog::TIntensityScaleDialog(TDisplaySettings& settings)
+    : TNibDialog("options", "IntensityScaling"), mSettings(settings) {
+  SetControlValue(3, settings.mAutomaticLimits ? 0 : 1);
+  SetControlValue(4, settings.mAutomaticLimits ? 1 : 0);
+  SetFieldNumber(*this, 5, "%f", settings.mBlackLimit);
+  SetFieldNumber(*this, 6, "%f", settings.mWhiteLimit);
+  SelectDialogItemText(5);
+}
+
+bool TIntensityScaleDialog::DoDialogCommand(std::uint32_t cmd) {
+  if (cmd == platform::FourChar("dg03")) SetControlValue(4, 0);
+  if (cmd == platform::FourChar("dg04")) SetControlValue(3, 0);
+  return false;
+}
+
+void TIntensityScaleDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  TNibDialog::DoKeyDownInControl(controlId, key);
+  if ((controlId == 5 || controlId == 6) && GetControlValue(3) == 0) {
+    SetControlValue(3, 1);
+    SetControlValue(4, 0);
+  }
+}
+
+void TIntensityScaleDialog::CollectDialogInput() {
+  mSettings.mAutomaticLimits = GetControlValue(4) != 0 ? 1 : 0;
+  if (!mSettings.mAutomaticLimits) {
+    mSettings.mBlackLimit = float(FieldNumber(*this, 5));
+    mSettings.mWhiteLimit = float(FieldNumber(*this, 6));
+  }
+}
+
+bool RunIntensityScaleDialog(TDisplaySettings& settings) {
+  TIntensityScaleDialog dialog(settings);
+  return dialog.DoModal() == 1;
+}

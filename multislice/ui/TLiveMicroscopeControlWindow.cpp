@@ -1,0 +1,183 @@
+#include "multislice/ui/TLiveMicroscopeControlWindow.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/TObjectInfo.h"
+#include "image/ui/DialogFields.h"
+#include "platform/Geometry.h"
+#include "platform/ui/Menus.h"
+#include "multislice/TSImage.h"
+#include "multislice/TSimulation.h"
+
+TLiveMicroscopeControlWindow* gLiveMicroscopeControlWindow = nullptr;
+
+namespace {
+
+constexpr int kLensControls[] = {2,  4,  5,  7,  35, 37, 8,  10, 11, 13, 14, 16, 32, 17, 18,
+                                 20, 33, 21, 22, 24, 34, 25, 26, 27, 28, 29, 30, 31, 62, 63};
+constexpr int kTiltControls[] = {53, 54, 55, 56, 57, 58};
+constexpr int kThicknessControls[] = {60, 61};
+constexpr int kFieldsShown[] = {4,  7,  37, 10, 13, 16, 17, 20, 21, 24, 25,
+                                27, 29, 31, 63, 55, 56, 57, 58, 61};
+
+long LiveImageKindOf(const TSImage* image) {
+  if (image == nullptr || !image->mInfo) return 0;
+  if (image->mInfo->mInfoKind == TObjectInfo::kImageInfo) return 3;
+  if (image->mInfo->mInfoKind == TObjectInfo::kExitWaveInfo) return 1;
+  return 0;
+}
+
+double LiveFieldValue(const TWindow& window, int field) {
+  return std::atof(window.GetDialogItemText(field).value_or("").c_str());
+}
+
+}  // namespace
+
+TLiveMicroscopeControlWindow::TLiveMicroscopeControlWindow(TSImage* image)
+    : TWindow("Parameters", "LiveMicroscopeWindow") {
+  EnableGroups(false, false, false);
+  if (image != nullptr) SelectImage(image);
+  SetControlValue(gLMSelectedControl, 1);
+  Show();
+}
+
+TLiveMicroscopeControlWindow::~TLiveMicroscopeControlWindow() {
+  if (gLiveMicroscopeControlWindow == this) gLiveMicroscopeControlWindow = nullptr;
+}
+
+void TLiveMicroscopeControlWindow::EnableGroups(bool lens, bool tilt, bool thickness) {
+  auto enable = [this](const auto& ids, bool on) {
+    for (int id : ids) ActivateItem(*this, id, on);
+  };
+  enable(kLensControls, lens);
+  enable(kTiltControls, tilt);
+  enable(kThicknessControls, thickness);
+}
+
+void TLiveMicroscopeControlWindow::FillFields() {
+  for (int field : kFieldsShown) SetDialogItemText(field, LiveFieldText(field, mValues));
+}
+
+void TLiveMicroscopeControlWindow::SelectParameter(int indicator) {
+  if (indicator != gLMSelectedControl) {
+    SetControlValue(gLMSelectedControl, 0);
+    gLMSelectedControl = std::int16_t(indicator);
+  }
+  SetControlValue(indicator, 1);
+}
+
+void TLiveMicroscopeControlWindow::SelectImage(TSImage* image) {
+  TSimulation* simulation = image != nullptr ? image->LiveSimulation() : nullptr;
+  if (simulation == nullptr) return;
+  mImage = image;
+  mImageKind = LiveImageKindOf(image);
+  mValues.microscope = &simulation->mMicroscope;
+  mValues.tilt = simulation->mCrystalTilt;
+  mValues.thickness = simulation->mCurrentThickness;
+  mValues.sliceThickness = simulation->mSliceThickness;
+  mWavelength = simulation->mMicroscope.wavelength;
+  FillFields();
+  const bool layered = simulation->mLayered;
+  if (mImageKind == 3) {
+    EnableGroups(true, true, !layered);
+    SelectParameter(2);
+  } else {
+    EnableGroups(false, true, !layered);
+    SelectParameter(layered ? 53 : 60);
+  }
+}
+
+void TLiveMicroscopeControlWindow::RemoveImage(TSImage* image) {
+  if (image == nullptr || image != mImage) return;
+  mImage = nullptr;
+  mImageKind = 0;
+  mValues = TLiveValues();
+  EnableGroups(false, false, false);
+}
+
+void TLiveMicroscopeControlWindow::Apply(TLiveUpdate update) {
+  if (mImage == nullptr) return;
+  switch (update) {
+    case TLiveUpdate::kMicroscope: mImage->UpdateWithNewMicroscopeParameters(); break;
+    case TLiveUpdate::kTilt:
+      SetDialogItemText(57, LiveFieldText(57, mValues));
+      SetDialogItemText(58, LiveFieldText(58, mValues));
+      mImage->UpdateWithNewTiltParameters(mValues.tilt);
+      break;
+    case TLiveUpdate::kThickness: mImage->UpdateWithNewThickness(mValues.thickness); break;
+    case TLiveUpdate::kNone: break;
+  }
+}
+
+void TLiveMicroscopeControlWindow::DoKeyDown(const platform::TKeyEvent& key) {
+  if (mImage == nullptr || !mImage->LiveSimulation()) return;
+  if (key.charCode == 0x1C || key.charCode == 0x1D) {
+    const TLiveUpdate update = StepLiveParameter(gLMSelectedControl, key.charCode == 0x1C, mValues, mWavelength,
+                                                 mImage->LiveSimulation()->mSpecimen);
+    if (update == TLiveUpdate::kNone) return;
+    const int field = LiveFieldOfSelection(gLMSelectedControl);
+    SetDialogItemText(field, LiveFieldText(field, mValues));
+    Apply(update);
+    return;
+  }
+  TWindow::DoKeyDown(key);
+}
+
+void TLiveMicroscopeControlWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+  if (mImage == nullptr || !mImage->LiveSimulation()) return;
+  const TSimulationSpecimen& specimen = mImage->LiveSimulation()->mSpecimen;
+  switch (controlId) {
+    case 55:
+    case 56:
+      mValues.tilt.z = float(LiveFieldValue(*this, 55) * 0.001);
+      mValues.tilt.w = float(LiveFieldValue(*this, 56));
+      TiltComponentsFromAngle(mValues.tilt, mWavelength, specimen);
+      Apply(TLiveUpdate::kTilt);
+      return;
+    case 57:
+    case 58:
+      mValues.tilt.x = float(LiveFieldValue(*this, 57));
+      mValues.tilt.y = float(LiveFieldValue(*this, 58));
+      TiltAngleFromComponents(mValues.tilt, mWavelength, specimen);
+      SetFieldNumber(*this, 55, "%.2f", double(mValues.tilt.z) * 1000);
+      SetFieldNumber(*this, 56, "%.1f", double(mValues.tilt.w));
+      mImage->UpdateWithNewTiltParameters(mValues.tilt);
+      return;
+    case 61:
+      // The field keeps the typed text; the calculation takes at least one slice.
+      mValues.thickness = std::max(float(LiveFieldValue(*this, 61)), mValues.sliceThickness);
+      Apply(TLiveUpdate::kThickness);
+      return;
+    default:
+      Apply(TypeLiveParameter(controlId, LiveFieldValue(*this, controlId), mValues));
+  }
+}
+
+bool TLiveMicroscopeControlWindow::HandleCommand(std::uint32_t cmd) {
+  if (cmd == platform::FourChar("clos")) return TWindow::HandleCommand(cmd);
+  if (mImage == nullptr) return false;
+  const int selection = LiveSelectionOfCommand(cmd);
+  if (selection == 0) return false;
+  SelectParameter(selection);
+  return true;
+}
+
+bool TLiveMicroscopeControlWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  if (cmd != platform::FourChar("clos")) return false;
+  platform::EnableMenuCommand(cmd, true);
+  return true;
+}
+
+void ShowLiveMicroscopeControl(TSImage& image, bool bringToFront) {
+  if (gLiveMicroscopeControlWindow == nullptr) {
+    gLiveMicroscopeControlWindow = new TLiveMicroscopeControlWindow(&image);
+    return;
+  }
+  gLiveMicroscopeControlWindow->SelectImage(&image);
+  if (bringToFront) gLiveMicroscopeControlWindow->Select();
+}
+
+void ForgetLiveImage(TSImage& image) {
+  if (gLiveMicroscopeControlWindow != nullptr) gLiveMicroscopeControlWindow->RemoveImage(&image);
+}

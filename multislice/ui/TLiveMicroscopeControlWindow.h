@@ -1,0 +1,50 @@
+#pragma once
+// The live microscope-control window ("Parameters" / "LiveMicroscopeWindow"): the lens, beam tilt
+// and thickness of one simulated image's private simulation, changed by typing into a field
+// (taken at every keystroke) or by the left and right arrow keys on the selected parameter; after
+// each change the image recomputes itself. At most one exists, gLiveMicroscopeControlWindow; the
+// simulated images bind it to themselves and unbind it when they go.
+//
+// An image binds the lens group when it is an image, only the tilt and thickness groups when it
+// is an exit wave; a layered simulation has no thickness to change. The transfer-function map,
+// its profile, the diffraction pattern and the tilt sketch are not drawn yet (their frames are).
+
+#include "app/ui/TWindow.h"
+#include "multislice/LiveMicroscopeControl.h"
+
+class TSImage;
+
+class TLiveMicroscopeControlWindow : public TWindow {
+public:
+  explicit TLiveMicroscopeControlWindow(TSImage* image);
+  ~TLiveMicroscopeControlWindow() override;
+
+  void SelectImage(TSImage* image);
+  void RemoveImage(TSImage* image);
+  TSImage* Image() const { return mImage; }
+  // 3 image, 1 exit wave, 0 none.
+  long ImageKind() const { return mImageKind; }
+
+  void DoKeyDown(const platform::TKeyEvent& key) override;
+  void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
+  bool HandleCommand(std::uint32_t cmd) override;
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
+
+private:
+  void FillFields();
+  void EnableGroups(bool lens, bool tilt, bool thickness);
+  void SelectParameter(int indicator);
+  void Apply(TLiveUpdate update);
+  TSImage* mImage = nullptr;
+  long mImageKind = 0;
+  TLiveValues mValues;
+  double mWavelength = 0;
+};
+
+extern TLiveMicroscopeControlWindow* gLiveMicroscopeControlWindow;
+
+// Shows the window for the image: a new window bound to it, or the open one bound to it (brought
+// to the front when asked); and forgets an image that goes. The simulated images call these
+// through their hooks (InstallSimulationCalculationWindows).
+void ShowLiveMicroscopeControl(TSImage& image, bool bringToFront);
+void ForgetLiveImage(TSImage& image);

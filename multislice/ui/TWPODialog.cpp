@@ -1,0 +1,64 @@
+#include "multislice/ui/TWPODialog.h"
+
+#include "image/ui/DialogFields.h"
+#include "platform/Geometry.h"
+#include "multislice/WeakPhaseObject.h"
+
+TWPODialog::TWPODialog() : TNibDialog("main", "WPO") {
+  SetFieldNumber(*this, 4, "%.2f", TWPOCalculation::mBeginningResolution);
+  SetFieldNumber(*this, 6, "%.2f", TWPOCalculation::mEndResolution);
+  SetFieldInteger(*this, 11, TWPOCalculation::mNumCellsA);
+  SetFieldInteger(*this, 12, TWPOCalculation::mNumCellsB);
+  SetFieldNumber(*this, 14, "%.2f", TWPOCalculation::mMagnification);
+  if (TWPOCalculation::mAutoSteps) {
+    SetControlValue(7, 1);
+  } else {
+    SetControlValue(8, 1);
+    SetFieldNumber(*this, 9, "%.2f", TWPOCalculation::mDeltaResolution);
+  }
+  SelectDialogItemText(4);
+}
+
+bool TWPODialog::DoDialogCommand(std::uint32_t cmd) {
+  switch (cmd) {
+    case platform::FourChar("dg07"):
+      SetControlValue(7, 1);
+      SetControlValue(8, 0);
+      TWPOCalculation::mAutoSteps = true;
+      return true;
+    case platform::FourChar("dg08"):
+      SetControlValue(8, 1);
+      SetControlValue(7, 0);
+      SelectDialogItemText(9);
+      TWPOCalculation::mAutoSteps = false;
+      return true;
+    case platform::FourChar("dg09"):
+      // Typing a step chooses fixed steps.
+      if (TWPOCalculation::mAutoSteps) {
+        SetControlValue(8, 1);
+        SetControlValue(7, 0);
+        TWPOCalculation::mAutoSteps = false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TWPODialog::CollectDialogInput() {
+  TWPOCalculation::mBeginningResolution = float(FieldNumber(*this, 4));
+  TWPOCalculation::mEndResolution = float(FieldNumber(*this, 6));
+  TWPOCalculation::mNumCellsA = std::int16_t(FieldInteger(*this, 11));
+  TWPOCalculation::mNumCellsB = std::int16_t(FieldInteger(*this, 12));
+  TWPOCalculation::mMagnification = float(FieldNumber(*this, 14));
+  if (!TWPOCalculation::mAutoSteps) TWPOCalculation::mDeltaResolution = float(FieldNumber(*this, 9));
+}
+
+bool RunWPODialog() {
+  TWPODialog dialog;
+  return dialog.DoModal() == 1;
+}
+
+void TWPODialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+  if (controlId == 9) DoDialogCommand(platform::FourChar("dg09"));
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Diffraction spots at the points of a lattice laid over an image: the lattice points inside the
+// image and inside a resolution circle about the origin are visited row by row, and a spot is
+// measured at each by the peak criterion (the pixel against the image mean, or a bright core
+// against a ring around it).
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "peaks/TPeakArray.h"
+
+class TArray;
+class TLattice;
+
+struct TPeak {
+  float x = 0, y = 0;  // [pixels]
+  float value = 0;
+  long n = 0, m = 0;   // lattice indices along u and v
+  int state = 0;       // 0 found, 1 included by the user, 2 excluded by the user
+  float weight = 1;    // the R-factor of a spot measured against the average shape
+  float level = 0;     // mean of the spot's sub-image after its background was subtracted
+};
+
+struct TPeakList {
+  std::vector<TPeak> peaks;
+  long Count() const { return static_cast<long>(peaks.size()); }
+  void AddPeak(const TPeak& p) { peaks.push_back(p); }
+  // Positions and values for the lattice fits, without the peaks the user excluded.
+  TPeakArray Array() const;
+  // Largest value first; peaks of equal value keep their order.
+  void SortByValue();
+};
+
+// The radius of the resolution circle [pixels]: 0 until a window sets it.
+extern float gDiffractionAperture;
+// 1: the pixel against the image mean; 2: the ring test.
+extern int gPeakCriteria;
+
+// min(aperture, the origin's distances to the even-sized image's edges, W/2, H/2).
+float LatticeResolutionRadius(const TLattice& lattice, long width, long height);
+// Visits the lattice points (n, m) inside the image (edges included) row by row: n = 0, 1, …
+// then −1, −2, …, each direction ending at the first row whose m = 0 point is outside; within a
+// row m = 0, 1, … then −1, −2, … up to the first point outside. Only points strictly inside the
+// resolution circle reach visit.
+void SweepLatticePoints(const TLattice& lattice, long width, long height,
+                        const std::function<void(float x, float y, long n, long m)>& visit);
+// The same sweep with the points placed by point(n, m, x, y) and a sweep rectangle (both edges
+// included) in place of the image; the resolution circle stays about the lattice origin.
+struct TSweepRect {
+  float left, top, right, bottom;
+};
+void SweepLatticePoints(const TLattice& lattice, long width, long height, TSweepRect rect,
+                        const std::function<void(long n, long m, float& x, float& y)>& point,
+                        const std::function<void(float x, float y, long n, long m)>& visit);
+
+// The spot test at one point of the image (real, or complex read as modulus); 0 for no peak.
+// The ring test may move the point to the brightest pixel within two pixels.
+float FindLatticePeak(const TArray& image, float& x, float& y, float radius, int criterion);
+// The spots at the lattice points with the search radius min(|u|, |v|)/3 and gPeakCriteria;
+// null when none.
+std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& image, const TLattice& lattice);

@@ -1,0 +1,176 @@
+#include "peaks/TLattice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "peaks/LatticeSolvers.h"
+#include "peaks/TPeakArray.h"
+#include "numeric/TMatrix.h"
+#include "numeric/TVector.h"
+
+namespace {
+
+// Halves go away from zero.
+long NearestIndex(float t) { return std::lround(t); }
+
+}  // namespace
+
+TLattice::TLattice(const TVector& origin, const TVector& u, const TVector& v)
+    : ox(origin.x), oy(origin.y), ux(u.x), uy(u.y), vx(v.x), vy(v.y) {}
+
+TLatticeIndices TLattice::IndicesOf(float x, float y) const {
+  const float D = ux * vy - uy * vx;
+  if (D == 0) return {};
+  return {(vy * (x - ox) - vx * (y - oy)) / D, (ux * (y - oy) - uy * (x - ox)) / D};
+}
+
+bool TLattice::NearLatticePoint(float x, float y, float tolerance, long* h, long* k) const {
+  const TLatticeIndices f = IndicesOf(x, y);
+  const long H = NearestIndex(f.h), K = NearestIndex(f.k);
+  if (!(std::fabs(f.h - float(H)) < tolerance && std::fabs(f.k - float(K)) < tolerance)) return false;
+  if (h) *h = H;
+  if (k) *k = K;
+  return true;
+}
+
+bool TLattice::FitWeighted(const TPeakArray& peaks, float tolerance, const float* robustWeights, bool useValues) {
+  float S = 0, Sh = 0, Sk = 0, Shh = 0, Shk = 0, Skk = 0, Sx = 0, Sxh = 0, Sxk = 0, Sy = 0, Syh = 0, Syk = 0;
+  for (long i = 0; i < peaks.Count(); ++i) {
+    long H = 0, K = 0;
+    if (!NearLatticePoint(peaks.x[i], peaks.y[i], tolerance, &H, &K)) continue;
+    float w = useValues ? peaks.value[i] : 1.0f;
+    if (robustWeights) w *= robustWeights[i];
+    const float h = float(H), k = float(K), x = peaks.x[i], y = peaks.y[i];
+    S += w, Sh += w * h, Sk += w * k, Shh += w * h * h, Shk += w * h * k, Skk += w * k * k;
+    Sx += w * x, Sxh += w * x * h, Sxk += w * x * k, Sy += w * y, Syh += w * y * h, Syk += w * y * k;
+  }
+  if (!(S > 0)) return false;
+  TMatrix m(1.0f);
+  const float rows[3][3] = {{1, Sh / S, Sk / S}, {Sh / S, Shh / S, Shk / S}, {Sk / S, Shk / S, Skk / S}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m.m[i][j] = rows[i][j];
+  TVector solvedX, solvedY;
+  if (!Solve3LinearEquation(m, TVector(Sx / S, Sxh / S, Sxk / S, 0), solvedX)) return false;
+  if (!Solve3LinearEquation(m, TVector(Sy / S, Syh / S, Syk / S, 0), solvedY)) return false;
+  ox = solvedX.x, ux = solvedX.y, vx = solvedX.z;
+  oy = solvedY.x, uy = solvedY.y, vy = solvedY.z;
+  return true;
+}
+
+float TLattice::Refine(const TPeakArray& peaks, float tolerance) {
+  const TLattice before = *this;
+  long used = 0;
+  double sum = 0;
+  for (long i = 0; i < peaks.Count(); ++i) {
+    long H = 0, K = 0;
+    if (!before.NearLatticePoint(peaks.x[i], peaks.y[i], tolerance, &H, &K)) continue;
+    const double dx = peaks.x[i] - (before.ox + H * before.ux + K * before.vx);
+    const double dy = peaks.y[i] - (before.oy + H * before.uy + K * before.vy);
+    sum += dx * dx + dy * dy;
+    ++used;
+  }
+  if (used < 2 || !FitWeighted(peaks, tolerance, nullptr, false)) return 0;
+  return static_cast<float>(std::sqrt(sum) / double(used));
+}
+
+float TLattice::RefineBiweight(const TPeakArray& peaks, float tolerance, float tuning) {
+  const long n = peaks.Count();
+  std::vector<float> b(static_cast<std::size_t>(n), 1.0f), r(static_cast<std::size_t>(n), 1000.0f);
+  float scale = 0;
+  for (int pass = 0; pass < 10; ++pass) {
+    if (!FitWeighted(peaks, tolerance, b.data(), true)) return 0;
+    double weightedResidual = 0, weight = 0;
+    for (long i = 0; i < n; ++i) {
+      long H = 0, K = 0;
+      if (!NearLatticePoint(peaks.x[i], peaks.y[i], tolerance, &H, &K)) {
+        r[i] = 1000;
+        continue;
+      }
+      const float dx = peaks.x[i] - (ox + float(H) * ux + float(K) * vx);
+      const float dy = peaks.y[i] - (oy + float(H) * uy + float(K) * vy);
+      r[i] = (std::fabs(dx) + std::fabs(dy)) / 2;
+      weightedResidual += double(b[i]) * r[i] * peaks.value[i];
+      weight += double(b[i]) * peaks.value[i];
+    }
+    scale = weight > 0 ? static_cast<float>(weightedResidual / weight) : 0;
+    for (long i = 0; i < n; ++i) {
+      // A perfect fit leaves the scale at 0: the peaks on the lattice keep full weight.
+      const float ratio = scale > 0 ? r[i] / scale : (r[i] == 0 ? 0.0f : tuning);
+      b[i] = ratio < tuning ? std::pow(1 - ratio * ratio / (tuning * tuning), 2.0f) : 0.0f;
+    }
+  }
+  return scale;
+}
+
+bool FindInitialReciprocalLattice(TVector& a, TVector& b, TVector& c) {
+  // The index pairs must span the plane: the angles from the first pair to the others, in whole
+  // degrees, may not both be 0 or ±180.
+  const auto wholeDegrees = [](float h1, float k1, float h2, float k2, bool* defined) {
+    const double n = std::hypot(h1, k1) * std::hypot(h2, k2);
+    *defined = n > 0;
+    if (!*defined) return 0L;
+    return std::lround(std::acos(std::clamp((h1 * h2 + k1 * k2) / n, -1.0, 1.0)) * 180 / 3.14159265358979323846);
+  };
+  bool definedB = false, definedC = false;
+  const long alpha = wholeDegrees(a.z, a.w, b.z, b.w, &definedB), beta = wholeDegrees(a.z, a.w, c.z, c.w, &definedC);
+  const auto parallel = [](long angle, bool defined) { return defined && (angle == 0 || std::labs(angle) == 180); };
+  if (parallel(alpha, definedB) && parallel(beta, definedC)) return false;
+  std::vector<std::vector<float>> m(6, std::vector<float>(6, 0));
+  std::vector<float> rhs(6);
+  const TVector* spots[3] = {&a, &b, &c};
+  for (int s = 0; s < 3; ++s) {
+    const TVector& p = *spots[s];
+    m[2 * s] = {1, 0, p.z, 0, p.w, 0};
+    m[2 * s + 1] = {0, 1, 0, p.z, 0, p.w};
+    rhs[2 * s] = p.x;
+    rhs[2 * s + 1] = p.y;
+  }
+  if (SolveLinearEquations(m, rhs) != 1) return false;
+  for (float v : rhs)
+    if (!std::isfinite(v)) return false;
+  a.x = rhs[0], a.y = rhs[1];
+  b.x = rhs[2], b.y = rhs[3];
+  c.x = rhs[4], c.y = rhs[5];
+  return true;
+}
+
+TCellSymmetry psymcheck(float ux, float uy, float vx, float vy) {
+  TCellSymmetry s;
+  const float lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+  if (!(lu > 0) || !(lv > 0)) return s;
+  const float angle = std::acos(std::clamp((ux * vx + uy * vy) / (lu * lv), -1.0f, 1.0f));
+  const float ratio = std::fabs((lu - lv) / lu);
+  constexpr float kTwoDegrees = 0.034906585f, kHalfPi = 1.5707963f, kThirdPi = 1.0471976f;
+  s.rectangular = std::fabs(angle - kHalfPi) < kTwoDegrees;
+  s.square = s.rectangular && ratio < 0.02f;
+  s.hexagonal = ratio < 0.02f && std::fabs(angle - kThirdPi) < kTwoDegrees;
+  return s;
+}
+
+std::vector<TLatticeCell> trace2D(float ux, float uy, float vx, float vy) {
+  const TCellSymmetry own = psymcheck(ux, uy, vx, vy);
+  std::vector<TLatticeCell> cells;
+  const auto consider = [&](TLatticeCell cell) {
+    const TCellSymmetry s = psymcheck(cell.ux, cell.uy, cell.vx, cell.vy);
+    if (s.rectangular > own.rectangular || s.square > own.square || s.hexagonal > own.hexagonal) cells.push_back(cell);
+  };
+  for (int i = -8; i <= 8; ++i)
+    if (i != 0) consider({ux + float(i) * vx, uy + float(i) * vy, vx, vy});
+  for (int i = -8; i <= 8; ++i)
+    if (i != 0) consider({ux, uy, vx + float(i) * ux, vy + float(i) * uy});
+  return cells;
+}
+
+std::vector<TLattice> EquivalentUnitCellChoices(const TLattice& lattice) {
+  const std::vector<TLatticeCell> cells = trace2D(lattice.ux, lattice.uy, lattice.vx, lattice.vy);
+  if (cells.empty()) return {};
+  constexpr std::size_t kMaxAlternatives = 7;
+  std::vector<TLattice> choices{lattice};
+  for (std::size_t i = 0; i < cells.size() && i < kMaxAlternatives; ++i) {
+    TLattice l = lattice;
+    l.ux = cells[i].ux, l.uy = cells[i].uy, l.vx = cells[i].vx, l.vy = cells[i].vy;
+    choices.push_back(l);
+  }
+  return choices;
+}

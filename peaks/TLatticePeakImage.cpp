@@ -1,0 +1,256 @@
+#include "peaks/TLatticePeakImage.h"
+
+#include "peaks/TPeakArray.h"
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "numeric/Rounding.h"
+#include "numeric/TArray.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace {
+
+constexpr long long kMaxLatticePeakCells = 1LL << 24;
+
+}  // namespace
+
+float TLatticePeak::rotationAngle() const {
+  const float s = (strain[0][1] + strain[1][0]) / 2;
+  return 0.5f * std::atan2(2 * s, strain[0][0] - strain[1][1]);
+}
+
+TPrincipalStrain TLatticePeak::principalStrain() const {
+  const double exx = strain[0][0], eyy = strain[1][1];
+  const double s = (static_cast<double>(strain[0][1]) + strain[1][0]) / 2;
+  const double h = (exx + eyy) / 2, d = exx - eyy, g = std::sqrt(d * d + 4 * s * s);
+  const double e1 = h + g / 2, e2 = h - g / 2;
+  double theta1 = 0.5 * std::atan2(2 * s, d), theta2 = theta1 + std::numbers::pi / 2;
+  // The tensor turned into the θ1 frame (Rᵀ·ε·R) says which axis carries e1.
+  const double c = std::cos(theta1), sn = std::sin(theta1);
+  const double first = c * (exx * c + strain[0][1] * sn) + sn * (strain[1][0] * c + eyy * sn);
+  if (std::fabs(first - e1) > std::fabs(first - e2)) std::swap(theta1, theta2);
+  return {static_cast<float>(e1), static_cast<float>(theta1), static_cast<float>(theta2), static_cast<float>(e2)};
+}
+
+TLatticePeakImage::TLatticePeakImage(const TPeakArray& found, const TLattice& l, long width, long height)
+    : imageWidth(width), imageHeight(height), lattice(l) {
+  const double det = static_cast<double>(l.ux) * l.vy - static_cast<double>(l.uy) * l.vx;
+  struct Placed {
+    float x, y, lx, ly;
+    long n, m;
+  };
+  std::vector<Placed> placed;
+  long nmin = 10000, nmax = -10000, mmin = 10000, mmax = -10000;
+  if (det != 0)
+    for (long i = 0; i < found.Count(); ++i) {
+      const float x = found.x[static_cast<std::size_t>(i)], y = found.y[static_cast<std::size_t>(i)];
+      const auto a = static_cast<float>((l.vy * (static_cast<double>(x) - l.ox) - l.vx * (static_cast<double>(y) - l.oy)) / det);
+      const auto b = static_cast<float>((l.ux * (static_cast<double>(y) - l.oy) - l.uy * (static_cast<double>(x) - l.ox)) / det);
+      const long n = numeric::near(a), m = numeric::near(b);
+      // Indices far beyond any image cannot make a grid.
+      if (std::labs(n) > 32767 || std::labs(m) > 32767) continue;
+      const float lx = l.ux * n + l.ox + l.vx * m, ly = l.uy * n + l.oy + l.vy * m;
+      const float length = std::hypot(x - lx, y - ly);
+      minDisplacementLength = std::min(minDisplacementLength, length);
+      maxDisplacementLength = std::max(maxDisplacementLength, length);
+      nmin = std::min(nmin, n);
+      nmax = std::max(nmax, n);
+      mmin = std::min(mmin, m);
+      mmax = std::max(mmax, m);
+      placed.push_back({x, y, lx, ly, n, m});
+    }
+  gDisplacementMin = minDisplacementLength;
+  gDisplacementMax = maxDisplacementLength;
+  if (placed.empty()) return;
+  // A lattice far finer than the peaks' spacing would ask for a grid of billions of cells.
+  const long long cells = static_cast<long long>(nmax - nmin + 1) * (mmax - mmin + 1);
+  if (cells > kMaxLatticePeakCells) {
+    PutMessage("The lattice is too fine for its peaks: their indices span " + std::to_string(nmax - nmin + 1) +
+               " by " + std::to_string(mmax - mmin + 1) + " lattice points");
+    return;
+  }
+  columns = static_cast<int>(nmax - nmin + 1);
+  rows = static_cast<int>(mmax - mmin + 1);
+  minN = static_cast<int>(nmin);
+  minM = static_cast<int>(mmin);
+  peaks.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), TLatticePeak{});
+  for (const Placed& p : placed) {
+    TLatticePeak& cell = *latticePeak(static_cast<int>(p.n - minN), static_cast<int>(p.m - minM));
+    cell = TLatticePeak{};
+    cell.valid = true;
+    cell.latticeX = p.lx;
+    cell.latticeY = p.ly;
+    cell.imageX = p.x;
+    cell.imageY = p.y;
+    cell.n = static_cast<int>(p.n);
+    cell.m = static_cast<int>(p.m);
+    cell.displacementX = p.x - p.lx;
+    cell.displacementY = p.y - p.ly;
+  }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) calculateStrain(c, r, latticePeak(c, r)->strain);
+}
+
+TLatticePeak* TLatticePeakImage::latticePeak(int column, int row) {
+  if (column < 0 || row < 0 || column >= columns || row >= rows) return nullptr;
+  return &peaks[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)];
+}
+
+const TLatticePeak* TLatticePeakImage::latticePeak(int column, int row) const {
+  return const_cast<TLatticePeakImage*>(this)->latticePeak(column, row);
+}
+
+void TLatticePeakImage::calculateStrain(int column, int row, float tensor[2][2]) const {
+  tensor[0][0] = tensor[0][1] = tensor[1][0] = tensor[1][1] = 0;
+  const TLatticePeak* cell = latticePeak(column, row);
+  if (cell == nullptr || !cell->valid) return;
+  // The lattice component along x of the vector that runs more nearly along x comes first.
+  const float ux = std::fabs(lattice.ux), uy = std::fabs(lattice.uy), vx = std::fabs(lattice.vx), vy = std::fabs(lattice.vy);
+  const bool uAlongX = ux > vx;
+  const float P = uAlongX ? ux : vx, Q = uAlongX ? uy : vy, R = uAlongX ? vx : ux, S = uAlongX ? vy : uy;
+  const TLatticePeak* next = nullptr;
+  for (int c = column + 1; c < columns && next == nullptr; ++c)
+    if (const TLatticePeak* p = latticePeak(c, row); p->valid) next = p;
+  const TLatticePeak* below = nullptr;
+  for (int r = row + 1; r < rows && below == nullptr; ++r)
+    if (const TLatticePeak* p = latticePeak(column, r); p->valid) below = p;
+  if (next == nullptr || below == nullptr) return;
+  const float d1x = next->displacementX - cell->displacementX, d1y = next->displacementY - cell->displacementY;
+  const auto dn = static_cast<float>(next->n - cell->n);
+  float a1 = 0, a2 = 0, a3 = 0, a4 = 0;
+  if (std::fabs(P * dn) >= 1) {
+    a1 = d1x / (P * dn);
+    a4 = d1y / (P * dn);
+  }
+  if (std::fabs(Q * dn) >= 1) {
+    a2 = d1x / (Q * dn);
+    a3 = d1y / (Q * dn);
+  }
+  const float d2x = below->displacementX - cell->displacementX, d2y = below->displacementY - cell->displacementY;
+  const auto dm = static_cast<float>(below->m - cell->m);
+  float b1 = 0, b2 = 0, b3 = 0, b4 = 0;
+  if (std::fabs(R * dm) >= 1) {
+    b1 = d2x / (R * dm);
+    b4 = d2y / (R * dm);
+  }
+  if (std::fabs(S * dm) >= 1) {
+    b2 = d2x / (S * dm);
+    b3 = d2y / (S * dm);
+  }
+  tensor[0][0] = static_cast<float>(static_cast<double>(a1) + b1);
+  tensor[0][1] = static_cast<float>(static_cast<double>(a2) + b2);
+  tensor[1][0] = static_cast<float>(static_cast<double>(a4) + b4);
+  tensor[1][1] = static_cast<float>(static_cast<double>(a3) + b3);
+}
+
+float TLatticePeakImage::maxDisplacement() const {
+  return std::max(std::hypot(lattice.ux, lattice.uy), std::hypot(lattice.vx, lattice.vy)) / 2;
+}
+
+std::vector<TDisplacementArrow> TLatticePeakImage::displacementVectors() const {
+  std::vector<TDisplacementArrow> arrows;
+  const float limit = maxDisplacement();
+  for (const TLatticePeak& p : peaks) {
+    if (!p.valid) continue;
+    if (p.displacementX * p.displacementX + p.displacementY * p.displacementY > limit * limit) continue;
+    const long x0 = numeric::near(p.imageX), y0 = numeric::near(p.imageY);
+    arrows.push_back({x0, y0, numeric::near(static_cast<float>(x0) + p.displacementX * gDisplacementScale),
+                      numeric::near(static_cast<float>(y0) + p.displacementY * gDisplacementScale)});
+  }
+  return arrows;
+}
+
+std::vector<TDisplacementArrow> TLatticePeakImage::PrincipalVectors(float length, bool first) const {
+  std::vector<TDisplacementArrow> arrows;
+  double sum = 0;
+  long count = 0;
+  for (const TLatticePeak& p : peaks)
+    if (p.valid) {
+      const TPrincipalStrain e = p.principalStrain();
+      sum += first ? e.e1 : e.e2;
+      ++count;
+    }
+  const double mean = count > 0 ? sum / static_cast<double>(count) : 0;
+  // With every strain zero the scale is undefined: the arrows then have no length.
+  const double scale = mean != 0 ? gDisplacementScale / mean : 0;
+  for (const TLatticePeak& p : peaks) {
+    if (!p.valid) continue;
+    const TPrincipalStrain e = p.principalStrain();
+    const double theta = first ? e.theta1 : e.theta2;
+    const double l = length > 0 ? length : (first ? e.e1 : e.e2) * scale;
+    const long x0 = numeric::near(p.imageX), y0 = numeric::near(p.imageY);
+    arrows.push_back({x0, y0, numeric::near(static_cast<float>(x0 + l * std::cos(theta))),
+                      numeric::near(static_cast<float>(y0 + l * std::sin(theta)))});
+  }
+  return arrows;
+}
+
+std::vector<TDisplacementArrow> TLatticePeakImage::principalStrainVector1(float length) const {
+  return PrincipalVectors(length, true);
+}
+
+std::vector<TDisplacementArrow> TLatticePeakImage::principalStrainVector2(float length) const {
+  return PrincipalVectors(length, false);
+}
+
+std::unique_ptr<TImage> TLatticePeakImage::PrincipalStrainMap(long width, long height, bool first) const {
+  auto map = std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), nullptr, 90.0f, ImageDataType::kFloat32);
+  map->mName = first ? "Principal Strain e1" : "Principal Strain e2";
+  float* out = map->Pixels();
+  const long w = map->mData->mWidth, h = map->mData->mHeight;
+  struct Site {
+    long x, y;
+    float value;
+  };
+  std::vector<Site> sites;
+  for (const TLatticePeak& p : peaks)
+    if (p.valid) {
+      const TPrincipalStrain e = p.principalStrain();
+      sites.push_back({static_cast<long>(p.imageX), static_cast<long>(p.imageY), first ? e.e1 : e.e2});
+    }
+  map->mData->ResetStatistics();
+  if (sites.empty()) return map;
+  // The sites sorted into square buckets about a lattice cell wide, searched ring by ring about
+  // each pixel's bucket until no nearer site can lie further out. Among equally near sites the
+  // first in cell order wins, as when every site is tried in turn.
+  const long side = std::max(4L, static_cast<long>(maxDisplacement()));
+  long x0 = sites[0].x, y0 = sites[0].y, x1 = x0, y1 = y0;
+  for (const Site& s : sites) {
+    x0 = std::min(x0, s.x);
+    y0 = std::min(y0, s.y);
+    x1 = std::max(x1, s.x);
+    y1 = std::max(y1, s.y);
+  }
+  const long bw = (x1 - x0) / side + 1, bh = (y1 - y0) / side + 1;
+  std::vector<std::vector<std::size_t>> buckets(static_cast<std::size_t>(bw * bh));
+  for (std::size_t i = 0; i < sites.size(); ++i)
+    buckets[static_cast<std::size_t>((sites[i].x - x0) / side + (sites[i].y - y0) / side * bw)].push_back(i);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const long bx = std::clamp((x - x0) / side, 0L, bw - 1), by = std::clamp((y - y0) / side, 0L, bh - 1);
+      long best = -1;
+      std::size_t bestSite = 0;
+      for (long ring = 0;; ++ring) {
+        for (long j = by - ring; j <= by + ring; ++j)
+          for (long i = bx - ring; i <= bx + ring; ++i) {
+            if (std::max(std::labs(i - bx), std::labs(j - by)) != ring || i < 0 || j < 0 || i >= bw || j >= bh) continue;
+            for (const std::size_t k : buckets[static_cast<std::size_t>(i + j * bw)]) {
+              const long d = (x - sites[k].x) * (x - sites[k].x) + (y - sites[k].y) * (y - sites[k].y);
+              if (best < 0 || d < best || (d == best && k < bestSite)) {
+                best = d;
+                bestSite = k;
+              }
+            }
+          }
+        // Sites in the next ring lie at least `ring` buckets (less the pixel's offset) away.
+        const bool allSearched = bx - ring <= 0 && by - ring <= 0 && bx + ring >= bw - 1 && by + ring >= bh - 1;
+        const long reach = std::max(0L, ring * side - side);
+        if (allSearched || (best >= 0 && reach * reach > best)) break;
+      }
+      out[x + y * w] = sites[bestSite].value;
+    }
+  return map;
+}

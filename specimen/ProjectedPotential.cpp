@@ -1,0 +1,484 @@
+#include "specimen/ProjectedPotential.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <tuple>
+
+#include "app/UserMessages.h"
+#include "crystal/ElementData.h"
+#include "numeric/TArray.h"
+
+// The distinct (type, Z, B) combinations of the atoms taken, so that each scattering factor is
+// evaluated once per coefficient however many atoms share it.
+struct TPotentialFactorKey {
+  short type;
+  short atomicNumber;
+  float thermal;
+  bool operator==(const TPotentialFactorKey&) const = default;
+};
+
+struct TPotentialFactorCache::TData {
+  // What the table was made for.
+  long nx = 0, ny = 0;
+  double aStar = 0, bStar = 0, cosGamma = 0, cStar = 0, cosAlphaStar = 0, cosBetaStar = 0;
+  double gmax2 = -1;
+  long firstK = 0;
+  std::size_t columns = 0;
+  std::vector<int> ls;
+  std::vector<TPotentialFactorKey> keys;
+  // Per key the factors at |g|² = 0 and at a third of the cut-off, to notice other factors.
+  std::vector<double> probes;
+  // Row by row (h = 1 - nx/2 ... nx/2), key by key, the factors of every column and harmonic.
+  std::vector<double> table;
+  // Row by row, the in-plane |g|² of every column and the columns up to the last inside.
+  std::vector<double> g2Rows;
+  std::vector<std::size_t> usedRows;
+};
+
+TPotentialFactorCache::TPotentialFactorCache() : mData(std::make_unique<TData>()) {}
+TPotentialFactorCache::~TPotentialFactorCache() = default;
+void TPotentialFactorCache::Clear() { *mData = TData(); }
+
+namespace {
+
+// Two doubles processed together (the same operations on each, so each lane gives what the
+// scalar code gives).
+typedef double TPotentialDoublePair __attribute__((vector_size(16)));
+
+// re[c] += f[c] w Re(r e[c]), im[c] += f[c] w Im(r e[c]) for c < used, with the row phase r and
+// the column phases e (kr, ki).
+void AccumulatePhaseTableTerms(double* re, double* im, const double* f, const double* kr, const double* ki, double rr,
+                               double ri, double w, std::size_t used) {
+  std::size_t c = 0;
+  const TPotentialDoublePair vrr = {rr, rr}, vri = {ri, ri}, vw = {w, w};
+  for (; c + 2 <= used; c += 2) {
+    TPotentialDoublePair a, b, fv, r, i;
+    std::memcpy(&a, kr + c, sizeof a);
+    std::memcpy(&b, ki + c, sizeof b);
+    std::memcpy(&fv, f + c, sizeof fv);
+    std::memcpy(&r, re + c, sizeof r);
+    std::memcpy(&i, im + c, sizeof i);
+    const TPotentialDoublePair pr = vrr * a - vri * b, pi = vrr * b + vri * a, fw = fv * vw;
+    r += fw * pr;
+    i += fw * pi;
+    std::memcpy(re + c, &r, sizeof r);
+    std::memcpy(im + c, &i, sizeof i);
+  }
+  for (; c < used; ++c) {
+    const double pr = rr * kr[c] - ri * ki[c], pi = rr * ki[c] + ri * kr[c], fw = f[c] * w;
+    re[c] += fw * pr;
+    im[c] += fw * pi;
+  }
+}
+
+// Up to this many (atom, column) phases (16 bytes each) the column phases are tabulated once.
+constexpr std::size_t kMaxPhaseTableEntries = 16384;
+
+// Above this many factors (8 bytes each, 16 MB) a cache is not kept.
+constexpr std::size_t kMaxCachedPotentialFactors = std::size_t(1) << 21;
+
+double ProbeFactor(const TScatteringParameters& factors, const TPotentialFactorKey& key, double g2) {
+  return factors.ScatteringFactor(static_cast<float>(g2), key.type, key.atomicNumber, key.thermal);
+}
+
+}  // namespace
+
+bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, const std::vector<TPotentialAtom>& atoms,
+                                 const TScatteringParameters& factors, const TPotentialRequest& request) {
+  if (!potential.mIsComplex) potential.MakeComplex();
+  std::memset(potential.mData, 0, sizeof(float) * static_cast<std::size_t>(potential.FloatCount()));
+  std::vector<const TPotentialAtom*> taken;
+  for (const auto& atom : atoms)
+    if (atom.z >= request.zLow && atom.z < request.zHigh) taken.push_back(&atom);
+  if (taken.empty()) return true;
+
+  const long nx = potential.mWidth, ny = potential.mHeight;
+  const long nx2 = nx / 2, ny2 = ny / 2;
+  if (nx2 == 0) return PutMessage("Error: Width of calculation is zero"), false;
+  if (ny2 == 0) return PutMessage("Error: Height of calculation is zero"), false;
+  if (!(cell.aStar > 0) || !std::isfinite(cell.aStar)) return PutMessage("Error: A* is zero"), false;
+  if (!(cell.bStar > 0) || !std::isfinite(cell.bStar)) return PutMessage("Error: B* is zero"), false;
+  if (!(cell.volume > 0) || !std::isfinite(cell.volume) || request.slabCount < 1)
+    return PutMessage("Error: the cell volume is zero"), false;
+
+  const double conversion = kPotentialConversion * request.slabCount / cell.volume;
+  const double gmax =
+      request.gMax > 0 ? request.gMax : cell.sinGamma * std::min((nx2 - 1) * cell.aStar, (ny2 - 1) * cell.bStar);
+  const double gmax2 = gmax * gmax;
+  const bool absorbing = request.absorption != TAbsorptionKind::kNone;
+  const double percent = request.absorptionPercent / 100.0;
+  std::vector<TPotentialHarmonic> harmonics = request.harmonics;
+  if (harmonics.empty()) harmonics.push_back({});
+  const std::size_t harmonicCount = harmonics.size();
+  const bool projection = harmonicCount == 1 && harmonics[0].l == 0;
+  // One harmonic of weight 1: its sums are the coefficients.
+  const bool plainProjection = harmonicCount == 1 && harmonics[0].weight == std::complex<double>(1.0, 0.0);
+
+  std::vector<TPotentialFactorKey> keys;
+  std::vector<std::size_t> keyOfAtom(taken.size());
+  for (std::size_t n = 0; n < taken.size(); ++n) {
+    const TPotentialFactorKey key{taken[n]->type, taken[n]->atomicNumber, taken[n]->thermal};
+    std::size_t k = 0;
+    while (k < keys.size() && !(keys[k] == key)) ++k;
+    if (k == keys.size()) keys.push_back(key);
+    keyOfAtom[n] = k;
+  }
+
+  // The inelastic absorption reaches the zero beam only, with the amplitude that removes the
+  // Lenz model's whole inelastic cross-section from the beam. (The differential amplitude at
+  // zero angle would put ~160 V of absorption into silicon, absorbing the beam within a few nm.)
+  std::complex<double> inelasticZero;
+  if (absorbing && request.inelastic && projection)
+    for (const TPotentialAtom* atom : taken)
+      inelasticZero += conversion * atom->occupancy *
+                       InelasticAbsorptionAmplitude(atom->atomicNumber, static_cast<float>(request.voltage),
+                                                    static_cast<float>(request.wavelength));
+
+  // Column c holds k = firstK + c.
+  const long firstK = request.allColumns ? 1 - ny2 : 0;
+  const std::size_t columns = static_cast<std::size_t>(request.allColumns ? 2 * ny2 : ny2 + 1);
+  const std::size_t planes = harmonicCount * columns;
+  std::vector<double> factor(keys.size() * planes), sumRe(planes), sumIm(planes);
+  // Computed absorption: the absorptive factors of each key and their sums.
+  const bool computed = request.absorption == TAbsorptionKind::kComputed;
+  const TAbsorptiveFactors& thermalDiffuse = AbsorptiveFactors();
+  std::vector<double> absorptiveFactor, sumARe, sumAIm;
+  if (computed) absorptiveFactor.assign(keys.size() * planes, 0.0), sumARe.resize(planes), sumAIm.resize(planes);
+  std::vector<double> g2OfColumn(columns), g2OfTerm(planes);
+  const double twoPi = 2.0 * std::numbers::pi;
+
+  // The squared lengths of row h's coefficients and harmonics; answers the columns inside the
+  // cut-off (those up to the last one inside).
+  auto rowGeometry = [&](long h) {
+    long lastColumn = -1;
+    for (std::size_t c = 0; c < columns; ++c) {
+      const long k = firstK + static_cast<long>(c);
+      g2OfColumn[c] = cell.G2(h, k, 0);
+      for (std::size_t j = 0; j < harmonicCount; ++j)
+        g2OfTerm[j * columns + c] = harmonics[j].l == 0 ? g2OfColumn[c] : cell.G2(h, k, harmonics[j].l);
+      if (g2OfColumn[c] <= gmax2) lastColumn = static_cast<long>(c);
+    }
+    return static_cast<std::size_t>(lastColumn + 1);
+  };
+  // The factors of the row whose geometry was set last, for the keys given, into out (and the
+  // absorptive ones into outA with computed absorption).
+  auto evaluateRow = [&](std::size_t used, const std::vector<TPotentialFactorKey>& forKeys, double* out, double* outA) {
+    for (std::size_t key = 0; key < forKeys.size(); ++key)
+      for (std::size_t j = 0; j < harmonicCount; ++j)
+        for (std::size_t c = 0; c < used; ++c) {
+          const TPotentialFactorKey& kind = forKeys[key];
+          const double g2 = g2OfTerm[j * columns + c];
+          double f = 0, fa = 0;
+          if (g2OfColumn[c] <= gmax2 && g2 <= gmax2) {
+            // With computed absorption the thermal-diffuse factors replace the elastic one for a B
+            // within their tables; where they cannot be evaluated the specimen's own factor is
+            // used and the absorptive part is 0.
+            bool evaluated = false;
+            const char* symbol = ElementSymbol(kind.atomicNumber);
+            if (computed && thermalDiffuse && symbol != nullptr && kind.thermal >= 0.001f && kind.thermal <= 2.0f) {
+              double fr = 0, fi = 0;
+              evaluated = thermalDiffuse(symbol, kind.thermal, std::sqrt(g2) / 2, request.voltage, fr, fi) == 0;
+              if (evaluated) f = fr, fa = fi;
+            }
+            if (!evaluated)
+              f = factors.ScatteringFactor(static_cast<float>(g2), kind.type, kind.atomicNumber, kind.thermal);
+          }
+          out[key * planes + j * columns + c] = f;
+          if (outA != nullptr) outA[key * planes + j * columns + c] = fa;
+        }
+  };
+
+  // The factors of every row from the cache when it holds this grid and these factors; else it is
+  // filled first (with the keys it held for this grid, so that slices of other kinds share it).
+  TPotentialFactorCache::TData* cache = computed || request.factorCache == nullptr ? nullptr : &request.factorCache->Data();
+  std::vector<std::size_t> cacheSlot(keys.size());
+  std::vector<int> ls(harmonicCount);
+  for (std::size_t j = 0; j < harmonicCount; ++j) ls[j] = harmonics[j].l;
+  if (cache != nullptr) {
+    const double probeG2 = gmax2 / 3;
+    bool same = cache->nx == nx && cache->ny == ny && cache->aStar == cell.aStar && cache->bStar == cell.bStar &&
+                cache->cosGamma == cell.cosGamma && cache->cStar == cell.cStar &&
+                cache->cosAlphaStar == cell.cosAlphaStar && cache->cosBetaStar == cell.cosBetaStar &&
+                cache->gmax2 == gmax2 && cache->firstK == firstK && cache->columns == columns && cache->ls == ls;
+    for (std::size_t k = 0; same && k < cache->keys.size(); ++k)
+      same = cache->probes[2 * k] == ProbeFactor(factors, cache->keys[k], 0) &&
+             cache->probes[2 * k + 1] == ProbeFactor(factors, cache->keys[k], probeG2);
+    std::vector<TPotentialFactorKey> wanted = same ? cache->keys : std::vector<TPotentialFactorKey>();
+    bool missing = false;
+    for (const TPotentialFactorKey& key : keys)
+      if (std::find(wanted.begin(), wanted.end(), key) == wanted.end()) wanted.push_back(key), missing = true;
+    if (!same || missing) {
+      const std::size_t size = static_cast<std::size_t>(2 * nx2) * wanted.size() * planes;
+      if (size > kMaxCachedPotentialFactors) {
+        cache = nullptr;
+      } else {
+        request.factorCache->Clear();
+        std::vector<double> table(size, 0.0), g2Rows(static_cast<std::size_t>(2 * nx2) * columns);
+        std::vector<std::size_t> usedRows(static_cast<std::size_t>(2 * nx2));
+        for (long h = 1 - nx2; h <= nx2; ++h) {
+          const std::size_t r = static_cast<std::size_t>(h - (1 - nx2));
+          const std::size_t used = rowGeometry(h);
+          evaluateRow(used, wanted, &table[r * wanted.size() * planes], nullptr);
+          std::copy(g2OfColumn.begin(), g2OfColumn.end(), g2Rows.begin() + static_cast<std::ptrdiff_t>(r * columns));
+          usedRows[r] = used;
+        }
+        cache->g2Rows = std::move(g2Rows);
+        cache->usedRows = std::move(usedRows);
+        cache->nx = nx, cache->ny = ny;
+        cache->aStar = cell.aStar, cache->bStar = cell.bStar, cache->cosGamma = cell.cosGamma;
+        cache->cStar = cell.cStar, cache->cosAlphaStar = cell.cosAlphaStar, cache->cosBetaStar = cell.cosBetaStar;
+        cache->gmax2 = gmax2;
+        cache->firstK = firstK;
+        cache->columns = columns;
+        cache->ls = ls;
+        cache->keys = wanted;
+        for (const TPotentialFactorKey& key : wanted) {
+          cache->probes.push_back(ProbeFactor(factors, key, 0));
+          cache->probes.push_back(ProbeFactor(factors, key, probeG2));
+        }
+        cache->table = std::move(table);
+      }
+    }
+    if (cache != nullptr)
+      for (std::size_t k = 0; k < keys.size(); ++k)
+        cacheSlot[k] = static_cast<std::size_t>(std::find(cache->keys.begin(), cache->keys.end(), keys[k]) -
+                                                cache->keys.begin());
+  }
+
+  // Per atom: its weight, the phase step e^{-2 pi i y} along k, and where its factors start in a
+  // row's factors. Without computed absorption the atoms go through the columns four at a time;
+  // the last group is filled up with atoms of weight 0 at the origin, whose terms add nothing.
+  const std::size_t atomCount = taken.size();
+  const std::size_t paddedCount = computed ? atomCount : (atomCount + 3) / 4 * 4;
+  std::vector<double> weightOf(paddedCount, 0.0), stepRe(paddedCount, 1.0), stepIm(paddedCount, 0.0);
+  std::vector<std::size_t> factorOffset(paddedCount);
+  for (std::size_t n = 0; n < atomCount; ++n) {
+    weightOf[n] = taken[n]->occupancy;
+    stepRe[n] = std::cos(twoPi * taken[n]->y);
+    stepIm[n] = -std::sin(twoPi * taken[n]->y);
+    factorOffset[n] = (cache != nullptr ? cacheSlot[keyOfAtom[n]] : keyOfAtom[n]) * planes;
+  }
+  for (std::size_t n = atomCount; n < paddedCount; ++n) factorOffset[n] = factorOffset[0];
+  // Few atoms (a slice of a small cell): e^{-2 pi i k y} of every column tabulated once per atom,
+  // each term the product of it and the row's e^{-2 pi i (h x + l z)}, two columns at a time.
+  const bool phaseTable = !computed && atomCount * columns <= kMaxPhaseTableEntries;
+  std::vector<double> columnRe, columnIm;
+  // The row phases of the table path, the row each was last computed for, and their steps.
+  std::vector<double> rowRe, rowIm, rowStepRe, rowStepIm;
+  std::vector<long> rowOfPhase;
+  if (phaseTable) {
+    rowRe.assign(harmonicCount * atomCount, 0.0), rowIm.assign(harmonicCount * atomCount, 0.0);
+    rowOfPhase.assign(harmonicCount * atomCount, -nx - 2);
+    rowStepRe.resize(atomCount), rowStepIm.resize(atomCount);
+    for (std::size_t n = 0; n < atomCount; ++n)
+      rowStepRe[n] = std::cos(twoPi * taken[n]->x), rowStepIm[n] = -std::sin(twoPi * taken[n]->x);
+    columnRe.resize(atomCount * columns), columnIm.resize(atomCount * columns);
+    for (std::size_t n = 0; n < atomCount; ++n) {
+      double pr = std::cos(twoPi * firstK * taken[n]->y), pi = -std::sin(twoPi * firstK * taken[n]->y);
+      for (std::size_t c = 0; c < columns; ++c) {
+        columnRe[n * columns + c] = pr, columnIm[n * columns + c] = pi;
+        const double t = pr * stepRe[n] - pi * stepIm[n];
+        pi = pr * stepIm[n] + pi * stepRe[n];
+        pr = t;
+      }
+    }
+  }
+
+  float* const data = potential.mData;
+  // No absorption, no table of strong terms and one plain harmonic: each sum is written as it is.
+  const bool plainOutput = !absorbing && request.strongTerms == nullptr && plainProjection && !request.allColumns &&
+                           !request.reportProgress;
+  const bool keepElasticImaginary = !request.dropImaginary;
+  auto store = [&](long h, long k, std::complex<double> v, bool keepImaginary) {
+    const long hh = h < 0 ? h + nx : h, kk = k < 0 ? k + ny : k;
+    float* at = data + 2 * (hh + kk * nx);
+    at[0] = static_cast<float>(v.real());
+    at[1] = keepImaginary ? static_cast<float>(v.imag()) : 0.0f;
+  };
+  const long progressStep = nx2 / 5;
+  long row = 0;
+
+  for (long h = 1 - nx2; h <= nx2; ++h) {
+    ProcessEvents();
+    if (gAbort) return false;
+    const std::size_t rowIndex = static_cast<std::size_t>(h - (1 - nx2));
+    std::size_t used = 0;
+    const double* rowFactors = nullptr;
+    const double* g2Row = nullptr;
+    if (cache != nullptr) {
+      used = cache->usedRows[rowIndex];
+      rowFactors = &cache->table[rowIndex * cache->keys.size() * planes];
+      g2Row = &cache->g2Rows[rowIndex * columns];
+    } else {
+      used = rowGeometry(h);
+      evaluateRow(used, keys, factor.data(), computed ? absorptiveFactor.data() : nullptr);
+      rowFactors = factor.data();
+      g2Row = g2OfColumn.data();
+    }
+    for (std::size_t j = 0; j < harmonicCount; ++j) {
+      std::fill_n(sumRe.begin() + j * columns, used, 0.0);
+      std::fill_n(sumIm.begin() + j * columns, used, 0.0);
+      if (computed) {
+        std::fill_n(sumARe.begin() + j * columns, used, 0.0);
+        std::fill_n(sumAIm.begin() + j * columns, used, 0.0);
+      }
+    }
+    // e^{-2 pi i (h x + k y + l z)} by recurrence along k, each atom's terms added in atom order.
+    // Four atoms go through a column together: their recurrences are independent, and each
+    // sum still receives its terms in the same order.
+    auto startPhase = [&](std::size_t n, std::size_t j, double& pr, double& pi) {
+      if (n >= atomCount) {
+        pr = 1, pi = 0;
+        return;
+      }
+      const TPotentialAtom& atom = *taken[n];
+      const double start = twoPi * (h * atom.x + firstK * atom.y + harmonics[j].l * atom.z);
+      pr = std::cos(start), pi = -std::sin(start);
+    };
+    for (std::size_t j = 0; j < harmonicCount && used > 0 && phaseTable; ++j)
+      for (std::size_t n = 0; n < atomCount; ++n) {
+        // e^{-2 pi i (h x + l z)}: computed at the first row that has terms, then stepped by
+        // e^{-2 pi i x} from row to row.
+        double& rr = rowRe[j * atomCount + n];
+        double& ri = rowIm[j * atomCount + n];
+        if (rowOfPhase[j * atomCount + n] != h - 1) {
+          const double angle = twoPi * (h * taken[n]->x + harmonics[j].l * taken[n]->z);
+          rr = std::cos(angle), ri = -std::sin(angle);
+        } else {
+          const double t = rr * rowStepRe[n] - ri * rowStepIm[n];
+          ri = rr * rowStepIm[n] + ri * rowStepRe[n];
+          rr = t;
+        }
+        rowOfPhase[j * atomCount + n] = h;
+        AccumulatePhaseTableTerms(&sumRe[j * columns], &sumIm[j * columns], rowFactors + factorOffset[n] + j * columns,
+                                  &columnRe[n * columns], &columnIm[n * columns], rr, ri, weightOf[n], used);
+      }
+    for (std::size_t j = 0; j < harmonicCount && used > 0 && !phaseTable; ++j) {
+      double* re = &sumRe[j * columns];
+      double* im = &sumIm[j * columns];
+      std::size_t n = 0;
+      if (!computed)
+        for (; n + 4 <= paddedCount; n += 4) {
+          double pr0, pi0, pr1, pi1, pr2, pi2, pr3, pi3;
+          startPhase(n, j, pr0, pi0);
+          startPhase(n + 1, j, pr1, pi1);
+          startPhase(n + 2, j, pr2, pi2);
+          startPhase(n + 3, j, pr3, pi3);
+          const double* f0 = rowFactors + factorOffset[n] + j * columns;
+          const double* f1 = rowFactors + factorOffset[n + 1] + j * columns;
+          const double* f2 = rowFactors + factorOffset[n + 2] + j * columns;
+          const double* f3 = rowFactors + factorOffset[n + 3] + j * columns;
+          const double w0 = weightOf[n], w1 = weightOf[n + 1], w2 = weightOf[n + 2], w3 = weightOf[n + 3];
+          const double sr0 = stepRe[n], sr1 = stepRe[n + 1], sr2 = stepRe[n + 2], sr3 = stepRe[n + 3];
+          const double si0 = stepIm[n], si1 = stepIm[n + 1], si2 = stepIm[n + 2], si3 = stepIm[n + 3];
+          for (std::size_t c = 0; c < used; ++c) {
+            const double fw0 = f0[c] * w0, fw1 = f1[c] * w1, fw2 = f2[c] * w2, fw3 = f3[c] * w3;
+            double r = re[c], i = im[c];
+            r += fw0 * pr0, i += fw0 * pi0;
+            r += fw1 * pr1, i += fw1 * pi1;
+            r += fw2 * pr2, i += fw2 * pi2;
+            r += fw3 * pr3, i += fw3 * pi3;
+            re[c] = r, im[c] = i;
+            const double t0 = pr0 * sr0 - pi0 * si0, t1 = pr1 * sr1 - pi1 * si1;
+            const double t2 = pr2 * sr2 - pi2 * si2, t3 = pr3 * sr3 - pi3 * si3;
+            pi0 = pr0 * si0 + pi0 * sr0, pi1 = pr1 * si1 + pi1 * sr1;
+            pi2 = pr2 * si2 + pi2 * sr2, pi3 = pr3 * si3 + pi3 * sr3;
+            pr0 = t0, pr1 = t1, pr2 = t2, pr3 = t3;
+          }
+        }
+      for (; n < atomCount; ++n) {
+        const double w = weightOf[n], sr = stepRe[n], si = stepIm[n];
+        const double* f = rowFactors + factorOffset[n] + j * columns;
+        const double* fa = computed ? &absorptiveFactor[keyOfAtom[n] * planes + j * columns] : nullptr;
+        double pr, pi;
+        startPhase(n, j, pr, pi);
+        for (std::size_t c = 0; c < used; ++c) {
+          const double fw = f[c] * w;
+          re[c] += fw * pr;
+          im[c] += fw * pi;
+          if (fa != nullptr) {
+            sumARe[j * columns + c] += fa[c] * w * pr;
+            sumAIm[j * columns + c] += fa[c] * w * pi;
+          }
+          const double t = pr * sr - pi * si;
+          pi = pr * si + pi * sr;
+          pr = t;
+        }
+      }
+    }
+    if (plainOutput) {
+      // The elastic coefficients as they are, each with its Friedel mate.
+      for (std::size_t c = 0; c < used; ++c) {
+        if (g2Row[c] > gmax2) continue;
+        const long k = static_cast<long>(c);
+        const double re = sumRe[c] * conversion, im = sumIm[c] * conversion;
+        float* at = data + 2 * ((h < 0 ? h + nx : h) + k * nx);
+        at[0] = static_cast<float>(re);
+        at[1] = keepElasticImaginary ? static_cast<float>(im) : 0.0f;
+        if (k > 0) {
+          float* mate = data + 2 * ((h > 0 ? nx - h : -h) + (ny - k) * nx);
+          mate[0] = static_cast<float>(re);
+          mate[1] = keepElasticImaginary ? static_cast<float>(-im) : 0.0f;
+        }
+      }
+      continue;
+    }
+    for (std::size_t c = 0; c < used; ++c) {
+      if (g2Row[c] > gmax2) continue;
+      const long k = firstK + static_cast<long>(c);
+      std::complex<double> e, a;
+      if (plainProjection) {
+        e = {sumRe[c], sumIm[c]};
+        if (computed) a = {sumARe[c], sumAIm[c]};
+      } else {
+        for (std::size_t j = 0; j < harmonicCount; ++j) {
+          const std::size_t at = j * columns + c;
+          e += harmonics[j].weight * std::complex<double>(sumRe[at], sumIm[at]);
+          if (computed) a += harmonics[j].weight * std::complex<double>(sumARe[at], sumAIm[at]);
+        }
+      }
+      e *= conversion;
+      a *= conversion;
+      const std::complex<double> in = (h == 0 && k == 0) ? inelasticZero : std::complex<double>();
+      const std::complex<double> i(0, 1);
+      std::complex<double> value = e, mirror = std::conj(e);
+      if (request.absorption == TAbsorptionKind::kComputed) {
+        value = e + i * (a + in);
+        mirror = std::conj(e) + i * (std::conj(a) + std::conj(in));
+      } else if (request.absorption == TAbsorptionKind::kProportional) {
+        value = e + i * (percent * e + in);
+        mirror = std::conj(e) + i * (percent * std::conj(e) + std::conj(in));
+      }
+      const bool keepImaginary = absorbing || !request.dropImaginary;
+      store(h, k, value, keepImaginary);
+      if (k > 0 && !request.allColumns) store(-h, -k, mirror, keepImaginary);
+      if (request.strongTerms != nullptr && std::abs(e) > request.strongThreshold &&
+          request.strongTerms->size() < request.maxStrongTerms) {
+        const std::complex<double> absorptive =
+            request.absorption == TAbsorptionKind::kProportional ? percent * e : a;
+        request.strongTerms->push_back({h, k, std::sqrt(g2Row[c]), e, absorptive, in});
+      }
+    }
+    ++row;
+    if (request.reportProgress && progressStep > 0 && row % progressStep == 0) {
+      char text[96];
+      const long pct = (10 * row) / progressStep;
+      if (request.sliceOfCellProgress)
+        std::snprintf(text, sizeof text, "Potential(%d): %ld Perc. completed", request.progressSlice, pct);
+      else if (request.progressSlices > 0)
+        std::snprintf(text, sizeof text, "Potential [%d of %d]: %ld Perc. completed", request.progressSlice,
+                      request.progressSlices, pct);
+      else
+        std::snprintf(text, sizeof text, "Potential: %ld Perc. completed", pct);
+      WriteStatus(text);
+    }
+  }
+  if (request.transform)
+    potential.IFFT(true, false);
+  else
+    potential.mStorageMode = kReciprocalSpaceStorage;
+  return true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The projected potential of a cell (or of one slab of it) on a calculation grid: the electron
+// scattering factors of its atoms summed into Fourier coefficients h a* + k b* inside the largest
+// circle the grid holds, then transformed back (unscaled) to volts at the nx x ny sample points.
+
+#include <complex>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "specimen/ScatteringFactors.h"
+
+class TArray;
+
+// One atom as the potential reads it: fractional x, y, z in the specimen cell, its type (from 1)
+// and atomic number for the scattering factor, its Debye-Waller B (A^2) and occupancy.
+struct TPotentialAtom {
+  double x = 0, y = 0, z = 0;
+  short type = 1;
+  short atomicNumber = 0;
+  float thermal = 0;
+  float occupancy = 1;
+};
+
+// The reciprocal cell and the cell volume (A^3). cosGamma is minus the cosine of the angle
+// between a* and b* (the angle of the projection); c* and its angles enter only the coefficients
+// with a component along the beam.
+struct TPotentialCell {
+  double aStar = 0, bStar = 0;
+  double cosGamma = 0, sinGamma = 1;
+  double volume = 0;
+  double cStar = 0;
+  double cosAlphaStar = 0, cosBetaStar = 0;  // angles b*-c* and a*-c*
+  // |h a* + k b* + l c*|^2 [1/A^2].
+  double G2(double h, double k, double l) const {
+    const double ha = h * aStar, kb = k * bStar, lc = l * cStar;
+    return ha * ha + kb * kb + lc * lc - 2.0 * ha * kb * cosGamma + 2.0 * ha * lc * cosBetaStar +
+           2.0 * kb * lc * cosAlphaStar;
+  }
+};
+
+// A harmonic along the beam: coefficient (h, k, l) of the cell enters coefficient (h, k) of the
+// result with the given weight.
+struct TPotentialHarmonic {
+  int l = 0;
+  std::complex<double> weight{1.0, 0.0};
+};
+
+// One coefficient of a potential as computed, in volts: the elastic sum and the absorptive and
+// inelastic sums (already times the conversion), at specimen indices h, k and |g| [1/Å].
+struct TPotentialTerm {
+  long h = 0, k = 0;
+  double g = 0;
+  std::complex<double> elastic, absorptive, inelastic;
+};
+
+// How the absorptive (imaginary) potential is made.
+enum class TAbsorptionKind {
+  kNone,          // elastic potential only
+  kProportional,  // i p E with p = percent / 100
+  kComputed,      // i A from the absorptive scattering factors of thermal diffuse scattering
+};
+
+// The scattering factors of every coefficient of a grid, kept between calls that share the grid,
+// the cell and the cut-off (the slices and frozen-phonon snapshots of one cell): each factor is
+// then evaluated once rather than once per call. A cache is checked against the factors it is
+// used with and rebuilt when they or the grid changed; one cache serves one thread at a time.
+class TPotentialFactorCache {
+public:
+  TPotentialFactorCache();
+  ~TPotentialFactorCache();
+  TPotentialFactorCache(const TPotentialFactorCache&) = delete;
+  TPotentialFactorCache& operator=(const TPotentialFactorCache&) = delete;
+  // Forgets every factor.
+  void Clear();
+
+  struct TData;
+  TData& Data() { return *mData; }
+
+private:
+  std::unique_ptr<TData> mData;
+};
+
+struct TPotentialRequest {
+  // Atoms with zLow <= z < zHigh are summed; the coefficients are 47.874 / volume times the
+  // structure-factor sum, times slabCount for a slab of 1/slabCount of the cell.
+  double zLow = 0, zHigh = 1;
+  int slabCount = 1;
+  // Only for the whole cell of a centrosymmetric crystal: imaginary parts are not written.
+  bool dropImaginary = false;
+  // When false, the array is left holding the coefficients (for checks and later stages).
+  bool transform = true;
+  // The harmonics along the beam that are summed into each coefficient (all atoms of the range
+  // take part in each); empty means l = 0 with weight 1, the projection. Each harmonic is cut
+  // off by its own |g|; the coefficient (h, k) itself is written when its in-plane |g| is inside.
+  // Unless allColumns is set, the coefficient (-h, -k) is written as the complex conjugate, which
+  // needs the weight of -l to be the conjugate of that of l.
+  std::vector<TPotentialHarmonic> harmonics;
+  // Every (h, k) is computed directly and nothing is mirrored (one layer l of a volume).
+  bool allColumns = false;
+  // The cut-off [1/A] when positive; otherwise the largest circle the grid holds.
+  double gMax = -1;
+
+  TAbsorptionKind absorption = TAbsorptionKind::kNone;
+  double absorptionPercent = 0;  // for kProportional
+  // With an absorption kind: the inelastic (Lenz model) absorption added to the zero beam.
+  bool inelastic = false;
+  double voltage = 300;         // [kV]
+  double wavelength = 0.0197;   // [Å]
+
+  // When set, receives the coefficients whose elastic magnitude exceeds strongThreshold [V], in
+  // the order computed, at most maxStrongTerms of them.
+  std::vector<TPotentialTerm>* strongTerms = nullptr;
+  double strongThreshold = 0.1;
+  std::size_t maxStrongTerms = 400;
+  // Progress on the status line: "Potential: n Perc. completed", or with the slice of a sequence
+  // "Potential [slice of slices]: ..." when progressSlices > 0, or "Potential(slice): ..." when
+  // sliceOfCellProgress is set.
+  bool reportProgress = false;
+  int progressSlice = 0, progressSlices = 0;
+  bool sliceOfCellProgress = false;
+  // When set (and absorption is not computed), the factors are taken from and kept in it.
+  TPotentialFactorCache* factorCache = nullptr;
+};
+
+// The conversion from a structure-factor sum in A to volts: 47.874 / volume for the whole cell.
+inline constexpr double kPotentialConversion = 47.874;
+
+// Fills `potential` (a complex array of the calculation size). False, with a message and the
+// array left at 0, when the grid or the cell cannot be used; false when aborted. An empty atom
+// list gives true and a zero array.
+bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, const std::vector<TPotentialAtom>& atoms,
+                                 const TScatteringParameters& factors, const TPotentialRequest& request);

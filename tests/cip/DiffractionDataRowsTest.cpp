@@ -1,0 +1,136 @@
+// The editable reflection table's rows: which reflections are listed and how they group by plane
+// group, the typed calibration, amplitudes and phases of a group, the marks and the two files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "peaks/LatticePeaks.h"
+#include "cip/TDiffractionDataRows.h"
+#include "cip/TDiffractionPeaks.h"
+#include "peaks/TLattice.h"
+
+namespace {
+
+struct TSpotValue {
+  long h, k;
+  float value;
+};
+
+// Spots on a square reciprocal cell of 20 pixels at 0.01 1/Å a pixel: a* = b* = 0.2 1/Å.
+TDiffractionPeaks SquareCellSpots(const std::vector<TSpotValue>& spots, bool friedel) {
+  TPeakList list;
+  for (const TSpotValue& s : spots) list.AddPeak({0, 0, s.value, s.h, s.k, 0});
+  TLattice l;
+  l.ox = l.oy = 128, l.ux = 20, l.vy = 20;
+  return TDiffractionPeaks(list, l, 0.01f, friedel);
+}
+
+const TDiffractionDataRow* FindRow(const TDiffractionDataRows& t, int h, int k) {
+  for (const TDiffractionDataRow& r : t.mRows)
+    if (r.h == h && r.k == k) return &r;
+  return nullptr;
+}
+
+TEST(DiffractionDataRows, ListsAmplitudesOfPositiveIntensitiesOverTheCodesScan) {
+  const TDiffractionPeaks list = SquareCellSpots({{1, 0, 16}, {1, 2, 9}, {-1, -2, 9}, {2, 0, 0}, {0, 3, -4}}, false);
+  const TDiffractionDataRows p1 = TDiffractionDataRows::FromReflections(list, 1, false);
+  ASSERT_EQ(p1.mRows.size(), 3u);  // zero and negative intensities give no row
+  const TDiffractionDataRow* r10 = FindRow(p1, 1, 0);
+  ASSERT_NE(r10, nullptr);
+  EXPECT_FLOAT_EQ(r10->amplitude, 4);
+  EXPECT_NEAR(r10->dStar, 0.2f, 1e-6);
+  EXPECT_EQ(r10->phase, kNoReflectionPhase);
+  EXPECT_TRUE(r10->include);
+  EXPECT_FALSE(r10->usePhase);
+  // p1 over the whole plane: a Friedel pair is two rows in two groups.
+  ASSERT_NE(FindRow(p1, 1, 2), nullptr);
+  ASSERT_NE(FindRow(p1, -1, -2), nullptr);
+  EXPECT_NE(FindRow(p1, 1, 2)->group, FindRow(p1, -1, -2)->group);
+  EXPECT_NEAR(FindRow(p1, 1, 2)->dStar, 0.2f * std::sqrt(5.0f), 1e-6);
+  // With Friedel mates only the half plane is listed.
+  const TDiffractionDataRows p1f = TDiffractionDataRows::FromReflections(list, 1, true);
+  EXPECT_EQ(p1f.mRows.size(), 2u);
+  EXPECT_EQ(FindRow(p1f, -1, -2), nullptr);
+  // Sorted on rising d*.
+  for (std::size_t i = 1; i < p1.mRows.size(); ++i) EXPECT_LE(p1.mRows[i - 1].dStar, p1.mRows[i].dStar);
+}
+
+TEST(DiffractionDataRows, SymmetryMatesShareAGroup) {
+  // pm: (−2, 3) comes first in the scan and hands its group to (2, 3).
+  const TDiffractionPeaks list = SquareCellSpots({{-2, 3, 4}, {2, 3, 9}, {1, 1, 4}, {3, 1, 25}}, false);
+  const TDiffractionDataRows pm = TDiffractionDataRows::FromReflections(list, 3, false);
+  ASSERT_EQ(pm.mRows.size(), 4u);
+  EXPECT_EQ(FindRow(pm, -2, 3)->group, FindRow(pm, 2, 3)->group);
+  EXPECT_NE(FindRow(pm, 1, 1)->group, FindRow(pm, 3, 1)->group);
+  // Groups run 1, 2, … down the table, rows of one group next to each other.
+  std::vector<std::int32_t> groups;
+  for (const auto& r : pm.mRows) groups.push_back(r.group);
+  EXPECT_EQ(groups, (std::vector<std::int32_t>{1, 2, 3, 3}));
+  // Square groups idealise the cell: a* = b* = mean, real edges 1/a*.
+  const TDiffractionDataRows p4 = TDiffractionDataRows::FromReflections(list, 14, false);
+  EXPECT_NEAR(p4.mCellA, 5, 1e-4);
+  EXPECT_FLOAT_EQ(p4.mGamma, 90);
+}
+
+TEST(DiffractionDataRows, EditsCalibrationAmplitudesAndPhasesOfAGroup) {
+  const TDiffractionPeaks list = SquareCellSpots({{2, 1, 4}, {-2, 1, 9}, {5, 0, 1}}, false);
+  struct Case {
+    int code;
+    float phaseOfMate;
+  };
+  // 30° typed for (2, 1): p2gg turns its mate (−2, 1) by 180° (h + k odd), p2mm keeps it.
+  for (const Case c : {Case{12, 210}, Case{9, 30}}) {
+    SCOPED_TRACE(c.code);
+    TDiffractionDataRows t = TDiffractionDataRows::FromReflections(list, c.code, true);
+    const long row21 = FindRow(t, 2, 1) - t.mRows.data() + 1;
+    ASSERT_TRUE(t.SetCellText(row21, 4, "30"));
+    EXPECT_FLOAT_EQ(FindRow(t, 2, 1)->phase, 30);
+    EXPECT_FLOAT_EQ(FindRow(t, -2, 1)->phase, c.phaseOfMate);
+    EXPECT_EQ(FindRow(t, 5, 0)->phase, kNoReflectionPhase);
+    ASSERT_TRUE(t.SetCellText(row21, 3, "7.5"));
+    EXPECT_FLOAT_EQ(FindRow(t, -2, 1)->amplitude, 7.5f);
+    EXPECT_FLOAT_EQ(FindRow(t, 5, 0)->amplitude, 1);
+    t.SetUseAllPhases(true);
+    EXPECT_TRUE(FindRow(t, -2, 1)->usePhase);
+    EXPECT_FALSE(FindRow(t, 5, 0)->usePhase);  // no phase to use
+    ASSERT_TRUE(t.SetCellText(row21, 4, "-"));
+    EXPECT_EQ(FindRow(t, -2, 1)->phase, kNoReflectionPhase);
+    EXPECT_EQ(t.CellText(row21, 4), "");
+  }
+  // A typed d* of half the row's rescales every row and doubles the real cell.
+  TDiffractionDataRows t = TDiffractionDataRows::FromReflections(list, 9, true);
+  const long row50 = FindRow(t, 5, 0) - t.mRows.data() + 1;
+  ASSERT_NEAR(FindRow(t, 5, 0)->dStar, 1.0f, 1e-6);
+  const float cellA = t.mCellA, dStar21 = FindRow(t, 2, 1)->dStar;
+  ASSERT_TRUE(t.SetCellText(row50, 2, "0.5"));
+  EXPECT_NEAR(t.mCellA, 2 * cellA, 1e-5);
+  EXPECT_NEAR(FindRow(t, 2, 1)->dStar, dStar21 / 2, 1e-6);
+  EXPECT_EQ(t.mCalibrationUnit, 4);
+  // Texts that are not numbers, empty texts and a d* of 0 change nothing.
+  for (const char* bad : {"", "abc", "3x", "0"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(t.SetCellText(row50, 2, bad));
+  }
+  EXPECT_FALSE(t.SetCellText(row50, 3, "many"));
+  EXPECT_NEAR(t.mCellA, 2 * cellA, 1e-5);
+}
+
+TEST(DiffractionDataRows, FilesWriteOneLinePerRow) {
+  TDiffractionDataRows t = TDiffractionDataRows::FromReflections(SquareCellSpots({{1, 0, 1225}, {0, 2, 4}}, true), 1, true);
+  ASSERT_EQ(t.mRows.size(), 2u);
+  ASSERT_TRUE(t.SetCellText(1, 4, "-12"));
+  t.mRows[1].include = false;
+  EXPECT_EQ(t.Text(),
+            "h\tk\tu\t     Amp\tPhase\tInclude\tUse Phase\n"
+            "1\t0\t0.20\t        35\t-12.00\t  Yes\t   No\n"
+            "0\t2\t0.40\t         2\t  0\t   No\t   No\n");
+  EXPECT_EQ(t.HKLText().rfind("h\tk\tl\t     Amp\tPhase\tInclude\tUse Phase\n1\t0\t0\t        35\t", 0), 0u);
+  EXPECT_EQ(t.CellText(1, 1), "[  1,  0]");
+  EXPECT_EQ(t.CellText(2, 5), "Include");
+  EXPECT_EQ(t.CellText(1, 6), "Fixed");
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Measured reflections: amplitude residuals of the plane-group codes (exact for p4mm amplitudes,
+// refused for cells that do not suit), symmetrisation by code, the ideal pattern built from a spot
+// shape and the centred cut of the image.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cip/DiffractionPatternSynthesis.h"
+#include "peaks/LatticePeaks.h"
+#include "cip/TDiffractionPeaks.h"
+#include "peaks/TLattice.h"
+#include "app/UserMessages.h"
+
+namespace {
+
+TPeakList SquareSymmetricSpots(bool withFourFold) {
+  TPeakList spots;
+  for (long h = -5; h <= 5; ++h)
+    for (long k = -5; k <= 5; ++k)
+      if (h * h + k * k <= 25) {
+        // Heights of h² + k² alone have p4mm symmetry; a term in h² alone keeps p2mm, not p4.
+        float value = 100 + 50 * std::exp(-0.1f * float(h * h + k * k));
+        if (!withFourFold) value += 7 * float(h * h);
+        spots.AddPeak({0, 0, value, h, k, 0});
+      }
+  return spots;
+}
+
+TLattice SquareLattice(float gammaDegrees, float vLength) {
+  TLattice l;
+  l.ox = 128, l.oy = 128, l.ux = 20, l.uy = 0;
+  const float g = gammaDegrees * 3.14159265f / 180;
+  l.vx = vLength * std::cos(g), l.vy = vLength * std::sin(g);
+  return l;
+}
+
+TEST(AmplitudeResidual, ExactSymmetryGivesZeroAndUnsuitableCellsAreRefused) {
+  TDiffractionPeaks square(SquareSymmetricSpots(true), SquareLattice(90, 20), 1, false);
+  EXPECT_FLOAT_EQ(square.mGammaStar, 90);
+  for (int code : {1, 2, 3, 4, 9, 14, 15, 16, 17}) EXPECT_NEAR(square.CalculateAmplitudeResidual(code, false), 0, 1e-6) << code;
+  // Reflections with h + k odd are present: the centred groups see them as violations.
+  for (int code : {7, 8, 13}) EXPECT_GT(square.CalculateAmplitudeResidual(code, false), 0.5) << code;
+  for (int code : {18, 19, 20, 21, 22}) EXPECT_EQ(square.CalculateAmplitudeResidual(code, false), -1) << code;
+
+  // Rectangular: the fourfold groups see the difference, the rectangular ones not.
+  TDiffractionPeaks rectangular(SquareSymmetricSpots(false), SquareLattice(90, 20), 1, false);
+  EXPECT_NEAR(rectangular.CalculateAmplitudeResidual(9, false), 0, 1e-6);
+  EXPECT_GT(rectangular.CalculateAmplitudeResidual(14, false), 0.05);
+
+  // γ* 92° and edges 2 % apart suit codes 3 to 17; 95° suits none of them; 62° with equal
+  // edges suits the hexagonal codes only.
+  TDiffractionPeaks near(SquareSymmetricSpots(true), SquareLattice(92, 20.4f), 1, false);
+  EXPECT_GE(near.CalculateAmplitudeResidual(15, false), 0);
+  EXPECT_GE(near.CalculateAmplitudeResidual(3, false), 0);
+  TDiffractionPeaks far(SquareSymmetricSpots(true), SquareLattice(95, 20), 1, false);
+  EXPECT_EQ(far.CalculateAmplitudeResidual(3, false), -1);
+  EXPECT_EQ(far.CalculateAmplitudeResidual(15, false), -1);
+  TDiffractionPeaks hexagonal(SquareSymmetricSpots(true), SquareLattice(62, 20), 1, false);
+  EXPECT_EQ(hexagonal.CalculateAmplitudeResidual(9, false), -1);
+  EXPECT_GE(hexagonal.CalculateAmplitudeResidual(22, false), 0);
+}
+
+TEST(AmplitudeSymmetrisation, MeansOverPresentMembersAndFriedelPairs) {
+  TPeakList spots;
+  spots.AddPeak({0, 0, 10, -2, -3, 0});
+  spots.AddPeak({0, 0, 30, -2, 3, 0});
+  spots.AddPeak({0, 0, 8, 1, 0, 0});
+  spots.AddPeak({0, 0, 4, -1, 0, 0});
+  spots.AddPeak({0, 0, 6, 1, 1, 0});
+  TLattice l = SquareLattice(91, 20.2f);
+  TDiffractionPeaks plain(spots, l, 1, false);
+  plain.Symmetrize(1, false);
+  EXPECT_EQ(plain.Amplitude(1, 0), 8);
+  EXPECT_EQ(plain.Amplitude(-1, 0), 4);
+  plain.Symmetrize(1, true);
+  EXPECT_EQ(plain.Amplitude(1, 0), 6);
+  EXPECT_EQ(plain.Amplitude(-1, 0), 6);
+  EXPECT_EQ(plain.Amplitude(-1, -1), 6);  // its mate held nothing: it takes the pair's mean
+
+  TDiffractionPeaks mirror(spots, l, 1, false);
+  mirror.Symmetrize(3, false);  // pm
+  for (const auto& [h, k] : {std::pair{2, 3}, {-2, -3}, {-2, 3}, {2, -3}}) EXPECT_EQ(mirror.Amplitude(h, k), 20) << h << k;
+  EXPECT_EQ(mirror.mGammaStar, 90);
+  TDiffractionPeaks centred(spots, l, 1, false);
+  centred.Symmetrize(7, false);  // c1m1: h + k odd is absent
+  EXPECT_EQ(centred.Amplitude(-2, 3), 0);
+  EXPECT_EQ(centred.Amplitude(1, 0), 0);
+  EXPECT_EQ(centred.Amplitude(1, 1), 6);
+}
+
+TEST(PhaseResidual, FindsTheOriginOfACentrosymmetricList) {
+  // A p2 list with phases 0 or π about the point (x0, y0) of a 64-step cell: seen from the
+  // list's origin each phase carries −2π(h·x0 + k·y0)/64. The search must land on (x0, y0) or one
+  // of the three other centres of symmetry half a cell away, with a residual of 0.
+  constexpr int x0 = 16, y0 = 24;
+  TPeakList spots;
+  for (long h = -4; h <= 4; ++h)
+    for (long k = -4; k <= 4; ++k)
+      if (h != 0 || k != 0) spots.AddPeak({0, 0, float(50 + 10 * ((h * 7 + k * 3) % 5 + 5)), h, k, 0});
+  TDiffractionPeaks list(spots, SquareLattice(90, 20), 1, false);
+  ASSERT_EQ(TDiffractionPeaks::kPhaseOriginSteps, 64);
+  const double turn = 2 * 3.14159265358979;
+  for (long h = -4; h <= 4; ++h)
+    for (long k = -4; k <= 4; ++k) {
+      const double centric = ((h + 2 * k) % 3 == 0) ? 0 : 3.14159265358979;
+      *list.mReflections->GetImagHK(h, k) = float(std::remainder(centric * (h > 0 || (h == 0 && k > 0) ? 1 : -1) -
+                                                                     turn * (h * x0 + k * y0) / 64.0,
+                                                                 turn));
+    }
+  float residual = -2;
+  int x = -1, y = -1;
+  const auto map = list.CalculatePhaseResidual(2, residual, x, y);
+  ASSERT_NE(map, nullptr);
+  EXPECT_NEAR(residual, 0, 1e-3);
+  EXPECT_EQ((x - x0) % 32, 0) << x;
+  EXPECT_EQ((y - y0) % 32, 0) << y;
+  EXPECT_EQ(map->mWidth, 64);
+  // A quarter cell away every odd reflection is off by π/2: the map shows a clear error there.
+  EXPECT_GT(map->mData[y0 * 64 + x0 + 16], 0.3f);
+
+  // p1 always fits; cells that do not suit a group are refused without a map.
+  EXPECT_EQ(list.CalculatePhaseResidual(1, residual, x, y), nullptr);
+  EXPECT_EQ(residual, 0);
+  TDiffractionPeaks oblique(spots, SquareLattice(80, 20), 1, false);
+  EXPECT_EQ(oblique.CalculatePhaseResidual(6, residual, x, y), nullptr);
+  EXPECT_EQ(residual, -1);
+  EXPECT_EQ(oblique.CalculatePhaseResidual(13, residual, x, y), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DiffractionPatternSynthesis, ShapesAtLatticePointsAndTheCentredCut) {
+  TPeakList spots;
+  spots.AddPeak({0, 0, 2, 0, 0, 0});
+  spots.AddPeak({0, 0, 3, 1, 0, 0});
+  spots.AddPeak({0, 0, 5, -3, 0, 0});  // its corner would fall on x = 0: left out
+  TLattice l;
+  l.ox = 31.5f, l.oy = 30, l.ux = 10, l.uy = 0, l.vx = 0, l.vy = 10;
+  const TDiffractionPeaks reflections(spots, l, 1, false);
+  TArray shape(3, 3);
+  shape = 1.0f;
+  shape.mData[4] = 5;  // a bright centre over a floor of 1, which is taken away
+  for (const bool centred : {false, true}) {
+    SCOPED_TRACE(centred);
+    const TArray p = SymmetrizedPattern(100, 80, l, reflections, shape, centred);
+    const long cx = centred ? 50 : 31, cy = centred ? 40 : 30;
+    EXPECT_FLOAT_EQ(p.mData[cy * 100 + cx], 2 * 4);
+    EXPECT_FLOAT_EQ(p.mData[cy * 100 + cx + 10], 3 * 4);
+    EXPECT_FLOAT_EQ(p.mData[cy * 100 + cx + 1], 0);
+    double total = 0;
+    for (long i = 0; i < p.mCount; ++i) total += p.mData[i];
+    EXPECT_FLOAT_EQ(float(total), centred ? 2 * 4 + 3 * 4 + 5 * 4 : 2 * 4 + 3 * 4);
+  }
+  // The cut about the origin, and none when the origin sits on an edge.
+  EXPECT_EQ(CenteredImageSide(40.4f, 30, 100, 80), 58);
+  TMessageSinks sinks;
+  std::vector<std::string> said;
+  sinks.putMessage = [&said](std::string_view t) { said.emplace_back(t); };
+  const TMessageSinks previous = InstallMessageSinks(sinks);
+  EXPECT_FALSE(CenteredImageSide(0.2f, 30, 100, 80));
+  EXPECT_FALSE(CenteredImageSide(50, 79.6f, 100, 80));
+  InstallMessageSinks(previous);
+  EXPECT_EQ(said.size(), 2u);
+}
+
+}  // namespace

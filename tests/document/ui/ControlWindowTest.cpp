@@ -1,0 +1,303 @@
+// The Display palette driven by clicks: prompts that propose the next output and keep answers
+// within the series, images and diffraction patterns placed on the display window, the complex
+// form chosen with Option, the cell repeats that reach simulated images, the file button's
+// numbered files, and refusals (no results, no layers, actions without a chosen result).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/TObjectInfo.h"
+#include "app/ui/TControlWindow.h"
+#include "app/ui/TDisplayWindow.h"
+#include "image/TImageInfo.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "multislice/SimulationDisplayHooks.h"
+#include "multislice/TDiffractionPattern.h"
+#include "multislice/TLayeredSimulation.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/TSImage.h"
+#include "document/ui/ControlWindowCommands.h"
+#include "document/ui/TComplexTypeInputDialog.h"
+#include "multislice/ui/SimulationCalculationWindows.h"
+#include "document/ui/SimulationDisplayConnections.h"
+#include "tests/app/ui/AppTestSupport.h"
+#include "tests/multislice/SimulationTestSupport.h"
+#include "multislice/TSimulation.h"
+
+namespace {
+
+using platform::FourChar;
+using platform::MakeRect;
+using platform::Point;
+
+// Answers each integer prompt with the next text of the list (recording the prompt and the value
+// it proposed), each save panel with the file and format given, and every other dialog with OK.
+struct TPaletteAnswers {
+  std::vector<std::string> answers;
+  std::vector<std::string> prompts, proposed;
+  std::vector<int> radioClicks;
+  std::filesystem::path file;
+  std::string format;
+  platform::ModalResponder Responder() {
+    return [this](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::SavePanel) {
+        a.file = file;
+        for (std::size_t i = 0; i < q.formats.size(); ++i)
+          if (q.formats[i] == format) a.format = int(i);
+        return a;
+      }
+      if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) return a;
+      if (q.window->HasControl(platform::ControlId{FourChar("disp"), 1})) return a;
+      if (q.layout == "ComplexOutput") {
+        for (int radio : radioClicks) q.window->ClickControl(platform::QrvsId(radio));
+      } else {
+        prompts.push_back(q.window->GetControlText(platform::QrvsId(2)));
+        proposed.push_back(q.window->GetControlText(platform::QrvsId(3)));
+        if (!answers.empty()) {
+          q.window->SetControlText(platform::QrvsId(3), answers.front());
+          answers.erase(answers.begin());
+        }
+      }
+      a.command = FourChar("ok  ");
+      return a;
+    };
+  }
+};
+
+class ControlWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    gDisplayWindow = new TDisplayWindow(MakeRect(200, 120, 900, 700), nullptr);
+    mPreviousDisplay = InstallSimulationDisplayHooks({});
+    InstallSimulationDisplayConnections();
+    InstallSimulationCalculationWindows();
+    InstallControlWindowCommands();
+    gControlWindow = new TControlWindow();
+    gLastOutput = -1;
+    gAutoIncrementOutput = true;
+    mSimulation = SmallSiliconSimulation(mFolder, false);
+    gCurrentSimulation = mSimulation.get();
+  }
+  void TearDown() override {
+    gCurrentSimulation = nullptr;
+    DeleteWindow(gControlWindow);
+    gControlWindow = nullptr;
+    delete gDisplayWindow;
+    gDisplayWindow = nullptr;
+    InstallSimulationDisplayHooks(std::move(mPreviousDisplay));
+  }
+  bool Compute() {
+    return mSimulation->CalculatePotential(false) && mSimulation->CalculateExitWaveFunctions(false) &&
+           mSimulation->CalculateImages(false);
+  }
+  // A click in the middle of the button, with the modifier keys given.
+  static void Click(const TControl& button, platform::TModifiers keys = {}) {
+    const Point centre{(button.bounds.left + button.bounds.right) / 2, (button.bounds.top + button.bounds.bottom) / 2};
+    platform::PostMouseDown(*gControlWindow->PlatformWindow(), centre, platform::MouseButton::Primary, keys);
+    platform::PostMouseUp(*gControlWindow->PlatformWindow(), centre, platform::MouseButton::Primary, keys);
+    platform::DeliverPostedEvents();
+  }
+  static TControl& Result(int i) { return *gControlWindow->resultButtons[std::size_t(i)]; }
+  static TControl& Action(int i) { return *gControlWindow->actionButtons[std::size_t(i)]; }
+  static TObject* Newest() { return gDisplayWindow->Objects().GetObject(gDisplayWindow->Objects().Count() - 1); }
+
+  TScratchHome mHome{"ControlWindow"};
+  TTemporaryFolder mFolder;
+  std::unique_ptr<TSimulation> mSimulation;
+  TSimulationDisplayHooks mPreviousDisplay;
+};
+
+TEST_F(ControlWindow, PromptsProposeTheNextOutputAndKeepAnswersInTheSeries) {
+  TPaletteAnswers answers;
+  answers.answers = {"2", "9", "0", "-4"};
+  TQuestionRecorder recorder(answers.Responder());
+  // Three thicknesses: the first prompt proposes the first, the next the one after the answer.
+  Click(Result(TControlWindow::kExitWaveButton));
+  EXPECT_EQ(gControlWindow->outputIndex, 1);
+  EXPECT_EQ(gControlWindow->selectedResult, TControlWindow::kExitWaveButton);
+  EXPECT_TRUE(Result(TControlWindow::kExitWaveButton).selected);
+  Click(Result(TControlWindow::kExitWaveButton));
+  EXPECT_EQ(gControlWindow->outputIndex, 2);  // 9 of 3: the last
+  Click(Result(TControlWindow::kExitWaveButton));
+  EXPECT_EQ(gControlWindow->outputIndex, 0);  // 0: the first, never an index below it
+  Click(Result(TControlWindow::kImageButton));
+  EXPECT_EQ(gControlWindow->outputIndex, 0);
+  EXPECT_FALSE(Result(TControlWindow::kExitWaveButton).selected);
+  ASSERT_EQ(answers.prompts.size(), 4u);
+  EXPECT_EQ(answers.prompts[0], "Display which exit wavefunction (total of 3) ");
+  EXPECT_EQ(answers.prompts[3], "Display which image (total of 6) ");
+  EXPECT_EQ(answers.proposed, (std::vector<std::string>{"1", "3", "3", "2"}));
+  // One potential of a two-dimensional calculation: chosen without a prompt.
+  Click(Result(TControlWindow::kPotentialButton));
+  EXPECT_EQ(answers.prompts.size(), 4u);
+  EXPECT_EQ(gControlWindow->outputType, 1);
+  // Cancel forgets the choice; actions are then ignored.
+  Click(Action(TControlWindow::kCancelButton));
+  EXPECT_EQ(gControlWindow->selectedResult, -1);
+  EXPECT_FALSE(Result(TControlWindow::kPotentialButton).selected);
+  const int before = gDisplayWindow->Objects().Count();
+  Click(Action(TControlWindow::kDisplayButton));
+  EXPECT_EQ(gDisplayWindow->Objects().Count(), before);
+  EXPECT_FALSE(Action(TControlWindow::kDisplayButton).selected);
+}
+
+TEST_F(ControlWindow, DisplaysImagesWithTheRepeatsOfItsFieldsAndDiffractionPatterns) {
+  ASSERT_TRUE(Compute());
+  auto* window = gControlWindow->PlatformWindow();
+  window->SetControlText(platform::ControlId{FourChar("disp"), 1}, "3");
+  window->SetControlText(platform::ControlId{FourChar("disp"), 2}, "0");
+  // The repeats reach simulated images (the atom overlay reads them); below 1 counts as 1.
+  short across = 0, down = 0;
+  GetNumberOfDisplayUnits(&across, &down);
+  EXPECT_EQ(across, 3);
+  EXPECT_EQ(down, 1);
+  EXPECT_EQ(window->GetControlText(platform::ControlId{FourChar("disp"), 2}), "1");
+
+  TPaletteAnswers answers;
+  answers.answers = {"4", "2"};
+  TQuestionRecorder recorder(answers.Responder());
+  Click(Result(TControlWindow::kImageButton));
+  Click(Action(TControlWindow::kDisplayButton));
+  auto* image = dynamic_cast<TSImage*>(Newest());
+  ASSERT_NE(image, nullptr);
+  const auto& info = dynamic_cast<const TImageInfo&>(*image->mInfo);
+  // Image 4: the second thickness (15.36 Å) at the second defocus (−500 Å).
+  EXPECT_EQ(info.mNumber, 4);
+  EXPECT_NEAR(info.mThickness, 15.36f, 1e-3f);
+  EXPECT_NEAR(info.mFocus, -500.0f, 1e-3f);
+  EXPECT_NEAR(image->mPhysicalWidth, 3 * 5.43f, 0.05f);
+  EXPECT_EQ(gControlWindow->selectedResult, -1);
+  EXPECT_FALSE(Action(TControlWindow::kDisplayButton).selected);
+
+  // The diffraction button shows the transform of the chosen exit wave as a pattern that hears
+  // the display window's commands ('obin').
+  Click(Result(TControlWindow::kDiffractionButton));
+  Click(Action(TControlWindow::kDisplayButton));
+  auto* pattern = dynamic_cast<TDiffractionPattern*>(Newest());
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_EQ(pattern->mInfo->mInfoText, " Diffraction Pattern [15A]");
+  EXPECT_EQ(gOutputDisplayMode, DataSpace::kFourierSpace);
+  // The Fourier-transform button is dimmed: a click does nothing.
+  EXPECT_TRUE(gControlWindow->actionButtons[TControlWindow::kFourierButton]->dimmed);
+}
+
+TEST_F(ControlWindow, OptionChoosesTheComplexFormAndTheFileButtonWritesNumberedFiles) {
+  ASSERT_TRUE(Compute());
+  TPaletteAnswers answers;
+  answers.radioClicks = {3};  // amplitude
+  answers.answers = {"1"};
+  TQuestionRecorder recorder(answers.Responder());
+  platform::TModifiers option;
+  option.option = true;
+  Click(Result(TControlWindow::kExitWaveButton), option);
+  EXPECT_EQ(gControlWindow->outputType, 4);
+  EXPECT_EQ(gControlWindow->exitWaveForm, 2);
+  Click(Action(TControlWindow::kDisplayButton));
+  auto* image = dynamic_cast<TSImage*>(Newest());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->mName, "XWF Amplitude at 8A");
+
+  // A montage of the six images written as 16-bit TIFF: si_001.tif … si_006.tif.
+  mSimulation->mDisplaySettings.mMontage = true;
+  answers.file = mFolder / "si.tif";
+  answers.format = "16 Bit Grayscale TIFF";
+  Click(Result(TControlWindow::kImageButton));
+  Click(Action(TControlWindow::kFileButton));
+  for (int n = 1; n <= 6; ++n) EXPECT_TRUE(std::filesystem::exists(mFolder / ("si_00" + std::to_string(n) + ".tif"))) << n;
+  EXPECT_FALSE(std::filesystem::exists(mFolder / "si_007.tif"));
+  EXPECT_EQ(gControlWindow->selectedResult, -1);
+  // The focal-series format is not offered.
+  for (const auto& q : recorder.mQuestions) {
+    if (q.kind != platform::QuestionKind::SavePanel) continue;
+    for (const auto& f : q.formats) EXPECT_EQ(f.find("MAL"), std::string::npos) << f;
+  }
+}
+
+TEST_F(ControlWindow, RefusesWithoutResultsOrLayers) {
+  TQuestionRecorder recorder;
+  gCurrentSimulation = nullptr;
+  Click(Result(TControlWindow::kImageButton));
+  EXPECT_EQ(gControlWindow->selectedResult, -1);
+  EXPECT_TRUE(recorder.mQuestions.empty());
+
+  TSimulationMessages captured;
+  TLayeredSimulation layered(BareSpecimen(4, 4, 2, 90, 1.0f), MicroscopeAt(200), mFolder / "stack.lay", TLayerList{});
+  gCurrentSimulation = &layered;
+  Click(Result(TControlWindow::kPotentialButton));
+  EXPECT_EQ(gControlWindow->selectedResult, -1);
+  EXPECT_FALSE(Result(TControlWindow::kPotentialButton).selected);
+  EXPECT_EQ(captured.messages, (std::vector<std::string>{"There are no potentials defined"}));
+  gCurrentSimulation = nullptr;
+}
+
+TEST_F(ControlWindow, SelectedPicturesAreTheNormalOnesInverted) {
+  platform::TPort& port = gControlWindow->PlatformWindow()->Port();
+  gControlWindow->Draw();
+  TControl& image = Result(TControlWindow::kImageButton);
+  std::vector<platform::RGBColor> normal;
+  for (int h = image.bounds.left + 2; h < image.bounds.right - 2; h += 3) normal.push_back(port.GetPixel({h, image.bounds.top + 8}));
+  gControlWindow->SelectButton(image, true);
+  std::size_t i = 0;
+  for (int h = image.bounds.left + 2; h < image.bounds.right - 2; h += 3, ++i) {
+    const platform::RGBColor c = port.GetPixel({h, image.bounds.top + 8});
+    EXPECT_EQ(c.red, 65535 - normal[i].red) << h;
+  }
+  // The etched separator below the result buttons.
+  EXPECT_NEAR(port.GetPixel({30, 54}).green, 40000, 300);
+  EXPECT_NEAR(port.GetPixel({30, 55}).green, 50000, 300);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComplexOutputDialog, StoresTheLimitAndScaleOnOkAndKeepsTheFormOnCancel) {
+  const bool limited = gExitWFResolutionLimited, zeroToTwoPi = gExitWavePhaseScaleZeroToTwoPi;
+  const float limit = gExitWFResolution;
+  gExitWFResolutionLimited = false;
+  gExitWavePhaseScaleZeroToTwoPi = false;
+  std::string shownLimit;
+  {
+    // Not limited yet: the field offers 1 / g-max = 0.40 Å; the user asks for 2 Å, 0 … 2π, phase.
+    TQuestionRecorder recorder([&shownLimit](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      shownLimit = q.window->GetControlText(platform::QrvsId(10));
+      q.window->ClickControl(platform::QrvsId(4));
+      q.window->SetControlText(platform::QrvsId(10), "2.00");
+      q.window->SetControlValue(platform::QrvsId(12), 1);
+      q.window->SetControlValue(platform::QrvsId(20), 2);
+      a.command = FourChar("ok  ");
+      return a;
+    });
+    EXPECT_EQ(GetComplexTypeInput(0, 2, 2.5f), 3);
+    ASSERT_EQ(recorder.mQuestions.size(), 1u);
+    EXPECT_EQ(recorder.mQuestions[0].layout, "ComplexOutput");
+  }
+  EXPECT_EQ(shownLimit, "0.40");
+  EXPECT_TRUE(gExitWFResolutionLimited);
+  EXPECT_TRUE(gExitWavePhaseScaleZeroToTwoPi);
+  EXPECT_FLOAT_EQ(gExitWFResolution, 0.5f);
+  {
+    TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+      q.window->ClickControl(platform::QrvsId(2));
+      platform::TModalAnswer a;
+      a.command = FourChar("not!");
+      return a;
+    });
+    EXPECT_EQ(GetComplexTypeInput(1, 7, 2.5f), 1);
+  }
+  EXPECT_FLOAT_EQ(gExitWFResolution, 0.5f);
+  gExitWFResolutionLimited = limited;
+  gExitWavePhaseScaleZeroToTwoPi = zeroToTwoPi;
+  gExitWFResolution = limit;
+}
+
+}  // namespace

@@ -1,0 +1,536 @@
+// The document on the display window: opening through the application, the broadcast of
+// commands and the window's own commands with their enabling, the erase mode, the window's place,
+// the cursor read-out, and the slice-method and absorption dialogs driven by their controls.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/TListener.h"
+#include "app/TObject.h"
+#include "app/ui/TCursorWindow.h"
+#include "app/ui/TDisplayWindow.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "crystal/TCrystal.h"
+#include "specimen/TSpecimen.h"
+#include "crystal/ui/CrystalWindowServices.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "numeric/TArray.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/TSImage.h"
+#include "multislice/TSimulation.h"
+#include "document/ui/SimulationDocumentServices.h"
+#include "document/ui/TAbsorptionDialog.h"
+#include "document/ui/TSliceMethodDialog.h"
+#include "tests/app/ui/AppTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FourChar;
+
+const fs::path kSilicon = fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si110.at";
+
+// A listener that takes the commands it is given and records every command it hears.
+class TProbe : public TListener {
+public:
+  TProbe(TCommander* commander, std::string name, std::vector<std::string>* heard, std::vector<std::uint32_t> takes)
+      : TListener(commander), mName(std::move(name)), mHeard(heard), mTakes(std::move(takes)) {}
+  void DoCommand(long id, bool* handled) override {
+    mHeard->push_back(mName);
+    for (const auto t : mTakes)
+      if (t == static_cast<std::uint32_t>(id)) *handled = true;
+  }
+
+private:
+  std::string mName;
+  std::vector<std::string>* mHeard;
+  std::vector<std::uint32_t> mTakes;
+};
+
+class DisplayWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mApplication = std::make_unique<TQuorvalisApp>();
+    gTheApp = mApplication.get();
+    gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
+    InstallSimulationDocumentServices();
+    LAYERED = 0;
+  }
+  void TearDown() override {
+    mApplication.reset();
+    gTheApp = nullptr;
+    delete gDisplayWindow;
+    gDisplayWindow = nullptr;
+  }
+  TQuorvalisDataObject* Document() const { return dynamic_cast<TQuorvalisDataObject*>(mApplication->Document()); }
+
+  TScratchHome mHome{"DisplayWindow"};
+  std::unique_ptr<TQuorvalisApp> mApplication;
+};
+
+TEST_F(DisplayWindow, AnOpenedStructureShowsItsSpecimenAndTakesTheCommands) {
+  TQuestionRecorder questions;
+  mApplication->OpenStructureFile(kSilicon);
+  TQuorvalisDataObject* document = Document();
+  ASSERT_NE(document, nullptr) << (questions.AlertTexts().empty() ? "" : questions.AlertTexts().front());
+  EXPECT_EQ(gDisplayWindow->Document(), document);
+  EXPECT_EQ(gDisplayWindow->Objects().Count(), 1);
+  EXPECT_EQ(gDisplayWindow->CurrentObject(), static_cast<TObject*>(document->GetSpecimen()));
+  EXPECT_EQ(gDisplayWindow->PlatformWindow()->Title(), "Si110");
+  EXPECT_EQ(gCurrentSimulation, document->GetSimulation());
+  // The specimen is drawn: the window holds more than its white background.
+  {
+    InstallCrystalWindowServices();
+    gDisplayWindow->DoUpdate();
+    platform::TPort& port = gDisplayWindow->PlatformWindow()->Port();
+    const platform::Rect bounds = port.Bounds();
+    long drawn = 0;
+    for (int v = bounds.top; v < bounds.bottom; v += 4)
+      for (int h = bounds.left; h < bounds.right; h += 4)
+        if (port.GetPixel({h, v}) != platform::RGBColor{65535, 65535, 65535}) ++drawn;
+    EXPECT_GT(drawn, 100);
+  }
+
+  // 'mono' is the specimen's: it toggles the mono layer, and the window marks the document.
+  bool enabled = false, checked = true;
+  ASSERT_TRUE(gDisplayWindow->GetCommandStatus(FourChar("mono"), &enabled, &checked));
+  EXPECT_TRUE(enabled);
+  EXPECT_FALSE(checked);
+  EXPECT_FALSE(document->IsDirty());
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("mono")));
+  EXPECT_TRUE(document->GetSpecimen()->mMonoLayer);
+  EXPECT_TRUE(document->IsDirty());
+
+  // Replacing the document erases the window first; a failed open leaves none.
+  const fs::path bad = mHome.Folder() / "bad.at";
+  std::ofstream(bad) << "T\n999\n";
+  TQuestionRecorder answers([](const platform::TModalQuestion&) {
+    platform::TModalAnswer a;
+    a.command = FourChar("no  ");
+    a.button = 2;
+    return a;
+  });
+  mApplication->OpenFinderFile(bad);
+  EXPECT_EQ(mApplication->Document(), nullptr);
+  EXPECT_EQ(gDisplayWindow->Document(), nullptr);
+  EXPECT_EQ(gDisplayWindow->Objects().Count(), 0);
+  EXPECT_EQ(gCurrentSimulation, nullptr);
+}
+
+TEST_F(DisplayWindow, NewStructureRunsTheStructureDialogAndSavesWhatItGives) {
+  const fs::path file = mHome.Folder() / "new.at";
+  for (const char* answer : {"not!", "ok  "}) {
+    TQuestionRecorder questions([&file, answer](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::SavePanel) a.file = file;
+      if (q.kind == platform::QuestionKind::Dialog) {
+        EXPECT_EQ(q.layout, "Parameters");
+        for (const int edge : {3, 4, 5}) q.window->SetControlText(platform::QrvsId(edge), "3.61");
+        a.command = FourChar(answer);
+      }
+      return a;
+    });
+    mApplication->HandleCommand(FourChar("new "));
+    if (std::string(answer) == "not!") {
+      EXPECT_EQ(mApplication->Document(), nullptr);
+      continue;
+    }
+    TQuorvalisDataObject* document = Document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_FLOAT_EQ(document->mCrystal->mA, 3.61f);
+    EXPECT_FLOAT_EQ(document->mCrystal->mC, 3.61f);
+    EXPECT_FALSE(document->IsDirty());
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\n225\n3.610000 3.610000 3.610000 "), std::string::npos) << text.str();
+    EXPECT_EQ(gDisplayWindow->Objects().Count(), 1);
+  }
+}
+
+TEST_F(DisplayWindow, ABroadcastStopsAtTheFirstTakerAndOnlyThenReachesTheWindow) {
+  std::vector<std::string> heard;
+  // Registered in the document's order: the last one hears first.
+  TProbe crystal(gDisplayWindow, "crystal", &heard, {FourChar("crys")});
+  TProbe specimen(gDisplayWindow, "specimen", &heard, {});
+  TProbe microscope(gDisplayWindow, "microscope", &heard, {});
+  TProbe simulation(gDisplayWindow, "simulation", &heard, {FourChar("calc")});
+  gAbort = true;
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("calc")));
+  EXPECT_FALSE(gAbort);
+  EXPECT_EQ(heard, (std::vector<std::string>{"simulation"}));
+  heard.clear();
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("crys")));
+  EXPECT_EQ(heard, (std::vector<std::string>{"simulation", "microscope", "specimen", "crystal"}));
+  // Nobody's command: the window's own table, then back to the caller.
+  const bool erase = gDisplayWindow->GetEraseMode();
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("oera")));
+  EXPECT_EQ(gDisplayWindow->GetEraseMode(), !erase);
+  EXPECT_FALSE(gDisplayWindow->HandleCommand(FourChar("zzzz")));
+}
+
+TEST_F(DisplayWindow, EnablingFollowsTheDocument) {
+  struct TCase {
+    const char* id;
+    bool withoutDocument, withDocument;
+  };
+  const std::vector<TCase> cases = {{"oera", true, true}, {"eras", false, true}, {"ovrl", false, true},
+                                    {"slmt", false, true}, {"mono", false, true}, {"undo", false, false},
+                                    {"parm", false, true}, {"bsis", false, true}, {"crds", false, true}, {"MsBn", false, false},
+                                    {"phni", false, true}, {"cwpo", false, true}, {"indp", false, true},
+                                    {"mont", false, true}, {"tilt", false, false}, {"dfpg", false, false},
+                                    {"stpg", false, false}};
+  auto enabled = [](const char* id) {
+    bool e = true, c = true;
+    gDisplayWindow->GetCommandStatus(FourChar(id), &e, &c);
+    return e;
+  };
+  for (const auto& c : cases) EXPECT_EQ(enabled(c.id), c.withoutDocument) << c.id;
+  TQuestionRecorder questions;
+  mApplication->OpenStructureFile(kSilicon);
+  ASSERT_NE(Document(), nullptr);
+  for (const auto& c : cases) EXPECT_EQ(enabled(c.id), c.withDocument) << c.id;
+  bool e = false, checked = false;
+  gDisplayWindow->GetCommandStatus(FourChar("oera"), &e, &checked);
+  EXPECT_TRUE(checked);  // the erase mode starts on
+}
+
+TEST_F(DisplayWindow, TheEraseModeDecidesWhetherAnAddedObjectReplacesTheOthers) {
+  auto* first = new TObject();
+  auto* second = new TObject();
+  auto* third = new TObject();
+  gDisplayWindow->AddObject(first);
+  gDisplayWindow->AddObject(second);  // the first is deleted with the list that owned it
+  EXPECT_EQ(gDisplayWindow->Objects().Count(), 1);
+  EXPECT_EQ(gDisplayWindow->CurrentObject(), second);
+  gDisplayWindow->SetEraseMode(false);
+  gDisplayWindow->AddObject(third);
+  ASSERT_EQ(gDisplayWindow->Objects().Count(), 2);
+  EXPECT_EQ(gDisplayWindow->Objects().GetObject(0), third);
+  EXPECT_TRUE(third->IsSelected());
+  EXPECT_FALSE(second->IsSelected());
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("eras")));
+  EXPECT_EQ(gDisplayWindow->Objects().Count(), 0);
+  EXPECT_EQ(gDisplayWindow->CurrentObject(), nullptr);
+}
+
+TEST_F(DisplayWindow, ThePlaceKeepsClearOfThePalettesAndOnTheScreen) {
+  const platform::Rect screen = platform::MainScreenBounds();
+  gDisplayWindow->SetWindowRect(platform::MakeRect(0, 0, 400, 300));
+  EXPECT_EQ(gDisplayWindow->GetWindowRect(), platform::MakeRect(122, 92, 522, 392));
+  gDisplayWindow->SetWindowRect(platform::MakeRect(-1000, 50, -600, 350));
+  EXPECT_EQ(gDisplayWindow->GetWindowRect(), platform::MakeRect(122, 92, 522, 392));
+  gDisplayWindow->SetWindowRect(platform::MakeRect(screen.right - 100, 200, screen.right + 300, 500));
+  EXPECT_EQ(gDisplayWindow->GetWindowRect().right, screen.right);
+  EXPECT_EQ(gDisplayWindow->GetWindowRect().Width(), 400);
+}
+
+TEST_F(DisplayWindow, TheReadOutNamesThePixelUnderTheCursor) {
+  const platform::Rect drawn = platform::MakeRect(10, 10, 522, 522);
+  int i = -1, j = -1;
+  ASSERT_TRUE(TDisplayWindow::ImagePixelUnder({30, 10}, drawn, 256, 256, 90, &i, &j));
+  EXPECT_EQ(i, 10);
+  EXPECT_EQ(j, 0);
+  ASSERT_TRUE(TDisplayWindow::ImagePixelUnder({521, 521}, drawn, 256, 256, 90, &i, &j));
+  EXPECT_EQ(i, 255);
+  EXPECT_FALSE(TDisplayWindow::ImagePixelUnder({522, 100}, drawn, 256, 256, 90, &i, &j));
+  EXPECT_FALSE(TDisplayWindow::ImagePixelUnder({5, 100}, drawn, 256, 256, 90, &i, &j));
+  // An oblique image of 60 degrees: half-way down, the row starts 256/tan 60° further right.
+  ASSERT_TRUE(TDisplayWindow::ImagePixelUnder({266, 266}, drawn, 256, 256, 60, &i, &j));
+  EXPECT_EQ(i, 128);
+  EXPECT_EQ(j, 128);
+  EXPECT_FALSE(TDisplayWindow::ImagePixelUnder({400, 266}, drawn, 256, 256, 60, &i, &j));
+}
+
+// The Info window follows the cursor over the current simulated image.
+class DisplayReadOut : public DisplayWindow {
+protected:
+  void SetUp() override {
+    DisplayWindow::SetUp();
+    if (gCursorWindow == nullptr) mCursor = std::make_unique<TCursorWindow>();
+    gCursorWindow = mCursor ? mCursor.get() : gCursorWindow;
+  }
+  void TearDown() override {
+    if (mCursor) gCursorWindow = nullptr;
+    mCursor.reset();
+    DisplayWindow::TearDown();
+  }
+  // An image of the array placed at (10, 10) in a 512-pixel square, current on the window.
+  TSImage* Show(const TArray& array, float gamma) {
+    auto* image = new TSImage(&array, gamma);
+    image->SetObjectRect(platform::MakeRect(10, 10, 522, 522));
+    gDisplayWindow->AddObject(image);
+    return image;
+  }
+  std::string Text() const { return gCursorWindow->CursorText(); }
+  // 256 × 256 pixels whose value h + 1000 k names them.
+  static TArray Ramp() {
+    TArray array(256, 256);
+    for (long k = 0; k < 256; ++k)
+      for (long h = 0; h < 256; ++h) *array.GetRealHK(h, k) = static_cast<float>(h + 1000 * k);
+    return array;
+  }
+  std::unique_ptr<TCursorWindow> mCursor;
+};
+
+TEST_F(DisplayReadOut, RealPixelsShowTheirColumnRowAndValue) {
+  const TArray array = Ramp();
+  Show(array, 90);
+  // Two window pixels per image pixel: left + 20 is column 10.
+  gDisplayWindow->ShowCursorReadOut({30, 51});
+  EXPECT_EQ(Text(), "x = 10, y = 20\nval = 20010");
+  // Outside the image the last read-out stays.
+  gDisplayWindow->ShowCursorReadOut({600, 51});
+  EXPECT_EQ(Text(), "x = 10, y = 20\nval = 20010");
+  gDisplayWindow->ShowCursorReadOut({5, 51});
+  EXPECT_EQ(Text(), "x = 10, y = 20\nval = 20010");
+}
+
+TEST_F(DisplayReadOut, AnObliqueImageFollowsItsSlantedRows) {
+  const TArray array = Ramp();
+  Show(array, 60);
+  // Half-way down a 60° image the row starts 256/tan 60° ≈ 147.8 pixels to the right of the
+  // left edge, and the drawn row is (512 − 295.6) wide for 256 pixels: x = 10 + 147.8 + 108.2
+  // is column 128 of row 128.
+  gDisplayWindow->ShowCursorReadOut({266, 266});
+  EXPECT_EQ(Text(), "x = 128, y = 128\nval = 128128");
+}
+
+TEST_F(DisplayReadOut, ComplexPixelsShowAmplitudeAndPhaseInEitherLayout) {
+  TArray direct(256, 256, kComplexArray);
+  direct.GetRealHK(10, 20)[0] = 0;
+  direct.GetRealHK(10, 20)[1] = -2;  // −2i: amplitude 2, phase −90°
+  Show(direct, 90);
+  gDisplayWindow->ShowCursorReadOut({30, 51});
+  EXPECT_EQ(Text(), "x = 10, y = 20\namp = 2\nphs = -1.5708 (-90.00)");
+
+  // A transform keeps zero frequency at (0, 0) but is shown centred: the pixel shown at
+  // (130, 120) is the frequency (2, −8).
+  TArray transform(256, 256, kComplexArray);
+  transform.mStorageMode = kReciprocalSpaceStorage;
+  transform.GetRealHK(2, 256 - 8)[0] = -3;
+  transform.GetRealHK(2, 256 - 8)[1] = 0;  // amplitude 3, phase 180°
+  Show(transform, 90);
+  gDisplayWindow->ShowCursorReadOut({270, 251});
+  EXPECT_EQ(Text(), "x = 130, y = 120\namp = 3\nphs = 3.1416 (180.00)");
+}
+
+TEST_F(DisplayReadOut, AnotherObjectClearsTheReadOut) {
+  TArray array(256, 256);
+  *array.GetRealHK(10, 20) = 7;
+  Show(array, 90);
+  gDisplayWindow->ShowCursorReadOut({30, 51});
+  EXPECT_EQ(Text(), "x = 10, y = 20\nval = 7");
+  auto* plain = new TObject();
+  plain->SetObjectRect(platform::MakeRect(10, 10, 522, 522));
+  gDisplayWindow->AddObject(plain);
+  gDisplayWindow->ShowCursorReadOut({30, 51});
+  EXPECT_NE(Text().find("val = 0.0000"), std::string::npos) << Text();
+  gDisplayWindow->Erase();
+  gDisplayWindow->ShowCursorReadOut({30, 51});
+  EXPECT_NE(Text().find("val = 0.0000"), std::string::npos) << Text();
+}
+
+// Answers each dialog with the next step and then the command.
+platform::ModalResponder Steps(std::vector<std::function<void(platform::TPlatformWindow&)>> steps,
+                               std::vector<const char*> commands) {
+  auto round = std::make_shared<std::size_t>(0);
+  return [steps, commands, round](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    const std::size_t n = (*round)++;
+    if (n < steps.size() && steps[n]) steps[n](*q.window);
+    answer.command = FourChar(commands[std::min(n, commands.size() - 1)]);
+    return answer;
+  };
+}
+
+TEST_F(DisplayWindow, TheSliceMethodDialogSwitchesTheSpecimenAndResetsTheState) {
+  TQuestionRecorder questions;
+  mApplication->OpenStructureFile(kSilicon);
+  TQuorvalisDataObject* document = Document();
+  ASSERT_NE(document, nullptr);
+  document->SetCalculationState(15);
+  {
+    // OK with the method unchanged changes nothing.
+    TQuestionRecorder ok(Steps({}, {"ok  "}));
+    EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("slmt")));
+    EXPECT_FALSE(document->IsDirty());
+    EXPECT_EQ(document->mCalculationState, 15);
+  }
+  {
+    TQuestionRecorder cancel(Steps({}, {"dg04", "not!"}));
+    gDisplayWindow->HandleCommand(FourChar("slmt"));
+    EXPECT_FALSE(document->GetSpecimen()->mThreeDCalculation);
+  }
+  TQuestionRecorder threeD(Steps({}, {"dg04", "ok  "}));
+  gDisplayWindow->HandleCommand(FourChar("slmt"));
+  EXPECT_TRUE(document->GetSpecimen()->mThreeDCalculation);
+  EXPECT_EQ(document->GetSpecimen()->mSlicesPerCell, 2);  // it had two already
+  EXPECT_EQ(document->mCalculationState, 1);
+  EXPECT_EQ(document->GetSimulation()->mCalculationState, 1);
+  EXPECT_TRUE(document->IsDirty());
+}
+
+TEST_F(DisplayWindow, TheAbsorptionDialogShowsAndAppliesTheChoice) {
+  {
+    TAbsorptionDialog dialog({2, 5, true});
+    EXPECT_EQ(dialog.GetDialogItemText(5), "5.00");
+    EXPECT_EQ(dialog.GetControlValue(4), 1);
+    EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(7)));
+    dialog.DoDialogCommand(FourChar("dg05"));
+    EXPECT_TRUE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(7)));
+    dialog.SetDialogItemText(5, "");
+    const TAbsorptionChoice empty = dialog.Choice({2, 5, true});
+    EXPECT_EQ(empty.type, 1);
+    EXPECT_FLOAT_EQ(empty.percent, 0);
+  }
+  TQuestionRecorder questions;
+  mApplication->OpenStructureFile(kSilicon);
+  TQuorvalisDataObject* document = Document();
+  ASSERT_NE(document, nullptr);
+  TSpecimen& specimen = *document->GetSpecimen();
+  struct TStep {
+    std::function<void(platform::TPlatformWindow&)> fill;
+    const char* command;
+    std::int32_t type;
+    float percent;
+    bool changed;
+  };
+  const std::vector<TStep> steps = {
+      {[](platform::TPlatformWindow& w) { w.SetControlText(platform::QrvsId(5), "10"); }, "dg05", 2, 10, true},
+      {nullptr, "dg04", 2, 10, false},  // the same percentage again
+      {nullptr, "dg03", 1, 10, true},   // off: the percentage is kept
+      {nullptr, "dg06", 3, 10, true},
+  };
+  for (const auto& s : steps) {
+    document->SetCalculationState(15);
+    document->SetDirty(false);
+    TQuestionRecorder run(Steps({s.fill}, {s.command, "ok  "}));
+    EXPECT_EQ(RunAbsorptionDialog(*document), s.changed) << s.command;
+    EXPECT_EQ(specimen.mAbsorptionType, s.type) << s.command;
+    EXPECT_FLOAT_EQ(specimen.mAbsorptionPercent, s.percent) << s.command;
+    // Any change of the absorption makes the potentials again.
+    EXPECT_EQ(document->mCalculationState, s.changed ? 1 : 15) << s.command;
+    EXPECT_EQ(document->IsDirty(), s.changed) << s.command;
+  }
+  // Cancel changes nothing.
+  TQuestionRecorder cancel(Steps({}, {"dg03", "not!"}));
+  EXPECT_FALSE(RunAbsorptionDialog(*document));
+  EXPECT_EQ(specimen.mAbsorptionType, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DisplayWindow, TheAtomShadingDialogSetsCrystalAndSpecimen) {
+  TQuestionRecorder open;
+  mApplication->OpenStructureFile(kSilicon);
+  TQuorvalisDataObject* document = Document();
+  ASSERT_NE(document, nullptr);
+  for (const short item : {short(2), short(3)}) {
+    int round = 0;
+    TQuestionRecorder answers([&round, item](const platform::TModalQuestion& q) {
+      // The radio, then OK.
+      q.window->ClickControl(platform::ItemId(round++ == 0 ? item : 1));
+      return platform::TModalAnswer{};
+    });
+    EXPECT_TRUE(gDisplayWindow->HandleCommand(311));
+    EXPECT_EQ(document->mCrystal->mShadedAtoms, item == 3 ? 1 : 0);
+    EXPECT_EQ(document->GetSpecimen()->mShadedAtoms, item == 3 ? 1 : 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DisplayWindow, TheApplicationHandsTheDocumentCommandsToTheWindow) {
+  TQuestionRecorder open;
+  mApplication->OpenStructureFile(kSilicon);
+  ASSERT_NE(Document(), nullptr);
+  EXPECT_TRUE(mApplication->HandleCommand(FourChar("oera")));
+  EXPECT_FALSE(gDisplayWindow->GetEraseMode());
+  EXPECT_TRUE(mApplication->HandleCommand(FourChar("eras")));
+  EXPECT_EQ(gDisplayWindow->Objects().Count(), 0);
+  EXPECT_TRUE(mApplication->HandleCommand(FourChar("mono")));
+  EXPECT_TRUE(Document()->GetSpecimen()->mMonoLayer);
+  EXPECT_TRUE(Document()->IsDirty());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole road of a user: the example structure opened, Simulate Images chosen from the menu
+// bar, the potential, exit waves and images computed into work files beside the structure file
+// that read back through the simulation's loaders.
+TEST_F(DisplayWindow, SimulateImagesFromTheMenuBarMakesExitWavesAndImages) {
+  mApplication->SetupMenus();
+  const fs::path file = mHome.Folder() / "Si110.at";
+  fs::copy_file(kSilicon, file);
+  TQuestionRecorder alerts;
+  mApplication->OpenStructureFile(file);
+  ASSERT_NE(Document(), nullptr);
+  TSimulation& simulation = *Document()->GetSimulation();
+  EXPECT_EQ(simulation.mCalculationState, 1);
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("calc")));
+  EXPECT_TRUE(alerts.AlertTexts().empty()) << alerts.AlertTexts().front();
+  EXPECT_EQ(simulation.mCalculationState, 15);
+  for (int t = 0; t < simulation.mNumThickness; ++t)
+    EXPECT_TRUE(simulation.ImageLoadExitWaveFunction(t, DisplayObjectType::kDisplayExitWaveComplex,
+                                                     DataSpace::kRealSpace))
+        << t;
+  auto image = simulation.ImageLoadImage(0, DataSpace::kRealSpace);
+  ASSERT_TRUE(image);
+  // An image of a thin crystal: intensities about the incident 1, with contrast.
+  EXPECT_NEAR(image->Mean(), 1.0, 0.3);
+  float low = image->mData[0], high = image->mData[0];
+  const long stride = image->mIsComplex ? 2 : 1;
+  for (long i = 0; i < image->mCount; ++i) {
+    low = std::min(low, image->mData[stride * i]);
+    high = std::max(high, image->mData[stride * i]);
+  }
+  EXPECT_GT(high - low, 0.05f);
+  for (const char* extension : {".pout", ".mout", ".iout"})
+    EXPECT_TRUE(fs::exists(mHome.Folder() / (std::string("Si110") + extension))) << extension;
+}
+
+}  // namespace
+
+namespace {
+
+// The window's picture and the order of its objects are reached from the menu bar.
+TEST_F(DisplayWindow, TheMenuBarSavesTheWindowAsAPicture) {
+  mApplication->SetupMenus();
+  TQuestionRecorder open;
+  mApplication->OpenStructureFile(kSilicon);
+  ASSERT_NE(Document(), nullptr);
+  gDisplayWindow->Select();
+  const fs::path file = mHome.Folder() / "window.svg";
+  TQuestionRecorder answers([&file](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::SavePanel) a.file = file;
+    return a;
+  });
+  ASSERT_TRUE(platform::OpenMenuBarMenu("File"));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("svwn")));
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream svg;
+  svg << in.rdbuf();
+  EXPECT_NE(svg.str().find("<svg width=\"512\" height=\"512\""), std::string::npos) << svg.str().substr(0, 300);
+  // One object: nothing to put in front of or behind it.
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Edit"));
+  EXPECT_FALSE(platform::ChooseMenuCommand(FourChar("fwd+")));
+}
+
+}  // namespace

@@ -1,0 +1,468 @@
+// The specimen's dialogs that reach the simulation, run offscreen through their layouts: the
+// tilt-series dialog and the tilt-series command around it, the mono layer's bounds dialog with
+// its export and its menu command, and the microscope pop-up of the structure dialog.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "app/UserMessages.h"
+#include "app/ui/TUserMicroscope.h"
+#include "specimen/SpecimenUserHooks.h"
+#include "crystal/StructureFileReaders.h"
+#include "crystal/TCrystal.h"
+#include "specimen/TMicroscope.h"
+#include "specimen/TSpecimen.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "numeric/TArray.h"
+#include "multislice/CalculationRecords.h"
+#include "multislice/STEMRecord.h"
+#include "multislice/SpecimenDialogRules.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/TSimulation.h"
+#include "multislice/TiltSeries.h"
+#include "app/ui/TDisplayWindow.h"
+#include "document/ui/SimulationDocumentCommands.h"
+#include "document/ui/SpecimenSimulationDialogs.h"
+#include "document/ui/TChangeSpecimenBoundsWindow.h"
+#include "document/ui/TNewDefineTiltSeriesWindow.h"
+#include "document/ui/TStructureDialog.h"
+#include "tests/app/ui/AppTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FourChar;
+using platform::QrvsId;
+
+class TSpecimenDialogMessages {
+public:
+  TSpecimenDialogMessages() {
+    TMessageSinks sinks;
+    sinks.putMessage = [this](std::string_view t) { messages.emplace_back(t); };
+    sinks.writeStatus = [](std::string_view) {};
+    sinks.report = [](std::string_view) {};
+    sinks.processEvents = [] {};
+    mPrevious = InstallMessageSinks(std::move(sinks));
+  }
+  ~TSpecimenDialogMessages() { InstallMessageSinks(std::move(mPrevious)); }
+  std::vector<std::string> messages;
+
+private:
+  TMessageSinks mPrevious;
+};
+
+// Answers dialogs by filling them and pressing a command, save panels with a file and pop-up
+// menus with an item; keeps what was asked.
+class TSpecimenAnswers {
+public:
+  using Fill = std::function<void(platform::TPlatformWindow&)>;
+  TSpecimenAnswers(const char* command, Fill fill, fs::path saveAs = {}, int popUpItem = 0)
+      : mCommand(command), mFill(std::move(fill)), mSaveAs(std::move(saveAs)), mPopUpItem(popUpItem) {
+    mPrevious = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
+      asked.push_back(q);
+      platform::TModalAnswer answer;
+      if (q.kind == platform::QuestionKind::Dialog) {
+        if (mFill) mFill(*q.window);
+        answer.command = FourChar(mCommand);
+      } else if (q.kind == platform::QuestionKind::SavePanel) {
+        if (!mSaveAs.empty()) answer.file = mSaveAs;
+      } else if (q.kind == platform::QuestionKind::PopUpMenu) {
+        answer.button = mPopUpItem;
+      }
+      return answer;
+    });
+  }
+  ~TSpecimenAnswers() { platform::InstallModalResponder(mPrevious); }
+  std::vector<platform::TModalQuestion> asked;
+
+private:
+  const char* mCommand;
+  Fill mFill;
+  fs::path mSaveAs;
+  int mPopUpItem;
+  platform::ModalResponder mPrevious;
+};
+
+// The specimen dialogs connected for one test.
+class TSpecimenDialogHooks {
+public:
+  TSpecimenDialogHooks() {
+    mPrevious = InstallSpecimenUserHooks({});
+    InstallSpecimenSimulationDialogs();
+  }
+  ~TSpecimenDialogHooks() { InstallSpecimenUserHooks(mPrevious); }
+
+private:
+  TSpecimenUserHooks mPrevious;
+};
+
+class SpecimenSimulationDialogs : public ::testing::Test {
+protected:
+  // A P1 document of copper at the origin and oxygen at the centre of a 4 × 5 × 6 Å cell, seen
+  // along [001]; a mono layer when asked.
+  std::unique_ptr<TQuorvalisDataObject> Document(bool monoLayer) {
+    const fs::path file = mHome.Folder() / "box.at";
+    std::ofstream(file) << "T\n1\n4 5 6 90 90 90\n2.0\n0 0 1\n1 1\n2 2\n1 Cu 0 0 0\n2 O 0.5 0.5 0.5\n"
+                        << "LAB6 1.2 60 0.5\n300\n0 0\n6\nNO\n-600\n1.5\n 0 0 0 0\nx,y,z\n";
+    auto document = std::make_unique<TQuorvalisDataObject>(file, nullptr);
+    EXPECT_TRUE(document->IsOpen()) << (mMessages.messages.empty() ? "" : mMessages.messages.front());
+    if (monoLayer && document->IsOpen()) {
+      TSpecimen& s = *document->GetSpecimen();
+      s.mMonoLayer = true;
+      s.Update(s.mParentCrystal);
+    }
+    return document;
+  }
+  static std::string Text(const TNibDialog& d, int id) { return d.GetDialogItemText(id).value_or("?"); }
+
+  TScratchHome mHome{"SpecimenSimulationDialogs"};
+  TSpecimenDialogMessages mMessages;
+};
+
+// ---- Tilt series ------------------------------------------------------------------------------
+
+TEST_F(SpecimenSimulationDialogs, TiltDialogOpensOnImagesWithTheRecord) {
+  auto document = Document(false);
+  TTiltSeriesRecord record;
+  record.Initialize(*document->GetSimulation());
+  record.outputKind = 5;  // STEM images chosen last time
+  record.startAngle = -60;
+  record.outputDataType = 3;
+  TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+  EXPECT_EQ(record.outputKind, 4);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(dialog.GetControlValue(30 + k), k == 4 ? 1 : 0) << k;
+  EXPECT_EQ(dialog.GetControlValue(5), 2);  // about y after a structure was opened
+  EXPECT_EQ(Text(dialog, 6), "-60");
+  EXPECT_EQ(Text(dialog, 11), "box_");
+  EXPECT_EQ(Text(dialog, 23), "-600");
+  EXPECT_EQ(Text(dialog, 26), "-600");
+  EXPECT_EQ(Text(dialog, 21), "0");
+  EXPECT_EQ(dialog.GetControlValue(15), 3);
+}
+
+TEST_F(SpecimenSimulationDialogs, OutputKindsChooseScaleAndDataTypes) {
+  auto document = Document(false);
+  struct TCase {
+    const char* radio;
+    bool singleStack;
+    int dataType;
+    bool menu;
+    const char* scale;
+    std::vector<int> offered;  // items that may be chosen
+  };
+  const std::vector<TCase> cases = {
+      {"dg30", false, 7, true, "1", {1, 2, 3, 4, 5, 6, 7}},
+      {"dg30", true, 7, true, "1", {1, 3, 7}},
+      {"dg31", false, 9, false, "1", {9}},
+      {"dg32", true, 7, true, "5000", {1, 3, 7}},
+      {"dg33", false, 7, false, "1", {9}},
+      {"dg34", false, 7, true, "5000", {1, 2, 3, 4, 5, 6, 7}},
+      {"dg35", false, 7, true, "1", {7}},
+  };
+  for (const auto& c : cases) {
+    TTiltSeriesRecord record;
+    TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+    dialog.DoDialogCommand(FourChar(c.singleStack ? "dg28" : "dg29"));
+    dialog.DoDialogCommand(FourChar(c.radio));
+    EXPECT_EQ(dialog.GetControlValue(15), c.dataType) << c.radio;
+    EXPECT_EQ(dialog.DataTypeMenuEnabled(), c.menu) << c.radio;
+    EXPECT_EQ(Text(dialog, 16), c.scale) << c.radio;
+    std::vector<int> offered;
+    for (int i = 0; i < kTiltDataTypeCount; ++i)
+      if (dialog.DataTypeStates()[std::size_t(i)]) offered.push_back(i + 1);
+    EXPECT_EQ(offered, c.offered) << c.radio << " single stack " << c.singleStack;
+  }
+  // STEM images: one stack, no focal series.
+  TTiltSeriesRecord record;
+  record.focusSeries = true;
+  TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+  dialog.DoDialogCommand(FourChar("dg35"));
+  EXPECT_EQ(dialog.GetControlValue(24), 0);
+  EXPECT_EQ(dialog.GetControlValue(28), 1);
+  EXPECT_EQ(dialog.GetControlValue(29), 0);
+}
+
+TEST_F(SpecimenSimulationDialogs, HandRotationsTurnTheMonoLayerAndRedefinitionStartsAgain) {
+  auto document = Document(true);
+  TSpecimen& s = *document->GetSpecimen();
+  ASSERT_TRUE(s.mMonoLayer);
+  const std::vector<TAtom> before(s.mGeneratedAtoms.begin(), s.mGeneratedAtoms.begin() + s.mNumAtoms);
+  TTiltSeriesRecord record;
+  TNewDefineTiltSeriesWindow dialog(&s, record);
+  dialog.SetDialogItemText(9, "5");
+  for (int i = 0; i < 5; ++i) dialog.DoDialogCommand(FourChar("dg01"));
+  EXPECT_EQ(Text(dialog, 21), "-25");
+  dialog.DoDialogCommand(FourChar("dg04"));
+  EXPECT_EQ(Text(dialog, 22), "5");
+  dialog.DoDialogCommand(FourChar("dg03"));
+  EXPECT_EQ(Text(dialog, 22), "0");
+  // Five steps of 5° about x are one turn of 25° about the box centre: y and z of each atom
+  // turn in the plane normal to x, measured in Å.
+  const double t = 25 * std::numbers::pi / 180;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const double y = (before[i].y - 0.5) * s.mB, z = (before[i].z - 0.5) * s.mC;
+    EXPECT_NEAR(s.mGeneratedAtoms[i].x, before[i].x, 1e-5);
+    EXPECT_NEAR(s.mGeneratedAtoms[i].y, (std::cos(t) * y + std::sin(t) * z) / s.mB + 0.5, 1e-5) << i;
+    EXPECT_NEAR(s.mGeneratedAtoms[i].z, (-std::sin(t) * y + std::cos(t) * z) / s.mC + 0.5, 1e-5) << i;
+  }
+  // A redefinition builds the box again and shows no rotation.
+  dialog.SetDialogItemText(12, "0"), dialog.SetDialogItemText(13, "0"), dialog.SetDialogItemText(14, "1");
+  dialog.DoDialogCommand(FourChar("dg21"));
+  EXPECT_EQ(Text(dialog, 21), "0");
+  EXPECT_EQ(Text(dialog, 22), "0");
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_NEAR(s.mGeneratedAtoms[i].y, before[i].y, 1e-5);
+    EXPECT_NEAR(s.mGeneratedAtoms[i].z, before[i].z, 1e-5);
+  }
+}
+
+TEST_F(SpecimenSimulationDialogs, OkWritesTheRecordAndCancelLeavesIt) {
+  auto document = Document(false);
+  TTiltSeriesRecord record;
+  record.Initialize(*document->GetSimulation());
+  {
+    TTiltSeriesRecord untouched = record;
+    TSpecimenAnswers cancel("not!", [](platform::TPlatformWindow& w) { w.SetControlText(QrvsId(6), "12"); });
+    TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+    EXPECT_EQ(dialog.DoModal(), 0);
+    EXPECT_EQ(record.startAngle, untouched.startAngle);
+  }
+  TSpecimenAnswers ok("ok  ", [](platform::TPlatformWindow& w) {
+    w.SetControlValue(QrvsId(5), 1);
+    w.SetControlText(QrvsId(6), "30");
+    w.SetControlText(QrvsId(7), "-30");
+    w.SetControlText(QrvsId(8), "abc");
+    w.ClickControl(QrvsId(28));  // one stack ...
+    w.SetControlValue(QrvsId(15), 2);  // ... which holds no unsigned bytes
+    w.SetControlText(QrvsId(11), "series");
+    w.SetControlText(QrvsId(18), "3");
+    w.SetControlValue(QrvsId(19), 1);
+  });
+  TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+  ASSERT_EQ(dialog.DoModal(), 1);
+  EXPECT_EQ(record.rotationAxis, 1);
+  EXPECT_EQ(record.startAngle, 30);
+  EXPECT_EQ(record.endAngle, -30);
+  EXPECT_EQ(record.stepAngle, 0);  // no number reads as 0
+  EXPECT_EQ(record.oneMRCFile, 1);
+  EXPECT_EQ(record.outputDataType, 7);
+  EXPECT_EQ(record.outputKind, 4);
+  EXPECT_EQ(record.fileBase, "series");
+  EXPECT_EQ(record.sliceCount, 3);
+  EXPECT_TRUE(record.useSliceCount);
+  // The run steps towards the end by the step's size.
+  const TTiltSeriesGeometry g = TiltSeriesGeometryOf(30, -30, 10);
+  EXPECT_EQ(g.count, 7);
+  EXPECT_EQ(g.step, -10);
+}
+
+TEST_F(SpecimenSimulationDialogs, TiltSeriesCommandRunsTheSeriesAndPutsTheViewBack) {
+  TSpecimenDialogHooks hooks;
+  auto document = Document(false);
+  TSpecimen& s = *document->GetSpecimen();
+  TSimulation& sim = *document->GetSimulation();
+  s.mPercentWindowSize = 0.4f;
+  s.mPanX = 7;
+  const TVector view = s.mZoneAxis;
+  const std::size_t atoms = std::size_t(s.mNumAtoms);
+  {
+    TSpecimenAnswers cancel("not!", {});
+    EXPECT_FALSE(s.SetTiltSeries(&sim));
+  }
+  bool seenAlongBeam = false;
+  std::string slices;
+  TSpecimenAnswers ok("ok  ", [&](platform::TPlatformWindow& w) {
+    seenAlongBeam = s.mZoneAxis.x == 0 && s.mZoneAxis.y == 0 && s.mZoneAxis.z == 1;
+    slices = w.GetControlText(QrvsId(18));
+    w.SetControlText(QrvsId(6), "0");
+    w.SetControlText(QrvsId(7), "20");
+    w.SetControlText(QrvsId(8), "10");
+    w.ClickControl(QrvsId(30));  // potentials
+    w.ClickControl(QrvsId(28));  // in one MRC stack
+    w.SetControlText(QrvsId(11), "tilts");
+  });
+  // The command: slices of at most 1/(4 λ g²) = 3.17 Å (300 kV, 2 1/Å) along the 6 Å repeat.
+  bool handled = false;
+  sim.DoCommand(FourChar("tilt"), &handled);
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(seenAlongBeam);
+  EXPECT_EQ(slices, "1");
+  // Three tilts: 0°, 10° and 20°, one section each, in floating point.
+  const fs::path stack = sim.mFolder / "tilts.mrc";
+  ASSERT_TRUE(fs::exists(stack));
+  std::ifstream in(stack, std::ios::binary);
+  std::int32_t header[4] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  EXPECT_EQ(header[2], 3);
+  EXPECT_EQ(header[3], 2);
+  EXPECT_EQ(fs::file_size(stack), 1024u + std::uintmax_t(header[0]) * header[1] * 3 * 4);
+  // The view the user had, and the specimen's atoms, are back.
+  EXPECT_EQ(s.mZoneAxis, view);
+  EXPECT_FLOAT_EQ(s.mPercentWindowSize, 0.4f);
+  EXPECT_FLOAT_EQ(s.mPanX, 7);
+  EXPECT_EQ(std::size_t(s.mNumAtoms), atoms);
+}
+
+// STEM images run the dark-field scan of the STEM record at every tilt.
+TEST_F(SpecimenSimulationDialogs, StemTiltSeriesScanAtEveryTilt) {
+  auto document = Document(false);
+  const STEMRecord saved = gSTEMRecord;
+  gSTEMRecord = STEMRecord();
+  gSTEMRecord.probePixels = 32;
+  gSTEMRecord.probeSampling = 0.25f;
+  gSTEMRecord.probeExtent = 8;
+  gSTEMRecord.scanStep = 6;
+  gSTEMRecord.sourceSize = 0;
+  TTiltSeriesRecord record;
+  record.Initialize(*document->GetSimulation());
+  record.outputKind = 5;
+  record.startAngle = 0, record.endAngle = 10, record.stepAngle = 10;
+  record.oneMRCFile = 0;
+  TTiltSeriesResult result;
+  const bool ok = RunTiltSeries(*document->GetSimulation(), record, result);
+  gSTEMRecord = saved;
+  ASSERT_TRUE(ok) << (mMessages.messages.empty() ? "" : mMessages.messages.back());
+  EXPECT_EQ(result.stackName, "STEM Tilt Series");
+  ASSERT_EQ(result.images.size(), 2u);
+  // A 4 × 5 Å cell at 0.25 Å in steps of 6 pixels: 3 × 4 scan points.
+  EXPECT_EQ(result.images[0]->mWidth, 3);
+  EXPECT_EQ(result.images[0]->mHeight, 4);
+}
+
+// ---- Mono-layer bounds --------------------------------------------------------------------------
+
+TEST_F(SpecimenSimulationDialogs, BoundsDialogShowsTheBoxAndTheSlab) {
+  auto document = Document(true);
+  TSpecimen& s = *document->GetSpecimen();
+  TChangeSpecimenBoundsWindow dialog(&s);
+  EXPECT_EQ(std::stof(Text(dialog, 10)) * std::stof(Text(dialog, 11)), 20.0f);
+  EXPECT_FLOAT_EQ(std::stof(Text(dialog, 12)), 6);
+  EXPECT_FLOAT_EQ(std::stof(Text(dialog, 32)), 6);
+  EXPECT_EQ(dialog.GetControlValue(34), 0);
+  EXPECT_EQ(dialog.MouseTool(), 3);
+  // Sizes that are not positive are refused and change nothing.
+  dialog.SetDialogItemText(10, "0");
+  dialog.DoDialogCommand(FourChar("dg20"));
+  ASSERT_FALSE(mMessages.messages.empty());
+  EXPECT_EQ(dialog.Bounds().lower[0], 0.5f);
+}
+
+TEST_F(SpecimenSimulationDialogs, BoundsCommandTrimsTheBoxAndStartsTheCalculationAgain) {
+  TSpecimenDialogHooks hooks;
+  auto document = Document(true);
+  TSpecimen& s = *document->GetSpecimen();
+  const TDisplayDocumentHooks commands = DocumentCommandHooks(*document);
+  bool enabled = false, checked = false;
+  ASSERT_TRUE(commands.status(FourChar("MsBn"), &enabled, &checked));
+  EXPECT_TRUE(enabled);
+  const float a = s.mA, b = s.mB, c = s.mC;
+  {
+    // The whole slab again: nothing changes.
+    TSpecimenAnswers whole("ok  ", [](platform::TPlatformWindow& w) { w.ClickControl(QrvsId(23)); });
+    document->mCalculationState = 3;
+    EXPECT_FALSE(s.TrimSpecimenBoundingVolume());
+    EXPECT_NEAR(s.mC, c, 1e-4);
+  }
+  // Half the depth, centred: the oxygen at mid-depth stays, the copper on the faces goes.
+  TSpecimenAnswers half("ok  ", [&](platform::TPlatformWindow& w) {
+    w.SetControlText(QrvsId(12), std::to_string(c / 2));
+    w.ClickControl(QrvsId(20));
+  });
+  document->mCalculationState = 3;
+  document->mModified = false;
+  ASSERT_TRUE(commands.command(FourChar("MsBn")));
+  EXPECT_EQ(document->mCalculationState, 1);
+  EXPECT_TRUE(document->mModified);
+  EXPECT_NEAR(s.mA, a, 1e-4);
+  EXPECT_NEAR(s.mB, b, 1e-4);
+  EXPECT_NEAR(s.mC, c / 2, 1e-4);
+  EXPECT_NEAR(s.mMonoLayerBounds.m[2][1], 0.25f, 1e-6);
+  ASSERT_EQ(s.mNumAtoms, 1);
+  EXPECT_EQ(s.mGeneratedAtoms[0].atomicNumber, 8);
+}
+
+TEST_F(SpecimenSimulationDialogs, ExportWritesTheTrimmedSlabAndReturnsToTheWholeOne) {
+  auto document = Document(true);
+  TSpecimen& s = *document->GetSpecimen();
+  const float c = s.mC;
+  TChangeSpecimenBoundsWindow dialog(&s);
+  dialog.SetDialogItemText(12, std::to_string(c / 2));
+  dialog.DoDialogCommand(FourChar("dg20"));
+  dialog.SetControlValue(34, 1);
+  {
+    TSpecimenAnswers save("ok  ", {}, mHome.Folder() / "trimmed");
+    dialog.DoDialogCommand(FourChar("dg24"));
+    ASSERT_EQ(save.asked.size(), 1u);
+    EXPECT_EQ(save.asked[0].text, "Save structure file as:");
+    EXPECT_EQ(save.asked[0].defaultName, "untitled.at");
+  }
+  const fs::path file = mHome.Folder() / "trimmed.at";
+  ASSERT_TRUE(fs::exists(file));
+  const auto read = ReadFromStructFile(file);
+  ASSERT_TRUE(read);
+  EXPECT_NEAR(read->mC, c / 2, 1e-4);
+  EXPECT_EQ(read->mNumAtoms, 1);
+  // The specimen keeps the sizes and switch it was given, with its fractions at the whole slab.
+  EXPECT_TRUE(s.mCustomBoundsSize);
+  EXPECT_NEAR(s.mBoundsSize[2], c / 2, 1e-4);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.mMonoLayerBounds.m[i][1], 0.5f);
+    EXPECT_EQ(s.mMonoLayerBounds.m[i][2], 0.5f);
+  }
+  // A cancelled panel writes nothing.
+  TSpecimenAnswers cancel("ok  ", {});
+  EXPECT_FALSE(ExportMonoLayerAs(s));
+}
+
+// ---- Microscope pop-up ----------------------------------------------------------------------------
+
+TEST_F(SpecimenSimulationDialogs, MicroscopePopUpFillsTheLensFromTheChosenEntry) {
+  const std::vector<std::uint8_t> table = [] {
+    std::vector<std::uint8_t> bytes = {0, 2};
+    for (const char* text : {"LAB6", "300.00", "1.20", "30.00", "0.50", "FEG", "200.00", "0.50", "40.00", "0.20"})
+      bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
+    return bytes;
+  }();
+  ReadUserMicroscopes(table);
+  gWhichMicroscope = 1;
+  auto document = Document(false);
+  TMicroscope& m = *document->GetMicroscope();
+  TStructureDialog dialog(*document);
+  {
+    TSpecimenAnswers choose("ok  ", {}, {}, 2);
+    dialog.DoDialogCommand(FourChar("dg57"));
+    ASSERT_EQ(choose.asked.size(), 1u);
+    EXPECT_EQ(choose.asked[0].buttons, (std::vector<std::string>{"LAB6", "FEG", "Unknown"}));
+    EXPECT_EQ(choose.asked[0].format, 1);  // the entry chosen last is checked
+  }
+  EXPECT_EQ(m.mName, "FEG");
+  EXPECT_EQ(gWhichMicroscope, 2);
+  EXPECT_EQ(Text(dialog, 61), "0.500");
+  EXPECT_EQ(Text(dialog, 65), "40.00");
+  EXPECT_EQ(Text(dialog, 63), "0.20");
+  EXPECT_EQ(Text(dialog, 59), "200.00");
+  // 200 kV electrons: λ = 0.025079 Å (relativistic).
+  EXPECT_NEAR(m.mWavelength, 0.025079, 2e-6);
+  {
+    TSpecimenAnswers unknown("ok  ", {}, {}, 3);
+    dialog.DoDialogCommand(FourChar("dg57"));
+  }
+  EXPECT_EQ(gWhichMicroscope, 3);
+  EXPECT_EQ(m.mName, "Unknown");
+  EXPECT_EQ(Text(dialog, 61), "0.500");  // nothing filled
+  ReadUserMicroscopes({});
+  gWhichMicroscope = 1;
+}
+
+}  // namespace

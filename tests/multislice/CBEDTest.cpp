@@ -1,0 +1,388 @@
+// Beam selection and Bloch-wave convergent-beam patterns: the selection's rules, the extinction
+// rule of a face-centred lattice, and the two-beam Pendellösung sin²(πt/ξg).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <tuple>
+
+#include "tests/multislice/SimulationTestSupport.h"
+#include "app/UserMessages.h"
+#include "numeric/CrystalMetric.h"
+#include "numeric/TArray.h"
+#include "multislice/CBEDBeams.h"
+#include "multislice/CBEDPattern.h"
+#include "diffraction/CBEDRecord.h"
+#include "crystal/TCrystal.h"
+#include "tests/crystal/CrystalTestSupport.h"
+
+namespace {
+
+TEST(CBEDBeams, SortinIsAStableKeyedInsertionSort) {
+  long hkl[] = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
+  float keys[] = {3, 1, 2, 1};
+  sortin(hkl, keys, 4);
+  const float sortedKeys[] = {1, 1, 2, 3};
+  const long sorted[] = {2, 2, 2, 4, 4, 4, 3, 3, 3, 1, 1, 1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(keys[i], sortedKeys[i]);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(hkl[i], sorted[i]);
+}
+
+TEST(CBEDBeams, AcceptanceTestAndOrderOfTheList) {
+  const float cell[6] = {4, 4, 4, 0, 0, 0};
+  ASSERT_EQ(numeric::metrim(cell), 0);
+  const float zone[3] = {0, 0, 0.25f};  // [001] of unit length
+  // Disc centred on the zone axis, radius 0.6 along a* and b* (reciprocal components): (100) is at
+  // its Bragg condition at k = (−0.5, 0, 0).
+  const float tilts[9] = {0, 0.6f, 0, 0, 0, 0.6f, 0, 0, 0};
+  const float q[1] = {0.1f};
+  const float kz = 40;
+  const long origin[3] = {0, 0, 0}, far[3] = {9, 0, 0}, near[3] = {1, 0, 0}, holz[3] = {0, 0, 3};
+  EXPECT_FALSE(gcheck(origin, 3, 0.1f, 2, zone, tilts, kz, 1, q, 1, true));
+  EXPECT_FALSE(gcheck(far, 2, 0.0f, 2, zone, tilts, kz, 1, q, 1, true));  // |g| = 2.25 > gMax
+  // (100) crosses its Bragg condition inside the disc: accepted for any strength limit below 10⁴.
+  EXPECT_TRUE(gcheck(near, 3, 9999, 0, zone, tilts, kz, 1, q, 1, true));
+  // (003) is far from its Bragg condition (2Kz·0.75 = 60 Å⁻²) and weak: refused.
+  EXPECT_FALSE(gcheck(holz, 3, 0.1f, 2, zone, tilts, kz, 1, q, 1, true));
+
+  TBeamSelectionInput in;
+  in.a1[0] = 1, in.a2[1] = 1, in.a3[2] = 1;
+  in.zoneUnit[2] = 0.25f;
+  in.wavelength = 0.0251f;
+  std::copy(tilts, tilts + 9, in.tilts);
+  in.gMax = 0.8f, in.minStrength = 0.01f, in.maxExcitation = 2;
+  in.typeZ = {14};
+  in.sigma = 0.02f;
+  std::vector<TBeamIndices> list;
+  long count = 0, counted = 0;
+  gselct(count, list, in);
+  CountInitialBeams(counted, in);
+  EXPECT_EQ(count, counted);
+  ASSERT_GT(count, 9);
+  EXPECT_EQ(list[0], (TBeamIndices{0, 0, 0}));
+  // The zero-order zone first, by ascending length, each reflection once.
+  long zolz = 1;
+  while (zolz < count && list[std::size_t(zolz)][2] == 0) ++zolz;
+  for (long i = zolz; i < count; ++i) EXPECT_NE(list[std::size_t(i)][2], 0);
+  for (long i = 2; i < zolz; ++i) {
+    const auto& a = list[std::size_t(i - 1)];
+    const auto& b = list[std::size_t(i)];
+    EXPECT_LE(a[0] * a[0] + a[1] * a[1], b[0] * b[0] + b[1] * b[1]);
+  }
+  for (long i = 0; i < count; ++i)
+    for (long j = 0; j < i; ++j) EXPECT_NE(list[std::size_t(i)], list[std::size_t(j)]);
+}
+
+// The record for a pattern of Δ = discRadius / samples per pixel over ±1 1/Å, with dialog
+// pixels of 0.01 1/Å so that every disc within the area counts.
+CBEDRecord PatternRecord(double aStar, double bStar, float discRadius, int samples) {
+  CBEDRecord r;
+  r.zoneAxis = TVector(0, 0, 1, 0);
+  r.foilNormal = TVector(0, 0, 1, 0);
+  r.referenceG = TVector(1, 0, 0, 0);
+  r.voltage = 200;
+  r.discRadius = discRadius;
+  r.discSamples = samples;
+  r.crystalToPattern = TMatrix(1.0f);
+  r.crystalToPattern.m[0][0] = float(aStar);
+  r.crystalToPattern.m[1][1] = float(bStar);
+  r.crystalToDialog = TMatrix(1.0f);
+  r.crystalToDialog.m[0][0] = float(100 * aStar);
+  r.crystalToDialog.m[1][1] = float(-100 * bStar);
+  r.crystalToDialog.m[0][3] = 500;
+  r.crystalToDialog.m[1][3] = 500;
+  r.dialogScale = 0.01f;
+  r.imageRect = {400, 400, 600, 600};  // ±1 1/Å
+  const float corners[8] = {-1, 1, 1, 1, -1, -1, 1, -1};
+  std::copy(corners, corners + 8, r.imageCorners);
+  return r;
+}
+
+TEST(CBEDBlochWave, TwoBeamsFollowThePendelloesung) {
+  // A cell of 2 × 1 × 20 Å with one carbon atom: in zone [001] with g-max 0.6 1/Å only (±100) are
+  // near, and at the Bragg condition of (100) the (−100) beam is 0.5 1/Å² off, 35 times its
+  // coupling: two beams, I(100) = sin²(π t / ξ), ξ = K / (σ |F|).
+  TSimulationMessages messages;
+  TBlochCBEDCrystal crystal;
+  crystal.a = 2, crystal.b = 1, crystal.c = 20;
+  crystal.atoms.push_back({"C", 6, 1, 0, 0, 0, 0, 1});
+  crystal.typeZ = {6};
+  ASSERT_TRUE(crystal.factors.LoadScatteringFactors({{"C", 6}}));
+  crystal.g1 = TVector(1, 0, 0, 0);
+  crystal.g2 = TVector(0, 1, 0, 0);
+  CBEDRecord r = PatternRecord(0.5, 1, 0.02f, 4);
+  r.gMax = 0.6f;
+  r.laueCentre = TVector(0.5f, 0, 0, 0);
+  const double lambda = 12.263652 / std::sqrt(1000 * 200 * (1 + 0.0009785025 * 200));
+  const double sigma = (1 + 0.001956934 * 200) / (std::numbers::pi * 40);
+  const double f = crystal.factors.ScatteringFactor(0.25f, 1, 6, 0);
+  const double k = std::sqrt(1 / (lambda * lambda) + sigma * crystal.factors.ScatteringFactor(0, 1, 6, 0));
+  const double xi = k / (sigma * f);
+  for (const double fraction : {0.25, 0.5, 0.7}) {
+    SCOPED_TRACE(fraction);
+    r.thickness = float(fraction * xi);
+    TCBEDPattern p;
+    ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p));
+    ASSERT_EQ(p.pattern->mWidth, 400);
+    // Tilt (0, 0) of the (100) disc: column (0.5 + 1)/Δ, row 1/Δ.
+    // The third beam, 35 times its coupling off, shifts ξ by about 1 %.
+    const double expected = std::pow(std::sin(std::numbers::pi * fraction), 2);
+    EXPECT_NEAR(p.pattern->mData[200 * 400 + 300], expected, 0.025);
+  }
+}
+
+TEST(CBEDBlochWave, FaceCentredLatticeShowsOnlyUnmixedReflections) {
+  TSimulationMessages messages;
+  TBlochCBEDCrystal crystal;
+  crystal.a = crystal.b = crystal.c = 3.615;
+  for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 0.0}, {0.5, 0.5, 0.0}, {0.5, 0.0, 0.5}, {0.0, 0.5, 0.5}})
+    crystal.atoms.push_back({"Cu", 29, 1, x, y, z, 0.5f, 1});
+  crystal.typeZ = {29};
+  ASSERT_TRUE(crystal.factors.LoadScatteringFactors({{"Cu", 29}}));
+  crystal.g1 = TVector(1, 0, 0, 0);
+  crystal.g2 = TVector(0, 1, 0, 0);
+  CBEDRecord r = PatternRecord(1 / 3.615, 1 / 3.615, 0.05f, 3);
+  r.gMax = 1.0f;
+  r.thickness = 200;
+  TCBEDPattern p;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p));
+  ASSERT_FALSE(p.discs.empty());
+  bool sawTwoZeroZero = false;
+  for (const TBeamIndices& b : p.discs) {
+    const bool allEven = b[0] % 2 == 0 && b[1] % 2 == 0 && b[2] % 2 == 0;
+    const bool allOdd = b[0] % 2 != 0 && b[1] % 2 != 0 && b[2] % 2 != 0;
+    EXPECT_TRUE(allEven || allOdd) << b[0] << " " << b[1] << " " << b[2];
+    sawTwoZeroZero |= b == TBeamIndices{2, 0, 0};
+  }
+  EXPECT_TRUE(sawTwoZeroZero);
+}
+
+TEST(CBEDBlochWave, RefusalsAreFailures) {
+  TSimulationMessages messages;
+  TBlochCBEDCrystal crystal;
+  crystal.a = crystal.b = crystal.c = 3.615;
+  crystal.atoms.push_back({"Cu", 29, 1, 0, 0, 0, 0.5f, 1});
+  crystal.typeZ = {29};
+  ASSERT_TRUE(crystal.factors.LoadScatteringFactors({{"Cu", 29}}));
+  crystal.g1 = TVector(1, 0, 0, 0);
+  crystal.g2 = TVector(0, 1, 0, 0);
+  CBEDRecord r = PatternRecord(1 / 3.615, 1 / 3.615, 0.05f, 2);
+  r.maxBeams = 3;
+  TCBEDPattern p;
+  EXPECT_FALSE(CalculateBlochWaveCBEDPattern(crystal, r, p));
+  ASSERT_FALSE(messages.messages.empty());
+  EXPECT_NE(messages.messages.back().find("exceeds the maximum diagonalization limit 3"), std::string::npos);
+  r.maxBeams = 300;
+  r.discSamples = 0;
+  EXPECT_FALSE(CalculateBlochWaveCBEDPattern(crystal, r, p));
+  EXPECT_FALSE(p.pattern);
+  // A disc sampled so finely that its tilts or its pattern could not be held is refused first.
+  r.discSamples = 100000;
+  EXPECT_FALSE(CalculateBlochWaveCBEDPattern(crystal, r, p));
+  EXPECT_NE(messages.messages.back().find("too large"), std::string::npos);
+}
+
+TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
+  // Silicon atoms on a tetragonal lattice of 4 × 4 × 2 Å, zone [001], 16 Å thick (8 slices of a
+  // phase below 0.3 rad, so that slicing errors stay near 1 %), the disc off the zone axis.
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
+  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
+  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  const float gMaxBefore = sim.mGMax;
+  const long nxBefore = sim.mNx;
+
+  TBlochCBEDCrystal crystal;
+  crystal.a = crystal.b = 4, crystal.c = 2;
+  crystal.atoms.push_back({"Si", 14, 1, 0, 0, 0, 0, 1});
+  crystal.typeZ = {14};
+  crystal.factors = s.scatteringFactors;
+  crystal.g1 = TVector(1, 0, 0, 0);
+  crystal.g2 = TVector(0, 1, 0, 0);
+
+  const int samples = 4;
+  CBEDRecord r = PatternRecord(0.25, 0.25, 0.12f, samples);
+  r.voltage = 300;
+  r.gMax = 2.5f;
+  r.thickness = 16;
+  r.laueCentre = TVector(0.35f, 0.1f, 0, 0);
+  // Every beam within 5 1/Å² of its Bragg condition diagonalised exactly.
+  r.perturbationLimit = r.maxExcitation = 5;
+  TCBEDPattern bloch, multislice;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, bloch)) << (messages.messages.empty() ? "" : messages.messages.back());
+  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(r, multislice));
+  EXPECT_EQ(sim.mGMax, gMaxBefore);
+  EXPECT_EQ(sim.mNx, nxBefore);
+  EXPECT_EQ(sim.mBaseName, "si");
+  const long width = bloch.pattern->mWidth;
+  ASSERT_EQ(multislice.pattern->mWidth, width);
+  const double delta = 0.12 / samples;
+  for (const auto& [h, k] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 1}}) {
+    SCOPED_TRACE(h * 10 + k);
+    const long c0 = std::lround((0.25 * h + 1) / delta), r0 = std::lround((1 - 0.25 * k) / delta);
+    double peak = 0, worst = 0;
+    for (long dy = -samples + 1; dy < samples; ++dy)
+      for (long dx = -samples + 1; dx < samples; ++dx) {
+        if (dx * dx + dy * dy >= samples * samples) continue;
+        const float b = bloch.pattern->mData[(r0 + dy) * width + c0 + dx];
+        const float m = multislice.pattern->mData[(r0 + dy) * width + c0 + dx];
+        peak = std::max(peak, double(b));
+        worst = std::max(worst, std::fabs(double(b) - m));
+      }
+    EXPECT_GT(peak, 1e-3);
+    EXPECT_LT(worst, 0.03 * peak);
+  }
+}
+
+TEST(CBEDMultislice, AStopDuringTheTiltsLeavesNoPatternAndRestoresTheSimulation) {
+  TTemporaryFolder folder;
+  TSimulationMessages quiet;
+  TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
+  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
+  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  const float gMax = sim.mGMax, specimenGMax = sim.mSpecimen.gMax, voltage = sim.mMicroscope.voltage;
+  const long nx = sim.mNx, ny = sim.mNy;
+  const auto slices = sim.mNumSlices;
+  // The user stops the run once the first tilt is done.
+  std::vector<std::string> statuses;
+  TMessageSinks sinks;
+  sinks.putMessage = [](std::string_view) {};
+  sinks.report = [](std::string_view) {};
+  sinks.processEvents = [] {};
+  sinks.writeStatus = [&statuses](std::string_view text) {
+    statuses.emplace_back(text);
+    if (text.rfind("Calculating CBED tilt", 0) == 0) gAbort = true;
+  };
+  TMessageSinks previous = InstallMessageSinks(std::move(sinks));
+  CBEDRecord r = PatternRecord(0.25, 0.25, 0.12f, 6);
+  r.gMax = 2.5f;
+  r.thickness = 16;
+  TCBEDPattern p;
+  const bool made = sim.CalculateMultisliceCBEDPattern(r, p, 2);
+  InstallMessageSinks(std::move(previous));
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(p.pattern);
+  EXPECT_FALSE(gAbort);
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Cancelled"), statuses.end());
+  EXPECT_EQ(std::count_if(statuses.begin(), statuses.end(),
+                          [](const std::string& t) { return t.rfind("Calculating CBED tilt", 0) == 0; }),
+            1);
+  EXPECT_EQ(sim.mGMax, gMax);
+  EXPECT_EQ(sim.mSpecimen.gMax, specimenGMax);
+  EXPECT_EQ(sim.mNx, nx);
+  EXPECT_EQ(sim.mNy, ny);
+  EXPECT_EQ(sim.mNumSlices, slices);
+  EXPECT_EQ(sim.mMicroscope.voltage, voltage);
+  EXPECT_EQ(sim.mBaseName, "si");
+}
+
+TEST(CBEDBlochWave, SiliconAlong111HasItsDiscsAtTheBraggAnglesOf220) {
+  // Diamond silicon (a = 5.431 Å) from group 227: along [111] the zero-order discs nearest the
+  // centre are {2-20} at |g| = √8/a = 0.5208 1/Å (2θ = λ/d = 13.06 mrad at 200 kV); {1-10}, half
+  // as far out, is extinct in the face-centred lattice.
+  TSimulationMessages messages;
+  TCrystal si;
+  SetCell(si, 5.431f, 5.431f, 5.431f, 90, 90, 90);
+  SetOperators(si, ReferenceGroup(227, 2).operators);
+  SetBasis(si, {MakeAtom(14, 0.125f, 0.125f, 0.125f, 0.46f)});
+  ASSERT_TRUE(si.ApplySymmops());
+  si.SetAtomTypes();
+  ASSERT_EQ(si.mNumAtoms, 8);
+  const double a = 5.431, rx = 1 / (a * std::sqrt(2.0)), ry = 1 / (a * std::sqrt(6.0));
+  CBEDRecord r = PatternRecord(1, 1, 0.1f, 4);
+  r.zoneAxis = r.foilNormal = TVector(1, 1, 1, 0);
+  r.referenceG = TVector(2, -2, 0, 0);
+  r.thickness = 400;
+  r.gMax = 1.2f;
+  // Cartesian pattern axes along [1-10] and [11-2].
+  r.crystalToPattern = TMatrix(1.0f);
+  const float px[3] = {float(rx), float(-rx), 0}, py[3] = {float(ry), float(ry), float(-2 * ry)};
+  for (int c = 0; c < 3; ++c) {
+    r.crystalToPattern.m[0][c] = px[c], r.crystalToPattern.m[1][c] = py[c];
+    r.crystalToDialog.m[0][c] = 100 * px[c], r.crystalToDialog.m[1][c] = -100 * py[c];
+  }
+  r.crystalToPattern.m[2][2] = 0;
+  r.crystalToDialog.m[2][2] = 0;
+  TBlochCBEDCrystal crystal;
+  ASSERT_TRUE(BlochCBEDCrystalOf(si, r, crystal));
+  TCBEDPattern p;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p));
+  double nearest = 1e9;
+  int family220 = 0;
+  for (const TBeamIndices& b : p.discs) {
+    if (b[0] + b[1] + b[2] != 0) continue;  // zero-order zone only
+    nearest = std::min(nearest, std::sqrt(double(b[0] * b[0] + b[1] * b[1] + b[2] * b[2])) / a);
+    family220 += (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]) == 8;
+  }
+  EXPECT_NEAR(nearest, std::sqrt(8.0) / a, 1e-6);
+  EXPECT_EQ(family220, 6);
+  const double lambda = 12.263652 / std::sqrt(1000 * 200 * (1 + 0.0009785025 * 200));
+  EXPECT_NEAR(lambda * nearest * 1000, 13.06, 0.01);
+  // In the pattern: light at the centre of the (2-20) disc, none where (1-10) would be.
+  const double delta = 0.1 / 4;
+  const long width = p.pattern->mWidth;
+  auto at = [&](double x, double y) { return p.pattern->mData[std::lround((1 - y) / delta) * width + std::lround((x + 1) / delta)]; };
+  EXPECT_GT(at(2 * std::sqrt(2.0) / a, 0), 1e-4);
+  EXPECT_EQ(at(std::sqrt(2.0) / a, 0), 0.0f);
+}
+
+TEST(CBEDPatterns, OneThreadAndAllThreadsGiveTheSamePattern) {
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  TBlochCBEDCrystal copper;
+  copper.a = copper.b = copper.c = 3.615;
+  for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 0.0}, {0.5, 0.5, 0.0}, {0.5, 0.0, 0.5}, {0.0, 0.5, 0.5}})
+    copper.atoms.push_back({"Cu", 29, 1, x, y, z, 0.5f, 1});
+  copper.typeZ = {29};
+  ASSERT_TRUE(copper.factors.LoadScatteringFactors({{"Cu", 29}}));
+  copper.g1 = TVector(1, 0, 0, 0);
+  copper.g2 = TVector(0, 1, 0, 0);
+  CBEDRecord r = PatternRecord(1 / 3.615, 1 / 3.615, 0.05f, 3);
+  r.gMax = 1.0f;
+  r.thickness = 200;
+  TCBEDPattern one, all;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(copper, r, one, 1));
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(copper, r, all, 0));
+  ASSERT_EQ(one.pattern->mCount, all.pattern->mCount);
+  for (long i = 0; i < one.pattern->mCount; ++i) ASSERT_EQ(one.pattern->mData[i], all.pattern->mData[i]) << i;
+
+  TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
+  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
+  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  CBEDRecord m = PatternRecord(0.25, 0.25, 0.12f, 3);
+  m.gMax = 2.5f;
+  m.thickness = 8;
+  TCBEDPattern oneSlice, allSlices;
+  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(m, oneSlice, 1));
+  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(m, allSlices, 0));
+  ASSERT_EQ(oneSlice.pattern->mCount, allSlices.pattern->mCount);
+  for (long i = 0; i < oneSlice.pattern->mCount; ++i)
+    ASSERT_EQ(oneSlice.pattern->mData[i], allSlices.pattern->mData[i]) << i;
+}
+
+TEST(CBEDRecordGeometry, DiscsInsideTheImageRectangle) {
+  CBEDRecord r = PatternRecord(0.25, 0.25, 0.05f, 2);  // inset 5 pixels: 405 … 595
+  struct Case {
+    float h;
+    bool partial, inside;
+  };
+  // h = 3.8: pixel 595 (outside the right edge of the inset); 3.79: 594.
+  for (const Case c : {Case{3.79f, false, true}, Case{3.8f, false, false}, Case{4.19f, true, true}, Case{4.2f, true, false}}) {
+    SCOPED_TRACE(c.h);
+    r.includePartialDiscs = c.partial;
+    EXPECT_EQ(IsWithinImage(r, TVector(c.h, 0, 0, 0)), c.inside);
+  }
+}
+
+TEST(CBEDDiscTilts, CountOfTheDisc) {
+  EXPECT_EQ(CBEDDiscTilts(64).size(), 12853u);
+  EXPECT_EQ(CBEDDiscTilts(0).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The integrated diffraction pattern: without convergence it is the plain diffraction pattern at
+// the spots; the tilt disc and the refusals.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/multislice/SimulationTestSupport.h"
+#include "numeric/TArray.h"
+#include "multislice/IntegratedDiffraction.h"
+
+namespace {
+
+TEST(IntegratedDiffraction, TiltRadius) {
+  // 512 pixels, g = 2 1/Å, 300 kV: 1 mrad gives 7 pixels (149 passes), 0.5 mrad 3 (29 passes).
+  EXPECT_EQ(DiffractionTiltRadius(512, 0.001, 2, 0.019687), 7);
+  EXPECT_EQ(DiffractionTiltRadius(512, 0.0005, 2, 0.019687), 3);
+  EXPECT_EQ(DiffractionTiltRadius(512, 0, 2, 0.019687), 0);
+}
+
+TEST(IntegratedDiffraction, WithoutConvergenceTheSpotsHoldTheExitWavesTransform) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto sim = SmallSiliconSimulation(folder, false);
+  ASSERT_TRUE(sim->CalculatePotential(false));
+  TDiffractionPatternRecord record;
+  record.thickness = 15.36f;  // four slices
+  record.gMax = 2;
+  record.convergenceAngle = 0;
+  record.width = record.height = 128;
+  TIntegratedDiffractionPattern result;
+  ASSERT_TRUE(sim->CalculateIntegratedDiffractionPattern(record, result));
+  EXPECT_EQ(result.tilts, 1);
+  EXPECT_TRUE(result.logDisplay);
+  const std::int16_t slices = sim->mNumSlices;
+
+  // The same pass by the engine.
+  sim->mNumSlices = 8;
+  sim->mPotential = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
+  sim->mPropagator = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
+  sim->mWave = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
+  ASSERT_TRUE(sim->OpenPotentialFile(FileCode::kRead));
+  ASSERT_TRUE(sim->LoadPotential(0));
+  sim->ClosePotentialFile();
+  sim->CalculatePhaseGrating();
+  ASSERT_TRUE(sim->CalculateNewExitWaveFunction());
+  sim->mNumSlices = slices;
+  const double p = 2.0 * 2 / 128;
+  int spots = 0;
+  for (long h = -2; h <= 2; ++h)
+    for (long k = -2; k <= 2; ++k) {
+      const long column = 64 + std::lround(h * sim->mSpecimen.aStar / p);
+      const long row = 64 - std::lround(k * sim->mSpecimen.bStar / p);
+      const double re = *sim->mWave->GetRealHK(h, k), im = *sim->mWave->GetImagHK(h, k);
+      const double expected = re * re + im * im;
+      EXPECT_NEAR(result.pattern->mData[row * 128 + column], expected, 1e-4 * expected + 1e-3) << h << "," << k;
+      ++spots;
+    }
+  EXPECT_EQ(spots, 25);
+  sim->mPotential.reset();
+  sim->mPropagator.reset();
+  sim->mWave.reset();
+}
+
+TEST(IntegratedDiffraction, ADiscOfTiltsAndTheRefusals) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto sim = SmallSiliconSimulation(folder, false);
+  TDiffractionPatternRecord record;
+  record.thickness = 7.68f;
+  record.gMax = 2;
+  record.width = record.height = 64;
+  // r = 32 α/(g λ) = 2 pixels: 13 passes.
+  record.convergenceAngle = float(2 * 2 * sim->mMicroscope.wavelength / 32 * 1000);
+  TIntegratedDiffractionPattern result;
+  ASSERT_TRUE(sim->CalculateIntegratedDiffractionPattern(record, result));
+  EXPECT_EQ(result.tilts, 13);
+  EXPECT_EQ(sim->mCrystalTilt.x, 0.0f);
+  record.gMax = sim->mGMax * 2;
+  EXPECT_FALSE(sim->CalculateIntegratedDiffractionPattern(record, result));
+  EXPECT_EQ(captured.messages.back().rfind("gmax is greater than gmax", 0), 0u);
+  EXPECT_FALSE(result.pattern);
+}
+
+}  // namespace

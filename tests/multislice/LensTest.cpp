@@ -1,0 +1,194 @@
+// The lens against closed forms: the non-linear image of a coherent lens is the intensity of the
+// transmitted wave, three beams against a transmission-cross-coefficient double sum written
+// here, the beam lists, the phase plate and J0.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <string>
+#include <numbers>
+#include <vector>
+
+#include "tests/multislice/SimulationTestSupport.h"
+#include "numeric/TArray.h"
+#include "multislice/PhasePlate.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kLensTestPi = std::numbers::pi;
+
+struct TBeam {
+  long h, k;
+  Complex amplitude;
+};
+
+// A simulation of a 12 × 9 Å oblique cell (γ = 75°) at 200 kV with the beams put into mWave as a
+// Fourier-space exit wave (amplitudes scaled to the unnormalised transform).
+std::unique_ptr<TSimulation> LensSimulation(const TTemporaryFolder& folder, const std::vector<TBeam>& beams) {
+  auto sim = std::make_unique<TSimulation>(BareSpecimen(12, 9, 2, 75, 2.0f), MicroscopeAt(200), folder / "lens.at");
+  sim->mWave = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
+  sim->mImage = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
+  const double n = double(sim->mNx) * double(sim->mNy);
+  for (const TBeam& b : beams) {
+    *sim->mWave->GetRealHK(b.h, b.k) = static_cast<float>(b.amplitude.real() * n);
+    *sim->mWave->GetImagHK(b.h, b.k) = static_cast<float>(b.amplitude.imag() * n);
+  }
+  return sim;
+}
+
+// Cartesian components of g = h a* + k b* (a* along x).
+void Cartesian(const TSimulation& s, double h, double k, double& x, double& y) {
+  const double gs = std::acos(s.mSpecimen.cosGammaStar);
+  x = h * s.mSpecimen.aStar + k * s.mSpecimen.bStar * std::cos(gs);
+  y = k * s.mSpecimen.bStar * std::sin(gs);
+}
+
+// χ of the round aberrations: π λ Δf g² + π/2 Cs λ³ g⁴.
+double RoundChi(const TSimulation& s, double h, double k) {
+  double x, y;
+  Cartesian(s, h, k, x, y);
+  const double g2 = x * x + y * y, l = s.mMicroscope.wavelength;
+  return kLensTestPi * l * s.mCurrentFocus * g2 + kLensTestPi / 2 * s.mMicroscope.cs * l * l * l * g2 * g2;
+}
+
+const std::vector<TBeam> kFewBeams = {{0, 0, {0.9, 0.1}}, {1, 0, {0.05, 0.12}}, {-1, 0, {0.05, -0.1}},
+                                      {0, 1, {-0.08, 0.03}}, {1, -1, {0.02, 0.04}}, {2, 1, {0.01, -0.03}}};
+
+TEST(Lens, CoherentNonLinearImageIsTheIntensityOfTheTransmittedWave) {
+  TTemporaryFolder folder;
+  auto sim = LensSimulation(folder, kFewBeams);
+  sim->mMicroscope.cs = 1.2e7f;
+  sim->mCurrentFocus = -600;
+  ASSERT_TRUE(sim->SetImageReflections());
+  ASSERT_EQ(sim->mNumImageReflections, 6);
+  sim->ApplyLens(false);
+  sim->mImage->IFFT(true, false);
+  TArray transmitted(sim->mNx, sim->mNy, kComplexArray);
+  for (const TBeam& b : kFewBeams) {
+    const Complex t = b.amplitude * std::polar(1.0, -RoundChi(*sim, double(b.h), double(b.k)));
+    *transmitted.GetRealHK(b.h, b.k) = float(t.real());
+    *transmitted.GetImagHK(b.h, b.k) = float(t.imag());
+  }
+  transmitted.IFFT(true, false);
+  for (long i = 0; i < transmitted.mCount; ++i) {
+    const double expected = std::norm(Complex(transmitted.mData[2 * i], transmitted.mData[2 * i + 1]));
+    ASSERT_NEAR(sim->mImage->mData[2 * i], expected, 1e-5) << i;
+    ASSERT_NEAR(sim->mImage->mData[2 * i + 1], 0, 1e-5) << i;
+  }
+}
+
+TEST(Lens, BeamsTableListsTheInteractionsAboveItsThreshold) {
+  TTemporaryFolder folder;
+  auto sim = LensSimulation(folder, kFewBeams);
+  sim->mMicroscope.cs = 1.2e7f;
+  sim->mMicroscope.focusSpread = 80;
+  sim->mCurrentFocus = -600;
+  ASSERT_TRUE(sim->SetImageReflections());
+  TArray plain(*sim->mImage);
+  sim->ApplyLens(false);
+  plain = *sim->mImage;
+  sim->ApplyLens(false, true, 2);  // pairs whose cross coefficient exceeds 0.01
+  for (long i = 0; i < plain.mCount * 2; ++i) ASSERT_EQ(plain.mData[i], sim->mImage->mData[i]);  // the table changes nothing
+  std::ifstream table(folder / "beams.dat");
+  std::string line;
+  int lines = 0;
+  while (std::getline(table, line)) {
+    EXPECT_EQ(line.rfind(" New Value: | I[", 0), 0u) << line;
+    EXPECT_NE(line.find("XBeamInteraction = "), std::string::npos);
+    ++lines;
+  }
+  EXPECT_GT(lines, 6);   // at least the six beams with themselves
+  EXPECT_LE(lines, 36);  // at most every ordered pair
+}
+
+TEST(Lens, ThreeBeamsMatchATransmissionCrossCoefficientSum) {
+  TTemporaryFolder folder;
+  const std::vector<TBeam> beams = {{0, 0, {0.8, 0.2}}, {2, 1, {0.15, -0.1}}, {-1, 3, {-0.05, 0.12}}};
+  auto sim = LensSimulation(folder, beams);
+  TSimulationMicroscope& m = sim->mMicroscope;
+  m.cs = 5e6f;
+  m.focusSpread = 60;
+  m.convergence = 0.0008f;
+  sim->mCurrentFocus = -420;
+  ASSERT_TRUE(sim->SetImageReflections());
+  ASSERT_EQ(sim->mNumImageReflections, 3);
+  sim->ApplyLens(false);
+  // Partial coherence: temporal exp(−½ π² λ² Δ'² (g1² − g2²)²), spatial
+  // exp(−(π α')² |∇χ1 − ∇χ2|² / (2π λ)²) with Δ' = Δ/√(2 ln 2), α' = α/√(ln 2).
+  const double l = m.wavelength, dp = m.focusSpread / std::sqrt(2 * std::log(2.0)), ap = m.convergence / std::sqrt(std::log(2.0));
+  const auto gradient = [&](const TBeam& b, double& x, double& y) {
+    Cartesian(*sim, double(b.h), double(b.k), x, y);
+    const double g2 = x * x + y * y, f = 2 * kLensTestPi * l * (sim->mCurrentFocus + m.cs * l * l * g2);
+    x *= f, y *= f;
+  };
+  for (const TBeam& bi : beams)
+    for (const TBeam& bj : beams) {
+      double xi, yi, xj, yj, gxi, gyi, gxj, gyj;
+      Cartesian(*sim, double(bi.h), double(bi.k), xi, yi);
+      Cartesian(*sim, double(bj.h), double(bj.k), xj, yj);
+      gradient(bi, gxi, gyi);
+      gradient(bj, gxj, gyj);
+      const double d2 = (xi * xi + yi * yi) - (xj * xj + yj * yj);
+      const double et = std::exp(-0.5 * std::pow(kLensTestPi * l * dp, 2) * d2 * d2);
+      const double es = std::exp(-std::pow(kLensTestPi * ap, 2) *
+                                 (std::pow(gxi - gxj, 2) + std::pow(gyi - gyj, 2)) / std::pow(2 * kLensTestPi * l, 2));
+      const Complex ti = bi.amplitude * std::polar(1.0, -RoundChi(*sim, double(bi.h), double(bi.k)));
+      const Complex tj = bj.amplitude * std::polar(1.0, -RoundChi(*sim, double(bj.h), double(bj.k)));
+      const Complex expected = et * es * ti * std::conj(tj);
+      const Complex got(*sim->mImage->GetRealHK(bi.h - bj.h, bi.k - bj.k), *sim->mImage->GetImagHK(bi.h - bj.h, bi.k - bj.k));
+      if (bi.h == bj.h && bi.k == bj.k) continue;  // the zero frequency sums the three diagonal terms
+      EXPECT_NEAR(std::abs(got - expected), 0, 1e-6 + 1e-4 * std::abs(expected))
+          << "(" << bi.h << "," << bi.k << ")x(" << bj.h << "," << bj.k << ")";
+      EXPECT_LT(et * es, 0.999);  // the envelopes do damp these pairs
+    }
+}
+
+TEST(Lens, BeamListsHoldEveryBeamTheApertureTakesAndANyquistBeamOnce) {
+  TTemporaryFolder folder;
+  auto sim = LensSimulation(folder, {});
+  *sim->mWave = static_cast<float>(sim->mNx * sim->mNy);  // every beam of amplitude 1
+  ASSERT_TRUE(sim->SetImageReflections());
+  EXPECT_EQ(sim->mNumImageReflections, sim->mNx * sim->mNy);  // no aperture: all, each once
+  sim->mMicroscope.outerAperture = static_cast<float>(3.5 * sim->mSpecimen.aStar);
+  sim->mMicroscope.innerAperture = static_cast<float>(sim->mSpecimen.aStar);
+  ASSERT_TRUE(sim->SetImageReflections());
+  for (long i = 0; i < sim->mNumImageReflections; ++i) {
+    const double g2 = sim->Metric().G2(sim->mImageReflectionH[std::size_t(i)], sim->mImageReflectionK[std::size_t(i)]);
+    EXPECT_GE(g2, std::pow(sim->mMicroscope.innerAperture, 2) * (1 - 1e-6));
+    EXPECT_LE(g2, std::pow(sim->mMicroscope.outerAperture, 2) * (1 + 1e-6));
+  }
+  EXPECT_GT(sim->mNumImageReflections, 10);
+}
+
+TEST(PhasePlate, RingArmsAndInnerPhase) {
+  // Sampling 1/64 1/Å and radii of 5 and 10 samples, so that the points below fall exactly.
+  const float du = 1.0f / 64;
+  TPhasePlateShape plate{0.5f, 5 * du, 10 * du, {{0.1f, 0.0f}, {0.08f, 45.0f}}};
+  auto a = PhasePlate(64, 64, du, du, 90, plate);
+  const auto at = [&](long c, long r) { return Complex(*a->GetRealHK(c, r), *a->GetImagHK(c, r)); };
+  EXPECT_NEAR(std::abs(at(32, 32) - Complex(0, 1)), 0, 1e-6);    // centre: e^(iπ/2)
+  EXPECT_EQ(at(32 + 5, 32), Complex(0, 0));                      // ρ on the inner radius, opaque
+  EXPECT_EQ(at(32 + 10, 32), Complex(0, 0));                     // ρ on the outer radius, opaque
+  EXPECT_EQ(at(32 + 20, 32), Complex(0, 0));                     // on the arm along +x
+  EXPECT_EQ(at(32 - 20, 32), Complex(1, 0));                     // no arm along −x
+  EXPECT_EQ(at(32 + 15, 32 + 15), Complex(0, 0));                // on the 45° arm
+  EXPECT_EQ(at(32 - 15, 32 - 15), Complex(1, 0));                // behind it: the arm is a half-strip
+  EXPECT_TRUE(InPhasePlateArm(0.3f, 0.35f, {0.08f, 45}));        // |y − x| ≤ w / (2 cos 45°)
+  EXPECT_FALSE(InPhasePlateArm(0.3f, 0.36f, {0.08f, 45}));
+  TPhasePlateShape plain{0.5f, 0, 0, {}};
+  auto open = PhasePlate(16, 16, 0.02f, 0.02f, 90, plain);
+  for (long i = 0; i < open->mCount; ++i) ASSERT_EQ(Complex(open->mData[2 * i], open->mData[2 * i + 1]), Complex(1, 0));
+}
+
+TEST(BesselJ0, PublishedValues) {
+  EXPECT_NEAR(BesselJ0(0), 1.0, 1e-7);
+  EXPECT_NEAR(BesselJ0(1), 0.7651976866, 1e-6);
+  EXPECT_NEAR(BesselJ0(10), -0.2459357645, 1e-6);
+  EXPECT_NEAR(BesselJ0(2.404825558f), 0.0, 1e-6);
+  EXPECT_NEAR(BesselJ0(-10), BesselJ0(10), 0);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// The slice kernel against physics: a multislice written here from first principles (direct
+// discrete Fourier sums, its own grating and propagator, σ from the closed form), plane waves
+// in vacuum, intensity lost only to the aperture or to absorption, the first-order beams of a
+// weak slice, and the propagator and grating against their closed forms.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "tests/multislice/SimulationTestSupport.h"
+#include "numeric/TArray.h"
+#include "multislice/MultisliceStep.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kTestPi = std::numbers::pi;
+
+// Electron wavelength [Å] and interaction constant σ [1/(V Å)] at V volts, from
+// λ = hc / sqrt(eV (2 m0c² + eV)) and σ = 2π / (λ V) · (m0c² + eV) / (2 m0c² + eV).
+double ClosedFormWavelength(double volts) {
+  const double hc = 12398.419843, m0c2 = 510998.95;
+  return hc / std::sqrt(volts * (2 * m0c2 + volts));
+}
+double ClosedFormSigma(double volts) {
+  const double m0c2 = 510998.95;
+  return 2 * kTestPi / (ClosedFormWavelength(volts) * volts) * (m0c2 + volts) / (2 * m0c2 + volts);
+}
+
+// Direct (separable) discrete Fourier sums over an nx × ny grid, x fastest; sign −1 forward.
+void DirectDft(std::vector<Complex>& f, long nx, long ny, int sign) {
+  std::vector<Complex> tmp(f.size());
+  for (long y = 0; y < ny; ++y)
+    for (long u = 0; u < nx; ++u) {
+      Complex s = 0;
+      for (long x = 0; x < nx; ++x) s += f[std::size_t(y * nx + x)] * std::polar(1.0, sign * 2 * kTestPi * double(u * x) / nx);
+      tmp[std::size_t(y * nx + u)] = s;
+    }
+  for (long u = 0; u < nx; ++u)
+    for (long v = 0; v < ny; ++v) {
+      Complex s = 0;
+      for (long y = 0; y < ny; ++y) s += tmp[std::size_t(y * nx + u)] * std::polar(1.0, sign * 2 * kTestPi * double(v * y) / ny);
+      f[std::size_t(v * nx + u)] = s;
+    }
+}
+
+long SignedIndex(long i, long n) { return i < n - n / 2 ? i : i - n; }
+
+// A smooth potential [V] of a few Fourier components on the grid.
+TArray TestPotential(long nx, long ny) {
+  TArray v(nx, ny, kComplexArray);
+  for (long y = 0; y < ny; ++y)
+    for (long x = 0; x < nx; ++x) {
+      const double px = double(x) / nx, py = double(y) / ny;
+      const double value = 12 + 9 * std::cos(2 * kTestPi * px + 0.3) + 7 * std::cos(2 * kTestPi * (px + 2 * py) + 1.1) +
+                           5 * std::sin(2 * kTestPi * (3 * px - py)) + 4 * std::cos(2 * kTestPi * 4 * py);
+      *v.GetRealHK(x, y) = static_cast<float>(value);
+    }
+  return v;
+}
+
+TEST(MultisliceKernel, AgreesWithAFirstPrinciplesMultisliceOnAnObliqueTiltedCell) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  const double a = 16, b = 8, dz = 2, gammaDeg = 100;
+  const double volts = 200e3;
+  TSimulationSpecimen specimen = BareSpecimen(a, b, dz, gammaDeg, 1.0f);
+  specimen.thicknessRange = TVector(100, 100, 0, 0);
+  specimen.tilt = TVector(0.4f, -0.25f, 0, 0);
+  // The microscope's λ and σ are the closed forms here, so that only the multislice is compared.
+  TSimulationMicroscope microscope = MicroscopeAt(200);
+  microscope.wavelength = static_cast<float>(ClosedFormWavelength(volts));
+  microscope.sigma = static_cast<float>(ClosedFormSigma(volts));
+  TSimulation sim(specimen, microscope, folder / "oblique.at");
+  ASSERT_EQ(sim.mNx, 64);
+  ASSERT_EQ(sim.mNy, 32);
+  ASSERT_EQ(sim.mNumSlices, 50);
+  const long nx = 64, ny = 32;
+  TArray potential = TestPotential(nx, ny);
+  ASSERT_TRUE(sim.StorePotential(&potential));
+  TArray start(nx, ny, kComplexArray);
+  start = 1.0f;
+  ASSERT_TRUE(sim.CalculateExitWaveFunctions(start, false));
+  auto exit = sim.ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveComplex, DataSpace::kRealSpace);
+  ASSERT_TRUE(exit);
+
+  // The same multislice from the closed forms.
+  const double lambda = ClosedFormWavelength(volts), sigma = ClosedFormSigma(volts);
+  const double g = gammaDeg * kTestPi / 180, as = 1 / (a * std::sin(g)), bs = 1 / (b * std::sin(g)), cgs = -std::cos(g);
+  const double tx = 0.4 * as, ty = -0.25 * bs;
+  const auto g2of = [&](double gx, double gy) { return gx * gx + gy * gy + 2 * gx * gy * cgs; };
+  const double r2 = std::min({std::pow(32 * as, 2), 1.0, std::pow(16 * bs, 2)});
+  std::vector<Complex> grating(std::size_t(nx * ny)), prop(std::size_t(nx * ny)), psi(std::size_t(nx * ny), 1.0);
+  for (long i = 0; i < nx * ny; ++i) grating[std::size_t(i)] = std::polar(1.0, sigma * dz * potential.mData[2 * i]);
+  for (long k = 0; k < ny; ++k)
+    for (long h = 0; h < nx; ++h) {
+      const double gx = SignedIndex(h, nx) * as, gy = SignedIndex(k, ny) * bs;
+      if (g2of(gx, gy) < r2)
+        prop[std::size_t(k * nx + h)] = std::polar(1.0 / (nx * ny), -kTestPi * lambda * dz * g2of(gx - 2 * tx, gy - 2 * ty));
+    }
+  for (int slice = 0; slice < 50; ++slice) {
+    for (std::size_t i = 0; i < psi.size(); ++i) psi[i] *= grating[i];
+    DirectDft(psi, nx, ny, -1);
+    for (std::size_t i = 0; i < psi.size(); ++i) psi[i] *= prop[i];
+    DirectDft(psi, nx, ny, +1);
+  }
+  double worst = 0, largest = 0;
+  for (long i = 0; i < nx * ny; ++i) {
+    const Complex mine(exit->mData[2 * i], exit->mData[2 * i + 1]);
+    worst = std::max(worst, std::abs(mine - psi[std::size_t(i)]));
+    largest = std::max(largest, std::abs(psi[std::size_t(i)]));
+  }
+  EXPECT_LT(worst / largest, 1e-4);
+  // The wave is far from a plane wave, so the agreement is not trivial.
+  EXPECT_GT(largest, 1.05);
+}
+
+struct TKernelSetup {
+  TReciprocalMetric metric{1 / 10.0, 1 / 10.0, 0};
+  TPropagatorRequest request;
+  TKernelSetup() {
+    request.gMax = 1.5;
+    request.wavelength = ClosedFormWavelength(300e3);
+    request.sliceThickness = 2;
+  }
+};
+
+TEST(MultisliceKernel, VacuumKeepsAPlaneWaveAtOne) {
+  TKernelSetup setup;
+  TArray prop(64, 64, kComplexArray), grating(64, 64, kComplexArray), wave(64, 64, kComplexArray);
+  FillPropagator(prop, setup.metric, setup.request);
+  FillPhaseGrating(grating, {}, 0.001);
+  wave = 1.0f;
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(MultisliceStep(wave, grating, prop));
+  for (long i = 0; i < wave.mCount; ++i)
+    ASSERT_NEAR(std::hypot(wave.mData[2 * i], wave.mData[2 * i + 1]), 1.0, 1e-6) << i;
+}
+
+double WaveIntensity(const TArray& w) {
+  double s = 0;
+  for (long i = 0; i < 2 * w.mCount; ++i) s += double(w.mData[i]) * w.mData[i];
+  return s;
+}
+
+TEST(MultisliceKernel, WithoutAbsorptionASliceLosesOnlyWhatTheApertureCuts) {
+  TKernelSetup setup;
+  setup.request.gMax = 0.35;  // cuts the beams of the potential's highest frequency, 0.4 1/Å
+  const long n = 64;
+  TArray prop(n, n, kComplexArray), grating = TestPotential(n, n), wave(n, n, kComplexArray);
+  grating *= 4.0f;  // a strong object scatters well beyond the aperture
+  FillPropagator(prop, setup.metric, setup.request);
+  FillPhaseGrating(grating, {}, ClosedFormSigma(300e3) * 2);
+  wave = 1.0f;
+  TArray transmitted(wave);
+  transmitted *= grating;
+  transmitted.FFT();
+  double inside = 0;
+  for (long k = -n / 2; k < n / 2; ++k)
+    for (long h = -n / 2; h < n / 2; ++h)
+      if (setup.metric.G2(h, k) < setup.request.gMax * setup.request.gMax)
+        inside += std::norm(Complex(*transmitted.GetRealHK(h, k), *transmitted.GetImagHK(h, k)));
+  ASSERT_TRUE(MultisliceStep(wave, grating, prop));
+  EXPECT_NEAR(WaveIntensity(wave) / (inside / double(n * n)), 1.0, 1e-5);
+  EXPECT_LT(WaveIntensity(wave), 0.9999 * double(n * n));  // the aperture did cut something
+}
+
+TEST(MultisliceKernel, WithAbsorptionIntensityFallsMonotonically) {
+  TKernelSetup setup;
+  const long n = 32;
+  TArray prop(n, n, kComplexArray), grating = TestPotential(n, n), wave(n, n, kComplexArray);
+  FillPropagator(prop, setup.metric, setup.request);
+  FillPhaseGrating(grating, {2, 8.0f, false}, ClosedFormSigma(300e3) * 2);
+  wave = 1.0f;
+  double last = WaveIntensity(wave);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(MultisliceStep(wave, grating, prop));
+    const double now = WaveIntensity(wave);
+    ASSERT_LT(now, last) << "slice " << i;
+    last = now;
+  }
+}
+
+TEST(MultisliceKernel, OneWeakSliceGivesTheFirstOrderBeams) {
+  TKernelSetup setup;
+  const long n = 64, h0 = 3;
+  const double v1 = 2.0;  // V_g at ±h0 [V]
+  const double s = ClosedFormSigma(300e3) * setup.request.sliceThickness;
+  TArray prop(n, n, kComplexArray), grating(n, n, kComplexArray), wave(n, n, kComplexArray);
+  for (long y = 0; y < n; ++y)
+    for (long x = 0; x < n; ++x) *grating.GetRealHK(x, y) = static_cast<float>(2 * v1 * std::cos(2 * kTestPi * h0 * x / n));
+  FillPropagator(prop, setup.metric, setup.request);
+  FillPhaseGrating(grating, {}, s);
+  wave = 1.0f;
+  ASSERT_TRUE(MultisliceStep(wave, grating, prop));
+  wave.FFT();
+  for (long h : {h0, -h0}) {
+    const Complex beam = Complex(*wave.GetRealHK(h, 0), *wave.GetImagHK(h, 0)) / double(n * n);
+    const double g2 = setup.metric.G2(double(h), 0);
+    const Complex expected = Complex(0, s * v1) * std::polar(1.0, -kTestPi * setup.request.wavelength * setup.request.sliceThickness * g2);
+    EXPECT_LT(std::abs(beam - expected) / std::abs(expected), 2e-4) << "h = " << h;
+  }
+}
+
+TEST(Propagator, ClosedFormInsideTheApertureAndZeroOutside) {
+  struct Case {
+    long nx, ny;
+    double gMax;
+    double tilt;
+  };
+  const Case cases[] = {{32, 32, 10, 0}, {32, 16, 1.0, 0}, {33, 17, 10, 0}, {32, 32, 1.0, 0.05}};
+  const TReciprocalMetric metric{1 / 8.0, 1 / 6.0, -0.2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << " gmax " << c.gMax << " tilt " << c.tilt);
+    TPropagatorRequest r;
+    r.gMax = c.gMax, r.wavelength = 0.025, r.sliceThickness = 3, r.tiltX = c.tilt;
+    TArray p(c.nx, c.ny, kComplexArray);
+    FillPropagator(p, metric, r);
+    const double r2 = std::min({std::pow((c.nx / 2) * metric.aStar, 2), c.gMax * c.gMax, std::pow((c.ny / 2) * metric.bStar, 2)});
+    for (long k = 0; k < c.ny; ++k)
+      for (long h = 0; h < c.nx; ++h) {
+        const long sh = SignedIndex(h, c.nx), sk = SignedIndex(k, c.ny);
+        const Complex v(*p.GetRealHK(h, k), *p.GetImagHK(h, k));
+        const bool visited = sh < c.nx / 2 && sk < c.ny / 2;  // the highest index of an odd size is not
+        if (!visited || !(metric.G2(sh, sk) < r2)) {
+          ASSERT_EQ(v, Complex(0, 0)) << sh << "," << sk;
+          continue;
+        }
+        ASSERT_NEAR(std::abs(v) * c.nx * c.ny, 1.0, 1e-6);
+        const double gx = sh * metric.aStar - 2 * c.tilt, gy = sk * metric.bStar;
+        const double chi = -kTestPi * 0.025 * 3 * (gx * gx + gy * gy + 2 * gx * gy * metric.cosGammaStar);
+        ASSERT_NEAR(std::remainder(std::arg(v) - chi, 2 * kTestPi), 0, 1e-5);
+      }
+  }
+}
+
+TEST(PhaseGrating, AbsorptionModesAgainstClosedForms) {
+  const double s = 0.01, vr = 10, vi = 2;
+  struct Case {
+    TAbsorptionSettings absorption;
+    bool ignoreImaginary;
+    double modulus;  // NaN: the potential stays as it was
+  };
+  const Case cases[] = {
+      {{1, 0, false}, false, std::exp(-s * vi)}, {{1, 0, false}, true, 1.0},
+      {{2, 5, false}, false, std::exp(-0.05 * s * vr)}, {{2, 0, false}, false, 1.0},
+      {{2, 5, true}, false, std::exp(-s * vi)},  {{3, 0, false}, false, std::exp(-s * vi)},
+      {{0, 0, false}, false, NAN},               {{4, 0, false}, false, NAN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.absorption.mode << " p " << c.absorption.percentage);
+    TArray v(4, 4, kComplexArray);
+    v = Cmplx{float(vr), float(vi)};
+    FillPhaseGrating(v, c.absorption, s, c.ignoreImaginary);
+    const Complex e(v.mData[0], v.mData[1]);
+    if (std::isnan(c.modulus)) {
+      EXPECT_EQ(e, Complex(vr, vi));
+      continue;
+    }
+    EXPECT_NEAR(std::abs(e), c.modulus, 1e-6);
+    EXPECT_NEAR(std::arg(e), s * vr, 1e-6);
+  }
+}
+
+}  // namespace

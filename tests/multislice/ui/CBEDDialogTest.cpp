@@ -1,0 +1,379 @@
+// The CBED parameter dialog and the 'cbed' command: the values it opens with, what it refuses at
+// OK, what Cancel leaves, the Weiss zone law for a typed tilt, and both kinds of pattern of
+// silicon along [111] made from the menu, whose 220 discs lie at 2θ = λ/d.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/TDisplayWindow.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "crystal/TCrystal.h"
+#include "image/ImageDisplayServices.h"
+#include "image/TImage.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "platform/TickClock.h"
+#include "multislice/CBEDCommand.h"
+#include "diffraction/CBEDRecord.h"
+#include "document/TQuorvalisDataObject.h"
+#include "diffraction/TRecipLattice.h"
+#include "multislice/TSimulation.h"
+#include "document/ui/SimulationDocumentServices.h"
+#include "multislice/ui/TCBEDParameterDialog.h"
+#include "tests/app/ui/AppTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FourChar;
+using platform::QrvsId;
+
+const fs::path kSilicon111 = fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si111.at";
+
+struct TShownCBEDPattern {
+  std::string title;
+  long width = 0, height = 0;
+  std::vector<float> pixels;
+};
+
+class CBEDCommand : public ::testing::Test {
+protected:
+  void SetUp() override {
+    gCBEDRecord = CBEDRecord();
+    mApplication = std::make_unique<TQuorvalisApp>();
+    gTheApp = mApplication.get();
+    gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
+    InstallSimulationDocumentServices();
+    TCBEDCommandHooks hooks;
+    hooks.runParameterDialog = [](TCrystal& crystal, CBEDRecord& record) { return RunCBEDParameterDialog(crystal, record); };
+    hooks.optionKeyDown = [this] { return mOption; };
+    mPreviousHooks = InstallCBEDCommandHooks(std::move(hooks));
+    mPreviousSinks = ImageDisplaySinks();
+    TImageDisplaySinks sinks = mPreviousSinks;
+    sinks.openWindow = [this](TImage& image, ImageDisplayMode, const std::string& title) -> TObjectWindow* {
+      TShownCBEDPattern shown;
+      shown.title = title;
+      shown.width = image.mWidth, shown.height = image.mHeight;
+      shown.pixels.assign(image.Pixels(), image.Pixels() + image.mWidth * image.mHeight);
+      mShown.push_back(std::move(shown));
+      return nullptr;
+    };
+    InstallImageDisplaySinks(std::move(sinks));
+    // The document opens from a scratch copy, so that its work files stay out of the sources.
+    fs::copy_file(kSilicon111, mHome.Folder() / "Si111.at", fs::copy_options::overwrite_existing);
+    TQuestionRecorder quiet;
+    mApplication->OpenStructureFile(mHome.Folder() / "Si111.at");
+  }
+  void TearDown() override {
+    mApplication.reset();
+    gTheApp = nullptr;
+    delete gDisplayWindow;
+    gDisplayWindow = nullptr;
+    InstallImageDisplaySinks(std::move(mPreviousSinks));
+    InstallCBEDCommandHooks(std::move(mPreviousHooks));
+    gCBEDRecord = CBEDRecord();
+  }
+  TQuorvalisDataObject* Document() const { return dynamic_cast<TQuorvalisDataObject*>(mApplication->Document()); }
+
+  TScratchHome mHome{"CBEDCommand"};
+  std::unique_ptr<TQuorvalisApp> mApplication;
+  TCBEDCommandHooks mPreviousHooks;
+  TImageDisplaySinks mPreviousSinks;
+  std::vector<TShownCBEDPattern> mShown;
+  bool mOption = false;
+};
+
+TEST_F(CBEDCommand, OpensOnTheDocumentAndCancelKeepsTheRecord) {
+  ASSERT_NE(Document(), nullptr);
+  bool enabled = false, checked = false;
+  gDisplayWindow->GetCommandStatus(FourChar("cbed"), &enabled, &checked);
+  EXPECT_TRUE(enabled);
+  std::vector<std::string> fields;
+  std::vector<int> boxes;
+  TQuestionRecorder recorder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) return a;
+    for (int id : {1, 2, 3, 4, 5, 6, 10, 12, 13, 28, 31, 32}) fields.push_back(q.window->GetControlText(QrvsId(id)));
+    for (int id : {23, 24, 25}) boxes.push_back(q.window->GetControlValue(QrvsId(id)));
+    q.window->SetControlText(QrvsId(10), "77");
+    q.window->SetControlText(QrvsId(13), "9");
+    a.command = FourChar("not!");
+    return a;
+  });
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("cbed")));
+  // The document's zone as zone and foil normal, its microscope's voltage, the record's defaults.
+  EXPECT_EQ(fields, (std::vector<std::string>{"1", "1", "1", "1", "1", "1", "1500", "3.50", "64", "1.0", "200", "300"}));
+  EXPECT_EQ(boxes, (std::vector<int>{0, 1, 1}));
+  // Cancelled: nothing runs, the typed values are not taken, the disc now comes from the dialog.
+  EXPECT_TRUE(mShown.empty());
+  EXPECT_EQ(gCBEDRecord.thickness, 1500);
+  EXPECT_EQ(gCBEDRecord.discSamples, 64);
+  EXPECT_GT(gCBEDRecord.discRadius, 0);
+  EXPECT_EQ(gCBEDRecord.zoneAxis, TVector(1, 1, 1, 0));
+  EXPECT_EQ(gCBEDRecord.voltage, 200);
+}
+
+TEST_F(CBEDCommand, OkRefusesValuesNoRunCanUse) {
+  ASSERT_NE(Document(), nullptr);
+  TQuestionRecorder quiet;
+  struct Case {
+    int field;
+    const char* text;
+  };
+  for (const Case c : {Case{13, "0"}, Case{32, "0"}, Case{12, "0"}, Case{10, "-5"}, Case{31, "10"}}) {
+    SCOPED_TRACE(c.field);
+    CBEDRecord record;
+    TCBEDParameterDialog dialog(Document()->Crystal(), &record);
+    dialog.SetDialogItemText(c.field, c.text);
+    dialog.HandleCommand(FourChar("ok  "));
+    EXPECT_FALSE(dialog.Done());
+    EXPECT_EQ(dialog.Result(), c.field);
+    EXPECT_EQ(record.thickness, 1500);
+  }
+  CBEDRecord record;
+  TCBEDParameterDialog dialog(Document()->Crystal(), &record);
+  dialog.SetDialogItemText(13, "16");
+  dialog.HandleCommand(FourChar("ok  "));
+  EXPECT_TRUE(dialog.Done());
+  EXPECT_EQ(record.discSamples, 16);
+  // The reference reflection lies in the zone, and the image area becomes the record's corners.
+  const TVector& g = record.referenceG;
+  EXPECT_EQ(g.x + g.y + g.z, 0);
+  EXPECT_GT(g.x * g.x + g.y * g.y + g.z * g.z, 0);
+  EXPECT_LT(record.imageCorners[0], record.imageCorners[2]);
+  EXPECT_GT(record.imageCorners[1], record.imageCorners[5]);
+}
+
+TEST_F(CBEDCommand, HalfWidthStepsNeverReachZeroAndTypedTiltsKeepTheZoneLaw) {
+  ASSERT_NE(Document(), nullptr);
+  TQuestionRecorder quiet;
+  CBEDRecord record;
+  record.zoneAxis = TVector(1, 1, 1, 0);
+  TCBEDParameterDialog dialog(Document()->Crystal(), &record);
+  dialog.SetDialogItemText(28, "0.02");
+  EXPECT_TRUE(dialog.DoDialogCommand(FourChar("dg26")));
+  EXPECT_EQ(dialog.GetDialogItemText(28).value_or(""), "0.01");
+  EXPECT_TRUE(dialog.DoDialogCommand(FourChar("dg26")));
+  EXPECT_EQ(dialog.GetDialogItemText(28).value_or(""), "0.01");
+  EXPECT_NEAR(record.dialogHalfWidth, 0.01f, 1e-6);
+  EXPECT_GT(dialog.Pattern().mPixelSize, 0);
+
+  // [1 -1 0] lies in the zero-order plane of [111]: taken, with angles; [1 0 0] does not.
+  for (const auto& [x, y, z, taken] : {std::tuple{"1", "-1", "0", true}, std::tuple{"1", "0", "0", false}}) {
+    SCOPED_TRACE(std::string(x) + y + z);
+    record.laueCentre = TVector(0, 0, 0, 0);
+    dialog.SetDialogItemText(7, x);
+    dialog.SetDialogItemText(8, y);
+    dialog.SetDialogItemText(9, z);
+    dialog.DoKeyDownInControl(9, platform::TKeyEvent{'0', "0", {}, false});
+    EXPECT_EQ(record.laueCentre == TVector(1, -1, 0, 0), taken);
+  }
+  // The angles shown give the centre back.
+  TVector back;
+  dialog.CalculateTiltDirection(float(std::atof(dialog.GetDialogItemText(60).value_or("").c_str())),
+                                float(std::atof(dialog.GetDialogItemText(61).value_or("").c_str())), back);
+  EXPECT_NEAR(back.x, 1, 2e-3);
+  EXPECT_NEAR(back.y, -1, 2e-3);
+  EXPECT_NEAR(back.z, 0, 2e-3);
+
+  // A typed zone is taken unless it is [0 0 0] or unchanged; its foil normal follows.
+  struct Typed {
+    int field;
+    const char* text;
+    TVector zone;
+  };
+  for (const Typed& t : {Typed{3, "0", TVector(1, 1, 0, 0)}, Typed{1, "0", TVector(0, 1, 0, 0)},
+                         Typed{2, "0", TVector(0, 1, 0, 0)}, Typed{2, "1", TVector(0, 1, 0, 0)}}) {
+    SCOPED_TRACE(t.field);
+    dialog.SetDialogItemText(t.field, t.text);
+    dialog.DoKeyDownInControl(t.field, platform::TKeyEvent{'0', "0", {}, false});
+    EXPECT_EQ(record.zoneAxis, t.zone);
+  }
+  EXPECT_EQ(dialog.GetDialogItemText(4).value_or(""), "0");
+  EXPECT_EQ(dialog.GetDialogItemText(6).value_or(""), "0");
+  EXPECT_EQ(dialog.Pattern().mZoneAxis, TVector(0, 1, 0, 0));
+}
+
+TEST_F(CBEDCommand, DraggingTheDiscSetsItsRadius) {
+  ASSERT_NE(Document(), nullptr);
+  TQuestionRecorder quiet;
+  CBEDRecord record;
+  record.zoneAxis = TVector(1, 1, 1, 0);
+  TCBEDParameterDialog dialog(Document()->Crystal(), &record);
+  const platform::Rect pane = dialog.PatternPane();
+  const platform::Point centre{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+  ASSERT_GT(dialog.DiscPixels(), 10);
+  // Pressed inside the disc, away from the arrow along +x, released 40 pixels above the centre.
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  platform::PostMouseDown(w, {centre.h, centre.v - dialog.DiscPixels() / 2});
+  platform::PostMouseMove(w, {centre.h, centre.v - 30});
+  platform::PostMouseUp(w, {centre.h, centre.v - 40});
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(dialog.DiscPixels(), 40);
+  dialog.HandleCommand(FourChar("ok  "));
+  ASSERT_TRUE(dialog.Done());
+  // 40 pixels of a 320-pixel pane of half-width 1 1/Å.
+  EXPECT_NEAR(record.discRadius, 40 * 2.0 / (pane.right - pane.left), 1e-5);
+  EXPECT_NEAR(record.dialogScale, 2.0 / (pane.right - pane.left), 1e-7);
+}
+
+TEST_F(CBEDCommand, DraggingTheArrowTurnsThePatternOntoTheReflectionNearItsTip) {
+  ASSERT_NE(Document(), nullptr);
+  TQuestionRecorder quiet;
+  CBEDRecord record;
+  record.zoneAxis = TVector(1, 1, 1, 0);
+  TCBEDParameterDialog dialog(Document()->Crystal(), &record);
+  dialog.Draw();
+  const platform::Rect pane = dialog.PatternPane();
+  const platform::Point tip = dialog.ArrowTip();
+  // A 220 reflection of the zone above the x axis (60° or 120° from it).
+  const TReflection* target = nullptr;
+  for (const TReflection& r : dialog.Pattern().mReflections)
+    if (r.visible && r.h + r.k + r.l == 0 && r.h * r.h + r.k * r.k + r.l * r.l == 8 && r.y < tip.v - 20) target = &r;
+  ASSERT_NE(target, nullptr);
+  const TVector wanted(target->h, target->k, target->l, 0);
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  platform::PostMouseDown(w, tip);
+  platform::PostMouseMove(w, {(tip.h + target->x) / 2, (tip.v + target->y) / 2});
+  platform::PostMouseUp(w, {target->x, target->y});
+  platform::DeliverPostedEvents();
+  // The arrow is back along x, and the pattern turned so that the reflection lies there.
+  EXPECT_EQ(dialog.ArrowTip().h, pane.right - 16);
+  EXPECT_EQ(dialog.ArrowTip().v, tip.v);
+  dialog.HandleCommand(FourChar("ok  "));
+  ASSERT_TRUE(dialog.Done());
+  EXPECT_EQ(record.referenceG, wanted);
+  EXPECT_EQ(record.laueCentre, TVector(0, 0, 0, 0));  // both angles 0: the tilt stays
+}
+
+TEST_F(CBEDCommand, TheDraggedImageAreaSnapsToReflectionsAndBecomesTheRecords) {
+  ASSERT_NE(Document(), nullptr);
+  TQuestionRecorder quiet;
+  CBEDRecord record;
+  record.zoneAxis = TVector(1, 1, 1, 0);
+  TCBEDParameterDialog dialog(Document()->Crystal(), &record);
+  dialog.Draw();
+  const platform::Rect pane = dialog.PatternPane();
+  const platform::Point centre{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+  const platform::Rect before = dialog.ImageRect();
+  ASSERT_TRUE(before.Contains({centre.h - 60, centre.v - 60}));
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  platform::PostMouseDown(w, {centre.h - 60, centre.v - 60});
+  platform::PostMouseMove(w, {centre.h - 40, centre.v - 55});
+  platform::PostMouseUp(w, {centre.h - 23, centre.v - 49});
+  platform::DeliverPostedEvents();
+  const platform::Rect after = dialog.ImageRect();
+  EXPECT_EQ(after.Width(), before.Width());
+  EXPECT_EQ(after.Height(), before.Height());
+  // Its centre moved onto a spot or half way between the two spots nearest it.
+  const platform::Point c{(after.left + after.right) / 2, (after.top + after.bottom) / 2};
+  EXPECT_NE(c, centre);
+  std::vector<platform::Point> spots;
+  for (const TReflection& r : dialog.Pattern().mReflections)
+    if (r.visible) spots.push_back({r.x, r.y});
+  bool snapped = false;
+  for (const platform::Point& a : spots)
+    for (const platform::Point& b : spots)
+      snapped |= std::abs((a.h + b.h) / 2 - c.h) <= 1 && std::abs((a.v + b.v) / 2 - c.v) <= 1;
+  EXPECT_TRUE(snapped);
+  dialog.HandleCommand(FourChar("ok  "));
+  ASSERT_TRUE(dialog.Done());
+  // The record's corners [1/Å], y upwards, at 160 pixels per 1/Å.
+  const double k = (pane.right - pane.left) / 2.0;
+  EXPECT_NEAR(record.imageCorners[0], (after.left - centre.h) / k, 1e-5);
+  EXPECT_NEAR(record.imageCorners[1], (centre.v - after.top) / k, 1e-5);
+  EXPECT_NEAR(record.imageCorners[7], (centre.v - after.bottom) / k, 1e-5);
+  EXPECT_EQ(record.imageRect, after);
+}
+
+TEST_F(CBEDCommand, MultisliceRefusesAZoneOtherThanTheDocuments) {
+  ASSERT_NE(Document(), nullptr);
+  TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) return a;
+    q.window->SetControlText(QrvsId(3), "0");  // [1 1 0]; the document looks along [1 1 1]
+    q.window->SetControlText(QrvsId(13), "2");
+    a.command = FourChar("ok  ");
+    return a;
+  });
+  mOption = true;
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("cbed")));
+  EXPECT_TRUE(mShown.empty());
+  const std::vector<std::string> alerts = recorder.AlertTexts();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_NE(alerts.back().find("[1 1 1]"), std::string::npos) << alerts.back();
+}
+
+// The lit columns of a pattern row: the first and last of the run that starts at or after `from`.
+std::pair<long, long> LitRun(const TShownCBEDPattern& p, long row, long from) {
+  long first = -1, last = -1;
+  for (long c = from; c < p.width; ++c) {
+    const bool lit = p.pixels[std::size_t(row * p.width + c)] > 1e-6f;
+    if (lit && first < 0) first = c;
+    if (!lit && first >= 0) break;
+    if (lit) last = c;
+  }
+  return {first, last};
+}
+
+TEST_F(CBEDCommand, BothKindsOfSiliconPatternHaveThe220DiscsAtTheirBraggAngle) {
+  ASSERT_NE(Document(), nullptr);
+  // An image area of ±0.8 1/Å, so that the 220 discs (0.52 1/Å out) lie inside it whole.
+  const float corners[8] = {-0.8f, 0.8f, 0.8f, 0.8f, -0.8f, -0.8f, 0.8f, -0.8f};
+  std::copy(corners, corners + 8, gCBEDRecord.imageCorners);
+  TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) return a;
+    q.window->SetControlText(QrvsId(10), "200");
+    q.window->SetControlText(QrvsId(12), "1.2");
+    q.window->SetControlText(QrvsId(13), "4");
+    a.command = FourChar("ok  ");
+    return a;
+  });
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("cbed")));
+  mOption = true;  // Option: the multislice method, once
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("cbed")));
+  EXPECT_TRUE(gCBEDRecord.useBlochWaves);
+  ASSERT_EQ(mShown.size(), 2u);
+
+  // The pattern's x axis lies along a 220 reflection of the zone.
+  const TVector g = gCBEDRecord.referenceG;
+  EXPECT_EQ(g.x + g.y + g.z, 0);
+  EXPECT_EQ(g.x * g.x + g.y * g.y + g.z * g.z, 8);
+  const double a = 5.431, g220 = std::sqrt(8.0) / a;
+  const double lambda = 12.263652 / std::sqrt(1000 * 200 * (1 + 0.0009785025 * 200));
+  const double delta = gCBEDRecord.discRadius / 4;  // 1/Å per pixel
+  for (std::size_t k = 0; k < mShown.size(); ++k) {
+    const TShownCBEDPattern& p = mShown[k];
+    SCOPED_TRACE(k == 0 ? "Bloch waves" : "multislice");
+    EXPECT_EQ(p.title, "Calculated CBED Pattern");
+    ASSERT_EQ(p.width, std::lround(1.6 / delta));
+    const long centre = p.width / 2;
+    // The Bloch-wave pattern leaves the transmitted disc out, the multislice pattern draws it.
+    const float transmitted = p.pixels[std::size_t(centre * p.width + centre)];
+    if (k == 0)
+      EXPECT_EQ(transmitted, 0.0f);
+    else
+      EXPECT_GT(transmitted, 0.0f);
+    // The extinct 1-10 position (half way out) is dark.
+    EXPECT_EQ(p.pixels[std::size_t(centre * p.width + centre + std::lround(0.5 * g220 / delta))], 0.0f);
+    // The disc along +x, beyond the transmitted one (4 samples in radius): its middle at |g220|,
+    // so 2θ = λ |g| = λ / d(220) = 13.06 mrad.
+    const auto [first, last] = LitRun(p, centre, centre + 4);
+    ASSERT_GE(first, 0);
+    const double middle = 0.5 * (first + last) - centre;
+    EXPECT_NEAR(middle * delta, g220, 0.5 * delta);
+    EXPECT_NEAR(lambda * middle * delta * 1000, 13.06, 0.5 * lambda * delta * 1000 + 0.01);
+  }
+}
+
+}  // namespace
