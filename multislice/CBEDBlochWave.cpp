@@ -149,24 +149,48 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   long count = 0;
   gselct(count, beams, in);
 
-  // Reflections of vanishing structure factor are dropped.
+  // A reflection of vanishing structure factor still takes intensity by double diffraction when
+  // a chain of non-vanishing couplings U(g − h) joins it to the incident beam (the kinematically
+  // forbidden reflections of glides, screws and special positions). Only the reflections that no
+  // such chain reaches (the absences of a centred lattice) can never be excited and are dropped.
   WriteStatus("Eliminating forbidden reflections...");
-  auto lengthOf = [&](const TBeamIndices& b) {
-    const float g[3] = {float(b[0]), float(b[1]), float(b[2])};
-    return numeric::scale(1, g);
-  };
-  std::vector<TBeamIndices> kept{beams.front()};
-  for (std::size_t b = 1; b < beams.size(); ++b) {
-    const float g2len = float(std::pow(lengthOf(beams[b]), 2));
-    BlochComplex f = 0;
-    for (const TBlochAtom& atom : crystal.atoms) {
-      const double phase = 2 * pi * (beams[b][0] * atom.x + beams[b][1] * atom.y + beams[b][2] * atom.zf);
-      f += double(atom.occupancy) * double(crystal.factors.ScatteringFactor(g2len, atom.type, atom.z, atom.thermal)) *
-           std::polar(1.0, phase);
+  std::vector<TBeamIndices> distinct;
+  for (const TBeamIndices& b : beams)
+    if (std::find(distinct.begin(), distinct.end(), b) == distinct.end()) distinct.push_back(b);
+  TBeamIndices reach{0, 0, 0};
+  for (const TBeamIndices& b : distinct)
+    for (int c = 0; c < 3; ++c) reach[std::size_t(c)] = std::max(reach[std::size_t(c)], std::labs(b[std::size_t(c)]));
+  // Whether U(h) of a difference h vanishes, each difference worked out once: −1 not yet known.
+  const long spanH = 4 * reach[0] + 1, spanK = 4 * reach[1] + 1, spanL = 4 * reach[2] + 1;
+  std::vector<signed char> couples(std::size_t(spanH * spanK * spanL), -1);
+  auto coupling = [&](const TBeamIndices& p, const TBeamIndices& q) -> bool {
+    const long h = p[0] - q[0], k = p[1] - q[1], l = p[2] - q[2];
+    signed char& known = couples[std::size_t(((h + 2 * reach[0]) * spanK + (k + 2 * reach[1])) * spanL + (l + 2 * reach[2]))];
+    if (known < 0) {
+      const float g[3] = {float(h), float(k), float(l)};
+      const float g2len = float(std::pow(numeric::scale(1, g), 2));
+      BlochComplex f = 0;
+      for (const TBlochAtom& atom : crystal.atoms) {
+        const double phase = 2 * pi * (double(h) * atom.x + double(k) * atom.y + double(l) * atom.zf);
+        f += double(atom.occupancy) * double(crystal.factors.ScatteringFactor(g2len, atom.type, atom.z, atom.thermal)) *
+             std::polar(1.0, phase);
+      }
+      known = std::norm(f) < 1e-5 ? 0 : 1;
     }
-    if (std::norm(f) < 1e-5) continue;
-    if (std::find(kept.begin(), kept.end(), beams[b]) == kept.end()) kept.push_back(beams[b]);
+    return known == 1;
+  };
+  std::vector<char> reached(distinct.size(), 0);
+  std::vector<std::size_t> front{0};
+  reached[0] = 1;
+  while (!front.empty()) {
+    const std::size_t p = front.back();
+    front.pop_back();
+    for (std::size_t q = 1; q < distinct.size(); ++q)
+      if (!reached[q] && coupling(distinct[q], distinct[p])) reached[q] = 1, front.push_back(q);
   }
+  std::vector<TBeamIndices> kept;
+  for (std::size_t b = 0; b < distinct.size(); ++b)
+    if (reached[b]) kept.push_back(distinct[b]);
   beams = std::move(kept);
   const long nb = long(beams.size());
   if (nb > ld) {
@@ -185,7 +209,10 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   // Structure matrix, element (p, q) at p·nb + q; the diagonal is set per tilt.
   WriteStatus("Calculating Matrix...");
   std::vector<float> are(std::size_t(nb * nb), 0.0f), aim(std::size_t(nb * nb), 0.0f);
+  // The transmitted beam's disc is drawn as the diffracted ones are: it carries the HOLZ deficit
+  // lines.
   std::vector<long> outputs;
+  if (IsWithinImage(record, TVector(0, 0, 0, 0))) outputs.push_back(0);
   for (long i = 1; i < nb; ++i)
     for (long j = 0; j < i; ++j) {
       const float h[3] = {float(beams[std::size_t(i)][0] - beams[std::size_t(j)][0]),

@@ -46,10 +46,7 @@ bool RunTiltSeries(TSimulation& simulation, const TTiltSeriesRecord& record, TTi
   // The dialog may have turned the box by hand or built it again for another direction: the
   // series starts from the document's specimen as it is now.
   const TSimulationSpecimen own = simulation.mSpecimen;
-  if (TSpecimen* source = simulation.mSpecimen.source) {
-    simulation.mSpecimen = SimulationSpecimenOf(*source);
-    simulation.mSpecimen.atoms = PotentialAtomsOfSpecimen(*source);
-  }
+  if (TSpecimen* source = simulation.mSpecimen.source) simulation.mSpecimen = SimulationSpecimenOf(*source);
   bool ok;
   if (record.outputKind == 5) {
     // Dark-field scans with the STEM record's probe and detector.

@@ -33,15 +33,15 @@ bool CalculateFrozenPhononPotential(TArray& potential, const TSimulationSpecimen
   slices = std::max(1, slices);
   TPotentialRequest request;
   request.slabCount = slices;
-  request.zLow = slices == 1 ? -1e9 : double(slice) / slices;
-  request.zHigh = slices == 1 ? 1e9 : double(slice + 1) / slices;
+  request.slab = std::clamp(slice, 0, slices - 1);
+  const double cellHeight = CellHeightOf(specimen.potentialCell);
   // Every snapshot of a worker uses the same grid and factors.
   thread_local TPotentialFactorCache snapshotFactors;
   request.factorCache = &snapshotFactors;
   std::vector<TPotentialAtom> displaced;
   displaced.reserve(specimen.atoms.size());
   for (const TPotentialAtom& atom : specimen.atoms) {
-    if (!(atom.z >= request.zLow && atom.z < request.zHigh)) continue;
+    if (SlabOfHeight(atom.z, slices, cellHeight) != request.slab) continue;
     TPotentialAtom moved = atom;
     const double ux = GuassianRandomNumber(), uy = GuassianRandomNumber();
     double fx = 0, fy = 0;
@@ -135,7 +135,6 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
     PutMessage("The number of configurations must be at least 1");
     return false;
   }
-  if (mSpecimen.atoms.empty() && mSpecimen.source) mSpecimen.atoms = PotentialAtomsOfSpecimen(*mSpecimen.source);
   gAbort = false;
   mGMax = mSpecimen.gMax;
   if (!ChooseCalculationSize()) return false;

@@ -135,10 +135,8 @@ bool TSimulation::WriteSlicePotentials(bool showStatus, const TSimulationVariant
   }
   for (int i = 0; i < slabs; ++i) {
     TPotentialRequest request;
-    request.zLow = double(i) / slabs;
-    request.zHigh = double(i + 1) / slabs;
     request.slabCount = slabs;
-    if (slabs == 1) request.zLow = -1e9, request.zHigh = 1e9;
+    request.slab = i;
     if (!CalculateProjectedPotential(*mPotential, mSpecimen.potentialCell, mSpecimen.atoms,
                                      mSpecimen.scatteringFactors, request))
       return false;

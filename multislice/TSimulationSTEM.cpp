@@ -146,8 +146,7 @@ bool StemSlicePotential(const TSimulation& s, int slab, int slabs, bool frozen, 
   if (frozen) return CalculateFrozenPhononPotential(out, specimen, slab, slabs);
   TPotentialRequest request;
   request.slabCount = std::max(1, slabs);
-  request.zLow = slabs <= 1 ? -1e9 : double(slab) / slabs;
-  request.zHigh = slabs <= 1 ? 1e9 : double(slab + 1) / slabs;
+  request.slab = std::clamp(slab, 0, request.slabCount - 1);
   return CalculateProjectedPotential(out, specimen.potentialCell, specimen.atoms, specimen.scatteringFactors, request);
 }
 

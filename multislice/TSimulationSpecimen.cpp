@@ -51,7 +51,7 @@ TSimulationSpecimen SimulationSpecimenOf(TSpecimen& s) {
   // is normal to a and b).
   out.aStar = s.mRecipA, out.bStar = s.mRecipB;
   out.cosGammaStar = s.mCosRecipGamma, out.sinGammaStar = s.mSinRecipGamma;
-  out.potentialCell = {s.mRecipA, s.mRecipB, -s.mCosRecipGamma, s.mSinRecipGamma, s.mVolume};
+  out.potentialCell = PotentialCellOf(s);
   out.zoneAxis = s.mSpecimenZoneAxis;
   out.indexMatrix = s.mReciprocalTransform;
   out.gMax = s.mGMax;
@@ -67,6 +67,9 @@ TSimulationSpecimen SimulationSpecimenOf(TSpecimen& s) {
   const std::size_t stored = std::min({s.mStoredH.size(), s.mStoredK.size(), s.mStoredL.size()});
   for (std::size_t i = 0; i < stored; ++i) out.storedReflections.push_back({s.mStoredH[i], s.mStoredK[i], s.mStoredL[i]});
   out.scatteringFactors = s.mFits;
+  // Every calculation that sums atoms itself (STEM, Ronchigram, frozen phonons, tilt series, the
+  // weak-phase object) reads this list.
+  out.atoms = PotentialAtomsOfSpecimen(s);
   out.source = &s;
   return out;
 }

@@ -33,16 +33,20 @@ bool TSimulation::WriteSlicesOfSpecimenVolume(TSpecimen& specimen, bool showStat
     mSlicesPerCell = static_cast<std::int16_t>(count);
     SetSliceThickness();
     SetNumSlices();
-    for (TArray& slice : slices) {
-      slice.MakeComplex();
-      *mPotential = slice;
+    // The volume's planes run up the cell; the beam meets its top first.
+    for (auto slice = slices.rbegin(); slice != slices.rend(); ++slice) {
+      slice->MakeComplex();
+      *mPotential = *slice;
       if (!StorePotential()) return false;
     }
     return true;
   }
   const long floats = 2 * mNx * mNy;
-  for (int j = 0; j < mNumPotentialSlices && j < mNz; ++j) {
-    std::copy(volume->mData + j * floats, volume->mData + (j + 1) * floats, mPotential->mData);
+  const int planes = std::min<int>(mNumPotentialSlices, int(mNz));
+  for (int j = 0; j < planes; ++j) {
+    // One plane per slice, from the top of the cell down.
+    const long plane = planes - 1 - j;
+    std::copy(volume->mData + plane * floats, volume->mData + (plane + 1) * floats, mPotential->mData);
     mPotential->mStorageMode = kRealSpaceStorage;
     if (!StorePotential()) return false;
   }

@@ -233,7 +233,6 @@ bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeri
   const float keptFocusStart = mFocusStart, keptFocusEnd = mFocusEnd, keptFocusStep = mFocusStep;
   const float keptSliceThickness = mSliceThickness;
   const float keptCurrentFocus = mCurrentFocus;
-  if (mSpecimen.atoms.empty() && mSpecimen.source) mSpecimen.atoms = PotentialAtomsOfSpecimen(*mSpecimen.source);
   const std::vector<TPotentialAtom> keptAtoms = mSpecimen.atoms;
 
   const int sliceCount = std::max<int>(1, record.sliceCount);
@@ -296,9 +295,8 @@ bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeri
   };
   auto potentialOfCell = [&](TArray& target, int slice, int slices) -> bool {
     TPotentialRequest request;
-    request.slabCount = slices;
-    request.zLow = slices == 1 ? -1e9 : double(slice) / slices;
-    request.zHigh = slices == 1 ? 1e9 : double(slice + 1) / slices;
+    request.slabCount = std::max(1, slices);
+    request.slab = std::clamp(slice, 0, request.slabCount - 1);
     return CalculateProjectedPotential(target, mSpecimen.potentialCell, mSpecimen.atoms, mSpecimen.scatteringFactors,
                                        request);
   };

@@ -102,8 +102,7 @@ bool TSimulation::CalculateWeakPhaseObject(std::vector<TWPOImage>& images) {
   }
   // The Fourier coefficients of the projected potential [V Å]: the cell's mean-potential
   // coefficients times its length along the beam.
-  std::vector<TPotentialAtom> atoms = mSpecimen.atoms;
-  if (atoms.empty() && mSpecimen.source) atoms = PotentialAtomsOfSpecimen(*mSpecimen.source);
+  const std::vector<TPotentialAtom>& atoms = mSpecimen.atoms;
   TPotentialRequest request;
   request.zLow = -1e9, request.zHigh = 1e9;
   request.transform = false;

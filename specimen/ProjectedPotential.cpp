@@ -9,6 +9,7 @@
 
 #include "app/UserMessages.h"
 #include "crystal/ElementData.h"
+#include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 
 // The distinct (type, Z, B) combinations of the atoms taken, so that each scattering factor is
@@ -86,13 +87,31 @@ double ProbeFactor(const TScatteringParameters& factors, const TPotentialFactorK
 
 }  // namespace
 
+double DepthBelowTopFace(double height) { return numeric::one(static_cast<float>(1.0 - height)); }
+
+int SlabOfHeight(double height, int slabs, double cellHeight) {
+  if (slabs <= 1) return 0;
+  const double shift = cellHeight > 0 ? kSlabBoundaryTolerance / cellHeight : 0.0;
+  const double slab = std::floor((DepthBelowTopFace(height) + shift) * slabs);
+  return static_cast<int>(std::clamp(slab, 0.0, double(slabs - 1)));
+}
+
+double CellHeightOf(const TPotentialCell& cell) {
+  const double h = cell.volume * cell.aStar * cell.bStar * cell.sinGamma;
+  return std::isfinite(h) && h > 0 ? h : 0.0;
+}
+
 bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, const std::vector<TPotentialAtom>& atoms,
                                  const TScatteringParameters& factors, const TPotentialRequest& request) {
   if (!potential.mIsComplex) potential.MakeComplex();
   std::memset(potential.mData, 0, sizeof(float) * static_cast<std::size_t>(potential.FloatCount()));
   std::vector<const TPotentialAtom*> taken;
-  for (const auto& atom : atoms)
-    if (atom.z >= request.zLow && atom.z < request.zHigh) taken.push_back(&atom);
+  const double cellHeight = CellHeightOf(cell);
+  for (const auto& atom : atoms) {
+    const bool inside = request.slab >= 0 ? SlabOfHeight(atom.z, request.slabCount, cellHeight) == request.slab
+                                          : atom.z >= request.zLow && atom.z < request.zHigh;
+    if (inside) taken.push_back(&atom);
+  }
   if (taken.empty()) return true;
 
   const long nx = potential.mWidth, ny = potential.mHeight;

@@ -81,11 +81,28 @@ private:
   std::unique_ptr<TData> mData;
 };
 
+// Slabs of a cell along the beam. The beam travels against the cell's c (the zone axis points
+// back towards the source) and enters the cell at its top face, fractional height 1, which is
+// height 0 of the cell above: slab 0 of n is the one it meets first. An atom at height z lies at
+// the depth 1 − z below the top face (0 for z = 0) and belongs to the slab holding that depth;
+// one on a boundary, or less than kSlabBoundaryTolerance above it, belongs to the slab below.
+inline constexpr double kSlabBoundaryTolerance = 1e-4;  // [Å]
+// Depth below the top face as a fraction of the cell, in [0, 1), of an atom at fractional height
+// `height` along c.
+double DepthBelowTopFace(double height);
+// The slab (0 … slabs − 1) of an atom at fractional height `height` of a cell whose edge along
+// the beam is `cellHeight` [Å] (0: no boundary tolerance).
+int SlabOfHeight(double height, int slabs, double cellHeight);
+// The length [Å] of the cell's edge along the beam, V a* b* sin γ*; 0 when the cell is not set.
+double CellHeightOf(const TPotentialCell& cell);
+
 struct TPotentialRequest {
-  // Atoms with zLow <= z < zHigh are summed; the coefficients are 47.874 / volume times the
-  // structure-factor sum, times slabCount for a slab of 1/slabCount of the cell.
+  // Atoms with zLow <= z < zHigh are summed, or, when `slab` is 0 or more, the atoms of that slab
+  // of slabCount (SlabOfHeight); the coefficients are 47.874 / volume times the structure-factor
+  // sum, times slabCount for a slab of 1/slabCount of the cell.
   double zLow = 0, zHigh = 1;
   int slabCount = 1;
+  int slab = -1;
   // Only for the whole cell of a centrosymmetric crystal: imaginary parts are not written.
   bool dropImaginary = false;
   // When false, the array is left holding the coefficients (for checks and later stages).

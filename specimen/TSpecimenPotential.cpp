@@ -47,7 +47,8 @@ TPotentialRequest WholeCellRequest(const TSpecimen& s) {
   return request;
 }
 
-// The harmonics along the beam that average the cell's potential over slice n of N: l = -8..8,
+// The harmonics along the beam that average the cell's potential over the heights [n/N, (n+1)/N)
+// of the cell: l = -8..8,
 // skipping the nonzero multiples of N (where the slice form factor vanishes), each with weight
 // w(l) e^{iπl(2n+1)/N}, w(l) = sin(πl/N)/(πl/N). A negative slice is the whole cell (l = 0).
 std::vector<TPotentialHarmonic> SliceAverageHarmonics(int slices, int slice) {
@@ -62,13 +63,12 @@ std::vector<TPotentialHarmonic> SliceAverageHarmonics(int slices, int slice) {
   return harmonics;
 }
 
-// Slice bounds of the two-dimensional slice potentials: slice n of N, or the whole cell.
+// Slice bounds of the two-dimensional slice potentials: slice n of N counted from the top face,
+// or the whole cell.
 void SetSliceBounds(TPotentialRequest& request, int slices, int slice) {
   if (slice < 0) return;
-  const int n = std::max(slices, 1);
-  request.zLow = double(slice) / n;
-  request.zHigh = request.zLow + 1.0 / n;
-  request.slabCount = n;
+  request.slabCount = std::max(slices, 1);
+  request.slab = std::min(slice, request.slabCount - 1);
 }
 
 }  // namespace
@@ -282,7 +282,9 @@ bool TSpecimen::CalculateSliceAverage(TArray* potential, short slice, bool repor
     for (TPotentialAtom& a : atoms) a.thermal = 0;
   if (report && !atoms.empty()) WriteStatus("Starting... Potential: 0 Perc. completed");
   TPotentialRequest request;
-  request.harmonics = SliceAverageHarmonics(slices, slice);
+  // Slice n is counted from the top face, where the beam enters: the slab of heights
+  // [1 − (n + 1)/N, 1 − n/N).
+  request.harmonics = SliceAverageHarmonics(slices, slice < 0 ? slice : slices - 1 - slice);
   std::vector<TPotentialTerm> strong;
   if (table) {
     request.strongTerms = &strong;
@@ -400,7 +402,7 @@ bool TSpecimen::CalculateFrozenPhonon2DPotential(TArray* potential, int slice) {
   const double perRootB = 1.0 / std::sqrt(8.0 * std::numbers::pi * std::numbers::pi);
   const double cosGamma = std::cos(double(mGamma)), sinGamma = std::sin(double(mGamma));
   for (TPotentialAtom a : PotentialAtoms()) {
-    if (!(a.z >= request.zLow && a.z < request.zHigh)) continue;
+    if (slice >= 0 && SlabOfHeight(a.z, request.slabCount, mC) != request.slab) continue;
     // Cartesian displacements (x along a, y normal to it in the plane), so that the
     // mean-square displacement is the same in every in-plane direction of an oblique cell.
     const double rootB = a.thermal != 0 ? std::sqrt(std::abs(double(a.thermal))) : std::sqrt(0.5);

@@ -5,16 +5,8 @@
 #include <cstdio>
 
 #include "app/UserMessages.h"
+#include "specimen/ProjectedPotential.h"
 #include "specimen/TSpecimen.h"
-#include "numeric/Rounding.h"
-
-namespace {
-
-// Slice boundaries move this far [Å] up the beam, so that an atom on a boundary belongs to the
-// slice below it.
-constexpr double kSliceBoundaryTolerance = 1e-4;
-
-}  // namespace
 
 bool TSpecimen::StartSequence(Sequence kind) {
   if (mSequence != Sequence::kNone) {
@@ -66,21 +58,18 @@ bool TSpecimen::SetSubSliceSequence(int n) {
   }
   const double b = 1.0 / count;
   const double zStart = n * b;
-  const double shift = kSliceBoundaryTolerance / mC;
-  const double lower = n > 0 ? zStart - shift : 0.0;
-  const double upper = n == count - 1 ? zStart + b : zStart + b - shift;
   mCurrentSlice = static_cast<std::int16_t>(n + 1);
   mGeneratedAtoms.clear();
   for (const TAtom& atom : mSequenceAtoms) {
-    // Depth below the top face of the cell, where the beam enters, as a fraction of its height:
-    // the whole position is measured from the top face, not its z alone.
+    // The height of the whole position along the beam, not its z alone, as a fraction of the
+    // cell's: slabs are counted from the top face, where the beam enters.
     const double height =
         (atom.x * double(mCellVectorA.z) + atom.y * double(mCellVectorB.z) + atom.z * double(mCellVectorC.z)) / mC;
-    const double u = numeric::one(static_cast<float>(1.0 - height));
-    if (!(u >= lower && u < upper)) continue;
+    if (SlabOfHeight(height, count, mC) != n) continue;
     TAtom taken = atom;
-    // An atom just above the slice's top face (within the boundary tolerance) sits on it.
-    taken.z = static_cast<float>(std::max(0.0, (u - zStart) / b));
+    // Its depth within the slab; an atom just above the slab's top face (within the boundary
+    // tolerance) sits on it.
+    taken.z = static_cast<float>(std::max(0.0, (DepthBelowTopFace(height) - zStart) / b));
     mGeneratedAtoms.push_back(taken);
   }
   mNumAtoms = mNumCellAtoms = static_cast<std::int32_t>(mGeneratedAtoms.size());

@@ -179,7 +179,8 @@ TEST(SlicePotential, SliceIsTheSlabAverageOfTheCellPotential) {
       for (long i = 0; i < 2 * n * n; ++i) ASSERT_EQ(stem.mData[i], slice.mData[i]);
       for (const auto& [px, py] : {std::pair{0L, 0L}, {5L, 11L}, {17L, 3L}, {30L, 29L}}) {
         const int steps = 64;
-        const double z0 = double(s) / slices, dz = 1.0 / slices / steps;
+        // Slice s is counted from the top face, where the beam enters.
+        const double z0 = 1 - double(s + 1) / slices, dz = 1.0 / slices / steps;
         double integral = 0;
         for (int i = 0; i <= steps; ++i) {
           const double w = (i == 0 || i == steps) ? 1 : (i % 2 == 1 ? 4 : 2);
@@ -310,18 +311,18 @@ TEST(FrozenPhononPotential, SeededRunsRepeatAndEachCallIsANewSnapshot) {
   TArray first(n, n, kComplexArray), again(n, n, kComplexArray), next(n, n, kComplexArray),
       empty(n, n, kComplexArray);
   gSeed = -99;
-  ASSERT_TRUE(specimen.CalculateFrozenPhonon2DPotential(&first, 0));
-  ASSERT_TRUE(specimen.CalculateFrozenPhonon2DPotential(&next, 0));
+  ASSERT_TRUE(specimen.CalculateFrozenPhonon2DPotential(&first, 1));
+  ASSERT_TRUE(specimen.CalculateFrozenPhonon2DPotential(&next, 1));
   gSeed = -99;
-  ASSERT_TRUE(specimen.CalculateFrozenPhonon2DPotential(&again, 0));
+  ASSERT_TRUE(specimen.CalculateFrozenPhonon2DPotential(&again, 1));
   bool differs = false;
   for (long i = 0; i < 2 * n * n; ++i) {
     ASSERT_EQ(first.mData[i], again.mData[i]);
     differs = differs || first.mData[i] != next.mData[i];
   }
   EXPECT_TRUE(differs) << "B = 0 still displaces the atoms, with a new snapshot per call";
-  // The atoms lie in the first of the two slices.
-  ASSERT_TRUE(specimen.CalculateFrozenPhonon2DPotential(&empty, 1));
+  // The atoms, at height 0.3, lie in the second of the two slices counted from the top face.
+  ASSERT_TRUE(specimen.CalculateFrozenPhonon2DPotential(&empty, 0));
   EXPECT_EQ(MaxAbs(empty), 0.0);
 }
 

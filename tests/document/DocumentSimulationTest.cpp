@@ -127,13 +127,14 @@ TEST(DocumentSimulation, ThreeDimensionalSlicesAverageToTheProjection) {
   ASSERT_TRUE(first && second);
   ASSERT_EQ(first->mCount, projection->mCount);
   ASSERT_EQ(second->mCount, projection->mCount);
-  // The lower slice holds the silicon column at (1/4, 1/4), the upper one the oxygen column at
-  // (3/4, 3/4): each is high where its own atom sits.
+  // The beam enters at the top: the first slice holds the oxygen column at (3/4, 3/4) of the
+  // upper half, the second the silicon column at (1/4, 1/4) of the lower one; each is high where
+  // its own atom sits.
   const auto at = [](const TArray& a, double fx, double fy) {
     return double(a.mData[2 * (long(fy * double(a.mHeight)) * a.mWidth + long(fx * double(a.mWidth)))]);
   };
-  EXPECT_GT(at(*first, 0.25, 0.25), at(*first, 0.75, 0.75) + 10);
-  EXPECT_GT(at(*second, 0.75, 0.75), at(*second, 0.25, 0.25) + 10);
+  EXPECT_GT(at(*first, 0.75, 0.75), at(*first, 0.25, 0.25) + 10);
+  EXPECT_GT(at(*second, 0.25, 0.25), at(*second, 0.75, 0.75) + 10);
   double worst = 0, peak = 0;
   for (long i = 0; i < projection->mCount; ++i) {
     const double mean = 0.5 * (double(first->mData[2 * i]) + double(second->mData[2 * i]));
@@ -143,9 +144,9 @@ TEST(DocumentSimulation, ThreeDimensionalSlicesAverageToTheProjection) {
   EXPECT_LT(worst, 1e-3 * peak) << "peak " << peak;
 }
 
-// The slices averaged from the specimen's whole volume (64 planes along the 6 Å repeat): the lower
-// one holds the silicon column, the upper one the oxygen column, and together they give the
-// projection.
+// The slices averaged from the specimen's whole volume (64 planes along the 6 Å repeat): the first
+// (the upper half, where the beam enters) holds the oxygen column, the second the silicon column,
+// and together they give the projection.
 TEST(DocumentSimulation, SlicesAveragedFromTheWholeVolumeGiveTheProjection) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
@@ -190,8 +191,8 @@ TEST(DocumentSimulation, SlicesAveragedFromTheWholeVolumeGiveTheProjection) {
   const auto at = [](const TArray& a, double fx, double fy) {
     return double(a.mData[2 * (long(fy * double(a.mHeight)) * a.mWidth + long(fx * double(a.mWidth)))]);
   };
-  EXPECT_GT(at(*first, 0.25, 0.25), at(*first, 0.75, 0.75) + 10);
-  EXPECT_GT(at(*second, 0.75, 0.75), at(*second, 0.25, 0.25) + 10);
+  EXPECT_GT(at(*first, 0.75, 0.75), at(*first, 0.25, 0.25) + 10);
+  EXPECT_GT(at(*second, 0.25, 0.25), at(*second, 0.75, 0.75) + 10);
   double worst = 0, peak = 0;
   for (long i = 0; i < projection->mCount; ++i) {
     const double mean = 0.5 * (double(first->mData[2 * i]) + double(second->mData[2 * i]));

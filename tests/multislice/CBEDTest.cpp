@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <numbers>
 #include <tuple>
 
@@ -221,7 +224,8 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
   const long width = bloch.pattern->mWidth;
   ASSERT_EQ(multislice.pattern->mWidth, width);
   const double delta = 0.12 / samples;
-  for (const auto& [h, k] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 1}}) {
+  // The transmitted disc too, in both.
+  for (const auto& [h, k] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 1}}) {
     SCOPED_TRACE(h * 10 + k);
     const long c0 = std::lround((0.25 * h + 1) / delta), r0 = std::lround((1 - 0.25 * k) / delta);
     double peak = 0, worst = 0;
@@ -235,6 +239,93 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
       }
     EXPECT_GT(peak, 1e-3);
     EXPECT_LT(worst, 0.03 * peak);
+  }
+}
+
+// Diamond silicon along [110], the beam on the zone axis, against a full Bloch-wave solution of
+// the same crystal by matrix exponential (tools/make_cbed_fixtures.py, scattering factors from
+// the same four-Gaussian fit, no absorption): (002) has no structure factor of its own yet takes
+// about 10⁻³ of the incident intensity at 100 Å by double diffraction through (1-11) and
+// (1-1-1), and every beam's intensity depends on its being in the matrix.
+TEST(CBEDBlochWave, SiliconAlong110TakesItsForbiddenReflectionsByDoubleDiffraction) {
+  TSimulationMessages messages;
+  std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/simulation/silicon110_cbed.txt");
+  ASSERT_TRUE(in);
+  std::string word;
+  ElectronFitRecord fit;
+  std::snprintf(fit.symbol, sizeof fit.symbol, "Si");
+  fit.z = 14;
+  in >> word;
+  ASSERT_EQ(word, "fit");
+  for (float& v : fit.a) in >> v;
+  for (float& v : fit.b) in >> v;
+  struct TExpected {
+    double t;
+    long h, k, l;
+    double intensity;
+  };
+  std::vector<TExpected> expected;
+  while (in >> word)
+    if (word == "intensity") {
+      TExpected e{};
+      in >> e.t >> e.h >> e.k >> e.l >> e.intensity;
+      expected.push_back(e);
+    }
+  ASSERT_EQ(expected.size(), 20u);
+
+  const double a = 5.431, root2 = std::sqrt(2.0);
+  TBlochCBEDCrystal crystal;
+  crystal.a = crystal.b = crystal.c = a;
+  for (const double shift : {0.0, 0.25})
+    for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 0.0}, {0.0, 0.5, 0.5}, {0.5, 0.0, 0.5}, {0.5, 0.5, 0.0}})
+      crystal.atoms.push_back({"Si", 14, 1, x + shift, y + shift, z + shift, 0, 1});
+  crystal.typeZ = {14};
+  crystal.factors.useElectronFits = true;
+  crystal.factors.electronFits = {fit};
+  crystal.g1 = TVector(0, 0, 1, 0);
+  crystal.g2 = TVector(1, -1, 0, 0);
+
+  // The pattern's x along [001], y along [1-10]; one tilt (the disc centre) drawn per disc.
+  CBEDRecord r;
+  r.zoneAxis = r.foilNormal = TVector(1, 1, 0, 0);
+  r.referenceG = TVector(0, 0, 2, 0);
+  r.voltage = 200;
+  r.gMax = 3.5f;
+  r.discRadius = 0.02f;
+  r.discSamples = 1;
+  r.maxBeams = 1000;
+  // Every beam within 5 1/Å² of its Bragg condition diagonalised exactly.
+  r.perturbationLimit = r.maxExcitation = 5;
+  r.crystalToPattern = TMatrix(1.0f);
+  r.crystalToPattern.m[0][0] = r.crystalToPattern.m[1][1] = 0;
+  r.crystalToPattern.m[0][2] = float(1 / a);
+  r.crystalToPattern.m[1][0] = float(1 / (a * root2));
+  r.crystalToPattern.m[1][1] = float(-1 / (a * root2));
+  r.crystalToDialog = r.crystalToPattern;
+  for (int c = 0; c < 3; ++c) r.crystalToDialog.m[0][c] *= 100, r.crystalToDialog.m[1][c] *= 100;
+  r.crystalToDialog.m[0][3] = r.crystalToDialog.m[1][3] = 500;
+  r.dialogScale = 0.01f;
+  r.imageRect = {400, 400, 600, 600};  // ±1 1/Å
+  const float corners[8] = {-1, 1, 1, 1, -1, -1, 1, -1};
+  std::copy(corners, corners + 8, r.imageCorners);
+  for (const double t : {50.0, 100.0}) {
+    SCOPED_TRACE(t);
+    r.thickness = float(t);
+    TCBEDPattern p;
+    ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p))
+        << (messages.messages.empty() ? "" : messages.messages.back());
+    const long width = p.pattern->mWidth;
+    ASSERT_EQ(width, 100);
+    for (const TExpected& e : expected) {
+      if (e.t != t) continue;
+      SCOPED_TRACE(testing::Message() << e.h << " " << e.k << " " << e.l);
+      const TVector at = r.crystalToPattern * TVector(float(e.h), float(e.k), float(e.l), 0);
+      const long column = std::lround((at.x + 1) / 0.02), row = std::lround((1 - at.y) / 0.02);
+      const double intensity = p.pattern->mData[row * width + column];
+      // Within 10 % (the engine folds the far beams in by perturbation), and never a shift of a
+      // few 10⁻³ of the incident intensity.
+      EXPECT_NEAR(intensity, e.intensity, std::min(8e-4, 0.05 * e.intensity + 1e-5));
+    }
   }
 }
 
@@ -314,11 +405,17 @@ TEST(CBEDBlochWave, SiliconAlong111HasItsDiscsAtTheBraggAnglesOf220) {
   ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p));
   double nearest = 1e9;
   int family220 = 0;
+  bool transmitted = false;
   for (const TBeamIndices& b : p.discs) {
     if (b[0] + b[1] + b[2] != 0) continue;  // zero-order zone only
+    if (b == TBeamIndices{0, 0, 0}) {
+      transmitted = true;
+      continue;
+    }
     nearest = std::min(nearest, std::sqrt(double(b[0] * b[0] + b[1] * b[1] + b[2] * b[2])) / a);
     family220 += (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]) == 8;
   }
+  EXPECT_TRUE(transmitted);
   EXPECT_NEAR(nearest, std::sqrt(8.0) / a, 1e-6);
   EXPECT_EQ(family220, 6);
   const double lambda = 12.263652 / std::sqrt(1000 * 200 * (1 + 0.0009785025 * 200));

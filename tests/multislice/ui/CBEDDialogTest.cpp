@@ -358,12 +358,8 @@ TEST_F(CBEDCommand, BothKindsOfSiliconPatternHaveThe220DiscsAtTheirBraggAngle) {
     EXPECT_EQ(p.title, "Calculated CBED Pattern");
     ASSERT_EQ(p.width, std::lround(1.6 / delta));
     const long centre = p.width / 2;
-    // The Bloch-wave pattern leaves the transmitted disc out, the multislice pattern draws it.
-    const float transmitted = p.pixels[std::size_t(centre * p.width + centre)];
-    if (k == 0)
-      EXPECT_EQ(transmitted, 0.0f);
-    else
-      EXPECT_GT(transmitted, 0.0f);
+    // Both draw the transmitted disc.
+    EXPECT_GT(p.pixels[std::size_t(centre * p.width + centre)], 0.0f);
     // The extinct 1-10 position (half way out) is dark.
     EXPECT_EQ(p.pixels[std::size_t(centre * p.width + centre + std::lround(0.5 * g220 / delta))], 0.0f);
     // The disc along +x, beyond the transmitted one (4 samples in radius): its middle at |g220|,
