@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -49,6 +47,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/Str255.h"
 #include "platform/TickClock.h"
+#include "platform/ui/TickTimer.h"
 
 TQuorvalisApp* gTheApp = nullptr;
 std::uint16_t gCPU_ByteOrder = 0;
@@ -108,20 +107,6 @@ bool IsFontCommand(std::uint32_t id) {
   return id >= kFirstFontCommand && id < kFirstFontCommand + static_cast<std::uint32_t>(gNumFonts);
 }
 
-// Waits on the tick clock while serving events. A frozen clock (tests) is simulated time: the
-// wait moves it on instead of waiting for it.
-void WaitTicks(std::uint32_t ticks) {
-  const std::uint32_t start = platform::TickCount();
-  while (platform::TickCount() - start < ticks) {
-    if (platform::TickClockIsFrozen()) {
-      platform::AdvanceTicks(ticks - (platform::TickCount() - start));
-      break;
-    }
-    platform::PollEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 platform::Rect FromPrefs(const TPrefsRect& rect) {
   return {rect.mTop, rect.mLeft, rect.mBottom, rect.mRight};
 }
@@ -175,6 +160,8 @@ TQuorvalisApp::TQuorvalisApp() {
   mNumColorTableEntries = kAppColorTableEntries;
   mMenuList = std::make_unique<TMenuList>();
   SetUp();
+  // The display window opened over it.
+  if (gAboutWindow != nullptr) gAboutWindow->Select();
 }
 
 TQuorvalisApp::~TQuorvalisApp() {
@@ -229,8 +216,9 @@ void TQuorvalisApp::DoStartupScreen() {
     gAboutWindow->DoUpdate();
   else
     gAboutWindow = new TAboutWindow();
-  WaitTicks(kSplashTicks);
-  DeleteGlobalWindow(gAboutWindow);
+  // The start-up goes on meanwhile; a click may close the splash sooner.
+  mSplashTimer = std::make_unique<platform::TTickTimer>(platform::TickCount() + kSplashTicks,
+                                                        [] { DeleteGlobalWindow(gAboutWindow); });
 }
 
 void TQuorvalisApp::SetupMenus() {
