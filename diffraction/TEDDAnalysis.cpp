@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "peaks/CentreOfMassPeak.h"
+#include "peaks/DiffractionSpotCriteria.h"
 #include "cip/DiffractionPatternSynthesis.h"
 #include "peaks/DiffractionSpotSearch.h"
 #include "peaks/MotifSpots.h"

@@ -14,7 +14,7 @@
 #include "specimen/TSpecimen.h"
 #include "numeric/TArray.h"
 #include "multislice/CalculationRecords.h"
-#include "document/TSimulationDocument.h"
+#include "multislice/TSimulationDocument.h"
 
 std::int32_t gThisImageNumber = 0;
 std::int32_t gNumImagesToCalculate = 0;

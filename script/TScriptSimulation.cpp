@@ -31,9 +31,10 @@ TMicroscope MicroscopeOfLensValues(const TSimulationMicroscope& m) {
 TScriptSimulation::TScriptSimulation(const TSimulation& source) {
   mMicroscope = source.mMicroscope.source != nullptr ? *source.mMicroscope.source
                                                      : MicroscopeOfLensValues(source.mMicroscope);
-  if (source.mDocument != nullptr && source.mSpecimen.source != nullptr &&
-      source.mDocument->GetSpecimen() == source.mSpecimen.source) {
-    mDocument = source.mDocument;
+  auto* document = dynamic_cast<TQuorvalisDataObject*>(source.mDocument);
+  if (document != nullptr && source.mSpecimen.source != nullptr &&
+      document->GetSpecimen() == source.mSpecimen.source) {
+    mDocument = document;
     mSpecimenLink = source.mSpecimen.source;
   }
   TakeCopyOf(source);
