@@ -8,6 +8,7 @@
 #include <functional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app/ui/ApplicationColors.h"
 #include "app/ui/ApplicationFunctions.h"
@@ -609,6 +610,12 @@ void TQuorvalisApp::OpenScriptSimulationFile(const std::filesystem::path* file) 
 }
 
 void TQuorvalisApp::Quit() {
+  // Windows with unsaved work first, front to back; Cancel on any keeps everything as it is.
+  std::vector<TWindow*> windows;
+  if (WindowList() != nullptr)
+    for (int i = 0; i < WindowList()->WindowCount(); ++i) windows.push_back(WindowList()->GetTWindow(i));
+  for (TWindow* window : windows)
+    if (window != nullptr && !window->SettleBeforeQuit()) return;
   if (!ConfirmReplacingDocument()) return;
   mQuitRequested = true;
   platform::TPlatformApplication::Quit();
