@@ -22,7 +22,6 @@
 #include "multislice/TLayeredSimulation.h"
 #include "multislice/TSimulation.h"
 
-TSimulation* gCurrentSimulation = nullptr;
 
 namespace {
 

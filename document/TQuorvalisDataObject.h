@@ -71,8 +71,7 @@ public:
   std::int16_t CalculationState() const override { return mCalculationState; }
 
   TSimulation* GetSimulation() const { return mSimulation.get(); }
-  // Stores the state in the document and in its simulation.
-  void SetCalculationState(std::int16_t state);
+  void SetCalculationState(std::int16_t state) override;
   // The structure file's text of the live objects (the layered file's for a layered document).
   std::string StructureFileText() const;
   // The layers of a layered document: its simulation's list (null for other documents).
@@ -122,5 +121,3 @@ private:
 // XYZ. Each shows one message and returns false when the bytes make no structure.
 bool ReadFromXYZText(std::string_view text, TQuorvalisDataRec& record);
 
-// The simulation of the open document, for scripts and the live windows; null when none is open.
-extern TSimulation* gCurrentSimulation;

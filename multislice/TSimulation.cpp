@@ -53,6 +53,8 @@ TSimulation::TSimulation(const TSimulationSpecimen& specimen, const TSimulationM
   SetUpGeometry();
 }
 
+TSimulation* gCurrentSimulation = nullptr;
+
 TSimulation::TSimulation(TSimulationDocument* document)
     : mDocument(document),
       mSpecimen(SimulationSpecimenOf(*document->GetSpecimen())),

@@ -479,3 +479,6 @@ protected:
 
   float mPhi0 = 0;  // phase of the central beam at the first slice, for the stored amplitudes
 };
+
+// The simulation of the open document, for scripts and the live windows; null when none is open.
+extern TSimulation* gCurrentSimulation;

@@ -18,4 +18,6 @@ public:
   virtual bool IsLayered() const = 0;
   virtual bool UsesLinearImaging() const = 0;
   virtual std::int16_t CalculationState() const = 0;
+  // Stores the state in the document and in its simulation.
+  virtual void SetCalculationState(std::int16_t state) = 0;
 };

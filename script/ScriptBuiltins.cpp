@@ -10,6 +10,7 @@
 #include "script/ScriptErrors.h"
 #include "script/TScriptSimulation.h"
 #include "document/TQuorvalisDataObject.h"
+#include "multislice/TSimulation.h"
 
 #include <filesystem>
 #include <strings.h>

@@ -25,7 +25,8 @@ void PlaceOnDisplayWindow(std::unique_ptr<TObject> object) {
 }
 
 TQuorvalisDataObject* CurrentSimulationDocument() {
-  return gCurrentSimulation != nullptr ? gCurrentSimulation->mDocument : nullptr;
+  return gCurrentSimulation != nullptr ? dynamic_cast<TQuorvalisDataObject*>(gCurrentSimulation->mDocument)
+                                      : nullptr;
 }
 
 std::unique_ptr<TReflectionToolCommands> MakeDiffractionTools() {

@@ -16,7 +16,7 @@
 #include "numeric/TArray.h"
 #include "platform/ui/ModalQuestions.h"
 #include "multislice/CalculationRecords.h"
-#include "document/SpecimenDialogRules.h"
+#include "multislice/SpecimenDialogRules.h"
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSimulation.h"
 #include "multislice/TiltSeries.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/ui/TNibDialog.h"
-#include "document/SpecimenDialogRules.h"
+#include "multislice/SpecimenDialogRules.h"
 
 class TSpecimen;
 

@@ -11,6 +11,7 @@
 #include "multislice/STEMRecord.h"
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/ui/TSTEMParameterDialog.h"
+#include "multislice/TSimulation.h"
 
 using platform::FourChar;
 using platform::QrvsId;

@@ -10,7 +10,7 @@
 
 #include "app/ui/TNibDialog.h"
 #include "platform/Geometry.h"
-#include "document/SpecimenDialogRules.h"
+#include "multislice/SpecimenDialogRules.h"
 
 class TSpecimen;
 struct TTiltSeriesRecord;

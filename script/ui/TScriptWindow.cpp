@@ -13,6 +13,7 @@
 #include "script/ScriptRun.h"
 #include "script/ui/TProgressWindow.h"
 #include "document/TQuorvalisDataObject.h"
+#include "multislice/TSimulation.h"
 
 #include <fstream>
 #include <iterator>

@@ -14,6 +14,7 @@
 #include "multislice/CalculationRecords.h"
 #include "document/TQuorvalisDataObject.h"
 #include "tests/crystal/CrystalTestSupport.h"
+#include "multislice/TSimulation.h"
 
 namespace {
 

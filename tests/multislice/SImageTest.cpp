@@ -13,6 +13,7 @@
 #include "multislice/CalculationCommands.h"
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSImage.h"
+#include "multislice/TSimulation.h"
 
 namespace {
 

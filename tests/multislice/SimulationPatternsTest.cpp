@@ -17,6 +17,7 @@
 #include "multislice/SimulationDisplayHooks.h"
 #include "multislice/TDiffractionPattern.h"
 #include "document/TQuorvalisDataObject.h"
+#include "multislice/TSimulation.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "document/ui/SimulationDisplayConnections.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/multislice/SimulationTestSupport.h"
+#include "multislice/TSimulation.h"
 
 namespace {
 

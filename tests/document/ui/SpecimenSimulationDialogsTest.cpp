@@ -27,7 +27,7 @@
 #include "numeric/TArray.h"
 #include "multislice/CalculationRecords.h"
 #include "multislice/STEMRecord.h"
-#include "document/SpecimenDialogRules.h"
+#include "multislice/SpecimenDialogRules.h"
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSimulation.h"
 #include "multislice/TiltSeries.h"

@@ -1,4 +1,4 @@
-#include "document/SpecimenDialogRules.h"
+#include "multislice/SpecimenDialogRules.h"
 
 #include <algorithm>
 #include <cmath>
