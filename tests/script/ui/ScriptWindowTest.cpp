@@ -164,7 +164,7 @@ TEST_F(ScriptWindows, QuitAsksAboutAnEditedScript) {
     bool quits;
     bool written;
   };
-  for (const TCase c : {TCase{"not!", false, false}, TCase{"dg03", true, false}, TCase{"save", true, true}}) {
+  for (const TCase c : {TCase{"not!", false, false}, TCase{"no  ", true, false}, TCase{"save", true, true}}) {
     SCOPED_TRACE(c.answer);
     TScratchHome home(std::string("script_quit_") + c.answer);
     auto application = std::make_unique<TQuorvalisApp>();
