@@ -211,6 +211,9 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
   });
   if (form) {
     frame->resize(form->size().expandedTo(QSize(1, 1)));
+    // The controls take their places now, so that their bounds hold before the first show.
+    if (frame->layout()) frame->layout()->activate();
+    if (form->layout()) form->layout()->activate();
   } else {
     SetBoundsOf(spec.bounds);
   }

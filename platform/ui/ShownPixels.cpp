@@ -2,6 +2,7 @@
 
 #include "platform/ui/PlatformInternal.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -19,6 +20,13 @@ std::optional<RGBColor> ShownPixel(TPlatformWindow& window, Point local) {
   const QImage shot = screen->grabWindow(frame->winId(), at.x(), at.y(), 1, 1).toImage();
   if (shot.isNull() || shot.width() < 1 || shot.height() < 1) return std::nullopt;
   return FromQRgb(shot.pixel(0, 0));
+}
+
+int ToolkitWindowCount() {
+  int count = 0;
+  for (const QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isWindow() && !widget->inherits("QMenu") && !widget->inherits("QTipLabel")) ++count;
+  return count;
 }
 
 }  // namespace platform

@@ -14,4 +14,8 @@ class TPlatformWindow;
 // widened to 16; nothing when the window is not shown or the point lies outside its content.
 std::optional<RGBColor> ShownPixel(TPlatformWindow& window, Point local);
 
+// The toolkit's top-level windows alive now, shown or not (a closed window's goes once the
+// event that closed it has been handled).
+int ToolkitWindowCount();
+
 }  // namespace platform
