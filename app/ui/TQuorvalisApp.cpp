@@ -142,6 +142,8 @@ TQuorvalisApp::TQuorvalisApp() {
         if (gStatusWindow == nullptr) return;
         gStatusWindow->SetText(text);
         gStatusWindow->DoUpdate();
+        // On the screen now: the work that writes it may not serve events for a while.
+        gStatusWindow->UpdateNow();
       },
       ReportToLogWindow,
       [] {
