@@ -63,8 +63,14 @@ void TDisplayWindow::SetDocument(TStructureDocument* document, TDisplayDocumentH
 bool TDisplayWindow::HandleCommand(std::uint32_t id) {
   gAbort = false;
   SetArrowCursor();
+  // Copies: the document (and its hooks) may be replaced while the command runs.
+  const auto starting = mHooks.starting;
+  const auto ended = mHooks.ended;
+  if (starting) starting(id);
   BroadCastMessage(static_cast<long>(id));
-  if (MessageHandled()) {
+  const bool handled = MessageHandled();
+  if (ended) ended(id);
+  if (handled) {
     // The specimen switched its mono layer: the document has changed.
     if (id == platform::FourChar("mono") && mDocument != nullptr) mDocument->SetDirty(true);
     return true;

@@ -29,6 +29,10 @@ struct TDisplayDocumentHooks {
   std::function<bool(std::uint32_t id)> command;
   // The enabling of a document command; false when it is not one.
   std::function<bool(std::uint32_t id, bool* enabled, bool* checked)> status;
+  // Around every command the window passes to the document's model objects (a calculation
+  // among them): told before it goes out and after it has come back.
+  std::function<void(std::uint32_t id)> starting;
+  std::function<void(std::uint32_t id)> ended;
 };
 
 class TDisplayWindow;

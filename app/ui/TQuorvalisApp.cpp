@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app/ui/ApplicationColors.h"
 #include "app/ui/ApplicationFunctions.h"
@@ -49,6 +48,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/Str255.h"
 #include "platform/TickClock.h"
+#include "platform/ui/TickTimer.h"
 
 TQuorvalisApp* gTheApp = nullptr;
 std::uint16_t gCPU_ByteOrder = 0;
@@ -108,20 +108,6 @@ bool IsFontCommand(std::uint32_t id) {
   return id >= kFirstFontCommand && id < kFirstFontCommand + static_cast<std::uint32_t>(gNumFonts);
 }
 
-// Waits on the tick clock while serving events. A frozen clock (tests) is simulated time: the
-// wait moves it on instead of waiting for it.
-void WaitTicks(std::uint32_t ticks) {
-  const std::uint32_t start = platform::TickCount();
-  while (platform::TickCount() - start < ticks) {
-    if (platform::TickClockIsFrozen()) {
-      platform::AdvanceTicks(ticks - (platform::TickCount() - start));
-      break;
-    }
-    platform::PollEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 platform::Rect FromPrefs(const TPrefsRect& rect) {
   return {rect.mTop, rect.mLeft, rect.mBottom, rect.mRight};
 }
@@ -156,6 +142,8 @@ TQuorvalisApp::TQuorvalisApp() {
         if (gStatusWindow == nullptr) return;
         gStatusWindow->SetText(text);
         gStatusWindow->DoUpdate();
+        // On the screen now: the work that writes it may not serve events for a while.
+        gStatusWindow->UpdateNow();
       },
       ReportToLogWindow,
       [] {
@@ -175,6 +163,8 @@ TQuorvalisApp::TQuorvalisApp() {
   mNumColorTableEntries = kAppColorTableEntries;
   mMenuList = std::make_unique<TMenuList>();
   SetUp();
+  // The display window opened over it.
+  if (gAboutWindow != nullptr) gAboutWindow->Select();
 }
 
 TQuorvalisApp::~TQuorvalisApp() {
@@ -229,8 +219,9 @@ void TQuorvalisApp::DoStartupScreen() {
     gAboutWindow->DoUpdate();
   else
     gAboutWindow = new TAboutWindow();
-  WaitTicks(kSplashTicks);
-  DeleteGlobalWindow(gAboutWindow);
+  // The start-up goes on meanwhile; a click may close the splash sooner.
+  mSplashTimer = std::make_unique<platform::TTickTimer>(platform::TickCount() + kSplashTicks,
+                                                        [] { DeleteGlobalWindow(gAboutWindow); });
 }
 
 void TQuorvalisApp::SetupMenus() {
@@ -621,6 +612,12 @@ void TQuorvalisApp::OpenScriptSimulationFile(const std::filesystem::path* file) 
 }
 
 void TQuorvalisApp::Quit() {
+  // Windows with unsaved work first, front to back; Cancel on any keeps everything as it is.
+  std::vector<TWindow*> windows;
+  if (WindowList() != nullptr)
+    for (int i = 0; i < WindowList()->WindowCount(); ++i) windows.push_back(WindowList()->GetTWindow(i));
+  for (TWindow* window : windows)
+    if (window != nullptr && !window->SettleBeforeQuit()) return;
   if (!ConfirmReplacingDocument()) return;
   mQuitRequested = true;
   platform::TPlatformApplication::Quit();

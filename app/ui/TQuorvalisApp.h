@@ -20,13 +20,17 @@
 class TCrystal;
 class TMenuList;
 class TStructureDocument;
+namespace platform {
+class TTickTimer;
+}
 
 class TQuorvalisApp : public TApplication {
 public:
   TQuorvalisApp();
   ~TQuorvalisApp() override;
 
-  // Start-up steps, in the order SetUp runs them after the splash.
+  // Start-up steps, in the order SetUp runs them. The splash shows while they run and goes
+  // four seconds after it was put up, with the program already at work.
   void SetUp();
   void DoStartupScreen();
   void SetupMenus();
@@ -122,6 +126,7 @@ private:
   platform::ColorTable mColorTable;
   Preference mPreferences;
   TMessageSinks mPreviousSinks;
+  std::unique_ptr<platform::TTickTimer> mSplashTimer;
 };
 
 // The application, set once its constructor (the start-up) has returned.

@@ -1,4 +1,5 @@
 #include "document/ui/SimulationDocumentCommands.h"
+#include "document/ui/SimulationRunReports.h"
 
 #include "crystal/TCrystal.h"
 #include "specimen/TSpecimen.h"
@@ -182,6 +183,8 @@ TDisplayDocumentHooks DocumentCommandHooks(TQuorvalisDataObject& document) {
   hooks.status = [&document](std::uint32_t id, bool* enabled, bool* checked) {
     return DocumentCommandStatus(document, id, enabled, checked);
   };
+  hooks.starting = [&document](std::uint32_t id) { SimulationCommandStarting(document, id); };
+  hooks.ended = [&document](std::uint32_t id) { SimulationCommandEnded(document, id); };
   return hooks;
 }
 

@@ -1,5 +1,7 @@
 #include "fileformats/ui/ImageFileServices.h"
 
+#include <optional>
+
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/FilePanels.h"
@@ -143,12 +145,15 @@ void InstallImageFileServices() {
   });
 }
 
-TOpenedImageFile ImportImage() {
+namespace {
+
+// The file the user chooses, read; nothing when the open panel was cancelled.
+std::optional<TOpenedImageFile> ImportChosenImage() {
   WriteStatus("Requesting to Read an Image");
   const auto path = ChooseOpenFile("Open Image");
   if (!path) {
     WriteStatus("Reading Image Canceled by User");
-    return {};
+    return std::nullopt;
   }
   TImageOpenQuestions ask;
   ask.askRawLayout = AskRawLayout;
@@ -163,8 +168,17 @@ TOpenedImageFile ImportImage() {
   return opened;
 }
 
+}  // namespace
+
+TOpenedImageFile ImportImage() {
+  std::optional<TOpenedImageFile> opened = ImportChosenImage();
+  return opened ? std::move(*opened) : TOpenedImageFile{};
+}
+
 TImage* OpenImage() {
-  TOpenedImageFile opened = ImportImage();
+  std::optional<TOpenedImageFile> chosen = ImportChosenImage();
+  if (!chosen) return nullptr;  // cancelling is no failure: nothing to say
+  TOpenedImageFile& opened = *chosen;
   if (opened.viewerOpened) return nullptr;
   TImage* shown = nullptr;
   if (opened.image) shown = ShowImage(std::move(opened.image));

@@ -283,6 +283,12 @@ void TSTEMOutputWindow::DrawDetector() {
 }
 
 void TSTEMOutputWindow::Draw() {
+  // The panes move when the window is resized: what they showed at their old places goes.
+  if (platform::TPlatformWindow* window = PlatformWindow()) {
+    platform::TPort& port = window->Port();
+    port.ClipWideOpen();
+    port.EraseRect(port.Bounds());
+  }
   TWindow::Draw();
   DrawImages();
   DrawDetector();

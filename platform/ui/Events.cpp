@@ -1,6 +1,7 @@
 #include "platform/ui/Events.h"
 
 #include "platform/ui/PlatformInternal.h"
+#include "platform/ui/TickTimer.h"
 #include "platform/TickClock.h"
 
 #include <QCoreApplication>
@@ -211,6 +212,7 @@ bool PollEvents() {
     }
   });
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  FireDueTickTimers();
   return abort;
 }
 

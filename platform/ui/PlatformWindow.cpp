@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
@@ -93,12 +94,15 @@ struct TPlatformWindow::TImpl {
   bool inPaint = false;
   bool modal = false;
   bool standardModal = false;
+  bool placed = false;  // the program gave the window its place
+  bool shownOnce = false;
   std::optional<int> modalResult;
   QPointer<QAbstractButton> cancelButton;
   CursorShape cursor = CursorShape::Arrow;
 
   void Build(const TWindowSpec& spec, QWidget* form);
   void SetBoundsOf(const Rect& bounds);
+  void PlaceOnScreen();
   void ResizeBackBuffer();
   void Paint();
   QWidget* Control(ControlId id) const;
@@ -207,6 +211,9 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
   });
   if (form) {
     frame->resize(form->size().expandedTo(QSize(1, 1)));
+    // The controls take their places now, so that their bounds hold before the first show.
+    if (frame->layout()) frame->layout()->activate();
+    if (form->layout()) form->layout()->activate();
   } else {
     SetBoundsOf(spec.bounds);
   }
@@ -215,6 +222,7 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
 }
 
 void TPlatformWindow::TImpl::SetBoundsOf(const Rect& bounds) {
+  placed = true;
   // The bounds are the content's; the menu bar sits above it inside the frame.
   const int menuHeight = menuBar ? menuBar->sizeHint().height() : 0;
   // A window the user may not resize still takes the sizes the program gives it.
@@ -500,7 +508,23 @@ void TPlatformWindow::SetContentSize(std::int32_t width, std::int32_t height) {
 
 Rect TPlatformWindow::StructureBounds() const { return FromQRect(mImpl->frame->frameGeometry()); }
 
+void TPlatformWindow::TImpl::PlaceOnScreen() {
+  // A window the program did not place (a dialog from its layout) opens centred across the
+  // screen's usable area and a third of the way down, its top-left corner never above or left
+  // of that area, so that its title bar and first controls can be reached.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  if (frame->layout()) frame->layout()->activate();  // fields widened for their values count
+  const QRect area = screen->availableGeometry();
+  const QSize size = frame->frameGeometry().size().expandedTo(frame->size());
+  const int left = std::max(area.left(), area.left() + (area.width() - size.width()) / 2);
+  const int top = std::max(area.top(), area.top() + (area.height() - size.height()) / 3);
+  frame->move(left, top);
+}
+
 void TPlatformWindow::Show() {
+  if (!mImpl->shownOnce && !mImpl->placed) mImpl->PlaceOnScreen();
+  mImpl->shownOnce = true;
   mImpl->frame->show();
   Select();
 }
@@ -677,11 +701,37 @@ std::string TPlatformWindow::GetControlText(ControlId id) const {
   return CutToStr255(text.toStdString());
 }
 
+namespace {
+
+// The width an edit field needs to show the text whole: the text, the field's frame and the
+// margins the toolkit keeps on both sides of it.
+int FieldWidthFor(const QLineEdit& edit, const QString& text) {
+  const QMargins margins = edit.textMargins();
+  const int frame = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit) : 0;
+  return edit.fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * frame + 6;
+}
+
+}  // namespace
+
+bool TPlatformWindow::ControlTextFits(ControlId id) const {
+  QWidget* w = mImpl->Control(id);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->width() >= FieldWidthFor(*edit, edit->text());
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    if (label->wordWrap() || label->text().contains('\n')) return true;
+    return label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text());
+  }
+  return true;
+}
+
 void TPlatformWindow::SetControlText(ControlId id, const std::string& value) {
   QWidget* w = mImpl->Control(id);
   const QString text = QString::fromStdString(CutToStr255(value));
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(text);
-  else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(text);
+    const int needed = FieldWidthFor(*edit, text);
+    if (edit->minimumWidth() < needed) edit->setMinimumWidth(needed);
+    if (edit->maximumWidth() < needed) edit->setMaximumWidth(needed);
+  } else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(text);
   else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) plain->setPlainText(text);
   else if (auto* rich = qobject_cast<QTextEdit*>(w)) rich->setPlainText(text);
   else if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) spin->setValue(text.toDouble());

@@ -168,7 +168,11 @@ public:
   void SetControlTitle(ControlId id, const std::string& title);
   // An edit field's or static text's text (at most 255 bytes).
   std::string GetControlText(ControlId id) const;
+  // An edit field given a text wider than itself widens (its layout makes room) so that the
+  // whole value shows.
   void SetControlText(ControlId id, const std::string& text);
+  // Whether the control shows its whole text (edit fields and static texts; true for others).
+  bool ControlTextFits(ControlId id) const;
   void SelectControlText(ControlId id);
   // The control's rectangle in the window's local coordinates; empty for a missing control.
   Rect ControlBounds(ControlId id) const;

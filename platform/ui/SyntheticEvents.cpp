@@ -1,6 +1,7 @@
 #include "platform/ui/SyntheticEvents.h"
 
 #include "platform/ui/Menus.h"
+#include "platform/ui/TickTimer.h"
 #include "platform/ui/PlatformInternal.h"
 
 #include <QAction>
@@ -136,6 +137,7 @@ void PostCloseBoxClick(TPlatformWindow& window) {
 void DeliverPostedEvents() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
+  FireDueTickTimers();
 }
 
 bool OpenMenuBarMenu(const std::string& title) {

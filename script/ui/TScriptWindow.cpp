@@ -112,9 +112,15 @@ bool TScriptWindow::Save() {
   return true;
 }
 
-void TScriptWindow::OnCommandClose() {
-  if (SettleUnsavedContent(*this, "Do you want to save the script before closing the window?")) CloseWindow();
+namespace {
+constexpr const char* kSaveQuestion = "Do you want to save the script before closing the window?";
 }
+
+void TScriptWindow::OnCommandClose() {
+  if (SettleUnsavedContent(*this, kSaveQuestion)) CloseWindow();
+}
+
+bool TScriptWindow::SettleBeforeQuit() { return SettleUnsavedContent(*this, kSaveQuestion); }
 
 bool TScriptWindow::HandleCommand(std::uint32_t cmd) {
   if (mTextView && mTextView->HandleCommand(cmd)) return true;

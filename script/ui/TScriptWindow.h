@@ -33,6 +33,7 @@ public:
   bool Save() override;
   // Save, Don't Save or Cancel while the text is unsaved.
   void OnCommandClose() override;
+  bool SettleBeforeQuit() override;
 
   // Runs the whole text unless a script is running already.
   void RunScript();

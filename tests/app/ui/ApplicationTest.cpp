@@ -90,9 +90,11 @@ TEST_F(QuorvalisApp, StartUpShowsTheSplashThenPlacesTheWindowsInOrder) {
   const std::uint32_t before = platform::TickCount();
   TUserMicroscope::mNumUserMicroscopes = 0;
   Start();
-  // The splash stayed four seconds and is gone.
-  EXPECT_EQ(platform::TickCount() - before, 240u);
-  EXPECT_EQ(gAboutWindow, nullptr);
+  // The start-up did not wait for the splash: it is up, in front of the display window, and
+  // goes when four seconds have passed while the program serves its events.
+  EXPECT_EQ(platform::TickCount(), before);
+  ASSERT_NE(gAboutWindow, nullptr);
+  EXPECT_EQ(platform::FrontNonFloatingWindow(), gAboutWindow->PlatformWindow());
 
   // Registered newest first: the display window was made last, the atom window first.
   TWindowList* list = mApplication->WindowList();
@@ -123,6 +125,13 @@ TEST_F(QuorvalisApp, StartUpShowsTheSplashThenPlacesTheWindowsInOrder) {
   EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 0);
   // The working folder is the home folder.
   EXPECT_EQ(std::filesystem::current_path(), mHome.Folder());
+
+  platform::AdvanceTicks(239);
+  platform::DeliverPostedEvents();
+  EXPECT_NE(gAboutWindow, nullptr);
+  platform::AdvanceTicks(1);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(gAboutWindow, nullptr);
 }
 
 // Folders where the start-up reads files (the user's microscope list, the atom data file) are

@@ -24,6 +24,7 @@
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSImage.h"
 #include "document/ui/ControlWindowCommands.h"
+#include "diffraction/ui/TDPDialog.h"
 #include "document/ui/TComplexTypeInputDialog.h"
 #include "multislice/ui/SimulationCalculationWindows.h"
 #include "document/ui/SimulationDisplayConnections.h"
@@ -80,6 +81,7 @@ protected:
     InstallSimulationDisplayConnections();
     InstallSimulationCalculationWindows();
     InstallControlWindowCommands();
+    InstallDiffractionPatternWindowHooks();
     gControlWindow = new TControlWindow();
     gLastOutput = -1;
     gAutoIncrementOutput = true;
@@ -184,6 +186,21 @@ TEST_F(ControlWindow, DisplaysImagesWithTheRepeatsOfItsFieldsAndDiffractionPatte
   auto* pattern = dynamic_cast<TDiffractionPattern*>(Newest());
   ASSERT_NE(pattern, nullptr);
   EXPECT_EQ(pattern->mInfo->mInfoText, " Diffraction Pattern [15A]");
+  // It lies in the middle of the display window, and its beams are drawn there.
+  platform::TPlatformWindow& display = *gDisplayWindow->PlatformWindow();
+  display.UpdateNow();
+  const platform::Rect page = gDisplayWindow->PortBounds();
+  const platform::Rect r = pattern->mObjectRect;
+  EXPECT_NEAR((r.left + r.right) / 2, (page.left + page.right) / 2, 1);
+  EXPECT_NEAR((r.top + r.bottom) / 2, (page.top + page.bottom) / 2, 1);
+  int drawn = 0;
+  for (const TDPReflection& beam : pattern->Reflections()) {
+    if (!beam.drawn) continue;
+    ++drawn;
+    EXPECT_TRUE(page.Contains({beam.x, beam.y}));
+    EXPECT_EQ(display.Port().GetPixel({beam.x, beam.y}), platform::kBlack);
+  }
+  EXPECT_GT(drawn, 0);
   EXPECT_EQ(gOutputDisplayMode, DataSpace::kFourierSpace);
   // The Fourier-transform button is dimmed: a click does nothing.
   EXPECT_TRUE(gControlWindow->actionButtons[TControlWindow::kFourierButton]->dimmed);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,10 @@
 #include "app/TListener.h"
 #include "app/TObject.h"
 #include "app/ui/TCursorWindow.h"
+#include "app/ui/TStatusWindow.h"
+#include "app/UserMessages.h"
+#include "multislice/TSImage.h"
+#include "multislice/ui/SimulationCalculationWindows.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "crystal/TCrystal.h"
@@ -482,10 +487,34 @@ TEST_F(DisplayWindow, SimulateImagesFromTheMenuBarMakesExitWavesAndImages) {
   ASSERT_NE(Document(), nullptr);
   TSimulation& simulation = *Document()->GetSimulation();
   EXPECT_EQ(simulation.mCalculationState, 1);
+  InstallSimulationCalculationWindows();  // results reach the display window as in the program
+  // Every status line on its way to the status window.
+  std::vector<std::string> statuses;
+  TMessageSinks kept = InstallMessageSinks({});
+  TMessageSinks recording = kept;
+  recording.writeStatus = [&](std::string_view text) {
+    statuses.emplace_back(text);
+    if (kept.writeStatus) kept.writeStatus(text);
+  };
+  InstallMessageSinks(recording);
   ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("calc")));
+  InstallMessageSinks(kept);
   EXPECT_TRUE(alerts.AlertTexts().empty()) << alerts.AlertTexts().front();
   EXPECT_EQ(simulation.mCalculationState, 15);
+  // The status line named the run first and its slices as it went; at the end it says what was
+  // made, and the first image is on the display window.
+  ASSERT_GE(statuses.size(), 3u);
+  EXPECT_EQ(statuses.front(), "Simulating images...");
+  EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(),
+                          [](const std::string& t) { return t.rfind("MSLICE: slice #", 0) == 0; }));
+  const int images = std::max<int>(1, simulation.mNumThickness) * std::max<int>(1, simulation.mNumFocus);
+  EXPECT_EQ(gStatusWindow->Text().rfind("Finished: " + std::to_string(images) + " image", 0), 0u)
+      << gStatusWindow->Text();
+  ASSERT_GT(gDisplayWindow->Objects().Count(), 0);
+  auto* shown = dynamic_cast<TSImage*>(gDisplayWindow->Objects().GetObject(gDisplayWindow->Objects().Count() - 1));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->mName.rfind("Image # 1 ", 0), 0u) << shown->mName;
   for (int t = 0; t < simulation.mNumThickness; ++t)
     EXPECT_TRUE(simulation.ImageLoadExitWaveFunction(t, DisplayObjectType::kDisplayExitWaveComplex,
                                                      DataSpace::kRealSpace))

@@ -74,8 +74,11 @@ TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
   EXPECT_GT(image->mWidth, 0);
   window->Close();
 
+  // Cancelling the open panel is no failure: nothing is said.
+  mShown.clear();
   mChosen.reset();
   EXPECT_EQ(OpenImage(), nullptr);
+  EXPECT_EQ(mShown, "");
 }
 
 // File ▸ Export Image writes the image of the front window as text, leaving it untied.

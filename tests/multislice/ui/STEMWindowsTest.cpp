@@ -13,11 +13,13 @@
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "image/ui/ImageWindowServices.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/ShownPixels.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "multislice/STEMCommand.h"
 #include "multislice/STEMImage.h"
@@ -508,6 +510,62 @@ TEST_F(STEMOutput, ALineScanIsAGraphThatZoomsWithTheWheel) {
   const platform::Rect plot = pane->PlotRect();
   window->DoWheelEvent({(plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2}, 1);
   EXPECT_LT(pane->Graph().mViewMaxX - pane->Graph().mViewMinX, width);
+  window->Close();
+  platform::DeliverPostedEvents();
+}
+
+}  // namespace
+
+namespace {
+
+bool IsRed(platform::RGBColor c) { return c.red > 0xC000 && c.green < 0x4000 && c.blue < 0x4000; }
+
+// The image pane shows the image of the scan from the start, where its layout puts it, and a
+// resize leaves nothing of the panes' old places behind.
+TEST_F(STEMOutput, ThePanesAreDrawnWhereTheLayoutPutsThem) {
+  InstallImageWindowServices();
+  TTemporaryFolder folder;
+  auto sim = SmallSiliconSimulation(folder, true);
+  TSTEMResult result = Bins(6, 4, false);
+  // A ramp across the scan in every bin.
+  for (auto& v : result.volumes)
+    for (long b = 0; b < 10; ++b)
+      for (long p = 0; p < 24; ++p) v->mData[b * 24 + p] = float(p % 6);
+  TSTEMOutputWindow* window = TSTEMOutputWindow::Open(*sim, gSTEMRecord, result);
+  ASSERT_NE(window, nullptr);
+  platform::TPlatformWindow& pw = *window->PlatformWindow();
+  platform::DeliverPostedEvents();
+  pw.UpdateNow();
+  const platform::TPort& port = pw.Port();
+  const platform::Rect pane = pw.ControlBounds(platform::QrvsId(1));
+  ASSERT_GT(pane.Width(), 300);
+  // Across the middle of the pane the ramp runs from dark to light.
+  const int middle = (pane.top + pane.bottom) / 2;
+  const platform::RGBColor left = port.GetPixel({pane.left + 4, middle});
+  const platform::RGBColor right = port.GetPixel({pane.right - 4, middle});
+  EXPECT_LT(left.red, right.red);
+  EXPECT_NE(left, platform::kWhite);
+  EXPECT_NE(right, platform::kBlack);
+  const auto shown = platform::ShownPixel(pw, {pane.right - 4, middle});
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->red >> 8, right.red >> 8);
+
+  // Wider: whatever moved is drawn afresh; no detector circle is left outside the panel.
+  const platform::Rect before = pw.Bounds();
+  pw.SetContentSize(before.Width() + 160, before.Height() + 80);
+  platform::DeliverPostedEvents();
+  pw.UpdateNow();
+  const platform::Rect panel = pw.ControlBounds(platform::QrvsId(30));
+  const platform::Rect all = port.Bounds();
+  int strayRed = 0;
+  for (int y = all.top; y < all.bottom; ++y)
+    for (int x = all.left; x < all.right; ++x)
+      if (!panel.Contains({x, y}) && IsRed(port.GetPixel({x, y}))) ++strayRed;
+  EXPECT_EQ(strayRed, 0);
+  EXPECT_TRUE(IsRed(port.GetPixel(platform::Point{window->PanelCentre().h + int(std::lround(window->PanelRadius(60))),
+                                                  window->PanelCentre().v})) ||
+              IsRed(port.GetPixel(platform::Point{window->PanelCentre().h + int(std::lround(window->PanelRadius(60))) - 1,
+                                                  window->PanelCentre().v})));
   window->Close();
   platform::DeliverPostedEvents();
 }

@@ -144,6 +144,25 @@ TEST(Layouts, ControlsByIdAndMissingLayouts) {
   dialog->SetControlText(QrvsId(99), "ignored");
 }
 
+// A dialog the program does not place opens centred across the screen's usable area, and an
+// edit field widens for a value longer than it is.
+TEST(Layouts, ADialogOpensOnTheScreenAndItsFieldsShowTheirValues) {
+  auto dialog = platform::TPlatformWindow::FromNib("prompts", "Get2Numbers");
+  ASSERT_TRUE(dialog);
+  const std::string value = "-1234567.0000000000000000000000000001";
+  dialog->SetControlText(QrvsId(3), value);
+  dialog->Show();
+  platform::DeliverPostedEvents();
+  const platform::Rect area = platform::MainScreenBounds();
+  const platform::Rect frame = dialog->StructureBounds();
+  EXPECT_GE(frame.top, area.top);
+  EXPECT_LE(frame.bottom, area.bottom);
+  EXPECT_NEAR(frame.left - area.left, area.right - frame.right, 4);  // the frame's border
+  EXPECT_EQ(dialog->GetControlText(QrvsId(3)), value);
+  EXPECT_TRUE(dialog->ControlTextFits(QrvsId(3)));
+  EXPECT_TRUE(dialog->ControlTextFits(QrvsId(4)));
+}
+
 TEST(Menus, UpdateStatusBeforeAMenuShowsEnablesAndChecksItems) {
   ASSERT_TRUE(platform::LoadMenuBar());
   TCommandLog log;

@@ -1,6 +1,8 @@
 // The script window offscreen: Enter and Ctrl+R run, a second start is refused, Ctrl+. stops a
 // run, saving, opening and closing.
 #include "app/UserMessages.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "tests/app/ui/AppTestSupport.h"
 #include "app/ui/TLogWindow.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -152,6 +154,52 @@ TEST_F(ScriptWindows, ClosingAChangedWindowAsksAndCancelKeepsIt) {
   EXPECT_FALSE(questions.empty());
   window->SetContentChanged(false);
   window->Close();
+}
+
+// Quit asks about an edited script as about a document: Cancel keeps the program and the text,
+// Don't Save quits without writing, Save writes the file first.
+TEST_F(ScriptWindows, QuitAsksAboutAnEditedScript) {
+  struct TCase {
+    const char* answer;
+    bool quits;
+    bool written;
+  };
+  for (const TCase c : {TCase{"not!", false, false}, TCase{"no  ", true, false}, TCase{"save", true, true}}) {
+    SCOPED_TRACE(c.answer);
+    TScratchHome home(std::string("script_quit_") + c.answer);
+    auto application = std::make_unique<TQuorvalisApp>();
+    gTheApp = application.get();
+    const fs::path file = mFolder / "edited.scp";
+    fs::remove(file);
+    std::vector<std::string> asked;
+    platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer;
+      if (q.kind == platform::QuestionKind::SavePanel) {
+        answer.file = file;
+      } else if (q.kind == platform::QuestionKind::Dialog) {
+        asked.push_back(q.text.empty() && q.window != nullptr ? q.window->Title() : q.text);
+        answer.command = platform::FourChar(c.answer);
+      }
+      return answer;
+    });
+    auto* window = new TScriptWindow();
+    window->TextView()->SetText("print(3)");
+    window->SetContentChanged(true);
+    EXPECT_TRUE(application->HandleCommand(platform::FourChar("quit")));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(application->QuitRequested(), c.quits);
+    EXPECT_EQ(fs::exists(file), c.written);
+    if (c.written) EXPECT_EQ(ReadFile(file), "print(3)");
+    if (!c.quits) {
+      EXPECT_TRUE(window->ContentChanged());
+      EXPECT_EQ(window->Text(), "print(3)");
+    }
+    platform::InstallModalResponder({});
+    window->SetContentChanged(false);
+    window->Close();
+    gTheApp = nullptr;
+    application.reset();
+  }
 }
 
 TEST_F(ScriptWindows, OpenAcceptsScriptNamesAndReadsMacRoman) {

@@ -1,0 +1,13 @@
+#pragma once
+// What the program says around a simulation's calculation commands (Simulate Images and its
+// steps): the status line names the calculation while it runs, the engine's own lines show its
+// progress, and at the end the status line says what was made while the display window shows
+// the results the Display palette chooses (a result the user picked there beforehand, else the
+// first of the kind just made).
+
+#include <cstdint>
+
+class TQuorvalisDataObject;
+
+void SimulationCommandStarting(TQuorvalisDataObject& document, std::uint32_t id);
+void SimulationCommandEnded(TQuorvalisDataObject& document, std::uint32_t id);

@@ -1,0 +1,21 @@
+#pragma once
+// What the window system shows of a window, read back from the screen: for checking that a
+// window really painted (after it opened, was uncovered or resized), not what its buffer holds.
+
+#include "platform/Geometry.h"
+
+#include <optional>
+
+namespace platform {
+
+class TPlatformWindow;
+
+// The colour shown at the point of the window's content (local coordinates), 8 bits a channel
+// widened to 16; nothing when the window is not shown or the point lies outside its content.
+std::optional<RGBColor> ShownPixel(TPlatformWindow& window, Point local);
+
+// The toolkit's top-level windows alive now, shown or not (a closed window's goes once the
+// event that closed it has been handled).
+int ToolkitWindowCount();
+
+}  // namespace platform
