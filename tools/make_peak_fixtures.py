@@ -223,5 +223,31 @@ def main():
     save_raw("fittedpeaks48x36.raw", np.maximum(model, 0))
 
 
+def peak_files():
+    """The three peak files of three peaks, byte for byte, written with struct and % formats."""
+    import struct
+    peaks = [(64.0, 32.0, 5.5), (10.25, 100.5, 7.0), (200.0, 3.0, 1.0)]
+    f32 = lambda v: struct.unpack("<f", struct.pack("<f", v))[0]
+    text = "X\tY\tIntensity\n" + "".join("%f\t%f\t%f\n" % p for p in peaks)
+    with open(os.path.join(OUT, "peaks_form1.txt"), "w", newline="") as f:
+        f.write(text)
+    # A 256 x 128 image of 0.2 nm per pixel, no selection: 2 Å per pixel.
+    W, H, s = 256.0, 128.0, f32(f32(0.2) * 10)
+    body = "peaks.at\n1\n%f %f 1.0 90.0 90.0 90.0\n2.0\n0 0 1\n1 1\n%d 1\n" % (s * W, s * H, len(peaks))
+    for x, y, v in peaks:
+        body += "1 Cu %f %f 0.0 0.5 1.0\n" % (f32(x / W), 1.0 - f32(f32(y) / H))
+    body += "CM300 0.6 30.0 0.2\n800.0\n0.0 0.0\n10.0\nNO\n-400.0\n1.25\n 0.0 0.0 0.0 0.0\nx,y,z\n1\n0.0"
+    with open(os.path.join(OUT, "peaks_form2.at"), "w", newline="") as f:
+        f.write(body)
+    # The selection (16, 8) to (144, 72): centred on it.
+    left, top, w, h = 16.0, 8.0, 128.0, 64.0
+    raw = b"".join(struct.pack("<f", x - left - w / 2) for x, y, v in peaks)
+    raw += b"".join(struct.pack("<f", h / 2 - (y - top)) for x, y, v in peaks)
+    raw += b"".join(struct.pack("<f", v) for x, y, v in peaks)
+    with open(os.path.join(OUT, "peaks_form3.bin"), "wb") as f:
+        f.write(raw)
+
+
 if __name__ == "__main__":
     main()
+    peak_files()
