@@ -60,8 +60,9 @@ struct TPeakWindowSinks {
                                        const std::vector<platform::FourCharCode>& disabled)>
       popUpPeakMenu;
   // Shows a table window of the image's values; when link is given the table and the list
-  // become each other's commander and listener for 'sRow'.
-  std::function<void(const TImage&, TPeakTableKind, const std::string& title, const std::vector<std::string>& rowLabels,
+  // become each other's commander and listener for 'sRow'. The table window, which lives on
+  // its own.
+  std::function<TObjectWindow*(const TImage&, TPeakTableKind, const std::string& title, const std::vector<std::string>& rowLabels,
                      const std::vector<std::string>& columnLabels, short columnWidth, TPeakList* link)>
       showTable;
   // Draws the fitted Gaussians of the table over the graph: their sum or one curve per peak.

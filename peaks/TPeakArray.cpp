@@ -22,7 +22,7 @@ platform::Point PeakDrawPosition(TObjectWindow* window, float x, float y, float 
     const float s = image != nullptr ? image->mXScale : 1.0f;
     return PeakWindowSinks().graphPosition(window, s * x, value);
   }
-  return platform::Point{static_cast<std::int32_t>(NearestPixel(y)), static_cast<std::int32_t>(NearestPixel(x))};
+  return platform::Point{.h = static_cast<std::int32_t>(NearestPixel(x)), .v = static_cast<std::int32_t>(NearestPixel(y))};
 }
 
 TPeakArray::TPeakArray() { mObjectType = kPeakArrayType; }

@@ -26,7 +26,7 @@ bool Near4(const TPeak& p, const platform::Point& where) {
 }
 
 platform::Point NearestPixelOf(const TPeak& p) {
-  return platform::Point{static_cast<std::int32_t>(NearestPixel(p.y)), static_cast<std::int32_t>(NearestPixel(p.x))};
+  return platform::Point{.h = static_cast<std::int32_t>(NearestPixel(p.x)), .v = static_cast<std::int32_t>(NearestPixel(p.y))};
 }
 
 // The complex element addressed by (X − W/2, Y − H/2) of a transform in transform order.
@@ -128,7 +128,7 @@ bool TPeakList::RemovePeak(const platform::Point& p) {
   for (long k = 0; k < Count(); ++k) {
     if (!Near4(peaks[static_cast<std::size_t>(k)], p)) continue;
     RemovePeak(k);
-    Tell(kDeletePeak, static_cast<std::int32_t>(k));
+    Tell(kDeletePeak, k);
     return true;
   }
   return false;
@@ -208,7 +208,7 @@ void TPeakList::DropHighlight() {
   highlightedIndex = -1;
 }
 
-void TPeakList::Tell(long id, std::int32_t number) {
+void TPeakList::Tell(long id, long number) {
   if (!IsAnyoneListeningToMessage(id)) return;
   TMessage message{id, &number};
   BroadCastMessage(message);
@@ -228,6 +228,12 @@ void TPeakList::Draw(platform::TPort& port, bool) {
 }
 
 bool TPeakList::InObject(const platform::Point& p) const {
+  // Option-Shift-click adds a peak wherever the user clicks: a selected list on an image window
+  // takes that click anywhere, not only beside its peaks.
+  const TPeakWindowSinks& sinks = PeakWindowSinks();
+  if (IsSelected() && PeakWindowKind(mWindow) == kImageWindowKind && sinks.optionKeyDown && sinks.shiftKeyDown &&
+      sinks.optionKeyDown() && sinks.shiftKeyDown())
+    return true;
   for (const TPeak& peak : peaks) {
     const platform::Point c = PeakDrawPosition(mWindow, peak.x, peak.y, peak.value);
     const long dh = long(c.h) - p.h, dv = long(c.v) - p.v;
@@ -299,7 +305,7 @@ bool TPeakList::DoMouseDown(const platform::Point& where, ToolType, bool) {
     DropHighlight();
     if (p != q) Highlight(p);
     if (IsAnyoneListeningToMessage(kSelectRow)) {
-      Tell(kSelectRow, static_cast<std::int32_t>(p + 1));
+      Tell(kSelectRow, p + 1);
     } else if (highlightedIndex == -1) {
       WriteStatus("");
     } else {
@@ -310,7 +316,7 @@ bool TPeakList::DoMouseDown(const platform::Point& where, ToolType, bool) {
       WriteStatus(text);
       ::Report(std::string(text) + "\n");
     }
-    Tell(kSelectPeak, static_cast<std::int32_t>(p));
+    Tell(kSelectPeak, p);
     RedrawPeakWindow(mWindow);
     return false;
   }
@@ -333,9 +339,9 @@ void TPeakList::SetWindow(TObjectWindow* window) {
 bool TPeakList::ListenToMessage(TMessage& message) {
   const long id = message.mId;
   if (id != kSelectRow && id != kSelectPeak && id != kDeletePeak) return false;
-  const std::int32_t number = message.mData != nullptr ? *static_cast<const std::int32_t*>(message.mData) : -2;
+  const long number = message.mData != nullptr ? *static_cast<const long*>(message.mData) : -2;
   // A row counts from 1, a position from 0.
-  const long position = id == kSelectRow ? long(number) - 1 : long(number);
+  const long position = id == kSelectRow ? number - 1 : number;
   if (id == kDeletePeak) {
     DropHighlight();
     RemovePeak(position);

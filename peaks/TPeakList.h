@@ -86,8 +86,9 @@ public:
   std::vector<TPeak> peaks;  // head first
 
 private:
-  // Tells the listeners of the id, when any takes it, the 32-bit number.
-  void Tell(long id, std::int32_t number);
+  // Tells the listeners of the id, when any takes it, the number (a long, as the tables read
+  // and send their rows).
+  void Tell(long id, long number);
   // Adds the peak at the strongest pixel of the 9 × 9 square about the click.
   void AddPeakNear(const TImage& image, const platform::Point& where);
 

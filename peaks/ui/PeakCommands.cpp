@@ -70,7 +70,7 @@ void InstallSinks() {
   sinks.graphPosition = [](TObjectWindow* w, float x, float y) {
     std::int16_t h = 0, v = 0;
     if (auto* g = AsGraphWindow(w)) g->GetWindowPositionFromGraphXY(x, y, h, v);
-    return platform::Point{v, h};
+    return platform::Point{.h = h, .v = v};
   };
   sinks.drawPeaks = [](platform::TPort& port, const std::vector<platform::Point>& centres, platform::RGBColor colour,
                        std::optional<platform::Point> highlighted) {
@@ -128,7 +128,7 @@ void InstallSinks() {
   };
   sinks.showTable = [](const TImage& image, TPeakTableKind kind, const std::string& title,
                        const std::vector<std::string>& rowLabels, const std::vector<std::string>& columnLabels,
-                       short columnWidth, TPeakList* link) {
+                       short columnWidth, TPeakList* link) -> TObjectWindow* {
     TTable* table = kind == TPeakTableKind::kRefinedPeaks ? new TRefinedPeaksTable(image, columnWidth, 16)
                                                           : new TTable(image, columnWidth, 16);
     table->SetTableTitle(title);
@@ -136,6 +136,7 @@ void InstallSinks() {
     for (std::size_t i = 0; i < columnLabels.size(); ++i) table->SetColLabel(long(i + 1), columnLabels[i]);
     if (link != nullptr) LinkTable(*table, *link);
     table->Show();
+    return table;
   };
   sinks.overlayFittedGaussians = [](TObjectWindow* w, const TArray& fit, bool sum) {
     if (auto* g = AsGraphWindow(w)) g->OverlayFittedGaussians(&fit, sum);
@@ -149,12 +150,13 @@ void InstallSinks() {
 
 TPeakList* PeakListOf(TImageWindow& w) { return dynamic_cast<TPeakList*>(w.GetPeakList()); }
 
-// Takes the window's peak list off the window and deletes it.
+// Takes the window's peak list off the window; the list owns it and deletes it, and the window
+// forgets it as its current object.
 void RemovePeakList(TImageWindow& w) {
   while (TObject* old = w.GetPeakList()) {
+    const bool owned = old->mOwnedByList;
     w.DisplayObjects().RemoveObject(old);
-    if (w.CurrentObject() == old) w.DeSelectAllObjects();
-    if (!old->mOwnedByList || old->mObjectList == nullptr) delete old;
+    if (!owned) delete old;
   }
 }
 
@@ -288,8 +290,9 @@ bool GraphHandle(TGraphWindow& g, std::uint32_t cmd) {
   std::unique_ptr<TPeakList> found = FindPeaksInImage(*searched, nullptr);
   if (!found) return true;
   while (TObject* old = g.GetPeakList()) {
+    const bool owned = old->mOwnedByList;
     g.DisplayObjects().RemoveObject(old);
-    if (old->mObjectList == nullptr) delete old;
+    if (!owned) delete old;
   }
   TPeakList* raw = found.release();
   g.DisplayObjects().AddObject(raw);

@@ -42,7 +42,7 @@ protected:
     sinks.redraw = [](TObjectWindow* w) { ++static_cast<TFakeWindow*>(w)->redraws; };
     sinks.lattice = [](TObjectWindow* w) { return static_cast<TFakeWindow*>(w)->lattice; };
     sinks.graphPosition = [](TObjectWindow*, float x, float y) {
-      return platform::Point{static_cast<std::int32_t>(100 - y), static_cast<std::int32_t>(x)};
+      return platform::Point{.h = static_cast<std::int32_t>(x), .v = static_cast<std::int32_t>(100 - y)};
     };
     sinks.optionKeyDown = [this] { return option; };
     sinks.shiftKeyDown = [this] { return shift; };
@@ -158,7 +158,7 @@ TEST_F(PeakContainers, RowAndPeakMessagesHighlightAndDelete) {
   TFakeWindow w;
   TPeakList list(ABC());  // C, B, A from the head
   list.SetWindow(&w);
-  const auto send = [&](const char* id, std::int32_t n) {
+  const auto send = [&](const char* id, long n) {
     TMessage m{long(FourChar(id)), &n};
     return list.ListenToMessage(m);
   };
@@ -195,28 +195,28 @@ TEST_F(PeakContainers, ClicksHighlightOptionRemovesOptionShiftAdds) {
   list.AddPeak(TPeak(12, 8, 7.25f));
   list.SetWindow(&w);
   list.Select(true);
-  EXPECT_FALSE(list.DoMouseDown(platform::Point{8, 12}, kPointerTool, false));
+  EXPECT_FALSE(list.DoMouseDown(platform::Point{.h = 12, .v = 8}, kPointerTool, false));
   EXPECT_EQ(list.HighlightedIndex(), 0);
-  list.DoMouseDown(platform::Point{8, 12}, kPointerTool, false);
+  list.DoMouseDown(platform::Point{.h = 12, .v = 8}, kPointerTool, false);
   EXPECT_EQ(list.HighlightedIndex(), -1);
 
   option = true;
-  EXPECT_TRUE(list.DoMouseDown(platform::Point{0, 0}, kPointerTool, false));
+  EXPECT_TRUE(list.DoMouseDown(platform::Point{.h = 0, .v = 0}, kPointerTool, false));
   EXPECT_EQ(beeps, 1);
   shift = true;
-  EXPECT_FALSE(list.DoMouseDown(platform::Point{2, 2}, kPointerTool, false));
+  EXPECT_FALSE(list.DoMouseDown(platform::Point{.h = 2, .v = 2}, kPointerTool, false));
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list.GetPeak(0L)->x, 5);
   EXPECT_EQ(list.GetPeak(0L)->y, 1);
   EXPECT_EQ(list.GetPeak(0L)->value, 9);
   shift = false;
-  EXPECT_TRUE(list.DoMouseDown(platform::Point{1, 5}, kPointerTool, false));
+  EXPECT_TRUE(list.DoMouseDown(platform::Point{.h = 5, .v = 1}, kPointerTool, false));
   EXPECT_EQ(list.Count(), 1);
 
   // A graph's points are window pixels: Option-Shift adds nothing there.
   w.kind = kGraphWindowKind;
   shift = true;
-  list.DoMouseDown(platform::Point{2, 2}, kPointerTool, false);
+  list.DoMouseDown(platform::Point{.h = 2, .v = 2}, kPointerTool, false);
   EXPECT_EQ(list.Count(), 1);
 }
 
