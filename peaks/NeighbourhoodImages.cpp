@@ -1,22 +1,33 @@
 #include "peaks/NeighbourhoodImages.h"
 
+#include "numeric/ParallelBlocks.h"
+
 #include <algorithm>
-#include <functional>
 
 namespace {
 
+// The rows above and below an edge row are the row itself: taking a pixel twice changes no
+// maximum or minimum, so this is the clipped neighbourhood. Rows are done in blocks on all cores;
+// each destination row depends on the source only, so the result is the same on any machine.
 template <typename Pick>
 void Neighbourhood(const float* s, float* d, long w, long h, Pick pick) {
-  for (long y = 0; y < h; ++y) {
-    const long y0 = std::max(0L, y - 1), y1 = std::min(h - 1, y + 1);
-    for (long x = 0; x < w; ++x) {
-      const long x0 = std::max(0L, x - 1), x1 = std::min(w - 1, x + 1);
-      float v = s[y * w + x];
-      for (long yy = y0; yy <= y1; ++yy)
-        for (long xx = x0; xx <= x1; ++xx) v = pick(v, s[yy * w + xx]);
-      d[y * w + x] = v;
+  numeric::ForEachBlock(h, 64, [&](long, long first, long last) {
+    for (long y = first; y < last; ++y) {
+      const float* up = s + (y > 0 ? y - 1 : y) * w;
+      const float* mid = s + y * w;
+      const float* down = s + (y < h - 1 ? y + 1 : y) * w;
+      float* out = d + y * w;
+      // Column extrema of the three rows, then across three columns.
+      const auto column = [&](long x) { return pick(pick(up[x], mid[x]), down[x]); };
+      float left = column(0), centre = left;
+      for (long x = 0; x < w; ++x) {
+        const float right = x + 1 < w ? column(x + 1) : centre;
+        out[x] = pick(pick(left, centre), right);
+        left = centre;
+        centre = right;
+      }
     }
-  }
+  });
 }
 
 float Larger(float a, float b) { return b > a ? b : a; }

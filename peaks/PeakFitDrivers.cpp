@@ -10,10 +10,29 @@
 #include "peaks/TSpiral.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <thread>
 #include <vector>
+
+long gPeakFitWorkers = 0;
+
+void RunFitJobs(long count, const std::function<void(long)>& job) {
+  const long cores = long(std::max(1u, std::thread::hardware_concurrency()));
+  const long workers = std::min(count, gPeakFitWorkers > 0 ? gPeakFitWorkers : cores);
+  if (workers <= 1) {
+    for (long j = 0; j < count; ++j) job(j);
+    return;
+  }
+  std::atomic<long> next{0};
+  std::vector<std::jthread> pool;
+  for (long w = 0; w < workers; ++w)
+    pool.emplace_back([&] {
+      for (long j = next++; j < count; j = next++) job(j);
+    });
+}
 
 namespace {
 
@@ -170,14 +189,32 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
   std::vector<float> values(static_cast<std::size_t>(std::max<long>(d.spiral.Count(), 1)));
   const TPeakModel model = TwoDimensionalModel(shape);
   const long r0 = d.r0;
-  std::vector<std::vector<float>> rows;
   long bad = 0;
-
-  const auto fitAt = [&](long c, long r, bool status) {
+  // Gathering reads and clears the marks, so the peaks are gathered one after the other in their
+  // order; the fits, which read only their own values, then run on all cores; the rows are
+  // accepted in the order of the peaks. Any number of threads gives the same table.
+  struct TJob {
+    long c = 0, r = 0;
+    int n = 0;
+    std::vector<float> values;
+    double a[8] = {};
+    double chi = 0;
+    bool fitted = false;
+  };
+  std::vector<TJob> jobs;
+  const auto gatherAt = [&](long c, long r) {
+    TJob job;
+    job.c = c;
+    job.r = r;
     const float vc = pixels.At(c, r);
     float vmin = vc;
-    const int n = Gather(d, pixels, mark, c, r, values.data(), vmin);
-    double a[8] = {0, double(r0), double(r0), 5.0, double(vmin), double(vc - vmin), 0, 0};
+    job.n = Gather(d, pixels, mark, c, r, values.data(), vmin);
+    job.values.assign(values.begin(), values.begin() + job.n);
+    double* a = job.a;
+    a[1] = a[2] = double(r0);
+    a[3] = 5.0;
+    a[4] = vmin;
+    a[5] = vc - vmin;
     switch (shape) {
       case PeakShapeType::kParabola: a[3] = 200.0; a[4] = -(vc - vmin); a[5] = 1.0; a[6] = 1.0; break;
       case PeakShapeType::kCone:
@@ -186,11 +223,41 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
         a[1] = a[2] = r0 + 0.1; a[3] = -vmin; a[4] = vc - vmin; a[5] = 0.2; a[6] = 0.2; break;
       default: break;
     }
-    double chi = 0;
-    const bool fitted = FitPeakModel(d.context, model, values.data(), n, &chi, a, iterations, n, true);
-    const double perPixel = n > 0 ? chi / n : 0;
-    if (status) StatusOfFit("Peak", rows.size(), perPixel);
-    if (!fitted || !CentreKept(a, r0) || !(perPixel < maxChiSquare)) return;
+    jobs.push_back(std::move(job));
+  };
+
+  if (peaks != nullptr) {
+    for (long i = 0; i < peaks->Count(); ++i) {
+      const long c = numeric::near(peaks->x[std::size_t(i)]), r = numeric::near(peaks->y[std::size_t(i)]);
+      if (c < 0 || r < 0 || c >= pixels.nx || r >= pixels.ny) continue;
+      if (pixels.At(c, r) <= pixels.LocalMean(c, r)) {
+        ++bad;
+        continue;
+      }
+      if (!Inside(pixels, r0, c, r)) continue;
+      gatherAt(c, r);
+    }
+  } else {
+    for (long r = r0; r < pixels.ny - r0; ++r)
+      for (long c = r0; c < pixels.nx - r0; ++c) {
+        if (mark[static_cast<std::size_t>(r * pixels.nx + c)] != kMaximumMark) continue;
+        if (pixels.At(c, r) > pixels.LocalMean(c, r))
+          gatherAt(c, r);
+        else
+          ++bad;
+      }
+  }
+  RunFitJobs(static_cast<long>(jobs.size()), [&](long j) {
+    TJob& job = jobs[static_cast<std::size_t>(j)];
+    job.fitted = FitPeakModel(d.context, model, job.values.data(), job.n, &job.chi, job.a, iterations, job.n, true);
+  });
+  std::vector<std::vector<float>> rows;
+  for (const TJob& job : jobs) {
+    const double* a = job.a;
+    const double perPixel = job.n > 0 ? job.chi / job.n : 0;
+    if (peaks != nullptr) StatusOfFit("Peak", rows.size(), perPixel);
+    if (!job.fitted || !CentreKept(a, r0) || !(perPixel < maxChiSquare)) continue;
+    const long c = job.c, r = job.r;
     const float x = float(c + a[1] - r0), y = float(r + a[2] - r0), chiRow = float(perPixel);
     switch (shape) {
       case PeakShapeType::kGaussian:
@@ -207,28 +274,6 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
         rows.push_back({float(c), float(r), x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow});
         break;
     }
-  };
-
-  if (peaks != nullptr) {
-    for (long i = 0; i < peaks->Count(); ++i) {
-      const long c = numeric::near(peaks->x[std::size_t(i)]), r = numeric::near(peaks->y[std::size_t(i)]);
-      if (c < 0 || r < 0 || c >= pixels.nx || r >= pixels.ny) continue;
-      if (pixels.At(c, r) <= pixels.LocalMean(c, r)) {
-        ++bad;
-        continue;
-      }
-      if (!Inside(pixels, r0, c, r)) continue;
-      fitAt(c, r, true);
-    }
-  } else {
-    for (long r = r0; r < pixels.ny - r0; ++r)
-      for (long c = r0; c < pixels.nx - r0; ++c) {
-        if (mark[static_cast<std::size_t>(r * pixels.nx + c)] != kMaximumMark) continue;
-        if (pixels.At(c, r) > pixels.LocalMean(c, r))
-          fitAt(c, r, false);
-        else
-          ++bad;
-      }
   }
   std::unique_ptr<TArray> table = TableOf(rows, ColumnsOf(shape));
   if (bad > 0) {

@@ -13,12 +13,19 @@
 
 #include "peaks/PeakFitKernels.h"
 
+#include <functional>
 #include <memory>
 
 class TArray;
 class TImage;
 struct TPeak;
 struct TPeakArray;
+
+// Threads the fits of one driver call run on; 0 (the start) for as many as the machine has cores.
+extern long gPeakFitWorkers;
+// Calls job(j) for j = 0 … count − 1, on up to gPeakFitWorkers threads. Jobs must not share
+// writable state; each writes its own result, which the caller takes in order.
+void RunFitJobs(long count, const std::function<void(long)>& job);
 
 // The fits of the peaks of the array (its own values untouched), or, without an array, of the
 // maxima of the image that a 5 × 5 box mean shows, visited row by row. "Peak Size is too

@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "peaks/NeighbourhoodImages.h"
@@ -95,13 +96,19 @@ std::unique_ptr<TPeakList> FindPeaks(const TImage& image, const PeakCriteraRecor
 
   // Candidates.
   const float lo = criteria.minValue - 0.0001f, hi = criteria.maxValue + 0.0001f;
-  long candidates = 0;
-  for (std::size_t i = 0; i < z.M.size(); ++i) {
-    const float mv = z.M[i];
-    const bool is = mv == z.S[i] && lo <= mv && mv <= hi;
-    z.M[i] = is ? 1.0f : 0.0f;
-    candidates += is;
-  }
+  const long n = static_cast<long>(z.M.size()), blockSize = 1L << 16;
+  std::vector<long> counts(static_cast<std::size_t>(numeric::BlockCount(n, blockSize)), 0);
+  numeric::ForEachBlock(n, blockSize, [&](long block, long first, long last) {
+    long c = 0;
+    for (long i = first; i < last; ++i) {
+      const float mv = z.M[static_cast<std::size_t>(i)];
+      const bool is = mv == z.S[static_cast<std::size_t>(i)] && lo <= mv && mv <= hi;
+      z.M[static_cast<std::size_t>(i)] = is ? 1.0f : 0.0f;
+      c += is;
+    }
+    counts[static_cast<std::size_t>(block)] = c;
+  });
+  const long candidates = std::accumulate(counts.begin(), counts.end(), 0L);
   if (candidates == 0) return nullptr;
 
   // Plateaus: 8-connected candidates that touch another candidate.
