@@ -37,10 +37,10 @@ struct TPeakWindowSinks {
   std::function<TImage*(TObjectWindow*)> windowImage;
   // The window pixel position of a graph point (abscissa, ordinate) on a graph window.
   std::function<platform::Point(TObjectWindow*, float x, float y)> graphPosition;
-  // Plus signs at the centres in the colour, a red square about the highlighted one (when
-  // given) with a 2 × 2 pen; black afterwards.
+  // Plus signs at the centres in the colour, a red square about each highlighted one with a
+  // 2 × 2 pen; black afterwards.
   std::function<void(platform::TPort&, const std::vector<platform::Point>& centres, platform::RGBColor colour,
-                     std::optional<platform::Point> highlighted)>
+                     const std::vector<platform::Point>& highlighted)>
       drawPeaks;
   // The window redraws (a graph keeps its axis ranges).
   std::function<void(TObjectWindow*)> redraw;

@@ -226,7 +226,7 @@ void TPeakArray::Draw(platform::TPort& port, bool) {
   std::vector<platform::Point> centres;
   centres.reserve(x.size());
   for (std::size_t k = 0; k < x.size(); ++k) centres.push_back(PeakDrawPosition(mWindow, x[k], y[k], value[k]));
-  draw(port, centres, IsSelected() ? platform::RGBColor{0, 65535, 0} : platform::RGBColor{65535, 0, 0}, std::nullopt);
+  draw(port, centres, IsSelected() ? platform::RGBColor{0, 65535, 0} : platform::RGBColor{65535, 0, 0}, {});
 }
 
 bool TPeakArray::InObject(const platform::Point& p) const {

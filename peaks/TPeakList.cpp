@@ -87,9 +87,9 @@ TPeakList::TPeakList(TPeakList&& source) noexcept : TPeakList() {
 TPeakList* TPeakList::Copy() const { return new TPeakList(this); }
 
 void TPeakList::AddPeak(const TPeak& peak) {
+  // Every position moves by one, and with it the rows of a linked table: the highlight goes.
+  DropHighlight();
   peaks.insert(peaks.begin(), peak);
-  // Positions behind the head moved by one.
-  if (highlightedIndex >= 0) ++highlightedIndex;
 }
 
 TPeak* TPeakList::GetPeak(long n) { return n < 0 || n >= Count() ? nullptr : &peaks[static_cast<std::size_t>(n)]; }
@@ -117,10 +117,7 @@ long TPeakList::GetNumberedPeak(const platform::Point& p) const {
 
 void TPeakList::RemovePeak(long n) {
   if (n < 0 || n >= Count()) return;
-  if (highlightedIndex == n)
-    highlightedIndex = -1;
-  else if (highlightedIndex > n)
-    --highlightedIndex;
+  DropHighlight();
   peaks.erase(peaks.begin() + n);
 }
 
@@ -196,15 +193,16 @@ void TPeakList::Report() const {
 
 void TPeakList::Highlight(long position) {
   DropHighlight();
-  if (TPeak* p = GetPeak(position)) {
-    p->highlighted = 1;
-    highlightedIndex = position;
-  }
+  if (GetPeak(position) == nullptr) return;
+  highlightedIndex = position - position % mPeaksPerRow;
+  for (long k = highlightedIndex; k < highlightedIndex + mPeaksPerRow; ++k)
+    if (TPeak* p = GetPeak(k)) p->highlighted = 1;
 }
 
 void TPeakList::DropHighlight() {
   if (highlightedIndex != -1)
-    if (TPeak* p = GetPeak(highlightedIndex)) p->highlighted = 0;
+    for (long k = highlightedIndex; k < highlightedIndex + mPeaksPerRow; ++k)
+      if (TPeak* p = GetPeak(k)) p->highlighted = 0;
   highlightedIndex = -1;
 }
 
@@ -219,10 +217,10 @@ void TPeakList::Draw(platform::TPort& port, bool) {
   if (!draw) return;
   std::vector<platform::Point> centres;
   centres.reserve(peaks.size());
-  std::optional<platform::Point> highlighted;
+  std::vector<platform::Point> highlighted;
   for (const TPeak& p : peaks) {
     centres.push_back(PeakDrawPosition(mWindow, p.x, p.y, p.value));
-    if (p.highlighted) highlighted = centres.back();
+    if (p.highlighted) highlighted.push_back(centres.back());
   }
   draw(port, centres, IsSelected() ? platform::RGBColor{0, 65535, 0} : platform::RGBColor{65535, 0, 0}, highlighted);
 }
@@ -303,9 +301,9 @@ bool TPeakList::DoMouseDown(const platform::Point& where, ToolType, bool) {
     }
     const long q = highlightedIndex;
     DropHighlight();
-    if (p != q) Highlight(p);
+    if (p - p % mPeaksPerRow != q) Highlight(p);
     if (IsAnyoneListeningToMessage(kSelectRow)) {
-      Tell(kSelectRow, p + 1);
+      Tell(kSelectRow, p / mPeaksPerRow + 1);
     } else if (highlightedIndex == -1) {
       WriteStatus("");
     } else {
@@ -341,7 +339,7 @@ bool TPeakList::ListenToMessage(TMessage& message) {
   if (id != kSelectRow && id != kSelectPeak && id != kDeletePeak) return false;
   const long number = message.mData != nullptr ? *static_cast<const long*>(message.mData) : -2;
   // A row counts from 1, a position from 0.
-  const long position = id == kSelectRow ? number - 1 : number;
+  const long position = id == kSelectRow ? (number - 1) * mPeaksPerRow : number;
   if (id == kDeletePeak) {
     DropHighlight();
     RemovePeak(position);
@@ -350,7 +348,7 @@ bool TPeakList::ListenToMessage(TMessage& message) {
   } else if (position >= 0 && position < Count()) {
     const long q = highlightedIndex;
     DropHighlight();
-    if (position != q) Highlight(position);
+    if (position - position % mPeaksPerRow != q) Highlight(position);
   }
   RedrawPeakWindow(mWindow);
   return true;

@@ -70,10 +70,15 @@ public:
   void CreateArgandPlot(long radius) const;
   void Report() const;
 
-  // The highlighted peak's position, −1 when none.
+  // The highlighted peak's position (the first of its row's peaks), −1 when none.
   long HighlightedIndex() const { return highlightedIndex; }
+  // Highlights the peaks of the table row that holds the position.
   void Highlight(long position);
   void DropHighlight();
+  // How many consecutive peaks one row of a linked table stands for: 1, or 2 for the pairs of a
+  // double-peak fit, whose row highlights both peaks and either peak selects the row.
+  void SetPeaksPerRow(long n) { mPeaksPerRow = n > 0 ? n : 1; }
+  long PeaksPerRow() const { return mPeaksPerRow; }
 
   void Draw(platform::TPort& port, bool redraw) override;
   bool InObject(const platform::Point& p) const override;
@@ -93,4 +98,5 @@ private:
   void AddPeakNear(const TImage& image, const platform::Point& where);
 
   long highlightedIndex = -1;
+  long mPeaksPerRow = 1;
 };

@@ -73,7 +73,7 @@ void InstallSinks() {
     return platform::Point{.h = h, .v = v};
   };
   sinks.drawPeaks = [](platform::TPort& port, const std::vector<platform::Point>& centres, platform::RGBColor colour,
-                       std::optional<platform::Point> highlighted) {
+                       const std::vector<platform::Point>& highlighted) {
     port.ForeColor(colour);
     for (const platform::Point c : centres) {
       port.MoveTo(c.h - 3, c.v);
@@ -81,10 +81,10 @@ void InstallSinks() {
       port.MoveTo(c.h, c.v - 3);
       port.LineTo(c.h, c.v + 3);
     }
-    if (highlighted) {
+    for (const platform::Point c : highlighted) {
       port.ForeColor(platform::RGBColor{65535, 0, 0});
       port.PenSize(2, 2);
-      port.FrameRect(platform::MakeRect(highlighted->h - 6, highlighted->v - 6, highlighted->h + 6, highlighted->v + 6));
+      port.FrameRect(platform::MakeRect(c.h - 6, c.v - 6, c.h + 6, c.v + 6));
       port.PenSize(1, 1);
     }
     port.ForeColor(platform::kBlack);
@@ -228,11 +228,14 @@ short ClampPixels(short pixels, short size) {
 // The image the fits read: a copy as shown when the window's image is complex.
 std::unique_ptr<TImage> FitImage(const TImageWindow& w) { return RealCopyAsShown(*w.Image()); }
 
-void WriteFitFile(const TArray& table, bool pairs) {
+// Writes the fit table where the user says; false (the fit's peaks are then not put on the
+// window, so that no result is lost unseen) when the file cannot be written. Cancelling the panel
+// is no failure.
+bool WriteFitFile(const TArray& table, bool pairs) {
   const auto& ask = PeakWindowSinks().askSavePath;
-  if (!ask) return;
+  if (!ask) return true;
   const std::optional<std::filesystem::path> path = ask("Save Fitted Peaks as", "Peaks.txt");
-  if (!path) return;
+  if (!path) return true;
   std::string text = pairs ? "X1\tY1\tAmplitude\tX2\tY2\tAmplitude\tSigma\tBaseline\tChi-Square\n"
                            : "IX\tIY\tX-pos\tY-pos\tAmplitude\tSigma\tBaseline\tChi-Square\n";
   char line[512];
@@ -246,7 +249,9 @@ void WriteFitFile(const TArray& table, bool pairs) {
                     double(v[2]), double(v[3]), double(v[4]), double(v[5]), double(v[6]), double(v[7]));
     text += line;
   }
-  if (!platform::ReplaceFileContents(*path, text)) PutMessage("Unable to write " + path->string());
+  if (platform::ReplaceFileContents(*path, text)) return true;
+  PutMessage("Unable to write " + path->string());
+  return false;
 }
 
 void ShowResultTable(const TArray& table, const char* title, const std::vector<std::string>& labels, TPeakList* link) {
@@ -338,8 +343,8 @@ void FitPeaksAsSingleGaussians(TImageWindow& w) {
   if (rec.showTable)
     ShowResultTable(*table, "Fitted Peaks", {" IX ", " IY ", "  X  ", "  Y  ", "Amplitude", "Sigma", "Baseline", "Chi-Square"},
                     fresh.get());
-  else
-    WriteFitFile(*table, false);
+  else if (!WriteFitFile(*table, false))
+    return;
   RemovePeakList(w);
   InstallPeakList(w, std::move(fresh));
 }
@@ -381,19 +386,21 @@ void FitPeaksAsDoubleGaussians(TImageWindow& w) {
     PutMessage("No double peaks fitted");
     return;
   }
-  // Row p of the table is peaks 2p and 2p + 1 of the list: the first and the second of the pair.
+  // Row p of the table is peaks 2p (the second of the pair) and 2p + 1 (the first) of the list.
   std::vector<TPeak> fitted;
   for (long r = 0; r < fit.table->mHeight; ++r) {
     const float* v = fit.table->mData + r * fit.table->mWidth;
-    fitted.emplace_back(v[0], v[1], v[2]);
     fitted.emplace_back(v[3], v[4], v[5]);
+    fitted.emplace_back(v[0], v[1], v[2]);
   }
   auto fresh = std::make_unique<TPeakList>(std::move(fitted));
+  fresh->SetPeaksPerRow(2);
   if (rec.showTable) {
     ShowResultTable(*fit.table, "Fitted Double Peaks",
-                    {" X1", " Y1 ", "Amplitude", " X2  ", " Y2  ", "Amplitude", "Sigma", "Baseline", "Chi-Square"}, nullptr);
-  } else {
-    WriteFitFile(*fit.table, true);
+                    {" X1", " Y1 ", "Amplitude", " X2  ", " Y2  ", "Amplitude", "Sigma", "Baseline", "Chi-Square"},
+                    fresh.get());
+  } else if (!WriteFitFile(*fit.table, true)) {
+    return;
   }
   RemovePeakList(w);
   InstallPeakList(w, std::move(fresh));

@@ -155,6 +155,9 @@ TEST_F(PeakWindows, OptionShiftClickAddsAPeakAtTheStrongestPixel) {
   Point at{.h = 42, .v = 18};
   w.ImageToWindowPoint(at);
   Click(w, at, Keys(true, true));
+  // The keys are let go again, for the tests that follow.
+  platform::PostMouseMove(*w.PlatformWindow(), at, Keys(false));
+  platform::DeliverPostedEvents();
   ASSERT_EQ(list->Count(), 2);
   EXPECT_EQ(list->GetPeak(0L)->x, 44);
   EXPECT_EQ(list->GetPeak(0L)->y, 20);
@@ -198,6 +201,93 @@ TEST_F(PeakWindows, GraphWindowsFindPeaks) {
   ASSERT_EQ(list->Count(), 1);
   EXPECT_EQ(list->GetPeak(0L)->x, 40);
   DeleteWindow(graph);
+}
+
+TEST_F(PeakWindows, MenuBarCommandsSaveLoadFilterAndList) {
+  TImageWindow& w = *Open(64, 64, Peaks);
+  std::string log;
+  TMessageSinks sinks;
+  sinks.putMessage = [this](std::string_view t) { mMessages.emplace_back(t); };
+  sinks.report = [&log](std::string_view t) { log += t; };
+  const TMessageSinks before = InstallMessageSinks(sinks);
+  ASSERT_TRUE(Run(w, "fpks"));
+  ASSERT_EQ(ListOf(w)->Count(), 3);
+  for (const char* id : {"sPkT", "sPkM", "PkSG", "PkDG"}) EXPECT_TRUE(Enabled(w, id)) << id;
+  EXPECT_FALSE(Enabled(w, "Argn"));  // a real image has no complex values to list
+
+  mFile = mDir / "found.txt";
+  ASSERT_TRUE(Run(w, "sPkT"));
+  mFile = mDir / "found.txt";
+  ASSERT_TRUE(std::filesystem::exists(*mFile));
+  mFile = mDir / "found.xyz";
+  ASSERT_TRUE(Run(w, "sPkM"));
+  EXPECT_TRUE(std::filesystem::exists(mDir / "found.at"));
+
+  // Keep the peaks inside a selection about the first peak, then load all three back.
+  Select(w, platform::MakeRect(8, 8, 24, 24));
+  ASSERT_TRUE(Run(w, "kPkS"));
+  ASSERT_EQ(ListOf(w)->Count(), 1);
+  EXPECT_EQ(ListOf(w)->GetPeak(0L)->x, 16);
+  ASSERT_TRUE(Run(w, "rPkS"));
+  EXPECT_EQ(ListOf(w)->Count(), 0);
+  mFile = mDir / "found.txt";
+  ASSERT_TRUE(Run(w, "lPks"));
+  ASSERT_EQ(ListOf(w)->Count(), 3);
+  EXPECT_EQ(ListCount(w), 1);
+
+  // The Argand listing of a complex image.
+  TImageWindow& c = *Keep(new TImageWindow(w.Image()->FourierTransform().release()));
+  auto* list = new TPeakList;
+  list->AddPeak(TPeak(32, 32, 0));
+  c.AddDisplayObject(list);
+  list->SetWindow(&c);
+  ASSERT_TRUE(Enabled(c, "Argn"));
+  ASSERT_TRUE(Run(c, "Argn"));
+  EXPECT_EQ(log.rfind("Num\tAmplitude\tPhase\n1\t", 0), 0u) << log;
+  InstallMessageSinks(before);
+}
+
+TEST_F(PeakWindows, DoubleGaussianRowsStandForBothPeaks) {
+  TImageWindow& w = *Open(64, 64, [](long x, long y) {
+    const float a = float(x) - 28, b = float(x) - 34, d = float(y) - 32;
+    return 5 + 90 * std::exp(-(a * a + d * d) / 6.25f) + 60 * std::exp(-(b * b + d * d) / 6.25f);
+  });
+  auto* list = new TPeakList;
+  list->AddPeak(TPeak(28, 32, 95));
+  list->AddPeak(TPeak(34, 32, 65));
+  w.AddDisplayObject(list);
+  list->SetWindow(&w);
+  ASSERT_TRUE(Run(w, "PkDG"));
+  TPeakList* fitted = ListOf(w);
+  ASSERT_NE(fitted, nullptr);
+  ASSERT_EQ(fitted->Count(), 2);
+  ASSERT_EQ(mTables.size(), 1u);
+  mTables.front()->SelectRow(1);
+  EXPECT_EQ(fitted->GetPeak(0L)->highlighted, 1);
+  EXPECT_EQ(fitted->GetPeak(1L)->highlighted, 1);
+  mTables.front()->SelectRow(1);
+  EXPECT_EQ(fitted->HighlightedIndex(), -1);
+  // Either peak selects the pair's row.
+  fitted->Select(true);
+  const TPeak& second = *fitted->GetPeak(1L);
+  fitted->DoMouseDown(platform::Point{.h = std::int32_t(std::lround(second.x)), .v = std::int32_t(std::lround(second.y))},
+                      kPointerTool, false);
+  EXPECT_EQ(fitted->HighlightedIndex(), 0);
+  EXPECT_EQ(mTables.front()->SelectedRow(), 1) << second.x << " " << second.y;
+}
+
+TEST_F(PeakWindows, AFitTableThatCannotBeWrittenKeepsTheOldPeaks) {
+  TImageWindow& w = *Open(64, 64, Peaks);
+  ASSERT_TRUE(Run(w, "fpks"));
+  TPeakList* before = ListOf(w);
+  const long count = before->Count();
+  mControls = {{7, 2}};  // results to a file
+  mFile = mDir / "missing" / "Peaks.txt";
+  ASSERT_TRUE(Run(w, "PkSG"));
+  EXPECT_EQ(ListOf(w), before);
+  EXPECT_EQ(before->Count(), count);
+  ASSERT_FALSE(mMessages.empty());
+  EXPECT_EQ(mMessages.back().rfind("Unable to write ", 0), 0u);
 }
 
 }  // namespace
