@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <new>
-#include <numeric>
 #include <vector>
 
 PeakCriteraRecord gPeakCriteraRecord;
@@ -43,9 +42,10 @@ struct TUnionFind {
 
 struct TSearch {
   long W, H;
-  std::vector<float> S, M;
-  float& m(long x, long y) { return M[static_cast<std::size_t>(y * W + x)]; }
-  float s(long x, long y) const { return S[static_cast<std::size_t>(y * W + x)]; }
+  const float* S = nullptr;  // the searched values: the image's own, or a copy of the area
+  float* M = nullptr;        // the candidates
+  float& m(long x, long y) { return M[y * W + x]; }
+  float s(long x, long y) const { return S[y * W + x]; }
 
   // Visits the half-disc of radius r about (x, y): its own row and the rows below.
   template <typename F>
@@ -75,44 +75,56 @@ std::unique_ptr<TPeakList> FindPeaks(const TImage& image, const PeakCriteraRecor
   r.bottom = std::min<std::int32_t>(r.bottom, std::int32_t(a.mHeight));
   if (r.Width() < 2 || r.Height() < 1) return nullptr;
 
-  TSearch z{r.Width(), r.Height(), {}, {}};
+  TSearch z{r.Width(), r.Height()};
+  const long W = z.W, H = z.H, n = W * H;
+  std::vector<float> copy;
+  std::unique_ptr<float[]> candidatesImage;
   try {
-    z.S.resize(static_cast<std::size_t>(z.W * z.H));
-    z.M.resize(z.S.size());
+    // A real image searched whole is read where it lies; an area or a complex image is copied.
+    const bool whole = r.left == 0 && r.top == 0 && W == a.mWidth && H == a.mHeight && !a.mIsComplex;
+    if (!whole) {
+      copy.resize(static_cast<std::size_t>(n));
+      for (long y = 0; y < H; ++y)
+        for (long x = 0; x < W; ++x) {
+          const long i = (y + r.top) * a.mWidth + x + r.left;
+          copy[static_cast<std::size_t>(y * W + x)] = a.mIsComplex ? a.mData[2 * i] : a.mData[i];
+        }
+    }
+    z.S = whole ? a.mData : copy.data();
+    candidatesImage.reset(new float[static_cast<std::size_t>(n)]);
+    z.M = candidatesImage.get();
   } catch (const std::bad_alloc&) {
     throw TOutOfMemory();
   }
-  const long W = z.W, H = z.H;
-  for (long y = 0; y < H; ++y)
-    for (long x = 0; x < W; ++x) {
-      const long i = (y + r.top) * a.mWidth + x + r.left;
-      z.S[static_cast<std::size_t>(y * W + x)] = a.mIsComplex ? a.mData[2 * i] : a.mData[i];
-    }
   const bool maxima = criteria.findMaxima;
   if (H == 1)
-    (maxima ? CreateMaxOf1DImage : CreateMinOf1DImage)(z.S.data(), z.M.data(), W);
+    (maxima ? CreateMaxOf1DImage : CreateMinOf1DImage)(z.S, z.M, W);
   else
-    (maxima ? CreateMaxOfImage : CreateMinOfImage)(z.S.data(), z.M.data(), W, H);
+    (maxima ? CreateMaxOfImage : CreateMinOfImage)(z.S, z.M, W, H);
 
-  // Candidates.
+  // Candidates, and their indices in raster order.
   const float lo = criteria.minValue - 0.0001f, hi = criteria.maxValue + 0.0001f;
-  const long n = static_cast<long>(z.M.size()), blockSize = 1L << 16;
-  std::vector<long> counts(static_cast<std::size_t>(numeric::BlockCount(n, blockSize)), 0);
+  const long blockSize = 1L << 16;
+  std::vector<std::vector<long>> perBlock(static_cast<std::size_t>(numeric::BlockCount(n, blockSize)));
   numeric::ForEachBlock(n, blockSize, [&](long block, long first, long last) {
-    long c = 0;
+    std::vector<long>& mine = perBlock[static_cast<std::size_t>(block)];
     for (long i = first; i < last; ++i) {
-      const float mv = z.M[static_cast<std::size_t>(i)];
-      const bool is = mv == z.S[static_cast<std::size_t>(i)] && lo <= mv && mv <= hi;
-      z.M[static_cast<std::size_t>(i)] = is ? 1.0f : 0.0f;
-      c += is;
+      const float mv = z.M[i];
+      const bool is = mv == z.S[i] && lo <= mv && mv <= hi;
+      z.M[i] = is ? 1.0f : 0.0f;
+      if (is) mine.push_back(i);
     }
-    counts[static_cast<std::size_t>(block)] = c;
   });
-  const long candidates = std::accumulate(counts.begin(), counts.end(), 0L);
-  if (candidates == 0) return nullptr;
+  std::vector<long> cand;
+  for (const std::vector<long>& b : perBlock) cand.insert(cand.end(), b.begin(), b.end());
+  if (cand.empty()) return nullptr;
 
   // Plateaus: 8-connected candidates that touch another candidate.
-  std::vector<long> label(z.M.size(), -1);
+  std::vector<long> label(cand.size(), -1);
+  const auto ordinal = [&](long index) -> long {
+    const auto at = std::lower_bound(cand.begin(), cand.end(), index);
+    return at != cand.end() && *at == index ? long(at - cand.begin()) : -1;
+  };
   TUnionFind sets;
   const auto touches = [&](long x, long y) {
     float t = 0;
@@ -120,37 +132,38 @@ std::unique_ptr<TPeakList> FindPeaks(const TImage& image, const PeakCriteraRecor
       for (long xx = std::max(0L, x - 1); xx <= std::min(W - 1, x + 1); ++xx) t += z.m(xx, yy);
     return t > 1;
   };
-  for (long y = 0; y < H; ++y)
-    for (long x = 0; x < W; ++x) {
-      if (z.m(x, y) == 0 || !touches(x, y)) continue;
-      long own = -1;
-      const long nbs[4][2] = {{x - 1, y - 1}, {x, y - 1}, {x + 1, y - 1}, {x - 1, y}};
-      for (const auto& nb : nbs) {
-        if (nb[0] < 0 || nb[1] < 0 || nb[0] >= W || nb[1] >= H) continue;
-        const long l = label[static_cast<std::size_t>(nb[1] * W + nb[0])];
-        if (l < 0) continue;
-        if (own < 0)
-          own = l;
-        else
-          sets.Join(own, l);
-      }
-      label[static_cast<std::size_t>(y * W + x)] = own >= 0 ? own : sets.Make();
+  for (std::size_t k = 0; k < cand.size(); ++k) {
+    const long x = cand[k] % W, y = cand[k] / W;
+    if (!touches(x, y)) continue;
+    long own = -1;
+    const long nbs[4][2] = {{x - 1, y - 1}, {x, y - 1}, {x + 1, y - 1}, {x - 1, y}};
+    for (const auto& nb : nbs) {
+      if (nb[0] < 0 || nb[1] < 0 || nb[0] >= W || nb[1] >= H) continue;
+      const long o = ordinal(nb[1] * W + nb[0]);
+      if (o < 0 || label[static_cast<std::size_t>(o)] < 0) continue;
+      const long l = label[static_cast<std::size_t>(o)];
+      if (own < 0)
+        own = l;
+      else
+        sets.Join(own, l);
     }
+    label[k] = own >= 0 ? own : sets.Make();
+  }
   if (!sets.parent.empty()) {
     struct TSum {
       float sx = 0, sy = 0;
       long n = 0;
     };
     std::vector<TSum> sums(sets.parent.size());
-    for (long y = 0; y < H; ++y)
-      for (long x = 0; x < W; ++x)
-        if (const long l = label[static_cast<std::size_t>(y * W + x)]; l >= 0) {
-          TSum& t = sums[static_cast<std::size_t>(sets.Find(l))];
-          t.sx += float(x);
-          t.sy += float(y);
-          ++t.n;
-          z.m(x, y) = 0;
-        }
+    for (std::size_t k = 0; k < cand.size(); ++k) {
+      if (label[k] < 0) continue;
+      const long x = cand[k] % W, y = cand[k] / W;
+      TSum& t = sums[static_cast<std::size_t>(sets.Find(label[k]))];
+      t.sx += float(x);
+      t.sy += float(y);
+      ++t.n;
+      z.m(x, y) = 0;
+    }
     for (const TSum& t : sums)
       if (t.n > 0) {
         const long cx = numeric::near(t.sx / float(t.n)), cy = numeric::near(t.sy / float(t.n));
@@ -237,7 +250,7 @@ std::unique_ptr<TPeakList> FindPeaks(const TImage& image, const PeakCriteraRecor
     }
   }
   if (criteria.showBinaryImage) {
-    auto binary = std::make_unique<TImage>(W, H, z.M.data(), 90.0f);
+    auto binary = std::make_unique<TImage>(W, H, z.M, 90.0f);
     binary->mName = "Binary Peak Image";
     DisplayInNewWindow(std::move(binary));
   }
