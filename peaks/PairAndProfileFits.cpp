@@ -20,20 +20,6 @@ float RealAt(const TArray& a, long c, long r) {
   return a.mIsComplex ? a.mData[2 * (r * a.mWidth + c)] : a.mData[r * a.mWidth + c];
 }
 
-std::unique_ptr<TArray> Table(const std::vector<std::vector<float>>& rows, long width) {
-  if (rows.empty()) return nullptr;
-  auto table = std::make_unique<TArray>(width, static_cast<long>(rows.size()));
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    std::copy(rows[i].begin(), rows[i].end(), table->mData + static_cast<long>(i) * width);
-  return table;
-}
-
-void Status(const char* what, std::size_t accepted, double chi) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Fitted %s #%ld (chisq=%.4f)", what, static_cast<long>(accepted + 1), chi);
-  WriteStatus(text);
-}
-
 // |fitted − pixel| more than half of |pixel|.
 bool FarOff(double fitted, double pixel) {
   const double d = std::fabs(fitted - pixel);
@@ -44,14 +30,7 @@ bool FarOff(double fitted, double pixel) {
 
 std::unique_ptr<TArray> Fit1DPeaks(const TImage& image, const TPeakArray& peaks, float maxChiSquare, int peakSize,
                                    int pixelsPerPeak, int iterations, PeakShapeType shape) {
-  if (peakSize < 4) {
-    PutMessage("Peak Size is too small");
-    return nullptr;
-  }
-  if (pixelsPerPeak < 10) {
-    PutMessage("Number pf pixels per Peak is too small");
-    return nullptr;
-  }
+  if (!CheckFitSizes(peakSize, pixelsPerPeak, 4, "Number pf pixels per Peak is too small")) return nullptr;
   if (int(shape) < 0 || int(shape) > 4) {
     PutMessage("Peaks can be fitted as Gaussian, exponential, parabola, cone or cosine only");
     return nullptr;
@@ -115,7 +94,7 @@ std::unique_ptr<TArray> Fit1DPeaks(const TImage& image, const TPeakArray& peaks,
     double chi = 0;
     const bool fitted = FitPeakModel(context, model, values.data(), n, &chi, a, iterations, n, false);
     const double perPixel = n > 0 ? chi / n : 0;
-    Status("Peak", rows.size(), perPixel);
+    WriteFitStatus("Peak", rows.size(), perPixel);
     double w = 4;
     if (shape == PeakShapeType::kGaussian || shape == PeakShapeType::kExponential) {
       if (FarOff(a[4] + a[3], vc)) continue;
@@ -138,7 +117,7 @@ std::unique_ptr<TArray> Fit1DPeaks(const TImage& image, const TPeakArray& peaks,
     }
   }
   WriteStatus("Idle");
-  return Table(rows, shape == PeakShapeType::kCone || shape == PeakShapeType::kCosine ? 9 : 8);
+  return FitTableOf(rows, shape == PeakShapeType::kCone || shape == PeakShapeType::kCosine ? 9 : 8);
 }
 
 TPeakArray CreateDoublePeaks(const TPeakArray& peaks, float maxSeparation, bool keepSingles, float dx, float dy) {
@@ -172,14 +151,7 @@ TDoublePeakFit FitDoublePeaks(const TImage& image, const TPeakArray& peaks, floa
                               int pixelsPerPeak, float maxSeparation, int iterations, bool keepSingles, float dx,
                               float dy) {
   TDoublePeakFit result;
-  if (peakSize < 4) {
-    PutMessage("Peak Size is too small");
-    return result;
-  }
-  if (pixelsPerPeak < 10) {
-    PutMessage("Number pf pixels per Peak is too small");
-    return result;
-  }
+  if (!CheckFitSizes(peakSize, pixelsPerPeak, 4, "Number pf pixels per Peak is too small")) return result;
   const TPeakArray pairs = CreateDoublePeaks(peaks, maxSeparation, keepSingles, dx, dy);
   if (pairs.Count() == 0) {
     PutMessage("No double peaks were found");
@@ -243,7 +215,7 @@ TDoublePeakFit FitDoublePeaks(const TImage& image, const TPeakArray& peaks, floa
     double chi = 0;
     const bool fitted = FitSingleDoublePeak(context, values.data(), n, &chi, a, nA, iterations);
     const double perPixel = n > 0 ? chi / n : 0;
-    Status("Pair", rows.size(), perPixel);
+    WriteFitStatus("Pair", rows.size(), perPixel);
     if (!fitted || std::fabs(a[1] - c1) >= 4 || std::fabs(a[2] - r1) >= 4 || std::fabs(a[6] - c2) >= 4 ||
         std::fabs(a[7] - r2) >= 4 || !(perPixel < maxChiSquare))
       continue;
@@ -251,7 +223,7 @@ TDoublePeakFit FitDoublePeaks(const TImage& image, const TPeakArray& peaks, floa
                     float(std::fabs(a[3])), float(a[4]), float(perPixel)});
   }
   WriteStatus("Idle");
-  result.table = Table(rows, 9);
+  result.table = FitTableOf(rows, 9);
   if (result.table) {
     result.peaks = std::make_unique<TPeakArray>();
     for (const auto& row : rows) {

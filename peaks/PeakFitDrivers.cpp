@@ -19,6 +19,32 @@
 
 long gPeakFitWorkers = 0;
 
+bool CheckFitSizes(int peakSize, int pixelsPerPeak, int leastSize, const char* pixelsMessage) {
+  if (peakSize < leastSize) {
+    PutMessage("Peak Size is too small");
+    return false;
+  }
+  if (pixelsPerPeak < 10) {
+    PutMessage(pixelsMessage);
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<TArray> FitTableOf(const std::vector<std::vector<float>>& rows, long width) {
+  if (rows.empty()) return nullptr;
+  auto table = std::make_unique<TArray>(width, static_cast<long>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    std::copy(rows[i].begin(), rows[i].end(), table->mData + static_cast<long>(i) * width);
+  return table;
+}
+
+void WriteFitStatus(const char* what, std::size_t accepted, double chiPerPixel) {
+  char text[96];
+  std::snprintf(text, sizeof text, "Fitted %s #%ld (chisq=%.4f)", what, static_cast<long>(accepted + 1), chiPerPixel);
+  WriteStatus(text);
+}
+
 void RunFitJobs(long count, const std::function<void(long)>& job) {
   const long cores = long(std::max(1u, std::thread::hardware_concurrency()));
   const long workers = std::min(count, gPeakFitWorkers > 0 ? gPeakFitWorkers : cores);
@@ -137,17 +163,6 @@ int Gather(const TDriver& d, const TPixels& p, std::vector<float>& mark, long c,
   return k;
 }
 
-bool CheckSizes(int peakSize, int pixelsPerPeak, int leastSize, const char* pixelsMessage) {
-  if (peakSize < leastSize) {
-    PutMessage("Peak Size is too small");
-    return false;
-  }
-  if (pixelsPerPeak < 10) {
-    PutMessage(pixelsMessage);
-    return false;
-  }
-  return true;
-}
 
 bool Inside(const TPixels& p, long r0, long c, long r) { return r0 < c && c < p.nx - r0 && r0 < r && r < p.ny - r0; }
 
@@ -157,20 +172,6 @@ bool CentreKept(const double* a, long r0) {
 
 int ColumnsOf(PeakShapeType shape) { return shape == PeakShapeType::kCone || shape == PeakShapeType::kCosine ? 9 : 8; }
 
-// The rows collected, as a table of the given width; null when none.
-std::unique_ptr<TArray> TableOf(const std::vector<std::vector<float>>& rows, long width) {
-  if (rows.empty()) return nullptr;
-  auto table = std::make_unique<TArray>(width, static_cast<long>(rows.size()));
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    std::copy(rows[i].begin(), rows[i].end(), table->mData + static_cast<long>(i) * width);
-  return table;
-}
-
-void StatusOfFit(const char* what, std::size_t accepted, double chiPerPixel) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Fitted %s #%ld (chisq=%.4f)", what, static_cast<long>(accepted + 1), chiPerPixel);
-  WriteStatus(text);
-}
 
 bool ValidShape(PeakShapeType shape) { return int(shape) >= 0 && int(shape) <= 4; }
 
@@ -178,7 +179,7 @@ bool ValidShape(PeakShapeType shape) { return int(shape) >= 0 && int(shape) <= 4
 
 std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, float maxChiSquare, int peakSize,
                                  int pixelsPerPeak, int iterations, PeakShapeType shape) {
-  if (!CheckSizes(peakSize, pixelsPerPeak, 4, "Number pf pixels per Peak is too small")) return nullptr;
+  if (!CheckFitSizes(peakSize, pixelsPerPeak, 4, "Number pf pixels per Peak is too small")) return nullptr;
   if (!ValidShape(shape)) {
     PutMessage("Peaks can be fitted as Gaussian, exponential, parabola, cone or cosine only");
     return nullptr;
@@ -255,7 +256,7 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
   for (const TJob& job : jobs) {
     const double* a = job.a;
     const double perPixel = job.n > 0 ? job.chi / job.n : 0;
-    if (peaks != nullptr) StatusOfFit("Peak", rows.size(), perPixel);
+    if (peaks != nullptr) WriteFitStatus("Peak", rows.size(), perPixel);
     if (!job.fitted || !CentreKept(a, r0) || !(perPixel < maxChiSquare)) continue;
     const long c = job.c, r = job.r;
     const float x = float(c + a[1] - r0), y = float(r + a[2] - r0), chiRow = float(perPixel);
@@ -275,7 +276,7 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
         break;
     }
   }
-  std::unique_ptr<TArray> table = TableOf(rows, ColumnsOf(shape));
+  std::unique_ptr<TArray> table = FitTableOf(rows, ColumnsOf(shape));
   if (bad > 0) {
     char text[128];
     std::snprintf(text, sizeof text, "There were %ld badly formed peaks. Were these minima instead of maxima", bad);
@@ -287,7 +288,7 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
 
 bool FitPeak(TPeak& peak, const TImage& image, float maxChiSquare, int peakSize, int pixelsPerPeak, int iterations,
              PeakShapeType shape) {
-  if (!CheckSizes(peakSize, pixelsPerPeak, 4, "Number of pixels per Peak is too small")) return false;
+  if (!CheckFitSizes(peakSize, pixelsPerPeak, 4, "Number of pixels per Peak is too small")) return false;
   if (!ValidShape(shape)) {
     PutMessage("Peaks can be fitted as Gaussian, exponential, parabola, cone or cosine only");
     return false;
@@ -357,13 +358,13 @@ std::unique_ptr<TArray> FitDonutPeaks(const TImage& image, const TPeakArray& pea
     const int n = static_cast<int>(count);
     const bool fitted = FitSinglePeak(d.context, values.data(), n, &chi, a, iterations, PeakShapeType::kDonut);
     const double perPixel = n > 0 ? chi / n : 0;
-    StatusOfFit("Peak", rows.size(), perPixel);
+    WriteFitStatus("Peak", rows.size(), perPixel);
     if (!fitted || !CentreKept(a, r0) || !(perPixel < maxChiSquare)) continue;
     rows.push_back({float(c), float(r), float(c + a[1] - r0), float(r + a[2] - r0), float(a[4]), float(a[3]),
                     float(a[5]), float(a[6]), float(a[7]), float(perPixel)});
   }
   WriteStatus("Idle");
-  return TableOf(rows, 10);
+  return FitTableOf(rows, 10);
 }
 
 std::unique_ptr<TArray> FitParabolaNearestNeighbor(const TImage& image, TPeakArray& peaks) {

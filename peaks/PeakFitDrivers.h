@@ -13,8 +13,10 @@
 
 #include "peaks/PeakFitKernels.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TArray;
 class TImage;
@@ -26,6 +28,13 @@ extern long gPeakFitWorkers;
 // Calls job(j) for j = 0 … count − 1, on up to gPeakFitWorkers threads. Jobs must not share
 // writable state; each writes its own result, which the caller takes in order.
 void RunFitJobs(long count, const std::function<void(long)>& job);
+
+// What the drivers share: the size checks ("Peak Size is too small" below leastSize, the
+// pixels message below 10 pixels per peak), the table of the accepted rows (null when none) and
+// the status line of one fit ("Fitted <what> #n (chisq=…)").
+bool CheckFitSizes(int peakSize, int pixelsPerPeak, int leastSize, const char* pixelsMessage);
+std::unique_ptr<TArray> FitTableOf(const std::vector<std::vector<float>>& rows, long width);
+void WriteFitStatus(const char* what, std::size_t accepted, double chiPerPixel);
 
 // The fits of the peaks of the array (its own values untouched), or, without an array, of the
 // maxima of the image that a 5 × 5 box mean shows, visited row by row. "Peak Size is too

@@ -225,6 +225,26 @@ short ClampPixels(short pixels, short size) {
   return pixels > most ? most : pixels;
 }
 
+// The items both Gaussian-fit dialogs have: size 3, pixels per peak 4 (at most 0.4·size²),
+// iterations 5, fit limit 60 and table or file 7.
+template <typename Record>
+void PutCommonFields(TNibDialog& d, const Record& rec) {
+  Put(d, 3, long(rec.peakSize));
+  Put(d, 4, long(rec.pixelsPerPeak));
+  Put(d, 5, long(rec.iterations));
+  Put(d, 60, rec.fitLimit);
+  d.SetControlValue(7, rec.showTable ? 1 : 2);
+}
+
+template <typename Record>
+void ReadCommonFields(const TNibDialog& d, Record& rec) {
+  rec.peakSize = ShortOf(d, 3);
+  rec.pixelsPerPeak = ClampPixels(ShortOf(d, 4), rec.peakSize);
+  rec.iterations = ShortOf(d, 5);
+  rec.fitLimit = static_cast<float>(std::atof(d.GetDialogItemText(60).value_or("").c_str()));
+  rec.showTable = d.GetControlValue(7) != 2;
+}
+
 // The image the fits read: a copy as shown when the window's image is complex.
 std::unique_ptr<TImage> FitImage(const TImageWindow& w) { return RealCopyAsShown(*w.Image()); }
 
@@ -314,17 +334,9 @@ void FitPeaksAsSingleGaussians(TImageWindow& w) {
   TSinglePeakFitRecord& rec = gSinglePeakFitRec;
   {
     TNibDialog d("Processing1", "GaussianFits1");
-    Put(d, 3, long(rec.peakSize));
-    Put(d, 4, long(rec.pixelsPerPeak));
-    Put(d, 5, long(rec.iterations));
-    Put(d, 60, rec.fitLimit);
-    d.SetControlValue(7, rec.showTable ? 1 : 2);
+    PutCommonFields(d, rec);
     if (d.DoModal() != 1) return;
-    rec.peakSize = ShortOf(d, 3);
-    rec.pixelsPerPeak = ClampPixels(ShortOf(d, 4), rec.peakSize);
-    rec.iterations = ShortOf(d, 5);
-    rec.fitLimit = static_cast<float>(std::atof(d.GetDialogItemText(60).value_or("").c_str()));
-    rec.showTable = d.GetControlValue(7) != 2;
+    ReadCommonFields(d, rec);
   }
   const std::unique_ptr<TImage> image = FitImage(w);
   std::unique_ptr<TArray> table;
@@ -355,22 +367,14 @@ void FitPeaksAsDoubleGaussians(TImageWindow& w) {
   TDoublePeakFitRecord& rec = gDoublePeakFitRec;
   {
     TNibDialog d("Processing1", "GaussianFits2");
-    Put(d, 3, long(rec.peakSize));
-    Put(d, 4, long(rec.pixelsPerPeak));
-    Put(d, 5, long(rec.iterations));
-    Put(d, 60, rec.fitLimit);
+    PutCommonFields(d, rec);
     Put(d, 6, long(rec.maxSeparation));
-    d.SetControlValue(7, rec.showTable ? 1 : 2);
     d.SetControlValue(8, rec.keepSingles ? 1 : 0);
     Put(d, 9, long(rec.partnerOffsetX));
     Put(d, 10, long(rec.partnerOffsetY));
     if (d.DoModal() != 1) return;
-    rec.peakSize = ShortOf(d, 3);
-    rec.pixelsPerPeak = ClampPixels(ShortOf(d, 4), rec.peakSize);
-    rec.iterations = ShortOf(d, 5);
-    rec.fitLimit = static_cast<float>(std::atof(d.GetDialogItemText(60).value_or("").c_str()));
+    ReadCommonFields(d, rec);
     rec.maxSeparation = ShortOf(d, 6);
-    rec.showTable = d.GetControlValue(7) != 2;
     rec.keepSingles = d.GetControlValue(8) != 0;
     rec.partnerOffsetX = ShortOf(d, 9);
     rec.partnerOffsetY = ShortOf(d, 10);

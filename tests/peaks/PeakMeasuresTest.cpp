@@ -11,6 +11,7 @@
 #include "peaks/PeakBackground.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
+#include "peaks/TPeakMotifOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,23 @@ TEST(FittedPeakImages, MotifSizes) {
   const float kept = gMotifSum;
   EXPECT_EQ(FindAveragePeakMotifNoIter(image, nullptr, TPeakArray(), 5), nullptr);
   EXPECT_EQ(gMotifSum, kept);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpotCriteria, OffsetToleranceIsKeptSquaredAndTuningSetsItsInverseSquare) {
+  const float offTol = gPeakOffTol, btune = gBtune, btune2 = gBtune2;
+  SetOffTol(5);
+  EXPECT_FLOAT_EQ(gPeakOffTol, 25);
+  EXPECT_FLOAT_EQ(ReturnOffTol(), 5);
+  TPeakMotifOptions options;
+  options.mBtune = 2;
+  SetGlobalDiffractionPeakCriteria(options);
+  EXPECT_FLOAT_EQ(gBtune2, 0.25f);
+  EXPECT_FLOAT_EQ(gBtune, 2);
+  gPeakOffTol = offTol, gBtune = btune, gBtune2 = btune2;
 }
 
 }  // namespace
