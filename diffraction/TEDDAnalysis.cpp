@@ -143,21 +143,21 @@ long TEDDAnalysis::PeakIndexAt(float x, float y) const {
 bool TEDDAnalysis::IncludePeakAt(float x, float y) {
   if (!mPeaks || !mPeakShape || !mLattice) return false;
   if (const long i = PeakIndexAt(x, y); i >= 0) {
-    mPeaks->peaks[std::size_t(i)].state = 1;
+    mPeaks->peaks[std::size_t(i)].status = 1;
     return true;
   }
   std::optional<TPeak> spot =
       FindDiffractionSpotAtLatticePoint(numeric::near(x), numeric::near(y), mImage, *mLattice, *mPeakShape);
   if (!spot) return false;
-  spot->state = 1;
-  mPeaks->AddPeak(*spot);
+  spot->status = 1;
+  mPeaks->AppendPeak(*spot);
   return true;
 }
 
 bool TEDDAnalysis::ExcludePeakAt(float x, float y) {
   const long i = PeakIndexAt(x, y);
   if (i < 0) return false;
-  mPeaks->peaks[std::size_t(i)].state = 2;
+  mPeaks->peaks[std::size_t(i)].status = 2;
   return true;
 }
 
@@ -165,7 +165,7 @@ std::unique_ptr<TDiffractionPeaks> TEDDAnalysis::ExtractReflections() const {
   if (!mLattice || !mPeaks) return nullptr;
   TPeakList kept;
   for (const TPeak& p : mPeaks->peaks)
-    if (p.state != 2) kept.AddPeak(p);
+    if (p.status != 2) kept.AppendPeak(p);
   return std::make_unique<TDiffractionPeaks>(kept, *mLattice, mScale, true);
 }
 

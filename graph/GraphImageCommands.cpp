@@ -1,5 +1,7 @@
 #include "graph/GraphImageCommands.h"
 
+#include <utility>
+
 #include "graph/TGraphData.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
@@ -197,3 +199,16 @@ bool ShowProcessedCopy(const TImage& image, const TGraphImageCommand& command) {
   window->DoUpdate(false);
   return true;
 }
+
+namespace {
+TGraphPeakCommands& PeakCommandsOfGraphs() {
+  static TGraphPeakCommands commands;
+  return commands;
+}
+}  // namespace
+
+TGraphPeakCommands InstallGraphPeakCommands(TGraphPeakCommands commands) {
+  return std::exchange(PeakCommandsOfGraphs(), std::move(commands));
+}
+
+const TGraphPeakCommands& GraphPeakCommands() { return PeakCommandsOfGraphs(); }

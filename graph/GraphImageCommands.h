@@ -44,3 +44,14 @@ std::optional<std::string> GraphStatisticsText(std::uint32_t cmd, const TGraphDa
 // A copy of the image processed by the command and shown in a new graph window; false when the
 // command does not suit the image.
 bool ShowProcessedCopy(const TImage& image, const TGraphImageCommand& command);
+
+class TGraphWindow;
+// The peak commands of graph windows ('fpks', 'sPkT'), which the peak tools install: status
+// answers whether the id is theirs (and sets enabled), handle carries it out.
+struct TGraphPeakCommands {
+  std::function<bool(TGraphWindow&, std::uint32_t cmd, bool& enabled)> status;
+  std::function<bool(TGraphWindow&, std::uint32_t cmd)> handle;
+};
+// Installs the commands and returns the previous ones.
+TGraphPeakCommands InstallGraphPeakCommands(TGraphPeakCommands commands);
+const TGraphPeakCommands& GraphPeakCommands();

@@ -64,6 +64,10 @@ bool TGraphWindow::ProcessImage(std::uint32_t cmd) {
 
 bool TGraphWindow::UpdateCommandStatus(std::uint32_t cmd) {
   bool enabled = false;
+  if (const auto& peaks = GraphPeakCommands(); peaks.status && peaks.status(*this, cmd, enabled)) {
+    platform::EnableMenuCommand(cmd, enabled);
+    return true;
+  }
   if (!GraphImageCommandStatus(cmd, mGraph.mGraphImage.get(), enabled) &&
       !GraphCommonCommandStatus(cmd, mDisplayObjects.Count(), enabled)) {
     if (cmd == FourChar("clos")) {
@@ -81,6 +85,7 @@ bool TGraphWindow::UpdateCommandStatus(std::uint32_t cmd) {
 }
 
 bool TGraphWindow::HandleCommand(std::uint32_t cmd) {
+  if (const auto& peaks = GraphPeakCommands(); peaks.handle && peaks.handle(*this, cmd)) return true;
   if (ProcessImage(cmd)) return true;
   if (const std::optional<std::string> text = GraphStatisticsText(cmd, mGraph)) {
     ShowGraphStatistics(*text);

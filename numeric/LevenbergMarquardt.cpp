@@ -105,12 +105,12 @@ struct TFitWork {
 
 // The two forms keep separate work storage, as a fit of each may be under way at once.
 TFitWork& ListWork() {
-  static TFitWork work;
+  static thread_local TFitWork work;
   return work;
 }
 
 TFitWork& FlagWork() {
-  static TFitWork work;
+  static thread_local TFitWork work;
   return work;
 }
 

@@ -8,7 +8,8 @@
 // step), call again with the returned *alamda for each further step, testing NR_ERROR and the
 // returned *chisq after each; a last call with *alamda = 0 leaves the covariance in covar and
 // releases the work storage, which otherwise lives until the next start of the same form. One
-// fit of each form may be under way at a time.
+// fit of each form may be under way at a time on each thread; fits on different threads are
+// independent.
 //
 // Failures never end the program: a singular system ("GAUSSJ: Singular Matrix-1\n" or "-2\n") or
 // a bad parameter list ("Bad LISTA permutation in MRQMIN-1" or "-2") is written to the log, an

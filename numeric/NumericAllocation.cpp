@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-int32_t NR_ERROR = 0;
+thread_local int32_t NR_ERROR = 0;
 
 namespace numeric {
 

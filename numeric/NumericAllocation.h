@@ -13,8 +13,9 @@
 #include <cstdint>
 
 // 1 after a failure of the fitter, its solver or these allocators; the fitter clears it at the
-// start of each iteration, and its callers test it after each.
-extern int32_t NR_ERROR;
+// start of each iteration, and its callers test it after each. Each thread has its own, so fits
+// on several threads do not see each other's failures.
+extern thread_local int32_t NR_ERROR;
 
 namespace numeric {
 

@@ -41,15 +41,10 @@ void FindCMPeak(const TArray& image, long x, long y, long n, float& cx, float& c
   }
 }
 
-namespace {
-
-// The height correction of a Fourier peak sampled d pixels off its centre.
-float FourierPeakCorrection(float d) {
+float FourierPeakCorrection(float d, float epsilon) {
   constexpr float kPi = 3.14159265f;
-  return std::fabs(d) > 0.001f ? (1 - d * d) * kPi * d / std::sin(kPi * d) : 1.0f;
+  return std::fabs(d) > epsilon ? (1 - d * d) * kPi * d / std::sin(kPi * d) : 1.0f;
 }
-
-}  // namespace
 
 float FindPeakInRect(const TArray& image, long left, long top, long right, long bottom, float& x, float& y,
                      bool requireAboveMean) {
@@ -90,4 +85,62 @@ float FindPeakInRect(const TArray& image, long left, long top, long right, long 
   if (std::fabs(px - float(cx)) > float(limit) || std::fabs(py - float(cy)) > float(limit)) return 0;
   x = px, y = py;
   return height;
+}
+
+float FindPeakNear(const TArray& image, float& x, float& y, long n, int form) {
+  const long W = image.mWidth, H = image.mHeight;
+  const long x0 = long(x - float(n)), x1 = long(x + float(n)), y0 = long(y - float(n)), y1 = long(y + float(n));
+  const long cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  x = float(cx), y = float(cy);
+  if (y0 < 0 || x0 < 0 || x1 >= W || y1 >= H || image.IsEmpty()) return 0;
+  if (x0 == x1 || y0 == y1) return 0;
+  float best = -1e27f;
+  long bx = x0, by = y0;
+  for (long j = y0; j <= y1; ++j)
+    for (long i = x0; i <= x1; ++i)
+      if (const float v = PeakDisplayValue(image, i, j); v > best) best = v, bx = i, by = j;
+  float px = float(bx), py = float(by), height = best;
+  if (form == 3) {
+    FindCMPeak(image, bx, by, x1 - x0, px, py, height);
+  } else if (form == 4) {
+    // Neighbours beyond the edge read the edge pixel itself.
+    const auto v = [&](long i, long j) { return PeakDisplayValue(image, std::clamp(i, 0L, W - 1), std::clamp(j, 0L, H - 1)); };
+    const auto offset = [best](float lower, float upper) {
+      const bool up = !(lower > upper);
+      const float N = up ? upper : lower;
+      return (up ? 1.0f : -1.0f) * (2 * N - best) / (N + best);
+    };
+    const float dx = offset(v(bx - 1, by), v(bx + 1, by)), dy = offset(v(bx, by - 1), v(bx, by + 1));
+    px += dx, py += dy;
+    height = FourierPeakCorrection(dx) * FourierPeakCorrection(dy) * best;
+  } else if (form != 0 && form != 1) {
+    return 0;
+  }
+  const long limit = std::min((x1 - x0) / 2, (y1 - y0) / 2);
+  if (std::fabs(px - float(cx)) > float(limit) || std::fabs(py - float(cy)) > float(limit)) return 0;
+  x = px, y = py;
+  return height;
+}
+
+void FindCMPeakWrapped(const TArray& image, long x, long y, long n, float& cx, float& cy, float& value) {
+  const long W = image.mWidth, H = image.mHeight;
+  const auto at = [&](long i, long j) {
+    return PeakDisplayValue(image, ((i % W) + W) % W, ((j % H) + H) % H);
+  };
+  float S = 0, Sx = 0, Sy = 0;
+  for (long dy = -n; dy <= n; ++dy)
+    for (long dx = -n; dx <= n; ++dx) {
+      const float v = at(x + dx, y + dy);
+      S += v, Sx += float(dx) * v, Sy += float(dy) * v;
+    }
+  if (!(S > 0.001f)) {
+    cx = float(x) + Sx, cy = float(y) + Sy, value = 0;
+    return;
+  }
+  const float mx = Sx / S, my = Sy / S;
+  cx = float(x) + mx, cy = float(y) + my;
+  const long ix = long(mx), iy = long(my);
+  const float fx = mx - float(ix), fy = my - float(iy);
+  value = (1 - fy) * ((1 - fx) * at(x + ix, y + iy) + fx * at(x + ix + 1, y + iy)) +
+          fy * (fx * at(x + ix + 1, y + iy + 1) + (1 - fx) * at(x + ix, y + iy + 1));
 }

@@ -25,3 +25,16 @@ void FindCMPeak(const TArray& image, long x, long y, long n, float& cx, float& c
 // the image's, or when the refined peak lies too far.
 float FindPeakInRect(const TArray& image, long left, long top, long right, long bottom, float& x, float& y,
                      bool requireAboveMean);
+
+// The same search about a point: the square of columns trunc(x − n) … trunc(x + n) and rows
+// likewise, refined by the form given (0 or 1 none, 3 centre of mass, 4 Fourier peak with height
+// c(dx)·c(dy)·M). The point is set to the square's integer centre, then to the peak when that is
+// accepted; 0 when the square leaves the image, n is 0 or the peak lies too far.
+float FindPeakNear(const TArray& image, float& x, float& y, long n, int form);
+// The centre of mass over the square of half size n about (x, y), wrapping round the edges, in
+// offsets from (x, y), with the value there interpolated; the start with value 0 when the values
+// sum to 0.001 or less.
+void FindCMPeakWrapped(const TArray& image, long x, long y, long n, float& cx, float& cy, float& value);
+// The height correction (1 − d²)·π·d / sin(π·d) of a Fourier peak sampled d off its centre; 1 for
+// |d| up to epsilon.
+float FourierPeakCorrection(float d, float epsilon = 0.001f);

@@ -13,7 +13,9 @@ extern float gPeakMuchTooLow;    // a start pixel below this holds no spot
 extern float gMotifSum;          // sum of the unit-length average shape; divides integrated intensities
 extern float gRadSize;           // background-circle radius, fraction of the shape's half size
 extern float gPsizer;            // shape half size, fraction of half the shorter lattice vector
+extern float gBtune;             // the biweight tuning constant c
 extern float gBtune2;            // 1/c² of the biweight tuning constant c
+extern float gBiweightTol;       // a change of the residual scale below this ends the biweight fit
 extern std::int32_t gNumbBiwt;   // passes of the robust background fit
 extern std::int32_t gIntensityMeasurementMethod;  // 0 to 6, see FindMotifSpotWithLevel
 extern bool gQuadraticFit, gCubicFit, gZeroBack, gUseBiweight;
@@ -22,3 +24,10 @@ extern bool gUseAllDiffractionSpots;
 void SetGlobalDiffractionPeakCriteria(const TPeakMotifOptions& options);
 bool UseZero();
 void SetUseZero(bool on);
+long GetIntensityMeasurementMethod();
+long GetPeakCriteria();
+// The spot offset tolerance [pixels]; gPeakOffTol holds its square.
+float ReturnOffTol();
+void SetOffTol(float tolerance);
+bool ReturnQuadFit();
+bool ReturnCubicFit();

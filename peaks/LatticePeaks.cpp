@@ -27,17 +27,6 @@ double SpotImageMean(const TArray& a) {
 
 }  // namespace
 
-TPeakArray TPeakList::Array() const {
-  TPeakArray a;
-  for (const TPeak& p : peaks)
-    if (p.state != 2) a.Add(p.x, p.y, p.value);
-  return a;
-}
-
-void TPeakList::SortByValue() {
-  std::stable_sort(peaks.begin(), peaks.end(), [](const TPeak& a, const TPeak& b) { return a.value > b.value; });
-}
-
 float LatticeResolutionRadius(const TLattice& l, long width, long height) {
   const float We = float(2 * (width / 2)), He = float(2 * (height / 2));
   return std::min({gDiffractionAperture, l.ox, We - l.ox, l.oy, He - l.oy, float(width / 2), float(height / 2)});
@@ -120,7 +109,15 @@ std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& ima
   auto list = std::make_unique<TPeakList>();
   SweepLatticePoints(l, image.mWidth, image.mHeight, [&](float x, float y, long n, long m) {
     float px = x, py = y;
-    if (const float v = FindLatticePeak(image, px, py, s, gPeakCriteria); v > 0) list->AddPeak({px, py, v, n, m, 0});
+    if (const float v = FindLatticePeak(image, px, py, s, gPeakCriteria); v > 0) {
+      TPeak p;
+      p.x = px;
+      p.y = py;
+      p.value = v;
+      p.n = n;
+      p.m = m;
+      list->AppendPeak(p);
+    }
   });
   if (list->Count() == 0) return nullptr;
   return list;

@@ -8,29 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "peaks/TPeakArray.h"
+#include "peaks/TPeakList.h"
 
 class TArray;
 class TLattice;
-
-struct TPeak {
-  float x = 0, y = 0;  // [pixels]
-  float value = 0;
-  long n = 0, m = 0;   // lattice indices along u and v
-  int state = 0;       // 0 found, 1 included by the user, 2 excluded by the user
-  float weight = 1;    // the R-factor of a spot measured against the average shape
-  float level = 0;     // mean of the spot's sub-image after its background was subtracted
-};
-
-struct TPeakList {
-  std::vector<TPeak> peaks;
-  long Count() const { return static_cast<long>(peaks.size()); }
-  void AddPeak(const TPeak& p) { peaks.push_back(p); }
-  // Positions and values for the lattice fits, without the peaks the user excluded.
-  TPeakArray Array() const;
-  // Largest value first; peaks of equal value keep their order.
-  void SortByValue();
-};
 
 // The radius of the resolution circle [pixels]: 0 until a window sets it.
 extern float gDiffractionAperture;

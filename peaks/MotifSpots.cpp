@@ -263,7 +263,7 @@ std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& ima
         if (const float v = FindMotifSpot(image, px, py, motif, mask, minR, maxShift2); v > 0) {
           TPeak p;
           p.x = px, p.y = py, p.value = v, p.n = n, p.m = m;
-          list->AddPeak(p);
+          list->AppendPeak(p);
         }
       });
   if (list->Count() == 0) return nullptr;
@@ -289,7 +289,7 @@ std::unique_ptr<TPeakList> SpotsAtDistortedLattice(const TArray& image, const TL
         TPeak p;
         p.x = x, p.y = y, p.n = n, p.m = m;
         p.value = FindMotifSpotWithLevel(image, p.x, p.y, motif, mask, minR, p.level);
-        if (p.value > -0.001f) list->AddPeak(p);
+        if (p.value > -0.001f) list->AppendPeak(p);
       });
   if (list->Count() == 0) return nullptr;
   return list;

@@ -1,126 +1,195 @@
 #include "peaks/PeakBackground.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "peaks/DiffractionSpotCriteria.h"
 #include "numeric/TArray.h"
+#include "numeric/TMatrix.h"
+#include "numeric/TVector.h"
+#include "peaks/DiffractionSpotCriteria.h"
+#include "peaks/LatticeSolvers.h"
+
+float gBfita = 0, gBfitb = 0, gBfitc = 0;
 
 namespace {
 
-// One weighted least-squares plane through the masked pixels, in double precision.
-std::optional<TBackgroundPlane> WeightedBackgroundPlane(const TArray& image, const TArray& mask,
-                                                        const std::vector<double>* weights) {
-  double S = 0, Sx = 0, Sy = 0, Sxx = 0, Sxy = 0, Syy = 0, Sv = 0, Sxv = 0, Syv = 0;
-  long used = 0;
-  for (long j = 0; j < image.mHeight; ++j)
-    for (long i = 0; i < image.mWidth; ++i) {
-      const long n = j * image.mWidth + i;
-      if (!(mask.mData[n] > 0.001f)) continue;
-      const double w = weights ? (*weights)[std::size_t(n)] : 1.0;
-      const double x = double(i), y = double(j), v = image.mData[n];
-      S += w, Sx += w * x, Sy += w * y, Sxx += w * x * x, Sxy += w * x * y, Syy += w * y * y;
-      Sv += w * v, Sxv += w * x * v, Syv += w * y * v;
-      if (w > 0) ++used;
-    }
-  if (used < 3) return std::nullopt;
-  // Cramer's rule on [[Sxx Sxy Sx] [Sxy Syy Sy] [Sx Sy S]]·(a b c) = (Sxv Syv Sv).
-  const auto det3 = [](double a, double b, double c, double d, double e, double f, double g, double h, double k) {
-    return a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
-  };
-  const double D = det3(Sxx, Sxy, Sx, Sxy, Syy, Sy, Sx, Sy, S);
-  if (!(std::fabs(D) > 1e-12 * (1 + S * S * S))) return std::nullopt;
-  TBackgroundPlane p;
-  p.a = float(det3(Sxv, Sxy, Sx, Syv, Syy, Sy, Sv, Sy, S) / D);
-  p.b = float(det3(Sxx, Sxv, Sx, Sxy, Syv, Sy, Sx, Sv, S) / D);
-  p.c = float(det3(Sxx, Sxy, Sxv, Sxy, Syy, Syv, Sx, Sy, Sv) / D);
-  return p;
+bool Usable(const TArray& patch, const TArray& mask) {
+  return patch.mData != nullptr && mask.mData != nullptr && !patch.mIsComplex && !mask.mIsComplex &&
+         patch.mWidth == mask.mWidth && patch.mHeight == mask.mHeight;
 }
 
-bool SameElementCount(const TArray& image, const TArray& mask) {
-  return !image.mIsComplex && !mask.mIsComplex && image.mWidth == mask.mWidth && image.mHeight == mask.mHeight &&
-         image.mData && mask.mData;
+// The (weighted) normal equations over the masked pixels, in single precision as measured.
+std::optional<TBackgroundPlane> SolvePlane(const TArray& patch, const TArray& mask, const std::vector<float>* weights) {
+  float n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, sv = 0, sxv = 0, syv = 0;
+  for (long j = 0; j < patch.mHeight; ++j)
+    for (long i = 0; i < patch.mWidth; ++i) {
+      const long k = j * patch.mWidth + i;
+      if (!(mask.mData[k] > 0.001f)) continue;
+      const float w = weights != nullptr ? (*weights)[std::size_t(k)] : 1.0f;
+      const float x = float(i), y = float(j), v = patch.mData[k];
+      n += w;
+      sx += w * x;
+      sy += w * y;
+      sxx += w * x * x;
+      syy += w * y * y;
+      sxy += w * x * y;
+      sv += w * v;
+      sxv += w * x * v;
+      syv += w * y * v;
+    }
+  TMatrix m;
+  m.m[0][0] = sxx, m.m[0][1] = sxy, m.m[0][2] = sx;
+  m.m[1][0] = sxy, m.m[1][1] = syy, m.m[1][2] = sy;
+  m.m[2][0] = sx, m.m[2][1] = sy, m.m[2][2] = n;
+  TVector b;
+  b.x = sxv, b.y = syv, b.z = sv;
+  TVector p;
+  if (!Solve3LinearEquation(m, b, p)) return std::nullopt;
+  return TBackgroundPlane{p.x, p.y, p.z};
 }
+
+float PlaneAt(const TBackgroundPlane& p, long i, long j) { return p.a * float(i) + p.b * float(j) + p.c; }
 
 }  // namespace
 
-std::optional<TBackgroundPlane> FitPeakBackgroundPlane(const TArray& image, const TArray& mask, bool robust) {
-  if (!SameElementCount(image, mask)) return std::nullopt;
-  std::optional<TBackgroundPlane> plane = WeightedBackgroundPlane(image, mask, nullptr);
-  if (!plane || !robust || (plane->a == 0 && plane->b == 0)) return plane;
-  // Tukey biweights on the residuals scaled by their weighted mean magnitude, so that a spot
-  // reaching into the background pixels does not tilt the plane.
-  std::vector<double> w(std::size_t(image.mCount), 1.0);
-  for (int pass = 0; pass < gNumbBiwt; ++pass) {
-    double sum = 0, weight = 0;
-    std::vector<double> r(std::size_t(image.mCount), 0.0);
-    for (long j = 0; j < image.mHeight; ++j)
-      for (long i = 0; i < image.mWidth; ++i) {
-        const long n = j * image.mWidth + i;
-        if (!(mask.mData[n] > 0.001f)) continue;
-        r[std::size_t(n)] = std::fabs(image.mData[n] - (plane->a * float(i) + plane->b * float(j) + plane->c));
-        sum += w[std::size_t(n)] * r[std::size_t(n)];
-        weight += w[std::size_t(n)];
+std::optional<TBackgroundPlane> FitBiweightBackground(const TArray& patch, const TArray& mask) {
+  if (!Usable(patch, mask)) return std::nullopt;
+  const bool useAll = gUseAllDiffractionSpots;
+  std::vector<float> w(static_cast<std::size_t>(patch.mCount), 1.0f);
+  float s0 = 1e8f;
+  std::optional<TBackgroundPlane> last;
+  if (gNumbBiwt < 0) return last;
+  const long W = patch.mWidth, H = patch.mHeight;
+  for (long pass = 0; pass <= gNumbBiwt; ++pass) {
+    const std::optional<TBackgroundPlane> p = SolvePlane(patch, mask, &w);
+    if (!p) continue;
+    float swr = 0;
+    double sw = 0;
+    for (long j = 0; j < H; ++j)
+      for (long i = 0; i < W; ++i) {
+        const long k = j * W + i;
+        float& wk = w[std::size_t(k)];
+        if (!(mask.mData[k] > 0.001f)) {
+          wk = 10000;
+          continue;
+        }
+        const float r = std::fabs(patch.mData[k] - PlaneAt(*p, i, j));
+        swr += wk * r;
+        sw += wk;
+        wk = r;
       }
-    const double scale = weight > 0 ? sum / weight : 0;
-    if (!(scale > 0)) break;  // an exact plane
-    for (long n = 0; n < image.mCount; ++n) {
-      const double q = r[std::size_t(n)] / scale;
-      const double t = q * q * gBtune2;
-      w[std::size_t(n)] = t < 1 ? (1 - t) * (1 - t) : 0.0;
+    float s = 0.5f, scale = 0.5f;
+    if (sw > 1e-6) {
+      s = static_cast<float>(swr / sw);
+      scale = std::max(s, 0.05f);
     }
-    const std::optional<TBackgroundPlane> next = WeightedBackgroundPlane(image, mask, &w);
-    if (!next) break;
-    plane = next;
+    TBackgroundPlane plane = *p;
+    if (useAll) plane.c = std::max(p->c, float(W / 2) * p->a + float(H / 2) * p->b);
+    gBfita = plane.a, gBfitb = plane.b, gBfitc = plane.c;
+    last = plane;
+    if (std::fabs(s0 - s) < gBiweightTol || !gUseBiweight) return last;
+    s0 = s;
+    for (float& wk : w) {
+      const float t = wk / scale;
+      wk = t < gBtune ? (1 - t * t * gBtune2) * (1 - t * t * gBtune2) : 0.0f;
+    }
   }
+  return last;
+}
+
+std::optional<TBackgroundPlane> FitPeakBackgroundPlane(const TArray& patch, const TArray& mask, bool robust) {
+  if (!Usable(patch, mask)) return std::nullopt;
+  std::optional<TBackgroundPlane> plane = SolvePlane(patch, mask, nullptr);
+  if (!plane || !robust) return plane;
+  if (std::fabs(plane->a) > 1e-6f || std::fabs(plane->b) > 1e-6f || std::fabs(plane->c) > 1e-6f)
+    if (const std::optional<TBackgroundPlane> robustPlane = FitBiweightBackground(patch, mask)) plane = robustPlane;
   return plane;
 }
 
-bool FitAndSubtractPeakBackground(TArray& image, const TArray& mask) {
-  if (!SameElementCount(image, mask)) return false;
-  for (long n = 0; n < image.mCount; ++n)
-    if (image.mData[n] > gPeakIsSaturated) return false;
-  if (const auto p = FitPeakBackgroundPlane(image, mask))
-    for (long j = 0; j < image.mHeight; ++j)
-      for (long i = 0; i < image.mWidth; ++i) image.mData[j * image.mWidth + i] -= p->a * float(i) + p->b * float(j) + p->c;
-  image.ResetStatistics();
+bool FitAndSubtractPeakBackground(TArray& patch, const TArray& mask) {
+  if (!Usable(patch, mask)) return false;
+  float largest = -100000;
+  for (long k = 0; k < patch.mCount; ++k) largest = std::max(largest, patch.mData[k]);
+  if (largest > gPeakIsSaturated) return false;
+  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask);
+  if (!p) return false;
+  for (long j = 0; j < patch.mHeight; ++j)
+    for (long i = 0; i < patch.mWidth; ++i) patch.mData[j * patch.mWidth + i] -= PlaneAt(*p, i, j);
+  patch.ResetStatistics();
   return true;
-}
-
-void FitAndSubtractPeakBackMask(TArray& image, const TArray& mask) {
-  if (!SameElementCount(image, mask)) return;
-  const TBackgroundPlane p = FitPeakBackgroundPlane(image, mask, false).value_or(TBackgroundPlane{});
-  for (long j = 0; j < image.mHeight; ++j)
-    for (long i = 0; i < image.mWidth; ++i) {
-      const long n = j * image.mWidth + i;
-      image.mData[n] = mask.mData[n] < 0.9f ? image.mData[n] - (p.a * float(i) + p.b * float(j) + p.c) : 0.0f;
-    }
-  image.ResetStatistics();
 }
 
 namespace {
 
-float SubtractPlaneClipped(TArray& image, const TArray& mask, bool withOffset, bool zeroMasked) {
-  if (!SameElementCount(image, mask)) return 0;
-  const TBackgroundPlane p = FitPeakBackgroundPlane(image, mask).value_or(TBackgroundPlane{});
-  const float c = withOffset ? p.c : 0.0f;
-  for (long j = 0; j < image.mHeight; ++j)
-    for (long i = 0; i < image.mWidth; ++i) {
-      const long n = j * image.mWidth + i;
-      const float d = image.mData[n] - (p.a * float(i) + p.b * float(j) + c);
-      const bool keep = zeroMasked ? d > 0 && mask.mData[n] < 0.9f : d >= 0;
-      image.mData[n] = keep ? d : 0.0f;
+// The unsolvable case of the clearing routines: values ≤ 0 (and, with the mask, masked pixels)
+// become 0.
+void ClearWithoutPlane(TArray& patch, const TArray& mask, bool useMask) {
+  for (long k = 0; k < patch.mCount; ++k)
+    if (patch.mData[k] <= 0 || (useMask && mask.mData[k] >= 0.9f)) patch.mData[k] = 0;
+  patch.ResetStatistics();
+}
+
+float SubtractClipped(TArray& patch, const TArray& mask, bool withOffset, bool useMask) {
+  if (!Usable(patch, mask)) return 0;
+  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask);
+  if (!p) {
+    ClearWithoutPlane(patch, mask, useMask);
+    return 0;
+  }
+  TBackgroundPlane q = *p;
+  if (!withOffset) q.c = 0;
+  for (long j = 0; j < patch.mHeight; ++j)
+    for (long i = 0; i < patch.mWidth; ++i) {
+      const long k = j * patch.mWidth + i;
+      const float d = patch.mData[k] - PlaneAt(q, i, j);
+      patch.mData[k] = d <= 0 || (useMask && mask.mData[k] >= 0.9f) ? 0.0f : d;
     }
-  image.ResetStatistics();
-  return p.c;
+  patch.ResetStatistics();
+  return p->c;
 }
 
 }  // namespace
 
-float FitAndSubtractPeakBackZeroMask(TArray& image, const TArray& mask, bool withOffset) {
-  return SubtractPlaneClipped(image, mask, withOffset, true);
+void FitAndSubtractPeakBackMask(TArray& patch, const TArray& mask) {
+  if (!Usable(patch, mask)) return;
+  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask);
+  if (!p) {
+    ClearWithoutPlane(patch, mask, true);
+    return;
+  }
+  for (long j = 0; j < patch.mHeight; ++j)
+    for (long i = 0; i < patch.mWidth; ++i) {
+      const long k = j * patch.mWidth + i;
+      patch.mData[k] = mask.mData[k] < 0.9f ? patch.mData[k] - PlaneAt(*p, i, j) : 0.0f;
+    }
+  patch.ResetStatistics();
 }
 
-float FitAndSubtractPeakBackZero(TArray& image, const TArray& mask, bool withOffset) {
-  return SubtractPlaneClipped(image, mask, withOffset, false);
+float FitAndSubtractPeakBackZeroMask(TArray& patch, const TArray& mask, bool withOffset) {
+  return SubtractClipped(patch, mask, withOffset, true);
+}
+
+float FitAndSubtractPeakBackZero(TArray& patch, const TArray& mask, bool withOffset) {
+  return SubtractClipped(patch, mask, withOffset, false);
+}
+
+float FitRamp(const TArray& patch, const TArray& mask, TArray& ramp) {
+  if (!Usable(patch, mask) || ramp.mWidth != patch.mWidth || ramp.mHeight != patch.mHeight || ramp.mIsComplex) return 0;
+  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask);
+  if (!p) return 0;
+  for (long j = 0; j < patch.mHeight; ++j)
+    for (long i = 0; i < patch.mWidth; ++i) ramp.mData[j * patch.mWidth + i] = p->a * float(i) + p->b * float(j);
+  ramp.ResetStatistics();
+  return p->c;
+}
+
+float FitAndSubtractPeakRamp(TArray& patch, const TArray& mask) {
+  if (!Usable(patch, mask)) return 0;
+  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask);
+  if (!p) return 0;
+  for (long j = 0; j < patch.mHeight; ++j)
+    for (long i = 0; i < patch.mWidth; ++i) patch.mData[j * patch.mWidth + i] -= p->a * float(i) + p->b * float(j);
+  patch.ResetStatistics();
+  return p->c;
 }

@@ -43,6 +43,8 @@ public:
   bool RefineCubic(const TPeakArray& peaks, float tolerance, float* cx, float* cy);
 
   float ox = 0, oy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
+  // Steps drawn along u and v; a count of 0 leaves that vector out (a lattice line).
+  long uSteps = 1, vSteps = 1;
 
 private:
   // One weighted fit of origin, u and v to the peaks within tolerance; false (unchanged) when

@@ -1,3 +1,4 @@
+#include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
 #include "cip/ui/THKLTable.h"
 #include "app/ui/QuorvalisMain.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   InstallControlWindowCommands();
   InstallHKLTableWindows();
   InstallEDDWindowCommand();
+  InstallPeakCommands();
   InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);

@@ -171,8 +171,8 @@ void TEDDWindow::Draw() {
   }
   if (const TPeakList* peaks = mAnalysis.Peaks(); peaks && mShowPeaks) {
     for (const TPeak& p : peaks->peaks) {
-      port.ForeColor(p.state == 0 ? platform::RGBColor{65535, 65535, 0}
-                     : p.state == 1 ? platform::RGBColor{0, 65535, 0}
+      port.ForeColor(p.status == 0 ? platform::RGBColor{65535, 65535, 0}
+                     : p.status == 1 ? platform::RGBColor{0, 65535, 0}
                                     : platform::RGBColor{65535, 0, 0});
       box(float(numeric::near(p.x)), float(numeric::near(p.y)), 3);
     }

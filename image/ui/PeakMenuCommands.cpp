@@ -2,7 +2,8 @@
 
 #include "peaks/DisplacementAnalysis.h"
 #include "peaks/TLatticePeakImage.h"
-#include "peaks/TPeakListObject.h"
+#include "peaks/TLatticeObject.h"
+#include "peaks/TPeakList.h"
 #include "cip/TemplateMatching.h"
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationFunctions.h"
@@ -79,11 +80,11 @@ void ShowLatticePeakImages(const TImageWindow& window, const TPeakArray& peaks, 
 
 bool AnalyseDisplacementsCommand(TImageWindow& window) {
   const TLatticeObject* lattice = AsLattice(window.GetLattice());
-  const TPeakListObject* peaks = AsPeakList(window.GetPeakList());
+  const auto* peaks = dynamic_cast<const TPeakList*>(window.GetPeakList());
   if (lattice == nullptr || peaks == nullptr) return true;
   if (const TSelection* selection = window.Selection()) {
     const platform::Rect area = selection->mSelectionRect;
-    AnalyseDisplacements(window, peaks->Array(&area), lattice->mLattice);
+    AnalyseDisplacements(window, TPeakArray(*peaks, &area), lattice->mLattice);
     window.SetSelection(nullptr);
   } else {
     AnalyseDisplacements(window, peaks->Array(), lattice->mLattice);
@@ -97,7 +98,7 @@ bool ExtractMotifCommand(TImageWindow& window) {
   if (image == nullptr) return true;
   ExtractMotifRecord record;
   record.lattice = AsLattice(window.GetLattice());
-  record.peakList = AsPeakList(window.GetPeakList());
+  record.peakList = dynamic_cast<TPeakList*>(window.GetPeakList());
   record.mode = record.lattice != nullptr ? 1 : 0;
   record.templateWindow = record.imageWindow = &window;
   record.width = static_cast<short>(std::min(image->mData->mWidth, 32767L));
@@ -177,7 +178,7 @@ void AnalyseDisplacements(TImageWindow& window, const TPeakArray& peaks, const T
   if (!arrows.empty()) shown->AddDisplayObject(peakmenu::DisplacementOverlay(arrows));
   shown->DoUpdate();
   // The strain maps take all of the window's peaks, as the lattice lies over the whole image.
-  const TPeakListObject* all = AsPeakList(window.GetPeakList());
+  const auto* all = dynamic_cast<const TPeakList*>(window.GetPeakList());
   peakmenu::ShowLatticePeakImages(window, all != nullptr ? all->Array() : peaks, lattice);
 }
 

@@ -7,7 +7,7 @@
 
 class TImageWindow;
 class TLatticeObject;
-class TPeakListObject;
+class TPeakList;
 class TWindowList;
 
 struct ExtractMotifRecord {
@@ -23,7 +23,7 @@ struct ExtractMotifRecord {
   short resampledWidth = 0, resampledHeight = 0;
   short cellsAlongU = 1, cellsAlongV = 1;
   bool latticePointsOnly = false;
-  TPeakListObject* peakList = nullptr;
+  TPeakList* peakList = nullptr;
   TLatticeObject* lattice = nullptr;
   const TWindowList* windowList = nullptr;  // the application's when null
 };

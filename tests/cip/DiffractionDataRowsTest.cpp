@@ -22,7 +22,7 @@ struct TSpotValue {
 // Spots on a square reciprocal cell of 20 pixels at 0.01 1/Å a pixel: a* = b* = 0.2 1/Å.
 TDiffractionPeaks SquareCellSpots(const std::vector<TSpotValue>& spots, bool friedel) {
   TPeakList list;
-  for (const TSpotValue& s : spots) list.AddPeak({0, 0, s.value, s.h, s.k, 0});
+  for (const TSpotValue& s : spots) list.AppendPeak({0, 0, s.value, s.h, s.k, 0});
   TLattice l;
   l.ox = l.oy = 128, l.ux = 20, l.vy = 20;
   return TDiffractionPeaks(list, l, 0.01f, friedel);

@@ -25,7 +25,7 @@ TPeakList SquareSymmetricSpots(bool withFourFold) {
         // Heights of h² + k² alone have p4mm symmetry; a term in h² alone keeps p2mm, not p4.
         float value = 100 + 50 * std::exp(-0.1f * float(h * h + k * k));
         if (!withFourFold) value += 7 * float(h * h);
-        spots.AddPeak({0, 0, value, h, k, 0});
+        spots.AppendPeak({0, 0, value, h, k, 0});
       }
   return spots;
 }
@@ -66,11 +66,11 @@ TEST(AmplitudeResidual, ExactSymmetryGivesZeroAndUnsuitableCellsAreRefused) {
 
 TEST(AmplitudeSymmetrisation, MeansOverPresentMembersAndFriedelPairs) {
   TPeakList spots;
-  spots.AddPeak({0, 0, 10, -2, -3, 0});
-  spots.AddPeak({0, 0, 30, -2, 3, 0});
-  spots.AddPeak({0, 0, 8, 1, 0, 0});
-  spots.AddPeak({0, 0, 4, -1, 0, 0});
-  spots.AddPeak({0, 0, 6, 1, 1, 0});
+  spots.AppendPeak({0, 0, 10, -2, -3, 0});
+  spots.AppendPeak({0, 0, 30, -2, 3, 0});
+  spots.AppendPeak({0, 0, 8, 1, 0, 0});
+  spots.AppendPeak({0, 0, 4, -1, 0, 0});
+  spots.AppendPeak({0, 0, 6, 1, 1, 0});
   TLattice l = SquareLattice(91, 20.2f);
   TDiffractionPeaks plain(spots, l, 1, false);
   plain.Symmetrize(1, false);
@@ -100,7 +100,7 @@ TEST(PhaseResidual, FindsTheOriginOfACentrosymmetricList) {
   TPeakList spots;
   for (long h = -4; h <= 4; ++h)
     for (long k = -4; k <= 4; ++k)
-      if (h != 0 || k != 0) spots.AddPeak({0, 0, float(50 + 10 * ((h * 7 + k * 3) % 5 + 5)), h, k, 0});
+      if (h != 0 || k != 0) spots.AppendPeak({0, 0, float(50 + 10 * ((h * 7 + k * 3) % 5 + 5)), h, k, 0});
   TDiffractionPeaks list(spots, SquareLattice(90, 20), 1, false);
   ASSERT_EQ(TDiffractionPeaks::kPhaseOriginSteps, 64);
   const double turn = 2 * 3.14159265358979;
@@ -137,9 +137,9 @@ namespace {
 
 TEST(DiffractionPatternSynthesis, ShapesAtLatticePointsAndTheCentredCut) {
   TPeakList spots;
-  spots.AddPeak({0, 0, 2, 0, 0, 0});
-  spots.AddPeak({0, 0, 3, 1, 0, 0});
-  spots.AddPeak({0, 0, 5, -3, 0, 0});  // its corner would fall on x = 0: left out
+  spots.AppendPeak({0, 0, 2, 0, 0, 0});
+  spots.AppendPeak({0, 0, 3, 1, 0, 0});
+  spots.AppendPeak({0, 0, 5, -3, 0, 0});  // its corner would fall on x = 0: left out
   TLattice l;
   l.ox = 31.5f, l.oy = 30, l.ux = 10, l.uy = 0, l.vx = 0, l.vy = 10;
   const TDiffractionPeaks reflections(spots, l, 1, false);

@@ -5,7 +5,8 @@
 #include "tests/imagewindow/ImageMenuTestSupport.h"
 
 #include "peaks/DisplacementAnalysis.h"
-#include "peaks/TPeakListObject.h"
+#include "peaks/TLatticeObject.h"
+#include "peaks/TPeakList.h"
 #include "app/TDisplayObjectList.h"
 #include "imagewindow/TArrow.h"
 #include "imagewindow/TLineArray.h"
@@ -71,9 +72,9 @@ protected:
         p.x = PeakX(n, m);
         p.y = PeakY(n, m);
         p.value = 1;
-        peaks.AddPeak(p);
+        peaks.AppendPeak(p);
       }
-    w->AddDisplayObject(new TPeakListObject(peaks));
+    w->AddDisplayObject(new TPeakList(std::move(peaks.peaks)));
     w->AddDisplayObject(new TLatticeObject(TLattice(TVector(kOx, kOy, 0, 0), TVector(kUx, kUy, 0, 0), TVector(kVx, kVy, 0, 0))));
     for (int i = 0; i < w->DisplayObjects().Count(); ++i) w->DisplayObjects().GetObject(i)->Select(false);
     return w;
@@ -114,7 +115,7 @@ TEST_F(PeakMenu, PeakAndLatticeItemsFollowTheWindowsObjects) {
   const Case cases[] = {{"xmtf", false, true, true}, {"adsp", false, false, true}, {"tmpl", true, true, true},
                         {"AdLt", false, false, false}};
   for (const Case& c : cases) EXPECT_EQ(Enabled(w, c.id), c.plain) << c.id;
-  w.AddDisplayObject(new TPeakListObject);
+  w.AddDisplayObject(new TPeakList);
   for (const Case& c : cases) EXPECT_EQ(Enabled(w, c.id), c.peaks) << c.id;
   w.AddDisplayObject(new TLatticeObject);
   for (const Case& c : cases) EXPECT_EQ(Enabled(w, c.id), c.both) << c.id;
@@ -216,9 +217,9 @@ TEST_F(PeakMenu, MotifOfTheWindowsPeaksInEitherMode) {
       TPeak p;
       p.x = 24.0f * n + 12;
       p.y = 22.0f * m + 11;
-      peaks.AddPeak(p);
+      peaks.AppendPeak(p);
     }
-  w.AddDisplayObject(new TPeakListObject(peaks));
+  w.AddDisplayObject(new TPeakList(std::move(peaks.peaks)));
   w.AddDisplayObject(new TLatticeObject(TLattice(TVector(12, 11, 0, 0), TVector(24, 0, 0, 0), TVector(0, 22, 0, 0))));
   // As proposed: one cell resampled to the lattice's lengths.
   ASSERT_TRUE(Run(w, "xmtf"));
@@ -250,7 +251,7 @@ TEST_F(PeakMenu, MotifOfTheWindowsPeaksInEitherMode) {
 TEST_F(PeakMenu, MotifDialogOpensInTheModeTheWindowAllows) {
   // Peaks without a lattice: template mode, the cell controls dimmed, the image's size proposed.
   TImageWindow& w = *Open(96, 80, [](long x, long y) { return static_cast<float>(x % 7 + y % 5); });
-  w.AddDisplayObject(new TPeakListObject);
+  w.AddDisplayObject(new TPeakList);
   struct Seen {
     int templateMode = -1, cellMode = -1;
     bool cellModeEnabled = true, resampleEnabled = true;

@@ -1,0 +1,128 @@
+#include "peaks/ui/TPeakFindDialog.h"
+
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "numeric/TArray.h"
+#include "peaks/PlateauPeakSearch.h"
+#include "peaks/TPeakList.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string Format(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+std::string FormatInt(long v) { return std::to_string(v); }
+
+// The image's minimum and maximum of the shown values (moduli of complex pixels).
+void Range(const TImage& image, float& lo, float& hi) {
+  const TArray& a = *image.mData;
+  lo = hi = 0;
+  for (long i = 0; i < a.mCount; ++i) {
+    const float v = a.mIsComplex ? std::hypot(a.mData[2 * i], a.mData[2 * i + 1]) : a.mData[i];
+    if (i == 0 || v < lo) lo = v;
+    if (i == 0 || v > hi) hi = v;
+  }
+}
+
+}  // namespace
+
+TPeakFindDialog::TPeakFindDialog(const TImage& image, PeakCriteraRecord& record)
+    : TNibDialog("Processing2", "PeakFind"), mImage(image), mRecord(record), mOldMin(record.minValue),
+      mOldMax(record.maxValue) {
+  float lo = 0, hi = 0;
+  Range(image, lo, hi);
+  if (record.image == &image) {
+    SetControlValue(3, record.findMaxima ? 1 : 0);
+    SetControlValue(4, record.findMaxima ? 0 : 1);
+    SetControlValue(7, record.useCMRadius ? 1 : 0);
+    SetDialogItemText(8, Format("%.3f", record.minValue));
+    SetDialogItemText(9, Format("%.3f", record.maxValue));
+    SetDialogItemText(10, FormatInt(record.border));
+    SetDialogItemText(11, FormatInt(record.cmRadius));
+    SetDialogItemText(12, FormatInt(record.minDistance));
+  } else {
+    SetControlValue(3, 1);
+    SetControlValue(4, 0);
+    SetControlValue(7, 0);
+    SetDialogItemText(8, Format("%.3f", 0.8 * double(hi)));
+    SetDialogItemText(9, Format("%.3f", 1.01 * double(hi)));
+    SetDialogItemText(10, "0");
+    SetDialogItemText(11, "0");
+    SetDialogItemText(12, "0");
+  }
+  SetControlValue(6, record.showBinaryImage ? 1 : 0);
+  SetDialogItemText(17, Format("%.3f", lo));
+  SetDialogItemText(18, Format("%.3f", hi));
+  SelectDialogItemText(8);
+}
+
+void TPeakFindDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  TNibDialog::DoKeyDownInControl(controlId, key);
+  if (controlId != 11) return;
+  const std::string text = GetDialogItemText(11).value_or("");
+  SetControlValue(7, !text.empty() && std::atoi(text.c_str()) != 0 ? 1 : 0);
+}
+
+bool TPeakFindDialog::DoDialogCommand(std::uint32_t cmd) {
+  switch (cmd) {
+    case platform::FourChar("dg03"): SetControlValue(4, 0); SetControlValue(3, 1); return true;
+    case platform::FourChar("dg04"): SetControlValue(3, 0); SetControlValue(4, 1); return true;
+    case platform::FourChar("dg07"):
+      if (GetControlValue(7) != 0) SelectDialogItemText(11);
+      return true;
+    default: return false;
+  }
+}
+
+short TPeakFindDialog::VerifyInput() {
+  const long halfW = mImage.mData->mWidth / 2, halfH = mImage.mData->mHeight / 2;
+  short bad = 0;
+  const auto check = [&](int item, const char* message, std::int16_t old) {
+    const long v = std::atol(GetDialogItemText(item).value_or("").c_str());
+    if (v >= 0 && v <= halfW && v <= halfH) return;
+    PutMessage(message);
+    char t[16];
+    std::snprintf(t, sizeof t, "%.2hd", old);
+    SetDialogItemText(item, t);
+    SelectDialogItemText(item);
+    bad = static_cast<short>(item);
+  };
+  check(11, "The C.M. Refinement Radius must have a value between 0 and half the width (or height) of the Image",
+        mRecord.cmRadius);
+  check(12, "The Minimum Distance between Peaks must be between 0 and half the width (or height) of the Image",
+        mRecord.minDistance);
+  return bad;
+}
+
+void TPeakFindDialog::CollectDialogInput() {
+  const auto read = [&](int item, float old) {
+    const double v = std::atof(GetDialogItemText(item).value_or("").c_str());
+    return std::fabs(v - double(old)) < 0.001 ? old : static_cast<float>(v);
+  };
+  mRecord.minValue = read(8, mOldMin);
+  mRecord.maxValue = read(9, mOldMax);
+  mRecord.cmRadius = static_cast<std::int16_t>(std::atoi(GetDialogItemText(11).value_or("").c_str()));
+  mRecord.minDistance = static_cast<std::int16_t>(std::atoi(GetDialogItemText(12).value_or("").c_str()));
+  mRecord.border = static_cast<std::int16_t>(std::atoi(GetDialogItemText(10).value_or("").c_str()));
+  mRecord.useCMRadius = GetControlValue(7) != 0;
+  mRecord.findMaxima = GetControlValue(3) != 0;
+  mRecord.showBinaryImage = GetControlValue(6) != 0;
+  mRecord.image = &mImage;
+}
+
+bool GetPeakCriteria(const TImage& image, PeakCriteraRecord& criteria) {
+  TPeakFindDialog dialog(image, criteria);
+  return dialog.DoModal() != 0;
+}
+
+std::unique_ptr<TPeakList> FindPeaksInImage(const TImage& image, const platform::Rect* area) {
+  if (!GetPeakCriteria(image, gPeakCriteraRecord)) return nullptr;
+  return FindPeaks(image, gPeakCriteraRecord, area);
+}

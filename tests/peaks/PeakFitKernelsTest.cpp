@@ -1,0 +1,238 @@
+// The peak models, the pixel order, the fitting loops' guards and the drivers' refusals.
+
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "numeric/TArray.h"
+#include "peaks/PeakFitDrivers.h"
+#include "peaks/PeakFitKernels.h"
+#include "peaks/TPeak.h"
+#include "peaks/TPeakArray.h"
+#include "peaks/TSpiral.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Messages shown while the object lives.
+struct TMessages {
+  TMessages() {
+    TMessageSinks sinks;
+    sinks.putMessage = [this](std::string_view t) { shown.emplace_back(t); };
+    sinks.writeStatus = [this](std::string_view t) { status = std::string(t); };
+    sinks.report = [](std::string_view) {};
+    previous = InstallMessageSinks(std::move(sinks));
+  }
+  ~TMessages() { InstallMessageSinks(std::move(previous)); }
+  std::vector<std::string> shown;
+  std::string status;
+  TMessageSinks previous;
+};
+
+TEST(PeakFitKernels, ModelDerivativesEqualCentralDifferences) {
+  const TSpiral spiral(26, 398, 2), line(26, 200, 1);
+  std::vector<float> cols{11, 14, 12.5f}, rows{12, 13, 16};
+  TPeakFitContext two, one, pairs;
+  two.spiral = &spiral;
+  one.spiral = &line;
+  pairs.positionColumns = &cols;
+  pairs.positionRows = &rows;
+  struct Case {
+    const char* name;
+    TPeakModelFunction f;
+    const TPeakFitContext* context;
+    std::vector<double> a;  // from a[1]
+    double x;
+  };
+  const Case cases[] = {
+      {"fgauss2", fgauss2, &two, {12.7, 13.4, 3.1, 2.0, 40}, 17},
+      {"fexp5", fexp5, &two, {12.7, 13.4, 3.1, 2.0, 40}, 17},
+      {"fpara", fpara, &two, {12.7, 13.4, 3.1, 2.0, 0.4, 0.7}, 17},
+      {"fcone6", fcone6, &two, {12.7, 13.4, 3.1, 2.2, -4, 9}, 17},
+      {"fcos6", fcos6, &two, {12.7, 13.4, 3.1, 2.0, 0.4, 0.7}, 17},
+      {"fdonut", fdonut, &two, {12.7, 13.4, -0.3, 2.0, -0.2, 30, 3.3}, 17},
+      {"f2gauss2", f2gauss2, &pairs, {11.5, 12.5, 2.5, 1.0, 30, 13.8, 14.9, 20}, 2},
+      {"fgauss4", fgauss4, &one, {12.6, 3.1, 2.0, 40}, 5},
+      {"fpara3", fpara3, &one, {12.6, 3.1, 2.0}, 5},
+      {"fcone3", fcone3, &one, {12.6, -3.1, 2.0}, 5},
+      {"fcos4", fcos4, &one, {12.6, 3.1, 2.0, 0.4}, 5},
+      {"f1DPolynomial3", f1DPolynomial3, &one, {1.5, -0.5, 0.25, 0.125}, 2.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> a(c.a.size() + 1, 0.0);
+    std::copy(c.a.begin(), c.a.end(), a.begin() + 1);
+    std::vector<double> dyda(a.size()), unused(a.size());
+    double y = 0;
+    c.f(*c.context, c.x, a.data(), &y, dyda.data());
+    for (std::size_t j = 1; j < a.size(); ++j) {
+      const double h = 1e-6 * std::max(1.0, std::fabs(a[j]));
+      std::vector<double> up = a, down = a;
+      up[j] += h;
+      down[j] -= h;
+      double yu = 0, yd = 0;
+      c.f(*c.context, c.x, up.data(), &yu, unused.data());
+      c.f(*c.context, c.x, down.data(), &yd, unused.data());
+      EXPECT_NEAR(dyda[j], (yu - yd) / (2 * h), 1e-5 * std::max(1.0, std::fabs(dyda[j]))) << "parameter " << j;
+    }
+  }
+  // The exponential's centre and the polynomial at 2.
+  double a5[6] = {0, 13, 13, 3, 2, 40}, y = 0, d[6];
+  TPeakFitContext centre;
+  const TSpiral s(26, 10, 2);
+  centre.spiral = &s;
+  fexp5(centre, 0, a5, &y, d);
+  EXPECT_EQ(y, 42);
+  EXPECT_EQ(std::vector<double>(d + 1, d + 6), (std::vector<double>{0, 0, 0, 1, 1}));
+  double p[5] = {0, 1, 1, 1, 1};
+  f1DPolynomial3(centre, 2, p, &y, d);
+  EXPECT_EQ(y, 15);
+  EXPECT_EQ(std::vector<double>(d + 1, d + 5), (std::vector<double>{1, 2, 4, 8}));
+}
+
+TEST(PeakFitKernels, SpiralOrdersAndCounts) {
+  const TSpiral s26(26, 398, 2);
+  ASSERT_EQ(s26.Count(), 398);
+  const std::vector<std::pair<int, int>> first26{{13, 13}, {13, 12}, {12, 12}, {12, 13},
+                                                 {11, 12}, {11, 13}, {12, 14}, {13, 14}};
+  for (std::size_t k = 0; k < first26.size(); ++k) {
+    EXPECT_EQ(s26.xOffsets[k], first26[k].first) << k;
+    EXPECT_EQ(s26.yOffsets[k], first26[k].second) << k;
+  }
+  const TSpiral s10(10, 59, 2);
+  const std::vector<std::pair<int, int>> first10{{5, 5}, {5, 4}, {4, 4}, {4, 5}, {3, 4}, {3, 5}, {4, 6}, {5, 6}};
+  for (std::size_t k = 0; k < first10.size(); ++k) {
+    EXPECT_EQ(s10.xOffsets[k], first10[k].first) << k;
+    EXPECT_EQ(s10.yOffsets[k], first10[k].second) << k;
+  }
+  EXPECT_EQ(TSpiral(25, 368, 2).Count(), 368);
+  // Where the walk falls short, the order says how many cells it holds, all inside the square.
+  const TSpiral s64(64, 2413, 2);
+  EXPECT_LT(s64.Count(), 2300);
+  for (long k = 0; k < s64.Count(); ++k) {
+    EXPECT_GE(s64.xOffsets[std::size_t(k)], 1);
+    EXPECT_LE(s64.yOffsets[std::size_t(k)], 63);
+  }
+  EXPECT_EQ(TSpiral(4, 9, 2).Count(), 4);
+  const TSpiral l10(10, 7, 1), l25(25, 5, 1);
+  EXPECT_EQ(l10.xOffsets, (std::vector<std::int32_t>{5, 4, 6, 3, 7, 2, 8}));
+  EXPECT_EQ(l25.xOffsets, (std::vector<std::int32_t>{12, 11, 13, 10, 14}));
+}
+
+TImage Gaussians(long w, long h, const std::vector<std::pair<float, float>>& centres, float width = 3) {
+  TImage image(w, h);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      float v = 5;
+      for (const auto& [cx, cy] : centres)
+        v += 100 * std::exp(-((float(x) - cx) * (float(x) - cx) + (float(y) - cy) * (float(y) - cy)) / (width * width));
+      image.mData->mData[y * w + x] = v;
+    }
+  image.mData->ResetStatistics();
+  return image;
+}
+
+TEST(PeakFitDrivers, RefusedArgumentsSayWhy) {
+  TMessages messages;
+  const TImage image = Gaussians(64, 64, {{32, 32}});
+  TPeakArray one;
+  one.Add(32, 32, 100);
+  EXPECT_EQ(FitPeaks(image, &one, 10, 3, 100, 10, PeakShapeType::kGaussian), nullptr);
+  EXPECT_EQ(FitPeaks(image, &one, 10, 4, 9, 10, PeakShapeType::kGaussian), nullptr);
+  EXPECT_EQ(FitPeaks(image, &one, 10, 26, 100, 10, PeakShapeType::kDonut), nullptr);
+  TPeak peak(32, 32, 100);
+  EXPECT_FALSE(FitPeak(peak, image, 10, 26, 100, 10, static_cast<PeakShapeType>(7)));
+  ASSERT_EQ(messages.shown.size(), 4u);
+  EXPECT_EQ(messages.shown[0], "Peak Size is too small");
+  EXPECT_EQ(messages.shown[1], "Number pf pixels per Peak is too small");
+  EXPECT_TRUE(messages.status.empty());
+}
+
+TEST(PeakFitDrivers, MorePixelsPerPeakThanTheOrderHoldsStayInBounds) {
+  TMessages messages;
+  const TImage image = Gaussians(96, 96, {{48, 48}});
+  TPeakArray one;
+  one.Add(48, 48, 100);
+  // Size 6: the order holds fewer cells than asked, and far fewer than 1000.
+  const std::unique_ptr<TArray> table = FitPeaks(image, &one, 1e9f, 6, 1000, 10, PeakShapeType::kGaussian);
+  (void)table;
+  EXPECT_EQ(messages.status, "Idle");
+}
+
+TEST(PeakFitDrivers, FlatDataGiveFiniteFitsOrNone) {
+  TMessages messages;
+  TImage flat(64, 64);
+  for (long i = 0; i < 64 * 64; ++i) flat.mData->mData[i] = 3;
+  TPeak peak(32, 32, 3);
+  FitPeak(peak, flat, 10, 26, 100, 10, PeakShapeType::kGaussian);
+  EXPECT_TRUE(std::isfinite(peak.x));
+  EXPECT_TRUE(std::isfinite(peak.value));
+}
+
+TEST(PeakFitDrivers, FitPeakWritesTheFitBack) {
+  TMessages messages;
+  const TImage image = Gaussians(64, 64, {{30.4f, 33.7f}});
+  TPeak peak(30, 34, 105);
+  ASSERT_TRUE(FitPeak(peak, image, 10, 26, 100, 20, PeakShapeType::kGaussian));
+  EXPECT_NEAR(peak.x, 30.4f, 1e-3);
+  EXPECT_NEAR(peak.y, 33.7f, 1e-3);
+  EXPECT_NEAR(peak.value, 100, 0.1);
+  EXPECT_NEAR(peak.level, 5, 0.1);
+}
+
+TEST(PeakFitDrivers, ScanModeFindsEveryMaximum) {
+  TMessages messages;
+  const TImage image = Gaussians(96, 64, {{20, 20}, {60, 30}, {40, 45}});
+  const std::unique_ptr<TArray> table = FitPeaks(image, nullptr, 10, 26, 100, 20, PeakShapeType::kGaussian);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->mHeight, 3);
+  EXPECT_EQ(messages.status, "Idle");
+}
+
+TEST(PeakFitDrivers, PairsAreFormedGreedilyInArrayOrder) {
+  TPeakArray peaks;
+  peaks.Add(0, 0, 10);
+  peaks.Add(5, 0, 20);
+  peaks.Add(8, 0, 30);
+  const TPeakArray dropped = CreateDoublePeaks(peaks, 6, false, 2, 3);
+  ASSERT_EQ(dropped.Count(), 2);
+  EXPECT_EQ(dropped.x, (std::vector<float>{0, 5}));
+  const TPeakArray kept = CreateDoublePeaks(peaks, 6, true, 2, 3);
+  ASSERT_EQ(kept.Count(), 4);
+  EXPECT_EQ(kept.x[3], 10);
+  EXPECT_EQ(kept.y[3], 3);
+  EXPECT_FLOAT_EQ(kept.value[3], 24);
+  TMessages messages;
+  TPeakArray far;
+  far.Add(10, 10, 1);
+  far.Add(40, 40, 1);
+  const TImage image = Gaussians(64, 64, {{10, 10}, {40, 40}});
+  EXPECT_EQ(FitDoublePeaks(image, far, 10, 26, 100, 10, 10, false, 0, 0).table, nullptr);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0], "No double peaks were found");
+}
+
+TEST(PeakFitDrivers, ProfilePeaksOfAGraph) {
+  TMessages messages;
+  TImage row(200, 1);
+  for (long x = 0; x < 200; ++x) {
+    const float d1 = float(x) - 60.3f, d2 = float(x) - 130.8f;
+    row.mData->mData[x] = 2 + 50 * std::exp(-d1 * d1 / 16) + 30 * std::exp(-d2 * d2 / 25);
+  }
+  TPeakArray peaks;
+  peaks.Add(60, 0, 1);
+  peaks.Add(131, 0, 1);
+  const std::unique_ptr<TArray> table = Fit1DPeaks(row, peaks, 10, 25, 10, 20, PeakShapeType::kGaussian);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->mHeight, 2);
+  EXPECT_NEAR(table->mData[2], 60.3f, 0.01);
+  EXPECT_NEAR(table->mData[4], 50, 0.1);
+  EXPECT_NEAR(table->mData[5], 4, 0.01);
+  EXPECT_NEAR(table->mData[8 + 2], 130.8f, 0.01);
+}
+
+}  // namespace
