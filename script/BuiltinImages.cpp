@@ -7,7 +7,11 @@
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
 
+#include "numeric/WrapIndex.h"
+
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <string>
 
@@ -142,24 +146,248 @@ bool call_exprsize3(TBuiltinCall& call) {
 }
 
 
-// ---- Rows whose handlers come later --------------------------------------------------------------
+// ---- Sizes and names --------------------------------------------------------------------------
 
-constexpr BuiltinHandler call_get2dsize = nullptr;
-constexpr BuiltinHandler call_getheight = nullptr;
-constexpr BuiltinHandler call_getname = nullptr;
-constexpr BuiltinHandler call_GetPixel = nullptr;
-constexpr BuiltinHandler call_GetPixelAmplitude = nullptr;
-constexpr BuiltinHandler call_GetPixelImag = nullptr;
-constexpr BuiltinHandler call_GetPixelPhase = nullptr;
-constexpr BuiltinHandler call_GetPixelReal = nullptr;
-constexpr BuiltinHandler call_getsize = nullptr;
-constexpr BuiltinHandler call_GetTableEntry = nullptr;
-constexpr BuiltinHandler call_getwidth = nullptr;
-constexpr BuiltinHandler call_SetName = nullptr;
-constexpr BuiltinHandler call_SetPixel = nullptr;
-constexpr BuiltinHandler call_SetPixelAmplitude = nullptr;
-constexpr BuiltinHandler call_SetPixelPhase = nullptr;
-constexpr BuiltinHandler call_SetTableEntry = nullptr;
+bool ImageSize(TBuiltinCall& call, const char* countText, const char* what, bool height) {
+  call.Fetch(1);
+  call.ExpectCount(1, countText);
+  const TImage& image = call.ImageArgument(0, what);
+  return call.ReturnNumber(static_cast<float>(height ? image.mData->mHeight : image.mData->mWidth));
+}
+
+bool call_getwidth(TBuiltinCall& call) {
+  return ImageSize(call, "Wrong number of arguments to 'getwidth(image)'", "GetWidth", false);
+}
+
+bool call_getheight(TBuiltinCall& call) {
+  return ImageSize(call, "Wrong number of arguments to 'getheight(image)'", "GetHeight", true);
+}
+
+// The two variables named by arguments 1 and 2 take the width and the height; both are read
+// before either is stored, so a variable named twice (or the image's own) is safe.
+bool StoreSize(TBuiltinCall& call, const char* countText, const char* what) {
+  call.Fetch(3);
+  call.ExpectCount(3, countText);
+  const TImage& image = call.ImageArgument(0, what);
+  const float width = static_cast<float>(image.mData->mWidth);
+  const float height = static_cast<float>(image.mData->mHeight);
+  TVariable* w = call.Variable(1);
+  TVariable* h = call.Variable(2);
+  if (w != nullptr) StoreNumber(*w, width);
+  if (h != nullptr) StoreNumber(*h, height);
+  return call.ReturnNothing();
+}
+
+bool call_getsize(TBuiltinCall& call) {
+  return StoreSize(call, "Wrong number of arguments to 'getsize(image,number,number)'", "GetSize");
+}
+
+bool call_get2dsize(TBuiltinCall& call) {
+  return StoreSize(call, "Wrong number of arguments to 'get2size(image,number,number)'", "Get2DSize");
+}
+
+bool call_getname(TBuiltinCall& call) {
+  call.Fetch(1);
+  call.ExpectCount(1, "Wrong number of arguments to 'getname(image)'");
+  return call.ReturnString(call.ImageArgument(0, "GetName").mName);
+}
+
+bool call_SetName(TBuiltinCall& call) {
+  call.Fetch(2);
+  call.ExpectCount(2, "Wrong number of arguments to SetName");
+  TVariable& v = call.Target(0);
+  if (!v.IsImageType())
+    ScriptExecutionError(FormatScriptText("Argument %s to SetName is not an image", v.mName));
+  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+  v.mImage->SetName(call.Text(1));
+  return call.ReturnNothing();
+}
+
+// ---- Pixels ------------------------------------------------------------------------------------
+
+// The pixel position of arguments 1 and 2, which must lie in the image.
+struct TPixel {
+  long x;
+  long y;
+};
+
+TPixel PixelOf(TBuiltinCall& call, const TImage& image) {
+  const long x = call.Near(1);
+  const long y = call.Near(2);
+  if (x < 0 || y < 0 || x >= image.mData->mWidth || y >= image.mData->mHeight)
+    AlertAndThrow("Pixel [" + std::to_string(x) + "," + std::to_string(y) + "] is not within image");
+  return {x, y};
+}
+
+// Stores a value as setpixel does: a real pixel takes the number (a complex value's real part);
+// a complex pixel takes both parts of a complex value, or the real part of a number.
+void StoreValue(TImage& image, long index, const TVariable& value) {
+  float* p = image.mData->mData;
+  if (image.mData->mIsComplex) {
+    p[2 * index] = value.ScalarValue();
+    if (value.mType == kComplexNumber) p[2 * index + 1] = value.mComplex.im;
+  } else {
+    p[index] = value.ScalarValue();
+  }
+}
+
+bool call_GetPixel(TBuiltinCall& call) {
+  call.Fetch(3);
+  call.ExpectCount(3, "Wrong number of arguments to GetPixel");
+  const TImage& image = call.ImageArgumentAlerting(0, "GetPixel");
+  const TPixel p = PixelOf(call, image);
+  const long i = p.x + p.y * image.mData->mWidth;
+  if (image.mData->mIsComplex) return call.ReturnComplex({image.mData->mData[2 * i], image.mData->mData[2 * i + 1]});
+  return call.ReturnNumber(image.mData->mData[i]);
+}
+
+// The variable's own image (a value that names no variable changes nothing); null then.
+TImage* OwnImageOf(TBuiltinCall& call, const char* what) {
+  TVariable* v = call.Variable(0);
+  if (v == nullptr) return nullptr;
+  if (!v->IsImageType()) ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v->mName));
+  if (v->mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v->mName));
+  return v->mImage;
+}
+
+bool call_SetPixel(TBuiltinCall& call) {
+  call.Fetch(4);
+  call.ExpectCount(4, "Wrong number of arguments to SetPixel");
+  TImage* image = OwnImageOf(call, "SetPixel");
+  if (image == nullptr) return call.ReturnNothing();
+  const TPixel p = PixelOf(call, *image);
+  StoreValue(*image, p.x + p.y * image->mData->mWidth, call.Arg(3));
+  return call.ReturnNothing();
+}
+
+// Amplitude or phase of the pixel as displayed (a transform is read at its centred position).
+bool call_GetPixelAmplitude(TBuiltinCall& call) {
+  call.Fetch(3);
+  call.ExpectCount(3, "Wrong number of arguments to GetPixelAmplitude(number,number)");
+  const TImage& image = call.ImageArgumentAlerting(0, "GetPixelAmplitude");
+  const TPixel p = PixelOf(call, image);
+  return call.ReturnNumber(image.GetPixelAmplitude(p.x, p.y, 0));
+}
+
+bool call_GetPixelPhase(TBuiltinCall& call) {
+  call.Fetch(3);
+  call.ExpectCount(3, "Wrong number of arguments to GetPixelPhase(number x, number y)");
+  const TImage& image = call.ImageArgumentAlerting(0, "GetPixelPhase");
+  const TPixel p = PixelOf(call, image);
+  return call.ReturnNumber(image.GetPixelPhase(p.x, p.y, 0));
+}
+
+// The real or imaginary part averaged over the disc of the radius about the pixel: the pixels of
+// the disc that lie in the image (a transform's positions wrap, so all of them do).
+bool DiscAverage(TBuiltinCall& call, const char* countText, const char* what, bool imaginary) {
+  call.Fetch(4);
+  call.ExpectCountBetween(3, 4, countText);
+  const TImage& image = call.ImageArgumentAlerting(0, what);
+  const TPixel p = PixelOf(call, image);
+  const TArray& a = *image.mData;
+  const long radius = std::clamp(call.Near(3), 0L, std::max(a.mWidth, a.mHeight));
+  double sum = 0;
+  long count = 0;
+  for (long j = -radius; j <= radius; ++j)
+    for (long i = -radius; i <= radius; ++i) {
+      if (i * i + j * j > radius * radius) continue;
+      long x = p.x + i, y = p.y + j;
+      if (image.mIsRealSpace) {
+        if (x < 0 || y < 0 || x >= a.mWidth || y >= a.mHeight) continue;
+      } else {
+        x = numeric::WrapIndex(x - a.mWidth / 2, a.mWidth);
+        y = numeric::WrapIndex(y - a.mHeight / 2, a.mHeight);
+      }
+      const long index = x + y * a.mWidth;
+      if (a.mIsComplex) sum += a.mData[2 * index + (imaginary ? 1 : 0)];
+      else if (!imaginary) sum += a.mData[index];
+      ++count;
+    }
+  return call.ReturnNumber(static_cast<float>(sum / static_cast<double>(count)));
+}
+
+bool call_GetPixelReal(TBuiltinCall& call) {
+  return DiscAverage(call, "Wrong number of arguments to GetPixelReal(number x, number y [, number radiusToAverage])",
+                     "GetPixelReal", false);
+}
+
+bool call_GetPixelImag(TBuiltinCall& call) {
+  return DiscAverage(call, "Wrong number of arguments to GetPixelImag(number x, number y [, number radiusToAverage])",
+                     "GetPixelImag", true);
+}
+
+// The amplitude (phase) of a pixel of the variable's own image, its phase (amplitude) kept. A
+// real pixel keeps its sign as its phase; a real image has no phase to set.
+bool SetPixelPolar(TBuiltinCall& call, bool amplitude) {
+  const char* what = amplitude ? "SetPixelAmplitude" : "SetPixelPhase";
+  call.Fetch(4);
+  call.ExpectCount(4, std::string("Wrong number of arguments to ") + what + "(Image theImage, number x, number y, number value)");
+  TImage* image = OwnImageOf(call, what);
+  if (image == nullptr) return call.ReturnNothing();
+  const TPixel p = PixelOf(call, *image);
+  const float value = call.Number(3);
+  const long index = p.x + p.y * image->mData->mWidth;
+  float* d = image->mData->mData;
+  if (!image->mData->mIsComplex) {
+    if (!amplitude) ThrowScriptText(std::string(what) + " needs a complex image");
+    d[index] = std::copysign(value, d[index]);
+    return call.ReturnNothing();
+  }
+  const std::complex<float> z(d[2 * index], d[2 * index + 1]);
+  const std::complex<float> set = amplitude ? std::polar(value, std::arg(z)) : std::polar(std::abs(z), value);
+  d[2 * index] = set.real();
+  d[2 * index + 1] = set.imag();
+  return call.ReturnNothing();
+}
+
+bool call_SetPixelAmplitude(TBuiltinCall& call) { return SetPixelPolar(call, true); }
+bool call_SetPixelPhase(TBuiltinCall& call) { return SetPixelPolar(call, false); }
+
+// ---- Tables ------------------------------------------------------------------------------------
+
+// The entry (column, row), counted from 1, of the table that argument 0 names.
+long TableEntry(TBuiltinCall& call, TVariable*& table, const char* what, bool reading) {
+  table = call.Variable(0);
+  if (table == nullptr) {
+    if (!reading) return -1;
+    ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an Image/Table").c_str(), call.Arg(0).mName));
+  }
+  if (!table->IsImageType())
+    ScriptExecutionError(FormatScriptText(
+        ("Argument %s to " + std::string(what) + (reading ? " is not an Image/Table" : " is not an image/table")).c_str(),
+        table->mName));
+  if (table->mImage == nullptr)
+    AlertAndThrow(FormatScriptText(reading ? "The Table/Image %s does not exist" : "The Image/Table %s does not exist", table->mName));
+  const TImage& image = *table->mImage;
+  if (image.mDisplayType != ImageDisplayMode::kTableDisplay)
+    AlertAndThrow(FormatScriptText("The specified target %s is not a Table", table->mName));
+  const long c = call.Near(1);
+  const long r = call.Near(2);
+  if (c < 1 || r < 1 || c > image.mData->mWidth || r > image.mData->mHeight)
+    AlertAndThrow("Entry [" + std::to_string(c) + "," + std::to_string(r) + "] is not within the table");
+  return (c - 1) + (r - 1) * image.mData->mWidth;
+}
+
+bool call_GetTableEntry(TBuiltinCall& call) {
+  call.Fetch(3);
+  call.ExpectCount(3, "Wrong number of arguments to GetTableEntry");
+  TVariable* table = nullptr;
+  const long i = TableEntry(call, table, "GetTableEntry", true);
+  const TArray& a = *table->mImage->mData;
+  if (a.mIsComplex) return call.ReturnComplex({a.mData[2 * i], a.mData[2 * i + 1]});
+  return call.ReturnNumber(a.mData[i]);
+}
+
+bool call_SetTableEntry(TBuiltinCall& call) {
+  call.Fetch(4);
+  call.ExpectCount(4, "Wrong number of arguments to SetTableEntry");
+  TVariable* table = nullptr;
+  const long i = TableEntry(call, table, "SetTableEntry", false);
+  if (i < 0) return call.ReturnNothing();
+  StoreValue(*table->mImage, i, call.Arg(3));
+  ImageChanged(*table->mImage);
+  return call.ReturnNothing();
+}
 
 const TBuiltinFunction kImageRows[] = {
     {"createcompleximage", call_createcompleximage,
