@@ -25,11 +25,9 @@ long Bounded(float x) {
   return static_cast<long>(x);
 }
 
-// A variable whose object an argument may read in place of a copy.
-bool Borrowable(const TVariable& v) {
-  return (v.IsImageType() && v.mImage != nullptr) || (v.IsVolumeType() && v.mVolume != nullptr) ||
-         (v.mType == kImageStack && v.mStack != nullptr);
-}
+// A variable that an argument reads in place of a copy: images, volumes and stacks, also when
+// the variable holds none (so that the handler can name it).
+bool Borrowable(const TVariable& v) { return v.IsImageType() || v.IsVolumeType() || v.mType == kImageStack; }
 
 }  // namespace
 
@@ -73,6 +71,7 @@ std::size_t TBuiltinCall::Fetch(std::size_t max) {
   mOwned.clear();
   mOwned.resize(n);
   mArgs.assign(n, nullptr);
+  mPlain.assign(n, false);
   // Plain names are looked at only once every other argument has been evaluated, so that an
   // argument with side effects cannot free an object that an earlier one refers to.
   const auto plainName = [&](std::size_t i) {
@@ -87,6 +86,7 @@ std::size_t TBuiltinCall::Fetch(std::size_t max) {
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (!plainName(i)) continue;
+    mPlain[i] = true;
     TVariable* v = mInterpreter.LookUp(*mCall.kids[i]);
     if (v != nullptr && Borrowable(*v)) {
       mArgs[i] = v;
@@ -113,9 +113,8 @@ TVariable& TBuiltinCall::Own(std::size_t i) {
 }
 
 TVariable* TBuiltinCall::Variable(std::size_t i) {
-  const std::string& name = Arg(i).mName;
-  if (name == "arg") return nullptr;
-  return mInterpreter.find_var(name);
+  if (i >= Count() || !mPlain[i]) return nullptr;
+  return mInterpreter.LookUp(*mCall.kids[i]);
 }
 
 TVariable& TBuiltinCall::Target(std::size_t i) {

@@ -48,7 +48,7 @@ public:
   const TVariable& Arg(std::size_t i) const { return *mArgs.at(i); }
   // The argument as a value of the call's own (a variable's object is copied first).
   TVariable& Own(std::size_t i);
-  // The variable that argument i names (its name is not "arg"); null when there is none.
+  // The variable that argument i names when it is written as a plain name; null otherwise.
   TVariable* Variable(std::size_t i);
   // The argument-name rule: the named variable itself, else the call's own value.
   TVariable& Target(std::size_t i);
@@ -88,6 +88,7 @@ private:
   const TScriptNode& mCall;
   std::vector<std::unique_ptr<TVariable>> mOwned;  // one per argument; null when borrowed
   std::vector<TVariable*> mArgs;
+  std::vector<bool> mPlain;  // the argument is written as a plain variable name
 };
 
 // The alert-and-throw failure style: the text is shown, then "Script Execution Error" thrown.

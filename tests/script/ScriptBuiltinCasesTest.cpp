@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "numeric/RandomNumbers.h"
+
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +87,38 @@ TEST(BuiltinCases, ValuesAgreeWithNumpyAndScipy) {
     EXPECT_EQ(outcome.log, "");
     EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
   }
+}
+
+
+// The largest distance between the empirical distribution of the logged values and the model's.
+double KolmogorovSmirnov(const std::string& log, double (*cdf)(double)) {
+  std::vector<double> values;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) values.push_back(std::stod(line));
+  std::sort(values.begin(), values.end());
+  double largest = 0;
+  const double n = static_cast<double>(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double f = cdf(values[i]);
+    largest = std::max({largest, f - static_cast<double>(i) / n, static_cast<double>(i + 1) / n - f});
+  }
+  return largest;
+}
+
+// 10^4 draws of each generator, with a fixed seed: the Kolmogorov-Smirnov statistic stays below
+// its 1 % critical value 1.63/sqrt(n).
+TEST(BuiltinCases, RandomNumbersFollowTheirDistributions) {
+  constexpr int kDraws = 10000;
+  const double critical = 1.63 / std::sqrt(static_cast<double>(kDraws));
+  SeedRandomNumberGenerator(12345);
+  const TScriptOutcome uniform = RunCaptured(
+      "image r = exprsize(100, 100, 0)\nr = random(2)\nnumber x, y\nfor (y = 0; y < 100; y++) for (x = 0; x < 100; x++) "
+      "print(getpixel(r, x, y))");
+  ASSERT_TRUE(uniform.messages.empty()) << uniform.messages.front();
+  EXPECT_LT(KolmogorovSmirnov(uniform.log, [](double v) { return std::clamp(v / 2, 0.0, 1.0); }), critical);
+  const TScriptOutcome normal = RunCaptured("number i\nfor (i = 0; i < 10000; i++) print(gaussianrandom())");
+  ASSERT_TRUE(normal.messages.empty()) << normal.messages.front();
+  EXPECT_LT(KolmogorovSmirnov(normal.log, [](double v) { return 0.5 * std::erfc(-v / std::sqrt(2.0)); }), critical);
 }
 
 }  // namespace
