@@ -102,7 +102,7 @@ bool call_ConvertToReciprocalSpace(TBuiltinCall& call) { return ConvertStorage(c
 bool GiveToVariable(TBuiltinCall& call, std::size_t i, std::unique_ptr<TImage> image) {
   TVariable* target = call.Variable(i);
   if (target == nullptr) ThrowScriptText("The result of " + call.Name() + " must be a variable");
-  target->SetImage(image.release(), kImage);
+  StoreImage(*target, std::move(image));
   return call.ReturnNothing();
 }
 

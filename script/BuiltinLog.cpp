@@ -4,11 +4,18 @@
 #include "app/UserMessages.h"
 #include "numeric/Rounding.h"
 #include "script/ScriptErrors.h"
+#include "platform/TickClock.h"
 #include "script/ScriptRun.h"
+#include "script/TScriptInterpreter.h"
 
 #include <cmath>
 #include <cstdio>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <map>
 #include <string>
+#include <thread>
 
 namespace qrvs::script {
 namespace {
@@ -89,18 +96,81 @@ bool call_CloseProgressWindow(TBuiltinCall& call) {
   return false;
 }
 
-// ---- Rows whose handlers come later --------------------------------------------------------------
+bool call_DoEvents(TBuiltinCall& call) {
+  call.Fetch(0);
+  ProcessEvents();
+  return call.ReturnNothing();
+}
+
+// Waits the sixtieths of a second on the program's clock, serving events and returning at once
+// when the user stops the script (Ctrl+period), which the interpreter then acts on.
+bool call_Delay(TBuiltinCall& call) {
+  call.Fetch(1);
+  const float requested = call.Count() == 1 ? call.Number(0) : 0.0f;
+  const std::uint32_t ticks = !(requested > 0)          ? 0u
+                              : requested >= 4294967295.0f ? 4294967295u
+                                                           : static_cast<std::uint32_t>(requested);
+  const std::uint32_t start = platform::TickCount();
+  while (platform::TickCount() - start < ticks && !gAbort.load()) {
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return call.ReturnNothing();
+}
+
+bool call_datestamp(TBuiltinCall& call) {
+  static constexpr const char* kMonths[] = {"Jan.", "Feb.", "Mar.", "Apr.", "May",  "Jun.",
+                                            "Jul.", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
+  call.Fetch(0);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %d %d , %d:%d:%d", kMonths[local.tm_mon], local.tm_mday, local.tm_year + 1900,
+                local.tm_hour, local.tm_min, local.tm_sec);
+  return call.ReturnString(text);
+}
+
+// Numbers kept by name for the rest of the run.
+std::map<std::string, float>& NumberNotes(TBuiltinCall& call) {
+  static std::map<std::string, float> notes;
+  static const TScriptInterpreter* owner = nullptr;
+  if (owner != &call.Interpreter()) {
+    notes.clear();
+    owner = &call.Interpreter();
+  }
+  return notes;
+}
+
+bool call_SetPersistentNumberNote(TBuiltinCall& call) {
+  call.Fetch(2);
+  call.ExpectCount(2, "Wrong number of arguments to SetPersistentNumberNote(string,number)");
+  if (call.Arg(0).mType != kString) ThrowScriptText("The name of a number note must be a string");
+  NumberNotes(call)[call.Arg(0).mText] = call.Number(1);
+  return call.ReturnNothing();
+}
+
+// The variable takes the note's number; a name without a note leaves it as it was, and the
+// result tells which (1 found, 0 not).
+bool call_GetPersistentNumberNote(TBuiltinCall& call) {
+  call.Fetch(2);
+  call.ExpectCount(2, "Wrong number of arguments to GetPersistentNumberNote(string,number)");
+  if (call.Arg(0).mType != kString) ThrowScriptText("The name of a number note must be a string");
+  const auto& notes = NumberNotes(call);
+  const auto found = notes.find(call.Arg(0).mText);
+  if (found == notes.end()) return call.ReturnNumber(0);
+  const float value = found->second;
+  if (TVariable* v = call.Variable(1)) StoreNumber(*v, value);
+  return call.ReturnNumber(1);
+}
+
+// ---- Rows whose handlers the window layer binds ---------------------------------------------------
 
 constexpr BuiltinHandler call_ClearLogWindow = nullptr;
-constexpr BuiltinHandler call_datestamp = nullptr;
-constexpr BuiltinHandler call_Delay = nullptr;
-constexpr BuiltinHandler call_DoEvents = nullptr;
-constexpr BuiltinHandler call_GetPersistentNumberNote = nullptr;
-constexpr BuiltinHandler call_SetPersistentNumberNote = nullptr;
 
 const TBuiltinFunction kLogRows[] = {
     {"clearlogwindow", call_ClearLogWindow,
-     "void ClearLogWindow([bool saveContent = false])"},
+     "void ClearLogWindow([bool saveContent = false])", true},
     {"closeprogresswindow", call_CloseProgressWindow,
      "void CloseProgressWindow()"},
     {"datestamp", call_datestamp,

@@ -206,6 +206,15 @@ void RefuseOneRow(const TImage& image, std::string_view what) {
 
 void StoreNumber(TVariable& variable, float value) { StoreNumberOutput(variable, value); }
 
+void StoreImage(TVariable& target, std::unique_ptr<TImage> image) {
+  if (target.IsImageType() && target.mImage != nullptr) {
+    target.AssignImage(*image);
+    target.mType = target.mImage->mData->mIsComplex ? kComplexImage : kImage;
+    return;
+  }
+  target.SetImage(image.release(), kImage);
+}
+
 void ResetDisplay(TImage& image) { MemberValuesChanged(image); }
 
 void ResetReal(TImage& image) {

@@ -97,6 +97,9 @@ private:
 void RefuseOneRow(const TImage& image, std::string_view what);
 // An output argument's variable becomes the number (its old content released first).
 void StoreNumber(TVariable& variable, float value);
+// A result variable takes a new image: a variable that holds an image gets its pixels (a window
+// that shows it keeps showing it), any other takes the image itself.
+void StoreImage(TVariable& target, std::unique_ptr<TImage> image);
 // A new image that a handler returns: statistics not computed, display limits free, contrast 1
 // and brightness 0.5.
 void ResetDisplay(TImage& image);

@@ -7,7 +7,8 @@ a tab, and the values (real and imaginary part of every element, x fastest, then
 written with 9 significant digits (enough to give back the same single-precision float); "nan"
 marks a value outside a function's domain.
 
-The expressions read these fixtures, which the test makes in the script the same way:
+Statements that must run before an expression precede it, each followed by " | ". The
+expressions read these fixtures, which the test makes in the script the same way:
   a = exprsize(3, 2, icol - 1.5*irow + 0.25)         real 3 x 2 image, a[x, y] = x - 1.5 y + 0.25
   b = exprsize(3, 2, 0.5*icol + irow + 0.5)          real 3 x 2 image, positive
   c = complex(a, b)                                   complex 3 x 2 image
@@ -255,6 +256,27 @@ w = 5
 g = np.array([[math.exp(-((c - 2) ** 2 + (k - 2) ** 2)) if (c - 2) ** 2 + (k - 2) ** 2 <= 25 else 0 for c in range(5)] for k in range(5)], dtype=F)
 add("gaussian(5, 5, 1)", g)
 add("lorentzian(4, 3, 1.5)", np.array([[1 / ((((c - 2) ** 2 + (k - 1) ** 2) / 2.25 + 1) ** 1.5) for c in range(4)] for k in range(3)], dtype=F))
+
+# ---- Geometric transforms -------------------------------------------------------------------------
+from scipy import ndimage
+
+add("image t = a | rotateright(t) | t", np.rot90(A, -1))
+add("image t = a | rotateleft(t) | t", np.rot90(A, 1))
+add("image t = a | rotate(t, 90) | t", np.rot90(A, 1))
+add("image t = a | rotate(t, -90) | t", np.rot90(A, -1))
+add("image t = a | rotate(t, 180) | t", A[::-1, ::-1])
+add("image t = createimage(1, 1) | rotate(a, 90, t) | t", np.rot90(A, 1))
+add("image t = a | fliphorizontal(t) | t", A[:, ::-1])
+add("image t = a | flipvertical(t) | t", A[::-1, :])
+add("repeat(a, 2, 3)", np.tile(A, (3, 2)))
+add("binimage(repeat(a, 2, 2), 2)", np.tile(A, (2, 2)).reshape(2, 2, 3, 2).sum(axis=(1, 3)).astype(F))
+add("shift(a, 1, 0)", np.roll(A, -1, axis=1))
+add("shiftorigin(a, 0, 1)", np.roll(A, -1, axis=0))
+add("shift(a, 0.5, 0)", ndimage.shift(A.astype(np.float64), (0, -0.5), order=1, mode="grid-wrap").astype(F))
+add("image t = a | shiftorigin(t) | t", np.roll(np.roll(A, -1, axis=1), -1, axis=0))
+add("invert(a)", -A)
+add("negate(a)", -A)
+add("extract(repeat(a, 3, 3), 4.5, 3, 3, 2)", np.tile(A, (3, 3))[2:4, 3:6])
 
 os.makedirs(os.path.join(ROOT, "tests/data/script"), exist_ok=True)
 with open(os.path.join(ROOT, "tests/data/script/builtin_cases.txt"), "w") as out:

@@ -1,7 +1,8 @@
 // Values of the built-ins against numpy and scipy (tests/data/script/builtin_cases.txt, written by
 // tools/make_builtin_cases.py). Each case runs as a script that makes the fixtures, evaluates the
 // expression and prints every element that differs from the reference by more than single
-// precision allows (a relative 1e-5, at least 1e-5 absolute).
+// precision allows (a relative 1e-5, at least 1e-5 absolute). Statements that an expression
+// needs first stand before it, each followed by " | ".
 #include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ std::vector<TCase> ReadCases() {
 // Script lines that print "bad <element>" when the part differs from the reference.
 std::string Check(const std::string& part, const std::string& reference, const std::string& where) {
   if (reference == "nan") return "if (" + part + " == " + part + ") print(\"bad " + where + " \" + " + part + ")\n";
-  return "d = " + part + " - (" + reference + ")\nt = 1e-5 * (1 + abs(" + reference + "))\nif (d*d <= t*t) d = 0\nelse print(\"bad " +
+  return "qd = " + part + " - (" + reference + ")\nqt = 1e-5 * (1 + abs(" + reference + "))\nif (qd*qd <= qt*qt) qd = 0\nelse print(\"bad " +
          where + " \" + " + part + ")\n";
 }
 
@@ -57,12 +58,18 @@ std::string ScriptOf(const TCase& c) {
   std::string s =
       "image a = exprsize(3, 2, icol - 1.5*irow + 0.25)\nimage b = exprsize(3, 2, 0.5*icol + irow + 0.5)\n"
       "image c = complex(a, b)\nimage3d v = exprsize3(2, 2, 2, icol + 2*irow + 4*iplane - 3.5)\n"
-      "number d, t\n";
+      "number qd, qt\n";
+  // Statements before the expression are separated from it by " | ".
+  std::string expression = c.expression;
+  for (std::size_t bar; (bar = expression.find(" | ")) != std::string::npos;) {
+    s += expression.substr(0, bar) + "\n";
+    expression.erase(0, bar + 3);
+  }
   switch (c.kind) {
-    case 'n': s += "number r = " + c.expression + "\n"; break;
-    case 'c': s += "complexnumber r = " + c.expression + "\n"; break;
-    case 'i': s += "image r = " + c.expression + "\nif (getwidth(r) != " + std::to_string(c.width) + ") print(\"bad size\")\n"; break;
-    default: s += "image3d r = " + c.expression + "\n"; break;
+    case 'n': s += "number r = " + expression + "\n"; break;
+    case 'c': s += "complexnumber r = " + expression + "\n"; break;
+    case 'i': s += "image r = " + expression + "\nif (getwidth(r) != " + std::to_string(c.width) + ") print(\"bad size\")\n"; break;
+    default: s += "image3d r = " + expression + "\n"; break;
   }
   std::size_t n = 0;
   for (int z = 0; z < c.depth; ++z)
