@@ -842,8 +842,15 @@ void TScriptInterpreter::EvaluateName(const TScriptNode& node, TVariable& result
   if (node.op == 1 && v->mType == kNumber &&
       (node.name == "iheight" || node.name == "iwidth" || node.name == "idepth" || node.name == "ipoints"))
     MakeCoordinateValue(node.name, *v);
-  if (node.op == 1 && v->IsImageType() && v->mImage != nullptr && IsCoordinateImageName(node.name) &&
-      (v->mImage->mData->mWidth != mImageWidth || v->mImage->mData->mHeight != mImageHeight))
+  // A position value made for another shape (an image after a volume, or another size) is made
+  // again for the present one.
+  const bool staleImage = v->IsImageType() && v->mImage != nullptr &&
+                          (mImageDepth > 1 || v->mImage->mData->mWidth != mImageWidth ||
+                           v->mImage->mData->mHeight != mImageHeight);
+  const bool staleVolume = v->IsVolumeType() && v->mVolume != nullptr &&
+                           (mImageDepth <= 1 || v->mVolume->mData->mNx != mImageWidth ||
+                            v->mVolume->mData->mNy != mImageHeight || v->mVolume->mData->mNz != mImageDepth);
+  if (node.op == 1 && IsCoordinateImageName(node.name) && (staleImage || staleVolume))
     MakeCoordinateValue(node.name, *v);
   switch (v->mType) {
     case kComplexNumber:

@@ -93,6 +93,9 @@ TEST(BuiltinFaults, PixelsAreReadAndWrittenAsTheHelpSays) {
       {"image c = complex(exprsize(2, 2, 1), 0)\nsetpixelphase(c, 0, 1, pi()/2)\nprint(round(imaginary(getpixel(c, 0, 1))))",
        "1\n"},
       {"image a = exprsize(2, 2, -2)\nsetpixelamplitude(a, 0, 0, 5)\nprint(getpixel(a, 0, 0))", "-5\n"},
+      // Position names made for a volume are made again for a later image.
+      {"image3d v = exprsize3(2, 2, 2, icol)\nimage a = exprsize(3, 2, icol + irow)\nprint(getwidth(a))\nprint(getpixel(a, 2, 1))",
+       "3\n3\n"},
       {"image a = createimage(2, 2)\nsetpixel(a, 1, 0, 4)\nprint(getpixel(a, 1, 0))\nsetpixel(a*2, 1, 0, 9)\nprint(getpixel(a, 1, 0))",
        "4\n4\n"},
   };
