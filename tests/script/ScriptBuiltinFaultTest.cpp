@@ -67,6 +67,9 @@ TEST(BuiltinFaults, SizesAreCheckedBeforePixelsAreRead) {
       {"image a = createimage(4, 4)\nimage b = createimage(2, 8)\ncomplex(a, b)", "The images given to complex differ in size", ""},
       {"image a = createimage(4, 4)\nimage e = createimage(2, 2)\nchisquare(a, a, e)", "Images have different width", ""},
       {"image a = createimage(4, 4)\nimage b = createimage(4, 2)\ndotproduct(a, b)", "Images have different height", ""},
+      {"image s = exprsize(4, 4, 1)\nimage m = exprsize(2, 2, 0)\nwarp(s, m, 0)", "The coordinate maps of Warp must have the size of the source", ""},
+      {"image a = createimage(3, 2)\nmatrixmultiply(a, a)", "The width of the second image must equal the height of the first", ""},
+      {"warp(1, 2, 3)", "Unknown Image Dimensions", ""},
   };
   ExpectOutcomes(kCases, std::size(kCases));
 }
@@ -93,11 +96,34 @@ TEST(BuiltinFaults, PixelsAreReadAndWrittenAsTheHelpSays) {
       {"image c = complex(exprsize(2, 2, 1), 0)\nsetpixelphase(c, 0, 1, pi()/2)\nprint(round(imaginary(getpixel(c, 0, 1))))",
        "1\n"},
       {"image a = exprsize(2, 2, -2)\nsetpixelamplitude(a, 0, 0, 5)\nprint(getpixel(a, 0, 0))", "-5\n"},
+      {"image s = exprsize(4, 4, icol + 1)\nimage r = warp(s, exprsize(4, 4, 3 - icol), exprsize(4, 4, irow))\n"
+       "print(getpixel(r, 0, 0))",
+       "4\n"},
+      {"matrixprint(exprsize(2, 2, icol + 2*irow + 0.5))", "0.500000\t1.5000\n2.5000\t3.5000\n"},
       // Position names made for a volume are made again for a later image.
       {"image3d v = exprsize3(2, 2, 2, icol)\nimage a = exprsize(3, 2, icol + irow)\nprint(getwidth(a))\nprint(getpixel(a, 2, 1))",
        "3\n3\n"},
       {"image a = createimage(2, 2)\nsetpixel(a, 1, 0, 4)\nprint(getpixel(a, 1, 0))\nsetpixel(a*2, 1, 0, 9)\nprint(getpixel(a, 1, 0))",
        "4\n4\n"},
+  };
+  ExpectLogs(kCases, std::size(kCases));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BuiltinCalibration, ScalesUnitsAndSamplingStayWithTheVariable) {
+  static constexpr TLogCase kCases[] = {
+      {"image a = createimage(512, 256)\nsetcalibration(a, 0.2, \"nm\")\nprint(getcalibration(a))\nprint(getunitstring(a))\n"
+       "print(getcalibrationunit(a))",
+       "0.200000\nnm\n0\n"},
+      {"image a = createimage(4, 4)\nsetscale(a, 0.1, 0.3)\nnumber sx, sy\ngetscale(a, sx, sy)\nprint(sx + sy)", "0.400000\n"},
+      {"image a = createimage(4, 4)\nsetcalibrationunit(a, 6)\nprint(getunitstring(a))\nsetcalibrationunit(a)\nprint(getunitstring(a))",
+       "eV\nPixels\n"},
+      {"image a = createimage(100, 50)\nsetcalibration(a, 1)\nadjustsampling(a, 0.5)\nprint(getwidth(a))\nprint(getheight(a))",
+       "200\n100\n"},
+      {"image a = createimage(4, 4)\nsetunitstring(a, \"a unit longer than fifteen\")\nprint(getunitstring(a))", "a unit longer t\n"},
   };
   ExpectLogs(kCases, std::size(kCases));
 }
