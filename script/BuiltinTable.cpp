@@ -52,6 +52,9 @@ std::string LowerCase(std::string_view text) {
   return lower;
 }
 
+// Set once the window layer has bound its handlers.
+bool gWindowBuiltinsInstalled = false;
+
 }  // namespace
 
 std::span<const TBuiltinFunction> TableBuiltins() { return kTableBuiltins; }
@@ -69,9 +72,11 @@ int internal_func(std::string_view name) {
   return static_cast<int>(at - table.begin());
 }
 
+void SetWindowBuiltinsInstalled() { gWindowBuiltinsInstalled = true; }
+
 bool RunBuiltin(const TBuiltinFunction& row, TBuiltinCall& call) {
   if (row.handler != nullptr) return row.handler(call);
-  if (row.needsWindows) ThrowScriptText(std::string(row.name) + " needs the program's windows");
+  if (row.needsWindows && !gWindowBuiltinsInstalled) ThrowScriptText(std::string(row.name) + " needs the program's windows");
   ThrowScriptText("The function " + std::string(row.name) + " is not yet implemented");
 }
 

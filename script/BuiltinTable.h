@@ -33,6 +33,9 @@ int internal_func(std::string_view name);
 bool RunBuiltin(const TBuiltinFunction& row, TBuiltinCall& call);
 // Binds a handler to every row of the name; false when the table has no such row.
 bool InstallBuiltinHandler(std::string_view name, BuiltinHandler handler);
+// Called once the window layer has bound its handlers: rows that still have none are then
+// simply not yet implemented.
+void SetWindowBuiltinsInstalled();
 
 // The families' rows.
 std::span<const TBuiltinFunction> TableBuiltins();
