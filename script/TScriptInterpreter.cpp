@@ -63,38 +63,6 @@ bool IsCoordinateImageName(const std::string& name) {
 
 }  // namespace
 
-// ---- built-in calls -----------------------------------------------------------------------
-
-std::vector<std::unique_ptr<TVariable>> TBuiltinCall::GetFunctionParameters(std::size_t max) {
-  if (mCall.kids.size() > max) {
-    mInterpreter.mPos = mCall.pos;
-    SyntaxError(12);
-  }
-  std::vector<std::unique_ptr<TVariable>> args;
-  for (const auto& kid : mCall.kids) {
-    auto v = std::make_unique<TVariable>();
-    mInterpreter.Evaluate(*kid, *v);
-    args.push_back(std::move(v));
-  }
-  mInterpreter.mPos = mCall.pos;
-  return args;
-}
-
-void TBuiltinCall::Evaluate(std::size_t i, TVariable& value) {
-  mInterpreter.Evaluate(*mCall.kids.at(i), value);
-  mInterpreter.mPos = mCall.pos;
-}
-
-TVariable& TBuiltinCall::Result() { return mInterpreter.ret_value(); }
-
-int internal_func(std::string_view name) {
-  const auto& table = BuiltinFunctions();
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (SameTextIgnoringCase(table[i].name, name)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // ---- the run --------------------------------------------------------------------------------
 
 TScriptInterpreter::TScriptInterpreter(std::string_view text)
@@ -882,8 +850,15 @@ void TScriptInterpreter::EvaluateName(const TScriptNode& node, TVariable& result
   if (node.op == 1 && v->mType == kNumber &&
       (node.name == "iheight" || node.name == "iwidth" || node.name == "idepth" || node.name == "ipoints"))
     MakeCoordinateValue(node.name, *v);
-  if (node.op == 1 && v->IsImageType() && v->mImage != nullptr && IsCoordinateImageName(node.name) &&
-      (v->mImage->mData->mWidth != mImageWidth || v->mImage->mData->mHeight != mImageHeight))
+  // A position value made for another shape (an image after a volume, or another size) is made
+  // again for the present one.
+  const bool staleImage = v->IsImageType() && v->mImage != nullptr &&
+                          (mImageDepth > 1 || v->mImage->mData->mWidth != mImageWidth ||
+                           v->mImage->mData->mHeight != mImageHeight);
+  const bool staleVolume = v->IsVolumeType() && v->mVolume != nullptr &&
+                           (mImageDepth <= 1 || v->mVolume->mData->mNx != mImageWidth ||
+                            v->mVolume->mData->mNy != mImageHeight || v->mVolume->mData->mNz != mImageDepth);
+  if (node.op == 1 && IsCoordinateImageName(node.name) && (staleImage || staleVolume))
     MakeCoordinateValue(node.name, *v);
   switch (v->mType) {
     case kComplexNumber:
@@ -1502,7 +1477,7 @@ void TScriptInterpreter::EvaluateCall(const TScriptNode& node, TVariable& result
   if (index >= 0) {
     mReturnValue.DeAllocate();
     TBuiltinCall call(*this, node);
-    const bool produced = BuiltinFunctions()[static_cast<std::size_t>(index)].handler(call);
+    const bool produced = RunBuiltin(BuiltinFunctions()[static_cast<std::size_t>(index)], call);
     mPos = node.pos;
     if (produced) TakeReturnValue(result);
     return;

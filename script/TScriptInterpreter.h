@@ -3,7 +3,9 @@
 // evaluation of its syntax tree. Name lookup is dynamic: the locals of the current call first,
 // then those of its callers, innermost first, then the globals.
 
+#include "script/BuiltinTable.h"
 #include "script/ScriptErrors.h"
+#include "script/TBuiltinCall.h"
 #include "script/TScriptProgram.h"
 #include "script/TVariable.h"
 
@@ -19,38 +21,6 @@ inline constexpr std::size_t kMaxLocalVariables = 2000;
 inline constexpr std::size_t kMaxActiveCalls = 1000;
 inline constexpr std::size_t kMaxGlobalVariables = 1000;
 inline constexpr std::size_t kMaxCallArguments = 30;
-
-class TScriptInterpreter;
-
-// What a built-in handler sees: its argument expressions, evaluated when it asks.
-class TBuiltinCall {
-public:
-  TBuiltinCall(TScriptInterpreter& interpreter, const TScriptNode& call)
-      : mInterpreter(interpreter), mCall(call) {}
-  // Evaluates every argument; more than max is "parentheses expected".
-  std::vector<std::unique_ptr<TVariable>> GetFunctionParameters(std::size_t max);
-  std::size_t ArgumentCount() const { return mCall.kids.size(); }
-  // Evaluates argument i into value.
-  void Evaluate(std::size_t i, TVariable& value);
-  TScriptInterpreter& Interpreter() { return mInterpreter; }
-  TVariable& Result();
-
-private:
-  TScriptInterpreter& mInterpreter;
-  const TScriptNode& mCall;
-};
-
-using BuiltinHandler = bool (*)(TBuiltinCall& call);
-
-struct TBuiltinFunction {
-  std::string_view name;
-  BuiltinHandler handler;
-  std::string_view help;
-};
-
-// The built-in table, in name order.
-const std::vector<TBuiltinFunction>& BuiltinFunctions();
-int internal_func(std::string_view name);
 
 class TScriptInterpreter {
 public:

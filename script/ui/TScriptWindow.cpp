@@ -1,4 +1,5 @@
 #include "script/ui/TScriptWindow.h"
+#include "script/ui/WindowBuiltins.h"
 #include "imagewindow/ImageLookups.h"
 
 #include "app/UserMessages.h"
@@ -201,6 +202,7 @@ void InstallScriptWindowServices() {
     return gCurrentSimulation != nullptr;
   };
   script::InstallScriptSinks(std::move(sinks));
+  InstallWindowBuiltins();
   InstallApplicationCommand(platform::FourChar("nscp"), [] { NewScriptWindow(); });
   InstallApplicationCommand(platform::FourChar("oscp"), [] { OpenScriptFile(); });
 }

@@ -228,7 +228,7 @@ TEST(ScriptStatements, HelpWritesTheBuiltInsToTheLog) {
   };
   ExpectLogs(kCases, std::size(kCases));
   const TScriptOutcome all = RunCaptured("help *");
-  EXPECT_EQ(all.log.rfind("------  Available function Names ---------\n\tcalculateexitwave", 0), 0u) << all.log;
+  EXPECT_EQ(all.log.rfind("------  Available function Names ---------\n\n\tabs\n\tac\n", 0), 0u) << all.log;
 }
 
 TEST(ScriptValues, StringsDoubledInALoopStopGrowing) {

@@ -1,0 +1,96 @@
+// The built-ins' cost on large images and in tight loops, each measured once against a plain
+// reference:
+//   sqrt, exp, sin and pow of a 4096² image against a C++ loop into a new buffer;
+//   x = abs(y) 10⁶ times against the same loop in python3;
+//   getpixel on a 4096² image variable against the same on a 16² one (no copy per call).
+#include "app/UserMessages.h"
+#include "script/ScriptRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kSide = 4096;
+
+void RunScript(benchmark::State& state, const std::string& script) {
+  std::string log;
+  const TMessageSinks previous = InstallMessageSinks(
+      {[&](std::string_view t) { log += t; }, [](std::string_view) {}, [&](std::string_view t) { log += t; }, [] {}});
+  for (auto _ : state) qrvs::script::ExecuteScript(script);
+  InstallMessageSinks(previous);
+  if (!log.empty()) state.SetLabel(log.substr(0, 60));
+}
+
+// The image is made before the timed part by a first statement; the script's own time is the
+// time of the whole run minus that of making the image alone.
+const std::string kMakeImage = "image a := exprsize(4096, 4096, 0.25 + icol/8192)\n";
+
+void BM_ScriptMakeImage(benchmark::State& state) { RunScript(state, kMakeImage); }
+BENCHMARK(BM_ScriptMakeImage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScriptElementwise(benchmark::State& state, const char* call) {
+  RunScript(state, kMakeImage + "image b := " + call + "\n");
+}
+BENCHMARK_CAPTURE(BM_ScriptElementwise, sqrt, "sqrt(a)")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ScriptElementwise, exp, "exp(a)")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ScriptElementwise, sin, "sin(a)")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ScriptElementwise, pow, "pow(a, 1.5)")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CppElementwise(benchmark::State& state, int which) {
+  std::vector<float> source(static_cast<std::size_t>(kSide * kSide));
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = 0.25f + static_cast<float>(i % kSide) / 8192.0f;
+  for (auto _ : state) {
+    auto out = std::make_unique<float[]>(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      const float x = source[i];
+      out[i] = which == 0 ? std::sqrt(x) : which == 1 ? std::exp(x) : which == 2 ? std::sin(x) : std::pow(x, 1.5f);
+    }
+    benchmark::DoNotOptimize(out.get());
+  }
+}
+BENCHMARK_CAPTURE(BM_CppElementwise, sqrt, 0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CppElementwise, exp, 1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CppElementwise, sin, 2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CppElementwise, pow, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScriptAbsLoop(benchmark::State& state) {
+  RunScript(state, "number x, y = -2.5\nnumber i\nfor (i = 0; i < 1000000; i++) x = abs(y)\n");
+}
+BENCHMARK(BM_ScriptAbsLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// python3 times its own loop, so its start-up is not counted.
+void BM_Python3AbsLoop(benchmark::State& state) {
+  const char* command =
+      "/usr/bin/python3 -c \"import time\n"
+      "def run():\n"
+      "    y = -2.5\n"
+      "    for i in range(1000000):\n"
+      "        x = abs(y)\n"
+      "t = time.perf_counter()\nrun()\nprint(time.perf_counter() - t)\"";
+  for (auto _ : state) {
+    FILE* pipe = popen(command, "r");
+    double seconds = 0;
+    if (pipe != nullptr) {
+      if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
+      pclose(pipe);
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_Python3AbsLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ScriptGetPixel(benchmark::State& state) {
+  const std::string side = std::to_string(state.range(0));
+  RunScript(state, "image a := exprsize(" + side + ", " + side +
+                       ", icol)\nnumber i, s = 0\nfor (i = 0; i < 100000; i++) s = s + getpixel(a, 3, 5)\n");
+}
+BENCHMARK(BM_ScriptGetPixel)->Arg(16)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The simulation document from scripts: its calculations, its simulation and structure files.
+#include "script/BuiltinTable.h"
+#include "script/TBuiltinCall.h"
+#include "app/UserMessages.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/TSimulation.h"
+#include "script/ScriptErrors.h"
+#include "script/ScriptMembers.h"
+#include "script/ScriptRun.h"
+#include "script/TScriptSimulation.h"
+
+#include <filesystem>
+#include <strings.h>
+#include <system_error>
+
+namespace qrvs::script {
+namespace {
+
+// ---- The simulation document ------------------------------------------------------------------
+
+// A new simulation value copied from the open document's simulation; no value without one.
+bool CurrentSimulationResult(TBuiltinCall& call) {
+  if (gCurrentSimulation == nullptr) return false;
+  call.Result().SetSimulation(std::make_unique<TScriptSimulation>(*gCurrentSimulation));
+  return true;
+}
+
+bool call_getcurrentsimulation(TBuiltinCall& call) {
+  call.Result().DeAllocate();
+  call.GetFunctionParameters(0);
+  return CurrentSimulationResult(call);
+}
+
+// Runs an application command as the menu does; the number is 1 when it was handled.
+bool HandleApplicationCommand(TBuiltinCall& call, std::uint32_t command) {
+  call.Result().DeAllocate();
+  call.GetFunctionParameters(0);
+  const auto& sink = ScriptSinks().handleApplicationCommand;
+  call.Result().SetNumber(sink && sink(command) ? 1.0f : 0.0f);
+  return true;
+}
+
+bool call_calculatepotential(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clpp")); }
+bool call_calculateexitwave(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clxw")); }
+bool call_calculateimage(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clim")); }
+
+// The file a script names: a path (relative to the working folder) whose folder and file must
+// exist, or a bare name looked up in the working folder.
+std::filesystem::path ScriptFileOfName(const std::string& name, bool& hasFolder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  hasFolder = name.find('/') != std::string::npos;
+  const fs::path working = ScriptWorkingFolder().empty() ? fs::current_path(ec) : ScriptWorkingFolder();
+  if (hasFolder) {
+    fs::path path(name);
+    if (path.is_relative()) path = working / path;
+    if (!fs::is_directory(path.parent_path(), ec) || name.back() == '/') ThrowScriptText("Failed to set path to the file");
+    if (!fs::exists(path, ec)) ThrowScriptText("File does not exist");
+    return path;
+  }
+  const fs::path path = working / name;
+  if (!fs::exists(path, ec)) {
+    std::string text = name + " was not found in " + working.string();
+    if (text.size() > 255) text.resize(255);
+    PutMessage(text);
+    ThrowScriptText("I/O Error");
+  }
+  return path;
+}
+
+bool call_opensimulation(TBuiltinCall& call) {
+  call.Result().DeAllocate();
+  auto args = call.GetFunctionParameters(6);
+  const auto& open = ScriptSinks().openSimulationFile;
+  if (args.empty()) {
+    if (open) open(nullptr);
+  } else if (args.size() == 1) {
+    if (args[0]->mType != kString || args[0]->mText.empty())
+      ThrowScriptText("opensimulation must be called with nothing or a filename");
+    bool hasFolder = false;
+    const std::filesystem::path file = ScriptFileOfName(args[0]->mText.substr(0, 255), hasFolder);
+    const std::string name = file.filename().string();
+    const auto dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    const bool structure = strncasecmp(extension.c_str(), ".at", 3) == 0 || strncasecmp(extension.c_str(), ".lay", 4) == 0;
+    if (!structure) ThrowScriptText("Quorvalis only open structure files with extension '.at' and '.lay");
+    // Later bare names are looked up beside the opened file.
+    if (open && open(&file) && hasFolder) SetScriptWorkingFolder(file.parent_path());
+  }
+  return CurrentSimulationResult(call);
+}
+
+
+// ---- Rows whose handlers come later --------------------------------------------------------------
+
+constexpr BuiltinHandler call_DisplayCrystalFile = nullptr;
+
+const TBuiltinFunction kSimulationRows[] = {
+    {"calculateexitwave", call_calculateexitwave,
+     "CalculateExitWave() Tells the Application to execute the 'Calculate Exit Wavefunction' command"},
+    {"calculateimage", call_calculateimage,
+     "CalculateImage() Tells the Application to execute the 'Calculate Image' command"},
+    {"calculatepotential", call_calculatepotential,
+     "CalculatePotential()  Tells the Application to execute the 'Calculate Potential' command"},
+    {"displaycrystalfile", call_DisplayCrystalFile,
+     "DisplayCrystalFile(String filename)"},
+    {"getcurrentsimulation", call_getcurrentsimulation,
+     "GetCurrentSimulation()"},
+    {"getsimulation", call_getcurrentsimulation,
+     "GetCurrentSimulation()"},
+    {"opensimulation", call_opensimulation,
+     "OpenSimulation()"},
+};
+
+}  // namespace
+
+std::span<const TBuiltinFunction> SimulationBuiltins() { return kSimulationRows; }
+
+}  // namespace qrvs::script
