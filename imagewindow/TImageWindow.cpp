@@ -344,17 +344,7 @@ bool TImageWindow::ListenToMessage(TMessage& message) {
     if (!mImage || !GetListenerCommandStatus(kLiveSpectrum, &enabled, &checked)) return false;
     // The masked spectrum, transformed back, goes to the image it was made from.
     TImage copy(*mImage);
-    TArray combined(copy.mData->mWidth, copy.mData->mHeight);
-    bool anyMask = false;
-    for (int i = 0; i < mDisplayObjects->Count(); ++i) {
-      const auto* mask = dynamic_cast<const TMask*>(mDisplayObjects->GetObject(i));
-      if (mask == nullptr) continue;
-      if (std::unique_ptr<TArray> factors = mask->GetMask(copy)) {
-        combined.Max(factors.get());
-        anyMask = true;
-      }
-    }
-    if (anyMask) *copy.mData *= combined;
+    TMask::ApplyCombinedMasks(*mDisplayObjects, copy);
     std::unique_ptr<TImage> back = copy.InverseFourierTransform();
     if (!back) return false;
     TMessage forward{kLiveSpectrum, back.get()};
