@@ -56,6 +56,11 @@ bool TMask::ApplyCombinedMasks(const TObjectList& objects, TImage& image) {
   return true;
 }
 
+void TMask::CloseOptionsWindows(const TObjectList& objects) {
+  for (int i = 0; i < objects.Count(); ++i)
+    if (auto* mask = dynamic_cast<TMask*>(objects.GetObject(i))) mask->CloseOptionsWindow();
+}
+
 void TMask::SendMaskChanged() {
   if (!IsAnyoneListeningToMessage(kMasksChanged)) return;
   TMessage message{kMasksChanged, nullptr};

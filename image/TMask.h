@@ -53,6 +53,9 @@ public:
   // when there is none. A one-sided mask on a transform in FFT order leaves its inverse complex.
   static bool ApplyCombinedMasks(const TObjectList& objects, TImage& image);
 
+  // Closes the option windows of every mask in the list.
+  static void CloseOptionsWindows(const TObjectList& objects);
+
   // Tells the listeners that the mask changed ('cMsk', no data).
   void SendMaskChanged();
 

@@ -136,6 +136,8 @@ TImageWindow::~TImageWindow() {
   NotifyCommandersOfRemoval();
   // A live spectrum that follows this image stops following.
   if (TListener* follower = GetListenerToMessage(kLiveSpectrum)) follower->Messages().RemoveMessage(kLiveSpectrum);
+  // Mask option windows go while the window can still answer the activation their closing brings.
+  TMask::CloseOptionsWindows(*mDisplayObjects);
   SetSelection(nullptr);
   mCurrentObject = nullptr;
   mDisplayObjects.reset();
@@ -340,8 +342,7 @@ bool TImageWindow::ListenToMessage(TMessage& message) {
     DoUpdate();
   } else if (id == kMasksChanged) {
     DoUpdate();
-    bool enabled = false, checked = false;
-    if (!mImage || !GetListenerCommandStatus(kLiveSpectrum, &enabled, &checked)) return false;
+    if (!mImage || !IsAnyoneListeningToMessage(kLiveSpectrum)) return false;
     // The masked spectrum, transformed back, goes to the image it was made from.
     TImage copy(*mImage);
     TMask::ApplyCombinedMasks(*mDisplayObjects, copy);
@@ -397,8 +398,7 @@ void TImageWindow::OnCommandSaveAs() { SaveAs(); }
 bool TImageWindow::AttemptClose() {
   mCurrentObject = FirstSelectedObject();
   // Every mask's options window goes with the window.
-  for (int i = 0; i < mDisplayObjects->Count(); ++i)
-    if (auto* mask = dynamic_cast<TMask*>(mDisplayObjects->GetObject(i))) mask->CloseOptionsWindow();
+  TMask::CloseOptionsWindows(*mDisplayObjects);
   if (!mImage || !mImage->mModified) return true;
   switch (SaveDialog("Do you want to save the image \"" + mImage->mName + "\" before closing it?")) {
     case SaveAnswer::kSave: return Save();  // a failed save keeps the window and the image
