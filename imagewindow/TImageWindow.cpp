@@ -136,6 +136,8 @@ TImageWindow::~TImageWindow() {
   NotifyCommandersOfRemoval();
   // A live spectrum that follows this image stops following.
   if (TListener* follower = GetListenerToMessage(kLiveSpectrum)) follower->Messages().RemoveMessage(kLiveSpectrum);
+  // Mask option windows go while the window can still answer the activation their closing brings.
+  TMask::CloseOptionsWindows(*mDisplayObjects);
   SetSelection(nullptr);
   mCurrentObject = nullptr;
   mDisplayObjects.reset();
@@ -340,21 +342,10 @@ bool TImageWindow::ListenToMessage(TMessage& message) {
     DoUpdate();
   } else if (id == kMasksChanged) {
     DoUpdate();
-    bool enabled = false, checked = false;
-    if (!mImage || !GetListenerCommandStatus(kLiveSpectrum, &enabled, &checked)) return false;
+    if (!mImage || !IsAnyoneListeningToMessage(kLiveSpectrum)) return false;
     // The masked spectrum, transformed back, goes to the image it was made from.
     TImage copy(*mImage);
-    TArray combined(copy.mData->mWidth, copy.mData->mHeight);
-    bool anyMask = false;
-    for (int i = 0; i < mDisplayObjects->Count(); ++i) {
-      const auto* mask = dynamic_cast<const TMask*>(mDisplayObjects->GetObject(i));
-      if (mask == nullptr) continue;
-      if (std::unique_ptr<TArray> factors = mask->GetMask(copy)) {
-        combined.Max(factors.get());
-        anyMask = true;
-      }
-    }
-    if (anyMask) *copy.mData *= combined;
+    TMask::ApplyCombinedMasks(*mDisplayObjects, copy);
     std::unique_ptr<TImage> back = copy.InverseFourierTransform();
     if (!back) return false;
     TMessage forward{kLiveSpectrum, back.get()};
@@ -407,8 +398,7 @@ void TImageWindow::OnCommandSaveAs() { SaveAs(); }
 bool TImageWindow::AttemptClose() {
   mCurrentObject = FirstSelectedObject();
   // Every mask's options window goes with the window.
-  for (int i = 0; i < mDisplayObjects->Count(); ++i)
-    if (auto* mask = dynamic_cast<TMask*>(mDisplayObjects->GetObject(i))) mask->CloseOptionsWindow();
+  TMask::CloseOptionsWindows(*mDisplayObjects);
   if (!mImage || !mImage->mModified) return true;
   switch (SaveDialog("Do you want to save the image \"" + mImage->mName + "\" before closing it?")) {
     case SaveAnswer::kSave: return Save();  // a failed save keeps the window and the image

@@ -102,16 +102,11 @@ bool MaskedTransform(TImageWindow& window, ImageMaskType mask, const std::string
       [mask](TImageStack& stack) { return stack.Mask(mask, 0, 0) && stack.FFT(); }, prefix);
 }
 
-// The element-wise maximum of the factors of every mask on the window, for the image.
+// The element-wise maximum of the factors of every mask on the window, for the image (zeros
+// when no mask describes any).
 TArray CombinedMask(const TImageWindow& window, const TImage& image) {
-  TArray combined(image.mData->mWidth, image.mData->mHeight);
-  const TDisplayObjectList& objects = window.DisplayObjects();
-  for (int i = 0; i < objects.Count(); ++i) {
-    const auto* mask = dynamic_cast<const TMask*>(objects.GetObject(i));
-    if (mask == nullptr) continue;
-    if (std::unique_ptr<TArray> factors = mask->GetMask(image)) combined.Max(factors.get());
-  }
-  return combined;
+  std::unique_ptr<TArray> combined = TMask::CombinedMasks(window.DisplayObjects(), image);
+  return combined ? std::move(*combined) : TArray(image.mData->mWidth, image.mData->mHeight);
 }
 
 }  // namespace
@@ -280,9 +275,10 @@ bool LiveFFT(TImageWindow& window) {
 bool ApplyMasks(TImageWindow& window) {
   TImage& image = *window.Image();
   if (TImageWindow::mProcessInPlace) {
-    const TArray combined = CombinedMask(window, image);
-    *image.mData *= combined;
-    image.mData->ResetStatistics();
+    if (!TMask::ApplyCombinedMasks(window.DisplayObjects(), image)) {
+      *image.mData *= CombinedMask(window, image);
+      image.mData->ResetStatistics();
+    }
     window.UpdateImage(true);
     window.DoUpdate();
     DrawImageDisplaySettings(&image, true);
@@ -316,9 +312,10 @@ bool ApplyMasks(TImageWindow& window) {
     return true;
   }
   auto copy = std::make_unique<TImage>(image);
-  const TArray combined = CombinedMask(window, *copy);
-  *copy->mData *= combined;
-  copy->mData->ResetStatistics();
+  if (!TMask::ApplyCombinedMasks(window.DisplayObjects(), *copy)) {
+    *copy->mData *= CombinedMask(window, *copy);
+    copy->mData->ResetStatistics();
+  }
   copy->mName = name;
   new TImageWindow(copy.release());
   return true;

@@ -16,6 +16,7 @@
 #include "image/ImageDisplayServices.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
+#include "imagewindow/FourierMaskTools.h"
 #include "imagewindow/ImageWindowGeometry.h"
 #include "imagewindow/TLine.h"
 #include "imagewindow/TLineTrace.h"
@@ -103,9 +104,14 @@ bool TImageWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
       DoHistogramTool(p);
       SetCurrentTool(kPointerTool);
       break;
+    case kSpotMaskTool:
+    case kLatticeMaskTool:
+    case kCircleMaskTool:
+    case kWedgeMaskTool:
+    case kLineMaskTool: AddMaskForTool(*this, tool); break;
     default:
-      // The text and picker tools take no clicks here; lattices and Fourier masks come with
-      // their own parts of the program.
+      // The text and picker tools take no clicks here; lattices come with their own part of
+      // the program.
       break;
   }
   mCurrentObject = FirstSelectedObject();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/TMessage.h"
+#include "app/TMessageList.h"
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/Prompts.h"
@@ -16,6 +18,7 @@
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "imagewindow/TAnnularDetector.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
@@ -271,11 +274,20 @@ void TSTEMOutputWindow::DrawDetector() {
       port.PaintOval(platform::MakeRect(c.h - r, c.v - r, c.h + r, c.v + r));
     }
   }
-  port.ForeColor(platform::kRed);
-  for (double angle : {mInnerAngle, mOuterAngle}) {
-    const int r = int(std::lround(PanelRadius(angle)));
-    port.FrameOval(platform::MakeRect(c.h - r, c.v - r, c.h + r, c.v + r));
+  if (!mDetector) {
+    mDetector = std::make_unique<TAnnularDetector>(this);
+    mDetector->centerX = float(c.h), mDetector->centerY = float(c.v);
+    mDetector->maxRadius = float(PanelRadius(mResult.maxAngle));
+    mDetector->Select(true);
+    AttachToCommander(mDetector.get());
+    Messages().AddMessage(TAnnularDetector::kDetectorMoved);
   }
+  // The angles set by the sliders and fields; a drag keeps the detector's own radii.
+  if (!mDetector->Tracking()) {
+    mDetector->innerRadius = float(PanelRadius(mInnerAngle));
+    mDetector->outerRadius = float(PanelRadius(mOuterAngle));
+  }
+  mDetector->Draw(port);
   port.ForeColor(platform::kBlack);
   port.FrameRect(panel);
   port.ClipWideOpen();
@@ -304,24 +316,14 @@ void TSTEMOutputWindow::DetectorMoved(double innerRadius, double outerRadius) {
   DrawDetector();
 }
 
-void TSTEMOutputWindow::TrackDetector(platform::Point where) {
-  const platform::Point c = PanelCentre();
-  auto distance = [&](platform::Point p) { return std::hypot(double(p.h - c.h), double(p.v - c.v)); };
-  const double d = distance(where);
-  const double inner = PanelRadius(mInnerAngle), outer = PanelRadius(mOuterAngle);
-  // The nearer circle follows the mouse, when the click lies on it.
-  const bool onInner = std::fabs(d - inner) <= 4, onOuter = std::fabs(d - outer) <= 4;
-  if (!onInner && !onOuter) return;
-  const bool moveInner = onInner && (!onOuter || std::fabs(d - inner) < std::fabs(d - outer));
-  auto follow = [&](platform::Point p) {
-    double r = distance(p);
-    if (moveInner)
-      DetectorMoved(std::min(r, PanelRadius(mOuterAngle) - 1), PanelRadius(mOuterAngle));
-    else
-      DetectorMoved(PanelRadius(mInnerAngle), std::max(r, PanelRadius(mInnerAngle) + 1));
-  };
-  const std::vector<platform::Point> path = platform::TrackMouse(*PlatformWindow(), follow);
-  if (path.empty()) follow(where);
+bool TSTEMOutputWindow::ListenToMessage(TMessage& message) {
+  if (message.mId != TAnnularDetector::kDetectorMoved || message.mData == nullptr || !mDetector)
+    return TWindow::ListenToMessage(message);
+  const auto* radii = static_cast<const float*>(message.mData);
+  DetectorMoved(radii[0], radii[1]);
+  // An outer circle beyond the largest angle stays at it.
+  if (mOuterAngle >= mResult.maxAngle) mDetector->outerRadius = std::min(mDetector->outerRadius, float(PanelRadius(mOuterAngle)));
+  return true;
 }
 
 bool TSTEMOutputWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
@@ -330,7 +332,8 @@ bool TSTEMOutputWindow::DoMouseDownInContent(const platform::TMouseEvent& event)
   const platform::Point p = event.where;
   if (window->ControlBounds(QrvsId(30)).Contains(p)) {
     if (event.clickCount == 1) {
-      TrackDetector(p);
+      if (mDetector && mDetector->InObject(p)) mDetector->DoMouseDown(p);
+      DrawDetector();
     } else if (mFactors) {
       TArray modulus(*mFactors);
       modulus.Modulus();

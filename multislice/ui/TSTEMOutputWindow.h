@@ -19,6 +19,7 @@
 #include "multislice/STEMImage.h"
 #include "multislice/STEMRecord.h"
 
+class TAnnularDetector;
 class TGraphPane;
 class TImage;
 class TArray;
@@ -49,6 +50,9 @@ public:
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool HandleCommand(std::uint32_t cmd) override;
   bool AttemptClose() override;
+  // 'aDet' from the detector ring: its radii [panel pixels] while a circle is dragged.
+  bool ListenToMessage(TMessage& message) override;
+  using TWindow::ListenToMessage;
 
   // Read-outs.
   int InnerBin() const { return mInnerBin; }
@@ -78,7 +82,6 @@ private:
   void RemakeImage();
   std::unique_ptr<TImage> MakeShownImage(const TArray& sums, const std::string& name) const;
   std::unique_ptr<TImage> MakeShownImage(const TArray& sums, const std::string& name, const STEMRecord& record) const;
-  void TrackDetector(platform::Point where);
 
   STEMRecord& mRecord;
   TSTEMResult mResult;  // geometry of the scan and its volumes
@@ -95,4 +98,6 @@ private:
   double mCellA = 0, mCellB = 0;  // [Å]
   std::unique_ptr<TImage> mImage;
   std::unique_ptr<TGraphPane> mGraphPane;
+  // The ring over the panel, made when the panel is first drawn.
+  std::unique_ptr<TAnnularDetector> mDetector;
 };

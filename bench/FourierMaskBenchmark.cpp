@@ -1,0 +1,83 @@
+// The factor arrays of the five Fourier masks on a 4096² transform (FFT order, the order the
+// image window filters in) against one 4096² complex FFTW 3 transform of a kept plan on the same
+// machine in the same run: each mask should cost at most half the transform. The masks run on
+// all cores (numeric::ForEachBlock); the transform is FFTW's single-threaded plan.
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/FourierMaskArrays.h"
+
+namespace {
+
+constexpr long kSize = 4096;
+
+// The median time [s] of one kept-plan transform of kSize², measured once.
+double KeptFftSeconds() {
+  static const double seconds = [] {
+    const auto count = static_cast<std::size_t>(kSize * kSize);
+    auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * count));
+    for (std::size_t i = 0; i < count; ++i) data[i][0] = std::sin(0.001f * static_cast<float>(i)), data[i][1] = 0;
+    fftwf_plan plan = fftwf_plan_dft_2d(kSize, kSize, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+    std::vector<double> times;
+    for (int k = 0; k < 5; ++k) {
+      const auto t0 = std::chrono::steady_clock::now();
+      fftwf_execute(plan);
+      times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(data);
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  }();
+  return seconds;
+}
+
+void BM_KeptFft(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(KeptFftSeconds());
+  state.counters["seconds"] = KeptFftSeconds();
+}
+
+void RunMask(benchmark::State& state, const std::function<TArray(const MaskGrid&)>& make) {
+  const MaskGrid grid{kSize, kSize, true};
+  const double fft = KeptFftSeconds();
+  double worst = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TArray mask = make(grid);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(mask.mData);
+    state.SetIterationTime(t);
+    worst = std::max(worst, t);
+  }
+  state.counters["worst_vs_fft"] = worst / fft;
+  if (worst > 0.5 * fft) state.SkipWithError("the mask took more than half a transform");
+}
+
+const bool gFourierMaskRegistered = [] {
+  benchmark::RegisterBenchmark("BM_KeptFft4096", BM_KeptFft)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  const std::vector<std::pair<std::string, std::function<TArray(const MaskGrid&)>>> masks = {
+      {"spot", [](const MaskGrid& g) { return SpotMaskArray(g, kPassMask, 5, {160, -220}, 40, false); }},
+      {"circle", [](const MaskGrid& g) { return CircleMaskArray(g, kPassMask, 5, 512, 1024); }},
+      {"lattice", [](const MaskGrid& g) { return LatticeMaskArray(g, kPassMask, 5, {100, 12}, {-9, 90}, 12); }},
+      {"line", [](const MaskGrid& g) { return LineMaskArray(g, kPassMask, {1024, -512}, {-91.6f, -183.2f}, 4, 3); }},
+      {"wedge", [](const MaskGrid& g) { return WedgeMaskArray(g, kPassMask, {1024, -512}, {512, -1024}); }},
+  };
+  for (const auto& [name, make] : masks)
+    benchmark::RegisterBenchmark(("BM_Mask/" + name).c_str(), [make](benchmark::State& s) { RunMask(s, make); })
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
