@@ -105,19 +105,16 @@ void DrawSticks(TGLCrystal& c, float radius) {
     if (static_cast<std::size_t>(bond.atom1) >= generated || static_cast<std::size_t>(bond.atom2) >= generated) continue;
     const TAtom& a1 = c.mGeneratedAtoms[static_cast<std::size_t>(bond.atom1)];
     const TAtom& a2 = c.mGeneratedAtoms[static_cast<std::size_t>(bond.atom2)];
-    const TVector e1 = GLCrystalPoint(c, bond.position1), e2 = GLCrystalPoint(c, bond.position2);
+    const auto& p1 = bond.position1;
+    const auto& p2 = bond.position2;
+    const TVector e1 = GLCrystalPoint(c, TVector(p1[0], p1[1], p1[2], 0));
+    const TVector e2 = GLCrystalPoint(c, TVector(p2[0], p2[1], p2[2], 0));
     if (bond.sameElement) {
       SetColor(a1.color);
       Stick(q.Get(), e1, e2, radius);
       continue;
     }
-    const float dx = e2.x - e1.x, dy = e2.y - e1.y, dz = e2.z - e1.z;
-    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (!(length > 0)) continue;
-    const float r1 = a1.radius * c.mAtomSizeFactor, r2 = a2.radius * c.mAtomSizeFactor;
-    // M = ((E1 + r1 u) + (E2 − r2 u)) / 2 along u = (E2 − E1) / |E2 − E1|.
-    const float t = (length + r1 - r2) / (2 * length);
-    const TVector middle(e1.x + t * dx, e1.y + t * dy, e1.z + t * dz, 0);
+    const TVector middle = BondMeetingPoint(e1, e2, a1.radius * c.mAtomSizeFactor, a2.radius * c.mAtomSizeFactor);
     SetColor(a1.color);
     Stick(q.Get(), e1, middle, radius);
     SetColor(a2.color);
@@ -158,6 +155,15 @@ TVector GLCrystalCentre(const TGLCrystal& c) {
 TVector GLCrystalPoint(const TGLCrystal& c, const TVector& block) {
   const TVector p = ViewOf(c, block.x, block.y, block.z), m = GLCrystalCentre(c);
   return TVector(p.x - m.x, p.y - m.y, p.z - m.z, 0);
+}
+
+TVector BondMeetingPoint(const TVector& e1, const TVector& e2, float r1, float r2) {
+  const float dx = e2.x - e1.x, dy = e2.y - e1.y, dz = e2.z - e1.z;
+  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!(length > 0)) return e1;
+  // M = ((E1 + r1 u) + (E2 − r2 u)) / 2 along u = (E2 − E1) / |E2 − E1|.
+  const float t = (length + r1 - r2) / (2 * length);
+  return TVector(e1.x + t * dx, e1.y + t * dy, e1.z + t * dz, 0);
 }
 
 void DrawGLCrystal(TGLCrystal& c, float pixelsPerAngstrom) {

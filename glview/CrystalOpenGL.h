@@ -18,3 +18,6 @@ void DrawGLCrystal(TGLCrystal& crystal, float pixelsPerAngstrom);
 TVector GLCrystalCentre(const TGLCrystal& crystal);
 // The view-space position [Å] of a block position (fractional), less the centre.
 TVector GLCrystalPoint(const TGLCrystal& crystal, const TVector& block);
+// Where the two halves of a bond between balls of radii r1, r2 [Å] centred at e1, e2 meet: the
+// middle of the gap between the two ball surfaces.
+TVector BondMeetingPoint(const TVector& e1, const TVector& e2, float r1, float r2);

@@ -352,8 +352,13 @@ void TGLCrystal::FindBonds() {
   std::vector<std::array<float, 3>> cart(n);
   std::array<float, 3> low{3.4e38f, 3.4e38f, 3.4e38f}, high{-3.4e38f, -3.4e38f, -3.4e38f};
   const TMatrix& t = mTMatrix;
+  // The atoms' elements and whether they start searches, compact for the pair loop.
+  std::vector<std::int16_t> element(n);
+  std::vector<std::uint8_t> searches(n);
   for (std::size_t k = 0; k < n; ++k) {
     const SAtom& a = mScreenAtoms[k];
+    element[k] = a.atomicNumber;
+    searches[k] = qualifies(a) ? 1 : 0;
     for (int c = 0; c < 3; ++c) {
       cart[k][static_cast<std::size_t>(c)] = a.x * t.m[0][c] + a.y * t.m[1][c] + a.z * t.m[2][c];
       low[static_cast<std::size_t>(c)] = std::min(low[static_cast<std::size_t>(c)], cart[k][static_cast<std::size_t>(c)]);
@@ -384,42 +389,48 @@ void TGLCrystal::FindBonds() {
     head[static_cast<std::size_t>(b)] = static_cast<long>(k);
   }
   const float reach2 = reach * reach;
+  // The rules' length ranges, squared.
+  std::vector<float> low2, high2;
+  for (const TBondData& rule : rules) {
+    low2.push_back((1 - kBondTolerance) * rule.minLength * (1 - kBondTolerance) * rule.minLength);
+    high2.push_back((1 + kBondTolerance) * rule.maxLength * (1 + kBondTolerance) * rule.maxLength);
+  }
+  // Each pair once: the atom's own bin (later atoms only) and the 13 bins ahead of it. A pair is
+  // bonded when either of its atoms is a second element of some rule, as a search from every
+  // such atom would find it.
+  static constexpr int kAhead[14][3] = {{0, 0, 0},  {1, 0, 0},  {-1, 1, 0}, {0, 1, 0},  {1, 1, 0},
+                                        {-1, -1, 1}, {0, -1, 1}, {1, -1, 1}, {-1, 0, 1}, {0, 0, 1},
+                                        {1, 0, 1},  {-1, 1, 1}, {0, 1, 1},  {1, 1, 1}};
   for (std::size_t i = 0; i < n; ++i) {
-    const SAtom& ai = mScreenAtoms[i];
-    if (!qualifies(ai)) continue;
+    if (!(mScreenAtoms[i].occupancy > 0)) continue;
+    const bool iQualifies = searches[i] != 0;
+    const int zi = element[i];
     const long bx = binOf(i, 0), by = binOf(i, 1), bz = binOf(i, 2);
-    for (long z = std::max(0L, bz - 1); z <= std::min(dims[2] - 1, bz + 1); ++z)
-      for (long y = std::max(0L, by - 1); y <= std::min(dims[1] - 1, by + 1); ++y)
-        for (long x = std::max(0L, bx - 1); x <= std::min(dims[0] - 1, bx + 1); ++x)
-          for (long j = head[static_cast<std::size_t>((z * dims[1] + y) * dims[0] + x)]; j >= 0;
-               j = next[static_cast<std::size_t>(j)]) {
-            const std::size_t jj = static_cast<std::size_t>(j);
-            if (jj == i) continue;
-            const SAtom& aj = mScreenAtoms[jj];
-            // Each pair once: from the lower index when both atoms would find it.
-            if (jj < i && qualifies(aj)) continue;
-            const float dx = cart[i][0] - cart[jj][0], dy = cart[i][1] - cart[jj][1], dz = cart[i][2] - cart[jj][2];
-            const float d2 = dx * dx + dy * dy + dz * dz;
-            if (d2 > reach2) continue;
-            const float d = std::sqrt(d2);
-            const TBondData* found = nullptr;
-            for (const TBondData& rule : rules)
-              if (rule.draw && Pairs(rule, ai.atomicNumber, aj.atomicNumber) &&
-                  d >= (1 - kBondTolerance) * rule.minLength && d <= (1 + kBondTolerance) * rule.maxLength) {
-                found = &rule;
-                break;
-              }
-            if (!found) continue;
-            const bool iFirst = ai.atomicNumber == found->atomicNumber1;
-            const SAtom& e1 = iFirst ? ai : aj;
-            const SAtom& e2 = iFirst ? aj : ai;
-            TGLBond bond;
-            bond.position1 = TVector(e1.x, e1.y, e1.z, 0);
-            bond.position2 = TVector(e2.x, e2.y, e2.z, 0);
-            bond.atom1 = e1.atomIndex;
-            bond.atom2 = e2.atomIndex;
-            bond.sameElement = ai.atomicNumber == aj.atomicNumber;
-            mBonds.push_back(bond);
+    for (const auto& o : kAhead) {
+      const long x = bx + o[0], y = by + o[1], z = bz + o[2];
+      if (x < 0 || y < 0 || z < 0 || x >= dims[0] || y >= dims[1] || z >= dims[2]) continue;
+      const bool sameBin = o[0] == 0 && o[1] == 0 && o[2] == 0;
+      for (long j = head[static_cast<std::size_t>((z * dims[1] + y) * dims[0] + x)]; j >= 0;
+           j = next[static_cast<std::size_t>(j)]) {
+        const std::size_t jj = static_cast<std::size_t>(j);
+        if (sameBin && jj <= i) continue;
+        if (!iQualifies && searches[jj] == 0) continue;
+        const float dx = cart[i][0] - cart[jj][0], dy = cart[i][1] - cart[jj][1], dz = cart[i][2] - cart[jj][2];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 > reach2) continue;
+        const int zj = element[jj];
+        const TBondData* found = nullptr;
+        for (std::size_t r = 0; r < rules.size(); ++r)
+          if (rules[r].draw && Pairs(rules[r], zi, zj) && d2 >= low2[r] && d2 <= high2[r]) {
+            found = &rules[r];
+            break;
           }
+        if (!found) continue;
+        const bool iFirst = zi == found->atomicNumber1;
+        const SAtom& e1 = mScreenAtoms[iFirst ? i : jj];
+        const SAtom& e2 = mScreenAtoms[iFirst ? jj : i];
+        mBonds.push_back(TGLBond{{e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, e1.atomIndex, e2.atomIndex, zi == zj});
+      }
+    }
   }
 }

@@ -11,6 +11,7 @@
 // bonded pairs of the view atoms are found once per change of atoms or rules with a cell list
 // and re-projected as the view turns. Lengths [Å], positions fractional.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,7 +24,7 @@ struct TStructureRecord;
 // One bond between two view atoms: the block positions (fractional) and generated-atom indices
 // of its two ends, end 1 being the atom of the rule's first element.
 struct TGLBond {
-  TVector position1, position2;
+  std::array<float, 3> position1, position2;
   std::int32_t atom1 = 0, atom2 = 0;
   bool sameElement = false;
 };

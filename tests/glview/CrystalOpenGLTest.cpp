@@ -6,6 +6,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <dlfcn.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 #include <link.h>
 
 #include <algorithm>
@@ -295,13 +299,79 @@ TEST_F(CrystalOpenGL, SnapshotAndPrintedSize) {
   EXPECT_EQ(small.top, 367 - 100);
 }
 
-// The movie turns the crystal once around: 480 frames; a failure is said and leaves no file.
+namespace {
+
+struct TDecodedMovie {
+  int frames = 0;
+  AVRational timeBase{0, 1};
+  std::int64_t duration = 0;
+  std::string codec;
+};
+
+TDecodedMovie DecodeMovie(const std::filesystem::path& path) {
+  TDecodedMovie out;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(format, nullptr);
+  AVStream* stream = format->streams[0];
+  out.timeBase = stream->time_base;
+  out.duration = stream->duration;
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  out.codec = decoder ? decoder->name : "";
+  AVCodecContext* codec = avcodec_alloc_context3(decoder);
+  avcodec_parameters_to_context(codec, stream->codecpar);
+  avcodec_open2(codec, decoder, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto take = [&] {
+    while (avcodec_receive_frame(codec, frame) >= 0) ++out.frames;
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+    take();
+  }
+  avcodec_send_packet(codec, nullptr);
+  take();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  return out;
+}
+
+}  // namespace
+
+// Print ('prnt') prints the picture of the view into the PDF file the print dialog names.
+TEST_F(CrystalOpenGL, PrintsToPdf) {
+  auto* window = new TCrystalWindow(Salt());
+  const auto pdf = std::filesystem::temp_directory_path() / "glview_print_test.pdf";
+  std::filesystem::remove(pdf);
+  const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::PrintDialog) a.file = pdf;
+    return a;
+  });
+  EXPECT_TRUE(window->HandleCommand(platform::FourChar("prnt")));
+  platform::InstallModalResponder(previous);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  EXPECT_EQ(window->Snapshot(), nullptr);  // the snapshot goes with the print
+  std::filesystem::remove(pdf);
+}
+
+// The movie turns the crystal once around: 480 frames of 60/600 s in the animation codec; a
+// failure is said and leaves no file.
 TEST_F(CrystalOpenGL, MovieTurnsOnceAround) {
   auto* window = new TCrystalWindow(std::make_unique<TGLCrystal>(4, 4, 4, std::vector<TAtom>{GLAtom(29, 0, 0, 0)}));
   const TMatrix before = window->Crystal().mDisplayRotation;
   const auto file = std::filesystem::temp_directory_path() / "glview_movie_test.mov";
   ASSERT_TRUE(window->WriteMovie(file));
-  EXPECT_GT(std::filesystem::file_size(file), 1000u);
+  const TDecodedMovie movie = DecodeMovie(file);
+  EXPECT_EQ(movie.frames, TCrystalWindow::kMovieFrames);
+  EXPECT_EQ(movie.codec, "qtrle");
+  EXPECT_EQ(movie.timeBase.den, 600);
+  EXPECT_EQ(movie.duration * 600 * movie.timeBase.num / movie.timeBase.den, 480 * 60);
   for (int r = 0; r < 3; ++r)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(window->Crystal().mDisplayRotation.m[r][k], before.m[r][k], 1e-3);
   std::filesystem::remove(file);

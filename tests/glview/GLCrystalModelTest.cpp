@@ -12,6 +12,7 @@
 #include "crystal/CifWriter.h"
 #include "crystal/ElementData.h"
 #include "crystal/TStructureRecord.h"
+#include "glview/CrystalOpenGL.h"
 #include "glview/TGLCrystal.h"
 #include "platform/ui/ModalQuestions.h"
 
@@ -295,4 +296,11 @@ TEST_F(GLCrystalModel, CifExportLines) {
                            "1  Si  0.470000  0.000000  0.000000  0.006333  Uiso  1.00\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("entry"), std::string::npos);
+}
+
+// The halves of a bond between a 1.0 Å and a 0.5 Å ball 3 Å apart meet 1.75 Å from the larger.
+TEST(GLCrystalBonds, HalvesMeetInTheMiddleOfTheGap) {
+  const TVector m = BondMeetingPoint(TVector(1, 2, 3, 0), TVector(1, 2, 6, 0), 1.0f, 0.5f);
+  EXPECT_NEAR(m.z, 4.75, 1e-6);
+  EXPECT_NEAR(m.x, 1, 1e-6);
 }
