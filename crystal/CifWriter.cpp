@@ -56,9 +56,9 @@ std::string CifValue(std::string_view title) {
   return "\n;" + text + "\n;";
 }
 
-}  // namespace
-
-std::string CifFileText(const TCrystal& c) {
+// The crystal's file; the view's form leaves out the entry ids and labels each atom with its
+// number in the basis.
+std::string CifText(const TCrystal& c, bool viewForm) {
   const std::string title = c.mTitle.data();
   const std::string id = CifValue(title);
   const double toDegrees = 90.0 / std::asin(1.0);
@@ -67,8 +67,10 @@ std::string CifFileText(const TCrystal& c) {
 
   std::string text;
   text += "data_" + CifBlockName(title) + "\n\n";
-  text += "_entry.id\t" + id + "\n\n\n";
-  text += "_cell.entry_id\t" + id + "\n";
+  if (!viewForm) {
+    text += "_entry.id\t" + id + "\n\n\n";
+    text += "_cell.entry_id\t" + id + "\n";
+  }
   text += CifLine("_cell_length_a\t%.4f\n", c.mA);
   text += CifLine("_cell_length_b\t%.4f\n", c.mB);
   text += CifLine("_cell_length_c\t%.4f\n", c.mC);
@@ -77,7 +79,7 @@ std::string CifFileText(const TCrystal& c) {
   text += CifLine("_cell_angle_gamma\t%.2f\n", c.mGamma * toDegrees);
   text += CifLine("_cell_volume\t%.2f\n", c.mVolume);
   text += "\n\n";
-  text += "_symmetry.entry_id\t" + id + "\n";
+  if (!viewForm) text += "_symmetry.entry_id\t" + id + "\n";
   text += known ? CifLine("_symmetry_space_group_name_H-M\t'%s'\n",
                           gSpaceGroupSymbol[c.mSpaceGroup - 1])
                 : std::string("_symmetry_space_group_name_H-M\t?\n");
@@ -89,8 +91,9 @@ std::string CifFileText(const TCrystal& c) {
   for (long k = 1; k <= numOps; ++k)
     text += CifLine("%ld  '%s'\n", k, c.mSymopText[static_cast<std::size_t>(k - 1)].data());
   text += "\n\n";
-  text += "loop_\n_atom_site_auth_seq_id\n_atom_site_label\n_atom_site_type_symbol\n"
-          "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+  text += viewForm ? "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
+                   : "loop_\n_atom_site_auth_seq_id\n_atom_site_label\n_atom_site_type_symbol\n";
+  text += "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
           "_atom_site_U_iso_or_equiv\n_atom_site_thermal_displace_type\n_atom_site_occupancy\n";
   std::map<std::string, int> perElement;
   const long numAtoms = std::min<long>(std::max<long>(c.mNumBasisAtoms, 0),
@@ -99,17 +102,39 @@ std::string CifFileText(const TCrystal& c) {
     const TAtom& a = c.mBasisAtoms[static_cast<std::size_t>(k - 1)];
     const std::string symbol = a.symbol ? a.symbol : "?";
     const int n = ++perElement[symbol];
-    text += CifLine("%ld  %s%d  %s  %f  %f  %f  %f  Uiso  %.2f\n", k, symbol.c_str(), n,
-                 symbol.c_str(), a.x, a.y, a.z, a.debyeWaller / u, a.occupancy);
+    if (viewForm)
+      text += CifLine("%ld  %s  %f  %f  %f  %f  Uiso  %.2f\n", k, symbol.c_str(), a.x, a.y, a.z,
+                      a.debyeWaller / u, a.occupancy);
+    else
+      text += CifLine("%ld  %s%d  %s  %f  %f  %f  %f  Uiso  %.2f\n", k, symbol.c_str(), n,
+                      symbol.c_str(), a.x, a.y, a.z, a.debyeWaller / u, a.occupancy);
   }
   text += "\n\n";
   return text;
 }
 
-bool WriteCifFile(const TCrystal& crystal, const std::filesystem::path& file) {
-  if (platform::ReplaceFileContents(file, CifFileText(crystal))) return true;
+}  // namespace
+
+std::string CifFileText(const TCrystal& crystal) { return CifText(crystal, false); }
+
+std::string ViewCifFileText(const TCrystal& crystal) { return CifText(crystal, true); }
+
+namespace {
+
+bool WriteText(const std::string& text, const std::filesystem::path& file) {
+  if (platform::ReplaceFileContents(file, text)) return true;
   PutMessage("Failed to write the CIF file " + file.string());
   return false;
+}
+
+}  // namespace
+
+bool WriteCifFile(const TCrystal& crystal, const std::filesystem::path& file) {
+  return WriteText(CifFileText(crystal), file);
+}
+
+bool WriteViewCifFile(const TCrystal& crystal, const std::filesystem::path& file) {
+  return WriteText(ViewCifFileText(crystal), file);
 }
 
 int TCrystal::CreateCifFile() {

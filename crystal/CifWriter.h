@@ -13,6 +13,10 @@
 class TCrystal;
 
 std::string CifFileText(const TCrystal& crystal);
+// The form of the crystal views: the same without the entry ids, each atom labelled with its
+// number in the basis.
+std::string ViewCifFileText(const TCrystal& crystal);
 // Writes the file through a temporary beside it, so a failure leaves any old file whole. False
 // after saying why.
 bool WriteCifFile(const TCrystal& crystal, const std::filesystem::path& file);
+bool WriteViewCifFile(const TCrystal& crystal, const std::filesystem::path& file);

@@ -6,39 +6,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "crystal/CrystalScene.h"
-#include "crystal/TCrystal.h"
+#include "glview/SphereMesh.h"
+#include "glview/TGLCrystal.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr float kWireRadius = 0.05f;    // [Å]
+constexpr float kOutlineRadius = 0.05f; // [Å] times the atom size factor
+constexpr float kOriginRadius = 0.075f; // [Å]
 
-void SetSceneColor(const platform::RGBColor& c) {
-  glColor3d(c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
-}
-
-GLUquadric* NewSceneQuadric() {
-  GLUquadric* q = gluNewQuadric();
-  if (q == nullptr) return nullptr;
-  gluQuadricNormals(q, GLU_SMOOTH);
-  gluQuadricDrawStyle(q, GLU_FILL);
-  gluQuadricTexture(q, GL_TRUE);
-  return q;
-}
-
-// A cylinder from `from` to `to`: translated to its start, turned about z by the azimuth of the
-// direction and about y by its polar angle.
-void DrawSceneCylinder(GLUquadric* q, const TSceneCylinder& c) {
-  const double dx = c.to.x - c.from.x, dy = c.to.y - c.from.y, dz = c.to.z - c.from.z;
-  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  if (!(length > 0)) return;
-  SetSceneColor(c.color);
-  glPushMatrix();
-  glTranslated(c.from.x, c.from.y, c.from.z);
-  glRotated(std::atan2(dy, dx) * 180 / kPi, 0, 0, 1);
-  glRotated(std::acos(std::clamp(dz / length, -1.0, 1.0)) * 180 / kPi, 0, 1, 0);
-  gluCylinder(q, c.radius, c.radius, length, 10, 10);
-  glPopMatrix();
+void SetColor(const platform::RGBColor& c) {
+  glColor3f(c.red / 65535.0f, c.green / 65535.0f, c.blue / 65535.0f);
 }
 
 void SetSpecular(float value) {
@@ -46,93 +25,160 @@ void SetSpecular(float value) {
   glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
 }
 
-}  // namespace
+class TQuadric {
+public:
+  TQuadric() : mQ(gluNewQuadric()) {
+    if (!mQ) return;
+    gluQuadricNormals(mQ, GLU_SMOOTH);
+    gluQuadricDrawStyle(mQ, GLU_FILL);
+    gluQuadricTexture(mQ, GL_TRUE);
+  }
+  ~TQuadric() {
+    if (mQ) gluDeleteQuadric(mQ);
+  }
+  TQuadric(const TQuadric&) = delete;
+  TQuadric& operator=(const TQuadric&) = delete;
+  GLUquadric* Get() const { return mQ; }
 
-void DrawOpenGL(const TCrystal& crystal) {
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  SetSpecular(1);
-  GLUquadric* q = NewSceneQuadric();
-  if (q == nullptr) return;
-  const TVector m = SceneCentre(crystal);
-  const std::size_t n = std::min(static_cast<std::size_t>(std::max(crystal.mNumScreenAtoms, 0)),
-                                 crystal.mScreenAtoms.size());
+private:
+  GLUquadric* mQ;
+};
+
+// A stick of the radius from s to e: a cylinder turned from +z onto e − s.
+void Stick(GLUquadric* q, const TVector& s, const TVector& e, float radius) {
+  const double dx = e.x - s.x, dy = e.y - s.y, dz = e.z - s.z;
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!(length > 0) || q == nullptr) return;
+  glPushMatrix();
+  glTranslatef(s.x, s.y, s.z);
+  glRotated(std::atan2(dy, dx) * 180 / kPi, 0, 0, 1);
+  glRotated(std::acos(std::clamp(dz / length, -1.0, 1.0)) * 180 / kPi, 0, 1, 0);
+  gluCylinder(q, radius, radius, length, 10, 10);
+  glPopMatrix();
+}
+
+TVector ViewOf(const TGLCrystal& c, float x, float y, float z) {
+  const auto& v = c.mViewMatrix.m;
+  return TVector(v[0][0] * x + v[0][1] * y + v[0][2] * z, v[1][0] * x + v[1][1] * y + v[1][2] * z,
+                 v[2][0] * x + v[2][1] * y + v[2][2] * z, 0);
+}
+
+void DrawBalls(TGLCrystal& c, float pixelsPerAngstrom) {
+  const std::size_t n = std::min(static_cast<std::size_t>(std::max(c.mNumScreenAtoms, 0)), c.mScreenAtoms.size());
+  const float factor = c.mDisplayStyle == TGLCrystal::kSpaceFilling ? 1.0f : c.mAtomSizeFactor;
+  const TVector m = GLCrystalCentre(c);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  int bound = 0;
+  std::size_t vertices = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const SAtom& a = crystal.mScreenAtoms[i];
+    const SAtom& a = c.mScreenAtoms[i];
+    const float radius = factor * a.radius;
+    const int divisions = SphereMesh::DivisionsFor(radius * pixelsPerAngstrom);
+    if (divisions != bound) {
+      const std::vector<float>& mesh = SphereMesh::Triangles(divisions);
+      glVertexPointer(3, GL_FLOAT, 0, mesh.data());
+      glNormalPointer(GL_FLOAT, 0, mesh.data());
+      vertices = mesh.size() / 3;
+      bound = divisions;
+    }
     glPushMatrix();
-    glTranslated(a.viewX - m.x, a.viewY - m.y, a.viewZ - m.z);
-    SetSceneColor(a.color);
-    gluSphere(q, crystal.mAtomSizeFactor * a.radius, 64, 64);
+    glTranslatef(a.viewX - m.x, a.viewY - m.y, a.viewZ - m.z);
+    glScalef(radius, radius, radius);
+    SetColor(a.color);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices));
     glPopMatrix();
   }
-  for (const TSceneCylinder& edge : SceneBlockEdges(crystal)) DrawSceneCylinder(q, edge);
-  gluDeleteQuadric(q);
-  if (crystal.mShowOrigin) DrawOriginOpenGL(crystal);
-  if (crystal.mShowBonds) DrawBonds(crystal);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void DrawOriginOpenGL(const TCrystal& crystal) {
-  GLUquadric* q = NewSceneQuadric();
-  if (q == nullptr) return;
-  for (const TSceneCylinder& axis : SceneOriginAxes(crystal)) DrawSceneCylinder(q, axis);
-  gluDeleteQuadric(q);
-}
-
-void DrawBonds(const TCrystal& crystal) {
-  const std::vector<TSceneCylinder> sticks = SceneBondSticks(crystal);
-  if (sticks.empty()) return;
+// The bond sticks of the radius; the halves meet in the middle of the gap between the balls
+// (drawn or not) of the atom size factor.
+void DrawSticks(TGLCrystal& c, float radius) {
+  const std::vector<TGLBond>& bonds = c.Bonds();
+  if (bonds.empty()) return;
   SetSpecular(0);
-  GLUquadric* q = NewSceneQuadric();
-  if (q == nullptr) return;
-  for (const TSceneCylinder& stick : sticks) DrawSceneCylinder(q, stick);
-  gluDeleteQuadric(q);
-}
-
-float SceneRadius(const TCrystal& crystal) {
-  float radius = 0;
-  const TVector corner = ScenePoint(crystal, 0, 0, 0);
-  radius = std::sqrt(corner.x * corner.x + corner.y * corner.y + corner.z * corner.z);
-  for (int k = 1; k < 8; ++k) {
-    const TVector p = ScenePoint(crystal, (k & 1) ? crystal.mCellsU : 0, (k & 2) ? crystal.mCellsV : 0,
-                                 (k & 4) ? crystal.mCellsW : 0);
-    radius = std::max(radius, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z));
+  TQuadric q;
+  const std::size_t generated = c.mGeneratedAtoms.size();
+  for (const TGLBond& bond : bonds) {
+    if (static_cast<std::size_t>(bond.atom1) >= generated || static_cast<std::size_t>(bond.atom2) >= generated) continue;
+    const TAtom& a1 = c.mGeneratedAtoms[static_cast<std::size_t>(bond.atom1)];
+    const TAtom& a2 = c.mGeneratedAtoms[static_cast<std::size_t>(bond.atom2)];
+    const auto& p1 = bond.position1;
+    const auto& p2 = bond.position2;
+    const TVector e1 = GLCrystalPoint(c, TVector(p1[0], p1[1], p1[2], 0));
+    const TVector e2 = GLCrystalPoint(c, TVector(p2[0], p2[1], p2[2], 0));
+    if (bond.sameElement) {
+      SetColor(a1.color);
+      Stick(q.Get(), e1, e2, radius);
+      continue;
+    }
+    const TVector middle = BondMeetingPoint(e1, e2, a1.radius * c.mAtomSizeFactor, a2.radius * c.mAtomSizeFactor);
+    SetColor(a1.color);
+    Stick(q.Get(), e1, middle, radius);
+    SetColor(a2.color);
+    Stick(q.Get(), middle, e2, radius);
   }
-  float atom = 0;
-  const std::size_t n = std::min(static_cast<std::size_t>(std::max(crystal.mNumScreenAtoms, 0)),
-                                 crystal.mScreenAtoms.size());
-  for (std::size_t i = 0; i < n; ++i) atom = std::max(atom, crystal.mScreenAtoms[i].radius);
-  return std::max(radius + crystal.mAtomSizeFactor * atom, 1.0f);
 }
 
-void InitializeOpenGL(int width, int height, float sceneRadius, float zoom) {
-  if (!(zoom > 0) || !std::isfinite(zoom)) zoom = 1;
-  const double reach = 2.0 * sceneRadius * std::max(zoom, 1.0f);
-  glClearColor(0, 0, 0, 1);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  constexpr double kFieldOfView = 30;  // [degrees]
-  const double distance = 1.15 * sceneRadius / std::sin(kFieldOfView / 2 * kPi / 180);
-  gluPerspective(kFieldOfView, static_cast<double>(width) / std::max(height, 1),
-                 std::max(distance - reach, 0.1), distance + reach);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  // The light is fixed to the camera: set in eye coordinates, before the camera's transform.
-  const GLfloat lightPosition[4] = {-1, 1, 2, 0};
-  const GLfloat white[4] = {1, 1, 1, 1};
-  const GLfloat ambient[4] = {0.25f, 0.25f, 0.25f, 1};
-  glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-  glLightfv(GL_LIGHT0, GL_SPECULAR, white);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-  gluLookAt(0, 0, distance, 0, 0, 0, 0, 1, 0);
-  glScalef(zoom, zoom, zoom);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_NORMALIZE);  // the zoom scales the normals too
-  glEnable(GL_COLOR_MATERIAL);
-  glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
-  glMaterialf(GL_FRONT, GL_SHININESS, 60);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
+void DrawOutline(const TGLCrystal& c) {
+  TQuadric q;
+  glColor3f(0, 1, 1);
+  const float radius = static_cast<float>(static_cast<double>(c.mAtomSizeFactor) * kOutlineRadius);
+  const float n[3] = {static_cast<float>(c.mCellsU), static_cast<float>(c.mCellsV), static_cast<float>(c.mCellsW)};
+  auto corner = [&](int code) {  // code "ijk" as three decimal digits
+    const int i = code / 100, j = code / 10 % 10, k = code % 10;
+    return GLCrystalPoint(c, TVector(i * n[0], j * n[1], k * n[2], 0));
+  };
+  static constexpr int kEdges[12][2] = {{0, 100},  {100, 101}, {101, 1},  {1, 0},
+                                        {10, 110}, {110, 111}, {111, 11}, {11, 10},
+                                        {0, 10},   {100, 110}, {1, 11},   {101, 111}};
+  for (const auto& edge : kEdges) Stick(q.Get(), corner(edge[0]), corner(edge[1]), radius);
+}
+
+void DrawOrigin(const TGLCrystal& c) {
+  glColor3f(1, 0, 0);
+  TQuadric q;
+  const TVector o = GLCrystalPoint(c, TVector(0, 0, 0, 0));
+  Stick(q.Get(), o, GLCrystalPoint(c, TVector(0.5f, 0, 0, 0)), kOriginRadius);
+  Stick(q.Get(), o, GLCrystalPoint(c, TVector(0, 0.5f, 0, 0)), kOriginRadius);
+  Stick(q.Get(), o, GLCrystalPoint(c, TVector(0, 0, 0.5f, 0)), kOriginRadius);
+}
+
+}  // namespace
+
+TVector GLCrystalCentre(const TGLCrystal& c) {
+  return ViewOf(c, 0.5f * c.mCellsU, 0.5f * c.mCellsV, 0.5f * c.mCellsW);
+}
+
+TVector GLCrystalPoint(const TGLCrystal& c, const TVector& block) {
+  const TVector p = ViewOf(c, block.x, block.y, block.z), m = GLCrystalCentre(c);
+  return TVector(p.x - m.x, p.y - m.y, p.z - m.z, 0);
+}
+
+TVector BondMeetingPoint(const TVector& e1, const TVector& e2, float r1, float r2) {
+  const float dx = e2.x - e1.x, dy = e2.y - e1.y, dz = e2.z - e1.z;
+  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!(length > 0)) return e1;
+  // M = ((E1 + r1 u) + (E2 − r2 u)) / 2 along u = (E2 − E1) / |E2 − E1|.
+  const float t = (length + r1 - r2) / (2 * length);
+  return TVector(e1.x + t * dx, e1.y + t * dy, e1.z + t * dz, 0);
+}
+
+void DrawGLCrystal(TGLCrystal& c, float pixelsPerAngstrom) {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  SetSpecular(1);
+  if (c.mDisplayStyle == TGLCrystal::kBallAndStick || c.mDisplayStyle == TGLCrystal::kSpaceFilling) {
+    DrawBalls(c, pixelsPerAngstrom);
+    if (c.mShowBonds && c.mDisplayStyle == TGLCrystal::kBallAndStick) {
+      c.CreateBonds();
+      DrawSticks(c, c.mAtomSizeFactor * TGLCrystal::mBondThickness);
+    }
+  } else if (c.mDisplayStyle == TGLCrystal::kWireframe) {
+    c.CreateBonds();
+    DrawSticks(c, kWireRadius);
+  }
+  if (c.mShowUnitCell) DrawOutline(c);
+  if (c.mShowOrigin) DrawOrigin(c);
 }

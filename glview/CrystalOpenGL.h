@@ -1,23 +1,23 @@
 #pragma once
-// The crystal's scene drawn with OpenGL into the current context: every screen atom as a lit
-// sphere (64 slices and stacks) in its colour, the block's edges and the origin's axis stubs as
-// cylinders, and the bond sticks (CrystalScene.h gives where). The caller has made its context
-// current and set the projection, the camera and the lights (InitializeOpenGL), and shows the
+// The view crystal drawn with OpenGL into the current context, in view space [Å] less the centre
+// of the block of cells: atoms as lit balls in their colours (ball-and-stick: the atom size
+// factor times the radius; space-filling: the full radius; wireframe: none), the bonds as sticks
+// split at the middle of the gap between the two balls, each half in its atom's colour, the
+// block's outline in cyan and the three half cell vectors at the lattice origin in red. The
+// caller has set the projection, lights and material (colour material on) and shows the
 // picture afterwards.
 
-class TCrystal;
+#include "numeric/TVector.h"
 
-// Clears the colour and depth buffers and draws the whole scene.
-void DrawOpenGL(const TCrystal& crystal);
-// The three axis stubs at the block's origin corner.
-void DrawOriginOpenGL(const TCrystal& crystal);
-// The bond sticks; nothing without bond rules.
-void DrawBonds(const TCrystal& crystal);
-// The context's set-up for a picture of width × height pixels showing a scene that fits in a
-// sphere of sceneRadius [Å] about the origin: black background, a perspective camera on the
-// +z axis looking at the origin, smooth shading, one light from the upper left front, colour
-// driving the material, depth test and culling of back faces. The scene is scaled by `zoom`
-// about its centre, the depth range widened to hold it.
-void InitializeOpenGL(int width, int height, float sceneRadius, float zoom = 1);
-// The radius [Å] of a sphere about the scene's origin that holds the block and its atoms.
-float SceneRadius(const TCrystal& crystal);
+class TGLCrystal;
+
+// Clears colour and depth and draws the whole crystal. `pixelsPerAngstrom` chooses the balls'
+// tessellation (SphereMesh).
+void DrawGLCrystal(TGLCrystal& crystal, float pixelsPerAngstrom);
+// 0.5 · V · (cells along a, b, c): the middle of the block in view space [Å].
+TVector GLCrystalCentre(const TGLCrystal& crystal);
+// The view-space position [Å] of a block position (fractional), less the centre.
+TVector GLCrystalPoint(const TGLCrystal& crystal, const TVector& block);
+// Where the two halves of a bond between balls of radii r1, r2 [Å] centred at e1, e2 meet: the
+// middle of the gap between the two ball surfaces.
+TVector BondMeetingPoint(const TVector& e1, const TVector& e2, float r1, float r2);

@@ -1,71 +1,142 @@
 #pragma once
-// The OpenGL crystal view (window kind 'glWn'): a window on its own copy of a crystal, drawn as a
-// lit three-dimensional scene. A drag rotates the scene (about the viewing axis with Shift); the
-// magnifying glass and the scroll wheel zoom it; a right click offers the switches of the cell
-// outline, the origin axes and the bonds, and the return to the first zoom.
-// The picture is made in an offscreen OpenGL framebuffer and shown through the window's buffer;
-// without OpenGL the window says so in its content.
+// The crystal window (kind 'glWn'): one view crystal, which the window owns, drawn with OpenGL in
+// an orthographic view about the middle of its block of cells. The crystal turns with the mouse
+// (rotate and pointer tools, about the viewing axis with Shift) and the arrow keys; the picture
+// zooms with the magnifying glass, the wheel and a vertical right-button drag (Shift: atom size),
+// the zoom held within [0.2, 8]. A right click without a drag opens the context menu (layout
+// main/CrystalView): background, display style, cells, outline, origin, bonds, bond ranges, a
+// picture of the view and a turning movie. Copy puts a copy of the crystal on the program's
+// clipboard, Paste opens a window on a copy of a crystal there, Option-Close closes every OpenGL
+// window, Print prints the picture, Save and Save As write the crystal as a CIF file.
 
+#include <array>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/TObjectWindow.h"
-#include "app/ui/TWindow.h"
+#include "glview/TOpenGLWindow.h"
 
 class TCrystal;
+class TGLCrystal;
+class TSpecimen;
 namespace platform {
-class TOpenGLSurface;
+class TOffscreenWorld;
 }
 
-class TCrystalWindow : public TWindow, public TObjectWindow {
+class TCrystalWindow : public TOpenGLWindow, public TObjectWindow {
 public:
-  static constexpr std::uint32_t kWindowKind = platform::FourChar("glWn");
-  // A window of 512 × 512 pixels on a copy of the crystal; the caller shows it.
+  static constexpr int kContentSize = 512;
+  // The strip at the bottom of the content that the crystal's view leaves out.
+  static constexpr int kStatusStrip = 15;
+  static constexpr double kMinZoom = 0.2, kMaxZoom = 8;
+  // Items of the context menu: background 1–5, styles 7–9, unit cells 11, outline 13, origin 14,
+  // bonds 16, bond ranges 17, picture 19, movie 20 (the rest are separators).
+  enum MenuItem {
+    kBlack = 1, kWhite, kRed, kGreen, kBlue,
+    kBallAndStickItem = 7, kWireframeItem, kSpaceFillingItem,
+    kUnitCellsItem = 11, kOutlineItem = 13, kOriginItem, kBondsItem = 16, kBondRangesItem,
+    kPictureItem = 19, kMovieItem
+  };
+  // A movie turns the crystal once around in this many frames of 0.75°, each 60/600 s.
+  static constexpr int kMovieFrames = 480, kMovieFrameDuration = 60;
+
+  // Windows on a new view crystal made from the source (which is only read), or on this one; the
+  // caller shows them. Throws TOutOfMemory (after saying so) when the crystal does not fit.
   explicit TCrystalWindow(const TCrystal& crystal);
+  explicit TCrystalWindow(const TSpecimen& specimen);
+  explicit TCrystalWindow(std::unique_ptr<TGLCrystal> crystal);
   ~TCrystalWindow() override;
 
-  static constexpr double kMinZoom = 0.2, kMaxZoom = 8;
+  // Orthographic view of ±ViewSize Å across, depth ±5 ViewSize, the window's model-view matrix,
+  // colour material, one light at infinity from the upper left front, the background colour.
+  void InitializeOpenGL(int width, int height) override;
+  void DrawScene() override;
 
-  void Draw() override;
-  // Rotation with the pointer and rotate tools, DoMagnifyingGlass with the magnifying glass.
+  // Arrows: turn by the step (Option: step − 1 / + 1, at least 1; Shift left/right: atoms
+  // smaller/larger, Shift up/down: the eye 0.1 nearer/farther).
+  void DoKeyDown(const platform::TKeyEvent& key) override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
-  // A click zooms by 1.1 (Shift 2, Option 1/1.1, both 0.5); a double click returns to zoom 1.
+  // Turns the crystal while the button is down: 0.75° per pixel, about z with Shift.
+  void DoRotateTool();
+  // ×1.1 (Shift 2, Option 1/1.1, both 0.5); a double click returns to zoom 1.
   void DoMagnifyingGlass(const platform::TMouseEvent& event);
-  // Zooms by delta/480 + 1, that factor kept within [0.5, 2] per event.
+  // ×(delta/480 + 1).
   void DoWheelEvent(platform::Point where, long delta) override;
-  // The context menu of the view's switches (layout main/CrystalView): 1 cell outline, 2 origin
-  // axes, 3 bonds, 5 zoom 1.
+  // Vertical drag: zoom by 1 − 0.01·dv per step (Shift: atoms smaller downwards, larger
+  // upwards); no drag: the context menu.
   bool DoMouseRightClick(const platform::TMouseEvent& event) override;
+  // Acts on a context-menu item as if chosen.
+  void ChooseMenuItem(int item);
 
-  // The zoom of the scene about its centre: 1 for a new window, kept within [kMinZoom, kMaxZoom].
-  double Zoom() const { return mZoom; }
-  // Multiplies the zoom by the factor (a factor that is not finite and positive is ignored) and
-  // redraws.
-  void ZoomBy(double factor);
-  void ResetZoom();
-  // The switches, each followed by a redraw. Bonds shown for a crystal without bond rules make
-  // the rules from its basis first.
-  void ToggleUnitCell();
-  void ToggleOrigin();
-  void ToggleBonds();
+  // Shows na × nb × nc cells and fits the view to them: at least 1 each and at most the
+  // crystal's limits on cells and atoms, else refused (said) with the view unchanged.
+  bool ChangeCrystalUnitCells(int na, int nb, int nc);
+  void RunUnitCellDialog();
+  void RunBondDialog();
+  // The picture of the view in a window of its own ("Image from <title>").
+  TWindow* ShowPictureOfView();
+  // The view as it was last drawn, top row first.
+  void CreateImageFromView();
+  const platform::TOffscreenWorld* Snapshot() const { return mSnapshot.get(); }
+  // Asks for a movie file and writes the turning movie; false when cancelled or failed (said,
+  // nothing left on disk).
+  bool CreateMovie();
+  bool WriteMovie(const std::filesystem::path& file);
+  // Asks for a file ("Save As CIF File:") and writes the crystal there; false when cancelled or
+  // failed (said).
+  bool SaveAsCif();
 
-  TCrystal& Crystal() { return *mCrystal; }
-  // The surface of the last drawing, null when OpenGL was not available.
-  const platform::TOpenGLSurface* Surface() const { return mSurface.get(); }
-  const std::string& OpenGLProblem() const { return mProblem; }
+  bool HandleCommand(std::uint32_t cmd) override;
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
+  void OnCommandClose() override;
+  void OnCommandCopy() override;
+  void OnCommandPaste() override;
+  void OnCommandPrint() override;
+  void OnCommandSave() override { SaveAsCif(); }
+  void OnCommandSaveAs() override { SaveAsCif(); }
+  // The snapshot centred on the page, reduced to fit and never enlarged.
+  void Print(const platform::Rect& page, platform::TPort& pagePort) override;
+  // The rectangle (width × height) the picture of a window of that size takes on the page.
+  static platform::Rect PrintedRect(int width, int height, const platform::Rect& page);
 
+  TGLCrystal& Crystal() { return *mCrystal; }
+  double ViewZoom() const { return mViewZoom; }
+  double ViewSize() const { return mViewSize; }
+  int Background() const { return mBackground; }
+  // The model-view matrix (column-major): the zoom and the eye steps.
+  const std::array<double, 16>& ModelView() const { return mModelView; }
+  // Pixels per Å of the picture at the centre.
+  float PixelsPerAngstrom() const;
+  static int RotationIncrement() { return sRotationIncrement; }
+  static void SetRotationIncrement(int step) { sRotationIncrement = step < 1 ? 1 : step; }
+  static float EyePosition() { return sEyePosition; }
+
+  // The crystal's view: the content less the strip at its bottom.
   platform::Rect PortBounds() const override;
   void ObjectRenamed(TObject&, std::string_view) override {}
   void DetachAndClose(TObject&) override {}
   void ObjectDestroyed(TObject&) override {}
 
 private:
-  std::unique_ptr<TCrystal> mCrystal;
-  std::unique_ptr<platform::TOpenGLSurface> mSurface;
-  std::string mProblem;
-  double mZoom = 1;
+  TCrystalWindow(std::unique_ptr<TGLCrystal> crystal, const std::string& title);
+  // Zoom ← clamp(zoom · factor), the model-view scaled by what the zoom changed; redraws.
+  void ZoomTo(double zoom);
+  void MultiplyModelView(const std::array<double, 16>& m);
+
+  std::unique_ptr<TGLCrystal> mCrystal;
+  double mViewSize = 1;
+  double mViewZoom = 1;
+  int mBackground = 1;
+  std::array<double, 16> mModelView{};
+  std::unique_ptr<platform::TOffscreenWorld> mSnapshot;
+
+  static int sRotationIncrement;
+  static float sEyePosition;
 };
 
-// Lets a double click on a crystal open its OpenGL view (the window list owns it).
+// Lets a double click on a crystal or specimen drawing open its crystal window (the window list
+// owns it).
 void InstallCrystalOpenGLWindow();

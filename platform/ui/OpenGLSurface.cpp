@@ -77,7 +77,7 @@ bool TOpenGLSurface::Render(const std::function<void()>& draw) {
   gl->glViewport(0, 0, mImpl->width, mImpl->height);
   if (draw) draw();
   gl->glFinish();
-  mImpl->picture = mImpl->framebuffer->toImage(false).convertToFormat(QImage::Format_RGB32);
+  mImpl->picture = mImpl->framebuffer->toImage(true).convertToFormat(QImage::Format_RGB32);
   mImpl->framebuffer->release();
   mImpl->context.doneCurrent();
   return true;

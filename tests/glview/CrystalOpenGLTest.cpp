@@ -1,61 +1,40 @@
+// The OpenGL drawing of the view crystal and the crystal window, under a virtual display with
+// Mesa (without OpenGL these suites skip).
+
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <dlfcn.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 #include <link.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "app/UserMessages.h"
+#include "app/ui/TClipBoard.h"
 #include "crystal/ElementData.h"
-#include "crystal/TCrystal.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "glview/CrystalOpenGL.h"
+#include "glview/TAtomBondDialog.h"
 #include "glview/TCrystalWindow.h"
+#include "glview/TGLCrystal.h"
+#include "glview/TOpenGLWindow.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/OpenGLSurface.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 
 namespace {
-
-constexpr int kSide = 256;
-
-// Hue [degrees] of a colour, and its saturation.
-double Hue(platform::RGBColor c, double* saturation = nullptr) {
-  const double r = c.red / 65535.0, g = c.green / 65535.0, b = c.blue / 65535.0;
-  const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-  if (saturation) *saturation = mx > 0 ? (mx - mn) / mx : 0;
-  if (mx - mn < 1e-9) return 0;
-  double h;
-  if (mx == r)
-    h = std::fmod((g - b) / (mx - mn), 6.0);
-  else if (mx == g)
-    h = (b - r) / (mx - mn) + 2;
-  else
-    h = (r - g) / (mx - mn) + 4;
-  h *= 60;
-  return h < 0 ? h + 360 : h;
-}
-
-// The pixels of a side × side picture that pass the test.
-template <class PixelAt, class Test>
-int CountPixels(int side, PixelAt pixelAt, Test test) {
-  int n = 0;
-  for (int v = 0; v < side; ++v)
-    for (int h = 0; h < side; ++h) n += test(pixelAt(platform::Point{h, v})) ? 1 : 0;
-  return n;
-}
-
-bool IsEdgeCyan(platform::RGBColor c) {
-  double s = 0;
-  const double h = Hue(c, &s);
-  return s > 0.5 && std::fabs(h - 180) < 20 && c.green > 8000;
-}
 
 // The system's OpenGL driver is unloaded when the last context goes, and what it never frees
 // is then reported without a library name, so the suppression of the driver's leaks cannot
@@ -71,233 +50,396 @@ void KeepOpenGLDriversLoaded() {
       nullptr);
 }
 
+TAtom GLAtom(int z, float x, float y, float z3) {
+  TAtom a;
+  a.SetElement(z);
+  a.atomicNumber = static_cast<std::int16_t>(z);
+  a.x = x, a.y = y, a.z = z3;
+  return a;
+}
+
+// Rock salt in P1, a = 5.64 Å.
+std::unique_ptr<TGLCrystal> Salt() {
+  std::vector<TAtom> atoms;
+  const float fcc[4][3] = {{0, 0, 0}, {0.5f, 0.5f, 0}, {0.5f, 0, 0.5f}, {0, 0.5f, 0.5f}};
+  for (const auto& p : fcc) atoms.push_back(GLAtom(11, p[0], p[1], p[2]));
+  for (const auto& p : fcc) atoms.push_back(GLAtom(17, std::fmod(p[0] + 0.5f, 1.0f), p[1], p[2]));
+  auto c = std::make_unique<TGLCrystal>(5.64f, 5.64f, 5.64f, atoms);
+  c->SetShowFaceImages(true);
+  c->CreateUnitCellViewAtoms();
+  return c;
+}
+
+bool IsBlack(platform::RGBColor c) { return c.red < 1500 && c.green < 1500 && c.blue < 1500; }
+
 class CrystalOpenGL : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string why;
-    mSurface = platform::TOpenGLSurface::Create(kSide, kSide, &why);
-    if (!mSurface) GTEST_SKIP() << "No OpenGL here: " << why;
+    if (!platform::TOpenGLSurface::Create(8, 8, &why)) GTEST_SKIP() << "No OpenGL here: " << why;
     KeepOpenGLDriversLoaded();
     LoadAtomDataFile();
-    mCrystal = std::make_unique<TCrystal>(static_cast<TObjectWindow*>(nullptr));
-    mCrystal->UpdateAtomStyles();
+    InstallCrystalWindowServices();
+    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
   }
-  // Draws the crystal's scene and returns the window position of each screen atom's centre.
-  std::vector<std::array<double, 3>> Render() {
-    std::vector<std::array<double, 3>> centres;
-    TCrystal& c = *mCrystal;
-    EXPECT_TRUE(mSurface->Render([&] {
-      InitializeOpenGL(kSide, kSide, SceneRadius(c));
-      DrawOpenGL(c);
-      GLdouble model[16], projection[16];
-      GLint viewport[4];
-      glGetDoublev(GL_MODELVIEW_MATRIX, model);
-      glGetDoublev(GL_PROJECTION_MATRIX, projection);
-      glGetIntegerv(GL_VIEWPORT, viewport);
-      const TVector m = ScenePointCentre();
-      for (int i = 0; i < c.mNumScreenAtoms; ++i) {
-        const SAtom& a = c.mScreenAtoms[static_cast<std::size_t>(i)];
-        std::array<double, 3> w{};
-        gluProject(a.viewX - m.x, a.viewY - m.y, a.viewZ - m.z, model, projection, viewport, &w[0],
-                   &w[1], &w[2]);
-        centres.push_back(w);
-      }
-    }));
-    return centres;
+  void TearDown() override {
+    InstallMessageSinks(mSinks);
+    for (TOpenGLWindow* w : TOpenGLWindow::OpenGLWindows()) delete w;
   }
-  TVector ScenePointCentre() const {
-    const TCrystal& c = *mCrystal;
-    const auto& v = c.mViewMatrix.m;
-    const float x = c.mCellsU / 2.0f, y = c.mCellsV / 2.0f, z = c.mCellsW / 2.0f;
-    return TVector(v[0][0] * x + v[0][1] * y + v[0][2] * z, v[1][0] * x + v[1][1] * y + v[1][2] * z,
-                   v[2][0] * x + v[2][1] * y + v[2][2] * z, 0);
+  // Lit pixels of the window's content.
+  static int Lit(TCrystalWindow& w) {
+    int n = 0;
+    for (int v = 0; v < w.ContentHeight(); ++v)
+      for (int h = 0; h < w.ContentWidth(); ++h) n += IsBlack(w.Surface()->Pixel({h, v})) ? 0 : 1;
+    return n;
   }
-
-  std::unique_ptr<platform::TOpenGLSurface> mSurface;
-  std::unique_ptr<TCrystal> mCrystal;
+  TMessageSinks mSinks;
+  std::vector<std::string> mMessages;
 };
 
 }  // namespace
 
-// The centre pixel of the front-most sphere shows its atom's hue, lit but not washed out.
-TEST_F(CrystalOpenGL, SphereCentreHasTheAtomsHue) {
-  TCrystal& c = *mCrystal;
-  c.mShowUnitCell = 0;
-  const platform::RGBColor colours[2] = {{60000, 12000, 6000}, {8000, 20000, 62000}};
-  for (const platform::RGBColor colour : colours) {
-    for (int i = 0; i < c.mNumScreenAtoms; ++i) c.mScreenAtoms[static_cast<std::size_t>(i)].color = colour;
-    const auto centres = Render();
-    ASSERT_FALSE(centres.empty());
-    // The atom nearest the viewer has the smallest window depth.
-    std::size_t front = 0;
-    for (std::size_t i = 1; i < centres.size(); ++i)
-      if (centres[i][2] < centres[front][2]) front = i;
-    const platform::Point p{static_cast<int>(std::lround(centres[front][0])),
-                            kSide - 1 - static_cast<int>(std::lround(centres[front][1]))};
-    const platform::RGBColor pixel = mSurface->Pixel(p);
-    double s = 0;
-    EXPECT_NEAR(Hue(pixel, &s), Hue(colour), 12.0) << p.h << "," << p.v;
-    EXPECT_GT(s, 0.4);
-    EXPECT_EQ(mSurface->Pixel({0, 0}), (platform::RGBColor{0, 0, 0}));  // background
+// Every ball's projected centre lies within a pixel of the atom's centre in the crystal's own
+// screen positions when both use the window's scale: along three zones and after turning.
+TEST_F(CrystalOpenGL, BallsSitWhereTheSoftwareDrawingPutsThem) {
+  auto window = new TCrystalWindow(Salt());
+  TGLCrystal& c = window->Crystal();
+  const int w = window->ContentWidth(), h = window->ContentHeight();
+  const TVector zones[3] = {{0, 0, 1, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}};
+  for (int step = 0; step < 4; ++step) {
+    if (step < 3) c.SetViewingDirection(zones[step]);
+    else c.Rotate(17, -9, false);
+    // The crystal's screen at the window's scale, its block centred in the content.
+    c.mAngstromPerPixel = 1 / window->PixelsPerAngstrom();
+    c.mViewRect = platform::MakeRect(0, 0, w, h);
+    c.mViewWidth = static_cast<std::int16_t>(w), c.mViewHeight = static_cast<std::int16_t>(h);
+    c.mPanX = c.mPanY = 0;
+    c.SetCenter();
+    c.UpdateViewAtoms();
+    window->DoUpdate();
+    ASSERT_NE(window->Surface(), nullptr);
+    const TVector m = GLCrystalCentre(c);
+    for (int i = 0; i < c.mNumScreenAtoms; ++i) {
+      const SAtom& a = c.mScreenAtoms[static_cast<std::size_t>(i)];
+      // Orthographic: x from −s to s over the width, y likewise over the height.
+      const double s = window->ViewSize() / window->ViewZoom();
+      const double px = (a.viewX - m.x + s) / (2 * s) * w;
+      const double py = (a.viewY - m.y + s * h / w) / (2 * s * h / w) * h;
+      EXPECT_NEAR(px, a.screenH, 1.0) << step << " " << i;
+      EXPECT_NEAR(py, a.screenV, 1.0) << step << " " << i;
+    }
   }
 }
 
-// The block's cyan edges appear in the cell view and never in the cross-section view.
-TEST_F(CrystalOpenGL, NoEdgesInTheSectionView) {
-  TCrystal& c = *mCrystal;
-  for (int i = 0; i < c.mNumScreenAtoms; ++i)
-    c.mScreenAtoms[static_cast<std::size_t>(i)].color = {65535, 10000, 0};
-  auto cyanPixels = [&] {
-    return CountPixels(kSide, [&](platform::Point p) { return mSurface->Pixel(p); }, IsEdgeCyan);
-  };
+// Space-filling balls have twice the radius (four times the area) of ball-and-stick ones; the
+// wireframe draws no balls; the outline of 2 × 1 × 1 cells is one box.
+TEST_F(CrystalOpenGL, StylesAndOutline) {
+  auto* window = new TCrystalWindow(std::make_unique<TGLCrystal>(4, 4, 4, std::vector<TAtom>{GLAtom(29, 0.5f, 0.5f, 0.5f)}));
+  TGLCrystal& c = window->Crystal();
+  c.mShowUnitCell = 0;
+  window->DoUpdate();
+  const int small = Lit(*window);
+  c.mDisplayStyle = TGLCrystal::kSpaceFilling;
+  window->DoUpdate();
+  const int large = Lit(*window);
+  EXPECT_NEAR(static_cast<double>(large) / small, 4.0, 0.25);
+  c.mDisplayStyle = TGLCrystal::kWireframe;
+  window->DoUpdate();
+  EXPECT_EQ(Lit(*window), 0);
+  // Outline only: the middle column crosses the box's edges twice going down the picture.
   c.mShowUnitCell = 1;
-  c.mViewMode = 0;
-  Render();
-  EXPECT_GT(cyanPixels(), 50);
-  c.mViewMode = 1;
-  Render();
-  EXPECT_EQ(cyanPixels(), 0);
+  ASSERT_TRUE(window->ChangeCrystalUnitCells(2, 1, 1));
+  window->DoUpdate();
+  const int mid = window->ContentWidth() / 2;
+  int crossings = 0;
+  bool inside = false;
+  for (int v = 0; v < window->ContentHeight(); ++v) {
+    const bool lit = !IsBlack(window->Surface()->Pixel({mid, v}));
+    crossings += lit && !inside ? 1 : 0;
+    inside = lit;
+  }
+  EXPECT_EQ(crossings, 2);
 }
 
-// The OpenGL window on a crystal shows the scene and turns it with a drag.
-TEST_F(CrystalOpenGL, WindowShowsAndRotatesTheScene) {
-  InstallCrystalWindowServices();
-  TCrystalWindow window(*mCrystal);
-  window.Show();
-  window.DoUpdate();
-  ASSERT_NE(window.Surface(), nullptr) << window.OpenGLProblem();
-  platform::TPort& port = window.PlatformWindow()->Port();
-  EXPECT_FALSE(port.GetPixel({256, 256}) == (platform::RGBColor{0, 0, 0}));
-  const TMatrix before = window.Crystal().mDisplayRotation;
-  platform::PostMouseDown(*window.PlatformWindow(), {100, 100});
-  platform::PostMouseMove(*window.PlatformWindow(), {130, 100});
-  platform::PostMouseUp(*window.PlatformWindow(), {130, 100});
+// Keys: arrows turn by the step; Option changes the step (never below 1); Shift sizes the atoms.
+TEST_F(CrystalOpenGL, ArrowKeys) {
+  auto* window = new TCrystalWindow(Salt());
+  TGLCrystal& c = window->Crystal();
+  TCrystalWindow::SetRotationIncrement(1);
+  platform::TKeyEvent key;
+  key.modifiers.option = true;
+  key.charCode = 28;
+  window->DoKeyDown(key);
+  EXPECT_EQ(TCrystalWindow::RotationIncrement(), 1);
+  key.charCode = 29;
+  for (int i = 0; i < 3; ++i) window->DoKeyDown(key);
+  EXPECT_EQ(TCrystalWindow::RotationIncrement(), 4);
+  const TMatrix before = c.mDisplayRotation;
+  key.modifiers = {};
+  key.charCode = 28;
+  window->DoKeyDown(key);
+  // A turn of −4 × 0.75° about the view's y axis.
+  const float cosine = before.m[0][0] * c.mDisplayRotation.m[0][0] + before.m[0][2] * c.mDisplayRotation.m[0][2];
+  EXPECT_NEAR(cosine, std::cos(3.0 * M_PI / 180), 1e-4);
+  const float size = c.mAtomSizeFactor;
+  key.modifiers.shift = true;
+  window->DoKeyDown(key);
+  EXPECT_NEAR(c.mAtomSizeFactor, size / 1.1, 1e-6);
+  TCrystalWindow::SetRotationIncrement(1);
+}
+
+// A right-button drag of 10 pixels upwards zooms by 1.1; the zoom stops at 0.2 and 8; a right
+// click without a drag opens the context menu.
+TEST_F(CrystalOpenGL, RightButtonZoomsOrOpensTheMenu) {
+  auto* window = new TCrystalWindow(Salt());
+  platform::TPlatformWindow& pw = *window->PlatformWindow();
+  platform::PostMouseDown(pw, {200, 200}, platform::MouseButton::Secondary);
+  platform::PostMouseMove(pw, {200, 190});
+  platform::PostMouseUp(pw, {200, 190}, platform::MouseButton::Secondary);
   platform::DeliverPostedEvents();
-  EXPECT_NE(window.Crystal().mDisplayRotation.m[0][0], before.m[0][0]);
-  // The crystal it was made from is not turned.
-  EXPECT_EQ(mCrystal->mDisplayRotation.m[0][0], before.m[0][0]);
+  EXPECT_NEAR(window->ViewZoom(), 1.1, 1e-6);
+  EXPECT_NEAR(window->ModelView()[0], 1.1, 1e-6);
+  for (int i = 0; i < 4; ++i) window->DoWheelEvent({0, 0}, 480);
+  EXPECT_DOUBLE_EQ(window->ViewZoom(), TCrystalWindow::kMaxZoom);
+  EXPECT_NEAR(window->ModelView()[0], 8, 1e-9);
+  for (int i = 0; i < 3; ++i) window->DoWheelEvent({0, 0}, -400);
+  EXPECT_DOUBLE_EQ(window->ViewZoom(), TCrystalWindow::kMinZoom);
+
+  int asked = 0;
+  const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    if (q.kind == platform::QuestionKind::PopUpMenu) ++asked;
+    platform::TModalAnswer a;
+    a.button = TCrystalWindow::kWireframeItem;
+    return a;
+  });
+  platform::TMouseEvent click;
+  click.button = platform::MouseButton::Secondary;
+  click.where = {100, 100};
+  window->DoMouseRightClick(click);
+  platform::InstallModalResponder(previous);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(window->Crystal().mDisplayStyle, TGLCrystal::kWireframe);
+}
+
+// Cells 2, 2, 2 of a 5.64 Å cell give the half-size 0.5 · 11.28 + 4; unusable counts are refused
+// and leave the view as it was.
+TEST_F(CrystalOpenGL, UnitCellsAndViewSize) {
+  auto* window = new TCrystalWindow(std::make_unique<TGLCrystal>(4, 4, 4, std::vector<TAtom>{GLAtom(29, 0, 0, 0)}));
+  ASSERT_TRUE(window->ChangeCrystalUnitCells(2, 2, 2));
+  EXPECT_DOUBLE_EQ(window->ViewSize(), 8);
+  ASSERT_TRUE(window->ChangeCrystalUnitCells(6, 6, 6));
+  EXPECT_DOUBLE_EQ(window->ViewSize(), 22);
+  for (const auto& bad : {std::array<int, 3>{0, 1, 1}, {1, -2, 1}, {300, 300, 1}, {40000, 1, 1}}) {
+    mMessages.clear();
+    EXPECT_FALSE(window->ChangeCrystalUnitCells(bad[0], bad[1], bad[2]));
+    EXPECT_EQ(mMessages.size(), 1u);
+    EXPECT_EQ(window->Crystal().mCellsU, 6);
+    EXPECT_DOUBLE_EQ(window->ViewSize(), 22);
+  }
+}
+
+// Copy and paste open a second and a third window; Option-Close closes them all.
+TEST_F(CrystalOpenGL, CopyPasteAndCloseAll) {
+  TClipBoard clip(1);
+  gClipBoard = &clip;
+  auto* window = new TCrystalWindow(Salt());
+  window->OnCommandCopy();
+  window->OnCommandPaste();
+  window->OnCommandPaste();
+  EXPECT_EQ(TOpenGLWindow::OpenGLWindows().size(), 3u);
+  auto* pasted = dynamic_cast<TCrystalWindow*>(TOpenGLWindow::OpenGLWindows()[1]);
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(pasted->Crystal().mNumCellAtoms, 8);
+  // The Option key is held in another window, which stays open to see it released.
+  TWindow keys(platform::TWindowSpec{});
+  platform::PostModifierKeys(*keys.PlatformWindow(), {false, false, true, false}, true);
+  platform::DeliverPostedEvents();
+  window->OnCommandClose();
+  platform::PostModifierKeys(*keys.PlatformWindow(), {false, false, true, false}, false);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(TOpenGLWindow::OpenGLWindows().size(), 0u);
+  gClipBoard = nullptr;
+}
+
+// The picture read back from OpenGL is turned top row first, for pictures of one and two rows
+// too, and the window's snapshot is the picture it drew; the printed picture shrinks to the page
+// and is never enlarged.
+TEST_F(CrystalOpenGL, SnapshotAndPrintedSize) {
+  for (const int height : {1, 2, 5}) {
+    std::string why;
+    auto surface = platform::TOpenGLSurface::Create(4, height, &why);
+    ASSERT_TRUE(surface) << why;
+    // Red in the top row, blue below it (OpenGL counts rows from the bottom).
+    surface->Render([&] {
+      glClearColor(0, 0, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, height - 1, 4, 1);
+      glClearColor(1, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
+    });
+    EXPECT_EQ(surface->Pixel({1, 0}), (platform::RGBColor{65535, 0, 0})) << height;
+    if (height > 1) {
+      EXPECT_EQ(surface->Pixel({1, height - 1}), (platform::RGBColor{0, 0, 65535})) << height;
+    }
+  }
+  auto* window = new TCrystalWindow(Salt());
+  window->CreateImageFromView();
+  ASSERT_NE(window->Snapshot(), nullptr);
+  for (const platform::Point p : {platform::Point{256, 256}, platform::Point{10, 300}, platform::Point{300, 40}})
+    EXPECT_EQ(window->Snapshot()->Port().GetPixel(p), window->Surface()->Pixel(p));
+  const platform::Rect page = platform::MakeRect(0, 0, 576, 734);
+  const platform::Rect big = TCrystalWindow::PrintedRect(1000, 500, page);
+  EXPECT_EQ(big.Width(), 576);
+  EXPECT_EQ(big.Height(), 288);
+  const platform::Rect small = TCrystalWindow::PrintedRect(300, 200, page);
+  EXPECT_EQ(small.Width(), 300);
+  EXPECT_EQ(small.left, 288 - 150);
+  EXPECT_EQ(small.top, 367 - 100);
 }
 
 namespace {
 
-// Pixels of the window that are not the black background.
-int LitPixels(platform::TPort& port) {
-  return CountPixels(512, [&](platform::Point p) { return port.GetPixel(p); },
-                     [](platform::RGBColor c) { return !(c == platform::RGBColor{0, 0, 0}); });
-}
+struct TDecodedMovie {
+  int frames = 0;
+  AVRational timeBase{0, 1};
+  std::int64_t duration = 0;
+  std::string codec;
+};
 
-// Pixels of the origin's dark-blue axis stubs.
-int AxisBluePixels(platform::TPort& port) {
-  return CountPixels(512, [&](platform::Point p) { return port.GetPixel(p); }, [](platform::RGBColor c) {
-    double s = 0;
-    return c.blue > 6000 && std::fabs(Hue(c, &s) - 240) < 15 && s > 0.5;
-  });
+TDecodedMovie DecodeMovie(const std::filesystem::path& path) {
+  TDecodedMovie out;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(format, nullptr);
+  AVStream* stream = format->streams[0];
+  out.timeBase = stream->time_base;
+  out.duration = stream->duration;
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  out.codec = decoder ? decoder->name : "";
+  AVCodecContext* codec = avcodec_alloc_context3(decoder);
+  avcodec_parameters_to_context(codec, stream->codecpar);
+  avcodec_open2(codec, decoder, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto take = [&] {
+    while (avcodec_receive_frame(codec, frame) >= 0) ++out.frames;
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+    take();
+  }
+  avcodec_send_packet(codec, nullptr);
+  take();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  return out;
 }
 
 }  // namespace
 
-// The wheel zooms by delta/480 + 1 per event, that factor held within [0.5, 2]; the magnifying
-// glass zooms by 1.1, 2 with Shift, 1/1.1 with Option, 0.5 with both, and a double click
-// returns to 1; the zoom stays within [0.2, 8]. Halving the zoom leaves about a quarter of the
-// scene's pixels.
-TEST_F(CrystalOpenGL, WindowZoomsWithTheWheelAndTheMagnifyingGlass) {
-  InstallCrystalWindowServices();
-  TCrystalWindow window(*mCrystal);
-  window.Show();
-  window.DoUpdate();
-  ASSERT_NE(window.Surface(), nullptr) << window.OpenGLProblem();
-  platform::TPort& port = window.PlatformWindow()->Port();
-  const int atOne = LitPixels(port);
-  window.DoWheelEvent({256, 256}, 480);
-  EXPECT_DOUBLE_EQ(window.Zoom(), 2);
-  window.DoWheelEvent({256, 256}, -240);
-  EXPECT_DOUBLE_EQ(window.Zoom(), 1);
-  window.DoWheelEvent({256, 256}, -960);  // delta/480 + 1 = -1: held at 0.5
-  EXPECT_DOUBLE_EQ(window.Zoom(), 0.5);
-  const int atHalf = LitPixels(port);
-  EXPECT_GT(atHalf, 0.15 * atOne);
-  EXPECT_LT(atHalf, 0.4 * atOne);
-  for (int i = 0; i < 6; ++i) window.ZoomBy(0.5);
-  EXPECT_DOUBLE_EQ(window.Zoom(), TCrystalWindow::kMinZoom);
-  for (int i = 0; i < 8; ++i) window.ZoomBy(2);
-  EXPECT_DOUBLE_EQ(window.Zoom(), TCrystalWindow::kMaxZoom);
-  window.ZoomBy(std::nan(""));
-  EXPECT_DOUBLE_EQ(window.Zoom(), TCrystalWindow::kMaxZoom);
-
-  const struct {
-    bool shift, option;
-    int clicks;
-    double zoom;  // after the click, from 1
-  } clicks[] = {{false, false, 1, 1.1}, {true, false, 1, 2}, {false, true, 1, 1 / 1.1},
-                {true, true, 1, 0.5},   {true, false, 2, 1}};
-  for (const auto& c : clicks) {
-    window.ResetZoom();
-    if (c.clicks == 2) window.ZoomBy(3);
-    platform::TMouseEvent event;
-    event.where = {256, 256};
-    event.modifiers.shift = c.shift;
-    event.modifiers.option = c.option;
-    event.clickCount = c.clicks;
-    window.DoMagnifyingGlass(event);
-    EXPECT_NEAR(window.Zoom(), c.zoom, 1e-12) << c.shift << c.option << c.clicks;
-  }
-  // The window's crystal was not turned by the zoom clicks.
-  EXPECT_EQ(window.Crystal().mDisplayRotation.m[0][0], mCrystal->mDisplayRotation.m[0][0]);
+// Print ('prnt') prints the picture of the view into the PDF file the print dialog names.
+TEST_F(CrystalOpenGL, PrintsToPdf) {
+  auto* window = new TCrystalWindow(Salt());
+  const auto pdf = std::filesystem::temp_directory_path() / "glview_print_test.pdf";
+  std::filesystem::remove(pdf);
+  const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::PrintDialog) a.file = pdf;
+    return a;
+  });
+  EXPECT_TRUE(window->HandleCommand(platform::FourChar("prnt")));
+  platform::InstallModalResponder(previous);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  EXPECT_EQ(window->Snapshot(), nullptr);  // the snapshot goes with the print
+  std::filesystem::remove(pdf);
 }
 
-// The right-click menu switches the origin axes, the bonds and the cell outline, and returns to
-// zoom 1. Bonds shown for a crystal without rules make them from the basis (copper's one atom
-// has no partner, so its list stays empty and nothing fails).
-TEST_F(CrystalOpenGL, ContextMenuSwitchesOriginBondsAndOutline) {
-  InstallCrystalWindowServices();
-  TCrystalWindow window(*mCrystal);
-  window.Show();
-  window.DoUpdate();
-  ASSERT_NE(window.Surface(), nullptr) << window.OpenGLProblem();
-  platform::TPort& port = window.PlatformWindow()->Port();
-  int answer = 0;
-  platform::TModalQuestion asked;
-  const platform::ModalResponder previous =
-      platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
-        asked = q;
-        platform::TModalAnswer a;
-        a.button = answer;
-        return a;
-      });
-  auto choose = [&](int item) {
-    answer = item;
-    platform::TMouseEvent event;
-    event.button = platform::MouseButton::Secondary;
-    window.DoMouseRightClick(event);
-  };
-  TCrystal& c = window.Crystal();
-  ASSERT_EQ(c.mShowOrigin, 0);
-  const int blueBefore = AxisBluePixels(port);
-  choose(2);
-  EXPECT_EQ(asked.kind, platform::QuestionKind::PopUpMenu);
-  EXPECT_EQ(asked.layout, "CrystalView");
-  EXPECT_EQ(asked.buttons.size(), 5u);
-  EXPECT_EQ(c.mShowOrigin, 1);
-  EXPECT_GT(AxisBluePixels(port), blueBefore + 20);
-  choose(2);
-  EXPECT_EQ(c.mShowOrigin, 0);
+// The movie turns the crystal once around: 480 frames of 60/600 s in the animation codec; a
+// failure is said and leaves no file.
+TEST_F(CrystalOpenGL, MovieTurnsOnceAround) {
+  auto* window = new TCrystalWindow(std::make_unique<TGLCrystal>(4, 4, 4, std::vector<TAtom>{GLAtom(29, 0, 0, 0)}));
+  const TMatrix before = window->Crystal().mDisplayRotation;
+  const auto file = std::filesystem::temp_directory_path() / "glview_movie_test.mov";
+  ASSERT_TRUE(window->WriteMovie(file));
+  const TDecodedMovie movie = DecodeMovie(file);
+  EXPECT_EQ(movie.frames, TCrystalWindow::kMovieFrames);
+  EXPECT_EQ(movie.codec, "qtrle");
+  EXPECT_EQ(movie.timeBase.den, 600);
+  EXPECT_EQ(movie.duration * 600 * movie.timeBase.num / movie.timeBase.den, 480 * 60);
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(window->Crystal().mDisplayRotation.m[r][k], before.m[r][k], 1e-3);
+  std::filesystem::remove(file);
+  mMessages.clear();
+  EXPECT_FALSE(window->WriteMovie("/nonexistent-folder/x.mov"));
+  EXPECT_EQ(mMessages.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder/x.mov"));
+}
 
-  c.mBondList.DeleteAllBonds();
-  ASSERT_EQ(c.mBondList.GetNumberOfBonds(), 0);
-  choose(3);
-  EXPECT_EQ(c.mShowBonds, 1);
-  EXPECT_EQ(c.mBondList.GetNumberOfBonds(), 0);
-  choose(3);
-  EXPECT_EQ(c.mShowBonds, 0);
-
-  const std::uint8_t outline = c.mShowUnitCell;
-  choose(1);
-  EXPECT_EQ(c.mShowUnitCell, !outline);
-
-  window.ZoomBy(2);
-  choose(5);
-  EXPECT_DOUBLE_EQ(window.Zoom(), 1);
-  choose(0);  // dismissed: nothing changes
-  EXPECT_EQ(c.mShowUnitCell, !outline);
+// The bond dialog: a click at x 210 selects and switches a rule; change and add with empty
+// fields; the range switches include both bounds and keep to the pair's order; delete; toggle
+// all; Cancel restores what the dialog opened with.
+TEST_F(CrystalOpenGL, BondDialog) {
+  auto* window = new TCrystalWindow(Salt());
+  TGLCrystal& c = window->Crystal();
+  c.CreateBonds();
+  ASSERT_GE(c.mBondList.GetNumberOfBonds(), 1);
+  const long rules = c.mBondList.GetNumberOfBonds();
+  const bool drawn = c.mBondList.GetBond(0)->draw;
+  const float thickness = TGLCrystal::mBondThickness;
+  TAtomBondDialog dialog(c);
+  ASSERT_NE(dialog.PlatformWindow(), nullptr);
+  const platform::Rect list = dialog.PlatformWindow()->ControlBounds(platform::QrvsId(1));
+  dialog.ClickList({list.left + 210, list.top + 5});
+  EXPECT_EQ(dialog.SelectedRow(), 0);
+  EXPECT_EQ(c.mBondList.GetBond(0)->draw, !drawn);
+  EXPECT_FALSE(dialog.GetDialogItemText(4).value_or("").empty());
+  // Add with empty lengths: a rule from 0 to 0.
+  dialog.SetDialogItemText(4, "");
+  dialog.SetDialogItemText(5, "");
+  dialog.DoDialogCommand(platform::FourChar("dg10"));
+  ASSERT_EQ(c.mBondList.GetNumberOfBonds(), rules + 1);
+  EXPECT_EQ(c.mBondList.GetBond(rules)->maxLength, 0);
+  // A rule of 1.5–1.7 between the first two elements of the pop-ups.
+  dialog.SetDialogItemText(4, "1.5");
+  dialog.SetDialogItemText(5, "1.7");
+  dialog.DoDialogCommand(platform::FourChar("dg10"));
+  TBondData* added = c.mBondList.GetBond(rules + 1);
+  ASSERT_NE(added, nullptr);
+  dialog.PlatformWindow()->SetControlValue(platform::QrvsId(12), dialog.PlatformWindow()->GetControlValue(platform::QrvsId(2)));
+  dialog.PlatformWindow()->SetControlValue(platform::QrvsId(13), dialog.PlatformWindow()->GetControlValue(platform::QrvsId(3)));
+  dialog.SetDialogItemText(14, "1.5");
+  dialog.SetDialogItemText(15, "1.69");
+  dialog.DoDialogCommand(platform::FourChar("dg19"));
+  EXPECT_TRUE(c.mBondList.GetBond(rules + 1)->draw);
+  dialog.SetDialogItemText(15, "1.7");
+  dialog.DoDialogCommand(platform::FourChar("dg19"));
+  EXPECT_FALSE(c.mBondList.GetBond(rules + 1)->draw);
+  dialog.DoDialogCommand(platform::FourChar("dg18"));
+  EXPECT_TRUE(c.mBondList.GetBond(rules + 1)->draw);
+  // Delete the selected rule; then toggle all.
+  dialog.DoDialogCommand(platform::FourChar("dg20"));
+  EXPECT_EQ(c.mBondList.GetNumberOfBonds(), rules + 1);
+  EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(20)));
+  const bool all = dialog.AllDrawn();
+  dialog.DoDialogCommand(platform::FourChar("dg30"));
+  dialog.CollectDialogInput();
+  for (long r = 0; r < c.mBondList.GetNumberOfBonds(); ++r) EXPECT_EQ(c.mBondList.GetBond(r)->draw, !all);
+  dialog.SetDialogItemText(6, "0.3");
+  // Cancel: everything as it was.
+  const auto previous = platform::InstallModalResponder([](const platform::TModalQuestion&) {
+    platform::TModalAnswer a;
+    a.command = platform::FourChar("not!");
+    return a;
+  });
+  EXPECT_EQ(dialog.DoModal(), 0);
   platform::InstallModalResponder(previous);
+  EXPECT_EQ(c.mBondList.GetNumberOfBonds(), rules);
+  EXPECT_EQ(c.mBondList.GetBond(0)->draw, drawn);
+  EXPECT_FLOAT_EQ(TGLCrystal::mBondThickness, thickness);
 }

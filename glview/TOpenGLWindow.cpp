@@ -1,0 +1,128 @@
+#include "glview/TOpenGLWindow.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+
+#include "platform/ui/OpenGLSurface.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+namespace {
+
+std::vector<TOpenGLWindow*>& OpenWindows() {
+  static std::vector<TOpenGLWindow*> windows;
+  return windows;
+}
+
+}  // namespace
+
+TOpenGLWindow::TOpenGLWindow(const platform::Rect& bounds, const std::string& title)
+    : TWindow(platform::TWindowSpec{platform::WindowLayer::Document, title, bounds, true, true, true}) {
+  SetWindowType(kWindowKind);
+  OpenWindows().push_back(this);
+}
+
+TOpenGLWindow::~TOpenGLWindow() { std::erase(OpenWindows(), this); }
+
+std::vector<TOpenGLWindow*> TOpenGLWindow::OpenGLWindows() { return OpenWindows(); }
+
+int TOpenGLWindow::ContentWidth() const {
+  const platform::TPlatformWindow* window = PlatformWindow();
+  return window ? std::max(const_cast<platform::TPlatformWindow*>(window)->Port().Bounds().Width(), 1) : 1;
+}
+
+int TOpenGLWindow::ContentHeight() const {
+  const platform::TPlatformWindow* window = PlatformWindow();
+  return window ? std::max(const_cast<platform::TPlatformWindow*>(window)->Port().Bounds().Height(), 1) : 1;
+}
+
+void TOpenGLWindow::InitializeOpenGL(int width, int height) {
+  glClearColor(0, 0, 0, 1);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(40, static_cast<float>(width) / static_cast<float>(std::max(height, 1)), 0.1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  gluLookAt(0, 6, 0, 0, 0, 0, 0, 0, 1);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_LIGHT0);
+  const GLfloat ambient[4] = {0.5f, 0.5f, 0.5f, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0.01f);
+  const GLfloat position[4] = {2, 3, 8, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glEnable(GL_LIGHTING);
+  const GLfloat blue[4] = {0.05f, 0.1f, 1.0f, 0};
+  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, blue);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+}
+
+void TOpenGLWindow::DrawScene() {
+  const GLfloat blue[4] = {0.05f, 0.1f, 1.0f, 0};
+  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, blue);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The cube's faces, each with its outward normal: +z, -z, +y, -y, +x, -x, wound clockwise as
+  // the front faces are.
+  static constexpr float kFaces[6][3] = {{0, 0, 1}, {0, 0, -1}, {0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}};
+  glBegin(GL_QUADS);
+  for (const auto& n : kFaces) {
+    glNormal3f(n[0], n[1], n[2]);
+    float u[3] = {n[1] != 0 || n[2] != 0 ? 1.0f : 0.0f, n[0] != 0 ? 1.0f : 0.0f, 0};
+    float v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+    // v = n × u, so u × v = n: these corners run clockwise seen from outside.
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (const auto& c : corners)
+      glVertex3f(n[0] + c[0] * u[0] + c[1] * v[0], n[1] + c[0] * u[1] + c[1] * v[1], n[2] + c[0] * u[2] + c[1] * v[2]);
+  }
+  glEnd();
+  GLUquadric* q = gluNewQuadric();
+  if (q == nullptr) return;
+  gluQuadricNormals(q, GLU_SMOOTH);
+  // GLU's spheres are wound counter-clockwise: drawn with that front face.
+  glFrontFace(GL_CCW);
+  glPushMatrix();
+  glTranslatef(2, 0, 0);
+  glColor3f(1, 0.55f, 0.35f);
+  const GLfloat green[4] = {0.05f, 1.0f, 0.1f, 0};
+  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, green);
+  gluSphere(q, 1, 100, 100);
+  glPopMatrix();
+  glPushMatrix();
+  glTranslatef(0, 2, 0);
+  glColor3f(0.3f, 0.25f, 1.0f);
+  const GLfloat red[4] = {1.0f, 0.1f, 0.1f, 0};
+  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, red);
+  gluSphere(q, 0.5, 100, 100);
+  glPopMatrix();
+  glFrontFace(GL_CW);
+  gluDeleteQuadric(q);
+}
+
+void TOpenGLWindow::Draw() {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return;
+  platform::TPort& port = window->Port();
+  const platform::Rect bounds = port.Bounds();
+  const int width = std::max(bounds.Width(), 1), height = std::max(bounds.Height(), 1);
+  if (!mSurface || mSurface->Width() != width || mSurface->Height() != height)
+    mSurface = platform::TOpenGLSurface::Create(width, height, &mProblem);
+  if (!mSurface) {
+    port.EraseRect(bounds);
+    port.MoveTo(10, 20);
+    port.DrawString(mProblem);
+    port.Flush();
+    return;
+  }
+  mSurface->Render([&] {
+    InitializeOpenGL(width, height);
+    DrawScene();
+  });
+  mSurface->CopyTo(port, {bounds.left, bounds.top});
+  port.Flush();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The base of the windows that draw with OpenGL (window kind 'glWn'): the picture is drawn in an
+// offscreen OpenGL framebuffer of the content's size and shown through the window's buffer, so
+// these are windows like the others (events, menus, 2-D marks over the picture). Each drawing
+// sets the context's state afresh (InitializeOpenGL) and then draws the scene (DrawScene); the
+// picture stays readable afterwards (Surface). Without OpenGL the content says why.
+//
+// The base's own state and scene are a perspective test scene: a blue cube with a green and a
+// red ball beside it, lit by a point light.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/TWindow.h"
+
+namespace platform {
+class TOpenGLSurface;
+}
+
+class TOpenGLWindow : public TWindow {
+public:
+  static constexpr std::uint32_t kWindowKind = platform::FourChar("glWn");
+  // A document window of the bounds (global, content) and title; the caller shows it.
+  TOpenGLWindow(const platform::Rect& bounds, const std::string& title);
+  ~TOpenGLWindow() override;
+
+  // The context's state for a picture of width × height pixels, set before every scene.
+  virtual void InitializeOpenGL(int width, int height);
+  // The scene, drawn with the context current and its state set.
+  virtual void DrawScene();
+
+  // The picture of the content's size; a resized window makes a new surface at its next drawing.
+  void Draw() override;
+  // An OpenGL window changes no cursor and tracks nothing while the mouse moves.
+  void DoMouseMoved(platform::Point) override {}
+
+  // The surface of the last drawing, null when OpenGL was not available.
+  const platform::TOpenGLSurface* Surface() const { return mSurface.get(); }
+  const std::string& OpenGLProblem() const { return mProblem; }
+  // The OpenGL windows that are open, oldest first.
+  static std::vector<TOpenGLWindow*> OpenGLWindows();
+  // The content's size [pixels].
+  int ContentWidth() const;
+  int ContentHeight() const;
+
+private:
+  std::unique_ptr<platform::TOpenGLSurface> mSurface;
+  std::string mProblem;
+};
