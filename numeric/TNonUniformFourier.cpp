@@ -156,9 +156,15 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
   const long bands = numeric::BlockCount(gy, kBandRows);
   std::vector<std::vector<std::size_t>> reaching(static_cast<std::size_t>(bands));
   for (std::size_t p = 0; p < n; ++p) {
-    const long top = firstRow[p] / kBandRows, bottom = ((firstRow[p] + w - 1) % gy) / kBandRows;
-    reaching[static_cast<std::size_t>(top)].push_back(p);
-    if (bottom != top) reaching[static_cast<std::size_t>(bottom)].push_back(p);
+    // Two bands, or three where the rows wrap round through a short last band.
+    long last = -1, first = -1;
+    for (int r = 0; r < w; ++r) {
+      const long band = ((firstRow[p] + r) % gy) / kBandRows;
+      if (band == last || band == first) continue;
+      reaching[static_cast<std::size_t>(band)].push_back(p);
+      if (first < 0) first = band;
+      last = band;
+    }
   }
   float* const grid = mGrid->data;
   numeric::ForEachBlock(gy, kBandRows, [&](long band, long rowBegin, long rowEnd) {

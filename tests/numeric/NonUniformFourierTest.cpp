@@ -65,10 +65,11 @@ TEST(NonUniformFourier, SumsMatchTheDirectSumWithinOnePartInAMillion) {
       {1, -32, 64, -32, 64, 0},            // one point
       {37, -31, 64, 0, 33, 0},             // half plane of a 64² grid
       {500, -32, 65, -31, 63, 0},          // odd counts
-      {2000, -63, 128, -64, 129, 0},       //
+      {2000, -63, 128, -64, 129, 3000},    //
       {10000, -255, 512, 0, 257, 3000},    // a 512² grid's half plane
       {10000, -511, 1024, -511, 1023, 2000},  // 1024²
       {3000, -40, 81, -5, 11, 0},          // a long narrow range
+      {2000, -20, 41, -36, 74, 0},         // a grid of 150 rows: kernels wrap through a short band
   };
   unsigned seed = 1;
   for (const TCase& t : cases)
