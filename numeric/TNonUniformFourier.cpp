@@ -105,6 +105,9 @@ TNonUniformFourier::TNonUniformFourier(long firstH, long countH, long firstK, lo
   mGridY = GridFor(mFirstK, mCountK, mWidth);
   mCorrectionH = Corrections(mFirstH, mCountH, mGridX, mWidth, mBeta);
   mCorrectionK = Corrections(mFirstK, mCountK, mGridY, mWidth, mBeta);
+  mTwiddle.resize(static_cast<std::size_t>(mCountH));
+  for (long h = 0; h < mCountH; ++h)
+    mTwiddle[static_cast<std::size_t>(h)] = std::polar(1.0, -2 * std::numbers::pi * double(mFirstH + h) / double(mGridX));
   mGrid = std::make_unique<TGrid>(static_cast<std::size_t>(2 * mGridX * mGridY));
 }
 
@@ -166,9 +169,15 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
       last = band;
     }
   }
+  // Real strengths make a real grid: its columns are paired as the real and imaginary parts of
+  // a complex grid half as wide, which is transformed instead (half the work) and its transform
+  // separated into the even and odd columns' transforms afterwards.
+  bool real = true;
+  for (std::size_t p = 0; real && strengths != nullptr && p < n; ++p) real = strengths[p].imag() == 0;
+  const long floatsPerRow = real ? gx : 2 * gx;
   float* const grid = mGrid->data;
   numeric::ForEachBlock(gy, kBandRows, [&](long band, long rowBegin, long rowEnd) {
-    std::memset(grid + 2 * rowBegin * gx, 0, sizeof(float) * static_cast<std::size_t>(2 * (rowEnd - rowBegin) * gx));
+    std::memset(grid + rowBegin * floatsPerRow, 0, sizeof(float) * static_cast<std::size_t>((rowEnd - rowBegin) * floatsPerRow));
     for (const std::size_t p : reaching[static_cast<std::size_t>(band)]) {
       const float cr = strengths != nullptr ? static_cast<float>(strengths[p].real()) : 1.0f;
       const float ci = strengths != nullptr ? static_cast<float>(strengths[p].imag()) : 0.0f;
@@ -181,6 +190,13 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
         if (row < rowBegin || row >= rowEnd) continue;
         const float wy = ky[p * std::size_t(w) + std::size_t(r)];
         const float ar = wy * cr, ai = wy * ci;
+        if (real) {
+          float* line = grid + row * gx;
+          float* at = line + c0;
+          for (long i = 0; i < straight; ++i) at[i] += wx[i] * ar;
+          for (long i = straight; i < w; ++i) line[i - straight] += wx[i] * ar;
+          continue;
+        }
         float* line = grid + 2 * row * gx;
         float* at = line + 2 * c0;
         for (long i = 0; i < straight; ++i) at[2 * i] += wx[i] * ar, at[2 * i + 1] += wx[i] * ai;
@@ -189,16 +205,31 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
     }
   });
   out.clear();
-  if (!TFftPlan::Transform(grid, {gx, gy, 1}, FftDirection::kForward)) return false;
+  const long width = real ? gx / 2 : gx;
+  if (!TFftPlan::Transform(grid, {width, gy, 1}, FftDirection::kForward)) return false;
   out.resize(static_cast<std::size_t>(mCountH * mCountK));
+  auto element = [&](long column, long row) {
+    const float* at = grid + 2 * (column + row * width);
+    return std::complex<double>(at[0], at[1]);
+  };
   for (long k = 0; k < mCountK; ++k) {
     const long row = (((mFirstK + k) % gy) + gy) % gy;
     const double ck = mCorrectionK[static_cast<std::size_t>(k)];
     for (long h = 0; h < mCountH; ++h) {
-      const long column = (((mFirstH + h) % gx) + gx) % gx;
-      const float* at = grid + 2 * (column + row * gx);
       const double c = ck * mCorrectionH[static_cast<std::size_t>(h)];
-      out[static_cast<std::size_t>(h + k * mCountH)] = {c * at[0], c * at[1]};
+      std::complex<double> value;
+      if (real) {
+        // Z(u, v) = E + i O with E, O the transforms of the even and odd columns; G(h, v) =
+        // E(u, v) + e^(−2πi h / gx) O(u, v), u = h mod gx/2.
+        const long u = (((mFirstH + h) % width) + width) % width;
+        const std::complex<double> z = element(u, row);
+        const std::complex<double> mate = std::conj(element((width - u) % width, (gy - row) % gy));
+        const std::complex<double> even = 0.5 * (z + mate), odd = std::complex<double>(0, -0.5) * (z - mate);
+        value = even + mTwiddle[static_cast<std::size_t>(h)] * odd;
+      } else {
+        value = element((((mFirstH + h) % gx) + gx) % gx, row);
+      }
+      out[static_cast<std::size_t>(h + k * mCountH)] = c * value;
     }
   }
   return true;

@@ -9,7 +9,8 @@
 // Each point is spread onto an oversampled periodic grid (twice the mode range in each direction)
 // with a compact kernel, the exponential of a semicircle φ(z) = exp(β (√(1 − z²) − 1)) over w grid
 // points; the grid is transformed once (TFftPlan, single precision, kept plans); each wanted mode
-// is then divided by the kernel's transform at that mode. The kernel width follows from the
+// is then divided by the kernel's transform at that mode. With real strengths the grid is real and
+// is transformed as a complex grid of half its width. The kernel width follows from the
 // requested accuracy: w = ⌈log₁₀(1/ε)⌉ + 1 points, β = 2.30 w; the error of every S is then about
 // ε times Σ |c_j| (plus the rounding of single-precision transforms, a few parts in 10⁷).
 //
@@ -59,6 +60,8 @@ private:
   long mGridX, mGridY;
   // 1 / (kernel transform) at each wanted h and k.
   std::vector<double> mCorrectionH, mCorrectionK;
+  // e^(−2πi h / grid width) at each wanted h, to part a real grid's transform.
+  std::vector<std::complex<double>> mTwiddle;
   struct TGrid;
   std::unique_ptr<TGrid> mGrid;
 };

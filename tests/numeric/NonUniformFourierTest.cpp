@@ -30,9 +30,10 @@ struct TCase {
   std::size_t checked;  // modes checked (0: every mode)
 };
 
-// Points anywhere in (and beyond) the cell, with strengths of both signs and complex phases; the
+// Points anywhere in (and beyond) the cell, with strengths of both signs, real (a real grid, transformed
+// at half width) or with complex phases; the
 // largest error over the modes checked, relative to Σ |c|, the largest |S| can be.
-double LargestError(const TCase& t, unsigned seed) {
+double LargestError(const TCase& t, unsigned seed, bool real) {
   std::mt19937_64 random(seed);
   std::uniform_real_distribution<double> place(-0.5, 1.5), weight(-1, 1);
   std::vector<double> x(t.points), y(t.points);
@@ -40,7 +41,7 @@ double LargestError(const TCase& t, unsigned seed) {
   double bound = 0;
   for (std::size_t j = 0; j < t.points; ++j) {
     x[j] = place(random), y[j] = place(random);
-    c[j] = {weight(random), weight(random)};
+    c[j] = {weight(random), real ? 0.0 : weight(random)};
     bound += std::abs(c[j]);
   }
   TNonUniformFourier transform(t.firstH, t.countH, t.firstK, t.countK, 1e-7);
@@ -65,15 +66,16 @@ TEST(NonUniformFourier, SumsMatchTheDirectSumWithinOnePartInAMillion) {
       {1, -32, 64, -32, 64, 0},            // one point
       {37, -31, 64, 0, 33, 0},             // half plane of a 64² grid
       {500, -32, 65, -31, 63, 0},          // odd counts
-      {2000, -63, 128, -64, 129, 3000},    //
-      {10000, -255, 512, 0, 257, 3000},    // a 512² grid's half plane
-      {10000, -511, 1024, -511, 1023, 2000},  // 1024²
+      {2000, -63, 128, -64, 129, 2000},    //
+      {10000, -255, 512, 0, 257, 1500},    // a 512² grid's half plane
+      {10000, -511, 1024, -511, 1023, 1000},  // 1024²
       {3000, -40, 81, -5, 11, 0},          // a long narrow range
       {2000, -20, 41, -36, 74, 0},         // a grid of 150 rows: kernels wrap through a short band
   };
   unsigned seed = 1;
   for (const TCase& t : cases)
-    EXPECT_LT(LargestError(t, seed++), 1e-6) << t.points << " points, " << t.countH << " x " << t.countK;
+    for (const bool real : {false, true})
+      EXPECT_LT(LargestError(t, seed++, real), 1e-6) << t.points << " points, " << t.countH << " x " << t.countK << (real ? ", real" : "");
 }
 
 TEST(NonUniformFourier, AtomsOnTheCellEdgesAndOriginAndOneAtomAlone) {
