@@ -83,7 +83,8 @@ double ClampedTolerance(double tolerance) {
 
 long GridFor(long first, long count, int width) {
   const long most = std::max(std::abs(first), std::abs(first + count - 1));
-  return GoodTransformSize(std::max({static_cast<long>(std::ceil(kOversampling * (2 * most + 1))), 2L * width, 8L}));
+  // Modes up to ±most: an oversampled period of 2σ most (1024 points for the ±256 of a 512 grid).
+  return GoodTransformSize(std::max({static_cast<long>(std::ceil(kOversampling * 2 * most)), 2L * width, 8L}));
 }
 
 }  // namespace
@@ -119,18 +120,14 @@ bool TNonUniformFourier::Fits(long firstH, long countH, long firstK, long countK
 }
 
 double TNonUniformFourier::EstimatedCost(long countH, long countK, double tolerance, std::size_t n) {
-  // Measured on one core: a direct-sum term ≈ 0.6 ns, a grid point of the transform ≈ 0.3 ns per
-  // log₂ of the grid size, a kernel product ≈ 0.5 ns, a mode taken out ≈ 2 ns.
+  // Measured on one core of a loaded machine (512² grid, silicon): a direct-sum term ≈ 1.8 ns; the
+  // grid's transform ≈ 0.3 ns per point and log₂ of the point count; a kernel product ≈ 0.5 ns;
+  // clearing the grid ≈ 1 ns per point; a mode taken out and divided ≈ 10 ns.
   const int w = KernelWidthFor(ClampedTolerance(tolerance));
   const double gridX = GridFor(-countH / 2, countH, w), gridY = GridFor(-countK / 2, countK, w);
   const double points = gridX * gridY;
-  return (0.3 * points * std::log2(points) + 0.5 * double(n) * w * (w + 2) + 2.0 * double(countH * countK) +
-          0.15 * points) /
-         0.6;
-}
-
-double TNonUniformFourier::EstimatedCost(std::size_t n) const {
-  return EstimatedCost(mCountH, mCountK, mTolerance, n);
+  return (0.3 * points * std::log2(points) + points + 0.5 * double(n) * w * (w + 2) + 10.0 * double(countH * countK)) /
+         1.8;
 }
 
 bool TNonUniformFourier::Transform(const double* x, const double* y, const std::complex<double>* strengths,

@@ -47,9 +47,8 @@ public:
   long GridHeight() const { return mGridY; }
   int KernelWidth() const { return mWidth; }
 
-  // A rough cost of one Transform of n points, in the units of one direct-sum term (one point at
-  // one mode), for choosing between this and the direct sum.
-  double EstimatedCost(std::size_t n) const;
+  // A rough cost of one Transform of n points into countH × countK modes, in the units of one
+  // direct-sum term (one point at one mode), for choosing between this and the direct sum.
   static double EstimatedCost(long countH, long countK, double tolerance, std::size_t n);
 
 private:
