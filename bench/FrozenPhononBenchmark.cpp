@@ -24,14 +24,26 @@
 
 namespace {
 
-void BM_FrozenPhonons(benchmark::State& state) {
-  const auto folder = std::filesystem::temp_directory_path() / ("qrvs-phonon-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+// 200 kV, Cs 1.2 mm, a 0.6 Å⁻¹ aperture, one focus of −600 Å.
+TSimulationMicroscope BenchMicroscope() {
   TSimulationMicroscope m;
   m.SetVoltage(200);
   m.cs = 1.2e7f;
   m.outerAperture = 0.6f;
   m.focusStart = -600, m.focusEnd = -600, m.focusStep = 0;
+  return m;
+}
+
+// A new folder for the run's work files.
+std::filesystem::path WorkFolder(const std::string& prefix) {
+  const auto folder = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+void BM_FrozenPhonons(benchmark::State& state) {
+  const auto folder = WorkFolder("qrvs-phonon-bench-");
+  const TSimulationMicroscope m = BenchMicroscope();
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
   for (auto _ : state) {
     TSimulationSpecimen specimen = SiliconSupercell(4, 5, 2.2f, 50);
@@ -66,13 +78,8 @@ void BM_FrozenPhonons(benchmark::State& state) {
 }
 
 void BM_FrozenPhononConfiguration(benchmark::State& state) {
-  const auto folder = std::filesystem::temp_directory_path() / ("qrvs-phonon-one-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  TSimulationMicroscope m;
-  m.SetVoltage(200);
-  m.cs = 1.2e7f;
-  m.outerAperture = 0.6f;
-  m.focusStart = -600, m.focusEnd = -600, m.focusStep = 0;
+  const auto folder = WorkFolder("qrvs-phonon-one-");
+  const TSimulationMicroscope m = BenchMicroscope();
   for (auto _ : state) {
     TSimulationSpecimen specimen = SiliconSupercell(8, 10, 2.2f, 100);
     specimen.thicknessRange = TVector(float(specimen.c * 50), float(specimen.c * 50), 0, 0);  // 100 slices
