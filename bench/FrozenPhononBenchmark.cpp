@@ -1,6 +1,11 @@
 // Frozen-phonon images of silicon [110] (a 4 × 5 supercell sampled 256², 50 slices, one
 // thickness), 16 configurations on one worker and on one worker per core in the same run. The
 // parallel efficiency t₁ / (n tₙ) should be at least 0.8; the images of both runs must agree.
+//
+// Then one configuration of an 8 × 10 supercell sampled 512², 100 slices, on one worker, with its
+// structure factors summed directly, by non-uniform transforms, and as the cost estimate chooses,
+// against the pure propagation of the same 100 slices (grating and propagator products and two
+// kept transforms each). The chosen way should cost at most 3 times the propagation.
 
 #include <benchmark/benchmark.h>
 
@@ -13,18 +18,32 @@
 #include "SiliconSupercell.h"
 #include "numeric/TArray.h"
 #include "multislice/FrozenPhonons.h"
+#include "multislice/MultisliceStep.h"
+#include "specimen/ProjectedPotential.h"
 #include "multislice/TSimulation.h"
 
 namespace {
 
-void BM_FrozenPhonons(benchmark::State& state) {
-  const auto folder = std::filesystem::temp_directory_path() / ("qrvs-phonon-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+// 200 kV, Cs 1.2 mm, a 0.6 Å⁻¹ aperture, one focus of −600 Å.
+TSimulationMicroscope BenchMicroscope() {
   TSimulationMicroscope m;
   m.SetVoltage(200);
   m.cs = 1.2e7f;
   m.outerAperture = 0.6f;
   m.focusStart = -600, m.focusEnd = -600, m.focusStep = 0;
+  return m;
+}
+
+// A new folder for the run's work files.
+std::filesystem::path WorkFolder(const std::string& prefix) {
+  const auto folder = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+void BM_FrozenPhonons(benchmark::State& state) {
+  const auto folder = WorkFolder("qrvs-phonon-bench-");
+  const TSimulationMicroscope m = BenchMicroscope();
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
   for (auto _ : state) {
     TSimulationSpecimen specimen = SiliconSupercell(4, 5, 2.2f, 50);
@@ -58,8 +77,65 @@ void BM_FrozenPhonons(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+void BM_FrozenPhononConfiguration(benchmark::State& state) {
+  const auto folder = WorkFolder("qrvs-phonon-one-");
+  const TSimulationMicroscope m = BenchMicroscope();
+  for (auto _ : state) {
+    TSimulationSpecimen specimen = SiliconSupercell(8, 10, 2.2f, 100);
+    specimen.thicknessRange = TVector(float(specimen.c * 50), float(specimen.c * 50), 0, 0);  // 100 slices
+    TSimulation sim(specimen, m, folder / "si110.at");
+    TFrozenPhononSettings settings;
+    settings.configurations = 1;
+    settings.seed = 7;
+    settings.maxThreads = 1;
+    auto run = [&](TStructureFactorSum sum, TFrozenPhononResult& result) {
+      SetStructureFactorSum(sum);
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool ok = sim.CalculateFrozenPhononImages(settings, result);
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      SetStructureFactorSum(TStructureFactorSum::kChosen);
+      return ok ? t : -1.0;
+    };
+    TFrozenPhononResult warm, direct, fast, chosen;
+    run(TStructureFactorSum::kNonUniform, warm);  // plans are made on first use, outside the timing
+    const double tDirect = run(TStructureFactorSum::kDirect, direct);
+    const double tFast = run(TStructureFactorSum::kNonUniform, fast);
+    const double tChosen = run(TStructureFactorSum::kChosen, chosen);
+    // The pure propagation of as many slices on the same grid.
+    TArray wave(sim.mNx, sim.mNy, kComplexArray), grating(sim.mNx, sim.mNy, kComplexArray),
+        propagator(sim.mNx, sim.mNy, kComplexArray);
+    wave = 1.0f, grating = 1.0f, propagator = 1.0f / float(sim.mNx * sim.mNy);
+    MultisliceStep(wave, grating, propagator);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int n = 0; n < sim.mNumSlices; ++n) MultisliceStep(wave, grating, propagator);
+    const double tPropagation = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double difference = 0, largest = 0;
+    const bool ok = tDirect > 0 && tFast > 0 && tChosen > 0 && !direct.images.empty() && !fast.images.empty();
+    for (long p = 0; ok && p < direct.images[0]->mCount; ++p) {
+      difference = std::max(difference, double(std::abs(direct.images[0]->mData[p] - fast.images[0]->mData[p])));
+      largest = std::max(largest, double(std::abs(direct.images[0]->mData[p])));
+    }
+    state.counters["nx"] = double(sim.mNx);
+    state.counters["ny"] = double(sim.mNy);
+    state.counters["slices"] = sim.mNumSlices;
+    state.counters["atoms"] = double(specimen.atoms.size());
+    state.counters["direct_s"] = tDirect;
+    state.counters["nonuniform_s"] = tFast;
+    state.counters["chosen_s"] = tChosen;
+    state.counters["propagation_s"] = tPropagation;
+    state.counters["chosen_over_propagation"] = tChosen / tPropagation;
+    state.counters["direct_over_propagation"] = tDirect / tPropagation;
+    state.counters["image_difference"] = largest > 0 ? difference / largest : -1;
+    if (!ok) state.SkipWithError("a run failed");
+  }
+  std::filesystem::remove_all(folder);
+}
+
 const bool gFrozenPhononRegistered = [] {
   benchmark::RegisterBenchmark("BM_FrozenPhonons", BM_FrozenPhonons)->Iterations(1)->Unit(benchmark::kSecond);
+  benchmark::RegisterBenchmark("BM_FrozenPhononConfiguration", BM_FrozenPhononConfiguration)
+      ->Iterations(1)
+      ->Unit(benchmark::kSecond);
   return true;
 }();
 

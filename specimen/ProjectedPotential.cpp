@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
@@ -10,6 +11,7 @@
 #include "app/UserMessages.h"
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
+#include "numeric/TNonUniformFourier.h"
 #include "numeric/TArray.h"
 
 // The distinct (type, Z, B) combinations of the atoms taken, so that each scattering factor is
@@ -85,7 +87,41 @@ double ProbeFactor(const TScatteringParameters& factors, const TPotentialFactorK
   return factors.ScatteringFactor(static_cast<float>(g2), key.type, key.atomicNumber, key.thermal);
 }
 
+std::atomic<TStructureFactorSum> gStructureFactorSum{TStructureFactorSum::kChosen};
+
+// The accuracy of the non-uniform sums, relative to the largest: well inside the single
+// precision the potential is stored in.
+constexpr double kNonUniformTolerance = 1e-7;
+
+// Whether the sums of these atoms are formed by non-uniform transforms: when asked for, or, left
+// to the choice, when the estimate of their cost is below that of the direct sum.
+bool UseNonUniformSums(TStructureFactorSum asked, const TPotentialCell& cell, double gmax, long nx2,
+                       std::size_t columns, std::size_t harmonics, std::size_t kinds, std::size_t atoms,
+                       bool allColumns) {
+  if (asked == TStructureFactorSum::kChosen) asked = gStructureFactorSum.load();
+  if (asked != TStructureFactorSum::kChosen) return asked == TStructureFactorSum::kNonUniform;
+  // The coefficients inside the cut-off: the disc's area over the reciprocal cell's, half of
+  // them when each coefficient's Friedel mate is mirrored.
+  const double all = double(2 * nx2) * double(columns);
+  const double inside = std::numbers::pi * gmax * gmax / (cell.aStar * cell.bStar * cell.sinGamma) / (allColumns ? 1 : 2);
+  const double direct = double(atoms) * double(harmonics) * std::min(all, inside);
+  const double perKind = double(harmonics) * TNonUniformFourier::EstimatedCost(static_cast<long>(columns), 2 * nx2,
+                                                                               kNonUniformTolerance, atoms / kinds);
+  return double(kinds) * perKind < direct;
+}
+
+// This thread's transform for the modes asked for, kept while they stay the same.
+TNonUniformFourier& NonUniformTransform(long firstH, long countH, long firstK, long countK) {
+  thread_local std::unique_ptr<TNonUniformFourier> kept;
+  if (!kept || !kept->Fits(firstH, countH, firstK, countK, kNonUniformTolerance))
+    kept = std::make_unique<TNonUniformFourier>(firstH, countH, firstK, countK, kNonUniformTolerance);
+  return *kept;
+}
+
 }  // namespace
+
+void SetStructureFactorSum(TStructureFactorSum sum) { gStructureFactorSum.store(sum); }
+TStructureFactorSum StructureFactorSumInUse() { return gStructureFactorSum.load(); }
 
 double DepthBelowTopFace(double height) { return numeric::one(static_cast<float>(1.0 - height)); }
 
@@ -281,9 +317,40 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
     factorOffset[n] = (cache != nullptr ? cacheSlot[keyOfAtom[n]] : keyOfAtom[n]) * planes;
   }
   for (std::size_t n = atomCount; n < paddedCount; ++n) factorOffset[n] = factorOffset[0];
+
+  // Many atoms and coefficients: each kind's structure factor S(h, k) = Σ occupancy
+  // e^(−2πi (h x + k y + l z)) over its atoms through one non-uniform transform per kind and
+  // harmonic, then the row sums Σ f S over the kinds.
+  std::vector<std::size_t> keyFactorOffset(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) keyFactorOffset[k] = (cache != nullptr ? cacheSlot[k] : k) * planes;
+  std::vector<std::vector<std::complex<double>>> spectra;
+  if (UseNonUniformSums(request.structureFactorSum, cell, gmax, nx2, columns, harmonicCount, keys.size(), atomCount,
+                        request.allColumns)) {
+    TNonUniformFourier& transform = NonUniformTransform(firstK, static_cast<long>(columns), 1 - nx2, 2 * nx2);
+    spectra.resize(keys.size() * harmonicCount);
+    std::vector<double> xs, ys;
+    std::vector<std::complex<double>> strengths;
+    for (std::size_t key = 0; key < keys.size(); ++key)
+      for (std::size_t j = 0; j < harmonicCount; ++j) {
+        xs.clear(), ys.clear(), strengths.clear();
+        for (std::size_t n = 0; n < atomCount; ++n) {
+          if (keyOfAtom[n] != key) continue;
+          // The transform's fast axis runs along k, as the rows below read it.
+          xs.push_back(taken[n]->y);
+          ys.push_back(taken[n]->x);
+          const double angle = twoPi * harmonics[j].l * taken[n]->z;
+          strengths.push_back(double(taken[n]->occupancy) * std::complex<double>(std::cos(angle), -std::sin(angle)));
+        }
+        if (!transform.Transform(xs.data(), ys.data(), strengths.data(), xs.size(), spectra[key * harmonicCount + j])) {
+          spectra.clear();
+          break;
+        }
+      }
+  }
+  const bool nonUniform = !spectra.empty();
   // Few atoms (a slice of a small cell): e^{-2 pi i k y} of every column tabulated once per atom,
   // each term the product of it and the row's e^{-2 pi i (h x + l z)}, two columns at a time.
-  const bool phaseTable = !computed && atomCount * columns <= kMaxPhaseTableEntries;
+  const bool phaseTable = !nonUniform && !computed && atomCount * columns <= kMaxPhaseTableEntries;
   std::vector<double> columnRe, columnIm;
   // The row phases of the table path, the row each was last computed for, and their steps.
   std::vector<double> rowRe, rowIm, rowStepRe, rowStepIm;
@@ -357,6 +424,23 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
       const double start = twoPi * (h * atom.x + firstK * atom.y + harmonics[j].l * atom.z);
       pr = std::cos(start), pi = -std::sin(start);
     };
+    for (std::size_t j = 0; j < harmonicCount && used > 0 && nonUniform; ++j) {
+      double* re = &sumRe[j * columns];
+      double* im = &sumIm[j * columns];
+      for (std::size_t key = 0; key < keys.size(); ++key) {
+        const double* f = rowFactors + keyFactorOffset[key] + j * columns;
+        const double* fa = computed ? &absorptiveFactor[key * planes + j * columns] : nullptr;
+        const std::complex<double>* structure = &spectra[key * harmonicCount + j][rowIndex * columns];
+        for (std::size_t c = 0; c < used; ++c) {
+          re[c] += f[c] * structure[c].real();
+          im[c] += f[c] * structure[c].imag();
+          if (fa != nullptr) {
+            sumARe[j * columns + c] += fa[c] * structure[c].real();
+            sumAIm[j * columns + c] += fa[c] * structure[c].imag();
+          }
+        }
+      }
+    }
     for (std::size_t j = 0; j < harmonicCount && used > 0 && phaseTable; ++j)
       for (std::size_t n = 0; n < atomCount; ++n) {
         // e^{-2 pi i (h x + l z)}: computed at the first row that has terms, then stepped by
@@ -375,7 +459,7 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
         AccumulatePhaseTableTerms(&sumRe[j * columns], &sumIm[j * columns], rowFactors + factorOffset[n] + j * columns,
                                   &columnRe[n * columns], &columnIm[n * columns], rr, ri, weightOf[n], used);
       }
-    for (std::size_t j = 0; j < harmonicCount && used > 0 && !phaseTable; ++j) {
+    for (std::size_t j = 0; j < harmonicCount && used > 0 && !phaseTable && !nonUniform; ++j) {
       double* re = &sumRe[j * columns];
       double* im = &sumIm[j * columns];
       std::size_t n = 0;

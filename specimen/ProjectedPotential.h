@@ -96,6 +96,20 @@ int SlabOfHeight(double height, int slabs, double cellHeight);
 // The length [Å] of the cell's edge along the beam, V a* b* sin γ*; 0 when the cell is not set.
 double CellHeightOf(const TPotentialCell& cell);
 
+// How the structure-factor sums Σ occupancy e^(−2πi g·r) over the atoms are formed: chosen by an
+// estimate of the cost of each way for the atoms and coefficients at hand, or always one way
+// (for checks of one against the other). Both give the same sums to about 1e−7 of the largest.
+enum class TStructureFactorSum {
+  kChosen,
+  kDirect,      // term by term, atoms × coefficients
+  kNonUniform,  // per kind of atom, one non-uniform Fourier transform of its positions
+};
+
+// The way used when a request leaves it to be chosen (kChosen: by the cost estimate), for the
+// whole program; for checks that compare results made through the engine's own routes.
+void SetStructureFactorSum(TStructureFactorSum sum);
+TStructureFactorSum StructureFactorSumInUse();
+
 struct TPotentialRequest {
   // Atoms with zLow <= z < zHigh are summed, or, when `slab` is 0 or more, the atoms of that slab
   // of slabCount (SlabOfHeight); the coefficients are 47.874 / volume times the structure-factor
@@ -138,6 +152,7 @@ struct TPotentialRequest {
   bool sliceOfCellProgress = false;
   // When set (and absorption is not computed), the factors are taken from and kept in it.
   TPotentialFactorCache* factorCache = nullptr;
+  TStructureFactorSum structureFactorSum = TStructureFactorSum::kChosen;
 };
 
 // The conversion from a structure-factor sum in A to volts: 47.874 / volume for the whole cell.

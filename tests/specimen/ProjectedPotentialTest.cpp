@@ -314,3 +314,117 @@ TEST(ProjectedPotential, CoefficientsOfManyAndFewAtomsAreTheDirectSums) {
     EXPECT_LT(worst, 1e-5 * largest) << count << " atoms, largest " << largest;
   }
 }
+
+namespace {
+
+// Random atoms of three kinds (two elements, two thermal parameters, partial occupancies) at
+// heights through the cell.
+std::vector<TPotentialAtom> RandomAtoms(std::size_t count, unsigned seed) {
+  std::vector<TPotentialAtom> atoms;
+  unsigned state = seed;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return double(state >> 8) / double(1u << 24);
+  };
+  for (std::size_t n = 0; n < count; ++n) {
+    const bool oxygen = n % 3 == 0;
+    atoms.push_back({next(), next(), next(), short(oxygen ? 2 : 1), short(oxygen ? 8 : 14), n % 2 ? 0.4f : 0.0f,
+                     n % 7 ? 1.0f : 0.5f});
+  }
+  atoms.push_back({0, 0, 0, 1, 14, 0, 1});    // at the origin
+  atoms.push_back({1, 0.5, 0, 1, 14, 0, 1});  // on the cell's edge
+  return atoms;
+}
+
+}  // namespace
+
+// The coefficients through non-uniform transforms against the same request summed directly,
+// everything else alike: oblique and hexagonal cells, odd and even grids, absorption and its
+// table of strong terms, harmonics along the beam and whole-plane layers. Every coefficient
+// within 1e-6 of the largest.
+TEST(ProjectedPotential, NonUniformSumsGiveTheDirectSums) {
+  TScatteringParameters factors;
+  factors.useElectronFits = true;
+  ASSERT_TRUE(factors.LoadScatteringFactors({{"Si", 14}, {"O", 8}}));
+  const double s100 = std::sin(100 * kPotentialPi / 180), s120 = std::sin(120 * kPotentialPi / 180);
+  // Reciprocal cells: oblique a = 23, b = 31, γ = 100°; hexagonal a = b = 25, γ = 120° (the
+  // reciprocal angle 60°, cosGamma = −cos γ*).
+  const TPotentialCell oblique{1 / (23 * s100), 1 / (31 * s100), std::cos(80 * kPotentialPi / 180), s100,
+                               23 * 31 * s100 * 6, 1 / 6.0};
+  const TPotentialCell hexagonal{1 / (25 * s120), 1 / (25 * s120), -0.5, s120, 25 * 25 * s120 * 5, 1 / 5.0};
+  struct TCase {
+    const TPotentialCell* cell;
+    long nx, ny;
+    std::size_t atoms;
+    int variant;  // 0 plain, 1 proportional absorption and strong terms, 2 harmonics, 3 whole-plane layer
+  };
+  const TCase cases[] = {{&oblique, 64, 64, 1, 0},     {&oblique, 128, 96, 400, 0}, {&hexagonal, 75, 81, 1500, 0},
+                         {&hexagonal, 128, 128, 600, 1}, {&oblique, 64, 80, 300, 2}, {&hexagonal, 96, 96, 500, 3},
+                         {&oblique, 256, 256, 3000, 0}};
+  unsigned seed = 11;
+  for (const TCase& t : cases) {
+    const auto atoms = RandomAtoms(t.atoms, seed++);
+    TPotentialRequest request;
+    request.transform = false;
+    std::vector<TPotentialTerm> strongDirect, strongFast;
+    if (t.variant == 1) request.absorption = TAbsorptionKind::kProportional, request.absorptionPercent = 8;
+    if (t.variant == 2) request.harmonics = {{0, 1.0}, {1, {0.3, 0.2}}, {-1, {0.3, -0.2}}};
+    if (t.variant == 3) request.allColumns = true, request.harmonics = {{2, 1.0}};
+    TArray direct(t.nx, t.ny, kComplexArray), fast(t.nx, t.ny, kComplexArray);
+    request.structureFactorSum = TStructureFactorSum::kDirect;
+    request.strongTerms = t.variant == 1 ? &strongDirect : nullptr;
+    ASSERT_TRUE(CalculateProjectedPotential(direct, *t.cell, atoms, factors, request));
+    request.structureFactorSum = TStructureFactorSum::kNonUniform;
+    request.strongTerms = t.variant == 1 ? &strongFast : nullptr;
+    ASSERT_TRUE(CalculateProjectedPotential(fast, *t.cell, atoms, factors, request));
+    double largest = 0, worst = 0;
+    long nonzero = 0;
+    for (long i = 0; i < t.nx * t.ny; ++i) {
+      const std::complex<double> d(direct.mData[2 * i], direct.mData[2 * i + 1]);
+      const std::complex<double> f(fast.mData[2 * i], fast.mData[2 * i + 1]);
+      largest = std::max(largest, std::abs(d));
+      worst = std::max(worst, std::abs(d - f));
+      nonzero += d != 0.0;
+      ASSERT_EQ(d == 0.0, f == 0.0) << i;  // the same cut-off
+    }
+    EXPECT_GT(nonzero, t.nx * t.ny / 3);
+    EXPECT_LT(worst, 1e-6 * largest) << t.nx << " x " << t.ny << ", " << t.atoms << " atoms, variant " << t.variant;
+    ASSERT_EQ(strongDirect.size(), strongFast.size());
+    for (std::size_t n = 0; n < strongDirect.size(); ++n) {
+      EXPECT_EQ(strongDirect[n].h, strongFast[n].h);
+      EXPECT_EQ(strongDirect[n].k, strongFast[n].k);
+      EXPECT_NEAR(std::abs(strongDirect[n].elastic - strongFast[n].elastic), 0, 1e-6 * largest);
+    }
+  }
+}
+
+// Left to the choice, a large cell of many atoms is summed by transforms and a small one
+// directly; both give the direct sums.
+TEST(ProjectedPotential, TheCostEstimateChoosesTheTransformsForLargeCells) {
+  TScatteringParameters factors;
+  factors.useElectronFits = true;
+  ASSERT_TRUE(factors.LoadScatteringFactors({{"Si", 14}, {"O", 8}}));
+  const TPotentialCell large{1 / 60.0, 1 / 60.0, 0, 1, 60 * 60 * 4.0};
+  const auto atoms = RandomAtoms(2000, 3);
+  TPotentialRequest request;
+  request.transform = false;
+  TArray chosen(256, 256, kComplexArray), direct(256, 256, kComplexArray), fast(256, 256, kComplexArray);
+  ASSERT_TRUE(CalculateProjectedPotential(chosen, large, atoms, factors, request));
+  request.structureFactorSum = TStructureFactorSum::kNonUniform;
+  ASSERT_TRUE(CalculateProjectedPotential(fast, large, atoms, factors, request));
+  EXPECT_EQ(std::vector<float>(chosen.mData, chosen.mData + 2 * 256 * 256),
+            std::vector<float>(fast.mData, fast.mData + 2 * 256 * 256));
+  request.structureFactorSum = TStructureFactorSum::kDirect;
+  ASSERT_TRUE(CalculateProjectedPotential(direct, large, atoms, factors, request));
+  EXPECT_NE(std::vector<float>(chosen.mData, chosen.mData + 2 * 256 * 256),
+            std::vector<float>(direct.mData, direct.mData + 2 * 256 * 256));
+  // Five atoms on a small grid: the direct sum.
+  const std::vector<TPotentialAtom> few(atoms.begin(), atoms.begin() + 5);
+  TArray small(32, 32, kComplexArray), smallDirect(32, 32, kComplexArray);
+  request.structureFactorSum = TStructureFactorSum::kChosen;
+  ASSERT_TRUE(CalculateProjectedPotential(small, large, few, factors, request));
+  request.structureFactorSum = TStructureFactorSum::kDirect;
+  ASSERT_TRUE(CalculateProjectedPotential(smallDirect, large, few, factors, request));
+  EXPECT_EQ(std::vector<float>(small.mData, small.mData + 2 * 32 * 32),
+            std::vector<float>(smallDirect.mData, smallDirect.mData + 2 * 32 * 32));
+}

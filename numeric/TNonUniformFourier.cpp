@@ -1,0 +1,233 @@
+#include "numeric/TNonUniformFourier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <numbers>
+
+#include "numeric/ParallelBlocks.h"
+#include "numeric/TFftPlan.h"
+
+namespace {
+
+constexpr double kOversampling = 2.0;
+constexpr double kBetaPerPoint = 2.30;
+constexpr int kMostKernelWidth = 16;
+// Rows of the grid spread by one task; at least the widest kernel, so that a point reaches at
+// most two bands.
+constexpr long kBandRows = 16;
+
+// The smallest even number of at least n whose only prime factors are 2, 3 and 5.
+long GoodTransformSize(long n) {
+  for (long m = std::max(2L, n + (n & 1));; m += 2) {
+    long r = m;
+    for (const long p : {2L, 3L, 5L})
+      while (r % p == 0) r /= p;
+    if (r == 1) return m;
+  }
+}
+
+// Nodes and weights of Gauss–Legendre quadrature with q points on [−1, 1].
+void GaussLegendre(int q, std::vector<double>& nodes, std::vector<double>& weights) {
+  nodes.assign(std::size_t(q), 0.0);
+  weights.assign(std::size_t(q), 0.0);
+  for (int i = 0; i < q; ++i) {
+    double z = std::cos(std::numbers::pi * (i + 0.75) / (q + 0.5));
+    double derivative = 1;
+    for (int iteration = 0; iteration < 100; ++iteration) {
+      double p0 = 1, p1 = z;
+      for (int n = 2; n <= q; ++n) {
+        const double p2 = ((2.0 * n - 1) * z * p1 - (n - 1.0) * p0) / n;
+        p0 = p1, p1 = p2;
+      }
+      derivative = q * (z * p1 - p0) / (z * z - 1);
+      const double step = p1 / derivative;
+      z -= step;
+      if (std::abs(step) < 1e-15) break;
+    }
+    nodes[std::size_t(i)] = z;
+    weights[std::size_t(i)] = 2 / ((1 - z * z) * derivative * derivative);
+  }
+}
+
+double Kernel(double z, double beta) {
+  const double s = 1 - z * z;
+  return s > 0 ? std::exp(beta * (std::sqrt(s) - 1)) : 0.0;
+}
+
+// 1 / φ̂(m) for the modes first … first + count − 1 on a grid of `grid` points: the transform of
+// the kernel over w points, (w/2) ∫ φ(z) e^(−iπ m w z / grid) dz on [−1, 1].
+std::vector<double> Corrections(long first, long count, long grid, int width, double beta) {
+  std::vector<double> nodes, weights;
+  GaussLegendre(2 * width + 16, nodes, weights);
+  std::vector<double> values(nodes.size());
+  for (std::size_t q = 0; q < nodes.size(); ++q) values[q] = weights[q] * Kernel(nodes[q], beta);
+  std::vector<double> out(static_cast<std::size_t>(count));
+  for (long m = 0; m < count; ++m) {
+    const double scale = std::numbers::pi * double(first + m) * width / double(grid);
+    double sum = 0;
+    for (std::size_t q = 0; q < nodes.size(); ++q) sum += values[q] * std::cos(scale * nodes[q]);
+    out[static_cast<std::size_t>(m)] = 1 / (0.5 * width * sum);
+  }
+  return out;
+}
+
+int KernelWidthFor(double tolerance) {
+  return std::clamp(static_cast<int>(std::ceil(std::log10(1 / tolerance))) + 1, 2, kMostKernelWidth);
+}
+
+double ClampedTolerance(double tolerance) {
+  return std::isfinite(tolerance) ? std::clamp(tolerance, 1e-9, 1e-1) : 1e-6;
+}
+
+long GridFor(long first, long count, int width) {
+  const long most = std::max(std::abs(first), std::abs(first + count - 1));
+  // Modes up to ±most: an oversampled period of 2σ most (1024 points for the ±256 of a 512 grid).
+  return GoodTransformSize(std::max({static_cast<long>(std::ceil(kOversampling * 2 * most)), 2L * width, 8L}));
+}
+
+}  // namespace
+
+// The interleaved complex single-precision grid, allocated as FFTW prefers.
+struct TNonUniformFourier::TGrid {
+  explicit TGrid(std::size_t floats)
+      : data(static_cast<float*>(::operator new(floats * sizeof(float), std::align_val_t(64)))) {}
+  ~TGrid() { ::operator delete(data, std::align_val_t(64)); }
+  float* data;
+};
+
+TNonUniformFourier::TNonUniformFourier(long firstH, long countH, long firstK, long countK, double tolerance)
+    : mFirstH(firstH), mCountH(std::max(1L, countH)), mFirstK(firstK), mCountK(std::max(1L, countK)),
+      mTolerance(ClampedTolerance(tolerance)) {
+  mWidth = KernelWidthFor(mTolerance);
+  mBeta = kBetaPerPoint * mWidth;
+  mGridX = GridFor(mFirstH, mCountH, mWidth);
+  mGridY = GridFor(mFirstK, mCountK, mWidth);
+  mCorrectionH = Corrections(mFirstH, mCountH, mGridX, mWidth, mBeta);
+  mCorrectionK = Corrections(mFirstK, mCountK, mGridY, mWidth, mBeta);
+  mTwiddle.resize(static_cast<std::size_t>(mCountH));
+  for (long h = 0; h < mCountH; ++h)
+    mTwiddle[static_cast<std::size_t>(h)] = std::polar(1.0, -2 * std::numbers::pi * double(mFirstH + h) / double(mGridX));
+  mGrid = std::make_unique<TGrid>(static_cast<std::size_t>(2 * mGridX * mGridY));
+}
+
+TNonUniformFourier::~TNonUniformFourier() = default;
+
+bool TNonUniformFourier::Fits(long firstH, long countH, long firstK, long countK, double tolerance) const {
+  return firstH == mFirstH && countH == mCountH && firstK == mFirstK && countK == mCountK &&
+         ClampedTolerance(tolerance) == mTolerance;
+}
+
+double TNonUniformFourier::EstimatedCost(long countH, long countK, double tolerance, std::size_t n) {
+  // Measured on one core of a loaded machine (512² grid, silicon): a direct-sum term ≈ 1.8 ns; the
+  // grid's transform ≈ 0.3 ns per point and log₂ of the point count; a kernel product ≈ 0.5 ns;
+  // clearing the grid ≈ 1 ns per point; a mode taken out and divided ≈ 10 ns.
+  const int w = KernelWidthFor(ClampedTolerance(tolerance));
+  const double gridX = GridFor(-countH / 2, countH, w), gridY = GridFor(-countK / 2, countK, w);
+  const double points = gridX * gridY;
+  return (0.3 * points * std::log2(points) + points + 0.5 * double(n) * w * (w + 2) + 10.0 * double(countH * countK)) /
+         1.8;
+}
+
+bool TNonUniformFourier::Transform(const double* x, const double* y, const std::complex<double>* strengths,
+                                   std::size_t n, std::vector<std::complex<double>>& out) {
+  const long gx = mGridX, gy = mGridY;
+  const int w = mWidth;
+  const double half = 0.5 * w;
+  // Each point's first grid column and row and its kernel values along x and y.
+  std::vector<long> firstColumn(n), firstRow(n);
+  std::vector<float> kx(n * std::size_t(w)), ky(n * std::size_t(w));
+  numeric::ForEachBlock(static_cast<long>(n), 4096, [&](long, long begin, long end) {
+    for (long j = begin; j < end; ++j) {
+      const std::size_t p = static_cast<std::size_t>(j);
+      const double fx = x[p] - std::floor(x[p]), fy = y[p] - std::floor(y[p]);
+      const double px = fx * double(gx), py = fy * double(gy);
+      const long cx = static_cast<long>(std::ceil(px - half)), cy = static_cast<long>(std::ceil(py - half));
+      for (int i = 0; i < w; ++i) {
+        kx[p * std::size_t(w) + std::size_t(i)] = static_cast<float>(Kernel((double(cx + i) - px) / half, mBeta));
+        ky[p * std::size_t(w) + std::size_t(i)] = static_cast<float>(Kernel((double(cy + i) - py) / half, mBeta));
+      }
+      firstColumn[p] = ((cx % gx) + gx) % gx;
+      firstRow[p] = ((cy % gy) + gy) % gy;
+    }
+  });
+  // The points reaching each band of rows, in their order.
+  const long bands = numeric::BlockCount(gy, kBandRows);
+  std::vector<std::vector<std::size_t>> reaching(static_cast<std::size_t>(bands));
+  for (std::size_t p = 0; p < n; ++p) {
+    // Two bands, or three where the rows wrap round through a short last band.
+    long last = -1, first = -1;
+    for (int r = 0; r < w; ++r) {
+      const long band = ((firstRow[p] + r) % gy) / kBandRows;
+      if (band == last || band == first) continue;
+      reaching[static_cast<std::size_t>(band)].push_back(p);
+      if (first < 0) first = band;
+      last = band;
+    }
+  }
+  // Real strengths make a real grid: its columns are paired as the real and imaginary parts of
+  // a complex grid half as wide, which is transformed instead (half the work) and its transform
+  // separated into the even and odd columns' transforms afterwards.
+  bool real = true;
+  for (std::size_t p = 0; real && strengths != nullptr && p < n; ++p) real = strengths[p].imag() == 0;
+  const long floatsPerRow = real ? gx : 2 * gx;
+  float* const grid = mGrid->data;
+  numeric::ForEachBlock(gy, kBandRows, [&](long band, long rowBegin, long rowEnd) {
+    std::memset(grid + rowBegin * floatsPerRow, 0, sizeof(float) * static_cast<std::size_t>((rowEnd - rowBegin) * floatsPerRow));
+    for (const std::size_t p : reaching[static_cast<std::size_t>(band)]) {
+      const float cr = strengths != nullptr ? static_cast<float>(strengths[p].real()) : 1.0f;
+      const float ci = strengths != nullptr ? static_cast<float>(strengths[p].imag()) : 0.0f;
+      const float* wx = &kx[p * std::size_t(w)];
+      const long c0 = firstColumn[p];
+      const long straight = std::min<long>(w, gx - c0);  // columns before the wrap
+      for (int r = 0; r < w; ++r) {
+        long row = firstRow[p] + r;
+        if (row >= gy) row -= gy;
+        if (row < rowBegin || row >= rowEnd) continue;
+        const float wy = ky[p * std::size_t(w) + std::size_t(r)];
+        const float ar = wy * cr, ai = wy * ci;
+        if (real) {
+          float* line = grid + row * gx;
+          float* at = line + c0;
+          for (long i = 0; i < straight; ++i) at[i] += wx[i] * ar;
+          for (long i = straight; i < w; ++i) line[i - straight] += wx[i] * ar;
+          continue;
+        }
+        float* line = grid + 2 * row * gx;
+        float* at = line + 2 * c0;
+        for (long i = 0; i < straight; ++i) at[2 * i] += wx[i] * ar, at[2 * i + 1] += wx[i] * ai;
+        for (long i = straight; i < w; ++i) line[2 * (i - straight)] += wx[i] * ar, line[2 * (i - straight) + 1] += wx[i] * ai;
+      }
+    }
+  });
+  out.clear();
+  const long width = real ? gx / 2 : gx;
+  if (!TFftPlan::Transform(grid, {width, gy, 1}, FftDirection::kForward)) return false;
+  out.resize(static_cast<std::size_t>(mCountH * mCountK));
+  auto element = [&](long column, long row) {
+    const float* at = grid + 2 * (column + row * width);
+    return std::complex<double>(at[0], at[1]);
+  };
+  for (long k = 0; k < mCountK; ++k) {
+    const long row = (((mFirstK + k) % gy) + gy) % gy;
+    const double ck = mCorrectionK[static_cast<std::size_t>(k)];
+    for (long h = 0; h < mCountH; ++h) {
+      const double c = ck * mCorrectionH[static_cast<std::size_t>(h)];
+      std::complex<double> value;
+      if (real) {
+        // Z(u, v) = E + i O with E, O the transforms of the even and odd columns; G(h, v) =
+        // E(u, v) + e^(−2πi h / gx) O(u, v), u = h mod gx/2.
+        const long u = (((mFirstH + h) % width) + width) % width;
+        const std::complex<double> z = element(u, row);
+        const std::complex<double> mate = std::conj(element((width - u) % width, (gy - row) % gy));
+        const std::complex<double> even = 0.5 * (z + mate), odd = std::complex<double>(0, -0.5) * (z - mate);
+        value = even + mTwiddle[static_cast<std::size_t>(h)] * odd;
+      } else {
+        value = element((((mFirstH + h) % gx) + gx) % gx, row);
+      }
+      out[static_cast<std::size_t>(h + k * mCountH)] = c * value;
+    }
+  }
+  return true;
+}
