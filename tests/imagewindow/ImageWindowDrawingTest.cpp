@@ -74,7 +74,6 @@ TEST_F(ImageWindows, TheHundredthWindowStillPaints) {
     else
       platform::SendCommandToWindow(*window->PlatformWindow(), platform::FourChar("clos"));
     platform::DeliverPostedEvents();
-    if (i < 4) fprintf(stderr, "DBG %d %d\n", i, platform::ToolkitWindowCount());
     Forget(window);
   }
   platform::DeliverPostedEvents();
