@@ -38,7 +38,7 @@ struct TDMImageEntry {
 
 struct TDMCalibration {
   float scale = 1.0f;
-  std::int16_t origin = 0;
+  float origin = 0.0f;  // the pixel at which the calibrated value is 0
   std::string units;
 };
 
@@ -72,6 +72,49 @@ std::string WithoutZeroBytes(std::string text) {
 }
 
 bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// An array with this label holds an image entry's pixels, whatever its size or type.
+bool LabelsPixels(const std::string& label) { return Holds(label + ".Size", "Data.Size"); }
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Text stored as 16-bit characters (UTF-16 in the tag values' byte order) as UTF-8: "µm" is
+// 0x00B5 0x006D. Zero characters are dropped; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(const std::uint8_t* bytes, std::size_t count, bool bigEndian) {
+  auto unit = [&](std::size_t i) -> std::uint32_t {
+    const std::uint8_t* p = bytes + 2 * i;
+    return bigEndian ? (std::uint32_t{p[0]} << 8 | p[1]) : (std::uint32_t{p[1]} << 8 | p[0]);
+  };
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t cp = unit(i);
+    if (cp == 0) continue;
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
 
 
 class TDMTagWalker {
@@ -239,7 +282,7 @@ void TDMTagWalker::ReadData(std::uint64_t entryEnd) {
       if (last == 6 || last == 7) {
         const std::string line = Line(mLabel);
         if (Holds(line, "Dimension.1.Scale")) Slot().scale = static_cast<float>(values[0]);
-        if (Holds(line, "Dimension.1.Origin")) Slot().origin = TruncatedInteger<std::int16_t>(values[0]);
+        if (Holds(line, "Dimension.1.Origin")) Slot().origin = static_cast<float>(values[0]);
       }
     }
     return;
@@ -309,8 +352,12 @@ void TDMTagWalker::ReadArray(const std::vector<std::int64_t>& types, std::uint64
   }
   const std::uint64_t total = count * elementSize;
   const std::uint64_t position = mCursor.Position();
-  if (!types.empty() && types.back() == 4 && total <= 255) {
-    StoreText(WithoutZeroBytes(mCursor.Text(total)));
+  // A short array of 16-bit characters is text (units, names), but never the pixels of an image:
+  // a small unsigned 16-bit image is stored the same way.
+  if (types.size() == 1 && types.back() == 4 && total <= 255 && !LabelsPixels(mLabel)) {
+    std::uint8_t characters[256];
+    if (mCursor.Bytes(characters, static_cast<std::size_t>(total)))
+      StoreText(Utf16ToUtf8(characters, static_cast<std::size_t>(count), ValuesBigEndian()));
     return;
   }
   StoreNumber(mLabel + ".Size", static_cast<double>(total), 5);
@@ -344,7 +391,7 @@ void TDMTagWalker::StoreNumber(const std::string& name, double value, std::int64
   }
   if (!floating) return;
   if (Holds(line, "Dimension.1.Scale")) Slot().scale = static_cast<float>(value);
-  if (Holds(line, "Dimension.1.Origin")) Slot().origin = TruncatedInteger<std::int16_t>(value);
+  if (Holds(line, "Dimension.1.Origin")) Slot().origin = static_cast<float>(value);
   if (mVersion >= 4) return;
   if (Holds(line, "Focal Series Parameters.Focus step (nm)"))
     mFocal.focusStep = static_cast<float>(10.0 * value);
@@ -385,7 +432,7 @@ struct TDMResultPlan {
   std::uint64_t imageBytes = 0;
   float scale = 1.0f;
   CalibrationUnit unit = CalibrationUnit::kPixels;
-  std::int16_t origin = 0;
+  float origin = 0.0f;
 };
 
 void CalibrateDMImage(TImage& image, float scale, CalibrationUnit unit) {
@@ -398,12 +445,15 @@ void CalibrateDMImage(TImage& image, float scale, CalibrationUnit unit) {
 
 bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t fileBackedAbove,
                                 TDMReadResult& out) {
-  CalibrationUnit unit = CalibrationUnit::kPixels;
   std::optional<TDMResultPlan> plan;
+  std::optional<std::int64_t> colourType;  // a colour entry passed over
   for (std::size_t k = 0; k < mEntries.size(); ++k) {
     const TDMImageEntry& e = mEntries[k];
     const TDMCalibration cal = k < mSlots.size() ? mSlots[k] : TDMCalibration{};
     float scale = cal.scale;
+    // Each entry has its own calibration: units it does not name are pixels, not the last
+    // entry's.
+    CalibrationUnit unit = CalibrationUnit::kPixels;
     const std::string& u = cal.units;
     if (u == "pixels") { unit = CalibrationUnit::kPixels; mFocal.sampling = 0.2f; }
     else if (u == "\xC3\x85") { unit = CalibrationUnit::kAngstrom; mFocal.sampling = scale; }
@@ -417,7 +467,11 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
     const auto width = static_cast<std::int32_t>(e.width & 0xFFFFFFFF);
     if (width <= 0) continue;
     const TDMPixelType type = PixelTypeOf(static_cast<std::int32_t>(e.dataType & 0xFFFFFFFF));
-    if (type.colour) continue;
+    if (type.colour) {
+      // A colour thumbnail before the image is passed over in silence.
+      colourType = e.dataType;
+      continue;
+    }
     if (type.bytes == 0) {
       PutMessage("Unknown Image Format");
       continue;
@@ -438,7 +492,12 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
     // Every entry is checked; only the last readable one gives the result.
     plan = TDMResultPlan{e.offset, width, static_cast<long>(rows), depth, type, imageBytes, scale, unit, cal.origin};
   }
-  if (!plan) return true;
+  if (!plan) {
+    if (colourType)
+      PutMessage(mFileName + ": colour images (" + (*colourType == 23 ? std::string("RGB, ") : std::string()) +
+                 "data type " + std::to_string(*colourType) + ") are not supported");
+    return true;
+  }
   const TDMResultPlan& p = *plan;
   const long w = p.width, h = p.height;
   if (p.depth <= 1) {
@@ -449,7 +508,8 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
     }
     CalibrateDMImage(*single, p.scale, p.unit);
     if (h == 1) {
-      single->mXOffset = static_cast<float>(p.origin);
+      // The origin is the pixel whose calibrated value is 0: pixel 0 lies at −origin × scale.
+      single->mXOffset = -p.origin * p.scale;
       single->SetInfo("Spectrum: " + mFileName);
     } else {
       single->SetInfo("Image: " + mFileName + "\nWidth=" + std::to_string(w) + "\nHeight=" + std::to_string(h));

@@ -3,6 +3,8 @@
 #include "app/UserMessages.h"
 #include "fileformats/FileUtilities.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t kSpectrumSeries = 0x4120;
 constexpr std::uint32_t kImageSeries = 0x4122;
+constexpr double kMetre = 1.0;
 
 struct TSerElementType {
   ImageDataType type = ImageDataType::kNoDataType;
@@ -56,6 +59,7 @@ private:
   TByteCursor mCursor;
   std::string mName;
   bool mBig = false;
+  std::uint64_t mElementBytes = 0;  // bytes of the elements read so far
 };
 
 bool TSerParser::ReadElement(std::uint64_t offset, bool twoD, std::unique_ptr<TImage>& out) {
@@ -93,6 +97,13 @@ bool TSerParser::ReadElement(std::uint64_t offset, bool twoD, std::unique_ptr<TI
   if (count > mCursor.Remaining() / static_cast<std::uint64_t>(type.bytes))
     return Refuse("an element of " + std::to_string(width) + " × " + std::to_string(height) +
                   " values passes the end of the file");
+  // Elements lie apart in the file: a table that names one element over and over would make far
+  // more images than the file holds.
+  const std::uint64_t elementBytes = mCursor.Position() - offset + count * static_cast<std::uint64_t>(type.bytes);
+  if (elementBytes > mSource.Size() - mElementBytes)
+    return Refuse("the data elements read add up to more than the file's " + std::to_string(mSource.Size()) +
+                  " bytes: the offset table names an element more than once");
+  mElementBytes += elementBytes;
   std::vector<std::uint8_t> values(static_cast<std::size_t>(count) * static_cast<std::size_t>(type.bytes));
   if (!mCursor.Bytes(values.data(), values.size())) return Refuse("an element could not be read");
   if (mBig && type.wordBytes > 1) {
@@ -100,13 +111,25 @@ bool TSerParser::ReadElement(std::uint64_t offset, bool twoD, std::unique_ptr<TI
     for (std::size_t i = 0; i < words; ++i)
       ByteSwap(values.data() + i * static_cast<std::size_t>(type.wordBytes), static_cast<std::size_t>(type.wordBytes));
   }
+  if (twoD) {
+    // Images are stored bottom row first; we show the top row first, as the acquisition did.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(type.bytes);
+    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height) - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(values.begin() + static_cast<std::ptrdiff_t>(top * rowBytes),
+                       values.begin() + static_cast<std::ptrdiff_t>((top + 1) * rowBytes),
+                       values.begin() + static_cast<std::ptrdiff_t>(bottom * rowBytes));
+  }
   auto image = std::make_unique<TImage>(width, height, values.data(), 90.0f, type.type);
   if (twoD) {
     const double dx = scaleX == 0 ? 1.0 : scaleX;
     const double dy = deltaY == 0 ? 1.0 : deltaY;
-    image->mXScale = static_cast<float>(dx * 1e9);
-    image->mYScale = static_cast<float>(dy * 1e9);
-    image->mCalibrationUnit = CalibrationUnit::kNanometre;
+    // A delta of a metre or more cannot be the pixel of an image: diffraction patterns are
+    // calibrated in 1/m.
+    const bool reciprocal = (scaleX != 0 && std::fabs(scaleX) >= kMetre) || (deltaY != 0 && std::fabs(deltaY) >= kMetre);
+    const double toUnit = reciprocal ? 1e-9 : 1e9;  // 1/m to 1/nm, m to nm
+    image->mXScale = static_cast<float>(dx * toUnit);
+    image->mYScale = static_cast<float>(dy * toUnit);
+    image->mCalibrationUnit = reciprocal ? CalibrationUnit::kReciprocalNanometre : CalibrationUnit::kNanometre;
   } else {
     image->mXOffset = static_cast<float>(origin);
     image->mXScale = static_cast<float>(scaleX);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 
 namespace {
@@ -91,11 +92,31 @@ struct TiffPageLayout {
 
 enum class TiffPixelKind { kReal, kComplexPairs, kComplexSample, kOldComplex, kRefused };
 
-// Pixels that fit within 2^31 bytes of samples at most: larger pages are refused rather than
-// allocated on the word of a damaged directory.
+// Pages of more than 8 GiB of samples, or whose image would take more than 8 GiB, are refused
+// rather than allocated on the word of a damaged directory.
 constexpr std::uint64_t kTiffMaxPageBytes = std::uint64_t{1} << 33;
-// No codec expands its input by more than this factor; a larger claim is a damaged file.
-constexpr std::uint64_t kTiffMaxExpansion = 4096;
+constexpr std::uint64_t kTiffMaxImageBytes = std::uint64_t{1} << 33;
+// A compressed page whose image is this much larger than its data, and larger than
+// kTiffCheckedImageBytes, is decoded once before its image is made: a damaged file does not get
+// an image of the size it claims allocated and zeroed first.
+constexpr std::uint64_t kTiffCheckedExpansion = 32;
+constexpr std::uint64_t kTiffCheckedImageBytes = std::uint64_t{64} << 20;
+
+// The most bytes one byte of a codec's data can decode to: PackBits gives at most 128 bytes for
+// 2, deflate at most 1032 for 1 (its longest match of 258 bytes in 2 bits), LZW strings of at
+// most 4096 bytes for codes of 9 bits or more. Other codecs are allowed 4096; a larger claim is a
+// damaged file.
+std::uint64_t TiffCodecExpansion(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    default: return 4096;
+  }
+}
+
+const char* const kTiffCutShort = "The Tiff File is damaged: its image data are missing or cut short";
 
 bool RefusePhotometric(std::uint16_t photometric) {
   const char* what = nullptr;
@@ -248,7 +269,7 @@ bool ReadOldComplexStrip(TIFF* tif, const TiffMemorySource& source, const TiffPa
   if (page.compression != COMPRESSION_NONE || TIFFNumberOfStrips(tif) != 1 ||
       !TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) || offsets == nullptr ||
       offsets[0] > source.size || source.size - offsets[0] < bytes) {
-    PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+    PutMessage(kTiffCutShort);
     return false;
   }
   out.resize(2 * std::uint64_t{page.width} * page.height);
@@ -268,7 +289,7 @@ bool ConvertUncompressedTiffStrips(TIFF* tif, const TiffMemorySource& source,
   const std::uint64_t* counts = nullptr;
   if (!TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) || offsets == nullptr ||
       !TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) || counts == nullptr) {
-    PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+    PutMessage(kTiffCutShort);
     return false;
   }
   const bool swapped = TIFFIsByteSwapped(tif) && page.bitsPerSample > 8;
@@ -279,7 +300,7 @@ bool ConvertUncompressedTiffStrips(TIFF* tif, const TiffMemorySource& source,
     const std::uint64_t rows = std::min<std::uint64_t>(rowsPerStrip, page.height - firstRow);
     const std::uint64_t bytes = rows * rowBytes;
     if (counts[s] < bytes || offsets[s] > source.size || source.size - offsets[s] < bytes) {
-      PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+      PutMessage(kTiffCutShort);
       return false;
     }
     const std::uint8_t* strip = source.bytes + offsets[s];
@@ -304,7 +325,36 @@ bool ConvertUncompressedTiffStrips(TIFF* tif, const TiffMemorySource& source,
   return true;
 }
 
-// The current directory as an image, or null after a message.
+// The bytes of the page's first `strips` strips that lie within the file (an uncompressed
+// strip's no further than its rows reach).
+std::uint64_t TiffStripBytesInFile(TIFF* tif, const TiffMemorySource& source, const TiffPageLayout& page,
+                                   std::uint64_t rowBytes, std::uint32_t rowsPerStrip, std::uint64_t strips) {
+  const std::uint64_t* offsets = nullptr;
+  const std::uint64_t* counts = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) || offsets == nullptr ||
+      !TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) || counts == nullptr)
+    return 0;
+  std::uint64_t sum = 0;
+  for (std::uint64_t s = 0; s < strips; ++s) {
+    if (offsets[s] >= source.size) continue;
+    std::uint64_t bytes = std::min<std::uint64_t>(counts[s], source.size - offsets[s]);
+    if (page.compression == COMPRESSION_NONE) {
+      const std::uint64_t rows = std::min<std::uint64_t>(rowsPerStrip, page.height - s * rowsPerStrip);
+      bytes = std::min(bytes, rows * rowBytes);
+    }
+    sum += bytes;
+  }
+  return sum;
+}
+
+// Whether every row of the page decodes (one row's buffer at a time).
+bool TiffRowsDecode(TIFF* tif, const TiffPageLayout& page, std::uint64_t rowBytes) {
+  std::vector<std::uint8_t> row(rowBytes);
+  for (std::uint32_t y = 0; y < page.height; ++y)
+    if (TIFFReadScanline(tif, row.data(), y, 0) != 1) return false;
+  return true;
+}
+
 // The save format that rewrites the page's samples in full; 0 when none does.
 int TiffRewritableFormat(const TiffPageLayout& page, TiffPixelKind kind) {
   if (kind == TiffPixelKind::kComplexPairs ||
@@ -319,7 +369,10 @@ int TiffRewritableFormat(const TiffPageLayout& page, TiffPixelKind kind) {
   return page.bitsPerSample == 8 ? 3 : page.bitsPerSample == 16 ? 4 : 0;
 }
 
-std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, int* rewritable) {
+// The current directory as an image, or null after a message. `dataBytes` counts the image data
+// of the pages read so far: pages together may not name more than the file holds.
+std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, int* rewritable,
+                                     std::uint64_t& dataBytes) {
   TiffPageLayout page;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width) ||
       !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height) || page.width == 0 ||
@@ -363,6 +416,19 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
 
   *rewritable = TiffRewritableFormat(page, kind);
   const bool complex = kind != TiffPixelKind::kReal;
+  const std::uint64_t pixelBytes = complex ? 8 : 4;
+  if (std::uint64_t{page.width} * page.height > kTiffMaxImageBytes / pixelBytes) {
+    PutMessage("The Tiff File's image of " + std::to_string(page.width) + " × " + std::to_string(page.height) +
+               " pixels is too large to be read");
+    return nullptr;
+  }
+  const std::uint64_t imageBytes = std::uint64_t{page.width} * page.height * pixelBytes;
+  auto countData = [&](std::uint64_t bytes) {
+    dataBytes += bytes;
+    if (dataBytes <= source.size) return true;
+    PutMessage("The Tiff File is damaged: its pages name more image data than the file holds");
+    return false;
+  };
   std::unique_ptr<TImage> image;
   auto makeImage = [&] {
     // Zero pixels, filled below; no statistics until they are asked for.
@@ -372,20 +438,16 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
   };
   if (kind == TiffPixelKind::kOldComplex) {
     std::vector<float> pixels;
+    if (!countData(std::uint64_t{8} * page.width * page.height)) return nullptr;
     if (!ReadOldComplexStrip(tif, source, page, pixels)) return nullptr;
     std::memcpy(makeImage(), pixels.data(), pixels.size() * sizeof(float));
   } else {
-    // Every strip decodes to whole rows; the page's size is checked against the file before
-    // anything is allocated.
+    // Every strip decodes to whole rows; the page's size is checked against the data its
+    // strips hold in the file before anything is allocated.
     const std::uint64_t rowBytes = TIFFScanlineSize64(tif);
     const std::uint64_t total = rowBytes * page.height;
-    const std::uint64_t limit = page.compression == COMPRESSION_NONE
-                                    ? source.size
-                                    : std::min<std::uint64_t>(source.size * kTiffMaxExpansion,
-                                                              kTiffMaxPageBytes);
-    if (rowBytes == 0 || total / page.height != rowBytes || total > limit ||
-        total > kTiffMaxPageBytes) {
-      PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+    if (rowBytes == 0 || total / page.height != rowBytes || total > kTiffMaxPageBytes) {
+      PutMessage(kTiffCutShort);
       return nullptr;
     }
     std::uint32_t rowsPerStrip = page.height;
@@ -394,7 +456,21 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
     const std::uint32_t strips = TIFFNumberOfStrips(tif);
     const std::uint64_t needed = (std::uint64_t{page.height} + rowsPerStrip - 1) / rowsPerStrip;
     if (strips < needed) {
-      PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+      PutMessage(kTiffCutShort);
+      return nullptr;
+    }
+    const std::uint64_t present = TiffStripBytesInFile(tif, source, page, rowBytes, rowsPerStrip, needed);
+    if (total > present * TiffCodecExpansion(page.compression)) {
+      if (present == 0 || page.compression == COMPRESSION_NONE) PutMessage(kTiffCutShort);
+      else
+        PutMessage("The Tiff File is damaged: " + std::to_string(present) + " bytes of image data cannot hold its " +
+                   std::to_string(page.width) + " × " + std::to_string(page.height) + " pixels");
+      return nullptr;
+    }
+    if (!countData(present)) return nullptr;
+    if (page.compression != COMPRESSION_NONE && imageBytes > kTiffCheckedImageBytes &&
+        imageBytes / kTiffCheckedExpansion > present && !TiffRowsDecode(tif, page, rowBytes)) {
+      PutMessage(kTiffCutShort);
       return nullptr;
     }
     // Float samples (one, or a real and an imaginary one) decode straight into the pixels; the
@@ -411,7 +487,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
         const std::uint64_t count = std::min<std::uint64_t>(rowsPerStrip, page.height - firstRow);
         const auto want = static_cast<tmsize_t>(count * rowBytes);
         if (TIFFReadEncodedStrip(tif, s, target + firstRow * rowBytes, want) != want) {
-          PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+          PutMessage(kTiffCutShort);
           return nullptr;
         }
       }
@@ -428,7 +504,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
       const std::uint64_t perRow = complex ? 2 * std::uint64_t{page.width} : page.width;
       for (std::uint32_t y = 0; y < page.height; ++y) {
         if (TIFFReadScanline(tif, row.data(), y, 0) != 1) {
-          PutMessage("The Tiff File is damaged: its image data are missing or cut short");
+          PutMessage(kTiffCutShort);
           return nullptr;
         }
         float* out = pixels + y * perRow;
@@ -462,16 +538,26 @@ std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, st
     PutMessage("Error Reading Tiff Header");
     return pages;
   }
-  do {
-    int format = 0;
-    std::unique_ptr<TImage> page = ReadTiffPage(tif.get(), source, &format);
-    if (!page) {
-      if (rewritable != nullptr) rewritable->clear();
-      return {};
-    }
-    if (rewritable != nullptr) rewritable->push_back(format);
-    pages.push_back(std::move(page));
-  } while (TIFFReadDirectory(tif.get()) == 1);
+  std::uint64_t dataBytes = 0;
+  try {
+    do {
+      int format = 0;
+      std::unique_ptr<TImage> page = ReadTiffPage(tif.get(), source, &format, dataBytes);
+      if (!page) {
+        if (rewritable != nullptr) rewritable->clear();
+        return {};
+      }
+      if (rewritable != nullptr) rewritable->push_back(format);
+      pages.push_back(std::move(page));
+    } while (TIFFReadDirectory(tif.get()) == 1);
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    pages.clear();
+  } catch (const std::bad_alloc&) {
+    PutMessage("Out of Memory");
+    pages.clear();
+  }
+  if (pages.empty() && rewritable != nullptr) rewritable->clear();
   return pages;
 }
 

@@ -4,8 +4,10 @@
 // complex sample formats) become complex images; palette images keep their index values and the
 // colour map; RGB images are converted to grey (0.3 R + 0.59 G + 0.11 B). Strips may be
 // uncompressed or compressed by any codec the TIFF library decodes. Files of either byte order
-// are read. Sizes are checked against the strips and the file before anything is allocated;
-// a file that cannot be read is refused with a message and gives no image.
+// are read. Sizes are checked against the strips and the file before anything is allocated: a
+// page may not claim more samples than its strips' data can decode to, and the pages together
+// may not name more data than the file holds. A file that cannot be read (memory running out
+// included) is refused with a message and gives no image.
 
 #include <cstddef>
 #include <cstdint>

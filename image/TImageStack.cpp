@@ -366,8 +366,10 @@ bool TImageStack::AddImage(std::unique_ptr<TImage> image) {
 }
 
 void TImageStack::TakeCalibration(TImage& image) const {
-  const auto xs = mFileHeader.XScale();
-  const auto ys = mFileHeader.YScale();
+  // An image is a section: its x runs along the file's columns, its y along its rows, whichever
+  // axes of the cell those are.
+  const auto xs = mFileHeader.ColumnScale();
+  const auto ys = mFileHeader.RowScale();
   if (mFileCalibration) {
     image.mXScale = mFileCalibration->xScale;
     image.mYScale = mFileCalibration->yScale;

@@ -240,17 +240,28 @@ std::uint64_t TMRCFileHeader::DataBytes() const {
   return SectionBytes() * static_cast<std::uint64_t>(nz);
 }
 
-std::optional<float> TMRCFileHeader::XScale() const {
-  if (!(xlen > 0) || !std::isfinite(xlen) || nx < 1) return std::nullopt;
-  return xlen / static_cast<float>(mx >= 1 ? mx : nx);
+std::array<int, 3> TMRCFileHeader::AxisOrder() const {
+  const std::array<int, 3> order{mapc - 1, mapr - 1, maps - 1};
+  bool seen[3] = {false, false, false};
+  for (const int axis : order) {
+    if (axis < 0 || axis > 2 || seen[axis]) return {0, 1, 2};
+    seen[axis] = true;
+  }
+  return order;
 }
-std::optional<float> TMRCFileHeader::YScale() const {
-  if (!(ylen > 0) || !std::isfinite(ylen) || ny < 1) return std::nullopt;
-  return ylen / static_cast<float>(my >= 1 ? my : ny);
-}
-std::optional<float> TMRCFileHeader::ZScale() const {
-  if (!(zlen > 0) || !std::isfinite(zlen) || nz < 1) return std::nullopt;
-  return zlen / static_cast<float>(mz >= 1 ? mz : nz);
+
+std::optional<float> TMRCFileHeader::AxisScale(int axis) const {
+  if (axis < 0 || axis > 2) return std::nullopt;
+  const float cell[3] = {xlen, ylen, zlen};
+  const std::int32_t sampling[3] = {mx, my, mz};
+  const std::int32_t sizes[3] = {nx, ny, nz};
+  const std::array<int, 3> order = AxisOrder();
+  std::int32_t size = 0;
+  for (int d = 0; d < 3; ++d)
+    if (order[static_cast<std::size_t>(d)] == axis) size = sizes[d];
+  const float length = cell[axis];
+  if (!(length > 0) || !std::isfinite(length) || size < 1) return std::nullopt;
+  return length / static_cast<float>(sampling[axis] >= 1 ? sampling[axis] : size);
 }
 
 bool TMRCFileHeader::Decode(std::span<const std::uint8_t> bytes, std::uint64_t fileLength,

@@ -84,11 +84,21 @@ public:
   std::uint64_t SectionBytes() const;  // one image or section
   std::uint64_t DataBytes() const;     // all of them
   std::int32_t Version() const;
-  // The cell over the sampling (mx, my, mz; the sizes where those are below 1), in Å per pixel;
-  // empty when the cell is not positive (pixels).
-  std::optional<float> XScale() const;
-  std::optional<float> YScale() const;
-  std::optional<float> ZScale() const;
+  // The axis (0 X, 1 Y, 2 Z) that runs along the file's columns, rows and sections: mapc, mapr
+  // and maps less one, or 0, 1, 2 when they are not an order of 1, 2, 3 (older files leave them
+  // blank).
+  std::array<int, 3> AxisOrder() const;
+  bool StoredInAxisOrder() const { return AxisOrder() == std::array<int, 3>{0, 1, 2}; }
+  // The cell over the sampling (mx, my, mz; where those are below 1, the size of the file's
+  // dimension that runs along the axis), in Å per pixel along X, Y and Z; empty when the cell is
+  // not positive (pixels).
+  std::optional<float> AxisScale(int axis) const;
+  std::optional<float> XScale() const { return AxisScale(0); }
+  std::optional<float> YScale() const { return AxisScale(1); }
+  std::optional<float> ZScale() const { return AxisScale(2); }
+  // Å per pixel along the file's columns and rows: the x and y of a section shown as an image.
+  std::optional<float> ColumnScale() const { return AxisScale(AxisOrder()[0]); }
+  std::optional<float> RowScale() const { return AxisScale(AxisOrder()[1]); }
 
   // ---- Labels ----------------------------------------------------------------------------------
   std::string Label(int index) const;  // up to the first zero byte or the slot's end, trailing blanks cut

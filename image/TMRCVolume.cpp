@@ -6,6 +6,7 @@
 #include "image/TSectionImage.h"
 #include "platform/FileReplace.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -14,6 +15,32 @@ namespace {
 struct MRCVolumeFileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// The voxels of a file whose columns, rows and sections run along the axes `order` (0 X, 1 Y,
+// 2 Z), rearranged so that x runs fastest, then y, then z. Null when there is no memory for them.
+std::unique_ptr<TArray3D> InAxisOrder(const TArray3D& stored, const std::array<int, 3>& order) {
+  const long n[3] = {stored.mNx, stored.mNy, stored.mNz};
+  long size[3] = {1, 1, 1};
+  for (int d = 0; d < 3; ++d) size[order[static_cast<std::size_t>(d)]] = n[d];
+  std::unique_ptr<TArray3D> out;
+  try {
+    out = TArray3D::Unfilled(size[0], size[1], size[2], stored.mIsComplex ? kComplexArray : kRealArray);
+  } catch (const TOutOfMemory&) {
+    return nullptr;
+  }
+  // The step in the output for one column, row and section of the file.
+  const long axisStep[3] = {1, size[0], size[0] * size[1]};
+  const long step[3] = {axisStep[order[0]], axisStep[order[1]], axisStep[order[2]]};
+  const long values = stored.ValuesPerElement();
+  const float* from = stored.mData;
+  for (long s = 0; s < n[2]; ++s)
+    for (long r = 0; r < n[1]; ++r)
+      for (long c = 0; c < n[0]; ++c, from += values) {
+        float* to = out->mData + (c * step[0] + r * step[1] + s * step[2]) * values;
+        for (long v = 0; v < values; ++v) to[v] = from[v];
+      }
+  return out;
+}
 
 }  // namespace
 
@@ -40,6 +67,13 @@ std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
   if (!ReadMRCValues(file.get(), header, header.DataOffset(), count, data->mData)) {
     PutMessage("The MRC file \"" + fileName + "\" could not be read to its end.");
     return nullptr;
+  }
+  if (!header.StoredInAxisOrder()) {
+    data = InAxisOrder(*data, header.AxisOrder());
+    if (!data) {
+      PutMessage("Out of Memory");
+      return nullptr;
+    }
   }
   auto volume = std::make_unique<TImage3D>(1, 1, 1, nullptr, ImageDataType::kFloat32, 90.0f);
   volume->mData = std::move(data);

@@ -50,13 +50,16 @@ check(s.data.shape == (2, 2) and s.data[1, 1] == 7 + 8j, "dm4 array of (real, im
 images = load("dm/rgb_then_float.dm3")
 check(len(images) == 2 and images[1].data[7, 7] == 64, "thumbnail then float image")
 
+images = load("dm/small_u16_after_rgb.dm3")
+check(len(images) == 2 and images[1].data[7, 7] == 1063, "thumbnail then a small unsigned 16-bit image")
+
 s = load("dm/type11.dm4")
 check(s.data.shape == (2, 3), "dm4 type-11 dimensions")
 
-# HyperSpy shows the rows of SER images bottom first; we keep them in stored order, row 0 at the
-# top, as the series reader has always shown them. It has no reader for big-endian ("MM") series.
+# SER images are stored bottom row first; HyperSpy and our reader both show the last stored row at
+# the top. It has no reader for big-endian ("MM") series.
 s = load("ser/v220_2d.ser")
-check(s.data.shape == (8, 8) and s.data[::-1][7, 7] == 189 and s.data[::-1][0, 1] == 3, "ser 2-D")
+check(s.data.shape == (8, 8) and s.data[0, 7] == 189 and s.data[7, 1] == 3, "ser 2-D")
 check(abs(s.axes_manager.signal_axes[0].scale - 0.2) < 1e-6, "ser 2-D x scale in nm")
 check(abs(s.axes_manager.signal_axes[1].scale - 0.3) < 1e-6, "ser 2-D y scale in nm")
 
@@ -72,5 +75,5 @@ s = load("ser/stack20.ser")
 check(s.data.shape in ((20, 4, 4), (21, 4, 4)) and s.data[20, 0, 0] == 20, "ser stack of %s" % (s.data.shape,))
 
 s = load("ser/complex.ser")
-check(np.iscomplexobj(s.data) and s.data[::-1][1, 1] == 4 - 4j, "ser complex")
+check(np.iscomplexobj(s.data) and s.data[0, 1] == 4 - 4j, "ser complex")
 print("DigitalMicrograph and SER fixtures agree with HyperSpy")

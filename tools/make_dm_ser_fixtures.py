@@ -14,7 +14,7 @@ CORPUS = "fuzz/corpus"
 # ---- DM3 / DM4 tag trees ----------------------------------------------------------------------
 # An entry is ("group", label, [entries]) or ("data", label, value). Values:
 #   ("u32", v) ("i32", v) ("u16", v) ("i16", v) ("f32", v) ("f64", v) ("i64", v) ("u8", v)
-#   ("units", "nm")                 text as an array of unsigned 16-bit characters
+#   ("units", "nm")                 text as an array of 16-bit (UTF-16) characters
 #   ("array", type, count, bytes)   an array of simple elements holding the bytes
 #   ("structarray", [types], count, bytes)
 #   ("struct", [(type, value), ...])
@@ -65,10 +65,9 @@ class DMWriter:
             self.words([code])
             self.out += struct.pack(self.e + fmt, value[1])
         elif tag == "units":
-            chars = value[1].encode("latin-1")
-            self.words([20, 4, len(chars)])
-            for c in chars:
-                self.out += struct.pack(self.e + "H", c)
+            chars = value[1].encode("utf-16-le" if self.e == "<" else "utf-16-be")
+            self.words([20, 4, len(chars) // 2])
+            self.out += chars
         elif tag == "array":
             self.words([20, value[1], value[2]])
             self.out += value[3]
@@ -153,7 +152,14 @@ def make_dm():
     # A colour thumbnail (type 23) before an 8 x 8 float image.
     write("dm/rgb_then_float.dm3", DMWriter(3).file(image_list(
         image_group(23, [4, 4], b"\x01" * 64, units="pixels"),
-        image_group(2, [8, 8], floats(ramp(64, 1.0)), scale=2.0, units="\xc3\x85"))))
+        image_group(2, [8, 8], floats(ramp(64, 1.0)), scale=2.0, units="\u00c5"))))
+    # A colour thumbnail calibrated in nm, then an 8 x 8 unsigned 16-bit image (128 bytes of pixels,
+    # short enough to pass for text) without units.
+    write("dm/small_u16_after_rgb.dm3", DMWriter(3).file(image_list(
+        image_group(23, [4, 4], b"\x01" * 64, units="nm"),
+        image_group(10, [8, 8], struct.pack("<64H", *[1000 + i for i in range(64)])))), "dm3_read")
+    # Nothing but a colour image.
+    write("dm/rgb_only.dm3", DMWriter(3).file(image_list(image_group(23, [4, 4], b"\x01" * 64))))
     # A spectrum of 64 channels in eV from -200.7.
     write("dm/spectrum.dm3", DMWriter(3).file(image_list(
         image_group(2, [64], floats(ramp(64)), scale=0.5, units="eV", origin=-200.7))), "dm3_read")
@@ -171,7 +177,7 @@ def make_dm():
     be = DMWriter(3, little=False)
     write("dm/bigendian.dm3", be.file(image_list(
         image_group(10, [16, 16], struct.pack(">256H", *[300 + i for i in range(256)]), scale=0.002,
-                    units="\xc2\xb5m"))), "dm3_read")
+                    units="\u00b5m"))), "dm3_read")
     # A focal series record and a complex image.
     focal = ("group", "Focal Series Parameters", [
         ("data", "Focus step (nm)", ("f32", 2.5)),
@@ -194,11 +200,12 @@ def make_dm():
 
 
 # ---- SER -----------------------------------------------------------------------------------------
-def ser(version, elements, two_d, e="<", tag_type=0x4152, offsets_override=None):
+def ser(version, elements, two_d, e="<", tag_type=0x4152, offsets_override=None, count=None):
     wide = version >= 0x220
     off = "Q" if wide else "i"
+    count = len(elements) if count is None else count
     header = struct.pack(e + "HHHIIII", 0x4949 if e == "<" else 0x4D4D, 0x0197, version,
-                         0x4122 if two_d else 0x4120, tag_type, len(elements), len(elements))
+                         0x4122 if two_d else 0x4120, tag_type, count, count)
     # One dimension record.
     dim = struct.pack(e + "iddi", len(elements), 0.0, 1.0, 0) + struct.pack(e + "i", 4) + b"Time" + \
         struct.pack(e + "i", 1) + b"s"
@@ -238,6 +245,11 @@ def make_ser():
                                  offsets_override=lambda o: o[:5] + [0] + o[6:]))
     write("ser/complex.ser", ser(0x220, [ser_2d(9, 2, 2, [1, -1, 2, -2, 3, -3, 4, -4], 0.0, 0.0)], True),
           "ser_read")
+    # A diffraction pattern: deltas in 1/m (2.5e7 1/m = 0.025 1/nm a pixel).
+    write("ser/diffraction.ser", ser(0x220, [ser_2d(7, 4, 4, ramp(16), 2.5e7, 2.5e7)], True), "ser_read")
+    # One 32 x 32 element that the offset table names 1000 times.
+    write("ser/repeated_offset.ser", ser(0x210, [ser_2d(1, 32, 32, [7] * 1024, 1e-10, 1e-10)], True,
+                                         offsets_override=lambda o: o * 1000, count=1000), "ser_read")
 
 
 # ---- Old DigitalMicrograph ----------------------------------------------------------------------

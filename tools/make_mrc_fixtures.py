@@ -130,6 +130,25 @@ def main():
     write_mrcfile("stack.mrc", ramp(np.int16), voxel=(3.0, 3.0, 1.0), kind="stack")
     record_read("stack.mrc")
 
+    # Axes stored in another order: columns along Z, rows along X, sections along Y (mapc 3,
+    # mapr 1, maps 2), as crystallographic maps often are. mrcfile hands the data back in file
+    # order; the expected values are the volume in X, Y, Z order.
+    v = ramp(np.float32) / 4                       # indexed [z, y, x]
+    stored = np.ascontiguousarray(v.transpose(1, 2, 0))  # indexed [y, x, z]: section, row, column
+    path = os.path.join(OUT, "axes_312.mrc")
+    with mrcfile.new(path, overwrite=True) as mrc:
+        mrc.set_data(stored)
+        mrc.set_volume()
+        mrc.header.mapc, mrc.header.mapr, mrc.header.maps = 3, 1, 2
+        mrc.header.mx, mrc.header.my, mrc.header.mz = NX, NY, NZ  # samples along X, Y, Z
+        mrc.voxel_size = (1.5, 2.0, 2.5)
+        mrc.update_header_stats()
+    check(path)
+    with mrcfile.open(path) as mrc:
+        if not np.array_equal(np.asarray(mrc.data).transpose(2, 0, 1), v):
+            sys.exit("axes_312.mrc does not hold the volume in its axis order")
+    record("axes_312.mrc", v, 2, (1.5, 2.0, 2.5))
+
     # Mode 3 (complex 16-bit integers), little-endian, packed by hand.
     c = (ramp(np.int16) + 1j * (ramp(np.int16)[::-1] // 2)).astype(np.complex64)
     pairs = np.stack([c.real, c.imag], axis=-1).astype("<i2")

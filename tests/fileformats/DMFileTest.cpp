@@ -58,13 +58,36 @@ TEST_F(DMFileTest, ColourThumbnailIsPassedOverInSilence) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(DMFileTest, SpectrumOriginIsTruncated) {
+// The file's origin is the channel of 0 eV (−200.7 at 0.5 eV a channel): channel 0 lies at
+// 100.35 eV.
+TEST_F(DMFileTest, SpectrumOriginIsTheChannelOfZero) {
   TDMReadResult r = Read("spectrum.dm3");
   ASSERT_NE(r.contents.image, nullptr);
   EXPECT_EQ(r.contents.image->mData->mHeight, 1);
   EXPECT_EQ(r.contents.image->mData->mWidth, 64);
-  EXPECT_EQ(r.contents.image->mXOffset, -200.0f);
+  EXPECT_FLOAT_EQ(r.contents.image->mXOffset, 100.35f);
+  EXPECT_FLOAT_EQ(r.contents.image->mXScale, 0.5f);
   EXPECT_EQ(r.contents.image->mCalibrationUnit, CalibrationUnit::kSpectrum);
+}
+
+// An 8 × 8 unsigned 16-bit image has 128 bytes of pixels, as short as a text; it is read from its
+// own pixels, and the colour thumbnail's nm does not carry over to it.
+TEST_F(DMFileTest, SmallUnsigned16BitImageAfterAThumbnail) {
+  TDMReadResult r = Read("small_u16_after_rgb.dm3");
+  ASSERT_NE(r.contents.image, nullptr);
+  EXPECT_EQ(r.contents.image->mData->mWidth, 8);
+  EXPECT_EQ(r.contents.image->mData->mHeight, 8);
+  EXPECT_EQ(r.contents.image->Pixels()[0], 1000.0f);
+  EXPECT_EQ(r.contents.image->Pixels()[63], 1063.0f);
+  EXPECT_EQ(r.contents.image->mCalibrationUnit, CalibrationUnit::kPixels);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(DMFileTest, ColourImageAloneIsRefusedWithAMessage) {
+  TDMReadResult r = Read("rgb_only.dm3");
+  EXPECT_TRUE(r.contents.Empty());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "rgb_only.dm3: colour images (RGB, data type 23) are not supported");
 }
 
 TEST_F(DMFileTest, ThreeDimensionalEntryIsAStack) {
@@ -114,7 +137,7 @@ TEST_F(DMFileTest, ByteOrderWordZeroReadsTagsAndPixelsBigEndian) {
   ASSERT_NE(r.contents.image, nullptr);
   EXPECT_EQ(r.contents.image->mData->mWidth, 16);
   EXPECT_EQ(r.contents.image->Pixels()[255], 555.0f);
-  // 0.002 µm is 2 nm.
+  // 0.002 µm (units stored as the 16-bit characters 0x00B5 0x006D) is 2 nm.
   EXPECT_EQ(r.contents.image->mCalibrationUnit, CalibrationUnit::kNanometre);
   EXPECT_FLOAT_EQ(r.contents.image->mXScale, 2.0f);
 }

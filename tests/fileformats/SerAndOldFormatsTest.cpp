@@ -34,11 +34,15 @@ TEST_F(SerFileTest, SpectrumOfVersion210InElectronVolts) {
   EXPECT_FLOAT_EQ(c.image->mXOffset, 100.0f - 4 * 0.5f);  // o − e·d
 }
 
-TEST_F(SerFileTest, ImageOfVersion220InNanometres) {
+// The file holds value 3·i at its i-th place, bottom row first: the image shows the file's last
+// row at the top.
+TEST_F(SerFileTest, ImageOfVersion220InNanometresTopRowFirst) {
   TImageFileContents c = ReadSERFile(kDir / "ser/v220_2d.ser");
   ASSERT_NE(c.image, nullptr);
   EXPECT_EQ(c.image->mData->mWidth, 8);
-  EXPECT_EQ(c.image->Pixels()[63], 189.0f);
+  EXPECT_EQ(c.image->Pixels()[0], 3.0f * 56);
+  EXPECT_EQ(c.image->Pixels()[7], 3.0f * 63);
+  EXPECT_EQ(c.image->Pixels()[63], 3.0f * 7);
   EXPECT_EQ(c.image->mCalibrationUnit, CalibrationUnit::kNanometre);
   EXPECT_FLOAT_EQ(c.image->mXScale, 0.2f);
   EXPECT_FLOAT_EQ(c.image->mYScale, 0.3f);
@@ -47,9 +51,29 @@ TEST_F(SerFileTest, ImageOfVersion220InNanometres) {
 TEST_F(SerFileTest, BigEndianFileHasEveryValueReversed) {
   TImageFileContents c = ReadSERFile(kDir / "ser/v210_2d_be.ser");
   ASSERT_NE(c.image, nullptr);
-  EXPECT_EQ(c.image->Pixels()[0], -8.0f);
-  EXPECT_EQ(c.image->Pixels()[15], 7.0f);
+  // Values i − 8 in a 4 × 4 element, bottom row first.
+  EXPECT_EQ(c.image->Pixels()[0], 4.0f);
+  EXPECT_EQ(c.image->Pixels()[15], -5.0f);
   EXPECT_FLOAT_EQ(c.image->mXScale, 1.0f);
+}
+
+// A diffraction pattern's deltas are in 1/m (2.5e7 1/m a pixel): 0.025 1/nm, not 2.5e16 nm.
+TEST_F(SerFileTest, DiffractionPatternIsCalibratedInReciprocalNanometres) {
+  TImageFileContents c = ReadSERFile(kDir / "ser/diffraction.ser");
+  ASSERT_NE(c.image, nullptr);
+  EXPECT_EQ(c.image->mCalibrationUnit, CalibrationUnit::kReciprocalNanometre);
+  EXPECT_FLOAT_EQ(c.image->mXScale, 0.025f);
+  EXPECT_FLOAT_EQ(c.image->mYScale, 0.025f);
+  EXPECT_FLOAT_EQ(c.image->mPhysicalWidth, 0.1f);
+}
+
+// An offset table that names one 32 × 32 element 1000 times: the elements would need 1000 times
+// the bytes the file holds, so the file is refused before the images are made.
+TEST_F(SerFileTest, OffsetTableNamingOneElementOverAndOverIsRefused) {
+  TImageFileContents c = ReadSERFile(kDir / "ser/repeated_offset.ser");
+  EXPECT_TRUE(c.Empty());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("more than once"), std::string::npos) << messages_[0];
 }
 
 TEST_F(SerFileTest, ElementsMakeAStackLeavingOutOffsetZero) {
@@ -64,7 +88,9 @@ TEST_F(SerFileTest, ComplexElementsAreComplexAndZeroDeltaIsOneMetre) {
   TImageFileContents c = ReadSERFile(kDir / "ser/complex.ser");
   ASSERT_NE(c.image, nullptr);
   ASSERT_TRUE(c.image->mIsComplex);
-  EXPECT_EQ(c.image->Pixels()[7], -4.0f);
+  // (1 − i, 2 − 2i) stored below (3 − 3i, 4 − 4i).
+  EXPECT_EQ(c.image->Pixels()[0], 3.0f);
+  EXPECT_EQ(c.image->Pixels()[7], -2.0f);
   EXPECT_FLOAT_EQ(c.image->mXScale, 1e9f);
 }
 

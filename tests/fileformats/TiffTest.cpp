@@ -134,6 +134,23 @@ TEST_F(TiffTest, RefusalsCarryTheirMessages) {
   }
 }
 
+// A 1-bit deflate page claims 16384 × 4096 pixels (8 MB of samples, 256 MB of floats) from one
+// strip of 2 KB: no deflate stream expands that far, so it is refused before any image is made.
+TEST_F(TiffTest, PageClaimingMoreThanItsDataCanHoldIsRefusedFirst) {
+  EXPECT_TRUE(ReadTiffFilePages(kTiffDir / "claims_huge_1bit.tif").empty());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "The Tiff File is damaged: 2048 bytes of image data cannot hold its "
+                          "16384 × 4096 pixels");
+}
+
+// 100 pages of 64 × 64 pixels name one strip of 4 KB: together they claim more data than the
+// file holds.
+TEST_F(TiffTest, PagesSharingOneStripAreRefused) {
+  EXPECT_TRUE(ReadTiffFilePages(kTiffDir / "shared_strip.tif").empty());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "The Tiff File is damaged: its pages name more image data than the file holds");
+}
+
 TEST_F(TiffTest, EveryTruncationOfAFileIsRefusedOrReadWhole) {
   std::ifstream in(kTiffDir / "u16_MM.tif", std::ios::binary);
   const std::vector<std::uint8_t> whole((std::istreambuf_iterator<char>(in)), {});

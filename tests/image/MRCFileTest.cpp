@@ -3,6 +3,7 @@
 
 #include "ImageTestSupport.h"
 #include "image/TImage3D.h"
+#include "image/TImageStack.h"
 #include "image/TMRCFileHeader.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +366,26 @@ TEST_F(MRCSave, VolumesRoundTripThroughATemporaryFile) {
   TImage3D volume(2, 2, 2);
   EXPECT_FALSE(volume.Save(mDir / "no" / "such" / "v.mrc"));
   EXPECT_EQ(capture.Messages().size(), 1u);
+}
+
+// axes_312.mrc (mrcfile) stores columns along Z, rows along X and sections along Y, with 1.5, 2.0
+// and 2.5 Å along X, Y and Z. A stack shows the sections as stored, calibrated along its columns
+// (Z) and rows (X); the volume reader puts the voxels in X, Y, Z order (ReadsEveryFixtureAsMrcfileDoes).
+TEST(MRCFile, SectionsOfAFileInAnotherAxisOrderAreCalibratedAlongTheirOwnAxes) {
+  MessageCapture capture;
+  auto stack = TImageStack::ReadMRC(kMRCDir / "axes_312.mrc");
+  ASSERT_NE(stack, nullptr);
+  ASSERT_EQ(stack->ImageCount(), 3);
+  const TImage* first = stack->GetImage(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->mData->mWidth, 2);
+  EXPECT_EQ(first->mData->mHeight, 4);
+  EXPECT_FLOAT_EQ(first->mXScale, 2.5f);
+  EXPECT_FLOAT_EQ(first->mYScale, 1.5f);
+  EXPECT_FLOAT_EQ(first->mPhysicalWidth, 5.0f);
+  // Column 1, row 3 of section 0 is the voxel x 3, y 0, z 1: (7 · (12 + 3) − 40) / 4.
+  EXPECT_FLOAT_EQ(first->Pixels()[3 * 2 + 1], 16.25f);
+  EXPECT_TRUE(capture.Messages().empty());
 }
 
 TEST(MRCFile, CellNotPositiveMeansPixels) {
