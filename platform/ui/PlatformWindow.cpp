@@ -514,7 +514,9 @@ void TPlatformWindow::TImpl::PlaceOnScreen() {
   // of that area, so that its title bar and first controls can be reached.
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  if (frame->layout()) frame->layout()->activate();  // fields widened for their values count
+  // Fields widened for their values count.
+  if (content != nullptr && content->layout()) content->layout()->activate();
+  if (frame->layout()) frame->layout()->activate();
   const QRect area = screen->availableGeometry();
   const QSize size = frame->frameGeometry().size().expandedTo(frame->size());
   const int left = std::max(area.left(), area.left() + (area.width() - size.width()) / 2);

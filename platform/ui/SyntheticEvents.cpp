@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QThread>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -137,6 +138,9 @@ void PostCloseBoxClick(TPlatformWindow& window) {
 void DeliverPostedEvents() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
+  // Outside any event loop (tests drive the events themselves) the toolkit would keep the
+  // windows closed meanwhile until a loop starts; here they go as in the program's loop.
+  if (QThread::currentThread()->loopLevel() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   FireDueTickTimers();
 }
 

@@ -10,6 +10,7 @@
 #include "numeric/Rounding.h"
 #include "imagewindow/TLine.h"
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/ShownPixels.h"
 
 #include <unistd.h>
 
@@ -49,6 +50,46 @@ Rect InkBounds(const platform::TPort& port) {
         ink.bottom = std::max(ink.bottom, y + 1);
       }
   return ink;
+}
+
+// A long session: a hundred image windows opened, shown and closed one after another leave
+// nothing behind that the next window needs; the last one still shows its image on the screen.
+TEST_F(ImageWindows, TheHundredthWindowStillPaints) {
+  auto shownCentre = [](TImageWindow& window) {
+    const Rect r = window.GetImageWindowRect();
+    return platform::ShownPixel(*window.PlatformWindow(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  platform::DeliverPostedEvents();
+  const int before = platform::ToolkitWindowCount();
+  for (int i = 0; i < 100; ++i) {
+    TImageWindow* window = Open(64, 48, [i](long x, long) { return float((x + i) % 7); }, "session");
+    window->Image()->mModified = false;  // as read from a file: closing asks nothing
+    window->Select();
+    window->PlatformWindow()->UpdateNow();
+    platform::DeliverPostedEvents();
+    ASSERT_TRUE(shownCentre(*window).has_value()) << "window " << i;
+    // Closed as a person closes it, by the close box or the menu.
+    if (i % 2 == 0)
+      platform::PostCloseBoxClick(*window->PlatformWindow());
+    else
+      platform::SendCommandToWindow(*window->PlatformWindow(), platform::FourChar("clos"));
+    platform::DeliverPostedEvents();
+    Forget(window);
+  }
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(platform::ToolkitWindowCount(), before);
+  // An image of one grey level halfway between black and white.
+  TImageWindow* last = Open(64, 48, [](long x, long y) { return x == 0 && y == 0 ? 0.0f : (x == 1 && y == 0 ? 2.0f : 1.0f); });
+  last->PlatformWindow()->UpdateNow();
+  platform::DeliverPostedEvents();
+  const auto shown = shownCentre(*last);
+  ASSERT_TRUE(shown.has_value());
+  const platform::RGBColor drawn = last->PlatformWindow()->Port().GetPixel(
+      {(last->GetImageWindowRect().left + last->GetImageWindowRect().right) / 2,
+       (last->GetImageWindowRect().top + last->GetImageWindowRect().bottom) / 2});
+  EXPECT_NE(*shown, platform::kBlack);
+  EXPECT_EQ(shown->red >> 8, drawn.red >> 8);
+  EXPECT_EQ(shown->green >> 8, drawn.green >> 8);
 }
 
 TEST_F(ImageWindows, ZoomedImageIsTheNearestNeighbourScalingOfItsPicture) {

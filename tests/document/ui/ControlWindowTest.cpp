@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/TObjectInfo.h"
+#include "app/UserMessages.h"
 #include "app/ui/TControlWindow.h"
 #include "app/ui/TDisplayWindow.h"
 #include "image/TImageInfo.h"
@@ -201,6 +202,18 @@ TEST_F(ControlWindow, DisplaysImagesWithTheRepeatsOfItsFieldsAndDiffractionPatte
     EXPECT_EQ(display.Port().GetPixel({beam.x, beam.y}), platform::kBlack);
   }
   EXPECT_GT(drawn, 0);
+  // Below the intensity scale no beam shows: the palette says why the pattern is blank.
+  std::vector<std::string> said;
+  TMessageSinks kept = InstallMessageSinks({});
+  TMessageSinks recording = kept;
+  recording.putMessage = [&](std::string_view text) { said.emplace_back(text); };
+  InstallMessageSinks(recording);
+  mSimulation->mDPData.mLogIntensityScale = -40;
+  Click(Result(TControlWindow::kDiffractionButton));
+  Click(Action(TControlWindow::kDisplayButton));
+  InstallMessageSinks(kept);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("No beam of this diffraction pattern is strong enough to show", 0), 0u) << said[0];
   EXPECT_EQ(gOutputDisplayMode, DataSpace::kFourierSpace);
   // The Fourier-transform button is dimmed: a click does nothing.
   EXPECT_TRUE(gControlWindow->actionButtons[TControlWindow::kFourierButton]->dimmed);

@@ -410,3 +410,33 @@ TEST_F(StructureDialog, TheMicroscopePopUpFillsTheFieldsFromTheUserList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every field whose id the dialog fills.
+int FieldsNotShownWhole(const platform::TPlatformWindow& window) {
+  int hidden = 0;
+  for (int id = 1; id < 400; ++id)
+    if (window.HasControl(platform::QrvsId(id)) && !window.ControlTextFits(platform::QrvsId(id))) {
+      ADD_FAILURE() << "field " << id << " shows part of \"" << window.GetControlText(platform::QrvsId(id)) << "\"";
+      ++hidden;
+    }
+  return hidden;
+}
+
+// The dialog fits a screen of 1280 × 720 (less a panel and the title bar), and each number field
+// shows its whole value: "1500", not "500".
+TEST_F(StructureDialog, FitsTheScreenAndShowsWholeValues) {
+  auto document = Document("227", "5.4307 5.4307 5.4307 90 90 90", "1 1 0");
+  TStructureDialog dialog(*document);
+  platform::TPlatformWindow& window = *dialog.PlatformWindow();
+  window.SetControlText(platform::QrvsId(15), "1500");
+  window.Show();
+  platform::DeliverPostedEvents();
+  const platform::Rect bounds = window.Bounds();
+  EXPECT_LE(bounds.Width(), 1280);
+  EXPECT_LE(bounds.Height(), 660);
+  EXPECT_EQ(FieldsNotShownWhole(window), 0);
+}
+
+}  // namespace

@@ -571,3 +571,27 @@ TEST_F(STEMOutput, ThePanesAreDrawnWhereTheLayoutPutsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The STEM dialog fits a screen of 1280 × 720 (less a panel and the title bar), and every field
+// shows its whole value.
+TEST(STEMDialogLayout, FitsTheScreenAndShowsWholeValues) {
+  TTemporaryFolder folder;
+  auto sim = SmallSiliconSimulation(folder, true);
+  STEMRecord record;
+  record.microscope = ProbeLensOf(sim->mMicroscope, 0);
+  TSTEMParameterDialog dialog(*sim, record);
+  platform::TPlatformWindow& window = *dialog.PlatformWindow();
+  window.Show();
+  platform::DeliverPostedEvents();
+  const platform::Rect bounds = window.Bounds();
+  EXPECT_LE(bounds.Width(), 1280);
+  EXPECT_LE(bounds.Height(), 660);
+  for (int id = 1; id < 1000; ++id)
+    if (window.HasControl(platform::QrvsId(id)))
+      EXPECT_TRUE(window.ControlTextFits(platform::QrvsId(id)))
+          << "field " << id << " shows part of \"" << window.GetControlText(platform::QrvsId(id)) << "\"";
+}
+
+}  // namespace
