@@ -247,13 +247,7 @@ bool ApplyElementwise(TBuiltinCall& call, const TElementwise& f, std::size_t arg
       if (v.mVolume == nullptr)
         ScriptExecutionError(FormatScriptText(f.realOnly ? "The Image %s does not exist" : "The 3D Image %s does not exist", v.mName));
       if (f.realOnly && v.mVolume->mData->mIsComplex) ThrowScriptText(f.typeText);
-      std::unique_ptr<TImage3D> copy;
-      try {
-        copy = CopyOfVolume(*v.mVolume);
-      } catch (const std::exception&) {
-        ScriptExecutionError("Unable to create a new 3D Image");
-      }
-      copy->mName = "untitled";
+      auto copy = NewVolumeOf(*v.mVolume);
       f.volume(*copy->mData, p);
       if (f.realResult) {
         copy->mIsComplex = copy->mData->mIsComplex;

@@ -29,13 +29,7 @@ bool Bound(TBuiltinCall& call, const char* what, float lo, float hi) {
   }
   if (v.IsVolumeType()) {
     if (v.mVolume == nullptr) ImageDoesNotExist(v.mName);
-    std::unique_ptr<TImage3D> copy;
-    try {
-      copy = CopyOfVolume(*v.mVolume);
-    } catch (const std::exception&) {
-      ScriptExecutionError("Unable to create a new 3D Image");
-    }
-    copy->mName = "untitled";
+    auto copy = NewVolumeOf(*v.mVolume);
     if (!std::isnan(hi)) copy->mData->ceiling(hi);
     if (!std::isnan(lo)) copy->mData->floor(lo);
     VolumeChanged(*copy);

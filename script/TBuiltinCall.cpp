@@ -11,6 +11,7 @@
 #include "script/TScriptProgram.h"
 
 #include <cmath>
+#include <exception>
 
 namespace qrvs::script {
 namespace {
@@ -224,8 +225,16 @@ void ResetReal(TImage& image) {
   ResetDisplay(image);
 }
 
-std::unique_ptr<TImage> CopyOfImage(const TImage& image) {
-  auto copy = std::make_unique<TImage>(&image, nullptr);
+std::unique_ptr<TImage> CopyOfImage(const TImage& image) { return std::make_unique<TImage>(&image, nullptr); }
+
+std::unique_ptr<TImage3D> NewVolumeOf(const TImage3D& volume) {
+  std::unique_ptr<TImage3D> copy;
+  try {
+    copy = CopyOfVolume(volume);
+  } catch (const std::exception&) {
+    ScriptExecutionError("Unable to create a new 3D Image");
+  }
+  copy->mName = "untitled";
   return copy;
 }
 

@@ -106,8 +106,10 @@ void ResetDisplay(TImage& image);
 // ResetDisplay, and the image made real: complex flag cleared, an inverse transform of it gives
 // real data, shown by modulus.
 void ResetReal(TImage& image);
-// A copy of an image without window, or a new image of the size; both follow the script's
-// image size limit (ScriptExecutionError past it).
+// A copy of an image for a handler's result: no name, no window.
 std::unique_ptr<TImage> CopyOfImage(const TImage& image);
+// A copy of a volume named "untitled" for a handler's result; a copy that cannot be made stops
+// the script with "Unable to create a new 3D Image".
+std::unique_ptr<TImage3D> NewVolumeOf(const TImage3D& volume);
 
 }  // namespace qrvs::script
