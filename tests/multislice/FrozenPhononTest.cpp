@@ -15,8 +15,21 @@
 #include "multislice/MultisliceStep.h"
 #include "multislice/RandomDisplacement.h"
 #include "multislice/RunInParallel.h"
+#include "specimen/ProjectedPotential.h"
 
 namespace {
+
+// The structure-factor sums used while it lives.
+class TStructureFactorSumKeeper {
+public:
+  explicit TStructureFactorSumKeeper(TStructureFactorSum sum) : mPrevious(StructureFactorSumInUse()) {
+    SetStructureFactorSum(sum);
+  }
+  ~TStructureFactorSumKeeper() { SetStructureFactorSum(mPrevious); }
+
+private:
+  TStructureFactorSum mPrevious;
+};
 
 TEST(FrozenPhonons, DisplacementsAreGaussianWithVarianceBOver8PiSquaredPerAxis) {
   // χ² of 200000 x components against the normal law of variance B/8π², in 12 bins of equal
@@ -50,34 +63,38 @@ TEST(FrozenPhonons, MeanPotentialApproachesTheDebyeWallerDampedPotential) {
   TSimulationMessages captured;
   const float thermal = 2.0f;
   TSimulationSpecimen s = SiliconCell(6, 6, 4, {{{0.5, 0.5, 0.5}}}, thermal, 4);
-  TArray mean(64, 64, kComplexArray), one(64, 64, kComplexArray);
-  mean = 0.0f;
-  SeedRandomNumberGenerator(77);
-  constexpr int kConfigurations = 600;
-  for (int i = 0; i < kConfigurations; ++i) {
-    ASSERT_TRUE(CalculateFrozenPhononPotential(one, s, 0, 1));
-    mean += one;
-  }
-  mean /= float(kConfigurations);
-  TArray bare(64, 64, kComplexArray);
-  TPotentialRequest request;
-  request.zLow = -1e9, request.zHigh = 1e9;
-  std::vector<TPotentialAtom> still = s.atoms;
-  still[0].thermal = 0;
-  ASSERT_TRUE(CalculateProjectedPotential(bare, s.potentialCell, still, s.scatteringFactors, request));
-  mean.FFT();
-  bare.FFT();
-  const double tolerance = 4 * std::sqrt(0.5 / kConfigurations);
-  int checked = 0;
-  for (long h = -9; h <= 9; h += 3)
-    for (long k = -9; k <= 9; k += 3) {
-      const double g2 = double(h * h + k * k) / 36.0;
-      const std::complex<double> m(*mean.GetRealHK(h, k), *mean.GetImagHK(h, k));
-      const std::complex<double> b(*bare.GetRealHK(h, k), *bare.GetImagHK(h, k));
-      EXPECT_NEAR((m / b).real(), std::exp(-thermal * g2 / 4), tolerance) << h << "," << k;
-      ++checked;
+  // Summed directly, and through the non-uniform transforms.
+  for (const TStructureFactorSum sum : {TStructureFactorSum::kDirect, TStructureFactorSum::kNonUniform}) {
+    const TStructureFactorSumKeeper keep(sum);
+    TArray mean(64, 64, kComplexArray), one(64, 64, kComplexArray);
+    mean = 0.0f;
+    SeedRandomNumberGenerator(77);
+    constexpr int kConfigurations = 600;
+    for (int i = 0; i < kConfigurations; ++i) {
+      ASSERT_TRUE(CalculateFrozenPhononPotential(one, s, 0, 1));
+      mean += one;
     }
-  EXPECT_EQ(checked, 49);
+    mean /= float(kConfigurations);
+    TArray bare(64, 64, kComplexArray);
+    TPotentialRequest request;
+    request.zLow = -1e9, request.zHigh = 1e9;
+    std::vector<TPotentialAtom> still = s.atoms;
+    still[0].thermal = 0;
+    ASSERT_TRUE(CalculateProjectedPotential(bare, s.potentialCell, still, s.scatteringFactors, request));
+    mean.FFT();
+    bare.FFT();
+    const double tolerance = 4 * std::sqrt(0.5 / kConfigurations);
+    int checked = 0;
+    for (long h = -9; h <= 9; h += 3)
+      for (long k = -9; k <= 9; k += 3) {
+        const double g2 = double(h * h + k * k) / 36.0;
+        const std::complex<double> m(*mean.GetRealHK(h, k), *mean.GetImagHK(h, k));
+        const std::complex<double> b(*bare.GetRealHK(h, k), *bare.GetImagHK(h, k));
+        EXPECT_NEAR((m / b).real(), std::exp(-thermal * g2 / 4), tolerance) << h << "," << k;
+        ++checked;
+      }
+    EXPECT_EQ(checked, 49);
+  }
 }
 
 TEST(FrozenPhonons, OneConfigurationIsThePlainMultisliceOfItsPotentials) {
@@ -154,6 +171,61 @@ TEST(FrozenPhonons, OneThreadAndAllThreadsAgreeExactly) {
   TFrozenPhononResult first;
   ASSERT_TRUE(sim.CalculateFrozenPhononImages(settings, first));
   EXPECT_GT(Rms(*first.images[0], *many.images[0]), 1e-4);
+}
+
+TEST(FrozenPhonons, ExitWavesThroughNonUniformSumsAreThoseOfTheDirectSums) {
+  // Si [110], a 3 × 4 supercell (16.3 × 15.4 Å, 48 atoms), three configurations with a fixed
+  // seed: the exit waves of every thickness agree within 1e-5 in |ψ|, and the transforms give
+  // the same images on one thread as on all of them.
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  std::vector<std::array<double, 3>> sites;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (const auto& site : {std::array<double, 3>{0, 0, 0}, {0.25, 0.5, 0.5}, {0.5, 0.5, 0.25}, {0.75, 0, 0.75}})
+        sites.push_back({(site[0] + i) / 3, (site[1] + j) / 4, site[2]});
+  TSimulationSpecimen s = SiliconCell(5.43 * 3, 3.84 * 4, 3.84, sites, 0.46f, 2.5f);
+  s.slicesPerCell = 2;
+  s.thicknessRange = TVector(7.68f, 23.04f, 7.68f, 0);
+  TSimulationMicroscope m = MicroscopeAt(200);
+  m.cs = 1.0e7f;
+  m.focusStart = -400, m.focusEnd = -400, m.focusStep = 0;
+  m.outerAperture = 1.0f;
+  TSimulation sim(s, m, folder / "si.at");
+  TFrozenPhononSettings settings;
+  settings.configurations = 3;
+  settings.seed = 2718;
+  settings.maxThreads = 1;
+  settings.exitWaves = true;
+  TFrozenPhononResult direct, fast, fastAllThreads;
+  {
+    const TStructureFactorSumKeeper keep(TStructureFactorSum::kDirect);
+    ASSERT_TRUE(sim.CalculateFrozenPhononImages(settings, direct));
+  }
+  {
+    const TStructureFactorSumKeeper keep(TStructureFactorSum::kNonUniform);
+    ASSERT_TRUE(sim.CalculateFrozenPhononImages(settings, fast));
+    settings.maxThreads = 0;
+    ASSERT_TRUE(sim.CalculateFrozenPhononImages(settings, fastAllThreads));
+  }
+  ASSERT_GE(sim.mNx, 64);
+  ASSERT_EQ(direct.exitWaves.size(), 3u);
+  ASSERT_EQ(fast.exitWaves.size(), 3u);
+  double worst = 0;
+  for (std::size_t t = 0; t < 3; ++t)
+    for (std::size_t c = 0; c < 3; ++c) {
+      const TArray& a = *direct.exitWaves[t][c];
+      const TArray& b = *fast.exitWaves[t][c];
+      ASSERT_EQ(a.mCount, b.mCount);
+      for (long p = 0; p < a.mCount; ++p)
+        worst = std::max(worst, std::abs(std::hypot(double(a.mData[2 * p]), double(a.mData[2 * p + 1])) -
+                                         std::hypot(double(b.mData[2 * p]), double(b.mData[2 * p + 1]))));
+    }
+  EXPECT_LT(worst, 1e-5);
+  // The waves were scattered: the exit wave is not the incident one.
+  EXPECT_GT(Rms(*direct.exitWaves[2][0], *direct.exitWaves[0][0]), 1e-2);
+  ASSERT_EQ(fast.images.size(), fastAllThreads.images.size());
+  for (std::size_t i = 0; i < fast.images.size(); ++i) EXPECT_EQ(Rms(*fast.images[i], *fastAllThreads.images[i]), 0.0);
 }
 
 TEST(FrozenPhonons, RefusesFewerThanOneConfigurationAndStopsOnAbort) {
