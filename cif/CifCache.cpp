@@ -36,6 +36,11 @@ constexpr int kCacheFormat = 1;
 constexpr int kMaxDictionaryChain = 8;
 // Larger cache files are not read (the biggest dictionaries cache to a few tens of megabytes).
 constexpr std::uint64_t kMaxCacheBytes = 4ull << 30;
+// The fewest bytes PermanentWrite gives a block (four empty strings of 4 bytes, then five lines
+// "0\n") and a category (its order, an empty name and two counts), so that Count refuses only
+// what no writer made.
+constexpr unsigned kMinBlockRecordBytes = 26;
+constexpr unsigned kMinCategoryRecordBytes = 9;
 
 std::uint64_t CacheHash(std::string_view bytes, std::uint64_t h = 14695981039346656037ull) {
   for (unsigned char c : bytes) {
@@ -185,7 +190,7 @@ bool CifDataBlock::PermanentRead(CifCacheReader& r) {
                 datablockName.Text());
   if (!nameAttributes.PermanentRead(r)) return false;
   unsigned n = 0;
-  if (!r.Count(n, 12)) return false;
+  if (!r.Count(n, kMinCategoryRecordBytes)) return false;
   categories.Realloc(categories.Length() + n, 1);
   CifCategory scratch;
   for (unsigned k = 0; k < n; ++k) {
@@ -348,7 +353,7 @@ bool CifFile::ParseCache(std::string_view bytes, int validate, const std::string
 bool CifFile::ParseCacheRecords(std::string_view records, std::vector<CifDataBlock>& blocks) {
   CifCacheReader r(records);
   unsigned n = 0;
-  if (!r.Count(n, 40)) return false;
+  if (!r.Count(n, kMinBlockRecordBytes)) return false;
   blocks.clear();
   blocks.reserve(n);
   for (unsigned k = 0; k < n; ++k) {

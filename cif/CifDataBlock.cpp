@@ -1,7 +1,10 @@
 #include "cif/CifDataBlock.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cif/CifBisect.h"
 #include "cif/CifNames.h"
@@ -23,6 +26,8 @@ CifDataBlock& CifDataBlock::Copy(const CifDataBlock& other) {
   constructs = other.constructs;
   errors = other.errors;
   warnings = other.warnings;
+  if (other.mReadingIndex)
+    mReadingIndex = std::make_unique<std::unordered_map<std::string, int>>(*other.mReadingIndex);
   return *this;
 }
 
@@ -40,6 +45,7 @@ void CifDataBlock::DeleteElement() {
   nameAttributes.records.Clear();
   mDictionaryIndex.reset();
   mLinksBuilt = false;
+  if (mReadingIndex) mReadingIndex->clear();
 }
 
 void CifDataBlock::SetDatablockName(const char* name) { datablockName.Copy(name ? name : ""); }
@@ -61,10 +67,54 @@ void CifDataBlock::ErrorMessage(int type, int line, std::string_view message) {
   (type == 1 ? errors : warnings).Add(std::move(entry));
 }
 
+namespace {
+
+std::string CategoryKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+}  // namespace
+
 int CifDataBlock::GetInsertIndex(const char* categoryName) const {
+  if (mReadingIndex) {
+    const auto found = mReadingIndex->find(CategoryKey(categoryName ? categoryName : ""));
+    return found != mReadingIndex->end() ? found->second : CountCategories();
+  }
   return BisectInsertIndex(CountCategories(), [&](int k) {
     return CompareNoCase(categoryName, categories[static_cast<unsigned>(k)]._name.Text());
   });
+}
+
+void CifDataBlock::BeginReadingCategories() {
+  mReadingIndex = std::make_unique<std::unordered_map<std::string, int>>();
+  for (int k = 0; k < CountCategories(); ++k) NoteCategoryAppended(k);
+}
+
+void CifDataBlock::NoteCategoryAppended(int at) {
+  if (mReadingIndex)
+    mReadingIndex->emplace(CategoryKey(categories[static_cast<unsigned>(at)]._name.View()), at);
+}
+
+void CifDataBlock::SortReadCategories(CifDataBlock* dictionary) {
+  if (!mReadingIndex) return;
+  mReadingIndex.reset();
+  std::vector<unsigned> order(categories.Length());
+  for (unsigned k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+    return CompareNoCase(categories[a]._name, categories[b]._name) < 0;
+  });
+  bool sorted = true;
+  for (unsigned k = 0; k < order.size(); ++k) sorted = sorted && order[k] == k;
+  if (sorted) return;
+  ReVarCifArray<CifCategory> inOrder;
+  inOrder.Realloc(static_cast<unsigned>(order.size()), 1);
+  for (unsigned k : order) inOrder.Add(std::move(categories[k]));
+  categories = std::move(inOrder);
+  // The lookup tables and links name categories by position.
+  mDictionaryIndex.reset();
+  if (mLinksBuilt && dictionary) BuildParentsChildrenLinkList(dictionary);
 }
 
 int CifDataBlock::GetIndex(const char* categoryName) const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cif/CifArray.h"
@@ -35,6 +36,8 @@ public:
   // Diagnostics: type 1 errors, 2 warnings; line -1 when the finding has no source line.
   void ErrorMessage(int type, int line, std::string_view message);
 
+  // Where a category of that name is or would be placed: its place in name order, or, while a
+  // text is read, its place in reading order (the end for a new name).
   int GetInsertIndex(const char* categoryName) const;
   int GetIndex(const char* categoryName) const;
   int CountCategories() const { return static_cast<int>(categories.Length()); }
@@ -189,6 +192,14 @@ public:
   long mergeBudget = -1;
 
 private:
+  // While a text is read, new categories are appended and found through this index of their
+  // lower-cased names; they are sorted by name once the text is read (SortReadCategories).
+  // Inserting each at its sorted place would move all the categories after it every time.
+  std::unique_ptr<std::unordered_map<std::string, int>> mReadingIndex;
+  void BeginReadingCategories();
+  void NoteCategoryAppended(int at);
+  void SortReadCategories(CifDataBlock* dictionary);
+
   std::shared_ptr<CifDictionaryIndex> mDictionaryIndex;
   // The parent and child links have been built; they are built again whenever categories
   // move (a category inserted or merged in), so that their positions stay right.

@@ -79,6 +79,15 @@ void CifDataBlock::ReadDatablock(CifFileIo* io, CifDataBlock* globalBlock,
   if (!dictionary) dictionary = this;
   bool outermost = mergeBudget < 0;
   if (outermost) mergeBudget = 2 * static_cast<long>(io->Text().size()) + 100000;
+  struct TSortAtEnd {
+    CifDataBlock& block;
+    CifDataBlock* dictionary;
+    bool outermost;
+    ~TSortAtEnd() {
+      if (outermost) block.SortReadCategories(dictionary);
+    }
+  } sortAtEnd{*this, dictionary, outermost && !mReadingIndex};
+  if (sortAtEnd.outermost) BeginReadingCategories();
   CifCategory scratch;
   CifString categoryFrame(1, 1), itemFrame(1, 1);
   if (io->TokenCode() == CifFileIo::TokenDataBlock && datablockName.Empty()) {
@@ -146,6 +155,10 @@ void CifDataBlock::ReadDatablock(CifFileIo* io, CifDataBlock* globalBlock,
     construct = io->TokenCode();
   }
   if (outermost) mergeBudget = -1;
+  if (sortAtEnd.outermost) {
+    sortAtEnd.outermost = false;
+    SortReadCategories(dictionary);
+  }
   RefineDataBlock(dictionary, validate);
   FreeExtra();
 }
@@ -232,6 +245,7 @@ CifCategory* CifDataBlock::AddCategory(CifDataBlock* dictionary, const char* cat
   if (auto keys = dictionary->BuildCategoryKeys(categoryName)) category._keys = *keys;
   int at = GetInsertIndex(category._name.Text());
   categories.InsertMovedAt(static_cast<unsigned>(at), &category, 1);
+  NoteCategoryAppended(at);
   return &categories[static_cast<unsigned>(at)];
 }
 

@@ -172,6 +172,7 @@ void CifDataBlock::InsertRows(CifDataBlock* dictionary, CifCategory* category, i
   } else {
     categories.InsertNAt(static_cast<unsigned>(p), category, 1);
   }
+  NoteCategoryAppended(p);
   if (mLinksBuilt && dictionary) BuildParentsChildrenLinkList(dictionary);
   if (verify) {
     CifCategory& inserted = categories[static_cast<unsigned>(p)];

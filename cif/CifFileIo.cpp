@@ -117,9 +117,9 @@ void CifFileIo::ClassifyBare(CifDataBlock* block) {
     tokenCode = TokenGlobal;
   } else if (c == 'd' && StartsNoCase(mToken, "data_")) {
     tokenCode = TokenDataBlock;
-    categoriesInFile.Clear();
+    categoriesInFile.clear();
   } else if (c == 's' && StartsNoCase(mToken, "save_")) {
-    categoriesInFile.Clear();
+    categoriesInFile.clear();
     bool hasDot = mToken.find('.') != std::string_view::npos;
     if (inSaveFrame) {
       if (mToken.size() == 5) {
@@ -223,15 +223,13 @@ void CifFileIo::SetSyntaxError(CifDataBlock* block, std::string_view message) {
 
 int CifFileIo::CheckRepeatedCategoryInFile(std::string_view itemName, CifDataBlock* block) {
   std::string_view category = CategoryOf(itemName);
-  for (const CifString& known : categoriesInFile)
-    if (EqualNoCase(known.View(), category)) {
-      SetSyntaxError(block, "Repeated category '" + std::string(category) + "' at item name '" +
-                                std::string(itemName) + "'");
-      return 0;
-    }
-  CifString name(1, 1);
-  name.Assign(category);
-  categoriesInFile.Add(std::move(name));
+  std::string key(category);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!categoriesInFile.insert(std::move(key)).second) {
+    SetSyntaxError(block, "Repeated category '" + std::string(category) + "' at item name '" +
+                              std::string(itemName) + "'");
+    return 0;
+  }
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cif/CifArray.h"
@@ -78,7 +79,8 @@ private:
   std::string_view mToken;
   std::string mScratch;  // the token when it is not a plain view of the text
   CifString nameAsRead{1, 1};
-  ReVarCifArray<CifString> categoriesInFile;
+  // The categories met so far in this block or save frame, lower-cased.
+  std::unordered_set<std::string> categoriesInFile;
   long mTokenStart = 0;
   bool mGivenBack = false;
   bool mFailed = false;

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 
 #include "cif/CifCodes.h"
 #include "cif/CifFile.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -381,8 +381,7 @@ int WriteWholeFile(const char* path, const std::string& text, bool append) {
   std::filesystem::path target(path);
   std::string content;
   if (append) {
-    std::ifstream in(target, std::ios::binary);
-    if (in) content.assign(std::istreambuf_iterator<char>(in), {});
+    if (auto old = platform::ReadWholeFile(target)) content = std::move(*old);
   }
   content += text;
   std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();

@@ -13,6 +13,7 @@
 
 #include "cif/CifCodes.h"
 #include "platform/FileReplace.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -48,21 +49,11 @@ int FileIo::OpenFile(const char* path, char mode) {
   fileType = 'r';
   text->clear();
   mDiagnostics.clear();
-  struct stat status;
-  if (stat(path, &status) != 0 || S_ISDIR(status.st_mode)) return cif::kCannotOpen;
-  FILE* stream = std::fopen(path, "rb");
-  if (!stream) return cif::kCannotOpen;
-  std::string bytes;
-  if (S_ISREG(status.st_mode) && status.st_size > 0) bytes.reserve(size_t(status.st_size));
-  char buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, got);
-  bool failed = std::ferror(stream) != 0;
-  std::fclose(stream);
-  if (failed) return cif::kCannotOpen;
-  *text = NormaliseCifText(bytes, mDiagnostics);
+  const auto bytes = platform::ReadWholeFile(path);
+  if (!bytes) return cif::kCannotOpen;
+  *text = NormaliseCifText(*bytes, mDiagnostics);
   totalLineNo = static_cast<int>(std::count(text->begin(), text->end(), '\n'));
-  modifiedTime = static_cast<long>(status.st_mtime);
+  modifiedTime = ModifiedTime(path);
   return 1;
 }
 

@@ -356,21 +356,66 @@ std::optional<TStructureRecord> Complete(TCifStructure& s, const std::string& so
   }
   r.numBasisAtoms = static_cast<std::int32_t>(r.atoms.size());
 
-  if (!s.hasNumber && s.hasSymbol) r.spaceGroup = GetSpacegroupFromHMSymbol(s.symbol);
+  // The group: the file's number, else the group its symbol names in any setting, else the group
+  // of the table whose operators the file lists. The file's operators also tell the table's
+  // setting (origin choice, axes); without them the symbol does.
+  std::vector<TMatrix> fileOperators;
+  if (s.operators)
+    for (const std::string& text : *s.operators) {
+      TMatrix op;
+      DecodeGeneralSymop(text.c_str(), &op);
+      fileOperators.push_back(op);
+    }
+  const auto bySymbol = s.hasSymbol ? FindSpaceGroupSetting(s.symbol) : std::nullopt;
+  short number = s.hasNumber ? r.spaceGroup : bySymbol ? bySymbol->number : 0;
+  const auto byOperators = fileOperators.empty() ? std::nullopt : FindSpaceGroupOfOperators(fileOperators, number);
+  if (number == 0 && byOperators) number = byOperators->number;
+  TSettingKind kind = TSettingKind::kStandard;
+  if (byOperators)
+    kind = byOperators->kind;
+  else if (!fileOperators.empty())
+    kind = TSettingKind::kOther;
+  else if (bySymbol && bySymbol->number == number)
+    kind = bySymbol->kind;
+  const std::string named = s.hasSymbol ? "'" + s.symbol + "'" : std::string();
+  if (number == 0) {
+    // Neither the symbol nor the operators name a group: the operators stand as they are.
+    number = 1;
+    if (s.hasSymbol || fileOperators.size() > 1)
+      warnings->push_back(
+          (s.hasSymbol ? "its space group " + named + " is not a known symbol"
+                       : std::string("it names no space group")) +
+          (fileOperators.empty()
+               ? std::string()
+               : " and its " + std::to_string(fileOperators.size()) +
+                     " symmetry operators are those of no group in the table") +
+          ": the structure is read as space group 1" +
+          (fileOperators.size() > 1 ? " with its operators" : ""));
+  }
+  r.spaceGroup = number;
+  r.alternateSetting = kind == TSettingKind::kAlternative ? 1 : 0;
+
   std::vector<std::string> operators;
   if (s.operators) {
     operators = *s.operators;
+  } else if (r.spaceGroup > 1 && kind == TSettingKind::kOther) {
+    operators = {"x,y,z"};
+    warnings->push_back("it gives no symmetry operators, and its space group " + named + " (" +
+                        std::to_string(r.spaceGroup) +
+                        ") is in a setting whose operators the table does not hold: only the "
+                        "atoms it lists are used");
   } else if (r.spaceGroup > 1) {
     TCrystal table;
+    table.mAlternateSetting = r.alternateSetting;
     if (!table.AssembleSpacegroup(r.spaceGroup))
       return refuse("the space-group table cannot be read");
     for (int k = 0; k < table.mNumSymops; ++k) operators.emplace_back(table.mSymopText[k].data());
     char text[200];
     std::snprintf(text, sizeof text,
-                  "The CIF file %s gives no symmetry operators: the %d operators of space group "
-                  "%d (%s) are used",
-                  source.c_str(), table.mNumSymops, r.spaceGroup,
-                  gSpaceGroupSymbol[r.spaceGroup - 1]);
+                  "it gives no symmetry operators: the %d operators of space group %d (%s%s) are "
+                  "used",
+                  table.mNumSymops, r.spaceGroup, gSpaceGroupSymbol[r.spaceGroup - 1],
+                  r.alternateSetting ? ", alternative setting" : "");
     warnings->push_back(text);
   } else {
     operators = {"x,y,z"};
@@ -380,6 +425,28 @@ std::optional<TStructureRecord> Complete(TCifStructure& s, const std::string& so
   for (std::size_t k = 0; k < operators.size(); ++k)
     std::snprintf(r.symopTexts[k].data(), kSymopTextSize, "%s", operators[k].c_str());
   return r;
+}
+
+// One message for everything the read of a file noticed: the group's findings, then the site
+// checks' (atoms left out as duplicates, sites over-occupied), the first few of them and a count.
+void ReportFindings(const std::string& source, const std::vector<std::string>& group,
+                    const std::vector<std::string>& sites) {
+  if (group.empty() && sites.empty()) return;
+  constexpr std::size_t kSitesShown = 5;
+  std::string text = "The CIF file " + source + ": ";
+  for (std::size_t k = 0; k < group.size(); ++k) text += (k ? "; " : "") + group[k];
+  if (!sites.empty()) {
+    // The count of duplicates, which the checks give last, comes first.
+    std::vector<std::string> ordered(sites);
+    std::stable_partition(ordered.begin(), ordered.end(), [](const std::string& line) {
+      return line.rfind("There are a total", 0) == 0;
+    });
+    text += group.empty() ? "the atom sites were checked:" : ".\nThe atom sites were checked:";
+    for (std::size_t k = 0; k < ordered.size() && k < kSitesShown; ++k) text += "\n" + ordered[k];
+    if (sites.size() > kSitesShown)
+      text += "\n... and " + std::to_string(sites.size() - kSitesShown) + " more";
+  }
+  PutMessage(text);
 }
 
 // Reads one CIF into the dictionaries' file set with `read`, takes its last block and gives the
@@ -431,8 +498,11 @@ std::unique_ptr<TCrystal> ReadCif(TCifDictionaries& dictionaries, const std::str
       error = "The CIF file " + source + " cannot be read: " + *why;
       return refuse();
     }
-    for (const std::string& warning : warnings) PutMessage(warning);
-    return FinishReadCrystal(*record, title, false);
+    // What the group and the site checks find is told in one message for the file.
+    std::vector<std::string> sites;
+    auto crystal = FinishReadCrystal(*record, title, false, &sites);
+    if (crystal) ReportFindings(source, warnings, sites);
+    return crystal;
   } catch (const std::bad_alloc&) {
     error = "The CIF file " + source + " does not fit in memory";
     return refuse();

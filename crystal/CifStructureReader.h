@@ -7,9 +7,15 @@
 // the atom sites (element from the type symbol or the label, fractional or Cartesian position,
 // U or B, occupancy), and finishes the crystal as the other structure readers do.
 //
-// A file without an operator list gives the operators of its space group from the table (with a
-// warning), or x,y,z alone when it names no group. U is always turned into B = 8π²U [Å²]. A file
-// that cannot make a crystal is refused with PutMessage, naming the file, the item and the value.
+// The space group is the file's number, else the group its Hermann-Mauguin symbol names in any
+// setting or style (blanks, the older cubic symbols without the bar, origin and axes suffixes),
+// else the group of the table whose operators the file lists; the operators also tell the
+// table's setting. A file without an operator list gives the operators of its space group from
+// the table, or x,y,z alone when it names no group or a setting the table does not hold. U is
+// always turned into B = 8π²U [Å²]. What the group and the site checks find (a group not
+// found, operators taken from the table, duplicate atoms, over-occupied sites) is told in one
+// message per file; atoms of different elements sharing a site are both kept. A file that cannot
+// make a crystal is refused with PutMessage, naming the file, the item and the value.
 
 #include <filesystem>
 #include <memory>

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "crystal/TAtom.h"
 #include "platform/Resources.h"
+#include "platform/WholeFile.h"
 
 const char* const chemsymb[kNumElements] = {
     "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si",
@@ -86,10 +85,10 @@ void LoadAtomDataFile() {
 }
 
 bool LoadAtomDataFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  LoadAtomData(text);
+  // Missing, a folder or unreadable: the built-in radii and colours stay.
+  const auto text = platform::ReadWholeFile(path);
+  if (!text) return false;
+  LoadAtomData(*text);
   return true;
 }
 

@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <vector>
@@ -14,26 +12,15 @@
 #include "crystal/TStructureRecord.h"
 #include "numeric/Rounding.h"
 #include "platform/Str255.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
 constexpr std::int16_t kReaderViewSize = 512;
 
-std::optional<std::string> ReadFileText(const std::filesystem::path& file) {
-  try {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) return std::nullopt;
-    return bytes;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 std::unique_ptr<TCrystal> ReadStructureFile(const std::filesystem::path& file,
                                             TStructureFormat format) {
-  const auto text = ReadFileText(file);
+  const auto text = platform::ReadWholeFile(file);
   if (!text) {
     PutMessage("Failed to open the file");
     return nullptr;
@@ -46,7 +33,8 @@ std::unique_ptr<TCrystal> ReadStructureFile(const std::filesystem::path& file,
 }  // namespace
 
 std::unique_ptr<TCrystal> FinishReadCrystal(const TStructureRecord& record,
-                                            const std::string& title, bool orthogonalBox) {
+                                            const std::string& title, bool orthogonalBox,
+                                            std::vector<std::string>* siteFindings) {
   try {
     auto crystal = std::make_unique<TCrystal>();
     TCrystal& c = *crystal;
@@ -67,7 +55,10 @@ std::unique_ptr<TCrystal> FinishReadCrystal(const TStructureRecord& record,
 
     c.SetAtomTypes();
     c.SortAtomsByType();
-    if (!c.ApplySymmops()) return nullptr;
+    c.mSiteFindings = siteFindings;
+    const bool generated = c.ApplySymmops();
+    c.mSiteFindings = nullptr;
+    if (!generated) return nullptr;
 
     if (orthogonalBox) {
       c.mAlpha = c.mBeta = c.mGamma = DegreeToRad(90.0f);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 class TCrystal;
@@ -26,6 +27,7 @@ std::unique_ptr<TCrystal> ReadStructureText(std::string_view text, TStructureFor
 // A new crystal of a record read from a file, finished as the readers finish theirs: the
 // record's cell, group, setting flags and operators, the title, and for `orthogonalBox` (XYZ)
 // cosines 0 and sines 1 exactly. Null after a message when memory or the view's limits do not
-// allow it.
+// allow it. With siteFindings, what the site checks find goes there instead of to the user.
 std::unique_ptr<TCrystal> FinishReadCrystal(const TStructureRecord& record,
-                                            const std::string& title, bool orthogonalBox);
+                                            const std::string& title, bool orthogonalBox,
+                                            std::vector<std::string>* siteFindings = nullptr);

@@ -430,7 +430,10 @@ bool TCrystal::NotInAtomList(long i, long count) {
                     "Atom number %ld in the basis: symbol: '%s' at position (%.4f,%.4f,%.4f) "
                     "occupancy = %.4f is equivalent to existing generated atom # %ld",
                     i + 1, symbol ? symbol : "?", px, py, pz, atom.occupancy, j + 1);
-      gTestMultipleSite = AlertMultipleSite(text);
+      if (mSiteFindings)
+        mSiteFindings->emplace_back(text);
+      else
+        gTestMultipleSite = AlertMultipleSite(text);
       return false;
     }
     totalOccupancy += other.occupancy;
@@ -440,7 +443,10 @@ bool TCrystal::NotInAtomList(long i, long count) {
     char text[256];
     std::snprintf(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)",
                   px, py, pz, totalOccupancy);
-    gTestMultipleSite = AlertMultipleSite(text);
+    if (mSiteFindings)
+      mSiteFindings->emplace_back(text);
+    else
+      gTestMultipleSite = AlertMultipleSite(text);
   }
   return true;
 }
@@ -482,7 +488,10 @@ bool TCrystal::ApplySymmops() {
     char text[128];
     std::snprintf(text, sizeof text, "There are a total of %d duplicate atom{s)",
                   static_cast<int>(gNumMultipleAtoms));
-    PutMessage(text);
+    if (mSiteFindings)
+      mSiteFindings->emplace_back(text);
+    else
+      PutMessage(text);
   }
   mNumAtoms = static_cast<std::int32_t>(mGeneratedAtoms.size());
   mNumCellAtoms = mNumAtoms;

@@ -148,6 +148,9 @@ public:
   // True when basis atom i is to be generated; false when it sits on a site equivalent to one of
   // the first count generated atoms of its element (the user is told).
   bool NotInAtomList(long i, long count);
+  // When set, what the site checks find goes here, for the caller to report in one message,
+  // instead of to the user atom by atom.
+  std::vector<std::string>* mSiteFindings = nullptr;
   // True when one of the first n atoms has this symbol pointer, lies at the same site and has
   // exactly this Debye-Waller factor.
   bool Equivalent(const TAtom* atoms, const char* symbol, float x, float y, float z,

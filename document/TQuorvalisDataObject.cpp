@@ -5,8 +5,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "app/TCommander.h"
 #include "app/UserMessages.h"
@@ -21,6 +19,7 @@
 #include "document/StructureFileHelpers.h"
 #include "multislice/TLayeredSimulation.h"
 #include "multislice/TSimulation.h"
+#include "platform/WholeFile.h"
 
 
 namespace {
@@ -36,15 +35,6 @@ std::string LowerExtensionOf(const std::string& name) {
   std::string ext = name.substr(dot, 4);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
-}
-
-bool ReadWholeFile(const std::filesystem::path& file, std::string* text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  *text = std::move(bytes).str();
-  return !in.bad();
 }
 
 }  // namespace
@@ -143,7 +133,9 @@ TQuorvalisDataObject::TQuorvalisDataObject(const std::filesystem::path& file, TC
   SetFileNames(file);
   const std::string ext = LowerExtensionOf(mFileName);
   std::string text;
-  if (!ReadWholeFile(file, &text)) {
+  if (auto bytes = platform::ReadWholeFile(file)) {
+    text = std::move(*bytes);
+  } else {
     PutMessage("The file " + mFileName + " could not be read");
     return;
   }

@@ -1,6 +1,7 @@
 #include "fileformats/FileUtilities.h"
 
 #include "fileformats/RawData.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,14 +36,7 @@ std::string FileBasePath(std::string_view path) {
 }
 
 std::optional<std::string> ReadFileContent(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::nullopt;
-  std::string bytes;
-  char block[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.append(block, got);
-  if (std::ferror(file.get())) return std::nullopt;
-  return bytes;
+  return platform::ReadWholeFile(path);
 }
 
 bool ReadLine(std::string& line, std::size_t length, const char*& cursor) {

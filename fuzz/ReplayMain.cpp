@@ -3,13 +3,12 @@
 // so the sanitizer build of the tests checks every seed and every input that once crashed.
 
 #include "fuzz/FuzzTargets.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,14 +49,17 @@ int main(int argc, char** argv) {
       return 2;
     }
     for (const std::filesystem::path& file : files) {
-      std::ifstream in(file, std::ios::binary);
-      const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
-      // A heap copy of exactly the input's size, so reading one byte past it is caught.
-      std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-      std::uint8_t* buffer = data.empty() ? nullptr : new std::uint8_t[data.size()];
-      if (buffer) std::memcpy(buffer, data.data(), data.size());
-      entry->run(buffer, data.size());
+      std::string why;
+      const auto bytes = platform::ReadWholeFile(file, &why);
+      if (!bytes) {
+        std::fprintf(stderr, "%s %s\n", file.c_str(), why.c_str());
+        return 2;
+      }
+      // A heap copy of exactly the input's size, so reading one byte past it is caught; never
+      // a null pointer, an empty input included, as the fuzzer gives.
+      std::uint8_t* buffer = new std::uint8_t[bytes->size()];
+      if (!bytes->empty()) std::memcpy(buffer, bytes->data(), bytes->size());
+      entry->run(buffer, bytes->size());
       delete[] buffer;
       ++count;
     }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > (std::size_t{1} << 20)) return 0;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return 0;
-  const bool written = std::fwrite(data, 1, size, file) == size;
+  // An empty input leaves an empty file (fwrite must not see a null pointer).
+  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
   std::fclose(file);
   if (!written) return 0;
   if (auto volume = TImage3D::ReadMRC(path)) (void)volume->mData->mCount;

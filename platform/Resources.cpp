@@ -1,10 +1,9 @@
 #include "platform/Resources.h"
 
 #include "platform/FilePaths.h"
+#include "platform/WholeFile.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace platform {
@@ -25,18 +24,13 @@ std::filesystem::path ResourcePath(const std::string& type, int id) {
 }
 
 std::optional<std::vector<std::uint8_t>> GetResource(const std::string& type, int id) {
-  std::ifstream in(ResourcePath(type, id), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  const auto text = ReadWholeFile(ResourcePath(type, id));
+  if (!text) return std::nullopt;
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 std::optional<std::string> GetTextResource(const std::string& type, int id) {
-  auto bytes = GetResource(type, id);
-  if (!bytes) return std::nullopt;
-  return std::string(bytes->begin(), bytes->end());
+  return ReadWholeFile(ResourcePath(type, id));
 }
 
 }  // namespace platform

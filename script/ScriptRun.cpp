@@ -2,11 +2,10 @@
 
 #include "app/UserMessages.h"
 #include "script/TScriptInterpreter.h"
+#include "platform/WholeFile.h"
 
 #include <array>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace qrvs::script {
 namespace {
@@ -187,15 +186,12 @@ int ExecuteScript(std::string_view text) {
 int RunScriptfile(const std::filesystem::path& file) {
   std::filesystem::path path = file;
   if (path.is_relative() && !WorkingFolder().empty()) path = WorkingFolder() / path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in && !in.eof()) return 0;
+  const auto bytes = platform::ReadWholeFile(path);
+  if (!bytes) return 0;
   std::filesystem::path& folder = RunningScriptFolder();
   const std::filesystem::path previous = folder;
   folder = path.parent_path();
-  const int status = ExecuteScript(ScriptTextFromBytes(bytes.str()));
+  const int status = ExecuteScript(ScriptTextFromBytes(*bytes));
   folder = previous;
   return status;
 }

@@ -103,9 +103,9 @@ TScriptInterpreter::TScriptInterpreter(std::string_view text)
   mLocalOrigins.reserve(kMaxLocalVariables);
   mFrames.reserve(kMaxActiveCalls);
   mLastPoll = std::chrono::steady_clock::now();
-  // How far this thread's stack reaches below here.
-  char here = 0;
-  mStackBase = &here;
+  // How far this thread's stack reaches below here. Frame addresses, not addresses of locals:
+  // AddressSanitizer may keep locals on a heap "fake stack" far from the thread's stack.
+  mStackBase = static_cast<const char*>(__builtin_frame_address(0));
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
     void* address = nullptr;
@@ -127,8 +127,8 @@ TScriptInterpreter::~TScriptInterpreter() {
 }
 
 void TScriptInterpreter::CheckStack(bool inCall) {
-  char here = 0;
-  const std::size_t used = static_cast<std::size_t>(mStackBase - &here);
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  const std::size_t used = static_cast<std::size_t>(mStackBase - here);
   if (used > mStackLimit) {
     if (inCall) SyntaxError(10);
     ScriptExecutionError("Expression or block nested too deeply");
@@ -676,7 +676,15 @@ void TScriptInterpreter::CallFunction(const TScriptFunction& f, const TScriptNod
   ++mBindingEpoch;
   mReturnValue.DeAllocate();
   Execute(*f.body);
-  if (IsScriptVariable(mReturnValue.mType)) assign_var(&result, mReturnValue);
+  TakeReturnValue(result);
+}
+
+void TScriptInterpreter::TakeReturnValue(TVariable& result) {
+  if (IsScriptVariable(mReturnValue.mType)) {
+    result.DeAllocate();
+    assign_var(&result, mReturnValue);
+  }
+  if (!mReturnValue.HoldsPayload()) mReturnValue.mType = kNoToken;
 }
 
 // ---- expressions --------------------------------------------------------------------------
@@ -1496,13 +1504,7 @@ void TScriptInterpreter::EvaluateCall(const TScriptNode& node, TVariable& result
     TBuiltinCall call(*this, node);
     const bool produced = BuiltinFunctions()[static_cast<std::size_t>(index)].handler(call);
     mPos = node.pos;
-    if (produced && IsScriptVariable(mReturnValue.mType)) {
-      result.DeAllocate();
-      assign_var(&result, mReturnValue);
-      // The register the result took from is left empty and of no type, so the next built-in
-      // does not find a stale type there.
-      if (!mReturnValue.HoldsPayload()) mReturnValue.mType = kNoToken;
-    }
+    if (produced) TakeReturnValue(result);
     return;
   }
   if (node.keywordCall) StopAt(node, FormatScriptText(" '%s' is not a defined function", node.text));

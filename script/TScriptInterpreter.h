@@ -95,6 +95,9 @@ private:
 
   void CheckStack(bool inCall);
   void Poll();
+  // Moves the value a call left in mReturnValue into result. The slot is left empty and of no
+  // type: a type left there would convert the next call's value to it.
+  void TakeReturnValue(TVariable& result);
 
   // The value of a subtree made only of numbers, number variables and arithmetic on them,
   // without scratch values; false (having changed nothing) for anything else.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +15,7 @@
 #include "platform/FilePaths.h"
 #include "platform/FileReplace.h"
 #include "platform/Resources.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -29,20 +28,6 @@ void CopyDefaultTables(Preference& record) {
   CopyResource("ScFL", 128, record.mXRayFits);
   CopyResource("tCol", 1001, record.mElementColors);
   CopyResource("tRad", 1001, record.mElementRadii);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  try {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) return std::nullopt;
-    return bytes;
-  } catch (const std::ios_base::failure&) {
-    return std::nullopt;
-  }
 }
 
 }  // namespace
@@ -58,17 +43,20 @@ std::filesystem::path CPreferences::DefaultFile() {
 }
 
 void CPreferences::LoadPreferences() {
-  const auto read = ReadWholeFile(mFile);
+  std::string why;
+  const auto read = platform::ReadWholeFile(mFile, &why);
   if (!read) {
-    // An unreadable file is left for the user to mend; this run uses the defaults.
+    // An unreadable file (or a folder of its name) is left for the user to mend; this run uses
+    // the defaults.
     std::error_code error;
     if (std::filesystem::exists(mFile, error))
-      PutMessage("Could not read the preferences " + mFile.string() + "; using the defaults");
+      PutMessage("Could not read the preferences " + mFile.string() + " (it " + why + "); using the defaults");
     mPrefsRecord.mMicroscopeCount = 0;
     BuildDefaultRecord();
     return;
   }
-  switch (ReadPreferenceRecord(*read, mPrefsRecord)) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(read->data()), read->size());
+  switch (ReadPreferenceRecord(bytes, mPrefsRecord)) {
     case PreferenceForm::kCurrent:
       return;
     case PreferenceForm::kOld:

@@ -3,8 +3,6 @@
 
 #include "app/ui/TDisplayWindow.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/TObject.h"
@@ -19,6 +17,7 @@
 #include "platform/ui/PictureFile.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -119,20 +118,20 @@ bool TDisplayWindow::SaveAsPictFile(const TSelection* selection) {
 bool TDisplayWindow::OpenPictFile() {
   const auto file = ChooseOpenPICTFile({});
   if (!file) return false;
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) {
-    PutMessage("Error Opening Picture File");
-    return false;
-  }
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(*file, error);
   if (error || size > platform::kMaxPictureFileBytes) {
-    PutMessage("Error Reading Picture File");
+    PutMessage(error ? "Error Opening Picture File" : "Error Reading Picture File");
     return false;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto bytes = platform::ReadWholeFile(*file);
+  if (!bytes) {
+    PutMessage("Error Opening Picture File");
+    return false;
+  }
   std::string why;
-  std::shared_ptr<const platform::TRecordedPicture> drawing = in.bad() ? nullptr : platform::PictureFromSvg(bytes, &why);
+  std::shared_ptr<const platform::TRecordedPicture> drawing =
+      bytes->size() > platform::kMaxPictureFileBytes ? nullptr : platform::PictureFromSvg(*bytes, &why);
   if (!drawing) {
     PutMessage("Error Reading Picture File");
     return false;

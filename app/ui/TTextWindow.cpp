@@ -1,7 +1,5 @@
 #include "app/ui/TTextWindow.h"
 
-#include <fstream>
-#include <iterator>
 
 #include "app/ui/Prompts.h"
 #include "app/UserMessages.h"
@@ -11,6 +9,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/TextView.h"
+#include "platform/WholeFile.h"
 
 platform::Point gImageWindowPosition{150, 90};
 
@@ -85,17 +84,13 @@ void TTextWindow::PrintText(std::string_view text) {
 }
 
 bool TTextWindow::LoadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    PutMessage("Could not open file " + file.string());
+  std::string why;
+  const auto text = platform::ReadWholeFile(file, &why);
+  if (!text) {
+    PutMessage((why == "cannot be read" ? "Could not read file " : "Could not open file ") + file.string());
     return false;
   }
-  const std::string text(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) {
-    PutMessage("Could not read file " + file.string());
-    return false;
-  }
-  if (mTextView) mTextView->SetText(text);
+  if (mTextView) mTextView->SetText(*text);
   if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(file.filename().string());
   return true;
 }

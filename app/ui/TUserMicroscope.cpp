@@ -8,12 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/FilePaths.h"
 #include "platform/FileReplace.h"
 #include "platform/Resources.h"
+#include "platform/WholeFile.h"
 
 std::int16_t TUserMicroscope::mNumUserMicroscopes = 0;
 TUserMicroscope gUserMicroscope[kMaxUserMicroscopes];
@@ -58,13 +57,11 @@ void ReadUserMicroscopes(std::span<const std::uint8_t> table) {
 std::filesystem::path UserMicroscopesFile() { return platform::PreferencesFolder() / "Microscopes"; }
 
 void GetUserMicroscopes() {
-  std::ifstream in(UserMicroscopesFile(), std::ios::binary);
-  if (in) {
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() >= 2) {
-      ReadUserMicroscopes(bytes);
-      return;
-    }
+  // A file that cannot be read (a folder of its name among them) counts as no file.
+  if (const auto text = platform::ReadWholeFile(UserMicroscopesFile()); text && text->size() >= 2) {
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
+    ReadUserMicroscopes(bytes);
+    return;
   }
   const auto table = platform::GetResource("Mcrs", 1000);
   ReadUserMicroscopes(table ? std::span<const std::uint8_t>(*table)

@@ -1,8 +1,6 @@
 #include "multislice/ui/TAmplitudeWindow.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/UserMessages.h"
@@ -23,6 +21,7 @@
 #include "platform/ui/Port.h"
 #include "multislice/StoredAmplitudesFile.h"
 #include "multislice/TSimulation.h"
+#include "platform/WholeFile.h"
 
 TAmplitudeWindow* gAmplitudeWindow = nullptr;
 
@@ -293,12 +292,12 @@ bool TAmplitudeWindow::File() {
 
 TAmplitudeWindow* PlotAmplitudesAndPhases(const TSimulation& simulation) {
   const auto path = simulation.WorkFilePath(".aout");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const auto text = platform::ReadWholeFile(path);
+  if (!text) {
     PutMessage("Error opening the file " + path.filename().string());
     return nullptr;
   }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes(text->begin(), text->end());
   std::string message;
   const auto stored = DecodeStoredAmplitudes(bytes, message);
   const auto record = stored ? AmplitudeRecordOf(*stored) : std::nullopt;

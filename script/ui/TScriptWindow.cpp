@@ -14,9 +14,8 @@
 #include "script/ui/TProgressWindow.h"
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSimulation.h"
+#include "platform/WholeFile.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace qrvs::script_ui {
@@ -45,16 +44,13 @@ TScriptWindow::TScriptWindow() : TWindow("scripting", "ScriptWindow1") {
 
 TScriptWindow::TScriptWindow(const std::filesystem::path& file) : TWindow("scripting", "ScriptWindow1") {
   ++mNumberOfWindows;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string why;
+  const auto read = platform::ReadWholeFile(file, &why);
+  if (!read) {
     --mNumberOfWindows;
-    throw std::runtime_error("Could not open file");
+    throw std::runtime_error(why == "cannot be read" ? "Could not read file" : "Could not open file");
   }
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) {
-    --mNumberOfWindows;
-    throw std::runtime_error("Could not read file");
-  }
+  const std::string& bytes = *read;
   mTextView = AttachWindowTextView(*this);
   if (mTextView) {
     mTextView->SetFont("Monaco", 9, 0);

@@ -209,6 +209,29 @@ TEST(CifCacheRecords, OnlyWholeRecordSetsAreAccepted) {
     EXPECT_FALSE(CifFile::ParseCacheRecords(bad, blocks)) << bad;
 }
 
+// The smallest records the writer makes (blocks with no name, category or message, and
+// categories with no name or item) read back.
+TEST(CifCacheRecords, TheSmallestWrittenBlocksReadBack) {
+  CifDataBlock withCategories;
+  for (int k = 0; k < 3; ++k) withCategories.categories.Add(CifCategory());
+  for (unsigned count : {1u, 2u, 5u}) {
+    SCOPED_TRACE(count);
+    char* data = nullptr;
+    std::size_t size = 0;
+    FILE* f = open_memstream(&data, &size);
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%u\n", count);
+    const CifDataBlock empty;
+    for (unsigned k = 0; k < count; ++k) (k == 1 ? withCategories : empty).PermanentWrite(f);
+    std::fclose(f);
+    const std::string records(data, size);
+    std::free(data);
+    std::vector<CifDataBlock> blocks;
+    EXPECT_TRUE(CifFile::ParseCacheRecords(records, blocks)) << records;
+    EXPECT_EQ(blocks.size(), count);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -337,6 +337,27 @@ TEST(CifReader, GlobalValuesReachTheBlocksAfterThem) {
   EXPECT_EQ(read->file.globalBlock.CountCategories(), 1);
 }
 
+// Many one-line categories in no order: the block holds each once, in name order, and finds each
+// by name. (Reading them used to take a time that grew with the
+// square of their number: 20,000 took minutes.)
+TEST(CifReader, ManyCategoriesInNameOrder) {
+  constexpr int kCount = 20000;
+  std::string text = "data_many\n";
+  for (int k = 0; k < kCount; ++k)
+    text += "_C" + std::to_string((k * 7919) % kCount) + ".v " + std::to_string(k) + "\n";
+  auto read = Read(text);
+  ASSERT_EQ(read->result, 1);
+  CifDataBlock& block = read->file.dataBlocks[0];
+  ASSERT_EQ(block.CountCategories(), kCount);
+  for (int k = 1; k < kCount; ++k)
+    ASSERT_LT(CompareNoCase(block.categories[k - 1]._name, block.categories[k]._name), 0) << k;
+  for (int k = 0; k < kCount; k += 997) {
+    const std::string name = "c" + std::to_string((k * 7919) % kCount);
+    EXPECT_EQ(Column(CategoryOf(read->file, 0, name.c_str()), "v"),
+              std::vector<std::string>{std::to_string(k)});
+  }
+}
+
 TEST(CifReader, Includes) {
   TTempFolder folder;
   folder.Write("part.cif", "_p.x 1\n");

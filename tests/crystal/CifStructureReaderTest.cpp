@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ TCifDictionaries& Dictionaries() { return *TCifDictionaries::Bundled(); }
 struct TCifRead {
   std::unique_ptr<TCrystal> crystal;
   std::vector<std::string> messages;
+  std::vector<std::string> alerts;  // the site alerts
 };
 
 TCifRead ReadCif(const std::string& text, const std::string& title = "test.cif") {
@@ -32,6 +34,7 @@ TCifRead ReadCif(const std::string& text, const std::string& title = "test.cif")
   TCifRead read;
   read.crystal = ReadCifText(text, title, Dictionaries());
   read.messages = captured.messages;
+  read.alerts = captured.alerts;
   return read;
 }
 
@@ -63,6 +66,31 @@ TEST(CifStructureReader, ReadsTextbookStructuresToGemmisSites) {
       // U = 0.0063 Å² of the fixtures as B = 8π²U.
       EXPECT_NEAR(read.crystal->mBasisAtoms[0].debyeWaller, 0.0063 * 78.956835, 1e-5);
     }
+  }
+}
+
+// CIF files written by gemmi (tools/make_cif_setting_fixtures.py): the group is found from a
+// symbol written in another setting (P b n m, P 21/n), with an origin or axes suffix (R -3 m:H),
+// in the older style without the bar (F m 3 m), or, without a symbol, from the operators, which
+// also tell the table's origin choice (F d -3 m with the operators of origin choice 2); the atoms
+// are gemmi's count for the cell; Fe and Co sharing a site at half occupancy are both kept.
+TEST(CifStructureReader, SpaceGroupsOfOtherSettingsStylesAndOperators) {
+  const auto folder = kCrystalFixtures / "cif_settings";
+  std::ifstream expected(folder / "expected.txt");
+  ASSERT_TRUE(expected);
+  std::string name;
+  int number = 0, setting = 0, atoms = 0;
+  for (std::string line; std::getline(expected, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream(line) >> name >> number >> setting >> atoms;
+    SCOPED_TRACE(name);
+    const TCifRead read = ReadCif(Slurp(folder / (name + ".cif")), name + ".cif");
+    ASSERT_TRUE(read.crystal) << (read.messages.empty() ? "" : read.messages[0]);
+    EXPECT_TRUE(read.messages.empty()) << read.messages[0];
+    EXPECT_TRUE(read.alerts.empty()) << read.alerts[0];
+    EXPECT_EQ(read.crystal->mSpaceGroup, number);
+    EXPECT_EQ(read.crystal->mAlternateSetting, setting == 1 ? 1 : 0);
+    EXPECT_EQ(read.crystal->mNumAtoms, atoms);
   }
 }
 
@@ -119,12 +147,58 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
       {"a symbol without a number", Block(std::string(kTwoAtoms) +
                                           "_symmetry.space_group_name_H-M 'F m -3 m'\n"),
        [](const TCrystal& c) { EXPECT_EQ(c.mSpaceGroup, 225); }, "of space group 225"},
-      {"an unknown symbol", Block(std::string(kTwoAtoms) + "_symmetry.space_group_name_H-M 'Fm3m'\n"),
+      // Blanks and the bar of the older cubic symbols do not matter.
+      {"a symbol in the older style", Block(std::string(kTwoAtoms) + "_symmetry.space_group_name_H-M 'Fm3m'\n"),
+       [](const TCrystal& c) {
+         EXPECT_EQ(c.mSpaceGroup, 225);
+         EXPECT_EQ(c.mNumSymops, 192);
+       },
+       "(F m -3 m) are used"},
+      {"an alternative setting without operators",
+       Block(std::string(kTwoAtoms) + "_symmetry.space_group_name_H-M 'R -3 m:R'\n"),
+       [](const TCrystal& c) {
+         EXPECT_EQ(c.mSpaceGroup, 166);
+         EXPECT_EQ(c.mAlternateSetting, 1);
+         EXPECT_EQ(c.mNumSymops, 12);  // rhombohedral axes: no centring translations
+       },
+       "(R -3 m, alternative setting) are used"},
+      {"another setting without operators",
+       Block(std::string(kTwoAtoms) + "_symmetry.space_group_name_H-M 'P b n m'\n"),
+       [](const TCrystal& c) {
+         EXPECT_EQ(c.mSpaceGroup, 62);
+         EXPECT_EQ(c.mNumSymops, 1);
+       },
+       "space group 'P b n m' (62) is in a setting whose operators the table does not hold"},
+      {"an unknown symbol", Block(std::string(kTwoAtoms) + "_symmetry.space_group_name_H-M 'Q 9'\n"),
        [](const TCrystal& c) {
          EXPECT_EQ(c.mSpaceGroup, 1);
          EXPECT_EQ(c.mNumSymops, 1);
        },
-       nullptr},
+       "its space group 'Q 9' is not a known symbol: the structure is read as space group 1"},
+      {"an unknown symbol and operators of no group",
+       Block(std::string(kTwoAtoms) + "_symmetry.space_group_name_H-M 'Q 9'\nloop_\n"
+             "_space_group_symop.operation_xyz\nx,y,z\n-x,-y,z+1/3\n"),
+       [](const TCrystal& c) {
+         EXPECT_EQ(c.mSpaceGroup, 1);
+         EXPECT_EQ(c.mNumSymops, 2);
+       },
+       "'Q 9' is not a known symbol and its 2 symmetry operators are those of no group in the "
+       "table: the structure is read as space group 1 with its operators"},
+      // Equivalent atoms of one element are left out, and said so once for the file.
+      {"duplicates in one message",
+       Block("loop_\n_atom_site.type_symbol\n_atom_site.fract_x\n_atom_site.fract_y\n"
+             "_atom_site.fract_z\nNa 0 0 0\nNa 0.5 0.5 0\nNa 0 0.5 0.5\nCl 0.5 0.5 0.5\n"
+             "_symmetry.Int_Tables_number 225\n"),
+       [](const TCrystal& c) { EXPECT_EQ(c.mNumAtoms, 8); },
+       "The atom sites were checked:\nThere are a total of 2 duplicate atom{s)\nAtom number 2"},
+      // Different elements sharing a site are kept, even when their occupancies add up to more
+      // than 1.
+      {"an over-occupied shared site",
+       Block("loop_\n_atom_site.type_symbol\n_atom_site.fract_x\n_atom_site.fract_y\n"
+             "_atom_site.fract_z\n_atom_site.occupancy\nFe 0 0 0 0.6\nCo 0 0 0 0.6\nO 0.5 0.5 0.5 1\n"
+             "_symmetry.Int_Tables_number 225\n"),
+       [](const TCrystal& c) { EXPECT_EQ(c.mNumAtoms, 12); },
+       "The atom sites were checked:\nOccupancy at (0.0000,0.0000,0.0000) is 1.20 ( greater than 1)"},
       {"number and symbol", Block(std::string(kTwoAtoms) + "_space_group.IT_number 221\n"
                                   "_space_group.name_H-M_alt 'F m -3 m'\nloop_\n"
                                   "_space_group_symop.operation_xyz\nx,y,z\n"),
@@ -191,6 +265,7 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
     const TCifRead read = ReadCif(k.text, "quartz.cif");
     ASSERT_TRUE(read.crystal) << (read.messages.empty() ? "" : read.messages[0]);
     k.check(*read.crystal);
+    EXPECT_TRUE(read.alerts.empty()) << read.alerts[0];
     EXPECT_EQ(read.crystal->GetObjectInfoText(), "Crystal quartz.cif Zone = [0,0,1]");
     if (k.warning) {
       ASSERT_EQ(read.messages.size(), 1u);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/TObjectInfo.h"
 #include "crystal/ElementData.h"
@@ -174,3 +175,65 @@ TEST(SpaceGroupSymbols, LookUpIgnoresCaseAndKnowsNoOtherSpelling) {
   EXPECT_EQ(GetSpacegroupFromHMSymbol("Fm-3m"), 1);
   EXPECT_EQ(GetSpacegroupFromHMSymbol(""), 1);
 }
+
+namespace {
+
+// Every setting's symbol, however it is written, names its group and how it stands to the table.
+TEST(SpaceGroupSymbols, SettingsStylesAndSuffixesNameTheirGroup) {
+  for (short n = 1; n <= 230; ++n) {
+    SCOPED_TRACE(gSpaceGroupSymbol[n - 1]);
+    const auto found = FindSpaceGroupSetting(gSpaceGroupSymbol[n - 1]);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->number, n);
+    EXPECT_EQ(found->kind, TSettingKind::kStandard);
+  }
+  struct TCase {
+    const char* symbol;
+    short number;
+    TSettingKind kind;
+  };
+  const TCase cases[] = {
+      {"Fm-3m", 225, TSettingKind::kStandard},        {"F m 3 m", 225, TSettingKind::kStandard},
+      {"Fd3m", 227, TSettingKind::kStandard},         {"F d -3 m:2", 227, TSettingKind::kAlternative},
+      {"F d -3 m :1", 227, TSettingKind::kStandard},  {"Ia3d", 230, TSettingKind::kStandard},
+      {"P n 3", 201, TSettingKind::kStandard},        {"P m 3", 200, TSettingKind::kStandard},
+      {"R -3 m:H", 166, TSettingKind::kStandard},     {"R -3 m", 166, TSettingKind::kStandard},
+      {"R-3m:r", 166, TSettingKind::kAlternative},    {"P 1 21/c 1", 14, TSettingKind::kStandard},
+      {"P2_1/c", 14, TSettingKind::kStandard},        {"P 21/n", 14, TSettingKind::kOther},
+      {"P 1 21/n 1 (No. 14)", 14, TSettingKind::kOther}, {"P b n m", 62, TSettingKind::kOther},
+      {"pnma", 62, TSettingKind::kStandard},          {"P 63/m m c", 194, TSettingKind::kStandard},
+      {"P63/mmc", 194, TSettingKind::kStandard},      {"C 1 2/c 1", 15, TSettingKind::kStandard},
+      {"P 3", 143, TSettingKind::kStandard},          {"P -3", 147, TSettingKind::kStandard},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    const auto found = FindSpaceGroupSetting(c.symbol);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->number, c.number);
+    EXPECT_EQ(found->kind, c.kind);
+  }
+  for (const char* unknown : {"", "Q 9", "P 7", "F m 3 x", "?"}) EXPECT_FALSE(FindSpaceGroupSetting(unknown)) << unknown;
+}
+
+// The operators of a group in each setting of the table name that group and setting; they name
+// no other group, and a set that is not a whole group names none.
+TEST(SpaceGroupSymbols, OperatorsNameTheirGroupAndSetting) {
+  for (const TReferenceGroup& g : ReferenceGroups()) {
+    SCOPED_TRACE(std::to_string(g.number) + " setting " + std::to_string(g.setting));
+    const auto found = FindSpaceGroupOfOperators(g.operators, static_cast<short>(g.number));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->kind, g.setting == 1 ? TSettingKind::kStandard : TSettingKind::kAlternative);
+  }
+  for (int n : {2, 14, 62, 166, 227}) {
+    SCOPED_TRACE(n);
+    const auto found = FindSpaceGroupOfOperators(ReferenceGroup(n).operators);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->number, n);
+  }
+  EXPECT_FALSE(FindSpaceGroupOfOperators(ReferenceGroup(225).operators, 221));
+  std::vector<TMatrix> half = ReferenceGroup(14).operators;
+  half.pop_back();
+  EXPECT_FALSE(FindSpaceGroupOfOperators(half));
+}
+
+}  // namespace

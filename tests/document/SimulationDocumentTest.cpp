@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/TCommander.h"
+#include "crystal/CrystalUserHooks.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TQuorvalisDataRec.h"
@@ -314,6 +318,56 @@ TEST(SimulationDocument, ACifFileOpensWithTheDefaultsOfEverythingElse) {
   TQuorvalisDataObject reread(folder / "Rutile.at", nullptr);
   ASSERT_TRUE(reread.IsOpen());
   EXPECT_EQ(reread.StructureFileText(), document.StructureFileText());
+}
+
+}  // namespace
+
+namespace {
+
+// A CIF opened as a document keeps the group its symbol or operators name, and Save writes it
+// (with the table's setting): group 1 would read back as a different crystal. Fe and Co sharing
+// the cation site at half occupancy are both kept, without asking about each atom.
+TEST(SimulationDocument, ACifFileKeepsItsSpaceGroupOnSave) {
+  struct TCase {
+    const char* file;
+    const char* groupLine;  // line 2 of the structure file
+    int atoms;
+  };
+  const TCase cases[] = {
+      {"spinel_origin2", "227-2", 56},
+      {"perovskite_pbnm", "62", 20},
+      {"nacl_old_symbol", "225", 8},
+      {"disordered_cation_site", "225", 12},
+  };
+  std::vector<std::string> alerts;
+  TCrystalUserHooks hooks;
+  hooks.alertMultipleSite = [&alerts](std::string_view text) {
+    alerts.emplace_back(text);
+    return true;
+  };
+  const TCrystalUserHooks previous = InstallCrystalUserHooks(hooks);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    TTemporaryFolder folder;
+    fs::copy_file(fs::path(QRVS_TEST_DATA_DIR) / "crystal" / "cif_settings" / (std::string(c.file) + ".cif"),
+                  folder / "structure.cif");
+    TSimulationMessages captured;
+    TQuorvalisDataObject document(folder / "structure.cif", nullptr);
+    ASSERT_TRUE(document.IsOpen()) << (captured.messages.empty() ? "" : captured.messages.front());
+    EXPECT_TRUE(captured.messages.empty()) << captured.messages.front();
+    EXPECT_EQ(document.mCrystal->mNumAtoms, c.atoms);
+    ASSERT_TRUE(document.SaveAs(folder / "structure.at"));
+    std::istringstream saved(FileText(folder / "structure.at"));
+    std::string title, group;
+    std::getline(saved, title);
+    std::getline(saved, group);
+    EXPECT_EQ(group, c.groupLine);
+    TQuorvalisDataObject reread(folder / "structure.at", nullptr);
+    ASSERT_TRUE(reread.IsOpen());
+    EXPECT_EQ(reread.mCrystal->mNumAtoms, c.atoms);
+  }
+  InstallCrystalUserHooks(previous);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 }  // namespace

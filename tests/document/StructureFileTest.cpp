@@ -26,12 +26,6 @@ const std::string kPeakListTail = "CM300 0.6 30.0 0.2\n800.0\n0.0 0.0\n10.0\nNO\
 
 std::string PeakListFile() { return kPeakListHead + kPeakListAtoms + kPeakListTail; }
 
-// A structure file with the given head lines (title to zone), slicing, atom lines and tail.
-std::string StructureFile(const std::string& head, const std::string& slicing, const std::string& atoms,
-                          const std::string& tail) {
-  return head + slicing + atoms + tail;
-}
-
 const std::string kHead = "Quorvalis Structure File\n1\n4.0 4.0 4.0 90 90 90\n2.0\n0 0 1\n";
 const std::string kMicroscopeToOperators =
     "TEST 1.2 60 0.5\n200\n0 0\n100\nNO\n-600\n1.5\n 0 0 0 0\nx,y,z\n";

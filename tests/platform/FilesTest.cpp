@@ -3,12 +3,16 @@
 #include "platform/FileTypes.h"
 #include "platform/Str255.h"
 #include "platform/TickClock.h"
+#include "platform/WholeFile.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -105,6 +109,46 @@ TEST(TickClock, AFrozenClockMovesOnlyWhenAdvanced) {
   EXPECT_EQ(platform::TickCount(), start);
   platform::AdvanceTicks(90);
   EXPECT_EQ(platform::TickCount(), start + 90);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever the path names, the whole-file reader gives the file's bytes or a reason, never an
+// exception: a folder where a file is expected used to end the program.
+TEST(WholeFile, ReadsRegularFilesAndRefusesEverythingElse) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qrvs_whole_file_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "a folder");
+  const std::string bytes("line 1\r\n\0\xff end", 14);
+  std::ofstream(folder / "file.bin", std::ios::binary) << bytes;
+  std::ofstream(folder / "empty", std::ios::binary).flush();
+  std::filesystem::create_symlink(folder / "file.bin", folder / "link");
+  std::filesystem::create_symlink(folder / "a folder", folder / "folder link");
+  struct TCase {
+    std::filesystem::path path;
+    std::optional<std::string> bytes;
+    const char* why;
+  };
+  const TCase cases[] = {
+      {folder / "file.bin", bytes, ""},
+      {folder / "link", bytes, ""},
+      {folder / "empty", std::string(), ""},
+      {folder / "a folder", std::nullopt, "is a folder"},
+      {folder / "folder link", std::nullopt, "is a folder"},
+      {folder / "missing", std::nullopt, "does not exist"},
+      {folder / "missing" / "below", std::nullopt, "does not exist"},
+      {"/dev/null", std::nullopt, "is not a regular file"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    std::string why;
+    EXPECT_EQ(platform::ReadWholeFile(c.path, &why), c.bytes);
+    EXPECT_EQ(why, c.why);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

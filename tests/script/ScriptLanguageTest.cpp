@@ -140,6 +140,37 @@ TEST(ScriptFunctions, CallsRecursionReferencesAndDynamicLookup) {
   ExpectLogs(kCases, std::size(kCases));
 }
 
+// Each kind of value a user function returns, followed by every other kind: what one call left
+// behind must not change what the next one gives back.
+TEST(ScriptFunctions, ReturnValuesOfEveryKindInSequence) {
+  static constexpr const char* kFunctions =
+      "number n() { number a = 2\n number b = 3\n return a + b }\n"
+      "string s() { return \"ab\" }\n"
+      "image m() { image a = createimage(2, 2)\n a = a + 4\n return a }\n"
+      "cmplx c() { cmplx z\n z = z + 2\n return z }\n";
+  struct TCall {
+    const char* statement;
+    const char* log;
+  };
+  static constexpr TCall kCalls[] = {
+      {"print(n())\nprint(n() + 1)", "5\n6\n"},
+      {"print(s())\nprint(s() + \"c\")", "ab\nabc\n"},
+      {"image i = m()\nprint(i[1, 1])\nimage j = m()\nprint(j[0, 0] + 1)", "4\n5\n"},
+      {"print(c())\nprint(c() + 1)", "2, 0\n3, 0\n"},
+  };
+  for (const TCall& first : kCalls) {
+    for (const TCall& second : kCalls) {
+      const std::string script = std::string(kFunctions) + "main() {\n" + first.statement + "\n" +
+                                 second.statement + "\n}";
+      SCOPED_TRACE(script);
+      const TScriptOutcome outcome = RunCaptured(script);
+      EXPECT_EQ(outcome.log, std::string(first.log) + second.log);
+      EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
+      EXPECT_EQ(outcome.status, 1);
+    }
+  }
+}
+
 struct TErrorCase {
   const char* script;
   const char* message;

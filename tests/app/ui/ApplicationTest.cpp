@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/Port.h"
+#include "platform/Resources.h"
 #include "platform/TickClock.h"
 
 namespace {
@@ -120,6 +123,32 @@ TEST_F(QuorvalisApp, StartUpShowsTheSplashThenPlacesTheWindowsInOrder) {
   EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 0);
   // The working folder is the home folder.
   EXPECT_EQ(std::filesystem::current_path(), mHome.Folder());
+}
+
+// Folders where the start-up reads files (the user's microscope list, the atom data file) are
+// passed over as if the files were missing: the program starts with the bundled microscopes and
+// the radii of the preferences.
+TEST_F(QuorvalisApp, StartsWithFoldersWhereItsFilesShouldBe) {
+  std::filesystem::create_directories(mHome.PreferencesFile().parent_path() / "Microscopes");
+  // The bundle's resources, with a folder in place of the atom data file.
+  const std::filesystem::path resources = mHome.Folder() / "resources";
+  std::filesystem::create_directories(resources / "CovalentRadii.txt");
+  for (const auto& entry : std::filesystem::directory_iterator(platform::ResourceDirectory()))
+    if (entry.path().filename() != "CovalentRadii.txt")
+      std::filesystem::create_symlink(entry.path(), resources / entry.path().filename());
+  const char* previous = std::getenv("QRVS_RESOURCE_DIR");
+  const std::string kept = previous != nullptr ? previous : "";
+  setenv("QRVS_RESOURCE_DIR", resources.c_str(), 1);
+  TUserMicroscope::mNumUserMicroscopes = -1;
+  Start();
+  if (previous != nullptr)
+    setenv("QRVS_RESOURCE_DIR", kept.c_str(), 1);
+  else
+    unsetenv("QRVS_RESOURCE_DIR");
+  ASSERT_NE(gDisplayWindow, nullptr);
+  EXPECT_EQ(mApplication->WindowList()->WindowCount(), 7);
+  EXPECT_FLOAT_EQ(gCovRad[5], 0.77f);  // the saved record's, not the data file's 0.76
+  EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 0);  // the saved record's count
 }
 
 TEST_F(QuorvalisApp, QuitWritesTheWindowPlacesAndTheUserState) {
