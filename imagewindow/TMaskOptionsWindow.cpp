@@ -7,6 +7,13 @@
 #include <cstdlib>
 #include <limits>
 
+namespace {
+
+// [pixels]
+constexpr double kLargestMaskLength = 1.0e6;
+
+}  // namespace
+
 TMaskOptionsWindow::TMaskOptionsWindow(const std::string& nibFile, const std::string& windowName, TWindowMask* mask,
                                        bool softEdge)
     : TWindow(nibFile, windowName, nullptr, platform::WindowLayer::Document), mMask(mask), mSoftEdge(softEdge) {}
@@ -48,7 +55,8 @@ void TMaskOptionsWindow::DoKeyDownInControl(int controlId, const platform::TKeyE
     mMask->SendMaskChanged();
     return;
   }
-  if (!std::isfinite(value) || !AcceptField(controlId, value)) return;
+  // Lengths beyond any image are refused, as text that is no number reads 0.
+  if (!std::isfinite(value) || std::abs(value) > kLargestMaskLength || !AcceptField(controlId, value)) return;
   mMask->SendMaskChanged();
 }
 

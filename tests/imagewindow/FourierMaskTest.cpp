@@ -284,7 +284,7 @@ TEST_F(FourierMasks, OptionWindowsOpenAtTheControlClickAndActPerKeystroke) {
     int sent;
   };
   for (const FieldCase& c : {FieldCase{4, "12", 12, 0, 1}, FieldCase{4, "-3", 12, 0, 0}, FieldCase{4, "0", 0, 0, 1},
-                             FieldCase{4, "7.5", 7.5f, 0, 1}, FieldCase{3, "4", 7.5f, 4, 1},
+                             FieldCase{4, "7.5", 7.5f, 0, 1}, FieldCase{4, "2e9", 7.5f, 0, 0}, FieldCase{3, "4", 7.5f, 4, 1},
                              FieldCase{3, "x", 7.5f, 0, 1}, FieldCase{3, "2.9", 7.5f, 2, 1}}) {
     SCOPED_TRACE(c.text);
     const int before = spy.count;
