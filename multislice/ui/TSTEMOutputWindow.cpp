@@ -276,12 +276,13 @@ void TSTEMOutputWindow::DrawDetector() {
   }
   if (!mDetector) {
     mDetector = std::make_unique<TAnnularDetector>(this);
-    mDetector->centerX = float(c.h), mDetector->centerY = float(c.v);
-    mDetector->maxRadius = float(PanelRadius(mResult.maxAngle));
     mDetector->Select(true);
     AttachToCommander(mDetector.get());
     Messages().AddMessage(TAnnularDetector::kDetectorMoved);
   }
+  // The panel moves and grows with the window: the ring follows its centre and size.
+  mDetector->centerX = float(c.h), mDetector->centerY = float(c.v);
+  mDetector->maxRadius = float(PanelRadius(mResult.maxAngle));
   // The angles set by the sliders and fields; a drag keeps the detector's own radii.
   if (!mDetector->Tracking()) {
     mDetector->innerRadius = float(PanelRadius(mInnerAngle));

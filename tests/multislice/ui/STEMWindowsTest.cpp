@@ -562,9 +562,14 @@ TEST_F(STEMOutput, ThePanesAreDrawnWhereTheLayoutPutsThem) {
     for (int x = all.left; x < all.right; ++x)
       if (!panel.Contains({x, y}) && IsRed(port.GetPixel({x, y}))) ++strayRed;
   EXPECT_EQ(strayRed, 0);
-  EXPECT_TRUE(IsRed(port.GetPixel(platform::Point{window->PanelCentre().h + int(std::lround(window->PanelRadius(60))),
+  // The ring sits on the moved panel: red, or the green handle the selected detector shows on
+  // its east point.
+  const auto drawn = [](platform::RGBColor c) {
+    return IsRed(c) || (c.green > 0xC000 && c.red < 0x4000 && c.blue < 0x4000);
+  };
+  EXPECT_TRUE(drawn(port.GetPixel(platform::Point{window->PanelCentre().h + int(std::lround(window->PanelRadius(60))),
                                                   window->PanelCentre().v})) ||
-              IsRed(port.GetPixel(platform::Point{window->PanelCentre().h + int(std::lround(window->PanelRadius(60))) - 1,
+              drawn(port.GetPixel(platform::Point{window->PanelCentre().h + int(std::lround(window->PanelRadius(60))) - 1,
                                                   window->PanelCentre().v})));
   window->Close();
   platform::DeliverPostedEvents();
