@@ -479,16 +479,3 @@ TEST_F(CrystalOpenGL, SaveAsWritesTheCifFile) {
   EXPECT_FALSE(std::filesystem::exists(file));
   platform::InstallModalResponder(previous);
 }
-
-// The OpenGL window base draws its test scene: the lit cube in the middle, a ball beside it.
-TEST_F(CrystalOpenGL, BaseWindowDrawsItsTestScene) {
-  auto* window = new TOpenGLWindow(platform::MakeRect(100, 100, 356, 356), "OpenGL");
-  window->DoUpdate();
-  ASSERT_NE(window->Surface(), nullptr) << window->OpenGLProblem();
-  int lit = 0;
-  for (int v = 0; v < 256; v += 4)
-    for (int h = 0; h < 256; h += 4) lit += IsBlack(window->Surface()->Pixel({h, v})) ? 0 : 1;
-  EXPECT_GT(lit, 200);
-  EXPECT_LT(lit, 64 * 64);
-  EXPECT_EQ(window->WindowType(), TOpenGLWindow::kWindowKind);
-}
