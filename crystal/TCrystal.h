@@ -208,6 +208,9 @@ public:
   // Fills the cell view: every generated atom in every cell, atoms on the lower faces, edges and
   // corners of the block repeated on the opposite ones; sorted back to front.
   virtual void CreateUnitCellViewAtoms();
+  // Fills the cell view with the first `count` generated atoms in every cell, the images on the
+  // opposite faces only with faceImages; sorted back to front.
+  void FillCellView(std::size_t count, bool faceImages);
   // Appends one screen atom for generated atom `index` at the block position (x, y, z)
   // [fractional], with the perspective distance [pixels] and scale [pixels/Å]; nothing when the
   // array is full. `color` is not read (the atom's own colour is used).

@@ -352,12 +352,14 @@ void TCrystal::AddViewAtom(float x, float y, float z, float distance, float scal
   ++mNumScreenAtoms;
 }
 
-void TCrystal::CreateUnitCellViewAtoms() {
+void TCrystal::CreateUnitCellViewAtoms() { FillCellView(CellAtomCount(), true); }
+
+void TCrystal::FillCellView(std::size_t count, bool faceImages) {
   const float k = 1.0f / mAngstromPerPixel;
   const float d = mPerspectiveDistance * k;
   SetUCellFaces();
   mNumScreenAtoms = 0;
-  const std::size_t n = CellAtomCount();
+  const std::size_t n = std::min(count, mGeneratedAtoms.size());
   const float far[3] = {static_cast<float>(mCellsU), static_cast<float>(mCellsV),
                         static_cast<float>(mCellsW)};
   for (int w = 0; w < mCellsW; ++w)
@@ -369,7 +371,7 @@ void TCrystal::CreateUnitCellViewAtoms() {
           int zeros = 0;  // bit j: component j is on the lower face
           for (int j = 0; j < 3; ++j) {
             if (std::fabs(p[j]) < 1e-5f) p[j] = 0.0f;
-            if (p[j] == 0.0f) zeros |= 1 << j;
+            if (p[j] == 0.0f && faceImages) zeros |= 1 << j;
           }
           // The atom itself (subset 0), then one image per non-empty subset of its zero
           // components moved to the opposite face.

@@ -168,25 +168,7 @@ void TGLCrystal::ShowNewGLView() {
 
 void TGLCrystal::CreateUnitCellViewAtoms() {
   ViewAtomsChanged();
-  if (mFaceImages) {
-    TCrystal::CreateUnitCellViewAtoms();
-    return;
-  }
-  const float k = 1.0f / mAngstromPerPixel;
-  const float d = mPerspectiveDistance * k;
-  mNumScreenAtoms = 0;
-  const std::size_t n = std::min(static_cast<std::size_t>(std::max(mNumCellAtoms, 0)), mGeneratedAtoms.size());
-  for (int w = 0; w < mCellsW; ++w)
-    for (int v = 0; v < mCellsV; ++v)
-      for (int u = 0; u < mCellsU; ++u)
-        for (std::size_t i = 0; i < n; ++i) {
-          const TAtom& atom = mGeneratedAtoms[i];
-          float p[3] = {u + atom.x, v + atom.y, w + atom.z};
-          for (float& c : p)
-            if (std::fabs(c) < 1e-5f) c = 0.0f;
-          AddViewAtom(p[0], p[1], p[2], d, k, static_cast<long>(i), atom.radius, &atom.color);
-        }
-  SortScreenAtoms();
+  FillCellView(static_cast<std::size_t>(std::max(mNumCellAtoms, 0)), mFaceImages);
 }
 
 void TGLCrystal::UpdateAtomStyles() {

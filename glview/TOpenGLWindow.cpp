@@ -86,20 +86,20 @@ void TOpenGLWindow::DrawScene() {
   gluQuadricNormals(q, GLU_SMOOTH);
   // GLU's spheres are wound counter-clockwise: drawn with that front face.
   glFrontFace(GL_CCW);
-  glPushMatrix();
-  glTranslatef(2, 0, 0);
-  glColor3f(1, 0.55f, 0.35f);
-  const GLfloat green[4] = {0.05f, 1.0f, 0.1f, 0};
-  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, green);
-  gluSphere(q, 1, 100, 100);
-  glPopMatrix();
-  glPushMatrix();
-  glTranslatef(0, 2, 0);
-  glColor3f(0.3f, 0.25f, 1.0f);
-  const GLfloat red[4] = {1.0f, 0.1f, 0.1f, 0};
-  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, red);
-  gluSphere(q, 0.5, 100, 100);
-  glPopMatrix();
+  // A green ball of radius 1 at (2, 0, 0) and a red one of radius 0.5 at (0, 2, 0).
+  static constexpr struct {
+    float x, y, radius;
+    GLfloat color[3], material[4];
+  } kBalls[2] = {{2, 0, 1, {1, 0.55f, 0.35f}, {0.05f, 1.0f, 0.1f, 0}},
+                 {0, 2, 0.5f, {0.3f, 0.25f, 1.0f}, {1.0f, 0.1f, 0.1f, 0}}};
+  for (const auto& ball : kBalls) {
+    glPushMatrix();
+    glTranslatef(ball.x, ball.y, 0);
+    glColor3fv(ball.color);
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, ball.material);
+    gluSphere(q, ball.radius, 100, 100);
+    glPopMatrix();
+  }
   glFrontFace(GL_CW);
   gluDeleteQuadric(q);
 }

@@ -571,22 +571,7 @@ void TSpecimen::CreateUnitCellViewAtoms() {
     return;
   }
   // A mono layer shows its atoms once: no copies on the upper faces.
-  const float k = 1.0f / mAngstromPerPixel;
-  const float d = mPerspectiveDistance * k;
-  SetUCellFaces();
-  mNumScreenAtoms = 0;
-  const std::size_t n = std::min<std::size_t>(mGeneratedAtoms.size(), std::size_t(std::max(mNumAtoms, 0)));
-  for (int w = 0; w < mCellsW; ++w)
-    for (int v = 0; v < mCellsV; ++v)
-      for (int u = 0; u < mCellsU; ++u)
-        for (std::size_t i = 0; i < n; ++i) {
-          const TAtom& atom = mGeneratedAtoms[i];
-          float p[3] = {u + atom.x, v + atom.y, w + atom.z};
-          for (float& c : p)
-            if (std::fabs(c) < 1e-5f) c = 0.0f;
-          AddViewAtom(p[0], p[1], p[2], d, k, static_cast<long>(i), atom.radius, &atom.color);
-        }
-  SortScreenAtoms();
+  FillCellView(static_cast<std::size_t>(std::max(mNumAtoms, 0)), false);
 }
 
 void TSpecimen::UpdateAtomStyles() {

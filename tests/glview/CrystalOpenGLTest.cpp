@@ -14,7 +14,9 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -221,8 +223,8 @@ TEST_F(CrystalOpenGL, RightButtonZoomsOrOpensTheMenu) {
   EXPECT_EQ(window->Crystal().mDisplayStyle, TGLCrystal::kWireframe);
 }
 
-// Cells 2, 2, 2 of a 5.64 Å cell give the half-size 0.5 · 11.28 + 4; unusable counts are refused
-// and leave the view as it was.
+// Cells 2, 2, 2 of a 4 Å cell give the half-size 0.5 · 8 + 4, and 6, 6, 6 give 12 + 10; unusable
+// counts are refused and leave the view as it was.
 TEST_F(CrystalOpenGL, UnitCellsAndViewSize) {
   auto* window = new TCrystalWindow(std::make_unique<TGLCrystal>(4, 4, 4, std::vector<TAtom>{GLAtom(29, 0, 0, 0)}));
   ASSERT_TRUE(window->ChangeCrystalUnitCells(2, 2, 2));
@@ -442,4 +444,38 @@ TEST_F(CrystalOpenGL, BondDialog) {
   EXPECT_EQ(c.mBondList.GetNumberOfBonds(), rules);
   EXPECT_EQ(c.mBondList.GetBond(0)->draw, drawn);
   EXPECT_FLOAT_EQ(TGLCrystal::mBondThickness, thickness);
+}
+
+// Save As writes the crystal as a CIF file where the panel says, named after its title; Cancel
+// writes nothing.
+TEST_F(CrystalOpenGL, SaveAsWritesTheCifFile) {
+  auto* window = new TCrystalWindow(Salt());
+  std::strcpy(window->Crystal().mTitle.data(), "salt");
+  const auto file = std::filesystem::temp_directory_path() / "glview_salt.cif";
+  std::filesystem::remove(file);
+  bool cancel = false;
+  platform::TModalQuestion asked;
+  const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    asked = q;
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::SavePanel && !cancel) a.file = file;
+    return a;
+  });
+  EXPECT_TRUE(window->HandleCommand(platform::FourChar("svas")));
+  EXPECT_EQ(asked.text, "Save As CIF File:");
+  EXPECT_EQ(asked.defaultName, "salt.cif");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("data_salt\n\n", 0), 0u);
+  for (const char* element : {"  Na  ", "  Cl  "}) {
+    int atoms = 0;
+    for (std::size_t at = text.find(element); at != std::string::npos; at = text.find(element, at + 1)) ++atoms;
+    EXPECT_EQ(atoms, 4) << element;
+  }
+  std::filesystem::remove(file);
+  cancel = true;
+  EXPECT_FALSE(window->SaveAsCif());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  platform::InstallModalResponder(previous);
 }

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/UserMessages.h"
+#include "crystal/CifStructureReader.h"
 #include "crystal/CifWriter.h"
 #include "crystal/ElementData.h"
 #include "crystal/TStructureRecord.h"
@@ -296,6 +299,25 @@ TEST_F(GLCrystalModel, CifExportLines) {
                            "1  Si  0.470000  0.000000  0.000000  0.006333  Uiso  1.00\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("entry"), std::string::npos);
+}
+
+// The view's CIF file reads back through the CIF structure reader: cell, group, atoms, B from U.
+TEST_F(GLCrystalModel, CifExportReadsBack) {
+  auto quartz = TGLCrystal::FromRecord(Quartz());
+  ASSERT_TRUE(quartz);
+  std::strcpy(quartz->mTitle.data(), "quartz");
+  const auto file = std::filesystem::temp_directory_path() / "glview_quartz_view.cif";
+  ASSERT_TRUE(WriteViewCifFile(*quartz, file));
+  const auto read = ReadFromCIFFile(file);
+  std::filesystem::remove(file);
+  ASSERT_TRUE(read) << (mMessages.empty() ? "" : mMessages.back());
+  EXPECT_NEAR(read->mA, 4.913, 1e-4);
+  EXPECT_NEAR(read->mC, 5.405, 1e-4);
+  EXPECT_NEAR(read->mGamma * 180 / M_PI, 120, 1e-3);
+  EXPECT_EQ(read->mSpaceGroup, 154);
+  ASSERT_EQ(read->mNumBasisAtoms, 2);
+  EXPECT_NEAR(read->mBasisAtoms[0].debyeWaller, 0.5, 0.001);  // U 0.006333 Å² · 8π²
+  EXPECT_EQ(read->mNumCellAtoms, 9);
 }
 
 // The halves of a bond between a 1.0 Å and a 0.5 Å ball 3 Å apart meet 1.75 Å from the larger.
