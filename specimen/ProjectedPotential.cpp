@@ -95,17 +95,44 @@ constexpr double kNonUniformTolerance = 1e-7;
 
 // Whether the sums of these atoms are formed by non-uniform transforms: when asked for, or, left
 // to the choice, when the estimate of their cost is below that of the direct sum.
-bool UseNonUniformSums(TStructureFactorSum asked, const TPotentialCell& cell, double gmax, long nx2,
-                       std::size_t columns, std::size_t harmonics, std::size_t kinds, std::size_t atoms,
-                       bool allColumns) {
+// The rows h = firstRow … firstRow + rowCount − 1 and columns c = firstColumn … firstColumn +
+// columnCount − 1 (column c holds k = firstK + c) that hold every coefficient inside the cut-off:
+// the disc |g| ≤ gmax reaches |h| ≤ gmax / (a* sin γ) and |k| ≤ gmax / (b* sin γ), one more for
+// rounding. Outside them every factor is 0, so their sums are never formed.
+struct TModeBox {
+  long firstRow = 0, rowCount = 0;
+  long firstColumn = 0, columnCount = 0;
+};
+
+TModeBox BandLimitedModes(const TPotentialCell& cell, double gmax, long nx2, long firstK, long columns) {
+  TModeBox box{1 - nx2, 2 * nx2, 0, columns};
+  const double sinGamma = std::abs(cell.sinGamma);
+  if (!(sinGamma > 1e-6) || !std::isfinite(gmax)) return box;
+  const double reachH = gmax / (cell.aStar * sinGamma), reachK = gmax / (cell.bStar * sinGamma);
+  if (std::isfinite(reachH) && reachH + 1 < double(nx2)) {
+    const long hmax = static_cast<long>(std::floor(reachH)) + 1;
+    box.firstRow = -hmax, box.rowCount = 2 * hmax + 1;
+  }
+  if (std::isfinite(reachK)) {
+    const long kmax = static_cast<long>(std::floor(std::min(reachK, 1e9))) + 1;
+    const long low = std::max(firstK, -kmax), high = std::min(firstK + columns - 1, kmax);
+    if (high >= low) box.firstColumn = low - firstK, box.columnCount = high - low + 1;
+  }
+  return box;
+}
+
+// Whether the sums of these atoms are formed by non-uniform transforms: when asked for, or, left
+// to the choice, when the estimate of their cost is below that of the direct sum.
+bool UseNonUniformSums(TStructureFactorSum asked, const TPotentialCell& cell, double gmax, const TModeBox& box,
+                       std::size_t harmonics, std::size_t kinds, std::size_t atoms, bool allColumns) {
   if (asked == TStructureFactorSum::kChosen) asked = gStructureFactorSum.load();
   if (asked != TStructureFactorSum::kChosen) return asked == TStructureFactorSum::kNonUniform;
   // The coefficients inside the cut-off: the disc's area over the reciprocal cell's, half of
   // them when each coefficient's Friedel mate is mirrored.
-  const double all = double(2 * nx2) * double(columns);
+  const double all = double(box.rowCount) * double(box.columnCount);
   const double inside = std::numbers::pi * gmax * gmax / (cell.aStar * cell.bStar * cell.sinGamma) / (allColumns ? 1 : 2);
   const double direct = double(atoms) * double(harmonics) * std::min(all, inside);
-  const double perKind = double(harmonics) * TNonUniformFourier::EstimatedCost(static_cast<long>(columns), 2 * nx2,
+  const double perKind = double(harmonics) * TNonUniformFourier::EstimatedCost(box.columnCount, box.rowCount,
                                                                                kNonUniformTolerance, atoms / kinds);
   return double(kinds) * perKind < direct;
 }
@@ -324,9 +351,11 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
   std::vector<std::size_t> keyFactorOffset(keys.size());
   for (std::size_t k = 0; k < keys.size(); ++k) keyFactorOffset[k] = (cache != nullptr ? cacheSlot[k] : k) * planes;
   std::vector<std::vector<std::complex<double>>> spectra;
-  if (UseNonUniformSums(request.structureFactorSum, cell, gmax, nx2, columns, harmonicCount, keys.size(), atomCount,
+  const TModeBox box = BandLimitedModes(cell, gmax, nx2, firstK, static_cast<long>(columns));
+  if (UseNonUniformSums(request.structureFactorSum, cell, gmax, box, harmonicCount, keys.size(), atomCount,
                         request.allColumns)) {
-    TNonUniformFourier& transform = NonUniformTransform(firstK, static_cast<long>(columns), 1 - nx2, 2 * nx2);
+    TNonUniformFourier& transform =
+        NonUniformTransform(firstK + box.firstColumn, box.columnCount, box.firstRow, box.rowCount);
     spectra.resize(keys.size() * harmonicCount);
     std::vector<double> xs, ys;
     std::vector<std::complex<double>> strengths;
@@ -424,19 +453,26 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
       const double start = twoPi * (h * atom.x + firstK * atom.y + harmonics[j].l * atom.z);
       pr = std::cos(start), pi = -std::sin(start);
     };
-    for (std::size_t j = 0; j < harmonicCount && used > 0 && nonUniform; ++j) {
+    // The transforms hold the rows and columns of the cut-off's box; outside it the factors are 0.
+    const bool rowInBox = h >= box.firstRow && h < box.firstRow + box.rowCount;
+    const std::size_t boxBegin = static_cast<std::size_t>(box.firstColumn);
+    const std::size_t boxEnd = std::min(used, static_cast<std::size_t>(box.firstColumn + box.columnCount));
+    for (std::size_t j = 0; j < harmonicCount && used > 0 && nonUniform && rowInBox; ++j) {
       double* re = &sumRe[j * columns];
       double* im = &sumIm[j * columns];
       for (std::size_t key = 0; key < keys.size(); ++key) {
         const double* f = rowFactors + keyFactorOffset[key] + j * columns;
         const double* fa = computed ? &absorptiveFactor[key * planes + j * columns] : nullptr;
-        const std::complex<double>* structure = &spectra[key * harmonicCount + j][rowIndex * columns];
-        for (std::size_t c = 0; c < used; ++c) {
-          re[c] += f[c] * structure[c].real();
-          im[c] += f[c] * structure[c].imag();
+        // Column c of this row at structure[c − boxBegin].
+        const std::complex<double>* structure =
+            spectra[key * harmonicCount + j].data() + static_cast<std::ptrdiff_t>((h - box.firstRow) * box.columnCount);
+        for (std::size_t c = boxBegin; c < boxEnd; ++c) {
+          const std::complex<double> sc = structure[c - boxBegin];
+          re[c] += f[c] * sc.real();
+          im[c] += f[c] * sc.imag();
           if (fa != nullptr) {
-            sumARe[j * columns + c] += fa[c] * structure[c].real();
-            sumAIm[j * columns + c] += fa[c] * structure[c].imag();
+            sumARe[j * columns + c] += fa[c] * sc.real();
+            sumAIm[j * columns + c] += fa[c] * sc.imag();
           }
         }
       }

@@ -357,10 +357,12 @@ TEST(ProjectedPotential, NonUniformSumsGiveTheDirectSums) {
     long nx, ny;
     std::size_t atoms;
     int variant;  // 0 plain, 1 proportional absorption and strong terms, 2 harmonics, 3 whole-plane layer
+    double band = 0;  // a cut-off at this fraction of the grid's highest frequency (0: the default)
   };
   const TCase cases[] = {{&oblique, 64, 64, 1, 0},     {&oblique, 128, 96, 400, 0}, {&hexagonal, 75, 81, 1500, 0},
                          {&hexagonal, 128, 128, 600, 1}, {&oblique, 64, 80, 300, 2}, {&hexagonal, 96, 96, 500, 3},
-                         {&oblique, 256, 256, 3000, 0}};
+                         {&oblique, 256, 256, 3000, 0}, {&oblique, 128, 96, 400, 0, 0.3},
+                         {&hexagonal, 96, 81, 500, 3, 0.45}, {&hexagonal, 128, 128, 600, 2, 0.6}};
   unsigned seed = 11;
   for (const TCase& t : cases) {
     const auto atoms = RandomAtoms(t.atoms, seed++);
@@ -370,6 +372,8 @@ TEST(ProjectedPotential, NonUniformSumsGiveTheDirectSums) {
     if (t.variant == 1) request.absorption = TAbsorptionKind::kProportional, request.absorptionPercent = 8;
     if (t.variant == 2) request.harmonics = {{0, 1.0}, {1, {0.3, 0.2}}, {-1, {0.3, -0.2}}};
     if (t.variant == 3) request.allColumns = true, request.harmonics = {{2, 1.0}};
+    if (t.band > 0)
+      request.gMax = t.band * t.cell->sinGamma * std::min((t.nx / 2 - 1) * t.cell->aStar, (t.ny / 2 - 1) * t.cell->bStar);
     TArray direct(t.nx, t.ny, kComplexArray), fast(t.nx, t.ny, kComplexArray);
     request.structureFactorSum = TStructureFactorSum::kDirect;
     request.strongTerms = t.variant == 1 ? &strongDirect : nullptr;
@@ -387,7 +391,8 @@ TEST(ProjectedPotential, NonUniformSumsGiveTheDirectSums) {
       nonzero += d != 0.0;
       ASSERT_EQ(d == 0.0, f == 0.0) << i;  // the same cut-off
     }
-    EXPECT_GT(nonzero, t.nx * t.ny / 3);
+    // The disc inside the cut-off: about π/4 of the grid (half with mirrored mates), band² of it.
+    EXPECT_GT(nonzero, (t.band > 0 ? t.band * t.band : 1.0) * t.nx * t.ny / 3);
     EXPECT_LT(worst, 1e-6 * largest) << t.nx << " x " << t.ny << ", " << t.atoms << " atoms, variant " << t.variant;
     ASSERT_EQ(strongDirect.size(), strongFast.size());
     for (std::size_t n = 0; n < strongDirect.size(); ++n) {
