@@ -75,7 +75,7 @@ TOutputFile NVSession::CreateOutput(std::string_view fixedName) const {
   return file;
 }
 
-void NVSession::Reshape() {
+void NVSession::MakeDisplayFromWork() {
   const int w = mWorkImage.GetSizeX(), h = mWorkImage.GetSizeY();
   auto display = std::make_unique<TImage>(w, h);
   float* p = display->Pixels();
@@ -83,6 +83,10 @@ void NVSession::Reshape() {
   for (long k = 0; k < static_cast<long>(w) * h; ++k) p[k] = q[k];
   display->SetName(mImageName);
   mDisplayImage = std::move(display);
+}
+
+void NVSession::Reshape() {
+  MakeDisplayFromWork();
   mMinMax->Clear();
   mMinMax->SetValid(false);
   RemoveBlobs();

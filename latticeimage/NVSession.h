@@ -70,6 +70,8 @@ public:
   // Opens that file for writing; logs a failure and gives null.
   TOutputFile CreateOutput(std::string_view fixedName) const;
 
+  // The display image made from the work image's grey values.
+  void MakeDisplayFromWork();
   // Work image changed size: the display image is made from it, and peaks, extremum map and
   // grid (all in the old coordinates) are cleared.
   void Reshape();

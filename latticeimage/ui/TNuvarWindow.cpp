@@ -293,9 +293,13 @@ void TNuvarWindow::Mouse(int x, int y) {
       Store(x, y);
       MarkPoint(x, y);
       if (mClickCount == 2) {
-        mSession->CropWorkImage(mClickPoints[0][0], mClickPoints[0][1], mClickPoints[1][0], mClickPoints[1][1]);
+        // Peaks, extremum map and grid of the old coordinates go with the crop.
+        if (mSession->CropWorkImage(mClickPoints[0][0], mClickPoints[0][1], mClickPoints[1][0], mClickPoints[1][1])) {
+          EnableControls({201, 10, 210, 211, 11, 212, 220, 110, 120}, false);
+          FitImageToPane();
+        }
         mMouseMode = 1;
-        Reshape();
+        Redraw();
       }
       return;
     case 7:  // grid crop
@@ -449,12 +453,7 @@ bool TNuvarWindow::DoMouseRightClick(const platform::TMouseEvent& event) {
 // ---- Image and analysis state -----------------------------------------------------------------
 
 void TNuvarWindow::Reshape() {
-  if (mSession->DisplayImage().mWidth != mSession->WorkImage().GetSizeX() ||
-      mSession->DisplayImage().mHeight != mSession->WorkImage().GetSizeY())
-    mSession->Reshape();
-  mSession->DisplayImage().Update(true);
-  EnableControls({201, 10}, false);
-  EnableControls({210, 211, 11, 212, 220, 110, 120}, false);
+  mSession->MakeDisplayFromWork();
   FitImageToPane();
   Redraw();
 }

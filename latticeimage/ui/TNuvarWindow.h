@@ -59,6 +59,7 @@ public:
   void MagnifyingGlass(platform::Point where, const platform::Rect* dragged, platform::TModifiers modifiers, bool doubleClick);
   // The whole image fitted into the pane and centred.
   void FitImageToPane();
+  // The display image made again from the work image (command 914).
   void Reshape();
   void RemoveBlobs();
   void RemoveGrid();

@@ -126,3 +126,15 @@ TEST(ExtremumMap, RightOfTwoEqualMaximaRepresents) {
   EXPECT_EQ(t.session.MinMax().MinMaxXY(41, 40), 1);
   EXPECT_NE(t.session.MinMax().MinMaxXY(38, 40), 1);
 }
+
+TEST(OutputFiles, BesideTheImageWithSeparatorsReplaced) {
+  auto image = MakeImage(40, 40, [](int x, int) { return static_cast<float>(x); }, "run/3\\a");
+  TTestSession t(*image);
+  EXPECT_EQ(t.session.OutputPath("ell.dat"), t.folder.path / "run_3_a_ell.dat");
+  TCapturedLog log;
+  NVSession lost(*image, t.canvas, t.folder.path / "no such folder");
+  EXPECT_FALSE(lost.CreateOutput("ell.dat"));
+  EXPECT_NE(log.text.find("Cannot create the file"), std::string::npos);
+  image->mFileSpec = t.folder.path / "lattice.tif";
+  EXPECT_EQ(NVSession::DefaultOutputFolder(*image), t.folder.path);
+}
