@@ -149,7 +149,7 @@ void BM_PeakSearchAndGrid(benchmark::State& state) {
     numeric::free_dmatrix(covar, 1, ma, 1, ma);
     numeric::free_dmatrix(alpha, 1, ma, 1, ma);
     // The grid from three peaks near the middle.
-    int points[4][2] = {{2020, 2036}, {2052, 2036}, {2020, 2068}, {0, 0}};
+    int points[4][2] = {{2036, 2036}, {2068, 2036}, {2036, 2068}, {0, 0}};
     for (int k = 0; k < 3; ++k) s.session.Grid().MouseClick(points[k][0], points[k][1]);
     grid = Seconds([&] { s.session.Grid().Exec(1, points, 1); });
     nodes = s.session.Grid().NodeCount();

@@ -88,6 +88,11 @@ void NVGrid::Find(int x0, int y0, const int points[4][2]) {
         continue;
       }
       const int n = blob.BlobXY(f.x, f.y);
+      // A start pixel that holds no peak (an origin that did not snap) gives no node.
+      if (n == 0) {
+        stack.pop_back();
+        continue;
+      }
       GetDataX(f.i, f.j) = blob.GetCoorX(n);
       GetDataY(f.i, f.j) = blob.GetCoorY(n);
       ++mNodeCount;
