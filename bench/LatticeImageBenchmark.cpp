@@ -10,7 +10,7 @@
 #include "latticeimage/NVGrid.h"
 #include "latticeimage/NVMinMax.h"
 #include "latticeimage/NVSession.h"
-#include "latticeimage/TNuvarCanvas.h"
+#include "latticeimage/TNullNuvarCanvas.h"
 #include "latticeimage/WindowSpiral.h"
 #include "numeric/LevenbergMarquardt.h"
 #include "numeric/NumericAllocation.h"

@@ -21,15 +21,3 @@ public:
   virtual void ColorCell(int i, int j, double min, double max, double value) = 0;
   virtual void Flush() = 0;
 };
-
-// A canvas that draws nothing.
-class TNullNuvarCanvas : public TNuvarCanvas {
-public:
-  void SetColor(double, double, double) override {}
-  void DrawPoint(int, int) override {}
-  void MarkPoint(int, int) override {}
-  void Line(int, int, int, int) override {}
-  void MarkLine(int, int, int, int) override {}
-  void ColorCell(int, int, double, double, double) override {}
-  void Flush() override {}
-};

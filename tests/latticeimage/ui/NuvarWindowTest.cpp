@@ -24,6 +24,19 @@ float LatticeValue(long x, long y) {
   return v;
 }
 
+// The log while it lives.
+struct TCapturedLogText {
+  TCapturedLogText() {
+    TMessageSinks sinks = InstallMessageSinks({});
+    mPrevious = sinks;
+    sinks.report = [this](std::string_view t) { text += t; };
+    InstallMessageSinks(sinks);
+  }
+  ~TCapturedLogText() { InstallMessageSinks(mPrevious); }
+  std::string text;
+  TMessageSinks mPrevious;
+};
+
 class NuvarWindows : public ImageMenu {
 protected:
   void SetUp() override {
@@ -188,6 +201,30 @@ TEST_F(NuvarWindows, TwoWindowsEachKeepTheirAnalysis) {
   EXPECT_EQ(older->Session().WorkImage().GetSizeY(), 100);
   EXPECT_FALSE(older->Session().Blob().IsValid());
   EXPECT_EQ(older->MouseMode(), 1);
+}
+
+// The Lattice Image menu: the sampling mode and symmetrisation carry check marks, the angle table
+// waits for a pattern size and three base regions, and the wedge analysis says what it lacks.
+TEST_F(NuvarWindows, LatticeImageMenuState) {
+  TNuvarWindow* w = OpenAnalysis();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->HandleCommand(FourChar("DVm3")));
+  for (const char* id : {"DVm1", "DVm3", "Dsym", "Dell"}) ASSERT_TRUE(w->UpdateCommandStatus(FourChar(id))) << id;
+  w->UpdateCommandStatus(FourChar("DVm1"));
+  EXPECT_FALSE(platform::IsMenuCommandChecked(FourChar("DVm1")));
+  w->UpdateCommandStatus(FourChar("DVm3"));
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("DVm3")));
+  w->UpdateCommandStatus(FourChar("Dell"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Dell")));
+  TCapturedLogText log;
+  EXPECT_TRUE(w->HandleCommand(FourChar("Dsym")));
+  w->UpdateCommandStatus(FourChar("Dsym"));
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("Dsym")));
+  w->HandleCommand(FourChar("Dsrp"));
+  EXPECT_EQ(w->MouseMode(), 5);
+  EXPECT_TRUE(w->HandleCommand(FourChar("DclW")));
+  EXPECT_NE(log.text.find("Vector Sym is on.\n"), std::string::npos);
+  EXPECT_NE(log.text.find("No angle table\n"), std::string::npos);
 }
 
 TEST_F(NuvarWindows, AboutOpensOnceAndClosesOnAClick) {
