@@ -22,6 +22,7 @@
 #include "document/ui/SpecimenSimulationDialogs.h"
 #include "multislice/ui/TCBEDParameterDialog.h"
 #include "diffraction/ui/TDPDialog.h"
+#include "latticeimage/ui/TNuvarWindow.h"
 #include "document/ui/TPhasePlateEditDialog.h"
 
 int main(int argc, char** argv) {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   InstallControlWindowCommands();
   InstallHKLTableWindows();
   InstallEDDWindowCommand();
+  InstallNuvarWindowCommands();
   InstallPeakCommands();
   InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();

@@ -3,6 +3,7 @@
 #include "script/TBuiltinCall.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "numeric/NVSpiral.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/SphericalBessel.h"
 #include "numeric/TArray3D.h"
@@ -162,7 +163,27 @@ bool call_lorentzian(TBuiltinCall& call) {
 
 // ---- Rows whose handlers come with the lattice-image analysis --------------------------------------------------------------
 
-constexpr BuiltinHandler call_Spiral = nullptr;
+// The spiral search pattern of the radius (truncated) as an image of N × 2 pixels: row 0 the x
+// offsets, row 1 the y offsets of its N points in search order.
+bool call_Spiral(TBuiltinCall& call) {
+  call.Fetch(1);
+  call.ExpectCount(1, "Wrong number of arguments to Spiral(number radius)");
+  if (call.Arg(0).mType != kNumber) ThrowScriptText("The radius must be a number");
+  const float radius = call.Number(0);
+  if (!(radius >= 1.0f && radius < static_cast<float>(NVSpiral::kMaxRadius + 1)))
+    ThrowScriptText("The radius of Spiral must lie between 1 and " + std::to_string(NVSpiral::kMaxRadius));
+  const NVSpiral spiral(static_cast<int>(radius));
+  const long n = spiral.Count();
+  auto image = std::make_unique<TImage>(n, 2);
+  float* p = image->mData->mData;
+  for (long i = 0; i < n; ++i) {
+    p[i] = static_cast<float>(spiral.x(static_cast<int>(i)));
+    p[i + n] = static_cast<float>(spiral.y(static_cast<int>(i)));
+  }
+  image->SetName("Spiral");
+  ResetDisplay(*image);
+  return call.ReturnImage(std::move(image));
+}
 
 const TBuiltinFunction kSpecialRows[] = {
     {"besselj", call_BesselJN,

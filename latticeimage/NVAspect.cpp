@@ -1,0 +1,130 @@
+#include "latticeimage/NVAspect.h"
+
+#include "latticeimage/NVSession.h"
+#include "latticeimage/NuvarReport.h"
+#include "numeric/MedianSort.h"
+#include "numeric/ParallelBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The arctangent of the slope, −90° … 90° (not the four-quadrant angle) [rad].
+double SlopeAngle(double dx, double dy) {
+  if (dx == 0) return dy >= 0 ? M_PI / 2 : -M_PI / 2;
+  return std::atan(dy / dx);
+}
+
+}  // namespace
+
+void NVAspect::Exec(int direction, int measure, int writeMap) {
+  (void)direction;
+  NuvarReport("Finding ");
+  NuvarReport("second direction: ");
+  NVGrid& grid = mSession->Grid();
+  numeric::ForEachBlock(kGridSize, 10, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i)
+      for (int j = 0; j < kGridSize; ++j) {
+        double& cell = mCellValue[static_cast<std::size_t>(i) * kGridSize + static_cast<std::size_t>(j)];
+        cell = -1.0;
+        const int ii = static_cast<int>(i);
+        if (!grid.IsValid(ii, j) || !grid.IsValid(ii + 1, j) || !grid.IsValid(ii, j + 1) || !grid.IsValid(ii + 1, j + 1)) continue;
+        const double x0 = grid.GetDataX(ii, j), y0 = grid.GetDataY(ii, j);
+        const double sx = grid.GetDataX(ii + 1, j) - x0, sy = grid.GetDataY(ii + 1, j) - y0;
+        const double dx = grid.GetDataX(ii + 1, j + 1) - x0, dy = grid.GetDataY(ii + 1, j + 1) - y0;
+        const double step = std::hypot(sx, sy);
+        if (measure == 0)
+          cell = step;
+        else if (measure == 1)
+          cell = std::hypot(dx, dy);
+        else
+          cell = step * std::cos(SlopeAngle(sx, sy) - SlopeAngle(dx, dy));
+      }
+  });
+  TOutputFile map = writeMap ? mSession->CreateOutput("strain_c.map") : TOutputFile();
+  NuvarReport("writing strain.map\n");
+  NuvarReport("Aspects:\n");
+  const int minCount = mSession->Param().medianMinCount;
+  std::vector<double> medians;
+  int rows = 0, lastColumns = 0;
+  std::vector<double> values(kGridSize + 1);
+  for (int j = 0; j < kGridSize; ++j) {
+    int n = 0;
+    for (int i = measure == 0 ? 0 : 1; i < kGridSize; ++i) {
+      const double v = CellValue(i, j);
+      if (v > 0) values[static_cast<std::size_t>(++n)] = v;
+    }
+    if (n <= minCount) continue;
+    if (map) {
+      for (int k = 1; k <= n; ++k) std::fprintf(map.get(), k == 1 ? "%Lf" : " %Lf", static_cast<long double>(values[static_cast<std::size_t>(k)]));
+      std::fputs("\n", map.get());
+    }
+    const double m = numeric::mdian1(values.data(), n);
+    NuvarReport("x=%i #%i %f\n", j, n, m);
+    if (m > 0.001) medians.push_back(m);
+    ++rows;
+    lastColumns = n;
+  }
+  NuvarReport("Wrote %d rows. Last row had %d columns", rows, lastColumns);
+  map.reset();
+  WriteToFile("strain_c.dat", medians);
+  if (!medians.empty()) {
+    const double smallest = *std::min_element(medians.begin(), medians.end());
+    for (double& m : medians) m /= smallest;
+  }
+  WriteToFile("strain_cn.dat", medians);
+  WriteStddev("avg_c.dat", "var_c.dat");
+}
+
+void NVAspect::WriteToFile(const std::string& fixedName, const std::vector<double>& values) const {
+  NuvarReport("Writing to file. count=%i\n", static_cast<int>(values.size()));
+  TOutputFile file = mSession->CreateOutput(fixedName);
+  if (!file) return;
+  for (double v : values) std::fprintf(file.get(), "%Lf\n", static_cast<long double>(v));
+  file.reset();
+  NuvarReport("File %s written.\n", mSession->OutputPath(fixedName).string().c_str());
+}
+
+// A row with a single value has no sample variance: it is left out of both files (so their
+// lines stay paired) and logged.
+void NVAspect::WriteStddev(const std::string& averageName, const std::string& varianceName) const {
+  TOutputFile average = mSession->CreateOutput(averageName);
+  TOutputFile variance = mSession->CreateOutput(varianceName);
+  for (int i = 0; i < kGridSize; ++i) {
+    double sum = 0;
+    int k = 0;
+    for (int j = 0; j < kGridSize; ++j)
+      if (CellValue(i, j) > 0) {
+        sum += CellValue(i, j);
+        ++k;
+      }
+    if (k == 0) continue;
+    if (k == 1) {
+      NuvarReport("row %i has one value: no variance, left out\n", i);
+      continue;
+    }
+    const double mean = sum / k;
+    double s2 = 0;
+    for (int j = 0; j < kGridSize; ++j)
+      if (CellValue(i, j) > 0) s2 += (CellValue(i, j) - mean) * (CellValue(i, j) - mean);
+    if (average) std::fprintf(average.get(), "%f\n", mean);
+    if (variance) std::fprintf(variance.get(), "%f\n", s2 / (k - 1));
+  }
+  double sum = 0;
+  int count = 0;
+  for (double v : mCellValue)
+    if (v > 0) {
+      sum += v;
+      ++count;
+    }
+  if (count < 2) {
+    NuvarReport("overall: %i values, too few for a variance\n", count);
+    return;
+  }
+  const double mean = sum / count;
+  double s2 = 0;
+  for (double v : mCellValue)
+    if (v > 0) s2 += (v - mean) * (v - mean);
+  NuvarReport("overall avg=%f var=%f count=%i\n", mean, s2 / (count - 1), count);
+}

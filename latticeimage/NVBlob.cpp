@@ -1,0 +1,237 @@
+#include "latticeimage/NVBlob.h"
+
+#include "latticeimage/NVGrid.h"
+#include "latticeimage/NVMinMax.h"
+#include "latticeimage/NVSession.h"
+#include "latticeimage/NuvarReport.h"
+#include "latticeimage/PeakModels.h"
+#include "latticeimage/TNuvarCanvas.h"
+#include "latticeimage/WindowSpiral.h"
+#include "numeric/LevenbergMarquardt.h"
+#include "numeric/NumericAllocation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+NVBlob::NVBlob(NVSession& session) : mSession(&session) { ClearMap(); }
+
+void NVBlob::ClearMap() {
+  const NVImage& image = mSession->WorkImage();
+  mWidth = image.GetSizeX();
+  mHeight = image.GetSizeY();
+  mMap.assign(static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight), 0);
+}
+
+void NVBlob::SetValid(bool valid) {
+  mValid = valid;
+  if (valid) return;
+  mCoorX.assign(1, 0.0);
+  mCoorY.assign(1, 0.0);
+  ClearMap();
+  mShiftX = mShiftY = 0;
+}
+
+std::int32_t& NVBlob::BlobXY(int x, int y) {
+  if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) {
+    mOutside = 0;
+    return mOutside;
+  }
+  return mMap[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * mWidth];
+}
+
+int NVBlob::AddPeak(double x, double y, int px, int py) {
+  mCoorX.push_back(x);
+  mCoorY.push_back(y);
+  const int n = Count();
+  BlobXY(px, py) = n;
+  return n;
+}
+
+void NVBlob::Exec(int type) {
+  const PeakModel model = PeakModelOfType(type);
+  mFitType = type;
+  NuvarReport("BlobExec: finding exact position of blobs...\n");
+  NuvarReport("%s", PeakModelLogLine(model));
+  mParameterCount = PeakModelParameterCount(model);
+  TOutputFile errFile = mSession->CreateOutput("erranalysis.dat");
+  TOutputFile peakFile = mSession->CreateOutput("PeakParameters.dat");
+  mErrFile = errFile.get();
+  mPeakFile = peakFile.get();
+  if (mPeakFile) std::fputs("x-position\ty-position\tsigma-gauss\tamplitude\tbaseline\tchi-square\n", mPeakFile);
+  const bool extraction = mShiftX != 0;
+  NVMinMax& minMax = mSession->MinMax();
+  const int w = mSession->WorkImage().GetSizeX(), h = mSession->WorkImage().GetSizeY();
+  bool done = false;
+  for (int x = 13; x <= w - 14 && !done; ++x)
+    for (int y = 13; y <= h - 14 && !done; ++y) {
+      if (minMax.MinMaxXY(x, y) != 1) continue;
+      if (!extraction) {
+        ExecSingle(x, y, type);
+        continue;
+      }
+      NuvarReport("Extraction Test\n");
+      for (mShiftY = -3; mShiftY <= 3; ++mShiftY)
+        for (mShiftX = -3; mShiftX <= 3; ++mShiftX) ExecSingle(x, y, type);
+      mShiftX = mShiftY = 0;
+      done = true;
+    }
+  mErrFile = mPeakFile = nullptr;
+  mSession->Canvas().Flush();
+  mValid = true;
+  mSession->Grid().SetValid(false);
+}
+
+int NVBlob::ExecSingle(int x, int y, int type) {
+  const PeakModel model = PeakModelOfType(type);
+  mFitType = type;
+  mParameterCount = PeakModelParameterCount(model);
+  const NVImage& image = mSession->WorkImage();
+  const NVSpiral& spiral = mSession->Spiral();
+  const NVParam& param = mSession->Param();
+  NVMinMax& minMax = mSession->MinMax();
+  int min = image.ValueOrZero(x, y);
+  int minima = 0;
+  std::vector<int> samples;
+  samples.reserve(kWindowSpiralPoints);
+  const int most = std::min(spiral.Count(), kWindowSpiralPoints);
+  for (int j = 0; j < most && (j < param.fitPoints || minima <= 3); ++j) {
+    const int qx = x + spiral.GetX(j) - kWindowSpiralCentre + mShiftX;
+    const int qy = y + spiral.GetY(j) - kWindowSpiralCentre + mShiftY;
+    std::uint8_t& mark = minMax.MinMaxXY(qx, qy);
+    if (mark == 2) ++minima;
+    const int v = image.ValueOrZero(qx, qy);
+    samples.push_back(v);
+    min = std::min(min, v);
+    mark = 0;
+  }
+  const int top = image.ValueOrZero(x + mShiftX, y + mShiftY);
+  double a[7] = {};
+  switch (model) {
+    case PeakModel::kGaussian: a[1] = 13.0; a[2] = 13.0; a[3] = 5.0; a[4] = min; a[5] = top - min; break;
+    case PeakModel::kCone: a[1] = 13.1; a[2] = 13.1; a[3] = 1.0; a[4] = 1.0; a[5] = -20.0; a[6] = 200.0; break;
+    case PeakModel::kCosine: a[1] = 13.1; a[2] = 13.1; a[3] = 100.0; a[4] = 100.0; a[5] = 0.2; a[6] = 0.2; break;
+    case PeakModel::kParabola: a[1] = 13.0; a[2] = 13.0; a[3] = 200.0; a[4] = 1.0; a[5] = 1.0; a[6] = 1.0; break;
+  }
+  if (mErrFile) std::fprintf(mErrFile, "%i %i ", mShiftX, mShiftY);
+  double chisq = 0;
+  const bool fitted = FindFit(samples, chisq, a, x, y);
+  const double n = static_cast<double>(samples.size());
+  const double lo = 13 - param.fitTolerance, hi = 13 + param.fitTolerance;
+  const double reduced = chisq / n;
+  const bool accepted = fitted && lo < a[1] && a[1] < hi && lo < a[2] && a[2] < hi && reduced < 10;
+  const double px = x + mShiftX + a[1] - 13, py = y + mShiftY + a[2] - 13;
+  if (mPeakFile)
+    std::fprintf(mPeakFile, "%f\t%f\t%f\t%f\t%f\t%f %s\n", px, py, a[3], a[5], a[4], reduced, accepted ? "MARKED" : "******");
+  if (!accepted) return 0;
+  // The peak lies where its samples were taken: with shifted windows that includes the shift.
+  const int mx = x + mShiftX + static_cast<int>(a[1]) - 13, my = y + mShiftY + static_cast<int>(a[2]) - 13;
+  const int number = AddPeak(px, py, mx, my);
+  TNuvarCanvas& canvas = mSession->Canvas();
+  canvas.SetColor(1, 0, 0);
+  canvas.DrawPoint(mx, my);
+  canvas.SetColor(0, 0, 0);
+  return number;
+}
+
+bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[], int x, int y) {
+  const int n = static_cast<int>(samples.size());
+  const int ma = mParameterCount;
+  chisq = 0;
+  if (n < 2) return false;
+  long sum = 0;
+  for (int k = 1; k < n; ++k) sum += std::abs(samples[static_cast<std::size_t>(k)] - samples[static_cast<std::size_t>(k - 1)]);
+  const double d = static_cast<double>(sum / (n - 1));
+  if (d == 0) {
+    if (mErrFile) std::fputs("\n", mErrFile);
+    return false;
+  }
+  std::vector<double> xs(static_cast<std::size_t>(n) + 1), ys(static_cast<std::size_t>(n) + 1),
+      sig(static_cast<std::size_t>(n) + 1, d);
+  for (int i = 1; i <= n; ++i) {
+    xs[static_cast<std::size_t>(i)] = i - 1;
+    ys[static_cast<std::size_t>(i)] = samples[static_cast<std::size_t>(i - 1)];
+  }
+  int lista[7] = {0, 1, 2, 3, 4, 5, 6};
+  double** covar = numeric::dmatrix(1, ma, 1, ma);
+  double** alpha = numeric::dmatrix(1, ma, 1, ma);
+  if (!covar || !alpha) {
+    numeric::free_dmatrix(covar, 1, ma, 1, ma);
+    numeric::free_dmatrix(alpha, 1, ma, 1, ma);
+    if (mErrFile) std::fputs("\n", mErrFile);
+    return false;
+  }
+  const TFitModel model = MakePeakModel(PeakModelOfType(mFitType), mSession->Spiral());
+  double alamda = -1, previous = 0;
+  int small = 0;
+  bool failed = false;
+  // χ² usually settles within a few dozen steps; a fit still moving after 500 is taken as it is.
+  for (int step = 0; step < 500 && small <= 1; ++step) {
+    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, ma, covar, alpha, &chisq, model, &alamda);
+    if (NR_ERROR) {
+      failed = true;
+      break;
+    }
+    if (chisq > previous) small = 0;
+    if (std::fabs(chisq - previous) < 0.1) ++small;
+    previous = chisq;
+  }
+  if (!failed) {
+    if (mErrFile) std::fprintf(mErrFile, "%i %i %f ", x, y, chisq / n);
+    alamda = 0;
+    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, ma, covar, alpha, &chisq, model, &alamda);
+    failed = NR_ERROR != 0;
+    if (mErrFile && !failed) {
+      for (int k = 1; k <= ma; ++k) std::fprintf(mErrFile, "%f ", a[k]);
+      for (int k = 1; k <= ma; ++k) std::fprintf(mErrFile, "%f ", std::sqrt(covar[k][k]));
+    }
+  } else {
+    // Release the fitter's work storage of the abandoned fit.
+    alamda = 0;
+    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, ma, covar, alpha, &chisq, model, &alamda);
+  }
+  if (mErrFile) std::fputs("\n", mErrFile);
+  numeric::free_dmatrix(covar, 1, ma, 1, ma);
+  numeric::free_dmatrix(alpha, 1, ma, 1, ma);
+  return !failed && std::isfinite(chisq);
+}
+
+void NVBlob::FitSp() {
+  NuvarReport("Center of Gravity\n");
+  SetValid(false);
+  const NVImage& image = mSession->WorkImage();
+  const NVSpiral& spiral = mSession->Spiral();
+  NVMinMax& minMax = mSession->MinMax();
+  const int w = image.GetSizeX(), h = image.GetSizeY();
+  const int points = std::min(100, spiral.Count());
+  for (int x = 13; x <= w - 14; ++x)
+    for (int y = 13; y <= h - 14; ++y) {
+      if (minMax.MinMaxXY(x, y) != 1) continue;
+      double sg = 0, sx = 0, sy = 0;
+      for (int t = 0; t < points; ++t) {
+        const int qx = x + spiral.GetX(t) - kWindowSpiralCentre, qy = y + spiral.GetY(t) - kWindowSpiralCentre;
+        const double g = image.ValueOrZero(qx, qy);
+        sg += g;
+        sx += g * qx;
+        sy += g * qy;
+      }
+      if (sg > 0) AddPeak(sx / sg, sy / sg, x, y);
+    }
+  mValid = true;
+}
+
+void NVBlob::Copy() {
+  SetValid(false);
+  NVMinMax& minMax = mSession->MinMax();
+  for (int y = 0; y < mHeight; ++y)
+    for (int x = 0; x < mWidth; ++x)
+      if (minMax.MinMaxXY(x, y) == 1) AddPeak(x, y, x, y);
+  mValid = true;
+}
+
+void NVBlob::Render() {
+  TNuvarCanvas& canvas = mSession->Canvas();
+  canvas.SetColor(1, 0, 0);
+  for (int n = 1; n <= Count(); ++n) canvas.DrawPoint(static_cast<int>(GetCoorX(n)), static_cast<int>(GetCoorY(n)));
+  canvas.SetColor(0, 0, 0);
+}

@@ -1,0 +1,246 @@
+// The lattice-image analysis window offscreen, opened from the image menu: peaks found from its
+// button, three clicks with the grid tool, the grid search, the tool buttons' Option rule, the
+// minimum size, the magnifying glass, two windows side by side and the About window.
+
+#include "tests/imagewindow/ImageMenuTestSupport.h"
+
+#include "latticeimage/NVBlob.h"
+#include "latticeimage/NVGrid.h"
+#include "latticeimage/ui/TNuvarWindow.h"
+
+#include <cmath>
+
+namespace imagewindow_test {
+namespace {
+
+// Gaussian peaks on a square lattice of 24 px from (30.4, 28.7).
+float LatticeValue(long x, long y) {
+  float v = 10;
+  for (int a = 0; a < 8; ++a)
+    for (int b = 0; b < 8; ++b) {
+      const float dx = float(x) - (30.4f + 24 * a), dy = float(y) - (28.7f + 24 * b);
+      v += 200 * std::exp(-(dx * dx + dy * dy) / 6.25f);
+    }
+  return v;
+}
+
+// The log while it lives.
+struct TCapturedLogText {
+  TCapturedLogText() {
+    TMessageSinks sinks = InstallMessageSinks({});
+    mPrevious = sinks;
+    sinks.report = [this](std::string_view t) { text += t; };
+    InstallMessageSinks(sinks);
+  }
+  ~TCapturedLogText() { InstallMessageSinks(mPrevious); }
+  std::string text;
+  TMessageSinks mPrevious;
+};
+
+class NuvarWindows : public ImageMenu {
+protected:
+  void SetUp() override {
+    ImageMenu::SetUp();
+    InstallNuvarWindowCommands();
+  }
+  void TearDown() override {
+    for (TNuvarWindow* w : mNuvar) DeleteWindow(w);
+    if (TWindow* about = AboutNuvarWindow()) DeleteWindow(about);
+    ImageMenu::TearDown();
+  }
+  // The analysis window that 'nuvP' opens on a lattice image saved in the test folder.
+  TNuvarWindow* OpenAnalysis(const std::string& name = "lattice") {
+    TImageWindow& image = *Open(240, 230, LatticeValue, name);
+    image.Image()->mFileSpec = mDir / (name + ".tif");
+    EXPECT_TRUE(Run(image, "nuvP"));
+    auto* w = dynamic_cast<TNuvarWindow*>(TWindow::FrontDocumentWindow());
+    EXPECT_NE(w, nullptr);
+    if (w) mNuvar.push_back(w);
+    return w;
+  }
+  static bool ControlEnabled(TNuvarWindow& w, int id) { return w.PlatformWindow()->IsControlEnabled(platform::QrvsId(id)); }
+  static void ClickImage(TNuvarWindow& w, double x, double y) {
+    platform::TMouseEvent e;
+    e.where = w.ImageToWindow(x + 0.5, y + 0.5);
+    w.DoMouseDownInContent(e);
+  }
+  std::vector<TNuvarWindow*> mNuvar;
+};
+
+TEST_F(NuvarWindows, PeaksGridToolAndThreeClicks) {
+  TNuvarWindow* w = OpenAnalysis();
+  ASSERT_NE(w, nullptr);
+  for (int id : {10, 11, 110, 120, 201, 210, 211, 212, 220, 231}) EXPECT_FALSE(ControlEnabled(*w, id)) << id;
+  EXPECT_EQ(w->StatusText(), "Mouse Mode: NONE");
+  w->SetControlValue(100, 2);  // the Gaussian model
+  w->HandleCommand(FourChar("D200"));
+  ASSERT_TRUE(w->Session().Blob().IsValid());
+  EXPECT_EQ(w->Session().Blob().Count(), 64);
+  EXPECT_TRUE(ControlEnabled(*w, 10));
+  EXPECT_TRUE(ControlEnabled(*w, 201));
+  // The files go beside the image's file.
+  EXPECT_TRUE(std::filesystem::exists(mDir / "lattice_PeakParameters.dat"));
+
+  w->HandleCommand(FourChar("grid"));
+  EXPECT_EQ(w->ActiveTool(), 10);
+  EXPECT_EQ(w->MouseMode(), 2);
+  EXPECT_EQ(w->GetControlValue(10), 1);
+  // A click far from every peak is dropped.
+  ClickImage(*w, 230, 225);
+  EXPECT_EQ(w->ClickCount(), 0);
+  ClickImage(*w, 30 + 24 * 2, 29 + 24 * 2);
+  EXPECT_EQ(w->StatusText(), "Mouse Mode: First Point Defined, Select Second Point");
+  ClickImage(*w, 31 + 24 * 3, 28 + 24 * 2);
+  ClickImage(*w, 30 + 24 * 2, 28 + 24 * 3);
+  EXPECT_EQ(w->ClickCount(), 3);
+  EXPECT_EQ(w->MouseMode(), 1);
+  EXPECT_EQ(w->ActiveTool(), TNuvarWindow::kNoTool);
+  EXPECT_EQ(w->GetControlValue(10), 0);
+  EXPECT_TRUE(ControlEnabled(*w, 110));
+  EXPECT_TRUE(ControlEnabled(*w, 210));
+  EXPECT_EQ(w->ClickPoints()[0][0], 78);
+  EXPECT_EQ(w->ClickPoints()[0][1], 76);
+
+  w->SetControlValue(110, 1);
+  EXPECT_TRUE(w->HandleCommand(FourChar("D210")));
+  ASSERT_TRUE(w->Session().Grid().IsValid());
+  EXPECT_EQ(w->Session().Grid().NodeCount(), 64);
+  EXPECT_NEAR(w->Session().Grid().GetDataX(75, 75), 30.4 + 48, 0.05);
+  EXPECT_NEAR(w->Session().Grid().GetDataX(76, 77), 30.4 + 72, 0.05);
+  EXPECT_NEAR(w->Session().Grid().GetDataY(76, 77), 28.7 + 96, 0.05);
+  for (int id : {11, 120, 212, 220}) EXPECT_TRUE(ControlEnabled(*w, id)) << id;
+  EXPECT_FALSE(ControlEnabled(*w, 10));
+
+  // The strain map of the square lattice: every spacing 24 px.
+  w->SetControlValue(120, 1);
+  EXPECT_TRUE(w->HandleCommand(FourChar("D220")));
+  const std::filesystem::path strain = mDir / "lattice_strain_cn.dat";
+  ASSERT_TRUE(std::filesystem::exists(strain));
+
+  // A filter discards peaks and grid; revert dims its control again.
+  w->SetControlValue(130, 6);
+  EXPECT_TRUE(w->HandleCommand(FourChar("D230")));
+  EXPECT_FALSE(w->Session().Grid().IsValid());
+  EXPECT_FALSE(w->Session().Blob().IsValid());
+  EXPECT_TRUE(ControlEnabled(*w, 231));
+  EXPECT_TRUE(w->HandleCommand(FourChar("D231")));
+  EXPECT_FALSE(ControlEnabled(*w, 231));
+}
+
+TEST_F(NuvarWindows, ToolButtonsSwitchOnlyWithOption) {
+  TNuvarWindow* w = OpenAnalysis();
+  ASSERT_NE(w, nullptr);
+  w->HandleCommand(FourChar("grid"));
+  ASSERT_EQ(w->ActiveTool(), 10);
+  w->HandleCommand(FourChar("Dcrp"));
+  EXPECT_EQ(w->ActiveTool(), 10);
+  EXPECT_EQ(w->GetControlValue(11), 0);
+  platform::TModifiers alt;
+  alt.option = true;
+  platform::PostModifierKeys(*w->PlatformWindow(), alt, true);
+  platform::DeliverPostedEvents();
+  w->HandleCommand(FourChar("Dcrp"));
+  EXPECT_EQ(w->ActiveTool(), 11);
+  EXPECT_EQ(w->GetControlValue(10), 0);
+  EXPECT_EQ(w->GetControlValue(11), 1);
+  w->HandleCommand(FourChar("Dcrp"));
+  EXPECT_EQ(w->ActiveTool(), TNuvarWindow::kNoTool);
+  EXPECT_EQ(w->GetControlValue(11), 0);
+  platform::PostModifierKeys(*w->PlatformWindow(), alt, false);
+  platform::DeliverPostedEvents();
+}
+
+TEST_F(NuvarWindows, MinimumSizeAndMagnifyingGlass) {
+  TNuvarWindow* w = OpenAnalysis();
+  ASSERT_NE(w, nullptr);
+  w->DoSizeWindow(300, 200);
+  platform::DeliverPostedEvents();
+  long width = 0, height = 0;
+  w->GetWindowSize(&width, &height);
+  EXPECT_EQ(width, TNuvarWindow::kMinWidth);
+  EXPECT_EQ(height, TNuvarWindow::kMinHeight);
+  // The whole image fits the pane, limited by the tighter direction.
+  const platform::Rect pane = w->PaneRect();
+  const double fit = std::min(pane.Height() / 230.0, pane.Width() / 240.0);
+  EXPECT_NEAR(w->Zoom(), fit, 1e-5);
+  // A drag of 8 image pixels is a click (zoom × 1.1 about the point), one of 9 zooms to it.
+  const platform::Point centre = w->ImageToWindow(120, 115);
+  const platform::Rect eight{100, 100, 108, 108}, nine{100, 100, 109, 109};
+  w->MagnifyingGlass(centre, &eight, {}, false);
+  EXPECT_NEAR(w->Zoom(), fit * 1.100000023841858, 1e-5);
+  w->MagnifyingGlass(centre, &nine, {}, false);
+  EXPECT_NEAR(w->Zoom(), std::min(pane.Width(), pane.Height()) / 9.0, 1e-9);
+  platform::TModifiers shiftOption;
+  shiftOption.shift = shiftOption.option = true;
+  const double before = w->Zoom();
+  w->MagnifyingGlass(centre, nullptr, shiftOption, false);
+  EXPECT_NEAR(w->Zoom(), before * 0.5, 1e-9);
+  w->MagnifyingGlass(centre, nullptr, {}, true);
+  EXPECT_NEAR(w->Zoom(), fit, 1e-5);
+}
+
+TEST_F(NuvarWindows, TwoWindowsEachKeepTheirAnalysis) {
+  TNuvarWindow* older = OpenAnalysis("first");
+  TNuvarWindow* newer = OpenAnalysis("second");
+  ASSERT_NE(older, nullptr);
+  ASSERT_NE(newer, nullptr);
+  ASSERT_NE(older, newer);
+  DeleteWindow(newer);
+  mNuvar.pop_back();
+  older->SetControlValue(100, 2);
+  older->HandleCommand(FourChar("D200"));
+  EXPECT_EQ(older->Session().Blob().Count(), 64);
+  EXPECT_TRUE(std::filesystem::exists(mDir / "first_PeakParameters.dat"));
+  EXPECT_FALSE(std::filesystem::exists(mDir / "second_PeakParameters.dat"));
+  // The crop of the work image (command 41 and two clicks) clears the peaks.
+  older->HandleCommand(41);
+  EXPECT_EQ(older->MouseMode(), 6);
+  older->Mouse(10, 20);
+  older->Mouse(130, 120);
+  EXPECT_EQ(older->Session().WorkImage().GetSizeX(), 120);
+  EXPECT_EQ(older->Session().WorkImage().GetSizeY(), 100);
+  EXPECT_FALSE(older->Session().Blob().IsValid());
+  EXPECT_EQ(older->MouseMode(), 1);
+}
+
+// The Lattice Image menu: the sampling mode and symmetrisation carry check marks, the angle table
+// waits for a pattern size and three base regions, and the wedge analysis says what it lacks.
+TEST_F(NuvarWindows, LatticeImageMenuState) {
+  TNuvarWindow* w = OpenAnalysis();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->HandleCommand(FourChar("DVm3")));
+  for (const char* id : {"DVm1", "DVm3", "Dsym", "Dell"}) ASSERT_TRUE(w->UpdateCommandStatus(FourChar(id))) << id;
+  w->UpdateCommandStatus(FourChar("DVm1"));
+  EXPECT_FALSE(platform::IsMenuCommandChecked(FourChar("DVm1")));
+  w->UpdateCommandStatus(FourChar("DVm3"));
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("DVm3")));
+  w->UpdateCommandStatus(FourChar("Dell"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Dell")));
+  TCapturedLogText log;
+  EXPECT_TRUE(w->HandleCommand(FourChar("Dsym")));
+  w->UpdateCommandStatus(FourChar("Dsym"));
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("Dsym")));
+  w->HandleCommand(FourChar("Dsrp"));
+  EXPECT_EQ(w->MouseMode(), 5);
+  EXPECT_TRUE(w->HandleCommand(FourChar("DclW")));
+  EXPECT_NE(log.text.find("Vector Sym is on.\n"), std::string::npos);
+  EXPECT_NE(log.text.find("No angle table\n"), std::string::npos);
+}
+
+TEST_F(NuvarWindows, AboutOpensOnceAndClosesOnAClick) {
+  TImageWindow& image = *Open(16, 16, [](long, long) { return 1.0f; });
+  EXPECT_TRUE(Run(image, "Dabt"));
+  TWindow* about = AboutNuvarWindow();
+  ASSERT_NE(about, nullptr);
+  ShowAboutNuvarDialog();
+  EXPECT_EQ(AboutNuvarWindow(), about);
+  about->Select();
+  platform::TMouseEvent e;
+  e.where = {5, 5};
+  about->DoMouseDownInContent(e);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(AboutNuvarWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace imagewindow_test
