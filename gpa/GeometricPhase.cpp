@@ -66,6 +66,48 @@ float WrapPhase(float v) {
   return static_cast<float>(v - static_cast<double>(numeric::near(turns)) * 2.0 * kPi);
 }
 
+void AddPhase(float* values, long count, float a) {
+  numeric::ForEachBlock(count, 1L << 16, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) values[i] = WrapPhase(values[i] + a);
+  });
+}
+
+std::vector<float> LineTraceProfile(const float* pixels, long width, long height, float x1, float y1, float x2,
+                                    float y2, int lineWidth) {
+  if (width < 1 || height < 1) return {};
+  const float W = static_cast<float>(width), H = static_cast<float>(height);
+  const float fx1 = std::clamp(x1 / W, 0.0f, 1.0f), fx2 = std::clamp(x2 / W, 0.0f, 1.0f);
+  const float fy1 = std::clamp(y1 / H, 0.0f, 1.0f), fy2 = std::clamp(y2 / H, 0.0f, 1.0f);
+  const float dx = (fx2 - fx1) * W, dy = (fy2 - fy1) * H;
+  if (dx == 0 && dy == 0) return {};
+  float ax = 1, ay = 0;  // across the line
+  const float slope = dx != 0 ? dy / dx : 0;
+  if (dx != 0 && std::fabs(slope) < 1000) {
+    const float norm = std::sqrt(slope * slope + 1);
+    ax = slope / norm;
+    ay = -1 / norm;
+  }
+  const float length = std::sqrt(dx * dx + dy * dy);
+  const auto n = static_cast<long>(length + 0.5f);
+  const int half = static_cast<int>(static_cast<float>(lineWidth) * 0.5f);
+  std::vector<float> profile(static_cast<std::size_t>(std::max(0L, n)), 0.0f);
+  for (long i = 0; i < n; ++i) {
+    const float cx = W * fx1 + static_cast<float>(i) * dx / length;
+    const float cy = H * fy1 + static_cast<float>(i) * dy / length;
+    double sum = 0;
+    long count = 0;
+    for (int k = -half; k <= half; ++k) {
+      const long px = numeric::near(cx + static_cast<float>(k) * ax);
+      const long py = numeric::near(cy + static_cast<float>(k) * ay);
+      if (px < 0 || px >= width || py < 0 || py >= height) continue;
+      sum += pixels[py * width + px];
+      ++count;
+    }
+    profile[static_cast<std::size_t>(i)] = count > 0 ? static_cast<float>(sum / static_cast<double>(count)) : 0.0f;
+  }
+  return profile;
+}
+
 void CreateCircularMask(float* mask, long width, long height, float cx, float cy, float r, float q) {
   const float r2 = r * r;
   FillMask(mask, width, height, cx, cy, q, [r2](float d2) { return r2 >= d2 ? 1.0f : 0.0f; });

@@ -23,6 +23,16 @@ namespace gpa {
 // Wraps into [−π, π]: v − 2π·near(v / 2π).
 float WrapPhase(float v);
 
+// Adds a to every value and wraps the sum into [−π, π].
+void AddPhase(float* values, long count, float a);
+
+// The profile of a line on a real width × height image, one sample per pixel of its length
+// (N = near(L) samples from (x1, y1) towards (x2, y2), the end point itself not sampled), each the
+// mean of 2·(w div 2) + 1 pixels across the line (nearest pixels); pixels outside the image are not
+// counted and a sample with none inside is 0. End points are first clamped to the image.
+std::vector<float> LineTraceProfile(const float* pixels, long width, long height, float x1, float y1, float x2,
+                                    float y2, int lineWidth);
+
 // ---- Fourier masks ----------------------------------------------------------------------------
 // Each overwrites the whole width × height real block with a mask centred on (cx, cy) [pixels],
 // distances measured as round in reciprocal space: d² = (i − cx)² + ((k − cy)·q)², q the ratio of

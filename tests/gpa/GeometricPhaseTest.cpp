@@ -73,6 +73,41 @@ TEST(GeometricPhaseImages, LatticeAtTheReflectionIsFlat) {
   EXPECT_EQ(r->gx.size(), static_cast<std::size_t>(nx * ny));
 }
 
+TEST(GeometricPhaseTrace, SamplesAlongAndAcross) {
+  const long W = 40, H = 30;
+  std::vector<float> image(W * H);
+  for (long y = 0; y < H; ++y)
+    for (long x = 0; x < W; ++x) image[y * W + x] = static_cast<float>(x + 100 * y);
+  auto p = gpa::LineTraceProfile(image.data(), W, H, 10, 20, 20, 20, 1);
+  ASSERT_EQ(p.size(), 10u);  // x = 10 … 19, the end point not sampled
+  EXPECT_EQ(p.front(), 2010.0f);
+  EXPECT_EQ(p.back(), 2019.0f);
+  // Across a horizontal line the samples lie in the rows y ∓ k: 2 and 3 take three rows, 4 five;
+  // on the top row only those inside count.
+  struct Case {
+    int width;
+    float expected;  // the mean on row 0, where rows −1 and −2 fall outside
+  } cases[] = {{1, 10}, {2, 60}, {3, 60}, {4, 110}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    p = gpa::LineTraceProfile(image.data(), W, H, 10, 0, 20, 0, c.width);
+    EXPECT_FLOAT_EQ(p[0], c.expected);
+  }
+  // Nothing inside at a sample gives 0, not 0/0.
+  std::vector<float> tiny(1, 5.0f);
+  p = gpa::LineTraceProfile(tiny.data(), 1, 1, 0, 0, 1, 1, 1);
+  for (float v : p) EXPECT_FALSE(std::isnan(v));
+}
+
+TEST(GeometricPhaseAdd, WrapsTheSum) {
+  std::vector<float> v{0.5f, 3.0f, -3.0f};
+  gpa::AddPhase(v.data(), 3, kPi);
+  EXPECT_NEAR(v[0], 0.5f - kPi, 1e-6);
+  EXPECT_NEAR(v[1], 3.0f - kPi, 1e-6);
+  gpa::AddPhase(v.data(), 3, 2 * kPi);
+  EXPECT_NEAR(v[1], 3.0f - kPi, 1e-5);
+}
+
 TEST_F(GeometricPhase, RefinementMovesGByTheSlopeAndFlattensTheRegion) {
   const long nx = 64, ny = 48;
   const float a = 0.05f, b = -0.03f;
