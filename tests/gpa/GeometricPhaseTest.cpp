@@ -1,4 +1,6 @@
 #include "gpa/GeometricPhase.h"
+#include "gpa/VectorMapArrows.h"
+#include "image/TImage.h"
 
 #include "CapturedMessages.h"
 
@@ -219,6 +221,29 @@ TEST(GeometricPhaseStrain, NonSquarePixelsKeepDiagonalStrain) {
     EXPECT_NEAR(s->eyy[40], eyy, 1e-5);
     EXPECT_NEAR(s->exx[40], 0, 1e-7);
   }
+}
+
+TEST_F(GeometricPhase, VectorMapGrid) {
+  struct Case {
+    long width, height, sx, sy;
+    std::vector<long> xs;  // sample columns of the first row
+    std::size_t count;
+  } cases[] = {{64, 64, 16, 16, {16, 32, 48}, 9}, {5, 3, 1, 1, {0, 1, 2, 3, 4}, 15}, {5, 4, 2, 2, {2}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sx);
+    std::vector<float> u(c.width * c.height, 0.25f), v(c.width * c.height, -0.25f);
+    TImage ux(c.width, c.height, u.data()), uy(c.width, c.height, v.data());
+    auto arrows = gpa::VectorMapArrows(ux, uy, c.width, c.height, c.sx, c.sy, 10.0f);
+    ASSERT_TRUE(arrows.has_value());
+    ASSERT_EQ(arrows->size(), c.count);
+    for (std::size_t i = 0; i < c.xs.size(); ++i) EXPECT_EQ((*arrows)[i].x1, c.xs[i]);
+    EXPECT_EQ((*arrows)[0].x2 - (*arrows)[0].x1, 3);
+    EXPECT_EQ((*arrows)[0].y2 - (*arrows)[0].y1, 3);  // uy < 0 points down the screen
+  }
+  TImage small(8, 8), big(16, 16);
+  EXPECT_FALSE(gpa::VectorMapArrows(small, big, 16, 16, 4, 4, 1).has_value());
+  EXPECT_FALSE(gpa::VectorMapArrows(big, big, 16, 16, 0, 4, 1).has_value());
+  EXPECT_EQ(messages_.size(), 2u);
 }
 
 }  // namespace
