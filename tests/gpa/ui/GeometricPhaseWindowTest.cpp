@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -208,6 +209,68 @@ TEST_F(GeometricPhaseWindow, PickingOffTheSpectrumIsRefused) {
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], "Trying to set G1 or G2 only works on the Power Spectrum of the HRTEM Image");
   EXPECT_EQ(window_->GCircle(0), nullptr);
+}
+
+// A phase image with a 2π jump along x: unwrapping from the window (default start and tolerance)
+// stores "Unwrapped Phase Image 1", replaces it when run again, and it can go back as the phase.
+TEST_F(GeometricPhaseWindow, UnwrapMoireAndBackToPhase) {
+  TQuestionRecorder recorder(ConfirmDialogs);
+  Click(kG1X, kG1Y);
+  ASSERT_TRUE(Run("dg03"));
+  TGeometricPhaseImage* p1 = window_->FindGeometricPhaseImage("Phase Image 1");
+  ASSERT_NE(p1, nullptr);
+  const float step = 0.2f;  // rad per column, wrapped: each wrap a jump of 2π − 0.2, above 2π − 0.4
+  for (long y = 0; y < kH; ++y)
+    for (long x = 0; x < kW; ++x) p1->Image().Pixels()[y * kW + x] = std::remainder(step * static_cast<float>(x), 2 * std::numbers::pi_v<float>);
+  for (int run = 0; run < 2; ++run) {
+    window_->SetCurrentImage("Phase Image 1");
+    ASSERT_TRUE(Run("dg09"));
+    ASSERT_EQ(window_->CurrentEntry()->Name(), "Unwrapped Phase Image 1");
+  }
+  short item = 0;
+  TGeometricPhaseImage* u = window_->FindGeometricPhaseImage("Unwrapped Phase Image 1", &item);
+  EXPECT_EQ(item, window_->EntryCount());  // made once
+  const float* v = u->Image().Pixels();
+  for (long x = 1; x < kW; ++x) ASSERT_NEAR(v[10 * kW + x] - v[10 * kW + x - 1], step, 1e-4) << x;
+  EXPECT_TRUE(Enabled(250));
+  EXPECT_EQ(window_->PlatformWindow()->GetControlTitle(platform::QrvsId(250)), "Set As Phase Image 1");
+  ASSERT_TRUE(Run("d250"));
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "Phase Image 1");
+  EXPECT_FLOAT_EQ(window_->CurrentEntry()->Image().Pixels()[10 * kW + 64], v[10 * kW + 64]);
+
+  ASSERT_TRUE(Run("dg05"));  // Moiré of the flat reference fringe, magnification 10
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "Moire Image-G1");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+TEST_F(GeometricPhaseWindow, CursorReadoutKeepsOffTheBorder) {
+  window_->SetCurrentImage("HRTEM Image");
+  const platform::Point inside{5, 7};
+  window_->DrawCursorInfo(&inside);
+  EXPECT_EQ(window_->GetDialogItemText(34).value_or(""), "5,7");
+  const float expected = image_->Pixels()[7 * kW + 5];
+  EXPECT_NEAR(std::atof(window_->GetDialogItemText(35).value_or("").c_str()), expected, 1e-4);
+  for (const platform::Point border : {platform::Point{0, 7}, platform::Point{kW - 1, 7}, platform::Point{5, 0}, platform::Point{5, kH - 1}}) {
+    window_->DrawCursorInfo(&border);
+    EXPECT_EQ(window_->GetDialogItemText(34).value_or(""), "5,7");
+  }
+}
+
+TEST(GeometricPhaseWindowOpening, ImageWindowCommandOpensTheAnalysis) {
+  InstallGeometricPhaseCommand();
+  auto imageWindow = std::make_unique<TImageWindow>(Lattice().release());
+  ASSERT_TRUE(imageWindow->HandleCommand(FourChar("GphA")));
+  std::unique_ptr<TGeometricPhaseAnalysisWindow> analysis(dynamic_cast<TGeometricPhaseAnalysisWindow*>(TWindow::FrontWindow()));
+  ASSERT_TRUE(analysis);
+  EXPECT_EQ(analysis->FindGeometricPhaseImage("HRTEM Image")->Image().mData->mWidth, kW);
+  EXPECT_EQ(analysis->CurrentEntry()->Name(), "PowerSpectrum");
+  // The spectrum's zero frequency lies at the integer half of the odd size.
+  const TImage& ps = analysis->CurrentEntry()->Image();
+  long brightest = 0;
+  for (long i = 1; i < kW * kH; ++i)
+    if (ps.Pixels()[i] > ps.Pixels()[brightest]) brightest = i;
+  const long bx = brightest % kW, by = brightest / kW;
+  EXPECT_TRUE((bx == 40 || bx == 24) && by == 24 || (by == 36 || by == 12) && bx == 32) << bx << "," << by;
 }
 
 TEST(GeometricPhaseWindowArea, SelectionAreaIsAnalysed) {
