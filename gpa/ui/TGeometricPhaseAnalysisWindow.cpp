@@ -326,6 +326,16 @@ void TGeometricPhaseAnalysisWindow::DrawImage(bool frame) {
     f.left -= 1, f.top -= 1, f.right += 1, f.bottom += 1;
     port.FrameRect(f);
   }
+  for (const auto& [id, colour] : {std::pair{20, kRed}, std::pair{30, kGreen}}) {
+    platform::Rect swatch = w->ControlBounds(platform::QrvsId(id));
+    if (swatch.IsEmpty()) continue;
+    port.ForeColor(platform::kBlack);
+    port.PaintRect(swatch);
+    swatch.left += 2, swatch.top += 2, swatch.right -= 2, swatch.bottom -= 2;
+    port.ForeColor(colour);
+    port.FrameOval(swatch);
+  }
+  port.ForeColor(platform::kBlack);
   if (image.mPaletteKind == 1) SetControlValue(700, 1);
   if (image.mPaletteKind == 5) SetControlValue(700, 2);
   if (image.mPaletteKind == 6) SetControlValue(700, 3);
@@ -725,7 +735,18 @@ void TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
         }
       } else if (TGSelection* s = mCurrentEntry->GetSelection();
                  s != nullptr && x >= s->rect.left && x < s->rect.right && y >= s->rect.top && y < s->rect.bottom) {
+        // A drag moves the rectangle (kept on the image); the other phase image follows.
         s->selected = true;
+        float ex = 0, ey = 0;
+        toImage(track({}), ex, ey);
+        const long W = image.mData->mWidth, H = image.mData->mHeight;
+        const auto dx = static_cast<std::int32_t>(std::clamp<long>(std::lround(ex - x), -s->rect.left, W - s->rect.right));
+        const auto dy = static_cast<std::int32_t>(std::clamp<long>(std::lround(ey - y), -s->rect.top, H - s->rect.bottom));
+        s->rect = numeric::Rect{s->rect.top + dy, s->rect.left + dx, s->rect.bottom + dy, s->rect.right + dx};
+        TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+        TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+        if (mCurrentEntry == p1 && p2 != nullptr && p2->GetSelection() != nullptr) CopySelection(s->rect, p2, false);
+        if (mCurrentEntry == p2 && p1 != nullptr && p1->GetSelection() != nullptr) CopySelection(s->rect, p1, false);
       } else {
         for (auto& t : mCurrentEntry->mTraces) {
           const float dx = t.x2 - t.x1, dy = t.y2 - t.y1, len = std::hypot(dx, dy);
@@ -842,8 +863,18 @@ void TGeometricPhaseAnalysisWindow::DoKeyDown(const platform::TKeyEvent& key) {
     if (c->mSelected) c->mX += static_cast<float>(dx), c->mY += static_cast<float>(dy);
   for (auto& s : mCurrentEntry->mSelections)
     if (s.selected) s.rect = numeric::Rect{s.rect.top + dy, s.rect.left + dx, s.rect.bottom + dy, s.rect.right + dx};
-  for (auto& t : mCurrentEntry->mTraces)
-    if (t.selected) t.x1 += static_cast<float>(dx), t.x2 += static_cast<float>(dx), t.y1 += static_cast<float>(dy), t.y2 += static_cast<float>(dy);
+  const TImage& image = mCurrentEntry->Image();
+  const auto W = static_cast<float>(image.mData->mWidth), H = static_cast<float>(image.mData->mHeight);
+  for (auto& t : mCurrentEntry->mTraces) {
+    // A profile moves only while both ends stay on the image, and is sampled again.
+    const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
+    if (!t.selected || std::min(t.x1, t.x2) + fx < 0 || std::max(t.x1, t.x2) + fx > W || std::min(t.y1, t.y2) + fy < 0 ||
+        std::max(t.y1, t.y2) + fy > H)
+      continue;
+    t.x1 += fx, t.x2 += fx, t.y1 += fy, t.y2 += fy;
+    const std::vector<float> pixels = RealPixels(image);
+    t.profile = gpa::LineTraceProfile(pixels.data(), image.mData->mWidth, image.mData->mHeight, t.x1, t.y1, t.x2, t.y2, t.width);
+  }
   Draw();
 }
 

@@ -166,6 +166,13 @@ TEST_F(GeometricPhaseWindow, SelectionIsSharedAndRefinementMovesG) {
   EXPECT_EQ(p2->GetSelection()->rect.left, p1->GetSelection()->rect.left);
   EXPECT_EQ(window_->CurrentTool(), 2);
   EXPECT_TRUE(Enabled(4));
+  // The arrow drags the rectangle; the other phase image's follows.
+  const numeric::Rect before = p1->GetSelection()->rect;
+  Drag(20, 20, 23, 18);
+  EXPECT_EQ(p1->GetSelection()->rect.left - before.left, 3);
+  EXPECT_EQ(p1->GetSelection()->rect.top - before.top, -2);
+  EXPECT_EQ(p2->GetSelection()->rect.left, p1->GetSelection()->rect.left);
+  EXPECT_EQ(p2->GetSelection()->rect.bottom, p1->GetSelection()->rect.bottom);
   ASSERT_TRUE(Run("dg04"));  // both refined; flat phases leave both reflections where they are
   EXPECT_NEAR(window_->G1X(), kG1X, 1e-3);
   EXPECT_NEAR(window_->G2Y(), kG2Y, 1e-3);
@@ -270,7 +277,7 @@ TEST(GeometricPhaseWindowOpening, ImageWindowCommandOpensTheAnalysis) {
   for (long i = 1; i < kW * kH; ++i)
     if (ps.Pixels()[i] > ps.Pixels()[brightest]) brightest = i;
   const long bx = brightest % kW, by = brightest / kW;
-  EXPECT_TRUE((bx == 40 || bx == 24) && by == 24 || (by == 36 || by == 12) && bx == 32) << bx << "," << by;
+  EXPECT_TRUE(((bx == 40 || bx == 24) && by == 24) || ((by == 36 || by == 12) && bx == 32)) << bx << "," << by;
 }
 
 TEST(GeometricPhaseWindowArea, SelectionAreaIsAnalysed) {
