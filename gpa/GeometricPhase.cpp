@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
+#include <cstdlib>
+#include <memory>
 #include <numbers>
 
 namespace gpa {
@@ -153,7 +154,12 @@ std::optional<TPhaseImages> CalculatePhaseImages(const std::vector<float>& trans
   const long y0 = std::max(0L, static_cast<long>(std::floor(Gy - reach / qAbs)));
   const long y1 = std::min(ny - 1, static_cast<long>(std::ceil(Gy + reach / qAbs)));
   std::vector<float> mask(static_cast<std::size_t>(std::max(0L, (x1 - x0 + 1) * (y1 - y0 + 1))));
-  std::vector<float> h(static_cast<std::size_t>(2 * n), 0.0f);
+  // Aligned as the transform's own allocations are, so the kept SIMD plan runs on it.
+  const std::size_t bytes = (static_cast<std::size_t>(2 * n) * sizeof(float) + 63) / 64 * 64;
+  std::unique_ptr<float[], decltype(&std::free)> block(static_cast<float*>(std::aligned_alloc(64, bytes)), &std::free);
+  if (block == nullptr) throw TOutOfMemory();
+  float* h = block.get();
+  numeric::ForEachBlock(2 * n, 1L << 18, [h](long, long first, long last) { std::fill(h + first, h + last, 0.0f); });
   if (!mask.empty()) {
     const long mw = x1 - x0 + 1;
     const long mh = y1 - y0 + 1;
@@ -176,7 +182,7 @@ std::optional<TPhaseImages> CalculatePhaseImages(const std::vector<float>& trans
       }
     }
   }
-  if (!IFFTW(h.data(), nx, ny)) return std::nullopt;
+  if (!IFFTW(h, nx, ny)) return std::nullopt;
 
   TPhaseImages out;
   const bool wantPhase = options.makePhaseImage || options.makeGImages;
