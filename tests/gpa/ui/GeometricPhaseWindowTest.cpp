@@ -210,6 +210,18 @@ TEST_F(GeometricPhaseWindow, ZoomKeepsThePaneCentreAndRadiusIsBounded) {
   EXPECT_EQ(window_->GCircle(0)->mRadius, 6.5f);
 }
 
+TEST_F(GeometricPhaseWindow, SelectorChoosesTheEntry) {
+  window_->SetControlValue(1, 1);
+  ASSERT_TRUE(Run("dg01"));
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "HRTEM Image");
+  EXPECT_EQ(window_->CurrentItem(), 1);
+  EXPECT_FALSE(Enabled(400));  // the G tools work on the spectrum only
+  window_->SetControlValue(1, 2);
+  ASSERT_TRUE(Run("dg01"));
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "PowerSpectrum");
+  EXPECT_TRUE(Enabled(400));
+}
+
 TEST_F(GeometricPhaseWindow, PickingOffTheSpectrumIsRefused) {
   window_->SetCurrentImage("HRTEM Image");
   Click(10, 10);
