@@ -1,5 +1,6 @@
 #include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
+#include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
 #include "cip/ui/THKLTable.h"
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   InstallHKLTableWindows();
   InstallEDDWindowCommand();
   InstallNuvarWindowCommands();
+  InstallGeometricPhaseCommand();
   InstallPeakCommands();
   InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();

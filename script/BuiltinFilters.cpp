@@ -3,6 +3,7 @@
 #include "script/TBuiltinCall.h"
 #include "image/ImageCorrelation.h"
 #include "image/ImageTypes.h"
+#include "image/PhaseUnwrapping.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "script/ScriptErrors.h"
@@ -188,11 +189,34 @@ bool call_convolute(TBuiltinCall& call) {
 }
 
 
-// ---- Rows whose handlers come with phase maps --------------------------------------------------------------
+// ---- Phase unwrapping --------------------------------------------------------------
 
-constexpr BuiltinHandler call_UnwrapPhase = nullptr;
-constexpr BuiltinHandler call_UnwrapPhaseXY = nullptr;
-constexpr BuiltinHandler call_UnwrapPhaseYX = nullptr;
+// UnwrapPhase(profile [, start] [, tolerance = 1]): a profile one row high only.
+bool call_UnwrapPhase(TBuiltinCall& call) {
+  call.Fetch(3);
+  call.ExpectCountBetween(1, 3, "Wrong number of arguments to UnwrapPhase(image x [ number startx = 0 ] [, number toleranse])");
+  const TImage& image = call.ImageArgument(0, "UnwrapPhase");
+  if (image.mData->mHeight != 1) ThrowScriptText("UnwrapPhase works on a 1D image only; use UnwrapPhaseXY or UnwrapPhaseYX");
+  auto result = UnwrapPhase(image, static_cast<int>(call.Whole(1)), call.Count() > 2 ? call.Number(2) : 1.0f);
+  ResetDisplay(*result);
+  return call.ReturnImage(std::move(result));
+}
+
+// UnwrapPhaseXY/YX(image, startx [, starty = height/2] [, tolerance = 1]).
+bool UnwrapPlane(TBuiltinCall& call, const char* what, bool rowsFirst) {
+  call.Fetch(4);
+  call.ExpectCountBetween(2, 4, std::string("Wrong number of arguments to ") + what + "(image x, number startx, number starty [, number toleranse])");
+  const TImage& image = call.ImageArgument(0, what);
+  const long y0 = call.Count() > 2 ? call.Whole(2) : image.mData->mHeight / 2;
+  const float tolerance = call.Count() > 3 ? call.Number(3) : 1.0f;
+  auto result = rowsFirst ? UnwrapPhaseXY(image, call.Whole(1), y0, tolerance) : UnwrapPhaseYX(image, call.Whole(1), y0, tolerance);
+  if (result == nullptr) ThrowScriptText(std::string("The phase could not be unwrapped by ") + what);
+  ResetDisplay(*result);
+  return call.ReturnImage(std::move(result));
+}
+
+bool call_UnwrapPhaseXY(TBuiltinCall& call) { return UnwrapPlane(call, "UnwrapPhaseXY", true); }
+bool call_UnwrapPhaseYX(TBuiltinCall& call) { return UnwrapPlane(call, "UnwrapPhaseYX", false); }
 
 const TBuiltinFunction kFilterRows[] = {
     {"annularhighpassfilter", call_AnnularHighPassFilter,

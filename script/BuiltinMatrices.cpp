@@ -3,6 +3,7 @@
 #include "script/TBuiltinCall.h"
 #include "app/EncodeNumber.h"
 #include "app/UserMessages.h"
+#include "gpa/VectorMapArrows.h"
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -224,9 +225,25 @@ bool call_warp(TBuiltinCall& call) {
 }
 
 
-// ---- Rows whose handlers come with vector maps ---------------------------------------------------
+// ---- Vector maps ---------------------------------------------------
 
-constexpr BuiltinHandler call_CreateVectorMap = nullptr;
+// CreateVectorMap(ux, uy [, samplingx = 16] [, samplingy = 16] [, magnification = 10]): black
+// arrows on a blank canvas in a window of their own; the y image is taken with its sign turned.
+bool call_CreateVectorMap(TBuiltinCall& call) {
+  call.Fetch(5);
+  call.ExpectCountBetween(2, 5, "Wrong number of arguments to CreateVectorMap(Image ux,Umage uy [,number samplingx] [,number samplingy] [, number magnification])");
+  const TImage& ux = call.ImageArgument(0, "CreateVectorMap");
+  const TImage& uy = call.ImageArgument(1, "CreateVectorMap");
+  if (ux.mData->mWidth != uy.mData->mWidth || ux.mData->mHeight != uy.mData->mHeight)
+    ThrowScriptText("The two images of CreateVectorMap must have the same size");
+  auto downwards = CopyOfImage(uy);
+  downwards->Invert();
+  const long sx = call.Count() > 2 ? call.Whole(2) : 16;
+  const long sy = call.Count() > 3 ? call.Whole(3) : 16;
+  const float scale = call.Count() > 4 ? call.Number(4) : 10.0f;
+  if (!gpa::ShowVectorMap(ux, *downwards, sx, sy, scale)) ThrowScriptText("The vector map could not be made");
+  return call.ReturnNothing();
+}
 
 const TBuiltinFunction kMatrixRows[] = {
     {"createvectormap", call_CreateVectorMap,

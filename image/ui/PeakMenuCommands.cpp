@@ -16,8 +16,8 @@
 #include "image/TImage.h"
 #include "image/ui/TAnalyseDisplacementsDialog.h"
 #include "image/ui/TTemplateMatchingDialog.h"
+#include "image/ui/VectorMap.h"
 #include "imagewindow/ImageCommandTable.h"
-#include "imagewindow/TArrow.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineArray.h"
 #include "numeric/Rect.h"
@@ -37,32 +37,7 @@ std::string WholeTitleOf(const TImageWindow& window) {
 
 // The arrows (or plain lines) of the analysis, red, as one overlay.
 TLineArray* DisplacementOverlay(const std::vector<TDisplacementArrow>& arrows) {
-  auto* overlay = new TLineArray;
-  for (const TDisplacementArrow& a : arrows) {
-    const auto x1 = static_cast<float>(a.x1), y1 = static_cast<float>(a.y1);
-    const auto x2 = static_cast<float>(a.x2), y2 = static_cast<float>(a.y2);
-    TLine* line = gUseDisplacementArrows ? new TArrow(x1, y1, x2, y2, nullptr, nullptr)
-                                         : new TLine(x1, y1, x2, y2, nullptr, nullptr);
-    // A peak exactly on its lattice point keeps a zero-length arrow there, not at the image's corner.
-    if (x1 == x2 && y1 == y2) line->Set(x1, y1, x2, y2);
-    line->color = platform::RGBColor{65535, 0, 0};
-    line->Select(false);
-    overlay->AddLine(line);
-  }
-  return overlay;
-}
-
-// A new window on the image with the arrows (in the colour) over it.
-void ShowWithArrows(std::unique_ptr<TImage> image, const std::vector<TDisplacementArrow>& arrows,
-                    platform::RGBColor colour) {
-  auto* shown = new TImageWindow(image.release());
-  if (!arrows.empty()) {
-    TLineArray* overlay = DisplacementOverlay(arrows);
-    for (int i = 0; i < overlay->lines->Count(); ++i)
-      if (auto* line = dynamic_cast<TLine*>(overlay->lines->GetObject(i))) line->color = colour;
-    shown->AddDisplayObject(overlay);
-  }
-  shown->DoUpdate();
+  return ArrowOverlay(arrows, platform::RGBColor{65535, 0, 0}, gUseDisplacementArrows);
 }
 
 // The displacements of the window's peaks from its lattice, and the principal strains of the
@@ -72,10 +47,11 @@ void ShowLatticePeakImages(const TImageWindow& window, const TPeakArray& peaks, 
   const TLatticePeakImage grid(peaks, lattice, w, h);
   auto blank = std::make_unique<TImage>(w, h, nullptr, 90.0f, ImageDataType::kFloat32);
   blank->mName = "Displacement Vectors";
-  ShowWithArrows(std::move(blank), grid.displacementVectors(), platform::RGBColor{65535, 0, 0});
-  ShowWithArrows(grid.PrincipalStrainMap(w, h, true), grid.principalStrainVector1(8), platform::RGBColor{0, 0, 65535});
+  ShowWithArrows(std::move(blank), grid.displacementVectors(), platform::RGBColor{65535, 0, 0}, gUseDisplacementArrows);
+  ShowWithArrows(grid.PrincipalStrainMap(w, h, true), grid.principalStrainVector1(8), platform::RGBColor{0, 0, 65535},
+                 gUseDisplacementArrows);
   ShowWithArrows(grid.PrincipalStrainMap(w, h, false), grid.principalStrainVector2(8),
-                 platform::RGBColor{65535, 65535, 0});
+                 platform::RGBColor{65535, 65535, 0}, gUseDisplacementArrows);
 }
 
 bool AnalyseDisplacementsCommand(TImageWindow& window) {

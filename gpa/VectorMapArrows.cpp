@@ -1,0 +1,68 @@
+#include "gpa/VectorMapArrows.h"
+
+#include "app/UserMessages.h"
+#include "image/ImageTypes.h"
+#include "image/TImage.h"
+#include "numeric/Rounding.h"
+
+namespace gpa {
+namespace {
+
+VectorMapDisplay& Display() {
+  static VectorMapDisplay display;
+  return display;
+}
+
+float RealAt(const TImage& image, long x, long y) {
+  const long i = y * image.mData->mWidth + x;
+  return image.mData->mIsComplex ? image.Pixels()[2 * i] : image.Pixels()[i];
+}
+
+bool Show(std::unique_ptr<TImage> image, const TImage& ux, const TImage& uy, long sx, long sy, float scale,
+          platform::RGBColor colour) {
+  auto arrows = VectorMapArrows(ux, uy, image->mData->mWidth, image->mData->mHeight, sx, sy, scale);
+  if (!arrows) return false;
+  image->SetName("VectorMap");
+  if (Display()) Display()(std::move(image), *arrows, colour);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<TDisplacementArrow>> VectorMapArrows(const TImage& ux, const TImage& uy, long width,
+                                                               long height, long sx, long sy, float scale) {
+  if (sx < 1 || sy < 1) {
+    PutMessage("The steps of a vector map must be at least 1 pixel");
+    return std::nullopt;
+  }
+  if (ux.mData->mWidth < width || ux.mData->mHeight < height || uy.mData->mWidth < width || uy.mData->mHeight < height) {
+    PutMessage("The displacement images are smaller than the vector map");
+    return std::nullopt;
+  }
+  std::vector<TDisplacementArrow> arrows;
+  const long hx = sx / 2, hy = sy / 2;
+  for (long y = (hy + sy - 1) / sy * sy; y <= height - hy - 1; y += sy)
+    for (long x = (hx + sx - 1) / sx * sx; x <= width - hx - 1; x += sx) {
+      const long dx = numeric::near(scale * RealAt(ux, x, y));
+      const long dy = numeric::near(scale * RealAt(uy, x, y));
+      arrows.push_back(TDisplacementArrow{x, y, x + dx, y - dy});
+    }
+  return arrows;
+}
+
+VectorMapDisplay InstallVectorMapDisplay(VectorMapDisplay display) {
+  VectorMapDisplay previous = std::move(Display());
+  Display() = std::move(display);
+  return previous;
+}
+
+bool ShowVectorMap(const TImage& ux, const TImage& uy, long sx, long sy, float scale) {
+  auto canvas = std::make_unique<TImage>(ux.mData->mWidth, ux.mData->mHeight, nullptr, 90.0f, ImageDataType::kFloat32);
+  return Show(std::move(canvas), ux, uy, sx, sy, scale, platform::kBlack);
+}
+
+bool ShowVectorMap(const TImage& background, const TImage& ux, const TImage& uy, long sx, long sy, float scale) {
+  return Show(std::make_unique<TImage>(&background, nullptr), ux, uy, sx, sy, scale, platform::RGBColor{65535, 0, 0});
+}
+
+}  // namespace gpa

@@ -1,0 +1,29 @@
+#include "gpa/ui/GpaIndexFields.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/TWindow.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace gpa_ui {
+
+void ShowIndices(TWindow& dialog, const TGpaIndexMatrix& m) {
+  dialog.SetDialogItemText(3, std::to_string(m.h1));
+  dialog.SetDialogItemText(4, std::to_string(m.k1));
+  dialog.SetDialogItemText(5, std::to_string(m.h2));
+  dialog.SetDialogItemText(6, std::to_string(m.k2));
+}
+
+TGpaIndexMatrix ReadIndices(const TWindow& dialog) {
+  const auto field = [&](int n) { return static_cast<std::int16_t>(std::atoi(dialog.GetDialogItemText(n).value_or("").c_str())); };
+  return TGpaIndexMatrix{field(3), field(4), field(5), field(6)};
+}
+
+short RefuseSingularIndices(const TWindow& dialog) {
+  if (ReadIndices(dialog).Determinant() != 0) return 0;
+  PutMessage("The indices of G1 and G2 must describe two independent reflections (h1*k2 - k1*h2 is 0)");
+  return 3;
+}
+
+}  // namespace gpa_ui

@@ -1,0 +1,1118 @@
+#include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/Prompts.h"
+#include "app/ui/TSelection.h"
+#include "gpa/GeometricPhase.h"
+#include "gpa/ui/TCalculateGeometricPhaseDialog.h"
+#include "gpa/ui/TCalculateGeometricPhaseDisplacementDialog.h"
+#include "gpa/ui/TCalculateGeometricPhaseLatticeDialog.h"
+#include "gpa/ui/TCalculateGeometricPhaseStrainDialog.h"
+#include "image/ImageServices.h"
+#include "image/PhaseUnwrapping.h"
+#include "image/TImage.h"
+#include "image/TPalette.h"
+#include "image/ui/VectorMap.h"
+#include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/Rounding.h"
+#include "numeric/TArray.h"
+#include "peaks/CentreOfMassPeak.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SystemBeep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+
+namespace {
+
+using platform::FourChar;
+
+constexpr platform::RGBColor kRed{65535, 0, 0};
+constexpr platform::RGBColor kBlue{0, 0, 65535};
+constexpr platform::RGBColor kGreen{0, 65535, 0};
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+const char* PhaseName(int which) { return which == 0 ? "Phase Image 1" : "Phase Image 2"; }
+const char* CircleName(int which) { return which == 0 ? "G1" : "G2"; }
+
+// The real pixels of an image (the real parts of a complex one).
+std::vector<float> RealPixels(const TImage& image) {
+  const long n = image.mData->mWidth * image.mData->mHeight;
+  std::vector<float> v(static_cast<std::size_t>(n));
+  const long stride = image.mData->mIsComplex ? 2 : 1;
+  for (long i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = image.Pixels()[i * stride];
+  return v;
+}
+
+// Minimum and maximum inside the central part of the image, a margin (fraction) on every side.
+std::pair<float, float> CentralRange(const TImage& image, float margin) {
+  const long W = image.mData->mWidth, H = image.mData->mHeight;
+  const long x0 = static_cast<long>(margin * W), x1 = std::max(x0 + 1, static_cast<long>((1 - margin) * W));
+  const long y0 = static_cast<long>(margin * H), y1 = std::max(y0 + 1, static_cast<long>((1 - margin) * H));
+  float lo = INFINITY, hi = -INFINITY;
+  for (long y = y0; y < std::min(y1, H); ++y)
+    for (long x = x0; x < std::min(x1, W); ++x) {
+      const float v = image.Pixels()[y * W + x];
+      if (!std::isfinite(v)) continue;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  if (lo > hi) lo = hi = 0;
+  return {lo, hi};
+}
+
+void SetLimits(TImage& image, float margin) {
+  const auto [lo, hi] = CentralRange(image, margin);
+  image.SetBlackAndWhiteLimits(lo, hi);
+  image.DisposePicture();
+}
+
+}  // namespace
+
+platform::CursorShape GpaCursorShape(int resourceId) {
+  switch (resourceId) {
+    case 2001: return platform::CursorShape::Cross;
+    case 2004: return platform::CursorShape::ZoomIn;
+    case 3004: return platform::CursorShape::ZoomOut;
+    case 2009: return platform::CursorShape::OpenHand;
+    case 2011: return platform::CursorShape::MarkSpot;
+    default: return platform::CursorShape::Arrow;
+  }
+}
+
+TGeometricPhaseAnalysisWindow::TGeometricPhaseAnalysisWindow(const TImage& image, const numeric::Rect* area)
+    : TWindow("Processing2", "GeometricPhase") {
+  numeric::Rect r = area != nullptr ? *area : numeric::Rect{};
+  auto hrtem = std::make_unique<TImage>(image, area != nullptr ? &r : nullptr);
+  mWidth = hrtem->mData->mWidth;
+  mHeight = hrtem->mData->mHeight;
+  mReciprocalScaleX = 1.0f / (static_cast<float>(mWidth) * image.mXScale);
+  mReciprocalScaleY = 1.0f / (static_cast<float>(mHeight) * image.mYScale);
+  mSourceCalibrationUnit = static_cast<int>(image.mCalibrationUnit);
+  mSourceScale = image.mXScale;
+  mSourceYScale = image.mYScale;
+  const std::vector<float> pixels = RealPixels(*hrtem);
+  mTransform = gpa::ForwardTransform(pixels.data(), mWidth, mHeight);
+
+  // The power spectrum of the area, its mean removed and its edges damped by a sine window, in
+  // centred order.
+  double mean = 0;
+  for (float v : pixels) mean += v;
+  mean /= static_cast<double>(pixels.size());
+  std::vector<float> windowed(pixels.size());
+  const double pi = std::numbers::pi;
+  for (long y = 0; y < mHeight; ++y)
+    for (long x = 0; x < mWidth; ++x) {
+      const double wx = mWidth > 1 ? std::sin(pi * static_cast<double>(x) / static_cast<double>(mWidth - 1)) : 1.0;
+      const double wy = mHeight > 1 ? std::sin(pi * static_cast<double>(y) / static_cast<double>(mHeight - 1)) : 1.0;
+      windowed[static_cast<std::size_t>(y * mWidth + x)] = static_cast<float>((pixels[static_cast<std::size_t>(y * mWidth + x)] - mean) * wx * wy);
+    }
+  std::vector<float> spectrum = gpa::ForwardTransform(windowed.data(), mWidth, mHeight);
+  std::vector<float> power(pixels.size());
+  for (long y = 0; y < mHeight; ++y)
+    for (long x = 0; x < mWidth; ++x) {
+      const long i = ((y - mHeight / 2) % mHeight + mHeight) % mHeight * mWidth + ((x - mWidth / 2) % mWidth + mWidth) % mWidth;
+      const float re = spectrum.empty() ? 0 : spectrum[static_cast<std::size_t>(2 * i)];
+      const float im = spectrum.empty() ? 0 : spectrum[static_cast<std::size_t>(2 * i + 1)];
+      power[static_cast<std::size_t>(y * mWidth + x)] = re * re + im * im;
+    }
+  auto ps = std::make_unique<TImage>(mWidth, mHeight, power.data());
+  ps->mLogDisplay = true;
+
+  AddImage(std::make_unique<TGeometricPhaseImage>("HRTEM Image", std::move(hrtem)));
+  AddImage(std::make_unique<TGeometricPhaseImage>("PowerSpectrum", std::move(ps)));
+  mCurrentTool = 0;
+  SetControlValue(400, 1);
+  SetControlValue(15, 1);
+  Show();
+  FetchImageArea();
+  EnableControls({250, 203}, false);
+  UpdateImageSelector();
+  UpdateControls(0);
+  Draw();
+}
+
+TGeometricPhaseAnalysisWindow::~TGeometricPhaseAnalysisWindow() = default;
+
+void TGeometricPhaseAnalysisWindow::EnableControls(std::initializer_list<int> ids, bool enable) {
+  for (int id : ids) enable ? EnableControlByID(platform::QrvsId(id)) : DisableControlByID(platform::QrvsId(id));
+}
+
+void TGeometricPhaseAnalysisWindow::FetchImageArea() {
+  if (platform::TPlatformWindow* w = PlatformWindow()) {
+    mImageArea = w->ControlBounds(platform::QrvsId(2));
+    mColorBarRect = w->ControlBounds(platform::QrvsId(600));
+  }
+  mCenterH = (mImageArea.left + mImageArea.right) / 2;
+  mCenterV = (mImageArea.top + mImageArea.bottom) / 2;
+  ComputeDisplayRect();
+}
+
+void TGeometricPhaseAnalysisWindow::Resized() {
+  FetchImageArea();
+  TWindow::Resized();
+  Draw();
+}
+
+void TGeometricPhaseAnalysisWindow::GetImageSize(int& width, int& height) const {
+  width = mCurrentEntry ? static_cast<int>(mCurrentEntry->Image().mData->mWidth) : 0;
+  height = mCurrentEntry ? static_cast<int>(mCurrentEntry->Image().mData->mHeight) : 0;
+}
+
+// ---- Entries --------------------------------------------------------------------------------
+
+TGeometricPhaseImage* TGeometricPhaseAnalysisWindow::FindGeometricPhaseImage(const std::string& name, short* index) {
+  for (std::size_t i = mEntries.size(); i-- > 0;)
+    if (mEntries[i]->Name() == name) {
+      if (index != nullptr) *index = static_cast<short>(i + 1);
+      return mEntries[i].get();
+    }
+  if (index != nullptr) *index = 0;
+  return nullptr;
+}
+
+void TGeometricPhaseAnalysisWindow::AddImage(std::unique_ptr<TGeometricPhaseImage> entry) {
+  mCurrentEntry = entry.get();
+  mEntries.push_back(std::move(entry));
+  UpdateImageSelector();
+}
+
+void TGeometricPhaseAnalysisWindow::UpdateImageSelector() {
+  std::vector<std::string> names;
+  for (const auto& e : mEntries) names.push_back(e->Name());
+  mCurrentItem = static_cast<int>(mEntries.size());
+  if (platform::TPlatformWindow* w = PlatformWindow()) {
+    w->SetPopupItems(platform::QrvsId(1), names);
+    w->SetControlValue(platform::QrvsId(1), mCurrentItem);
+  }
+}
+
+void TGeometricPhaseAnalysisWindow::SelectEntry(TGeometricPhaseImage* entry) {
+  if (entry == nullptr) return;
+  mCurrentEntry = entry;
+  short item = 0;
+  FindGeometricPhaseImage(entry->Name(), &item);
+  mCurrentItem = item;
+  SetControlValue(1, item);
+}
+
+void TGeometricPhaseAnalysisWindow::SetCurrentImage(const std::string& name) { SelectEntry(FindGeometricPhaseImage(name)); }
+
+TGSelectionCircle* TGeometricPhaseAnalysisWindow::GCircle(int which) {
+  TGeometricPhaseImage* ps = FindGeometricPhaseImage("PowerSpectrum");
+  return ps != nullptr ? ps->Circle(CircleName(which)) : nullptr;
+}
+
+int TGeometricPhaseAnalysisWindow::WorkingG() const { return GetControlValue(15) != 0 ? 0 : 1; }
+
+std::unique_ptr<TImage> TGeometricPhaseAnalysisWindow::NewMap(std::vector<float> pixels) const {
+  return std::make_unique<TImage>(mWidth, mHeight, pixels.data());
+}
+
+void TGeometricPhaseAnalysisWindow::StoreResult(const std::string& name, std::unique_ptr<TImage> image, bool replace,
+                                                float margin) {
+  if (replace) {
+    if (TGeometricPhaseImage* existing = FindGeometricPhaseImage(name)) {
+      existing->Image() = *image;
+      existing->Image().SetName(name);
+      SetLimits(existing->Image(), margin);
+      return;
+    }
+  }
+  auto entry = std::make_unique<TGeometricPhaseImage>(name, std::move(image));
+  SetLimits(entry->Image(), margin);
+  AddImage(std::move(entry));
+}
+
+// ---- Coordinates and drawing ------------------------------------------------------------------
+
+void TGeometricPhaseAnalysisWindow::ComputeDisplayRect() {
+  int W = 0, H = 0;
+  GetImageSize(W, H);
+  if (W < 1 || H < 1 || mImageArea.IsEmpty()) return;
+  const float fit = std::min(static_cast<float>(mImageArea.Width()) / static_cast<float>(W),
+                             static_cast<float>(mImageArea.Height()) / static_cast<float>(H));
+  const auto w = static_cast<std::int32_t>(static_cast<float>(W) * fit * mZoom);
+  const auto h = static_cast<std::int32_t>(static_cast<float>(H) * fit * mZoom);
+  mDisplayRect = platform::Rect{mCenterV - h / 2, mCenterH - w / 2, mCenterV + h / 2, mCenterH + w / 2};
+}
+
+void TGeometricPhaseAnalysisWindow::ImagePtToPortPt(float x, float y, float& h, float& v) const {
+  int W = 0, H = 0;
+  GetImageSize(W, H);
+  h = W > 0 ? x / static_cast<float>(W) * static_cast<float>(mDisplayRect.Width()) + static_cast<float>(mDisplayRect.left) : 0;
+  v = H > 0 ? y / static_cast<float>(H) * static_cast<float>(mDisplayRect.Height()) + static_cast<float>(mDisplayRect.top) : 0;
+}
+
+void TGeometricPhaseAnalysisWindow::PortPtToImagePt(float h, float v, float& x, float& y) const {
+  int W = 0, H = 0;
+  GetImageSize(W, H);
+  x = mDisplayRect.Width() > 0 ? (h - static_cast<float>(mDisplayRect.left)) / static_cast<float>(mDisplayRect.Width()) * static_cast<float>(W) : 0;
+  y = mDisplayRect.Height() > 0 ? (v - static_cast<float>(mDisplayRect.top)) / static_cast<float>(mDisplayRect.Height()) * static_cast<float>(H) : 0;
+}
+
+void TGeometricPhaseAnalysisWindow::Draw() {
+  TWindow::Draw();
+  DrawImage(true);
+}
+
+void TGeometricPhaseAnalysisWindow::DoUpdate() {
+  Draw();
+  if (mCurrentEntry != nullptr) DrawImageDisplaySettings(&mCurrentEntry->Image(), true);
+}
+
+void TGeometricPhaseAnalysisWindow::DrawImage(bool frame) {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr || mImageArea.IsEmpty() || mCurrentEntry == nullptr) return;
+  platform::TPort& port = w->Port();
+  ComputeDisplayRect();
+  port.ClipRect(mImageArea);
+  port.EraseRect(mImageArea);
+  TImage& image = mCurrentEntry->Image();
+  image.Draw(port, mDisplayRect, false);
+  const auto toPort = [&](float x, float y) {
+    float h = 0, v = 0;
+    ImagePtToPortPt(x, y, h, v);
+    return platform::Point{static_cast<std::int32_t>(numeric::near(h)), static_cast<std::int32_t>(numeric::near(v))};
+  };
+  const auto handle = [&](float x, float y) {
+    const platform::Point c = toPort(x, y);
+    port.ForeColor(kGreen);
+    port.PaintRect(platform::Rect{c.v - 4, c.h - 4, c.v + 4, c.h + 4});
+  };
+  for (const auto& c : mCurrentEntry->mCircles) {
+    const platform::Rect r = c->ObjectRect();
+    const platform::Point a = toPort(static_cast<float>(r.left), static_cast<float>(r.top));
+    const platform::Point b = toPort(static_cast<float>(r.right), static_cast<float>(r.bottom));
+    port.ForeColor(c->mColour);
+    port.FrameOval(platform::Rect{a.v, a.h, b.v, b.h});
+    if (c->mSelected) {
+      handle(c->mX - c->mRadius, c->mY);
+      handle(c->mX + c->mRadius, c->mY);
+      handle(c->mX, c->mY - c->mRadius * c->mAspect);
+      handle(c->mX, c->mY + c->mRadius * c->mAspect);
+    }
+  }
+  for (const TGLineTrace& t : mCurrentEntry->mTraces) {
+    port.ForeColor(kRed);
+    const platform::Point a = toPort(t.x1, t.y1), b = toPort(t.x2, t.y2);
+    port.MoveTo(a.h, a.v);
+    port.LineTo(b.h, b.v);
+    if (t.selected) {
+      handle(t.x1, t.y1);
+      handle(t.x2, t.y2);
+    }
+  }
+  if (const TGSelection* s = mCurrentEntry->GetSelection()) {
+    const platform::Point a = toPort(static_cast<float>(s->rect.left), static_cast<float>(s->rect.top));
+    const platform::Point b = toPort(static_cast<float>(s->rect.right), static_cast<float>(s->rect.bottom));
+    port.ForeColor(s->selected ? kGreen : kRed);
+    port.FrameRect(platform::Rect{a.v, a.h, b.v, b.h});
+  }
+  port.ForeColor(platform::kBlack);
+  port.ClipRect(port.Bounds());
+  if (frame) {
+    platform::Rect f = mImageArea;
+    f.left -= 1, f.top -= 1, f.right += 1, f.bottom += 1;
+    port.FrameRect(f);
+  }
+  for (const auto& [id, colour] : {std::pair{20, kRed}, std::pair{30, kGreen}}) {
+    platform::Rect swatch = w->ControlBounds(platform::QrvsId(id));
+    if (swatch.IsEmpty()) continue;
+    port.ForeColor(platform::kBlack);
+    port.PaintRect(swatch);
+    swatch.left += 2, swatch.top += 2, swatch.right -= 2, swatch.bottom -= 2;
+    port.ForeColor(colour);
+    port.FrameOval(swatch);
+  }
+  port.ForeColor(platform::kBlack);
+  if (image.mPaletteKind == 1) SetControlValue(700, 1);
+  if (image.mPaletteKind == 5) SetControlValue(700, 2);
+  if (image.mPaletteKind == 6) SetControlValue(700, 3);
+  DrawColorBar(image);
+  port.Flush();
+}
+
+void TGeometricPhaseAnalysisWindow::DrawColorBar(const TImage& image) {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr || mColorBarRect.IsEmpty()) return;
+  platform::TPort& port = w->Port();
+  const platform::ColorTable& colours = image.DisplayColors();
+  platform::RGBColor colour = platform::kBlack;
+  const int rows = std::min(512, mColorBarRect.Height());
+  for (int k = 0; k < rows; ++k) {
+    const int level = k * 128 / std::max(1, rows);
+    const auto c = static_cast<std::size_t>(image.mLut[static_cast<std::size_t>(level)]);
+    if (c < 192 && c < colours.size()) colour = colours[c];
+    port.ForeColor(colour);
+    port.MoveTo(mColorBarRect.left, mColorBarRect.top + k);
+    port.LineTo(mColorBarRect.right, mColorBarRect.top + k);
+  }
+  port.ForeColor(platform::kBlack);
+  port.FrameRect(platform::Rect{mColorBarRect.top, mColorBarRect.left, mColorBarRect.bottom + 1, mColorBarRect.right + 1});
+  const double lo = image.mBlackLimit, hi = image.mWhiteLimit;
+  for (int i = 0; i < 5; ++i) SetDialogItemText(601 + i, Format("%g", static_cast<float>(lo + 0.25 * i * (hi - lo))));
+}
+
+void TGeometricPhaseAnalysisWindow::ResetPanAndZoom() {
+  mZoom = 1;
+  mCenterH = (mImageArea.left + mImageArea.right) / 2;
+  mCenterV = (mImageArea.top + mImageArea.bottom) / 2;
+  Draw();
+}
+
+void TGeometricPhaseAnalysisWindow::DrawCursorInfo(const platform::Point* p) {
+  if (mCurrentEntry == nullptr) return;
+  platform::Point where{mCursorH, mCursorV};
+  if (p == nullptr) {
+    if (mCursorH == -9999) return;
+  } else {
+    if (p->h == mCursorH && p->v == mCursorV) return;
+    where = *p;
+  }
+  const TImage& image = mCurrentEntry->Image();
+  const long W = image.mData->mWidth, H = image.mData->mHeight;
+  if (where.h < 1 || where.h >= W - 1 || where.v < 1 || where.v >= H - 1) return;
+  mCursorH = where.h;
+  mCursorV = where.v;
+  const long i = where.v * W + where.h;
+  const float value = image.mData->mIsComplex ? std::hypot(image.Pixels()[2 * i], image.Pixels()[2 * i + 1]) : image.Pixels()[i];
+  SetDialogItemText(34, std::to_string(where.h) + "," + std::to_string(where.v));
+  SetDialogItemText(35, Format("%.4f", value));
+}
+
+void TGeometricPhaseAnalysisWindow::SelectCursor() {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr) return;
+  const platform::Point mouse = platform::GetMouse(*w);
+  if (!mImageArea.Contains(mouse)) return w->SetCursor(platform::CursorShape::Arrow);
+  int id = 2000;
+  switch (mCurrentTool) {
+    case 0:
+    case 1: id = 2011; break;
+    case 3: id = platform::OptionKeyDown() ? 3004 : 2004; break;
+    case 4:
+    case 6: id = 2001; break;
+    case 5: id = 2009; break;
+    default: id = 2000; break;
+  }
+  w->SetCursor(GpaCursorShape(id));
+  float x = 0, y = 0;
+  PortPtToImagePt(static_cast<float>(mouse.h), static_cast<float>(mouse.v), x, y);
+  const platform::Point p{static_cast<std::int32_t>(numeric::near(x)), static_cast<std::int32_t>(numeric::near(y))};
+  DrawCursorInfo(&p);
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+bool TGeometricPhaseAnalysisWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  if (cmd == FourChar("clos")) return true;
+  return TWindow::UpdateCommandStatus(cmd);
+}
+
+void TGeometricPhaseAnalysisWindow::SetTool(int tool) {
+  if (tool != mCurrentTool) SetControlValue(400 + mCurrentTool, 0);
+  mCurrentTool = tool;
+  SetControlValue(400 + tool, 1);
+}
+
+void TGeometricPhaseAnalysisWindow::CopySelection(const numeric::Rect& rect, TGeometricPhaseImage* to, bool addNew) {
+  if (to == nullptr) return;
+  if (addNew || to->mSelections.empty()) to->mSelections.insert(to->mSelections.begin(), TGSelection{rect, true});
+  else to->mSelections.front().rect = rect;
+}
+
+void TGeometricPhaseAnalysisWindow::ApplyRadius(int which) {
+  const std::string text = GetDialogItemText(which == 0 ? 36 : 37).value_or("");
+  if (text.empty()) return;
+  const auto r = static_cast<float>(std::atof(text.c_str()));
+  TGSelectionCircle* circle = GCircle(which);
+  if (circle != nullptr && r > 2.0f && r < 300.0f) circle->mRadius = r;
+  DoUpdate();
+}
+
+bool TGeometricPhaseAnalysisWindow::HandleCommand(std::uint32_t cmd) {
+  TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+  TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+  const std::string current = mCurrentEntry != nullptr ? mCurrentEntry->Name() : std::string();
+  switch (cmd) {
+    case FourChar("dg01"): {
+      const int n = GetControlValue(1);
+      if (n >= 1 && n <= EntryCount()) SelectEntry(mEntries[static_cast<std::size_t>(n - 1)].get());
+      UpdateControls(cmd);
+      DoUpdate();
+      return true;
+    }
+    case FourChar("dg03"): {
+      CalculatePhaseImage();
+      UpdateImageSelector();
+      UpdateControls(cmd);
+      HandleCommand(FourChar("d404"));
+      TGeometricPhaseImage* p = FindGeometricPhaseImage(PhaseName(mActiveG));
+      TGeometricPhaseImage* q = FindGeometricPhaseImage(PhaseName(1 - mActiveG));
+      if (p != nullptr) {
+        SelectEntry(p);
+        if (q != nullptr && q->GetSelection() != nullptr) {
+          CopySelection(q->GetSelection()->rect, p, true);
+          EnableControls({4}, true);
+        }
+      }
+      UpdateControls(0);
+      DoUpdate();
+      return true;
+    }
+    case FourChar("dg04"): {
+      RefineGVector();
+      if (mActiveG == 0 && p2 != nullptr) {
+        SetControlValue(15, 0);
+        RefineGVector();
+        SetControlValue(15, 1);
+      } else if (mActiveG == 1 && p1 != nullptr) {
+        SetControlValue(15, 1);
+        RefineGVector();
+        SetControlValue(15, 0);
+      }
+      UpdateControls(cmd);
+      if ((mCurrentEntry == p1 || mCurrentEntry == p2) && mCurrentEntry != nullptr && mCurrentEntry->GetSelection() != nullptr)
+        CopySelection(mCurrentEntry->GetSelection()->rect, mCurrentEntry == p1 ? p2 : p1, false);
+      DoUpdate();
+      return true;
+    }
+    case FourChar("dg05"):
+      CreateMoireImage();
+      UpdateImageSelector();
+      UpdateControls(cmd);
+      SetCurrentImage(mActiveG == 0 ? "Moire Image-G1" : "Moire Image-G2");
+      DoUpdate();
+      return true;
+    case FourChar("dg06"):
+      CalculateDisplacements();
+      UpdateImageSelector();
+      UpdateControls(cmd);
+      SetCurrentImage("ux");
+      DoUpdate();
+      return true;
+    case FourChar("dg07"):
+      CalculateStrain();
+      UpdateImageSelector();
+      UpdateControls(cmd);
+      Draw();
+      return true;
+    case FourChar("dg08"):
+      CalculateLocalLattice();
+      UpdateImageSelector();
+      UpdateControls(cmd);
+      SetCurrentImage("ax");
+      DoUpdate();
+      return true;
+    case FourChar("dg09"):
+    case FourChar("dg10"):
+      UnwrapPhase(cmd == FourChar("dg09"));
+      UpdateImageSelector();
+      UpdateControls(cmd);
+      DoUpdate();
+      return true;
+    case FourChar("dg11"):
+      if (mCurrentEntry != nullptr) {
+        auto copy = std::make_unique<TImage>(&mCurrentEntry->Image(), nullptr);
+        copy->SetName(mCurrentEntry->Name());
+        copy.release()->Display(nullptr, nullptr);
+      }
+      return true;
+    case FourChar("dg12"):
+      AddPhase();
+      DoUpdate();
+      return true;
+    case FourChar("dg15"):
+    case FourChar("dg16"):
+      SetControlValue(15, cmd == FourChar("dg15") ? 1 : 0);
+      SetControlValue(16, cmd == FourChar("dg16") ? 1 : 0);
+      UpdateControls(cmd);
+      return true;
+    case FourChar("dg38"): ApplyRadius(0); return true;
+    case FourChar("dg39"): ApplyRadius(1); return true;
+    case FourChar("d203"): {
+      TGeometricPhaseImage* ux = FindGeometricPhaseImage("ux");
+      TGeometricPhaseImage* uy = FindGeometricPhaseImage("uy");
+      if (ux == nullptr || uy == nullptr) {
+        PutMessage("Calculate the displacements ux and uy first");
+        return true;
+      }
+      const long sx = std::atol(GetDialogItemText(200).value_or("").c_str());
+      const long sy = std::atol(GetDialogItemText(201).value_or("").c_str());
+      const auto scale = static_cast<float>(std::atof(GetDialogItemText(202).value_or("").c_str()));
+      TGeometricPhaseImage* hrtem = FindGeometricPhaseImage("HRTEM Image");
+      if (GetControlValue(204) != 0 && hrtem != nullptr)
+        CreateVectorMap(hrtem->Image(), ux->Image(), uy->Image(), sx, sy, scale);
+      else
+        CreateVectorMap(ux->Image(), uy->Image(), sx, sy, scale);
+      return true;
+    }
+    case FourChar("d250"): {
+      const bool first = current == "Unwrapped Phase Image 1";
+      TGeometricPhaseImage* target = first ? p1 : p2;
+      if (target != nullptr && mCurrentEntry != nullptr) {
+        target->Image() = mCurrentEntry->Image();
+        target->Image().SetName(PhaseName(first ? 0 : 1));
+        target->Image().DisposePicture();
+        SelectEntry(target);
+      }
+      DoUpdate();
+      return true;
+    }
+    case FourChar("d400"):
+    case FourChar("d401"): {
+      const int tool = cmd == FourChar("d400") ? 0 : 1;
+      if (mCurrentTool == tool) return true;
+      SetTool(tool);
+      SetControlValue(15, tool == 0 ? 1 : 0);
+      SetControlValue(16, tool == 1 ? 1 : 0);
+      return true;
+    }
+    case FourChar("d402"):
+    case FourChar("d403"):
+    case FourChar("d404"):
+    case FourChar("d405"):
+    case FourChar("d406"):
+      SetTool(static_cast<int>(cmd - FourChar("d400")));
+      return true;
+    case FourChar("d700"):
+      if (mCurrentEntry != nullptr) {
+        const int item = GetControlValue(700);
+        TImage* image = &mCurrentEntry->Image();
+        if (item == 1) SetGrayScalePalette(image);
+        if (item == 2) SetBlackBodyPalette(image);
+        if (item == 3) SetRainbowPalette(image);
+      }
+      DoUpdate();
+      return true;
+    default: return TWindow::HandleCommand(cmd);
+  }
+}
+
+void TGeometricPhaseAnalysisWindow::UpdateControls(std::uint32_t command) {
+  std::string name = mCurrentEntry != nullptr ? mCurrentEntry->Name() : std::string();
+  if (command == FourChar("dg06")) EnableControls({203}, true);
+  if (name == "PowerSpectrum") {
+    EnableControls({400, 401}, true);
+    if (command == FourChar("dg15") && GCircle(0) == nullptr) HandleCommand(FourChar("d400"));
+    if (command == FourChar("dg16") && GCircle(1) == nullptr) HandleCommand(FourChar("d401"));
+    EnableControls({38}, GCircle(0) != nullptr);
+    EnableControls({39}, GCircle(1) != nullptr);
+  } else {
+    EnableControls({38, 39, 400, 401}, false);
+  }
+  if (name == "Phase Image 1" || name == "Phase Image 2") {
+    EnableControls({404, 12, 9, 10}, true);
+    if (command == FourChar("dg15") || command == FourChar("dg16")) {
+      if (TGeometricPhaseImage* ps = FindGeometricPhaseImage("PowerSpectrum")) {
+        SelectEntry(ps);
+        name = "PowerSpectrum";
+      }
+      const int which = command == FourChar("dg15") ? 0 : 1;
+      if (GCircle(which) == nullptr) HandleCommand(FourChar(which == 0 ? "d400" : "d401"));
+      Draw();
+    } else {
+      SetControlValue(15, name == "Phase Image 1" ? 1 : 0);
+      SetControlValue(16, name == "Phase Image 2" ? 1 : 0);
+    }
+    EnableControls({4}, mCurrentEntry != nullptr && mCurrentEntry->GetSelection() != nullptr);
+  } else if (name == "Moire Image-G1" || name == "Moire Image-G2") {
+    EnableControls({404, 12, 9, 10}, true);
+  } else if (name.rfind("Unwrapped", 0) == 0) {
+    EnableControls({9, 10}, true);
+    SetControlTitle(250, name == "Unwrapped Phase Image 1" ? "Set As Phase Image 1" : "Set As Phase Image 2");
+    EnableControls({250}, true);
+    EnableControls({404, 12}, false);
+  } else {
+    EnableControls({9, 10}, false);
+    SetControlTitle(250, "Set As Phase Image");
+    EnableControls({250, 404, 12}, false);
+  }
+  const int which = WorkingG();
+  if (GCircle(which) == nullptr) {
+    EnableControls({3, 4, 5, 6, 7, 8}, false);
+    return;
+  }
+  EnableControls({3}, name == "PowerSpectrum");
+  if (FindGeometricPhaseImage(PhaseName(which)) != nullptr) {
+    EnableControls({5}, true);
+    EnableControls({6, 7, 8}, FindGeometricPhaseImage(PhaseName(1 - which)) != nullptr);
+  } else {
+    EnableControls({5}, false);
+  }
+}
+
+// ---- Mouse and keys -------------------------------------------------------------------------------
+
+bool TGeometricPhaseAnalysisWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  if (mCurrentEntry != nullptr) DrawImageDisplaySettings(&mCurrentEntry->Image(), true);
+  if (!mImageArea.Contains(event.where)) return TWindow::DoMouseDownInContent(event);
+  DoMouseDownInImage(event.where, event);
+  return false;
+}
+
+void TGeometricPhaseAnalysisWindow::SetGVector(int which, float x, float y) {
+  TImage& image = mCurrentEntry->Image();
+  mCurrentEntry->RemoveCircle(CircleName(which));
+  FindPeakNear(*image.mData, x, y, 3, 3);
+  Report(Format("\n Center of spot is %.2f", x) + Format(",%.2f", y));
+  (which == 0 ? mG1X : mG2X) = x;
+  (which == 0 ? mG1Y : mG2Y) = y;
+  const float W = static_cast<float>(image.mData->mWidth / 2), H = static_cast<float>(image.mData->mHeight / 2);
+  const float dx = x - W, dy = y - H;
+  const float k = mReciprocalScaleY / mReciprocalScaleX;
+  float radius = static_cast<float>(numeric::near(0.5f * std::sqrt(dx * dx + k * dy * k * dy)));
+  if (TGSelectionCircle* other = mCurrentEntry->Circle(CircleName(1 - which))) {
+    radius = std::trunc(other->mRadius);
+    other->mSelected = false;
+  }
+  SetDialogItemText(which == 0 ? 21 : 31, Format("%.2f", dx));
+  SetDialogItemText(which == 0 ? 22 : 32, Format("%.2f", -dy));
+  mCurrentEntry->mCircles.insert(mCurrentEntry->mCircles.begin(),
+                                 std::make_unique<TGSelectionCircle>(static_cast<float>(numeric::near(x)), static_cast<float>(numeric::near(y)),
+                                                                     radius, mReciprocalScaleX / mReciprocalScaleY,
+                                                                     which == 0 ? kRed : kBlue, CircleName(which)));
+  SetDialogItemText(which == 0 ? 36 : 37, Format("%.1f", radius));
+  HandleCommand(FourChar("d402"));
+  UpdateControls(0);
+  Draw();
+}
+
+void TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, const platform::TMouseEvent& event) {
+  if (mCurrentEntry == nullptr) return;
+  float x = 0, y = 0;
+  PortPtToImagePt(static_cast<float>(where.h), static_cast<float>(where.v), x, y);
+  const TImage& image = mCurrentEntry->Image();
+  if (x < 0 || y < 0 || x > static_cast<float>(image.mData->mWidth - 1) || y > static_cast<float>(image.mData->mHeight - 1)) {
+    platform::Beep();
+    return;
+  }
+  platform::TPlatformWindow* w = PlatformWindow();
+  const auto track = [&](const std::function<void(platform::Point)>& onMove) {
+    std::vector<platform::Point> path = w != nullptr ? platform::TrackMouse(*w, onMove) : std::vector<platform::Point>{};
+    return path.empty() ? where : path.back();
+  };
+  const auto toImage = [&](platform::Point p, float& px, float& py) {
+    PortPtToImagePt(static_cast<float>(p.h), static_cast<float>(p.v), px, py);
+  };
+  switch (mCurrentTool) {
+    case 0:
+    case 1:
+      if (mCurrentEntry->Name() != "PowerSpectrum") {
+        PutMessage("Trying to set G1 or G2 only works on the Power Spectrum of the HRTEM Image");
+        return;
+      }
+      SetGVector(mCurrentTool, x, y);
+      return;
+    case 2: {
+      TGSelectionCircle* hit = nullptr;
+      for (auto& c : mCurrentEntry->mCircles)
+        if (c->InObject(x, y)) {
+          hit = c.get();
+          break;
+        }
+      mCurrentEntry->DeselectAll();
+      if (hit != nullptr) {
+        hit->mSelected = true;
+        if (hit->mHitMode == TGSelectionCircle::Hit::kHandle) {
+          const platform::Point end = track({});
+          float ex = 0, ey = 0;
+          toImage(end, ex, ey);
+          const float r = std::sqrt((ex - hit->mX) * (ex - hit->mX) + (ey - hit->mY) * (ey - hit->mY) / (hit->mAspect * hit->mAspect));
+          hit->mRadius = std::min(r, static_cast<float>(image.mData->mWidth) / 2 - 1);
+          SetDialogItemText(hit->mName == "G1" ? 36 : 37, Format("%.1f", hit->mRadius));
+        }
+      } else if (TGSelection* s = mCurrentEntry->GetSelection();
+                 s != nullptr && x >= s->rect.left && x < s->rect.right && y >= s->rect.top && y < s->rect.bottom) {
+        // A drag moves the rectangle (kept on the image); the other phase image follows.
+        s->selected = true;
+        float ex = 0, ey = 0;
+        toImage(track({}), ex, ey);
+        const long W = image.mData->mWidth, H = image.mData->mHeight;
+        const auto dx = static_cast<std::int32_t>(std::clamp<long>(std::lround(ex - x), -s->rect.left, W - s->rect.right));
+        const auto dy = static_cast<std::int32_t>(std::clamp<long>(std::lround(ey - y), -s->rect.top, H - s->rect.bottom));
+        s->rect = numeric::Rect{s->rect.top + dy, s->rect.left + dx, s->rect.bottom + dy, s->rect.right + dx};
+        TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+        TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+        if (mCurrentEntry == p1 && p2 != nullptr && p2->GetSelection() != nullptr) CopySelection(s->rect, p2, false);
+        if (mCurrentEntry == p2 && p1 != nullptr && p1->GetSelection() != nullptr) CopySelection(s->rect, p1, false);
+      } else {
+        for (auto& t : mCurrentEntry->mTraces) {
+          const float dx = t.x2 - t.x1, dy = t.y2 - t.y1, len = std::hypot(dx, dy);
+          if (len > 0 && std::fabs((x - t.x1) * dy - (y - t.y1) * dx) / len < 4) {
+            t.selected = true;
+            break;
+          }
+        }
+      }
+      Draw();
+      return;
+    }
+    case 3: {
+      if (event.clickCount >= 2) {
+        mZoom = 1;
+        mCenterH = (mImageArea.left + mImageArea.right) / 2;
+        mCenterV = (mImageArea.top + mImageArea.bottom) / 2;
+      } else {
+        const bool option = event.modifiers.option, shift = event.modifiers.shift;
+        const float d = option && shift ? 2.0f : option ? 1.1f : shift ? 0.5f : 0.90909094f;
+        mZoom /= d;
+        const float ch = static_cast<float>((mImageArea.left + mImageArea.right) / 2);
+        const float cv = static_cast<float>((mImageArea.top + mImageArea.bottom) / 2);
+        mCenterH = static_cast<std::int32_t>(ch + (static_cast<float>(mCenterH) - ch) / d);
+        mCenterV = static_cast<std::int32_t>(cv + (static_cast<float>(mCenterV) - cv) / d);
+      }
+      Draw();
+      return;
+    }
+    case 4: {
+      const platform::Point end = track({});
+      float ex = 0, ey = 0;
+      toImage(end, ex, ey);
+      const long W = image.mData->mWidth, H = image.mData->mHeight;
+      const auto clampX = [&](float v) { return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(W))); };
+      const auto clampY = [&](float v) { return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(H))); };
+      const numeric::Rect r{clampY(std::min(y, ey)), clampX(std::min(x, ex)), clampY(std::max(y, ey)), clampX(std::max(x, ex))};
+      mCurrentEntry->DeselectAll();
+      mCurrentEntry->mSelections.clear();
+      if (r.right > r.left && r.bottom > r.top) {
+        mCurrentEntry->mSelections.push_back(TGSelection{r, true});
+        TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+        TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+        if (mCurrentEntry == p1) CopySelection(r, p2, false);
+        if (mCurrentEntry == p2) CopySelection(r, p1, false);
+      }
+      HandleCommand(FourChar("d402"));
+      UpdateControls(0);
+      Draw();
+      return;
+    }
+    case 5: {
+      platform::Point last = where;
+      track([&](platform::Point p) {
+        if (p.h == last.h && p.v == last.v) return;
+        mCenterH += p.h - last.h;
+        mCenterV += p.v - last.v;
+        last = p;
+        DrawImage(false);
+      });
+      return;
+    }
+    case 6: {
+      mCurrentEntry->mTraces.clear();
+      mCurrentEntry->DeselectAll();
+      const platform::Point end = track({});
+      float ex = 0, ey = 0;
+      toImage(end, ex, ey);
+      TGLineTrace t{x, y, ex, ey, 1, true, {}};
+      if (t.x1 > t.x2) {
+        std::swap(t.x1, t.x2);
+        std::swap(t.y1, t.y2);
+      }
+      if (std::hypot(t.x2 - t.x1, t.y2 - t.y1) > 4) {
+        const std::vector<float> pixels = RealPixels(image);
+        t.profile = gpa::LineTraceProfile(pixels.data(), image.mData->mWidth, image.mData->mHeight, t.x1, t.y1, t.x2, t.y2, t.width);
+        if (!t.profile.empty()) {
+          auto graph = std::make_unique<TImage>(static_cast<long>(t.profile.size()), 1L, t.profile.data());
+          graph->SetName("LineTrace " + mCurrentEntry->Name());
+          graph->mXScale = image.mXScale;
+          graph->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+          graph.release()->Display(nullptr, nullptr);
+        }
+        mCurrentEntry->mTraces.push_back(std::move(t));
+      }
+      HandleCommand(FourChar("d402"));
+      Draw();
+      return;
+    }
+    default: return;
+  }
+}
+
+void TGeometricPhaseAnalysisWindow::DoKeyDown(const platform::TKeyEvent& key) {
+  if (mCurrentEntry == nullptr || !mCurrentEntry->IsAnyObjectSelected()) return;
+  int dx = 0, dy = 0;
+  switch (key.charCode) {
+    case 28: dx = -1; break;
+    case 29: dx = 1; break;
+    case 30: dy = -1; break;
+    case 31: dy = 1; break;
+    case 8:
+    case 127:
+    case 'x':
+      // A deleted G circle is gone from the spectrum's list, which is where the window looks
+      // for it: nothing keeps pointing at it.
+      mCurrentEntry->DeleteSelectedObjects();
+      UpdateControls(0);
+      Draw();
+      return;
+    default: return;
+  }
+  for (auto& c : mCurrentEntry->mCircles)
+    if (c->mSelected) c->mX += static_cast<float>(dx), c->mY += static_cast<float>(dy);
+  for (auto& s : mCurrentEntry->mSelections)
+    if (s.selected) s.rect = numeric::Rect{s.rect.top + dy, s.rect.left + dx, s.rect.bottom + dy, s.rect.right + dx};
+  const TImage& image = mCurrentEntry->Image();
+  const auto W = static_cast<float>(image.mData->mWidth), H = static_cast<float>(image.mData->mHeight);
+  for (auto& t : mCurrentEntry->mTraces) {
+    // A profile moves only while both ends stay on the image, and is sampled again.
+    const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
+    if (!t.selected || std::min(t.x1, t.x2) + fx < 0 || std::max(t.x1, t.x2) + fx > W || std::min(t.y1, t.y2) + fy < 0 ||
+        std::max(t.y1, t.y2) + fy > H)
+      continue;
+    t.x1 += fx, t.x2 += fx, t.y1 += fy, t.y2 += fy;
+    const std::vector<float> pixels = RealPixels(image);
+    t.profile = gpa::LineTraceProfile(pixels.data(), image.mData->mWidth, image.mData->mHeight, t.x1, t.y1, t.x2, t.y2, t.width);
+  }
+  Draw();
+}
+
+// ---- Computations -----------------------------------------------------------------------------------
+
+void TGeometricPhaseAnalysisWindow::CalculatePhaseImage() {
+  const int which = WorkingG();
+  mActiveG = which;
+  TGSelectionCircle* circle = GCircle(which);
+  if (circle == nullptr) {
+    PutMessage("Mark the g-vector on the power spectrum first");
+    return;
+  }
+  TCalculateGeometricPhaseData options;
+  options.maskRadius = circle->mRadius;
+  {
+    TCalculateGeometricPhaseDialog dialog(&options);
+    if (dialog.DoModal() == 0) return;
+  }
+  const float Gx = which == 0 ? mG1X : mG2X, Gy = which == 0 ? mG1Y : mG2Y;
+  const float gx = Gx - static_cast<float>(mWidth / 2), gy = Gy - static_cast<float>(mHeight / 2);
+  Report(Format("\n G used for calculating phase image G (Gx,Gy) : (%.2f", gx) + Format(",%.2f) \n", gy));
+  auto images = gpa::CalculatePhaseImages(mTransform, mWidth, mHeight, Gx, Gy, mReciprocalScaleY / mReciprocalScaleX, options);
+  if (!images) return;
+  const std::string n = which == 0 ? "1" : "2";
+  const auto calibrated = [&](std::vector<float> v) {
+    auto image = NewMap(std::move(v));
+    TGeometricPhaseImage* hrtem = FindGeometricPhaseImage("HRTEM Image");
+    if (hrtem != nullptr) {
+      image->mCalibrationUnit = hrtem->Image().mCalibrationUnit;
+      image->mXScale = hrtem->Image().mXScale;
+      image->mYScale = hrtem->Image().mYScale;
+      image->UpdateCalibrationUnitString();
+    }
+    return image;
+  };
+  if (options.makePhaseImage) StoreResult(PhaseName(which), NewMap(std::move(images->phase)), true, 0.15f);
+  if (options.makeGImages) {
+    StoreResult("G" + n + "x", NewMap(std::move(images->gx)), true, 0.15f);
+    StoreResult("G" + n + "y", NewMap(std::move(images->gy)), true, 0.15f);
+  }
+  if (options.makeAmplitudeImage) StoreResult("Amplitude Image " + n, calibrated(std::move(images->amplitude)), true, 0.15f);
+  if (options.makeBraggFilteredImage) StoreResult("Bragg Filtered Image " + n, calibrated(std::move(images->bragg)), true, 0.15f);
+}
+
+void TGeometricPhaseAnalysisWindow::RefineGVector() {
+  const int which = WorkingG();
+  mActiveG = which;
+  TGeometricPhaseImage* p = FindGeometricPhaseImage(PhaseName(which));
+  if (p == nullptr) {
+    PutMessage("You must first create a phase image from one of the selected g-vectors");
+    return;
+  }
+  const TGSelection* s = p->GetSelection();
+  if (s == nullptr) {
+    PutMessage(std::string("Draw a selection on ") + PhaseName(which) + " to refine its g-vector");
+    return;
+  }
+  const float gx = (which == 0 ? mG1X : mG2X) - static_cast<float>(mWidth / 2);
+  const float gy = (which == 0 ? mG1Y : mG2Y) - static_cast<float>(mHeight / 2);
+  auto r = gpa::RefineGVector(p->Image().Pixels(), p->Image().mData->mWidth, p->Image().mData->mHeight, s->rect);
+  if (!r) return;
+  Report(Format("\nAverage of ximage = %f\n", r->meanX));
+  Report(Format("\nAverage of yimage = %f\n", r->meanY));
+  Report(Format("\bx = %f\n", r->slopeX));
+  Report(Format("\by = %f\n", r->slopeY));
+  Report(Format("\nOld (gx,gy) = %f", gx) + Format(" , %f\n", gy));
+  Report(Format("\nNew (gx,gy) = %f", gx + r->dGx) + Format(" , %f\n", gy + r->dGy));
+  (which == 0 ? mG1X : mG2X) += r->dGx;
+  (which == 0 ? mG1Y : mG2Y) += r->dGy;
+  p->Image().DisposePicture();
+  SetDialogItemText(which == 0 ? 21 : 31, Format("%.2f", gx + r->dGx));
+  SetDialogItemText(which == 0 ? 22 : 32, Format("%.2f", -(gy + r->dGy)));
+}
+
+void TGeometricPhaseAnalysisWindow::CreateMoireImage() {
+  const int which = WorkingG();
+  mActiveG = which;
+  TGeometricPhaseImage* p = FindGeometricPhaseImage(PhaseName(which));
+  if (p == nullptr) {
+    PutMessage("You must first create a phase image from one of the selected g-vectors");
+    return;
+  }
+  const auto fx = static_cast<float>(((which == 0 ? mG1X : mG2X) - static_cast<float>(mWidth / 2)) * (1.0 / static_cast<double>(mWidth)));
+  const auto fy = static_cast<float>(((which == 0 ? mG1Y : mG2Y) - static_cast<float>(mHeight / 2)) * (1.0 / static_cast<double>(mHeight)));
+  const auto m = static_cast<float>(PromptInteger("Enter Moiré Magnification", 10));
+  auto out = std::make_unique<TImage>(&p->Image(), nullptr);
+  if (!gpa::CreateMoireImage(p->Image().Pixels(), mWidth, mHeight, fx, fy, m, out->Pixels())) return;
+  StoreResult(which == 0 ? "Moire Image-G1" : "Moire Image-G2", std::move(out), true, 0.15f);
+  if (TGeometricPhaseImage* e = FindGeometricPhaseImage(which == 0 ? "Moire Image-G1" : "Moire Image-G2")) SetLimits(e->Image(), 0.15f);
+}
+
+void TGeometricPhaseAnalysisWindow::UnwrapPhase(bool rowsFirst) {
+  if (mCurrentEntry == nullptr) return;
+  const TImage& image = mCurrentEntry->Image();
+  const long W = image.mData->mWidth, H = image.mData->mHeight;
+  long x0 = W / 2, y0 = H / 2;
+  Prompt2Integers("Starting x,y position", W / 2, H / 2, &x0, &y0);
+  if (x0 < 0 || x0 >= W) {
+    PutMessage("X-Position is outside the image");
+    return;
+  }
+  if (y0 < 0 || y0 >= H) {
+    PutMessage("Y-Position is outside the image");
+    return;
+  }
+  const float tolerance = PromptFloat("Toleranse in Phase jumps ?", 0.4f);
+  auto result = rowsFirst ? UnwrapPhaseXY(image, x0, y0, tolerance) : UnwrapPhaseYX(image, x0, y0, tolerance);
+  if (result == nullptr) return;
+  const std::string name = mCurrentEntry->Name();
+  if (name == "Phase Image 1" || name == "Phase Image 2") {
+    const std::string target = "Unwrapped " + name;
+    StoreResult(target, std::move(result), true, 0.1f);
+    TGeometricPhaseImage* e = FindGeometricPhaseImage(target);
+    SetLimits(e->Image(), 0.1f);
+    UpdateImageSelector();
+    SelectEntry(e);
+  } else if (name.rfind("Unwrapped", 0) == 0) {
+    mCurrentEntry->Image() = *result;
+    mCurrentEntry->Image().SetName(name);
+    SetLimits(mCurrentEntry->Image(), 0.1f);
+  }
+}
+
+void TGeometricPhaseAnalysisWindow::CalculateDisplacements() {
+  TCalculateGeometricPhaseDisplacementData options;
+  {
+    TCalculateGeometricPhaseDisplacementDialog dialog(&options);
+    if (dialog.DoModal() == 0) return;
+  }
+  TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+  if (p1 == nullptr) return PutMessage("Phase Image 1 does not exist");
+  TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+  if (p2 == nullptr) return PutMessage("Phase Image 2 does not exist");
+  const gpa::TGpaCalibration cal =
+      gpa::GpaCalibration(mSourceCalibrationUnit, mSourceScale, mWidth, mHeight, mReciprocalScaleX, mReciprocalScaleY);
+  double g1x = cal.sx * (mG1X - static_cast<float>(mWidth / 2)), g1y = cal.sy * (mG1Y - static_cast<float>(mHeight / 2));
+  double g2x = cal.sx * (mG2X - static_cast<float>(mWidth / 2)), g2y = cal.sy * (mG2Y - static_cast<float>(mHeight / 2));
+  if (options.displacementMode == 1) {
+    g1x = options.indices.h1, g1y = options.indices.k1, g2x = options.indices.h2, g2y = options.indices.k2;
+  }
+  std::vector<float> ux(static_cast<std::size_t>(mWidth * mHeight)), uy(ux.size());
+  if (!gpa::CalculateDisplacements(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, g1x, g1y, g2x, g2y, ux.data(), uy.data()))
+    return;
+  for (auto [name, pixels] : {std::pair{"ux", &ux}, std::pair{"uy", &uy}}) {
+    auto image = NewMap(std::move(*pixels));
+    image->mCalibrationUnit = static_cast<CalibrationUnit>(cal.outputUnit);
+    image->mXScale = image->mYScale = cal.outputScale;
+    image->UpdateCalibrationUnitString();
+    image->mSignedMap = true;
+    StoreResult(name, std::move(image), true, 0.1f);
+    SetLimits(FindGeometricPhaseImage(name)->Image(), 0.1f);
+  }
+}
+
+void TGeometricPhaseAnalysisWindow::CalculateStrain() {
+  TCalculateGeometricPhaseStrainData options;
+  {
+    TCalculateGeometricPhaseStrainDialog dialog(&options);
+    if (dialog.DoModal() == 0) return;
+  }
+  TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+  if (p1 == nullptr) return PutMessage("Phase Image 1 does not exist");
+  TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+  if (p2 == nullptr) return PutMessage("Phase Image 2 does not exist");
+  const double inverseW = 1.0 / static_cast<double>(mWidth), inverseH = 1.0 / static_cast<double>(mHeight);
+  const double f1x = (mG1X - static_cast<float>(mWidth / 2)) * inverseW, f1y = (mG1Y - static_cast<float>(mHeight / 2)) * inverseH;
+  const double f2x = (mG2X - static_cast<float>(mWidth / 2)) * inverseW, f2y = (mG2Y - static_cast<float>(mHeight / 2)) * inverseH;
+  const double aspect = mSourceScale > 0 && mSourceYScale > 0 ? static_cast<double>(mSourceYScale) / mSourceScale : 1.0;
+  auto s = gpa::CalculateStrain(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, f1x, f1y, f2x, f2y, aspect, options);
+  if (!s) return;
+  const auto add = [&](const char* name, std::vector<float>& v) {
+    if (v.empty()) return;
+    auto image = std::make_unique<TImage>(&p1->Image(), nullptr);
+    std::copy(v.begin(), v.end(), image->Pixels());
+    image->mSignedMap = true;
+    StoreResult(name, std::move(image), false, 0.1f);
+  };
+  add("Dxx", s->dxx);
+  add("Dxy", s->dxy);
+  add("Dyx", s->dyx);
+  add("Dyy", s->dyy);
+  add("exx'", s->exx);
+  add("exy'", s->exy);
+  add("eyy'", s->eyy);
+  add("Rigid Rotation Angle [rad]", s->rotation);
+  add("Principal Strain Orientation Angle [rad]", s->angle);
+  add("e1", s->e1);
+  add("e2", s->e2);
+}
+
+void TGeometricPhaseAnalysisWindow::CalculateLocalLattice() {
+  TCalculateGeometricPhaseLatticeData options;
+  {
+    TCalculateGeometricPhaseLatticeDialog dialog(&options);
+    if (dialog.DoModal() == 0) return;
+  }
+  TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+  if (p1 == nullptr) return PutMessage("Phase Image 1 does not exist");
+  TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+  if (p2 == nullptr) return PutMessage("Phase Image 2 does not exist");
+  const gpa::TGpaCalibration cal =
+      gpa::GpaCalibration(mSourceCalibrationUnit, mSourceScale, mWidth, mHeight, mReciprocalScaleX, mReciprocalScaleY);
+  const double g1x = cal.sx * (mG1X - static_cast<float>(mWidth / 2)), g1y = cal.sy * (mG1Y - static_cast<float>(mHeight / 2));
+  const double g2x = cal.sx * (mG2X - static_cast<float>(mWidth / 2)), g2y = cal.sy * (mG2Y - static_cast<float>(mHeight / 2));
+  const auto n = static_cast<std::size_t>(mWidth * mHeight);
+  std::vector<float> ax(n), ay(n), bx(n), by(n);
+  if (!gpa::CalculateLocalLattice(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, g1x, g1y, g2x, g2y, cal.perPixelX,
+                                  cal.perPixelY, options.indices, ax.data(), ay.data(), bx.data(), by.data()))
+    return;
+  for (auto [name, pixels] : {std::pair{"ax", &ax}, std::pair{"ay", &ay}, std::pair{"bx", &bx}, std::pair{"by", &by}}) {
+    auto image = NewMap(std::move(*pixels));
+    image->mCalibrationUnit = static_cast<CalibrationUnit>(cal.outputUnit);
+    image->mXScale = image->mYScale = cal.outputScale;
+    image->UpdateCalibrationUnitString();
+    StoreResult(name, std::move(image), false, 0.2f);
+  }
+}
+
+void TGeometricPhaseAnalysisWindow::AddPhase() {
+  if (mCurrentEntry == nullptr || mCurrentEntry->Image().mData->mIsComplex) return;
+  const auto a = static_cast<float>(std::atof(GetDialogItemText(33).value_or("").c_str()));
+  TImage& image = mCurrentEntry->Image();
+  gpa::AddPhase(image.Pixels(), image.mData->mWidth * image.mData->mHeight, a);
+  image.DisposePicture();
+}
+
+void InstallGeometricPhaseCommand() {
+  InstallVectorMapWindows();
+  InstallImageCommand(FourChar("GphA"), [](TImageWindow& window) {
+    const TImage* image = window.Image();
+    if (image == nullptr) return true;
+    if (const TSelection* s = window.Selection()) {
+      const numeric::Rect r{s->mSelectionRect.top, s->mSelectionRect.left, s->mSelectionRect.bottom, s->mSelectionRect.right};
+      new TGeometricPhaseAnalysisWindow(*image, &r);
+    } else {
+      new TGeometricPhaseAnalysisWindow(*image, nullptr);
+    }
+    return true;
+  });
+}

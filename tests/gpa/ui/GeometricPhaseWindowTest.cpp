@@ -1,0 +1,317 @@
+// The geometric phase window offscreen, driven by posted mouse and key events and its commands,
+// on a lattice of odd size whose two reflections sit exactly on spectrum pixels.
+#include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
+
+#include "app/UserMessages.h"
+#include "gpa/VectorMapArrows.h"
+#include "image/TImage.h"
+#include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/TImageWindow.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "tests/app/ui/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::FourChar;
+
+constexpr long kW = 65, kH = 49;  // odd: the spectrum centre is (32, 24)
+constexpr float kG1X = 40, kG1Y = 24, kG2X = 32, kG2Y = 36;
+
+std::unique_ptr<TImage> Lattice() {
+  std::vector<float> v(kW * kH);
+  const double twoPi = 2 * std::numbers::pi;
+  for (long y = 0; y < kH; ++y)
+    for (long x = 0; x < kW; ++x) v[y * kW + x] = static_cast<float>(std::cos(twoPi * 8 * x / kW) + std::cos(twoPi * 12 * y / kH));
+  auto image = std::make_unique<TImage>(kW, kH, v.data());
+  image->SetName("lattice");
+  return image;
+}
+
+class GeometricPhaseWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    previous_ = InstallMessageSinks({[this](std::string_view t) { messages_.emplace_back(t); }, {}, {}, {}});
+    previousMaps_ = gpa::InstallVectorMapDisplay(
+        [this](std::unique_ptr<TImage> image, const std::vector<TDisplacementArrow>& arrows, platform::RGBColor) {
+          mapName_ = image->mName;
+          arrows_ = arrows;
+        });
+    image_ = Lattice();
+    window_ = std::make_unique<TGeometricPhaseAnalysisWindow>(*image_, nullptr);
+  }
+  void TearDown() override {
+    window_.reset();
+    gpa::InstallVectorMapDisplay(previousMaps_);
+    InstallMessageSinks(previous_);
+  }
+
+  platform::Point PortPoint(float x, float y) const {
+    float h = 0, v = 0;
+    window_->ImagePtToPortPt(x, y, h, v);
+    return {static_cast<std::int32_t>(std::lround(h)), static_cast<std::int32_t>(std::lround(v))};
+  }
+  void Click(float x, float y) { Drag(x, y, x, y); }
+  void Drag(float x0, float y0, float x1, float y1) {
+    platform::TPlatformWindow& w = *window_->PlatformWindow();
+    platform::AdvanceTicks(100);
+    platform::PostMouseDown(w, PortPoint(x0, y0));
+    platform::PostMouseMove(w, PortPoint(x1, y1));
+    platform::PostMouseUp(w, PortPoint(x1, y1));
+    platform::DeliverPostedEvents();
+  }
+  bool Enabled(int id) const { return window_->PlatformWindow()->IsControlEnabled(platform::QrvsId(id)); }
+  bool Run(const char* command) { return window_->HandleCommand(FourChar(command)); }
+
+  std::unique_ptr<TImage> image_;
+  std::unique_ptr<TGeometricPhaseAnalysisWindow> window_;
+  std::vector<std::string> messages_;
+  std::string mapName_;
+  std::vector<TDisplacementArrow> arrows_;
+  TMessageSinks previous_;
+  gpa::VectorMapDisplay previousMaps_;
+};
+
+// Every dialog is confirmed as it opens; prompts keep their defaults.
+platform::TModalAnswer ConfirmDialogs(const platform::TModalQuestion& q) {
+  platform::TModalAnswer a;
+  if (q.kind == platform::QuestionKind::Dialog) a.command = FourChar("ok  ");
+  return a;
+}
+
+TEST_F(GeometricPhaseWindow, PickReflectionsAndMakeEveryMap) {
+  TQuestionRecorder recorder(ConfirmDialogs);
+  EXPECT_EQ(window_->EntryCount(), 2);
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "PowerSpectrum");
+  EXPECT_EQ(window_->CurrentItem(), 2);
+  for (int id : {3, 4, 5, 6, 7, 8, 9, 10, 250}) EXPECT_FALSE(Enabled(id)) << id;
+
+  // G1 clicked a pixel off its spot: refined onto it, radius half its length; G2 takes G1's radius.
+  Click(kG1X + 1, kG1Y + 1);
+  ASSERT_NE(window_->GCircle(0), nullptr);
+  EXPECT_NEAR(window_->G1X(), kG1X, 0.05);
+  EXPECT_NEAR(window_->G1Y(), kG1Y, 0.05);
+  EXPECT_EQ(window_->GCircle(0)->mRadius, 4.0f);
+  EXPECT_EQ(window_->CurrentTool(), 2);
+  EXPECT_TRUE(Enabled(3));
+  ASSERT_TRUE(Run("d401"));
+  Click(kG2X, kG2Y - 1);
+  ASSERT_NE(window_->GCircle(1), nullptr);
+  EXPECT_NEAR(window_->G2Y(), kG2Y, 0.05);
+  EXPECT_EQ(window_->GCircle(1)->mRadius, 4.0f);
+
+  // Phase images: flat, since both lattices sit on their reflections; the picked centre of mass lies
+  // within a few thousandths of a pixel of the reflection, which tilts the phase by as little.
+  ASSERT_TRUE(Run("dg15"));
+  ASSERT_TRUE(Run("dg03"));
+  ASSERT_EQ(window_->CurrentEntry()->Name(), "Phase Image 1");
+  EXPECT_EQ(window_->CurrentTool(), 4);
+  const TImage& p1 = window_->CurrentEntry()->Image();
+  for (long i = 0; i < kW * kH; ++i) ASSERT_NEAR(p1.Pixels()[i], 0.0f, 0.01) << i;
+  ASSERT_TRUE(Run("dg16"));  // from a phase image: back to the spectrum, G2 working
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "PowerSpectrum");
+  ASSERT_TRUE(Run("dg03"));
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "Phase Image 2");
+  for (int id : {5, 6, 7, 8, 9, 10}) EXPECT_TRUE(Enabled(id)) << id;
+  const int entries = window_->EntryCount();
+  ASSERT_TRUE(Run("dg16"));
+  ASSERT_TRUE(Run("dg03"));  // again: the pixels are replaced, no entry added
+  EXPECT_EQ(window_->EntryCount(), entries);
+
+  ASSERT_TRUE(Run("dg06"));
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "ux");
+  EXPECT_NEAR(window_->CurrentEntry()->Image().Pixels()[100], 0.0f, 0.01);  // pixels
+  EXPECT_TRUE(Enabled(203));
+  ASSERT_TRUE(Run("dg07"));
+  EXPECT_EQ(window_->EntryCount(), entries + 2 + 5);
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "e2");
+  ASSERT_TRUE(Run("dg08"));
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "ax");
+  EXPECT_NEAR(window_->CurrentEntry()->Image().Pixels()[100], kW / 8.0f, 1e-3);
+  EXPECT_NEAR(window_->FindGeometricPhaseImage("by")->Image().Pixels()[100], -kH / 12.0f, 1e-3);
+
+  ASSERT_TRUE(Run("d203"));  // steps 16: columns 16, 32, 48 and rows 16, 32
+  EXPECT_EQ(mapName_, "VectorMap");
+  EXPECT_EQ(arrows_.size(), 6u);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+TEST_F(GeometricPhaseWindow, SelectionIsSharedAndRefinementMovesG) {
+  TQuestionRecorder recorder(ConfirmDialogs);
+  // G1 one pixel beside its reflection, taken as given by moving it after the pick.
+  Click(kG1X, kG1Y);
+  ASSERT_TRUE(Run("d401"));
+  Click(kG2X, kG2Y);
+  ASSERT_TRUE(Run("dg15"));
+  ASSERT_TRUE(Run("dg03"));
+  ASSERT_TRUE(Run("dg16"));
+  ASSERT_TRUE(Run("dg03"));
+  window_->SetCurrentImage("Phase Image 1");
+  ASSERT_TRUE(Run("d404"));
+  Drag(10, 10, 50, 40);
+  TGeometricPhaseImage* p1 = window_->FindGeometricPhaseImage("Phase Image 1");
+  TGeometricPhaseImage* p2 = window_->FindGeometricPhaseImage("Phase Image 2");
+  ASSERT_NE(p1->GetSelection(), nullptr);
+  ASSERT_NE(p2->GetSelection(), nullptr);
+  EXPECT_EQ(p2->GetSelection()->rect.left, p1->GetSelection()->rect.left);
+  EXPECT_EQ(window_->CurrentTool(), 2);
+  EXPECT_TRUE(Enabled(4));
+  // The arrow drags the rectangle; the other phase image's follows.
+  const numeric::Rect before = p1->GetSelection()->rect;
+  Drag(20, 20, 23, 18);
+  EXPECT_EQ(p1->GetSelection()->rect.left - before.left, 3);
+  EXPECT_EQ(p1->GetSelection()->rect.top - before.top, -2);
+  EXPECT_EQ(p2->GetSelection()->rect.left, p1->GetSelection()->rect.left);
+  EXPECT_EQ(p2->GetSelection()->rect.bottom, p1->GetSelection()->rect.bottom);
+  ASSERT_TRUE(Run("dg04"));  // both refined; flat phases leave both reflections where they are
+  EXPECT_NEAR(window_->G1X(), kG1X, 1e-3);
+  EXPECT_NEAR(window_->G2Y(), kG2Y, 1e-3);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+TEST_F(GeometricPhaseWindow, DeletedCircleIsForgotten) {
+  Click(kG1X, kG1Y);
+  ASSERT_NE(window_->GCircle(0), nullptr);
+  Click(kG1X, kG1Y);  // the arrow tool selects the circle
+  ASSERT_TRUE(window_->GCircle(0)->mSelected);
+  platform::PostKey(*window_->PlatformWindow(), 8);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(window_->GCircle(0), nullptr);
+  window_->SetDialogItemText(36, "5");
+  EXPECT_TRUE(Run("dg38"));  // no circle to resize, nothing to touch
+  EXPECT_FALSE(Enabled(3));
+}
+
+TEST_F(GeometricPhaseWindow, ZoomKeepsThePaneCentreAndRadiusIsBounded) {
+  Click(kG1X, kG1Y);
+  const platform::Point centre = window_->ZoomCentre();
+  ASSERT_TRUE(Run("d403"));
+  Click(kG1X - 10, kG1Y - 10);
+  EXPECT_NEAR(window_->Zoom(), 1.1f, 1e-5);
+  EXPECT_EQ(window_->ZoomCentre().h, centre.h);
+  EXPECT_EQ(window_->ZoomCentre().v, centre.v);
+  for (const char* text : {"2", "300", "abc"}) {
+    window_->SetDialogItemText(36, text);
+    ASSERT_TRUE(Run("dg38"));
+    EXPECT_EQ(window_->GCircle(0)->mRadius, 4.0f) << text;
+  }
+  window_->SetDialogItemText(36, "6.5");
+  ASSERT_TRUE(Run("dg38"));
+  EXPECT_EQ(window_->GCircle(0)->mRadius, 6.5f);
+}
+
+TEST_F(GeometricPhaseWindow, SelectorChoosesTheEntry) {
+  window_->SetControlValue(1, 1);
+  ASSERT_TRUE(Run("dg01"));
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "HRTEM Image");
+  EXPECT_EQ(window_->CurrentItem(), 1);
+  EXPECT_FALSE(Enabled(400));  // the G tools work on the spectrum only
+  window_->SetControlValue(1, 2);
+  ASSERT_TRUE(Run("dg01"));
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "PowerSpectrum");
+  EXPECT_TRUE(Enabled(400));
+}
+
+TEST_F(GeometricPhaseWindow, PickingOffTheSpectrumIsRefused) {
+  window_->SetCurrentImage("HRTEM Image");
+  Click(10, 10);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Trying to set G1 or G2 only works on the Power Spectrum of the HRTEM Image");
+  EXPECT_EQ(window_->GCircle(0), nullptr);
+}
+
+// A phase image with a 2π jump along x: unwrapping from the window (default start and tolerance)
+// stores "Unwrapped Phase Image 1", replaces it when run again, and it can go back as the phase.
+TEST_F(GeometricPhaseWindow, UnwrapMoireAndBackToPhase) {
+  TQuestionRecorder recorder(ConfirmDialogs);
+  Click(kG1X, kG1Y);
+  ASSERT_TRUE(Run("dg03"));
+  TGeometricPhaseImage* p1 = window_->FindGeometricPhaseImage("Phase Image 1");
+  ASSERT_NE(p1, nullptr);
+  const float step = 0.2f;  // rad per column, wrapped: each wrap a jump of 2π − 0.2, above 2π − 0.4
+  for (long y = 0; y < kH; ++y)
+    for (long x = 0; x < kW; ++x) p1->Image().Pixels()[y * kW + x] = std::remainder(step * static_cast<float>(x), 2 * std::numbers::pi_v<float>);
+  for (int run = 0; run < 2; ++run) {
+    window_->SetCurrentImage("Phase Image 1");
+    ASSERT_TRUE(Run("dg09"));
+    ASSERT_EQ(window_->CurrentEntry()->Name(), "Unwrapped Phase Image 1");
+  }
+  short item = 0;
+  TGeometricPhaseImage* u = window_->FindGeometricPhaseImage("Unwrapped Phase Image 1", &item);
+  EXPECT_EQ(item, window_->EntryCount());  // made once
+  const float* v = u->Image().Pixels();
+  for (long x = 1; x < kW; ++x) ASSERT_NEAR(v[10 * kW + x] - v[10 * kW + x - 1], step, 1e-4) << x;
+  EXPECT_TRUE(Enabled(250));
+  EXPECT_EQ(window_->PlatformWindow()->GetControlTitle(platform::QrvsId(250)), "Set As Phase Image 1");
+  ASSERT_TRUE(Run("d250"));
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "Phase Image 1");
+  EXPECT_FLOAT_EQ(window_->CurrentEntry()->Image().Pixels()[10 * kW + 64], v[10 * kW + 64]);
+
+  ASSERT_TRUE(Run("dg05"));  // Moiré of the flat reference fringe, magnification 10
+  EXPECT_EQ(window_->CurrentEntry()->Name(), "Moire Image-G1");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+TEST_F(GeometricPhaseWindow, CursorReadoutKeepsOffTheBorder) {
+  window_->SetCurrentImage("HRTEM Image");
+  const platform::Point inside{5, 7};
+  window_->DrawCursorInfo(&inside);
+  EXPECT_EQ(window_->GetDialogItemText(34).value_or(""), "5,7");
+  const float expected = image_->Pixels()[7 * kW + 5];
+  EXPECT_NEAR(std::atof(window_->GetDialogItemText(35).value_or("").c_str()), expected, 1e-4);
+  for (const platform::Point border : {platform::Point{0, 7}, platform::Point{kW - 1, 7}, platform::Point{5, 0}, platform::Point{5, kH - 1}}) {
+    window_->DrawCursorInfo(&border);
+    EXPECT_EQ(window_->GetDialogItemText(34).value_or(""), "5,7");
+  }
+}
+
+TEST(GeometricPhaseWindowOpening, ImageWindowCommandOpensTheAnalysis) {
+  InstallGeometricPhaseCommand();
+  auto imageWindow = std::make_unique<TImageWindow>(Lattice().release());
+  ASSERT_TRUE(imageWindow->HandleCommand(FourChar("GphA")));
+  std::unique_ptr<TGeometricPhaseAnalysisWindow> analysis(dynamic_cast<TGeometricPhaseAnalysisWindow*>(TWindow::FrontWindow()));
+  ASSERT_TRUE(analysis);
+  EXPECT_EQ(analysis->FindGeometricPhaseImage("HRTEM Image")->Image().mData->mWidth, kW);
+  EXPECT_EQ(analysis->CurrentEntry()->Name(), "PowerSpectrum");
+  // The spectrum's zero frequency lies at the integer half of the odd size.
+  const TImage& ps = analysis->CurrentEntry()->Image();
+  long brightest = 0;
+  for (long i = 1; i < kW * kH; ++i)
+    if (ps.Pixels()[i] > ps.Pixels()[brightest]) brightest = i;
+  const long bx = brightest % kW, by = brightest / kW;
+  EXPECT_TRUE(((bx == 40 || bx == 24) && by == 24) || ((by == 36 || by == 12) && bx == 32)) << bx << "," << by;
+}
+
+TEST(GeometricPhaseWindowArea, SelectionAreaIsAnalysed) {
+  std::unique_ptr<TImage> image = Lattice();
+  const numeric::Rect area{4, 6, 36, 46};
+  TGeometricPhaseAnalysisWindow w(*image, &area);
+  EXPECT_EQ(w.FindGeometricPhaseImage("HRTEM Image")->Image().mData->mWidth, 40);
+  EXPECT_EQ(w.FindGeometricPhaseImage("PowerSpectrum")->Image().mData->mHeight, 32);
+  short index = -1;
+  EXPECT_EQ(w.FindGeometricPhaseImage("nothing", &index), nullptr);
+  EXPECT_EQ(index, 0);
+  w.FindGeometricPhaseImage("HRTEM Image", &index);
+  EXPECT_EQ(index, 1);
+}
+
+TEST(GeometricPhaseWindowCursor, ResourcesMapToShapes) {
+  EXPECT_EQ(GpaCursorShape(2011), platform::CursorShape::MarkSpot);
+  EXPECT_EQ(GpaCursorShape(2004), platform::CursorShape::ZoomIn);
+  EXPECT_EQ(GpaCursorShape(3004), platform::CursorShape::ZoomOut);
+  EXPECT_EQ(GpaCursorShape(2009), platform::CursorShape::OpenHand);
+  EXPECT_EQ(GpaCursorShape(2001), platform::CursorShape::Cross);
+  EXPECT_EQ(GpaCursorShape(2000), platform::CursorShape::Arrow);
+}
+
+}  // namespace
