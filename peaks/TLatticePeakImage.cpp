@@ -107,10 +107,6 @@ void TLatticePeakImage::calculateStrain(int column, int row, float tensor[2][2])
   tensor[0][0] = tensor[0][1] = tensor[1][0] = tensor[1][1] = 0;
   const TLatticePeak* cell = latticePeak(column, row);
   if (cell == nullptr || !cell->valid) return;
-  // The lattice component along x of the vector that runs more nearly along x comes first.
-  const float ux = std::fabs(lattice.ux), uy = std::fabs(lattice.uy), vx = std::fabs(lattice.vx), vy = std::fabs(lattice.vy);
-  const bool uAlongX = ux > vx;
-  const float P = uAlongX ? ux : vx, Q = uAlongX ? uy : vy, R = uAlongX ? vx : ux, S = uAlongX ? vy : uy;
   const TLatticePeak* next = nullptr;
   for (int c = column + 1; c < columns && next == nullptr; ++c)
     if (const TLatticePeak* p = latticePeak(c, row); p->valid) next = p;
@@ -118,32 +114,22 @@ void TLatticePeakImage::calculateStrain(int column, int row, float tensor[2][2])
   for (int r = row + 1; r < rows && below == nullptr; ++r)
     if (const TLatticePeak* p = latticePeak(column, r); p->valid) below = p;
   if (next == nullptr || below == nullptr) return;
-  const float d1x = next->displacementX - cell->displacementX, d1y = next->displacementY - cell->displacementY;
-  const auto dn = static_cast<float>(next->n - cell->n);
-  float a1 = 0, a2 = 0, a3 = 0, a4 = 0;
-  if (std::fabs(P * dn) >= 1) {
-    a1 = d1x / (P * dn);
-    a4 = d1y / (P * dn);
-  }
-  if (std::fabs(Q * dn) >= 1) {
-    a2 = d1x / (Q * dn);
-    a3 = d1y / (Q * dn);
-  }
-  const float d2x = below->displacementX - cell->displacementX, d2y = below->displacementY - cell->displacementY;
-  const auto dm = static_cast<float>(below->m - cell->m);
-  float b1 = 0, b2 = 0, b3 = 0, b4 = 0;
-  if (std::fabs(R * dm) >= 1) {
-    b1 = d2x / (R * dm);
-    b4 = d2y / (R * dm);
-  }
-  if (std::fabs(S * dm) >= 1) {
-    b2 = d2x / (S * dm);
-    b3 = d2y / (S * dm);
-  }
-  tensor[0][0] = static_cast<float>(static_cast<double>(a1) + b1);
-  tensor[0][1] = static_cast<float>(static_cast<double>(a2) + b2);
-  tensor[1][0] = static_cast<float>(static_cast<double>(a4) + b4);
-  tensor[1][1] = static_cast<float>(static_cast<double>(a3) + b3);
+  // The displacement gradient along the lattice vectors, G = [D1/Δn  D2/Δm], turned into the
+  // image frame by the inverse of the lattice matrix [u v]: E = G·[u v]⁻¹. This holds for a
+  // lattice in any orientation, not only one whose vectors lie along the axes.
+  const double dn = next->n - cell->n, dm = below->m - cell->m;
+  const double det = double(lattice.ux) * lattice.vy - double(lattice.uy) * lattice.vx;
+  if (dn == 0 || dm == 0 || std::fabs(det) < 1e-6) return;
+  const double g00 = (double(next->displacementX) - cell->displacementX) / dn;
+  const double g10 = (double(next->displacementY) - cell->displacementY) / dn;
+  const double g01 = (double(below->displacementX) - cell->displacementX) / dm;
+  const double g11 = (double(below->displacementY) - cell->displacementY) / dm;
+  // [u v]⁻¹ = [[vy, −vx], [−uy, ux]] / det.
+  const double i00 = lattice.vy / det, i01 = -lattice.vx / det, i10 = -lattice.uy / det, i11 = lattice.ux / det;
+  tensor[0][0] = static_cast<float>(g00 * i00 + g01 * i10);
+  tensor[0][1] = static_cast<float>(g00 * i01 + g01 * i11);
+  tensor[1][0] = static_cast<float>(g10 * i00 + g11 * i10);
+  tensor[1][1] = static_cast<float>(g10 * i01 + g11 * i11);
 }
 
 float TLatticePeakImage::maxDisplacement() const {
