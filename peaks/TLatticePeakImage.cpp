@@ -3,6 +3,7 @@
 #include "peaks/TPeakArray.h"
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 
@@ -182,61 +183,139 @@ std::vector<TDisplacementArrow> TLatticePeakImage::principalStrainVector2(float 
   return PrincipalVectors(length, false);
 }
 
-std::unique_ptr<TImage> TLatticePeakImage::PrincipalStrainMap(long width, long height, bool first) const {
-  auto map = std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), nullptr, 90.0f, ImageDataType::kFloat32);
-  map->mName = first ? "Principal Strain e1" : "Principal Strain e2";
-  float* out = map->Pixels();
-  const long w = map->mData->mWidth, h = map->mData->mHeight;
-  struct Site {
-    long x, y;
-    float value;
-  };
-  std::vector<Site> sites;
-  for (const TLatticePeak& p : peaks)
-    if (p.valid) {
-      const TPrincipalStrain e = p.principalStrain();
-      sites.push_back({static_cast<long>(p.imageX), static_cast<long>(p.imageY), first ? e.e1 : e.e2});
-    }
-  map->mData->ResetStatistics();
-  if (sites.empty()) return map;
+std::vector<std::int32_t> NearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h, float cell) {
+  std::vector<std::int32_t> labels(static_cast<std::size_t>(std::max(w, 0L) * std::max(h, 0L)), -1);
+  if (sites.empty() || labels.empty()) return labels;
   // The sites sorted into square buckets about a lattice cell wide, searched ring by ring about
   // each pixel's bucket until no nearer site can lie further out. Among equally near sites the
-  // first in cell order wins, as when every site is tried in turn.
-  const long side = std::max(4L, static_cast<long>(maxDisplacement()));
-  long x0 = sites[0].x, y0 = sites[0].y, x1 = x0, y1 = y0;
-  for (const Site& s : sites) {
-    x0 = std::min(x0, s.x);
-    y0 = std::min(y0, s.y);
-    x1 = std::max(x1, s.x);
-    y1 = std::max(y1, s.y);
+  // first in order wins, as when every site is tried in turn.
+  const double side = std::max(4.0, double(cell));
+  double x0 = sites[0].x, y0 = sites[0].y, x1 = x0, y1 = y0;
+  for (const TMapSite& s : sites) {
+    x0 = std::min(x0, double(s.x));
+    y0 = std::min(y0, double(s.y));
+    x1 = std::max(x1, double(s.x));
+    y1 = std::max(y1, double(s.y));
   }
-  const long bw = (x1 - x0) / side + 1, bh = (y1 - y0) / side + 1;
-  std::vector<std::vector<std::size_t>> buckets(static_cast<std::size_t>(bw * bh));
-  for (std::size_t i = 0; i < sites.size(); ++i)
-    buckets[static_cast<std::size_t>((sites[i].x - x0) / side + (sites[i].y - y0) / side * bw)].push_back(i);
-  for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) {
-      const long bx = std::clamp((x - x0) / side, 0L, bw - 1), by = std::clamp((y - y0) / side, 0L, bh - 1);
-      long best = -1;
-      std::size_t bestSite = 0;
-      for (long ring = 0;; ++ring) {
-        for (long j = by - ring; j <= by + ring; ++j)
-          for (long i = bx - ring; i <= bx + ring; ++i) {
-            if (std::max(std::labs(i - bx), std::labs(j - by)) != ring || i < 0 || j < 0 || i >= bw || j >= bh) continue;
-            for (const std::size_t k : buckets[static_cast<std::size_t>(i + j * bw)]) {
-              const long d = (x - sites[k].x) * (x - sites[k].x) + (y - sites[k].y) * (y - sites[k].y);
-              if (best < 0 || d < best || (d == best && k < bestSite)) {
-                best = d;
-                bestSite = k;
+  const long bw = static_cast<long>((x1 - x0) / side) + 1, bh = static_cast<long>((y1 - y0) / side) + 1;
+  std::vector<std::vector<std::int32_t>> buckets(static_cast<std::size_t>(bw * bh));
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    const long bx = std::min(bw - 1, static_cast<long>((sites[i].x - x0) / side));
+    const long by = std::min(bh - 1, static_cast<long>((sites[i].y - y0) / side));
+    buckets[static_cast<std::size_t>(bx + by * bw)].push_back(static_cast<std::int32_t>(i));
+  }
+  const auto bucketOf = [](double t, double origin, double size, long count) {
+    return std::clamp(static_cast<long>(std::floor((t - origin) / size)), 0L, count - 1);
+  };
+  // Rows in fixed blocks on all cores; every pixel is decided alone, so any thread count gives
+  // the same map.
+  numeric::ForEachBlock(h, 16, [&](long, long firstRow, long lastRow) {
+    for (long y = firstRow; y < lastRow; ++y)
+      for (long x = 0; x < w; ++x) {
+        const long bx = bucketOf(double(x), x0, side, bw), by = bucketOf(double(y), y0, side, bh);
+        double best = -1;
+        std::int32_t bestSite = -1;
+        for (long ring = 0;; ++ring) {
+          for (long j = by - ring; j <= by + ring; ++j) {
+            if (j < 0 || j >= bh) continue;
+            const bool edgeRow = j == by - ring || j == by + ring;
+            for (long i = bx - ring; i <= bx + ring; i += edgeRow ? 1 : std::max(1L, 2 * ring)) {
+              if (i < 0 || i >= bw) continue;
+              for (const std::int32_t k : buckets[static_cast<std::size_t>(i + j * bw)]) {
+                const double dx = double(x) - sites[std::size_t(k)].x, dy = double(y) - sites[std::size_t(k)].y;
+                const double d = dx * dx + dy * dy;
+                if (best < 0 || d < best || (d == best && k < bestSite)) {
+                  best = d;
+                  bestSite = k;
+                }
               }
             }
           }
-        // Sites in the next ring lie at least `ring` buckets (less the pixel's offset) away.
-        const bool allSearched = bx - ring <= 0 && by - ring <= 0 && bx + ring >= bw - 1 && by + ring >= bh - 1;
-        const long reach = std::max(0L, ring * side - side);
-        if (allSearched || (best >= 0 && reach * reach > best)) break;
+          // Sites in the next ring lie at least `ring` buckets (less the pixel's offset) away.
+          const bool allSearched = bx - ring <= 0 && by - ring <= 0 && bx + ring >= bw - 1 && by + ring >= bh - 1;
+          const double reach = std::max(0.0, double(ring) * side - side);
+          if (allSearched || (best >= 0 && reach * reach > best)) break;
+        }
+        labels[static_cast<std::size_t>(x + y * w)] = bestSite;
       }
-      out[x + y * w] = sites[bestSite].value;
+  });
+  return labels;
+}
+
+std::vector<std::int32_t> BruteNearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h) {
+  std::vector<std::int32_t> labels(static_cast<std::size_t>(std::max(w, 0L) * std::max(h, 0L)), -1);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      double best = -1;
+      for (std::size_t k = 0; k < sites.size(); ++k) {
+        const double dx = double(x) - sites[k].x, dy = double(y) - sites[k].y;
+        if (const double d = dx * dx + dy * dy; best < 0 || d < best) {
+          best = d;
+          labels[static_cast<std::size_t>(x + y * w)] = static_cast<std::int32_t>(k);
+        }
+      }
     }
+  return labels;
+}
+
+std::vector<TMapSite> TLatticePeakImage::CellSites(bool truncate, const std::function<float(const TLatticePeak&)>& value) const {
+  std::vector<TMapSite> sites;
+  for (const TLatticePeak& p : peaks)
+    if (p.valid) {
+      const float x = truncate ? std::trunc(p.imageX) : p.imageX, y = truncate ? std::trunc(p.imageY) : p.imageY;
+      sites.push_back({x, y, value(p)});
+    }
+  return sites;
+}
+
+std::unique_ptr<TImage> TLatticePeakImage::ZoneMap(long width, long height, const std::vector<TMapSite>& sites,
+                                                   const char* name) const {
+  auto map = std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), nullptr, 90.0f, ImageDataType::kFloat32);
+  map->mName = name;
+  float* out = map->Pixels();
+  const long w = map->mData->mWidth, h = map->mData->mHeight;
+  const std::vector<std::int32_t> labels = NearestSiteLabels(sites, w, h, maxDisplacement());
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (labels[i] >= 0) out[i] = sites[std::size_t(labels[i])].value;
+  map->mData->ResetStatistics();
   return map;
+}
+
+std::unique_ptr<TImage> TLatticePeakImage::PrincipalStrainMap(long width, long height, bool first) const {
+  return ZoneMap(width, height, CellSites(true, [first](const TLatticePeak& p) {
+                   const TPrincipalStrain e = p.principalStrain();
+                   return first ? e.e1 : e.e2;
+                 }),
+                 first ? "Principal Strain e1" : "Principal Strain e2");
+}
+
+std::unique_ptr<TImage> TLatticePeakImage::RotationMap(long width, long height) const {
+  return ZoneMap(width, height, CellSites(true, [](const TLatticePeak& p) { return p.rotationAngle(); }), "Rotation Angle");
+}
+
+std::unique_ptr<TImage> TLatticePeakImage::ZoneLabels() const {
+  long label = 0;
+  return ZoneMap(imageWidth, imageHeight, CellSites(false, [&label](const TLatticePeak&) { return float(label++); }),
+                 "Zones");
+}
+
+std::vector<TDisplacementArrow> TLatticePeakImage::strainVectors() const {
+  std::vector<TDisplacementArrow> arrows;
+  double sum = 0;
+  long count = 0;
+  for (const TLatticePeak& p : peaks)
+    if (p.valid) {
+      sum += std::max(std::fabs(p.strain[0][0]), std::fabs(p.strain[1][1]));
+      ++count;
+    }
+  // Every tensor zero: the scale is undefined and no arrows are drawn.
+  if (count == 0 || sum == 0) return arrows;
+  const double scale = gDisplacementScale / (sum / double(count));
+  for (const TLatticePeak& p : peaks) {
+    if (!p.valid) continue;
+    const long x0 = numeric::near(p.imageX), y0 = numeric::near(p.imageY);
+    arrows.push_back({x0, y0, numeric::near(static_cast<float>(double(x0) + p.strain[0][0] * scale)),
+                      numeric::near(static_cast<float>(double(y0) + p.strain[1][1] * scale))});
+  }
+  return arrows;
 }
