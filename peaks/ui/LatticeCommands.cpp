@@ -6,12 +6,16 @@
 #include "app/ui/TSelection.h"
 #include "graph/GraphImageCommands.h"
 #include "graph/TGraphWindow.h"
+#include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "image/ui/TRefineLatticeDialog.h"
 #include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/ImageMenuActions.h"
 #include "imagewindow/TImageWindow.h"
 #include "numeric/TArray.h"
+#include "peaks/AngularProjection.h"
 #include "peaks/PeakWindowServices.h"
+#include "platform/ui/Events.h"
 #include "peaks/TLatticeObject.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
@@ -115,6 +119,20 @@ bool LatticePointsCommand(TImageWindow& w, bool keep) {
   return true;
 }
 
+// Negative with Option: the angular projection of the image, its polar image and histograms in
+// new windows and the sums in a graph "Angular Sum".
+bool NegativeOrAngularProjection(TImageWindow& w) {
+  if (!platform::OptionKeyDown()) return imagemenu::NegateCommand(w);
+  if (w.Image() == nullptr) return true;
+  TAngularProjection projection = TestAngularProjection(*w.Image());
+  if (!projection.polar) return true;
+  DisplayInNewWindow(std::move(projection.polar));
+  DisplayInNewWindow(std::move(projection.histograms));
+  const TArray sums(static_cast<long>(projection.sum.size()), 1, kRealArray, projection.sum.data());
+  new TGraphWindow("Angular Sum", &sums);
+  return true;
+}
+
 }  // namespace
 
 TLatticeObject* AddLatticeAt(TImageWindow& w, platform::Point p) {
@@ -211,5 +229,6 @@ void InstallLatticeCommands() {
   InstallImageCommand(FourChar("ftla"), RefineLatticeCommand);
   InstallImageCommand(FourChar("kPkL"), [](TImageWindow& w) { return LatticePointsCommand(w, true); });
   InstallImageCommand(FourChar("rPkL"), [](TImageWindow& w) { return LatticePointsCommand(w, false); });
+  InstallImageCommand(FourChar("nvrt"), NegativeOrAngularProjection);
   InstallRotateToolClick([](TImageWindow& w, platform::Point p) { AddLatticeAt(w, p); });
 }

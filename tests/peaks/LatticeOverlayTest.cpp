@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -192,6 +193,44 @@ TEST(LatticeOverlay, DraggingAHandleMovesItAndTheVectorsFollowOnRelease) {
   l.DoMouseDown(At(12, 110));  // off the lattice: deselected
   EXPECT_FALSE(l.IsSelected());
   InstallPeakWindowSinks(old);
+}
+
+}  // namespace
+}  // namespace lattice_overlay
+
+#include "peaks/AngularProjection.h"
+
+namespace lattice_overlay {
+namespace {
+
+TEST(AngularProjection, StripesSumHighestAlongTheirDirection) {
+  for (const double degrees : {-60.0, -30.0, 0.0, 20.0, 45.0, 90.0}) {
+    const double a = degrees * 3.14159265358979 / 180;
+    TImage image(96, 64);
+    for (long y = 0; y < 64; ++y)
+      for (long x = 0; x < 96; ++x) {
+        // Zero-mean stripes with crests along lines at the angle, one through the first pixel
+        // (which wraps round), so that no direction gains by holding more pixels.
+        const double yy = y < 32 ? double(y) : double(y - 64);
+        image.Pixels()[x + 96 * y] = static_cast<float>(std::cos(2 * 3.14159265358979 * (-double(x) * std::sin(a) + yy * std::cos(a)) / 7));
+      }
+    image.mData->ResetStatistics();
+    const TAngularProjection p = TestAngularProjection(image);
+    ASSERT_EQ(p.sum.size(), 181u);
+    const auto top = std::max_element(p.sum.begin(), p.sum.end()) - p.sum.begin();
+    const long found = long(top) - 90;
+    EXPECT_TRUE(found == long(degrees) || (degrees == 90 && found == -90)) << degrees << " " << found;
+    ASSERT_NE(p.polar, nullptr);
+    EXPECT_EQ(p.polar->mData->mWidth, 48);
+    EXPECT_EQ(p.polar->mData->mHeight, 64);
+    EXPECT_FALSE(p.polar->mIsRealSpace);
+    EXPECT_EQ(p.histograms->mData->mWidth, 8);
+    EXPECT_EQ(p.histograms->mData->mHeight, 48);
+    for (long i = 0; i < 48 * 64; ++i) ASSERT_GE(p.polar->Pixels()[i], 0.0f);
+  }
+  // Too small an image gives nothing, without reading outside it.
+  EXPECT_EQ(TestAngularProjection(TImage(1, 4)).polar, nullptr);
+  EXPECT_TRUE(TestAngularProjection(TImage(1, 4)).sum.empty());
 }
 
 }  // namespace

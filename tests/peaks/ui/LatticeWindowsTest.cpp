@@ -17,6 +17,7 @@
 #include "peaks/ui/LatticeCommands.h"
 #include "peaks/ui/PeakCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -224,6 +225,28 @@ TEST_F(LatticeWindows, GraphWindowsPlaceEditAndRefineALine) {
   EXPECT_NEAR(l->mLattice.ux, 23, 1e-3);
   EXPECT_NEAR(l->mUHandleX, 23, 1e-3);
   DeleteWindow(graph);
+}
+
+TEST_F(LatticeWindows, NegativeWithOptionShowsTheAngularProjection) {
+  TImageWindow& w = *Open(64, 64, [](long x, long y) { return static_cast<float>(std::cos(0.9 * double(y - x))); });
+  TGraphWindow* before = gCurrentFrontGraphWindow;
+  Point at{.h = 3, .v = 3};
+  platform::PostMouseMove(*w.PlatformWindow(), at, imagewindow_test::Keys(false, true));
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(Run(w, "nvrt"));
+  platform::PostMouseMove(*w.PlatformWindow(), at, imagewindow_test::Keys(false));
+  platform::DeliverPostedEvents();
+  TGraphWindow* sums = gCurrentFrontGraphWindow;
+  ASSERT_NE(sums, before);
+  ASSERT_NE(sums, nullptr);
+  EXPECT_EQ(sums->Graph().Width(), 181);
+  DeleteWindow(sums);
+  // Without Option the image is inverted as before.
+  const float first = w.Image()->Pixels()[5];
+  ASSERT_TRUE(Run(w, "nvrt"));
+  TImageWindow* inverted = Opened(&w);
+  ASSERT_NE(inverted, nullptr);
+  EXPECT_NE(inverted->Image()->Pixels()[5], first);
 }
 
 }  // namespace
