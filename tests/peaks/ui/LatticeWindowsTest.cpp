@@ -9,10 +9,13 @@
 #include "app/ui/ToolPalette.h"
 #include "graph/GraphImageCommands.h"
 #include "graph/TGraphWindow.h"
+#include "imagewindow/TLineArray.h"
+#include "image/ui/PeakMenuCommands.h"
 #include "image/ui/TAnalyseDisplacementsDialog.h"
 #include "peaks/DisplacementAnalysis.h"
 #include "peaks/PeakWindowServices.h"
 #include "peaks/TLatticeObject.h"
+#include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
 #include "peaks/ui/LatticeCommands.h"
 #include "peaks/ui/PeakCommands.h"
@@ -225,6 +228,36 @@ TEST_F(LatticeWindows, GraphWindowsPlaceEditAndRefineALine) {
   EXPECT_NEAR(l->mLattice.ux, 23, 1e-3);
   EXPECT_NEAR(l->mUHandleX, 23, 1e-3);
   DeleteWindow(graph);
+}
+
+TEST_F(LatticeWindows, ListedDisplacementsOfAnArrayGoOnItsWindow) {
+  const bool vectors = gCreateDisplacementVectors, save = gSaveDisplacements, average = gDoAveragePlanes;
+  const int plot = gDisplacementPlotType;
+  TImageWindow& w = *Open(160, 128, Spots);
+  auto* array = new TPeakArray;
+  for (int n = 0; n <= 3; ++n)
+    for (int m = 0; m <= 2; ++m) array->Add(kOx + n * kUx + m * kVx + 0.5f, kOy + n * kUy + m * kVy);
+  w.AddDisplayObject(array);
+  TLattice lattice;
+  lattice.ox = kOx, lattice.oy = kOy, lattice.ux = kUx, lattice.uy = kUy, lattice.vx = kVx, lattice.vy = kVy;
+  const auto overlays = [&w] {
+    int count = 0;
+    for (int i = 0; i < w.DisplayObjects().Count(); ++i)
+      if (const auto* lines = dynamic_cast<const TLineArray*>(w.DisplayObjects().GetObject(i)))
+        count += lines->lines->Count() == 12;
+    return count;
+  };
+  const int before = overlays();
+  mFields = {{18, "0.3"}, {42, "10"}, {44, "0"}, {45, "10"}};
+  mControls = {{20, 0}, {39, 1}, {48, 0}, {54, 1}, {55, 1}, {56, 0}, {57, 0}};
+  mCancel = true;
+  DoListDisplacements(*array, lattice);
+  EXPECT_EQ(overlays(), before);
+  mCancel = false;
+  DoListDisplacements(*array, lattice);
+  EXPECT_EQ(overlays(), before + 1);
+  gCreateDisplacementVectors = vectors, gSaveDisplacements = save, gDoAveragePlanes = average;
+  gDisplacementPlotType = plot;
 }
 
 TEST_F(LatticeWindows, NegativeWithOptionShowsTheAngularProjection) {
