@@ -11,6 +11,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -183,62 +184,89 @@ std::vector<TDisplacementArrow> TLatticePeakImage::principalStrainVector2(float 
   return PrincipalVectors(length, false);
 }
 
-std::vector<std::int32_t> NearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h, float cell) {
-  std::vector<std::int32_t> labels(static_cast<std::size_t>(std::max(w, 0L) * std::max(h, 0L)), -1);
-  if (sites.empty() || labels.empty()) return labels;
-  // The sites sorted into square buckets about a lattice cell wide, searched ring by ring about
-  // each pixel's bucket until no nearer site can lie further out. Among equally near sites the
-  // first in order wins, as when every site is tried in turn.
+namespace {
+
+// Calls assign(pixel, site) for every pixel of the w × h map with its nearest site.
+template <typename Assign>
+void ForEachNearestSite(const std::vector<TMapSite>& sites, long w, long h, float cell, Assign assign) {
+  if (sites.empty() || w <= 0 || h <= 0) return;
+  // The image is cut into square tiles about a lattice cell wide, and the sites are sorted into
+  // the same grid (sites beyond the image into its edge tiles). For each tile the sites that can
+  // be nearest to any of its pixels are gathered once: those no farther from the tile than the
+  // nearest site's farthest corner. Each pixel then tries only those, in site order, so among
+  // equally near sites the first wins, as when every site is tried in turn.
   const double side = std::max(4.0, double(cell));
-  double x0 = sites[0].x, y0 = sites[0].y, x1 = x0, y1 = y0;
-  for (const TMapSite& s : sites) {
-    x0 = std::min(x0, double(s.x));
-    y0 = std::min(y0, double(s.y));
-    x1 = std::max(x1, double(s.x));
-    y1 = std::max(y1, double(s.y));
-  }
-  const long bw = static_cast<long>((x1 - x0) / side) + 1, bh = static_cast<long>((y1 - y0) / side) + 1;
-  std::vector<std::vector<std::int32_t>> buckets(static_cast<std::size_t>(bw * bh));
-  for (std::size_t i = 0; i < sites.size(); ++i) {
-    const long bx = std::min(bw - 1, static_cast<long>((sites[i].x - x0) / side));
-    const long by = std::min(bh - 1, static_cast<long>((sites[i].y - y0) / side));
-    buckets[static_cast<std::size_t>(bx + by * bw)].push_back(static_cast<std::int32_t>(i));
-  }
-  const auto bucketOf = [](double t, double origin, double size, long count) {
-    return std::clamp(static_cast<long>(std::floor((t - origin) / size)), 0L, count - 1);
+  const long tw = std::max(1L, static_cast<long>(std::ceil(double(w) / side)));
+  const long th = std::max(1L, static_cast<long>(std::ceil(double(h) / side)));
+  const auto tileOf = [side](double t, long count) {
+    return std::clamp(static_cast<long>(std::floor(t / side)), 0L, count - 1);
   };
-  // Rows in fixed blocks on all cores; every pixel is decided alone, so any thread count gives
-  // the same map.
-  numeric::ForEachBlock(h, 16, [&](long, long firstRow, long lastRow) {
-    for (long y = firstRow; y < lastRow; ++y)
-      for (long x = 0; x < w; ++x) {
-        const long bx = bucketOf(double(x), x0, side, bw), by = bucketOf(double(y), y0, side, bh);
-        double best = -1;
-        std::int32_t bestSite = -1;
+  std::vector<std::vector<std::int32_t>> buckets(static_cast<std::size_t>(tw * th));
+  for (std::size_t i = 0; i < sites.size(); ++i)
+    buckets[static_cast<std::size_t>(tileOf(sites[i].x, tw) + tileOf(sites[i].y, th) * tw)].push_back(
+        static_cast<std::int32_t>(i));
+  // Rows of tiles on all cores; every pixel is decided alone, so any thread count gives the same
+  // map.
+  numeric::ForEachBlock(th, 1, [&](long, long firstTile, long lastTile) {
+    std::vector<std::pair<std::int32_t, double>> near;
+    std::vector<std::int32_t> candidates;
+    for (long ty = firstTile; ty < lastTile; ++ty)
+      for (long tx = 0; tx < tw; ++tx) {
+        const long x0 = static_cast<long>(std::ceil(double(tx) * side)), y0 = static_cast<long>(std::ceil(double(ty) * side));
+        const long x1 = std::min(w, static_cast<long>(std::ceil(double(tx + 1) * side))) - 1;
+        const long y1 = std::min(h, static_cast<long>(std::ceil(double(ty + 1) * side))) - 1;
+        if (x0 > x1 || y0 > y1) continue;
+        near.clear();
+        double bound = -1;  // the smallest farthest-corner distance² of a site found
         for (long ring = 0;; ++ring) {
-          for (long j = by - ring; j <= by + ring; ++j) {
-            if (j < 0 || j >= bh) continue;
-            const bool edgeRow = j == by - ring || j == by + ring;
-            for (long i = bx - ring; i <= bx + ring; i += edgeRow ? 1 : std::max(1L, 2 * ring)) {
-              if (i < 0 || i >= bw) continue;
-              for (const std::int32_t k : buckets[static_cast<std::size_t>(i + j * bw)]) {
-                const double dx = double(x) - sites[std::size_t(k)].x, dy = double(y) - sites[std::size_t(k)].y;
-                const double d = dx * dx + dy * dy;
-                if (best < 0 || d < best || (d == best && k < bestSite)) {
-                  best = d;
-                  bestSite = k;
-                }
+          for (long j = ty - ring; j <= ty + ring; ++j) {
+            if (j < 0 || j >= th) continue;
+            const bool edgeRow = j == ty - ring || j == ty + ring;
+            for (long i = tx - ring; i <= tx + ring; i += edgeRow ? 1 : std::max(1L, 2 * ring)) {
+              if (i < 0 || i >= tw) continue;
+              for (const std::int32_t k : buckets[static_cast<std::size_t>(i + j * tw)]) {
+                const double sx = sites[std::size_t(k)].x, sy = sites[std::size_t(k)].y;
+                const double nx = std::max({double(x0) - sx, 0.0, sx - double(x1)});
+                const double ny = std::max({double(y0) - sy, 0.0, sy - double(y1)});
+                const double fx = std::max(std::fabs(sx - double(x0)), std::fabs(sx - double(x1)));
+                const double fy = std::max(std::fabs(sy - double(y0)), std::fabs(sy - double(y1)));
+                const double far = fx * fx + fy * fy;
+                if (bound < 0 || far < bound) bound = far;
+                near.emplace_back(k, nx * nx + ny * ny);
               }
             }
           }
-          // Sites in the next ring lie at least `ring` buckets (less the pixel's offset) away.
-          const bool allSearched = bx - ring <= 0 && by - ring <= 0 && bx + ring >= bw - 1 && by + ring >= bh - 1;
-          const double reach = std::max(0.0, double(ring) * side - side);
-          if (allSearched || (best >= 0 && reach * reach > best)) break;
+          // Sites further out lie at least `ring` whole tiles from this one.
+          const bool allSearched = tx - ring <= 0 && ty - ring <= 0 && tx + ring >= tw - 1 && ty + ring >= th - 1;
+          const double reach = double(ring) * side;
+          if (allSearched || (bound >= 0 && reach * reach > bound)) break;
         }
-        labels[static_cast<std::size_t>(x + y * w)] = bestSite;
+        candidates.clear();
+        for (const auto& [k, d] : near)
+          if (d <= bound) candidates.push_back(k);
+        std::sort(candidates.begin(), candidates.end());
+        for (long y = y0; y <= y1; ++y)
+          for (long x = x0; x <= x1; ++x) {
+            double best = -1;
+            std::int32_t bestSite = -1;
+            for (const std::int32_t k : candidates) {
+              const double dx = double(x) - sites[std::size_t(k)].x, dy = double(y) - sites[std::size_t(k)].y;
+              if (const double d = dx * dx + dy * dy; best < 0 || d < best) {
+                best = d;
+                bestSite = k;
+              }
+            }
+            assign(static_cast<std::size_t>(x + y * w), bestSite);
+          }
       }
   });
+}
+
+}  // namespace
+
+std::vector<std::int32_t> NearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h, float cell) {
+  std::vector<std::int32_t> labels(static_cast<std::size_t>(std::max(w, 0L) * std::max(h, 0L)), -1);
+  ForEachNearestSite(sites, w, h, cell, [&labels](std::size_t pixel, std::int32_t site) { labels[pixel] = site; });
   return labels;
 }
 
@@ -274,9 +302,8 @@ std::unique_ptr<TImage> TLatticePeakImage::ZoneMap(long width, long height, cons
   map->mName = name;
   float* out = map->Pixels();
   const long w = map->mData->mWidth, h = map->mData->mHeight;
-  const std::vector<std::int32_t> labels = NearestSiteLabels(sites, w, h, maxDisplacement());
-  for (std::size_t i = 0; i < labels.size(); ++i)
-    if (labels[i] >= 0) out[i] = sites[std::size_t(labels[i])].value;
+  ForEachNearestSite(sites, w, h, maxDisplacement(),
+                     [out, &sites](std::size_t pixel, std::int32_t site) { out[pixel] = sites[std::size_t(site)].value; });
   map->mData->ResetStatistics();
   return map;
 }

@@ -44,8 +44,8 @@ struct TMapSite {
   float x, y, value;
 };
 // For every pixel of a w × h map (row by row) the index of the nearest site, the first in order
-// among equally near ones; -1 without sites. A grid of buckets about `cell` pixels wide keeps the
-// cost near one site test per pixel; the rows run on all cores.
+// among equally near ones; -1 without sites. Each tile of about `cell` pixels tries only the few
+// sites that can be nearest to one of its pixels; the rows of tiles run on all cores.
 std::vector<std::int32_t> NearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h, float cell);
 // The same by trying every site at every pixel.
 std::vector<std::int32_t> BruteNearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h);
