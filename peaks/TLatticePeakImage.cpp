@@ -162,7 +162,8 @@ std::vector<TDisplacementArrow> TLatticePeakImage::PrincipalVectors(float length
       ++count;
     }
   const double mean = count > 0 ? sum / static_cast<double>(count) : 0;
-  // With every strain zero the scale is undefined: the arrows then have no length.
+  // With every strain zero the scale is undefined: no arrows unless their length is given.
+  if (mean == 0 && length <= 0) return arrows;
   const double scale = mean != 0 ? gDisplacementScale / mean : 0;
   for (const TLatticePeak& p : peaks) {
     if (!p.valid) continue;
