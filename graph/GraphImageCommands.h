@@ -4,6 +4,8 @@
 // statistics texts. Each processing command runs on the graph image itself (process in place)
 // or on a copy that a new graph window shows under the command's name prefix.
 
+#include "platform/Geometry.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +53,8 @@ class TGraphWindow;
 struct TGraphPeakCommands {
   std::function<bool(TGraphWindow&, std::uint32_t cmd, bool& enabled)> status;
   std::function<bool(TGraphWindow&, std::uint32_t cmd)> handle;
+  // The rotate tool's click at a window point (it places a lattice there).
+  std::function<void(TGraphWindow&, platform::Point)> rotateToolClick;
 };
 // Installs the commands and returns the previous ones.
 TGraphPeakCommands InstallGraphPeakCommands(TGraphPeakCommands commands);

@@ -4,6 +4,7 @@
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/ToolPalette.h"
+#include "graph/GraphImageCommands.h"
 #include "graph/GraphMouseTools.h"
 #include "graph/TGraphMarker.h"
 #include "graph/TGraphOptionsWindow.h"
@@ -73,8 +74,8 @@ bool TGraphWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
     case kHandTool: DoHandTool(p); break;
     case kRulerTool: DoRulerTool(p); break;
     case kRotateTool:
-      // Lattices are placed by their own tool once it exists.
       DeleteMarker();
+      if (const auto& peaks = GraphPeakCommands(); peaks.rotateToolClick) peaks.rotateToolClick(*this, p);
       SetCurrentTool(kPointerTool);
       break;
     default: break;

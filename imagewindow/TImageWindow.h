@@ -284,5 +284,10 @@ TStackProcessModeQuestion InstallStackProcessModeQuestion(TStackProcessModeQuest
 using TAberrationCorrection = std::function<void(TImageWindow& window, const TMicroscope& microscope)>;
 void InstallAberrationCorrection(TAberrationCorrection correction);
 
+// The rotate tool's click at an image point; the lattice tools install it (they place a lattice
+// there), and until then the tool does nothing on image windows.
+using TRotateToolClick = std::function<void(TImageWindow& window, platform::Point p)>;
+TRotateToolClick InstallRotateToolClick(TRotateToolClick click);
+
 // Asks the installed question (whole stack proposed); false when cancelled or none is installed.
 bool AskStackProcessMode(bool& wholeStack);

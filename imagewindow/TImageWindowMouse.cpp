@@ -52,6 +52,18 @@ bool TImageWindow::ClickIsDouble(std::uint32_t limit) const { return mClickTime 
 
 // ---- The click and the tools ---------------------------------------------------------------
 
+namespace {
+TRotateToolClick& RotateToolClick() {
+  static TRotateToolClick click;
+  return click;
+}
+}  // namespace
+
+TRotateToolClick InstallRotateToolClick(TRotateToolClick click) {
+  std::swap(RotateToolClick(), click);
+  return click;
+}
+
 bool TImageWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   mCurrentObject = FirstSelectedObject();
   gCurrentFrontImageWindow = this;
@@ -109,6 +121,9 @@ bool TImageWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
     case kCircleMaskTool:
     case kWedgeMaskTool:
     case kLineMaskTool: AddMaskForTool(*this, tool); break;
+    case kRotateTool:
+      if (const TRotateToolClick& click = RotateToolClick()) click(*this, p);
+      break;
     default:
       // The text and picker tools take no clicks here; lattices come with their own part of
       // the program.

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "peaks/TLattice.h"
+#include "app/UserMessages.h"
+#include "numeric/Rounding.h"
 #include "numeric/TArray.h"
+#include "peaks/CentreOfMassPeak.h"
+#include "peaks/TLattice.h"
 
 float gDiffractionAperture = 0;
 int gPeakCriteria = 2;
@@ -78,8 +81,10 @@ void SweepLatticePoints(const TLattice& l, long width, long height, TSweepRect r
 float FindLatticePeak(const TArray& image, float& x, float& y, float radius, int criterion) {
   const long W = image.mWidth, H = image.mHeight;
   const long cx = std::lround(x), cy = std::lround(y);
-  if (!(radius + 1 <= float(cx) && float(cx) <= float(W) - radius - 1 && radius + 1 <= float(cy) &&
-        float(cy) <= float(H) - radius - 1))
+  // The ring test reads up to the radius about a pixel up to two pixels off the point: its
+  // margin is two pixels wider.
+  const float margin = radius + (criterion == 2 ? 3.0f : 1.0f);
+  if (!(margin <= float(cx) && float(cx) <= float(W) - margin && margin <= float(cy) && float(cy) <= float(H) - margin))
     return 0;
   if (criterion == 1) {
     const float v = SpotPixel(image, cx, cy);
@@ -119,6 +124,120 @@ std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& ima
       list->AppendPeak(p);
     }
   });
+  if (list->Count() == 0) return nullptr;
+  return list;
+}
+
+namespace {
+
+// The mean of the display values of the whole array.
+double DisplayMean(const TArray& a) {
+  double sum = 0;
+  for (long y = 0; y < a.mHeight; ++y)
+    for (long x = 0; x < a.mWidth; ++x) sum += PeakDisplayValue(a, x, y);
+  return a.mWidth * a.mHeight > 0 ? sum / double(a.mWidth * a.mHeight) : 0;
+}
+
+float DisplayValueAt(const TArray& a, long x, long y) {
+  if (x < 0 || y < 0 || x >= a.mWidth || y >= a.mHeight) return 0;
+  return PeakDisplayValue(a, x, y);
+}
+
+// Vectors shorter than a pixel never leave the image: the sweeps and the walk refuse them.
+bool VectorsTooShort(const TLattice& l) {
+  if (std::hypot(l.ux, l.uy) >= 1 && std::hypot(l.vx, l.vy) >= 1) return false;
+  PutMessage("The lattice vectors must be at least one pixel long");
+  return true;
+}
+
+TPeak LatticePointPeak(float x, float y, float value, long n, long m) {
+  TPeak p;
+  p.x = x, p.y = y, p.value = value, p.n = n, p.m = m;
+  return p;
+}
+
+}  // namespace
+
+float FindLatticePeak(const TArray& image, float x, float y, double mean) {
+  const float v = DisplayValueAt(image, numeric::near(x), numeric::near(y));
+  return double(v) >= mean ? v : 0;
+}
+
+float FindFTLatticePeak(const TArray& image, float& x, float& y) {
+  long cx = numeric::near(x), cy = numeric::near(y);
+  if (gPeakForm == 0) {
+    float brightest = -1e10f;
+    long bx = cx, by = cy;
+    for (long j = cy - 1; j <= cy + 1; ++j)
+      for (long i = cx - 1; i <= cx + 1; ++i)
+        if (const float v = DisplayValueAt(image, i, j); v > brightest) brightest = v, bx = i, by = j;
+    cx = bx, cy = by;
+  }
+  x = float(cx), y = float(cy);
+  const float v = DisplayValueAt(image, cx, cy);
+  return double(v) >= DisplayMean(image) ? v : 0;
+}
+
+std::unique_ptr<TPeakList> FindPeaksAtLatticePoints(const TArray& image, const TLattice& l) {
+  if (VectorsTooShort(l)) return nullptr;
+  const double mean = DisplayMean(image);
+  auto list = std::make_unique<TPeakList>();
+  SweepLatticePoints(l, image.mWidth, image.mHeight, [&](float x, float y, long n, long m) {
+    if (const float v = FindLatticePeak(image, x, y, mean); v > 0) list->AppendPeak(LatticePointPeak(x, y, v, n, m));
+  });
+  if (list->Count() == 0) {
+    PutMessage("Found 0 peaks");
+    return nullptr;
+  }
+  return list;
+}
+
+std::unique_ptr<TPeakList> FindPeaksAlongLattice(const TArray& image, const TLattice& l, bool requireAboveMean) {
+  if (VectorsTooShort(l)) return nullptr;
+  const long W = image.mWidth, H = image.mHeight;
+  const long third = numeric::near(std::min(std::hypot(l.ux, l.uy), std::hypot(l.vx, l.vy)) / 3);
+  const long a = third < 3 ? third : 3;
+  const float R = LatticeResolutionRadius(l, W, H);
+  const auto inImage = [W, H](long x, long y) { return x >= 0 && x < W && y >= 0 && y < H; };
+  const auto inCircle = [&](float x, float y) {
+    const float dx = x - l.ox, dy = y - l.oy;
+    return dx * dx + dy * dy < R * R;
+  };
+  auto list = std::make_unique<TPeakList>();
+  // Searches about the pixel; the position found, or the pixel itself when none.
+  const auto search = [&](long px, long py, long n, long m, float& cx, float& cy) {
+    cx = float(px), cy = float(py);
+    if (!inCircle(cx, cy)) return;
+    float x = cx, y = cy;
+    if (const float v = FindPeakInRect(image, px - a, py - a, px + a, py + a, x, y, requireAboveMean); v > 0) {
+      list->AppendPeak(LatticePointPeak(x, y, v, n, m));
+      cx = x, cy = y;
+    }
+  };
+  // No row or walk runs longer than the image holds pixels (a lattice folding back on itself).
+  const long cap = 2 * (W + H) + 2;
+  const auto walkRow = [&](long sx, long sy, long n, float& baseX, float& baseY) {
+    float cx, cy;
+    search(sx, sy, n, 0, cx, cy);
+    baseX = cx, baseY = cy;
+    for (const float sign : {1.0f, -1.0f}) {
+      float px = baseX, py = baseY;
+      for (long m = 1; m <= cap; ++m) {
+        const long nx = numeric::near(px + sign * l.vx), ny = numeric::near(py + sign * l.vy);
+        if (!inImage(nx, ny)) break;
+        search(nx, ny, n, long(sign) * m, px, py);
+      }
+    }
+  };
+  for (const long direction : {1L, -1L}) {
+    float bx = l.ox, by = l.oy;
+    long sx = numeric::near(l.ox), sy = numeric::near(l.oy);
+    if (direction < 0) sx = numeric::near(l.ox - l.ux), sy = numeric::near(l.oy - l.uy);
+    for (long n = direction > 0 ? 0 : -1; std::labs(n) <= cap && inImage(sx, sy); n += direction) {
+      walkRow(sx, sy, n, bx, by);
+      sx = numeric::near(bx + float(direction) * l.ux), sy = numeric::near(by + float(direction) * l.uy);
+    }
+  }
   if (list->Count() == 0) return nullptr;
   return list;
 }

@@ -41,3 +41,19 @@ float FindLatticePeak(const TArray& image, float& x, float& y, float radius, int
 // The spots at the lattice points with the search radius min(|u|, |v|)/3 and gPeakCriteria;
 // null when none.
 std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& image, const TLattice& lattice);
+
+// The value test at one lattice point: the display value at the nearest pixel when it is not
+// below the image's mean (given), else 0.
+float FindLatticePeak(const TArray& image, float x, float y, double mean);
+// With gPeakForm 0 the point moves to the brightest of the 3 × 3 pixels about it (else to its
+// nearest pixel); its value when not below the image's mean, else 0.
+float FindFTLatticePeak(const TArray& image, float& x, float& y);
+// The lattice points of the sweep whose pixel is not below the image mean, at the points
+// themselves with their indices; null with "Found 0 peaks", or with a message when a lattice
+// vector is shorter than a pixel.
+std::unique_ptr<TPeakList> FindPeaksAtLatticePoints(const TArray& image, const TLattice& lattice);
+// The walk from peak to peak: every step along v is predicted from where the last peak was
+// found (rows along u from each row's first peak), searching min(|u|, |v|)/3 (at most 3)
+// pixels about each point inside the resolution circle, so a bent or stretched lattice is
+// followed. Null when nothing is found or a vector is shorter than a pixel.
+std::unique_ptr<TPeakList> FindPeaksAlongLattice(const TArray& image, const TLattice& lattice, bool requireAboveMean);

@@ -39,6 +39,11 @@ bool Solve3LinearEquation(const TMatrix& m, const TVector& b, TVector& x) {
   return true;
 }
 
+namespace {
+// The smallest pivot, relative to the largest element of its row, that counts as non-zero.
+constexpr float kSingularPivot = 1e-6f;
+}  // namespace
+
 int LUDecompose(std::vector<std::vector<float>>& a, std::vector<int>& index, float& d) {
   const int n = static_cast<int>(a.size());
   std::vector<float> scale(static_cast<std::size_t>(n));
@@ -74,7 +79,8 @@ int LUDecompose(std::vector<std::vector<float>>& a, std::vector<int>& index, flo
       scale[pivot] = scale[j];
     }
     index[j] = pivot;
-    if (a[j][j] == 0) a[j][j] = 1e-20f;
+    // A pivot that vanishes against its row's scale leaves the system without a solution.
+    if (!(big >= kSingularPivot)) return 0;
     for (int i = j + 1; i < n; ++i) a[i][j] /= a[j][j];
   }
   return 1;

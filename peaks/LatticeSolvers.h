@@ -13,7 +13,8 @@ struct TVector;
 bool Solve3LinearEquation(const TMatrix& m, const TVector& b, TVector& x);
 
 // In-place LU decomposition of the n × n matrix a (rows of a); index gets the row permutation,
-// d the parity. 1 done, 0 singular (a row of zeros).
+// d the parity. 1 done, 0 singular (a row of zeros, or a pivot below 1e-6 of its row's largest
+// element).
 int LUDecompose(std::vector<std::vector<float>>& a, std::vector<int>& index, float& d);
 // Solves a·x = b in place (a is destroyed, b receives x). 1 solved, 0 singular.
 int SolveLinearEquations(std::vector<std::vector<float>>& a, std::vector<float>& b);

@@ -9,11 +9,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TArray;
 class TImage;
 class TLattice;
+class TLatticeObject;
+struct TGraphRange;
+struct TLatticeFigure;
 class TObjectWindow;
 class TPeakList;
 namespace platform {
@@ -70,6 +74,16 @@ struct TPeakWindowSinks {
   // The save panel: the path chosen under the prompt, from the default name; empty on cancel.
   std::function<std::optional<std::filesystem::path>(const std::string& prompt, const std::string& defaultName)>
       askSavePath;
+
+  // Lattices: the strokes and handles of a lattice in the port; the visible range of a graph
+  // window; the graph point under a window point; a drag, step called with every new mouse
+  // position (image pixels on image windows, window pixels on graphs) until the button is
+  // released, the window redrawn after each; the parameter dialog, true when confirmed.
+  std::function<void(platform::TPort&, const TLatticeFigure&)> drawLattice;
+  std::function<TGraphRange(TObjectWindow*)> graphRange;
+  std::function<std::pair<float, float>(TObjectWindow*, platform::Point)> graphXY;
+  std::function<void(TObjectWindow*, const std::function<void(platform::Point)>& step)> trackMouse;
+  std::function<bool(TLatticeObject&)> editLattice;
 };
 
 // Installs new sinks and returns the previous ones.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/UserMessages.h"
 #include "peaks/LatticeSolvers.h"
 #include "peaks/TPeakArray.h"
 #include "numeric/TMatrix.h"
@@ -59,6 +60,12 @@ bool TLattice::FitWeighted(const TPeakArray& peaks, float tolerance, const float
 }
 
 float TLattice::Refine(const TPeakArray& peaks, float tolerance) {
+  if (uSteps >= 1 && vSteps >= 1) return RefinePlane(peaks, tolerance);
+  // A lattice line: along v when u has no period, along u otherwise.
+  return RefineLine(peaks, tolerance, uSteps == 0 ? 1 : 0, false);
+}
+
+float TLattice::RefinePlane(const TPeakArray& peaks, float tolerance) {
   const TLattice before = *this;
   long used = 0;
   double sum = 0;
@@ -72,6 +79,84 @@ float TLattice::Refine(const TPeakArray& peaks, float tolerance) {
   }
   if (used < 2 || !FitWeighted(peaks, tolerance, nullptr, false)) return 0;
   return static_cast<float>(std::sqrt(sum) / double(used));
+}
+
+float TLattice::RefineLine(const TPeakArray& peaks, float tolerance, int which, bool flat) {
+  float& wx = which == 0 ? ux : vx;
+  float& wy = which == 0 ? uy : vy;
+  if (flat) oy = 0, wy = 0;
+  // The peak's index along the line, when it lies within tolerance of a step and 3 pixels of
+  // the line; the form of t is chosen with the vector as it stood before the fit.
+  const float cx = wx, cy = wy;
+  const auto index = [&](float x, float y, float ox0, float oy0, float wx0, float wy0, long& I) {
+    float t, off;
+    if (std::fabs(cy) < std::fabs(cx)) {
+      t = (x - ox0) / wx0;
+      off = std::fabs(t * wy0 - (y - oy0));
+    } else {
+      if (cy == 0) return false;
+      t = (y - oy0) / wy0;
+      off = std::fabs(t * wx0 - (x - ox0));
+    }
+    I = std::lround(t);
+    return std::isfinite(t) && std::fabs(t - float(I)) < tolerance && off < 3;
+  };
+  double n = 0, sI = 0, sII = 0, sx = 0, sxI = 0, sy = 0, syI = 0;
+  for (long i = 0; i < peaks.Count(); ++i) {
+    long I = 0;
+    if (!index(peaks.x[i], peaks.y[i], ox, oy, cx, cy, I)) continue;
+    const double d = double(I);
+    n += 1, sI += d, sII += d * d, sx += peaks.x[i], sxI += peaks.x[i] * d, sy += peaks.y[i], syI += peaks.y[i] * d;
+  }
+  if (n < 2) return 0;
+  const double mI = sI / n, mII = sII / n, mx = sx / n, mxI = sxI / n, my = sy / n, myI = syI / n;
+  const double det = mII - mI * mI;
+  // Every used peak on one index leaves the spacing undetermined: the lattice stays.
+  if (std::fabs(det) < 1e-10) {
+    PutMessage("\nDeteminant = 0 in Solve2LinearEquation");
+    return 0;
+  }
+  const float nox = static_cast<float>((mx * mII - mI * mxI) / det), nwx = static_cast<float>((mxI - mI * mx) / det);
+  const float noy = flat ? 0.0f : static_cast<float>((my * mII - mI * myI) / det);
+  const float nwy = flat ? 0.0f : static_cast<float>((myI - mI * my) / det);
+  if (nwx == 0 && nwy == 0) return 0;
+  ox = nox, wx = nwx, oy = noy, wy = nwy;
+  double sum = 0;
+  long used = 0;
+  for (long i = 0; i < peaks.Count(); ++i) {
+    long I = 0;
+    if (!index(peaks.x[i], peaks.y[i], ox, oy, wx, wy, I)) continue;
+    const double dx = peaks.x[i] - (ox + I * wx), dy = peaks.y[i] - (oy + I * wy);
+    sum += dx * dx + dy * dy;
+    ++used;
+  }
+  return used > 0 ? static_cast<float>(std::sqrt(sum) / double(used)) : 0.0f;
+}
+
+float TLattice::RefineOnGraph(const TPeakArray& peaks, float tolerance, float scale) {
+  if (!(scale > 0)) scale = 1;
+  ox /= scale, ux /= scale;
+  oy = 0, uy = 0, vx = 0, vy = 0;
+  const float result = ux != 0 ? RefineLine(peaks, tolerance, 0, true) : 0.0f;
+  ox *= scale, ux *= scale;
+  return result;
+}
+
+float TLattice::RefineUV(const TPeakArray& peaks, float tolerance) {
+  TLattice fitted = *this;
+  for (int pass = 0; pass < 2; ++pass)
+    if (!fitted.FitWeighted(peaks, tolerance, nullptr, true)) return 0;
+  ox = fitted.ox, oy = fitted.oy, ux = fitted.ux, uy = fitted.uy, vx = fitted.vx, vy = fitted.vy;
+  long used = 0;
+  double sum = 0;
+  for (long i = 0; i < peaks.Count(); ++i) {
+    long H = 0, K = 0;
+    if (!NearLatticePoint(peaks.x[i], peaks.y[i], tolerance, &H, &K)) continue;
+    const double dx = peaks.x[i] - (ox + H * ux + K * vx), dy = peaks.y[i] - (oy + H * uy + K * vy);
+    sum += dx * dx + dy * dy;
+    ++used;
+  }
+  return used > 0 ? static_cast<float>(std::sqrt(sum) / double(used)) : 0.0f;
 }
 
 float TLattice::RefineBiweight(const TPeakArray& peaks, float tolerance, float tuning) {
@@ -104,18 +189,10 @@ float TLattice::RefineBiweight(const TPeakArray& peaks, float tolerance, float t
 }
 
 bool FindInitialReciprocalLattice(TVector& a, TVector& b, TVector& c) {
-  // The index pairs must span the plane: the angles from the first pair to the others, in whole
-  // degrees, may not both be 0 or ±180.
-  const auto wholeDegrees = [](float h1, float k1, float h2, float k2, bool* defined) {
-    const double n = std::hypot(h1, k1) * std::hypot(h2, k2);
-    *defined = n > 0;
-    if (!*defined) return 0L;
-    return std::lround(std::acos(std::clamp((h1 * h2 + k1 * k2) / n, -1.0, 1.0)) * 180 / 3.14159265358979323846);
-  };
-  bool definedB = false, definedC = false;
-  const long alpha = wholeDegrees(a.z, a.w, b.z, b.w, &definedB), beta = wholeDegrees(a.z, a.w, c.z, c.w, &definedC);
-  const auto parallel = [](long angle, bool defined) { return defined && (angle == 0 || std::labs(angle) == 180); };
-  if (parallel(alpha, definedB) && parallel(beta, definedC)) return false;
+  // The index pairs must span the plane: the three index points may not lie on one line (a
+  // zero pair or parallel pairs leave the system without a unique solution).
+  const double det = (double(b.z) - a.z) * (double(c.w) - a.w) - (double(c.z) - a.z) * (double(b.w) - a.w);
+  if (det == 0) return false;
   std::vector<std::vector<float>> m(6, std::vector<float>(6, 0));
   std::vector<float> rhs(6);
   const TVector* spots[3] = {&a, &b, &c};

@@ -27,7 +27,17 @@ public:
   // Least squares of origin, u and v to the peaks within tolerance, weight 1. Returns the
   // residual √(Σ(dx² + dy²))/n of those peaks against the lattice as it was before the fit; 0
   // (lattice unchanged) with fewer than two such peaks or a singular system.
+  // A lattice with one step count 0 (or a negative u count) is a line: origin and the vector in
+  // use are fitted to the peaks within tolerance of a step and 3 pixels of the line, and the
+  // residual of the fitted line is returned; 0 (unchanged) with fewer than two such peaks or all
+  // on one step.
   float Refine(const TPeakArray& peaks, float tolerance);
+  // The one-dimensional lattice of a graph: x of origin and u in calibrated units (÷ scale for
+  // the fit, which runs along u with every y 0).
+  float RefineOnGraph(const TPeakArray& peaks, float tolerance, float scale);
+  // Two passes of the fit weighted by the peaks' values; the residual of the fitted lattice, or 0
+  // (lattice unchanged) when a pass has no peak or a singular system.
+  float RefineUV(const TPeakArray& peaks, float tolerance);
   // Ten reweighted passes with weights b·value, b the biweight of each peak's mean absolute
   // residual over the weighted mean residual scale (tuning constant 4.685); peaks outside the
   // tolerance count with residual 1000. Returns the last scale; 0 (lattice as the failing pass
@@ -37,8 +47,8 @@ public:
   // (RealXYValueQ, RealXYValueC), in three passes from the linear lattice, each peak weighted by
   // its value and used when its squared distance to the nearest model point is below tolerance
   // [pixels²]. cx and cy receive 6 (quadratic) or 13 (cubic) coefficients; origin, u and v
-  // become the first three. False when a pass's system is singular (no usable peaks): the
-  // coefficients are then not a fit, though the x part of the lattice may have moved.
+  // become the first three. False when a pass has no usable peak or a singular system: then
+  // neither the lattice nor the coefficients are written.
   bool RefineQuad(const TPeakArray& peaks, float tolerance, float* cx, float* cy);
   bool RefineCubic(const TPeakArray& peaks, float tolerance, float* cx, float* cy);
 
@@ -47,6 +57,9 @@ public:
   long uSteps = 1, vSteps = 1;
 
 private:
+  float RefinePlane(const TPeakArray& peaks, float tolerance);
+  // The fit of the line along u (which 0) or v (1); flat: every y taken as 0.
+  float RefineLine(const TPeakArray& peaks, float tolerance, int which, bool flat);
   // One weighted fit of origin, u and v to the peaks within tolerance; false (unchanged) when
   // the weights sum to 0 or the system is singular.
   bool FitWeighted(const TPeakArray& peaks, float tolerance, const float* robustWeights, bool useValues);
@@ -63,7 +76,7 @@ float RealHKValueC(const float* cx, const float* cy, float x, float y, long& h, 
 
 // Solves origin and lattice vectors from three spots, each (x, y, h, k) in a vector's four
 // components: on success a's x, y become the origin, b's the vector u and c's the vector v;
-// false (nothing changed) when the index pairs do not span the plane or the system is singular.
+// false (nothing changed) when the three index pairs lie on one line or the system is singular.
 bool FindInitialReciprocalLattice(TVector& a, TVector& b, TVector& c);
 
 // Symmetry of a cell (u, v): rectangular within 2° of 90°, square when also |(|u| − |v|)/|u||

@@ -41,7 +41,10 @@ float NearestDistortedPoint(const float* cx, const float* cy, float x, float y, 
 }
 
 // Three passes of the weighted least-squares fit of a count-term model.
-bool RefineDistortion(TLattice& l, const TPeakArray& peaks, float tolerance, float* cx, float* cy, int count) {
+bool RefineDistortion(TLattice& lattice, const TPeakArray& peaks, float tolerance, float* cx, float* cy, int count) {
+  // The fit runs on a copy: the lattice and the coefficients are written only when every pass
+  // solved both systems.
+  TLattice l = lattice;
   std::vector<float> mx(std::size_t(count), 0.0f), my(std::size_t(count), 0.0f);
   mx[0] = l.ox, mx[1] = l.ux, mx[2] = l.vx;
   my[0] = l.oy, my[1] = l.uy, my[2] = l.vy;
@@ -61,15 +64,14 @@ bool RefineDistortion(TLattice& l, const TPeakArray& peaks, float tolerance, flo
       }
     }
     const float S = a[0][0];
-    if (!(S != 0)) return false;
+    if (!(S > 0)) return false;
     for (int r = 0; r < count; ++r) {
       for (int c = 0; c < count; ++c) a[r][c] /= S;
       bx[r] /= S, by[r] /= S;
     }
     std::vector<std::vector<float>> copy = a;
-    if (SolveLinearEquations(a, bx) != 1) return false;
+    if (SolveLinearEquations(a, bx) != 1 || SolveLinearEquations(copy, by) != 1) return false;
     l.ox = bx[0], l.ux = bx[1], l.vx = bx[2];
-    if (SolveLinearEquations(copy, by) != 1) return false;
     l.oy = by[0], l.uy = by[1], l.vy = by[2];
     for (float v : bx)
       if (!std::isfinite(v)) return false;
@@ -78,6 +80,7 @@ bool RefineDistortion(TLattice& l, const TPeakArray& peaks, float tolerance, flo
     mx = bx, my = by;
   }
   for (int i = 0; i < count; ++i) cx[i] = mx[std::size_t(i)], cy[i] = my[std::size_t(i)];
+  lattice = l;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "peaks/TPeakArray.h"
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -107,10 +109,6 @@ void TLatticePeakImage::calculateStrain(int column, int row, float tensor[2][2])
   tensor[0][0] = tensor[0][1] = tensor[1][0] = tensor[1][1] = 0;
   const TLatticePeak* cell = latticePeak(column, row);
   if (cell == nullptr || !cell->valid) return;
-  // The lattice component along x of the vector that runs more nearly along x comes first.
-  const float ux = std::fabs(lattice.ux), uy = std::fabs(lattice.uy), vx = std::fabs(lattice.vx), vy = std::fabs(lattice.vy);
-  const bool uAlongX = ux > vx;
-  const float P = uAlongX ? ux : vx, Q = uAlongX ? uy : vy, R = uAlongX ? vx : ux, S = uAlongX ? vy : uy;
   const TLatticePeak* next = nullptr;
   for (int c = column + 1; c < columns && next == nullptr; ++c)
     if (const TLatticePeak* p = latticePeak(c, row); p->valid) next = p;
@@ -118,32 +116,22 @@ void TLatticePeakImage::calculateStrain(int column, int row, float tensor[2][2])
   for (int r = row + 1; r < rows && below == nullptr; ++r)
     if (const TLatticePeak* p = latticePeak(column, r); p->valid) below = p;
   if (next == nullptr || below == nullptr) return;
-  const float d1x = next->displacementX - cell->displacementX, d1y = next->displacementY - cell->displacementY;
-  const auto dn = static_cast<float>(next->n - cell->n);
-  float a1 = 0, a2 = 0, a3 = 0, a4 = 0;
-  if (std::fabs(P * dn) >= 1) {
-    a1 = d1x / (P * dn);
-    a4 = d1y / (P * dn);
-  }
-  if (std::fabs(Q * dn) >= 1) {
-    a2 = d1x / (Q * dn);
-    a3 = d1y / (Q * dn);
-  }
-  const float d2x = below->displacementX - cell->displacementX, d2y = below->displacementY - cell->displacementY;
-  const auto dm = static_cast<float>(below->m - cell->m);
-  float b1 = 0, b2 = 0, b3 = 0, b4 = 0;
-  if (std::fabs(R * dm) >= 1) {
-    b1 = d2x / (R * dm);
-    b4 = d2y / (R * dm);
-  }
-  if (std::fabs(S * dm) >= 1) {
-    b2 = d2x / (S * dm);
-    b3 = d2y / (S * dm);
-  }
-  tensor[0][0] = static_cast<float>(static_cast<double>(a1) + b1);
-  tensor[0][1] = static_cast<float>(static_cast<double>(a2) + b2);
-  tensor[1][0] = static_cast<float>(static_cast<double>(a4) + b4);
-  tensor[1][1] = static_cast<float>(static_cast<double>(a3) + b3);
+  // The displacement gradient along the lattice vectors, G = [D1/Δn  D2/Δm], turned into the
+  // image frame by the inverse of the lattice matrix [u v]: E = G·[u v]⁻¹. This holds for a
+  // lattice in any orientation, not only one whose vectors lie along the axes.
+  const double dn = next->n - cell->n, dm = below->m - cell->m;
+  const double det = double(lattice.ux) * lattice.vy - double(lattice.uy) * lattice.vx;
+  if (dn == 0 || dm == 0 || std::fabs(det) < 1e-6) return;
+  const double g00 = (double(next->displacementX) - cell->displacementX) / dn;
+  const double g10 = (double(next->displacementY) - cell->displacementY) / dn;
+  const double g01 = (double(below->displacementX) - cell->displacementX) / dm;
+  const double g11 = (double(below->displacementY) - cell->displacementY) / dm;
+  // [u v]⁻¹ = [[vy, −vx], [−uy, ux]] / det.
+  const double i00 = lattice.vy / det, i01 = -lattice.vx / det, i10 = -lattice.uy / det, i11 = lattice.ux / det;
+  tensor[0][0] = static_cast<float>(g00 * i00 + g01 * i10);
+  tensor[0][1] = static_cast<float>(g00 * i01 + g01 * i11);
+  tensor[1][0] = static_cast<float>(g10 * i00 + g11 * i10);
+  tensor[1][1] = static_cast<float>(g10 * i01 + g11 * i11);
 }
 
 float TLatticePeakImage::maxDisplacement() const {
@@ -174,7 +162,8 @@ std::vector<TDisplacementArrow> TLatticePeakImage::PrincipalVectors(float length
       ++count;
     }
   const double mean = count > 0 ? sum / static_cast<double>(count) : 0;
-  // With every strain zero the scale is undefined: the arrows then have no length.
+  // With every strain zero the scale is undefined: no arrows unless their length is given.
+  if (mean == 0 && length <= 0) return arrows;
   const double scale = mean != 0 ? gDisplacementScale / mean : 0;
   for (const TLatticePeak& p : peaks) {
     if (!p.valid) continue;
@@ -196,61 +185,165 @@ std::vector<TDisplacementArrow> TLatticePeakImage::principalStrainVector2(float 
   return PrincipalVectors(length, false);
 }
 
-std::unique_ptr<TImage> TLatticePeakImage::PrincipalStrainMap(long width, long height, bool first) const {
-  auto map = std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), nullptr, 90.0f, ImageDataType::kFloat32);
-  map->mName = first ? "Principal Strain e1" : "Principal Strain e2";
-  float* out = map->Pixels();
-  const long w = map->mData->mWidth, h = map->mData->mHeight;
-  struct Site {
-    long x, y;
-    float value;
+namespace {
+
+// Calls assign(pixel, site) for every pixel of the w × h map with its nearest site.
+template <typename Assign>
+void ForEachNearestSite(const std::vector<TMapSite>& sites, long w, long h, float cell, Assign assign) {
+  if (sites.empty() || w <= 0 || h <= 0) return;
+  // The image is cut into square tiles about a lattice cell wide, and the sites are sorted into
+  // the same grid (sites beyond the image into its edge tiles). For each tile the sites that can
+  // be nearest to any of its pixels are gathered once: those no farther from the tile than the
+  // nearest site's farthest corner. Each pixel then tries only those, in site order, so among
+  // equally near sites the first wins, as when every site is tried in turn.
+  const double side = std::max(4.0, double(cell));
+  const long tw = std::max(1L, static_cast<long>(std::ceil(double(w) / side)));
+  const long th = std::max(1L, static_cast<long>(std::ceil(double(h) / side)));
+  const auto tileOf = [side](double t, long count) {
+    return std::clamp(static_cast<long>(std::floor(t / side)), 0L, count - 1);
   };
-  std::vector<Site> sites;
-  for (const TLatticePeak& p : peaks)
-    if (p.valid) {
-      const TPrincipalStrain e = p.principalStrain();
-      sites.push_back({static_cast<long>(p.imageX), static_cast<long>(p.imageY), first ? e.e1 : e.e2});
-    }
-  map->mData->ResetStatistics();
-  if (sites.empty()) return map;
-  // The sites sorted into square buckets about a lattice cell wide, searched ring by ring about
-  // each pixel's bucket until no nearer site can lie further out. Among equally near sites the
-  // first in cell order wins, as when every site is tried in turn.
-  const long side = std::max(4L, static_cast<long>(maxDisplacement()));
-  long x0 = sites[0].x, y0 = sites[0].y, x1 = x0, y1 = y0;
-  for (const Site& s : sites) {
-    x0 = std::min(x0, s.x);
-    y0 = std::min(y0, s.y);
-    x1 = std::max(x1, s.x);
-    y1 = std::max(y1, s.y);
-  }
-  const long bw = (x1 - x0) / side + 1, bh = (y1 - y0) / side + 1;
-  std::vector<std::vector<std::size_t>> buckets(static_cast<std::size_t>(bw * bh));
+  std::vector<std::vector<std::int32_t>> buckets(static_cast<std::size_t>(tw * th));
   for (std::size_t i = 0; i < sites.size(); ++i)
-    buckets[static_cast<std::size_t>((sites[i].x - x0) / side + (sites[i].y - y0) / side * bw)].push_back(i);
-  for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) {
-      const long bx = std::clamp((x - x0) / side, 0L, bw - 1), by = std::clamp((y - y0) / side, 0L, bh - 1);
-      long best = -1;
-      std::size_t bestSite = 0;
-      for (long ring = 0;; ++ring) {
-        for (long j = by - ring; j <= by + ring; ++j)
-          for (long i = bx - ring; i <= bx + ring; ++i) {
-            if (std::max(std::labs(i - bx), std::labs(j - by)) != ring || i < 0 || j < 0 || i >= bw || j >= bh) continue;
-            for (const std::size_t k : buckets[static_cast<std::size_t>(i + j * bw)]) {
-              const long d = (x - sites[k].x) * (x - sites[k].x) + (y - sites[k].y) * (y - sites[k].y);
-              if (best < 0 || d < best || (d == best && k < bestSite)) {
+    buckets[static_cast<std::size_t>(tileOf(sites[i].x, tw) + tileOf(sites[i].y, th) * tw)].push_back(
+        static_cast<std::int32_t>(i));
+  // Rows of tiles on all cores; every pixel is decided alone, so any thread count gives the same
+  // map.
+  numeric::ForEachBlock(th, 1, [&](long, long firstTile, long lastTile) {
+    std::vector<std::pair<std::int32_t, double>> near;
+    std::vector<std::int32_t> candidates;
+    for (long ty = firstTile; ty < lastTile; ++ty)
+      for (long tx = 0; tx < tw; ++tx) {
+        const long x0 = static_cast<long>(std::ceil(double(tx) * side)), y0 = static_cast<long>(std::ceil(double(ty) * side));
+        const long x1 = std::min(w, static_cast<long>(std::ceil(double(tx + 1) * side))) - 1;
+        const long y1 = std::min(h, static_cast<long>(std::ceil(double(ty + 1) * side))) - 1;
+        if (x0 > x1 || y0 > y1) continue;
+        near.clear();
+        double bound = -1;  // the smallest farthest-corner distance² of a site found
+        for (long ring = 0;; ++ring) {
+          for (long j = ty - ring; j <= ty + ring; ++j) {
+            if (j < 0 || j >= th) continue;
+            const bool edgeRow = j == ty - ring || j == ty + ring;
+            for (long i = tx - ring; i <= tx + ring; i += edgeRow ? 1 : std::max(1L, 2 * ring)) {
+              if (i < 0 || i >= tw) continue;
+              for (const std::int32_t k : buckets[static_cast<std::size_t>(i + j * tw)]) {
+                const double sx = sites[std::size_t(k)].x, sy = sites[std::size_t(k)].y;
+                const double nx = std::max({double(x0) - sx, 0.0, sx - double(x1)});
+                const double ny = std::max({double(y0) - sy, 0.0, sy - double(y1)});
+                const double fx = std::max(std::fabs(sx - double(x0)), std::fabs(sx - double(x1)));
+                const double fy = std::max(std::fabs(sy - double(y0)), std::fabs(sy - double(y1)));
+                const double far = fx * fx + fy * fy;
+                if (bound < 0 || far < bound) bound = far;
+                near.emplace_back(k, nx * nx + ny * ny);
+              }
+            }
+          }
+          // Sites further out lie at least `ring` whole tiles from this one.
+          const bool allSearched = tx - ring <= 0 && ty - ring <= 0 && tx + ring >= tw - 1 && ty + ring >= th - 1;
+          const double reach = double(ring) * side;
+          if (allSearched || (bound >= 0 && reach * reach > bound)) break;
+        }
+        candidates.clear();
+        for (const auto& [k, d] : near)
+          if (d <= bound) candidates.push_back(k);
+        std::sort(candidates.begin(), candidates.end());
+        for (long y = y0; y <= y1; ++y)
+          for (long x = x0; x <= x1; ++x) {
+            double best = -1;
+            std::int32_t bestSite = -1;
+            for (const std::int32_t k : candidates) {
+              const double dx = double(x) - sites[std::size_t(k)].x, dy = double(y) - sites[std::size_t(k)].y;
+              if (const double d = dx * dx + dy * dy; best < 0 || d < best) {
                 best = d;
                 bestSite = k;
               }
             }
+            assign(static_cast<std::size_t>(x + y * w), bestSite);
           }
-        // Sites in the next ring lie at least `ring` buckets (less the pixel's offset) away.
-        const bool allSearched = bx - ring <= 0 && by - ring <= 0 && bx + ring >= bw - 1 && by + ring >= bh - 1;
-        const long reach = std::max(0L, ring * side - side);
-        if (allSearched || (best >= 0 && reach * reach > best)) break;
       }
-      out[x + y * w] = sites[bestSite].value;
+  });
+}
+
+}  // namespace
+
+std::vector<std::int32_t> NearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h, float cell) {
+  std::vector<std::int32_t> labels(static_cast<std::size_t>(std::max(w, 0L) * std::max(h, 0L)), -1);
+  ForEachNearestSite(sites, w, h, cell, [&labels](std::size_t pixel, std::int32_t site) { labels[pixel] = site; });
+  return labels;
+}
+
+std::vector<std::int32_t> BruteNearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h) {
+  std::vector<std::int32_t> labels(static_cast<std::size_t>(std::max(w, 0L) * std::max(h, 0L)), -1);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      double best = -1;
+      for (std::size_t k = 0; k < sites.size(); ++k) {
+        const double dx = double(x) - sites[k].x, dy = double(y) - sites[k].y;
+        if (const double d = dx * dx + dy * dy; best < 0 || d < best) {
+          best = d;
+          labels[static_cast<std::size_t>(x + y * w)] = static_cast<std::int32_t>(k);
+        }
+      }
     }
+  return labels;
+}
+
+std::vector<TMapSite> TLatticePeakImage::CellSites(bool truncate, const std::function<float(const TLatticePeak&)>& value) const {
+  std::vector<TMapSite> sites;
+  for (const TLatticePeak& p : peaks)
+    if (p.valid) {
+      const float x = truncate ? std::trunc(p.imageX) : p.imageX, y = truncate ? std::trunc(p.imageY) : p.imageY;
+      sites.push_back({x, y, value(p)});
+    }
+  return sites;
+}
+
+std::unique_ptr<TImage> TLatticePeakImage::ZoneMap(long width, long height, const std::vector<TMapSite>& sites,
+                                                   const char* name) const {
+  auto map = std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), nullptr, 90.0f, ImageDataType::kFloat32);
+  map->mName = name;
+  float* out = map->Pixels();
+  const long w = map->mData->mWidth, h = map->mData->mHeight;
+  ForEachNearestSite(sites, w, h, maxDisplacement(),
+                     [out, &sites](std::size_t pixel, std::int32_t site) { out[pixel] = sites[std::size_t(site)].value; });
+  map->mData->ResetStatistics();
   return map;
+}
+
+std::unique_ptr<TImage> TLatticePeakImage::PrincipalStrainMap(long width, long height, bool first) const {
+  return ZoneMap(width, height, CellSites(true, [first](const TLatticePeak& p) {
+                   const TPrincipalStrain e = p.principalStrain();
+                   return first ? e.e1 : e.e2;
+                 }),
+                 first ? "Principal Strain e1" : "Principal Strain e2");
+}
+
+std::unique_ptr<TImage> TLatticePeakImage::RotationMap(long width, long height) const {
+  return ZoneMap(width, height, CellSites(true, [](const TLatticePeak& p) { return p.rotationAngle(); }), "Rotation Angle");
+}
+
+std::unique_ptr<TImage> TLatticePeakImage::ZoneLabels() const {
+  long label = 0;
+  return ZoneMap(imageWidth, imageHeight, CellSites(false, [&label](const TLatticePeak&) { return float(label++); }),
+                 "Zones");
+}
+
+std::vector<TDisplacementArrow> TLatticePeakImage::strainVectors() const {
+  std::vector<TDisplacementArrow> arrows;
+  double sum = 0;
+  long count = 0;
+  for (const TLatticePeak& p : peaks)
+    if (p.valid) {
+      sum += std::max(std::fabs(p.strain[0][0]), std::fabs(p.strain[1][1]));
+      ++count;
+    }
+  // Every tensor zero: the scale is undefined and no arrows are drawn.
+  if (count == 0 || sum == 0) return arrows;
+  const double scale = gDisplacementScale / (sum / double(count));
+  for (const TLatticePeak& p : peaks) {
+    if (!p.valid) continue;
+    const long x0 = numeric::near(p.imageX), y0 = numeric::near(p.imageY);
+    arrows.push_back({x0, y0, numeric::near(static_cast<float>(double(x0) + p.strain[0][0] * scale)),
+                      numeric::near(static_cast<float>(double(y0) + p.strain[1][1] * scale))});
+  }
+  return arrows;
 }

@@ -12,6 +12,8 @@
 #include "peaks/TLattice.h"
 #include "app/TObject.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,17 @@ struct TLatticePeak {
   float rotationAngle() const;
   TPrincipalStrain principalStrain() const;
 };
+
+// A peak of a zone map: its position [pixels] and the value its zone takes.
+struct TMapSite {
+  float x, y, value;
+};
+// For every pixel of a w × h map (row by row) the index of the nearest site, the first in order
+// among equally near ones; -1 without sites. Each tile of about `cell` pixels tries only the few
+// sites that can be nearest to one of its pixels; the rows of tiles run on all cores.
+std::vector<std::int32_t> NearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h, float cell);
+// The same by trying every site at every pixel.
+std::vector<std::int32_t> BruteNearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h);
 
 class TLatticePeakImage : public TObject {
 public:
@@ -62,6 +75,14 @@ public:
   // A float map of the size given: every pixel the e1 (or e2) of the nearest peak (peak positions
   // truncated to whole pixels; among equally near peaks the first, row by row, wins).
   std::unique_ptr<TImage> PrincipalStrainMap(long width, long height, bool first) const;
+  // "Rotation Angle": every pixel the rotationAngle of the nearest peak, as above.
+  std::unique_ptr<TImage> RotationMap(long width, long height) const;
+  // The zones of the peaks on an image of the lattice-peak image's size: every pixel the number
+  // of valid cells before its nearest peak's (float positions; equally near: the first).
+  std::unique_ptr<TImage> ZoneLabels() const;
+  // Arrows (εxx, εyy) from the peaks, ×gDisplacementScale / mean max(|εxx|, |εyy|); none when
+  // every tensor is zero.
+  std::vector<TDisplacementArrow> strainVectors() const;
 
   int columns = 0, rows = 0;
   int minN = 0, minM = 0;
@@ -72,4 +93,6 @@ public:
 
 private:
   std::vector<TDisplacementArrow> PrincipalVectors(float length, bool first) const;
+  std::vector<TMapSite> CellSites(bool truncate, const std::function<float(const TLatticePeak&)>& value) const;
+  std::unique_ptr<TImage> ZoneMap(long width, long height, const std::vector<TMapSite>& sites, const char* name) const;
 };

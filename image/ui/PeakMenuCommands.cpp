@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace peakmenu {
 
@@ -119,24 +121,44 @@ bool TemplateMatchingCommand(TImageWindow& window) {
 
 }  // namespace peakmenu
 
-void AnalyseDisplacements(TImageWindow& window, const TPeakArray& peaks, const TLattice& lattice) {
+namespace peakmenu {
+
+// The displacement dialog for the lattice, then the lists of the peaks at its points and the
+// table as the options say: the arrows asked for (none when none are), or nothing when cancelled.
+std::optional<std::vector<TDisplacementArrow>> ListDisplacements(const TPeakArray& peaks, const TLattice& lattice,
+                                                                  long imageHeight) {
   Lattice2D ideal2D{lattice.ux, lattice.uy, lattice.vx, lattice.vy, lattice.ox, lattice.oy};
   {
     TAnalyseDisplacementsDialog dialog(&ideal2D);
-    if (dialog.DoModal() != 1) return;
+    if (dialog.DoModal() != 1) return std::nullopt;
   }
   std::vector<LatticePeak> ideal, matched;
   CreateDisplacementList(LatticePeaksOf(peaks), ideal, matched, ideal2D);
   SortDisplacements(matched, ideal);
   std::vector<AverageList> averages;
   if (gDoAveragePlanes) averages = CreateAverageDisplacementList(ideal, matched);
-  const TImage& image = *window.Image();
   if (gSaveDisplacements) {
     if (const auto file = ChooseSaveFile("Save Displacement Lists as:", "displacements.txt", platform::FourChar("TEXT"),
                                          platform::FourChar("ttxt")))
-      WriteTextFile(*file, DisplacementTableText(matched, ideal, averages, image.mData->mHeight));
+      WriteTextFile(*file, DisplacementTableText(matched, ideal, averages, imageHeight));
   }
-  if (!gCreateDisplacementVectors) return;
+  std::vector<TDisplacementArrow> arrows;
+  if (!gCreateDisplacementVectors) return arrows;
+  // Row arrows exist only where the rows were averaged.
+  if (gDisplacementPlotType == 0)
+    arrows = CreateDisplacementVectors(matched, ideal);
+  else if ((gDisplacementPlotType == 1 || gDisplacementPlotType == 2) && gDoAveragePlanes)
+    arrows = CreateAverageDisplacementVectors(averages, ideal);
+  return arrows;
+}
+
+}  // namespace peakmenu
+
+void AnalyseDisplacements(TImageWindow& window, const TPeakArray& peaks, const TLattice& lattice) {
+  const TImage& image = *window.Image();
+  const std::optional<std::vector<TDisplacementArrow>> arrows =
+      peakmenu::ListDisplacements(peaks, lattice, image.mData->mHeight);
+  if (!arrows || !gCreateDisplacementVectors) return;
   auto copy = std::make_unique<TImage>(image);
   if (gUseBlankBackground) {
     std::fill(copy->mData->mData, copy->mData->mData + copy->mData->FloatCount(), 0.0f);
@@ -145,17 +167,21 @@ void AnalyseDisplacements(TImageWindow& window, const TPeakArray& peaks, const T
   }
   copy->mName = "Displacement Vectors for " + peakmenu::WholeTitleOf(window);
   auto* shown = new TImageWindow(copy.release());
-  // Row arrows exist only where the rows were averaged.
-  std::vector<TDisplacementArrow> arrows;
-  if (gDisplacementPlotType == 0)
-    arrows = CreateDisplacementVectors(matched, ideal);
-  else if ((gDisplacementPlotType == 1 || gDisplacementPlotType == 2) && gDoAveragePlanes)
-    arrows = CreateAverageDisplacementVectors(averages, ideal);
-  if (!arrows.empty()) shown->AddDisplayObject(peakmenu::DisplacementOverlay(arrows));
+  if (!arrows->empty()) shown->AddDisplayObject(peakmenu::DisplacementOverlay(*arrows));
   shown->DoUpdate();
   // The strain maps take all of the window's peaks, as the lattice lies over the whole image.
   const auto* all = dynamic_cast<const TPeakList*>(window.GetPeakList());
   peakmenu::ShowLatticePeakImages(window, all != nullptr ? all->Array() : peaks, lattice);
+}
+
+void DoListDisplacements(TPeakArray& peaks, const TLattice& lattice) {
+  auto* window = dynamic_cast<TImageWindow*>(peaks.GetWindow());
+  const long height = window != nullptr && window->Image() != nullptr ? window->Image()->mData->mHeight : 0;
+  const std::optional<std::vector<TDisplacementArrow>> arrows = peakmenu::ListDisplacements(peaks, lattice, height);
+  // The arrows go on the window the array lies on; without one there is nowhere to show them.
+  if (!arrows || arrows->empty() || window == nullptr) return;
+  window->AddDisplayObject(peakmenu::DisplacementOverlay(*arrows));
+  window->DoUpdate();
 }
 
 void ExtractMotif(const ExtractMotifRecord& record) {

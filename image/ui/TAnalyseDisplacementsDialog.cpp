@@ -30,9 +30,9 @@ TAnalyseDisplacementsDialog::TAnalyseDisplacementsDialog(Lattice2D* lattice)
   SetControlValue(30, gCalculateDerivatives);
   SetControlValue(39, gCreateDisplacementVectors);
   SetControlValue(101, gUseBlankBackground);
-  SetFieldNumber(*this, 42, "%.2f", gDisplacementScale);
-  SetFieldNumber(*this, 44, "%.2f", gDisplacementLowerLimit);
-  SetFieldNumber(*this, 45, "%.2f", gDisplacementUpperLimit);
+  SetFieldNumber(*this, 42, "%.1f", gDisplacementScale);
+  SetFieldNumber(*this, 44, "%.1f", gDisplacementLowerLimit);
+  SetFieldNumber(*this, 45, "%.1f", gDisplacementUpperLimit);
   SetControlValue(48, gSaveDisplacements);
   SetControlValue(54, gUseDisplacementArrows);
   SetControlValue(55, gDisplacementPlotType == 0);
@@ -40,6 +40,12 @@ TAnalyseDisplacementsDialog::TAnalyseDisplacementsDialog(Lattice2D* lattice)
   SetControlValue(57, gDisplacementPlotType != 0 && gDisplacementPlotType != 1);
   SetFieldNumber(*this, 58, "%.1f", gDisplacementMin);
   SetFieldNumber(*this, 59, "%.1f", gDisplacementMax);
+  // The averaging choices only with averaging, the table's options only when it is saved.
+  if (!gDoAveragePlanes)
+    for (int item : {56, 57, 21, 22, 23, 24}) ActivateItem(*this, item, false);
+  if (!gSaveDisplacements)
+    for (int item : {19, 30}) ActivateItem(*this, item, false);
+  SelectDialogItemText(18);
 }
 
 bool TAnalyseDisplacementsDialog::DoDialogCommand(std::uint32_t cmd) {
@@ -49,6 +55,18 @@ bool TAnalyseDisplacementsDialog::DoDialogCommand(std::uint32_t cmd) {
     return true;
   };
   switch (cmd) {
+    case platform::FourChar("dg20"): {
+      const bool averaging = GetControlValue(20) != 0;
+      if (!averaging && GetControlValue(55) == 0) only({55, 56, 57}, 55);
+      for (int item : {56, 57, 21, 22, 23, 24, 30}) ActivateItem(*this, item, averaging);
+      return true;
+    }
+    case platform::FourChar("dg48"): {
+      const bool saving = GetControlValue(48) != 0;
+      ActivateItem(*this, 19, saving);
+      ActivateItem(*this, 30, saving && GetControlValue(20) != 0);
+      return true;
+    }
     case platform::FourChar("dg23"): return only({23, 24}, 23);
     case platform::FourChar("dg24"): return only({23, 24}, 24);
     case platform::FourChar("dg55"): return only({55, 56, 57}, 55);

@@ -21,7 +21,10 @@
 #include "peaks/PeakWindowServices.h"
 #include "peaks/TLatticeObject.h"
 #include "peaks/TPeakList.h"
+#include "peaks/ui/LatticeCommands.h"
+#include "peaks/ui/TEditLatticeDialog.h"
 #include "peaks/ui/TPeakFindDialog.h"
+#include "app/ui/CSelection.h"
 #include "platform/FileReplace.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
@@ -145,6 +148,41 @@ void InstallSinks() {
     const auto& ask = ImageDisplaySinks().askSavePath;
     return ask ? ask(prompt, defaultName) : std::optional<std::filesystem::path>{};
   };
+  sinks.drawLattice = [](platform::TPort& port, const TLatticeFigure& figure) {
+    for (const TLatticeStroke& s : figure.strokes) {
+      port.ForeColor(s.colour);
+      port.MoveTo(s.from.h, s.from.v);
+      port.LineTo(s.to.h, s.to.v);
+    }
+    port.ForeColor(platform::kGreen);
+    for (const platform::Point c : figure.handles) port.PaintRect(platform::MakeRect(c.h - 3, c.v - 3, c.h + 3, c.v + 3));
+    port.ForeColor(platform::kBlack);
+  };
+  sinks.graphRange = [](TObjectWindow* w) {
+    TGraphRange r;
+    if (auto* g = AsGraphWindow(w)) g->Graph().ShownWorld(g->Frame(), r.xmin, r.xmax, r.ymin, r.ymax);
+    return r;
+  };
+  sinks.graphXY = [](TObjectWindow* w, platform::Point p) {
+    float x = 0, y = 0;
+    if (auto* g = AsGraphWindow(w)) g->GetGraphXYFromWindowPosition(p.h, p.v, x, y);
+    return std::pair<float, float>{x, y};
+  };
+  sinks.trackMouse = [](TObjectWindow* w, const std::function<void(platform::Point)>& step) {
+    if (auto* i = AsImageWindow(w)) {
+      TrackMouseMoves(i, [&](platform::Point mouse) {
+        i->WindowToImagePoint(mouse);
+        step(mouse);
+        i->Update(platform::MakeRect(0, 0, int(i->Image()->mData->mWidth), int(i->Image()->mData->mHeight)));
+      });
+    } else if (auto* g = AsGraphWindow(w)) {
+      TrackMouseMoves(g, [&](platform::Point mouse) {
+        step(mouse);
+        g->DoUpdate(false);
+      });
+    }
+  };
+  sinks.editLattice = [](TLatticeObject& lattice) { return RunEditLatticeDialog(lattice); };
   InstallPeakWindowSinks(std::move(sinks));
 }
 
@@ -293,6 +331,7 @@ bool FitDoubleCommand(TImageWindow& w) {
 }
 
 bool GraphStatus(TGraphWindow& g, std::uint32_t cmd, bool& enabled) {
+  if (GraphLatticeCommandStatus(g, cmd, enabled)) return true;
   if (cmd == FourChar("fpks")) {
     enabled = g.Image() != nullptr;
     return true;
@@ -305,6 +344,7 @@ bool GraphStatus(TGraphWindow& g, std::uint32_t cmd, bool& enabled) {
 }
 
 bool GraphHandle(TGraphWindow& g, std::uint32_t cmd) {
+  if (HandleGraphLatticeCommand(g, cmd)) return true;
   if (cmd == FourChar("sPkT")) {
     if (auto* list = dynamic_cast<TPeakList*>(g.GetPeakList())) SaveAsTextFile(*list);
     return true;
@@ -425,5 +465,6 @@ void InstallPeakCommands() {
   InstallImageCommand(FourChar("Argn"), OnPeakList([](TImageWindow&, TPeakList& l) { l.CreateArgandPlot(-1); }, false));
   InstallImageCommand(FourChar("PkSG"), FitSingleCommand);
   InstallImageCommand(FourChar("PkDG"), FitDoubleCommand);
-  InstallGraphPeakCommands(TGraphPeakCommands{GraphStatus, GraphHandle});
+  InstallGraphPeakCommands(TGraphPeakCommands{GraphStatus, GraphHandle, [](TGraphWindow& g, platform::Point p) { AddLatticeAt(g, p); }});
+  InstallLatticeCommands();
 }

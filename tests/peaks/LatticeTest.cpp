@@ -35,7 +35,9 @@ TEST(InitialLattice, ThreeIndexedSpotsGiveOriginAndVectors) {
   EXPECT_NEAR(q.x, u[0], 0.1);
   EXPECT_NEAR(r.y, v[1], 0.1);
 
-  for (const auto& indices : {std::vector<float>{1, 0, 2, 0, 3, 0}, std::vector<float>{1, 0, -1, 0, 2, 0}}) {
+  // Index pairs on one line (a zero pair among them, whose angle is undefined) are refused.
+  for (const auto& indices : {std::vector<float>{1, 0, 2, 0, 3, 0}, std::vector<float>{1, 0, -1, 0, 2, 0},
+                              std::vector<float>{0, 0, 1, 1, 2, 2}, std::vector<float>{0, 0, 0, 0, 1, 0}}) {
     TVector s1(1, 2, indices[0], indices[1]), s2(3, 4, indices[2], indices[3]), s3(5, 6, indices[4], indices[5]);
     EXPECT_FALSE(FindInitialReciprocalLattice(s1, s2, s3));
     EXPECT_EQ(s1.x, 1);  // nothing written
@@ -80,6 +82,68 @@ TEST(LatticeRefinement, BiweightIgnoresAnOutlierThePlainFitFollows) {
   EXPECT_GT(std::fabs(plain.ox - truth.ox), 0.03);
   EXPECT_LT(std::fabs(robust.ox - truth.ox), 0.005);
   EXPECT_LT(std::fabs(robust.ux - truth.ux), 0.005);
+}
+
+TEST(LatticeRefinement, ValueWeightedFitAndLatticeLines) {
+  TLattice truth;
+  truth.ox = 40, truth.oy = 30, truth.ux = 11, truth.uy = 2, truth.vx = -1, truth.vy = 13;
+  TPeakArray peaks = PeaksOn(truth, 2);
+  TLattice exact = truth;
+  EXPECT_EQ(exact.RefineUV(peaks, 0.2f), 0);  // already on the peaks: a residual of 0, no failure
+  EXPECT_NEAR(exact.ox, truth.ox, 1e-4);
+  TLattice shifted = truth;
+  shifted.ox += 1, shifted.vy -= 0.3f;
+  EXPECT_NEAR(shifted.RefineUV(peaks, 0.2f), 0, 1e-4);
+  EXPECT_NEAR(shifted.ox, truth.ox, 1e-3);
+  EXPECT_NEAR(shifted.vy, truth.vy, 1e-4);
+  TPeakArray none;
+  none.Add(0.5f * truth.ux + truth.ox, truth.oy + 0.5f * truth.uy);
+  TLattice kept = shifted;
+  EXPECT_EQ(kept.RefineUV(none, 0.2f), 0);
+  EXPECT_EQ(kept.ox, shifted.ox);
+
+  // A line along u (no period along v): peaks 2.5 pixels off it count, 3.5 pixels do not.
+  TLattice line;
+  line.ox = 20, line.oy = 50, line.ux = 10, line.vSteps = 0;
+  TPeakArray row;
+  for (int h = 0; h < 6; ++h) row.Add(20.0f + 10.2f * float(h), 50 + (h == 2 ? 2.5f : 0.0f));
+  row.Add(20 + 10.2f * 6, 53.5f);
+  TLattice fitted = line;
+  EXPECT_GT(fitted.Refine(row, 0.2f), 0);
+  EXPECT_NEAR(fitted.ux, 10.2f, 0.01);
+  // The least-squares line through steps 0 … 5 with step 2 raised by 2.5 (the 3.5-pixel peak
+  // at step 6 left out): uy = −1.25 / 17.5, oy = 50 + 2.5/6 − 2.5·uy.
+  EXPECT_NEAR(fitted.uy, -1.25f / 17.5f, 1e-4);
+  EXPECT_NEAR(fitted.oy, 50 + 2.5f / 6 + 2.5f * 1.25f / 17.5f, 1e-4);
+  // Every peak on one step: the spacing is undetermined and the line stays.
+  TPeakArray same;
+  same.Add(20, 50);
+  same.Add(20.5f, 50);
+  TLattice stays = line;
+  EXPECT_EQ(stays.Refine(same, 0.2f), 0);
+  EXPECT_EQ(stays.ux, 10);
+
+  // On a graph the calibrated x (scale 0.5) is fitted in pixels along x only.
+  TLattice graph;
+  graph.ox = 5, graph.ux = 11.6f, graph.vSteps = 0;
+  TPeakArray spectrum;
+  for (int h = 0; h < 5; ++h) spectrum.Add(10 + 23 * float(h), 0);
+  EXPECT_NEAR(graph.RefineOnGraph(spectrum, 0.2f, 0.5f), 0, 1e-4);
+  EXPECT_NEAR(graph.ox, 5, 1e-4);
+  EXPECT_NEAR(graph.ux, 11.5f, 1e-4);
+}
+
+TEST(LatticeRefinement, BiweightSetsATenPixelOutlierAside) {
+  TLattice truth;
+  truth.ox = 100, truth.oy = 100, truth.ux = 40, truth.uy = 0, truth.vx = 0, truth.vy = 40;
+  TPeakArray peaks = PeaksOn(truth, 3);
+  peaks.x[10] += 10;  // a quarter step off: still within tolerance 0.3
+  TLattice plain = truth, robust = truth;
+  plain.Refine(peaks, 0.3f);
+  robust.RefineBiweight(peaks, 0.3f);
+  EXPECT_GT(std::fabs(plain.ox - truth.ox), 0.1);
+  EXPECT_LT(std::fabs(robust.ox - truth.ox), 1e-3);
+  EXPECT_LT(std::fabs(robust.ux - truth.ux), 1e-3);
 }
 
 TEST(CellSymmetry, FlagsAndTheCellsThatGainSymmetry) {
