@@ -242,7 +242,7 @@ TEST_F(SpecimenSimulationDialogs, OkWritesTheRecordAndCancelLeavesIt) {
     w.SetControlValue(QrvsId(5), 1);
     w.SetControlText(QrvsId(6), "30");
     w.SetControlText(QrvsId(7), "-30");
-    w.SetControlText(QrvsId(8), "abc");
+    w.SetControlText(QrvsId(8), "2");
     w.ClickControl(QrvsId(28));  // one stack ...
     w.SetControlValue(QrvsId(15), 2);  // ... which holds no unsigned bytes
     w.SetControlText(QrvsId(11), "series");
@@ -254,7 +254,7 @@ TEST_F(SpecimenSimulationDialogs, OkWritesTheRecordAndCancelLeavesIt) {
   EXPECT_EQ(record.rotationAxis, 1);
   EXPECT_EQ(record.startAngle, 30);
   EXPECT_EQ(record.endAngle, -30);
-  EXPECT_EQ(record.stepAngle, 0);  // no number reads as 0
+  EXPECT_EQ(record.stepAngle, 2);
   EXPECT_EQ(record.oneMRCFile, 1);
   EXPECT_EQ(record.outputDataType, 7);
   EXPECT_EQ(record.outputKind, 4);
@@ -265,6 +265,62 @@ TEST_F(SpecimenSimulationDialogs, OkWritesTheRecordAndCancelLeavesIt) {
   const TTiltSeriesGeometry g = TiltSeriesGeometryOf(30, -30, 10);
   EXPECT_EQ(g.count, 7);
   EXPECT_EQ(g.step, -10);
+}
+
+TEST_F(SpecimenSimulationDialogs, TiltDialogRefusesAStepOfZeroAndAnglesThatAreNoNumbers) {
+  auto document = Document(false);
+  TTiltSeriesRecord record;
+  EXPECT_EQ(record.stepAngle, 1);
+  EXPECT_EQ(record.rotationAxis, 1);
+  EXPECT_EQ(record.fileBase, "tiltseries_");
+  EXPECT_EQ(record.focusStart, -600);
+  EXPECT_EQ(TiltSeriesGeometryOf(record.startAngle, record.endAngle, record.stepAngle).count, 181);
+  const struct {
+    const char *start, *end, *step;
+    short refused;
+  } cases[] = {{"-90", "90", "1", 0}, {"-90", "90", "0", 8}, {"-90", "90", "abc", 8}, {"x", "90", "1", 6},
+               {"-90", "nan", "1", 7}, {"-90", "90", "inf", 8}};
+  for (const auto& c : cases) {
+    TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+    dialog.SetDialogItemText(6, c.start), dialog.SetDialogItemText(7, c.end), dialog.SetDialogItemText(8, c.step);
+    const std::size_t said = mMessages.messages.size();
+    EXPECT_EQ(dialog.VerifyInput(), c.refused) << c.start << " " << c.end << " " << c.step;
+    EXPECT_EQ(mMessages.messages.size(), said + (c.refused != 0 ? 1u : 0u));
+  }
+  // OK with a step of 0 keeps the dialog open; the record is not written.
+  TSpecimenAnswers ok("ok  ", [](platform::TPlatformWindow& w) { w.SetControlText(QrvsId(8), "0"); });
+  TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+  EXPECT_NE(dialog.DoModal(), 1);
+  EXPECT_EQ(record.stepAngle, 1);
+}
+
+TEST_F(SpecimenSimulationDialogs, StemButtonOpensTheTomographyDialogForStemImagesOnly) {
+  auto document = Document(false);
+  TTiltSeriesRecord record;
+  TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  EXPECT_FALSE(w.IsControlEnabled(QrvsId(36)));
+  dialog.DoDialogCommand(FourChar("dg35"));
+  EXPECT_TRUE(w.IsControlEnabled(QrvsId(36)));
+  EXPECT_FALSE(w.IsControlEnabled(QrvsId(111)));
+  const STEMRecord kept = gSTEMRecord;
+  {
+    // The STEM-tomography dialog: 64 slices asked for, then OK.
+    TSpecimenAnswers answers("ok  ", [](platform::TPlatformWindow& stem) {
+      stem.SetControlText(QrvsId(138), "64");
+      stem.SetControlValue(QrvsId(137), 1);
+    });
+    dialog.DoDialogCommand(FourChar("dg36"));
+    ASSERT_FALSE(answers.asked.empty());
+  }
+  EXPECT_TRUE(dialog.STEMSetUp());
+  EXPECT_EQ(gSTEMRecord.sliceCount, 64);
+  EXPECT_EQ(Text(dialog, 18), "64");
+  EXPECT_EQ(dialog.GetControlValue(19), 1);
+  EXPECT_TRUE(w.IsControlEnabled(QrvsId(111)));
+  dialog.DoDialogCommand(FourChar("dg34"));
+  EXPECT_FALSE(w.IsControlEnabled(QrvsId(36)));
+  gSTEMRecord = kept;
 }
 
 TEST_F(SpecimenSimulationDialogs, TiltSeriesCommandRunsTheSeriesAndPutsTheViewBack) {
@@ -324,6 +380,8 @@ TEST_F(SpecimenSimulationDialogs, StemTiltSeriesScanAtEveryTilt) {
   gSTEMRecord.probeExtent = 8;
   gSTEMRecord.scanStep = 6;
   gSTEMRecord.sourceSize = 0;
+  // A detector within the 26 mrad the sampling keeps.
+  gSTEMRecord.detectorInnerAngle = 5, gSTEMRecord.detectorOuterAngle = 25;
   TTiltSeriesRecord record;
   record.Initialize(*document->GetSimulation());
   record.outputKind = 5;
@@ -331,6 +389,13 @@ TEST_F(SpecimenSimulationDialogs, StemTiltSeriesScanAtEveryTilt) {
   record.oneMRCFile = 0;
   TTiltSeriesResult result;
   const bool ok = RunTiltSeries(*document->GetSimulation(), record, result);
+  // The same series with the six slices per layer the STEM-tomography dialog may ask for.
+  const auto slices = document->GetSimulation()->mSlicesPerCell;
+  gSTEMRecord.useSliceCount = true;
+  gSTEMRecord.sliceCount = 6;
+  TTiltSeriesResult sliced;
+  const bool slicedOk = RunTiltSeries(*document->GetSimulation(), record, sliced);
+  const bool subSlices = gSTEMRecord.useSubSlices;
   gSTEMRecord = saved;
   ASSERT_TRUE(ok) << (mMessages.messages.empty() ? "" : mMessages.messages.back());
   EXPECT_EQ(result.stackName, "STEM Tilt Series");
@@ -338,6 +403,14 @@ TEST_F(SpecimenSimulationDialogs, StemTiltSeriesScanAtEveryTilt) {
   // A 4 × 5 Å cell at 0.25 Å in steps of 6 pixels: 3 × 4 scan points.
   EXPECT_EQ(result.images[0]->mWidth, 3);
   EXPECT_EQ(result.images[0]->mHeight, 4);
+  ASSERT_TRUE(slicedOk);
+  ASSERT_EQ(sliced.images.size(), 2u);
+  double difference = 0;
+  for (long i = 0; i < sliced.images[0]->mCount; ++i)
+    difference += std::fabs(double(sliced.images[0]->mData[i]) - double(result.images[0]->mData[i]));
+  EXPECT_GT(difference, 0);
+  EXPECT_EQ(document->GetSimulation()->mSlicesPerCell, slices);
+  EXPECT_FALSE(subSlices);
 }
 
 // ---- Mono-layer bounds --------------------------------------------------------------------------
