@@ -62,6 +62,10 @@ void CCrystal::DrawCrystal(const TVector& zone) {
   DrawCrystal();
 }
 
+void CCrystal::DrawBox(platform::TPort& port, bool visible) { DrawCrystalFaces(*mView, port, visible); }
+
+void CCrystal::DrawOriginAxes(platform::TPort& port) { DrawCrystalOrigin(*mView, port); }
+
 void CCrystal::DrawCrystal() {
   if (mWindow == nullptr || mWindow->PlatformWindow() == nullptr || mViewRect.IsEmpty()) return;
   platform::TPort& port = mWindow->PlatformWindow()->Port();
@@ -79,15 +83,15 @@ void CCrystal::DrawCrystal() {
   off.PaintRect(mViewRect);
   off.ForeColor(platform::RGBColor{0, 0, 0});
   off.ClipRect(mViewRect);
-  if (showUnitCell) DrawCrystalFaces(view, off, false);
+  if (showUnitCell) DrawBox(off, false);
   if (shadedBalls) {
     Draw3DScreenBalls(view, off);
   } else {
     for (int i = 0; i < view.mNumScreenAtoms && i < int(view.mScreenAtoms.size()); ++i)
       DrawAtom(view, off, view.mScreenAtoms[std::size_t(i)]);
   }
-  if (showUnitCell) DrawCrystalFaces(view, off, true);
-  if (showOrigin) DrawCrystalOrigin(view, off);
+  if (showUnitCell) DrawBox(off, true);
+  if (showOrigin) DrawOriginAxes(off);
   off.ClipWideOpen();
   const auto saved = port.SaveState();
   port.ClipRect(mViewRect);

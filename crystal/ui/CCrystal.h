@@ -23,6 +23,9 @@
 class TCrystal;
 class TSpecimen;
 class TWindow;
+namespace platform {
+class TPort;
+}
 
 class CCrystal {
 public:
@@ -115,6 +118,12 @@ public:
   // Atoms as shaded three-dimensional balls instead of flat discs.
   bool shadedBalls = false;
   float atomSizeFactor = 0.5f;
+
+protected:
+  // The edges of the block's faces turned away from (visible false) or towards the viewer, and
+  // the origin axes, into the port.
+  virtual void DrawBox(platform::TPort& port, bool visible);
+  virtual void DrawOriginAxes(platform::TPort& port);
 
 private:
   // Shows these atoms (refinement flags 3) and rebuilds the view along [0 0 1].

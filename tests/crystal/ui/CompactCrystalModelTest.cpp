@@ -14,7 +14,9 @@
 #include "crystal/TCrystal.h"
 #include "crystal/ui/CCrystal.h"
 #include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/TBoundsCrystal.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "specimen/RefinementState.h"
 #include "specimen/TSpecimen.h"
 #include "tests/crystal/CrystalTestSupport.h"
@@ -181,4 +183,28 @@ TEST(CompactCrystalModel, AtomsAreMarkedForRefinementOnTheView) {
   for (const SAtom& s : f.view->ViewAtoms()) EXPECT_EQ(s.screenRefineState, 0);
   gActiveElementNumber = savedActive;
   gNumActiveElements = savedCount;
+}
+
+TEST(CompactCrystalModel, BoundsBoxAtOneHalfIsTheCellWithEightHandles) {
+  TCompactFixture f(1, 4, {MakeAtom(29, 0.5f, 0.5f, 0.5f)});
+  TBoundsCrystal box(f.window.get(), platform::MakeRect(0, 0, 400, 400), f.specimen.get());
+  box.showOrigin = false;
+  box.Rotate(TypeRotAxis::kXAxis, 20);
+  box.Rotate(TypeRotAxis::kYAxis, 30);
+  box.ChangeMagnification(2);  // the turned cube fits into the pane
+  const auto corners = box.BoxCorners();
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(corners[std::size_t(i)], box.VectorToPoint(TVector(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1), 0)))
+        << i;
+  platform::TPort& port = f.window->PlatformWindow()->Port();
+  box.DrawCrystal();
+  // Each corner carries a 7 × 7 pixel handle: its frame is drawn, its middle row reaches 3 pixels out.
+  for (const platform::Point& c : corners) {
+    EXPECT_EQ(port.GetPixel({c.h - 3, c.v - 3}), platform::kBlack) << c.h << "," << c.v;
+    EXPECT_EQ(port.GetPixel({c.h + 2, c.v - 3}), platform::kBlack) << c.h << "," << c.v;
+  }
+  // A smaller box: its corners move inwards by the bounds.
+  for (int r = 0; r < 3; ++r) box.bounds.m[r][1] = box.bounds.m[r][2] = 0.25f;
+  EXPECT_EQ(box.BoxCorners()[0], box.VectorToPoint(TVector(0.25f, 0.25f, 0.25f, 0)));
+  EXPECT_EQ(box.BoxCorners()[7], box.VectorToPoint(TVector(0.75f, 0.75f, 0.75f, 0)));
 }

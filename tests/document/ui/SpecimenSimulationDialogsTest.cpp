@@ -34,6 +34,7 @@
 #include "app/ui/TDisplayWindow.h"
 #include "document/ui/SimulationDocumentCommands.h"
 #include "document/ui/SpecimenSimulationDialogs.h"
+#include "crystal/ui/TBoundsCrystal.h"
 #include "document/ui/TChangeSpecimenBoundsWindow.h"
 #include "document/ui/TNewDefineTiltSeriesWindow.h"
 #include "document/ui/TStructureDialog.h"
@@ -429,6 +430,65 @@ TEST_F(SpecimenSimulationDialogs, BoundsDialogShowsTheBoxAndTheSlab) {
   dialog.DoDialogCommand(FourChar("dg20"));
   ASSERT_FALSE(mMessages.messages.empty());
   EXPECT_EQ(dialog.Bounds().lower[0], 0.5f);
+}
+
+TEST_F(SpecimenSimulationDialogs, BoundsDialogShowsTheSlabWithItsToolsAndDirections) {
+  auto document = Document(true);
+  TSpecimen& s = *document->GetSpecimen();
+  TChangeSpecimenBoundsWindow dialog(&s);
+  TBoundsCrystal* view = dialog.CrystalView();
+  ASSERT_NE(view, nullptr);
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  for (int id : {21, 22, 400, 401, 402, 403, 404}) EXPECT_TRUE(w.IsControlEnabled(QrvsId(id))) << id;
+  // Typed sizes: half extents X/(2a) in the view's box, the view zoomed by a/X.
+  const float a = view->a, b = view->b, c = view->c;
+  const float magnification = view->Magnification();
+  dialog.SetDialogItemText(10, "2"), dialog.SetDialogItemText(11, "2.5"), dialog.SetDialogItemText(12, "3");
+  dialog.DoDialogCommand(FourChar("dg20"));
+  EXPECT_FLOAT_EQ(view->bounds.m[0][1], 2 / (2 * a));
+  EXPECT_FLOAT_EQ(view->bounds.m[1][2], 2.5f / (2 * b));
+  EXPECT_FLOAT_EQ(view->bounds.m[2][1], 3 / (2 * c));
+  EXPECT_NEAR(view->Magnification(), magnification * a / 2, 1e-4);
+  // The whole slab again: the box covers it, and OK gives the specimen the whole slab.
+  dialog.DoDialogCommand(FourChar("dg23"));
+  EXPECT_FLOAT_EQ(view->bounds.m[0][1] * 2 * a, std::stof(Text(dialog, 30)));
+  dialog.CollectDialogInput();
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_NEAR(s.mMonoLayerBounds.m[r][1], 0.5f, 1e-5) << r;
+    EXPECT_NEAR(s.mMonoLayerBounds.m[r][2], 0.5f, 1e-5) << r;
+  }
+  // Along x at magnification 1.
+  dialog.SetControlValue(21, 2);
+  dialog.DoDialogCommand(FourChar("dg21"));
+  EXPECT_EQ(view->zoneAxis.x, 1);
+  EXPECT_EQ(view->zoneAxis.z, 0);
+  EXPECT_FLOAT_EQ(view->Magnification(), 1);
+  // The zoom tool: no key 1/1.1, Option 1.1, Shift 0.5, both 2 (a factor above 1 draws smaller).
+  dialog.DoDialogCommand(FourChar("d401"));
+  EXPECT_EQ(dialog.MouseTool(), 1);
+  const struct {
+    bool option, shift;
+    float factor;
+  } zooms[] = {{false, false, 1 / 1.1f}, {true, false, 1.1f}, {false, true, 0.5f}, {true, true, 2.0f}};
+  const platform::Point centre{(view->VectorToPoint(TVector(0.5f, 0.5f, 0.5f, 0)))};
+  for (const auto& z : zooms) {
+    const float scale = view->Scale();
+    platform::TModifiers keys;
+    keys.option = z.option, keys.shift = z.shift;
+    dialog.DoMouseDownInSpecimen(centre, keys);
+    EXPECT_NEAR(view->Scale(), scale * z.factor, scale * 1e-5) << z.option << z.shift;
+  }
+  // The turn by -90° about the viewing axis keeps a point's distance from the middle and turns
+  // its direction by a right angle.
+  const platform::Point before = view->VectorToPoint(TVector(0.5f, 0, 0.5f, 0));
+  const platform::Point middle = view->VectorToPoint(TVector(0.5f, 0.5f, 0.5f, 0));
+  dialog.DoDialogCommand(FourChar("dg22"));
+  const platform::Point after = view->VectorToPoint(TVector(0.5f, 0, 0.5f, 0));
+  EXPECT_NEAR(std::hypot(after.h - middle.h, after.v - middle.v), std::hypot(before.h - middle.h, before.v - middle.v), 2);
+  const double length2 = std::pow(before.h - middle.h, 2) + std::pow(before.v - middle.v, 2);
+  ASSERT_GT(length2, 100);
+  EXPECT_NEAR(((after.h - middle.h) * (before.h - middle.h) + (after.v - middle.v) * (before.v - middle.v)) / length2, 0,
+              0.05);
 }
 
 TEST_F(SpecimenSimulationDialogs, BoundsCommandTrimsTheBoxAndStartsTheCalculationAgain) {
