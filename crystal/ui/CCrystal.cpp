@@ -36,6 +36,12 @@ CCrystal::CCrystal(TWindow* window, const platform::Rect& pane, TSpecimen* speci
   mView->mAtomSizeFactor = atomSizeFactor;
   mView->mPanX = mView->mPanY = 0;
   mView->mViewMode = 0;
+  // One ball per element present, and the elements' radii and colours when the specimen's atoms
+  // came without them.
+  if (!mView->mAtomTypes) mView->SetAtomTypes();
+  if (std::any_of(mView->mGeneratedAtoms.begin(), mView->mGeneratedAtoms.end(),
+                  [](const TAtom& atom) { return !(atom.radius > 0); }))
+    mView->UpdateAtomStyles();
   mView->CreateView(1, 1, 1);
   for (TAtom& atom : mView->mGeneratedAtoms) atom.refineFlags = 3;
   SetTransformationMatrix(zoneAxis);

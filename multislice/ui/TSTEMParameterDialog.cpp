@@ -10,6 +10,7 @@
 #include "app/ToolTypes.h"
 #include "app/UserMessages.h"
 #include "app/ui/CSelection.h"
+#include "crystal/ui/CCrystal.h"
 #include "specimen/TSpecimen.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
@@ -53,6 +54,10 @@ TSTEMParameterDialog::TSTEMParameterDialog(TSimulation& simulation, STEMRecord& 
   // −√0 would show as "-0".
   if (mRecord.microscope.focus == 0) mRecord.microscope.focus = 0;
   mScanMode = int(mRecord.scanMode);
+  if (TSpecimen* specimen = mSimulation.mSpecimen.source; specimen != nullptr && PlatformWindow() != nullptr) {
+    mCrystal = std::make_unique<CCrystal>(this, PlatformWindow()->ControlBounds(StemControl(3)), specimen);
+    mCrystal->shadedBalls = true;
+  }
   SetControlValue(30, 1);
   SetControlValue(5, 1);
   FillFields();
@@ -202,6 +207,16 @@ void TSTEMParameterDialog::ShowCounts() {
 // ---- Cell on the specimen pane -----------------------------------------------------------------
 
 void TSTEMParameterDialog::CellVectors(double& ox, double& oy, double& ax, double& ay, double& bx, double& by) const {
+  if (mCrystal) {
+    // The cell as the crystal view draws it.
+    const platform::Point o = mCrystal->VectorToPoint(TVector(0, 0, 0, 0));
+    const platform::Point pa = mCrystal->VectorToPoint(TVector(1, 0, 0, 0));
+    const platform::Point pb = mCrystal->VectorToPoint(TVector(0, 1, 0, 0));
+    ox = o.h, oy = o.v;
+    ax = pa.h - o.h, ay = pa.v - o.v;
+    bx = pb.h - o.h, by = pb.v - o.v;
+    return;
+  }
   const platform::Rect pane = PlatformWindow() ? PlatformWindow()->ControlBounds(StemControl(3)) : platform::Rect{};
   const double a = mSimulation.mSpecimen.a > 0 ? mSimulation.mSpecimen.a : 1.0;
   const double b = mSimulation.mSpecimen.b > 0 ? mSimulation.mSpecimen.b : 1.0;
@@ -333,14 +348,20 @@ void TSTEMParameterDialog::DrawSpecimenDisplay() {
   auto at = [&](double fx, double fy) {
     return platform::Point{int(StemNear(ox + fx * ax + fy * bx)), int(StemNear(oy + fx * ay + fy * by))};
   };
-  // The projected structure: every atom as a small disc, heavier atoms darker.
-  for (const auto& atom : mSimulation.mSpecimen.atoms) {
-    const double fx = atom.x - std::floor(atom.x), fy = atom.y - std::floor(atom.y);
-    const platform::Point p = at(fx, fy);
-    const int r = 3;
-    const std::uint16_t shade = std::uint16_t(std::clamp(60000 - atom.atomicNumber * 600, 5000, 60000));
-    port.ForeColor(platform::RGBColor{shade, shade, shade});
-    port.PaintOval(platform::MakeRect(p.h - r, p.v - r, p.h + r, p.v + r));
+  // The projected structure: the specimen's cell with shaded balls, or without a specimen every
+  // atom as a small disc, heavier atoms darker.
+  if (mCrystal) {
+    mCrystal->DrawCrystal();
+    port.ClipRect(pane);
+  } else {
+    for (const auto& atom : mSimulation.mSpecimen.atoms) {
+      const double fx = atom.x - std::floor(atom.x), fy = atom.y - std::floor(atom.y);
+      const platform::Point p = at(fx, fy);
+      const int r = 3;
+      const std::uint16_t shade = std::uint16_t(std::clamp(60000 - atom.atomicNumber * 600, 5000, 60000));
+      port.ForeColor(platform::RGBColor{shade, shade, shade});
+      port.PaintOval(platform::MakeRect(p.h - r, p.v - r, p.h + r, p.v + r));
+    }
   }
   port.ForeColor(kStemGrey);
   port.FramePoly({at(0, 0), at(1, 0), at(1, 1), at(0, 1), at(0, 0)});

@@ -18,6 +18,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/TUserMicroscope.h"
 #include "specimen/SpecimenUserHooks.h"
+#include "crystal/ElementData.h"
 #include "crystal/StructureFileReaders.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
@@ -38,6 +39,7 @@
 #include "document/ui/TChangeSpecimenBoundsWindow.h"
 #include "document/ui/TNewDefineTiltSeriesWindow.h"
 #include "document/ui/TStructureDialog.h"
+#include "multislice/ui/TSTEMParameterDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
 
 namespace {
@@ -412,6 +414,23 @@ TEST_F(SpecimenSimulationDialogs, StemTiltSeriesScanAtEveryTilt) {
   EXPECT_GT(difference, 0);
   EXPECT_EQ(document->GetSimulation()->mSlicesPerCell, slices);
   EXPECT_FALSE(subSlices);
+}
+
+TEST_F(SpecimenSimulationDialogs, StemDialogShowsTheSpecimenWithShadedBallsUnderTheScan) {
+  LoadAtomDataFile();
+  auto document = Document(false);
+  STEMRecord record = gSTEMRecord;
+  record.probePixels = 64;
+  TSTEMParameterDialog dialog(*document->GetSimulation(), record);
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  dialog.Draw();
+  const platform::Rect pane = w.ControlBounds(QrvsId(3));
+  // The scan geometry stands on the cell as drawn: a to the right, b upwards, 80 % of the pane.
+  const TProjectedCell cell = dialog.CellOnScreen();
+  EXPECT_NEAR(cell.right - cell.left, 0.8 * std::min(pane.Width() * 1.0, pane.Height() * 4.0 / 5.0), 2);
+  // The oxygen atom in the middle of the cell is a shaded ball, not the pane's white.
+  const platform::Point middle{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  EXPECT_NE(w.Port().GetPixel(middle), platform::kWhite);
 }
 
 // ---- Mono-layer bounds --------------------------------------------------------------------------
