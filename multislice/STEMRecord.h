@@ -58,6 +58,13 @@ struct STEMRecord {
   bool keepRadialProfiles = true;
   bool randomOccupancy = false;
   bool defaultsApplied = false;
+  // The STEM tilt series: slices per repeat of the layer when useSliceCount is set, and the scan
+  // multiplier (scan points times scanMultiplier when useScanMultiplier is set) with its offset.
+  std::int32_t sliceCount = 1;
+  bool useSliceCount = false;
+  std::int32_t scanMultiplier = 1;
+  bool useScanMultiplier = false;
+  std::int32_t scanOffset = 0;
 };
 
 // Probe defaults from the spherical aberration Cs [Å] and wavelength λ [Å]: defocus

@@ -30,7 +30,13 @@ bool TSimulation::CalculateSTEMTiltSeries(const TTiltSeriesRecord& tilt, STEMRec
   const STEMScanMode keptMode = record.scanMode;
   const FRect keptArea = record.scanArea;
   const bool keptRadial = record.keepRadialProfiles;
+  const bool keptSubSlices = record.useSubSlices;
+  const auto keptSlices = mSlicesPerCell;
+  const float keptSliceThickness = mSliceThickness;
   auto restore = [&] {
+    record.useSubSlices = keptSubSlices;
+    mSlicesPerCell = keptSlices;
+    mSliceThickness = keptSliceThickness;
     mSpecimen = keptSpecimen;
     mThicknessStart = keptStart, mThicknessEnd = keptEnd, mThicknessStep = keptStep;
     mNumThickness = keptThicknesses;
@@ -51,6 +57,12 @@ bool TSimulation::CalculateSTEMTiltSeries(const TTiltSeriesRecord& tilt, STEMRec
   const std::vector<TPotentialAtom> padded = mSpecimen.atoms;
   record.scanMode = STEMScanMode::kArea;
   record.keepRadialProfiles = false;
+  // The slices per layer that the STEM-tomography dialog asked for.
+  if (record.useSliceCount && record.sliceCount >= 1) {
+    record.useSubSlices = true;
+    mSlicesPerCell = static_cast<decltype(mSlicesPerCell)>(std::min<std::int32_t>(record.sliceCount, 32767));
+    mSliceThickness = float(mSpecimen.c / mSlicesPerCell);
+  }
   record.scanArea = {float(margin / 2 / b2), float(margin / 2 / a2), float((b + margin / 2) / b2),
                      float((a + margin / 2) / a2)};
   // One output: the whole layer.

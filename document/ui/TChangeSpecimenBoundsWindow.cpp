@@ -1,11 +1,14 @@
 #include "document/ui/TChangeSpecimenBoundsWindow.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/UserMessages.h"
+#include "crystal/ui/TBoundsCrystal.h"
 #include "specimen/TSpecimen.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "document/ui/SpecimenSimulationDialogs.h"
 
 using platform::FourChar;
@@ -13,15 +16,69 @@ using platform::QrvsId;
 
 TChangeSpecimenBoundsWindow::TChangeSpecimenBoundsWindow(TSpecimen* specimen)
     : TNibDialog("options", "SpecimenBounds"), mSpecimen(specimen) {
-  // The view of the slab with its mouse tools is not drawn by this version.
-  for (int id : {21, 22, 400, 401, 402, 403, 404}) DisableControlByID(QrvsId(id));
   SetControlValue(403, 1);
   if (mSpecimen == nullptr) return;
+  if (PlatformWindow() != nullptr) {
+    mViewRect = PlatformWindow()->ControlBounds(QrvsId(1));
+    if (!mViewRect.IsEmpty()) mCrystal = std::make_unique<TBoundsCrystal>(this, mViewRect, mSpecimen);
+  }
   mEdges[0] = mSpecimen->mA, mEdges[1] = mSpecimen->mB, mEdges[2] = mSpecimen->mC;
   SetControlValue(34, mSpecimen->mCustomBoundsSize ? 1 : 0);
   for (int i = 0; i < 3; ++i) ShowSize(10 + i, mSpecimen->mCustomBoundsSize ? mSpecimen->mBoundsSize[std::size_t(i)] : mEdges[i]);
   mSpecimen->CalculateMonoLayerDimensions(mSpecimen->mSpecimenZoneAxis, mExtents[0], mExtents[1], mExtents[2], false);
   for (int i = 0; i < 3; ++i) ShowSize(30 + i, mExtents[i]);
+}
+
+TChangeSpecimenBoundsWindow::~TChangeSpecimenBoundsWindow() = default;
+
+void TChangeSpecimenBoundsWindow::Draw() {
+  TNibDialog::Draw();
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return;
+  platform::TPort& port = window->Port();
+  if (mCrystal) mCrystal->DrawCrystal();
+  port.ForeColor(platform::kBlack);
+  port.FrameRect(window->ControlBounds(QrvsId(28)));
+  port.FrameRect(mViewRect);
+  port.Flush();
+}
+
+bool TChangeSpecimenBoundsWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  if (!mCrystal || !mViewRect.Contains(event.where)) return TNibDialog::DoMouseDownInContent(event);
+  DoMouseDownInSpecimen(event.where, event.modifiers);
+  return true;
+}
+
+void TChangeSpecimenBoundsWindow::DoMouseDownInSpecimen(const platform::Point& p, const platform::TModifiers& modifiers) {
+  if (!mCrystal) return;
+  switch (mMouseTool) {
+    case 1: {
+      // A factor above 1 draws the slab smaller.
+      float factor = 1.0f / 1.1f;
+      if (modifiers.option && modifiers.shift)
+        factor = 2.0f;
+      else if (modifiers.option)
+        factor = 1.1f;
+      else if (modifiers.shift)
+        factor = 0.5f;
+      mCrystal->ChangeMagnification(factor);
+      break;
+    }
+    case 2: mCrystal->PanView(p); break;
+    case 3: mCrystal->Rotate(); break;
+    case 4: mCrystal->MeasureDistance(p); break;
+    default: break;
+  }
+}
+
+void TChangeSpecimenBoundsWindow::ShowBox(float zoom) {
+  if (!mCrystal) return;
+  for (int i = 0; i < 3; ++i) {
+    mCrystal->bounds.m[i][1] = mBounds.lower[i];
+    mCrystal->bounds.m[i][2] = mBounds.upper[i];
+  }
+  if (zoom > 0 && std::isfinite(zoom)) mCrystal->SetMagnification(mCrystal->Magnification() * zoom);
+  mCrystal->Rotate(TypeRotAxis::kZAxis, 0);
 }
 
 float TChangeSpecimenBoundsWindow::Number(int item) const {
@@ -50,12 +107,26 @@ bool TChangeSpecimenBoundsWindow::DoDialogCommand(std::uint32_t cmd) {
         break;
       }
       for (int i = 0; i < 3; ++i) ShowSize(10 + i, sizes[i]);
+      ShowBox(mEdges[0] / sizes[0]);
       break;
     }
+    case FourChar("dg21"): {
+      // Along z, x or y, at magnification 1.
+      const int choice = GetControlValue(21);
+      if (!mCrystal || choice < 1 || choice > 3) break;
+      const TVector zones[3] = {TVector(0, 0, 1, 0), TVector(1, 0, 0, 0), TVector(0, 1, 0, 0)};
+      mCrystal->DrawCrystal(zones[choice - 1]);
+      break;
+    }
+    case FourChar("dg22"):
+      if (mCrystal) mCrystal->Rotate(TypeRotAxis::kZAxis, -90);
+      break;
     case FourChar("dg23"):
       // The whole slab.
-      if (BoxFractionsOfSizes(mExtents, mEdges, mBounds))
+      if (BoxFractionsOfSizes(mExtents, mEdges, mBounds)) {
         for (int i = 0; i < 3; ++i) ShowSize(10 + i, mExtents[i]);
+        ShowBox(mExtents[0] / mEdges[0]);
+      }
       break;
     case FourChar("dg24"):
       if (mSpecimen == nullptr) break;

@@ -6,18 +6,28 @@
 // export has already stored them).
 
 #include <cstdint>
+#include <memory>
 
 #include "app/ui/TNibDialog.h"
 #include "multislice/SpecimenDialogRules.h"
 
+class TBoundsCrystal;
 class TSpecimen;
 
 class TChangeSpecimenBoundsWindow : public TNibDialog {
 public:
   explicit TChangeSpecimenBoundsWindow(TSpecimen* specimen);
+  ~TChangeSpecimenBoundsWindow() override;
 
   bool DoDialogCommand(std::uint32_t cmd) override;
   void CollectDialogInput() override;
+  void Draw() override;
+  // A click in the slab's view goes to the mouse tool.
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  // Zoom (by 1/1.1, 1.1 with Option, 0.5 with Shift, 2 with both), pan, rotate or measure.
+  void DoMouseDownInSpecimen(const platform::Point& p, const platform::TModifiers& modifiers);
+  // The slab's view in control 1 with the box.
+  TBoundsCrystal* CrystalView() const { return mCrystal.get(); }
 
   // The box's half extents as fractions of the cell edges, as the dialog holds them.
   const TBoxFractions& Bounds() const { return mBounds; }
@@ -33,4 +43,8 @@ private:
   int mMouseTool = 3;
   float mEdges[3] = {};    // the box's edges when the dialog opened [Å]
   float mExtents[3] = {};  // the whole slab's extents [Å]
+  std::unique_ptr<TBoundsCrystal> mCrystal;
+  platform::Rect mViewRect{};
+  // The box of the view follows the dialog's fractions; the view zooms by `zoom`.
+  void ShowBox(float zoom);
 };

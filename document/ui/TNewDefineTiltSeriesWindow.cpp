@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <string>
+
+#include "app/UserMessages.h"
 
 #include "specimen/TSpecimen.h"
 #include "crystal/ui/CrystalDrawing.h"
 #include "platform/ui/PlatformWindow.h"
 #include "multislice/CalculationRecords.h"
 #include "multislice/STEMRecord.h"
-#include "document/TQuorvalisDataObject.h"
-#include "multislice/ui/TSTEMParameterDialog.h"
-#include "multislice/TSimulation.h"
+#include "refinement/ui/TSTEMTomographyParameterDialog.h"
 
 using platform::FourChar;
 using platform::QrvsId;
@@ -41,6 +43,7 @@ TNewDefineTiltSeriesWindow::TNewDefineTiltSeriesWindow(TSpecimen* specimen, TTil
     mSpecimen->SetSMatrix();
   }
   // STEM images take the STEM record's probe and detector, which button 36 edits.
+  DisableControlByID(QrvsId(36));
   DisableControlByID(QrvsId(111));
   ShowNumber(9, "%.1f", mRecord.rotationIncrement);
   ShowNumber(12, "%.0f", mRecord.zoneAxis.x);
@@ -127,6 +130,8 @@ void TNewDefineTiltSeriesWindow::ChooseOutputKind(int kind) {
     SetControlValue(28, 1);
     SetControlValue(29, 0);
   }
+  kind == kStemKind ? EnableControlByID(QrvsId(36)) : DisableControlByID(QrvsId(36));
+  kind == kStemKind && mSTEMSetUp ? EnableControlByID(QrvsId(111)) : DisableControlByID(QrvsId(111));
   const TTiltOutputChoice choice = TiltOutputChoice(kind, GetControlValue(28) != 0);
   SetDialogItemText(16, choice.scale);
   SetDialogItemText(17, choice.offset);
@@ -169,16 +174,46 @@ bool TNewDefineTiltSeriesWindow::DoDialogCommand(std::uint32_t cmd) {
       if (kind >= 0) ChooseOutputKind(kind);
       break;
     }
-    case FourChar("dg36"):
-      if (gCurrentSimulation != nullptr && RunSTEMParameterDialog(*gCurrentSimulation, gSTEMRecord))
-        EnableControlByID(QrvsId(111));
+    case FourChar("dg36"): {
+      SetupSTEMCalculation();
+      mSTEMSetUp = true;
+      EnableControlByID(QrvsId(111));
+      const int kind = OutputKindShown();
+      if (kind >= 0) ChooseOutputKind(kind);
       break;
+    }
     default:
       if (cmd >= FourChar("dg30") && cmd <= FourChar("dg35")) ChooseOutputKind(int(cmd - FourChar("dg30")));
       break;
   }
   // The layout's buttons end or go on as the base decides.
   return false;
+}
+
+void TNewDefineTiltSeriesWindow::SetupSTEMCalculation() {
+  RunSTEMTomographyParameterDialog(mSpecimen, gSTEMRecord);
+  SetDialogItemText(18, std::to_string(gSTEMRecord.sliceCount));
+  SetControlValue(19, gSTEMRecord.useSliceCount ? 1 : 0);
+}
+
+short TNewDefineTiltSeriesWindow::VerifyInput() {
+  auto number = [this](int item, double& value) {
+    const std::string text = GetDialogItemText(item).value_or("");
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && std::isfinite(value);
+  };
+  double value = 0;
+  for (int item : {6, 7})
+    if (!number(item, value)) {
+      PutMessage("The start and end angles of the tilt series must be numbers");
+      return short(item);
+    }
+  if (!number(8, value) || value == 0) {
+    PutMessage("The tilt step must be a number other than 0");
+    return 8;
+  }
+  return 0;
 }
 
 void TNewDefineTiltSeriesWindow::CollectDialogInput() {

@@ -23,7 +23,14 @@ public:
 
   void Draw() override;
   bool DoDialogCommand(std::uint32_t cmd) override;
+  // The start and end angles must be numbers and the step a number other than 0; else the
+  // control to correct (6, 7 or 8), after a message.
+  short VerifyInput() override;
   void CollectDialogInput() override;
+  // Runs the STEM-tomography dialog on the specimen and the STEM record, then shows the record's
+  // slice count and its switch in items 18 and 19.
+  void SetupSTEMCalculation();
+  bool STEMSetUp() const { return mSTEMSetUp; }
 
   // The data-type pop-up's items that may be chosen (items 1 to 10) and whether it can be used.
   const std::array<bool, kTiltDataTypeCount>& DataTypeStates() const { return mDataTypes; }
@@ -48,4 +55,5 @@ private:
   std::array<bool, kTiltDataTypeCount> mDataTypes{};
   bool mDataTypeMenu = true;
   float mXRotation = 0, mYRotation = 0;
+  bool mSTEMSetUp = false;
 };

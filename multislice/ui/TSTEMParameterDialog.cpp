@@ -10,6 +10,7 @@
 #include "app/ToolTypes.h"
 #include "app/UserMessages.h"
 #include "app/ui/CSelection.h"
+#include "crystal/ui/CCrystal.h"
 #include "specimen/TSpecimen.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
@@ -22,11 +23,11 @@
 #include "multislice/STEMProbe.h"
 #include "multislice/STEMRecord.h"
 #include "multislice/TSimulation.h"
+#include "multislice/ui/STEMProbeDisplay.h"
 
 namespace {
 
 constexpr platform::RGBColor kStemGrey{40000, 40000, 40000};
-constexpr platform::RGBColor kStemBlue{0, 0, 50000};
 const int kStemDetectorGroup[] = {240, 24, 241, 242, 270, 27, 271, 272};
 const char* const kStemProbeNames[] = {"STEM Probe Intensity", "STEM Probe Real", "STEM Probe Imaginary",
                                        "STEM Probe Modulus", "STEM Probe Phase"};
@@ -53,6 +54,10 @@ TSTEMParameterDialog::TSTEMParameterDialog(TSimulation& simulation, STEMRecord& 
   // −√0 would show as "-0".
   if (mRecord.microscope.focus == 0) mRecord.microscope.focus = 0;
   mScanMode = int(mRecord.scanMode);
+  if (TSpecimen* specimen = mSimulation.mSpecimen.source; specimen != nullptr && PlatformWindow() != nullptr) {
+    mCrystal = std::make_unique<CCrystal>(this, PlatformWindow()->ControlBounds(StemControl(3)), specimen);
+    mCrystal->shadedBalls = true;
+  }
   SetControlValue(30, 1);
   SetControlValue(5, 1);
   FillFields();
@@ -202,6 +207,16 @@ void TSTEMParameterDialog::ShowCounts() {
 // ---- Cell on the specimen pane -----------------------------------------------------------------
 
 void TSTEMParameterDialog::CellVectors(double& ox, double& oy, double& ax, double& ay, double& bx, double& by) const {
+  if (mCrystal) {
+    // The cell as the crystal view draws it.
+    const platform::Point o = mCrystal->VectorToPoint(TVector(0, 0, 0, 0));
+    const platform::Point pa = mCrystal->VectorToPoint(TVector(1, 0, 0, 0));
+    const platform::Point pb = mCrystal->VectorToPoint(TVector(0, 1, 0, 0));
+    ox = o.h, oy = o.v;
+    ax = pa.h - o.h, ay = pa.v - o.v;
+    bx = pb.h - o.h, by = pb.v - o.v;
+    return;
+  }
   const platform::Rect pane = PlatformWindow() ? PlatformWindow()->ControlBounds(StemControl(3)) : platform::Rect{};
   const double a = mSimulation.mSpecimen.a > 0 ? mSimulation.mSpecimen.a : 1.0;
   const double b = mSimulation.mSpecimen.b > 0 ? mSimulation.mSpecimen.b : 1.0;
@@ -291,17 +306,7 @@ void TSTEMParameterDialog::ComputeProbe() {
   mProbeImage.reset();
   mProbe = CalculateFocussedSTEMProbe(mRecord, 90.0f, false);
   if (!mProbe) return;
-  TArray view(*mProbe);
-  switch (mDisplayMode) {
-    case 1: view.RealPart(false); break;
-    case 2: view.ImaginaryPart(false); break;
-    case 3: view.Modulus(false); break;
-    case 4: view.Phase(false); break;
-    default: view.Intensity(false); break;
-  }
-  mProbeImage = std::make_unique<TImage>(&view, 90.0f);
-  mProbeImage->mData->ResetStatistics();
-  mProbeImage->FlipVertical();
+  mProbeImage = ProbeDisplayImage(*mProbe, mDisplayMode);
 }
 
 void TSTEMParameterDialog::Draw() {
@@ -314,12 +319,7 @@ void TSTEMParameterDialog::DrawNewProbe() {
   platform::TPlatformWindow* window = PlatformWindow();
   if (window == nullptr) return;
   platform::TPort& port = window->Port();
-  const platform::Rect pane = window->ControlBounds(StemControl(1));
-  port.ForeColor(platform::kWhite);
-  port.PaintRect(pane);
-  if (mProbeImage) mProbeImage->Draw(port, pane, true);
-  port.ForeColor(platform::kBlack);
-  port.FrameRect(pane);
+  DrawProbePane(port, window->ControlBounds(StemControl(1)), mProbeImage.get());
   DrawProbeProfile();
   port.Flush();
 }
@@ -327,45 +327,12 @@ void TSTEMParameterDialog::DrawNewProbe() {
 void TSTEMParameterDialog::DrawProbeProfile() {
   platform::TPlatformWindow* window = PlatformWindow();
   if (window == nullptr) return;
-  platform::TPort& port = window->Port();
-  const platform::Rect pane = window->ControlBounds(StemControl(2));
-  port.ForeColor(platform::kWhite);
-  port.PaintRect(pane);
-  port.ForeColor(platform::kBlack);
-  port.FrameRect(pane);
-  if (!mProbeImage || mProbeImage->mWidth < 2) return;
-  const long n = mProbeImage->mWidth, row = mProbeImage->mHeight / 2;
-  const float* values = mProbeImage->Pixels() + row * n;
-  float lo = values[0], hi = values[0];
-  for (long i = 0; i < mProbeImage->mWidth * mProbeImage->mHeight; ++i) {
-    lo = std::min(lo, mProbeImage->Pixels()[i]);
-    hi = std::max(hi, mProbeImage->Pixels()[i]);
-  }
-  const double span = hi > lo ? double(hi - lo) : 1.0;
-  auto x = [&](long i) { return pane.left + 2 + int(double(i) * (pane.Width() - 4) / double(n - 1)); };
-  auto y = [&](float v) { return pane.bottom - 2 - int(double(v - lo) / span * (pane.Height() - 4)); };
-  port.ForeColor(kStemBlue);
-  port.MoveTo(x(0), y(values[0]));
-  for (long i = 1; i < n; ++i) port.LineTo(x(i), y(values[i]));
-  if (mMarkerColumn) {
-    const long c = std::clamp<long>(*mMarkerColumn, 0, n - 1);
-    port.ForeColor(platform::kRed);
-    port.MoveTo(x(c), pane.top + 1);
-    port.LineTo(x(c), pane.bottom - 2);
-    char text[64];
-    const double extent = mRecord.probeExtent;
-    std::snprintf(text, sizeof text, "%.2f \xC3\x85: %g", -extent / 2 + extent * double(c) / double(n), double(values[c]));
-    port.ForeColor(platform::kBlack);
-    port.MoveTo(pane.left + 4, pane.top + 12);
-    port.DrawString(text);
-  }
-  port.ForeColor(platform::kBlack);
+  DrawProbeProfilePane(window->Port(), window->ControlBounds(StemControl(2)), mProbeImage.get(), mMarkerColumn,
+                       mRecord.probeExtent);
 }
 
 std::optional<float> TSTEMParameterDialog::MarkerValue() const {
-  if (!mMarkerColumn || !mProbeImage) return std::nullopt;
-  const long n = mProbeImage->mWidth;
-  return mProbeImage->Pixels()[(mProbeImage->mHeight / 2) * n + std::clamp<long>(*mMarkerColumn, 0, n - 1)];
+  return ProbeProfileValue(mProbeImage.get(), mMarkerColumn);
 }
 
 void TSTEMParameterDialog::DrawSpecimenDisplay() {
@@ -381,14 +348,20 @@ void TSTEMParameterDialog::DrawSpecimenDisplay() {
   auto at = [&](double fx, double fy) {
     return platform::Point{int(StemNear(ox + fx * ax + fy * bx)), int(StemNear(oy + fx * ay + fy * by))};
   };
-  // The projected structure: every atom as a small disc, heavier atoms darker.
-  for (const auto& atom : mSimulation.mSpecimen.atoms) {
-    const double fx = atom.x - std::floor(atom.x), fy = atom.y - std::floor(atom.y);
-    const platform::Point p = at(fx, fy);
-    const int r = 3;
-    const std::uint16_t shade = std::uint16_t(std::clamp(60000 - atom.atomicNumber * 600, 5000, 60000));
-    port.ForeColor(platform::RGBColor{shade, shade, shade});
-    port.PaintOval(platform::MakeRect(p.h - r, p.v - r, p.h + r, p.v + r));
+  // The projected structure: the specimen's cell with shaded balls, or without a specimen every
+  // atom as a small disc, heavier atoms darker.
+  if (mCrystal) {
+    mCrystal->DrawCrystal();
+    port.ClipRect(pane);
+  } else {
+    for (const auto& atom : mSimulation.mSpecimen.atoms) {
+      const double fx = atom.x - std::floor(atom.x), fy = atom.y - std::floor(atom.y);
+      const platform::Point p = at(fx, fy);
+      const int r = 3;
+      const std::uint16_t shade = std::uint16_t(std::clamp(60000 - atom.atomicNumber * 600, 5000, 60000));
+      port.ForeColor(platform::RGBColor{shade, shade, shade});
+      port.PaintOval(platform::MakeRect(p.h - r, p.v - r, p.h + r, p.v + r));
+    }
   }
   port.ForeColor(kStemGrey);
   port.FramePoly({at(0, 0), at(1, 0), at(1, 1), at(0, 1), at(0, 0)});
@@ -463,12 +436,9 @@ void TSTEMParameterDialog::TrackProfile(platform::Point where) {
   if (!mProbeImage || mProbeImage->mWidth < 2) return;
   const platform::Rect pane = PlatformWindow()->ControlBounds(StemControl(2));
   const long n = mProbeImage->mWidth;
-  auto column = [&](platform::Point p) {
-    return long(std::lround(double(p.h - pane.left - 2) * double(n - 1) / double(std::max(1, pane.Width() - 4))));
-  };
-  mMarkerColumn = int(std::clamp<long>(column(where), 0, n - 1));
+  mMarkerColumn = ProbeProfileColumn(pane, n, where);
   platform::TrackMouse(*PlatformWindow(), [&](platform::Point p) {
-    mMarkerColumn = int(std::clamp<long>(column(p), 0, n - 1));
+    mMarkerColumn = ProbeProfileColumn(pane, n, p);
     DrawProbeProfile();
     PlatformWindow()->Port().Flush();
   });

@@ -16,6 +16,7 @@
 #include "platform/Geometry.h"
 #include "multislice/STEMScanGeometry.h"
 
+class CCrystal;
 class CSelection;
 class TArray;
 class TImage;
@@ -85,6 +86,8 @@ private:
   std::optional<std::pair<platform::Point, platform::Point>> mLine;
   std::optional<platform::Point> mPoint;
   std::optional<int> mMarkerColumn;  // column of the probe's middle row under the marker
+  // The specimen's cell with shaded balls on pane 3, when the simulation has a specimen.
+  std::unique_ptr<CCrystal> mCrystal;
 };
 
 // Runs the dialog modally; true on OK.

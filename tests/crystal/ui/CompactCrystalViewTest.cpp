@@ -57,6 +57,10 @@ TEST(CompactCrystalView, CellDownCFillsItsPaneAndDrawsOnlyThere) {
   const platform::RGBColor atom = port.GetPixel(view.VectorToPoint(TVector(0.5f, 0.5f, 0, 0)));
   EXPECT_NE(atom, (platform::RGBColor{65535, 65535, 65535}));
   EXPECT_NE(atom, (platform::RGBColor{0, 0, 65535}));
+  // Shaded balls stand at the same places.
+  view.shadedBalls = true;
+  view.DrawCrystal();
+  EXPECT_NE(port.GetPixel(view.VectorToPoint(TVector(0.5f, 0.5f, 0, 0))), (platform::RGBColor{65535, 65535, 65535}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/TUserMicroscope.h"
 #include "specimen/SpecimenUserHooks.h"
+#include "crystal/ElementData.h"
 #include "crystal/StructureFileReaders.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
@@ -34,9 +35,11 @@
 #include "app/ui/TDisplayWindow.h"
 #include "document/ui/SimulationDocumentCommands.h"
 #include "document/ui/SpecimenSimulationDialogs.h"
+#include "crystal/ui/TBoundsCrystal.h"
 #include "document/ui/TChangeSpecimenBoundsWindow.h"
 #include "document/ui/TNewDefineTiltSeriesWindow.h"
 #include "document/ui/TStructureDialog.h"
+#include "multislice/ui/TSTEMParameterDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
 
 namespace {
@@ -242,7 +245,7 @@ TEST_F(SpecimenSimulationDialogs, OkWritesTheRecordAndCancelLeavesIt) {
     w.SetControlValue(QrvsId(5), 1);
     w.SetControlText(QrvsId(6), "30");
     w.SetControlText(QrvsId(7), "-30");
-    w.SetControlText(QrvsId(8), "abc");
+    w.SetControlText(QrvsId(8), "2");
     w.ClickControl(QrvsId(28));  // one stack ...
     w.SetControlValue(QrvsId(15), 2);  // ... which holds no unsigned bytes
     w.SetControlText(QrvsId(11), "series");
@@ -254,7 +257,7 @@ TEST_F(SpecimenSimulationDialogs, OkWritesTheRecordAndCancelLeavesIt) {
   EXPECT_EQ(record.rotationAxis, 1);
   EXPECT_EQ(record.startAngle, 30);
   EXPECT_EQ(record.endAngle, -30);
-  EXPECT_EQ(record.stepAngle, 0);  // no number reads as 0
+  EXPECT_EQ(record.stepAngle, 2);
   EXPECT_EQ(record.oneMRCFile, 1);
   EXPECT_EQ(record.outputDataType, 7);
   EXPECT_EQ(record.outputKind, 4);
@@ -265,6 +268,62 @@ TEST_F(SpecimenSimulationDialogs, OkWritesTheRecordAndCancelLeavesIt) {
   const TTiltSeriesGeometry g = TiltSeriesGeometryOf(30, -30, 10);
   EXPECT_EQ(g.count, 7);
   EXPECT_EQ(g.step, -10);
+}
+
+TEST_F(SpecimenSimulationDialogs, TiltDialogRefusesAStepOfZeroAndAnglesThatAreNoNumbers) {
+  auto document = Document(false);
+  TTiltSeriesRecord record;
+  EXPECT_EQ(record.stepAngle, 1);
+  EXPECT_EQ(record.rotationAxis, 1);
+  EXPECT_EQ(record.fileBase, "tiltseries_");
+  EXPECT_EQ(record.focusStart, -600);
+  EXPECT_EQ(TiltSeriesGeometryOf(record.startAngle, record.endAngle, record.stepAngle).count, 181);
+  const struct {
+    const char *start, *end, *step;
+    short refused;
+  } cases[] = {{"-90", "90", "1", 0}, {"-90", "90", "0", 8}, {"-90", "90", "abc", 8}, {"x", "90", "1", 6},
+               {"-90", "nan", "1", 7}, {"-90", "90", "inf", 8}};
+  for (const auto& c : cases) {
+    TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+    dialog.SetDialogItemText(6, c.start), dialog.SetDialogItemText(7, c.end), dialog.SetDialogItemText(8, c.step);
+    const std::size_t said = mMessages.messages.size();
+    EXPECT_EQ(dialog.VerifyInput(), c.refused) << c.start << " " << c.end << " " << c.step;
+    EXPECT_EQ(mMessages.messages.size(), said + (c.refused != 0 ? 1u : 0u));
+  }
+  // OK with a step of 0 keeps the dialog open; the record is not written.
+  TSpecimenAnswers ok("ok  ", [](platform::TPlatformWindow& w) { w.SetControlText(QrvsId(8), "0"); });
+  TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+  EXPECT_NE(dialog.DoModal(), 1);
+  EXPECT_EQ(record.stepAngle, 1);
+}
+
+TEST_F(SpecimenSimulationDialogs, StemButtonOpensTheTomographyDialogForStemImagesOnly) {
+  auto document = Document(false);
+  TTiltSeriesRecord record;
+  TNewDefineTiltSeriesWindow dialog(document->GetSpecimen(), record);
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  EXPECT_FALSE(w.IsControlEnabled(QrvsId(36)));
+  dialog.DoDialogCommand(FourChar("dg35"));
+  EXPECT_TRUE(w.IsControlEnabled(QrvsId(36)));
+  EXPECT_FALSE(w.IsControlEnabled(QrvsId(111)));
+  const STEMRecord kept = gSTEMRecord;
+  {
+    // The STEM-tomography dialog: 64 slices asked for, then OK.
+    TSpecimenAnswers answers("ok  ", [](platform::TPlatformWindow& stem) {
+      stem.SetControlText(QrvsId(138), "64");
+      stem.SetControlValue(QrvsId(137), 1);
+    });
+    dialog.DoDialogCommand(FourChar("dg36"));
+    ASSERT_FALSE(answers.asked.empty());
+  }
+  EXPECT_TRUE(dialog.STEMSetUp());
+  EXPECT_EQ(gSTEMRecord.sliceCount, 64);
+  EXPECT_EQ(Text(dialog, 18), "64");
+  EXPECT_EQ(dialog.GetControlValue(19), 1);
+  EXPECT_TRUE(w.IsControlEnabled(QrvsId(111)));
+  dialog.DoDialogCommand(FourChar("dg34"));
+  EXPECT_FALSE(w.IsControlEnabled(QrvsId(36)));
+  gSTEMRecord = kept;
 }
 
 TEST_F(SpecimenSimulationDialogs, TiltSeriesCommandRunsTheSeriesAndPutsTheViewBack) {
@@ -324,6 +383,8 @@ TEST_F(SpecimenSimulationDialogs, StemTiltSeriesScanAtEveryTilt) {
   gSTEMRecord.probeExtent = 8;
   gSTEMRecord.scanStep = 6;
   gSTEMRecord.sourceSize = 0;
+  // A detector within the 26 mrad the sampling keeps.
+  gSTEMRecord.detectorInnerAngle = 5, gSTEMRecord.detectorOuterAngle = 25;
   TTiltSeriesRecord record;
   record.Initialize(*document->GetSimulation());
   record.outputKind = 5;
@@ -331,6 +392,13 @@ TEST_F(SpecimenSimulationDialogs, StemTiltSeriesScanAtEveryTilt) {
   record.oneMRCFile = 0;
   TTiltSeriesResult result;
   const bool ok = RunTiltSeries(*document->GetSimulation(), record, result);
+  // The same series with the six slices per layer the STEM-tomography dialog may ask for.
+  const auto slices = document->GetSimulation()->mSlicesPerCell;
+  gSTEMRecord.useSliceCount = true;
+  gSTEMRecord.sliceCount = 6;
+  TTiltSeriesResult sliced;
+  const bool slicedOk = RunTiltSeries(*document->GetSimulation(), record, sliced);
+  const bool subSlices = gSTEMRecord.useSubSlices;
   gSTEMRecord = saved;
   ASSERT_TRUE(ok) << (mMessages.messages.empty() ? "" : mMessages.messages.back());
   EXPECT_EQ(result.stackName, "STEM Tilt Series");
@@ -338,6 +406,31 @@ TEST_F(SpecimenSimulationDialogs, StemTiltSeriesScanAtEveryTilt) {
   // A 4 × 5 Å cell at 0.25 Å in steps of 6 pixels: 3 × 4 scan points.
   EXPECT_EQ(result.images[0]->mWidth, 3);
   EXPECT_EQ(result.images[0]->mHeight, 4);
+  ASSERT_TRUE(slicedOk);
+  ASSERT_EQ(sliced.images.size(), 2u);
+  double difference = 0;
+  for (long i = 0; i < sliced.images[0]->mCount; ++i)
+    difference += std::fabs(double(sliced.images[0]->mData[i]) - double(result.images[0]->mData[i]));
+  EXPECT_GT(difference, 0);
+  EXPECT_EQ(document->GetSimulation()->mSlicesPerCell, slices);
+  EXPECT_FALSE(subSlices);
+}
+
+TEST_F(SpecimenSimulationDialogs, StemDialogShowsTheSpecimenWithShadedBallsUnderTheScan) {
+  LoadAtomDataFile();
+  auto document = Document(false);
+  STEMRecord record = gSTEMRecord;
+  record.probePixels = 64;
+  TSTEMParameterDialog dialog(*document->GetSimulation(), record);
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  dialog.Draw();
+  const platform::Rect pane = w.ControlBounds(QrvsId(3));
+  // The scan geometry stands on the cell as drawn: a to the right, b upwards, 80 % of the pane.
+  const TProjectedCell cell = dialog.CellOnScreen();
+  EXPECT_NEAR(cell.right - cell.left, 0.8 * std::min(pane.Width() * 1.0, pane.Height() * 4.0 / 5.0), 2);
+  // The oxygen atom in the middle of the cell is a shaded ball, not the pane's white.
+  const platform::Point middle{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  EXPECT_NE(w.Port().GetPixel(middle), platform::kWhite);
 }
 
 // ---- Mono-layer bounds --------------------------------------------------------------------------
@@ -356,6 +449,65 @@ TEST_F(SpecimenSimulationDialogs, BoundsDialogShowsTheBoxAndTheSlab) {
   dialog.DoDialogCommand(FourChar("dg20"));
   ASSERT_FALSE(mMessages.messages.empty());
   EXPECT_EQ(dialog.Bounds().lower[0], 0.5f);
+}
+
+TEST_F(SpecimenSimulationDialogs, BoundsDialogShowsTheSlabWithItsToolsAndDirections) {
+  auto document = Document(true);
+  TSpecimen& s = *document->GetSpecimen();
+  TChangeSpecimenBoundsWindow dialog(&s);
+  TBoundsCrystal* view = dialog.CrystalView();
+  ASSERT_NE(view, nullptr);
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  for (int id : {21, 22, 400, 401, 402, 403, 404}) EXPECT_TRUE(w.IsControlEnabled(QrvsId(id))) << id;
+  // Typed sizes: half extents X/(2a) in the view's box, the view zoomed by a/X.
+  const float a = view->a, b = view->b, c = view->c;
+  const float magnification = view->Magnification();
+  dialog.SetDialogItemText(10, "2"), dialog.SetDialogItemText(11, "2.5"), dialog.SetDialogItemText(12, "3");
+  dialog.DoDialogCommand(FourChar("dg20"));
+  EXPECT_FLOAT_EQ(view->bounds.m[0][1], 2 / (2 * a));
+  EXPECT_FLOAT_EQ(view->bounds.m[1][2], 2.5f / (2 * b));
+  EXPECT_FLOAT_EQ(view->bounds.m[2][1], 3 / (2 * c));
+  EXPECT_NEAR(view->Magnification(), magnification * a / 2, 1e-4);
+  // The whole slab again: the box covers it, and OK gives the specimen the whole slab.
+  dialog.DoDialogCommand(FourChar("dg23"));
+  EXPECT_FLOAT_EQ(view->bounds.m[0][1] * 2 * a, std::stof(Text(dialog, 30)));
+  dialog.CollectDialogInput();
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_NEAR(s.mMonoLayerBounds.m[r][1], 0.5f, 1e-5) << r;
+    EXPECT_NEAR(s.mMonoLayerBounds.m[r][2], 0.5f, 1e-5) << r;
+  }
+  // Along x at magnification 1.
+  dialog.SetControlValue(21, 2);
+  dialog.DoDialogCommand(FourChar("dg21"));
+  EXPECT_EQ(view->zoneAxis.x, 1);
+  EXPECT_EQ(view->zoneAxis.z, 0);
+  EXPECT_FLOAT_EQ(view->Magnification(), 1);
+  // The zoom tool: no key 1/1.1, Option 1.1, Shift 0.5, both 2 (a factor above 1 draws smaller).
+  dialog.DoDialogCommand(FourChar("d401"));
+  EXPECT_EQ(dialog.MouseTool(), 1);
+  const struct {
+    bool option, shift;
+    float factor;
+  } zooms[] = {{false, false, 1 / 1.1f}, {true, false, 1.1f}, {false, true, 0.5f}, {true, true, 2.0f}};
+  const platform::Point centre{(view->VectorToPoint(TVector(0.5f, 0.5f, 0.5f, 0)))};
+  for (const auto& z : zooms) {
+    const float scale = view->Scale();
+    platform::TModifiers keys;
+    keys.option = z.option, keys.shift = z.shift;
+    dialog.DoMouseDownInSpecimen(centre, keys);
+    EXPECT_NEAR(view->Scale(), scale * z.factor, scale * 1e-5) << z.option << z.shift;
+  }
+  // The turn by -90° about the viewing axis keeps a point's distance from the middle and turns
+  // its direction by a right angle.
+  const platform::Point before = view->VectorToPoint(TVector(0.5f, 0, 0.5f, 0));
+  const platform::Point middle = view->VectorToPoint(TVector(0.5f, 0.5f, 0.5f, 0));
+  dialog.DoDialogCommand(FourChar("dg22"));
+  const platform::Point after = view->VectorToPoint(TVector(0.5f, 0, 0.5f, 0));
+  EXPECT_NEAR(std::hypot(after.h - middle.h, after.v - middle.v), std::hypot(before.h - middle.h, before.v - middle.v), 2);
+  const double length2 = std::pow(before.h - middle.h, 2) + std::pow(before.v - middle.v, 2);
+  ASSERT_GT(length2, 100);
+  EXPECT_NEAR(((after.h - middle.h) * (before.h - middle.h) + (after.v - middle.v) * (before.v - middle.v)) / length2, 0,
+              0.05);
 }
 
 TEST_F(SpecimenSimulationDialogs, BoundsCommandTrimsTheBoxAndStartsTheCalculationAgain) {

@@ -1,0 +1,315 @@
+#include "refinement/ui/TSTEMTomographyParameterDialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/UserMessages.h"
+#include "crystal/ui/CCrystal.h"
+#include "image/TImage.h"
+#include "image/ui/DialogFields.h"
+#include "multislice/STEMProbe.h"
+#include "multislice/STEMRecord.h"
+#include "multislice/ui/STEMProbeDisplay.h"
+#include "numeric/TArray.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "specimen/TSpecimen.h"
+
+using platform::FourChar;
+using platform::QrvsId;
+
+namespace {
+
+constexpr int kFirstDisplayRadio = 30;
+constexpr int kDisplayKinds = 5;
+
+float EdgeOf(const TSpecimen* specimen, int i) {
+  if (specimen == nullptr) return 1.0f;
+  const float edge = i == 0 ? specimen->mA : i == 1 ? specimen->mB : specimen->mC;
+  return edge > 0 ? edge : 1.0f;
+}
+
+// The field's number, when it holds one.
+bool FieldNumber(const TWindow& dialog, int item, double& value) {
+  const std::string text = dialog.GetDialogItemText(item).value_or("");
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && std::isfinite(value);
+}
+
+}  // namespace
+
+TSTEMTomographyParameterDialog::TSTEMTomographyParameterDialog(TSpecimen* specimen, STEMRecord& record)
+    : TNibDialog("Parameters", "STEMTomography"),
+      mSpecimen(specimen),
+      mRecord(record),
+      mSettings(record, EdgeOf(specimen, 0), EdgeOf(specimen, 1), EdgeOf(specimen, 2)) {
+  SetControlValue(kFirstDisplayRadio, 1);
+  SetControlValue(5, 1);
+  const TProbeLens& lens = mRecord.microscope;
+  SetFieldNumber(*this, 4, "%.0f", lens.focus);
+  SetFieldNumber(*this, 6, "%.3f", mRecord.probeSampling);
+  SetFieldInteger(*this, 8, mRecord.probePixels);
+  SetFieldNumber(*this, 10, "%.1f", mRecord.apertureAngle);
+  SetFieldNumber(*this, 12, "%.0f", lens.astigmatism);
+  SetFieldNumber(*this, 14, "%.0f", lens.astigmatismAngle);
+  SetFieldNumber(*this, 16, "%.0f", lens.threeFold);
+  SetFieldNumber(*this, 18, "%.0f", lens.threeFoldAngle);
+  SetFieldNumber(*this, 20, "%.0f", lens.coma);
+  SetFieldNumber(*this, 22, "%.0f", lens.comaAngle);
+  ShowDetector();
+  SetFieldInteger(*this, 35, mRecord.scanStep);
+  SetFieldNumber(*this, 444, "%.2f", mRecord.sourceSize);
+  SetControlValue(445, mRecord.useScanMultiplier ? 1 : 0);
+  SetFieldInteger(*this, 446, mRecord.scanMultiplier);
+  ShowProbeSizes();
+  if (PlatformWindow() != nullptr && mSpecimen != nullptr) {
+    mCrystal = std::make_unique<CCrystal>(this, PlatformWindow()->ControlBounds(QrvsId(3)), mSpecimen);
+    mCrystal->shadedBalls = true;
+  }
+  mRecord.repeatX = mRecord.repeatY = 1;
+  SetFieldInteger(*this, 138, mRecord.sliceCount);
+  SetControlValue(137, 0);
+  long nx = 0, ny = 0;
+  mSettings.OpeningScanPoints(nx, ny);
+  SetFieldInteger(*this, 50, nx);
+  SetFieldInteger(*this, 51, ny);
+  ComputeProbe();
+}
+
+TSTEMTomographyParameterDialog::~TSTEMTomographyParameterDialog() = default;
+
+void TSTEMTomographyParameterDialog::ShowProbeSizes() {
+  SetFieldNumber(*this, 40, "%.1f", mRecord.probeExtent / 2);
+  SetFieldNumber(*this, 41, "%.1f", mRecord.probeExtent / 2);
+  SetFieldNumber(*this, 128, "%.1f", mRecord.probeExtent);
+  SetFieldNumber(*this, 36, "%.3f", double(mRecord.scanStep) * mRecord.probeSampling);
+  SetFieldInteger(*this, 126, mSettings.LargestAngle());
+  SetFieldInteger(*this, 138, mRecord.sliceCount);
+}
+
+void TSTEMTomographyParameterDialog::ShowDetector() {
+  const double lambda = mRecord.microscope.wavelength;
+  SetFieldNumber(*this, 24, "%.1f", mRecord.detectorInnerAngle);
+  SetFieldNumber(*this, 241, "%.2f", lambda / std::tan(mRecord.detectorInnerAngle / 1000.0));
+  SetFieldNumber(*this, 27, "%.1f", mRecord.detectorOuterAngle);
+  SetFieldNumber(*this, 271, "%.2f", lambda / std::tan(mRecord.detectorOuterAngle / 1000.0));
+  SetFieldInteger(*this, 126, mSettings.LargestAngle());
+}
+
+void TSTEMTomographyParameterDialog::ScanUpdate() {
+  long nx = 0, ny = 0;
+  mSettings.ScanPoints(GetControlValue(445) != 0, nx, ny);
+  SetFieldInteger(*this, 50, nx);
+  SetFieldInteger(*this, 51, ny);
+}
+
+void TSTEMTomographyParameterDialog::SelectArrowTarget(int radio) {
+  if (radio == mArrowTarget) return;
+  SetControlValue(mArrowTarget, 0);
+  mArrowTarget = radio;
+  SetControlValue(radio, 1);
+}
+
+void TSTEMTomographyParameterDialog::ComputeProbe() {
+  mMarkerColumn.reset();
+  mProbe.reset();
+  mProbeImage.reset();
+  mProbe = CalculateFocussedSTEMProbe(mRecord, 90.0f, false, platform::OptionKeyDown());
+  if (mProbe) mProbeImage = ProbeDisplayImage(*mProbe, mDisplayKind);
+}
+
+void TSTEMTomographyParameterDialog::ProbeChanged() {
+  ComputeProbe();
+  DrawNewProbe();
+}
+
+void TSTEMTomographyParameterDialog::Draw() {
+  TNibDialog::Draw();
+  DrawNewProbe();
+  DrawSpecimenDisplay();
+}
+
+void TSTEMTomographyParameterDialog::DrawNewProbe() {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return;
+  DrawProbePane(window->Port(), window->ControlBounds(QrvsId(1)), mProbeImage.get());
+  DrawProbeProfile();
+  window->Port().Flush();
+}
+
+void TSTEMTomographyParameterDialog::DrawProbeProfile() {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return;
+  DrawProbeProfilePane(window->Port(), window->ControlBounds(QrvsId(2)), mProbeImage.get(), mMarkerColumn,
+                       mRecord.probeExtent);
+}
+
+void TSTEMTomographyParameterDialog::DrawSpecimenDisplay() {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return;
+  platform::TPort& port = window->Port();
+  const platform::Rect pane = window->ControlBounds(QrvsId(3));
+  if (mCrystal) mCrystal->DrawCrystal();
+  port.ForeColor(platform::kBlack);
+  port.FrameRect(pane);
+  port.Flush();
+}
+
+short TSTEMTomographyParameterDialog::VerifyInput() {
+  if (mSettings.InnerAngleAllowed()) return 0;
+  PutMessage("Probe Sampling is insufficient to allow scattering into the Annular Detector");
+  return 6;
+}
+
+void TSTEMTomographyParameterDialog::CollectDialogInput() {
+  double value = 0;
+  if (FieldNumber(*this, 35, value) && value >= 1) mRecord.scanStep = std::int32_t(std::min(value, 1e6));
+  if (FieldNumber(*this, 138, value) && value >= 1) mRecord.sliceCount = std::int32_t(std::min(value, 1e6));
+  mRecord.useSliceCount = GetControlValue(137) != 0;
+  if (FieldNumber(*this, 444, value) && value >= 0) mRecord.sourceSize = float(value);
+  mRecord.useScanMultiplier = GetControlValue(445) != 0;
+  if (FieldNumber(*this, 446, value) && value >= 1) mRecord.scanMultiplier = std::int32_t(std::min(value, 1e6));
+}
+
+bool TSTEMTomographyParameterDialog::DoDialogCommand(std::uint32_t cmd) {
+  // Each text and its radio choose the arrow keys' parameter: "dg04"/"dg05" the defocus, ...
+  const int tens = int((cmd >> 8) & 0xFF) - '0', ones = int(cmd & 0xFF) - '0';
+  if ((cmd >> 16) == (FourChar("dg00") >> 16) && tens >= 0 && tens <= 9 && ones >= 0 && ones <= 9) {
+    const int id = 10 * tens + ones;
+    if (id >= 4 && id <= 23) {
+      SelectArrowTarget(id % 2 == 1 ? id : id + 1);
+      return false;
+    }
+  }
+  if (cmd >= FourChar("dg30") && cmd < FourChar("dg30") + kDisplayKinds) {
+    SetControlValue(kFirstDisplayRadio + mDisplayKind, 0);
+    mDisplayKind = int(cmd - FourChar("dg30"));
+    SetControlValue(kFirstDisplayRadio + mDisplayKind, 1);
+    ProbeChanged();
+    return true;
+  }
+  if (cmd == FourChar("d137")) {
+    mRecord.useSliceCount = GetControlValue(137) != 0;
+    return true;
+  }
+  if (cmd == FourChar("d445")) ScanUpdate();
+  return false;
+}
+
+void TSTEMTomographyParameterDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  (void)key;
+  double value = 0;
+  if (!FieldNumber(*this, controlId, value)) return;
+  TProbeLens& lens = mRecord.microscope;
+  switch (controlId) {
+    case 4:
+      SelectArrowTarget(5);
+      lens.focus = float(value);
+      ProbeChanged();
+      break;
+    case 6:
+      SelectArrowTarget(7);
+      if (!mSettings.SetSampling(float(value))) return;
+      ShowProbeSizes();
+      ScanUpdate();
+      ProbeChanged();
+      break;
+    case 8:
+      SelectArrowTarget(9);
+      if (value != std::floor(value) || !mSettings.SetProbeSize(long(value))) return;
+      ShowProbeSizes();
+      ProbeChanged();
+      break;
+    case 10:
+      SelectArrowTarget(11);
+      if (!mSettings.SetAperture(float(value))) return;
+      ProbeChanged();
+      break;
+    case 12: lens.astigmatism = float(value), ProbeChanged(); break;
+    case 14: lens.astigmatismAngle = float(value), ProbeChanged(); break;
+    case 16: lens.threeFold = float(value), ProbeChanged(); break;
+    case 18: lens.threeFoldAngle = float(value), ProbeChanged(); break;
+    case 20: lens.coma = float(value), ProbeChanged(); break;
+    case 22: lens.comaAngle = float(value), ProbeChanged(); break;
+    case 24:
+      if (mSettings.SetInnerAngle(float(value))) ShowDetector();
+      break;
+    case 27:
+      if (mSettings.SetOuterAngle(float(value))) ShowDetector();
+      break;
+    case 35:
+      if (!mSettings.SetScanStep(long(value))) return;
+      SetFieldInteger(*this, 446, mRecord.scanMultiplier);
+      ShowProbeSizes();
+      ScanUpdate();
+      break;
+    case 446:
+      if (!mSettings.SetScanMultiplier(long(value))) return;
+      if (GetControlValue(445) != 0) ScanUpdate();
+      break;
+    default: break;
+  }
+}
+
+void TSTEMTomographyParameterDialog::DoKeyDown(const platform::TKeyEvent& key) {
+  if (key.charCode != 28 && key.charCode != 29) {
+    TNibDialog::DoKeyDown(key);
+    return;
+  }
+  const bool right = key.charCode == 29;
+  if (!mSettings.Step(static_cast<TSTEMArrowTarget>(mArrowTarget), right)) return;
+  const TProbeLens& lens = mRecord.microscope;
+  switch (mArrowTarget) {
+    case 5: SetFieldNumber(*this, 4, "%.0f", lens.focus); break;
+    case 7:
+      SetFieldNumber(*this, 6, "%0.3f", mRecord.probeSampling);
+      ShowProbeSizes();
+      ScanUpdate();
+      break;
+    case 9:
+      SetFieldInteger(*this, 8, mRecord.probePixels);
+      ShowProbeSizes();
+      break;
+    case 11: SetFieldNumber(*this, 10, "%0.1f", mRecord.apertureAngle); break;
+    case 13: SetFieldNumber(*this, 12, "%.0f", lens.astigmatism); break;
+    case 15: SetFieldNumber(*this, 14, "%.0f", lens.astigmatismAngle); break;
+    case 17: SetFieldNumber(*this, 16, "%.0f", lens.threeFold); break;
+    case 19: SetFieldNumber(*this, 18, "%.0f", lens.threeFoldAngle); break;
+    case 21: SetFieldNumber(*this, 20, "%.0f", lens.coma); break;
+    case 23: SetFieldNumber(*this, 22, "%.0f", lens.comaAngle); break;
+    default: break;
+  }
+  ProbeChanged();
+}
+
+bool TSTEMTomographyParameterDialog::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return false;
+  const platform::Point p = event.where;
+  const platform::Rect profile = window->ControlBounds(QrvsId(2));
+  const platform::Rect grown = platform::MakeRect(profile.left - 10, profile.top - 10, profile.right + 10, profile.bottom + 10);
+  if (!grown.Contains(p)) return TNibDialog::DoMouseDownInContent(event);
+  if (profile.Contains(p) && mProbeImage && mProbeImage->mWidth > 1) {
+    const long n = mProbeImage->mWidth;
+    mMarkerColumn = ProbeProfileColumn(profile, n, p);
+    platform::TrackMouse(*window, [&](platform::Point q) {
+      mMarkerColumn = ProbeProfileColumn(profile, n, q);
+      DrawProbeProfile();
+      window->Port().Flush();
+    });
+  } else {
+    mMarkerColumn.reset();
+  }
+  DrawProbeProfile();
+  window->Port().Flush();
+  return false;
+}
+
+short RunSTEMTomographyParameterDialog(TSpecimen* specimen, STEMRecord& record) {
+  TSTEMTomographyParameterDialog dialog(specimen, record);
+  return dialog.DoModal();
+}

@@ -1,0 +1,140 @@
+// The STEM-tomography dialog run offscreen through its layout on a silicon specimen: the values
+// it opens with, the arrow keys, typed values, the scan multiplier, the check at OK and the probe
+// it shows.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "crystal/ElementData.h"
+#include "crystal/TCrystal.h"
+#include "crystal/ui/CCrystal.h"
+#include "crystal/ui/CrystalWindowServices.h"
+#include "multislice/STEMRecord.h"
+#include "numeric/TArray.h"
+#include "platform/ui/PlatformWindow.h"
+#include "refinement/ui/TSTEMTomographyParameterDialog.h"
+#include "specimen/TSpecimen.h"
+#include "tests/crystal/CrystalTestSupport.h"
+
+namespace {
+
+using platform::FourChar;
+
+class STEMTomographyDialog : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InstallCrystalWindowServices();
+    LoadAtomDataFile();
+    SetCell(crystal, 5.431f, 5.431f, 5.431f, 90, 90, 90);
+    SetBasis(crystal, {MakeAtom(14, 0, 0, 0)});
+    ASSERT_TRUE(crystal.SetSpacegroup(227, false));
+    crystal.UpdateAtomStyles();
+    specimen = std::make_unique<TSpecimen>(&crystal, TVector(0, 0, 1, 0));
+    record.microscope.wavelength = 0.0196875f;  // 300 kV
+    record.microscope.cs = 1.2e7f;              // 1.2 mm
+    record.probeSampling = 0.05f;
+    record.probePixels = 256;
+  }
+  std::string Text(const TNibDialog& d, int id) { return d.GetDialogItemText(id).value_or("?"); }
+  static void Key(TSTEMTomographyParameterDialog& d, std::uint32_t code) {
+    platform::TKeyEvent key;
+    key.charCode = code;
+    d.DoKeyDown(key);
+  }
+  static void Type(TSTEMTomographyParameterDialog& d, int item, const char* text) {
+    d.SetDialogItemText(item, text);
+    platform::TKeyEvent key;
+    key.text = text;
+    d.DoKeyDownInControl(item, key);
+  }
+
+  TCapturedMessages captured;
+  TCrystal crystal;
+  std::unique_ptr<TSpecimen> specimen;
+  STEMRecord record;
+};
+
+}  // namespace
+
+TEST_F(STEMTomographyDialog, OpensWithTheProbeMatchedToCs) {
+  TSTEMTomographyParameterDialog dialog(specimen.get(), record);
+  ASSERT_NE(dialog.PlatformWindow(), nullptr);
+  EXPECT_EQ(Text(dialog, 4), "-486");
+  EXPECT_EQ(Text(dialog, 10), "9.0");
+  EXPECT_EQ(Text(dialog, 24), "43.8");
+  EXPECT_EQ(Text(dialog, 126), "131");
+  EXPECT_EQ(Text(dialog, 128), "12.8");
+  EXPECT_EQ(dialog.GetControlValue(5), 1);
+  EXPECT_EQ(dialog.GetControlValue(30), 1);
+  ASSERT_NE(dialog.Probe(), nullptr);
+  EXPECT_EQ(dialog.Probe()->mWidth, 256);
+  ASSERT_NE(dialog.CrystalView(), nullptr);
+  EXPECT_TRUE(dialog.CrystalView()->shadedBalls);
+}
+
+TEST_F(STEMTomographyDialog, ArrowKeysAndTypedValues) {
+  TSTEMTomographyParameterDialog dialog(specimen.get(), record);
+  const float focus = record.microscope.focus;
+  Key(dialog, 29);  // right arrow on the defocus
+  EXPECT_FLOAT_EQ(record.microscope.focus, focus - 1);
+  EXPECT_EQ(Text(dialog, 4), "-487");
+  // N halves down to 32, no further; typed sizes below 32 are ignored.
+  dialog.DoDialogCommand(FourChar("dg09"));
+  EXPECT_EQ(dialog.ArrowTarget(), 9);
+  for (int i = 0; i < 5; ++i) Key(dialog, 28);
+  EXPECT_EQ(record.probePixels, 32);
+  EXPECT_EQ(Text(dialog, 8), "32");
+  Type(dialog, 8, "16");
+  EXPECT_EQ(record.probePixels, 32);
+  Type(dialog, 8, "64");
+  EXPECT_EQ(record.probePixels, 64);
+  EXPECT_EQ(dialog.Probe()->mWidth, 64);
+  // A scan step of 3 is also the multiplier; with the multiplier on, the points triple.
+  Type(dialog, 35, "3");
+  EXPECT_EQ(Text(dialog, 446), "3");
+  EXPECT_EQ(Text(dialog, 50), "37");  // ceil(near(5.431 / 0.05) / 3)
+  dialog.SetControlValue(445, 1);
+  dialog.DoDialogCommand(FourChar("d445"));
+  EXPECT_EQ(Text(dialog, 50), "111");
+  // Display kinds.
+  dialog.DoDialogCommand(FourChar("dg33"));
+  EXPECT_EQ(dialog.DisplayKind(), 3);
+  EXPECT_EQ(dialog.GetControlValue(30), 0);
+  EXPECT_EQ(dialog.GetControlValue(33), 1);
+}
+
+TEST_F(STEMTomographyDialog, AnInnerAngleBeyondTheSamplingKeepsTheDialogOpen) {
+  TSTEMTomographyParameterDialog dialog(specimen.get(), record);
+  EXPECT_EQ(dialog.VerifyInput(), 0);
+  Type(dialog, 24, "150");
+  EXPECT_EQ(record.detectorInnerAngle, 150);
+  EXPECT_EQ(dialog.VerifyInput(), 6);
+  ASSERT_FALSE(captured.messages.empty());
+  EXPECT_EQ(captured.messages.back(), "Probe Sampling is insufficient to allow scattering into the Annular Detector");
+  // An inner angle not below the outer one is ignored.
+  Type(dialog, 24, "300");
+  EXPECT_EQ(record.detectorInnerAngle, 150);
+}
+
+TEST_F(STEMTomographyDialog, AnAberrationFreeProbeHasItsFirstZeroAtTheAiryRadius) {
+  record.microscope.cs = 0;
+  record.apertureAngle = 20;
+  record.probeSampling = 0.02f;
+  record.probePixels = 512;
+  TSTEMTomographyParameterDialog dialog(specimen.get(), record);
+  EXPECT_EQ(record.microscope.focus, 0);
+  const TArray& probe = *dialog.Probe();
+  const long n = probe.mWidth, centre = n / 2;
+  auto intensity = [&](long column) {
+    const float* v = probe.mData + 2 * (centre * n + column);
+    return double(v[0]) * v[0] + double(v[1]) * v[1];
+  };
+  long zero = centre + 1;
+  while (zero + 1 < n && intensity(zero + 1) < intensity(zero)) ++zero;
+  // 0.61 λ / α = 0.61 · 0.0196875 Å / 0.020 = 0.600 Å.
+  EXPECT_NEAR(double(zero - centre) * record.probeSampling, 0.600, 0.025);
+  EXPECT_LT(intensity(zero), 0.02 * intensity(centre));
+}
