@@ -1,5 +1,7 @@
 #include "script/ui/WindowBuiltins.h"
 
+#include "script/ui/DisplayBuiltins.h"
+
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
 #include "app/ui/TLogWindow.h"
@@ -324,6 +326,7 @@ void InstallWindowBuiltins() {
       {"graphxy", call_graphxy}, {"histogram", call_histogram}, {"clearlogwindow", call_ClearLogWindow},
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
+  InstallDisplayBuiltins();
   script::SetWindowBuiltinsInstalled();
 }
 
