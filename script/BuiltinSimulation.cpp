@@ -1,5 +1,6 @@
 // The simulation document from scripts: its calculations, its simulation and structure files.
 #include "script/BuiltinTable.h"
+#include "script/BuiltinFiles.h"
 #include "script/TBuiltinCall.h"
 #include "app/UserMessages.h"
 #include "document/TQuorvalisDataObject.h"
@@ -43,30 +44,6 @@ bool HandleApplicationCommand(TBuiltinCall& call, std::uint32_t command) {
 bool call_calculatepotential(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clpp")); }
 bool call_calculateexitwave(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clxw")); }
 bool call_calculateimage(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clim")); }
-
-// The file a script names: a path (relative to the working folder) whose folder and file must
-// exist, or a bare name looked up in the working folder.
-std::filesystem::path ScriptFileOfName(const std::string& name, bool& hasFolder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  hasFolder = name.find('/') != std::string::npos;
-  const fs::path working = ScriptWorkingFolder().empty() ? fs::current_path(ec) : ScriptWorkingFolder();
-  if (hasFolder) {
-    fs::path path(name);
-    if (path.is_relative()) path = working / path;
-    if (!fs::is_directory(path.parent_path(), ec) || name.back() == '/') ThrowScriptText("Failed to set path to the file");
-    if (!fs::exists(path, ec)) ThrowScriptText("File does not exist");
-    return path;
-  }
-  const fs::path path = working / name;
-  if (!fs::exists(path, ec)) {
-    std::string text = name + " was not found in " + working.string();
-    if (text.size() > 255) text.resize(255);
-    PutMessage(text);
-    ThrowScriptText("I/O Error");
-  }
-  return path;
-}
 
 bool call_opensimulation(TBuiltinCall& call) {
   call.Result().DeAllocate();

@@ -1,6 +1,7 @@
 // Rows of built-ins whose handlers come with later parts of the program: wave optics, the
 // scattering-factor listing, image files, movies, annotations, peaks, lattices and fits.
 #include "script/BuiltinTable.h"
+#include "script/BuiltinFiles.h"
 #include "script/TBuiltinCall.h"
 
 namespace qrvs::script {
@@ -20,7 +21,6 @@ constexpr BuiltinHandler call_CalculateAtomicScatteringFactors = nullptr;
 constexpr BuiltinHandler call_CalculateCTF = nullptr;
 constexpr BuiltinHandler call_CalculateImageFromWave = nullptr;
 constexpr BuiltinHandler call_CalculateLinearImageFromWave = nullptr;
-constexpr BuiltinHandler call_setdirectory = nullptr;
 constexpr BuiltinHandler call_CloseMovie = nullptr;
 constexpr BuiltinHandler call_CountAnnotations = nullptr;
 constexpr BuiltinHandler call_CreateArrowAnnotation = nullptr;
@@ -33,7 +33,6 @@ constexpr BuiltinHandler call_CreateOvalAnnotation = nullptr;
 constexpr BuiltinHandler call_CreateTextAnnotation = nullptr;
 constexpr BuiltinHandler call_DeleteAnnotation = nullptr;
 constexpr BuiltinHandler call_DeselectAnnotation = nullptr;
-constexpr BuiltinHandler call_exportimage = nullptr;
 constexpr BuiltinHandler call_FindAverageMotif = nullptr;
 constexpr BuiltinHandler call_FindAveragePeak = nullptr;
 constexpr BuiltinHandler call_FindMaxima = nullptr;
@@ -56,7 +55,6 @@ constexpr BuiltinHandler call_FitParabolas = nullptr;
 constexpr BuiltinHandler call_FitRamp = nullptr;
 constexpr BuiltinHandler call_FittedPeaks = nullptr;
 constexpr BuiltinHandler call_GetAnnotationRect = nullptr;
-constexpr BuiltinHandler call_getdirectory = nullptr;
 constexpr BuiltinHandler call_GetLattice = nullptr;
 constexpr BuiltinHandler call_GetNthAnnotationID = nullptr;
 constexpr BuiltinHandler call_GetPeakList = nullptr;
@@ -67,10 +65,7 @@ constexpr BuiltinHandler call_IsAnnotationSelected = nullptr;
 constexpr BuiltinHandler call_MergePeakLists = nullptr;
 constexpr BuiltinHandler call_MoveAnnotation = nullptr;
 constexpr BuiltinHandler call_OffsetAnnotation = nullptr;
-constexpr BuiltinHandler call_openimage = nullptr;
 constexpr BuiltinHandler call_openwithdialog = nullptr;
-constexpr BuiltinHandler call_openstack = nullptr;
-constexpr BuiltinHandler call_PathExtractBaseName = nullptr;
 constexpr BuiltinHandler call_PhasePlate = nullptr;
 constexpr BuiltinHandler call_printimage = nullptr;
 constexpr BuiltinHandler call_PrintPeakAmplitudeAndPhase = nullptr;
@@ -82,7 +77,6 @@ constexpr BuiltinHandler call_ReadPeakList = nullptr;
 constexpr BuiltinHandler call_FitAndSubtractBacground = nullptr;
 constexpr BuiltinHandler call_RemoveClosePeaks = nullptr;
 constexpr BuiltinHandler call_FitAndSubtractRamp = nullptr;
-constexpr BuiltinHandler call_saveimage = nullptr;
 constexpr BuiltinHandler call_SavePeaks = nullptr;
 constexpr BuiltinHandler call_SavePeaksWithDialog = nullptr;
 constexpr BuiltinHandler call_SelectAnnotation = nullptr;
@@ -245,17 +239,17 @@ const TBuiltinFunction kWaitingRows[] = {
     {"openimage", call_openimage,
      "Image OpenImage(string name)\nImage OpenImage(string name,number width,number height,\n\t\t[number type=7(real)],[number offset=0],[number swapbyes=0]))"},
     {"openimagewithdialog", call_openwithdialog,
-     "Image OpenWithDialog()\n\tRead an image using a finder open dialog"},
+     "Image OpenWithDialog()\n\tRead an image using a finder open dialog", true},
     {"openstack", call_openstack,
      "ImageStack OpenStack(string name)\nImage OpenStack([string name])\n\tReads and ImageStack from a specified file (or an Open File Dialog if filename is not specified)"},
     {"openwithdialog", call_openwithdialog,
-     "Image OpenWithDialog()\n\tRead an image using a finder open dialog"},
+     "Image OpenWithDialog()\n\tRead an image using a finder open dialog", true},
     {"pathextractbasename", call_PathExtractBaseName,
      "String PathExtractBaseName(String)"},
     {"phaseplate", call_PhasePlate,
      "Image PhasePlate()"},
     {"printimage", call_printimage,
-     "void PrintImage(Image theImage)\n\tPrint the specified image"},
+     "void PrintImage(Image theImage)\n\tPrint the specified image", true},
     {"printpeakamplitudeandphase", call_PrintPeakAmplitudeAndPhase,
      "void PrintPeakAmplitudeAndPhase(Image img)\n\tPrints amplitudes and phases of a complex image at the positions of peaks"},
     {"printpeakrealandimaginary", call_PrintPeakRealAndImaginary,

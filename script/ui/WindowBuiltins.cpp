@@ -1,6 +1,7 @@
 #include "script/ui/WindowBuiltins.h"
 
 #include "script/ui/DisplayBuiltins.h"
+#include "script/ui/FileBuiltins.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
@@ -327,6 +328,7 @@ void InstallWindowBuiltins() {
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
   InstallDisplayBuiltins();
+  InstallFileBuiltins();
   script::SetWindowBuiltinsInstalled();
 }
 
