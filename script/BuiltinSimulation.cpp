@@ -32,18 +32,24 @@ bool call_getcurrentsimulation(TBuiltinCall& call) {
   return CurrentSimulationResult(call);
 }
 
-// Runs an application command as the menu does; the number is 1 when it was handled.
-bool HandleApplicationCommand(TBuiltinCall& call, std::uint32_t command) {
+// One step of the document's calculation as its menu item runs it; the number is 1 only when
+// the step ran and succeeded (a failed step has shown its message and gives 0). The step's
+// results, and those made from them, count as missing until it succeeds again.
+bool RunCalculationStep(TBuiltinCall& call, std::uint32_t command, std::int16_t step) {
   call.Result().DeAllocate();
   call.GetFunctionParameters(0);
+  if (gCurrentSimulation != nullptr)
+    gCurrentSimulation->mCalculationState = calcstate::Cleared(gCurrentSimulation->mCalculationState, step);
   const auto& sink = ScriptSinks().handleApplicationCommand;
-  call.Result().SetNumber(sink && sink(command) ? 1.0f : 0.0f);
+  const bool handled = sink && sink(command);
+  const bool done = handled && gCurrentSimulation != nullptr && (gCurrentSimulation->mCalculationState & step) != 0;
+  call.Result().SetNumber(done ? 1.0f : 0.0f);
   return true;
 }
 
-bool call_calculatepotential(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clpp")); }
-bool call_calculateexitwave(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clxw")); }
-bool call_calculateimage(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clim")); }
+bool call_calculatepotential(TBuiltinCall& call) { return RunCalculationStep(call, MemberCode("clpp"), calcstate::kPotential); }
+bool call_calculateexitwave(TBuiltinCall& call) { return RunCalculationStep(call, MemberCode("clxw"), calcstate::kExitWaves); }
+bool call_calculateimage(TBuiltinCall& call) { return RunCalculationStep(call, MemberCode("clim"), calcstate::kImages); }
 
 bool call_opensimulation(TBuiltinCall& call) {
   call.Result().DeAllocate();
