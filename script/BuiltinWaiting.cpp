@@ -2,6 +2,7 @@
 // scattering-factor listing, image files, movies, annotations, peaks, lattices and fits.
 #include "script/BuiltinTable.h"
 #include "script/BuiltinFiles.h"
+#include "script/BuiltinWaveOptics.h"
 #include "script/TBuiltinCall.h"
 
 namespace qrvs::script {
@@ -16,7 +17,6 @@ constexpr BuiltinHandler call_AddWindowToMovie = nullptr;
 constexpr BuiltinHandler call_AnalyzeBackPropagatedExitWave = nullptr;
 constexpr BuiltinHandler call_AnalyzePropagatedColumns = nullptr;
 constexpr BuiltinHandler call_AnnotationType = nullptr;
-constexpr BuiltinHandler call_ApplyFocusPlate = nullptr;
 constexpr BuiltinHandler call_CalculateAtomicScatteringFactors = nullptr;
 constexpr BuiltinHandler call_CalculateCTF = nullptr;
 constexpr BuiltinHandler call_CalculateImageFromWave = nullptr;
@@ -66,13 +66,9 @@ constexpr BuiltinHandler call_MergePeakLists = nullptr;
 constexpr BuiltinHandler call_MoveAnnotation = nullptr;
 constexpr BuiltinHandler call_OffsetAnnotation = nullptr;
 constexpr BuiltinHandler call_openwithdialog = nullptr;
-constexpr BuiltinHandler call_PhasePlate = nullptr;
 constexpr BuiltinHandler call_printimage = nullptr;
 constexpr BuiltinHandler call_PrintPeakAmplitudeAndPhase = nullptr;
 constexpr BuiltinHandler call_PrintPeakRealAndImaginary = nullptr;
-constexpr BuiltinHandler call_BackPropagateExitWave = nullptr;
-constexpr BuiltinHandler call_BackPropagateSWave = nullptr;
-constexpr BuiltinHandler call_PropagateWave = nullptr;
 constexpr BuiltinHandler call_ReadPeakList = nullptr;
 constexpr BuiltinHandler call_FitAndSubtractBacground = nullptr;
 constexpr BuiltinHandler call_RemoveClosePeaks = nullptr;
@@ -87,7 +83,6 @@ constexpr BuiltinHandler call_SetAnnotationJustification = nullptr;
 constexpr BuiltinHandler call_SetAnnotationRect = nullptr;
 constexpr BuiltinHandler call_SetAnnotationSize = nullptr;
 constexpr BuiltinHandler call_SetPeakList = nullptr;
-constexpr BuiltinHandler call_ShiftWaveFocus = nullptr;
 constexpr BuiltinHandler call_ThresholdPeaksUsingPeakMotif = nullptr;
 constexpr BuiltinHandler call_ValidAnnotation = nullptr;
 
