@@ -2,6 +2,7 @@
 // scattering-factor listing, image files, movies, annotations, peaks, lattices and fits.
 #include "script/BuiltinTable.h"
 #include "script/BuiltinFiles.h"
+#include "script/BuiltinScatteringFactors.h"
 #include "script/BuiltinWaveOptics.h"
 #include "script/TBuiltinCall.h"
 
@@ -17,7 +18,6 @@ constexpr BuiltinHandler call_AddWindowToMovie = nullptr;
 constexpr BuiltinHandler call_AnalyzeBackPropagatedExitWave = nullptr;
 constexpr BuiltinHandler call_AnalyzePropagatedColumns = nullptr;
 constexpr BuiltinHandler call_AnnotationType = nullptr;
-constexpr BuiltinHandler call_CalculateAtomicScatteringFactors = nullptr;
 constexpr BuiltinHandler call_CalculateCTF = nullptr;
 constexpr BuiltinHandler call_CalculateImageFromWave = nullptr;
 constexpr BuiltinHandler call_CalculateLinearImageFromWave = nullptr;

@@ -36,6 +36,8 @@ struct TScriptSinks {
   std::function<TOpenedImageFile()> importImageFile;
   // The choose-folder panel with the title; nothing when cancelled.
   std::function<std::optional<std::filesystem::path>(const std::string& title)> chooseFolder;
+  // The save panel with the prompt and the proposed name; nothing when cancelled.
+  std::function<std::optional<std::filesystem::path>(const std::string& prompt, const std::string& name)> chooseSaveFile;
 };
 
 TScriptSinks InstallScriptSinks(TScriptSinks sinks);

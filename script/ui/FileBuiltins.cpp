@@ -66,6 +66,15 @@ void InstallFileBuiltins() {
     panel.chooseFolder = true;
     return platform::ChooseOpenFile(panel);
   };
+  sinks.chooseSaveFile = [](const std::string& prompt, const std::string& name) -> std::optional<std::filesystem::path> {
+    platform::TSavePanel panel;
+    panel.prompt = prompt;
+    panel.folder = script::ScriptWorkingFolder();
+    panel.defaultName = name;
+    const auto choice = platform::ChooseSaveFile(panel);
+    if (!choice) return std::nullopt;
+    return choice->file;
+  };
   script::InstallScriptSinks(std::move(sinks));
 }
 
