@@ -1,7 +1,9 @@
 #include "script/ui/WindowBuiltins.h"
 
+#include "script/ui/AnnotationBuiltins.h"
 #include "script/ui/DisplayBuiltins.h"
 #include "script/ui/FileBuiltins.h"
+#include "script/ui/MovieBuiltins.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
@@ -328,6 +330,8 @@ void InstallWindowBuiltins() {
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
   InstallDisplayBuiltins();
+  InstallAnnotationBuiltins();
+  InstallMovieBuiltins();
   InstallFileBuiltins();
   script::SetWindowBuiltinsInstalled();
 }

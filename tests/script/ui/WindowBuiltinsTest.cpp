@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -193,6 +195,59 @@ TEST_F(WindowBuiltins, TwoImagesAreChosenAndBound) {
   EXPECT_EQ(mLog, "0\n7\n");
   Run("number n\nimage y\ngettwoimages(n, y)");
   EXPECT_NE(mMessages.find("image variables"), std::string::npos) << mMessages;
+}
+
+TEST_F(WindowBuiltins, AnnotationsOnAShownImage) {
+  Run("image a = exprsize(300, 100, icol)\nsetname(a, \"marks\")\nshow(a)\n"
+      "print(createlineannotation(a, 250, 50, 20, 80))\nprint(createboxannotation(a, 10, 20, 30, 40))\n"
+      "print(getnthannotationid(a, 1))\nprint(countannotations(a))\nnumber t, l, b, r\ngetannotationrect(a, 2, t, l, b, r)\n"
+      "print(t)\nprint(l)\nprint(b)\nprint(r)\nprint(annotationtype(a, 1) == 1634626670)\n"
+      "print(createboxannotation(a, 0, 0, 100, 300))\ndeleteannotation(a, 1)\nprint(validannotation(a, 1))\n"
+      "print(createtextannotation(a, \"hi\", 5, 5, 0, 0))\nprint(annotationtype(a, 4) == 1634628728)\n"
+      "selectannotation(a, 4)\nprint(isannotationselected(a, 4))\noffsetannotation(a, 2, 5, 5)\n"
+      "getannotationrect(a, 2, t, l, b, r)\nprint(t)\nsetannotationfont(1)");
+  EXPECT_EQ(mMessages, "");
+  // Ids never repeat after a deletion; the box may reach the image's size.
+  EXPECT_EQ(mLog, "1\n2\n2\n2\n10\n20\n30\n40\n1\n3\n0\n4\n1\n1\n15\nSetAnnotationFont is not implemented\n");
+  struct TCase {
+    const char* script;
+    const char* message;
+  };
+  static constexpr TCase kCases[] = {
+      {"createlineannotation(a, 310, 50, 20, 80)", "Annotation [310,50,20,80] is not within the image"},
+      {"createovalannotation(a, 0, 0, 100, 300)", "Annotation [0,0,100,300] is not within image"},
+      {"createtextannotation(a, 3, 5, 5)", "The Second Argument is not of type Text"},
+      {"number n\ncountannotations(n)", "First argument to CountAnnotations is not an image"},
+  };
+  for (const TCase& c : kCases) {
+    Run(std::string("image a := getnamedimage(\"marks\")\n") + c.script);
+    EXPECT_NE(mMessages.find(c.message), std::string::npos) << c.script << ": " << mMessages;
+  }
+  // A circle leaving the image is not made and says nothing; an unshown image has none.
+  Run("image a := getnamedimage(\"marks\")\nnumber n = countannotations(a)\ncreatefilledcircleannotation(a, 5, 5, 10)\n"
+      "print(countannotations(a) - n)\nimage u = exprsize(8, 8, 1)\nprint(countannotations(u))\nsetannotationrect(u, 1, 0, 0, 1, 1)");
+  EXPECT_EQ(mLog, "0\n0\n");
+  EXPECT_NE(mMessages.find("SetAnnotation: The Image u is not displayed"), std::string::npos) << mMessages;
+}
+
+TEST_F(WindowBuiltins, MoviesAreMadeFrameByFrame) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("qrvs_script_movie_" + std::to_string(::getpid()) + ".mov");
+  Run("image a = exprsize(16, 8, icol)\naddimagetomovie(a)");
+  EXPECT_NE(mMessages.find("There is no current movie track open"), std::string::npos) << mMessages;
+  Run("image a = exprsize(16, 8, icol)\nprint(createnewmovie(\"" + file.string() + "\"))\naddimagetomovie(a, 0.5)\n"
+      "addimagetomovie(a)\nshow(a)\naddwindowtomovie(a)\nclosemovie()\nclosemovie()");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(mLog, "1\n");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_GT(std::filesystem::file_size(file), 0u);
+  Run("image a = exprsize(16, 8, icol)\naddimagetomovie(a)");
+  EXPECT_NE(mMessages.find("There is no current movie track open"), std::string::npos) << mMessages;
+  std::filesystem::remove(file);
+}
+
+TEST_F(WindowBuiltins, PrintImageNeedsAWindow) {
+  Run("image a = exprsize(8, 8, 1)\nprintimage(a)");
+  EXPECT_NE(mMessages.find("The image a is not displayed in a window"), std::string::npos) << mMessages;
 }
 
 }  // namespace
