@@ -3,6 +3,9 @@
 #include "script/BuiltinFiles.h"
 
 #include "app/UserMessages.h"
+#include "crystal/CifStructureReader.h"
+#include "crystal/StructureFileReaders.h"
+#include "crystal/TCrystal.h"
 #include "fileformats/ImageFiles.h"
 #include "fileformats/RawData.h"
 #include "image/TImage.h"
@@ -14,6 +17,7 @@
 #include "script/TBuiltinCall.h"
 
 #include <cmath>
+#include <strings.h>
 #include <limits>
 #include <system_error>
 
@@ -55,6 +59,19 @@ fs::path ScriptOutputFileOfName(const std::string& name) {
   if (name.empty() || name.back() == '/' || !fs::is_directory(path.parent_path(), ec))
     ThrowScriptText("Failed to set path to the file");
   return path;
+}
+
+std::unique_ptr<TCrystal> ReadScriptCrystalFile(const fs::path& file) {
+  const std::string name = file.filename().string();
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return nullptr;
+  const char* extension = name.c_str() + dot;
+  auto is = [&](const char* ext) { return strncasecmp(extension, ext, std::char_traits<char>::length(ext)) == 0; };
+  if (is(".cel") || is(".ems")) return ReadFromEMSFile(file);
+  if (is(".xyz")) return ReadFromXYZFile(file);
+  if (is(".cif")) return ReadFromCIFFile(file);
+  if (is(".at")) return ReadFromStructFile(file);
+  return nullptr;
 }
 
 namespace {

@@ -4,7 +4,10 @@
 // directory: names without "/" and relative paths resolve against the script working folder.
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+class TCrystal;
 
 namespace qrvs::script {
 
@@ -19,6 +22,11 @@ std::filesystem::path ScriptFileOfName(const std::string& name, bool& hasFolder)
 // A file a script writes: the folder must exist (else "Failed to set path to the file"); the
 // file need not.
 std::filesystem::path ScriptOutputFileOfName(const std::string& name);
+
+// The crystal of a structure file by the extension of its name: ".cel" or ".ems" (EMS), ".xyz",
+// ".cif", ".at" (compared over their length, any case). Null for other names and for files the
+// reader refuses (it has said why).
+std::unique_ptr<TCrystal> ReadScriptCrystalFile(const std::filesystem::path& file);
 
 bool call_openimage(TBuiltinCall& call);
 bool call_openstack(TBuiltinCall& call);

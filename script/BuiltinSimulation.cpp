@@ -76,7 +76,7 @@ bool call_opensimulation(TBuiltinCall& call) {
 
 // ---- Rows whose handlers come later --------------------------------------------------------------
 
-constexpr BuiltinHandler call_DisplayCrystalFile = nullptr;
+constexpr BuiltinHandler call_DisplayCrystalFile = nullptr;  // bound by the window layer
 
 const TBuiltinFunction kSimulationRows[] = {
     {"calculateexitwave", call_calculateexitwave,
@@ -86,7 +86,7 @@ const TBuiltinFunction kSimulationRows[] = {
     {"calculatepotential", call_calculatepotential,
      "CalculatePotential()  Tells the Application to execute the 'Calculate Potential' command"},
     {"displaycrystalfile", call_DisplayCrystalFile,
-     "DisplayCrystalFile(String filename)"},
+     "DisplayCrystalFile(String filename)", true},
     {"getcurrentsimulation", call_getcurrentsimulation,
      "GetCurrentSimulation()"},
     {"getsimulation", call_getcurrentsimulation,

@@ -1,12 +1,15 @@
 #include "script/ui/FileBuiltins.h"
 
 #include "app/ui/TWindow.h"
+#include "crystal/TCrystal.h"
 #include "fileformats/ImageFiles.h"
 #include "fileformats/ui/ImageFileServices.h"
+#include "glview/TCrystalWindow.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "platform/ui/ModalQuestions.h"
+#include "script/BuiltinFiles.h"
 #include "script/BuiltinTable.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
@@ -51,9 +54,35 @@ bool call_printimage(TBuiltinCall& call) {
   return call.ReturnNothing();
 }
 
+// The crystal of a structure file in a crystal view window; other names, and files the readers
+// refuse, show nothing.
+bool call_DisplayCrystalFile(TBuiltinCall& call) {
+  call.Fetch(1);
+  std::filesystem::path file;
+  if (call.Count() == 0) {
+    platform::TOpenPanel panel;
+    panel.prompt = "Open";
+    panel.folder = script::ScriptWorkingFolder();
+    const auto chosen = platform::ChooseOpenFile(panel);
+    if (!chosen) return call.ReturnNothing();
+    file = *chosen;
+  } else {
+    if (call.Arg(0).mType != script::kString || call.Text(0).empty())
+      script::ThrowScriptText("DisplayCrystalFile must be called with a string");
+    bool hasFolder = false;
+    file = script::ScriptFileOfName(call.Text(0), hasFolder);
+  }
+  const std::unique_ptr<TCrystal> crystal = script::ReadScriptCrystalFile(file);
+  if (!crystal) return call.ReturnNothing();
+  auto* window = new TCrystalWindow(*crystal);
+  window->Show();
+  return call.ReturnNothing();
+}
+
 }  // namespace
 
 void InstallFileBuiltins() {
+  script::InstallBuiltinHandler("displaycrystalfile", call_DisplayCrystalFile);
   script::InstallBuiltinHandler("openwithdialog", call_openwithdialog);
   script::InstallBuiltinHandler("openimagewithdialog", call_openwithdialog);
   script::InstallBuiltinHandler("printimage", call_printimage);

@@ -5,6 +5,8 @@
 
 #include "fileformats/TiffReader.h"
 #include "image/TImage.h"
+#include "crystal/TCrystal.h"
+#include "script/BuiltinFiles.h"
 #include "script/ScriptRun.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,17 @@ TEST_F(ScriptFiles, TheWorkingFolderChangesOnlyToFoldersThatExist) {
   // Names resolve against the new folder.
   o = RunCaptured("setdirectory(\"" + mFolder.string() + "\")\nimage a = openimage(\"u16_II.tif\")\nprint(getwidth(a))");
   EXPECT_EQ(o.log, "5\n");
+}
+
+TEST_F(ScriptFiles, CrystalFilesAreReadByTheirExtension) {
+  std::ofstream(mFolder / "quartz.CEL") << "quartz\n1 0.49134 0.49134 0.54052 90 90 120\nSi 0.4697 0 0.6667\n";
+  std::ofstream(mFolder / "model.txt") << "quartz\n1 0.49134 0.49134 0.54052 90 90 120\nSi 0.4697 0 0.6667\n";
+  fs::copy_file(kData / "crystal/xyz/H2O.xyz", mFolder / "H2O.xyz");
+  fs::copy_file(kData / "crystal/structures/Si.cif", mFolder / "Si.cif");
+  fs::copy_file(kData / ".." / ".." / "examples" / "Si110.at", mFolder / "Si110.atom");
+  for (const char* name : {"quartz.CEL", "H2O.xyz", "Si.cif", "Si110.atom"})
+    EXPECT_TRUE(qrvs::script::ReadScriptCrystalFile(mFolder / name)) << name;
+  EXPECT_FALSE(qrvs::script::ReadScriptCrystalFile(mFolder / "model.txt"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <unistd.h>
 #include <string>
@@ -248,6 +249,21 @@ TEST_F(WindowBuiltins, MoviesAreMadeFrameByFrame) {
 TEST_F(WindowBuiltins, PrintImageNeedsAWindow) {
   Run("image a = exprsize(8, 8, 1)\nprintimage(a)");
   EXPECT_NE(mMessages.find("The image a is not displayed in a window"), std::string::npos) << mMessages;
+}
+
+TEST_F(WindowBuiltins, CrystalFilesOfOtherKindsShowNothing) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("qrvs_script_crystal_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "model.txt") << "not a structure\n";
+  const auto previous = qrvs::script::ScriptWorkingFolder();
+  qrvs::script::SetScriptWorkingFolder(folder);
+  Run("displaycrystalfile(\"model.txt\")\nprint(1)");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(mLog, "1\n");
+  Run("displaycrystalfile(3)");
+  EXPECT_NE(mMessages.find("DisplayCrystalFile must be called with a string"), std::string::npos) << mMessages;
+  qrvs::script::SetScriptWorkingFolder(previous);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
