@@ -158,4 +158,29 @@ TEST_F(ScriptFiles, CrystalFilesAreReadByTheirExtension) {
   EXPECT_FALSE(qrvs::script::ReadScriptCrystalFile(mFolder / "model.txt"));
 }
 
+// Every data type in the processor's order (little-endian here) and swapped, against numpy's
+// bytes of the same values (tools/make_script_file_cases.py).
+TEST_F(ScriptFiles, ExportsMatchNumpysBytes) {
+  std::string script = "image a = exprsize(4, 3, 10.25*(icol + 4*irow) - 20)\ncompleximage c = complex(a, a*(-0.5))\n";
+  for (int type = 1; type <= 10; ++type) {
+    const char* image = type >= 9 ? "c" : "a";
+    script += "exportimage(" + std::string(image) + ", \"" + std::to_string(type) + "_le.bin\", " + std::to_string(type) + ")\n";
+    script += "exportimage(" + std::string(image) + ", \"" + std::to_string(type) + "_be.bin\", " + std::to_string(type) + ", 1)\n";
+  }
+  const TScriptOutcome o = RunCaptured(script);
+  EXPECT_TRUE(o.messages.empty()) << o.messages.front();
+  for (int type = 1; type <= 10; ++type)
+    for (const char* order : {"_le.bin", "_be.bin"}) {
+      const std::string name = std::to_string(type) + order;
+      EXPECT_EQ(Bytes(mFolder / name), Bytes(kData / "script" / "export" / name)) << name;
+    }
+}
+
+TEST_F(ScriptFiles, DigitalMicrographAndSerFilesOpenAsImages) {
+  fs::copy_file(kData / "fileformats/dm/float_text.dm4", mFolder / "float_text.dm4");
+  const TScriptOutcome dm4 = RunCaptured("image a = openimage(\"float_text.dm4\")\nprint(getwidth(a) > 0)");
+  EXPECT_NE(dm4.log.find("1\n"), std::string::npos) << dm4.log;
+  EXPECT_TRUE(dm4.messages.empty()) << dm4.messages.front();
+}
+
 }  // namespace

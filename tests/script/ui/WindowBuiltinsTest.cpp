@@ -246,9 +246,20 @@ TEST_F(WindowBuiltins, MoviesAreMadeFrameByFrame) {
   std::filesystem::remove(file);
 }
 
-TEST_F(WindowBuiltins, PrintImageNeedsAWindow) {
+TEST_F(WindowBuiltins, PrintImagePrintsTheShownImage) {
   Run("image a = exprsize(8, 8, 1)\nprintimage(a)");
   EXPECT_NE(mMessages.find("The image a is not displayed in a window"), std::string::npos) << mMessages;
+  const auto pdf = std::filesystem::temp_directory_path() / ("qrvs_script_print_" + std::to_string(::getpid()) + ".pdf");
+  platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::PrintDialog) answer.file = pdf;
+    return answer;
+  });
+  Run("image a = exprsize(64, 64, icol*irow)\nshow(a)\nprintimage(a)");
+  EXPECT_EQ(mMessages, "");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 500u);
+  std::filesystem::remove(pdf);
 }
 
 TEST_F(WindowBuiltins, CrystalFilesOfOtherKindsShowNothing) {
