@@ -1,5 +1,6 @@
 // The simulation document from scripts: its calculations, its simulation and structure files.
 #include "script/BuiltinTable.h"
+#include "script/BuiltinFiles.h"
 #include "script/TBuiltinCall.h"
 #include "app/UserMessages.h"
 #include "document/TQuorvalisDataObject.h"
@@ -31,42 +32,24 @@ bool call_getcurrentsimulation(TBuiltinCall& call) {
   return CurrentSimulationResult(call);
 }
 
-// Runs an application command as the menu does; the number is 1 when it was handled.
-bool HandleApplicationCommand(TBuiltinCall& call, std::uint32_t command) {
+// One step of the document's calculation as its menu item runs it; the number is 1 only when
+// the step ran and succeeded (a failed step has shown its message and gives 0). The step's
+// results, and those made from them, count as missing until it succeeds again.
+bool RunCalculationStep(TBuiltinCall& call, std::uint32_t command, std::int16_t step) {
   call.Result().DeAllocate();
   call.GetFunctionParameters(0);
+  if (gCurrentSimulation != nullptr)
+    gCurrentSimulation->mCalculationState = calcstate::Cleared(gCurrentSimulation->mCalculationState, step);
   const auto& sink = ScriptSinks().handleApplicationCommand;
-  call.Result().SetNumber(sink && sink(command) ? 1.0f : 0.0f);
+  const bool handled = sink && sink(command);
+  const bool done = handled && gCurrentSimulation != nullptr && (gCurrentSimulation->mCalculationState & step) != 0;
+  call.Result().SetNumber(done ? 1.0f : 0.0f);
   return true;
 }
 
-bool call_calculatepotential(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clpp")); }
-bool call_calculateexitwave(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clxw")); }
-bool call_calculateimage(TBuiltinCall& call) { return HandleApplicationCommand(call, MemberCode("clim")); }
-
-// The file a script names: a path (relative to the working folder) whose folder and file must
-// exist, or a bare name looked up in the working folder.
-std::filesystem::path ScriptFileOfName(const std::string& name, bool& hasFolder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  hasFolder = name.find('/') != std::string::npos;
-  const fs::path working = ScriptWorkingFolder().empty() ? fs::current_path(ec) : ScriptWorkingFolder();
-  if (hasFolder) {
-    fs::path path(name);
-    if (path.is_relative()) path = working / path;
-    if (!fs::is_directory(path.parent_path(), ec) || name.back() == '/') ThrowScriptText("Failed to set path to the file");
-    if (!fs::exists(path, ec)) ThrowScriptText("File does not exist");
-    return path;
-  }
-  const fs::path path = working / name;
-  if (!fs::exists(path, ec)) {
-    std::string text = name + " was not found in " + working.string();
-    if (text.size() > 255) text.resize(255);
-    PutMessage(text);
-    ThrowScriptText("I/O Error");
-  }
-  return path;
-}
+bool call_calculatepotential(TBuiltinCall& call) { return RunCalculationStep(call, MemberCode("clpp"), calcstate::kPotential); }
+bool call_calculateexitwave(TBuiltinCall& call) { return RunCalculationStep(call, MemberCode("clxw"), calcstate::kExitWaves); }
+bool call_calculateimage(TBuiltinCall& call) { return RunCalculationStep(call, MemberCode("clim"), calcstate::kImages); }
 
 bool call_opensimulation(TBuiltinCall& call) {
   call.Result().DeAllocate();
@@ -93,7 +76,7 @@ bool call_opensimulation(TBuiltinCall& call) {
 
 // ---- Rows whose handlers come later --------------------------------------------------------------
 
-constexpr BuiltinHandler call_DisplayCrystalFile = nullptr;
+constexpr BuiltinHandler call_DisplayCrystalFile = nullptr;  // bound by the window layer
 
 const TBuiltinFunction kSimulationRows[] = {
     {"calculateexitwave", call_calculateexitwave,
@@ -103,7 +86,7 @@ const TBuiltinFunction kSimulationRows[] = {
     {"calculatepotential", call_calculatepotential,
      "CalculatePotential()  Tells the Application to execute the 'Calculate Potential' command"},
     {"displaycrystalfile", call_DisplayCrystalFile,
-     "DisplayCrystalFile(String filename)"},
+     "DisplayCrystalFile(String filename)", true},
     {"getcurrentsimulation", call_getcurrentsimulation,
      "GetCurrentSimulation()"},
     {"getsimulation", call_getcurrentsimulation,

@@ -1,6 +1,9 @@
 // Rows of built-ins whose handlers come with later parts of the program: wave optics, the
 // scattering-factor listing, image files, movies, annotations, peaks, lattices and fits.
 #include "script/BuiltinTable.h"
+#include "script/BuiltinFiles.h"
+#include "script/BuiltinScatteringFactors.h"
+#include "script/BuiltinWaveOptics.h"
 #include "script/TBuiltinCall.h"
 
 namespace qrvs::script {
@@ -15,12 +18,9 @@ constexpr BuiltinHandler call_AddWindowToMovie = nullptr;
 constexpr BuiltinHandler call_AnalyzeBackPropagatedExitWave = nullptr;
 constexpr BuiltinHandler call_AnalyzePropagatedColumns = nullptr;
 constexpr BuiltinHandler call_AnnotationType = nullptr;
-constexpr BuiltinHandler call_ApplyFocusPlate = nullptr;
-constexpr BuiltinHandler call_CalculateAtomicScatteringFactors = nullptr;
 constexpr BuiltinHandler call_CalculateCTF = nullptr;
 constexpr BuiltinHandler call_CalculateImageFromWave = nullptr;
 constexpr BuiltinHandler call_CalculateLinearImageFromWave = nullptr;
-constexpr BuiltinHandler call_setdirectory = nullptr;
 constexpr BuiltinHandler call_CloseMovie = nullptr;
 constexpr BuiltinHandler call_CountAnnotations = nullptr;
 constexpr BuiltinHandler call_CreateArrowAnnotation = nullptr;
@@ -33,7 +33,6 @@ constexpr BuiltinHandler call_CreateOvalAnnotation = nullptr;
 constexpr BuiltinHandler call_CreateTextAnnotation = nullptr;
 constexpr BuiltinHandler call_DeleteAnnotation = nullptr;
 constexpr BuiltinHandler call_DeselectAnnotation = nullptr;
-constexpr BuiltinHandler call_exportimage = nullptr;
 constexpr BuiltinHandler call_FindAverageMotif = nullptr;
 constexpr BuiltinHandler call_FindAveragePeak = nullptr;
 constexpr BuiltinHandler call_FindMaxima = nullptr;
@@ -56,7 +55,6 @@ constexpr BuiltinHandler call_FitParabolas = nullptr;
 constexpr BuiltinHandler call_FitRamp = nullptr;
 constexpr BuiltinHandler call_FittedPeaks = nullptr;
 constexpr BuiltinHandler call_GetAnnotationRect = nullptr;
-constexpr BuiltinHandler call_getdirectory = nullptr;
 constexpr BuiltinHandler call_GetLattice = nullptr;
 constexpr BuiltinHandler call_GetNthAnnotationID = nullptr;
 constexpr BuiltinHandler call_GetPeakList = nullptr;
@@ -67,22 +65,14 @@ constexpr BuiltinHandler call_IsAnnotationSelected = nullptr;
 constexpr BuiltinHandler call_MergePeakLists = nullptr;
 constexpr BuiltinHandler call_MoveAnnotation = nullptr;
 constexpr BuiltinHandler call_OffsetAnnotation = nullptr;
-constexpr BuiltinHandler call_openimage = nullptr;
 constexpr BuiltinHandler call_openwithdialog = nullptr;
-constexpr BuiltinHandler call_openstack = nullptr;
-constexpr BuiltinHandler call_PathExtractBaseName = nullptr;
-constexpr BuiltinHandler call_PhasePlate = nullptr;
 constexpr BuiltinHandler call_printimage = nullptr;
 constexpr BuiltinHandler call_PrintPeakAmplitudeAndPhase = nullptr;
 constexpr BuiltinHandler call_PrintPeakRealAndImaginary = nullptr;
-constexpr BuiltinHandler call_BackPropagateExitWave = nullptr;
-constexpr BuiltinHandler call_BackPropagateSWave = nullptr;
-constexpr BuiltinHandler call_PropagateWave = nullptr;
 constexpr BuiltinHandler call_ReadPeakList = nullptr;
 constexpr BuiltinHandler call_FitAndSubtractBacground = nullptr;
 constexpr BuiltinHandler call_RemoveClosePeaks = nullptr;
 constexpr BuiltinHandler call_FitAndSubtractRamp = nullptr;
-constexpr BuiltinHandler call_saveimage = nullptr;
 constexpr BuiltinHandler call_SavePeaks = nullptr;
 constexpr BuiltinHandler call_SavePeaksWithDialog = nullptr;
 constexpr BuiltinHandler call_SelectAnnotation = nullptr;
@@ -93,23 +83,22 @@ constexpr BuiltinHandler call_SetAnnotationJustification = nullptr;
 constexpr BuiltinHandler call_SetAnnotationRect = nullptr;
 constexpr BuiltinHandler call_SetAnnotationSize = nullptr;
 constexpr BuiltinHandler call_SetPeakList = nullptr;
-constexpr BuiltinHandler call_ShiftWaveFocus = nullptr;
 constexpr BuiltinHandler call_ThresholdPeaksUsingPeakMotif = nullptr;
 constexpr BuiltinHandler call_ValidAnnotation = nullptr;
 
 const TBuiltinFunction kWaitingRows[] = {
     {"addimagetomovie", call_AddImageToMovie,
-     "void AddImageToMovie(image theimage [, frameDuration = 0.1 sec])"},
+     "void AddImageToMovie(image theimage [, frameDuration = 0.1 sec])", true},
     {"addpeaklist", call_AddPeakList,
      "void AddPeakList(Image theImage, Image peaklist)\n\tAdds the peaks contained in a peaklist image to an image"},
     {"addwindowtomovie", call_AddWindowToMovie,
-     "void AddWindowToMovie(image theimage [, frameDuration = 0.1 sec])"},
+     "void AddWindowToMovie(image theimage [, frameDuration = 0.1 sec])", true},
     {"analyzebackpropagatedexitwave", call_AnalyzeBackPropagatedExitWave,
      "Image AnalyzeBackPropagatedExitWave,(Image3D wavemodulus, Peaklist peaklist)"},
     {"analyzepropagatedcolumns", call_AnalyzePropagatedColumns,
      "void AnalyzePropagatedColumns()"},
     {"annotationtype", call_AnnotationType,
-     "number AnnotationType(Image img,number id) Returns the annotation type of an annotation with given ID in an image"},
+     "number AnnotationType(Image img,number id) Returns the annotation type of an annotation with given ID in an image", true},
     {"applyfocusplate", call_ApplyFocusPlate,
      "Image ApplyFocusPlate(compleximage wave, image focusShift [, number voltage[kv] = 300] [, number samplingx [A] = 0.2] [, number samplingy [A] = samplingx])\n\tReturns a wave by shifting the input wave by a given focus distance"},
     {"calculateatomicscatteringfactors", call_CalculateAtomicScatteringFactors,
@@ -129,29 +118,29 @@ const TBuiltinFunction kWaitingRows[] = {
     {"choosedirectory", call_setdirectory,
      "void ChooseDirectory(...)\n\tSee SetDirectory"},
     {"closemovie", call_CloseMovie,
-     "void CloseMovie()"},
+     "void CloseMovie()", true},
     {"countannotations", call_CountAnnotations,
-     "number CountAnnotations(Image img) Returns the number of annotations on the image"},
+     "number CountAnnotations(Image img) Returns the number of annotations on the image", true},
     {"createarrowannotation", call_CreateArrowAnnotation,
-     "CreateArrowAnnotation(Image , x1, y1, x2, y2)"},
+     "CreateArrowAnnotation(Image , x1, y1, x2, y2)", true},
     {"createboxannotation", call_CreateBoxAnnotation,
-     "void CreateBoxAnnotation(Image , top, left, bottom, right)"},
+     "void CreateBoxAnnotation(Image , top, left, bottom, right)", true},
     {"createdoublearrowannotation", call_CreateDoubleArrowAnnotation,
-     "CreateDoubleArrowAnnotation(Image , x1, y1, x2, y2)"},
+     "CreateDoubleArrowAnnotation(Image , x1, y1, x2, y2)", true},
     {"createfilledcircleannotation", call_CreateFilledCircleAnnotation,
-     "CreateFilledCircleAnnotation(image,x,y,rad,red,green,blue)"},
+     "CreateFilledCircleAnnotation(image,x,y,rad,red,green,blue)", true},
     {"createlineannotation", call_CreateLineAnnotation,
-     "CreateLineAnnotation(Image , x1, y1, x2, y2)"},
+     "CreateLineAnnotation(Image , x1, y1, x2, y2)", true},
     {"createnewmovie", call_CreateNewMovie,
-     "CreateNewMovie(String moviename)"},
+     "CreateNewMovie(String moviename)", true},
     {"createovalannotation", call_CreateOvalAnnotation,
-     "CreateOvalAnnotation(Image , top, left, bottom, right)"},
+     "CreateOvalAnnotation(Image , top, left, bottom, right)", true},
     {"createtextannotation", call_CreateTextAnnotation,
-     "CreateTextAnnotation(Image,String,x,y [,red=1.0, green=0.0, blue=0.0])\n\tCreates a Text Annotation on specified Image at (x,y) of optional color"},
+     "CreateTextAnnotation(Image,String,x,y [,red=1.0, green=0.0, blue=0.0])\n\tCreates a Text Annotation on specified Image at (x,y) of optional color", true},
     {"deleteannotation", call_DeleteAnnotation,
-     "DeleteAnnotation()"},
+     "DeleteAnnotation()", true},
     {"deselectannotation", call_DeselectAnnotation,
-     "DeselectAnnotation()"},
+     "DeselectAnnotation()", true},
     {"exportimage", call_exportimage,
      "void ExportImage(Image theImage,String filename [,number datatype (default:4ByteReal)] [, number swapBytes (default: false)])\n\t 1: 1ByteSigned 2:1ByteUnsigned,3:2ByteSigned\n\tfalse=0 , true = 1)"},
     {"findaveragemotif", call_FindAverageMotif,
@@ -215,7 +204,7 @@ const TBuiltinFunction kWaitingRows[] = {
     {"fittedpeaks", call_FittedPeaks,
      "image FittedPeaks(image , image fits [number maxChiSquare=2.0])\n\tCreates a new image with a set of fitted peaks"},
     {"getannotationrect", call_GetAnnotationRect,
-     "GetAnnotationRect()"},
+     "GetAnnotationRect()", true},
     {"getdirectory", call_getdirectory,
      "string GetDirectory()\n\tReturns the path of the current working directory"},
     {"getdirectorydialog", call_setdirectory,
@@ -223,7 +212,7 @@ const TBuiltinFunction kWaitingRows[] = {
     {"getlattice", call_GetLattice,
      "GetLattice()\n\tReturns the lattice in an image\n\tFirst Row: Origin x , Origin y\n\tSecond Row: Ux , Uy\n\tThird Row: Vx , Vy"},
     {"getnthannotationid", call_GetNthAnnotationID,
-     "GetNthAnnotationID()"},
+     "GetNthAnnotationID()", true},
     {"getpeaklist", call_GetPeakList,
      "Image GetPeakList(Image theImage)\n\tReturns the list of peaks in an image\n\tHeight = # peaks\n\tFirst Col: x-pos\n\tSecond Col: y-pos\n\tThird Col: Peak Value"},
     {"getpeakmotif", call_GetPeakMotif,
@@ -233,29 +222,29 @@ const TBuiltinFunction kWaitingRows[] = {
     {"haspeaklist", call_HasPeakList,
      "number HasPeakList(Image theImage)\n\tReturn true(1) or false(0) depending on if the image has a peak list associated with it"},
     {"isannotationselected", call_IsAnnotationSelected,
-     "IsAnnotationSelected()"},
+     "IsAnnotationSelected()", true},
     {"mergepeaklists", call_MergePeakLists,
      "void MergePeakLists(Image theImage)\n\tMerges all the peak lists into a single peak list"},
     {"moveannotation", call_MoveAnnotation,
-     "MoveAnnotation()"},
+     "MoveAnnotation()", true},
     {"offsetannotation", call_OffsetAnnotation,
-     "OffsetAnnotation()"},
+     "OffsetAnnotation()", true},
     {"open", call_openimage,
      "Image Open(...)\n\tSee OpenImage"},
     {"openimage", call_openimage,
      "Image OpenImage(string name)\nImage OpenImage(string name,number width,number height,\n\t\t[number type=7(real)],[number offset=0],[number swapbyes=0]))"},
     {"openimagewithdialog", call_openwithdialog,
-     "Image OpenWithDialog()\n\tRead an image using a finder open dialog"},
+     "Image OpenWithDialog()\n\tRead an image using a finder open dialog", true},
     {"openstack", call_openstack,
      "ImageStack OpenStack(string name)\nImage OpenStack([string name])\n\tReads and ImageStack from a specified file (or an Open File Dialog if filename is not specified)"},
     {"openwithdialog", call_openwithdialog,
-     "Image OpenWithDialog()\n\tRead an image using a finder open dialog"},
+     "Image OpenWithDialog()\n\tRead an image using a finder open dialog", true},
     {"pathextractbasename", call_PathExtractBaseName,
      "String PathExtractBaseName(String)"},
     {"phaseplate", call_PhasePlate,
      "Image PhasePlate()"},
     {"printimage", call_printimage,
-     "void PrintImage(Image theImage)\n\tPrint the specified image"},
+     "void PrintImage(Image theImage)\n\tPrint the specified image", true},
     {"printpeakamplitudeandphase", call_PrintPeakAmplitudeAndPhase,
      "void PrintPeakAmplitudeAndPhase(Image img)\n\tPrints amplitudes and phases of a complex image at the positions of peaks"},
     {"printpeakrealandimaginary", call_PrintPeakRealAndImaginary,
@@ -283,19 +272,19 @@ const TBuiltinFunction kWaitingRows[] = {
     {"savepeakswithdialog", call_SavePeaksWithDialog,
      "void SavePeaksWithDialog(image theImage[, number type = 1])\n\tSave Peaks as Text file (type = 1) or Quorvalis file (type = 2)\n\tFilename is chosen through dialog"},
     {"selectannotation", call_SelectAnnotation,
-     "SelectAnnotation()"},
+     "SelectAnnotation()", true},
     {"setannotationbackground", call_SetAnnotationBackground,
-     "SetAnnotationBackground()"},
+     "SetAnnotationBackground()", true},
     {"setannotationface", call_SetAnnotationFace,
-     "SetAnnotationFace()"},
+     "SetAnnotationFace()", true},
     {"setannotationfont", call_SetAnnotationFont,
-     "SetAnnotationFont()"},
+     "SetAnnotationFont()", true},
     {"setannotationjustification", call_SetAnnotationJustification,
-     "SetAnnotationJustification()"},
+     "SetAnnotationJustification()", true},
     {"setannotationrect", call_SetAnnotationRect,
-     "SetAnnotationRect()"},
+     "SetAnnotationRect()", true},
     {"setannotationsize", call_SetAnnotationSize,
-     "SetAnnotationSize()"},
+     "SetAnnotationSize()", true},
     {"setdirectory", call_setdirectory,
      "void SetDirectory(string fullpathname) - Sets the directory through the path\nvoid SetDirectory() - Sets the directory using a dialog"},
     {"setpeaklist", call_SetPeakList,
@@ -309,7 +298,7 @@ const TBuiltinFunction kWaitingRows[] = {
     {"thresholdpeakswithmotif", call_ThresholdPeaksUsingPeakMotif,
      "void call_ThresholdPeaksUsingPeakMotif(Image3D image [, float thresholdValue = 0.9])"},
     {"validannotation", call_ValidAnnotation,
-     "ValidAnnotation()"},
+     "ValidAnnotation()", true},
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
-#include "script/WaveFocus.h"
+#include "propagation/WaveFocus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,13 +221,12 @@ void InverseTransformMemberImage(TImage& image, bool keepComplex) {
   MemberValuesChanged(image);
 }
 
-namespace {
-
-// A wave calibrated in A or nm gives its own sampling [A per pixel] in place of the arguments'.
 void WaveSamplingOfCalibration(const TImage& image, float& sx, float& sy) {
   if (image.mCalibrationUnit == CalibrationUnit::kAngstrom) sx = image.mXScale, sy = image.mYScale;
   if (image.mCalibrationUnit == CalibrationUnit::kNanometre) sx = 10 * image.mXScale, sy = 10 * image.mYScale;
 }
+
+namespace {
 
 void RefuseOneRow(const TImage& image) {
   if (image.mData->mHeight <= 1) ThrowScriptText("Operation not allowed on 1-D Images");

@@ -100,6 +100,8 @@ void StoreNumberOutput(TVariable& v, float value);
 // Images changed by members: R redraws a shown image with the data's size and kind; V also
 // marks the statistics not computed and resets the display limits, contrast and brightness.
 void RedrawMemberImage(TImage& image);
+// A wave calibrated in Å or nm gives its own sampling [Å per pixel] in place of the arguments'.
+void WaveSamplingOfCalibration(const TImage& image, float& sx, float& sy);
 void MemberValuesChanged(TImage& image);
 // The forward transform in place (unnormalised; the image remembers whether it was real) and
 // the inverse (normalised by 1/N; real unless keepComplex), with space, cell angle, calibration

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 class TImage;
+struct TOpenedImageFile;
 
 namespace qrvs::script {
 
@@ -29,6 +31,13 @@ struct TScriptSinks {
   // Opens a structure file as the simulation document (null: the user chooses one); the open
   // document, if any, is closed first. True when a document is open afterwards.
   std::function<bool(const std::filesystem::path* file)> openSimulationFile;
+  // The open panel for image files, the file read with the questions of File > Open (raw layout,
+  // MRC layout); an empty result when cancelled or unreadable.
+  std::function<TOpenedImageFile()> importImageFile;
+  // The choose-folder panel with the title; nothing when cancelled.
+  std::function<std::optional<std::filesystem::path>(const std::string& title)> chooseFolder;
+  // The save panel with the prompt and the proposed name; nothing when cancelled.
+  std::function<std::optional<std::filesystem::path>(const std::string& prompt, const std::string& name)> chooseSaveFile;
 };
 
 TScriptSinks InstallScriptSinks(TScriptSinks sinks);

@@ -1,5 +1,7 @@
 #include "script/ScriptTokens.h"
 
+#include "script/BuiltinTable.h"
+
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -210,7 +212,8 @@ private:
     t.keyword = LookUpKeyword(word);
     t.kind = t.keyword != kNoToken ? TokenKind::kKeyword : TokenKind::kIdentifier;
     t.parenFollows = At(i) == '(';
-    if (t.kind == TokenKind::kIdentifier && word.size() > kMaxNameLength)
+    // Names hold 31 characters; a built-in's own name may be longer (the table's longest has 32).
+    if (t.kind == TokenKind::kIdentifier && word.size() > kMaxNameLength && !(t.parenFollows && internal_func(word) >= 0))
       return Fail(0, start + kMaxNameLength);
     mPos = i;
     Push(std::move(t));

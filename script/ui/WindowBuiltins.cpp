@@ -1,5 +1,10 @@
 #include "script/ui/WindowBuiltins.h"
 
+#include "script/ui/AnnotationBuiltins.h"
+#include "script/ui/DisplayBuiltins.h"
+#include "script/ui/FileBuiltins.h"
+#include "script/ui/MovieBuiltins.h"
+
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
 #include "app/ui/TLogWindow.h"
@@ -324,6 +329,10 @@ void InstallWindowBuiltins() {
       {"graphxy", call_graphxy}, {"histogram", call_histogram}, {"clearlogwindow", call_ClearLogWindow},
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
+  InstallDisplayBuiltins();
+  InstallAnnotationBuiltins();
+  InstallMovieBuiltins();
+  InstallFileBuiltins();
   script::SetWindowBuiltinsInstalled();
 }
 

@@ -11,7 +11,7 @@
 #include "numeric/TArray.h"
 #include "script/ScriptMembers.h"
 #include "script/TScriptMicroscope.h"
-#include "script/WaveFocus.h"
+#include "propagation/WaveFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -299,7 +299,7 @@ TEST(ScriptMembers, ShiftWaveFocusTurnsTheFresnelPhase) {
       wave.Pixels()[2 * (x + y * w)] = static_cast<float>(1 + 0.1 * std::cos(a));
       wave.Pixels()[2 * (x + y * w) + 1] = static_cast<float>(0.1 * std::sin(a));
     }
-  ASSERT_TRUE(qrvs::script::ShiftWaveFocus(&wave, 100, 300, 0.2f, 0.2f));
+  ASSERT_TRUE(::ShiftWaveFocus(&wave, 100, 300, 0.2f, 0.2f));
   const double q = 4.0 / (64 * 0.2);
   const double phi = -std::numbers::pi * 0.019687 * 100 * q * q;  // lambda at 300 kV: 1.9687 pm
   for (long x : {0L, 5L}) {
@@ -327,11 +327,11 @@ TEST(ScriptMembers, FocusPlateShiftsEachPixelByItsLevel) {
       wave.Pixels()[2 * (x + y * w) + 1] = static_cast<float>(0.2 * std::sin(a) + 0.05 * x);
       plate.Pixels()[x + y * w] = x < w / 2 ? -40.0f : 60.0f;
     }
-  auto result = qrvs::script::ApplyFocusPlate(&wave, &plate, 200, 0.25f, 0.25f, false);
+  auto result = ::ApplyFocusPlate(&wave, &plate, 200, 0.25f, 0.25f, false);
   ASSERT_TRUE(result);
   TImage low(wave), high(wave);
-  qrvs::script::ShiftWaveFocus(&low, -40, 200, 0.25f, 0.25f);
-  qrvs::script::ShiftWaveFocus(&high, 60, 200, 0.25f, 0.25f);
+  ::ShiftWaveFocus(&low, -40, 200, 0.25f, 0.25f);
+  ::ShiftWaveFocus(&high, 60, 200, 0.25f, 0.25f);
   double worst = 0;
   for (long y = 0; y < h; ++y)
     for (long x = 0; x < w; ++x) {

@@ -240,6 +240,26 @@ TEST_F(ScriptSimulation, CalculationsAndResults) {
   }
 }
 
+// The three steps as the menu runs them: 1 only for a step that succeeded.
+TEST_F(ScriptSimulation, CalculationStepsAnswerOneOnlyOnSuccess) {
+  qrvs::script::TScriptSinks sinks;
+  sinks.handleApplicationCommand = [](std::uint32_t command) {
+    bool handled = false;
+    if (gCurrentSimulation != nullptr) gCurrentSimulation->DoCommand(static_cast<long>(command), &handled);
+    return handled;
+  };
+  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  // An exit wave before any potential fails (its message is the simulation's own).
+  const TScriptOutcome early = RunCaptured("simulation s = getcurrentsimulation()\ns.setthickness(10)\nprint(calculateexitwave())");
+  EXPECT_EQ(early.log, "0\n");
+  EXPECT_NE(FirstSimulationMessage(early).find("An Error occurred while calculating the Exit Waves"), std::string::npos)
+      << FirstSimulationMessage(early);
+  const TScriptOutcome o = Run("print(calculatepotential())\nprint(calculateexitwave())\nprint(calculateimage())");
+  EXPECT_EQ(o.log, "1\n1\n1\n");
+  EXPECT_TRUE(fs::exists(mFolder / "Si110.at"));
+  qrvs::script::InstallScriptSinks(previous);
+}
+
 // With a perfect lens (no aberrations, spreads or aperture) the image is the exit wave's
 // intensity: the microscope set through the value is the one the images are made with.
 TEST_F(ScriptSimulation, APerfectLensImagesTheExitWavesIntensity) {

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -97,6 +100,181 @@ TEST_F(WindowBuiltins, DialogsTakeTheAnswersGiven) {
   EXPECT_EQ(mLog, "0\n0\n2.5000\n");
   Run("errordialog(70000)");
   EXPECT_EQ(mMessages, "Error: 4464|");
+}
+
+TEST_F(WindowBuiltins, SelectionsAreClippedAndRead) {
+  Run("image a = exprsize(64, 32, icol)\nsetname(a, \"sel\")\n"
+      "number t, l, b, r\nprint(getselection(a, t, l, b, r))\nprint(t)\nprint(l)\nprint(b)\nprint(r)\n"
+      "setselection(a, 1, 1, 2, 2)");
+  // No window: the whole image and 0; setting one on an unshown image is refused.
+  EXPECT_EQ(mLog, "0\n0\n0\n32\n64\n");
+  EXPECT_NE(mMessages.find("SetSelection: The Image a is not displayed"), std::string::npos) << mMessages;
+  Run("image a = exprsize(64, 32, icol)\nsetname(a, \"sel\")\nshow(a)\nsetselection(a, -5, 2, 20, 1000)\n"
+      "number t, l, b, r\nprint(getselection(a, t, l, b, r))\nprint(t)\nprint(l)\nprint(b)\nprint(r)\n"
+      "expandselection(a)\ngetselection(a, t, l, b, r)\nprint(b)\nprint(r)");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(mLog, "1\n0\n2\n20\n64\n32\n64\n");
+  Run("image row = exprsize(8, 1, icol)\nsetpalette(row, 1)");
+  EXPECT_NE(mMessages.find("SetPalette is not implemented on a 1D image"), std::string::npos) << mMessages;
+}
+
+TEST_F(WindowBuiltins, DisplaySettingsAreStoredWithOrWithoutWindow) {
+  Run("image a = exprsize(16, 16, icol)\nsetname(a, \"unshown\")\nprint(getmagnification(a))\nsetmagnification(a, 2)\n"
+      "print(getzoom(a))\nsetlimits(a, 2, 9)\nsetsurveymode(a, 1)\nprint(getsurveymode(a))\ndisplayonlogscale(a, 1)\n"
+      "setpalette(a, 3)\nsetwindowsize(a, 100, 100)\nsetdisplaytype(a, 2)\nsetdisplaytype(a, 3)");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(mLog, "-1\n2\n1\nThe mode RGB is currently unsupported\nThe mode Surface Plot is currently unsupported\n");
+  // Setters open no window.
+  EXPECT_EQ(FindImageWithWindowName("unshown"), nullptr);
+  Run("image a = exprsize(16, 16, icol)\nsetdisplaytype(a, 9)");
+  EXPECT_NE(mMessages.find("SetDisplayType: unknown display type 9"), std::string::npos) << mMessages;
+  Run("image a = exprsize(16, 16, icol)\nsetsurveymode(a, 4)");
+  EXPECT_NE(mMessages.find("SetSurveyMode"), std::string::npos) << mMessages;
+  Run("number n = 3\nsetlimits(n, 1, 2)");
+  EXPECT_NE(mMessages.find("Argument n to SetLimits is not an image"), std::string::npos) << mMessages;
+}
+
+TEST_F(WindowBuiltins, ShownImagesTakeTheirSettings) {
+  Run("image a = exprsize(32, 32, icol)\nsetname(a, \"shown\")\nshow(a)\nsetlimits(a, 4, 8)\nsetmagnification(a, 2)\n"
+      "displayonlogscale(a, 1)\nsetwindowposition(a, 100, 50)\nnumber x, y\ngetwindowposition(a, x, y)\nprint(x)\nprint(y)");
+  EXPECT_EQ(mMessages, "");
+  TImage* shown = FindImageWithWindowName("shown");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->mFixedLimits);
+  EXPECT_FLOAT_EQ(shown->mBlackLimit, 4.0f);
+  EXPECT_FLOAT_EQ(shown->mWhiteLimit, 8.0f);
+  EXPECT_TRUE(shown->mLogDisplay);
+  auto* window = dynamic_cast<TImageWindow*>(shown->GetWindow());
+  ASSERT_NE(window, nullptr);
+  EXPECT_DOUBLE_EQ(window->Magnification(), 2.0);
+  // A complex image shown as a graph of kind 4 becomes a complex graph (7) in a new window.
+  Run("compleximage c = complex(exprsize(16, 1, icol), exprsize(16, 1, 1))\nsetname(c, \"wave\")\nshow(c)\n"
+      "setdisplaytype(c, 4)");
+  EXPECT_EQ(mMessages, "");
+  TImage* wave = FindImageWithWindowName("wave");
+  ASSERT_NE(wave, nullptr);
+  EXPECT_EQ(wave->mDisplayType, ImageDisplayMode::kComplexGraphDisplay);
+  EXPECT_NE(dynamic_cast<TGraphWindow*>(wave->GetWindow()), nullptr);
+}
+
+TEST_F(WindowBuiltins, TablesShowCopiesAndClose) {
+  Run("image a = exprsize(4, 3, icol + 10*irow)\nsetname(a, \"numbers\")\ncreatetablefromimage(a)\n"
+      "image t := getfronttable()\nprint(getpixel(t, 2, 1))\ndeletetable(t)\nprint(getpixel(a, 3, 2))");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(mLog, "12\n23\n");
+  Run("getfronttable()");
+  EXPECT_NE(mMessages.find("No (or undefined) front table window"), std::string::npos) << mMessages;
+  Run("createimagefromdisplay()");
+  EXPECT_NE(mMessages.find("not implemented"), std::string::npos) << mMessages;
+}
+
+TEST_F(WindowBuiltins, TwoImagesAreChosenAndBound) {
+  Run("image a = exprsize(4, 4, 1)\nsetname(a, \"first\")\nshow(a)\nimage b = exprsize(4, 4, 2)\nsetname(b, \"second\")\nshow(b)");
+  int asked = 0;
+  platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind != platform::QuestionKind::Dialog) return answer;
+    ++asked;
+    q.window->SetControlValue(platform::QrvsId(3), 2);
+    q.window->SetControlValue(platform::QrvsId(4), 1);
+    answer.command = asked == 1 ? platform::FourChar("dg03") : asked == 2 ? platform::FourChar("dg04") : platform::FourChar("ok  ");
+    return answer;
+  });
+  Run("image x, y\nprint(gettwoimageswithprompt(\"one\", \"two\", x, y))\nprint(getpixel(x, 0, 0))\nprint(getpixel(y, 0, 0))\n"
+      "setpixel(x, 0, 0, 5)");
+  EXPECT_EQ(mMessages, "");
+  // The windows are listed front first: choice 2 is "first", choice 1 "second".
+  EXPECT_EQ(mLog, "1\n1\n2\n");
+  // The window's own image was changed through the bound variable, and survives the run.
+  EXPECT_FLOAT_EQ(FindImageWithWindowName("first")->mData->mData[0], 5.0f);
+  platform::InstallModalResponder([](const platform::TModalQuestion&) {
+    platform::TModalAnswer answer;
+    answer.command = platform::FourChar("not!");
+    return answer;
+  });
+  Run("image x = exprsize(2, 2, 7)\nimage y\nprint(gettwoimages(x, y))\nprint(getpixel(x, 0, 0))");
+  EXPECT_EQ(mLog, "0\n7\n");
+  Run("number n\nimage y\ngettwoimages(n, y)");
+  EXPECT_NE(mMessages.find("image variables"), std::string::npos) << mMessages;
+}
+
+TEST_F(WindowBuiltins, AnnotationsOnAShownImage) {
+  Run("image a = exprsize(300, 100, icol)\nsetname(a, \"marks\")\nshow(a)\n"
+      "print(createlineannotation(a, 250, 50, 20, 80))\nprint(createboxannotation(a, 10, 20, 30, 40))\n"
+      "print(getnthannotationid(a, 1))\nprint(countannotations(a))\nnumber t, l, b, r\ngetannotationrect(a, 2, t, l, b, r)\n"
+      "print(t)\nprint(l)\nprint(b)\nprint(r)\nprint(annotationtype(a, 1) == 1634626670)\n"
+      "print(createboxannotation(a, 0, 0, 100, 300))\ndeleteannotation(a, 1)\nprint(validannotation(a, 1))\n"
+      "print(createtextannotation(a, \"hi\", 5, 5, 0, 0))\nprint(annotationtype(a, 4) == 1634628728)\n"
+      "selectannotation(a, 4)\nprint(isannotationselected(a, 4))\noffsetannotation(a, 2, 5, 5)\n"
+      "getannotationrect(a, 2, t, l, b, r)\nprint(t)\nsetannotationfont(1)");
+  EXPECT_EQ(mMessages, "");
+  // Ids never repeat after a deletion; the box may reach the image's size.
+  EXPECT_EQ(mLog, "1\n2\n2\n2\n10\n20\n30\n40\n1\n3\n0\n4\n1\n1\n15\nSetAnnotationFont is not implemented\n");
+  struct TCase {
+    const char* script;
+    const char* message;
+  };
+  static constexpr TCase kCases[] = {
+      {"createlineannotation(a, 310, 50, 20, 80)", "Annotation [310,50,20,80] is not within the image"},
+      {"createovalannotation(a, 0, 0, 100, 300)", "Annotation [0,0,100,300] is not within image"},
+      {"createtextannotation(a, 3, 5, 5)", "The Second Argument is not of type Text"},
+      {"number n\ncountannotations(n)", "First argument to CountAnnotations is not an image"},
+  };
+  for (const TCase& c : kCases) {
+    Run(std::string("image a := getnamedimage(\"marks\")\n") + c.script);
+    EXPECT_NE(mMessages.find(c.message), std::string::npos) << c.script << ": " << mMessages;
+  }
+  // A circle leaving the image is not made and says nothing; an unshown image has none.
+  Run("image a := getnamedimage(\"marks\")\nnumber n = countannotations(a)\ncreatefilledcircleannotation(a, 5, 5, 10)\n"
+      "print(countannotations(a) - n)\nimage u = exprsize(8, 8, 1)\nprint(countannotations(u))\nsetannotationrect(u, 1, 0, 0, 1, 1)");
+  EXPECT_EQ(mLog, "0\n0\n");
+  EXPECT_NE(mMessages.find("SetAnnotation: The Image u is not displayed"), std::string::npos) << mMessages;
+}
+
+TEST_F(WindowBuiltins, MoviesAreMadeFrameByFrame) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("qrvs_script_movie_" + std::to_string(::getpid()) + ".mov");
+  Run("image a = exprsize(16, 8, icol)\naddimagetomovie(a)");
+  EXPECT_NE(mMessages.find("There is no current movie track open"), std::string::npos) << mMessages;
+  Run("image a = exprsize(16, 8, icol)\nprint(createnewmovie(\"" + file.string() + "\"))\naddimagetomovie(a, 0.5)\n"
+      "addimagetomovie(a)\nshow(a)\naddwindowtomovie(a)\nclosemovie()\nclosemovie()");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(mLog, "1\n");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_GT(std::filesystem::file_size(file), 0u);
+  Run("image a = exprsize(16, 8, icol)\naddimagetomovie(a)");
+  EXPECT_NE(mMessages.find("There is no current movie track open"), std::string::npos) << mMessages;
+  std::filesystem::remove(file);
+}
+
+TEST_F(WindowBuiltins, PrintImagePrintsTheShownImage) {
+  Run("image a = exprsize(8, 8, 1)\nprintimage(a)");
+  EXPECT_NE(mMessages.find("The image a is not displayed in a window"), std::string::npos) << mMessages;
+  const auto pdf = std::filesystem::temp_directory_path() / ("qrvs_script_print_" + std::to_string(::getpid()) + ".pdf");
+  platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::PrintDialog) answer.file = pdf;
+    return answer;
+  });
+  Run("image a = exprsize(64, 64, icol*irow)\nshow(a)\nprintimage(a)");
+  EXPECT_EQ(mMessages, "");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 500u);
+  std::filesystem::remove(pdf);
+}
+
+TEST_F(WindowBuiltins, CrystalFilesOfOtherKindsShowNothing) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("qrvs_script_crystal_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "model.txt") << "not a structure\n";
+  const auto previous = qrvs::script::ScriptWorkingFolder();
+  qrvs::script::SetScriptWorkingFolder(folder);
+  Run("displaycrystalfile(\"model.txt\")\nprint(1)");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(mLog, "1\n");
+  Run("displaycrystalfile(3)");
+  EXPECT_NE(mMessages.find("DisplayCrystalFile must be called with a string"), std::string::npos) << mMessages;
+  qrvs::script::SetScriptWorkingFolder(previous);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "propagation/WaveFocus.h"
+
+#include "app/UserMessages.h"
+#include "specimen/TMicroscope.h"
+#include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "numeric/TArray.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Multiplies the transform (FFT order) by the kernel of the focus change.
+void MultiplyFocusKernel(TArray& a, double focus, double lambda, float sx, float sy) {
+  const long w = a.mWidth, h = a.mHeight;
+  const double d = -std::numbers::pi * lambda * focus;
+  const double du = 1.0 / (static_cast<double>(w) * sx), dv = 1.0 / (static_cast<double>(h) * sy);
+  for (long k = -(h / 2); k < h - h / 2; ++k) {
+    for (long m = -(w / 2); m < w - w / 2; ++m) {
+      const double qx = m * du, qy = k * dv;
+      const double theta = d * (qx * qx + qy * qy);
+      const double c = std::cos(theta), s = std::sin(theta);
+      float* re = a.GetRealHK(m, k);
+      float* im = a.GetImagHK(m, k);
+      const double x = *re, y = *im;
+      *re = static_cast<float>(x * c - y * s);
+      *im = static_cast<float>(x * s + y * c);
+    }
+  }
+}
+
+}  // namespace
+
+bool ShiftWaveFocus(TImage* wave, float focus, float voltage, float sx, float sy) {
+  if (wave == nullptr || !wave->mData->mIsComplex || !(sx > 0) || !(sy > 0) || !(voltage > 0)) return false;
+  TArray& a = *wave->mData;
+  a.FFT();
+  MultiplyFocusKernel(a, focus, ElectronWavelength(voltage), sx, sy);
+  a.IFFT(true, true);
+  a.ResetStatistics();
+  return true;
+}
+
+std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float voltage, float sx, float sy, bool) {
+  if (wave == nullptr || plate == nullptr || !wave->mData->mIsComplex || plate->mData->mIsComplex) return nullptr;
+  const TArray& shifts = *plate->mData;
+  if (shifts.mWidth != wave->mData->mWidth || shifts.mHeight != wave->mData->mHeight) return nullptr;
+  if (!(sx > 0) || !(sy > 0) || !(voltage > 0)) return nullptr;
+  const long count = shifts.mCount;
+  double low = 0, high = 0, sum = 0;
+  long finite = 0;
+  for (long i = 0; i < count; ++i) {
+    const double f = shifts.mData[i];
+    if (!std::isfinite(f)) continue;
+    low = finite == 0 ? f : std::min(low, f);
+    high = finite == 0 ? f : std::max(high, f);
+    sum += f;
+    ++finite;
+  }
+  const double mean = finite > 0 ? sum / double(finite) : 0.0;
+  auto base = std::make_unique<TImage>(*wave);
+  ShiftWaveFocus(base.get(), static_cast<float>(mean), voltage, sx, sy);
+  if (!(high > low)) return base;
+  // Levels close enough that exp(-i pi lambda df q^2) turns by at most pi/4 at the corner frequency.
+  const double lambda = ElectronWavelength(voltage);
+  const double q2 = 0.25 / (double(sx) * sx) + 0.25 / (double(sy) * sy);
+  const double finest = 0.25 / (lambda * q2);
+  const long levels = std::clamp<long>(static_cast<long>(std::ceil((high - low) / finest)), 1, 1000);
+  const double step = (high - low) / double(levels);
+  auto result = std::make_unique<TImage>(*base);
+  for (long k = 0; k <= levels; ++k) {
+    // Many levels of a large wave take a while: Command-period stops them.
+    ProcessEvents();
+    if (gAbort) return nullptr;
+    const double level = low + double(k) * step;
+    TImage shifted(*base);
+    ShiftWaveFocus(&shifted, static_cast<float>(level - mean), voltage, sx, sy);
+    for (long i = 0; i < count; ++i) {
+      const double f = shifts.mData[i];
+      const double at = std::isfinite(f) ? std::round((f - low) / step) : std::round((mean - low) / step);
+      if (static_cast<long>(at) != k) continue;
+      result->mData->mData[2 * i] = shifted.mData->mData[2 * i];
+      result->mData->mData[2 * i + 1] = shifted.mData->mData[2 * i + 1];
+    }
+  }
+  result->mData->ResetStatistics();
+  return result;
+}
+
+
+long FocalSeriesSections(float start, float end, float step) {
+  if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(step)) return 0;
+  if (start == end) return 1;
+  if (step == 0) return 0;
+  const double n = std::round((double(end) - double(start)) / double(step));
+  if (n < 0 || n > 1.0e9) return 0;
+  return static_cast<long>(n) + 1;
+}
+
+namespace {
+
+std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end, float step, float voltage,
+                                      float sx, float sy, bool modulusSquare) {
+  if (!wave.mData->mIsComplex || !(sx > 0) || !(sy > 0) || !(voltage > 0)) return nullptr;
+  const long sections = FocalSeriesSections(start, end, step);
+  if (sections == 0) return nullptr;
+  const long w = wave.mData->mWidth, h = wave.mData->mHeight;
+  const double lambda = ElectronWavelength(voltage);
+  const double d = sections > 1 ? (double(end) - double(start)) / double(sections - 1) : 0.0;
+  auto volume = std::make_unique<TImage3D>(w, h, sections, modulusSquare ? kRealArray : kComplexArray);
+  volume->mXScale = sx;
+  volume->mYScale = sy;
+  volume->mZScale = step;
+  volume->mPhysicalWidth = float(w) * sx;
+  volume->mPhysicalHeight = float(h) * sy;
+  volume->mPhysicalDepth = float(sections) * step;
+  volume->mCalibrationUnit = CalibrationUnit::kAngstrom;
+  volume->UpdateCalibrationUnitString();
+  TArray transform(*wave.mData);
+  transform.FFT();
+  MultiplyFocusKernel(transform, start, lambda, sx, sy);
+  for (long k = 0; k < sections; ++k) {
+    if (k > 0) MultiplyFocusKernel(transform, d, lambda, sx, sy);
+    TArray section(transform);
+    section.IFFT(true, true);
+    if (modulusSquare) {
+      TArray real(w, h, kRealArray);
+      for (long i = 0; i < section.mCount; ++i) {
+        const double re = double(section.mData[2 * i]) - 1.0, im = section.mData[2 * i + 1];
+        real.mData[i] = static_cast<float>(re * re + im * im);
+      }
+      volume->SetImage(real, k);
+    } else {
+      volume->SetImage(section, k);
+    }
+  }
+  volume->ResetData();
+  return volume;
+}
+
+}  // namespace
+
+std::unique_ptr<TImage3D> PropagateExitWave(const TImage& wave, float start, float end, float step, float voltage,
+                                            float sx, float sy) {
+  return FocalSeries(wave, start, end, step, voltage, sx, sy, false);
+}
+
+std::unique_ptr<TImage3D> PropagateSWaveModulusSquare(const TImage& wave, float start, float end, float step,
+                                                      float voltage, float sx, float sy) {
+  return FocalSeries(wave, start, end, step, voltage, sx, sy, true);
+}
