@@ -7,6 +7,8 @@
 
 #include "app/UserMessages.h"
 #include "ctf/FocusSettings.h"
+#include "fileformats/ImageFiles.h"
+#include "fileformats/RawData.h"
 #include "image/TImage.h"
 
 namespace {
@@ -147,4 +149,13 @@ TFocusSeriesResult FindImageFocii(const TFocusImageSeriesRecord& record, const F
   gMaxDefocus = gCurrentExpectedFocus + 2 * tolerance;
   gMinDefocus = gCurrentExpectedFocus - 2 * tolerance;
   return result;
+}
+
+std::unique_ptr<TImage> LoadSeriesImage(const std::filesystem::path& file, const TFocusImageSeriesRecord& record) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return nullptr;
+  if (record.fileType == 0)
+    return ImportRawImageFile(file, record.width, record.height, static_cast<ImageDataType>(record.dataType),
+                              record.headerOffset, record.swapBytes);
+  return std::unique_ptr<TImage>(ReadImageFromFile(file, {}));
 }

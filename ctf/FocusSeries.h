@@ -96,3 +96,7 @@ struct TFocusSeriesResult {
 // than 200 Å from the previous image's focus takes the previous focus (the first −600 Å), logged.
 TFocusSeriesResult FindImageFocii(const TFocusImageSeriesRecord& record, const FocusSeriesImageLoader& load,
                                   const FocusSeriesFocusFinder& find);
+
+// Reads one image of the series by the record's file type: raw images by the record's layout,
+// the others by their own readers. Null when the file cannot be read.
+std::unique_ptr<TImage> LoadSeriesImage(const std::filesystem::path& file, const TFocusImageSeriesRecord& record);

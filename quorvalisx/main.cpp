@@ -1,3 +1,4 @@
+#include "ctf/ui/ContrastTransferCommands.h"
 #include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
 #include "cip/ui/THKLTable.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   InstallHKLTableWindows();
   InstallEDDWindowCommand();
   InstallPeakCommands();
+  InstallContrastTransferCommands();
   InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);

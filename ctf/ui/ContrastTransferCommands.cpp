@@ -1,0 +1,42 @@
+#include "ctf/ui/ContrastTransferCommands.h"
+
+#include <memory>
+
+#include "app/ui/ApplicationCommands.h"
+#include "app/ui/TSelection.h"
+#include "ctf/ui/FocusCommands.h"
+#include "image/TImage.h"
+#include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/Rect.h"
+#include "platform/Geometry.h"
+
+namespace {
+
+// A copy of the window's image, or of its selected rectangle, named like the image.
+std::unique_ptr<TImage> ImageOrSelectionCopy(TImageWindow& window) {
+  TImage* image = window.Image();
+  if (image == nullptr) return nullptr;
+  std::unique_ptr<TImage> copy;
+  if (const TSelection* selection = window.Selection()) {
+    const platform::Rect& r = selection->mSelectionRect;
+    numeric::Rect area{r.top, r.left, r.bottom, r.right};
+    copy = std::make_unique<TImage>(*image, &area);
+  } else {
+    copy = std::make_unique<TImage>(*image);
+  }
+  copy->SetName(image->mName);
+  return copy;
+}
+
+}  // namespace
+
+void InstallContrastTransferCommands() {
+  using platform::FourChar;
+  InstallImageCommand(FourChar("fndf"), [](TImageWindow& window) {
+    FindFocusFromImage(ImageOrSelectionCopy(window));
+    return true;
+  });
+  InstallApplicationCommand(FourChar("fcpr"), [] { ChangeFindFocusParameters(); });
+  InstallApplicationCommand(FourChar("FcSr"), [] { FindFocusOfImageSeries(); });
+}
