@@ -16,7 +16,7 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
-#include "platform/ui/TickTimer.h"
+#include "ctf/ui/CtfDrawing.h"
 
 int CDefocusWindow::sNumInstances = 0;
 CDefocusWindow* CDefocusWindow::sNewest = nullptr;
@@ -28,17 +28,11 @@ constexpr platform::RGBColor kCurveColour{45850, 5240, 5240};
 constexpr platform::RGBColor kGrey{40000, 40000, 40000};
 constexpr platform::RGBColor kBlack{0, 0, 0};
 constexpr platform::RGBColor kRed{65535, 0, 0};
-constexpr std::uint32_t kRepeatTicks = 4;
 
 std::string Format(const char* format, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, value);
   return buffer;
-}
-
-void DrawCentred(platform::TPort& port, const std::string& text, int h, int baseline) {
-  port.MoveTo(h - port.StringWidth(text) / 2, baseline);
-  port.DrawString(text);
 }
 
 }  // namespace
@@ -178,7 +172,7 @@ void CDefocusWindow::Draw() {
     // Buttons 13, 15, 17, 19, 21 show the first glyph; the focus pair runs minus, plus.
     const bool first = id % 2 == 1;
     const char* glyph = id <= 14 ? (first ? "\u25C0" : "\u25B6") : (first ? "\u25B2" : "\u25BC");
-    DrawCentred(port, glyph, (b.left + b.right) / 2, b.bottom - 5);
+    DrawCentredText(port, glyph, (b.left + b.right) / 2, b.bottom - 5);
   }
   SetControlValue(30, mRingMode ? 1 : 0);
   SetDialogItemText(31, Hint());
@@ -239,9 +233,9 @@ void CDefocusWindow::DrawPlot(platform::TPort& port, bool print) {
     port.LineTo(x, f.top + 30);
     char label[16];
     std::snprintf(label, sizeof label, "(%d)", ring.Index());
-    DrawCentred(port, label, x, f.top + 24);
+    DrawCentredText(port, label, x, f.top + 24);
   }
-  DrawCentred(port, Format("Defocus = %.0fA", mRingsFocus), (f.left + f.right) / 2, f.top + 12);
+  DrawCentredText(port, Format("Defocus = %.0fA", mRingsFocus), (f.left + f.right) / 2, f.top + 12);
   port.ClipWideOpen();
   port.ForeColor(print ? kBlack : kGrey);
   port.FrameRect(platform::MakeRect(f.left - 1, f.top - 1, f.right + 1, f.bottom + 1));
@@ -257,11 +251,11 @@ void CDefocusWindow::DrawPlot(platform::TPort& port, bool print) {
       port.MoveTo(x, f.bottom);
       port.LineTo(x, f.bottom + length);
       lastTick = f.bottom + length;
-      if (c % 2 == 0) DrawCentred(port, Format("%.1f", 0.05 * c), x, f.bottom + 16);
+      if (c % 2 == 0) DrawCentredText(port, Format("%.1f", 0.05 * c), x, f.bottom + 16);
     }
   }
   port.TextSize(10);
-  DrawCentred(port, "Scattering vector [1/A]", (f.left + f.right) / 2, (print ? f.bottom : lastTick) + 25);
+  DrawCentredText(port, "Scattering vector [1/A]", (f.left + f.right) / 2, (print ? f.bottom : lastTick) + 25);
 }
 
 void CDefocusWindow::MoveRingsTo(float focus) {
@@ -343,7 +337,7 @@ void CDefocusWindow::StepButton(int button) {
     case 19: case 20: mFocusSpreadStep = step(11); break;
     default: mVoltageStep = step(12); break;
   }
-  RepeatStep(button);
+  mRepeat.Start([this, button] { RepeatStep(button); });
 }
 
 void CDefocusWindow::RepeatStep(int button) {
@@ -370,10 +364,6 @@ void CDefocusWindow::RepeatStep(int button) {
   SetDialogItemText(6, Format("%.1f", mFocusSpread));
   SetDialogItemText(7, Format("%.0f", mVoltage));
   ReplotCTF();
-  // Held down, the button repeats every few ticks of the clock.
-  mRepeat = std::make_unique<platform::TTickTimer>(platform::TickCount() + kRepeatTicks, [this, button] {
-    if (platform::MouseButtonDown()) RepeatStep(button);
-  });
 }
 
 void CDefocusWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {

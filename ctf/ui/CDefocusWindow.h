@@ -14,11 +14,9 @@
 #include "app/ui/TWindow.h"
 #include "ctf/CFocusRing.h"
 #include "ctf/CTFRecord.h"
+#include "ctf/ui/TStepRepeat.h"
 
 class TImage;
-namespace platform {
-class TTickTimer;
-}
 
 class CDefocusWindow : public TWindow {
 public:
@@ -81,5 +79,5 @@ private:
   float mRingsFocus = 0;
   float mQPerPicturePixel = 0;
   std::unique_ptr<TImage> mPicture;
-  std::unique_ptr<platform::TTickTimer> mRepeat;
+  TStepRepeat mRepeat;
 };

@@ -4,7 +4,11 @@
 
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/TSelection.h"
+#include "app/ui/TDisplayWindow.h"
 #include "ctf/ui/FocusCommands.h"
+#include "ctf/ui/TCTFWindow.h"
+#include "document/TCTFDataObject.h"
+#include "document/TQuorvalisDataObject.h"
 #include "image/TImage.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
@@ -39,4 +43,13 @@ void InstallContrastTransferCommands() {
   });
   InstallApplicationCommand(FourChar("fcpr"), [] { ChangeFindFocusParameters(); });
   InstallApplicationCommand(FourChar("FcSr"), [] { FindFocusOfImageSeries(); });
+  InstallApplicationCommand(FourChar("dctf"), [] {
+    auto* document = gDisplayWindow ? dynamic_cast<TQuorvalisDataObject*>(gDisplayWindow->Document()) : nullptr;
+    if (document == nullptr) return;
+    ShowCTFWindow(document->CTFData());
+  });
+  // The CTF window closes with its document's record.
+  TCTFDataObject::SetDestroyedHook([](TCTFDataObject* data) {
+    if (gCTFWindow != nullptr && gCTFWindow->Data() == data) DeleteWindow(gCTFWindow);
+  });
 }
