@@ -9,6 +9,7 @@
 #include "ctf/FocusFromImage.h"
 #include "ctf/FocusSettings.h"
 #include "image/TImage.h"
+#include "image/ui/DialogFields.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Events.h"
@@ -100,7 +101,7 @@ void CDefocusWindow::ShowValues() {
 }
 
 void CDefocusWindow::ReadValues() {
-  auto value = [this](int id) { return static_cast<float>(std::atof(GetDialogItemText(id).value_or("").c_str())); };
+  auto value = [this](int id) { return static_cast<float>(FieldNumber(*this, id)); };
   mFocus = value(3);
   mCs = value(4);
   mDivergence = value(5);
@@ -329,7 +330,7 @@ void CDefocusWindow::DragRing(std::size_t index) {
 }
 
 void CDefocusWindow::StepButton(int button) {
-  auto step = [this](int id) { return static_cast<float>(std::atof(GetDialogItemText(id).value_or("").c_str())); };
+  auto step = [this](int id) { return static_cast<float>(FieldNumber(*this, id)); };
   switch (button) {
     case 13: case 14: mFocusStep = step(8); break;
     case 15: case 16: mCsStep = step(9); break;

@@ -6,7 +6,9 @@
 #include "app/ui/TSelection.h"
 #include "app/ui/TDisplayWindow.h"
 #include "ctf/ui/FocusCommands.h"
+#include "ctf/ui/TCTF2DWindow.h"
 #include "ctf/ui/TCTFWindow.h"
+#include "document/ui/SimulationDocumentCommands.h"
 #include "document/TCTFDataObject.h"
 #include "document/TQuorvalisDataObject.h"
 #include "image/TImage.h"
@@ -47,6 +49,9 @@ void InstallContrastTransferCommands() {
     auto* document = gDisplayWindow ? dynamic_cast<TQuorvalisDataObject*>(gDisplayWindow->Document()) : nullptr;
     if (document == nullptr) return;
     ShowCTFWindow(document->CTFData());
+  });
+  InstallTwoDimensionalCTFCommand([](TQuorvalisDataObject& document) {
+    OpenTwoDimensionalCTFWindow(document.GetMicroscope());
   });
   // The CTF window closes with its document's record.
   TCTFDataObject::SetDestroyedHook([](TCTFDataObject* data) {

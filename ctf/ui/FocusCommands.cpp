@@ -23,8 +23,6 @@ TFocusImageSeriesRecord& SeriesRecord() {
   return record;
 }
 
-float Field(const TWindow& w, int id) { return static_cast<float>(std::atof(w.GetDialogItemText(id).value_or("").c_str())); }
-
 }  // namespace
 
 bool ChangeFindFocusParameters() {
@@ -42,7 +40,7 @@ bool ChangeFindFocusParameters() {
   dialog.SetControlValue(22, gReportPeaks ? 1 : 0);
   dialog.SelectDialogItemText(10);
   if (dialog.DoModal() != 1) return false;
-  const float voltage = Field(dialog, 10);
+  const float voltage = FieldNumber(dialog, 10);
   // The wavelength has no value at 0 kV or below: such a voltage is not taken.
   if (voltage > 0) {
     gAccelVoltage = voltage;
@@ -50,14 +48,14 @@ bool ChangeFindFocusParameters() {
     PutMessage("The voltage must be greater than 0 kV; it stays " + std::to_string(static_cast<int>(gAccelVoltage)) +
                " kV");
   }
-  gCs = Field(dialog, 11);
-  gExclusionRadius = Field(dialog, 20);
-  gCenterOfMassRadius = Field(dialog, 21);
-  gDivergence = Field(dialog, 32);
-  gDelta = Field(dialog, 33);
-  gMaxDefocus = Field(dialog, 38);
-  gMinDefocus = Field(dialog, 40);
-  gFocusScaleX = gFocusScaleY = Field(dialog, 42);
+  gCs = FieldNumber(dialog, 11);
+  gExclusionRadius = FieldNumber(dialog, 20);
+  gCenterOfMassRadius = FieldNumber(dialog, 21);
+  gDivergence = FieldNumber(dialog, 32);
+  gDelta = FieldNumber(dialog, 33);
+  gMaxDefocus = FieldNumber(dialog, 38);
+  gMinDefocus = FieldNumber(dialog, 40);
+  gFocusScaleX = gFocusScaleY = FieldNumber(dialog, 42);
   gUseSuggestedFocusValues = dialog.GetControlValue(30) != 0;
   gReportPeaks = dialog.GetControlValue(22) != 0;
   gWavelength = FocusWavelength(gAccelVoltage);

@@ -46,8 +46,6 @@ constexpr Row kRows[] = {
     {7, "%.0f", 12, 21, 22, true, &TCTFDataObject::mVoltage},
 };
 
-float FieldValue(const TWindow& w, int id) { return static_cast<float>(std::atof(w.GetDialogItemText(id).value_or("").c_str())); }
-
 }  // namespace
 
 TCTFWindow::TCTFWindow(TCTFDataObject* data) : TWindow("main", "CtfWindow"), mData(data) {
@@ -84,7 +82,7 @@ void TCTFWindow::GetCTFParameters() {
   if (!mData) return;
   for (const Row& row : kRows) {
     if (!GetDialogItemText(row.field)) continue;
-    const float v = FieldValue(*this, row.field);
+    const float v = FieldNumber(*this, row.field);
     // The wavelength has no value at 0 kV or below: such a voltage is not taken.
     if (row.value == &TCTFDataObject::mVoltage && !(v > 0)) continue;
     mData->*row.value = v;
@@ -132,7 +130,7 @@ void TCTFWindow::PlotCTF(platform::TPort& port, const platform::Rect& canvas) {
     DrawCentredText(port, label, plot.left + i * plot.Width() / 5, plot.bottom + 14);
   }
   for (float v : {-1.0f, 0.0f, 1.0f}) {
-    char label[8];
+    char label[16];
     std::snprintf(label, sizeof label, "%g", v);
     port.MoveTo(plot.left - 6 - port.StringWidth(label), Y(v) + 4);
     port.DrawString(label);
@@ -214,7 +212,7 @@ void TCTFWindow::Step(int button) {
     if (button != row.up && button != row.down) continue;
     mRepeat.Start([this, row, up = button == row.up] {
       if (!mData) return;
-      const float step = FieldValue(*this, row.step);
+      const float step = FieldNumber(*this, row.step);
       float v = mData->*row.value + (up ? step : -step);
       if (!up && row.clampAtZero && v < 0) v = 0;
       // The voltage stays above 0.
@@ -260,7 +258,7 @@ bool TCTFWindow::HandleCommand(std::uint32_t cmd) {
       dialog.SelectDialogItemText(5);
       if (dialog.DoModal() == 1) {
         mData->mAutoRange = dialog.GetControlValue(3) != 0 ? 1 : 0;
-        const float g = FieldValue(dialog, 5);
+        const float g = FieldNumber(dialog, 5);
         if (g > 0) mData->mMaxG = g;
       }
       Draw();

@@ -16,8 +16,6 @@
 
 namespace {
 
-double Number(const TWindow& w, int id) { return std::atof(w.GetDialogItemText(id).value_or("").c_str()); }
-
 bool FileExists(const std::filesystem::path& file) {
   std::error_code error;
   return std::filesystem::is_regular_file(file, error);
@@ -113,8 +111,8 @@ bool TFocusImageSeriesDialog::ChooseFirstFile(const std::filesystem::path& file)
 
 short TFocusImageSeriesDialog::VerifyInput() {
   mRecord.baseName = GetDialogItemText(4).value_or("");
-  mRecord.imageCount = std::max(0L, static_cast<long>(Number(*this, 5)));
-  mRecord.numberIncrement = static_cast<long>(Number(*this, 6));
+  mRecord.imageCount = std::max(0L, static_cast<long>(FieldNumber(*this, 5)));
+  mRecord.numberIncrement = static_cast<long>(FieldNumber(*this, 6));
   const std::string first = mRecord.firstFile.filename().string();
   if (!ParseSeriesNumbering(first, mRecord.baseName, mRecord.firstNumber, mRecord.suffix, mRecord.numberFormat)) {
     PutMessage("The file name " + first + " holds no running number after the base name");
@@ -136,26 +134,26 @@ short TFocusImageSeriesDialog::VerifyInput() {
     PutMessage(text);
     return 5;
   }
-  mRecord.startFocus = static_cast<float>(Number(*this, 21));
-  mRecord.focusStep = static_cast<float>(Number(*this, 23));
+  mRecord.startFocus = static_cast<float>(FieldNumber(*this, 21));
+  mRecord.focusStep = static_cast<float>(FieldNumber(*this, 23));
   return 0;
 }
 
 void TFocusImageSeriesDialog::CollectDialogInput() {
-  mRecord.voltage = static_cast<float>(Number(*this, 10));
-  mRecord.cs = static_cast<float>(Number(*this, 11));
-  mRecord.focusSpread = static_cast<float>(Number(*this, 12));
-  mRecord.divergence = static_cast<float>(Number(*this, 13));
+  mRecord.voltage = static_cast<float>(FieldNumber(*this, 10));
+  mRecord.cs = static_cast<float>(FieldNumber(*this, 11));
+  mRecord.focusSpread = static_cast<float>(FieldNumber(*this, 12));
+  mRecord.divergence = static_cast<float>(FieldNumber(*this, 13));
   mRecord.baseName = GetDialogItemText(4).value_or("");
-  mRecord.imageCount = std::max(0L, static_cast<long>(Number(*this, 5)));
-  mRecord.numberIncrement = static_cast<long>(Number(*this, 6));
-  mRecord.startFocus = static_cast<float>(Number(*this, 21));
-  mRecord.focusTolerance = static_cast<float>(Number(*this, 22));
-  mRecord.focusStep = static_cast<float>(Number(*this, 23));
-  mRecord.sampling = static_cast<float>(Number(*this, 14));
-  gExclusionRadius = static_cast<float>(Number(*this, 15));
-  gCenterOfMassRadius = static_cast<float>(Number(*this, 17));
-  gNumMaxRingsToUse = static_cast<short>(Number(*this, 19));
+  mRecord.imageCount = std::max(0L, static_cast<long>(FieldNumber(*this, 5)));
+  mRecord.numberIncrement = static_cast<long>(FieldNumber(*this, 6));
+  mRecord.startFocus = static_cast<float>(FieldNumber(*this, 21));
+  mRecord.focusTolerance = static_cast<float>(FieldNumber(*this, 22));
+  mRecord.focusStep = static_cast<float>(FieldNumber(*this, 23));
+  mRecord.sampling = static_cast<float>(FieldNumber(*this, 14));
+  gExclusionRadius = static_cast<float>(FieldNumber(*this, 15));
+  gCenterOfMassRadius = static_cast<float>(FieldNumber(*this, 17));
+  gNumMaxRingsToUse = static_cast<short>(FieldNumber(*this, 19));
   gUseCenterOfMass = GetControlValue(16) != 0;
   gRemoveInnerPeak = GetControlValue(18) != 0;
   gUseSuggestedFocusValues = GetControlValue(20) != 0;
