@@ -111,3 +111,35 @@ transfer_reference()
 map_reference()
 thon_profiles()
 amorphous_image()
+
+
+def phase_correlation_reference():
+    # Two 32 x 32 images, the second the first shifted by (3, -2) plus noise; PCF for two trial
+    # focus differences. Written as the image values and the expected function along row 0.
+    n = 32
+    rng = np.random.default_rng(5)
+    a = rng.standard_normal((n, n)).astype(np.float32)
+    b = (np.roll(a, (-2, 3), axis=(0, 1)) + 0.1 * rng.standard_normal((n, n))).astype(np.float32)
+    f1 = np.conj(np.fft.fft2(a.astype(np.float64)))
+    f2 = np.fft.fft2(b.astype(np.float64))
+    f1[0, 0] = 0
+    f2[0, 0] = 0
+    du2 = dv2 = (1.0 / (n * 0.5)) ** 2
+    lam = wavelength(300.0)
+    fx = np.fft.fftfreq(n) * n
+    q2 = fx[None, :] ** 2 * du2 + fx[:, None] ** 2 * dv2
+    lines = ["# 32x32 a, b (rows), du2=dv2=%.9e, lambda=%.9e" % (du2, lam)]
+    for img in (a, b):
+        for row in img:
+            lines.append(" ".join("%.9e" % v for v in row))
+    for df in (0.0, 800.0):
+        p = f1 * f2 * np.cos(np.pi * lam * df * q2)
+        pcf = np.real(np.fft.ifft2(p / (np.abs(p) + 0.25)))
+        lines.append("# pcf row 0 and column 3 at df %g" % df)
+        lines.append(" ".join("%.9e" % v for v in pcf[0, :]))
+        lines.append(" ".join("%.9e" % v for v in pcf[:, 3]))
+    with open(os.path.join(OUT, "phase_correlation_reference.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+phase_correlation_reference()
