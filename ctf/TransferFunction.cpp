@@ -225,6 +225,26 @@ void ComputeCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, const
     profile[static_cast<std::size_t>(i)] = map[static_cast<std::size_t>(half * n + half + i)];
 }
 
+void ComputeLiveCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, std::vector<float>& map,
+                       std::vector<float>& profile) {
+  const long n = geo.size, half = n / 2;
+  map.assign(static_cast<std::size_t>(n * n), 0.0f);
+  profile.assign(static_cast<std::size_t>(half), 0.0f);
+  TLensValues lens = tf.Lens();
+  lens.cs5 = 0;
+  TransferFunction round(lens, EnvelopeConvention::kAsGiven);
+  const float phase0 = static_cast<float>(lens.phaseShift * kPi);
+  for (long r = 0; r < n; ++r)
+    for (long c = 0; c < n; ++c) {
+      const auto i = static_cast<std::size_t>(r * n + c);
+      float chi = round.Chi(geo.g2[i], geo.g3[i], geo.g4[i], geo.phi[i]);
+      if (geo.g2[i] < 1e-9f && phase0 != 0) chi += phase0;
+      const float v = std::sin(chi) * round.TemporalEnvelope(geo.g2[i]) * round.SpatialEnvelope(geo.g2[i]);
+      map[i] = v * v;
+      if (r == half && c >= half) profile[static_cast<std::size_t>(c - half)] = v;
+    }
+}
+
 const char* CTFMapName(const TCTFMapOptions& o) {
   const bool sq = o.modulusSquare;
   switch (o.display) {

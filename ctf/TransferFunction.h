@@ -133,6 +133,11 @@ struct TCTFMapOptions {
 void ComputeCTFMap(const TCTFMapGeometry& geometry, const TransferFunction& lens, const TCTFMapOptions& options,
                    std::vector<float>& map, std::vector<float>& profile);
 
+// The live window's map: the squared damped sin χ (its profile keeps the sign), with the spread
+// and convergence as given, without Cs5, the phase shift on the unscattered beam alone.
+void ComputeLiveCTFMap(const TCTFMapGeometry& geometry, const TransferFunction& lens, std::vector<float>& map,
+                       std::vector<float>& profile);
+
 // The name of a copy of the map ("Sin[Chi]", "Modulus-square Linear Damping Envelope", ...).
 const char* CTFMapName(const TCTFMapOptions& options);
 
