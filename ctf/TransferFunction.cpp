@@ -52,6 +52,14 @@ void TransferFunction::SetLens(const TLensValues& lens) {
     mSpread = lens.spread;
     mConvergence = lens.convergence;
   }
+  const double a2 = 2.0 * DegreesToRadians(lens.astigmatism2Angle), a3 = 3.0 * DegreesToRadians(lens.astigmatism3Angle),
+               b = DegreesToRadians(lens.comaAngle);
+  mCosA2 = static_cast<float>(std::cos(a2));
+  mSinA2 = static_cast<float>(std::sin(a2));
+  mCosA3 = static_cast<float>(std::cos(a3));
+  mSinA3 = static_cast<float>(std::sin(a3));
+  mCosB = static_cast<float>(std::cos(b));
+  mSinB = static_cast<float>(std::sin(b));
   const auto piAlpha = static_cast<float>(kPi * mConvergence);
   mPiAlphaSquared = piAlpha * piAlpha;
 }
@@ -87,6 +95,19 @@ float TransferFunction::Chi(float g2, float g3, float g4, float phi) const {
            static_cast<float>(std::cos(3.0 * (phi - DegreesToRadians(mLens.astigmatism3Angle))));
   if (mLens.coma != 0)
     chi += mCoefComa * mLens.coma * g3 * static_cast<float>(std::cos(phi - DegreesToRadians(mLens.comaAngle)));
+  return chi;
+}
+
+float TransferFunction::Chi(const TCTFMapGeometry& geo, std::size_t i) const {
+  const float g2 = geo.g2[i], g3 = geo.g3[i], g4 = geo.g4[i];
+  float chi = mCoefCs * mLens.cs * g4 + mCoefDefocus * mLens.defocus * g2;
+  if (mLens.cs5 != 0) chi += mCoefCs5 * mLens.cs5 * g2 * g4;
+  // cos k(φ − a) = cos kφ cos ka + sin kφ sin ka.
+  if (mLens.astigmatism2 != 0)
+    chi += mCoefAstig2 * mLens.astigmatism2 * g2 * (geo.cos2[i] * mCosA2 + geo.sin2[i] * mSinA2);
+  if (mLens.astigmatism3 != 0)
+    chi += mCoefAstig3 * mLens.astigmatism3 * g3 * (geo.cos3[i] * mCosA3 + geo.sin3[i] * mSinA3);
+  if (mLens.coma != 0) chi += mCoefComa * mLens.coma * g3 * (geo.cos1[i] * mCosB + geo.sin1[i] * mSinB);
   return chi;
 }
 
@@ -169,6 +190,8 @@ void TCTFMapGeometry::Build(long n, float gmax) {
   g3.assign(count, 0.0f);
   g4.assign(count, 0.0f);
   phi.assign(count, 0.0f);
+  for (auto* v : {&cos1, &sin1, &cos2, &sin2, &cos3, &sin3}) v->assign(count, 0.0f);
+  ring.assign(count, 0);
   gAxis.assign(static_cast<std::size_t>(half), 0.0f);
   for (long i = 0; i < half; ++i) gAxis[static_cast<std::size_t>(i)] = static_cast<float>(i) * (gmax / half);
   for (long r = 0; r < n; ++r)
@@ -181,6 +204,27 @@ void TCTFMapGeometry::Build(long n, float gmax) {
       g3[i] = s * std::sqrt(s);
       g4[i] = s * s;
       phi[i] = std::atan2(gy, gx);
+      const double f = phi[i];
+      cos1[i] = static_cast<float>(std::cos(f));
+      sin1[i] = static_cast<float>(std::sin(f));
+      cos2[i] = static_cast<float>(std::cos(2 * f));
+      sin2[i] = static_cast<float>(std::sin(2 * f));
+      cos3[i] = static_cast<float>(std::cos(3 * f));
+      sin3[i] = static_cast<float>(std::sin(3 * f));
+    }
+  // Distinct rings by the integer kx² + ky².
+  const long maxKey = 2 * half * half + 1;
+  std::vector<std::int32_t> indexOfKey(static_cast<std::size_t>(maxKey), -1);
+  ringG2.clear();
+  for (long r = 0; r < n; ++r)
+    for (long c = 0; c < n; ++c) {
+      const long kx = c - half, ky = half - r;
+      const auto key = static_cast<std::size_t>(kx * kx + ky * ky);
+      if (indexOfKey[key] < 0) {
+        indexOfKey[key] = static_cast<std::int32_t>(ringG2.size());
+        ringG2.push_back(g2[static_cast<std::size_t>(r * n + c)]);
+      }
+      ring[static_cast<std::size_t>(r * n + c)] = indexOfKey[key];
     }
 }
 
@@ -194,6 +238,21 @@ void ComputeCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, const
   const bool nonLinear = options.display == CTFMapDisplay::kEnvelope && !options.linearEnvelope;
   const float dg = 2.0f * geo.gMax / static_cast<float>(n);
   const float cosTheta = static_cast<float>(std::cos(DegreesToRadians(options.crossAngle)));
+  // The linear envelope depends on |g| alone: once per ring; so does χ without azimuthal terms.
+  const TLensValues& lens = tf.Lens();
+  const bool radial = lens.astigmatism2 == 0 && lens.astigmatism3 == 0 && lens.coma == 0;
+  std::vector<float> ringEnvelope, ringChi;
+  if (!nonLinear) {
+    ringEnvelope.resize(geo.ringG2.size());
+    if (radial) ringChi.resize(geo.ringG2.size());
+    numeric::ForEachBlock(static_cast<long>(geo.ringG2.size()), 1024, [&](long, long first, long last) {
+      for (long k = first; k < last; ++k) {
+        const float s2 = geo.ringG2[static_cast<std::size_t>(k)];
+        ringEnvelope[static_cast<std::size_t>(k)] = tf.TemporalEnvelope(s2) * tf.SpatialEnvelope(s2);
+        if (radial) ringChi[static_cast<std::size_t>(k)] = tf.RoundChi(s2) + phase0;
+      }
+    });
+  }
   numeric::ForEachBlock(n, 16, [&](long, long first, long last) {
     for (long r = first; r < last; ++r) {
       float* row = map.data() + r * n;
@@ -209,11 +268,12 @@ void ComputeCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, const
             default: v = tf.NonLinearTemporal(g, gp) * tf.NonLinearSpatial(g, gp, cosTheta); break;
           }
         } else {
-          const float envelope = tf.TemporalEnvelope(geo.g2[i]) * tf.SpatialEnvelope(geo.g2[i]);
+          const auto k = static_cast<std::size_t>(geo.ring[i]);
+          const float envelope = ringEnvelope[k];
           if (options.display == CTFMapDisplay::kEnvelope) {
             v = envelope;
           } else {
-            const float chi = tf.Chi(geo.g2[i], geo.g3[i], geo.g4[i], geo.phi[i]) + phase0;
+            const float chi = radial ? ringChi[k] : tf.Chi(geo, i) + phase0;
             v = (options.display == CTFMapDisplay::kCosChi ? std::cos(chi) : std::sin(chi)) * envelope;
           }
         }

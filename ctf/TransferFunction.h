@@ -16,9 +16,11 @@
 // Units: lengths [Å], Cs and Cs5 [Å] here (the record's mm are converted by its users),
 // frequencies [1/Å], angles [degrees] on input, convergence [rad], phase shift [units of π].
 
+#include <cstdint>
 #include <vector>
 
 class TMicroscope;
+struct TCTFMapGeometry;
 
 enum class EnvelopeConvention { kAsGiven, kHalfWidth };
 
@@ -51,6 +53,8 @@ public:
   // χ at a frequency of squared length g2, length cubed g3, fourth power g4 and azimuth phi
   // [rad, counter-clockwise from +gx], without the phase shift.
   float Chi(float g2, float g3, float g4, float phi) const;
+  // χ at pixel i of the geometry, its azimuthal terms from the stored cosines and sines.
+  float Chi(const TCTFMapGeometry& geometry, std::size_t i) const;
   // The round part of χ (defocus, Cs, Cs5) at |g|² = g2.
   float RoundChi(float g2) const;
   float TemporalEnvelope(float g2) const;
@@ -76,7 +80,8 @@ private:
   float mSpread = 0;       // Δ [Å]
   float mConvergence = 0;  // α [rad]
   float mPiAlphaSquared = 0;
-  double mCosA2 = 1, mSinA2 = 0;
+  // cos and sin of 2φA2, 3φA3 and φB.
+  float mCosA2 = 1, mSinA2 = 0, mCosA3 = 1, mSinA3 = 0, mCosB = 1, mSinB = 0;
 };
 
 // ---- The one-dimensional curve of the CTF plot -------------------------------------------------
@@ -114,6 +119,12 @@ struct TCTFMapGeometry {
   long size = 0;
   float gMax = 0;
   std::vector<float> g2, g3, g4, phi, gAxis;  // gAxis: the profile's abscissae, N/2 values
+  // cos and sin of φ, 2φ and 3φ at each pixel, for the azimuthal aberrations.
+  std::vector<float> cos1, sin1, cos2, sin2, cos3, sin3;
+  // The pixels share few distinct |g|²: ring[i] indexes ringG2, the distinct values, so that
+  // what depends on |g| alone is computed once per ring.
+  std::vector<std::int32_t> ring;
+  std::vector<float> ringG2;
 
   void Build(long n, float gMax);
 };
