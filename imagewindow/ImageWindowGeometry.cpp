@@ -132,9 +132,14 @@ platform::Rect ZoomedImageRect(int W, int H, double m, double panX, double panY)
   return platform::MakeRect(left, top, left + RoundToPixel(W * m), top + RoundToPixel(H * m));
 }
 
-platform::Point NextCascadePosition(platform::Point& cascade, int maxLeft, int maxTop) {
+platform::Point NextCascadePosition(platform::Point& cascade, int maxLeft, int maxTop, int width, int height,
+                                    const platform::Rect& screen) {
   if (cascade.h > maxLeft) cascade.h = 150;
   if (cascade.v > maxTop) cascade.v = 90;
+  if (screen.Width() > 0 && screen.Height() > 0) {
+    if (cascade.h + width > screen.right) cascade.h = 150;
+    if (cascade.v + height > screen.bottom) cascade.v = 90;
+  }
   const platform::Point place = cascade;
   cascade.h += 20;
   cascade.v += 24;

@@ -43,7 +43,10 @@ platform::Rect ZoomedImageRect(int W, int H, double m, double panX, double panY)
 
 // Where the next cascaded window opens and how the cascade moves on: the top-left is wrapped
 // first (a left beyond maxLeft starts again at 150, a top beyond maxTop at 90), the window takes
-// it, and the next one opens 20 to the right and 24 down.
-platform::Point NextCascadePosition(platform::Point& cascade, int maxLeft, int maxTop);
+// it, and the next one opens 20 to the right and 24 down. A window of width × height that would
+// reach past the screen's usable area starts the cascade again, so that a long session never
+// opens windows off the screen (a window too large for the screen at any place opens at the start).
+platform::Point NextCascadePosition(platform::Point& cascade, int maxLeft, int maxTop, int width = 0, int height = 0,
+                                    const platform::Rect& screen = {});
 
 }  // namespace imagewindow

@@ -69,7 +69,9 @@ platform::TWindowSpec SpecFor(const TImage& image, int width, int height, int ma
   platform::TWindowSpec spec;
   spec.layer = platform::WindowLayer::Document;
   platform::Point at = image.WindowPosition();
-  if (at.h == -1) at = imagewindow::NextCascadePosition(gImageWindowPosition, maxLeft, maxTop);
+  if (at.h == -1)
+    at = imagewindow::NextCascadePosition(gImageWindowPosition, maxLeft, maxTop, width, height,
+                                          platform::MainScreenBounds());
   spec.bounds = MakeRect(at.h, at.v, at.h + std::max(width, 1), at.v + std::max(height, 1));
   return spec;
 }

@@ -259,3 +259,26 @@ TEST_F(ImageWindows, PrintingKeepsTheSelection) {
 }
 
 }  // namespace
+
+// A long session with every window left open: the cascade never pushes a window off the screen,
+// so each one shows its image where the person can see it.
+TEST_F(ImageWindows, ManyOpenWindowsStayOnTheScreenAndPaint) {
+  const Rect screen = platform::MainScreenBounds();
+  ASSERT_GT(screen.Height(), 0);
+  const int side = std::min(screen.Width(), screen.Height()) / 2;
+  for (int i = 0; i < 30; ++i) {
+    TImageWindow* window = Open(side, side, [](long x, long y) { return x == 0 && y == 0 ? 0.0f : (x == 1 && y == 0 ? 2.0f : 1.0f); }, "session");
+    window->Image()->mModified = false;
+    window->Select();
+    window->PlatformWindow()->UpdateNow();
+    platform::DeliverPostedEvents();
+    const Rect bounds = window->PlatformWindow()->Bounds();
+    EXPECT_TRUE(bounds.left >= screen.left && bounds.top >= screen.top && bounds.right <= screen.right &&
+                bounds.bottom <= screen.bottom)
+        << "window " << i << " at " << bounds.left << ", " << bounds.top << " – " << bounds.right << ", " << bounds.bottom;
+    const Rect r = window->GetImageWindowRect();
+    const auto shown = platform::ShownPixel(*window->PlatformWindow(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    ASSERT_TRUE(shown.has_value()) << "window " << i;
+    EXPECT_NE(*shown, platform::kBlack) << "window " << i;
+  }
+}
