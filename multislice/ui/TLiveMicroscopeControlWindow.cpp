@@ -1,4 +1,5 @@
 #include "multislice/ui/TLiveMicroscopeControlWindow.h"
+#include "multislice/ui/TLiveTiltControlWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -247,4 +248,5 @@ void ShowLiveMicroscopeControl(TSImage& image, bool bringToFront) {
 
 void ForgetLiveImage(TSImage& image) {
   if (gLiveMicroscopeControlWindow != nullptr) gLiveMicroscopeControlWindow->RemoveImage(&image);
+  if (gLiveTiltControlWindow != nullptr) gLiveTiltControlWindow->RemoveImage(&image);
 }

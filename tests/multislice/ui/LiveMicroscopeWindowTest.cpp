@@ -11,6 +11,7 @@
 #include "platform/EventRecords.h"
 #include "multislice/TSImage.h"
 #include "multislice/ui/TLiveMicroscopeControlWindow.h"
+#include "multislice/ui/TLiveTiltControlWindow.h"
 #include "tests/multislice/SimulationTestSupport.h"
 
 namespace {
@@ -120,6 +121,56 @@ TEST(LiveMicroscopeWindow, MapFollowsTheBoundImagesLens) {
   EXPECT_TRUE(window.CTFMap().empty());
   delete gLiveMicroscopeControlWindow;
   gLMSelectedControl = 2;
+  InstallSImageHooks(std::move(previous));
+}
+
+// The tilt window: the left arrow at 0.05 mrad gives 0 and components 0; the image recomputes;
+// a destroyed image leaves the window without one.
+TEST(LiveTiltWindow, ArrowsStepTheTiltAndAGoneImageIsForgotten) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TSImageHooks hooks;
+  hooks.imageDestroyed = ForgetLiveImage;
+  TSImageHooks previous = InstallSImageHooks(std::move(hooks));
+  auto sim = SmallSiliconSimulation(folder, true);
+  ASSERT_TRUE(sim->CalculatePotential(false));
+  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
+  ASSERT_TRUE(sim->CalculateImages(false));
+  auto loaded = sim->ImageLoadImage(0, DataSpace::kRealSpace);
+  auto image = std::make_unique<TSImage>(loaded.get(), 90.0f);
+  image->SetInfo(std::make_unique<TImageInfo>(1, 7.68f, -400.0f));
+  ASSERT_TRUE(image->AttachLiveSimulation(sim->WorkerCopy()));
+  gLiveTiltControlWindow = new TLiveTiltControlWindow(image.get());
+  TLiveTiltControlWindow& window = *gLiveTiltControlWindow;
+  EXPECT_EQ(window.Image(), image.get());
+  EXPECT_EQ(gLTSelectedControl, 3);
+  window.SetDialogItemText(5, "0.05");
+  window.SetDialogItemText(6, "30");
+  window.DoKeyDownInControl(5, platform::TKeyEvent{});
+  EXPECT_NEAR(image->LiveSimulation()->mCrystalTilt.z, 5e-5, 1e-9);
+  EXPECT_NE(window.GetDialogItemText(7).value_or(""), "");
+  platform::TKeyEvent left;
+  left.charCode = 0x1C;
+  window.DoKeyDown(left);
+  EXPECT_EQ(window.Tilt().z, 0.0f);
+  EXPECT_EQ(window.GetDialogItemText(5).value_or(""), "0.00");
+  EXPECT_EQ(window.GetDialogItemText(7).value_or(""), "0.00");
+  EXPECT_EQ(window.GetDialogItemText(8).value_or(""), "0.00");
+  EXPECT_EQ(image->LiveSimulation()->mCrystalTilt.z, 0.0f);
+  // The direction follows the other selection.
+  ASSERT_TRUE(window.HandleCommand(FourChar("dg06")));
+  EXPECT_EQ(gLTSelectedControl, 4);
+  platform::TKeyEvent right;
+  right.charCode = 0x1D;
+  window.DoKeyDown(right);
+  EXPECT_FLOAT_EQ(window.Tilt().w, 31.0f);
+  image.reset();
+  EXPECT_EQ(window.Image(), nullptr);
+  window.DoKeyDown(right);  // ignored without an image
+  EXPECT_FALSE(window.HandleCommand(FourChar("dg03")));
+  delete gLiveTiltControlWindow;
+  EXPECT_EQ(gLiveTiltControlWindow, nullptr);
+  gLTSelectedControl = 3;
   InstallSImageHooks(std::move(previous));
 }
 
