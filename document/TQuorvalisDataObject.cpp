@@ -195,6 +195,7 @@ TQuorvalisDataObject::TQuorvalisDataObject(std::unique_ptr<TCrystal> crystal, co
 }
 
 TQuorvalisDataObject::~TQuorvalisDataObject() {
+  mCTFData.reset();
   if (gCurrentSimulation == mSimulation.get()) gCurrentSimulation = nullptr;
   // The simulation reads the specimen and microscope; it goes first.
   mSimulation.reset();
@@ -343,4 +344,9 @@ bool TQuorvalisDataObject::SaveAs(const std::filesystem::path& file) {
   }
   mModified = false;
   return true;
+}
+
+TCTFDataObject* TQuorvalisDataObject::CTFData() {
+  if (!mCTFData && mMicroscope) mCTFData = std::make_unique<TCTFDataObject>(*mMicroscope);
+  return mCTFData.get();
 }

@@ -17,6 +17,7 @@
 #include "multislice/TSimulationDocument.h"
 #include "specimen/TQuorvalisDataRec.h"
 #include "multislice/TLayerList.h"
+#include "document/TCTFDataObject.h"
 
 class TCommander;
 class TCrystal;
@@ -71,6 +72,8 @@ public:
   std::int16_t CalculationState() const override { return mCalculationState; }
 
   TSimulation* GetSimulation() const { return mSimulation.get(); }
+  // The record of the CTF plot, made from the microscope on first use; null without one.
+  TCTFDataObject* CTFData();
   void SetCalculationState(std::int16_t state) override;
   // The structure file's text of the live objects (the layered file's for a layered document).
   std::string StructureFileText() const;
@@ -108,6 +111,8 @@ public:
   std::unique_ptr<TSimulation> mSimulation;
   // The layers a layered file gave; the simulation works on its own copy.
   TLayerList mLayerList;
+  // Goes first when the document goes: its window closes while the rest still stands.
+  std::unique_ptr<TCTFDataObject> mCTFData;
 
 private:
   void SetFileNames(const std::filesystem::path& file);

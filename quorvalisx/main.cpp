@@ -1,3 +1,4 @@
+#include "ctf/ui/ContrastTransferCommands.h"
 #include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
 #include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   InstallNuvarWindowCommands();
   InstallGeometricPhaseCommand();
   InstallPeakCommands();
+  InstallContrastTransferCommands();
   InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);

@@ -268,7 +268,7 @@ void TQuorvalisApp::SetupMenus() {
     for (const char* command : {"APPK", "ApPk", "BprT", "DriP", "drip"})
       platform::RemoveMenuCommand(platform::FourChar(command));
   }
-  for (const char* command : {"CLRM", "cLrM", "FcSr"})
+  for (const char* command : {"CLRM", "cLrM"})
     platform::RemoveMenuCommand(platform::FourChar(command));
 }
 

@@ -22,6 +22,11 @@ namespace {
 
 using platform::FourChar;
 
+std::function<void(TQuorvalisDataObject&)>& TwoDimensionalCTF() {
+  static std::function<void(TQuorvalisDataObject&)> open;
+  return open;
+}
+
 // The numeric command of the older options menu that chooses how atoms are drawn.
 constexpr std::uint32_t kAtomShadingCommand = 311;
 // The older menu's numbers for defining and for stacking the layers.
@@ -52,6 +57,9 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
       return true;
     case FourChar("parm"):
       *enabled = true;
+      return true;
+    case FourChar("ctf2"):
+      *enabled = static_cast<bool>(TwoDimensionalCTF());
       return true;
     case FourChar("dfpg"):
     case FourChar("stpg"):
@@ -157,6 +165,9 @@ bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
     case FourChar("slic"):
       if (!d.mLayered) SliceCellIntoFiles(d);
       return true;
+    case FourChar("ctf2"):
+      if (TwoDimensionalCTF()) TwoDimensionalCTF()(d);
+      return true;
     case FourChar("dppl"):
       if (d.GetSimulation() != nullptr) PlotAmplitudesAndPhases(*d.GetSimulation());
       return true;
@@ -189,3 +200,7 @@ TDisplayDocumentHooks DocumentCommandHooks(TQuorvalisDataObject& document) {
 }
 
 bool RunNewStructureDialog(TQuorvalisDataObject& document) { return RunStructureDialog(document); }
+
+void InstallTwoDimensionalCTFCommand(std::function<void(TQuorvalisDataObject& document)> open) {
+  TwoDimensionalCTF() = std::move(open);
+}

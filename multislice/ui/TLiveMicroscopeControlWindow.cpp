@@ -1,4 +1,5 @@
 #include "multislice/ui/TLiveMicroscopeControlWindow.h"
+#include "multislice/ui/TLiveTiltControlWindow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +7,10 @@
 #include "app/TObjectInfo.h"
 #include "image/ui/DialogFields.h"
 #include "platform/Geometry.h"
+#include "image/TImage.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "multislice/TSImage.h"
 #include "multislice/TSimulation.h"
 
@@ -28,6 +32,24 @@ long LiveImageKindOf(const TSImage* image) {
   return 0;
 }
 
+TLensValues LensOf(const TSimulationMicroscope& m) {
+  TLensValues v;
+  v.voltage = m.voltage;
+  v.wavelength = m.wavelength;
+  v.defocus = m.focusStart;
+  v.cs = m.cs;
+  v.spread = m.focusSpread;
+  v.convergence = m.convergence;
+  v.astigmatism2 = m.astigmatism;
+  v.astigmatism2Angle = m.astigmatismAngle;
+  v.astigmatism3 = m.threeFold;
+  v.astigmatism3Angle = m.threeFoldAngle;
+  v.coma = m.coma;
+  v.comaAngle = m.comaAngle;
+  v.phaseShift = m.zeroBeamPhase;
+  return v;
+}
+
 double LiveFieldValue(const TWindow& window, int field) {
   return std::atof(window.GetDialogItemText(field).value_or("").c_str());
 }
@@ -36,6 +58,7 @@ double LiveFieldValue(const TWindow& window, int field) {
 
 TLiveMicroscopeControlWindow::TLiveMicroscopeControlWindow(TSImage* image)
     : TWindow("Parameters", "LiveMicroscopeWindow") {
+  mGeometry.Build(128, 1.2f);
   EnableGroups(false, false, false);
   if (image != nullptr) SelectImage(image);
   SetControlValue(gLMSelectedControl, 1);
@@ -76,6 +99,7 @@ void TLiveMicroscopeControlWindow::SelectImage(TSImage* image) {
   mValues.tilt = simulation->mCrystalTilt;
   mValues.thickness = simulation->mCurrentThickness;
   mValues.sliceThickness = simulation->mSliceThickness;
+  // The lens of this image: its wavelength, not the one of the image first bound.
   mWavelength = simulation->mMicroscope.wavelength;
   FillFields();
   const bool layered = simulation->mLayered;
@@ -86,6 +110,44 @@ void TLiveMicroscopeControlWindow::SelectImage(TSImage* image) {
     EnableGroups(false, true, !layered);
     SelectParameter(layered ? 53 : 60);
   }
+  UpdateCTF();
+}
+
+void TLiveMicroscopeControlWindow::UpdateCTF() {
+  mMap.clear();
+  mProfile.clear();
+  if (mImage != nullptr && mImageKind == 3 && mValues.microscope != nullptr) {
+    const TransferFunction lens(LensOf(*mValues.microscope), EnvelopeConvention::kAsGiven);
+    ComputeLiveCTFMap(mGeometry, lens, mMap, mProfile);
+  }
+  DrawCTF();
+}
+
+void TLiveMicroscopeControlWindow::Draw() {
+  TWindow::Draw();
+  DrawCTF();
+}
+
+void TLiveMicroscopeControlWindow::DrawCTF() {
+  if (!PlatformWindow()) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  const platform::Rect frame = PlatformWindow()->ControlBounds(platform::QrvsId(100));
+  const platform::Rect plot = PlatformWindow()->ControlBounds(platform::QrvsId(101));
+  port.EraseRect(frame);
+  port.EraseRect(plot);
+  if (!mMap.empty()) {
+    TImage map(mGeometry.size, mGeometry.size, mMap.data());
+    map.Draw(port, frame, false);
+    const long n = static_cast<long>(mProfile.size());
+    for (long i = 0; i < n; ++i) {
+      const int x = plot.left + static_cast<int>(i * plot.Width() / std::max(n, 1L));
+      const int y = plot.top + static_cast<int>((1.0f - mProfile[static_cast<std::size_t>(i)]) * 0.5f * plot.Height());
+      if (i == 0) port.MoveTo(x, y); else port.LineTo(x, y);
+    }
+  }
+  port.FrameRect(frame);
+  port.FrameRect(plot);
+  port.Flush();
 }
 
 void TLiveMicroscopeControlWindow::RemoveImage(TSImage* image) {
@@ -94,12 +156,18 @@ void TLiveMicroscopeControlWindow::RemoveImage(TSImage* image) {
   mImageKind = 0;
   mValues = TLiveValues();
   EnableGroups(false, false, false);
+  mMap.clear();
+  mProfile.clear();
+  DrawCTF();
 }
 
 void TLiveMicroscopeControlWindow::Apply(TLiveUpdate update) {
   if (mImage == nullptr) return;
   switch (update) {
-    case TLiveUpdate::kMicroscope: mImage->UpdateWithNewMicroscopeParameters(); break;
+    case TLiveUpdate::kMicroscope:
+      mImage->UpdateWithNewMicroscopeParameters();
+      UpdateCTF();
+      break;
     case TLiveUpdate::kTilt:
       SetDialogItemText(57, LiveFieldText(57, mValues));
       SetDialogItemText(58, LiveFieldText(58, mValues));
@@ -180,4 +248,5 @@ void ShowLiveMicroscopeControl(TSImage& image, bool bringToFront) {
 
 void ForgetLiveImage(TSImage& image) {
   if (gLiveMicroscopeControlWindow != nullptr) gLiveMicroscopeControlWindow->RemoveImage(&image);
+  if (gLiveTiltControlWindow != nullptr) gLiveTiltControlWindow->RemoveImage(&image);
 }

@@ -6,10 +6,15 @@
 // simulated images bind it to themselves and unbind it when they go.
 //
 // An image binds the lens group when it is an image, only the tilt and thickness groups when it
-// is an exit wave; a layered simulation has no thickness to change. The transfer-function map,
-// its profile, the diffraction pattern and the tilt sketch are not drawn yet (their frames are).
+// is an exit wave; a layered simulation has no thickness to change. For an image the window
+// shows the 128 × 128 map of the squared, damped transfer function of the bound image's lens
+// (its wavelength taken at every binding) and its profile; the diffraction pattern and the tilt
+// sketch are not drawn yet (their frames are).
+
+#include <vector>
 
 #include "app/ui/TWindow.h"
+#include "ctf/TransferFunction.h"
 #include "multislice/LiveMicroscopeControl.h"
 
 class TSImage;
@@ -29,16 +34,27 @@ public:
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool HandleCommand(std::uint32_t cmd) override;
   bool UpdateCommandStatus(std::uint32_t cmd) override;
+  void Draw() override;
+
+  // The map (N × N, squared sin χ with its envelopes) and its profile along +gx; empty unless an
+  // image is bound.
+  const std::vector<float>& CTFMap() const { return mMap; }
+  const std::vector<float>& CTFProfile() const { return mProfile; }
+  const TCTFMapGeometry& CTFGeometry() const { return mGeometry; }
 
 private:
   void FillFields();
   void EnableGroups(bool lens, bool tilt, bool thickness);
   void SelectParameter(int indicator);
   void Apply(TLiveUpdate update);
+  void UpdateCTF();
+  void DrawCTF();
   TSImage* mImage = nullptr;
   long mImageKind = 0;
   TLiveValues mValues;
   double mWavelength = 0;
+  TCTFMapGeometry mGeometry;
+  std::vector<float> mMap, mProfile;
 };
 
 extern TLiveMicroscopeControlWindow* gLiveMicroscopeControlWindow;

@@ -1,0 +1,309 @@
+#include "ctf/DefocusFromRings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/UserMessages.h"
+#include "ctf/CPeakList.h"
+#include "ctf/FocusSettings.h"
+#include "numeric/ParallelBlocks.h"
+#include "numeric/Rounding.h"
+
+namespace {
+
+constexpr float kBandLow = 0.04f;
+constexpr float kBandHigh = 0.6f;
+constexpr float kFloorLimit = 0.1f;
+
+std::string Format(const char* format, auto... values) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, format, values...);
+  return buffer;
+}
+
+// The ring of the element in column x, row y of a width × height transform, in steps of the
+// horizontal frequency: rows scaled by width/height, so the rings are circles of frequency.
+long RingOf(long x, long y, long width, long height) {
+  const long kx = x <= width / 2 ? x : x - width;
+  const long ky = y <= height / 2 ? y : y - height;
+  const float fy = static_cast<float>(ky) * static_cast<float>(width) / static_cast<float>(height);
+  return numeric::near(std::sqrt(static_cast<float>(kx * kx) + fy * fy));
+}
+
+// Median of the positive moduli of each ring below half the width, over the upper half rows.
+bool RingMedians(float* spectrum, long width, long height, std::vector<float>& median) {
+  const long half = width / 2;
+  const long rows = std::max(height / 2, 1L);
+  const long count = rows * width;
+  try {
+    std::vector<int> ring(static_cast<std::size_t>(count));
+    numeric::ForEachBlock(rows, 32, [&](long, long first, long last) {
+      for (long y = first; y < last; ++y)
+        for (long x = 0; x < width; ++x) {
+          const long i = x + y * width;
+          float* v = spectrum + 2 * i;
+          const float m = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+          v[0] = m;
+          const long r = RingOf(x, y, width, height);
+          ring[static_cast<std::size_t>(i)] = (r < half && m > 0) ? static_cast<int>(r) : -1;
+        }
+    });
+    // The rest of the transform becomes moduli too.
+    numeric::ForEachBlock(height - rows, 32, [&](long, long first, long last) {
+      for (long y = rows + first; y < rows + last; ++y)
+        for (long x = 0; x < width; ++x) {
+          float* v = spectrum + 2 * (x + y * width);
+          v[0] = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+        }
+    });
+    std::vector<long> start(static_cast<std::size_t>(half) + 1, 0);
+    for (int r : ring)
+      if (r >= 0) ++start[static_cast<std::size_t>(r) + 1];
+    for (long r = 0; r < half; ++r) start[static_cast<std::size_t>(r) + 1] += start[static_cast<std::size_t>(r)];
+    std::vector<float> values(static_cast<std::size_t>(start.back()));
+    std::vector<long> fill(start.begin(), start.end() - 1);
+    for (long i = 0; i < count; ++i) {
+      const int r = ring[static_cast<std::size_t>(i)];
+      if (r >= 0) values[static_cast<std::size_t>(fill[static_cast<std::size_t>(r)]++)] = spectrum[2 * i];
+    }
+    median.assign(static_cast<std::size_t>(half), 0.0f);
+    numeric::ForEachBlock(half, 16, [&](long, long first, long last) {
+      for (long r = first; r < last; ++r) {
+        float* b = values.data() + start[static_cast<std::size_t>(r)];
+        const long c = start[static_cast<std::size_t>(r) + 1] - start[static_cast<std::size_t>(r)];
+        if (c == 0) continue;
+        float* mid = b + c / 2;
+        std::nth_element(b, mid, b + c);
+        float m = *mid;
+        if (c % 2 == 0) m = 0.5f * (*std::max_element(b, mid) + m);
+        median[static_cast<std::size_t>(r)] = m;
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    PutMessage("Unable to allocate memory for 'average' in 'FindAverageNoiseSpectrum'");
+    return false;
+  }
+  return true;
+}
+
+bool InBounds(float focus) {
+  return !gUseSuggestedFocusValues || (gMinDefocus <= focus && focus <= gMaxDefocus);
+}
+
+struct Candidate {
+  bool set = false;
+  int used = 0, start = 0, firstIndex = 0, sign = 0;
+  float value = 1e20f, average = 0;
+};
+
+}  // namespace
+
+float RingFrequency(float focus, int n, float cs, float lambda) {
+  const float D = focus * focus + static_cast<float>(n) * cs * lambda;
+  if (D < 0) return 999.0f;
+  const float denominator = cs * lambda * lambda;
+  float u = (-focus - std::sqrt(D)) / denominator;
+  if (u < 0) u = (-focus + std::sqrt(D)) / denominator;
+  return std::sqrt(u);
+}
+
+float FocusForRing(float q, int n, float cs, float lambda) {
+  const float q2 = q * q;
+  return (static_cast<float>(n) / q2 - cs * lambda * lambda * lambda * q2) / (2.0f * lambda);
+}
+
+bool FindAverageNoiseSpectrum(float* spectrum, long width, long height, float* profile, long& lastIndex,
+                              float& scale) {
+  const long half = width / 2;
+  std::vector<float> median;
+  if (width < 2 || height < 1 || !RingMedians(spectrum, width, height, median)) return false;
+  for (float& m : median) m *= m;
+  const float s = 1e-9f * median[0];
+  if (!(s > 0) || !std::isfinite(s)) {
+    PutMessage("The power spectrum has no zero-frequency intensity to set its noise floor");
+    return false;
+  }
+  const float k = gInverseAngstromPerPixel;
+  for (long r = 0; r < half; ++r) {
+    const float q = static_cast<float>(r) * k;
+    if (q < kBandLow || q >= kBandHigh) {
+      median[static_cast<std::size_t>(r)] = 0;
+      profile[r] = 0;
+    } else if (median[static_cast<std::size_t>(r)] < s && q > kFloorLimit) {
+      median[static_cast<std::size_t>(r)] = 0;
+    }
+  }
+  const float factor = static_cast<float>(0.5760368663594471) / s;
+  for (long r = 1; r < half - 1; ++r) {
+    const float q = static_cast<float>(r) * k;
+    const auto i = static_cast<std::size_t>(r);
+    if (q >= kBandLow && q < kBandHigh)
+      profile[r] = (median[i] + 0.736f * (median[i - 1] + median[i + 1])) * factor;
+    else
+      profile[r] = median[i] / s;
+  }
+  // The last sample is not smoothed: its ring median stands for it.
+  if (half >= 1) profile[half - 1] = median[static_cast<std::size_t>(half - 1)] / s;
+  if (half >= 2) profile[0] = median[0] / s;
+  lastIndex = -1;
+  for (long r = half - 1; r >= 0; --r)
+    if (profile[r] != 0) {
+      lastIndex = r;
+      break;
+    }
+  scale = s;
+  return true;
+}
+
+void FindPeakPositions(const float* profile, long n, CPeakList& list) {
+  const float k = gInverseAngstromPerPixel;
+  const float exclusion = std::min(gExclusionRadius / k, 20.0f);
+  std::vector<float> L(static_cast<std::size_t>(std::max(n, 0L)), 0.0f);
+  float largest = -1e20f, smallest = 1e20f;
+  for (long i = 0; i < n; ++i) {
+    L[static_cast<std::size_t>(i)] = profile[i] > 1 ? std::log(profile[i]) : 0.0f;
+    const float v = L[static_cast<std::size_t>(i)];
+    largest = std::max(largest, v);
+    if (v > 0) smallest = std::min(smallest, v);
+  }
+  const double threshold = smallest + 0.1 * (static_cast<double>(largest) - smallest);
+  for (long i = 1; i + 1 < n; ++i) {
+    const float v = L[static_cast<std::size_t>(i)];
+    if (!(v > L[static_cast<std::size_t>(i - 1)] && v > L[static_cast<std::size_t>(i + 1)] && v > threshold)) continue;
+    std::string line = gReportPeaks ? Format("Found peak at %f Å-1", static_cast<double>(i * k)) : "";
+    const CPeak candidate{static_cast<float>(i), v};
+    CPeak* newest = list.GetPeak(0);
+    if (!newest || std::fabs(newest->mPosition - static_cast<float>(i)) >= exclusion) {
+      list.AddPeak(candidate);
+      line += " Adding... \n";
+    } else if (v > newest->mHeight) {
+      list.RemovePeak(0);
+      list.AddPeak(candidate);
+      line += " Adding... Throwing away previous\n";
+    } else {
+      line += " Not Keeping.. Previous higher within exclusion radius\n";
+    }
+    if (gReportPeaks) Report(line);
+  }
+  const int count = list.Count();
+  if (count > 0) {
+    const long w = std::min(numeric::near(gCenterOfMassRadius / k), 8L);
+    if (gReportPeaks) Report("\n **** Center of Mass Refinement *** \n");
+    for (int index = count - 1; index >= 0; --index) {
+      CPeak* peak = list.GetPeak(index);
+      if (gReportPeaks) Report(Format("Peak Number %d: Original Position %f \n", index + 1, peak->mPosition * k));
+      double mass = 0, moment = 0;
+      for (long o = -w; o <= w; ++o) {
+        const long j = numeric::near(peak->mPosition + static_cast<float>(o));
+        if (j < 0 || j >= n) continue;
+        mass += L[static_cast<std::size_t>(j)];
+        moment += static_cast<double>(j) * L[static_cast<std::size_t>(j)];
+      }
+      if (w >= 0 && mass > 0.1) peak->mPosition = static_cast<float>(moment / mass);
+      if (gReportPeaks) Report(Format("Peak Number %d: Refined Position %f \n", index + 1, peak->mPosition * k));
+    }
+  }
+  if (gReportPeaks) {
+    Report("\n **** Final List of peaks *** \n");
+    for (int r = 0; r < count; ++r) {
+      const CPeak* peak = list.GetPeak(count - 1 - r);
+      Report(Format("Peak Number %d: Position %f ; Peak Height = %f\n", r + 1, peak->mPosition * k, peak->mHeight));
+    }
+    Report("\n\n");
+  }
+}
+
+bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread, bool& positiveIndex) {
+  const int N = list.Count();
+  const float lambda = gWavelength;
+  const float cs = 1e7f * gCs;
+  auto qOf = [&](int radial) { return qStep * list.GetPeak(N - 1 - radial)->mPosition; };
+  Candidate byQ, byRms;
+  for (int s = 0; s < std::min(N, 3); ++s)
+    for (int m0 : {1, 3})
+      for (int sign : {-1, 1}) {
+        std::vector<float> foci, qs;
+        std::vector<int> indices;
+        int n = sign * m0;
+        double sum = 0;
+        for (int p = s; p < N && foci.size() < 4; ++p, n += 2 * sign) {
+          const float q = qOf(p);
+          const float df = FocusForRing(q, n, cs, lambda);
+          if (!InBounds(df)) continue;
+          foci.push_back(df);
+          indices.push_back(n);
+          qs.push_back(q);
+          sum += df;
+        }
+        const int j = static_cast<int>(foci.size());
+        if (j == 0) continue;
+        const auto average = static_cast<float>(sum / j);
+        if (!InBounds(average)) continue;
+        double squares = 0, deviation = 0;
+        std::vector<float> predicted(foci.size());
+        for (int k = 0; k < j; ++k) {
+          squares += (static_cast<double>(foci[k]) - average) * (foci[k] - average);
+          predicted[k] = RingFrequency(average, indices[k], cs, lambda);
+          deviation += std::fabs(static_cast<double>(predicted[k]) - qs[k]);
+        }
+        const auto rms = static_cast<float>(std::sqrt(squares) / j);
+        const auto qDeviation = static_cast<float>(deviation);
+        const Candidate c{true, j, s, m0, sign, 0, average};
+        if (j >= 2) {
+          if (qDeviation < byQ.value) byQ = c, byQ.value = qDeviation;
+          if (rms < byRms.value) byRms = c, byRms.value = rms;
+        } else if (qDeviation > 0 && qDeviation < byQ.value) {
+          byQ = c, byQ.value = qDeviation;
+        }
+        if (gReportPeaks) {
+          Report(Format("Starting Peak = %d ; QDeviation = %f ; rmsFocus = %f ; Average Focus = %f \n", s,
+                        static_cast<double>(qDeviation), static_cast<double>(rms), static_cast<double>(average)));
+          for (int k = 0; k < j; ++k)
+            Report(Format("\tPeak Used: %f  ;  q-Value for index n = %d:  %f ; Focus[%d] = %f \n",
+                          static_cast<double>(predicted[k]), indices[k], static_cast<double>(qs[k]), k,
+                          static_cast<double>(foci[k])));
+        }
+      }
+  if (gReportPeaks) {
+    Report(Format(" ** Optimum Starting Peak Based on RMS Focus = %d with Index %d ; rmsFocus = %f ; Average Focus = "
+                  "%f \n",
+                  byRms.start, byRms.firstIndex * byRms.sign, static_cast<double>(byRms.set ? byRms.value : 0),
+                  static_cast<double>(byRms.average)));
+    Report(Format(" ** Optimum Starting Peak Based on RMS Q = %d with Index %d ; rmsDeviation = %f ; Average Focus = "
+                  "%f \n",
+                  byQ.start, byQ.firstIndex * byQ.sign, static_cast<double>(byQ.set ? byQ.value : 0),
+                  static_cast<double>(byQ.average)));
+  }
+  focus = spread = 0;
+  if (!byQ.set && !byRms.set) return false;
+  const Candidate& chosen = (byQ.set && byQ.used >= 2) ? byQ : byRms.set ? byRms : byQ;
+  positiveIndex = chosen.sign == 1;
+  std::vector<float> kept;
+  int n = chosen.sign * chosen.firstIndex;
+  for (int p = chosen.start; p < N && static_cast<int>(kept.size()) < chosen.used; ++p) {
+    const float df = FocusForRing(qOf(p), n, cs, lambda);
+    if (!InBounds(df)) continue;
+    kept.push_back(df);
+    n += 2 * chosen.sign;
+  }
+  const int m = static_cast<int>(kept.size());
+  if (m == 0) return false;
+  double sum = 0;
+  for (float f : kept) sum += f;
+  const auto average = static_cast<float>(sum / m);
+  if (m >= 2) {
+    double v = 0;
+    for (float f : kept) v += (static_cast<double>(f) - average) * (f - average);
+    v /= (m - 1);
+    spread = std::fabs(v) < 0.001 ? 0.0f : static_cast<float>(std::sqrt(v));
+  } else {
+    spread = std::sqrt(std::fabs(average));
+  }
+  focus = average;
+  gCurrentExpectedFocus = focus;
+  return true;
+}

@@ -1,0 +1,66 @@
+#include "ctf/DefocusPlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ctf/CTFRecord.h"
+#include "ctf/FocusSettings.h"
+
+std::vector<float> DefocusWindowCurve(const CTFRecord& r, float qStep, long count) {
+  std::vector<float> curve;
+  if (!(r.voltage > 0) || count <= 0) return curve;
+  curve.assign(static_cast<std::size_t>(count), 0.0f);
+  const float lambda = FocusWavelength(r.voltage);
+  const float pi = std::numbers::pi_v<float>;
+  const float cs = 1e7f * r.cs;
+  const float alpha = 0.001f * r.divergence;
+  const auto halfSpread = static_cast<float>(r.focusSpread / std::sqrt(2.0 * std::log(2.0)));
+  const auto halfAlpha = static_cast<float>(pi * alpha / std::sqrt(std::log(2.0)));
+  for (long k = 0; k < count; ++k) {
+    const float q = static_cast<float>(k) * qStep;
+    const float q2 = q * q;
+    const float s = std::sin(pi * lambda * q2 * (0.5f * cs * lambda * lambda * q2 + r.focus));
+    const float t = pi * lambda * q2 * halfSpread;
+    const float dt = 0.5f * t * t;
+    const float et = dt >= 4 ? 0.0f : std::exp(-dt);
+    const float ds = halfAlpha * q * (cs * lambda * lambda * q2 + r.focus);
+    const float es = ds * ds >= 4 ? 0.0f : std::exp(-ds * ds);
+    const float v = s * et * es;
+    curve[static_cast<std::size_t>(k)] = v * v;
+  }
+  return curve;
+}
+
+std::vector<short> ProfileBarHeights(const std::vector<float>& profile, long count, int plotHeight) {
+  count = std::min<long>(count, static_cast<long>(profile.size()));
+  std::vector<short> heights(static_cast<std::size_t>(std::max(count, 0L)), 0);
+  double low = 1e14, high = -1e14;
+  for (long i = 0; i < count; ++i) {
+    const double p = profile[static_cast<std::size_t>(i)];
+    if (p > 1) low = std::min(low, p);
+    high = std::max(high, p > 1 ? p : 0.0);
+  }
+  if (low > high) return heights;  // nothing above 1
+  const bool logarithmic = high - low > 15000;
+  if (logarithmic) {
+    low = std::log(low);
+    high = std::log(high);
+  }
+  low *= 0.75;
+  if (!(high - low > 0)) return heights;
+  const double factor = 0.8 * plotHeight / (high - low);
+  for (long i = 0; i < count; ++i) {
+    const double p = profile[static_cast<std::size_t>(i)];
+    if (p <= 1) continue;
+    const double v = ((logarithmic ? std::log(p) : p) - low) * factor;
+    heights[static_cast<std::size_t>(i)] = static_cast<short>(std::clamp(v, 0.0, 32000.0));
+  }
+  return heights;
+}
+
+float CurveDragFocus(float focus0, float q0, float q, float cs, float lambda) {
+  if (q == q0 || !(q > 0)) return focus0;
+  const float q02 = q0 * q0, q2 = q * q;
+  return focus0 * q02 / q2 + 0.5f * cs * lambda * lambda * (q02 * q02 / q2 - q2);
+}

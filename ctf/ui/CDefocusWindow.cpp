@@ -1,0 +1,430 @@
+#include "ctf/ui/CDefocusWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ctf/DefocusPlot.h"
+#include "ctf/FocusFromImage.h"
+#include "ctf/FocusSettings.h"
+#include "image/TImage.h"
+#include "image/ui/DialogFields.h"
+#include "platform/TickClock.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "ctf/ui/CtfDrawing.h"
+
+int CDefocusWindow::sNumInstances = 0;
+CDefocusWindow* CDefocusWindow::sNewest = nullptr;
+
+namespace {
+
+constexpr platform::RGBColor kBarColour{22925, 49780, 49780};
+constexpr platform::RGBColor kCurveColour{45850, 5240, 5240};
+constexpr platform::RGBColor kGrey{40000, 40000, 40000};
+constexpr platform::RGBColor kBlack{0, 0, 0};
+constexpr platform::RGBColor kRed{65535, 0, 0};
+
+std::string Format(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+}  // namespace
+
+CDefocusWindow::CDefocusWindow(const std::string& name, const CTFRecord& r, const std::vector<float>& profile,
+                               long count, float qStep, bool positiveIndex)
+    : TWindow("Processing1", "FoundFocus1"),
+      mFocusStep(r.focusStep), mCsStep(r.csStep), mDivergenceStep(r.divergenceStep),
+      mFocusSpreadStep(r.focusSpreadStep), mVoltageStep(r.voltageStep), mFocus(r.focus), mCs(r.cs),
+      mDivergence(r.divergence), mFocusSpread(r.focusSpread), mVoltage(r.voltage) {
+  if (PlatformWindow()) {
+    mPlotFrame = PlatformWindow()->ControlBounds(platform::QrvsId(1));
+    mPictureFrame = PlatformWindow()->ControlBounds(platform::QrvsId(29));
+    PlatformWindow()->SetTitle("Focus Control for '" + name + "'");
+  }
+  ShowValues();
+  if (count > 0) {
+    mSampleCount = count;
+    mQStep = qStep;
+    mProfile.assign(profile.begin(), profile.begin() + std::min<long>(count, static_cast<long>(profile.size())));
+    mProfileHeights = ProfileBarHeights(mProfile, count, mPlotFrame.Height());
+    mCTF = DefocusWindowCurve(Values(), mQStep, mSampleCount);
+  }
+  ++sNumInstances;
+  sNewest = this;
+  mQPerPicturePixel = MaxFrequencyInWindow / static_cast<float>(kFocusPictureSize);
+  mRingsFocus = r.focus;
+  for (short n = 1; n <= 13; n += 2) mRings.emplace_back(Values(), static_cast<short>(positiveIndex ? n : -n));
+  SetControlValue(30, 1);
+  Draw();
+  Show();
+}
+
+CDefocusWindow::~CDefocusWindow() {
+  --sNumInstances;
+  if (sNewest == this) sNewest = nullptr;
+}
+
+CTFRecord CDefocusWindow::Values() const {
+  CTFRecord r;
+  r.focus = mFocus;
+  r.focusStep = mFocusStep;
+  r.cs = mCs;
+  r.csStep = mCsStep;
+  r.voltage = mVoltage;
+  r.voltageStep = mVoltageStep;
+  r.divergence = mDivergence;
+  r.divergenceStep = mDivergenceStep;
+  r.focusSpread = mFocusSpread;
+  r.focusSpreadStep = mFocusSpreadStep;
+  return r;
+}
+
+void CDefocusWindow::ShowValues() {
+  SetDialogItemText(3, Format("%.0f", mFocus));
+  SetDialogItemText(4, Format("%.2f", mCs));
+  SetDialogItemText(5, Format("%.2f", mDivergence));
+  SetDialogItemText(6, Format("%.1f", mFocusSpread));
+  SetDialogItemText(7, Format("%.0f", mVoltage));
+  SetDialogItemText(8, Format("%.0f", mFocusStep));
+  SetDialogItemText(9, Format("%.2f", mCsStep));
+  SetDialogItemText(10, Format("%.2f", mDivergenceStep));
+  SetDialogItemText(11, Format("%.1f", mFocusSpreadStep));
+  SetDialogItemText(12, Format("%.0f", mVoltageStep));
+}
+
+void CDefocusWindow::ReadValues() {
+  auto value = [this](int id) { return static_cast<float>(FieldNumber(*this, id)); };
+  mFocus = value(3);
+  mCs = value(4);
+  mDivergence = value(5);
+  mFocusSpread = value(6);
+  // A voltage must stay above 0: the wavelength has no value there.
+  if (const float v = value(7); v > 0) mVoltage = v;
+}
+
+void CDefocusWindow::CreateFFTPicture(const TImage& image) {
+  mPicture = std::make_unique<TImage>(image);
+  Draw();
+}
+
+void CDefocusWindow::SetFocusValue(float focus) {
+  mFocus = focus;
+  SetDialogItemText(3, Format("%.0f", mFocus));
+}
+
+void CDefocusWindow::ReplotCTF() {
+  mCTF = DefocusWindowCurve(Values(), mQStep, mSampleCount);
+  if (!PlatformWindow()) return;
+  DrawPlot(PlatformWindow()->Port(), false);
+  PlatformWindow()->Port().Flush();
+}
+
+int CDefocusWindow::PlotX(float q) const {
+  if (mSampleCount < 2 || !(mQStep > 0)) return mPlotFrame.left;
+  const float perPixel = static_cast<float>(mSampleCount - 1) * mQStep / static_cast<float>(mPlotFrame.Width());
+  const float x = static_cast<float>(mPlotFrame.left) + q / perPixel;
+  return static_cast<int>(std::clamp(x, -30000.0f, 30000.0f));
+}
+
+float CDefocusWindow::PlotQ(int x) const {
+  if (mSampleCount < 2) return 0;
+  return static_cast<float>(x - mPlotFrame.left) * static_cast<float>(mSampleCount - 1) * mQStep /
+         static_cast<float>(mPlotFrame.Width());
+}
+
+int CDefocusWindow::PictureRadius(const CFocusRing& ring) const {
+  return mQPerPicturePixel > 0 ? static_cast<int>(std::lround(std::min(ring.Q() / mQPerPicturePixel, 30000.0f))) : 0;
+}
+
+bool CDefocusWindow::MarkerVisible() const {
+  for (const CFocusRing& ring : mRings) {
+    if (!ring.Shown()) continue;
+    const int x = PlotX(ring.Q());
+    if (x >= mPlotFrame.left && x <= mPlotFrame.right) return true;
+  }
+  return false;
+}
+
+std::string CDefocusWindow::Hint() const {
+  return mRingMode && MarkerVisible() ? "Click and Drag a Ring Marker to position marker and change focus"
+                                      : "Click and Drag the CTF to change focus. Manually traverse past 0 focus";
+}
+
+void CDefocusWindow::Draw() {
+  TWindow::Draw();
+  if (!PlatformWindow()) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  DrawPicture(port);
+  DrawPlot(port, false);
+  port.TextSize(14);
+  for (int id = 13; id <= 22; ++id) {
+    const platform::Rect b = PlatformWindow()->ControlBounds(platform::QrvsId(id));
+    port.ForeColor(kBlack);
+    port.EraseRect(b);
+    port.FrameRect(b);
+    // Buttons 13, 15, 17, 19, 21 show the first glyph; the focus pair runs minus, plus.
+    const bool first = id % 2 == 1;
+    const char* glyph = id <= 14 ? (first ? "\u25C0" : "\u25B6") : (first ? "\u25B2" : "\u25BC");
+    DrawCentredText(port, glyph, (b.left + b.right) / 2, b.bottom - 5);
+  }
+  SetControlValue(30, mRingMode ? 1 : 0);
+  SetDialogItemText(31, Hint());
+  port.Flush();
+}
+
+void CDefocusWindow::DrawPicture(platform::TPort& port) {
+  const platform::Rect frame = mPictureFrame;
+  if (frame.IsEmpty()) return;
+  if (mPicture) {
+    mPicture->Draw(port, frame, false);
+  } else {
+    port.ForeColor(kBlack);
+    port.PaintRect(frame);
+  }
+  // Quarter circles: the lower half of the picture, centred on its left edge.
+  port.ClipRect(platform::MakeRect(frame.left, (frame.top + frame.bottom) / 2, frame.right, frame.bottom));
+  port.ForeColor(kRed);
+  const int cx = frame.left, cy = (frame.top + frame.bottom) / 2;
+  for (const CFocusRing& ring : mRings) {
+    if (!ring.Shown()) continue;
+    const int r = PictureRadius(ring);
+    port.FrameOval(platform::MakeRect(cx - r, cy - r, cx + r, cy + r));
+  }
+  port.ClipWideOpen();
+  port.ForeColor(kBlack);
+}
+
+void CDefocusWindow::DrawPlot(platform::TPort& port, bool print) {
+  const platform::Rect f = mPlotFrame;
+  if (f.IsEmpty()) return;
+  port.PenNormal();
+  port.ClipRect(f);
+  port.EraseRect(f);
+  const double w = mSampleCount > 1 ? static_cast<double>(f.Width()) / static_cast<double>(mSampleCount - 1) : 0.0;
+  port.ForeColor(kBarColour);
+  int previous = f.left;
+  for (long i = 0; i < static_cast<long>(mProfileHeights.size()); ++i) {
+    if (previous > f.right) break;
+    const int right = static_cast<int>(std::lround(f.left + (static_cast<double>(i) + 0.5) * w));
+    port.PaintRect(platform::MakeRect(previous, f.bottom - mProfileHeights[static_cast<std::size_t>(i)], right, f.bottom));
+    previous = right;
+  }
+  port.ForeColor(kCurveColour);
+  for (std::size_t k = 0; k < mCTF.size(); ++k) {
+    const int x = static_cast<int>(f.left + std::lround(static_cast<double>(k) * w));
+    const int y = std::min(f.bottom, static_cast<int>(std::lround(f.bottom - 0.8 * f.Height() * mCTF[k])));
+    if (k == 0) port.MoveTo(x, y); else port.LineTo(x, y);
+    if (x > f.right) break;
+  }
+  port.ForeColor(kBlack);
+  port.TextSize(9);
+  for (const CFocusRing& ring : mRings) {
+    if (!ring.Shown()) continue;
+    const int x = PlotX(ring.Q());
+    if (x < f.left || x > f.right) continue;
+    port.MoveTo(x, f.bottom);
+    port.LineTo(x, f.top + 30);
+    char label[16];
+    std::snprintf(label, sizeof label, "(%d)", ring.Index());
+    DrawCentredText(port, label, x, f.top + 24);
+  }
+  DrawCentredText(port, Format("Defocus = %.0fA", mRingsFocus), (f.left + f.right) / 2, f.top + 12);
+  port.ClipWideOpen();
+  port.ForeColor(print ? kBlack : kGrey);
+  port.FrameRect(platform::MakeRect(f.left - 1, f.top - 1, f.right + 1, f.bottom + 1));
+  port.ForeColor(kBlack);
+  // Ticks every 0.05 1/Å, labelled every 0.1.
+  int lastTick = f.bottom;
+  if (mSampleCount > 1 && mQStep > 0) {
+    const double range = static_cast<double>(mSampleCount - 1) * mQStep;
+    for (int c = 0;; ++c) {
+      const int x = f.left + static_cast<int>(std::lround(0.05 * c * f.Width() / range));
+      if (x > f.right) break;
+      const int length = c % 2 ? 2 : 6;
+      port.MoveTo(x, f.bottom);
+      port.LineTo(x, f.bottom + length);
+      lastTick = f.bottom + length;
+      if (c % 2 == 0) DrawCentredText(port, Format("%.1f", 0.05 * c), x, f.bottom + 16);
+    }
+  }
+  port.TextSize(10);
+  DrawCentredText(port, "Scattering vector [1/A]", (f.left + f.right) / 2, (print ? f.bottom : lastTick) + 25);
+}
+
+void CDefocusWindow::MoveRingsTo(float focus) {
+  mRingsFocus = focus;
+  for (CFocusRing& ring : mRings) ring.Update(focus, 0);
+}
+
+bool CDefocusWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  TWindow::DoMouseDownInContent(event);
+  const platform::Point p = event.where;
+  if (mPictureFrame.Contains(p) && mRingMode && MarkerVisible()) {
+    // The ring whose quarter circle passes nearest the click.
+    const int cx = mPictureFrame.left, cy = (mPictureFrame.top + mPictureFrame.bottom) / 2;
+    const double d = std::hypot(p.h - cx, p.v - cy);
+    for (std::size_t i = 0; i < mRings.size(); ++i)
+      if (mRings[i].Shown() && std::fabs(d - PictureRadius(mRings[i])) < 4) {
+        DragRing(i);
+        return true;
+      }
+    return false;
+  }
+  if (!mPlotFrame.Contains(p)) {
+    for (int id = 13; id <= 22; ++id)
+      if (PlatformWindow() && PlatformWindow()->ControlBounds(platform::QrvsId(id)).Contains(p)) {
+        StepButton(id);
+        return true;
+      }
+    return false;
+  }
+  if (!mRingMode || !MarkerVisible()) {
+    DragCurve(p);
+    return true;
+  }
+  for (std::size_t i = 0; i < mRings.size(); ++i)
+    if (mRings[i].Shown() && std::abs(PlotX(mRings[i].Q()) - p.h) < 4) {
+      DragRing(i);
+      return true;
+    }
+  return false;
+}
+
+void CDefocusWindow::DragCurve(platform::Point start) {
+  const float q0 = PlotQ(start.h);
+  const float focus0 = mFocus;
+  const float lambda = FocusWavelength(mVoltage);
+  const float cs = 1e7f * mCs;
+  platform::TrackMouse(*PlatformWindow(), [&](platform::Point where) {
+    const float q = PlotQ(where.h);
+    // At or left of the plot's origin there is no phase to follow.
+    if (!(q > 0) || !(q0 > 0)) return;
+    SetFocusValue(CurveDragFocus(focus0, q0, q, cs, lambda));
+    ReplotCTF();
+  });
+}
+
+void CDefocusWindow::DragRing(std::size_t index) {
+  platform::TrackMouse(*PlatformWindow(), [&](platform::Point where) {
+    CFocusRing& ring = mRings[index];
+    if (!ring.DragTo(PlotQ(where.h))) return;
+    const float focus = ring.Focus();
+    if (mRingMode) {
+      SetFocusValue(focus);
+      mCTF = DefocusWindowCurve(Values(), mQStep, mSampleCount);
+    }
+    mRingsFocus = focus;
+    for (std::size_t i = 0; i < mRings.size(); ++i)
+      if (i != index) mRings[i].Update(focus, 0);
+    Draw();
+  });
+  Draw();
+}
+
+void CDefocusWindow::StepButton(int button) {
+  auto step = [this](int id) { return static_cast<float>(FieldNumber(*this, id)); };
+  switch (button) {
+    case 13: case 14: mFocusStep = step(8); break;
+    case 15: case 16: mCsStep = step(9); break;
+    case 17: case 18: mDivergenceStep = step(10); break;
+    case 19: case 20: mFocusSpreadStep = step(11); break;
+    default: mVoltageStep = step(12); break;
+  }
+  mRepeat.Start([this, button] { RepeatStep(button); });
+}
+
+void CDefocusWindow::RepeatStep(int button) {
+  auto down = [](float v, float s) { return std::max(v - s, 0.0f); };
+  switch (button) {
+    case 13: mFocus -= mFocusStep; break;
+    case 14: mFocus += mFocusStep; break;
+    case 15: mCs += mCsStep; break;
+    case 16: mCs = down(mCs, mCsStep); break;
+    case 17: mDivergence += mDivergenceStep; break;
+    case 18: mDivergence = down(mDivergence, mDivergenceStep); break;
+    case 19: mFocusSpread += mFocusSpreadStep; break;
+    case 20: mFocusSpread = down(mFocusSpread, mFocusSpreadStep); break;
+    case 21: mVoltage += mVoltageStep; break;
+    case 22:
+      // Voltages stay above 0.
+      if (mVoltage - mVoltageStep > 0) mVoltage -= mVoltageStep;
+      break;
+    default: return;
+  }
+  SetDialogItemText(3, Format("%.0f", mFocus));
+  SetDialogItemText(4, Format("%.3f", mCs));
+  SetDialogItemText(5, Format("%.3f", mDivergence));
+  SetDialogItemText(6, Format("%.1f", mFocusSpread));
+  SetDialogItemText(7, Format("%.0f", mVoltage));
+  ReplotCTF();
+}
+
+void CDefocusWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+  if (controlId >= 3 && controlId <= 7) {
+    ReadValues();
+    ReplotCTF();
+  }
+}
+
+void CDefocusWindow::OnCommandCopy() {
+  const platform::Rect f = mPlotFrame;
+  auto world = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, f.Width(), f.Height()), 32);
+  platform::TPort& port = world->Port();
+  port.SetOrigin(f.left, f.top);
+  DrawPlot(port, true);
+  port.ForeColor(kBlack);
+  port.FrameRect(f);
+  port.SetOrigin(0, 0);
+  platform::PutClipboardImage(*world);
+}
+
+void CDefocusWindow::Print(const platform::Rect& page, platform::TPort& port) {
+  (void)page;
+  DrawPicture(port);
+  DrawPlot(port, true);
+}
+
+bool CDefocusWindow::HandleCommand(std::uint32_t cmd) {
+  using platform::FourChar;
+  if (cmd == FourChar("copy")) {
+    OnCommandCopy();
+    return true;
+  }
+  if (cmd == FourChar("prnt") || cmd == FourChar("dg31")) {
+    OnCommandPrint();
+    return true;
+  }
+  if (cmd == FourChar("dg02")) {
+    ReadValues();
+    ReplotCTF();
+    return true;
+  }
+  if (cmd == FourChar("dg30")) {
+    mRingMode = GetControlValue(30) != 0;
+    SetDialogItemText(31, Hint());
+    return true;
+  }
+  for (int id = 13; id <= 22; ++id)
+    if (cmd == FourChar(Format("dg%02.0f", id).c_str())) {
+      StepButton(id);
+      return true;
+    }
+  return TWindow::HandleCommand(cmd);
+}
+
+bool CDefocusWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  using platform::FourChar;
+  if (cmd == FourChar("clos") || cmd == FourChar("copy") || cmd == FourChar("prnt")) {
+    platform::EnableMenuCommand(cmd, true);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The defocus window ("Processing1" / "FoundFocus1"): the power spectrum of one image as a
+// picture, the radial profile as bars with the squared, damped transfer function of the window's
+// own microscope values over it, and seven ring markers where the bright Thon rings lie for the
+// current focus (short lines on the plot, quarter circles on the picture). The arrow buttons
+// step the values while held (on the tick clock), typing changes them, dragging the curve or a
+// ring marker changes the focus. Everything is drawn from the window's values, never by
+// exclusive-or. The plot can be copied and printed. Nothing here changes the program settings.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/TWindow.h"
+#include "ctf/CFocusRing.h"
+#include "ctf/CTFRecord.h"
+#include "ctf/ui/TStepRepeat.h"
+
+class TImage;
+
+class CDefocusWindow : public TWindow {
+public:
+  CDefocusWindow(const std::string& name, const CTFRecord& record, const std::vector<float>& profile, long count,
+                 float qStep, bool positiveIndex);
+  ~CDefocusWindow() override;
+
+  // Takes a copy of the picture (480 × 480 floats) and redraws.
+  void CreateFFTPicture(const TImage& image);
+  void SetFocusValue(float focus);
+  void ReplotCTF();
+
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
+  void Draw() override;
+  void OnCommandCopy() override;
+  void Print(const platform::Rect& page, platform::TPort& port) override;
+  bool HandleCommand(std::uint32_t cmd) override;
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
+
+  CTFRecord Values() const;
+  const std::vector<CFocusRing>& Rings() const { return mRings; }
+  const std::vector<float>& Curve() const { return mCTF; }
+  bool RingMode() const { return mRingMode; }
+  platform::Rect PlotFrame() const { return mPlotFrame; }
+  platform::Rect PictureFrame() const { return mPictureFrame; }
+  // The plot's horizontal position of a frequency and back [1/Å].
+  int PlotX(float q) const;
+  float PlotQ(int x) const;
+  // Whether some ring marker lies inside the plot.
+  bool MarkerVisible() const;
+  std::string Hint() const;
+
+  static int sNumInstances;
+  // The window opened last while it is open; null after it closed.
+  static CDefocusWindow* sNewest;
+
+private:
+  void ShowValues();
+  void ReadValues();
+  void StepButton(int button);
+  void RepeatStep(int button);
+  void DragCurve(platform::Point start);
+  void DragRing(std::size_t ring);
+  void MoveRingsTo(float focus);
+  void DrawPlot(platform::TPort& port, bool print);
+  void DrawPicture(platform::TPort& port);
+  int PictureRadius(const CFocusRing& ring) const;
+
+  float mFocusStep, mCsStep, mDivergenceStep, mFocusSpreadStep, mVoltageStep;
+  float mFocus, mCs, mDivergence, mFocusSpread, mVoltage;
+  platform::Rect mPictureFrame{}, mPlotFrame{};
+  std::vector<float> mCTF;
+  std::vector<float> mProfile;
+  std::vector<short> mProfileHeights;
+  long mSampleCount = 0;
+  float mQStep = 0;
+  bool mRingMode = true;
+  std::vector<CFocusRing> mRings;
+  float mRingsFocus = 0;
+  float mQPerPicturePixel = 0;
+  std::unique_ptr<TImage> mPicture;
+  TStepRepeat mRepeat;
+};

@@ -1,0 +1,302 @@
+#include "ctf/ui/TCTFWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/UserMessages.h"
+#include "app/ui/TNibDialog.h"
+#include "document/TCTFDataObject.h"
+#include "image/ui/DialogFields.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PictureFile.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "ctf/ui/CtfDrawing.h"
+
+TCTFWindow* gCTFWindow = nullptr;
+
+namespace {
+
+using platform::FourChar;
+
+constexpr platform::RGBColor kPlotCurveColour{0, 0, 35980};
+constexpr platform::RGBColor kGridColour{52000, 52000, 52000};
+constexpr platform::RGBColor kPlotBlack{0, 0, 0};
+
+// One parameter row: value field, format, step field, up and down buttons, whether down stops at 0.
+struct Row {
+  int field;
+  const char* format;
+  int step;
+  int up, down;
+  bool clampAtZero;
+  float TCTFDataObject::*value;
+};
+constexpr Row kRows[] = {
+    {3, "%.0f", 8, 13, 14, false, &TCTFDataObject::mDefocus},
+    {4, "%.3f", 9, 15, 16, false, &TCTFDataObject::mCs},
+    {33, "%.1f", 30, 31, 32, true, &TCTFDataObject::mCs5},
+    {5, "%.3f", 10, 17, 18, true, &TCTFDataObject::mConvergence},
+    {6, "%.2f", 11, 19, 20, true, &TCTFDataObject::mSpread},
+    {7, "%.0f", 12, 21, 22, true, &TCTFDataObject::mVoltage},
+};
+
+}  // namespace
+
+TCTFWindow::TCTFWindow(TCTFDataObject* data) : TWindow("main", "CtfWindow"), mData(data) {
+  if (PlatformWindow()) {
+    mCanvasFrame = PlatformWindow()->ControlBounds(platform::QrvsId(2));
+    mCanvas = platform::MakeRect(mCanvasFrame.left + 1, mCanvasFrame.top + 1, mCanvasFrame.right - 1,
+                                 mCanvasFrame.bottom - 1);
+  }
+  const int W = mCanvas.Width(), H = mCanvas.Height();
+  mPlotRect = platform::MakeRect(mCanvas.left + static_cast<int>(0.1 * W), mCanvas.bottom - static_cast<int>(0.9 * H),
+                                 mCanvas.left + static_cast<int>(0.95 * W), mCanvas.bottom - static_cast<int>(0.15 * H));
+  ShowValues();
+  SetControlValue(24, 1);
+  SetControlValue(23, 0);
+  // The reflection bars need the zone's structure factors, which this window does not compute.
+  SetControlValue(25, 0);
+  SetControlValue(28, 0);
+  DisableControlByID(platform::QrvsId(25));
+  DisableControlByID(platform::QrvsId(28));
+  Draw();
+  Show();
+}
+
+TCTFWindow::~TCTFWindow() {
+  if (gCTFWindow == this) gCTFWindow = nullptr;
+}
+
+void TCTFWindow::ShowValues() {
+  if (!mData) return;
+  for (const Row& row : kRows) SetFieldNumber(*this, row.field, row.format, mData->*row.value);
+}
+
+void TCTFWindow::GetCTFParameters() {
+  if (!mData) return;
+  for (const Row& row : kRows) {
+    if (!GetDialogItemText(row.field)) continue;
+    const float v = FieldNumber(*this, row.field);
+    // The wavelength has no value at 0 kV or below: such a voltage is not taken.
+    if (row.value == &TCTFDataObject::mVoltage && !(v > 0)) continue;
+    mData->*row.value = v;
+  }
+}
+
+void TCTFWindow::PlotCTF(platform::TPort& port, const platform::Rect& canvas) {
+  const int dx = canvas.left - mCanvas.left, dy = canvas.top - mCanvas.top;
+  const platform::Rect plot = platform::MakeRect(mPlotRect.left + dx, mPlotRect.top + dy, mPlotRect.right + dx,
+                                                 mPlotRect.bottom + dy);
+  port.PenNormal();
+  port.EraseRect(canvas);
+  if (!mData || plot.IsEmpty()) return;
+  TCTFCurveInput in;
+  in.autoRange = mData->mAutoRange != 0;
+  in.maxG = mData->mMaxG;
+  in.defocus = mData->mDefocus;
+  in.cs = mData->mCs;
+  in.cs5 = mData->mCs5;
+  in.spread = mData->mSpread;
+  in.convergence = mData->mConvergence;
+  in.voltage = mData->mVoltage;
+  if (!ComputeCTFCurve(in, mCurve)) return;
+  const float range = mCurve.range > 0 ? mCurve.range : 1.0f;
+  auto X = [&](float g) { return plot.left + static_cast<int>(std::lround(g / range * plot.Width())); };
+  auto Y = [&](float v) { return plot.top + static_cast<int>(std::lround((1.0f - v) * 0.5f * plot.Height())); };
+  if (mDrawGrid) {
+    port.ForeColor(kGridColour);
+    for (int i = 1; i < 10; ++i) {
+      const int x = plot.left + i * plot.Width() / 10, y = plot.top + i * plot.Height() / 10;
+      port.MoveTo(x, plot.top);
+      port.LineTo(x, plot.bottom);
+      port.MoveTo(plot.left, y);
+      port.LineTo(plot.right, y);
+    }
+  }
+  port.ForeColor(kPlotBlack);
+  port.FrameRect(plot);
+  port.MoveTo(plot.left, Y(0));
+  port.LineTo(plot.right, Y(0));
+  port.TextSize(10);
+  for (int i = 0; i <= 5; ++i) {
+    char label[32];
+    std::snprintf(label, sizeof label, "%.2f", range * i / 5.0);
+    DrawCentredText(port, label, plot.left + i * plot.Width() / 5, plot.bottom + 14);
+  }
+  for (float v : {-1.0f, 0.0f, 1.0f}) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%g", v);
+    port.MoveTo(plot.left - 6 - port.StringWidth(label), Y(v) + 4);
+    port.DrawString(label);
+  }
+  DrawCentredText(port, "Scattering Vector [\xC3\x85-1]", (plot.left + plot.right) / 2, plot.bottom + 32);
+  auto polyline = [&](const std::vector<float>& values) {
+    for (int k = 0; k < mCurve.pointCount; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      if (k == 0) port.MoveTo(X(mCurve.g[i]), Y(values[i])); else port.LineTo(X(mCurve.g[i]), Y(values[i]));
+    }
+  };
+  port.ForeColor(kPlotCurveColour);
+  if (mDrawEnvelope) {
+    polyline(mCurve.sinChi);
+    polyline(mCurve.upper);
+    polyline(mCurve.lower);
+    port.PenSize(2, 2);
+  }
+  polyline(mCurve.damped);
+  port.PenNormal();
+  port.ForeColor(kPlotBlack);
+}
+
+void TCTFWindow::Draw() {
+  TWindow::Draw();
+  if (!PlatformWindow()) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  port.ForeColor(kPlotBlack);
+  port.FrameRect(mCanvasFrame);
+  port.TextSize(14);
+  for (const Row& row : kRows)
+    for (int id : {row.up, row.down}) {
+      const platform::Rect b = PlatformWindow()->ControlBounds(platform::QrvsId(id));
+      port.EraseRect(b);
+      port.FrameRect(b);
+      DrawCentredText(port, id == row.up ? "\u25B2" : "\u25BC", (b.left + b.right) / 2, b.bottom - 5);
+    }
+  PlotCTF(port, mCanvas);
+  port.Flush();
+}
+
+void TCTFWindow::ReplotCTF() {
+  if (!PlatformWindow()) return;
+  PlotCTF(PlatformWindow()->Port(), mCanvas);
+  PlatformWindow()->Port().Flush();
+}
+
+std::unique_ptr<platform::TRecordedPicture> TCTFWindow::PlotPicture() {
+  const platform::Rect frame = platform::MakeRect(0, 0, mCanvas.Width(), mCanvas.Height());
+  return platform::RecordPicture(frame, 32, [this, frame](platform::TPort& port) { PlotCTF(port, frame); });
+}
+
+bool TCTFWindow::SaveAsPictureFile(const std::filesystem::path& file) {
+  std::unique_ptr<platform::TRecordedPicture> picture = PlotPicture();
+  const std::string svg = picture ? platform::PictureToSvg(*picture) : std::string();
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out || !(out << svg) || !out.flush()) {
+    PutMessage("Unable to write the CTF plot to " + file.filename().string());
+    return false;
+  }
+  return true;
+}
+
+bool TCTFWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  TWindow::DoMouseDownInContent(event);
+  if (mCanvas.Contains(event.where) || !PlatformWindow()) return true;
+  for (const Row& row : kRows)
+    for (int id : {row.up, row.down})
+      if (PlatformWindow()->ControlBounds(platform::QrvsId(id)).Contains(event.where)) {
+        GetCTFParameters();
+        Step(id);
+        return false;
+      }
+  return false;
+}
+
+void TCTFWindow::Step(int button) {
+  for (const Row& row : kRows) {
+    if (button != row.up && button != row.down) continue;
+    mRepeat.Start([this, row, up = button == row.up] {
+      if (!mData) return;
+      const float step = FieldNumber(*this, row.step);
+      float v = mData->*row.value + (up ? step : -step);
+      if (!up && row.clampAtZero && v < 0) v = 0;
+      // The voltage stays above 0.
+      if (row.value == &TCTFDataObject::mVoltage && !(v > 0)) return;
+      mData->*row.value = v;
+      SetFieldNumber(*this, row.field, row.format, v);
+      ReplotCTF();
+    });
+    return;
+  }
+}
+
+void TCTFWindow::OnCommandCopy() {
+  std::unique_ptr<platform::TRecordedPicture> picture = PlotPicture();
+  if (picture) platform::PutClipboardSvg(platform::PictureToSvg(*picture));
+}
+
+void TCTFWindow::Print(const platform::Rect& page, platform::TPort& port) {
+  (void)page;
+  PlotCTF(port, platform::MakeRect(0, 0, mCanvas.Width(), mCanvas.Height()));
+}
+
+bool TCTFWindow::HandleCommand(std::uint32_t cmd) {
+  switch (cmd) {
+    case FourChar("ctfp"):
+      GetCTFParameters();
+      ReplotCTF();
+      return true;
+    case FourChar("dg23"):
+      mDrawEnvelope = GetControlValue(23) != 0;
+      ReplotCTF();
+      return true;
+    case FourChar("dg24"):
+      mDrawGrid = GetControlValue(24) != 0;
+      ReplotCTF();
+      return true;
+    case FourChar("cscl"): {
+      if (!mData) return true;
+      TNibDialog dialog("options", "CTFScaling");
+      dialog.SetControlValue(3, mData->mAutoRange ? 1 : 0);
+      dialog.SetControlValue(4, mData->mAutoRange ? 0 : 1);
+      SetFieldNumber(dialog, 5, "%.1f", mData->mMaxG);
+      dialog.SelectDialogItemText(5);
+      if (dialog.DoModal() == 1) {
+        mData->mAutoRange = dialog.GetControlValue(3) != 0 ? 1 : 0;
+        const float g = FieldNumber(dialog, 5);
+        if (g > 0) mData->mMaxG = g;
+      }
+      Draw();
+      return true;
+    }
+    case FourChar("copy"):
+      OnCommandCopy();
+      return true;
+    case FourChar("svwn"): {
+      platform::TSavePanel panel;
+      panel.prompt = "Save CTF Plot to File:";
+      panel.defaultName = "ctfpict.svg";
+      if (const auto choice = platform::ChooseSaveFile(panel)) SaveAsPictureFile(choice->file);
+      return true;
+    }
+    default: return TWindow::HandleCommand(cmd);
+  }
+}
+
+bool TCTFWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  switch (cmd) {
+    case FourChar("clos"):
+    case FourChar("copy"):
+    case FourChar("prnt"):
+    case FourChar("svwn"):
+    case FourChar("cscl"):
+    case FourChar("ctfp"):
+      platform::EnableMenuCommand(cmd, true);
+      return true;
+    default: return false;
+  }
+}
+
+void ShowCTFWindow(TCTFDataObject* data) {
+  if (data == nullptr) return;
+  if (gCTFWindow == nullptr) {
+    gCTFWindow = new TCTFWindow(data);
+    return;
+  }
+  gCTFWindow->Select();
+}

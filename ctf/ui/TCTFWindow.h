@@ -1,0 +1,58 @@
+#pragma once
+// The one-dimensional CTF window ("main" / "CtfWindow"): sin χ of the objective lens against g,
+// damped by the temporal and spatial envelopes, for the values of the document's CTF record,
+// which the window edits (never the microscope). Step buttons (held on the tick clock) and typed
+// values ('ctfp') change the values; the range is automatic or fixed ('cscl'); the envelopes and
+// the grid can be shown. The plot is copied, printed and saved as an SVG picture ('svwn'). At
+// most one exists, gCTFWindow; it closes when its record goes with its document.
+
+#include <memory>
+#include <string>
+
+#include "app/ui/TWindow.h"
+#include "ctf/TransferFunction.h"
+#include "ctf/ui/TStepRepeat.h"
+
+class TCTFDataObject;
+namespace platform {
+class TRecordedPicture;
+}
+
+class TCTFWindow : public TWindow {
+public:
+  explicit TCTFWindow(TCTFDataObject* data);
+  ~TCTFWindow() override;
+
+  TCTFDataObject* Data() const { return mData; }
+  // Reads the six value fields into the record (a voltage not above 0 is refused).
+  void GetCTFParameters();
+  void ReplotCTF();
+  const TCTFCurve& Curve() const { return mCurve; }
+  platform::Rect PlotRect() const { return mPlotRect; }
+  platform::Rect Canvas() const { return mCanvas; }
+  // The plot as a picture of the canvas's size.
+  std::unique_ptr<platform::TRecordedPicture> PlotPicture();
+  bool SaveAsPictureFile(const std::filesystem::path& file);
+
+  void Draw() override;
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  void OnCommandCopy() override;
+  void Print(const platform::Rect& page, platform::TPort& port) override;
+  bool HandleCommand(std::uint32_t cmd) override;
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
+
+private:
+  void PlotCTF(platform::TPort& port, const platform::Rect& canvas);
+  void ShowValues();
+  void Step(int button);
+  TCTFDataObject* mData;
+  platform::Rect mCanvas{}, mCanvasFrame{}, mPlotRect{};
+  TCTFCurve mCurve;
+  bool mDrawGrid = true, mDrawEnvelope = false;
+  TStepRepeat mRepeat;
+};
+
+extern TCTFWindow* gCTFWindow;
+
+// 'dctf': the window of the record, a new one or the open one brought to the front.
+void ShowCTFWindow(TCTFDataObject* data);

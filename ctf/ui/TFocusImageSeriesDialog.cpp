@@ -1,0 +1,224 @@
+#include "ctf/ui/TFocusImageSeriesDialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/UserMessages.h"
+#include "app/ui/Prompts.h"
+#include "ctf/FocusSettings.h"
+#include "fileformats/ImageFiles.h"
+#include "image/TImage.h"
+#include "image/ui/DialogFields.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+namespace {
+
+bool FileExists(const std::filesystem::path& file) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(file, error);
+}
+
+}  // namespace
+
+TFocusImageSeriesDialog::TFocusImageSeriesDialog(TFocusImageSeriesRecord& record)
+    : TNibDialog("Processing2", "FindFocusSeries"), mRecord(record) {
+  mRecord.numberIncrement = 1;
+  Fill();
+  if (mRecord.fileChosen) SetDialogItemText(3, mRecord.firstFile.filename().string());
+  ActivateItem(*this, 1, mRecord.fileChosen);
+  ActivateItem(*this, 7, mRecord.fileChosen);
+  ActivateItem(*this, 70, false);
+  ActivateItem(*this, 71, false);
+}
+
+TFocusImageSeriesDialog::~TFocusImageSeriesDialog() = default;
+
+void TFocusImageSeriesDialog::Fill() {
+  SetDialogItemText(4, mRecord.baseName);
+  SetFieldNumber(*this, 5, "%.0f", static_cast<double>(mRecord.imageCount));
+  SetFieldNumber(*this, 6, "%.0f", static_cast<double>(mRecord.numberIncrement));
+  SetFieldNumber(*this, 10, "%.0f", mRecord.voltage);
+  SetFieldNumber(*this, 11, "%.2f", mRecord.cs);
+  SetFieldNumber(*this, 12, "%.0f", mRecord.focusSpread);
+  SetFieldNumber(*this, 13, "%.2f", mRecord.divergence);
+  SetFieldNumber(*this, 14, "%f", mRecord.sampling);
+  SetFieldNumber(*this, 15, "%.3f", gExclusionRadius);
+  SetControlValue(16, gUseCenterOfMass ? 1 : 0);
+  SetFieldNumber(*this, 17, "%.3f", gCenterOfMassRadius);
+  SetControlValue(18, gRemoveInnerPeak ? 1 : 0);
+  SetFieldNumber(*this, 19, "%.0f", gNumMaxRingsToUse);
+  SetControlValue(20, gUseSuggestedFocusValues ? 1 : 0);
+  SetFieldNumber(*this, 21, "%.1f", mRecord.startFocus);
+  SetFieldNumber(*this, 22, "%.1f", mRecord.focusTolerance);
+  SetFieldNumber(*this, 23, "%.1f", mRecord.focusStep);
+}
+
+bool TFocusImageSeriesDialog::ChooseFirstFile(const std::filesystem::path& file) {
+  std::unique_ptr<TImage> image(ReadImageFromFile(file, {}));
+  if (!image) return false;
+  const std::string name = file.filename().string();
+  if (name.find_first_of("0123456789") == std::string::npos) {
+    PutMessage("File name does not contain a sequence number");
+    return false;
+  }
+  mRecord.firstFile = file;
+  mRecord.folderPath = file.parent_path();
+  if (image->mCalibrationUnit == CalibrationUnit::kNanometre) {
+    image->mXScale *= 10;
+    image->mYScale *= 10;
+    image->mCalibrationUnit = CalibrationUnit::kAngstrom;
+    image->UpdateCalibrationUnitString();
+  }
+  if (image->mCalibrationUnit == CalibrationUnit::kAngstrom) SetFieldNumber(*this, 14, "%f", image->mXScale);
+  SetDialogItemText(3, name);
+  const std::string base = SeriesBaseName(name);
+  if (name.find(".dat") != std::string::npos) {
+    const auto parameters = mRecord.folderPath / SeriesParameterFileName(base);
+    if (FileExists(parameters) && OkCancelDialog("Do you want to use existing MAL file ?") &&
+        ReadFocusSeriesParameters(parameters, mRecord)) {
+      SetFieldNumber(*this, 14, "%.5f", mRecord.sampling);
+      SetFieldNumber(*this, 10, "%.0f", mRecord.voltage);
+      SetFieldNumber(*this, 11, "%.2f", mRecord.cs);
+      SetFieldNumber(*this, 13, "%.2f", mRecord.divergence);
+      SetFieldNumber(*this, 12, "%.2f", mRecord.focusSpread);
+      SetFieldNumber(*this, 5, "%.0f", static_cast<double>(mRecord.imageCount));
+      SetFieldNumber(*this, 21, "%.0f", mRecord.startFocus);
+      SetFieldNumber(*this, 23, "%.1f", mRecord.focusStep);
+    }
+    mRecord.fileType = 0;
+  } else {
+    const std::string extension = file.extension().string();
+    mRecord.fileType = (extension == ".mrc") ? 4 : (extension == ".dm3" || extension == ".dm4") ? 2 : 1;
+  }
+  mRecord.width = image->mWidth;
+  mRecord.height = image->mHeight;
+  mImage = std::move(image);
+  ActivateItem(*this, 71, true);
+  mImageIndex = 0;
+  SetDialogItemText(30, "1");
+  mRecord.baseName = base;
+  SetDialogItemText(4, base);
+  ActivateItem(*this, 1, true);
+  ActivateItem(*this, 7, true);
+  mRecord.fileChosen = true;
+  mVerifyPending = true;
+  DrawExperimentalImage();
+  return true;
+}
+
+short TFocusImageSeriesDialog::VerifyInput() {
+  mRecord.baseName = GetDialogItemText(4).value_or("");
+  mRecord.imageCount = std::max(0L, static_cast<long>(FieldNumber(*this, 5)));
+  mRecord.numberIncrement = static_cast<long>(FieldNumber(*this, 6));
+  const std::string first = mRecord.firstFile.filename().string();
+  if (!ParseSeriesNumbering(first, mRecord.baseName, mRecord.firstNumber, mRecord.suffix, mRecord.numberFormat)) {
+    PutMessage("The file name " + first + " holds no running number after the base name");
+    return 4;
+  }
+  char text[1024];
+  if (mRecord.imageCount >= 2) {
+    const std::string next = SeriesFileName(mRecord, SeriesNumber(mRecord, 1));
+    if (!FileExists(mRecord.folderPath / next)) {
+      std::snprintf(text, sizeof text, "The next file %s does not exist! Error in the base name?", next.c_str());
+      PutMessage(text);
+      return 4;
+    }
+  }
+  const std::string last = SeriesFileName(mRecord, SeriesNumber(mRecord, mRecord.imageCount - 1));
+  if (!FileExists(mRecord.folderPath / last)) {
+    std::snprintf(text, sizeof text, "The last file %s does not exist! Error in the number (%ld) of images?",
+                  last.c_str(), mRecord.imageCount);
+    PutMessage(text);
+    return 5;
+  }
+  mRecord.startFocus = static_cast<float>(FieldNumber(*this, 21));
+  mRecord.focusStep = static_cast<float>(FieldNumber(*this, 23));
+  return 0;
+}
+
+void TFocusImageSeriesDialog::CollectDialogInput() {
+  mRecord.voltage = static_cast<float>(FieldNumber(*this, 10));
+  mRecord.cs = static_cast<float>(FieldNumber(*this, 11));
+  mRecord.focusSpread = static_cast<float>(FieldNumber(*this, 12));
+  mRecord.divergence = static_cast<float>(FieldNumber(*this, 13));
+  mRecord.baseName = GetDialogItemText(4).value_or("");
+  mRecord.imageCount = std::max(0L, static_cast<long>(FieldNumber(*this, 5)));
+  mRecord.numberIncrement = static_cast<long>(FieldNumber(*this, 6));
+  mRecord.startFocus = static_cast<float>(FieldNumber(*this, 21));
+  mRecord.focusTolerance = static_cast<float>(FieldNumber(*this, 22));
+  mRecord.focusStep = static_cast<float>(FieldNumber(*this, 23));
+  mRecord.sampling = static_cast<float>(FieldNumber(*this, 14));
+  gExclusionRadius = static_cast<float>(FieldNumber(*this, 15));
+  gCenterOfMassRadius = static_cast<float>(FieldNumber(*this, 17));
+  gNumMaxRingsToUse = static_cast<short>(FieldNumber(*this, 19));
+  gUseCenterOfMass = GetControlValue(16) != 0;
+  gRemoveInnerPeak = GetControlValue(18) != 0;
+  gUseSuggestedFocusValues = GetControlValue(20) != 0;
+  gMaxDefocus = mRecord.startFocus + 2 * mRecord.focusTolerance;
+  gMinDefocus = mRecord.startFocus - 2 * mRecord.focusTolerance;
+}
+
+void TFocusImageSeriesDialog::Step(int delta) {
+  if (delta > 0 && mVerifyPending && VerifyInput() == 0) mVerifyPending = false;
+  const long index = mImageIndex + delta;
+  if (index < 0 || index >= std::max(mRecord.imageCount, 1L)) return;
+  const std::string name = SeriesFileName(mRecord, SeriesNumber(mRecord, index));
+  const auto file = mRecord.folderPath / name;
+  if (!FileExists(file)) {
+    PutMessage("The file " + name + " does not exist!");
+    return;
+  }
+  std::unique_ptr<TImage> image = LoadSeriesImage(file, mRecord);
+  if (!image) {
+    PutMessage("Failed to load " + name);
+    return;
+  }
+  mImageIndex = index;
+  mImage = std::move(image);
+  SetDialogItemText(3, name);
+  SetFieldNumber(*this, 30, "%.0f", static_cast<double>(mImageIndex + 1));
+  ActivateItem(*this, 70, mImageIndex > 0);
+  ActivateItem(*this, 71, mImageIndex < mRecord.imageCount - 1);
+  DrawExperimentalImage();
+}
+
+bool TFocusImageSeriesDialog::DoDialogCommand(std::uint32_t cmd) {
+  using platform::FourChar;
+  if (cmd == FourChar("dg02")) {
+    platform::TOpenPanel panel;
+    panel.prompt = "Choose the first image of the series";
+    if (const auto file = platform::ChooseOpenFile(panel)) ChooseFirstFile(*file);
+    return true;
+  }
+  if (cmd == FourChar("dg70")) {
+    Step(-1);
+    return true;
+  }
+  if (cmd == FourChar("dg71")) {
+    Step(1);
+    return true;
+  }
+  if (cmd == FourChar("dg07")) {
+    if (VerifyInput() == 0) mVerifyPending = false;
+    return true;
+  }
+  return false;
+}
+
+void TFocusImageSeriesDialog::Draw() {
+  TNibDialog::Draw();
+  DrawExperimentalImage();
+}
+
+void TFocusImageSeriesDialog::DrawExperimentalImage() {
+  if (!PlatformWindow()) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  const platform::Rect frame = PlatformWindow()->ControlBounds(platform::QrvsId(100));
+  port.EraseRect(frame);
+  if (mImage && mImage->mWidth > 0 && mImage->mHeight > 0) mImage->Draw(port, frame, true);
+  port.FrameRect(platform::MakeRect(frame.left - 1, frame.top - 1, frame.right + 1, frame.bottom + 1));
+  port.Flush();
+}

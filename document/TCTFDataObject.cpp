@@ -1,0 +1,22 @@
+#include "document/TCTFDataObject.h"
+
+#include <utility>
+
+#include "specimen/TMicroscope.h"
+
+namespace {
+std::function<void(TCTFDataObject*)>& DestroyedHook() {
+  static std::function<void(TCTFDataObject*)> hook;
+  return hook;
+}
+}  // namespace
+
+TCTFDataObject::TCTFDataObject(const TMicroscope& m)
+    : mDefocus(m.mFocus), mCs(m.mCs * 1e-7f), mCs5(m.mCs5 * 1e-7f), mSpread(m.mFocusSpread),
+      mConvergence(1000.0f * m.mConvergence), mVoltage(m.mVoltage), mWavelength(m.mWavelength) {}
+
+TCTFDataObject::~TCTFDataObject() {
+  if (DestroyedHook()) DestroyedHook()(this);
+}
+
+void TCTFDataObject::SetDestroyedHook(std::function<void(TCTFDataObject*)> hook) { DestroyedHook() = std::move(hook); }

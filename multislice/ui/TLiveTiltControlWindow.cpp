@@ -1,0 +1,140 @@
+#include "multislice/ui/TLiveTiltControlWindow.h"
+
+#include <algorithm>
+
+#include "image/ui/DialogFields.h"
+#include "multislice/LiveMicroscopeControl.h"
+#include "multislice/TSImage.h"
+#include "multislice/TSimulation.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+TLiveTiltControlWindow* gLiveTiltControlWindow = nullptr;
+std::int16_t gLTSelectedControl = 3;
+
+TLiveTiltControlWindow::TLiveTiltControlWindow(TSImage* image) : TWindow("Parameters", "LiveTilt") {
+  SelectImage(image);
+  Show();
+  Draw();
+}
+
+TLiveTiltControlWindow::~TLiveTiltControlWindow() {
+  if (gLiveTiltControlWindow == this) gLiveTiltControlWindow = nullptr;
+}
+
+void TLiveTiltControlWindow::SelectImage(TSImage* image) {
+  if (image == nullptr || image->LiveSimulation() == nullptr) return;
+  mImage = image;
+  mTilt = image->LiveSimulation()->mCrystalTilt;
+  ShowTilt(true, true);
+  SetControlValue(3, gLTSelectedControl == 3 ? 1 : 0);
+  SetControlValue(4, gLTSelectedControl == 4 ? 1 : 0);
+  Draw();
+}
+
+void TLiveTiltControlWindow::RemoveImage(TSImage* image) {
+  if (image != nullptr && image == mImage) mImage = nullptr;
+}
+
+void TLiveTiltControlWindow::ShowTilt(bool components, bool angles) {
+  if (components) {
+    SetFieldNumber(*this, 7, "%0.2f", mTilt.x);
+    SetFieldNumber(*this, 8, "%0.2f", mTilt.y);
+  }
+  if (angles) {
+    SetFieldNumber(*this, 5, "%0.2f", mTilt.z * 1000.0);
+    SetFieldNumber(*this, 6, "%0.2f", mTilt.w);
+  }
+}
+
+void TLiveTiltControlWindow::Recompute() {
+  if (mImage == nullptr) return;
+  mImage->UpdateWithNewTiltParameters(mTilt);
+  Draw();
+}
+
+void TLiveTiltControlWindow::DoKeyDown(const platform::TKeyEvent& key) {
+  if (mImage == nullptr || mImage->LiveSimulation() == nullptr) return;
+  if (key.charCode != 0x1C && key.charCode != 0x1D) {
+    TWindow::DoKeyDown(key);
+    return;
+  }
+  const TSimulation& simulation = *mImage->LiveSimulation();
+  const float sign = key.charCode == 0x1C ? -1.0f : 1.0f;
+  if (gLTSelectedControl == 3) {
+    mTilt.z = std::max(0.0f, mTilt.z + 1e-4f * sign);
+    SetFieldNumber(*this, 5, "%0.2f", mTilt.z * 1000.0);
+  } else if (gLTSelectedControl == 4) {
+    mTilt.w += sign;
+    SetFieldNumber(*this, 6, "%0.2f", mTilt.w);
+  }
+  if (gLTSelectedControl == 3 || gLTSelectedControl == 4) {
+    TiltComponentsFromAngle(mTilt, simulation.mMicroscope.wavelength, simulation.mSpecimen);
+    ShowTilt(true, false);
+  }
+  Recompute();
+}
+
+void TLiveTiltControlWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+  if (mImage == nullptr || mImage->LiveSimulation() == nullptr) return;
+  const TSimulation& simulation = *mImage->LiveSimulation();
+  if (controlId == 5 || controlId == 6) {
+    mTilt.z = static_cast<float>(FieldNumber(*this, 5) * 0.001);
+    mTilt.w = static_cast<float>(FieldNumber(*this, 6));
+    TiltComponentsFromAngle(mTilt, simulation.mMicroscope.wavelength, simulation.mSpecimen);
+  } else if (controlId == 7 || controlId == 8) {
+    mTilt.x = static_cast<float>(FieldNumber(*this, 7));
+    mTilt.y = static_cast<float>(FieldNumber(*this, 8));
+    TiltAngleFromComponents(mTilt, simulation.mMicroscope.wavelength, simulation.mSpecimen);
+    SetFieldNumber(*this, 5, "%.2f", mTilt.z * 1000.0);
+    SetFieldNumber(*this, 6, "%.1f", mTilt.w);
+  } else {
+    return;
+  }
+  Recompute();
+}
+
+void TLiveTiltControlWindow::Draw() {
+  TWindow::Draw();
+  if (mImage == nullptr || !PlatformWindow()) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  for (int id : {100, 101}) {
+    const platform::Rect frame = PlatformWindow()->ControlBounds(platform::QrvsId(id));
+    port.EraseRect(frame);
+    port.FrameRect(frame);
+  }
+  port.Flush();
+}
+
+bool TLiveTiltControlWindow::HandleCommand(std::uint32_t cmd) {
+  using platform::FourChar;
+  if (cmd == FourChar("clos")) return TWindow::HandleCommand(cmd);
+  if (mImage == nullptr) return false;
+  int selection = 0;
+  if (cmd == FourChar("dg03") || cmd == FourChar("dg05")) selection = 3;
+  if (cmd == FourChar("dg04") || cmd == FourChar("dg06")) selection = 4;
+  if (selection != 0) {
+    if (selection != gLTSelectedControl) {
+      SetControlValue(gLTSelectedControl, 0);
+      gLTSelectedControl = static_cast<std::int16_t>(selection);
+    }
+    SetControlValue(selection, 1);
+    return true;
+  }
+  if (cmd == FourChar("lvmc")) {
+    mImage->ActivateLiveControlWindow();
+    return true;
+  }
+  return false;
+}
+
+bool TLiveTiltControlWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  using platform::FourChar;
+  if (cmd == FourChar("clos") || (cmd == FourChar("lvmc") && mImage != nullptr)) {
+    platform::EnableMenuCommand(cmd, true);
+    platform::CheckMenuCommand(cmd, false);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "CtfTestSupport.h"
+#include "ctf/CPeakList.h"
+#include "ctf/DefocusFromRings.h"
+#include "ctf/FocusSettings.h"
+
+namespace {
+
+// A transform whose every element has modulus m(ring), the ring counted in x steps.
+std::vector<float> RingSpectrum(long w, long h, float (*modulus)(long)) {
+  std::vector<float> s(static_cast<std::size_t>(2 * w * h), 0.0f);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double kx = x <= w / 2 ? x : x - w;
+      const double ky = (y <= h / 2 ? y : y - h) * double(w) / double(h);
+      s[static_cast<std::size_t>(2 * (x + y * w))] = modulus(std::lround(std::sqrt(kx * kx + ky * ky)));
+    }
+  return s;
+}
+
+}  // namespace
+
+TEST(DefocusFromRings, PeakListIsNewestFirst) {
+  CPeakList list;
+  for (float p : {3.0f, 7.0f, 12.0f}) list.AddPeak({p, 1.0f});
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.GetPeak(0)->mPosition, 12.0f);
+  EXPECT_EQ(list.GetPeak(2)->mPosition, 3.0f);
+  EXPECT_EQ(list.GetPeak(3), nullptr);
+  EXPECT_EQ(list.GetPeak(-1), nullptr);
+  list.RemovePeak(list.GetPeak(1));
+  list.RemovePeak(5);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetPeak(1)->mPosition, 3.0f);
+}
+
+TEST(DefocusFromRings, ProfilesOfKnownFocusAreRecovered) {
+  FocusSettingsScope scope;
+  const auto rows = ReadCtfTable("thon_profiles.txt");
+  ASSERT_EQ(rows.size(), 512u);
+  gInverseAngstromPerPixel = 1.0f / (0.2f * 1024);
+  for (int column : {1, 2}) {
+    // Near −600 Å, χ turns at 0.51 1/Å and ring −3 shows again beyond it; the fit then needs the
+    // suggested range to set that ring aside.
+    gUseSuggestedFocusValues = column == 1;
+    gMinDefocus = -700;
+    gMaxDefocus = -500;
+    std::vector<float> profile;
+    for (const auto& r : rows) profile.push_back(static_cast<float>(r[column]));
+    CPeakList peaks;
+    FindPeakPositions(profile.data(), 512, peaks);
+    ASSERT_GE(peaks.Count(), 2);
+    float focus = 0, spread = 0;
+    bool positive = true;
+    ASSERT_TRUE(FindDefocus(peaks, gInverseAngstromPerPixel, focus, spread, positive));
+    const float expected = column == 1 ? -600.0f : -2000.0f;
+    EXPECT_NEAR(focus, expected, 20.0f);
+    EXPECT_FALSE(positive);
+    EXPECT_EQ(gCurrentExpectedFocus, focus);
+  }
+}
+
+TEST(DefocusFromRings, BandAndNoiseFloorOfTheProfile) {
+  FocusSettingsScope scope;
+  gInverseAngstromPerPixel = 0.013f;
+  // Ring 0 sets the floor 1e-9 · 1e8² = 1e7; rings 4 … 7 sit below it but inside q ≤ 0.1.
+  auto modulus = [](long r) -> float { return r == 0 ? 1e8f : (r >= 4 && r <= 10) ? 1.0f : 1e6f; };
+  std::vector<float> s = RingSpectrum(128, 128, modulus);
+  std::vector<float> profile(64, -1.0f);
+  long last = 0;
+  float scale = 0;
+  ASSERT_TRUE(FindAverageNoiseSpectrum(s.data(), 128, 128, profile.data(), last, scale));
+  EXPECT_FLOAT_EQ(scale, 1e7f);
+  for (long r = 0; r <= 3; ++r) EXPECT_EQ(profile[r], 0.0f) << r;
+  for (long r = 47; r < 64; ++r) EXPECT_EQ(profile[r], 0.0f) << r;
+  EXPECT_GT(profile[5], 0.0f);  // kept although below the floor: q ≤ 0.1
+  // Rings 8 … 10 are removed; ring 9 has only removed neighbours.
+  EXPECT_EQ(profile[9], 0.0f);
+  EXPECT_GT(profile[20], 0.0f);
+  EXPECT_EQ(last, 46);
+  // The real slots now hold the moduli.
+  EXPECT_FLOAT_EQ(s[2 * 5], 1.0f);
+}
+
+TEST(DefocusFromRings, RectangularTransformsUseBothAxesSteps) {
+  FocusSettingsScope scope;
+  gInverseAngstromPerPixel = 0.01f;
+  auto modulus = [](long r) -> float { return r == 0 ? 1e8f : 1e6f * (1.0f + static_cast<float>(r % 9)); };
+  for (auto [w, h] : {std::pair{128L, 32L}, std::pair{32L, 128L}}) {
+    std::vector<float> s = RingSpectrum(w, h, modulus);
+    std::vector<float> profile(static_cast<std::size_t>(w / 2));
+    long last = 0;
+    float scale = 0;
+    ASSERT_TRUE(FindAverageNoiseSpectrum(s.data(), w, h, profile.data(), last, scale)) << w << "x" << h;
+    const float e = 1e12f * (1.0f + 7.0f) * (1.0f + 7.0f) / scale;  // ring 7 unsmoothed intensity / floor
+    EXPECT_NEAR(profile[7] / e, (64.0f + 0.736f * (49.0f + 81.0f)) / 64.0f / 1.736f, 1e-3) << w << "x" << h;
+  }
+}
+
+TEST(DefocusFromRings, ZeroSpectrumIsRefusedWithAMessage) {
+  FocusSettingsScope scope;
+  CapturedMessages messages;
+  std::vector<float> s(2 * 64 * 64, 0.0f);
+  std::vector<float> profile(32);
+  long last = 0;
+  float scale = 0;
+  EXPECT_FALSE(FindAverageNoiseSpectrum(s.data(), 64, 64, profile.data(), last, scale));
+  ASSERT_EQ(messages.mShown.size(), 1u);
+}
+
+TEST(DefocusFromRings, PeakSearchCases) {
+  FocusSettingsScope scope;
+  gInverseAngstromPerPixel = 0.01f;
+  gExclusionRadius = 0.05f;  // 5 samples
+  gCenterOfMassRadius = -1;  // no refinement
+  struct Case {
+    std::vector<float> profile;
+    std::vector<float> positions;  // innermost first
+  };
+  const auto e = [](float x) { return std::exp(x); };
+  const std::vector<Case> cases = {
+      {{0.5f, 1.0f, 0.9f, 0.2f, 1.0f}, {}},  // values ≤ 1: no peak
+      // A higher maximum within the exclusion radius replaces the earlier one.
+      {{e(1), e(5), e(1), e(6), e(1), e(1), e(1), e(1), e(1), e(1)}, {3}},
+      // Equal heights: the earlier stays; the next is measured against the kept one.
+      {{e(1), e(5), e(1), e(5), e(1), e(1), e(4), e(1), e(1), e(1)}, {1, 6}},
+  };
+  for (const Case& c : cases) {
+    CPeakList peaks;
+    FindPeakPositions(c.profile.data(), static_cast<long>(c.profile.size()), peaks);
+    ASSERT_EQ(peaks.Count(), static_cast<int>(c.positions.size()));
+    for (std::size_t k = 0; k < c.positions.size(); ++k)
+      EXPECT_EQ(peaks.GetPeak(peaks.Count() - 1 - static_cast<int>(k))->mPosition, c.positions[k]);
+  }
+}
+
+TEST(DefocusFromRings, SinglePeakSpreadAndBounds) {
+  FocusSettingsScope scope;
+  // One peak: each candidate predicts it from its own focus, up to rounding.
+  CPeakList list;
+  list.AddPeak({57.3f, 3.0f});
+  float focus = 0, spread = 0;
+  bool positive = true;
+  ASSERT_TRUE(FindDefocus(list, 0.005f, focus, spread, positive));
+  EXPECT_NEAR(spread, std::sqrt(std::fabs(focus)), 1e-3);
+  // With the suggested range on and every candidate outside it the fit fails.
+  gUseSuggestedFocusValues = true;
+  gMinDefocus = 100;
+  gMaxDefocus = 200;
+  EXPECT_FALSE(FindDefocus(list, 0.005f, focus, spread, positive));
+  EXPECT_EQ(focus, 0.0f);
+  EXPECT_EQ(spread, 0.0f);
+}
+
+TEST(DefocusFromRings, ReportedLogListsPeaksInRadialOrder) {
+  FocusSettingsScope scope;
+  CapturedMessages messages;
+  gReportPeaks = true;
+  gInverseAngstromPerPixel = 0.01f;
+  gCenterOfMassRadius = -1;
+  const std::vector<float> profile = {3, 100, 3, 3, 3, 3, 3, 3, 50, 3, 3};
+  CPeakList peaks;
+  FindPeakPositions(profile.data(), 11, peaks);
+  ASSERT_EQ(peaks.Count(), 2);
+  const std::string& log = messages.mReported;
+  EXPECT_NE(log.find("Found peak at 0.010000 Å-1 Adding... \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Peak Number 1: Position 0.010000 ; Peak Height = "), std::string::npos) << log;
+  EXPECT_NE(log.find("Peak Number 2: Position 0.080000"), std::string::npos) << log;
+}

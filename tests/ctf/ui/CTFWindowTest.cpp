@@ -1,0 +1,126 @@
+// The one-dimensional CTF window on a document's record: the values shown and typed, the range
+// dialog, the step buttons, the SVG picture file and the window closing with its record.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "ctf/ui/TCTFWindow.h"
+#include "ctf/ui/ContrastTransferCommands.h"
+#include "document/TCTFDataObject.h"
+#include "platform/Geometry.h"
+#include "platform/TickClock.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PictureFile.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/RecordedPicture.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "specimen/TMicroscope.h"
+
+namespace {
+
+using platform::FourChar;
+
+class CTFWindows : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InstallContrastTransferCommands();
+    mMicroscope.mFocus = -600;
+    mData = std::make_unique<TCTFDataObject>(mMicroscope);
+    ShowCTFWindow(mData.get());
+    ASSERT_NE(gCTFWindow, nullptr);
+  }
+  void TearDown() override {
+    mData.reset();  // closes the window
+    platform::InstallModalResponder({});
+    platform::DeliverPostedEvents();
+  }
+  TMicroscope mMicroscope;
+  std::unique_ptr<TCTFDataObject> mData;
+};
+
+TEST_F(CTFWindows, ShowsTheRecordTakenFromTheMicroscope) {
+  TCTFWindow& w = *gCTFWindow;
+  EXPECT_EQ(w.GetDialogItemText(3).value_or(""), "-600");
+  EXPECT_EQ(w.GetDialogItemText(4).value_or(""), "0.600");
+  EXPECT_EQ(w.GetDialogItemText(5).value_or(""), "0.150");
+  EXPECT_EQ(w.GetDialogItemText(7).value_or(""), "300");
+  EXPECT_EQ(mData->mAutoRange, 1);
+  EXPECT_FLOAT_EQ(mData->mMaxG, 1.0f);
+  // A second 'dctf' brings the same window.
+  TCTFWindow* first = gCTFWindow;
+  ShowCTFWindow(mData.get());
+  EXPECT_EQ(gCTFWindow, first);
+}
+
+TEST_F(CTFWindows, TypedValuesAndRefusedVoltage) {
+  TCTFWindow& w = *gCTFWindow;
+  w.SetDialogItemText(3, "-1000");
+  w.SetDialogItemText(7, "0");
+  ASSERT_TRUE(w.HandleCommand(FourChar("ctfp")));
+  EXPECT_FLOAT_EQ(mData->mDefocus, -1000);
+  EXPECT_FLOAT_EQ(mData->mVoltage, 300);
+  EXPECT_GT(w.Curve().pointCount, 1);
+  for (int k = 0; k < w.Curve().pointCount; ++k) ASSERT_TRUE(std::isfinite(w.Curve().damped[static_cast<std::size_t>(k)]));
+  // The microscope is never written.
+  EXPECT_FLOAT_EQ(mMicroscope.mFocus, -600);
+}
+
+TEST_F(CTFWindows, FixedRangeFromTheRangeDialog) {
+  platform::InstallModalResponder([](const platform::TModalQuestion& q) {
+    EXPECT_EQ(q.window->GetControlText(platform::QrvsId(5)), "1.0");
+    q.window->SetControlValue(platform::QrvsId(3), 0);
+    q.window->SetControlValue(platform::QrvsId(4), 1);
+    q.window->SetControlText(platform::QrvsId(5), "2.0");
+    return platform::TModalAnswer{1, FourChar("ok  "), {}, 0};
+  });
+  ASSERT_TRUE(gCTFWindow->HandleCommand(FourChar("cscl")));
+  EXPECT_EQ(mData->mAutoRange, 0);
+  EXPECT_FLOAT_EQ(mData->mMaxG, 2.0f);
+  EXPECT_EQ(gCTFWindow->Curve().pointCount, 500);
+  EXPECT_NEAR(gCTFWindow->Curve().g[1], 0.004f, 1e-7);
+}
+
+TEST_F(CTFWindows, HeldDownButtonClampsTheConvergenceAtZero) {
+  TCTFWindow& w = *gCTFWindow;
+  platform::FreezeTickClock(true);
+  w.SetDialogItemText(10, "0.1");
+  const platform::Rect b = w.PlatformWindow()->ControlBounds(platform::QrvsId(18));
+  platform::PostMouseDown(*w.PlatformWindow(), {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+  platform::DeliverPostedEvents();
+  EXPECT_NEAR(mData->mConvergence, 0.05f, 1e-6);
+  for (int i = 0; i < 3; ++i) {
+    platform::AdvanceTicks(4);
+    platform::DeliverPostedEvents();
+  }
+  platform::PostMouseUp(*w.PlatformWindow(), {0, 0});
+  platform::DeliverPostedEvents();
+  platform::FreezeTickClock(false);
+  EXPECT_EQ(mData->mConvergence, 0.0f);
+  EXPECT_EQ(w.GetDialogItemText(5).value_or(""), "0.000");
+}
+
+TEST_F(CTFWindows, PictureFileIsAnSvgOfThePlot) {
+  const auto file = std::filesystem::temp_directory_path() / "qrvs_ctf_plot.svg";
+  ASSERT_TRUE(gCTFWindow->SaveAsPictureFile(file));
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::string error;
+  std::unique_ptr<platform::TRecordedPicture> picture = platform::PictureFromSvg(bytes.str(), &error);
+  ASSERT_TRUE(picture) << error;
+  EXPECT_EQ(picture->Frame().Width(), gCTFWindow->Canvas().Width());
+  EXPECT_EQ(picture->Frame().Height(), gCTFWindow->Canvas().Height());
+  std::filesystem::remove(file);
+}
+
+TEST_F(CTFWindows, WindowClosesWithItsRecord) {
+  mData.reset();
+  EXPECT_EQ(gCTFWindow, nullptr);
+}
+
+}  // namespace
