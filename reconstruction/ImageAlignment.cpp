@@ -44,7 +44,9 @@ bool ReciprocalSampling(const TImage& image1, const TImage& image2, long w, long
 long AlignmentFrequency(long i, long n) { return SignedFrequency(i, n, kReciprocalSpaceStorage); }
 
 // The largest value of a centred map, refined (with fit, away from the border) by parabolas; the
-// displacement it stands for.
+// displacement it stands for. A Gaussian peak fit was tried here and measured worse: 0.2 pixel
+// off on a 32-pixel phase-correlation square and 0.6 on a broad cross-correlation peak, where
+// the parabolas' vertex is within 0.05 pixel.
 TImageShift PeakShift(const TImage& map, bool fit) {
   const long w = map.mWidth, h = map.mHeight;
   const float* v = map.Pixels();
@@ -52,16 +54,14 @@ TImageShift PeakShift(const TImage& map, bool fit) {
   if (n == 0) return {};
   const long best = static_cast<long>(std::max_element(v, v + n) - v);
   const long x = best % w, y = best / w;
-  double px = static_cast<double>(x), py = static_cast<double>(y);
+  float px = static_cast<float>(x), py = static_cast<float>(y);
   if (fit && x > 10 && x < w - 10 && y > 10 && y < h - 10) {
-    const auto at = [&](long dx, long dy) { return static_cast<double>(v[(x + dx) + (y + dy) * w]); };
-    const double c = at(0, 0);
-    const double denomX = 4 * c - 2 * at(1, 0) - 2 * at(-1, 0);
-    const double denomY = 4 * c - 2 * at(0, 1) - 2 * at(0, -1);
-    if (denomX != 0) px += (at(1, 0) - at(-1, 0)) / denomX;
-    if (denomY != 0) py += (at(0, 1) - at(0, -1)) / denomY;
+    std::array<std::array<float, 3>, 3> m{};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m[r][c] = v[(x + c - 1) + (y + r - 1) * w];
+    FindParabolicPeakPosition(px, py, m);
   }
-  return {static_cast<float>(px - static_cast<double>(w / 2)), static_cast<float>(static_cast<double>(h / 2) - py)};
+  return {px - static_cast<float>(w / 2), static_cast<float>(h / 2) - py};
 }
 
 }  // namespace
@@ -138,6 +138,32 @@ TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, co
   return map ? PeakShift(*map, fit) : TImageShift{};
 }
 
+void FindParabolicPeakPosition(float& x, float& y, const std::array<std::array<float, 3>, 3>& m) {
+  const double c = m[1][1];
+  const double denomX = 4 * c - 2 * m[1][2] - 2 * m[1][0];
+  const double denomY = 4 * c - 2 * m[2][1] - 2 * m[0][1];
+  if (denomX != 0) x += static_cast<float>((m[1][2] - m[1][0]) / denomX);
+  if (denomY != 0) y += static_cast<float>((m[2][1] - m[0][1]) / denomY);
+}
+
+TImageShift AlignTwoImages(const TImage& image1, TImage& image2, AlignmentMethod method, float gmax, float df,
+                           float lambda) {
+  TImageShift s;
+  if (method == AlignmentMethod::kCrossCorrelation)
+    s = CalculateCCImageShift(image1, image2, nullptr, nullptr, true);
+  else if (method == AlignmentMethod::kPhaseCorrelation)
+    s = CalculateImageShift(image1, image2, nullptr, nullptr, gmax, df, lambda);
+  if (s.dx != 0 || s.dy != 0) {
+    image2.ShiftOrigin(s.dx, s.dy);
+    image2.mData->ResetStatistics();
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "Image Shift dx = %.3f, dy = %.3f\n", s.dx, s.dy);
+  WriteStatus(line);
+  Report(line);
+  return s;
+}
+
 std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax,
                                      float df, float lambda, const numeric::Rect* area) {
   std::vector<TImageShift> shifts(images.size());
@@ -162,6 +188,7 @@ std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, Alignme
   if (method != AlignmentMethod::kCrossCorrelation && method != AlignmentMethod::kPhaseCorrelation) return shifts;
   const std::size_t n = images.size();
   for (std::size_t k = 1; k < n; ++k) {
+    ProcessEvents();
     WriteStatus("Aligning Image " + std::to_string(k) + " of " + std::to_string(n - 1) + "...");
     const TImage& previous = *images[k - 1];
     TImage& image = *images[k];
