@@ -23,6 +23,7 @@
 #include "multislice/ui/TCBEDParameterDialog.h"
 #include "diffraction/ui/TDPDialog.h"
 #include "document/ui/TPhasePlateEditDialog.h"
+#include "reconstruction/ui/ReconstructionWindows.h"
 
 int main(int argc, char** argv) {
   // The image, crystal, simulation and script windows sit above the application library, so the executable
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   InstallHKLTableWindows();
   InstallEDDWindowCommand();
   InstallPeakCommands();
+  InstallReconstructionWindows();
   InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);

@@ -249,8 +249,8 @@ bool AlignTwoImages(TImageWindow& window) {
   }
   if (first == nullptr || second == nullptr || first->Image() == nullptr || second->Image() == nullptr) return true;
   // The second image's origin moves by its shift against the first.
-  AlignImages({first->Image(), second->Image()}, static_cast<AlignmentMethod>(method), limit, focusDifference,
-              wavelength, nullptr);
+  ::AlignTwoImages(*first->Image(), *second->Image(), static_cast<AlignmentMethod>(method), limit, focusDifference,
+                   wavelength);
   second->UpdateImage(true);
   second->DoUpdate();
   return true;
@@ -270,7 +270,7 @@ void InstallImageMenuDialogCommands() {
   InstallImageCommand(FourChar("dcvl"), [](TImageWindow& w) { return ConvolveTwoImages(w, true); });
   InstallImageCommand(FourChar("ccrl"), CrossCorrelateTwoImages);
   InstallImageCommand(FourChar("pcrl"), PhaseCorrelateTwoImages);
-  InstallImageCommand(FourChar("algn"), AlignTwoImages);
+  InstallImageCommand(FourChar("algn"), imagemenudialogs::AlignTwoImages);
   InstallPeakMenuCommands();
   InstallProcessInPlaceCommand();
 }
