@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -66,29 +68,82 @@ TImageShift PeakShift(const TImage& map, bool fit) {
 
 }  // namespace
 
-std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
-                                       const numeric::Rect* rect2, float gmax, float df, float lambda) {
+namespace {
+
+// The two spectra of a phase correlation: forward transforms of the rectangles, the reciprocal
+// sampling and the band limit's square. Nothing, after the message, for rectangles of different
+// sizes or complex images.
+struct TPhaseSpectra {
+  TArray a, b;
+  double dgx = 0, dgy = 0, g2 = 0;
+};
+
+std::optional<TPhaseSpectra> PhaseSpectra(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                          const numeric::Rect* rect2, float gmax) {
   const numeric::Rect r1 = rect1 != nullptr ? *rect1 : WholeImageRect(image1);
   const numeric::Rect r2 = rect2 != nullptr ? *rect2 : WholeImageRect(image2);
   if (r1.right - r1.left != r2.right - r2.left || r1.bottom - r1.top != r2.bottom - r2.top) {
     PutMessage("Images need to have the same dimensions");
-    return nullptr;
+    return std::nullopt;
   }
   if (image1.mIsComplex || image2.mIsComplex) {
     PutMessage("Images need to be real");
-    return nullptr;
+    return std::nullopt;
   }
-  TArray a(image1.mData.get(), &r1);
-  TArray b(image2.mData.get(), &r2);
-  if (a.IsEmpty() || b.IsEmpty()) return nullptr;
-  const long w = a.mWidth, h = a.mHeight;
-  a.FFT();
-  b.FFT();
-  if (!a.mIsComplex || !b.mIsComplex) return nullptr;
-  double dgx = 0, dgy = 0;
-  const bool calibrated = ReciprocalSampling(image1, image2, w, h, dgx, dgy);
+  std::optional<TPhaseSpectra> s(std::in_place, TPhaseSpectra{TArray(image1.mData.get(), &r1), TArray(image2.mData.get(), &r2)});
+  if (s->a.IsEmpty() || s->b.IsEmpty()) return std::nullopt;
+  s->a.FFT();
+  s->b.FFT();
+  if (!s->a.mIsComplex || !s->b.mIsComplex) return std::nullopt;
+  const bool calibrated = ReciprocalSampling(image1, image2, s->a.mWidth, s->a.mHeight, s->dgx, s->dgy);
   const double g = calibrated ? gmax : 0.5 * gmax;
-  const double g2 = g * g;
+  s->g2 = g * g;
+  return s;
+}
+
+LivePhaseCorrelationOpener& LiveOpener() {
+  static LivePhaseCorrelationOpener opener;
+  return opener;
+}
+
+}  // namespace
+
+LivePhaseCorrelationOpener InstallLivePhaseCorrelationWindow(LivePhaseCorrelationOpener opener) {
+  return std::exchange(LiveOpener(), std::move(opener));
+}
+
+bool HasLivePhaseCorrelationWindow() { return static_cast<bool>(LiveOpener()); }
+
+bool FindPhaseCorrelationFocusDifference(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                         const numeric::Rect* rect2, float gmax, float df, float lambda) {
+  if (!LiveOpener()) return false;
+  std::optional<TPhaseSpectra> s = PhaseSpectra(image1, image2, rect1, rect2, gmax);
+  if (!s) return false;
+  const long w = s->a.mWidth, h = s->a.mHeight;
+  float* pa = s->a.mData;
+  float* pb = s->b.mData;
+  for (long y = 0; y < h; ++y) {
+    const double v = static_cast<double>(AlignmentFrequency(y, h));
+    for (long x = 0; x < w; ++x) {
+      const double u = static_cast<double>(AlignmentFrequency(x, w));
+      const long k = 2 * (x + y * w);
+      pa[k + 1] = -pa[k + 1];  // the first spectrum conjugated
+      if ((x == 0 && y == 0) || u * u * s->dgx * s->dgx + v * v * s->dgy * s->dgy > s->g2)
+        pa[k] = pa[k + 1] = pb[k] = pb[k + 1] = 0;
+    }
+  }
+  LiveOpener()(s->a, s->b, static_cast<float>(s->dgx * s->dgx), static_cast<float>(s->dgy * s->dgy), df, lambda);
+  return true;
+}
+
+std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                       const numeric::Rect* rect2, float gmax, float df, float lambda) {
+  std::optional<TPhaseSpectra> s = PhaseSpectra(image1, image2, rect1, rect2, gmax);
+  if (!s) return nullptr;
+  TArray& a = s->a;
+  const TArray& b = s->b;
+  const long w = a.mWidth, h = a.mHeight;
+  const double dgx = s->dgx, dgy = s->dgy, g2 = s->g2;
   float* pa = a.mData;
   const float* pb = b.mData;
   for (long y = 0; y < h; ++y) {

@@ -13,9 +13,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class TArray;
 class TImage;
 class TImageStack;
 
@@ -33,6 +35,19 @@ struct TImageShift {
 // ("Images need to have the same dimensions") or complex images ("Images need to be real").
 std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                        const numeric::Rect* rect2, float gmax, float df, float lambda);
+// The live phase-correlation window (contrast transfer installs it): it takes the conjugated,
+// band-limited spectrum of the first image, that of the second, dgx², dgy² [1/Å²], the focus
+// difference [Å] and the wavelength [Å], and recomputes the correlation as the user varies the
+// focus difference.
+using LivePhaseCorrelationOpener = std::function<void(const TArray& conjugatedSpectrum1, const TArray& spectrum2,
+                                                      float dgx2, float dgy2, float focusDifference, float wavelength)>;
+LivePhaseCorrelationOpener InstallLivePhaseCorrelationWindow(LivePhaseCorrelationOpener opener);
+bool HasLivePhaseCorrelationWindow();
+// Opens the live window on the two images' spectra (the checks and messages of PhaseCorrelate);
+// false when no window is installed or the images were refused.
+bool FindPhaseCorrelationFocusDifference(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                         const numeric::Rect* rect2, float gmax, float df, float lambda);
+
 // The shift of image2 against image1 by phase correlation; (0, 0) when there is no correlation.
 TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                 const numeric::Rect* rect2, float gmax, float df, float lambda);

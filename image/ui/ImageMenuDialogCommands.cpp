@@ -230,10 +230,15 @@ bool PhaseCorrelateTwoImages(TImageWindow& window) {
   }
   if (first == nullptr || second == nullptr || first->Image() == nullptr || second->Image() == nullptr) return true;
   const std::optional<numeric::Rect> box1 = SelectionBoxOf(first), box2 = SelectionBoxOf(second);
+  // Finding the focus difference opens the live window and shows no map.
+  if (find) {
+    FindPhaseCorrelationFocusDifference(*first->Image(), *second->Image(), box1 ? &*box1 : nullptr,
+                                        box2 ? &*box2 : nullptr, limit, focusDifference, wavelength);
+    return true;
+  }
   std::unique_ptr<TImage> r = PhaseCorrelate(*first->Image(), *second->Image(), box1 ? &*box1 : nullptr,
                                              box2 ? &*box2 : nullptr, limit, focusDifference, wavelength);
-  // Finding the focus difference shows no map.
-  if (!find) ShowResultNamed(std::move(r), "Phase Correlation Image");
+  ShowResultNamed(std::move(r), "Phase Correlation Image");
   return true;
 }
 

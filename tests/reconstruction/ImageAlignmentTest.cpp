@@ -4,6 +4,7 @@
 
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "numeric/TArray.h"
 #include "reconstruction/ImageAlignment.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,34 @@ TEST(ImageAlignment, ParabolaVertexAndTwoImages) {
   EXPECT_NEAR(s.dx, 3, 0.05);
   EXPECT_EQ(messages.Status().back(), "Image Shift dx = 3.000, dy = 2.000\n");
   EXPECT_NEAR(moved.Pixels()[40 + 50 * 128], base.Pixels()[40 + 50 * 128], 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageAlignment, FocusFinderHandsTheSpectraToTheLiveWindow) {
+  TImage a = ShiftFixture("base.f32");
+  a.mCalibrationUnit = CalibrationUnit::kAngstrom;
+  a.mXScale = a.mYScale = 0.5f;
+  const TImage b = ShiftFixture("moved_0.f32");
+  EXPECT_FALSE(HasLivePhaseCorrelationWindow());
+  EXPECT_FALSE(FindPhaseCorrelationFocusDifference(a, b, nullptr, nullptr, 0.5f, 100, 0.02f));
+  float dgx2 = 0, df = 0;
+  double zero = -1, beyond = -1;
+  const LivePhaseCorrelationOpener kept = InstallLivePhaseCorrelationWindow(
+      [&](const TArray& s1, const TArray& s2, float gx2, float, float difference, float) {
+        dgx2 = gx2;
+        df = difference;
+        zero = std::abs(s1.mData[0]) + std::abs(s2.mData[0]);
+        beyond = std::abs(s1.mData[2 * 60]);  // column 60: 60 / 64 Å⁻¹ beyond the limit 0.5
+      });
+  EXPECT_TRUE(FindPhaseCorrelationFocusDifference(a, b, nullptr, nullptr, 0.5f, 100, 0.02f));
+  InstallLivePhaseCorrelationWindow(kept);
+  EXPECT_FLOAT_EQ(dgx2, 1.0f / (64.0f * 64.0f));  // (1 / (128 × 0.5 Å))²
+  EXPECT_FLOAT_EQ(df, 100.0f);
+  EXPECT_EQ(zero, 0.0);
+  EXPECT_EQ(beyond, 0.0);
 }
 
 }  // namespace
