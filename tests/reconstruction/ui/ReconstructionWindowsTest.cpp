@@ -25,11 +25,13 @@
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TAlignedImagesWindow.h"
 #include "reconstruction/ui/TImageSeriesInspectionWindow.h"
+#include "reconstruction/ui/TReconstructionAreaWindow.h"
 #include "reconstruction/ui/TSeriesRunDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <unistd.h>
 
@@ -266,6 +268,52 @@ TEST_F(ReconstructionWindows, InspectionStepsThroughAStack) {
   TImageSeriesInspectionWindow empty(&missing);
   EXPECT_EQ(empty.ShownSeriesImage(), nullptr);
   empty.Draw();
+}
+
+TEST_F(ReconstructionWindows, AreaWindowWritesBackOnOkOnly) {
+  TIERecord r;
+  r.imageStack = std::make_unique<TImageStack>();
+  for (int k = 0; k < 4; ++k) r.imageStack->AddImage(std::make_unique<TImage>(Moved(k, 0)));
+  r.baseName = "series";
+  r.extension = ".mrc";
+  r.allocateArrays(4);
+  const FRect reconstruction = r.reconstructionRect;
+  std::ofstream(mDir / "focus.txt") << "-2400 -2380\n-2360\n";
+  {
+    // Cancel: the typed area and the stepped focus are dropped; the focus file and the switch stay.
+    TReconstructionAreaWindow window(&r);
+    window.SetControlValue(31, 1);
+    window.SetDialogItemText(14, "100");
+    window.SetDialogItemText(15, "50");
+    EXPECT_TRUE(window.DoDialogCommand(FourChar("dg33")));
+    // 100 wide is held to the 64-pixel image; 50 high is centred: rows 7 to 57.
+    EXPECT_EQ(window.Area(1), (FRect{7 / 64.0f, 0, 57 / 64.0f, 1}));
+    ASSERT_TRUE(window.ReadFocusFile(mDir / "focus.txt"));
+    EXPECT_FLOAT_EQ(window.FocusValue(2), -2360.0f);
+    window.DoDialogCommand(FourChar("dg19"));
+    EXPECT_EQ(window.CurrentImage(), 1);
+  }
+  EXPECT_EQ(r.reconstructionRect, reconstruction);
+  EXPECT_TRUE(r.useCustomFocii);
+  EXPECT_FLOAT_EQ(r.perImage[1].foundFocus, -2380.0f);
+  EXPECT_FLOAT_EQ(r.perImage[3].foundFocus, r.perImage[3].startingFocus);  // the file held three
+  {
+    // OK: a whole-image comparison area and a typed reconstruction area reach the record.
+    TReconstructionAreaWindow window(&r);
+    window.SetControlValue(31, 2);
+    window.DoDialogCommand(FourChar("dg31"));
+    window.DoDialogCommand(FourChar("dg06"));
+    window.SetControlValue(31, 1);
+    window.DoDialogCommand(FourChar("dg31"));
+    window.SetDialogItemText(14, "0");  // held to one pixel
+    window.SetDialogItemText(15, "9999");  // held to the image
+    window.DoDialogCommand(FourChar("dg33"));
+    window.CollectDialogInput();
+  }
+  EXPECT_EQ(r.alignmentRect, (FRect{0, 0, 1, 1}));
+  EXPECT_EQ(r.reconstructionRect.top, 0.0f);
+  EXPECT_EQ(r.reconstructionRect.bottom, 1.0f);
+  EXPECT_NEAR(r.reconstructionRect.right - r.reconstructionRect.left, 1.0f / 64, 1e-6);
 }
 
 }  // namespace
