@@ -71,6 +71,23 @@ void ProcessEvents() {
   if (Sinks().processEvents) Sinks().processEvents();
 }
 
+namespace {
+
+std::function<void()>& LogWindowOpener() {
+  static std::function<void()> opener;
+  return opener;
+}
+
+}  // namespace
+
+void OpenLogWindow() {
+  if (OnMainThread() && LogWindowOpener()) LogWindowOpener()();
+}
+
+std::function<void()> InstallLogWindowOpener(std::function<void()> opener) {
+  return std::exchange(LogWindowOpener(), std::move(opener));
+}
+
 TMessageSinks InstallMessageSinks(TMessageSinks sinks) {
   return std::exchange(Sinks(), std::move(sinks));
 }

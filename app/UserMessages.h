@@ -26,6 +26,10 @@ void Report(std::string_view text);
 // nothing waits. Off the main thread it returns at once, and messages, status texts and reports
 // sent from there wait, in order, for the next poll on the main thread.
 void ProcessEvents();
+// Opens the log window, or brings it to the front, before a report that the user should see.
+void OpenLogWindow();
+// Installs what OpenLogWindow does (the application's log window) and returns the previous call.
+std::function<void()> InstallLogWindowOpener(std::function<void()> opener);
 // The thread that first used these calls (the one that starts the program); the main thread.
 bool OnMainThread();
 

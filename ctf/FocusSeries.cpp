@@ -7,14 +7,35 @@
 
 #include "app/UserMessages.h"
 #include "ctf/FocusSettings.h"
+#include "fileformats/FileUtilities.h"
 #include "fileformats/ImageFiles.h"
 #include "fileformats/RawData.h"
 #include "image/TImage.h"
+#include "reconstruction/MALParameterFile.h"
 
 namespace {
 
+// The image-series (MAL) file of the exit-wave reconstruction: lengths in nm there, Å here.
+bool ReadMALFocusSeriesParameters(const std::filesystem::path& file, TFocusSeriesParameters& p) {
+  const std::optional<std::string> text = ReadFileContent(file);
+  if (!text) return false;
+  const std::optional<TMALSeriesDescription> mal = ParseMALParameterText(*text);
+  if (!mal || !mal->samplingNm || !mal->energyKeV || !mal->csMm || !mal->convergenceMrad || !mal->defocusSpreadNm ||
+      !mal->firstDefocusNm || !mal->focalIncrementNm)
+    return false;
+  p.sampling = *mal->samplingNm * 10;
+  p.voltage = *mal->energyKeV;
+  p.cs = *mal->csMm;
+  p.divergence = *mal->convergenceMrad;
+  p.focusSpread = *mal->defocusSpreadNm * 10;
+  p.imageCount = mal->imageCount;
+  p.startFocus = *mal->firstDefocusNm * 10;
+  p.focusStep = *mal->focalIncrementNm * 10;
+  return true;
+}
+
 FocusSeriesParameterReader& ParameterReader() {
-  static FocusSeriesParameterReader reader;
+  static FocusSeriesParameterReader reader = ReadMALFocusSeriesParameters;
   return reader;
 }
 

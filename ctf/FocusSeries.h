@@ -69,8 +69,8 @@ struct TFocusSeriesParameters {
   float focusStep = 0;    // [Å]
 };
 
-// The reader of focal-series parameter files, installed by the exit-wave reconstruction at
-// start-up: fills the values from the file and answers whether it could. Empty until then.
+// The reader of focal-series parameter files: fills the values from the file and answers whether
+// it could. The exit-wave reconstruction's image-series (MAL) file unless another is installed.
 using FocusSeriesParameterReader =
     std::function<bool(const std::filesystem::path& file, TFocusSeriesParameters& parameters)>;
 void InstallFocusSeriesParameterReader(FocusSeriesParameterReader reader);

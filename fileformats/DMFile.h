@@ -13,19 +13,13 @@
 
 #include "fileformats/ByteSource.h"
 #include "fileformats/ImageFileContents.h"
+#include "fileformats/TFocalSeriesValues.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-// What a file says of its sampling and focal series.
-struct TFocalSeriesValues {
-  std::optional<float> sampling;      // Å per pixel
-  std::optional<float> focusStep;     // Å
-  std::optional<float> startDefocus;  // Å
-  std::optional<std::int16_t> numberOfImages;
-};
 
 struct TDMReadResult {
   TImageFileContents contents;

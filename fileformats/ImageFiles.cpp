@@ -6,7 +6,6 @@
 #include "fileformats/OldDMFile.h"
 #include "fileformats/RawData.h"
 #include "fileformats/SerFile.h"
-#include "reconstruction/TIERecord.h"
 #include "fileformats/TiffReader.h"
 #include "fileformats/TiffWriter.h"
 #include "image/ImageServices.h"
@@ -162,13 +161,6 @@ void TakeContents(TImageFileContents&& contents, const std::filesystem::path& pa
   }
 }
 
-void StoreFocalSeries(const TFocalSeriesValues& focal) {
-  if (focal.sampling) gTIERecord.sampling = *focal.sampling;
-  if (focal.focusStep) gTIERecord.focusStep = *focal.focusStep;
-  if (focal.startDefocus) gTIERecord.startDefocus = *focal.startDefocus;
-  if (focal.numberOfImages) gTIERecord.numberOfImages = *focal.numberOfImages;
-}
-
 void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourCharCode fileType,
                            platform::FourCharCode creator, const TImageOpenQuestions& ask,
                            TOpenedImageFile& out) {
@@ -195,7 +187,7 @@ void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourChar
     contents.image = ImportOldGatanFile(path, 2, creator == FourChar("GCCD"));
   } else {
     TDMReadResult read = ReadDMFile(path, version);
-    StoreFocalSeries(read.focal);
+    out.focal = read.focal;
     contents = std::move(read.contents);
   }
   if (contents.Empty()) {
@@ -359,7 +351,6 @@ std::unique_ptr<TImage> ImportGatanFile(const std::filesystem::path& path) {
   const bool dm3 = ImageFileExtensionIs(path, ".dm3");
   if (!dm3 && !ImageFileExtensionIs(path, ".dm4")) return nullptr;
   TDMReadResult read = ReadDMFile(path, dm3 ? 3 : 4);
-  StoreFocalSeries(read.focal);
   std::unique_ptr<TImage> image = std::move(read.contents.image);
   if (!image && read.contents.stack && read.contents.stack->ImageCount() > 0)
     image = std::make_unique<TImage>(*read.contents.stack->GetImage(0));

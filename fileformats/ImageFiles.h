@@ -5,6 +5,7 @@
 // replaces the old file only once complete, so a failed save keeps the old file; the image is
 // tied, renamed and marked saved only after a complete write.
 
+#include "fileformats/TFocalSeriesValues.h"
 #include "image/RawImageFileRecord.h"
 #include "platform/Geometry.h"
 
@@ -60,6 +61,8 @@ struct TOpenedImageFile {
   std::unique_ptr<TImageStack> stack;
   std::unique_ptr<TImage3D> volume;
   bool viewerOpened = false;
+  // What the file says of its focal series (File ▸ Open Image keeps it for the reconstructions).
+  TFocalSeriesValues focal;
   TImage* Image() const;
 };
 

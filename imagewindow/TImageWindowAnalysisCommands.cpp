@@ -15,27 +15,16 @@
 
 #include <algorithm>
 
-namespace {
-
-// The reconstruction's microscope as the aberration correction last confirmed it.
-TMicroscope& CorrectionMicroscope() {
-  static TMicroscope microscope;
-  return microscope;
-}
-
-}  // namespace
-
 namespace imagemenu {
 
 bool AberrationCorrection(TImageWindow& window, const TAberrationCorrection& correct) {
   TImage& image = *window.Image();
-  TMicroscope& microscope = CorrectionMicroscope();
-  microscope.SetVoltage(gTIERecord.microscope.voltage);
+  // The reconstruction record's microscope, which keeps what the user last confirmed.
+  TMicroscope& microscope = gTIERecord.microscope;
   {
     TAberrationMicroscopeSettingsDialog dialog(&image, &microscope, &gTIERecord.sampling);
     if (dialog.DoModal() != 1) return true;
   }
-  gTIERecord.microscope.voltage = microscope.mVoltage;
   // The working area: a centred square, of the selection or of at most 256 pixels.
   platform::Rect square;
   if (const TSelection* selection = window.Selection()) {

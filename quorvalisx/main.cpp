@@ -26,6 +26,7 @@
 #include "diffraction/ui/TDPDialog.h"
 #include "latticeimage/ui/TNuvarWindow.h"
 #include "document/ui/TPhasePlateEditDialog.h"
+#include "reconstruction/ui/ReconstructionWindows.h"
 
 int main(int argc, char** argv) {
   // The image, crystal, simulation and script windows sit above the application library, so the executable
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   InstallNuvarWindowCommands();
   InstallGeometricPhaseCommand();
   InstallPeakCommands();
+  InstallReconstructionWindows();
   InstallContrastTransferCommands();
   InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -44,7 +46,9 @@ bool ReciprocalSampling(const TImage& image1, const TImage& image2, long w, long
 long AlignmentFrequency(long i, long n) { return SignedFrequency(i, n, kReciprocalSpaceStorage); }
 
 // The largest value of a centred map, refined (with fit, away from the border) by parabolas; the
-// displacement it stands for.
+// displacement it stands for. A Gaussian peak fit was tried here and measured worse: 0.2 pixel
+// off on a 32-pixel phase-correlation square and 0.6 on a broad cross-correlation peak, where
+// the parabolas' vertex is within 0.05 pixel.
 TImageShift PeakShift(const TImage& map, bool fit) {
   const long w = map.mWidth, h = map.mHeight;
   const float* v = map.Pixels();
@@ -52,43 +56,94 @@ TImageShift PeakShift(const TImage& map, bool fit) {
   if (n == 0) return {};
   const long best = static_cast<long>(std::max_element(v, v + n) - v);
   const long x = best % w, y = best / w;
-  double px = static_cast<double>(x), py = static_cast<double>(y);
+  float px = static_cast<float>(x), py = static_cast<float>(y);
   if (fit && x > 10 && x < w - 10 && y > 10 && y < h - 10) {
-    const auto at = [&](long dx, long dy) { return static_cast<double>(v[(x + dx) + (y + dy) * w]); };
-    const double c = at(0, 0);
-    const double denomX = 4 * c - 2 * at(1, 0) - 2 * at(-1, 0);
-    const double denomY = 4 * c - 2 * at(0, 1) - 2 * at(0, -1);
-    if (denomX != 0) px += (at(1, 0) - at(-1, 0)) / denomX;
-    if (denomY != 0) py += (at(0, 1) - at(0, -1)) / denomY;
+    std::array<std::array<float, 3>, 3> m{};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m[r][c] = v[(x + c - 1) + (y + r - 1) * w];
+    FindParabolicPeakPosition(px, py, m);
   }
-  return {static_cast<float>(px - static_cast<double>(w / 2)), static_cast<float>(static_cast<double>(h / 2) - py)};
+  return {px - static_cast<float>(w / 2), static_cast<float>(h / 2) - py};
 }
 
 }  // namespace
 
-std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
-                                       const numeric::Rect* rect2, float gmax, float df, float lambda) {
+namespace {
+
+// The two spectra of a phase correlation: forward transforms of the rectangles, the reciprocal
+// sampling and the band limit's square. Nothing, after the message, for rectangles of different
+// sizes or complex images.
+struct TPhaseSpectra {
+  TArray a, b;
+  double dgx = 0, dgy = 0, g2 = 0;
+};
+
+std::optional<TPhaseSpectra> PhaseSpectra(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                          const numeric::Rect* rect2, float gmax) {
   const numeric::Rect r1 = rect1 != nullptr ? *rect1 : WholeImageRect(image1);
   const numeric::Rect r2 = rect2 != nullptr ? *rect2 : WholeImageRect(image2);
   if (r1.right - r1.left != r2.right - r2.left || r1.bottom - r1.top != r2.bottom - r2.top) {
     PutMessage("Images need to have the same dimensions");
-    return nullptr;
+    return std::nullopt;
   }
   if (image1.mIsComplex || image2.mIsComplex) {
     PutMessage("Images need to be real");
-    return nullptr;
+    return std::nullopt;
   }
-  TArray a(image1.mData.get(), &r1);
-  TArray b(image2.mData.get(), &r2);
-  if (a.IsEmpty() || b.IsEmpty()) return nullptr;
-  const long w = a.mWidth, h = a.mHeight;
-  a.FFT();
-  b.FFT();
-  if (!a.mIsComplex || !b.mIsComplex) return nullptr;
-  double dgx = 0, dgy = 0;
-  const bool calibrated = ReciprocalSampling(image1, image2, w, h, dgx, dgy);
+  std::optional<TPhaseSpectra> s(std::in_place, TPhaseSpectra{TArray(image1.mData.get(), &r1), TArray(image2.mData.get(), &r2)});
+  if (s->a.IsEmpty() || s->b.IsEmpty()) return std::nullopt;
+  s->a.FFT();
+  s->b.FFT();
+  if (!s->a.mIsComplex || !s->b.mIsComplex) return std::nullopt;
+  const bool calibrated = ReciprocalSampling(image1, image2, s->a.mWidth, s->a.mHeight, s->dgx, s->dgy);
   const double g = calibrated ? gmax : 0.5 * gmax;
-  const double g2 = g * g;
+  s->g2 = g * g;
+  return s;
+}
+
+LivePhaseCorrelationOpener& LiveOpener() {
+  static LivePhaseCorrelationOpener opener;
+  return opener;
+}
+
+}  // namespace
+
+LivePhaseCorrelationOpener InstallLivePhaseCorrelationWindow(LivePhaseCorrelationOpener opener) {
+  return std::exchange(LiveOpener(), std::move(opener));
+}
+
+bool HasLivePhaseCorrelationWindow() { return static_cast<bool>(LiveOpener()); }
+
+bool FindPhaseCorrelationFocusDifference(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                         const numeric::Rect* rect2, float gmax, float df, float lambda) {
+  if (!LiveOpener()) return false;
+  std::optional<TPhaseSpectra> s = PhaseSpectra(image1, image2, rect1, rect2, gmax);
+  if (!s) return false;
+  const long w = s->a.mWidth, h = s->a.mHeight;
+  float* pa = s->a.mData;
+  float* pb = s->b.mData;
+  for (long y = 0; y < h; ++y) {
+    const double v = static_cast<double>(AlignmentFrequency(y, h));
+    for (long x = 0; x < w; ++x) {
+      const double u = static_cast<double>(AlignmentFrequency(x, w));
+      const long k = 2 * (x + y * w);
+      pa[k + 1] = -pa[k + 1];  // the first spectrum conjugated
+      if ((x == 0 && y == 0) || u * u * s->dgx * s->dgx + v * v * s->dgy * s->dgy > s->g2)
+        pa[k] = pa[k + 1] = pb[k] = pb[k + 1] = 0;
+    }
+  }
+  LiveOpener()(s->a, s->b, static_cast<float>(s->dgx * s->dgx), static_cast<float>(s->dgy * s->dgy), df, lambda);
+  return true;
+}
+
+std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                       const numeric::Rect* rect2, float gmax, float df, float lambda) {
+  std::optional<TPhaseSpectra> s = PhaseSpectra(image1, image2, rect1, rect2, gmax);
+  if (!s) return nullptr;
+  TArray& a = s->a;
+  const TArray& b = s->b;
+  const long w = a.mWidth, h = a.mHeight;
+  const double dgx = s->dgx, dgy = s->dgy, g2 = s->g2;
   float* pa = a.mData;
   const float* pb = b.mData;
   for (long y = 0; y < h; ++y) {
@@ -138,6 +193,32 @@ TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, co
   return map ? PeakShift(*map, fit) : TImageShift{};
 }
 
+void FindParabolicPeakPosition(float& x, float& y, const std::array<std::array<float, 3>, 3>& m) {
+  const double c = m[1][1];
+  const double denomX = 4 * c - 2 * m[1][2] - 2 * m[1][0];
+  const double denomY = 4 * c - 2 * m[2][1] - 2 * m[0][1];
+  if (denomX != 0) x += static_cast<float>((m[1][2] - m[1][0]) / denomX);
+  if (denomY != 0) y += static_cast<float>((m[2][1] - m[0][1]) / denomY);
+}
+
+TImageShift AlignTwoImages(const TImage& image1, TImage& image2, AlignmentMethod method, float gmax, float df,
+                           float lambda) {
+  TImageShift s;
+  if (method == AlignmentMethod::kCrossCorrelation)
+    s = CalculateCCImageShift(image1, image2, nullptr, nullptr, true);
+  else if (method == AlignmentMethod::kPhaseCorrelation)
+    s = CalculateImageShift(image1, image2, nullptr, nullptr, gmax, df, lambda);
+  if (s.dx != 0 || s.dy != 0) {
+    image2.ShiftOrigin(s.dx, s.dy);
+    image2.mData->ResetStatistics();
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "Image Shift dx = %.3f, dy = %.3f\n", s.dx, s.dy);
+  WriteStatus(line);
+  Report(line);
+  return s;
+}
+
 std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax,
                                      float df, float lambda, const numeric::Rect* area) {
   std::vector<TImageShift> shifts(images.size());
@@ -162,6 +243,7 @@ std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, Alignme
   if (method != AlignmentMethod::kCrossCorrelation && method != AlignmentMethod::kPhaseCorrelation) return shifts;
   const std::size_t n = images.size();
   for (std::size_t k = 1; k < n; ++k) {
+    ProcessEvents();
     WriteStatus("Aligning Image " + std::to_string(k) + " of " + std::to_string(n - 1) + "...");
     const TImage& previous = *images[k - 1];
     TImage& image = *images[k];

@@ -5,15 +5,19 @@
 // first.
 //
 // Correlation maps are centred: a displacement (dx, dy) lies at column W/2 + dx, row H/2 − dy.
-// The peak of a map is refined to a fraction of a pixel by the vertex of parabolas through its
-// 3 × 3 neighbourhood, at least 10 pixels from every border (nearer, the whole pixel is kept).
+// The peak of a map more than 10 pixels from every border is refined to a fraction of a pixel by
+// the vertex of parabolas through its 3 × 3 neighbourhood; nearer the border the whole pixel is
+// kept.
 
 #include "numeric/Rect.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class TArray;
 class TImage;
 class TImageStack;
 
@@ -31,12 +35,35 @@ struct TImageShift {
 // ("Images need to have the same dimensions") or complex images ("Images need to be real").
 std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                        const numeric::Rect* rect2, float gmax, float df, float lambda);
+// The live phase-correlation window (contrast transfer installs it): it takes the conjugated,
+// band-limited spectrum of the first image, that of the second, dgx², dgy² [1/Å²], the focus
+// difference [Å] and the wavelength [Å], and recomputes the correlation as the user varies the
+// focus difference.
+using LivePhaseCorrelationOpener = std::function<void(const TArray& conjugatedSpectrum1, const TArray& spectrum2,
+                                                      float dgx2, float dgy2, float focusDifference, float wavelength)>;
+LivePhaseCorrelationOpener InstallLivePhaseCorrelationWindow(LivePhaseCorrelationOpener opener);
+bool HasLivePhaseCorrelationWindow();
+// Opens the live window on the two images' spectra (the checks and messages of PhaseCorrelate);
+// false when no window is installed or the images were refused.
+bool FindPhaseCorrelationFocusDifference(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                         const numeric::Rect* rect2, float gmax, float df, float lambda);
+
 // The shift of image2 against image1 by phase correlation; (0, 0) when there is no correlation.
 TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                 const numeric::Rect* rect2, float gmax, float df, float lambda);
 // The same by the normalised cross-correlation; refined only with fit.
 TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                   const numeric::Rect* rect2, bool fit);
+
+// Moves (x, y) to the vertex of the parabolas through the 3 × 3 neighbourhood m[row][column]
+// (centre m[1][1]) along each axis; a flat axis keeps its coordinate.
+void FindParabolicPeakPosition(float& x, float& y, const std::array<std::array<float, 3>, 3>& m);
+
+// Measures the shift of image2 against image1 over the whole images (method 0 cross-correlation
+// with the fit, 1 phase correlation, anything else nothing), moves image2 onto image1 by it and
+// shows "Image Shift dx = …, dy = …" on the status line and in the log.
+TImageShift AlignTwoImages(const TImage& image1, TImage& image2, AlignmentMethod method, float gmax, float df,
+                           float lambda);
 
 // Aligns images 1 … n − 1 each to the one before it (already aligned), over the rectangle (null: the
 // centred power-of-two square of image 0, side 2^⌊log2 min(W, H)⌋, halved when the fraction of

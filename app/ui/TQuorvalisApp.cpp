@@ -150,6 +150,9 @@ TQuorvalisApp::TQuorvalisApp() {
         if (gTheApp != nullptr) gTheApp->DoBackground();
       },
   });
+  InstallLogWindowOpener([] {
+    if (gTheApp != nullptr) gTheApp->OpenLogWindow();
+  });
   if (auto* platformApplication = platform::TPlatformApplication::Instance()) {
     platformApplication->SetActivationHandler([](bool active) {
       if (gTheApp == nullptr) return;

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "app/ui/ApplicationCommands.h"
-#include "app/ui/LivePhaseCorrelationHook.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/TDisplayWindow.h"
 #include "ctf/ui/FocusCommands.h"
 #include "ctf/ui/TCTF2DWindow.h"
 #include "ctf/ui/TCTFWindow.h"
 #include "ctf/ui/TLivePhaseCorrelationWindow.h"
+#include "reconstruction/ImageAlignment.h"
 #include "document/ui/SimulationDocumentCommands.h"
 #include "document/TCTFDataObject.h"
 #include "document/TQuorvalisDataObject.h"
@@ -55,8 +55,8 @@ void InstallContrastTransferCommands() {
   InstallTwoDimensionalCTFCommand([](TQuorvalisDataObject& document) {
     OpenTwoDimensionalCTFWindow(document.GetMicroscope());
   });
-  InstallLivePhaseCorrelation([](const TArray& spectrum1, const TArray& spectrum2, float du2, float dv2,
-                                 float focusDifference, float wavelength) {
+  InstallLivePhaseCorrelationWindow([](const TArray& spectrum1, const TArray& spectrum2, float du2, float dv2,
+                                       float focusDifference, float wavelength) {
     new TLivePhaseCorrelationWindow(spectrum1, spectrum2, du2, dv2, focusDifference, wavelength);
   });
   // The CTF window closes with its document's record.

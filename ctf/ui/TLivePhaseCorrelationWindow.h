@@ -3,7 +3,7 @@
 // phase-correlation function of two images for a trial focus difference, as an image (its
 // central 128 × 128 at most) and as a trace through zero vertical shift. Typing a focus
 // difference or holding a step button recomputes it; 'dg04' fits the trace's range again. The
-// reconstruction's phase correlation opens one for each request (LivePhaseCorrelationHook.h).
+// reconstruction's phase correlation opens one for each request (reconstruction/ImageAlignment.h).
 
 #include "app/ui/TWindow.h"
 #include "ctf/PhaseCorrelationFocus.h"

@@ -17,6 +17,7 @@
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "image/TSectionImage.h"
+#include "reconstruction/TIERecord.h"
 #include "image/TStackImage.h"
 #include "image/ui/TImportRawFileDialog.h"
 #include "imagewindow/TImageWindow.h"
@@ -163,6 +164,7 @@ std::optional<TOpenedImageFile> ImportChosenImage() {
     ask.openSTEMViewer = gSTEMViewer;
   }
   TOpenedImageFile opened = OpenImageFile(*path, ask);
+  StoreFocalSeries(opened.focal, gTIERecord);
   // Scripts find files beside the image just opened.
   if (opened.viewerOpened || opened.Image() != nullptr) gTheScriptFileSpec = *path;
   return opened;

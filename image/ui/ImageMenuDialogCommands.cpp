@@ -230,10 +230,15 @@ bool PhaseCorrelateTwoImages(TImageWindow& window) {
   }
   if (first == nullptr || second == nullptr || first->Image() == nullptr || second->Image() == nullptr) return true;
   const std::optional<numeric::Rect> box1 = SelectionBoxOf(first), box2 = SelectionBoxOf(second);
+  // Finding the focus difference opens the live window and shows no map.
+  if (find) {
+    FindPhaseCorrelationFocusDifference(*first->Image(), *second->Image(), box1 ? &*box1 : nullptr,
+                                        box2 ? &*box2 : nullptr, limit, focusDifference, wavelength);
+    return true;
+  }
   std::unique_ptr<TImage> r = PhaseCorrelate(*first->Image(), *second->Image(), box1 ? &*box1 : nullptr,
                                              box2 ? &*box2 : nullptr, limit, focusDifference, wavelength);
-  // Finding the focus difference shows no map.
-  if (!find) ShowResultNamed(std::move(r), "Phase Correlation Image");
+  ShowResultNamed(std::move(r), "Phase Correlation Image");
   return true;
 }
 
@@ -249,8 +254,8 @@ bool AlignTwoImages(TImageWindow& window) {
   }
   if (first == nullptr || second == nullptr || first->Image() == nullptr || second->Image() == nullptr) return true;
   // The second image's origin moves by its shift against the first.
-  AlignImages({first->Image(), second->Image()}, static_cast<AlignmentMethod>(method), limit, focusDifference,
-              wavelength, nullptr);
+  ::AlignTwoImages(*first->Image(), *second->Image(), static_cast<AlignmentMethod>(method), limit, focusDifference,
+                   wavelength);
   second->UpdateImage(true);
   second->DoUpdate();
   return true;
@@ -270,7 +275,7 @@ void InstallImageMenuDialogCommands() {
   InstallImageCommand(FourChar("dcvl"), [](TImageWindow& w) { return ConvolveTwoImages(w, true); });
   InstallImageCommand(FourChar("ccrl"), CrossCorrelateTwoImages);
   InstallImageCommand(FourChar("pcrl"), PhaseCorrelateTwoImages);
-  InstallImageCommand(FourChar("algn"), AlignTwoImages);
+  InstallImageCommand(FourChar("algn"), imagemenudialogs::AlignTwoImages);
   InstallPeakMenuCommands();
   InstallProcessInPlaceCommand();
 }

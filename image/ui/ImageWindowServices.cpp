@@ -22,7 +22,6 @@
 #include "app/ui/TTextWindow.h"
 #include "app/ui/FilePanels.h"
 #include "platform/ui/Events.h"
-#include "reconstruction/ui/TRunAlignImageStackDialog.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
@@ -157,7 +156,6 @@ void InstallImageWindowServices() {
     if (top < gImageWindowPosition.v + 40) top = gImageWindowPosition.v + 100;
     window->SetWindowPosition(left, top);
   };
-  sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };
   sinks.openProgress = [](const std::string& title) -> TImageDisplaySinks::ProgressStep {
     auto dialog = std::make_shared<TProgressDialog>(title);
     return [dialog](float percent, const std::string& text, double secondsLeft) {

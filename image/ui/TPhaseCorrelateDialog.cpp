@@ -3,6 +3,7 @@
 #include "image/ui/DialogFields.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
+#include "reconstruction/ImageAlignment.h"
 
 TPhaseCorrelateDialog::TPhaseCorrelateDialog(const TWindowList* windows, const TImageWindow* given)
     : TTwoImageDialog("Processing1", "Phasecorrelate", windows, given, true) {
@@ -15,6 +16,8 @@ void TPhaseCorrelateDialog::ShowCalibration() {
   const CalibrationUnit second = UnitAt(mSecondChoice);
   const bool calibrated = IsLengthCalibrated(first) || IsLengthCalibrated(second);
   for (int item = 6; item <= 9; ++item) ActivateItem(*this, item, calibrated);
+  // The focus difference is found in the live window, when contrast transfer has installed it.
+  if (!HasLivePhaseCorrelationWindow()) ActivateItem(*this, 9, false);
   SetDialogItemText(11, FrequencyUnitText(IsLengthCalibrated(first) ? first : second));
 }
 
@@ -49,6 +52,6 @@ void TPhaseCorrelateDialog::GetImageChoices(TImageWindow** first, TImageWindow**
   if (calibrated && GetControlValue(6) != 0) {
     focusDifference = static_cast<float>(FieldNumber(*this, 7));
     wavelength = static_cast<float>(ElectronWavelength(static_cast<float>(FieldNumber(*this, 8))));
-    find = GetControlValue(9) != 0;
+    find = GetControlValue(9) != 0 && HasLivePhaseCorrelationWindow();
   }
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/TIERecord.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,11 +33,10 @@ TRunAlignImageStackDialog::TRunAlignImageStackDialog(TIERecord* record)
     : TNibDialog("Reconstruction", "AlignImageStack"), mRecord(record) {
   SetControlValue(5, record->alignmentMethod == AlignmentMethod::kCrossCorrelation ? 1 : 2);
   SetControlValue(6, record->alignWithFocusStep ? 1 : 0);
-  SetAlignFieldNumber(*this, 7, "%.1f", record->focusStep);
-  SetAlignFieldNumber(*this, 8, "%.0f", record->microscope.voltage);
+  SetAlignFieldNumber(*this, 7, "%.1f", record->microscope.mFocusStep);
+  SetAlignFieldNumber(*this, 8, "%.0f", record->microscope.mVoltage);
   SetAlignFieldNumber(*this, 10, "%.2f", record->maxAlignmentFrequency);
   SetAlignFieldNumber(*this, 23, "%f", record->sampling);
-  record->startDefocus = 0;
 }
 
 bool TRunAlignImageStackDialog::DoDialogCommand(std::uint32_t cmd) {
@@ -59,13 +59,17 @@ void TRunAlignImageStackDialog::DoKeyDownInControl(int controlId, const platform
 }
 
 void TRunAlignImageStackDialog::CollectDialogInput() {
-  mRecord->microscope.voltage = AlignFieldNumber(*this, 8);
-  mRecord->focusStep = AlignFieldNumber(*this, 7);
+  mRecord->microscope.SetVoltage(AlignFieldNumber(*this, 8));
+  mRecord->microscope.mFocusStep = AlignFieldNumber(*this, 7);
   mRecord->sampling = AlignFieldNumber(*this, 23);
   mRecord->alignmentMethod =
       GetControlValue(5) == 1 ? AlignmentMethod::kCrossCorrelation : AlignmentMethod::kPhaseCorrelation;
   mRecord->maxAlignmentFrequency = AlignFieldNumber(*this, 10);
   mRecord->alignWithFocusStep = GetControlValue(6) != 0;
+  // The stack's images are counted from focus 0; a cancelled dialog leaves the focus as it was.
+  mRecord->microscope.mFocus = 0;
+  mRecord->useCustomFocii = false;
+  mRecord->allocateArrays(std::max<int>(1, mRecord->numberOfImages));
 }
 
 bool RunAlignImageStack(TImageStack& stack) {
@@ -78,8 +82,8 @@ bool RunAlignImageStack(TImageStack& stack) {
     record.numberOfImages = stack.ImageCount();
     if (dialog.DoModal() != 0)
       aligned = AlignImageStack(stack, record.alignmentMethod, record.maxAlignmentFrequency,
-                                record.alignWithFocusStep ? record.focusStep : 0.0f,
-                                record.microscope.voltage);
+                                record.alignWithFocusStep ? record.microscope.mFocusStep : 0.0f,
+                                record.microscope.mVoltage);
   }
   record.alignmentMethod = kept;
   return aligned;

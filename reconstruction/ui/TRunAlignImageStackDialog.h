@@ -11,7 +11,8 @@ class TImageStack;
 
 class TRunAlignImageStackDialog : public TNibDialog {
 public:
-  // Filled from the record; the record's starting focus becomes 0.
+  // Filled from the record. Accepted, the record's starting focus becomes 0 and image i gets
+  // the focus i × increment × step.
   explicit TRunAlignImageStackDialog(TIERecord* record);
   bool DoDialogCommand(std::uint32_t cmd) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;

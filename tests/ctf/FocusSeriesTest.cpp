@@ -95,6 +95,24 @@ TEST(FocusSeries, ParameterFileValuesComeThroughTheInstalledReader) {
   InstallFocusSeriesParameterReader(previous);
 }
 
+// Unless another reader is installed, a series' parameter file is the reconstruction's MAL file:
+// its lengths in nm come in Å.
+TEST(FocusSeries, TheDefaultReaderTakesTheImageSeriesFile) {
+  TFocusImageSeriesRecord r;
+  ASSERT_TRUE(ReadFocusSeriesParameters(std::filesystem::path(QRVS_TEST_DATA_DIR) / "reconstruction/focus_lf.mal", r));
+  EXPECT_FLOAT_EQ(r.sampling, 0.2f);
+  EXPECT_FLOAT_EQ(r.voltage, 300);
+  EXPECT_FLOAT_EQ(r.cs, 1.2f);
+  EXPECT_FLOAT_EQ(r.divergence, 0.15f);
+  EXPECT_FLOAT_EQ(r.focusSpread, 35);
+  EXPECT_EQ(r.imageCount, 5);
+  EXPECT_FLOAT_EQ(r.startFocus, -500);
+  EXPECT_FLOAT_EQ(r.focusStep, -26);
+  const TFocusImageSeriesRecord before = r;
+  EXPECT_FALSE(ReadFocusSeriesParameters(std::filesystem::path(QRVS_TEST_DATA_DIR) / "reconstruction/missing.mal", r));
+  EXPECT_EQ(r.imageCount, before.imageCount);
+}
+
 TEST(FocusSeries, ExpectedFocusMovesOnAndFailuresKeepThePreviousFocus) {
   FocusSettingsScope scope;
   CapturedMessages messages;

@@ -5,7 +5,6 @@
 
 #include "fileformats/FileUtilities.h"
 #include "fileformats/ImageFiles.h"
-#include "reconstruction/TIERecord.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "tests/fileformats/CapturedMessages.h"
@@ -153,16 +152,16 @@ TEST_F(DMFileTest, FocalSeriesAndComplexPixels) {
   EXPECT_EQ(*r.focal.numberOfImages, 20);
 }
 
-TEST_F(DMFileTest, OpenerStoresTheFocalSeries) {
-  gTIERecord = TIERecord{};
+TEST_F(DMFileTest, OpenerCarriesTheFocalSeries) {
   std::unique_ptr<TImage> image(ReadImageFromFile(kDMDir / "focal_complex.dm3", nullptr));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->mSourceFormat, 2);
   EXPECT_EQ(image->mFileFormat, 2);
   EXPECT_FALSE(image->mHasFile);  // Save asks for a file
-  EXPECT_FLOAT_EQ(gTIERecord.focusStep, 25.0f);
-  EXPECT_EQ(gTIERecord.numberOfImages, 20);
-  gTIERecord = TIERecord{};
+  const TOpenedImageFile opened = OpenImageFile(kDMDir / "focal_complex.dm3", {});
+  ASSERT_TRUE(opened.focal.focusStep.has_value());
+  EXPECT_FLOAT_EQ(*opened.focal.focusStep, 25.0f);
+  EXPECT_EQ(*opened.focal.numberOfImages, 20);
 }
 
 TEST_F(DMFileTest, Version4TextIsSteppedOver) {

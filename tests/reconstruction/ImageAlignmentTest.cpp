@@ -4,11 +4,16 @@
 
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "numeric/TArray.h"
 #include "reconstruction/ImageAlignment.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -141,6 +146,96 @@ TEST(ImageAlignment, AStackOnDiskIsRefused) {
   EXPECT_FALSE(AlignImageStack(*disk, AlignmentMethod::kPhaseCorrelation, 0.5f, 0, 300));
   EXPECT_EQ(messages.Messages().size(), 1u);
   std::filesystem::remove(file);
+}
+
+}  // namespace
+
+namespace {
+
+const std::filesystem::path kShiftDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "reconstruction" / "shifts";
+
+TImage ShiftFixture(const std::string& name) {
+  std::ifstream in(kShiftDir / name, std::ios::binary);
+  std::vector<float> values(128 * 128);
+  in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(float)));
+  EXPECT_TRUE(in.good()) << name;
+  return RealImage(128, 128, values);
+}
+
+// Copies moved by the Fourier shift theorem (tools/make_shift_fixtures.py) and measured by
+// scikit-image's upsampled phase cross-correlation: the phase correlation agrees to 0.1 pixel.
+TEST(ImageAlignment, ShiftsAgreeWithAnIndependentRegistration) {
+  const TImage base = ShiftFixture("base.f32");
+  std::ifstream list(kShiftDir / "shifts.txt");
+  std::string line;
+  std::getline(list, line);  // header
+  int cases = 0;
+  for (std::string name; list >> name;) {
+    float dx = 0, dy = 0, mdx = 0, mdy = 0;
+    list >> dx >> dy >> mdx >> mdy;
+    SCOPED_TRACE(name);
+    const TImage moved = ShiftFixture(name);
+    const TImageShift s = CalculateImageShift(base, moved, nullptr, nullptr, 2.0f / 3.0f, 0, 0);
+    EXPECT_NEAR(s.dx, mdx, 0.1);
+    EXPECT_NEAR(s.dy, mdy, 0.1);
+    if (name == "moved_0.f32") {
+      const auto map = PhaseCorrelate(base, moved, nullptr, nullptr, 2.0f / 3.0f, 0, 0);
+      const float* v = map->Pixels();
+      EXPECT_EQ(std::max_element(v, v + 128 * 128) - v, (64 + 3) + (64 - 2) * 128);
+    }
+    ++cases;
+  }
+  EXPECT_EQ(cases, 5);
+}
+
+TEST(ImageAlignment, ParabolaVertexAndTwoImages) {
+  // Samples of −(x − 0.3)² − 2(y + 0.2)² at −1, 0, 1.
+  std::array<std::array<float, 3>, 3> m{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const float x = static_cast<float>(c - 1) - 0.3f, y = static_cast<float>(r - 1) + 0.2f;
+      m[r][c] = -x * x - 2 * y * y;
+    }
+  float px = 10, py = 20;
+  FindParabolicPeakPosition(px, py, m);
+  EXPECT_NEAR(px, 10.3f, 1e-5);
+  EXPECT_NEAR(py, 19.8f, 1e-5);
+
+  MessageCapture messages;
+  const TImage base = ShiftFixture("base.f32");
+  TImage moved = ShiftFixture("moved_0.f32");
+  const TImageShift s = AlignTwoImages(base, moved, AlignmentMethod::kPhaseCorrelation, 2.0f / 3.0f, 0, 0);
+  EXPECT_NEAR(s.dx, 3, 0.05);
+  EXPECT_EQ(messages.Status().back(), "Image Shift dx = 3.000, dy = 2.000\n");
+  EXPECT_NEAR(moved.Pixels()[40 + 50 * 128], base.Pixels()[40 + 50 * 128], 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageAlignment, FocusFinderHandsTheSpectraToTheLiveWindow) {
+  TImage a = ShiftFixture("base.f32");
+  a.mCalibrationUnit = CalibrationUnit::kAngstrom;
+  a.mXScale = a.mYScale = 0.5f;
+  const TImage b = ShiftFixture("moved_0.f32");
+  EXPECT_FALSE(HasLivePhaseCorrelationWindow());
+  EXPECT_FALSE(FindPhaseCorrelationFocusDifference(a, b, nullptr, nullptr, 0.5f, 100, 0.02f));
+  float dgx2 = 0, df = 0;
+  double zero = -1, beyond = -1;
+  const LivePhaseCorrelationOpener kept = InstallLivePhaseCorrelationWindow(
+      [&](const TArray& s1, const TArray& s2, float gx2, float, float difference, float) {
+        dgx2 = gx2;
+        df = difference;
+        zero = std::abs(s1.mData[0]) + std::abs(s2.mData[0]);
+        beyond = std::abs(s1.mData[2 * 60]);  // column 60: 60 / 64 Å⁻¹ beyond the limit 0.5
+      });
+  EXPECT_TRUE(FindPhaseCorrelationFocusDifference(a, b, nullptr, nullptr, 0.5f, 100, 0.02f));
+  InstallLivePhaseCorrelationWindow(kept);
+  EXPECT_FLOAT_EQ(dgx2, 1.0f / (64.0f * 64.0f));  // (1 / (128 × 0.5 Å))²
+  EXPECT_FLOAT_EQ(df, 100.0f);
+  EXPECT_EQ(zero, 0.0);
+  EXPECT_EQ(beyond, 0.0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/ui/LivePhaseCorrelationHook.h"
+#include "reconstruction/ImageAlignment.h"
 #include "ctf/ui/ContrastTransferCommands.h"
 #include "ctf/ui/TLivePhaseCorrelationWindow.h"
 #include "numeric/TArray.h"
@@ -16,11 +16,10 @@
 namespace {
 
 TEST(LivePhaseCorrelationWindow, InstalledIntoTheHook) {
-  InstallLivePhaseCorrelation({});
-  TArray a(8, 8, kComplexArray);
-  EXPECT_FALSE(OpenLivePhaseCorrelation(a, a, 1, 1, 0, 0.02f));
+  InstallLivePhaseCorrelationWindow({});
+  EXPECT_FALSE(HasLivePhaseCorrelationWindow());
   InstallContrastTransferCommands();
-  EXPECT_TRUE(static_cast<bool>(LivePhaseCorrelationHook()));
+  EXPECT_TRUE(HasLivePhaseCorrelationWindow());
 }
 
 TEST(LivePhaseCorrelationWindow, TypedValuesButtonsAndRescale) {

@@ -19,6 +19,7 @@
 #include "app/ui/TWindowList.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "reconstruction/ImageAlignment.h"
 
 #include <cmath>
 
@@ -330,7 +331,17 @@ TEST(ImageDialogs, TwoImageDialogsListTheImageWindowsAndPreselect) {
     dialog.SetDialogItemText(8, "200");
     dialog.SetControlValue(9, 1);
     dialog.HandleCommand(FourChar("dg09"));
+    // Without the live phase-correlation window the focus finder stays dimmed and finds nothing.
+    EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(9)));
     dialog.GetImageChoices(&a, &b, limit, df, lambda, find);
+    EXPECT_FALSE(find);
+    const LivePhaseCorrelationOpener kept =
+        InstallLivePhaseCorrelationWindow([](const TArray&, const TArray&, float, float, float, float) {});
+    dialog.HandleCommand(FourChar("dg04"));
+    EXPECT_TRUE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(9)));
+    dialog.SetControlValue(9, 1);
+    dialog.GetImageChoices(&a, &b, limit, df, lambda, find);
+    InstallLivePhaseCorrelationWindow(kept);
     EXPECT_EQ(b, windows[2]);
     EXPECT_FLOAT_EQ(df, 50.0f);
     EXPECT_NEAR(lambda, 0.025078f, 1e-6f);

@@ -19,6 +19,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "reconstruction/TIERecord.h"
+#include "reconstruction/ui/ReconstructionWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,9 @@ TEST_F(StackWindow, ACommandOnAStackInMemoryFollowsTheInPlaceSetting) {
 }
 
 TEST_F(StackWindow, AlignOfTheMenuAsksHowThenAlignsTheImagesToTheFirst) {
+  // The reconstruction windows install the stack's align item, as at start-up.
+  const TImageDisplaySinks kept = ImageDisplaySinks();
+  InstallReconstructionWindows();
   // A texture that looks random, moved by whole pixels (periodically) in the second and third image.
   const auto texture = [](long x, long y) {
     std::uint32_t h = static_cast<std::uint32_t>(x & 63) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y & 63) * 0x85EBCA77u;
@@ -428,6 +432,7 @@ TEST_F(StackWindow, AlignOfTheMenuAsksHowThenAlignsTheImagesToTheFirst) {
   // The window shows the aligned pixels.
   view->DoKeyDown(Key(29));
   EXPECT_EQ(view->Pixels()[100], s->GetImage(1)->Pixels()[100]);
+  InstallImageDisplaySinks(kept);
 }
 
 TEST_F(StackWindow, SeriesAreNumberedFromOneWithThreeDigitsAtLeast) {

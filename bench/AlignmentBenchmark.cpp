@@ -1,0 +1,72 @@
+// Aligning a series of 20 images of 1024² (each compared over its centred 512² square) against
+// the bare FFTW transforms the alignment cannot avoid: 3 × 19 transforms of 512² (two forward,
+// one inverse per neighbouring pair), with plans made once, in the same run. Target: at most 1.3
+// times the bare transforms.
+
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "reconstruction/ImageAlignment.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr long kSide = 1024;
+constexpr int kImages = 20;
+
+std::vector<std::unique_ptr<TImage>> Series() {
+  std::vector<std::unique_ptr<TImage>> images;
+  for (int k = 0; k < kImages; ++k) {
+    auto image = std::make_unique<TImage>(kSide, kSide);
+    float* p = image->Pixels();
+    for (long i = 0; i < kSide * kSide; ++i) {
+      std::uint32_t h = static_cast<std::uint32_t>(i + 7 * k) * 0x9E3779B1u;
+      h ^= h >> 15;
+      p[i] = static_cast<float>(h >> 20);
+    }
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+void BM_AlignImages(benchmark::State& state) {
+  InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::unique_ptr<TImage>> images = Series();
+    std::vector<TImage*> pointers;
+    for (auto& image : images) pointers.push_back(image.get());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(AlignImages(pointers, AlignmentMethod::kPhaseCorrelation, 2.0f / 3.0f, 0, 0, nullptr));
+  }
+}
+BENCHMARK(BM_AlignImages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareTransforms(benchmark::State& state) {
+  constexpr int n = 512;
+  float* real = fftwf_alloc_real(n * n);
+  fftwf_complex* spectrum = fftwf_alloc_complex(n * (n / 2 + 1));
+  for (int i = 0; i < n * n; ++i) real[i] = static_cast<float>(i % 97);
+  fftwf_plan forward = fftwf_plan_dft_r2c_2d(n, n, real, spectrum, FFTW_ESTIMATE);
+  fftwf_plan inverse = fftwf_plan_dft_c2r_2d(n, n, spectrum, real, FFTW_ESTIMATE);
+  for (auto _ : state) {
+    for (int pair = 0; pair < kImages - 1; ++pair) {
+      fftwf_execute(forward);
+      fftwf_execute(forward);
+      fftwf_execute(inverse);
+    }
+    benchmark::DoNotOptimize(real[0]);
+  }
+  fftwf_destroy_plan(forward);
+  fftwf_destroy_plan(inverse);
+  fftwf_free(real);
+  fftwf_free(spectrum);
+}
+BENCHMARK(BM_BareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// How the reconstruction runs reach windows without knowing them: reconstruction/ui installs the
+// calls at start-up; tests install their own. Until then every call does nothing (a question
+// answers false).
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class TImage;
+class TImageStack;
+struct TIERecord;
+
+struct TReconstructionHost {
+  // Opens the aligned-images window on a copy of the record, taking over the images.
+  std::function<void(const TIERecord&, std::vector<std::unique_ptr<TImage>>)> showAligned;
+  // Shows an image or a stack in a new window, which takes it over.
+  std::function<void(std::unique_ptr<TImage>)> showImage;
+  std::function<void(std::unique_ptr<TImageStack>)> showStack;
+  // An OK/Cancel question; true for OK.
+  std::function<bool(std::string_view)> ask;
+  // A new text window of that title holding the text.
+  std::function<void(std::string_view title, std::string_view text)> showText;
+};
+
+// Installs the calls and returns the previous ones.
+TReconstructionHost InstallReconstructionHost(TReconstructionHost host);
+const TReconstructionHost& ReconstructionHost();

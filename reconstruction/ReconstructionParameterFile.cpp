@@ -1,0 +1,460 @@
+#include "reconstruction/ReconstructionParameterFile.h"
+
+#include "app/UserMessages.h"
+#include "fileformats/FileUtilities.h"
+#include "image/TImageStack.h"
+#include "platform/FileReplace.h"
+#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/TIERecord.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+const char* YesNo(bool value) { return value ? "YES" : "NO"; }
+
+void AppendFormatted(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n > 0) {
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(n));
+    out += text;
+  }
+  va_end(args);
+}
+
+constexpr double kMillimetre = 1.0e7;  // Å
+constexpr double kMilliradian = 1.0e-3;
+
+// The lines of a text: leading blanks, carriage returns and line feeds skipped, empty lines
+// skipped, each line whole.
+std::vector<std::string_view> ParameterLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\r' || text[i] == '\n')) ++i;
+    if (i >= text.size()) break;
+    std::size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(i, end - i);
+    if (line.find('\0') != std::string_view::npos) {
+      lines.push_back(line.substr(0, line.find('\0')));
+      break;  // the text ends at a zero byte
+    }
+    lines.push_back(line);
+    i = end;
+  }
+  return lines;
+}
+
+std::vector<std::string> ParameterTokens(std::string_view value) {
+  std::vector<std::string> tokens;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+    if (i >= value.size()) break;
+    std::size_t end = value.find_first_of(" \t", i);
+    if (end == std::string_view::npos) end = value.size();
+    tokens.emplace_back(value.substr(i, end - i));
+    i = end;
+  }
+  return tokens;
+}
+
+std::optional<double> ParameterNumber(const std::vector<std::string>& tokens, std::size_t k) {
+  if (k >= tokens.size()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(tokens[k].c_str(), &end);
+  if (end == tokens[k].c_str()) return std::nullopt;
+  return v;
+}
+
+// A token that is a whole integer and nothing else.
+std::optional<long> WholeInteger(const std::string& token) {
+  char* end = nullptr;
+  const long v = std::strtol(token.c_str(), &end, 10);
+  if (end == token.c_str() || *end != '\0') return std::nullopt;
+  return v;
+}
+
+void SetFloat(float& field, const std::vector<std::string>& tokens, std::size_t k, double scale = 1.0) {
+  if (const auto v = ParameterNumber(tokens, k)) field = static_cast<float>(*v * scale);
+}
+
+bool Truth(const std::vector<std::string>& tokens, std::size_t k) { return k < tokens.size() && tokens[k] == "YES"; }
+
+// Fractions written left, top, right, bottom.
+void SetRect(FRect& rect, const std::vector<std::string>& tokens) {
+  SetFloat(rect.left, tokens, 0);
+  SetFloat(rect.top, tokens, 1);
+  SetFloat(rect.right, tokens, 2);
+  SetFloat(rect.bottom, tokens, 3);
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+  const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+  return it != text.end();
+}
+
+class TParameterReader {
+public:
+  TParameterReader(std::string_view text, std::string* error) : mLines(ParameterLines(text)), mError(error) {}
+
+  bool AtEnd() const { return mNext >= mLines.size(); }
+  // The value of the next required line; nothing (with the error set) when the text ended or the
+  // line has no colon.
+  std::optional<std::string_view> Required(int number) {
+    if (AtEnd()) {
+      Fail("The reconstruction parameter file ends before line " + std::to_string(number));
+      return std::nullopt;
+    }
+    const std::string_view line = mLines[mNext++];
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+      Fail("Missing : at the end of descriptive text");
+      return std::nullopt;
+    }
+    return line.substr(colon + 1);
+  }
+  std::optional<std::vector<std::string>> RequiredTokens(int number) {
+    const auto value = Required(number);
+    if (!value) return std::nullopt;
+    return ParameterTokens(*value);
+  }
+  // The value of the next line when the text goes on and the line has a colon; a line without
+  // one is passed over.
+  std::optional<std::vector<std::string>> Optional() {
+    if (AtEnd()) return std::nullopt;
+    const std::string_view line = mLines[mNext++];
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    return ParameterTokens(line.substr(colon + 1));
+  }
+  std::optional<std::string_view> Peek() const {
+    if (AtEnd()) return std::nullopt;
+    const std::string_view line = mLines[mNext];
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    return line.substr(colon + 1);
+  }
+  // How many lines from the next on hold a per-image line: a name and five values.
+  int CountImageLines() const {
+    int n = 0;
+    for (std::size_t i = mNext; i < mLines.size(); ++i) {
+      const std::size_t colon = mLines[i].find(':');
+      if (colon == std::string_view::npos) break;
+      const std::vector<std::string> tokens = ParameterTokens(mLines[i].substr(colon + 1));
+      if (tokens.size() != 6 || !ParameterNumber(tokens, 1) || !ParameterNumber(tokens, 2)) break;
+      ++n;
+    }
+    return n;
+  }
+  bool Fail(std::string text) {
+    if (mError != nullptr) *mError = std::move(text);
+    return false;
+  }
+
+private:
+  std::vector<std::string_view> mLines;
+  std::size_t mNext = 0;
+  std::string* mError;
+};
+
+// Line 16: one to four whole integers and nothing else.
+bool IsImageCountLine(std::string_view value) {
+  const std::vector<std::string> tokens = ParameterTokens(value);
+  if (tokens.empty() || tokens.size() > 4) return false;
+  return std::all_of(tokens.begin(), tokens.end(), [](const std::string& t) { return WholeInteger(t).has_value(); });
+}
+
+// The image name of a per-image line: a quoted name whole, else the first blank-free word with
+// any pair of quotes removed; the rest are the values.
+std::pair<std::string, std::vector<std::string>> ImageLine(std::string_view value) {
+  std::size_t i = value.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return {};
+  std::string name;
+  std::string_view rest;
+  if (value[i] == '"' && value.find('"', i + 1) != std::string_view::npos) {
+    const std::size_t close = value.find('"', i + 1);
+    name = std::string(value.substr(i + 1, close - i - 1));
+    rest = value.substr(close + 1);
+  } else {
+    std::size_t end = value.find_first_of(" \t", i);
+    if (end == std::string_view::npos) end = value.size();
+    name = std::string(value.substr(i, end - i));
+    rest = value.substr(end);
+    const std::size_t q1 = name.find('"'), q2 = name.rfind('"');
+    if (q1 != std::string::npos && q2 != q1) name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+  }
+  return {name, ParameterTokens(rest)};
+}
+
+}  // namespace
+
+std::string FormatReconstructionParameters(const TIERecord& r, const std::vector<TImageShift>* shifts,
+                                           bool forTextWindow) {
+  const TMicroscope& m = r.microscope;
+  std::string out;
+  AppendFormatted(out, "Filepath:\t\t\"%s\"\n", r.folderPath.c_str());
+  AppendFormatted(out, "Image File Format and Data Type:\t\t%d\t%d\n", r.fileFormat, static_cast<int>(r.dataType));
+  AppendFormatted(out, "Image Width:\t\t%ld\n", static_cast<long>(r.imageWidth));
+  AppendFormatted(out, "Image Height:\t\t%ld\n", static_cast<long>(r.imageHeight));
+  AppendFormatted(out, "Byte Swap and Data Offset:\t\t%s\t%ld\n", YesNo(r.byteSwap), static_cast<long>(r.dataOffset));
+  AppendFormatted(out, "Number of Files to use:\t\t%ld\n", r.seriesInMultiImageFile ? 1L : static_cast<long>(r.numberOfImages));
+  AppendFormatted(out, "Images are simulated:\t\t%s\n", YesNo(r.imagesAreSimulated));
+  AppendFormatted(out, "Align Images:\t\t%s\n", YesNo(r.alignImages));
+  if (r.alignImages) {
+    AppendFormatted(out,
+                    forTextWindow ? "Alignment Rectangle (left,top,right,bottom):\t\t%.2f \t%.2f \t%.2f \t%.2f\n"
+                                  : "Alignment Rectangle (left,top,right,bottom):\t\t%.2f\t%.2f\t%.2f\t%.2f\n",
+                    r.alignmentRect.left, r.alignmentRect.top, r.alignmentRect.right, r.alignmentRect.bottom);
+    AppendFormatted(out, "Alignment Method:\t\t%s\n",
+                    r.alignmentMethod != AlignmentMethod::kCrossCorrelation ? "PhaseCorrelation" : "CrossCorrelation");
+    if (r.alignmentMethod == AlignmentMethod::kPhaseCorrelation)
+      AppendFormatted(out, "Maximum Alignment Frequency:\t\t%.2f\n", r.maxAlignmentFrequency);
+  }
+  AppendFormatted(out, "Assigned Starting Focus and Focus Interval:\t\t%.1f\t%.1f\n", m.mFocus, m.mFocusStep);
+  AppendFormatted(out, "Use Custom Focii:\t\t%s\n", YesNo(r.useCustomFocii));
+  AppendFormatted(out, "Search for focus:\t\t%s\n", YesNo(r.searchForFocus));
+  AppendFormatted(out, "Use Linear Imaging:\t\t%s\n", YesNo(!r.useNonLinearImaging));
+  if (r.seriesInMultiImageFile)
+    AppendFormatted(out,
+                    "Number of Images in File, Actual Images to use, starting position and increment:\t\t%d  %d  %d  %d\n",
+                    r.numberOfImages, r.numberOfImagesToUse, r.firstNumber + 1, r.numberIncrement);
+  for (int k = 0; k < r.numberOfImagesToUse; ++k) {
+    std::string name;
+    if (!r.seriesInMultiImageFile) name = r.SeriesFileName(k);
+    else if (forTextWindow) name = r.baseName + r.extension;
+    else name = "\"" + r.firstImageSpec.filename().string() + "\"";
+    const TSeriesImageData entry =
+        static_cast<std::size_t>(k) < r.perImage.size() ? r.perImage[static_cast<std::size_t>(k)] : TSeriesImageData{};
+    const TImageShift shift =
+        shifts != nullptr && static_cast<std::size_t>(k) < shifts->size() ? (*shifts)[static_cast<std::size_t>(k)] : TImageShift{};
+    AppendFormatted(out, "Image Name, Starting Focus and found Focus, Focus Locked,  ShiftX, ShiftY :\t%s\t%.1f\t%.1f\t%s  %.2f  %.2f\n",
+                    name.c_str(), entry.startingFocus, entry.foundFocus, YesNo(entry.focusLocked), shift.dx, shift.dy);
+  }
+  AppendFormatted(out, "Sampling [Angstrom]:\t\t%.4f\n", r.sampling);
+  AppendFormatted(out, "Microscope Voltage [kV]:\t%.0f\n", m.mVoltage);
+  AppendFormatted(out, "Microscope Cs [mm]:\t\t%.4f\n", m.mCs / kMillimetre);
+  AppendFormatted(out, "Microscope Cs5 [mm]:\t\t%.4f\n", m.mCs5 / kMillimetre);
+  AppendFormatted(out, "Microscope Spread of focus [Angstrom]:\t\t%.1f\n", m.mFocusSpread);
+  AppendFormatted(out, "Microscope Convergence angle [mrad]:\t\t%.4f\n", m.mConvergence / kMilliradian);
+  AppendFormatted(out, "Microscope Aperture [1/Angstrom]:\t\t%.4f\n", m.mAperture);
+  AppendFormatted(out, "Pre-processing 'Subtract Background' and 'Background Value':\t\t%s\t%.4f\n",
+                  YesNo(r.subtractBackground), r.backgroundValue);
+  AppendFormatted(out, "Pre-processing 'Apply Wiener Filter':\t\t%s\n", YesNo(r.applyWienerFilter));
+  AppendFormatted(out, "Pre-processing 'Apply Low Frequency Cut Off' and 'Frequency cut-off [1/Angstrom]':\t\t%s\t%.4f\n",
+                  YesNo(r.applyPreLowFrequencyCutOff), r.preLowFrequencyCutOff);
+  AppendFormatted(out, "Pre-processing 'Apply High Frequency Cut Off' and 'Frequency cut-off [1/Angstrom]':\t\t%s\t%.4f\n",
+                  YesNo(r.applyPreHighFrequencyCutOff), r.preHighFrequencyCutOff);
+  AppendFormatted(out, "Post-processing 'Apply Low Frequency Cut Off' and 'Frequency cut-off [1/Angstrom]':\t\t%s\t%.4f\n",
+                  YesNo(r.applyPostLowFrequencyCutOff), r.postLowFrequencyCutOff);
+  AppendFormatted(out, "Post-processing 'Apply Average CTF Frequency Transfer':\t\t%s\n", YesNo(r.applyAverageCTFTransfer));
+  const FRect& rr = r.reconstructionRect;
+  AppendFormatted(out, "Reconstruction Rectangle (left,top,right,bottom):\t\t%.4f\t%.4f\t%.4f\t%.4f\n", rr.left, rr.top,
+                  rr.right, rr.bottom);
+  const FRect& nr = r.normalizationRect;
+  AppendFormatted(out, "Normalization Rectangle (left,top,right,bottom):\t\t%.4f\t%.4f\t%.4f\t%.4f\n", nr.left, nr.top,
+                  nr.right, nr.bottom);
+  return out;
+}
+
+bool SaveReconstructionParameterFile(const std::filesystem::path& file, TIERecord& record,
+                                     const std::vector<TImageShift>* shifts) {
+  if (!record.firstImageSpec.empty()) record.folderPath = record.firstImageSpec.parent_path().string();
+  if (!platform::ReplaceFileContents(file, FormatReconstructionParameters(record, shifts, false))) {
+    PutMessage("Unable to write the reconstruction parameter file " + file.string());
+    return false;
+  }
+  return true;
+}
+
+void WriteReconstructionParametersToTextWindow(const std::string& title, const TIERecord& record,
+                                               const std::vector<TImageShift>* shifts) {
+  if (ReconstructionHost().showText) ReconstructionHost().showText(title, FormatReconstructionParameters(record, shifts, true));
+}
+
+bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, std::string* error) {
+  TParameterReader in(text, error);
+  TIERecord r(record);  // read into a copy: the record changes only on a complete read
+  TMicroscope& m = r.microscope;
+  // Line 1: a quoted folder may hold blanks.
+  {
+    const auto value = in.Required(1);
+    if (!value) return false;
+    const std::size_t q1 = value->find('"'), q2 = value->rfind('"');
+    if (q1 != std::string_view::npos && q2 != q1) {
+      r.folderPath = std::string(value->substr(q1 + 1, q2 - q1 - 1));
+    } else {
+      const std::vector<std::string> tokens = ParameterTokens(*value);
+      r.folderPath = tokens.empty() ? std::string() : tokens[0];
+    }
+  }
+  auto t = in.RequiredTokens(2);
+  if (!t) return false;
+  if (const auto v = ParameterNumber(*t, 0); v && IsSeriesFileFormat(static_cast<std::int32_t>(*v))) r.fileFormat = static_cast<std::int32_t>(*v);
+  if (const auto v = ParameterNumber(*t, 1); v && *v >= 1 && *v <= 10) r.dataType = static_cast<ImageDataType>(static_cast<int>(*v));
+  if (!(t = in.RequiredTokens(3))) return false;
+  if (const auto v = ParameterNumber(*t, 0); v && *v >= 1 && *v <= 1.0e6) r.imageWidth = static_cast<std::int32_t>(*v);
+  if (!(t = in.RequiredTokens(4))) return false;
+  if (const auto v = ParameterNumber(*t, 0); v && *v >= 1 && *v <= 1.0e6) r.imageHeight = static_cast<std::int32_t>(*v);
+  if (!(t = in.RequiredTokens(5))) return false;
+  r.byteSwap = Truth(*t, 0);
+  if (const auto v = ParameterNumber(*t, 1); v && *v >= 0 && *v <= 2.0e9) r.dataOffset = static_cast<std::int32_t>(*v);
+  if (!(t = in.RequiredTokens(6))) return false;
+  long files = r.numberOfImages;
+  if (const auto v = ParameterNumber(*t, 0)) files = static_cast<long>(*v);
+  if (!(t = in.RequiredTokens(7))) return false;
+  r.imagesAreSimulated = Truth(*t, 0);
+  if (!(t = in.RequiredTokens(8))) return false;
+  r.alignImages = Truth(*t, 0);
+  if (r.alignImages) {
+    if (!(t = in.RequiredTokens(9))) return false;
+    SetRect(r.alignmentRect, *t);
+    if (!(t = in.RequiredTokens(10))) return false;
+    r.alignmentMethod = !t->empty() && (*t)[0] == "CrossCorrelation" ? AlignmentMethod::kCrossCorrelation
+                                                                      : AlignmentMethod::kPhaseCorrelation;
+    if (r.alignmentMethod == AlignmentMethod::kPhaseCorrelation) {
+      if (!(t = in.RequiredTokens(11))) return false;
+      SetFloat(r.maxAlignmentFrequency, *t, 0);
+    }
+  }
+  if (!(t = in.RequiredTokens(12))) return false;
+  SetFloat(m.mFocus, *t, 0);
+  SetFloat(m.mFocusStep, *t, 1);
+  if (!(t = in.RequiredTokens(13))) return false;
+  r.useCustomFocii = Truth(*t, 0);
+  if (!(t = in.RequiredTokens(14))) return false;
+  r.searchForFocus = Truth(*t, 0);
+  if (!(t = in.RequiredTokens(15))) return false;
+  r.useNonLinearImaging = !Truth(*t, 0);
+  // A one-file series is one multi-image file only when line 16 follows; otherwise it is a
+  // numbered series of one image.
+  long used = files;
+  const auto next = in.Peek();
+  if (files == 1 && next && IsImageCountLine(*next)) {
+    r.seriesInMultiImageFile = true;
+    r.firstNumber = 0;
+    r.numberIncrement = 1;
+    const std::vector<std::string> counts = *in.RequiredTokens(16);
+    files = *WholeInteger(counts[0]);
+    used = counts.size() >= 2 ? *WholeInteger(counts[1]) : in.CountImageLines();
+    long first = counts.size() >= 3 ? *WholeInteger(counts[2]) : 0;
+    const long increment = counts.size() >= 4 ? *WholeInteger(counts[3]) : 1;
+    if (first > 0) --first;  // counted from 1 in the file
+    if (first < 0 || first > 32767 || increment < 1 || increment > 32767)
+      return in.Fail("Line 16 of the reconstruction parameter file gives the first image " + std::to_string(first + 1) +
+                     " and the increment " + std::to_string(increment));
+    r.firstNumber = static_cast<std::int16_t>(first);
+    r.numberIncrement = static_cast<std::int16_t>(increment);
+  } else if (files == 1) {
+    r.seriesInMultiImageFile = false;
+  }
+  if (used < 1 || used > files || files > 32767)
+    return in.Fail("The reconstruction parameter file gives " + std::to_string(files) + " images with " +
+                   std::to_string(used) + " to use (1 ≤ used ≤ images ≤ 32767)");
+  r.numberOfImagesToUse = static_cast<std::int16_t>(used);
+  r.lastNumber = static_cast<std::int16_t>(r.firstNumber + (used - 1) * r.numberIncrement);
+  r.allocateArrays(static_cast<int>(files));
+  for (int k = 0; k < used; ++k) {
+    const auto value = in.Required(17);
+    if (!value) return false;
+    auto [name, values] = ImageLine(*value);
+    TSeriesImageData& entry = r.perImage[static_cast<std::size_t>(k)];
+    SetFloat(entry.startingFocus, values, 0);
+    SetFloat(entry.foundFocus, values, 1);
+    entry.focusLocked = Truth(values, 2);
+    SetFloat(entry.shift.dx, values, 3);
+    SetFloat(entry.shift.dy, values, 4);
+    if (k == 0) {
+      r.firstImagePath = r.folderPath + "/" + name;
+      if (ContainsNoCase(name, ".dm3") || ContainsNoCase(name, ".dm4")) r.fileFormat = 2;
+      r.baseName = FileBaseName(r.firstImagePath);
+      r.firstImageSpec = r.firstImagePath;
+      const std::size_t dot = name.rfind('.');
+      r.extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    }
+  }
+  if (!(t = in.RequiredTokens(18))) return false;
+  SetFloat(r.sampling, *t, 0);
+  if (!(t = in.RequiredTokens(19))) return false;
+  if (const auto v = ParameterNumber(*t, 0); v && *v > 0) m.SetVoltage(static_cast<float>(*v));
+  if (!(t = in.RequiredTokens(20))) return false;
+  SetFloat(m.mCs, *t, 0, kMillimetre);
+  if (!(t = in.RequiredTokens(21))) return false;
+  SetFloat(m.mCs5, *t, 0, kMillimetre);
+  if (!(t = in.RequiredTokens(22))) return false;
+  SetFloat(m.mFocusSpread, *t, 0);
+  if (!(t = in.RequiredTokens(23))) return false;
+  SetFloat(m.mConvergence, *t, 0, kMilliradian);
+  if (!(t = in.RequiredTokens(24))) return false;
+  SetFloat(m.mAperture, *t, 0);
+  if (!(t = in.RequiredTokens(25))) return false;
+  r.subtractBackground = Truth(*t, 0);
+  SetFloat(r.backgroundValue, *t, 1);
+  if (!(t = in.RequiredTokens(26))) return false;
+  r.applyWienerFilter = Truth(*t, 0);
+  if (!(t = in.RequiredTokens(27))) return false;
+  r.applyPreLowFrequencyCutOff = Truth(*t, 0);
+  SetFloat(r.preLowFrequencyCutOff, *t, 1);
+  if (!(t = in.RequiredTokens(28))) return false;
+  r.applyPreHighFrequencyCutOff = Truth(*t, 0);
+  SetFloat(r.preHighFrequencyCutOff, *t, 1);
+  if (!(t = in.RequiredTokens(29))) return false;
+  r.applyPostLowFrequencyCutOff = Truth(*t, 0);
+  SetFloat(r.postLowFrequencyCutOff, *t, 1);
+  if (!(t = in.RequiredTokens(30))) return false;
+  r.applyAverageCTFTransfer = Truth(*t, 0);
+  if (const auto o = in.Optional()) SetRect(r.reconstructionRect, *o);
+  if (const auto o = in.Optional()) SetRect(r.normalizationRect, *o);
+  r.spareFlag = false;
+  r.spareCount = 16;
+  if (const auto o = in.Optional()) {
+    r.spareFlag = Truth(*o, 0);
+    if (const auto v = ParameterNumber(*o, 1)) r.spareCount = static_cast<std::int32_t>(*v);
+  }
+  if (const auto o = in.Optional()) {
+    SetFloat(m.mComa, *o, 0);
+    SetFloat(m.mComaAngle, *o, 1);
+  }
+  if (const auto o = in.Optional()) {
+    SetFloat(m.mAstigmatism2, *o, 0);
+    SetFloat(m.mAstigmatism2Angle, *o, 1);
+  }
+  if (const auto o = in.Optional()) {
+    SetFloat(m.mAstigmatism3, *o, 0);
+    SetFloat(m.mAstigmatism3Angle, *o, 1);
+  }
+  // Commit: everything read, the record's own image stack kept.
+  std::unique_ptr<TImageStack> stack = std::move(record.imageStack);
+  record = r;
+  record.imageStack = std::move(stack);
+  return true;
+}
+
+bool ReadReconstructionParameterFile(const std::filesystem::path& path, TIERecord& record) {
+  const std::optional<std::string> text = ReadFileContent(path);
+  if (!text) {
+    PutMessage("Unable to open the file " + path.string());
+    return false;
+  }
+  std::string error;
+  if (!ReadReconstructionParameterText(*text, record, &error)) {
+    PutMessage(error);
+    return false;
+  }
+  return true;
+}

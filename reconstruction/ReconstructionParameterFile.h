@@ -1,0 +1,39 @@
+#pragma once
+// The reconstruction parameter file: one labelled value line per parameter in a fixed order,
+// read by position (the value is the text after a line's first colon; labels are never
+// compared). Truth values are "YES" and "NO"; only the exact "YES" reads as true. Lengths [Å],
+// frequencies [1/Å], Cs and Cs5 [mm], the convergence [mrad]; rectangles are fractions written
+// left, top, right, bottom.
+//
+// Line 16, written only for a series in one multi-image file, holds four numbers: the images in
+// the file, the images used, the first image used counted from 1 and the increment. Older files
+// wrote only the first; their images used are then counted from the per-image lines.
+
+#include "reconstruction/ImageAlignment.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TIERecord;
+
+// Lines 1 to 32 for the record and the shifts (one per image; none: 0.00). The listing of a text
+// window differs from the file in line 9's blanks and in the names of a multi-image file's
+// per-image lines (baseName and extension rather than the quoted file name).
+std::string FormatReconstructionParameters(const TIERecord& record, const std::vector<TImageShift>* shifts,
+                                           bool forTextWindow);
+// Sets the record's folderPath from its first image and writes the file whole (a failure keeps
+// any old file); false, after a message, when it cannot be written.
+bool SaveReconstructionParameterFile(const std::filesystem::path& file, TIERecord& record,
+                                     const std::vector<TImageShift>* shifts);
+// Lists the parameters in a new text window titled `title`.
+void WriteReconstructionParametersToTextWindow(const std::string& title, const TIERecord& record,
+                                               const std::vector<TImageShift>* shifts);
+
+// Reads the text into the record. The record changes only when the whole text was read: false,
+// with `error` saying where, and the record as it was, when a required line is missing or has
+// no colon, or the counts are not 1 ≤ images used ≤ images in the series ≤ 32767.
+bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, std::string* error = nullptr);
+// The same from a file; a failure is said in a message.
+bool ReadReconstructionParameterFile(const std::filesystem::path& path, TIERecord& record);

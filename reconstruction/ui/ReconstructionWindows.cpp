@@ -1,0 +1,43 @@
+#include "reconstruction/ui/ReconstructionWindows.h"
+
+#include "app/ui/ApplicationCommands.h"
+#include "app/ui/Prompts.h"
+#include "app/ui/TTextWindow.h"
+#include "image/ImageDisplayServices.h"
+#include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "imagewindow/TImageWindow.h"
+#include "platform/ui/Commands.h"
+#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ui/TAlignedImagesWindow.h"
+#include "reconstruction/ui/TRunAlignImageSeriesDialog.h"
+#include "reconstruction/ui/TRunAlignImageStackDialog.h"
+#include "reconstruction/ui/TRunCreateImageStackDialog.h"
+
+void InstallReconstructionWindows() {
+  TReconstructionHost host;
+  host.showAligned = ShowAlignedImages;
+  host.showImage = [](std::unique_ptr<TImage> image) {
+    if (!image) return;
+    TImage* shown = image.release();
+    new TImageWindow(shown);  // the window owns the image
+  };
+  host.showStack = [](std::unique_ptr<TImageStack> stack) {
+    if (stack) TImageStack::Display(stack);
+  };
+  host.ask = [](std::string_view question) { return OkCancelDialog(std::string(question)); };
+  host.showText = [](std::string_view title, std::string_view text) {
+    auto* window = new TTextWindow(std::string(title));  // the window list owns it
+    window->PrintText(text);
+    window->SetWindowSize(800, 400);
+    window->Show();
+  };
+  InstallReconstructionHost(std::move(host));
+
+  InstallApplicationCommand(platform::FourChar("algN"), [] { SelectAlignImageSeries(); });
+  InstallApplicationCommand(platform::FourChar("cStk"), [] { SelectImageStackSeries(); });
+
+  TImageDisplaySinks sinks = ImageDisplaySinks();
+  sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };
+  InstallImageDisplaySinks(std::move(sinks));
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The view of one series image in a pane of a window: fitted (the smaller of the two scales),
+// centred, framed one pixel outside the pane; the window's zoom and pan then map window pixels
+// to image pixels.
+
+#include "platform/Geometry.h"
+
+class TImage;
+class TWindow;
+
+// Draws the image in the pane of control paneId and returns where it went.
+platform::Rect DrawSeriesImageFitted(TWindow& window, TImage& image, int paneId);

@@ -1,0 +1,277 @@
+#include "reconstruction/ui/TReconstructionAreaWindow.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/FilePanels.h"
+#include "fileformats/FileUtilities.h"
+#include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "reconstruction/ReconstructionArea.h"
+#include "reconstruction/TIERecord.h"
+#include "numeric/Rounding.h"
+#include "reconstruction/ui/SeriesImageView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+constexpr FRect kWholeImage{0, 0, 1, 1};
+const platform::RGBColor kAreaColours[3] = {{65535, 0, 0}, {65535, 65535, 0}, {0, 65535, 0}};
+
+}  // namespace
+
+TReconstructionAreaWindow::TReconstructionAreaWindow(TIERecord* record)
+    : TNibDialog("Reconstruction", "ImageReconstructionArea2"), mRecord(record) {
+  mAreas[0] = record->reconstructionRect;
+  mAreas[1] = record->alignmentRect;
+  mAreas[2] = record->normalizationRect;
+  mReconstructionIsWholeImage = mAreas[0] == kWholeImage;
+  mComparisonIsWholeImage = mAreas[1] == kWholeImage;
+  const int n = std::max<int>(1, record->numberOfImages);
+  mFocusValues.assign(static_cast<std::size_t>(n), 0.0f);
+  mFocusFixed.assign(static_cast<std::size_t>(n), false);
+  for (int k = 0; k < n && static_cast<std::size_t>(k) < record->perImage.size(); ++k) {
+    mFocusValues[static_cast<std::size_t>(k)] = record->perImage[static_cast<std::size_t>(k)].foundFocus;
+    mFocusFixed[static_cast<std::size_t>(k)] = record->perImage[static_cast<std::size_t>(k)].focusLocked;
+  }
+  mImage = ReadImage(0);
+  if (GetControlValue(31) < 1) SetControlValue(31, 1);
+  ShowWholeRadios();
+  ShowSizes(mAreas[0]);
+  SetControlValue(16, 1);
+  SetControlValue(17, 0);
+  DisableControlByID(platform::QrvsId(18));
+  if (n <= 1) DisableControlByID(platform::QrvsId(19));
+  DisableControlByID(platform::QrvsId(13));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", mFocusValues[0]);
+  SetDialogItemText(20, text);
+  SetControlValue(21, record->useCustomFocii ? 1 : 0);
+  if (!record->useCustomFocii) DisableControlByID(platform::QrvsId(20));
+  SetControlValue(23, mFocusFixed[0] ? 1 : 0);
+  SetDialogItemText(22, record->imageStack ? record->baseName + record->extension + " #" +
+                                                 std::to_string(record->firstNumber + 1)
+                                           : record->SeriesFileName(0));
+}
+
+TReconstructionAreaWindow::~TReconstructionAreaWindow() = default;
+
+const FRect& TReconstructionAreaWindow::Area(int which) const { return mAreas[std::clamp(which, 1, 3) - 1]; }
+
+FRect& TReconstructionAreaWindow::CurrentArea() { return mAreas[std::clamp(GetControlValue(31), 1, 3) - 1]; }
+
+// The vacuum area has no whole-image flag of its own and shares the comparison area's.
+bool& TReconstructionAreaWindow::CurrentWholeFlag() {
+  return GetControlValue(31) == 1 ? mReconstructionIsWholeImage : mComparisonIsWholeImage;
+}
+
+void TReconstructionAreaWindow::ShowSizes(const FRect& area) {
+  if (!mImage) return;
+  SetDialogItemText(14, std::to_string(numeric::near(static_cast<float>(mImage->mWidth) * (area.right - area.left))));
+  SetDialogItemText(15, std::to_string(numeric::near(static_cast<float>(mImage->mHeight) * (area.bottom - area.top))));
+}
+
+void TReconstructionAreaWindow::ShowWholeRadios() {
+  const bool whole = CurrentWholeFlag();
+  SetControlValue(5, whole ? 0 : 1);
+  SetControlValue(6, whole ? 1 : 0);
+}
+
+std::unique_ptr<TImage> TReconstructionAreaWindow::ReadImage(int k) {
+  if (mRecord->imageStack) {
+    const int index = mRecord->firstNumber + k * mRecord->numberIncrement;
+    TImage* image = index < mRecord->imageStack->ImageCount() ? mRecord->imageStack->GetImage(index) : nullptr;
+    if (image == nullptr) {
+      PutMessage("Failed to load image #" + std::to_string(index + 1));
+      return nullptr;
+    }
+    return std::make_unique<TImage>(*image);
+  }
+  const std::string label = mRecord->SeriesFileName(k);
+  if (!std::filesystem::exists(mRecord->SeriesFilePath(k))) {
+    PutMessage("The file " + label + " does not exist!");
+    return nullptr;
+  }
+  try {
+    std::unique_ptr<TImage> image = mRecord->ReadSeriesImage(k);
+    if (!image) PutMessage("Failed to load " + label);
+    return image;
+  } catch (const std::exception&) {
+    Report("Canceled. Could not open file " + label + "\n");
+    return nullptr;
+  }
+}
+
+void TReconstructionAreaWindow::Step(int by) {
+  if (mRecord->useCustomFocii)
+    mFocusValues[static_cast<std::size_t>(mCurrentImage)] =
+        static_cast<float>(std::atof(GetDialogItemText(20).value_or("").c_str()));
+  mFocusFixed[static_cast<std::size_t>(mCurrentImage)] = GetControlValue(23) != 0;
+  const int n = static_cast<int>(mFocusValues.size());
+  const int next = std::clamp(mCurrentImage + by, 0, n - 1);
+  if (next != mCurrentImage) {
+    if (std::unique_ptr<TImage> image = ReadImage(next)) {
+      mImage = std::move(image);
+      mTransform.reset();
+      if (!mShowRealSpace) mTransform = mImage->FourierTransform();
+      mCurrentImage = next;
+      SetDialogItemText(22, mRecord->imageStack ? mRecord->baseName + mRecord->extension + " #" +
+                                                      std::to_string(mRecord->firstNumber + next * mRecord->numberIncrement + 1)
+                                                : mRecord->SeriesFileName(next));
+    }
+  }
+  if (mCurrentImage == 0) DisableControlByID(platform::QrvsId(18));
+  else EnableControlByID(platform::QrvsId(18));
+  if (mCurrentImage == n - 1) DisableControlByID(platform::QrvsId(19));
+  else EnableControlByID(platform::QrvsId(19));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", mFocusValues[static_cast<std::size_t>(mCurrentImage)]);
+  SetDialogItemText(20, text);
+  SetControlValue(23, mFocusFixed[static_cast<std::size_t>(mCurrentImage)] ? 1 : 0);
+  DoUpdate();
+}
+
+bool TReconstructionAreaWindow::ReadFocusFile(const std::filesystem::path& path) {
+  const std::optional<std::string> text = ReadFileContent(path);
+  if (!text) {
+    PutMessage("Unable to open the focus file " + path.string());
+    return false;
+  }
+  const std::vector<float> values = ReadFocusValues(*text, static_cast<int>(mFocusValues.size()));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    mFocusValues[i] = values[i];
+    if (i < mRecord->perImage.size()) mRecord->perImage[i].foundFocus = values[i];
+  }
+  mRecord->useCustomFocii = true;
+  SetControlValue(21, 1);
+  EnableControlByID(platform::QrvsId(20));
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.1f", mFocusValues[static_cast<std::size_t>(mCurrentImage)]);
+  SetDialogItemText(20, shown);
+  return true;
+}
+
+bool TReconstructionAreaWindow::DoDialogCommand(std::uint32_t cmd) {
+  switch (cmd) {
+    case platform::FourChar("dg05"):
+      SetControlValue(6, 0);
+      SetControlValue(5, 1);
+      if (GetControlValue(31) != 3) CurrentWholeFlag() = false;
+      ShowSizes(CurrentArea());
+      DoUpdate();
+      return true;
+    case platform::FourChar("dg06"):
+      SetControlValue(5, 0);
+      SetControlValue(6, 1);
+      CurrentArea() = kWholeImage;
+      if (GetControlValue(31) != 3) CurrentWholeFlag() = true;
+      ShowSizes(CurrentArea());
+      DoUpdate();
+      return true;
+    case platform::FourChar("dg16"):
+      if (!mShowRealSpace) {
+        mShowRealSpace = true;
+        mTransform.reset();
+        DoUpdate();
+      }
+      SetControlValue(16, 1);
+      SetControlValue(17, 0);
+      return true;
+    case platform::FourChar("dg17"):
+      if (mShowRealSpace && mImage) {
+        mShowRealSpace = false;
+        mTransform = mImage->FourierTransform();
+        DoUpdate();
+      }
+      SetControlValue(16, mShowRealSpace ? 1 : 0);
+      SetControlValue(17, mShowRealSpace ? 0 : 1);
+      return true;
+    case platform::FourChar("dg18"): Step(-1); return true;
+    case platform::FourChar("dg19"): Step(1); return true;
+    case platform::FourChar("dg21"):
+      mRecord->useCustomFocii = GetControlValue(21) != 0;
+      if (mRecord->useCustomFocii) EnableControlByID(platform::QrvsId(20));
+      else DisableControlByID(platform::QrvsId(20));
+      return true;
+    case platform::FourChar("dg23"):
+      mFocusFixed[static_cast<std::size_t>(mCurrentImage)] = GetControlValue(23) != 0;
+      return true;
+    case platform::FourChar("dg24"):
+      if (const auto path = ChooseOpenFile("Choose the focus values file")) ReadFocusFile(*path);
+      return true;
+    case platform::FourChar("dg31"):
+      ShowSizes(CurrentArea());
+      ShowWholeRadios();
+      DoUpdate();
+      return true;
+    case platform::FourChar("dg33"):
+      if (mImage) {
+        const float w = static_cast<float>(std::atoi(GetDialogItemText(14).value_or("").c_str()));
+        const float h = static_cast<float>(std::atoi(GetDialogItemText(15).value_or("").c_str()));
+        CurrentArea() = AreaOfTypedSize(CurrentArea(), true, w, h, mImage->mWidth, mImage->mHeight);
+        ShowSizes(CurrentArea());
+        if (GetControlValue(31) != 3) CurrentWholeFlag() = false;
+        SetControlValue(5, 1);
+        SetControlValue(6, 0);
+        DoUpdate();
+      }
+      return true;
+    default: return TNibDialog::DoDialogCommand(cmd);
+  }
+}
+
+void TReconstructionAreaWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  TNibDialog::DoKeyDownInControl(controlId, key);
+  if ((controlId == 14 || controlId == 15) && GetControlValue(31) != 3) CurrentWholeFlag() = false;
+  if (controlId == 20) {
+    const std::string text = GetDialogItemText(20).value_or("");
+    if (!text.empty()) mFocusValues[static_cast<std::size_t>(mCurrentImage)] = static_cast<float>(std::atof(text.c_str()));
+  }
+}
+
+void TReconstructionAreaWindow::CollectDialogInput() {
+  if (mRecord->useCustomFocii)
+    mFocusValues[static_cast<std::size_t>(mCurrentImage)] =
+        static_cast<float>(std::atof(GetDialogItemText(20).value_or("").c_str()));
+  mFocusFixed[static_cast<std::size_t>(mCurrentImage)] = GetControlValue(23) != 0;
+  mRecord->alignmentRect = mComparisonIsWholeImage ? kWholeImage : mAreas[1];
+  mRecord->reconstructionRect = mReconstructionIsWholeImage ? kWholeImage : mAreas[0];
+  mRecord->normalizationRect = mAreas[2];
+  for (std::size_t i = 0; i < mFocusValues.size() && i < mRecord->perImage.size(); ++i) {
+    mRecord->perImage[i].foundFocus = mFocusValues[i];
+    mRecord->perImage[i].focusLocked = mFocusFixed[i];
+  }
+}
+
+void TReconstructionAreaWindow::Draw() {
+  TNibDialog::Draw();
+  TImage* shown = mShowRealSpace ? mImage.get() : mTransform.get();
+  // Without an image (its file could not be read) there is nothing to draw.
+  if (shown == nullptr || PlatformWindow() == nullptr) return;
+  const platform::Rect display = DrawSeriesImageFitted(*this, *shown, 3);
+  platform::TPort& port = PlatformWindow()->Port();
+  const int current = std::clamp(GetControlValue(31), 1, 3);
+  if (mShowRealSpace) {
+    const float w = static_cast<float>(display.right - display.left), h = static_cast<float>(display.bottom - display.top);
+    // The current area last, on top of the others.
+    for (const int which : {current % 3 + 1, (current + 1) % 3 + 1, current}) {
+      const FRect& a = mAreas[which - 1];
+      port.ForeColor(kAreaColours[which - 1]);
+      port.FrameRect(platform::Rect{static_cast<int>(static_cast<float>(display.top) + h * a.top),
+                                    static_cast<int>(static_cast<float>(display.left) + w * a.left),
+                                    static_cast<int>(static_cast<float>(display.top) + h * a.bottom),
+                                    static_cast<int>(static_cast<float>(display.left) + w * a.right)});
+    }
+  }
+  if (PlatformWindow() != nullptr) {
+    const platform::Rect swatch = PlatformWindow()->ControlBounds(platform::QrvsId(30));
+    port.ForeColor(kAreaColours[current - 1]);
+    port.PaintRect(swatch);
+    port.ForeColor({0, 0, 0});
+    port.FrameRect(swatch);
+  }
+}

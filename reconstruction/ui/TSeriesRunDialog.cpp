@@ -1,0 +1,77 @@
+#include "reconstruction/ui/TSeriesRunDialog.h"
+
+#include "app/ui/FilePanels.h"
+#include "image/ui/TImportRawFileDialog.h"
+#include "platform/ui/PlatformWindow.h"
+#include "reconstruction/TIERecord.h"
+#include "reconstruction/ui/TImageSeriesInspectionWindow.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::optional<RawImageFileRecord> AskSeriesRawLayout(const RawImageFileRecord& proposed) {
+  RawImageFileRecord record = proposed;
+  TImportRawFileDialog dialog(&record);
+  if (dialog.DoModal() != 1) return std::nullopt;
+  return record;
+}
+
+}  // namespace
+
+TSeriesRunDialog::TSeriesRunDialog(const std::string& windowName, TIERecord* record, SeriesDialogKind kind)
+    : TNibDialog("Reconstruction", windowName), mRecord(record), mKind(kind) {
+  SetDialogItemText(13, record->baseName);
+  SetFieldNumber(20, "%.0f", record->numberOfImages);
+  SetFieldNumber(41, "%.0f", record->numberIncrement);
+  if (record->seriesSelected) SetDialogItemText(19, record->firstImageSpec.filename().string());
+  EnableSeriesButtons(record->seriesSelected);
+}
+
+float TSeriesRunDialog::FieldNumber(int item) const {
+  return static_cast<float>(std::atof(GetDialogItemText(item).value_or("").c_str()));
+}
+
+int TSeriesRunDialog::FieldInteger(int item) const { return std::atoi(GetDialogItemText(item).value_or("").c_str()); }
+
+void TSeriesRunDialog::SetFieldNumber(int item, const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  SetDialogItemText(item, text);
+}
+
+void TSeriesRunDialog::EnableSeriesButtons(bool on) {
+  for (const int id : {1, 99}) {
+    if (on) EnableControlByID(platform::QrvsId(id));
+    else DisableControlByID(platform::QrvsId(id));
+  }
+}
+
+bool TSeriesRunDialog::TakeFirstImage(const std::filesystem::path& path) {
+  const TFirstImageChoice choice = SelectFirstImage(*mRecord, path, mKind, AskSeriesRawLayout);
+  if (!choice.taken) return false;
+  SetDialogItemText(19, choice.fileName);
+  SetDialogItemText(13, mRecord->baseName);
+  SetFieldNumber(20, "%.0f", mRecord->numberOfImages);
+  if (choice.pixelSize) SetFieldNumber(23, "%f", *choice.pixelSize);
+  if (choice.voltage) SetFieldNumber(8, "%.0f", *choice.voltage);
+  if (choice.focusStep) SetFieldNumber(7, "%.1f", *choice.focusStep);
+  EnableSeriesButtons(true);
+  return true;
+}
+
+bool TSeriesRunDialog::DoDialogCommand(std::uint32_t cmd) {
+  if (cmd == platform::FourChar("dg18")) {
+    if (const auto path = ChooseOpenFile("Choose the first image of the series")) TakeFirstImage(*path);
+    return true;
+  }
+  if (cmd == platform::FourChar("dg99")) {
+    if (VerifyInput() == 0) {
+      TImageSeriesInspectionWindow inspection(mRecord);
+      inspection.DoModal();
+    }
+    return true;
+  }
+  return TNibDialog::DoDialogCommand(cmd);
+}

@@ -1,0 +1,94 @@
+// Choosing the first file of a series and checking a numbered series by its files.
+
+#include "reconstruction/SeriesSelection.h"
+
+#include "fileformats/ImageFiles.h"
+#include "image/TImage.h"
+#include "reconstruction/TIERecord.h"
+#include "tests/image/ImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+class SeriesSelectionTest : public testing::Test {
+protected:
+  void SetUp() override {
+    mDir = std::filesystem::temp_directory_path() / ("select_" + std::to_string(::getpid()) + "_" +
+                                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(mDir);
+  }
+  void TearDown() override { std::filesystem::remove_all(mDir); }
+  void Touch(const std::string& name) { std::ofstream(mDir / name) << "x"; }
+  std::filesystem::path mDir;
+  image_test::MessageCapture mMessages;
+};
+
+TEST_F(SeriesSelectionTest, CheckTable) {
+  struct Case {
+    const char* first;
+    const char* base;
+    int n, increment;
+    std::vector<const char*> files;
+    short result;
+    int digits, number;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"a_007.tif", "a_", 3, 1, {"a_008.tif", "a_009.tif"}, 0, 2, 7, ".tif"},
+      {"img_0007.tif", "img_", 2, 1, {"img_0008.tif"}, 0, 3, 7, ".tif"},
+      {"img_01.tif", "img_", 5, 1, {"img_02.tif"}, 20, 1, 1, ".tif"},       // img_05 missing
+      {"img_01.tif", "img_", 3, 2, {"img_03.tif"}, 20, 1, 1, ".tif"},       // last img_05 checked with any step
+      {"img_01.tif", "img_", 3, 2, {"img_03.tif", "img_05.tif"}, 0, 1, 1, ".tif"},
+      {"img_01.tif", "img_", 2, 1, {}, 13, 1, 1, ".tif"},                   // next missing
+      {"img5", "img", 1, 1, {}, 0, 0, 5, ""},
+      {"imgX.tif", "img", 1, 1, {}, 13, 0, 0, ""},                          // no number
+      {"img_01.tif", "img_", 0, 1, {}, 20, 1, 1, ".tif"},                   // no images
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    std::filesystem::remove_all(mDir);
+    std::filesystem::create_directories(mDir);
+    Touch(c.first);
+    for (const char* f : c.files) Touch(f);
+    TIERecord r;
+    r.firstImagePath = (mDir / c.first).string();
+    r.baseName = c.base;
+    r.numberIncrement = static_cast<std::int16_t>(c.increment);
+    EXPECT_EQ(CheckNumberedSeries(r, c.n), c.result);
+    if (c.result != 13) {
+      EXPECT_EQ(r.numberDigits, c.digits);
+      EXPECT_EQ(r.firstNumber, c.number);
+      EXPECT_EQ(r.extension, c.extension);
+    }
+  }
+}
+
+TEST_F(SeriesSelectionTest, FirstTiffFileOfASeries) {
+  TImage image(32, 16);
+  image.mCalibrationUnit = CalibrationUnit::kNanometre;
+  image.mXScale = image.mYScale = 0.05f;
+  ASSERT_TRUE(WriteImageFile(image, mDir / "run_012.tif", PrintFileType::kTiffFloat));
+  TIERecord r;
+  const TFirstImageChoice choice = SelectFirstImage(r, mDir / "run_012.tif", SeriesDialogKind::kAlign);
+  ASSERT_TRUE(choice.taken);
+  EXPECT_EQ(choice.fileName, "run_012.tif");
+  EXPECT_EQ(r.baseName, "run_");
+  EXPECT_EQ(r.fileFormat, 1);
+  EXPECT_EQ(r.imageWidth, 32);
+  EXPECT_EQ(r.imageHeight, 16);
+  EXPECT_TRUE(r.seriesSelected);
+  EXPECT_FALSE(r.seriesInMultiImageFile);
+  // Unreadable and unnumbered files are refused.
+  TIERecord other;
+  EXPECT_FALSE(SelectFirstImage(other, mDir / "none_1.tif", SeriesDialogKind::kAlign).taken);
+  EXPECT_EQ(mMessages.Messages().back(), "Error Reading the starting File");
+  ASSERT_TRUE(WriteImageFile(image, mDir / "plain.tif", PrintFileType::kTiffFloat));
+  EXPECT_FALSE(SelectFirstImage(other, mDir / "plain.tif", SeriesDialogKind::kAlign).taken);
+  EXPECT_EQ(mMessages.Messages().back(), "File name does not contain a sequence number");
+}
+
+}  // namespace

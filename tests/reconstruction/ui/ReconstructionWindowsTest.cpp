@@ -1,0 +1,319 @@
+// The series commands from the Reconstruction menu, their dialogs answered as a person would,
+// and the aligned-images window they open: stepping, the play loop and its close, the saved
+// series and the movie.
+
+#include "tests/image/ImageTestSupport.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/ApplicationCommands.h"
+#include "app/TObjectWindow.h"
+#include "app/ui/TWindow.h"
+#include "fileformats/ImageFiles.h"
+#include "fileformats/TiffReader.h"
+#include "image/ImageDisplayServices.h"
+#include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "image/TStackImage.h"
+#include "image/ui/ImageWindowServices.h"
+#include "platform/TickClock.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/TIERecord.h"
+#include "reconstruction/ui/ReconstructionWindows.h"
+#include "reconstruction/ui/TAlignedImagesWindow.h"
+#include "reconstruction/ui/TImageSeriesInspectionWindow.h"
+#include "reconstruction/ui/TReconstructionAreaWindow.h"
+#include "reconstruction/ui/TSeriesRunDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+using platform::FourChar;
+
+// A textured periodic image moved by whole pixels (dx, dy).
+TImage Moved(long dx, long dy) {
+  return image_test::ImageOf(64, 64, [&](long x, long y) {
+    const long u = (x - dx + 64) % 64, v = (y - dy + 64) % 64;
+    std::uint32_t h = static_cast<std::uint32_t>(u) * 0x9E3779B1u ^ static_cast<std::uint32_t>(v) * 0x85EBCA77u;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    return static_cast<float>(h >> 20) / 256.0f + static_cast<float>(std::cos(2 * 3.14159265358979 * 3 * static_cast<double>(u) / 64));
+  });
+}
+
+class ReconstructionWindows : public testing::Test {
+protected:
+  void SetUp() override {
+    mDir = std::filesystem::temp_directory_path() / ("recon_ui_" + std::to_string(::getpid()) + "_" +
+                                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(mDir);
+    mDisplaySinks = ImageDisplaySinks();
+    mHost = ReconstructionHost();
+    InstallImageWindowServices();
+    InstallReconstructionWindows();
+    // Keep the aligned-images window the run opens.
+    TReconstructionHost host = ReconstructionHost();
+    host.showAligned = [this](const TIERecord& r, std::vector<std::unique_ptr<TImage>> images) {
+      mWindow = new TAlignedImagesWindow(r, std::move(images));
+    };
+    InstallReconstructionHost(host);
+    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
+                                  [this](std::string_view t) { mStatus = std::string(t); }, [this](std::string_view t) { mLog += t; },
+                                  [this] {
+                                    if (mOnPoll) mOnPoll();
+                                  }});
+    mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
+      mAsked.push_back(q.kind == platform::QuestionKind::Dialog ? q.layout : q.text);
+      if (q.kind == platform::QuestionKind::Dialog) {
+        TWindow* window = TWindow::FromPlatformWindow(q.window);
+        if (auto* dialog = dynamic_cast<TSeriesRunDialog*>(window); dialog != nullptr && !mFirstFile.empty())
+          dialog->TakeFirstImage(mFirstFile);
+        for (const auto& [id, text] : mFields) q.window->SetControlText(platform::QrvsId(id), text);
+        return platform::TModalAnswer{1, FourChar(mCancel ? "not!" : "ok  "), {}, 0};
+      }
+      return platform::TModalAnswer{1, 0, mFile, 0};
+    });
+    mKeptRecord = gTIERecord;
+  }
+  void TearDown() override {
+    if (mWindow != nullptr) mWindow->Close();
+    platform::DeliverPostedEvents();
+    platform::InstallModalResponder(mResponder);
+    InstallMessageSinks(mSinks);
+    InstallReconstructionHost(mHost);
+    InstallImageDisplaySinks(mDisplaySinks);
+    gTIERecord = mKeptRecord;
+    std::filesystem::remove_all(mDir);
+  }
+  // TIFF files img_01.tif … of the drifts.
+  void WriteSeries(const std::vector<std::pair<long, long>>& drifts) {
+    for (std::size_t k = 0; k < drifts.size(); ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "img_%02zu.tif", k + 1);
+      ASSERT_TRUE(WriteImageFile(Moved(drifts[k].first, drifts[k].second), mDir / name, PrintFileType::kTiffFloat));
+    }
+  }
+
+  std::filesystem::path mDir;
+  std::filesystem::path mFirstFile;
+  std::optional<std::filesystem::path> mFile;
+  std::map<int, std::string> mFields;
+  bool mCancel = false;
+  std::vector<std::string> mAsked, mMessages;
+  std::string mStatus, mLog;
+  std::function<void()> mOnPoll;
+  TAlignedImagesWindow* mWindow = nullptr;
+  TImageDisplaySinks mDisplaySinks;
+  TReconstructionHost mHost;
+  TMessageSinks mSinks;
+  platform::ModalResponder mResponder;
+  TIERecord mKeptRecord;
+};
+
+TEST_F(ReconstructionWindows, AlignImageSeriesFromTheMenu) {
+  WriteSeries({{0, 0}, {2, 1}, {3, -2}});
+  mFirstFile = mDir / "img_01.tif";
+  mFields = {{20, "3"}, {41, "1"}, {23, "0.5"}, {5, "2"}};
+  ASSERT_TRUE(IsInstalledApplicationCommand(FourChar("algN")));
+  ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("algN")));
+  ASSERT_FALSE(mAsked.empty());
+  EXPECT_EQ(mAsked[0], "AlignImageSeries");
+  ASSERT_NE(mWindow, nullptr);
+  EXPECT_EQ(gTIERecord.baseName, "img_");
+  EXPECT_EQ(gTIERecord.numberDigits, 1);
+  EXPECT_FLOAT_EQ(gTIERecord.sampling, 0.5f);
+  EXPECT_EQ(mWindow->ImageLabel(2), "img_03.tif");
+  EXPECT_EQ(mWindow->AlignedFileName(2), "img_aligned_03.tif");
+
+  // Stepping stops at the ends.
+  EXPECT_TRUE(mWindow->HandleCommand(FourChar("dg02")));
+  EXPECT_EQ(mWindow->CurrentImage(), 0);
+  mWindow->HandleCommand(FourChar("dg01"));
+  mWindow->HandleCommand(FourChar("dg01"));
+  mWindow->HandleCommand(FourChar("dg01"));
+  EXPECT_EQ(mWindow->CurrentImage(), 2);
+
+  // The series saved beside its files as float TIFF, the last image on the first.
+  ASSERT_TRUE(mWindow->SaveAlignedSeries());
+  std::unique_ptr<TImage> saved(ImportTiffFile(mDir / "img_aligned_03.tif"));
+  std::unique_ptr<TImage> first(ImportTiffFile(mDir / "img_aligned_01.tif"));
+  ASSERT_NE(saved, nullptr);
+  ASSERT_NE(first, nullptr);
+  const auto meanDifference = [](const TImage& a, const TImage& b) {
+    double sum = 0;
+    for (long i = 0; i < 64 * 64; ++i) sum += std::abs(a.Pixels()[i] - b.Pixels()[i]);
+    return sum / (64 * 64);
+  };
+  // Measured to a few hundredths of a pixel and moved by interpolation: far closer than before.
+  EXPECT_LT(meanDifference(*saved, *first), 0.2 * meanDifference(Moved(3, -2), Moved(0, 0))) << mLog;
+  EXPECT_NE(saved->Pixels()[5], std::floor(saved->Pixels()[5]));  // not 8-bit grey levels
+}
+
+TEST_F(ReconstructionWindows, NumberedNamesFollowTheFileStep) {
+  TIERecord r;
+  r.baseName = "img_";
+  r.extension = ".tif";
+  r.numberDigits = 1;
+  r.firstNumber = 5;
+  r.numberIncrement = 2;
+  r.fileFormat = 2;
+  std::vector<std::unique_ptr<TImage>> images;
+  for (int k = 0; k < 3; ++k) images.push_back(std::make_unique<TImage>(Moved(k, 0)));
+  mWindow = new TAlignedImagesWindow(r, std::move(images));
+  EXPECT_EQ(mWindow->ImageLabel(1), "img_07.tif");
+  EXPECT_EQ(mWindow->AlignedFileName(2), "img_aligned_09");  // DigitalMicrograph: raw, no extension
+}
+
+TEST_F(ReconstructionWindows, CloseDuringThePlayLoopWaitsForIt) {
+  std::vector<std::unique_ptr<TImage>> images;
+  for (int k = 0; k < 3; ++k) images.push_back(std::make_unique<TImage>(Moved(k, 0)));
+  mWindow = new TAlignedImagesWindow(TIERecord{}, std::move(images));
+  mWindow->SetDialogItemText(7, "30");
+  int polls = 0;
+  TAlignedImagesWindow* window = mWindow;
+  mOnPoll = [&] {
+    platform::AdvanceTicks(10);
+    if (++polls == 8) window->HandleCommand(FourChar("clos"));
+  };
+  window->HandleCommand(FourChar("dg04"));  // returns once the loop ended and the window closed
+  mOnPoll = nullptr;
+  EXPECT_EQ(polls, 8);
+  mWindow = nullptr;  // closed by the command
+  platform::DeliverPostedEvents();
+}
+
+TEST_F(ReconstructionWindows, MovieOfTheSeries) {
+  std::vector<std::unique_ptr<TImage>> images;
+  for (int k = 0; k < 3; ++k) images.push_back(std::make_unique<TImage>(Moved(k, 0)));
+  mWindow = new TAlignedImagesWindow(TIERecord{}, std::move(images));
+  ASSERT_TRUE(mWindow->SaveMovie(mDir / "series.mov"));
+  EXPECT_GT(std::filesystem::file_size(mDir / "series.mov"), 0u);
+}
+
+TEST_F(ReconstructionWindows, ImageStackSeriesFromTheMenu) {
+  WriteSeries({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+  mFirstFile = mDir / "img_01.tif";
+  mFields = {{20, "2"}, {41, "2"}};
+  TImageStack* shown = nullptr;
+  TReconstructionHost host = ReconstructionHost();
+  host.showStack = [&shown](std::unique_ptr<TImageStack> stack) {
+    TImageStack* s = stack.get();
+    if (TImageStack::Display(stack)) shown = s;
+  };
+  InstallReconstructionHost(host);
+  ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("cStk")));
+  EXPECT_EQ(mAsked[0], "CreateImageStack");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->ImageCount(), 2);
+  EXPECT_FLOAT_EQ(shown->GetImage(1)->Pixels()[0], Moved(2, 0).Pixels()[0]);  // img_03
+  if (TWindow* w = shown->View() != nullptr ? dynamic_cast<TWindow*>(shown->View()->GetWindow()) : nullptr) w->Close();
+}
+
+TEST_F(ReconstructionWindows, MissingLastFileKeepsTheDialogOpen) {
+  WriteSeries({{0, 0}, {1, 0}});
+  mFirstFile = mDir / "img_01.tif";
+  mFields = {{20, "5"}, {41, "1"}};
+  mCancel = false;
+  int asked = 0;
+  platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    if (q.kind != platform::QuestionKind::Dialog) return platform::TModalAnswer{1, 0, {}, 0};
+    auto* dialog = dynamic_cast<TSeriesRunDialog*>(TWindow::FromPlatformWindow(q.window));
+    if (dialog != nullptr && asked++ == 0) dialog->TakeFirstImage(mFirstFile);
+    for (const auto& [id, text] : mFields) q.window->SetControlText(platform::QrvsId(id), text);
+    // First OK is refused (img_05 missing); then Cancel.
+    return platform::TModalAnswer{1, FourChar(asked == 1 ? "ok  " : "not!"), {}, 0};
+  });
+  RunInstalledApplicationCommand(FourChar("algN"));
+  ASSERT_FALSE(mMessages.empty());
+  EXPECT_EQ(mMessages.back(), "The last file img_05.tif does not exist! Error in the number (5) of images?");
+  EXPECT_EQ(mWindow, nullptr);
+}
+
+TEST_F(ReconstructionWindows, InspectionStepsThroughAStack) {
+  TIERecord r;
+  r.imageStack = std::make_unique<TImageStack>();
+  for (int k = 0; k < 3; ++k) r.imageStack->AddImage(std::make_unique<TImage>(Moved(k, 0)));
+  r.baseName = "series";
+  r.extension = ".mrc";
+  r.numberOfImages = 2;
+  r.firstNumber = 1;  // the first image used is the second of the file
+  r.allocateArrays(2);
+  TImageSeriesInspectionWindow window(&r);
+  EXPECT_EQ(window.ImageLabel(0), "series.mrc #2");
+  ASSERT_NE(window.ShownSeriesImage(), nullptr);
+  EXPECT_FLOAT_EQ(window.ShownSeriesImage()->Pixels()[0], Moved(1, 0).Pixels()[0]);
+  window.DoDialogCommand(FourChar("dg19"));
+  EXPECT_EQ(window.CurrentImage(), 1);
+  EXPECT_FLOAT_EQ(window.ShownSeriesImage()->Pixels()[0], Moved(2, 0).Pixels()[0]);
+  window.DoDialogCommand(FourChar("dg19"));
+  EXPECT_EQ(window.CurrentImage(), 1);
+  window.DoDialogCommand(FourChar("dg17"));
+  EXPECT_FALSE(window.ShowsRealSpace());
+  window.DoDialogCommand(FourChar("dg16"));
+  EXPECT_TRUE(window.ShowsRealSpace());
+  // A series whose first file is missing opens without an image and draws nothing.
+  TIERecord missing;
+  missing.folderPath = mDir.string();
+  missing.baseName = "none_";
+  missing.numberOfImages = 2;
+  TImageSeriesInspectionWindow empty(&missing);
+  EXPECT_EQ(empty.ShownSeriesImage(), nullptr);
+  empty.Draw();
+}
+
+TEST_F(ReconstructionWindows, AreaWindowWritesBackOnOkOnly) {
+  TIERecord r;
+  r.imageStack = std::make_unique<TImageStack>();
+  for (int k = 0; k < 4; ++k) r.imageStack->AddImage(std::make_unique<TImage>(Moved(k, 0)));
+  r.baseName = "series";
+  r.extension = ".mrc";
+  r.allocateArrays(4);
+  const FRect reconstruction = r.reconstructionRect;
+  std::ofstream(mDir / "focus.txt") << "-2400 -2380\n-2360\n";
+  {
+    // Cancel: the typed area and the stepped focus are dropped; the focus file and the switch stay.
+    TReconstructionAreaWindow window(&r);
+    window.SetControlValue(31, 1);
+    window.SetDialogItemText(14, "100");
+    window.SetDialogItemText(15, "50");
+    EXPECT_TRUE(window.DoDialogCommand(FourChar("dg33")));
+    // 100 wide is held to the 64-pixel image; 50 high is centred: rows 7 to 57.
+    EXPECT_EQ(window.Area(1), (FRect{7 / 64.0f, 0, 57 / 64.0f, 1}));
+    ASSERT_TRUE(window.ReadFocusFile(mDir / "focus.txt"));
+    EXPECT_FLOAT_EQ(window.FocusValue(2), -2360.0f);
+    window.DoDialogCommand(FourChar("dg19"));
+    EXPECT_EQ(window.CurrentImage(), 1);
+  }
+  EXPECT_EQ(r.reconstructionRect, reconstruction);
+  EXPECT_TRUE(r.useCustomFocii);
+  EXPECT_FLOAT_EQ(r.perImage[1].foundFocus, -2380.0f);
+  EXPECT_FLOAT_EQ(r.perImage[3].foundFocus, r.perImage[3].startingFocus);  // the file held three
+  {
+    // OK: a whole-image comparison area and a typed reconstruction area reach the record.
+    TReconstructionAreaWindow window(&r);
+    window.SetControlValue(31, 2);
+    window.DoDialogCommand(FourChar("dg31"));
+    window.DoDialogCommand(FourChar("dg06"));
+    window.SetControlValue(31, 1);
+    window.DoDialogCommand(FourChar("dg31"));
+    window.SetDialogItemText(14, "0");  // held to one pixel
+    window.SetDialogItemText(15, "9999");  // held to the image
+    window.DoDialogCommand(FourChar("dg33"));
+    window.CollectDialogInput();
+  }
+  EXPECT_EQ(r.alignmentRect, (FRect{0, 0, 1, 1}));
+  EXPECT_EQ(r.reconstructionRect.top, 0.0f);
+  EXPECT_EQ(r.reconstructionRect.bottom, 1.0f);
+  EXPECT_NEAR(r.reconstructionRect.right - r.reconstructionRect.left, 1.0f / 64, 1e-6);
+}
+
+}  // namespace
