@@ -4,9 +4,13 @@
 #include "ImageWindowTestSupport.h"
 
 #include "app/ui/TImageControlWindow.h"
+#include "platform/ui/ShownPixels.h"
 
 #include <algorithm>
 #include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -116,3 +120,41 @@ TEST_F(ImageControl, TheShownImageGoingAwayResetsThePalette) {
 }
 
 }  // namespace
+
+// A palette that another window covered shows the same pixels on the screen once that window
+// closes: everything uncovered is drawn again (under a real X server, where nothing keeps a
+// covered window's pixels for it).
+TEST_F(ImageControl, UncoveredPaletteIsDrawnAgain) {
+  TImageWindow* window = Open(64, 64, [](long x, long y) { return float(x + y); });
+  platform::TPlatformWindow& palette = *mControl->PlatformWindow();
+  palette.Show();
+  mControl->DrawImageDisplaySettings(window->Image(), true);
+  auto settle = [] {
+    for (int k = 0; k < 10; ++k) {
+      platform::DeliverPostedEvents();
+      usleep(20000);
+    }
+  };
+  settle();
+  const Rect b = palette.Bounds();
+  auto shown = [&] {
+    std::vector<platform::RGBColor> pixels;
+    for (int y = 2; y < b.Height(); y += 7)
+      for (int x = 2; x < b.Width(); x += 7) pixels.push_back(platform::ShownPixel(palette, {x, y}).value_or(platform::RGBColor{}));
+    return pixels;
+  };
+  const std::vector<platform::RGBColor> before = shown();
+  TImageWindow* cover = Open(400, 400, [](long x, long y) { return float((x * y) % 5); }, "cover");
+  cover->PlatformWindow()->SetBounds(MakeRect(b.left - 20, b.top - 20, b.left + 400, b.top + 400));
+  cover->Select();
+  settle();
+  cover->Image()->mModified = false;
+  platform::SendCommandToWindow(*cover->PlatformWindow(), FourChar("clos"));
+  Forget(cover);
+  settle();
+  const std::vector<platform::RGBColor> after = shown();
+  ASSERT_EQ(before.size(), after.size());
+  long differing = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) differing += !(before[i] == after[i]);
+  EXPECT_EQ(differing, 0) << "of " << before.size() << " sampled pixels";
+}
