@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "numeric/NumericAllocation.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "peaks/TPeak.h"
@@ -87,16 +88,29 @@ struct TPixels {
 };
 
 // A box mean of the pixels over w × h, indices wrapping round the borders.
+// Each index i of −reach … n − 1 + reach wrapped into 0 … n − 1, at [i + reach].
+std::vector<long> WrappedIndices(long n, long reach) {
+  std::vector<long> wrapped(static_cast<std::size_t>(n + 2 * reach));
+  for (long i = -reach; i < n + reach; ++i) wrapped[static_cast<std::size_t>(i + reach)] = ((i % n) + n) % n;
+  return wrapped;
+}
+
+// The mean over a w × h box about each pixel, the box wrapping round the borders; rows on all
+// cores, each sum in the same order whatever the thread count.
 std::vector<float> BoxMean(const TPixels& p, long w, long h) {
   std::vector<float> out(static_cast<std::size_t>(p.nx * p.ny));
-  for (long r = 0; r < p.ny; ++r)
-    for (long c = 0; c < p.nx; ++c) {
-      double s = 0;
-      for (long dy = -(h / 2); dy <= h / 2; ++dy)
-        for (long dx = -(w / 2); dx <= w / 2; ++dx)
-          s += p.At(((c + dx) % p.nx + p.nx) % p.nx, ((r + dy) % p.ny + p.ny) % p.ny);
-      out[static_cast<std::size_t>(r * p.nx + c)] = static_cast<float>(s / double(w * h));
-    }
+  const std::vector<long> columns = WrappedIndices(p.nx, w / 2), rows = WrappedIndices(p.ny, h / 2);
+  numeric::ForEachBlock(p.ny, 16, [&](long, long first, long last) {
+    for (long r = first; r < last; ++r)
+      for (long c = 0; c < p.nx; ++c) {
+        double s = 0;
+        for (long dy = -(h / 2); dy <= h / 2; ++dy) {
+          const long y = rows[static_cast<std::size_t>(r + dy + h / 2)];
+          for (long dx = -(w / 2); dx <= w / 2; ++dx) s += p.At(columns[static_cast<std::size_t>(c + dx + w / 2)], y);
+        }
+        out[static_cast<std::size_t>(r * p.nx + c)] = static_cast<float>(s / double(w * h));
+      }
+  });
   return out;
 }
 
@@ -111,16 +125,22 @@ std::vector<float> Unsmoothed(const TPixels& p) {
 // horizontal or both vertical ones (strictly, for strict); neighbours wrap round the borders.
 std::vector<float> Marks(const std::vector<float>& s, long nx, long ny, bool strict) {
   std::vector<float> mark(s.size(), 0.0f);
-  const auto at = [&](long c, long r) { return s[static_cast<std::size_t>(((r + ny) % ny) * nx + (c + nx) % nx)]; };
-  for (long r = 0; r < ny; ++r)
-    for (long c = 0; c < nx; ++c) {
-      const float v = at(c, r), L = at(c - 1, r), R = at(c + 1, r), U = at(c, r - 1), D = at(c, r + 1);
-      float m = 0;
-      if (v >= L && v >= R && v >= U && v >= D) m = kMaximumMark;
-      const bool minimum = strict ? ((v < L && v < R) || (v < U && v < D)) : ((v <= L && v <= R) || (v <= U && v <= D));
-      if (minimum) m = kMinimumMark;
-      mark[static_cast<std::size_t>(r * nx + c)] = m;
-    }
+  const std::vector<long> columns = WrappedIndices(nx, 1), rows = WrappedIndices(ny, 1);
+  const auto at = [&](long c, long r) {
+    return s[static_cast<std::size_t>(rows[static_cast<std::size_t>(r + 1)] * nx + columns[static_cast<std::size_t>(c + 1)])];
+  };
+  numeric::ForEachBlock(ny, 64, [&](long, long first, long last) {
+    for (long r = first; r < last; ++r)
+      for (long c = 0; c < nx; ++c) {
+        const float v = at(c, r), L = at(c - 1, r), R = at(c + 1, r), U = at(c, r - 1), D = at(c, r + 1);
+        float m = 0;
+        if (v >= L && v >= R && v >= U && v >= D) m = kMaximumMark;
+        const bool minimum =
+            strict ? ((v < L && v < R) || (v < U && v < D)) : ((v <= L && v <= R) || (v <= U && v <= D));
+        if (minimum) m = kMinimumMark;
+        mark[static_cast<std::size_t>(r * nx + c)] = m;
+      }
+  });
   return mark;
 }
 
