@@ -14,8 +14,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 long gPeakFitWorkers = 0;
@@ -65,6 +68,28 @@ namespace {
 
 constexpr float kMaximumMark = 1, kMinimumMark = 2;
 
+// A plane of per-pixel values that its maker writes whole: its floats are not cleared first, so
+// that the pages are first touched by the passes that fill them, on all cores.
+template <class T>
+struct TUnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUnclearedAllocator<U>;
+  };
+  TUnclearedAllocator() = default;
+  template <class U>
+  TUnclearedAllocator(const TUnclearedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using TPlane = std::vector<float, TUnclearedAllocator<float>>;
+
 // The pixel values a fit reads: real parts of a complex image; moduli for local means.
 struct TPixels {
   explicit TPixels(const TImage& image) : a(*image.mData), nx(a.mWidth), ny(a.mHeight) {}
@@ -97,8 +122,8 @@ std::vector<long> WrappedIndices(long n, long reach) {
 
 // The mean over a w × h box about each pixel, the box wrapping round the borders; rows on all
 // cores, each sum in the same order whatever the thread count.
-std::vector<float> BoxMean(const TPixels& p, long w, long h) {
-  std::vector<float> out(static_cast<std::size_t>(p.nx * p.ny));
+TPlane BoxMean(const TPixels& p, long w, long h) {
+  TPlane out(static_cast<std::size_t>(p.nx * p.ny));
   const std::vector<long> columns = WrappedIndices(p.nx, w / 2), rows = WrappedIndices(p.ny, h / 2);
   numeric::ForEachBlock(p.ny, 16, [&](long, long first, long last) {
     for (long r = first; r < last; ++r)
@@ -114,8 +139,8 @@ std::vector<float> BoxMean(const TPixels& p, long w, long h) {
   return out;
 }
 
-std::vector<float> Unsmoothed(const TPixels& p) {
-  std::vector<float> out(static_cast<std::size_t>(p.nx * p.ny));
+TPlane Unsmoothed(const TPixels& p) {
+  TPlane out(static_cast<std::size_t>(p.nx * p.ny));
   for (long r = 0; r < p.ny; ++r)
     for (long c = 0; c < p.nx; ++c) out[static_cast<std::size_t>(r * p.nx + c)] = p.At(c, r);
   return out;
@@ -123,8 +148,8 @@ std::vector<float> Unsmoothed(const TPixels& p) {
 
 // 1 where a pixel is at least each of its four neighbours, then 2 where it is at most both
 // horizontal or both vertical ones (strictly, for strict); neighbours wrap round the borders.
-std::vector<float> Marks(const std::vector<float>& s, long nx, long ny, bool strict) {
-  std::vector<float> mark(s.size(), 0.0f);
+TPlane Marks(const TPlane& s, long nx, long ny, bool strict) {
+  TPlane mark(s.size());
   const std::vector<long> columns = WrappedIndices(nx, 1), rows = WrappedIndices(ny, 1);
   const auto at = [&](long c, long r) {
     return s[static_cast<std::size_t>(rows[static_cast<std::size_t>(r + 1)] * nx + columns[static_cast<std::size_t>(c + 1)])];
@@ -162,7 +187,7 @@ struct TDriver {
 // Gathers a peak's values from (c, r) in spiral order: at least the least number of pixels per
 // peak, then on until four minimum pixels have been met, never past the pixel order. Each pixel
 // loses its mark. Returns the number gathered.
-int Gather(const TDriver& d, const TPixels& p, std::vector<float>& mark, long c, long r, float* values, float& vmin,
+int Gather(const TDriver& d, const TPixels& p, TPlane& mark, long c, long r, float* values, float& vmin,
            std::vector<float>* columns = nullptr, std::vector<float>* rows = nullptr) {
   const long valid = d.spiral.Count();
   int k = 0, minima = 0;
@@ -206,7 +231,7 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
   }
   const TPixels pixels(image);
   TDriver d(peakSize, pixelsPerPeak);
-  std::vector<float> mark = Marks(BoxMean(pixels, 5, 5), pixels.nx, pixels.ny, false);
+  TPlane mark = Marks(BoxMean(pixels, 5, 5), pixels.nx, pixels.ny, false);
   std::vector<float> values(static_cast<std::size_t>(std::max<long>(d.spiral.Count(), 1)));
   const TPeakModel model = TwoDimensionalModel(shape);
   const long r0 = d.r0;
@@ -315,7 +340,7 @@ bool FitPeak(TPeak& peak, const TImage& image, float maxChiSquare, int peakSize,
   }
   const TPixels pixels(image);
   TDriver d(peakSize, pixelsPerPeak);
-  std::vector<float> mark = Marks(Unsmoothed(pixels), pixels.nx, pixels.ny, false);
+  TPlane mark = Marks(Unsmoothed(pixels), pixels.nx, pixels.ny, false);
   const long c = numeric::near(peak.x), r = numeric::near(peak.y), r0 = d.r0;
   if (c < 0 || r < 0 || c >= pixels.nx || r >= pixels.ny) return false;
   if (pixels.At(c, r) < pixels.LocalMean(c, r)) {
