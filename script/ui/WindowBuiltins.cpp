@@ -4,6 +4,7 @@
 #include "script/ui/DisplayBuiltins.h"
 #include "script/ui/FileBuiltins.h"
 #include "script/ui/MovieBuiltins.h"
+#include "script/ui/PeakBuiltins.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
@@ -333,6 +334,7 @@ void InstallWindowBuiltins() {
   InstallAnnotationBuiltins();
   InstallMovieBuiltins();
   InstallFileBuiltins();
+  InstallPeakBuiltins();
   script::SetWindowBuiltinsInstalled();
 }
 

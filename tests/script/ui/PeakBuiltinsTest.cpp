@@ -1,0 +1,215 @@
+// The peak built-ins on shown images and graphs, offscreen: peak lists read, replaced, added to,
+// thinned out, merged, saved and read back, and the search for maxima and minima.
+#include "app/TDisplayObjectList.h"
+#include "app/UserMessages.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "graph/TGraphWindow.h"
+#include "image/TImage.h"
+#include "image/ui/ImageWindowServices.h"
+#include "imagewindow/ImageLookups.h"
+#include "imagewindow/TImageWindow.h"
+#include "peaks/TPeakList.h"
+#include "script/ScriptRun.h"
+#include "script/ui/WindowBuiltins.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class PeakBuiltins : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mApplication = std::make_unique<TQuorvalisApp>();
+    gTheApp = mApplication.get();
+    InstallImageWindowServices();
+    qrvs::script_ui::InstallWindowBuiltins();
+    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages += std::string(t) + "|"; }, {},
+                                     [this](std::string_view t) { mLog += t; }, [] {}});
+  }
+  void TearDown() override {
+    InstallMessageSinks(mPrevious);
+    gTheApp = nullptr;
+    mApplication.reset();
+  }
+  int Run(const std::string& script) {
+    mLog.clear();
+    mMessages.clear();
+    return qrvs::script::ExecuteScript(script);
+  }
+  std::unique_ptr<TQuorvalisApp> mApplication;
+  TMessageSinks mPrevious;
+  std::string mMessages;
+  std::string mLog;
+};
+
+// Prints the rows of the peak-list image p as "x,y,v;".
+const char* const kPrintRows =
+    "number i\nfor (i = 0; i < p.height(); i++) { print(getpixel(p, 0, i) + \",\" + getpixel(p, 1, i) + \",\" + "
+    "getpixel(p, 2, i) + \";\") }\n";
+
+// A table image of three columns from rows "x y v".
+std::string Table(const std::string& name, const std::vector<std::array<int, 3>>& rows) {
+  std::ostringstream s;
+  s << "image " << name << " = exprsize(3, " << rows.size() << ", 0)\n";
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < 3; ++c) s << "setpixel(" << name << ", " << c << ", " << r << ", " << rows[r][c] << ")\n";
+  return s.str();
+}
+
+std::string Rows(const std::string& log) {
+  std::string out;
+  for (char c : log)
+    if (c != '\n') out += c;
+  return out;
+}
+
+TEST_F(PeakBuiltins, ListsAreReplacedAddedToAndReadInListOrder) {
+  Run("image a = exprsize(64, 32, icol)\nsetname(a, \"host\")\nshow(a)\nprint(haspeaklist(a))\n" +
+      Table("t", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}) + "setpeaklist(a, t)\nprint(haspeaklist(a))\nimage p = getpeaklist(a)\n" +
+      kPrintRows);
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "01" "7,8,9;4,5,6;1,2,3;");
+  Run("image a := getnamedimage(\"host\")\n" + Table("t", {{10, 11, 12}, {13, 14, 15}}) +
+      "addpeaklist(a, t)\nimage p = getpeaklist(a)\n" + kPrintRows);
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "13,14,15;10,11,12;7,8,9;4,5,6;1,2,3;");
+  // setpeaklist leaves one list; the image without window has none.
+  const TImage* host = FindImageWithWindowName("host");
+  ASSERT_NE(host, nullptr);
+  auto* window = dynamic_cast<TImageWindow*>(host->GetWindow());
+  ASSERT_NE(window, nullptr);
+  int lists = 0;
+  for (int i = 0; i < window->DisplayObjects().Count(); ++i)
+    lists += window->DisplayObjects().GetObject(i)->GetObjectType() == TPeakList::kPeakListType;
+  EXPECT_EQ(lists, 1);
+  Run("image u = exprsize(8, 8, 1)\nprint(haspeaklist(u))\nimage p = getpeaklist(u)\nprint(p.width())");
+  EXPECT_EQ(Rows(mLog), "0");
+  EXPECT_NE(mMessages, "");  // the image result holds no image
+
+  struct TCase {
+    std::string script;
+    const char* message;
+  };
+  const TCase kCases[] = {
+      {"image e\nsetpeaklist(a, e)", "The peakList Image e has no peaks defined"},
+      {"image n = exprsize(2, 4, 0)\nsetpeaklist(a, n)", "The peakList Image n has fewer than 3 columns"},
+      {"number x\nsetpeaklist(a, x)", "Second argument to SetPeakList is not an image"},
+      {"getpeaklist(getfrontimage())", "First argument to GetPeakList is not an image"},
+      {"image b = exprsize(4, 4, 0)\nshow(b)\ngetpeaklist(b)", "The Image b has no peaks defined"},
+      {"removeclosepeaks(a + 1)", "First argument to RemoveClosePeaks is not an image"},
+  };
+  for (const TCase& c : kCases) {
+    Run("image a := getnamedimage(\"host\")\n" + c.script);
+    EXPECT_NE(mMessages.find(c.message), std::string::npos) << c.script << ": " << mMessages;
+  }
+  // A refused table leaves the list as it was.
+  Run("image a := getnamedimage(\"host\")\nimage p = getpeaklist(a)\nprint(p.height())");
+  EXPECT_EQ(Rows(mLog), "5");
+}
+
+TEST_F(PeakBuiltins, ClosePeaksKeepTheLatestOfEachGroupAndPeaksFarFromAllSurvivors) {
+  // The list reads x = 0, 2, 4 from its head; the peak at 4 is the latest.
+  struct TCase {
+    const char* distance;
+    const char* rows;
+  };
+  static constexpr TCase kCases[] = {
+      {"3", "4,5,3;0,5,1;"},   // 2 lies within 3 of 4; 0 lies 4 from every survivor
+      {"2", "4,5,3;0,5,1;"},   // a distance equal to d counts as close
+      {"1.9", "4,5,3;2,5,2;0,5,1;"},
+      {"5", "4,5,3;"},
+  };
+  for (const TCase& c : kCases) {
+    Run("image a = exprsize(16, 16, 0)\nshow(a)\n" + Table("t", {{4, 5, 3}, {2, 5, 2}, {0, 5, 1}}) +
+        "setpeaklist(a, t)\nremoveclosepeaks(a, " + c.distance + ")\nimage p = getpeaklist(a)\n" + kPrintRows);
+    EXPECT_EQ(mMessages, "") << c.distance;
+    EXPECT_EQ(Rows(mLog), c.rows) << c.distance;
+  }
+  Run("image a = exprsize(16, 16, 0)\nshow(a)\nremoveclosepeaks(a)");
+  EXPECT_NE(mMessages.find("The image does not have a peak list"), std::string::npos) << mMessages;
+}
+
+TEST_F(PeakBuiltins, ClosePeaksOnAGraphCountOnlyX) {
+  Run("image x = exprsize(16, 1, icol)\nimage y = x*x\ngraphxy(x, y, \"s\", \"m\", \"curve\")");
+  ASSERT_EQ(mMessages, "");
+  Run("image g := getnamedimage(\"curve\")\n" + Table("t", {{4, 0, 3}, {2, 90, 2}, {9, 50, 1}}) +
+      "setpeaklist(g, t)\nremoveclosepeaks(g, 3)\nimage p = getpeaklist(g)\n" + kPrintRows);
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "4,0,3;9,50,1;");
+}
+
+TEST_F(PeakBuiltins, MergedListsHoldEveryPeakOnce) {
+  Run("image a = exprsize(16, 16, 0)\nsetname(a, \"two lists\")\nshow(a)\nmergepeaklists(a)\n" +
+      Table("t", {{1, 1, 1}, {2, 2, 2}}) + "setpeaklist(a, t)");
+  ASSERT_EQ(mMessages, "");
+  auto* window = dynamic_cast<TImageWindow*>(FindImageWithWindowName("two lists")->GetWindow());
+  ASSERT_NE(window, nullptr);
+  auto* second = new TPeakList(std::vector<TPeak>{TPeak(7, 7, 7), TPeak(8, 8, 8)});
+  window->AddDisplayObject(second);
+  second->SetWindow(window);
+  Run(std::string("image a := getnamedimage(\"two lists\")\nmergepeaklists(a)\nimage p = getpeaklist(a)\n") + kPrintRows);
+  EXPECT_EQ(mMessages, "");
+  // Newest list first, each in its own order, every peak added at the head.
+  EXPECT_EQ(Rows(mLog), "1,1,1;2,2,2;8,8,8;7,7,7;");
+  int lists = 0;
+  for (int i = 0; i < window->DisplayObjects().Count(); ++i)
+    lists += window->DisplayObjects().GetObject(i)->GetObjectType() == TPeakList::kPeakListType;
+  EXPECT_EQ(lists, 1);
+}
+
+TEST_F(PeakBuiltins, SavedPeaksReadBack) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qrvs_peaks_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string base = (dir / "peaks").string();
+  Run("image a = exprsize(64, 64, 0)\nshow(a)\n" + Table("t", {{10, 20, 5}, {30, 40, 6}}) + "setpeaklist(a, t)\n" +
+      "savepeaks(a, \"" + base + ".txt\")\nsavepeaks(a, \"" + base + ".at\", 2)\nsavepeaks(a, \"" + base +
+      ".bin\", 3)\nimage p = readpeaklist(\"" + base + ".txt\")\n" + kPrintRows);
+  EXPECT_EQ(mMessages, "");
+  // The file lists the peaks from the head; read back, row 0 is the file's first peak.
+  EXPECT_EQ(Rows(mLog), "30,40,6;10,20,5;");
+  EXPECT_TRUE(std::filesystem::exists(base + ".at"));
+  EXPECT_EQ(std::filesystem::file_size(base + ".bin"), 2u * 3u * 4u);
+  Run("image a = exprsize(64, 64, 0)\nshow(a)\n" + Table("t", {{10, 20, 5}}) + "setpeaklist(a, t)\nsavepeaks(a, \"" +
+      base + ".bad\", 4)");
+  EXPECT_NE(mMessages.find("The file type of SavePeaks must be 1"), std::string::npos) << mMessages;
+  EXPECT_FALSE(std::filesystem::exists(base + ".bad"));
+  Run("readpeaklist(\"" + base + ".missing\")");
+  EXPECT_NE(mMessages.find("File does not exist"), std::string::npos) << mMessages;
+  std::filesystem::remove_all(dir);
+}
+
+// Two Gaussian peaks on a flat background: their centres are the maxima, and the bound of
+// 0.8 of the range leaves out the weaker ones.
+const char* const kTwoPeaks =
+    "image a = exprsize(48, 40, 2 + 30*exp(-((icol-12)*(icol-12) + (irow-9)*(irow-9))/6) + "
+    "20*exp(-((icol-33)*(icol-33) + (irow-27)*(irow-27))/6) + 5*exp(-((icol-30)*(icol-30) + (irow-8)*(irow-8))/6))\n";
+
+TEST_F(PeakBuiltins, MaximaAndMinimaAreTheCentresOfThePeaks) {
+  // Without a window: the table of the peaks above the bound.
+  Run(std::string(kTwoPeaks) + "image p = findmaxima(a, 10)\n" + kPrintRows);
+  EXPECT_EQ(mMessages, "");
+  std::string rows = Rows(mLog);
+  EXPECT_NE(rows.find("12,9,32;"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("33,27,22;"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("30,8,"), std::string::npos) << rows;
+  // The default bound is minimum + 0.8 range: only the strongest.
+  Run(std::string(kTwoPeaks) + "image p = findmaxima(a)\n" + kPrintRows);
+  EXPECT_EQ(Rows(mLog), "12,9,32;");
+  // On a window the list is replaced; the three peaks with a low bound.
+  Run(std::string(kTwoPeaks) + "show(a)\nfindmaxima(a, 4)\nimage p = getpeaklist(a)\nprint(p.height())\n"
+      "image m = -a\nshow(m)\nfindminima(m)\nimage q = getpeaklist(m)\nprint(q.height())\nprint(getpixel(q, 0, 0))");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "3112");
+  Run(std::string(kTwoPeaks) + "findmaxima(a * 2)");
+  EXPECT_NE(mMessages.find("is not an Image or image3D"), std::string::npos) << mMessages;
+}
+
+}  // namespace
