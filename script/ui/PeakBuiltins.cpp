@@ -94,13 +94,6 @@ struct TPeakHost {
   }
 };
 
-// The variable the first argument names: an expression, or a name that is no image, is refused.
-TVariable& ImageVariable(TBuiltinCall& call, const std::string& text) {
-  TVariable* v = call.Variable(0);
-  if (v == nullptr || !v->IsImageType()) ThrowScriptText(text);
-  return *v;
-}
-
 // The peak-list image: x, y and value of the list's peaks, head first, one row each.
 std::unique_ptr<TImage> PeakListImage(const TPeakList& list) {
   auto image = std::make_unique<TImage>(3, list.Count());
@@ -141,7 +134,7 @@ std::vector<TPeak> HeadFirstRows(TBuiltinCall& call, const std::string& secondTe
 bool call_GetPeakList(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCount(1, "Wrong number of arguments to GetPeakList(Image)");
-  TVariable& v = ImageVariable(call, "First argument to GetPeakList is not an image");
+  TVariable& v = NamedImageVariable(call, "First argument to GetPeakList is not an image");
   if (v.mImage == nullptr || v.mImage->GetWindow() == nullptr) return call.ReturnImage(nullptr);
   const TPeakList* list = TPeakHost(v.mImage).List();
   if (list == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaks defined", v.mName));
@@ -153,7 +146,7 @@ bool call_GetPeakList(TBuiltinCall& call) {
 bool call_SetPeakList(TBuiltinCall& call) {
   call.Fetch(2);
   call.ExpectCount(2, "Wrong number of arguments to SetPeakList(Image img, Image peakList)");
-  TVariable& v = ImageVariable(call, "First argument to SetPeakList is not an image");
+  TVariable& v = NamedImageVariable(call, "First argument to SetPeakList is not an image");
   call.ReturnNothing();
   if (v.mImage == nullptr) return false;
   auto list = std::make_unique<TPeakList>(HeadFirstRows(call, "Second argument to SetPeakList is not an image"));
@@ -165,7 +158,7 @@ bool call_SetPeakList(TBuiltinCall& call) {
 bool call_AddPeakList(TBuiltinCall& call) {
   call.Fetch(2);
   call.ExpectCount(2, "Wrong number of arguments to AddPeakList(Image img, Image peakList)");
-  TVariable& v = ImageVariable(call, "First argument to AddPeakList is not an image");
+  TVariable& v = NamedImageVariable(call, "First argument to AddPeakList is not an image");
   call.ReturnNothing();
   if (v.mImage == nullptr) return false;
   std::vector<TPeak> rows = HeadFirstRows(call, "Second argument to AddPeakList is not an image");
@@ -218,7 +211,7 @@ std::vector<TPeak> SparsePeaks(const std::vector<TPeak>& headFirst, float d, boo
 bool call_RemoveClosePeaks(TBuiltinCall& call) {
   call.Fetch(2);
   if (call.Count() == 0) ThrowScriptText("Wrong number of arguments to RemoveClosePeaks(Image[, number closestDistance=3)]");
-  TVariable& v = ImageVariable(call, "First argument to RemoveClosePeaks is not an image");
+  TVariable& v = NamedImageVariable(call, "First argument to RemoveClosePeaks is not an image");
   const float d = call.Count() >= 2 ? call.Number(1) : 3.0f;
   call.ReturnNothing();
   const TPeakHost host(v.mImage);
@@ -233,7 +226,7 @@ bool call_RemoveClosePeaks(TBuiltinCall& call) {
 bool call_MergePeakLists(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCount(1, "Wrong number of arguments to MergePeakLists(Image)");
-  TVariable& v = ImageVariable(call, "First argument to MergePeakLists is not an image");
+  TVariable& v = NamedImageVariable(call, "First argument to MergePeakLists is not an image");
   call.ReturnNothing();
   const TPeakHost host(v.mImage);
   if (!host.Exists()) return false;
@@ -260,7 +253,7 @@ bool call_HasPeakList(TBuiltinCall& call) {
 bool call_SavePeaks(TBuiltinCall& call) {
   call.Fetch(3);
   call.ExpectCountBetween(2, 3, "Wrong number of arguments to SavePeaks(Image, string filename [, number type = text(1)])");
-  TVariable& v = ImageVariable(call, "First argument to SavePeaks is not an image");
+  TVariable& v = NamedImageVariable(call, "First argument to SavePeaks is not an image");
   call.ReturnNothing();
   const long type = call.Count() >= 3 ? call.Whole(2) : 1;
   if (type < 1 || type > 3) ThrowScriptText("The file type of SavePeaks must be 1 (text), 2 (structure) or 3 (binary)");
@@ -367,6 +360,12 @@ bool call_FindMaxima(TBuiltinCall& call) { return FindExtrema(call, true); }
 bool call_FindMinima(TBuiltinCall& call) { return FindExtrema(call, false); }
 
 }  // namespace
+
+TVariable& NamedImageVariable(TBuiltinCall& call, const std::string& text) {
+  TVariable* v = call.Variable(0);
+  if (v == nullptr || !v->IsImageType()) ThrowScriptText(text);
+  return *v;
+}
 
 void InstallPeakBuiltins() {
   struct TBinding {

@@ -4,6 +4,7 @@
 #include "script/ui/DisplayBuiltins.h"
 #include "script/ui/FileBuiltins.h"
 #include "script/ui/MovieBuiltins.h"
+#include "script/ui/LatticeBuiltins.h"
 #include "script/ui/PeakBuiltins.h"
 
 #include "app/UserMessages.h"
@@ -335,6 +336,7 @@ void InstallWindowBuiltins() {
   InstallMovieBuiltins();
   InstallFileBuiltins();
   InstallPeakBuiltins();
+  InstallLatticeBuiltins();
   script::SetWindowBuiltinsInstalled();
 }
 

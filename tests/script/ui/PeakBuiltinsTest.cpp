@@ -8,6 +8,8 @@
 #include "image/ui/ImageWindowServices.h"
 #include "imagewindow/ImageLookups.h"
 #include "imagewindow/TImageWindow.h"
+#include "peaks/DiffractionSpotCriteria.h"
+#include "peaks/TLatticeObject.h"
 #include "peaks/TPeakList.h"
 #include "script/ScriptRun.h"
 #include "script/ui/WindowBuiltins.h"
@@ -210,6 +212,116 @@ TEST_F(PeakBuiltins, MaximaAndMinimaAreTheCentresOfThePeaks) {
   EXPECT_EQ(Rows(mLog), "3112");
   Run(std::string(kTwoPeaks) + "findmaxima(a * 2)");
   EXPECT_NE(mMessages.find("is not an Image or image3D"), std::string::npos) << mMessages;
+}
+
+TImageWindow* ShownWindow(const std::string& name) {
+  TImage* image = FindImageWithWindowName(name);
+  return image != nullptr ? dynamic_cast<TImageWindow*>(image->GetWindow()) : nullptr;
+}
+
+void PlaceLattice(TImageWindow& window, const TLattice& lattice) {
+  auto* object = new TLatticeObject(lattice);
+  window.AddDisplayObject(object);
+  object->SetWindow(&window);
+}
+
+TLattice Lattice(float ox, float oy, float ux, float uy, float vx, float vy) {
+  TLattice l;
+  l.ox = ox, l.oy = oy, l.ux = ux, l.uy = uy, l.vx = vx, l.vy = vy;
+  return l;
+}
+
+TEST_F(PeakBuiltins, LatticesAreReadAndRefinedAgainstThePeaks) {
+  Run("image a = exprsize(96, 96, 0)\nsetname(a, \"crystal\")\nshow(a)\nprint(haslattice(a))");
+  EXPECT_EQ(Rows(mLog), "0");
+  TImageWindow* window = ShownWindow("crystal");
+  ASSERT_NE(window, nullptr);
+  PlaceLattice(*window, Lattice(10, 20, 15, 0, 0, 12));
+  Run("image a := getnamedimage(\"crystal\")\nprint(haslattice(a))\nimage p = getlattice(a)\n"
+      "number i\nfor (i = 0; i < 3; i++) { print(getpixel(p, 0, i) + \",\" + getpixel(p, 1, i) + \";\") }");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "110,20;15,0;0,12;");
+
+  // Peaks at the points of a true lattice; the placed one is a little off.
+  std::string table = "image t = exprsize(3, 36, 0)\n";
+  int row = 0;
+  for (int h = 0; h < 6; ++h)
+    for (int k = 0; k < 6; ++k, ++row) {
+      const float x = 8 + h * 13.0f + k * -0.5f, y = 6 + h * 0.75f + k * 14.0f;
+      table += "setpixel(t, 0, " + std::to_string(row) + ", " + std::to_string(x) + ")\nsetpixel(t, 1, " +
+               std::to_string(row) + ", " + std::to_string(y) + ")\n";
+    }
+  Run("image a := getnamedimage(\"crystal\")\n" + table + "setpeaklist(a, t)");
+  ASSERT_EQ(mMessages, "");
+  window->DisplayObjects().RemoveObject(window->GetLattice());
+  PlaceLattice(*window, Lattice(8.6f, 6.4f, 12.8f, 0.5f, -0.3f, 14.2f));
+  Run("image a := getnamedimage(\"crystal\")\nprint(fitlattice(a, 0.25) < 0.001)");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "1");
+  const TLattice& fitted = dynamic_cast<TLatticeObject*>(window->GetLattice())->mLattice;
+  EXPECT_NEAR(fitted.ox, 8, 1e-3);
+  EXPECT_NEAR(fitted.oy, 6, 1e-3);
+  EXPECT_NEAR(fitted.ux, 13, 1e-3);
+  EXPECT_NEAR(fitted.uy, 0.75, 1e-3);
+  EXPECT_NEAR(fitted.vx, -0.5, 1e-3);
+  EXPECT_NEAR(fitted.vy, 14, 1e-3);
+
+  struct TCase {
+    std::string script;
+    const char* message;
+  };
+  const TCase kCases[] = {
+      {"image b = exprsize(8, 8, 0)\nshow(b)\nfitlattice(b)", "The image does not have a lattice associated with it"},
+      {"image b = exprsize(8, 8, 0)\nfitlattice(b)", "The Image b has no window associated with it"},
+      {"image b = exprsize(8, 8, 0)\nshow(b)\ngetlattice(b)", "The Image b has no lattice defined"},
+      {"haslattice(getfrontimage())", "First argument to HasLattice is not an image"},
+  };
+  for (const TCase& c : kCases) {
+    Run(c.script);
+    EXPECT_NE(mMessages.find(c.message), std::string::npos) << c.script << ": " << mMessages;
+  }
+}
+
+TEST_F(PeakBuiltins, RampsAreFittedAndRemoved) {
+  const std::int32_t passes = gNumbBiwt;
+  Run("image a = exprsize(64, 48, 5 + 0.1*icol + 0.2*irow)\nnumber c\nimage r = fitramp(a, c, 0)\nprint(c)\n"
+      "print(abs(getpixel(r, 10, 20) - 5) < 1e-3)\nprint(abs(getpixel(r, 63, 47) - 15.7) < 1e-3)\n"
+      "print(abs(removeramp(a, 0) - 5) < 1e-3)\nprint(abs(getpixel(a, 40, 30) - 5) < 1e-3)");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(mLog.substr(mLog.find('\n') + 1), "1\n1\n1\n1\n");
+  EXPECT_NEAR(std::stof(mLog), 5.0f, 1e-4f);
+  EXPECT_EQ(gNumbBiwt, passes);
+  // The default leaves out the central disc: a bump there does not tilt the ramp.
+  Run("image a = exprsize(64, 64, 5 + 0.1*icol + 0.2*irow + 50*exp(-((icol-32)*(icol-32) + (irow-32)*(irow-32))/20))\n"
+      "number c\nimage r = fitramp(a, c)\nprint(abs(c - 5) < 1e-2)\nprint(abs(getpixel(r, 32, 32) - 9.6) < 1e-2)");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "11");
+  Run("compleximage z = exprsize(4, 4, complex(1, 1))\nfitramp(z)");
+  EXPECT_NE(mMessages.find("First argument to FitRamp/Ramp is not an image"), std::string::npos) << mMessages;
+}
+
+TEST_F(PeakBuiltins, CirclesAreFittedToComplexPoints) {
+  // Eight points of the circle centre (10, 20), radius 5.
+  std::string points = "compleximage p = exprsize(8, 2, complex(10 + 5*cos(icol*pi/4), 20 + 5*sin(icol*pi/4)))\n";
+  Run(points + "number x, y, r\nnumber chi = fitcircle(p, x, y, r)\nprint(abs(x - 10) < 1e-3)\nprint(abs(y - 20) < 1e-3)\n"
+      "print(abs(r - 5) < 1e-3)\nprint(chi < 1e-3)\nimage t\nfitcircles(p, t)\nprint(t.width())\nprint(t.height())\n"
+      "print(abs(getpixel(t, 2, 1) - 5) < 1e-3)");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "1111421");
+  struct TCase {
+    std::string script;
+    const char* message;
+  };
+  const TCase kCases[] = {
+      {"compleximage q = exprsize(2, 1, complex(icol, 1))\nnumber x, y, r\nfitcircle(q, x, y, r)", "holds fewer than 3 points"},
+      {points + "number x, y\nfitcircle(p, x, y, 3)", "Argument r0 of FitCircle must name a number variable"},
+      {"image q = exprsize(8, 1, 0)\nnumber x, y, r\nfitcircle(q, x, y, r)", "The Image q is not complex"},
+      {points + "number n\nfitcircles(p, n)", "Second argument n to FitCircles is not an image"},
+  };
+  for (const TCase& c : kCases) {
+    Run(c.script);
+    EXPECT_NE(mMessages.find(c.message), std::string::npos) << c.script << ": " << mMessages;
+  }
 }
 
 }  // namespace
