@@ -17,6 +17,7 @@
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
 #include "script/BuiltinTable.h"
+#include "script/ScriptRun.h"
 #include "script/ScriptErrors.h"
 #include "script/TBuiltinCall.h"
 
@@ -41,20 +42,28 @@ TLatticeObject* LatticeOf(const TImage* image) {
   return nullptr;
 }
 
+// The lattice image "Lattice" of the window's lattice: origin, u and v in rows 0 to 2; null
+// without one.
+std::unique_ptr<TImage> WindowLattice(const TImage& image) {
+  const TLatticeObject* object = LatticeOf(&image);
+  if (object == nullptr) return nullptr;
+  const TLattice& l = object->mLattice;
+  auto table = std::make_unique<TImage>(2, 3);
+  const float values[3][2] = {{l.ox, l.oy}, {l.ux, l.uy}, {l.vx, l.vy}};
+  for (long r = 0; r < 3; ++r)
+    for (long c = 0; c < 2; ++c) *table->mData->GetRealHK(c, r) = values[r][c];
+  table->SetName("Lattice");
+  return table;
+}
+
 bool call_GetLattice(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCount(1, "Wrong number of arguments to GetLattice(Image)");
   TVariable& v = NamedImageVariable(call, "First argument to GetLattice is not an image");
   if (v.mImage == nullptr || v.mImage->GetWindow() == nullptr) return call.ReturnImage(nullptr);
-  const TLatticeObject* object = LatticeOf(v.mImage);
-  if (object == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no lattice defined", v.mName));
-  const TLattice& l = object->mLattice;
-  auto image = std::make_unique<TImage>(2, 3);
-  const float values[3][2] = {{l.ox, l.oy}, {l.ux, l.uy}, {l.vx, l.vy}};
-  for (long r = 0; r < 3; ++r)
-    for (long c = 0; c < 2; ++c) *image->mData->GetRealHK(c, r) = values[r][c];
-  image->SetName("Lattice");
-  return call.ReturnImage(std::move(image));
+  std::unique_ptr<TImage> table = WindowLattice(*v.mImage);
+  if (table == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no lattice defined", v.mName));
+  return call.ReturnImage(std::move(table));
 }
 
 bool call_HasLattice(TBuiltinCall& call) {
@@ -321,6 +330,9 @@ void InstallLatticeBuiltins() {
       {"fitcircles", call_FitCircles},
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
+  script::TScriptSinks sinks = script::InstallScriptSinks({});
+  sinks.windowLattice = WindowLattice;
+  script::InstallScriptSinks(std::move(sinks));
 }
 
 }  // namespace qrvs::script_ui

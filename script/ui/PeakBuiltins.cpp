@@ -16,6 +16,7 @@
 #include "peaks/TPeakList.h"
 #include "script/BuiltinFiles.h"
 #include "script/BuiltinTable.h"
+#include "script/ScriptRun.h"
 #include "script/ScriptErrors.h"
 #include "script/TBuiltinCall.h"
 
@@ -131,16 +132,23 @@ std::vector<TPeak> HeadFirstRows(TBuiltinCall& call, const std::string& secondTe
   return {rows.rbegin(), rows.rend()};
 }
 
+// The peak-list image "PeakList" of the window's peaks; null without them.
+std::unique_ptr<TImage> WindowPeakList(const TImage& image) {
+  const TPeakList* list = TPeakHost(&image).List();
+  if (list == nullptr) return nullptr;
+  auto table = PeakListImage(*list);
+  table->SetName("PeakList");
+  return table;
+}
+
 bool call_GetPeakList(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCount(1, "Wrong number of arguments to GetPeakList(Image)");
   TVariable& v = NamedImageVariable(call, "First argument to GetPeakList is not an image");
   if (v.mImage == nullptr || v.mImage->GetWindow() == nullptr) return call.ReturnImage(nullptr);
-  const TPeakList* list = TPeakHost(v.mImage).List();
-  if (list == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaks defined", v.mName));
-  auto image = PeakListImage(*list);
-  image->SetName("PeakList");
-  return call.ReturnImage(std::move(image));
+  std::unique_ptr<TImage> table = WindowPeakList(*v.mImage);
+  if (table == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaks defined", v.mName));
+  return call.ReturnImage(std::move(table));
 }
 
 bool call_SetPeakList(TBuiltinCall& call) {
@@ -381,6 +389,9 @@ void InstallPeakBuiltins() {
       {"findminima", call_FindMinima},
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
+  script::TScriptSinks sinks = script::InstallScriptSinks({});
+  sinks.windowPeakList = WindowPeakList;
+  script::InstallScriptSinks(std::move(sinks));
 }
 
 }  // namespace qrvs::script_ui

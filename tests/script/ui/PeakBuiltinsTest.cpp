@@ -83,6 +83,9 @@ TEST_F(PeakBuiltins, ListsAreReplacedAddedToAndReadInListOrder) {
       "addpeaklist(a, t)\nimage p = getpeaklist(a)\n" + kPrintRows);
   EXPECT_EQ(mMessages, "");
   EXPECT_EQ(Rows(mLog), "13,14,15;10,11,12;7,8,9;4,5,6;1,2,3;");
+  Run("image a := getnamedimage(\"host\")\nprint(a.haspeaklist())\nimage p = a.getpeaklist()\n" + std::string(kPrintRows));
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "113,14,15;10,11,12;7,8,9;4,5,6;1,2,3;");
   // setpeaklist leaves one list; the image without window has none.
   const TImage* host = FindImageWithWindowName("host");
   ASSERT_NE(host, nullptr);
@@ -241,6 +244,11 @@ TEST_F(PeakBuiltins, LatticesAreReadAndRefinedAgainstThePeaks) {
       "number i\nfor (i = 0; i < 3; i++) { print(getpixel(p, 0, i) + \",\" + getpixel(p, 1, i) + \";\") }");
   EXPECT_EQ(mMessages, "");
   EXPECT_EQ(Rows(mLog), "110,20;15,0;0,12;");
+  // The image members see the same lattice and peaks.
+  Run("image a := getnamedimage(\"crystal\")\nprint(a.haslattice())\nimage p = a.getlattice()\nprint(getpixel(p, 0, 1))\n"
+      "print(a.haspeaklist())\nimage u = exprsize(4, 4, 0)\nprint(u.haslattice())");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "11500");
 
   // Peaks at the points of a true lattice; the placed one is a little off.
   std::string table = "image t = exprsize(3, 36, 0)\n";
