@@ -207,6 +207,47 @@ bool call_FitAndSubtractRamp(TBuiltinCall& call) {
   return call.ReturnNumber(c);
 }
 
+// The background in two passes: a plane fitted outside the disc of r × gRadSize, then one fitted
+// to what is left, weighted 1 just outside the disc and 0.5 beyond. The image keeps the residual;
+// the two planes are returned.
+bool call_FitAndSubtractBackground(TBuiltinCall& call) {
+  call.Fetch(6);
+  if (call.Count() == 0) ThrowScriptText("Wrong number of arguments to RemoveBackground(Image,[fittingRadius = -1])");
+  TVariable& v = RealImageVariable(call, "First argument to RemoveBackground is not an image");
+  if (call.Count() >= 2 && call.Arg(1).mType != script::kNumber)
+    ThrowScriptText("Second argument to RemoveBackground is not a number");
+  const long peakWidth = call.Count() >= 2 ? call.Whole(1) : -1;
+  if (v.mImage == nullptr) return call.ReturnImage(nullptr);
+  TImage& image = *v.mImage;
+  TArray& data = *image.mData;
+  const long w = data.mWidth, h = data.mHeight;
+  const double R = double(ExclusionRadius(w, h, peakWidth)) * gRadSize;
+  TArray outside(w, h), rim(w, h);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double dx = double(x - w / 2), dy = double(y - h / 2), d2 = dx * dx + dy * dy;
+      *outside.GetRealHK(x, y) = d2 > R * R ? 1.0f : 0.0f;
+      *rim.GetRealHK(x, y) = d2 <= R * R ? 0.0f : (d2 < (R + 2) * (R + 2) ? 1.0f : 0.5f);
+    }
+  TArray work(data);
+  {
+    const TBiweightPasses passes;
+    for (const TArray* mask : {&outside, &rim}) {
+      TArray ramp(w, h);
+      const float c = FitRamp(work, *mask, ramp);
+      ramp += c;
+      work -= ramp;
+    }
+  }
+  auto planes = std::make_unique<TImage>(w, h);
+  *planes->mData = data;
+  *planes->mData -= work;
+  data = work;
+  script::ResetDisplay(image);
+  if (image.GetWindow() != nullptr) image.Update(true);
+  return call.ReturnImage(std::move(planes));
+}
+
 // ---- Circles --------------------------------------------------------------------------------
 
 // Row `row` of a complex image as the points of a circle: x from the real parts, y from the
@@ -327,7 +368,8 @@ void InstallLatticeBuiltins() {
       {"fitlattice", call_FitLattice},         {"fitramp", call_FitRamp},
       {"ramp", call_FitRamp},                  {"removeramp", call_FitAndSubtractRamp},
       {"subtractramp", call_FitAndSubtractRamp}, {"fitcircle", call_FitCircle},
-      {"fitcircles", call_FitCircles},
+      {"fitcircles", call_FitCircles},         {"removebackground", call_FitAndSubtractBackground},
+      {"subtractbackground", call_FitAndSubtractBackground},
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
   script::TScriptSinks sinks = script::InstallScriptSinks({});

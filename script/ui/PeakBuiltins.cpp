@@ -5,6 +5,9 @@
 #include "app/ui/TSelection.h"
 #include "fileformats/PeakListFile.h"
 #include "fileformats/ui/ImageFileServices.h"
+#include "peaks/ArgandPlot.h"
+#include "peaks/FittedPeakImages.h"
+#include "peaks/PeakWindowServices.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
@@ -297,6 +300,65 @@ bool call_ReadPeakList(TBuiltinCall& call) {
   return call.ReturnImage(std::move(image));
 }
 
+bool call_SavePeaksWithDialog(TBuiltinCall& call) {
+  call.Fetch(2);
+  call.ExpectCountBetween(1, 2, "Wrong number of arguments to SavePeaksWithDialog(Image [, number type = text(1)])");
+  TVariable& v = NamedImageVariable(call, "First argument to SavePeaksWithDialog is not an image");
+  call.ReturnNothing();
+  const long type = call.Count() >= 2 ? call.Whole(1) : 1;
+  if (type < 1 || type > 3) ThrowScriptText("The file type of SavePeaksWithDialog must be 1 (text), 2 (structure) or 3 (binary)");
+  if (v.mImage == nullptr || v.mImage->GetWindow() == nullptr) return false;
+  const TPeakHost host(v.mImage);
+  const TPeakList* list = host.List();
+  if (list == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaks defined", v.mName));
+  static const char* const kNames[] = {"Peaks.txt", "Peaks.at", "Peaks.smp"};
+  const auto& ask = PeakWindowSinks().askSavePath;
+  const std::optional<std::filesystem::path> file = ask ? ask("Save Peaks as", kNames[type - 1]) : std::nullopt;
+  if (!file) return false;
+  TObjectWindow* window = host.imageWindow != nullptr ? static_cast<TObjectWindow*>(host.imageWindow) : host.graphWindow;
+  if (!SavePeakArray(list->Array(), *file, static_cast<PeakFileType>(type), PeakFileGeometryOf(window)))
+    ThrowScriptText("I/O Error");
+  return false;
+}
+
+// The Argand listings: the complex values at the peaks of an image window's list.
+bool PrintPeakValues(TBuiltinCall& call, bool amplitudes) {
+  const std::string who = amplitudes ? "PrintPeakAmplitudeAndPhase" : "PrintPeakRealAndImaginary";
+  call.Fetch(2);
+  if (amplitudes)
+    call.ExpectCount(1, "Wrong number of arguments to PrintPeakAmplitudeAndPhase(Image)");
+  else
+    call.ExpectCountBetween(1, 2, "Wrong number of arguments to PrintPeakRealAndImaginary(Image [ , number n])");
+  const long radius = amplitudes ? -1 : (call.Count() >= 2 ? std::max(0L, call.Whole(1)) : 0);
+  const TVariable& v = call.Target(0);
+  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to ", v.mName) + who + " is not  a complex image");
+  if (v.mImage == nullptr) script::AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+  if (!v.mImage->mData->mIsComplex) script::AlertAndThrow(FormatScriptText("The Image %s is not complex", v.mName));
+  const TPeakHost host(v.mImage);
+  const TPeakList* list = host.imageWindow != nullptr ? host.List() : nullptr;
+  if (list == nullptr) script::AlertAndThrow(FormatScriptText("The Image %s does not contain a peak list", v.mName));
+  call.ReturnNothing();
+  Report(ArgandListText(*v.mImage, *list, radius));
+  return false;
+}
+
+bool call_PrintPeakAmplitudeAndPhase(TBuiltinCall& call) { return PrintPeakValues(call, true); }
+bool call_PrintPeakRealAndImaginary(TBuiltinCall& call) { return PrintPeakValues(call, false); }
+
+bool call_FittedPeaks(TBuiltinCall& call) {
+  call.Fetch(6);
+  call.ExpectCountBetween(2, 6, "Wrong number of arguments to FittedPeaks(Image theImage, Image fittedPeaks [number maxChiSquare = 2.0])");
+  TVariable& v = NamedImageVariable(call, "First argument to FittedPeaks is not an image");
+  TVariable* table = call.Variable(1);
+  if (table == nullptr || table->mType != script::kImage || table->mImage == nullptr)
+    ThrowScriptText("Second argument to FittedPeaks is not a table of fitted peaks");
+  if (table->mImage->mData->mWidth < 8)
+    ScriptExecutionError(FormatScriptText("The table %s of fitted peaks has fewer than 8 columns", table->mName));
+  if (v.mImage == nullptr) ScriptExecutionError(FormatScriptText("The Image %s does not exist", v.mName));
+  const float maxChiSquare = call.Count() >= 3 ? call.Number(2) : 2.0f;
+  return call.ReturnImage(CreateFittedPeaks(*v.mImage, *table->mImage, maxChiSquare));
+}
+
 // ---- Peak search -------------------------------------------------------------------------------
 
 // The search of findmaxima and findminima. The bounds are taken from the image searched (for
@@ -386,7 +448,9 @@ void InstallPeakBuiltins() {
       {"mergepeaklists", call_MergePeakLists}, {"haspeaklist", call_HasPeakList},
       {"savepeaks", call_SavePeaks},           {"readpeaklist", call_ReadPeakList},
       {"findmaxima", call_FindMaxima},         {"findpeaks", call_FindMaxima},
-      {"findminima", call_FindMinima},
+      {"findminima", call_FindMinima},         {"savepeakswithdialog", call_SavePeaksWithDialog},
+      {"printpeakamplitudeandphase", call_PrintPeakAmplitudeAndPhase},
+      {"printpeakrealandimaginary", call_PrintPeakRealAndImaginary}, {"fittedpeaks", call_FittedPeaks},
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
   script::TScriptSinks sinks = script::InstallScriptSinks({});

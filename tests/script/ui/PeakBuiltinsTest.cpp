@@ -332,4 +332,37 @@ TEST_F(PeakBuiltins, CirclesAreFittedToComplexPoints) {
   }
 }
 
+TEST_F(PeakBuiltins, BackgroundPlanesAndResidualMakeTheImage) {
+  const std::int32_t passes = gNumbBiwt;
+  Run("image a = exprsize(64, 64, 5 + 0.1*icol + 0.2*irow + 40*exp(-((icol-32)*(icol-32) + (irow-32)*(irow-32))/8))\n"
+      "image before = a\nimage b = removebackground(a)\nprint(max(abs(b + a - before)) < 1e-3)\n"
+      "print(abs(getpixel(b, 0, 0) - 5) < 1e-2)\nprint(abs(getpixel(b, 63, 63) - 23.9) < 1e-2)\nprint(abs(getpixel(a, 32, 32) - 40) < 1e-2)");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "1111");
+  EXPECT_EQ(gNumbBiwt, passes);
+}
+
+TEST_F(PeakBuiltins, ComplexValuesArePrintedAtThePeaks) {
+  Run("compleximage z = exprsize(16, 16, complex(icol*icol, 4))\nsetpixel(z, 3, 3, complex(3, 4))\nsetname(z, \"wave\")\nshow(z)\n" +
+      Table("t", {{5, 8, 0}, {3, 3, 0}}) + "setpeaklist(z, t)\nprintpeakamplitudeandphase(z)\n"
+      "printpeakrealandimaginary(z, 1)\nprintpeakrealandimaginary(z, 2)");
+  EXPECT_EQ(mMessages, "");
+  // Row 1 of the table is the head of the list; radius 1 averages 5 pixels, radius 2 13.
+  EXPECT_NE(mLog.find("Num\tAmplitude\tPhase\n1\t5.000000\t0.927295\n"), std::string::npos) << mLog;
+  EXPECT_NE(mLog.find("Num\tReal\tImaginary\n1\t"), std::string::npos) << mLog;
+  EXPECT_NE(mLog.find("2\t25.400000\t4.000000\n"), std::string::npos) << mLog;
+  EXPECT_NE(mLog.find("2\t26.076923\t4.000000\n"), std::string::npos) << mLog;
+  Run("image r = exprsize(8, 8, 0)\nshow(r)\nprintpeakamplitudeandphase(r)");
+  EXPECT_NE(mMessages.find("The Image r is not complex"), std::string::npos) << mMessages;
+}
+
+TEST_F(PeakBuiltins, FittedPeaksAreRenderedFromTheTable) {
+  Run("image a = exprsize(20, 20, 0)\nimage t = exprsize(8, 1, 0)\nsetpixel(t, 2, 0, 10)\nsetpixel(t, 3, 0, 10)\n"
+      "setpixel(t, 4, 0, 5)\nsetpixel(t, 5, 0, 2)\nsetpixel(t, 6, 0, 1)\nsetpixel(t, 7, 0, 0.5)\n"
+      "image f = fittedpeaks(a, t)\nprint(getpixel(f, 10, 10))\nprint(getpixel(f, 0, 0))\nprint(abs(getpixel(f, 11, 10) - (1 + 5*exp(-0.25))) < 1e-4)\n"
+      "image n = exprsize(7, 1, 0)\nfittedpeaks(a, n)");
+  EXPECT_EQ(Rows(mLog), "611");
+  EXPECT_NE(mMessages.find("The table n of fitted peaks has fewer than 8 columns"), std::string::npos) << mMessages;
+}
+
 }  // namespace
