@@ -6,7 +6,10 @@
 #include "fileformats/PeakListFile.h"
 #include "fileformats/ui/ImageFileServices.h"
 #include "peaks/ArgandPlot.h"
+#include "peaks/DiffractionSpotCriteria.h"
 #include "peaks/FittedPeakImages.h"
+#include "peaks/TLatticeObject.h"
+#include "numeric/Rounding.h"
 #include "peaks/PeakWindowServices.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
@@ -359,6 +362,119 @@ bool call_FittedPeaks(TBuiltinCall& call) {
   return call.ReturnImage(CreateFittedPeaks(*v.mImage, *table->mImage, maxChiSquare));
 }
 
+// ---- Averages about the peaks --------------------------------------------------------------
+
+// The mean of the w × h neighbourhoods (bilinear) about the peaks whose box fits in the image.
+std::unique_ptr<TImage> AverageAboutPeaks(const TImage& image, const TPeakList& list, long w, long h) {
+  auto mean = std::make_unique<TImage>(std::max(1L, w), std::max(1L, h));
+  const long W = image.mData->mWidth, H = image.mData->mHeight, hw = w / 2, hh = h / 2;
+  long count = 0;
+  for (const TPeak& p : list.peaks) {
+    if (!(long(p.x - hw) >= 0 && long(p.y - hh) >= 0 && long(hw + p.x) <= W - 1 && long(hh + p.y) <= H - 1)) continue;
+    std::unique_ptr<TImage> box = image.Extract(p.x, p.y, w, h);
+    if (box == nullptr) continue;
+    *mean += *box;
+    ++count;
+  }
+  if (count > 0) *mean->mData /= float(count);
+  script::ResetDisplay(*mean);
+  return mean;
+}
+
+// The window's lattice refined twice against all its peaks; null without one.
+const TLattice* RefinedLattice(const TPeakHost& host, const TPeakList& list) {
+  if (host.imageWindow == nullptr) return nullptr;
+  auto* object = dynamic_cast<TLatticeObject*>(host.imageWindow->GetLattice());
+  if (object == nullptr) return nullptr;
+  const TPeakArray peaks(list);
+  object->mLattice.Refine(peaks, 0.1f);
+  object->mLattice.Refine(peaks, 0.1f);
+  return &object->mLattice;
+}
+
+// The peaks of the image's window with the checks both averages share, and the image they are
+// averaged on (the real copy as shown for complex data).
+struct TAveraging {
+  TPeakHost host;
+  const TPeakList* list = nullptr;
+  std::unique_ptr<TImage> realCopy;
+  const TImage* image = nullptr;
+};
+TAveraging Averaging(const TVariable& v, const char* noWindow) {
+  TAveraging a{TPeakHost(v.mImage)};
+  if (v.mImage->GetWindow() == nullptr) ScriptExecutionError(FormatScriptText(noWindow, v.mName));
+  a.list = a.host.imageWindow != nullptr ? a.host.List() : nullptr;
+  if (a.list == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaklist associated with it", v.mName));
+  a.image = v.mImage;
+  if (v.mImage->mData->mIsComplex) {
+    a.realCopy = RealCopyAsShown(*v.mImage);
+    if (a.realCopy == nullptr) ScriptExecutionError(FormatScriptText("The Image %s cannot be made real as shown", v.mName));
+    a.image = a.realCopy.get();
+  }
+  return a;
+}
+
+float Length(float x, float y) { return std::sqrt(x * x + y * y); }
+
+bool call_FindAveragePeak(TBuiltinCall& call) {
+  call.Fetch(6);
+  if (call.Count() == 0)
+    ThrowScriptText("Wrong number of arguments to FindAveragePeak(Image theImage, Image fittedPeaks) or FindAveragePeak(Image theImage, number peakSize)");
+  TVariable& v = NamedImageVariable(call, "First argument to FindAveragePeak is not an image");
+  if (v.mImage == nullptr) return call.ReturnImage(nullptr);
+  const std::string name = FormatScriptText("Average Peak from %s", v.mName);
+  if (call.Count() >= 2 && call.Arg(1).IsImageType()) {
+    TVariable* table = call.Variable(1);
+    if (table == nullptr || table->mImage == nullptr) return call.ReturnImage(nullptr);
+    const TPeakHost host(v.mImage);
+    const TLatticeObject* lattice =
+        host.imageWindow != nullptr ? dynamic_cast<TLatticeObject*>(host.imageWindow->GetLattice()) : nullptr;
+    std::unique_ptr<TImage> mean = FindAverageFittedPeakMotif(*v.mImage, *table->mImage, lattice ? &lattice->mLattice : nullptr);
+    if (mean) mean->SetName(name);
+    return call.ReturnImage(std::move(mean));
+  }
+  if (call.Count() >= 2 && call.Arg(1).mType != script::kNumber) return call.ReturnImage(nullptr);
+  const TAveraging a = Averaging(v, "The Image %s has no window and peaklist associated with it");
+  long size = call.Count() >= 2 ? call.Whole(1) : 36;
+  if (const TLattice* l = RefinedLattice(a.host, *a.list)) {
+    const long fromLattice = 2 * numeric::near(std::min(Length(l->ux, l->uy), Length(l->vx, l->vy)) / 2 * gPsizer);
+    size = call.Count() >= 2 ? std::min(size, fromLattice) : std::min(fromLattice, 36L);
+  }
+  if (size < 1) ThrowScriptText("The peak size of FindAveragePeak must be at least 1 pixel");
+  std::unique_ptr<TImage> mean = AverageAboutPeaks(*a.image, *a.list, size, size);
+  mean->SetName(name);
+  return call.ReturnImage(std::move(mean));
+}
+
+bool call_FindAverageMotif(TBuiltinCall& call) {
+  call.Fetch(6);
+  if (call.Count() == 0) ThrowScriptText("Wrong number of arguments to FindAverageMotif(Image theImage [number width=36],[number height=width])");
+  TVariable& v = NamedImageVariable(call, "First argument to FindAverageMotif is not an image");
+  if (v.mImage == nullptr) return call.ReturnImage(nullptr);
+  if (call.Count() >= 2 && call.Arg(1).mType != script::kNumber) return call.ReturnImage(nullptr);
+  const TAveraging a = Averaging(v, "The Image %s has no window associated with it");
+  long w = 36, h = 36;
+  if (call.Count() >= 2) {
+    w = call.Whole(1);
+    h = call.Count() >= 3 && call.Arg(2).mType == script::kNumber ? call.Whole(2) : w;
+  } else if (const TLattice* l = RefinedLattice(a.host, *a.list)) {
+    const long U = numeric::near(Length(l->ux, l->uy)), V = numeric::near(Length(l->vx, l->vy)), m = std::min(U, V);
+    auto horizontal = [](float, float y, long length) { return length > 0 && std::fabs(y / float(length)) < 0.1f; };
+    auto vertical = [](float x, float, long length) { return length > 0 && std::fabs(x / float(length)) < 0.1f; };
+    if (horizontal(l->ux, l->uy, U)) {
+      w = U, h = vertical(l->vx, l->vy, V) ? V : m;
+    } else if (horizontal(l->vx, l->vy, V)) {
+      w = V, h = vertical(l->ux, l->uy, U) ? U : m;
+    } else {
+      w = h = m;
+    }
+  }
+  if (w < 1 || h < 1) ThrowScriptText("The motif size of FindAverageMotif must be at least 1 pixel");
+  std::unique_ptr<TImage> mean = AverageAboutPeaks(*a.image, *a.list, w, h);
+  mean->SetName(FormatScriptText("Average Motif from %s", v.mName));
+  return call.ReturnImage(std::move(mean));
+}
+
 // ---- Peak search -------------------------------------------------------------------------------
 
 // The search of findmaxima and findminima. The bounds are taken from the image searched (for
@@ -451,6 +567,7 @@ void InstallPeakBuiltins() {
       {"findminima", call_FindMinima},         {"savepeakswithdialog", call_SavePeaksWithDialog},
       {"printpeakamplitudeandphase", call_PrintPeakAmplitudeAndPhase},
       {"printpeakrealandimaginary", call_PrintPeakRealAndImaginary}, {"fittedpeaks", call_FittedPeaks},
+      {"findaveragepeak", call_FindAveragePeak}, {"findaveragemotif", call_FindAverageMotif},
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
   script::TScriptSinks sinks = script::InstallScriptSinks({});

@@ -365,4 +365,28 @@ TEST_F(PeakBuiltins, FittedPeaksAreRenderedFromTheTable) {
   EXPECT_NE(mMessages.find("The table n of fitted peaks has fewer than 8 columns"), std::string::npos) << mMessages;
 }
 
+TEST_F(PeakBuiltins, AveragesAboutThePeaksTakeTheirSizeFromTheLattice) {
+  std::string table = "image t = exprsize(3, 20, 0)\n";
+  int row = 0;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 4; ++j, ++row)
+      table += "setpixel(t, 0, " + std::to_string(row) + ", " + std::to_string(14 + 20 * i) + ")\nsetpixel(t, 1, " +
+               std::to_string(row) + ", " + std::to_string(14 + 30 * j) + ")\n";
+  Run("image a = exprsize(128, 128, 2)\nsetname(a, \"grid\")\nshow(a)\n" + table + "setpeaklist(a, t)\n"
+      "image m = findaveragemotif(a)\nprint(m.width())\nprint(m.height())\nimage n = findaverageMotif(a, 10, 6)\nprint(n.width())\nprint(n.height())");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(Rows(mLog), "363610" "6");
+  TImageWindow* window = ShownWindow("grid");
+  ASSERT_NE(window, nullptr);
+  PlaceLattice(*window, Lattice(14, 14, 20, 0, 0, 30));
+  // |u| = 20, |v| = 30: the peak is 2 × round(10 × 0.75) = 16 wide; the motif one cell.
+  Run("image a := getnamedimage(\"grid\")\nimage m = findaverageMotif(a)\nprint(m.width())\nprint(m.height())\n"
+      "image p = findaveragepeak(a)\nprint(p.width())\nprint(p.height())\nprint(getpixel(p, 8, 8))\n"
+      "image q = findaveragepeak(a, 12)\nprint(q.width())");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(mLog, "20\n30\n16\n16\n2\n12\n");
+  Run("image b = exprsize(8, 8, 0)\nfindaveragepeak(b)");
+  EXPECT_NE(mMessages.find("The Image b has no window and peaklist associated with it"), std::string::npos) << mMessages;
+}
+
 }  // namespace
