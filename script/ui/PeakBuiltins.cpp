@@ -500,10 +500,8 @@ bool FindExtrema(TBuiltinCall& call, bool maxima) {
   if (hasWindow && !host.Exists()) return false;
   if (!maxima && !hasWindow) return false;
 
-  // Graph data and images without a window are searched as they are; image windows search what
-  // they show.
-  std::unique_ptr<TImage> searched =
-      host.imageWindow != nullptr ? RealCopyAsShown(image) : std::make_unique<TImage>(image);
+  // Complex data are searched as they are shown (modulus, phase, ...).
+  std::unique_ptr<TImage> searched = RealCopyAsShown(image);
   if (searched == nullptr) return false;
   TSelection* selection = host.imageWindow != nullptr ? host.imageWindow->Selection() : nullptr;
   std::optional<platform::Rect> area;
