@@ -824,9 +824,23 @@ void call_ImageMemberFunction(TMemberCall& call) {
     }
     // ---- overlays: the peak list and lattice come with the peak tools -----------------------------------
     case MemberCode("hPks"):
-    case MemberCode("hLat"): out.SetNumber(0); return;
+    case MemberCode("hLat"): {
+      const auto& table = code == MemberCode("hPks") ? ScriptSinks().windowPeakList : ScriptSinks().windowLattice;
+      out.SetNumber(table && table(image) != nullptr ? 1.0f : 0.0f);
+      return;
+    }
     case MemberCode("gPks"):
-    case MemberCode("glat"): out.mType = kImage; return;
+    case MemberCode("glat"): {
+      const bool peaks = code == MemberCode("gPks");
+      out.mType = kImage;
+      if (image.GetWindow() == nullptr) return;
+      const auto& table = peaks ? ScriptSinks().windowPeakList : ScriptSinks().windowLattice;
+      std::unique_ptr<TImage> found = table ? table(image) : nullptr;
+      if (found == nullptr)
+        call.Fail(FormatScriptText(peaks ? "The Image %s has no peaks defined" : "The Image %s has no lattice defined", image.mName));
+      out.SetImage(found.release(), kImage);
+      return;
+    }
     // ---- files and waves ---------------------------------------------------------------------------
     case MemberCode("save"): SaveMemberImage(call, image); return;
     case MemberCode("fcsP"): {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ struct TScriptSinks {
   std::function<std::optional<std::filesystem::path>(const std::string& title)> chooseFolder;
   // The save panel with the prompt and the proposed name; nothing when cancelled.
   std::function<std::optional<std::filesystem::path>(const std::string& prompt, const std::string& name)> chooseSaveFile;
+  // The peaks of the image's window as a peak-list image (x, y and value, one row per peak, the
+  // peak added last in row 0) and its lattice as the lattice image (origin, u, v in rows 0 to 2);
+  // null when the image lies on no image or graph window or the window has none.
+  std::function<std::unique_ptr<TImage>(const TImage&)> windowPeakList;
+  std::function<std::unique_ptr<TImage>(const TImage&)> windowLattice;
 };
 
 TScriptSinks InstallScriptSinks(TScriptSinks sinks);

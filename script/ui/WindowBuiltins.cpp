@@ -4,6 +4,8 @@
 #include "script/ui/DisplayBuiltins.h"
 #include "script/ui/FileBuiltins.h"
 #include "script/ui/MovieBuiltins.h"
+#include "script/ui/LatticeBuiltins.h"
+#include "script/ui/PeakBuiltins.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
@@ -333,6 +335,8 @@ void InstallWindowBuiltins() {
   InstallAnnotationBuiltins();
   InstallMovieBuiltins();
   InstallFileBuiltins();
+  InstallPeakBuiltins();
+  InstallLatticeBuiltins();
   script::SetWindowBuiltinsInstalled();
 }
 
