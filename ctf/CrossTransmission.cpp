@@ -4,7 +4,22 @@
 #include <cmath>
 #include <numbers>
 
+#include "crystal/TCrystal.h"
 #include "numeric/Rounding.h"
+#include "numeric/TMatrix.h"
+
+TPairBeam BeamOfCrystalIndices(const TCrystal& crystal, const TMatrix& toSpecimen, const TVector& g) {
+  const TVector s = toSpecimen * g;
+  return {crystal.LengthOfRecipVector(g), static_cast<float>(numeric::near(s.x)),
+          static_cast<float>(numeric::near(s.y))};
+}
+
+float AngleBetweenReflections(const TCrystal& crystal, const TVector& g1, const TVector& g2) {
+  const double l = static_cast<double>(crystal.LengthOfRecipVector(g1)) * crystal.LengthOfRecipVector(g2);
+  if (!(l > 0)) return 0;
+  const double c = std::clamp(crystal.ReciprocalDotProduct(g1, g2) / l, -1.0, 1.0);
+  return static_cast<float>(std::acos(c) * 180.0 / std::numbers::pi);
+}
 
 float PlaneAzimuth(const TPlaneReciprocalCell& cell, float h, float k) {
   const double cosG = std::clamp(static_cast<double>(cell.cosGammaStar), -1.0, 1.0);

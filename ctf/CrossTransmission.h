@@ -19,6 +19,10 @@
 
 #include "ctf/TransferFunction.h"
 
+class TCrystal;
+struct TMatrix;
+struct TVector;
+
 // The in-plane reciprocal cell of the specimen.
 struct TPlaneReciprocalCell {
   float aStar = 1, bStar = 1;  // [1/Å]
@@ -34,6 +38,12 @@ struct TPairBeam {
 struct TCrossTransmissionCurve {
   std::vector<float> focus, values;  // [Å], dimensionless
 };
+
+// The beam of crystal indices g: its length through the crystal and its indices in the specimen's
+// cell, toSpecimen · g (toSpecimen the inverse of the specimen's index transformation) rounded.
+TPairBeam BeamOfCrystalIndices(const TCrystal& crystal, const TMatrix& toSpecimen, const TVector& g);
+// The angle between two reciprocal vectors of the crystal [degrees]; 0 when either is 0.
+float AngleBetweenReflections(const TCrystal& crystal, const TVector& g1, const TVector& g2);
 
 // Azimuth [rad] of the reciprocal vector h' a* + k' b*, counter-clockwise from a*.
 float PlaneAzimuth(const TPlaneReciprocalCell& cell, float h, float k);

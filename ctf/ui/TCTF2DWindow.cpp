@@ -6,6 +6,7 @@
 
 #include "app/UserMessages.h"
 #include "ctf/ui/CtfDrawing.h"
+#include "ctf/ui/TNonLinearImagingWindow.h"
 #include "graph/TGraphWindow.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
@@ -50,8 +51,6 @@ TCTF2DWindow::TCTF2DWindow(const TMicroscope* microscope)
     mPlotFrame = platform::MakeRect(plot.left + 1, plot.top + 1, plot.right - 1, plot.bottom - 1);
   }
   FillFields();
-  // The non-linear imaging window is not part of this program.
-  DisableControlByID(platform::QrvsId(58));
   mTransfer.SetLens(TLensValues::FromMicroscope(mMicroscope));
   mGeometry.Build(mSize, mGMax);
   SetControlValue(gCTFSelectedControl, 1);
@@ -277,6 +276,9 @@ bool TCTF2DWindow::HandleCommand(std::uint32_t cmd) {
       if (mOptions.display == CTFMapDisplay::kEnvelope) UpdateCTF();
       return true;
     }
+    case FourChar("dg58"):
+      OpenNonLinearImagingWindow();
+      return true;
     case FourChar("dg53"):
       DisplayInNewWindow(CopyOfMap());
       return true;
