@@ -70,6 +70,7 @@ TCTFWindow::TCTFWindow(TCTFDataObject* data) : TWindow("main", "CtfWindow"), mDa
 }
 
 TCTFWindow::~TCTFWindow() {
+  mMarker.reset();
   if (gCTFWindow == this) gCTFWindow = nullptr;
 }
 
@@ -169,12 +170,20 @@ void TCTFWindow::Draw() {
       DrawCentredText(port, id == row.up ? "\u25B2" : "\u25BC", (b.left + b.right) / 2, b.bottom - 5);
     }
   PlotCTF(port, mCanvas);
+  DrawMarker();
   port.Flush();
+}
+
+void TCTFWindow::DrawMarker() {
+  if (!mMarker) return;
+  mMarker->SetMax(mCurve.range);
+  mMarker->Draw();
 }
 
 void TCTFWindow::ReplotCTF() {
   if (!PlatformWindow()) return;
   PlotCTF(PlatformWindow()->Port(), mCanvas);
+  DrawMarker();
   PlatformWindow()->Port().Flush();
 }
 
@@ -196,7 +205,22 @@ bool TCTFWindow::SaveAsPictureFile(const std::filesystem::path& file) {
 
 bool TCTFWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   TWindow::DoMouseDownInContent(event);
-  if (mCanvas.Contains(event.where) || !PlatformWindow()) return true;
+  if (mPlotRect.Contains(event.where)) {
+    if (mMarker) {
+      mMarker->DoMouseDown(event.where);
+    } else {
+      mMarker = std::make_unique<TCTFMarker>(
+          *this, [this] { return std::span<const float>(mCurve.damped.data(), static_cast<std::size_t>(mCurve.pointCount)); },
+          event.where, mPlotRect, 0.0f, mCurve.range);
+      mMarker->DoMouseDown(event.where);
+    }
+    return true;
+  }
+  if (mCanvas.Contains(event.where)) {
+    mMarker.reset();
+    return true;
+  }
+  if (!PlatformWindow()) return true;
   for (const Row& row : kRows)
     for (int id : {row.up, row.down})
       if (PlatformWindow()->ControlBounds(platform::QrvsId(id)).Contains(event.where)) {

@@ -11,6 +11,7 @@
 
 #include "app/ui/TWindow.h"
 #include "ctf/TransferFunction.h"
+#include "ctf/ui/TCTFMarker.h"
 #include "ctf/ui/TStepRepeat.h"
 
 class TCTFDataObject;
@@ -28,6 +29,7 @@ public:
   void GetCTFParameters();
   void ReplotCTF();
   const TCTFCurve& Curve() const { return mCurve; }
+  const TCTFMarker* Marker() const { return mMarker.get(); }
   platform::Rect PlotRect() const { return mPlotRect; }
   platform::Rect Canvas() const { return mCanvas; }
   // The plot as a picture of the canvas's size.
@@ -44,12 +46,15 @@ public:
 private:
   void PlotCTF(platform::TPort& port, const platform::Rect& canvas);
   void ShowValues();
+  // After a plot: the marker keeps its pixel and reads the new curve.
+  void DrawMarker();
   void Step(int button);
   TCTFDataObject* mData;
   platform::Rect mCanvas{}, mCanvasFrame{}, mPlotRect{};
   TCTFCurve mCurve;
   bool mDrawGrid = true, mDrawEnvelope = false;
   TStepRepeat mRepeat;
+  std::unique_ptr<TCTFMarker> mMarker;  // the reading cursor, made by a click into the plot
 };
 
 extern TCTFWindow* gCTFWindow;

@@ -17,6 +17,7 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PictureFile.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "platform/ui/RecordedPicture.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "specimen/TMicroscope.h"
@@ -121,6 +122,74 @@ TEST_F(CTFWindows, PictureFileIsAnSvgOfThePlot) {
 TEST_F(CTFWindows, WindowClosesWithItsRecord) {
   mData.reset();
   EXPECT_EQ(gCTFWindow, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class CTFMarkers : public CTFWindows {
+protected:
+  void Click(platform::Point where) {
+    platform::TMouseEvent event;
+    event.where = where;
+    gCTFWindow->DoMouseDownInContent(event);
+  }
+  std::vector<platform::RGBColor> Pixels(const platform::Rect& r) {
+    std::vector<platform::RGBColor> pixels;
+    platform::TPort& port = gCTFWindow->PlatformWindow()->Port();
+    for (int v = r.top; v < r.bottom; ++v)
+      for (int h = r.left; h < r.right; ++h) pixels.push_back(port.GetPixel({h, v}));
+    return pixels;
+  }
+};
+
+TEST_F(CTFMarkers, ReadsTheCurveAndStaysInThePlot) {
+  TCTFWindow& w = *gCTFWindow;
+  const platform::Rect plot = w.PlotRect();
+  const TCTFCurve& curve = w.Curve();
+  ASSERT_GT(curve.pointCount, 1);
+  Click({plot.left, (plot.top + plot.bottom) / 2});
+  ASSERT_NE(w.Marker(), nullptr);
+  TCTFMarker& marker = const_cast<TCTFMarker&>(*w.Marker());
+  EXPECT_FLOAT_EQ(marker.G(), 0);
+  EXPECT_EQ(marker.GLabel(), "0.000\xC3\x85-1");
+  EXPECT_FLOAT_EQ(marker.Value(), curve.damped[0]);
+  // One pixel right the reciprocal in Å shows.
+  marker.MoveTo(plot.left + 1);
+  const float gPerPixel = curve.range / static_cast<float>(plot.Width());
+  ASSERT_GT(gPerPixel, 0.001f);
+  EXPECT_NEAR(marker.G(), gPerPixel, 1e-6);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%.3f\xC3\x85-1 (%.2f\xC3\x85)", marker.G(), 1.0 / marker.G());
+  EXPECT_EQ(marker.GLabel(), expected);
+  // Beyond the right edge it stays on the edge and reads the last sample.
+  marker.MoveTo(plot.right + 50);
+  EXPECT_EQ(marker.X(), plot.right);
+  EXPECT_FLOAT_EQ(marker.G(), curve.range);
+  EXPECT_FLOAT_EQ(marker.Value(), curve.damped[static_cast<std::size_t>(curve.pointCount - 1)]);
+  // A halfway marker keeps its pixel when the range changes and reads the new curve there.
+  marker.MoveTo((plot.left + plot.right) / 2);
+  const int x = marker.X();
+  mData->mAutoRange = 0;
+  mData->mMaxG = 2.0f;
+  w.ReplotCTF();
+  EXPECT_EQ(w.Marker()->X(), x);
+  EXPECT_NEAR(w.Marker()->G(), 2.0f * static_cast<float>(x - plot.left) / static_cast<float>(plot.Width()), 1e-5);
+  // A click into the canvas outside the plot removes the marker.
+  Click({w.Canvas().left + 1, w.Canvas().top + 1});
+  EXPECT_EQ(w.Marker(), nullptr);
+}
+
+TEST_F(CTFMarkers, DrawingTwiceLeavesThePlotAsItWas) {
+  TCTFWindow& w = *gCTFWindow;
+  const platform::Rect plot = w.PlotRect();
+  const auto before = Pixels(plot);
+  Click({(plot.left + plot.right) / 3, plot.top + 10});
+  ASSERT_NE(w.Marker(), nullptr);
+  EXPECT_NE(Pixels(plot), before);
+  const_cast<TCTFMarker*>(w.Marker())->Draw();
+  EXPECT_EQ(Pixels(plot), before);
 }
 
 }  // namespace
