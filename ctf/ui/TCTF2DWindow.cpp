@@ -63,7 +63,17 @@ TCTF2DWindow::TCTF2DWindow(const TMicroscope* microscope)
   Draw();
 }
 
-TCTF2DWindow::~TCTF2DWindow() = default;
+TCTF2DWindow::~TCTF2DWindow() { mMarker.reset(); }
+
+bool TCTF2DWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  TWindow::DoMouseDownInContent(event);
+  if (!mPlotFrame.Contains(event.where)) return false;
+  if (!mMarker)
+    mMarker = std::make_unique<TCTFMarker>(
+        *this, [this] { return std::span<const float>(mProfile); }, event.where, mPlotFrame, 0.0f, mGMax);
+  mMarker->DoMouseDown(event.where);
+  return true;
+}
 
 void TCTF2DWindow::FillFields() {
   const TMicroscope& m = mMicroscope;
@@ -86,6 +96,7 @@ void TCTF2DWindow::FillFields() {
 }
 
 void TCTF2DWindow::Compute2DCTF() {
+  mMarker.reset();
   mTransfer.SetLens(TLensValues::FromMicroscope(mMicroscope));
   ComputeCTFMap(mGeometry, mTransfer, mOptions, mMap, mProfile);
   if (mOptions.display == CTFMapDisplay::kEnvelope && !mOptions.linearEnvelope &&
