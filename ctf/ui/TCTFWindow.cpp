@@ -17,6 +17,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "ctf/ui/CtfDrawing.h"
+#include "ctf/ui/TCTFGraphOptionsWindow.h"
 
 TCTFWindow* gCTFWindow = nullptr;
 
@@ -24,7 +25,6 @@ namespace {
 
 using platform::FourChar;
 
-constexpr platform::RGBColor kPlotCurveColour{0, 0, 35980};
 constexpr platform::RGBColor kGridColour{52000, 52000, 52000};
 constexpr platform::RGBColor kPlotBlack{0, 0, 0};
 
@@ -71,6 +71,10 @@ TCTFWindow::TCTFWindow(TCTFDataObject* data) : TWindow("main", "CtfWindow"), mDa
 
 TCTFWindow::~TCTFWindow() {
   mMarker.reset();
+  if (mOptionsWindow) {
+    mOptionsWindow->Detach();
+    DeleteWindow(mOptionsWindow);
+  }
   if (gCTFWindow == this) gCTFWindow = nullptr;
 }
 
@@ -110,7 +114,7 @@ void TCTFWindow::PlotCTF(platform::TPort& port, const platform::Rect& canvas) {
   const float range = mCurve.range > 0 ? mCurve.range : 1.0f;
   auto X = [&](float g) { return plot.left + static_cast<int>(std::lround(g / range * plot.Width())); };
   auto Y = [&](float v) { return plot.top + static_cast<int>(std::lround((1.0f - v) * 0.5f * plot.Height())); };
-  if (mDrawGrid) {
+  if (mCurveProperties.mShowGrid) {
     port.ForeColor(kGridColour);
     for (int i = 1; i < 10; ++i) {
       const int x = plot.left + i * plot.Width() / 10, y = plot.top + i * plot.Height() / 10;
@@ -143,14 +147,24 @@ void TCTFWindow::PlotCTF(platform::TPort& port, const platform::Rect& canvas) {
       if (k == 0) port.MoveTo(X(mCurve.g[i]), Y(values[i])); else port.LineTo(X(mCurve.g[i]), Y(values[i]));
     }
   };
-  port.ForeColor(kPlotCurveColour);
+  port.ForeColor(mCurveProperties.mColor);
   if (mDrawEnvelope) {
     polyline(mCurve.sinChi);
     polyline(mCurve.upper);
     polyline(mCurve.lower);
     port.PenSize(2, 2);
   }
-  polyline(mCurve.damped);
+  const GraphStyle style = mCurveProperties.mStyle;
+  if (style == kGraphLines || style == kGraphBarsAndLines || style == kGraphLinesAndSymbols) polyline(mCurve.damped);
+  for (int k = 0; k < mCurve.pointCount; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const int x = X(mCurve.g[i]), y = Y(mCurve.damped[i]);
+    if (style == kGraphBars || style == kGraphBarsAndLines) {
+      port.MoveTo(x, Y(0));
+      port.LineTo(x, y);
+    }
+    if (style == kGraphSymbols || style == kGraphLinesAndSymbols) port.FrameRect(platform::MakeRect(x - 2, y - 2, x + 2, y + 2));
+  }
   port.PenNormal();
   port.ForeColor(kPlotBlack);
 }
@@ -270,8 +284,21 @@ bool TCTFWindow::HandleCommand(std::uint32_t cmd) {
       ReplotCTF();
       return true;
     case FourChar("dg24"):
-      mDrawGrid = GetControlValue(24) != 0;
+      mCurveProperties.mShowGrid = GetControlValue(24) != 0;
+      if (mOptionsWindow) mOptionsWindow->SetControlValue(6, mCurveProperties.mShowGrid ? 1 : 0);
       ReplotCTF();
+      return true;
+    case FourChar("Styl"):
+      if (mOptionsWindow == nullptr) {
+        mOptionsWindow = new TCTFGraphOptionsWindow(this);
+        if (PlatformWindow()) {
+          const platform::Rect b = PlatformWindow()->ControlBounds(platform::QrvsId(30));
+          const platform::Point corner = PlatformWindow()->LocalToGlobal({b.right, b.bottom});
+          mOptionsWindow->SetWindowPosition(corner.h, corner.v);
+        }
+        mOptionsWindow->Show();
+        mOptionsWindow->Draw();
+      }
       return true;
     case FourChar("cscl"): {
       if (!mData) return true;
@@ -310,6 +337,7 @@ bool TCTFWindow::UpdateCommandStatus(std::uint32_t cmd) {
     case FourChar("svwn"):
     case FourChar("cscl"):
     case FourChar("ctfp"):
+    case FourChar("Styl"):
       platform::EnableMenuCommand(cmd, true);
       return true;
     default: return false;

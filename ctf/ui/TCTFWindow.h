@@ -12,9 +12,11 @@
 #include "app/ui/TWindow.h"
 #include "ctf/TransferFunction.h"
 #include "ctf/ui/TCTFMarker.h"
+#include "graph/GraphWindowProperties.h"
 #include "ctf/ui/TStepRepeat.h"
 
 class TCTFDataObject;
+class TCTFGraphOptionsWindow;
 namespace platform {
 class TRecordedPicture;
 }
@@ -30,6 +32,12 @@ public:
   void ReplotCTF();
   const TCTFCurve& Curve() const { return mCurve; }
   const TCTFMarker* Marker() const { return mMarker.get(); }
+  // How the damped curve is drawn: its style, colour, and the grid (the first flag).
+  GraphWindowProperties& CurveProperties() { return mCurveProperties; }
+  TCTFGraphOptionsWindow* OptionsWindow() const { return mOptionsWindow; }
+  void OptionsWindowClosed(TCTFGraphOptionsWindow* window) {
+    if (mOptionsWindow == window) mOptionsWindow = nullptr;
+  }
   platform::Rect PlotRect() const { return mPlotRect; }
   platform::Rect Canvas() const { return mCanvas; }
   // The plot as a picture of the canvas's size.
@@ -52,7 +60,9 @@ private:
   TCTFDataObject* mData;
   platform::Rect mCanvas{}, mCanvasFrame{}, mPlotRect{};
   TCTFCurve mCurve;
-  bool mDrawGrid = true, mDrawEnvelope = false;
+  bool mDrawEnvelope = false;
+  GraphWindowProperties mCurveProperties;
+  TCTFGraphOptionsWindow* mOptionsWindow = nullptr;
   TStepRepeat mRepeat;
   std::unique_ptr<TCTFMarker> mMarker;  // the reading cursor, made by a click into the plot
 };

@@ -9,7 +9,9 @@
 #include <memory>
 #include <sstream>
 
+#include "ctf/ui/TCTFGraphOptionsWindow.h"
 #include "ctf/ui/TCTFWindow.h"
+#include "platform/ui/ColorPicker.h"
 #include "ctf/ui/ContrastTransferCommands.h"
 #include "document/TCTFDataObject.h"
 #include "platform/Geometry.h"
@@ -190,6 +192,60 @@ TEST_F(CTFMarkers, DrawingTwiceLeavesThePlotAsItWas) {
   EXPECT_NE(Pixels(plot), before);
   const_cast<TCTFMarker*>(w.Marker())->Draw();
   EXPECT_EQ(Pixels(plot), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CTFWindows, CurveStyleWindowEditsTheDampedCurve) {
+  TCTFWindow& w = *gCTFWindow;
+  ASSERT_TRUE(w.HandleCommand(FourChar("Styl")));
+  TCTFGraphOptionsWindow* options = w.OptionsWindow();
+  ASSERT_NE(options, nullptr);
+  ASSERT_TRUE(w.HandleCommand(FourChar("Styl")));  // a second one is not opened
+  EXPECT_EQ(w.OptionsWindow(), options);
+  EXPECT_EQ(options->GetControlValue(5), kGraphLines + 1);
+  // Bars: every sample stands on the zero line, so the plot has more curve-coloured pixels.
+  platform::TPort& port = w.PlatformWindow()->Port();
+  const platform::Rect plot = w.PlotRect();
+  auto curvePixels = [&] {
+    int n = 0;
+    for (int v = plot.top; v < plot.bottom; ++v)
+      for (int h = plot.left; h < plot.right; ++h) n += port.GetPixel({h, v}) == w.CurveProperties().mColor;
+    return n;
+  };
+  const int lines = curvePixels();
+  options->SetControlValue(5, kGraphBars + 1);
+  ASSERT_TRUE(options->HandleCommand(FourChar("dg05")));
+  EXPECT_EQ(w.CurveProperties().mStyle, kGraphBars);
+  EXPECT_GT(curvePixels(), 2 * lines);
+  // The colour picker: Cancel changes nothing, a colour is taken.
+  platform::InstallColorResponder([](const platform::TColorRequest& r) -> std::optional<platform::RGBColor> {
+    EXPECT_EQ(r.prompt, "Choose a graph Color");
+    return std::nullopt;
+  });
+  ASSERT_TRUE(options->HandleCommand(FourChar("dg07")));
+  EXPECT_EQ(w.CurveProperties().mColor, (platform::RGBColor{0, 0, 35980}));
+  platform::InstallColorResponder([](const platform::TColorRequest&) -> std::optional<platform::RGBColor> {
+    return platform::RGBColor{0xFFFF, 0, 0};
+  });
+  ASSERT_TRUE(options->HandleCommand(FourChar("dg07")));
+  platform::InstallColorResponder({});
+  EXPECT_EQ(w.CurveProperties().mColor, (platform::RGBColor{0xFFFF, 0, 0}));
+  EXPECT_GT(curvePixels(), 0);
+  // The grid flag follows the check box, and the window's Grid box with it.
+  options->SetControlValue(6, 0);
+  ASSERT_TRUE(options->HandleCommand(FourChar("dg06")));
+  EXPECT_FALSE(w.CurveProperties().mShowGrid);
+  EXPECT_EQ(w.GetControlValue(24), 0);
+  // Closed, the next 'Styl' opens a fresh one showing the current style.
+  DeleteWindow(options);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(w.OptionsWindow(), nullptr);
+  ASSERT_TRUE(w.HandleCommand(FourChar("Styl")));
+  ASSERT_NE(w.OptionsWindow(), nullptr);
+  EXPECT_EQ(w.OptionsWindow()->GetControlValue(5), kGraphBars + 1);
 }
 
 }  // namespace
