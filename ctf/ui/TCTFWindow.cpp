@@ -17,6 +17,9 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "ctf/ui/CtfDrawing.h"
+#include "ctf/ui/FrontSimulation.h"
+#include "document/TQuorvalisDataObject.h"
+#include "app/UserMessages.h"
 #include "ctf/ui/TCTFGraphOptionsWindow.h"
 
 TCTFWindow* gCTFWindow = nullptr;
@@ -63,7 +66,6 @@ TCTFWindow::TCTFWindow(TCTFDataObject* data) : TWindow("main", "CtfWindow"), mDa
   // The reflection bars need the zone's structure factors, which this window does not compute.
   SetControlValue(25, 0);
   SetControlValue(28, 0);
-  DisableControlByID(platform::QrvsId(25));
   DisableControlByID(platform::QrvsId(28));
   Draw();
   Show();
@@ -166,6 +168,23 @@ void TCTFWindow::PlotCTF(platform::TPort& port, const platform::Rect& canvas) {
     if (style == kGraphSymbols || style == kGraphLinesAndSymbols) port.FrameRect(platform::MakeRect(x - 2, y - 2, x + 2, y + 2));
   }
   port.PenNormal();
+  if (mDrawGVectors) {
+    // The structure factors are computed as far as the plot reaches.
+    if (range > mBarsLimit) ComputeBars(range);
+    port.TextSize(9);
+    for (const TReflectionBar& bar : mBars) {
+      if (bar.g >= range) break;
+      port.ForeColor({0xFFFF, 0, 0});
+      port.MoveTo(X(bar.g), Y(0));
+      port.LineTo(X(bar.g), Y(bar.height));
+      if (mLabelGVectors && bar.height > 0.01f) {
+        char label[48];
+        std::snprintf(label, sizeof label, "[%d,%d,%d]", bar.h, bar.k, bar.l);
+        port.ForeColor(kPlotBlack);
+        DrawCentredText(port, label, X(bar.g), Y(bar.height + 0.01f));
+      }
+    }
+  }
   port.ForeColor(kPlotBlack);
 }
 
@@ -186,6 +205,15 @@ void TCTFWindow::Draw() {
   PlotCTF(port, mCanvas);
   DrawMarker();
   port.Flush();
+}
+
+bool TCTFWindow::ComputeBars(float g) {
+  TQuorvalisDataObject* document = FrontSimulationDocument();
+  const TSpecimen* specimen = document ? document->GetSpecimen() : nullptr;
+  if (specimen == nullptr) return false;
+  mBars = ComputeReflectionBars(*specimen, g);
+  mBarsLimit = g;
+  return true;
 }
 
 void TCTFWindow::DrawMarker() {
@@ -286,6 +314,21 @@ bool TCTFWindow::HandleCommand(std::uint32_t cmd) {
     case FourChar("dg24"):
       mCurveProperties.mShowGrid = GetControlValue(24) != 0;
       if (mOptionsWindow) mOptionsWindow->SetControlValue(6, mCurveProperties.mShowGrid ? 1 : 0);
+      ReplotCTF();
+      return true;
+    case FourChar("dg25"):
+      mDrawGVectors = GetControlValue(25) != 0;
+      if (mDrawGVectors && !ComputeBars(std::max(mCurve.range, 0.1f))) {
+        PutMessage("The reflection bars need a simulation document with a specimen in front");
+        mDrawGVectors = false;
+        SetControlValue(25, 0);
+      }
+      if (mDrawGVectors) EnableControlByID(platform::QrvsId(28));
+      else DisableControlByID(platform::QrvsId(28));
+      ReplotCTF();
+      return true;
+    case FourChar("dg28"):
+      mLabelGVectors = GetControlValue(28) != 0;
       ReplotCTF();
       return true;
     case FourChar("Styl"):

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/ui/TWindow.h"
+#include "ctf/ReflectionBars.h"
 #include "ctf/TransferFunction.h"
 #include "ctf/ui/TCTFMarker.h"
 #include "graph/GraphWindowProperties.h"
@@ -31,6 +32,7 @@ public:
   void GetCTFParameters();
   void ReplotCTF();
   const TCTFCurve& Curve() const { return mCurve; }
+  const std::vector<TReflectionBar>& Bars() const { return mBars; }
   const TCTFMarker* Marker() const { return mMarker.get(); }
   // How the damped curve is drawn: its style, colour, and the grid (the first flag).
   GraphWindowProperties& CurveProperties() { return mCurveProperties; }
@@ -56,11 +58,17 @@ private:
   void ShowValues();
   // After a plot: the marker keeps its pixel and reads the new curve.
   void DrawMarker();
+  // The bars of the front simulation's specimen up to g; false (bars off) when there is none.
+  bool ComputeBars(float g);
   void Step(int button);
   TCTFDataObject* mData;
   platform::Rect mCanvas{}, mCanvasFrame{}, mPlotRect{};
   TCTFCurve mCurve;
   bool mDrawEnvelope = false;
+  // The reflection bars of the front simulation's specimen, computed up to mBarsLimit [1/Å].
+  bool mDrawGVectors = false, mLabelGVectors = false;
+  std::vector<TReflectionBar> mBars;
+  float mBarsLimit = 0;
   GraphWindowProperties mCurveProperties;
   TCTFGraphOptionsWindow* mOptionsWindow = nullptr;
   TStepRepeat mRepeat;

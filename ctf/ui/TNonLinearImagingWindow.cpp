@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "app/UserMessages.h"
-#include "app/ui/TDisplayWindow.h"
 #include "crystal/TCrystal.h"
 #include "document/TQuorvalisDataObject.h"
 #include "ctf/ui/CtfDrawing.h"
+#include "ctf/ui/FrontSimulation.h"
 #include "image/ui/DialogFields.h"
 #include "numeric/Rounding.h"
 #include "platform/ui/Menus.h"
@@ -285,7 +285,7 @@ bool TNonLinearImagingWindow::UpdateCommandStatus(std::uint32_t cmd) {
 }
 
 TNonLinearImagingWindow* OpenNonLinearImagingWindow() {
-  auto* document = gDisplayWindow ? dynamic_cast<TQuorvalisDataObject*>(gDisplayWindow->Document()) : nullptr;
+  TQuorvalisDataObject* document = FrontSimulationDocument();
   const TMicroscope* microscope = document ? document->GetMicroscope() : nullptr;
   const TSpecimen* specimen = document ? document->GetSpecimen() : nullptr;
   if (microscope == nullptr || specimen == nullptr) {

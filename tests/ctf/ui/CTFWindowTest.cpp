@@ -249,3 +249,16 @@ TEST_F(CTFWindows, CurveStyleWindowEditsTheDampedCurve) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CTFWindows, ReflectionBarsNeedASimulationInFront) {
+  TCTFWindow& w = *gCTFWindow;
+  EXPECT_TRUE(w.GetControl(25));
+  w.SetControlValue(25, 1);
+  ASSERT_TRUE(w.HandleCommand(FourChar("dg25")));
+  EXPECT_EQ(w.GetControlValue(25), 0);
+  EXPECT_TRUE(w.Bars().empty());
+}
+
+}  // namespace
