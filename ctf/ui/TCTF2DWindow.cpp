@@ -6,6 +6,7 @@
 
 #include "app/UserMessages.h"
 #include "ctf/ui/CtfDrawing.h"
+#include "ctf/ui/TNonLinearImagingWindow.h"
 #include "graph/TGraphWindow.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
@@ -50,8 +51,6 @@ TCTF2DWindow::TCTF2DWindow(const TMicroscope* microscope)
     mPlotFrame = platform::MakeRect(plot.left + 1, plot.top + 1, plot.right - 1, plot.bottom - 1);
   }
   FillFields();
-  // The non-linear imaging window is not part of this program.
-  DisableControlByID(platform::QrvsId(58));
   mTransfer.SetLens(TLensValues::FromMicroscope(mMicroscope));
   mGeometry.Build(mSize, mGMax);
   SetControlValue(gCTFSelectedControl, 1);
@@ -64,7 +63,17 @@ TCTF2DWindow::TCTF2DWindow(const TMicroscope* microscope)
   Draw();
 }
 
-TCTF2DWindow::~TCTF2DWindow() = default;
+TCTF2DWindow::~TCTF2DWindow() { mMarker.reset(); }
+
+bool TCTF2DWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  TWindow::DoMouseDownInContent(event);
+  if (!mPlotFrame.Contains(event.where)) return false;
+  if (!mMarker)
+    mMarker = std::make_unique<TCTFMarker>(
+        *this, [this] { return std::span<const float>(mProfile); }, event.where, mPlotFrame, 0.0f, mGMax);
+  mMarker->DoMouseDown(event.where);
+  return true;
+}
 
 void TCTF2DWindow::FillFields() {
   const TMicroscope& m = mMicroscope;
@@ -87,6 +96,7 @@ void TCTF2DWindow::FillFields() {
 }
 
 void TCTF2DWindow::Compute2DCTF() {
+  mMarker.reset();
   mTransfer.SetLens(TLensValues::FromMicroscope(mMicroscope));
   ComputeCTFMap(mGeometry, mTransfer, mOptions, mMap, mProfile);
   if (mOptions.display == CTFMapDisplay::kEnvelope && !mOptions.linearEnvelope &&
@@ -277,6 +287,9 @@ bool TCTF2DWindow::HandleCommand(std::uint32_t cmd) {
       if (mOptions.display == CTFMapDisplay::kEnvelope) UpdateCTF();
       return true;
     }
+    case FourChar("dg58"):
+      OpenNonLinearImagingWindow();
+      return true;
     case FourChar("dg53"):
       DisplayInNewWindow(CopyOfMap());
       return true;

@@ -10,6 +10,7 @@
 
 #include "app/ui/TWindow.h"
 #include "ctf/TransferFunction.h"
+#include "ctf/ui/TCTFMarker.h"
 #include "specimen/TMicroscope.h"
 
 class TImage;
@@ -35,6 +36,9 @@ public:
   // The map copied into a new image (calibrated in 1/Å), as 'dg53' shows it.
   std::unique_ptr<TImage> CopyOfMap() const;
 
+  const TCTFMarker* Marker() const { return mMarker.get(); }
+
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void DoKeyDown(const platform::TKeyEvent& key) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   void Draw() override;
@@ -54,6 +58,7 @@ private:
   float mGMax = 1.25f;
   long mSize = 512;
   platform::Rect mImageFrame{}, mPlotFrame{};
+  std::unique_ptr<TCTFMarker> mMarker;  // the reading cursor on the profile; gone at each recompute
 };
 
 // 'ctf2': a new window on the microscope, or on a default one when there is none.

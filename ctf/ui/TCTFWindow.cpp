@@ -17,6 +17,10 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "ctf/ui/CtfDrawing.h"
+#include "ctf/ui/FrontSimulation.h"
+#include "document/TQuorvalisDataObject.h"
+#include "app/UserMessages.h"
+#include "ctf/ui/TCTFGraphOptionsWindow.h"
 
 TCTFWindow* gCTFWindow = nullptr;
 
@@ -24,7 +28,6 @@ namespace {
 
 using platform::FourChar;
 
-constexpr platform::RGBColor kPlotCurveColour{0, 0, 35980};
 constexpr platform::RGBColor kGridColour{52000, 52000, 52000};
 constexpr platform::RGBColor kPlotBlack{0, 0, 0};
 
@@ -63,13 +66,17 @@ TCTFWindow::TCTFWindow(TCTFDataObject* data) : TWindow("main", "CtfWindow"), mDa
   // The reflection bars need the zone's structure factors, which this window does not compute.
   SetControlValue(25, 0);
   SetControlValue(28, 0);
-  DisableControlByID(platform::QrvsId(25));
   DisableControlByID(platform::QrvsId(28));
   Draw();
   Show();
 }
 
 TCTFWindow::~TCTFWindow() {
+  mMarker.reset();
+  if (mOptionsWindow) {
+    mOptionsWindow->Detach();
+    DeleteWindow(mOptionsWindow);
+  }
   if (gCTFWindow == this) gCTFWindow = nullptr;
 }
 
@@ -109,7 +116,7 @@ void TCTFWindow::PlotCTF(platform::TPort& port, const platform::Rect& canvas) {
   const float range = mCurve.range > 0 ? mCurve.range : 1.0f;
   auto X = [&](float g) { return plot.left + static_cast<int>(std::lround(g / range * plot.Width())); };
   auto Y = [&](float v) { return plot.top + static_cast<int>(std::lround((1.0f - v) * 0.5f * plot.Height())); };
-  if (mDrawGrid) {
+  if (mCurveProperties.mShowGrid) {
     port.ForeColor(kGridColour);
     for (int i = 1; i < 10; ++i) {
       const int x = plot.left + i * plot.Width() / 10, y = plot.top + i * plot.Height() / 10;
@@ -142,15 +149,42 @@ void TCTFWindow::PlotCTF(platform::TPort& port, const platform::Rect& canvas) {
       if (k == 0) port.MoveTo(X(mCurve.g[i]), Y(values[i])); else port.LineTo(X(mCurve.g[i]), Y(values[i]));
     }
   };
-  port.ForeColor(kPlotCurveColour);
+  port.ForeColor(mCurveProperties.mColor);
   if (mDrawEnvelope) {
     polyline(mCurve.sinChi);
     polyline(mCurve.upper);
     polyline(mCurve.lower);
     port.PenSize(2, 2);
   }
-  polyline(mCurve.damped);
+  const GraphStyle style = mCurveProperties.mStyle;
+  if (style == kGraphLines || style == kGraphBarsAndLines || style == kGraphLinesAndSymbols) polyline(mCurve.damped);
+  for (int k = 0; k < mCurve.pointCount; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const int x = X(mCurve.g[i]), y = Y(mCurve.damped[i]);
+    if (style == kGraphBars || style == kGraphBarsAndLines) {
+      port.MoveTo(x, Y(0));
+      port.LineTo(x, y);
+    }
+    if (style == kGraphSymbols || style == kGraphLinesAndSymbols) port.FrameRect(platform::MakeRect(x - 2, y - 2, x + 2, y + 2));
+  }
   port.PenNormal();
+  if (mDrawGVectors) {
+    // The structure factors are computed as far as the plot reaches.
+    if (range > mBarsLimit) ComputeBars(range);
+    port.TextSize(9);
+    for (const TReflectionBar& bar : mBars) {
+      if (bar.g >= range) break;
+      port.ForeColor({0xFFFF, 0, 0});
+      port.MoveTo(X(bar.g), Y(0));
+      port.LineTo(X(bar.g), Y(bar.height));
+      if (mLabelGVectors && bar.height > 0.01f) {
+        char label[48];
+        std::snprintf(label, sizeof label, "[%d,%d,%d]", bar.h, bar.k, bar.l);
+        port.ForeColor(kPlotBlack);
+        DrawCentredText(port, label, X(bar.g), Y(bar.height + 0.01f));
+      }
+    }
+  }
   port.ForeColor(kPlotBlack);
 }
 
@@ -169,12 +203,29 @@ void TCTFWindow::Draw() {
       DrawCentredText(port, id == row.up ? "\u25B2" : "\u25BC", (b.left + b.right) / 2, b.bottom - 5);
     }
   PlotCTF(port, mCanvas);
+  DrawMarker();
   port.Flush();
+}
+
+bool TCTFWindow::ComputeBars(float g) {
+  TQuorvalisDataObject* document = FrontSimulationDocument();
+  const TSpecimen* specimen = document ? document->GetSpecimen() : nullptr;
+  if (specimen == nullptr) return false;
+  mBars = ComputeReflectionBars(*specimen, g);
+  mBarsLimit = g;
+  return true;
+}
+
+void TCTFWindow::DrawMarker() {
+  if (!mMarker) return;
+  mMarker->SetMax(mCurve.range);
+  mMarker->Draw();
 }
 
 void TCTFWindow::ReplotCTF() {
   if (!PlatformWindow()) return;
   PlotCTF(PlatformWindow()->Port(), mCanvas);
+  DrawMarker();
   PlatformWindow()->Port().Flush();
 }
 
@@ -196,7 +247,22 @@ bool TCTFWindow::SaveAsPictureFile(const std::filesystem::path& file) {
 
 bool TCTFWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   TWindow::DoMouseDownInContent(event);
-  if (mCanvas.Contains(event.where) || !PlatformWindow()) return true;
+  if (mPlotRect.Contains(event.where)) {
+    if (mMarker) {
+      mMarker->DoMouseDown(event.where);
+    } else {
+      mMarker = std::make_unique<TCTFMarker>(
+          *this, [this] { return std::span<const float>(mCurve.damped.data(), static_cast<std::size_t>(mCurve.pointCount)); },
+          event.where, mPlotRect, 0.0f, mCurve.range);
+      mMarker->DoMouseDown(event.where);
+    }
+    return true;
+  }
+  if (mCanvas.Contains(event.where)) {
+    mMarker.reset();
+    return true;
+  }
+  if (!PlatformWindow()) return true;
   for (const Row& row : kRows)
     for (int id : {row.up, row.down})
       if (PlatformWindow()->ControlBounds(platform::QrvsId(id)).Contains(event.where)) {
@@ -246,8 +312,36 @@ bool TCTFWindow::HandleCommand(std::uint32_t cmd) {
       ReplotCTF();
       return true;
     case FourChar("dg24"):
-      mDrawGrid = GetControlValue(24) != 0;
+      mCurveProperties.mShowGrid = GetControlValue(24) != 0;
+      if (mOptionsWindow) mOptionsWindow->SetControlValue(6, mCurveProperties.mShowGrid ? 1 : 0);
       ReplotCTF();
+      return true;
+    case FourChar("dg25"):
+      mDrawGVectors = GetControlValue(25) != 0;
+      if (mDrawGVectors && !ComputeBars(std::max(mCurve.range, 0.1f))) {
+        PutMessage("The reflection bars need a simulation document with a specimen in front");
+        mDrawGVectors = false;
+        SetControlValue(25, 0);
+      }
+      if (mDrawGVectors) EnableControlByID(platform::QrvsId(28));
+      else DisableControlByID(platform::QrvsId(28));
+      ReplotCTF();
+      return true;
+    case FourChar("dg28"):
+      mLabelGVectors = GetControlValue(28) != 0;
+      ReplotCTF();
+      return true;
+    case FourChar("Styl"):
+      if (mOptionsWindow == nullptr) {
+        mOptionsWindow = new TCTFGraphOptionsWindow(this);
+        if (PlatformWindow()) {
+          const platform::Rect b = PlatformWindow()->ControlBounds(platform::QrvsId(30));
+          const platform::Point corner = PlatformWindow()->LocalToGlobal({b.right, b.bottom});
+          mOptionsWindow->SetWindowPosition(corner.h, corner.v);
+        }
+        mOptionsWindow->Show();
+        mOptionsWindow->Draw();
+      }
       return true;
     case FourChar("cscl"): {
       if (!mData) return true;
@@ -286,6 +380,7 @@ bool TCTFWindow::UpdateCommandStatus(std::uint32_t cmd) {
     case FourChar("svwn"):
     case FourChar("cscl"):
     case FourChar("ctfp"):
+    case FourChar("Styl"):
       platform::EnableMenuCommand(cmd, true);
       return true;
     default: return false;

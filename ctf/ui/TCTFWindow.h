@@ -10,10 +10,14 @@
 #include <string>
 
 #include "app/ui/TWindow.h"
+#include "ctf/ReflectionBars.h"
 #include "ctf/TransferFunction.h"
+#include "ctf/ui/TCTFMarker.h"
+#include "graph/GraphWindowProperties.h"
 #include "ctf/ui/TStepRepeat.h"
 
 class TCTFDataObject;
+class TCTFGraphOptionsWindow;
 namespace platform {
 class TRecordedPicture;
 }
@@ -28,6 +32,14 @@ public:
   void GetCTFParameters();
   void ReplotCTF();
   const TCTFCurve& Curve() const { return mCurve; }
+  const std::vector<TReflectionBar>& Bars() const { return mBars; }
+  const TCTFMarker* Marker() const { return mMarker.get(); }
+  // How the damped curve is drawn: its style, colour, and the grid (the first flag).
+  GraphWindowProperties& CurveProperties() { return mCurveProperties; }
+  TCTFGraphOptionsWindow* OptionsWindow() const { return mOptionsWindow; }
+  void OptionsWindowClosed(TCTFGraphOptionsWindow* window) {
+    if (mOptionsWindow == window) mOptionsWindow = nullptr;
+  }
   platform::Rect PlotRect() const { return mPlotRect; }
   platform::Rect Canvas() const { return mCanvas; }
   // The plot as a picture of the canvas's size.
@@ -44,12 +56,23 @@ public:
 private:
   void PlotCTF(platform::TPort& port, const platform::Rect& canvas);
   void ShowValues();
+  // After a plot: the marker keeps its pixel and reads the new curve.
+  void DrawMarker();
+  // The bars of the front simulation's specimen up to g; false (bars off) when there is none.
+  bool ComputeBars(float g);
   void Step(int button);
   TCTFDataObject* mData;
   platform::Rect mCanvas{}, mCanvasFrame{}, mPlotRect{};
   TCTFCurve mCurve;
-  bool mDrawGrid = true, mDrawEnvelope = false;
+  bool mDrawEnvelope = false;
+  // The reflection bars of the front simulation's specimen, computed up to mBarsLimit [1/Å].
+  bool mDrawGVectors = false, mLabelGVectors = false;
+  std::vector<TReflectionBar> mBars;
+  float mBarsLimit = 0;
+  GraphWindowProperties mCurveProperties;
+  TCTFGraphOptionsWindow* mOptionsWindow = nullptr;
   TStepRepeat mRepeat;
+  std::unique_ptr<TCTFMarker> mMarker;  // the reading cursor, made by a click into the plot
 };
 
 extern TCTFWindow* gCTFWindow;

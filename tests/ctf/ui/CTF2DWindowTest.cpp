@@ -94,3 +94,22 @@ TEST_F(CTF2DWindows, CopyNamesAndModulusSquare) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CTF2DWindows, MarkerReadsTheProfileUntilTheMapIsRecomputed) {
+  TCTF2DWindow& w = *mWindow;
+  const platform::Rect plot = w.PlatformWindow()->ControlBounds(platform::QrvsId(101));
+  platform::TMouseEvent event;
+  event.where = {plot.right - 2, plot.top + 5};
+  ASSERT_TRUE(w.DoMouseDownInContent(event));
+  ASSERT_NE(w.Marker(), nullptr);
+  // Dragged past the plot's right edge it reads the last profile sample, at g max.
+  const_cast<TCTFMarker*>(w.Marker())->MoveTo(plot.right + 10);
+  EXPECT_NEAR(w.Marker()->G(), w.GMax(), 1e-5);
+  EXPECT_FLOAT_EQ(w.Marker()->Value(), w.Profile().back());
+  Key(w, 0x1C);
+  EXPECT_EQ(w.Marker(), nullptr);
+}
+
+}  // namespace
