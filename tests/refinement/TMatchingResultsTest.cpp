@@ -1,9 +1,10 @@
 // The result tables of image matching: cells from the result image, colours, formats, image
-// numbers and the saved text.
+// numbers and the saved text; the colours of residual pixels.
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "refinement/ResidualColourIndex.h"
 #include "refinement/TMatchingResults.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,16 @@ TEST(TMatchingResults, SavesTabTextAndReportsFailures) {
   InstallMessageSinks(saved);
   EXPECT_EQ(messages.size(), 1U);
   std::filesystem::remove_all(dir);
+}
+
+TEST(ResidualColourIndex, MapsResidualsToHues) {
+  const struct {
+    float v;
+    int index;
+  } cases[] = {{0.99f, 193}, {-0.5f, 193}, {0.0f, 193}, {1.1f, 144}, {-1.1f, 144}, {1.5f, 139},
+               {-1.5f, 148}, {2.8f, 129},  {40.0f, 129}, {-3.5f, 176}, {-1e30f, 176}};
+  for (const auto& c : cases) EXPECT_EQ(ResidualColourIndex(c.v), c.index) << c.v;
+  EXPECT_EQ(ResidualColourIndex(std::nanf("")), 193);
 }
 
 }  // namespace
