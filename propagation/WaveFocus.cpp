@@ -15,7 +15,7 @@ namespace {
 // Multiplies the transform (FFT order) by the kernel of the focus change.
 void MultiplyFocusKernel(TArray& a, double focus, double lambda, float sx, float sy) {
   const long w = a.mWidth, h = a.mHeight;
-  const double d = -std::numbers::pi * lambda * focus;
+  const double d = std::numbers::pi * lambda * focus;
   const double du = 1.0 / (static_cast<double>(w) * sx), dv = 1.0 / (static_cast<double>(h) * sy);
   for (long k = -(h / 2); k < h - h / 2; ++k) {
     for (long m = -(w / 2); m < w - w / 2; ++m) {
