@@ -127,3 +127,20 @@ save("mem8_transfer.f32", t)
 for k, (status, f, p, hid) in enumerate(states, start=1):
     save(f"mem8_it{k}.f32", np.stack([f, p, hid]))
     print("iteration", k, "status", status, "chi2", ((data - p) ** 2).sum())
+
+
+# The weak-phase-object CTF image E (cos chi, sin chi), frequency steps 1/(W s) and 1/(H s).
+def ctf(w, h, s, kv, cs_mm, df, spread, conv_mrad):
+    lam = wavelength(kv)
+    gx = np.fft.fftfreq(w, d=s)[None, :]
+    gy = np.fft.fftfreq(h, d=s)[:, None]
+    g2 = gx * gx + gy * gy
+    c3 = cs_mm * 1e7 * lam * lam
+    a = conv_mrad * 1e-3
+    chi = math.pi * lam * g2 * (df + 0.5 * c3 * g2)
+    e = np.exp(-0.5 * math.pi**2 * lam**2 * spread**2 * g2**2) * np.exp(-math.pi**2 * a**2 * g2 * (df + c3 * g2) ** 2)
+    return e * np.exp(1j * chi)
+
+
+save("ctf_64x48.f32", ctf(64, 48, 0.5, 300, 0.65, -400.0, 20.0, 0.2))
+save("ctf_63x63.f32", ctf(63, 63, 0.4, 200, 1.2, 250.0, 35.0, 0.3))

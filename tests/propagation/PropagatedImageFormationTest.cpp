@@ -4,6 +4,8 @@
 
 #include "image/TImage.h"
 
+#include "PropagationFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,14 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<float> ReadFloats(const std::string& name) {
-  std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/propagation/" + name, std::ios::binary);
-  std::vector<float> v;
-  float x;
-  while (in.read(reinterpret_cast<char*>(&x), sizeof x)) v.push_back(x);
-  return v;
-}
 
 // A band-limited random complex wave near 1.
 TImage RandomWave(long w, long h, unsigned seed) {
@@ -56,7 +50,7 @@ TEST(PropagatedImageFormation, TransferAgreesWithNumpy) {
       {"tf_63x63.f32", 63, 63, 120.0f, {0.2f, 200, 45, 0.6f, 0.0f, 0.3f, 0.0f, 1.3f}},
   };
   for (const TCase& c : cases) {
-    const std::vector<float> golden = ReadFloats(c.file);
+    const std::vector<float> golden = ReadPropagationFixture(c.file);
     ASSERT_EQ(golden.size(), size_t(2 * c.w * c.h)) << c.file;
     TPropagatedImageFormation formation(c.w, c.h, c.p);
     ASSERT_TRUE(formation.Valid());
