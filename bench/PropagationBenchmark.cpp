@@ -22,6 +22,7 @@ void BM_KeptPlanTransforms(benchmark::State& state) {
   const long n = state.range(0), count = state.range(1);
   std::vector<float> data(static_cast<std::size_t>(2 * n * n), 0.5f);
   TFftPlan::Transform(data.data(), FftShape{n, n, 1}, FftDirection::kForward);
+  TFftPlan::Transform(data.data(), FftShape{n, n, 1}, FftDirection::kInverse);
   for (auto _ : state)
     for (long k = 0; k < count; ++k)
       TFftPlan::Transform(data.data(), FftShape{n, n, 1}, k % 2 == 0 ? FftDirection::kForward : FftDirection::kInverse);

@@ -144,3 +144,22 @@ def ctf(w, h, s, kv, cs_mm, df, spread, conv_mrad):
 
 save("ctf_64x48.f32", ctf(64, 48, 0.5, 300, 0.65, -400.0, 20.0, 0.2))
 save("ctf_63x63.f32", ctf(63, 63, 0.4, 200, 1.2, 250.0, 35.0, 0.3))
+
+
+# A band-limited random wave and its focus shift by exp(+i pi lambda df q^2).
+def shifted_wave(w, h, sx, sy, kv, df, seed):
+    r = np.random.default_rng(seed)
+    psi = 1 + 0.1 * (r.standard_normal((h, w)) + 1j * r.standard_normal((h, w)))
+    qx = np.fft.fftfreq(w, d=sx)[None, :]
+    qy = np.fft.fftfreq(h, d=sy)[:, None]
+    spectrum = np.fft.fft2(psi)
+    spectrum[(np.abs(np.fft.fftfreq(w))[None, :] ** 2 + np.abs(np.fft.fftfreq(h))[:, None] ** 2) > 0.3**2] = 0
+    psi = np.fft.ifft2(spectrum)
+    out = np.fft.ifft2(np.fft.fft2(psi) * np.exp(1j * math.pi * wavelength(kv) * df * (qx * qx + qy * qy)))
+    return psi, out
+
+
+for (w, sx, sy, kv) in ((64, 0.2, 0.2, 300), (45, 0.2, 0.25, 100)):
+    psi, out = shifted_wave(w, w, sx, sy, kv, 150.0, w)
+    save(f"wave_{w}.f32", psi)
+    save(f"wave_{w}_shifted.f32", out)
