@@ -9,26 +9,41 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
-// Multiplies the transform (FFT order) by the kernel of the focus change.
-void MultiplyFocusKernel(TArray& a, double focus, double lambda, float sx, float sy) {
-  const long w = a.mWidth, h = a.mHeight;
-  const double d = -std::numbers::pi * lambda * focus;
+// The kernel of the focus change on the transform's frequencies (FFT order), interleaved.
+std::vector<float> FocusKernel(long w, long h, double focus, double lambda, float sx, float sy) {
+  std::vector<float> kernel(static_cast<std::size_t>(2 * w * h));
+  const double d = std::numbers::pi * lambda * focus;
   const double du = 1.0 / (static_cast<double>(w) * sx), dv = 1.0 / (static_cast<double>(h) * sy);
-  for (long k = -(h / 2); k < h - h / 2; ++k) {
-    for (long m = -(w / 2); m < w - w / 2; ++m) {
-      const double qx = m * du, qy = k * dv;
+  for (long row = 0; row < h; ++row) {
+    const long k = row <= h / 2 ? row : row - h;
+    const double qy = k * dv;
+    for (long col = 0; col < w; ++col) {
+      const long m = col <= w / 2 ? col : col - w;
+      const double qx = m * du;
       const double theta = d * (qx * qx + qy * qy);
-      const double c = std::cos(theta), s = std::sin(theta);
-      float* re = a.GetRealHK(m, k);
-      float* im = a.GetImagHK(m, k);
-      const double x = *re, y = *im;
-      *re = static_cast<float>(x * c - y * s);
-      *im = static_cast<float>(x * s + y * c);
+      kernel[static_cast<std::size_t>(2 * (col + row * w))] = static_cast<float>(std::cos(theta));
+      kernel[static_cast<std::size_t>(2 * (col + row * w) + 1)] = static_cast<float>(std::sin(theta));
     }
   }
+  return kernel;
+}
+
+void MultiplyKernel(TArray& a, const std::vector<float>& kernel) {
+  float* v = a.mData;
+  for (long i = 0; i < a.mCount; ++i) {
+    const float x = v[2 * i], y = v[2 * i + 1], c = kernel[2 * i], s = kernel[2 * i + 1];
+    v[2 * i] = x * c - y * s;
+    v[2 * i + 1] = x * s + y * c;
+  }
+}
+
+// Multiplies the transform (FFT order) by the kernel of the focus change.
+void MultiplyFocusKernel(TArray& a, double focus, double lambda, float sx, float sy) {
+  MultiplyKernel(a, FocusKernel(a.mWidth, a.mHeight, focus, lambda, sx, sy));
 }
 
 }  // namespace
@@ -121,8 +136,9 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
   TArray transform(*wave.mData);
   transform.FFT();
   MultiplyFocusKernel(transform, start, lambda, sx, sy);
+  const std::vector<float> stepKernel = sections > 1 ? FocusKernel(w, h, d, lambda, sx, sy) : std::vector<float>();
   for (long k = 0; k < sections; ++k) {
-    if (k > 0) MultiplyFocusKernel(transform, d, lambda, sx, sy);
+    if (k > 0) MultiplyKernel(transform, stepKernel);
     TArray section(transform);
     section.IFFT(true, true);
     if (modulusSquare) {

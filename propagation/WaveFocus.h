@@ -4,7 +4,8 @@
 // the focal series of a wave as a volume.
 //
 // Units: focus values and samplings in Å (samplings per pixel), the voltage in kV. The kernel
-// of a focus change f is exp(−i π λ f q²) on the wave's frequency grid.
+// of a focus change f is exp(+i π λ f q²) on the wave's frequency grid, so that the image of a wave
+// at defocus f is that of ShiftWaveFocus(ψ, −f).
 
 #include <memory>
 

@@ -1,4 +1,5 @@
 #include "ctf/ui/ContrastTransferCommands.h"
+#include "propagation/ui/MaximumEntropyCommands.h"
 #include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
 #include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   InstallPeakCommands();
   InstallReconstructionWindows();
   InstallContrastTransferCommands();
+  InstallMaximumEntropyCommands();
   InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);

@@ -257,7 +257,7 @@ void TQuorvalisApp::SetupMenus() {
   for (int item = 2; item <= 6 && item <= styles.ItemCount(); ++item)
     styles.SetItemFont(item, mSystemFontID, styleBits[item - 2]);
 
-  for (const char* command : {"RcnP", "fsex", "memx", "mxed"})
+  for (const char* command : {"RcnP", "fsex"})
     platform::RemoveMenuCommand(platform::FourChar(command));
 
   const TVersionNumber version = RunningVersion();

@@ -4,10 +4,15 @@
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 
+#include "PropagationFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,3 +85,22 @@ TEST(WaveFocus, RefusedSeries) {
 }
 
 }  // namespace
+
+TEST(WaveFocus, ShiftAgreesWithNumpy) {
+  struct TCase {
+    long w;
+    float sx, sy, voltage;
+  };
+  for (const TCase& c : {TCase{64, 0.2f, 0.2f, 300}, TCase{45, 0.2f, 0.25f, 100}}) {
+    const std::vector<float> in = ReadPropagationFixture("wave_" + std::to_string(c.w) + ".f32");
+    const std::vector<float> out = ReadPropagationFixture("wave_" + std::to_string(c.w) + "_shifted.f32");
+    ASSERT_EQ(in.size(), size_t(2 * c.w * c.w));
+    ASSERT_EQ(out.size(), in.size());
+    TImage wave(c.w, c.w, nullptr, 90.0f, ImageDataType::kComplex32);
+    std::copy(in.begin(), in.end(), wave.Pixels());
+    ASSERT_TRUE(ShiftWaveFocus(&wave, 150.0f, c.voltage, c.sx, c.sy));
+    double worst = 0;
+    for (size_t i = 0; i < in.size(); ++i) worst = std::max(worst, double(std::fabs(wave.Pixels()[i] - out[i])));
+    EXPECT_LT(worst, 1e-5) << c.w;
+  }
+}

@@ -1,0 +1,62 @@
+// Cost of focus propagation and of maximum-entropy deconvolution against the Fourier transforms
+// they need, through kept plans: a focal series of a 512² wave to 65 focus values should cost at
+// most 1.3 × (65 inverse + 1 forward) transforms of 512², one deconvolution iteration of 1024² at
+// most 1.3 × 8 transforms of 1024² (four transform pairs).
+
+#include <benchmark/benchmark.h>
+
+#include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "numeric/TArray.h"
+#include "numeric/TFftPlan.h"
+#include "propagation/MaximumEntropy.h"
+#include "propagation/TMEMState.h"
+#include "propagation/WaveFocus.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+void BM_KeptPlanTransforms(benchmark::State& state) {
+  const long n = state.range(0), count = state.range(1);
+  std::vector<float> data(static_cast<std::size_t>(2 * n * n), 0.5f);
+  TFftPlan::Transform(data.data(), FftShape{n, n, 1}, FftDirection::kForward);
+  TFftPlan::Transform(data.data(), FftShape{n, n, 1}, FftDirection::kInverse);
+  for (auto _ : state)
+    for (long k = 0; k < count; ++k)
+      TFftPlan::Transform(data.data(), FftShape{n, n, 1}, k % 2 == 0 ? FftDirection::kForward : FftDirection::kInverse);
+}
+BENCHMARK(BM_KeptPlanTransforms)->Args({512, 66})->Args({1024, 8})->Unit(benchmark::kMillisecond);
+
+void BM_PropagateExitWave512To65Foci(benchmark::State& state) {
+  TImage wave(512, 512, nullptr, 90.0f, ImageDataType::kComplex32);
+  for (long i = 0; i < 512 * 512; ++i) {
+    wave.Pixels()[2 * i] = 1.0f + 0.1f * std::sin(0.01f * float(i));
+    wave.Pixels()[2 * i + 1] = 0.1f * std::cos(0.013f * float(i));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(PropagateExitWave(wave, -320, 320, 10, 300, 0.1f, 0.1f));
+}
+BENCHMARK(BM_PropagateExitWave512To65Foci)->Unit(benchmark::kMillisecond);
+
+void BM_MEMIteration1024(benchmark::State& state) {
+  const long n = 1024;
+  TArray data(n, n), model(n, n), blur(n, n);
+  for (long i = 0; i < n * n; ++i) {
+    data.mData[i] = 1.0f + 0.5f * std::sin(0.001f * float(i));
+    model.mData[i] = 1.0f;
+  }
+  blur.mData[0] = 0.5f;
+  blur.mData[1] = blur.mData[n - 1] = blur.mData[n] = blur.mData[n * (n - 1)] = 0.125f;
+  blur.FFT();
+  TMEMState mem(data, model, blur);
+  mem.mMaximumMeanStep = 1e-3f;
+  MEMSingleIteration(1, mem);
+  long k = 2;
+  for (auto _ : state) benchmark::DoNotOptimize(MEMSingleIteration(k++, mem));
+}
+BENCHMARK(BM_MEMIteration1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,32 @@
+#pragma once
+// The state of a maximum-entropy deconvolution run, carried from iteration to iteration.
+//
+// The estimate f is never moved directly: it is the model times exp(−B h) of a hidden image h,
+// scaled to a fixed flux, where B is the blurring operator x ↦ IFFT(FFT(x) · T) (circular
+// convolution, 1/N on the inverse). The hidden image moves by conjugate gradients (Fletcher-
+// Reeves with restarts) on the misfit Σ (p − d)², p the prediction of the estimate.
+
+#include "numeric/TArray.h"
+
+class TMEMState {
+public:
+  // Data, model and transfer: all W × H. The transfer is in transform order, complex (a general
+  // blur) or real (a weak-phase-object contrast transfer). The flux is the model's sum.
+  TMEMState(const TArray& data, const TArray& model, const TArray& transfer);
+
+  long mWidth = 0, mHeight = 0;
+  long mRestartCount = 10;      // n_cg: conjugate steps after which the direction restarts
+  float mFlux = 0;              // the total the estimate is scaled to
+  float mMaximumMeanStep = 1e-5f;  // s_max: the largest mean change per pixel of one trial step
+  TArray mData;                 // d
+  TArray mModel;                // m, non-negative
+  TArray mTransfer;             // T, transform order
+  TArray mHidden;               // h, zeros at the start
+  TArray mEstimate;             // f
+  TArray mPrediction;           // p
+  TArray mGradient;             // g = p − d
+  TArray mDirection;            // q
+  float mS1 = 0, mS2 = 0;       // the current and previous mean squared gradient
+  long mConjugateSteps = 0;     // k_cg, since the last restart
+  float mStepScale = 0;         // λ
+};

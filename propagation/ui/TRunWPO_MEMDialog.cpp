@@ -1,0 +1,40 @@
+#include "propagation/ui/TRunWPO_MEMDialog.h"
+
+#include "image/ui/DialogFields.h"
+#include "propagation/ui/MEMNoiseChoice.h"
+
+TRunWPO_MEMDialog::TRunWPO_MEMDialog(WPO_MEMRecord* record)
+    : TNibDialog("Reconstruction", "RunMEM"), mRecord(record), mWindows(ListedImageWindows()) {
+  mRecord->noiseImage = nullptr;
+  SetFieldNumber(*this, 3, "%.0f", mRecord->voltage);
+  SetFieldNumber(*this, 4, "%.2f", mRecord->cs);
+  SetFieldNumber(*this, 5, "%.0f", mRecord->defocus);
+  SetFieldNumber(*this, 6, "%.0f", mRecord->focalSpread);
+  SetFieldNumber(*this, 7, "%.2f", mRecord->convergence);
+  SetFieldNumber(*this, 13, "%f", mRecord->stepSize);
+  SetFieldInteger(*this, 14, mRecord->iterations);
+  SetFieldInteger(*this, 15, mRecord->restartCount);
+  SetControlValue(16, mRecord->showCTF ? 1 : 0);
+  SetControlValue(17, mRecord->showNoise ? 1 : 0);
+  SetUpNoiseChoice(*this, mWindows, mRecord->noiseSource, mRecord->noisePercentage);
+}
+
+bool TRunWPO_MEMDialog::DoDialogCommand(std::uint32_t cmd) { return DoNoiseChoiceCommand(*this, cmd); }
+
+void TRunWPO_MEMDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+  if (controlId == 10) DoNoiseChoiceCommand(*this, platform::FourChar("dg09"));
+}
+
+void TRunWPO_MEMDialog::CollectDialogInput() {
+  mRecord->voltage = static_cast<float>(FieldNumber(*this, 3));
+  mRecord->cs = static_cast<float>(FieldNumber(*this, 4));
+  mRecord->defocus = static_cast<float>(FieldNumber(*this, 5));
+  mRecord->focalSpread = static_cast<float>(FieldNumber(*this, 6));
+  mRecord->convergence = static_cast<float>(FieldNumber(*this, 7));
+  mRecord->stepSize = static_cast<float>(FieldNumber(*this, 13));
+  mRecord->iterations = static_cast<short>(FieldNumber(*this, 14));
+  mRecord->restartCount = static_cast<short>(FieldNumber(*this, 15));
+  mRecord->showCTF = GetControlValue(16) != 0;
+  mRecord->showNoise = GetControlValue(17) != 0;
+  CollectNoiseChoice(*this, mWindows, mRecord->noiseSource, mRecord->noisePercentage, mRecord->noiseImage);
+}

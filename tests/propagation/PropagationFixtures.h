@@ -1,0 +1,14 @@
+#pragma once
+// The golden arrays of tools/make_propagation_fixtures.py: little-endian float32.
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+inline std::vector<float> ReadPropagationFixture(const std::string& name) {
+  std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/propagation/" + name, std::ios::binary);
+  std::vector<float> v;
+  float x;
+  while (in.read(reinterpret_cast<char*>(&x), sizeof x)) v.push_back(x);
+  return v;
+}
