@@ -1,0 +1,221 @@
+#include "reconstruction/GerchbergSaxtonSolver.h"
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <numbers>
+#include <utility>
+
+#include "image/ImageChiSquare.h"
+#include "image/TImage.h"
+#include "numeric/ParallelBlocks.h"
+#include "reconstruction/TransferKernels.h"
+
+namespace {
+
+using Complex = std::complex<float>;
+
+Complex* Cx(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
+const Complex* Cx(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
+
+// Pixels per block of the per-pixel loops; fixed, so that the results do not depend on threads.
+constexpr long kPixelBlock = 4096;
+
+void ForEachImage(long n, const std::function<void(long)>& work) {
+  numeric::ForEachBlock(n, 1, [&](long, long first, long) { work(first); });
+}
+
+std::string Format(const char* format, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+}  // namespace
+
+TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, std::vector<float> focus,
+                                               const TGSImaging& imaging)
+    : mWidth(amplitudes.at(0).mWidth), mHeight(amplitudes.at(0).mHeight), mImaging(imaging),
+      mAmplitudes(std::move(amplitudes)), mFocus(std::move(focus)),
+      mQSquared(QSquaredImage(mWidth, mHeight, imaging.sampling)), mAperture(mWidth, mHeight),
+      mDefocusPhase(1, 1), mConstantPhase(1, 1), mTemporal(1, 1), mB2(1, 1), mB1(1, 1), mB0(1, 1),
+      mPowerSum(mWidth, mHeight), mExitWave(mWidth, mHeight, kComplexArray) {
+  const double r0 = double(imaging.innerAperture) * imaging.innerAperture,
+               r1 = double(imaging.outerAperture) * imaging.outerAperture;
+  for (long i = 0; i < mWidth * mHeight; ++i) {
+    const double q = mQSquared.mData[i];
+    mAperture.mData[i] = (r0 <= q && q <= r1) ? 1.0f : 0.0f;
+  }
+  const float spread = float(imaging.focusSpread / std::sqrt(2 * std::numbers::ln2));
+  const float convergence = float(imaging.convergence / std::sqrt(std::numbers::ln2));
+  FillTransferCoefficients(mQSquared, imaging.wavelength, imaging.cs, imaging.cs5, spread, convergence,
+                           mDefocusPhase, mConstantPhase, mTemporal, mB2, mB1, mB0);
+  const long n = long(mAmplitudes.size());
+  for (long k = 0; k < n; ++k) {
+    mTransfers.emplace_back(1, 1);
+    TArray wave = TArray::ComplexCopy(mAmplitudes[std::size_t(k)]);
+    mBestWaves.emplace_back(wave);
+    mWaves.push_back(std::move(wave));
+  }
+  mBestChiSquare.assign(std::size_t(n), 1e20);
+  ForEachImage(n, [this](long k) { FormTransfer(k); });
+  SumPowers();
+}
+
+void TGerchbergSaxtonSolver::FormTransfer(long k) {
+  const TTransferCoefficients c{&mDefocusPhase, &mConstantPhase, &mTemporal, &mB2, &mB1, &mB0, &mAperture};
+  ComputeTIECTF(c, mFocus[std::size_t(k)], mTransfers[std::size_t(k)]);
+}
+
+void TGerchbergSaxtonSolver::SumPowers() {
+  const long count = mWidth * mHeight;
+  numeric::ForEachBlock(count, kPixelBlock, [this](long, long first, long last) {
+    for (long i = first; i < last; ++i) {
+      float s = 0;
+      for (const TArray& t : mTransfers) s += std::norm(Cx(t)[i]);
+      mPowerSum.mData[i] = s + mImaging.regularization;
+    }
+  });
+  mPowerSum.mStorageMode = kReciprocalSpaceStorage;
+}
+
+void TGerchbergSaxtonSolver::SetFocus(long k, float focus) {
+  mFocus[std::size_t(k)] = focus;
+  FormTransfer(k);
+  SumPowers();
+}
+
+void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
+  mExitWave = wave;
+  mExitWave.MakeComplex();
+  TArray spectrum = TArray::ComplexCopy(mExitWave);
+  spectrum.FFT();
+  ForEachImage(Count(), [&](long k) {
+    TArray& psi = mWaves[std::size_t(k)];
+    const Complex* f = Cx(spectrum);
+    const Complex* t = Cx(mTransfers[std::size_t(k)]);
+    for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
+    psi.mStorageMode = kReciprocalSpaceStorage;
+    psi.IFFT(true, true);
+  });
+}
+
+void TGerchbergSaxtonSolver::BackPropagate() {
+  const long n = Count(), count = mWidth * mHeight;
+  std::vector<TArray> spectra;
+  spectra.reserve(std::size_t(n));
+  for (long k = 0; k < n; ++k) spectra.emplace_back(1, 1);
+  ForEachImage(n, [&](long k) {
+    TArray f = TArray::ComplexCopy(mWaves[std::size_t(k)]);
+    f.FFT();
+    spectra[std::size_t(k)].~TArray();
+    new (&spectra[std::size_t(k)]) TArray(std::move(f));
+  });
+  TArray sum(mWidth, mHeight, kComplexArray);
+  numeric::ForEachBlock(count, kPixelBlock, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) {
+      Complex acc = 0;
+      const float s = mPowerSum.mData[i];
+      for (long k = 0; k < n; ++k) acc += std::conj(Cx(mTransfers[std::size_t(k)])[i]) * Cx(spectra[std::size_t(k)])[i] / s;
+      Cx(sum)[i] = acc;
+    }
+  });
+  sum.mStorageMode = kReciprocalSpaceStorage;
+  sum.IFFT(true, true);
+  mExitWave = sum;
+}
+
+double TGerchbergSaxtonSolver::ChiSquare(const TArray& model, const TArray& measured) const {
+  const long w = (3 * mWidth) / 4, h = (3 * mHeight) / 4, cx = mWidth / 2, cy = mHeight / 2;
+  numeric::Rect r{int32_t(cy - h / 2), int32_t(cx - w / 2), int32_t(cy + h / 2), int32_t(cx + w / 2)};
+  numeric::Rect r2 = r;
+  const TImage a(model, &r), b(measured, &r2);
+  return ComputeImageChiSquare(a, b, nullptr);
+}
+
+double TGerchbergSaxtonSolver::ForwardStep() {
+  const long n = Count();
+  TArray spectrum = TArray::ComplexCopy(mExitWave);
+  spectrum.FFT();
+  std::vector<double> chi(static_cast<std::size_t>(n));
+  ForEachImage(n, [&](long k) {
+    TArray& psi = mWaves[std::size_t(k)];
+    const Complex* f = Cx(spectrum);
+    const Complex* t = Cx(mTransfers[std::size_t(k)]);
+    for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
+    psi.mStorageMode = kReciprocalSpaceStorage;
+    psi.IFFT(true, true);
+    TArray modulus = Modulus(psi);
+    const TArray& a = mAmplitudes[std::size_t(k)];
+    const double c = ChiSquare(modulus, a);
+    chi[std::size_t(k)] = c;
+    if (c < mBestChiSquare[std::size_t(k)]) {
+      for (long i = 0; i < psi.mCount; ++i) {
+        const float m = modulus.mData[i];
+        Cx(psi)[i] = m > 0 ? Cx(psi)[i] * (a.mData[i] / m) : Complex(a.mData[i], 0);
+      }
+      mBestChiSquare[std::size_t(k)] = c;
+      mBestWaves[std::size_t(k)] = psi;
+    } else {
+      psi = mBestWaves[std::size_t(k)];
+    }
+  });
+  double sum = 0;
+  for (double c : chi) sum += c;
+  return sum / double(n);
+}
+
+TGSCycleOutcome RunGerchbergSaxtonCycles(TGerchbergSaxtonSolver& solver, int iterations, int cycles,
+                                         float changeLimit, const std::function<bool()>& more,
+                                         const std::function<bool()>& cancel,
+                                         const std::function<void(const std::string&)>& log) {
+  TGSCycleOutcome out;
+  double previous = -1.0;
+  int rises = 0;
+  const int asked = cycles;
+  while (true) {
+    log(Format("  **   Starting Linear Image Reconstruction Cycle #%d  **\n", out.completedCycles + 1));
+    bool converged = false;
+    for (int i = 1; i <= iterations; ++i) {
+      ++out.totalIterations;
+      if (cancel && cancel()) {
+        out.canceled = true;
+        log("Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n");
+        break;
+      }
+      if (i == 1) log(Format("Calculating Exit Wave for iteration #%d\n", 1));
+      log(Format("Calculating Exit Wave from Back Propagated Image Waves for iteration # %d...\n", i));
+      solver.BackPropagate();
+      if (i == iterations) break;
+      log(Format("Computing Image Waves for iteration # %d...\n", i));
+      const double c = solver.ForwardStep();
+      out.chiSquares.push_back(c);
+      const double rel = (c - previous) / previous;
+      log(Format("Cycle #%d , iter. #%d: Chi**2=%f, \xC6" "Chi**2=%.3f Perc.\n", out.completedCycles + 1, i, c,
+                 100 * rel));
+      if (rel >= 0 && ++rises == 2) {
+        log("Chi-Square Increasing (twice); Terminating!\n");
+        out.risingTwice = true;
+        break;
+      }
+      previous = c;
+      if (rel > -(changeLimit / 100)) {
+        converged = true;
+        break;
+      }
+    }
+    ++out.completedCycles;
+    if (out.canceled || out.risingTwice) break;
+    if (converged) {
+      out.converged = true;
+      break;
+    }
+    if (out.completedCycles < cycles) continue;
+    if (more && more()) {
+      cycles += asked;
+      continue;
+    }
+    break;
+  }
+  return out;
+}

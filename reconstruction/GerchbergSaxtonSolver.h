@@ -1,0 +1,97 @@
+#pragma once
+// The iterative core of the focal-series reconstruction: the measured amplitudes of n images of
+// one area, their transfer functions at their focus values, and the alternation of
+// back-propagation to the exit plane (FT(exit) = Σ conj(T_k)·FT(ψ_k) / S, S = Σ|T_k|² + ε) and
+// forward propagation with amplitude replacement, each image keeping the wave of its best fit.
+//
+// Work is spread over all cores; results do not depend on the thread count: transforms run per
+// image, sums over images run per pixel in image order.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "numeric/TArray.h"
+
+// Imaging conditions in the units of the computation.
+struct TGSImaging {
+  float wavelength = 0.019686453f;  // [Å]
+  float cs = 6.0e6f;                // [Å]
+  float cs5 = 0;                    // [Å]
+  float focusSpread = 0;            // Δ [Å] (the reduced spread D = Δ/√(2 ln 2) is formed here)
+  float convergence = 0;            // semi-angle [rad] (reduced by √(ln 2) here)
+  float innerAperture = 0;          // [1/Å]
+  float outerAperture = 1.5f;       // [1/Å]
+  float sampling = 1;               // pixel size [Å]
+  float regularization = 0.01f;     // ε
+};
+
+class TGerchbergSaxtonSolver {
+public:
+  // amplitudes: real images of one size (the measured amplitudes A_k = sqrt of the intensities);
+  // focus: one value per image [Å]. Builds every transfer function and S. The image waves start
+  // as A_k with zero phase.
+  TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, std::vector<float> focus, const TGSImaging& imaging);
+
+  long Width() const { return mWidth; }
+  long Height() const { return mHeight; }
+  long Count() const { return long(mAmplitudes.size()); }
+
+  // Forms T_k again for a new focus of image k and rebuilds S.
+  void SetFocus(long k, float focus);
+  float Focus(long k) const { return mFocus[std::size_t(k)]; }
+  const TArray& Transfer(long k) const { return mTransfers[std::size_t(k)]; }
+  const TArray& TransferPowerSum() const { return mPowerSum; }
+
+  // Replaces the exit wave (complex, real space, the area's size) and propagates it to every image.
+  void StartFromWave(const TArray& wave);
+  // The exit wave from the image waves.
+  void BackPropagate();
+  // ψ_k = IFT(FT(exit)·T_k) for every image; where its chi-square beats the image's best, the
+  // modulus is replaced by A_k (where |ψ_k| is 0 the value becomes A_k) and the wave kept as the
+  // best; otherwise ψ_k returns to the best wave. Returns the mean chi-square.
+  double ForwardStep();
+
+  const TArray& ExitWave() const { return mExitWave; }
+  const TArray& ImageWave(long k) const { return mWaves[std::size_t(k)]; }
+  double BestChiSquare(long k) const { return mBestChiSquare[std::size_t(k)]; }
+
+  // The chi-square of a model amplitude against a measured one over the central three quarters.
+  double ChiSquare(const TArray& model, const TArray& measured) const;
+
+private:
+  void FormTransfer(long k);
+  void SumPowers();
+
+  long mWidth, mHeight;
+  TGSImaging mImaging;
+  std::vector<TArray> mAmplitudes;
+  std::vector<float> mFocus;
+  // Frequency coefficients, centred layout, built once.
+  TArray mQSquared, mAperture, mDefocusPhase, mConstantPhase, mTemporal, mB2, mB1, mB0;
+  std::vector<TArray> mTransfers;  // T_k, FFT order
+  TArray mPowerSum;                // S, FFT order, real
+  std::vector<TArray> mWaves;      // ψ_k, real space, complex
+  std::vector<TArray> mBestWaves;
+  std::vector<double> mBestChiSquare;
+  TArray mExitWave;
+};
+
+// The cycle control of a linear pass: the outcome and the log of a run of cycles.
+struct TGSCycleOutcome {
+  int completedCycles = 0;
+  int totalIterations = 0;
+  bool converged = false;
+  bool risingTwice = false;
+  bool canceled = false;
+  std::vector<double> chiSquares;  // every evaluation's mean chi-square, in order
+};
+
+// Cycles of `iterations` iterations (back-propagation, then a forward step in all but the last)
+// until an evaluation changes the chi-square by less than changeLimit percent, C cycles have run
+// and `more` (asked after them) declines, the chi-square rises twice, or `cancel` returns true
+// (polled between iterations). Progress lines go to log.
+TGSCycleOutcome RunGerchbergSaxtonCycles(TGerchbergSaxtonSolver& solver, int iterations, int cycles,
+                                         float changeLimit, const std::function<bool()>& more,
+                                         const std::function<bool()>& cancel,
+                                         const std::function<void(const std::string&)>& log);

@@ -1,0 +1,220 @@
+// The focal-series iteration on a simulated series of a known object.
+
+#include "numeric/ParallelBlocks.h"
+#include "numeric/TArray.h"
+#include "reconstruction/GerchbergSaxtonSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using Complex = std::complex<float>;
+constexpr long kN = 32;
+
+// A value in [0, 1) from a fixed sequence.
+struct TSequence {
+  std::uint64_t state;
+  double Next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(state >> 11) / double(1ull << 53);
+  }
+};
+
+// A real field of unit standard deviation with frequencies below 0.7/Å only.
+std::vector<double> BandLimitedField(TSequence& random, float sampling) {
+  TArray f(kN, kN, kComplexArray);
+  for (long v = -kN / 2; v < kN / 2; ++v)
+    for (long u = -kN / 2; u < kN / 2; ++u) {
+      const double q = std::hypot(u, v) / (kN * sampling);
+      if (q > 0.7) continue;
+      float* p = f.GetRealHK(u, v);
+      p[0] = float(random.Next() - 0.5), p[1] = float(random.Next() - 0.5);
+    }
+  f.mStorageMode = kReciprocalSpaceStorage;
+  f.IFFT(false, true);
+  double mean = 0, sq = 0;
+  for (long i = 0; i < kN * kN; ++i) mean += f.mData[i];
+  mean /= kN * kN;
+  for (long i = 0; i < kN * kN; ++i) sq += (f.mData[i] - mean) * (f.mData[i] - mean);
+  const double sd = std::sqrt(sq / (kN * kN));
+  std::vector<double> out(kN * kN);
+  for (long i = 0; i < kN * kN; ++i) out[std::size_t(i)] = (f.mData[i] - mean) / sd;
+  return out;
+}
+
+struct TSeries {
+  TGSImaging imaging;
+  std::vector<float> focus;
+  TArray truth{kN, kN, kComplexArray};  // aperture-limited object wave
+  std::vector<TArray> amplitudes;
+};
+
+// 7 foci −400…400 Å, 300 kV, Cs 0.6 mm, aperture 1.5/Å, object exp(−0.1a + 0.5ip), 1 % noise.
+TSeries MakeSeries() {
+  TSeries s;
+  s.imaging.sampling = 0.25f;
+  s.imaging.cs = 6.0e6f;
+  s.imaging.outerAperture = 1.5f;
+  TSequence random{12345};
+  const auto a = BandLimitedField(random, s.imaging.sampling);
+  const auto p = BandLimitedField(random, s.imaging.sampling);
+  TArray object(kN, kN, kComplexArray);
+  for (long i = 0; i < kN * kN; ++i)
+    reinterpret_cast<Complex*>(object.mData)[i] =
+        std::exp(Complex(float(-0.1 * a[std::size_t(i)]), float(0.5 * p[std::size_t(i)])));
+  for (int k = 0; k < 7; ++k) s.focus.push_back(-400.0f + 400.0f / 3.0f * float(k));
+  // The transfer functions of the series come from a solver built on placeholder amplitudes.
+  std::vector<TArray> placeholders;
+  for (int k = 0; k < 7; ++k) placeholders.emplace_back(kN, kN);
+  TGerchbergSaxtonSolver model(std::move(placeholders), s.focus, s.imaging);
+  TArray spectrum = TArray::ComplexCopy(object);
+  spectrum.FFT();
+  // Truth: the object limited to the aperture (T at focus 0 without Cs is the aperture).
+  TArray limited = TArray::ComplexCopy(spectrum);
+  for (long v = -kN / 2; v < kN / 2; ++v)
+    for (long u = -kN / 2; u < kN / 2; ++u)
+      if (std::hypot(u, v) / (kN * s.imaging.sampling) > 1.5) {
+        float* q = limited.GetRealHK(u, v);
+        q[0] = q[1] = 0;
+      }
+  limited.IFFT(true, true);
+  s.truth = limited;
+  for (int k = 0; k < 7; ++k) {
+    TArray psi = TArray::ComplexCopy(spectrum);
+    const Complex* t = reinterpret_cast<const Complex*>(model.Transfer(k).mData);
+    for (long i = 0; i < kN * kN; ++i) reinterpret_cast<Complex*>(psi.mData)[i] *= t[i];
+    psi.mStorageMode = kReciprocalSpaceStorage;
+    psi.IFFT(true, true);
+    TArray amp(kN, kN);
+    for (long i = 0; i < kN * kN; ++i) {
+      const double intensity = std::norm(reinterpret_cast<Complex*>(psi.mData)[i]) * (1 + 0.02 * (random.Next() - 0.5) * std::sqrt(12.0) / 2);
+      amp.mData[i] = float(std::sqrt(std::max(0.0, intensity)));
+    }
+    s.amplitudes.push_back(std::move(amp));
+  }
+  return s;
+}
+
+// ‖truth − c·wave‖/‖truth‖ with the complex factor c that fits best.
+double RelativeError(const TArray& truth, const TArray& wave) {
+  const Complex* t = reinterpret_cast<const Complex*>(truth.mData);
+  const Complex* w = reinterpret_cast<const Complex*>(wave.mData);
+  std::complex<double> tw = 0;
+  double ww = 0, tt = 0;
+  for (long i = 0; i < kN * kN; ++i) {
+    tw += std::complex<double>(std::conj(w[i])) * std::complex<double>(t[i]);
+    ww += std::norm(w[i]);
+    tt += std::norm(t[i]);
+  }
+  const std::complex<double> c = tw / ww;
+  double e = 0;
+  for (long i = 0; i < kN * kN; ++i) e += std::norm(std::complex<double>(t[i]) - c * std::complex<double>(w[i]));
+  return std::sqrt(e / tt);
+}
+
+TGSCycleOutcome RunCycles(TGerchbergSaxtonSolver& solver, int iterations, int cycles, float limit) {
+  return RunGerchbergSaxtonCycles(solver, iterations, cycles, limit, [] { return false; }, [] { return false; },
+                                  [](const std::string&) {});
+}
+
+}  // namespace
+
+TEST(GerchbergSaxton, ReconstructsTheExitWaveOfASimulatedSeries) {
+  TSeries s = MakeSeries();
+  TGerchbergSaxtonSolver solver(s.amplitudes, s.focus, s.imaging);
+  solver.BackPropagate();
+  const double before = RelativeError(s.truth, solver.ExitWave());
+  const TGSCycleOutcome out = RunCycles(solver, 10, 3, 0.0f);
+  ASSERT_GE(out.chiSquares.size(), 3u);
+  EXPECT_LT(out.chiSquares[2], out.chiSquares[0]);  // chi-square falls in cycle 1
+  const double after = RelativeError(s.truth, solver.ExitWave());
+  EXPECT_LT(after, 0.05) << "before " << before;
+  EXPECT_LT(after, before);
+}
+
+TEST(GerchbergSaxton, SameResultOnOneThread) {
+  TSeries s = MakeSeries();
+  TGerchbergSaxtonSolver many(s.amplitudes, s.focus, s.imaging);
+  RunCycles(many, 4, 1, 0.0f);
+  TGerchbergSaxtonSolver one(s.amplitudes, s.focus, s.imaging);
+  // Work started from inside a block runs its own blocks on that block's thread alone.
+  numeric::ForEachBlock(2, 1, [&](long block, long, long) {
+    if (block == 0) RunCycles(one, 4, 1, 0.0f);
+  });
+  for (long i = 0; i < 2 * kN * kN; ++i) ASSERT_EQ(one.ExitWave().mData[i], many.ExitWave().mData[i]) << i;
+}
+
+TEST(GerchbergSaxton, TransferFunctionsAndPowerSum) {
+  TSeries s = MakeSeries();
+  s.focus[3] = s.focus[2];
+  TGerchbergSaxtonSolver solver(s.amplitudes, s.focus, s.imaging);
+  // Equal foci give equal transfer functions; element 0 (zero frequency) is the aperture, 1.
+  for (long i = 0; i < 2 * kN * kN; ++i) ASSERT_EQ(solver.Transfer(2).mData[i], solver.Transfer(3).mData[i]);
+  EXPECT_EQ(solver.Transfer(5).mData[0], 1.0f);
+  EXPECT_EQ(solver.Transfer(5).mData[1], 0.0f);
+  EXPECT_NEAR(solver.TransferPowerSum().mData[0], 7.01f, 1e-5);
+  // An inner aperture beyond the outer one leaves S = ε everywhere.
+  s.imaging.innerAperture = 2, s.imaging.outerAperture = 1;
+  TGerchbergSaxtonSolver empty(s.amplitudes, s.focus, s.imaging);
+  for (long i = 0; i < kN * kN; ++i) ASSERT_FLOAT_EQ(empty.TransferPowerSum().mData[i], 0.01f);
+}
+
+TEST(GerchbergSaxton, ZeroModelAmplitudeTakesTheMeasuredOne) {
+  // A zero exit wave gives ψ = 0 everywhere; the replacement then sets the measured amplitude.
+  TSeries s = MakeSeries();
+  TGerchbergSaxtonSolver solver(s.amplitudes, s.focus, s.imaging);
+  solver.StartFromWave(TArray(kN, kN, kComplexArray));
+  solver.ForwardStep();
+  const TArray& psi = solver.ImageWave(1);
+  for (long i = 0; i < kN * kN; ++i) {
+    ASSERT_FALSE(std::isnan(psi.mData[2 * i]));
+    ASSERT_EQ(psi.mData[2 * i], s.amplitudes[1].mData[i]);
+  }
+}
+
+TEST(GerchbergSaxton, CycleControl) {
+  TSeries s = MakeSeries();
+  {
+    // One iteration: only back-propagation, never converged, asked after C cycles.
+    TGerchbergSaxtonSolver solver(s.amplitudes, s.focus, s.imaging);
+    int asked = 0;
+    const auto out = RunGerchbergSaxtonCycles(
+        solver, 1, 3, 1.0f, [&] { return ++asked < 2; }, [] { return false; }, [](const std::string&) {});
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(out.completedCycles, 6);  // Continue once adds three more cycles
+    EXPECT_TRUE(out.chiSquares.empty());
+    EXPECT_FALSE(out.converged);
+  }
+  {
+    // Two iterations: one forward step per cycle.
+    TGerchbergSaxtonSolver solver(s.amplitudes, s.focus, s.imaging);
+    const auto out = RunCycles(solver, 2, 3, 0.0f);
+    EXPECT_EQ(out.totalIterations, 6);
+    EXPECT_LE(out.chiSquares.size(), 3u);
+  }
+  {
+    // Cancel after two polls.
+    TGerchbergSaxtonSolver solver(s.amplitudes, s.focus, s.imaging);
+    int polls = 0;
+    std::vector<std::string> lines;
+    const auto out = RunGerchbergSaxtonCycles(
+        solver, 10, 3, 0.0f, [] { return false; }, [&] { return ++polls > 2; },
+        [&](const std::string& l) { lines.push_back(l); });
+    EXPECT_TRUE(out.canceled);
+    EXPECT_EQ(out.chiSquares.size(), 2u);
+    EXPECT_EQ(lines.back(), "Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n");
+  }
+  {
+    // A generous limit converges at the second evaluation.
+    TGerchbergSaxtonSolver solver(s.amplitudes, s.focus, s.imaging);
+    const auto out = RunCycles(solver, 10, 3, 99.0f);
+    EXPECT_TRUE(out.converged);
+    EXPECT_EQ(out.chiSquares.size(), 2u);
+  }
+}
