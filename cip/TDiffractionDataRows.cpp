@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "cip/ReflectionRowSorting.h"
+#include "cip/PlaneGroupEquivalents.h"
 #include "cip/TDiffractionPeaks.h"
+#include "peaks/TPeakMotifOptions.h"
 
 namespace {
 
@@ -44,7 +46,6 @@ TDataTableGroupRule DataTableGroupRule(int code, long h, long k, bool fullPlane)
   return {};
 }
 
-bool IsOddReflectionIndex(long v) { return v % 2 != 0; }
 
 // A whole text that reads as a number; false for an empty text or trailing characters.
 bool ReadDataTableNumber(std::string_view text, float& value) {
@@ -62,52 +63,39 @@ bool ReadDataTableNumber(std::string_view text, float& value) {
 
 }  // namespace
 
+namespace {
+
+// The phase of a member of an equivalent set whose relation code to the set's first entry is
+// code, from the first entry's phase, and back.
+double RelatedPhase(double first, long code) {
+  if (code == -1) return -first;
+  if (code == 200 || code == 1000) return first + 180;
+  if (code == 300) return -first - 180;
+  return first;
+}
+
+double FirstPhase(double member, long code) {
+  if (code == -1) return -member;
+  if (code == 200 || code == 1000) return member - 180;
+  if (code == 300) return -member - 180;
+  return member;
+}
+
+}  // namespace
+
 float SymmetryRelatedPhase(int h0, int k0, int h, int k, float phase, int code) {
-  if ((h == h0 && k == k0) || code < 3 || code > 22) return phase;
-  const bool kOdd = IsOddReflectionIndex(k0);
-  const auto is = [h, k](long a, long b) { return h == a && k == b; };
-  switch (code) {
-    case 3:
-    case 4:
-    case 7:
-    case 8:
-    case 9:
-    case 13:
-      if (is(-h0, k0)) return phase;
-      break;
-    case 5:
-    case 6:
-    case 10:
-    case 11:
-      if (is(-h0, k0)) return kOdd ? phase + 180 : phase;
-      if (is(h0, -k0)) return kOdd ? 180 - phase : -phase;
-      break;
-    case 12:
-      if (is(-h0, k0)) return IsOddReflectionIndex(h0 + k0) ? phase + 180 : phase;
-      break;
-    case 14:
-      if (is(-k0, h0)) return phase;
-      break;
-    case 15:
-      if (is(-k0, h0) || is(-h0, k0)) return phase;
-      break;
-    case 16:
-    case 17:
-      if (is(-h0, k0)) return kOdd ? phase + 180 : phase;
-      if (is(h0, -k0)) return kOdd ? 180 - phase : -phase;
-      if (is(-k0, h0)) return phase;
-      break;
-    case 18:
-    case 21:
-      if (is(k0, -h0 - k0) || is(-h0 - k0, h0)) return phase;
-      break;
-    case 19:
-      if (is(k0, -h0 - k0) || is(-h0 - k0, h0) || is(-k0, -h0)) return phase;
-      break;
-    default:  // 20, 22
-      if (is(k0, -h0 - k0) || is(-h0 - k0, h0) || is(k0, h0)) return phase;
-      break;
-  }
+  if ((h == h0 && k == k0) || code < 1 || code > 22) return phase;
+  const auto members = equiv2(h0, k0, gPlaneGroupSymbols[std::size_t(code - 1)]);
+  const auto codeOf = [&members](long a, long b) -> const TEquivalentReflection* {
+    for (const auto& m : members)
+      if (m.h == a && m.k == b) return &m;
+    return nullptr;
+  };
+  const TEquivalentReflection* start = codeOf(h0, k0);
+  const double first = start ? FirstPhase(phase, start->code) : phase;
+  if (const TEquivalentReflection* m = codeOf(h, k)) return float(RelatedPhase(first, m->code));
+  // A Friedel mate of a member the set lists.
+  if (const TEquivalentReflection* m = codeOf(-h, -k)) return float(-RelatedPhase(first, m->code));
   return -phase;
 }
 

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "SymmetricMotifs.h"
+#include "cip/PlaneGroupEquivalents.h"
+#include "peaks/TPeakMotifOptions.h"
 #include "peaks/LatticePeaks.h"
 #include "cip/TDiffractionDataRows.h"
 #include "cip/TDiffractionPeaks.h"
@@ -131,6 +135,41 @@ TEST(DiffractionDataRows, FilesWriteOneLinePerRow) {
   EXPECT_EQ(t.CellText(1, 1), "[  1,  0]");
   EXPECT_EQ(t.CellText(2, 5), "Include");
   EXPECT_EQ(t.CellText(1, 6), "Fixed");
+}
+
+}  // namespace
+
+namespace {
+
+// The phase typed for one reflection, carried to each member of its set, must be the phase a
+// cell of that symmetry really has there: checked on the transforms of random cells made
+// symmetric in p2, p4, p4mm and p4gm about the origin.
+TEST(DiffractionDataRows, RelatedPhasesAgreeWithSymmetricCells) {
+  using namespace symmetric_motifs;
+  struct TCase {
+    int group, code;
+  };
+  for (const TCase c : {TCase{2, 2}, TCase{10, 14}, TCase{11, 15}, TCase{12, 16}}) {
+    SCOPED_TRACE(c.code);
+    const TArray t = Motif(c.group, 0, 0, unsigned(c.code));
+    const auto phase = [&t](long h, long k) {
+      return std::atan2(t.GetImagHK(Wrap(h), Wrap(k))[0], t.GetRealHK(Wrap(h), Wrap(k))[0]) * 180 / std::numbers::pi;
+    };
+    const auto modulus = [&t](long h, long k) { return std::hypot(t.GetImagHK(Wrap(h), Wrap(k))[0], t.GetRealHK(Wrap(h), Wrap(k))[0]); };
+    int checked = 0;
+    for (int h0 = -5; h0 <= 5; ++h0)
+      for (int k0 = -5; k0 <= 5; ++k0) {
+        if (modulus(h0, k0) < 1) continue;
+        for (const auto& m : equiv2(h0, k0, gPlaneGroupSymbols[std::size_t(c.code - 1)])) {
+          if (m.code == 0) continue;
+          const double related = SymmetryRelatedPhase(h0, k0, int(m.h), int(m.k), float(phase(h0, k0)), c.code);
+          EXPECT_NEAR(std::remainder(related - phase(m.h, m.k), 360.0), 0, 0.05)
+              << "(" << h0 << "," << k0 << ") -> (" << m.h << "," << m.k << ")";
+          ++checked;
+        }
+      }
+    EXPECT_GT(checked, 100);
+  }
 }
 
 }  // namespace
