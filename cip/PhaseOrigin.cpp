@@ -1,5 +1,6 @@
 #include "cip/PhaseOrigin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -199,6 +200,20 @@ void ShiftPhaseOrigin(TArray& transform, long sx, long sy) {
       q[0] = p[0];
       q[1] = -p[1];
     }
+}
+
+bool SetMotifOrigin(TImage& image, int planeGroup, long& x, long& y) {
+  x = y = 0;
+  if (image.mData->mIsComplex || image.mData->IsEmpty()) return false;
+  TArray transform(*image.mData);
+  transform.FFT();
+  FindOrigin(transform, 180.0 - image.mGamma, planeGroup, x, y);
+  ShiftPhaseOrigin(transform, x, y);
+  transform.IFFT(false, true);
+  std::copy(transform.mData, transform.mData + transform.mCount, image.mData->mData);
+  image.mData->ResetStatistics();
+  image.Update(true);
+  return true;
 }
 
 std::unique_ptr<TImage> CalculatePhaseImage(const TArray& transform) {

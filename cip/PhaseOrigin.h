@@ -26,6 +26,11 @@ void FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, 
 // phases by (sx, sy) moves the image content by (−sx, −sy).
 void ShiftPhaseOrigin(TArray& transform, long sx, long sy);
 
+// Moves the origin of a real image to the best origin of the plane group (1 to 17): its transform
+// is searched (the transform's cell angle 180 − gamma), its phases shifted and transformed back
+// in place; x and y get the shift [pixels]. False, with nothing changed, for a complex image.
+bool SetMotifOrigin(TImage& image, int planeGroup, long& x, long& y);
+
 // A float image "Phase" of the array's size, cell angle 90, holding atan2(im, re) of every
 // element [rad]; a real source gives 0 for non-negative values and π for negative ones.
 std::unique_ptr<TImage> CalculatePhaseImage(const TArray& transform);

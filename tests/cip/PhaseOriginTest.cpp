@@ -139,4 +139,18 @@ TEST(PhaseOrigin, PhaseImageHoldsThePhaseOfEveryElement) {
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(image->mData->mData[i], expected[i]) << i;
 }
 
+TEST(PhaseOrigin, MotifOriginMovesAnImageOntoItsFourFold) {
+  TArray cell = Motif(12, 9, 4, 21);
+  cell.IFFT(false, true);
+  TImage image(&cell, 90.0f);
+  long x = -1, y = -1;
+  ASSERT_TRUE(SetMotifOrigin(image, 12, x, y));
+  EXPECT_TRUE((x == 9 && y == 4) || (x == 25 && y == 20)) << x << ", " << y;
+  TArray moved(*image.mData);
+  moved.FFT();
+  EXPECT_LT(Asymmetry(moved, 12), 1e-4);
+  EXPECT_EQ(image.mGamma, 90.0f);
+  EXPECT_FALSE(image.mData->mIsComplex);
+}
+
 }  // namespace
