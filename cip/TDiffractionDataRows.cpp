@@ -5,13 +5,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cip/ReflectionRowSorting.h"
+#include "cip/PlaneGroupEquivalents.h"
 #include "cip/TDiffractionPeaks.h"
+#include "peaks/TPeakMotifOptions.h"
+#include "image/TImage.h"
+#include "numeric/TArray.h"
 
 namespace {
 
@@ -44,7 +49,6 @@ TDataTableGroupRule DataTableGroupRule(int code, long h, long k, bool fullPlane)
   return {};
 }
 
-bool IsOddReflectionIndex(long v) { return v % 2 != 0; }
 
 // A whole text that reads as a number; false for an empty text or trailing characters.
 bool ReadDataTableNumber(std::string_view text, float& value) {
@@ -62,52 +66,39 @@ bool ReadDataTableNumber(std::string_view text, float& value) {
 
 }  // namespace
 
+namespace {
+
+// The phase of a member of an equivalent set whose relation code to the set's first entry is
+// code, from the first entry's phase, and back.
+double RelatedPhase(double first, long code) {
+  if (code == -1) return -first;
+  if (code == 200 || code == 1000) return first + 180;
+  if (code == 300) return -first - 180;
+  return first;
+}
+
+double FirstPhase(double member, long code) {
+  if (code == -1) return -member;
+  if (code == 200 || code == 1000) return member - 180;
+  if (code == 300) return -member - 180;
+  return member;
+}
+
+}  // namespace
+
 float SymmetryRelatedPhase(int h0, int k0, int h, int k, float phase, int code) {
-  if ((h == h0 && k == k0) || code < 3 || code > 22) return phase;
-  const bool kOdd = IsOddReflectionIndex(k0);
-  const auto is = [h, k](long a, long b) { return h == a && k == b; };
-  switch (code) {
-    case 3:
-    case 4:
-    case 7:
-    case 8:
-    case 9:
-    case 13:
-      if (is(-h0, k0)) return phase;
-      break;
-    case 5:
-    case 6:
-    case 10:
-    case 11:
-      if (is(-h0, k0)) return kOdd ? phase + 180 : phase;
-      if (is(h0, -k0)) return kOdd ? 180 - phase : -phase;
-      break;
-    case 12:
-      if (is(-h0, k0)) return IsOddReflectionIndex(h0 + k0) ? phase + 180 : phase;
-      break;
-    case 14:
-      if (is(-k0, h0)) return phase;
-      break;
-    case 15:
-      if (is(-k0, h0) || is(-h0, k0)) return phase;
-      break;
-    case 16:
-    case 17:
-      if (is(-h0, k0)) return kOdd ? phase + 180 : phase;
-      if (is(h0, -k0)) return kOdd ? 180 - phase : -phase;
-      if (is(-k0, h0)) return phase;
-      break;
-    case 18:
-    case 21:
-      if (is(k0, -h0 - k0) || is(-h0 - k0, h0)) return phase;
-      break;
-    case 19:
-      if (is(k0, -h0 - k0) || is(-h0 - k0, h0) || is(-k0, -h0)) return phase;
-      break;
-    default:  // 20, 22
-      if (is(k0, -h0 - k0) || is(-h0 - k0, h0) || is(k0, h0)) return phase;
-      break;
-  }
+  if ((h == h0 && k == k0) || code < 1 || code > 22) return phase;
+  const auto members = equiv2(h0, k0, gPlaneGroupSymbols[std::size_t(code - 1)]);
+  const auto codeOf = [&members](long a, long b) -> const TEquivalentReflection* {
+    for (const auto& m : members)
+      if (m.h == a && m.k == b) return &m;
+    return nullptr;
+  };
+  const TEquivalentReflection* start = codeOf(h0, k0);
+  const double first = start ? FirstPhase(phase, start->code) : phase;
+  if (const TEquivalentReflection* m = codeOf(h, k)) return float(RelatedPhase(first, m->code));
+  // A Friedel mate of a member the set lists.
+  if (const TEquivalentReflection* m = codeOf(-h, -k)) return float(-RelatedPhase(first, m->code));
   return -phase;
 }
 
@@ -274,3 +265,166 @@ std::string TDiffractionDataRows::FileText(bool hkl) const {
 
 std::string TDiffractionDataRows::Text() const { return FileText(false); }
 std::string TDiffractionDataRows::HKLText() const { return FileText(true); }
+
+TDiffractionDataRows TDiffractionDataRows::Symmetrized(const TDiffractionDataRows& source, int code, bool weighted) {
+  TDiffractionDataRows table;
+  table.mPlaneGroup = std::clamp(code, 1, 22);
+  table.mCalibrationUnit = source.mCalibrationUnit;
+  table.SymmetrizeHKLDataSet(source, gPlaneGroupSymbols[std::size_t(table.mPlaneGroup - 1)], weighted ? 1.0f : 0.0f);
+  table.SortOnG();
+  return table;
+}
+
+namespace {
+
+// The indices a symmetrised table keeps, by symbol: the wedge 0 ≤ k ≤ h, the quadrant k ≥ 0 or
+// the half plane h ≥ 0 (h below n throughout, |k| at most n).
+struct TVisitedRange {
+  enum { kWedge, kQuadrant, kHalfPlane } shape;
+  long n;
+  bool Holds(long h, long k) const {
+    if (h < 0 || h >= n) return false;
+    switch (shape) {
+      case kWedge: return k >= 0 && k <= h;
+      case kQuadrant: return k >= 0 && k <= n;
+      default: return k >= -n && k <= n;
+    }
+  }
+  long First(long h) const { return shape == kHalfPlane ? -n : 0; }
+  long Last(long h) const { return shape == kWedge ? h : n; }
+};
+
+TVisitedRange RangeOfSymbol(std::string_view symbol, long n) {
+  const auto starts = [symbol](std::string_view p) { return symbol.substr(0, p.size()) == p; };
+  if (symbol == "p6mm" || symbol == "p3m1" || symbol == "p31m" || starts("p4m") || starts("p4g"))
+    return {TVisitedRange::kWedge, n};
+  if (starts("pm") || starts("p2m") || starts("pg") || starts("cm") || starts("p2g") || symbol == "c2mm" ||
+      starts("p4") || starts("p3") || starts("p6"))
+    return {TVisitedRange::kQuadrant, n};
+  return {TVisitedRange::kHalfPlane, n};
+}
+
+}  // namespace
+
+void TDiffractionDataRows::SymmetrizeHKLDataSet(const TDiffractionDataRows& source, std::string_view symbolText,
+                                                 float errorFlag) {
+  const std::string symbol(symbolText);
+  const int code = mPlaneGroup;
+  constexpr double degree = std::numbers::pi / 180;
+  double aStar = 0, bStar = 0, cosGammaStar = 0;
+  if (code <= 2) {
+    mCellA = source.mCellA, mCellB = source.mCellB, mGamma = source.mGamma;
+    const double gammaStar = (180.0 - mGamma) * degree;
+    aStar = mCellA > 0 ? 1 / (mCellA * std::sin(gammaStar)) : 0;
+    bStar = mCellB > 0 ? 1 / (mCellB * std::sin(gammaStar)) : 0;
+    cosGammaStar = std::cos(gammaStar);
+  } else if (code <= 13) {
+    mCellA = source.mCellA, mCellB = source.mCellB, mGamma = 90;
+    aStar = mCellA > 0 ? 1 / double(mCellA) : 0;
+    bStar = mCellB > 0 ? 1 / double(mCellB) : 0;
+  } else {
+    mCellA = mCellB = (source.mCellA + source.mCellB) / 2;
+    mGamma = code <= 17 ? 90 : 120;
+    const double s = code <= 17 ? 1 : std::sin(60 * degree);
+    aStar = bStar = mCellA > 0 ? 1 / (mCellA * s) : 0;
+    cosGammaStar = code <= 17 ? 0 : std::cos(60 * degree);
+  }
+  mRows.clear();
+  if (source.mRows.empty()) return;
+
+  long Mh = 0, Mk = 0;
+  for (const auto& r : source.mRows) Mh = std::max(Mh, long(std::labs(r.h))), Mk = std::max(Mk, long(std::labs(r.k)));
+  const long S = 2 * (Mh + Mk) + 4, N = S / 2 - 2;
+  const auto at = [S](long h, long k) { return std::size_t(((k % S) + S) % S * S + ((h % S) + S) % S); };
+  std::vector<double> value(std::size_t(S * S), -1), weight(std::size_t(S * S), 1);
+  for (const auto& r : source.mRows) {
+    value[at(r.h, r.k)] = r.amplitude;
+    if (errorFlag == 1 && r.amplitude > 0) weight[at(r.h, r.k)] = std::sqrt(double(r.amplitude));
+  }
+  const TVisitedRange range = RangeOfSymbol(symbol, N);
+
+  const auto appendRow = [&](long h, long k, float amplitude) {
+    TDiffractionDataRow row;
+    row.h = std::int32_t(h), row.k = std::int32_t(k);
+    row.amplitude = amplitude;
+    row.dStar = static_cast<float>(std::sqrt(std::max(
+        0.0, double(h * h) * aStar * aStar + double(k * k) * bStar * bStar + 2.0 * double(h * k) * aStar * bStar * cosGammaStar)));
+    row.group = std::int32_t(mRows.size() + 1);
+    row.include = true;
+    row.usePhase = false;
+    row.phase = kNoReflectionPhase;
+    mRows.push_back(row);
+  };
+  // The mean over the set's entries that still hold a value, which are then used up.
+  const auto takeSet = [&](long h, long k) {
+    double sum = 0, inverse = 0;
+    for (const auto& m : equiv2(h, k, symbol)) {
+      const std::size_t i = at(m.h, m.k);
+      if (!(value[i] > -0.5)) continue;
+      sum += value[i] / weight[i];
+      inverse += 1 / weight[i];
+      value[i] = -1;
+    }
+    return inverse > 0 ? static_cast<float>(sum / inverse) : std::numeric_limits<float>::quiet_NaN();
+  };
+  for (long h = 0; h < N; ++h)
+    for (long k = range.First(h); k <= range.Last(h); ++k)
+      if (value[at(h, k)] > -0.5) appendRow(h, k, takeSet(h, k));
+  // Rows none of whose equivalents lie in the visited range join the set at its first member
+  // inside it.
+  for (const auto& r : source.mRows) {
+    if (!(value[at(r.h, r.k)] > -0.5)) continue;
+    long bestH = 0, bestK = 0;
+    bool found = false;
+    for (const auto& m : equiv2(r.h, r.k, symbol))
+      if (range.Holds(m.h, m.k) && (!found || m.h < bestH || (m.h == bestH && m.k < bestK)))
+        bestH = m.h, bestK = m.k, found = true;
+    if (!found) bestH = r.h, bestK = r.k;
+    appendRow(bestH, bestK, takeSet(r.h, r.k));
+  }
+}
+
+std::unique_ptr<TImage> TDiffractionDataRows::SynthesizeCell(long& leftOut) const {
+  leftOut = 0;
+  long hmax = 0, kmax = 0;
+  for (const auto& r : mRows) hmax = std::max(hmax, long(r.h)), kmax = std::max(kmax, long(r.k));
+  for (const auto& r : mRows) hmax = std::max(hmax, long(-r.h)), kmax = std::max(kmax, long(-r.k));
+  const double s = std::sin((180.0 - mGamma) * std::numbers::pi / 180);
+  const long nh = long(std::floor(double(hmax) / s + 1)), nk = long(std::floor(double(kmax) / s + 1));
+  const auto powerOfTwo = [](long n) {
+    long p = 8;
+    while (p < 2 * (n + 1)) p *= 2;
+    return p;
+  };
+  const long W = powerOfTwo(nh), H = powerOfTwo(nk);
+  TArray a(W, H, kComplexArray);
+  for (const auto& r : mRows) {
+    if (!r.include || r.phase == kNoReflectionPhase || !std::isfinite(r.amplitude)) {
+      ++leftOut;
+      continue;
+    }
+    const double phi = double(r.phase) * std::numbers::pi / 180;
+    float* p = a.GetRealHK(r.h, r.k);
+    float* q = a.GetRealHK(-r.h, -r.k);
+    p[0] = static_cast<float>(r.amplitude * std::cos(phi));
+    p[1] = static_cast<float>(r.amplitude * std::sin(phi));
+    q[0] = p[0];
+    q[1] = -p[1];
+  }
+  a.IFFT(false, false);
+  auto image = std::make_unique<TImage>(&a, mGamma);
+  image->mXScale = mCellA / float(W);
+  image->mYScale = mCellB / float(H);
+  image->mPhysicalWidth = image->mXScale * float(W);
+  image->mPhysicalHeight = image->mYScale * float(H);
+  return image;
+}
+
+std::unique_ptr<TImage> TDiffractionDataRows::CreateImageFromDiffractionData(long& leftOut) const {
+  auto image = SynthesizeCell(leftOut);
+  image->Repeat(3, 3);
+  if (std::fabs(image->mGamma - 90) > 0.001f) image->AdjustAngle();
+  if (image->mXScale != image->mYScale) image->AdjustSampling();
+  image->SetName(gPlaneGroupSymbols[std::size_t(std::clamp(mPlaneGroup, 1, 22) - 1)]);
+  return image;
+}

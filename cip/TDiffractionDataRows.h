@@ -7,11 +7,13 @@
 // calibration are edited per cell; the table is saved as text or as an HKL file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TDiffractionPeaks;
+class TImage;
 
 struct TDiffractionDataRow {
   std::int32_t h = 0, k = 0;
@@ -50,6 +52,23 @@ public:
   void SetIncludeAllReflections(bool include);
   // Rows without a phase keep their phase unused.
   void SetUseAllPhases(bool use);
+
+  // A copy of source in which each set of reflections the plane-group code (1 to 22) relates
+  // becomes one row, in the code's wedge, with the mean amplitude of the set (weighted by
+  // 1/√amplitude when weighted), no phase, included; the cell idealised for the code; sorted on d*.
+  static TDiffractionDataRows Symmetrized(const TDiffractionDataRows& source, int planeGroupCode, bool weighted = false);
+  // Fills the rows from source as Symmetrized does, for the plane-group symbol ("p2mm", …) and
+  // this table's code; errorFlag 1 weights by 1/√amplitude, any other value equally. A row
+  // outside the wedge joins the set of its equivalent inside it.
+  void SymmetrizeHKLDataSet(const TDiffractionDataRows& source, std::string_view symbol, float errorFlag);
+
+  // The real-space cell synthesised from the included rows that have a phase (each with its
+  // Friedel mate), tiled 3 × 3, sheared to a rectangle for an oblique cell, named with the
+  // table's plane-group symbol; leftOut gets the number of rows left out.
+  std::unique_ptr<TImage> CreateImageFromDiffractionData(long& leftOut) const;
+  // The cell itself before tiling: a power-of-two array (of at least 8 × 8) holding every row's
+  // indices, the sum of A·cos(2π(h·x/W + k·y/H) + φ) over the rows taken and their mates.
+  std::unique_ptr<TImage> SynthesizeCell(long& leftOut) const;
 
   // Tab-separated files: the table (indices, d*, amplitude, phase, marks) and the HKL file
   // (l = 0 in place of d*).

@@ -122,6 +122,25 @@ TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lat
         if (Amplitude(h, k) == 0 && Amplitude(-h, -k) != 0) *mReflections->GetRealHK(h, k) = Amplitude(-h, -k);
 }
 
+TDiffractionPeaks::TDiffractionPeaks(const TDiffractionPeaks& other)
+    : mCellA(other.mCellA), mCellB(other.mCellB), mAStar(other.mAStar), mBStar(other.mBStar),
+      mGammaStar(other.mGammaStar), mLattice(other.mLattice), mMaxH(other.mMaxH), mMaxK(other.mMaxK),
+      mImageWidth(other.mImageWidth), mImageHeight(other.mImageHeight), mAxesSwapped(other.mAxesSwapped),
+      mReflections(other.mReflections ? std::make_unique<TArray>(*other.mReflections) : nullptr) {}
+
+TDiffractionPeaks& TDiffractionPeaks::operator=(const TDiffractionPeaks& other) {
+  if (this == &other) return *this;
+  auto reflections = other.mReflections ? std::make_unique<TArray>(*other.mReflections) : nullptr;
+  mCellA = other.mCellA, mCellB = other.mCellB, mAStar = other.mAStar, mBStar = other.mBStar;
+  mGammaStar = other.mGammaStar;
+  mLattice = other.mLattice;
+  mMaxH = other.mMaxH, mMaxK = other.mMaxK;
+  mImageWidth = other.mImageWidth, mImageHeight = other.mImageHeight;
+  mAxesSwapped = other.mAxesSwapped;
+  mReflections = std::move(reflections);
+  return *this;
+}
+
 float TDiffractionPeaks::CalculateAmplitudeResidual(int code, bool useFriedelMates) {
   if (code == 1) return 0;
   if (code < 1 || code > 22) return -1;
@@ -318,4 +337,78 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
   }
   residual = static_cast<float>(best * 180 / pi);
   return kept;
+}
+
+std::unique_ptr<TArray> TDiffractionPeaks::Symmetrize(int group, int originX, int originY) {
+  const long N = mReflections->mWidth;
+  long W = std::max(128L, N), H = std::max(128L, mReflections->mHeight);
+  if (mCellA > 0 && mCellB > 0) {
+    const long r = std::lround(std::max(double(mCellA) / mCellB, double(mCellB) / mCellA));
+    const long q = r / 2;
+    if (q > 1) {
+      const long f = std::lround(std::pow(2.0, double(q)));
+      if (mCellA > mCellB) W *= f;
+      if (mCellB > mCellA) H *= f;
+    }
+  }
+  auto out = std::make_unique<TArray>(W, H, kComplexArray);
+  mMaxH = N / 2 - 1;
+  mMaxK = mReflections->mHeight / 2 - 1;
+  if (group < 1 || group > 17) return out;
+  const bool swapped = mAxesSwapped[std::size_t(group - 1)];
+  const char* symbol = gPlaneGroupS[std::size_t(group - 1)];
+  const long width = mImageWidth > 0 ? mImageWidth : kPhaseOriginSteps;
+  const long height = mImageHeight > 0 ? mImageHeight : kPhaseOriginSteps;
+  const double dx = double(originX) * (2 * std::numbers::pi / double(width));
+  const double dy = double(originY) * (2 * std::numbers::pi / double(height));
+  constexpr double pi = std::numbers::pi;
+  TReflectionMarks marks(N);
+  marks.At(0, 0) = 1;
+  for (long h = 1 - mMaxH; h <= mMaxH - 1; ++h)
+    for (long k = 0; k <= mMaxK - 1; ++k) {
+      if ((k == 0 && h <= 0) || marks.At(h, k)) continue;
+      std::vector<TEquivalentReflection> members = swapped ? equiv2(k, h, symbol) : equiv2(h, k, symbol);
+      if (swapped)
+        for (auto& m : members) std::swap(m.h, m.k);
+      double sumA = 0, s = 0, c = 0;
+      long count = 0;
+      for (const auto& m : members) {
+        if (m.code <= 0 || !marks.InRange(m.h, m.k)) continue;
+        const double A = Amplitude(m.h, m.k);
+        if (!(A > 0)) continue;
+        const double psi = TurnedPhase(double(m.h) * dx + Phase(m.h, m.k) + double(m.k) * dy, m.code);
+        sumA += A, ++count;
+        s += A * std::sin(psi);
+        c += A * std::cos(psi);
+      }
+      const double meanA = count > 0 ? sumA / double(count) : 0;
+      double meanPhase = count > 0 ? std::atan2(s, c) : 0;
+      if (!members.empty() && members.front().code == 3)
+        meanPhase = std::fabs(meanPhase) < pi / 2 || std::fabs(meanPhase) > 3 * pi / 2 ? 0 : pi;
+      for (const auto& m : members) {
+        if (!marks.InRange(m.h, m.k) || marks.At(m.h, m.k)) continue;
+        marks.At(m.h, m.k) = 1;
+        float* a = mReflections->GetRealHK(m.h, m.k);
+        if (m.code == 0) {
+          a[0] = a[1] = 0;
+          continue;
+        }
+        a[0] = static_cast<float>(meanA);
+        if (meanA > 0) {
+          double phase = meanPhase;
+          if (m.code == 200 || m.code == 1000) phase = meanPhase - pi;
+          else if (m.code == 300) phase = -(meanPhase - pi);
+          else if (m.code < 0) phase = -meanPhase;
+          a[1] = static_cast<float>(phase);
+        }
+      }
+    }
+  for (long h = 1 - mMaxH; h <= mMaxH - 1; ++h)
+    for (long k = 1 - mMaxK; k <= mMaxK - 1; ++k) {
+      const double A = Amplitude(h, k), phi = Phase(h, k);
+      float* o = out->GetRealHK(((h % W) + W) % W, ((k % H) + H) % H);
+      o[0] = static_cast<float>(A * std::cos(phi));
+      o[1] = static_cast<float>(A * std::sin(phi));
+    }
+  return out;
 }

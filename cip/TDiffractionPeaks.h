@@ -19,6 +19,10 @@ public:
   // lattice vectors times scale.
   TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates);
 
+  // A whole copy (the residual and symmetrisation operations change the list they work on).
+  TDiffractionPeaks(const TDiffractionPeaks& other);
+  TDiffractionPeaks& operator=(const TDiffractionPeaks& other);
+
   // The amplitude residual of the code (1 to 22): √(Σ(A − mean)² / Σ S²) over the groups of
   // symmetry-related reflections, absent reflections counting with mean 0; 0 for code 1, −1
   // when the cell does not suit the code (a right angle within 4°, equal edges within 3 %, or
@@ -40,6 +44,14 @@ public:
   // (mAxesSwapped tells which won). p1 gives 0, a cell that does not suit the group −1, both with
   // no map. Reflections within 16 of the origin in h and k take part.
   std::unique_ptr<TArray> CalculatePhaseResidual(int planeGroup, float& residual, int& originX, int& originY);
+
+  // Moves the phase origin to (originX, originY) (in the steps of CalculatePhaseResidual),
+  // imposes the plane group's (1 to 17) amplitude and phase relations on the list (each set of
+  // related reflections gets its mean amplitude and the mean of its turned phases; absent members
+  // 0; the setting CalculatePhaseResidual chose) and returns the Fourier coefficients of the
+  // symmetrised cell: a complex array of at least 128 × 128, widened along the longer cell edge
+  // when the edges differ by a factor of 4 or more. Reflection (0, 0) is left as it is.
+  std::unique_ptr<TArray> Symmetrize(int planeGroup, int originX, int originY);
 
   float Amplitude(long h, long k) const { return *mReflections->GetRealHK(h, k); }
   float Phase(long h, long k) const { return *mReflections->GetImagHK(h, k); }

@@ -1,12 +1,17 @@
 #include "cip/ui/TDiffractionDataTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 
 #include "cip/ui/ReflectionGroupShading.h"
 #include "app/UserMessages.h"
+#include "app/ui/FilePanels.h"
 #include "app/ui/Prompts.h"
+#include "image/ImageDisplayServices.h"
+#include "image/TImage.h"
+#include "platform/ui/Menus.h"
 #include "platform/FileReplace.h"
 #include "platform/ui/Port.h"
 
@@ -136,6 +141,55 @@ void TDiffractionDataTable::SetIncludeAllReflections(bool include) {
 void TDiffractionDataTable::SetUseAllPhases(bool use) {
   mRows.SetUseAllPhases(use);
   Refresh();
+}
+
+bool TDiffractionDataTable::HandleCommand(std::uint32_t cmd) {
+  switch (cmd) {
+    case platform::FourChar("hklS"): {
+      const auto file = ChooseSaveFile("Save Table as HKL", GetTableTitle().empty() ? "Reflections.hkl" : GetTableTitle() + ".hkl",
+                                       platform::FourChar("TEXT"), platform::FourChar("QRVS"));
+      if (file) SaveAsHKL(*file);
+      return true;
+    }
+    case platform::FourChar("symT"): {
+      const long code = PromptInteger("Plane group code (1 to 22)", mRows.mPlaneGroup);
+      OpenSymmetrizedTable(int(std::clamp(code, -1L, 23L)));
+      return true;
+    }
+    case platform::FourChar("synI"): ShowSynthesizedImage(); return true;
+    default: return CTable::HandleCommand(cmd);
+  }
+}
+
+bool TDiffractionDataTable::UpdateCommandStatus(std::uint32_t cmd) {
+  switch (cmd) {
+    case platform::FourChar("hklS"):
+    case platform::FourChar("symT"):
+    case platform::FourChar("synI"):
+      platform::EnableMenuCommand(cmd, !mRows.mRows.empty());
+      platform::CheckMenuCommand(cmd, false);
+      return true;
+    default: return CTable::UpdateCommandStatus(cmd);
+  }
+}
+
+TDiffractionDataTable* TDiffractionDataTable::OpenSymmetrizedTable(int code) {
+  if (code < 1 || code > 22) {
+    PutMessage("The plane group code must lie between 1 and 22");
+    return nullptr;
+  }
+  auto* table = new TDiffractionDataTable("", TDiffractionDataRows::Symmetrized(mRows, code));
+  table->Show();
+  return table;
+}
+
+void TDiffractionDataTable::ShowSynthesizedImage() {
+  long leftOut = 0;
+  auto image = mRows.CreateImageFromDiffractionData(leftOut);
+  if (leftOut > 0)
+    PutMessage(std::to_string(leftOut) + (leftOut == 1 ? " reflection was" : " reflections were") +
+               " left out: excluded or without a phase");
+  DisplayInNewWindow(std::move(image));
 }
 
 TDiffractionDataTable* OpenDiffractionDataTable(const std::string& title, const TDiffractionPeaks& reflections,

@@ -23,6 +23,15 @@ public:
   void Draw() override;
   bool SaveContent(const std::filesystem::path& file) override;
   bool SaveAsHKL(const std::filesystem::path& file);
+  // File's Save Table as HKL… ('hklS'), Symmetrize Table… ('symT': a new table for a plane-group
+  // code asked for) and Create Image from Table ('synI': the synthesised cell, tiled, in a new
+  // image window; the rows left out are counted in a message).
+  bool HandleCommand(std::uint32_t cmd) override;
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
+  // The symmetrised copy for the code (1 to 22), shown; null with a message for another code.
+  TDiffractionDataTable* OpenSymmetrizedTable(int planeGroupCode);
+  // The synthesised image, shown in a new image window.
+  void ShowSynthesizedImage();
   // A double click on a cell: d*, amplitude and phase are asked for (the whole group, or the
   // calibration of the table, follows); the include and use-phase marks of the row toggle.
   void EditCell(const TableCellT& cell) override;

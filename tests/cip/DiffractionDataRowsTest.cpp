@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "SymmetricMotifs.h"
+#include "cip/PlaneGroupEquivalents.h"
+#include "peaks/TPeakMotifOptions.h"
 #include "peaks/LatticePeaks.h"
 #include "cip/TDiffractionDataRows.h"
 #include "cip/TDiffractionPeaks.h"
+#include "image/TImage.h"
 #include "peaks/TLattice.h"
 
 namespace {
@@ -131,6 +136,126 @@ TEST(DiffractionDataRows, FilesWriteOneLinePerRow) {
   EXPECT_EQ(t.CellText(1, 1), "[  1,  0]");
   EXPECT_EQ(t.CellText(2, 5), "Include");
   EXPECT_EQ(t.CellText(1, 6), "Fixed");
+}
+
+}  // namespace
+
+namespace {
+
+// The phase typed for one reflection, carried to each member of its set, must be the phase a
+// cell of that symmetry really has there: checked on the transforms of random cells made
+// symmetric in p2, p4, p4mm and p4gm about the origin.
+TEST(DiffractionDataRows, RelatedPhasesAgreeWithSymmetricCells) {
+  using namespace symmetric_motifs;
+  struct TCase {
+    int group, code;
+  };
+  for (const TCase c : {TCase{2, 2}, TCase{10, 14}, TCase{11, 15}, TCase{12, 16}}) {
+    SCOPED_TRACE(c.code);
+    const TArray t = Motif(c.group, 0, 0, unsigned(c.code));
+    const auto phase = [&t](long h, long k) {
+      return std::atan2(t.GetImagHK(Wrap(h), Wrap(k))[0], t.GetRealHK(Wrap(h), Wrap(k))[0]) * 180 / std::numbers::pi;
+    };
+    const auto modulus = [&t](long h, long k) { return std::hypot(t.GetImagHK(Wrap(h), Wrap(k))[0], t.GetRealHK(Wrap(h), Wrap(k))[0]); };
+    int checked = 0;
+    for (int h0 = -5; h0 <= 5; ++h0)
+      for (int k0 = -5; k0 <= 5; ++k0) {
+        if (modulus(h0, k0) < 1) continue;
+        for (const auto& m : equiv2(h0, k0, gPlaneGroupSymbols[std::size_t(c.code - 1)])) {
+          if (m.code == 0) continue;
+          const double related = SymmetryRelatedPhase(h0, k0, int(m.h), int(m.k), float(phase(h0, k0)), c.code);
+          EXPECT_NEAR(std::remainder(related - phase(m.h, m.k), 360.0), 0, 0.05)
+              << "(" << h0 << "," << k0 << ") -> (" << m.h << "," << m.k << ")";
+          ++checked;
+        }
+      }
+    EXPECT_GT(checked, 100);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TDiffractionDataRows TableOf(std::vector<TDiffractionDataRow> rows) {
+  TDiffractionDataRows t;
+  t.mRows = std::move(rows);
+  t.mCellA = 10, t.mCellB = 8, t.mGamma = 90;
+  t.mCalibrationUnit = 3;
+  return t;
+}
+
+TDiffractionDataRow Row(int h, int k, float amplitude, float phase = kNoReflectionPhase, bool include = true) {
+  TDiffractionDataRow r;
+  r.h = h, r.k = k, r.amplitude = amplitude, r.phase = phase, r.include = include;
+  return r;
+}
+
+TEST(SymmetrisedTable, EquivalentsBecomeOneRowWithTheirMean) {
+  const TDiffractionDataRows mirror = TableOf({Row(2, 1, 9), Row(-2, 1, 16), Row(0, 3, 4)});
+  struct TCase {
+    bool weighted;
+    float mean;
+  };
+  // Equal weights: (9 + 16) / 2; weights 1/3 and 1/4: (9/3 + 16/4) / (1/3 + 1/4) = 12.
+  for (const TCase c : {TCase{false, 12.5f}, TCase{true, 12.0f}}) {
+    const TDiffractionDataRows pm = TDiffractionDataRows::Symmetrized(mirror, 3, c.weighted);
+    ASSERT_EQ(pm.mRows.size(), 2u);
+    const TDiffractionDataRow* r = FindRow(pm, 2, 1);
+    ASSERT_TRUE(r);
+    EXPECT_FLOAT_EQ(r->amplitude, c.mean);
+    EXPECT_NEAR(r->dStar, std::hypot(2 / 10.0, 1 / 8.0), 1e-6);
+    EXPECT_EQ(r->phase, kNoReflectionPhase);
+    EXPECT_TRUE(r->include);
+    EXPECT_FLOAT_EQ(FindRow(pm, 0, 3)->amplitude, 4);  // alone in its set: its own amplitude
+    EXPECT_EQ(pm.mCalibrationUnit, 3);
+    EXPECT_EQ(pm.mPlaneGroup, 3);
+  }
+  // p2: a Friedel pair becomes one row in the half plane h ≥ 0; a row whose mate is missing and
+  // which lies outside the half plane is carried to its mate's place.
+  const TDiffractionDataRows pair = TDiffractionDataRows::Symmetrized(TableOf({Row(2, -1, 3), Row(-2, 1, 5)}), 2);
+  ASSERT_EQ(pair.mRows.size(), 1u);
+  EXPECT_FLOAT_EQ(FindRow(pair, 2, -1)->amplitude, 4);
+  const TDiffractionDataRows lone = TDiffractionDataRows::Symmetrized(TableOf({Row(-2, 1, 5), Row(1, 0, 2)}), 2);
+  ASSERT_EQ(lone.mRows.size(), 2u);
+  ASSERT_TRUE(FindRow(lone, 2, -1));
+  EXPECT_FLOAT_EQ(FindRow(lone, 2, -1)->amplitude, 5);
+  EXPECT_TRUE(TDiffractionDataRows::Symmetrized(TableOf({}), 15).mRows.empty());
+  // p4mm: the square cell takes the mean edge; the eight images of (2, 1) are one row.
+  std::vector<TDiffractionDataRow> square;
+  for (const auto& [h, k] : std::vector<std::pair<int, int>>{{2, 1}, {-2, 1}, {2, -1}, {-2, -1}, {1, 2}, {-1, 2}, {1, -2}, {-1, -2}})
+    square.push_back(Row(h, k, float(h + 3 * k + 10)));
+  const TDiffractionDataRows p4m = TDiffractionDataRows::Symmetrized(TableOf(square), 15);
+  ASSERT_EQ(p4m.mRows.size(), 1u);
+  EXPECT_EQ(p4m.mRows[0].h, 2);
+  EXPECT_EQ(p4m.mRows[0].k, 1);
+  EXPECT_FLOAT_EQ(p4m.mRows[0].amplitude, 10);
+  EXPECT_FLOAT_EQ(p4m.mCellA, 9);
+}
+
+TEST(SymmetrisedTable, SynthesisTakesIncludedRowsWithAPhase) {
+  const TDiffractionDataRows t = TableOf({Row(1, 0, 3, 40), Row(0, 2, 2, -75), Row(2, 1, 1.5f, 0), Row(3, 3, 7),
+                                          Row(1, 1, 9, 0, false)});
+  long leftOut = -1;
+  const auto cell = t.SynthesizeCell(leftOut);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(leftOut, 2);  // (3, 3) without a phase, (1, 1) excluded
+  const long W = cell->mData->mWidth, H = cell->mData->mHeight;
+  EXPECT_EQ(W, 16);  // holds ±4 (largest h / sin γ* + 1; left-out rows count for the size)
+  EXPECT_FLOAT_EQ(cell->mXScale * float(W), 10);
+  EXPECT_FLOAT_EQ(cell->mYScale * float(H), 8);
+  for (long y = 0; y < H; ++y)
+    for (long x = 0; x < W; ++x) {
+      double expected = 0;
+      for (const auto& r : {Row(1, 0, 3, 40), Row(0, 2, 2, -75), Row(2, 1, 1.5f, 0)})
+        expected += 2 * r.amplitude *
+                    std::cos(2 * std::numbers::pi * (double(r.h * x) / double(W) + double(r.k * y) / double(H)) +
+                             r.phase * std::numbers::pi / 180);
+      EXPECT_NEAR(cell->mData->mData[y * W + x], expected, 1e-5) << x << ", " << y;
+    }
+  const auto tiled = t.CreateImageFromDiffractionData(leftOut);
+  EXPECT_EQ(tiled->mName, "p1  ");
+  EXPECT_EQ(tiled->mData->mWidth, 3 * W);
 }
 
 }  // namespace

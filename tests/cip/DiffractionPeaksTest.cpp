@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "cip/TDiffractionPeaks.h"
 #include "peaks/TLattice.h"
 #include "app/UserMessages.h"
+#include "SymmetricMotifs.h"
 
 namespace {
 
@@ -167,6 +170,59 @@ TEST(DiffractionPatternSynthesis, ShapesAtLatticePointsAndTheCentredCut) {
   EXPECT_FALSE(CenteredImageSide(50, 79.6f, 100, 80));
   InstallMessageSinks(previous);
   EXPECT_EQ(said.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A p4 cell with its 4-fold at (7, 3) of a 32-pixel cell, measured to |h|, |k| ≤ 6: the phase
+// residual of p4 vanishes at the 4-fold (or the other one at (23, 19)) and is large for the
+// supergroup p4m; symmetrising there gives back the cell's own coefficients with the origin
+// moved onto the 4-fold.
+TEST(PhaseSymmetrisation, RestoresAShiftedFourFoldCellAtItsOrigin) {
+  using namespace symmetric_motifs;
+  const TArray t = Motif(10, 7, 3, 11);
+  constexpr long M = 6;
+  TPeakList spots;
+  for (long h = -M; h <= M; ++h)
+    for (long k = -M; k <= M; ++k)
+      if (h != 0 || k != 0) spots.AppendPeak({0, 0, std::hypot(t.GetRealHK(Wrap(h), Wrap(k))[0], t.GetImagHK(Wrap(h), Wrap(k))[0]), h, k, 0});
+  TDiffractionPeaks list(spots, SquareLattice(90, 20), 1, false);
+  list.mImageWidth = list.mImageHeight = N;
+  for (long h = -M; h <= M; ++h)
+    for (long k = -M; k <= M; ++k)
+      *list.mReflections->GetImagHK(h, k) = std::atan2(t.GetImagHK(Wrap(h), Wrap(k))[0], t.GetRealHK(Wrap(h), Wrap(k))[0]);
+
+  TDiffractionPeaks supergroup(list);
+  float residual = -1;
+  int x = -1, y = -1;
+  EXPECT_TRUE(supergroup.CalculatePhaseResidual(11, residual, x, y));
+  EXPECT_GT(residual, 10);
+  ASSERT_TRUE(list.CalculatePhaseResidual(10, residual, x, y));
+  EXPECT_LT(residual, 1);
+  EXPECT_TRUE((x == 7 && y == 3) || (x == 23 && y == 19)) << x << ", " << y;
+
+  const auto out = list.Symmetrize(10, x, y);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->mWidth, 128);
+  ASSERT_EQ(out->mHeight, 128);
+  const double turn = 2 * std::numbers::pi;
+  double largest = 0;
+  for (long i = 0; i < N * N; ++i) largest = std::max(largest, std::hypot(double(t.mData[2 * i]), double(t.mData[2 * i + 1])));
+  for (long h = -M; h <= M; ++h)
+    for (long k = -M; k <= M; ++k) {
+      if (h == 0 && k == 0) continue;
+      const float* f = t.GetRealHK(Wrap(h), Wrap(k));
+      const double shift = turn * double(h * x + k * y) / double(N);
+      const double re = f[0] * std::cos(shift) - f[1] * std::sin(shift), im = f[0] * std::sin(shift) + f[1] * std::cos(shift);
+      const float* o = out->GetRealHK(h < 0 ? h + 128 : h, k < 0 ? k + 128 : k);
+      EXPECT_NEAR(o[0], re, 1e-4 * largest) << h << ", " << k;
+      EXPECT_NEAR(o[1], im, 1e-4 * largest) << h << ", " << k;
+      EXPECT_NEAR(std::fabs(im), 0, 1e-4 * largest) << h << ", " << k;  // p4 is centric
+    }
+  EXPECT_EQ(out->GetRealHK(0, 0)[0], 0);
+  EXPECT_EQ(out->GetRealHK(M + 1, 0)[0], 0);
 }
 
 }  // namespace

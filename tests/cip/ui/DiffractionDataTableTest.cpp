@@ -9,11 +9,16 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "peaks/LatticePeaks.h"
+#include "app/UserMessages.h"
 #include "cip/TDiffractionPeaks.h"
 #include "peaks/TLattice.h"
 #include "cip/ui/TDiffractionDataTable.h"
+#include "image/ImageDisplayServices.h"
+#include "image/TImage.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -108,6 +113,53 @@ TEST(DiffractionDataTableWindow, GroupsShadedSortedAndSaved) {
   EXPECT_EQ(ReadWholeFile(dir / "data_table_test.hkl"), table->Rows().HKLText());
   std::filesystem::remove(dir / "data_table_test.txt");
   std::filesystem::remove(dir / "data_table_test.hkl");
+}
+
+// The File commands of a table in front: a symmetrised copy for a code, and the synthesised cell
+// in a new image window with a word on the rows left out.
+TEST(DiffractionDataTableWindow, SymmetrisedCopyAndSynthesisedImage) {
+  TDiffractionDataRows rows;
+  rows.mCellA = 10, rows.mCellB = 10, rows.mGamma = 90;
+  const struct {
+    int h, k;
+    float amplitude, phase;
+  } given[] = {{2, 1, 9, 0}, {-2, 1, 16, 180}, {1, 0, 5, kNoReflectionPhase}};
+  for (const auto& g : given) {
+    TDiffractionDataRow r;
+    r.h = g.h, r.k = g.k, r.amplitude = g.amplitude, r.phase = g.phase;
+    rows.mRows.push_back(r);
+  }
+  std::vector<std::string> messages;
+  TMessageSinks sinks;
+  sinks.putMessage = [&messages](std::string_view m) { messages.emplace_back(m); };
+  const TMessageSinks previous = InstallMessageSinks(sinks);
+  std::unique_ptr<TDiffractionDataTable> table(new TDiffractionDataTable("Reflections", rows));
+  table->Show();
+  EXPECT_TRUE(table->UpdateCommandStatus(platform::FourChar("synI")));
+  EXPECT_EQ(table->OpenSymmetrizedTable(30), nullptr);
+  EXPECT_EQ(messages.size(), 1u);
+  std::unique_ptr<TDiffractionDataTable> pm(table->OpenSymmetrizedTable(3));
+  ASSERT_TRUE(pm);
+  ASSERT_EQ(pm->Rows().mRows.size(), 2u);
+  EXPECT_FLOAT_EQ(pm->Rows().mRows[1].amplitude, 12.5f);  // (±2, 1), the outer row
+
+  std::string shownName;
+  long shownWidth = 0;
+  TImageDisplaySinks display;
+  display.openWindow = [&](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
+    shownName = image.mName;
+    shownWidth = image.mWidth;
+    return nullptr;
+  };
+  const TImageDisplaySinks previousDisplay = InstallImageDisplaySinks(display);
+  messages.clear();
+  ASSERT_TRUE(table->HandleCommand(platform::FourChar("synI")));
+  InstallMessageSinks(previous);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "1 reflection was left out: excluded or without a phase");
+  InstallImageDisplaySinks(previousDisplay);
+  EXPECT_EQ(shownName, "p1  ");
+  EXPECT_EQ(shownWidth, 3 * 8);  // a cell of 8 holds ±3 (largest h + 1), tiled 3 × 3
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+#include "cip/PhaseOrigin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "image/TImage.h"
+#include "numeric/TArray.h"
+
+bool CellSuitsPlaneGroup(long width, long height, double gamma, int planeGroup) {
+  if (planeGroup <= 2) return true;
+  const bool right = std::fabs(gamma - 90) < 1;
+  const float w = 1.0f / float(width), h = 1.0f / float(height);
+  const bool equal = 0.03f * w > std::fabs(w - h);
+  if (planeGroup <= 9) return right;
+  if (planeGroup <= 12) return right && equal;
+  return (std::fabs(gamma - 120) < 1 || std::fabs(gamma - 60) < 1) && equal;
+}
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+bool Odd(long v) { return v % 2 != 0; }
+
+struct TOriginMember {
+  long h, k;
+  double amplitude, phase;  // phase with the member's sign factor already applied [rad]
+  double weight;            // multiplies the distance
+};
+
+struct TOriginGroup {
+  std::vector<TOriginMember> members;
+  bool centric = false;  // the target is restricted to 0 or π
+};
+
+// The members the group relates to the visited (h, k), with sign factors (−1 adds π), the weight
+// factor of each (times the modulus), whether the target is 0 or π, and the reflections to mark.
+struct TRelation {
+  long h, k;
+  int sign;
+  double weight;
+};
+
+bool LeftOut(int group, long h, long k) {
+  switch (group) {
+    case 4: case 7: return h == 0 && Odd(k);
+    case 5: case 9: return Odd(h + k);
+    case 8: return (h == 0 && Odd(k)) || (k == 0 && Odd(h));
+    default: return false;
+  }
+}
+
+void Relations(int group, long h, long k, std::vector<TRelation>& members, std::vector<std::pair<long, long>>& marked,
+               bool& centric) {
+  members.clear();
+  marked.clear();
+  const int parityK = Odd(k) ? -1 : 1, parityHK = Odd(h + k) ? -1 : 1;
+  centric = true;
+  const auto mark = [&marked](std::initializer_list<std::pair<long, long>> list) { marked.assign(list); };
+  switch (group) {
+    case 2:
+      members = {{h, k, 1, 1}};
+      break;
+    case 3: case 4: case 5: {
+      const double w = group == 5 ? 2 : 1;
+      members = {{h, k, 1, w}, {-h, k, group == 4 ? parityK : 1, w}};
+      centric = k == 0;
+      if (group == 4) mark({{h, k}, {-h, k}, {-h, -k}, {h, -k}});
+      else mark({{h, k}, {-h, k}});
+      break;
+    }
+    case 6: case 9: members = {{h, k, 1, 1}, {-h, k, 1, 1}}; mark({{h, k}, {-h, k}}); break;
+    case 7: members = {{h, k, 1, 1}, {-h, k, parityK, 1}}; mark({{h, k}, {-h, k}}); break;
+    case 8: members = {{h, k, 1, 1}, {-h, k, parityHK, 1}}; mark({{h, k}, {-h, k}}); break;
+    case 10: members = {{h, k, 1, 1}, {-k, h, 1, 1}}; mark({{h, k}, {-k, h}, {k, -h}}); break;
+    case 11: case 12:
+      // The glide lines of p4g relate (−h, k) to (h, k) by (−1)^(h+k), as they relate the
+      // members of its equivalent sets.
+      members = {{h, k, 1, 1}, {-h, k, group == 12 ? parityHK : 1, 1}, {-k, h, 1, 1}};
+      mark({{h, k}, {-h, k}, {-k, h}, {-h, -k}, {h, -k}, {k, -h}});
+      break;
+    case 13: case 16:
+      members = {{h, k, 1, 1}, {k, -h - k, 1, 1}, {-h - k, h, 1, 1}};
+      centric = group == 16;
+      mark({{h, k}, {k, -h - k}, {-h - k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}});
+      break;
+    case 14:
+      members = {{h, k, 1, 1}, {k, -h - k, 1, 1}, {-h - k, h, 1, 1}, {-k, -h, 1, 1}};
+      centric = h == k || k == -2 * h || h == -2 * k;
+      mark({{h, k}, {k, -h - k}, {-h - k, h}, {-k, -h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {k, h}});
+      break;
+    case 15: case 17: {
+      const double w = group == 17 ? 2 : 1;
+      members = {{h, k, 1, w}, {k, -h - k, 1, w}, {-h - k, h, 1, 1}, {k, h, 1, h == k ? 0.0 : 1.0}};
+      centric = group == 17 || h == -k || h == 2 * k || k == 2 * h;
+      mark({{h, k}, {k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}});
+      break;
+    }
+    default: break;
+  }
+}
+
+double Fold(double d) {
+  d = std::fmod(std::fabs(d), 2 * kPi);
+  return d > kPi ? 2 * kPi - d : d;
+}
+
+double CentricTarget(double mean) { return std::fabs(mean) < kPi / 2 ? 0 : kPi; }
+
+}  // namespace
+
+void FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y) {
+  x = y = 0;
+  if (planeGroup < 2 || planeGroup > 17 || !transform.mIsComplex) return;
+  const long W = transform.mWidth, H = transform.mHeight;
+  if (!CellSuitsPlaneGroup(W, H, gamma, planeGroup)) return;
+  const auto wrap = [](long v, long n) { return ((v % n) + n) % n; };
+  const auto modulus = [&](long h, long k) {
+    const float* p = transform.GetRealHK(wrap(h, W), wrap(k, H));
+    return std::hypot(double(p[0]), double(p[1]));
+  };
+  const auto phase = [&](long h, long k) {
+    const float* p = transform.GetRealHK(wrap(h, W), wrap(k, H));
+    return std::atan2(double(p[1]), double(p[0]));
+  };
+  // The mean modulus leaves out the origin.
+  double sum = 0;
+  for (long k = 0; k < H; ++k)
+    for (long h = 0; h < W; ++h)
+      if (h != 0 || k != 0) sum += modulus(h, k);
+  const double m = sum / double(W * H);
+
+  // Which reflections are visited and how they group depends only on the moduli, so the groups
+  // are gathered once and every trial shift only turns their phases.
+  std::vector<TOriginGroup> groups;
+  std::vector<char> marker(std::size_t(W * H), 0);
+  std::vector<TRelation> relations;
+  std::vector<std::pair<long, long>> marked;
+  double total = 0;
+  for (long h = 1 - W / 2; h <= W / 2 - 1; ++h)
+    for (long k = 0; k <= H / 2 - 1; ++k) {
+      if ((k == 0 && h <= 0) || LeftOut(planeGroup, h, k)) continue;
+      if (planeGroup != 2 && marker[std::size_t(wrap(k, H) * W + wrap(h, W))]) continue;
+      if (modulus(h, k) < m) continue;
+      TOriginGroup g;
+      Relations(planeGroup, h, k, relations, marked, g.centric);
+      for (const auto& r : relations) {
+        const double A = modulus(r.h, r.k);
+        g.members.push_back({r.h, r.k, A, phase(r.h, r.k) + (r.sign < 0 ? kPi : 0), r.weight * A});
+        total += A;
+      }
+      for (const auto& [mh, mk] : marked) marker[std::size_t(wrap(mk, H) * W + wrap(mh, W))] = 1;
+      groups.push_back(std::move(g));
+    }
+  if (!(total > 0)) return;
+
+  const double u = 2 * kPi / double(W), v = 2 * kPi / double(H);
+  double best = 10000000;
+  std::vector<double> shifted;
+  for (long sx = 0; sx < W; ++sx)
+    for (long sy = 0; sy < H; ++sy) {
+      double figure = 0;
+      for (const auto& g : groups) {
+        shifted.resize(g.members.size());
+        double s = 0, c = 0;
+        for (std::size_t i = 0; i < g.members.size(); ++i) {
+          const auto& mb = g.members[i];
+          shifted[i] = mb.phase + u * double(sx * mb.h) + v * double(sy * mb.k);
+          s += mb.amplitude * std::sin(shifted[i]);
+          c += mb.amplitude * std::cos(shifted[i]);
+        }
+        double target = std::atan2(s, c);
+        if (g.centric) target = CentricTarget(target);
+        for (std::size_t i = 0; i < g.members.size(); ++i) figure += g.members[i].weight * Fold(shifted[i] - target);
+      }
+      figure /= total;
+      if (figure < best) {
+        best = figure;
+        x = sx, y = sy;
+      }
+    }
+}
+
+void ShiftPhaseOrigin(TArray& transform, long sx, long sy) {
+  if (!transform.mIsComplex) return;
+  const long W = transform.mWidth, H = transform.mHeight;
+  const float u = float(2 * kPi) / float(W), v = float(2 * kPi) / float(H);
+  for (long h = 1 - W / 2; h <= W / 2 - 1; ++h)
+    for (long k = 0; k <= H / 2 - 1; ++k) {
+      if (k == 0 && h <= 0) continue;
+      float* p = transform.GetRealHK(h, k);
+      const double A = std::hypot(double(p[0]), double(p[1]));
+      if (A == 0) continue;
+      const double phi = std::atan2(double(p[1]), double(p[0])) + double(u) * double(sx * h) + double(v) * double(sy * k);
+      p[0] = float(A * std::cos(phi));
+      p[1] = float(A * std::sin(phi));
+      float* q = transform.GetRealHK(h == 0 ? 0 : -h, k == 0 ? 0 : -k);
+      q[0] = p[0];
+      q[1] = -p[1];
+    }
+}
+
+bool SetMotifOrigin(TImage& image, int planeGroup, long& x, long& y) {
+  x = y = 0;
+  if (image.mData->mIsComplex || image.mData->IsEmpty()) return false;
+  TArray transform(*image.mData);
+  transform.FFT();
+  FindOrigin(transform, 180.0 - image.mGamma, planeGroup, x, y);
+  ShiftPhaseOrigin(transform, x, y);
+  transform.IFFT(false, true);
+  std::copy(transform.mData, transform.mData + transform.mCount, image.mData->mData);
+  image.mData->ResetStatistics();
+  image.Update(true);
+  return true;
+}
+
+std::unique_ptr<TImage> CalculatePhaseImage(const TArray& transform) {
+  TArray phases(transform.mWidth, transform.mHeight);
+  for (long i = 0; i < transform.mCount; ++i) {
+    if (transform.mIsComplex)
+      phases.mData[i] = std::atan2(transform.mData[2 * i + 1], transform.mData[2 * i]);
+    else
+      phases.mData[i] = transform.mData[i] < 0 ? float(kPi) : 0.0f;
+  }
+  auto image = std::make_unique<TImage>(&phases, 90.0f);
+  image->SetName("Phase");
+  return image;
+}

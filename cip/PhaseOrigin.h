@@ -1,0 +1,36 @@
+#pragma once
+// The origin of a crystal image that suits a plane group: an exhaustive search over the phases of
+// its Fourier transform, the phase change of an origin shift, and the phase image of a transform.
+// The image is sampled along its own cell axes, so reflection (h, k) is element (h, k) of the
+// transform (wrapped).
+
+#include <memory>
+
+class TArray;
+class TImage;
+
+// Whether a W × H image whose cell angle is gamma [degrees] suits the plane group (1 to 17): a
+// right angle within 1° for 3 to 9, also equal sizes (0.03 · (1/W) > |1/W − 1/H|) for 10 to 12,
+// 120° or 60° within 1° and equal sizes for 13 to 17; any cell for 1 and 2.
+bool CellSuitsPlaneGroup(long width, long height, double gamma, int planeGroup);
+
+// The shift (x along the width, y along the height, 0 to size − 1) at which the phases of the
+// strong reflections (modulus at least the mean modulus without the origin) deviate least,
+// weighted by modulus, from the phases the plane group demands. transform is the image's complex
+// Fourier transform. (0, 0) for p1, an unknown group, a cell that does not suit the group, or a
+// transform with nothing to weigh. Among equal figures the first shift in (x, y) order wins.
+void FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y);
+
+// Adds 2π·(sx·h/W + sy·k/H) to the phase of every reflection of the half plane (the mate of each
+// gets the conjugate). The origin and the Nyquist row and column keep their values. Moving the
+// phases by (sx, sy) moves the image content by (−sx, −sy).
+void ShiftPhaseOrigin(TArray& transform, long sx, long sy);
+
+// Moves the origin of a real image to the best origin of the plane group (1 to 17): its transform
+// is searched (the transform's cell angle 180 − gamma), its phases shifted and transformed back
+// in place; x and y get the shift [pixels]. False, with nothing changed, for a complex image.
+bool SetMotifOrigin(TImage& image, int planeGroup, long& x, long& y);
+
+// A float image "Phase" of the array's size, cell angle 90, holding atan2(im, re) of every
+// element [rad]; a real source gives 0 for non-negative values and π for negative ones.
+std::unique_ptr<TImage> CalculatePhaseImage(const TArray& transform);
