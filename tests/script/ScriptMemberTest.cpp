@@ -289,7 +289,7 @@ TEST(ScriptMembers, ElementwiseAndGeometry) {
 }
 
 // A wave of one tilted beam on a unit background: a focus change turns the beam's phase by
-// -pi lambda df q^2 and leaves the background; the member undoes itself with the opposite shift.
+// +pi lambda df q^2 (the focus kernel exp(+i pi lambda df q^2)) and leaves the background; the member undoes itself with the opposite shift.
 TEST(ScriptMembers, ShiftWaveFocusTurnsTheFresnelPhase) {
   const long w = 64, h = 8;
   TImage wave(w, h, nullptr, 90.0f, ImageDataType::kComplex32);
@@ -301,7 +301,7 @@ TEST(ScriptMembers, ShiftWaveFocusTurnsTheFresnelPhase) {
     }
   ASSERT_TRUE(::ShiftWaveFocus(&wave, 100, 300, 0.2f, 0.2f));
   const double q = 4.0 / (64 * 0.2);
-  const double phi = -std::numbers::pi * 0.019687 * 100 * q * q;  // lambda at 300 kV: 1.9687 pm
+  const double phi = std::numbers::pi * 0.019687 * 100 * q * q;  // lambda at 300 kV: 1.9687 pm
   for (long x : {0L, 5L}) {
     const double a = 2 * std::numbers::pi * 4.0 * double(x) / double(w) + phi;
     EXPECT_NEAR(wave.Pixels()[2 * (x + 3 * w)], 1 + 0.1 * std::cos(a), 2e-5);
