@@ -10,6 +10,7 @@
 #include "reconstruction/ImageAlignment.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptMembers.h"
+#include "specimen/TMicroscope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,7 @@
 namespace qrvs::script {
 namespace {
 
-// The electron wavelength [Å] of the accelerating voltage [kV], relativistically corrected.
-float Wavelength(float kilovolts) {
-  const double v = kilovolts;
-  return static_cast<float>(12.263652 / std::sqrt(1000.0 * (v + 0.0009785025 * v * v)));
-}
+float Wavelength(float kilovolts) { return static_cast<float>(ElectronWavelength(kilovolts)); }
 
 // The image of an argument for the transforms: a missing image is an alert and the thrown text.
 const TImage& TransformSource(TBuiltinCall& call, const char* what) { return call.ImageArgumentAlerting(0, what); }

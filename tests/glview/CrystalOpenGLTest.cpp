@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <dlfcn.h>
@@ -347,7 +349,7 @@ TDecodedMovie DecodeMovie(const std::filesystem::path& path) {
 // Print ('prnt') prints the picture of the view into the PDF file the print dialog names.
 TEST_F(CrystalOpenGL, PrintsToPdf) {
   auto* window = new TCrystalWindow(Salt());
-  const auto pdf = std::filesystem::temp_directory_path() / "glview_print_test.pdf";
+  const auto pdf = std::filesystem::temp_directory_path() / ("glview_print_test_" + std::to_string(getpid()) + ".pdf");
   std::filesystem::remove(pdf);
   const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
     platform::TModalAnswer a;
@@ -367,7 +369,7 @@ TEST_F(CrystalOpenGL, PrintsToPdf) {
 TEST_F(CrystalOpenGL, MovieTurnsOnceAround) {
   auto* window = new TCrystalWindow(std::make_unique<TGLCrystal>(4, 4, 4, std::vector<TAtom>{GLAtom(29, 0, 0, 0)}));
   const TMatrix before = window->Crystal().mDisplayRotation;
-  const auto file = std::filesystem::temp_directory_path() / "glview_movie_test.mov";
+  const auto file = std::filesystem::temp_directory_path() / ("glview_movie_test_" + std::to_string(getpid()) + ".mov");
   ASSERT_TRUE(window->WriteMovie(file));
   const TDecodedMovie movie = DecodeMovie(file);
   EXPECT_EQ(movie.frames, TCrystalWindow::kMovieFrames);
@@ -451,7 +453,7 @@ TEST_F(CrystalOpenGL, BondDialog) {
 TEST_F(CrystalOpenGL, SaveAsWritesTheCifFile) {
   auto* window = new TCrystalWindow(Salt());
   std::strcpy(window->Crystal().mTitle.data(), "salt");
-  const auto file = std::filesystem::temp_directory_path() / "glview_salt.cif";
+  const auto file = std::filesystem::temp_directory_path() / ("glview_salt_" + std::to_string(getpid()) + ".cif");
   std::filesystem::remove(file);
   bool cancel = false;
   platform::TModalQuestion asked;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -306,7 +308,7 @@ TEST_F(GLCrystalModel, CifExportReadsBack) {
   auto quartz = TGLCrystal::FromRecord(Quartz());
   ASSERT_TRUE(quartz);
   std::strcpy(quartz->mTitle.data(), "quartz");
-  const auto file = std::filesystem::temp_directory_path() / "glview_quartz_view.cif";
+  const auto file = std::filesystem::temp_directory_path() / ("glview_quartz_view_" + std::to_string(getpid()) + ".cif");
   ASSERT_TRUE(WriteViewCifFile(*quartz, file));
   const auto read = ReadFromCIFFile(file);
   std::filesystem::remove(file);
