@@ -11,8 +11,11 @@ if(QRVS_FUZZ)
     -fno-sanitize-recover=undefined)
   target_link_options(qrvs_options INTERFACE -fsanitize=address,undefined)
 elseif(QRVS_SANITIZE)
+  # Line tables are all a sanitizer report needs; full debug information costs a sixth of the
+  # compile time of the checked build.
   target_compile_options(qrvs_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    $<$<CONFIG:Debug>:-g1>)
   target_link_options(qrvs_options INTERFACE -fsanitize=address,undefined)
 endif()
 
