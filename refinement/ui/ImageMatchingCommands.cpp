@@ -78,6 +78,11 @@ void LoadExperimentalImage() {
   TImage* shown = image.release();
   InstallExperimentalImage(shown);
   shown->Display(nullptr, nullptr);
+  if (shown->GetWindow() == nullptr) {  // no window took it: it cannot stay
+    InstallExperimentalImage(nullptr);
+    delete shown;
+    return;
+  }
   shown->mModified = false;
 }
 
@@ -92,6 +97,11 @@ void LoadStandardDeviationImage() {
   TImage* shown = image.release();
   InstallStandardDeviationImage(shown);
   shown->Display(nullptr, nullptr);
+  if (shown->GetWindow() == nullptr) {  // no window took it: it cannot stay
+    InstallStandardDeviationImage(nullptr);
+    delete shown;
+    return;
+  }
   shown->mModified = false;
 }
 
