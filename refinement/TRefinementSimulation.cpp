@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <vector>
 
+TSimulation* gSavedSimulation = nullptr;
+TRefinementSimulation* gRefinementSimulation = nullptr;
+
 namespace {
 
 TSimulationSpecimen Detached(TSimulationSpecimen specimen) {
@@ -60,6 +63,7 @@ bool TRefinementSimulation::StructurePotential(TArray& out) const {
   TPotentialRequest request;
   request.slabCount = 1;
   request.slab = 0;
+  request.transform = false;
   return CalculateProjectedPotential(out, mSpecimen.potentialCell, mSpecimen.atoms, mSpecimen.scatteringFactors,
                                      request);
 }
@@ -102,6 +106,7 @@ bool TRefinementSimulation::CalculateNewPotential(long group, float dx, float dy
   }
   TPotentialRequest request;
   request.zLow = -1e30, request.zHigh = 1e30;
+  request.transform = false;
   if (!mPotential->mIsComplex) mPotential->MakeComplex();
   if (!CalculateProjectedPotential(*mPotential, mSpecimen.potentialCell, change, mSpecimen.scatteringFactors, request))
     return false;
@@ -155,7 +160,11 @@ void TRefinementSimulation::PrepareSlices() {
   mWavelength = mMicroscope.wavelength;
   TArray* grating = mOwnTransmission ? mTransmission.get() : mPotential.get();
   if (mGratingStale) {
+    // The potential is kept as its Fourier coefficients, so a trial only adds the change of its
+    // atoms; the grating takes it to real space.
     if (mOwnTransmission) *mTransmission = *mPotential;
+    grating->IFFT(true, false);
+    grating->mStorageMode = kRealSpaceStorage;
     CalculatePhaseGrating(grating);
     mGratingStale = false;
   }

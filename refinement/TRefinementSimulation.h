@@ -27,7 +27,8 @@ public:
 
   bool BuffersReady() const { return mBuffersReady; }
 
-  // The potential of the starting structure into the potential array and its saved copy.
+  // The potential of the starting structure (its Fourier coefficients, which the phase grating
+  // transforms) into the potential array and its saved copy.
   bool CalculateInitialPotential();
   // The potential of the structure with the trial applied to its group: the saved potential plus
   // the change of the group's atoms. False (said) for a group that does not exist.
@@ -71,3 +72,8 @@ private:
   float mSavedFocus = 0;
   TSimulationMicroscope mSavedMicroscope;
 };
+
+// While a refinement runs: the document's simulation, waiting, and the refinement's simulation
+// (then gCurrentSimulation).
+extern TSimulation* gSavedSimulation;
+extern TRefinementSimulation* gRefinementSimulation;

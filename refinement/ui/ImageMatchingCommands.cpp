@@ -17,6 +17,7 @@
 #include "platform/ui/Commands.h"
 #include "refinement/SimulationComparison.h"
 #include "refinement/ui/CResultTable.h"
+#include "refinement/ui/StructureRefinementCommand.h"
 #include "refinement/ui/TComparisonWindow.h"
 
 #include <memory>
@@ -169,4 +170,5 @@ void InstallImageMatchingCommands() {
                             CanCompareWithSimulation);
   InstallApplicationCommand(FourChar("cxwp"), [] { CompareExitWaveWithSimulation(ExitWaveMode::kPhase); },
                             CanCompareWithSimulation);
+  InstallStructureRefinementCommand();
 }
