@@ -29,6 +29,7 @@
 #include "refinement/ui/CResultTable.h"
 #include "refinement/ui/ImageMatchingCommands.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/refinement/ui/RefinementTestSupport.h"
 
 namespace {
 
@@ -36,21 +37,6 @@ namespace fs = std::filesystem;
 using platform::FourChar;
 using platform::QrvsId;
 
-const fs::path kSilicon = fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si110.at";
-
-// Writes the pixels, rows flipped top to bottom, as a 32-bit float TIFF through tifffile.
-bool WriteTiff(const TImage& image, const fs::path& raw, const fs::path& tiff) {
-  {
-    std::ofstream out(raw, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(image.Pixels()),
-              static_cast<std::streamsize>(sizeof(float) * static_cast<std::size_t>(image.mWidth * image.mHeight)));
-  }
-  const std::string command = "/usr/bin/python3 -c \"import numpy, tifffile; a = numpy.fromfile('" + raw.string() +
-                              "', dtype='<f4').reshape(" + std::to_string(image.mHeight) + ", " +
-                              std::to_string(image.mWidth) + "); tifffile.imwrite('" + tiff.string() +
-                              "', numpy.flipud(a))\" 2>/dev/null";
-  return std::system(command.c_str()) == 0 && fs::exists(tiff);
-}
 
 class ImageMatchingCommands : public ::testing::Test {
 protected:
@@ -76,7 +62,7 @@ protected:
   }
   // The document from a scratch copy, its series 3 thicknesses × 4 defocus values, calculated.
   void OpenSilicon() {
-    fs::copy_file(kSilicon, mHome.Folder() / "Si110.at", fs::copy_options::overwrite_existing);
+    fs::copy_file(SiliconExample(), mHome.Folder() / "Si110.at", fs::copy_options::overwrite_existing);
     TQuestionRecorder quiet;
     mApplication->OpenStructureFile(mHome.Folder() / "Si110.at");
     ASSERT_NE(gCurrentSimulation, nullptr);
@@ -98,7 +84,7 @@ TEST_F(ImageMatchingCommands, AnOpenedImageMatchesItsOwnSimulatedImageBest) {
   TImage simulated(1, 1);
   ASSERT_TRUE(ReadImageFromCalculation(&simulated, 6, true));
   const fs::path tiff = mHome.Folder() / "lattice.tif";
-  if (!WriteTiff(simulated, mHome.Folder() / "lattice.raw", tiff)) GTEST_SKIP() << "python3 tifffile is not installed";
+  if (!WriteTiffWithTifffile(simulated, mHome.Folder(), "lattice.tif", true)) GTEST_SKIP() << "python3 tifffile is not installed";
 
   // Refine ▸ Load Experimental Image… through the open panel.
   {
