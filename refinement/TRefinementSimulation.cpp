@@ -10,6 +10,7 @@
 #include "specimen/RefinementState.h"
 
 #include <algorithm>
+#include <complex>
 #include <vector>
 
 TSimulation* gSavedSimulation = nullptr;
@@ -76,6 +77,7 @@ bool TRefinementSimulation::CalculateInitialPotential() {
   } catch (const TOutOfMemory&) {
     return false;
   }
+  mPotentialIsSaved = mOwnTransmission;
   mGratingStale = true;
   return true;
 }
@@ -88,31 +90,98 @@ bool TRefinementSimulation::CalculateNewPotential(long group, float dx, float dy
   }
   const TRefinementStep& step = gRefinementList[static_cast<std::size_t>(group)];
   gRefinementFlag = step.flags.empty() ? 0 : step.flags.front();
-  // The change: each moved atom with its new place, B and occupancy, less the atom as it is.
-  std::vector<TPotentialAtom> change;
+  // The saved coefficients plus, for each moved atom, the atom at its new place (with its new
+  // B and occupancy) less the atom as it is.
+  if (!mPotentialIsSaved || !mOwnTransmission) {
+    std::copy_n(mSavedPotential->mData, 2 * mSavedPotential->mCount, mPotential->mData);
+    mPotential->mIsComplex = true;
+    mPotential->mStorageMode = mSavedPotential->mStorageMode;
+  }
+  mPotentialIsSaved = false;
   for (std::size_t n = 0; n < step.atoms.size(); ++n) {
     const std::int16_t index = step.atoms[n];
     if (index < 0 || static_cast<std::size_t>(index) >= mSpecimen.atoms.size()) continue;
     const std::uint8_t f = n < step.flags.size() ? step.flags[n] : 0;
-    TPotentialAtom before = mSpecimen.atoms[static_cast<std::size_t>(index)], after = before;
+    const TPotentialAtom& before = mSpecimen.atoms[static_cast<std::size_t>(index)];
+    TPotentialAtom after = before;
     if (f & TRefinementStep::kMoveX) after.x += dx;
     if (f & TRefinementStep::kMoveY) after.y += dy;
     if (f & TRefinementStep::kMoveZ) after.z += dz;
     if (f & TRefinementStep::kChangeThermal) after.thermal = std::max(0.0f, after.thermal + ddw);
     if (f & TRefinementStep::kChangeOccupancy) after.occupancy = std::max(0.0f, after.occupancy + docc);
-    before.occupancy = -before.occupancy;
-    change.push_back(after);
-    change.push_back(before);
+    const TAtomCoefficients* old = CoefficientsOf(before);
+    if (old == nullptr) return false;
+    const TAtomCoefficients* moved = after.thermal == before.thermal ? old : CoefficientsOf(after);
+    if (moved == nullptr) return false;
+    AddAtom(*moved, after.x, after.y, after.occupancy);
+    AddAtom(*CoefficientsOf(before), before.x, before.y, -before.occupancy);
   }
+  mGratingStale = true;
+  return true;
+}
+
+const TRefinementSimulation::TAtomCoefficients* TRefinementSimulation::CoefficientsOf(const TPotentialAtom& atom) {
+  for (const TAtomCoefficients& kept : mAtomCoefficients)
+    if (kept.atomicNumber == atom.atomicNumber && kept.type == atom.type && kept.thermal == atom.thermal) return &kept;
+  if (mAtomCoefficients.size() >= 32) mAtomCoefficients.clear();  // thermal trials make many kinds
+  TAtomCoefficients made;
+  made.atomicNumber = atom.atomicNumber, made.type = atom.type, made.thermal = atom.thermal;
+  TPotentialAtom origin = atom;
+  origin.x = origin.y = origin.z = 0;
+  origin.occupancy = 1;
   TPotentialRequest request;
   request.zLow = -1e30, request.zHigh = 1e30;
   request.transform = false;
-  if (!mPotential->mIsComplex) mPotential->MakeComplex();
-  if (!CalculateProjectedPotential(*mPotential, mSpecimen.potentialCell, change, mSpecimen.scatteringFactors, request))
-    return false;
-  *mPotential += *mSavedPotential;
-  mGratingStale = true;
-  return true;
+  try {
+    made.coefficients = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+  } catch (const TOutOfMemory&) {
+    return nullptr;
+  }
+  if (!CalculateProjectedPotential(*made.coefficients, mSpecimen.potentialCell, {origin}, mSpecimen.scatteringFactors,
+                                   request))
+    return nullptr;
+  // The band of rows and columns that holds the non-zero coefficients.
+  const float* c = made.coefficients->mData;
+  long columnBand = 0, rowBand = 0;
+  for (long j = 0; j < mNy; ++j)
+    for (long i = 0; i < mNx; ++i) {
+      const long n = 2 * (i + j * mNx);
+      if (c[n] == 0 && c[n + 1] == 0) continue;
+      columnBand = std::max(columnBand, std::min(i, mNx - i) + 1);
+      rowBand = std::max(rowBand, std::min(j, mNy - j) + 1);
+    }
+  for (long i = 0; i < mNx; ++i)
+    if (std::min(i, mNx - i) < columnBand) {
+      made.columns.push_back(i);
+      made.h.push_back(i <= mNx / 2 ? i : i - mNx);
+    }
+  for (long j = 0; j < mNy; ++j)
+    if (std::min(j, mNy - j) < rowBand) {
+      made.rows.push_back(j);
+      made.k.push_back(j <= mNy / 2 ? j : j - mNy);
+    }
+  mAtomCoefficients.push_back(std::move(made));
+  return &mAtomCoefficients.back();
+}
+
+void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, double x, double y, double weight) {
+  constexpr double kTwoPi = 6.283185307179586;
+  // e^(−2πi (h x + k y)) by columns and rows of the band.
+  std::vector<std::complex<float>> ph(atom.columns.size()), pk(atom.rows.size());
+  for (std::size_t n = 0; n < ph.size(); ++n)
+    ph[n] = std::complex<float>(std::polar(1.0, -kTwoPi * double(atom.h[n]) * x));
+  for (std::size_t n = 0; n < pk.size(); ++n)
+    pk[n] = std::complex<float>(weight * std::polar(1.0, -kTwoPi * double(atom.k[n]) * y));
+  const auto* c = reinterpret_cast<const std::complex<float>*>(atom.coefficients->mData);
+  auto* out = reinterpret_cast<std::complex<float>*>(mPotential->mData);
+  for (std::size_t r = 0; r < pk.size(); ++r) {
+    const long row = atom.rows[r] * mNx;
+    const std::complex<float> rowPhase = pk[r];
+    for (std::size_t q = 0; q < ph.size(); ++q) {
+      const long n = atom.columns[q] + row;
+      out[n] += c[n] * (ph[q] * rowPhase);
+    }
+  }
 }
 
 void TRefinementSimulation::AcceptTrial(long group, const TTrialChange& trial) {
@@ -123,10 +192,12 @@ void TRefinementSimulation::AcceptTrial(long group, const TTrialChange& trial) {
 
 void TRefinementSimulation::SavePotential() {
   if (mSavedPotential && mPotential) *mSavedPotential = *mPotential;
+  mPotentialIsSaved = mOwnTransmission;
 }
 
 void TRefinementSimulation::RestorePotential() {
   if (mSavedPotential && mPotential) *mPotential = *mSavedPotential;
+  mPotentialIsSaved = mOwnTransmission;
   mGratingStale = true;
 }
 

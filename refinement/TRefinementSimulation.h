@@ -8,6 +8,7 @@
 // after the tilt changed.
 
 #include <memory>
+#include <vector>
 
 #include "multislice/TSimulation.h"
 #include "numeric/TVector.h"
@@ -56,11 +57,25 @@ public:
   bool CalculateNewImage(TImage* image);
 
 private:
+  // The Fourier coefficients of one atom of the kind at the origin (occupancy 1), made once for
+  // each element, type and thermal parameter.
+  struct TAtomCoefficients {
+    short atomicNumber = 0, type = 0;
+    float thermal = 0;
+    std::unique_ptr<TArray> coefficients;
+    std::vector<long> rows, columns;  // the indices whose band holds every non-zero coefficient
+    std::vector<long> h, k;           // their frequencies
+  };
+  const TAtomCoefficients* CoefficientsOf(const TPotentialAtom& atom);
+  // Adds weight × the atom's coefficients moved to (x, y) into the potential array.
+  void AddAtom(const TAtomCoefficients& atom, double x, double y, double weight);
   bool StructurePotential(TArray& out) const;
   void PrepareSlices();
   bool RunSlices();
 
   bool mBuffersReady = false;
+  // The potential array holds the saved coefficients (after the start, a save or a restore).
+  bool mPotentialIsSaved = false;
   bool mOwnTransmission = true;
   bool mGratingStale = true;
   bool mPropagatorStale = true;
@@ -71,6 +86,7 @@ private:
   float mSavedThickness = 0;
   float mSavedFocus = 0;
   TSimulationMicroscope mSavedMicroscope;
+  std::vector<TAtomCoefficients> mAtomCoefficients;
 };
 
 // While a refinement runs: the document's simulation, waiting, and the refinement's simulation

@@ -83,6 +83,19 @@ TEST_F(StructureRefinement, SimulationGivesThePipelineImageAndLeavesTheWorkFiles
   ASSERT_TRUE(refinement.CalculateNewExitWaveFunction());
   ASSERT_TRUE(refinement.CalculateNewImage(&moved));
   EXPECT_GT(LargestDifference(moved, image), 1e-3 * range);
+  // The trial's potential is the moved structure's own.
+  {
+    TSimulationSpecimen shifted = document->mSpecimen;
+    shifted.atoms[1].x += 0.05, shifted.atoms[1].y += 0.02;
+    TTemporaryFolder otherFolder;
+    TSimulation other(shifted, document->mMicroscope, otherFolder / "si.at");
+    TRefinementSimulation direct(other, true);
+    TImage expected(1, 1);
+    ASSERT_TRUE(direct.CalculateInitialPotential());
+    ASSERT_TRUE(direct.CalculateInitialExitWaveFunction());
+    ASSERT_TRUE(direct.CalculateNewImage(&expected));
+    EXPECT_LT(LargestDifference(moved, expected), 1e-4 * range);
+  }
   refinement.RestorePotential();
   TImage again(1, 1);
   ASSERT_TRUE(refinement.CalculateNewExitWaveFunction());
