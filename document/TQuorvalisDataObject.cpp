@@ -202,7 +202,6 @@ TQuorvalisDataObject::~TQuorvalisDataObject() {
   mCrystal.reset();
   mSpecimen.reset();
   mMicroscope.reset();
-  gCurrentSimulation = nullptr;
 }
 
 void TQuorvalisDataObject::SetFileNames(const std::filesystem::path& file) {

@@ -48,7 +48,8 @@ public:
   // A document of a crystal made elsewhere, with the record's parameters (no listeners).
   TQuorvalisDataObject(std::unique_ptr<TCrystal> crystal, const TQuorvalisDataRec& record,
                        const std::filesystem::path& structureFile);
-  // Deletes crystal, specimen, microscope and simulation in that order; gCurrentSimulation null.
+  // Deletes crystal, specimen, microscope and simulation in that order; gCurrentSimulation null
+  // when it was this document's (a document that replaces this one has already installed its own).
   ~TQuorvalisDataObject() override;
   TQuorvalisDataObject(const TQuorvalisDataObject&) = delete;
   TQuorvalisDataObject& operator=(const TQuorvalisDataObject&) = delete;

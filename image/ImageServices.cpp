@@ -1,6 +1,8 @@
 #include "image/ImageServices.h"
 
 #include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "numeric/TArray.h"
 
 #include <utility>
 
@@ -48,3 +50,18 @@ const TObjectList* DisplayObjectsOf(const TImage* image) {
   if (!gSinks.displayObjects) return nullptr;
   return gSinks.displayObjects(image);
 }
+
+void InstallExperimentalImage(TImage* image) {
+  gExperimentalImage = image;
+  if (image == nullptr) return;
+  image->mMean = image->mData->Mean(nullptr);
+  image->mStandardDeviation = image->mData->Stdv(nullptr);
+  gMeanOfExperiment = static_cast<float>(image->mMean);
+  gSigmaOfExperiment = static_cast<float>(image->mStandardDeviation);
+}
+
+void InstallStandardDeviationImage(TImage* image) { gStandardDeviationImage = image; }
+
+bool HasExperimentalImage() { return gExperimentalImage != nullptr; }
+
+bool HasStandardDeviationImage() { return gStandardDeviationImage != nullptr; }

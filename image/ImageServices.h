@@ -50,3 +50,12 @@ extern TImage* gStandardDeviationImage;
 // The mean and standard deviation of the experimental image's pixels, taken when it was chosen.
 extern float gMeanOfExperiment;
 extern float gSigmaOfExperiment;
+
+// Makes the image the experimental image (null: none): the mean and standard deviation of its
+// whole pixel array go into its cached statistics and into gMeanOfExperiment and
+// gSigmaOfExperiment. Every command that installs an experimental image goes through here.
+void InstallExperimentalImage(TImage* image);
+// Makes the image the standard-deviation image (null: none); no statistics are taken.
+void InstallStandardDeviationImage(TImage* image);
+bool HasExperimentalImage();
+bool HasStandardDeviationImage();

@@ -105,12 +105,8 @@ bool ExtractStack(TImageWindow& window) {
 bool UseAsExperimentalImage(TImageWindow& window) {
   TImage& image = *window.Image();
   // The previous experimental image simply stops being one; its window stays where it is.
-  gExperimentalImage = &image;
   image.SetName("Experimental Image" + image.mName + "-");
-  image.mMean = image.mData->Mean(nullptr);
-  image.mStandardDeviation = image.mData->Stdv(nullptr);
-  gMeanOfExperiment = static_cast<float>(image.mMean);
-  gSigmaOfExperiment = static_cast<float>(image.mStandardDeviation);
+  InstallExperimentalImage(&image);
   if (window.PlatformWindow() != nullptr) window.PlatformWindow()->SetTitle("Experimental Image");
   return true;
 }

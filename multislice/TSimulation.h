@@ -295,6 +295,8 @@ public:
   // A simulation of the same geometry and series for one worker: no document, no work files
   // open, no stored amplitudes; its arrays are the worker's own.
   virtual std::unique_ptr<TSimulation> WorkerCopy() const;
+  // The fields a worker's copy takes over (geometry, series, lens, slicing), without any arrays.
+  void CopyWorkerFields(TSimulation& copy) const;
   // The mean of the linear images of `spectrum` (an exit wave's unscaled transform) over the
   // tilts and focus samples of `settings` at base defocus `baseFocus` (real); null on failure.
   std::unique_ptr<TArray> SumIncoherentImages(const TArray& spectrum, float baseFocus, const TIncoherentSettings& settings);
@@ -468,8 +470,6 @@ protected:
   bool MakeLiveArrays();
   // The displayed array of a live update from the exit wave in mWave (real space).
   bool FinishLiveUpdate(DisplayObjectType type);
-  // The fields a worker's copy takes over (geometry, series, lens, slicing), without any arrays.
-  void CopyWorkerFields(TSimulation& copy) const;
   // The tilt loop of the integrated diffraction pattern: `pass` leaves the exit wave's unscaled
   // transform of one tilt (mCrystalTilt of the worker's copy set) in `spectrum`. False on a
   // failed pass or a stop (the pattern is then dropped).

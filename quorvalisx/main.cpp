@@ -28,6 +28,7 @@
 #include "latticeimage/ui/TNuvarWindow.h"
 #include "document/ui/TPhasePlateEditDialog.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
+#include "refinement/ui/ImageMatchingCommands.h"
 
 int main(int argc, char** argv) {
   // The image, crystal, simulation and script windows sit above the application library, so the executable
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   InstallContrastTransferCommands();
   InstallMaximumEntropyCommands();
   InstallCBEDParameterDialog();
+  InstallImageMatchingCommands();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
 }

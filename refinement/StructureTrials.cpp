@@ -14,9 +14,33 @@ std::vector<TAtom> sBasis;
 
 float SymmetricStep(float length) { return (2.0f * ran1() - 1.0f) * length; }
 
-void WrapOnce(float& v) {
+template <class T>
+void WrapOnce(T& v) {
   if (v < 0) v += 1;
   if (v > 1) v -= 1;
+}
+
+float& Thermal(TAtom& atom) { return atom.debyeWaller; }
+float& Thermal(TPotentialAtom& atom) { return atom.thermal; }
+
+template <class Atom>
+void ApplyTrial(std::span<Atom> atoms, const TRefinementStep& group, const TTrialChange& trial) {
+  for (std::size_t i = 0; i < group.atoms.size(); ++i) {
+    const int index = group.atoms[i];
+    if (index < 0 || static_cast<std::size_t>(index) >= atoms.size()) continue;
+    Atom& atom = atoms[static_cast<std::size_t>(index)];
+    const std::uint8_t f = i < group.flags.size() ? group.flags[i] : 0;
+    if (f & TRefinementStep::kMoveX) atom.x += trial.dx;
+    if (f & TRefinementStep::kMoveY) atom.y += trial.dy;
+    if (f & TRefinementStep::kMoveZ) atom.z += trial.dz;
+    if (f & TRefinementStep::kChangeThermal) Thermal(atom) += trial.ddw;
+    if (f & TRefinementStep::kChangeOccupancy) atom.occupancy += trial.docc;
+    WrapOnce(atom.x);
+    WrapOnce(atom.y);
+    WrapOnce(atom.z);
+    Thermal(atom) = std::max(Thermal(atom), 0.0f);
+    atom.occupancy = std::max(atom.occupancy, 0.0f);
+  }
 }
 
 }  // namespace
@@ -69,22 +93,12 @@ TTrialChange ModifyStructure(std::span<const TRefinementStep> list, const TRelax
 
 void ReplaceStructureWithNew(std::span<TAtom> atoms, const TRefinementStep& group, const TTrialChange& trial) {
   if (gUseSymmetryElements) return;  // the symmetric refinement keeps its changes in gBasis
-  for (std::size_t i = 0; i < group.atoms.size(); ++i) {
-    const int index = group.atoms[i];
-    if (index < 0 || static_cast<std::size_t>(index) >= atoms.size()) continue;
-    TAtom& atom = atoms[static_cast<std::size_t>(index)];
-    const std::uint8_t f = i < group.flags.size() ? group.flags[i] : 0;
-    if (f & TRefinementStep::kMoveX) atom.x += trial.dx;
-    if (f & TRefinementStep::kMoveY) atom.y += trial.dy;
-    if (f & TRefinementStep::kMoveZ) atom.z += trial.dz;
-    if (f & TRefinementStep::kChangeThermal) atom.debyeWaller += trial.ddw;
-    if (f & TRefinementStep::kChangeOccupancy) atom.occupancy += trial.docc;
-    WrapOnce(atom.x);
-    WrapOnce(atom.y);
-    WrapOnce(atom.z);
-    atom.debyeWaller = std::max(atom.debyeWaller, 0.0f);
-    atom.occupancy = std::max(atom.occupancy, 0.0f);
-  }
+  ApplyTrial(atoms, group, trial);
+}
+
+void ReplaceStructureWithNew(std::span<TPotentialAtom> atoms, const TRefinementStep& group, const TTrialChange& trial) {
+  if (gUseSymmetryElements) return;
+  ApplyTrial(atoms, group, trial);
 }
 
 void SaveBasis() { sBasis = gBasis; }

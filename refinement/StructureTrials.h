@@ -4,6 +4,7 @@
 // Random numbers come from the calling thread's generator (ran1).
 
 #include "crystal/TAtom.h"
+#include "specimen/ProjectedPotential.h"
 #include "specimen/RefinementState.h"
 
 #include <span>
@@ -33,6 +34,8 @@ TTrialChange ModifyStructure(std::span<const TRefinementStep> list, const TRelax
 // each coordinate once into [0, 1] and raises a negative thermal parameter or occupancy to 0.
 // Indices outside the atoms are skipped.
 void ReplaceStructureWithNew(std::span<TAtom> atoms, const TRefinementStep& group, const TTrialChange& trial);
+// The same on the atoms a simulation computes its potential from.
+void ReplaceStructureWithNew(std::span<TPotentialAtom> atoms, const TRefinementStep& group, const TTrialChange& trial);
 
 // The saved refinement basis: SaveBasis copies gBasis, RestoreBasis puts the copy back (both
 // whole, whatever the counts), DeleteSavedBasis empties it.

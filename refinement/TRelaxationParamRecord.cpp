@@ -13,3 +13,10 @@ std::string TRelaxationParamRecord::SettingsError() const {
   if (!(maximumDisplacement > 0)) return "The maximum displacement must be above 0";
   return {};
 }
+
+bool gIncludeImageComparison = true;
+bool gIncludeBondDistances = false;
+bool gIncludeBondValenceSum = false;
+float gImageComparisonWeight = 1.0f;
+float gMatchingEnergy = 10000.0f;
+bool gSaveLogFile = false;

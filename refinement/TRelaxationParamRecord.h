@@ -33,3 +33,14 @@ struct TRelaxationParamRecord {
 extern TRelaxationParamRecord gRelaxationParamRecord;
 // A trial changes one quantity of one group instead of all of them.
 extern bool gModifyOneByOne;
+
+// Which terms the refinement energy contains; the image term's weight (1 with it, 0 without)
+// multiplies the stop threshold.
+extern bool gIncludeImageComparison;
+extern bool gIncludeBondDistances;
+extern bool gIncludeBondValenceSum;
+extern float gImageComparisonWeight;
+// The image term of the last accepted state.
+extern float gMatchingEnergy;
+// Write the energy log of a run.
+extern bool gSaveLogFile;

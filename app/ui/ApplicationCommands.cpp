@@ -9,10 +9,16 @@ std::map<std::uint32_t, std::function<void()>>& InstalledCommands() {
   return commands;
 }
 
+std::map<std::uint32_t, std::function<bool()>>& EnablingRules() {
+  static std::map<std::uint32_t, std::function<bool()>> rules;
+  return rules;
+}
+
 }  // namespace
 
-void InstallApplicationCommand(std::uint32_t id, std::function<void()> action) {
+void InstallApplicationCommand(std::uint32_t id, std::function<void()> action, std::function<bool()> enabled) {
   InstalledCommands()[id] = std::move(action);
+  EnablingRules()[id] = std::move(enabled);
 }
 
 bool RunInstalledApplicationCommand(std::uint32_t id) {
@@ -25,4 +31,10 @@ bool RunInstalledApplicationCommand(std::uint32_t id) {
 bool IsInstalledApplicationCommand(std::uint32_t id) {
   const auto it = InstalledCommands().find(id);
   return it != InstalledCommands().end() && it->second;
+}
+
+bool IsEnabledApplicationCommand(std::uint32_t id) {
+  if (!IsInstalledApplicationCommand(id)) return false;
+  const auto rule = EnablingRules().find(id);
+  return rule == EnablingRules().end() || !rule->second || rule->second();
 }

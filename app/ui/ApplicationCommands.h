@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <functional>
 
-void InstallApplicationCommand(std::uint32_t id, std::function<void()> action);
+// `enabled`, when given, decides whether the menu item is enabled (else it always is).
+void InstallApplicationCommand(std::uint32_t id, std::function<void()> action, std::function<bool()> enabled = {});
 // Runs the installed command; false when none is installed under the id.
 bool RunInstalledApplicationCommand(std::uint32_t id);
 bool IsInstalledApplicationCommand(std::uint32_t id);
+// Installed and, by its rule, enabled now.
+bool IsEnabledApplicationCommand(std::uint32_t id);

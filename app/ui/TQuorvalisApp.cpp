@@ -431,7 +431,9 @@ bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
   } else if (IsSimulationCommand(id)) {
     if (gDisplayWindow != nullptr)
       gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
-  } else if (IsAlwaysEnabled(id) || IsInstalledApplicationCommand(id)) {
+  } else if (IsInstalledApplicationCommand(id)) {
+    enabled = IsEnabledApplicationCommand(id);
+  } else if (IsAlwaysEnabled(id)) {
     enabled = true;
   } else if (id == platform::FourChar("save")) {
     enabled = mDocument && mDocument->IsDirty();

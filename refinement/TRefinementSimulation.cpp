@@ -1,0 +1,316 @@
+#include "refinement/TRefinementSimulation.h"
+
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "multislice/MultisliceStep.h"
+#include "numeric/Rounding.h"
+#include "numeric/TArray.h"
+#include "refinement/StructureTrials.h"
+#include "specimen/ProjectedPotential.h"
+#include "specimen/RefinementState.h"
+
+#include <algorithm>
+#include <complex>
+#include <vector>
+
+TSimulation* gSavedSimulation = nullptr;
+TRefinementSimulation* gRefinementSimulation = nullptr;
+
+namespace {
+
+TSimulationSpecimen Detached(TSimulationSpecimen specimen) {
+  specimen.source = nullptr;
+  return specimen;
+}
+
+TSimulationMicroscope Detached(TSimulationMicroscope microscope) {
+  microscope.source = nullptr;
+  return microscope;
+}
+
+}  // namespace
+
+TRefinementSimulation::TRefinementSimulation(const TSimulation& source, bool ownTransmission)
+    : TSimulation(Detached(source.mSpecimen), Detached(source.mMicroscope),
+                  source.mFolder / (source.mBaseName + ".refinement")),
+      mOwnTransmission(ownTransmission) {
+  const TDisplayGlobalsKeeper keep;
+  source.CopyWorkerFields(*this);
+  mCalculationState = source.mCalculationState;
+  mNumPotentialSlices = 1;
+  mStoreAmplitudes = false;
+  m3DPotential = false;
+  mCurrentThickness = mThicknessStart;
+  mCurrentFocus = mFocusStart;
+  mSavedMicroscope = mMicroscope;
+  mSavedTilt = mCrystalTilt;
+  try {
+    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    if (mOwnTransmission) mTransmission = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    mPropagator = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+  } catch (const TOutOfMemory&) {
+    FreeWorkArrays();
+    mTransmission.reset();
+    return;
+  }
+  mBuffersReady = mNx > 0 && mNy > 0;
+}
+
+TRefinementSimulation::~TRefinementSimulation() = default;
+
+bool TRefinementSimulation::StructurePotential(TArray& out) const {
+  TPotentialRequest request;
+  request.slabCount = 1;
+  request.slab = 0;
+  request.transform = false;
+  return CalculateProjectedPotential(out, mSpecimen.potentialCell, mSpecimen.atoms, mSpecimen.scatteringFactors,
+                                     request);
+}
+
+bool TRefinementSimulation::CalculateInitialPotential() {
+  if (!mBuffersReady) return false;
+  if (!StructurePotential(*mPotential)) return false;
+  try {
+    mSavedPotential = std::make_unique<TArray>(*mPotential);
+  } catch (const TOutOfMemory&) {
+    return false;
+  }
+  mPotentialIsSaved = mOwnTransmission;
+  mGratingStale = true;
+  return true;
+}
+
+bool TRefinementSimulation::CalculateNewPotential(long group, float dx, float dy, float dz, float ddw, float docc) {
+  if (!mBuffersReady || !mSavedPotential) return false;
+  if (group < 0 || static_cast<std::size_t>(group) >= gRefinementList.size()) {
+    PutMessage("The refinement step to move does not exist.");
+    return false;
+  }
+  const TRefinementStep& step = gRefinementList[static_cast<std::size_t>(group)];
+  gRefinementFlag = step.flags.empty() ? 0 : step.flags.front();
+  // The saved coefficients plus, for each moved atom, the atom at its new place (with its new
+  // B and occupancy) less the atom as it is.
+  if (!mPotentialIsSaved || !mOwnTransmission) {
+    std::copy_n(mSavedPotential->mData, 2 * mSavedPotential->mCount, mPotential->mData);
+    mPotential->mIsComplex = true;
+    mPotential->mStorageMode = mSavedPotential->mStorageMode;
+  }
+  mPotentialIsSaved = false;
+  for (std::size_t n = 0; n < step.atoms.size(); ++n) {
+    const std::int16_t index = step.atoms[n];
+    if (index < 0 || static_cast<std::size_t>(index) >= mSpecimen.atoms.size()) continue;
+    const std::uint8_t f = n < step.flags.size() ? step.flags[n] : 0;
+    const TPotentialAtom& before = mSpecimen.atoms[static_cast<std::size_t>(index)];
+    TPotentialAtom after = before;
+    if (f & TRefinementStep::kMoveX) after.x += dx;
+    if (f & TRefinementStep::kMoveY) after.y += dy;
+    if (f & TRefinementStep::kMoveZ) after.z += dz;
+    if (f & TRefinementStep::kChangeThermal) after.thermal = std::max(0.0f, after.thermal + ddw);
+    if (f & TRefinementStep::kChangeOccupancy) after.occupancy = std::max(0.0f, after.occupancy + docc);
+    const TAtomCoefficients* old = CoefficientsOf(before);
+    if (old == nullptr) return false;
+    const TAtomCoefficients* moved = after.thermal == before.thermal ? old : CoefficientsOf(after);
+    if (moved == nullptr) return false;
+    AddAtom(*moved, after.x, after.y, after.occupancy);
+    AddAtom(*CoefficientsOf(before), before.x, before.y, -before.occupancy);
+  }
+  mGratingStale = true;
+  return true;
+}
+
+const TRefinementSimulation::TAtomCoefficients* TRefinementSimulation::CoefficientsOf(const TPotentialAtom& atom) {
+  for (const TAtomCoefficients& kept : mAtomCoefficients)
+    if (kept.atomicNumber == atom.atomicNumber && kept.type == atom.type && kept.thermal == atom.thermal) return &kept;
+  if (mAtomCoefficients.size() >= 32) mAtomCoefficients.clear();  // thermal trials make many kinds
+  TAtomCoefficients made;
+  made.atomicNumber = atom.atomicNumber, made.type = atom.type, made.thermal = atom.thermal;
+  TPotentialAtom origin = atom;
+  origin.x = origin.y = origin.z = 0;
+  origin.occupancy = 1;
+  TPotentialRequest request;
+  request.zLow = -1e30, request.zHigh = 1e30;
+  request.transform = false;
+  try {
+    made.coefficients = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+  } catch (const TOutOfMemory&) {
+    return nullptr;
+  }
+  if (!CalculateProjectedPotential(*made.coefficients, mSpecimen.potentialCell, {origin}, mSpecimen.scatteringFactors,
+                                   request))
+    return nullptr;
+  // The band of rows and columns that holds the non-zero coefficients.
+  const float* c = made.coefficients->mData;
+  long columnBand = 0, rowBand = 0;
+  for (long j = 0; j < mNy; ++j)
+    for (long i = 0; i < mNx; ++i) {
+      const long n = 2 * (i + j * mNx);
+      if (c[n] == 0 && c[n + 1] == 0) continue;
+      columnBand = std::max(columnBand, std::min(i, mNx - i) + 1);
+      rowBand = std::max(rowBand, std::min(j, mNy - j) + 1);
+    }
+  for (long i = 0; i < mNx; ++i)
+    if (std::min(i, mNx - i) < columnBand) {
+      made.columns.push_back(i);
+      made.h.push_back(i <= mNx / 2 ? i : i - mNx);
+    }
+  for (long j = 0; j < mNy; ++j)
+    if (std::min(j, mNy - j) < rowBand) {
+      made.rows.push_back(j);
+      made.k.push_back(j <= mNy / 2 ? j : j - mNy);
+    }
+  mAtomCoefficients.push_back(std::move(made));
+  return &mAtomCoefficients.back();
+}
+
+void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, double x, double y, double weight) {
+  constexpr double kTwoPi = 6.283185307179586;
+  // e^(−2πi (h x + k y)) by columns and rows of the band.
+  std::vector<std::complex<float>> ph(atom.columns.size()), pk(atom.rows.size());
+  for (std::size_t n = 0; n < ph.size(); ++n)
+    ph[n] = std::complex<float>(std::polar(1.0, -kTwoPi * double(atom.h[n]) * x));
+  for (std::size_t n = 0; n < pk.size(); ++n)
+    pk[n] = std::complex<float>(weight * std::polar(1.0, -kTwoPi * double(atom.k[n]) * y));
+  const auto* c = reinterpret_cast<const std::complex<float>*>(atom.coefficients->mData);
+  auto* out = reinterpret_cast<std::complex<float>*>(mPotential->mData);
+  for (std::size_t r = 0; r < pk.size(); ++r) {
+    const long row = atom.rows[r] * mNx;
+    const std::complex<float> rowPhase = pk[r];
+    for (std::size_t q = 0; q < ph.size(); ++q) {
+      const long n = atom.columns[q] + row;
+      out[n] += c[n] * (ph[q] * rowPhase);
+    }
+  }
+}
+
+void TRefinementSimulation::AcceptTrial(long group, const TTrialChange& trial) {
+  if (group < 0 || static_cast<std::size_t>(group) >= gRefinementList.size()) return;
+  ReplaceStructureWithNew(std::span<TPotentialAtom>(mSpecimen.atoms), gRefinementList[static_cast<std::size_t>(group)],
+                          trial);
+}
+
+void TRefinementSimulation::SavePotential() {
+  if (mSavedPotential && mPotential) *mSavedPotential = *mPotential;
+  mPotentialIsSaved = mOwnTransmission;
+}
+
+void TRefinementSimulation::RestorePotential() {
+  if (mSavedPotential && mPotential) *mPotential = *mSavedPotential;
+  mPotentialIsSaved = mOwnTransmission;
+  mGratingStale = true;
+}
+
+void TRefinementSimulation::SaveWavefunction() {
+  if (!mWave) return;
+  if (mSavedWave) *mSavedWave = *mWave;
+  else mSavedWave = std::make_unique<TArray>(*mWave);
+}
+
+void TRefinementSimulation::RestoreExitWavefunction() {
+  if (mSavedWave && mWave) *mWave = *mSavedWave;
+}
+
+void TRefinementSimulation::SaveParameters() {
+  mSavedTilt = mCrystalTilt;
+  mSavedThickness = mCurrentThickness;
+  mSavedFocus = mCurrentFocus;
+  mSavedMicroscope = mMicroscope;
+}
+
+void TRefinementSimulation::RestoreParameters() {
+  if (!(mCrystalTilt == mSavedTilt)) mPropagatorStale = true;
+  mCrystalTilt = mSavedTilt;
+  mCurrentThickness = mSavedThickness;
+  mCurrentFocus = mSavedFocus;
+  mMicroscope = mSavedMicroscope;
+}
+
+void TRefinementSimulation::PrepareSlices() {
+  mNumSlices = static_cast<std::int16_t>(mSliceThickness > 0 ? numeric::near(mCurrentThickness / mSliceThickness) : 0);
+  mWavelength = mMicroscope.wavelength;
+  TArray* grating = mOwnTransmission ? mTransmission.get() : mPotential.get();
+  if (mGratingStale) {
+    // The potential is kept as its Fourier coefficients, so a trial only adds the change of its
+    // atoms; the grating takes it to real space.
+    if (mOwnTransmission) *mTransmission = *mPotential;
+    grating->IFFT(true, false);
+    grating->mStorageMode = kRealSpaceStorage;
+    CalculatePhaseGrating(grating);
+    mGratingStale = false;
+  }
+  if (mPropagatorStale) {
+    CalculatePropagator();
+    mPropagatorStale = false;
+  }
+}
+
+bool TRefinementSimulation::RunSlices() {
+  const TArray& grating = mOwnTransmission ? *mTransmission : *mPotential;
+  *mWave = 1.0f;
+  for (int n = 0; n < mNumSlices; ++n) {
+    ProcessEvents();
+    if (gAbort) return false;
+    if (!MultisliceStep(*mWave, grating, *mPropagator)) return false;
+  }
+  return true;
+}
+
+bool TRefinementSimulation::CalculateInitialExitWaveFunction() {
+  if (!CalculateNewExitWaveFunction()) return false;
+  if (!mSavedWave) SaveWavefunction();
+  return mSavedWave != nullptr;
+}
+
+bool TRefinementSimulation::CalculateNewExitWaveFunction() {
+  if (!mBuffersReady) return false;
+  PrepareSlices();
+  if (!RunSlices()) return false;
+  mWave->FFT();
+  return true;
+}
+
+bool TRefinementSimulation::CalculateNewExitWaveFunction(TImage* image, ComplexDataType type) {
+  if (!mBuffersReady || image == nullptr) return false;
+  PrepareSlices();
+  if (!RunSlices()) return false;
+  TArray wave(*mWave);
+  if (type == ComplexDataType::kAmplitude) wave.Modulus();
+  else if (type == ComplexDataType::kPhase) wave.Phase(true);
+  const bool complex = type == ComplexDataType::kComplex;
+  if (image->mWidth != mNx || image->mHeight != mNy || image->mData->mIsComplex != complex) {
+    *image = TImage(mNx, mNy);
+  }
+  image->SetData(wave.mData, complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
+  image->mZeroMean = false;
+  image->mGamma = static_cast<float>(mSpecimen.GammaDegrees());
+  image->FlipVertical();
+  image->mGamma = static_cast<float>(mSpecimen.GammaDegrees());
+  return true;
+}
+
+bool TRefinementSimulation::CalculateNewImage(TImage* image) {
+  if (!mBuffersReady || image == nullptr) return false;
+  if (!SetImageReflections()) return false;
+  ProcessEvents();
+  if (gAbort) return false;
+  mWavelength = mMicroscope.wavelength;
+  if (mLinearImaging) {
+    ApplyKinematicalLens(false);
+    if (gAbort) return false;
+    mImage->IFFT(true, false);
+    mImage->Intensity(false);
+  } else {
+    ApplyLens(false);
+    if (gAbort) return false;
+    mImage->IFFT(true, false);
+    mImage->ConvertToFloat();
+  }
+  if (image->mWidth != mNx || image->mHeight != mNy || image->mData->mIsComplex) *image = TImage(mNx, mNy);
+  image->SetData(mImage->mData, ImageDataType::kFloat32);
+  image->mZeroMean = false;
+  image->FlipVertical();
+  image->mGamma = static_cast<float>(mSpecimen.GammaDegrees());
+  mImage->MakeComplex();
+  return true;
+}

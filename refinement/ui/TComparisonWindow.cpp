@@ -1,0 +1,256 @@
+#include "refinement/ui/TComparisonWindow.h"
+
+#include "app/UserMessages.h"
+#include "image/ImageMatching.h"
+#include "image/ImageServices.h"
+#include "image/TImage.h"
+#include "multislice/TSimulation.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using platform::FourChar;
+using platform::QrvsId;
+
+namespace {
+
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+constexpr FRect kEntire{0, 0, 1, 1};
+
+std::string Printf(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+TComparisonWindow::TComparisonWindow(bool exitWave, ExitWaveMode /*mode*/)
+    : TNibDialog("Quantitative", "CompareImages"),
+      mExperimental(gExperimentalImage),
+      mSigma(gStandardDeviationImage),
+      mExitWave(exitWave),
+      mArea(gComparisonRect) {
+  if (PlatformWindow() != nullptr) {
+    mExperimentalFrame = PlatformWindow()->ControlBounds(QrvsId(7));
+    mSigmaFrame = PlatformWindow()->ControlBounds(QrvsId(29));
+  }
+  const std::string name = mExperimental != nullptr ? mExperimental->mName : std::string();
+  SetDialogItemText(9, name.empty() ? "None Loaded" : name);
+  SetDialogItemText(11, mExperimental != nullptr ? std::to_string(mExperimental->mWidth) : "0");
+  SetDialogItemText(13, mExperimental != nullptr ? std::to_string(mExperimental->mHeight) : "0");
+  SetControlValue(26, gCalculateExactFTXCF ? 1 : 0);
+  SetControlValue(27, gCalculateExactFTXCF ? 0 : 1);
+  SetControlValue(28, gEstimateImageShift ? 1 : 0);
+  SelectTool(0);
+  // Zoom and pan are not offered: the panes always show the whole image.
+  DisableControlByID(QrvsId(41));
+  DisableControlByID(QrvsId(42));
+  // Residual images have no window to go to: chi-square stands in for that method.
+  DisableControlByID(QrvsId(23));
+  mMethodItem = 20 + static_cast<int>(std::clamp<long>(gComparisonMethod, 0, 5));
+  if (mMethodItem == 23) mMethodItem = 21;
+  SetControlValue(mMethodItem, 1);
+  if (mMethodItem != 25) {
+    for (int item : {26, 27, 28}) DisableControlByID(QrvsId(item));
+  } else if (GetControlValue(27) == 0) {
+    DisableControlByID(QrvsId(28));
+  }
+  if (gCompareEntireImage) {
+    SetControlValue(43, 1);
+    DisableControlByID(QrvsId(43));
+    DisableControlByID(QrvsId(44));
+  } else {
+    SetControlValue(44, 1);
+  }
+  DisableControlByID(QrvsId(45));
+  if (!mExitWave) {
+    HideControlByID(QrvsId(80));
+    HideControlByID(QrvsId(81));
+  } else {
+    SetControlValue(80, gExitWFResolutionLimited ? 1 : 0);
+    SetDialogItemText(81, gExitWFResolution > 0 ? Printf("%.2f", 1.0 / gExitWFResolution) : "");
+  }
+  Draw();
+}
+
+void TComparisonWindow::SelectTool(int tool) {
+  for (int item = 39; item <= 42; ++item) SetControlValue(item, item == 39 + tool ? 1 : 0);
+  mTool = tool;
+}
+
+void TComparisonWindow::EntireImage() {
+  SetControlValue(43, 1);
+  DisableControlByID(QrvsId(43));
+  SetControlValue(44, 0);
+  DisableControlByID(QrvsId(44));
+  mSelection.reset();
+  mArea = kEntire;
+  Draw();
+}
+
+bool TComparisonWindow::DoDialogCommand(std::uint32_t cmd) {
+  for (int item = 20; item <= 25; ++item) {
+    if (cmd != FourChar(Printf("dg%02.0f", item).c_str())) continue;
+    if (mMethodItem != item) SetControlValue(mMethodItem, 0);
+    SetControlValue(item, 1);
+    if (item == 25) {
+      EnableControlByID(QrvsId(26));
+      EnableControlByID(QrvsId(27));
+      if (GetControlValue(27) != 0) EnableControlByID(QrvsId(28));
+      // The Fourier-space figure always compares the entire image.
+      if (GetControlValue(43) == 0) EntireImage();
+    } else if (mMethodItem == 25) {
+      for (int dependent : {26, 27, 28}) DisableControlByID(QrvsId(dependent));
+    }
+    mMethodItem = item;
+    return true;
+  }
+  if (cmd == FourChar("dg26")) {
+    SetControlValue(26, 1);
+    SetControlValue(27, 0);
+    DisableControlByID(QrvsId(28));
+    return true;
+  }
+  if (cmd == FourChar("dg27")) {
+    SetControlValue(27, 1);
+    SetControlValue(26, 0);
+    EnableControlByID(QrvsId(28));
+    return true;
+  }
+  for (int item = 39; item <= 42; ++item)
+    if (cmd == FourChar(Printf("dg%02.0f", item).c_str())) {
+      SelectTool(item - 39);
+      return true;
+    }
+  if (cmd == FourChar("dg43")) {
+    EntireImage();
+    return true;
+  }
+  if (cmd == FourChar("dg44")) {
+    SetControlValue(43, 0);
+    SetControlValue(44, 1);
+    EnableControlByID(QrvsId(43));
+    Draw();
+    return true;
+  }
+  if (cmd == FourChar("dg45")) {
+    DisableControlByID(QrvsId(45));
+    Draw();
+    return true;
+  }
+  if (cmd == FourChar("dg81")) {
+    SetControlValue(80, 1);
+    return true;
+  }
+  return false;
+}
+
+short TComparisonWindow::VerifyInput() {
+  if (!mExitWave) return 0;
+  const std::string text = GetDialogItemText(81).value_or("");
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !std::isfinite(value) || value <= 0) {
+    PutMessage("The resolution limit must be a positive number of Å");
+    return 81;
+  }
+  return 0;
+}
+
+void TComparisonWindow::CollectDialogInput() {
+  gComparisonMethod = mMethodItem - 20;
+  if (gComparisonMethod == 5) {
+    gCalculateExactFTXCF = GetControlValue(26) != 0;
+    if (!gCalculateExactFTXCF) gEstimateImageShift = GetControlValue(28) != 0;
+  }
+  gCompareEntireImage = GetControlValue(43) != 0;
+  gComparisonRect = gCompareEntireImage ? kEntire : mArea;
+  if (mExitWave) {
+    gExitWFResolutionLimited = GetControlValue(80) != 0;
+    gExitWFResolution = static_cast<float>(1.0 / std::strtod(GetDialogItemText(81).value_or("1").c_str(), nullptr));
+  }
+}
+
+void TComparisonWindow::DragRectangle(platform::Point from, platform::Point to) {
+  const platform::Rect& r = mExperimentalRect;
+  if (r.IsEmpty()) return;
+  const platform::Rect selection{std::min(from.v, to.v), std::min(from.h, to.h), std::max(from.v, to.v),
+                                 std::max(from.h, to.h)};
+  if (selection.IsEmpty()) {
+    mSelection.reset();
+  } else {
+    mSelection = selection;
+    const float w = static_cast<float>(r.Width()), h = static_cast<float>(r.Height());
+    mArea.top = std::max(0.0f, static_cast<float>(selection.top - r.top) / h);
+    mArea.left = std::max(0.0f, static_cast<float>(selection.left - r.left) / w);
+    mArea.bottom = std::min(1.0f, 1.0f - static_cast<float>(r.bottom - selection.bottom) / h);
+    mArea.right = std::min(1.0f, 1.0f - static_cast<float>(r.right - selection.right) / w);
+  }
+  if (mSelection && mMethodItem != 25) {
+    EnableControlByID(QrvsId(43));
+    EnableControlByID(QrvsId(44));
+    SetControlValue(43, 0);
+    SetControlValue(44, 1);
+  } else if (!mSelection) {
+    DisableControlByID(QrvsId(44));
+  }
+  Draw();
+}
+
+bool TComparisonWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  for (int item = 39; item <= 42; ++item)
+    if (PlatformWindow() != nullptr && PlatformWindow()->ControlBounds(QrvsId(item)).Contains(event.where))
+      return DoDialogCommand(FourChar(Printf("dg%02.0f", item).c_str()));
+  if (!mExperimentalFrame.Contains(event.where) || mTool != 1 || PlatformWindow() == nullptr)
+    return TNibDialog::DoMouseDownInContent(event);
+  const std::vector<platform::Point> path = platform::TrackMouse(*PlatformWindow());
+  DragRectangle(event.where, path.empty() ? event.where : path.back());
+  return true;
+}
+
+void TComparisonWindow::DrawPane(const TImage* image, const platform::Rect& frame, platform::Rect& drawn) {
+  platform::TPort& port = PlatformWindow()->Port();
+  port.ForeColor({65535, 65535, 65535});
+  port.PaintRect(frame);
+  port.ForeColor({0, 0, 0});
+  if (image == nullptr || image->mWidth < 1 || image->mHeight < 1) {
+    port.MoveTo(frame.left + frame.Width() / 2 - 14, frame.top + frame.Height() / 2 + 8);
+    port.DrawString("NONE");
+    drawn = {};
+  } else {
+    double w = static_cast<double>(image->mWidth), h = static_cast<double>(image->mHeight);
+    if (image->mGamma != 90.0f) {
+      const double g = (image->mGamma > 90 ? 180.0 - image->mGamma : image->mGamma) * kDegree;
+      w = std::round(w + h * std::cos(g));
+      h = std::round(h * std::sin(g));
+    }
+    const double scale = std::min(frame.Width() / w, frame.Height() / h);
+    const auto dw = static_cast<std::int32_t>(w * scale), dh = static_cast<std::int32_t>(h * scale);
+    const std::int32_t ch = frame.left + frame.Width() / 2, cv = frame.top + frame.Height() / 2;
+    drawn = {cv - dh / 2, ch - dw / 2, cv - dh / 2 + dh, ch - dw / 2 + dw};
+    const_cast<TImage*>(image)->Draw(port, drawn, true);
+    const FRect& a = mArea;
+    const platform::Rect red{drawn.top + static_cast<std::int32_t>(a.top * static_cast<float>(dh)),
+                             drawn.left + static_cast<std::int32_t>(a.left * static_cast<float>(dw)),
+                             drawn.top + static_cast<std::int32_t>(a.bottom * static_cast<float>(dh)),
+                             drawn.left + static_cast<std::int32_t>(a.right * static_cast<float>(dw))};
+    port.ForeColor({65535, 0, 0});
+    port.FrameRect(red);
+  }
+  port.ForeColor({40000, 40000, 40000});
+  port.FrameRect({frame.top - 1, frame.left - 1, frame.bottom + 1, frame.right + 1});
+  port.ForeColor({0, 0, 0});
+}
+
+void TComparisonWindow::Draw() {
+  if (PlatformWindow() == nullptr) return;
+  DrawPane(mExperimental, mExperimentalFrame, mExperimentalRect);
+  DrawPane(mSigma, mSigmaFrame, mSigmaRect);
+  PlatformWindow()->Port().Flush();
+}

@@ -1,0 +1,204 @@
+// The Refine menu's image matching as a user runs it: a structure document opened from its file,
+// an experimental image opened from a TIFF file written by an outside library, the comparison
+// window answered, and the result table read back.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/ui/ApplicationCommands.h"
+#include "app/ui/TDisplayWindow.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "document/ui/SimulationDocumentServices.h"
+#include "fileformats/ui/ImageFileServices.h"
+#include "image/ImageMatching.h"
+#include "image/ImageServices.h"
+#include "image/TImage.h"
+#include "image/ui/ImageWindowServices.h"
+#include "multislice/TSimulation.h"
+#include "numeric/TArray.h"
+#include "numeric/TVector.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "refinement/ImageMatchingInput.h"
+#include "refinement/ui/CResultTable.h"
+#include "refinement/ui/ImageMatchingCommands.h"
+#include "tests/app/ui/AppTestSupport.h"
+#include "tests/refinement/ui/RefinementTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FourChar;
+using platform::QrvsId;
+
+
+class ImageMatchingCommands : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mApplication = std::make_unique<TQuorvalisApp>();
+    gTheApp = mApplication.get();
+    gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
+    InstallSimulationDocumentServices();
+    InstallImageWindowServices();
+    InstallImageFileServices();
+    InstallImageMatchingCommands();
+    gComparisonMethod = 0;
+    gCompareEntireImage = true;
+    gComparisonRect = {0, 0, 1, 1};
+  }
+  void TearDown() override {
+    mApplication.reset();
+    gTheApp = nullptr;
+    delete gDisplayWindow;
+    gDisplayWindow = nullptr;
+    InstallExperimentalImage(nullptr);
+    InstallStandardDeviationImage(nullptr);
+  }
+  // The document from a scratch copy, its series 3 thicknesses × 4 defocus values, calculated.
+  void OpenSilicon() {
+    fs::copy_file(SiliconExample(), mHome.Folder() / "Si110.at", fs::copy_options::overwrite_existing);
+    TQuestionRecorder quiet;
+    mApplication->OpenStructureFile(mHome.Folder() / "Si110.at");
+    ASSERT_NE(gCurrentSimulation, nullptr);
+    gCurrentSimulation->ChangeThickness(TVector(3.84f, 11.52f, 3.84f, 0));
+    gCurrentSimulation->ChangeFocus(TVector(-400, -100, 100, 0));
+    ASSERT_EQ(gCurrentSimulation->mNumThickness, 3);
+    ASSERT_EQ(gCurrentSimulation->mNumFocus, 4);
+    bool handled = false;
+    gCurrentSimulation->DoCommand(static_cast<long>(FourChar("calc")), &handled);
+  }
+
+  TScratchHome mHome{"ImageMatching"};
+  std::unique_ptr<TQuorvalisApp> mApplication;
+};
+
+TEST_F(ImageMatchingCommands, AnOpenedImageMatchesItsOwnSimulatedImageBest) {
+  OpenSilicon();
+  EXPECT_FALSE(IsEnabledApplicationCommand(FourChar("comp")));
+  TImage simulated(1, 1);
+  ASSERT_TRUE(ReadImageFromCalculation(&simulated, 6, true));
+  const fs::path tiff = mHome.Folder() / "lattice.tif";
+  if (!WriteTiffWithTifffile(simulated, mHome.Folder(), "lattice.tif", true)) GTEST_SKIP() << "python3 tifffile is not installed";
+
+  // Refine ▸ Load Experimental Image… through the open panel.
+  {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::OpenPanel) a.file = tiff;
+      return a;
+    });
+    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("lxim")));
+  }
+  ASSERT_NE(gExperimentalImage, nullptr);
+  EXPECT_EQ(gExperimentalImage->mName, "Experiment-lattice-");
+  EXPECT_NEAR(gMeanOfExperiment, simulated.mData->Mean(nullptr), 1e-4);
+  EXPECT_FLOAT_EQ(static_cast<float>(gExperimentalImage->mMean), gMeanOfExperiment);
+  EXPECT_TRUE(IsEnabledApplicationCommand(FourChar("comp")));
+  EXPECT_TRUE(IsEnabledApplicationCommand(FourChar("cxwa")));
+  EXPECT_FALSE(IsInstalledApplicationCommand(FourChar("cxwc")));
+
+  // Compare With Simulation: XCF, the entire image; the specimen's aspect differs from the
+  // square picture's, so the dimension question comes and is answered OK.
+  std::vector<std::string> asked;
+  {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog) {
+        asked.push_back(q.layout);
+        a.command = FourChar("ok  ");
+      }
+      return a;
+    });
+    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("comp")));
+  }
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), "CompareImages");
+  auto* table = dynamic_cast<CResultTable*>(gMatchingResultTable);
+  ASSERT_NE(table, nullptr);
+  const TMatchingResults& results = table->Results();
+  ASSERT_EQ(results.Rows(), 3);
+  ASSERT_EQ(results.Columns(), 4);
+  EXPECT_NEAR(results.Cell(2, 3).value, 1.0f, 1e-4);
+  for (long r = 1; r <= 3; ++r)
+    for (long c = 1; c <= 4; ++c)
+      if (r != 2 || c != 3) EXPECT_LT(results.Cell(r, c).value, results.Cell(2, 3).value) << r << "," << c;
+  EXPECT_EQ(results.ColumnLabel(3), "-200");
+  EXPECT_EQ(results.RowLabel(2), "8");
+
+  // The table is saved as tab text.
+  const fs::path saved = mHome.Folder() / "table.txt";
+  ASSERT_TRUE(table->SaveContent(saved));
+  std::ifstream in(saved);
+  std::string first;
+  std::getline(in, first, '\r');
+  EXPECT_EQ(first, "T/df\t-400\t-300\t-200\t-100");
+
+  // A second comparison by chi-square replaces the table; the first stays open but is no longer
+  // the matching table.
+  gComparisonMethod = 1;
+  {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog) a.command = FourChar("ok  ");
+      return a;
+    });
+    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("comp")));
+  }
+  auto* second = dynamic_cast<CResultTable*>(gMatchingResultTable);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, table);
+  EXPECT_EQ(second->GetTableTitle(), "Chi-Square");
+  EXPECT_NEAR(second->Results().Cell(2, 3).value, 0.0f, 1e-3);
+  delete table;
+  delete second;
+}
+
+TEST_F(ImageMatchingCommands, CancelledWindowAndDeclinedQuestionCompareNothing) {
+  OpenSilicon();
+  // An image of the wrong aspect, made here and installed as the experimental image.
+  auto* image = new TImage(64, 16);
+  for (long i = 0; i < 64 * 16; ++i) image->Pixels()[i] = static_cast<float>(i % 7);
+  image->Display(nullptr, nullptr);
+  InstallExperimentalImage(image);
+  gComparisonMethod = 2;
+  const FRect area = gComparisonRect;
+  std::vector<std::string> layouts;
+  auto answerWith = [&](const char* window, const char* question) {
+    return [&layouts, window, question](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind != platform::QuestionKind::Dialog) return a;
+      layouts.push_back(q.layout);
+      if (q.layout == "CompareImages") {
+        q.window->SetControlValue(QrvsId(22), 0);
+        q.window->SetControlValue(QrvsId(24), 1);
+        a.command = FourChar(window);
+      } else {
+        a.command = FourChar(question);
+      }
+      return a;
+    };
+  };
+  {
+    TQuestionRecorder answers(answerWith("not!", "ok  "));
+    RunInstalledApplicationCommand(FourChar("comp"));
+  }
+  EXPECT_EQ(layouts.size(), 1u);
+  EXPECT_EQ(gComparisonMethod, 2);  // cancelling keeps the settings
+  EXPECT_EQ(gComparisonRect, area);
+  EXPECT_EQ(gMatchingResultTable, nullptr);
+  layouts.clear();
+  {
+    TQuestionRecorder answers(answerWith("ok  ", "not!"));
+    RunInstalledApplicationCommand(FourChar("comp"));
+  }
+  ASSERT_EQ(layouts.size(), 2u);  // the window, then the dimension question, declined
+  EXPECT_EQ(gMatchingResultTable, nullptr);
+}
+
+}  // namespace
