@@ -20,6 +20,12 @@ struct TReconstructionHost {
   std::function<void(std::unique_ptr<TImageStack>)> showStack;
   // An OK/Cancel question; true for OK.
   std::function<bool(std::string_view)> ask;
+  // A Continue/Cancel question; true for Continue. Without it, ask serves.
+  std::function<bool(std::string_view)> askContinue;
+  // A graph window of y against x with that title and x label.
+  std::function<void(std::string_view title, const std::vector<float>& x, const std::vector<float>& y,
+                     std::string_view xLabel)>
+      showGraph;
   // A new text window of that title holding the text.
   std::function<void(std::string_view title, std::string_view text)> showText;
 };
