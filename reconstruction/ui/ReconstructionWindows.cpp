@@ -13,6 +13,7 @@
 #include "reconstruction/ui/TRunAlignImageSeriesDialog.h"
 #include "reconstruction/ui/TRunAlignImageStackDialog.h"
 #include "reconstruction/ui/TRunCreateImageStackDialog.h"
+#include "reconstruction/ui/TRunGerchbergSaxtonSeriesDialog.h"
 
 void InstallReconstructionWindows() {
   TReconstructionHost host;
@@ -26,6 +27,7 @@ void InstallReconstructionWindows() {
     if (stack) TImageStack::Display(stack);
   };
   host.ask = [](std::string_view question) { return OkCancelDialog(std::string(question)); };
+  host.askContinue = [](std::string_view question) { return ContinueCancelDialog(std::string(question)); };
   host.showText = [](std::string_view title, std::string_view text) {
     auto* window = new TTextWindow(std::string(title));  // the window list owns it
     window->PrintText(text);
@@ -36,6 +38,7 @@ void InstallReconstructionWindows() {
 
   InstallApplicationCommand(platform::FourChar("algN"), [] { SelectAlignImageSeries(); });
   InstallApplicationCommand(platform::FourChar("cStk"), [] { SelectImageStackSeries(); });
+  InstallApplicationCommand(platform::FourChar("gsex"), [] { SelectGerchbergSaxtonSeries(); });
 
   TImageDisplaySinks sinks = ImageDisplaySinks();
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };
