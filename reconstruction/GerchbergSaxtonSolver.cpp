@@ -40,7 +40,7 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
       mAmplitudes(std::move(amplitudes)), mFocus(std::move(focus)),
       mQSquared(QSquaredImage(mWidth, mHeight, imaging.sampling)), mAperture(mWidth, mHeight),
       mDefocusPhase(1, 1), mConstantPhase(1, 1), mTemporal(1, 1), mB2(1, 1), mB1(1, 1), mB0(1, 1),
-      mPowerSum(mWidth, mHeight), mExitWave(mWidth, mHeight, kComplexArray) {
+      mPowerSum(mWidth, mHeight), mExitWave(mWidth, mHeight, kComplexArray), mExitSpectrum(mWidth, mHeight, kComplexArray) {
   const double r0 = double(imaging.innerAperture) * imaging.innerAperture,
                r1 = double(imaging.outerAperture) * imaging.outerAperture;
   for (long i = 0; i < mWidth * mHeight; ++i) {
@@ -108,27 +108,26 @@ void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
 
 void TGerchbergSaxtonSolver::BackPropagate() {
   const long n = Count(), count = mWidth * mHeight;
-  std::vector<TArray> spectra;
-  spectra.reserve(std::size_t(n));
-  for (long k = 0; k < n; ++k) spectra.emplace_back(1, 1);
+  if (long(mSpectra.size()) != n)
+    for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
   ForEachImage(n, [&](long k) {
-    TArray f = TArray::ComplexCopy(mWaves[std::size_t(k)]);
+    TArray& f = mSpectra[std::size_t(k)];
+    f = mWaves[std::size_t(k)];
     f.FFT();
-    spectra[std::size_t(k)].~TArray();
-    new (&spectra[std::size_t(k)]) TArray(std::move(f));
   });
-  TArray sum(mWidth, mHeight, kComplexArray);
+  // The sum goes straight into the exit wave's storage.
+  mExitWave.MakeComplex();
   numeric::ForEachBlock(count, kPixelBlock, [&](long, long first, long last) {
     for (long i = first; i < last; ++i) {
       Complex acc = 0;
       const float s = mPowerSum.mData[i];
-      for (long k = 0; k < n; ++k) acc += std::conj(Cx(mTransfers[std::size_t(k)])[i]) * Cx(spectra[std::size_t(k)])[i] / s;
-      Cx(sum)[i] = acc;
+      for (long k = 0; k < n; ++k) acc += std::conj(Cx(mTransfers[std::size_t(k)])[i]) * Cx(mSpectra[std::size_t(k)])[i];
+      Cx(mExitWave)[i] = acc / s;
     }
   });
-  sum.mStorageMode = kReciprocalSpaceStorage;
-  sum.IFFT(true, true);
-  mExitWave = sum;
+  mExitWave.mStorageMode = kReciprocalSpaceStorage;
+  mExitWave.IFFT(true, true);
+  mExitWave.ResetStatistics();
 }
 
 double TGerchbergSaxtonSolver::ChiSquare(const TArray& model, const TArray& measured) const {
@@ -141,17 +140,20 @@ double TGerchbergSaxtonSolver::ChiSquare(const TArray& model, const TArray& meas
 
 double TGerchbergSaxtonSolver::ForwardStep() {
   const long n = Count();
-  TArray spectrum = TArray::ComplexCopy(mExitWave);
-  spectrum.FFT();
+  mExitSpectrum = mExitWave;
+  mExitSpectrum.FFT();
+  for (long k = long(mModuli.size()); k < n; ++k) mModuli.emplace_back(mWidth, mHeight);
   std::vector<double> chi(static_cast<std::size_t>(n));
   ForEachImage(n, [&](long k) {
     TArray& psi = mWaves[std::size_t(k)];
-    const Complex* f = Cx(spectrum);
+    const Complex* f = Cx(mExitSpectrum);
     const Complex* t = Cx(mTransfers[std::size_t(k)]);
     for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
     psi.mStorageMode = kReciprocalSpaceStorage;
     psi.IFFT(true, true);
-    TArray modulus = Modulus(psi);
+    TArray& modulus = mModuli[std::size_t(k)];
+    for (long i = 0; i < psi.mCount; ++i) modulus.mData[i] = std::abs(Cx(psi)[i]);
+    modulus.ResetStatistics();
     const TArray& a = mAmplitudes[std::size_t(k)];
     const double c = ChiSquare(modulus, a);
     chi[std::size_t(k)] = c;

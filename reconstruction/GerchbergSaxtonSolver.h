@@ -100,6 +100,9 @@ private:
   std::vector<TArray> mBestWaves;
   std::vector<double> mBestChiSquare;
   TArray mExitWave;
+  // Work arrays kept between iterations, so an iteration allocates nothing of the images' size.
+  std::vector<TArray> mSpectra, mModuli;
+  TArray mExitSpectrum;
 };
 
 // The cycle control of a linear pass: the outcome and the log of a run of cycles.

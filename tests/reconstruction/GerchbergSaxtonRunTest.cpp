@@ -276,6 +276,20 @@ TEST_F(GerchbergSaxtonRunTest, StartsFromAGivenWave) {
   EXPECT_LE(RelativeError(*result.exitWave, ReadTruth()), 0.03);
 }
 
+// Coherent imaging: the non-linear model forms the same images as the linear one, so the pass
+// that follows the linear one keeps the exit wave at the truth.
+TEST_F(GerchbergSaxtonRunTest, NonLinearPassFollowsTheLinearOne) {
+  TIERecord r = ChosenSeries();
+  r.useNonLinearImaging = true;
+  r.numberOfIterations = 4;
+  r.numberOfCycles = 1;
+  const TGSRunResult result = GSReconstructExitWave(r);
+  ASSERT_TRUE(result.finished) << mLog;
+  EXPECT_TRUE(result.nonLinearPass);
+  EXPECT_NE(mLog.find("Starting Non-Linear Reconstruction Cycle #2"), std::string::npos) << mLog;
+  EXPECT_LE(RelativeError(*result.exitWave, ReadTruth()), 0.05) << mLog;
+}
+
 TEST(GerchbergSaxtonRunParts, FocusLine) {
   std::vector<float> f;
   for (int k = 0; k < 10; ++k) f.push_back(-2400.0f + 20.0f * float(k));
