@@ -612,6 +612,20 @@ void TGerchbergSaxtonRun::RunCycles() {
   };
   constexpr const char* kCancel = "Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n";
   int total = 0;
+  const auto& host = ReconstructionHost();
+  if (host.showIterationImage) host.showIterationImage(-1, nullptr, "", 0, 0, 1);
+  // The iteration windows at 3/8 of a 1024-pixel screen at most.
+  const float zoom = std::min(1.0f, float(NearestLong(0.375 * 1024)) / float(mAreaWidth));
+  auto showIteration = [&] {
+    if (!r.showIterationImages || !host.showIterationImage) return;
+    auto amplitude = std::make_unique<TImage>(Modulus(mSolver->ExitWave()));
+    auto phase = std::make_unique<TImage>(Phase(mSolver->ExitWave()));
+    CalibrateRunImage(*amplitude, r.sampling);
+    CalibrateRunImage(*phase, r.sampling);
+    host.showIterationImage(0, std::move(amplitude), RunText("Amplitude Iteration #%d", total), 130, 90, zoom);
+    host.showIterationImage(1, std::move(phase), RunText("Phase Iteration #%d", total),
+                            int(zoom * float(mAreaWidth) + 10 + 130), 90, zoom);
+  };
   while (true) {
     Report(RunText(nonLinear ? "  **   Starting Non-Linear Reconstruction Cycle #%d  **\n"
                             : "  **   Starting Linear Image Reconstruction Cycle #%d  **\n",
@@ -632,6 +646,7 @@ void TGerchbergSaxtonRun::RunCycles() {
           mSolver->BackPropagate();
           if (mAlignedThisCycle) mAlignmentCheckDue = false;
         }
+        showIteration();
         ProcessEvents();
         cancelCheck(kCancel);
         if (i == iterations || gAbort) break;

@@ -3,6 +3,7 @@
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/Prompts.h"
 #include "app/ui/TTextWindow.h"
+#include "graph/TGraphWindow.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Commands.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/ui/TAlignedImagesWindow.h"
+#include "reconstruction/ui/TIterationImageWindow.h"
 #include "reconstruction/ui/TRunAlignImageSeriesDialog.h"
 #include "reconstruction/ui/TRunAlignImageStackDialog.h"
 #include "reconstruction/ui/TRunCreateImageStackDialog.h"
@@ -34,6 +36,12 @@ void InstallReconstructionWindows() {
     window->SetWindowSize(800, 400);
     window->Show();
   };
+  host.showGraph = [](std::string_view title, const std::vector<float>& x, const std::vector<float>& y,
+                      std::string_view xLabel) {
+    const TArray xs(long(x.size()), 1, kRealArray, x.data()), ys(long(y.size()), 1, kRealArray, y.data());
+    new TGraphWindow(std::string(title), &xs, &ys, std::string(xLabel).c_str(), "");  // the window list owns it
+  };
+  host.showIterationImage = ShowIterationImage;
   InstallReconstructionHost(std::move(host));
 
   InstallApplicationCommand(platform::FourChar("algN"), [] { SelectAlignImageSeries(); });

@@ -7,6 +7,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "numeric/ParallelBlocks.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/SeriesSelection.h"
 #include "reconstruction/TIERecord.h"
@@ -198,6 +199,25 @@ TEST_F(GerchbergSaxtonRunTest, WritesAlignedImagesFocusAndShiftFiles) {
   for (std::string line; std::getline(shifts, line);) ++lines;
   EXPECT_EQ(lines, kImages);
   EXPECT_EQ(result.shifts.size(), std::size_t(kImages));
+}
+
+// All cores or one: the same exit wave to the bit, focus search included.
+TEST_F(GerchbergSaxtonRunTest, SameExitWaveOnOneThread) {
+  TIERecord r = ChosenSeries();
+  r.perImage[3].foundFocus += 12.0f;
+  r.searchForFocus = true;
+  r.chiSquareChangeLimit = 0.25f;
+  TIERecord one = r;
+  const TGSRunResult many = GSReconstructExitWave(r);
+  TGSRunResult single;
+  numeric::ForEachBlock(2, 1, [&](long block, long, long) {
+    if (block == 0) single = GSReconstructExitWave(one);
+  });
+  ASSERT_TRUE(many.finished && single.finished);
+  ASSERT_EQ(many.exitWave->mCount, single.exitWave->mCount);
+  for (long i = 0; i < 2 * many.exitWave->mCount; ++i)
+    ASSERT_EQ(many.exitWave->mData[i], single.exitWave->mData[i]) << i;
+  EXPECT_EQ(many.focus, single.focus);
 }
 
 TEST_F(GerchbergSaxtonRunTest, OneIterationAsksAfterTheCycles) {

@@ -4,6 +4,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/TWindow.h"
+#include "reconstruction/ui/TIterationImageWindow.h"
 #include "image/TImage.h"
 #include "image/ui/ImageWindowServices.h"
 #include "platform/ui/Commands.h"
@@ -50,6 +51,14 @@ protected:
     host.showAligned = [this](const TIERecord&, std::vector<std::unique_ptr<TImage>> images) {
       mAligned = int(images.size());
     };
+    host.showGraph = [this, graph = host.showGraph](std::string_view title, const std::vector<float>& x,
+                                                    const std::vector<float>& y, std::string_view label) {
+      mGraphs.emplace_back(title);
+      ASSERT_EQ(x.size(), 16u);
+      EXPECT_FLOAT_EQ(x[1], 1.0f / (32 * 0.2f));
+      EXPECT_NEAR(y[0], 1.0f, 1e-6f);  // every transfer function is 1 at the zero frequency
+      graph(title, x, y, label);
+    };
     InstallReconstructionHost(host);
     mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
                                   [this](std::string_view t) { mLog += t; }, {}});
@@ -82,7 +91,7 @@ protected:
 
   std::filesystem::path mDir;
   std::vector<std::unique_ptr<TImage>> mShown;
-  std::vector<std::string> mTexts, mMessages, mAsked;
+  std::vector<std::string> mTexts, mMessages, mAsked, mGraphs;
   std::string mLog;
   int mAligned = -1;
   TReconstructionHost mHost;
@@ -107,6 +116,10 @@ TEST_F(GerchbergSaxtonDialog, RunsTheSeriesFromTheMenu) {
   Answer([this](TRunGerchbergSaxtonSeriesDialog& d, platform::TPlatformWindow& w) {
     ASSERT_TRUE(d.ChooseInput(mDir / "img_001.tif"));
     TypeConditions(w);
+    w.SetControlValue(platform::QrvsId(30), 1);  // iteration windows
+    w.SetControlValue(platform::QrvsId(145), 1);  // average transfer shown as a graph
+    w.SetControlValue(platform::QrvsId(146), 1);
+    w.SetControlValue(platform::QrvsId(147), 1);
   });
   ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("gsex")));
   ASSERT_FALSE(mAsked.empty());
@@ -131,6 +144,19 @@ TEST_F(GerchbergSaxtonDialog, RunsTheSeriesFromTheMenu) {
   EXPECT_LE(std::sqrt(e / (std::norm(c) * tt)), 0.05);
   EXPECT_EQ(mTexts, std::vector<std::string>{"img__Reconstruction"});
   EXPECT_EQ(mAligned, 7);
+  // One amplitude and one phase window, updated every iteration; the average transfer graph.
+  for (int slot : {0, 1}) {
+    TIterationImageWindow* window = IterationImageWindow(slot);
+    ASSERT_NE(window, nullptr);
+    const std::string title = window->PlatformWindow()->Title();
+    EXPECT_EQ(title.rfind(slot == 0 ? "Amplitude Iteration #1 : Amplitude Iteration #" : "Phase Iteration #1 : Phase Iteration #", 0), 0u)
+        << title;
+    window->Close();
+  }
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(IterationImageWindow(0), nullptr);
+  EXPECT_EQ(mGraphs, std::vector<std::string>{"Average CTF Frequency Damping"});
+
   EXPECT_FLOAT_EQ(gTIERecord.microscope.mCs, 0.6e7f);
   EXPECT_EQ(gTIERecord.numberIncrement, 1);
 }
