@@ -15,6 +15,7 @@
 #include "reconstruction/ui/TRunAlignImageSeriesDialog.h"
 #include "reconstruction/ui/TRunAlignImageStackDialog.h"
 #include "reconstruction/ui/TRunCreateImageStackDialog.h"
+#include "reconstruction/ui/TRunFocalSeriesDialog.h"
 #include "reconstruction/ui/TRunGerchbergSaxtonSeriesDialog.h"
 
 void InstallReconstructionWindows() {
@@ -47,6 +48,7 @@ void InstallReconstructionWindows() {
   InstallApplicationCommand(platform::FourChar("algN"), [] { SelectAlignImageSeries(); });
   InstallApplicationCommand(platform::FourChar("cStk"), [] { SelectImageStackSeries(); });
   InstallApplicationCommand(platform::FourChar("gsex"), [] { SelectGerchbergSaxtonSeries(); });
+  InstallApplicationCommand(platform::FourChar("fsex"), [] { SelectFocalSeries(); });
 
   TImageDisplaySinks sinks = ImageDisplaySinks();
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };

@@ -15,6 +15,7 @@
 #include "reconstruction/ReconstructionParameterFile.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
+#include "reconstruction/ui/TRunFocalSeriesDialog.h"
 #include "reconstruction/ui/TRunGerchbergSaxtonSeriesDialog.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,40 @@ TEST_F(GerchbergSaxtonDialog, ChoosersByFileName) {
   EXPECT_FALSE(r.alignImages);
   EXPECT_EQ(r.numberOfImages, 7);
   EXPECT_FLOAT_EQ(r.sampling, 0.25f);
+}
+
+// The focal-series dialog runs from its command and keeps what it was given, the phase plate's
+// outer radius included; nothing is reconstructed.
+TEST_F(GerchbergSaxtonDialog, FocalSeriesDialogFillsTheRecord) {
+  ASSERT_TRUE(IsInstalledApplicationCommand(FourChar("fsex")));
+  mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
+    mAsked.push_back(q.kind == platform::QuestionKind::Dialog ? q.layout : q.text);
+    if (q.kind == platform::QuestionKind::Dialog) {
+      if (auto* d = dynamic_cast<TRunFocalSeriesDialog*>(TWindow::FromPlatformWindow(q.window))) {
+        EXPECT_TRUE(d->TakeFirstImage(mDir / "img_003.tif"));
+        q.window->SetControlText(platform::QrvsId(20), "5");
+        q.window->SetControlText(platform::QrvsId(5), "-200");
+        q.window->SetControlText(platform::QrvsId(22), "50");
+        q.window->SetControlText(platform::QrvsId(47), "0.125");
+        q.window->SetControlValue(platform::QrvsId(31), 1);
+      }
+      return platform::TModalAnswer{1, FourChar("ok  "), {}, 0};
+    }
+    return platform::TModalAnswer{1, 0, {}, 0};
+  });
+  gTIERecord.numberIncrement = 1;
+  ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("fsex")));
+  ASSERT_FALSE(mAsked.empty());
+  EXPECT_EQ(mAsked[0], "XWFocalSeries");
+  EXPECT_EQ(gTIERecord.baseName, "img_");
+  EXPECT_EQ(gTIERecord.firstNumber, 3);
+  EXPECT_EQ(gTIERecord.numberDigits, 2);
+  EXPECT_EQ(gTIERecord.numberOfImages, 5);
+  ASSERT_EQ(gTIERecord.perImage.size(), 5u);
+  EXPECT_FLOAT_EQ(gTIERecord.perImage[4].foundFocus, 0.0f);
+  EXPECT_FLOAT_EQ(gTIERecord.microscope.mPhasePlateOuterRadius, 0.125f);
+  EXPECT_EQ(gTIERecord.alignmentMethod, AlignmentMethod::kCrossCorrelation);
+  EXPECT_TRUE(mShown.empty());
 }
 
 }  // namespace
