@@ -220,6 +220,27 @@ TEST_F(GerchbergSaxtonRunTest, SameExitWaveOnOneThread) {
   EXPECT_EQ(many.focus, single.focus);
 }
 
+// Ctrl+period during the cycles: the iteration ends and the current exit wave is shown.
+TEST_F(GerchbergSaxtonRunTest, CancelShowsTheCurrentExitWave) {
+  TIERecord whole = ChosenSeries();
+  const std::size_t evaluations = GSReconstructExitWave(whole).chiSquares.size();
+  TIERecord r = ChosenSeries();
+  int polls = 0;
+  const TMessageSinks previous = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
+                                                      [this](std::string_view t) { mLog += t; },
+                                                      [&polls] {
+                                                        if (++polls == 40) gAbort = true;
+                                                      }});
+  const TGSRunResult result = GSReconstructExitWave(r);
+  InstallMessageSinks(previous);
+  ASSERT_TRUE(result.finished) << mLog;
+  EXPECT_NE(mLog.find("Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown"), std::string::npos);
+  EXPECT_NE(mLog.find("Canceled! Showing Current Exit Wave"), std::string::npos);
+  EXPECT_NE(Shown("img__ExitWave"), nullptr);
+  EXPECT_LT(result.chiSquares.size(), evaluations);
+  EXPECT_FALSE(gAbort);
+}
+
 TEST_F(GerchbergSaxtonRunTest, OneIterationAsksAfterTheCycles) {
   TIERecord r = ChosenSeries();
   r.numberOfIterations = 1;
@@ -276,6 +297,16 @@ TEST_F(GerchbergSaxtonRunTest, RefusesWhatCannotBeRun) {
     std::ofstream(mDir / "wave.raw") << "short";
     EXPECT_FALSE(GSReconstructExitWave(r).finished);
     EXPECT_NE(mLog.find("Could not open requested wavefunction file!"), std::string::npos);
+  }
+  {
+    // Far beyond any memory: refused before a file is read, naming both figures.
+    TIERecord r = ChosenSeries();
+    r.imageWidth = r.imageHeight = 2000000;
+    mLog.clear();
+    EXPECT_FALSE(GSReconstructExitWave(r).finished);
+    EXPECT_EQ(mLog.find("Setting starting image"), std::string::npos);
+    ASSERT_FALSE(mMessages.empty());
+    EXPECT_NE(mMessages.back().find("bytes of memory, but only"), std::string::npos) << mMessages.back();
   }
   ASSERT_GE(mMessages.size(), 2u);
   EXPECT_EQ(mMessages[0], "The step of the file numbers must be at least 1");
