@@ -386,8 +386,6 @@ short TRunGerchbergSaxtonSeriesDialog::VerifyInput() {
   }
   r.numberOfImagesToUse = int16_t(n);
   if (r.seriesInMultiImageFile && !r.imageStack) {
-    std::unique_ptr<TImage> first;
-    TImageStack* stack = nullptr;
     const std::string lower = Lower(r.firstImagePath);
     if (Contains(lower, ".mrc")) {
       WriteStatus("Reading in MRC file...");
@@ -395,7 +393,6 @@ short TRunGerchbergSaxtonSeriesDialog::VerifyInput() {
     } else {
       TakeFirstImage(r.firstImagePath);
     }
-    (void)stack;
     WriteStatus("Finished");
   }
   if (r.imageStack) {
