@@ -4,6 +4,7 @@
 // non-linear image of a wave with about 1000 beams.
 
 #include "app/UserMessages.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "reconstruction/GerchbergSaxtonSolver.h"
 #include "reconstruction/ImagingModel.h"
@@ -26,7 +27,8 @@ float Noise(long i, int k) {
   return 1.0f + static_cast<float>(h >> 20) / 8192.0f;
 }
 
-void BM_LinearIteration(benchmark::State& state) {
+// The series of the iteration benchmarks.
+TGerchbergSaxtonSolver MakeSolver() {
   InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
   std::vector<TArray> amplitudes;
   std::vector<float> focus;
@@ -39,13 +41,31 @@ void BM_LinearIteration(benchmark::State& state) {
   TGSImaging imaging;
   imaging.sampling = 0.1f;
   imaging.outerAperture = 4.0f;
-  TGerchbergSaxtonSolver solver(std::move(amplitudes), focus, imaging);
+  return TGerchbergSaxtonSolver(std::move(amplitudes), focus, imaging);
+}
+
+void BM_LinearIteration(benchmark::State& state) {
+  TGerchbergSaxtonSolver solver = MakeSolver();
   for (auto _ : state) {
     solver.BackPropagate();
     benchmark::DoNotOptimize(solver.ForwardStep());
   }
 }
 BENCHMARK(BM_LinearIteration)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on one thread: run inside a block of an outer parallel loop, whose helpers are then
+// busy, every inner loop of the iteration runs on the calling thread.
+void BM_LinearIterationOneThread(benchmark::State& state) {
+  TGerchbergSaxtonSolver solver = MakeSolver();
+  for (auto _ : state) {
+    numeric::ForEachBlock(2, 1, [&](long block, long, long) {
+      if (block != 0) return;
+      solver.BackPropagate();
+      benchmark::DoNotOptimize(solver.ForwardStep());
+    });
+  }
+}
+BENCHMARK(BM_LinearIterationOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_BareTransforms(benchmark::State& state) {
   fftwf_complex* data = fftwf_alloc_complex(kSide * kSide);

@@ -1,5 +1,6 @@
 #include "reconstruction/GerchbergSaxtonSolver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -39,12 +40,17 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
       mAmplitudes(std::move(amplitudes)), mFocus(std::move(focus)),
       mQSquared(QSquaredImage(mWidth, mHeight, imaging.sampling)), mAperture(mWidth, mHeight),
       mDefocusPhase(1, 1), mConstantPhase(1, 1), mTemporal(1, 1), mB2(1, 1), mB1(1, 1), mB0(1, 1),
-      mPowerSum(mWidth, mHeight), mExitWave(mWidth, mHeight, kComplexArray) {
+      mPowerSum(mWidth, mHeight), mExitWave(mWidth, mHeight, kComplexArray), mExitSpectrum(mWidth, mHeight, kComplexArray) {
   const double r0 = double(imaging.innerAperture) * imaging.innerAperture,
                r1 = double(imaging.outerAperture) * imaging.outerAperture;
   for (long i = 0; i < mWidth * mHeight; ++i) {
     const double q = mQSquared.mData[i];
     mAperture.mData[i] = (r0 <= q && q <= r1) ? 1.0f : 0.0f;
+  }
+  if (imaging.phasePlate != nullptr && imaging.phasePlate->mWidth == mWidth && imaging.phasePlate->mHeight == mHeight &&
+      imaging.phasePlate->mIsComplex) {
+    mAperture.MakeComplex();
+    for (long i = 0; i < mWidth * mHeight; ++i) Cx(mAperture)[i] *= Cx(*imaging.phasePlate)[i];
   }
   const float spread = float(imaging.focusSpread / std::sqrt(2 * std::numbers::ln2));
   const float convergence = float(imaging.convergence / std::sqrt(std::numbers::ln2));
@@ -102,27 +108,26 @@ void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
 
 void TGerchbergSaxtonSolver::BackPropagate() {
   const long n = Count(), count = mWidth * mHeight;
-  std::vector<TArray> spectra;
-  spectra.reserve(std::size_t(n));
-  for (long k = 0; k < n; ++k) spectra.emplace_back(1, 1);
+  if (long(mSpectra.size()) != n)
+    for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
   ForEachImage(n, [&](long k) {
-    TArray f = TArray::ComplexCopy(mWaves[std::size_t(k)]);
+    TArray& f = mSpectra[std::size_t(k)];
+    f = mWaves[std::size_t(k)];
     f.FFT();
-    spectra[std::size_t(k)].~TArray();
-    new (&spectra[std::size_t(k)]) TArray(std::move(f));
   });
-  TArray sum(mWidth, mHeight, kComplexArray);
+  // The sum goes straight into the exit wave's storage.
+  mExitWave.MakeComplex();
   numeric::ForEachBlock(count, kPixelBlock, [&](long, long first, long last) {
     for (long i = first; i < last; ++i) {
       Complex acc = 0;
       const float s = mPowerSum.mData[i];
-      for (long k = 0; k < n; ++k) acc += std::conj(Cx(mTransfers[std::size_t(k)])[i]) * Cx(spectra[std::size_t(k)])[i] / s;
-      Cx(sum)[i] = acc;
+      for (long k = 0; k < n; ++k) acc += std::conj(Cx(mTransfers[std::size_t(k)])[i]) * Cx(mSpectra[std::size_t(k)])[i];
+      Cx(mExitWave)[i] = acc / s;
     }
   });
-  sum.mStorageMode = kReciprocalSpaceStorage;
-  sum.IFFT(true, true);
-  mExitWave = sum;
+  mExitWave.mStorageMode = kReciprocalSpaceStorage;
+  mExitWave.IFFT(true, true);
+  mExitWave.ResetStatistics();
 }
 
 double TGerchbergSaxtonSolver::ChiSquare(const TArray& model, const TArray& measured) const {
@@ -135,17 +140,20 @@ double TGerchbergSaxtonSolver::ChiSquare(const TArray& model, const TArray& meas
 
 double TGerchbergSaxtonSolver::ForwardStep() {
   const long n = Count();
-  TArray spectrum = TArray::ComplexCopy(mExitWave);
-  spectrum.FFT();
+  mExitSpectrum = mExitWave;
+  mExitSpectrum.FFT();
+  for (long k = long(mModuli.size()); k < n; ++k) mModuli.emplace_back(mWidth, mHeight);
   std::vector<double> chi(static_cast<std::size_t>(n));
   ForEachImage(n, [&](long k) {
     TArray& psi = mWaves[std::size_t(k)];
-    const Complex* f = Cx(spectrum);
+    const Complex* f = Cx(mExitSpectrum);
     const Complex* t = Cx(mTransfers[std::size_t(k)]);
     for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
     psi.mStorageMode = kReciprocalSpaceStorage;
     psi.IFFT(true, true);
-    TArray modulus = Modulus(psi);
+    TArray& modulus = mModuli[std::size_t(k)];
+    for (long i = 0; i < psi.mCount; ++i) modulus.mData[i] = std::abs(Cx(psi)[i]);
+    modulus.ResetStatistics();
     const TArray& a = mAmplitudes[std::size_t(k)];
     const double c = ChiSquare(modulus, a);
     chi[std::size_t(k)] = c;
@@ -163,6 +171,137 @@ double TGerchbergSaxtonSolver::ForwardStep() {
   double sum = 0;
   for (double c : chi) sum += c;
   return sum / double(n);
+}
+
+TArray TGerchbergSaxtonSolver::ExitSpectrum() const {
+  TArray spectrum = TArray::ComplexCopy(mExitWave);
+  spectrum.FFT();
+  return spectrum;
+}
+
+TArray TGerchbergSaxtonSolver::PropagatedWave(const TArray& exitSpectrum, long k) const {
+  TArray psi(mWidth, mHeight, kComplexArray);
+  const Complex* f = Cx(exitSpectrum);
+  const Complex* t = Cx(mTransfers[std::size_t(k)]);
+  for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
+  psi.mStorageMode = kReciprocalSpaceStorage;
+  psi.IFFT(true, true);
+  return psi;
+}
+
+double TGerchbergSaxtonSolver::FocusChiSquare(const TArray& exitSpectrum, long k, float z) const {
+  const TTransferCoefficients c{&mDefocusPhase, &mConstantPhase, &mTemporal, &mB2, &mB1, &mB0, &mAperture};
+  TArray t(1, 1);
+  ComputeTIECTF(c, z, t);
+  TArray psi(mWidth, mHeight, kComplexArray);
+  const Complex* f = Cx(exitSpectrum);
+  for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * Cx(t)[i];
+  psi.mStorageMode = kReciprocalSpaceStorage;
+  psi.IFFT(true, true);
+  return ChiSquare(Modulus(psi), mAmplitudes[std::size_t(k)]);
+}
+
+TArray TGerchbergSaxtonSolver::BackPropagatedWave(long k) const {
+  TArray f = TArray::ComplexCopy(mWaves[std::size_t(k)]);
+  f.FFT();
+  const Complex* t = Cx(mTransfers[std::size_t(k)]);
+  for (long i = 0; i < f.mCount; ++i) Cx(f)[i] = std::conj(t[i]) * Cx(f)[i] / mPowerSum.mData[i];
+  f.mStorageMode = kReciprocalSpaceStorage;
+  f.IFFT(true, true);
+  return f;
+}
+
+TArray TGerchbergSaxtonSolver::AverageTransferModulus() const {
+  TArray g(mWidth, mHeight);
+  const long n = Count();
+  for (long i = 0; i < g.mCount; ++i) {
+    float s = 0;
+    for (const TArray& t : mTransfers) s += std::abs(Cx(t)[i]);
+    g.mData[i] = s / float(n);
+  }
+  g.mStorageMode = kReciprocalSpaceStorage;
+  return g;
+}
+
+namespace {
+
+// The mean and the population standard deviation of the values.
+std::pair<double, double> MeanAndDeviation(const float* v, long count) {
+  double s = 0, s2 = 0;
+  for (long i = 0; i < count; ++i) {
+    s += v[i];
+    s2 += double(v[i]) * v[i];
+  }
+  const double m = s / double(count);
+  return {m, std::sqrt(std::max(0.0, s2 / double(count) - m * m))};
+}
+
+// A_k = sqrt(max(0, (A_k² − O)/R)) for every image: negative arguments would give no amplitude.
+void RescaleAmplitudes(std::vector<TArray>& amplitudes, double r, double o) {
+  if (!(r > 0) || !std::isfinite(r) || !std::isfinite(o)) return;
+  for (TArray& a : amplitudes)
+    for (long i = 0; i < a.mCount; ++i)
+      a.mData[i] = float(std::sqrt(std::max(0.0, (double(a.mData[i]) * a.mData[i] - o) / r)));
+}
+
+}  // namespace
+
+double TGerchbergSaxtonSolver::NonLinearForwardStep(const std::function<bool(long, TArray&)>& nonLinearImage,
+                                                    bool replaceAll, float damping, bool rescale) {
+  const long n = Count();
+  TArray spectrum = ExitSpectrum();
+  if (rescale) {
+    // Match the measured intensities to the linear model of the current exit wave.
+    double rs = 0, os = 0;
+    for (long k = 0; k < n; ++k) {
+      TArray i1 = Modulus(PropagatedWave(spectrum, k));
+      i1.sq();
+      TArray i2 = mAmplitudes[std::size_t(k)];
+      i2.sq();
+      const auto [m1, s1] = MeanAndDeviation(i1.mData, i1.mCount);
+      const auto [m2, s2] = MeanAndDeviation(i2.mData, i2.mCount);
+      const double r = s1 > 0 ? std::sqrt(s2 / s1) : 1.0;
+      rs += r;
+      os += m2 - r * m1;
+    }
+    RescaleAmplitudes(mAmplitudes, rs / double(n), os / double(n));
+  }
+  double x = 0, rs = 0, os = 0;
+  for (long k = 0; k < n; ++k) {
+    TArray& psi = mWaves[std::size_t(k)];
+    psi = PropagatedWave(spectrum, k);
+    TArray image(mWidth, mHeight);
+    if (!nonLinearImage(k, image)) return std::nan("");
+    if (image.mIsComplex) image.MakeReal();
+    TArray modulus = Modulus(psi);
+    if (rescale) {
+      TArray i1 = modulus;
+      i1.sq();
+      const auto [m1, s1] = MeanAndDeviation(i1.mData, i1.mCount);
+      const auto [m3, s3] = MeanAndDeviation(image.mData, image.mCount);
+      const double r = s1 > 0 ? std::sqrt(s3 / s1) : 1.0;
+      rs += r;
+      os += m3 - r * m1;
+    }
+    image.floor(0);
+    image.sqrt();
+    const TArray& a = mAmplitudes[std::size_t(k)];
+    const double c = ChiSquare(image, a);
+    x += c;
+    if (c < mBestChiSquare[std::size_t(k)] || replaceAll) {
+      for (long i = 0; i < psi.mCount; ++i) {
+        const float m = modulus.mData[i];
+        const float target = a.mData[i] - damping * (image.mData[i] - m);
+        Cx(psi)[i] = m > 0 ? Cx(psi)[i] * (target / m) : Complex(target, 0);
+      }
+      mBestChiSquare[std::size_t(k)] = c;
+      mBestWaves[std::size_t(k)] = psi;
+    } else {
+      psi = mBestWaves[std::size_t(k)];
+    }
+  }
+  if (rescale) RescaleAmplitudes(mAmplitudes, rs / double(n), os / double(n));
+  return x / double(n);
 }
 
 TGSCycleOutcome RunGerchbergSaxtonCycles(TGerchbergSaxtonSolver& solver, int iterations, int cycles,

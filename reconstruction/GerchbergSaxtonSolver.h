@@ -24,6 +24,8 @@ struct TGSImaging {
   float outerAperture = 1.5f;       // [1/Å]
   float sampling = 1;               // pixel size [Å]
   float regularization = 0.01f;     // ε
+  // The phase plate's factor on the area's frequency grid (complex, centred), or none.
+  const TArray* phasePlate = nullptr;
 };
 
 class TGerchbergSaxtonSolver {
@@ -52,6 +54,29 @@ public:
   // best; otherwise ψ_k returns to the best wave. Returns the mean chi-square.
   double ForwardStep();
 
+  // The non-linear forward step: nonLinearImage(k, image) forms the intensity of the current exit
+  // wave through the microscope at image k's focus. Where the model amplitude N_k = sqrt(I_k)
+  // fits better than the image's best (or always, with replaceAll), ψ_k = ψ_k·(A_k − D·(N_k −
+  // |ψ_k|))/|ψ_k|, the wave keeping A_k where |ψ_k| is 0. With rescale, the measured intensities
+  // are first matched to the linear model and afterwards to the non-linear one. Returns the mean
+  // chi-square; NaN when nonLinearImage returned false (cancelled).
+  double NonLinearForwardStep(const std::function<bool(long, TArray&)>& nonLinearImage, bool replaceAll,
+                              float damping, bool rescale);
+
+  // The measured amplitude of image k (shifted in place by the alignment refinements).
+  TArray& Amplitude(long k) { return mAmplitudes[std::size_t(k)]; }
+  const TArray& Amplitude(long k) const { return mAmplitudes[std::size_t(k)]; }
+  // The unscaled transform of the exit wave (FFT order).
+  TArray ExitSpectrum() const;
+  // IFT(F·T_k) of an exit-wave spectrum F: the image wave of image k without replacement.
+  TArray PropagatedWave(const TArray& exitSpectrum, long k) const;
+  // The chi-square of |IFT(F·T)| against A_k for T at a trial focus z.
+  double FocusChiSquare(const TArray& exitSpectrum, long k, float z) const;
+  // What image k alone puts into the exit plane: IFT(conj(T_k)·FT(ψ_k)/S), complex.
+  TArray BackPropagatedWave(long k) const;
+  // The mean over the images of |T_k| (FFT order, real).
+  TArray AverageTransferModulus() const;
+
   const TArray& ExitWave() const { return mExitWave; }
   const TArray& ImageWave(long k) const { return mWaves[std::size_t(k)]; }
   double BestChiSquare(long k) const { return mBestChiSquare[std::size_t(k)]; }
@@ -75,6 +100,9 @@ private:
   std::vector<TArray> mBestWaves;
   std::vector<double> mBestChiSquare;
   TArray mExitWave;
+  // Work arrays kept between iterations, so an iteration allocates nothing of the images' size.
+  std::vector<TArray> mSpectra, mModuli;
+  TArray mExitSpectrum;
 };
 
 // The cycle control of a linear pass: the outcome and the log of a run of cycles.

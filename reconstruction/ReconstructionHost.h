@@ -20,6 +20,18 @@ struct TReconstructionHost {
   std::function<void(std::unique_ptr<TImageStack>)> showStack;
   // An OK/Cancel question; true for OK.
   std::function<bool(std::string_view)> ask;
+  // A Continue/Cancel question; true for Continue. Without it, ask serves.
+  std::function<bool(std::string_view)> askContinue;
+  // A graph window of y against x with that title and x label.
+  std::function<void(std::string_view title, const std::vector<float>& x, const std::vector<float>& y,
+                     std::string_view xLabel)>
+      showGraph;
+  // The run's iteration images: slot 0 the amplitude, 1 the phase of the current exit wave. The
+  // first call of a slot opens a window at (left, top) with magnification zoom, which takes the
+  // image; later calls show the new values in that window and retitle it "<title> : <text>",
+  // or open a new one when the user has closed it. Slot −1 forgets the windows of an earlier run.
+  std::function<void(int slot, std::unique_ptr<TImage> image, std::string_view text, int left, int top, float zoom)>
+      showIterationImage;
   // A new text window of that title holding the text.
   std::function<void(std::string_view title, std::string_view text)> showText;
 };

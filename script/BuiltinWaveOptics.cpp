@@ -13,10 +13,12 @@
 #include "numeric/TArray3D.h"
 #include "platform/SystemMemory.h"
 #include "propagation/WaveFocus.h"
+#include "reconstruction/ImagingModel.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptMembers.h"
 #include "script/ScriptRun.h"
 #include "script/TBuiltinCall.h"
+#include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
 
 #include <cmath>
@@ -170,5 +172,70 @@ bool call_PropagateWave(TBuiltinCall& call) {
   call.Result().SetVolume(new TImage3D(*waves), kComplexImage3D);
   return true;
 }
+
+// The microscope's transfer function into an image: CalculateCTF(image, focus [Å], voltage
+// [kV] = 300, sampling [Å] = 0.2). The image becomes complex, calibrated in 1/Å.
+bool call_CalculateCTF(TBuiltinCall& call) {
+  call.Fetch(4);
+  if (call.Count() < 2) ThrowScriptText("Wrong number of arguments to CalculateCTF");
+  TVariable& v = call.Target(0);
+  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("First Argument %s to CalculateCTF is not an image", v.mName));
+  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+  TImage& image = *v.mImage;
+  TMicroscope microscope;
+  microscope.mFocus = call.Number(1);
+  if (call.Count() > 2) {
+    const float kv = call.Number(2);
+    if (!(kv > 0) || !std::isfinite(kv)) ThrowScriptText("CalculateCTF: the voltage must be positive");
+    microscope.SetVoltage(kv);
+  }
+  const float s = call.Count() > 3 ? call.Number(3) : kDefaultSampling;
+  if (!(s > 0) || !std::isfinite(s)) ThrowScriptText("CalculateCTF: the sampling must be positive");
+  if (!std::isfinite(microscope.mFocus)) ThrowScriptText("CalculateCTF: the focus must be a number");
+  CalculateCTF(image, microscope, s);
+  const float scale = 1.0f / (s * float(image.mData->mWidth));
+  image.mCalibrationUnit = CalibrationUnit::kReciprocalAngstrom;
+  image.mXScale = image.mYScale = scale;
+  image.mPhysicalWidth = float(image.mWidth) * scale;
+  image.mPhysicalHeight = float(image.mHeight) * scale;
+  image.UpdateCalibrationUnitString();
+  ImageChanged(image);
+  return call.ReturnNothing();
+}
+
+namespace {
+
+// CalculateImageFromWave(wave, microscope [, sampling] [, linear]): the image of the wave through
+// the script's microscope, non-linear unless linear is given and not 0.
+bool ImageFromWave(TBuiltinCall& call, bool alwaysLinear) {
+  call.Fetch(4);
+  if (call.Count() < 2) ThrowScriptText("Wrong number of arguments to CalculateImageFromWave");
+  const char* who = alwaysLinear ? "CalculateLinearImageFromWave" : "CalculateImageFromWave";
+  const TVariable& w = call.Arg(0);
+  if (!w.IsImageType()) ScriptExecutionError(FormatScriptText((std::string("First Argument %s to ") + who + " is not an image").c_str(), w.mName));
+  if (w.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", w.mName));
+  TVariable* m = call.Variable(1);
+  if (m == nullptr)
+    ScriptExecutionError(FormatScriptText("The Microscope Variable  %s does not exist", call.Arg(1).mName));
+  if (!m->mMicroscope) AlertAndThrow(FormatScriptText("The Microscope %s does not exist", m->mName));
+  float sx = call.Count() > 2 ? call.Number(2) : m->mMicroscope->mDx;
+  float sy = sx;
+  WaveSamplingOfCalibration(*w.mImage, sx, sy);
+  if (!(sx > 0) || !std::isfinite(sx)) ThrowScriptText(std::string(who) + ": the sampling must be positive");
+  const bool linear = alwaysLinear || (call.Count() > 3 && call.Number(3) != 0);
+  TArray wave = TArray::ComplexCopy(*w.mImage->mData);
+  TArray result(wave.mWidth, wave.mHeight);
+  CalculateImageFromWaveFunction(wave, *m->mMicroscope, sx, result, linear);
+  if (gAbort) return call.ReturnNothing();  // stopped: the run ends at the statement's end
+  if (result.mIsComplex) result.MakeReal();
+  auto image = std::make_unique<TImage>(result);
+  image->mGamma = 90.0f;
+  return call.ReturnImage(std::move(image));
+}
+
+}  // namespace
+
+bool call_CalculateImageFromWave(TBuiltinCall& call) { return ImageFromWave(call, false); }
+bool call_CalculateLinearImageFromWave(TBuiltinCall& call) { return ImageFromWave(call, true); }
 
 }  // namespace qrvs::script

@@ -13,5 +13,8 @@ bool call_ApplyFocusPlate(TBuiltinCall& call);
 bool call_BackPropagateExitWave(TBuiltinCall& call);
 bool call_BackPropagateSWave(TBuiltinCall& call);
 bool call_PropagateWave(TBuiltinCall& call);
+bool call_CalculateCTF(TBuiltinCall& call);
+bool call_CalculateImageFromWave(TBuiltinCall& call);
+bool call_CalculateLinearImageFromWave(TBuiltinCall& call);
 
 }  // namespace qrvs::script

@@ -3,6 +3,7 @@
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/Prompts.h"
 #include "app/ui/TTextWindow.h"
+#include "graph/TGraphWindow.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
@@ -10,9 +11,12 @@
 #include "platform/ui/Commands.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/ui/TAlignedImagesWindow.h"
+#include "reconstruction/ui/TIterationImageWindow.h"
 #include "reconstruction/ui/TRunAlignImageSeriesDialog.h"
 #include "reconstruction/ui/TRunAlignImageStackDialog.h"
 #include "reconstruction/ui/TRunCreateImageStackDialog.h"
+#include "reconstruction/ui/TRunFocalSeriesDialog.h"
+#include "reconstruction/ui/TRunGerchbergSaxtonSeriesDialog.h"
 
 void InstallReconstructionWindows() {
   TReconstructionHost host;
@@ -26,16 +30,25 @@ void InstallReconstructionWindows() {
     if (stack) TImageStack::Display(stack);
   };
   host.ask = [](std::string_view question) { return OkCancelDialog(std::string(question)); };
+  host.askContinue = [](std::string_view question) { return ContinueCancelDialog(std::string(question)); };
   host.showText = [](std::string_view title, std::string_view text) {
     auto* window = new TTextWindow(std::string(title));  // the window list owns it
     window->PrintText(text);
     window->SetWindowSize(800, 400);
     window->Show();
   };
+  host.showGraph = [](std::string_view title, const std::vector<float>& x, const std::vector<float>& y,
+                      std::string_view xLabel) {
+    const TArray xs(long(x.size()), 1, kRealArray, x.data()), ys(long(y.size()), 1, kRealArray, y.data());
+    new TGraphWindow(std::string(title), &xs, &ys, std::string(xLabel).c_str(), "");  // the window list owns it
+  };
+  host.showIterationImage = ShowIterationImage;
   InstallReconstructionHost(std::move(host));
 
   InstallApplicationCommand(platform::FourChar("algN"), [] { SelectAlignImageSeries(); });
   InstallApplicationCommand(platform::FourChar("cStk"), [] { SelectImageStackSeries(); });
+  InstallApplicationCommand(platform::FourChar("gsex"), [] { SelectGerchbergSaxtonSeries(); });
+  InstallApplicationCommand(platform::FourChar("fsex"), [] { SelectFocalSeries(); });
 
   TImageDisplaySinks sinks = ImageDisplaySinks();
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };

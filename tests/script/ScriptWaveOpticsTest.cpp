@@ -95,3 +95,37 @@ TEST(ScriptWaveOptics, PhasePlateAndFocusPlate) {
 }
 
 }  // namespace
+
+// CalculateCTF: the phase at a frequency on the x axis is −χ = −(π λ z q² + ½ π Cs λ³ q⁴) of the
+// default microscope (Cs 0.6 mm) at the focus and voltage given; the image is calibrated in 1/Å.
+TEST(ScriptWaveOptics, CalculateCTFPhaseAndCalibration) {
+  const TScriptOutcome o = RunCaptured(
+      "image c = createimage(64, 48)\ncalculatectf(c, -500, 200, 0.25)\nprint(getcalibrationunit(c))\n"
+      "image ph = phase(c)\nprint(ph.getpixel(37, 24))\nimage mo = modulus(c)\nprint(mo.getpixel(32, 24))");
+  std::istringstream in(o.log);
+  double unit = 0, phase = 0, centre = 0;
+  in >> unit >> phase >> centre;
+  ASSERT_TRUE(in) << o.log << (o.messages.empty() ? "" : o.messages[0]);
+  EXPECT_EQ(unit, 4);
+  const double lambda = 12.263652 / std::sqrt(1000.0 * 200 * (1 + 0.0009785025 * 200));
+  const double q = 5.0 / (64 * 0.25);
+  const double chi = std::numbers::pi * lambda * -500 * q * q + 0.5 * std::numbers::pi * 6.0e6 * std::pow(lambda, 3) * std::pow(q, 4);
+  EXPECT_NEAR(std::remainder(phase + chi, 2 * std::numbers::pi), 0, 1e-3) << o.log;
+  EXPECT_NEAR(centre, 1, 1e-5);
+  const TScriptOutcome bad = RunCaptured("number n = 3\ncalculatectf(n, 100)");
+  ASSERT_FALSE(bad.messages.empty());
+}
+
+// The image of a wave through a script microscope: a plane wave of modulus 2 images as 4 in the
+// linear model; a 4th argument 1 asks for the linear image, none for the non-linear one.
+TEST(ScriptWaveOptics, ImageFromWave) {
+  const TScriptOutcome o = RunCaptured(
+      kWave + "microscope m\ncompleximage p = complex(exprsize(32, 16, 2), exprsize(32, 16, 0))\n"
+              "image a = calculatelinearimagefromwave(p, m, 0.2)\nprint(abs(mean(a) - 4) < 1e-3)\n"
+              "image b = calculateimagefromwave(w, m, 0.2, 1)\nimage c = calculatelinearimage(w, m, 0.2)\n"
+              "print(max(abs(b - c)) < 1e-6)\nimage d = calculateimagefromwave(w, m, 0.2)\nprint(max(abs(d - c)) > 1e-4)\n"
+              "image e = calculatenonlinearimage(w, m, 0.2)\nprint(max(abs(d - e)) < 1e-6)");
+  EXPECT_EQ(o.log, "1\n1\n1\n1\n") << (o.messages.empty() ? "" : o.messages[0]);
+  const TScriptOutcome missing = RunCaptured(kWave + "image a = calculateimagefromwave(w, nomicroscope)");
+  ASSERT_FALSE(missing.messages.empty());
+}

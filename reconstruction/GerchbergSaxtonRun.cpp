@@ -1,0 +1,867 @@
+#include "reconstruction/GerchbergSaxtonRun.h"
+
+#include "app/UserMessages.h"
+#include "fileformats/ImageFiles.h"
+#include "fileformats/RawData.h"
+#include "image/TImage.h"
+#include "image/TImageStack.h"
+#include "multislice/PhasePlate.h"
+#include "multislice/TSimulationSpecimen.h"
+#include "numeric/ParallelBlocks.h"
+#include "platform/FileReplace.h"
+#include "platform/SystemMemory.h"
+#include "reconstruction/GerchbergSaxtonSolver.h"
+#include "reconstruction/ImagingModel.h"
+#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionParameterFile.h"
+#include "reconstruction/SeriesAlignment.h"
+#include "reconstruction/TIERecord.h"
+#include "specimen/TMicroscope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <numbers>
+
+namespace {
+
+std::string RunText(const char* format, auto... values) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+long NearestLong(double x) { return long(std::lround(x)); }
+
+void CalibrateRunImage(TImage& image, float sampling) {
+  image.mXScale = image.mYScale = sampling;
+  image.mCalibrationUnit = CalibrationUnit::kAngstrom;
+  image.mPhysicalWidth = float(image.mWidth) * sampling;
+  image.mPhysicalHeight = float(image.mHeight) * sampling;
+  image.UpdateCalibrationUnitString();
+}
+
+// The file name of an aligned image: the number with the series' digits.
+std::string AlignedImageName(const std::string& base, long number, int digits) {
+  if (digits == 1) return RunText("%s_aligned_%02ld%s", base.c_str(), number, ".raw");
+  if (digits == 2) return RunText("%s_aligned_%03ld%s", base.c_str(), number, ".raw");
+  return RunText("%s_aligned_%ld%s", base.c_str(), number, ".raw");
+}
+
+constexpr const char* kNoMemory =
+    "Quorvalis (32bit application) is unable to allocate sufficient memory to carry on with requested operation";
+
+}  // namespace
+
+TFocusLine FitFocusLine(const std::vector<float>& values) {
+  TFocusLine line;
+  const std::size_t n = values.size();
+  if (n == 0) return line;
+  float s = float(n), sx = 0, sy = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    sx += float(k);
+    sy += values[k];
+  }
+  float stt = 0, b = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const float t = float(k) - sx / s;
+    stt += t * t;
+    b += t * values[k];
+  }
+  if (stt > 0) b /= stt;
+  else b = 0;
+  const float a = (sy - sx * b) / s;
+  line.increment = b;
+  line.start = a;
+  line.startError = stt > 0 ? std::sqrt((1 + sx * sx / (s * stt)) / s) : 0;
+  line.incrementError = stt > 0 ? std::sqrt(1 / stt) : 0;
+  float chi2 = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const float d = values[k] - a - b * float(k);
+    chi2 += d * d;
+  }
+  line.chiSquare = chi2 / float(n);
+  return line;
+}
+
+numeric::Rect AlignmentBox(long areaWidth, long areaHeight, long imageWidth, long imageHeight,
+                           const FRect& alignmentRect, const numeric::Rect& areaRect) {
+  const float m = std::min(std::log2(float(areaWidth)), std::log2(float(areaHeight)));
+  int p = int(std::floor(m));
+  if (m - std::floor(m) < 0.1f) p -= 1;
+  const long side = 1L << std::max(p, 0);
+  long left = long(float(imageWidth) * alignmentRect.left) - areaRect.left;
+  long top = long(float(imageHeight) * alignmentRect.top) - areaRect.top;
+  long right = long(float(imageWidth) * alignmentRect.right) - areaRect.left;
+  long bottom = long(float(imageHeight) * alignmentRect.bottom) - areaRect.top;
+  left = std::max(left, 0L);
+  top = std::max(top, 0L);
+  right = std::min(right, areaWidth);
+  bottom = std::min(bottom, areaHeight);
+  const long cx = (left + right) / 2, cy = (top + bottom) / 2, h = side / 2;
+  numeric::Rect box{int32_t(cy - h), int32_t(cx - h), int32_t(cy + h), int32_t(cx + h)};
+  if (box.left < 0) box.right -= box.left, box.left = 0;
+  if (box.top < 0) box.bottom -= box.top, box.top = 0;
+  if (box.right > areaWidth) box.left -= int32_t(box.right - areaWidth), box.right = int32_t(areaWidth);
+  if (box.bottom > areaHeight) box.top -= int32_t(box.bottom - areaHeight), box.bottom = int32_t(areaHeight);
+  return box;
+}
+
+void NormaliseSeries(std::vector<TArray*>& images, bool normalise, bool individually, const FRect& n,
+                     const FRect& r) {
+  if (normalise && !images.empty()) {
+    Report("Normalizing Images\n");
+    FRect f{(n.top - r.top) / (r.bottom - r.top), (n.left - r.left) / (r.right - r.left),
+            (n.bottom - r.top) / (r.bottom - r.top), (n.right - r.left) / (r.right - r.left)};
+    f.top = std::max(f.top, 0.0f);
+    f.left = std::max(f.left, 0.0f);
+    f.bottom = std::min(f.bottom, 1.0f);
+    f.right = std::min(f.right, 1.0f);
+    if (!(f.left <= 1) || !(f.top <= 1) || !(f.right >= 0) || !(f.bottom >= 0) || !(f.left < f.right) ||
+        !(f.top < f.bottom))
+      f = FRect{0, 0, 1, 1};
+    std::vector<float> means;
+    for (TArray* a : images) means.push_back(float(a->Mean(&f)));
+    float total = 0;
+    for (float m : means) total += m;
+    const float all = total / float(images.size());
+    for (std::size_t k = 0; k < images.size(); ++k) {
+      // Together, every image takes the one divisor, so the series keeps one intensity scale.
+      const float m = individually ? means[k] : all;
+      if (std::fabs(m) > 0.001f) *images[k] /= m;
+      else *images[k] += 1.0f;
+    }
+  }
+  for (TArray* a : images) {
+    a->ResetStatistics();
+    const float v = a->Min();
+    if (v <= 0) *a += 0.001f - v;
+    a->ResetStatistics();
+  }
+}
+
+TGerchbergSaxtonRun::TGerchbergSaxtonRun(TIERecord& record) : mRecord(record) {}
+TGerchbergSaxtonRun::~TGerchbergSaxtonRun() = default;
+
+bool TGerchbergSaxtonRun::EarlyCancel() {
+  ProcessEvents();
+  if (!gAbort) return false;
+  gAbort = false;
+  Report("Canceled\n");
+  WriteStatus("IDLE");
+  return true;
+}
+
+bool TGerchbergSaxtonRun::Run() {
+  try {
+    if (!Start() || !ReadSeries() || !Preprocess()) return false;
+    AlignAndConvert();
+    if (EarlyCancel()) return false;
+    if (!BuildSolver()) return false;
+    RunCycles();
+    ShowResults();
+    return true;
+  } catch (const TOutOfMemory&) {
+    PutMessage(kNoMemory);
+  } catch (const std::bad_alloc&) {
+    PutMessage(kNoMemory);
+  }
+  gAbort = false;
+  WriteStatus("IDLE");
+  return false;
+}
+
+bool TGerchbergSaxtonRun::Start() {
+  TIERecord& r = mRecord;
+  OpenLogWindow();
+  gAbort = false;
+  Report("\n\n*** Starting Gerchberg-Saxton Reconstruction ***\n\n");
+  WriteStatus("Running GS Reconstruction...");
+  mBaseName = r.baseName;
+  mExtension = r.extension;
+  auto refuse = [](const std::string& text) {
+    PutMessage(text);
+    Report(text + "\n");
+    WriteStatus("IDLE");
+    return false;
+  };
+  if (r.numberIncrement < 1) return refuse("The step of the file numbers must be at least 1");
+  if (r.imageWidth < 1 || r.imageHeight < 1) return refuse("The images of the series have no size");
+
+  const FRect& rect = r.reconstructionRect;
+  mWholeArea = rect == FRect{0, 0, 1, 1};
+  if (mWholeArea) {
+    mAreaRect = {0, 0, r.imageHeight, r.imageWidth};
+  } else {
+    mAreaRect = {int32_t(NearestLong(double(r.imageHeight) * rect.top)), int32_t(NearestLong(double(r.imageWidth) * rect.left)),
+                 int32_t(NearestLong(double(r.imageHeight) * rect.bottom)), int32_t(NearestLong(double(r.imageWidth) * rect.right))};
+    mAreaRect.left = std::clamp<int32_t>(mAreaRect.left, 0, r.imageWidth);
+    mAreaRect.right = std::clamp<int32_t>(mAreaRect.right, 0, r.imageWidth);
+    mAreaRect.top = std::clamp<int32_t>(mAreaRect.top, 0, r.imageHeight);
+    mAreaRect.bottom = std::clamp<int32_t>(mAreaRect.bottom, 0, r.imageHeight);
+  }
+  // One size for every work image: that of the copies of the area.
+  mAreaWidth = mAreaRect.right - mAreaRect.left;
+  mAreaHeight = mAreaRect.bottom - mAreaRect.top;
+  if (mAreaWidth < 4 || mAreaHeight < 4) return refuse("The reconstruction area is too small");
+
+  if (r.imageStack) {
+    const int count = r.imageStack->ImageCount();
+    if (r.firstNumber < 0 || r.lastNumber < r.firstNumber || r.lastNumber >= count)
+      return refuse(RunText("The images %d to %d are not all in the stack of %d images", r.firstNumber + 1,
+                           r.lastNumber + 1, count));
+    mCount = r.lastNumber - r.firstNumber + 1;
+  } else {
+    if (r.numberOfImages < 1) return refuse("The series has no images");
+    r.lastNumber = int16_t(std::clamp<long>(long(r.firstNumber) + long(r.numberOfImages - 1) * r.numberIncrement,
+                                            -32768, 32767));
+    mCount = r.numberOfImages;
+  }
+  r.numberOfImagesToUse = int16_t(mCount);
+  // Every image needs its entry of focus values.
+  while (int(r.perImage.size()) < mCount) {
+    TSeriesImageData d;
+    d.startingFocus = d.foundFocus = r.DefaultFocus(int(r.perImage.size()));
+    r.perImage.push_back(d);
+  }
+
+  // The memory the run will hold: per image its amplitude, image wave, best wave, transfer function
+  // and a spectrum of the back-propagation; the coefficient images; one read image.
+  const double area = double(mAreaWidth) * double(mAreaHeight);
+  const double need = double(mCount) * area * (4 + 8 + 8 + 8 + 8) + area * 4 * 16 +
+                      double(r.imageWidth) * double(r.imageHeight) * 8;
+  const std::uint64_t available = AvailableMemoryBytes();
+  if (available != 0 && need > double(available))
+    return refuse(RunText("The reconstruction of %d images of %ld x %ld pixels needs %.0f bytes of memory, but only %llu "
+                         "bytes are available",
+                         mCount, mAreaWidth, mAreaHeight, need, static_cast<unsigned long long>(available)));
+  mImages.resize(std::size_t(mCount));
+  Report("Setting Starting Images\n");
+  return !EarlyCancel();
+}
+
+bool TGerchbergSaxtonRun::ReadSeries() {
+  TIERecord& r = mRecord;
+  numeric::Rect area = mAreaRect;
+  for (int k = 0; k < mCount; ++k) {
+    Report(RunText("Setting starting image Plane #%ld\n", long(k + 1)));
+    std::unique_ptr<TImage> image;
+    if (r.imageStack) {
+      // The stack holds the whole file: the range chosen starts at firstNumber.
+      TImage* slot = r.imageStack->GetImage(r.firstNumber + k);
+      if (slot != nullptr) image = std::make_unique<TImage>(*slot);
+      if (!image) {
+        Report(RunText("Canceled. Could not set amplitude # %ld\n", long(k + 1)));
+        WriteStatus("IDLE");
+        return false;
+      }
+    } else {
+      try {
+        image = r.ReadSeriesImage(k);
+      } catch (const TOutOfMemory&) {
+        throw;
+      } catch (const std::exception&) {
+        image.reset();
+      }
+      if (!image) {
+        Report("Canceled. Could not open file " + r.SeriesFileName(k) + "\n");
+        WriteStatus("IDLE");
+        return false;
+      }
+    }
+    if (image->mData->mIsComplex) image->mData->MakeReal();
+    if (image->mWidth != r.imageWidth || image->mHeight != r.imageHeight) {
+      Report(RunText("Canceled. Image # %ld has %ld x %ld pixels, not %d x %d\n", long(k + 1), long(image->mWidth),
+                    long(image->mHeight), r.imageWidth, r.imageHeight));
+      WriteStatus("IDLE");
+      return false;
+    }
+    if (mWholeArea) mImages[std::size_t(k)] = std::move(image);
+    else mImages[std::size_t(k)] = std::make_unique<TImage>(*image, &area);
+  }
+  if (r.imageStack) r.imageStack.reset();
+  return true;
+}
+
+bool TGerchbergSaxtonRun::Preprocess() {
+  TIERecord& r = mRecord;
+  Report("Allocating Work Images\n");
+  if (EarlyCancel()) return false;
+  if (!r.imagesAreSimulated) {
+    Report("Removing any CCD defects...\n");
+    numeric::ForEachBlock(mCount, 1, [this](long, long k, long) { mImages[std::size_t(k)]->RemoveCCDDefects(10.0f); });
+  }
+  for (auto& image : mImages) CalibrateRunImage(*image, r.sampling);
+  if (EarlyCancel()) return false;
+
+  const TMicroscope& mic = r.microscope;
+  if (mic.mVibrationX != 0 || mic.mVibrationY != 0) {
+    TArray factor(mAreaWidth, mAreaHeight);
+    const float a2 = mic.mAperture * mic.mAperture;
+    for (long j = 0; j < mAreaHeight; ++j)
+      for (long i = 0; i < mAreaWidth; ++i) {
+        const float gx = float(i - mAreaWidth / 2) / (float(mAreaWidth) * r.sampling);
+        const float gy = float(j - mAreaHeight / 2) / (float(mAreaHeight) * r.sampling);
+        const float g2 = gx * gx + gy * gy;
+        float f = 1;
+        if (g2 < a2) {
+          const float a = float(std::numbers::pi * std::numbers::pi) *
+                          (mic.mVibrationX * mic.mVibrationX * gx * gx + mic.mVibrationY * mic.mVibrationY * gy * gy);
+          f = a < 2 ? std::exp(a) : 1.0f;
+        }
+        factor.mData[j * mAreaWidth + i] = f;
+      }
+    factor.ConvertToReciprocalSpaceStorage();
+    float low = 10000000;
+    for (auto& image : mImages) {
+      TArray& d = *image->mData;
+      d.FFT();
+      for (long i = 0; i < d.mCount; ++i) {
+        d.mData[2 * i] *= factor.mData[i];
+        d.mData[2 * i + 1] *= factor.mData[i];
+      }
+      d.IFFT(false, true);
+      d.ResetStatistics();
+      low = std::min(low, d.Min());
+    }
+    for (auto& image : mImages) {
+      *image->mData += 1 - low;
+      image->mData->ResetStatistics();
+    }
+  }
+  if (r.subtractBackground && r.backgroundValue > 0) {
+    for (int k = 0; k < mCount; ++k) {
+      Report(RunText("Subtracting Background; Image #%ld\n", long(k + 1)));
+      ProcessEvents();
+      if (gAbort) break;
+      *mImages[std::size_t(k)]->mData -= r.backgroundValue;
+      mImages[std::size_t(k)]->mData->floor(0);
+    }
+  }
+  if (r.applyPreFilter && !r.imagesAreSimulated && !gAbort) {
+    Report("Filtering the Images...\n");
+    for (int k = 0; k < mCount; ++k) {
+      Report(RunText("Filtering Image #%ld\n", long(k + 1)));
+      ProcessEvents();
+      if (gAbort) break;
+      auto& image = mImages[std::size_t(k)];
+      if (r.applyPreLowFrequencyCutOff) {
+        const double mean = image->mData->Mean();
+        image->AnnularHighPassFilter(r.preLowFrequencyCutOff, 0, false);
+        *image->mData += float(mean);
+      }
+      if (r.applyPreHighFrequencyCutOff) image->AnnularLowPassFilter(r.preHighFrequencyCutOff, 0);
+      if (r.applyWienerFilter) {
+        auto filtered = image->WienerFilter(1.0f);
+        if (!filtered) {
+          PutMessage(RunText("The Wiener filter could not be applied to image # %ld", long(k + 1)));
+          Report("Canceled\n");
+          WriteStatus("IDLE");
+          return false;
+        }
+        image = std::move(filtered);
+      }
+      image->mData->ResetStatistics();
+      if (const float low = image->mData->Min(); low < 0) *image->mData -= low;
+      image->mData->ResetStatistics();
+    }
+  }
+  if (EarlyCancel()) return false;
+  std::vector<TArray*> arrays;
+  for (auto& image : mImages) arrays.push_back(image->mData.get());
+  NormaliseSeries(arrays, r.normalizeImages, r.normalizeIndividually, r.normalizationRect, r.reconstructionRect);
+  return true;
+}
+
+void TGerchbergSaxtonRun::AlignAndConvert() {
+  TIERecord& r = mRecord;
+  mAlignBox = AlignmentBox(mAreaWidth, mAreaHeight, r.imageWidth, r.imageHeight, r.alignmentRect, mAreaRect);
+  mAlignBoxAtOrigin = {0, 0, mAlignBox.bottom - mAlignBox.top, mAlignBox.right - mAlignBox.left};
+  mWavelength = float(ElectronWavelength(r.microscope.mVoltage));
+  mShifts.assign(std::size_t(mCount), TImageShift{});
+  mHasShifts = false;
+  if (!r.imagesAreSimulated && r.alignImages) {
+    Report("Initial Alignment of Images...\n");
+    std::vector<TImage*> pointers;
+    for (auto& image : mImages) pointers.push_back(image.get());
+    mShifts = AlignImages(pointers, r.alignmentMethod, r.maxAlignmentFrequency,
+                          float(r.numberIncrement) * r.microscope.mFocusStep, mWavelength, &mAlignBox);
+    mShifts.resize(std::size_t(mCount));
+    mHasShifts = true;
+  }
+  WriteStatus("Reconstructing...");
+  ProcessEvents();
+  if (gAbort) return;
+  for (auto& image : mImages) {
+    image->mData->floor(0);
+    image->mData->sqrt();
+  }
+}
+
+bool TGerchbergSaxtonRun::BuildSolver() {
+  TIERecord& r = mRecord;
+  const TMicroscope& mic = r.microscope;
+  const float dgx = 1.0f / (float(mAreaWidth) * r.sampling), dgy = 1.0f / (float(mAreaHeight) * r.sampling);
+  if (mic.mPhasePlate) mPhasePlate = PhasePlate(mAreaWidth, mAreaHeight, dgx, dgy, 90.0f, PhasePlateShapeOf(*mic.mPhasePlate));
+  TGSImaging imaging;
+  imaging.wavelength = mWavelength;
+  imaging.cs = mic.mCs;
+  imaging.cs5 = mic.mCs5;
+  imaging.focusSpread = mic.mFocusSpread;
+  imaging.convergence = mic.mConvergence;
+  imaging.innerAperture = mic.mInnerAperture;
+  imaging.outerAperture = mic.mAperture;
+  imaging.sampling = r.sampling;
+  imaging.regularization = r.regularizationConstant;
+  imaging.phasePlate = mPhasePlate.get();
+  Report("Precomputing arrays\n");
+  Report("Computing CTFs....\n");
+  std::vector<TArray> amplitudes;
+  std::vector<float> focus;
+  for (int k = 0; k < mCount; ++k) {
+    amplitudes.push_back(std::move(*mImages[std::size_t(k)]->mData));
+    TSeriesImageData& d = r.perImage[std::size_t(k)];
+    d.startingFocus = d.foundFocus;
+    focus.push_back(d.foundFocus);
+  }
+  mImages.clear();
+  mSolver = std::make_unique<TGerchbergSaxtonSolver>(std::move(amplitudes), focus, imaging);
+  if (EarlyCancel()) return false;
+
+  if (r.startFromWave) {
+    std::unique_ptr<TImage> wave;
+    const std::string ext = ImageFileExtension(r.startingWaveSpec);
+    try {
+      if (ext.empty() || ImageFileExtensionIs(r.startingWaveSpec, ".raw") || ImageFileExtensionIs(r.startingWaveSpec, ".dat"))
+        wave = ImportRawImageFile(r.startingWaveSpec, mAreaWidth, mAreaHeight, ImageDataType::kComplex32, 0, false);
+      else
+        wave.reset(ReadImageFromFile(r.startingWaveSpec, {}));
+    } catch (const TOutOfMemory&) {
+      throw;
+    } catch (const std::exception&) {
+      wave.reset();
+    }
+    if (!wave || !wave->mData->mIsComplex || wave->mWidth != mAreaWidth || wave->mHeight != mAreaHeight) {
+      Report("Could not open requested wavefunction file!\n");
+      if (wave) Report(RunText("The starting wave must be complex with %ld x %ld pixels\n", mAreaWidth, mAreaHeight));
+      WriteStatus("IDLE");
+      return false;
+    }
+    mSolver->StartFromWave(*wave->mData);
+  }
+  return true;
+}
+
+bool TGerchbergSaxtonRun::ApplyShift(long k, TImageShift s, bool forward) {
+  if (std::fabs(s.dx) > 0.05f || std::fabs(s.dy) > 0.05f) {
+    mSolver->Amplitude(k).ShiftOrigin(s.dx, s.dy);
+    if (mHasShifts) {
+      mShifts[std::size_t(k)].dx += s.dx;
+      mShifts[std::size_t(k)].dy += s.dy;
+    }
+    if (std::fabs(s.dx) > 10 || std::fabs(s.dy) > 10)
+      Report(RunText("*** WARNING *** UNEXPECTED LARGE IMAGE SHIFT!  Shifted Image # %ld by (%.4f , %.4f) pixels\n", k + 1,
+                    s.dx, s.dy));
+    else
+      Report(RunText("Shifted Image # %ld by (%.4f , %.4f) pixels\n", k + 1, s.dx, s.dy));
+    return true;
+  }
+  if (forward) mAlignmentPending[std::size_t(k)] = false;
+  Report(RunText("Shift for image %ld is less than 5/100 of a pixel in either direction.. Ignoring\n", k + 1));
+  return false;
+}
+
+void TGerchbergSaxtonRun::AlignmentCheck() {
+  TIERecord& r = mRecord;
+  numeric::Rect box = mAlignBox;
+  std::unique_ptr<TImage> reference;
+  for (long k = 0; k < mCount; ++k) {
+    TArray g = Modulus(TArray(mSolver->BackPropagatedWave(k), &box));
+    auto image = std::make_unique<TImage>(g);
+    CalibrateRunImage(*image, r.sampling);
+    if (k == 0) {
+      Report("Checking Alignment by Checking alignmnent of back-propagated exit wave for different focii...\n");
+      ProcessEvents();
+    } else {
+      const float df = r.perImage[std::size_t(k)].foundFocus - r.perImage[std::size_t(k - 1)].foundFocus;
+      const TImageShift s =
+          CalculateImageShift(*reference, *image, nullptr, nullptr, r.maxAlignmentFrequency, df, mWavelength);
+      if (ApplyShift(k, s, false)) image->ShiftOrigin(s.dx, s.dy);
+      ProcessEvents();
+    }
+    reference = std::move(image);
+  }
+  mAlignmentPending.assign(std::size_t(mCount), true);
+  mAlignedThisCycle = true;
+}
+
+void TGerchbergSaxtonRun::ForwardComparison() {
+  TIERecord& r = mRecord;
+  const TArray spectrum = mSolver->ExitSpectrum();
+  numeric::Rect box = mAlignBox;
+  for (long k = 0; k < mCount; ++k) {
+    if (!mAlignmentPending[std::size_t(k)]) continue;
+    TImage p(Modulus(TArray(mSolver->PropagatedWave(spectrum, k), &box)));
+    TImage q(TArray(mSolver->Amplitude(k), &box));
+    CalibrateRunImage(p, r.sampling);
+    CalibrateRunImage(q, r.sampling);
+    const TImageShift s = CalculateImageShift(p, q, nullptr, nullptr, r.maxAlignmentFrequency, 0, 0);
+    if (s.dx != 0 || s.dy != 0) ApplyShift(k, s, true);
+    ProcessEvents();
+  }
+}
+
+bool TGerchbergSaxtonRun::FocusSearch(double rel) {
+  TIERecord& r = mRecord;
+  if (std::fabs(100 * rel) >= 5) {
+    mFocusSearchEnabled = true;
+    return false;
+  }
+  const TArray spectrum = mSolver->ExitSpectrum();
+  // Each image's search is independent: all run at once, their reports follow in image order.
+  std::vector<std::string> logs(static_cast<std::size_t>(mCount));
+  numeric::ForEachBlock(mCount, 1, [&](long, long k, long) {
+    if (gAbort) return;
+    const TSeriesImageData& d = r.perImage[std::size_t(k)];
+    std::string& log = logs[std::size_t(k)];
+    if (d.focusLocked) {
+      mFocusEstimates[std::size_t(k)] = d.foundFocus;
+      log = RunText("Focus fixed at %.0f\n", d.foundFocus);
+      return;
+    }
+    const float z0 = d.foundFocus;
+    double best = mSolver->FocusChiSquare(spectrum, k, z0);
+    log = RunText("Looking for Optimum focus for image # %d (%.0f)...", int(k + 1), z0);
+    float z = z0, bestFocus = z0, step = -1.0f;
+    int trials = 0;
+    while (true) {
+      z += step;
+      ++trials;
+      const double f = mSolver->FocusChiSquare(spectrum, k, z);
+      if (gAbort) break;
+      if (best > f) {
+        best = f;
+        bestFocus = z;
+        if (trials == 40) {
+          bestFocus = z0;
+          break;
+        }
+        continue;
+      }
+      if (bestFocus != z0 || step > 0) break;
+      z = z0;
+      bestFocus = z0;
+      step = 1.0f;
+      if (trials == 40) break;
+    }
+    mFocusEstimates[std::size_t(k)] = bestFocus;
+    log += RunText("Found Optimum focus at %.0f\n", bestFocus);
+  });
+  float s = 0;
+  for (int k = 0; k < mCount; ++k) {
+    Report(logs[std::size_t(k)]);
+    if (!r.perImage[std::size_t(k)].focusLocked) s += std::fabs(mFocusEstimates[std::size_t(k)] - r.perImage[std::size_t(k)].foundFocus);
+  }
+  ProcessEvents();
+  const float c = s / float(mCount);
+  if (!(c > 1.0f) || gAbort) {
+    mFocusSearchEnabled = false;
+    return false;
+  }
+  Report(RunText("Average Focus Change is %.0f\n", c));
+  if (r.alignImages && !mNoFocusTriggeredCheck) mAlignmentCheckDue = true;
+  mFocusSearchEnabled = true;
+  if (mResult.completedCycles >= r.numberOfCycles) return false;
+  Report(" *** Assigning new values for focus and starting over again ***\n");
+  Report("Re-Computing CTFs....\n");
+  for (int k = 0; k < mCount; ++k) {
+    TSeriesImageData& d = r.perImage[std::size_t(k)];
+    if (d.foundFocus != mFocusEstimates[std::size_t(k)]) {
+      d.foundFocus = mFocusEstimates[std::size_t(k)];
+      mSolver->SetFocus(k, d.foundFocus);
+    }
+  }
+  mSolver->StartFromWave(mSolver->ExitWave());
+  mResult.completedCycles += 1;
+  return true;
+}
+
+void TGerchbergSaxtonRun::RunCycles() {
+  TIERecord& r = mRecord;
+  const int iterations = r.numberOfIterations;
+  const int c0 = r.numberOfCycles;
+  int cycles = c0;
+  bool nonLinear = r.useNonLinearImaging && r.startFromWave;
+  bool firstNonLinearStep = true, rescaled = false;
+  float damping = 1.0f;
+  int rises = 0;
+  double previous = -1.0, rel = 0;
+  mFocusEstimates.resize(std::size_t(mCount));
+  for (int k = 0; k < mCount; ++k) mFocusEstimates[std::size_t(k)] = r.perImage[std::size_t(k)].foundFocus;
+  mAlignmentPending.assign(std::size_t(mCount), true);
+  TMicroscope microscope(r.microscope);
+  if (r.useNonLinearImaging && !r.startFromWave)
+    Report(RunText("\n -- The first complete pass of #%d cycles will be done using linear images -- \n", cycles));
+
+  auto cancelCheck = [this](const char* text) {
+    if (gAbort && !mCancelNoted) {
+      Report(text);
+      mCancelNoted = true;
+    }
+  };
+  constexpr const char* kCancel = "Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n";
+  int total = 0;
+  const auto& host = ReconstructionHost();
+  if (host.showIterationImage) host.showIterationImage(-1, nullptr, "", 0, 0, 1);
+  // The iteration windows at 3/8 of a 1024-pixel screen at most.
+  const float zoom = std::min(1.0f, float(NearestLong(0.375 * 1024)) / float(mAreaWidth));
+  auto showIteration = [&] {
+    if (!r.showIterationImages || !host.showIterationImage) return;
+    auto amplitude = std::make_unique<TImage>(Modulus(mSolver->ExitWave()));
+    auto phase = std::make_unique<TImage>(Phase(mSolver->ExitWave()));
+    CalibrateRunImage(*amplitude, r.sampling);
+    CalibrateRunImage(*phase, r.sampling);
+    host.showIterationImage(0, std::move(amplitude), RunText("Amplitude Iteration #%d", total), 130, 90, zoom);
+    host.showIterationImage(1, std::move(phase), RunText("Phase Iteration #%d", total),
+                            int(zoom * float(mAreaWidth) + 10 + 130), 90, zoom);
+  };
+  while (true) {
+    Report(RunText(nonLinear ? "  **   Starting Non-Linear Reconstruction Cycle #%d  **\n"
+                            : "  **   Starting Linear Image Reconstruction Cycle #%d  **\n",
+                  mResult.completedCycles + 1));
+    mAlignmentPending.assign(std::size_t(mCount), true);
+    bool converged = false;
+    if (iterations >= 1 && !gAbort) {
+      mAlignedThisCycle = false;
+      for (int i = 1; i <= iterations; ++i) {
+        ++total;
+        ProcessEvents();
+        cancelCheck(kCancel);
+        if (i == 1) Report(RunText("Calculating Exit Wave for iteration #%d\n", 1));
+        Report(RunText("Calculating Exit Wave from Back Propagated Image Waves for iteration # %d...\n", i));
+        if (!nonLinear && i == iterations / 2 && !r.imagesAreSimulated && r.alignImages) mAlignmentCheckDue = true;
+        if (!(r.startFromWave && i == 1)) {
+          if (mAlignmentCheckDue) AlignmentCheck();
+          mSolver->BackPropagate();
+          if (mAlignedThisCycle) mAlignmentCheckDue = false;
+        }
+        showIteration();
+        ProcessEvents();
+        cancelCheck(kCancel);
+        if (i == iterations || gAbort) break;
+        Report(RunText("Computing Image Waves for iteration # %d...\n", i));
+        if (mAlignedThisCycle) {
+          Report(RunText("Iteration # %d\n", i));
+          if (!r.imagesAreSimulated && r.alignImages)
+            Report("Checking Alignment by comparing forward calculated images with the experiment...\n");
+        }
+        double c = 0;
+        if (nonLinear) {
+          Report("Calculating non-linear images: ");
+          ProcessEvents();
+          const float sampling = r.sampling;
+          auto image = [&](long k, TArray& result) {
+            microscope.mFocus = r.perImage[std::size_t(k)].foundFocus;
+            Report(RunText("..%ld", k + 1));
+            ProcessEvents();
+            if (gAbort) return false;
+            CalculateImageFromWaveFunction(mSolver->ExitWave(), microscope, sampling, result, false);
+            return !gAbort;
+          };
+          c = mSolver->NonLinearForwardStep(image, firstNonLinearStep, damping, !rescaled);
+          Report("\n");
+          if (std::isnan(c)) {
+            cancelCheck("\nCancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n");
+            break;
+          }
+          rescaled = true;
+        } else {
+          if (mAlignedThisCycle && r.alignImages && !r.imagesAreSimulated) ForwardComparison();
+          c = mSolver->ForwardStep();
+        }
+        mResult.chiSquares.push_back(c);
+        rel = (c - previous) / previous;
+        Report(RunText("Cycle #%d , iter. #%d: Chi**2=%f, \xC6" "Chi**2=%.3f Perc.\n", mResult.completedCycles + 1, i, c,
+                      100 * rel));
+        ProcessEvents();
+        if (rel >= 0 && !(nonLinear && firstNonLinearStep)) {
+          ++rises;
+          if (rises == 1) damping /= 2;
+          if (rises == 2) {
+            Report("Chi-Square Increasing (twice); Terminating!\n");
+            gAbort = true;
+          }
+        }
+        if (rel > -(r.chiSquareChangeLimit / 100)) {
+          if (mAlignedThisCycle || r.imagesAreSimulated || !r.alignImages) converged = !(nonLinear && firstNonLinearStep);
+          else mAlignedThisCycle = true;
+        }
+        previous = c;
+        if (nonLinear) firstNonLinearStep = false;
+        if (converged || gAbort) break;
+      }
+    }
+    bool counted = false;
+    if (r.searchForFocus && mFocusSearchEnabled && !gAbort) {
+      r.numberOfCycles = int16_t(cycles);
+      counted = FocusSearch(rel);
+    }
+    if (gAbort) break;
+    if (!counted) mResult.completedCycles += 1;
+    else if (mResult.completedCycles < cycles) continue;
+    bool toNonLinear = false;
+    if (!converged) {
+      if (mResult.completedCycles < cycles) continue;
+      if (!r.useNonLinearImaging || nonLinear) {
+        const auto& host = ReconstructionHost();
+        const auto& ask = host.askContinue ? host.askContinue : host.ask;
+        if (ask && ask("Specified Chi-Square Fit Threshold not yet reached. Do you want to continue?")) {
+          cycles += c0;
+          continue;
+        }
+        break;
+      }
+      toNonLinear = true;
+    } else {
+      if (!r.useNonLinearImaging || nonLinear) break;
+      toNonLinear = true;
+    }
+    if (toNonLinear) {
+      cycles += c0;
+      if (r.searchForFocus) {
+        Report("\n* Focus search will be turned off for the non-linear passes *");
+        mFocusSearchEnabled = false;
+      }
+      Report("\n* Further Alignment will be turned off for the non-linear passes * \n\n");
+      mAlignmentCheckDue = false;
+      nonLinear = true;
+      mNoFocusTriggeredCheck = true;
+    }
+  }
+  r.numberOfCycles = int16_t(c0);
+  mResult.nonLinearPass = nonLinear;
+  if (!gAbort && r.searchForFocus) FocusReport();
+}
+
+void TGerchbergSaxtonRun::FocusReport() {
+  const auto& host = ReconstructionHost();
+  TArray row(mCount, 1, kRealArray, mFocusEstimates.data());
+  auto image = std::make_unique<TImage>(&row, 90.0f);
+  image->SetName("Optimum Focus");
+  if (host.showImage) host.showImage(std::move(image));
+  Report("\n\nEstimated Optimum Focus Values for the Series:\n");
+  for (int k = 0; k < mCount; ++k) Report(RunText("\tImage # %d\t- Focus:%.0f [A]\n", k + 1, mFocusEstimates[std::size_t(k)]));
+  Report("\n\n");
+  const TFocusLine line = FitFocusLine(mFocusEstimates);
+  Report("\n----------------------------\nResult from focus series:\n");
+  Report(RunText("Defocus Increment = %f (\xB1%f),  Starting defocus = %f (\xB1%f)   chi-square = %f\n", line.increment,
+                line.incrementError, line.start, line.startError, line.chiSquare));
+}
+
+void TGerchbergSaxtonRun::ShowResults() {
+  TIERecord& r = mRecord;
+  const auto& host = ReconstructionHost();
+  if (gAbort) {
+    gAbort = false;
+    Report("Canceled! Showing Current Exit Wave\n");
+  }
+  auto exit = std::make_unique<TImage>(mSolver->ExitWave());
+  CalibrateRunImage(*exit, r.sampling);
+  if (r.applyPostLowFrequencyCutOff) exit->AnnularHighPassFilter(r.postLowFrequencyCutOff, 0, true);
+  exit->SetName(mBaseName + "_ExitWave");
+  if (!r.normalizeImages) {
+    const double mean = Modulus(*exit->mData).Mean();
+    if (mean > 0) *exit->mData /= float(mean);
+  }
+  if (r.applyAverageCTFTransfer) {
+    TArray g = mSolver->AverageTransferModulus();
+    TArray& d = *exit->mData;
+    d.FFT();
+    for (long i = 0; i < d.mCount; ++i) {
+      d.mData[2 * i] *= g.mData[i];
+      d.mData[2 * i + 1] *= g.mData[i];
+    }
+    d.IFFT(true, true);
+    if (r.showAverageCTF && r.averageCTFAsDamping) {
+      auto shown = std::make_unique<TImage>(g);
+      shown->SetName("Average CTF Frequency Damping Function");
+      if (host.showImage) host.showImage(std::move(shown));
+    } else if (r.showAverageCTF && host.showGraph) {
+      const long m = g.mWidth / 2;
+      const float dg = 1.0f / (float(exit->mWidth) * r.sampling);
+      std::vector<float> x, y;
+      for (long i = 0; i < m; ++i) {
+        x.push_back(float(i) * dg);
+        y.push_back(g.mData[i]);
+      }
+      host.showGraph("Average CTF Frequency Damping", x, y, "1/Angstrom");
+    }
+  }
+  exit->mData->ResetStatistics();
+  mResult.exitWave.emplace(*exit->mData);
+  if (host.showImage) host.showImage(std::move(exit));
+
+  for (int k = 0; k < mCount; ++k) mResult.focus.push_back(r.perImage[std::size_t(k)].foundFocus);
+  if (r.saveAlignedImages || r.showAlignedImages) {
+    std::vector<std::unique_ptr<TImage>> intensities;
+    for (long k = 0; k < mCount; ++k) {
+      TArray a = mSolver->Amplitude(k);
+      a.sq();
+      auto image = std::make_unique<TImage>(a);
+      CalibrateRunImage(*image, r.sampling);
+      intensities.push_back(std::move(image));
+    }
+    if (r.saveAlignedImages) {
+      WriteStatus("Saving Aligned Images...");
+      // Numbered as the series' files: first + k × step.
+      for (long k = 0; k < mCount; ++k) {
+        const std::string name = AlignedImageName(mBaseName, long(r.firstNumber) + k * r.numberIncrement, r.numberDigits);
+        Report(RunText("\nSaving Aligned Image %s\n", name.c_str()));
+        if (!ExportRawImage(*intensities[std::size_t(k)], std::filesystem::path(r.folderPath) / name,
+                            ImageDataType::kFloat32, false)) {
+          PutMessage("Unable to save the aligned/filtered series");
+          break;
+        }
+      }
+      WriteStatus("Writing out Focus Values for the Images...");
+      const std::string name = mBaseName + "_aligned_focii.txt";
+      Report(RunText("\nSaving Focii File %s\n", name.c_str()));
+      std::string text;
+      for (float f : mResult.focus) text += RunText("%.2f\n", f);
+      if (!platform::ReplaceFileContents(std::filesystem::path(r.folderPath) / name, text))
+        Report(RunText("\nERROR: Trying to Save Focii File %s\n", name.c_str()));
+    }
+    if (r.showAlignedImages && host.showAligned) {
+      // The window gets the run's images and a record that counts exactly them.
+      TIERecord shown(r);
+      shown.numberOfImages = int16_t(mCount);
+      shown.perImage.resize(std::size_t(mCount));
+      host.showAligned(shown, std::move(intensities));
+    }
+  }
+  if (mHasShifts) {
+    for (int k = 0; k < mCount; ++k)
+      Report(RunText("Total Shift of Image %ld : x = %.4f , y = %.4f\n", long(k + 1), mShifts[std::size_t(k)].dx,
+                    mShifts[std::size_t(k)].dy));
+    for (int k = 0; k < mCount; ++k) r.perImage[std::size_t(k)].shift = mShifts[std::size_t(k)];
+    mResult.shifts = mShifts;
+    if (r.saveImageShifts) {
+      const std::string name = mBaseName + "_ImageShifts.txt";
+      Report(RunText("\nSaving Image Shifts to File: %s\n", name.c_str()));
+      if (!platform::ReplaceFileContents(std::filesystem::path(r.folderPath) / name, FormatImageShifts(mShifts)))
+        Report(RunText("\nERROR: Trying to Save Image Shifts to File: %s\n", name.c_str()));
+    }
+  }
+  WriteReconstructionParametersToTextWindow(mBaseName + "_Reconstruction", r, mHasShifts ? &mShifts : nullptr);
+  gAbort = false;
+  Report("Finished\n");
+  WriteStatus("IDLE");
+  mResult.finished = true;
+}
+
+TGSRunResult GSReconstructExitWave(TIERecord& record) {
+  TGerchbergSaxtonRun run(record);
+  run.Run();
+  return run.Result();
+}

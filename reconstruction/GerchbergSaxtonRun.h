@@ -1,0 +1,106 @@
+#pragma once
+// One focal-series reconstruction of the record's series: reading the images, cutting the
+// reconstruction area, pre-processing and aligning them, the cycles of back-propagation and
+// amplitude replacement with alignment refinement and focus search, a non-linear pass when asked
+// for, and the results (exit wave, focus report, aligned images, listing, files). Windows are
+// reached through the reconstruction host only.
+
+#include "numeric/FRect.h"
+#include "numeric/Rect.h"
+#include "numeric/TArray.h"
+#include "reconstruction/ImageAlignment.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TIERecord;
+class TImage;
+class TGerchbergSaxtonSolver;
+
+// What a run leaves besides its windows and files, for its callers and tests.
+struct TGSRunResult {
+  bool finished = false;          // the results were shown (also after a cancel during the cycles)
+  std::optional<TArray> exitWave;  // the exit wave as shown
+  std::vector<double> chiSquares; // every evaluation's mean chi-square, in order
+  std::vector<float> focus;       // the focus values the run ended with
+  std::vector<TImageShift> shifts;  // total shifts of the images (none without initial alignment)
+  int completedCycles = 0;
+  bool nonLinearPass = false;
+};
+
+// The straight line f(k) = a + b·k through values at k = 0 … n − 1, all weights 1.
+struct TFocusLine {
+  float increment = 0, incrementError = 0;  // b, σb
+  float start = 0, startError = 0;          // a, σa
+  float chiSquare = 0;                      // Σ (f_k − a − b k)² / n
+};
+TFocusLine FitFocusLine(const std::vector<float>& values);
+
+// The side of the alignment square of an area: 2^⌊log2 min(w, h)⌋, halved when the fraction of the
+// logarithm is below 0.1; and the square centred on the alignment area (fractions of the whole
+// image), cut to the area (in area pixels) and moved back inside it.
+numeric::Rect AlignmentBox(long areaWidth, long areaHeight, long imageWidth, long imageHeight,
+                           const FRect& alignmentRect, const numeric::Rect& areaRect);
+
+// Normalises the intensities over the normalisation area (fractions of the reconstruction area):
+// individually, each image by its own mean; together, every image by the mean M of the means (so
+// the series keeps one scale). A mean of nearly 0 adds 1 instead. Then every image whose minimum
+// is not above 0 is raised so its minimum is 0.001.
+void NormaliseSeries(std::vector<TArray*>& images, bool normalise, bool individually, const FRect& normalizationRect,
+                     const FRect& reconstructionRect);
+
+class TGerchbergSaxtonRun {
+public:
+  explicit TGerchbergSaxtonRun(TIERecord& record);
+  ~TGerchbergSaxtonRun();
+  TGerchbergSaxtonRun(const TGerchbergSaxtonRun&) = delete;
+  TGerchbergSaxtonRun& operator=(const TGerchbergSaxtonRun&) = delete;
+
+  // All stages; false when the run ended before its results.
+  bool Run();
+  const TGSRunResult& Result() const { return mResult; }
+
+private:
+  bool Start();
+  bool ReadSeries();
+  bool Preprocess();
+  void AlignAndConvert();
+  bool BuildSolver();
+  void RunCycles();
+  void ShowResults();
+
+  bool EarlyCancel();
+  void AlignmentCheck();
+  void ForwardComparison();
+  // Returns true when the focus values were reassigned (the cycle then counts as completed).
+  bool FocusSearch(double rel);
+  void FocusReport();
+  bool ApplyShift(long k, TImageShift shift, bool forward);
+
+  TIERecord& mRecord;
+  TGSRunResult mResult;
+  std::string mBaseName, mExtension;
+  numeric::Rect mAreaRect{};
+  bool mWholeArea = true;
+  long mAreaWidth = 0, mAreaHeight = 0;
+  int mCount = 0;
+  std::vector<std::unique_ptr<TImage>> mImages;  // intensities, then amplitudes until the solver takes them
+  std::vector<TImageShift> mShifts;
+  bool mHasShifts = false;
+  numeric::Rect mAlignBox{}, mAlignBoxAtOrigin{};
+  float mWavelength = 0;
+  std::unique_ptr<TArray> mPhasePlate;
+  std::unique_ptr<TGerchbergSaxtonSolver> mSolver;
+
+  // Cycle state.
+  std::vector<float> mFocusEstimates;
+  std::vector<bool> mAlignmentPending;
+  bool mAlignmentCheckDue = false, mAlignedThisCycle = false, mFocusSearchEnabled = true;
+  bool mNoFocusTriggeredCheck = false, mCancelNoted = false;
+};
+
+// Reconstruction ▸ Gerchberg-Saxton…'s run on the record.
+TGSRunResult GSReconstructExitWave(TIERecord& record);

@@ -1,0 +1,252 @@
+// Reconstruction ▸ Gerchberg-Saxton… as a person runs it: the dialog answered (series chosen,
+// conditions typed), the run on the files, and the exit wave it shows; the choosers by file name.
+
+#include "app/UserMessages.h"
+#include "app/ui/ApplicationCommands.h"
+#include "app/ui/TWindow.h"
+#include "reconstruction/ui/TIterationImageWindow.h"
+#include "image/TImage.h"
+#include "image/ui/ImageWindowServices.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionParameterFile.h"
+#include "reconstruction/TIERecord.h"
+#include "reconstruction/ui/ReconstructionWindows.h"
+#include "reconstruction/ui/TRunFocalSeriesDialog.h"
+#include "reconstruction/ui/TRunGerchbergSaxtonSeriesDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <complex>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+using platform::FourChar;
+
+const std::filesystem::path kSeriesDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "reconstruction" / "focal_series";
+
+class GerchbergSaxtonDialog : public testing::Test {
+protected:
+  void SetUp() override {
+    mDir = std::filesystem::temp_directory_path() /
+           ("gsdlg_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(mDir);
+    for (int k = 1; k <= 7; ++k) {
+      char name[32];
+      std::snprintf(name, sizeof name, "img_%03d.tif", k);
+      std::filesystem::copy_file(kSeriesDir / name, mDir / name);
+    }
+    mHost = ReconstructionHost();
+    InstallImageWindowServices();
+    InstallReconstructionWindows();
+    TReconstructionHost host = ReconstructionHost();
+    host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
+    host.showText = [this](std::string_view title, std::string_view) { mTexts.emplace_back(title); };
+    host.showAligned = [this](const TIERecord&, std::vector<std::unique_ptr<TImage>> images) {
+      mAligned = int(images.size());
+    };
+    host.showGraph = [this, graph = host.showGraph](std::string_view title, const std::vector<float>& x,
+                                                    const std::vector<float>& y, std::string_view label) {
+      mGraphs.emplace_back(title);
+      ASSERT_EQ(x.size(), 16u);
+      EXPECT_FLOAT_EQ(x[1], 1.0f / (32 * 0.2f));
+      EXPECT_NEAR(y[0], 1.0f, 1e-6f);  // every transfer function is 1 at the zero frequency
+      graph(title, x, y, label);
+    };
+    InstallReconstructionHost(host);
+    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
+                                  [this](std::string_view t) { mLog += t; }, {}});
+    mKeptRecord = gTIERecord;
+  }
+  void TearDown() override {
+    platform::DeliverPostedEvents();
+    platform::InstallModalResponder(mResponder);
+    InstallMessageSinks(mSinks);
+    InstallReconstructionHost(mHost);
+    gTIERecord = mKeptRecord;
+    std::filesystem::remove_all(mDir);
+  }
+  void Answer(std::function<void(TRunGerchbergSaxtonSeriesDialog&, platform::TPlatformWindow&)> fill, bool ok = true) {
+    mResponder = platform::InstallModalResponder([this, fill, ok](const platform::TModalQuestion& q) {
+      mAsked.push_back(q.kind == platform::QuestionKind::Dialog ? q.layout : q.text);
+      if (q.kind == platform::QuestionKind::Dialog) {
+        if (auto* d = dynamic_cast<TRunGerchbergSaxtonSeriesDialog*>(TWindow::FromPlatformWindow(q.window)))
+          fill(*d, *q.window);
+        return platform::TModalAnswer{1, FourChar(ok ? "ok  " : "not!"), {}, 0};
+      }
+      return platform::TModalAnswer{1, 0, {}, 0};
+    });
+  }
+  const TImage* Shown(const std::string& name) const {
+    for (const auto& image : mShown)
+      if (image->mName == name) return image.get();
+    return nullptr;
+  }
+
+  std::filesystem::path mDir;
+  std::vector<std::unique_ptr<TImage>> mShown;
+  std::vector<std::string> mTexts, mMessages, mAsked, mGraphs;
+  std::string mLog;
+  int mAligned = -1;
+  TReconstructionHost mHost;
+  TMessageSinks mSinks;
+  platform::ModalResponder mResponder;
+  TIERecord mKeptRecord;
+};
+
+// The conditions the fixture's images were made with.
+void TypeConditions(platform::TPlatformWindow& w) {
+  const std::map<int, const char*> fields{{3, "300"}, {4, "0.6"}, {42, "0"},  {5, "-400"}, {22, "133.33333"},
+                                          {6, "0"},   {7, "0"},   {28, "1.5"}, {23, "0.2"}, {14, "10"},
+                                          {50, "3"},  {51, "0.01"}, {20, "7"}};
+  for (const auto& [id, text] : fields) w.SetControlText(platform::QrvsId(id), text);
+  w.SetControlValue(platform::QrvsId(25), 1);  // simulated images
+  w.SetControlValue(platform::QrvsId(52), 0);
+  w.SetControlValue(platform::QrvsId(35), 1);
+}
+
+TEST_F(GerchbergSaxtonDialog, RunsTheSeriesFromTheMenu) {
+  ASSERT_TRUE(IsInstalledApplicationCommand(FourChar("gsex")));
+  Answer([this](TRunGerchbergSaxtonSeriesDialog& d, platform::TPlatformWindow& w) {
+    ASSERT_TRUE(d.ChooseInput(mDir / "img_001.tif"));
+    TypeConditions(w);
+    w.SetControlValue(platform::QrvsId(30), 1);  // iteration windows
+    w.SetControlValue(platform::QrvsId(145), 1);  // average transfer shown as a graph
+    w.SetControlValue(platform::QrvsId(146), 1);
+    w.SetControlValue(platform::QrvsId(147), 1);
+  });
+  ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("gsex")));
+  ASSERT_FALSE(mAsked.empty());
+  EXPECT_EQ(mAsked[0], "TIESeriesGS");
+  const TImage* exit = Shown("img__ExitWave");
+  ASSERT_NE(exit, nullptr) << mLog;
+  // Against the true wave, one complex factor removed.
+  std::vector<std::complex<float>> truth(32 * 32);
+  std::ifstream(kSeriesDir / "truth.c64", std::ios::binary).read(reinterpret_cast<char*>(truth.data()), 32 * 32 * 8);
+  ASSERT_TRUE(exit->mData->mIsComplex);
+  ASSERT_EQ(exit->mData->mCount, 32 * 32);
+  const auto* w = reinterpret_cast<const std::complex<float>*>(exit->mData->mData);
+  std::complex<double> tw = 0;
+  double tt = 0;
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    tw += std::conj(std::complex<double>(truth[i])) * std::complex<double>(w[i]);
+    tt += std::norm(std::complex<double>(truth[i]));
+  }
+  const std::complex<double> c = tw / tt;
+  double e = 0;
+  for (std::size_t i = 0; i < truth.size(); ++i) e += std::norm(std::complex<double>(w[i]) - c * std::complex<double>(truth[i]));
+  EXPECT_LE(std::sqrt(e / (std::norm(c) * tt)), 0.05);
+  EXPECT_EQ(mTexts, std::vector<std::string>{"img__Reconstruction"});
+  EXPECT_EQ(mAligned, 7);
+  // One amplitude and one phase window, updated every iteration; the average transfer graph.
+  for (int slot : {0, 1}) {
+    TIterationImageWindow* window = IterationImageWindow(slot);
+    ASSERT_NE(window, nullptr);
+    const std::string title = window->PlatformWindow()->Title();
+    EXPECT_EQ(title.rfind(slot == 0 ? "Amplitude Iteration #1 : Amplitude Iteration #" : "Phase Iteration #1 : Phase Iteration #", 0), 0u)
+        << title;
+    window->Close();
+  }
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(IterationImageWindow(0), nullptr);
+  EXPECT_EQ(mGraphs, std::vector<std::string>{"Average CTF Frequency Damping"});
+
+  EXPECT_FLOAT_EQ(gTIERecord.microscope.mCs, 0.6e7f);
+  EXPECT_EQ(gTIERecord.numberIncrement, 1);
+}
+
+TEST_F(GerchbergSaxtonDialog, CancelKeepsTheTypedValuesOut) {
+  gTIERecord.numberIncrement = 3;
+  gTIERecord.chiSquareChangeLimit = 0.5f;
+  Answer([](TRunGerchbergSaxtonSeriesDialog&, platform::TPlatformWindow& w) { TypeConditions(w); }, false);
+  RunInstalledApplicationCommand(FourChar("gsex"));
+  EXPECT_EQ(gTIERecord.numberIncrement, 3);
+  EXPECT_FLOAT_EQ(gTIERecord.chiSquareChangeLimit, 0.5f);
+  EXPECT_TRUE(mShown.empty());
+}
+
+TEST_F(GerchbergSaxtonDialog, ChoosersByFileName) {
+  TIERecord r;
+  TRunGerchbergSaxtonSeriesDialog dialog(&r);
+  // Multi-image names come first: neither is read as a MAL or parameter file.
+  std::ofstream(mDir / "a.mal.dm3") << "not a DM file";
+  std::ofstream(mDir / "series.MRC") << "not an MRC file";
+  EXPECT_FALSE(dialog.ChooseInput(mDir / "a.mal.dm3"));
+  EXPECT_FALSE(dialog.ChooseInput(mDir / "series.MRC"));
+  const auto said = [this](const std::string& text) {
+    return std::find(mMessages.begin(), mMessages.end(), text) != mMessages.end();
+  };
+  EXPECT_TRUE(said("Error reading the DM3 File"));
+  EXPECT_TRUE(said("Error creating and Image Stack from the specified MRC File"));
+  mMessages.clear();
+
+  // A parameter file: every control shows what it read, so OK keeps it.
+  TIERecord saved;
+  saved.firstImagePath = (mDir / "img_001.tif").string();
+  saved.folderPath = mDir.string();
+  saved.baseName = "img_";
+  saved.extension = ".tif";
+  saved.numberDigits = 2;
+  saved.firstNumber = 1;
+  saved.numberOfImages = 7;
+  saved.numberOfImagesToUse = 7;
+  saved.microscope.mCs = 1.2e7f;
+  saved.alignImages = false;
+  saved.sampling = 0.25f;
+  saved.fileFormat = 1;
+  saved.allocateArrays(7);
+  ASSERT_TRUE(SaveReconstructionParameterFile(mDir / "series_Reconstruction.txt", saved, nullptr));
+  ASSERT_TRUE(dialog.ChooseInput(mDir / "series_Reconstruction.txt")) << (mMessages.empty() ? "" : mMessages.back());
+  EXPECT_EQ(dialog.GetDialogItemText(4).value_or(""), "1.2000");
+  EXPECT_EQ(dialog.GetControlValue(34), 0);
+  EXPECT_EQ(dialog.GetDialogItemText(13).value_or(""), "img_");
+  EXPECT_EQ(dialog.VerifyInput(), 0);
+  dialog.CollectDialogInput();
+  EXPECT_FLOAT_EQ(r.microscope.mCs, 1.2e7f);
+  EXPECT_FALSE(r.alignImages);
+  EXPECT_EQ(r.numberOfImages, 7);
+  EXPECT_FLOAT_EQ(r.sampling, 0.25f);
+}
+
+// The focal-series dialog runs from its command and keeps what it was given, the phase plate's
+// outer radius included; nothing is reconstructed.
+TEST_F(GerchbergSaxtonDialog, FocalSeriesDialogFillsTheRecord) {
+  ASSERT_TRUE(IsInstalledApplicationCommand(FourChar("fsex")));
+  mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
+    mAsked.push_back(q.kind == platform::QuestionKind::Dialog ? q.layout : q.text);
+    if (q.kind == platform::QuestionKind::Dialog) {
+      if (auto* d = dynamic_cast<TRunFocalSeriesDialog*>(TWindow::FromPlatformWindow(q.window))) {
+        EXPECT_TRUE(d->TakeFirstImage(mDir / "img_003.tif"));
+        q.window->SetControlText(platform::QrvsId(20), "5");
+        q.window->SetControlText(platform::QrvsId(5), "-200");
+        q.window->SetControlText(platform::QrvsId(22), "50");
+        q.window->SetControlText(platform::QrvsId(47), "0.125");
+        q.window->SetControlValue(platform::QrvsId(31), 1);
+      }
+      return platform::TModalAnswer{1, FourChar("ok  "), {}, 0};
+    }
+    return platform::TModalAnswer{1, 0, {}, 0};
+  });
+  gTIERecord.numberIncrement = 1;
+  ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("fsex")));
+  ASSERT_FALSE(mAsked.empty());
+  EXPECT_EQ(mAsked[0], "XWFocalSeries");
+  EXPECT_EQ(gTIERecord.baseName, "img_");
+  EXPECT_EQ(gTIERecord.firstNumber, 3);
+  EXPECT_EQ(gTIERecord.numberDigits, 2);
+  EXPECT_EQ(gTIERecord.numberOfImages, 5);
+  ASSERT_EQ(gTIERecord.perImage.size(), 5u);
+  EXPECT_FLOAT_EQ(gTIERecord.perImage[4].foundFocus, 0.0f);
+  EXPECT_FLOAT_EQ(gTIERecord.microscope.mPhasePlateOuterRadius, 0.125f);
+  EXPECT_EQ(gTIERecord.alignmentMethod, AlignmentMethod::kCrossCorrelation);
+  EXPECT_TRUE(mShown.empty());
+}
+
+}  // namespace
