@@ -111,6 +111,17 @@ TImage::TImage(long width, long height, const void* data, float gamma, ImageData
   SetData(data, type == ImageDataType::kRGB32 ? ImageDataType::kNoDataType : type);
 }
 
+TImage::TImage(long width, long height, TUnfilledPixels) {
+  mWidth = width;
+  mHeight = height;
+  mGamma = 90.0f;
+  SetShearedObjectRect();
+  InitialiseFields();
+  mIsComplex = false;
+  mData = std::make_unique<TArray>(TArray::Unfilled(width, height, kRealArray));
+  SetDisplayTypeForHeight();
+}
+
 TImage::TImage(const TArray& array, numeric::Rect* r) {
   if (r != nullptr) {
     ClampRect(*r, array.mWidth, array.mHeight);

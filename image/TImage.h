@@ -53,6 +53,9 @@ public:
   // computed only when data is given.
   TImage(long width, long height, const void* data = nullptr, float gamma = 90.0f,
          ImageDataType type = ImageDataType::kFloat32);
+  // width × height real pixels whose values are not set, for a maker that writes every one.
+  struct TUnfilledPixels {};
+  TImage(long width, long height, TUnfilledPixels);
   // A copy of the array, or of the rectangle r of it; r is first clamped to the array in place
   // (the caller sees the clamped rectangle). gamma 90; no statistics computed.
   explicit TImage(const TArray& array, numeric::Rect* r = nullptr);

@@ -50,6 +50,15 @@ TImage3D::TImage3D(long width, long height, long depth, ArrayDataType type, floa
   BuildSection("untitled", false);
 }
 
+TImage3D::TImage3D(long width, long height, long depth, ArrayDataType type, TUnfilledVoxels)
+    : mData(TArray3D::Unfilled(width, height, depth, type)), mGamma(90.0f) {
+  InitialiseObject();
+  SetSizesFromData();
+  mPhysicalWidth = static_cast<float>(mWidth);
+  mPhysicalHeight = static_cast<float>(mHeight);
+  mPhysicalDepth = static_cast<float>(mDepth);
+}
+
 TImage3D::TImage3D(long width, long height, long depth, const void* values, ImageDataType type,
                    float gamma)
     : mData(std::make_unique<TArray3D>(width, height, depth, ArrayTypeOf(IsComplexDataType(type)))),

@@ -45,6 +45,11 @@ public:
   // volume). Without values the volume stays zero and its section view is built when it is first
   // drawn or shown. The name is empty.
   TImage3D(long width, long height, long depth, const void* values, ImageDataType type, float gamma);
+  // A volume of width × height × depth elements of the type whose values are not set, for a maker
+  // that writes every one and then calls ResetData (which builds the section view); otherwise as
+  // the empty volume above.
+  struct TUnfilledVoxels {};
+  TImage3D(long width, long height, long depth, ArrayDataType type, TUnfilledVoxels);
   // A volume holding a copy of the array: gamma 90, scales 1, real space when the array is in
   // the real-space layout. The name is empty.
   explicit TImage3D(const TArray3D& array);

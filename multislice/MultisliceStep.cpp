@@ -66,19 +66,30 @@ void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, 
   const bool proportional = absorption.mode == 2 && !absorption.useImaginaryPart;
   const bool dropImaginary = absorption.mode == 1 && ignoreImaginaryWithoutAbsorption;
   const double f = -static_cast<double>(absorption.percentage) / 100.0;
-  float* v = potential.mData;
-  for (long i = 0; i < potential.mCount; ++i, v += 2) {
-    const double phase = s * v[0];
-    double damping;
-    if (proportional)
-      damping = std::exp(f * phase);
-    else if (dropImaginary)
-      damping = 1;
-    else
-      damping = std::exp(-s * v[1]);
-    v[0] = static_cast<float>(damping * std::cos(phase));
-    v[1] = static_cast<float>(damping * std::sin(phase));
-  }
+  // The phase and the damping exponent are formed in double and rounded to float once; the
+  // cosine, sine and exponential are then taken in float, to the precision the float grating
+  // keeps (each within an ulp or so of the double functions rounded to float).
+  float* const v = potential.mData;
+  const long n = potential.mCount;
+  const auto fill = [&](auto exponentOf) {
+    for (long i = 0; i < n; ++i) {
+      const double phase = s * v[2 * i];
+      const float angle = static_cast<float>(phase);
+      const float damping = std::exp(static_cast<float>(exponentOf(phase, v[2 * i + 1])));
+      v[2 * i] = damping * std::cos(angle);
+      v[2 * i + 1] = damping * std::sin(angle);
+    }
+  };
+  if (proportional)
+    fill([f](double phase, float) { return f * phase; });
+  else if (dropImaginary)
+    for (long i = 0; i < n; ++i) {
+      const float angle = static_cast<float>(s * v[2 * i]);
+      v[2 * i] = std::cos(angle);
+      v[2 * i + 1] = std::sin(angle);
+    }
+  else
+    fill([s](double, float imaginary) { return -s * imaginary; });
   potential.ResetStatistics();
 }
 

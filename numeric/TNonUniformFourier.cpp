@@ -209,22 +209,29 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
     const float* at = grid + 2 * (column + row * width);
     return std::complex<double>(at[0], at[1]);
   };
+  // The grid columns of the modes h, wrapped once here rather than per mode.
+  std::vector<long> columnOf(static_cast<std::size_t>(mCountH)), mateOf(real ? columnOf.size() : 0);
+  for (long h = 0; h < mCountH; ++h) {
+    const long u = (((mFirstH + h) % width) + width) % width;
+    columnOf[static_cast<std::size_t>(h)] = u;
+    if (real) mateOf[static_cast<std::size_t>(h)] = (width - u) % width;
+  }
   for (long k = 0; k < mCountK; ++k) {
-    const long row = (((mFirstK + k) % gy) + gy) % gy;
+    const long row = (((mFirstK + k) % gy) + gy) % gy, mateRow = (gy - row) % gy;
     const double ck = mCorrectionK[static_cast<std::size_t>(k)];
     for (long h = 0; h < mCountH; ++h) {
       const double c = ck * mCorrectionH[static_cast<std::size_t>(h)];
+      const long u = columnOf[static_cast<std::size_t>(h)];
       std::complex<double> value;
       if (real) {
         // Z(u, v) = E + i O with E, O the transforms of the even and odd columns; G(h, v) =
         // E(u, v) + e^(−2πi h / gx) O(u, v), u = h mod gx/2.
-        const long u = (((mFirstH + h) % width) + width) % width;
         const std::complex<double> z = element(u, row);
-        const std::complex<double> mate = std::conj(element((width - u) % width, (gy - row) % gy));
+        const std::complex<double> mate = std::conj(element(mateOf[static_cast<std::size_t>(h)], mateRow));
         const std::complex<double> even = 0.5 * (z + mate), odd = std::complex<double>(0, -0.5) * (z - mate);
         value = even + mTwiddle[static_cast<std::size_t>(h)] * odd;
       } else {
-        value = element((((mFirstH + h) % gx) + gx) % gx, row);
+        value = element(u, row);
       }
       out[static_cast<std::size_t>(h + k * mCountH)] = c * value;
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <numbers>
@@ -66,9 +67,9 @@ void RunFitJobs(long count, const std::function<void(long)>& job) {
 
 namespace {
 
-constexpr float kMaximumMark = 1, kMinimumMark = 2;
+constexpr std::uint8_t kMaximumMark = 1, kMinimumMark = 2;
 
-// A plane of per-pixel values that its maker writes whole: its floats are not cleared first, so
+// A plane of per-pixel values that its maker writes whole: its elements are not cleared first, so
 // that the pages are first touched by the passes that fill them, on all cores.
 template <class T>
 struct TUnclearedAllocator : std::allocator<T> {
@@ -88,7 +89,6 @@ struct TUnclearedAllocator : std::allocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 };
-using TPlane = std::vector<float, TUnclearedAllocator<float>>;
 
 // The pixel values a fit reads: real parts of a complex image; moduli for local means.
 struct TPixels {
@@ -112,7 +112,6 @@ struct TPixels {
   long nx, ny;
 };
 
-// A box mean of the pixels over w × h, indices wrapping round the borders.
 // Each index i of −reach … n − 1 + reach wrapped into 0 … n − 1, at [i + reach].
 std::vector<long> WrappedIndices(long n, long reach) {
   std::vector<long> wrapped(static_cast<std::size_t>(n + 2 * reach));
@@ -120,54 +119,8 @@ std::vector<long> WrappedIndices(long n, long reach) {
   return wrapped;
 }
 
-// The mean over a w × h box about each pixel, the box wrapping round the borders; rows on all
-// cores, each sum in the same order whatever the thread count.
-TPlane BoxMean(const TPixels& p, long w, long h) {
-  TPlane out(static_cast<std::size_t>(p.nx * p.ny));
-  const std::vector<long> columns = WrappedIndices(p.nx, w / 2), rows = WrappedIndices(p.ny, h / 2);
-  numeric::ForEachBlock(p.ny, 16, [&](long, long first, long last) {
-    for (long r = first; r < last; ++r)
-      for (long c = 0; c < p.nx; ++c) {
-        double s = 0;
-        for (long dy = -(h / 2); dy <= h / 2; ++dy) {
-          const long y = rows[static_cast<std::size_t>(r + dy + h / 2)];
-          for (long dx = -(w / 2); dx <= w / 2; ++dx) s += p.At(columns[static_cast<std::size_t>(c + dx + w / 2)], y);
-        }
-        out[static_cast<std::size_t>(r * p.nx + c)] = static_cast<float>(s / double(w * h));
-      }
-  });
-  return out;
-}
-
-TPlane Unsmoothed(const TPixels& p) {
-  TPlane out(static_cast<std::size_t>(p.nx * p.ny));
-  for (long r = 0; r < p.ny; ++r)
-    for (long c = 0; c < p.nx; ++c) out[static_cast<std::size_t>(r * p.nx + c)] = p.At(c, r);
-  return out;
-}
-
-// 1 where a pixel is at least each of its four neighbours, then 2 where it is at most both
-// horizontal or both vertical ones (strictly, for strict); neighbours wrap round the borders.
-TPlane Marks(const TPlane& s, long nx, long ny, bool strict) {
-  TPlane mark(s.size());
-  const std::vector<long> columns = WrappedIndices(nx, 1), rows = WrappedIndices(ny, 1);
-  const auto at = [&](long c, long r) {
-    return s[static_cast<std::size_t>(rows[static_cast<std::size_t>(r + 1)] * nx + columns[static_cast<std::size_t>(c + 1)])];
-  };
-  numeric::ForEachBlock(ny, 64, [&](long, long first, long last) {
-    for (long r = first; r < last; ++r)
-      for (long c = 0; c < nx; ++c) {
-        const float v = at(c, r), L = at(c - 1, r), R = at(c + 1, r), U = at(c, r - 1), D = at(c, r + 1);
-        float m = 0;
-        if (v >= L && v >= R && v >= U && v >= D) m = kMaximumMark;
-        const bool minimum =
-            strict ? ((v < L && v < R) || (v < U && v < D)) : ((v <= L && v <= R) || (v <= U && v <= D));
-        if (minimum) m = kMinimumMark;
-        mark[static_cast<std::size_t>(r * nx + c)] = m;
-      }
-  });
-  return mark;
-}
+// One mark per pixel: kMaximumMark, kMinimumMark or 0, not cleared first (see above).
+using TMarkPlane = std::vector<std::uint8_t, TUnclearedAllocator<std::uint8_t>>;
 
 // The settings one driver call shares between its peaks.
 struct TDriver {
@@ -186,28 +139,177 @@ struct TDriver {
 
 // Gathers a peak's values from (c, r) in spiral order: at least the least number of pixels per
 // peak, then on until four minimum pixels have been met, never past the pixel order. Each pixel
-// loses its mark. Returns the number gathered.
-int Gather(const TDriver& d, const TPixels& p, TPlane& mark, long c, long r, float* values, float& vmin,
-           std::vector<float>* columns = nullptr, std::vector<float>* rows = nullptr) {
+// loses its mark: take(k, c, r) returns the mark of the k-th pixel of the order, at (c, r), and
+// clears it. Returns the number gathered.
+template <class TakeMark>
+int Gather(const TDriver& d, const TPixels& p, const TakeMark& take, long c, long r, float* values, float& vmin) {
   const long valid = d.spiral.Count();
   int k = 0, minima = 0;
   while (k < valid && (k < d.context.minPixelsPerPeak || minima < 4)) {
     const long qc = c + d.spiral.xOffsets[static_cast<std::size_t>(k)] - d.r0;
     const long qr = r + d.spiral.yOffsets[static_cast<std::size_t>(k)] - d.r0;
-    float& m = mark[static_cast<std::size_t>(qr * p.nx + qc)];
-    if (m == kMinimumMark) ++minima;
-    m = 0;
+    if (take(k, qc, qr) == kMinimumMark) ++minima;
     values[k] = p.At(qc, qr);
     vmin = std::min(vmin, values[k]);
-    if (columns != nullptr) {
-      columns->push_back(float(qc));
-      rows->push_back(float(qr));
-    }
     ++k;
   }
   return k;
 }
 
+// The marks of single pixels, made where a gather needs them instead of over the whole image:
+// the same rule on the same values (5 × 5 box means summed in the same order, or the pixels
+// themselves) as the whole-plane marks. Pixels already gathered are remembered as taken and
+// read 0, as the plane's cleared marks do.
+class TLocalMarks {
+public:
+  TLocalMarks(const TPixels& p, bool boxed)
+      : mPixels(p), mBoxed(boxed), mTaken(static_cast<std::size_t>(p.nx * p.ny)) {}
+
+  // The value the marks compare at (c, r), indices wrapping round the borders.
+  float Value(long c, long r) const {
+    const long nx = mPixels.nx, ny = mPixels.ny;
+    if (!mBoxed) return mPixels.At(Wrap(c, nx), Wrap(r, ny));
+    double s = 0;
+    if (c >= 2 && c + 2 < nx && r >= 2 && r + 2 < ny) {
+      const long step = mPixels.a.mIsComplex ? 2 : 1;
+      for (long y = r - 2; y <= r + 2; ++y) {
+        const float* row = mPixels.a.mData + step * (y * nx + c - 2);
+        for (long x = 0; x < 5; ++x) s += row[step * x];
+      }
+      return static_cast<float>(s / 25.0);
+    }
+    for (long dy = -2; dy <= 2; ++dy) {
+      const long y = Wrap(r + dy, ny);
+      for (long dx = -2; dx <= 2; ++dx) s += mPixels.At(Wrap(c + dx, nx), y);
+    }
+    return static_cast<float>(s / 25.0);
+  }
+
+  // The mark of (c, r) from the values about it, value(dc, dr) giving the value at (c + dc, r + dr).
+  template <class ValueAt>
+  static std::uint8_t MarkOf(const ValueAt& value) {
+    const float x = value(0, 0), L = value(-1, 0), R = value(1, 0), U = value(0, -1), D = value(0, 1);
+    std::uint8_t m = 0;
+    if (x >= L && x >= R && x >= U && x >= D) m = kMaximumMark;
+    if ((x <= L && x <= R) || (x <= U && x <= D)) m = kMinimumMark;
+    return m;
+  }
+
+  // The marks of a peak's pixels at (c, r) in spiral order, as far as a gather that finds none
+  // taken goes; each value made once. Needs nothing but the pixels, so peaks may run at once.
+  std::vector<std::uint8_t> AlongSpiral(const TDriver& d, long c, long r) const {
+    const long side = 2 * d.r0 + 3, valid = d.spiral.Count();
+    std::vector<float> cache(static_cast<std::size_t>(side * side));
+    std::vector<bool> made(cache.size());
+    std::vector<std::uint8_t> marks;
+    int minima = 0;
+    for (long k = 0; k < valid && (k < d.context.minPixelsPerPeak || minima < 4); ++k) {
+      const long dc = d.spiral.xOffsets[static_cast<std::size_t>(k)] - d.r0;
+      const long dr = d.spiral.yOffsets[static_cast<std::size_t>(k)] - d.r0;
+      const std::uint8_t m = MarkOf([&](long ec, long er) {
+        const auto i = static_cast<std::size_t>((dr + er + d.r0 + 1) * side + dc + ec + d.r0 + 1);
+        if (!made[i]) {
+          cache[i] = Value(c + dc + ec, r + dr + er);
+          made[i] = true;
+        }
+        return cache[i];
+      });
+      if (m == kMinimumMark) ++minima;
+      marks.push_back(m);
+    }
+    return marks;
+  }
+
+  // Takes the k-th pixel of a peak's order at (c, r), known[k] its mark where made beforehand.
+  std::uint8_t Take(const std::vector<std::uint8_t>& known, long k, long c, long r) {
+    const auto i = static_cast<std::size_t>(r * mPixels.nx + c);
+    if (mTaken[i]) return 0;
+    mTaken[i] = true;
+    if (k < static_cast<long>(known.size())) return known[static_cast<std::size_t>(k)];
+    return MarkOf([&](long ec, long er) { return Value(c + ec, r + er); });
+  }
+
+private:
+  static long Wrap(long i, long n) { return ((i % n) + n) % n; }
+  const TPixels& mPixels;
+  bool mBoxed;
+  std::vector<bool> mTaken;
+};
+
+// Row r of the pixel values (real parts of a complex image) into out[0 … nx − 1].
+void PixelRow(const TPixels& p, long r, float* out) {
+  if (!p.a.mIsComplex) {
+    std::copy_n(p.a.mData + r * p.nx, p.nx, out);
+    return;
+  }
+  const float* row = p.a.mData + 2 * r * p.nx;
+  for (long c = 0; c < p.nx; ++c) out[c] = row[2 * c];
+}
+
+// Row r of the mean over a w × h box about each pixel, the box wrapping round the borders. Each
+// pixel's sum runs over the box's rows, and along each row, in the same order as a plain loop
+// over the box; the pixels of a row are summed side by side.
+class TBoxRows {
+public:
+  TBoxRows(const TPixels& p, long w, long h)
+      : mPixels(p), mW(w), mH(h), mColumns(WrappedIndices(p.nx, w / 2)), mRows(WrappedIndices(p.ny, h / 2)),
+        mRow(static_cast<std::size_t>(p.nx)), mWide(static_cast<std::size_t>(p.nx + 2 * (w / 2))),
+        mSum(static_cast<std::size_t>(p.nx)) {}
+
+  void Row(long r, float* out) {
+    const long nx = mPixels.nx, hw = mW / 2, hh = mH / 2;
+    std::fill(mSum.begin(), mSum.end(), 0.0);
+    double* s = mSum.data();
+    for (long dy = -hh; dy <= hh; ++dy) {
+      PixelRow(mPixels, mRows[static_cast<std::size_t>(r + dy + hh)], mRow.data());
+      for (long c = 0; c < nx + 2 * hw; ++c) mWide[static_cast<std::size_t>(c)] = mRow[static_cast<std::size_t>(mColumns[static_cast<std::size_t>(c)])];
+      for (long dx = 0; dx <= 2 * hw; ++dx) {
+        const float* v = mWide.data() + dx;
+        for (long c = 0; c < nx; ++c) s[c] += double(v[c]);
+      }
+    }
+    const double area = double(mW * mH);
+    for (long c = 0; c < nx; ++c) out[c] = static_cast<float>(s[c] / area);
+  }
+
+private:
+  const TPixels& mPixels;
+  long mW, mH;
+  std::vector<long> mColumns, mRows;
+  std::vector<float> mRow, mWide;
+  std::vector<double> mSum;
+};
+
+// The marks of the values made row by row by a row maker (one made per block by makeRows), by
+// TLocalMarks::MarkOf, neighbours wrapping round the borders. Blocks of rows on all cores, each
+// with the rows about it made afresh, so nothing depends on the thread count and no whole plane
+// of values is kept.
+template <class MakeRows>
+TMarkPlane Marks(long nx, long ny, const MakeRows& makeRows) {
+  TMarkPlane mark(static_cast<std::size_t>(nx * ny));
+  constexpr long kBlock = 64;
+  numeric::ForEachBlock(ny, kBlock, [&](long, long first, long last) {
+    auto rows = makeRows();
+    const long n = last - first + 2;
+    std::vector<float> v(static_cast<std::size_t>(n * nx));
+    for (long k = 0; k < n; ++k) rows.Row(((first - 1 + k) % ny + ny) % ny, v.data() + k * nx);
+    for (long r = first; r < last; ++r) {
+      const float* at = v.data() + (r - first + 1) * nx;
+      std::uint8_t* out = mark.data() + r * nx;
+      for (long c = 0; c < nx; ++c)
+        out[c] = TLocalMarks::MarkOf([&](long ec, long er) {
+          const long x = c + ec;
+          return at[er * nx + (x < 0 ? x + nx : x >= nx ? x - nx : x)];
+        });
+    }
+  });
+  return mark;
+}
+
+// The marks of the 5 × 5 box means.
+TMarkPlane BoxMeanMarks(const TPixels& p) {
+  return Marks(p.nx, p.ny, [&] { return TBoxRows(p, 5, 5); });
+}
 
 bool Inside(const TPixels& p, long r0, long c, long r) { return r0 < c && c < p.nx - r0 && r0 < r && r < p.ny - r0; }
 
@@ -231,13 +333,12 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
   }
   const TPixels pixels(image);
   TDriver d(peakSize, pixelsPerPeak);
-  TPlane mark = Marks(BoxMean(pixels, 5, 5), pixels.nx, pixels.ny, false);
   std::vector<float> values(static_cast<std::size_t>(std::max<long>(d.spiral.Count(), 1)));
   const TPeakModel model = TwoDimensionalModel(shape);
   const long r0 = d.r0;
   long bad = 0;
   // Gathering reads and clears the marks, so the peaks are gathered one after the other in their
-  // order; the fits, which read only their own values, then run on all cores; the rows are
+  // order (the marks of given peaks' pixels are made beforehand on all cores); the fits, which read only their own values, then run on all cores; the rows are
   // accepted in the order of the peaks. Any number of threads gives the same table.
   struct TJob {
     long c = 0, r = 0;
@@ -248,13 +349,13 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
     bool fitted = false;
   };
   std::vector<TJob> jobs;
-  const auto gatherAt = [&](long c, long r) {
+  const auto gatherAt = [&](long c, long r, const auto& take) {
     TJob job;
     job.c = c;
     job.r = r;
     const float vc = pixels.At(c, r);
     float vmin = vc;
-    job.n = Gather(d, pixels, mark, c, r, values.data(), vmin);
+    job.n = Gather(d, pixels, take, c, r, values.data(), vmin);
     job.values.assign(values.begin(), values.begin() + job.n);
     double* a = job.a;
     a[1] = a[2] = double(r0);
@@ -273,6 +374,7 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
   };
 
   if (peaks != nullptr) {
+    std::vector<std::pair<long, long>> centres;
     for (long i = 0; i < peaks->Count(); ++i) {
       const long c = numeric::near(peaks->x[std::size_t(i)]), r = numeric::near(peaks->y[std::size_t(i)]);
       if (c < 0 || r < 0 || c >= pixels.nx || r >= pixels.ny) continue;
@@ -281,14 +383,25 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
         continue;
       }
       if (!Inside(pixels, r0, c, r)) continue;
-      gatherAt(c, r);
+      centres.emplace_back(c, r);
     }
+    TLocalMarks marks(pixels, true);
+    std::vector<std::vector<std::uint8_t>> known(centres.size());
+    RunFitJobs(static_cast<long>(centres.size()), [&](long j) {
+      const auto [c, r] = centres[static_cast<std::size_t>(j)];
+      known[static_cast<std::size_t>(j)] = marks.AlongSpiral(d, c, r);
+    });
+    for (std::size_t j = 0; j < centres.size(); ++j)
+      gatherAt(centres[j].first, centres[j].second,
+               [&](long k, long qc, long qr) { return marks.Take(known[j], k, qc, qr); });
   } else {
+    TMarkPlane mark = BoxMeanMarks(pixels);
+    const auto take = [&](long, long qc, long qr) { return std::exchange(mark[static_cast<std::size_t>(qr * pixels.nx + qc)], 0); };
     for (long r = r0; r < pixels.ny - r0; ++r)
       for (long c = r0; c < pixels.nx - r0; ++c) {
         if (mark[static_cast<std::size_t>(r * pixels.nx + c)] != kMaximumMark) continue;
         if (pixels.At(c, r) > pixels.LocalMean(c, r))
-          gatherAt(c, r);
+          gatherAt(c, r, take);
         else
           ++bad;
       }
@@ -340,7 +453,6 @@ bool FitPeak(TPeak& peak, const TImage& image, float maxChiSquare, int peakSize,
   }
   const TPixels pixels(image);
   TDriver d(peakSize, pixelsPerPeak);
-  TPlane mark = Marks(Unsmoothed(pixels), pixels.nx, pixels.ny, false);
   const long c = numeric::near(peak.x), r = numeric::near(peak.y), r0 = d.r0;
   if (c < 0 || r < 0 || c >= pixels.nx || r >= pixels.ny) return false;
   if (pixels.At(c, r) < pixels.LocalMean(c, r)) {
@@ -350,7 +462,9 @@ bool FitPeak(TPeak& peak, const TImage& image, float maxChiSquare, int peakSize,
   if (!Inside(pixels, r0, c, r)) return false;
   std::vector<float> values(static_cast<std::size_t>(std::max<long>(d.spiral.Count(), 1)));
   float vmin = pixels.At(c, r);
-  const int n = Gather(d, pixels, mark, c, r, values.data(), vmin);
+  TLocalMarks marks(pixels, false);
+  const int n = Gather(d, pixels, [&](long k, long qc, long qr) { return marks.Take({}, k, qc, qr); }, c, r,
+                       values.data(), vmin);
   // The Gaussian is fitted whatever the shape, so it gets its own five parameters; the shape
   // chooses the start and how the result is read.
   double a[6] = {0, double(r0), double(r0), 5.0, double(vmin), double(peak.value - vmin)};

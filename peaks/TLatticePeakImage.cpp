@@ -187,6 +187,45 @@ std::vector<TDisplacementArrow> TLatticePeakImage::principalStrainVector2(float 
 
 namespace {
 
+// The widest block NearestInBlock is given.
+constexpr long kNearestBlock = 8;
+
+// Calls assign(pixel, site) for the pixels x0 … x1 (at most kNearestBlock), y0 … y1 of a w-wide map with the nearest of
+// the candidates (in site order). Row by row, each candidate against the row's best so far: the
+// first of equally near sites stays, as in a scan of every site for each pixel.
+template <typename Assign>
+void NearestInBlock(const std::vector<TMapSite>& sites, const std::vector<std::int32_t>& candidates, long x0, long x1,
+                    long y0, long y1, long w, std::vector<double>& best, std::vector<std::int32_t>& label,
+                    Assign& assign) {
+  const long span = x1 - x0 + 1;
+  best.resize(static_cast<std::size_t>(span));
+  label.resize(static_cast<std::size_t>(span));
+  double* b = best.data();
+  std::int32_t* l = label.data();
+  double xs[kNearestBlock];
+  for (long i = 0; i < span; ++i) xs[i] = double(x0 + i);
+  for (long y = y0; y <= y1; ++y) {
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+      const std::int32_t k = candidates[c];
+      const double sx = sites[std::size_t(k)].x, dy = double(y) - sites[std::size_t(k)].y, dy2 = dy * dy;
+      if (c == 0) {
+        for (long i = 0; i < span; ++i) {
+          const double dx = xs[i] - sx;
+          b[i] = dx * dx + dy2;
+          l[i] = k;
+        }
+        continue;
+      }
+      for (long i = 0; i < span; ++i) {
+        const double dx = xs[i] - sx, d = dx * dx + dy2;
+        l[i] = d < b[i] ? k : l[i];
+        b[i] = d < b[i] ? d : b[i];
+      }
+    }
+    for (long i = 0; i < span; ++i) assign(static_cast<std::size_t>(x0 + i + y * w), l[i]);
+  }
+}
+
 // Calls assign(pixel, site) for every pixel of the w × h map with its nearest site.
 template <typename Assign>
 void ForEachNearestSite(const std::vector<TMapSite>& sites, long w, long h, float cell, Assign assign) {
@@ -210,7 +249,8 @@ void ForEachNearestSite(const std::vector<TMapSite>& sites, long w, long h, floa
   // map.
   numeric::ForEachBlock(th, 1, [&](long, long firstTile, long lastTile) {
     std::vector<std::pair<std::int32_t, double>> near;
-    std::vector<std::int32_t> candidates;
+    std::vector<std::int32_t> candidates, label;
+    std::vector<double> best;
     for (long ty = firstTile; ty < lastTile; ++ty)
       for (long tx = 0; tx < tw; ++tx) {
         const long x0 = static_cast<long>(std::ceil(double(tx) * side)), y0 = static_cast<long>(std::ceil(double(ty) * side));
@@ -242,22 +282,31 @@ void ForEachNearestSite(const std::vector<TMapSite>& sites, long w, long h, floa
           const double reach = double(ring) * side;
           if (allSearched || (bound >= 0 && reach * reach > bound)) break;
         }
-        candidates.clear();
-        for (const auto& [k, d] : near)
-          if (d <= bound) candidates.push_back(k);
-        std::sort(candidates.begin(), candidates.end());
-        for (long y = y0; y <= y1; ++y)
-          for (long x = x0; x <= x1; ++x) {
-            double best = -1;
-            std::int32_t bestSite = -1;
-            for (const std::int32_t k : candidates) {
-              const double dx = double(x) - sites[std::size_t(k)].x, dy = double(y) - sites[std::size_t(k)].y;
-              if (const double d = dx * dx + dy * dy; best < 0 || d < best) {
-                best = d;
-                bestSite = k;
+        // Within the tile, blocks of at most kNearestBlock² pixels each keep only the sites that can be
+        // nearest to one of their pixels, by the same bound: the tile's list holds all of them.
+        for (long by0 = y0; by0 <= y1; by0 += kNearestBlock)
+          for (long bx0 = x0; bx0 <= x1; bx0 += kNearestBlock) {
+            const long bx1 = std::min(x1, bx0 + kNearestBlock - 1), by1 = std::min(y1, by0 + kNearestBlock - 1);
+            const auto reachOf = [&](std::int32_t k, bool farthest) {
+              const double sx = sites[std::size_t(k)].x, sy = sites[std::size_t(k)].y;
+              if (farthest) {
+                const double fx = std::max(std::fabs(sx - double(bx0)), std::fabs(sx - double(bx1)));
+                const double fy = std::max(std::fabs(sy - double(by0)), std::fabs(sy - double(by1)));
+                return fx * fx + fy * fy;
               }
-            }
-            assign(static_cast<std::size_t>(x + y * w), bestSite);
+              const double nx = std::max({double(bx0) - sx, 0.0, sx - double(bx1)});
+              const double ny = std::max({double(by0) - sy, 0.0, sy - double(by1)});
+              return nx * nx + ny * ny;
+            };
+            double blockBound = -1;
+            for (const auto& [k, d] : near)
+              if (d <= bound)
+                if (const double far = reachOf(k, true); blockBound < 0 || far < blockBound) blockBound = far;
+            candidates.clear();
+            for (const auto& [k, d] : near)
+              if (d <= bound && reachOf(k, false) <= blockBound) candidates.push_back(k);
+            std::sort(candidates.begin(), candidates.end());
+            NearestInBlock(sites, candidates, bx0, bx1, by0, by1, w, best, label, assign);
           }
       }
   });
@@ -299,7 +348,10 @@ std::vector<TMapSite> TLatticePeakImage::CellSites(bool truncate, const std::fun
 
 std::unique_ptr<TImage> TLatticePeakImage::ZoneMap(long width, long height, const std::vector<TMapSite>& sites,
                                                    const char* name) const {
-  auto map = std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), nullptr, 90.0f, ImageDataType::kFloat32);
+  // Every pixel is written below (on all cores, which thereby first touch the map's pages), but
+  // for no sites, when the map stays zero.
+  auto map = sites.empty() ? std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L))
+                           : std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), TImage::TUnfilledPixels{});
   map->mName = name;
   float* out = map->Pixels();
   const long w = map->mData->mWidth, h = map->mData->mHeight;

@@ -1,9 +1,11 @@
 #include "propagation/MaximumEntropy.h"
 
 #include "numeric/TArray.h"
+#include "numeric/TFftPlan.h"
 #include "propagation/TMEMState.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -76,30 +78,40 @@ MEMStepStatus Iterate(long iteration, TMEMState& s, bool weakPhase) {
 }  // namespace
 
 void ApplyTransfer(const TArray& x, const TArray& transfer, TArray& out) {
-  TArray a(x);
-  if (a.mIsComplex) a.MakeReal();
-  a.FFT();
-  const long count = a.mCount;
+  const long w = x.mWidth, h = x.mHeight, count = x.mCount;
+  // One complex work array per thread, kept while the size stays: a run's many blurs then reuse
+  // memory already touched, and each blur is three passes besides its two transforms. The
+  // values are those of FFT, product and normalised IFFT of a real copy of x's real parts.
+  thread_local std::unique_ptr<TArray> kept;
+  if (!kept || kept->mWidth != w || kept->mHeight != h) kept = std::make_unique<TArray>(TArray::Unfilled(w, h, kComplexArray));
+  float* const a = kept->mData;
+  const long step = x.mIsComplex ? 2 : 1;
+  for (long i = 0; i < count; ++i) {
+    a[2 * i] = x.mData[step * i];
+    a[2 * i + 1] = 0;
+  }
+  TFftPlan::Transform(a, {w, h}, FftDirection::kForward);
   if (transfer.mIsComplex) {
     for (long i = 0; i < count; ++i) {
-      const float re = a.mData[2 * i], im = a.mData[2 * i + 1];
+      const float re = a[2 * i], im = a[2 * i + 1];
       const float tr = transfer.mData[2 * i], ti = transfer.mData[2 * i + 1];
-      a.mData[2 * i] = re * tr - im * ti;
-      a.mData[2 * i + 1] = re * ti + im * tr;
+      a[2 * i] = re * tr - im * ti;
+      a[2 * i + 1] = re * ti + im * tr;
     }
   } else {
     for (long i = 0; i < count; ++i) {
-      a.mData[2 * i] *= transfer.mData[i];
-      a.mData[2 * i + 1] *= transfer.mData[i];
+      a[2 * i] *= transfer.mData[i];
+      a[2 * i + 1] *= transfer.mData[i];
     }
   }
-  a.IFFT(false, true);
-  for (long i = 0; i < count; ++i) out.mData[i] = a.mData[i];
+  TFftPlan::Transform(a, {w, h}, FftDirection::kInverse);
+  const float scale = static_cast<float>(1.0 / (static_cast<double>(w) * static_cast<double>(h)));
+  for (long i = 0; i < count; ++i) out.mData[i] = a[2 * i] * scale;
   out.ResetStatistics();
 }
 
 void MWDCF(TMEMState& s) {
-  TArray blurred(s.mWidth, s.mHeight);
+  TArray blurred = TArray::Unfilled(s.mWidth, s.mHeight, kRealArray);
   ApplyTransfer(s.mHidden, s.mTransfer, blurred);
   double total = 0;
   for (long i = 0; i < s.mEstimate.mCount; ++i) {

@@ -4,41 +4,57 @@
 #include "specimen/TMicroscope.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
+#include "numeric/TFftPlan.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
 namespace {
+
+// The kernel's rows are computed on all cores in blocks of this many.
+constexpr long kRowsPerBlock = 16;
 
 // The kernel of the focus change on the transform's frequencies (FFT order), interleaved.
 std::vector<float> FocusKernel(long w, long h, double focus, double lambda, float sx, float sy) {
   std::vector<float> kernel(static_cast<std::size_t>(2 * w * h));
   const double d = std::numbers::pi * lambda * focus;
   const double du = 1.0 / (static_cast<double>(w) * sx), dv = 1.0 / (static_cast<double>(h) * sy);
-  for (long row = 0; row < h; ++row) {
-    const long k = row <= h / 2 ? row : row - h;
-    const double qy = k * dv;
-    for (long col = 0; col < w; ++col) {
-      const long m = col <= w / 2 ? col : col - w;
-      const double qx = m * du;
-      const double theta = d * (qx * qx + qy * qy);
-      kernel[static_cast<std::size_t>(2 * (col + row * w))] = static_cast<float>(std::cos(theta));
-      kernel[static_cast<std::size_t>(2 * (col + row * w) + 1)] = static_cast<float>(std::sin(theta));
+  // Rows on all cores; every element is computed alone.
+  numeric::ForEachBlock(h, kRowsPerBlock, [&](long, long first, long last) {
+    for (long row = first; row < last; ++row) {
+      const long k = row <= h / 2 ? row : row - h;
+      const double qy = k * dv;
+      for (long col = 0; col < w; ++col) {
+        const long m = col <= w / 2 ? col : col - w;
+        const double qx = m * du;
+        const double theta = d * (qx * qx + qy * qy);
+        kernel[static_cast<std::size_t>(2 * (col + row * w))] = static_cast<float>(std::cos(theta));
+        kernel[static_cast<std::size_t>(2 * (col + row * w) + 1)] = static_cast<float>(std::sin(theta));
+      }
     }
-  }
+  });
   return kernel;
 }
 
-void MultiplyKernel(TArray& a, const std::vector<float>& kernel) {
-  float* v = a.mData;
-  for (long i = 0; i < a.mCount; ++i) {
+// v[i] ×= kernel[i] for the complex elements first … last − 1; copied to out[i] when out is set.
+void MultiplyKernelRange(float* v, const float* kernel, float* out, long first, long last) {
+  for (long i = first; i < last; ++i) {
     const float x = v[2 * i], y = v[2 * i + 1], c = kernel[2 * i], s = kernel[2 * i + 1];
     v[2 * i] = x * c - y * s;
     v[2 * i + 1] = x * s + y * c;
+    if (out != nullptr) out[2 * i] = v[2 * i], out[2 * i + 1] = v[2 * i + 1];
   }
+}
+
+// The same over whole arrays: a ×= kernel, then a copied to out when out is set. One thread: the
+// pass is bound by memory, and a barrier per section costs more than it saves on a busy machine.
+void MultiplyKernel(TArray& a, const std::vector<float>& kernel, float* out = nullptr) {
+  MultiplyKernelRange(a.mData, kernel.data(), out, 0, a.mCount);
 }
 
 // Multiplies the transform (FFT order) by the kernel of the focus change.
@@ -124,7 +140,9 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
   const long w = wave.mData->mWidth, h = wave.mData->mHeight;
   const double lambda = ElectronWavelength(voltage);
   const double d = sections > 1 ? (double(end) - double(start)) / double(sections - 1) : 0.0;
-  auto volume = std::make_unique<TImage3D>(w, h, sections, modulusSquare ? kRealArray : kComplexArray);
+  // Every section is written below, first touching its pages there.
+  auto volume = std::make_unique<TImage3D>(w, h, sections, modulusSquare ? kRealArray : kComplexArray,
+                                           TImage3D::TUnfilledVoxels{});
   volume->mXScale = sx;
   volume->mYScale = sy;
   volume->mZScale = step;
@@ -137,19 +155,31 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
   transform.FFT();
   MultiplyFocusKernel(transform, start, lambda, sx, sy);
   const std::vector<float> stepKernel = sections > 1 ? FocusKernel(w, h, d, lambda, sx, sy) : std::vector<float>();
+  // Each section is made where it ends: the stepped transform is copied into the volume's
+  // section (or a scratch wave for the intensities) as the step is applied, transformed there
+  // in place and scaled, as an inverse transform of a copy would; no array per section.
+  const long count = w * h;
+  const float scale = static_cast<float>(1.0 / (static_cast<double>(w) * static_cast<double>(h)));
+  // A section not aligned as an array's block (odd sizes) goes through the scratch wave too, so
+  // that every section is transformed by the same plan.
+  TArray scratch(w, h, kComplexArray);
   for (long k = 0; k < sections; ++k) {
-    if (k > 0) MultiplyKernel(transform, stepKernel);
-    TArray section(transform);
-    section.IFFT(true, true);
-    if (modulusSquare) {
-      TArray real(w, h, kRealArray);
-      for (long i = 0; i < section.mCount; ++i) {
-        const double re = double(section.mData[2 * i]) - 1.0, im = section.mData[2 * i + 1];
-        real.mData[i] = static_cast<float>(re * re + im * im);
+    float* const section = volume->mData->Section(k);
+    const bool inPlace = !modulusSquare && reinterpret_cast<std::uintptr_t>(section) % 64 == 0;
+    float* const wave = inPlace ? section : scratch.mData;
+    if (k > 0)
+      MultiplyKernel(transform, stepKernel, wave);
+    else
+      std::copy_n(transform.mData, 2 * count, wave);
+    if (!TFftPlan::Transform(wave, {w, h}, FftDirection::kInverse)) return nullptr;  // the plan's message was given
+    for (long i = 0; i < count; ++i) {
+      const float re = wave[2 * i] * scale, im = wave[2 * i + 1] * scale;
+      if (modulusSquare) {
+        const double x = double(re) - 1.0, y = im;
+        section[i] = static_cast<float>(x * x + y * y);
+      } else {
+        section[2 * i] = re, section[2 * i + 1] = im;
       }
-      volume->SetImage(real, k);
-    } else {
-      volume->SetImage(section, k);
     }
   }
   volume->ResetData();
