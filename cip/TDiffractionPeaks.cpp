@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "numeric/Rounding.h"
 #include "peaks/LatticePeaks.h"
+#include "peaks/ReflectionAmplitudePhase.h"
 #include "cip/PlaneGroupEquivalents.h"
 #include "peaks/TPeakMotifOptions.h"
 
@@ -92,10 +94,7 @@ private:
 
 }  // namespace
 
-TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates)
-    : mLattice(lattice) {
-  const double ux = double(lattice.ux) * scale, uy = double(lattice.uy) * scale, vx = double(lattice.vx) * scale,
-               vy = double(lattice.vy) * scale;
+void TDiffractionPeaks::SetCell(double ux, double uy, double vx, double vy) {
   mAStar = static_cast<float>(std::hypot(ux, uy));
   mBStar = static_cast<float>(std::hypot(vx, vy));
   const double product = double(mAStar) * mBStar;
@@ -105,6 +104,11 @@ TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lat
   const double s = std::sin((180.0 - mGammaStar) * std::numbers::pi / 180);
   mCellA = mAStar > 0 && s > 0 ? static_cast<float>(1 / (mAStar * s)) : 0;
   mCellB = mBStar > 0 && s > 0 ? static_cast<float>(1 / (mBStar * s)) : 0;
+}
+
+TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates)
+    : mLattice(lattice) {
+  SetCell(double(lattice.ux) * scale, double(lattice.uy) * scale, double(lattice.vx) * scale, double(lattice.vy) * scale);
   for (const TPeak& p : spots.peaks) {
     mMaxH = std::max(mMaxH, std::labs(p.n));
     mMaxK = std::max(mMaxK, std::labs(p.m));
@@ -122,9 +126,42 @@ TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lat
         if (Amplitude(h, k) == 0 && Amplitude(-h, -k) != 0) *mReflections->GetRealHK(h, k) = Amplitude(-h, -k);
 }
 
+TDiffractionPeaks::TDiffractionPeaks(const TArray& transform, const TLattice& lattice)
+    : mLattice(lattice), mImageWidth(transform.mWidth), mImageHeight(transform.mHeight) {
+  SetCell(lattice.ux, lattice.uy, lattice.vx, lattice.vy);
+  const long W = transform.mWidth, H = transform.mHeight;
+  const double f = W > 0 && H > 0 ? 1.0 / (double(W) * double(H)) : 0;
+  const std::unique_ptr<TPeakList> points = FindPeaksAtLatticePoints(transform, lattice);
+  std::vector<TPeak> found = points ? points->peaks : std::vector<TPeak>{};
+  for (const TPeak& p : found) {
+    mMaxH = std::max(mMaxH, std::labs(p.n));
+    mMaxK = std::max(mMaxK, std::labs(p.m));
+  }
+  const long N = ReflectionArraySide(lattice, mMaxH, mMaxK);
+  mReflections = std::make_unique<TArray>(N, N, kComplexArray);
+  const float r2 = gDiffractionAperture * gDiffractionAperture;
+  for (const TPeak& p : found) {
+    const long h = p.n, k = p.m;
+    if (!(k > 0 || (k == 0 && h >= 0)) || std::max(std::labs(h), std::labs(k)) >= N / 2) continue;
+    const long x = numeric::near(p.x), y = numeric::near(p.y);
+    const long dx = x - W / 2, dy = y - H / 2;
+    if (!(float(dx * dx + dy * dy) < r2)) continue;
+    float A = 0, phi = 0;
+    ExtractAmplitudePhase(transform, x, y, A, phi);
+    if (h == 0 && k == 0) phi = 0;
+    if (!(A > 0)) A = 0;
+    const float a = static_cast<float>(f * A);
+    *mReflections->GetRealHK(h, k) = a;
+    *mReflections->GetImagHK(h, k) = phi;
+    *mReflections->GetRealHK(-h, -k) = a;
+    *mReflections->GetImagHK(-h, -k) = -phi;
+  }
+}
+
 TDiffractionPeaks::TDiffractionPeaks(const TDiffractionPeaks& other)
     : mCellA(other.mCellA), mCellB(other.mCellB), mAStar(other.mAStar), mBStar(other.mBStar),
       mGammaStar(other.mGammaStar), mLattice(other.mLattice), mMaxH(other.mMaxH), mMaxK(other.mMaxK),
+      mCalibrationUnit(other.mCalibrationUnit),
       mImageWidth(other.mImageWidth), mImageHeight(other.mImageHeight), mAxesSwapped(other.mAxesSwapped),
       mReflections(other.mReflections ? std::make_unique<TArray>(*other.mReflections) : nullptr) {}
 
@@ -135,6 +172,7 @@ TDiffractionPeaks& TDiffractionPeaks::operator=(const TDiffractionPeaks& other) 
   mGammaStar = other.mGammaStar;
   mLattice = other.mLattice;
   mMaxH = other.mMaxH, mMaxK = other.mMaxK;
+  mCalibrationUnit = other.mCalibrationUnit;
   mImageWidth = other.mImageWidth, mImageHeight = other.mImageHeight;
   mAxesSwapped = other.mAxesSwapped;
   mReflections = std::move(reflections);
