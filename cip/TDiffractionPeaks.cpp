@@ -262,8 +262,19 @@ void TDiffractionPeaks::Symmetrize(int code, bool useFriedelMates) {
     }
 }
 
+float gMeanOfZizerImage = 0;
+
 const std::array<const char*, 17> gPlaneGroupS = {"p1  ", "p2  ", "pm  ", "pg  ", "c1m1", "p2mm", "p2mg", "p2gg", "c2mm",
                                                   "p4  ", "p4mm", "p4mg", "p3  ", "p3m1", "p31m", "p6  ", "p6mm"};
+
+const std::array<const char*, 17> gPlaneGroupShortSymbols = {"p1",  "p2",  "pm", "pg",   "cm",   "pmm", "pmg", "pgg", "cmm",
+                                                              "p4",  "p4m", "p4g", "p3", "p3m1", "p31m", "p6",  "p6m"};
+
+int CodeOfPlaneGroup(int planeGroup) {
+  for (int code = 1; code <= 22; ++code)
+    if (PlaneGroupOfCode(code) == planeGroup) return code;
+  return 0;
+}
 
 int PlaneGroupOfCode(int code) {
   static constexpr int kGroups[22] = {1, 2, 3, 3, 4, 4, 5, 5, 6, 7, 7, 8, 9, 10, 11, 12, 12, 13, 14, 15, 16, 17};

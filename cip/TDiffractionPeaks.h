@@ -82,7 +82,14 @@ public:
   std::unique_ptr<TArray> mReflections;  // N × N complex: amplitude, phase [rad]
 };
 
+// The mean of the crystal image the processing window transformed; the motif images add it back.
+extern float gMeanOfZizerImage;
+
 // The 17 plane groups by number 1 to 17 (p4g written "p4mg").
 extern const std::array<const char*, 17> gPlaneGroupS;
+// Their short symbols ("pmm", "p4g", "p6m", …), by the same number.
+extern const std::array<const char*, 17> gPlaneGroupShortSymbols;
 // The plane group (1 to 17) of a plane-group code (1 to 22): settings of one group share it.
 int PlaneGroupOfCode(int code);
+// The first plane-group code (1 to 22) of a plane group (1 to 17); 0 for another number.
+int CodeOfPlaneGroup(int planeGroup);
