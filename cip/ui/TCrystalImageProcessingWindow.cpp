@@ -14,6 +14,7 @@
 #include "cip/TDiffractionPeaks.h"
 #include "cip/ui/LatticeGridDrawing.h"
 #include "cip/ui/TMotifWindow.h"
+#include "cip/ui/TShitfOriginDialog.h"
 #include "image/ImageServices.h"
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
@@ -437,6 +438,13 @@ bool TCrystalImageProcessingWindow::UpdateCommandStatus(std::uint32_t cmd) {
 void InstallCrystalImageProcessingCommands() {
   InstallImageCommand(FourChar("xprc"), [](TImageWindow& window) {
     if (const TImage* image = window.Image()) TCrystalImageProcessingWindow::Open(*image);
+    return true;
+  });
+  InstallImageCommand(FourChar("sior"), [](TImageWindow& window) {
+    if (TImage* image = window.Image()) {
+      SetMotifOrigin(*image);
+      window.Draw();
+    }
     return true;
   });
 }

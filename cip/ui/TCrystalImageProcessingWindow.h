@@ -85,5 +85,6 @@ private:
   long mCursorX = -9999, mCursorY = -9999;
 };
 
-// Gives the image windows' 'xprc' its action: the processing window on the image shown.
+// Gives the image windows' 'xprc' its action (the processing window on the image shown) and
+// 'sior' (the motif origin of the image shown).
 void InstallCrystalImageProcessingCommands();
