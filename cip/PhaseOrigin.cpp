@@ -47,7 +47,7 @@ bool LeftOut(int group, long h, long k) {
   switch (group) {
     case 4: case 7: return h == 0 && Odd(k);
     case 5: case 9: return Odd(h + k);
-    case 8: return (h == 0 && Odd(k)) || (k == 0 && Odd(h));
+    case 8: case 12: return (h == 0 && Odd(k)) || (k == 0 && Odd(h));
     default: return false;
   }
 }
@@ -94,7 +94,8 @@ void Relations(int group, long h, long k, std::vector<TRelation>& members, std::
     case 15: case 17: {
       const double w = group == 17 ? 2 : 1;
       members = {{h, k, 1, w}, {k, -h - k, 1, w}, {-h - k, h, 1, 1}, {k, h, 1, h == k ? 0.0 : 1.0}};
-      centric = group == 17 || h == -k || h == 2 * k || k == 2 * h;
+      // The mirrors of p31m make (h, 0), (0, k) and (h, −h) their own Friedel mates.
+      centric = group == 17 || h == -k || h == 0 || k == 0;
       mark({{h, k}, {k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}});
       break;
     }
@@ -110,6 +111,17 @@ double Fold(double d) {
 double CentricTarget(double mean) { return std::fabs(mean) < kPi / 2 ? 0 : kPi; }
 
 }  // namespace
+
+std::vector<TOriginSearchMember> OriginSearchMembers(int planeGroup, long h, long k, bool& centric) {
+  centric = false;
+  std::vector<TOriginSearchMember> out;
+  if (planeGroup < 2 || planeGroup > 17 || LeftOut(planeGroup, h, k)) return out;
+  std::vector<TRelation> members;
+  std::vector<std::pair<long, long>> marked;
+  Relations(planeGroup, h, k, members, marked, centric);
+  for (const TRelation& m : members) out.push_back({m.h, m.k, m.sign});
+  return out;
+}
 
 void FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y) {
   x = y = 0;

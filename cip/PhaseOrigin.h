@@ -5,6 +5,7 @@
 // transform (wrapped).
 
 #include <memory>
+#include <vector>
 
 class TArray;
 class TImage;
@@ -30,6 +31,15 @@ void ShiftPhaseOrigin(TArray& transform, long sx, long sy);
 // is searched (the transform's cell angle 180 − gamma), its phases shifted and transformed back
 // in place; x and y get the shift [pixels]. False, with nothing changed, for a complex image.
 bool SetMotifOrigin(TImage& image, int planeGroup, long& x, long& y);
+
+// The reflections the origin search relates to a visited (h, k) for the plane group (2 to 17),
+// (h, k) itself first: each with its sign factor (−1: the phase differs by π), and whether the
+// set's target is restricted to 0 or π; empty when the search leaves (h, k) out.
+struct TOriginSearchMember {
+  long h, k;
+  int sign;
+};
+std::vector<TOriginSearchMember> OriginSearchMembers(int planeGroup, long h, long k, bool& centric);
 
 // A float image "Phase" of the array's size, cell angle 90, holding atan2(im, re) of every
 // element [rad]; a real source gives 0 for non-negative values and π for negative ones.
