@@ -1,10 +1,12 @@
 #include "cip/PhaseOrigin.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "cip/OriginTrialGrid.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 
@@ -123,11 +125,11 @@ std::vector<TOriginSearchMember> OriginSearchMembers(int planeGroup, long h, lon
   return out;
 }
 
-void FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y) {
+bool FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y) {
   x = y = 0;
-  if (planeGroup < 2 || planeGroup > 17 || !transform.mIsComplex) return;
+  if (planeGroup < 2 || planeGroup > 17 || !transform.mIsComplex) return true;
   const long W = transform.mWidth, H = transform.mHeight;
-  if (!CellSuitsPlaneGroup(W, H, gamma, planeGroup)) return;
+  if (!CellSuitsPlaneGroup(W, H, gamma, planeGroup)) return true;
   const auto wrap = [](long v, long n) { return ((v % n) + n) % n; };
   const auto modulus = [&](long h, long k) {
     const float* p = transform.GetRealHK(wrap(h, W), wrap(k, H));
@@ -166,33 +168,30 @@ void FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, 
       for (const auto& [mh, mk] : marked) marker[std::size_t(wrap(mk, H) * W + wrap(mh, W))] = 1;
       groups.push_back(std::move(g));
     }
-  if (!(total > 0)) return;
+  if (!(total > 0)) return true;
 
   const double u = 2 * kPi / double(W), v = 2 * kPi / double(H);
-  double best = 10000000;
-  std::vector<double> shifted;
-  for (long sx = 0; sx < W; ++sx)
-    for (long sy = 0; sy < H; ++sy) {
-      double figure = 0;
-      for (const auto& g : groups) {
-        shifted.resize(g.members.size());
-        double s = 0, c = 0;
-        for (std::size_t i = 0; i < g.members.size(); ++i) {
-          const auto& mb = g.members[i];
-          shifted[i] = mb.phase + u * double(sx * mb.h) + v * double(sy * mb.k);
-          s += mb.amplitude * std::sin(shifted[i]);
-          c += mb.amplitude * std::cos(shifted[i]);
-        }
-        double target = std::atan2(s, c);
-        if (g.centric) target = CentricTarget(target);
-        for (std::size_t i = 0; i < g.members.size(); ++i) figure += g.members[i].weight * Fold(shifted[i] - target);
+  const auto figureAt = [&](long sx, long sy) {
+    double figure = 0;
+    std::array<double, 4> shifted{};
+    for (const auto& g : groups) {
+      double s = 0, c = 0;
+      for (std::size_t i = 0; i < g.members.size(); ++i) {
+        const auto& mb = g.members[i];
+        shifted[i] = mb.phase + u * double(sx * mb.h) + v * double(sy * mb.k);
+        s += mb.amplitude * std::sin(shifted[i]);
+        c += mb.amplitude * std::cos(shifted[i]);
       }
-      figure /= total;
-      if (figure < best) {
-        best = figure;
-        x = sx, y = sy;
-      }
+      double target = std::atan2(s, c);
+      if (g.centric) target = CentricTarget(target);
+      for (std::size_t i = 0; i < g.members.size(); ++i) figure += g.members[i].weight * Fold(shifted[i] - target);
     }
+    return figure / total;
+  };
+  std::vector<double> figures;
+  if (!EvaluateOriginTrials(W, H, "Searching the phase origin", figureAt, figures)) return false;
+  if (const long best = FirstSmallestFigure(figures, 10000000); best >= 0) x = best / H, y = best % H;
+  return true;
 }
 
 void ShiftPhaseOrigin(TArray& transform, long sx, long sy) {
@@ -219,7 +218,7 @@ bool SetMotifOrigin(TImage& image, int planeGroup, long& x, long& y) {
   if (image.mData->mIsComplex || image.mData->IsEmpty()) return false;
   TArray transform(*image.mData);
   transform.FFT();
-  FindOrigin(transform, 180.0 - image.mGamma, planeGroup, x, y);
+  if (!FindOrigin(transform, 180.0 - image.mGamma, planeGroup, x, y)) return false;
   ShiftPhaseOrigin(transform, x, y);
   transform.IFFT(false, true);
   std::copy(transform.mData, transform.mData + transform.mCount, image.mData->mData);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "numeric/Rounding.h"
 #include "peaks/LatticePeaks.h"
 #include "peaks/ReflectionAmplitudePhase.h"
+#include "cip/OriginTrialGrid.h"
 #include "cip/PlaneGroupEquivalents.h"
 #include "peaks/TPeakMotifOptions.h"
 
@@ -307,6 +309,8 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
   originX = originY = 0;
   residual = -1;
   const long N = mReflections->mWidth;
+  const long savedMaxH = mMaxH, savedMaxK = mMaxK;
+  const std::array<bool, 17> savedSwapped = mAxesSwapped;
   mMaxH = N / 2 - 1;
   mMaxK = mReflections->mHeight / 2 - 1;
   if (group < 1 || group > 17) return nullptr;
@@ -353,35 +357,46 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
     double total = 0;
     for (const auto& g : groups)
       for (const auto& m : g.members) total += m.amplitude;
-    auto map = std::make_unique<TArray>(width, height);
-    for (long x = 0; x < width; ++x)
-      for (long y = 0; y < height; ++y) {
-        const double dx = turn * double(x) / double(width), dy = turn * double(y) / double(height);
-        double R = 0;
-        for (const auto& g : groups) {
-          double s = 0, c = 0;
-          for (const auto& m : g.members) {
-            const double psi = TurnedPhase(double(m.h) * dx + m.phase + double(m.k) * dy, m.code);
-            s += m.amplitude * std::sin(psi);
-            c += m.amplitude * std::cos(psi);
-          }
-          double mean = g.members.empty() ? 0 : std::atan2(s, c);
-          if (g.centric) mean = std::fabs(mean) < pi / 2 || std::fabs(mean) > 3 * pi / 2 ? 0 : pi;
-          for (const auto& m : g.members) {
-            const double psi = TurnedPhase(std::fmod(double(m.h) * dx + double(m.k) * dy + m.phase, turn), m.code);
-            double d = std::fmod(std::fabs(psi - mean), turn);
-            if (d > pi) d = turn - d;
-            R += d * m.amplitude;
-          }
+    const auto figureAt = [&](long x, long y) {
+      const double dx = turn * double(x) / double(width), dy = turn * double(y) / double(height);
+      double R = 0;
+      for (const auto& g : groups) {
+        double s = 0, c = 0;
+        for (const auto& m : g.members) {
+          const double psi = TurnedPhase(double(m.h) * dx + m.phase + double(m.k) * dy, m.code);
+          s += m.amplitude * std::sin(psi);
+          c += m.amplitude * std::cos(psi);
         }
-        if (total > 0) R /= total;
-        map->mData[y * width + x] = static_cast<float>(R);
-        if (R < best) {
-          best = R;
-          originX = int(x), originY = int(y);
-          if (passes == 2) mAxesSwapped[std::size_t(group - 1)] = exchanged;
+        double mean = g.members.empty() ? 0 : std::atan2(s, c);
+        if (g.centric) mean = std::fabs(mean) < pi / 2 || std::fabs(mean) > 3 * pi / 2 ? 0 : pi;
+        for (const auto& m : g.members) {
+          const double psi = TurnedPhase(std::fmod(double(m.h) * dx + double(m.k) * dy + m.phase, turn), m.code);
+          double d = std::fmod(std::fabs(psi - mean), turn);
+          if (d > pi) d = turn - d;
+          R += d * m.amplitude;
         }
       }
+      return total > 0 ? R / total : R;
+    };
+    std::vector<double> figures;
+    if (!EvaluateOriginTrials(width, height, std::string("Phase residuals of ") + gPlaneGroupShortSymbols[std::size_t(group - 1)],
+                              figureAt, figures)) {
+      // Stopped: the list stays as it was.
+      mMaxH = savedMaxH, mMaxK = savedMaxK;
+      mAxesSwapped = savedSwapped;
+      originX = originY = 0;
+      residual = -1;
+      return nullptr;
+    }
+    auto map = std::make_unique<TArray>(width, height);
+    for (long x = 0; x < width; ++x)
+      for (long y = 0; y < height; ++y)
+        map->mData[y * width + x] = static_cast<float>(figures[std::size_t(x * height + y)]);
+    if (const long i = FirstSmallestFigure(figures, best); i >= 0) {
+      best = figures[std::size_t(i)];
+      originX = int(i / height), originY = int(i % height);
+      if (passes == 2) mAxesSwapped[std::size_t(group - 1)] = exchanged;
+    }
     if (pass == 0 || mAxesSwapped[std::size_t(group - 1)]) kept = std::move(map);
   }
   residual = static_cast<float>(best * 180 / pi);

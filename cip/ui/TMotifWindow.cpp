@@ -148,10 +148,13 @@ void TMotifWindow::MakeResidualImage() {
 
 void TMotifWindow::CalculatePhaseResiduals() {
   for (int group = 2; group <= 17; ++group) {
-    if (gAbort) break;
+    // A stop keeps the groups done; the button stays for another run.
+    if (gAbort) return;
     float residual = -1;
     int sx = 0, sy = 0;
-    mResidualMaps[std::size_t(group - 1)] = mPeaks->CalculatePhaseResidual(group, residual, sx, sy);
+    std::unique_ptr<TArray> map = mPeaks->CalculatePhaseResidual(group, residual, sx, sy);
+    if (gAbort) return;
+    mResidualMaps[std::size_t(group - 1)] = std::move(map);
     mPhaseResiduals[std::size_t(group - 1)] = residual;
     mOrigins[std::size_t(group - 1)] = {sx, sy};
     DisplayResiduals();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cip/DiffractionPatternSynthesis.h"
+#include "cip/OriginTrialGrid.h"
 #include "peaks/LatticePeaks.h"
 #include "cip/TDiffractionPeaks.h"
 #include "peaks/TLattice.h"
@@ -288,4 +289,47 @@ TEST(TransformReflections, ManyIndicesWidenTheArraySoNoPairAliases) {
   EXPECT_GT(list.mReflections->mWidth / 2, list.mMaxH);
   EXPECT_GT(list.Amplitude(64, 0), 0);
   EXPECT_GT(list.Amplitude(-64, 0), 0);
+}
+
+TEST(TransformReflections, PhaseResidualMapsDoNotDependOnThreadsAndStopCleanly) {
+  // A 64² crystal of 2 × 2 cells of a p4m motif, measured at its lattice.
+  TArray cell = symmetric_motifs::Motif(11, 3, 6, 9);
+  cell.IFFT(false, true);
+  TArray image(64, 64);
+  for (long y = 0; y < 64; ++y)
+    for (long x = 0; x < 64; ++x) image.mData[y * 64 + x] = cell.mData[(y % 32) * 32 + x % 32];
+  image.FFT();
+  TLattice l;
+  l.ox = 32, l.oy = 32, l.ux = 2, l.vy = 2;
+  const float savedAperture = gDiffractionAperture;
+  gDiffractionAperture = 20;
+  TDiffractionPeaks list(image, l);
+  gDiffractionAperture = savedAperture;
+  const long maxH = list.mMaxH;
+
+  gAbort = true;
+  float residual = 0;
+  int ox = -1, oy = -1;
+  EXPECT_FALSE(list.CalculatePhaseResidual(11, residual, ox, oy));
+  EXPECT_EQ(residual, -1);
+  EXPECT_EQ(list.mMaxH, maxH);
+  gAbort = false;
+
+  gOriginSearchWorkers = 1;
+  TDiffractionPeaks one(list);
+  int x1 = 0, y1 = 0;
+  float r1 = 0;
+  const auto map1 = one.CalculatePhaseResidual(11, r1, x1, y1);
+  gOriginSearchWorkers = 0;
+  int xn = 0, yn = 0;
+  float rn = 0;
+  const auto mapN = list.CalculatePhaseResidual(11, rn, xn, yn);
+  ASSERT_TRUE(map1 && mapN);
+  EXPECT_EQ(std::make_pair(x1, y1), std::make_pair(xn, yn));
+  EXPECT_EQ(r1, rn);
+  EXPECT_TRUE(std::equal(map1->mData, map1->mData + map1->mCount, mapN->mData));
+  // The motif's fourfold axis at (3, 6) of a 32-pixel cell: 64 steps a cell.
+  EXPECT_LT(rn, 1.0f);
+  EXPECT_EQ(xn % 32, 6);
+  EXPECT_EQ(yn % 32, 12);
 }

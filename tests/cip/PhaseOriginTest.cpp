@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/UserMessages.h"
+#include "cip/OriginTrialGrid.h"
 #include "cip/PhaseOrigin.h"
 #include "SymmetricMotifs.h"
 #include "image/TImage.h"
@@ -154,3 +157,27 @@ TEST(PhaseOrigin, MotifOriginMovesAnImageOntoItsFourFold) {
 }
 
 }  // namespace
+
+TEST(PhaseOrigin, SearchesGiveTheSameOriginOnOneThreadAndStopCleanly) {
+  // Ties included: a p4m motif has two fourfold axes per cell, equally good.
+  const TArray transform = symmetric_motifs::Motif(11, 5, 9, 4);
+  long x1 = -1, y1 = -1, xn = -1, yn = -1;
+  gOriginSearchWorkers = 1;
+  ASSERT_TRUE(FindOrigin(transform, 90, 11, x1, y1));
+  gOriginSearchWorkers = 0;
+  ASSERT_TRUE(FindOrigin(transform, 90, 11, xn, yn));
+  EXPECT_EQ(std::make_pair(x1, y1), std::make_pair(xn, yn));
+
+  // Stopped: (0, 0) and an image left as it was.
+  gAbort = true;
+  long x = -1, y = -1;
+  EXPECT_FALSE(FindOrigin(transform, 90, 11, x, y));
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(0L, 0L));
+  TArray cell(transform);
+  cell.IFFT(false, true);
+  TImage image(cell);
+  const std::vector<float> before(image.mData->mData, image.mData->mData + image.mData->mCount);
+  EXPECT_FALSE(SetMotifOrigin(image, 11, x, y));
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), image.mData->mData));
+  gAbort = false;
+}
