@@ -106,9 +106,16 @@ void Relations(int group, long h, long k, std::vector<TRelation>& members, std::
 }
 
 double Fold(double d) {
-  d = std::fmod(std::fabs(d), 2 * kPi);
+  d = std::fabs(d);
+  // The phases stay within a few turns (shifts are taken modulo the image size).
+  if (d >= 8 * kPi) d = std::fmod(d, 2 * kPi);
+  while (d >= 2 * kPi) d -= 2 * kPi;
   return d > kPi ? 2 * kPi - d : d;
 }
+
+// (a · b) mod n in [0, n): the turn of an origin shift in whole steps of 2π/n, kept small so that
+// the sines and cosines see short arguments.
+double ShiftSteps(long a, long b, long n) { return double(((a * b) % n + n) % n); }
 
 double CentricTarget(double mean) { return std::fabs(mean) < kPi / 2 ? 0 : kPi; }
 
@@ -178,7 +185,7 @@ bool FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, 
       double s = 0, c = 0;
       for (std::size_t i = 0; i < g.members.size(); ++i) {
         const auto& mb = g.members[i];
-        shifted[i] = mb.phase + u * double(sx * mb.h) + v * double(sy * mb.k);
+        shifted[i] = mb.phase + u * ShiftSteps(sx, mb.h, W) + v * ShiftSteps(sy, mb.k, H);
         s += mb.amplitude * std::sin(shifted[i]);
         c += mb.amplitude * std::cos(shifted[i]);
       }

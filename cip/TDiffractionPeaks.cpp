@@ -357,20 +357,24 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
     double total = 0;
     for (const auto& g : groups)
       for (const auto& m : g.members) total += m.amplitude;
+    // The turn of each member in whole steps of 2π/size, kept small for the sines and cosines.
+    const auto steps = [](long a, long b, long n) { return double(((a * b) % n + n) % n); };
     const auto figureAt = [&](long x, long y) {
-      const double dx = turn * double(x) / double(width), dy = turn * double(y) / double(height);
+      const double dx = turn / double(width), dy = turn / double(height);
       double R = 0;
       for (const auto& g : groups) {
         double s = 0, c = 0;
         for (const auto& m : g.members) {
-          const double psi = TurnedPhase(double(m.h) * dx + m.phase + double(m.k) * dy, m.code);
+          const double psi =
+              TurnedPhase(steps(m.h, x, width) * dx + m.phase + steps(m.k, y, height) * dy, m.code);
           s += m.amplitude * std::sin(psi);
           c += m.amplitude * std::cos(psi);
         }
         double mean = g.members.empty() ? 0 : std::atan2(s, c);
         if (g.centric) mean = std::fabs(mean) < pi / 2 || std::fabs(mean) > 3 * pi / 2 ? 0 : pi;
         for (const auto& m : g.members) {
-          const double psi = TurnedPhase(std::fmod(double(m.h) * dx + double(m.k) * dy + m.phase, turn), m.code);
+          const double psi =
+              TurnedPhase(std::fmod(steps(m.h, x, width) * dx + steps(m.k, y, height) * dy + m.phase, turn), m.code);
           double d = std::fmod(std::fabs(psi - mean), turn);
           if (d > pi) d = turn - d;
           R += d * m.amplitude;
