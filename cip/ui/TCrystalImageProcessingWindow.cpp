@@ -59,9 +59,12 @@ std::unique_ptr<TImage> ProcessingTransform(const TImage& image) {
 }  // namespace
 
 TCrystalImageProcessingWindow* TCrystalImageProcessingWindow::Open(const TImage& image) {
+  if (image.mData->IsEmpty() || image.mData->mIsComplex) {
+    PutMessage("Crystallographic image processing needs a real image");
+    return nullptr;
+  }
   std::unique_ptr<TImage> transform;
   try {
-    if (image.mData->IsEmpty() || image.mData->mIsComplex) throw std::bad_alloc();
     transform = ProcessingTransform(image);
   } catch (const std::bad_alloc&) {
     PutMessage("Allocation Failure");
@@ -423,6 +426,7 @@ bool TCrystalImageProcessingWindow::HandleCommand(std::uint32_t cmd) {
       }
       return true;
     case FourChar("dg01"):
+      if (!mLattice) return false;
       RemoveZIZERAnnotations();
       FindMotif();
       return false;
