@@ -1,10 +1,12 @@
 #include "cip/PhaseOrigin.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "cip/OriginTrialGrid.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 
@@ -47,7 +49,7 @@ bool LeftOut(int group, long h, long k) {
   switch (group) {
     case 4: case 7: return h == 0 && Odd(k);
     case 5: case 9: return Odd(h + k);
-    case 8: return (h == 0 && Odd(k)) || (k == 0 && Odd(h));
+    case 8: case 12: return (h == 0 && Odd(k)) || (k == 0 && Odd(h));
     default: return false;
   }
 }
@@ -94,7 +96,8 @@ void Relations(int group, long h, long k, std::vector<TRelation>& members, std::
     case 15: case 17: {
       const double w = group == 17 ? 2 : 1;
       members = {{h, k, 1, w}, {k, -h - k, 1, w}, {-h - k, h, 1, 1}, {k, h, 1, h == k ? 0.0 : 1.0}};
-      centric = group == 17 || h == -k || h == 2 * k || k == 2 * h;
+      // The mirrors of p31m make (h, 0), (0, k) and (h, −h) their own Friedel mates.
+      centric = group == 17 || h == -k || h == 0 || k == 0;
       mark({{h, k}, {k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}});
       break;
     }
@@ -103,19 +106,37 @@ void Relations(int group, long h, long k, std::vector<TRelation>& members, std::
 }
 
 double Fold(double d) {
-  d = std::fmod(std::fabs(d), 2 * kPi);
+  d = std::fabs(d);
+  // The phases stay within a few turns (shifts are taken modulo the image size).
+  if (d >= 8 * kPi) d = std::fmod(d, 2 * kPi);
+  while (d >= 2 * kPi) d -= 2 * kPi;
   return d > kPi ? 2 * kPi - d : d;
 }
+
+// (a · b) mod n in [0, n): the turn of an origin shift in whole steps of 2π/n, kept small so that
+// the sines and cosines see short arguments.
+double ShiftSteps(long a, long b, long n) { return double(((a * b) % n + n) % n); }
 
 double CentricTarget(double mean) { return std::fabs(mean) < kPi / 2 ? 0 : kPi; }
 
 }  // namespace
 
-void FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y) {
+std::vector<TOriginSearchMember> OriginSearchMembers(int planeGroup, long h, long k, bool& centric) {
+  centric = false;
+  std::vector<TOriginSearchMember> out;
+  if (planeGroup < 2 || planeGroup > 17 || LeftOut(planeGroup, h, k)) return out;
+  std::vector<TRelation> members;
+  std::vector<std::pair<long, long>> marked;
+  Relations(planeGroup, h, k, members, marked, centric);
+  for (const TRelation& m : members) out.push_back({m.h, m.k, m.sign});
+  return out;
+}
+
+bool FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y) {
   x = y = 0;
-  if (planeGroup < 2 || planeGroup > 17 || !transform.mIsComplex) return;
+  if (planeGroup < 2 || planeGroup > 17 || !transform.mIsComplex) return true;
   const long W = transform.mWidth, H = transform.mHeight;
-  if (!CellSuitsPlaneGroup(W, H, gamma, planeGroup)) return;
+  if (!CellSuitsPlaneGroup(W, H, gamma, planeGroup)) return true;
   const auto wrap = [](long v, long n) { return ((v % n) + n) % n; };
   const auto modulus = [&](long h, long k) {
     const float* p = transform.GetRealHK(wrap(h, W), wrap(k, H));
@@ -154,33 +175,30 @@ void FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, 
       for (const auto& [mh, mk] : marked) marker[std::size_t(wrap(mk, H) * W + wrap(mh, W))] = 1;
       groups.push_back(std::move(g));
     }
-  if (!(total > 0)) return;
+  if (!(total > 0)) return true;
 
   const double u = 2 * kPi / double(W), v = 2 * kPi / double(H);
-  double best = 10000000;
-  std::vector<double> shifted;
-  for (long sx = 0; sx < W; ++sx)
-    for (long sy = 0; sy < H; ++sy) {
-      double figure = 0;
-      for (const auto& g : groups) {
-        shifted.resize(g.members.size());
-        double s = 0, c = 0;
-        for (std::size_t i = 0; i < g.members.size(); ++i) {
-          const auto& mb = g.members[i];
-          shifted[i] = mb.phase + u * double(sx * mb.h) + v * double(sy * mb.k);
-          s += mb.amplitude * std::sin(shifted[i]);
-          c += mb.amplitude * std::cos(shifted[i]);
-        }
-        double target = std::atan2(s, c);
-        if (g.centric) target = CentricTarget(target);
-        for (std::size_t i = 0; i < g.members.size(); ++i) figure += g.members[i].weight * Fold(shifted[i] - target);
+  const auto figureAt = [&](long sx, long sy) {
+    double figure = 0;
+    std::array<double, 4> shifted{};
+    for (const auto& g : groups) {
+      double s = 0, c = 0;
+      for (std::size_t i = 0; i < g.members.size(); ++i) {
+        const auto& mb = g.members[i];
+        shifted[i] = mb.phase + u * ShiftSteps(sx, mb.h, W) + v * ShiftSteps(sy, mb.k, H);
+        s += mb.amplitude * std::sin(shifted[i]);
+        c += mb.amplitude * std::cos(shifted[i]);
       }
-      figure /= total;
-      if (figure < best) {
-        best = figure;
-        x = sx, y = sy;
-      }
+      double target = std::atan2(s, c);
+      if (g.centric) target = CentricTarget(target);
+      for (std::size_t i = 0; i < g.members.size(); ++i) figure += g.members[i].weight * Fold(shifted[i] - target);
     }
+    return figure / total;
+  };
+  std::vector<double> figures;
+  if (!EvaluateOriginTrials(W, H, "Searching the phase origin", figureAt, figures)) return false;
+  if (const long best = FirstSmallestFigure(figures, 10000000); best >= 0) x = best / H, y = best % H;
+  return true;
 }
 
 void ShiftPhaseOrigin(TArray& transform, long sx, long sy) {
@@ -207,7 +225,7 @@ bool SetMotifOrigin(TImage& image, int planeGroup, long& x, long& y) {
   if (image.mData->mIsComplex || image.mData->IsEmpty()) return false;
   TArray transform(*image.mData);
   transform.FFT();
-  FindOrigin(transform, 180.0 - image.mGamma, planeGroup, x, y);
+  if (!FindOrigin(transform, 180.0 - image.mGamma, planeGroup, x, y)) return false;
   ShiftPhaseOrigin(transform, x, y);
   transform.IFFT(false, true);
   std::copy(transform.mData, transform.mData + transform.mCount, image.mData->mData);

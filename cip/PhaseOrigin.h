@@ -5,6 +5,7 @@
 // transform (wrapped).
 
 #include <memory>
+#include <vector>
 
 class TArray;
 class TImage;
@@ -19,7 +20,8 @@ bool CellSuitsPlaneGroup(long width, long height, double gamma, int planeGroup);
 // weighted by modulus, from the phases the plane group demands. transform is the image's complex
 // Fourier transform. (0, 0) for p1, an unknown group, a cell that does not suit the group, or a
 // transform with nothing to weigh. Among equal figures the first shift in (x, y) order wins.
-void FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y);
+// The trials run on all cores; false, with (0, 0), when stopped (gAbort).
+bool FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y);
 
 // Adds 2π·(sx·h/W + sy·k/H) to the phase of every reflection of the half plane (the mate of each
 // gets the conjugate). The origin and the Nyquist row and column keep their values. Moving the
@@ -28,8 +30,18 @@ void ShiftPhaseOrigin(TArray& transform, long sx, long sy);
 
 // Moves the origin of a real image to the best origin of the plane group (1 to 17): its transform
 // is searched (the transform's cell angle 180 − gamma), its phases shifted and transformed back
-// in place; x and y get the shift [pixels]. False, with nothing changed, for a complex image.
+// in place; x and y get the shift [pixels]. False, with nothing changed, for a complex image or
+// a search stopped.
 bool SetMotifOrigin(TImage& image, int planeGroup, long& x, long& y);
+
+// The reflections the origin search relates to a visited (h, k) for the plane group (2 to 17),
+// (h, k) itself first: each with its sign factor (−1: the phase differs by π), and whether the
+// set's target is restricted to 0 or π; empty when the search leaves (h, k) out.
+struct TOriginSearchMember {
+  long h, k;
+  int sign;
+};
+std::vector<TOriginSearchMember> OriginSearchMembers(int planeGroup, long h, long k, bool& centric);
 
 // A float image "Phase" of the array's size, cell angle 90, holding atan2(im, re) of every
 // element [rad]; a real source gives 0 for non-negative values and π for negative ones.

@@ -94,8 +94,13 @@ Equivalents FourfoldRule(long h, long k, bool mirrors) {
 
 Equivalents FourfoldGlideRule(long h, long k) {
   const long c = IsOddIndex(h + k) ? 1000 : 3;
-  return WithoutEarlierDuplicates(
+  Equivalents e = WithoutEarlierDuplicates(
       {{h, k, 3}, {k, h, c}, {-k, h, 3}, {-h, k, c}, {-h, -k, 3}, {-k, -h, c}, {k, -h, 3}, {h, -k, c}});
+  // The glide lines extinguish (h, 0) and (0, k) of odd index: such a reflection would be its own
+  // member both equal and turned by π.
+  if ((k == 0 && IsOddIndex(h)) || (h == 0 && IsOddIndex(k)))
+    for (auto& r : e) r.code = 0;
+  return e;
 }
 
 Equivalents ThreefoldRule(long h, long k, std::string_view symbol) {

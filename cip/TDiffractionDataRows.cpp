@@ -105,6 +105,7 @@ float SymmetryRelatedPhase(int h0, int k0, int h, int k, float phase, int code) 
 TDiffractionDataRows TDiffractionDataRows::FromReflections(const TDiffractionPeaks& list, int code, bool friedel) {
   TDiffractionDataRows table;
   table.mPlaneGroup = code;
+  table.mCalibrationUnit = static_cast<int>(list.mCalibrationUnit);
   // The reciprocal cell of d* and the real cell shown, idealised for the code's lattice.
   double A = list.mAStar, B = list.mBStar, theta = list.mGammaStar;
   table.mCellA = list.mCellA;

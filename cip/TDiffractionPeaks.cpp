@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "numeric/Rounding.h"
 #include "peaks/LatticePeaks.h"
+#include "peaks/ReflectionAmplitudePhase.h"
+#include "cip/OriginTrialGrid.h"
 #include "cip/PlaneGroupEquivalents.h"
 #include "peaks/TPeakMotifOptions.h"
 
@@ -92,10 +96,7 @@ private:
 
 }  // namespace
 
-TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates)
-    : mLattice(lattice) {
-  const double ux = double(lattice.ux) * scale, uy = double(lattice.uy) * scale, vx = double(lattice.vx) * scale,
-               vy = double(lattice.vy) * scale;
+void TDiffractionPeaks::SetCell(double ux, double uy, double vx, double vy) {
   mAStar = static_cast<float>(std::hypot(ux, uy));
   mBStar = static_cast<float>(std::hypot(vx, vy));
   const double product = double(mAStar) * mBStar;
@@ -105,6 +106,11 @@ TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lat
   const double s = std::sin((180.0 - mGammaStar) * std::numbers::pi / 180);
   mCellA = mAStar > 0 && s > 0 ? static_cast<float>(1 / (mAStar * s)) : 0;
   mCellB = mBStar > 0 && s > 0 ? static_cast<float>(1 / (mBStar * s)) : 0;
+}
+
+TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates)
+    : mLattice(lattice) {
+  SetCell(double(lattice.ux) * scale, double(lattice.uy) * scale, double(lattice.vx) * scale, double(lattice.vy) * scale);
   for (const TPeak& p : spots.peaks) {
     mMaxH = std::max(mMaxH, std::labs(p.n));
     mMaxK = std::max(mMaxK, std::labs(p.m));
@@ -122,9 +128,42 @@ TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lat
         if (Amplitude(h, k) == 0 && Amplitude(-h, -k) != 0) *mReflections->GetRealHK(h, k) = Amplitude(-h, -k);
 }
 
+TDiffractionPeaks::TDiffractionPeaks(const TArray& transform, const TLattice& lattice)
+    : mLattice(lattice), mImageWidth(transform.mWidth), mImageHeight(transform.mHeight) {
+  SetCell(lattice.ux, lattice.uy, lattice.vx, lattice.vy);
+  const long W = transform.mWidth, H = transform.mHeight;
+  const double f = W > 0 && H > 0 ? 1.0 / (double(W) * double(H)) : 0;
+  const std::unique_ptr<TPeakList> points = FindPeaksAtLatticePoints(transform, lattice);
+  std::vector<TPeak> found = points ? points->peaks : std::vector<TPeak>{};
+  for (const TPeak& p : found) {
+    mMaxH = std::max(mMaxH, std::labs(p.n));
+    mMaxK = std::max(mMaxK, std::labs(p.m));
+  }
+  const long N = ReflectionArraySide(lattice, mMaxH, mMaxK);
+  mReflections = std::make_unique<TArray>(N, N, kComplexArray);
+  const float r2 = gDiffractionAperture * gDiffractionAperture;
+  for (const TPeak& p : found) {
+    const long h = p.n, k = p.m;
+    if (!(k > 0 || (k == 0 && h >= 0)) || std::max(std::labs(h), std::labs(k)) >= N / 2) continue;
+    const long x = numeric::near(p.x), y = numeric::near(p.y);
+    const long dx = x - W / 2, dy = y - H / 2;
+    if (!(float(dx * dx + dy * dy) < r2)) continue;
+    float A = 0, phi = 0;
+    ExtractAmplitudePhase(transform, x, y, A, phi);
+    if (h == 0 && k == 0) phi = 0;
+    if (!(A > 0)) A = 0;
+    const float a = static_cast<float>(f * A);
+    *mReflections->GetRealHK(h, k) = a;
+    *mReflections->GetImagHK(h, k) = phi;
+    *mReflections->GetRealHK(-h, -k) = a;
+    *mReflections->GetImagHK(-h, -k) = -phi;
+  }
+}
+
 TDiffractionPeaks::TDiffractionPeaks(const TDiffractionPeaks& other)
     : mCellA(other.mCellA), mCellB(other.mCellB), mAStar(other.mAStar), mBStar(other.mBStar),
       mGammaStar(other.mGammaStar), mLattice(other.mLattice), mMaxH(other.mMaxH), mMaxK(other.mMaxK),
+      mCalibrationUnit(other.mCalibrationUnit),
       mImageWidth(other.mImageWidth), mImageHeight(other.mImageHeight), mAxesSwapped(other.mAxesSwapped),
       mReflections(other.mReflections ? std::make_unique<TArray>(*other.mReflections) : nullptr) {}
 
@@ -135,6 +174,7 @@ TDiffractionPeaks& TDiffractionPeaks::operator=(const TDiffractionPeaks& other) 
   mGammaStar = other.mGammaStar;
   mLattice = other.mLattice;
   mMaxH = other.mMaxH, mMaxK = other.mMaxK;
+  mCalibrationUnit = other.mCalibrationUnit;
   mImageWidth = other.mImageWidth, mImageHeight = other.mImageHeight;
   mAxesSwapped = other.mAxesSwapped;
   mReflections = std::move(reflections);
@@ -224,8 +264,19 @@ void TDiffractionPeaks::Symmetrize(int code, bool useFriedelMates) {
     }
 }
 
+float gMeanOfZizerImage = 0;
+
 const std::array<const char*, 17> gPlaneGroupS = {"p1  ", "p2  ", "pm  ", "pg  ", "c1m1", "p2mm", "p2mg", "p2gg", "c2mm",
                                                   "p4  ", "p4mm", "p4mg", "p3  ", "p3m1", "p31m", "p6  ", "p6mm"};
+
+const std::array<const char*, 17> gPlaneGroupShortSymbols = {"p1",  "p2",  "pm", "pg",   "cm",   "pmm", "pmg", "pgg", "cmm",
+                                                              "p4",  "p4m", "p4g", "p3", "p3m1", "p31m", "p6",  "p6m"};
+
+int CodeOfPlaneGroup(int planeGroup) {
+  for (int code = 1; code <= 22; ++code)
+    if (PlaneGroupOfCode(code) == planeGroup) return code;
+  return 0;
+}
 
 int PlaneGroupOfCode(int code) {
   static constexpr int kGroups[22] = {1, 2, 3, 3, 4, 4, 5, 5, 6, 7, 7, 8, 9, 10, 11, 12, 12, 13, 14, 15, 16, 17};
@@ -258,6 +309,8 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
   originX = originY = 0;
   residual = -1;
   const long N = mReflections->mWidth;
+  const long savedMaxH = mMaxH, savedMaxK = mMaxK;
+  const std::array<bool, 17> savedSwapped = mAxesSwapped;
   mMaxH = N / 2 - 1;
   mMaxK = mReflections->mHeight / 2 - 1;
   if (group < 1 || group > 17) return nullptr;
@@ -304,35 +357,50 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
     double total = 0;
     for (const auto& g : groups)
       for (const auto& m : g.members) total += m.amplitude;
-    auto map = std::make_unique<TArray>(width, height);
-    for (long x = 0; x < width; ++x)
-      for (long y = 0; y < height; ++y) {
-        const double dx = turn * double(x) / double(width), dy = turn * double(y) / double(height);
-        double R = 0;
-        for (const auto& g : groups) {
-          double s = 0, c = 0;
-          for (const auto& m : g.members) {
-            const double psi = TurnedPhase(double(m.h) * dx + m.phase + double(m.k) * dy, m.code);
-            s += m.amplitude * std::sin(psi);
-            c += m.amplitude * std::cos(psi);
-          }
-          double mean = g.members.empty() ? 0 : std::atan2(s, c);
-          if (g.centric) mean = std::fabs(mean) < pi / 2 || std::fabs(mean) > 3 * pi / 2 ? 0 : pi;
-          for (const auto& m : g.members) {
-            const double psi = TurnedPhase(std::fmod(double(m.h) * dx + double(m.k) * dy + m.phase, turn), m.code);
-            double d = std::fmod(std::fabs(psi - mean), turn);
-            if (d > pi) d = turn - d;
-            R += d * m.amplitude;
-          }
+    // The turn of each member in whole steps of 2π/size, kept small for the sines and cosines.
+    const auto steps = [](long a, long b, long n) { return double(((a * b) % n + n) % n); };
+    const auto figureAt = [&](long x, long y) {
+      const double dx = turn / double(width), dy = turn / double(height);
+      double R = 0;
+      for (const auto& g : groups) {
+        double s = 0, c = 0;
+        for (const auto& m : g.members) {
+          const double psi =
+              TurnedPhase(steps(m.h, x, width) * dx + m.phase + steps(m.k, y, height) * dy, m.code);
+          s += m.amplitude * std::sin(psi);
+          c += m.amplitude * std::cos(psi);
         }
-        if (total > 0) R /= total;
-        map->mData[y * width + x] = static_cast<float>(R);
-        if (R < best) {
-          best = R;
-          originX = int(x), originY = int(y);
-          if (passes == 2) mAxesSwapped[std::size_t(group - 1)] = exchanged;
+        double mean = g.members.empty() ? 0 : std::atan2(s, c);
+        if (g.centric) mean = std::fabs(mean) < pi / 2 || std::fabs(mean) > 3 * pi / 2 ? 0 : pi;
+        for (const auto& m : g.members) {
+          const double psi =
+              TurnedPhase(std::fmod(steps(m.h, x, width) * dx + steps(m.k, y, height) * dy + m.phase, turn), m.code);
+          double d = std::fmod(std::fabs(psi - mean), turn);
+          if (d > pi) d = turn - d;
+          R += d * m.amplitude;
         }
       }
+      return total > 0 ? R / total : R;
+    };
+    std::vector<double> figures;
+    if (!EvaluateOriginTrials(width, height, std::string("Phase residuals of ") + gPlaneGroupShortSymbols[std::size_t(group - 1)],
+                              figureAt, figures)) {
+      // Stopped: the list stays as it was.
+      mMaxH = savedMaxH, mMaxK = savedMaxK;
+      mAxesSwapped = savedSwapped;
+      originX = originY = 0;
+      residual = -1;
+      return nullptr;
+    }
+    auto map = std::make_unique<TArray>(width, height);
+    for (long x = 0; x < width; ++x)
+      for (long y = 0; y < height; ++y)
+        map->mData[y * width + x] = static_cast<float>(figures[std::size_t(x * height + y)]);
+    if (const long i = FirstSmallestFigure(figures, best); i >= 0) {
+      best = figures[std::size_t(i)];
+      originX = int(i / height), originY = int(i % height);
+      if (passes == 2) mAxesSwapped[std::size_t(group - 1)] = exchanged;
+    }
     if (pass == 0 || mAxesSwapped[std::size_t(group - 1)]) kept = std::move(map);
   }
   residual = static_cast<float>(best * 180 / pi);

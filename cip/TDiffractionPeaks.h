@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "peaks/TLattice.h"
+#include "image/ImageTypes.h"
 #include "numeric/TArray.h"
 
 struct TPeakList;
@@ -18,6 +19,14 @@ public:
   // with addFriedelMates an empty (h, k) takes the amplitude of (−h, −k). The cell from the
   // lattice vectors times scale.
   TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates);
+
+  // The reflections of a centred complex Fourier transform (pixel (x, y) holds frequency
+  // (x − W/2, y − H/2)) at the lattice points whose modulus is not below the mean modulus and that
+  // lie within gDiffractionAperture of the centre: amplitude and phase by ExtractAmplitudePhase
+  // under gPeakForm, amplitudes divided by W·H. One reflection of each Friedel pair is measured
+  // (k > 0, or k = 0 with h ≥ 0) and its mate gets the conjugate; (0, 0) has phase 0. The cell is
+  // in transform pixels (1/pixels).
+  TDiffractionPeaks(const TArray& transform, const TLattice& lattice);
 
   // A whole copy (the residual and symmetrisation operations change the list they work on).
   TDiffractionPeaks(const TDiffractionPeaks& other);
@@ -53,6 +62,9 @@ public:
   // when the edges differ by a factor of 4 or more. Reflection (0, 0) is left as it is.
   std::unique_ptr<TArray> Symmetrize(int planeGroup, int originX, int originY);
 
+  // The cell from the reciprocal vectors: lengths, γ* and the real-space edges.
+  void SetCell(double ux, double uy, double vx, double vy);
+
   float Amplitude(long h, long k) const { return *mReflections->GetRealHK(h, k); }
   float Phase(long h, long k) const { return *mReflections->GetImagHK(h, k); }
 
@@ -63,12 +75,21 @@ public:
   float mGammaStar = 90;          // [degrees]
   TLattice mLattice;
   long mMaxH = 0, mMaxK = 0;
+  // Unit of mAStar and mBStar: reciprocal pixels of the transform for a transform's list.
+  CalibrationUnit mCalibrationUnit = CalibrationUnit::kReciprocalPixels;
   long mImageWidth = 0, mImageHeight = 0;  // size of the transform measured; 0 for spots
   std::array<bool, 17> mAxesSwapped{};
   std::unique_ptr<TArray> mReflections;  // N × N complex: amplitude, phase [rad]
 };
 
+// The mean of the crystal image the processing window transformed; the motif images add it back.
+extern float gMeanOfZizerImage;
+
 // The 17 plane groups by number 1 to 17 (p4g written "p4mg").
 extern const std::array<const char*, 17> gPlaneGroupS;
+// Their short symbols ("pmm", "p4g", "p6m", …), by the same number.
+extern const std::array<const char*, 17> gPlaneGroupShortSymbols;
 // The plane group (1 to 17) of a plane-group code (1 to 22): settings of one group share it.
 int PlaneGroupOfCode(int code);
+// The first plane-group code (1 to 22) of a plane group (1 to 17); 0 for another number.
+int CodeOfPlaneGroup(int planeGroup);

@@ -21,6 +21,7 @@
 #include "diffraction/PatternGeometry.h"
 #include "multislice/SimulationTypes.h"
 #include "diffraction/TDPDataObject.h"
+#include "multislice/THKLTableRows.h"
 
 class TArray;
 class TImage;
@@ -87,6 +88,8 @@ struct TDiffractionPatternHooks {
   std::function<void(std::unique_ptr<TImage>, const char* name)> showImage;
   // Opens the reflection table of the pattern copy (null when no table is available).
   std::function<void(std::unique_ptr<TDiffractionPattern>)> showTable;
+  // Opens an [h,k,l] table of the rows under the title.
+  std::function<void(const std::string& title, THKLTableRows rows)> showHKLRows;
   // The modifier keys held at the click: kDPShiftKey, kDPOptionKey.
   std::function<std::uint32_t()> modifiers;
 };

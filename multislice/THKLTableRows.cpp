@@ -8,6 +8,9 @@
 
 #include "cip/ReflectionRowSorting.h"
 #include "multislice/TDiffractionPattern.h"
+#include "numeric/TArray.h"
+#include "numeric/TMatrix.h"
+#include "numeric/TVector.h"
 
 namespace {
 
@@ -66,6 +69,34 @@ THKLTableRows THKLTableRows::FromPattern(const TDiffractionPattern& pattern, int
     table.mRows.push_back(row);
   }
   AssignReflectionGroups(table.mRows, planeGroup, pattern.TransformWidth(), pattern.TransformHeight());
+  table.SortOnG();
+  return table;
+}
+
+THKLTableRows THKLTableRows::FromStructureFactors(const TArray& F, const TDPSimulationGeometry& g, int planeGroup) {
+  THKLTableRows table;
+  table.mPlaneGroup = planeGroup;
+  if (!F.mIsComplex || F.IsEmpty()) return table;
+  const double A = g.aStar, B = g.bStar, c = g.cosGammaStar;
+  const long W = F.mWidth, H = F.mHeight;
+  for (long q = 0; q <= H / 2 - 1; ++q)
+    for (long p = q == 0 ? 1 : -W / 2; p <= W / 2 - 1; ++p) {
+      const float* f = F.GetRealHK(p, q);
+      const double re = f[0], im = f[1];
+      if (!(std::hypot(re, im) > 1)) continue;
+      THKLRow row;
+      row.p = std::int32_t(p), row.q = std::int32_t(q);
+      const TVector hkl = g.indexMatrix * TVector(float(p), float(q), 0, 0);
+      row.h = static_cast<std::int32_t>(hkl.x);
+      row.k = static_cast<std::int32_t>(hkl.y);
+      row.l = static_cast<std::int32_t>(hkl.z);
+      const double dp = double(p), dq = double(q);
+      row.dStar = static_cast<float>(std::sqrt(std::max(0.0, dp * dp * A * A + dq * dq * B * B + 2 * c * A * B * dp * dq)));
+      row.amplitude = static_cast<float>(std::hypot(re, im));
+      row.phase = static_cast<float>(std::atan2(im, re) * 180 / std::numbers::pi);
+      table.mRows.push_back(row);
+    }
+  AssignReflectionGroups(table.mRows, planeGroup, std::int32_t(W), std::int32_t(H));
   table.SortOnG();
   return table;
 }

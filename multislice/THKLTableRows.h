@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+class TArray;
 class TDiffractionPattern;
+struct TDPSimulationGeometry;
 
 struct THKLRow {
   std::int32_t p = 0, q = 0;      // position in the zone plane (the transform's indices)
   std::int32_t h = 0, k = 0, l = 0;  // Miller indices
   float dStar = 0;       // [1/Å]
-  float amplitude = 0;   // the pattern's squared modulus re² + im²
+  float amplitude = 0;   // a pattern's squared modulus re² + im², or |F| of structure factors
   float phase = 0;       // atan2(im, re) [degrees]
   std::int32_t group = 0;
 };
@@ -28,6 +30,11 @@ public:
   // The pattern's reflections of modulus above 1, in their stored order, grouped for the plane
   // group, sorted on d*. Indices are the nearest integers of the pattern's index vectors.
   static THKLTableRows FromPattern(const TDiffractionPattern& pattern, int planeGroup);
+  // The structure factors of a complex array (wrapped indices (p, q)) of modulus above 1 over
+  // the half plane q ≥ 0 (p > 0 on q = 0), amplitude |F|; Miller indices the index matrix times
+  // (p, q, 0), truncated toward zero; d* from the reciprocal cell a*, b*, cos γ*.
+  static THKLTableRows FromStructureFactors(const TArray& factors, const TDPSimulationGeometry& geometry,
+                                            int planeGroup);
 
   void SortOnG();
   void SortOnAmplitude();

@@ -3,6 +3,7 @@
 #include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
 #include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
+#include "cip/ui/TCrystalImageProcessingWindow.h"
 #include "cip/ui/THKLTable.h"
 #include "app/ui/QuorvalisMain.h"
 #include "crystal/ui/CrystalWindowServices.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   InstallSimulationDisplayConnections();
   InstallControlWindowCommands();
   InstallHKLTableWindows();
+  InstallCrystalImageProcessingCommands();
   InstallEDDWindowCommand();
   InstallNuvarWindowCommands();
   InstallGeometricPhaseCommand();

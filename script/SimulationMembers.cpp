@@ -954,14 +954,14 @@ bool RunCalculationMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_
       call.mResult.SetImage(nullptr, kImage);
       // The table window belongs to the windows above the interpreter: it opens through the
       // computed patterns' table request.
-      const auto& showTable = DiffractionPatternHooks().showTable;
-      if (!showTable) {
+      const auto& showRows = DiffractionPatternHooks().showHKLRows;
+      if (!showRows) {
         call.NotImplemented();
         return true;
       }
-      showTable(std::make_unique<TDiffractionPattern>(UnshiftedTransform(image),
-                                                      DPGeometryOf(s.mSpecimen, s.mMicroscope, false),
-                                                      TDPDataObject(), 1.0f));
+      showRows("HKL Table of " + image.mName,
+               THKLTableRows::FromStructureFactors(UnshiftedTransform(image),
+                                                   DPGeometryOf(s.mSpecimen, s.mMicroscope, false), 1));
       return true;
     }
     case MemberCode("uPot"): StoreResultImage(call, s, false); return true;

@@ -83,5 +83,8 @@ void InstallHKLTableWindows() {
   hooks.showTable = [](std::unique_ptr<TDiffractionPattern> pattern) {
     if (pattern) OpenHKLTable(*pattern);
   };
+  hooks.showHKLRows = [](const std::string& title, THKLTableRows rows) {
+    (new THKLTable(title.c_str(), std::move(rows)))->Show();
+  };
   InstallDiffractionPatternHooks(std::move(hooks));
 }

@@ -9,6 +9,7 @@
 
 #include "cip/DiffractionPatternSynthesis.h"
 #include "cip/TDiffractionPeaks.h"
+#include "cip/ui/LatticeGridDrawing.h"
 #include "cip/ui/TAmplitudeResidualTable.h"
 #include "cip/ui/TDiffractionDataTable.h"
 #include "peaks/ui/TSelectLatticeDialog.h"
@@ -153,21 +154,8 @@ void TEDDWindow::Draw() {
   if (const TLattice* l = mAnalysis.Lattice(); l && mShowLattice) {
     // The lattice rows along u and v through the points inside the image.
     port.ForeColor(platform::RGBColor{0, 50000, 50000});
-    const float W = float(mImage->mData->mWidth), H = float(mImage->mData->mHeight);
-    const float reach = (W + H) / std::max(1.0f, std::min(std::hypot(l->ux, l->uy), std::hypot(l->vx, l->vy)));
-    const long n = std::min(long(reach) + 1, 2000L);
-    for (long i = -n; i <= n; ++i)
-      for (const bool alongU : {true, false}) {
-        const float ax = alongU ? l->ux : l->vx, ay = alongU ? l->uy : l->vy;
-        const float bx = alongU ? l->vx : l->ux, by = alongU ? l->vy : l->uy;
-        float h0, v0, h1, v1;
-        ImagePtToPortPt(l->ox + float(i) * bx - float(n) * ax, l->oy + float(i) * by - float(n) * ay, h0, v0);
-        ImagePtToPortPt(l->ox + float(i) * bx + float(n) * ax, l->oy + float(i) * by + float(n) * ay, h1, v1);
-        port.MoveTo(std::int32_t(std::lround(std::clamp(h0, -30000.0f, 30000.0f))),
-                    std::int32_t(std::lround(std::clamp(v0, -30000.0f, 30000.0f))));
-        port.LineTo(std::int32_t(std::lround(std::clamp(h1, -30000.0f, 30000.0f))),
-                    std::int32_t(std::lround(std::clamp(v1, -30000.0f, 30000.0f))));
-      }
+    DrawLatticeRows(port, *l, float(mImage->mData->mWidth), float(mImage->mData->mHeight),
+                    [this](float x, float y, float& h, float& v) { ImagePtToPortPt(x, y, h, v); });
   }
   if (const TPeakList* peaks = mAnalysis.Peaks(); peaks && mShowPeaks) {
     for (const TPeak& p : peaks->peaks) {

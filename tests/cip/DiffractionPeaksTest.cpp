@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cip/DiffractionPatternSynthesis.h"
+#include "cip/OriginTrialGrid.h"
 #include "peaks/LatticePeaks.h"
 #include "cip/TDiffractionPeaks.h"
 #include "peaks/TLattice.h"
@@ -226,3 +227,109 @@ TEST(PhaseSymmetrisation, RestoresAShiftedFourFoldCellAtItsOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+// The centred transform of two cosine waves: 8 periods along x with phase 0.5, and 8 along y
+// with phase −1 at half the height (a lattice u = (8, 0), v = (0, 8) about the centre).
+TArray TwoWaveTransform(long side) {
+  TArray a(side, side);
+  const double w = 2 * std::numbers::pi * 8 / double(side);
+  for (long y = 0; y < side; ++y)
+    for (long x = 0; x < side; ++x)
+      a.mData[y * side + x] = static_cast<float>(std::cos(w * double(x) + 0.5) + 0.5 * std::cos(w * double(y) - 1.0));
+  a.FFT();
+  return a;
+}
+
+}  // namespace
+
+TEST(TransformReflections, MeasuresAmplitudeAndPhaseAtLatticePointsWithFriedelMates) {
+  const long side = 128;
+  const TArray transform = TwoWaveTransform(side);
+  TLattice l;
+  l.ox = side / 2, l.oy = side / 2, l.ux = 8, l.uy = 0, l.vx = 0, l.vy = 8;
+  const float savedAperture = gDiffractionAperture;
+  gDiffractionAperture = 40;
+  TDiffractionPeaks list(transform, l);
+  // cos(ωx + φ) holds amplitude 1/2 and phase φ at +ω, the conjugate at −ω.
+  EXPECT_NEAR(list.Amplitude(1, 0), 0.5, 1e-4);
+  EXPECT_NEAR(list.Phase(1, 0), 0.5, 1e-4);
+  EXPECT_NEAR(list.Amplitude(-1, 0), 0.5, 1e-4);
+  EXPECT_NEAR(list.Phase(-1, 0), -0.5, 1e-4);
+  EXPECT_NEAR(list.Amplitude(0, 1), 0.25, 1e-4);
+  EXPECT_NEAR(list.Phase(0, 1), -1.0, 1e-4);
+  EXPECT_NEAR(list.Phase(0, -1), 1.0, 1e-4);
+  EXPECT_EQ(list.Amplitude(1, 1), 0);
+  EXPECT_FLOAT_EQ(list.mAStar, 8);
+  EXPECT_FLOAT_EQ(list.mGammaStar, 90);
+  EXPECT_EQ(list.mImageWidth, side);
+  EXPECT_EQ(list.mCalibrationUnit, CalibrationUnit::kReciprocalPixels);
+  EXPECT_EQ(list.mReflections->mWidth, 128);
+
+  // An aperture of 6 pixels keeps none of the spots, 8 apart from the centre.
+  gDiffractionAperture = 6;
+  TDiffractionPeaks small(transform, l);
+  EXPECT_EQ(small.Amplitude(1, 0), 0);
+  EXPECT_EQ(small.Amplitude(0, 1), 0);
+  gDiffractionAperture = savedAperture;
+}
+
+TEST(TransformReflections, ManyIndicesWidenTheArraySoNoPairAliases) {
+  // Lattice vectors of one pixel on a 256² transform reach |h| = 64: the array must hold ±64.
+  TArray transform(256, 256, kComplexArray);
+  for (long i = 0; i < transform.mCount; ++i) transform.mData[2 * i] = 1;
+  TLattice l;
+  l.ox = 128, l.oy = 128, l.ux = 1, l.uy = 0, l.vx = 0, l.vy = 1;
+  const float savedAperture = gDiffractionAperture;
+  gDiffractionAperture = 90;
+  TDiffractionPeaks list(transform, l);
+  gDiffractionAperture = savedAperture;
+  EXPECT_GE(list.mMaxH, 64);
+  EXPECT_GT(list.mReflections->mWidth / 2, list.mMaxH);
+  EXPECT_GT(list.Amplitude(64, 0), 0);
+  EXPECT_GT(list.Amplitude(-64, 0), 0);
+}
+
+TEST(TransformReflections, PhaseResidualMapsDoNotDependOnThreadsAndStopCleanly) {
+  // A 64² crystal of 2 × 2 cells of a p4m motif, measured at its lattice.
+  TArray cell = symmetric_motifs::Motif(11, 3, 6, 9);
+  cell.IFFT(false, true);
+  TArray image(64, 64);
+  for (long y = 0; y < 64; ++y)
+    for (long x = 0; x < 64; ++x) image.mData[y * 64 + x] = cell.mData[(y % 32) * 32 + x % 32];
+  image.FFT();
+  TLattice l;
+  l.ox = 32, l.oy = 32, l.ux = 2, l.vy = 2;
+  const float savedAperture = gDiffractionAperture;
+  gDiffractionAperture = 20;
+  TDiffractionPeaks list(image, l);
+  gDiffractionAperture = savedAperture;
+  const long maxH = list.mMaxH;
+
+  gAbort = true;
+  float residual = 0;
+  int ox = -1, oy = -1;
+  EXPECT_FALSE(list.CalculatePhaseResidual(11, residual, ox, oy));
+  EXPECT_EQ(residual, -1);
+  EXPECT_EQ(list.mMaxH, maxH);
+  gAbort = false;
+
+  gOriginSearchWorkers = 1;
+  TDiffractionPeaks one(list);
+  int x1 = 0, y1 = 0;
+  float r1 = 0;
+  const auto map1 = one.CalculatePhaseResidual(11, r1, x1, y1);
+  gOriginSearchWorkers = 0;
+  int xn = 0, yn = 0;
+  float rn = 0;
+  const auto mapN = list.CalculatePhaseResidual(11, rn, xn, yn);
+  ASSERT_TRUE(map1 && mapN);
+  EXPECT_EQ(std::make_pair(x1, y1), std::make_pair(xn, yn));
+  EXPECT_EQ(r1, rn);
+  EXPECT_TRUE(std::equal(map1->mData, map1->mData + map1->mCount, mapN->mData));
+  // The motif's fourfold axis at (3, 6) of a 32-pixel cell: 64 steps a cell.
+  EXPECT_LT(rn, 1.0f);
+  EXPECT_EQ(xn % 32, 6);
+  EXPECT_EQ(yn % 32, 12);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/UserMessages.h"
+#include "cip/OriginTrialGrid.h"
 #include "cip/PhaseOrigin.h"
 #include "SymmetricMotifs.h"
 #include "image/TImage.h"
@@ -154,3 +157,66 @@ TEST(PhaseOrigin, MotifOriginMovesAnImageOntoItsFourFold) {
 }
 
 }  // namespace
+
+TEST(PhaseOrigin, SearchesGiveTheSameOriginOnOneThreadAndStopCleanly) {
+  // Ties included: a p4m motif has two fourfold axes per cell, equally good.
+  const TArray transform = symmetric_motifs::Motif(11, 5, 9, 4);
+  long x1 = -1, y1 = -1, xn = -1, yn = -1;
+  gOriginSearchWorkers = 1;
+  ASSERT_TRUE(FindOrigin(transform, 90, 11, x1, y1));
+  gOriginSearchWorkers = 0;
+  ASSERT_TRUE(FindOrigin(transform, 90, 11, xn, yn));
+  EXPECT_EQ(std::make_pair(x1, y1), std::make_pair(xn, yn));
+
+  // Stopped: (0, 0) and an image left as it was.
+  gAbort = true;
+  long x = -1, y = -1;
+  EXPECT_FALSE(FindOrigin(transform, 90, 11, x, y));
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(0L, 0L));
+  TArray cell(transform);
+  cell.IFFT(false, true);
+  TImage image(cell);
+  const std::vector<float> before(image.mData->mData, image.mData->mData + image.mData->mCount);
+  EXPECT_FALSE(SetMotifOrigin(image, 11, x, y));
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), image.mData->mData));
+  gAbort = false;
+}
+
+TEST(PhaseOrigin, HexagonalGroupsFindTheRotationAxisOfAShiftedP6mMotif) {
+  // A random 30 × 30 cell sampled along hexagonal axes (γ 120°), made symmetric under the twelve
+  // operations of p6mm (in the outside library's setting) about pixel (7, 11).
+  constexpr long N = 30, px = 7, py = 11;
+  const long ops[12][4] = {{1, 0, 0, 1},  {0, -1, 1, -1}, {-1, 1, -1, 0}, {-1, 0, 0, -1}, {0, 1, -1, 1}, {1, -1, 1, 0},
+                           {0, -1, -1, 0}, {-1, 1, 0, 1},  {1, 0, 1, -1}, {0, 1, 1, 0},    {1, -1, 0, -1}, {-1, 0, -1, 1}};
+  const auto wrap = [](long v) { return ((v % N) + N) % N; };
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> uniform(0, 1);
+  std::vector<float> r(std::size_t(N * N));
+  for (auto& v : r) v = uniform(random);
+  TArray image(N, N);
+  for (long y = 0; y < N; ++y)
+    for (long x = 0; x < N; ++x) {
+      float s = 0;
+      for (const auto& o : ops) {
+        const long ox = o[0] * (x - px) + o[1] * (y - py), oy = o[2] * (x - px) + o[3] * (y - py);
+        s += r[std::size_t(wrap(oy) * N + wrap(ox))];
+      }
+      image.mData[y * N + x] = s;
+    }
+  // The sixfold axis at (7, 11); the threefold axes of p6mm also at (1/3, 2/3) and (2/3, 1/3) of
+  // the cell from it, where the mirrors of p3m1 pass too, those of p31m not.
+  const std::set<std::pair<long, long>> threefold = {{7, 11}, {17, 1}, {27, 21}};
+  TArray transform(image);
+  transform.FFT();
+  for (int group = 13; group <= 17; ++group) {
+    SCOPED_TRACE(group);
+    long x = -1, y = -1;
+    ASSERT_TRUE(FindOrigin(transform, 120, group, x, y));
+    if (group <= 14) EXPECT_TRUE(threefold.count({x, y})) << x << ", " << y;
+    else EXPECT_EQ(std::make_pair(x, y), std::make_pair(px, py));
+  }
+  // A cell of 90° does not suit them.
+  long x = -1, y = -1;
+  ASSERT_TRUE(FindOrigin(transform, 90, 17, x, y));
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(0L, 0L));
+}

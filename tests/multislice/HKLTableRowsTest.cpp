@@ -92,3 +92,38 @@ TEST(HKLTableRows, GroupsFollowThePlaneGroupAndSortsKeepThemTogether) {
 }
 
 }  // namespace
+
+TEST(HKLTableRows, StructureFactorsShowTheModulusAndIndicesFromTheMatrix) {
+  TArray F(16, 16, kComplexArray);
+  const auto set = [&F](long p, long q, float re, float im) {
+    float* f = F.GetRealHK(p, q);
+    f[0] = re, f[1] = im;
+  };
+  set(2, 1, 3, 4);      // |F| 5 (a pattern would show 25)
+  set(1, 0, 1, 0);      // modulus exactly 1: left out
+  set(-3, 2, 0, 1.5f);  // 1.5: listed
+  set(3, 0, -2.5f, 0);  // amplitude 2.5 written as 3, phase 180
+  set(-1, -1, 9, 0);    // the lower half plane is not scanned
+  TDPSimulationGeometry g;
+  g.aStar = 0.5f, g.bStar = 0.25f, g.cosGammaStar = 0;
+  // Zone-plane (p, q) to Miller indices (p, 0, q), as for a [010] zone.
+  g.indexMatrix = TMatrix(0);
+  g.indexMatrix.m[0][0] = 1, g.indexMatrix.m[2][1] = 1;
+  const THKLTableRows rows = THKLTableRows::FromStructureFactors(F, g, 1);
+  ASSERT_EQ(rows.mRows.size(), 3u);
+  const auto find = [&rows](int p, int q) {
+    for (const THKLRow& r : rows.mRows)
+      if (r.p == p && r.q == q) return r;
+    return THKLRow{};
+  };
+  const THKLRow a = find(2, 1);
+  EXPECT_FLOAT_EQ(a.amplitude, 5);
+  EXPECT_EQ(a.h, 2);
+  EXPECT_EQ(a.k, 0);
+  EXPECT_EQ(a.l, 1);
+  EXPECT_NEAR(a.dStar, std::sqrt(4 * 0.25 + 1 * 0.0625), 1e-6);
+  EXPECT_NEAR(a.phase, std::atan2(4.0, 3.0) * 180 / std::numbers::pi, 1e-4);
+  EXPECT_FLOAT_EQ(find(-3, 2).amplitude, 1.5f);
+  const std::string text = rows.Text();
+  EXPECT_NE(text.find("\t  3   0   0\t1.500\t3\t180\n"), std::string::npos) << text;
+}

@@ -210,11 +210,15 @@ TEST_F(ScriptSimulation, CalculationsAndResults) {
   // is taken), and the image shown in a window.
   std::vector<TImage*> shown;
   TScriptOutcome made;
-  std::unique_ptr<TDiffractionPattern> table;
+  std::string tableTitle;
+  THKLTableRows table;
   {
     TShownImages display;
     TDiffractionPatternHooks hooks = DiffractionPatternHooks();
-    hooks.showTable = [&](std::unique_ptr<TDiffractionPattern> pattern) { table = std::move(pattern); };
+    hooks.showHKLRows = [&](const std::string& title, THKLTableRows rows) {
+      tableTitle = title;
+      table = std::move(rows);
+    };
     const TDiffractionPatternHooks previousHooks = InstallDiffractionPatternHooks(hooks);
     made = Run(
         "simulation s = getcurrentsimulation()\nimage a = s.image(1)\nimage c = s.createimage(a, 96, 0.25)\n"
@@ -225,9 +229,10 @@ TEST_F(ScriptSimulation, CalculationsAndResults) {
     InstallDiffractionPatternHooks(previousHooks);
     shown = display.shown;
   }
-  // The reflection table of the transformed exit wave was asked for, with its reflections.
-  ASSERT_TRUE(table);
-  EXPECT_FALSE(table->Reflections().empty());
+  // The [h,k,l] table of the transformed exit wave was asked for: its structure factors, |F|.
+  EXPECT_EQ(tableTitle.rfind("HKL Table of ", 0), 0u) << tableTitle;
+  ASSERT_FALSE(table.mRows.empty());
+  for (const THKLRow& r : table.mRows) EXPECT_GT(r.amplitude, 1);
   ASSERT_EQ(made.log.substr(0, 11), "96\n96\n80\n0\n") << made.log;  // repeats below 1 count as 1
   ASSERT_EQ(shown.size(), 1u);
   // Two arguments: the second is not read as a repeat.

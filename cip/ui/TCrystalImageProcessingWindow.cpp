@@ -1,0 +1,454 @@
+#include "cip/ui/TCrystalImageProcessingWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <numbers>
+#include <string>
+
+#include "app/ToolTypes.h"
+#include "app/UserMessages.h"
+#include "app/ui/ApplicationFunctions.h"
+#include "cip/TDiffractionPeaks.h"
+#include "cip/ui/LatticeGridDrawing.h"
+#include "cip/ui/TMotifWindow.h"
+#include "cip/ui/TShitfOriginDialog.h"
+#include "image/ImageServices.h"
+#include "image/ImageTypes.h"
+#include "image/TImage.h"
+#include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/Rounding.h"
+#include "peaks/CentreOfMassPeak.h"
+#include "peaks/LatticePeaks.h"
+#include "peaks/TPeakArray.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SystemBeep.h"
+
+namespace {
+
+using platform::FourChar;
+
+std::string Formatted(const char* format, double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The copy of the image, masked by the raised-cosine window and transformed in place as the
+// image's own forward transform leaves it; its origin element cleared. The mean of the copy goes
+// to gMeanOfZizerImage.
+std::unique_ptr<TImage> ProcessingTransform(const TImage& image) {
+  auto copy = std::make_unique<TImage>(image);
+  const double mean = copy->mData->Mean();
+  copy->mMean = mean;
+  gMeanOfZizerImage = static_cast<float>(mean);
+  copy->Mask(ImageMaskType::kHanningMask, 0, 0);
+  copy->mData->FFT();
+  copy->SetForwardTransformState();
+  copy->mContrast = 1;
+  copy->mBrightness = 0.5f;
+  copy->mData->mData[0] = copy->mData->mData[1] = 0;
+  return copy;
+}
+
+}  // namespace
+
+TCrystalImageProcessingWindow* TCrystalImageProcessingWindow::Open(const TImage& image) {
+  if (image.mData->IsEmpty() || image.mData->mIsComplex) {
+    PutMessage("Crystallographic image processing needs a real image");
+    return nullptr;
+  }
+  std::unique_ptr<TImage> transform;
+  try {
+    transform = ProcessingTransform(image);
+  } catch (const std::bad_alloc&) {
+    PutMessage("Allocation Failure");
+    return nullptr;
+  }
+  return new TCrystalImageProcessingWindow(std::move(transform));
+}
+
+TCrystalImageProcessingWindow::TCrystalImageProcessingWindow(std::unique_ptr<TImage> transform)
+    : TWindow("Processing2", "CrystImagProc"), mTransform(std::move(transform)) {
+  EnableControls({1, 22, 66, 67}, false);
+  SetControlValue(66, 0);
+  Show();
+  FetchImageArea();
+  Draw();
+  DrawImageDisplaySettings(mTransform.get(), true);
+}
+
+TCrystalImageProcessingWindow::~TCrystalImageProcessingWindow() = default;
+
+void TCrystalImageProcessingWindow::EnableControls(std::initializer_list<int> ids, bool enable) {
+  for (int id : ids) enable ? EnableControlByID(platform::QrvsId(id)) : DisableControlByID(platform::QrvsId(id));
+}
+
+void TCrystalImageProcessingWindow::FetchImageArea() {
+  if (platform::TPlatformWindow* w = PlatformWindow()) mImageArea = w->ControlBounds(platform::QrvsId(2));
+  mCentreX = (mImageArea.left + mImageArea.right) / 2;
+  mCentreY = (mImageArea.top + mImageArea.bottom) / 2;
+  ComputeImageRect();
+}
+
+void TCrystalImageProcessingWindow::ResetPanAndZoom() {
+  mMagnification = 1;
+  mCentreX = (mImageArea.left + mImageArea.right) / 2;
+  mCentreY = (mImageArea.top + mImageArea.bottom) / 2;
+  TWindow::ResetPanAndZoom();
+  Draw();
+}
+
+void TCrystalImageProcessingWindow::Activated() {
+  TWindow::Activated();
+  DrawImageDisplaySettings(mTransform.get(), true);
+}
+
+void TCrystalImageProcessingWindow::Select() {
+  TWindow::Select();
+  DrawImageDisplaySettings(mTransform.get(), true);
+}
+
+void TCrystalImageProcessingWindow::Resized() {
+  FetchImageArea();
+  TWindow::Resized();
+  Draw();
+}
+
+void TCrystalImageProcessingWindow::ComputeImageRect() {
+  const long W = mTransform->mData->mWidth, H = mTransform->mData->mHeight;
+  if (W < 1 || H < 1) return;
+  const float s = std::min(float(mImageArea.Width()) / float(W), float(mImageArea.Height()) / float(H));
+  const long w = numeric::near(float(W) * s * mMagnification), h = numeric::near(float(H) * s * mMagnification);
+  mImageRect.left = std::int32_t(mCentreX - w / 2);
+  mImageRect.top = std::int32_t(mCentreY - h / 2);
+  mImageRect.right = std::int32_t(mImageRect.left + w);
+  mImageRect.bottom = std::int32_t(mImageRect.top + h);
+}
+
+void TCrystalImageProcessingWindow::ImagePtToPortPt(float x, float y, float& h, float& v) const {
+  const float W = float(mTransform->mData->mWidth), H = float(mTransform->mData->mHeight);
+  h = float(mImageRect.left) + x / W * float(mImageRect.Width());
+  v = float(mImageRect.top) + y / H * float(mImageRect.Height());
+}
+
+void TCrystalImageProcessingWindow::PortPtToImagePt(float h, float v, float& x, float& y) const {
+  const float W = float(mTransform->mData->mWidth), H = float(mTransform->mData->mHeight);
+  x = mImageRect.Width() > 0 ? (h - float(mImageRect.left)) / float(mImageRect.Width()) * W : 0;
+  y = mImageRect.Height() > 0 ? (v - float(mImageRect.top)) / float(mImageRect.Height()) * H : 0;
+}
+
+void TCrystalImageProcessingWindow::Draw() {
+  TWindow::Draw();
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (!w || mImageArea.IsEmpty()) return;
+  platform::TPort& port = w->Port();
+  platform::Rect frame = mImageArea;
+  frame.left -= 1, frame.top -= 1, frame.right += 1, frame.bottom += 1;
+  port.ForeColor(platform::RGBColor{40000, 40000, 40000});
+  port.FrameRect(frame);
+  port.ClipRect(mImageArea);
+  port.EraseRect(mImageArea);
+  ComputeImageRect();
+  mTransform->Draw(port, mImageRect, false);
+  const auto toPort = [this](float x, float y) {
+    float h = 0, v = 0;
+    ImagePtToPortPt(x, y, h, v);
+    return platform::Point{std::int32_t(std::lround(h)), std::int32_t(std::lround(v))};
+  };
+  if (mMarks) {
+    const auto marker = [&](float x, float y, const char* text, platform::RGBColor colour) {
+      const platform::Point a = toPort(float(numeric::near(x - 4)), float(numeric::near(y - 4)));
+      const platform::Point b = toPort(float(numeric::near(x + 4)), float(numeric::near(y + 4)));
+      port.ForeColor(colour);
+      port.FrameRect(platform::Rect{a.v, a.h, b.v, b.h});
+      port.MoveTo(a.h + 2, b.v - 2);
+      port.DrawString(text);
+    };
+    if (mMarks->spot1Marked) marker(mMarks->spot1X, mMarks->spot1Y, "1", platform::RGBColor{65535, 0, 0});
+    if (mMarks->spot2Marked) marker(mMarks->spot2X, mMarks->spot2Y, "2", platform::RGBColor{0, 0, 65535});
+    if (mMarks->apertureRadius) {
+      const float cx = float(mTransform->mData->mWidth / 2), cy = float(mTransform->mData->mHeight / 2);
+      const float r = float(*mMarks->apertureRadius);
+      const platform::Point a = toPort(cx - r, cy - r), b = toPort(cx + r, cy + r);
+      port.ForeColor(platform::RGBColor{0, 50000, 0});
+      port.FrameOval(platform::Rect{a.v, a.h, b.v, b.h});
+    }
+  }
+  if (mLattice && mShowLattice) {
+    port.ForeColor(platform::RGBColor{65535, 65535, 0});
+    DrawLatticeRows(port, *mLattice, float(mTransform->mData->mWidth), float(mTransform->mData->mHeight),
+                    [this](float x, float y, float& h, float& v) { ImagePtToPortPt(x, y, h, v); });
+  }
+  port.ForeColor(platform::kBlack);
+  port.ClipRect(port.Bounds());
+}
+
+TCrystalImageProcessingWindow::Tool TCrystalImageProcessingWindow::EffectiveTool() const {
+  if (mTool != Tool::kNone) return mTool;
+  switch (GetToolIndex()) {
+    case kMagnifyingGlassTool: return Tool::kMagnify;
+    case kHandTool: return Tool::kHand;
+    default: return Tool::kNone;
+  }
+}
+
+void TCrystalImageProcessingWindow::MarkSpot(int which, float x, float y) {
+  if (!mMarks) mMarks.emplace();
+  (which == 0 ? mMarks->spot1Marked : mMarks->spot2Marked) = false;
+  // The peak of the transform's modulus within three pixels of the click (a weak spot among
+  // strong ones counts too: no test against the mean); nothing there, or the square leaving the
+  // transform, beeps.
+  const long cx = numeric::near(x), cy = numeric::near(y);
+  float px = float(cx), py = float(cy);
+  const int savedForm = gPeakForm;
+  gPeakForm = 4;
+  const float value = FindPeakInRect(*mTransform->mData, cx - 3, cy - 3, cx + 3, cy + 3, px, py, false);
+  gPeakForm = savedForm;
+  if (value == 0) {
+    platform::Beep();
+    return;
+  }
+  if (which == 0) {
+    mMarks->spot1X = px, mMarks->spot1Y = py, mMarks->spot1Marked = true;
+    mTool = Tool::kMarkSpot2;
+  } else {
+    mMarks->spot2X = px, mMarks->spot2Y = py, mMarks->spot2Marked = true;
+    mTool = Tool::kAperture;
+  }
+  if (mMarks->spot1Marked && mMarks->spot2Marked) EnableControls({22}, true);
+}
+
+bool TCrystalImageProcessingWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  DrawImageDisplaySettings(mTransform.get(), true);
+  const platform::Point where = event.where;
+  if (!mImageArea.Contains(where)) return TWindow::DoMouseDownInContent(event);
+  float x = 0, y = 0;
+  PortPtToImagePt(float(where.h), float(where.v), x, y);
+  const long W = mTransform->mData->mWidth, H = mTransform->mData->mHeight;
+  switch (EffectiveTool()) {
+    case Tool::kMarkSpot1:
+    case Tool::kMarkSpot2: MarkSpot(static_cast<int>(mTool), x, y); break;
+    case Tool::kAperture: {
+      if (!mMarks) mMarks.emplace();
+      const long dx = numeric::near(x) - W / 2, dy = numeric::near(y) - H / 2;
+      const long r = long(std::sqrt(double(dx * dx + dy * dy)));
+      mMarks->apertureRadius = r;
+      SetDialogItemText(15, std::to_string(r));
+      mTool = Tool::kNone;
+      break;
+    }
+    case Tool::kMagnify: {
+      const bool option = event.modifiers.option, shift = event.modifiers.shift;
+      const float q = option ? (shift ? 2.0f : 1.1f) : (shift ? 0.5f : 1 / 1.1f);
+      const float old = mMagnification;
+      mMagnification /= q;
+      const int kx = (mImageArea.left + mImageArea.right) / 2, ky = (mImageArea.top + mImageArea.bottom) / 2;
+      mCentreX = int(float(kx) + float(mCentreX - kx) / q);
+      mCentreY = int(float(ky) + float(mCentreY - ky) / q);
+      (void)old;
+      break;
+    }
+    case Tool::kHand: {
+      platform::Point last = where;
+      if (platform::TPlatformWindow* w = PlatformWindow())
+        platform::TrackMouse(*w, [&](platform::Point p) {
+          mCentreX += p.h - last.h;
+          mCentreY += p.v - last.v;
+          last = p;
+          Draw();
+        });
+      break;
+    }
+    case Tool::kNone: return true;
+  }
+  Draw();
+  return true;
+}
+
+void TCrystalImageProcessingWindow::SelectCursor() {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr) return;
+  const platform::Point mouse = platform::GetMouse(*w);
+  if (!mImageArea.Contains(mouse)) return w->SetCursor(platform::CursorShape::Arrow);
+  switch (EffectiveTool()) {
+    case Tool::kMarkSpot1:
+    case Tool::kMarkSpot2: w->SetCursor(platform::CursorShape::MarkSpot); break;
+    case Tool::kAperture: w->SetCursor(platform::CursorShape::Cross); break;
+    case Tool::kMagnify:
+      w->SetCursor(platform::OptionKeyDown() ? platform::CursorShape::ZoomOut : platform::CursorShape::ZoomIn);
+      break;
+    case Tool::kHand: w->SetCursor(platform::CursorShape::OpenHand); break;
+    case Tool::kNone: break;
+  }
+  float x = 0, y = 0;
+  PortPtToImagePt(float(mouse.h), float(mouse.v), x, y);
+  DrawCursorInfo(numeric::near(x), numeric::near(y));
+}
+
+void TCrystalImageProcessingWindow::DrawCursorInfo(long x, long y) {
+  const TArray& a = *mTransform->mData;
+  if (!a.mIsComplex || (x == mCursorX && y == mCursorY)) return;
+  const long W = a.mWidth, H = a.mHeight;
+  if (x < 1 || x > W - 2 || y < 1 || y > H - 2) return;
+  mCursorX = x, mCursorY = y;
+  const double scale = 1000.0 / (double(W) * double(H));
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const float* c = a.GetRealHK(x + i - 1 - W / 2, y + j - 1 - H / 2);
+      const int n = 3 * j + i;
+      SetDialogItemText(28 + n, Formatted("%.0f", std::hypot(double(c[0]), double(c[1])) * scale));
+      SetDialogItemText(37 + n, Formatted("%.0f", std::atan2(double(c[1]), double(c[0])) * 180 / std::numbers::pi));
+    }
+}
+
+void TCrystalImageProcessingWindow::ShowLatticeTexts() {
+  if (!mLattice) {
+    for (int id : {17, 18, 23, 24, 21, 27}) SetDialogItemText(id, " -");
+    return;
+  }
+  const TLattice& l = *mLattice;
+  const double u = std::hypot(double(l.ux), double(l.uy)), v = std::hypot(double(l.vx), double(l.vy));
+  const double gammaStar =
+      u > 0 && v > 0 ? std::acos(std::clamp((double(l.ux) * l.vx + double(l.uy) * l.vy) / (u * v), -1.0, 1.0)) : 0;
+  const double s = std::sin(gammaStar);
+  const double W = double(mTransform->mData->mWidth), H = double(mTransform->mData->mHeight);
+  SetDialogItemText(17, Formatted("%.2f", u));
+  SetDialogItemText(18, Formatted("%.2f", v));
+  SetDialogItemText(23, Formatted("%.2f", u * s > 0 ? W / (u * s) : 0));
+  SetDialogItemText(24, Formatted("%.2f", v * s > 0 ? H / (v * s) : 0));
+  SetDialogItemText(21, Formatted("%.2f", gammaStar * 180 / std::numbers::pi));
+  SetDialogItemText(27, Formatted("%.2f", 180 - gammaStar * 180 / std::numbers::pi));
+}
+
+void TCrystalImageProcessingWindow::IndicesEntered() {
+  const auto number = [this](int id) { return std::atol(GetDialogItemText(id).value_or("0").c_str()); };
+  if (!mMarks) mMarks.emplace();
+  mMarks->h1 = number(11), mMarks->k1 = number(12), mMarks->h2 = number(13), mMarks->k2 = number(14);
+  const double g1 = std::hypot(double(mMarks->h1), double(mMarks->k1));
+  const double g2 = std::hypot(double(mMarks->h2), double(mMarks->k2));
+  if (g1 == 0 || g2 == 0 ||
+      std::fabs((double(mMarks->h1) * mMarks->h2 + double(mMarks->k1) * mMarks->k2) / (g1 * g2) - 1) < 0.001) {
+    PutMessage("Invalid Indicies for g1 and g2");
+    return;
+  }
+  EnableControls({66, 67, 1}, true);
+  if (!DefineZIZERLattice()) return;
+  ShowLatticeTexts();
+  Draw();
+}
+
+bool TCrystalImageProcessingWindow::DefineZIZERLattice() {
+  if (!mMarks || !mMarks->spot1Marked || !mMarks->spot2Marked) {
+    PutMessage("You haven't marked 2 independent diffraction spots yet");
+    return false;
+  }
+  const TMarks& m = *mMarks;
+  const double g1 = std::hypot(double(m.h1), double(m.k1)), g2 = std::hypot(double(m.h2), double(m.k2));
+  const double cosine = g1 > 0 && g2 > 0 ? (double(m.h1) * m.h2 + double(m.k1) * m.k2) / (g1 * g2) : 1;
+  const long angle = std::lround(std::acos(std::clamp(cosine, -1.0, 1.0)) * 180 / std::numbers::pi);
+  const long D = m.h1 * m.k2 - m.k1 * m.h2;
+  if (angle == 0 || angle == 180 || D == 0) {
+    PutMessage("Indices indicate co-linear vectors. Check the indices!");
+    return false;
+  }
+  const long W = mTransform->mData->mWidth, H = mTransform->mData->mHeight;
+  const float cx = float(W / 2), cy = float(H / 2);
+  const float s1x = m.spot1X - cx, s1y = m.spot1Y - cy, s2x = m.spot2X - cx, s2y = m.spot2Y - cy;
+  TLattice l;
+  l.ox = cx, l.oy = cy;
+  l.ux = (float(m.k2) * s1x - float(m.k1) * s2x) / float(D);
+  l.uy = (float(m.k2) * s1y - float(m.k1) * s2y) / float(D);
+  l.vx = (float(m.h1) * s2x - float(m.h2) * s1x) / float(D);
+  l.vy = (float(m.h1) * s2y - float(m.h2) * s1y) / float(D);
+  gDiffractionAperture = m.apertureRadius ? float(*m.apertureRadius) : float(W / 2);
+  mLattice = l;
+  mShowLattice = false;
+  RefineZIZERLattice();
+  mShowLattice = true;
+  SetControlValue(66, 1);
+  return true;
+}
+
+void TCrystalImageProcessingWindow::RefineZIZERLattice() {
+  if (!mLattice) return;
+  gPeakForm = 4;
+  const std::unique_ptr<TPeakList> found = FindPeaksAlongLattice(*mTransform->mData, *mLattice, true);
+  if (!found) return;
+  const TPeakArray peaks(*found);
+  if (peaks.Count() > 0) {
+    const float rms = mLattice->RefineUV(peaks, 0.05f);
+    Report(Formatted("rms-deviation for lattice = %f\n", rms));
+  } else {
+    PutMessage("Didn't succeed in creating peaks");
+  }
+}
+
+void TCrystalImageProcessingWindow::RemoveZIZERAnnotations() {
+  mMarks.reset();
+  EnableControls({22}, false);
+  Draw();
+}
+
+void TCrystalImageProcessingWindow::FindMotif() {
+  if (!mLattice) return;
+  gPeakForm = 4;
+  const TDiffractionPeaks list(*mTransform->mData, *mLattice);
+  new TMotifWindow(list, mTransform->mName);
+}
+
+bool TCrystalImageProcessingWindow::HandleCommand(std::uint32_t cmd) {
+  switch (cmd) {
+    case FourChar("clos"): OnCommandClose(); return true;
+    case FourChar("dg08"): mTool = Tool::kMarkSpot1; return true;
+    case FourChar("dg09"): mTool = Tool::kMarkSpot2; return true;
+    case FourChar("dg10"): mTool = Tool::kAperture; return true;
+    case FourChar("d108"): mTool = Tool::kMagnify; return true;
+    case FourChar("d109"): mTool = Tool::kHand; return true;
+    case FourChar("dg22"): IndicesEntered(); return true;
+    case FourChar("dg66"):
+      mShowLattice = GetControlValue(66) != 0;
+      if (mLattice) Draw();
+      return true;
+    case FourChar("dg67"):
+      if (mLattice) {
+        mLattice.reset();
+        mShowLattice = false;
+        SetControlValue(66, 0);
+        EnableControls({66, 67, 1}, false);
+        ShowLatticeTexts();
+        Draw();
+      }
+      return true;
+    case FourChar("dg01"):
+      if (!mLattice) return false;
+      RemoveZIZERAnnotations();
+      FindMotif();
+      return false;
+    default: return TWindow::HandleCommand(cmd);
+  }
+}
+
+bool TCrystalImageProcessingWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  if (cmd == FourChar("clos")) return true;
+  return TWindow::UpdateCommandStatus(cmd);
+}
+
+void InstallCrystalImageProcessingCommands() {
+  InstallImageCommand(FourChar("xprc"), [](TImageWindow& window) {
+    if (const TImage* image = window.Image()) TCrystalImageProcessingWindow::Open(*image);
+    return true;
+  });
+  InstallImageCommand(FourChar("sior"), [](TImageWindow& window) {
+    if (TImage* image = window.Image()) {
+      SetMotifOrigin(*image);
+      window.Draw();
+    }
+    return true;
+  });
+}
