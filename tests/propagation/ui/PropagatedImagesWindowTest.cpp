@@ -216,13 +216,13 @@ TEST_F(PropagatedImagesWindowTest, RefusesSeriesItCannotCompare) {
   TImage small(8, 8);
   TImage right(kW, kH);
   // Unequal sizes, no image, a sampling of 0.
-  auto* a = new TPropagatedImagesWindow(CoherentRecord(2), {}, {&right, &small}, std::make_unique<TImage>(*wave), false);
+  std::unique_ptr<TPropagatedImagesWindow> a(new TPropagatedImagesWindow(CoherentRecord(2), {}, {&right, &small}, std::make_unique<TImage>(*wave), false));
   EXPECT_FALSE(a->Valid());
-  auto* b = new TPropagatedImagesWindow(CoherentRecord(1), {}, {}, std::make_unique<TImage>(*wave), false);
+  std::unique_ptr<TPropagatedImagesWindow> b(new TPropagatedImagesWindow(CoherentRecord(1), {}, {}, std::make_unique<TImage>(*wave), false));
   EXPECT_FALSE(b->Valid());
   TIERecord zero = CoherentRecord(1);
   zero.sampling = 0;
-  auto* c = new TPropagatedImagesWindow(zero, {}, {&right}, std::make_unique<TImage>(*wave), false);
+  std::unique_ptr<TPropagatedImagesWindow> c(new TPropagatedImagesWindow(zero, {}, {&right}, std::make_unique<TImage>(*wave), false));
   EXPECT_FALSE(c->Valid());
   EXPECT_EQ(mMessages.size(), 3u);
 }
