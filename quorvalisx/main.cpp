@@ -1,6 +1,7 @@
 #include "ctf/ui/ContrastTransferCommands.h"
 #include "propagation/ui/MaximumEntropyCommands.h"
 #include "propagation/ui/PotentialReconstructionCommands.h"
+#include "propagation/ui/TPropagateColumnsWindow.h"
 #include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
 #include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   InstallContrastTransferCommands();
   InstallMaximumEntropyCommands();
   InstallPotentialReconstructionCommands();
+  InstallPropagateColumnsCommands();
   InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
