@@ -18,6 +18,8 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "propagation/TPropagateColumnsRecord.h"
+#include "script/BuiltinTable.h"
+#include "script/TBuiltinCall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -738,7 +740,23 @@ TPropagateColumnsWindow* AnalyzePropagatedColumns(const TImage& table, float foc
   return new TPropagateColumnsWindow(table, focusInterval, wave);
 }
 
+namespace {
+
+// AnalyzePropagatedColumns(Image peaks, number focusInterval, Image wave)
+bool call_AnalyzePropagatedColumns(qrvs::script::TBuiltinCall& call) {
+  call.Fetch(3);
+  call.ExpectCount(3, "Wrong number of arguments to AnalyzePropagatedColumns(Image peaks, number focusInterval, Image wave)");
+  const TImage& table = call.ImageArgument(0, "AnalyzePropagatedColumns");
+  const float interval = call.Number(1);
+  const TImage& wave = call.ImageArgument(2, "AnalyzePropagatedColumns");
+  AnalyzePropagatedColumns(table, interval, wave);
+  return call.ReturnNothing();
+}
+
+}  // namespace
+
 void InstallPropagateColumnsCommands() {
+  qrvs::script::InstallBuiltinHandler("analyzepropagatedcolumns", call_AnalyzePropagatedColumns);
   InstallImageCommand(FourChar("ApPk"), [](TImageWindow& window) {
     auto* peaks = dynamic_cast<TPeakList*>(window.GetPeakList());
     if (window.Image() == nullptr || peaks == nullptr || !window.Image()->mIsComplex) {

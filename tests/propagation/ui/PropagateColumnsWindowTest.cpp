@@ -13,6 +13,7 @@
 #include "propagation/TPropagateColumnsRecord.h"
 #include "propagation/WaveFocus.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/script/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -249,4 +250,24 @@ TEST_F(PropagateColumnsWindowTest, PropagatedColumnsGiveBackTheirFocusPlate) {
   w->DoKeyDown(del);
   EXPECT_EQ(peaks->Count(), 4);
   EXPECT_EQ(w->Analysis().Columns(), 4);
+}
+
+TEST_F(PropagateColumnsWindowTest, ScriptOpensTheTableMadeWindow) {
+  const TScriptOutcome o = RunCaptured(
+      "image tr = exprsize(12, 5, 0.9 + 0.1*cos(0.5*icol + irow))\n"
+      "image ti = exprsize(12, 5, 0.1*sin(0.5*icol + irow))\n"
+      "compleximage t = complex(tr, ti)\n"
+      "compleximage w = complex(exprsize(32, 32, 1), exprsize(32, 32, 0))\n"
+      "analyzepropagatedcolumns(t, 2.5, w)\n");
+  EXPECT_TRUE(o.messages.empty()) << o.messages.front();
+  auto* w = dynamic_cast<TPropagateColumnsWindow*>(TWindow::FrontWindow());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Analysis().Columns(), 5);
+  EXPECT_EQ(w->Analysis().FocusValues(), 11);
+  EXPECT_FLOAT_EQ(gPropagateColumnsRecord.focusStep, 2.5f);
+  // Table column 0 is a position, not a value: the values alone set the plot.
+  EXPECT_NEAR(w->PlotWindow().xmax - w->PlotWindow().xmin, 0.4, 0.01);
+  // Too few arguments stop the script with its message.
+  const TScriptOutcome bad = RunCaptured("compleximage t = complex(exprsize(4, 2, 1), exprsize(4, 2, 0))\nanalyzepropagatedcolumns(t)\n");
+  EXPECT_FALSE(bad.messages.empty());
 }
