@@ -52,26 +52,23 @@ double Length2(const std::vector<cf>& v) {
   return s;
 }
 
-std::unique_ptr<TImage> RealImage(long w, long h, const std::vector<float>& values, const std::string& name, float q) {
-  auto image = std::make_unique<TImage>(w, h, values.data());
+// The image named and calibrated in Å with q Å per pixel.
+std::unique_ptr<TImage> Calibrated(std::unique_ptr<TImage> image, const std::string& name, float q) {
   image->SetName(name);
   image->mCalibrationUnit = CalibrationUnit::kAngstrom;
   image->mXScale = image->mYScale = q;
-  image->mPhysicalWidth = static_cast<float>(w) * q;
-  image->mPhysicalHeight = static_cast<float>(h) * q;
+  image->mPhysicalWidth = static_cast<float>(image->mWidth) * q;
+  image->mPhysicalHeight = static_cast<float>(image->mHeight) * q;
   image->UpdateCalibrationUnitString();
   return image;
 }
 
+std::unique_ptr<TImage> RealImage(long w, long h, const std::vector<float>& values, const std::string& name, float q) {
+  return Calibrated(std::make_unique<TImage>(w, h, values.data()), name, q);
+}
+
 std::unique_ptr<TImage> ComplexImage(long w, long h, const std::vector<cf>& values, const std::string& name, float q) {
-  auto image = std::make_unique<TImage>(w, h, values.data(), 90.0f, ImageDataType::kComplex32);
-  image->SetName(name);
-  image->mCalibrationUnit = CalibrationUnit::kAngstrom;
-  image->mXScale = image->mYScale = q;
-  image->mPhysicalWidth = static_cast<float>(w) * q;
-  image->mPhysicalHeight = static_cast<float>(h) * q;
-  image->UpdateCalibrationUnitString();
-  return image;
+  return Calibrated(std::make_unique<TImage>(w, h, values.data(), 90.0f, ImageDataType::kComplex32), name, q);
 }
 
 }  // namespace

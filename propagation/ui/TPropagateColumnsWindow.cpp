@@ -14,6 +14,7 @@
 #include "numeric/TArray.h"
 #include "peaks/TPeakList.h"
 #include "platform/TickClock.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -212,7 +213,8 @@ bool TPropagateColumnsWindow::HandleCommand(std::uint32_t cmd) {
       if (!mAnalysis.HasTable()) return true;
       mAnalysis.FitCircles(Settings());
       mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
-      for (const int id : {23, 24, 4}) DisableControlByID(QrvsId(id));
+      // The fit drops the antipode points: the file waits for new focus offsets.
+      for (const int id : {23, 24, 4, 31}) DisableControlByID(QrvsId(id));
       mCurveStyle = 3;
       SetControlValue(8, 2);
       SetDialogItemText(29, "");
@@ -233,6 +235,7 @@ bool TPropagateColumnsWindow::HandleCommand(std::uint32_t cmd) {
       if (!mAnalysis.FindCommonPoint(x, y, Settings())) return true;
       ShowPoint(mAnalysis.CommonX(), mAnalysis.CommonY());
       DisableControlByID(QrvsId(23));
+      DisableControlByID(QrvsId(31));
       EnableControlByID(QrvsId(4));
       EnableControlByID(QrvsId(35));
       DoUpdate();
@@ -241,7 +244,7 @@ bool TPropagateColumnsWindow::HandleCommand(std::uint32_t cmd) {
     case FourChar("dg04"):
       if (!mAnalysis.FitToCommonPoint(Settings())) return true;
       mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
-      for (const int id : {2, 3, 30}) DisableControlByID(QrvsId(id));
+      for (const int id : {2, 3, 30, 31}) DisableControlByID(QrvsId(id));
       EnableControlByID(QrvsId(23));
       SetControlValue(27, 0);
       mUseSpecifiedEstimate = false;
@@ -379,6 +382,7 @@ bool TPropagateColumnsWindow::HandleCommand(std::uint32_t cmd) {
     case FourChar("dg49"): mAnalysis.SetColumnMean(GetControlValue(49) != 0); DoUpdate(); return true;
     case FourChar("dg50"):
       mAnalysis.CenterCircles();
+      DisableControlByID(QrvsId(31));
       if (mAnalysis.HasTable()) mPlot = mExtents = mAnalysis.PlotRange();
       DoUpdate();
       return true;
@@ -519,6 +523,46 @@ bool TPropagateColumnsWindow::DoPointerTool(platform::Point where) {
   return true;
 }
 
+void TPropagateColumnsWindow::DoHandTool(platform::Point where) {
+  if (PlatformWindow() == nullptr) return;
+  int x0, y0, x1, y1;
+  Frame(x0, y0, x1, y1);
+  float gx, gy;
+  GetGraphXYFromWindowPosition(where.h, where.v, gx, gy);
+  platform::Point last = where;
+  const platform::Rect inner{y0 + 8, x0 + 8, y1 - 8, x1 - 8}, outer{y0 - 16, x0 - 16, y1 + 16, x1 + 16};
+  if (inner.Contains(where)) {
+    // Drag the data with the mouse.
+    platform::TrackMouse(*PlatformWindow(), [&](platform::Point q) {
+      const float dx = (mPlot.xmax - mPlot.xmin) * float(q.h - last.h) / float(x1 - x0);
+      const float dy = (mPlot.ymax - mPlot.ymin) * float(q.v - last.v) / float(y1 - y0);
+      mPlot.xmin -= dx, mPlot.xmax -= dx;
+      mPlot.ymin += dy, mPlot.ymax += dy;
+      last = q;
+      DoUpdate();
+    });
+  } else if (outer.Contains(where)) {
+    const int h = where.h, v = where.v;
+    if (h > x0 + 10 && h < x1 - 10 && (v > y1 - 16 || v < y0 + 16) && h != x1) {
+      // Stretch the x axis about its minimum.
+      const float f = (mPlot.xmax - gx) / float(x1 - h);
+      platform::TrackMouse(*PlatformWindow(), [&](platform::Point q) {
+        if (mPlot.xmax - float(q.h - last.h) * f > mPlot.xmin) mPlot.xmax -= float(q.h - last.h) * f;
+        last = q;
+        DoUpdate();
+      });
+    } else if (v > y0 + 10 && v < y1 - 10 && (h < x0 + 16 || h > x1 - 16) && v != y0) {
+      // Stretch the y axis about its minimum.
+      const float f = (mPlot.ymax - gy) / float(y0 - v);
+      platform::TrackMouse(*PlatformWindow(), [&](platform::Point q) {
+        if (mPlot.ymax - float(q.v - last.v) * f > mPlot.ymin) mPlot.ymax -= float(q.v - last.v) * f;
+        last = q;
+        DoUpdate();
+      });
+    }
+  }
+}
+
 bool TPropagateColumnsWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   if (!IsFrontDocumentWindow()) {
     Select();
@@ -542,7 +586,11 @@ bool TPropagateColumnsWindow::DoMouseDownInContent(const platform::TMouseEvent& 
       DoUpdate();
     } else {
       switch (GetCurrentTool()) {
-        case kPointerTool: DoPointerTool(p); break;
+        case kPointerTool:
+          DoPointerTool(p);
+          DoHandTool(p);
+          break;
+        case kHandTool: DoHandTool(p); break;
         case kMagnifyingGlassTool: {
           if (mClickTime - mPrevClickTime < platform::DoubleClickTicks() / 2) {
             ResetPanAndZoom();
@@ -588,7 +636,7 @@ void TPropagateColumnsWindow::DrawPlot() {
   const auto point = [this](std::complex<float> z) {
     int h, v;
     GetWindowPositionFromGraphXY(z.real(), z.imag(), h, v);
-    return platform::Point{v, h};
+    return platform::Point{h, v};
   };
   if (!mCentreCircleOnly && !mPartialTrajectories) {
     for (long k = 0; k < n; ++k) {

@@ -64,6 +64,7 @@ private:
   void ShowSeparations();
   void DrawPlot();
   bool DoPointerTool(platform::Point where);
+  void DoHandTool(platform::Point where);
   void Frame(int& x0, int& y0, int& x1, int& y1) const;
 
   TColumnAnalysis mAnalysis;

@@ -249,35 +249,31 @@ void TPropagatedImagesWindow::Draw() {
   if (TSelection* selection = Selection()) selection->DrawSelection(PlatformWindow()->Port(), false);
 }
 
-void TPropagatedImagesWindow::ScreenToObject(platform::Point& point) const {
-  float ox;
-  float oy;
+// The image origin of the pane holding the window point: false in neither pane.
+bool TPropagatedImagesWindow::PaneOrigin(const platform::Point& point, float& ox, float& oy) const {
   if (mPropagatedRect.Contains(point)) {
     ox = static_cast<float>(mPropagatedRect.left);
     oy = static_cast<float>(mPropagatedRect.top);
-  } else if (mExperimentalRect.Contains(point)) {
+    return true;
+  }
+  if (mExperimentalRect.Contains(point)) {
     ox = mExperimentalOriginX;
     oy = mExperimentalOriginY;
-  } else {
-    return;
+    return true;
   }
+  return false;
+}
+
+void TPropagatedImagesWindow::ScreenToObject(platform::Point& point) const {
+  float ox, oy;
+  if (!PaneOrigin(point, ox, oy)) return;
   point.h = Near((point.h - ox) / mMagnification);
   point.v = Near((point.v - oy) / mMagnification);
 }
 
 void TPropagatedImagesWindow::ScreenToObject(platform::Rect& rect) const {
-  const platform::Point centre{(rect.top + rect.bottom) / 2, (rect.left + rect.right) / 2};
-  float ox;
-  float oy;
-  if (mPropagatedRect.Contains(centre)) {
-    ox = static_cast<float>(mPropagatedRect.left);
-    oy = static_cast<float>(mPropagatedRect.top);
-  } else if (mExperimentalRect.Contains(centre)) {
-    ox = mExperimentalOriginX;
-    oy = mExperimentalOriginY;
-  } else {
-    return;
-  }
+  float ox, oy;
+  if (!PaneOrigin(platform::Point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, ox, oy)) return;
   rect.left = Near((rect.left - ox) / mMagnification);
   rect.right = Near((rect.right - ox) / mMagnification);
   rect.top = Near((rect.top - oy) / mMagnification);

@@ -67,6 +67,7 @@ private:
   void DrawPane(TImage* image, int paneId, const platform::Rect& display);
   void OpenStack(bool propagated);
   void DoMouseDownInPropagatedWave(const platform::Point& where);
+  bool PaneOrigin(const platform::Point& point, float& ox, float& oy) const;
 
   bool mValid = false;
   TIERecord mRecord;

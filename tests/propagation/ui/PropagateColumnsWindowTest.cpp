@@ -10,10 +10,14 @@
 #include "peaks/TPeakList.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "app/ui/ToolPalette.h"
 #include "propagation/TPropagateColumnsRecord.h"
 #include "propagation/WaveFocus.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
+#include "tests/propagation/ColumnTable.h"
 
 #include <gtest/gtest.h>
 
@@ -28,33 +32,6 @@
 namespace {
 
 using platform::FourChar;
-
-struct TColumn {
-  float x, y, radius, beta, offset;
-};
-const TColumn kColumns[] = {
-    {10.0f, 12.0f, 0.10f, 0.3f, 3.0f},  {20.4f, 8.6f, 0.15f, 1.2f, 4.5f},  {30.0f, 30.0f, 0.20f, -0.7f, 5.0f},
-    {12.6f, 40.4f, 0.25f, 2.4f, 6.0f}, {40.0f, 22.0f, 0.30f, -2.0f, 7.0f},
-};
-
-// Five columns on circles through (1, 0) with known focus offsets (see the model's test).
-TImage Table(long v) {
-  const long n = std::size(kColumns);
-  TImage table(v + 1, n, nullptr, 90.0f, ImageDataType::kComplex32);
-  float* f = table.Pixels();
-  for (long k = 0; k < n; ++k) {
-    const TColumn& c = kColumns[k];
-    const double xo = 1 - c.radius * std::cos(c.beta), yo = -c.radius * std::sin(c.beta);
-    f[2 * (k * (v + 1))] = c.x;
-    f[2 * (k * (v + 1)) + 1] = c.y;
-    for (long l = 0; l < v; ++l) {
-      const double angle = c.beta + 1 / (0.01 * (l - c.offset) - 0.3184711);
-      f[2 * (k * (v + 1) + l + 1)] = float(xo + c.radius * std::cos(angle));
-      f[2 * (k * (v + 1) + l + 1) + 1] = float(yo + c.radius * std::sin(angle));
-    }
-  }
-  return table;
-}
 
 class PropagateColumnsWindowTest : public testing::Test {
 protected:
@@ -124,6 +101,9 @@ TEST_F(PropagateColumnsWindowTest, TableMadeWindowFindsTheFocusOffsets) {
   EXPECT_EQ(plate->Image()->mName, "Focus Plate");
   EXPECT_NEAR(plate->Image()->Pixels()[30 + 30 * 48], 5.0, 0.05);
   EXPECT_TRUE(w->HandleCommand(FourChar("dg40")));
+  // Fitting the circles again drops the antipode points: saving waits for new offsets.
+  w->HandleCommand(FourChar("dg02"));
+  EXPECT_FALSE(w->PlatformWindow()->IsControlEnabled(platform::QrvsId(31)));
 }
 
 TEST_F(PropagateColumnsWindowTest, MessagesHighlightAndRemoveColumns) {
@@ -175,8 +155,17 @@ TEST_F(PropagateColumnsWindowTest, PlotCoordinatesAndWheel) {
   const float px = (start.xmax - start.xmin) / float(w->PlotRect().right - w->PlotRect().left);
   EXPECT_NEAR(x, start.xmin, 2 * px);
   EXPECT_NEAR(y, start.ymax, 2 * px);
+  // Each column's values are drawn where the conversion puts them; outside the curves the plot
+  // stays white.
+  w->DoUpdate();
+  const std::complex<float> value = w->Analysis().Value(2, 5);
+  w->GetWindowPositionFromGraphXY(value.real(), value.imag(), h, v);
+  const platform::RGBColor drawn = w->PlatformWindow()->Port().GetPixel(platform::Point{h, v});
+  EXPECT_FALSE(drawn.red == 0xFFFF && drawn.green == 0xFFFF && drawn.blue == 0xFFFF);
+  const platform::RGBColor empty = w->PlatformWindow()->Port().GetPixel(platform::Point{w->PlotRect().left + 3, w->PlotRect().bottom - 3});
+  EXPECT_TRUE(empty.red == 0xFFFF && empty.green == 0xFFFF && empty.blue == 0xFFFF);
   // 48 units of the wheel magnify by 1.1 about the point under it; any turn keeps the window.
-  const platform::Point centre{(w->PlotRect().top + w->PlotRect().bottom) / 2, (w->PlotRect().left + w->PlotRect().right) / 2};
+  const platform::Point centre{(w->PlotRect().left + w->PlotRect().right) / 2, (w->PlotRect().top + w->PlotRect().bottom) / 2};
   w->DoWheelEvent(centre, 48);
   EXPECT_NEAR(w->PlotWindow().xmax - w->PlotWindow().xmin, (start.xmax - start.xmin) / 1.1, 1e-4);
   w->DoWheelEvent(centre, -2000);
@@ -184,6 +173,17 @@ TEST_F(PropagateColumnsWindowTest, PlotCoordinatesAndWheel) {
   EXPECT_TRUE(std::isfinite(w->PlotWindow().xmax));
   w->ResetPanAndZoom();
   EXPECT_FLOAT_EQ(w->PlotWindow().xmin, start.xmin);
+  // The hand drags the data with the mouse: 20 pixels right move the window left by as much.
+  SetCurrentTool(kHandTool);
+  platform::PostMouseDown(*w->PlatformWindow(), centre);
+  platform::PostMouseMove(*w->PlatformWindow(), platform::Point{centre.h + 20, centre.v});
+  platform::PostMouseUp(*w->PlatformWindow(), platform::Point{centre.h + 20, centre.v});
+  platform::DeliverPostedEvents();
+  SetCurrentTool(kPointerTool);
+  const int x0 = int(w->PlotRect().left + 0.1 * (w->PlotRect().right - w->PlotRect().left));
+  const int x1 = int(w->PlotRect().right - 0.05 * (w->PlotRect().right - w->PlotRect().left));
+  EXPECT_NEAR(w->PlotWindow().xmin, start.xmin - (start.xmax - start.xmin) * 20 / (x1 - x0), 1e-4);
+  EXPECT_NEAR(w->PlotWindow().xmax - w->PlotWindow().xmin, start.xmax - start.xmin, 1e-5);
 }
 
 // Five Gaussian columns, each defocused by its own value of a plate, give their focus back.
