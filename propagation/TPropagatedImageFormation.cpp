@@ -95,6 +95,7 @@ std::unique_ptr<TImage> TPropagatedImageFormation::CalculateNewPropagatedImage(c
   a.IFFT(true, true);
   a.Modulus();
   a.ResetStatistics();
+  image->mIsComplex = a.mIsComplex;  // the amplitude is real
   image->mContrast = 1.0f;
   image->mBrightness = 0.5f;
   return image;

@@ -1,5 +1,7 @@
 #include "ctf/ui/ContrastTransferCommands.h"
 #include "propagation/ui/MaximumEntropyCommands.h"
+#include "propagation/ui/PotentialReconstructionCommands.h"
+#include "propagation/ui/TPropagateColumnsWindow.h"
 #include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
 #include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
   InstallReconstructionWindows();
   InstallContrastTransferCommands();
   InstallMaximumEntropyCommands();
+  InstallPotentialReconstructionCommands();
+  InstallPropagateColumnsCommands();
   InstallCBEDParameterDialog();
   InstallImageMatchingCommands();
   qrvs::script_ui::InstallScriptWindowServices();

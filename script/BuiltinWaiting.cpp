@@ -93,7 +93,7 @@ const TBuiltinFunction kWaitingRows[] = {
     {"analyzebackpropagatedexitwave", call_AnalyzeBackPropagatedExitWave,
      "Image AnalyzeBackPropagatedExitWave,(Image3D wavemodulus, Peaklist peaklist)"},
     {"analyzepropagatedcolumns", call_AnalyzePropagatedColumns,
-     "void AnalyzePropagatedColumns()"},
+     "void AnalyzePropagatedColumns(Image peaks, number focusInterval, Image wave)\n\tOpens the propagate-columns window on a table of column values (row k: position, then the values through focus)", true},
     {"annotationtype", call_AnnotationType,
      "number AnnotationType(Image img,number id) Returns the annotation type of an annotation with given ID in an image", true},
     {"applyfocusplate", call_ApplyFocusPlate,

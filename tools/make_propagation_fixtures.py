@@ -163,3 +163,29 @@ for (w, sx, sy, kv) in ((64, 0.2, 0.2, 300), (45, 0.2, 0.25, 100)):
     psi, out = shifted_wave(w, w, sx, sy, kv, 150.0, w)
     save(f"wave_{w}.f32", psi)
     save(f"wave_{w}_shifted.f32", out)
+
+
+# The exit wave of five identical slices (dz 4 Å, 20 Å in all) of a projected potential of
+# Gaussian columns [V] on 40 x 36 pixels of 0.25 Å at 300 kV: grating exp(i sigma dz V), Fresnel
+# propagator exp(-i pi lambda dz g^2) cut at g^2 < (1/(2 s))^2.
+def grating_wave(w, h, s, kv, dz, n):
+    lam = wavelength(kv)
+    sigma = lam * 0.0208886 * math.sqrt(0.00058886579 / lam**2 + 1)  # 6.527e-4 rad/(V Å) at 300 kV
+    y, x = np.mgrid[0:h, 0:w] * s
+    v = np.zeros((h, w))
+    for (cx, cy, amp) in ((2.5, 2.5, 120.0), (7.5, 3.0, 80.0), (5.0, 6.0, 100.0), (2.0, 7.0, 60.0)):
+        v += amp * np.exp(-((x - cx) ** 2 + (y - cy) ** 2) / (2 * 0.45**2))
+    gx = np.fft.fftfreq(w, d=s)[None, :]
+    gy = np.fft.fftfreq(h, d=s)[:, None]
+    g2 = gx * gx + gy * gy
+    p = np.where(g2 < (1 / (2 * s)) ** 2, np.exp(-1j * math.pi * lam * dz * g2), 0)
+    m = np.exp(1j * sigma * dz * v)
+    psi = np.ones((h, w), complex)
+    for _ in range(n):
+        psi = np.fft.ifft2(np.fft.fft2(m * psi) * p)
+    return v, psi
+
+
+potential, exit_wave = grating_wave(40, 36, 0.25, 300, 4.0, 5)
+save("grating_potential_40x36.f32", potential)
+save("grating_wave_40x36.f32", exit_wave)

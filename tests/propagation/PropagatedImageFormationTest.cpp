@@ -75,6 +75,7 @@ TEST(PropagatedImageFormation, CoherentImageIsTheWaveShiftedBackByTheFocus) {
     auto image = formation.CalculateNewPropagatedImage(wave, f);
     ASSERT_TRUE(image);
     ASSERT_FALSE(image->mData->mIsComplex);
+    ASSERT_FALSE(image->mIsComplex);
     TImage shifted(wave);
     ASSERT_TRUE(ShiftWaveFocus(&shifted, -f, 300, 0.3f, 0.3f));
     double worst = 0;

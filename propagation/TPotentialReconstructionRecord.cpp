@@ -1,0 +1,8 @@
+#include "propagation/TPotentialReconstructionRecord.h"
+
+#include "image/TImage.h"
+
+TPotentialReconstructionRecord::TPotentialReconstructionRecord() = default;
+TPotentialReconstructionRecord::~TPotentialReconstructionRecord() = default;
+
+TPotentialReconstructionRecord gPotentialReconstructionRecord;

@@ -1,0 +1,820 @@
+#include "propagation/ui/TPropagateColumnsWindow.h"
+
+#include "app/TMessage.h"
+#include "app/UserMessages.h"
+#include "app/ui/FilePanels.h"
+#include "app/ui/ToolPalette.h"
+#include "graph/TGraphCircleWindow.h"
+#include "graph/TGraphWindow.h"
+#include "image/ImageDisplayServices.h"
+#include "image/TImage.h"
+#include "image/ui/DialogFields.h"
+#include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/TArray.h"
+#include "peaks/TPeakList.h"
+#include "platform/TickClock.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "propagation/TPropagateColumnsRecord.h"
+#include "script/BuiltinTable.h"
+#include "script/TBuiltinCall.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using platform::FourChar;
+using platform::QrvsId;
+
+namespace {
+
+constexpr long kSelectPeak = FourChar("slPk");
+constexpr long kDeletePeak = FourChar("dlPk");
+
+std::string PointText(float x, float y) {
+  char text[96];
+  std::snprintf(text, sizeof text, "xc = %.3f , yc = %.3f", double(x), double(y));
+  return text;
+}
+
+std::string ShiftText(float shift) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Focus Shift = %.0f", double(shift));
+  return text;
+}
+
+float CalibratedSampling(const TImage& wave, float fallback) {
+  if (wave.mCalibrationUnit == CalibrationUnit::kAngstrom) return wave.mXScale;
+  if (wave.mCalibrationUnit == CalibrationUnit::kNanometre) return 10 * wave.mXScale;
+  return fallback;
+}
+
+// The colour of column k of n: the hue steps round the circle.
+platform::RGBColor ColumnColor(long k, long n) {
+  const double hue = 6.0 * double(k + 1) / double(std::max(1L, n));
+  const double f = hue - std::floor(hue);
+  const auto c = [](double v) { return static_cast<std::uint16_t>(std::clamp(v, 0.0, 1.0) * 0xCCCC); };
+  switch (static_cast<int>(hue) % 6) {
+    case 0: return {c(1), c(f), 0};
+    case 1: return {c(1 - f), c(1), 0};
+    case 2: return {0, c(1), c(f)};
+    case 3: return {0, c(1 - f), c(1)};
+    case 4: return {c(f), 0, c(1)};
+    default: return {c(1), 0, c(1 - f)};
+  }
+}
+
+}  // namespace
+
+TPropagateColumnsWindow::TPropagateColumnsWindow(const TImage& wave, const TPeakList& peaks)
+    : TWindow("Reconstruction", "PropagateColumns"), mWave(std::make_unique<TImage>(wave)),
+      mPeaks(std::make_unique<TPeakList>(&peaks)) {
+  SetUp();
+  mSampling = CalibratedSampling(wave, gPropagateColumnsRecord.sampling);
+  SetFieldNumber(*this, 15, "%.0f", mVoltage);
+  SetFieldNumber(*this, 16, "%.5f", mSampling);
+  for (const int id : {21, 3, 4, 23, 24, 30, 31, 41, 50, 51, 32, 33, 34, 35}) DisableControlByID(QrvsId(id));
+  Messages().AddMessage(kSelectPeak);
+  Messages().AddMessage(kDeletePeak);
+  Show();
+  DoUpdate();
+}
+
+TPropagateColumnsWindow::TPropagateColumnsWindow(const TImage& table, float focusInterval, const TImage& wave)
+    : TWindow("Reconstruction", "PropagateColumns"), mWave(std::make_unique<TImage>(wave)), mTableMade(true) {
+  SetUp();
+  mFocusStep = focusInterval;
+  gPropagateColumnsRecord.focusStep = focusInterval;
+  mAnalysis.FromTable(table, focusInterval);
+  mSteps = mAnalysis.FocusValues();
+  gPropagateColumnsRecord.steps = static_cast<std::int32_t>(mSteps);
+  SetFieldInteger(*this, 6, mSteps);
+  SetFieldNumber(*this, 7, "%.1f", mFocusStep);
+  for (const int id : {20, 5, 6, 7, 15, 16, 39, 47, 48, 30, 31, 41, 32, 33, 34, 35, 3, 4, 23, 24, 51})
+    DisableControlByID(QrvsId(id));
+  SetControlValue(40, 0);
+  mPlot = mExtents = mAnalysis.PlotRange();
+  Show();
+  DoUpdate();
+}
+
+TPropagateColumnsWindow::~TPropagateColumnsWindow() = default;
+
+void TPropagateColumnsWindow::SetUp() {
+  const TPropagateColumnsRecord& r = gPropagateColumnsRecord;
+  mSteps = r.steps;
+  mSampling = r.sampling;
+  mVoltage = r.voltage;
+  mFocusStep = r.focusStep;
+  mCentred = r.centred;
+  SetFieldInteger(*this, 6, mSteps);
+  SetFieldNumber(*this, 7, "%.1f", mFocusStep);
+  SetFieldInteger(*this, 12, mIterationLimit);
+  SetFieldNumber(*this, 13, "%f", mStepFactor);
+  SetFieldNumber(*this, 19, "%f", mTolerance);
+  SetDialogItemText(36, "Focus Shift = 0");
+  SetControlValue(39, mCentred ? 2 : 1);
+  SetControlValue(22, 1);
+  SetControlValue(25, 1);
+  SetControlValue(26, 1);
+  SetControlValue(46, 0);
+  SetControlValue(47, 0);
+  SetControlValue(48, 0);
+  SetControlValue(49, 0);
+  SetControlValue(8, 5);
+  SetControlValue(27, 0);
+  SetControlValue(17, 0);
+  SetControlValue(18, 1);
+  SetControlValue(33, 0);
+  SetControlValue(34, 0);
+  SetControlValue(35, 1);
+  SetFieldInteger(*this, 11, mSymbolSize);
+  if (PlatformWindow() != nullptr) {
+    const platform::Rect pane = PlatformWindow()->ControlBounds(QrvsId(1));
+    mPlotRect = platform::Rect{pane.top + 1, pane.left + 1, pane.bottom - 1, pane.right - 1};
+  }
+}
+
+void TPropagateColumnsWindow::ReadSettings() {
+  mIterationLimit = FieldInteger(*this, 12);
+  mStepFactor = static_cast<float>(FieldNumber(*this, 13));
+  mTolerance = static_cast<float>(FieldNumber(*this, 19));
+  mEstimateMethod = GetControlValue(22);
+}
+
+TColumnFitSettings TPropagateColumnsWindow::Settings() const {
+  TColumnFitSettings s;
+  s.iterationLimit = mIterationLimit;
+  s.stepFactor = mStepFactor;
+  s.tolerance = mTolerance;
+  s.estimateMethod = mEstimateMethod;
+  s.report = mReport;
+  return s;
+}
+
+void TPropagateColumnsWindow::PropagateWave() {
+  if (mPeaks == nullptr || mPeaks->Count() == 0) {
+    PutMessage("The columns to follow are the peaks of the image's peak list; it has none.");
+    return;
+  }
+  mSteps = FieldInteger(*this, 6);
+  mFocusStep = static_cast<float>(FieldNumber(*this, 7));
+  mVoltage = static_cast<float>(FieldNumber(*this, 15));
+  mSampling = static_cast<float>(FieldNumber(*this, 16));
+  gPropagateColumnsRecord.steps = static_cast<std::int32_t>(mSteps);
+  gPropagateColumnsRecord.focusStep = mFocusStep;
+  gPropagateColumnsRecord.voltage = mVoltage;
+  gPropagateColumnsRecord.sampling = mSampling;
+  if (mSteps < 0 || mFocusStep == 0 || !(mVoltage > 0) || !(mSampling > 0)) {
+    PutMessage("The focus step, voltage and sampling must not be 0, and the number of steps not negative.");
+    return;
+  }
+  std::vector<std::complex<float>> positions;
+  for (long k = 0; k < mPeaks->Count(); ++k) {
+    const TPeak* p = mPeaks->GetPeak(k);
+    positions.emplace_back(p->x, p->y);
+  }
+  TColumnPropagation p;
+  p.steps = mSteps;
+  p.focusStep = mFocusStep;
+  p.voltage = mVoltage;
+  p.sampling = mSampling;
+  p.centred = mCentred;
+  p.fitModulusPeak = mFitModulusPeak;
+  p.fitPhasePeak = mFitPhasePeak;
+  mHighlighted = -1;
+  SetDialogItemText(36, "Focus Shift = 0");
+  if (!mAnalysis.Propagate(*mWave, positions, p, [this](float shift, const TImage&) { SetDialogItemText(36, ShiftText(shift)); })) {
+    PutMessage("The columns are followed through focus in a complex exit wave.");
+    return;
+  }
+  mPlot = mExtents = mAnalysis.PlotRange();
+  SetZoomAndPan(1, 0, 0);
+  EnableControlByID(QrvsId(21));
+}
+
+void TPropagateColumnsWindow::RemoveColumn(long k) {
+  if (k < 0 || k >= mAnalysis.Columns()) return;
+  if (mPeaks != nullptr) mPeaks->RemovePeak(k);
+  mAnalysis.RemoveColumn(k);
+}
+
+void TPropagateColumnsWindow::ShowPoint(float x, float y) {
+  SetDialogItemText(29, (x == -1 && y == -1) ? std::string() : PointText(x, y));
+}
+
+bool TPropagateColumnsWindow::HandleCommand(std::uint32_t cmd) {
+  if (cmd != FourChar("clos")) ReadSettings();
+  switch (cmd) {
+    case FourChar("dg02"):
+      if (!mAnalysis.HasTable()) return true;
+      mAnalysis.FitCircles(Settings());
+      mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
+      // The fit drops the antipode points: the file waits for new focus offsets.
+      for (const int id : {23, 24, 4, 31}) DisableControlByID(QrvsId(id));
+      mCurveStyle = 3;
+      SetControlValue(8, 2);
+      SetDialogItemText(29, "");
+      for (const int id : {3, 32, 41, 50, 51}) EnableControlByID(QrvsId(id));
+      DoUpdate();
+      return true;
+    case FourChar("dg03"): {
+      if (!mAnalysis.HasCircles()) return true;
+      float x = mSpecifiedX, y = mSpecifiedY;
+      if (!mUseSpecifiedEstimate) {
+        const bool option = platform::ModifiersNow().option;
+        if (!(option ? mAnalysis.EstimateCommonPoint2(x, y) : mAnalysis.EstimateCommonPoint(x, y))) {
+          PutMessage("The circles give no estimate of their common point.");
+          return true;
+        }
+      }
+      if (!mUseSpecifiedEstimate) mAutoX = x, mAutoY = y;
+      if (!mAnalysis.FindCommonPoint(x, y, Settings())) return true;
+      ShowPoint(mAnalysis.CommonX(), mAnalysis.CommonY());
+      DisableControlByID(QrvsId(23));
+      DisableControlByID(QrvsId(31));
+      EnableControlByID(QrvsId(4));
+      EnableControlByID(QrvsId(35));
+      DoUpdate();
+      return true;
+    }
+    case FourChar("dg04"):
+      if (!mAnalysis.FitToCommonPoint(Settings())) return true;
+      mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
+      for (const int id : {2, 3, 30, 31}) DisableControlByID(QrvsId(id));
+      EnableControlByID(QrvsId(23));
+      SetControlValue(27, 0);
+      mUseSpecifiedEstimate = false;
+      mCentreCircle = mCentreCircleOnly = false;
+      SetControlValue(33, 0);
+      SetControlValue(34, 0);
+      DisableControlByID(QrvsId(33));
+      DisableControlByID(QrvsId(34));
+      DoUpdate();
+      return true;
+    case FourChar("dg05"):
+      if (mTableMade) return true;
+      PropagateWave();
+      for (const int id : {3, 35, 4, 23, 24, 34, 32, 33, 31, 51}) DisableControlByID(QrvsId(id));
+      EnableControlByID(QrvsId(2));
+      mCentreCircle = mCentreCircleOnly = false;
+      SetControlValue(33, 0);
+      SetControlValue(34, 0);
+      mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
+      DoUpdate();
+      return true;
+    case FourChar("dg08"): {
+      const int v = GetControlValue(8);
+      if (v == 1) mCurveStyle = 1;
+      else if (v == 2) mCurveStyle = 3;
+      else if (v == 3) mCurveStyle = 4;
+      DoUpdate();
+      return true;
+    }
+    case FourChar("dg09"):
+    case FourChar("dg10"): DoUpdate(); return true;
+    case FourChar("dg17"): mShowEstimate = GetControlValue(17) != 0; DoUpdate(); return true;
+    case FourChar("dg18"): mReport = GetControlValue(18) != 0; return true;
+    case FourChar("dg23"): {
+      const bool report = mReport;
+      mReport = true;
+      const bool done = mAnalysis.FindFocusOffsets(Settings());
+      mReport = report;
+      if (!done) return true;
+      mDrawLines = true;
+      SetControlValue(25, 1);
+      mCentreCircleOnly = false;
+      SetControlValue(34, 0);
+      EnableControlByID(QrvsId(24));
+      for (const int id : {3, 4, 30}) DisableControlByID(QrvsId(id));
+      EnableControlByID(QrvsId(31));
+      DoUpdate();
+      return true;
+    }
+    case FourChar("dg24"): GenerateSurfacePlot(); return true;
+    case FourChar("dg25"): mDrawLines = GetControlValue(25) != 0; DoUpdate(); return true;
+    case FourChar("dg26"): mDrawCircles = GetControlValue(26) != 0; DoUpdate(); return true;
+    case FourChar("dg27"):
+      mUseSpecifiedEstimate = GetControlValue(27) != 0;
+      if (mUseSpecifiedEstimate) {
+        EnableControlByID(QrvsId(30));
+        ShowPoint(mSpecifiedX, mSpecifiedY);
+      } else {
+        DisableControlByID(QrvsId(30));
+        ShowPoint(mAutoX, mAutoY);
+      }
+      EnableControlByID(QrvsId(35));
+      DoUpdate();
+      return true;
+    case FourChar("dg28"):
+      SetControlValue(28, 1);
+      mPickEstimate = true;
+      return true;
+    case FourChar("dg30"):
+      mAnalysis.SetCommonPoint(mSpecifiedX, mSpecifiedY);
+      DisableControlByID(QrvsId(23));
+      DisableControlByID(QrvsId(24));
+      EnableControlByID(QrvsId(4));
+      DoUpdate();
+      return true;
+    case FourChar("dg31"): {
+      const auto path = ChooseSaveFile("Save Fitted Data to:", "FocusPropagationData.txt", FourChar("TEXT"), FourChar("ttxt"));
+      if (path) SaveDataToFile(path->string());
+      return true;
+    }
+    case FourChar("dg32"):
+      if (!mAnalysis.FitCircleToCenters(Settings())) return true;
+      mCentreCircle = true;
+      SetControlValue(33, 1);
+      EnableControlByID(QrvsId(33));
+      mCentreCircleOnly = false;
+      SetControlValue(34, 0);
+      EnableControlByID(QrvsId(34));
+      DoUpdate();
+      return true;
+    case FourChar("dg33"): mCentreCircle = GetControlValue(33) != 0; DoUpdate(); return true;
+    case FourChar("dg34"):
+      mCentreCircleOnly = GetControlValue(34) != 0;
+      if (mCentreCircleOnly) {
+        mDrawLines = false;
+        SetControlValue(25, 0);
+      }
+      DoUpdate();
+      return true;
+    case FourChar("dg35"): mShowCommonPoint = GetControlValue(35) != 0; DoUpdate(); return true;
+    case FourChar("dg37"):
+      if (!mAnalysis.FindPropagatedPeakSeparations()) return true;
+      ShowSeparations();
+      EnableControlByID(QrvsId(24));
+      EnableControlByID(QrvsId(31));
+      DoUpdate();
+      return true;
+    case FourChar("dg38"): mAnalysis.FitPeakSeparationsToCosines(Settings()); DoUpdate(); return true;
+    case FourChar("dg39"):
+      mCentred = GetControlValue(39) != 1;
+      gPropagateColumnsRecord.centred = mCentred;
+      return true;
+    case FourChar("dg40"): return true;
+    case FourChar("dg41"): CreateHistogramOfRadii(); return true;
+    case FourChar("dg42"):
+      mSpecifiedX = 1, mSpecifiedY = 0;
+      mAnalysis.SetCommonPoint(1, 0);
+      SetControlValue(17, 1);
+      SetControlValue(27, 1);
+      EnableControlByID(QrvsId(30));
+      EnableControlByID(QrvsId(4));
+      ShowPoint(1, 0);
+      mShowEstimate = mUseSpecifiedEstimate = true;
+      DoUpdate();
+      return true;
+    case FourChar("dg44"): mAnalysis.FitCommonPointToCosineFittedPeaks(); DoUpdate(); return true;
+    case FourChar("dg45"): mAnalysis.FitCosineFittedPeaksToCommonPoint(Settings()); DoUpdate(); return true;
+    case FourChar("dg46"):
+      mPartialTrajectories = GetControlValue(46) != 0;
+      SetControlValue(46, mPartialTrajectories ? 1 : 0);
+      DoUpdate();
+      return true;
+    case FourChar("dg47"): mFitModulusPeak = GetControlValue(47) != 0; return true;
+    case FourChar("dg48"): mFitPhasePeak = GetControlValue(48) != 0; return true;
+    case FourChar("dg49"): mAnalysis.SetColumnMean(GetControlValue(49) != 0); DoUpdate(); return true;
+    case FourChar("dg50"):
+      mAnalysis.CenterCircles();
+      DisableControlByID(QrvsId(31));
+      if (mAnalysis.HasTable()) mPlot = mExtents = mAnalysis.PlotRange();
+      DoUpdate();
+      return true;
+    case FourChar("dg51"): ExportCircles(); return true;
+    default: return TWindow::HandleCommand(cmd);
+  }
+}
+
+bool TPropagateColumnsWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  if (cmd == FourChar("clos") || cmd == FourChar("prnt")) {
+    platform::EnableMenuCommand(cmd, true);
+    return true;
+  }
+  return TWindow::UpdateCommandStatus(cmd);
+}
+
+bool TPropagateColumnsWindow::SaveDataToFile(const std::string& path) {
+  if (!mAnalysis.SaveData(path)) {
+    PutMessage("The fitted data could not be written to " + path);
+    return false;
+  }
+  return true;
+}
+
+bool TPropagateColumnsWindow::ListenToMessage(TMessage& message) {
+  if (message.mId != kSelectPeak && message.mId != kDeletePeak) return TWindow::ListenToMessage(message);
+  const long n = mAnalysis.HasTable() ? mAnalysis.Columns() : (mPeaks ? mPeaks->Count() : 0);
+  const long i = message.mData != nullptr ? *static_cast<const long*>(message.mData) : -1;
+  // Indices of the image's list; anything outside the columns is ignored.
+  const long k = (i >= 0 && i < n) ? n - 1 - i : -1;
+  if (message.mId == kSelectPeak) {
+    mHighlighted = k;
+  } else {
+    mHighlighted = -1;
+    if (k >= 0) {
+      if (mAnalysis.HasTable()) RemoveColumn(k);
+      else if (mPeaks) mPeaks->RemovePeak(k);
+    }
+  }
+  DoUpdate();
+  return true;
+}
+
+void TPropagateColumnsWindow::DoKeyDown(const platform::TKeyEvent& key) {
+  const bool remove = key.charCode == 8 || (key.modifiers.command && (key.charCode == 'x' || key.charCode == 'X'));
+  if (!remove || mHighlighted < 0) return;
+  const long k = mHighlighted;
+  const long n = mAnalysis.Columns();
+  mHighlighted = -1;
+  RemoveColumn(k);
+  DoUpdate();
+  long index = n - 1 - k;
+  TMessage m{kDeletePeak, &index};
+  BroadCastMessage(m);
+}
+
+void TPropagateColumnsWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  if (controlId != 11) return;
+  const std::uint32_t c = key.charCode;
+  if (c == 8 || c == 13 || c == 36 || c == 48 || c == 76 || (c >= '0' && c <= '9')) {
+    const double size = FieldNumber(*this, 11);
+    if (size > 0 && static_cast<int>(size) != mSymbolSize) {
+      mSymbolSize = static_cast<int>(size);
+      DoUpdate();
+    }
+  }
+}
+
+void TPropagateColumnsWindow::Frame(int& x0, int& y0, int& x1, int& y1) const {
+  const int w = mPlotRect.right - mPlotRect.left, h = mPlotRect.bottom - mPlotRect.top;
+  x0 = static_cast<int>(mPlotRect.left + 0.1 * w);
+  x1 = static_cast<int>(mPlotRect.right - 0.05 * w);
+  y0 = static_cast<int>(mPlotRect.top + 0.075 * h);
+  y1 = static_cast<int>(mPlotRect.bottom - 0.075 * h);
+}
+
+void TPropagateColumnsWindow::GetGraphXYFromWindowPosition(int h, int v, float& x, float& y) const {
+  int x0, y0, x1, y1;
+  Frame(x0, y0, x1, y1);
+  const double z = Zoom();
+  x = static_cast<float>(mPlot.xmin + ((h - x0 - PanX()) / (z * (x1 - x0))) * (mPlot.xmax - mPlot.xmin));
+  y = static_cast<float>(mPlot.ymax - ((v - y0 - PanY()) / (z * (y1 - y0))) * (mPlot.ymax - mPlot.ymin));
+}
+
+void TPropagateColumnsWindow::GetWindowPositionFromGraphXY(float x, float y, int& h, int& v) const {
+  int x0, y0, x1, y1;
+  Frame(x0, y0, x1, y1);
+  const double z = Zoom();
+  h = static_cast<int>(std::lround((x - mPlot.xmin) / (mPlot.xmax - mPlot.xmin) * z * (x1 - x0) + PanX() + x0));
+  v = static_cast<int>(std::lround((mPlot.ymax - y) / (mPlot.ymax - mPlot.ymin) * (y1 - y0) * z + PanY() + y0));
+}
+
+void TPropagateColumnsWindow::ResetPanAndZoom() {
+  SetZoomAndPan(1, 0, 0);
+  mPlot = mExtents;
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::DoWheelEvent(platform::Point where, long delta) {
+  // A factor that stays positive for any turn of the wheel: 1.1 for every 48 units.
+  const float u = static_cast<float>(std::pow(1.1, double(delta) / 48.0));
+  float gx, gy;
+  GetGraphXYFromWindowPosition(where.h, where.v, gx, gy);
+  mPlot.xmin = gx - (gx - mPlot.xmin) / u;
+  mPlot.xmax = gx + (mPlot.xmax - gx) / u;
+  mPlot.ymax = gy + (mPlot.ymax - gy) / u;
+  mPlot.ymin = gy - (gy - mPlot.ymin) / u;
+  DoUpdate();
+}
+
+bool TPropagateColumnsWindow::DoPointerTool(platform::Point where) {
+  const long n = mAnalysis.HasTable() ? mAnalysis.Columns() : 0;
+  long found = -1;
+  for (long k = 0; k < n && found < 0; ++k)
+    for (long j = 1; j <= mAnalysis.FocusValues(); ++j) {
+      int h, v;
+      GetWindowPositionFromGraphXY(mAnalysis.Value(k, j).real(), mAnalysis.Value(k, j).imag(), h, v);
+      if ((h - where.h) * (h - where.h) + (v - where.v) * (v - where.v) < 16) {
+        found = k;
+        break;
+      }
+    }
+  if (found < 0) {
+    mHighlighted = -1;
+    DoUpdate();
+    return true;
+  }
+  if (found == mHighlighted) return true;
+  mHighlighted = found;
+  const std::complex<float> p = mAnalysis.Position(found);
+  char text[64];
+  std::snprintf(text, sizeof text, "Peak at %.2f, %.2f", double(p.real()), double(p.imag()));
+  WriteStatus(text);
+  long index = n - 1 - found;
+  TMessage m{kSelectPeak, &index};
+  BroadCastMessage(m);
+  DoUpdate();
+  return true;
+}
+
+void TPropagateColumnsWindow::DoHandTool(platform::Point where) {
+  if (PlatformWindow() == nullptr) return;
+  int x0, y0, x1, y1;
+  Frame(x0, y0, x1, y1);
+  float gx, gy;
+  GetGraphXYFromWindowPosition(where.h, where.v, gx, gy);
+  platform::Point last = where;
+  const platform::Rect inner{y0 + 8, x0 + 8, y1 - 8, x1 - 8}, outer{y0 - 16, x0 - 16, y1 + 16, x1 + 16};
+  if (inner.Contains(where)) {
+    // Drag the data with the mouse.
+    platform::TrackMouse(*PlatformWindow(), [&](platform::Point q) {
+      const float dx = (mPlot.xmax - mPlot.xmin) * float(q.h - last.h) / float(x1 - x0);
+      const float dy = (mPlot.ymax - mPlot.ymin) * float(q.v - last.v) / float(y1 - y0);
+      mPlot.xmin -= dx, mPlot.xmax -= dx;
+      mPlot.ymin += dy, mPlot.ymax += dy;
+      last = q;
+      DoUpdate();
+    });
+  } else if (outer.Contains(where)) {
+    const int h = where.h, v = where.v;
+    if (h > x0 + 10 && h < x1 - 10 && (v > y1 - 16 || v < y0 + 16) && h != x1) {
+      // Stretch the x axis about its minimum.
+      const float f = (mPlot.xmax - gx) / float(x1 - h);
+      platform::TrackMouse(*PlatformWindow(), [&](platform::Point q) {
+        if (mPlot.xmax - float(q.h - last.h) * f > mPlot.xmin) mPlot.xmax -= float(q.h - last.h) * f;
+        last = q;
+        DoUpdate();
+      });
+    } else if (v > y0 + 10 && v < y1 - 10 && (h < x0 + 16 || h > x1 - 16) && v != y0) {
+      // Stretch the y axis about its minimum.
+      const float f = (mPlot.ymax - gy) / float(y0 - v);
+      platform::TrackMouse(*PlatformWindow(), [&](platform::Point q) {
+        if (mPlot.ymax - float(q.v - last.v) * f > mPlot.ymin) mPlot.ymax -= float(q.v - last.v) * f;
+        last = q;
+        DoUpdate();
+      });
+    }
+  }
+}
+
+bool TPropagateColumnsWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  if (!IsFrontDocumentWindow()) {
+    Select();
+    SetToolSection(ToolSection::kImageToolSection);
+    return true;
+  }
+  mClickTime = event.ticks;
+  const platform::Point p = event.where;
+  bool handled = false;
+  if (mPlotRect.Contains(p)) {
+    handled = true;
+    if (mPickEstimate) {
+      GetGraphXYFromWindowPosition(p.h, p.v, mSpecifiedX, mSpecifiedY);
+      SetControlValue(17, 1);
+      SetControlValue(27, 1);
+      SetControlValue(28, 0);
+      mPickEstimate = false;
+      EnableControlByID(QrvsId(30));
+      ShowPoint(mSpecifiedX, mSpecifiedY);
+      mShowEstimate = mUseSpecifiedEstimate = true;
+      DoUpdate();
+    } else {
+      switch (GetCurrentTool()) {
+        case kPointerTool:
+          DoPointerTool(p);
+          DoHandTool(p);
+          break;
+        case kHandTool: DoHandTool(p); break;
+        case kMagnifyingGlassTool: {
+          if (mClickTime - mPrevClickTime < platform::DoubleClickTicks() / 2) {
+            ResetPanAndZoom();
+            break;
+          }
+          float gx, gy;
+          GetGraphXYFromWindowPosition(p.h, p.v, gx, gy);
+          float f = event.modifiers.shift ? 2.0f : 1.1f;
+          if (event.modifiers.option) f = event.modifiers.shift ? 0.5f : 0.90909094f;
+          mPlot.xmin = gx - (gx - mPlot.xmin) / f, mPlot.xmax = gx + (mPlot.xmax - gx) / f;
+          mPlot.ymin = gy - (gy - mPlot.ymin) / f, mPlot.ymax = gy + (mPlot.ymax - gy) / f;
+          DoUpdate();
+          break;
+        }
+        case kLineTool:
+        case kSelectionTool:
+        case kRulerTool:
+        case kRotateTool: SetCurrentTool(kPointerTool); break;
+        default: break;
+      }
+    }
+  }
+  mPrevClickTime = mClickTime;
+  return handled;
+}
+
+void TPropagateColumnsWindow::DrawPlot() {
+  platform::TPort& port = PlatformWindow()->Port();
+  port.EraseRect(mPlotRect);
+  port.ForeColor({0, 0, 0});
+  port.FrameRect(platform::Rect{mPlotRect.top - 1, mPlotRect.left - 1, mPlotRect.bottom + 1, mPlotRect.right + 1});
+  if (!mAnalysis.HasTable()) {
+    if (mWave) mWave->Draw(port, mPlotRect, true);
+    return;
+  }
+  if (!(mPlot.xmax > mPlot.xmin) || !(mPlot.ymax > mPlot.ymin)) return;
+  int x0, y0, x1, y1;
+  Frame(x0, y0, x1, y1);
+  port.FrameRect(platform::Rect{y0, x0, y1, x1});
+  port.FrameRect(platform::Rect{y0 - 2, x0 - 2, y1 + 2, x1 + 2});
+  port.ClipRect(platform::Rect{y0, x0, y1, x1});
+  const long n = mAnalysis.Columns();
+  const auto point = [this](std::complex<float> z) {
+    int h, v;
+    GetWindowPositionFromGraphXY(z.real(), z.imag(), h, v);
+    return platform::Point{h, v};
+  };
+  if (!mCentreCircleOnly && !mPartialTrajectories) {
+    for (long k = 0; k < n; ++k) {
+      port.ForeColor(k == mHighlighted ? platform::RGBColor{0, 0, 0} : ColumnColor(k, n));
+      for (long j = 1; j <= mAnalysis.FocusValues(); ++j) {
+        const platform::Point q = point(mAnalysis.Value(k, j));
+        if (mCurveStyle != 1) port.FrameRect(platform::Rect{q.v - mSymbolSize / 2, q.h - mSymbolSize / 2, q.v + mSymbolSize / 2 + 1, q.h + mSymbolSize / 2 + 1});
+        if (mCurveStyle != 3) {
+          if (j == 1) port.MoveTo(q.h, q.v);
+          else port.LineTo(q.h, q.v);
+        }
+      }
+    }
+  } else if (mPartialTrajectories) {
+    for (long k = 0; k < static_cast<long>(mAnalysis.PartialTrajectories().size()); ++k) {
+      port.ForeColor(ColumnColor(k, n));
+      const auto& part = mAnalysis.PartialTrajectories()[static_cast<std::size_t>(k)];
+      for (std::size_t j = 0; j < part.size(); ++j) {
+        const platform::Point q = point(part[j]);
+        if (j == 0) port.MoveTo(q.h, q.v);
+        else port.LineTo(q.h, q.v);
+      }
+    }
+  }
+  const auto circle = [&](float xo, float yo, float ro) {
+    const platform::Point a = point({xo - ro, yo + ro}), b = point({xo + ro, yo - ro});
+    port.FrameOval(platform::Rect{a.v, a.h, b.v, b.h});
+  };
+  const auto cross = [&](float x, float y) {
+    const platform::Point c = point({x, y});
+    port.MoveTo(c.h - 4, c.v);
+    port.LineTo(c.h + 4, c.v);
+    port.MoveTo(c.h, c.v - 4);
+    port.LineTo(c.h, c.v + 4);
+  };
+  if (mAnalysis.HasCircles()) {
+    if (mDrawCircles)
+      for (long k = 0; k < static_cast<long>(mAnalysis.Circles().size()); ++k) {
+        const TColumnCircle& c = mAnalysis.Circles()[static_cast<std::size_t>(k)];
+        port.ForeColor(ColumnColor(k, n));
+        if (!mCentreCircleOnly) circle(c.xo, c.yo, c.ro);
+        cross(c.xo, c.yo);
+      }
+    port.ForeColor({0, 0, 0});
+    if (mCentreCircle || mCentreCircleOnly) {
+      const TColumnCircle& c = mAnalysis.CentreCircle();
+      port.PenSize(3, 3);
+      circle(c.xo, c.yo, c.ro);
+      cross(c.xo, c.yo);
+      port.PenNormal();
+    }
+    if (mUseSpecifiedEstimate && !(mSpecifiedX == -1 && mSpecifiedY == -1)) {
+      const platform::Point c = point({mSpecifiedX, mSpecifiedY});
+      port.ForeColor({0, 0xCCCC, 0});
+      port.PaintOval(platform::Rect{c.v - 6, c.h - 6, c.v + 6, c.h + 6});
+      port.ForeColor({0, 0, 0});
+      port.FrameOval(platform::Rect{c.v - 6, c.h - 6, c.v + 6, c.h + 6});
+    }
+    if (mAnalysis.CommonPointSet() && mShowCommonPoint) {
+      const platform::Point c = point({mAnalysis.CommonX(), mAnalysis.CommonY()});
+      port.ForeColor({0xFFFF, 0xFFFF, 0});
+      port.PaintOval(platform::Rect{c.v - 6, c.h - 6, c.v + 6, c.h + 6});
+      port.ForeColor({0, 0, 0});
+      port.PenSize(2, 2);
+      port.FrameOval(platform::Rect{c.v - 6, c.h - 6, c.v + 6, c.h + 6});
+      port.PenNormal();
+      if (mShowEstimate) cross(mUseSpecifiedEstimate ? mSpecifiedX : mAutoX, mUseSpecifiedEstimate ? mSpecifiedY : mAutoY);
+      if (mDrawLines)
+        for (const std::complex<float>& a : mAnalysis.AntipodePoints()) {
+          const platform::Point q = point(a);
+          port.MoveTo(c.h, c.v);
+          port.LineTo(q.h, q.v);
+        }
+    }
+  }
+  port.ClipWideOpen();
+}
+
+void TPropagateColumnsWindow::Draw() {
+  TWindow::Draw();
+  if (PlatformWindow() == nullptr) return;
+  DrawPlot();
+}
+
+void TPropagateColumnsWindow::ExportCircles() {
+  if (!mAnalysis.HasTable() || !mAnalysis.HasCircles()) return;
+  const long v = mAnalysis.FocusValues();
+  std::vector<long> columns;
+  if (mHighlighted >= 0) columns.push_back(mHighlighted);
+  else if (mAnalysis.ColumnMeanOn()) columns.push_back(0);
+  else
+    for (long k = 0; k < mAnalysis.Columns(); ++k) columns.push_back(k);
+  auto* image = new TImage(v, static_cast<long>(columns.size()), nullptr, 90.0f, ImageDataType::kComplex32);
+  for (std::size_t r = 0; r < columns.size(); ++r)
+    for (long j = 1; j <= v; ++j) {
+      const std::complex<float> z = mAnalysis.Value(columns[r], j);
+      image->Pixels()[2 * (static_cast<long>(r) * v + j - 1)] = z.real();
+      image->Pixels()[2 * (static_cast<long>(r) * v + j - 1) + 1] = z.imag();
+    }
+  image->SetName(columns.size() == 1 && (mHighlighted >= 0 || mAnalysis.ColumnMeanOn()) ? "Propagated Circle" : "Propagated Circles");
+  image->SetDisplayType(ImageDisplayMode::kXYGraphDisplay);
+  auto* graph = new TGraphWindow(image);
+  for (const long k : columns) {
+    const TColumnCircle& c = mAnalysis.Circles()[static_cast<std::size_t>(k)];
+    auto* object = new TGraphCircle(c.xo, c.yo, c.ro, platform::RGBColor{0, 0, 0});
+    graph->DisplayObjects().AddObject(object);
+    object->SetWindow(graph);
+  }
+  graph->SetWindowSize(600, 600);
+  graph->Show();
+  graph->DoUpdate(false);
+}
+
+void TPropagateColumnsWindow::GenerateSurfacePlot() {
+  std::unique_ptr<TImage> plate = mAnalysis.FocusPlate(mWave->mWidth, mWave->mHeight, mSampling);
+  if (plate) DisplayInNewWindow(std::move(plate));
+}
+
+void TPropagateColumnsWindow::CreateHistogramOfRadii() {
+  if (mAnalysis.Columns() < 10) PutMessage("Number of peaks must be greater than 5");
+  std::vector<float> x, counts;
+  if (!mAnalysis.HistogramOfRadii(x, counts)) return;
+  TArray xs(static_cast<long>(x.size()), 1, kRealArray, x.data());
+  TArray ys(static_cast<long>(counts.size()), 1, kRealArray, counts.data());
+  auto* graph = new TGraphWindow("Histogram of Radii", &xs, &ys, nullptr, nullptr);
+  graph->Show();
+  graph->Select();
+}
+
+void TPropagateColumnsWindow::ShowSeparations() {
+  const auto& s = mAnalysis.Separations();
+  if (s.empty() || s.front().empty()) return;
+  const long w = static_cast<long>(s.front().size()), h = static_cast<long>(s.size());
+  TArray a(w, h);
+  for (long k = 0; k < h; ++k)
+    for (long j = 0; j < w; ++j) a.mData[j + k * w] = s[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
+  auto* image = new TImage(&a, 90.0f);
+  image->SetName("Propagated Peak Separations vs focus");
+  image->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
+  auto* graph = new TGraphWindow(image);
+  graph->Show();
+}
+
+TPropagateColumnsWindow* AnalyzePropagatedColumns(const TImage& table, float focusInterval, const TImage& wave) {
+  if (table.mData->mWidth < 2 || table.mData->mHeight < 1) {
+    PutMessage("The table of column values needs a position and at least one value per row.");
+    return nullptr;
+  }
+  return new TPropagateColumnsWindow(table, focusInterval, wave);
+}
+
+namespace {
+
+// AnalyzePropagatedColumns(Image peaks, number focusInterval, Image wave)
+bool call_AnalyzePropagatedColumns(qrvs::script::TBuiltinCall& call) {
+  call.Fetch(3);
+  call.ExpectCount(3, "Wrong number of arguments to AnalyzePropagatedColumns(Image peaks, number focusInterval, Image wave)");
+  const TImage& table = call.ImageArgument(0, "AnalyzePropagatedColumns");
+  const float interval = call.Number(1);
+  const TImage& wave = call.ImageArgument(2, "AnalyzePropagatedColumns");
+  AnalyzePropagatedColumns(table, interval, wave);
+  return call.ReturnNothing();
+}
+
+}  // namespace
+
+void InstallPropagateColumnsCommands() {
+  qrvs::script::InstallBuiltinHandler("analyzepropagatedcolumns", call_AnalyzePropagatedColumns);
+  InstallImageCommand(FourChar("ApPk"), [](TImageWindow& window) {
+    auto* peaks = dynamic_cast<TPeakList*>(window.GetPeakList());
+    if (window.Image() == nullptr || peaks == nullptr || !window.Image()->mIsComplex) {
+      PutMessage("Propagate Columns needs a complex exit wave with a peak list.");
+      return true;
+    }
+    auto* columns = new TPropagateColumnsWindow(*window.Image(), *peaks);
+    // Each hears the other's highlights and removals.
+    columns->AttachToCommander(peaks);
+    peaks->AttachToCommander(columns);
+    return true;
+  });
+}

@@ -1,0 +1,198 @@
+// The projected potential refitted from the numpy exit wave of five identical gratings, and the
+// rules that end a fit.
+#include "propagation/PotentialReconstruction.h"
+#include "propagation/TPotentialReconstructionRecord.h"
+
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+
+#include "PropagationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kW = 40, kH = 36;
+
+TImage GratingWave() {
+  const std::vector<float> v = ReadPropagationFixture("grating_wave_40x36.f32");
+  EXPECT_EQ(v.size(), std::size_t(2 * kW * kH));
+  return TImage(kW, kH, v.data(), 90.0f, ImageDataType::kComplex32);
+}
+
+double Correlation(const float* a, const float* b, long n) {
+  double ma = 0, mb = 0;
+  for (long i = 0; i < n; ++i) ma += a[i], mb += b[i];
+  ma /= n, mb /= n;
+  double sab = 0, saa = 0, sbb = 0;
+  for (long i = 0; i < n; ++i) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  return sab / std::sqrt(saa * sbb);
+}
+
+// 20 Å of 4 Å slices, 300 kV, 0.25 Å pixels: the conditions the wave was made in.
+void Conditions(TPotentialReconstructionRecord& r) {
+  r.minThickness = r.maxThickness = 20;
+  r.sliceThickness = 4;
+  r.voltage = 300;
+  r.calibration = 0.25f;
+  r.maxResolution = 2;
+  r.showPotential = false;
+}
+
+class PotentialReconstructionTest : public testing::Test {
+protected:
+  void SetUp() override {
+    mSinks = InstallMessageSinks({{}, {}, [this](std::string_view t) { mLog += t; }, {}});
+  }
+  void TearDown() override { InstallMessageSinks(mSinks); }
+  std::string mLog;
+  TMessageSinks mSinks;
+};
+
+}  // namespace
+
+TEST(PotentialReconstructionConstants, InteractionConstantAt300kV) {
+  const float lambda = 0.0196865f;
+  EXPECT_NEAR(InteractionConstant(lambda), 6.527e-4, 1e-6);
+}
+
+TEST_F(PotentialReconstructionTest, RefitsThePotentialOfFiveIdenticalSlices) {
+  const TImage wave = GratingWave();
+  const std::vector<float> truth = ReadPropagationFixture("grating_potential_40x36.f32");
+  TPotentialReconstructionRecord r;
+  Conditions(r);
+  r.maxIterations = 200;
+  r.minChange = 0.001f;
+  // Large weights keep the misfit above the stop at 1 until the fit is close.
+  r.weightExitWave = r.weightPlaneWave = 1e4f;
+  r.showProgress = true;
+  std::vector<std::string> shown;
+  r.showPotential = true;
+  const TPotentialReconstructionResult result = RunPotentialReconstruction(
+      wave, r, nullptr, {{20, 18}, {2, 2}}, [&](const TImage& image) { shown.push_back(image.mName); });
+  ASSERT_TRUE(result.error.empty()) << result.error;
+  ASSERT_EQ(result.potentials.size(), 1u);
+  const TImage& potential = *result.potentials[0];
+  EXPECT_EQ(potential.mName, "Optimum Potential for 5 slices");
+  EXPECT_EQ(potential.mCalibrationUnit, CalibrationUnit::kAngstrom);
+  EXPECT_FLOAT_EQ(potential.mXScale, 0.25f);
+  EXPECT_GT(Correlation(potential.Pixels(), truth.data(), kW * kH), 0.99) << mLog.substr(mLog.size() > 3000 ? mLog.size() - 3000 : 0);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "Current Potential");
+  ASSERT_NE(result.progress, nullptr);
+  // The misfit never ends above where it started.
+  const float* chi = result.progress->Pixels();
+  const long iterations = result.progress->mWidth;
+  EXPECT_LT(chi[iterations - 1], chi[0]);
+  EXPECT_NE(mLog.find(" *** Starting Potential Reconstruction ***"), std::string::npos);
+  EXPECT_NE(mLog.find("Finished !\n"), std::string::npos);
+}
+
+TEST_F(PotentialReconstructionTest, StopRules) {
+  const TImage wave = GratingWave();
+  struct TCase {
+    const char* what;
+    short maxIterations;
+    float minChange;
+    float weight;
+    long iterations;  // made for the one slice count; 0 for none
+  } cases[] = {
+      {"one iteration allowed", 1, 0.1f, 1e4f, 1},
+      {"misfit at or below 1 at once", 50, 0.001f, 1e-9f, 1},
+      {"minimum change of 100 % runs none", 50, 100.0f, 1e4f, 0},
+      {"no iterations", 0, 0.1f, 1e4f, 0},
+  };
+  for (const TCase& c : cases) {
+    TPotentialReconstructionRecord r;
+    Conditions(r);
+    r.maxIterations = c.maxIterations;
+    r.minChange = c.minChange;
+    r.weightExitWave = r.weightPlaneWave = c.weight;
+    r.showProgress = true;
+    const TPotentialReconstructionResult result = RunPotentialReconstruction(wave, r, nullptr, {});
+    ASSERT_EQ(result.potentials.size(), 1u) << c.what;
+    if (c.iterations == 0) {
+      // The flat start comes back.
+      for (long i = 0; i < kW * kH; ++i) ASSERT_EQ(result.potentials[0]->Pixels()[i], 0.0f) << c.what;
+    } else {
+      ASSERT_NE(result.progress, nullptr) << c.what;
+      EXPECT_EQ(result.progress->mWidth, c.iterations) << c.what;
+    }
+  }
+}
+
+TEST_F(PotentialReconstructionTest, SliceCountsFromTheThicknessRange) {
+  const TImage wave = GratingWave();
+  TPotentialReconstructionRecord r;
+  Conditions(r);
+  r.minThickness = 20;
+  r.maxThickness = 40;
+  r.maxIterations = 2;
+  r.saveExitWaves = true;
+  const TPotentialReconstructionResult result = RunPotentialReconstruction(wave, r, nullptr, {});
+  ASSERT_EQ(result.potentials.size(), 6u);
+  EXPECT_EQ(result.potentials[0]->mName, "Optimum Potential for 5 slices");
+  EXPECT_EQ(result.potentials[5]->mName, "Optimum Potential for 10 slices");
+  ASSERT_EQ(result.exitWaves.size(), 6u);
+  EXPECT_EQ(result.exitWaves[2]->mName, "Optimum EW_7");
+  EXPECT_TRUE(result.exitWaves[2]->mIsComplex);
+}
+
+TEST_F(PotentialReconstructionTest, PhaseGratingStaysWithinZeroToPi) {
+  const TImage wave = GratingWave();
+  TPotentialReconstructionRecord r;
+  Conditions(r);
+  r.maxIterations = 20;
+  r.weightExitWave = r.weightPlaneWave = 1e4f;
+  const TPotentialReconstructionResult result = RunPotentialReconstruction(wave, r, nullptr, {});
+  ASSERT_EQ(result.potentials.size(), 1u);
+  const float sdz = InteractionConstant(0.0196865f) * 4;
+  for (long i = 0; i < kW * kH; ++i) {
+    const float phase = result.potentials[0]->Pixels()[i] * sdz;
+    ASSERT_GE(phase, 0.0f);
+    ASSERT_LE(phase, 3.1416f);
+  }
+}
+
+TEST_F(PotentialReconstructionTest, PeakTableKeepsTheLeastLocalMisfitOfUsablePeaks) {
+  const TImage wave = GratingWave();
+  TPotentialReconstructionRecord r;
+  Conditions(r);
+  r.maxIterations = 10;
+  r.weightExitWave = r.weightPlaneWave = 1e4f;
+  r.usePeaks = true;
+  // The second and third lie within 5 pixels of an edge.
+  const TPotentialReconstructionResult result = RunPotentialReconstruction(wave, r, nullptr, {{20.4f, 18}, {3, 18}, {20, 31}});
+  ASSERT_NE(result.peakTable, nullptr);
+  EXPECT_EQ(result.peakTable->mName, "Peak ChiSquare");
+  ASSERT_EQ(result.peakTable->mWidth, 5);
+  ASSERT_EQ(result.peakTable->mHeight, 1);
+  const float* row = result.peakTable->Pixels();
+  EXPECT_FLOAT_EQ(row[0], 20.4f);
+  EXPECT_FLOAT_EQ(row[1], 18.0f);
+  EXPECT_GT(row[3], 0.0f);
+  EXPECT_FLOAT_EQ(row[4], 5.0f);
+}
+
+TEST_F(PotentialReconstructionTest, RefusesWhatItCannotFit) {
+  const TImage wave = GratingWave();
+  TImage real(kW, kH);
+  TPotentialReconstructionRecord r;
+  Conditions(r);
+  EXPECT_FALSE(RunPotentialReconstruction(real, r, nullptr, {}).error.empty());
+  r.startPotential = kPotentialFromImage;
+  EXPECT_EQ(RunPotentialReconstruction(wave, r, nullptr, {}).error, "Failed to load the requested potential");
+  TImage small(8, 8);
+  EXPECT_FALSE(RunPotentialReconstruction(wave, r, &small, {}).error.empty());
+  r.startPotential = kFlatPotential;
+  r.useExitWave = r.usePlaneWave = r.usePhaseObject = false;
+  EXPECT_FALSE(RunPotentialReconstruction(wave, r, nullptr, {}).error.empty());
+}

@@ -1,0 +1,177 @@
+// Image > Reconstruct Potential from an image window holding an exit wave, through its dialog;
+// the dialog's checks of its values.
+#include "propagation/ui/PotentialReconstructionCommands.h"
+#include "propagation/ui/TPotentialReconstructionDialog.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "image/TImage.h"
+#include "image/ui/ImageWindowServices.h"
+#include "imagewindow/TImageWindow.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "propagation/TPotentialReconstructionRecord.h"
+#include "tests/app/ui/AppTestSupport.h"
+#include "tests/propagation/PropagationFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::FourChar;
+
+// The exit wave of five 4 Å slices of a potential of Gaussian columns, 0.25 Å pixels, 300 kV.
+TImage* GratingWave() {
+  const std::vector<float> v = ReadPropagationFixture("grating_wave_40x36.f32");
+  auto* image = new TImage(40, 36, v.data(), 90.0f, ImageDataType::kComplex32);
+  image->SetName("Grating wave");
+  image->mCalibrationUnit = CalibrationUnit::kNanometre;
+  image->mXScale = image->mYScale = 0.025f;
+  return image;
+}
+
+class PotentialReconstructionCommandsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    InstallImageWindowServices();
+    InstallPotentialReconstructionCommands();
+    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
+  }
+  void TearDown() override {
+    while (TWindow* front = TWindow::FrontWindow()) delete front;
+    InstallMessageSinks(mSinks);
+    gPotentialReconstructionRecord.potentialImage.reset();
+  }
+  std::vector<std::string> mMessages;
+  TMessageSinks mSinks;
+};
+
+// Fills the dialog's text items and answers with the button.
+TQuestionRecorder Answer(std::map<int, std::string> fields, std::map<int, int> values, const char* button) {
+  return TQuestionRecorder([fields, values, button](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::Dialog && q.window != nullptr) {
+      for (const auto& [id, text] : fields) q.window->SetControlText(platform::QrvsId(id), text);
+      for (const auto& [id, value] : values) q.window->SetControlValue(platform::QrvsId(id), value);
+      a.command = FourChar(button);
+    }
+    return a;
+  });
+}
+
+}  // namespace
+
+TEST_F(PotentialReconstructionCommandsTest, ReconstructsFromTheWindowsWave) {
+  auto window = std::make_unique<TImageWindow>(GratingWave());
+  std::vector<std::string> seen;
+  TImageDisplaySinks sinks = ImageDisplaySinks();
+  const auto open = sinks.openWindow;
+  std::vector<std::vector<float>> potentials;
+  sinks.openWindow = [&](TImage& image, ImageDisplayMode mode, const std::string& title) {
+    seen.push_back(image.mName);
+    if (image.mName.rfind("Optimum Potential", 0) == 0)
+      potentials.emplace_back(image.Pixels(), image.Pixels() + image.mData->mCount);
+    return open(image, mode, title);
+  };
+  const TImageDisplaySinks kept = InstallImageDisplaySinks(sinks);
+  auto answer = Answer({{7, "20"}, {27, "24"}, {8, "4"}, {5, "150"}, {20, "10000"}, {22, "10000"}, {51, "0.001"}},
+                       {{16, 1}, {13, 1}, {101, 1}}, "ok  ");
+  ASSERT_TRUE(window->HandleCommand(FourChar("RcnP")));
+  InstallImageDisplaySinks(kept);
+  // The calibration came from the wave, in nm.
+  EXPECT_FLOAT_EQ(gPotentialReconstructionRecord.calibration, 0.25f);
+  EXPECT_EQ(gPotentialReconstructionRecord.exitWave, nullptr);
+  ASSERT_EQ(potentials.size(), 2u);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Optimum Potential for 5 slices"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Optimum Potential for 6 slices"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Chi-Square Progress"), seen.end());
+  // Five slices fit the columns: the strongest lies at (2.5 Å, 2.5 Å) = pixel (10, 10).
+  const std::vector<float>& p = potentials[0];
+  const long best = std::max_element(p.begin(), p.end()) - p.begin();
+  EXPECT_EQ(best % 40, 10);
+  EXPECT_EQ(best / 40, 10);
+  EXPECT_NEAR(p[std::size_t(best)], 120.0, 10.0);
+}
+
+TEST_F(PotentialReconstructionCommandsTest, CancelReleasesTheImages) {
+  auto window = std::make_unique<TImageWindow>(GratingWave());
+  gPotentialReconstructionRecord.potentialImage = std::make_unique<TImage>(40, 36);
+  auto answer = Answer({}, {}, "not!");
+  ASSERT_TRUE(window->HandleCommand(FourChar("RcnP")));
+  EXPECT_EQ(gPotentialReconstructionRecord.exitWave, nullptr);
+  EXPECT_EQ(gPotentialReconstructionRecord.potentialImage, nullptr);
+}
+
+TEST_F(PotentialReconstructionCommandsTest, VerifyInputRefusesTheFirstBadValue) {
+  struct TCase {
+    int item;
+    const char* text;
+    short focus;
+    const char* message;
+  } cases[] = {
+      {4, "0", 4, "Number of conjugate steps must be greater than 0"},
+      {7, "0.05", 7, "Minimum thickness must be greater than 0"},
+      {27, "abc", 27, "Maximum thickness must be greater than 0"},
+      {27, "10", 27, "Maximum thickness cannot be less than Minimum thickness"},
+      {8, "0", 8, "Estimated Slice thickness must be greater than 0"},
+      {8, "41", 8, "Estimated Slice thickness cannot be greater than Maximum thickness"},
+      {9, "2", 10, "Maximum Resolution Limit cannot be smaller than Minimum Resolution"},
+      {11, "0.000001", 11, "Image Calibration cannot be 0."},
+      {51, "0", 51, "Minimum Change in fit must be greater than 0"},
+      {17, "-1", 17, "The overall Weight must be greater than 0"},
+      {20, "0", 20, "Weight must be greater than 0."},
+      {8, "40", 0, nullptr},  // a slice as thick as the maximum is accepted
+  };
+  for (const TCase& c : cases) {
+    TPotentialReconstructionRecord record;
+    TPotentialReconstructionDialog dialog(&record);
+    ASSERT_NE(dialog.PlatformWindow(), nullptr);
+    dialog.PlatformWindow()->SetControlText(platform::QrvsId(c.item), c.text);
+    mMessages.clear();
+    EXPECT_EQ(dialog.VerifyInput(), c.focus) << c.text;
+    if (c.message != nullptr) {
+      ASSERT_EQ(mMessages.size(), 1u) << c.text;
+      EXPECT_EQ(mMessages[0], c.message);
+    } else {
+      EXPECT_TRUE(mMessages.empty());
+    }
+  }
+  TPotentialReconstructionRecord record;
+  TPotentialReconstructionDialog dialog(&record);
+  for (const int box : {19, 21, 23}) dialog.SetControlValue(box, 0);
+  EXPECT_EQ(dialog.VerifyInput(), 19);
+}
+
+TEST_F(PotentialReconstructionCommandsTest, StartFromAnImageNeedsOne) {
+  TPotentialReconstructionRecord record;
+  record.startPotential = kPotentialFromImage;
+  {
+    TPotentialReconstructionDialog dialog(&record);
+    EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(1)));
+    EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(18)));
+    EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(14)));
+  }
+  // An image window of the application to take the potential from: choosing it switches to
+  // the image start.
+  TScratchHome home("PotentialDialog");
+  auto application = std::make_unique<TQuorvalisApp>();
+  gTheApp = application.get();
+  {
+    auto window = std::make_unique<TImageWindow>(new TImage(40, 36));
+    record.startPotential = kFlatPotential;
+    TPotentialReconstructionDialog dialog(&record);
+    EXPECT_TRUE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(18)));
+    dialog.HandleCommand(FourChar("dg18"));
+    EXPECT_EQ(dialog.GetControlValue(101), kPotentialFromImage);
+    EXPECT_TRUE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(1)));
+    dialog.CollectDialogInput();
+    ASSERT_NE(record.potentialImage, nullptr);
+    EXPECT_EQ(record.potentialImage->mWidth, 40);
+  }
+  gTheApp = nullptr;
+}

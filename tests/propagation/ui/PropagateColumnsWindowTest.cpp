@@ -1,0 +1,273 @@
+// The propagate-columns window: from a script's table of column values, and from an image window
+// with an exit wave and its peak list ('ApPk'), through its buttons.
+#include "propagation/ui/TPropagateColumnsWindow.h"
+
+#include "app/TMessage.h"
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "image/ui/ImageWindowServices.h"
+#include "imagewindow/TImageWindow.h"
+#include "peaks/TPeakList.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "app/ui/ToolPalette.h"
+#include "propagation/TPropagateColumnsRecord.h"
+#include "propagation/WaveFocus.h"
+#include "tests/app/ui/AppTestSupport.h"
+#include "tests/script/ScriptTestSupport.h"
+#include "tests/propagation/ColumnTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using platform::FourChar;
+
+class PropagateColumnsWindowTest : public testing::Test {
+protected:
+  void SetUp() override {
+    InstallImageWindowServices();
+    InstallPropagateColumnsCommands();
+    mKept = gPropagateColumnsRecord;
+    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
+  }
+  void TearDown() override {
+    while (TWindow* front = TWindow::FrontWindow()) delete front;
+    InstallMessageSinks(mSinks);
+    gPropagateColumnsRecord = mKept;
+  }
+  // Steps near the Newton step for these circles; no log.
+  static void Converging(TWindow* w) {
+    w->SetDialogItemText(13, "20");
+    w->SetDialogItemText(19, "1e-9");
+    w->SetDialogItemText(12, "10000");
+    w->SetControlValue(18, 0);
+    w->HandleCommand(FourChar("dg18"));
+  }
+  std::vector<std::string> mMessages;
+  TMessageSinks mSinks;
+  TPropagateColumnsRecord mKept;
+};
+
+}  // namespace
+
+TEST_F(PropagateColumnsWindowTest, TableMadeWindowFindsTheFocusOffsets) {
+  TImage wave(48, 48, nullptr, 90.0f, ImageDataType::kComplex32);
+  TPropagateColumnsWindow* w = AnalyzePropagatedColumns(Table(11), 2.0f, wave);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(gPropagateColumnsRecord.steps, 11);
+  EXPECT_FLOAT_EQ(gPropagateColumnsRecord.focusStep, 2.0f);
+  EXPECT_EQ(w->GetDialogItemText(6).value_or(""), "11");
+  EXPECT_FALSE(w->PlatformWindow()->IsControlEnabled(platform::QrvsId(3)));
+  Converging(w);
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg02")));
+  EXPECT_TRUE(w->PlatformWindow()->IsControlEnabled(platform::QrvsId(3)));
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg03")));
+  EXPECT_NEAR(w->Analysis().CommonX(), 1.0, 1e-3);
+  EXPECT_NEAR(w->Analysis().CommonY(), 0.0, 1e-3);
+  EXPECT_EQ(w->GetDialogItemText(29).value_or("").substr(0, 10), "xc = 1.000");
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg04")));
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg23")));
+  for (long k = 0; k < 5; ++k) EXPECT_NEAR(w->Analysis().FocusOffsets()[k], kColumns[k].offset, 0.05) << k;
+  EXPECT_TRUE(w->PlatformWindow()->IsControlEnabled(platform::QrvsId(31)));
+
+  // Save Data through the save panel.
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("FocusPropagationData_ui_" + std::to_string(::getpid()) + ".txt");
+  {
+    TQuestionRecorder answer([&](const platform::TModalQuestion&) { return platform::TModalAnswer{1, 0, path, 0}; });
+    ASSERT_TRUE(w->HandleCommand(FourChar("dg31")));
+  }
+  std::ifstream in(path);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "Fitted Data for 5 number of peaks and 11 focus values");
+  in.close();
+  std::filesystem::remove(path);
+  // The focus plate needs positions: the table's column 0 gives them.
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg24")));
+  auto* plate = dynamic_cast<TImageWindow*>(TWindow::FrontWindow());
+  ASSERT_NE(plate, nullptr);
+  EXPECT_EQ(plate->Image()->mName, "Focus Plate");
+  EXPECT_NEAR(plate->Image()->Pixels()[30 + 30 * 48], 5.0, 0.05);
+  EXPECT_TRUE(w->HandleCommand(FourChar("dg40")));
+  // Fitting the circles again drops the antipode points: saving waits for new offsets.
+  w->HandleCommand(FourChar("dg02"));
+  EXPECT_FALSE(w->PlatformWindow()->IsControlEnabled(platform::QrvsId(31)));
+}
+
+TEST_F(PropagateColumnsWindowTest, MessagesHighlightAndRemoveColumns) {
+  TImage wave(48, 48, nullptr, 90.0f, ImageDataType::kComplex32);
+  TPropagateColumnsWindow* w = AnalyzePropagatedColumns(Table(11), 1.0f, wave);
+  ASSERT_NE(w, nullptr);
+  const auto send = [&](const char* id, long i) {
+    TMessage m{long(FourChar(id)), &i};
+    return w->ListenToMessage(m);
+  };
+  EXPECT_TRUE(send("slPk", 0));
+  EXPECT_EQ(w->HighlightedColumn(), 4);
+  EXPECT_TRUE(send("slPk", -1));
+  EXPECT_EQ(w->HighlightedColumn(), -1);
+  // Indices outside the columns are ignored.
+  EXPECT_TRUE(send("dlPk", 7));
+  EXPECT_EQ(w->Analysis().Columns(), 5);
+  EXPECT_TRUE(send("dlPk", 0));
+  ASSERT_EQ(w->Analysis().Columns(), 4);
+  EXPECT_FLOAT_EQ(w->Analysis().Position(3).real(), kColumns[3].x);
+  // A highlighted column goes with the delete key.
+  send("slPk", 3);  // window column 0
+  ASSERT_EQ(w->HighlightedColumn(), 0);
+  platform::TKeyEvent del;
+  del.charCode = 8;
+  w->DoKeyDown(del);
+  ASSERT_EQ(w->Analysis().Columns(), 3);
+  EXPECT_FLOAT_EQ(w->Analysis().Position(0).real(), kColumns[1].x);
+  // The symbol size follows its field only for a positive number.
+  w->SetDialogItemText(11, "7");
+  platform::TKeyEvent digit;
+  digit.charCode = '7';
+  w->DoKeyDownInControl(11, digit);
+  EXPECT_EQ(w->SymbolSize(), 7);
+  w->SetDialogItemText(11, "0");
+  w->DoKeyDownInControl(11, digit);
+  EXPECT_EQ(w->SymbolSize(), 7);
+}
+
+TEST_F(PropagateColumnsWindowTest, PlotCoordinatesAndWheel) {
+  TImage wave(48, 48, nullptr, 90.0f, ImageDataType::kComplex32);
+  TPropagateColumnsWindow* w = AnalyzePropagatedColumns(Table(11), 1.0f, wave);
+  ASSERT_NE(w, nullptr);
+  const TArgandWindow start = w->PlotWindow();
+  int h = 0, v = 0;
+  w->GetWindowPositionFromGraphXY(start.xmin, start.ymax, h, v);
+  float x = 0, y = 0;
+  w->GetGraphXYFromWindowPosition(h, v, x, y);
+  const float px = (start.xmax - start.xmin) / float(w->PlotRect().right - w->PlotRect().left);
+  EXPECT_NEAR(x, start.xmin, 2 * px);
+  EXPECT_NEAR(y, start.ymax, 2 * px);
+  // Each column's values are drawn where the conversion puts them; outside the curves the plot
+  // stays white.
+  w->DoUpdate();
+  const std::complex<float> value = w->Analysis().Value(2, 5);
+  w->GetWindowPositionFromGraphXY(value.real(), value.imag(), h, v);
+  const platform::RGBColor drawn = w->PlatformWindow()->Port().GetPixel(platform::Point{h, v});
+  EXPECT_FALSE(drawn.red == 0xFFFF && drawn.green == 0xFFFF && drawn.blue == 0xFFFF);
+  const platform::RGBColor empty = w->PlatformWindow()->Port().GetPixel(platform::Point{w->PlotRect().left + 3, w->PlotRect().bottom - 3});
+  EXPECT_TRUE(empty.red == 0xFFFF && empty.green == 0xFFFF && empty.blue == 0xFFFF);
+  // 48 units of the wheel magnify by 1.1 about the point under it; any turn keeps the window.
+  const platform::Point centre{(w->PlotRect().left + w->PlotRect().right) / 2, (w->PlotRect().top + w->PlotRect().bottom) / 2};
+  w->DoWheelEvent(centre, 48);
+  EXPECT_NEAR(w->PlotWindow().xmax - w->PlotWindow().xmin, (start.xmax - start.xmin) / 1.1, 1e-4);
+  w->DoWheelEvent(centre, -2000);
+  EXPECT_GT(w->PlotWindow().xmax, w->PlotWindow().xmin);
+  EXPECT_TRUE(std::isfinite(w->PlotWindow().xmax));
+  w->ResetPanAndZoom();
+  EXPECT_FLOAT_EQ(w->PlotWindow().xmin, start.xmin);
+  // The hand drags the data with the mouse: 20 pixels right move the window left by as much.
+  SetCurrentTool(kHandTool);
+  platform::PostMouseDown(*w->PlatformWindow(), centre);
+  platform::PostMouseMove(*w->PlatformWindow(), platform::Point{centre.h + 20, centre.v});
+  platform::PostMouseUp(*w->PlatformWindow(), platform::Point{centre.h + 20, centre.v});
+  platform::DeliverPostedEvents();
+  SetCurrentTool(kPointerTool);
+  const int x0 = int(w->PlotRect().left + 0.1 * (w->PlotRect().right - w->PlotRect().left));
+  const int x1 = int(w->PlotRect().right - 0.05 * (w->PlotRect().right - w->PlotRect().left));
+  EXPECT_NEAR(w->PlotWindow().xmin, start.xmin - (start.xmax - start.xmin) * 20 / (x1 - x0), 1e-4);
+  EXPECT_NEAR(w->PlotWindow().xmax - w->PlotWindow().xmin, start.xmax - start.xmin, 1e-5);
+}
+
+// Five Gaussian columns, each defocused by its own value of a plate, give their focus back.
+TEST_F(PropagateColumnsWindowTest, PropagatedColumnsGiveBackTheirFocusPlate) {
+  constexpr long W = 64;
+  // Columns 0.8 Å wide stay near focus over the series (their focal depth 2π σ² / λ is 204 Å),
+  // where the angle round the circle is nearly linear in focus.
+  constexpr float kSampling = 0.2f, kSigma = 0.8f;  // Å
+  const float plate[5] = {-10, -5, 0, 5, 10};
+  const float centres[5][2] = {{12, 12}, {44, 14}, {30, 32}, {14, 50}, {50, 48}};
+  auto* wave = new TImage(W, W, nullptr, 90.0f, ImageDataType::kComplex32);
+  for (long i = 0; i < W * W; ++i) wave->Pixels()[2 * i] = 1;
+  for (int k = 0; k < 5; ++k) {
+    TImage column(W, W, nullptr, 90.0f, ImageDataType::kComplex32);
+    for (long y = 0; y < W; ++y)
+      for (long x = 0; x < W; ++x) {
+        const double r2 = (std::pow(x - centres[k][0], 2) + std::pow(y - centres[k][1], 2)) * kSampling * kSampling;
+        column.Pixels()[2 * (x + y * W) + 1] = float(0.4 * std::exp(-r2 / (2 * kSigma * kSigma)));
+      }
+    ShiftWaveFocus(&column, plate[k], 300, kSampling, kSampling);
+    for (long i = 0; i < 2 * W * W; ++i) wave->Pixels()[i] += column.Pixels()[i];
+  }
+  wave->mCalibrationUnit = CalibrationUnit::kAngstrom;
+  wave->mXScale = wave->mYScale = kSampling;
+  auto imageWindow = std::make_unique<TImageWindow>(wave);
+  auto* peaks = new TPeakList();
+  for (int k = 0; k < 5; ++k) peaks->AddPeak(TPeak(centres[k][0], centres[k][1], 1));
+  imageWindow->AddDisplayObject(peaks);
+  ASSERT_TRUE(imageWindow->HandleCommand(FourChar("ApPk")));
+  auto* w = dynamic_cast<TPropagateColumnsWindow*>(TWindow::FrontWindow());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetDialogItemText(16).value_or(""), "0.20000");
+  w->SetDialogItemText(6, "10");
+  w->SetDialogItemText(7, "2");
+  w->SetControlValue(39, 2);
+  w->HandleCommand(FourChar("dg39"));
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg05")));
+  ASSERT_EQ(w->Analysis().FocusValues(), 21);
+  EXPECT_EQ(w->GetDialogItemText(36).value_or(""), "Focus Shift = 19");
+  Converging(w);
+  w->HandleCommand(FourChar("dg02"));
+  w->HandleCommand(FourChar("dg42"));  // the common point of a wave near 1: 1 + 0i
+  w->HandleCommand(FourChar("dg04"));
+  w->HandleCommand(FourChar("dg23"));
+  // Window column k is the image list's peak 4 − k, which is centre k (added head first).
+  const auto& offsets = w->Analysis().FocusOffsets();
+  ASSERT_EQ(offsets.size(), 5u);
+  for (int k = 0; k < 5; ++k) {
+    // Column k is in focus where the series has undone its defocus: at −plate, step (21 − plate) / 2
+    // of the series from −21 Å.
+    // The reciprocal angle is only nearly linear in focus: a column far from the series' middle
+    // comes out up to a step early, still well apart from its neighbours 2.5 steps away.
+    const double expected = (21.0 - plate[k]) / 2.0;
+    EXPECT_NEAR(offsets[std::size_t(k)], expected, 1.0) << k;
+    if (k > 0) EXPECT_LT(offsets[std::size_t(k)], offsets[std::size_t(k - 1)] - 1.5) << k;
+  }
+  // Removing a column in the window removes the image's peak too.
+  TMessage select{long(FourChar("slPk")), nullptr};
+  long index = 2;
+  select.mData = &index;
+  w->ListenToMessage(select);
+  platform::TKeyEvent del;
+  del.charCode = 8;
+  w->DoKeyDown(del);
+  EXPECT_EQ(peaks->Count(), 4);
+  EXPECT_EQ(w->Analysis().Columns(), 4);
+}
+
+TEST_F(PropagateColumnsWindowTest, ScriptOpensTheTableMadeWindow) {
+  const TScriptOutcome o = RunCaptured(
+      "image tr = exprsize(12, 5, 0.9 + 0.1*cos(0.5*icol + irow))\n"
+      "image ti = exprsize(12, 5, 0.1*sin(0.5*icol + irow))\n"
+      "compleximage t = complex(tr, ti)\n"
+      "compleximage w = complex(exprsize(32, 32, 1), exprsize(32, 32, 0))\n"
+      "analyzepropagatedcolumns(t, 2.5, w)\n");
+  EXPECT_TRUE(o.messages.empty()) << o.messages.front();
+  auto* w = dynamic_cast<TPropagateColumnsWindow*>(TWindow::FrontWindow());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Analysis().Columns(), 5);
+  EXPECT_EQ(w->Analysis().FocusValues(), 11);
+  EXPECT_FLOAT_EQ(gPropagateColumnsRecord.focusStep, 2.5f);
+  // Table column 0 is a position, not a value: the values alone set the plot.
+  EXPECT_NEAR(w->PlotWindow().xmax - w->PlotWindow().xmin, 0.4, 0.01);
+  // Too few arguments stop the script with its message.
+  const TScriptOutcome bad = RunCaptured("compleximage t = complex(exprsize(4, 2, 1), exprsize(4, 2, 0))\nanalyzepropagatedcolumns(t)\n");
+  EXPECT_FALSE(bad.messages.empty());
+}
