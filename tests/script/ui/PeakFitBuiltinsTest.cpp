@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -385,6 +387,65 @@ TEST_F(PeakFits, ComplexImagesAreFittedAsShown) {
   const std::vector<double> v = Numbers(mLog);
   ASSERT_EQ(v.size(), 8u) << mLog << mMessages;
   ExpectCurveFit(&v[2], c);
+}
+
+TEST_F(PeakFits, MaximaAreThoseOfAThreeByThreeMaximumFilter) {
+  std::ifstream in(kData + "cases.txt");
+  std::vector<std::pair<int, int>> expected;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("maximum ", 0) != 0) continue;
+    std::istringstream s(line.substr(8));
+    double bound;
+    int x, y;
+    s >> bound >> x >> y;
+    expected.emplace_back(x, y);
+  }
+  ASSERT_EQ(expected.size(), 8u);
+  Run(Open(false) + "image p = findmaxima(a, 40)\nprint(p.width())\nnumber i\n"
+      "for (i = 0; i < p.height(); i++) { print(getpixel(p, 0, i)); print(getpixel(p, 1, i)) }\n");
+  EXPECT_EQ(mMessages, "");
+  const std::vector<double> v = Numbers(mLog);
+  ASSERT_EQ(v.size(), 1 + 2 * expected.size()) << mLog;
+  EXPECT_EQ(v[0], 3);
+  std::vector<std::pair<int, int>> found;
+  for (std::size_t k = 1; k + 1 < v.size(); k += 2) found.emplace_back(int(std::lround(v[k])), int(std::lround(v[k + 1])));
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+}
+
+TEST_F(PeakFits, NoisyCirclesGiveTheAlgebraicFit) {
+  // The centre is the algebraic (Kasa) fit's, which minimises the sum of (d² − r²)²; the radius,
+  // the mean distance from it, differs from Kasa's root-mean-square one by far less than the noise.
+  std::ifstream in(kData + "cases.txt");
+  std::string line;
+  int circles = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("circle ", 0) != 0) continue;
+    std::istringstream s(line.substr(7));
+    std::string name, bar;
+    double x0, y0, r0;
+    s >> name >> bar >> x0 >> y0 >> r0 >> bar;
+    std::vector<std::pair<double, double>> points;
+    std::string xy;
+    while (s >> xy) points.emplace_back(std::stod(xy.substr(0, xy.find(','))), std::stod(xy.substr(xy.find(',') + 1)));
+    std::ostringstream script;
+    script << "compleximage p = exprsize(" << points.size() << ", 1, complex(0, 0))\n";
+    for (std::size_t i = 0; i < points.size(); ++i)
+      script << "setpixel(p, " << i << ", 0, complex(" << points[i].first << ", " << points[i].second << "))\n";
+    script << "number x, y, r\nfitcircle(p, x, y, r)\nprint(x)\nprint(y)\nprint(r)\n";
+    SCOPED_TRACE(name);
+    Run(script.str());
+    EXPECT_EQ(mMessages, "");
+    const std::vector<double> v = Numbers(mLog);
+    ASSERT_EQ(v.size(), 3u) << mLog;
+    EXPECT_NEAR(v[0], x0, 1e-3);
+    EXPECT_NEAR(v[1], y0, 1e-3);
+    EXPECT_NEAR(v[2], r0, 0.01);
+    ++circles;
+  }
+  EXPECT_EQ(circles, 2);
 }
 
 }  // namespace
