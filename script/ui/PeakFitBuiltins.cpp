@@ -340,8 +340,8 @@ bool FitOnePeak(TBuiltinCall& call, const TOnePeakMember& m) {
 
   std::unique_ptr<TArray> rows;
   {
-    const TFitImage fit = host.graphWindow != nullptr ? TFitImage{nullptr, v.mImage} : FitImageOf(*v.mImage);
-    if (fit.image != nullptr && !fit.image->mData->mIsComplex)
+    const TFitImage fit = FitImageOf(*v.mImage);
+    if (fit.image != nullptr)
       rows = FitPeaks(*fit.image, &one, o.maxChiSquare, o.peakWidth, o.pixelsPerPeak, o.iterations, m.model.shape);
   }
   if (!rows || rows->mHeight == 0) {
