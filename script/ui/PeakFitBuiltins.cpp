@@ -275,7 +275,7 @@ bool call_FitDoublePeaks(TBuiltinCall& call) {
   const TPeakArray input(*list);
   const bool showTable = call.Count() >= 2 && call.Number(1) != 0;
   const int maxSeparation = Short(call, 2, 10);
-  // Argument 4 (maxChiSquare) is read for its place only: pairs are accepted below 10.
+  const float maxChiSquare = call.Count() >= 4 ? call.Number(3) : 10.0f;
   const int peakWidth = Short(call, 4, 26), pixelsPerPeak = Short(call, 5, 100), iterations = Short(call, 6, 10);
   const bool pairSingles = call.Count() >= 8 && call.Number(7) != 0;
   const int dx = Short(call, 8, 0), dy = Short(call, 9, 0);
@@ -284,7 +284,7 @@ bool call_FitDoublePeaks(TBuiltinCall& call) {
   {
     const TFitImage image = FitImageOf(*v.mImage);
     if (image.image != nullptr)
-      fit = FitDoublePeaks(*image.image, input, 10.0f, peakWidth, pixelsPerPeak, float(maxSeparation), iterations,
+      fit = FitDoublePeaks(*image.image, input, maxChiSquare, peakWidth, pixelsPerPeak, float(maxSeparation), iterations,
                            pairSingles, float(dx), float(dy));
   }
   if (!fit.table || fit.table->mHeight == 0) ScriptExecutionError("No peaks were properly fitted");

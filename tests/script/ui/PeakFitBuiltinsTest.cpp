@@ -365,6 +365,7 @@ TEST_F(PeakFits, RefusalsNameTheCallAndLeaveTheList) {
        "Number pf pixels per Peak is too small|Error: No peaks were properly fitted"},
       {shown + ListOf({7, 8}) + "fitpeaks(a)", "No peaks were properly fitted"},
       {shown + ListOf({0, 4}) + "fitdoublepeaks(a, 0, 3)", "No double peaks were found|Error: No peaks were properly fitted"},
+      {shown + ListOf({0, 4}) + "fitdoublepeaks(a, 0, 100, 0.001)", "No peaks were properly fitted"},
       {shown + "fitpeak(a, 3)", "Insufficient number of arguments to FitSinglePeak/nMinimum set of arguments"},
       {"fitcone()", "Wrong number of arguments to FitCone(Image,number poxX"},
       {shown + "fitpeaks(a, 0, 10, 26, 100, 10, 1)", "parentheses expected"},
@@ -373,6 +374,9 @@ TEST_F(PeakFits, RefusalsNameTheCallAndLeaveTheList) {
     Run(c.script);
     EXPECT_NE(mMessages.find(c.message), std::string::npos) << c.script << ": " << mMessages;
   }
+  // The pair limit is the fourth argument: the two far peaks pass at the default 10 only.
+  Run(shown + ListOf({0, 4}) + "image f = fitdoublepeaks(a, 0, 100)\nprint(f.height())\n");
+  EXPECT_EQ(mLog, "1\n");
   // The list stays after a failed fit.
   Run(shown + ListOf({7, 8}) + "fitpeaks(a)");
   ASSERT_NE(WindowList(), nullptr);
