@@ -234,14 +234,31 @@ void TAnnotationDoubleArrow::Draw(platform::TPort& port, bool redraw) {
 
 // ---- Text ---------------------------------------------------------------------------------------
 
-TAnnotationText::TAnnotationText(int x, int y, const std::string& s, const platform::RGBColor* c)
-    : TAnnotation(kTextKind), anchor{x, y}, text(AtMost255(s)), color(ColorOr(c)) {}
+TAnnotationText::TAnnotationText(int x, int y, const std::string& s, const platform::RGBColor* c,
+                                 const TAnnotationTextStyle& st)
+    : TAnnotation(kTextKind), anchor{x, y}, text(AtMost255(s)), color(ColorOr(c)), style(st) {}
 
 void TAnnotationText::Draw(platform::TPort& port, bool) {
+  const std::string font = port.GetTextFont();
+  const int size = port.GetTextSize();
+  const std::uint8_t face = port.GetTextFace();
+  if (!style.font.empty()) port.TextFont(style.font);
+  if (style.size > 0) port.TextSize(style.size);
+  port.TextFace(style.face);
+  const int width = port.StringWidth(text);
+  const int left = anchor.h - (style.justification == 1 ? width / 2 : style.justification == 2 ? width : 0);
+  if (style.background) {
+    const platform::TFontInfo info = port.GetFontInfo();
+    port.ForeColor(platform::RGBColor{65535, 65535, 65535});
+    port.PaintRect(MakeRect(left, anchor.v - info.ascent, left + width, anchor.v + info.descent));
+  }
   port.ForeColor(color);
-  port.MoveTo(anchor.h, anchor.v);
+  port.MoveTo(left, anchor.v);
   port.DrawString(text);
   port.ForeColor(RGBblack);
+  port.TextFont(font);
+  port.TextSize(size);
+  port.TextFace(face);
 }
 
 // ---- Rectangles ---------------------------------------------------------------------------------

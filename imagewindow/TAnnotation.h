@@ -105,16 +105,31 @@ struct TArrowHead {
 };
 TArrowHead AnnotationArrowHead(platform::Point tail, platform::Point tip);
 
+// How a text annotation is set: the font family (empty: the port's), the size in pixels (0: the
+// port's), the face bits of the port (bold 1, italic 2, ...), where the anchor lies on the text's
+// base line (0 its left end, 1 its middle, 2 its right end) and whether a white box is painted
+// behind the text.
+struct TAnnotationTextStyle {
+  std::string font;
+  int size = 0;
+  std::uint8_t face = 0;
+  int justification = 0;
+  bool background = false;
+};
+
 class TAnnotationText : public TAnnotation {
 public:
   // At most 255 characters are kept.
-  TAnnotationText(int x, int y, const std::string& text, const platform::RGBColor* color);
+  TAnnotationText(int x, int y, const std::string& text, const platform::RGBColor* color,
+                  const TAnnotationTextStyle& style = {});
+  // Draws in the style and leaves the port's text settings as it found them.
   void Draw(platform::TPort& port, bool redraw) override;
   bool InObject(const platform::Point&) const override { return false; }
 
   platform::Point anchor;
   std::string text;
   platform::RGBColor color;
+  TAnnotationTextStyle style;
 };
 
 class TAnnotationRect : public TAnnotation {

@@ -9,6 +9,7 @@
 #include "script/ScriptErrors.h"
 #include "script/TBuiltinCall.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,12 @@ TImage& AnnotatedImage(TBuiltinCall& call, const std::string& who, Refusal refus
   }
   if (v.mImage == nullptr) ScriptExecutionError(FormatScriptText("The Image %s does not exist", v.mName));
   return *v.mImage;
+}
+
+// The style text annotations are created in from now on, as the setters below leave it.
+TAnnotationTextStyle& NewTextStyle() {
+  static TAnnotationTextStyle style;
+  return style;
 }
 
 TImageWindow* ImageWindowOf(const TImage& image) { return dynamic_cast<TImageWindow*>(image.GetWindow()); }
@@ -155,7 +162,7 @@ bool call_CreateTextAnnotation(TBuiltinCall& call) {
   if (x < 0 || x >= image.mWidth || y < 0 || y >= image.mHeight)
     ScriptExecutionError("Annotation [" + std::to_string(x) + "," + std::to_string(y) + "] is not within the image");
   const platform::RGBColor colour = call.Count() == 7 ? ColourOf(call, 4) : kRed;
-  return Attach(call, *window, new TAnnotationText(int(x), int(y), text, &colour));
+  return Attach(call, *window, new TAnnotationText(int(x), int(y), text, &colour, NewTextStyle()));
 }
 
 // ---- Queries ------------------------------------------------------------------------------------
@@ -304,27 +311,47 @@ bool call_DeleteAnnotation(TBuiltinCall& call) {
   return call.ReturnNothing();
 }
 
-// The style setters have nothing to set yet: each says so in the log rather than pass silently.
-void NotImplemented(const char* name) { Report(std::string(name) + " is not implemented\n"); }
-
+// setannotationbackground(image, id, on): a white box behind the text annotation with the id, or
+// none when on is 0. Other annotations and unknown ids are left alone.
 bool call_SetAnnotationBackground(TBuiltinCall& call) {
   call.Fetch(3);
   call.ExpectCount(3, "Wrong number of arguments to SetAnnotationBackground(image,number,number)");
-  AnnotatedImage(call, "SetAnnotationBackground", Refusal::kStop);
-  NotImplemented("SetAnnotationBackground");
+  TImage& image = AnnotatedImage(call, "SetAnnotationBackground", Refusal::kStop);
+  auto* text = dynamic_cast<TAnnotationText*>(AnnotationOf(image, call.Whole(1)));
+  if (text == nullptr) return call.ReturnNothing();
+  text->style.background = call.Number(2) != 0;
+  ImageWindowOf(image)->DoUpdate();
   return call.ReturnNothing();
 }
 
-bool StyleSetter(TBuiltinCall& call, const char* name) {
+// The four setters of the text style take at most one argument; none restores the default.
+bool call_SetAnnotationSize(TBuiltinCall& call) {
   call.Fetch(1);
-  NotImplemented(name);
+  // Pixels, 1 to 512; 0 or none: the window's size.
+  NewTextStyle().size = call.Count() == 0 ? 0 : int(std::clamp(call.Whole(0), 0L, 512L));
   return call.ReturnNothing();
 }
 
-bool call_SetAnnotationSize(TBuiltinCall& call) { return StyleSetter(call, "SetAnnotationSize"); }
-bool call_SetAnnotationJustification(TBuiltinCall& call) { return StyleSetter(call, "SetAnnotationJustification"); }
-bool call_SetAnnotationFont(TBuiltinCall& call) { return StyleSetter(call, "SetAnnotationFont"); }
-bool call_SetAnnotationFace(TBuiltinCall& call) { return StyleSetter(call, "SetAnnotationFace"); }
+bool call_SetAnnotationJustification(TBuiltinCall& call) {
+  call.Fetch(1);
+  // 0 left, 1 centred, 2 right of the anchor.
+  NewTextStyle().justification = call.Count() == 0 ? 0 : int(std::clamp(call.Whole(0), 0L, 2L));
+  return call.ReturnNothing();
+}
+
+bool call_SetAnnotationFont(TBuiltinCall& call) {
+  call.Fetch(1);
+  // A font family by name; anything else (or none): the window's font.
+  NewTextStyle().font = call.Count() == 1 && call.Arg(0).mType == script::kString ? call.Text(0).substr(0, 255) : "";
+  return call.ReturnNothing();
+}
+
+bool call_SetAnnotationFace(TBuiltinCall& call) {
+  call.Fetch(1);
+  // The sum of 1 bold, 2 italic, 4 underline; 0 or none: plain.
+  NewTextStyle().face = call.Count() == 0 ? 0 : std::uint8_t(std::clamp(call.Whole(0), 0L, 255L));
+  return call.ReturnNothing();
+}
 
 }  // namespace
 

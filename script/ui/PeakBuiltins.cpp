@@ -1,4 +1,5 @@
 #include "script/ui/PeakBuiltins.h"
+#include "script/ui/TPeakHost.h"
 
 #include "app/TDisplayObjectList.h"
 #include "app/UserMessages.h"
@@ -42,64 +43,6 @@ using script::ScriptExecutionError;
 using script::TBuiltinCall;
 using script::ThrowScriptText;
 using script::TVariable;
-
-// The image or graph window an image lies on, and the peak list placed there.
-struct TPeakHost {
-  TImageWindow* imageWindow = nullptr;
-  TGraphWindow* graphWindow = nullptr;
-
-  explicit TPeakHost(const TImage* image) {
-    if (image == nullptr) return;
-    imageWindow = dynamic_cast<TImageWindow*>(image->GetWindow());
-    if (imageWindow == nullptr) graphWindow = dynamic_cast<TGraphWindow*>(image->GetWindow());
-  }
-  bool Exists() const { return imageWindow != nullptr || graphWindow != nullptr; }
-  TDisplayObjectList& Objects() const {
-    return imageWindow != nullptr ? imageWindow->DisplayObjects() : graphWindow->DisplayObjects();
-  }
-  TPeakList* List() const {
-    if (imageWindow != nullptr) return dynamic_cast<TPeakList*>(imageWindow->GetPeakList());
-    if (graphWindow != nullptr) return dynamic_cast<TPeakList*>(graphWindow->GetPeakList());
-    return nullptr;
-  }
-  void Redraw() const {
-    if (imageWindow != nullptr) imageWindow->DoUpdate();
-    if (graphWindow != nullptr) graphWindow->DoUpdate(false);
-  }
-  // Takes every peak list off the window; the list deletes those it owns.
-  void RemoveLists() const {
-    TDisplayObjectList& objects = Objects();
-    for (int i = 0; i < objects.Count();) {
-      TObject* object = objects.GetObject(i);
-      if (object->GetObjectType() != TPeakList::kPeakListType) {
-        ++i;
-        continue;
-      }
-      const bool owned = object->mOwnedByList;
-      objects.RemoveObject(object);
-      if (!owned) delete object;
-    }
-  }
-  // Puts the list on the window and redraws it.
-  void Place(std::unique_ptr<TPeakList> list) const {
-    TPeakList* raw = list.release();
-    if (imageWindow != nullptr)
-      imageWindow->AddDisplayObject(raw);
-    else
-      graphWindow->DisplayObjects().AddObject(raw);
-    raw->SetWindow(imageWindow != nullptr ? static_cast<TObjectWindow*>(imageWindow) : graphWindow);
-    Redraw();
-  }
-  // The window's peak list replaced by the new one.
-  void Replace(std::unique_ptr<TPeakList> list) const {
-    if (TPeakList* old = List()) {
-      const bool owned = old->mOwnedByList;
-      Objects().RemoveObject(old);
-      if (!owned) delete old;
-    }
-    Place(std::move(list));
-  }
-};
 
 // The peak-list image: x, y and value of the list's peaks, head first, one row each.
 std::unique_ptr<TImage> PeakListImage(const TPeakList& list) {

@@ -3,6 +3,9 @@
 
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "app/TDisplayObjectList.h"
 #include "imagewindow/TAnnotation.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -241,6 +244,46 @@ TEST(AnnotationDrawing, HeadsFillAndHandlesShowOnlyWhenSelected) {
   rect.Select(true);
   rect.Draw(world.Port(), false);
   EXPECT_EQ(world.Port().GetPixel({3, 3}), platform::kRed);
+}
+
+// The columns of the world that hold a pixel of the colour.
+std::pair<int, int> ColumnsOf(const platform::TPort& port, platform::RGBColor colour) {
+  int first = 1 << 20, last = -1;
+  for (int v = 0; v < 64; ++v)
+    for (int h = 0; h < 96; ++h)
+      if (port.GetPixel({h, v}) == colour) first = std::min(first, h), last = std::max(last, h);
+  return {first, last};
+}
+
+TEST(AnnotationDrawing, TextStandsWhereItsJustificationPutsIt) {
+  const platform::RGBColor red{65535, 0, 0}, white{65535, 65535, 65535};
+  for (int justification : {0, 1, 2}) {
+    SCOPED_TRACE(justification);
+    platform::TOffscreenWorld world(MakeRect(0, 0, 96, 64), 32);
+    TAnnotationTextStyle style;
+    style.size = 16;
+    style.justification = justification;
+    TAnnotationText text(48, 40, "MMMM", &red, style);
+    text.Draw(world.Port(), false);
+    const auto [first, last] = ColumnsOf(world.Port(), red);
+    ASSERT_GE(last, first);
+    const int width = last - first + 1;
+    EXPECT_GT(width, 20);
+    const int expected = justification == 0 ? 48 : justification == 1 ? 48 - width / 2 : 48 - width;
+    EXPECT_NEAR(first, expected, 3);
+    // The port's own text settings come back.
+    EXPECT_EQ(world.Port().GetTextSize(), platform::TOffscreenWorld(MakeRect(0, 0, 8, 8), 32).Port().GetTextSize());
+  }
+  // With a background the text stands on white over a black image.
+  platform::TOffscreenWorld world(MakeRect(0, 0, 96, 64), 32);
+  world.Port().ForeColor(platform::kBlack);
+  world.Port().PaintRect(MakeRect(0, 0, 96, 64));
+  TAnnotationTextStyle style;
+  style.background = true;
+  TAnnotationText text(10, 40, "M", &red, style);
+  text.Draw(world.Port(), false);
+  EXPECT_GE(ColumnsOf(world.Port(), white).second, 10);
+  EXPECT_GE(ColumnsOf(world.Port(), red).second, 10);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "image/TImage.h"
 #include "image/ui/ImageWindowServices.h"
 #include "imagewindow/ImageLookups.h"
+#include "imagewindow/TAnnotation.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/ModalQuestions.h"
 #include "script/ScriptRun.h"
@@ -198,6 +199,36 @@ TEST_F(WindowBuiltins, TwoImagesAreChosenAndBound) {
   EXPECT_NE(mMessages.find("image variables"), std::string::npos) << mMessages;
 }
 
+TEST_F(WindowBuiltins, TextAnnotationsTakeTheStyleSetBeforeThem) {
+  Run("image a = exprsize(200, 100, 0)\nsetname(a, \"styled\")\nshow(a)\nsetannotationsize(18)\n"
+      "setannotationjustification(1)\nsetannotationface(3)\nsetannotationfont(\"DejaVu Serif\")\n"
+      "number s = createtextannotation(a, \"styled\", 100, 50)\nsetannotationsize()\nsetannotationjustification(7)\n"
+      "setannotationface()\nsetannotationfont()\nnumber p = createtextannotation(a, \"plain\", 10, 50)\n"
+      "setannotationbackground(a, s, 1)\nsetannotationjustification(0)\nprint(s)\nprint(p)");
+  EXPECT_EQ(mMessages, "");
+  auto* window = dynamic_cast<TImageWindow*>(FindImageWithWindowName("styled")->GetWindow());
+  ASSERT_NE(window, nullptr);
+  const auto* styled = dynamic_cast<TAnnotationText*>(window->GetAnnotationWithID(1));
+  const auto* plain = dynamic_cast<TAnnotationText*>(window->GetAnnotationWithID(2));
+  ASSERT_NE(styled, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(styled->style.size, 18);
+  EXPECT_EQ(styled->style.justification, 1);
+  EXPECT_EQ(styled->style.face, 3);
+  EXPECT_EQ(styled->style.font, "DejaVu Serif");
+  EXPECT_TRUE(styled->style.background);
+  // Reset by calls without an argument; a justification past right is right.
+  EXPECT_EQ(plain->style.size, 0);
+  EXPECT_EQ(plain->style.justification, 2);
+  EXPECT_EQ(plain->style.face, 0);
+  EXPECT_EQ(plain->style.font, "");
+  EXPECT_FALSE(plain->style.background);
+  Run("image a := getnamedimage(\"styled\")\nsetannotationbackground(a, 1)");
+  EXPECT_NE(mMessages.find("Wrong number of arguments to SetAnnotationBackground(image,number,number)"), std::string::npos);
+  Run("setannotationsize(1, 2)");
+  EXPECT_NE(mMessages.find("parentheses expected"), std::string::npos) << mMessages;
+}
+
 TEST_F(WindowBuiltins, AnnotationsOnAShownImage) {
   Run("image a = exprsize(300, 100, icol)\nsetname(a, \"marks\")\nshow(a)\n"
       "print(createlineannotation(a, 250, 50, 20, 80))\nprint(createboxannotation(a, 10, 20, 30, 40))\n"
@@ -209,7 +240,7 @@ TEST_F(WindowBuiltins, AnnotationsOnAShownImage) {
       "getannotationrect(a, 2, t, l, b, r)\nprint(t)\nsetannotationfont(1)");
   EXPECT_EQ(mMessages, "");
   // Ids never repeat after a deletion; the box may reach the image's size.
-  EXPECT_EQ(mLog, "1\n2\n2\n2\n10\n20\n30\n40\n1\n3\n0\n4\n1\n1\n15\nSetAnnotationFont is not implemented\n");
+  EXPECT_EQ(mLog, "1\n2\n2\n2\n10\n20\n30\n40\n1\n3\n0\n4\n1\n1\n15\n");
   struct TCase {
     const char* script;
     const char* message;
