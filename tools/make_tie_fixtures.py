@@ -11,7 +11,7 @@ Writes raw little-endian float32 images to tests/data/reconstruction/:
   (projected potential V, 64 x 64, 0.5 A, 300 kV, Cs 1 mm, focus spread 30 A, aperture 1.2/A)
   at the foci -300 .. +300 A in 100 A steps; shk_potential.f32 holds the potential the filter
   gives back, IFFT[V^ sum T^2 / (sum T^2 + eps)] with eps = 0.01 and the aperture.
-- shm_1.f32 .. shm_3.f32: the same object (128 x 128) at -200, 0, +200 A, image 2 taken of the
+- shm_1.f32 .. shm_3.f32: a weak object of 120 random atoms (128 x 128) at -200, 0, +200 A, image 2 taken of the
   object moved by (1.5, -2) pixels (content at x + 1.5, y - 2).
 
 Run with /usr/bin/python3 tools/make_tie_fixtures.py from the repository root."""
@@ -92,9 +92,18 @@ def schiske_series():
     save("shk_potential.f32", np.real(np.fft.ifft2(np.fft.fft2(v) * np.where(inside, s / (s + 0.01), 0))))
 
 
+def textured_object(n, d):
+    rng = np.random.default_rng(54)
+    v = 0
+    for _ in range(120):
+        cx, cy = rng.uniform(0, n, 2)
+        v = v + rng.uniform(3, 8) * gauss(n, d, cx, cy, rng.uniform(0.6, 1.2))
+    return v
+
+
 def schiske_moved_series():
     n, d = 128, 0.5
-    v = weak_object(n, d)
+    v = textured_object(n, d)
     qx, qy = freqs(n, 1.0)
     # content at x + 1.5, y - 2: v_moved(x) = v(x - (1.5, -2))
     moved = np.real(np.fft.ifft2(np.fft.fft2(v) * np.exp(-2j * np.pi * (qx * 1.5 + qy * -2.0))))

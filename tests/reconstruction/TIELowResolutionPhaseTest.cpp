@@ -14,7 +14,7 @@
 #include <cmath>
 #include <fstream>
 
-namespace {
+namespace tie_test {
 
 const std::filesystem::path kDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "reconstruction";
 
@@ -136,4 +136,4 @@ TEST_F(TIELowResolutionPhaseTest, RefusesShortSeriesMissingFilesAndBadSteps) {
   }
 }
 
-}  // namespace
+}  // namespace tie_test
