@@ -13,6 +13,7 @@
 #include "reconstruction/ui/TRunAlignImageSeriesDialog.h"
 #include "reconstruction/ui/TRunAlignImageStackDialog.h"
 #include "reconstruction/ui/TRunCreateImageStackDialog.h"
+#include "reconstruction/ui/TRunShiskeFilterDialog.h"
 #include "reconstruction/ui/TRunTIESeriesDialog.h"
 
 void InstallReconstructionWindows() {
@@ -38,6 +39,7 @@ void InstallReconstructionWindows() {
   InstallApplicationCommand(platform::FourChar("algN"), [] { SelectAlignImageSeries(); });
   InstallApplicationCommand(platform::FourChar("cStk"), [] { SelectImageStackSeries(); });
   InstallApplicationCommand(platform::FourChar("tiex"), [] { SelectTIESeries(); });
+  InstallApplicationCommand(platform::FourChar("shfl"), [] { SelectShiskeFilterSeries(); });
 
   TImageDisplaySinks sinks = ImageDisplaySinks();
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };

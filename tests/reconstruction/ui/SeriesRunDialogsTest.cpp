@@ -1,6 +1,7 @@
-// The transport-of-intensity command from the Reconstruction menu, its dialog answered as a
-// person would: the phase of a known wave from its three images, and what a cancelled or
-// refused dialog leaves in the record.
+// The transport-of-intensity and Schiske-filter commands from the Reconstruction menu, their
+// dialogs answered as a person would: the phase of a known wave from its three images, the
+// potential of a weak object from seven, and what a cancelled or refused dialog leaves in the
+// record.
 
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
@@ -16,6 +17,7 @@
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
+#include "reconstruction/ui/TRunShiskeFilterDialog.h"
 #include "reconstruction/ui/TSeriesRunDialog.h"
 
 #include <gtest/gtest.h>
@@ -76,14 +78,16 @@ protected:
     gTIERecord = mKeptRecord;
     std::filesystem::remove_all(mDir);
   }
-  void WriteTIESeries() {
-    for (int k = 1; k <= 3; ++k) {
+  // The fixture series prefix_1.f32 … as TIFF files prefix_01.tif … in the test's folder.
+  void WriteSeries(const std::string& prefix, int n) {
+    for (int k = 1; k <= n; ++k) {
       char name[32];
-      std::snprintf(name, sizeof name, "tie_%02d.tif", k);
-      ASSERT_TRUE(WriteImageFile(ReadFixture("tie_" + std::to_string(k) + ".f32", 64), mDir / name,
+      std::snprintf(name, sizeof name, "%s_%02d.tif", prefix.c_str(), k);
+      ASSERT_TRUE(WriteImageFile(ReadFixture(prefix + "_" + std::to_string(k) + ".f32", 64), mDir / name,
                                  PrintFileType::kTiffFloat));
     }
   }
+  void WriteTIESeries() { WriteSeries("tie", 3); }
 
   std::filesystem::path mDir, mFirstFile;
   std::map<int, std::string> mFields;
@@ -147,6 +151,56 @@ TEST_F(SeriesRunDialogs, CancelLeavesTheRecordAndTwoImagesAreRefused) {
   ASSERT_FALSE(mMessages.empty());
   EXPECT_EQ(mMessages.back(), "The transport of intensity needs a series of at least three images");
   EXPECT_TRUE(mShown.empty());
+}
+
+TEST_F(SeriesRunDialogs, SchiskeFilterFromTheMenu) {
+  WriteSeries("shk", 7);
+  mFirstFile = mDir / "shk_01.tif";
+  mFields = {{20, "7"}, {3, "300"}, {4, "1"}, {42, "0"}, {5, "-300"}, {22, "100"}, {6, "30"},
+             {7, "0"},  {28, "1.2"}, {23, "0.5"}, {8, "0"}, {33, "0.8"}};
+  mChecks = {{25, 1}, {34, 0}, {9, 0}, {26, 0}, {45, 0}, {48, 0}};
+  ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("shfl")));
+  ASSERT_EQ(mAsked.size(), 1u);
+  EXPECT_EQ(mAsked[0], "ShiskeFilter");
+  EXPECT_FLOAT_EQ(gTIERecord.regularizationConstant, 0.01f);  // 0 typed
+  EXPECT_FLOAT_EQ(gTIERecord.microscope.mCs, 1.0e7f);
+  EXPECT_FLOAT_EQ(gTIERecord.maxAlignmentFrequency, 0.8f);
+  ASSERT_EQ(gTIERecord.perImage.size(), 7u);
+  EXPECT_FLOAT_EQ(gTIERecord.perImage[6].foundFocus, 300.0f);
+  ASSERT_EQ(mShown.size(), 1u) << (mMessages.empty() ? mLog : mMessages.back());
+  EXPECT_EQ(mShown[0]->mName, "Reconstructed Potential");
+  const TImage truth = ReadFixture("shk_potential.f32", 64);
+  double ma = 0, mb = 0;
+  for (long i = 0; i < 4096; ++i) ma += mShown[0]->Pixels()[i], mb += truth.Pixels()[i];
+  double ab = 0, aa = 0, bb = 0;
+  for (long i = 0; i < 4096; ++i) {
+    const double a = mShown[0]->Pixels()[i] - ma / 4096, b = truth.Pixels()[i] - mb / 4096;
+    ab += a * b, aa += a * a, bb += b * b;
+  }
+  EXPECT_GE(ab / std::sqrt(aa * bb), 0.99);
+}
+
+TEST_F(SeriesRunDialogs, SchiskeDialogKeepsTheRecordOnCancel) {
+  gTIERecord.firstNumber = 4;
+  gTIERecord.lastNumber = 9;
+  gTIERecord.regularizationConstant = 0.5f;
+  gTIERecord.numberIncrement = 2;
+  gTIERecord.imagesAreSimulated = false;
+  {
+    TRunShiskeFilterDialog dialog(&gTIERecord);
+    // Simulated images are not aligned, and measured ones are.
+    dialog.SetControlValue(25, 1);
+    dialog.DoDialogCommand(FourChar("dg25"));
+    EXPECT_EQ(dialog.GetControlValue(34), 0);
+    dialog.SetControlValue(25, 0);
+    dialog.DoDialogCommand(FourChar("dg25"));
+    EXPECT_EQ(dialog.GetControlValue(34), 1);
+  }
+  EXPECT_EQ(gTIERecord.firstNumber, 4);
+  EXPECT_EQ(gTIERecord.lastNumber, 9);
+  EXPECT_EQ(gTIERecord.numberIncrement, 2);
+  EXPECT_FLOAT_EQ(gTIERecord.regularizationConstant, 0.5f);
+  EXPECT_FALSE(gTIERecord.imagesAreSimulated);
 }
 
 }  // namespace
