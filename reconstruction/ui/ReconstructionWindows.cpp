@@ -9,6 +9,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/Commands.h"
 #include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ui/TAberrationCorrectionWindow.h"
 #include "reconstruction/ui/TAlignedImagesWindow.h"
 #include "reconstruction/ui/TRunAlignImageSeriesDialog.h"
 #include "reconstruction/ui/TRunAlignImageStackDialog.h"
@@ -40,6 +41,10 @@ void InstallReconstructionWindows() {
   InstallApplicationCommand(platform::FourChar("cStk"), [] { SelectImageStackSeries(); });
   InstallApplicationCommand(platform::FourChar("tiex"), [] { SelectTIESeries(); });
   InstallApplicationCommand(platform::FourChar("shfl"), [] { SelectShiskeFilterSeries(); });
+
+  InstallAberrationCorrection([](TImageWindow& window, const TMicroscope& microscope) {
+    ApplyAberrationCorrectionPhasePlate(&window, microscope);
+  });
 
   TImageDisplaySinks sinks = ImageDisplaySinks();
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };

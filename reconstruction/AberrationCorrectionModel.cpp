@@ -1,4 +1,4 @@
-#include "reconstruction/AberrationCorrection.h"
+#include "reconstruction/AberrationCorrectionModel.h"
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
@@ -146,7 +146,7 @@ std::optional<TAberrationFile> ParseAberrationFile(std::string_view text, const 
   return f;
 }
 
-TAberrationCorrection::TAberrationCorrection(const TArray& wave, float sampling, const TMicroscope& microscope)
+TAberrationCorrectionModel::TAberrationCorrectionModel(const TArray& wave, float sampling, const TMicroscope& microscope)
     : mWave(wave.mIsComplex ? wave : TArray::ComplexCopy(wave)), mSampling(sampling), mMicroscope(microscope),
       mWavelength(float(ElectronWavelength(microscope.mVoltage))), mSpectrum(1, 1), mQSquared(1, 1),
       mAperture(1, 1), mDefocusPhase(1, 1), mConstantPhase(1, 1), mTemporal(1, 1), mB2(1, 1), mB1(1, 1),
@@ -155,7 +155,7 @@ TAberrationCorrection::TAberrationCorrection(const TArray& wave, float sampling,
   SetArea(SquareArea(nullptr, mWave.mWidth, mWave.mHeight));
 }
 
-numeric::Rect TAberrationCorrection::SquareArea(const numeric::Rect* selection, long w, long h) {
+numeric::Rect TAberrationCorrectionModel::SquareArea(const numeric::Rect* selection, long w, long h) {
   using namespace aberration_correction;
   if (selection == nullptr) {
     const long side = std::min({w, h, kLargestArea});
@@ -174,7 +174,7 @@ numeric::Rect TAberrationCorrection::SquareArea(const numeric::Rect* selection, 
   return numeric::Rect{int32_t(top), int32_t(left), int32_t(top + side), int32_t(left + side)};
 }
 
-void TAberrationCorrection::BuildTransferData() {
+void TAberrationCorrectionModel::BuildTransferData() {
   using namespace aberration_correction;
   const long n = mSide;
   Replace(mQSquared, QSquaredImage(n, n, mSampling));
@@ -192,7 +192,7 @@ void TAberrationCorrection::BuildTransferData() {
                            mConstantPhase, mTemporal, mB2, mB1, mB0);
 }
 
-void TAberrationCorrection::SetArea(const numeric::Rect& area) {
+void TAberrationCorrectionModel::SetArea(const numeric::Rect& area) {
   mArea = area;
   TArray cut = aberration_correction::Cut(mWave, area);
   const long side = area.right - area.left;
@@ -205,7 +205,7 @@ void TAberrationCorrection::SetArea(const numeric::Rect& area) {
   Recompute();
 }
 
-double TAberrationCorrection::CorrectionPhase(double kx, double ky) const {
+double TAberrationCorrectionModel::CorrectionPhase(double kx, double ky) const {
   using aberration_correction::kDegree;
   using aberration_correction::kPi;
   const double l = mWavelength, g2 = kx * kx + ky * ky, g = std::sqrt(g2), phi = std::atan2(ky, kx);
@@ -223,7 +223,7 @@ double TAberrationCorrection::CorrectionPhase(double kx, double ky) const {
   return chi;
 }
 
-TArray TAberrationCorrection::Plate(long w, long h, double dkx, double dky) const {
+TArray TAberrationCorrectionModel::Plate(long w, long h, double dkx, double dky) const {
   TArray plate(w, h, kComplexArray);
   for (long i = 0; i < h; ++i)
     for (long j = 0; j < w; ++j) {
@@ -235,7 +235,7 @@ TArray TAberrationCorrection::Plate(long w, long h, double dkx, double dky) cons
   return plate;
 }
 
-void TAberrationCorrection::Recompute() {
+void TAberrationCorrectionModel::Recompute() {
   using aberration_correction::Values;
   const long n = mSide;
   const double dg = 1.0 / (double(n) * mSampling);
@@ -251,22 +251,22 @@ void TAberrationCorrection::Recompute() {
   }
 }
 
-void TAberrationCorrection::SetValue(AberrationTerm t, float value) {
+void TAberrationCorrectionModel::SetValue(AberrationTerm t, float value) {
   mValues[t] = value;
   Recompute();
 }
 
-void TAberrationCorrection::Nudge(AberrationTerm t, bool leftArrow) {
+void TAberrationCorrectionModel::Nudge(AberrationTerm t, bool leftArrow) {
   const float sign = (t == AberrationTerm::kFocusOffset) == leftArrow ? 1.0f : -1.0f;
   SetValue(t, mValues[t] + sign * mSteps[t]);
 }
 
-void TAberrationCorrection::ChangeStep(AberrationTerm t, bool up) {
+void TAberrationCorrectionModel::ChangeStep(AberrationTerm t, bool up) {
   const float change = aberration_correction::kStepChanges[std::size_t(t)];
   mSteps[t] = up ? mSteps[t] + change : std::max(1.0f, mSteps[t] - change);
 }
 
-TArray TAberrationCorrection::PropagatedImage(float defocus) const {
+TArray TAberrationCorrectionModel::PropagatedImage(float defocus) const {
   using aberration_correction::Values;
   const long n = mSide;
   const double dg = 1.0 / (double(n) * mSampling);
@@ -282,7 +282,7 @@ TArray TAberrationCorrection::PropagatedImage(float defocus) const {
   return intensity;
 }
 
-float TAberrationCorrection::AmplitudePeakWidth() const {
+float TAberrationCorrectionModel::AmplitudePeakWidth() const {
   TArray a(mAmplitude);
   a.AutoCorrelation();
   const float* v = a.mData;
@@ -301,7 +301,7 @@ float TAberrationCorrection::AmplitudePeakWidth() const {
   return 128.0f;
 }
 
-TArray TAberrationCorrection::CorrectedWave() const {
+TArray TAberrationCorrectionModel::CorrectedWave() const {
   using aberration_correction::Values;
   const long w = mWave.mWidth, h = mWave.mHeight;
   TArray wave(mWave);
@@ -312,7 +312,7 @@ TArray TAberrationCorrection::CorrectedWave() const {
   return wave;
 }
 
-bool TAberrationCorrection::WriteFocalSeries(const TIERecord& record, const std::filesystem::path& folder,
+bool TAberrationCorrectionModel::WriteFocalSeries(const TIERecord& record, const std::filesystem::path& folder,
                                              const std::string& base, bool linear) const {
   const long entries = long(record.perImage.size());
   const long n = record.numberOfImagesToUse > 0 ? std::min<long>(record.numberOfImagesToUse, entries) : entries;
@@ -335,7 +335,7 @@ bool TAberrationCorrection::WriteFocalSeries(const TIERecord& record, const std:
   return true;
 }
 
-TAberrationFile TAberrationCorrection::FileContents() const {
+TAberrationFile TAberrationCorrectionModel::FileContents() const {
   using namespace aberration_correction;
   TAberrationFile f;
   f.sampling = mSampling;
@@ -357,7 +357,7 @@ TAberrationFile TAberrationCorrection::FileContents() const {
   return f;
 }
 
-void TAberrationCorrection::Apply(const TAberrationFile& f) {
+void TAberrationCorrectionModel::Apply(const TAberrationFile& f) {
   using namespace aberration_correction;
   if (f.sampling > 0) mSampling = f.sampling;
   if (f.voltage > 0) mMicroscope.SetVoltage(f.voltage);

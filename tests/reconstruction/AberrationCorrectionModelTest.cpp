@@ -2,7 +2,7 @@
 // closed form, the working-area rule, the arrow-key rules, the focal-series files and the
 // aberration file.
 
-#include "reconstruction/AberrationCorrection.h"
+#include "reconstruction/AberrationCorrectionModel.h"
 
 #include "app/UserMessages.h"
 #include "reconstruction/TIERecord.h"
@@ -41,8 +41,8 @@ TMicroscope Scope300() {
 
 double Wrapped(double a) { return std::remainder(a, 2 * std::numbers::pi); }
 
-TEST(AberrationCorrection, FocusOffsetTurnsABeamByPiLambdaDfGSquared) {
-  TAberrationCorrection c(PlaneWave(16, 0), kSampling, Scope300());  // g = 0.5 / Å
+TEST(AberrationCorrectionModel, FocusOffsetTurnsABeamByPiLambdaDfGSquared) {
+  TAberrationCorrectionModel c(PlaneWave(16, 0), kSampling, Scope300());  // g = 0.5 / Å
   EXPECT_EQ(c.Side(), 64);
   c.SetValue(AberrationTerm::kFocusOffset, 100);
   // π λ 100 Å at g = 1/Å is 6.1847 rad at 300 kV; at g = 0.5/Å a quarter of it.
@@ -54,8 +54,8 @@ TEST(AberrationCorrection, FocusOffsetTurnsABeamByPiLambdaDfGSquared) {
   EXPECT_NEAR(c.Phase().mData[1], 2 * std::numbers::pi * 16 / 64, 1e-4);
 }
 
-TEST(AberrationCorrection, AstigmatismAt90DegreesTurnsThePattern) {
-  TAberrationCorrection c(PlaneWave(8, 0), kSampling, Scope300());
+TEST(AberrationCorrectionModel, AstigmatismAt90DegreesTurnsThePattern) {
+  TAberrationCorrectionModel c(PlaneWave(8, 0), kSampling, Scope300());
   c.SetValue(AberrationTerm::kAstigmatism2, 2000);
   const double at0 = c.CorrectionPhase(0.25, 0);
   EXPECT_NEAR(at0, std::numbers::pi / 2 * c.Wavelength() * 2000 * 0.0625, 1e-5);
@@ -66,9 +66,9 @@ TEST(AberrationCorrection, AstigmatismAt90DegreesTurnsThePattern) {
   EXPECT_NEAR(Wrapped(c.Phase().mData[0]), Wrapped(-phase0), 2e-3);
 }
 
-TEST(AberrationCorrection, WholeWaveTakesThePreviewsCorrectionOnceOnly) {
+TEST(AberrationCorrectionModel, WholeWaveTakesThePreviewsCorrectionOnceOnly) {
   TArray wave = PlaneWave(5, 3);
-  TAberrationCorrection c(wave, kSampling, Scope300());
+  TAberrationCorrectionModel c(wave, kSampling, Scope300());
   c.SetValue(AberrationTerm::kCs, 2.0e6f);
   c.SetValue(AberrationTerm::kComa, 800);
   c.SetValue(AberrationTerm::kComaAngle, 30);
@@ -81,12 +81,12 @@ TEST(AberrationCorrection, WholeWaveTakesThePreviewsCorrectionOnceOnly) {
   }
 }
 
-TEST(AberrationCorrection, UniformAmplitudeHasTheWidestPeak) {
-  TAberrationCorrection c(PlaneWave(3, 0), kSampling, Scope300());
+TEST(AberrationCorrectionModel, UniformAmplitudeHasTheWidestPeak) {
+  TAberrationCorrectionModel c(PlaneWave(3, 0), kSampling, Scope300());
   EXPECT_FLOAT_EQ(c.AmplitudePeakWidth(), 128.0f);
 }
 
-TEST(AberrationCorrection, WorkingAreaIsASquareInsideTheImage) {
+TEST(AberrationCorrectionModel, WorkingAreaIsASquareInsideTheImage) {
   struct Case {
     std::optional<numeric::Rect> selection;
     long w, h;
@@ -100,13 +100,13 @@ TEST(AberrationCorrection, WorkingAreaIsASquareInsideTheImage) {
       {std::nullopt, 100, 80, {0, 10, 80, 90}},
   };
   for (const Case& c : cases) {
-    const numeric::Rect r = TAberrationCorrection::SquareArea(c.selection ? &*c.selection : nullptr, c.w, c.h);
+    const numeric::Rect r = TAberrationCorrectionModel::SquareArea(c.selection ? &*c.selection : nullptr, c.w, c.h);
     EXPECT_EQ(std::tie(r.top, r.left, r.bottom, r.right), std::tie(c.area.top, c.area.left, c.area.bottom, c.area.right));
   }
 }
 
-TEST(AberrationCorrection, ArrowKeys) {
-  TAberrationCorrection c(PlaneWave(1, 0), kSampling, Scope300());
+TEST(AberrationCorrectionModel, ArrowKeys) {
+  TAberrationCorrectionModel c(PlaneWave(1, 0), kSampling, Scope300());
   c.Nudge(AberrationTerm::kFocusOffset, true);
   EXPECT_FLOAT_EQ(c.Value(AberrationTerm::kFocusOffset), 5);
   c.Nudge(AberrationTerm::kComa, true);
@@ -121,8 +121,8 @@ TEST(AberrationCorrection, ArrowKeys) {
   EXPECT_FLOAT_EQ(c.Step(AberrationTerm::kAstigmatism3), 1);
 }
 
-TEST(AberrationCorrection, FileBytesRoundTripAndFaults) {
-  TAberrationCorrection c(PlaneWave(2, 1), kSampling, Scope300());
+TEST(AberrationCorrectionModel, FileBytesRoundTripAndFaults) {
+  TAberrationCorrectionModel c(PlaneWave(2, 1), kSampling, Scope300());
   c.SetValue(AberrationTerm::kComa, 149.6f);
   c.SetValue(AberrationTerm::kComaAngle, 12.5f);
   c.SetValue(AberrationTerm::kCs, -1500);
@@ -133,7 +133,7 @@ TEST(AberrationCorrection, FileBytesRoundTripAndFaults) {
   EXPECT_NE(text.find("Corrected Coma, Value [Angstrom] and Angle [Deg.]:\t\t149.60\t12.50\n"), std::string::npos);
   EXPECT_NE(text.find("Corrected Cs [Angstrom]:\t\t-1500.00\n"), std::string::npos);
 
-  TAberrationCorrection d(PlaneWave(2, 1), 1.0f, TMicroscope());
+  TAberrationCorrectionModel d(PlaneWave(2, 1), 1.0f, TMicroscope());
   std::string error;
   const auto read = ParseAberrationFile(text, "a.txt", &error);
   ASSERT_TRUE(read) << error;
@@ -158,7 +158,7 @@ TEST(AberrationCorrection, FileBytesRoundTripAndFaults) {
   EXPECT_EQ(error, "Missing : at the end of descriptive text");
 }
 
-TEST(AberrationCorrection, FocalSeriesFilesOnePerFocusEntry) {
+TEST(AberrationCorrectionModel, FocalSeriesFilesOnePerFocusEntry) {
   const auto dir = std::filesystem::temp_directory_path() / ("aberration_series_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   TIERecord record;
@@ -170,7 +170,7 @@ TEST(AberrationCorrection, FocalSeriesFilesOnePerFocusEntry) {
   record.firstNumber = 1;
   record.numberDigits = 1;
   record.sampling = kSampling;
-  TAberrationCorrection c(PlaneWave(4, 0), kSampling, record.microscope);
+  TAberrationCorrectionModel c(PlaneWave(4, 0), kSampling, record.microscope);
   ASSERT_TRUE(c.WriteFocalSeries(record, dir, "Series_", true));
   for (const char* name : {"Series_01.raw", "Series_02.raw", "Series_03.raw"})
     EXPECT_EQ(std::filesystem::file_size(dir / name), std::uintmax_t(kN * kN * 4)) << name;

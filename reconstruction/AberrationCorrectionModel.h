@@ -63,11 +63,11 @@ std::string FormatAberrationFile(const TAberrationFile& file);
 // ("Missing : at the end of descriptive text"); the message goes to `error`.
 std::optional<TAberrationFile> ParseAberrationFile(std::string_view text, const std::string& name, std::string* error);
 
-class TAberrationCorrection {
+class TAberrationCorrectionModel {
 public:
   // wave: the complex exit wave (copied); sampling: its pixel size [Å]; microscope in its own
   // units. The working area is the centred square of at most 256 pixels.
-  TAberrationCorrection(const TArray& wave, float sampling, const TMicroscope& microscope);
+  TAberrationCorrectionModel(const TArray& wave, float sampling, const TMicroscope& microscope);
 
   // The working area a selection (null: none) gives on a w × h image: at least 32 and at most
   // the image wide and high, moved inside the image, squared at its top-left corner; without a
