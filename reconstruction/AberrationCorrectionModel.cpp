@@ -21,42 +21,42 @@
 namespace aberration_correction {
 
 using Complex = std::complex<float>;
-Complex* Values(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
-const Complex* Values(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
+Complex* AcValues(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
+const Complex* AcValues(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDegree = kPi / 180;
-constexpr float kMillimetre = 1.0e7f;  // [Å]
-constexpr float kMilliradian = 0.001f;
-constexpr long kLargestArea = 256;
-constexpr long kSmallestArea = 32;
+constexpr double AckPi = std::numbers::pi;
+constexpr double AckDegree = AckPi / 180;
+constexpr float AckMillimetre = 1.0e7f;  // [Å]
+constexpr float AckMilliradian = 0.001f;
+constexpr long AckLargestArea = 256;
+constexpr long AckSmallestArea = 32;
 
-constexpr std::array<float, kAberrationTermCount> kInitialSteps{5, 10, 10, 100, 10, 200, 10, 1000, 1000};
-constexpr std::array<float, kAberrationTermCount> kStepChanges{1, 1, 1, 10, 1, 20, 1, 100, 100};
+constexpr std::array<float, kAberrationTermCount> AckInitialSteps{5, 10, 10, 100, 10, 200, 10, 1000, 1000};
+constexpr std::array<float, kAberrationTermCount> AckStepChanges{1, 1, 1, 10, 1, 20, 1, 100, 100};
 
 // Replaces the array whole (TArray's assignment keeps the target's size).
-void Replace(TArray& target, TArray&& source) {
+void AcReplace(TArray& target, TArray&& source) {
   target.~TArray();
   new (&target) TArray(std::move(source));
 }
 
 // A copy of the rectangle of the complex wave.
-TArray Cut(const TArray& wave, const numeric::Rect& r) {
+TArray AcCut(const TArray& wave, const numeric::Rect& r) {
   const long w = r.right - r.left, h = r.bottom - r.top;
   TArray out(w, h, kComplexArray);
   for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) Values(out)[x + y * w] = Values(wave)[(r.left + x) + (r.top + y) * wave.mWidth];
+    for (long x = 0; x < w; ++x) AcValues(out)[x + y * w] = AcValues(wave)[(r.left + x) + (r.top + y) * wave.mWidth];
   return out;
 }
 
-std::string Format(const char* format, auto... values) {
+std::string AcFormat(const char* format, auto... values) {
   char text[512];
   std::snprintf(text, sizeof text, format, values...);
   return text;
 }
 
 // The lines of the text: leading blanks skipped, empty lines left out, at most 255 characters.
-std::vector<std::string_view> Lines(std::string_view text) {
+std::vector<std::string_view> AcLines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -73,7 +73,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }
 
 // The numbers after the line's first colon; nothing without one.
-std::optional<std::vector<float>> NumbersAfterColon(std::string_view line, int count) {
+std::optional<std::vector<float>> AcNumbersAfterColon(std::string_view line, int count) {
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string rest(line.substr(colon + 1));
@@ -91,28 +91,28 @@ std::optional<std::vector<float>> NumbersAfterColon(std::string_view line, int c
 }  // namespace aberration_correction
 
 std::string FormatAberrationFile(const TAberrationFile& f) {
-  using aberration_correction::Format;
+  using aberration_correction::AcFormat;
   std::string text;
-  text += Format("Sampling [Angstrom]:\t\t%.4f\n", f.sampling);
-  text += Format("Microscope Voltage [kV]:\t%.0f\n", f.voltage);
-  text += Format("Microscope Cs [mm]:\t\t%.4f\n", f.cs);
-  text += Format("Microscope Cs5 [mm]:\t\t%.4f\n", f.cs5);
-  text += Format("Microscope Spread of focus [Angstrom]:\t\t%.1f\n", f.focusSpread);
-  text += Format("Microscope Convergence angle [mrad]:\t\t%.4f\n", f.convergence);
-  text += Format("Microscope Aperture [1/Angstrom]:\t\t%.4f\n", f.aperture);
-  text += Format("Corrected Offset of Focus Plane [Angstrom]:\t\t%.2f\n", f.focusOffset);
-  text += Format("Corrected 2-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism2,
+  text += AcFormat("Sampling [Angstrom]:\t\t%.4f\n", f.sampling);
+  text += AcFormat("Microscope Voltage [kV]:\t%.0f\n", f.voltage);
+  text += AcFormat("Microscope Cs [mm]:\t\t%.4f\n", f.cs);
+  text += AcFormat("Microscope Cs5 [mm]:\t\t%.4f\n", f.cs5);
+  text += AcFormat("Microscope Spread of focus [Angstrom]:\t\t%.1f\n", f.focusSpread);
+  text += AcFormat("Microscope Convergence angle [mrad]:\t\t%.4f\n", f.convergence);
+  text += AcFormat("Microscope Aperture [1/Angstrom]:\t\t%.4f\n", f.aperture);
+  text += AcFormat("Corrected Offset of Focus Plane [Angstrom]:\t\t%.2f\n", f.focusOffset);
+  text += AcFormat("Corrected 2-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism2,
                  f.astigmatism2Angle);
-  text += Format("Corrected 3-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism3,
+  text += AcFormat("Corrected 3-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism3,
                  f.astigmatism3Angle);
-  text += Format("Corrected Coma, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.coma, f.comaAngle);
-  text += Format("Corrected Cs [Angstrom]:\t\t%.2f\n", f.csCorrection.value_or(0));
-  text += Format("Corrected Cs5 [Angstrom]:\t\t%.2f\n", f.cs5Correction.value_or(0));
+  text += AcFormat("Corrected Coma, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.coma, f.comaAngle);
+  text += AcFormat("Corrected Cs [Angstrom]:\t\t%.2f\n", f.csCorrection.value_or(0));
+  text += AcFormat("Corrected Cs5 [Angstrom]:\t\t%.2f\n", f.cs5Correction.value_or(0));
   return text;
 }
 
 std::optional<TAberrationFile> ParseAberrationFile(std::string_view text, const std::string& name, std::string* error) {
-  const std::vector<std::string_view> lines = aberration_correction::Lines(text);
+  const std::vector<std::string_view> lines = aberration_correction::AcLines(text);
   std::vector<std::vector<float>> values;
   for (int k = 0; k < 13; ++k) {
     if (std::size_t(k) >= lines.size()) {
@@ -120,7 +120,7 @@ std::optional<TAberrationFile> ParseAberrationFile(std::string_view text, const 
       if (error != nullptr) *error = "Error reading " + name;
       return std::nullopt;
     }
-    auto numbers = aberration_correction::NumbersAfterColon(lines[std::size_t(k)], k >= 8 && k <= 10 ? 2 : 1);
+    auto numbers = aberration_correction::AcNumbersAfterColon(lines[std::size_t(k)], k >= 8 && k <= 10 ? 2 : 1);
     if (!numbers) {
       if (error != nullptr) *error = "Missing : at the end of descriptive text";
       return std::nullopt;
@@ -151,20 +151,20 @@ TAberrationCorrectionModel::TAberrationCorrectionModel(const TArray& wave, float
       mWavelength(float(ElectronWavelength(microscope.mVoltage))), mSpectrum(1, 1), mQSquared(1, 1),
       mAperture(1, 1), mDefocusPhase(1, 1), mConstantPhase(1, 1), mTemporal(1, 1), mB2(1, 1), mB1(1, 1),
       mB0(1, 1), mAmplitude(1, 1), mPhase(1, 1) {
-  mSteps.value = aberration_correction::kInitialSteps;
+  mSteps.value = aberration_correction::AckInitialSteps;
   SetArea(SquareArea(nullptr, mWave.mWidth, mWave.mHeight));
 }
 
 numeric::Rect TAberrationCorrectionModel::SquareArea(const numeric::Rect* selection, long w, long h) {
   using namespace aberration_correction;
   if (selection == nullptr) {
-    const long side = std::min({w, h, kLargestArea});
+    const long side = std::min({w, h, AckLargestArea});
     return numeric::Rect{int32_t((h - side) / 2), int32_t((w - side) / 2), int32_t((h + side) / 2),
                          int32_t((w + side) / 2)};
   }
   numeric::Rect r = *selection;
-  const long width = std::min<long>(std::max<long>(r.right - r.left, kSmallestArea), w);
-  const long height = std::min<long>(std::max<long>(r.bottom - r.top, kSmallestArea), h);
+  const long width = std::min<long>(std::max<long>(r.right - r.left, AckSmallestArea), w);
+  const long height = std::min<long>(std::max<long>(r.bottom - r.top, AckSmallestArea), h);
   long left = r.left, top = r.top;
   if (left < 0) left = 0;
   if (top < 0) top = 0;
@@ -177,27 +177,27 @@ numeric::Rect TAberrationCorrectionModel::SquareArea(const numeric::Rect* select
 void TAberrationCorrectionModel::BuildTransferData() {
   using namespace aberration_correction;
   const long n = mSide;
-  Replace(mQSquared, QSquaredImage(n, n, mSampling));
+  AcReplace(mQSquared, QSquaredImage(n, n, mSampling));
   const TMicroscope& m = mMicroscope;
   TArray aperture(n, n, kComplexArray);
   const double r0 = double(m.mInnerAperture) * m.mInnerAperture, r1 = double(m.mAperture) * m.mAperture;
-  for (long i = 0; i < n * n; ++i) Values(aperture)[i] = (r0 <= mQSquared.mData[i] && mQSquared.mData[i] <= r1) ? 1.0f : 0.0f;
+  for (long i = 0; i < n * n; ++i) AcValues(aperture)[i] = (r0 <= mQSquared.mData[i] && mQSquared.mData[i] <= r1) ? 1.0f : 0.0f;
   if (m.mPhasePlate && m.mPhasePlate->mActive) {
     const float dg = 1.0f / (float(n) * mSampling);
     if (const auto plate = PhasePlate(n, n, dg, dg, 90.0f, PhasePlateShapeOf(*m.mPhasePlate)))
-      for (long i = 0; i < n * n; ++i) Values(aperture)[i] *= Values(*plate)[i];
+      for (long i = 0; i < n * n; ++i) AcValues(aperture)[i] *= AcValues(*plate)[i];
   }
-  Replace(mAperture, std::move(aperture));
+  AcReplace(mAperture, std::move(aperture));
   FillTransferCoefficients(mQSquared, mWavelength, m.mCs, m.mCs5, m.mFocusSpread, m.mConvergence, mDefocusPhase,
                            mConstantPhase, mTemporal, mB2, mB1, mB0);
 }
 
 void TAberrationCorrectionModel::SetArea(const numeric::Rect& area) {
   mArea = area;
-  TArray cut = aberration_correction::Cut(mWave, area);
+  TArray cut = aberration_correction::AcCut(mWave, area);
   const long side = area.right - area.left;
   cut.FFT();
-  aberration_correction::Replace(mSpectrum, std::move(cut));
+  aberration_correction::AcReplace(mSpectrum, std::move(cut));
   if (side != mSide) {
     mSide = side;
     BuildTransferData();
@@ -206,20 +206,20 @@ void TAberrationCorrectionModel::SetArea(const numeric::Rect& area) {
 }
 
 double TAberrationCorrectionModel::CorrectionPhase(double kx, double ky) const {
-  using aberration_correction::kDegree;
-  using aberration_correction::kPi;
+  using aberration_correction::AckDegree;
+  using aberration_correction::AckPi;
   const double l = mWavelength, g2 = kx * kx + ky * ky, g = std::sqrt(g2), phi = std::atan2(ky, kx);
   const TAberrationValues& v = mValues;
   double chi = 0;
-  if (const double c1 = v[AberrationTerm::kFocusOffset]; c1 != 0) chi += kPi * l * c1 * g2;
-  if (const double c3 = v[AberrationTerm::kCs]; c3 != 0) chi += kPi / 2 * l * l * l * c3 * g2 * g2;
-  if (const double c5 = v[AberrationTerm::kCs5]; c5 != 0) chi += kPi / 3 * std::pow(l, 5) * c5 * g2 * g2 * g2;
+  if (const double c1 = v[AberrationTerm::kFocusOffset]; c1 != 0) chi += AckPi * l * c1 * g2;
+  if (const double c3 = v[AberrationTerm::kCs]; c3 != 0) chi += AckPi / 2 * l * l * l * c3 * g2 * g2;
+  if (const double c5 = v[AberrationTerm::kCs5]; c5 != 0) chi += AckPi / 3 * std::pow(l, 5) * c5 * g2 * g2 * g2;
   if (const double a1 = v[AberrationTerm::kAstigmatism2]; a1 != 0)
-    chi += kPi / 2 * l * a1 * g2 * std::cos(2 * (phi - v[AberrationTerm::kAstigmatism2Angle] * kDegree));
+    chi += AckPi / 2 * l * a1 * g2 * std::cos(2 * (phi - v[AberrationTerm::kAstigmatism2Angle] * AckDegree));
   if (const double a2 = v[AberrationTerm::kAstigmatism3]; a2 != 0)
-    chi += 2 * kPi / 3 * l * l * a2 * g2 * g * std::cos(3 * (phi - v[AberrationTerm::kAstigmatism3Angle] * kDegree));
+    chi += 2 * AckPi / 3 * l * l * a2 * g2 * g * std::cos(3 * (phi - v[AberrationTerm::kAstigmatism3Angle] * AckDegree));
   if (const double b2 = v[AberrationTerm::kComa]; b2 != 0)
-    chi += kPi * l * l * b2 * g2 * g * std::cos(phi - v[AberrationTerm::kComaAngle] * kDegree);
+    chi += AckPi * l * l * b2 * g2 * g * std::cos(phi - v[AberrationTerm::kComaAngle] * AckDegree);
   return chi;
 }
 
@@ -228,7 +228,7 @@ TArray TAberrationCorrectionModel::Plate(long w, long h, double dkx, double dky)
   for (long i = 0; i < h; ++i)
     for (long j = 0; j < w; ++j) {
       const double chi = CorrectionPhase(double(j - w / 2) * dkx, double(h / 2 - i) * dky);
-      aberration_correction::Values(plate)[j + i * w] = {float(std::cos(chi)), float(std::sin(chi))};
+      aberration_correction::AcValues(plate)[j + i * w] = {float(std::cos(chi)), float(std::sin(chi))};
     }
   plate.mStorageMode = kRealSpaceStorage;
   plate.ConvertToReciprocalSpaceStorage();
@@ -236,18 +236,18 @@ TArray TAberrationCorrectionModel::Plate(long w, long h, double dkx, double dky)
 }
 
 void TAberrationCorrectionModel::Recompute() {
-  using aberration_correction::Values;
+  using aberration_correction::AcValues;
   const long n = mSide;
   const double dg = 1.0 / (double(n) * mSampling);
   const TArray plate = Plate(n, n, dg, dg);
   TArray w(mSpectrum);
-  for (long i = 0; i < n * n; ++i) Values(w)[i] *= Values(plate)[i];
+  for (long i = 0; i < n * n; ++i) AcValues(w)[i] *= AcValues(plate)[i];
   w.IFFT(true, true);
-  aberration_correction::Replace(mAmplitude, TArray(n, n));
-  aberration_correction::Replace(mPhase, TArray(n, n));
+  aberration_correction::AcReplace(mAmplitude, TArray(n, n));
+  aberration_correction::AcReplace(mPhase, TArray(n, n));
   for (long i = 0; i < n * n; ++i) {
-    mAmplitude.mData[i] = std::abs(Values(w)[i]);
-    mPhase.mData[i] = std::arg(Values(w)[i]);
+    mAmplitude.mData[i] = std::abs(AcValues(w)[i]);
+    mPhase.mData[i] = std::arg(AcValues(w)[i]);
   }
 }
 
@@ -262,12 +262,12 @@ void TAberrationCorrectionModel::Nudge(AberrationTerm t, bool leftArrow) {
 }
 
 void TAberrationCorrectionModel::ChangeStep(AberrationTerm t, bool up) {
-  const float change = aberration_correction::kStepChanges[std::size_t(t)];
+  const float change = aberration_correction::AckStepChanges[std::size_t(t)];
   mSteps[t] = up ? mSteps[t] + change : std::max(1.0f, mSteps[t] - change);
 }
 
 TArray TAberrationCorrectionModel::PropagatedImage(float defocus) const {
-  using aberration_correction::Values;
+  using aberration_correction::AcValues;
   const long n = mSide;
   const double dg = 1.0 / (double(n) * mSampling);
   const TArray plate = Plate(n, n, dg, dg);
@@ -275,10 +275,10 @@ TArray TAberrationCorrectionModel::PropagatedImage(float defocus) const {
   const TTransferCoefficients c{&mDefocusPhase, &mConstantPhase, &mTemporal, &mB2, &mB1, &mB0, &mAperture};
   ComputeTIECTF(c, defocus, ctf);
   TArray w(mSpectrum);
-  for (long i = 0; i < n * n; ++i) Values(w)[i] *= Values(plate)[i] * Values(ctf)[i];
+  for (long i = 0; i < n * n; ++i) AcValues(w)[i] *= AcValues(plate)[i] * AcValues(ctf)[i];
   w.IFFT(true, true);
   TArray intensity(n, n);
-  for (long i = 0; i < n * n; ++i) intensity.mData[i] = std::norm(Values(w)[i]);
+  for (long i = 0; i < n * n; ++i) intensity.mData[i] = std::norm(AcValues(w)[i]);
   return intensity;
 }
 
@@ -302,12 +302,12 @@ float TAberrationCorrectionModel::AmplitudePeakWidth() const {
 }
 
 TArray TAberrationCorrectionModel::CorrectedWave() const {
-  using aberration_correction::Values;
+  using aberration_correction::AcValues;
   const long w = mWave.mWidth, h = mWave.mHeight;
   TArray wave(mWave);
   wave.FFT();
   const TArray plate = Plate(w, h, 1.0 / (double(w) * mSampling), 1.0 / (double(h) * mSampling));
-  for (long i = 0; i < w * h; ++i) Values(wave)[i] *= Values(plate)[i];
+  for (long i = 0; i < w * h; ++i) AcValues(wave)[i] *= AcValues(plate)[i];
   wave.IFFT(true, true);
   return wave;
 }
@@ -325,7 +325,7 @@ bool TAberrationCorrectionModel::WriteFocalSeries(const TIERecord& record, const
     TArray real(mWave.mWidth, mWave.mHeight);
     for (long i = 0; i < real.mWidth * real.mHeight; ++i)
       real.mData[i] = image.mIsComplex ? image.mData[2 * i] : image.mData[i];
-    const std::string name = aberration_correction::Format(format, base.c_str(), k + record.firstNumber, ".raw");
+    const std::string name = aberration_correction::AcFormat(format, base.c_str(), k + record.firstNumber, ".raw");
     const std::string_view bytes(reinterpret_cast<const char*>(real.mData), std::size_t(real.mWidth * real.mHeight) * sizeof(float));
     if (!platform::ReplaceFileContents(folder / name, bytes)) {
       PutMessage("Unable to write the file: " + name);
@@ -340,10 +340,10 @@ TAberrationFile TAberrationCorrectionModel::FileContents() const {
   TAberrationFile f;
   f.sampling = mSampling;
   f.voltage = mMicroscope.mVoltage;
-  f.cs = mMicroscope.mCs / kMillimetre;
-  f.cs5 = mMicroscope.mCs5 / kMillimetre;
+  f.cs = mMicroscope.mCs / AckMillimetre;
+  f.cs5 = mMicroscope.mCs5 / AckMillimetre;
   f.focusSpread = mMicroscope.mFocusSpread;
-  f.convergence = mMicroscope.mConvergence / kMilliradian;
+  f.convergence = mMicroscope.mConvergence / AckMilliradian;
   f.aperture = mMicroscope.mAperture;
   f.focusOffset = mValues[AberrationTerm::kFocusOffset];
   f.astigmatism2 = mValues[AberrationTerm::kAstigmatism2];
@@ -362,10 +362,10 @@ void TAberrationCorrectionModel::Apply(const TAberrationFile& f) {
   if (f.sampling > 0) mSampling = f.sampling;
   if (f.voltage > 0) mMicroscope.SetVoltage(f.voltage);
   mWavelength = float(ElectronWavelength(mMicroscope.mVoltage));
-  mMicroscope.mCs = f.cs * kMillimetre;
-  mMicroscope.mCs5 = f.cs5 * kMillimetre;
+  mMicroscope.mCs = f.cs * AckMillimetre;
+  mMicroscope.mCs5 = f.cs5 * AckMillimetre;
   mMicroscope.mFocusSpread = f.focusSpread;
-  mMicroscope.mConvergence = f.convergence * kMilliradian;
+  mMicroscope.mConvergence = f.convergence * AckMilliradian;
   mMicroscope.mAperture = f.aperture;
   mValues[AberrationTerm::kFocusOffset] = f.focusOffset;
   mValues[AberrationTerm::kAstigmatism2] = f.astigmatism2;

@@ -20,13 +20,13 @@ TieComplex* TieCx(TArray& a) { return reinterpret_cast<TieComplex*>(a.mData); }
 
 // Frequency of index i of n in transform order [1/Å]; the Nyquist index gives 0 to the
 // derivative (flagged by nyquist).
-double Frequency(long i, long n, float d, bool& nyquist) {
+double TieFrequency(long i, long n, float d, bool& nyquist) {
   nyquist = n % 2 == 0 && i == n / 2;
   return double(i <= n / 2 ? i : i - n) / (double(n) * d);
 }
 
 // IFFT[FFT(f) / (4π² q²)] with the zero frequency set to 0 (real part).
-TArray InverseLaplacian(const TArray& f, float d) {
+TArray TieInverseLaplacian(const TArray& f, float d) {
   TArray t(f);
   t.FFT();
   const long w = t.mWidth, h = t.mHeight;
@@ -34,9 +34,9 @@ TArray InverseLaplacian(const TArray& f, float d) {
   TieComplex* c = TieCx(t);
   bool nx = false, ny = false;
   for (long j = 0; j < h; ++j) {
-    const double v = Frequency(j, h, d, ny);
+    const double v = TieFrequency(j, h, d, ny);
     for (long i = 0; i < w; ++i) {
-      const double u = Frequency(i, w, d, nx), q2 = u * u + v * v;
+      const double u = TieFrequency(i, w, d, nx), q2 = u * u + v * v;
       c[i + j * w] = q2 > 0 ? c[i + j * w] * float(1 / (scale * q2)) : TieComplex(0, 0);
     }
   }
@@ -45,7 +45,7 @@ TArray InverseLaplacian(const TArray& f, float d) {
 }
 
 // The x and y derivatives of f by i2πq in Fourier space.
-std::pair<TArray, TArray> Gradient(const TArray& f, float d) {
+std::pair<TArray, TArray> TieGradient(const TArray& f, float d) {
   TArray gx(f);
   gx.FFT();
   TArray gy(gx);
@@ -54,9 +54,9 @@ std::pair<TArray, TArray> Gradient(const TArray& f, float d) {
   const double twoPi = 2 * std::numbers::pi;
   bool nx = false, ny = false;
   for (long j = 0; j < h; ++j) {
-    const double v = Frequency(j, h, d, ny);
+    const double v = TieFrequency(j, h, d, ny);
     for (long i = 0; i < w; ++i) {
-      const double u = Frequency(i, w, d, nx);
+      const double u = TieFrequency(i, w, d, nx);
       const long k = i + j * w;
       TieCx(gx)[k] = nx ? TieComplex(0, 0) : TieCx(gx)[k] * TieComplex(0, float(twoPi * u));
       TieCx(gy)[k] = ny ? TieComplex(0, 0) : TieCx(gy)[k] * TieComplex(0, float(twoPi * v));
@@ -67,7 +67,7 @@ std::pair<TArray, TArray> Gradient(const TArray& f, float d) {
   return {std::move(gx), std::move(gy)};
 }
 
-bool SameRealSize(const TArray& a, const TArray& b) {
+bool TieSameRealSize(const TArray& a, const TArray& b) {
   return a.mWidth == b.mWidth && a.mHeight == b.mHeight && !a.mIsComplex && !b.mIsComplex;
 }
 
@@ -75,7 +75,7 @@ bool SameRealSize(const TArray& a, const TArray& b) {
 
 TArray TIEPhaseFromIntensities(const TArray& under, const TArray& inFocus, const TArray& over, float dz, float lambda,
                                float d, float epsilon) {
-  if (!SameRealSize(under, inFocus) || !SameRealSize(under, over) || under.mWidth < 1 || under.mHeight < 1) {
+  if (!TieSameRealSize(under, inFocus) || !TieSameRealSize(under, over) || under.mWidth < 1 || under.mHeight < 1) {
     PutMessage("The transport of intensity needs three real images of one size");
     return TArray(0L, 0L);
   }
@@ -88,15 +88,15 @@ TArray TIEPhaseFromIntensities(const TArray& under, const TArray& inFocus, const
   const float c = float((2 * std::numbers::pi / double(lambda)) / (2.0 * double(dz)));
   TArray s(under.mWidth, under.mHeight);
   for (long i = 0; i < count; ++i) s.mData[i] = (over.mData[i] - under.mData[i]) * c;
-  const TArray phi1 = InverseLaplacian(s, d);
+  const TArray phi1 = TieInverseLaplacian(s, d);
   TArray r(under.mWidth, under.mHeight);
   for (long i = 0; i < count; ++i) r.mData[i] = 1.0f / (inFocus.mData[i] + epsilon);
-  const auto [rx, ry] = Gradient(r, d);
-  const auto [px, py] = Gradient(phi1, d);
+  const auto [rx, ry] = TieGradient(r, d);
+  const auto [px, py] = TieGradient(phi1, d);
   TArray t(under.mWidth, under.mHeight);
   for (long i = 0; i < count; ++i)
     t.mData[i] = r.mData[i] * s.mData[i] - (rx.mData[i] * px.mData[i] + ry.mData[i] * py.mData[i]);
-  TArray phase = InverseLaplacian(t, d);
+  TArray phase = TieInverseLaplacian(t, d);
   phase.mStorageMode = kRealSpaceStorage;
   return phase;
 }
