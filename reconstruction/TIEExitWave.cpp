@@ -159,26 +159,38 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
   replace(waves[std::size_t(n - 1)],
           TeWaveOf(TeSquareRoot(intensities[std::size_t(n - 1)]),
                  TePhaseOf(propagated(TeTransform(waves[std::size_t(n - 2)]), focus[std::size_t(n - 1)] - focus[std::size_t(n - 2)]))));
-  std::vector<TArray> transforms;
-  for (long k = 0; k < n; ++k) transforms.push_back(TeTransform(waves[std::size_t(k)]));
-  std::vector<TArray> propagators;
+  // P(z_m − z_k) = A exp(−iπλ z_m q²) exp(+iπλ z_k q²): each wave's transform is kept carried
+  // back to focus 0, G_k = exp(+iπλ z_k q²) FFT(ψ_k), and renewed when the wave changes; the
+  // average at z_m is A exp(−iπλ z_m q²) Σ_k G_k / N, summed per pixel in image order.
+  TArray ones(w, h), filter(1, 1);
+  ones = 1.0f;
+  PropagateImageWave(0, imaging.wavelength, q2, aperture, filter);
+  std::vector<TArray> back, carried;
+  for (long k = 0; k < n; ++k) {
+    back.emplace_back(1, 1);
+    PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, ones, back.back());
+    carried.emplace_back(1, 1);
+  }
+  const auto carry = [&](long k) {
+    TArray t = TeTransform(waves[std::size_t(k)]);
+    const TeComplex* b = TeValues(back[std::size_t(k)]);
+    for (long i = 0; i < count; ++i) TeValues(t)[i] *= b[i];
+    replace(carried[std::size_t(k)], std::move(t));
+  };
+  numeric::ForEachBlock(n, 1, [&](long, long k, long) { carry(k); });
   for (int it = 1; it <= iterations; ++it) {
     for (long j = 0; j < 2 * (n - 1); ++j) {
       const long m = j <= n - 1 ? j : 2 * (n - 1) - j;
       WriteStatus(ExitWaveFormat(j <= n - 1 ? "Iteration #%d (+) for wave #%ld" : "Iteration #%d (-) for wave #%ld", it, m + 1));
       if (cancel && cancel()) return false;
-      // Σ_k P(z_m − z_k) FFT(ψ_k), summed per pixel in image order.
-      std::vector<TArray> kernels;
-      for (long k = 0; k < n; ++k) {
-        kernels.emplace_back(1, 1);
-        PropagateImageWave(focus[std::size_t(m)] - focus[std::size_t(k)], imaging.wavelength, q2, aperture, kernels.back());
-      }
       TArray average(w, h, kComplexArray);
+      const TeComplex* bm = TeValues(back[std::size_t(m)]);
+      const TeComplex* a = TeValues(filter);
       numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
         for (long i = first; i < last; ++i) {
-          TeComplex s(0, 0);
-          for (long k = 0; k < n; ++k) s += TeValues(kernels[std::size_t(k)])[i] * TeValues(transforms[std::size_t(k)])[i];
-          TeValues(average)[i] = s / float(n);
+          TeComplex sum(0, 0);
+          for (long k = 0; k < n; ++k) sum += TeValues(carried[std::size_t(k)])[i];
+          TeValues(average)[i] = a[i] * std::conj(bm[i]) * sum / float(n);
         }
       });
       average.mStorageMode = kReciprocalSpaceStorage;
@@ -186,7 +198,7 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
       TArray& wave = waves[std::size_t(m)];
       for (long i = 0; i < count; ++i)
         TeValues(wave)[i] = std::polar(std::abs(TeValues(wave)[i]), std::arg(TeValues(average)[i]));
-      replace(transforms[std::size_t(m)], TeTransform(wave));
+      carry(m);
     }
   }
   return true;

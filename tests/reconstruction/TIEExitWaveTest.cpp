@@ -136,6 +136,34 @@ TEST_F(TIEExitWaveTest, EqualFociGiveThePhaseOfTheFilteredMean) {
   }
 }
 
+TEST_F(TIEExitWaveTest, RefinedWavesFormImagesNearerTheSeries) {
+  // The mismatch of the images the exit wave forms at the three foci against the series.
+  mImaging.epsilon = 1e-6f;
+  const auto mismatch = [&](int iterations) {
+    std::vector<TArray> waves = ComputeImagePlanePhases(mIntensities, mFocus, mImaging.wavelength, 0.5f, 0.001f);
+    EXPECT_TRUE(ComputeOptimumImageWaves(mIntensities, waves, mFocus, mImaging, iterations));
+    const TArray exit = ComputeReconstructedExitWaveFunction(waves, mFocus, mImaging);
+    const TArray q2 = QSquaredImage(64, 64, 0.5f);
+    TArray ones(64, 64);
+    ones = 1.0f;
+    double sum = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      TArray p(1, 1), image(exit);
+      PropagateImageWave(mFocus[k], mImaging.wavelength, q2, ones, p);
+      image.FFT();
+      for (long i = 0; i < 4096; ++i) {
+        const Cf z = At(image, i) * At(p, i);
+        image.mData[2 * i] = z.real(), image.mData[2 * i + 1] = z.imag();
+      }
+      image.IFFT(true, true);
+      for (long i = 0; i < 4096; ++i) sum += std::pow(std::norm(At(image, i)) - mIntensities[k].mData[i], 2);
+    }
+    return sum;
+  };
+  const double refined = mismatch(3), started = mismatch(0);
+  EXPECT_LT(refined, 0.97 * started);
+}
+
 TEST_F(TIEExitWaveTest, OneWaveExitWaveIsTheConjugateFilterOverOnePlusEpsilon) {
   TArray wave = TArray::ComplexCopy(mIntensities[1]);
   TTIEImaging imaging = mImaging;
