@@ -229,7 +229,14 @@ bool TAberrationCorrectionWindow::HandleCommand(std::uint32_t cmd) {
     return true;
   }
   if (cmd == FourChar("d210")) {
-    StepPropagationDefocus(1);
+    // The little arrows rest at 0; the upper arrow (value −1) raises the defocus.
+    const int value = GetControlValue(210);
+    SetControlValue(210, 0);
+    if (value != 0) StepPropagationDefocus(-value);
+    return true;
+  }
+  if (cmd == FourChar("d212")) {
+    SetDialogItemText(211, std::to_string(GetControlValue(212)));
     return true;
   }
   return TWindow::HandleCommand(cmd);
@@ -270,6 +277,10 @@ void TAberrationCorrectionWindow::DoKeyDownInControl(int controlId, const platfo
     } else if (controlId == radio + 2 && number >= 1) {
       mCorrection->SetStep(*term, number);
     }
+    return;
+  }
+  if (controlId == 211) {
+    if (const int step = std::atoi(GetDialogItemText(211).value_or("0").c_str()); step > 0) SetControlValue(212, step);
     return;
   }
   if (controlId == 201 && GetControlValue(202) != 0) {

@@ -38,7 +38,8 @@ public:
   // The file commands without their panels.
   bool SaveAberrationFile(const std::filesystem::path& path);
   bool LoadAberrationFile(const std::filesystem::path& path);
-  // The propagation defocus moved by one step of item 211 (direction ±1), as the little arrows do.
+  // The propagation defocus moved by one step of item 211 (direction ±1), as the little arrows
+  // 210 do; the arrows 212 set the step.
   void StepPropagationDefocus(int direction);
   // Cuts the working area again from the source window's selection.
   void UpdateImageSelection();

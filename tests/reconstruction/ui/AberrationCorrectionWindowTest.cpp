@@ -132,8 +132,19 @@ TEST_F(AberrationCorrectionWindowTest, KeysApplyAndFile) {
   window->SetControlValue(202, 1);
   window->HandleCommand(FourChar("d202"));
   ASSERT_NE(window->PropagatedImage(), nullptr);
-  window->SetDialogItemText(211, "25");
-  window->StepPropagationDefocus(-1);
+  // The little arrows: 212 sets the step, the upper arrow of 210 raises the defocus by it and
+  // the arrows return to rest.
+  window->SetControlValue(212, 25);
+  window->HandleCommand(FourChar("d212"));
+  EXPECT_EQ(window->GetDialogItemText(211).value_or(""), "25");
+  window->SetControlValue(210, -1);
+  window->HandleCommand(FourChar("d210"));
+  EXPECT_EQ(window->GetDialogItemText(201).value_or(""), "25");
+  EXPECT_EQ(window->GetControlValue(210), 0);
+  window->SetControlValue(210, 1);
+  window->HandleCommand(FourChar("d210"));
+  window->SetControlValue(210, 1);
+  window->HandleCommand(FourChar("d210"));
   EXPECT_EQ(window->GetDialogItemText(201).value_or(""), "-25");
 
   // Closing the wave's window closes the correction window with it.
