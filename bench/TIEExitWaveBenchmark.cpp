@@ -1,7 +1,7 @@
-// One refinement sweep of the transport-of-intensity exit wave over 10 images of 512² (18 visited
-// waves), against the two bare FFTW transforms per visited wave it needs; the Schiske filter of
-// 20 images of 1024², against its 21 bare transforms. Targets: 1.5 and 1.3 times the bare
-// transforms.
+// The refinement of the transport-of-intensity exit wave over 10 images of 512² with 0 and 4
+// sweeps (a sweep visits 18 waves; its cost is the difference over 4), against the two bare FFTW
+// transforms per visited wave; the Schiske filter of 20 images of 1024², against its 21 bare
+// transforms. Targets: 1.5 and 1.3 times the bare transforms.
 
 #include "app/UserMessages.h"
 #include "numeric/TArray.h"
@@ -61,14 +61,14 @@ void BM_RefinementSweep(benchmark::State& state) {
     state.PauseTiming();
     std::vector<TArray> waves = Series(kSweepSide, kSweepImages, true);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ComputeOptimumImageWaves(intensities, waves, focus, imaging, 1));
+    benchmark::DoNotOptimize(ComputeOptimumImageWaves(intensities, waves, focus, imaging, int(state.range(0))));
   }
 }
-BENCHMARK(BM_RefinementSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefinementSweep)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SweepBareTransforms(benchmark::State& state) {
-  // Two per visited wave (18), and the setup's one per wave (10) and two for the outer waves.
-  BareTransforms(state, kSweepSide, 2 * 2 * (kSweepImages - 1) + kSweepImages + 4);
+  // Two per visited wave of one sweep (18).
+  BareTransforms(state, kSweepSide, 2 * 2 * (kSweepImages - 1));
 }
 BENCHMARK(BM_SweepBareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
 

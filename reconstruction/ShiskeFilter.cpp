@@ -106,35 +106,69 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
   TArray p1(1, 1), p0(1, 1), e(1, 1), b2(1, 1), b1(1, 1), b0(1, 1);
   FillTransferCoefficients(q2, imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread, imaging.convergence,
                            p1, p0, e, b2, b1, b0);
-  const TTransferCoefficients coefficients{&p1, &p0, &e, &b2, &b1, &b0, &aperture};
-
-  // T_j = −Im H_j, and each contrast's transform.
-  std::vector<TArray> transfer, weighted;
-  for (long j = 0; j < n; ++j) {
-    transfer.emplace_back(w, h);
-    weighted.emplace_back(contrasts[std::size_t(j)]);
+  // In transform order, as H = A E exp(B0 + B1 z + B2 z²) exp(−i(P1 z + P0)) is used; the
+  // envelope's constant exponent folded in, and the focus exponents only with a convergence.
+  bool complexAperture = false;
+  for (long i = 0; i < w * h && !complexAperture; ++i) complexAperture = shiske_filter::Values(aperture)[i].imag() != 0;
+  for (long i = 0; i < w * h; ++i) e.mData[i] *= std::exp(b0.mData[i]);
+  const bool focusEnvelope = imaging.convergence != 0;
+  for (TArray* a : {&p1, &p0, &e, &b2, &b1, &aperture}) {
+    a->mStorageMode = kRealSpaceStorage;
+    a->ConvertToReciprocalSpaceStorage();
   }
-  shiske_filter::ForEachImage(n, [&](long j) {
-    TArray ctf(1, 1);
-    ComputeTIECTF(coefficients, focus[std::size_t(j)], ctf);
-    TArray& t = transfer[std::size_t(j)];
-    for (long i = 0; i < w * h; ++i) t.mData[i] = -shiske_filter::Values(ctf)[i].imag();
-    weighted[std::size_t(j)].FFT();
-  });
-  TArray s(w, h);
+
+  // T_j = −Im H_j at pixel i, computed where it is needed rather than kept for every image.
+  const shiske_filter::Complex* apertureValues = shiske_filter::Values(aperture);
+  const auto transferAt = [&](long j, long i) {
+    const float z = focus[std::size_t(j)];
+    const float phi = p1.mData[i] * z + p0.mData[i];
+    float envelope = e.mData[i];
+    if (focusEnvelope) envelope *= std::exp(b2.mData[i] * z * z + b1.mData[i] * z);
+    const shiske_filter::Complex a = apertureValues[i];
+    return envelope * (a.real() * std::sin(phi) - (complexAperture ? a.imag() * std::cos(phi) : 0.0f));
+  };
+  TArray s = TArray::Unfilled(w, h, kRealArray);
   numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
     for (long i = first; i < last; ++i) {
       float sum = 0;
-      for (const TArray& t : transfer) sum += t.mData[i] * t.mData[i];
+      for (long j = 0; j < n; ++j) {
+        const float t = transferAt(j, i);
+        sum += t * t;
+      }
       s.mData[i] = sum + imaging.epsilon;
     }
   });
-  // W_m = FFT(C_m) T_m / S
-  shiske_filter::ForEachImage(n, [&](long m) {
-    shiske_filter::Complex* f = shiske_filter::Values(weighted[std::size_t(m)]);
-    const TArray& t = transfer[std::size_t(m)];
-    for (long i = 0; i < w * h; ++i) f[i] = s.mData[i] != 0 ? f[i] * (t.mData[i] / s.mData[i]) : shiske_filter::Complex(0, 0);
-  });
+  // FFT(C_m) into `into`, multiplied by T_m / S.
+  const auto filtered = [&](long m, TArray& into) {
+    const float* c = contrasts[std::size_t(m)].mData;
+    shiske_filter::Complex* f = shiske_filter::Values(into);
+    for (long i = 0; i < w * h; ++i) f[i] = c[i];
+    into.mStorageMode = kRealSpaceStorage;
+    into.FFT();
+    numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
+      for (long i = first; i < last; ++i) f[i] *= transferAt(m, i) / s.mData[i];
+    });
+  };
+
+  if (!alignment.check) {
+    // Without the check the contributions are summed as they come, in image order.
+    if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
+    TArray sum(w, h, kComplexArray), work = TArray::Unfilled(w, h, kComplexArray);
+    shiske_filter::Complex* r = shiske_filter::Values(sum);
+    const shiske_filter::Complex* f = shiske_filter::Values(work);
+    for (long m = 0; m < n; ++m) {
+      filtered(m, work);
+      numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
+        for (long i = first; i < last; ++i) r[i] += f[i];
+      });
+    }
+    sum.mStorageMode = kReciprocalSpaceStorage;
+    return shiske_filter::RealPotential(sum);
+  }
+
+  std::vector<TArray> weighted;
+  for (long m = 0; m < n; ++m) weighted.push_back(TArray::Unfilled(w, h, kComplexArray));
+  shiske_filter::ForEachImage(n, [&](long m) { filtered(m, weighted[std::size_t(m)]); });
 
   if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
   if (alignment.check) {

@@ -169,36 +169,51 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
   for (long k = 0; k < n; ++k) {
     back.emplace_back(1, 1);
     PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, ones, back.back());
-    carried.emplace_back(1, 1);
+    carried.push_back(TArray::Unfilled(w, h, kComplexArray));
   }
-  const auto carry = [&](long k) {
-    TArray t = TeTransform(waves[std::size_t(k)]);
+  // Work arrays kept for the whole call: the transform of a changed wave and the average.
+  TArray scratch = TArray::Unfilled(w, h, kComplexArray), average = TArray::Unfilled(w, h, kComplexArray);
+  const auto carryInto = [&](long k, TArray& work) {
+    std::copy(waves[std::size_t(k)].mData, waves[std::size_t(k)].mData + 2 * count, work.mData);
+    work.mStorageMode = kRealSpaceStorage;
+    work.FFT();
     const TeComplex* b = TeValues(back[std::size_t(k)]);
-    for (long i = 0; i < count; ++i) TeValues(t)[i] *= b[i];
-    replace(carried[std::size_t(k)], std::move(t));
+    const TeComplex* f = TeValues(work);
+    TeComplex* c = TeValues(carried[std::size_t(k)]);
+    numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
+      for (long i = first; i < last; ++i) c[i] = f[i] * b[i];
+    });
   };
-  numeric::ForEachBlock(n, 1, [&](long, long k, long) { carry(k); });
+  numeric::ForEachBlock(n, 1, [&](long, long k, long) {
+    TArray work = TArray::Unfilled(w, h, kComplexArray);
+    carryInto(k, work);
+  });
   for (int it = 1; it <= iterations; ++it) {
     for (long j = 0; j < 2 * (n - 1); ++j) {
       const long m = j <= n - 1 ? j : 2 * (n - 1) - j;
       WriteStatus(ExitWaveFormat(j <= n - 1 ? "Iteration #%d (+) for wave #%ld" : "Iteration #%d (-) for wave #%ld", it, m + 1));
       if (cancel && cancel()) return false;
-      TArray average(w, h, kComplexArray);
       const TeComplex* bm = TeValues(back[std::size_t(m)]);
       const TeComplex* a = TeValues(filter);
+      TeComplex* mean = TeValues(average);
       numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
         for (long i = first; i < last; ++i) {
           TeComplex sum(0, 0);
           for (long k = 0; k < n; ++k) sum += TeValues(carried[std::size_t(k)])[i];
-          TeValues(average)[i] = a[i] * std::conj(bm[i]) * sum / float(n);
+          mean[i] = a[i] * std::conj(bm[i]) * sum / float(n);
         }
       });
       average.mStorageMode = kReciprocalSpaceStorage;
       average.IFFT(true, true);
-      TArray& wave = waves[std::size_t(m)];
-      for (long i = 0; i < count; ++i)
-        TeValues(wave)[i] = std::polar(std::abs(TeValues(wave)[i]), std::arg(TeValues(average)[i]));
-      carry(m);
+      // The wave keeps its modulus and takes the average's phase.
+      TeComplex* wave = TeValues(waves[std::size_t(m)]);
+      numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
+        for (long i = first; i < last; ++i) {
+          const float modulus = std::abs(wave[i]), r = std::abs(mean[i]);
+          wave[i] = r > 0 ? mean[i] * (modulus / r) : TeComplex(modulus, 0);
+        }
+      });
+      carryInto(m, scratch);
     }
   }
   return true;
