@@ -134,6 +134,9 @@ void TImageWindow::Initialise(const platform::Rect& world, const std::string& ti
 }
 
 TImageWindow::~TImageWindow() {
+  // Windows that work on this window's image stop using it.
+  TMessage closing{kFollowerCloses, nullptr};
+  BroadCastMessage(closing);
   TellImageCalculator(this, false);
   NotifyCommandersOfRemoval();
   // A live spectrum that follows this image stops following.

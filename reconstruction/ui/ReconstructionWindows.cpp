@@ -10,6 +10,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/Commands.h"
 #include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ui/TAberrationCorrectionWindow.h"
 #include "reconstruction/ui/TAlignedImagesWindow.h"
 #include "reconstruction/ui/TIterationImageWindow.h"
 #include "reconstruction/ui/TRunAlignImageSeriesDialog.h"
@@ -17,6 +18,8 @@
 #include "reconstruction/ui/TRunCreateImageStackDialog.h"
 #include "reconstruction/ui/TRunFocalSeriesDialog.h"
 #include "reconstruction/ui/TRunGerchbergSaxtonSeriesDialog.h"
+#include "reconstruction/ui/TRunShiskeFilterDialog.h"
+#include "reconstruction/ui/TRunTIESeriesDialog.h"
 
 void InstallReconstructionWindows() {
   TReconstructionHost host;
@@ -49,6 +52,12 @@ void InstallReconstructionWindows() {
   InstallApplicationCommand(platform::FourChar("cStk"), [] { SelectImageStackSeries(); });
   InstallApplicationCommand(platform::FourChar("gsex"), [] { SelectGerchbergSaxtonSeries(); });
   InstallApplicationCommand(platform::FourChar("fsex"), [] { SelectFocalSeries(); });
+  InstallApplicationCommand(platform::FourChar("tiex"), [] { SelectTIESeries(); });
+  InstallApplicationCommand(platform::FourChar("shfl"), [] { SelectShiskeFilterSeries(); });
+
+  InstallAberrationCorrection([](TImageWindow& window, const TMicroscope& microscope) {
+    ApplyAberrationCorrectionPhasePlate(&window, microscope);
+  });
 
   TImageDisplaySinks sinks = ImageDisplaySinks();
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };

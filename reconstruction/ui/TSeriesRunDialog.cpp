@@ -55,8 +55,8 @@ bool TSeriesRunDialog::TakeFirstImage(const std::filesystem::path& path) {
   SetDialogItemText(13, mRecord->baseName);
   SetFieldNumber(20, "%.0f", mRecord->numberOfImages);
   if (choice.pixelSize) SetFieldNumber(23, "%f", *choice.pixelSize);
-  if (choice.voltage) SetFieldNumber(8, "%.0f", *choice.voltage);
-  if (choice.focusStep) SetFieldNumber(7, "%.1f", *choice.focusStep);
+  if (choice.voltage) SetFieldNumber(mVoltageItem, "%.0f", *choice.voltage);
+  if (choice.focusStep) SetFieldNumber(mFocusStepItem, "%.1f", *choice.focusStep);
   EnableSeriesButtons(true);
   return true;
 }

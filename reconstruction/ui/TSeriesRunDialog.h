@@ -25,4 +25,7 @@ protected:
 
   TIERecord* mRecord;
   SeriesDialogKind mKind;
+  // Where a MAL file's voltage and focus step are shown.
+  int mVoltageItem = 8;
+  int mFocusStepItem = 7;
 };

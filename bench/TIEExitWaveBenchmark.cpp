@@ -1,0 +1,94 @@
+// The refinement of the transport-of-intensity exit wave over 10 images of 512² with 0 and 4
+// sweeps (a sweep visits 18 waves; its cost is the difference over 4), against the two bare FFTW
+// transforms per visited wave; the Schiske filter of 20 images of 1024², against its 21 bare
+// transforms. Targets: 1.5 and 1.3 times the bare transforms.
+
+#include "app/UserMessages.h"
+#include "numeric/TArray.h"
+#include "reconstruction/ShiskeFilter.h"
+#include "reconstruction/TIEExitWave.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+float Noise(long i, int k) {
+  std::uint32_t h = static_cast<std::uint32_t>(i + 7 * k) * 0x9E3779B1u;
+  h ^= h >> 15;
+  return 1.0f + static_cast<float>(h >> 20) / 8192.0f;
+}
+
+void Quiet() { InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}}); }
+
+std::vector<TArray> Series(long side, int n, bool complex) {
+  std::vector<TArray> images;
+  for (int k = 0; k < n; ++k) {
+    TArray a(side, side);
+    for (long i = 0; i < side * side; ++i) a.mData[i] = Noise(i, k);
+    images.push_back(complex ? TArray::ComplexCopy(a) : std::move(a));
+  }
+  return images;
+}
+
+void BareTransforms(benchmark::State& state, long side, int transforms) {
+  fftwf_complex* data = fftwf_alloc_complex(side * side);
+  for (long i = 0; i < side * side; ++i) data[i][0] = Noise(i, 0), data[i][1] = 0;
+  fftwf_plan forward = fftwf_plan_dft_2d(int(side), int(side), data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+  for (auto _ : state) {
+    for (int k = 0; k < transforms; ++k) fftwf_execute(forward);
+    benchmark::DoNotOptimize(data[0][0]);
+  }
+  fftwf_destroy_plan(forward);
+  fftwf_free(data);
+}
+
+constexpr long kSweepSide = 512;
+constexpr int kSweepImages = 10;
+
+void BM_RefinementSweep(benchmark::State& state) {
+  Quiet();
+  const std::vector<TArray> intensities = Series(kSweepSide, kSweepImages, false);
+  std::vector<float> focus;
+  for (int k = 0; k < kSweepImages; ++k) focus.push_back(-200.0f + 40.0f * float(k));
+  TTIEImaging imaging;
+  imaging.sampling = 0.2f;
+  imaging.aperture = 2.0f;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<TArray> waves = Series(kSweepSide, kSweepImages, true);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ComputeOptimumImageWaves(intensities, waves, focus, imaging, int(state.range(0))));
+  }
+}
+BENCHMARK(BM_RefinementSweep)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SweepBareTransforms(benchmark::State& state) {
+  // Two per visited wave of one sweep (18).
+  BareTransforms(state, kSweepSide, 2 * 2 * (kSweepImages - 1));
+}
+BENCHMARK(BM_SweepBareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr long kShiskeSide = 1024;
+constexpr int kShiskeImages = 20;
+
+void BM_ShiskeFilter(benchmark::State& state) {
+  Quiet();
+  const std::vector<TArray> contrasts = Series(kShiskeSide, kShiskeImages, false);
+  std::vector<float> focus;
+  for (int k = 0; k < kShiskeImages; ++k) focus.push_back(-500.0f + 50.0f * float(k));
+  TShiskeImaging imaging;
+  imaging.cs = 1.0e7f;
+  imaging.sampling = 0.1f;
+  imaging.aperture = 4.0f;
+  for (auto _ : state) benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {}));
+}
+BENCHMARK(BM_ShiskeFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ShiskeBareTransforms(benchmark::State& state) { BareTransforms(state, kShiskeSide, kShiskeImages + 1); }
+BENCHMARK(BM_ShiskeBareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

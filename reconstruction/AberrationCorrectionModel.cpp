@@ -1,0 +1,381 @@
+#include "reconstruction/AberrationCorrectionModel.h"
+
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "multislice/PhasePlate.h"
+#include "multislice/TSimulationSpecimen.h"
+#include "platform/FileReplace.h"
+#include "reconstruction/ImagingModel.h"
+#include "reconstruction/TIERecord.h"
+#include "reconstruction/TransferKernels.h"
+#include "specimen/TPhasePlate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <numbers>
+
+namespace aberration_correction {
+
+using Complex = std::complex<float>;
+Complex* AcValues(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
+const Complex* AcValues(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
+
+constexpr double AckPi = std::numbers::pi;
+constexpr double AckDegree = AckPi / 180;
+constexpr float AckMillimetre = 1.0e7f;  // [Å]
+constexpr float AckMilliradian = 0.001f;
+constexpr long AckLargestArea = 256;
+constexpr long AckSmallestArea = 32;
+
+constexpr std::array<float, kAberrationTermCount> AckInitialSteps{5, 10, 10, 100, 10, 200, 10, 1000, 1000};
+constexpr std::array<float, kAberrationTermCount> AckStepChanges{1, 1, 1, 10, 1, 20, 1, 100, 100};
+
+// Replaces the array whole (TArray's assignment keeps the target's size).
+void AcReplace(TArray& target, TArray&& source) {
+  target.~TArray();
+  new (&target) TArray(std::move(source));
+}
+
+// A copy of the rectangle of the complex wave.
+TArray AcCut(const TArray& wave, const numeric::Rect& r) {
+  const long w = r.right - r.left, h = r.bottom - r.top;
+  TArray out(w, h, kComplexArray);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) AcValues(out)[x + y * w] = AcValues(wave)[(r.left + x) + (r.top + y) * wave.mWidth];
+  return out;
+}
+
+std::string AcFormat(const char* format, auto... values) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+// The lines of the text: leading blanks skipped, empty lines left out, at most 255 characters.
+std::vector<std::string_view> AcLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    line = line.substr(first, 255);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The numbers after the line's first colon; nothing without one.
+std::optional<std::vector<float>> AcNumbersAfterColon(std::string_view line, int count) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string rest(line.substr(colon + 1));
+  std::vector<float> numbers;
+  const char* p = rest.c_str();
+  for (int k = 0; k < count; ++k) {
+    char* end = nullptr;
+    const float v = std::strtof(p, &end);
+    numbers.push_back(end == p ? 0.0f : v);
+    p = end;
+  }
+  return numbers;
+}
+
+}  // namespace aberration_correction
+
+std::string FormatAberrationFile(const TAberrationFile& f) {
+  using aberration_correction::AcFormat;
+  std::string text;
+  text += AcFormat("Sampling [Angstrom]:\t\t%.4f\n", f.sampling);
+  text += AcFormat("Microscope Voltage [kV]:\t%.0f\n", f.voltage);
+  text += AcFormat("Microscope Cs [mm]:\t\t%.4f\n", f.cs);
+  text += AcFormat("Microscope Cs5 [mm]:\t\t%.4f\n", f.cs5);
+  text += AcFormat("Microscope Spread of focus [Angstrom]:\t\t%.1f\n", f.focusSpread);
+  text += AcFormat("Microscope Convergence angle [mrad]:\t\t%.4f\n", f.convergence);
+  text += AcFormat("Microscope Aperture [1/Angstrom]:\t\t%.4f\n", f.aperture);
+  text += AcFormat("Corrected Offset of Focus Plane [Angstrom]:\t\t%.2f\n", f.focusOffset);
+  text += AcFormat("Corrected 2-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism2,
+                 f.astigmatism2Angle);
+  text += AcFormat("Corrected 3-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism3,
+                 f.astigmatism3Angle);
+  text += AcFormat("Corrected Coma, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.coma, f.comaAngle);
+  text += AcFormat("Corrected Cs [Angstrom]:\t\t%.2f\n", f.csCorrection.value_or(0));
+  text += AcFormat("Corrected Cs5 [Angstrom]:\t\t%.2f\n", f.cs5Correction.value_or(0));
+  return text;
+}
+
+std::optional<TAberrationFile> ParseAberrationFile(std::string_view text, const std::string& name, std::string* error) {
+  const std::vector<std::string_view> lines = aberration_correction::AcLines(text);
+  std::vector<std::vector<float>> values;
+  for (int k = 0; k < 13; ++k) {
+    if (std::size_t(k) >= lines.size()) {
+      if (k == 11) break;  // files without the lines of C3 and C5
+      if (error != nullptr) *error = "Error reading " + name;
+      return std::nullopt;
+    }
+    auto numbers = aberration_correction::AcNumbersAfterColon(lines[std::size_t(k)], k >= 8 && k <= 10 ? 2 : 1);
+    if (!numbers) {
+      if (error != nullptr) *error = "Missing : at the end of descriptive text";
+      return std::nullopt;
+    }
+    values.push_back(std::move(*numbers));
+  }
+  TAberrationFile f;
+  f.sampling = values[0][0];
+  f.voltage = values[1][0];
+  f.cs = values[2][0];
+  f.cs5 = values[3][0];
+  f.focusSpread = values[4][0];
+  f.convergence = values[5][0];
+  f.aperture = values[6][0];
+  f.focusOffset = values[7][0];
+  f.astigmatism2 = values[8][0], f.astigmatism2Angle = values[8][1];
+  f.astigmatism3 = values[9][0], f.astigmatism3Angle = values[9][1];
+  f.coma = values[10][0], f.comaAngle = values[10][1];
+  if (values.size() == 13) {
+    f.csCorrection = values[11][0];
+    f.cs5Correction = values[12][0];
+  }
+  return f;
+}
+
+TAberrationCorrectionModel::TAberrationCorrectionModel(const TArray& wave, float sampling, const TMicroscope& microscope)
+    : mWave(wave.mIsComplex ? wave : TArray::ComplexCopy(wave)), mSampling(sampling), mMicroscope(microscope),
+      mWavelength(float(ElectronWavelength(microscope.mVoltage))), mSpectrum(1, 1), mQSquared(1, 1),
+      mAperture(1, 1), mDefocusPhase(1, 1), mConstantPhase(1, 1), mTemporal(1, 1), mB2(1, 1), mB1(1, 1),
+      mB0(1, 1), mAmplitude(1, 1), mPhase(1, 1) {
+  mSteps.value = aberration_correction::AckInitialSteps;
+  SetArea(SquareArea(nullptr, mWave.mWidth, mWave.mHeight));
+}
+
+numeric::Rect TAberrationCorrectionModel::SquareArea(const numeric::Rect* selection, long w, long h) {
+  using namespace aberration_correction;
+  if (selection == nullptr) {
+    const long side = std::min({w, h, AckLargestArea});
+    return numeric::Rect{int32_t((h - side) / 2), int32_t((w - side) / 2), int32_t((h + side) / 2),
+                         int32_t((w + side) / 2)};
+  }
+  numeric::Rect r = *selection;
+  const long width = std::min<long>(std::max<long>(r.right - r.left, AckSmallestArea), w);
+  const long height = std::min<long>(std::max<long>(r.bottom - r.top, AckSmallestArea), h);
+  long left = r.left, top = r.top;
+  if (left < 0) left = 0;
+  if (top < 0) top = 0;
+  if (left + width > w) left = w - width;
+  if (top + height > h) top = h - height;
+  const long side = std::min(width, height);
+  return numeric::Rect{int32_t(top), int32_t(left), int32_t(top + side), int32_t(left + side)};
+}
+
+void TAberrationCorrectionModel::BuildTransferData() {
+  using namespace aberration_correction;
+  const long n = mSide;
+  AcReplace(mQSquared, QSquaredImage(n, n, mSampling));
+  const TMicroscope& m = mMicroscope;
+  TArray aperture(n, n, kComplexArray);
+  const double r0 = double(m.mInnerAperture) * m.mInnerAperture, r1 = double(m.mAperture) * m.mAperture;
+  for (long i = 0; i < n * n; ++i) AcValues(aperture)[i] = (r0 <= mQSquared.mData[i] && mQSquared.mData[i] <= r1) ? 1.0f : 0.0f;
+  if (m.mPhasePlate && m.mPhasePlate->mActive) {
+    const float dg = 1.0f / (float(n) * mSampling);
+    if (const auto plate = PhasePlate(n, n, dg, dg, 90.0f, PhasePlateShapeOf(*m.mPhasePlate)))
+      for (long i = 0; i < n * n; ++i) AcValues(aperture)[i] *= AcValues(*plate)[i];
+  }
+  AcReplace(mAperture, std::move(aperture));
+  FillTransferCoefficients(mQSquared, mWavelength, m.mCs, m.mCs5, m.mFocusSpread, m.mConvergence, mDefocusPhase,
+                           mConstantPhase, mTemporal, mB2, mB1, mB0);
+}
+
+void TAberrationCorrectionModel::SetArea(const numeric::Rect& area) {
+  mArea = area;
+  TArray cut = aberration_correction::AcCut(mWave, area);
+  const long side = area.right - area.left;
+  cut.FFT();
+  aberration_correction::AcReplace(mSpectrum, std::move(cut));
+  if (side != mSide) {
+    mSide = side;
+    BuildTransferData();
+  }
+  Recompute();
+}
+
+double TAberrationCorrectionModel::CorrectionPhase(double kx, double ky) const {
+  using aberration_correction::AckDegree;
+  using aberration_correction::AckPi;
+  const double l = mWavelength, g2 = kx * kx + ky * ky, g = std::sqrt(g2), phi = std::atan2(ky, kx);
+  const TAberrationValues& v = mValues;
+  double chi = 0;
+  if (const double c1 = v[AberrationTerm::kFocusOffset]; c1 != 0) chi += AckPi * l * c1 * g2;
+  if (const double c3 = v[AberrationTerm::kCs]; c3 != 0) chi += AckPi / 2 * l * l * l * c3 * g2 * g2;
+  if (const double c5 = v[AberrationTerm::kCs5]; c5 != 0) chi += AckPi / 3 * std::pow(l, 5) * c5 * g2 * g2 * g2;
+  if (const double a1 = v[AberrationTerm::kAstigmatism2]; a1 != 0)
+    chi += AckPi / 2 * l * a1 * g2 * std::cos(2 * (phi - v[AberrationTerm::kAstigmatism2Angle] * AckDegree));
+  if (const double a2 = v[AberrationTerm::kAstigmatism3]; a2 != 0)
+    chi += 2 * AckPi / 3 * l * l * a2 * g2 * g * std::cos(3 * (phi - v[AberrationTerm::kAstigmatism3Angle] * AckDegree));
+  if (const double b2 = v[AberrationTerm::kComa]; b2 != 0)
+    chi += AckPi * l * l * b2 * g2 * g * std::cos(phi - v[AberrationTerm::kComaAngle] * AckDegree);
+  return chi;
+}
+
+TArray TAberrationCorrectionModel::Plate(long w, long h, double dkx, double dky) const {
+  TArray plate(w, h, kComplexArray);
+  for (long i = 0; i < h; ++i)
+    for (long j = 0; j < w; ++j) {
+      const double chi = CorrectionPhase(double(j - w / 2) * dkx, double(h / 2 - i) * dky);
+      aberration_correction::AcValues(plate)[j + i * w] = {float(std::cos(chi)), float(std::sin(chi))};
+    }
+  plate.mStorageMode = kRealSpaceStorage;
+  plate.ConvertToReciprocalSpaceStorage();
+  return plate;
+}
+
+void TAberrationCorrectionModel::Recompute() {
+  using aberration_correction::AcValues;
+  const long n = mSide;
+  const double dg = 1.0 / (double(n) * mSampling);
+  const TArray plate = Plate(n, n, dg, dg);
+  TArray w(mSpectrum);
+  for (long i = 0; i < n * n; ++i) AcValues(w)[i] *= AcValues(plate)[i];
+  w.IFFT(true, true);
+  aberration_correction::AcReplace(mAmplitude, TArray(n, n));
+  aberration_correction::AcReplace(mPhase, TArray(n, n));
+  for (long i = 0; i < n * n; ++i) {
+    mAmplitude.mData[i] = std::abs(AcValues(w)[i]);
+    mPhase.mData[i] = std::arg(AcValues(w)[i]);
+  }
+}
+
+void TAberrationCorrectionModel::SetValue(AberrationTerm t, float value) {
+  mValues[t] = value;
+  Recompute();
+}
+
+void TAberrationCorrectionModel::Nudge(AberrationTerm t, bool leftArrow) {
+  const float sign = (t == AberrationTerm::kFocusOffset) == leftArrow ? 1.0f : -1.0f;
+  SetValue(t, mValues[t] + sign * mSteps[t]);
+}
+
+void TAberrationCorrectionModel::ChangeStep(AberrationTerm t, bool up) {
+  const float change = aberration_correction::AckStepChanges[std::size_t(t)];
+  mSteps[t] = up ? mSteps[t] + change : std::max(1.0f, mSteps[t] - change);
+}
+
+TArray TAberrationCorrectionModel::PropagatedImage(float defocus) const {
+  using aberration_correction::AcValues;
+  const long n = mSide;
+  const double dg = 1.0 / (double(n) * mSampling);
+  const TArray plate = Plate(n, n, dg, dg);
+  TArray ctf(1, 1);
+  const TTransferCoefficients c{&mDefocusPhase, &mConstantPhase, &mTemporal, &mB2, &mB1, &mB0, &mAperture};
+  ComputeTIECTF(c, defocus, ctf);
+  TArray w(mSpectrum);
+  for (long i = 0; i < n * n; ++i) AcValues(w)[i] *= AcValues(plate)[i] * AcValues(ctf)[i];
+  w.IFFT(true, true);
+  TArray intensity(n, n);
+  for (long i = 0; i < n * n; ++i) intensity.mData[i] = std::norm(AcValues(w)[i]);
+  return intensity;
+}
+
+float TAberrationCorrectionModel::AmplitudePeakWidth() const {
+  TArray a(mAmplitude);
+  a.AutoCorrelation();
+  const float* v = a.mData;
+  const long count = std::min<long>(a.mWidth * a.mHeight, 65);
+  long j = 0;
+  for (long k = 1; k < count; ++k)
+    if (v[k] > v[k - 1]) {
+      j = k;
+      break;
+    }
+  if (j == 0 || j >= 64) return 128.0f;
+  const float m = v[j - 1];
+  const float level = v[0] - (v[0] - m) * 0.36787945f;
+  for (long l = 1; l < j; ++l)
+    if (v[l] <= level) return 2.0f * (float(l - 1) + (level - v[l - 1]) / (v[l] - v[l - 1]));
+  return 128.0f;
+}
+
+TArray TAberrationCorrectionModel::CorrectedWave() const {
+  using aberration_correction::AcValues;
+  const long w = mWave.mWidth, h = mWave.mHeight;
+  TArray wave(mWave);
+  wave.FFT();
+  const TArray plate = Plate(w, h, 1.0 / (double(w) * mSampling), 1.0 / (double(h) * mSampling));
+  for (long i = 0; i < w * h; ++i) AcValues(wave)[i] *= AcValues(plate)[i];
+  wave.IFFT(true, true);
+  return wave;
+}
+
+bool TAberrationCorrectionModel::WriteFocalSeries(const TIERecord& record, const std::filesystem::path& folder,
+                                             const std::string& base, bool linear) const {
+  const long entries = long(record.perImage.size());
+  const long n = record.numberOfImagesToUse > 0 ? std::min<long>(record.numberOfImagesToUse, entries) : entries;
+  TMicroscope scope = record.microscope;
+  const char* format = record.numberDigits == 1 ? "%s%02ld%s" : record.numberDigits == 2 ? "%s%03ld%s" : "%s%ld%s";
+  for (long k = 0; k < n; ++k) {
+    scope.mFocus = record.perImage[std::size_t(k)].startingFocus;
+    TArray image(mWave.mWidth, mWave.mHeight);
+    CalculateImageFromWaveFunction(mWave, scope, record.sampling, image, linear);
+    TArray real(mWave.mWidth, mWave.mHeight);
+    for (long i = 0; i < real.mWidth * real.mHeight; ++i)
+      real.mData[i] = image.mIsComplex ? image.mData[2 * i] : image.mData[i];
+    const std::string name = aberration_correction::AcFormat(format, base.c_str(), k + record.firstNumber, ".raw");
+    const std::string_view bytes(reinterpret_cast<const char*>(real.mData), std::size_t(real.mWidth * real.mHeight) * sizeof(float));
+    if (!platform::ReplaceFileContents(folder / name, bytes)) {
+      PutMessage("Unable to write the file: " + name);
+      return false;
+    }
+  }
+  return true;
+}
+
+TAberrationFile TAberrationCorrectionModel::FileContents() const {
+  using namespace aberration_correction;
+  TAberrationFile f;
+  f.sampling = mSampling;
+  f.voltage = mMicroscope.mVoltage;
+  f.cs = mMicroscope.mCs / AckMillimetre;
+  f.cs5 = mMicroscope.mCs5 / AckMillimetre;
+  f.focusSpread = mMicroscope.mFocusSpread;
+  f.convergence = mMicroscope.mConvergence / AckMilliradian;
+  f.aperture = mMicroscope.mAperture;
+  f.focusOffset = mValues[AberrationTerm::kFocusOffset];
+  f.astigmatism2 = mValues[AberrationTerm::kAstigmatism2];
+  f.astigmatism2Angle = mValues[AberrationTerm::kAstigmatism2Angle];
+  f.astigmatism3 = mValues[AberrationTerm::kAstigmatism3];
+  f.astigmatism3Angle = mValues[AberrationTerm::kAstigmatism3Angle];
+  f.coma = mValues[AberrationTerm::kComa];
+  f.comaAngle = mValues[AberrationTerm::kComaAngle];
+  f.csCorrection = mValues[AberrationTerm::kCs];
+  f.cs5Correction = mValues[AberrationTerm::kCs5];
+  return f;
+}
+
+void TAberrationCorrectionModel::Apply(const TAberrationFile& f) {
+  using namespace aberration_correction;
+  if (f.sampling > 0) mSampling = f.sampling;
+  if (f.voltage > 0) mMicroscope.SetVoltage(f.voltage);
+  mWavelength = float(ElectronWavelength(mMicroscope.mVoltage));
+  mMicroscope.mCs = f.cs * AckMillimetre;
+  mMicroscope.mCs5 = f.cs5 * AckMillimetre;
+  mMicroscope.mFocusSpread = f.focusSpread;
+  mMicroscope.mConvergence = f.convergence * AckMilliradian;
+  mMicroscope.mAperture = f.aperture;
+  mValues[AberrationTerm::kFocusOffset] = f.focusOffset;
+  mValues[AberrationTerm::kAstigmatism2] = f.astigmatism2;
+  mValues[AberrationTerm::kAstigmatism2Angle] = f.astigmatism2Angle;
+  mValues[AberrationTerm::kAstigmatism3] = f.astigmatism3;
+  mValues[AberrationTerm::kAstigmatism3Angle] = f.astigmatism3Angle;
+  mValues[AberrationTerm::kComa] = f.coma;
+  mValues[AberrationTerm::kComaAngle] = f.comaAngle;
+  if (f.csCorrection) mValues[AberrationTerm::kCs] = *f.csCorrection;
+  if (f.cs5Correction) mValues[AberrationTerm::kCs5] = *f.cs5Correction;
+  BuildTransferData();
+  Recompute();
+}

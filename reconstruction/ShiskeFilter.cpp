@@ -1,0 +1,343 @@
+#include "reconstruction/ShiskeFilter.h"
+
+#include "app/UserMessages.h"
+#include "image/TImage.h"
+#include "multislice/PhasePlate.h"
+#include "multislice/TSimulationSpecimen.h"
+#include "numeric/ParallelBlocks.h"
+#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/SeriesImages.h"
+#include "reconstruction/TIERecord.h"
+#include "reconstruction/TransferKernels.h"
+#include "specimen/TMicroscope.h"
+#include "specimen/TPhasePlate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <numbers>
+
+namespace shiske_filter {
+
+using Complex = std::complex<float>;
+
+Complex* Values(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
+const Complex* Values(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
+
+constexpr long kPixelBlock = 4096;
+
+std::string Format(const char* format, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+void ForEachImage(long n, const std::function<void(long)>& work) {
+  numeric::ForEachBlock(n, 1, [&](long, long first, long) { work(first); });
+}
+
+// The real part of the inverse transform of a transform-ordered copy.
+TArray RealPotential(const TArray& transform) {
+  TArray t(transform);
+  t.IFFT(false, true);
+  t.mStorageMode = kRealSpaceStorage;
+  return t;
+}
+
+// Moves the content of the transform as TArray::ShiftOrigin(dx, dy) moves an image:
+// F(u, v) · exp(2πi (u dx / w + v dy / h)).
+void ShiftTransform(TArray& transform, float dx, float dy) {
+  const long w = transform.mWidth, h = transform.mHeight;
+  Complex* f = Values(transform);
+  const double twoPi = 2 * std::numbers::pi;
+  for (long j = 0; j < h; ++j) {
+    const double v = double(j <= h / 2 ? j : j - h) / double(h);
+    for (long i = 0; i < w; ++i) {
+      const double u = double(i <= w / 2 ? i : i - w) / double(w);
+      const double phase = twoPi * (u * dx + v * dy);
+      f[i + j * w] *= Complex(float(std::cos(phase)), float(std::sin(phase)));
+    }
+  }
+}
+
+// The contribution's potential calibrated in Å, so that band limits are in 1/Å. The whole
+// potential is measured: it is periodic, being filtered in Fourier space, while a cut-out square
+// has edges that pull the correlation peak (0.4 pixel on a 64-pixel square).
+TImage CheckImage(const TArray& transform, float d) {
+  TImage image(RealPotential(transform));
+  CalibrateInAngstrom(image, d);
+  return image;
+}
+
+}  // namespace shiske_filter
+
+float ShiskeInteractionConstant(float wavelength) {
+  const float l2 = wavelength * wavelength;
+  return float(0.0208886 * double(wavelength) * std::sqrt(1 + 0.00058886579 / double(l2)));
+}
+
+TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<float>& focus,
+                       const TShiskeImaging& imaging, const TShiskeAlignmentCheck& alignment,
+                       std::vector<TImageShift>* shifts) {
+  const long n = long(contrasts.size());
+  if (n == 0 || long(focus.size()) < n) {
+    PutMessage("The Schiske filter needs images and a focus value for each");
+    return TArray(0L, 0L);
+  }
+  const long w = contrasts[0].mWidth, h = contrasts[0].mHeight;
+  for (const TArray& c : contrasts)
+    if (c.mWidth != w || c.mHeight != h || c.mIsComplex || w < 1 || h < 1) {
+      PutMessage("The images of the series need to be real and of one size");
+      return TArray(0L, 0L);
+    }
+  const float d = imaging.sampling;
+  const TArray q2 = QSquaredImage(w, h, d);
+  TArray aperture(w, h, kComplexArray);
+  const double r0 = double(imaging.innerAperture) * imaging.innerAperture;
+  const double r1 = double(imaging.aperture) * imaging.aperture;
+  for (long i = 0; i < w * h; ++i) shiske_filter::Values(aperture)[i] = (r0 <= q2.mData[i] && q2.mData[i] <= r1) ? 1.0f : 0.0f;
+  if (imaging.phasePlate != nullptr && imaging.phasePlate->mActive) {
+    const float du = 1.0f / (float(w) * d), dv = 1.0f / (float(h) * d);
+    const auto plate = PhasePlate(w, h, du, dv, 90.0f, PhasePlateShapeOf(*imaging.phasePlate));
+    if (plate)
+      for (long i = 0; i < w * h; ++i) shiske_filter::Values(aperture)[i] *= shiske_filter::Values(*plate)[i];
+  }
+  TArray p1(1, 1), p0(1, 1), e(1, 1), b2(1, 1), b1(1, 1), b0(1, 1);
+  FillTransferCoefficients(q2, imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread, imaging.convergence,
+                           p1, p0, e, b2, b1, b0);
+  // In transform order, as H = A E exp(B0 + B1 z + B2 z²) exp(−i(P1 z + P0)) is used; the
+  // envelope's constant exponent folded in, and the focus exponents only with a convergence.
+  bool complexAperture = false;
+  for (long i = 0; i < w * h && !complexAperture; ++i) complexAperture = shiske_filter::Values(aperture)[i].imag() != 0;
+  for (long i = 0; i < w * h; ++i) e.mData[i] *= std::exp(b0.mData[i]);
+  const bool focusEnvelope = imaging.convergence != 0;
+  for (TArray* a : {&p1, &p0, &e, &b2, &b1, &aperture}) {
+    a->mStorageMode = kRealSpaceStorage;
+    a->ConvertToReciprocalSpaceStorage();
+  }
+
+  // T_j = −Im H_j at pixel i, computed where it is needed rather than kept for every image.
+  const shiske_filter::Complex* apertureValues = shiske_filter::Values(aperture);
+  const auto transferAt = [&](long j, long i) {
+    const float z = focus[std::size_t(j)];
+    const float phi = p1.mData[i] * z + p0.mData[i];
+    float envelope = e.mData[i];
+    if (focusEnvelope) envelope *= std::exp(b2.mData[i] * z * z + b1.mData[i] * z);
+    const shiske_filter::Complex a = apertureValues[i];
+    return envelope * (a.real() * std::sin(phi) - (complexAperture ? a.imag() * std::cos(phi) : 0.0f));
+  };
+  TArray s = TArray::Unfilled(w, h, kRealArray);
+  numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) {
+      float sum = 0;
+      for (long j = 0; j < n; ++j) {
+        const float t = transferAt(j, i);
+        sum += t * t;
+      }
+      s.mData[i] = sum + imaging.epsilon;
+    }
+  });
+  // FFT(C_m) into `into`, multiplied by T_m / S.
+  const auto filtered = [&](long m, TArray& into) {
+    const float* c = contrasts[std::size_t(m)].mData;
+    shiske_filter::Complex* f = shiske_filter::Values(into);
+    for (long i = 0; i < w * h; ++i) f[i] = c[i];
+    into.mStorageMode = kRealSpaceStorage;
+    into.FFT();
+    numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
+      for (long i = first; i < last; ++i) f[i] *= transferAt(m, i) / s.mData[i];
+    });
+  };
+
+  if (!alignment.check) {
+    // Without the check the contributions are summed as they come, in image order.
+    if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
+    TArray sum(w, h, kComplexArray), work = TArray::Unfilled(w, h, kComplexArray);
+    shiske_filter::Complex* r = shiske_filter::Values(sum);
+    const shiske_filter::Complex* f = shiske_filter::Values(work);
+    for (long m = 0; m < n; ++m) {
+      filtered(m, work);
+      numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
+        for (long i = first; i < last; ++i) r[i] += f[i];
+      });
+    }
+    sum.mStorageMode = kReciprocalSpaceStorage;
+    return shiske_filter::RealPotential(sum);
+  }
+
+  std::vector<TArray> weighted;
+  for (long m = 0; m < n; ++m) weighted.push_back(TArray::Unfilled(w, h, kComplexArray));
+  shiske_filter::ForEachImage(n, [&](long m) { filtered(m, weighted[std::size_t(m)]); });
+
+  if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
+  if (alignment.check) {
+    TImage reference = shiske_filter::CheckImage(weighted[0], d);
+    Report("Checking Alignment on the reconstructed potential...\n");
+    for (long m = 1; m < n; ++m) {
+      TArray& contribution = weighted[std::size_t(m)];
+      TImage crop = shiske_filter::CheckImage(contribution, d);
+      TImageShift shift;
+      if (alignment.method == AlignmentMethod::kCrossCorrelation)
+        shift = CalculateCCImageShift(reference, crop, nullptr, nullptr, true);
+      else if (alignment.method == AlignmentMethod::kPhaseCorrelation)
+        shift = CalculateImageShift(reference, crop, nullptr, nullptr, alignment.gmax, 0, 0);
+      if (shift.dx != 0 || shift.dy != 0) {
+        WriteStatus(shiske_filter::Format("Aligning Image # %ld", m + 1));
+        shiske_filter::ShiftTransform(contribution, shift.dx, shift.dy);
+        crop = shiske_filter::CheckImage(contribution, d);
+      }
+      Report(shiske_filter::Format("Shifted Potential from Image # %ld by( %.4f , %.4f) pixels\n", m + 1, shift.dx, shift.dy));
+      if (shifts != nullptr) (*shifts)[std::size_t(m)] = shift;
+      reference = std::move(crop);
+    }
+  }
+
+  TArray sum(w, h, kComplexArray);
+  numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
+    shiske_filter::Complex* r = shiske_filter::Values(sum);
+    for (long i = first; i < last; ++i) {
+      shiske_filter::Complex total(0, 0);
+      for (const TArray& c : weighted) total += shiske_filter::Values(c)[i];
+      r[i] = total;
+    }
+  });
+  sum.mStorageMode = kReciprocalSpaceStorage;
+  return shiske_filter::RealPotential(sum);
+}
+
+void ApplyShiskeFilters(TIERecord& record) {
+  gAbort = false;
+  if (record.numberIncrement < 1) {
+    PutMessage("The step between the file numbers must be at least 1");
+    WriteStatus("IDLE");
+    return;
+  }
+  const bool fromStack = record.imageStack != nullptr;
+  if (!fromStack)
+    record.lastNumber = static_cast<std::int16_t>((record.numberOfImages - 1) * record.numberIncrement + record.firstNumber);
+  const int n = record.lastNumber < record.firstNumber ? 0
+                                                       : (record.lastNumber - record.firstNumber) / record.numberIncrement + 1;
+  record.numberOfImagesToUse = static_cast<std::int16_t>(n);
+  if (n < 1) {
+    PutMessage("The Schiske filter needs at least one image");
+    WriteStatus("IDLE");
+    return;
+  }
+  Report("Setting Starting Images\n");
+  std::vector<std::unique_ptr<TImage>> images = ReadRunSeries(record, fromStack ? record.firstNumber : 0, n, true);
+  if (images.empty()) return;
+  WriteStatus("Allocating Images");
+  if (RunCancelled()) return;
+  const long width = images[0]->mWidth, height = images[0]->mHeight;
+  for (const auto& image : images)
+    if (image->mWidth != width || image->mHeight != height || image->mIsComplex) {
+      PutMessage("The images of the series need to be real and of one size");
+      WriteStatus("IDLE");
+      return;
+    }
+  if (!record.imagesAreSimulated)
+    for (auto& image : images) image->RemoveCCDDefects(10.0f);
+  if (RunCancelled()) return;
+  const float d = record.sampling;
+  for (auto& image : images) CalibrateInAngstrom(*image, d);
+  if (record.applyPreFilter && !record.imagesAreSimulated) {
+    for (std::size_t k = 0; k < images.size(); ++k) {
+      WriteStatus(shiske_filter::Format("Filtering Image #%d", int(k + 1)));
+      TImage& image = *images[k];
+      if (record.applyPreLowFrequencyCutOff) {
+        const double mean = image.mData->Mean();
+        image.AnnularHighPassFilter(record.preLowFrequencyCutOff, 0, false);
+        for (long i = 0; i < width * height; ++i) image.Pixels()[i] += float(mean);
+      }
+      if (record.applyPreHighFrequencyCutOff) image.AnnularLowPassFilter(record.preHighFrequencyCutOff, 0);
+      if (record.applyWienerFilter) {
+        if (auto filtered = image.WienerFilter(1.0f)) {
+          images[k] = std::move(filtered);
+          for (long i = 0; i < width * height; ++i) images[k]->Pixels()[i] = std::max(0.0f, images[k]->Pixels()[i]);
+        }
+      }
+      images[k]->mData->ResetStatistics();
+    }
+  }
+  if (RunCancelled()) return;
+  Report("\n\n*** Starting Shiske Filter Reconstruction ***\n\n");
+  Report("Normalizing Images...\n");
+  WriteStatus("Normalizing Images...");
+  for (auto& image : images) {
+    image->mData->ResetStatistics();
+    const double mean = image->mData->Mean();
+    float* p = image->Pixels();
+    for (long i = 0; i < width * height; ++i) p[i] = mean != 0 ? float(p[i] / mean) - 1.0f : 0.0f;
+    image->mData->ResetStatistics();
+  }
+  const auto cancelled = [] {
+    if (!RunCancelled()) return false;
+    Report("Canceled\n");
+    return true;
+  };
+  if (cancelled()) return;
+  const float lambda = static_cast<float>(ElectronWavelength(record.microscope.mVoltage));
+  const bool align = !record.imagesAreSimulated && record.alignImages;
+  if (align) {
+    WriteStatus("Aligning Images");
+    Report("Initial Alignment of Images...\n");
+    std::vector<TImage*> pointers;
+    for (auto& image : images) pointers.push_back(image.get());
+    const float df = float(record.numberIncrement) * record.microscope.mFocusStep;
+    const std::vector<TImageShift> found =
+        AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, df, lambda, nullptr);
+    for (std::size_t k = 0; k < found.size(); ++k)
+      Report(shiske_filter::Format("Total Shift of Image %d : x = %.4f , y = %.4f\n", int(k + 1), found[k].dx, found[k].dy));
+  }
+  if (cancelled()) return;
+  const numeric::Rect area = RunArea(record.reconstructionRect, width, height);
+  if (area.right - area.left != width || area.bottom - area.top != height) WriteStatus("Extracting image Selections");
+  CutToArea(images, area);
+
+  WriteStatus("Computing CTFs");
+  Report("Computing CTFs...\n");
+  std::vector<TArray> contrasts;
+  std::vector<float> focus;
+  for (int k = 0; k < n; ++k) {
+    contrasts.push_back(*images[std::size_t(k)]->mData);
+    focus.push_back(std::size_t(k) < record.perImage.size() ? record.perImage[std::size_t(k)].foundFocus
+                                                            : record.DefaultFocus(k));
+  }
+  images.clear();
+  const TMicroscope& scope = record.microscope;
+  TShiskeImaging imaging;
+  imaging.wavelength = lambda;
+  imaging.cs = scope.mCs;
+  imaging.cs5 = scope.mCs5;
+  imaging.focusSpread = scope.mFocusSpread;
+  imaging.convergence = scope.mConvergence;
+  imaging.innerAperture = scope.mInnerAperture;
+  imaging.aperture = scope.mAperture;
+  imaging.sampling = d;
+  imaging.epsilon = record.regularizationConstant;
+  imaging.phasePlate = scope.mPhasePlate.get();
+  const TShiskeAlignmentCheck check{align, record.alignmentMethod, record.maxAlignmentFrequency};
+  TArray potential = ShiskeFilterSum(contrasts, focus, imaging, check);
+  if (potential.IsEmpty()) {
+    WriteStatus("IDLE");
+    return;
+  }
+  auto result = std::make_unique<TImage>(potential);
+  CalibrateInAngstrom(*result, d);
+  if (record.applyPostLowFrequencyCutOff) result->AnnularHighPassFilter(record.postLowFrequencyCutOff, 0, false);
+  const float scale = 38.0f * ShiskeInteractionConstant(lambda);
+  float* p = result->Pixels();
+  const long count = result->mWidth * result->mHeight;
+  float lowest = 0;
+  for (long i = 0; i < count; ++i) {
+    p[i] /= scale;
+    lowest = i == 0 ? p[i] : std::min(lowest, p[i]);
+  }
+  for (long i = 0; i < count; ++i) p[i] -= lowest;
+  result->mData->ResetStatistics();
+  result->SetName("Reconstructed Potential");
+  if (ReconstructionHost().showImage) ReconstructionHost().showImage(std::move(result));
+  WriteStatus("Finished");
+  Report("Finished Shiske Filter Reconstruction\n");
+}

@@ -1,0 +1,174 @@
+// Image ▸ Analysis ▸ Aberration Correction… on a complex exit wave: the window it opens, its
+// keys, the correction applied to the wave, the aberration file, and its closing with the wave's
+// window.
+
+#include "app/TMessage.h"
+#include "app/UserMessages.h"
+#include "app/ui/TWindow.h"
+#include "image/ImageDisplayServices.h"
+#include "image/TImage.h"
+#include "image/ui/ImageWindowServices.h"
+#include "imagewindow/TImageWindow.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/ShownPixels.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/TIERecord.h"
+#include "reconstruction/ui/ReconstructionWindows.h"
+#include "reconstruction/ui/TAberrationCorrectionWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <unistd.h>
+
+namespace aberration_window_test {
+
+using platform::FourChar;
+
+// A 64 × 64 wave of two beams, 0.5 Å pixels.
+TImage* Wave() {
+  TImage re(64, 64), im(64, 64);
+  for (long y = 0; y < 64; ++y)
+    for (long x = 0; x < 64; ++x) {
+      const double a = 2 * std::numbers::pi * double(6 * x + 2 * y) / 64;
+      re.Pixels()[x + 64 * y] = float(1 + 0.3 * std::cos(a));
+      im.Pixels()[x + 64 * y] = float(0.3 * std::sin(a));
+    }
+  auto* wave = new TImage(re, im);
+  wave->mIsRealSpace = true;
+  wave->mXScale = wave->mYScale = 0.5f;
+  wave->mCalibrationUnit = CalibrationUnit::kAngstrom;
+  wave->UpdateCalibrationUnitString();
+  return wave;
+}
+
+class AberrationCorrectionWindowTest : public testing::Test {
+protected:
+  void SetUp() override {
+    mHost = ReconstructionHost();
+    mDisplaySinks = ImageDisplaySinks();
+    InstallImageWindowServices();
+    InstallReconstructionWindows();
+    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, [](std::string_view) {},
+                                  [](std::string_view) {}, [] {}});
+    mResponder = platform::InstallModalResponder([](const platform::TModalQuestion& q) {
+      return platform::TModalAnswer{1, q.kind == platform::QuestionKind::Dialog ? FourChar("ok  ") : 0u, {}, 0};
+    });
+    mKeptRecord = gTIERecord;
+    gTIERecord.sampling = 0.5f;
+    gTIERecord.microscope.SetVoltage(300);
+  }
+  void TearDown() override {
+    platform::DeliverPostedEvents();
+    platform::InstallModalResponder(mResponder);
+    InstallMessageSinks(mSinks);
+    InstallReconstructionHost(mHost);
+    InstallImageDisplaySinks(mDisplaySinks);
+    InstallAberrationCorrection({});
+    gTIERecord = mKeptRecord;
+  }
+  // The wave's window and the correction window the menu opened on it.
+  std::pair<TImageWindow*, TAberrationCorrectionWindow*> Open() {
+    auto* source = new TImageWindow(Wave());
+    EXPECT_TRUE(source->UpdateCommandStatus(FourChar("abcr")));
+    EXPECT_TRUE(source->HandleCommand(FourChar("abcr")));
+    platform::DeliverPostedEvents();
+    auto* window = dynamic_cast<TAberrationCorrectionWindow*>(TWindow::FrontWindow());
+    return {source, window};
+  }
+
+  std::vector<std::string> mMessages;
+  TReconstructionHost mHost;
+  TImageDisplaySinks mDisplaySinks;
+  TMessageSinks mSinks;
+  platform::ModalResponder mResponder;
+  TIERecord mKeptRecord;
+};
+
+TEST_F(AberrationCorrectionWindowTest, KeysApplyAndFile) {
+  auto [source, window] = Open();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Correction().Side(), 64);
+  // The focus-offset radio is chosen: the left arrow raises it by its step of 5 Å.
+  window->HandleCommand(FourChar("dg02"));
+  platform::PostKey(*window->PlatformWindow(), 28);
+  platform::DeliverPostedEvents();
+  EXPECT_FLOAT_EQ(window->Correction().Value(AberrationTerm::kFocusOffset), 5.0f);
+  EXPECT_EQ(window->GetDialogItemText(3).value_or(""), "5");
+  // Up grows the coma's step by 20.
+  window->HandleCommand(FourChar("dg17"));
+  platform::PostKey(*window->PlatformWindow(), 30);
+  platform::DeliverPostedEvents();
+  EXPECT_FLOAT_EQ(window->Correction().Step(AberrationTerm::kComa), 220.0f);
+  platform::PostKey(*window->PlatformWindow(), 29);
+  platform::DeliverPostedEvents();
+  EXPECT_FLOAT_EQ(window->Correction().Value(AberrationTerm::kComa), 220.0f);
+
+  // Applied to the wave: the source image becomes the preview's corrected wave.
+  window->HandleCommand(FourChar("dg24"));
+  const TImage& corrected = *source->Image();
+  for (long i = 0; i < 64 * 64; i += 97) {
+    const std::complex<float> z(corrected.Pixels()[2 * i], corrected.Pixels()[2 * i + 1]);
+    ASSERT_NEAR(std::arg(z), window->Correction().Phase().mData[i], 1e-3);
+  }
+
+  // Saved and loaded back after a change.
+  const auto file = std::filesystem::temp_directory_path() / ("aberrations_" + std::to_string(::getpid()) + ".txt");
+  ASSERT_TRUE(window->SaveAberrationFile(file));
+  window->HandleCommand(FourChar("dg02"));
+  platform::PostKey(*window->PlatformWindow(), 29);
+  platform::DeliverPostedEvents();
+  EXPECT_FLOAT_EQ(window->Correction().Value(AberrationTerm::kFocusOffset), 0.0f);
+  ASSERT_TRUE(window->LoadAberrationFile(file));
+  EXPECT_FLOAT_EQ(window->Correction().Value(AberrationTerm::kFocusOffset), 5.0f);
+  std::filesystem::remove(file);
+
+  // The propagated image at the defocus in 201, stepped by 211.
+  window->SetControlValue(202, 1);
+  window->HandleCommand(FourChar("d202"));
+  ASSERT_NE(window->PropagatedImage(), nullptr);
+  // The little arrows: 212 sets the step, the upper arrow of 210 raises the defocus by it and
+  // the arrows return to rest.
+  window->SetControlValue(212, 25);
+  window->HandleCommand(FourChar("d212"));
+  EXPECT_EQ(window->GetDialogItemText(211).value_or(""), "25");
+  window->SetControlValue(210, -1);
+  window->HandleCommand(FourChar("d210"));
+  EXPECT_EQ(window->GetDialogItemText(201).value_or(""), "25");
+  EXPECT_EQ(window->GetControlValue(210), 0);
+  window->SetControlValue(210, 1);
+  window->HandleCommand(FourChar("d210"));
+  window->SetControlValue(210, 1);
+  window->HandleCommand(FourChar("d210"));
+  EXPECT_EQ(window->GetDialogItemText(201).value_or(""), "-25");
+
+  // Closing the wave's window closes the correction window with it.
+  const int before = platform::ToolkitWindowCount();
+  source->Close();
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(platform::ToolkitWindowCount(), before - 2);
+}
+
+TEST_F(AberrationCorrectionWindowTest, ChosenCorrectionOutlivesTheWindow) {
+  auto [source, window] = Open();
+  ASSERT_NE(window, nullptr);
+  window->HandleCommand(FourChar("dg12"));
+  EXPECT_EQ(window->SelectedTerm(), AberrationTerm::kAstigmatism3);
+  window->Close();
+  platform::DeliverPostedEvents();
+  auto [second, again] = Open();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->SelectedTerm(), AberrationTerm::kAstigmatism3);
+  EXPECT_EQ(again->GetControlValue(11), 1);
+  again->HandleCommand(FourChar("dg02"));
+  source->Close();
+  second->Close();
+  platform::DeliverPostedEvents();
+}
+
+}  // namespace aberration_window_test
