@@ -2,6 +2,7 @@
 
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "propagation/VolumeAccess.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
@@ -41,11 +42,6 @@ std::unique_ptr<TImage3D> NewVolume(long nx, long ny, long nz) {
   } catch (const std::exception&) {
     return nullptr;
   }
-}
-
-float Voxel(const TImage3D& v, long x, long y, long z) {
-  const long i = x + v.mWidth * (y + v.mHeight * z);
-  return v.mData->mIsComplex ? v.mData->mData[2 * i] : v.mData->mData[i];
 }
 
 }  // namespace
@@ -333,7 +329,7 @@ void CutStrip(const TImage3D* volume, std::unique_ptr<TImage>& strip, float px, 
   for (long k = 0; k < n; ++k)
     for (long c = 0; c <= 20; ++c) {
       const long x = x0 - 10 + c;
-      if (x >= 0 && x < volume->mWidth) s[c + 21 * k] = Voxel(*volume, x, y, k);
+      if (x >= 0 && x < volume->mWidth) s[c + 21 * k] = VoxelValue(*volume, x, y, k);
     }
   strip->mData->ResetStatistics();
 }

@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "propagation/VolumeAccess.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
@@ -20,16 +21,6 @@
 namespace {
 
 using PeakList3D = TListArray<TPeak3D>;
-
-float VoxelOf(const TArray3D& a, long i) { return a.mIsComplex ? a.mData[2 * i] : a.mData[i]; }
-
-// Entries in ascending index order (oldest first), one step each.
-std::vector<TPeak3D*> Entries(PeakList3D& list) {
-  std::vector<TPeak3D*> entries;
-  entries.reserve(static_cast<std::size_t>(list.GetCount()));
-  for (long i = 0; i < list.GetCount(); ++i) entries.push_back(list.GetEntry(i));
-  return entries;
-}
 
 // trunc(R / s) as a 16-bit distance, or −1 when it does not fit.
 long PixelDistance(float r, float s1, float s2) {
@@ -114,7 +105,7 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
     for (long z = 0; z < nz; ++z) {
       if (!poll(double(step) * 100.0 / total, nullptr)) return nullptr;
       float* p = section.mData->mData;
-      for (long i = 0; i < plane; ++i) p[i] = VoxelOf(v, z * plane + i);
+      for (long i = 0; i < plane; ++i) p[i] = VoxelValue(v, z * plane + i);
       section.mData->ResetStatistics();
       lists[std::size_t(z)] = Search(section, c);
       ++step;
@@ -151,7 +142,7 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
       float* p = image.mData->mData;
       for (long z = 0; z < nz; ++z)
         for (long k = 0; k < columns; ++k)
-          p[k + columns * z] = xz ? VoxelOf(v, k + nx * (q + ny * z)) : VoxelOf(v, q + nx * (k + ny * z));
+          p[k + columns * z] = xz ? VoxelValue(v, k + nx * (q + ny * z)) : VoxelValue(v, q + nx * (k + ny * z));
       image.mData->ResetStatistics();
       lists[std::size_t(q)] = Search(image, c);
       ++step;
@@ -177,7 +168,7 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   for (long z = 0; z < nz; ++z)
     for (long y = 0; y < ny; ++y)
       for (long x = 0; x < nx; ++x)
-        if (at(x, y, z) == 3.0f) candidates.AddEntry(new TPeak3D{float(x), float(y), float(z), VoxelOf(v, x + nx * (y + ny * z))});
+        if (at(x, y, z) == 3.0f) candidates.AddEntry(new TPeak3D{float(x), float(y), float(z), VoxelValue(v, x + nx * (y + ny * z))});
   if (!poll(30, "Processing Peaks: Sorting...")) return nullptr;
   log("Sorting the peaks...\n");
   SortPeaks(&candidates);
@@ -186,7 +177,7 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   if (!poll(70, "Processing Peaks: Removing Close Peaks...")) return nullptr;
   log("Removing close peaks....\n");
   const long rx = numeric::near(rxf), ry = numeric::near(ryf), rz = numeric::near(rzf);
-  const std::vector<TPeak3D*> sorted = Entries(candidates);
+  const std::vector<TPeak3D*> sorted = PeakEntries(candidates);
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
     if (!poll(70, nullptr)) return nullptr;
     const long x = long((*it)->x), y = long((*it)->y), z = long((*it)->z);
@@ -220,8 +211,8 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
       for (long x = 0; x < nx; ++x) {
         if (at(x, y, z) != 3.0f) continue;
         const long i = x + nx * (y + ny * z);
-        auto* p = new TPeak3D{float(x), float(y), float(z), VoxelOf(v, i)};
-        p->phase = withPhase ? VoxelOf(*s.phase->mData, i) : 0.0f;
+        auto* p = new TPeak3D{float(x), float(y), float(z), VoxelValue(v, i)};
+        p->phase = withPhase ? VoxelValue(*s.phase->mData, i) : 0.0f;
         result->AddEntry(p);
         char line[96];
         std::snprintf(line, sizeof line, "Found peak at %ld , %ld, %ld \n", x, y, z);
@@ -264,7 +255,7 @@ std::unique_ptr<PeakList3D> FindMaxima(TImage3D* volume, float minValue, float m
   const long nx = volume->mWidth, ny = volume->mHeight, nz = volume->mDepth;
   const TArray3D& v = *volume->mData;
   const long plane = nx * ny;
-  auto value = [&](long x, long y, long z) { return VoxelOf(v, x + nx * (y + ny * z)); };
+  auto value = [&](long x, long y, long z) { return VoxelValue(v, x + nx * (y + ny * z)); };
 
   // XY peaks into a mask.
   std::vector<unsigned char> mask(static_cast<std::size_t>(plane), 0);
@@ -273,7 +264,7 @@ std::unique_ptr<PeakList3D> FindMaxima(TImage3D* volume, float minValue, float m
     TImage section(nx, ny);
     for (long z = 0; z < nz; ++z) {
       float* p = section.mData->mData;
-      for (long i = 0; i < plane; ++i) p[i] = VoxelOf(v, z * plane + i);
+      for (long i = 0; i < plane; ++i) p[i] = VoxelValue(v, z * plane + i);
       section.mData->ResetStatistics();
       auto list = Search(section, c);
       if (!list) continue;
@@ -339,7 +330,7 @@ std::unique_ptr<PeakList3D> FindMaxima(TImage3D* volume, float minValue, float m
 
 void SortPeaks(PeakList3D* list) {
   if (list == nullptr) return;
-  const std::vector<TPeak3D*> entries = Entries(*list);
+  const std::vector<TPeak3D*> entries = PeakEntries(*list);
   const long n = static_cast<long>(entries.size());
   if (n < 2) return;
   // a[0] is the newest entry.
