@@ -1,5 +1,6 @@
 #include "ctf/ui/ContrastTransferCommands.h"
 #include "propagation/ui/MaximumEntropyCommands.h"
+#include "propagation/ui/TBackPropagateTomographyWindow.h"
 #include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
 #include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   InstallReconstructionWindows();
   InstallContrastTransferCommands();
   InstallMaximumEntropyCommands();
+  InstallBackPropagationTomography();
   InstallCBEDParameterDialog();
   qrvs::script_ui::InstallScriptWindowServices();
   return QuorvalisMain(argc, argv);
