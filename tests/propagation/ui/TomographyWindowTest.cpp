@@ -1,0 +1,235 @@
+// The back-propagation tomography window opened with 'BprT' from an image window on an exit wave
+// read from an MRC file: propagation, filter, maxima, a pick added by hand, histograms, the
+// maxima model and its view with the "Peaks.at" file.
+#include "propagation/ui/TBackPropagateTomographyWindow.h"
+#include "propagation/ui/TBigBangWindow.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/ToolPalette.h"
+#include "fileformats/ImageFiles.h"
+#include "graph/TGraphWindow.h"
+#include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/ui/ImageWindowServices.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/TArray.h"
+#include "numeric/TArray3D.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "propagation/TBigBangObject.h"
+#include "tests/app/ui/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using platform::FourChar;
+using platform::QrvsId;
+
+std::string Data(const std::string& name) { return std::string(QRVS_TEST_DATA_DIR) + "/tomography/" + name; }
+
+std::vector<float> ReadFloats(const std::string& name) {
+  std::ifstream in(Data(name), std::ios::binary);
+  std::vector<float> v;
+  float x;
+  while (in.read(reinterpret_cast<char*>(&x), sizeof x)) v.push_back(x);
+  return v;
+}
+
+bool Enabled(TWindow& w, int id) { return w.PlatformWindow()->IsControlEnabled(QrvsId(id)); }
+
+// Opens the window with 'BprT' from an image window on the wave file, as a user does.
+TBackPropagateTomographyWindow* OpenOnWave(std::unique_ptr<TImageWindow>& imageWindow) {
+  InstallImageWindowServices();
+  InstallBackPropagationTomography();
+  std::unique_ptr<TImage> wave = ImportMRCFile(Data("wave64.mrc"));
+  if (!wave) return nullptr;
+  imageWindow = std::make_unique<TImageWindow>(wave.release());
+  if (!imageWindow->HandleCommand(FourChar("BprT"))) return nullptr;
+  return dynamic_cast<TBackPropagateTomographyWindow*>(TWindow::FrontWindow());
+}
+
+void Propagate(TBackPropagateTomographyWindow& w) {
+  w.SetDialogItemText(10, "300");
+  w.SetDialogItemText(11, "0.2");
+  w.SetDialogItemText(12, "0.2");
+  w.SetDialogItemText(13, "8");
+  w.SetDialogItemText(14, "-15");
+  w.SetDialogItemText(15, "5");
+  w.HandleCommand(FourChar("dg20"));
+}
+
+}  // namespace
+
+TEST(TomographyWindow, PropagatesTheOpenedWaveAndFindsMaxima) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(Enabled(*window, 17));
+  EXPECT_FALSE(Enabled(*window, 30));
+  Propagate(*window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  ASSERT_TRUE(v.mModulus && v.mPhase);
+  const std::vector<float> expected = ReadFloats("wave64_modulus.f32");
+  ASSERT_EQ(long(expected.size()), v.mModulus->mData->mCount);
+  for (std::size_t i = 0; i < expected.size(); i += 101) ASSERT_NEAR(v.mModulus->mData->mData[i], expected[i], 1e-5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%f", v.mMaximum);
+  EXPECT_EQ(window->GetDialogItemText(27).value_or(""), text);
+  EXPECT_EQ(window->GetDialogItemText(70).value_or(""), "-15.00");
+  EXPECT_TRUE(Enabled(*window, 17));
+  EXPECT_TRUE(Enabled(*window, 53));
+  EXPECT_FALSE(Enabled(*window, 60));
+  window->Draw();
+
+  // Maxima in the value range of the phase columns.
+  window->SetDialogItemText(23, "0.1");
+  window->SetDialogItemText(22, "10");
+  window->SetDialogItemText(25, "1");
+  window->HandleCommand(FourChar("dg30"));
+  ASSERT_TRUE(v.mPeaks);
+  EXPECT_GT(v.mPeaks->GetCount(), 0);
+  for (int id : {28, 31, 42, 60, 75}) EXPECT_TRUE(Enabled(*window, id)) << id;
+  // Phases come from the phase volume.
+  const TPeak3D* first = v.mPeaks->GetEntry(0);
+  EXPECT_EQ(first->phase, v.mPhase->mData->mData[long(first->x) + 64 * (long(first->y) + 64 * long(first->z))]);
+  window->Draw();
+
+  // The g² filter makes negative voxels: the root is refused until the next propagation, and
+  // the peaks are dropped.
+  window->HandleCommand(FourChar("dg19"));
+  EXPECT_FALSE(v.mPeaks);
+  EXPECT_LT(v.mMinimum, 0.0f);
+  EXPECT_FALSE(Enabled(*window, 21));
+  EXPECT_FALSE(Enabled(*window, 60));
+}
+
+TEST(TomographyWindow, BadItemsAreSaidAndLeaveNoVolume) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  std::vector<std::string> said;
+  TMessageSinks old = InstallMessageSinks({[&](std::string_view t) { said.emplace_back(t); }, nullptr, nullptr, nullptr});
+  window->SetDialogItemText(13, "0");
+  window->HandleCommand(FourChar("dg20"));
+  InstallMessageSinks(old);
+  EXPECT_FALSE(window->Volumes().mModulus);
+  EXPECT_EQ(said, (std::vector<std::string>{"The number of sections must be 1 or more."}));
+  // A search without a volume does nothing.
+  window->HandleCommand(FourChar("dg30"));
+  EXPECT_FALSE(window->Volumes().mPeaks);
+}
+
+TEST(TomographyWindow, OptionShiftClickAddsAPeakAndReportsTheDistance) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  Propagate(*window);
+  window->SetDialogItemText(23, "0.1");
+  window->SetDialogItemText(22, "10");
+  window->HandleCommand(FourChar("dg30"));
+  ASSERT_TRUE(window->Volumes().mPeaks);
+  const long before = window->Volumes().mPeaks->GetCount();
+  std::vector<std::string> status;
+  TMessageSinks old = InstallMessageSinks({nullptr, [&](std::string_view t) { status.emplace_back(t); }, nullptr, nullptr});
+  SetCurrentTool(kPointerTool);
+  platform::TMouseEvent click;
+  click.modifiers.option = click.modifiers.shift = true;
+  click.where = {std::int32_t(std::lround(window->ImageToWindowX(20))), std::int32_t(std::lround(window->ImageToWindowY(22)))};
+  window->DoMouseDownInContent(click);
+  click.where = {std::int32_t(std::lround(window->ImageToWindowX(30))), std::int32_t(std::lround(window->ImageToWindowY(45)))};
+  window->DoMouseDownInContent(click);
+  InstallMessageSinks(old);
+  ASSERT_EQ(window->Volumes().mPeaks->GetCount(), before + 2);
+  ASSERT_EQ(status.size(), 2u);
+  // The second report measures from the first pick [Å].
+  const TPeak3D* a = window->Volumes().mPeaks->GetEntry(before);
+  const TPeak3D* b = window->Volumes().mPeaks->GetEntry(before + 1);
+  const double d = std::sqrt(std::pow((b->x - a->x) * 0.2, 2) + std::pow((b->y - a->y) * 0.2, 2) + std::pow((b->z - a->z) * 2.5, 2));
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "Peak at %.2f, %.2f, %.2f, dist = %.2f", b->x * 0.2, b->y * 0.2, b->z * 2.5 + 5,
+                d);
+  EXPECT_EQ(status[1], expected);
+  EXPECT_EQ(window->SelectedPeak(), b);
+  // The added peak is the largest voxel near the click: near the column at (20, 22).
+  EXPECT_NEAR(a->x, 20, 4);
+  EXPECT_NEAR(a->y, 22, 4);
+  EXPECT_EQ(window->Volumes().mCrossX, b->x);
+  // Option-click on it deletes it and clears the selection.
+  platform::TMouseEvent remove;
+  remove.modifiers.option = true;
+  remove.where = {std::int32_t(std::lround(window->ImageToWindowX(b->x))), std::int32_t(std::lround(window->ImageToWindowY(b->y)))};
+  window->DoMouseDownInContent(remove);
+  EXPECT_EQ(window->Volumes().mPeaks->GetCount(), before + 1);
+  EXPECT_EQ(window->SelectedPeak(), nullptr);
+}
+
+TEST(TomographyWindow, HistogramsModelAndPeaksFile) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  Propagate(*window);
+  window->SetDialogItemText(23, "0.1");
+  window->SetDialogItemText(22, "10");
+  window->HandleCommand(FourChar("dg30"));
+  ASSERT_TRUE(window->Volumes().mPeaks);
+  ASSERT_GT(window->Volumes().mPeaks->GetCount(), 1);
+
+  // Both histogram dialogs confirmed: two graph windows in front.
+  {
+    TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog) a.command = FourChar("ok  ");
+      return a;
+    });
+    window->HandleCommand(FourChar("dg75"));
+    std::vector<std::string> titles;
+    while (auto* graph = dynamic_cast<TGraphWindow*>(TWindow::FrontWindow())) {
+      const std::string title = graph->PlatformWindow()->Title();
+      titles.push_back(title.substr(title.find("Histogram")));
+      delete graph;
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Histogram of Phase", "Histogram of Modulus"}));
+  }
+
+  // The model of the maxima in its view; saved through its menu as "Peaks.at".
+  window->HandleCommand(FourChar("dg60"));
+  auto* view = dynamic_cast<TBigBangWindow*>(TWindow::FrontWindow());
+  ASSERT_NE(view, nullptr);
+  std::unique_ptr<TBigBangWindow> owned(view);
+  EXPECT_EQ(view->Model().ColumnCount(), window->Volumes().mPeaks->GetCount());
+  EXPECT_FLOAT_EQ(view->Model().C(), 8 * 2.5f);  // the volume's depth, not the typed foci
+  const auto file = std::filesystem::temp_directory_path() / ("Peaks_" + std::to_string(::getpid()) + ".at");
+  {
+    TQuestionRecorder recorder([&](const platform::TModalQuestion&) {
+      platform::TModalAnswer a;
+      a.file = file;
+      return a;
+    });
+    view->ChooseMenuItem(TBigBangWindow::kSaveItem);
+  }
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(file);
+  EXPECT_EQ(text.str(), view->Model().StructureFileText());
+  // Layers, backgrounds and the zoom limits.
+  view->ChooseMenuItem(TBigBangWindow::kModelLayerItem);
+  EXPECT_FALSE(view->ModelLayer());
+  view->ChooseMenuItem(TBigBangWindow::kFirstBackgroundItem + 1);
+  EXPECT_EQ(view->Background(), 2);
+  view->ZoomTo(100);
+  EXPECT_EQ(view->Zoom(), 8);
+  view->ZoomTo(0.01);
+  EXPECT_DOUBLE_EQ(view->Zoom(), 0.2);
+}
