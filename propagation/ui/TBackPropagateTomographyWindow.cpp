@@ -639,14 +639,14 @@ bool TBackPropagateTomographyWindow::DoMouseDownInContent(const platform::TMouse
   const platform::Rect display = DisplayRect();
   if (inside(mImagePane) && inside(display)) {
     const ToolType tool = GetCurrentTool();
-    if (tool == 2) {
+    if (tool == kMagnifyingGlassTool) {
       const float a = option ? (shift ? 2.0f : 1.1f) : (shift ? 0.5f : 1.0f / 1.1f);
       mZoom /= a;
       const int pcx = (mImagePane.left + mImagePane.right) / 2, pcy = (mImagePane.top + mImagePane.bottom) / 2;
       mCentreH = int(float(pcx) + float(mCentreH - pcx) / a);
       mCentreV = int(float(pcy) + float(mCentreV - pcy) / a);
       DoUpdate();
-    } else if (tool == 0 && mShowPeaks && mVolumes.mPeaks) {
+    } else if (tool == kPointerTool && mShowPeaks && mVolumes.mPeaks) {
       if (option && shift) {
         AddPeakNear(numeric::near(float(WindowToImageX(p.h))), numeric::near(float(WindowToImageY(p.v))));
       } else {

@@ -187,3 +187,72 @@ TEST(MaximaModel, PeaksFileReadsBackAsCarbonMirrored) {
   // An unwritable place is said, not half written.
   EXPECT_FALSE(model.Save("/nonexistent-folder/Peaks.at"));
 }
+
+// ---- Analysis of a propagated volume ---------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TImage3D> Flat(long nx, long ny, long nz, float s, CalibrationUnit unit) {
+  auto v = std::make_unique<TImage3D>(nx, ny, nz);
+  v->mXScale = v->mYScale = v->mZScale = s;
+  v->mCalibrationUnit = unit;
+  return v;
+}
+
+void Set(TImage3D& v, long x, long y, long z, float value) { v.mData->mData[x + v.mWidth * (y + v.mHeight * z)] = value; }
+
+}  // namespace
+
+#include "propagation/BackPropagatedAnalysis.h"
+#include "peaks/TPeakList.h"
+
+TEST(MaximaAnalysis, SingleVoxelAndTheTenSectionRule) {
+  auto v = Flat(12, 12, 30, 0.2f, CalibrationUnit::kAngstrom);
+  Set(*v, 5, 6, 7, 0.2f);
+  auto one = AnalyzeBackPropagatedExitWave(*v, 0.12f, 0.25f);
+  ASSERT_EQ(one->GetCount(), 1);
+  EXPECT_EQ(*one->GetEntry(0), (TPeak3D{5, 6, 7, 0.2f}));
+  // A larger value 10 sections away (even above hi) drops the column maximum; 11 away does not.
+  Set(*v, 5, 6, 17, 0.9f);
+  EXPECT_EQ(AnalyzeBackPropagatedExitWave(*v, 0.12f, 0.25f)->GetCount(), 0);
+  Set(*v, 5, 6, 17, 0);
+  Set(*v, 5, 6, 18, 0.9f);
+  auto kept = AnalyzeBackPropagatedExitWave(*v, 0.12f, 0.25f);
+  ASSERT_EQ(kept->GetCount(), 1);
+  EXPECT_EQ(kept->GetEntry(0)->z, 7.0f);
+  // Outside the value range: nothing.
+  EXPECT_EQ(AnalyzeBackPropagatedExitWave(*v, 0.3f, 0.5f)->GetCount(), 0);
+}
+
+TEST(MaximaAnalysis, AngstromNeighbourhoodKeepsTheLarger) {
+  // 0.2 Å voxels, the second maximum one section higher (0.2 Å) so that the section search
+  // keeps both: 0.45 Å apart only the larger stays, 1.02 Å apart both.
+  for (const auto& [gap, expected] : {std::pair{2L, 1L}, std::pair{5L, 2L}}) {
+    for (CalibrationUnit unit : {CalibrationUnit::kAngstrom, CalibrationUnit::kNanometre}) {
+      auto v = Flat(24, 12, 12, unit == CalibrationUnit::kNanometre ? 0.02f : 0.2f, unit);
+      Set(*v, 6, 6, 5, 0.2f);
+      Set(*v, 6 + gap, 6, 6, 0.18f);
+      auto found = AnalyzeBackPropagatedExitWave(*v, 0.12f, 0.25f);
+      EXPECT_EQ(found->GetCount(), expected) << gap;
+      EXPECT_EQ(found->GetEntry(0)->value, 0.2f);
+    }
+  }
+}
+
+TEST(MaximaAnalysis, FollowingPeaksGivesAmplitudesAndAModel) {
+  auto v = Flat(10, 10, 5, 1.0f, CalibrationUnit::kPixels);
+  for (long z = 0; z < 5; ++z) Set(*v, 3, 4, z, float(z + 1));
+  TPeakList peaks;
+  peaks.AppendPeak(TPeak(3, 4, 0));
+  peaks.AppendPeak(TPeak(7, 2, 0));
+  peaks.AppendPeak(TPeak(1, 1, 0));
+  std::unique_ptr<TBigBangObject> model;
+  auto image = AnalyzeBackPropagatedExitWave(*v, peaks, &model);
+  ASSERT_TRUE(image && model);
+  EXPECT_EQ(image->mWidth, 3);
+  EXPECT_EQ(image->mHeight, 5);
+  EXPECT_TRUE(image->mData->mIsComplex);
+  EXPECT_FLOAT_EQ(image->mData->mData[2 * (0 + 3 * 4)], 5.0f);
+  EXPECT_EQ(model->ColumnCount(), 3);
+  EXPECT_EQ(model->Column(0).size(), 5u);
+}
