@@ -230,7 +230,9 @@ std::unique_ptr<PeakList3D> ExperimentalFindMaxima(TImage3D* volume, float minVa
   s.minValue = minValue;
   s.maxValue = maxValue;
   s.radius = radius;
-  VolumeSamplingsInAngstrom(*volume, s.sx, s.sy, s.sz);
+  s.sx = volume->mXScale;
+  s.sy = volume->mYScale;
+  s.sz = volume->mZScale;
   s.xyBorder = 1;
   s.log = [](const std::string& line) { Report(line); };
   s.poll = [](double, const char*) {
@@ -246,8 +248,7 @@ std::unique_ptr<PeakList3D> ExperimentalFindMaxima(TImage3D* volume, float minVa
 
 std::unique_ptr<PeakList3D> FindMaxima(TImage3D* volume, float minValue, float maxValue, float radius) {
   if (volume == nullptr) return nullptr;
-  float sx, sy, sz;
-  VolumeSamplingsInAngstrom(*volume, sx, sy, sz);
+  const float sx = volume->mXScale, sy = volume->mYScale, sz = volume->mZScale;
   if (!Usable(sx) || !Usable(sy) || !Usable(sz) || !std::isfinite(radius)) return nullptr;
   const float rxs = radius / sx, rzs = radius / sz;
   if (std::fabs(rxs) > 32767.0f || std::fabs(rzs) > 32767.0f || std::fabs(radius / sy) > 32767.0f) return nullptr;

@@ -40,13 +40,14 @@ std::unique_ptr<TListArray<TPeak3D>> PlaneMaximaSearch(const TImage3D& volume, c
 // The samplings of a volume in Å (an nm calibration ×10; others as they are).
 void VolumeSamplingsInAngstrom(const TImage3D& volume, float& sx, float& sy, float& sz);
 
-// The plane search for scripts on the volume's own samplings, border 1, logging its progress:
+// The plane search for scripts on the volume's own samplings (R in the volume's length unit),
+// border 1, logging its progress:
 // the volume's 3-D peak list is deleted first; the caller owns the result. Null, said, when the
 // search cannot run.
 std::unique_ptr<TListArray<TPeak3D>> ExperimentalFindMaxima(TImage3D* volume, float minValue, float maxValue,
                                                             float radius);
 
-// The line search; the volume's own peak list is deleted first. Null when the samplings or the
+// The line search on the volume's own samplings; the volume's own peak list is deleted first. Null when the samplings or the
 // radius cannot be used.
 std::unique_ptr<TListArray<TPeak3D>> FindMaxima(TImage3D* volume, float minValue, float maxValue, float radius);
 

@@ -6,6 +6,7 @@
 #include "script/ui/MovieBuiltins.h"
 #include "script/ui/LatticeBuiltins.h"
 #include "script/ui/PeakBuiltins.h"
+#include "script/ui/TomographyBuiltins.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
@@ -336,6 +337,7 @@ void InstallWindowBuiltins() {
   InstallMovieBuiltins();
   InstallFileBuiltins();
   InstallPeakBuiltins();
+  InstallTomographyBuiltins();
   InstallLatticeBuiltins();
   script::SetWindowBuiltinsInstalled();
 }
