@@ -5,6 +5,7 @@
 #include "app/ui/TProgressDialog.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
+#include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TPalette.h"
@@ -697,6 +698,9 @@ void TBackPropagateTomographyWindow::DoKeyDown(const platform::TKeyEvent& key) {
 // ---- The image window's command -------------------------------------------------------------------------
 
 void InstallBackPropagationTomography() {
+  TImageDisplaySinks sinks = InstallImageDisplaySinks({});
+  sinks.peakHistogram = [](TListArray<TPeak3D>& peaks) { ::CreateHistogram(&peaks); };
+  InstallImageDisplaySinks(std::move(sinks));
   InstallImageCommand(FourChar("BprT"), [](TImageWindow& window) {
     TImage* image = window.Image();
     if (image == nullptr) return true;

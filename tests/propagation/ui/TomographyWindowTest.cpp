@@ -10,6 +10,7 @@
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "image/TSectionImage.h"
 #include "image/ui/ImageWindowServices.h"
 #include "imagewindow/TImageWindow.h"
 #include "numeric/TArray.h"
@@ -232,4 +233,49 @@ TEST(TomographyWindow, HistogramsModelAndPeaksFile) {
   EXPECT_EQ(view->Zoom(), 8);
   view->ZoomTo(0.01);
   EXPECT_DOUBLE_EQ(view->Zoom(), 0.2);
+}
+
+TEST(TomographyWindow, OpensOnTheVolumeOfASectionAndItsMenuShowsHistograms) {
+  InstallImageWindowServices();
+  InstallBackPropagationTomography();
+  auto volume = std::make_unique<TImage3D>(16, 16, 4, kComplexArray);
+  for (long i = 0; i < volume->mData->mCount; ++i) {
+    volume->mData->mData[2 * i] = float(i % 11) * 0.1f;
+    volume->mData->mData[2 * i + 1] = float(i % 7) * 0.1f - 0.3f;
+  }
+  auto peaks = std::make_unique<TListArray<TPeak3D>>();
+  for (int k = 0; k < 4; ++k) peaks->AddEntry(new TPeak3D{float(3 + k), 5, float(k), 0.2f * float(k + 1), 0.1f * float(k)});
+  volume->SetPeakList(std::move(peaks));
+  TImage3D* shown = volume.get();
+  ASSERT_TRUE(TImage3D::Display(volume, nullptr));
+  std::unique_ptr<TImageWindow> imageWindow(dynamic_cast<TImageWindow*>(TWindow::FrontWindow()));
+  ASSERT_TRUE(imageWindow);
+
+  // Item 6 of the section's menu: both histograms.
+  {
+    TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog) a.command = FourChar("ok  ");
+      return a;
+    });
+    EXPECT_TRUE(shown->Section()->DoImage3DMenuItem(6));
+    int graphs = 0;
+    while (auto* graph = dynamic_cast<TGraphWindow*>(TWindow::FrontWindow())) {
+      ++graphs;
+      delete graph;
+    }
+    EXPECT_EQ(graphs, 2);
+  }
+
+  ASSERT_TRUE(imageWindow->HandleCommand(FourChar("BprT")));
+  std::unique_ptr<TBackPropagateTomographyWindow> window(
+      dynamic_cast<TBackPropagateTomographyWindow*>(TWindow::FrontWindow()));
+  ASSERT_TRUE(window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  ASSERT_TRUE(v.mModulus && v.mPhase);
+  EXPECT_FALSE(v.mModulus->mPeaks);  // the window's copy starts without the volume's peaks
+  EXPECT_FLOAT_EQ(v.mModulus->mData->mData[1], std::hypot(0.1f, -0.2f));
+  EXPECT_FALSE(window->PlatformWindow()->IsControlEnabled(QrvsId(20)));
+  EXPECT_TRUE(window->PlatformWindow()->IsControlEnabled(QrvsId(17)));
+  EXPECT_EQ(window->GetDialogItemText(13).value_or(""), "4");
 }
