@@ -279,3 +279,69 @@ TEST(TomographyWindow, OpensOnTheVolumeOfASectionAndItsMenuShowsHistograms) {
   EXPECT_TRUE(window->PlatformWindow()->IsControlEnabled(QrvsId(17)));
   EXPECT_EQ(window->GetDialogItemText(13).value_or(""), "4");
 }
+
+#include "platform/ui/OpenGLSurface.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+namespace {
+
+// Mesa's drivers stay loaded to the end, so that their own allocations are not reported.
+void KeepOpenGLDriversLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("_dri.so") != std::string::npos || name.find("gallium") != std::string::npos)
+          dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
+}  // namespace
+
+// Under a display with OpenGL: the view shows the model's columns in their hues and the cyan
+// cell outline; without OpenGL the test is skipped.
+TEST(MaximaView, DrawsColumnsAndTheCyanOutline) {
+  std::string why;
+  if (!platform::TOpenGLSurface::Create(8, 8, &why)) GTEST_SKIP() << "No OpenGL here: " << why;
+  KeepOpenGLDriversLoaded();
+  TImage3D volume(20, 20, 10);
+  for (long z = 0; z < 10; ++z) volume.mData->mData[10 + 20 * (10 + 20 * z)] = float(10 - std::abs(z - 5));
+  volume.mXScale = volume.mYScale = volume.mZScale = 1;
+  volume.mCalibrationUnit = CalibrationUnit::kAngstrom;
+  TListArray<TPeak3D> peaks;
+  peaks.AddEntry(new TPeak3D{10, 10, 5, 10});
+  auto model = std::make_unique<TBigBangObject>(&peaks, 20, 20, 10);
+  model->SetSlices(volume, 1.0f, 2.0f);
+  std::unique_ptr<TBigBangWindow> view(DisplayMaximaModel(std::move(model)));
+  ASSERT_TRUE(view);
+  view->Draw();
+  ASSERT_NE(view->Surface(), nullptr);
+  // The carbon atom sits on the column's maximum: the crystal layer hides the disc's centre.
+  const platform::Point middle{view->ContentWidth() / 2, view->ContentHeight() / 2};
+  const platform::RGBColor atom = view->Surface()->Pixel(middle);
+  EXPECT_TRUE(atom.red == atom.green && atom.green == atom.blue && atom.red > 8000);
+  view->ChooseMenuItem(TBigBangWindow::kCrystalLayerItem);
+  view->Draw();
+  auto count = [&](auto test) {
+    int n = 0;
+    for (int v = 0; v < view->ContentHeight(); ++v)
+      for (int h = 0; h < view->ContentWidth(); ++h) n += test(view->Surface()->Pixel({h, v}));
+    return n;
+  };
+  auto cyan = [](platform::RGBColor c) { return c.red < 8000 && c.green > 20000 && c.blue > 20000; };
+  auto reddish = [](platform::RGBColor c) { return c.red > 20000 && c.green < 12000 && c.blue < 12000; };
+  EXPECT_GT(count(cyan), 50);
+  // Turned 40 degrees about x, the walls of the column's slices show, red at the maximum
+  // (palette entry 0).
+  platform::TKeyEvent up;
+  up.charCode = 30;
+  for (int i = 0; i < 40; ++i) view->DoKeyDown(up);
+  EXPECT_GT(count(reddish), 20);
+  // Without the model layer neither the column nor the outline is drawn.
+  view->ChooseMenuItem(TBigBangWindow::kModelLayerItem);
+  view->Draw();
+  EXPECT_EQ(count(cyan), 0);
+}
