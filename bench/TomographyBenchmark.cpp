@@ -29,6 +29,16 @@ std::unique_ptr<TImage> Wave() {
   return wave;
 }
 
+// The volumes of the wave over 256 Å of focus in 256 sections.
+void Configure(TBackPropagatedVolumes& v) {
+  v.mExitWave = Wave();
+  v.mSections = kSize;
+  v.mF0 = 0;
+  v.mF1 = -256;
+  v.mDx = v.mDy = 0.2f;
+  v.mVoltage = 300;
+}
+
 void BM_InverseTransforms256(benchmark::State& state) {
   std::vector<float> data(static_cast<std::size_t>(2 * kSize * kSize), 0.5f);
   TFftPlan::Transform(data.data(), FftShape{kSize, kSize, 1}, FftDirection::kInverse);
@@ -39,24 +49,14 @@ BENCHMARK(BM_InverseTransforms256)->Unit(benchmark::kMillisecond);
 
 void BM_PropagateWave256To256Sections(benchmark::State& state) {
   TBackPropagatedVolumes v;
-  v.mExitWave = Wave();
-  v.mSections = kSize;
-  v.mF0 = 0;
-  v.mF1 = -256;
-  v.mDx = v.mDy = 0.2f;
-  v.mVoltage = 300;
+  Configure(v);
   for (auto _ : state) benchmark::DoNotOptimize(v.PropagateWave(false));
 }
 BENCHMARK(BM_PropagateWave256To256Sections)->Unit(benchmark::kMillisecond);
 
 void BM_MaximaSearch256Cubed(benchmark::State& state) {
   TBackPropagatedVolumes v;
-  v.mExitWave = Wave();
-  v.mSections = kSize;
-  v.mF0 = 0;
-  v.mF1 = -256;
-  v.mDx = v.mDy = 0.2f;
-  v.mVoltage = 300;
+  Configure(v);
   v.PropagateWave(false);
   TPlaneMaximaSettings s;
   s.minValue = v.mLowerThreshold;

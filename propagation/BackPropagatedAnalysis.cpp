@@ -8,6 +8,7 @@
 #include "peaks/PeakCriteraRecord.h"
 #include "peaks/PlateauPeakSearch.h"
 #include "peaks/TPeakList.h"
+#include "propagation/NeighbourhoodMaxima.h"
 #include "propagation/TBigBangObject.h"
 #include "propagation/VolumeAccess.h"
 
@@ -83,30 +84,7 @@ std::unique_ptr<TListArray<TPeak3D>> AnalyzeBackPropagatedExitWave(const TImage3
     hz = std::min(numeric::near(1.0f / sz), 1000L);
     r2 = 1;
   }
-  auto inEllipsoid = [&](long dx, long dy, long dz) {
-    const float a = float(dx) * sx, b = float(dy) * sy, e = float(dz) * sz;
-    return a * a + b * b + e * e < r2;
-  };
-  for (long z = 0; z < nz; ++z)
-    for (long y = 0; y < ny; ++y)
-      for (long x = 0; x < nx; ++x) {
-        if (!(R(x, y, z) > 0)) continue;
-        float best = -1000.0f;
-        long bx = x, by = y, bz = z;
-        const long x0 = std::max(0L, x - hx), x1 = std::min(nx - 1, x + hx), y0 = std::max(0L, y - hy),
-                   y1 = std::min(ny - 1, y + hy), z0 = std::max(0L, z - hz), z1 = std::min(nz - 1, z + hz);
-        for (long a = x0; a <= x1; ++a)
-          for (long b = y0; b <= y1; ++b)
-            for (long e = z0; e <= z1; ++e)
-              if (inEllipsoid(a - x, b - y, e - z) && R(a, b, e) > best) {
-                best = R(a, b, e);
-                bx = a, by = b, bz = e;
-              }
-        for (long a = x0; a <= x1; ++a)
-          for (long b = y0; b <= y1; ++b)
-            for (long e = z0; e <= z1; ++e)
-              if (inEllipsoid(a - x, b - y, e - z) && !(a == bx && b == by && e == bz)) R(a, b, e) = 0;
-      }
+  KeepNeighbourhoodMaxima(r, nx, ny, nz, hx, hy, hz, sx, sy, sz, r2);
   for (long z = 0; z < nz; ++z)
     for (long y = 0; y < ny; ++y)
       for (long x = 0; x < nx; ++x)

@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "propagation/NeighbourhoodMaxima.h"
 #include "propagation/VolumeAccess.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -296,30 +297,7 @@ std::unique_ptr<PeakList3D> FindMaxima(TImage3D* volume, float minValue, float m
   auto pv = [&](long x, long y, long z) -> float& { return peaks[std::size_t(x + nx * (y + ny * z))]; };
   if (radius > 0) {
     const long rx = numeric::near(rxs), ry = numeric::near(radius / sy), rz = numeric::near(rzs);
-    const float r2 = radius * radius;
-    auto inside = [&](long dx, long dy, long dz) {
-      return float(dx * dx) * sx * sx + float(dy * dy) * sy * sy + float(dz * dz) * sz * sz < r2;
-    };
-    for (long z = 0; z < nz; ++z)
-      for (long y = 0; y < ny; ++y)
-        for (long x = 0; x < nx; ++x) {
-          if (!(pv(x, y, z) > 0)) continue;
-          float best = -1000.0f;
-          long bx = x, by = y, bz = z;
-          for (long a = std::max(0L, x - rx); a <= std::min(nx - 1, x + rx); ++a)
-            for (long b = std::max(0L, y - ry); b <= std::min(ny - 1, y + ry); ++b)
-              for (long c = std::max(0L, z - rz); c <= std::min(nz - 1, z + rz); ++c)
-                if (inside(a - x, b - y, c - z) && pv(a, b, c) > best) {
-                  best = pv(a, b, c);
-                  bx = a;
-                  by = b;
-                  bz = c;
-                }
-          for (long a = std::max(0L, x - rx); a <= std::min(nx - 1, x + rx); ++a)
-            for (long b = std::max(0L, y - ry); b <= std::min(ny - 1, y + ry); ++b)
-              for (long c = std::max(0L, z - rz); c <= std::min(nz - 1, z + rz); ++c)
-                if (inside(a - x, b - y, c - z) && !(a == bx && b == by && c == bz)) pv(a, b, c) = 0;
-        }
+    KeepNeighbourhoodMaxima(peaks, nx, ny, nz, rx, ry, rz, sx, sy, sz, radius * radius);
   }
   auto result = std::make_unique<PeakList3D>();
   for (long z = 0; z < nz; ++z)

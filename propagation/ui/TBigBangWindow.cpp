@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
+#include "glview/CrystalOpenGL.h"
 #include "glview/TCrystalWindow.h"
 #include "glview/TGLCrystal.h"
 #include "glview/TViewPictureWindow.h"
@@ -75,34 +76,7 @@ TBigBangWindow::TBigBangWindow(std::unique_ptr<TBigBangObject> model)
 TBigBangWindow::~TBigBangWindow() = default;
 
 void TBigBangWindow::InitializeOpenGL(int width, int height) {
-  static constexpr GLfloat kBackgrounds[5][3] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const auto& bg = kBackgrounds[std::clamp(mBackground, 1, 5) - 1];
-  glViewport(0, 0, width, height);
-  glClearColor(bg[0], bg[1], bg[2], 1);
-  const double a = double(width) / std::max(height, 1), s = mViewHalfSize;
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-s, s, -s / a, s / a, -5 * s, 5 * s);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  const GLfloat light[4] = {-200, 200, 400, 0};
-  glLightfv(GL_LIGHT0, GL_POSITION, light);
-  glLoadMatrixd(mModelView.data());
-  glEnable(GL_COLOR_MATERIAL);
-  glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_BLEND);
-  const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1}, white[4] = {1, 1, 1, 1};
-  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, grey);
-  glMaterialfv(GL_FRONT, GL_SPECULAR, white);
-  glMaterialf(GL_FRONT, GL_SHININESS, 64);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_NORMALIZE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
+  SetUpOrthographicLitView(width, height, mBackground, mViewHalfSize, mModelView);
 }
 
 void TBigBangWindow::DrawScene() {

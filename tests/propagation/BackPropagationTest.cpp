@@ -11,6 +11,8 @@
 #include "propagation/TBackPropagatedVolumes.h"
 #include "propagation/ThreeDMaxima.h"
 
+#include "tests/propagation/TomographyFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,15 +24,8 @@
 
 namespace {
 
-std::string Data(const std::string& name) { return std::string(QRVS_TEST_DATA_DIR) + "/tomography/" + name; }
-
-std::vector<float> ReadFloats(const std::string& name) {
-  std::ifstream in(Data(name), std::ios::binary);
-  std::vector<float> v;
-  float x;
-  while (in.read(reinterpret_cast<char*>(&x), sizeof x)) v.push_back(x);
-  return v;
-}
+std::string Data(const std::string& name) { return TomographyData(name); }
+std::vector<float> ReadFloats(const std::string& name) { return ReadTomographyFloats(name); }
 
 std::unique_ptr<TImage3D> VolumeOf(long nx, long ny, long nz, const std::vector<float>& values, float s = 1.0f) {
   auto v = std::make_unique<TImage3D>(nx, ny, nz);

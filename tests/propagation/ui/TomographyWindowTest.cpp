@@ -20,6 +20,8 @@
 #include "propagation/TBigBangObject.h"
 #include "tests/app/ui/AppTestSupport.h"
 
+#include "tests/propagation/TomographyFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,15 +39,8 @@ namespace {
 using platform::FourChar;
 using platform::QrvsId;
 
-std::string Data(const std::string& name) { return std::string(QRVS_TEST_DATA_DIR) + "/tomography/" + name; }
-
-std::vector<float> ReadFloats(const std::string& name) {
-  std::ifstream in(Data(name), std::ios::binary);
-  std::vector<float> v;
-  float x;
-  while (in.read(reinterpret_cast<char*>(&x), sizeof x)) v.push_back(x);
-  return v;
-}
+std::string Data(const std::string& name) { return TomographyData(name); }
+std::vector<float> ReadFloats(const std::string& name) { return ReadTomographyFloats(name); }
 
 bool Enabled(TWindow& w, int id) { return w.PlatformWindow()->IsControlEnabled(QrvsId(id)); }
 
@@ -60,6 +55,8 @@ TBackPropagateTomographyWindow* OpenOnWave(std::unique_ptr<TImageWindow>& imageW
   return dynamic_cast<TBackPropagateTomographyWindow*>(TWindow::FrontWindow());
 }
 
+void PropagateAndFindMaxima(TBackPropagateTomographyWindow& w);
+
 void Propagate(TBackPropagateTomographyWindow& w) {
   w.SetDialogItemText(10, "300");
   w.SetDialogItemText(11, "0.2");
@@ -68,6 +65,13 @@ void Propagate(TBackPropagateTomographyWindow& w) {
   w.SetDialogItemText(14, "-15");
   w.SetDialogItemText(15, "5");
   w.HandleCommand(FourChar("dg20"));
+}
+
+void PropagateAndFindMaxima(TBackPropagateTomographyWindow& w) {
+  Propagate(w);
+  w.SetDialogItemText(23, "0.1");
+  w.SetDialogItemText(22, "10");
+  w.HandleCommand(FourChar("dg30"));
 }
 
 }  // namespace
@@ -135,10 +139,7 @@ TEST(TomographyWindow, OptionShiftClickAddsAPeakAndReportsTheDistance) {
   std::unique_ptr<TImageWindow> imageWindow;
   std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
   ASSERT_TRUE(window);
-  Propagate(*window);
-  window->SetDialogItemText(23, "0.1");
-  window->SetDialogItemText(22, "10");
-  window->HandleCommand(FourChar("dg30"));
+  PropagateAndFindMaxima(*window);
   ASSERT_TRUE(window->Volumes().mPeaks);
   const long before = window->Volumes().mPeaks->GetCount();
   std::vector<std::string> status;
@@ -179,10 +180,7 @@ TEST(TomographyWindow, HistogramsModelAndPeaksFile) {
   std::unique_ptr<TImageWindow> imageWindow;
   std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
   ASSERT_TRUE(window);
-  Propagate(*window);
-  window->SetDialogItemText(23, "0.1");
-  window->SetDialogItemText(22, "10");
-  window->HandleCommand(FourChar("dg30"));
+  PropagateAndFindMaxima(*window);
   ASSERT_TRUE(window->Volumes().mPeaks);
   ASSERT_GT(window->Volumes().mPeaks->GetCount(), 1);
 
