@@ -187,8 +187,8 @@ void TBigBangWindow::DoKeyDown(const platform::TKeyEvent& key) {
 }
 
 void TBigBangWindow::DoWheelEvent(platform::Point, long delta) {
-  const double f = static_cast<float>(1.0 + double(delta) / 480.0);
-  if (f > 0) ZoomTo(mZoom * f);
+  // 10 % per notch (a delta of 48) either way, never a factor of 0 or below.
+  ZoomTo(mZoom * std::pow(1.1, double(delta) / 48.0));
 }
 
 bool TBigBangWindow::DoMouseRightClick(const platform::TMouseEvent& event) {

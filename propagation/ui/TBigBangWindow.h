@@ -2,8 +2,8 @@
 // The maxima view ("Back Propagated Flux Maxima"): a maxima model drawn with OpenGL in an
 // orthographic view about the centre of its cell, every slice of every column a short coloured
 // cylinder one section thick, the cell a cyan frame, and the model's carbon atoms as small
-// spheres in the same space. Arrow keys turn it (Option: about z for left/right), the wheel and
-// a vertical right-button drag zoom it within [0.2, 8]; a right click without a drag opens the
+// spheres in the same space. Arrow keys turn it (Option: about z), the wheel (1.1 per notch of
+// 48) and a vertical right-button drag (1 % per pixel) zoom it within [0.2, 8]; a right click without a drag opens the
 // context menu ("Reconstruction" / "BigBangView"): save the maxima as a structure file, open
 // the crystal in a crystal window, a picture of the view, the model and crystal layers, and the
 // background. The window owns the model and the crystal.

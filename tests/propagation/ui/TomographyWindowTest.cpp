@@ -227,6 +227,10 @@ TEST(TomographyWindow, HistogramsModelAndPeaksFile) {
   EXPECT_FALSE(view->ModelLayer());
   view->ChooseMenuItem(TBigBangWindow::kFirstBackgroundItem + 1);
   EXPECT_EQ(view->Background(), 2);
+  view->DoWheelEvent({0, 0}, 48);
+  EXPECT_NEAR(view->Zoom(), 1.1, 1e-9);
+  view->DoWheelEvent({0, 0}, -96000);  // far down: held at the lower limit, never 0 or below
+  EXPECT_DOUBLE_EQ(view->Zoom(), 0.2);
   view->ZoomTo(100);
   EXPECT_EQ(view->Zoom(), 8);
   view->ZoomTo(0.01);
