@@ -190,9 +190,10 @@ void TBackPropagateTomographyWindow::PropagateWave() {
     error = mVolumes.PropagateWave(mask, [&](double p) { progress.ShowProgress(float(p), "", -1); }, &phaseMessage);
   }
   if (!error.empty()) {
+    // Refused items leave the volumes as they were; a failed allocation leaves none.
     PutMessage(error);
-    DisableControlByID(QrvsId(17));
-    DisableControlByID(QrvsId(200));
+    if (!mVolumes.mModulus)
+      for (int id : {17, 200, 19, 21, 30, 53}) DisableControlByID(QrvsId(id));
     DoUpdate();
     return;
   }
