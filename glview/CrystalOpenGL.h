@@ -9,6 +9,8 @@
 
 #include "numeric/TVector.h"
 
+#include <array>
+
 class TGLCrystal;
 
 // Clears colour and depth and draws the whole crystal. `pixelsPerAngstrom` chooses the balls'
@@ -21,3 +23,11 @@ TVector GLCrystalPoint(const TGLCrystal& crystal, const TVector& block);
 // Where the two halves of a bond between balls of radii r1, r2 [Å] centred at e1, e2 meet: the
 // middle of the gap between the two ball surfaces.
 TVector BondMeetingPoint(const TVector& e1, const TVector& e2, float r1, float r2);
+
+// The state of an orthographic, lit view of width × height pixels: the viewport, the clear colour
+// of background 1–5 (black, white, red, green, blue), ±halfSize across and ±5·halfSize deep, a
+// light at infinity from the upper left front, then the model-view matrix (column-major);
+// colour material on, blending, grey specular material of shininess 64, depth test and back
+// faces culled.
+void SetUpOrthographicLitView(int width, int height, int background, double halfSize,
+                              const std::array<double, 16>& modelView);

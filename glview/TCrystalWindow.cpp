@@ -153,36 +153,7 @@ float TCrystalWindow::PixelsPerAngstrom() const {
 }
 
 void TCrystalWindow::InitializeOpenGL(int width, int height) {
-  static constexpr GLfloat kBackgrounds[5][3] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const auto& bg = kBackgrounds[std::clamp(mBackground, 1, 5) - 1];
-  glViewport(0, 0, width, height);
-  glClearColor(bg[0], bg[1], bg[2], 1);
-  const double a = static_cast<double>(width) / std::max(height, 1), s = mViewSize;
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-s, s, -s / a, s / a, -5 * s, 5 * s);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  // The light at infinity, set before the zoom so that the zoom does not touch it.
-  const GLfloat light[4] = {-2, 2, 4, 0};
-  glLightfv(GL_LIGHT0, GL_POSITION, light);
-  glLoadMatrixd(mModelView.data());
-  glEnable(GL_COLOR_MATERIAL);
-  glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_BLEND);
-  const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1}, white[4] = {1, 1, 1, 1};
-  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, grey);
-  glMaterialfv(GL_FRONT, GL_SPECULAR, white);
-  glMaterialf(GL_FRONT, GL_SHININESS, 64);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_NORMALIZE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CCW);
+  SetUpOrthographicLitView(width, height, mBackground, mViewSize, mModelView);
 }
 
 void TCrystalWindow::DrawScene() {

@@ -54,7 +54,7 @@ void TOpenGLWindow::InitializeOpenGL(int width, int height) {
   const GLfloat position[4] = {2, 3, 8, 1};
   glLightfv(GL_LIGHT0, GL_POSITION, position);
   glEnable(GL_LIGHTING);
-  const GLfloat blue[4] = {0.05f, 0.1f, 1.0f, 0};
+  const GLfloat blue[4] = {0.05f, 0.1f, 1.0f, 1};
   glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, blue);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -64,7 +64,9 @@ void TOpenGLWindow::InitializeOpenGL(int width, int height) {
 }
 
 void TOpenGLWindow::DrawScene() {
-  const GLfloat blue[4] = {0.05f, 0.1f, 1.0f, 0};
+  const GLfloat blue[4] = {0.05f, 0.1f, 1.0f, 1};
+  // Opaque materials: the lit alpha is the diffuse alpha, and the picture is read back with its
+  // alpha, so an alpha of 0 would read as black.
   glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, blue);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // The cube's faces, each with its outward normal: +z, -z, +y, -y, +x, -x, wound clockwise as
@@ -90,8 +92,8 @@ void TOpenGLWindow::DrawScene() {
   static constexpr struct {
     float x, y, radius;
     GLfloat color[3], material[4];
-  } kBalls[2] = {{2, 0, 1, {1, 0.55f, 0.35f}, {0.05f, 1.0f, 0.1f, 0}},
-                 {0, 2, 0.5f, {0.3f, 0.25f, 1.0f}, {1.0f, 0.1f, 0.1f, 0}}};
+  } kBalls[2] = {{2, 0, 1, {1, 0.55f, 0.35f}, {0.05f, 1.0f, 0.1f, 1}},
+                 {0, 2, 0.5f, {0.3f, 0.25f, 1.0f}, {1.0f, 0.1f, 0.1f, 1}}};
   for (const auto& ball : kBalls) {
     glPushMatrix();
     glTranslatef(ball.x, ball.y, 0);

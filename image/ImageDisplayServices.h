@@ -5,6 +5,8 @@
 // of the application's colours.
 
 #include "image/ImageTypes.h"
+#include "image/TPeak3D.h"
+#include "numeric/TListArray.h"
 #include "platform/Geometry.h"
 
 #include <filesystem>
@@ -111,6 +113,8 @@ struct TImageDisplaySinks {
   // destroyed.
   using ProgressStep = std::function<void(float percent, const std::string& text, double secondsLeft)>;
   std::function<ProgressStep(const std::string& title)> openProgress;
+  // Item 6 of a section's menu: histograms of the values and phases of the volume's 3-D peaks.
+  std::function<void(TListArray<TPeak3D>&)> peakHistogram;
 };
 
 // Set by a mouse handler that opened a new window, so that the old window's handling of the

@@ -1,9 +1,23 @@
 #pragma once
-// A peak found in a volume: its position in voxels of that volume and its value.
+// A peak found in a volume: its position in voxels of that volume, its value, the phase of a
+// companion volume there, a flag the searches clear, and a spare word.
+
+#include <cstdint>
+#include <cstdio>
 
 struct TPeak3D {
   float x = 0;
   float y = 0;
   float z = 0;
   float value = 0;
+  float phase = 0;
+  bool flag = false;
+  std::int32_t extra = 0;
+
+  // Same position, value and phase (the flag and the spare word are not compared).
+  bool operator==(const TPeak3D& other) const {
+    return x == other.x && y == other.y && z == other.z && value == other.value && phase == other.phase;
+  }
+  // "x y z value phase" on one line.
+  void Print(std::FILE* out = stdout) const { std::fprintf(out, "%f %f %f %f %f\n", x, y, z, value, phase); }
 };

@@ -252,6 +252,13 @@ bool TSectionImage::DoImage3DMenuItem(int item) {
       gEventCreatedNewWindow = true;
       return true;
     }
+    case 6: {
+      const auto& histogram = ImageDisplaySinks().peakHistogram;
+      if (!hasPeaks || v.mPeaks->GetCount() == 0 || !histogram) return false;
+      histogram(*v.mPeaks);
+      gEventCreatedNewWindow = true;
+      return true;
+    }
     case 8:
       if (!hasPeaks) return false;
       v.DeletePeaks();
@@ -267,14 +274,13 @@ bool TSectionImage::DoMouseRightClick(const platform::Point& where, ToolType) {
   const auto& popUp = ImageDisplaySinks().popUpMenuItems;
   if (!popUp || mVolume == nullptr) return false;
   const bool hasPeaks = mVolume->mPeaks != nullptr;
-  // The histogram comes with the tomography windows.
   std::vector<TMenuItemState> items(8);
   items[0].enabled = static_cast<bool>(ImageDisplaySinks().askSavePath);
   items[1].enabled = items[6].enabled = false;
   items[2] = {hasPeaks, hasPeaks && mVolume->mShowPeaks};
   items[3] = {hasPeaks, hasPeaks && mVolume->mPeaksOfSectionOnly};
   items[4].enabled = hasPeaks;
-  items[5].enabled = false;
+  items[5].enabled = hasPeaks && mVolume->mPeaks->GetCount() > 0 && static_cast<bool>(ImageDisplaySinks().peakHistogram);
   items[7].enabled = hasPeaks;
   const int item = popUp("Processing2", "Image3D", items, 1, where);
   DoImage3DMenuItem(item);

@@ -2,6 +2,7 @@
 #include "propagation/ui/MaximumEntropyCommands.h"
 #include "propagation/ui/PotentialReconstructionCommands.h"
 #include "propagation/ui/TPropagateColumnsWindow.h"
+#include "propagation/ui/TBackPropagateTomographyWindow.h"
 #include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
 #include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   InstallMaximumEntropyCommands();
   InstallPotentialReconstructionCommands();
   InstallPropagateColumnsCommands();
+  InstallBackPropagationTomography();
   InstallCBEDParameterDialog();
   InstallImageMatchingCommands();
   qrvs::script_ui::InstallScriptWindowServices();

@@ -67,9 +67,9 @@ void FocusFirstField(TNibDialog& dialog) {
 }
 
 template <typename T>
-void PromptTwo(const std::string& prompt, const std::string& a, const std::string& b, T* outA,
-               T* outB) {
-  RunPrompt(
+short PromptTwo(const std::string& prompt, const std::string& a, const std::string& b, T* outA,
+                T* outB) {
+  return RunPrompt(
       "Get2Numbers",
       [&](TNibDialog& dialog) {
         dialog.SetDialogItemText(2, prompt);
@@ -132,6 +132,12 @@ void Prompt2Floats(const std::string& prompt, float a, float b, float* outA, flo
   *outA = a;
   *outB = b;
   PromptTwo(prompt, Format("%.2f", a), Format("%.2f", b), outA, outB);
+}
+
+bool Prompt2FloatsOrCancel(const std::string& prompt, float a, float b, float* outA, float* outB) {
+  *outA = a;
+  *outB = b;
+  return PromptTwo(prompt, Format("%.2f", a), Format("%.2f", b), outA, outB) == 1;
 }
 
 void Prompt2Integers(const std::string& prompt, long a, long b, long* outA, long* outB) {

@@ -20,6 +20,8 @@ bool TwoButtonDialog(const std::string& message, const std::string& secondTitle,
 // Number prompts. The values are shown in the fields; on OK each field that reads as a number
 // gives its value, and on Cancel every value comes back as it was given.
 void Prompt2Floats(const std::string& prompt, float a, float b, float* outA, float* outB);
+// The same, false when cancelled.
+bool Prompt2FloatsOrCancel(const std::string& prompt, float a, float b, float* outA, float* outB);
 void Prompt2Integers(const std::string& prompt, long a, long b, long* outA, long* outB);
 float PromptFloat(const std::string& prompt, float value);
 long PromptInteger(const std::string& prompt, long value);

@@ -257,8 +257,7 @@ void TQuorvalisApp::SetupMenus() {
   for (int item = 2; item <= 6 && item <= styles.ItemCount(); ++item)
     styles.SetItemFont(item, mSystemFontID, styleBits[item - 2]);
 
-  for (const char* command : {"RcnP", "fsex"})
-    platform::RemoveMenuCommand(platform::FourChar(command));
+  platform::RemoveMenuCommand(platform::FourChar("fsex"));
 
   const TVersionNumber version = RunningVersion();
   gVersionNumberMajor = version.mMajor;
@@ -268,7 +267,7 @@ void TQuorvalisApp::SetupMenus() {
     for (const char* command : {"Dsp1", "Dsve", "Drld", "Dsp2", "DVcT", "DWdG"})
       platform::RemoveMenuCommand(platform::FourChar(command));
   } else {
-    for (const char* command : {"APPK", "ApPk", "BprT", "DriP", "drip"})
+    for (const char* command : {"APPK", "DriP", "drip"})
       platform::RemoveMenuCommand(platform::FourChar(command));
   }
   for (const char* command : {"CLRM", "cLrM"})

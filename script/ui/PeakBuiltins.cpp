@@ -1,5 +1,6 @@
 #include "script/ui/PeakBuiltins.h"
 #include "script/ui/TPeakHost.h"
+#include "script/ui/TomographyBuiltins.h"
 
 #include "app/TDisplayObjectList.h"
 #include "app/UserMessages.h"
@@ -430,6 +431,7 @@ bool FindExtrema(TBuiltinCall& call, bool maxima) {
                            : "Wrong number of arguments to FindMinima(Image, number maxPeak, [number minPeakDistance], "
                              "[number cmRadius], [number distanceFromEdgde])");
   TVariable* v = call.Variable(0);
+  if (maxima && v != nullptr && v->mType == script::kImage3D) return FindVolumeMaxima(call, *v);
   if (v == nullptr || !v->IsImageType()) {
     if (maxima)
       ScriptExecutionError(FormatScriptText("Argument %s to FindPeaks is not an Image or image3D", call.Arg(0).mName));

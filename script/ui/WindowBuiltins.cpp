@@ -7,6 +7,7 @@
 #include "script/ui/LatticeBuiltins.h"
 #include "script/ui/PeakBuiltins.h"
 #include "script/ui/PeakFitBuiltins.h"
+#include "script/ui/TomographyBuiltins.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
@@ -338,6 +339,7 @@ void InstallWindowBuiltins() {
   InstallFileBuiltins();
   InstallPeakBuiltins();
   InstallPeakFitBuiltins();
+  InstallTomographyBuiltins();
   InstallLatticeBuiltins();
   script::SetWindowBuiltinsInstalled();
 }

@@ -481,3 +481,29 @@ TEST_F(CrystalOpenGL, SaveAsWritesTheCifFile) {
   EXPECT_FALSE(std::filesystem::exists(file));
   platform::InstallModalResponder(previous);
 }
+
+// The base window's test scene: the blue cube fills the middle of the picture and the two balls
+// are lit in their own colours, also after a crystal window has drawn with its own state.
+TEST_F(CrystalOpenGL, TestSceneIsLitWhateverWasDrawnBefore) {
+  auto check = [](TOpenGLWindow& w) {
+    w.Draw();
+    ASSERT_NE(w.Surface(), nullptr);
+    const platform::RGBColor centre = w.Surface()->Pixel({w.ContentWidth() / 2, w.ContentHeight() / 2});
+    EXPECT_FALSE(IsBlack(centre)) << centre.red << " " << centre.green << " " << centre.blue;
+    int blue = 0, green = 0;
+    for (int v = 0; v < w.ContentHeight(); v += 2)
+      for (int h = 0; h < w.ContentWidth(); h += 2) {
+        const platform::RGBColor c = w.Surface()->Pixel({h, v});
+        blue += c.blue > 2 * c.red + 1000 && c.blue > 2 * c.green + 1000;
+        green += c.green > 2 * c.red + 1000 && c.green > 2 * c.blue + 1000;
+      }
+    EXPECT_GT(blue, 100);
+    EXPECT_GT(green, 100);
+  };
+  TOpenGLWindow first(platform::MakeRect(50, 50, 350, 350), "Scene");
+  check(first);
+  auto* crystal = new TCrystalWindow(Salt());
+  crystal->Draw();
+  TOpenGLWindow second(platform::MakeRect(60, 60, 360, 360), "Scene again");
+  check(second);
+}

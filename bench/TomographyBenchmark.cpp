@@ -1,0 +1,73 @@
+// Cost of the back-propagation of a 256² wave into 256 sections (two 256³ volumes) against the
+// 256 inverse 256² transforms it needs through kept plans, and of the 3-D maxima search of the
+// resulting modulus volume.
+
+#include <benchmark/benchmark.h>
+
+#include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "numeric/TArray.h"
+#include "numeric/TFftPlan.h"
+#include "propagation/TBackPropagatedVolumes.h"
+#include "propagation/ThreeDMaxima.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr long kSize = 256;
+
+std::unique_ptr<TImage> Wave() {
+  auto wave = std::make_unique<TImage>(kSize, kSize, nullptr, 90.0f, ImageDataType::kComplex32);
+  for (long y = 0; y < kSize; ++y)
+    for (long x = 0; x < kSize; ++x) {
+      const double phi = 0.6 * std::exp(-(std::pow(double(x % 32) - 16, 2) + std::pow(double(y % 32) - 16, 2)) / 4.0);
+      wave->Pixels()[2 * (x + kSize * y)] = float(std::cos(phi));
+      wave->Pixels()[2 * (x + kSize * y) + 1] = float(std::sin(phi));
+    }
+  return wave;
+}
+
+// The volumes of the wave over 256 Å of focus in 256 sections.
+void Configure(TBackPropagatedVolumes& v) {
+  v.mExitWave = Wave();
+  v.mSections = kSize;
+  v.mF0 = 0;
+  v.mF1 = -256;
+  v.mDx = v.mDy = 0.2f;
+  v.mVoltage = 300;
+}
+
+void BM_InverseTransforms256(benchmark::State& state) {
+  std::vector<float> data(static_cast<std::size_t>(2 * kSize * kSize), 0.5f);
+  TFftPlan::Transform(data.data(), FftShape{kSize, kSize, 1}, FftDirection::kInverse);
+  for (auto _ : state)
+    for (long k = 0; k < kSize; ++k) TFftPlan::Transform(data.data(), FftShape{kSize, kSize, 1}, FftDirection::kInverse);
+}
+BENCHMARK(BM_InverseTransforms256)->Unit(benchmark::kMillisecond);
+
+void BM_PropagateWave256To256Sections(benchmark::State& state) {
+  TBackPropagatedVolumes v;
+  Configure(v);
+  for (auto _ : state) benchmark::DoNotOptimize(v.PropagateWave(false));
+}
+BENCHMARK(BM_PropagateWave256To256Sections)->Unit(benchmark::kMillisecond);
+
+void BM_MaximaSearch256Cubed(benchmark::State& state) {
+  TBackPropagatedVolumes v;
+  Configure(v);
+  v.PropagateWave(false);
+  TPlaneMaximaSettings s;
+  s.minValue = v.mLowerThreshold;
+  s.maxValue = v.mUpperThreshold;
+  s.sx = s.sy = 0.2f;
+  s.sz = v.mDz;
+  s.xyBorder = 2;
+  for (auto _ : state) benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, s));
+}
+BENCHMARK(BM_MaximaSearch256Cubed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,3 @@
+#include "propagation/TPropagateWaveRecord.h"
+
+TPropagateWaveRecord gPropagateWaveRecord;

@@ -1,0 +1,75 @@
+#include "propagation/ui/PeakHistograms.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/TNibDialog.h"
+#include "graph/TGraphWindow.h"
+#include "image/TImage.h"
+#include "numeric/TArray.h"
+#include "platform/ui/PlatformWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string LimitText(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// One histogram; false when the dialog was cancelled.
+bool OfferHistogram(const std::vector<float>& values, const char* what) {
+  float low = 1e10f, high = -1e10f;
+  for (float v : values) {
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  const float r = high - low;
+  if (!(r != 0)) return true;
+  float lower = low - 0.1f * r, upper = high + 0.1f * r;
+  long bins = std::min<long>(long(values.size()), 10);
+  {
+    TNibDialog dialog("Reconstruction", "Histogram");
+    if (platform::TPlatformWindow* w = dialog.PlatformWindow()) w->SetTitle(std::string("Create Histogram of ") + what);
+    dialog.SetDialogItemText(1, LimitText("%.4f", lower));
+    dialog.SetDialogItemText(2, LimitText("%.4f", upper));
+    dialog.SetDialogItemText(3, std::to_string(bins));
+    if (dialog.DoModal() != 1) return false;
+    lower = std::strtof(dialog.GetDialogItemText(1).value_or("").c_str(), nullptr);
+    upper = std::strtof(dialog.GetDialogItemText(2).value_or("").c_str(), nullptr);
+    bins = std::strtol(dialog.GetDialogItemText(3).value_or("").c_str(), nullptr, 10);
+  }
+  if (bins < 2 || !(lower < upper) || !std::isfinite(lower) || !std::isfinite(upper) || bins > 1000000) {
+    PutMessage("A histogram needs 2 bins or more and a lower limit below the upper limit.");
+    return true;
+  }
+  TImage image(long(values.size()), 1);
+  std::copy(values.begin(), values.end(), image.mData->mData);
+  image.mData->ResetStatistics();
+  std::unique_ptr<TImage> histogram = image.Histogram(bins, lower, upper);
+  if (!histogram) return true;
+  const float w = (upper - lower) / float(bins - 1);
+  TArray x(histogram->mWidth, 1);
+  for (long i = 0; i < histogram->mWidth; ++i) x.mData[i] = lower - w / 2 + float(i) * w;
+  auto* window = new TGraphWindow(std::string("Histogram of ") + what, &x, histogram->mData.get(), nullptr, nullptr);
+  window->Select();
+  return true;
+}
+
+}  // namespace
+
+void CreateHistogram(TListArray<TPeak3D>* list) {
+  if (list == nullptr || list->GetCount() < 1) return;
+  std::vector<float> values, phases;
+  for (long i = list->GetCount() - 1; i >= 0; --i) {
+    values.push_back(list->GetEntry(i)->value);
+    phases.push_back(list->GetEntry(i)->phase);
+  }
+  if (!OfferHistogram(values, "Modulus")) return;
+  OfferHistogram(phases, "Phase");
+}

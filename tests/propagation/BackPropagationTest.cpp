@@ -1,0 +1,323 @@
+// Back-propagation of an exit wave opened from an MRC file into modulus and phase volumes,
+// checked against numpy's propagation of the same wave (tools/make_tomography_fixtures.py), and
+// the 3-D maxima searches on a volume of blobs checked against scipy's maximum filter.
+
+#include "app/UserMessages.h"
+#include "fileformats/ImageFiles.h"
+#include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "numeric/TArray.h"
+#include "numeric/TArray3D.h"
+#include "propagation/TBackPropagatedVolumes.h"
+#include "propagation/ThreeDMaxima.h"
+
+#include "tests/propagation/TomographyFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+std::string Data(const std::string& name) { return TomographyData(name); }
+std::vector<float> ReadFloats(const std::string& name) { return ReadTomographyFloats(name); }
+
+std::unique_ptr<TImage3D> VolumeOf(long nx, long ny, long nz, const std::vector<float>& values, float s = 1.0f) {
+  auto v = std::make_unique<TImage3D>(nx, ny, nz);
+  for (long i = 0; i < v->mData->mCount; ++i) v->mData->mData[i] = values[std::size_t(i)];
+  v->mXScale = v->mYScale = v->mZScale = s;
+  v->mCalibrationUnit = CalibrationUnit::kAngstrom;
+  return v;
+}
+
+using Voxel = std::tuple<long, long, long>;
+
+std::set<Voxel> Positions(TListArray<TPeak3D>& list) {
+  std::set<Voxel> out;
+  for (long i = 0; i < list.GetCount(); ++i) {
+    const TPeak3D* p = list.GetEntry(i);
+    out.insert({long(p->x), long(p->y), long(p->z)});
+  }
+  return out;
+}
+
+void PropagatedFixture(TBackPropagatedVolumes& v) {
+  v.mExitWave = ImportMRCFile(Data("wave64.mrc"));
+  v.mF0 = 5;
+  v.mF1 = -15;
+  v.mSections = 8;
+  v.mDx = v.mDy = 0.2f;
+  v.mVoltage = 300;
+}
+
+}  // namespace
+
+TEST(BackPropagation, SectionsOfAnOpenedWaveMatchNumpy) {
+  TBackPropagatedVolumes v;
+  PropagatedFixture(v);
+  ASSERT_TRUE(v.mExitWave);
+  ASSERT_TRUE(v.mExitWave->mData->mIsComplex);
+  std::vector<double> seen;
+  EXPECT_EQ(v.PropagateWave(false, [&](double p) { seen.push_back(p); }), "");
+  ASSERT_TRUE(v.mModulus && v.mPhase);
+  EXPECT_EQ(seen.back(), 100.0);
+  EXPECT_EQ(seen.size(), 8u);
+  const std::vector<float> modulus = ReadFloats("wave64_modulus.f32"), phase = ReadFloats("wave64_phase.f32");
+  ASSERT_EQ(long(modulus.size()), v.mModulus->mData->mCount);
+  double worstModulus = 0, worstPhase = 0;
+  float low = 1e9f, high = -1e9f;
+  for (std::size_t i = 0; i < modulus.size(); ++i) {
+    worstModulus = std::max(worstModulus, double(std::fabs(v.mModulus->mData->mData[i] - modulus[i])));
+    // Phases near ±π may wrap; compare on the circle, where the modulus is not tiny.
+    if (modulus[i] > 1e-3f) {
+      const double d = std::remainder(double(v.mPhase->mData->mData[i]) - phase[i], 2 * M_PI);
+      worstPhase = std::max(worstPhase, std::fabs(d));
+    }
+    low = std::min(low, modulus[i]);
+    high = std::max(high, modulus[i]);
+  }
+  EXPECT_LT(worstModulus, 1e-5);
+  EXPECT_LT(worstPhase, 1e-3);
+  // dz = |F1 − F0| / n in Å whatever the wave's unit, extents from it.
+  EXPECT_FLOAT_EQ(v.mDz, 2.5f);
+  EXPECT_EQ(v.mModulus->mCalibrationUnit, CalibrationUnit::kAngstrom);
+  EXPECT_FLOAT_EQ(v.mModulus->mZScale, 2.5f);
+  EXPECT_FLOAT_EQ(v.mModulus->mPhysicalWidth, 64 * 0.2f);
+  EXPECT_NEAR(v.mMinimum, low, 1e-5);
+  EXPECT_NEAR(v.mMaximum, high, 1e-5);
+  EXPECT_FLOAT_EQ(v.mUpperThreshold, 1.01f * v.mMaximum);
+  EXPECT_FLOAT_EQ(v.mLowerThreshold, v.mMinimum + 0.05f * (v.mMaximum - v.mMinimum));
+  // The strips are cut through the centre row.
+  ASSERT_TRUE(v.mModulusStrip && v.mPhaseStrip);
+  EXPECT_EQ(v.mModulusStrip->mWidth, 21);
+  EXPECT_EQ(v.mModulusStrip->mHeight, 8);
+  EXPECT_FLOAT_EQ(v.mModulusStrip->mData->mData[10 + 21 * 3], v.mModulus->mData->mData[32 + 64 * (32 + 64 * 3)]);
+}
+
+TEST(BackPropagation, MaskingBlanksOnlyBelowTheLimit) {
+  TBackPropagatedVolumes v;
+  PropagatedFixture(v);
+  ASSERT_EQ(v.PropagateWave(true), "");
+  const std::vector<float> modulus = ReadFloats("wave64_modulus.f32"), phase = ReadFloats("wave64_phase.f32");
+  long blanked = 0;
+  for (std::size_t i = 0; i < modulus.size(); ++i) {
+    const double im = modulus[i] * std::sin(phase[i]);
+    if (im < -1e-4) {
+      EXPECT_EQ(v.mModulus->mData->mData[i], 0.0f);
+      ++blanked;
+    } else if (im > 1e-4) {
+      EXPECT_NEAR(v.mModulus->mData->mData[i], modulus[i], 1e-5);
+    }
+  }
+  EXPECT_GT(blanked, 0);
+}
+
+TEST(BackPropagation, BadParametersAreRefusedWithoutVolumes) {
+  struct Case {
+    long n;
+    float dx, voltage, f1;
+  };
+  for (const Case c : {Case{0, 0.2f, 300, -15}, Case{-3, 0.2f, 300, -15}, Case{8, 0, 300, -15}, Case{8, 0.2f, 0, -15},
+                       Case{8, 0.2f, 300, NAN}}) {
+    TBackPropagatedVolumes v;
+    PropagatedFixture(v);
+    v.mSections = c.n;
+    v.mDx = c.dx;
+    v.mVoltage = c.voltage;
+    v.mF1 = c.f1;
+    EXPECT_NE(v.PropagateWave(false), "") << c.n << " " << c.dx;
+    EXPECT_FALSE(v.mModulus);
+  }
+  // Equal foci give sections at F0 and dz = 0, not a failure.
+  TBackPropagatedVolumes v;
+  PropagatedFixture(v);
+  v.mF1 = v.mF0;
+  v.mSections = 2;
+  EXPECT_EQ(v.PropagateWave(false), "");
+  EXPECT_EQ(v.mDz, 0.0f);
+  for (long i = 0; i < 64 * 64; ++i)
+    ASSERT_FLOAT_EQ(v.mModulus->mData->mData[i], v.mModulus->mData->mData[i + 64 * 64]);
+}
+
+TEST(BackPropagation, FilterGivesZeroMeanAndBlocksTheRoot) {
+  TBackPropagatedVolumes v;
+  PropagatedFixture(v);
+  ASSERT_EQ(v.PropagateWave(false), "");
+  // The default limit, a quarter of the smaller Nyquist frequency, and one above every frequency.
+  for (float gMax : {0.25f * 0.5f / 0.2f, 100.0f}) {
+    ASSERT_TRUE(v.ApplyGSquareFilter(gMax));
+    for (long k = 0; k < 8; ++k) {
+      double sum = 0;
+      for (long i = 0; i < 64 * 64; ++i) sum += v.mModulus->mData->mData[k * 64 * 64 + i];
+      EXPECT_NEAR(sum / (64 * 64), 0.0, 1e-6) << k;
+    }
+    EXPECT_LT(v.mMinimum, 0.0f);
+    EXPECT_FLOAT_EQ(v.mLowerThreshold, 0.05f * v.mMaximum);
+  }
+  // The filter is g² up to the limit and 0 at the zero frequency (the centre).
+  ASSERT_TRUE(v.mFilter);
+  EXPECT_EQ(v.mFilter->mData->mData[32 + 64 * 32], 0.0f);
+  const float g = 1.0f / (64 * 0.2f);
+  EXPECT_FLOAT_EQ(v.mFilter->mData->mData[33 + 64 * 32], g * g);
+  // Roots of negative voxels are refused until the next propagation.
+  EXPECT_FALSE(v.ToggleModulusIntensity());
+  ASSERT_EQ(v.PropagateWave(false), "");
+  EXPECT_TRUE(v.ToggleModulusIntensity());
+}
+
+TEST(BackPropagation, SquaringTwiceRestoresTheModulus) {
+  TBackPropagatedVolumes v;
+  PropagatedFixture(v);
+  ASSERT_EQ(v.PropagateWave(false), "");
+  const std::vector<float> before(v.mModulus->mData->mData, v.mModulus->mData->mData + v.mModulus->mData->mCount);
+  const float high = v.mMaximum;
+  ASSERT_TRUE(v.ToggleModulusIntensity());
+  EXPECT_EQ(v.mModulusState, 1);
+  EXPECT_FLOAT_EQ(v.mMaximum, high * high);
+  ASSERT_TRUE(v.ToggleModulusIntensity());
+  EXPECT_EQ(v.mModulusState, 2);
+  for (std::size_t i = 0; i < before.size(); i += 97) EXPECT_NEAR(v.mModulus->mData->mData[i], before[i], 1e-6);
+}
+
+TEST(BackPropagation, BlankingByPhaseAndStripColumns) {
+  TBackPropagatedVolumes v;
+  PropagatedFixture(v);
+  ASSERT_EQ(v.PropagateWave(false), "");
+  ASSERT_TRUE(v.SetModulusToZeroForNegativePhase());
+  for (long i = 0; i < v.mModulus->mData->mCount; ++i)
+    if (v.mPhase->mData->mData[i] < -0.00001f) ASSERT_EQ(v.mModulus->mData->mData[i], 0.0f);
+  // A point at x = 3 writes strip columns 7 to 20 and leaves 0 to 6 as they were.
+  v.mModulusStrip.reset();
+  v.CreateCrossSectionModulus(3.0f, 40.0f);
+  ASSERT_TRUE(v.mModulusStrip);
+  for (long k = 0; k < 8; ++k)
+    for (long c = 0; c < 21; ++c) {
+      const float s = v.mModulusStrip->mData->mData[c + 21 * k];
+      if (c < 7) EXPECT_EQ(s, 0.0f);
+      else EXPECT_EQ(s, v.mModulus->mData->mData[(c - 7) + 64 * (40 + 64 * k)]);
+    }
+}
+
+TEST(BackPropagation, ComplexVolumeInNanometresBecomesAngstrom) {
+  auto volume = std::make_unique<TImage3D>(8, 6, 4, kComplexArray);
+  for (long i = 0; i < volume->mData->mCount; ++i) {
+    volume->mData->mData[2 * i] = float(i % 7) - 3;
+    volume->mData->mData[2 * i + 1] = float(i % 5) - 2;
+  }
+  volume->mXScale = volume->mYScale = 0.02f;
+  volume->mZScale = 0.1f;
+  volume->mCalibrationUnit = CalibrationUnit::kNanometre;
+  TBackPropagatedVolumes v;
+  v.TakeVolume(std::move(volume));
+  ASSERT_TRUE(v.mModulus && v.mPhase);
+  EXPECT_FLOAT_EQ(v.mDx, 0.2f);
+  EXPECT_FLOAT_EQ(v.mDz, 1.0f);
+  EXPECT_EQ(v.mModulus->mCalibrationUnit, CalibrationUnit::kAngstrom);
+  EXPECT_FLOAT_EQ(v.mModulus->mXScale, 0.2f);
+  EXPECT_FLOAT_EQ(v.mF1, 4.0f);
+  EXPECT_FLOAT_EQ(v.mModulus->mData->mData[1], std::hypot(-2.0f, -1.0f));
+  EXPECT_FLOAT_EQ(v.mPhase->mData->mData[1], std::atan2(-1.0f, -2.0f));
+  ASSERT_TRUE(v.mModulusStrip);
+  EXPECT_FALSE(v.mPhaseStrip);
+}
+
+// ---- 3-D maxima ------------------------------------------------------------------------------
+
+TEST(ThreeDMaxima, BlobMaximaEqualScipyMaximumFilter) {
+  auto volume = VolumeOf(32, 32, 32, ReadFloats("blobs32.f32"));
+  std::set<Voxel> expected;
+  std::ifstream in(Data("blobs32_maxima.txt"));
+  long x, y, z;
+  while (in >> x >> y >> z) expected.insert({x, y, z});
+  ASSERT_EQ(expected.size(), 7u);
+  std::vector<std::string> log;
+  TMessageSinks old = InstallMessageSinks({nullptr, nullptr, [&](std::string_view t) { log.emplace_back(t); }, nullptr});
+  auto experimental = ExperimentalFindMaxima(volume.get(), 0.1f, 2.0f, 1.0f);
+  InstallMessageSinks(old);
+  ASSERT_TRUE(experimental);
+  EXPECT_EQ(Positions(*experimental), expected);
+  EXPECT_EQ(log.back(), "Finished finding peaks\n");
+  // Values are the voxels, phase 0, in z, y, x scan order.
+  for (long i = 0; i < experimental->GetCount(); ++i) {
+    const TPeak3D* p = experimental->GetEntry(i);
+    EXPECT_EQ(p->value, volume->mData->mData[long(p->x) + 32 * (long(p->y) + 32 * long(p->z))]);
+    EXPECT_EQ(p->phase, 0.0f);
+    if (i > 0) EXPECT_LE(experimental->GetEntry(i - 1)->z, p->z);
+  }
+  auto lines = FindMaxima(volume.get(), 0.1f, 2.0f, 1.0f);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(Positions(*lines), expected);
+}
+
+TEST(ThreeDMaxima, RadiusSuppressesTheWeakerOfTwoClosePeaks) {
+  // Two narrow blobs three voxels apart along x: both survive R = 2, only the stronger R = 3
+  // (the bound is inclusive).
+  std::vector<float> values(16 * 16 * 16, 0.0f);
+  auto blob = [&](long cx, long cy, long cz, float a) {
+    for (long z = 0; z < 16; ++z)
+      for (long y = 0; y < 16; ++y)
+        for (long x = 0; x < 16; ++x)
+          values[std::size_t(x + 16 * (y + 16 * z))] +=
+              a * std::exp(-float((x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz)) / 0.5f);
+  };
+  blob(6, 8, 8, 1.0f);
+  blob(9, 8, 8, 0.9f);
+  auto volume = VolumeOf(16, 16, 16, values);
+  TPlaneMaximaSettings s;
+  s.minValue = 0.5f;
+  s.maxValue = 2;
+  s.radius = 1;
+  auto both = PlaneMaximaSearch(*volume, s);
+  ASSERT_TRUE(both);
+  EXPECT_EQ(Positions(*both), (std::set<Voxel>{{6, 8, 8}, {9, 8, 8}}));
+  // R = 3 with a sampling of 1.5 along x: the 2-D distance is trunc(3/1.5) = 2 pixels, so the
+  // planes keep both and the close-peak removal (3 voxels × 1.5 Å = 4.5 Å > 3) keeps both too;
+  // at 1.0 Å the distance is exactly 3 and the weaker goes.
+  s.radius = 3;
+  s.sx = 1.0f;
+  s.minValue = 0.5f;
+  auto one = PlaneMaximaSearch(*volume, s);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(Positions(*one), (std::set<Voxel>{{6, 8, 8}}));
+}
+
+TEST(ThreeDMaxima, RefusalsAndAbort) {
+  auto volume = VolumeOf(32, 32, 32, ReadFloats("blobs32.f32"));
+  std::string error;
+  TPlaneMaximaSettings s;
+  s.minValue = 0.1f;
+  s.maxValue = 2;
+  s.sz = 0;
+  EXPECT_FALSE(PlaneMaximaSearch(*volume, s, &error));
+  EXPECT_NE(error, "");
+  s.sz = 1;
+  s.radius = 1e6f;  // 1e6 pixels does not fit a 16-bit distance
+  EXPECT_FALSE(PlaneMaximaSearch(*volume, s, &error));
+  EXPECT_NE(error, "");
+  s.radius = 1;
+  int polls = 0;
+  s.poll = [&](double, const char*) { return ++polls < 40; };
+  EXPECT_FALSE(PlaneMaximaSearch(*volume, s, &error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(polls, 40);
+}
+
+TEST(ThreeDMaxima, SortPeaksOrdersFromTheNewestDown) {
+  TListArray<TPeak3D> list;
+  const float values[] = {3, 1, 4, 1, 5, 9, 2, 6};
+  for (int i = 0; i < 8; ++i) list.AddEntry(new TPeak3D{float(i), 0, 0, values[i]});
+  list.GetEntry(2)->flag = true;
+  SortPeaks(&list);
+  for (long i = 1; i < 8; ++i) EXPECT_LE(list.GetEntry(i - 1)->value, list.GetEntry(i)->value);
+  EXPECT_EQ(list.GetEntry(7)->value, 9.0f);
+  EXPECT_EQ(list.GetEntry(7)->x, 5.0f);
+  EXPECT_TRUE(list.GetEntry(2)->flag);  // flags stay with their entries
+  TListArray<TPeak3D> empty;
+  SortPeaks(&empty);
+  EXPECT_EQ(empty.GetCount(), 0);
+}

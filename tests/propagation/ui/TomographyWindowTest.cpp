@@ -1,0 +1,349 @@
+// The back-propagation tomography window opened with 'BprT' from an image window on an exit wave
+// read from an MRC file: propagation, filter, maxima, a pick added by hand, histograms, the
+// maxima model and its view with the "Peaks.at" file.
+#include "propagation/ui/TBackPropagateTomographyWindow.h"
+#include "propagation/ui/TBigBangWindow.h"
+
+#include "app/UserMessages.h"
+#include "app/ui/ToolPalette.h"
+#include "fileformats/ImageFiles.h"
+#include "graph/TGraphWindow.h"
+#include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/TSectionImage.h"
+#include "image/ui/ImageWindowServices.h"
+#include "imagewindow/TImageWindow.h"
+#include "numeric/TArray.h"
+#include "numeric/TArray3D.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "propagation/TBigBangObject.h"
+#include "tests/app/ui/AppTestSupport.h"
+
+#include "tests/propagation/TomographyFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using platform::FourChar;
+using platform::QrvsId;
+
+std::string Data(const std::string& name) { return TomographyData(name); }
+std::vector<float> ReadFloats(const std::string& name) { return ReadTomographyFloats(name); }
+
+bool Enabled(TWindow& w, int id) { return w.PlatformWindow()->IsControlEnabled(QrvsId(id)); }
+
+// Opens the window with 'BprT' from an image window on the wave file, as a user does.
+TBackPropagateTomographyWindow* OpenOnWave(std::unique_ptr<TImageWindow>& imageWindow) {
+  InstallImageWindowServices();
+  InstallBackPropagationTomography();
+  std::unique_ptr<TImage> wave = ImportMRCFile(Data("wave64.mrc"));
+  if (!wave) return nullptr;
+  imageWindow = std::make_unique<TImageWindow>(wave.release());
+  if (!imageWindow->HandleCommand(FourChar("BprT"))) return nullptr;
+  return dynamic_cast<TBackPropagateTomographyWindow*>(TWindow::FrontWindow());
+}
+
+void PropagateAndFindMaxima(TBackPropagateTomographyWindow& w);
+
+void Propagate(TBackPropagateTomographyWindow& w) {
+  w.SetDialogItemText(10, "300");
+  w.SetDialogItemText(11, "0.2");
+  w.SetDialogItemText(12, "0.2");
+  w.SetDialogItemText(13, "8");
+  w.SetDialogItemText(14, "-15");
+  w.SetDialogItemText(15, "5");
+  w.HandleCommand(FourChar("dg20"));
+}
+
+void PropagateAndFindMaxima(TBackPropagateTomographyWindow& w) {
+  Propagate(w);
+  w.SetDialogItemText(23, "0.1");
+  w.SetDialogItemText(22, "10");
+  w.HandleCommand(FourChar("dg30"));
+}
+
+}  // namespace
+
+TEST(TomographyWindow, PropagatesTheOpenedWaveAndFindsMaxima) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(Enabled(*window, 17));
+  EXPECT_FALSE(Enabled(*window, 30));
+  Propagate(*window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  ASSERT_TRUE(v.mModulus && v.mPhase);
+  const std::vector<float> expected = ReadFloats("wave64_modulus.f32");
+  ASSERT_EQ(long(expected.size()), v.mModulus->mData->mCount);
+  for (std::size_t i = 0; i < expected.size(); i += 101) ASSERT_NEAR(v.mModulus->mData->mData[i], expected[i], 1e-5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%f", v.mMaximum);
+  EXPECT_EQ(window->GetDialogItemText(27).value_or(""), text);
+  EXPECT_EQ(window->GetDialogItemText(70).value_or(""), "-15.00");
+  EXPECT_TRUE(Enabled(*window, 17));
+  EXPECT_TRUE(Enabled(*window, 53));
+  EXPECT_FALSE(Enabled(*window, 60));
+  window->Draw();
+
+  // Maxima in the value range of the phase columns.
+  window->SetDialogItemText(23, "0.1");
+  window->SetDialogItemText(22, "10");
+  window->SetDialogItemText(25, "1");
+  window->HandleCommand(FourChar("dg30"));
+  ASSERT_TRUE(v.mPeaks);
+  EXPECT_GT(v.mPeaks->GetCount(), 0);
+  for (int id : {28, 31, 42, 60, 75}) EXPECT_TRUE(Enabled(*window, id)) << id;
+  // Phases come from the phase volume.
+  const TPeak3D* first = v.mPeaks->GetEntry(0);
+  EXPECT_EQ(first->phase, v.mPhase->mData->mData[long(first->x) + 64 * (long(first->y) + 64 * long(first->z))]);
+  window->Draw();
+
+  // The g² filter makes negative voxels: the root is refused until the next propagation, and
+  // the peaks are dropped.
+  window->HandleCommand(FourChar("dg19"));
+  EXPECT_FALSE(v.mPeaks);
+  EXPECT_LT(v.mMinimum, 0.0f);
+  EXPECT_FALSE(Enabled(*window, 21));
+  EXPECT_FALSE(Enabled(*window, 60));
+}
+
+TEST(TomographyWindow, BadItemsAreSaidAndLeaveNoVolume) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  std::vector<std::string> said;
+  TMessageSinks old = InstallMessageSinks({[&](std::string_view t) { said.emplace_back(t); }, nullptr, nullptr, nullptr});
+  window->SetDialogItemText(13, "0");
+  window->HandleCommand(FourChar("dg20"));
+  InstallMessageSinks(old);
+  EXPECT_FALSE(window->Volumes().mModulus);
+  EXPECT_EQ(said, (std::vector<std::string>{"The number of sections must be 1 or more."}));
+  // A search without a volume does nothing.
+  window->HandleCommand(FourChar("dg30"));
+  EXPECT_FALSE(window->Volumes().mPeaks);
+}
+
+TEST(TomographyWindow, OptionShiftClickAddsAPeakAndReportsTheDistance) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  PropagateAndFindMaxima(*window);
+  ASSERT_TRUE(window->Volumes().mPeaks);
+  const long before = window->Volumes().mPeaks->GetCount();
+  std::vector<std::string> status;
+  TMessageSinks old = InstallMessageSinks({nullptr, [&](std::string_view t) { status.emplace_back(t); }, nullptr, nullptr});
+  SetCurrentTool(kPointerTool);
+  platform::TMouseEvent click;
+  click.modifiers.option = click.modifiers.shift = true;
+  click.where = {std::int32_t(std::lround(window->ImageToWindowX(20))), std::int32_t(std::lround(window->ImageToWindowY(22)))};
+  window->DoMouseDownInContent(click);
+  click.where = {std::int32_t(std::lround(window->ImageToWindowX(30))), std::int32_t(std::lround(window->ImageToWindowY(45)))};
+  window->DoMouseDownInContent(click);
+  InstallMessageSinks(old);
+  ASSERT_EQ(window->Volumes().mPeaks->GetCount(), before + 2);
+  ASSERT_EQ(status.size(), 2u);
+  // The second report measures from the first pick [Å].
+  const TPeak3D* a = window->Volumes().mPeaks->GetEntry(before);
+  const TPeak3D* b = window->Volumes().mPeaks->GetEntry(before + 1);
+  const double d = std::sqrt(std::pow((b->x - a->x) * 0.2, 2) + std::pow((b->y - a->y) * 0.2, 2) + std::pow((b->z - a->z) * 2.5, 2));
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "Peak at %.2f, %.2f, %.2f, dist = %.2f", b->x * 0.2, b->y * 0.2, b->z * 2.5 + 5,
+                d);
+  EXPECT_EQ(status[1], expected);
+  EXPECT_EQ(window->SelectedPeak(), b);
+  // The added peak is the largest voxel near the click: near the column at (20, 22).
+  EXPECT_NEAR(a->x, 20, 4);
+  EXPECT_NEAR(a->y, 22, 4);
+  EXPECT_EQ(window->Volumes().mCrossX, b->x);
+  // Option-click on it deletes it and clears the selection.
+  platform::TMouseEvent remove;
+  remove.modifiers.option = true;
+  remove.where = {std::int32_t(std::lround(window->ImageToWindowX(b->x))), std::int32_t(std::lround(window->ImageToWindowY(b->y)))};
+  window->DoMouseDownInContent(remove);
+  EXPECT_EQ(window->Volumes().mPeaks->GetCount(), before + 1);
+  EXPECT_EQ(window->SelectedPeak(), nullptr);
+}
+
+TEST(TomographyWindow, HistogramsModelAndPeaksFile) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  PropagateAndFindMaxima(*window);
+  ASSERT_TRUE(window->Volumes().mPeaks);
+  ASSERT_GT(window->Volumes().mPeaks->GetCount(), 1);
+
+  // Both histogram dialogs confirmed: two graph windows in front.
+  {
+    TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog) a.command = FourChar("ok  ");
+      return a;
+    });
+    window->HandleCommand(FourChar("dg75"));
+    std::vector<std::string> titles;
+    while (auto* graph = dynamic_cast<TGraphWindow*>(TWindow::FrontWindow())) {
+      const std::string title = graph->PlatformWindow()->Title();
+      titles.push_back(title.substr(title.find("Histogram")));
+      delete graph;
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Histogram of Phase", "Histogram of Modulus"}));
+  }
+
+  // The model of the maxima in its view; saved through its menu as "Peaks.at".
+  window->HandleCommand(FourChar("dg60"));
+  auto* view = dynamic_cast<TBigBangWindow*>(TWindow::FrontWindow());
+  ASSERT_NE(view, nullptr);
+  std::unique_ptr<TBigBangWindow> owned(view);
+  EXPECT_EQ(view->Model().ColumnCount(), window->Volumes().mPeaks->GetCount());
+  EXPECT_FLOAT_EQ(view->Model().C(), 8 * 2.5f);  // the volume's depth, not the typed foci
+  const auto file = std::filesystem::temp_directory_path() / ("Peaks_" + std::to_string(::getpid()) + ".at");
+  {
+    TQuestionRecorder recorder([&](const platform::TModalQuestion&) {
+      platform::TModalAnswer a;
+      a.file = file;
+      return a;
+    });
+    view->ChooseMenuItem(TBigBangWindow::kSaveItem);
+  }
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(file);
+  EXPECT_EQ(text.str(), view->Model().StructureFileText());
+  // Layers, backgrounds and the zoom limits.
+  view->ChooseMenuItem(TBigBangWindow::kModelLayerItem);
+  EXPECT_FALSE(view->ModelLayer());
+  view->ChooseMenuItem(TBigBangWindow::kFirstBackgroundItem + 1);
+  EXPECT_EQ(view->Background(), 2);
+  view->DoWheelEvent({0, 0}, 48);
+  EXPECT_NEAR(view->Zoom(), 1.1, 1e-9);
+  view->DoWheelEvent({0, 0}, -96000);  // far down: held at the lower limit, never 0 or below
+  EXPECT_DOUBLE_EQ(view->Zoom(), 0.2);
+  view->ZoomTo(100);
+  EXPECT_EQ(view->Zoom(), 8);
+  view->ZoomTo(0.01);
+  EXPECT_DOUBLE_EQ(view->Zoom(), 0.2);
+}
+
+TEST(TomographyWindow, OpensOnTheVolumeOfASectionAndItsMenuShowsHistograms) {
+  InstallImageWindowServices();
+  InstallBackPropagationTomography();
+  auto volume = std::make_unique<TImage3D>(16, 16, 4, kComplexArray);
+  for (long i = 0; i < volume->mData->mCount; ++i) {
+    volume->mData->mData[2 * i] = float(i % 11) * 0.1f;
+    volume->mData->mData[2 * i + 1] = float(i % 7) * 0.1f - 0.3f;
+  }
+  auto peaks = std::make_unique<TListArray<TPeak3D>>();
+  for (int k = 0; k < 4; ++k) peaks->AddEntry(new TPeak3D{float(3 + k), 5, float(k), 0.2f * float(k + 1), 0.1f * float(k)});
+  volume->SetPeakList(std::move(peaks));
+  TImage3D* shown = volume.get();
+  ASSERT_TRUE(TImage3D::Display(volume, nullptr));
+  std::unique_ptr<TImageWindow> imageWindow(dynamic_cast<TImageWindow*>(TWindow::FrontWindow()));
+  ASSERT_TRUE(imageWindow);
+
+  // Item 6 of the section's menu: both histograms.
+  {
+    TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog) a.command = FourChar("ok  ");
+      return a;
+    });
+    EXPECT_TRUE(shown->Section()->DoImage3DMenuItem(6));
+    int graphs = 0;
+    while (auto* graph = dynamic_cast<TGraphWindow*>(TWindow::FrontWindow())) {
+      ++graphs;
+      delete graph;
+    }
+    EXPECT_EQ(graphs, 2);
+  }
+
+  ASSERT_TRUE(imageWindow->HandleCommand(FourChar("BprT")));
+  std::unique_ptr<TBackPropagateTomographyWindow> window(
+      dynamic_cast<TBackPropagateTomographyWindow*>(TWindow::FrontWindow()));
+  ASSERT_TRUE(window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  ASSERT_TRUE(v.mModulus && v.mPhase);
+  EXPECT_FALSE(v.mModulus->mPeaks);  // the window's copy starts without the volume's peaks
+  EXPECT_FLOAT_EQ(v.mModulus->mData->mData[1], std::hypot(0.1f, -0.2f));
+  EXPECT_FALSE(window->PlatformWindow()->IsControlEnabled(QrvsId(20)));
+  EXPECT_TRUE(window->PlatformWindow()->IsControlEnabled(QrvsId(17)));
+  EXPECT_EQ(window->GetDialogItemText(13).value_or(""), "4");
+}
+
+#include "platform/ui/OpenGLSurface.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+namespace {
+
+// Mesa's drivers stay loaded to the end, so that their own allocations are not reported.
+void KeepOpenGLDriversLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("_dri.so") != std::string::npos || name.find("gallium") != std::string::npos)
+          dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
+}  // namespace
+
+// Under a display with OpenGL: the view shows the model's columns in their hues and the cyan
+// cell outline; without OpenGL the test is skipped.
+TEST(MaximaView, DrawsColumnsAndTheCyanOutline) {
+  std::string why;
+  if (!platform::TOpenGLSurface::Create(8, 8, &why)) GTEST_SKIP() << "No OpenGL here: " << why;
+  KeepOpenGLDriversLoaded();
+  TImage3D volume(20, 20, 10);
+  for (long z = 0; z < 10; ++z) volume.mData->mData[10 + 20 * (10 + 20 * z)] = float(10 - std::abs(z - 5));
+  volume.mXScale = volume.mYScale = volume.mZScale = 1;
+  volume.mCalibrationUnit = CalibrationUnit::kAngstrom;
+  TListArray<TPeak3D> peaks;
+  peaks.AddEntry(new TPeak3D{10, 10, 5, 10});
+  auto model = std::make_unique<TBigBangObject>(&peaks, 20, 20, 10);
+  model->SetSlices(volume, 1.0f, 2.0f);
+  std::unique_ptr<TBigBangWindow> view(DisplayMaximaModel(std::move(model)));
+  ASSERT_TRUE(view);
+  view->Draw();
+  ASSERT_NE(view->Surface(), nullptr);
+  // The carbon atom sits on the column's maximum: the crystal layer hides the disc's centre.
+  const platform::Point middle{view->ContentWidth() / 2, view->ContentHeight() / 2};
+  const platform::RGBColor atom = view->Surface()->Pixel(middle);
+  EXPECT_TRUE(atom.red == atom.green && atom.green == atom.blue && atom.red > 8000);
+  view->ChooseMenuItem(TBigBangWindow::kCrystalLayerItem);
+  view->Draw();
+  auto count = [&](auto test) {
+    int n = 0;
+    for (int v = 0; v < view->ContentHeight(); ++v)
+      for (int h = 0; h < view->ContentWidth(); ++h) n += test(view->Surface()->Pixel({h, v}));
+    return n;
+  };
+  auto cyan = [](platform::RGBColor c) { return c.red < 8000 && c.green > 20000 && c.blue > 20000; };
+  auto reddish = [](platform::RGBColor c) { return c.red > 20000 && c.green < 12000 && c.blue < 12000; };
+  EXPECT_GT(count(cyan), 50);
+  // Turned 40 degrees about x, the walls of the column's slices show, red at the maximum
+  // (palette entry 0).
+  platform::TKeyEvent up;
+  up.charCode = 30;
+  for (int i = 0; i < 40; ++i) view->DoKeyDown(up);
+  EXPECT_GT(count(reddish), 20);
+  // Without the model layer neither the column nor the outline is drawn.
+  view->ChooseMenuItem(TBigBangWindow::kModelLayerItem);
+  view->Draw();
+  EXPECT_EQ(count(cyan), 0);
+}

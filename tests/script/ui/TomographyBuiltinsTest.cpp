@@ -1,0 +1,69 @@
+// The 3-D maxima built-ins from scripts: findmaxima on a volume, getpeakmotif and
+// thresholdpeakswithmotif on its maxima, and their refusals.
+#include "app/UserMessages.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "image/ui/ImageWindowServices.h"
+#include "script/ScriptRun.h"
+#include "script/ui/WindowBuiltins.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class TomographyBuiltins : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mApplication = std::make_unique<TQuorvalisApp>();
+    gTheApp = mApplication.get();
+    InstallImageWindowServices();
+    qrvs::script_ui::InstallWindowBuiltins();
+    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages += std::string(t) + "|"; }, {},
+                                     [this](std::string_view t) { mLog += t; }, [] {}});
+  }
+  void TearDown() override {
+    InstallMessageSinks(mPrevious);
+    gTheApp = nullptr;
+    mApplication.reset();
+  }
+  int Run(const std::string& script) {
+    mLog.clear();
+    mMessages.clear();
+    return qrvs::script::ExecuteScript(script);
+  }
+  std::unique_ptr<TQuorvalisApp> mApplication;
+  TMessageSinks mPrevious;
+  std::string mMessages;
+  std::string mLog;
+};
+
+// Two Gaussian blobs in a 24³ volume, the weaker at 0.8.
+const char* const kBlobs =
+    "image3d v = exprsize3(24, 24, 24, exp(-((icol-8)*(icol-8) + (irow-9)*(irow-9) + (iplane-10)*(iplane-10))/3) + "
+    "0.8*exp(-((icol-16)*(icol-16) + (irow-15)*(irow-15) + (iplane-12)*(iplane-12))/3))\n";
+
+}  // namespace
+
+TEST_F(TomographyBuiltins, VolumeMaximaMotifAndThreshold) {
+  Run(std::string(kBlobs) + "v.show()\nimage t = findmaxima(v, 0.3, 1)\nprint(t.height())\n"
+      "print(getpixel(t, 0, 0) + \",\" + getpixel(t, 1, 0) + \",\" + getpixel(t, 2, 0))\n"
+      "print(getpixel(t, 0, 1) + \",\" + getpixel(t, 1, 1) + \",\" + getpixel(t, 2, 1))\n"
+      "image m = getpeakmotif(v, 5)\nprint(m.width())\n"
+      "thresholdpeakswithmotif(v, m, 0.5)\n"
+      "image u = findmaxima(v, 0.3, 1)\nprint(u.height())\n");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_NE(mLog.find("Finished finding peaks\n"), std::string::npos);
+  EXPECT_NE(mLog.find("2\n8,9,10\n16,15,12\n5\n"), std::string::npos) << mLog;
+}
+
+TEST_F(TomographyBuiltins, RefusalsNameTheArgument) {
+  Run("number n = 1\nimage m = getpeakmotif(n)\n");
+  EXPECT_NE(mMessages.find("Argument n to GetPeakMotif is not a 3D Image"), std::string::npos) << mMessages;
+  // A volume without maxima (not shown: findmaxima keeps no list on it) has no motif.
+  Run(std::string(kBlobs) + "image t = findmaxima(v, 0.3, 1)\nimage m = getpeakmotif(v)\n");
+  EXPECT_NE(mMessages.find("No Peak Motif was found"), std::string::npos) << mMessages;
+  Run(std::string(kBlobs) + "number n = 2\nimage w = exprsize(5, 3, 1)\nthresholdpeakswithmotif(n, w)\n");
+  EXPECT_NE(mMessages.find("to ThresholdPeaksUsingPeakMotif is not a 3D Image"), std::string::npos) << mMessages;
+}
