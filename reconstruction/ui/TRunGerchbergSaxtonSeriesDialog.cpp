@@ -17,16 +17,13 @@
 #include "reconstruction/ReconstructionParameterFile.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/TReconstructionAreaWindow.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return text;
-}
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -173,7 +170,7 @@ bool TRunGerchbergSaxtonSeriesDialog::ChooseInput(const std::filesystem::path& p
   TIERecord& r = *mRecord;
   r.imageStack.reset();
   r.seriesInMultiImageFile = false;
-  const std::string lower = Lower(path.string());
+  const std::string lower = platform::AsciiLower(path.string());
   const std::string name = path.filename().string();
   bool taken = false;
   if (!(Contains(lower, ".dm3") || Contains(lower, ".dm4") || Contains(lower, ".mrc") || Contains(lower, ".ser") ||
@@ -218,7 +215,7 @@ bool TRunGerchbergSaxtonSeriesDialog::ChooseInput(const std::filesystem::path& p
 bool TRunGerchbergSaxtonSeriesDialog::ChooseStackWindow(const std::string& title) {
   TIERecord& r = *mRecord;
   for (const auto& [text, stack] : StackWindows()) {
-    if (Lower(text) != Lower(title)) continue;
+    if (platform::AsciiLower(text) != platform::AsciiLower(title)) continue;
     r.imageStack = TImageStack::CopyOf(*stack);
     if (!r.imageStack || r.imageStack->ImageCount() < 1 || r.imageStack->GetImage(0) == nullptr) {
       r.imageStack.reset();
@@ -386,7 +383,7 @@ short TRunGerchbergSaxtonSeriesDialog::VerifyInput() {
   }
   r.numberOfImagesToUse = int16_t(n);
   if (r.seriesInMultiImageFile && !r.imageStack) {
-    const std::string lower = Lower(r.firstImagePath);
+    const std::string lower = platform::AsciiLower(r.firstImagePath);
     if (Contains(lower, ".mrc")) {
       WriteStatus("Reading in MRC file...");
       r.imageStack = TImageStack::ReadMRC(r.firstImagePath);

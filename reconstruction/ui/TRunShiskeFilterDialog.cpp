@@ -9,6 +9,7 @@
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/TReconstructionAreaWindow.h"
 #include "specimen/TPhasePlate.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,10 +20,6 @@ constexpr float kMillimetre = 1.0e7f;  // [Å]
 constexpr float kMilliradian = 0.001f;
 constexpr float kDefaultRegularization = 0.01f;
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return text;
-}
 
 }  // namespace shiske_dialog
 
@@ -83,7 +80,7 @@ bool TRunShiskeFilterDialog::DoDialogCommand(std::uint32_t cmd) {
   if (cmd == platform::FourChar("dg18")) {
     const auto path = ChooseOpenFile("Choose the first image of the series");
     if (!path) return true;
-    const std::string lower = Lower(path->string());
+    const std::string lower = platform::AsciiLower(path->string());
     if (lower.find("reconstruction") != std::string::npos && lower.find(".txt") != std::string::npos)
       TakeParameterFile(*path);
     else
