@@ -2,6 +2,7 @@
 #include "propagation/ui/MaximumEntropyCommands.h"
 #include "propagation/ui/PotentialReconstructionCommands.h"
 #include "propagation/ui/TPropagateColumnsWindow.h"
+#include "propagation/ui/TPropagatedImagesWindow.h"
 #include "propagation/ui/TBackPropagateTomographyWindow.h"
 #include "peaks/ui/PeakCommands.h"
 #include "diffraction/ui/TEDDWindow.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   InstallContrastTransferCommands();
   InstallMaximumEntropyCommands();
   InstallPotentialReconstructionCommands();
+  InstallPropagatedImagesWindow();
   InstallPropagateColumnsCommands();
   InstallBackPropagationTomography();
   InstallCBEDParameterDialog();

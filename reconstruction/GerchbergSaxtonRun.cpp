@@ -427,6 +427,7 @@ bool TGerchbergSaxtonRun::BuildSolver() {
   }
   mImages.clear();
   mSolver = std::make_unique<TGerchbergSaxtonSolver>(std::move(amplitudes), focus, imaging);
+  if (r.showPropagatedImages && ReconstructionHost().showPropagated) mSolver->KeepModelImages();
   if (EarlyCancel()) return false;
 
   if (r.startFromWave) {
@@ -766,6 +767,14 @@ void TGerchbergSaxtonRun::ShowResults() {
     gAbort = false;
     Report("Canceled! Showing Current Exit Wave\n");
   }
+  // The propagated-images window gets the wave before the post-processing below; a run cancelled
+  // during a non-linear pass has no consistent model images and opens none.
+  std::unique_ptr<TImage> propagatedWave;
+  if (mSolver->KeepsModelImages() && !(mCancelNoted && mResult.nonLinearPass)) {
+    propagatedWave = std::make_unique<TImage>(mSolver->ExitWave());
+    CalibrateRunImage(*propagatedWave, r.sampling);
+    propagatedWave->SetName(mBaseName + "_ExitWave");
+  }
   auto exit = std::make_unique<TImage>(mSolver->ExitWave());
   CalibrateRunImage(*exit, r.sampling);
   if (r.applyPostLowFrequencyCutOff) exit->AnnularHighPassFilter(r.postLowFrequencyCutOff, 0, true);
@@ -852,6 +861,21 @@ void TGerchbergSaxtonRun::ShowResults() {
       if (!platform::ReplaceFileContents(std::filesystem::path(r.folderPath) / name, FormatImageShifts(mShifts)))
         Report(RunText("\nERROR: Trying to Save Image Shifts to File: %s\n", name.c_str()));
     }
+  }
+  if (propagatedWave && host.showPropagated) {
+    WriteStatus("Preparing Propagated Wave/Images...");
+    TIERecord shown(r);
+    shown.numberOfImages = int16_t(mCount);
+    shown.perImage.resize(std::size_t(mCount));
+    std::vector<std::unique_ptr<TImage>> models, measured;
+    for (long k = 0; k < mCount; ++k) {
+      models.push_back(std::make_unique<TImage>(mSolver->ModelImage(k)));
+      CalibrateRunImage(*models.back(), r.sampling);
+      measured.push_back(std::make_unique<TImage>(mSolver->Amplitude(k)));
+      CalibrateRunImage(*measured.back(), r.sampling);
+    }
+    host.showPropagated(shown, std::move(models), std::move(measured), std::move(propagatedWave),
+                        mResult.nonLinearPass);
   }
   WriteReconstructionParametersToTextWindow(mBaseName + "_Reconstruction", r, mHasShifts ? &mShifts : nullptr);
   gAbort = false;

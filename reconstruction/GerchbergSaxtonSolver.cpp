@@ -68,6 +68,11 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
   SumPowers();
 }
 
+void TGerchbergSaxtonSolver::KeepModelImages() {
+  if (!mModels.empty()) return;
+  for (long k = 0; k < Count(); ++k) mModels.emplace_back(mWidth, mHeight);
+}
+
 void TGerchbergSaxtonSolver::FormTransfer(long k) {
   const TTransferCoefficients c{&mDefocusPhase, &mConstantPhase, &mTemporal, &mB2, &mB1, &mB0, &mAperture};
   ComputeTIECTF(c, mFocus[std::size_t(k)], mTransfers[std::size_t(k)]);
@@ -158,6 +163,7 @@ double TGerchbergSaxtonSolver::ForwardStep() {
     const double c = ChiSquare(modulus, a);
     chi[std::size_t(k)] = c;
     if (c < mBestChiSquare[std::size_t(k)]) {
+      if (!mModels.empty()) mModels[std::size_t(k)] = modulus;
       for (long i = 0; i < psi.mCount; ++i) {
         const float m = modulus.mData[i];
         Cx(psi)[i] = m > 0 ? Cx(psi)[i] * (a.mData[i] / m) : Complex(a.mData[i], 0);
@@ -289,6 +295,7 @@ double TGerchbergSaxtonSolver::NonLinearForwardStep(const std::function<bool(lon
     const double c = ChiSquare(image, a);
     x += c;
     if (c < mBestChiSquare[std::size_t(k)] || replaceAll) {
+      if (!mModels.empty()) mModels[std::size_t(k)] = image;
       for (long i = 0; i < psi.mCount; ++i) {
         const float m = modulus.mData[i];
         const float target = a.mData[i] - damping * (image.mData[i] - m);

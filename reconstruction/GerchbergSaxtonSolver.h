@@ -81,6 +81,12 @@ public:
   const TArray& ImageWave(long k) const { return mWaves[std::size_t(k)]; }
   double BestChiSquare(long k) const { return mBestChiSquare[std::size_t(k)]; }
 
+  // From now on every improvement of image k keeps its model amplitude (|ψ_k| of a linear step,
+  // N_k of a non-linear one) before the replacement; zero until the first improvement.
+  void KeepModelImages();
+  bool KeepsModelImages() const { return !mModels.empty(); }
+  const TArray& ModelImage(long k) const { return mModels[std::size_t(k)]; }
+
   // The chi-square of a model amplitude against a measured one over the central three quarters.
   double ChiSquare(const TArray& model, const TArray& measured) const;
 
@@ -99,6 +105,7 @@ private:
   std::vector<TArray> mWaves;      // ψ_k, real space, complex
   std::vector<TArray> mBestWaves;
   std::vector<double> mBestChiSquare;
+  std::vector<TArray> mModels;  // empty unless kept
   TArray mExitWave;
   // Work arrays kept between iterations, so an iteration allocates nothing of the images' size.
   std::vector<TArray> mSpectra, mModuli;

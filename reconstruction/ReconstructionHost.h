@@ -34,6 +34,13 @@ struct TReconstructionHost {
       showIterationImage;
   // A new text window of that title holding the text.
   std::function<void(std::string_view title, std::string_view text)> showText;
+  // The propagated-images window of a finished run: the record (counting exactly the images),
+  // the model amplitudes of the run, the measured amplitudes and the exit wave, which the window
+  // takes over; nonLinear says the model images come from non-linear imaging and are shown as
+  // they are. Without it the run offers no such window.
+  std::function<void(const TIERecord&, std::vector<std::unique_ptr<TImage>> models,
+                     std::vector<std::unique_ptr<TImage>> measured, std::unique_ptr<TImage> exitWave, bool nonLinear)>
+      showPropagated;
 };
 
 // Installs the calls and returns the previous ones.

@@ -14,6 +14,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "reconstruction/ReconstructionHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -347,4 +348,18 @@ void ShowPropagatedImages(const TIERecord& record, const std::vector<const TImag
                           bool simulatedGiven) {
   auto* window = new TPropagatedImagesWindow(record, simulated, experimental, std::move(exitWave), simulatedGiven);
   if (!window->Valid()) window->Close();
+}
+
+void InstallPropagatedImagesWindow() {
+  TReconstructionHost host = ReconstructionHost();
+  host.showPropagated = [](const TIERecord& record, std::vector<std::unique_ptr<TImage>> models,
+                           std::vector<std::unique_ptr<TImage>> measured, std::unique_ptr<TImage> exitWave,
+                           bool nonLinear) {
+    // The window copies the images it is lent.
+    std::vector<const TImage*> simulated, experimental;
+    for (const auto& image : models) simulated.push_back(image.get());
+    for (const auto& image : measured) experimental.push_back(image.get());
+    ShowPropagatedImages(record, simulated, experimental, std::move(exitWave), nonLinear);
+  };
+  InstallReconstructionHost(std::move(host));
 }

@@ -89,3 +89,7 @@ private:
 void ShowPropagatedImages(const TIERecord& record, const std::vector<const TImage*>& simulated,
                           const std::vector<const TImage*>& experimental, std::unique_ptr<TImage> exitWave,
                           bool simulatedGiven);
+
+// Lets a finished focal-series reconstruction open the window (the run's propagated-images
+// option); call after the reconstruction windows are installed.
+void InstallPropagatedImagesWindow();

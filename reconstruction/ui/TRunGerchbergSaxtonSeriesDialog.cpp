@@ -148,9 +148,10 @@ void TRunGerchbergSaxtonSeriesDialog::ShowRecord() {
   EnableAverageItems();
   SetControlValue(52, r.searchForFocus);
   SetControlValue(30, r.showIterationImages);
-  SetControlValue(32, r.showPropagatedImages);
-  // The propagated-images window belongs to wave propagation, which has not installed one.
-  SetEnabled(32, false);
+  // The propagated-images window belongs to wave propagation, which installs it at start-up.
+  const bool propagatedWindow = bool(ReconstructionHost().showPropagated);
+  SetControlValue(32, propagatedWindow && r.showPropagatedImages);
+  SetEnabled(32, propagatedWindow);
   SetControlValue(35, r.showAlignedImages);
   SetControlValue(69, r.saveAlignedImages);
   SetControlValue(70, r.subtractBackground);
@@ -453,7 +454,7 @@ void TRunGerchbergSaxtonSeriesDialog::CollectDialogInput() {
   r.alignmentMethod = GetControlValue(31) != 1 ? AlignmentMethod::kPhaseCorrelation : AlignmentMethod::kCrossCorrelation;
   r.maxAlignmentFrequency = FieldNumber(33);
   r.alignImages = GetControlValue(34) != 0;
-  r.showPropagatedImages = false;  // no propagated-images window is installed
+  r.showPropagatedImages = ReconstructionHost().showPropagated && GetControlValue(32) != 0;
   r.showAlignedImages = GetControlValue(35) != 0;
   r.saveAlignedImages = GetControlValue(69) != 0;
   r.subtractBackground = GetControlValue(70) != 0;

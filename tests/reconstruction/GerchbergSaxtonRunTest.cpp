@@ -146,6 +146,57 @@ TEST_F(GerchbergSaxtonRunTest, ReconstructsTheExitWaveOfASeriesReadFromFiles) {
   EXPECT_NE(mLog.find("Finished\n"), std::string::npos);
 }
 
+// With the propagated-images window asked for, the run hands it one model amplitude per image,
+// the measured amplitudes and the exit wave; the models of a converged run fit the measurements.
+TEST_F(GerchbergSaxtonRunTest, PropagatedImagesWindowGetsTheModelsOfTheRun) {
+  int calls = 0, recordCount = -1;
+  bool nonLinear = true;
+  std::vector<std::unique_ptr<TImage>> models, measured;
+  std::unique_ptr<TImage> wave;
+  TReconstructionHost host = ReconstructionHost();
+  host.showPropagated = [&](const TIERecord& record, std::vector<std::unique_ptr<TImage>> m,
+                            std::vector<std::unique_ptr<TImage>> a, std::unique_ptr<TImage> w, bool n) {
+    ++calls;
+    recordCount = record.numberOfImages;
+    models = std::move(m);
+    measured = std::move(a);
+    wave = std::move(w);
+    nonLinear = n;
+  };
+  InstallReconstructionHost(std::move(host));
+
+  TIERecord off = ChosenSeries();
+  ASSERT_TRUE(GSReconstructExitWave(off).finished);
+  EXPECT_EQ(calls, 0);  // not asked for
+
+  TIERecord r = ChosenSeries();
+  r.showPropagatedImages = true;
+  const TGSRunResult result = GSReconstructExitWave(r);
+  ASSERT_TRUE(result.finished) << mLog;
+  ASSERT_EQ(calls, 1);
+  EXPECT_EQ(recordCount, kImages);
+  EXPECT_FALSE(nonLinear);
+  ASSERT_TRUE(wave);
+  EXPECT_TRUE(wave->mData->mIsComplex);
+  EXPECT_FLOAT_EQ(wave->mXScale, 0.2f);
+  EXPECT_LE(RelativeError(*wave->mData, ReadTruth()), 0.05);
+  ASSERT_EQ(models.size(), std::size_t(kImages));
+  ASSERT_EQ(measured.size(), std::size_t(kImages));
+  for (int k = 0; k < kImages; ++k) {
+    const TArray& model = *models[std::size_t(k)]->mData;
+    const TArray& amplitude = *measured[std::size_t(k)]->mData;
+    ASSERT_EQ(model.mCount, 32 * 32);
+    ASSERT_EQ(amplitude.mCount, 32 * 32);
+    double d = 0, a = 0;
+    for (long i = 0; i < model.mCount; ++i) {
+      d += std::pow(double(model.mData[i]) - amplitude.mData[i], 2);
+      a += std::pow(double(amplitude.mData[i]), 2);
+    }
+    EXPECT_GT(a, 0);
+    EXPECT_LT(std::sqrt(d / a), 0.05) << "image " << k;
+  }
+}
+
 TEST_F(GerchbergSaxtonRunTest, FocusSearchFindsAMisassignedFocus) {
   TIERecord r = ChosenSeries();
   r.perImage[3].foundFocus += 12.0f;

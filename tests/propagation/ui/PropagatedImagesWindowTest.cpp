@@ -11,6 +11,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "propagation/WaveFocus.h"
+#include "reconstruction/ReconstructionHost.h"
 #include "tests/app/ui/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,28 @@ TEST_F(PropagatedImagesWindowTest, SimulatedImagesAreShownAsGiven) {
   EXPECT_LT(MaxDifference(*w->PropagatedImage(0), *simulated[0]), 1e-7);
   w->HandleCommand(FourChar("dg01"));
   EXPECT_EQ(w->CurrentIndex(), 1);
+}
+
+// A finished reconstruction reaches the window through the hook installed at start-up.
+TEST_F(PropagatedImagesWindowTest, AReconstructionRunOpensTheWindowThroughItsHost) {
+  const TReconstructionHost previous = InstallReconstructionHost({});
+  InstallPropagatedImagesWindow();
+  ASSERT_TRUE(ReconstructionHost().showPropagated);
+  auto wave = RandomWave(6);
+  std::vector<std::unique_ptr<TImage>> models, measured;
+  for (int k = 0; k < 2; ++k) {
+    models.push_back(CoherentAmplitude(*wave, -40.0f + 20.0f * k));
+    measured.push_back(CoherentAmplitude(*wave, -40.0f + 20.0f * k));
+  }
+  ReconstructionHost().showPropagated(CoherentRecord(2), std::move(models), std::move(measured),
+                                      std::make_unique<TImage>(*wave), false);
+  InstallReconstructionHost(previous);
+  auto* w = dynamic_cast<TPropagatedImagesWindow*>(TWindow::FrontWindow());
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->Valid());
+  EXPECT_EQ(Text(w, 7), "1.0000");  // the window kept copies of the images it was lent
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg01")));
+  EXPECT_EQ(Text(w, 6), "-20.0");
 }
 
 TEST_F(PropagatedImagesWindowTest, RefusesSeriesItCannotCompare) {
