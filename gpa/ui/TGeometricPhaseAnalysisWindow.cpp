@@ -723,7 +723,7 @@ bool TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
       if (hit != nullptr) {
         mCurrentEntry->DeselectAll();
         hit->mSelected = true;
-        TrackCircle(*hit, hit->mHitMode == TGSelectionCircle::Hit::kHandle);
+        TrackCircle(*hit, hit->mHitMode == TGSelectionCircle::Hit::kHandle, where);
       } else if (s != nullptr && x >= s->rect.left && x < s->rect.right && y >= s->rect.top && y < s->rect.bottom) {
         // A drag moves the rectangle (kept on the image); the other phase image follows.
         mCurrentEntry->DeselectAll();
@@ -887,7 +887,7 @@ void TGeometricPhaseAnalysisWindow::MoveCircle(TGSelectionCircle& circle, float 
   SetDialogItemText(which == 0 ? 22 : 32, Format("%.2f", -(gy - static_cast<float>(image.mData->mHeight / 2))));
 }
 
-void TGeometricPhaseAnalysisWindow::TrackCircle(TGSelectionCircle& circle, bool resize) {
+void TGeometricPhaseAnalysisWindow::TrackCircle(TGSelectionCircle& circle, bool resize, platform::Point from) {
   platform::TPlatformWindow* w = PlatformWindow();
   if (w == nullptr) return;
   const TImage& image = mCurrentEntry->Image();
@@ -908,9 +908,8 @@ void TGeometricPhaseAnalysisWindow::TrackCircle(TGSelectionCircle& circle, bool 
     port.FrameOval(platform::Rect{static_cast<std::int32_t>(cv - r * circle.mAspect), static_cast<std::int32_t>(ch - r),
                                   static_cast<std::int32_t>(cv + r * circle.mAspect), static_cast<std::int32_t>(ch + r)});
   };
-  platform::Point last = platform::GetMouse(*w);
+  platform::Point last = from;
   const float startH = ch, startV = cv;
-  const platform::Point first = last;
   outline();
   platform::TrackMouse(*w, [&](platform::Point m) {
     if (m == last) return;
@@ -921,8 +920,8 @@ void TGeometricPhaseAnalysisWindow::TrackCircle(TGSelectionCircle& circle, bool 
       r = std::min(largest, std::sqrt(dh * dh + dv * dv));
       SetDialogItemText(circle.mName == "G1" ? 36 : 37, Format("%.1f", r / magnification));
     } else {
-      ch = startH + static_cast<float>(m.h - first.h);
-      cv = startV + static_cast<float>(m.v - first.v);
+      ch = startH + static_cast<float>(m.h - from.h);
+      cv = startV + static_cast<float>(m.v - from.v);
     }
     outline();
   });

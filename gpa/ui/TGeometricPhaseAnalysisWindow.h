@@ -104,8 +104,9 @@ private:
   void FollowToolPalette();
   // Moves the circle and the g-vector it marks, with its fields.
   void MoveCircle(TGSelectionCircle& circle, float dx, float dy);
-  // Resizes (from a handle) or moves the circle with the mouse, its outline in exclusive-or.
-  void TrackCircle(TGSelectionCircle& circle, bool resize);
+  // Resizes (from a handle) or moves the circle with the mouse pressed at `from` (port), its
+  // outline in exclusive-or.
+  void TrackCircle(TGSelectionCircle& circle, bool resize, platform::Point from);
   void SetGVector(int which, float x, float y);
   void SetTool(int tool);
   void ApplyRadius(int which);
