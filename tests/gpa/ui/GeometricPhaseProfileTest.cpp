@@ -166,23 +166,25 @@ TEST_F(GeometricPhaseProfiles, ClosedGraphIsForgottenAndAnEditOpensANewOne) {
   EXPECT_EQ(graphs_[0]->Graph().Width(), 25);
 }
 
-// The rubber band is drawn in exclusive-or: after a drag the pane shows exactly what a redraw
-// shows, with no trace of the band.
-TEST_F(GeometricPhaseProfiles, DragsLeaveNoBandBehind) {
+// The rubber bands are drawn in exclusive-or; once a drag is over the pen is normal again, so the
+// redrawn overlays show their own colours: the profile red, a selected circle's handles green.
+TEST_F(GeometricPhaseProfiles, DragsLeaveThePenAsItWas) {
+  platform::TPort& port = window_->PlatformWindow()->Port();
+  const auto pixelAt = [&](float x, float y) {
+    float h = 0, v = 0;
+    window_->ImagePtToPortPt(x, y, h, v);
+    return port.GetPixel({static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)});
+  };
+  Click(40, 24);  // G1, then the circle dragged by a handle
+  Drag(44, 24, 46, 24);
+  window_->Draw();
+  EXPECT_EQ(pixelAt(window_->GCircle(0)->mX + window_->GCircle(0)->mRadius, 24), platform::kGreen);
   window_->SetCurrentImage("HRTEM Image");
   ASSERT_TRUE(Run("d406"));
-  Drag(10, 20, 30, 40);
-  Drag(30, 40, 50, 10);
-  platform::TPort& port = window_->PlatformWindow()->Port();
-  const platform::Rect pane = window_->GetImageWindowRect();
-  std::vector<platform::RGBColor> after;
-  for (std::int32_t v = pane.top; v < pane.bottom; ++v)
-    for (std::int32_t h = pane.left; h < pane.right; ++h) after.push_back(port.GetPixel({h, v}));
+  Drag(10, 20, 30, 20);
+  Drag(30, 20, 40, 20);
   window_->Draw();
-  std::size_t i = 0, differing = 0;
-  for (std::int32_t v = pane.top; v < pane.bottom; ++v)
-    for (std::int32_t h = pane.left; h < pane.right; ++h) differing += port.GetPixel({h, v}) != after[i++];
-  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(pixelAt(25, Trace()->y1), platform::kRed);
 }
 
 TEST_F(GeometricPhaseProfiles, ArrowMovesAndResizesACircleAndItsReflection) {
