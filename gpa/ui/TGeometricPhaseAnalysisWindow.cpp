@@ -728,8 +728,17 @@ bool TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
         // A drag moves the rectangle (kept on the image); the other phase image follows.
         mCurrentEntry->DeselectAll();
         s->selected = true;
+        float left = 0, top = 0, right = 0, bottom = 0;
+        ImagePtToPortPt(static_cast<float>(s->rect.left), static_cast<float>(s->rect.top), left, top);
+        ImagePtToPortPt(static_cast<float>(s->rect.right), static_cast<float>(s->rect.bottom), right, bottom);
+        const platform::Point end = TrackXor(where, [&](platform::TPort& port, platform::Point m) {
+          const std::int32_t dh = m.h - where.h, dv = m.v - where.v;
+          port.PenPattern(platform::kGrayPattern);
+          port.FrameRect(platform::Rect{static_cast<std::int32_t>(top) + dv, static_cast<std::int32_t>(left) + dh,
+                                        static_cast<std::int32_t>(bottom) + dv, static_cast<std::int32_t>(right) + dh});
+        });
         float ex = 0, ey = 0;
-        toImage(track({}), ex, ey);
+        toImage(end, ex, ey);
         const long W = image.mData->mWidth, H = image.mData->mHeight;
         const auto dx = static_cast<std::int32_t>(std::clamp<long>(std::lround(ex - x), -s->rect.left, W - s->rect.right));
         const auto dy = static_cast<std::int32_t>(std::clamp<long>(std::lround(ey - y), -s->rect.top, H - s->rect.bottom));
@@ -783,7 +792,10 @@ bool TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
       return false;
     }
     case 4: {
-      const platform::Point end = track({});
+      const platform::Point end = TrackXor(where, [&](platform::TPort& port, platform::Point m) {
+        port.PenPattern(platform::kGrayPattern);
+        port.FrameRect(platform::Rect{std::min(where.v, m.v), std::min(where.h, m.h), std::max(where.v, m.v) + 1, std::max(where.h, m.h) + 1});
+      });
       float ex = 0, ey = 0;
       toImage(end, ex, ey);
       const long W = image.mData->mWidth, H = image.mData->mHeight;
@@ -887,58 +899,63 @@ void TGeometricPhaseAnalysisWindow::MoveCircle(TGSelectionCircle& circle, float 
   SetDialogItemText(which == 0 ? 22 : 32, Format("%.2f", -(gy - static_cast<float>(image.mData->mHeight / 2))));
 }
 
-void TGeometricPhaseAnalysisWindow::TrackCircle(TGSelectionCircle& circle, bool resize, platform::Point from) {
+platform::Point TGeometricPhaseAnalysisWindow::TrackXor(platform::Point from,
+                                                       const std::function<void(platform::TPort&, platform::Point)>& drawAt) {
   platform::TPlatformWindow* w = PlatformWindow();
-  if (w == nullptr) return;
+  if (w == nullptr) return from;
+  // Drawn twice, a shape is gone again: the pane needs no redraw while the mouse moves.
+  platform::TPort& port = w->Port();
+  const auto saved = port.SaveState();
+  port.ClipRect(mImageArea);
+  port.PenMode(platform::TransferMode::Xor);
+  platform::Point last = from;
+  drawAt(port, last);
+  platform::TrackMouse(*w, [&](platform::Point m) {
+    if (m == last) return;
+    drawAt(port, last);
+    last = m;
+    drawAt(port, last);
+  });
+  drawAt(port, last);
+  port.RestoreState(*saved);
+  return last;
+}
+
+void TGeometricPhaseAnalysisWindow::TrackCircle(TGSelectionCircle& circle, bool resize, platform::Point from) {
   const TImage& image = mCurrentEntry->Image();
   const float W = static_cast<float>(image.mData->mWidth);
   const float magnification = W > 0 ? static_cast<float>(mDisplayRect.Width()) / W : 1.0f;
   float ch = 0, cv = 0;
   ImagePtToPortPt(circle.mX, circle.mY, ch, cv);
-  float r = circle.mRadius * magnification;
   const float largest = (W / 2 - 1) * magnification;
-  // The outline follows the mouse in exclusive-or over the drawn pane; the pane is drawn anew at
-  // the end.
-  platform::TPort& port = w->Port();
-  const auto saved = port.SaveState();
-  port.ClipRect(mImageArea);
-  port.PenMode(platform::TransferMode::Xor);
-  port.ForeColor(circle.mColour);
-  const auto outline = [&] {
-    port.FrameOval(platform::Rect{static_cast<std::int32_t>(cv - r * circle.mAspect), static_cast<std::int32_t>(ch - r),
-                                  static_cast<std::int32_t>(cv + r * circle.mAspect), static_cast<std::int32_t>(ch + r)});
+  const auto radiusAt = [&](platform::Point m) {
+    const float dh = static_cast<float>(m.h) - ch, dv = (static_cast<float>(m.v) - cv) / circle.mAspect;
+    return std::min(largest, std::sqrt(dh * dh + dv * dv));
   };
-  platform::Point last = from;
-  const float startH = ch, startV = cv;
-  outline();
-  platform::TrackMouse(*w, [&](platform::Point m) {
-    if (m == last) return;
-    last = m;
-    outline();
-    if (resize) {
-      const float dh = static_cast<float>(m.h) - ch, dv = (static_cast<float>(m.v) - cv) / circle.mAspect;
-      r = std::min(largest, std::sqrt(dh * dh + dv * dv));
-      SetDialogItemText(circle.mName == "G1" ? 36 : 37, Format("%.1f", r / magnification));
-    } else {
-      ch = startH + static_cast<float>(m.h - from.h);
-      cv = startV + static_cast<float>(m.v - from.v);
-    }
-    outline();
-  });
-  outline();
-  port.RestoreState(*saved);
+  // A resize follows the distance of the mouse from the centre, a move the mouse's way from the
+  // press.
+  const auto outlineAt = [&](platform::TPort& port, platform::Point m) {
+    const float r = resize ? radiusAt(m) : circle.mRadius * magnification;
+    const float h = resize ? ch : ch + static_cast<float>(m.h - from.h);
+    const float v = resize ? cv : cv + static_cast<float>(m.v - from.v);
+    port.ForeColor(circle.mColour);
+    port.FrameOval(platform::Rect{static_cast<std::int32_t>(v - r * circle.mAspect), static_cast<std::int32_t>(h - r),
+                                  static_cast<std::int32_t>(v + r * circle.mAspect), static_cast<std::int32_t>(h + r)});
+    if (resize) SetDialogItemText(circle.mName == "G1" ? 36 : 37, Format("%.1f", r / magnification));
+  };
+  const platform::Point end = TrackXor(from, outlineAt);
   if (resize) {
-    circle.mRadius = r / magnification;
+    circle.mRadius = radiusAt(end) / magnification;
     SetDialogItemText(circle.mName == "G1" ? 36 : 37, Format("%.1f", circle.mRadius));
-  } else {
-    // Whole pixels of the spectrum, kept on it.
-    float x = 0, y = 0;
-    PortPtToImagePt(ch, cv, x, y);
-    const float H = static_cast<float>(image.mData->mHeight);
-    const float dx = std::clamp(std::round(x - circle.mX), -circle.mX, W - 1 - circle.mX);
-    const float dy = std::clamp(std::round(y - circle.mY), -circle.mY, H - 1 - circle.mY);
-    if (dx != 0 || dy != 0) MoveCircle(circle, dx, dy);
+    return;
   }
+  // Whole pixels of the spectrum, kept on it.
+  float x = 0, y = 0;
+  PortPtToImagePt(ch + static_cast<float>(end.h - from.h), cv + static_cast<float>(end.v - from.v), x, y);
+  const float H = static_cast<float>(image.mData->mHeight);
+  const float dx = std::clamp(std::round(x - circle.mX), -circle.mX, W - 1 - circle.mX);
+  const float dy = std::clamp(std::round(y - circle.mY), -circle.mY, H - 1 - circle.mY);
+  if (dx != 0 || dy != 0) MoveCircle(circle, dx, dy);
 }
 
 double TGeometricPhaseAnalysisWindow::ObjectToScreenX(double x) const {

@@ -16,6 +16,7 @@
 #include "gpa/ui/TGeometricPhaseImage.h"
 #include "numeric/Rect.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,10 @@ private:
   void FollowToolPalette();
   // Moves the circle and the g-vector it marks, with its fields.
   void MoveCircle(TGSelectionCircle& circle, float dx, float dy);
+  // Follows the mouse pressed at `from` (port) until the button goes up, drawing the shape for
+  // each mouse position in exclusive-or over the pane and erasing it again; the place of the
+  // release.
+  platform::Point TrackXor(platform::Point from, const std::function<void(platform::TPort&, platform::Point)>& drawAt);
   // Resizes (from a handle) or moves the circle with the mouse pressed at `from` (port), its
   // outline in exclusive-or.
   void TrackCircle(TGSelectionCircle& circle, bool resize, platform::Point from);

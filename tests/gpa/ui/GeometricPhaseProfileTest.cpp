@@ -185,6 +185,19 @@ TEST_F(GeometricPhaseProfiles, DragsLeaveThePenAsItWas) {
   Drag(30, 20, 40, 20);
   window_->Draw();
   EXPECT_EQ(pixelAt(25, Trace()->y1), platform::kRed);
+  // A reference area drawn, then moved: its frame is green while selected.
+  ASSERT_TRUE(Run("d404"));
+  Drag(5, 5, 20, 15);
+  const TGSelection* area = window_->CurrentEntry()->GetSelection();
+  ASSERT_NE(area, nullptr);
+  const numeric::Rect drawn = area->rect;
+  Drag(10, 10, 12, 13);
+  EXPECT_EQ(area->rect.left, drawn.left + 2);
+  EXPECT_EQ(area->rect.top, drawn.top + 3);
+  window_->Draw();
+  float h = 0, v = 0;
+  window_->ImagePtToPortPt(static_cast<float>(area->rect.left), static_cast<float>(area->rect.top + 2), h, v);
+  EXPECT_EQ(port.GetPixel({static_cast<std::int32_t>(std::lround(h)), static_cast<std::int32_t>(v)}), platform::kGreen);
 }
 
 TEST_F(GeometricPhaseProfiles, ArrowMovesAndResizesACircleAndItsReflection) {
