@@ -281,7 +281,10 @@ void TLineTrace::Draw(platform::TPort& port, bool inObjectCoordinates) {
 }
 
 void TLineTrace::RedrawImageWindow() {
-  if (TWindow* window = WindowOfImage(image)) window->Update(DisplayRect());
+  if (TWindow* window = WindowOfImage(image))
+    window->Update(DisplayRect());
+  else if (mHostWindow != nullptr)
+    mHostWindow->Draw();  // an image shown by a window of another kind
 }
 
 void TLineTrace::ShowMarkerPosition(float position, float secondPosition) {

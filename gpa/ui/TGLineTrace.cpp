@@ -24,6 +24,9 @@ bool InEndSquare(float x, float y, const Point& p) {
   return p.h >= TruncPixel(x - 4) && p.h < TruncPixel(x + 4) && p.v >= TruncPixel(y - 4) && p.v < TruncPixel(y + 4);
 }
 
+// The dashes a profile is drawn with.
+constexpr platform::TPattern kDashPattern{{0x1f, 0x3e, 0x7c, 0xf8, 0xf1, 0xe3, 0xc7, 0x8f}};
+
 // The value a profile reads at each pixel: the pixel itself, or the modulus of a complex one.
 std::vector<float> TracedValues(const TImage& image) {
   const TArray& a = *image.mData;
@@ -119,6 +122,7 @@ void TGLineTrace::Draw(platform::TPort& port, bool) {
   mHostWindow->ObjectToScreen(a);
   mHostWindow->ObjectToScreen(b);
   const auto m = static_cast<float>(mHostWindow->ObjectToScreenX(static_cast<double>(width)) - mHostWindow->ObjectToScreenX(0.0)) / 2;
+  port.PenPattern(kDashPattern);
   port.ForeColor(color);
   if (width < 2) {
     port.MoveTo(TruncPixel(a.h), TruncPixel(a.v));
@@ -138,6 +142,7 @@ void TGLineTrace::Draw(platform::TPort& port, bool) {
     port.MoveTo(c[0].h, c[0].v);
     for (int i = 1; i <= 4; ++i) port.LineTo(c[i % 4].h, c[i % 4].v);
   }
+  port.PenPattern(platform::kBlackPattern);
   const auto square = [&](float h, float v) {
     return platform::MakeRect(TruncPixel(h - 4), TruncPixel(v - 4), TruncPixel(h + 4), TruncPixel(v + 4));
   };

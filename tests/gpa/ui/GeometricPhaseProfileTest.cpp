@@ -102,6 +102,13 @@ TEST_F(GeometricPhaseProfiles, GraphFollowsTheTraceAndItsImage) {
   EXPECT_EQ(graph.PlatformWindow()->Title().substr(graph.PlatformWindow()->Title().find(':')), ": LineTrace HRTEM Image");
   ExpectProfileAlongRow(graph, 10, 20, 20);
 
+  // A marker set on the graph shows on the trace at once: a red square about its sample.
+  graph.ShowMarkerPositionOnLineTrace(5 * Trace()->calibrationScale, -1);
+  float mh = 0, mv = 0;
+  window_->ImagePtToPortPt(Trace()->x1 + 5, Trace()->y1, mh, mv);
+  EXPECT_EQ(window_->PlatformWindow()->Port().GetPixel({static_cast<std::int32_t>(std::lround(mh)) - 4, static_cast<std::int32_t>(std::lround(mv))}),
+            platform::kRed);
+
   // The arrow drags the end: the same graph follows.
   Drag(30, 20, 40, 20);
   ASSERT_EQ(graphs_.size(), 1u);
@@ -184,7 +191,10 @@ TEST_F(GeometricPhaseProfiles, DragsLeaveThePenAsItWas) {
   Drag(10, 20, 30, 20);
   Drag(30, 20, 40, 20);
   window_->Draw();
-  EXPECT_EQ(pixelAt(25, Trace()->y1), platform::kRed);
+  // The profile is dashed: some of its pixels are red.
+  int red = 0;
+  for (float x = 20; x < 30; x += 0.25f) red += pixelAt(x, Trace()->y1) == platform::kRed;
+  EXPECT_GT(red, 5);
   // A reference area drawn, then moved: its frame is green while selected.
   ASSERT_TRUE(Run("d404"));
   Drag(5, 5, 20, 15);
