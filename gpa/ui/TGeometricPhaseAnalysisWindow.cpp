@@ -762,9 +762,7 @@ bool TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
           trace->DoMouseDown(p);
         } else {
           // An unselected profile is only selected; a selected one moves with the mouse.
-          const bool wasSelected = trace->IsSelected();
-          if (!wasSelected) mCurrentEntry->DeselectAll();
-          if (wasSelected) trace->Select(true);
+          if (!trace->IsSelected()) mCurrentEntry->DeselectAll();
           if (trace->DoMouseDown(p, kPointerTool, event.clickCount >= 2)) {
             mCurrentEntry->DeselectAll();
             trace->Select(true);

@@ -7,6 +7,7 @@
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
 #include "imagewindow/TLineTraceGraph.h"
+#include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -171,6 +172,35 @@ TEST_F(GeometricPhaseProfiles, ClosedGraphIsForgottenAndAnEditOpensANewOne) {
   EXPECT_EQ(Trace(), nullptr);
   EXPECT_EQ(graphs_[0]->LineTrace(), nullptr);
   EXPECT_EQ(graphs_[0]->Graph().Width(), 25);
+}
+
+// A double click on a selected profile asks for its width; the graph then plots the mean of the
+// rows across the line.
+TEST_F(GeometricPhaseProfiles, DoubleClickSetsTheWidthAveragedAcross) {
+  window_->SetCurrentImage("HRTEM Image");
+  ASSERT_TRUE(Run("d406"));
+  Drag(10, 20, 30, 20);
+  ASSERT_EQ(graphs_.size(), 1u);
+  TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind != platform::QuestionKind::Dialog) return a;
+    q.window->SetControlText(platform::QrvsId(3), "3");
+    a.command = FourChar("ok  ");
+    return a;
+  });
+  platform::TPlatformWindow& w = *window_->PlatformWindow();
+  const platform::Point at = PortPoint(20, 20);
+  platform::AdvanceTicks(100);
+  for (int click = 0; click < 2; ++click) {
+    platform::PostMouseDown(w, at);
+    platform::PostMouseUp(w, at);
+  }
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(Trace()->width, 3);
+  const TGraphData& g = graphs_[0]->Graph();
+  ASSERT_EQ(g.Width(), 20);
+  for (long i = 0; i < 20; ++i)
+    EXPECT_NEAR(g.YRow(0)[i], (LatticeValue(10 + i, 19) + LatticeValue(10 + i, 20) + LatticeValue(10 + i, 21)) / 3, 1e-4) << i;
 }
 
 // The rubber bands are drawn in exclusive-or; once a drag is over the pen is normal again, so the
