@@ -72,6 +72,14 @@ TLineTrace::TLineTrace(const platform::Point& start, TImage* traced, const platf
   WriteLineInfo();
 }
 
+TLineTrace::TLineTrace(float ax1, float ay1, float ax2, float ay2, TWindow* window)
+    : TLine(ax1, ay1, ax2, ay2, window, nullptr) {
+  SetInfo(std::make_unique<TObjectInfo>("Line Trace"));
+  mObjectType = kTraceType;
+  color = platform::kRed;
+  width = 1;
+}
+
 TLineTrace::TLineTrace(const TLineTrace* source) : TLine(source) {
   mObjectType = kTraceType;
   fx1 = source->fx1;
@@ -163,7 +171,10 @@ void TLineTrace::SetTraceData() {
   GridPointOfFraction(*image, fx2, fy2, gx2, gy2);
   if (gx1 == gx2 && gy1 == gy2) return;
   if (!isValid) return;
-  const std::vector<float> values = SampleLineProfile(*image, gx1, gy1, gx2, gy2, width);
+  ShowProfile(SampleLineProfile(*image, gx1, gy1, gx2, gy2, width));
+}
+
+void TLineTrace::ShowProfile(const std::vector<float>& values) {
   const auto n = static_cast<long>(values.size());
   profile = std::make_unique<TArray>(std::max(n, 1L), 2L);
   profileMin = 1e9f;
@@ -270,7 +281,10 @@ void TLineTrace::Draw(platform::TPort& port, bool inObjectCoordinates) {
 }
 
 void TLineTrace::RedrawImageWindow() {
-  if (TWindow* window = WindowOfImage(image)) window->Update(DisplayRect());
+  if (TWindow* window = WindowOfImage(image))
+    window->Update(DisplayRect());
+  else if (mHostWindow != nullptr)
+    mHostWindow->Draw();  // an image shown by a window of another kind
 }
 
 void TLineTrace::ShowMarkerPosition(float position, float secondPosition) {

@@ -14,6 +14,7 @@
 #include "imagewindow/TLine.h"
 
 #include <memory>
+#include <vector>
 
 class TArray;
 class TImage;
@@ -78,6 +79,14 @@ public:
   float profileMin = 1e9f;
   float profileMax = -1e9f;
   TLineTraceGraph* graphWindow = nullptr;  // not owned
+
+protected:
+  // A trace between two ends (object coordinates) on the window, red, width 1, not sampled: for
+  // traces that sample images of their own kind.
+  TLineTrace(float x1, float y1, float x2, float y2, TWindow* window);
+  // Keeps the sampled values as the profile (index and value rows) with its extremes and hands
+  // it to the graph, opening one when there is none.
+  void ShowProfile(const std::vector<float>& values);
 
 private:
   platform::Rect DisplayRect() const;

@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
+#include "app/ui/ToolPalette.h"
 #include "app/ui/TSelection.h"
 #include "gpa/GeometricPhase.h"
 #include "gpa/ui/TCalculateGeometricPhaseDialog.h"
@@ -132,6 +133,7 @@ TGeometricPhaseAnalysisWindow::TGeometricPhaseAnalysisWindow(const TImage& image
   AddImage(std::make_unique<TGeometricPhaseImage>("HRTEM Image", std::move(hrtem)));
   AddImage(std::make_unique<TGeometricPhaseImage>("PowerSpectrum", std::move(ps)));
   mCurrentTool = 0;
+  mPaletteTool = GetCurrentTool();
   SetControlValue(400, 1);
   SetControlValue(15, 1);
   Show();
@@ -226,6 +228,7 @@ void TGeometricPhaseAnalysisWindow::StoreResult(const std::string& name, std::un
       existing->Image() = *image;
       existing->Image().SetName(name);
       SetLimits(existing->Image(), margin);
+      existing->RefreshTraces();
       return;
     }
   }
@@ -303,16 +306,7 @@ void TGeometricPhaseAnalysisWindow::DrawImage(bool frame) {
       handle(c->mX, c->mY + c->mRadius * c->mAspect);
     }
   }
-  for (const TGLineTrace& t : mCurrentEntry->mTraces) {
-    port.ForeColor(kRed);
-    const platform::Point a = toPort(t.x1, t.y1), b = toPort(t.x2, t.y2);
-    port.MoveTo(a.h, a.v);
-    port.LineTo(b.h, b.v);
-    if (t.selected) {
-      handle(t.x1, t.y1);
-      handle(t.x2, t.y2);
-    }
-  }
+  for (const auto& t : mCurrentEntry->mTraces) t->Draw(port, false);
   if (const TGSelection* s = mCurrentEntry->GetSelection()) {
     const platform::Point a = toPort(static_cast<float>(s->rect.left), static_cast<float>(s->rect.top));
     const platform::Point b = toPort(static_cast<float>(s->rect.right), static_cast<float>(s->rect.bottom));
@@ -565,6 +559,7 @@ bool TGeometricPhaseAnalysisWindow::HandleCommand(std::uint32_t cmd) {
         target->Image() = mCurrentEntry->Image();
         target->Image().SetName(PhaseName(first ? 0 : 1));
         target->Image().DisposePicture();
+        target->RefreshTraces();
         SelectEntry(target);
       }
       DoUpdate();
@@ -658,8 +653,8 @@ void TGeometricPhaseAnalysisWindow::UpdateControls(std::uint32_t command) {
 bool TGeometricPhaseAnalysisWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   if (mCurrentEntry != nullptr) DrawImageDisplaySettings(&mCurrentEntry->Image(), true);
   if (!mImageArea.Contains(event.where)) return TWindow::DoMouseDownInContent(event);
-  DoMouseDownInImage(event.where, event);
-  return false;
+  // A new line profile opens its graph window, which the click must not reach.
+  return DoMouseDownInImage(event.where, event);
 }
 
 void TGeometricPhaseAnalysisWindow::SetGVector(int which, float x, float y) {
@@ -689,15 +684,16 @@ void TGeometricPhaseAnalysisWindow::SetGVector(int which, float x, float y) {
   Draw();
 }
 
-void TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, const platform::TMouseEvent& event) {
-  if (mCurrentEntry == nullptr) return;
+bool TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, const platform::TMouseEvent& event) {
+  if (mCurrentEntry == nullptr) return false;
   float x = 0, y = 0;
   PortPtToImagePt(static_cast<float>(where.h), static_cast<float>(where.v), x, y);
   const TImage& image = mCurrentEntry->Image();
   if (x < 0 || y < 0 || x > static_cast<float>(image.mData->mWidth - 1) || y > static_cast<float>(image.mData->mHeight - 1)) {
     platform::Beep();
-    return;
+    return false;
   }
+  FollowToolPalette();
   platform::TPlatformWindow* w = PlatformWindow();
   const auto track = [&](const std::function<void(platform::Point)>& onMove) {
     std::vector<platform::Point> path = w != nullptr ? platform::TrackMouse(*w, onMove) : std::vector<platform::Point>{};
@@ -711,34 +707,38 @@ void TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
     case 1:
       if (mCurrentEntry->Name() != "PowerSpectrum") {
         PutMessage("Trying to set G1 or G2 only works on the Power Spectrum of the HRTEM Image");
-        return;
+        return false;
       }
       SetGVector(mCurrentTool, x, y);
-      return;
+      return false;
     case 2: {
+      const platform::Point p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
       TGSelectionCircle* hit = nullptr;
       for (auto& c : mCurrentEntry->mCircles)
         if (c->InObject(x, y)) {
           hit = c.get();
           break;
         }
-      mCurrentEntry->DeselectAll();
+      TGSelection* s = mCurrentEntry->GetSelection();
       if (hit != nullptr) {
+        mCurrentEntry->DeselectAll();
         hit->mSelected = true;
-        if (hit->mHitMode == TGSelectionCircle::Hit::kHandle) {
-          const platform::Point end = track({});
-          float ex = 0, ey = 0;
-          toImage(end, ex, ey);
-          const float r = std::sqrt((ex - hit->mX) * (ex - hit->mX) + (ey - hit->mY) * (ey - hit->mY) / (hit->mAspect * hit->mAspect));
-          hit->mRadius = std::min(r, static_cast<float>(image.mData->mWidth) / 2 - 1);
-          SetDialogItemText(hit->mName == "G1" ? 36 : 37, Format("%.1f", hit->mRadius));
-        }
-      } else if (TGSelection* s = mCurrentEntry->GetSelection();
-                 s != nullptr && x >= s->rect.left && x < s->rect.right && y >= s->rect.top && y < s->rect.bottom) {
+        TrackCircle(*hit, hit->mHitMode == TGSelectionCircle::Hit::kHandle, where);
+      } else if (s != nullptr && x >= s->rect.left && x < s->rect.right && y >= s->rect.top && y < s->rect.bottom) {
         // A drag moves the rectangle (kept on the image); the other phase image follows.
+        mCurrentEntry->DeselectAll();
         s->selected = true;
+        float left = 0, top = 0, right = 0, bottom = 0;
+        ImagePtToPortPt(static_cast<float>(s->rect.left), static_cast<float>(s->rect.top), left, top);
+        ImagePtToPortPt(static_cast<float>(s->rect.right), static_cast<float>(s->rect.bottom), right, bottom);
+        const platform::Point end = TrackXor(where, [&](platform::TPort& port, platform::Point m) {
+          const std::int32_t dh = m.h - where.h, dv = m.v - where.v;
+          port.PenPattern(platform::kGrayPattern);
+          port.FrameRect(platform::Rect{static_cast<std::int32_t>(top) + dv, static_cast<std::int32_t>(left) + dh,
+                                        static_cast<std::int32_t>(bottom) + dv, static_cast<std::int32_t>(right) + dh});
+        });
         float ex = 0, ey = 0;
-        toImage(track({}), ex, ey);
+        toImage(end, ex, ey);
         const long W = image.mData->mWidth, H = image.mData->mHeight;
         const auto dx = static_cast<std::int32_t>(std::clamp<long>(std::lround(ex - x), -s->rect.left, W - s->rect.right));
         const auto dy = static_cast<std::int32_t>(std::clamp<long>(std::lround(ey - y), -s->rect.top, H - s->rect.bottom));
@@ -748,16 +748,29 @@ void TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
         if (mCurrentEntry == p1 && p2 != nullptr && p2->GetSelection() != nullptr) CopySelection(s->rect, p2, false);
         if (mCurrentEntry == p2 && p1 != nullptr && p1->GetSelection() != nullptr) CopySelection(s->rect, p1, false);
       } else {
-        for (auto& t : mCurrentEntry->mTraces) {
-          const float dx = t.x2 - t.x1, dy = t.y2 - t.y1, len = std::hypot(dx, dy);
-          if (len > 0 && std::fabs((x - t.x1) * dy - (y - t.y1) * dx) / len < 4) {
-            t.selected = true;
+        TGLineTrace* trace = nullptr;
+        for (auto& t : mCurrentEntry->mTraces)
+          if (t->InObject(p)) {
+            trace = t.get();
             break;
+          }
+        if (trace == nullptr) {
+          mCurrentEntry->DeselectAll();
+        } else if (trace->InHandles(p)) {
+          mCurrentEntry->DeselectAll();
+          trace->Select(true);
+          trace->DoMouseDown(p);
+        } else {
+          // An unselected profile is only selected; a selected one moves with the mouse.
+          if (!trace->IsSelected()) mCurrentEntry->DeselectAll();
+          if (trace->DoMouseDown(p, kPointerTool, event.clickCount >= 2)) {
+            mCurrentEntry->DeselectAll();
+            trace->Select(true);
           }
         }
       }
       Draw();
-      return;
+      return false;
     }
     case 3: {
       if (event.clickCount >= 2) {
@@ -774,10 +787,13 @@ void TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
         mCenterV = static_cast<std::int32_t>(cv + (static_cast<float>(mCenterV) - cv) / d);
       }
       Draw();
-      return;
+      return false;
     }
     case 4: {
-      const platform::Point end = track({});
+      const platform::Point end = TrackXor(where, [&](platform::TPort& port, platform::Point m) {
+        port.PenPattern(platform::kGrayPattern);
+        port.FrameRect(platform::Rect{std::min(where.v, m.v), std::min(where.h, m.h), std::max(where.v, m.v) + 1, std::max(where.h, m.h) + 1});
+      });
       float ex = 0, ey = 0;
       toImage(end, ex, ey);
       const long W = image.mData->mWidth, H = image.mData->mHeight;
@@ -796,7 +812,7 @@ void TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
       HandleCommand(FourChar("d402"));
       UpdateControls(0);
       Draw();
-      return;
+      return false;
     }
     case 5: {
       platform::Point last = where;
@@ -807,36 +823,19 @@ void TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
         last = p;
         DrawImage(false);
       });
-      return;
+      return false;
     }
     case 6: {
       mCurrentEntry->mTraces.clear();
       mCurrentEntry->DeselectAll();
-      const platform::Point end = track({});
-      float ex = 0, ey = 0;
-      toImage(end, ex, ey);
-      TGLineTrace t{x, y, ex, ey, 1, true, {}};
-      if (t.x1 > t.x2) {
-        std::swap(t.x1, t.x2);
-        std::swap(t.y1, t.y2);
-      }
-      if (std::hypot(t.x2 - t.x1, t.y2 - t.y1) > 4) {
-        const std::vector<float> pixels = RealPixels(image);
-        t.profile = gpa::LineTraceProfile(pixels.data(), image.mData->mWidth, image.mData->mHeight, t.x1, t.y1, t.x2, t.y2, t.width);
-        if (!t.profile.empty()) {
-          auto graph = std::make_unique<TImage>(static_cast<long>(t.profile.size()), 1L, t.profile.data());
-          graph->SetName("LineTrace " + mCurrentEntry->Name());
-          graph->mXScale = image.mXScale;
-          graph->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
-          graph.release()->Display(nullptr, nullptr);
-        }
-        mCurrentEntry->mTraces.push_back(std::move(t));
-      }
+      std::unique_ptr<TGLineTrace> trace = TGLineTrace::DrawOut(x, y, &mCurrentEntry->Image(), this);
+      const bool opened = trace != nullptr && trace->graphWindow != nullptr;
+      if (trace != nullptr) mCurrentEntry->mTraces.insert(mCurrentEntry->mTraces.begin(), std::move(trace));
       HandleCommand(FourChar("d402"));
       Draw();
-      return;
+      return opened;
     }
-    default: return;
+    default: return false;
   }
 }
 
@@ -860,22 +859,125 @@ void TGeometricPhaseAnalysisWindow::DoKeyDown(const platform::TKeyEvent& key) {
     default: return;
   }
   for (auto& c : mCurrentEntry->mCircles)
-    if (c->mSelected) c->mX += static_cast<float>(dx), c->mY += static_cast<float>(dy);
+    if (c->mSelected) MoveCircle(*c, static_cast<float>(dx), static_cast<float>(dy));
   for (auto& s : mCurrentEntry->mSelections)
     if (s.selected) s.rect = numeric::Rect{s.rect.top + dy, s.rect.left + dx, s.rect.bottom + dy, s.rect.right + dx};
-  const TImage& image = mCurrentEntry->Image();
-  const auto W = static_cast<float>(image.mData->mWidth), H = static_cast<float>(image.mData->mHeight);
-  for (auto& t : mCurrentEntry->mTraces) {
-    // A profile moves only while both ends stay on the image, and is sampled again.
-    const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
-    if (!t.selected || std::min(t.x1, t.x2) + fx < 0 || std::max(t.x1, t.x2) + fx > W || std::min(t.y1, t.y2) + fy < 0 ||
-        std::max(t.y1, t.y2) + fy > H)
-      continue;
-    t.x1 += fx, t.x2 += fx, t.y1 += fy, t.y2 += fy;
-    const std::vector<float> pixels = RealPixels(image);
-    t.profile = gpa::LineTraceProfile(pixels.data(), image.mData->mWidth, image.mData->mHeight, t.x1, t.y1, t.x2, t.y2, t.width);
-  }
+  for (auto& t : mCurrentEntry->mTraces)
+    if (t->IsSelected()) t->Shift(dx, dy);
   Draw();
+}
+
+void TGeometricPhaseAnalysisWindow::FollowToolPalette() {
+  // The palette hands the window its tool only when the user picked another one there, so the
+  // window's own buttons keep working while the palette stays put.
+  const ToolType palette = GetCurrentTool();
+  if (palette == mPaletteTool) return;
+  mPaletteTool = palette;
+  switch (palette) {
+    case kSelectionTool: SetTool(4); break;
+    case kMagnifyingGlassTool: SetTool(3); break;
+    case kPlotTool: SetTool(6); break;
+    case kHandTool: SetTool(5); break;
+    default: break;
+  }
+}
+
+void TGeometricPhaseAnalysisWindow::MoveCircle(TGSelectionCircle& circle, float dx, float dy) {
+  circle.mX += dx;
+  circle.mY += dy;
+  // The circle marks the reflection the computations use: the g-vector moves with it.
+  const int which = circle.mName == "G1" ? 0 : circle.mName == "G2" ? 1 : -1;
+  if (which < 0) return;
+  float& gx = which == 0 ? mG1X : mG2X;
+  float& gy = which == 0 ? mG1Y : mG2Y;
+  gx += dx;
+  gy += dy;
+  const TImage& image = mCurrentEntry->Image();
+  SetDialogItemText(which == 0 ? 21 : 31, Format("%.2f", gx - static_cast<float>(image.mData->mWidth / 2)));
+  SetDialogItemText(which == 0 ? 22 : 32, Format("%.2f", -(gy - static_cast<float>(image.mData->mHeight / 2))));
+}
+
+platform::Point TGeometricPhaseAnalysisWindow::TrackXor(platform::Point from,
+                                                       const std::function<void(platform::TPort&, platform::Point)>& drawAt) {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr) return from;
+  // Drawn twice, a shape is gone again: the pane needs no redraw while the mouse moves.
+  platform::TPort& port = w->Port();
+  const auto saved = port.SaveState();
+  port.ClipRect(mImageArea);
+  port.PenMode(platform::TransferMode::Xor);
+  platform::Point last = from;
+  drawAt(port, last);
+  platform::TrackMouse(*w, [&](platform::Point m) {
+    if (m == last) return;
+    drawAt(port, last);
+    last = m;
+    drawAt(port, last);
+  });
+  drawAt(port, last);
+  port.RestoreState(*saved);
+  return last;
+}
+
+void TGeometricPhaseAnalysisWindow::TrackCircle(TGSelectionCircle& circle, bool resize, platform::Point from) {
+  const TImage& image = mCurrentEntry->Image();
+  const float W = static_cast<float>(image.mData->mWidth);
+  const float magnification = W > 0 ? static_cast<float>(mDisplayRect.Width()) / W : 1.0f;
+  float ch = 0, cv = 0;
+  ImagePtToPortPt(circle.mX, circle.mY, ch, cv);
+  const float largest = (W / 2 - 1) * magnification;
+  const auto radiusAt = [&](platform::Point m) {
+    const float dh = static_cast<float>(m.h) - ch, dv = (static_cast<float>(m.v) - cv) / circle.mAspect;
+    return std::min(largest, std::sqrt(dh * dh + dv * dv));
+  };
+  // A resize follows the distance of the mouse from the centre, a move the mouse's way from the
+  // press.
+  const auto outlineAt = [&](platform::TPort& port, platform::Point m) {
+    const float r = resize ? radiusAt(m) : circle.mRadius * magnification;
+    const float h = resize ? ch : ch + static_cast<float>(m.h - from.h);
+    const float v = resize ? cv : cv + static_cast<float>(m.v - from.v);
+    port.ForeColor(circle.mColour);
+    port.FrameOval(platform::Rect{static_cast<std::int32_t>(v - r * circle.mAspect), static_cast<std::int32_t>(h - r),
+                                  static_cast<std::int32_t>(v + r * circle.mAspect), static_cast<std::int32_t>(h + r)});
+    if (resize) SetDialogItemText(circle.mName == "G1" ? 36 : 37, Format("%.1f", r / magnification));
+  };
+  const platform::Point end = TrackXor(from, outlineAt);
+  if (resize) {
+    circle.mRadius = radiusAt(end) / magnification;
+    SetDialogItemText(circle.mName == "G1" ? 36 : 37, Format("%.1f", circle.mRadius));
+    return;
+  }
+  // Whole pixels of the spectrum, kept on it.
+  float x = 0, y = 0;
+  PortPtToImagePt(ch + static_cast<float>(end.h - from.h), cv + static_cast<float>(end.v - from.v), x, y);
+  const float H = static_cast<float>(image.mData->mHeight);
+  const float dx = std::clamp(std::round(x - circle.mX), -circle.mX, W - 1 - circle.mX);
+  const float dy = std::clamp(std::round(y - circle.mY), -circle.mY, H - 1 - circle.mY);
+  if (dx != 0 || dy != 0) MoveCircle(circle, dx, dy);
+}
+
+double TGeometricPhaseAnalysisWindow::ObjectToScreenX(double x) const {
+  float h = 0, v = 0;
+  ImagePtToPortPt(static_cast<float>(x), 0, h, v);
+  return h;
+}
+
+double TGeometricPhaseAnalysisWindow::ObjectToScreenY(double y) const {
+  float h = 0, v = 0;
+  ImagePtToPortPt(0, static_cast<float>(y), h, v);
+  return v;
+}
+
+double TGeometricPhaseAnalysisWindow::ScreenToObjectX(double h) const {
+  float x = 0, y = 0;
+  PortPtToImagePt(static_cast<float>(h), 0, x, y);
+  return x;
+}
+
+double TGeometricPhaseAnalysisWindow::ScreenToObjectY(double v) const {
+  float x = 0, y = 0;
+  PortPtToImagePt(0, static_cast<float>(v), x, y);
+  return y;
 }
 
 // ---- Computations -----------------------------------------------------------------------------------
@@ -946,6 +1048,7 @@ void TGeometricPhaseAnalysisWindow::RefineGVector() {
   (which == 0 ? mG1X : mG2X) += r->dGx;
   (which == 0 ? mG1Y : mG2Y) += r->dGy;
   p->Image().DisposePicture();
+  p->RefreshTraces();
   SetDialogItemText(which == 0 ? 21 : 31, Format("%.2f", gx + r->dGx));
   SetDialogItemText(which == 0 ? 22 : 32, Format("%.2f", -(gy + r->dGy)));
 }
@@ -996,6 +1099,7 @@ void TGeometricPhaseAnalysisWindow::UnwrapPhase(bool rowsFirst) {
     mCurrentEntry->Image() = *result;
     mCurrentEntry->Image().SetName(name);
     SetLimits(mCurrentEntry->Image(), 0.1f);
+    mCurrentEntry->RefreshTraces();
   }
 }
 
@@ -1100,6 +1204,7 @@ void TGeometricPhaseAnalysisWindow::AddPhase() {
   TImage& image = mCurrentEntry->Image();
   gpa::AddPhase(image.Pixels(), image.mData->mWidth * image.mData->mHeight, a);
   image.DisposePicture();
+  mCurrentEntry->RefreshTraces();
 }
 
 void InstallGeometricPhaseCommand() {

@@ -10,11 +10,13 @@
 // Spectrum positions (mG1X …) are absolute pixels of the centred spectrum, zero frequency at
 // (W div 2, H div 2).
 
+#include "app/ToolTypes.h"
 #include "app/ui/TWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "gpa/ui/TGeometricPhaseImage.h"
 #include "numeric/Rect.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,15 @@ public:
   int CurrentTool() const { return mCurrentTool; }
 
   // ---- Coordinates ----
+  // Object coordinates are image pixels of the shown image; the objects on it convert through these.
+  using TWindow::ObjectToScreenX;
+  using TWindow::ObjectToScreenY;
+  using TWindow::ScreenToObjectX;
+  using TWindow::ScreenToObjectY;
+  double ObjectToScreenX(double x) const override;
+  double ObjectToScreenY(double y) const override;
+  double ScreenToObjectX(double h) const override;
+  double ScreenToObjectY(double v) const override;
   void ImagePtToPortPt(float x, float y, float& h, float& v) const;
   void PortPtToImagePt(float h, float v, float& x, float& y) const;
   platform::Rect DisplayRect() const { return mDisplayRect; }
@@ -88,7 +99,19 @@ private:
   void DrawColorBar(const TImage& image);
   void UpdateImageSelector();
   void SelectEntry(TGeometricPhaseImage* entry);
-  void DoMouseDownInImage(platform::Point where, const platform::TMouseEvent& event);
+  // True when the click opened a window (a line profile's graph).
+  bool DoMouseDownInImage(platform::Point where, const platform::TMouseEvent& event);
+  // Takes the tool newly chosen on the tool palette: selection, zoom, line profile or hand.
+  void FollowToolPalette();
+  // Moves the circle and the g-vector it marks, with its fields.
+  void MoveCircle(TGSelectionCircle& circle, float dx, float dy);
+  // Follows the mouse pressed at `from` (port) until the button goes up, drawing the shape for
+  // each mouse position in exclusive-or over the pane and erasing it again; the place of the
+  // release.
+  platform::Point TrackXor(platform::Point from, const std::function<void(platform::TPort&, platform::Point)>& drawAt);
+  // Resizes (from a handle) or moves the circle with the mouse pressed at `from` (port), its
+  // outline in exclusive-or.
+  void TrackCircle(TGSelectionCircle& circle, bool resize, platform::Point from);
   void SetGVector(int which, float x, float y);
   void SetTool(int tool);
   void ApplyRadius(int which);
@@ -110,6 +133,7 @@ private:
   std::int32_t mCursorH = -9999, mCursorV = -9999;
   int mCurrentItem = 0;
   int mCurrentTool = 0;
+  ToolType mPaletteTool = kPointerTool;  // the palette's tool the window last followed
   std::int32_t mCenterH = 0, mCenterV = 0;
   float mZoom = 1;
   float mG1X = 0, mG1Y = 0, mG2X = 0, mG2Y = 0;

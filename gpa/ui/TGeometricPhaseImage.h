@@ -32,6 +32,8 @@ public:
     std::erase_if(mCircles, [&](const auto& c) { return c->mName == name; });
   }
   bool IsAnyObjectSelected() const;
+  // Samples every line profile again after the pixels changed.
+  void RefreshTraces();
   // Removes every selected object; true when there was one.
   bool DeleteSelectedObjects();
   void DeselectAll();
@@ -39,5 +41,5 @@ public:
   std::unique_ptr<TImage> mImage;
   std::vector<std::unique_ptr<TGSelectionCircle>> mCircles;
   std::vector<TGSelection> mSelections;
-  std::vector<TGLineTrace> mTraces;
+  std::vector<std::unique_ptr<TGLineTrace>> mTraces;  // newest first
 };
