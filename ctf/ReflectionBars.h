@@ -1,7 +1,8 @@
 #pragma once
 // The reflection bars of the one-dimensional CTF plot: for each distinct length of the
 // reflections normal to the specimen's zone, up to the plot's range, the modulus of the structure
-// factor relative to that of the unscattered beam, F(g)/F(000).
+// factor relative to that of the unscattered beam, F(g)/F(000), computed over the specimen's
+// cell with the reflection's indices taken into that cell.
 
 #include <vector>
 

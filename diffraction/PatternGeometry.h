@@ -16,7 +16,7 @@ struct TPatternShape {
     kFramedDisc,    // circle outline of `radius` around (x, y), pen 1
     kArc,           // arc of the circle of `radius` around (x, y), pen `penWidth`: QuickDraw
                     // angles, `startAngle` clockwise from 12 o'clock, `arcAngle` (360: full ring)
-    kSegment,       // line from (x, y) to (x2, y2), pen 1
+    kSegment,       // line from (x, y) to (x2, y2), pen `penWidth`
     kFilledSquare,  // square of half-size `radius` around (x, y)
     kFramedSquare,  // its outline
     kLabel,         // `text` centred on x by its width, baseline at y, Monaco 9 plain

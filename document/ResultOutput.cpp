@@ -6,6 +6,8 @@
 
 #include "app/TObjectInfo.h"
 #include "app/UserMessages.h"
+#include "platform/FileReplace.h"
+#include "reconstruction/MALParameterFile.h"
 #include "fileformats/ImageFiles.h"
 #include "image/TExitWaveInfo.h"
 #include "image/TImageInfo.h"
@@ -273,6 +275,114 @@ bool DisplayResults(TSimulation& simulation, const TResultChoice& choice) {
   return ok;
 }
 
+MalOptionsRecord gMalOptionsRecord;
+
+std::string MalSeriesName(const std::string& chosen) {
+  std::string lower = chosen;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t cut = std::min(lower.find(".mal"), lower.find(".dat"));
+  return cut == std::string::npos ? chosen : chosen.substr(0, cut);
+}
+
+namespace {
+
+// Output n as the square focal-series image of the options; null when it cannot be made (said).
+std::unique_ptr<TSImage> FocalSeriesImage(TSimulation& simulation, DisplayObjectType type, int n,
+                                          const MalOptionsRecord& mal) {
+  std::unique_ptr<TArray> array;
+  if (type == DisplayObjectType::kDisplayExitWaveComplex) {
+    const bool limited = gExitWFResolutionLimited;
+    gExitWFResolutionLimited = false;
+    array = LoadResult(simulation, type, n, DataSpace::kRealSpace);
+    gExitWFResolutionLimited = limited;
+  } else {
+    array = LoadResult(simulation, type, n, DataSpace::kRealSpace);
+  }
+  if (!array) return nullptr;
+  const TSimulationSpecimen& s = simulation.mSpecimen;
+  const double width = s.a * std::sin(s.beta), height = s.b * std::sin(s.alpha) * std::sin(s.gamma);
+  const double extent = 10.0 * double(mal.sampling) * mal.imageSize;  // [Å]
+  if (!(width > 0) || !(height > 0) || !(extent > 0)) {
+    PutMessage("The focal-series images cannot be made: the cell or the sampling is not positive");
+    return nullptr;
+  }
+  const auto cells = [extent](double length) {
+    return short(std::clamp(std::lround(extent / length), 1L, 1000L));
+  };
+  const short nA = cells(width), nB = cells(height);
+  auto image = MakeResultImage(simulation, *array, type, n, nA, nB, 1.0f);
+  if (!image) return nullptr;
+  const long w = image->mWidth, h = image->mHeight, side = std::min(w, h);
+  if (w != h) {
+    numeric::Rect square;
+    if (nA == 1 && nB == 1) {
+      square.left = std::int32_t((w - side) / 2);
+      square.top = std::int32_t((h - side) / 2);
+    }
+    square.right = square.left + std::int32_t(side);
+    square.bottom = square.top + std::int32_t(side);
+    auto cut = std::make_unique<TSImage>(image.get(), &square);
+    image = std::move(cut);
+  }
+  if (!image->ReSize(mal.imageSize, mal.imageSize)) return nullptr;
+  return image;
+}
+
+// The MAL file's values for the series written.
+MALParameterRecord MalRecordOf(const TSimulation& simulation, const MalOptionsRecord& mal, const TSImage& last,
+                               int count) {
+  MALParameterRecord r;
+  const TSimulationMicroscope& m = simulation.mMicroscope;
+  r.pcFormat = mal.pcByteOrder ? 1 : 0;
+  r.imageSize = mal.imageSize;
+  r.samplingRate = (last.mPhysicalWidth + last.mPhysicalHeight) * 0.1f / (2.0f * float(mal.imageSize));
+  r.electronEnergy = m.voltage;
+  r.sphericalAberration = m.cs * 1e-7f;
+  r.semiConvergence = m.convergence * 1000.0f;
+  r.defocusSpread = m.focusSpread * 0.1f;
+  r.apertureRadius = m.outerAperture * 10.0f;
+  r.vibrationAmplitude = m.vibrationX * 0.1f;
+  r.imageCount = std::int16_t(std::clamp(count, 1, 32767));
+  r.firstDefocus = simulation.mFocusStart * 0.1f;
+  r.focalIncrement = simulation.mFocusStep * 0.1f;
+  return r;
+}
+
+bool WriteFocalSeries(TSimulation& simulation, const TResultChoice& choice, const std::vector<int>& outputs,
+                      const std::filesystem::path& folder, const std::string& chosenName, const MalOptionsRecord& mal,
+                      std::vector<std::filesystem::path>* written) {
+  if (mal.imageSize < 1) {
+    PutMessage("The focal-series image size must be at least 1 pixel");
+    return false;
+  }
+  const int count = int(outputs.size());
+  std::unique_ptr<TSImage> last;
+  for (int sequence = 1; sequence <= count; ++sequence) {
+    auto image = FocalSeriesImage(simulation, choice.type, outputs[std::size_t(sequence - 1)], mal);
+    if (!image) return false;
+    auto bytes = EncodeImageFile(*image, PrintFileType::kMAL);
+    if (!bytes) return false;
+    if (!mal.pcByteOrder)
+      for (std::size_t i = 0; i + 1 < bytes->size(); i += 2) std::swap((*bytes)[i], (*bytes)[i + 1]);
+    const std::filesystem::path file =
+        folder / OutputFileName(chosenName, OutputFileFormat::kFocalSeries, count, sequence, mal.firstImageNumber);
+    if (!platform::ReplaceFileContents(file, *bytes)) {
+      PutMessage("Unable to write " + file.string());
+      return false;
+    }
+    if (written) written->push_back(file);
+    last = std::move(image);
+  }
+  if (mal.writeParameterFile && last) {
+    std::filesystem::path series = folder / MalSeriesName(chosenName);
+    if (!WriteMALParameterFile(series, MalRecordOf(simulation, mal, *last, count))) return false;
+    if (written) written->push_back(series);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteResults(TSimulation& simulation, const TResultChoice& choice, const std::filesystem::path& chosen,
                   const TResultFileFormat& how, const TDPFileOptions& patternOptions,
                   std::vector<std::filesystem::path>* written) {
@@ -284,15 +394,12 @@ bool WriteResults(TSimulation& simulation, const TResultChoice& choice, const st
     if (written) written->push_back(file);
     return true;
   }
-  if (how.format == OutputFileFormat::kFocalSeries) {
-    PutMessage("Focal-series image files cannot be written from the Display palette");
-    return false;
-  }
-
   std::vector<int> outputs;
   for (const int n : ResultLayout(simulation, choice).numbers)
     if (n >= 0) outputs.push_back(n);
   const int count = int(outputs.size());
+  if (how.format == OutputFileFormat::kFocalSeries)
+    return WriteFocalSeries(simulation, choice, outputs, folder, chosenName, how.mal, written);
   TFileOutputOptions options;
   options.quantity = how.complexQuantity;
   options.phaseInDegrees = how.phaseInDegrees;

@@ -16,6 +16,7 @@
 
 #include "platform/Geometry.h"
 #include "document/ControlOutputs.h"
+#include "document/MalOptionsRecord.h"
 #include "document/OutputFiles.h"
 #include "multislice/SimulationTypes.h"
 
@@ -86,13 +87,19 @@ struct TResultFileFormat {
   OutputFileFormat format = OutputFileFormat::kTiff;
   int complexQuantity = 3;
   bool phaseInDegrees = false;
+  MalOptionsRecord mal;  // the focal-series format's options
 };
+// The series name of a chosen file name: cut where ".mal" or ".dat" (in any case) begins.
+std::string MalSeriesName(const std::string& chosen);
 // Writes the outputs of the choice into the folder of `chosen`, named after it (OutputFileName):
 // each as its own file, or all of them into one MRC stack. Complex exit waves are written without
 // the display's resolution limit. Fourier space writes the chosen output's reflection file under
 // the chosen name. The files written are appended to `written` when given. False, after the
-// message that names the file or the output, at the first failure (files written before stay);
-// the focal-series format is refused.
+// message that names the file or the output, at the first failure (files written before stay).
+// The focal-series format writes each output as a square image of the options' size: the cell
+// repeated to cover size × sampling (the centred square of one cell, else the top-left square),
+// resampled, as raw 16-bit values in the options' byte order (stem_00n.dat); then, when asked,
+// the MAL file "<series>.mal" of the series with the simulation's lens and focus values.
 bool WriteResults(TSimulation& simulation, const TResultChoice& choice, const std::filesystem::path& chosen,
                   const TResultFileFormat& how, const TDPFileOptions& patternOptions,
                   std::vector<std::filesystem::path>* written = nullptr);

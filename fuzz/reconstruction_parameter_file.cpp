@@ -1,5 +1,5 @@
-// The reconstruction parameter file: any bytes are read in full into the record or leave it as
-// it was; a read record has counts in range and one entry per image.
+// The reconstruction parameter file, in both layouts: any bytes are read in full into the record
+// or leave it as it was; a read record has counts in range and one entry per image.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +15,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  TIERecord record;
-  if (ReadReconstructionParameterText(std::string_view(reinterpret_cast<const char*>(data), size), record)) {
-    FUZZ_CHECK(record.numberOfImagesToUse >= 1 && record.numberOfImagesToUse <= record.numberOfImages);
-    FUZZ_CHECK(record.perImage.size() == static_cast<std::size_t>(record.numberOfImages));
-  } else {
-    FUZZ_CHECK(record.numberOfImages == 10 && !record.arraysAllocated());
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (const bool older : {false, true}) {
+    TIERecord record;
+    if (older ? ReadOlderReconstructionParameterText(text, record) : ReadReconstructionParameterText(text, record)) {
+      FUZZ_CHECK(record.numberOfImagesToUse >= 1 && record.numberOfImagesToUse <= record.numberOfImages);
+      FUZZ_CHECK(record.perImage.size() == static_cast<std::size_t>(record.numberOfImages));
+    } else {
+      FUZZ_CHECK(record.numberOfImages == 10 && !record.arraysAllocated());
+    }
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "numeric/Rounding.h"
 #include "platform/Geometry.h"
 #include "multislice/TSimulationSpecimen.h"
 
@@ -140,4 +141,38 @@ std::string LiveFieldText(int field, const TLiveValues& values) {
     case 61: return LiveNumberText("%0.2f", double(values.thickness));
     default: return {};
   }
+}
+
+TPatternGeometry LiveTiltSketch(const platform::Rect& frame, double tiltAngle, double wavelength,
+                                double patternRadius) {
+  TPatternGeometry g;
+  g.bounds = frame;
+  auto shape = [&](TPatternShape::Kind kind, std::int32_t x, std::int32_t y, std::int32_t x2, std::int32_t y2,
+                   platform::RGBColor color) {
+    TPatternShape s;
+    s.kind = kind;
+    s.x = x;
+    s.y = y;
+    s.x2 = x2;
+    s.y2 = y2;
+    s.color = color;
+    g.shapes.push_back(s);
+    return &g.shapes.back();
+  };
+  const std::int32_t cx = (frame.left + frame.right) / 2, hw = (frame.right - frame.left) / 2;
+  const std::int32_t y0 = frame.bottom - 14;
+  g.center = {cx, y0};
+  const platform::RGBColor black{0, 0, 0};
+  shape(TPatternShape::Kind::kSegment, cx - hw + 4, y0 - 3, cx + hw - 7, y0 - 3, black)->penWidth = 3;
+  shape(TPatternShape::Kind::kSegment, cx, frame.top + 8, cx, y0, black);
+  if (hw > 0 && patternRadius > 0 && wavelength > 0 && std::isfinite(tiltAngle)) {
+    const double s = hw / patternRadius;
+    const auto dx = static_cast<std::int32_t>(numeric::near(std::sin(tiltAngle) / wavelength * s));
+    const auto dy = static_cast<std::int32_t>(numeric::near(2 * s * std::cos(tiltAngle)));
+    shape(TPatternShape::Kind::kSegment, cx, y0, cx + dx, y0 - dy, platform::RGBColor{65535, 0, 0});
+    TPatternShape* sphere = shape(TPatternShape::Kind::kFramedDisc, cx + dx, y0 - dy, 0, 0, platform::RGBColor{0, 0, 65535});
+    sphere->radius = static_cast<std::int32_t>(numeric::near(std::sqrt(double(dx) * dx + double(dy) * dy)));
+  }
+  shape(TPatternShape::Kind::kFrameRect, frame.left, frame.top, frame.right, frame.bottom, black);
+  return g;
 }

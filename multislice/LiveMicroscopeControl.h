@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "diffraction/PatternGeometry.h"
 #include "numeric/TVector.h"
 
 struct TSimulationMicroscope;
@@ -54,3 +55,11 @@ std::string LiveFieldText(int field, const TLiveValues& values);
 void TiltComponentsFromAngle(TVector& tilt, double wavelength, const TSimulationSpecimen& specimen);
 // The angle [rad] and direction [degrees] from the components (the inverse of the above).
 void TiltAngleFromComponents(TVector& tilt, double wavelength, const TSimulationSpecimen& specimen);
+
+// The sketch of the tilt geometry in frame (port pixels, y down): the specimen as a 3-pixel line
+// 14 pixels above the bottom, the optic axis, the incident beam in red and the Ewald sphere in
+// blue about the beam's end, through the origin on the specimen, then the frame in black. With
+// s = half-width / patternRadius pixels per 1/Å the beam ends sin(tilt)/λ·s to the side and
+// 2·s·cos(tilt) up: the sideways shift is to scale, the height is not 1/λ.
+TPatternGeometry LiveTiltSketch(const platform::Rect& frame, double tiltAngle, double wavelength,
+                                double patternRadius);

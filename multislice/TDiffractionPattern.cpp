@@ -291,6 +291,42 @@ TDPDrawing TDiffractionPattern::DrawFilledCircles() {
   return drawing;
 }
 
+TPatternGeometry TDiffractionPattern::LayoutInRect(const platform::Rect& rect, float gRadius) const {
+  TPatternGeometry g;
+  const platform::Rect L{rect.top + 1, rect.left + 1, rect.bottom - 1, rect.right - 1};
+  g.bounds = L;
+  if (L.IsEmpty() || !(gRadius > 0) || !(mWavelength > 0)) return g;
+  const std::int32_t half = L.Width() / 2;
+  const std::int32_t cx = L.left + half, cy = L.top + L.Height() / 2;
+  g.center = {cx, cy};
+  const float Q = static_cast<float>(half) / gRadius;
+  const float v = std::min(0.3f * mWavelength * std::min(mAStar, mBStar), 0.0005f) *
+                  static_cast<float>(half) / (mWavelength * gRadius);
+  float g0x, g0y;
+  Position(mOpticAxis[0], mOpticAxis[1], &g0x, &g0y);
+  const float invN = 1.0f / (static_cast<float>(mNX) * static_cast<float>(mNY));
+  for (const TDPReflection& r : mReflections) {
+    const float dx = r.gx - g0x, dy = r.gy - g0y;
+    if (!(dx * dx + dy * dy < gRadius * gRadius)) continue;
+    const float I = 10000.0f * (r.re * r.re + r.im * r.im) * invN * invN;
+    if (I == 0 || !std::isfinite(I)) continue;
+    const float K = mStructureFactors ? std::sqrt(I) : std::log10(I);
+    if (!(K >= 1)) continue;
+    const long radius = std::max(1L, numeric::near(v * std::sqrt(K)));
+    TPatternShape disc = DPShape(TPatternShape::Kind::kFilledDisc, cx + DPTrunc(dx * Q), cy + DPTrunc(-dy * Q),
+                                 static_cast<std::int32_t>(radius), kDPBlack);
+    disc.h = static_cast<std::int16_t>(numeric::near(r.hkl.x));
+    disc.k = static_cast<std::int16_t>(numeric::near(r.hkl.y));
+    disc.l = static_cast<std::int16_t>(numeric::near(r.hkl.z));
+    g.shapes.push_back(disc);
+  }
+  float lx, ly;
+  Position(mLaueCenter[0], mLaueCenter[1], &lx, &ly);
+  g.shapes.push_back(DPShape(TPatternShape::Kind::kFramedDisc, DPTrunc(cx + Q * lx), DPTrunc(cy - Q * ly),
+                             static_cast<std::int32_t>(numeric::near(Q * std::sqrt(lx * lx + ly * ly))), kDPBlue));
+  return g;
+}
+
 TDPDrawing TDiffractionPattern::DrawGaussianSpots(const platform::Rect& B) {
   TDPDrawing drawing;
   TPatternGeometry& g = drawing.geometry;

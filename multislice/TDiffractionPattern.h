@@ -147,6 +147,11 @@ public:
   TDPDrawing Layout(const platform::Rect& portBounds) {
     return mOptions.mGaussianSpots ? DrawGaussianSpots(portBounds) : DrawFilledCircles();
   }
+  // The compact form the live windows show: the spots as filled discs in rect inset by 1 pixel,
+  // its half-width standing for gRadius [1/Å], their sizes from the fixed intensity factor 10000
+  // whatever the options, and the Laue circle in blue. The reflections are not changed; shapes
+  // may reach past the rectangle (the painter clips).
+  TPatternGeometry LayoutInRect(const platform::Rect& rect, float gRadius) const;
   using TObject::Draw;
   void Draw(platform::TPort& port, bool redraw) override;
 
@@ -187,6 +192,9 @@ public:
   bool UpdateWithNewMicroscopeParameters();
   bool UpdateWithNewTiltParameters(const TVector& tilt);
   bool UpdateWithNewThickness(float thickness);
+  // The pattern of a live simulation's current wave in reciprocal space (complex, unshifted,
+  // unnormalised), with its specimen, microscope and beam tilt; null without a wave.
+  static std::unique_ptr<TDiffractionPattern> OfLiveWave(const TSimulation& simulation);
 
   std::int32_t mCenterH = 0, mCenterV = 0;
   std::int32_t mOriginH = 0, mOriginV = 0;

@@ -23,6 +23,14 @@ bool TDiffractionPattern::ActivateLiveControlWindow(const TSimulation& simulatio
   return true;
 }
 
+std::unique_ptr<TDiffractionPattern> TDiffractionPattern::OfLiveWave(const TSimulation& simulation) {
+  if (!simulation.mWave || !simulation.mWave->mIsComplex) return nullptr;
+  TDPSimulationGeometry geometry = DPGeometryOf(simulation.mSpecimen, simulation.mMicroscope, false);
+  geometry.laueCenter[0] = simulation.mCrystalTilt.x;
+  geometry.laueCenter[1] = simulation.mCrystalTilt.y;
+  return std::make_unique<TDiffractionPattern>(*simulation.mWave, geometry, TDPDataObject(), 1.0f);
+}
+
 bool TDiffractionPattern::TakeLiveResult() {
   if (!mLiveSimulation || !mLiveSimulation->mImage) return false;
   TArray transform(*mLiveSimulation->mImage);

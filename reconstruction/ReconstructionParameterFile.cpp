@@ -287,7 +287,18 @@ void WriteReconstructionParametersToTextWindow(const std::string& title, const T
   if (ReconstructionHost().showText) ReconstructionHost().showText(title, FormatReconstructionParameters(record, shifts, true));
 }
 
-bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, std::string* error) {
+namespace {
+
+// Everything read: the record takes it, keeping its own image stack.
+bool Commit(TIERecord& read, TIERecord& record) {
+  std::unique_ptr<TImageStack> stack = std::move(record.imageStack);
+  record = read;
+  record.imageStack = std::move(stack);
+  return true;
+}
+
+// The reader of both layouts; `older`: the layout of the older files (see the header).
+bool ReadParameterText(std::string_view text, TIERecord& record, std::string* error, bool older) {
   TParameterReader in(text, error);
   TIERecord r(record);  // read into a copy: the record changes only on a complete read
   TMicroscope& m = r.microscope;
@@ -302,6 +313,7 @@ bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, s
       const std::vector<std::string> tokens = ParameterTokens(*value);
       r.folderPath = tokens.empty() ? std::string() : tokens[0];
     }
+    if (older) r.firstImageSpec = (std::filesystem::path(r.folderPath) / std::filesystem::path(r.firstImageSpec).filename()).string();
   }
   auto t = in.RequiredTokens(2);
   if (!t) return false;
@@ -341,11 +353,17 @@ bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, s
   r.searchForFocus = Truth(*t, 0);
   if (!(t = in.RequiredTokens(15))) return false;
   r.useNonLinearImaging = !Truth(*t, 0);
+  if (older) r.useCustomFocii = false;
   // A one-file series is one multi-image file only when line 16 follows; otherwise it is a
   // numbered series of one image.
   long used = files;
   const auto next = in.Peek();
-  if (files == 1 && next && IsImageCountLine(*next)) {
+  if (older && files == 1 && next && IsImageCountLine(*next)) {
+    // The older layout's line 16: the images in the file alone, all of them used.
+    r.seriesInMultiImageFile = true;
+    files = *WholeInteger(ParameterTokens(*in.Required(16))[0]);
+    used = files;
+  } else if (files == 1 && next && IsImageCountLine(*next)) {
     r.seriesInMultiImageFile = true;
     r.firstNumber = 0;
     r.numberIncrement = 1;
@@ -367,9 +385,10 @@ bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, s
     return in.Fail("The reconstruction parameter file gives " + std::to_string(files) + " images with " +
                    std::to_string(used) + " to use (1 ≤ used ≤ images ≤ 32767)");
   r.numberOfImagesToUse = static_cast<std::int16_t>(used);
-  r.lastNumber = static_cast<std::int16_t>(r.firstNumber + (used - 1) * r.numberIncrement);
+  if (!older) r.lastNumber = static_cast<std::int16_t>(r.firstNumber + (used - 1) * r.numberIncrement);
   r.allocateArrays(static_cast<int>(files));
-  for (int k = 0; k < used; ++k) {
+  // The older layout lists every image with four values; shifts keep what allocateArrays set.
+  for (int k = 0; k < (older ? files : used); ++k) {
     const auto value = in.Required(17);
     if (!value) return false;
     auto [name, values] = ImageLine(*value);
@@ -377,9 +396,15 @@ bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, s
     SetFloat(entry.startingFocus, values, 0);
     SetFloat(entry.foundFocus, values, 1);
     entry.focusLocked = Truth(values, 2);
-    SetFloat(entry.shift.dx, values, 3);
-    SetFloat(entry.shift.dy, values, 4);
-    if (k == 0) {
+    if (!older) {
+      SetFloat(entry.shift.dx, values, 3);
+      SetFloat(entry.shift.dy, values, 4);
+    }
+    if (k == 0 && older) {
+      r.firstImagePath = r.folderPath + "/" + name;
+      if (ContainsNoCase(name, ".dm3") || ContainsNoCase(name, ".dm4")) r.fileFormat = 2;
+      r.firstImageSpec = (std::filesystem::path(r.folderPath) / name).string();
+    } else if (k == 0) {
       r.firstImagePath = r.folderPath + "/" + name;
       if (ContainsNoCase(name, ".dm3") || ContainsNoCase(name, ".dm4")) r.fileFormat = 2;
       r.baseName = FileBaseName(r.firstImagePath);
@@ -420,6 +445,7 @@ bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, s
   r.applyAverageCTFTransfer = Truth(*t, 0);
   if (const auto o = in.Optional()) SetRect(r.reconstructionRect, *o);
   if (const auto o = in.Optional()) SetRect(r.normalizationRect, *o);
+  if (older) return Commit(r, record);
   r.spareFlag = false;
   r.spareCount = 16;
   if (const auto o = in.Optional()) {
@@ -438,10 +464,36 @@ bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, s
     SetFloat(m.mAstigmatism3, *o, 0);
     SetFloat(m.mAstigmatism3Angle, *o, 1);
   }
-  // Commit: everything read, the record's own image stack kept.
-  std::unique_ptr<TImageStack> stack = std::move(record.imageStack);
-  record = r;
-  record.imageStack = std::move(stack);
+  return Commit(r, record);
+}
+
+}  // namespace
+
+bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, std::string* error) {
+  return ReadParameterText(text, record, error, false);
+}
+
+bool ReadOlderReconstructionParameterText(std::string_view text, TIERecord& record, std::string* error) {
+  return ReadParameterText(text, record, error, true);
+}
+
+bool ReadOlderReconstructionParameterFile(const std::filesystem::path& file, TIERecord& record) {
+  const std::string name = file.filename().string();
+  std::error_code code;
+  if (!std::filesystem::is_regular_file(file, code)) {
+    PutMessage("Unable to open " + name);
+    return false;
+  }
+  const std::optional<std::string> text = ReadFileContent(file);
+  if (!text) {
+    PutMessage("Unable to Read " + name);
+    return false;
+  }
+  std::string error;
+  if (!ReadOlderReconstructionParameterText(*text, record, &error)) {
+    PutMessage(error);
+    return false;
+  }
   return true;
 }
 

@@ -37,3 +37,13 @@ void WriteReconstructionParametersToTextWindow(const std::string& title, const T
 bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, std::string* error = nullptr);
 // The same from a file; a failure is said in a message.
 bool ReadReconstructionParameterFile(const std::filesystem::path& path, TIERecord& record);
+
+// The older layout: line 16 of a multi-image file holds only the images in the file (all used);
+// every image has a per-image line of four values (name, starting and found focus, lock) and
+// keeps no shift; the first image's file lies in the folder of line 1 (its base name and
+// extension, the series' first and last numbers and increment are kept as they were); the
+// per-image focus values are not used afterwards; nothing is read after line 32. The record
+// changes only when the whole text was read, as above.
+bool ReadOlderReconstructionParameterText(std::string_view text, TIERecord& record, std::string* error = nullptr);
+// The same from a file: "Unable to open <name>" or "Unable to Read <name>" when it cannot be read.
+bool ReadOlderReconstructionParameterFile(const std::filesystem::path& file, TIERecord& record);

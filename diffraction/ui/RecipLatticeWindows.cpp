@@ -66,8 +66,10 @@ void PaintPatternGeometry(platform::TPort& port, const TPatternGeometry& geometr
         port.PenSize(1, 1);
         break;
       case TPatternShape::Kind::kSegment:
+        port.PenSize(s.penWidth, s.penWidth);
         port.MoveTo(s.x, s.y);
         port.LineTo(s.x2, s.y2);
+        port.PenSize(1, 1);
         break;
       case TPatternShape::Kind::kFrameRect:
         port.FrameRect(platform::Rect{s.y, s.x, s.y2, s.x2});

@@ -15,6 +15,7 @@
 #include "multislice/TSImage.h"
 #include "multislice/TSimulation.h"
 #include "document/ui/TComplexTypeInputDialog.h"
+#include "document/ui/TMalOptionsDialog.h"
 #include "diffraction/ui/TDPDialog.h"
 
 DataSpace gOutputDisplayMode = DataSpace::kRealSpace;
@@ -44,17 +45,6 @@ void ChooseOutput(TControlWindow& palette, const char* format, int count, bool m
 }
 
 bool OptionKeyDown() { return platform::ModifiersNow().option; }
-
-// The formats the palette writes real-space results in (focal-series files are not offered).
-const std::vector<TFileFormatEntry>& PaletteOutputFormats() {
-  static const std::vector<TFileFormatEntry> formats = [] {
-    std::vector<TFileFormatEntry> kept;
-    for (const TFileFormatEntry& entry : ImageSaveFormats())
-      if (entry.type != platform::FourChar("MAL ")) kept.push_back(entry);
-    return kept;
-  }();
-  return formats;
-}
 
 TResultChoice ChoiceOf(TControlWindow& palette) {
   TResultChoice choice;
@@ -141,7 +131,7 @@ void CBFileCommand(TWindow* window) {
     } else {
       const std::string name = (simulation.mBaseName.empty() ? std::string("Simulation") : simulation.mBaseName)
                                    .substr(0, 64);
-      chosen = ChooseFormatFile("Save Output", name, PaletteOutputFormats(), gFileTypeToSave);
+      chosen = ChooseFormatFile("Save Output", name, ImageSaveFormats(), gFileTypeToSave);
     }
     if (chosen) {
       TResultFileFormat how;
@@ -150,7 +140,17 @@ void CBFileCommand(TWindow* window) {
       gFileCreator = chosen->creator;
       how.complexQuantity = gPrintFileOptionRec.quantity;
       how.phaseInDegrees = gPrintFileOptionRec.phaseInDegrees != 0;
-      WriteResults(simulation, choice, chosen->file, how, DPFileOptionsFromOutputOptions());
+      bool go = true;
+      if (choice.space == DataSpace::kRealSpace && how.format == OutputFileFormat::kFocalSeries) {
+        gMalOptionsRecord.seriesName = MalSeriesName(chosen->file.filename().string());
+        gMalOptionsRecord.firstImageNumber = std::int16_t(choice.outputIndex + 1);
+        int count = 0;
+        for (const int n : ResultLayout(simulation, choice).numbers) count += n >= 0 ? 1 : 0;
+        gMalOptionsRecord.severalImages = count > 1;
+        go = GetMalOptions(gMalOptionsRecord);
+        how.mal = gMalOptionsRecord;
+      }
+      if (go) WriteResults(simulation, choice, chosen->file, how, DPFileOptionsFromOutputOptions());
     }
   }
   palette->ResetButtons();

@@ -11,6 +11,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "diffraction/ui/RecipLatticeWindows.h"
+#include "multislice/TDiffractionPattern.h"
 #include "multislice/TSImage.h"
 #include "multislice/TSimulation.h"
 
@@ -29,6 +31,7 @@ long LiveImageKindOf(const TSImage* image) {
   if (image == nullptr || !image->mInfo) return 0;
   if (image->mInfo->mInfoKind == TObjectInfo::kImageInfo) return 3;
   if (image->mInfo->mInfoKind == TObjectInfo::kExitWaveInfo) return 1;
+  if (image->mInfo->mInfoKind == TObjectInfo::kDiffractionPatternInfo) return 4;
   return 0;
 }
 
@@ -92,7 +95,7 @@ void TLiveMicroscopeControlWindow::SelectParameter(int indicator) {
 
 void TLiveMicroscopeControlWindow::SelectImage(TSImage* image) {
   TSimulation* simulation = image != nullptr ? image->LiveSimulation() : nullptr;
-  if (simulation == nullptr) return;
+  if (simulation == nullptr || LiveImageKindOf(image) == 0) return;
   mImage = image;
   mImageKind = LiveImageKindOf(image);
   mValues.microscope = &simulation->mMicroscope;
@@ -111,6 +114,41 @@ void TLiveMicroscopeControlWindow::SelectImage(TSImage* image) {
     SelectParameter(layered ? 53 : 60);
   }
   UpdateCTF();
+  UpdateTilt();
+}
+
+void TLiveMicroscopeControlWindow::ComputeDiffractionPattern() {
+  mPattern.reset();
+  if (mImage != nullptr && mImage->LiveSimulation() != nullptr)
+    mPattern = TDiffractionPattern::OfLiveWave(*mImage->LiveSimulation());
+}
+
+void TLiveMicroscopeControlWindow::UpdateTilt() {
+  ComputeDiffractionPattern();
+  DrawPatternArea();
+}
+
+void TLiveMicroscopeControlWindow::DrawPatternArea() {
+  if (!PlatformWindow()) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  const platform::Rect patternFrame = PlatformWindow()->ControlBounds(platform::QrvsId(51));
+  const platform::Rect tiltFrame = PlatformWindow()->ControlBounds(platform::QrvsId(52));
+  port.EraseRect(patternFrame);
+  port.EraseRect(tiltFrame);
+  const TSimulation* simulation = mImage != nullptr ? mImage->LiveSimulation() : nullptr;
+  if (mPattern && simulation != nullptr) {
+    const platform::TRegion kept = port.GetClip();
+    port.ClipRect(patternFrame);
+    PaintPatternGeometry(port, mPattern->LayoutInRect(patternFrame, kPatternRadius));
+    port.ClipRect(tiltFrame);
+    PaintPatternGeometry(port, LiveTiltSketch(tiltFrame, mValues.tilt.z, simulation->mMicroscope.wavelength,
+                                              kPatternRadius));
+    port.SetClip(kept);
+  }
+  port.ForeColor(platform::kBlack);
+  port.FrameRect(patternFrame);
+  port.FrameRect(tiltFrame);
+  port.Flush();
 }
 
 void TLiveMicroscopeControlWindow::UpdateCTF() {
@@ -126,6 +164,7 @@ void TLiveMicroscopeControlWindow::UpdateCTF() {
 void TLiveMicroscopeControlWindow::Draw() {
   TWindow::Draw();
   DrawCTF();
+  DrawPatternArea();
 }
 
 void TLiveMicroscopeControlWindow::DrawCTF() {
@@ -158,7 +197,9 @@ void TLiveMicroscopeControlWindow::RemoveImage(TSImage* image) {
   EnableGroups(false, false, false);
   mMap.clear();
   mProfile.clear();
+  mPattern.reset();
   DrawCTF();
+  DrawPatternArea();
 }
 
 void TLiveMicroscopeControlWindow::Apply(TLiveUpdate update) {
@@ -172,8 +213,12 @@ void TLiveMicroscopeControlWindow::Apply(TLiveUpdate update) {
       SetDialogItemText(57, LiveFieldText(57, mValues));
       SetDialogItemText(58, LiveFieldText(58, mValues));
       mImage->UpdateWithNewTiltParameters(mValues.tilt);
+      UpdateTilt();
       break;
-    case TLiveUpdate::kThickness: mImage->UpdateWithNewThickness(mValues.thickness); break;
+    case TLiveUpdate::kThickness:
+      mImage->UpdateWithNewThickness(mValues.thickness);
+      UpdateTilt();
+      break;
     case TLiveUpdate::kNone: break;
   }
 }
@@ -211,6 +256,7 @@ void TLiveMicroscopeControlWindow::DoKeyDownInControl(int controlId, const platf
       SetFieldNumber(*this, 55, "%.2f", double(mValues.tilt.z) * 1000);
       SetFieldNumber(*this, 56, "%.1f", double(mValues.tilt.w));
       mImage->UpdateWithNewTiltParameters(mValues.tilt);
+      UpdateTilt();
       return;
     case 61:
       // The field keeps the typed text; the calculation takes at least one slice.

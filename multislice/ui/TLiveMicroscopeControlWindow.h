@@ -8,15 +8,19 @@
 // An image binds the lens group when it is an image, only the tilt and thickness groups when it
 // is an exit wave; a layered simulation has no thickness to change. For an image the window
 // shows the 128 × 128 map of the squared, damped transfer function of the bound image's lens
-// (its wavelength taken at every binding) and its profile; the diffraction pattern and the tilt
-// sketch are not drawn yet (their frames are).
+// (its wavelength taken at every binding) and its profile. For every kind it shows the diffraction
+// pattern of the simulation's current wave (out to 1.25 1/Å) and a sketch of the tilt geometry.
+// An image of another kind (no image or exit-wave record) is not bound: its pattern would never
+// be computed.
 
+#include <memory>
 #include <vector>
 
 #include "app/ui/TWindow.h"
 #include "ctf/TransferFunction.h"
 #include "multislice/LiveMicroscopeControl.h"
 
+class TDiffractionPattern;
 class TSImage;
 
 class TLiveMicroscopeControlWindow : public TWindow {
@@ -41,6 +45,9 @@ public:
   const std::vector<float>& CTFMap() const { return mMap; }
   const std::vector<float>& CTFProfile() const { return mProfile; }
   const TCTFMapGeometry& CTFGeometry() const { return mGeometry; }
+  // The pattern of the bound simulation's current wave; null while no image is bound.
+  const TDiffractionPattern* Pattern() const { return mPattern.get(); }
+  static constexpr float kPatternRadius = 1.25f;  // [1/Å] shown in the pattern area
 
 private:
   void FillFields();
@@ -49,12 +56,16 @@ private:
   void Apply(TLiveUpdate update);
   void UpdateCTF();
   void DrawCTF();
+  void ComputeDiffractionPattern();
+  void UpdateTilt();
+  void DrawPatternArea();
   TSImage* mImage = nullptr;
   long mImageKind = 0;
   TLiveValues mValues;
   double mWavelength = 0;
   TCTFMapGeometry mGeometry;
   std::vector<float> mMap, mProfile;
+  std::unique_ptr<TDiffractionPattern> mPattern;
 };
 
 extern TLiveMicroscopeControlWindow* gLiveMicroscopeControlWindow;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "image/ui/DialogFields.h"
+#include "diffraction/ui/RecipLatticeWindows.h"
 #include "multislice/LiveMicroscopeControl.h"
+#include "multislice/TDiffractionPattern.h"
 #include "multislice/TSImage.h"
 #include "multislice/TSimulation.h"
 #include "platform/ui/Menus.h"
@@ -30,11 +32,20 @@ void TLiveTiltControlWindow::SelectImage(TSImage* image) {
   ShowTilt(true, true);
   SetControlValue(3, gLTSelectedControl == 3 ? 1 : 0);
   SetControlValue(4, gLTSelectedControl == 4 ? 1 : 0);
+  ComputeDiffractionPattern();
   Draw();
 }
 
 void TLiveTiltControlWindow::RemoveImage(TSImage* image) {
-  if (image != nullptr && image == mImage) mImage = nullptr;
+  if (image == nullptr || image != mImage) return;
+  mImage = nullptr;
+  mPattern.reset();
+}
+
+void TLiveTiltControlWindow::ComputeDiffractionPattern() {
+  mPattern.reset();
+  if (mImage != nullptr && mImage->LiveSimulation() != nullptr)
+    mPattern = TDiffractionPattern::OfLiveWave(*mImage->LiveSimulation());
 }
 
 void TLiveTiltControlWindow::ShowTilt(bool components, bool angles) {
@@ -51,6 +62,7 @@ void TLiveTiltControlWindow::ShowTilt(bool components, bool angles) {
 void TLiveTiltControlWindow::Recompute() {
   if (mImage == nullptr) return;
   mImage->UpdateWithNewTiltParameters(mTilt);
+  ComputeDiffractionPattern();
   Draw();
 }
 
@@ -102,6 +114,13 @@ void TLiveTiltControlWindow::Draw() {
   for (int id : {100, 101}) {
     const platform::Rect frame = PlatformWindow()->ControlBounds(platform::QrvsId(id));
     port.EraseRect(frame);
+    if (id == 100 && mPattern) {
+      const platform::TRegion kept = port.GetClip();
+      port.ClipRect(frame);
+      PaintPatternGeometry(port, mPattern->LayoutInRect(frame, 1.25f));
+      port.SetClip(kept);
+    }
+    port.ForeColor(platform::kBlack);
     port.FrameRect(frame);
   }
   port.Flush();

@@ -4,13 +4,17 @@
 // direction, typing changes them, and the image recomputes itself with every change. The
 // wavelength and specimen are the bound image's, taken at every binding. 'lvmc' opens the full
 // live microscope window on the image. No command opens this window; gLiveTiltControlWindow is the
-// one that exists. The diffraction-pattern area is drawn empty.
+// one that exists. It shows the diffraction pattern of the simulation's current wave out to
+// 1.25 1/Å, made from the wave without changing the simulation's arrays; the second area is drawn
+// empty.
 
 #include <cstdint>
+#include <memory>
 
 #include "app/ui/TWindow.h"
 #include "numeric/TVector.h"
 
+class TDiffractionPattern;
 class TSImage;
 
 // The indicator the arrow keys follow: 3 tilt angle, 4 direction; kept between windows.
@@ -25,6 +29,8 @@ public:
   void RemoveImage(TSImage* image);
   TSImage* Image() const { return mImage; }
   const TVector& Tilt() const { return mTilt; }
+  // The pattern of the bound simulation's current wave; null while no image is bound.
+  const TDiffractionPattern* Pattern() const { return mPattern.get(); }
 
   void DoKeyDown(const platform::TKeyEvent& key) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
@@ -35,8 +41,10 @@ public:
 private:
   void ShowTilt(bool components, bool angles);
   void Recompute();
+  void ComputeDiffractionPattern();
   TSImage* mImage = nullptr;
   TVector mTilt;
+  std::unique_ptr<TDiffractionPattern> mPattern;
 };
 
 extern TLiveTiltControlWindow* gLiveTiltControlWindow;

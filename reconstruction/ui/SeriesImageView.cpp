@@ -7,21 +7,32 @@
 
 #include <algorithm>
 
-platform::Rect DrawSeriesImageFitted(TWindow& window, TImage& image, int paneId) {
+platform::Rect DrawSeriesImage(TWindow& window, TImage& image, int paneId, float magnification,
+                               platform::Point centre) {
   platform::TPlatformWindow* platformWindow = window.PlatformWindow();
   if (platformWindow == nullptr || image.mWidth < 1 || image.mHeight < 1) return {};
   const platform::Rect area = platformWindow->ControlBounds(platform::QrvsId(paneId));
   const float s = std::min(static_cast<float>(area.right - area.left) / static_cast<float>(image.mWidth),
                            static_cast<float>(area.bottom - area.top) / static_cast<float>(image.mHeight));
-  const int halfWidth = static_cast<int>(static_cast<float>(image.mWidth) * s) / 2;
-  const int halfHeight = static_cast<int>(static_cast<float>(image.mHeight) * s) / 2;
-  const int cv = (area.top + area.bottom) / 2, ch = (area.left + area.right) / 2;
-  const platform::Rect display{cv - halfHeight, ch - halfWidth, cv + halfHeight, ch + halfWidth};
-  window.SetZoomAndPan(s, display.left, display.top);
+  const int halfWidth = static_cast<int>(static_cast<float>(image.mWidth) * s * magnification) / 2;
+  const int halfHeight = static_cast<int>(static_cast<float>(image.mHeight) * s * magnification) / 2;
+  const platform::Rect display{centre.v - halfHeight, centre.h - halfWidth, centre.v + halfHeight,
+                               centre.h + halfWidth};
+  window.SetZoomAndPan(s * magnification, display.left, display.top);
   platform::TPort& port = platformWindow->Port();
+  const platform::TRegion kept = port.GetClip();
+  port.ClipRect(area);
   port.EraseRect(area);
   image.Draw(port, display, false);
+  port.SetClip(kept);
   port.ForeColor({0, 0, 0});
   port.FrameRect(platform::Rect{area.top - 1, area.left - 1, area.bottom + 1, area.right + 1});
   return display;
+}
+
+platform::Rect DrawSeriesImageFitted(TWindow& window, TImage& image, int paneId) {
+  if (window.PlatformWindow() == nullptr) return {};
+  const platform::Rect area = window.PlatformWindow()->ControlBounds(platform::QrvsId(paneId));
+  return DrawSeriesImage(window, image, paneId, 1.0f,
+                         platform::Point{(area.left + area.right) / 2, (area.top + area.bottom) / 2});
 }

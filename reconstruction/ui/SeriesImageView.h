@@ -10,3 +10,8 @@ class TWindow;
 
 // Draws the image in the pane of control paneId and returns where it went.
 platform::Rect DrawSeriesImageFitted(TWindow& window, TImage& image, int paneId);
+// The same at `magnification` times the fitted scale, centred on `centre` (window pixels) and
+// clipped to the pane: the window's zoom is the drawn scale and its offsets the top-left corner
+// of the rectangle returned.
+platform::Rect DrawSeriesImage(TWindow& window, TImage& image, int paneId, float magnification,
+                               platform::Point centre);

@@ -11,6 +11,7 @@
 #include "reconstruction/TIERecord.h"
 #include "numeric/Rounding.h"
 #include "reconstruction/ui/SeriesImageView.h"
+#include "reconstruction/ui/TCSelection.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +57,140 @@ TReconstructionAreaWindow::TReconstructionAreaWindow(TIERecord* record)
   SetDialogItemText(22, record->imageStack ? record->baseName + record->extension + " #" +
                                                  std::to_string(record->firstNumber + 1)
                                            : record->SeriesFileName(0));
+  const platform::Rect pane = Pane();
+  mDisplayCentre = platform::Point{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+  // Whole-image areas leave nothing to choose until the first click in the pane.
+  if (CurrentWholeFlag()) {
+    DisableControlByID(platform::QrvsId(5));
+    DisableControlByID(platform::QrvsId(6));
+  }
+  SelectTool(0);
+}
+
+platform::Rect TReconstructionAreaWindow::Pane() const {
+  return PlatformWindow() != nullptr ? PlatformWindow()->ControlBounds(platform::QrvsId(3)) : platform::Rect{};
+}
+
+void TReconstructionAreaWindow::SelectTool(int tool) {
+  mTool = std::clamp(tool, 0, 3);
+  for (int t = 0; t < 4; ++t) SetControlValue(7 + t, t == mTool ? 1 : 0);
+}
+
+platform::Rect TReconstructionAreaWindow::AreaRect(const FRect& a) const {
+  const float w = static_cast<float>(mDisplayRect.right - mDisplayRect.left);
+  const float h = static_cast<float>(mDisplayRect.bottom - mDisplayRect.top);
+  return platform::Rect{static_cast<int>(static_cast<float>(mDisplayRect.top) + h * a.top),
+                        static_cast<int>(static_cast<float>(mDisplayRect.left) + w * a.left),
+                        static_cast<int>(static_cast<float>(mDisplayRect.top) + h * a.bottom),
+                        static_cast<int>(static_cast<float>(mDisplayRect.left) + w * a.right)};
+}
+
+void TReconstructionAreaWindow::SetArea(int which, const platform::Rect& selection) {
+  mAreas[which - 1] = AreaFromSelection(numeric::Rect{selection.top, selection.left, selection.bottom, selection.right},
+                                        numeric::Rect{mDisplayRect.top, mDisplayRect.left, mDisplayRect.bottom,
+                                                      mDisplayRect.right});
+  ShowSizes(mAreas[which - 1]);
+}
+
+bool TReconstructionAreaWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  const platform::Rect pane = Pane();
+  if (!pane.Contains(event.where)) return TNibDialog::DoMouseDownInContent(event);
+  DoMouseDownInImage(event.where, event.modifiers);
+  if (mHasSelection[0]) {
+    EnableControlByID(platform::QrvsId(5));
+    EnableControlByID(platform::QrvsId(6));
+  } else {
+    DisableControlByID(platform::QrvsId(5));
+  }
+  return true;
+}
+
+void TReconstructionAreaWindow::DoMouseDownInImage(platform::Point point, const platform::TModifiers& keys) {
+  // Without an image there is nothing to mark, zoom or pan.
+  if (!mImage || mDisplayRect.IsEmpty()) return;
+  const int which = GetControlValue(31);
+  const platform::Rect pane = Pane();
+  const platform::Rect inner{pane.top + 1, pane.left + 1, pane.bottom - 1, pane.right - 1};
+  auto follow = [this](const platform::Rect& r) {
+    platform::Rect image = r;
+    ScreenToObject(image);
+    SetDialogItemText(14, std::to_string(image.right - image.left));
+    SetDialogItemText(15, std::to_string(image.bottom - image.top));
+  };
+  switch (mTool) {
+    case 0: {
+      if (which < 1 || which > 3 || !mHasSelection[which - 1] || !mShowRealSpace) return;
+      platform::Rect moved;
+      {
+        TCSelection selection(AreaRect(mAreas[which - 1]), this, kAreaColours[which - 1], follow);
+        selection.Modify(point);
+        moved = selection.SelectionRect();
+      }
+      SetArea(which, moved);
+      DoUpdate();
+      return;
+    }
+    case 1: {
+      if (which < 1 || which > 3 || !mShowRealSpace) return;
+      platform::Rect drawn;
+      {
+        std::unique_ptr<TCSelection> selection =
+            mHasSelection[which - 1]
+                ? std::make_unique<TCSelection>(AreaRect(mAreas[which - 1]), this, kAreaColours[which - 1], follow)
+                : std::make_unique<TCSelection>(this, inner, kAreaColours[which - 1], follow);
+        selection->DoMouseDown(point, mHasSelection[which - 1] ? ToolType(4) : kPointerTool);
+        drawn = selection->SelectionRect();
+      }
+      if (drawn.right - drawn.left <= 0 || drawn.bottom - drawn.top <= 0) {
+        // A click without a drag: the reconstruction area is the whole image, the others the
+        // centred fifth of it.
+        mHasSelection[which - 1] = false;
+        if (which == 1) {
+          mAreas[0] = kWholeImage;
+          mReconstructionIsWholeImage = true;
+          SetControlValue(5, 0);
+          SetControlValue(6, 1);
+        } else {
+          mAreas[which - 1] = FRect{0.4f, 0.4f, 0.6f, 0.6f};
+          if (which == 2) mComparisonIsWholeImage = false;
+          SetControlValue(5, 1);
+          SetControlValue(6, 0);
+        }
+        ShowSizes(mAreas[which - 1]);
+      } else {
+        mHasSelection[which - 1] = true;
+        SetArea(which, drawn);
+        SetControlValue(5, 1);
+        SetControlValue(6, 0);
+        if (which == 1) mReconstructionIsWholeImage = false;
+        if (which == 2) mComparisonIsWholeImage = false;
+      }
+      DoUpdate();
+      return;
+    }
+    case 2: {
+      const float a = keys.option ? (keys.shift ? 2.0f : 1.1f) : (keys.shift ? 0.5f : 0.90909094f);
+      mMagnification /= a;
+      mDisplayCentre.h = ZoomedDisplayCentre(mDisplayCentre.h, (pane.left + pane.right) / 2, a);
+      mDisplayCentre.v = ZoomedDisplayCentre(mDisplayCentre.v, (pane.top + pane.bottom) / 2, a);
+      DoUpdate();
+      EnableControlByID(platform::QrvsId(13));
+      return;
+    }
+    case 3: {
+      platform::Point last = point;
+      TrackMouseMoves(this, [&](platform::Point mouse) {
+        if (mouse == last) return;
+        mDisplayCentre.h += mouse.h - last.h;
+        mDisplayCentre.v += mouse.v - last.v;
+        last = mouse;
+        DoUpdate();
+      });
+      if (!(last == point)) EnableControlByID(platform::QrvsId(13));
+      return;
+    }
+    default: return;
+  }
 }
 
 TReconstructionAreaWindow::~TReconstructionAreaWindow() = default;
@@ -124,6 +259,7 @@ void TReconstructionAreaWindow::Step(int by) {
                                                 : mRecord->SeriesFileName(next));
     }
   }
+  DisableControlByID(platform::QrvsId(13));
   if (mCurrentImage == 0) DisableControlByID(platform::QrvsId(18));
   else EnableControlByID(platform::QrvsId(18));
   if (mCurrentImage == n - 1) DisableControlByID(platform::QrvsId(19));
@@ -176,6 +312,7 @@ bool TReconstructionAreaWindow::DoDialogCommand(std::uint32_t cmd) {
       if (!mShowRealSpace) {
         mShowRealSpace = true;
         mTransform.reset();
+        for (int id : {8, 5, 6, 14, 15}) EnableControlByID(platform::QrvsId(id));
         DoUpdate();
       }
       SetControlValue(16, 1);
@@ -185,11 +322,25 @@ bool TReconstructionAreaWindow::DoDialogCommand(std::uint32_t cmd) {
       if (mShowRealSpace && mImage) {
         mShowRealSpace = false;
         mTransform = mImage->FourierTransform();
+        // No areas on the transform: the rectangle tool cannot be chosen (one chosen stays).
+        for (int id : {8, 5, 6, 14, 15}) DisableControlByID(platform::QrvsId(id));
         DoUpdate();
       }
       SetControlValue(16, mShowRealSpace ? 1 : 0);
       SetControlValue(17, mShowRealSpace ? 0 : 1);
       return true;
+    case platform::FourChar("dg07"): SelectTool(0); return true;
+    case platform::FourChar("dg08"): SelectTool(1); return true;
+    case platform::FourChar("dg09"): SelectTool(2); return true;
+    case platform::FourChar("dg10"): SelectTool(3); return true;
+    case platform::FourChar("dg13"): {
+      DisableControlByID(platform::QrvsId(13));
+      mMagnification = 1.0f;
+      const platform::Rect pane = Pane();
+      mDisplayCentre = platform::Point{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+      DoUpdate();
+      return true;
+    }
     case platform::FourChar("dg18"): Step(-1); return true;
     case platform::FourChar("dg19"): Step(1); return true;
     case platform::FourChar("dg21"):
@@ -212,8 +363,13 @@ bool TReconstructionAreaWindow::DoDialogCommand(std::uint32_t cmd) {
       if (mImage) {
         const float w = static_cast<float>(std::atoi(GetDialogItemText(14).value_or("").c_str()));
         const float h = static_cast<float>(std::atoi(GetDialogItemText(15).value_or("").c_str()));
-        CurrentArea() = AreaOfTypedSize(CurrentArea(), true, w, h, mImage->mWidth, mImage->mHeight);
-        ShowSizes(CurrentArea());
+        const int which = std::clamp(GetControlValue(31), 1, 3);
+        const bool selected = mHasSelection[which - 1];
+        CurrentArea() = AreaOfTypedSize(CurrentArea(), selected, w, h, mImage->mWidth, mImage->mHeight);
+        // The rectangle is made anew from the fractions at the next drawing; without one the
+        // fields keep what was typed.
+        if (selected) ShowSizes(CurrentArea());
+        mHasSelection[which - 1] = false;
         if (GetControlValue(31) != 3) CurrentWholeFlag() = false;
         SetControlValue(5, 1);
         SetControlValue(6, 0);
@@ -252,26 +408,31 @@ void TReconstructionAreaWindow::Draw() {
   TImage* shown = mShowRealSpace ? mImage.get() : mTransform.get();
   // Without an image (its file could not be read) there is nothing to draw.
   if (shown == nullptr || PlatformWindow() == nullptr) return;
-  const platform::Rect display = DrawSeriesImageFitted(*this, *shown, 3);
+  mDisplayRect = DrawSeriesImage(*this, *shown, 3, mMagnification, mDisplayCentre);
   platform::TPort& port = PlatformWindow()->Port();
   const int current = std::clamp(GetControlValue(31), 1, 3);
   if (mShowRealSpace) {
-    const float w = static_cast<float>(display.right - display.left), h = static_cast<float>(display.bottom - display.top);
-    // The current area last, on top of the others.
+    const platform::TRegion kept = port.GetClip();
+    port.ClipRect(Pane());
+    // The current area last, on top of the others, with its handles.
     for (const int which : {current % 3 + 1, (current + 1) % 3 + 1, current}) {
-      const FRect& a = mAreas[which - 1];
+      mHasSelection[which - 1] = true;
+      const platform::Rect r = AreaRect(mAreas[which - 1]);
       port.ForeColor(kAreaColours[which - 1]);
-      port.FrameRect(platform::Rect{static_cast<int>(static_cast<float>(display.top) + h * a.top),
-                                    static_cast<int>(static_cast<float>(display.left) + w * a.left),
-                                    static_cast<int>(static_cast<float>(display.top) + h * a.bottom),
-                                    static_cast<int>(static_cast<float>(display.left) + w * a.right)});
+      port.FrameRect(r);
+      if (which != current) continue;
+      const int mh = (r.left + r.right) / 2, mv = (r.top + r.bottom) / 2;
+      for (const platform::Point p : {platform::Point{r.left, r.top}, platform::Point{mh, r.top},
+                                      platform::Point{r.right, r.top}, platform::Point{r.left, mv},
+                                      platform::Point{r.right, mv}, platform::Point{r.left, r.bottom},
+                                      platform::Point{mh, r.bottom}, platform::Point{r.right, r.bottom}})
+        port.FrameRect(platform::Rect{p.v - 2, p.h - 2, p.v + 3, p.h + 3});
     }
+    port.SetClip(kept);
   }
-  if (PlatformWindow() != nullptr) {
-    const platform::Rect swatch = PlatformWindow()->ControlBounds(platform::QrvsId(30));
-    port.ForeColor(kAreaColours[current - 1]);
-    port.PaintRect(swatch);
-    port.ForeColor({0, 0, 0});
-    port.FrameRect(swatch);
-  }
+  const platform::Rect swatch = PlatformWindow()->ControlBounds(platform::QrvsId(30));
+  port.ForeColor(kAreaColours[current - 1]);
+  port.PaintRect(swatch);
+  port.ForeColor({0, 0, 0});
+  port.FrameRect(swatch);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "multislice/TDiffractionPattern.h"
 #include "multislice/TLayeredSimulation.h"
 #include "multislice/TSImage.h"
+#include "reconstruction/MALParameterFile.h"
 
 namespace {
 
@@ -326,6 +328,80 @@ TEST(ResultFiles, NumberedFilesReflectionFilesAndFailures) {
   EXPECT_FALSE(WriteResults(*sim, choice, folder / "wave.tif", how, TDPFileOptions{}));
   EXPECT_EQ(captured.messages.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(folder / "wave_001.tif"));
+}
+
+// The focal-series format: a montage of six images becomes stem_001.dat … stem_006.dat of
+// 256 × 256 raw 16-bit values scaled to 6000 at the largest, in PC or Mac byte order, and the MAL
+// file carries the lens (200 kV, Cs 1 mm, aperture 1/Å = 10/nm), the focus series (−400 Å in
+// steps of −100 Å: −40 and −10 nm) and the sampling of the square cut from whole cells.
+TEST(ResultFiles, FocalSeriesImagesAndTheirMALFile) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto sim = SmallSiliconSimulation(folder, false);
+  ASSERT_TRUE(sim->CalculatePotential(false));
+  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
+  ASSERT_TRUE(sim->CalculateImages(false));
+  sim->mDisplaySettings.mMontage = true;
+  EXPECT_EQ(MalSeriesName("series.MAL"), "series");
+  EXPECT_EQ(MalSeriesName("series_001.dat"), "series_001");
+  TResultChoice choice;
+  TResultFileFormat how;
+  how.format = OutputFileFormat::kFocalSeries;
+  how.mal.imageSize = 256;
+  how.mal.sampling = 0.02f;
+  how.mal.seriesName = "si";
+  std::vector<std::filesystem::path> written;
+  ASSERT_TRUE(WriteResults(*sim, choice, folder / "si.mal", how, TDPFileOptions{}, &written));
+  ASSERT_EQ(written.size(), 7u);
+  EXPECT_EQ(written.back().filename(), "si.mal");
+  const auto pc = FileBytes(folder / "si_001.dat");
+  ASSERT_EQ(pc.size(), 256u * 256u * 2u);
+  int largest = 0;
+  for (std::size_t i = 0; i < pc.size(); i += 2) largest = std::max(largest, int(std::int16_t(pc[i] | (pc[i + 1] << 8))));
+  EXPECT_NEAR(largest, 6000, 1);
+
+  std::ifstream in(folder / "si.mal", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("\r\n"), std::string::npos);
+  const auto mal = ParseMALParameterText(text);
+  ASSERT_TRUE(mal.has_value());
+  EXPECT_EQ(mal->imageCount, 6);
+  EXPECT_EQ(mal->imageSize, 256);
+  EXPECT_EQ(mal->swapAttribute, 1);
+  EXPECT_EQ(mal->FirstImageName(), "si_001.dat");
+  EXPECT_NEAR(*mal->energyKeV, 200, 1e-3);
+  EXPECT_NEAR(*mal->csMm, 1.0, 1e-3);
+  EXPECT_NEAR(*mal->apertureInvNm, 10.0, 0.05);
+  EXPECT_NEAR(*mal->firstDefocusNm, -40, 0.5);
+  EXPECT_NEAR(*mal->focalIncrementNm, -10, 0.05);
+  // Whole cells cover 256 × 0.02 nm to within half a cell (at most 0.27 nm of 5.12 nm).
+  EXPECT_NEAR(*mal->samplingNm, 0.02, 0.02 * 0.054);
+
+  // Mac order: the same values with their bytes swapped; no parameter file asked.
+  how.mal.pcByteOrder = false;
+  how.mal.writeParameterFile = false;
+  written.clear();
+  ASSERT_TRUE(WriteResults(*sim, choice, folder / "mac.mal", how, TDPFileOptions{}, &written));
+  EXPECT_EQ(written.size(), 6u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "mac.mal"));
+  const auto mac = FileBytes(folder / "mac_001.dat");
+  ASSERT_EQ(mac.size(), pc.size());
+  for (std::size_t i = 0; i < pc.size(); i += 4099) {
+    EXPECT_EQ(mac[i - i % 2], pc[i - i % 2 + 1]) << i;
+  }
+
+  // One image, the fifth: named with its number; a size below 1 is refused.
+  sim->mDisplaySettings.mMontage = false;
+  choice.outputIndex = 4;
+  how.mal.firstImageNumber = 5;
+  written.clear();
+  ASSERT_TRUE(WriteResults(*sim, choice, folder / "one.mal", how, TDPFileOptions{}, &written));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].filename(), "one_005.dat");
+  how.mal.imageSize = 0;
+  captured.messages.clear();
+  EXPECT_FALSE(WriteResults(*sim, choice, folder / "bad.mal", how, TDPFileOptions{}));
+  EXPECT_EQ(captured.messages.size(), 1u);
 }
 
 // Files checked by readers of other programs' making (tools/check_control_outputs.py, with

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,6 +225,88 @@ TEST(ReconstructionParameterFile, BadFilesLeaveTheRecord) {
     EXPECT_FLOAT_EQ(record.sampling, 0.5f);
     EXPECT_EQ(record.numberOfImages, 10);
   }
+}
+
+// A file of the older layout: every image listed with four values, no shifts, nothing after
+// line 32.
+std::string OlderFile(bool multiImage) {
+  std::string text =
+      "Filepath:\t\t\"/data/old series\"\n"
+      "File Format and Data Type:\t\t1 7\n"
+      "Image Width:\t\t256\n"
+      "Image Height:\t\t256\n"
+      "Byte Swap and Offset:\t\tNO 0\n";
+  text += multiImage ? "Number of Files:\t\t1\n" : "Number of Files:\t\t3\n";
+  text +=
+      "Simulated Images:\t\tNO\n"
+      "Align Images:\t\tNO\n"
+      "Focus Start and Step:\t\t-2400 20\n"
+      "Use Custom Focii:\t\tYES\n"
+      "Search for Focus:\t\tNO\n"
+      "Linear Imaging:\t\tYES\n";
+  if (multiImage) text += "Number of Images:\t\t5\n";
+  const int n = multiImage ? 5 : 3;
+  for (int k = 0; k < n; ++k)
+    text += "Image:\t\t" + std::string(k == 0 ? "\"a_01.tif\"" : "a_0" + std::to_string(k + 1) + ".tif") + " " +
+            std::to_string(-2400 + 20 * k) + " " + std::to_string(-2395 + 20 * k) + (k == 0 ? " YES\n" : " NO\n");
+  text +=
+      "Sampling:\t\t0.25\nVoltage:\t\t300\nCs:\t\t1.2\nCs5:\t\t0\nSpread:\t\t30\nConvergence:\t\t0.2\n"
+      "Aperture:\t\t0.8\nBackground:\t\tNO 0\nWiener:\t\tNO\nPre low:\t\tNO 0\nPre high:\t\tNO 0\n"
+      "Post low:\t\tNO 0\nAverage CTF:\t\tNO\nReconstruction Area:\t\t0.1 0.2 0.9 0.8\n"
+      "Normalization Area:\t\t0 0 0.25 0.25\nSpare:\t\tYES 5\nComa:\t\t100 30\n";
+  return text;
+}
+
+TEST(ReconstructionParameterFile, OlderLayout) {
+  for (const bool multiImage : {false, true}) {
+    TIERecord r;
+    r.baseName = "kept_";
+    r.extension = ".kept";
+    r.firstNumber = 3;
+    r.lastNumber = 42;
+    r.spareCount = 7;
+    std::string error;
+    ASSERT_TRUE(ReadOlderReconstructionParameterText(OlderFile(multiImage), r, &error)) << error;
+    const int n = multiImage ? 5 : 3;
+    EXPECT_EQ(r.numberOfImages, n);
+    EXPECT_EQ(r.numberOfImagesToUse, n);
+    EXPECT_EQ(r.seriesInMultiImageFile, multiImage);
+    ASSERT_EQ(r.perImage.size(), std::size_t(n));
+    EXPECT_FLOAT_EQ(r.perImage[n - 1].startingFocus, float(-2400 + 20 * (n - 1)));
+    EXPECT_FLOAT_EQ(r.perImage[1].foundFocus, -2375.0f);
+    EXPECT_TRUE(r.perImage[0].focusLocked);
+    EXPECT_FALSE(r.perImage[1].focusLocked);
+    EXPECT_FLOAT_EQ(r.perImage[1].shift.dx, 0.0f);
+    EXPECT_FALSE(r.useCustomFocii);
+    EXPECT_FALSE(r.useNonLinearImaging);
+    EXPECT_EQ(r.firstImagePath, "/data/old series/a_01.tif");
+    EXPECT_EQ(r.firstImageSpec, "/data/old series/a_01.tif");
+    EXPECT_EQ(r.baseName, "kept_");
+    EXPECT_EQ(r.extension, ".kept");
+    EXPECT_EQ(r.firstNumber, 3);
+    EXPECT_EQ(r.lastNumber, 42);
+    EXPECT_FLOAT_EQ(r.sampling, 0.25f);
+    EXPECT_FLOAT_EQ(r.microscope.mCs, 1.2e7f);
+    EXPECT_FLOAT_EQ(r.reconstructionRect.left, 0.1f);
+    EXPECT_FLOAT_EQ(r.normalizationRect.right, 0.25f);
+    EXPECT_EQ(r.spareCount, 7);  // nothing read after line 32
+    EXPECT_FLOAT_EQ(r.microscope.mComa, 0.0f);
+  }
+  // The file route: a missing file, and one cut short that leaves the record as it was.
+  image_test::MessageCapture messages;
+  const auto folder = std::filesystem::temp_directory_path() / ("older_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  TIERecord r;
+  r.sampling = 0.5f;
+  EXPECT_FALSE(ReadOlderReconstructionParameterFile(folder / "old.txt", r));
+  const std::string text = OlderFile(false);
+  std::ofstream(folder / "old.txt") << text.substr(0, text.find("Sampling"));
+  EXPECT_FALSE(ReadOlderReconstructionParameterFile(folder / "old.txt", r));
+  EXPECT_FLOAT_EQ(r.sampling, 0.5f);
+  std::ofstream(folder / "old.txt") << text;
+  EXPECT_TRUE(ReadOlderReconstructionParameterFile(folder / "old.txt", r));
+  EXPECT_FLOAT_EQ(r.sampling, 0.25f);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,9 @@
 #include "document/ui/ControlWindowCommands.h"
 #include "diffraction/ui/TDPDialog.h"
 #include "document/ui/TComplexTypeInputDialog.h"
+#include "document/ResultOutput.h"
+#include "reconstruction/MALParameterFile.h"
+#include "reconstruction/TIERecord.h"
 #include "multislice/ui/SimulationCalculationWindows.h"
 #include "document/ui/SimulationDisplayConnections.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -47,6 +52,8 @@ struct TPaletteAnswers {
   std::vector<int> radioClicks;
   std::filesystem::path file;
   std::string format;
+  std::string malFileName, malFirstNumber, malSampling;
+  bool malCancel = false;
   platform::ModalResponder Responder() {
     return [this](const platform::TModalQuestion& q) {
       platform::TModalAnswer a;
@@ -60,6 +67,14 @@ struct TPaletteAnswers {
       if (q.window->HasControl(platform::ControlId{FourChar("disp"), 1})) return a;
       if (q.layout == "ComplexOutput") {
         for (int radio : radioClicks) q.window->ClickControl(platform::QrvsId(radio));
+      } else if (q.layout == "MALOptions") {
+        malFileName = q.window->GetControlText(platform::QrvsId(6));
+        malFirstNumber = q.window->GetControlText(platform::QrvsId(7));
+        q.window->ClickControl(platform::QrvsId(11));  // 256 × 256
+        if (!malSampling.empty()) q.window->SetControlText(platform::QrvsId(3), malSampling);
+        if (malCancel) a.command = FourChar("not!");
+        else a.command = FourChar("ok  ");
+        return a;
       } else {
         prompts.push_back(q.window->GetControlText(platform::QrvsId(2)));
         proposed.push_back(q.window->GetControlText(platform::QrvsId(3)));
@@ -244,11 +259,44 @@ TEST_F(ControlWindow, OptionChoosesTheComplexFormAndTheFileButtonWritesNumberedF
   for (int n = 1; n <= 6; ++n) EXPECT_TRUE(std::filesystem::exists(mFolder / ("si_00" + std::to_string(n) + ".tif"))) << n;
   EXPECT_FALSE(std::filesystem::exists(mFolder / "si_007.tif"));
   EXPECT_EQ(gControlWindow->selectedResult, -1);
-  // The focal-series format is not offered.
-  for (const auto& q : recorder.mQuestions) {
-    if (q.kind != platform::QuestionKind::SavePanel) continue;
-    for (const auto& f : q.formats) EXPECT_EQ(f.find("MAL"), std::string::npos) << f;
+}
+
+// The file button in the focal-series format: the options dialog names the parameter file after
+// the series and offers no single-image number for a montage; Cancel writes nothing, OK writes
+// the six square 256 × 256 images and the MAL file that names them, which reads back.
+TEST_F(ControlWindow, FileButtonWritesAFocalSeriesWithItsMALFile) {
+  ASSERT_TRUE(Compute());
+  TPaletteAnswers answers;
+  TQuestionRecorder recorder(answers.Responder());
+  mSimulation->mDisplaySettings.mMontage = true;
+  answers.file = mFolder / "run.mal";
+  answers.format = "MAL Input File";
+  answers.malCancel = true;
+  Click(Result(TControlWindow::kImageButton));
+  Click(Action(TControlWindow::kFileButton));
+  EXPECT_EQ(answers.malFileName, "run.mal");
+  EXPECT_FALSE(std::filesystem::exists(mFolder / "run_001.dat"));
+  EXPECT_EQ(gControlWindow->selectedResult, -1);
+
+  answers.malCancel = false;
+  answers.malSampling = "0.02";
+  Click(Result(TControlWindow::kImageButton));
+  Click(Action(TControlWindow::kFileButton));
+  for (int n = 1; n <= 6; ++n) {
+    const auto file = mFolder / ("run_00" + std::to_string(n) + ".dat");
+    ASSERT_TRUE(std::filesystem::exists(file)) << n;
+    EXPECT_EQ(std::filesystem::file_size(file), 256u * 256u * 2u) << n;
   }
+  EXPECT_EQ(gMalOptionsRecord.imageSize, 256);
+  std::ifstream in(mFolder / "run.mal", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto mal = ParseMALParameterText(text);
+  ASSERT_TRUE(mal.has_value());
+  EXPECT_EQ(mal->imageSize, 256);
+  EXPECT_EQ(mal->imageCount, 6);
+  EXPECT_TRUE(std::filesystem::exists(mFolder / mal->FirstImageName())) << mal->FirstImageName();
+  TIERecord record;
+  EXPECT_NE(ReadImageSeriesFromMALFile(mFolder / "run.mal", record), nullptr);
 }
 
 TEST_F(ControlWindow, RefusesWithoutResultsOrLayers) {

@@ -7,7 +7,12 @@
 #include <memory>
 #include <utility>
 
+#include "app/TObjectInfo.h"
+#include "image/TExitWaveInfo.h"
 #include "image/TImageInfo.h"
+#include "multislice/LiveMicroscopeControl.h"
+#include "multislice/TDiffractionPattern.h"
+#include "numeric/TArray.h"
 #include "platform/EventRecords.h"
 #include "multislice/TSImage.h"
 #include "multislice/ui/TLiveMicroscopeControlWindow.h"
@@ -170,6 +175,187 @@ TEST(LiveTiltWindow, ArrowsStepTheTiltAndAGoneImageIsForgotten) {
   EXPECT_FALSE(window.HandleCommand(FourChar("dg03")));
   delete gLiveTiltControlWindow;
   EXPECT_EQ(gLiveTiltControlWindow, nullptr);
+  gLTSelectedControl = 3;
+  InstallSImageHooks(std::move(previous));
+}
+
+// The beam (h, k) of a real-space wave by the direct Fourier sum, unnormalised: |Σ ψ e^{∓2πi(hx/nx + ky/ny)}|.
+double BeamModulus(const TArray& wave, long h, long k) {
+  double re = 0, im = 0;
+  for (long y = 0; y < wave.mHeight; ++y)
+    for (long x = 0; x < wave.mWidth; ++x) {
+      const double a = 2 * M_PI * (double(h * x) / double(wave.mWidth) + double(k * y) / double(wave.mHeight));
+      const std::size_t i = std::size_t(2 * (y * wave.mWidth + x));
+      const double pr = wave.mData[i], pi = wave.mData[i + 1];
+      re += pr * std::cos(a) + pi * std::sin(a);
+      im += pi * std::cos(a) - pr * std::sin(a);
+    }
+  return std::hypot(re, im);
+}
+
+const TDPReflection* FindBeam(const TDiffractionPattern& p, int h, int k) {
+  for (const TDPReflection& r : p.Reflections())
+    if (std::lround(r.hk.x) == h && std::lround(r.hk.y) == k) return &r;
+  return nullptr;
+}
+
+// An exit wave bound to the live window: its pattern is the transform of the wave the image
+// shows, drawn into the pattern area (the direct beam at the centre); a tilt recomputes the
+// pattern with its Laue circle, and the simulation's result array stays the real-space wave.
+TEST(LiveMicroscopeWindow, ExitWaveShowsThePatternOfItsWave) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TSImageHooks hooks;
+  hooks.imageDestroyed = ForgetLiveImage;
+  TSImageHooks previous = InstallSImageHooks(std::move(hooks));
+  auto sim = SmallSiliconSimulation(folder, true);
+  ASSERT_TRUE(sim->CalculatePotential(false));
+  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
+  auto wave = sim->ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveComplex, DataSpace::kRealSpace);
+  ASSERT_TRUE(wave && wave->mIsComplex);
+  auto image = std::make_unique<TSImage>(wave.get(), 90.0f);
+  image->SetInfo(std::make_unique<TExitWaveInfo>(1, 7.68f));
+  image->SetName("XWF Complex at 7.7A");
+  auto copy = sim->WorkerCopy();
+  ASSERT_TRUE(copy->InitializeLiveMicroscopeControl({DisplayObjectType::kDisplayExitWaveComplex, 1, 7.68f}));
+  ASSERT_TRUE(image->AttachLiveSimulation(std::move(copy)));
+  ShowLiveMicroscopeControl(*image, false);
+  ASSERT_NE(gLiveMicroscopeControlWindow, nullptr);
+  TLiveMicroscopeControlWindow& window = *gLiveMicroscopeControlWindow;
+  EXPECT_EQ(window.ImageKind(), 1);
+  EXPECT_TRUE(window.CTFMap().empty());
+  ASSERT_NE(window.Pattern(), nullptr);
+  for (auto [h, k] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+    const TDPReflection* r = FindBeam(*window.Pattern(), h, k);
+    ASSERT_NE(r, nullptr) << h << "," << k;
+    EXPECT_NEAR(std::hypot(r->re, r->im), BeamModulus(*wave, h, k), 2e-3 * BeamModulus(*wave, 0, 0)) << h << "," << k;
+  }
+  // Drawn into the pattern area: the direct beam is a black disc at its centre.
+  const platform::Rect frame{0, 0, 130, 130};
+  const TPatternGeometry shown = window.Pattern()->LayoutInRect(frame, 1.25f);
+  auto disc = std::find_if(shown.shapes.begin(), shown.shapes.end(), [&](const TPatternShape& s) {
+    return s.kind == TPatternShape::Kind::kFilledDisc && s.x == 65 && s.y == 65;
+  });
+  ASSERT_NE(disc, shown.shapes.end());
+  // |F(000)/N|² ≈ 1 for an exit wave: K = log10(10000) = 4, unit v = 0.0005·64/(λ·1.25), radius near(2v).
+  const double lambda = image->LiveSimulation()->mMicroscope.wavelength;
+  EXPECT_NEAR(disc->radius, std::lround(2 * 0.0005 * 64 / (lambda * 1.25)), 1);
+  // No tilt: the Laue circle has radius 0.
+  EXPECT_EQ(shown.shapes.back().kind, TPatternShape::Kind::kFramedDisc);
+  EXPECT_EQ(shown.shapes.back().radius, 0);
+
+  // Thickness selected (not layered); a tilt of 10 mrad: the pattern follows and shows its Laue circle.
+  EXPECT_EQ(gLMSelectedControl, 60);
+  window.SetDialogItemText(55, "10");
+  window.SetDialogItemText(56, "0");
+  window.DoKeyDownInControl(55, platform::TKeyEvent{});
+  ASSERT_NE(window.Pattern(), nullptr);
+  const TPatternGeometry tilted = window.Pattern()->LayoutInRect(frame, 1.25f);
+  // sin(0.01)/λ along +x at 64/1.25 pixels per 1/Å.
+  EXPECT_NEAR(tilted.shapes.back().radius, std::sin(0.01) / lambda * 64 / 1.25, 1.5);
+  // The result is still the real-space wave: mean intensity about 1 (a transform in place would
+  // put the whole sum into element 0).
+  const TArray& result = *image->LiveSimulation()->mImage;
+  ASSERT_TRUE(result.mIsComplex);
+  double sum = 0;
+  for (long i = 0; i < result.mCount; ++i)
+    sum += double(result.mData[2 * i]) * result.mData[2 * i] + double(result.mData[2 * i + 1]) * result.mData[2 * i + 1];
+  EXPECT_NEAR(sum / double(result.mCount), 1.0, 0.2);
+
+  image.reset();
+  EXPECT_EQ(window.Pattern(), nullptr);
+  window.Draw();
+  delete gLiveMicroscopeControlWindow;
+  gLMSelectedControl = 2;
+  InstallSImageHooks(std::move(previous));
+}
+
+// An image whose record is neither an image's nor an exit wave's is not bound: no pattern is
+// drawn that was never computed.
+TEST(LiveMicroscopeWindow, ImageOfAnotherKindIsNotBound) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto sim = SmallSiliconSimulation(folder, true);
+  ASSERT_TRUE(sim->CalculatePotential(false));
+  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
+  ASSERT_TRUE(sim->CalculateImages(false));
+  auto loaded = sim->ImageLoadImage(0, DataSpace::kRealSpace);
+  auto image = std::make_unique<TSImage>(loaded.get(), 90.0f);
+  ASSERT_TRUE(image->AttachLiveSimulation(sim->WorkerCopy()));
+  image->SetInfo(std::make_unique<TObjectInfo>("Potential"));
+  TLiveMicroscopeControlWindow window(image.get());
+  EXPECT_EQ(window.Image(), nullptr);
+  EXPECT_EQ(window.Pattern(), nullptr);
+  window.Draw();
+  gLMSelectedControl = 2;
+}
+
+// The tilt sketch at 300 kV in a 128 × 64 area: s = 64/1.25 = 51.2 pixels per 1/Å; at 20 mrad the
+// beam ends sin(0.02)/λ·s = 52 pixels to the side and 2·s·cos(0.02) = 102 up, and the sphere about
+// that end passes through the origin.
+TEST(LiveMicroscopeWindow, TiltSketchToScale) {
+  const platform::Rect frame{0, 0, 64, 128};
+  const double lambda = 0.0196865;
+  const TPatternGeometry sketch = LiveTiltSketch(frame, 0.02, lambda, 1.25);
+  std::vector<const TPatternShape*> red, blue;
+  for (const TPatternShape& s : sketch.shapes) {
+    if (s.color.red == 65535 && s.color.blue == 0) red.push_back(&s);
+    if (s.color.blue == 65535 && s.color.red == 0) blue.push_back(&s);
+  }
+  ASSERT_EQ(red.size(), 1u);
+  ASSERT_EQ(blue.size(), 1u);
+  EXPECT_EQ(red[0]->x, 64);
+  EXPECT_EQ(red[0]->y, 50);
+  EXPECT_EQ(red[0]->x2, 64 + 52);
+  EXPECT_EQ(red[0]->y2, 50 - 102);
+  EXPECT_EQ(blue[0]->x, 116);
+  EXPECT_EQ(blue[0]->radius, 114);  // near(√(52² + 102²))
+  EXPECT_EQ(sketch.shapes.front().penWidth, 3);  // the specimen
+  // Untilted: the beam along the optic axis.
+  const TPatternGeometry straight = LiveTiltSketch(frame, 0, lambda, 1.25);
+  for (const TPatternShape& s : straight.shapes)
+    if (s.color.red == 65535 && s.color.blue == 0) EXPECT_EQ(s.x2, 64);
+}
+
+// The tilt window's pattern is that of the current wave; the result array is left as it was.
+TEST(LiveTiltWindow, PatternFollowsTheTiltWithoutTouchingTheResult) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TSImageHooks hooks;
+  hooks.imageDestroyed = ForgetLiveImage;
+  TSImageHooks previous = InstallSImageHooks(std::move(hooks));
+  auto sim = SmallSiliconSimulation(folder, true);
+  ASSERT_TRUE(sim->CalculatePotential(false));
+  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
+  ASSERT_TRUE(sim->CalculateImages(false));
+  auto loaded = sim->ImageLoadImage(0, DataSpace::kRealSpace);
+  auto image = std::make_unique<TSImage>(loaded.get(), 90.0f);
+  image->SetInfo(std::make_unique<TImageInfo>(1, 7.68f, -400.0f));
+  ASSERT_TRUE(image->AttachLiveSimulation(sim->WorkerCopy()));
+  gLiveTiltControlWindow = new TLiveTiltControlWindow(image.get());
+  TLiveTiltControlWindow& window = *gLiveTiltControlWindow;
+  ASSERT_NE(window.Pattern(), nullptr);
+  window.SetDialogItemText(5, "10");
+  window.SetDialogItemText(6, "90");
+  window.DoKeyDownInControl(5, platform::TKeyEvent{});
+  ASSERT_NE(window.Pattern(), nullptr);
+  const double lambda = image->LiveSimulation()->mMicroscope.wavelength;
+  const TPatternGeometry shown = window.Pattern()->LayoutInRect(platform::Rect{0, 0, 130, 130}, 1.25f);
+  // The Laue centre sin(0.01)/λ along +y: up in the picture.
+  EXPECT_NEAR(shown.shapes.back().radius, std::sin(0.01) / lambda * 64 / 1.25, 1.5);
+  EXPECT_NEAR(shown.shapes.back().x, 65, 1);
+  EXPECT_LT(shown.shapes.back().y, 65 - 20);
+  // The simulation's result is the real image the window shows, not its transform.
+  const TArray& result = *image->LiveSimulation()->mImage;
+  ASSERT_FALSE(result.mIsComplex);
+  double sum = 0;
+  for (long i = 0; i < result.mCount; ++i) sum += result.mData[i];
+  EXPECT_NEAR(sum / double(result.mCount), 1.0, 0.5);
+  EXPECT_LT(std::fabs(result.mData[0]), 10.0f);
+  image.reset();
+  EXPECT_EQ(window.Pattern(), nullptr);
+  window.Draw();
+  delete gLiveTiltControlWindow;
   gLTSelectedControl = 3;
   InstallSImageHooks(std::move(previous));
 }

@@ -16,6 +16,7 @@
 #include "image/TStackImage.h"
 #include "image/ui/ImageWindowServices.h"
 #include "platform/TickClock.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -314,6 +315,109 @@ TEST_F(ReconstructionWindows, AreaWindowWritesBackOnOkOnly) {
   EXPECT_EQ(r.reconstructionRect.top, 0.0f);
   EXPECT_EQ(r.reconstructionRect.bottom, 1.0f);
   EXPECT_NEAR(r.reconstructionRect.right - r.reconstructionRect.left, 1.0f / 64, 1e-6);
+}
+
+// The mouse tools of the area window, driven by the mouse: pan and zoom about the pane's centre
+// (Shift by 2, Option out), the rectangle tool's drag with the size fields, its plain click, the
+// adjust tool's move, and the areas written back on OK.
+TEST_F(ReconstructionWindows, AreaWindowMouseTools) {
+  TIERecord r;
+  r.imageStack = std::make_unique<TImageStack>();
+  for (int k = 0; k < 2; ++k) r.imageStack->AddImage(std::make_unique<TImage>(Moved(k, 0)));
+  r.baseName = "series";
+  r.extension = ".mrc";
+  r.allocateArrays(2);
+  TReconstructionAreaWindow window(&r);
+  window.DoUpdate();
+  platform::TPlatformWindow& w = *window.PlatformWindow();
+  const platform::Rect pane = w.ControlBounds(platform::QrvsId(3));
+  const platform::Point centre{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+  auto drag = [&](platform::Point from, std::vector<platform::Point> path, platform::TModifiers keys = {}) {
+    platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+    platform::PostMouseDown(w, from, platform::MouseButton::Primary, keys);
+    for (platform::Point p : path) platform::PostMouseMove(w, p, keys);
+    platform::PostMouseUp(w, path.empty() ? from : path.back(), platform::MouseButton::Primary, keys);
+    platform::DeliverPostedEvents();
+  };
+  // The 64 × 64 image fitted into the pane, centred.
+  const double scale = std::min(pane.right - pane.left, pane.bottom - pane.top) / 64.0;
+  EXPECT_EQ(window.DisplayRect().left, centre.h - int(64 * scale) / 2);
+  auto at = [&](double x, double y) {  // the window point of image pixel (x, y)
+    return platform::Point{window.DisplayRect().left + int(std::lround(x * scale)),
+                           window.DisplayRect().top + int(std::lround(y * scale))};
+  };
+
+  // Pan 30 pixels right; Shift-zoom in by 2 keeps the image point under the pane's centre, so the
+  // display centre moves to 60 right of it; Option-Shift zooms back.
+  w.ClickControl(platform::QrvsId(10));
+  EXPECT_EQ(window.CurrentTool(), 3);
+  drag(centre, {{centre.h + 10, centre.v}, {centre.h + 30, centre.v}});
+  EXPECT_EQ(window.DisplayCentre().h, centre.h + 30);
+  EXPECT_TRUE(w.IsControlEnabled(platform::QrvsId(13)));
+  w.ClickControl(platform::QrvsId(9));
+  platform::TModifiers shift;
+  shift.shift = true;
+  drag({centre.h - 50, centre.v + 20}, {}, shift);
+  EXPECT_FLOAT_EQ(window.Magnification(), 2.0f);
+  EXPECT_EQ(window.DisplayCentre().h, centre.h + 60);
+  EXPECT_EQ(window.DisplayRect().right - window.DisplayRect().left, 2 * int(64 * scale * 2) / 2);
+  platform::TModifiers optionShift = shift;
+  optionShift.option = true;
+  drag(centre, {}, optionShift);
+  EXPECT_FLOAT_EQ(window.Magnification(), 1.0f);
+  EXPECT_EQ(window.DisplayCentre().h, centre.h + 30);
+  window.DoDialogCommand(FourChar("dg13"));
+  EXPECT_EQ(window.DisplayCentre().h, centre.h);
+  EXPECT_FALSE(w.IsControlEnabled(platform::QrvsId(13)));
+
+  // The rectangle tool on the comparison area: image pixels (16, 8) to (48, 40); the size fields
+  // follow.
+  w.ClickControl(platform::QrvsId(8));
+  window.SetControlValue(31, 2);
+  window.DoDialogCommand(FourChar("dg31"));
+  drag(at(16, 8), {at(30, 20), at(48, 40)});
+  EXPECT_NEAR(window.Area(2).left, 0.25, 0.01);
+  EXPECT_NEAR(window.Area(2).top, 0.125, 0.01);
+  EXPECT_NEAR(window.Area(2).right, 0.75, 0.01);
+  EXPECT_NEAR(window.Area(2).bottom, 0.625, 0.01);
+  EXPECT_EQ(window.GetDialogItemText(14).value_or(""), "32");
+  EXPECT_EQ(window.GetDialogItemText(15).value_or(""), "32");
+  EXPECT_EQ(window.GetControlValue(5), 1);
+
+  // The adjust tool moves it 8 image pixels right, inside the image.
+  w.ClickControl(platform::QrvsId(7));
+  drag(at(32, 24), {at(36, 24), at(40, 24)});
+  EXPECT_NEAR(window.Area(2).left, 24 / 64.0, 0.01);
+  EXPECT_NEAR(window.Area(2).right, 56 / 64.0, 0.01);
+  EXPECT_NEAR(window.Area(2).bottom - window.Area(2).top, 0.5, 0.01);
+
+  // Plain clicks with the rectangle tool: the vacuum area becomes the centred fifth, the
+  // reconstruction area the whole image.
+  w.ClickControl(platform::QrvsId(8));
+  window.SetControlValue(31, 3);
+  window.DoDialogCommand(FourChar("dg31"));
+  drag(at(10, 10), {});
+  EXPECT_EQ(window.Area(3), (FRect{0.4f, 0.4f, 0.6f, 0.6f}));
+  window.SetControlValue(31, 1);
+  window.DoDialogCommand(FourChar("dg31"));
+  drag(at(20, 20), {at(40, 30)});
+  EXPECT_NEAR(window.Area(1).right - window.Area(1).left, 20 / 64.0, 0.01);
+  drag(at(5, 50), {});
+  EXPECT_EQ(window.Area(1), (FRect{0, 0, 1, 1}));
+  EXPECT_EQ(window.GetControlValue(6), 1);
+
+  // The Fourier view takes no rectangle tool.
+  window.SetControlValue(17, 1);
+  window.DoDialogCommand(FourChar("dg17"));
+  EXPECT_FALSE(w.IsControlEnabled(platform::QrvsId(8)));
+  window.SetControlValue(16, 1);
+  window.DoDialogCommand(FourChar("dg16"));
+  EXPECT_TRUE(w.IsControlEnabled(platform::QrvsId(8)));
+
+  window.CollectDialogInput();
+  EXPECT_NEAR(r.alignmentRect.left, 24 / 64.0, 0.01);
+  EXPECT_EQ(r.normalizationRect, (FRect{0.4f, 0.4f, 0.6f, 0.6f}));
+  EXPECT_EQ(r.reconstructionRect, (FRect{0, 0, 1, 1}));
 }
 
 }  // namespace
