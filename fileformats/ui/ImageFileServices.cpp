@@ -149,7 +149,7 @@ void InstallImageFileServices() {
 namespace {
 
 // The file the user chooses, read; nothing when the open panel was cancelled.
-std::optional<TOpenedImageFile> ImportChosenImage() {
+std::optional<TOpenedImageFile> ImportChosenImage(bool askMRCLayout) {
   WriteStatus("Requesting to Read an Image");
   const auto path = ChooseOpenFile("Open Image");
   if (!path) {
@@ -158,7 +158,7 @@ std::optional<TOpenedImageFile> ImportChosenImage() {
   }
   TImageOpenQuestions ask;
   ask.askRawLayout = AskRawLayout;
-  ask.askMRCLayout = AskMRCLayout;
+  if (askMRCLayout) ask.askMRCLayout = AskMRCLayout;
   if (gSTEMViewer) {
     ask.askSTEM = AskSTEM;
     ask.openSTEMViewer = gSTEMViewer;
@@ -172,13 +172,13 @@ std::optional<TOpenedImageFile> ImportChosenImage() {
 
 }  // namespace
 
-TOpenedImageFile ImportImage() {
-  std::optional<TOpenedImageFile> opened = ImportChosenImage();
+TOpenedImageFile ImportImage(bool askMRCLayout) {
+  std::optional<TOpenedImageFile> opened = ImportChosenImage(askMRCLayout);
   return opened ? std::move(*opened) : TOpenedImageFile{};
 }
 
 TImage* OpenImage() {
-  std::optional<TOpenedImageFile> chosen = ImportChosenImage();
+  std::optional<TOpenedImageFile> chosen = ImportChosenImage(true);
   if (!chosen) return nullptr;  // cancelling is no failure: nothing to say
   TOpenedImageFile& opened = *chosen;
   if (opened.viewerOpened) return nullptr;

@@ -29,8 +29,9 @@ void InstallSTEMViewer(STEMViewerOpener open);
 #include "fileformats/ImageFiles.h"
 
 // Asks for a file and reads it with the same questions as Open Image, without showing it; the
-// caller keeps what it gives.
-TOpenedImageFile ImportImage();
+// caller keeps what it gives. Without askMRCLayout an MRC file of several sections opens as a
+// stack without asking (the scripts' open panel).
+TOpenedImageFile ImportImage(bool askMRCLayout = true);
 
 // Asks for a file, reads it and shows its image in a new window, which owns it (a stack or a
 // volume with it). Null when nothing was shown.

@@ -87,7 +87,8 @@ void InstallFileBuiltins() {
   script::InstallBuiltinHandler("openimagewithdialog", call_openwithdialog);
   script::InstallBuiltinHandler("printimage", call_printimage);
   script::TScriptSinks sinks = script::InstallScriptSinks({});
-  sinks.importImageFile = [] { return ImportImage(); };
+  // The scripts' open panel reads an MRC file of several sections as a stack, without asking.
+  sinks.importImageFile = [] { return ImportImage(false); };
   sinks.chooseFolder = [](const std::string& title) -> std::optional<std::filesystem::path> {
     platform::TOpenPanel panel;
     panel.prompt = title;

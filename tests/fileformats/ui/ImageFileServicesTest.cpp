@@ -142,6 +142,20 @@ TEST_F(OpenImageCommand, MRCSectionsOpenByTheLayoutDialog) {
   EXPECT_EQ(mShown, "Opening Image Canceled or Failed for some unknown reason");
 }
 
+// The scripts' open panel: the same file opens as a stack without the layout dialog.
+TEST_F(OpenImageCommand, ImportWithoutTheLayoutQuestionGivesTheStack) {
+  mChosen = std::filesystem::path(QRVS_TEST_DATA_DIR) / "image" / "mrc" / "mode2_le.mrc";
+  mLayout = 2;  // would answer "volume" if asked
+  TOpenedImageFile opened = ImportImage(false);
+  EXPECT_EQ(mDialogs, "");
+  ASSERT_NE(opened.stack, nullptr) << mShown;
+  EXPECT_EQ(opened.stack->ImageCount(), 2);
+  EXPECT_EQ(opened.volume, nullptr);
+  opened = ImportImage();
+  EXPECT_EQ(mDialogs, "ImportMRCOption");
+  EXPECT_NE(opened.volume, nullptr);
+}
+
 // Export Image: a complex image asks for its quantity first (here the phase in degrees), the export
 // panel names the file and format (its extension enforced), and the image is written without
 // being tied or marked saved. Cancelling the options writes nothing.
