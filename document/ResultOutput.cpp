@@ -6,6 +6,7 @@
 
 #include "app/TObjectInfo.h"
 #include "app/UserMessages.h"
+#include "platform/AsciiCase.h"
 #include "platform/FileReplace.h"
 #include "reconstruction/MALParameterFile.h"
 #include "fileformats/ImageFiles.h"
@@ -278,8 +279,7 @@ bool DisplayResults(TSimulation& simulation, const TResultChoice& choice) {
 MalOptionsRecord gMalOptionsRecord;
 
 std::string MalSeriesName(const std::string& chosen) {
-  std::string lower = chosen;
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = platform::AsciiLower(chosen);
   std::size_t cut = std::min(lower.find(".mal"), lower.find(".dat"));
   return cut == std::string::npos ? chosen : chosen.substr(0, cut);
 }
