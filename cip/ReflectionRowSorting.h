@@ -1,11 +1,53 @@
 #pragma once
 // The orders shared by the reflection tables: rows (any struct with dStar, amplitude and group)
 // sorted on d* (rising) or on amplitude (falling) by a Shell sort that never exchanges equal
-// keys, then brought together by group among rows of nearly equal key.
+// keys, then brought together by group among rows of nearly equal key; and the numbering of
+// rows into groups of symmetry-related reflections.
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+// The positions besides (h, k) that the plane group (1 to 17: 1 p1, 2 p2, 3–9 the rectangular
+// groups, 10 p4, 11 p4mm, 12 p4g, 13 p3, 14 p3m1, 15 p31m, 16 p6, 17 p6mm) makes equivalent to it
+// in the reflection tables.
+inline std::vector<std::pair<std::int32_t, std::int32_t>> ReflectionGroupPositions(int planeGroup, std::int32_t h,
+                                                                                    std::int32_t k) {
+  if (planeGroup >= 3 && planeGroup <= 9) return {{-h, k}};
+  if (planeGroup == 10) return {{-k, h}, {k, -h}};
+  if (planeGroup == 11 || planeGroup == 12) return {{-k, h}, {-h, k}, {-h, -k}, {k, -h}, {h, -k}};
+  if (planeGroup == 13 || planeGroup == 16) return {{k, -h - k}, {-h - k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}};
+  if (planeGroup == 14 || planeGroup == 15 || planeGroup == 17)
+    return {{k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}};
+  return {};
+}
+
+// Gives each row a group number, in row order: a row whose position (position(row) → (h, k)) an
+// earlier row marked takes that row's number, otherwise the next new one, marking its own
+// position and the plane group's equivalent positions on a map of width × height with wrapped
+// indices. A later group overwrites marks of an earlier one where they coincide.
+template <class Row, class Position>
+void AssignReflectionGroups(std::vector<Row>& rows, int planeGroup, std::int32_t width, std::int32_t height,
+                            Position position) {
+  const std::int32_t w = std::max<std::int32_t>(2, 2 * (width / 2)), hgt = std::max<std::int32_t>(2, 2 * (height / 2));
+  std::vector<std::int32_t> map(std::size_t(w) * std::size_t(hgt), 0);
+  const auto at = [&](std::int32_t h, std::int32_t k) -> std::int32_t& {
+    const std::int32_t x = ((h % w) + w) % w, y = ((k % hgt) + hgt) % hgt;
+    return map[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+  };
+  std::int32_t next = 0;
+  for (Row& r : rows) {
+    const auto [h, k] = position(r);
+    if (at(h, k) != 0) {
+      r.group = at(h, k);
+      continue;
+    }
+    r.group = ++next;
+    at(h, k) = next;
+    for (const auto& [mh, mk] : ReflectionGroupPositions(planeGroup, h, k)) at(mh, mk) = next;
+  }
+}
 
 // Shell sort with gaps n/2, n/4, …, 1; a pair is exchanged only when outOfOrder holds, so rows of
 // equal key keep their order relative to each other along each gap chain.

@@ -291,7 +291,7 @@ struct TVisitedRange {
       default: return k >= -n && k <= n;
     }
   }
-  long First(long h) const { return shape == kHalfPlane ? -n : 0; }
+  long First(long) const { return shape == kHalfPlane ? -n : 0; }
   long Last(long h) const { return shape == kWedge ? h : n; }
 };
 

@@ -14,38 +14,12 @@
 
 namespace {
 
-// The positions besides (h, k) that the plane group makes equivalent to it.
-std::vector<std::pair<std::int32_t, std::int32_t>> MarkedPositions(int planeGroup, std::int32_t h, std::int32_t k) {
-  if (planeGroup >= 3 && planeGroup <= 9) return {{-h, k}};
-  if (planeGroup == 10) return {{-k, h}, {k, -h}};
-  if (planeGroup == 11 || planeGroup == 12) return {{-k, h}, {-h, k}, {-h, -k}, {k, -h}, {h, -k}};
-  if (planeGroup == 13 || planeGroup == 16) return {{k, -h - k}, {-h - k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}};
-  if (planeGroup == 14 || planeGroup == 15 || planeGroup == 17)
-    return {{k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}};
-  return {};
-}
-
 long NearestWhole(float v) { return std::lround(v); }
 
 }  // namespace
 
 void AssignReflectionGroups(std::vector<THKLRow>& rows, int planeGroup, std::int32_t width, std::int32_t height) {
-  const std::int32_t w = std::max<std::int32_t>(2, 2 * (width / 2)), hgt = std::max<std::int32_t>(2, 2 * (height / 2));
-  std::vector<std::int32_t> map(std::size_t(w) * std::size_t(hgt), 0);
-  const auto at = [&](std::int32_t h, std::int32_t k) -> std::int32_t& {
-    const std::int32_t x = ((h % w) + w) % w, y = ((k % hgt) + hgt) % hgt;
-    return map[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-  };
-  std::int32_t next = 0;
-  for (THKLRow& r : rows) {
-    if (at(r.p, r.q) != 0) {
-      r.group = at(r.p, r.q);
-      continue;
-    }
-    r.group = ++next;
-    at(r.p, r.q) = next;
-    for (const auto& [h, k] : MarkedPositions(planeGroup, r.p, r.q)) at(h, k) = next;
-  }
+  AssignReflectionGroups(rows, planeGroup, width, height, [](const THKLRow& r) { return std::make_pair(r.p, r.q); });
 }
 
 THKLTableRows THKLTableRows::FromPattern(const TDiffractionPattern& pattern, int planeGroup) {

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "app/UserMessages.h"
-#include "cip/ui/TDiffractionDataTable.h"
+#include "cip/ui/TCrystalDiffractionDataTable.h"
 #include "image/ImageServices.h"
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
@@ -435,7 +435,7 @@ void TMotifWindow::DisplayHKs() {
   (void)copy.Symmetrize(mPlaneGroup, sx, sy);
   const std::string title =
       std::string("Image Fourier components [") + gPlaneGroupShortSymbols[std::size_t(mPlaneGroup - 1)] + "]";
-  OpenDiffractionDataTable(title, copy, CodeOfPlaneGroup(mPlaneGroup), true);
+  new TCrystalDiffractionDataTable(title.c_str(), copy, mPlaneGroup);
 }
 
 TImage* TMotifWindow::LoadAsExperimentalImage() {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
@@ -14,7 +15,7 @@
 #include "app/UserMessages.h"
 #include "cip/TDiffractionPeaks.h"
 #include "cip/ui/TCrystalImageProcessingWindow.h"
-#include "cip/ui/TDiffractionDataTable.h"
+#include "cip/ui/TCrystalDiffractionDataTable.h"
 #include "cip/ui/TMotifWindow.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
@@ -259,11 +260,36 @@ TEST(CrystalImageProcessing, FindMotifOpensTheMotifWindowWithItsResiduals) {
   ASSERT_TRUE(repeated);
   EXPECT_EQ(repeated->mName, "p4m");
 
-  // The [h,k] table of the symmetrised reflections.
+  // The [h,k] table of the reflections symmetrised in p4m at the chosen origin: a row of each
+  // per reflection of the half plane inside the aperture, (1, 2) grouped with its mirror image
+  // (−1, 2); a click on the amplitude label sorts on it.
   ASSERT_TRUE(motif->HandleCommand(FourChar("dg09")));
-  std::unique_ptr<TDiffractionDataTable> table(dynamic_cast<TDiffractionDataTable*>(TWindow::FrontWindow()));
+  std::unique_ptr<TCrystalDiffractionDataTable> table(
+      dynamic_cast<TCrystalDiffractionDataTable*>(TWindow::FrontWindow()));
   ASSERT_TRUE(table);
   EXPECT_EQ(table->GetTableTitle(), "Image Fourier components [p4m]");
+  const auto& rows = table->Rows().mRows;
+  ASSERT_FALSE(rows.empty());
+  long inGroup = 0;
+  std::int32_t group12 = 0;
+  for (const auto& r : rows) {
+    EXPECT_TRUE(r.k > 0 || (r.k == 0 && r.h > 0)) << r.h << "," << r.k;
+    EXPECT_LE(r.h * r.h + r.k * r.k, 25) << r.h << "," << r.k;
+    if (r.h == 1 && r.k == 2) group12 = r.group;
+  }
+  for (const auto& r : rows)
+    if (r.group == group12) {
+      ++inGroup;
+      EXPECT_EQ(r.k, 2);
+      EXPECT_EQ(r.h * r.h, 1);
+    }
+  EXPECT_EQ(inGroup, 2);
+  // The first row is (1, 0) or (0, 1): d* is the edge of the square reciprocal cell.
+  char edge[32];
+  std::snprintf(edge, sizeof edge, "%.3f", double(list.mAStar + list.mBStar) / 2);
+  EXPECT_EQ(table->CellText({1, 2}), edge);
+  table->ClickInColLabel(3);
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].amplitude, rows[i].amplitude);
 
   // A second experimental image replaces the first (which is left as it was).
   std::unique_ptr<TImage> first(motif->LoadAsExperimentalImage());
