@@ -19,12 +19,14 @@
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
 #include "imagewindow/ImageCommandTable.h"
+#include "imagewindow/TAnnotation.h"
 #include "imagewindow/TImageWindow.h"
 #include "numeric/Rounding.h"
 #include "peaks/CentreOfMassPeak.h"
 #include "peaks/LatticePeaks.h"
 #include "peaks/TPeakArray.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SystemBeep.h"
@@ -143,6 +145,21 @@ void TCrystalImageProcessingWindow::PortPtToImagePt(float h, float v, float& x, 
   y = mImageRect.Height() > 0 ? (v - float(mImageRect.top)) / float(mImageRect.Height()) * H : 0;
 }
 
+void TCrystalImageProcessingWindow::RenderTransformWorld() {
+  const std::int32_t W = std::int32_t(mTransform->mData->mWidth), H = std::int32_t(mTransform->mData->mHeight);
+  const platform::Rect bounds{0, 0, H, W};
+  if (!mTransformWorld || mTransformWorld->Bounds() != bounds)
+    mTransformWorld = std::make_unique<platform::TOffscreenWorld>(bounds, 32);
+  platform::TPort& port = mTransformWorld->Port();
+  mTransform->Draw(port, bounds, false);
+  for (int i = 0; i < mObjects.Count(); ++i) mObjects.GetObject(i)->Draw(port, true);
+  if (mLattice && mShowLattice) {
+    port.ForeColor(platform::RGBColor{65535, 65535, 0});
+    DrawLatticeRows(port, *mLattice, float(W), float(H), [](float x, float y, float& h, float& v) { h = x, v = y; });
+    port.ForeColor(platform::kBlack);
+  }
+}
+
 void TCrystalImageProcessingWindow::Draw() {
   TWindow::Draw();
   platform::TPlatformWindow* w = PlatformWindow();
@@ -152,40 +169,12 @@ void TCrystalImageProcessingWindow::Draw() {
   frame.left -= 1, frame.top -= 1, frame.right += 1, frame.bottom += 1;
   port.ForeColor(platform::RGBColor{40000, 40000, 40000});
   port.FrameRect(frame);
+  port.ForeColor(platform::kBlack);
   port.ClipRect(mImageArea);
   port.EraseRect(mImageArea);
   ComputeImageRect();
-  mTransform->Draw(port, mImageRect, false);
-  const auto toPort = [this](float x, float y) {
-    float h = 0, v = 0;
-    ImagePtToPortPt(x, y, h, v);
-    return platform::Point{std::int32_t(std::lround(h)), std::int32_t(std::lround(v))};
-  };
-  if (mMarks) {
-    const auto marker = [&](float x, float y, const char* text, platform::RGBColor colour) {
-      const platform::Point a = toPort(float(numeric::near(x - 4)), float(numeric::near(y - 4)));
-      const platform::Point b = toPort(float(numeric::near(x + 4)), float(numeric::near(y + 4)));
-      port.ForeColor(colour);
-      port.FrameRect(platform::Rect{a.v, a.h, b.v, b.h});
-      port.MoveTo(a.h + 2, b.v - 2);
-      port.DrawString(text);
-    };
-    if (mMarks->spot1Marked) marker(mMarks->spot1X, mMarks->spot1Y, "1", platform::RGBColor{65535, 0, 0});
-    if (mMarks->spot2Marked) marker(mMarks->spot2X, mMarks->spot2Y, "2", platform::RGBColor{0, 0, 65535});
-    if (mMarks->apertureRadius) {
-      const float cx = float(mTransform->mData->mWidth / 2), cy = float(mTransform->mData->mHeight / 2);
-      const float r = float(*mMarks->apertureRadius);
-      const platform::Point a = toPort(cx - r, cy - r), b = toPort(cx + r, cy + r);
-      port.ForeColor(platform::RGBColor{0, 50000, 0});
-      port.FrameOval(platform::Rect{a.v, a.h, b.v, b.h});
-    }
-  }
-  if (mLattice && mShowLattice) {
-    port.ForeColor(platform::RGBColor{65535, 65535, 0});
-    DrawLatticeRows(port, *mLattice, float(mTransform->mData->mWidth), float(mTransform->mData->mHeight),
-                    [this](float x, float y, float& h, float& v) { ImagePtToPortPt(x, y, h, v); });
-  }
-  port.ForeColor(platform::kBlack);
+  RenderTransformWorld();
+  platform::CopyBits(mTransformWorld->Port(), port, mTransformWorld->Bounds(), mImageRect, platform::TransferMode::Copy);
   port.ClipRect(port.Bounds());
 }
 
@@ -198,8 +187,17 @@ TCrystalImageProcessingWindow::Tool TCrystalImageProcessingWindow::EffectiveTool
   }
 }
 
+template <class Annotation>
+void TCrystalImageProcessingWindow::RemoveOverlay(Annotation*& annotation) {
+  if (annotation == nullptr) return;
+  mObjects.RemoveObject(annotation);  // the list owns and deletes it
+  annotation = nullptr;
+}
+
 void TCrystalImageProcessingWindow::MarkSpot(int which, float x, float y) {
   if (!mMarks) mMarks.emplace();
+  TAnnotationTextRect*& marker = which == 0 ? mMarks->spot1Marker : mMarks->spot2Marker;
+  RemoveOverlay(marker);
   (which == 0 ? mMarks->spot1Marked : mMarks->spot2Marked) = false;
   // The peak of the transform's modulus within three pixels of the click (a weak spot among
   // strong ones counts too: no test against the mean); nothing there, or the square leaving the
@@ -214,6 +212,10 @@ void TCrystalImageProcessingWindow::MarkSpot(int which, float x, float y) {
     platform::Beep();
     return;
   }
+  const platform::RGBColor colour = which == 0 ? platform::RGBColor{65535, 0, 0} : platform::RGBColor{0, 0, 65535};
+  marker = new TAnnotationTextRect(int(numeric::near(px - 4)), int(numeric::near(py - 4)), int(numeric::near(px + 4)),
+                                   int(numeric::near(py + 4)), &colour, which == 0 ? "1" : "2");
+  mObjects.AddObject(marker);
   if (which == 0) {
     mMarks->spot1X = px, mMarks->spot1Y = py, mMarks->spot1Marked = true;
     mTool = Tool::kMarkSpot2;
@@ -236,9 +238,12 @@ bool TCrystalImageProcessingWindow::DoMouseDownInContent(const platform::TMouseE
     case Tool::kMarkSpot2: MarkSpot(static_cast<int>(mTool), x, y); break;
     case Tool::kAperture: {
       if (!mMarks) mMarks.emplace();
+      RemoveOverlay(mMarks->apertureCircle);
       const long dx = numeric::near(x) - W / 2, dy = numeric::near(y) - H / 2;
       const long r = long(std::sqrt(double(dx * dx + dy * dy)));
-      mMarks->apertureRadius = r;
+      const platform::RGBColor green{0, 65535, 0};
+      mMarks->apertureCircle = new TAnnotationCircle(int(W / 2), int(H / 2), int(r), &green);
+      mObjects.AddObject(mMarks->apertureCircle);
       SetDialogItemText(15, std::to_string(r));
       mTool = Tool::kNone;
       break;
@@ -366,7 +371,7 @@ bool TCrystalImageProcessingWindow::DefineZIZERLattice() {
   l.uy = (float(m.k2) * s1y - float(m.k1) * s2y) / float(D);
   l.vx = (float(m.h1) * s2x - float(m.h2) * s1x) / float(D);
   l.vy = (float(m.h1) * s2y - float(m.h2) * s1y) / float(D);
-  gDiffractionAperture = m.apertureRadius ? float(*m.apertureRadius) : float(W / 2);
+  gDiffractionAperture = m.apertureCircle ? float(m.apertureCircle->radius) : float(W / 2);
   mLattice = l;
   mShowLattice = false;
   RefineZIZERLattice();
@@ -390,6 +395,11 @@ void TCrystalImageProcessingWindow::RefineZIZERLattice() {
 }
 
 void TCrystalImageProcessingWindow::RemoveZIZERAnnotations() {
+  if (mMarks) {
+    RemoveOverlay(mMarks->spot1Marker);
+    RemoveOverlay(mMarks->spot2Marker);
+    RemoveOverlay(mMarks->apertureCircle);
+  }
   mMarks.reset();
   EnableControls({22}, false);
   Draw();

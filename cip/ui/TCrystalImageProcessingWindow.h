@@ -8,10 +8,16 @@
 #include <memory>
 #include <optional>
 
+#include "app/TObjectList.h"
 #include "app/ui/TWindow.h"
 #include "peaks/TLattice.h"
 
+class TAnnotationCircle;
+class TAnnotationTextRect;
 class TImage;
+namespace platform {
+class TOffscreenWorld;
+}
 
 class TCrystalImageProcessingWindow : public TWindow {
 public:
@@ -19,12 +25,16 @@ public:
   // current the program's palette decides: its magnifying glass and hand work here too.
   enum class Tool { kMarkSpot1 = 0, kMarkSpot2 = 1, kAperture = 2, kMagnify = 3, kHand = 4, kNone = 5 };
 
-  // The marked spots (position in transform pixels) and the aperture radius.
+  // The marked spots (position in transform pixels) with their indices, and the annotations
+  // that show them over the transform: the red "1" and blue "2" markers about the spots and the
+  // green aperture circle about the centre. The annotations belong to the window's overlay list.
   struct TMarks {
     float spot1X = 0, spot1Y = 0, spot2X = 0, spot2Y = 0;
     long h1 = 0, k1 = 0, h2 = 0, k2 = 0;
     bool spot1Marked = false, spot2Marked = false;
-    std::optional<long> apertureRadius;
+    TAnnotationTextRect* spot1Marker = nullptr;
+    TAnnotationTextRect* spot2Marker = nullptr;
+    TAnnotationCircle* apertureCircle = nullptr;
   };
 
   // The window on the masked Fourier transform of a copy of the image, shown; null with
@@ -61,6 +71,8 @@ public:
   const TImage& Transform() const { return *mTransform; }
   const TLattice* Lattice() const { return mLattice ? &*mLattice : nullptr; }
   const std::optional<TMarks>& Marks() const { return mMarks; }
+  // The overlays drawn over the transform, oldest first.
+  const TObjectList& Objects() const { return mObjects; }
   Tool CurrentTool() const { return mTool; }
   float Magnification() const { return mMagnification; }
 
@@ -70,6 +82,11 @@ private:
   void ComputeImageRect();
   Tool EffectiveTool() const;
   void MarkSpot(int which, float x, float y);
+  // Takes the annotation out of the overlays and deletes it; the pointer becomes null.
+  template <class Annotation>
+  void RemoveOverlay(Annotation*& annotation);
+  // The transform, its overlays and the lattice grid at one pixel per transform pixel.
+  void RenderTransformWorld();
   void IndicesEntered();
   void ShowLatticeTexts();
   void EnableControls(std::initializer_list<int> ids, bool enable);
@@ -77,6 +94,8 @@ private:
   std::unique_ptr<TImage> mTransform;
   std::optional<TLattice> mLattice;
   std::optional<TMarks> mMarks;
+  TObjectList mObjects;
+  std::unique_ptr<platform::TOffscreenWorld> mTransformWorld;
   bool mShowLattice = false;
   platform::Rect mImageArea{}, mImageRect{};
   int mCentreX = 0, mCentreY = 0;

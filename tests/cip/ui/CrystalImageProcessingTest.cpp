@@ -19,9 +19,11 @@
 #include "cip/ui/TMotifWindow.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
+#include "imagewindow/TAnnotation.h"
 #include "imagewindow/TImageWindow.h"
 #include "peaks/LatticePeaks.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "platform/ui/SystemBeep.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/cip/SymmetricMotifs.h"
@@ -107,7 +109,27 @@ TEST(CrystalImageProcessing, TwoSpotsMakeTheLatticeAndTheCell) {
   ASSERT_TRUE(w.Marks());
   EXPECT_NEAR(w.Marks()->spot1X, 136, 0.01);
   EXPECT_NEAR(w.Marks()->spot2Y, 136, 0.01);
-  EXPECT_EQ(w.Marks()->apertureRadius, 40);
+  // The marks are annotations over the transform: red "1", blue "2" eight pixels about the spots,
+  // the green aperture circle about the centre, drawn into the window scaled with the transform.
+  const TCrystalImageProcessingWindow::TMarks& m = *w.Marks();
+  ASSERT_TRUE(m.spot1Marker && m.spot2Marker && m.apertureCircle);
+  EXPECT_EQ(w.Objects().Count(), 3);
+  EXPECT_EQ(m.spot1Marker->label, "1");
+  EXPECT_EQ(m.spot1Marker->GetObjectRect(), (platform::Rect{124, 132, 132, 140}));
+  EXPECT_EQ(m.spot2Marker->color, (platform::RGBColor{0, 0, 65535}));
+  EXPECT_EQ(m.apertureCircle->radius, 40);
+  EXPECT_EQ(m.apertureCircle->centerX, 128);
+  w.Draw();
+  const auto portPixel = [&w](float x, float y) {
+    float h = 0, v = 0;
+    w.ImagePtToPortPt(x, y, h, v);
+    return w.PlatformWindow()->Port().GetPixel({std::int32_t(h), std::int32_t(v)});
+  };
+  // The left edge of marker 1, halfway down, and the circle's rightmost point.
+  EXPECT_EQ(portPixel(132.2f, 128.2f).red >> 8, 0xff);
+  EXPECT_EQ(portPixel(132.2f, 128.2f).green >> 8, 0);
+  EXPECT_EQ(portPixel(167.2f, 128.2f).green >> 8, 0xff);
+  EXPECT_EQ(portPixel(167.2f, 128.2f).red >> 8, 0);
   EXPECT_EQ(Text(w, 15), "40");
   EXPECT_EQ(w.CurrentTool(), TCrystalImageProcessingWindow::Tool::kNone);
   EXPECT_TRUE(Enabled(w, 22));
@@ -153,6 +175,8 @@ TEST(CrystalImageProcessing, IndexErrorsAndABlankClick) {
   ClickTransformPixel(w, 128 + 20, 128 + 28);
   EXPECT_EQ(platform::BeepCount(), beeps + 1);
   EXPECT_FALSE(w.Marks()->spot1Marked);
+  EXPECT_FALSE(w.Marks()->spot1Marker);
+  EXPECT_EQ(w.Objects().Count(), 2);
 }
 
 TEST(CrystalImageProcessing, ReadOutShowsTheNinePixelsAboutTheMouse) {
@@ -181,6 +205,7 @@ TEST(CrystalImageProcessing, FindMotifOpensTheMotifWindowWithItsResiduals) {
   ASSERT_TRUE(w.HandleCommand(FourChar("dg22")));
   EXPECT_FALSE(w.HandleCommand(FourChar("dg01")));
   EXPECT_FALSE(w.Marks());
+  EXPECT_EQ(w.Objects().Count(), 0);
   EXPECT_FALSE(Enabled(w, 22));
   std::unique_ptr<TMotifWindow> motif(dynamic_cast<TMotifWindow*>(TWindow::FrontWindow()));
   ASSERT_TRUE(motif);
