@@ -26,17 +26,6 @@ constexpr double kPi = std::numbers::pi;
 
 bool Odd(long v) { return v % 2 != 0; }
 
-struct TOriginMember {
-  long h, k;
-  double amplitude, phase;  // phase with the member's sign factor already applied [rad]
-  double weight;            // multiplies the distance
-};
-
-struct TOriginGroup {
-  std::vector<TOriginMember> members;
-  bool centric = false;  // the target is restricted to 0 or π
-};
-
 // The members the group relates to the visited (h, k), with sign factors (−1 adds π), the weight
 // factor of each (times the modulus), whether the target is 0 or π, and the reflections to mark.
 struct TRelation {
@@ -105,20 +94,6 @@ void Relations(int group, long h, long k, std::vector<TRelation>& members, std::
   }
 }
 
-double Fold(double d) {
-  d = std::fabs(d);
-  // The phases stay within a few turns (shifts are taken modulo the image size).
-  if (d >= 8 * kPi) d = std::fmod(d, 2 * kPi);
-  while (d >= 2 * kPi) d -= 2 * kPi;
-  return d > kPi ? 2 * kPi - d : d;
-}
-
-// (a · b) mod n in [0, n): the turn of an origin shift in whole steps of 2π/n, kept small so that
-// the sines and cosines see short arguments.
-double ShiftSteps(long a, long b, long n) { return double(((a * b) % n + n) % n); }
-
-double CentricTarget(double mean) { return std::fabs(mean) < kPi / 2 ? 0 : kPi; }
-
 }  // namespace
 
 std::vector<TOriginSearchMember> OriginSearchMembers(int planeGroup, long h, long k, bool& centric) {
@@ -155,7 +130,7 @@ bool FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, 
 
   // Which reflections are visited and how they group depends only on the moduli, so the groups
   // are gathered once and every trial shift only turns their phases.
-  std::vector<TOriginGroup> groups;
+  std::vector<TOriginTrialGroup> groups;
   std::vector<char> marker(std::size_t(W * H), 0);
   std::vector<TRelation> relations;
   std::vector<std::pair<long, long>> marked;
@@ -165,11 +140,12 @@ bool FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, 
       if ((k == 0 && h <= 0) || LeftOut(planeGroup, h, k)) continue;
       if (planeGroup != 2 && marker[std::size_t(wrap(k, H) * W + wrap(h, W))]) continue;
       if (modulus(h, k) < m) continue;
-      TOriginGroup g;
+      TOriginTrialGroup g;
       Relations(planeGroup, h, k, relations, marked, g.centric);
       for (const auto& r : relations) {
         const double A = modulus(r.h, r.k);
-        g.members.push_back({r.h, r.k, A, phase(r.h, r.k) + (r.sign < 0 ? kPi : 0), r.weight * A});
+        // A member related with a sign factor −1 differs by π.
+        g.members.push_back({r.h, r.k, A, r.weight * A, phase(r.h, r.k), 1, r.sign < 0 ? kPi : 0.0});
         total += A;
       }
       for (const auto& [mh, mk] : marked) marker[std::size_t(wrap(mk, H) * W + wrap(mh, W))] = 1;
@@ -177,26 +153,8 @@ bool FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, 
     }
   if (!(total > 0)) return true;
 
-  const double u = 2 * kPi / double(W), v = 2 * kPi / double(H);
-  const auto figureAt = [&](long sx, long sy) {
-    double figure = 0;
-    std::array<double, 4> shifted{};
-    for (const auto& g : groups) {
-      double s = 0, c = 0;
-      for (std::size_t i = 0; i < g.members.size(); ++i) {
-        const auto& mb = g.members[i];
-        shifted[i] = mb.phase + u * ShiftSteps(sx, mb.h, W) + v * ShiftSteps(sy, mb.k, H);
-        s += mb.amplitude * std::sin(shifted[i]);
-        c += mb.amplitude * std::cos(shifted[i]);
-      }
-      double target = std::atan2(s, c);
-      if (g.centric) target = CentricTarget(target);
-      for (std::size_t i = 0; i < g.members.size(); ++i) figure += g.members[i].weight * Fold(shifted[i] - target);
-    }
-    return figure / total;
-  };
   std::vector<double> figures;
-  if (!EvaluateOriginTrials(W, H, "Searching the phase origin", figureAt, figures)) return false;
+  if (!EvaluateOriginFigures(groups, total, W, H, "Searching the phase origin", figures)) return false;
   if (const long best = FirstSmallestFigure(figures, 10000000); best >= 0) x = best / H, y = best % H;
   return true;
 }

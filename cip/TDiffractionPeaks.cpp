@@ -293,16 +293,6 @@ double TurnedPhase(double psi, long code) {
   return psi;
 }
 
-struct TPhaseMember {
-  long h, k, code;
-  double amplitude, phase;  // phase [rad]
-};
-
-struct TPhaseGroup {
-  std::vector<TPhaseMember> members;  // present members with a positive relation code
-  bool centric = false;               // the first member's phase is 0 or π
-};
-
 }  // namespace
 
 std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, float& residual, int& originX, int& originY) {
@@ -328,7 +318,7 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
   const long width = mImageWidth > 0 ? mImageWidth : kPhaseOriginSteps;
   const long height = mImageHeight > 0 ? mImageHeight : kPhaseOriginSteps;
   const long Lh = std::min(16L, mMaxH), Lk = std::min(16L, mMaxK);
-  constexpr double pi = std::numbers::pi, turn = 2 * std::numbers::pi;
+  constexpr double pi = std::numbers::pi;
 
   double best = 10000000.0;
   std::unique_ptr<TArray> kept;
@@ -336,7 +326,8 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
   for (int pass = 0; pass < passes; ++pass) {
     const bool exchanged = pass == 1;
     // The groups of related reflections do not depend on the origin: gather them once.
-    std::vector<TPhaseGroup> groups;
+    std::vector<TOriginTrialGroup> groups;
+    double total = 0;
     TReflectionMarks marks(N);
     for (long h = 1 - Lh; h <= Lh - 1; ++h)
       for (long k = 0; k <= Lk - 1; ++k) {
@@ -344,47 +335,24 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
         std::vector<TEquivalentReflection> members = exchanged ? equiv2(k, h, symbol) : equiv2(h, k, symbol);
         if (exchanged)
           for (auto& m : members) std::swap(m.h, m.k);
-        TPhaseGroup g;
+        TOriginTrialGroup g;
         g.centric = !members.empty() && members.front().code == 3;
         for (const auto& m : members) {
           if (!marks.InRange(m.h, m.k)) continue;
           marks.At(m.h, m.k) = 1;
           const float A = Amplitude(m.h, m.k);
-          if (m.code > 0 && A > 0) g.members.push_back({m.h, m.k, m.code, A, Phase(m.h, m.k)});
+          if (m.code <= 0 || !(A > 0)) continue;
+          // Each member's phase turned by its relation to the first: + π (200, 1000), −φ − π (300).
+          const bool mate = m.code == 300, turned = m.code == 200 || m.code == 1000;
+          g.members.push_back({m.h, m.k, A, A, Phase(m.h, m.k), mate ? -1 : 1, mate ? -pi : (turned ? pi : 0.0)});
+          total += A;
         }
         groups.push_back(std::move(g));
       }
-    double total = 0;
-    for (const auto& g : groups)
-      for (const auto& m : g.members) total += m.amplitude;
-    // The turn of each member in whole steps of 2π/size, kept small for the sines and cosines.
-    const auto steps = [](long a, long b, long n) { return double(((a * b) % n + n) % n); };
-    const auto figureAt = [&](long x, long y) {
-      const double dx = turn / double(width), dy = turn / double(height);
-      double R = 0;
-      for (const auto& g : groups) {
-        double s = 0, c = 0;
-        for (const auto& m : g.members) {
-          const double psi =
-              TurnedPhase(steps(m.h, x, width) * dx + m.phase + steps(m.k, y, height) * dy, m.code);
-          s += m.amplitude * std::sin(psi);
-          c += m.amplitude * std::cos(psi);
-        }
-        double mean = g.members.empty() ? 0 : std::atan2(s, c);
-        if (g.centric) mean = std::fabs(mean) < pi / 2 || std::fabs(mean) > 3 * pi / 2 ? 0 : pi;
-        for (const auto& m : g.members) {
-          const double psi =
-              TurnedPhase(std::fmod(steps(m.h, x, width) * dx + steps(m.k, y, height) * dy + m.phase, turn), m.code);
-          double d = std::fmod(std::fabs(psi - mean), turn);
-          if (d > pi) d = turn - d;
-          R += d * m.amplitude;
-        }
-      }
-      return total > 0 ? R / total : R;
-    };
     std::vector<double> figures;
-    if (!EvaluateOriginTrials(width, height, std::string("Phase residuals of ") + gPlaneGroupShortSymbols[std::size_t(group - 1)],
-                              figureAt, figures)) {
+    if (!EvaluateOriginFigures(groups, total, width, height,
+                               std::string("Phase residuals of ") + gPlaneGroupShortSymbols[std::size_t(group - 1)],
+                               figures)) {
       // Stopped: the list stays as it was.
       mMaxH = savedMaxH, mMaxK = savedMaxK;
       mAxesSwapped = savedSwapped;
