@@ -8,7 +8,11 @@
 #include <memory>
 #include <sstream>
 
+#include "app/UserMessages.h"
+#include "cip/TDiffractionPeaks.h"
+#include "cip/ui/TCrystalDiffractionDataTable.h"
 #include "cip/ui/THKLTable.h"
+#include "peaks/LatticePeaks.h"
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -54,6 +58,33 @@ TEST(HKLTableWindow, CellsSortAndSavedText) {
   EXPECT_EQ(text.str(), table->Rows().Text());
   EXPECT_EQ(text.str().rfind("col/row\t[h,k,l]\td-star\tAmplitude\tPhase\n1\t  0   0   0\t0.000\t1600\t0\n2\t  0   2   0", 0), 0u);
   std::filesystem::remove(file);
+}
+
+TEST(CrystalDiffractionDataTableWindow, SavesItsRowsAndSaysWhenItCannot) {
+  // One reflection (1, 0): d* 0.125, amplitude 35.2, phase −12°.
+  TPeakList spots;
+  spots.AppendPeak({0, 0, 35.2f, 1, 0, 0});
+  TLattice l;
+  l.ox = l.oy = 128, l.ux = 12.5f, l.vy = 12.5f;
+  TDiffractionPeaks list(spots, l, 0.01f, false);
+  *list.mReflections->GetImagHK(1, 0) = float(-12 * 3.14159265358979 / 180);
+  TCrystalDiffractionDataTable table("Image Fourier components [p1]", list, 1);
+  EXPECT_EQ(table.CellText({1, 1}), "[  1,  0]");
+  const auto file = std::filesystem::temp_directory_path() / "crystal_table_window_test.txt";
+  ASSERT_TRUE(table.SaveContent(file));
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "col/row\t[h,k]\td-star\tAmplitude\tPhase\n1\t[  1,  0]\t0.125\t35.20\t-12.00\n");
+  std::filesystem::remove(file);
+
+  std::string message;
+  TMessageSinks sinks;
+  sinks.putMessage = [&message](std::string_view m) { message = std::string(m); };
+  const TMessageSinks previous = InstallMessageSinks(sinks);
+  EXPECT_FALSE(table.SaveContent(std::filesystem::temp_directory_path() / "no such folder" / "t.txt"));
+  InstallMessageSinks(previous);
+  EXPECT_EQ(message, "Failed to create the file");
 }
 
 }  // namespace
