@@ -146,14 +146,31 @@ bool EvaluateOriginFigures(const std::vector<TOriginTrialGroup>& groups, double 
     return !gAbort;
   }
   // One row a block, taken by whichever thread is free: no thread waits for another before the
-  // end. Each thread sizes its scratch once; the calling thread also reports progress.
+  // end. Each thread that joins takes a scratch slot of its own the first time it works a row of
+  // this search, sized once and freed with the search; the calling thread also reports progress.
+  static std::atomic<unsigned long> searches{0};
+  const unsigned long search = ++searches;
+  std::vector<TRowScratch> scratches(std::size_t(std::max(1u, std::thread::hardware_concurrency())) + 1);
+  std::atomic<long> slots{0};
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<long> rowsDone{0};
   numeric::ForEachBlock(width, 1, [&](long, long first, long last) {
-    thread_local TRowScratch scratch;
+    thread_local unsigned long joined = 0;
+    thread_local long slot = 0;
     if (gAbort) return;
-    scratch.Size(tables.members);
-    for (long sx = first; sx < last; ++sx) EvaluateRow(tables, sx, scratch, figures.data() + sx * height);
+    if (joined != search) {
+      joined = search;
+      slot = slots.fetch_add(1);
+      if (slot < long(scratches.size())) scratches[std::size_t(slot)].Size(tables.members);
+    }
+    TRowScratch spare;
+    TRowScratch* scratch = &spare;
+    if (slot < long(scratches.size())) {
+      scratch = &scratches[std::size_t(slot)];
+    } else {
+      spare.Size(tables.members);  // more threads than cores: not expected
+    }
+    for (long sx = first; sx < last; ++sx) EvaluateRow(tables, sx, *scratch, figures.data() + sx * height);
     const long done = rowsDone.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
     if (std::this_thread::get_id() == caller) progress.Show(double(done), double(width), "Trial origins");
   });

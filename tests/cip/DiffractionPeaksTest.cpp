@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,6 +290,44 @@ TEST(TransformReflections, ManyIndicesWidenTheArraySoNoPairAliases) {
   EXPECT_GT(list.mReflections->mWidth / 2, list.mMaxH);
   EXPECT_GT(list.Amplitude(64, 0), 0);
   EXPECT_GT(list.Amplitude(-64, 0), 0);
+}
+
+TEST(TransformReflections, GlideGroupsRelateMembersThroughTheirMates) {
+  // A 64² crystal of 2 × 2 cells of a random pg motif, its glide line x = 9 (mirror x → −x about
+  // it, then half a cell along y). pg relates (−h, k) to the Friedel mate of (h, k) turned by π
+  // for odd h: it fits within a degree at the glide line (64 steps a cell; the glide lines
+  // repeat every half cell), the cell has no twofold axis, so p2 does not fit.
+  constexpr long N = 32, px = 9;
+  std::mt19937 random(4);
+  std::uniform_real_distribution<float> uniform(0, 1);
+  std::vector<float> r(std::size_t(N * N));
+  for (auto& v : r) v = uniform(random);
+  const auto wrap = [](long v) { return ((v % N) + N) % N; };
+  TArray image(64, 64);
+  for (long y = 0; y < 64; ++y)
+    for (long x = 0; x < 64; ++x)
+      image.mData[y * 64 + x] =
+          r[std::size_t(wrap(y) * N + wrap(x))] + r[std::size_t(wrap(y + N / 2) * N + wrap(2 * px - x))];
+  image.FFT();
+  for (long i = 0; i < 64; ++i) {  // band-limited: no Nyquist row or column
+    float* row = image.GetRealHK(i, 32);
+    float* column = image.GetRealHK(32, i);
+    row[0] = row[1] = column[0] = column[1] = 0;
+  }
+  TLattice l;
+  l.ox = 32, l.oy = 32, l.ux = 2, l.vy = 2;
+  const float savedAperture = gDiffractionAperture;
+  gDiffractionAperture = 24;
+  const TDiffractionPeaks list(image, l);
+  gDiffractionAperture = savedAperture;
+  TDiffractionPeaks pg(list), p2(list);
+  float residual = -2;
+  int x = -1, y = -1;
+  ASSERT_TRUE(pg.CalculatePhaseResidual(4, residual, x, y));
+  EXPECT_LT(residual, 1.0f);
+  EXPECT_EQ(x % 32, (2 * px) % 32);
+  ASSERT_TRUE(p2.CalculatePhaseResidual(2, residual, x, y));
+  EXPECT_GT(residual, 10);
 }
 
 TEST(TransformReflections, PhaseResidualMapsDoNotDependOnThreadsAndStopCleanly) {
