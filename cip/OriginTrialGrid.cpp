@@ -118,8 +118,11 @@ void EvaluateRow(const TTrialTables& t, long sx, TRowScratch& r, double* out) {
         c += amplitude[m] * zc;
         yStep[m] = j + kStep[m] >= t.height ? j + kStep[m] - t.height : j + kStep[m];
       }
-      double target = std::atan2(s, c);
-      if (t.centric[std::size_t(g)]) target = std::fabs(target) < kHalfTurn / 2 ? 0 : kHalfTurn;
+      // A group restricted to real values takes 0 when its mean direction lies within a quarter
+      // turn of it (|atan2(s, c)| < π/2, told from c without the arc tangent), else π.
+      const double target = t.centric[std::size_t(g)]
+                                ? ((c > 0 || (c == 0 && s == 0 && !std::signbit(c))) ? 0 : kHalfTurn)
+                                : std::atan2(s, c);
       for (long m = begin; m < end; ++m) figure += weight[m] * CircularDistance(turned[m] - target);
       begin = end;
     }
