@@ -160,60 +160,76 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
           TeWaveOf(TeSquareRoot(intensities[std::size_t(n - 1)]),
                  TePhaseOf(propagated(TeTransform(waves[std::size_t(n - 2)]), focus[std::size_t(n - 1)] - focus[std::size_t(n - 2)]))));
   // P(z_m − z_k) = A exp(−iπλ z_m q²) exp(+iπλ z_k q²): each wave's transform is kept carried
-  // back to focus 0, G_k = exp(+iπλ z_k q²) FFT(ψ_k), and renewed when the wave changes; the
-  // average at z_m is A exp(−iπλ z_m q²) Σ_k G_k / N, summed per pixel in image order.
+  // back to focus 0, G_k = exp(+iπλ z_k q²) FFT(ψ_k), and renewed when the wave changes, and so
+  // is their total Σ_k G_k (by the change of G_m; summed afresh per pixel in image order at the
+  // start of each sweep, so that rounding does not build up); the average at z_m is
+  // A exp(−iπλ z_m q²) Σ_k G_k / N.
   TArray ones(w, h), filter(1, 1);
   ones = 1.0f;
   PropagateImageWave(0, imaging.wavelength, q2, aperture, filter);
   std::vector<TArray> back, carried;
   for (long k = 0; k < n; ++k) {
     back.emplace_back(1, 1);
-    PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, ones, back.back());
     carried.push_back(TArray::Unfilled(w, h, kComplexArray));
   }
-  // Work arrays kept for the whole call: the transform of a changed wave and the average.
+  numeric::ForEachBlock(n, 1, [&](long, long k, long) {
+    PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, ones, back[std::size_t(k)]);
+  });
+  // Work arrays kept for the whole call: the transform of a changed wave, the average, the total.
   TArray scratch = TArray::Unfilled(w, h, kComplexArray), average = TArray::Unfilled(w, h, kComplexArray);
-  const auto carryInto = [&](long k, TArray& work) {
+  TArray total = TArray::Unfilled(w, h, kComplexArray);
+  TeComplex* sum = TeValues(total);
+  numeric::ForEachBlock(n, 1, [&](long, long k, long) {
+    TArray& work = carried[std::size_t(k)];
     std::copy(waves[std::size_t(k)].mData, waves[std::size_t(k)].mData + 2 * count, work.mData);
     work.mStorageMode = kRealSpaceStorage;
     work.FFT();
     const TeComplex* b = TeValues(back[std::size_t(k)]);
-    const TeComplex* f = TeValues(work);
-    TeComplex* c = TeValues(carried[std::size_t(k)]);
-    numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-      for (long i = first; i < last; ++i) c[i] = f[i] * b[i];
-    });
-  };
-  numeric::ForEachBlock(n, 1, [&](long, long k, long) {
-    TArray work = TArray::Unfilled(w, h, kComplexArray);
-    carryInto(k, work);
+    TeComplex* c = TeValues(work);
+    for (long i = 0; i < count; ++i) c[i] *= b[i];
   });
+  const TeComplex* a = TeValues(filter);
+  TeComplex* mean = TeValues(average);
   for (int it = 1; it <= iterations; ++it) {
+    numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
+      for (long i = first; i < last; ++i) {
+        TeComplex s(0, 0);
+        for (long k = 0; k < n; ++k) s += TeValues(carried[std::size_t(k)])[i];
+        sum[i] = s;
+      }
+    });
     for (long j = 0; j < 2 * (n - 1); ++j) {
       const long m = j <= n - 1 ? j : 2 * (n - 1) - j;
       WriteStatus(ExitWaveFormat(j <= n - 1 ? "Iteration #%d (+) for wave #%ld" : "Iteration #%d (-) for wave #%ld", it, m + 1));
       if (cancel && cancel()) return false;
       const TeComplex* bm = TeValues(back[std::size_t(m)]);
-      const TeComplex* a = TeValues(filter);
-      TeComplex* mean = TeValues(average);
+      // The scale of the average is left out (neither 1/N nor the transform's): only its phase
+      // is taken.
       numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-        for (long i = first; i < last; ++i) {
-          TeComplex sum(0, 0);
-          for (long k = 0; k < n; ++k) sum += TeValues(carried[std::size_t(k)])[i];
-          mean[i] = a[i] * std::conj(bm[i]) * sum / float(n);
-        }
+        for (long i = first; i < last; ++i) mean[i] = a[i] * std::conj(bm[i]) * sum[i];
       });
       average.mStorageMode = kReciprocalSpaceStorage;
-      average.IFFT(true, true);
-      // The wave keeps its modulus and takes the average's phase.
+      average.IFFT(true, false);
+      // The wave keeps its modulus and takes the average's phase; its copy goes to be transformed.
       TeComplex* wave = TeValues(waves[std::size_t(m)]);
+      TeComplex* next = TeValues(scratch);
       numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
         for (long i = first; i < last; ++i) {
-          const float modulus = std::abs(wave[i]), r = std::abs(mean[i]);
+          const float modulus = std::sqrt(std::norm(wave[i])), r = std::sqrt(std::norm(mean[i]));
           wave[i] = r > 0 ? mean[i] * (modulus / r) : TeComplex(modulus, 0);
+          next[i] = wave[i];
         }
       });
-      carryInto(m, scratch);
+      scratch.mStorageMode = kRealSpaceStorage;
+      scratch.FFT();
+      TeComplex* c = TeValues(carried[std::size_t(m)]);
+      numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
+        for (long i = first; i < last; ++i) {
+          const TeComplex renewed = next[i] * bm[i];
+          sum[i] += renewed - c[i];
+          c[i] = renewed;
+        }
+      });
     }
   }
   return true;
