@@ -88,7 +88,8 @@ std::vector<TArray> ComputeImagePlanePhases(const std::vector<TArray>& intensiti
 }
 
 TArray ComputeReconstructedExitWaveFunction(const std::vector<TArray>& waves, const std::vector<float>& focus,
-                                            const TTIEImaging& imaging) {
+                                            const TTIEImaging& imaging,
+                                            const std::function<void(float z, const TArray& transfer)>& showTransfer) {
   using namespace tie_exit_wave;
   if (waves.empty() || focus.size() < waves.size()) return TArray(0L, 0L);
   const long w = waves[0].mWidth, h = waves[0].mHeight, count = w * h;
@@ -107,6 +108,8 @@ TArray ComputeReconstructedExitWaveFunction(const std::vector<TArray>& waves, co
     transforms[std::size_t(k)].~TArray();
     new (&transforms[std::size_t(k)]) TArray(std::move(t));
   });
+  if (showTransfer)
+    for (long k = 0; k < n; ++k) showTransfer(focus[std::size_t(k)], transfers[std::size_t(k)]);
   TArray sum(w, h, kComplexArray);
   numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
     for (long i = first; i < last; ++i) {
@@ -127,7 +130,8 @@ TArray ComputeReconstructedExitWaveFunction(const std::vector<TArray>& waves, co
 
 bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vector<TArray>& waves,
                               const std::vector<float>& focus, const TTIEImaging& imaging, int iterations,
-                              const std::function<bool()>& cancel) {
+                              const std::function<bool()>& cancel,
+                              const std::function<void(int sweep, const std::vector<TArray>& waves)>& afterSweep) {
   using namespace tie_exit_wave;
   const long n = long(waves.size());
   if (n < 2 || long(intensities.size()) < n || long(focus.size()) < n) {
@@ -231,6 +235,7 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
         }
       });
     }
+    if (afterSweep) afterSweep(it, waves);
   }
   return true;
 }
@@ -316,19 +321,68 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
     WriteStatus("IDLE");
     return;
   }
+  const TReconstructionHost& host = ReconstructionHost();
+  const float d = record.sampling;
+  // A copy of the array as an image of the run's calibration, named and shown in a new window.
+  const auto show = [&host, d](const TArray& values, const std::string& name) {
+    if (!host.showImage) return;
+    auto image = std::make_unique<TImage>(values);
+    CalibrateInAngstrom(*image, d);
+    image->SetName(name);
+    host.showImage(std::move(image));
+  };
+  if (record.showIntermediateImages)
+    for (int k = 1; k + 1 < n; ++k) show(waves[std::size_t(k)], ExitWaveFormat("StartIW%ld", long(k)));
+  if (RunCancelled()) return;
+  if (record.numberOfIterations == 0) {
+    WriteStatus("Finished");
+    return;
+  }
   const TMicroscope& m = record.microscope;
   TTIEImaging imaging{lambda, m.mCs, m.mFocusSpread, m.mConvergence, m.mInnerAperture, m.mAperture, record.sampling,
                       record.regularizationConstant};
+  // After each sweep, the amplitude and phase of the exit wave so far, side by side.
+  std::function<void(int, const std::vector<TArray>&)> afterSweep;
+  if (record.showIterationImages && host.showIterationImage) {
+    host.showIterationImage(-1, nullptr, "", 0, 0, 1);
+    afterSweep = [&](int sweep, const std::vector<TArray>& current) {
+      const TArray exit = ComputeReconstructedExitWaveFunction(current, focus, imaging);
+      const long w = exit.mWidth;
+      const float zoom = float(std::min(1.0, 384.0 / double(w)));
+      TArray amplitude(w, exit.mHeight), phase(w, exit.mHeight);
+      for (long i = 0; i < w * exit.mHeight; ++i) {
+        amplitude.mData[i] = std::abs(TeValues(exit)[i]);
+        phase.mData[i] = std::arg(TeValues(exit)[i]);
+      }
+      auto a = std::make_unique<TImage>(amplitude), p = std::make_unique<TImage>(phase);
+      CalibrateInAngstrom(*a, d);
+      CalibrateInAngstrom(*p, d);
+      host.showIterationImage(0, std::move(a), ExitWaveFormat("Amplitude Iteration #%d", sweep), 130, 90, zoom);
+      host.showIterationImage(1, std::move(p), ExitWaveFormat("Phase Iteration #%d", sweep),
+                              int(float(w) * zoom + 10 + 130), 90, zoom);
+    };
+  }
   bool cancelled = false;
-  ComputeOptimumImageWaves(intensities, waves, focus, imaging, record.numberOfIterations, [&cancelled] {
-    cancelled = RunCancelled();
-    return cancelled;
-  });
+  ComputeOptimumImageWaves(
+      intensities, waves, focus, imaging, record.numberOfIterations,
+      [&cancelled] {
+        cancelled = RunCancelled();
+        return cancelled;
+      },
+      afterSweep);
   if (cancelled) return;
-  TArray exit = ComputeReconstructedExitWaveFunction(waves, focus, imaging);
-  auto result = std::make_unique<TImage>(exit);
-  CalibrateInAngstrom(*result, record.sampling);
-  result->SetName("Exit Wave");
-  if (ReconstructionHost().showImage) ReconstructionHost().showImage(std::move(result));
+  if (record.showIntermediateImages)
+    for (int k = 0; k < n; ++k) show(waves[std::size_t(k)], ExitWaveFormat("OptimumIW%ld", long(k)));
+  WriteStatus("Calculating Exit Wave");
+  std::function<void(float, const TArray&)> showTransfer;
+  if (record.showCTFImages)
+    showTransfer = [&show](float z, const TArray& transfer) {
+      // −Im H = E sin χ, the phase-contrast transfer of that focus, in transform order.
+      TArray contrast(transfer.mWidth, transfer.mHeight);
+      for (long i = 0; i < contrast.mWidth * contrast.mHeight; ++i) contrast.mData[i] = -TeValues(transfer)[i].imag();
+      show(contrast, ExitWaveFormat("CTF %.0fÅ", double(z)));
+    };
+  TArray exit = ComputeReconstructedExitWaveFunction(waves, focus, imaging, showTransfer);
+  show(exit, "Exit Wave");
   WriteStatus("Finished");
 }
