@@ -219,26 +219,24 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
   shiske_filter::ForEachImage(n, [&](long m) { filtered(m, weighted[std::size_t(m)]); });
 
   if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
-  if (alignment.check) {
-    TImage reference = shiske_filter::CheckImage(weighted[0], d);
-    Report("Checking Alignment on the reconstructed potential...\n");
-    for (long m = 1; m < n; ++m) {
-      TArray& contribution = weighted[std::size_t(m)];
-      TImage crop = shiske_filter::CheckImage(contribution, d);
-      TImageShift shift;
-      if (alignment.method == AlignmentMethod::kCrossCorrelation)
-        shift = CalculateCCImageShift(reference, crop, nullptr, nullptr, true);
-      else if (alignment.method == AlignmentMethod::kPhaseCorrelation)
-        shift = CalculateImageShift(reference, crop, nullptr, nullptr, alignment.gmax, 0, 0);
-      if (shift.dx != 0 || shift.dy != 0) {
-        WriteStatus(shiske_filter::Format("Aligning Image # %ld", m + 1));
-        shiske_filter::ShiftTransform(contribution, shift.dx, shift.dy);
-        crop = shiske_filter::CheckImage(contribution, d);
-      }
-      Report(shiske_filter::Format("Shifted Potential from Image # %ld by( %.4f , %.4f) pixels\n", m + 1, shift.dx, shift.dy));
-      if (shifts != nullptr) (*shifts)[std::size_t(m)] = shift;
-      reference = std::move(crop);
+  TImage reference = shiske_filter::CheckImage(weighted[0], d);
+  Report("Checking Alignment on the reconstructed potential...\n");
+  for (long m = 1; m < n; ++m) {
+    TArray& contribution = weighted[std::size_t(m)];
+    TImage crop = shiske_filter::CheckImage(contribution, d);
+    TImageShift shift;
+    if (alignment.method == AlignmentMethod::kCrossCorrelation)
+      shift = CalculateCCImageShift(reference, crop, nullptr, nullptr, true);
+    else if (alignment.method == AlignmentMethod::kPhaseCorrelation)
+      shift = CalculateImageShift(reference, crop, nullptr, nullptr, alignment.gmax, 0, 0);
+    if (shift.dx != 0 || shift.dy != 0) {
+      WriteStatus(shiske_filter::Format("Aligning Image # %ld", m + 1));
+      shiske_filter::ShiftTransform(contribution, shift.dx, shift.dy);
+      crop = shiske_filter::CheckImage(contribution, d);
     }
+    Report(shiske_filter::Format("Shifted Potential from Image # %ld by( %.4f , %.4f) pixels\n", m + 1, shift.dx, shift.dy));
+    if (shifts != nullptr) (*shifts)[std::size_t(m)] = shift;
+    reference = std::move(crop);
   }
 
   TArray sum(w, h, kComplexArray);

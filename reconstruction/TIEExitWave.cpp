@@ -164,25 +164,24 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
           TeWaveOf(TeSquareRoot(intensities[std::size_t(n - 1)]),
                  TePhaseOf(propagated(TeTransform(waves[std::size_t(n - 2)]), focus[std::size_t(n - 1)] - focus[std::size_t(n - 2)]))));
   // P(z_m − z_k) = A exp(−iπλ z_m q²) exp(+iπλ z_k q²): each wave's transform is kept carried
-  // back to focus 0, G_k = exp(+iπλ z_k q²) FFT(ψ_k), and renewed when the wave changes, and so
-  // is their total Σ_k G_k (by the change of G_m; summed afresh per pixel in image order at the
-  // start of each sweep, so that rounding does not build up); the average at z_m is
-  // A exp(−iπλ z_m q²) Σ_k G_k / N.
-  TArray ones(w, h), filter(1, 1);
-  ones = 1.0f;
-  PropagateImageWave(0, imaging.wavelength, q2, aperture, filter);
+  // back to focus 0 inside the aperture, G_k = A exp(+iπλ z_k q²) FFT(ψ_k) (A is 0 or 1, so
+  // A² = A), and renewed when the wave changes, and so is their total Σ_k G_k (by the change of
+  // G_m; summed afresh per pixel in image order at the start of each sweep, so that rounding
+  // does not build up); the average at z_m is conj(A exp(+iπλ z_m q²)) Σ_k G_k / N.
   std::vector<TArray> back, carried;
   for (long k = 0; k < n; ++k) {
     back.emplace_back(1, 1);
     carried.push_back(TArray::Unfilled(w, h, kComplexArray));
   }
   numeric::ForEachBlock(n, 1, [&](long, long k, long) {
-    PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, ones, back[std::size_t(k)]);
+    PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, aperture, back[std::size_t(k)]);
   });
   // Work arrays kept for the whole call: the transform of a changed wave, the average, the total.
   TArray scratch = TArray::Unfilled(w, h, kComplexArray), average = TArray::Unfilled(w, h, kComplexArray);
   TArray total = TArray::Unfilled(w, h, kComplexArray);
   TeComplex* sum = TeValues(total);
+  TeComplex* mean = TeValues(average);
+  TeComplex* next = TeValues(scratch);
   numeric::ForEachBlock(n, 1, [&](long, long k, long) {
     TArray& work = carried[std::size_t(k)];
     std::copy(waves[std::size_t(k)].mData, waves[std::size_t(k)].mData + 2 * count, work.mData);
@@ -192,8 +191,18 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
     TeComplex* c = TeValues(work);
     for (long i = 0; i < count; ++i) c[i] *= b[i];
   });
-  const TeComplex* a = TeValues(filter);
-  TeComplex* mean = TeValues(average);
+  // The wave whose new transform waits in `scratch` to be carried; it is taken in the pass that
+  // forms the next average.
+  long pending = -1;
+  const auto carryPending = [&](long first, long last) {
+    const TeComplex* bp = TeValues(back[std::size_t(pending)]);
+    TeComplex* cp = TeValues(carried[std::size_t(pending)]);
+    for (long i = first; i < last; ++i) {
+      const TeComplex renewed = next[i] * bp[i];
+      sum[i] += renewed - cp[i];
+      cp[i] = renewed;
+    }
+  };
   for (int it = 1; it <= iterations; ++it) {
     numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
       for (long i = first; i < last; ++i) {
@@ -210,13 +219,14 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
       // The scale of the average is left out (neither 1/N nor the transform's): only its phase
       // is taken.
       numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-        for (long i = first; i < last; ++i) mean[i] = a[i] * std::conj(bm[i]) * sum[i];
+        if (pending >= 0) carryPending(first, last);
+        for (long i = first; i < last; ++i) mean[i] = std::conj(bm[i]) * sum[i];
       });
+      pending = -1;
       average.mStorageMode = kReciprocalSpaceStorage;
       average.IFFT(true, false);
       // The wave keeps its modulus and takes the average's phase; its copy goes to be transformed.
       TeComplex* wave = TeValues(waves[std::size_t(m)]);
-      TeComplex* next = TeValues(scratch);
       numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
         for (long i = first; i < last; ++i) {
           const float modulus = std::sqrt(std::norm(wave[i])), r = std::sqrt(std::norm(mean[i]));
@@ -226,15 +236,10 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
       });
       scratch.mStorageMode = kRealSpaceStorage;
       scratch.FFT();
-      TeComplex* c = TeValues(carried[std::size_t(m)]);
-      numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-        for (long i = first; i < last; ++i) {
-          const TeComplex renewed = next[i] * bm[i];
-          sum[i] += renewed - c[i];
-          c[i] = renewed;
-        }
-      });
+      pending = m;
     }
+    if (pending >= 0) numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) { carryPending(first, last); });
+    pending = -1;
     if (afterSweep) afterSweep(it, waves);
   }
   return true;
