@@ -57,6 +57,11 @@ void BM_RefinementSweep(benchmark::State& state) {
   TTIEImaging imaging;
   imaging.sampling = 0.2f;
   imaging.aperture = 2.0f;
+  {
+    // The first call of the program measures the transform plans of this size, which are kept.
+    std::vector<TArray> waves = Series(kSweepSide, kSweepImages, true);
+    ComputeOptimumImageWaves(intensities, waves, focus, imaging, 0);
+  }
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<TArray> waves = Series(kSweepSide, kSweepImages, true);
@@ -64,7 +69,7 @@ void BM_RefinementSweep(benchmark::State& state) {
     benchmark::DoNotOptimize(ComputeOptimumImageWaves(intensities, waves, focus, imaging, int(state.range(0))));
   }
 }
-BENCHMARK(BM_RefinementSweep)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefinementSweep)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_SweepBareTransforms(benchmark::State& state) {
   // Two per visited wave of one sweep (18).
@@ -84,9 +89,10 @@ void BM_ShiskeFilter(benchmark::State& state) {
   imaging.cs = 1.0e7f;
   imaging.sampling = 0.1f;
   imaging.aperture = 4.0f;
+  ShiskeFilterSum(contrasts, focus, imaging, {});  // measures and keeps the transform plans
   for (auto _ : state) benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {}));
 }
-BENCHMARK(BM_ShiskeFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShiskeFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_ShiskeBareTransforms(benchmark::State& state) { BareTransforms(state, kShiskeSide, kShiskeImages + 1); }
 BENCHMARK(BM_ShiskeBareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();

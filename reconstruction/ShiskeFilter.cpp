@@ -26,6 +26,8 @@ Complex* Values(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
 const Complex* Values(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
 
 constexpr long kPixelBlock = 4096;
+// Images transformed side by side, one per core, before their sums are taken.
+constexpr long kImageBatch = 8;
 
 std::string Format(const char* format, auto... values) {
   char text[256];
@@ -37,12 +39,27 @@ void ForEachImage(long n, const std::function<void(long)>& work) {
   numeric::ForEachBlock(n, 1, [&](long, long first, long) { work(first); });
 }
 
-// The real part of the inverse transform of a transform-ordered copy.
-TArray RealPotential(const TArray& transform) {
-  TArray t(transform);
+// The real part of the inverse transform of a transform-ordered array.
+TArray RealPotential(TArray t) {
   t.IFFT(false, true);
   t.mStorageMode = kRealSpaceStorage;
   return t;
+}
+
+// The q² [1/Å²] of each element of a w × h transform of pixel size d [Å]: frequency index u for
+// u < w − w/2, else u − w (and the same down the columns).
+TArray TransformOrderQSquared(long w, long h, float d) {
+  TArray q = TArray::Unfilled(w, h, kRealArray);
+  numeric::ForEachBlock(h, 16, [&](long, long first, long last) {
+    for (long j = first; j < last; ++j) {
+      const double v = double(j < h - h / 2 ? j : j - h) / (double(h) * d);
+      for (long i = 0; i < w; ++i) {
+        const double u = double(i < w - w / 2 ? i : i - w) / (double(w) * d);
+        q.mData[i + j * w] = float(u * u + v * v);
+      }
+    }
+  });
+  return q;
 }
 
 // Moves the content of the transform as TArray::ShiftOrigin(dx, dy) moves an image:
@@ -92,41 +109,91 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
       return TArray(0L, 0L);
     }
   const float d = imaging.sampling;
-  const TArray q2 = QSquaredImage(w, h, d);
-  TArray aperture(w, h, kComplexArray);
+  // Every coefficient is per pixel, so they are formed directly in transform order, as
+  // H = A E exp(B0 + B1 z + B2 z²) exp(−i(P1 z + P0)) is used: the envelope's constant exponent
+  // folded in, and the focus exponents only with a convergence.
+  const TArray q2 = shiske_filter::TransformOrderQSquared(w, h, d);
+  TArray aperture = TArray::Unfilled(w, h, kComplexArray);
   const double r0 = double(imaging.innerAperture) * imaging.innerAperture;
   const double r1 = double(imaging.aperture) * imaging.aperture;
-  for (long i = 0; i < w * h; ++i) shiske_filter::Values(aperture)[i] = (r0 <= q2.mData[i] && q2.mData[i] <= r1) ? 1.0f : 0.0f;
+  numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i)
+      shiske_filter::Values(aperture)[i] = (r0 <= q2.mData[i] && q2.mData[i] <= r1) ? 1.0f : 0.0f;
+  });
+  bool complexAperture = false;
   if (imaging.phasePlate != nullptr && imaging.phasePlate->mActive) {
     const float du = 1.0f / (float(w) * d), dv = 1.0f / (float(h) * d);
-    const auto plate = PhasePlate(w, h, du, dv, 90.0f, PhasePlateShapeOf(*imaging.phasePlate));
-    if (plate)
+    if (auto plate = PhasePlate(w, h, du, dv, 90.0f, PhasePlateShapeOf(*imaging.phasePlate))) {
+      plate->mStorageMode = kRealSpaceStorage;
+      plate->ConvertToReciprocalSpaceStorage();
       for (long i = 0; i < w * h; ++i) shiske_filter::Values(aperture)[i] *= shiske_filter::Values(*plate)[i];
+      for (long i = 0; i < w * h && !complexAperture; ++i) complexAperture = shiske_filter::Values(aperture)[i].imag() != 0;
+    }
   }
   TArray p1(1, 1), p0(1, 1), e(1, 1), b2(1, 1), b1(1, 1), b0(1, 1);
   FillTransferCoefficients(q2, imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread, imaging.convergence,
                            p1, p0, e, b2, b1, b0);
-  // In transform order, as H = A E exp(B0 + B1 z + B2 z²) exp(−i(P1 z + P0)) is used; the
-  // envelope's constant exponent folded in, and the focus exponents only with a convergence.
-  bool complexAperture = false;
-  for (long i = 0; i < w * h && !complexAperture; ++i) complexAperture = shiske_filter::Values(aperture)[i].imag() != 0;
-  for (long i = 0; i < w * h; ++i) e.mData[i] *= std::exp(b0.mData[i]);
+  numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) e.mData[i] *= std::exp(b0.mData[i]);
+  });
   const bool focusEnvelope = imaging.convergence != 0;
-  for (TArray* a : {&p1, &p0, &e, &b2, &b1, &aperture}) {
-    a->mStorageMode = kRealSpaceStorage;
-    a->ConvertToReciprocalSpaceStorage();
-  }
 
   // T_j = −Im H_j at pixel i, computed where it is needed rather than kept for every image.
   const shiske_filter::Complex* apertureValues = shiske_filter::Values(aperture);
   const auto transferAt = [&](long j, long i) {
+    const shiske_filter::Complex a = apertureValues[i];
+    if (a.real() == 0 && a.imag() == 0) return 0.0f;
     const float z = focus[std::size_t(j)];
     const float phi = p1.mData[i] * z + p0.mData[i];
     float envelope = e.mData[i];
     if (focusEnvelope) envelope *= std::exp(b2.mData[i] * z * z + b1.mData[i] * z);
-    const shiske_filter::Complex a = apertureValues[i];
     return envelope * (a.real() * std::sin(phi) - (complexAperture ? a.imag() * std::cos(phi) : 0.0f));
   };
+  // FFT(C_m) into `into`.
+  const auto transform = [&](long m, TArray& into) {
+    const float* c = contrasts[std::size_t(m)].mData;
+    shiske_filter::Complex* f = shiske_filter::Values(into);
+    for (long i = 0; i < w * h; ++i) f[i] = c[i];
+    into.mStorageMode = kRealSpaceStorage;
+    into.FFT();
+  };
+
+  if (!alignment.check) {
+    // Without the check the numerator Σ T_m FFT(C_m) and the denominator Σ T_m² are summed in
+    // one pass per batch of images, transformed side by side, and divided at the end; each
+    // pixel sums its images in image order whatever the batch, so the result does not depend on
+    // the thread count.
+    if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
+    const long batch = std::min(n, shiske_filter::kImageBatch);
+    std::vector<TArray> work;
+    for (long b = 0; b < batch; ++b) work.push_back(TArray::Unfilled(w, h, kComplexArray));
+    TArray sum = TArray::Unfilled(w, h, kComplexArray), s = TArray::Unfilled(w, h, kRealArray);
+    shiske_filter::Complex* r = shiske_filter::Values(sum);
+    for (long first = 0; first < n; first += batch) {
+      const long count = std::min(batch, n - first);
+      numeric::ForEachBlock(count, 1, [&](long, long b, long) { transform(first + b, work[std::size_t(b)]); });
+      numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long begin, long end) {
+        if (first == 0) {
+          std::fill(r + begin, r + end, shiske_filter::Complex(0, 0));
+          std::fill(s.mData + begin, s.mData + end, 0.0f);
+        }
+        for (long b = 0; b < count; ++b) {
+          const shiske_filter::Complex* f = shiske_filter::Values(work[std::size_t(b)]);
+          for (long i = begin; i < end; ++i) {
+            const float t = transferAt(first + b, i);
+            r[i] += t * f[i];
+            s.mData[i] += t * t;
+          }
+        }
+      });
+    }
+    numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long begin, long end) {
+      for (long i = begin; i < end; ++i) r[i] /= s.mData[i] + imaging.epsilon;
+    });
+    sum.mStorageMode = kReciprocalSpaceStorage;
+    return shiske_filter::RealPotential(std::move(sum));
+  }
+
   TArray s = TArray::Unfilled(w, h, kRealArray);
   numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
     for (long i = first; i < last; ++i) {
@@ -140,57 +207,36 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
   });
   // FFT(C_m) into `into`, multiplied by T_m / S.
   const auto filtered = [&](long m, TArray& into) {
-    const float* c = contrasts[std::size_t(m)].mData;
+    transform(m, into);
     shiske_filter::Complex* f = shiske_filter::Values(into);
-    for (long i = 0; i < w * h; ++i) f[i] = c[i];
-    into.mStorageMode = kRealSpaceStorage;
-    into.FFT();
     numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
       for (long i = first; i < last; ++i) f[i] *= transferAt(m, i) / s.mData[i];
     });
   };
-
-  if (!alignment.check) {
-    // Without the check the contributions are summed as they come, in image order.
-    if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
-    TArray sum(w, h, kComplexArray), work = TArray::Unfilled(w, h, kComplexArray);
-    shiske_filter::Complex* r = shiske_filter::Values(sum);
-    const shiske_filter::Complex* f = shiske_filter::Values(work);
-    for (long m = 0; m < n; ++m) {
-      filtered(m, work);
-      numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
-        for (long i = first; i < last; ++i) r[i] += f[i];
-      });
-    }
-    sum.mStorageMode = kReciprocalSpaceStorage;
-    return shiske_filter::RealPotential(sum);
-  }
 
   std::vector<TArray> weighted;
   for (long m = 0; m < n; ++m) weighted.push_back(TArray::Unfilled(w, h, kComplexArray));
   shiske_filter::ForEachImage(n, [&](long m) { filtered(m, weighted[std::size_t(m)]); });
 
   if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
-  if (alignment.check) {
-    TImage reference = shiske_filter::CheckImage(weighted[0], d);
-    Report("Checking Alignment on the reconstructed potential...\n");
-    for (long m = 1; m < n; ++m) {
-      TArray& contribution = weighted[std::size_t(m)];
-      TImage crop = shiske_filter::CheckImage(contribution, d);
-      TImageShift shift;
-      if (alignment.method == AlignmentMethod::kCrossCorrelation)
-        shift = CalculateCCImageShift(reference, crop, nullptr, nullptr, true);
-      else if (alignment.method == AlignmentMethod::kPhaseCorrelation)
-        shift = CalculateImageShift(reference, crop, nullptr, nullptr, alignment.gmax, 0, 0);
-      if (shift.dx != 0 || shift.dy != 0) {
-        WriteStatus(shiske_filter::Format("Aligning Image # %ld", m + 1));
-        shiske_filter::ShiftTransform(contribution, shift.dx, shift.dy);
-        crop = shiske_filter::CheckImage(contribution, d);
-      }
-      Report(shiske_filter::Format("Shifted Potential from Image # %ld by( %.4f , %.4f) pixels\n", m + 1, shift.dx, shift.dy));
-      if (shifts != nullptr) (*shifts)[std::size_t(m)] = shift;
-      reference = std::move(crop);
+  TImage reference = shiske_filter::CheckImage(weighted[0], d);
+  Report("Checking Alignment on the reconstructed potential...\n");
+  for (long m = 1; m < n; ++m) {
+    TArray& contribution = weighted[std::size_t(m)];
+    TImage crop = shiske_filter::CheckImage(contribution, d);
+    TImageShift shift;
+    if (alignment.method == AlignmentMethod::kCrossCorrelation)
+      shift = CalculateCCImageShift(reference, crop, nullptr, nullptr, true);
+    else if (alignment.method == AlignmentMethod::kPhaseCorrelation)
+      shift = CalculateImageShift(reference, crop, nullptr, nullptr, alignment.gmax, 0, 0);
+    if (shift.dx != 0 || shift.dy != 0) {
+      WriteStatus(shiske_filter::Format("Aligning Image # %ld", m + 1));
+      shiske_filter::ShiftTransform(contribution, shift.dx, shift.dy);
+      crop = shiske_filter::CheckImage(contribution, d);
     }
+    Report(shiske_filter::Format("Shifted Potential from Image # %ld by( %.4f , %.4f) pixels\n", m + 1, shift.dx, shift.dy));
+    if (shifts != nullptr) (*shifts)[std::size_t(m)] = shift;
+    reference = std::move(crop);
   }
 
   TArray sum(w, h, kComplexArray);

@@ -88,7 +88,8 @@ std::vector<TArray> ComputeImagePlanePhases(const std::vector<TArray>& intensiti
 }
 
 TArray ComputeReconstructedExitWaveFunction(const std::vector<TArray>& waves, const std::vector<float>& focus,
-                                            const TTIEImaging& imaging) {
+                                            const TTIEImaging& imaging,
+                                            const std::function<void(float z, const TArray& transfer)>& showTransfer) {
   using namespace tie_exit_wave;
   if (waves.empty() || focus.size() < waves.size()) return TArray(0L, 0L);
   const long w = waves[0].mWidth, h = waves[0].mHeight, count = w * h;
@@ -107,6 +108,8 @@ TArray ComputeReconstructedExitWaveFunction(const std::vector<TArray>& waves, co
     transforms[std::size_t(k)].~TArray();
     new (&transforms[std::size_t(k)]) TArray(std::move(t));
   });
+  if (showTransfer)
+    for (long k = 0; k < n; ++k) showTransfer(focus[std::size_t(k)], transfers[std::size_t(k)]);
   TArray sum(w, h, kComplexArray);
   numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
     for (long i = first; i < last; ++i) {
@@ -127,7 +130,8 @@ TArray ComputeReconstructedExitWaveFunction(const std::vector<TArray>& waves, co
 
 bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vector<TArray>& waves,
                               const std::vector<float>& focus, const TTIEImaging& imaging, int iterations,
-                              const std::function<bool()>& cancel) {
+                              const std::function<bool()>& cancel,
+                              const std::function<void(int sweep, const std::vector<TArray>& waves)>& afterSweep) {
   using namespace tie_exit_wave;
   const long n = long(waves.size());
   if (n < 2 || long(intensities.size()) < n || long(focus.size()) < n) {
@@ -160,61 +164,83 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
           TeWaveOf(TeSquareRoot(intensities[std::size_t(n - 1)]),
                  TePhaseOf(propagated(TeTransform(waves[std::size_t(n - 2)]), focus[std::size_t(n - 1)] - focus[std::size_t(n - 2)]))));
   // P(z_m − z_k) = A exp(−iπλ z_m q²) exp(+iπλ z_k q²): each wave's transform is kept carried
-  // back to focus 0, G_k = exp(+iπλ z_k q²) FFT(ψ_k), and renewed when the wave changes; the
-  // average at z_m is A exp(−iπλ z_m q²) Σ_k G_k / N, summed per pixel in image order.
-  TArray ones(w, h), filter(1, 1);
-  ones = 1.0f;
-  PropagateImageWave(0, imaging.wavelength, q2, aperture, filter);
+  // back to focus 0 inside the aperture, G_k = A exp(+iπλ z_k q²) FFT(ψ_k) (A is 0 or 1, so
+  // A² = A), and renewed when the wave changes, and so is their total Σ_k G_k (by the change of
+  // G_m; summed afresh per pixel in image order at the start of each sweep, so that rounding
+  // does not build up); the average at z_m is conj(A exp(+iπλ z_m q²)) Σ_k G_k / N.
   std::vector<TArray> back, carried;
   for (long k = 0; k < n; ++k) {
     back.emplace_back(1, 1);
-    PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, ones, back.back());
     carried.push_back(TArray::Unfilled(w, h, kComplexArray));
   }
-  // Work arrays kept for the whole call: the transform of a changed wave and the average.
+  numeric::ForEachBlock(n, 1, [&](long, long k, long) {
+    PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, aperture, back[std::size_t(k)]);
+  });
+  // Work arrays kept for the whole call: the transform of a changed wave, the average, the total.
   TArray scratch = TArray::Unfilled(w, h, kComplexArray), average = TArray::Unfilled(w, h, kComplexArray);
-  const auto carryInto = [&](long k, TArray& work) {
+  TArray total = TArray::Unfilled(w, h, kComplexArray);
+  TeComplex* sum = TeValues(total);
+  TeComplex* mean = TeValues(average);
+  TeComplex* next = TeValues(scratch);
+  numeric::ForEachBlock(n, 1, [&](long, long k, long) {
+    TArray& work = carried[std::size_t(k)];
     std::copy(waves[std::size_t(k)].mData, waves[std::size_t(k)].mData + 2 * count, work.mData);
     work.mStorageMode = kRealSpaceStorage;
     work.FFT();
     const TeComplex* b = TeValues(back[std::size_t(k)]);
-    const TeComplex* f = TeValues(work);
-    TeComplex* c = TeValues(carried[std::size_t(k)]);
-    numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-      for (long i = first; i < last; ++i) c[i] = f[i] * b[i];
-    });
-  };
-  numeric::ForEachBlock(n, 1, [&](long, long k, long) {
-    TArray work = TArray::Unfilled(w, h, kComplexArray);
-    carryInto(k, work);
+    TeComplex* c = TeValues(work);
+    for (long i = 0; i < count; ++i) c[i] *= b[i];
   });
+  // The wave whose new transform waits in `scratch` to be carried; it is taken in the pass that
+  // forms the next average.
+  long pending = -1;
+  const auto carryPending = [&](long first, long last) {
+    const TeComplex* bp = TeValues(back[std::size_t(pending)]);
+    TeComplex* cp = TeValues(carried[std::size_t(pending)]);
+    for (long i = first; i < last; ++i) {
+      const TeComplex renewed = next[i] * bp[i];
+      sum[i] += renewed - cp[i];
+      cp[i] = renewed;
+    }
+  };
   for (int it = 1; it <= iterations; ++it) {
+    numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
+      for (long i = first; i < last; ++i) {
+        TeComplex s(0, 0);
+        for (long k = 0; k < n; ++k) s += TeValues(carried[std::size_t(k)])[i];
+        sum[i] = s;
+      }
+    });
     for (long j = 0; j < 2 * (n - 1); ++j) {
       const long m = j <= n - 1 ? j : 2 * (n - 1) - j;
       WriteStatus(ExitWaveFormat(j <= n - 1 ? "Iteration #%d (+) for wave #%ld" : "Iteration #%d (-) for wave #%ld", it, m + 1));
       if (cancel && cancel()) return false;
       const TeComplex* bm = TeValues(back[std::size_t(m)]);
-      const TeComplex* a = TeValues(filter);
-      TeComplex* mean = TeValues(average);
+      // The scale of the average is left out (neither 1/N nor the transform's): only its phase
+      // is taken.
       numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-        for (long i = first; i < last; ++i) {
-          TeComplex sum(0, 0);
-          for (long k = 0; k < n; ++k) sum += TeValues(carried[std::size_t(k)])[i];
-          mean[i] = a[i] * std::conj(bm[i]) * sum / float(n);
-        }
+        if (pending >= 0) carryPending(first, last);
+        for (long i = first; i < last; ++i) mean[i] = std::conj(bm[i]) * sum[i];
       });
+      pending = -1;
       average.mStorageMode = kReciprocalSpaceStorage;
-      average.IFFT(true, true);
-      // The wave keeps its modulus and takes the average's phase.
+      average.IFFT(true, false);
+      // The wave keeps its modulus and takes the average's phase; its copy goes to be transformed.
       TeComplex* wave = TeValues(waves[std::size_t(m)]);
       numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
         for (long i = first; i < last; ++i) {
-          const float modulus = std::abs(wave[i]), r = std::abs(mean[i]);
+          const float modulus = std::sqrt(std::norm(wave[i])), r = std::sqrt(std::norm(mean[i]));
           wave[i] = r > 0 ? mean[i] * (modulus / r) : TeComplex(modulus, 0);
+          next[i] = wave[i];
         }
       });
-      carryInto(m, scratch);
+      scratch.mStorageMode = kRealSpaceStorage;
+      scratch.FFT();
+      pending = m;
     }
+    if (pending >= 0) numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) { carryPending(first, last); });
+    pending = -1;
+    if (afterSweep) afterSweep(it, waves);
   }
   return true;
 }
@@ -300,19 +326,68 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
     WriteStatus("IDLE");
     return;
   }
+  const TReconstructionHost& host = ReconstructionHost();
+  const float d = record.sampling;
+  // A copy of the array as an image of the run's calibration, named and shown in a new window.
+  const auto show = [&host, d](const TArray& values, const std::string& name) {
+    if (!host.showImage) return;
+    auto image = std::make_unique<TImage>(values);
+    CalibrateInAngstrom(*image, d);
+    image->SetName(name);
+    host.showImage(std::move(image));
+  };
+  if (record.showIntermediateImages)
+    for (int k = 1; k + 1 < n; ++k) show(waves[std::size_t(k)], ExitWaveFormat("StartIW%ld", long(k)));
+  if (RunCancelled()) return;
+  if (record.numberOfIterations == 0) {
+    WriteStatus("Finished");
+    return;
+  }
   const TMicroscope& m = record.microscope;
   TTIEImaging imaging{lambda, m.mCs, m.mFocusSpread, m.mConvergence, m.mInnerAperture, m.mAperture, record.sampling,
                       record.regularizationConstant};
+  // After each sweep, the amplitude and phase of the exit wave so far, side by side.
+  std::function<void(int, const std::vector<TArray>&)> afterSweep;
+  if (record.showIterationImages && host.showIterationImage) {
+    host.showIterationImage(-1, nullptr, "", 0, 0, 1);
+    afterSweep = [&](int sweep, const std::vector<TArray>& current) {
+      const TArray exit = ComputeReconstructedExitWaveFunction(current, focus, imaging);
+      const long w = exit.mWidth;
+      const float zoom = float(std::min(1.0, 384.0 / double(w)));
+      TArray amplitude(w, exit.mHeight), phase(w, exit.mHeight);
+      for (long i = 0; i < w * exit.mHeight; ++i) {
+        amplitude.mData[i] = std::abs(TeValues(exit)[i]);
+        phase.mData[i] = std::arg(TeValues(exit)[i]);
+      }
+      auto a = std::make_unique<TImage>(amplitude), p = std::make_unique<TImage>(phase);
+      CalibrateInAngstrom(*a, d);
+      CalibrateInAngstrom(*p, d);
+      host.showIterationImage(0, std::move(a), ExitWaveFormat("Amplitude Iteration #%d", sweep), 130, 90, zoom);
+      host.showIterationImage(1, std::move(p), ExitWaveFormat("Phase Iteration #%d", sweep),
+                              int(float(w) * zoom + 10 + 130), 90, zoom);
+    };
+  }
   bool cancelled = false;
-  ComputeOptimumImageWaves(intensities, waves, focus, imaging, record.numberOfIterations, [&cancelled] {
-    cancelled = RunCancelled();
-    return cancelled;
-  });
+  ComputeOptimumImageWaves(
+      intensities, waves, focus, imaging, record.numberOfIterations,
+      [&cancelled] {
+        cancelled = RunCancelled();
+        return cancelled;
+      },
+      afterSweep);
   if (cancelled) return;
-  TArray exit = ComputeReconstructedExitWaveFunction(waves, focus, imaging);
-  auto result = std::make_unique<TImage>(exit);
-  CalibrateInAngstrom(*result, record.sampling);
-  result->SetName("Exit Wave");
-  if (ReconstructionHost().showImage) ReconstructionHost().showImage(std::move(result));
+  if (record.showIntermediateImages)
+    for (int k = 0; k < n; ++k) show(waves[std::size_t(k)], ExitWaveFormat("OptimumIW%ld", long(k)));
+  WriteStatus("Calculating Exit Wave");
+  std::function<void(float, const TArray&)> showTransfer;
+  if (record.showCTFImages)
+    showTransfer = [&show](float z, const TArray& transfer) {
+      // −Im H = E sin χ, the phase-contrast transfer of that focus, in transform order.
+      TArray contrast(transfer.mWidth, transfer.mHeight);
+      for (long i = 0; i < contrast.mWidth * contrast.mHeight; ++i) contrast.mData[i] = -TeValues(transfer)[i].imag();
+      show(contrast, ExitWaveFormat("CTF %.0fÅ", double(z)));
+    };
+  TArray exit = ComputeReconstructedExitWaveFunction(waves, focus, imaging, showTransfer);
+  show(exit, "Exit Wave");
   WriteStatus("Finished");
 }

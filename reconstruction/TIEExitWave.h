@@ -33,19 +33,23 @@ struct TTIEImaging {
 std::vector<TArray> ComputeImagePlanePhases(const std::vector<TArray>& intensities, const std::vector<float>& focus,
                                             float wavelength, float sampling, float epsilon);
 
-// The exit wave from the image waves at their foci.
+// The exit wave from the image waves at their foci. `showTransfer`, when given, gets each focus
+// with its transfer function H (complex, transform order) before the sum.
 TArray ComputeReconstructedExitWaveFunction(const std::vector<TArray>& waves, const std::vector<float>& focus,
-                                            const TTIEImaging& imaging);
+                                            const TTIEImaging& imaging,
+                                            const std::function<void(float z, const TArray& transfer)>& showTransfer = {});
 
 // Completes the outer waves by propagation from their neighbours (modulus √I), then runs
 // `iterations` sweeps visiting the waves 0 … N−1 … 1; status "Iteration #%d (+) for wave #%d" on
 // the way up and "(-)" on the way down. Each visited wave keeps its modulus and takes the phase
 // of Σ_k P(z_m − z_k) FFT(ψ_k) / N (the aperture inside P); the transforms of the waves are kept
 // and renewed when a wave changes. False (nothing changed) for fewer than two waves; false,
-// stopped, when `cancel` answers true between waves.
+// stopped, when `cancel` answers true between waves. `afterSweep`, when given, is called with the
+// number of each finished sweep and the waves as they stand.
 bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vector<TArray>& waves,
                               const std::vector<float>& focus, const TTIEImaging& imaging, int iterations,
-                              const std::function<bool()>& cancel = {});
+                              const std::function<bool()>& cancel = {},
+                              const std::function<void(int sweep, const std::vector<TArray>& waves)>& afterSweep = {});
 
 // Corrects the modulus of the wave W for n non-linear terms c_t (Re IFFT[Q^{2t} FFT W])² with
 // c_t = k^{2t}/t!, k = π a b: W takes the modulus √max(0, E² − Σ) and keeps its phase (a wave of
@@ -56,6 +60,9 @@ float CalculateNonLinearAmplitude(int n, float a, float b, const TArray& q, cons
 
 // The transport-of-intensity exit wave of the record's series: images read, cleaned unless
 // simulated, aligned when asked, cut to the area and divided by their means; starting waves,
-// numberOfIterations sweeps and the exit wave shown as "Exit Wave". Fewer than three images are
-// refused.
+// numberOfIterations sweeps and the exit wave shown as "Exit Wave". No sweeps: the run ends after
+// the starting waves, with no exit wave. As the record asks, the starting waves ("StartIW%ld"),
+// the refined waves ("OptimumIW%ld"), the transfer functions ("CTF %.0fÅ", −Im H) and, after
+// each sweep, the amplitude and phase of the exit wave so far are shown too. Fewer than three
+// images are refused.
 void TIEReconstructExitWaveFunction(TIERecord& record);

@@ -7,11 +7,13 @@
 #include <utility>
 
 #include "app/UserMessages.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 
 namespace {
 
 constexpr double kKernelPi = std::numbers::pi;
+constexpr long kCoefficientBlock = 16384;
 
 // The value of element i of a real or complex weight.
 std::complex<float> Weight(const TArray& a, long i) {
@@ -78,17 +80,19 @@ void FillTransferCoefficients(const TArray& qSquared, float lambda, float cs, fl
                     &constantExponent};
   for (TArray* o : outs) {
     o->~TArray();
-    new (o) TArray(w, h);
+    new (o) TArray(TArray::Unfilled(w, h, kRealArray));
   }
-  for (long i = 0; i < w * h; ++i) {
-    const float s = qSquared.mData[i], s2 = s * s, s3 = s2 * s;
-    defocusPhase.mData[i] = fp * s;
-    constantPhase.mData[i] = fc * s2 + (c5 != 0 ? f5 * s3 : 0.0f);
-    temporalEnvelope.mData[i] = std::exp(ft * s2);
-    focusSquaredExponent.mData[i] = b2 * s;
-    focusExponent.mData[i] = b1 * s2;
-    constantExponent.mData[i] = b0 * s3;
-  }
+  numeric::ForEachBlock(w * h, kCoefficientBlock, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) {
+      const float s = qSquared.mData[i], s2 = s * s, s3 = s2 * s;
+      defocusPhase.mData[i] = fp * s;
+      constantPhase.mData[i] = fc * s2 + (c5 != 0 ? f5 * s3 : 0.0f);
+      temporalEnvelope.mData[i] = std::exp(ft * s2);
+      focusSquaredExponent.mData[i] = b2 * s;
+      focusExponent.mData[i] = b1 * s2;
+      constantExponent.mData[i] = b0 * s3;
+    }
+  });
 }
 
 TArray QSquaredImage(long w, long h, float d) {

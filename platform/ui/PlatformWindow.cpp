@@ -1,5 +1,7 @@
 #include "platform/ui/PlatformWindow.h"
 
+#include "platform/ui/TLayoutLoader.h"
+
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformInternal.h"
 #include "platform/Resources.h"
@@ -36,7 +38,6 @@
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
-#include <QUiLoader>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -445,7 +446,7 @@ std::unique_ptr<TPlatformWindow> TPlatformWindow::FromNib(const std::string& nib
   const auto path = ResourceDirectory() / "nib" / nib / (window + ".ui");
   QFile file(QString::fromStdString(path.string()));
   if (!file.open(QIODevice::ReadOnly)) return nullptr;
-  QUiLoader loader;
+  TLayoutLoader loader;
   QWidget* form = loader.load(&file, nullptr);
   if (!form) return nullptr;
   std::unique_ptr<TPlatformWindow> result(new TPlatformWindow());

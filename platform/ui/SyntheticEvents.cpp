@@ -52,6 +52,16 @@ void PostMouse(TPlatformWindow& window, QEvent::Type type, Point where, Qt::Mous
                                                        PostedButtons(), ToQt(modifiers)));
 }
 
+void PostControlMouse(TPlatformWindow& window, ControlId control, QEvent::Type type, Point where) {
+  QWidget* target = ControlWidget(window, control);
+  if (!target) return;
+  const QPointF local(where.h, where.v);
+  if (type == QEvent::MouseButtonPress) PostedButtons() |= Qt::LeftButton;
+  if (type == QEvent::MouseButtonRelease) PostedButtons() &= ~Qt::MouseButtons(Qt::LeftButton);
+  QCoreApplication::postEvent(target, new QMouseEvent(type, local, local, target->mapToGlobal(local), Qt::LeftButton,
+                                                      PostedButtons(), Qt::NoModifier));
+}
+
 Qt::Key KeyOf(std::uint32_t charCode) {
   switch (charCode) {
     case 3: return Qt::Key_Enter;
@@ -90,6 +100,13 @@ void PostMouseMove(TPlatformWindow& window, Point where, TModifiers modifiers) {
 }
 void PostMouseUp(TPlatformWindow& window, Point where, MouseButton button, TModifiers modifiers) {
   PostMouse(window, QEvent::MouseButtonRelease, where, ToQt(button), modifiers);
+}
+
+void PostControlMouseDown(TPlatformWindow& window, ControlId control, Point where) {
+  PostControlMouse(window, control, QEvent::MouseButtonPress, where);
+}
+void PostControlMouseUp(TPlatformWindow& window, ControlId control, Point where) {
+  PostControlMouse(window, control, QEvent::MouseButtonRelease, where);
 }
 
 void PostWheel(TPlatformWindow& window, Point where, int notches) {

@@ -4,6 +4,7 @@
 // loop, PollEvents or TrackMouse). Points are in the window's local coordinates.
 
 #include "platform/ui/Events.h"
+#include "platform/ui/PlatformWindow.h"
 #include "platform/Geometry.h"
 
 #include <string>
@@ -18,6 +19,10 @@ void PostMouseDown(TPlatformWindow& window, Point where, MouseButton button = Mo
 void PostMouseMove(TPlatformWindow& window, Point where, TModifiers modifiers = {});
 void PostMouseUp(TPlatformWindow& window, Point where, MouseButton button = MouseButton::Primary,
                  TModifiers modifiers = {});
+// A press or release of the primary button on a control of a layout window, at a point in the
+// control's own coordinates: it goes to the control as a person's click does.
+void PostControlMouseDown(TPlatformWindow& window, ControlId control, Point where);
+void PostControlMouseUp(TPlatformWindow& window, ControlId control, Point where);
 void PostWheel(TPlatformWindow& window, Point where, int notches);
 // A key press and its release. `charCode` as in Events.h; letters and digits type themselves.
 void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifiers = {});

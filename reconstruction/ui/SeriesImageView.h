@@ -15,3 +15,7 @@ platform::Rect DrawSeriesImageFitted(TWindow& window, TImage& image, int paneId)
 // of the rectangle returned.
 platform::Rect DrawSeriesImage(TWindow& window, TImage& image, int paneId, float magnification,
                                platform::Point centre);
+// Draws the image fitted and centred in the pane at the window's own coordinates (the window's
+// zoom and pan untouched): the image's object rectangle becomes where it went, so that its line
+// trace is drawn and hit in window pixels. Returns that rectangle.
+platform::Rect DrawImageInPane(TWindow& window, TImage& image, int paneId);

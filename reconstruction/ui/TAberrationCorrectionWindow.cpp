@@ -4,9 +4,12 @@
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/TSelection.h"
+#include "app/ui/ToolPalette.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
+#include "imagewindow/TLineTrace.h"
 #include "platform/FileReplace.h"
+#include "platform/TickClock.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/TIERecord.h"
@@ -115,10 +118,22 @@ void TAberrationCorrectionWindow::ShowStep(AberrationTerm t) {
   SetDialogItemText(aberration_window::kRadio[std::size_t(t)] + 2, aberration_window::Text("%.0f", mCorrection->Step(t)));
 }
 
+void TAberrationCorrectionWindow::ShowInPane(std::unique_ptr<TImage>& image, const TArray& values) {
+  if (image && image->mWidth == values.mWidth && image->mHeight == values.mHeight) {
+    *image->mData = values;
+    image->mData->ResetStatistics();
+    image->CreateGWorld(true, false);
+    if (auto* trace = dynamic_cast<TLineTrace*>(image->mLineTrace.get())) trace->SetTraceData();
+    return;
+  }
+  image = aberration_window::ImageOf(values);
+  image->SetWindow(this);
+}
+
 void TAberrationCorrectionWindow::ShowPanes() {
   using namespace aberration_window;
-  mAmplitudeImage = ImageOf(mCorrection->Amplitude());
-  mPhaseImage = ImageOf(mCorrection->Phase());
+  ShowInPane(mAmplitudeImage, mCorrection->Amplitude());
+  ShowInPane(mPhaseImage, mCorrection->Phase());
   SetDialogItemText(205, Text("%.2f", mCorrection->AmplitudePeakWidth()));
   UpdatePropagatedImage();
   DoUpdate();
@@ -127,22 +142,62 @@ void TAberrationCorrectionWindow::ShowPanes() {
 void TAberrationCorrectionWindow::UpdatePropagatedImage() {
   if (GetControlValue(202) == 0) return;
   const float defocus = float(std::atof(GetDialogItemText(201).value_or("0").c_str()));
-  mPropagatedImage = aberration_window::ImageOf(mCorrection->PropagatedImage(defocus));
+  ShowInPane(mPropagatedImage, mCorrection->PropagatedImage(defocus));
 }
 
 void TAberrationCorrectionWindow::Draw() {
   using namespace aberration_window;
   TWindow::Draw();
   if (PlatformWindow() == nullptr || !mAmplitudeImage) return;
-  DrawSeriesImageFitted(*this, *mAmplitudeImage, 100);
-  DrawSeriesImageFitted(*this, *mPhaseImage, 101);
-  if (mPropagatedImage && GetControlValue(202) != 0) DrawSeriesImageFitted(*this, *mPropagatedImage, 102);
+  DrawImageInPane(*this, *mAmplitudeImage, 100);
+  DrawImageInPane(*this, *mPhaseImage, 101);
+  if (mPropagatedImage && GetControlValue(202) != 0) DrawImageInPane(*this, *mPropagatedImage, 102);
   const CentralStatistics amplitude = Central(mCorrection->Amplitude()), phase = Central(mCorrection->Phase());
   SetDialogItemText(25, Text("%.4f", amplitude.deviation));
   SetDialogItemText(206, Text("%.4f", amplitude.maximum));
   SetDialogItemText(26, Text("%.3f", phase.minimum));
   SetDialogItemText(27, Text("%.3f", phase.maximum));
   SetDialogItemText(28, Text("%.3f", phase.maximum - phase.minimum));
+}
+
+bool TAberrationCorrectionWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  if (!IsFrontDocumentWindow()) {
+    Select();
+    return false;
+  }
+  const ToolType tool = GetCurrentTool();
+  if ((tool != kPointerTool && tool != kPlotTool) || PlatformWindow() == nullptr) return false;
+  int pane = 0;
+  for (int id = 100; id <= 102 && pane == 0; ++id)
+    if (PlatformWindow()->ControlBounds(platform::QrvsId(id)).Contains(event.where)) pane = id;
+  if (pane == 0) return false;
+  TImage* image = pane == 100 ? mAmplitudeImage.get()
+                  : pane == 101 ? mPhaseImage.get()
+                  : GetControlValue(202) != 0 ? mPropagatedImage.get()
+                                              : nullptr;
+  mActivePane = pane;
+  const bool doubleClick = event.ticks - mPreviousClick < platform::DoubleClickTicks() / 2;
+  if (image != nullptr) image->DoMouseDown(event.where, tool, doubleClick);
+  mActivePane = 0;
+  mPreviousClick = event.ticks;
+  DoUpdate();
+  SetCurrentTool(kPointerTool);
+  return true;
+}
+
+platform::Rect TAberrationCorrectionWindow::GetDrawingBounds() const {
+  if (mActivePane != 0 && PlatformWindow() != nullptr) return PlatformWindow()->ControlBounds(platform::QrvsId(mActivePane));
+  return TWindow::GetDrawingBounds();
+}
+
+void TAberrationCorrectionWindow::DeleteSelectedTraces() {
+  bool deleted = false;
+  for (TImage* image : {mAmplitudeImage.get(), mPhaseImage.get(), mPropagatedImage.get()})
+    if (image != nullptr && image->mLineTrace && image->mLineTrace->IsSelected()) {
+      image->mLineTrace.reset();
+      deleted = true;
+    }
+  if (deleted) DoUpdate();
 }
 
 void TAberrationCorrectionWindow::UpdateImageSelection() {
@@ -229,10 +284,10 @@ bool TAberrationCorrectionWindow::HandleCommand(std::uint32_t cmd) {
     return true;
   }
   if (cmd == FourChar("d210")) {
-    // The little arrows rest at 0; the upper arrow (value −1) raises the defocus.
+    // The little arrows rest at 0; the upper arrow (value 1) raises the defocus.
     const int value = GetControlValue(210);
     SetControlValue(210, 0);
-    if (value != 0) StepPropagationDefocus(-value);
+    if (value != 0) StepPropagationDefocus(value);
     return true;
   }
   if (cmd == FourChar("d212")) {
@@ -260,6 +315,18 @@ void TAberrationCorrectionWindow::DoKeyDown(const platform::TKeyEvent& key) {
     case 31:
       mCorrection->ChangeStep(t, key.charCode == 30);
       ShowStep(t);
+      return;
+    case 8:
+      DeleteSelectedTraces();
+      return;
+    case 'x':
+    case 'X':
+      if (key.modifiers.command) {
+        DeleteSelectedTraces();
+        return;
+      }
+      if (key.charCode == 'x') return;
+      TWindow::DoKeyDown(key);
       return;
     default:
       TWindow::DoKeyDown(key);

@@ -341,22 +341,6 @@ void TRunGerchbergSaxtonSeriesDialog::SelectExitWave() {
   SetControlValue(52, 0);
 }
 
-void TRunGerchbergSaxtonSeriesDialog::SetPhasePlate() {
-  TMicroscope& m = mRecord->microscope;
-  // The editor the simulation installed, read without changing it.
-  TPhasePlateEditor editor = InstallPhasePlateEditor({});
-  InstallPhasePlateEditor(editor);
-  if (!editor) {
-    PutMessage("No phase-plate editor is available");
-    return;
-  }
-  if (editor(m) && !m.mPhasePlate) {
-    m.mPhaseShift = 0;
-    m.mPhasePlateInnerRadius = 0.001f;
-    m.mPhasePlateOuterRadius = 0.001f;
-  }
-}
-
 void TRunGerchbergSaxtonSeriesDialog::CustomizeReconstruction() {
   if (VerifyInput() != 0) {
     Draw();

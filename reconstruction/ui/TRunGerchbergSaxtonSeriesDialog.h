@@ -34,7 +34,6 @@ private:
   void EnableAverageItems();
   void SetEnabled(int item, bool on);
   void SelectExitWave();
-  void SetPhasePlate();
   void CustomizeReconstruction();
 
   std::vector<std::string> mStackTitles;

@@ -64,6 +64,11 @@ void TRunShiskeFilterDialog::ShowRecord() {
     if (r.imageStack) EnableControlByID(platform::QrvsId(id));
     else DisableControlByID(platform::QrvsId(id));
   }
+  ShowPhasePlate();
+}
+
+void TRunShiskeFilterDialog::ShowPhasePlate() {
+  const TMicroscope& m = mRecord->microscope;
   SetDialogItemText(214, m.mPhasePlate && m.mPhasePlate->mActive ? "Active" : "None");
 }
 
@@ -94,6 +99,11 @@ bool TRunShiskeFilterDialog::DoDialogCommand(std::uint32_t cmd) {
   if (cmd == platform::FourChar("dg25")) {
     SetControlValue(34, GetControlValue(25) != 0 ? 0 : 1);
     return false;
+  }
+  if (cmd == platform::FourChar("d215")) {
+    SetPhasePlate();
+    ShowPhasePlate();
+    return true;
   }
   if (cmd == platform::FourChar("dg99")) {
     if (VerifyInput() == 0) {

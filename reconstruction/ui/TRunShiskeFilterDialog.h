@@ -5,7 +5,7 @@
 // spread [Å], 7 convergence [mrad], 28 aperture [1/Å], 23 pixel size [Å]), the regularisation
 // constant (8), the pre- and post-filters (9/10, 48/49, 26, 45/46), whether the images are
 // simulated (25) and aligned (34, method 31, band limit 33), the images of a stack used
-// (701 to 703) and the areas (99). Item 214 says whether a phase plate is active.
+// (701 to 703), the areas (99) and the phase plate (215, edited; 214, whether one is active).
 
 #include "reconstruction/ui/TSeriesRunDialog.h"
 
@@ -22,6 +22,8 @@ public:
 
 private:
   void ShowRecord();
+  // Item 214: "Active" while the microscope has a plate that acts, else "None".
+  void ShowPhasePlate();
 };
 
 // Reconstruction ▸ Schiske Filter…: the dialog on gTIERecord, then the potential.

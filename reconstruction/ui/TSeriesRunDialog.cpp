@@ -1,6 +1,8 @@
 #include "reconstruction/ui/TSeriesRunDialog.h"
 
+#include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
+#include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 #include "image/ui/TImportRawFileDialog.h"
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/TIERecord.h"
@@ -74,4 +76,20 @@ bool TSeriesRunDialog::DoDialogCommand(std::uint32_t cmd) {
     return true;
   }
   return TNibDialog::DoDialogCommand(cmd);
+}
+
+void TSeriesRunDialog::SetPhasePlate() {
+  TMicroscope& m = mRecord->microscope;
+  // The editor the simulation installed, read without changing it.
+  TPhasePlateEditor editor = InstallPhasePlateEditor({});
+  InstallPhasePlateEditor(editor);
+  if (!editor) {
+    PutMessage("No phase-plate editor is available");
+    return;
+  }
+  if (editor(m) && !m.mPhasePlate) {
+    m.mPhaseShift = 0;
+    m.mPhasePlateInnerRadius = 0.001f;
+    m.mPhasePlateOuterRadius = 0.001f;
+  }
 }

@@ -22,6 +22,9 @@ protected:
   int FieldInteger(int item) const;
   void SetFieldNumber(int item, const char* format, double value);
   void EnableSeriesButtons(bool on);
+  // Runs the phase-plate editor on the record's microscope; a change that leaves no plate puts
+  // the plate geometry back to its defaults.
+  void SetPhasePlate();
 
   TIERecord* mRecord;
   SeriesDialogKind mKind;

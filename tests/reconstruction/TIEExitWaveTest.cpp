@@ -222,8 +222,15 @@ TEST_F(TIEExitWaveTest, NonLinearAmplitude) {
 
 TEST_F(TIEExitWaveTest, RunShowsTheExitWave) {
   std::vector<std::unique_ptr<TImage>> shown;
+  std::vector<std::string> iterationCalls;
   TReconstructionHost host;
   host.showImage = [&shown](std::unique_ptr<TImage> image) { shown.push_back(std::move(image)); };
+  host.showIterationImage = [&iterationCalls](int slot, std::unique_ptr<TImage> image, std::string_view text, int left,
+                                              int top, float zoom) {
+    iterationCalls.push_back(std::to_string(slot) + " " + std::string(text) + " " + std::to_string(left) + "," +
+                             std::to_string(top) + " " + std::to_string(zoom) +
+                             (image ? " " + std::to_string(image->mWidth) : ""));
+  };
   const TReconstructionHost previous = InstallReconstructionHost(host);
   TIERecord record;
   record.folderPath = kDir.string();
@@ -245,11 +252,41 @@ TEST_F(TIEExitWaveTest, RunShowsTheExitWave) {
   record.imagesAreSimulated = true;
   record.alignImages = false;
   record.numberOfIterations = 2;
+  const auto names = [&shown] {
+    std::vector<std::string> result;
+    for (const auto& image : shown) result.push_back(image->mName);
+    return result;
+  };
   TIEReconstructExitWaveFunction(record);
-  InstallReconstructionHost(previous);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0]->mName, "Exit Wave");
+  EXPECT_EQ(names(), std::vector<std::string>{"Exit Wave"});
   EXPECT_TRUE(shown[0]->mIsComplex);
+  EXPECT_TRUE(iterationCalls.empty());
+
+  // Everything the record can ask to see, in the order it comes.
+  shown.clear();
+  record.showIntermediateImages = record.showCTFImages = record.showIterationImages = true;
+  TIEReconstructExitWaveFunction(record);
+  EXPECT_EQ(names(), (std::vector<std::string>{"StartIW1", "OptimumIW0", "OptimumIW1", "OptimumIW2", "CTF -100Å",
+                                               "CTF 0Å", "CTF 100Å", "Exit Wave"}));
+  EXPECT_EQ(iterationCalls, (std::vector<std::string>{"-1  0,0 1.000000", "0 Amplitude Iteration #1 130,90 1.000000 64",
+                                                      "1 Phase Iteration #1 204,90 1.000000 64",
+                                                      "0 Amplitude Iteration #2 130,90 1.000000 64",
+                                                      "1 Phase Iteration #2 204,90 1.000000 64"}));
+  // −Im H = sin(πλz q²) without envelopes: at q = 1/32 Å⁻¹ and z = 100 Å, 0.006041.
+  const TImage& ctf = *shown[6];
+  EXPECT_FALSE(ctf.mIsComplex);
+  EXPECT_FLOAT_EQ(ctf.Pixels()[0], 0.0f);
+  EXPECT_NEAR(ctf.Pixels()[1], std::sin(M_PI * ElectronWavelength(300) * 100 / 1024), 1e-6);
+  EXPECT_NEAR(shown[4]->Pixels()[1], -ctf.Pixels()[1], 1e-6);
+
+  // No sweeps: the starting waves and no exit wave.
+  shown.clear();
+  record.numberOfIterations = 0;
+  TIEReconstructExitWaveFunction(record);
+  EXPECT_EQ(names(), std::vector<std::string>{"StartIW1"});
+  EXPECT_EQ(mStatus.back(), "Finished");
+
+  InstallReconstructionHost(previous);
   record.numberOfImages = 2;
   TIEReconstructExitWaveFunction(record);
   EXPECT_EQ(mMessages.back(), "The transport of intensity needs a series of at least three images");

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -117,6 +119,55 @@ TEST(Layouts, KeysGoToTheFocusedFieldThenTheHandlerAndReturnPressesTheDefaultBut
     EXPECT_EQ(handler.keys.front().charCode, static_cast<std::uint32_t>('4'));
     EXPECT_EQ(handler.keyControls.front(), 3);
   }
+}
+
+// The little arrows of a layout: the upper arrow adds the step, the lower one subtracts it,
+// within the range; each change the person makes sends the control's command, a held arrow
+// repeats until it is let go, and values the program sets send nothing.
+TEST(Layouts, LittleArrowsStepTheirValueAndSendTheirCommand) {
+  TCommandLog log;
+  TRecordingHandler handler("arrows", log);
+  auto window = platform::TPlatformWindow::FromNib("Reconstruction", "PhasePlate", platform::WindowLayer::Document,
+                                                   &handler);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->HasControl(QrvsId(212)));
+  window->Show();
+  const auto r = window->ControlBounds(QrvsId(212));
+  const platform::Point upper{(r.right - r.left) / 2, 2}, lower{(r.right - r.left) / 2, r.bottom - r.top - 3};
+  EXPECT_EQ(window->GetControlValue(QrvsId(212)), 10);
+  const auto click = [&](platform::ControlId id, platform::Point where) {
+    platform::PostControlMouseDown(*window, id, where);
+    platform::PostControlMouseUp(*window, id, where);
+    platform::DeliverPostedEvents();
+  };
+  click(QrvsId(212), upper);
+  EXPECT_EQ(window->GetControlValue(QrvsId(212)), 11);
+  click(QrvsId(212), lower);
+  click(QrvsId(212), lower);
+  EXPECT_EQ(window->GetControlValue(QrvsId(212)), 9);
+  EXPECT_EQ(log.entries, (std::vector<std::string>(3, "arrows:d212:do")));
+
+  // At the end of the range a click changes nothing and sends nothing.
+  log.entries.clear();
+  window->SetControlValue(QrvsId(212), 1);
+  click(QrvsId(212), lower);
+  EXPECT_EQ(window->GetControlValue(QrvsId(212)), 1);
+  EXPECT_TRUE(log.entries.empty());
+
+  // Held, the arrow repeats; let go, it stops.
+  platform::PostControlMouseDown(*window, QrvsId(212), upper);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+  while (std::chrono::steady_clock::now() < until) {
+    platform::DeliverPostedEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  platform::PostControlMouseUp(*window, QrvsId(212), upper);
+  platform::DeliverPostedEvents();
+  const int held = window->GetControlValue(QrvsId(212));
+  EXPECT_GT(held, 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(window->GetControlValue(QrvsId(212)), held);
 }
 
 TEST(Layouts, ControlsByIdAndMissingLayouts) {

@@ -4,11 +4,15 @@
 
 #include "app/TMessage.h"
 #include "app/UserMessages.h"
+#include "app/ui/TNibToolWindow.h"
 #include "app/ui/TWindow.h"
+#include "app/ui/ToolPalette.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "image/ui/ImageWindowServices.h"
 #include "imagewindow/TImageWindow.h"
+#include "imagewindow/TLineTrace.h"
+#include "platform/TickClock.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -25,6 +29,7 @@
 #include <complex>
 #include <numbers>
 #include <unistd.h>
+#include <vector>
 
 namespace aberration_window_test {
 
@@ -132,20 +137,26 @@ TEST_F(AberrationCorrectionWindowTest, KeysApplyAndFile) {
   window->SetControlValue(202, 1);
   window->HandleCommand(FourChar("d202"));
   ASSERT_NE(window->PropagatedImage(), nullptr);
-  // The little arrows: 212 sets the step, the upper arrow of 210 raises the defocus by it and
-  // the arrows return to rest.
-  window->SetControlValue(212, 25);
-  window->HandleCommand(FourChar("d212"));
+  // The little arrows, clicked: 212 sets the step, the upper arrow of 210 raises the defocus by
+  // it, the lower one lowers it, and the arrows return to rest.
+  platform::TPlatformWindow& w = *window->PlatformWindow();
+  const auto click = [&w](int id, bool upper) {
+    const platform::Rect r = w.ControlBounds(platform::QrvsId(id));
+    const platform::Point at{(r.right - r.left) / 2, upper ? 2 : r.bottom - r.top - 3};
+    platform::PostControlMouseDown(w, platform::QrvsId(id), at);
+    platform::PostControlMouseUp(w, platform::QrvsId(id), at);
+    platform::DeliverPostedEvents();
+  };
+  window->SetControlValue(212, 24);
+  click(212, true);
   EXPECT_EQ(window->GetDialogItemText(211).value_or(""), "25");
-  window->SetControlValue(210, -1);
-  window->HandleCommand(FourChar("d210"));
+  click(210, true);
   EXPECT_EQ(window->GetDialogItemText(201).value_or(""), "25");
   EXPECT_EQ(window->GetControlValue(210), 0);
-  window->SetControlValue(210, 1);
-  window->HandleCommand(FourChar("d210"));
-  window->SetControlValue(210, 1);
-  window->HandleCommand(FourChar("d210"));
+  click(210, false);
+  click(210, false);
   EXPECT_EQ(window->GetDialogItemText(201).value_or(""), "-25");
+  EXPECT_EQ(window->GetControlValue(210), 0);
 
   // Closing the wave's window closes the correction window with it.
   const int before = platform::ToolkitWindowCount();
@@ -168,6 +179,79 @@ TEST_F(AberrationCorrectionWindowTest, ChosenCorrectionOutlivesTheWindow) {
   again->HandleCommand(FourChar("dg02"));
   source->Close();
   second->Close();
+  platform::DeliverPostedEvents();
+}
+
+// The line-trace tool of the palette draws a profile on a pane's image; the trace stays while the
+// correction changes (its profile taken again), the pointer picks it, and delete removes it. Any
+// other tool leaves the panes alone, and the palette returns to the pointer after a trace.
+TEST_F(AberrationCorrectionWindowTest, PaneMouseTools) {
+  auto [source, window] = Open();
+  ASSERT_NE(window, nullptr);
+  auto* palette = new TNibToolWindow;
+  gToolWindow = palette;
+  window->Select();
+  platform::DeliverPostedEvents();
+  platform::TPlatformWindow& w = *window->PlatformWindow();
+  const platform::Rect pane = w.ControlBounds(platform::QrvsId(101));
+  const auto drag = [&w](platform::Point from, platform::Point to) {
+    platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+    platform::PostMouseDown(w, from);
+    platform::PostMouseMove(w, {(from.h + to.h) / 2, (from.v + to.v) / 2});
+    platform::PostMouseMove(w, to);
+    platform::PostMouseUp(w, to);
+    platform::DeliverPostedEvents();
+  };
+  const platform::Point from{pane.left + 40, pane.top + 100}, to{pane.left + 200, pane.top + 100};
+
+  SetCurrentTool(kMagnifyingGlassTool);
+  drag(from, to);
+  EXPECT_EQ(window->PhaseImage().mLineTrace, nullptr);
+
+  SetCurrentTool(kPlotTool);
+  drag(from, to);
+  ASSERT_NE(window->PhaseImage().mLineTrace, nullptr);
+  EXPECT_EQ(window->AmplitudeImage().mLineTrace, nullptr);
+  EXPECT_EQ(GetCurrentTool(), kPointerTool);
+  auto* trace = dynamic_cast<TLineTrace*>(window->PhaseImage().mLineTrace.get());
+  ASSERT_NE(trace, nullptr);
+  ASSERT_NE(trace->profile, nullptr);
+  // Along x the wave's phase atan(0.3 sin a / (1 + 0.3 cos a)) swings by ±asin 0.3 = ±0.305 rad
+  // (the profile holds the positions, then the values).
+  const auto span = [trace] {
+    const long n = trace->SampleCount();
+    const float* values = trace->profile->mData + n;
+    float lo = values[0], hi = lo;
+    for (long i = 0; i < n; ++i) lo = std::min(lo, values[i]), hi = std::max(hi, values[i]);
+    return hi - lo;
+  };
+  EXPECT_NEAR(span(), 0.61f, 0.03f);
+
+  // A correction changes the phase: the trace stays and its profile follows.
+  const std::vector<float> before(trace->profile->mData + trace->SampleCount(),
+                                  trace->profile->mData + 2 * trace->SampleCount());
+  window->HandleCommand(FourChar("dg02"));
+  for (int k = 0; k < 4; ++k) platform::PostKey(w, 28);  // 4 × 5 Å
+  platform::DeliverPostedEvents();
+  ASSERT_EQ(window->PhaseImage().mLineTrace.get(), trace);
+  float change = 0;
+  for (long i = 0; i < trace->SampleCount(); ++i)
+    change = std::max(change, std::abs(trace->profile->mData[trace->SampleCount() + i] - before[std::size_t(i)]));
+  // 20 Å of focus turn the side beam (g = 0.1976/Å) by πλΔz g² = 0.0483 rad; the phase moves by
+  // that times its steepest slope in a, (0.09 − 0.3)/(1.09 − 0.6) = −0.43 at a = π: 0.0207 rad.
+  EXPECT_NEAR(change, 0.0207f, 0.002f);
+
+  // The pointer on the trace selects it; delete removes it.
+  drag({(from.h + to.h) / 2, from.v}, {(from.h + to.h) / 2, from.v});
+  EXPECT_TRUE(trace->IsSelected());
+  platform::PostKey(w, 8);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(window->PhaseImage().mLineTrace, nullptr);
+
+  source->Close();
+  platform::DeliverPostedEvents();
+  gToolWindow = nullptr;
+  DeleteWindow(palette);
   platform::DeliverPostedEvents();
 }
 

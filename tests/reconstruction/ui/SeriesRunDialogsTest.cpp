@@ -19,6 +19,8 @@
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TRunShiskeFilterDialog.h"
 #include "reconstruction/ui/TSeriesRunDialog.h"
+#include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
+#include "specimen/TPhasePlate.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,45 @@ TEST_F(SeriesRunDialogs, SchiskeDialogKeepsTheRecordOnCancel) {
   EXPECT_EQ(gTIERecord.numberIncrement, 2);
   EXPECT_FLOAT_EQ(gTIERecord.regularizationConstant, 0.5f);
   EXPECT_FALSE(gTIERecord.imagesAreSimulated);
+}
+
+// The phase-plate button runs the installed editor on the record's microscope; the box says
+// whether a plate acts, and an accepted edit that leaves no plate puts the geometry back.
+TEST_F(SeriesRunDialogs, SchiskePhasePlateButton) {
+  struct Case {
+    bool accept;
+    bool makePlate;
+    bool active;
+    const char* shown;
+    float outerRadius;
+  };
+  const Case cases[] = {
+      {true, true, true, "Active", 0.3f},
+      {true, true, false, "None", 0.3f},
+      {true, false, false, "None", 0.001f},
+      {false, false, false, "None", 0.3f},
+  };
+  for (const Case& c : cases) {
+    gTIERecord.microscope.mPhasePlate.reset();
+    gTIERecord.microscope.mPhasePlateOuterRadius = 0.3f;
+    const TPhasePlateEditor old = InstallPhasePlateEditor([&c](TMicroscope& m) {
+      if (c.makePlate) {
+        m.mPhasePlate = std::make_unique<TPhasePlate>(0.5f, 0.01f, 0.02f, 0, 0.0f);
+        m.mPhasePlate->mActive = c.active;
+      }
+      return c.accept;
+    });
+    {
+      TRunShiskeFilterDialog dialog(&gTIERecord);
+      EXPECT_EQ(dialog.GetDialogItemText(214).value_or(""), "None");
+      EXPECT_TRUE(dialog.DoDialogCommand(FourChar("d215")));
+      EXPECT_EQ(dialog.GetDialogItemText(214).value_or(""), c.shown);
+    }
+    InstallPhasePlateEditor(old);
+    EXPECT_EQ(gTIERecord.microscope.mPhasePlate != nullptr, c.makePlate);
+    EXPECT_FLOAT_EQ(gTIERecord.microscope.mPhasePlateOuterRadius, c.outerRadius);
+  }
+  gTIERecord.microscope.mPhasePlate.reset();
 }
 
 }  // namespace
