@@ -286,6 +286,31 @@ TEST(ThreeDMaxima, RadiusSuppressesTheWeakerOfTwoClosePeaks) {
   EXPECT_EQ(Positions(*one), (std::set<Voxel>{{6, 8, 8}}));
 }
 
+TEST(ThreeDMaxima, OneThreadAndAllCoresGiveTheSameList) {
+  // Quantised noise: many maxima, plateaus and ties, so any dependence on how the planes are
+  // shared out among threads would show in the order or the set.
+  const long n = 40;
+  std::vector<float> values(std::size_t(n * n * n));
+  std::uint32_t state = 12345;
+  for (float& value : values) {
+    state = state * 1664525u + 1013904223u;
+    value = float((state >> 24) % 8) / 8.0f;
+  }
+  auto volume = VolumeOf(n, n, n, values);
+  TPlaneMaximaSettings s;
+  s.minValue = 0.3f;
+  s.maxValue = 1;
+  s.radius = 1.5f;
+  s.threads = 1;
+  auto serial = PlaneMaximaSearch(*volume, s);
+  s.threads = 0;
+  auto parallel = PlaneMaximaSearch(*volume, s);
+  ASSERT_TRUE(serial && parallel);
+  ASSERT_GT(serial->GetCount(), 50);
+  ASSERT_EQ(serial->GetCount(), parallel->GetCount());
+  for (long i = 0; i < serial->GetCount(); ++i) EXPECT_TRUE(*serial->GetEntry(i) == *parallel->GetEntry(i)) << i;
+}
+
 TEST(ThreeDMaxima, RefusalsAndAbort) {
   auto volume = VolumeOf(32, 32, 32, ReadFloats("blobs32.f32"));
   std::string error;
