@@ -528,6 +528,8 @@ void TBackPropagateTomographyWindow::Draw() {
   if (TImage* picture = ShownPicture()) {
     port.ClipRect(mImagePane);
     picture->Draw(port, DisplayRect(), false);
+    // Objects on the picture (line traces) read its rectangle in object coordinates: pixels.
+    picture->SetObjectRect(0, 0, int(picture->mWidth), int(picture->mHeight));
     DrawObjects(port);
     port.ClipWideOpen();
   }
@@ -800,7 +802,12 @@ void TBackPropagateTomographyWindow::DoPlotTool(platform::Point p) {
   if (picture == nullptr) return;
   ScreenToObject(p);
   for (const auto& object : mObjects) object->Select(false);
-  auto trace = std::make_unique<TLineTrace>(p, picture, &mImagePane, true);
+  picture->SetObjectRect(0, 0, int(picture->mWidth), int(picture->mHeight));
+  // The line stays on the picture as the pane shows it (window coordinates).
+  const platform::Rect d = DisplayRect();
+  const platform::Rect bounds{std::max(d.top, mImagePane.top), std::max(d.left, mImagePane.left),
+                              std::min(d.bottom, mImagePane.bottom), std::min(d.right, mImagePane.right)};
+  auto trace = std::make_unique<TLineTrace>(p, picture, &bounds, true);
   if (!trace->isValid) return;
   mObjects.push_back(std::move(trace));
   DoUpdate();
@@ -909,10 +916,12 @@ bool TBackPropagateTomographyWindow::ListenToMessage(TMessage& message) {
   if (!mVolumes.mModulus || settings->image == nullptr || settings->image != mVolumes.mModulus->Section()) return false;
   for (TImage* strip : {mVolumes.mModulusStrip.get(), mVolumes.mPhaseStrip.get()}) {
     if (strip == nullptr) continue;
-    strip->UpdateLUT(settings->contrast, settings->brightness, settings->blackLimit, settings->whiteLimit);
+    // The palette first: applying one remakes the picture with default limits, which the
+    // settings then replace.
     if (mPalette == 2) SetRainbowPalette(strip);
     else if (mPalette == 3) SetBlackBodyPalette(strip);
     else SetGrayScalePalette(strip);
+    strip->UpdateLUT(settings->contrast, settings->brightness, settings->blackLimit, settings->whiteLimit);
   }
   DoUpdate();
   return true;
