@@ -78,9 +78,7 @@ public:
   void RunBondDialog();
   // The picture of the view in a window of its own ("Image from <title>").
   TWindow* ShowPictureOfView();
-  // The view as it was last drawn, top row first.
-  void CreateImageFromView();
-  const platform::TOffscreenWorld* Snapshot() const { return mSnapshot.get(); }
+  std::string PictureTitle() const override;
   // Asks for a movie file and writes the turning movie; false when cancelled or failed (said,
   // nothing left on disk).
   bool CreateMovie();
@@ -94,13 +92,8 @@ public:
   void OnCommandClose() override;
   void OnCommandCopy() override;
   void OnCommandPaste() override;
-  void OnCommandPrint() override;
   void OnCommandSave() override { SaveAsCif(); }
   void OnCommandSaveAs() override { SaveAsCif(); }
-  // The snapshot centred on the page, reduced to fit and never enlarged.
-  void Print(const platform::Rect& page, platform::TPort& pagePort) override;
-  // The rectangle (width × height) the picture of a window of that size takes on the page.
-  static platform::Rect PrintedRect(int width, int height, const platform::Rect& page);
 
   TGLCrystal& Crystal() { return *mCrystal; }
   double ViewZoom() const { return mViewZoom; }
@@ -131,7 +124,6 @@ private:
   double mViewZoom = 1;
   int mBackground = 1;
   std::array<double, 16> mModelView{};
-  std::unique_ptr<platform::TOffscreenWorld> mSnapshot;
 
   static int sRotationIncrement;
   static float sEyePosition;

@@ -499,4 +499,20 @@ TEST(MaximaView, DrawsColumnsAndTheCyanOutline) {
   view->ChooseMenuItem(TBigBangWindow::kModelLayerItem);
   view->Draw();
   EXPECT_EQ(count(cyan), 0);
+
+  // Print ('prnt') prints a snapshot of the view into the PDF file the print dialog names.
+  view->ChooseMenuItem(TBigBangWindow::kModelLayerItem);
+  const auto pdf = std::filesystem::temp_directory_path() / ("maxima_view_print_" + std::to_string(getpid()) + ".pdf");
+  std::filesystem::remove(pdf);
+  const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::PrintDialog) a.file = pdf;
+    return a;
+  });
+  EXPECT_TRUE(view->HandleCommand(FourChar("prnt")));
+  platform::InstallModalResponder(previous);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  EXPECT_EQ(view->Snapshot(), nullptr);
+  std::filesystem::remove(pdf);
 }
