@@ -128,12 +128,30 @@ TCrystalWindow::TCrystalWindow(std::unique_ptr<TGLCrystal> crystal, const std::s
   mCrystal->mViewRect = view;
   mCrystal->mViewWidth = static_cast<std::int16_t>(view.Width());
   mCrystal->mViewHeight = static_cast<std::int16_t>(view.Height());
-  mCrystal->SetScale();
-  mCrystal->UpdateViewAtoms();
   float x = 0, y = 0, z = 0;
   mCrystal->GetDisplayDimensions(x, y, z);
   mViewSize = 0.5 * std::max({x, y, z}) + 6;
+  AlignScreenAtoms();
   DoUpdate();
+}
+
+void TCrystalWindow::AlignScreenAtoms() {
+  const int w = ContentWidth(), h = ContentHeight();
+  TGLCrystal& c = *mCrystal;
+  c.mAngstromPerPixel = 1 / PixelsPerAngstrom();
+  c.mViewRect = platform::MakeRect(0, 0, w, h);
+  c.mViewWidth = static_cast<std::int16_t>(std::min(w, 32767));
+  c.mViewHeight = static_cast<std::int16_t>(std::min(h, 32767));
+  c.mPanX = c.mPanY = 0;
+  c.SetCenter();
+  c.UpdateViewAtoms();
+  mAlignedWidth = w;
+  mAlignedHeight = h;
+}
+
+void TCrystalWindow::Draw() {
+  if (mCrystal && (ContentWidth() != mAlignedWidth || ContentHeight() != mAlignedHeight)) AlignScreenAtoms();
+  TOpenGLWindow::Draw();
 }
 
 TCrystalWindow::~TCrystalWindow() {
@@ -176,6 +194,7 @@ void TCrystalWindow::ZoomTo(double zoom) {
   scale[0] = scale[5] = scale[10] = f;
   MultiplyModelView(scale);
   mViewZoom = zoom;
+  AlignScreenAtoms();
   DoUpdate();
 }
 
@@ -334,6 +353,7 @@ bool TCrystalWindow::ChangeCrystalUnitCells(int na, int nb, int nc) {
   c.GetDisplayDimensions(x, y, z);
   const double h = 0.5 * std::max({x, y, z});
   mViewSize = h < 10 ? h + 4 : h + 10;
+  AlignScreenAtoms();
   DoUpdate();
   return true;
 }
@@ -485,6 +505,29 @@ void TCrystalWindow::OnCommandPaste() {
 
 void InstallCrystalOpenGLWindow() {
   TCrystalUserHooks hooks = InstallCrystalUserHooks({});
+  // A crystal shown in its OpenGL window is redrawn there, and the marks of picking and
+  // measuring go over that picture in the window.
+  hooks.redrawCrystal = [previous = hooks.redrawCrystal](TCrystal& crystal) {
+    if (auto* window = dynamic_cast<TCrystalWindow*>(crystal.GetWindow())) {
+      window->DoUpdate();
+      return;
+    }
+    if (previous) previous(crystal);
+  };
+  hooks.drawMark = [previous = hooks.drawMark](const TCrystal& crystal, const TCrystalMark& mark) {
+    if (!previous) return;
+    auto* window = dynamic_cast<TCrystalWindow*>(crystal.GetWindow());
+    if (window == nullptr || window->PlatformWindow() == nullptr) {
+      previous(crystal, mark);
+      return;
+    }
+    platform::TPort& port = window->PlatformWindow()->Port();
+    {
+      platform::TPortSaver saver(&port);
+      previous(crystal, mark);
+    }
+    port.Flush();
+  };
   hooks.openCrystalWindow = [](TCrystal& crystal) {
     try {
       TCrystalWindow* window = nullptr;

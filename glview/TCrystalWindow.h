@@ -54,6 +54,11 @@ public:
   // colour material, one light at infinity from the upper left front, the background colour.
   void InitializeOpenGL(int width, int height) override;
   void DrawScene() override;
+  // The picture; a content of a new size first aligns the crystal's 2-D view with it.
+  void Draw() override;
+  // The crystal's own 2-D view (scale, view rectangle, centre, screen atoms) made to match the
+  // OpenGL picture, so that picking and its marks land on the atoms as drawn.
+  void AlignScreenAtoms();
 
   // Arrows: turn by the step (Option: step − 1 / + 1, at least 1; Shift left/right: atoms
   // smaller/larger, Shift up/down: the eye 0.1 nearer/farther).
@@ -124,6 +129,7 @@ private:
   double mViewZoom = 1;
   int mBackground = 1;
   std::array<double, 16> mModelView{};
+  int mAlignedWidth = 0, mAlignedHeight = 0;
 
   static int sRotationIncrement;
   static float sEyePosition;
