@@ -8,6 +8,7 @@
 #include "image/TImage3D.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
+#include "numeric/ParallelBlocks.h"
 #include "propagation/TBackPropagatedVolumes.h"
 #include "propagation/ThreeDMaxima.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -65,8 +67,9 @@ TEST(BackPropagation, SectionsOfAnOpenedWaveMatchNumpy) {
   std::vector<double> seen;
   EXPECT_EQ(v.PropagateWave(false, [&](double p) { seen.push_back(p); }), "");
   ASSERT_TRUE(v.mModulus && v.mPhase);
+  ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 100.0);
-  EXPECT_EQ(seen.size(), 8u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   const std::vector<float> modulus = ReadFloats("wave64_modulus.f32"), phase = ReadFloats("wave64_phase.f32");
   ASSERT_EQ(long(modulus.size()), v.mModulus->mData->mCount);
   double worstModulus = 0, worstPhase = 0;
@@ -224,6 +227,27 @@ TEST(BackPropagation, ComplexVolumeInNanometresBecomesAngstrom) {
   EXPECT_FLOAT_EQ(v.mPhase->mData->mData[1], std::atan2(-1.0f, -2.0f));
   ASSERT_TRUE(v.mModulusStrip);
   EXPECT_FALSE(v.mPhaseStrip);
+}
+
+// The sections are shared out among the cores in fixed blocks: a run whose blocks all run on
+// one thread (a nested parallel call does) gives the same volumes bit for bit, across a chunk
+// boundary and a short last block too.
+TEST(BackPropagation, SectionsAreTheSameOnOneThreadAndOnAllCores) {
+  TBackPropagatedVolumes all, one;
+  PropagatedFixture(all);
+  PropagatedFixture(one);
+  all.mSections = one.mSections = 70;
+  ASSERT_EQ(all.PropagateWave(false), "");
+  numeric::ForEachBlock(2, 1, [&](long block, long, long) {
+    if (block == 0) EXPECT_EQ(one.PropagateWave(false), "");
+  });
+  ASSERT_TRUE(all.mModulus && one.mModulus && all.mPhase && one.mPhase);
+  const TArray3D &a = *all.mModulus->mData, &b = *one.mModulus->mData;
+  ASSERT_EQ(a.mCount, b.mCount);
+  EXPECT_TRUE(std::equal(a.mData, a.mData + a.mCount, b.mData));
+  EXPECT_TRUE(std::equal(all.mPhase->mData->mData, all.mPhase->mData->mData + a.mCount, one.mPhase->mData->mData));
+  // The last section is the wave 70 steps on: its modulus differs from the first's.
+  EXPECT_NE(a.mData[69 * 64 * 64 + 2080], a.mData[2080]);
 }
 
 // ---- 3-D maxima ------------------------------------------------------------------------------
