@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -84,13 +85,14 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   const TArray3D& v = *volume.mData;
   const long plane = nx * ny;
 
-  std::vector<float> count;
+  // How many orientations found each voxel (0 to 3), cleared where a stronger peak is near.
+  std::vector<std::uint8_t> count;
   try {
-    count.assign(static_cast<std::size_t>(plane * nz), 0.0f);
+    count.assign(static_cast<std::size_t>(plane * nz), 0);
   } catch (const std::bad_alloc&) {
     return fail("Failed to allocate 3D Peak array");
   }
-  auto at = [&](long x, long y, long z) -> float& { return count[static_cast<std::size_t>(x + nx * (y + ny * z))]; };
+  auto at = [&](long x, long y, long z) -> std::uint8_t& { return count[static_cast<std::size_t>(x + nx * (y + ny * z))]; };
   auto poll = [&](double p, const char* message) { return !s.poll || s.poll(p, message); };
   auto log = [&](const std::string& line) {
     if (s.log) s.log(line);
@@ -200,7 +202,7 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   for (long z = 0; z < nz; ++z)
     for (long y = 0; y < ny; ++y)
       for (long x = 0; x < nx; ++x)
-        if (at(x, y, z) == 3.0f) candidates.AddEntry(new TPeak3D{float(x), float(y), float(z), VoxelValue(v, x + nx * (y + ny * z))});
+        if (at(x, y, z) == 3) candidates.AddEntry(new TPeak3D{float(x), float(y), float(z), VoxelValue(v, x + nx * (y + ny * z))});
   if (!poll(30, "Processing Peaks: Sorting...")) return nullptr;
   log("Sorting the peaks...\n");
   SortPeaks(&candidates);
@@ -214,7 +216,7 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
     if (visited++ % 64 == 0 && !poll(70, nullptr)) return nullptr;
     const long x = long((*it)->x), y = long((*it)->y), z = long((*it)->z);
-    if (at(x, y, z) != 3.0f) continue;
+    if (at(x, y, z) != 3) continue;
     for (long dz = -rz; dz <= rz; ++dz) {
       if (z + dz < 0 || z + dz > nz - 1) continue;
       const float ez = float(dz) * s.sz;
@@ -242,7 +244,7 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   for (long z = 0; z < nz; ++z) {
     for (long y = 0; y < ny; ++y)
       for (long x = 0; x < nx; ++x) {
-        if (at(x, y, z) != 3.0f) continue;
+        if (at(x, y, z) != 3) continue;
         const long i = x + nx * (y + ny * z);
         auto* p = new TPeak3D{float(x), float(y), float(z), VoxelValue(v, i)};
         p->phase = withPhase ? VoxelValue(*s.phase->mData, i) : 0.0f;

@@ -444,6 +444,27 @@ TEST(TomographyWindow, StripsFollowTheImageControlSettingsOfTheSection) {
   EXPECT_EQ(v.mModulusStrip->mContrast, 1.5f);
 }
 
+// Print ('prnt') prints the window's picture: panes, strips and peaks, into the PDF file the
+// print dialog names.
+TEST(TomographyWindow, PrintsToPdf) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  PropagateAndFindMaxima(*window);
+  const auto pdf = std::filesystem::temp_directory_path() / ("tomography_print_" + std::to_string(getpid()) + ".pdf");
+  std::filesystem::remove(pdf);
+  const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::PrintDialog) a.file = pdf;
+    return a;
+  });
+  EXPECT_TRUE(window->HandleCommand(FourChar("prnt")));
+  platform::InstallModalResponder(previous);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  std::filesystem::remove(pdf);
+}
+
 TEST(TomographyWindow, AnOpenSimulationGivesVoltageAndThicknessRange) {
   TTemporaryFolder folder;
   std::unique_ptr<TSimulation> simulation = SmallSiliconSimulation(folder, false);
