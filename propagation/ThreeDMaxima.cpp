@@ -114,8 +114,8 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
     std::vector<std::unique_ptr<TImage>> images;
     for (long k = 0; k < std::min(chunk, planes); ++k) images.push_back(std::make_unique<TImage>(width, height));
     for (long first = 0; first < planes; first += chunk) {
-      const long count = std::min(chunk, planes - first);
-      for (long q = first; q < first + count; ++q) before(q);
+      const long inChunk = std::min(chunk, planes - first);
+      for (long q = first; q < first + inChunk; ++q) before(q);
       if (!poll(double(step) * 100.0 / total, nullptr)) return false;
       auto one = [&](long k) {
         TImage& image = *images[std::size_t(k)];
@@ -124,11 +124,11 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
         lists[std::size_t(first + k)] = Search(image, c);
       };
       if (s.threads == 1) {
-        for (long k = 0; k < count; ++k) one(k);
+        for (long k = 0; k < inChunk; ++k) one(k);
       } else {
-        numeric::ForEachBlock(count, 1, [&](long k, long, long) { one(k); });
+        numeric::ForEachBlock(inChunk, 1, [&](long k, long, long) { one(k); });
       }
-      step += count;
+      step += inChunk;
     }
     return true;
   };

@@ -722,10 +722,12 @@ bool TBackPropagateTomographyWindow::DoMouseDownInContent(const platform::TMouse
 
 void TBackPropagateTomographyWindow::DoPointerTool(const platform::TMouseEvent& event) {
   const platform::Point p = event.where;
+  platform::Point ip = p;
+  ScreenToObject(ip);
   bool changed = false;
   // The selection: a click inside lets it follow the mouse; outside deselects it.
   if (TSelection* selection = Selection()) {
-    if (selection->IsInSelection(p)) {
+    if (selection->IsInside(ip) || selection->IsInSelection(p)) {
       selection->Select(true);
       selection->Modify(p);
       for (const auto& object : mObjects) object->Select(false);
@@ -738,8 +740,6 @@ void TBackPropagateTomographyWindow::DoPointerTool(const platform::TMouseEvent& 
     }
   }
   // Objects on the pane, in image coordinates.
-  platform::Point ip = p;
-  ScreenToObject(ip);
   const bool doubleClick = event.ticks - mPrevClickTime < platform::DoubleClickTicks() / 2;
   for (const auto& object : mObjects) {
     if (object->InObject(ip)) {

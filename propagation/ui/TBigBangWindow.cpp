@@ -6,6 +6,7 @@
 #include "glview/TCrystalWindow.h"
 #include "glview/TGLCrystal.h"
 #include "glview/TViewPictureWindow.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OpenGLSurface.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -242,6 +243,11 @@ TWindow* TBigBangWindow::DisplayCrystal() {
   if (platform::TPlatformWindow* w = window->PlatformWindow()) w->SetTitle("Reconstructed Structure");
   window->Show();
   return window;
+}
+
+void TBigBangWindow::OnCommandCopy() {
+  CreateImageFromView();
+  if (const platform::TOffscreenWorld* picture = Snapshot()) platform::PutClipboardImage(*picture);
 }
 
 bool TBigBangWindow::UpdateCommandStatus(std::uint32_t cmd) {

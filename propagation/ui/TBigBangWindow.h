@@ -35,6 +35,8 @@ public:
   bool HandleCommand(std::uint32_t cmd) override;
   bool UpdateCommandStatus(std::uint32_t cmd) override;
   std::string PictureTitle() const override { return "Back Propagated Flux Maxima"; }
+  // The picture of the view on the clipboard.
+  void OnCommandCopy() override;
   void OnCommandSave() override { SaveModel(); }
   void OnCommandSaveAs() override { SaveModel(); }
 

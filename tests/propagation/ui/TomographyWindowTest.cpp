@@ -23,7 +23,9 @@
 #include "platform/ui/SyntheticEvents.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "propagation/TBigBangObject.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -369,6 +371,12 @@ TEST(TomographyWindow, SelectionPlotAndHandToolsOnTheImagePane) {
   EXPECT_NEAR(r.top, 12, 1);
   EXPECT_NEAR(r.right, 40, 1);
   EXPECT_NEAR(r.bottom, 44, 1);
+  // The pointer moves it by dragging inside.
+  Drag(*window, WindowPoint(*window, 25, 28), {WindowPoint(*window, 27, 29), WindowPoint(*window, 30, 31)});
+  ASSERT_NE(window->Selection(), nullptr);
+  EXPECT_NEAR(window->Selection()->mSelectionRect.left, r.left + 5, 1);
+  EXPECT_NEAR(window->Selection()->mSelectionRect.top, r.top + 3, 1);
+  EXPECT_EQ(window->Selection()->mSelectionRect.right - window->Selection()->mSelectionRect.left, r.right - r.left);
   // Backspace deletes the selected selection.
   ASSERT_TRUE(window->Selection()->IsSelected());
   platform::TKeyEvent backspace;
@@ -536,4 +544,12 @@ TEST(MaximaView, DrawsColumnsAndTheCyanOutline) {
   EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
   EXPECT_EQ(view->Snapshot(), nullptr);
   std::filesystem::remove(pdf);
+
+  // Copy puts the picture of the view on the clipboard.
+  EXPECT_TRUE(view->HandleCommand(FourChar("copy")));
+  ASSERT_TRUE(platform::ClipboardHasImage());
+  const std::unique_ptr<platform::TOffscreenWorld> copied = platform::ClipboardImage();
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->Bounds().Width(), view->ContentWidth());
+  EXPECT_EQ(copied->Port().GetPixel(middle), view->Surface()->Pixel(middle));
 }
