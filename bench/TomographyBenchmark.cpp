@@ -54,6 +54,8 @@ void BM_PropagateWave256To256Sections(benchmark::State& state) {
 }
 BENCHMARK(BM_PropagateWave256To256Sections)->Unit(benchmark::kMillisecond);
 
+// The window's search on all cores (argument 0) and on one thread (1): the efficiency is
+// t(1) / (cores · t(all)).
 void BM_MaximaSearch256Cubed(benchmark::State& state) {
   TBackPropagatedVolumes v;
   Configure(v);
@@ -64,9 +66,10 @@ void BM_MaximaSearch256Cubed(benchmark::State& state) {
   s.sx = s.sy = 0.2f;
   s.sz = v.mDz;
   s.xyBorder = 2;
+  s.threads = int(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, s));
 }
-BENCHMARK(BM_MaximaSearch256Cubed)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MaximaSearch256Cubed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

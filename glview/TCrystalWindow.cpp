@@ -128,12 +128,30 @@ TCrystalWindow::TCrystalWindow(std::unique_ptr<TGLCrystal> crystal, const std::s
   mCrystal->mViewRect = view;
   mCrystal->mViewWidth = static_cast<std::int16_t>(view.Width());
   mCrystal->mViewHeight = static_cast<std::int16_t>(view.Height());
-  mCrystal->SetScale();
-  mCrystal->UpdateViewAtoms();
   float x = 0, y = 0, z = 0;
   mCrystal->GetDisplayDimensions(x, y, z);
   mViewSize = 0.5 * std::max({x, y, z}) + 6;
+  AlignScreenAtoms();
   DoUpdate();
+}
+
+void TCrystalWindow::AlignScreenAtoms() {
+  const int w = ContentWidth(), h = ContentHeight();
+  TGLCrystal& c = *mCrystal;
+  c.mAngstromPerPixel = 1 / PixelsPerAngstrom();
+  c.mViewRect = platform::MakeRect(0, 0, w, h);
+  c.mViewWidth = static_cast<std::int16_t>(std::min(w, 32767));
+  c.mViewHeight = static_cast<std::int16_t>(std::min(h, 32767));
+  c.mPanX = c.mPanY = 0;
+  c.SetCenter();
+  c.UpdateViewAtoms();
+  mAlignedWidth = w;
+  mAlignedHeight = h;
+}
+
+void TCrystalWindow::Draw() {
+  if (mCrystal && (ContentWidth() != mAlignedWidth || ContentHeight() != mAlignedHeight)) AlignScreenAtoms();
+  TOpenGLWindow::Draw();
 }
 
 TCrystalWindow::~TCrystalWindow() {
@@ -176,6 +194,7 @@ void TCrystalWindow::ZoomTo(double zoom) {
   scale[0] = scale[5] = scale[10] = f;
   MultiplyModelView(scale);
   mViewZoom = zoom;
+  AlignScreenAtoms();
   DoUpdate();
 }
 
@@ -334,6 +353,7 @@ bool TCrystalWindow::ChangeCrystalUnitCells(int na, int nb, int nc) {
   c.GetDisplayDimensions(x, y, z);
   const double h = 0.5 * std::max({x, y, z});
   mViewSize = h < 10 ? h + 4 : h + 10;
+  AlignScreenAtoms();
   DoUpdate();
   return true;
 }
@@ -360,23 +380,9 @@ void TCrystalWindow::RunBondDialog() {
 // ---------------------------------------------------------------------------------------------
 // Snapshot, picture, movie, printing
 
-void TCrystalWindow::CreateImageFromView() {
-  DoUpdate();
-  const platform::TOpenGLSurface* surface = Surface();
-  const int w = ContentWidth(), h = ContentHeight();
-  mSnapshot = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, w, h), 32);
-  if (surface) surface->CopyTo(mSnapshot->Port(), {0, 0});
-}
+TWindow* TCrystalWindow::ShowPictureOfView() { return TOpenGLWindow::ShowPictureOfView("Image from " + PictureTitle()); }
 
-TWindow* TCrystalWindow::ShowPictureOfView() {
-  CreateImageFromView();
-  long left = 0, top = 0;
-  GetWindowPosition(&left, &top);
-  auto* window = new TViewPictureWindow(*mSnapshot, "Image from " + std::string(mCrystal->mTitle.data()),
-                                        {static_cast<std::int32_t>(left + 20), static_cast<std::int32_t>(top + 20)});
-  window->Show();
-  return window;
-}
+std::string TCrystalWindow::PictureTitle() const { return mCrystal->mTitle.data(); }
 
 bool TCrystalWindow::CreateMovie() {
   if (!mCrystal) return false;
@@ -402,7 +408,7 @@ bool TCrystalWindow::WriteMovie(const std::filesystem::path& file) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
   for (int k = 0; k < kMovieFrames; ++k) {
     CreateImageFromView();
-    const platform::TPort& port = mSnapshot->Port();
+    const platform::TPort& port = Snapshot()->Port();
     const std::uint8_t* base = port.BaseAddress();
     for (int y = 0; y < h; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * port.RowBytes());
@@ -420,31 +426,6 @@ bool TCrystalWindow::WriteMovie(const std::filesystem::path& file) {
   DoUpdate();
   if (!writer.Close(&error)) return fail(error);
   return true;
-}
-
-platform::Rect TCrystalWindow::PrintedRect(int width, int height, const platform::Rect& page) {
-  const int pw = page.right - page.left, ph = page.bottom - page.top;
-  const double sx = width > pw ? static_cast<double>(pw) / width : 1;
-  const double sy = height > ph ? static_cast<double>(ph) / height : 1;
-  const double s = std::min(sx, sy);
-  const int w = static_cast<int>(std::lround(width * s)), h = static_cast<int>(std::lround(height * s));
-  const int left = (page.left + page.right) / 2 - w / 2, top = (page.top + page.bottom) / 2 - h / 2;
-  return platform::MakeRect(left, top, left + w, top + h);
-}
-
-void TCrystalWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {
-  if (!mSnapshot) return;
-  const platform::Rect source = mSnapshot->Bounds();
-  platform::CopyBits(mSnapshot->Port(), pagePort, source, PrintedRect(source.Width(), source.Height(), page),
-                     platform::TransferMode::Copy);
-}
-
-void TCrystalWindow::OnCommandPrint() {
-  CreateImageFromView();
-  platform::PrintPage(mCrystal->mTitle.data(), [&](platform::TPort& port, const platform::Rect& page) {
-    Print(page, port);
-  });
-  mSnapshot.reset();
 }
 
 bool TCrystalWindow::SaveAsCif() {
@@ -524,6 +505,29 @@ void TCrystalWindow::OnCommandPaste() {
 
 void InstallCrystalOpenGLWindow() {
   TCrystalUserHooks hooks = InstallCrystalUserHooks({});
+  // A crystal shown in its OpenGL window is redrawn there, and the marks of picking and
+  // measuring go over that picture in the window.
+  hooks.redrawCrystal = [previous = hooks.redrawCrystal](TCrystal& crystal) {
+    if (auto* window = dynamic_cast<TCrystalWindow*>(crystal.GetWindow())) {
+      window->DoUpdate();
+      return;
+    }
+    if (previous) previous(crystal);
+  };
+  hooks.drawMark = [previous = hooks.drawMark](const TCrystal& crystal, const TCrystalMark& mark) {
+    if (!previous) return;
+    auto* window = dynamic_cast<TCrystalWindow*>(crystal.GetWindow());
+    if (window == nullptr || window->PlatformWindow() == nullptr) {
+      previous(crystal, mark);
+      return;
+    }
+    platform::TPort& port = window->PlatformWindow()->Port();
+    {
+      platform::TPortSaver saver(&port);
+      previous(crystal, mark);
+    }
+    port.Flush();
+  };
   hooks.openCrystalWindow = [](TCrystal& crystal) {
     try {
       TCrystalWindow* window = nullptr;

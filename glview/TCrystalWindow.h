@@ -54,6 +54,11 @@ public:
   // colour material, one light at infinity from the upper left front, the background colour.
   void InitializeOpenGL(int width, int height) override;
   void DrawScene() override;
+  // The picture; a content of a new size first aligns the crystal's 2-D view with it.
+  void Draw() override;
+  // The crystal's own 2-D view (scale, view rectangle, centre, screen atoms) made to match the
+  // OpenGL picture, so that picking and its marks land on the atoms as drawn.
+  void AlignScreenAtoms();
 
   // Arrows: turn by the step (Option: step − 1 / + 1, at least 1; Shift left/right: atoms
   // smaller/larger, Shift up/down: the eye 0.1 nearer/farther).
@@ -78,9 +83,7 @@ public:
   void RunBondDialog();
   // The picture of the view in a window of its own ("Image from <title>").
   TWindow* ShowPictureOfView();
-  // The view as it was last drawn, top row first.
-  void CreateImageFromView();
-  const platform::TOffscreenWorld* Snapshot() const { return mSnapshot.get(); }
+  std::string PictureTitle() const override;
   // Asks for a movie file and writes the turning movie; false when cancelled or failed (said,
   // nothing left on disk).
   bool CreateMovie();
@@ -94,13 +97,8 @@ public:
   void OnCommandClose() override;
   void OnCommandCopy() override;
   void OnCommandPaste() override;
-  void OnCommandPrint() override;
   void OnCommandSave() override { SaveAsCif(); }
   void OnCommandSaveAs() override { SaveAsCif(); }
-  // The snapshot centred on the page, reduced to fit and never enlarged.
-  void Print(const platform::Rect& page, platform::TPort& pagePort) override;
-  // The rectangle (width × height) the picture of a window of that size takes on the page.
-  static platform::Rect PrintedRect(int width, int height, const platform::Rect& page);
 
   TGLCrystal& Crystal() { return *mCrystal; }
   double ViewZoom() const { return mViewZoom; }
@@ -131,7 +129,7 @@ private:
   double mViewZoom = 1;
   int mBackground = 1;
   std::array<double, 16> mModelView{};
-  std::unique_ptr<platform::TOffscreenWorld> mSnapshot;
+  int mAlignedWidth = 0, mAlignedHeight = 0;
 
   static int sRotationIncrement;
   static float sEyePosition;

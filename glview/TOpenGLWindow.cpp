@@ -4,6 +4,11 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
+
+#include "glview/TViewPictureWindow.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/Printing.h"
 
 #include "platform/ui/OpenGLSurface.h"
 #include "platform/ui/PlatformWindow.h"
@@ -127,4 +132,43 @@ void TOpenGLWindow::Draw() {
   });
   mSurface->CopyTo(port, {bounds.left, bounds.top});
   port.Flush();
+}
+
+void TOpenGLWindow::CreateImageFromView() {
+  DoUpdate();
+  const int w = ContentWidth(), h = ContentHeight();
+  mSnapshot = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, w, h), 32);
+  if (mSurface) mSurface->CopyTo(mSnapshot->Port(), {0, 0});
+}
+
+TWindow* TOpenGLWindow::ShowPictureOfView(const std::string& title) {
+  CreateImageFromView();
+  long left = 0, top = 0;
+  GetWindowPosition(&left, &top);
+  auto* window = new TViewPictureWindow(*mSnapshot, title, {static_cast<std::int32_t>(left + 20), static_cast<std::int32_t>(top + 20)});
+  window->Show();
+  return window;
+}
+
+platform::Rect TOpenGLWindow::PrintedRect(int width, int height, const platform::Rect& page) {
+  const int pw = page.right - page.left, ph = page.bottom - page.top;
+  const double sx = width > pw ? static_cast<double>(pw) / width : 1;
+  const double sy = height > ph ? static_cast<double>(ph) / height : 1;
+  const double s = std::min(sx, sy);
+  const int w = static_cast<int>(std::lround(width * s)), h = static_cast<int>(std::lround(height * s));
+  const int left = (page.left + page.right) / 2 - w / 2, top = (page.top + page.bottom) / 2 - h / 2;
+  return platform::MakeRect(left, top, left + w, top + h);
+}
+
+void TOpenGLWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {
+  if (!mSnapshot) return;
+  const platform::Rect source = mSnapshot->Bounds();
+  platform::CopyBits(mSnapshot->Port(), pagePort, source, PrintedRect(source.Width(), source.Height(), page),
+                     platform::TransferMode::Copy);
+}
+
+void TOpenGLWindow::OnCommandPrint() {
+  CreateImageFromView();
+  platform::PrintPage(PictureTitle(), [&](platform::TPort& port, const platform::Rect& page) { Print(page, port); });
+  mSnapshot.reset();
 }

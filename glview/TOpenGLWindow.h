@@ -15,6 +15,7 @@
 #include "app/ui/TWindow.h"
 
 namespace platform {
+class TOffscreenWorld;
 class TOpenGLSurface;
 }
 
@@ -38,6 +39,19 @@ public:
   // The surface of the last drawing, null when OpenGL was not available.
   const platform::TOpenGLSurface* Surface() const { return mSurface.get(); }
   const std::string& OpenGLProblem() const { return mProblem; }
+  // The view as it was last drawn (drawn anew first), top row first.
+  void CreateImageFromView();
+  const platform::TOffscreenWorld* Snapshot() const { return mSnapshot.get(); }
+  // The picture of the view in a window of its own, below and right of this one.
+  TWindow* ShowPictureOfView(const std::string& title);
+  // Print takes a snapshot and prints it on one page, named by PictureTitle.
+  void OnCommandPrint() override;
+  virtual std::string PictureTitle() const { return "OpenGL"; }
+  // The snapshot centred on the page, reduced to fit and never enlarged.
+  void Print(const platform::Rect& page, platform::TPort& pagePort) override;
+  // The rectangle (width × height) the picture of a window of that size takes on the page.
+  static platform::Rect PrintedRect(int width, int height, const platform::Rect& page);
+
   // The OpenGL windows that are open, oldest first.
   static std::vector<TOpenGLWindow*> OpenGLWindows();
   // The content's size [pixels].
@@ -46,5 +60,6 @@ public:
 
 private:
   std::unique_ptr<platform::TOpenGLSurface> mSurface;
+  std::unique_ptr<platform::TOffscreenWorld> mSnapshot;
   std::string mProblem;
 };

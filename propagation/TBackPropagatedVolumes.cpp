@@ -3,7 +3,9 @@
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "propagation/VolumeAccess.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
+#include "numeric/TFftPlan.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
 #include "propagation/TPropagateWaveRecord.h"
@@ -121,16 +123,14 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   const float df = (mF1 - mF0) / float(n);
   mDz = std::fabs(df);
 
-  // The kernel of one focus step, in transform order.
-  std::vector<float> kernel(static_cast<std::size_t>(2 * nx * ny));
+  // The phase of the one-step kernel, in transform order: chi(g) = π λ Δf g².
+  std::vector<float> chi(static_cast<std::size_t>(nx * ny));
   const float ex = float(nx) * mDx, ey = float(ny) * mDy;
   for (long r = 0; r < ny; ++r) {
     const float y = float(CentredIndex(r, ny));
     for (long c = 0; c < nx; ++c) {
       const float x = float(CentredIndex(c, nx));
-      const float chi = std::numbers::pi_v<float> * lambda * df * (x * x / (ex * ex) + y * y / (ey * ey));
-      kernel[std::size_t(2 * (c + r * nx))] = std::cos(chi);
-      kernel[std::size_t(2 * (c + r * nx) + 1)] = std::sin(chi);
+      chi[std::size_t(c + r * nx)] = std::numbers::pi_v<float> * lambda * df * (x * x / (ex * ex) + y * y / (ey * ey));
     }
   }
 
@@ -162,31 +162,64 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   TArray work(*start.mData);
   work.FFT();
 
-  float low = 100000.0f, high = -100000.0f;
+  // The sections run on all cores in fixed blocks of a few: a block starts from the start
+  // transform with the kernel of its first section's focus, (j + 1)Δf, and steps on by the
+  // one-step kernel. The blocks never depend on the number of threads, so neither does the
+  // result; a chunk of blocks at a time leaves the progress to the calling thread.
   const long count = nx * ny;
-  for (long j = 0; j < n; ++j) {
-    float* w = work.mData;
-    for (long i = 0; i < count; ++i) {
-      const float a = w[2 * i], b = w[2 * i + 1], c = kernel[std::size_t(2 * i)], s = kernel[std::size_t(2 * i + 1)];
-      w[2 * i] = a * c - b * s;
-      w[2 * i + 1] = a * s + b * c;
-    }
-    TArray psi(work);
-    psi.IFFT(true, true);
-    float* p = psi.mData;
-    float* mod = mModulus->mData->mData + j * count;
-    float* phs = mPhase ? mPhase->mData->mData + j * count : nullptr;
-    for (long i = 0; i < count; ++i) {
-      float re = p[2 * i] - 1.0f, im = p[2 * i + 1];
-      if (maskNegativeImaginary && im < -0.00001f) re = im = 0;
-      if (phs) phs[i] = std::atan2(im, re);
-      const float m = std::sqrt(re * re + im * im);
-      mod[i] = m;
-      low = std::min(low, m);
-      high = std::max(high, m);
-    }
-    if (progress) progress(double(j + 1) * 100.0 / double(n));
+  const float inverseCount = 1.0f / float(count);
+  constexpr long kSectionsPerBlock = 4, kSectionsPerChunk = 64;
+  std::vector<float> step(static_cast<std::size_t>(2 * count));
+  for (long i = 0; i < count; ++i) {
+    step[std::size_t(2 * i)] = std::cos(chi[std::size_t(i)]);
+    step[std::size_t(2 * i + 1)] = std::sin(chi[std::size_t(i)]);
   }
+  const long blocks = (n + kSectionsPerBlock - 1) / kSectionsPerBlock;
+  std::vector<float> lows(static_cast<std::size_t>(blocks), 100000.0f), highs(static_cast<std::size_t>(blocks), -100000.0f);
+  const float* w0 = work.mData;
+  auto section = [&](long block, long first, long last) {
+    std::vector<float> spectrum(static_cast<std::size_t>(2 * count)), psi(static_cast<std::size_t>(2 * count));
+    const double steps = double(first + 1);
+    for (long i = 0; i < count; ++i) {
+      const double angle = double(chi[std::size_t(i)]) * steps;
+      const float c = float(std::cos(angle)), sn = float(std::sin(angle)), a = w0[2 * i], b = w0[2 * i + 1];
+      spectrum[std::size_t(2 * i)] = a * c - b * sn;
+      spectrum[std::size_t(2 * i + 1)] = a * sn + b * c;
+    }
+    float low = 100000.0f, high = -100000.0f;
+    for (long j = first; j < last; ++j) {
+      if (j > first)
+        for (long i = 0; i < count; ++i) {
+          const float a = spectrum[std::size_t(2 * i)], b = spectrum[std::size_t(2 * i + 1)];
+          const float c = step[std::size_t(2 * i)], sn = step[std::size_t(2 * i + 1)];
+          spectrum[std::size_t(2 * i)] = a * c - b * sn;
+          spectrum[std::size_t(2 * i + 1)] = a * sn + b * c;
+        }
+      std::copy(spectrum.begin(), spectrum.end(), psi.begin());
+      TFftPlan::Transform(psi.data(), FftShape{nx, ny, 1}, FftDirection::kInverse);
+      float* mod = mModulus->mData->mData + j * count;
+      float* phs = mPhase ? mPhase->mData->mData + j * count : nullptr;
+      for (long i = 0; i < count; ++i) {
+        float re = psi[std::size_t(2 * i)] * inverseCount - 1.0f, im = psi[std::size_t(2 * i + 1)] * inverseCount;
+        if (maskNegativeImaginary && im < -0.00001f) re = im = 0;
+        if (phs) phs[i] = std::atan2(im, re);
+        const float m = std::sqrt(re * re + im * im);
+        mod[i] = m;
+        low = std::min(low, m);
+        high = std::max(high, m);
+      }
+    }
+    lows[std::size_t(block)] = low;
+    highs[std::size_t(block)] = high;
+  };
+  for (long chunk = 0; chunk < n; chunk += kSectionsPerChunk) {
+    const long end = std::min(n, chunk + kSectionsPerChunk);
+    numeric::ForEachBlock(end - chunk, kSectionsPerBlock, [&](long block, long first, long last) {
+      section(chunk / kSectionsPerBlock + block, chunk + first, chunk + last);
+    });
+    if (progress) progress(double(end) * 100.0 / double(n));
+  }
+  const float low = *std::min_element(lows.begin(), lows.end()), high = *std::max_element(highs.begin(), highs.end());
   mModulus->ResetData();
   mModulus->SetCurrentPosition(0);
   if (mPhase) {

@@ -7,6 +7,7 @@
 #include "propagation/VolumeAccess.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray3D.h"
 #include "peaks/PeakCriteraRecord.h"
 #include "peaks/PlateauPeakSearch.h"
@@ -14,9 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -82,13 +85,14 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   const TArray3D& v = *volume.mData;
   const long plane = nx * ny;
 
-  std::vector<float> count;
+  // How many orientations found each voxel (0 to 3), cleared where a stronger peak is near.
+  std::vector<std::uint8_t> count;
   try {
-    count.assign(static_cast<std::size_t>(plane * nz), 0.0f);
+    count.assign(static_cast<std::size_t>(plane * nz), 0);
   } catch (const std::bad_alloc&) {
     return fail("Failed to allocate 3D Peak array");
   }
-  auto at = [&](long x, long y, long z) -> float& { return count[static_cast<std::size_t>(x + nx * (y + ny * z))]; };
+  auto at = [&](long x, long y, long z) -> std::uint8_t& { return count[static_cast<std::size_t>(x + nx * (y + ny * z))]; };
   auto poll = [&](double p, const char* message) { return !s.poll || s.poll(p, message); };
   auto log = [&](const std::string& line) {
     if (s.log) s.log(line);
@@ -98,19 +102,48 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   long step = 0;
   if (!poll(0, "Finding peaks...")) return nullptr;
 
+  // The planes of each orientation are searched on all cores, a chunk at a time so that the
+  // progress and the abort are seen between chunks; each plane's list is kept by its index and
+  // the lists are read in plane order, so the result never depends on the number of threads.
+  const long chunk = s.threads == 1 ? 1 : 4L * long(std::max(1u, std::thread::hardware_concurrency()));
+  auto searchPlanes = [&](long planes, long width, long height, const PeakCriteraRecord& c,
+                          const std::function<void(long, float*)>& fill, std::vector<std::unique_ptr<TPeakList>>& lists,
+                          const std::function<void(long)>& before) {
+    lists.clear();
+    lists.resize(static_cast<std::size_t>(planes));
+    std::vector<std::unique_ptr<TImage>> images;
+    for (long k = 0; k < std::min(chunk, planes); ++k) images.push_back(std::make_unique<TImage>(width, height));
+    for (long first = 0; first < planes; first += chunk) {
+      const long inChunk = std::min(chunk, planes - first);
+      for (long q = first; q < first + inChunk; ++q) before(q);
+      if (!poll(double(step) * 100.0 / total, nullptr)) return false;
+      auto one = [&](long k) {
+        TImage& image = *images[std::size_t(k)];
+        fill(first + k, image.mData->mData);
+        image.mData->ResetStatistics();
+        lists[std::size_t(first + k)] = Search(image, c);
+      };
+      if (s.threads == 1) {
+        for (long k = 0; k < inChunk; ++k) one(k);
+      } else {
+        numeric::ForEachBlock(inChunk, 1, [&](long k, long, long) { one(k); });
+      }
+      step += inChunk;
+    }
+    return true;
+  };
+
   // XY sections.
   {
     const PeakCriteraRecord c = Criteria(s.minValue, s.maxValue, s.xyBorder, dXY);
-    std::vector<std::unique_ptr<TPeakList>> lists(static_cast<std::size_t>(nz));
-    TImage section(nx, ny);
-    for (long z = 0; z < nz; ++z) {
-      if (!poll(double(step) * 100.0 / total, nullptr)) return nullptr;
-      float* p = section.mData->mData;
-      for (long i = 0; i < plane; ++i) p[i] = VoxelValue(v, z * plane + i);
-      section.mData->ResetStatistics();
-      lists[std::size_t(z)] = Search(section, c);
-      ++step;
-    }
+    std::vector<std::unique_ptr<TPeakList>> lists;
+    const bool done = searchPlanes(
+        nz, nx, ny, c,
+        [&](long z, float* p) {
+          for (long i = 0; i < plane; ++i) p[i] = VoxelValue(v, z * plane + i);
+        },
+        lists, [](long) {});
+    if (!done) return nullptr;
     log("Finding peaks in the XY planes...\n");
     for (long z = 0; z < nz; ++z) {
       char line[96];
@@ -133,21 +166,21 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
     const long columns = xz ? nx : ny, planes = xz ? ny : nx;
     const PeakCriteraRecord c = Criteria(s.minValue, s.maxValue, 0, xz ? dXZ : dYZ);
     log(xz ? "Finding peaks in the XZ planes...\n" : "Finding peaks in the YZ planes...\n");
-    std::vector<std::unique_ptr<TPeakList>> lists(static_cast<std::size_t>(planes));
-    TImage image(columns, nz);
-    for (long q = 0; q < planes; ++q) {
-      char line[96];
-      std::snprintf(line, sizeof line, "Processing plane number %ld of %ld...\n", q + 1, planes);
-      log(line);
-      if (!poll(double(step) * 100.0 / total, nullptr)) return nullptr;
-      float* p = image.mData->mData;
-      for (long z = 0; z < nz; ++z)
-        for (long k = 0; k < columns; ++k)
-          p[k + columns * z] = xz ? VoxelValue(v, k + nx * (q + ny * z)) : VoxelValue(v, q + nx * (k + ny * z));
-      image.mData->ResetStatistics();
-      lists[std::size_t(q)] = Search(image, c);
-      ++step;
-    }
+    std::vector<std::unique_ptr<TPeakList>> lists;
+    const bool done = searchPlanes(
+        planes, columns, nz, c,
+        [&](long q, float* p) {
+          for (long z = 0; z < nz; ++z)
+            for (long k = 0; k < columns; ++k)
+              p[k + columns * z] = xz ? VoxelValue(v, k + nx * (q + ny * z)) : VoxelValue(v, q + nx * (k + ny * z));
+        },
+        lists,
+        [&](long q) {
+          char line[96];
+          std::snprintf(line, sizeof line, "Processing plane number %ld of %ld...\n", q + 1, planes);
+          log(line);
+        });
+    if (!done) return nullptr;
     if (!xz && !poll(0, "Processing Peaks...")) return nullptr;
     for (long q = 0; q < planes; ++q) {
       const TPeakList* list = lists[std::size_t(q)].get();
@@ -169,7 +202,7 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   for (long z = 0; z < nz; ++z)
     for (long y = 0; y < ny; ++y)
       for (long x = 0; x < nx; ++x)
-        if (at(x, y, z) == 3.0f) candidates.AddEntry(new TPeak3D{float(x), float(y), float(z), VoxelValue(v, x + nx * (y + ny * z))});
+        if (at(x, y, z) == 3) candidates.AddEntry(new TPeak3D{float(x), float(y), float(z), VoxelValue(v, x + nx * (y + ny * z))});
   if (!poll(30, "Processing Peaks: Sorting...")) return nullptr;
   log("Sorting the peaks...\n");
   SortPeaks(&candidates);
@@ -179,10 +212,11 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   log("Removing close peaks....\n");
   const long rx = numeric::near(rxf), ry = numeric::near(ryf), rz = numeric::near(rzf);
   const std::vector<TPeak3D*> sorted = PeakEntries(candidates);
+  long visited = 0;
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
-    if (!poll(70, nullptr)) return nullptr;
+    if (visited++ % 64 == 0 && !poll(70, nullptr)) return nullptr;
     const long x = long((*it)->x), y = long((*it)->y), z = long((*it)->z);
-    if (at(x, y, z) != 3.0f) continue;
+    if (at(x, y, z) != 3) continue;
     for (long dz = -rz; dz <= rz; ++dz) {
       if (z + dz < 0 || z + dz > nz - 1) continue;
       const float ez = float(dz) * s.sz;
@@ -210,7 +244,7 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   for (long z = 0; z < nz; ++z) {
     for (long y = 0; y < ny; ++y)
       for (long x = 0; x < nx; ++x) {
-        if (at(x, y, z) != 3.0f) continue;
+        if (at(x, y, z) != 3) continue;
         const long i = x + nx * (y + ny * z);
         auto* p = new TPeak3D{float(x), float(y), float(z), VoxelValue(v, i)};
         p->phase = withPhase ? VoxelValue(*s.phase->mData, i) : 0.0f;

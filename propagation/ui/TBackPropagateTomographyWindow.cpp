@@ -1,21 +1,29 @@
 #include "propagation/ui/TBackPropagateTomographyWindow.h"
 
+#include "app/TMessage.h"
+#include "app/TObject.h"
 #include "app/UserMessages.h"
+#include "app/ui/CSelection.h"
+#include "app/ui/TImageControlWindow.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/TProgressDialog.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
 #include "image/ImageDisplayServices.h"
+#include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TPalette.h"
 #include "image/TSectionImage.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
+#include "imagewindow/TLineTrace.h"
+#include "multislice/TSimulation.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/TickClock.h"
 #include "platform/ui/Port.h"
 #include "propagation/PeakMotif.h"
 #include "propagation/TBigBangObject.h"
@@ -52,6 +60,12 @@ TBackPropagateTomographyWindow::TBackPropagateTomographyWindow(const TImage& exi
     : TWindow("Reconstruction", "PropagateExitWave") {
   InitialiseCommon();
   mVolumes.mVoltage = 300;
+  // With a simulation open, its microscope and thickness range give the voltage and the range.
+  if (gCurrentSimulation != nullptr) {
+    mVolumes.mVoltage = gCurrentSimulation->mMicroscope.voltage;
+    mVolumes.mF1 = gCurrentSimulation->mThicknessEnd;
+    mVolumes.mF0 = 0;
+  }
   mVolumes.mExitWave = std::make_unique<TImage>(exitWave);
   TImage& wave = *mVolumes.mExitWave;
   const float k = wave.mCalibrationUnit == CalibrationUnit::kNanometre ? 10.0f : 1.0f;
@@ -72,7 +86,10 @@ TBackPropagateTomographyWindow::TBackPropagateTomographyWindow(const TImage& exi
   ShowThresholds();
   for (int id : {17, 200, 28, 31, 32, 40, 300, 42, 44, 48, 19, 21, 53, 30, 60, 75}) DisableControlByID(QrvsId(id));
   LayOut(wave.mWidth, wave.mHeight);
+  AdoptShownPicture();
+  if (gImageControlWindow != nullptr) AttachToCommander(gImageControlWindow);
   Show();
+  ShowDisplaySettings();
   DoUpdate();
 }
 
@@ -98,11 +115,29 @@ TBackPropagateTomographyWindow::TBackPropagateTomographyWindow(std::unique_ptr<T
   if (mVolumes.mPhase) EnableControlByID(QrvsId(53));
   else DisableControlByID(QrvsId(53));
   if (mVolumes.mModulus) LayOut(mVolumes.mModulus->mWidth, mVolumes.mModulus->mHeight);
+  AdoptShownPicture();
+  if (gImageControlWindow != nullptr) AttachToCommander(gImageControlWindow);
   Show();
+  ShowDisplaySettings();
   DoUpdate();
 }
 
-TBackPropagateTomographyWindow::~TBackPropagateTomographyWindow() = default;
+TBackPropagateTomographyWindow::~TBackPropagateTomographyWindow() {
+  mObjects.clear();
+  SetSelection(nullptr);
+}
+
+void TBackPropagateTomographyWindow::AdoptShownPicture() {
+  if (TImage* picture = ShownPicture()) picture->SetWindow(this);
+}
+
+void TBackPropagateTomographyWindow::ShowDisplaySettings() {
+  if (TImage* picture = ShownPicture()) DrawImageDisplaySettings(picture, true);
+}
+
+platform::Rect TBackPropagateTomographyWindow::PortBounds() const {
+  return PlatformWindow() ? PlatformWindow()->Port().Bounds() : mImagePane;
+}
 
 void TBackPropagateTomographyWindow::InitialiseCommon() {
   const TPropagateWaveRecord& r = gPropagateWaveRecord;
@@ -163,6 +198,7 @@ void TBackPropagateTomographyWindow::Clear() {
   mSelectedPeak = nullptr;
   DisableControlByID(QrvsId(75));
   SetSelection(nullptr);
+  mObjects.clear();
 }
 
 void TBackPropagateTomographyWindow::EnableWithPeaks(bool on) {
@@ -209,6 +245,8 @@ void TBackPropagateTomographyWindow::PropagateWave() {
   else EnableControlByID(QrvsId(53));
   SetControlTitle(21, mVolumes.mModulusState == 2 ? "Square Modulus" : "Square Root Intensity");
   LayOut(mVolumes.mModulus->mWidth, mVolumes.mModulus->mHeight);
+  AdoptShownPicture();
+  ShowDisplaySettings();
   DoUpdate();
 }
 
@@ -222,6 +260,7 @@ void TBackPropagateTomographyWindow::ApplyGSquareFilter() {
   ShowThresholds();
   // The filtered volume has negative voxels: no roots until the next propagation.
   DisableControlByID(QrvsId(21));
+  ShowDisplaySettings();
   DoUpdate();
 }
 
@@ -233,6 +272,7 @@ void TBackPropagateTomographyWindow::ToggleModulusIntensity() {
   ShowModulusRange();
   for (int id : {32, 40, 42, 44, 48, 300}) DisableControlByID(QrvsId(id));
   SetControlValue(41, 1);
+  ShowDisplaySettings();
   DoUpdate();
 }
 
@@ -241,6 +281,7 @@ void TBackPropagateTomographyWindow::BlankNegativePhase() {
   Clear();
   mVolumes.SetModulusToZeroForNegativePhase();
   DisableControlByID(QrvsId(53));
+  ShowDisplaySettings();
   DoUpdate();
 }
 
@@ -385,6 +426,7 @@ void TBackPropagateTomographyWindow::SetPalette(int choice) {
   } else {
     apply(mVolumes.mExitWave.get());
   }
+  ShowDisplaySettings();
   DoUpdate();
 }
 
@@ -486,6 +528,9 @@ void TBackPropagateTomographyWindow::Draw() {
   if (TImage* picture = ShownPicture()) {
     port.ClipRect(mImagePane);
     picture->Draw(port, DisplayRect(), false);
+    // Objects on the picture (line traces) read its rectangle in object coordinates: pixels.
+    picture->SetObjectRect(0, 0, int(picture->mWidth), int(picture->mHeight));
+    DrawObjects(port);
     port.ClipWideOpen();
   }
   DrawStrip(mVolumes.mModulusStrip.get(), 0, true);
@@ -635,34 +680,25 @@ void TBackPropagateTomographyWindow::PickPeak(TPeak3D* peak, bool remove) {
 }
 
 bool TBackPropagateTomographyWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  if (!IsFrontDocumentWindow()) {
+    Select();
+    ShowDisplaySettings();
+    return true;
+  }
   const platform::Point p = event.where;
   auto inside = [&](const platform::Rect& r) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; };
   const bool option = event.modifiers.option, shift = event.modifiers.shift;
-  const platform::Rect display = DisplayRect();
-  if (inside(mImagePane) && inside(display)) {
-    const ToolType tool = GetCurrentTool();
-    if (tool == kMagnifyingGlassTool) {
-      const float a = option ? (shift ? 2.0f : 1.1f) : (shift ? 0.5f : 1.0f / 1.1f);
-      mZoom /= a;
-      const int pcx = (mImagePane.left + mImagePane.right) / 2, pcy = (mImagePane.top + mImagePane.bottom) / 2;
-      mCentreH = int(float(pcx) + float(mCentreH - pcx) / a);
-      mCentreV = int(float(pcy) + float(mCentreV - pcy) / a);
-      DoUpdate();
-    } else if (tool == kPointerTool && mShowPeaks && mVolumes.mPeaks) {
-      if (option && shift) {
-        AddPeakNear(numeric::near(float(WindowToImageX(p.h))), numeric::near(float(WindowToImageY(p.v))));
-      } else {
-        const std::vector<TPeak3D*> entries = PeakEntries(*mVolumes.mPeaks);
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-          TPeak3D* peak = *it;
-          if (mCurrentSectionOnly && numeric::near(peak->z) != CurrentSection()) continue;
-          const double h = ImageToWindowX(peak->x), v = ImageToWindowY(peak->y);
-          if (std::fabs(p.h - h) <= 6 && std::fabs(p.v - v) <= 6) {
-            PickPeak(peak, option);
-            break;
-          }
-        }
-      }
+  if (inside(mImagePane) && inside(DisplayRect())) {
+    switch (GetCurrentTool()) {
+      case kPointerTool: DoPointerTool(event); break;
+      case kMagnifyingGlassTool: DoMagnifyingGlass(option, shift); break;
+      case kSelectionTool: DoSelectionTool(p); break;
+      case kPlotTool:
+        DoPlotTool(p);
+        SetCurrentTool(kPointerTool);
+        break;
+      case kHandTool: DoHandTool(p); break;
+      default: break;
     }
   } else if (mShowPeaks && mVolumes.mPeaks) {
     for (int pane = 0; pane < 2; ++pane) {
@@ -684,16 +720,211 @@ bool TBackPropagateTomographyWindow::DoMouseDownInContent(const platform::TMouse
   return true;
 }
 
+void TBackPropagateTomographyWindow::DoPointerTool(const platform::TMouseEvent& event) {
+  const platform::Point p = event.where;
+  platform::Point ip = p;
+  ScreenToObject(ip);
+  bool changed = false;
+  // The selection: a click inside lets it follow the mouse; outside deselects it.
+  if (TSelection* selection = Selection()) {
+    if (selection->IsInside(ip) || selection->IsInSelection(p)) {
+      selection->Select(true);
+      selection->Modify(p);
+      for (const auto& object : mObjects) object->Select(false);
+      DoUpdate();
+      return;
+    }
+    if (selection->IsSelected()) {
+      selection->Select(false);
+      changed = true;
+    }
+  }
+  // Objects on the pane, in image coordinates.
+  const bool doubleClick = event.ticks - mPrevClickTime < platform::DoubleClickTicks() / 2;
+  for (const auto& object : mObjects) {
+    if (object->InObject(ip)) {
+      if (object->DoMouseDown(ip, kPointerTool, doubleClick)) {
+        object->Select(true);
+        DoUpdate();
+        return;
+      }
+      object->Select(true);
+      changed = true;
+    } else if (object->IsSelected()) {
+      object->Select(false);
+      changed = true;
+    }
+  }
+  // Peaks.
+  if (mShowPeaks && mVolumes.mPeaks) {
+    if (event.modifiers.option && event.modifiers.shift) {
+      AddPeakNear(numeric::near(float(WindowToImageX(p.h))), numeric::near(float(WindowToImageY(p.v))));
+      return;
+    }
+    const std::vector<TPeak3D*> entries = PeakEntries(*mVolumes.mPeaks);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      TPeak3D* peak = *it;
+      if (mCurrentSectionOnly && numeric::near(peak->z) != CurrentSection()) continue;
+      const double h = ImageToWindowX(peak->x), v = ImageToWindowY(peak->y);
+      if (std::fabs(p.h - h) <= 6 && std::fabs(p.v - v) <= 6) {
+        PickPeak(peak, event.modifiers.option);
+        return;
+      }
+    }
+  }
+  if (changed) DoUpdate();
+}
+
+void TBackPropagateTomographyWindow::DoMagnifyingGlass(bool option, bool shift) {
+  const float a = option ? (shift ? 2.0f : 1.1f) : (shift ? 0.5f : 1.0f / 1.1f);
+  mZoom /= a;
+  const int pcx = (mImagePane.left + mImagePane.right) / 2, pcy = (mImagePane.top + mImagePane.bottom) / 2;
+  mCentreH = int(float(pcx) + float(mCentreH - pcx) / a);
+  mCentreV = int(float(pcy) + float(mCentreV - pcy) / a);
+  DoUpdate();
+}
+
+void TBackPropagateTomographyWindow::DoSelectionTool(platform::Point p) {
+  TSelection* present = Selection();
+  if (present == nullptr || !present->IsInSelection(p)) {
+    const platform::Rect limit{mImagePane.top + 1, mImagePane.left + 1, mImagePane.bottom - 1, mImagePane.right - 1};
+    SetSelection(std::make_unique<TSelection>(this, &limit));
+    present = Selection();
+  }
+  present->DoMouseDown(p);
+  if (present->IsNullSelection()) SetSelection(nullptr);
+  SetCurrentTool(kPointerTool);
+  DoUpdate();
+}
+
+void TBackPropagateTomographyWindow::DoPlotTool(platform::Point p) {
+  TImage* picture = mVolumes.mModulus ? mVolumes.mModulus->Section() : nullptr;
+  if (picture == nullptr) return;
+  ScreenToObject(p);
+  for (const auto& object : mObjects) object->Select(false);
+  picture->SetObjectRect(0, 0, int(picture->mWidth), int(picture->mHeight));
+  // The line stays on the picture as the pane shows it (window coordinates).
+  const platform::Rect d = DisplayRect();
+  const platform::Rect bounds{std::max(d.top, mImagePane.top), std::max(d.left, mImagePane.left),
+                              std::min(d.bottom, mImagePane.bottom), std::min(d.right, mImagePane.right)};
+  auto trace = std::make_unique<TLineTrace>(p, picture, &bounds, true);
+  if (!trace->isValid) return;
+  mObjects.push_back(std::move(trace));
+  DoUpdate();
+  gEventCreatedNewWindow = true;
+}
+
+void TBackPropagateTomographyWindow::DoHandTool(platform::Point p) {
+  platform::Point previous = p;
+  TrackMouseMoves(this, [&](platform::Point mouse) {
+    mCentreH += mouse.h - previous.h;
+    mCentreV += mouse.v - previous.v;
+    previous = mouse;
+    DoUpdate();
+  });
+}
+
+void TBackPropagateTomographyWindow::DrawObjects(platform::TPort& port) {
+  for (const auto& object : mObjects)
+    if (object->GetObjectType() != TSelection::kRectangleType) object->Draw(port, false);
+  if (TSelection* selection = Selection()) selection->DrawSelection(port, false);
+}
+
 void TBackPropagateTomographyWindow::DoKeyDown(const platform::TKeyEvent& key) {
   if (!mVolumes.mModulus) return;
   if (key.modifiers.command) {
     if (key.charCode == '.') gAbort = true;
     return;
   }
-  if (TSectionImage* section = mVolumes.mModulus->Section()) {
-    section->DoKeyDown(key);
-    DoUpdate();
+  const bool erase = key.charCode == 8 || key.charCode == 'x';
+  int dh = 0, dv = 0;
+  switch (key.charCode) {
+    case 28: dh = -1; break;
+    case 29: dh = 1; break;
+    case 30: dv = -1; break;
+    case 31: dv = 1; break;
+    default: break;
   }
+  const bool arrow = dh != 0 || dv != 0;
+  bool acted = false;
+  if (TSelection* selection = Selection(); selection != nullptr && selection->IsSelected() && (erase || arrow)) {
+    if (erase) SetSelection(nullptr);
+    else selection->Shift(dh, dv);
+    acted = true;
+  }
+  if (erase || arrow) {
+    for (auto it = mObjects.begin(); it != mObjects.end();) {
+      if (!(*it)->IsSelected()) {
+        ++it;
+        continue;
+      }
+      acted = true;
+      if (erase) {
+        it = mObjects.erase(it);
+      } else {
+        (*it)->Shift(dh, dv);
+        ++it;
+      }
+    }
+  }
+  if (acted) {
+    DoUpdate();
+    return;
+  }
+  if (TSectionImage* section = mVolumes.mModulus->Section()) section->DoKeyDown(key);
+  for (const auto& object : mObjects)
+    if (auto* trace = dynamic_cast<TLineTrace*>(object.get())) trace->SetTraceData();
+  DoUpdate();
+}
+
+void TBackPropagateTomographyWindow::SelectCursor() {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return;
+  const platform::Point mouse = platform::GetMouse(*window);
+  const bool inPane = mouse.h >= mImagePane.left && mouse.h < mImagePane.right && mouse.v >= mImagePane.top &&
+                      mouse.v < mImagePane.bottom;
+  if (!inPane) {
+    window->SetCursor(platform::CursorShape::Arrow);
+    return;
+  }
+  switch (GetCurrentTool()) {
+    case kPointerTool:
+    case kLineTool: window->SetCursor(platform::CursorShape::Arrow); break;
+    case kTextTool: window->SetCursor(platform::CursorShape::IBeam); break;
+    case kMagnifyingGlassTool:
+      window->SetCursor(platform::OptionKeyDown() ? platform::CursorShape::ZoomOut : platform::CursorShape::ZoomIn);
+      break;
+    case kSelectionTool:
+    case kPlotTool:
+    case kRulerTool:
+    case kRotateTool:
+    case kHistogramTool: window->SetCursor(platform::CursorShape::Cross); break;
+    case kPickerTool: window->SetCursor(platform::CursorShape::PointingHand); break;
+    case kHandTool: window->SetCursor(platform::CursorShape::OpenHand); break;
+    case kEraserTool: window->SetCursor(platform::CursorShape::MarkSpot); break;
+    default: break;
+  }
+}
+
+void TBackPropagateTomographyWindow::DoActivate(bool active) {
+  if (active && mVolumes.mModulus) DrawImageDisplaySettings(mVolumes.mModulus->Section(), true);
+}
+
+bool TBackPropagateTomographyWindow::ListenToMessage(TMessage& message) {
+  if (message.mId != long(TImageControlWindow::kAdjustSettings) || message.mData == nullptr) return false;
+  const auto* settings = static_cast<const TImageDisplaySettingsMessage*>(message.mData);
+  if (!mVolumes.mModulus || settings->image == nullptr || settings->image != mVolumes.mModulus->Section()) return false;
+  for (TImage* strip : {mVolumes.mModulusStrip.get(), mVolumes.mPhaseStrip.get()}) {
+    if (strip == nullptr) continue;
+    // The palette first: applying one remakes the picture with default limits, which the
+    // settings then replace.
+    if (mPalette == 2) SetRainbowPalette(strip);
+    else if (mPalette == 3) SetBlackBodyPalette(strip);
+    else SetGrayScalePalette(strip);
+    strip->UpdateLUT(settings->contrast, settings->brightness, settings->blackLimit, settings->whiteLimit);
+  }
+  DoUpdate();
+  return true;
 }
 
 // ---- The image window's command -------------------------------------------------------------------------

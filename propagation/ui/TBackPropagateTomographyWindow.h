@@ -5,16 +5,22 @@
 // picked, added and deleted by hand, thresholded by a peak motif, shown as histograms and turned
 // into a maxima model. The window owns everything it shows.
 
+#include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
 #include "propagation/TBackPropagatedVolumes.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TImage;
 class TImage3D;
+class TObject;
+struct TMessage;
 
-class TBackPropagateTomographyWindow : public TWindow {
+// Objects on the image pane (selection, line traces) map through the display rectangle: the
+// window's object coordinates are the pixels of the section image.
+class TBackPropagateTomographyWindow : public TWindow, public TObjectWindow {
 public:
   // On a copy of the exit wave (a real image counts as a wave with zero imaginary parts).
   explicit TBackPropagateTomographyWindow(const TImage& exitWave);
@@ -27,6 +33,11 @@ public:
   void Draw() override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void DoKeyDown(const platform::TKeyEvent& key) override;
+  void DoActivate(bool active) override;
+  void SelectCursor() override;
+  // 'adst' of the image control window for the section image: the strips take its settings.
+  using TWindow::ListenToMessage;
+  bool ListenToMessage(TMessage& message) override;
   platform::Rect GetImageWindowRect() const override;
   void GetImageSize(int& width, int& height) const override;
 
@@ -52,7 +63,24 @@ public:
   // Selects the peak (reports it) or, with remove, deletes it.
   void PickPeak(TPeak3D* peak, bool remove);
 
+  // ---- Mouse tools of the image pane (window coordinates) -----------------------------------------
+  void DoPointerTool(const platform::TMouseEvent& event);
+  void DoMagnifyingGlass(bool option, bool shift);
+  void DoSelectionTool(platform::Point p);
+  void DoPlotTool(platform::Point p);
+  void DoHandTool(platform::Point p);
+  // The line traces and other objects on the image pane, oldest first.
+  const std::vector<std::unique_ptr<TObject>>& Objects() const { return mObjects; }
+
   // ---- Coordinates ------------------------------------------------------------------------------
+  using TWindow::ObjectToScreenX;
+  using TWindow::ObjectToScreenY;
+  using TWindow::ScreenToObjectX;
+  using TWindow::ScreenToObjectY;
+  double ScreenToObjectX(double x) const override { return WindowToImageX(x); }
+  double ScreenToObjectY(double y) const override { return WindowToImageY(y); }
+  double ObjectToScreenX(double x) const override { return ImageToWindowX(x); }
+  double ObjectToScreenY(double y) const override { return ImageToWindowY(y); }
   double WindowToImageX(double h) const;
   double WindowToImageY(double v) const;
   double ImageToWindowX(double x) const;
@@ -63,6 +91,12 @@ public:
   TPeak3D* SelectedPeak() const { return mSelectedPeak; }
   long CurrentSection() const;
   bool ShowPeaks() const { return mShowPeaks; }
+  float ZoomFactor() const { return mZoom; }
+
+  platform::Rect PortBounds() const override;
+  void ObjectRenamed(TObject&, std::string_view) override {}
+  void DetachAndClose(TObject&) override {}
+  void ObjectDestroyed(TObject&) override {}
 
 private:
   void InitialiseCommon();
@@ -79,6 +113,11 @@ private:
   TImage* ShownPicture() const;
   void DrawStrip(TImage* strip, int pane, bool modulus);
   void DrawPeaks();
+  void DrawObjects(platform::TPort& port);
+  // The section image (or the exit wave) shows its display settings in the image control window.
+  void ShowDisplaySettings();
+  // The shown picture belongs to this window, so objects drawn on it find the window.
+  void AdoptShownPicture();
   platform::Rect StripRect(int pane) const;
 
   TBackPropagatedVolumes mVolumes;
@@ -95,6 +134,7 @@ private:
   long mImageWidth = 0, mImageHeight = 0;
   int mCentreH = 0, mCentreV = 0;
   float mZoom = 1.0f;
+  std::vector<std::unique_ptr<TObject>> mObjects;
 };
 
 // The 'BprT' command of image windows: the window on the volume of a section image, on the

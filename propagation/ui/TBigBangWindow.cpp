@@ -6,6 +6,7 @@
 #include "glview/TCrystalWindow.h"
 #include "glview/TGLCrystal.h"
 #include "glview/TViewPictureWindow.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OpenGLSurface.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -214,18 +215,7 @@ void TBigBangWindow::ChooseMenuItem(int item) {
   switch (item) {
     case kSaveItem: SaveModel(); break;
     case kCrystalItem: DisplayCrystal(); break;
-    case kPictureItem: {
-      DoUpdate();
-      const int w = ContentWidth(), h = ContentHeight();
-      platform::TOffscreenWorld snapshot(platform::MakeRect(0, 0, w, h), 32);
-      if (const platform::TOpenGLSurface* surface = Surface()) surface->CopyTo(snapshot.Port(), {0, 0});
-      long left = 0, top = 0;
-      GetWindowPosition(&left, &top);
-      auto* picture = new TViewPictureWindow(snapshot, "Image from Back Propagated Flux Maxima",
-                                             {std::int32_t(left + 20), std::int32_t(top + 20)});
-      picture->Show();
-      break;
-    }
+    case kPictureItem: ShowPictureOfView("Image from " + PictureTitle()); break;
     case kModelLayerItem: mModelLayer = !mModelLayer; DoUpdate(); break;
     case kCrystalLayerItem: mCrystalLayer = !mCrystalLayer; DoUpdate(); break;
     default:
@@ -253,6 +243,25 @@ TWindow* TBigBangWindow::DisplayCrystal() {
   if (platform::TPlatformWindow* w = window->PlatformWindow()) w->SetTitle("Reconstructed Structure");
   window->Show();
   return window;
+}
+
+void TBigBangWindow::OnCommandCopy() {
+  CreateImageFromView();
+  if (const platform::TOffscreenWorld* picture = Snapshot()) platform::PutClipboardImage(*picture);
+}
+
+bool TBigBangWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  switch (cmd) {
+    case FourChar("clos"):
+    case FourChar("copy"):
+    case FourChar("prnt"):
+    case FourChar("save"):
+    case FourChar("svas"):
+      platform::EnableMenuCommand(cmd, true);
+      platform::CheckMenuCommand(cmd, false);
+      return true;
+    default: return TOpenGLWindow::UpdateCommandStatus(cmd);
+  }
 }
 
 bool TBigBangWindow::HandleCommand(std::uint32_t cmd) {

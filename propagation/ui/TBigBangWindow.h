@@ -13,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 class TBigBangObject;
 class TGLCrystal;
@@ -32,6 +33,10 @@ public:
   void DoWheelEvent(platform::Point where, long delta) override;
   bool DoMouseRightClick(const platform::TMouseEvent& event) override;
   bool HandleCommand(std::uint32_t cmd) override;
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
+  std::string PictureTitle() const override { return "Back Propagated Flux Maxima"; }
+  // The picture of the view on the clipboard.
+  void OnCommandCopy() override;
   void OnCommandSave() override { SaveModel(); }
   void OnCommandSaveAs() override { SaveModel(); }
 

@@ -135,6 +135,56 @@ TEST_F(CrystalOpenGL, BallsSitWhereTheSoftwareDrawingPutsThem) {
   }
 }
 
+// The crystal's own screen atoms follow the OpenGL picture by themselves (after a zoom and a
+// turn too), so the ring of an inquiry lands on the atom as drawn: over the picture, in the
+// window, not in the picture itself.
+TEST_F(CrystalOpenGL, PickingMarksGoOverThePicture) {
+  InstallCrystalOpenGLWindow();
+  auto window = new TCrystalWindow(Salt());
+  TGLCrystal& c = window->Crystal();
+  window->DoWheelEvent({10, 10}, 96);
+  platform::TKeyEvent right, down;
+  right.charCode = 29;
+  down.charCode = 31;
+  window->DoKeyDown(right);
+  window->DoKeyDown(down);
+  ASSERT_NE(window->Surface(), nullptr);
+  const int w = window->ContentWidth(), h = window->ContentHeight();
+  const TVector m = GLCrystalCentre(c);
+  const double s = window->ViewSize() / window->ViewZoom();
+  ASSERT_GT(c.mNumScreenAtoms, 8);
+  for (int i = 0; i < c.mNumScreenAtoms; ++i) {
+    const SAtom& a = c.mScreenAtoms[static_cast<std::size_t>(i)];
+    EXPECT_NEAR((a.viewX - m.x + s) / (2 * s) * w, a.screenH, 1.0) << i;
+    EXPECT_NEAR((a.viewY - m.y + s * h / w) / (2 * s * h / w) * h, a.screenV, 1.0) << i;
+  }
+  // The front-most atom, at its centre in the window.
+  const SAtom& front = c.mScreenAtoms[static_cast<std::size_t>(c.mNumScreenAtoms - 1)];
+  const platform::Point centre{c.mViewRect.left + front.screenH, c.mViewRect.top + c.mViewHeight - front.screenV};
+  std::vector<std::string> status;
+  const TMessageSinks previous =
+      InstallMessageSinks({mSinks.putMessage, [&](std::string_view t) { status.emplace_back(t); }, {}, {}});
+  c.Inquire(centre);
+  InstallMessageSinks(previous);
+  ASSERT_FALSE(status.empty());
+  EXPECT_NE(status.back().find(": at ("), std::string::npos) << status.back();
+  auto ring = [](platform::RGBColor k) { return k.red > 45000 && k.green < 12000 && k.blue < 8000; };
+  const platform::TPort& port = window->PlatformWindow()->Port();
+  int onWindow = 0, inPicture = 0;
+  for (int v = std::max(0, centre.v - 60); v < std::min(h, centre.v + 60); ++v)
+    for (int u = std::max(0, centre.h - 60); u < std::min(w, centre.h + 60); ++u) {
+      onWindow += ring(port.GetPixel({u, v})) ? 1 : 0;
+      inPicture += ring(window->Surface()->Pixel({u, v})) ? 1 : 0;
+    }
+  EXPECT_GT(onWindow, inPicture + 20);
+  // The next drawing of the view takes the mark away.
+  window->DoUpdate();
+  int left = 0;
+  for (int v = std::max(0, centre.v - 60); v < std::min(h, centre.v + 60); ++v)
+    for (int u = std::max(0, centre.h - 60); u < std::min(w, centre.h + 60); ++u) left += ring(port.GetPixel({u, v})) ? 1 : 0;
+  EXPECT_EQ(left, inPicture);
+}
+
 // Space-filling balls have twice the radius (four times the area) of ball-and-stick ones; the
 // wireframe draws no balls; the outline of 2 × 1 × 1 cells is one box.
 TEST_F(CrystalOpenGL, StylesAndOutline) {

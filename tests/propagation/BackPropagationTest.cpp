@@ -8,6 +8,7 @@
 #include "image/TImage3D.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
+#include "numeric/ParallelBlocks.h"
 #include "propagation/TBackPropagatedVolumes.h"
 #include "propagation/ThreeDMaxima.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -65,8 +67,9 @@ TEST(BackPropagation, SectionsOfAnOpenedWaveMatchNumpy) {
   std::vector<double> seen;
   EXPECT_EQ(v.PropagateWave(false, [&](double p) { seen.push_back(p); }), "");
   ASSERT_TRUE(v.mModulus && v.mPhase);
+  ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 100.0);
-  EXPECT_EQ(seen.size(), 8u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   const std::vector<float> modulus = ReadFloats("wave64_modulus.f32"), phase = ReadFloats("wave64_phase.f32");
   ASSERT_EQ(long(modulus.size()), v.mModulus->mData->mCount);
   double worstModulus = 0, worstPhase = 0;
@@ -226,6 +229,27 @@ TEST(BackPropagation, ComplexVolumeInNanometresBecomesAngstrom) {
   EXPECT_FALSE(v.mPhaseStrip);
 }
 
+// The sections are shared out among the cores in fixed blocks: a run whose blocks all run on
+// one thread (a nested parallel call does) gives the same volumes bit for bit, across a chunk
+// boundary and a short last block too.
+TEST(BackPropagation, SectionsAreTheSameOnOneThreadAndOnAllCores) {
+  TBackPropagatedVolumes all, one;
+  PropagatedFixture(all);
+  PropagatedFixture(one);
+  all.mSections = one.mSections = 70;
+  ASSERT_EQ(all.PropagateWave(false), "");
+  numeric::ForEachBlock(2, 1, [&](long block, long, long) {
+    if (block == 0) EXPECT_EQ(one.PropagateWave(false), "");
+  });
+  ASSERT_TRUE(all.mModulus && one.mModulus && all.mPhase && one.mPhase);
+  const TArray3D &a = *all.mModulus->mData, &b = *one.mModulus->mData;
+  ASSERT_EQ(a.mCount, b.mCount);
+  EXPECT_TRUE(std::equal(a.mData, a.mData + a.mCount, b.mData));
+  EXPECT_TRUE(std::equal(all.mPhase->mData->mData, all.mPhase->mData->mData + a.mCount, one.mPhase->mData->mData));
+  // The last section is the wave 70 steps on: its modulus differs from the first's.
+  EXPECT_NE(a.mData[69 * 64 * 64 + 2080], a.mData[2080]);
+}
+
 // ---- 3-D maxima ------------------------------------------------------------------------------
 
 TEST(ThreeDMaxima, BlobMaximaEqualScipyMaximumFilter) {
@@ -284,6 +308,31 @@ TEST(ThreeDMaxima, RadiusSuppressesTheWeakerOfTwoClosePeaks) {
   auto one = PlaneMaximaSearch(*volume, s);
   ASSERT_TRUE(one);
   EXPECT_EQ(Positions(*one), (std::set<Voxel>{{6, 8, 8}}));
+}
+
+TEST(ThreeDMaxima, OneThreadAndAllCoresGiveTheSameList) {
+  // Quantised noise: many maxima, plateaus and ties, so any dependence on how the planes are
+  // shared out among threads would show in the order or the set.
+  const long n = 40;
+  std::vector<float> values(std::size_t(n * n * n));
+  std::uint32_t state = 12345;
+  for (float& value : values) {
+    state = state * 1664525u + 1013904223u;
+    value = float((state >> 24) % 8) / 8.0f;
+  }
+  auto volume = VolumeOf(n, n, n, values);
+  TPlaneMaximaSettings s;
+  s.minValue = 0.3f;
+  s.maxValue = 1;
+  s.radius = 1.5f;
+  s.threads = 1;
+  auto serial = PlaneMaximaSearch(*volume, s);
+  s.threads = 0;
+  auto parallel = PlaneMaximaSearch(*volume, s);
+  ASSERT_TRUE(serial && parallel);
+  ASSERT_GT(serial->GetCount(), 50);
+  ASSERT_EQ(serial->GetCount(), parallel->GetCount());
+  for (long i = 0; i < serial->GetCount(); ++i) EXPECT_TRUE(*serial->GetEntry(i) == *parallel->GetEntry(i)) << i;
 }
 
 TEST(ThreeDMaxima, RefusalsAndAbort) {

@@ -4,7 +4,11 @@
 #include "propagation/ui/TBackPropagateTomographyWindow.h"
 #include "propagation/ui/TBigBangWindow.h"
 
+#include "app/TMessage.h"
 #include "app/UserMessages.h"
+#include "app/ui/TImageControlWindow.h"
+#include "app/ui/TNibToolWindow.h"
+#include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
 #include "fileformats/ImageFiles.h"
 #include "graph/TGraphWindow.h"
@@ -13,13 +17,20 @@
 #include "image/TSectionImage.h"
 #include "image/ui/ImageWindowServices.h"
 #include "imagewindow/TImageWindow.h"
+#include "imagewindow/TLineTrace.h"
+#include "imagewindow/TLineTraceGraph.h"
+#include "platform/TickClock.h"
+#include "platform/ui/SyntheticEvents.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "propagation/TBigBangObject.h"
 #include "tests/app/ui/AppTestSupport.h"
 
+#include "tests/multislice/SimulationTestSupport.h"
 #include "tests/propagation/TomographyFixtures.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -52,7 +64,7 @@ TBackPropagateTomographyWindow* OpenOnWave(std::unique_ptr<TImageWindow>& imageW
   if (!wave) return nullptr;
   imageWindow = std::make_unique<TImageWindow>(wave.release());
   if (!imageWindow->HandleCommand(FourChar("BprT"))) return nullptr;
-  return dynamic_cast<TBackPropagateTomographyWindow*>(TWindow::FrontWindow());
+  return dynamic_cast<TBackPropagateTomographyWindow*>(TWindow::FrontDocumentWindow());
 }
 
 void PropagateAndFindMaxima(TBackPropagateTomographyWindow& w);
@@ -305,6 +317,176 @@ void KeepOpenGLDriversLoaded() {
 
 // Under a display with OpenGL: the view shows the model's columns in their hues and the cyan
 // cell outline; without OpenGL the test is skipped.
+namespace {
+
+platform::Point WindowPoint(TBackPropagateTomographyWindow& w, double x, double y) {
+  return {std::int32_t(std::lround(w.ImageToWindowX(x))), std::int32_t(std::lround(w.ImageToWindowY(y)))};
+}
+
+// A press at `from`, moves through `path` and the release at its last point, delivered as the
+// platform would.
+void Drag(TWindow& w, platform::Point from, std::vector<platform::Point> path) {
+  platform::TPlatformWindow& pw = *w.PlatformWindow();
+  platform::AdvanceTicks(100);
+  platform::PostMouseDown(pw, from);
+  for (const platform::Point& p : path) platform::PostMouseMove(pw, p);
+  platform::PostMouseUp(pw, path.empty() ? from : path.back());
+  platform::DeliverPostedEvents();
+}
+
+}  // namespace
+
+TEST(TomographyWindow, SelectionPlotAndHandToolsOnTheImagePane) {
+  // The tools come from the palette; the profile of a trace opens in a graph window.
+  auto* palette = new TNibToolWindow;
+  gToolWindow = palette;
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  std::vector<TGraphWindow*> graphs;
+  const auto previousMaker = InstallLineTraceGraphMaker([&](TLineTrace* trace) -> TLineTraceGraph* {
+    graphs.push_back(new TGraphWindow(trace));
+    return graphs.back();
+  });
+  struct TCleanUp {
+    std::function<void()> run;
+    ~TCleanUp() { run(); }
+  } cleanUp{[&] {
+    for (TGraphWindow* g : graphs) DeleteWindow(g);
+    InstallLineTraceGraphMaker(previousMaker);
+    gToolWindow = nullptr;
+    DeleteWindow(palette);
+  }};
+  ASSERT_TRUE(window);
+  Propagate(*window);
+  ASSERT_TRUE(window->Volumes().mModulus);
+
+  // The selection tool draws a rectangle kept in voxels of the section; the tool returns to the
+  // pointer and the maxima search keeps to the rectangle.
+  SetCurrentTool(kSelectionTool);
+  Drag(*window, WindowPoint(*window, 10, 12), {WindowPoint(*window, 20, 25), WindowPoint(*window, 40, 44)});
+  EXPECT_EQ(GetCurrentTool(), kPointerTool);
+  ASSERT_NE(window->Selection(), nullptr);
+  const platform::Rect r = window->Selection()->mSelectionRect;
+  EXPECT_NEAR(r.left, 10, 1);
+  EXPECT_NEAR(r.top, 12, 1);
+  EXPECT_NEAR(r.right, 40, 1);
+  EXPECT_NEAR(r.bottom, 44, 1);
+  // The pointer moves it by dragging inside.
+  Drag(*window, WindowPoint(*window, 25, 28), {WindowPoint(*window, 27, 29), WindowPoint(*window, 30, 31)});
+  ASSERT_NE(window->Selection(), nullptr);
+  EXPECT_NEAR(window->Selection()->mSelectionRect.left, r.left + 5, 1);
+  EXPECT_NEAR(window->Selection()->mSelectionRect.top, r.top + 3, 1);
+  EXPECT_EQ(window->Selection()->mSelectionRect.right - window->Selection()->mSelectionRect.left, r.right - r.left);
+  // Backspace deletes the selected selection.
+  ASSERT_TRUE(window->Selection()->IsSelected());
+  platform::TKeyEvent backspace;
+  backspace.charCode = 8;
+  const long section = window->CurrentSection();
+  window->DoKeyDown(backspace);
+  EXPECT_EQ(window->Selection(), nullptr);
+  EXPECT_EQ(window->CurrentSection(), section);
+
+  // The plot tool leaves a line trace of the section with its profile; arrows move the selected
+  // trace by a pixel, 'x' deletes it.
+  SetCurrentTool(kPlotTool);
+  Drag(*window, WindowPoint(*window, 8, 30), {WindowPoint(*window, 30, 30), WindowPoint(*window, 56, 30)});
+  EXPECT_EQ(GetCurrentTool(), kPointerTool);
+  ASSERT_EQ(window->Objects().size(), 1u);
+  auto* trace = dynamic_cast<TLineTrace*>(window->Objects().front().get());
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(trace->image, window->Volumes().mModulus->Section());
+  ASSERT_TRUE(trace->profile);
+  EXPECT_GT(trace->SampleCount(), 40);
+  window->Draw();
+  ASSERT_TRUE(trace->IsSelected());
+  const float y1 = trace->y1;
+  platform::TKeyEvent down;
+  down.charCode = 31;
+  window->DoKeyDown(down);
+  EXPECT_FLOAT_EQ(trace->y1, y1 + 1);
+  platform::TKeyEvent x;
+  x.charCode = 'x';
+  window->DoKeyDown(x);
+  EXPECT_TRUE(window->Objects().empty());
+  // With nothing selected the arrow keys step through the sections.
+  window->DoKeyDown(down);
+  EXPECT_NE(window->CurrentSection(), section);
+
+  // The hand moves the picture with the mouse; the magnifying glass in and out again returns
+  // to the zoom before.
+  window->Select();  // the trace's graph window came to the front
+  const platform::Rect before = window->DisplayRect();
+  SetCurrentTool(kHandTool);
+  const platform::Point start = WindowPoint(*window, 32, 32);
+  Drag(*window, start, {{start.h + 4, start.v + 2}, {start.h + 10, start.v + 5}});
+  const platform::Rect after = window->DisplayRect();
+  EXPECT_EQ(after.left - before.left, 10);
+  EXPECT_EQ(after.top - before.top, 5);
+  const float zoom = window->ZoomFactor();
+  window->DoMagnifyingGlass(false, false);
+  EXPECT_NEAR(window->ZoomFactor(), zoom * 1.1f, 1e-5);
+  window->DoMagnifyingGlass(true, false);
+  EXPECT_NEAR(window->ZoomFactor(), zoom, 1e-5);
+  SetCurrentTool(kPointerTool);
+  window.reset();
+  EXPECT_EQ(graphs.size(), 1u);
+}
+
+TEST(TomographyWindow, StripsFollowTheImageControlSettingsOfTheSection) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  Propagate(*window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  ASSERT_TRUE(v.mModulusStrip && v.mModulus);
+  TImageDisplaySettingsMessage settings{v.mModulus->Section(), 1.5f, 0.4f, 20, 200};
+  TMessage message{long(TImageControlWindow::kAdjustSettings), &settings};
+  EXPECT_TRUE(window->ListenToMessage(message));
+  EXPECT_EQ(v.mModulusStrip->mContrast, 1.5f);
+  EXPECT_EQ(v.mModulusStrip->mBlackLimit, 20.0f);
+  EXPECT_EQ(v.mModulusStrip->mWhiteLimit, 200.0f);
+  // Settings of another image are not this window's.
+  TImageDisplaySettingsMessage other{imageWindow->Image(), 0.5f, 0.5f, 0, 255};
+  TMessage foreign{long(TImageControlWindow::kAdjustSettings), &other};
+  EXPECT_FALSE(window->ListenToMessage(foreign));
+  EXPECT_EQ(v.mModulusStrip->mContrast, 1.5f);
+}
+
+// Print ('prnt') prints the window's picture: panes, strips and peaks, into the PDF file the
+// print dialog names.
+TEST(TomographyWindow, PrintsToPdf) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  PropagateAndFindMaxima(*window);
+  const auto pdf = std::filesystem::temp_directory_path() / ("tomography_print_" + std::to_string(getpid()) + ".pdf");
+  std::filesystem::remove(pdf);
+  const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::PrintDialog) a.file = pdf;
+    return a;
+  });
+  EXPECT_TRUE(window->HandleCommand(FourChar("prnt")));
+  platform::InstallModalResponder(previous);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  std::filesystem::remove(pdf);
+}
+
+TEST(TomographyWindow, AnOpenSimulationGivesVoltageAndThicknessRange) {
+  TTemporaryFolder folder;
+  std::unique_ptr<TSimulation> simulation = SmallSiliconSimulation(folder, false);
+  gCurrentSimulation = simulation.get();
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  gCurrentSimulation = nullptr;
+  ASSERT_TRUE(window);
+  // Silicon [110] at 200 kV, thicknesses up to 23.04 Å.
+  EXPECT_EQ(window->GetDialogItemText(10).value_or(""), "200.0");
+  EXPECT_EQ(window->GetDialogItemText(14).value_or(""), "23.04");
+  EXPECT_EQ(window->GetDialogItemText(15).value_or(""), "0.00");
+}
+
 TEST(MaximaView, DrawsColumnsAndTheCyanOutline) {
   std::string why;
   if (!platform::TOpenGLSurface::Create(8, 8, &why)) GTEST_SKIP() << "No OpenGL here: " << why;
@@ -346,4 +528,28 @@ TEST(MaximaView, DrawsColumnsAndTheCyanOutline) {
   view->ChooseMenuItem(TBigBangWindow::kModelLayerItem);
   view->Draw();
   EXPECT_EQ(count(cyan), 0);
+
+  // Print ('prnt') prints a snapshot of the view into the PDF file the print dialog names.
+  view->ChooseMenuItem(TBigBangWindow::kModelLayerItem);
+  const auto pdf = std::filesystem::temp_directory_path() / ("maxima_view_print_" + std::to_string(getpid()) + ".pdf");
+  std::filesystem::remove(pdf);
+  const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::PrintDialog) a.file = pdf;
+    return a;
+  });
+  EXPECT_TRUE(view->HandleCommand(FourChar("prnt")));
+  platform::InstallModalResponder(previous);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+  EXPECT_EQ(view->Snapshot(), nullptr);
+  std::filesystem::remove(pdf);
+
+  // Copy puts the picture of the view on the clipboard.
+  EXPECT_TRUE(view->HandleCommand(FourChar("copy")));
+  ASSERT_TRUE(platform::ClipboardHasImage());
+  const std::unique_ptr<platform::TOffscreenWorld> copied = platform::ClipboardImage();
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->Bounds().Width(), view->ContentWidth());
+  EXPECT_EQ(copied->Port().GetPixel(middle), view->Surface()->Pixel(middle));
 }
