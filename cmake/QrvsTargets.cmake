@@ -49,64 +49,27 @@ function(qrvs_add_library name)
   qrvs_unity(${name})
 endfunction()
 
-# qrvs_test_headers()
-# The headers nearly every test source includes (GoogleTest and the standard library), compiled
-# once into a precompiled header that every test program reuses: they are most of what a batch of
-# tests parses. Call before the first qrvs_add_test; the flags must equal the test programs' own.
-option(QRVS_PRECOMPILED_HEADERS "Compile the test programs' common headers once" ON)
-function(qrvs_test_headers)
-  if(NOT QRVS_PRECOMPILED_HEADERS)
-    return()
-  endif()
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/qrvs_test_headers.cpp)
-  file(CONFIGURE OUTPUT ${source} CONTENT "// The test programs' precompiled header is made with this source.\n")
-  add_library(qrvs_test_headers OBJECT ${source})
-  target_include_directories(qrvs_test_headers PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(qrvs_test_headers PRIVATE GTest::gtest qrvs::options)
-  qrvs_test_definitions(qrvs_test_headers)
-  target_precompile_headers(qrvs_test_headers PRIVATE
-    <gtest/gtest.h> <algorithm> <array> <cmath> <complex> <cstdint> <cstdio> <cstdlib> <cstring>
-    <filesystem> <fstream> <functional> <map> <memory> <numbers> <set> <sstream> <string>
-    <vector>)
-endfunction()
-
-function(qrvs_test_definitions target)
-  target_compile_definitions(${target} PRIVATE
-    QRVS_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    QRVS_RESOURCE_DIR="${QRVS_RESOURCE_DIR}")
-endfunction()
-
 # qrvs_add_test(<folder> SOURCES ... LIBS ... [QT])
 # One GoogleTest executable per source folder, <folder>_tests, each suite registered with ctest.
 function(qrvs_add_test folder)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
   set(target ${folder}_tests)
-  # C sources (checks of the C interfaces) build apart: the test programs' shared precompiled
-  # header is C++ only.
-  set(c_sources ${ARG_SOURCES})
-  list(FILTER c_sources INCLUDE REGEX "\\.c$")
-  list(FILTER ARG_SOURCES EXCLUDE REGEX "\\.c$")
   add_executable(${target} ${ARG_SOURCES})
-  if(c_sources)
-    add_library(${target}_c OBJECT ${c_sources})
-    target_link_libraries(${target}_c PRIVATE ${ARG_LIBS} qrvs::options)
-    target_link_libraries(${target} PRIVATE ${target}_c)
-  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main qrvs::options)
-  qrvs_test_definitions(${target})
+  target_compile_definitions(${target} PRIVATE
+    QRVS_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    QRVS_RESOURCE_DIR="${QRVS_RESOURCE_DIR}")
   if(ARG_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
   qrvs_unity(${target})
-  if(TARGET qrvs_test_headers)
-    target_precompile_headers(${target} REUSE_FROM qrvs_test_headers)
-  endif()
   if(QRVS_HAS_NO_PIE)
-    # Every suite is a process of its own: a position-dependent program starts without the
-    # loader relocating the millions of pointers in the sanitizers' tables first.
+    # Every few suites are a process of their own: a position-dependent program starts without
+    # the loader first relocating the millions of pointers in the sanitizers' tables (a third of
+    # the start of a sanitized test program).
     target_link_options(${target} PRIVATE -no-pie)
   endif()
-  # Each suite becomes one ctest test, found after every build of the executable.
+  # Its suites become ctest tests, a few to a process, found after every build of the executable.
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND}

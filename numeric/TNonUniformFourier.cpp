@@ -11,10 +11,8 @@
 
 namespace {
 
-// The grid holds 5/4 of the mode range: its transform, the larger part of the cost for the
-// hundreds of atoms of a slice, is 2.6 times smaller than at twice the range, for a kernel about
-// 1.5 times as wide.
-constexpr double kOversampling = 1.25;
+constexpr double kOversampling = 2.0;
+constexpr double kBetaPerPoint = 2.30;
 constexpr int kMostKernelWidth = 16;
 // Rows of the grid spread by one task; at least the widest kernel, so that a point reaches at
 // most two bands.
@@ -75,16 +73,9 @@ std::vector<double> Corrections(long first, long count, long grid, int width, do
   return out;
 }
 
-// The kernel's width for an error of `tolerance` at the grid's oversampling σ: the exponential of
-// a semicircle over w points errs by about e^(−π w √(1 − 1/σ)).
 int KernelWidthFor(double tolerance) {
-  const double points = std::log(1 / tolerance) / (std::numbers::pi * std::sqrt(1 - 1 / kOversampling));
-  return std::clamp(static_cast<int>(std::ceil(points)), 2, kMostKernelWidth);
+  return std::clamp(static_cast<int>(std::ceil(std::log10(1 / tolerance))) + 1, 2, kMostKernelWidth);
 }
-
-// The kernel's shape β for w points: 0.97 π (1 − 1/(2σ)) w, just inside the edge of the band the
-// oversampled grid leaves free of aliases.
-double KernelShapeFor(int width) { return 0.97 * std::numbers::pi * (1 - 0.5 / kOversampling) * width; }
 
 double ClampedTolerance(double tolerance) {
   return std::isfinite(tolerance) ? std::clamp(tolerance, 1e-9, 1e-1) : 1e-6;
@@ -92,10 +83,8 @@ double ClampedTolerance(double tolerance) {
 
 long GridFor(long first, long count, int width) {
   const long most = std::max(std::abs(first), std::abs(first + count - 1));
-  // Modes up to ±most: an oversampled period of σ (2 most + 1) (640 points for the ±255 of a 512
-  // grid).
-  return GoodTransformSize(
-      std::max({static_cast<long>(std::ceil(kOversampling * double(2 * most + 1))), 2L * width, 8L}));
+  // Modes up to ±most: an oversampled period of 2σ most (1024 points for the ±256 of a 512 grid).
+  return GoodTransformSize(std::max({static_cast<long>(std::ceil(kOversampling * 2 * most)), 2L * width, 8L}));
 }
 
 }  // namespace
@@ -112,7 +101,7 @@ TNonUniformFourier::TNonUniformFourier(long firstH, long countH, long firstK, lo
     : mFirstH(firstH), mCountH(std::max(1L, countH)), mFirstK(firstK), mCountK(std::max(1L, countK)),
       mTolerance(ClampedTolerance(tolerance)) {
   mWidth = KernelWidthFor(mTolerance);
-  mBeta = KernelShapeFor(mWidth);
+  mBeta = kBetaPerPoint * mWidth;
   mGridX = GridFor(mFirstH, mCountH, mWidth);
   mGridY = GridFor(mFirstK, mCountK, mWidth);
   mCorrectionH = Corrections(mFirstH, mCountH, mGridX, mWidth, mBeta);

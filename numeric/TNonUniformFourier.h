@@ -6,14 +6,13 @@
 // for integer h, k in a rectangle of modes, with x_j, y_j fractional coordinates (any real value;
 // the sum is periodic) and complex strengths c_j. This is the type-1 non-uniform transform.
 //
-// Each point is spread onto an oversampled periodic grid (σ = 5/4 of the mode range in each
-// direction) with a compact kernel, the exponential of a semicircle φ(z) = exp(β (√(1 − z²) − 1))
-// over w grid points; the grid is transformed once (TFftPlan, single precision, kept plans); each
-// wanted mode is then divided by the kernel's transform at that mode. With real strengths the grid
-// is real and is transformed as a complex grid of half its width. The kernel width follows from
-// the requested accuracy: w = ⌈ln(1/ε) / (π √(1 − 1/σ))⌉ points (12 for 10⁻⁷), β = 0.97 π
-// (1 − 1/(2σ)) w; the error of every S is then about ε times Σ |c_j| (plus the rounding of
-// single-precision transforms, a few parts in 10⁷).
+// Each point is spread onto an oversampled periodic grid (twice the mode range in each direction)
+// with a compact kernel, the exponential of a semicircle φ(z) = exp(β (√(1 − z²) − 1)) over w grid
+// points; the grid is transformed once (TFftPlan, single precision, kept plans); each wanted mode
+// is then divided by the kernel's transform at that mode. With real strengths the grid is real and
+// is transformed as a complex grid of half its width. The kernel width follows from the
+// requested accuracy: w = ⌈log₁₀(1/ε)⌉ + 1 points, β = 2.30 w; the error of every S is then about
+// ε times Σ |c_j| (plus the rounding of single-precision transforms, a few parts in 10⁷).
 //
 // Spreading runs over fixed bands of grid rows on the machine's cores; each band takes its points
 // in their given order and writes only its own rows, so the result does not depend on the number

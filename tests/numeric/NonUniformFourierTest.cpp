@@ -107,10 +107,9 @@ TEST(NonUniformFourier, AtomsOnTheCellEdgesAndOriginAndOneAtomAlone) {
 }
 
 TEST(NonUniformFourier, CoarserToleranceNarrowsTheKernelAndStillHoldsIt) {
-  const int fine = TNonUniformFourier(-16, 32, -16, 32, 1e-7).KernelWidth();
   for (const double tolerance : {1e-3, 1e-5}) {
     TNonUniformFourier transform(-16, 32, -16, 32, tolerance);
-    EXPECT_LT(transform.KernelWidth(), fine);
+    EXPECT_EQ(transform.KernelWidth(), int(std::ceil(-std::log10(tolerance))) + 1);
     EXPECT_GE(transform.GridWidth(), 64);
     std::mt19937_64 random(9);
     std::uniform_real_distribution<double> place(0, 1);
