@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +33,13 @@ TSimulationMicroscope BenchMicroscope() {
   m.outerAperture = 0.6f;
   m.focusStart = -600, m.focusEnd = -600, m.focusStep = 0;
   return m;
+}
+
+// The processor time of all the process's threads [s].
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // A new folder for the run's work files.
@@ -88,10 +96,15 @@ void BM_FrozenPhononConfiguration(benchmark::State& state) {
     settings.configurations = 1;
     settings.seed = 7;
     settings.maxThreads = 1;
+    // Wall time, and the processor time of all the process's threads, which a loaded machine
+    // disturbs far less.
+    double cpu = 0;
     auto run = [&](TStructureFactorSum sum, TFrozenPhononResult& result) {
       SetStructureFactorSum(sum);
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = ProcessSeconds();
       const bool ok = sim.CalculateFrozenPhononImages(settings, result);
+      cpu = ProcessSeconds() - c0;
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       SetStructureFactorSum(TStructureFactorSum::kChosen);
       return ok ? t : -1.0;
@@ -99,15 +112,20 @@ void BM_FrozenPhononConfiguration(benchmark::State& state) {
     TFrozenPhononResult warm, direct, fast, chosen;
     run(TStructureFactorSum::kNonUniform, warm);  // plans are made on first use, outside the timing
     const double tDirect = run(TStructureFactorSum::kDirect, direct);
+    const double cpuDirect = cpu;
     const double tFast = run(TStructureFactorSum::kNonUniform, fast);
+    const double cpuFast = cpu;
     const double tChosen = run(TStructureFactorSum::kChosen, chosen);
+    const double cpuChosen = cpu;
     // The pure propagation of as many slices on the same grid.
     TArray wave(sim.mNx, sim.mNy, kComplexArray), grating(sim.mNx, sim.mNy, kComplexArray),
         propagator(sim.mNx, sim.mNy, kComplexArray);
     wave = 1.0f, grating = 1.0f, propagator = 1.0f / float(sim.mNx * sim.mNy);
     MultisliceStep(wave, grating, propagator);
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessSeconds();
     for (int n = 0; n < sim.mNumSlices; ++n) MultisliceStep(wave, grating, propagator);
+    const double cpuPropagation = ProcessSeconds() - c0;
     const double tPropagation = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double difference = 0, largest = 0;
     const bool ok = tDirect > 0 && tFast > 0 && tChosen > 0 && !direct.images.empty() && !fast.images.empty();
@@ -125,6 +143,9 @@ void BM_FrozenPhononConfiguration(benchmark::State& state) {
     state.counters["propagation_s"] = tPropagation;
     state.counters["chosen_over_propagation"] = tChosen / tPropagation;
     state.counters["direct_over_propagation"] = tDirect / tPropagation;
+    state.counters["cpu_chosen_over_propagation"] = cpuChosen / cpuPropagation;
+    state.counters["cpu_nonuniform_over_propagation"] = cpuFast / cpuPropagation;
+    state.counters["cpu_direct_over_propagation"] = cpuDirect / cpuPropagation;
     state.counters["image_difference"] = largest > 0 ? difference / largest : -1;
     if (!ok) state.SkipWithError("a run failed");
   }

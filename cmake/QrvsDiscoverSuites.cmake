@@ -1,9 +1,14 @@
-# Run after a test executable is built: lists its GoogleTest suites and writes one ctest test per
-# suite (<suite>, running <suite>.*) into CTEST_FILE. One process per suite rather than per test
-# keeps the start-up cost of a sanitized Qt program from dominating the run, and a failure still
-# names its suite.
+# Run after a test executable is built: lists its GoogleTest suites and writes ctest tests into
+# CTEST_FILE, each running a few suites (<suite>+<suite>+..., running <suite>.*:<suite>.*:...) in
+# one process. A sanitized test program takes about a second of processor time to start and end
+# (loading, the sanitizers' set-up, the leak check at exit), more than most suites take to run,
+# so a process per suite spent half the time of a test run on starting; a failure still names its
+# suite in the output.
 #
 # Inputs: TEST_EXECUTABLE, CTEST_FILE, RESOURCE_DIR (the bundle resources the tests read).
+
+# Suites run by one process.
+set(suites_per_process 4)
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -15,15 +20,37 @@ if(NOT result EQUAL 0)
 endif()
 
 string(REPLACE "\n" ";" lines "${listing}")
-set(content "")
+set(suites "")
 foreach(line IN LISTS lines)
   # Suite lines start in column 0 and end with '.', possibly followed by a type comment.
   if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
-    set(suite "${CMAKE_MATCH_1}")
-    string(APPEND content
-      "add_test([=[${suite}]=] [==[${TEST_EXECUTABLE}]==] [=[--gtest_filter=${suite}.*]=])\n"
-      "set_tests_properties([=[${suite}]=] PROPERTIES ENVIRONMENT\n"
-      "  [==[QT_QPA_PLATFORM=offscreen;QRVS_RESOURCE_DIR=${RESOURCE_DIR}]==])\n")
+    list(APPEND suites "${CMAKE_MATCH_1}")
   endif()
 endforeach()
+
+set(content "")
+list(LENGTH suites count)
+set(first 0)
+while(first LESS count)
+  math(EXPR last "${first} + ${suites_per_process} - 1")
+  if(last GREATER_EQUAL count)
+    math(EXPR last "${count} - 1")
+  endif()
+  set(name "")
+  set(filter "")
+  foreach(i RANGE ${first} ${last})
+    list(GET suites ${i} suite)
+    if(NOT name STREQUAL "")
+      string(APPEND name "+")
+      string(APPEND filter ":")
+    endif()
+    string(APPEND name "${suite}")
+    string(APPEND filter "${suite}.*")
+  endforeach()
+  string(APPEND content
+    "add_test([=[${name}]=] [==[${TEST_EXECUTABLE}]==] [=[--gtest_filter=${filter}]=])\n"
+    "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT\n"
+    "  [==[QT_QPA_PLATFORM=offscreen;QRVS_RESOURCE_DIR=${RESOURCE_DIR}]==])\n")
+  math(EXPR first "${last} + 1")
+endwhile()
 file(WRITE "${CTEST_FILE}" "${content}")

@@ -63,7 +63,13 @@ function(qrvs_add_test folder)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
   qrvs_unity(${target})
-  # Each suite becomes one ctest test, found after every build of the executable.
+  if(QRVS_HAS_NO_PIE)
+    # Every few suites are a process of their own: a position-dependent program starts without
+    # the loader first relocating the millions of pointers in the sanitizers' tables (a third of
+    # the start of a sanitized test program).
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+  # Its suites become ctest tests, a few to a process, found after every build of the executable.
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND}

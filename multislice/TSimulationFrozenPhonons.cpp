@@ -216,7 +216,9 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
       if (!CalculateFrozenPhononPotential(potential, mSpecimen, s % slicesPerCell, slicesPerCell)) return false;
       if (settings.slicePotentials) out.slicePotentials.push_back(std::make_unique<TArray>(potential));
       if (out.meanPotential) *out.meanPotential += potential;
-      FillPhaseGrating(potential, mAbsorption, sliceScale);
+      // The displaced atoms' potential has no absorptive part: without absorption the grating
+      // takes the real potential alone.
+      FillPhaseGrating(potential, mAbsorption, sliceScale, true);
       if (!MultisliceStep(wave, potential, *propagator)) return false;
       // Every thickness of the series is an output once, at the slice the series rule gives it;
       // the thicknesses not reached by then are taken at the last slice. Never more outputs

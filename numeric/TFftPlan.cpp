@@ -32,10 +32,15 @@ double PlanningTimeLimit(long count) {
                   kPlanningSeconds * std::max(1.0, static_cast<double>(count) / kPlanningElements));
 }
 
+// The complex-to-complex transforms in place, and the inverse transforms of half spectra into
+// real blocks.
+enum class Kind { kComplex, kHalfToReal };
+
 struct Key {
   FftShape shape;
   FftDirection direction;
   bool aligned;
+  Kind kind = Kind::kComplex;
   auto operator<=>(const Key&) const = default;
 };
 
@@ -70,21 +75,54 @@ long PlannableCount(const FftShape& s) {
 
 // A new in-place plan, made under the planner lock, or null. Measuring overwrites its array, so
 // the plan is made on a scratch block; it then runs on any block of the same shape and alignment.
-fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned) {
+fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned, Kind kind) {
   const long count = PlannableCount(shape);
   if (count == 0) return nullptr;
-  auto* scratch = static_cast<fftwf_complex*>(
-      fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(count)));
-  if (scratch == nullptr) return nullptr;
   const int slowestFirst[3] = {static_cast<int>(shape.depth), static_cast<int>(shape.height),
                                static_cast<int>(shape.width)};
   const int rank = shape.Rank();
   fftwf_set_timelimit(PlanningTimeLimit(count));
+  if (kind == Kind::kHalfToReal) {
+    const std::size_t halfCount = static_cast<std::size_t>(count / shape.width * (shape.width / 2 + 1));
+    auto* half = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * halfCount));
+    auto* real = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(count)));
+    fftwf_plan plan = half != nullptr && real != nullptr
+                          ? fftwf_plan_dft_c2r(rank, slowestFirst + (3 - rank), half, real,
+                                               kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED))
+                          : nullptr;
+    fftwf_free(half);
+    fftwf_free(real);
+    return plan;
+  }
+  auto* scratch = static_cast<fftwf_complex*>(
+      fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(count)));
+  if (scratch == nullptr) return nullptr;
   fftwf_plan plan = fftwf_plan_dft(rank, slowestFirst + (3 - rank), scratch, scratch,
                                    direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
                                    kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED));
   fftwf_free(scratch);
   return plan;
+}
+
+// The kept plan for the key, made on first use; null (reported) when FFTW cannot make it.
+const TFftPlan* KeptPlan(const Key& key) {
+  PlanCache& cache = Cache();
+  if (const TFftPlan* kept = FindKept(cache, key)) return kept;
+
+  {
+    const std::lock_guard planning(cache.planner);
+    // Another thread may have made it while this one waited for the planner.
+    if (const TFftPlan* kept = FindKept(cache, key)) return kept;
+    if (fftwf_plan plan = MakePlan(key.shape, key.direction, key.aligned, key.kind)) {
+      const std::unique_lock lock(cache.kept);
+      auto& kept = cache.plans[key];
+      kept = TFftPlan::Adopt(plan);
+      return kept.get();
+    }
+  }
+  // Reported outside the lock: a message may wait for the main thread, which may want a plan.
+  ReportFailedFourierPlan(key.shape);
+  return nullptr;
 }
 
 }  // namespace
@@ -96,24 +134,17 @@ void ReportFailedFourierPlan(const FftShape& shape) {
 }
 
 const TFftPlan* TFftPlan::Get(const FftShape& shape, FftDirection direction, bool aligned) {
-  PlanCache& cache = Cache();
-  const Key key{shape, direction, aligned};
-  if (const TFftPlan* kept = FindKept(cache, key)) return kept;
+  return KeptPlan(Key{shape, direction, aligned});
+}
 
-  {
-    const std::lock_guard planning(cache.planner);
-    // Another thread may have made it while this one waited for the planner.
-    if (const TFftPlan* kept = FindKept(cache, key)) return kept;
-    if (fftwf_plan plan = MakePlan(shape, direction, aligned)) {
-      const std::unique_lock lock(cache.kept);
-      auto& kept = cache.plans[key];
-      kept.reset(new TFftPlan(plan));
-      return kept.get();
-    }
-  }
-  // Reported outside the lock: a message may wait for the main thread, which may want a plan.
-  ReportFailedFourierPlan(shape);
-  return nullptr;
+std::unique_ptr<TFftPlan> TFftPlan::Adopt(void* plan) { return std::unique_ptr<TFftPlan>(new TFftPlan(plan)); }
+
+bool TFftPlan::HalfSpectrumToReal(float* half, float* real, const FftShape& shape) {
+  const bool aligned = fftwf_alignment_of(half) == 0 && fftwf_alignment_of(real) == 0;
+  const TFftPlan* plan = KeptPlan(Key{shape, FftDirection::kInverse, aligned, Kind::kHalfToReal});
+  if (plan == nullptr) return false;
+  fftwf_execute_dft_c2r(static_cast<fftwf_plan>(plan->mPlan), reinterpret_cast<fftwf_complex*>(half), real);
+  return true;
 }
 
 bool TFftPlan::Transform(float* data, const FftShape& shape, FftDirection direction) {

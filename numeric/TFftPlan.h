@@ -12,6 +12,7 @@
 // once (each on its own data), and looking up a kept plan never waits for another shape's planning.
 
 #include <compare>
+#include <memory>
 
 enum class FftDirection { kForward, kInverse };
 
@@ -39,6 +40,15 @@ public:
   // Runs the plan on data (complex elements of the plan's shape, in place, with the alignment the
   // plan was made for).
   void Execute(float* data) const;
+
+  // The inverse transform of a Hermitian spectrum, whose transform is real: `half` holds the
+  // elements 0 … width/2 of each row of the spectrum (width/2 + 1 complex elements to a row, rows
+  // and planes as in a complex block), `real` receives width × height × depth floats. About half
+  // the work of the complex transform. `half` is overwritten. False when no plan could be made.
+  static bool HalfSpectrumToReal(float* half, float* real, const FftShape& shape);
+
+  // Takes over an fftwf_plan (for the kept plans).
+  static std::unique_ptr<TFftPlan> Adopt(void* plan);
 
   TFftPlan(const TFftPlan&) = delete;
   TFftPlan& operator=(const TFftPlan&) = delete;

@@ -11,6 +11,8 @@
 #include "app/UserMessages.h"
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
+#include "numeric/FloatBlock.h"
+#include "numeric/TFftPlan.h"
 #include "numeric/TNonUniformFourier.h"
 #include "numeric/TArray.h"
 
@@ -143,6 +145,27 @@ TNonUniformFourier& NonUniformTransform(long firstH, long countH, long firstK, l
   if (!kept || !kept->Fits(firstH, countH, firstK, countK, kNonUniformTolerance))
     kept = std::make_unique<TNonUniformFourier>(firstH, countH, firstK, countK, kNonUniformTolerance);
   return *kept;
+}
+
+// The inverse transform (not normalised) of a Hermitian spectrum, F(−u, −v) = F(u, v)*, into
+// real space: the array stays complex with the real transform in its real parts and 0 in the
+// imaginary ones. Only the elements u = 0 … W/2 of each row are read. About half the work of the
+// complex transform; false (the array unchanged) when no plan could be made.
+bool InverseTransformOfHermitian(TArray& spectrum) {
+  const long width = spectrum.mWidth, rows = spectrum.mHeight, rowElements = width / 2 + 1;
+  // The half spectrum and the real result, kept per thread for repeated transforms of a size.
+  thread_local TFloatBlock half, real;
+  thread_local long keptHalf = 0, keptReal = 0;
+  if (keptHalf < 2 * rowElements * rows) half = MakeFloatBlock(2 * rowElements * rows), keptHalf = 2 * rowElements * rows;
+  if (keptReal < spectrum.mCount) real = MakeFloatBlock(spectrum.mCount), keptReal = spectrum.mCount;
+  float* const data = spectrum.mData;
+  for (long r = 0; r < rows; ++r)
+    std::memcpy(half.get() + 2 * r * rowElements, data + 2 * r * width, sizeof(float) * std::size_t(2 * rowElements));
+  if (!TFftPlan::HalfSpectrumToReal(half.get(), real.get(), {width, rows})) return false;
+  const float* from = real.get();
+  for (long i = 0; i < spectrum.mCount; ++i) data[2 * i] = from[i], data[2 * i + 1] = 0.0f;
+  spectrum.mStorageMode = kRealSpaceStorage;
+  return true;
 }
 
 }  // namespace
@@ -615,6 +638,13 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
       WriteStatus(text);
     }
   }
+  // Without absorption every coefficient's mate (−h, −k) is its conjugate, and with the cut-off
+  // inside the Nyquist row and column none is left without its mate: the potential is real, and
+  // only half its coefficients need transforming.
+  const bool hermitian = !absorbing && !request.allColumns &&
+                         gmax < std::abs(cell.sinGamma) * std::min(double(nx2) * cell.aStar, double(ny2) * cell.bStar);
+  if (request.transform && hermitian && InverseTransformOfHermitian(potential))
+    return true;
   if (request.transform)
     potential.IFFT(true, false);
   else

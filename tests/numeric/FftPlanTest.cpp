@@ -150,3 +150,33 @@ TEST(FftPlanTest, ConcurrentTransformsEqualSingleThreadedOnesBitForBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The half-spectrum inverse of the transform of real values gives them back, times the element
+// count, for even, odd and one-row shapes and for blocks of any alignment.
+TEST(FftPlanTest, HalfSpectrumInverseRestoresRealValues) {
+  const FftShape shapes[] = {{64, 48}, {15, 9}, {7, 1}, {32, 27}};
+  for (const FftShape& shape : shapes)
+    for (const long offset : {0L, 1L}) {
+      SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height) + ", offset " +
+                   std::to_string(offset));
+      const long n = shape.width * shape.height, rowElements = shape.width / 2 + 1;
+      std::vector<float> values(static_cast<std::size_t>(n));
+      for (long i = 0; i < n; ++i) values[std::size_t(i)] = float(std::sin(0.37 * double(i)) + 0.01 * double(i % 11));
+      std::vector<float> spectrum(static_cast<std::size_t>(2 * n));
+      for (long i = 0; i < n; ++i) spectrum[std::size_t(2 * i)] = values[std::size_t(i)];
+      ASSERT_TRUE(TFftPlan::Transform(spectrum.data(), shape, FftDirection::kForward));
+      // The elements 0 … width/2 of each row, at an offset of `offset` floats.
+      std::vector<float> half(static_cast<std::size_t>(2 * rowElements * shape.height + 1)),
+          real(static_cast<std::size_t>(n + 1));
+      for (long r = 0; r < shape.height; ++r)
+        for (long u = 0; u < 2 * rowElements; ++u)
+          half[std::size_t(offset + 2 * r * rowElements + u)] = spectrum[std::size_t(2 * r * shape.width + u)];
+      ASSERT_TRUE(TFftPlan::HalfSpectrumToReal(half.data() + offset, real.data() + offset, shape));
+      for (long i = 0; i < n; ++i)
+        ASSERT_NEAR(real[std::size_t(offset + i)] / double(n), values[std::size_t(i)], 2e-6) << i;
+    }
+}
+
+}  // namespace
