@@ -164,8 +164,9 @@ int Gather(const TDriver& d, const TPixels& p, const TakeMark& take, long c, lon
 // read 0, as the plane's cleared marks do.
 class TLocalMarks {
 public:
-  TLocalMarks(const TPixels& p, bool boxed)
-      : mPixels(p), mBoxed(boxed), mTaken(static_cast<std::size_t>(p.nx * p.ny)) {}
+  // Without tracking, only Value and MarkOf are used.
+  TLocalMarks(const TPixels& p, bool boxed, bool tracking = true)
+      : mPixels(p), mBoxed(boxed), mTaken(tracking ? static_cast<std::size_t>(p.nx * p.ny) : 0) {}
 
   // The value the marks compare at (c, r), indices wrapping round the borders.
   float Value(long c, long r) const {
@@ -454,7 +455,7 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
     // knows which of its pixels those took from their pixel counts.
     const TGatherOrder order(d);
     const TNearPeaks near(jobs, 2 * order.reach, pixels.nx, pixels.ny);
-    const TLocalMarks marks(pixels, true);
+    const TLocalMarks marks(pixels, true, false);
     const auto gathered = std::make_unique<std::atomic<bool>[]>(jobs.size());
     RunFitJobs(static_cast<long>(jobs.size()), [&](long j) {
       thread_local TGatherScratch scratch;
@@ -514,31 +515,36 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
       }
     RunFitJobs(static_cast<long>(jobs.size()), [&](long j) { fit(jobs[std::size_t(j)], values.data() + j * valid); });
   }
-  std::vector<std::vector<float>> rows;
+  // The accepted rows, written straight into the table.
+  const long columns = ColumnsOf(shape);
+  std::vector<float> rows;
+  std::size_t accepted = 0;
   for (const TFitJob& job : jobs) {
     const double* a = job.a;
     const double perPixel = job.n > 0 ? job.chi / job.n : 0;
-    if (peaks != nullptr) WriteFitStatus("Peak", rows.size(), perPixel);
+    if (peaks != nullptr) WriteFitStatus("Peak", accepted, perPixel);
     if (!job.fitted || !CentreKept(a, r0) || !(perPixel < maxChiSquare)) continue;
-    const long c = job.c, r = job.r;
-    const float x = float(c + a[1] - r0), y = float(r + a[2] - r0), chiRow = float(perPixel);
+    ++accepted;
+    const float c = float(job.c), r = float(job.r);
+    const float x = float(job.c + a[1] - r0), y = float(job.r + a[2] - r0), chiRow = float(perPixel);
     switch (shape) {
       case PeakShapeType::kGaussian:
       case PeakShapeType::kExponential:
-        rows.push_back({float(c), float(r), x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow});
+        rows.insert(rows.end(), {c, r, x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow});
         break;
       case PeakShapeType::kParabola:
-        rows.push_back({float(c), float(r), x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow});
+        rows.insert(rows.end(), {c, r, x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow});
         break;
       case PeakShapeType::kCone:
-        rows.push_back({float(c), float(r), x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow});
+        rows.insert(rows.end(), {c, r, x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow});
         break;
       default:
-        rows.push_back({float(c), float(r), x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow});
+        rows.insert(rows.end(), {c, r, x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow});
         break;
     }
   }
-  std::unique_ptr<TArray> table = FitTableOf(rows, ColumnsOf(shape));
+  std::unique_ptr<TArray> table;
+  if (accepted > 0) table = std::make_unique<TArray>(columns, static_cast<long>(accepted), kRealArray, rows.data());
   if (bad > 0) {
     char text[128];
     std::snprintf(text, sizeof text, "There were %ld badly formed peaks. Were these minima instead of maxima", bad);
