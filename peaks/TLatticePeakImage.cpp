@@ -346,27 +346,50 @@ std::vector<TMapSite> TLatticePeakImage::CellSites(bool truncate, const std::fun
   return sites;
 }
 
+namespace {
+
+// A float map for the zones of the sites, unfilled when the zones will write every pixel.
+std::unique_ptr<TImage> NewZoneMap(long width, long height, bool filled, const char* name) {
+  auto map = filled ? std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L))
+                    : std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), TImage::TUnfilledPixels{});
+  map->mName = name;
+  return map;
+}
+
+}  // namespace
+
 std::unique_ptr<TImage> TLatticePeakImage::ZoneMap(long width, long height, const std::vector<TMapSite>& sites,
                                                    const char* name) const {
   // Every pixel is written below (on all cores, which thereby first touch the map's pages), but
   // for no sites, when the map stays zero.
-  auto map = sites.empty() ? std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L))
-                           : std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), TImage::TUnfilledPixels{});
-  map->mName = name;
+  auto map = NewZoneMap(width, height, sites.empty(), name);
   float* out = map->Pixels();
-  const long w = map->mData->mWidth, h = map->mData->mHeight;
-  ForEachNearestSite(sites, w, h, maxDisplacement(),
+  ForEachNearestSite(sites, map->mData->mWidth, map->mData->mHeight, maxDisplacement(),
                      [out, &sites](std::size_t pixel, std::int32_t site) { out[pixel] = sites[std::size_t(site)].value; });
   map->mData->ResetStatistics();
   return map;
 }
 
-std::unique_ptr<TImage> TLatticePeakImage::PrincipalStrainMap(long width, long height, bool first) const {
-  return ZoneMap(width, height, CellSites(true, [first](const TLatticePeak& p) {
-                   const TPrincipalStrain e = p.principalStrain();
-                   return first ? e.e1 : e.e2;
-                 }),
-                 first ? "Principal Strain e1" : "Principal Strain e2");
+TPrincipalStrainMaps TLatticePeakImage::PrincipalStrainMaps(long width, long height) const {
+  // One nearest-peak pass writes both maps.
+  std::vector<float> second;
+  const std::vector<TMapSite> sites = CellSites(true, [&second](const TLatticePeak& p) {
+    const TPrincipalStrain e = p.principalStrain();
+    second.push_back(e.e2);
+    return e.e1;
+  });
+  TPrincipalStrainMaps maps{NewZoneMap(width, height, sites.empty(), "Principal Strain e1"),
+                            NewZoneMap(width, height, sites.empty(), "Principal Strain e2")};
+  float* out1 = maps.e1->Pixels();
+  float* out2 = maps.e2->Pixels();
+  ForEachNearestSite(sites, maps.e1->mData->mWidth, maps.e1->mData->mHeight, maxDisplacement(),
+                     [out1, out2, &sites, &second](std::size_t pixel, std::int32_t site) {
+                       out1[pixel] = sites[std::size_t(site)].value;
+                       out2[pixel] = second[std::size_t(site)];
+                     });
+  maps.e1->mData->ResetStatistics();
+  maps.e2->mData->ResetStatistics();
+  return maps;
 }
 
 std::unique_ptr<TImage> TLatticePeakImage::RotationMap(long width, long height) const {

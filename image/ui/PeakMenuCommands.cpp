@@ -50,9 +50,10 @@ void ShowLatticePeakImages(const TImageWindow& window, const TPeakArray& peaks, 
   auto blank = std::make_unique<TImage>(w, h, nullptr, 90.0f, ImageDataType::kFloat32);
   blank->mName = "Displacement Vectors";
   ShowWithArrows(std::move(blank), grid.displacementVectors(), platform::RGBColor{65535, 0, 0}, gUseDisplacementArrows);
-  ShowWithArrows(grid.PrincipalStrainMap(w, h, true), grid.principalStrainVector1(8), platform::RGBColor{0, 0, 65535},
+  TPrincipalStrainMaps maps = grid.PrincipalStrainMaps(w, h);
+  ShowWithArrows(std::move(maps.e1), grid.principalStrainVector1(8), platform::RGBColor{0, 0, 65535},
                  gUseDisplacementArrows);
-  ShowWithArrows(grid.PrincipalStrainMap(w, h, false), grid.principalStrainVector2(8),
+  ShowWithArrows(std::move(maps.e2), grid.principalStrainVector2(8),
                  platform::RGBColor{65535, 65535, 0}, gUseDisplacementArrows);
 }
 
