@@ -16,6 +16,7 @@ class TArray;
 class TImage;
 class TLattice;
 struct TLatticeFigure;
+class TObject;
 class TObjectWindow;
 class TPeakList;
 namespace platform {
@@ -89,6 +90,8 @@ struct TPeakWindowSinks {
   std::function<std::pair<float, float>(const TLattice&, platform::Point)> graphXY;
   std::function<void(const TLattice&, const std::function<void(platform::Point)>& step)> trackMouse;
   std::function<bool(TLattice&)> editLattice;
+  // The graph pane (a lattice's graphPane) redraws in its host.
+  std::function<void(TObject* pane)> redrawPane;
 };
 
 // Installs new sinks and returns the previous ones.

@@ -168,6 +168,8 @@ private:
   void LineOf(int index, int family, float& px, float& py, float& dx, float& dy) const;
   TLatticeFigure GraphFigure(bool withHandles);
   std::vector<platform::Point> HandleCentres() const;
+  // The window, or the graph pane, redraws.
+  void Redraw() const;
 };
 
 // The window's overlay as a lattice; null when it is none.

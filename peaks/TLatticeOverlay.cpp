@@ -108,6 +108,14 @@ void TLattice::PlaceOnGraph(float graphX, const TGraphRange& range) {
   Select(true);
 }
 
+void TLattice::Redraw() const {
+  if (graphPane == nullptr) {
+    RedrawPeakWindow(mWindow);
+  } else if (const auto& redraw = PeakWindowSinks().redrawPane) {
+    redraw(graphPane);
+  }
+}
+
 bool TLattice::OnGraph() const { return graphPane != nullptr || PeakWindowKind(mWindow) == kGraphWindowKind; }
 
 void TLattice::SetWindow(TObjectWindow* window) {
@@ -435,7 +443,7 @@ void TLattice::DoMouseDown(const Point& p) {
   const TPeakWindowSinks& sinks = PeakWindowSinks();
   if (sinks.optionKeyDown && sinks.optionKeyDown()) {
     EditLattice(p, sinks.shiftKeyDown && sinks.shiftKeyDown());
-    RedrawPeakWindow(mWindow);
+    Redraw();
     return;
   }
   if (!InHandles(p) || !sinks.trackMouse) return;
@@ -473,7 +481,7 @@ void TLattice::DoMouseDown(const Point& p) {
   origin.x = handleOrigin.x;
   origin.y = handleOrigin.y;
   Select(true);
-  RedrawPeakWindow(mWindow);
+  Redraw();
 }
 
 bool TLattice::DoMouseDown(const Point& p, ToolType tool, bool doubleClick) {
@@ -499,7 +507,7 @@ bool TLattice::EditLatticeParameters() {
     handleOrigin.x = origin.x;
     handleOrigin.y = origin.y;
   }
-  RedrawPeakWindow(mWindow);
+  Redraw();
   return confirmed;
 }
 

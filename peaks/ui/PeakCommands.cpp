@@ -188,6 +188,9 @@ void InstallSinks() {
       g->GetGraphXYFromWindowPosition(p.h, p.v, x, y);
     return std::pair<float, float>{x, y};
   };
+  sinks.redrawPane = [](TObject* pane) {
+    if (auto* graph = dynamic_cast<TGraphPane*>(pane)) graph->DoUpdate(false);
+  };
   sinks.trackMouse = [](const TLattice& lattice, const std::function<void(platform::Point)>& step) {
     if (auto* pane = PaneOf(lattice)) {
       // The pane's points are the host window's.

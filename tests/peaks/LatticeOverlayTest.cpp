@@ -12,6 +12,7 @@
 
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "numeric/TVector.h"
 #include "peaks/PeakWindowServices.h"
 #include "peaks/TLattice.h"
 
@@ -59,6 +60,30 @@ TEST(LatticeOverlay, PlacedLatticePointsTowardsTheFartherEdges) {
   EXPECT_EQ(g->u.x, 10);
   EXPECT_EQ(g->origin.y, 2);
   EXPECT_EQ(g->vSteps, 0);
+}
+
+// The lattice from three spots' vectors is an overlay too: its handles are its vectors, one step
+// each, and a copy keeps handles, steps and image (but is a new, unselected object).
+TEST(LatticeOverlay, VectorConstructorAndCopyKeepHandlesAndSteps) {
+  TLattice l(TVector(100, 100, 0, 0), TVector(10, 0, 0, 0), TVector(0, 20, 0, 0));
+  EXPECT_EQ(l.GetObjectType(), TLattice::kLatticeType);
+  EXPECT_EQ(l.handleOrigin, (FloatPoint{100, 100}));
+  EXPECT_EQ(l.uHandle, TVector(10, 0, 0, 0));
+  EXPECT_EQ(l.vHandle, TVector(0, 20, 0, 0));
+  EXPECT_EQ(l.uSteps, 1);
+  EXPECT_EQ(l.vSteps, 1);
+  TImage image(64, 64);
+  l.image = &image;
+  l.Select(true);
+  l.EditLattice(At(110, 100), false);  // Option-click on the U tip: two steps
+  EXPECT_EQ(l.u, (FloatPoint{5, 0}));
+  const std::unique_ptr<TLattice> copy(l.Copy());
+  EXPECT_EQ(copy->uSteps, 2);
+  EXPECT_EQ(copy->u, (FloatPoint{5, 0}));
+  EXPECT_EQ(copy->uHandle, TVector(10, 0, 0, 0));
+  EXPECT_EQ(copy->image, &image);
+  EXPECT_FALSE(copy->IsSelected());
+  EXPECT_EQ(copy->GetObjectInfoText(), "Lattice: \nU=5.0Px V=20.0Px \nGa=90.0 Deg");
 }
 
 TEST(LatticeOverlay, InfoTextInEveryUnit) {

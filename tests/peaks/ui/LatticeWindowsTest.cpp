@@ -8,6 +8,7 @@
 #include "app/TDisplayObjectList.h"
 #include "app/ui/ToolPalette.h"
 #include "graph/GraphImageCommands.h"
+#include "graph/TGraphPane.h"
 #include "graph/TGraphWindow.h"
 #include "imagewindow/TLineArray.h"
 #include "image/ui/PeakMenuCommands.h"
@@ -228,6 +229,88 @@ TEST_F(LatticeWindows, GraphWindowsPlaceEditAndRefineALine) {
   EXPECT_NEAR(l->u.x, 23, 1e-3);
   EXPECT_NEAR(l->uHandle.x, 23, 1e-3);
   DeleteWindow(graph);
+}
+
+// A plain window that shows one graph pane.
+class TPaneHost : public TWindow {
+public:
+  TPaneHost() : TWindow(platform::TWindowSpec{platform::WindowLayer::Document, "host", platform::MakeRect(40, 40, 440, 340)}) {}
+  void DoUpdate() override {
+    ++updates;
+    if (pane != nullptr && PlatformWindow() != nullptr) pane->Draw();
+  }
+  void Draw() override { DoUpdate(); }
+  TGraphPane* pane = nullptr;
+  int updates = 0;
+};
+
+// The graph pane's lattice works in the pane's coordinates within its host: the rotate tool
+// places it, 'edla' and 'ftla' are enabled as on graph windows, and the refinement lands on the
+// peaks. A value copy of the lattice carries its geometry, not the pane, window or list.
+TEST_F(LatticeWindows, GraphPanesPlaceEditAndRefineALine) {
+  auto* host = new TPaneHost;
+  TArray row(200, 1);
+  for (long x = 0; x < 200; ++x) {
+    float value = 1;
+    for (int i = 0; i < 8; ++i) value += 40 * std::exp(-std::pow(float(x) - (12.0f + 23.0f * float(i)), 2.0f) / 8);
+    row.mData[x] = value;
+  }
+  auto pane = std::make_unique<TGraphPane>(platform::MakeRect(20, 30, 380, 260), &row, host);
+  host->pane = pane.get();
+  EXPECT_TRUE(pane->UpdateCommandStatus(FourChar("edla")));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("edla")));
+
+  std::int16_t h = 0, v = 0;
+  pane->GetPanePositionFromGraphXY(14, 0, h, v);
+  SetCurrentTool(kRotateTool);
+  pane->DoMouseDownInContent(Point{.h = h, .v = v}, {}, false);
+  EXPECT_EQ(GetCurrentTool(), kPointerTool);
+  TLattice* l = AsLattice(pane->DisplayObjects().GetObject(TLattice::kLatticeType));
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->graphPane, pane.get());
+  EXPECT_EQ(l->image, pane->Image());
+  EXPECT_TRUE(l->OnGraph());
+  EXPECT_NEAR(l->origin.x, 14, 1.0);
+  EXPECT_EQ(l->vSteps, 0);
+  // The line through the origin is hit at its pane position, not far beside it.
+  pane->GetPanePositionFromGraphXY(l->origin.x, 0, h, v);
+  EXPECT_TRUE(l->InLattice(Point{.h = h, .v = v}));
+  EXPECT_FALSE(l->InLattice(Point{.h = static_cast<std::int16_t>(h + 1000), .v = v}));
+  EXPECT_TRUE(pane->UpdateCommandStatus(FourChar("edla")));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("edla")));
+  EXPECT_TRUE(pane->UpdateCommandStatus(FourChar("ftla")));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("ftla")));  // no peaks yet
+  const int updates = host->updates;
+  host->DoUpdate();  // the pane draws the lines in the host
+  EXPECT_GT(host->updates, updates);
+
+  auto* list = new TPeakList;
+  for (int i = 0; i < 8; ++i) list->AddPeak(TPeak(12.0f + 23.0f * float(i), 0, 41));
+  pane->DisplayObjects().AddObject(list);
+  mFields = {{4, "22"}, {8, "13"}, {18, "0.2"}};
+  EXPECT_TRUE(pane->UpdateCommandStatus(FourChar("ftla")));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("ftla")));
+  EXPECT_TRUE(pane->HandleCommand(FourChar("ftla")));
+  EXPECT_NEAR(l->origin.x, 12, 1e-3);
+  EXPECT_NEAR(l->u.x, 23, 1e-3);
+  EXPECT_NEAR(l->uHandle.x, 23, 1e-3);
+
+  const TLattice copy = *l;
+  EXPECT_EQ(copy.u, l->u);
+  EXPECT_EQ(copy.uSteps, 1);
+  EXPECT_EQ(copy.vSteps, 0);
+  EXPECT_EQ(copy.graphPane, nullptr);
+  EXPECT_EQ(copy.mObjectList, nullptr);
+  EXPECT_FALSE(copy.IsSelected());
+  TLattice assigned;
+  assigned.Select(true);
+  assigned = *l;
+  EXPECT_EQ(assigned.origin, l->origin);
+  EXPECT_TRUE(assigned.IsSelected());  // its own object state stays
+
+  host->pane = nullptr;
+  pane.reset();
+  DeleteWindow(host);
 }
 
 TEST_F(LatticeWindows, ListedDisplacementsOfAnArrayGoOnItsWindow) {
