@@ -159,12 +159,8 @@ TLattice* AddLatticeAt(TImageWindow& w, platform::Point p) {
 TLattice* AddLatticeAt(TGraphWindow& g, platform::Point p) {
   if (g.Image() == nullptr) return nullptr;
   for (int i = 0; i < g.DisplayObjects().Count(); ++i) g.DisplayObjects().GetObject(i)->Select(false);
-  auto* lattice = new TLattice();
-  float x = 0, y = 0;
-  g.GetGraphXYFromWindowPosition(p.h, p.v, x, y);
-  TGraphRange range;
-  g.Graph().ShownWorld(g.Frame(), range.xmin, range.xmax, range.ymin, range.ymax);
-  lattice->PlaceOnGraph(x, range);
+  // The graph's image lies on the graph window, so the lattice is placed in its coordinates.
+  auto* lattice = new TLattice(p, g.Image());
   g.DisplayObjects().AddObject(lattice);
   lattice->SetWindow(&g);
   g.DoUpdate(false);
