@@ -111,6 +111,7 @@ TEST_F(LatticeWindows, EditDialogRefusesEmptyLatticesAndKeepsUntouchedValues) {
       {{21, "0"}, {22, "0"}},                                      // both counts 0
       {{3, "0"}, {4, "0"}, {5, "0"}, {6, "0"}, {21, "1"}, {22, "1"}},  // both vectors 0
       {{21, "-1"}},                                                 // a negative count
+      {{21, "40000"}},                                              // more than 16 bits hold
       {{3, "40"}, {4, "0.00"}, {5, "0.00"}, {6, "20.00"}, {7, "12.01"}, {21, "2"}, {22, "1"}}};
   std::vector<std::string> shown;
   int asked = 0;
@@ -118,16 +119,17 @@ TEST_F(LatticeWindows, EditDialogRefusesEmptyLatticesAndKeepsUntouchedValues) {
     if (q.kind != platform::QuestionKind::Dialog) return platform::TModalAnswer{1, 0, {}, 0};
     if (asked == 0)
       for (int item : {3, 4, 7, 9, 21}) shown.push_back(q.window->GetControlText(platform::QrvsId(item)));
-    for (const auto& [id, text] : answers[std::size_t(std::min(asked, 3))]) q.window->SetControlText(platform::QrvsId(id), text);
+    for (const auto& [id, text] : answers[std::size_t(std::min(asked, 4))]) q.window->SetControlText(platform::QrvsId(id), text);
     ++asked;
     return platform::TModalAnswer{1, FourChar("ok  "), {}, 0};
   });
   ASSERT_TRUE(Run(w, "edla"));
   EXPECT_EQ(shown, (std::vector<std::string>{"30.00", "0.00", "12.00", "15.00", "2"}));
-  EXPECT_EQ(asked, 4);
-  ASSERT_GE(mMessages.size(), 3u);
+  EXPECT_EQ(asked, 5);
+  ASSERT_GE(mMessages.size(), 4u);
   EXPECT_EQ(mMessages[0], "Both Lattice Parameters can't be of zero length");
   EXPECT_EQ(mMessages[1], "Both Lattice Parameters can't be of zero length");
+  EXPECT_EQ(mMessages[3], "The number of lattice steps can't be more than 32767");
   EXPECT_EQ(l.uHandle.x, 40);
   EXPECT_EQ(l.u.x, 20);
   EXPECT_EQ(l.origin.x, 12);  // changed by 0.01 only
