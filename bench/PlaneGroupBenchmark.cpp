@@ -55,7 +55,7 @@ const TArray& Transform() {
 const TDiffractionPeaks& Reflections() {
   static const TDiffractionPeaks list = [] {
     TLattice l;
-    l.ox = kSide / 2, l.oy = kSide / 2, l.ux = float(kSide / kCell), l.vy = float(kSide / kCell);
+    l.origin = {float(kSide / 2), float(kSide / 2)}, l.u.x = float(kSide / kCell), l.v.y = float(kSide / kCell);
     gDiffractionAperture = float(kSide / 2 - 8);
     return TDiffractionPeaks(Transform(), l);
   }();

@@ -48,8 +48,9 @@ double Seconds(const std::function<void()>& f) {
 // The maps of the grid against the brute scan: the same value at every pixel.
 void CheckAgainstBruteScan() {
   const TLatticePeakImage grid = StrainedGrid(256, 24);
+  const TPrincipalStrainMaps maps = grid.PrincipalStrainMaps(256, 256);
   for (const bool first : {true, false}) {
-    const std::unique_ptr<TImage> map = grid.PrincipalStrainMap(256, 256, first);
+    const TImage* map = first ? maps.e1.get() : maps.e2.get();
     std::vector<TMapSite> sites;
     for (const TLatticePeak& p : grid.peaks)
       if (p.valid) {
@@ -80,10 +81,9 @@ void BM_StrainMapsAgainstBareLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(e1.data());
     benchmark::DoNotOptimize(e2.data());
     maps += Seconds([&] {
-      const std::unique_ptr<TImage> first = grid.PrincipalStrainMap(kSide, kSide, true);
-      const std::unique_ptr<TImage> second = grid.PrincipalStrainMap(kSide, kSide, false);
-      benchmark::DoNotOptimize(first->Pixels());
-      benchmark::DoNotOptimize(second->Pixels());
+      const TPrincipalStrainMaps both = grid.PrincipalStrainMaps(kSide, kSide);
+      benchmark::DoNotOptimize(both.e1->Pixels());
+      benchmark::DoNotOptimize(both.e2->Pixels());
     });
   }
   state.counters["peaks"] = double(grid.columns * grid.rows);

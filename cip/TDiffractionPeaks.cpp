@@ -19,8 +19,8 @@ namespace {
 // The side of the reflection array: a power of two of at least 128 that holds the reach of the
 // largest indices along either lattice vector, and every index pair.
 long ReflectionArraySide(const TLattice& l, long maxH, long maxK) {
-  const double uu = double(l.ux) * l.ux + double(l.uy) * l.uy, vv = double(l.vx) * l.vx + double(l.vy) * l.vy;
-  const double m = std::max(double(l.ux) * l.vx + double(l.uy) * l.vy, double(l.ux) * l.vx - double(l.uy) * l.vy);
+  const double uu = double(l.u.x) * l.u.x + double(l.u.y) * l.u.y, vv = double(l.v.x) * l.v.x + double(l.v.y) * l.v.y;
+  const double m = std::max(double(l.u.x) * l.v.x + double(l.u.y) * l.v.y, double(l.u.x) * l.v.x - double(l.u.y) * l.v.y);
   const double G2 = double(maxH) * maxH * uu + double(maxK) * maxK * vv + 2.0 * maxH * maxK * m;
   long side = 128;
   for (const double length2 : {uu, vv}) {
@@ -110,7 +110,7 @@ void TDiffractionPeaks::SetCell(double ux, double uy, double vx, double vy) {
 
 TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lattice, float scale, bool addFriedelMates)
     : mLattice(lattice) {
-  SetCell(double(lattice.ux) * scale, double(lattice.uy) * scale, double(lattice.vx) * scale, double(lattice.vy) * scale);
+  SetCell(double(lattice.u.x) * scale, double(lattice.u.y) * scale, double(lattice.v.x) * scale, double(lattice.v.y) * scale);
   for (const TPeak& p : spots.peaks) {
     mMaxH = std::max(mMaxH, std::labs(p.n));
     mMaxK = std::max(mMaxK, std::labs(p.m));
@@ -130,7 +130,7 @@ TDiffractionPeaks::TDiffractionPeaks(const TPeakList& spots, const TLattice& lat
 
 TDiffractionPeaks::TDiffractionPeaks(const TArray& transform, const TLattice& lattice)
     : mLattice(lattice), mImageWidth(transform.mWidth), mImageHeight(transform.mHeight) {
-  SetCell(lattice.ux, lattice.uy, lattice.vx, lattice.vy);
+  SetCell(lattice.u.x, lattice.u.y, lattice.v.x, lattice.v.y);
   const long W = transform.mWidth, H = transform.mHeight;
   const double f = W > 0 && H > 0 ? 1.0 / (double(W) * double(H)) : 0;
   const std::unique_ptr<TPeakList> points = FindPeaksAtLatticePoints(transform, lattice);

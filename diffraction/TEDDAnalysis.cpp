@@ -71,7 +71,7 @@ bool TEDDAnalysis::DefineLattice() {
     return false;
   }
   auto lattice = std::make_unique<TLattice>(a, b, c);
-  if (AngleBetweenDegrees(lattice->ux, lattice->uy, lattice->vx, lattice->vy) > 94) {
+  if (AngleBetweenDegrees(lattice->u.x, lattice->u.y, lattice->v.x, lattice->v.y) > 94) {
     PutMessage("Please use a reciprocal lattice with an angle <= 90 degrees");
     return false;
   }
@@ -103,9 +103,9 @@ TEDDLatticeFigures TEDDAnalysis::LatticeFigures() const {
   TEDDLatticeFigures f;
   if (!mLattice) return f;
   const TLattice& l = *mLattice;
-  f.uLength = std::hypot(l.ux, l.uy);
-  f.vLength = std::hypot(l.vx, l.vy);
-  f.gamma = float(AngleBetweenDegrees(l.ux, l.uy, l.vx, l.vy));
+  f.uLength = std::hypot(l.u.x, l.u.y);
+  f.vLength = std::hypot(l.v.x, l.v.y);
+  f.gamma = float(AngleBetweenDegrees(l.u.x, l.u.y, l.v.x, l.v.y));
   f.supplement = 180 - f.gamma;
   const float s = std::sin(f.gamma * std::numbers::pi_v<float> / 180);
   if (f.uLength > 0 && s > 0) f.widthRatio = float(mImage.mWidth) / (f.uLength * s);

@@ -47,6 +47,7 @@ std::optional<std::string> GraphStatisticsText(std::uint32_t cmd, const TGraphDa
 // command does not suit the image.
 bool ShowProcessedCopy(const TImage& image, const TGraphImageCommand& command);
 
+class TGraphPane;
 class TGraphWindow;
 // The peak commands of graph windows ('fpks', 'sPkT'), which the peak tools install: status
 // answers whether the id is theirs (and sets enabled), handle carries it out.
@@ -55,6 +56,10 @@ struct TGraphPeakCommands {
   std::function<bool(TGraphWindow&, std::uint32_t cmd)> handle;
   // The rotate tool's click at a window point (it places a lattice there).
   std::function<void(TGraphWindow&, platform::Point)> rotateToolClick;
+  // The same on graph panes (points in the host window's coordinates).
+  std::function<bool(TGraphPane&, std::uint32_t cmd, bool& enabled)> paneStatus;
+  std::function<bool(TGraphPane&, std::uint32_t cmd)> paneHandle;
+  std::function<void(TGraphPane&, platform::Point)> paneRotateToolClick;
 };
 // Installs the commands and returns the previous ones.
 TGraphPeakCommands InstallGraphPeakCommands(TGraphPeakCommands commands);

@@ -265,9 +265,10 @@ bool TGraphPane::DoMouseDownInContent(platform::Point p, const platform::TModifi
     case kHandTool: DoHandTool(p); break;
     case kRulerTool: DoRulerTool(p); break;
     case kLineTool:
-    case kSelectionTool:
+    case kSelectionTool: SetCurrentTool(kPointerTool); break;
     case kRotateTool:
-      // Lattices are placed by their own tool once it exists.
+      DeleteMarker();
+      if (const auto& peaks = GraphPeakCommands(); peaks.paneRotateToolClick) peaks.paneRotateToolClick(*this, p);
       SetCurrentTool(kPointerTool);
       break;
     default: break;
@@ -391,6 +392,10 @@ bool TGraphPane::DoKeyDown(const platform::TKeyEvent& key) {
 
 bool TGraphPane::UpdateCommandStatus(platform::FourCharCode cmd) {
   bool enabled = false;
+  if (const auto& peaks = GraphPeakCommands(); peaks.paneStatus && peaks.paneStatus(*this, cmd, enabled)) {
+    platform::EnableMenuCommand(cmd, enabled);
+    return true;
+  }
   if (!GraphImageCommandStatus(cmd, mGraph.mGraphImage.get(), enabled) &&
       !GraphCommonCommandStatus(cmd, mDisplayObjects.Count(), enabled)) {
     if (cmd == FourChar("clos"))
@@ -405,6 +410,7 @@ bool TGraphPane::UpdateCommandStatus(platform::FourCharCode cmd) {
 }
 
 bool TGraphPane::HandleCommand(platform::FourCharCode cmd) {
+  if (const auto& peaks = GraphPeakCommands(); peaks.paneHandle && peaks.paneHandle(*this, cmd)) return true;
   if (const std::optional<TGraphImageCommand> command = GraphImageCommand(cmd)) {
     TImage* image = mGraph.mGraphImage.get();
     if (image == nullptr) return true;

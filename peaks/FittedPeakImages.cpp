@@ -20,7 +20,7 @@ float Cell(const TImage& table, long row, long column) {
   return a.mIsComplex ? a.mData[2 * k] : a.mData[k];
 }
 
-float ShorterHalfVector(const TLattice& l) { return std::min(std::hypot(l.ux, l.uy), std::hypot(l.vx, l.vy)) / 2; }
+float ShorterHalfVector(const TLattice& l) { return std::min(std::hypot(l.u.x, l.u.y), std::hypot(l.v.x, l.v.y)) / 2; }
 
 }  // namespace
 

@@ -32,7 +32,7 @@ double SpotImageMean(const TArray& a) {
 
 float LatticeResolutionRadius(const TLattice& l, long width, long height) {
   const float We = float(2 * (width / 2)), He = float(2 * (height / 2));
-  return std::min({gDiffractionAperture, l.ox, We - l.ox, l.oy, He - l.oy, float(width / 2), float(height / 2)});
+  return std::min({gDiffractionAperture, l.origin.x, We - l.origin.x, l.origin.y, He - l.origin.y, float(width / 2), float(height / 2)});
 }
 
 void SweepLatticePoints(const TLattice& l, long width, long height,
@@ -40,8 +40,8 @@ void SweepLatticePoints(const TLattice& l, long width, long height,
   SweepLatticePoints(
       l, width, height, {0, 0, float(width), float(height)},
       [&l](long n, long m, float& x, float& y) {
-        x = l.ox + float(n) * l.ux + float(m) * l.vx;
-        y = l.oy + float(n) * l.uy + float(m) * l.vy;
+        x = l.origin.x + float(n) * l.u.x + float(m) * l.v.x;
+        y = l.origin.y + float(n) * l.u.y + float(m) * l.v.y;
       },
       visit);
 }
@@ -54,11 +54,11 @@ void SweepLatticePoints(const TLattice& l, long width, long height, TSweepRect r
     return x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom;
   };
   const auto consider = [&](float x, float y, long n, long m) {
-    const float dx = x - l.ox, dy = y - l.oy;
+    const float dx = x - l.origin.x, dy = y - l.origin.y;
     if (dx * dx + dy * dy < R * R) visit(x, y, n, m);
   };
   // A degenerate lattice would never leave the image.
-  if (std::hypot(l.ux, l.uy) < 1e-3f || std::hypot(l.vx, l.vy) < 1e-3f) return;
+  if (std::hypot(l.u.x, l.u.y) < 1e-3f || std::hypot(l.v.x, l.v.y) < 1e-3f) return;
   // A distorted lattice may fold back on itself: no row or column runs longer than the image
   // holds pixels.
   const long cap = 2 * (width + height) + 2;
@@ -110,7 +110,7 @@ float FindLatticePeak(const TArray& image, float& x, float& y, float radius, int
 }
 
 std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& image, const TLattice& l) {
-  const float s = std::min(std::hypot(l.ux, l.uy), std::hypot(l.vx, l.vy)) / 3;
+  const float s = std::min(std::hypot(l.u.x, l.u.y), std::hypot(l.v.x, l.v.y)) / 3;
   auto list = std::make_unique<TPeakList>();
   SweepLatticePoints(l, image.mWidth, image.mHeight, [&](float x, float y, long n, long m) {
     float px = x, py = y;
@@ -145,7 +145,7 @@ float DisplayValueAt(const TArray& a, long x, long y) {
 
 // Vectors shorter than a pixel never leave the image: the sweeps and the walk refuse them.
 bool VectorsTooShort(const TLattice& l) {
-  if (std::hypot(l.ux, l.uy) >= 1 && std::hypot(l.vx, l.vy) >= 1) return false;
+  if (std::hypot(l.u.x, l.u.y) >= 1 && std::hypot(l.v.x, l.v.y) >= 1) return false;
   PutMessage("The lattice vectors must be at least one pixel long");
   return true;
 }
@@ -195,12 +195,12 @@ std::unique_ptr<TPeakList> FindPeaksAtLatticePoints(const TArray& image, const T
 std::unique_ptr<TPeakList> FindPeaksAlongLattice(const TArray& image, const TLattice& l, bool requireAboveMean) {
   if (VectorsTooShort(l)) return nullptr;
   const long W = image.mWidth, H = image.mHeight;
-  const long third = numeric::near(std::min(std::hypot(l.ux, l.uy), std::hypot(l.vx, l.vy)) / 3);
+  const long third = numeric::near(std::min(std::hypot(l.u.x, l.u.y), std::hypot(l.v.x, l.v.y)) / 3);
   const long a = third < 3 ? third : 3;
   const float R = LatticeResolutionRadius(l, W, H);
   const auto inImage = [W, H](long x, long y) { return x >= 0 && x < W && y >= 0 && y < H; };
   const auto inCircle = [&](float x, float y) {
-    const float dx = x - l.ox, dy = y - l.oy;
+    const float dx = x - l.origin.x, dy = y - l.origin.y;
     return dx * dx + dy * dy < R * R;
   };
   auto list = std::make_unique<TPeakList>();
@@ -223,19 +223,19 @@ std::unique_ptr<TPeakList> FindPeaksAlongLattice(const TArray& image, const TLat
     for (const float sign : {1.0f, -1.0f}) {
       float px = baseX, py = baseY;
       for (long m = 1; m <= cap; ++m) {
-        const long nx = numeric::near(px + sign * l.vx), ny = numeric::near(py + sign * l.vy);
+        const long nx = numeric::near(px + sign * l.v.x), ny = numeric::near(py + sign * l.v.y);
         if (!inImage(nx, ny)) break;
         search(nx, ny, n, long(sign) * m, px, py);
       }
     }
   };
   for (const long direction : {1L, -1L}) {
-    float bx = l.ox, by = l.oy;
-    long sx = numeric::near(l.ox), sy = numeric::near(l.oy);
-    if (direction < 0) sx = numeric::near(l.ox - l.ux), sy = numeric::near(l.oy - l.uy);
+    float bx = l.origin.x, by = l.origin.y;
+    long sx = numeric::near(l.origin.x), sy = numeric::near(l.origin.y);
+    if (direction < 0) sx = numeric::near(l.origin.x - l.u.x), sy = numeric::near(l.origin.y - l.u.y);
     for (long n = direction > 0 ? 0 : -1; std::labs(n) <= cap && inImage(sx, sy); n += direction) {
       walkRow(sx, sy, n, bx, by);
-      sx = numeric::near(bx + float(direction) * l.ux), sy = numeric::near(by + float(direction) * l.uy);
+      sx = numeric::near(bx + float(direction) * l.u.x), sy = numeric::near(by + float(direction) * l.u.y);
     }
   }
   if (list->Count() == 0) return nullptr;

@@ -119,15 +119,15 @@ float SignedRoot(float v) { return std::copysign(std::sqrt(std::fabs(v)), v); }
 // indices; none for a value of 0 or a degenerate lattice.
 std::optional<TPeak> LatticePeakOfMatch(const TMotifMatch& m, long px, long py, float value, float Rf, float level,
                                         const TLattice& l) {
-  const float D = l.ux * l.vy - l.uy * l.vx;
+  const float D = l.u.x * l.v.y - l.u.y * l.v.x;
   if (value == 0 || D == 0) return std::nullopt;
   TPeak p;
   p.x = float(px + m.dx), p.y = float(py + m.dy);
   p.value = value;
   p.weight = Rf;
   p.level = level;
-  p.n = numeric::near((l.vy * (p.x - l.ox) - l.vx * (p.y - l.oy)) / D);
-  p.m = numeric::near((l.ux * (p.y - l.oy) - l.uy * (p.x - l.ox)) / D);
+  p.n = numeric::near((l.v.y * (p.x - l.origin.x) - l.v.x * (p.y - l.origin.y)) / D);
+  p.m = numeric::near((l.u.x * (p.y - l.origin.y) - l.u.y * (p.x - l.origin.x)) / D);
   return p;
 }
 
@@ -247,7 +247,7 @@ std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& ima
   const long W = image.mWidth, H = image.mHeight;
   const float R = LatticeResolutionRadius(l, W, H);
   const float insetX = float(numeric::near(float(W) / 2 - R)), insetY = float(numeric::near(float(H) / 2 - R));
-  const float maxShift2 = 0.25f * std::min(l.ux * l.ux + l.uy * l.uy, l.vx * l.vx + l.vy * l.vy);
+  const float maxShift2 = 0.25f * std::min(l.u.x * l.u.x + l.u.y * l.u.y, l.v.x * l.v.x + l.v.y * l.v.y);
   const long w = motif.mWidth;
   const float r = float(w / 2) * 0.5f;
   const TArray mask = SpotBackgroundMask(w, motif.mHeight, float(numeric::near(r * r)));
@@ -255,8 +255,8 @@ std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& ima
   SweepLatticePoints(
       l, W, H, {insetX, insetY, float(W) - insetX, float(H) - insetY},
       [&l](long n, long m, float& x, float& y) {
-        x = l.ox + float(n) * l.ux + float(m) * l.vx;
-        y = l.oy + float(n) * l.uy + float(m) * l.vy;
+        x = l.origin.x + float(n) * l.u.x + float(m) * l.v.x;
+        y = l.origin.y + float(n) * l.u.y + float(m) * l.v.y;
       },
       [&](float x, float y, long n, long m) {
         float px = x, py = y;
@@ -313,7 +313,7 @@ std::unique_ptr<TArray> FindAveragePeakMotif(const TArray& image, const TLattice
                                              long halfSize) {
   const long a = halfSize != 0
                      ? 2 * halfSize
-                     : numeric::near(std::min(std::hypot(l.ux, l.uy), std::hypot(l.vx, l.vy)) / 2 * gPsizer);
+                     : numeric::near(std::min(std::hypot(l.u.x, l.u.y), std::hypot(l.v.x, l.v.y)) / 2 * gPsizer);
   if (a < 1 || peaks.Count() == 0) return nullptr;
   const long side = 2 * a;
   const float r1 = float(a) * gRadSize;

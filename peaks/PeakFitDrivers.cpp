@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <thread>
@@ -162,8 +164,9 @@ int Gather(const TDriver& d, const TPixels& p, const TakeMark& take, long c, lon
 // read 0, as the plane's cleared marks do.
 class TLocalMarks {
 public:
-  TLocalMarks(const TPixels& p, bool boxed)
-      : mPixels(p), mBoxed(boxed), mTaken(static_cast<std::size_t>(p.nx * p.ny)) {}
+  // Without tracking, only Value and MarkOf are used.
+  TLocalMarks(const TPixels& p, bool boxed, bool tracking = true)
+      : mPixels(p), mBoxed(boxed), mTaken(tracking ? static_cast<std::size_t>(p.nx * p.ny) : 0) {}
 
   // The value the marks compare at (c, r), indices wrapping round the borders.
   float Value(long c, long r) const {
@@ -195,37 +198,11 @@ public:
     return m;
   }
 
-  // The marks of a peak's pixels at (c, r) in spiral order, as far as a gather that finds none
-  // taken goes; each value made once. Needs nothing but the pixels, so peaks may run at once.
-  std::vector<std::uint8_t> AlongSpiral(const TDriver& d, long c, long r) const {
-    const long side = 2 * d.r0 + 3, valid = d.spiral.Count();
-    std::vector<float> cache(static_cast<std::size_t>(side * side));
-    std::vector<bool> made(cache.size());
-    std::vector<std::uint8_t> marks;
-    int minima = 0;
-    for (long k = 0; k < valid && (k < d.context.minPixelsPerPeak || minima < 4); ++k) {
-      const long dc = d.spiral.xOffsets[static_cast<std::size_t>(k)] - d.r0;
-      const long dr = d.spiral.yOffsets[static_cast<std::size_t>(k)] - d.r0;
-      const std::uint8_t m = MarkOf([&](long ec, long er) {
-        const auto i = static_cast<std::size_t>((dr + er + d.r0 + 1) * side + dc + ec + d.r0 + 1);
-        if (!made[i]) {
-          cache[i] = Value(c + dc + ec, r + dr + er);
-          made[i] = true;
-        }
-        return cache[i];
-      });
-      if (m == kMinimumMark) ++minima;
-      marks.push_back(m);
-    }
-    return marks;
-  }
-
-  // Takes the k-th pixel of a peak's order at (c, r), known[k] its mark where made beforehand.
-  std::uint8_t Take(const std::vector<std::uint8_t>& known, long k, long c, long r) {
+  // Takes the pixel (c, r): its mark, 0 when a gather took it before.
+  std::uint8_t Take(long c, long r) {
     const auto i = static_cast<std::size_t>(r * mPixels.nx + c);
     if (mTaken[i]) return 0;
     mTaken[i] = true;
-    if (k < static_cast<long>(known.size())) return known[static_cast<std::size_t>(k)];
     return MarkOf([&](long ec, long er) { return Value(c + ec, r + er); });
   }
 
@@ -322,6 +299,118 @@ int ColumnsOf(PeakShapeType shape) { return shape == PeakShapeType::kCone || sha
 
 bool ValidShape(PeakShapeType shape) { return int(shape) >= 0 && int(shape) <= 4; }
 
+// A peak's gather and fit: its centre, the pixels gathered, the parameters and chi².
+struct TFitJob {
+  long c = 0, r = 0;
+  int n = 0;
+  double a[8] = {};
+  double chi = 0;
+  bool fitted = false;
+};
+
+// The start of a fit from the centre value vc and the least value gathered.
+void StartParameters(TFitJob& job, PeakShapeType shape, long r0, float vc, float vmin) {
+  double* a = job.a;
+  a[1] = a[2] = double(r0);
+  a[3] = 5.0;
+  a[4] = vmin;
+  a[5] = vc - vmin;
+  switch (shape) {
+    case PeakShapeType::kParabola: a[3] = 200.0; a[4] = -(vc - vmin); a[5] = 1.0; a[6] = 1.0; break;
+    case PeakShapeType::kCone: a[1] = a[2] = r0 + 0.1; a[3] = 1.0; a[4] = 1.0; a[5] = -20.0; a[6] = vc; break;
+    case PeakShapeType::kCosine: a[1] = a[2] = r0 + 0.1; a[3] = -vmin; a[4] = vc - vmin; a[5] = 0.2; a[6] = 0.2; break;
+    default: break;
+  }
+}
+
+// Where each offset from a peak's centre comes in the pixel order: IndexAt(dc, dr) is k for the
+// k-th pixel, and the pixel count for offsets the order never reaches. Every pixel of the order
+// lies within `reach` of the centre in both directions.
+class TGatherOrder {
+public:
+  explicit TGatherOrder(const TDriver& d) {
+    const long valid = d.spiral.Count();
+    for (long k = 0; k < valid; ++k)
+      reach = std::max({reach, std::labs(d.spiral.xOffsets[std::size_t(k)] - d.r0), std::labs(d.spiral.yOffsets[std::size_t(k)] - d.r0)});
+    mSide = 2 * reach + 1;
+    mIndex.assign(static_cast<std::size_t>(mSide * mSide), static_cast<int>(valid));
+    for (long k = valid - 1; k >= 0; --k)
+      mIndex[static_cast<std::size_t>((d.spiral.yOffsets[std::size_t(k)] - d.r0 + reach) * mSide + d.spiral.xOffsets[std::size_t(k)] -
+                                      d.r0 + reach)] = static_cast<int>(k);
+  }
+  int IndexAt(long dc, long dr) const {
+    if (std::labs(dc) > reach || std::labs(dr) > reach) return std::numeric_limits<int>::max();
+    return mIndex[static_cast<std::size_t>((dr + reach) * mSide + dc + reach)];
+  }
+  long reach = 0;
+
+private:
+  long mSide = 1;
+  std::vector<int> mIndex;
+};
+
+// The peaks within a distance of each other in both directions, found through a grid of cells
+// of that size; each cell lists its peaks in ascending order.
+class TNearPeaks {
+public:
+  TNearPeaks(const std::vector<TFitJob>& jobs, long distance, long nx, long ny)
+      : mJobs(jobs), mDistance(distance), mCell(distance + 1), mColumns(nx / mCell + 1), mRows(ny / mCell + 1),
+        mFirst(static_cast<std::size_t>(mColumns * mRows + 1)), mPeaks(jobs.size()) {
+    for (const TFitJob& job : jobs) ++mFirst[std::size_t(CellOf(job) + 1)];
+    for (std::size_t i = 1; i < mFirst.size(); ++i) mFirst[i] += mFirst[i - 1];
+    std::vector<long> filled(mFirst.begin(), mFirst.end() - 1);
+    for (std::size_t j = 0; j < jobs.size(); ++j) mPeaks[std::size_t(filled[std::size_t(CellOf(jobs[j]))]++)] = static_cast<long>(j);
+  }
+  // Calls f(i), i ascending within each cell, for every peak i before j within the distance.
+  template <class F>
+  void ForEachEarlier(long j, const F& f) const {
+    const TFitJob& job = mJobs[std::size_t(j)];
+    const long cx = job.c / mCell, cy = job.r / mCell;
+    for (long y = std::max(0L, cy - 1); y <= std::min(mRows - 1, cy + 1); ++y)
+      for (long x = std::max(0L, cx - 1); x <= std::min(mColumns - 1, cx + 1); ++x) {
+        const long cell = y * mColumns + x;
+        for (long at = mFirst[std::size_t(cell)]; at < mFirst[std::size_t(cell + 1)]; ++at) {
+          const long i = mPeaks[std::size_t(at)];
+          if (i >= j) break;
+          const TFitJob& other = mJobs[std::size_t(i)];
+          if (std::labs(other.c - job.c) <= mDistance && std::labs(other.r - job.r) <= mDistance) f(i);
+        }
+      }
+  }
+
+private:
+  long CellOf(const TFitJob& job) const { return (job.r / mCell) * mColumns + job.c / mCell; }
+  const std::vector<TFitJob>& mJobs;
+  long mDistance, mCell, mColumns, mRows;
+  std::vector<long> mFirst, mPeaks;
+};
+
+// A fitting thread's buffers, kept from peak to peak: the values gathered, the peaks it waits
+// for, and the box means about the peak, each made once per peak (made[i] holds the stamp of the
+// peak that made cache[i]).
+struct TGatherScratch {
+  void Prepare(long valid, long side) {
+    if (static_cast<long>(values.size()) < valid) values.resize(std::size_t(valid));
+    if (static_cast<long>(cache.size()) < side * side) {
+      cache.assign(std::size_t(side * side), 0.0f);
+      made.assign(std::size_t(side * side), 0);
+      stamp = 0;
+    }
+  }
+  std::uint32_t NextStamp() {
+    if (++stamp == 0) {
+      std::fill(made.begin(), made.end(), 0);
+      stamp = 1;
+    }
+    return stamp;
+  }
+  std::vector<float> values, cache;
+  std::vector<std::uint32_t> made;
+  std::vector<long> earlier;
+  std::uint32_t stamp = 0;
+};
+
+
 }  // namespace
 
 std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, float maxChiSquare, int peakSize,
@@ -332,109 +421,130 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
     return nullptr;
   }
   const TPixels pixels(image);
-  TDriver d(peakSize, pixelsPerPeak);
-  std::vector<float> values(static_cast<std::size_t>(std::max<long>(d.spiral.Count(), 1)));
+  const TDriver d(peakSize, pixelsPerPeak);
   const TPeakModel model = TwoDimensionalModel(shape);
-  const long r0 = d.r0;
+  const long r0 = d.r0, valid = std::max<long>(d.spiral.Count(), 1);
   long bad = 0;
-  // Gathering reads and clears the marks, so the peaks are gathered one after the other in their
-  // order (the marks of given peaks' pixels are made beforehand on all cores); the fits, which read only their own values, then run on all cores; the rows are
-  // accepted in the order of the peaks. Any number of threads gives the same table.
-  struct TJob {
-    long c = 0, r = 0;
-    int n = 0;
-    std::vector<float> values;
-    double a[8] = {};
-    double chi = 0;
-    bool fitted = false;
+  // A gather reads and clears the marks of its pixels, so each peak sees the pixels that the
+  // peaks before it took, exactly as when they are gathered one after the other in their order;
+  // the rows are accepted in the order of the peaks. Any number of threads gives the same table.
+  std::vector<TFitJob> jobs;
+  const auto fit = [&](TFitJob& job, const float* values) {
+    job.fitted = FitPeakModel(d.context, model, values, job.n, &job.chi, job.a, iterations, job.n, true);
   };
-  std::vector<TJob> jobs;
-  const auto gatherAt = [&](long c, long r, const auto& take) {
-    TJob job;
-    job.c = c;
-    job.r = r;
-    const float vc = pixels.At(c, r);
-    float vmin = vc;
-    job.n = Gather(d, pixels, take, c, r, values.data(), vmin);
-    job.values.assign(values.begin(), values.begin() + job.n);
-    double* a = job.a;
-    a[1] = a[2] = double(r0);
-    a[3] = 5.0;
-    a[4] = vmin;
-    a[5] = vc - vmin;
-    switch (shape) {
-      case PeakShapeType::kParabola: a[3] = 200.0; a[4] = -(vc - vmin); a[5] = 1.0; a[6] = 1.0; break;
-      case PeakShapeType::kCone:
-        a[1] = a[2] = r0 + 0.1; a[3] = 1.0; a[4] = 1.0; a[5] = -20.0; a[6] = vc; break;
-      case PeakShapeType::kCosine:
-        a[1] = a[2] = r0 + 0.1; a[3] = -vmin; a[4] = vc - vmin; a[5] = 0.2; a[6] = 0.2; break;
-      default: break;
-    }
-    jobs.push_back(std::move(job));
-  };
-
   if (peaks != nullptr) {
-    std::vector<std::pair<long, long>> centres;
-    for (long i = 0; i < peaks->Count(); ++i) {
+    // Which given peaks are fitted (2), badly formed (1) or left out (0), on all cores.
+    const long count = peaks->Count();
+    std::vector<std::uint8_t> kind(static_cast<std::size_t>(count));
+    RunFitJobs(count, [&](long i) {
       const long c = numeric::near(peaks->x[std::size_t(i)]), r = numeric::near(peaks->y[std::size_t(i)]);
-      if (c < 0 || r < 0 || c >= pixels.nx || r >= pixels.ny) continue;
-      if (pixels.At(c, r) <= pixels.LocalMean(c, r)) {
-        ++bad;
-        continue;
-      }
-      if (!Inside(pixels, r0, c, r)) continue;
-      centres.emplace_back(c, r);
-    }
-    TLocalMarks marks(pixels, true);
-    std::vector<std::vector<std::uint8_t>> known(centres.size());
-    RunFitJobs(static_cast<long>(centres.size()), [&](long j) {
-      const auto [c, r] = centres[static_cast<std::size_t>(j)];
-      known[static_cast<std::size_t>(j)] = marks.AlongSpiral(d, c, r);
+      std::uint8_t k = 0;
+      if (c >= 0 && r >= 0 && c < pixels.nx && r < pixels.ny)
+        k = pixels.At(c, r) <= pixels.LocalMean(c, r) ? 1 : Inside(pixels, r0, c, r) ? 2 : 0;
+      kind[std::size_t(i)] = k;
     });
-    for (std::size_t j = 0; j < centres.size(); ++j)
-      gatherAt(centres[j].first, centres[j].second,
-               [&](long k, long qc, long qr) { return marks.Take(known[j], k, qc, qr); });
+    for (long i = 0; i < count; ++i) {
+      if (kind[std::size_t(i)] == 1) ++bad;
+      if (kind[std::size_t(i)] != 2) continue;
+      TFitJob& job = jobs.emplace_back();
+      job.c = numeric::near(peaks->x[std::size_t(i)]);
+      job.r = numeric::near(peaks->y[std::size_t(i)]);
+    }
+    // Each peak is gathered and fitted on one core. Only peaks near enough to share pixels wait
+    // for each other: a peak waits until every earlier such peak has been gathered, and then
+    // knows which of its pixels those took from their pixel counts.
+    const TGatherOrder order(d);
+    const TNearPeaks near(jobs, 2 * order.reach, pixels.nx, pixels.ny);
+    const TLocalMarks marks(pixels, true, false);
+    const auto gathered = std::make_unique<std::atomic<bool>[]>(jobs.size());
+    RunFitJobs(static_cast<long>(jobs.size()), [&](long j) {
+      thread_local TGatherScratch scratch;
+      scratch.Prepare(valid, 2 * r0 + 3);
+      TFitJob& job = jobs[std::size_t(j)];
+      scratch.earlier.clear();
+      near.ForEachEarlier(j, [&](long i) { scratch.earlier.push_back(i); });
+      for (const long i : scratch.earlier)
+        while (!gathered[std::size_t(i)].load(std::memory_order_acquire)) std::this_thread::yield();
+      const auto taken = [&](long qc, long qr) {
+        for (const long i : scratch.earlier) {
+          const TFitJob& other = jobs[std::size_t(i)];
+          if (order.IndexAt(qc - other.c, qr - other.r) < other.n) return true;
+        }
+        return false;
+      };
+      const long side = 2 * r0 + 3;
+      const std::uint32_t stamp = scratch.NextStamp();
+      const auto take = [&](long, long qc, long qr) -> std::uint8_t {
+        if (taken(qc, qr)) return 0;
+        return TLocalMarks::MarkOf([&](long ec, long er) {
+          const auto i = static_cast<std::size_t>((qr - job.r + er + r0 + 1) * side + qc - job.c + ec + r0 + 1);
+          if (scratch.made[i] != stamp) {
+            scratch.cache[i] = marks.Value(qc + ec, qr + er);
+            scratch.made[i] = stamp;
+          }
+          return scratch.cache[i];
+        });
+      };
+      const float vc = pixels.At(job.c, job.r);
+      float vmin = vc;
+      job.n = Gather(d, pixels, take, job.c, job.r, scratch.values.data(), vmin);
+      gathered[std::size_t(j)].store(true, std::memory_order_release);
+      StartParameters(job, shape, r0, vc, vmin);
+      fit(job, scratch.values.data());
+    });
   } else {
+    // The raster pass gathers in order; the fits then run on all cores.
     TMarkPlane mark = BoxMeanMarks(pixels);
     const auto take = [&](long, long qc, long qr) { return std::exchange(mark[static_cast<std::size_t>(qr * pixels.nx + qc)], 0); };
+    std::vector<float> values;
     for (long r = r0; r < pixels.ny - r0; ++r)
       for (long c = r0; c < pixels.nx - r0; ++c) {
         if (mark[static_cast<std::size_t>(r * pixels.nx + c)] != kMaximumMark) continue;
-        if (pixels.At(c, r) > pixels.LocalMean(c, r))
-          gatherAt(c, r, take);
-        else
+        if (!(pixels.At(c, r) > pixels.LocalMean(c, r))) {
           ++bad;
+          continue;
+        }
+        TFitJob& job = jobs.emplace_back();
+        job.c = c, job.r = r;
+        const std::size_t at = values.size();
+        values.resize(at + std::size_t(valid));
+        const float vc = pixels.At(c, r);
+        float vmin = vc;
+        job.n = Gather(d, pixels, take, c, r, values.data() + at, vmin);
+        StartParameters(job, shape, r0, vc, vmin);
       }
+    RunFitJobs(static_cast<long>(jobs.size()), [&](long j) { fit(jobs[std::size_t(j)], values.data() + j * valid); });
   }
-  RunFitJobs(static_cast<long>(jobs.size()), [&](long j) {
-    TJob& job = jobs[static_cast<std::size_t>(j)];
-    job.fitted = FitPeakModel(d.context, model, job.values.data(), job.n, &job.chi, job.a, iterations, job.n, true);
-  });
-  std::vector<std::vector<float>> rows;
-  for (const TJob& job : jobs) {
+  // The accepted rows, written straight into the table.
+  const long columns = ColumnsOf(shape);
+  std::vector<float> rows;
+  std::size_t accepted = 0;
+  for (const TFitJob& job : jobs) {
     const double* a = job.a;
     const double perPixel = job.n > 0 ? job.chi / job.n : 0;
-    if (peaks != nullptr) WriteFitStatus("Peak", rows.size(), perPixel);
+    if (peaks != nullptr) WriteFitStatus("Peak", accepted, perPixel);
     if (!job.fitted || !CentreKept(a, r0) || !(perPixel < maxChiSquare)) continue;
-    const long c = job.c, r = job.r;
-    const float x = float(c + a[1] - r0), y = float(r + a[2] - r0), chiRow = float(perPixel);
+    ++accepted;
+    const float c = float(job.c), r = float(job.r);
+    const float x = float(job.c + a[1] - r0), y = float(job.r + a[2] - r0), chiRow = float(perPixel);
     switch (shape) {
       case PeakShapeType::kGaussian:
       case PeakShapeType::kExponential:
-        rows.push_back({float(c), float(r), x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow});
+        rows.insert(rows.end(), {c, r, x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow});
         break;
       case PeakShapeType::kParabola:
-        rows.push_back({float(c), float(r), x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow});
+        rows.insert(rows.end(), {c, r, x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow});
         break;
       case PeakShapeType::kCone:
-        rows.push_back({float(c), float(r), x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow});
+        rows.insert(rows.end(), {c, r, x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow});
         break;
       default:
-        rows.push_back({float(c), float(r), x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow});
+        rows.insert(rows.end(), {c, r, x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow});
         break;
     }
   }
-  std::unique_ptr<TArray> table = FitTableOf(rows, ColumnsOf(shape));
+  std::unique_ptr<TArray> table;
+  if (accepted > 0) table = std::make_unique<TArray>(columns, static_cast<long>(accepted), kRealArray, rows.data());
   if (bad > 0) {
     char text[128];
     std::snprintf(text, sizeof text, "There were %ld badly formed peaks. Were these minima instead of maxima", bad);
@@ -463,7 +573,7 @@ bool FitPeak(TPeak& peak, const TImage& image, float maxChiSquare, int peakSize,
   std::vector<float> values(static_cast<std::size_t>(std::max<long>(d.spiral.Count(), 1)));
   float vmin = pixels.At(c, r);
   TLocalMarks marks(pixels, false);
-  const int n = Gather(d, pixels, [&](long k, long qc, long qr) { return marks.Take({}, k, qc, qr); }, c, r,
+  const int n = Gather(d, pixels, [&](long, long qc, long qr) { return marks.Take(qc, qr); }, c, r,
                        values.data(), vmin);
   // The Gaussian is fitted whatever the shape, so it gets its own five parameters; the shape
   // chooses the start and how the result is read.

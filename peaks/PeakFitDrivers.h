@@ -26,7 +26,8 @@ struct TPeakArray;
 // Threads the fits of one driver call run on; 0 (the start) for as many as the machine has cores.
 extern long gPeakFitWorkers;
 // Calls job(j) for j = 0 … count − 1, on up to gPeakFitWorkers threads. Jobs must not share
-// writable state; each writes its own result, which the caller takes in order.
+// writable state; each writes its own result, which the caller takes in order. Jobs start in
+// ascending order, so a job may wait for one before it, never for one after it.
 void RunFitJobs(long count, const std::function<void(long)>& job);
 
 // What the drivers share: the size checks ("Peak Size is too small" below leastSize, the

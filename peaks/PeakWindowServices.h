@@ -15,9 +15,8 @@
 class TArray;
 class TImage;
 class TLattice;
-class TLatticeObject;
-struct TGraphRange;
 struct TLatticeFigure;
+class TObject;
 class TObjectWindow;
 class TPeakList;
 namespace platform {
@@ -27,6 +26,11 @@ class TPort;
 // The kinds of window a peak container tells apart.
 inline constexpr platform::FourCharCode kImageWindowKind = platform::FourChar("iwnd");
 inline constexpr platform::FourCharCode kGraphWindowKind = platform::FourChar("igrf");
+
+// The visible ranges of a graph.
+struct TGraphRange {
+  float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
 
 // A table window of fit results or of the peaks themselves.
 enum class TPeakTableKind {
@@ -75,15 +79,19 @@ struct TPeakWindowSinks {
   std::function<std::optional<std::filesystem::path>(const std::string& prompt, const std::string& defaultName)>
       askSavePath;
 
-  // Lattices: the strokes and handles of a lattice in the port; the visible range of a graph
-  // window; the graph point under a window point; a drag, step called with every new mouse
-  // position (image pixels on image windows, window pixels on graphs) until the button is
+  // Lattices: the strokes and handles of a lattice in the port. On the lattice's graph (its
+  // graph window, or its graph pane in the host window): the visible range, the window pixel of
+  // a graph point and the graph point under a window pixel. A drag, step called with every new
+  // mouse position (image pixels on image windows, window pixels on graphs) until the button is
   // released, the window redrawn after each; the parameter dialog, true when confirmed.
   std::function<void(platform::TPort&, const TLatticeFigure&)> drawLattice;
-  std::function<TGraphRange(TObjectWindow*)> graphRange;
-  std::function<std::pair<float, float>(TObjectWindow*, platform::Point)> graphXY;
-  std::function<void(TObjectWindow*, const std::function<void(platform::Point)>& step)> trackMouse;
-  std::function<bool(TLatticeObject&)> editLattice;
+  std::function<TGraphRange(const TLattice&)> graphRange;
+  std::function<platform::Point(const TLattice&, float x, float y)> latticeGraphPosition;
+  std::function<std::pair<float, float>(const TLattice&, platform::Point)> graphXY;
+  std::function<void(const TLattice&, const std::function<void(platform::Point)>& step)> trackMouse;
+  std::function<bool(TLattice&)> editLattice;
+  // The graph pane (a lattice's graphPane) redraws in its host.
+  std::function<void(TObject* pane)> redrawPane;
 };
 
 // Installs new sinks and returns the previous ones.

@@ -17,13 +17,11 @@ long NearestIndex(float t) { return std::lround(t); }
 
 }  // namespace
 
-TLattice::TLattice(const TVector& origin, const TVector& u, const TVector& v)
-    : ox(origin.x), oy(origin.y), ux(u.x), uy(u.y), vx(v.x), vy(v.y) {}
 
 TLatticeIndices TLattice::IndicesOf(float x, float y) const {
-  const float D = ux * vy - uy * vx;
+  const float D = u.x * v.y - u.y * v.x;
   if (D == 0) return {};
-  return {(vy * (x - ox) - vx * (y - oy)) / D, (ux * (y - oy) - uy * (x - ox)) / D};
+  return {(v.y * (x - origin.x) - v.x * (y - origin.y)) / D, (u.x * (y - origin.y) - u.y * (x - origin.x)) / D};
 }
 
 bool TLattice::NearLatticePoint(float x, float y, float tolerance, long* h, long* k) const {
@@ -54,8 +52,8 @@ bool TLattice::FitWeighted(const TPeakArray& peaks, float tolerance, const float
   TVector solvedX, solvedY;
   if (!Solve3LinearEquation(m, TVector(Sx / S, Sxh / S, Sxk / S, 0), solvedX)) return false;
   if (!Solve3LinearEquation(m, TVector(Sy / S, Syh / S, Syk / S, 0), solvedY)) return false;
-  ox = solvedX.x, ux = solvedX.y, vx = solvedX.z;
-  oy = solvedY.x, uy = solvedY.y, vy = solvedY.z;
+  origin.x = solvedX.x, u.x = solvedX.y, v.x = solvedX.z;
+  origin.y = solvedY.x, u.y = solvedY.y, v.y = solvedY.z;
   return true;
 }
 
@@ -72,8 +70,8 @@ float TLattice::RefinePlane(const TPeakArray& peaks, float tolerance) {
   for (long i = 0; i < peaks.Count(); ++i) {
     long H = 0, K = 0;
     if (!before.NearLatticePoint(peaks.x[i], peaks.y[i], tolerance, &H, &K)) continue;
-    const double dx = peaks.x[i] - (before.ox + H * before.ux + K * before.vx);
-    const double dy = peaks.y[i] - (before.oy + H * before.uy + K * before.vy);
+    const double dx = peaks.x[i] - (before.origin.x + H * before.u.x + K * before.v.x);
+    const double dy = peaks.y[i] - (before.origin.y + H * before.u.y + K * before.v.y);
     sum += dx * dx + dy * dy;
     ++used;
   }
@@ -82,9 +80,9 @@ float TLattice::RefinePlane(const TPeakArray& peaks, float tolerance) {
 }
 
 float TLattice::RefineLine(const TPeakArray& peaks, float tolerance, int which, bool flat) {
-  float& wx = which == 0 ? ux : vx;
-  float& wy = which == 0 ? uy : vy;
-  if (flat) oy = 0, wy = 0;
+  float& wx = which == 0 ? u.x : v.x;
+  float& wy = which == 0 ? u.y : v.y;
+  if (flat) origin.y = 0, wy = 0;
   // The peak's index along the line, when it lies within tolerance of a step and 3 pixels of
   // the line; the form of t is chosen with the vector as it stood before the fit.
   const float cx = wx, cy = wy;
@@ -104,7 +102,7 @@ float TLattice::RefineLine(const TPeakArray& peaks, float tolerance, int which, 
   double n = 0, sI = 0, sII = 0, sx = 0, sxI = 0, sy = 0, syI = 0;
   for (long i = 0; i < peaks.Count(); ++i) {
     long I = 0;
-    if (!index(peaks.x[i], peaks.y[i], ox, oy, cx, cy, I)) continue;
+    if (!index(peaks.x[i], peaks.y[i], origin.x, origin.y, cx, cy, I)) continue;
     const double d = double(I);
     n += 1, sI += d, sII += d * d, sx += peaks.x[i], sxI += peaks.x[i] * d, sy += peaks.y[i], syI += peaks.y[i] * d;
   }
@@ -120,13 +118,13 @@ float TLattice::RefineLine(const TPeakArray& peaks, float tolerance, int which, 
   const float noy = flat ? 0.0f : static_cast<float>((my * mII - mI * myI) / det);
   const float nwy = flat ? 0.0f : static_cast<float>((myI - mI * my) / det);
   if (nwx == 0 && nwy == 0) return 0;
-  ox = nox, wx = nwx, oy = noy, wy = nwy;
+  origin.x = nox, wx = nwx, origin.y = noy, wy = nwy;
   double sum = 0;
   long used = 0;
   for (long i = 0; i < peaks.Count(); ++i) {
     long I = 0;
-    if (!index(peaks.x[i], peaks.y[i], ox, oy, wx, wy, I)) continue;
-    const double dx = peaks.x[i] - (ox + I * wx), dy = peaks.y[i] - (oy + I * wy);
+    if (!index(peaks.x[i], peaks.y[i], origin.x, origin.y, wx, wy, I)) continue;
+    const double dx = peaks.x[i] - (origin.x + I * wx), dy = peaks.y[i] - (origin.y + I * wy);
     sum += dx * dx + dy * dy;
     ++used;
   }
@@ -135,10 +133,10 @@ float TLattice::RefineLine(const TPeakArray& peaks, float tolerance, int which, 
 
 float TLattice::RefineOnGraph(const TPeakArray& peaks, float tolerance, float scale) {
   if (!(scale > 0)) scale = 1;
-  ox /= scale, ux /= scale;
-  oy = 0, uy = 0, vx = 0, vy = 0;
-  const float result = ux != 0 ? RefineLine(peaks, tolerance, 0, true) : 0.0f;
-  ox *= scale, ux *= scale;
+  origin.x /= scale, u.x /= scale;
+  origin.y = 0, u.y = 0, v.x = 0, v.y = 0;
+  const float result = u.x != 0 ? RefineLine(peaks, tolerance, 0, true) : 0.0f;
+  origin.x *= scale, u.x *= scale;
   return result;
 }
 
@@ -146,13 +144,13 @@ float TLattice::RefineUV(const TPeakArray& peaks, float tolerance) {
   TLattice fitted = *this;
   for (int pass = 0; pass < 2; ++pass)
     if (!fitted.FitWeighted(peaks, tolerance, nullptr, true)) return 0;
-  ox = fitted.ox, oy = fitted.oy, ux = fitted.ux, uy = fitted.uy, vx = fitted.vx, vy = fitted.vy;
+  origin = fitted.origin, u = fitted.u, v = fitted.v;
   long used = 0;
   double sum = 0;
   for (long i = 0; i < peaks.Count(); ++i) {
     long H = 0, K = 0;
     if (!NearLatticePoint(peaks.x[i], peaks.y[i], tolerance, &H, &K)) continue;
-    const double dx = peaks.x[i] - (ox + H * ux + K * vx), dy = peaks.y[i] - (oy + H * uy + K * vy);
+    const double dx = peaks.x[i] - (origin.x + H * u.x + K * v.x), dy = peaks.y[i] - (origin.y + H * u.y + K * v.y);
     sum += dx * dx + dy * dy;
     ++used;
   }
@@ -172,8 +170,8 @@ float TLattice::RefineBiweight(const TPeakArray& peaks, float tolerance, float t
         r[i] = 1000;
         continue;
       }
-      const float dx = peaks.x[i] - (ox + float(H) * ux + float(K) * vx);
-      const float dy = peaks.y[i] - (oy + float(H) * uy + float(K) * vy);
+      const float dx = peaks.x[i] - (origin.x + float(H) * u.x + float(K) * v.x);
+      const float dy = peaks.y[i] - (origin.y + float(H) * u.y + float(K) * v.y);
       r[i] = (std::fabs(dx) + std::fabs(dy)) / 2;
       weightedResidual += double(b[i]) * r[i] * peaks.value[i];
       weight += double(b[i]) * peaks.value[i];
@@ -240,13 +238,14 @@ std::vector<TLatticeCell> trace2D(float ux, float uy, float vx, float vy) {
 }
 
 std::vector<TLattice> EquivalentUnitCellChoices(const TLattice& lattice) {
-  const std::vector<TLatticeCell> cells = trace2D(lattice.ux, lattice.uy, lattice.vx, lattice.vy);
+  const std::vector<TLatticeCell> cells = trace2D(lattice.u.x, lattice.u.y, lattice.v.x, lattice.v.y);
   if (cells.empty()) return {};
   constexpr std::size_t kMaxAlternatives = 7;
   std::vector<TLattice> choices{lattice};
   for (std::size_t i = 0; i < cells.size() && i < kMaxAlternatives; ++i) {
     TLattice l = lattice;
-    l.ux = cells[i].ux, l.uy = cells[i].uy, l.vx = cells[i].vx, l.vy = cells[i].vy;
+    l.u = {cells[i].ux, cells[i].uy}, l.v = {cells[i].vx, cells[i].vy};
+    l.HandlesFromVectors();
     choices.push_back(l);
   }
   return choices;

@@ -46,8 +46,8 @@ bool RefineDistortion(TLattice& lattice, const TPeakArray& peaks, float toleranc
   // solved both systems.
   TLattice l = lattice;
   std::vector<float> mx(std::size_t(count), 0.0f), my(std::size_t(count), 0.0f);
-  mx[0] = l.ox, mx[1] = l.ux, mx[2] = l.vx;
-  my[0] = l.oy, my[1] = l.uy, my[2] = l.vy;
+  mx[0] = l.origin.x, mx[1] = l.u.x, mx[2] = l.v.x;
+  my[0] = l.origin.y, my[1] = l.u.y, my[2] = l.v.y;
   for (int pass = 0; pass < 3; ++pass) {
     std::vector<std::vector<float>> a(std::size_t(count), std::vector<float>(std::size_t(count), 0.0f));
     std::vector<float> bx(std::size_t(count), 0.0f), by(std::size_t(count), 0.0f);
@@ -71,8 +71,8 @@ bool RefineDistortion(TLattice& lattice, const TPeakArray& peaks, float toleranc
     }
     std::vector<std::vector<float>> copy = a;
     if (SolveLinearEquations(a, bx) != 1 || SolveLinearEquations(copy, by) != 1) return false;
-    l.ox = bx[0], l.ux = bx[1], l.vx = bx[2];
-    l.oy = by[0], l.uy = by[1], l.vy = by[2];
+    l.origin.x = bx[0], l.u.x = bx[1], l.v.x = bx[2];
+    l.origin.y = by[0], l.u.y = by[1], l.v.y = by[2];
     for (float v : bx)
       if (!std::isfinite(v)) return false;
     for (float v : by)

@@ -39,7 +39,7 @@ TPrincipalStrain TLatticePeak::principalStrain() const {
 
 TLatticePeakImage::TLatticePeakImage(const TPeakArray& found, const TLattice& l, long width, long height)
     : imageWidth(width), imageHeight(height), lattice(l) {
-  const double det = static_cast<double>(l.ux) * l.vy - static_cast<double>(l.uy) * l.vx;
+  const double det = static_cast<double>(l.u.x) * l.v.y - static_cast<double>(l.u.y) * l.v.x;
   struct Placed {
     float x, y, lx, ly;
     long n, m;
@@ -49,12 +49,12 @@ TLatticePeakImage::TLatticePeakImage(const TPeakArray& found, const TLattice& l,
   if (det != 0)
     for (long i = 0; i < found.Count(); ++i) {
       const float x = found.x[static_cast<std::size_t>(i)], y = found.y[static_cast<std::size_t>(i)];
-      const auto a = static_cast<float>((l.vy * (static_cast<double>(x) - l.ox) - l.vx * (static_cast<double>(y) - l.oy)) / det);
-      const auto b = static_cast<float>((l.ux * (static_cast<double>(y) - l.oy) - l.uy * (static_cast<double>(x) - l.ox)) / det);
+      const auto a = static_cast<float>((l.v.y * (static_cast<double>(x) - l.origin.x) - l.v.x * (static_cast<double>(y) - l.origin.y)) / det);
+      const auto b = static_cast<float>((l.u.x * (static_cast<double>(y) - l.origin.y) - l.u.y * (static_cast<double>(x) - l.origin.x)) / det);
       const long n = numeric::near(a), m = numeric::near(b);
       // Indices far beyond any image cannot make a grid.
       if (std::labs(n) > 32767 || std::labs(m) > 32767) continue;
-      const float lx = l.ux * n + l.ox + l.vx * m, ly = l.uy * n + l.oy + l.vy * m;
+      const float lx = l.u.x * n + l.origin.x + l.v.x * m, ly = l.u.y * n + l.origin.y + l.v.y * m;
       const float length = std::hypot(x - lx, y - ly);
       minDisplacementLength = std::min(minDisplacementLength, length);
       maxDisplacementLength = std::max(maxDisplacementLength, length);
@@ -120,14 +120,14 @@ void TLatticePeakImage::calculateStrain(int column, int row, float tensor[2][2])
   // image frame by the inverse of the lattice matrix [u v]: E = G·[u v]⁻¹. This holds for a
   // lattice in any orientation, not only one whose vectors lie along the axes.
   const double dn = next->n - cell->n, dm = below->m - cell->m;
-  const double det = double(lattice.ux) * lattice.vy - double(lattice.uy) * lattice.vx;
+  const double det = double(lattice.u.x) * lattice.v.y - double(lattice.u.y) * lattice.v.x;
   if (dn == 0 || dm == 0 || std::fabs(det) < 1e-6) return;
   const double g00 = (double(next->displacementX) - cell->displacementX) / dn;
   const double g10 = (double(next->displacementY) - cell->displacementY) / dn;
   const double g01 = (double(below->displacementX) - cell->displacementX) / dm;
   const double g11 = (double(below->displacementY) - cell->displacementY) / dm;
   // [u v]⁻¹ = [[vy, −vx], [−uy, ux]] / det.
-  const double i00 = lattice.vy / det, i01 = -lattice.vx / det, i10 = -lattice.uy / det, i11 = lattice.ux / det;
+  const double i00 = lattice.v.y / det, i01 = -lattice.v.x / det, i10 = -lattice.u.y / det, i11 = lattice.u.x / det;
   tensor[0][0] = static_cast<float>(g00 * i00 + g01 * i10);
   tensor[0][1] = static_cast<float>(g00 * i01 + g01 * i11);
   tensor[1][0] = static_cast<float>(g10 * i00 + g11 * i10);
@@ -135,7 +135,7 @@ void TLatticePeakImage::calculateStrain(int column, int row, float tensor[2][2])
 }
 
 float TLatticePeakImage::maxDisplacement() const {
-  return std::max(std::hypot(lattice.ux, lattice.uy), std::hypot(lattice.vx, lattice.vy)) / 2;
+  return std::max(std::hypot(lattice.u.x, lattice.u.y), std::hypot(lattice.v.x, lattice.v.y)) / 2;
 }
 
 std::vector<TDisplacementArrow> TLatticePeakImage::displacementVectors() const {
@@ -346,27 +346,50 @@ std::vector<TMapSite> TLatticePeakImage::CellSites(bool truncate, const std::fun
   return sites;
 }
 
+namespace {
+
+// A float map for the zones of the sites, unfilled when the zones will write every pixel.
+std::unique_ptr<TImage> NewZoneMap(long width, long height, bool filled, const char* name) {
+  auto map = filled ? std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L))
+                    : std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), TImage::TUnfilledPixels{});
+  map->mName = name;
+  return map;
+}
+
+}  // namespace
+
 std::unique_ptr<TImage> TLatticePeakImage::ZoneMap(long width, long height, const std::vector<TMapSite>& sites,
                                                    const char* name) const {
   // Every pixel is written below (on all cores, which thereby first touch the map's pages), but
   // for no sites, when the map stays zero.
-  auto map = sites.empty() ? std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L))
-                           : std::make_unique<TImage>(std::max(width, 1L), std::max(height, 1L), TImage::TUnfilledPixels{});
-  map->mName = name;
+  auto map = NewZoneMap(width, height, sites.empty(), name);
   float* out = map->Pixels();
-  const long w = map->mData->mWidth, h = map->mData->mHeight;
-  ForEachNearestSite(sites, w, h, maxDisplacement(),
+  ForEachNearestSite(sites, map->mData->mWidth, map->mData->mHeight, maxDisplacement(),
                      [out, &sites](std::size_t pixel, std::int32_t site) { out[pixel] = sites[std::size_t(site)].value; });
   map->mData->ResetStatistics();
   return map;
 }
 
-std::unique_ptr<TImage> TLatticePeakImage::PrincipalStrainMap(long width, long height, bool first) const {
-  return ZoneMap(width, height, CellSites(true, [first](const TLatticePeak& p) {
-                   const TPrincipalStrain e = p.principalStrain();
-                   return first ? e.e1 : e.e2;
-                 }),
-                 first ? "Principal Strain e1" : "Principal Strain e2");
+TPrincipalStrainMaps TLatticePeakImage::PrincipalStrainMaps(long width, long height) const {
+  // One nearest-peak pass writes both maps.
+  std::vector<float> second;
+  const std::vector<TMapSite> sites = CellSites(true, [&second](const TLatticePeak& p) {
+    const TPrincipalStrain e = p.principalStrain();
+    second.push_back(e.e2);
+    return e.e1;
+  });
+  TPrincipalStrainMaps maps{NewZoneMap(width, height, sites.empty(), "Principal Strain e1"),
+                            NewZoneMap(width, height, sites.empty(), "Principal Strain e2")};
+  float* out1 = maps.e1->Pixels();
+  float* out2 = maps.e2->Pixels();
+  ForEachNearestSite(sites, maps.e1->mData->mWidth, maps.e1->mData->mHeight, maxDisplacement(),
+                     [out1, out2, &sites, &second](std::size_t pixel, std::int32_t site) {
+                       out1[pixel] = sites[std::size_t(site)].value;
+                       out2[pixel] = second[std::size_t(site)];
+                     });
+  maps.e1->mData->ResetStatistics();
+  maps.e2->mData->ResetStatistics();
+  return maps;
 }
 
 std::unique_ptr<TImage> TLatticePeakImage::RotationMap(long width, long height) const {

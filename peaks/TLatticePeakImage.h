@@ -50,6 +50,11 @@ std::vector<std::int32_t> NearestSiteLabels(const std::vector<TMapSite>& sites, 
 // The same by trying every site at every pixel.
 std::vector<std::int32_t> BruteNearestSiteLabels(const std::vector<TMapSite>& sites, long w, long h);
 
+// The two principal-strain maps, "Principal Strain e1" and "Principal Strain e2".
+struct TPrincipalStrainMaps {
+  std::unique_ptr<TImage> e1, e2;
+};
+
 class TLatticePeakImage : public TObject {
 public:
   // Every peak at its nearest lattice point (a later peak on the same point replaces an earlier
@@ -72,9 +77,9 @@ public:
   std::vector<TDisplacementArrow> displacementVectors() const;
   std::vector<TDisplacementArrow> principalStrainVector1(float length) const;
   std::vector<TDisplacementArrow> principalStrainVector2(float length) const;
-  // A float map of the size given: every pixel the e1 (or e2) of the nearest peak (peak positions
+  // Float maps of the size given: every pixel the e1 (and e2) of the nearest peak (peak positions
   // truncated to whole pixels; among equally near peaks the first, row by row, wins).
-  std::unique_ptr<TImage> PrincipalStrainMap(long width, long height, bool first) const;
+  TPrincipalStrainMaps PrincipalStrainMaps(long width, long height) const;
   // "Rotation Angle": every pixel the rotationAngle of the nearest peak, as above.
   std::unique_ptr<TImage> RotationMap(long width, long height) const;
   // The zones of the peaks on an image of the lattice-peak image's size: every pixel the number

@@ -139,19 +139,19 @@ double FracOff(double t) { return std::fabs(t - double(numeric::near(static_cast
 
 // Whether the peak counts as at a lattice point; inclusive for removal, strict for keeping.
 bool AtLatticePoint(const TLattice& l, LatticeTest test, float x, float y, float tolerance, bool inclusive) {
-  const double dx = double(x) - l.ox, dy = double(y) - l.oy;
+  const double dx = double(x) - l.origin.x, dy = double(y) - l.origin.y;
   switch (test) {
     case LatticeTest::kOnGraph:
-      return l.ux != 0 && Within(FracOff(dx / l.ux), tolerance, inclusive);
+      return l.u.x != 0 && Within(FracOff(dx / l.u.x), tolerance, inclusive);
     case LatticeTest::kPlane: {
-      const double d = double(l.ux) * l.vy - double(l.uy) * l.vx;
+      const double d = double(l.u.x) * l.v.y - double(l.u.y) * l.v.x;
       if (d == 0) return false;
-      const double a = (l.vy * dx - l.vx * dy) / d, b = (l.ux * dy - l.uy * dx) / d;
+      const double a = (l.v.y * dx - l.v.x * dy) / d, b = (l.u.x * dy - l.u.y * dx) / d;
       return Within(FracOff(a), tolerance, inclusive) && Within(FracOff(b), tolerance, inclusive);
     }
     case LatticeTest::kAlongU:
     case LatticeTest::kAlongV: {
-      const double wx = test == LatticeTest::kAlongU ? l.ux : l.vx, wy = test == LatticeTest::kAlongU ? l.uy : l.vy;
+      const double wx = test == LatticeTest::kAlongU ? l.u.x : l.v.x, wy = test == LatticeTest::kAlongU ? l.u.y : l.v.y;
       double t = 0, off = 0;
       if (std::fabs(wx) > std::fabs(wy)) {
         t = dx / wx;

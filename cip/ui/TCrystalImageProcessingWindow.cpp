@@ -318,9 +318,9 @@ void TCrystalImageProcessingWindow::ShowLatticeTexts() {
     return;
   }
   const TLattice& l = *mLattice;
-  const double u = std::hypot(double(l.ux), double(l.uy)), v = std::hypot(double(l.vx), double(l.vy));
+  const double u = std::hypot(double(l.u.x), double(l.u.y)), v = std::hypot(double(l.v.x), double(l.v.y));
   const double gammaStar =
-      u > 0 && v > 0 ? std::acos(std::clamp((double(l.ux) * l.vx + double(l.uy) * l.vy) / (u * v), -1.0, 1.0)) : 0;
+      u > 0 && v > 0 ? std::acos(std::clamp((double(l.u.x) * l.v.x + double(l.u.y) * l.v.y) / (u * v), -1.0, 1.0)) : 0;
   const double s = std::sin(gammaStar);
   const double W = double(mTransform->mData->mWidth), H = double(mTransform->mData->mHeight);
   SetDialogItemText(17, Formatted("%.2f", u));
@@ -366,11 +366,11 @@ bool TCrystalImageProcessingWindow::DefineZIZERLattice() {
   const float cx = float(W / 2), cy = float(H / 2);
   const float s1x = m.spot1X - cx, s1y = m.spot1Y - cy, s2x = m.spot2X - cx, s2y = m.spot2Y - cy;
   TLattice l;
-  l.ox = cx, l.oy = cy;
-  l.ux = (float(m.k2) * s1x - float(m.k1) * s2x) / float(D);
-  l.uy = (float(m.k2) * s1y - float(m.k1) * s2y) / float(D);
-  l.vx = (float(m.h1) * s2x - float(m.h2) * s1x) / float(D);
-  l.vy = (float(m.h1) * s2y - float(m.h2) * s1y) / float(D);
+  l.origin.x = cx, l.origin.y = cy;
+  l.u.x = (float(m.k2) * s1x - float(m.k1) * s2x) / float(D);
+  l.u.y = (float(m.k2) * s1y - float(m.k1) * s2y) / float(D);
+  l.v.x = (float(m.h1) * s2x - float(m.h2) * s1x) / float(D);
+  l.v.y = (float(m.h1) * s2y - float(m.h2) * s1y) / float(D);
   gDiffractionAperture = m.apertureCircle ? float(m.apertureCircle->radius) : float(W / 2);
   mLattice = l;
   mShowLattice = false;

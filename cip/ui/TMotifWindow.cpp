@@ -357,7 +357,7 @@ std::unique_ptr<TArray> FitSymmetrizedReflectionsToSource(const TDiffractionPeak
   if (W < 2 || H < 2) return nullptr;
   const TLattice& l = symmetrized.mLattice;
   const auto clean = [](double v) { return std::fabs(v) < 0.001 ? 0.0 : v; };
-  double ux = clean(l.ux), uy = clean(l.uy), vx = clean(l.vx), vy = clean(l.vy);
+  double ux = clean(l.u.x), uy = clean(l.u.y), vx = clean(l.v.x), vy = clean(l.v.y);
   const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy), L = (lu + lv) / 2;
   if (!(lu > 0) || !(lv > 0)) return nullptr;
   if (group >= 10 && group <= 12) {

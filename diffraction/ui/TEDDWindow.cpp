@@ -275,7 +275,7 @@ void TEDDWindow::DefineLattice() {
   // The plane groups the refined cell suits; p1 always stays.
   if (platform::TPlatformWindow* w = PlatformWindow()) {
     const TLattice& l = *mAnalysis.Lattice();
-    const std::array<bool, 22> suits = PlaneGroupsSuitingLattice(l.ux, l.uy, l.vx, l.vy);
+    const std::array<bool, 22> suits = PlaneGroupsSuitingLattice(l.u.x, l.u.y, l.v.x, l.v.y);
     for (int item = 2; item <= 22; ++item) w->EnablePopupItem(platform::QrvsId(52), item, suits[std::size_t(item - 1)]);
   }
   ShowLatticeTexts();
@@ -311,8 +311,8 @@ bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
     case FourChar("dg04"):
       if (const TLattice* l = mAnalysis.Lattice()) {
         const long W = mImage->mData->mWidth, H = mImage->mData->mHeight;
-        if (const std::optional<long> side = CenteredImageSide(l->ox, l->oy, W, H)) {
-          std::unique_ptr<TImage> cut = mImage->Extract(l->ox, l->oy, *side, *side);
+        if (const std::optional<long> side = CenteredImageSide(l->origin.x, l->origin.y, W, H)) {
+          std::unique_ptr<TImage> cut = mImage->Extract(l->origin.x, l->origin.y, *side, *side);
           if (cut) {
             cut->SetName("Centered " + mAnalysis.Name());
             cut.release()->Display(nullptr, nullptr);

@@ -2,7 +2,7 @@
 
 #include "peaks/DisplacementAnalysis.h"
 #include "peaks/TLatticePeakImage.h"
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 #include "peaks/TPeakList.h"
 #include "cip/TemplateMatching.h"
 #include "app/UserMessages.h"
@@ -50,22 +50,23 @@ void ShowLatticePeakImages(const TImageWindow& window, const TPeakArray& peaks, 
   auto blank = std::make_unique<TImage>(w, h, nullptr, 90.0f, ImageDataType::kFloat32);
   blank->mName = "Displacement Vectors";
   ShowWithArrows(std::move(blank), grid.displacementVectors(), platform::RGBColor{65535, 0, 0}, gUseDisplacementArrows);
-  ShowWithArrows(grid.PrincipalStrainMap(w, h, true), grid.principalStrainVector1(8), platform::RGBColor{0, 0, 65535},
+  TPrincipalStrainMaps maps = grid.PrincipalStrainMaps(w, h);
+  ShowWithArrows(std::move(maps.e1), grid.principalStrainVector1(8), platform::RGBColor{0, 0, 65535},
                  gUseDisplacementArrows);
-  ShowWithArrows(grid.PrincipalStrainMap(w, h, false), grid.principalStrainVector2(8),
+  ShowWithArrows(std::move(maps.e2), grid.principalStrainVector2(8),
                  platform::RGBColor{65535, 65535, 0}, gUseDisplacementArrows);
 }
 
 bool AnalyseDisplacementsCommand(TImageWindow& window) {
-  const TLatticeObject* lattice = AsLattice(window.GetLattice());
+  const TLattice* lattice = AsLattice(window.GetLattice());
   const auto* peaks = dynamic_cast<const TPeakList*>(window.GetPeakList());
   if (lattice == nullptr || peaks == nullptr) return true;
   if (const TSelection* selection = window.Selection()) {
     const platform::Rect area = selection->mSelectionRect;
-    AnalyseDisplacements(window, TPeakArray(*peaks, &area), lattice->mLattice);
+    AnalyseDisplacements(window, TPeakArray(*peaks, &area), *lattice);
     window.SetSelection(nullptr);
   } else {
-    AnalyseDisplacements(window, peaks->Array(), lattice->mLattice);
+    AnalyseDisplacements(window, peaks->Array(), *lattice);
   }
   window.DoUpdate();
   return true;
@@ -82,9 +83,9 @@ bool ExtractMotifCommand(TImageWindow& window) {
   record.width = static_cast<short>(std::min(image->mData->mWidth, 32767L));
   record.height = static_cast<short>(std::min(image->mData->mHeight, 32767L));
   if (record.lattice != nullptr) {
-    const TLattice& l = record.lattice->mLattice;
-    record.uLength = static_cast<float>(numeric::near(std::hypot(l.ux, l.uy)));
-    record.vLength = static_cast<float>(numeric::near(std::hypot(l.vx, l.vy)));
+    const TLattice& l = *record.lattice;
+    record.uLength = static_cast<float>(numeric::near(std::hypot(l.u.x, l.u.y)));
+    record.vLength = static_cast<float>(numeric::near(std::hypot(l.v.x, l.v.y)));
   }
   record.resampledWidth = static_cast<short>(std::min(record.uLength, 32767.0f));
   record.resampledHeight = static_cast<short>(std::min(record.vLength, 32767.0f));
@@ -127,7 +128,7 @@ namespace peakmenu {
 // table as the options say: the arrows asked for (none when none are), or nothing when cancelled.
 std::optional<std::vector<TDisplacementArrow>> ListDisplacements(const TPeakArray& peaks, const TLattice& lattice,
                                                                   long imageHeight) {
-  Lattice2D ideal2D{lattice.ux, lattice.uy, lattice.vx, lattice.vy, lattice.ox, lattice.oy};
+  Lattice2D ideal2D{lattice.u.x, lattice.u.y, lattice.v.x, lattice.v.y, lattice.origin.x, lattice.origin.y};
   {
     TAnalyseDisplacementsDialog dialog(&ideal2D);
     if (dialog.DoModal() != 1) return std::nullopt;
@@ -198,8 +199,8 @@ void ExtractMotif(const ExtractMotifRecord& record) {
     peaks.push_back({array.x[static_cast<std::size_t>(i)], array.y[static_cast<std::size_t>(i)]});
   std::optional<TMotifLattice> lattice;
   if (record.lattice != nullptr) {
-    const TLattice& l = record.lattice->mLattice;
-    lattice = TMotifLattice{{l.ox, l.oy}, {l.ux, l.uy}, {l.vx, l.vy}};
+    const TLattice& l = *record.lattice;
+    lattice = TMotifLattice{{l.origin.x, l.origin.y}, {l.u.x, l.u.y}, {l.v.x, l.v.y}};
   }
   TMotifOptions options;
   options.mode = record.mode == 1 ? TMotifOptions::Mode::kUnitCell : TMotifOptions::Mode::kTemplate;

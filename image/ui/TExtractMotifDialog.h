@@ -6,7 +6,7 @@
 #include "image/ui/TTwoImageDialog.h"
 
 class TImageWindow;
-class TLatticeObject;
+class TLattice;
 class TPeakList;
 class TWindowList;
 
@@ -24,7 +24,7 @@ struct ExtractMotifRecord {
   short cellsAlongU = 1, cellsAlongV = 1;
   bool latticePointsOnly = false;
   TPeakList* peakList = nullptr;
-  TLatticeObject* lattice = nullptr;
+  TLattice* lattice = nullptr;
   const TWindowList* windowList = nullptr;  // the application's when null
 };
 

@@ -5,6 +5,7 @@
 #include "app/ui/TNibDialog.h"
 #include "app/ui/TSelection.h"
 #include "graph/GraphImageCommands.h"
+#include "graph/TGraphPane.h"
 #include "graph/TGraphWindow.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
@@ -16,7 +17,7 @@
 #include "peaks/AngularProjection.h"
 #include "peaks/PeakWindowServices.h"
 #include "platform/ui/Events.h"
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
 
@@ -30,8 +31,16 @@ using platform::FourChar;
 // The most passes of the repeated refinement: a residual that keeps changing ends there.
 constexpr int kMostRefinementPasses = 100;
 
-TLatticeObject* LatticeOf(TImageWindow& w) { return AsLattice(w.GetLattice()); }
-TLatticeObject* LatticeOf(TGraphWindow& w) { return AsLattice(w.GetLattice()); }
+TLattice* LatticeOf(TImageWindow& w) { return AsLattice(w.GetLattice()); }
+// The lattice and the peak list of a graph window or pane.
+template <class Graph>
+TLattice* LatticeOf(Graph& g) {
+  return AsLattice(g.DisplayObjects().GetObject(TLattice::kLatticeType));
+}
+template <class Graph>
+TPeakList* PeakListOf(Graph& g) {
+  return dynamic_cast<TPeakList*>(g.DisplayObjects().GetObject(TPeakList::kPeakListType));
+}
 
 // The tolerance of the lattice-point filters from the "LatticePeak" dialog; false when cancelled.
 bool AskLatticePointTolerance(float& tolerance) {
@@ -42,19 +51,19 @@ bool AskLatticePointTolerance(float& tolerance) {
 }
 
 // The lattice's start values and the tolerance in the refinement dialog; false when cancelled.
-bool AskRefinement(TLatticeObject& lattice, platform::FourCharCode windowKind, float& tolerance) {
-  TLattice& l = lattice.mLattice;
+bool AskRefinement(TLattice& lattice, platform::FourCharCode windowKind, float& tolerance) {
   RefineLatticeRecord record;
   record.windowType = windowKind;
-  record.originX = l.ox, record.originY = l.oy;
-  record.ux = l.ux, record.uy = l.uy, record.vx = l.vx, record.vy = l.vy;
+  record.originX = lattice.origin.x, record.originY = lattice.origin.y;
+  record.ux = lattice.u.x, record.uy = lattice.u.y, record.vx = lattice.v.x, record.vy = lattice.v.y;
   record.tolerance = 0.1f;
   {
     TRefineLatticeDialog dialog(&record);
     if (dialog.DoModal() != 1) return false;
   }
-  l.ox = record.originX, l.oy = record.originY;
-  l.ux = record.ux, l.uy = record.uy, l.vx = record.vx, l.vy = record.vy;
+  lattice.origin = {record.originX, record.originY};
+  lattice.u = {record.ux, record.uy};
+  lattice.v = {record.vx, record.vy};
   lattice.HandlesFromVectors();
   tolerance = record.tolerance;
   return true;
@@ -84,7 +93,7 @@ bool AddLatticeCommand(TImageWindow& w) {
 }
 
 bool EditLatticeCommand(TImageWindow& w) {
-  TLatticeObject* lattice = LatticeOf(w);
+  TLattice* lattice = LatticeOf(w);
   if (lattice == nullptr) return true;
   lattice->EditLatticeParameters();
   w.DoUpdate();
@@ -93,7 +102,7 @@ bool EditLatticeCommand(TImageWindow& w) {
 }
 
 bool RefineLatticeCommand(TImageWindow& w) {
-  TLatticeObject* lattice = LatticeOf(w);
+  TLattice* lattice = LatticeOf(w);
   auto* list = dynamic_cast<TPeakList*>(w.GetPeakList());
   if (lattice == nullptr || list == nullptr) return true;
   float tolerance = 0.1f;
@@ -106,15 +115,15 @@ bool RefineLatticeCommand(TImageWindow& w) {
 }
 
 bool LatticePointsCommand(TImageWindow& w, bool keep) {
-  TLatticeObject* lattice = LatticeOf(w);
+  TLattice* lattice = LatticeOf(w);
   auto* list = dynamic_cast<TPeakList*>(w.GetPeakList());
   if (lattice == nullptr || list == nullptr) return true;
   float tolerance = 0.1f;
   if (!AskLatticePointTolerance(tolerance)) return true;
   if (keep)
-    list->KeepPeaksAtLatticePoints(lattice->mLattice, tolerance);
+    list->KeepPeaksAtLatticePoints(*lattice, tolerance);
   else
-    list->RemovePeaksAtLatticePoints(lattice->mLattice, tolerance);
+    list->RemovePeaksAtLatticePoints(*lattice, tolerance);
   w.DoUpdate();
   return true;
 }
@@ -135,24 +144,23 @@ bool NegativeOrAngularProjection(TImageWindow& w) {
 
 }  // namespace
 
-TLatticeObject* AddLatticeAt(TImageWindow& w, platform::Point p) {
-  const TImage* image = w.Image();
+TLattice* AddLatticeAt(TImageWindow& w, platform::Point p) {
+  TImage* image = w.Image();
   if (image == nullptr) return nullptr;
   w.DeSelectAllObjects();
   if (w.Selection() != nullptr) w.Selection()->Select(false);
-  TLatticeObject* lattice = TLatticeObject::PlaceOnImage(p, image->mData->mWidth, image->mData->mHeight).release();
+  auto* lattice = new TLattice(p, image);
   w.AddDisplayObject(lattice);
   w.DoUpdate();
   WriteObjectInfo(lattice);
   return lattice;
 }
 
-TLatticeObject* AddLatticeAt(TGraphWindow& g, platform::Point p) {
-  const TPeakWindowSinks& sinks = PeakWindowSinks();
-  if (!sinks.graphRange || !sinks.graphXY) return nullptr;
+TLattice* AddLatticeAt(TGraphWindow& g, platform::Point p) {
+  if (g.Image() == nullptr) return nullptr;
   for (int i = 0; i < g.DisplayObjects().Count(); ++i) g.DisplayObjects().GetObject(i)->Select(false);
-  const float x = sinks.graphXY(&g, p).first;
-  TLatticeObject* lattice = TLatticeObject::PlaceOnGraph(x, sinks.graphRange(&g)).release();
+  // The graph's image lies on the graph window, so the lattice is placed in its coordinates.
+  auto* lattice = new TLattice(p, g.Image());
   g.DisplayObjects().AddObject(lattice);
   lattice->SetWindow(&g);
   g.DoUpdate(false);
@@ -160,14 +168,30 @@ TLatticeObject* AddLatticeAt(TGraphWindow& g, platform::Point p) {
   return lattice;
 }
 
-float RefineLatticeRepeatedly(TLatticeObject& lattice, const TPeakArray& peaks, float tolerance) {
-  const bool graph = PeakWindowKind(lattice.GetWindow()) == kGraphWindowKind;
-  float scale = 1;
-  if (graph)
-    if (const TImage* image = PeakWindowImage(lattice.GetWindow())) scale = image->mXScale;
+TLattice* AddLatticeAt(TGraphPane& pane, platform::Point p) {
+  if (pane.Image() == nullptr) return nullptr;
+  pane.DeSelectAllObjects();
+  auto* lattice = new TLattice();
+  lattice->graphPane = &pane;
+  lattice->image = pane.Image();
+  float x = 0, y = 0;
+  pane.GetGraphXYFromPanePosition(p.h, p.v, x, y);
+  TGraphRange range;
+  pane.Graph().ShownWorld(pane.Frame(), range.xmin, range.xmax, range.ymin, range.ymax);
+  lattice->PlaceOnGraph(x, range);
+  pane.DisplayObjects().AddObject(lattice);
+  lattice->SetWindow(dynamic_cast<TObjectWindow*>(pane.Host()));
+  pane.DoUpdate(false);
+  WriteObjectInfo(lattice);
+  return lattice;
+}
+
+float RefineLatticeRepeatedly(TLattice& lattice, const TPeakArray& peaks, float tolerance) {
+  const bool graph = lattice.OnGraph();
+  const float scale = graph && lattice.image != nullptr ? lattice.image->mXScale : 1.0f;
   float previous = 10, r = 0;
   for (int pass = 0; pass < kMostRefinementPasses; ++pass) {
-    r = graph ? lattice.mLattice.RefineOnGraph(peaks, tolerance, scale) : lattice.mLattice.Refine(peaks, tolerance);
+    r = graph ? lattice.RefineOnGraph(peaks, tolerance, scale) : lattice.Refine(peaks, tolerance);
     if (std::fabs(r - previous) <= 0.001f) break;
     previous = r;
   }
@@ -175,8 +199,11 @@ float RefineLatticeRepeatedly(TLatticeObject& lattice, const TPeakArray& peaks, 
   return r;
 }
 
-bool GraphLatticeCommandStatus(TGraphWindow& g, std::uint32_t cmd, bool& enabled) {
-  const bool lattice = LatticeOf(g) != nullptr, peaks = g.GetPeakList() != nullptr;
+namespace {
+
+template <class Graph>
+bool LatticeStatusOn(Graph& g, std::uint32_t cmd, bool& enabled) {
+  const bool lattice = LatticeOf(g) != nullptr, peaks = PeakListOf(g) != nullptr;
   switch (cmd) {
     case FourChar("edla"): enabled = lattice; return true;
     case FourChar("ftla"):
@@ -186,9 +213,10 @@ bool GraphLatticeCommandStatus(TGraphWindow& g, std::uint32_t cmd, bool& enabled
   }
 }
 
-bool HandleGraphLatticeCommand(TGraphWindow& g, std::uint32_t cmd) {
-  TLatticeObject* lattice = LatticeOf(g);
-  auto* list = dynamic_cast<TPeakList*>(g.GetPeakList());
+template <class Graph>
+bool HandleLatticeOn(Graph& g, std::uint32_t cmd) {
+  TLattice* lattice = LatticeOf(g);
+  TPeakList* list = PeakListOf(g);
   switch (cmd) {
     case FourChar("edla"):
       if (lattice != nullptr) {
@@ -213,15 +241,22 @@ bool HandleGraphLatticeCommand(TGraphWindow& g, std::uint32_t cmd) {
       if (!AskLatticePointTolerance(tolerance)) return true;
       // The list filters along the lattice's x only on a graph.
       if (cmd == FourChar("kPkL"))
-        list->KeepPeaksAtLatticePoints(lattice->mLattice, tolerance);
+        list->KeepPeaksAtLatticePoints(*lattice, tolerance);
       else
-        list->RemovePeaksAtLatticePoints(lattice->mLattice, tolerance);
+        list->RemovePeaksAtLatticePoints(*lattice, tolerance);
       g.DoUpdate(false);
       return true;
     }
     default: return false;
   }
 }
+
+}  // namespace
+
+bool GraphLatticeCommandStatus(TGraphWindow& g, std::uint32_t cmd, bool& enabled) { return LatticeStatusOn(g, cmd, enabled); }
+bool GraphLatticeCommandStatus(TGraphPane& g, std::uint32_t cmd, bool& enabled) { return LatticeStatusOn(g, cmd, enabled); }
+bool HandleGraphLatticeCommand(TGraphWindow& g, std::uint32_t cmd) { return HandleLatticeOn(g, cmd); }
+bool HandleGraphLatticeCommand(TGraphPane& g, std::uint32_t cmd) { return HandleLatticeOn(g, cmd); }
 
 void InstallLatticeCommands() {
   InstallImageCommand(FourChar("AdLt"), AddLatticeCommand);

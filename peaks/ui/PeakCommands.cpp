@@ -9,6 +9,7 @@
 #include "app/ui/TTable.h"
 #include "fileformats/ui/ImageFileServices.h"
 #include "graph/GraphImageCommands.h"
+#include "graph/TGraphPane.h"
 #include "graph/TGraphWindow.h"
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
@@ -19,7 +20,7 @@
 #include "peaks/PeakFitDrivers.h"
 #include "peaks/PeakMenuActions.h"
 #include "peaks/PeakWindowServices.h"
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 #include "peaks/TPeakList.h"
 #include "peaks/ui/LatticeCommands.h"
 #include "peaks/ui/TEditLatticeDialog.h"
@@ -49,6 +50,8 @@ constexpr const char* kMenuItems[] = {"Argn", nullptr, "gPks", "GPks", "GPkI", "
 
 TImageWindow* AsImageWindow(TObjectWindow* w) { return dynamic_cast<TImageWindow*>(w); }
 TGraphWindow* AsGraphWindow(TObjectWindow* w) { return dynamic_cast<TGraphWindow*>(w); }
+// The graph pane a lattice lies on; null on windows.
+TGraphPane* PaneOf(const TLattice& lattice) { return dynamic_cast<TGraphPane*>(lattice.graphPane); }
 
 void LinkTable(CTable& table, TPeakList& list) {
   const long sRow = FourChar("sRow");
@@ -93,8 +96,12 @@ void InstallSinks() {
     port.ForeColor(platform::kBlack);
   };
   sinks.redraw = [](TObjectWindow* w) {
-    if (auto* i = AsImageWindow(w)) i->DoUpdate();
-    if (auto* g = AsGraphWindow(w)) g->DoUpdate(false);
+    if (auto* i = AsImageWindow(w))
+      i->DoUpdate();
+    else if (auto* g = AsGraphWindow(w))
+      g->DoUpdate(false);
+    else if (auto* other = dynamic_cast<TWindow*>(w))
+      other->DoUpdate();  // the host of a graph pane
   };
   sinks.optionKeyDown = [] { return platform::OptionKeyDown(); };
   sinks.shiftKeyDown = [] { return platform::ShiftKeyDown(); };
@@ -111,8 +118,7 @@ void InstallSinks() {
     TObject* object = nullptr;
     if (auto* i = AsImageWindow(w)) object = i->GetLattice();
     if (auto* g = AsGraphWindow(w)) object = g->GetLattice();
-    const TLatticeObject* lattice = AsLattice(object);
-    return lattice != nullptr ? &lattice->mLattice : nullptr;
+    return AsLattice(object);
   };
   sinks.popUpPeakMenu = [](TObjectWindow* w, platform::Point where,
                            const std::vector<platform::FourCharCode>& disabled) -> platform::FourCharCode {
@@ -149,7 +155,7 @@ void InstallSinks() {
     return ask ? ask(prompt, defaultName) : std::optional<std::filesystem::path>{};
   };
   sinks.drawLattice = [](platform::TPort& port, const TLatticeFigure& figure) {
-    for (const TLatticeStroke& s : figure.strokes) {
+    for (const TLatticeFigure::TStroke& s : figure.strokes) {
       port.ForeColor(s.colour);
       port.MoveTo(s.from.h, s.from.v);
       port.LineTo(s.to.h, s.to.v);
@@ -158,31 +164,55 @@ void InstallSinks() {
     for (const platform::Point c : figure.handles) port.PaintRect(platform::MakeRect(c.h - 3, c.v - 3, c.h + 3, c.v + 3));
     port.ForeColor(platform::kBlack);
   };
-  sinks.graphRange = [](TObjectWindow* w) {
+  sinks.graphRange = [](const TLattice& lattice) {
     TGraphRange r;
-    if (auto* g = AsGraphWindow(w)) g->Graph().ShownWorld(g->Frame(), r.xmin, r.xmax, r.ymin, r.ymax);
+    if (auto* pane = PaneOf(lattice))
+      pane->Graph().ShownWorld(pane->Frame(), r.xmin, r.xmax, r.ymin, r.ymax);
+    else if (auto* g = AsGraphWindow(lattice.GetWindow()))
+      g->Graph().ShownWorld(g->Frame(), r.xmin, r.xmax, r.ymin, r.ymax);
     return r;
   };
-  sinks.graphXY = [](TObjectWindow* w, platform::Point p) {
+  sinks.latticeGraphPosition = [](const TLattice& lattice, float x, float y) {
+    std::int16_t h = 0, v = 0;
+    if (auto* pane = PaneOf(lattice))
+      pane->GetPanePositionFromGraphXY(x, y, h, v);
+    else if (auto* g = AsGraphWindow(lattice.GetWindow()))
+      g->GetWindowPositionFromGraphXY(x, y, h, v);
+    return platform::Point{.h = h, .v = v};
+  };
+  sinks.graphXY = [](const TLattice& lattice, platform::Point p) {
     float x = 0, y = 0;
-    if (auto* g = AsGraphWindow(w)) g->GetGraphXYFromWindowPosition(p.h, p.v, x, y);
+    if (auto* pane = PaneOf(lattice))
+      pane->GetGraphXYFromPanePosition(p.h, p.v, x, y);
+    else if (auto* g = AsGraphWindow(lattice.GetWindow()))
+      g->GetGraphXYFromWindowPosition(p.h, p.v, x, y);
     return std::pair<float, float>{x, y};
   };
-  sinks.trackMouse = [](TObjectWindow* w, const std::function<void(platform::Point)>& step) {
-    if (auto* i = AsImageWindow(w)) {
+  sinks.redrawPane = [](TObject* pane) {
+    if (auto* graph = dynamic_cast<TGraphPane*>(pane)) graph->DoUpdate(false);
+  };
+  sinks.trackMouse = [](const TLattice& lattice, const std::function<void(platform::Point)>& step) {
+    if (auto* pane = PaneOf(lattice)) {
+      // The pane's points are the host window's.
+      if (pane->Host() == nullptr) return;
+      TrackMouseMoves(pane->Host(), [&](platform::Point mouse) {
+        step(mouse);
+        pane->DoUpdate(false);
+      });
+    } else if (auto* i = AsImageWindow(lattice.GetWindow())) {
       TrackMouseMoves(i, [&](platform::Point mouse) {
         i->WindowToImagePoint(mouse);
         step(mouse);
         i->Update(platform::MakeRect(0, 0, int(i->Image()->mData->mWidth), int(i->Image()->mData->mHeight)));
       });
-    } else if (auto* g = AsGraphWindow(w)) {
+    } else if (auto* g = AsGraphWindow(lattice.GetWindow())) {
       TrackMouseMoves(g, [&](platform::Point mouse) {
         step(mouse);
         g->DoUpdate(false);
       });
     }
   };
-  sinks.editLattice = [](TLatticeObject& lattice) { return RunEditLatticeDialog(lattice); };
+  sinks.editLattice = [](TLattice& lattice) { return RunEditLatticeDialog(lattice); };
   InstallPeakWindowSinks(std::move(sinks));
 }
 
@@ -465,6 +495,13 @@ void InstallPeakCommands() {
   InstallImageCommand(FourChar("Argn"), OnPeakList([](TImageWindow&, TPeakList& l) { l.CreateArgandPlot(-1); }, false));
   InstallImageCommand(FourChar("PkSG"), FitSingleCommand);
   InstallImageCommand(FourChar("PkDG"), FitDoubleCommand);
-  InstallGraphPeakCommands(TGraphPeakCommands{GraphStatus, GraphHandle, [](TGraphWindow& g, platform::Point p) { AddLatticeAt(g, p); }});
+  TGraphPeakCommands graphs;
+  graphs.status = GraphStatus;
+  graphs.handle = GraphHandle;
+  graphs.rotateToolClick = [](TGraphWindow& g, platform::Point p) { AddLatticeAt(g, p); };
+  graphs.paneStatus = [](TGraphPane& pane, std::uint32_t cmd, bool& enabled) { return GraphLatticeCommandStatus(pane, cmd, enabled); };
+  graphs.paneHandle = [](TGraphPane& pane, std::uint32_t cmd) { return HandleGraphLatticeCommand(pane, cmd); };
+  graphs.paneRotateToolClick = [](TGraphPane& pane, platform::Point p) { AddLatticeAt(pane, p); };
+  InstallGraphPeakCommands(std::move(graphs));
   InstallLatticeCommands();
 }

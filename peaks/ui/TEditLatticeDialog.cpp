@@ -2,8 +2,9 @@
 
 #include "app/UserMessages.h"
 #include "peaks/PeakWindowServices.h"
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +15,10 @@ constexpr const char* kZeroLattice = "Both Lattice Parameters can't be of zero l
 
 }  // namespace
 
-TEditLatticeDialog::TEditLatticeDialog(TLatticeObject* lattice)
+TEditLatticeDialog::TEditLatticeDialog(TLattice* lattice)
     : TNibDialog("Processing2", "EditLattice"), mLattice(lattice),
-      mOnGraph(PeakWindowKind(lattice->GetWindow()) == kGraphWindowKind) {
-  const TLattice& l = lattice->mLattice;
+      mOnGraph(lattice->OnGraph()) {
+  const TLattice& l = *lattice;
   auto number = [this](int item, double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -30,18 +31,18 @@ TEditLatticeDialog::TEditLatticeDialog(TLatticeObject* lattice)
       DisableControlByID(platform::QrvsId(item));
   };
   const double us = l.uSteps >= 1 ? double(l.uSteps) : 1.0, vs = l.vSteps >= 1 ? double(l.vSteps) : 1.0;
-  number(3, us * l.ux);
-  number(4, us * l.uy);
-  number(5, vs * l.vx);
-  number(6, vs * l.vy);
-  number(7, l.ox);
-  number(8, mOnGraph ? 0.0 : l.oy);
+  number(3, us * l.u.x);
+  number(4, us * l.u.y);
+  number(5, vs * l.v.x);
+  number(6, vs * l.v.y);
+  number(7, l.origin.x);
+  number(8, mOnGraph ? 0.0 : l.origin.y);
   if (l.uSteps >= 1)
-    number(9, std::hypot(l.ux, l.uy));
+    number(9, std::hypot(l.u.x, l.u.y));
   else
     SetDialogItemText(9, "0");
   if (l.vSteps >= 1)
-    number(10, std::hypot(l.vx, l.vy));
+    number(10, std::hypot(l.v.x, l.v.y));
   else
     SetDialogItemText(10, "0");
   SetDialogItemText(21, std::to_string(l.uSteps));
@@ -66,6 +67,13 @@ short TEditLatticeDialog::VerifyInput() {
     SelectDialogItemText(item);
     return item;
   }
+  // The counts are 16-bit.
+  if (uSteps > 32767 || vSteps > 32767) {
+    PutMessage("The number of lattice steps can't be more than 32767");
+    const short item = uSteps > 32767 ? 21 : 22;
+    SelectDialogItemText(item);
+    return item;
+  }
   if (uSteps == 0 && vSteps == 0) {
     PutMessage(kZeroLattice);
     SelectDialogItemText(21);
@@ -80,22 +88,25 @@ short TEditLatticeDialog::VerifyInput() {
 }
 
 void TEditLatticeDialog::CollectDialogInput() {
-  TLatticeObject& o = *mLattice;
+  TLattice& o = *mLattice;
   auto read = [this](int item, float& value) {
     const double typed = std::atof(GetDialogItemText(item).value_or("").c_str());
     if (std::fabs(typed - double(value)) > 0.01) value = static_cast<float>(typed);
   };
-  read(3, o.mUHandleX);
-  read(4, o.mUHandleY);
-  read(5, o.mVHandleX);
-  read(6, o.mVHandleY);
-  read(7, o.mLattice.ox);
-  if (!mOnGraph) read(8, o.mLattice.oy);
-  if (o.mUHandleX != 0 || o.mUHandleY != 0) o.mLattice.uSteps = std::atol(GetDialogItemText(21).value_or("").c_str());
-  if (o.mVHandleX != 0 || o.mVHandleY != 0) o.mLattice.vSteps = std::atol(GetDialogItemText(22).value_or("").c_str());
+  read(3, o.uHandle.x);
+  read(4, o.uHandle.y);
+  read(5, o.vHandle.x);
+  read(6, o.vHandle.y);
+  read(7, o.origin.x);
+  if (!mOnGraph) read(8, o.origin.y);
+  auto steps = [this](int item) {
+    return static_cast<std::int16_t>(std::clamp(std::atol(GetDialogItemText(item).value_or("").c_str()), 0L, 32767L));
+  };
+  if (o.uHandle.x != 0 || o.uHandle.y != 0) o.uSteps = steps(21);
+  if (o.vHandle.x != 0 || o.vHandle.y != 0) o.vSteps = steps(22);
 }
 
-bool RunEditLatticeDialog(TLatticeObject& lattice) {
+bool RunEditLatticeDialog(TLattice& lattice) {
   TEditLatticeDialog dialog(&lattice);
   return dialog.DoModal() == 1;
 }

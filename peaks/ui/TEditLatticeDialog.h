@@ -5,11 +5,11 @@
 
 #include "app/ui/TNibDialog.h"
 
-class TLatticeObject;
+class TLattice;
 
 class TEditLatticeDialog : public TNibDialog {
 public:
-  explicit TEditLatticeDialog(TLatticeObject* lattice);
+  explicit TEditLatticeDialog(TLattice* lattice);
   // Refuses both step counts 0 (item 21), negative counts (the item) and both handle vectors of
   // zero length (item 3).
   short VerifyInput() override;
@@ -18,9 +18,9 @@ public:
   void CollectDialogInput() override;
 
 private:
-  TLatticeObject* mLattice;
+  TLattice* mLattice;
   bool mOnGraph;
 };
 
 // Runs the dialog on the lattice; true when the user confirmed it.
-bool RunEditLatticeDialog(TLatticeObject& lattice);
+bool RunEditLatticeDialog(TLattice& lattice);

@@ -39,13 +39,13 @@ void DrawLatticeChoiceCell(platform::TPort& port, const platform::Rect& cellRect
 }  // namespace
 
 std::vector<std::string> LatticeChoiceTexts(const TLattice& l) {
-  const double u = std::hypot(l.ux, l.uy), v = std::hypot(l.vx, l.vy);
-  const double dot = double(l.ux) * l.vx + double(l.uy) * l.vy;
+  const double u = std::hypot(l.u.x, l.u.y), v = std::hypot(l.v.x, l.v.y);
+  const double dot = double(l.u.x) * l.v.x + double(l.u.y) * l.v.y;
   const double angle =
       dot == 0 || !(u * v > 0) ? 90.0 : std::acos(std::clamp(dot / (u * v), -1.0, 1.0)) * 180 / std::numbers::pi;
   char text[5][48];
-  std::snprintf(text[0], sizeof text[0], "%.0f,%.0f", double(l.ux), double(l.uy));
-  std::snprintf(text[1], sizeof text[1], "%.0f,%.0f", double(l.vx), double(l.vy));
+  std::snprintf(text[0], sizeof text[0], "%.0f,%.0f", double(l.u.x), double(l.u.y));
+  std::snprintf(text[1], sizeof text[1], "%.0f,%.0f", double(l.v.x), double(l.v.y));
   std::snprintf(text[2], sizeof text[2], "%.0f", u);
   std::snprintf(text[3], sizeof text[3], "%.0f", v);
   std::snprintf(text[4], sizeof text[4], "%.0f", angle);

@@ -13,7 +13,7 @@
 #include "peaks/CircleFit.h"
 #include "peaks/DiffractionSpotCriteria.h"
 #include "peaks/PeakBackground.h"
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
 #include "script/BuiltinTable.h"
@@ -35,21 +35,21 @@ using script::TBuiltinCall;
 using script::ThrowScriptText;
 using script::TVariable;
 
-TLatticeObject* LatticeOf(const TImage* image) {
+TLattice* LatticeOf(const TImage* image) {
   if (image == nullptr) return nullptr;
-  if (auto* w = dynamic_cast<TImageWindow*>(image->GetWindow())) return dynamic_cast<TLatticeObject*>(w->GetLattice());
-  if (auto* g = dynamic_cast<TGraphWindow*>(image->GetWindow())) return dynamic_cast<TLatticeObject*>(g->GetLattice());
+  if (auto* w = dynamic_cast<TImageWindow*>(image->GetWindow())) return dynamic_cast<TLattice*>(w->GetLattice());
+  if (auto* g = dynamic_cast<TGraphWindow*>(image->GetWindow())) return dynamic_cast<TLattice*>(g->GetLattice());
   return nullptr;
 }
 
 // The lattice image "Lattice" of the window's lattice: origin, u and v in rows 0 to 2; null
 // without one.
 std::unique_ptr<TImage> WindowLattice(const TImage& image) {
-  const TLatticeObject* object = LatticeOf(&image);
+  const TLattice* object = LatticeOf(&image);
   if (object == nullptr) return nullptr;
-  const TLattice& l = object->mLattice;
+  const TLattice& l = *object;
   auto table = std::make_unique<TImage>(2, 3);
-  const float values[3][2] = {{l.ox, l.oy}, {l.ux, l.uy}, {l.vx, l.vy}};
+  const float values[3][2] = {{l.origin.x, l.origin.y}, {l.u.x, l.u.y}, {l.v.x, l.v.y}};
   for (long r = 0; r < 3; ++r)
     for (long c = 0; c < 2; ++c) *table->mData->GetRealHK(c, r) = values[r][c];
   table->SetName("Lattice");
@@ -89,7 +89,7 @@ bool call_FitLattice(TBuiltinCall& call) {
   auto* imageWindow = dynamic_cast<TImageWindow*>(window);
   auto* graphWindow = dynamic_cast<TGraphWindow*>(window);
   if (imageWindow == nullptr && graphWindow == nullptr) return true;
-  TLatticeObject* lattice = LatticeOf(v.mImage);
+  TLattice* lattice = LatticeOf(v.mImage);
   if (lattice == nullptr) ThrowScriptText("The image does not have a lattice associated with it");
   auto* list = dynamic_cast<TPeakList*>(imageWindow != nullptr ? imageWindow->GetPeakList() : graphWindow->GetPeakList());
   if (list == nullptr) ThrowScriptText("The image does not have a peak list associated with it");
@@ -108,7 +108,7 @@ bool call_FitLattice(TBuiltinCall& call) {
   float previous = 10.0f, r = 0;
   bool settled = false;
   for (int pass = 0; pass < kLatticePasses && !settled; ++pass) {
-    r = lattice->mLattice.Refine(peaks, deviation);
+    r = lattice->Refine(peaks, deviation);
     settled = std::fabs(r - previous) <= 0.001f;
     previous = r;
   }

@@ -10,7 +10,7 @@
 #include "peaks/ArgandPlot.h"
 #include "peaks/DiffractionSpotCriteria.h"
 #include "peaks/FittedPeakImages.h"
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 #include "numeric/Rounding.h"
 #include "peaks/PeakWindowServices.h"
 #include "graph/TGraphWindow.h"
@@ -328,12 +328,12 @@ std::unique_ptr<TImage> AverageAboutPeaks(const TImage& image, const TPeakList& 
 // The window's lattice refined twice against all its peaks; null without one.
 const TLattice* RefinedLattice(const TPeakHost& host, const TPeakList& list) {
   if (host.imageWindow == nullptr) return nullptr;
-  auto* object = dynamic_cast<TLatticeObject*>(host.imageWindow->GetLattice());
+  auto* object = dynamic_cast<TLattice*>(host.imageWindow->GetLattice());
   if (object == nullptr) return nullptr;
   const TPeakArray peaks(list);
-  object->mLattice.Refine(peaks, 0.1f);
-  object->mLattice.Refine(peaks, 0.1f);
-  return &object->mLattice;
+  object->Refine(peaks, 0.1f);
+  object->Refine(peaks, 0.1f);
+  return object;
 }
 
 // The peaks of the image's window with the checks both averages share, and the image they are
@@ -371,9 +371,9 @@ bool call_FindAveragePeak(TBuiltinCall& call) {
     TVariable* table = call.Variable(1);
     if (table == nullptr || table->mImage == nullptr) return call.ReturnImage(nullptr);
     const TPeakHost host(v.mImage);
-    const TLatticeObject* lattice =
-        host.imageWindow != nullptr ? dynamic_cast<TLatticeObject*>(host.imageWindow->GetLattice()) : nullptr;
-    std::unique_ptr<TImage> mean = FindAverageFittedPeakMotif(*v.mImage, *table->mImage, lattice ? &lattice->mLattice : nullptr);
+    const TLattice* lattice =
+        host.imageWindow != nullptr ? dynamic_cast<TLattice*>(host.imageWindow->GetLattice()) : nullptr;
+    std::unique_ptr<TImage> mean = FindAverageFittedPeakMotif(*v.mImage, *table->mImage, lattice ? lattice : nullptr);
     if (mean) mean->SetName(name);
     return call.ReturnImage(std::move(mean));
   }
@@ -381,7 +381,7 @@ bool call_FindAveragePeak(TBuiltinCall& call) {
   const TAveraging a = Averaging(v, "The Image %s has no window and peaklist associated with it");
   long size = call.Count() >= 2 ? call.Whole(1) : 36;
   if (const TLattice* l = RefinedLattice(a.host, *a.list)) {
-    const long fromLattice = 2 * numeric::near(std::min(Length(l->ux, l->uy), Length(l->vx, l->vy)) / 2 * gPsizer);
+    const long fromLattice = 2 * numeric::near(std::min(Length(l->u.x, l->u.y), Length(l->v.x, l->v.y)) / 2 * gPsizer);
     size = call.Count() >= 2 ? std::min(size, fromLattice) : std::min(fromLattice, 36L);
   }
   if (size < 1) ThrowScriptText("The peak size of FindAveragePeak must be at least 1 pixel");
@@ -402,13 +402,13 @@ bool call_FindAverageMotif(TBuiltinCall& call) {
     w = call.Whole(1);
     h = call.Count() >= 3 && call.Arg(2).mType == script::kNumber ? call.Whole(2) : w;
   } else if (const TLattice* l = RefinedLattice(a.host, *a.list)) {
-    const long U = numeric::near(Length(l->ux, l->uy)), V = numeric::near(Length(l->vx, l->vy)), m = std::min(U, V);
+    const long U = numeric::near(Length(l->u.x, l->u.y)), V = numeric::near(Length(l->v.x, l->v.y)), m = std::min(U, V);
     auto horizontal = [](float, float y, long length) { return length > 0 && std::fabs(y / float(length)) < 0.1f; };
     auto vertical = [](float x, float, long length) { return length > 0 && std::fabs(x / float(length)) < 0.1f; };
-    if (horizontal(l->ux, l->uy, U)) {
-      w = U, h = vertical(l->vx, l->vy, V) ? V : m;
-    } else if (horizontal(l->vx, l->vy, V)) {
-      w = V, h = vertical(l->ux, l->uy, U) ? U : m;
+    if (horizontal(l->u.x, l->u.y, U)) {
+      w = U, h = vertical(l->v.x, l->v.y, V) ? V : m;
+    } else if (horizontal(l->v.x, l->v.y, V)) {
+      w = V, h = vertical(l->u.x, l->u.y, U) ? U : m;
     } else {
       w = h = m;
     }

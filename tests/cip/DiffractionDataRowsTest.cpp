@@ -29,7 +29,7 @@ TDiffractionPeaks SquareCellSpots(const std::vector<TSpotValue>& spots, bool fri
   TPeakList list;
   for (const TSpotValue& s : spots) list.AppendPeak({0, 0, s.value, s.h, s.k, 0});
   TLattice l;
-  l.ox = l.oy = 128, l.ux = 20, l.vy = 20;
+  l.origin.x = l.origin.y = 128, l.u.x = 20, l.v.y = 20;
   return TDiffractionPeaks(list, l, 0.01f, friedel);
 }
 

@@ -37,9 +37,9 @@ TPeakList SquareSymmetricSpots(bool withFourFold) {
 
 TLattice SquareLattice(float gammaDegrees, float vLength) {
   TLattice l;
-  l.ox = 128, l.oy = 128, l.ux = 20, l.uy = 0;
+  l.origin.x = 128, l.origin.y = 128, l.u.x = 20, l.u.y = 0;
   const float g = gammaDegrees * 3.14159265f / 180;
-  l.vx = vLength * std::cos(g), l.vy = vLength * std::sin(g);
+  l.v.x = vLength * std::cos(g), l.v.y = vLength * std::sin(g);
   return l;
 }
 
@@ -146,7 +146,7 @@ TEST(DiffractionPatternSynthesis, ShapesAtLatticePointsAndTheCentredCut) {
   spots.AppendPeak({0, 0, 3, 1, 0, 0});
   spots.AppendPeak({0, 0, 5, -3, 0, 0});  // its corner would fall on x = 0: left out
   TLattice l;
-  l.ox = 31.5f, l.oy = 30, l.ux = 10, l.uy = 0, l.vx = 0, l.vy = 10;
+  l.origin.x = 31.5f, l.origin.y = 30, l.u.x = 10, l.u.y = 0, l.v.x = 0, l.v.y = 10;
   const TDiffractionPeaks reflections(spots, l, 1, false);
   TArray shape(3, 3);
   shape = 1.0f;
@@ -249,7 +249,7 @@ TEST(TransformReflections, MeasuresAmplitudeAndPhaseAtLatticePointsWithFriedelMa
   const long side = 128;
   const TArray transform = TwoWaveTransform(side);
   TLattice l;
-  l.ox = side / 2, l.oy = side / 2, l.ux = 8, l.uy = 0, l.vx = 0, l.vy = 8;
+  l.origin.x = side / 2, l.origin.y = side / 2, l.u.x = 8, l.u.y = 0, l.v.x = 0, l.v.y = 8;
   const float savedAperture = gDiffractionAperture;
   gDiffractionAperture = 40;
   TDiffractionPeaks list(transform, l);
@@ -281,7 +281,7 @@ TEST(TransformReflections, ManyIndicesWidenTheArraySoNoPairAliases) {
   TArray transform(256, 256, kComplexArray);
   for (long i = 0; i < transform.mCount; ++i) transform.mData[2 * i] = 1;
   TLattice l;
-  l.ox = 128, l.oy = 128, l.ux = 1, l.uy = 0, l.vx = 0, l.vy = 1;
+  l.origin.x = 128, l.origin.y = 128, l.u.x = 1, l.u.y = 0, l.v.x = 0, l.v.y = 1;
   const float savedAperture = gDiffractionAperture;
   gDiffractionAperture = 90;
   TDiffractionPeaks list(transform, l);
@@ -339,7 +339,7 @@ TEST(TransformReflections, PhaseResidualMapsDoNotDependOnThreadsAndStopCleanly) 
     for (long x = 0; x < 64; ++x) image.mData[y * 64 + x] = cell.mData[(y % 32) * 32 + x % 32];
   image.FFT();
   TLattice l;
-  l.ox = 32, l.oy = 32, l.ux = 2, l.vy = 2;
+  l.origin.x = 32, l.origin.y = 32, l.u.x = 2, l.v.y = 2;
   const float savedAperture = gDiffractionAperture;
   gDiffractionAperture = 20;
   TDiffractionPeaks list(image, l);

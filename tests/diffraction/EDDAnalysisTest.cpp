@@ -63,12 +63,12 @@ TEST_F(EDDAnalysis, MarkedSpotsGiveTheLatticeAndTheResidualsRankP4mmFirst) {
 
   ASSERT_TRUE(analysis.DefineLattice());
   const TLattice& l = *analysis.Lattice();
-  EXPECT_NEAR(l.ox, kMotifOrigin[0], 0.1);
-  EXPECT_NEAR(l.oy, kMotifOrigin[1], 0.1);
-  EXPECT_NEAR(l.ux, kMotifU[0], 0.1);
-  EXPECT_NEAR(l.uy, kMotifU[1], 0.1);
-  EXPECT_NEAR(l.vx, kMotifV[0], 0.1);
-  EXPECT_NEAR(l.vy, kMotifV[1], 0.1);
+  EXPECT_NEAR(l.origin.x, kMotifOrigin[0], 0.1);
+  EXPECT_NEAR(l.origin.y, kMotifOrigin[1], 0.1);
+  EXPECT_NEAR(l.u.x, kMotifU[0], 0.1);
+  EXPECT_NEAR(l.u.y, kMotifU[1], 0.1);
+  EXPECT_NEAR(l.v.x, kMotifV[0], 0.1);
+  EXPECT_NEAR(l.v.y, kMotifV[1], 0.1);
   const TEDDLatticeFigures f = analysis.LatticeFigures();
   EXPECT_NEAR(f.uLength, 22, 0.05);
   EXPECT_NEAR(f.gamma, 90, 0.3);
@@ -158,7 +158,7 @@ TEST_F(EDDAnalysis, AnEquivalentCellOfHigherSymmetryCanReplaceTheMarkedOne) {
     analysis.mChooseUnitCell = [&](const std::vector<TLattice>& choices) {
       offered = choices;
       for (std::size_t i = 0; i < choices.size(); ++i)
-        if (c.takeRectangular && std::fabs(choices[i].ux * choices[i].vx + choices[i].uy * choices[i].vy) < 1) return int(i);
+        if (c.takeRectangular && std::fabs(choices[i].u.x * choices[i].v.x + choices[i].u.y * choices[i].v.y) < 1) return int(i);
       return c.takeRectangular ? -1 : 0;
     };
     const float spots[3][2] = {{80, 80}, {100, 80}, {100, 105}};
@@ -169,10 +169,10 @@ TEST_F(EDDAnalysis, AnEquivalentCellOfHigherSymmetryCanReplaceTheMarkedOne) {
     }
     ASSERT_TRUE(analysis.DefineLattice());
     ASSERT_GE(offered.size(), 2u);
-    EXPECT_NEAR(offered[0].vx, 20, 0.1);
-    EXPECT_NEAR(analysis.Lattice()->vx, c.vx, 0.1);
-    EXPECT_NEAR(analysis.Lattice()->vy, 25, 0.1);
-    EXPECT_NEAR(analysis.Lattice()->ox, 80, 0.1);
+    EXPECT_NEAR(offered[0].v.x, 20, 0.1);
+    EXPECT_NEAR(analysis.Lattice()->v.x, c.vx, 0.1);
+    EXPECT_NEAR(analysis.Lattice()->v.y, 25, 0.1);
+    EXPECT_NEAR(analysis.Lattice()->origin.x, 80, 0.1);
   }
 }
 

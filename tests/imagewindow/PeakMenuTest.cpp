@@ -5,7 +5,7 @@
 #include "tests/imagewindow/ImageMenuTestSupport.h"
 
 #include "peaks/DisplacementAnalysis.h"
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 #include "peaks/TPeakList.h"
 #include "app/TDisplayObjectList.h"
 #include "imagewindow/TArrow.h"
@@ -75,7 +75,7 @@ protected:
         peaks.AppendPeak(p);
       }
     w->AddDisplayObject(new TPeakList(std::move(peaks.peaks)));
-    w->AddDisplayObject(new TLatticeObject(TLattice(TVector(kOx, kOy, 0, 0), TVector(kUx, kUy, 0, 0), TVector(kVx, kVy, 0, 0))));
+    w->AddDisplayObject(new TLattice(TLattice(TVector(kOx, kOy, 0, 0), TVector(kUx, kUy, 0, 0), TVector(kVx, kVy, 0, 0))));
     for (int i = 0; i < w->DisplayObjects().Count(); ++i) w->DisplayObjects().GetObject(i)->Select(false);
     return w;
   }
@@ -117,7 +117,7 @@ TEST_F(PeakMenu, PeakAndLatticeItemsFollowTheWindowsObjects) {
   for (const Case& c : cases) EXPECT_EQ(Enabled(w, c.id), c.plain) << c.id;
   w.AddDisplayObject(new TPeakList);
   for (const Case& c : cases) EXPECT_EQ(Enabled(w, c.id), c.peaks) << c.id;
-  w.AddDisplayObject(new TLatticeObject);
+  w.AddDisplayObject(new TLattice);
   for (const Case& c : cases) EXPECT_EQ(Enabled(w, c.id), c.both) << c.id;
   // A transform offers no template matching.
   TImage source = image_test::ImageOf(32, 32, [](long x, long y) { return static_cast<float>(x * y % 5); });
@@ -220,7 +220,7 @@ TEST_F(PeakMenu, MotifOfTheWindowsPeaksInEitherMode) {
       peaks.AppendPeak(p);
     }
   w.AddDisplayObject(new TPeakList(std::move(peaks.peaks)));
-  w.AddDisplayObject(new TLatticeObject(TLattice(TVector(12, 11, 0, 0), TVector(24, 0, 0, 0), TVector(0, 22, 0, 0))));
+  w.AddDisplayObject(new TLattice(TLattice(TVector(12, 11, 0, 0), TVector(24, 0, 0, 0), TVector(0, 22, 0, 0))));
   // As proposed: one cell resampled to the lattice's lengths.
   ASSERT_TRUE(Run(w, "xmtf"));
   EXPECT_EQ(mAsked.back(), "MotifAverage");

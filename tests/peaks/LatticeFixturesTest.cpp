@@ -70,8 +70,8 @@ TEST(LatticeFixtures, GradientComesBackInEveryOrientation) {
   int lattices = 0;
   for (const auto& [key, v] : Records("lattice_strain.txt")) {
     if (key == "lattice") {
-      lattice.ox = float(v[0]), lattice.oy = float(v[1]), lattice.ux = float(v[2]), lattice.uy = float(v[3]);
-      lattice.vx = float(v[4]), lattice.vy = float(v[5]);
+      lattice.origin.x = float(v[0]), lattice.origin.y = float(v[1]), lattice.u.x = float(v[2]), lattice.u.y = float(v[3]);
+      lattice.v.x = float(v[4]), lattice.v.y = float(v[5]);
       peaks = TPeakArray();
     } else if (key == "expect") {
       expect = v;
@@ -148,8 +148,8 @@ TEST(LatticeFixtures, DistortionFitsRecoverTheModelAndRefuseOneRow) {
   ASSERT_EQ(quad.size(), 12u);
   const auto start = [](const std::vector<double>& c, std::size_t terms) {
     TLattice l;
-    l.ox = float(c[0]) + 0.3f, l.ux = float(c[1]), l.vx = float(c[2]);
-    l.oy = float(c[terms]) - 0.2f, l.uy = float(c[terms + 1]), l.vy = float(c[terms + 2]);
+    l.origin.x = float(c[0]) + 0.3f, l.u.x = float(c[1]), l.v.x = float(c[2]);
+    l.origin.y = float(c[terms]) - 0.2f, l.u.y = float(c[terms + 1]), l.v.y = float(c[terms + 2]);
     return l;
   };
   float cx[13], cy[13];
@@ -159,7 +159,7 @@ TEST(LatticeFixtures, DistortionFitsRecoverTheModelAndRefuseOneRow) {
     EXPECT_NEAR(cx[i], quad[i], 1e-3) << i;
     EXPECT_NEAR(cy[i], quad[6 + i], 1e-3) << i;
   }
-  EXPECT_NEAR(q.ox, quad[0], 1e-3);
+  EXPECT_NEAR(q.origin.x, quad[0], 1e-3);
   TLattice c = start(cubic, 13);
   ASSERT_TRUE(c.RefineCubic(cubicPoints, 9, cx, cy));
   for (std::size_t i = 0; i < 13; ++i) {
@@ -177,12 +177,12 @@ TEST(LatticeFixtures, DistortionFitsRecoverTheModelAndRefuseOneRow) {
   const TLattice before = l;
   float kept[13] = {7, 7, 7, 7, 7, 7};
   EXPECT_FALSE(l.RefineQuad(row, 9, kept, kept + 6));
-  EXPECT_EQ(l.ox, before.ox);
-  EXPECT_EQ(l.uy, before.uy);
+  EXPECT_EQ(l.origin.x, before.origin.x);
+  EXPECT_EQ(l.u.y, before.u.y);
   EXPECT_EQ(kept[0], 7);
   // An exact start is a success, not a failure.
   TLattice exact = start(quad, 6);
-  exact.ox -= 0.3f, exact.oy += 0.2f;
+  exact.origin.x -= 0.3f, exact.origin.y += 0.2f;
   EXPECT_TRUE(exact.RefineQuad(quadPoints, 9, cx, cy));
 
   ASSERT_EQ(lu.size(), 48u);
@@ -207,7 +207,7 @@ TEST(LatticeFixtures, PeaksAtTheLatticePointsInsideTheCircleAndAlongABentLattice
   std::set<std::pair<long, long>> expected;
   for (const auto& [key, v] : Records("lattice_spots.txt")) {
     if (key == "lattice")
-      l.ox = float(v[0]), l.oy = float(v[1]), l.ux = float(v[2]), l.uy = float(v[3]), l.vx = float(v[4]), l.vy = float(v[5]);
+      l.origin.x = float(v[0]), l.origin.y = float(v[1]), l.u.x = float(v[2]), l.u.y = float(v[3]), l.v.x = float(v[4]), l.v.y = float(v[5]);
     if (key == "aperture") gDiffractionAperture = float(v[0]);
     if (key == "point") expected.insert({long(v[0]), long(v[1])});
   }
@@ -218,7 +218,7 @@ TEST(LatticeFixtures, PeaksAtTheLatticePointsInsideTheCircleAndAlongABentLattice
   for (long i = 0; i < found->Count(); ++i) {
     const TPeak& p = *found->GetPeak(i);
     got.insert({p.n, p.m});
-    EXPECT_FLOAT_EQ(p.x, l.ox + float(p.n) * l.ux + float(p.m) * l.vx);  // at the point itself
+    EXPECT_FLOAT_EQ(p.x, l.origin.x + float(p.n) * l.u.x + float(p.m) * l.v.x);  // at the point itself
   }
   EXPECT_EQ(got, expected);
 
@@ -231,8 +231,8 @@ TEST(LatticeFixtures, PeaksAtTheLatticePointsInsideTheCircleAndAlongABentLattice
   std::set<long> rows;
   for (long i = 0; i < walked->Count(); ++i) {
     const TPeak& p = *walked->GetPeak(i);
-    const float bx = l.ox + float(p.n) * l.ux + float(p.m) * l.vx;
-    const float by = l.oy + float(p.n) * l.uy + float(p.m) * l.vy + 0.15f * float(p.n * p.n);
+    const float bx = l.origin.x + float(p.n) * l.u.x + float(p.m) * l.v.x;
+    const float by = l.origin.y + float(p.n) * l.u.y + float(p.m) * l.v.y + 0.15f * float(p.n * p.n);
     EXPECT_LT(std::hypot(p.x - bx, p.y - by), 0.5f) << p.n << "," << p.m;
     rows.insert(p.n);
   }
@@ -240,7 +240,7 @@ TEST(LatticeFixtures, PeaksAtTheLatticePointsInsideTheCircleAndAlongABentLattice
 
   // Vectors shorter than a pixel are refused.
   TLattice tiny = l;
-  tiny.ux = 0.5f, tiny.uy = 0;
+  tiny.u.x = 0.5f, tiny.u.y = 0;
   EXPECT_EQ(FindPeaksAtLatticePoints(*spots.mData, tiny), nullptr);
   EXPECT_EQ(FindPeaksAlongLattice(*spots.mData, tiny, true), nullptr);
   gDiffractionAperture = aperture;

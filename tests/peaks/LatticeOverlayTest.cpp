@@ -12,8 +12,9 @@
 
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "numeric/TVector.h"
 #include "peaks/PeakWindowServices.h"
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 
 namespace lattice_overlay {
 namespace {
@@ -22,14 +23,16 @@ using platform::Point;
 
 Point At(int h, int v) { return Point{.h = h, .v = v}; }
 
-TLatticeObject Lattice(float ox, float oy, float ux, float uy, float vx, float vy, long uSteps = 1, long vSteps = 1) {
+TLattice Lattice(float ox, float oy, float ux, float uy, float vx, float vy, long uSteps = 1, long vSteps = 1) {
   TLattice l;
-  l.ox = ox, l.oy = oy, l.ux = ux, l.uy = uy, l.vx = vx, l.vy = vy, l.uSteps = uSteps, l.vSteps = vSteps;
-  return TLatticeObject(l);
+  l.origin = {ox, oy}, l.u = {ux, uy}, l.v = {vx, vy};
+  l.uSteps = static_cast<std::int16_t>(uSteps), l.vSteps = static_cast<std::int16_t>(vSteps);
+  l.HandlesFromVectors();
+  return l;
 }
 
 bool HasStroke(const TLatticeFigure& f, Point a, Point b) {
-  for (const TLatticeStroke& s : f.strokes)
+  for (const TLatticeFigure::TStroke& s : f.strokes)
     if ((s.from == a && s.to == b) || (s.from == b && s.to == a)) return true;
   return false;
 }
@@ -39,27 +42,53 @@ TEST(LatticeOverlay, PlacedLatticePointsTowardsTheFartherEdges) {
     int h, v;
     float ux, vy;
   } cases[] = {{10, 20, 30, 29}, {200, 200, -25, -25}, {128, 127, -16, 16}, {0, 255, 32, -31}};
+  TImage image(256, 256);
   for (const auto& c : cases) {
-    const auto l = TLatticeObject::PlaceOnImage(At(c.h, c.v), 256, 256);
-    EXPECT_EQ(l->mLattice.ox, float(c.h));
-    EXPECT_EQ(l->mLattice.ux, c.ux) << c.h << "," << c.v;
-    EXPECT_EQ(l->mLattice.uy, 0);
-    EXPECT_EQ(l->mLattice.vx, 0);
-    EXPECT_EQ(l->mLattice.vy, c.vy) << c.h << "," << c.v;
-    EXPECT_EQ(l->mUHandleX, c.ux);
+    const auto l = std::make_unique<TLattice>(At(c.h, c.v), &image);
+    EXPECT_EQ(l->origin.x, float(c.h));
+    EXPECT_EQ(l->u.x, c.ux) << c.h << "," << c.v;
+    EXPECT_EQ(l->u.y, 0);
+    EXPECT_EQ(l->v.x, 0);
+    EXPECT_EQ(l->v.y, c.vy) << c.h << "," << c.v;
+    EXPECT_EQ(l->uHandle.x, c.ux);
     EXPECT_TRUE(l->IsSelected());
-    EXPECT_EQ(l->GetObjectType(), TLatticeObject::kLatticeType);
+    EXPECT_EQ(l->GetObjectType(), TLattice::kLatticeType);
   }
   TGraphRange range{0, 100, -2, 6};
-  const auto g = TLatticeObject::PlaceOnGraph(20, range);
-  EXPECT_EQ(g->mLattice.ux, 10);
-  EXPECT_EQ(g->mLattice.oy, 2);
-  EXPECT_EQ(g->mLattice.vSteps, 0);
+  const auto g = std::make_unique<TLattice>();
+  g->PlaceOnGraph(20, range);
+  EXPECT_EQ(g->u.x, 10);
+  EXPECT_EQ(g->origin.y, 2);
+  EXPECT_EQ(g->vSteps, 0);
+}
+
+// The lattice from three spots' vectors is an overlay too: its handles are its vectors, one step
+// each, and a copy keeps handles, steps and image (but is a new, unselected object).
+TEST(LatticeOverlay, VectorConstructorAndCopyKeepHandlesAndSteps) {
+  TLattice l(TVector(100, 100, 0, 0), TVector(10, 0, 0, 0), TVector(0, 20, 0, 0));
+  EXPECT_EQ(l.GetObjectType(), TLattice::kLatticeType);
+  EXPECT_EQ(l.handleOrigin, (FloatPoint{100, 100}));
+  EXPECT_EQ(l.uHandle, TVector(10, 0, 0, 0));
+  EXPECT_EQ(l.vHandle, TVector(0, 20, 0, 0));
+  EXPECT_EQ(l.uSteps, 1);
+  EXPECT_EQ(l.vSteps, 1);
+  TImage image(64, 64);
+  l.image = &image;
+  l.Select(true);
+  l.EditLattice(At(110, 100), false);  // Option-click on the U tip: two steps
+  EXPECT_EQ(l.u, (FloatPoint{5, 0}));
+  const std::unique_ptr<TLattice> copy(l.Copy());
+  EXPECT_EQ(copy->uSteps, 2);
+  EXPECT_EQ(copy->u, (FloatPoint{5, 0}));
+  EXPECT_EQ(copy->uHandle, TVector(10, 0, 0, 0));
+  EXPECT_EQ(copy->image, &image);
+  EXPECT_FALSE(copy->IsSelected());
+  EXPECT_EQ(copy->GetObjectInfoText(), "Lattice: \nU=5.0Px V=20.0Px \nGa=90.0 Deg");
 }
 
 TEST(LatticeOverlay, InfoTextInEveryUnit) {
   TLattice l;
-  l.ux = 10, l.vy = 20;
+  l.u.x = 10, l.v.y = 20;
   const struct {
     float scale;
     int unit;
@@ -71,18 +100,18 @@ TEST(LatticeOverlay, InfoTextInEveryUnit) {
                {1, 6, ""}};
   for (const auto& c : cases) EXPECT_EQ(LatticeInfoText(l, c.scale, c.unit), c.text) << c.unit;
   TLattice line = l;
-  line.vy = 0;  // no angle without a second length; the reciprocal of 0 prints 0.0
+  line.v.y = 0;  // no angle without a second length; the reciprocal of 0 prints 0.0
   EXPECT_EQ(LatticeInfoText(line, 1, 0), "Lattice: \nU=10.0Px V=0.0Px");
   EXPECT_EQ(LatticeInfoText(line, 1, 3), "Lattice: \nU=1/0.1Px V=1/0.0Px");
   TLattice oblique;
-  oblique.ux = 10, oblique.vx = 5, oblique.vy = 8.660254f;
+  oblique.u.x = 10, oblique.v.x = 5, oblique.v.y = 8.660254f;
   EXPECT_EQ(LatticeInfoText(oblique, 1, 0), "Lattice: \nU=10.0Px V=10.0Px \nGa=60.0 Deg");
 }
 
 TEST(LatticeOverlay, GridMeetsTheBordersAndTheDiagonalThroughTheCornerIsSkipped) {
   // Lines along v = (10, 10) through i·u: the one through (0, 0) finds the corner twice and is
   // not drawn, yet the next is.
-  const TLatticeObject diagonal = Lattice(0, 0, 10, 0, 10, 10);
+  const TLattice diagonal = Lattice(0, 0, 10, 0, 10, 10);
   const TLatticeFigure f = diagonal.ImageFigure(256, 256, false);
   EXPECT_FALSE(HasStroke(f, At(0, 0), At(0, 0)));
   EXPECT_TRUE(HasStroke(f, At(10, 0), At(255, 245)));
@@ -91,10 +120,10 @@ TEST(LatticeOverlay, GridMeetsTheBordersAndTheDiagonalThroughTheCornerIsSkipped)
   EXPECT_FALSE(diagonal.InterceptYH(256, 256, 0, &p, 0));  // the far corner fails the strict bound
 
   // An axis lattice: 13 vertical and 13 horizontal lines through (5, 5) on 128², plus the arrows.
-  const TLatticeObject square = Lattice(5, 5, 10, 0, 0, 10);
+  const TLattice square = Lattice(5, 5, 10, 0, 0, 10);
   const TLatticeFigure g = square.ImageFigure(128, 128, true);
   int blue = 0, red = 0;
-  for (const TLatticeStroke& s : g.strokes) {
+  for (const TLatticeFigure::TStroke& s : g.strokes) {
     if (s.colour == platform::RGBColor{0, 0, 65535} && s.from.v == 0) ++blue;
     if (s.colour == platform::kRed && s.from.h == 0) ++red;
   }
@@ -103,9 +132,9 @@ TEST(LatticeOverlay, GridMeetsTheBordersAndTheDiagonalThroughTheCornerIsSkipped)
   EXPECT_EQ(g.handles.size(), 3u);
 
   // With no period along u one blue line through the origin, the red family complete.
-  const TLatticeObject line = Lattice(5, 5, 10, 0, 0, 10, 0, 1);
+  const TLattice line = Lattice(5, 5, 10, 0, 0, 10, 0, 1);
   blue = red = 0;
-  for (const TLatticeStroke& s : line.ImageFigure(128, 128, false).strokes) {
+  for (const TLatticeFigure::TStroke& s : line.ImageFigure(128, 128, false).strokes) {
     if (s.colour == platform::RGBColor{0, 0, 65535} && s.from.v == 0) ++blue;
     if (s.colour == platform::kRed) ++red;
   }
@@ -115,7 +144,7 @@ TEST(LatticeOverlay, GridMeetsTheBordersAndTheDiagonalThroughTheCornerIsSkipped)
 
 TEST(LatticeOverlay, ParallelAndTinyVectorsEndInBoundedTime) {
   const auto start = std::chrono::steady_clock::now();
-  for (const TLatticeObject& l : {Lattice(50, 50, 10, 0, 20, 0), Lattice(50, 50, 0.0001f, 0, 0, 0.0001f),
+  for (const TLattice& l : {Lattice(50, 50, 10, 0, 20, 0), Lattice(50, 50, 0.0001f, 0, 0, 0.0001f),
                                   Lattice(50, 50, 0, 0, 0, 0), Lattice(50, 50, 3, 4, -6, -8)}) {
     const TLatticeFigure f = l.ImageFigure(512, 512, true);
     EXPECT_LT(f.strokes.size(), 3000u);
@@ -125,7 +154,7 @@ TEST(LatticeOverlay, ParallelAndTinyVectorsEndInBoundedTime) {
 }
 
 TEST(LatticeOverlay, HitsWithinFourPixelsOfALineAndOnHandles) {
-  const TLatticeObject l = Lattice(20, 20, 30, 0, 0, 30);
+  const TLattice l = Lattice(20, 20, 30, 0, 0, 30);
   const struct {
     int h, v;
     bool hit;
@@ -141,54 +170,54 @@ TEST(LatticeOverlay, HitsWithinFourPixelsOfALineAndOnHandles) {
     EXPECT_EQ(l.InLattice(At(c.h, c.v)), c.hit) << c.h << "," << c.v;
     if (c.handle != 0) {
       EXPECT_TRUE(l.InHandles(At(c.h, c.v)));
-      EXPECT_EQ(l.mGrabbedHandle, c.handle);
+      EXPECT_EQ(l.grabbedHandle, c.handle);
     }
   }
   // An oblique family: the perpendicular distance counts.
-  const TLatticeObject oblique = Lattice(0, 0, 20, 20, -20, 20);
+  const TLattice oblique = Lattice(0, 0, 20, 20, -20, 20);
   EXPECT_TRUE(oblique.InLattice(At(102, 98)));
   EXPECT_FALSE(oblique.InLattice(At(106, 94)));
 }
 
 TEST(LatticeOverlay, OptionClickStepsAndShiftOptionClickTakesThemBack) {
-  TLatticeObject l = Lattice(0, 0, 30, 0, 0, 40, 1, 0);
+  TLattice l = Lattice(0, 0, 30, 0, 0, 40, 1, 0);
   l.EditLattice(At(30, 1), false);
-  EXPECT_EQ(l.mLattice.uSteps, 2);
-  EXPECT_EQ(l.mLattice.ux, 15);
-  EXPECT_EQ(l.mUHandleX, 30);  // the handle stays: the lattice became finer
+  EXPECT_EQ(l.uSteps, 2);
+  EXPECT_EQ(l.u.x, 15);
+  EXPECT_EQ(l.uHandle.x, 30);  // the handle stays: the lattice became finer
   l.EditLattice(At(29, 0), true);
   l.EditLattice(At(30, 0), true);
-  EXPECT_EQ(l.mLattice.uSteps, 1);  // not below 1 while v has no period
-  l.mLattice.vSteps = 2;
+  EXPECT_EQ(l.uSteps, 1);  // not below 1 while v has no period
+  l.vSteps = 2;
   l.EditLattice(At(30, 0), true);
-  EXPECT_EQ(l.mLattice.uSteps, 0);
-  EXPECT_EQ(l.mLattice.ux, 30);  // u is the handle itself
+  EXPECT_EQ(l.uSteps, 0);
+  EXPECT_EQ(l.u.x, 30);  // u is the handle itself
   l.EditLattice(At(34, 0), false);  // 16 px² away: no change
-  EXPECT_EQ(l.mLattice.uSteps, 0);
+  EXPECT_EQ(l.uSteps, 0);
 }
 
 TEST(LatticeOverlay, DraggingAHandleMovesItAndTheVectorsFollowOnRelease) {
   auto image = std::make_unique<TImage>(128, 128);
-  TLatticeObject l = Lattice(40, 40, 20, 0, 0, 20, 2, 1);  // U handle (40, 0)
-  l.mImage = image.get();
+  TLattice l = Lattice(40, 40, 20, 0, 0, 20, 2, 1);  // U handle (40, 0)
+  l.image = image.get();
   l.Select(true);
   TPeakWindowSinks sinks;
   std::vector<Point> path;
-  sinks.trackMouse = [&](TObjectWindow*, const std::function<void(Point)>& step) {
+  sinks.trackMouse = [&](const TLattice&, const std::function<void(Point)>& step) {
     for (const Point p : path) step(p);
   };
   const TPeakWindowSinks old = InstallPeakWindowSinks(sinks);
   path = {At(82, 41), At(84, 44)};
   l.DoMouseDown(At(80, 40));  // the U tip at (80, 40)
-  EXPECT_EQ(l.mUHandleX, 44);
-  EXPECT_EQ(l.mUHandleY, 4);
-  EXPECT_EQ(l.mLattice.ux, 22);
-  EXPECT_EQ(l.mLattice.uy, 2);
+  EXPECT_EQ(l.uHandle.x, 44);
+  EXPECT_EQ(l.uHandle.y, 4);
+  EXPECT_EQ(l.u.x, 22);
+  EXPECT_EQ(l.u.y, 2);
   path = {At(45, 43)};
   l.DoMouseDown(At(40, 40));  // the origin
-  EXPECT_EQ(l.mLattice.ox, 45);
-  EXPECT_EQ(l.mLattice.oy, 43);
-  EXPECT_EQ(l.mUHandleX, 44);  // the vectors stay
+  EXPECT_EQ(l.origin.x, 45);
+  EXPECT_EQ(l.origin.y, 43);
+  EXPECT_EQ(l.uHandle.x, 44);  // the vectors stay
   EXPECT_TRUE(l.IsSelected());
   l.DoMouseDown(At(12, 110));  // off the lattice: deselected
   EXPECT_FALSE(l.IsSelected());

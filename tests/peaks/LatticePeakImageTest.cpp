@@ -96,21 +96,23 @@ TEST(LatticePeakImage, LaterPeakOnAPointWinsAndMapsFollowTheNearestPeak) {
   EXPECT_FLOAT_EQ(grid.latticePeak(0, 0)->displacementY, 0.25f);
   EXPECT_NEAR(gDisplacementMin, 0.0f, 1e-6f);
 
-  // Every pixel carries the e1 of the peak nearest to it (found here by trying them all).
-  const std::unique_ptr<TImage> map = grid.PrincipalStrainMap(120, 80, true);
-  ASSERT_EQ(map->mName, "Principal Strain e1");
+  // Every pixel carries the e1 and e2 of the peak nearest to it (found here by trying them all).
+  const TPrincipalStrainMaps maps = grid.PrincipalStrainMaps(120, 80);
+  ASSERT_EQ(maps.e1->mName, "Principal Strain e1");
+  ASSERT_EQ(maps.e2->mName, "Principal Strain e2");
   for (long y = 0; y < 80; y += 3)
     for (long x = 0; x < 120; x += 5) {
       long best = -1;
-      float expected = 0;
+      TPrincipalStrain expected{};
       for (const TLatticePeak& p : grid.peaks) {
         const long dx = x - long(p.imageX), dy = y - long(p.imageY), d = dx * dx + dy * dy;
         if (best < 0 || d < best) {
           best = d;
-          expected = p.principalStrain().e1;
+          expected = p.principalStrain();
         }
       }
-      ASSERT_EQ(map->Pixels()[x + 120 * y], expected) << x << ", " << y;
+      ASSERT_EQ(maps.e1->Pixels()[x + 120 * y], expected.e1) << x << ", " << y;
+      ASSERT_EQ(maps.e2->Pixels()[x + 120 * y], expected.e2) << x << ", " << y;
     }
   // Axis arrows of a given length are that long whatever the strain.
   for (const TDisplacementArrow& a : grid.principalStrainVector1(8))

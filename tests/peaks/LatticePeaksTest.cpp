@@ -55,10 +55,10 @@ TEST(LatticePeaks, MarkedSpotsGiveTheLatticeAndEverySpotIsFound) {
   TVector a = mark(2, 1, 0.03f, -0.02f), b = mark(-1, 3, -0.02f, 0.03f), c = mark(3, -2, 0.02f, 0.02f);
   ASSERT_TRUE(FindInitialReciprocalLattice(a, b, c));
   TLattice lattice(a, b, c);
-  EXPECT_NEAR(lattice.ox, kSpotOrigin[0], 0.1);
-  EXPECT_NEAR(lattice.oy, kSpotOrigin[1], 0.1);
-  EXPECT_NEAR(lattice.ux, kSpotU[0], 0.1);
-  EXPECT_NEAR(lattice.vy, kSpotV[1], 0.1);
+  EXPECT_NEAR(lattice.origin.x, kSpotOrigin[0], 0.1);
+  EXPECT_NEAR(lattice.origin.y, kSpotOrigin[1], 0.1);
+  EXPECT_NEAR(lattice.u.x, kSpotU[0], 0.1);
+  EXPECT_NEAR(lattice.v.y, kSpotV[1], 0.1);
 
   gDiffractionAperture = 0.9f * 128;
   gPeakCriteria = 2;
@@ -85,15 +85,15 @@ TEST(LatticePeaks, MarkedSpotsGiveTheLatticeAndEverySpotIsFound) {
 
   // Half a cell off, the points fall between the spots: nothing passes the ring test.
   TLattice between = lattice;
-  between.ox += 0.5f * (kSpotU[0] + kSpotV[0]);
-  between.oy += 0.5f * (kSpotU[1] + kSpotV[1]);
+  between.origin.x += 0.5f * (kSpotU[0] + kSpotV[0]);
+  between.origin.y += 0.5f * (kSpotU[1] + kSpotV[1]);
   EXPECT_FALSE(FindDiffractionSpotsAtLatticePoints(image, between));
 
   // Refined on the spots (whole-pixel positions), the lattice stays within a tenth of a pixel.
   TLattice refined = lattice;
   EXPECT_GT(refined.Refine(peaks->Array(), 0.5f), 0);
-  EXPECT_NEAR(refined.ox, kSpotOrigin[0], 0.1);
-  EXPECT_NEAR(refined.uy, kSpotU[1], 0.02);
+  EXPECT_NEAR(refined.origin.x, kSpotOrigin[0], 0.1);
+  EXPECT_NEAR(refined.u.y, kSpotU[1], 0.02);
 
   // The measured spots rank the plane groups: p4mm and its subgroups fit, groups whose
   // absences the pattern violates do not, and the hexagonal ones do not suit the cell.
@@ -111,7 +111,7 @@ TEST(LatticePeaks, MarkedSpotsGiveTheLatticeAndEverySpotIsFound) {
 TEST(LatticePeaks, SweepLeavesOutPointsOnTheResolutionCircle) {
   gDiffractionAperture = 1000;
   TLattice l;
-  l.ox = 50, l.oy = 50, l.ux = 10, l.uy = 0, l.vx = 0, l.vy = 10;
+  l.origin.x = 50, l.origin.y = 50, l.u.x = 10, l.u.y = 0, l.v.x = 0, l.v.y = 10;
   std::set<std::pair<long, long>> visited;
   const auto record = [&visited](float, float, long n, long m) { visited.insert({n, m}); };
   SweepLatticePoints(l, 100, 100, record);

@@ -47,103 +47,103 @@ TEST(InitialLattice, ThreeIndexedSpotsGiveOriginAndVectors) {
 TPeakArray PeaksOn(const TLattice& l, int range) {
   TPeakArray peaks;
   for (int h = -range; h <= range; ++h)
-    for (int k = -range; k <= range; ++k) peaks.Add(l.ox + h * l.ux + k * l.vx, l.oy + h * l.uy + k * l.vy, 1);
+    for (int k = -range; k <= range; ++k) peaks.Add(l.origin.x + h * l.u.x + k * l.v.x, l.origin.y + h * l.u.y + k * l.v.y, 1);
   return peaks;
 }
 
 TEST(LatticeRefinement, RefineReturnsTheStartingResidualAndLandsOnThePeaks) {
   TLattice truth;
-  truth.ox = 100, truth.oy = 90, truth.ux = 12, truth.uy = 1, truth.vx = -2, truth.vy = 15;
+  truth.origin.x = 100, truth.origin.y = 90, truth.u.x = 12, truth.u.y = 1, truth.v.x = -2, truth.v.y = 15;
   const TPeakArray peaks = PeaksOn(truth, 2);  // 25 peaks
   TLattice shifted = truth;
-  shifted.ox += 1;
+  shifted.origin.x += 1;
   EXPECT_NEAR(shifted.Refine(peaks, 0.2f), 1 / std::sqrt(25.0f), 1e-5);
-  EXPECT_NEAR(shifted.ox, truth.ox, 1e-3);
-  EXPECT_NEAR(shifted.vy, truth.vy, 1e-4);
+  EXPECT_NEAR(shifted.origin.x, truth.origin.x, 1e-3);
+  EXPECT_NEAR(shifted.v.y, truth.v.y, 1e-4);
   EXPECT_NEAR(shifted.Refine(peaks, 0.2f), 0, 1e-4);
   // Half a step off is never within tolerance, even a tolerance of a half.
   TPeakArray half;
-  half.Add(truth.ox + 0.5f * truth.ux, truth.oy + 0.5f * truth.uy);
+  half.Add(truth.origin.x + 0.5f * truth.u.x, truth.origin.y + 0.5f * truth.u.y);
   EXPECT_FALSE(truth.NearLatticePoint(half.x[0], half.y[0], 0.5f, nullptr, nullptr));
   // Fewer than two usable peaks: nothing changes.
   TLattice alone = truth;
   EXPECT_EQ(alone.Refine(half, 0.5f), 0);
-  EXPECT_EQ(alone.ox, truth.ox);
+  EXPECT_EQ(alone.origin.x, truth.origin.x);
 }
 
 TEST(LatticeRefinement, BiweightIgnoresAnOutlierThePlainFitFollows) {
   TLattice truth;
-  truth.ox = 50, truth.oy = 60, truth.ux = 20, truth.uy = 0, truth.vx = 0, truth.vy = 20;
+  truth.origin.x = 50, truth.origin.y = 60, truth.u.x = 20, truth.u.y = 0, truth.v.x = 0, truth.v.y = 20;
   TPeakArray peaks = PeaksOn(truth, 3);
   peaks.x[0] += 3;  // one spot 3 pixels off, within tolerance 0.2 of its point
   TLattice plain = truth, robust = truth;
   plain.Refine(peaks, 0.2f);
   robust.RefineBiweight(peaks, 0.2f);
-  EXPECT_GT(std::fabs(plain.ox - truth.ox), 0.03);
-  EXPECT_LT(std::fabs(robust.ox - truth.ox), 0.005);
-  EXPECT_LT(std::fabs(robust.ux - truth.ux), 0.005);
+  EXPECT_GT(std::fabs(plain.origin.x - truth.origin.x), 0.03);
+  EXPECT_LT(std::fabs(robust.origin.x - truth.origin.x), 0.005);
+  EXPECT_LT(std::fabs(robust.u.x - truth.u.x), 0.005);
 }
 
 TEST(LatticeRefinement, ValueWeightedFitAndLatticeLines) {
   TLattice truth;
-  truth.ox = 40, truth.oy = 30, truth.ux = 11, truth.uy = 2, truth.vx = -1, truth.vy = 13;
+  truth.origin.x = 40, truth.origin.y = 30, truth.u.x = 11, truth.u.y = 2, truth.v.x = -1, truth.v.y = 13;
   TPeakArray peaks = PeaksOn(truth, 2);
   TLattice exact = truth;
   EXPECT_EQ(exact.RefineUV(peaks, 0.2f), 0);  // already on the peaks: a residual of 0, no failure
-  EXPECT_NEAR(exact.ox, truth.ox, 1e-4);
+  EXPECT_NEAR(exact.origin.x, truth.origin.x, 1e-4);
   TLattice shifted = truth;
-  shifted.ox += 1, shifted.vy -= 0.3f;
+  shifted.origin.x += 1, shifted.v.y -= 0.3f;
   EXPECT_NEAR(shifted.RefineUV(peaks, 0.2f), 0, 1e-4);
-  EXPECT_NEAR(shifted.ox, truth.ox, 1e-3);
-  EXPECT_NEAR(shifted.vy, truth.vy, 1e-4);
+  EXPECT_NEAR(shifted.origin.x, truth.origin.x, 1e-3);
+  EXPECT_NEAR(shifted.v.y, truth.v.y, 1e-4);
   TPeakArray none;
-  none.Add(0.5f * truth.ux + truth.ox, truth.oy + 0.5f * truth.uy);
+  none.Add(0.5f * truth.u.x + truth.origin.x, truth.origin.y + 0.5f * truth.u.y);
   TLattice kept = shifted;
   EXPECT_EQ(kept.RefineUV(none, 0.2f), 0);
-  EXPECT_EQ(kept.ox, shifted.ox);
+  EXPECT_EQ(kept.origin.x, shifted.origin.x);
 
   // A line along u (no period along v): peaks 2.5 pixels off it count, 3.5 pixels do not.
   TLattice line;
-  line.ox = 20, line.oy = 50, line.ux = 10, line.vSteps = 0;
+  line.origin.x = 20, line.origin.y = 50, line.u.x = 10, line.vSteps = 0;
   TPeakArray row;
   for (int h = 0; h < 6; ++h) row.Add(20.0f + 10.2f * float(h), 50 + (h == 2 ? 2.5f : 0.0f));
   row.Add(20 + 10.2f * 6, 53.5f);
   TLattice fitted = line;
   EXPECT_GT(fitted.Refine(row, 0.2f), 0);
-  EXPECT_NEAR(fitted.ux, 10.2f, 0.01);
+  EXPECT_NEAR(fitted.u.x, 10.2f, 0.01);
   // The least-squares line through steps 0 … 5 with step 2 raised by 2.5 (the 3.5-pixel peak
   // at step 6 left out): uy = −1.25 / 17.5, oy = 50 + 2.5/6 − 2.5·uy.
-  EXPECT_NEAR(fitted.uy, -1.25f / 17.5f, 1e-4);
-  EXPECT_NEAR(fitted.oy, 50 + 2.5f / 6 + 2.5f * 1.25f / 17.5f, 1e-4);
+  EXPECT_NEAR(fitted.u.y, -1.25f / 17.5f, 1e-4);
+  EXPECT_NEAR(fitted.origin.y, 50 + 2.5f / 6 + 2.5f * 1.25f / 17.5f, 1e-4);
   // Every peak on one step: the spacing is undetermined and the line stays.
   TPeakArray same;
   same.Add(20, 50);
   same.Add(20.5f, 50);
   TLattice stays = line;
   EXPECT_EQ(stays.Refine(same, 0.2f), 0);
-  EXPECT_EQ(stays.ux, 10);
+  EXPECT_EQ(stays.u.x, 10);
 
   // On a graph the calibrated x (scale 0.5) is fitted in pixels along x only.
   TLattice graph;
-  graph.ox = 5, graph.ux = 11.6f, graph.vSteps = 0;
+  graph.origin.x = 5, graph.u.x = 11.6f, graph.vSteps = 0;
   TPeakArray spectrum;
   for (int h = 0; h < 5; ++h) spectrum.Add(10 + 23 * float(h), 0);
   EXPECT_NEAR(graph.RefineOnGraph(spectrum, 0.2f, 0.5f), 0, 1e-4);
-  EXPECT_NEAR(graph.ox, 5, 1e-4);
-  EXPECT_NEAR(graph.ux, 11.5f, 1e-4);
+  EXPECT_NEAR(graph.origin.x, 5, 1e-4);
+  EXPECT_NEAR(graph.u.x, 11.5f, 1e-4);
 }
 
 TEST(LatticeRefinement, BiweightSetsATenPixelOutlierAside) {
   TLattice truth;
-  truth.ox = 100, truth.oy = 100, truth.ux = 40, truth.uy = 0, truth.vx = 0, truth.vy = 40;
+  truth.origin.x = 100, truth.origin.y = 100, truth.u.x = 40, truth.u.y = 0, truth.v.x = 0, truth.v.y = 40;
   TPeakArray peaks = PeaksOn(truth, 3);
   peaks.x[10] += 10;  // a quarter step off: still within tolerance 0.3
   TLattice plain = truth, robust = truth;
   plain.Refine(peaks, 0.3f);
   robust.RefineBiweight(peaks, 0.3f);
-  EXPECT_GT(std::fabs(plain.ox - truth.ox), 0.1);
-  EXPECT_LT(std::fabs(robust.ox - truth.ox), 1e-3);
-  EXPECT_LT(std::fabs(robust.ux - truth.ux), 1e-3);
+  EXPECT_GT(std::fabs(plain.origin.x - truth.origin.x), 0.1);
+  EXPECT_LT(std::fabs(robust.origin.x - truth.origin.x), 1e-3);
+  EXPECT_LT(std::fabs(robust.u.x - truth.u.x), 1e-3);
 }
 
 TEST(CellSymmetry, FlagsAndTheCellsThatGainSymmetry) {
@@ -169,15 +169,15 @@ TEST(CellSymmetry, FlagsAndTheCellsThatGainSymmetry) {
 
   // The choices offered: the lattice itself first, then the cells of higher symmetry at its origin.
   TLattice obtuse;
-  obtuse.ox = 40, obtuse.oy = 30, obtuse.ux = 10, obtuse.vx = -5, obtuse.vy = 8.66f;
+  obtuse.origin.x = 40, obtuse.origin.y = 30, obtuse.u.x = 10, obtuse.v.x = -5, obtuse.v.y = 8.66f;
   const std::vector<TLattice> choices = EquivalentUnitCellChoices(obtuse);
   ASSERT_EQ(choices.size(), 3u);
-  EXPECT_EQ(choices[0].vx, -5);
-  EXPECT_NEAR(choices[1].ux, 5, 1e-5);
-  EXPECT_NEAR(choices[2].vx, 5, 1e-5);
-  for (const TLattice& l : choices) EXPECT_EQ(l.ox, 40);
+  EXPECT_EQ(choices[0].v.x, -5);
+  EXPECT_NEAR(choices[1].u.x, 5, 1e-5);
+  EXPECT_NEAR(choices[2].v.x, 5, 1e-5);
+  for (const TLattice& l : choices) EXPECT_EQ(l.origin.x, 40);
   TLattice square;
-  square.ux = 10, square.vy = 10;
+  square.u.x = 10, square.v.y = 10;
   EXPECT_TRUE(EquivalentUnitCellChoices(square).empty());
 }
 

@@ -83,7 +83,7 @@ TEST_F(PeakContainers, ExcludedPeaksStayOutOfArrays) {
   const TPeakArray a(list);
   EXPECT_EQ(a.value, (std::vector<float>{30, 10}));
   TLattice l;
-  l.ux = 1, l.vy = 1;
+  l.u.x = 1, l.v.y = 1;
   list.KeepPeaksAtLatticePoints(l, 0.1f);
   EXPECT_EQ(list.Count(), 2);
 }
@@ -113,11 +113,11 @@ TEST_F(PeakContainers, ShellSortOrdersByValueInEitherDirection) {
 
 TEST_F(PeakContainers, LatticeFiltersKeepAndRemoveAtTheTolerance) {
   TLattice square;
-  square.ux = 10, square.vy = 10;
+  square.u.x = 10, square.v.y = 10;
   TLattice line;  // along u only
-  line.ux = 10, line.vSteps = 0;
+  line.u.x = 10, line.vSteps = 0;
   TLattice none;  // a negative step count names no lattice
-  none.ux = 10, none.vy = 10, none.uSteps = -1;
+  none.u.x = 10, none.v.y = 10, none.uSteps = -1;
   struct Case {
     const TLattice* lattice;
     float x, y;
@@ -144,7 +144,7 @@ TEST_F(PeakContainers, GraphListsFilterAlongTheAbscissaOnly) {
   TFakeWindow graph;
   graph.kind = kGraphWindowKind;
   TLattice l;
-  l.ux = 10, l.vy = 10;
+  l.u.x = 10, l.v.y = 10;
   TPeakList list;
   list.AddPeak(TPeak(20, 57, 1));  // y is a height on a graph, not a lattice row
   list.AddPeak(TPeak(25, 60, 1));

@@ -184,6 +184,32 @@ TEST(PeakFitDrivers, FitPeakWritesTheFitBack) {
   EXPECT_NEAR(peak.level, 5, 0.1);
 }
 
+// Crowded peaks share pixels, so each gather depends on the peaks before it: any number of
+// fitting threads must give the table of one thread, for given peaks (a duplicate among them)
+// and for the raster scan.
+TEST(PeakFitDrivers, CrowdedPeaksGiveTheSameTableOnAnyNumberOfThreads) {
+  TMessages messages;
+  std::vector<std::pair<float, float>> centres;
+  for (int i = 0; i < 60; ++i) centres.push_back({8 + float((i * 37) % 104) + 0.3f * float(i % 3), 8 + float((i * 53) % 80)});
+  const TImage image = Gaussians(120, 96, centres);
+  TPeakArray peaks;
+  for (const auto& [x, y] : centres) peaks.Add(x, y, 1);
+  peaks.Add(centres[5].first, centres[5].second, 1);
+  for (const PeakShapeType shape : {PeakShapeType::kGaussian, PeakShapeType::kCone})
+    for (const TPeakArray* given : std::vector<const TPeakArray*>{&peaks, nullptr}) {
+      std::vector<std::vector<float>> tables;
+      for (const long workers : {1L, 8L}) {
+        gPeakFitWorkers = workers;
+        const std::unique_ptr<TArray> table = FitPeaks(image, given, 1e9f, 14, 60, 20, shape);
+        ASSERT_NE(table, nullptr);
+        tables.emplace_back(table->mData, table->mData + table->mWidth * table->mHeight);
+      }
+      gPeakFitWorkers = 0;
+      EXPECT_GT(tables[0].size(), 20u * 8u);
+      EXPECT_EQ(tables[0], tables[1]);
+    }
+}
+
 TEST(PeakFitDrivers, ScanModeFindsEveryMaximum) {
   TMessages messages;
   const TImage image = Gaussians(96, 64, {{20, 20}, {60, 30}, {40, 45}});

@@ -61,12 +61,12 @@ TEST_F(SpotSearch, MarkedLatticeIsRefinedAndEverySpotInTheCircleIsFound) {
   EXPECT_FLOAT_EQ(ReturnLatticeTol(), saved);  // repeated searches start alike
   EXPECT_FLOAT_EQ(found.peakRadius, 0.5f);
 
-  EXPECT_NEAR(lattice.ox, kMotifOrigin[0], 0.1);
-  EXPECT_NEAR(lattice.oy, kMotifOrigin[1], 0.1);
-  EXPECT_NEAR(lattice.ux, kMotifU[0], 0.02);
-  EXPECT_NEAR(lattice.uy, kMotifU[1], 0.02);
-  EXPECT_NEAR(lattice.vx, kMotifV[0], 0.02);
-  EXPECT_NEAR(lattice.vy, kMotifV[1], 0.02);
+  EXPECT_NEAR(lattice.origin.x, kMotifOrigin[0], 0.1);
+  EXPECT_NEAR(lattice.origin.y, kMotifOrigin[1], 0.1);
+  EXPECT_NEAR(lattice.u.x, kMotifU[0], 0.02);
+  EXPECT_NEAR(lattice.u.y, kMotifU[1], 0.02);
+  EXPECT_NEAR(lattice.v.x, kMotifV[0], 0.02);
+  EXPECT_NEAR(lattice.v.y, kMotifV[1], 0.02);
 
   // Every lattice point strictly inside the resolution circle and inside the square that holds
   // it gives one peak at its own indices, within a pixel of the spot.
@@ -117,8 +117,8 @@ TEST_F(SpotSearch, NoSpotsUnderTheLatticeEndsWithoutPeaks) {
   const TLattice before = lattice;
   const TDiffractionSpotSearch found = FindDiffractionPeaks(flat, lattice, TPeakMotifOptions{}, 0.5f);
   EXPECT_FALSE(found.peaks);
-  EXPECT_EQ(lattice.ox, before.ox);
-  EXPECT_EQ(lattice.ux, before.ux);
+  EXPECT_EQ(lattice.origin.x, before.origin.x);
+  EXPECT_EQ(lattice.u.x, before.u.x);
 }
 
 // A 16 × 16 shape of a spot centred at (8, 8), zero mean and unit length.
@@ -168,7 +168,7 @@ TEST_F(SpotSearch, TestLatticePeakMeasuresFarSpotsInPlaceAndSaysWhyItCannotMeasu
   const TArray shape = ExactSpotShape();
   const TArray mask = SpotBackgroundMask(16, 16, 16);
   TLattice l;
-  l.ox = 32, l.oy = 30, l.ux = 16, l.vy = 16;
+  l.origin.x = 32, l.origin.y = 30, l.u.x = 16, l.v.y = 16;
   struct Case {
     float dx, height;
     bool measured;    // a peak comes back
@@ -265,7 +265,7 @@ TEST(LatticeDistortion, QuadraticModelIsRecoveredFromItsPoints) {
     EXPECT_NEAR(fx[i], cx[i], 2e-3) << i;
     EXPECT_NEAR(fy[i], cy[i], 2e-3) << i;
   }
-  EXPECT_NEAR(lattice.ox, 100, 2e-3);
+  EXPECT_NEAR(lattice.origin.x, 100, 2e-3);
   long h = 0, k = 0;
   EXPECT_NEAR(RealHKValueQ(fx, fy, RealXYValueQ(3, -2, cx) + 0.3f, RealXYValueQ(3, -2, cy), h, k), 0.09, 1e-2);
   EXPECT_EQ(h, 3);

@@ -50,7 +50,7 @@ TEST(DiffractionDataTableWindow, GroupsShadedSortedAndSaved) {
   } measured[] = {{2, 1, 16}, {-2, 1, 16}, {3, 0, 100}, {1, 3, 4}, {-1, 3, 4}};
   for (const auto& s : measured) spots.AddPeak({0, 0, s.intensity, s.h, s.k, 0});
   TLattice l;
-  l.ox = l.oy = 100, l.ux = 20, l.vy = 25;
+  l.origin.x = l.origin.y = 100, l.u.x = 20, l.v.y = 25;
   const TDiffractionPeaks reflections(spots, l, 0.01f, true);
   std::unique_ptr<TDiffractionDataTable> table(
       OpenDiffractionDataTable("Symmetrized reflections [p2mm] for test", reflections, 9, true));

@@ -144,7 +144,7 @@ TEST(EDDWindow, CursorFollowsTheToolOverTheImage) {
 
 TEST(EDDWindow, EquivalentCellChoiceTakesTheClickedRow) {
   TLattice oblique;
-  oblique.ux = 10, oblique.vx = -5, oblique.vy = 8.66f;
+  oblique.u.x = 10, oblique.v.x = -5, oblique.v.y = 8.66f;
   const std::vector<TLattice> choices = EquivalentUnitCellChoices(oblique);
   ASSERT_EQ(choices.size(), 3u);
   struct Case {

@@ -8,13 +8,14 @@
 #include "app/TDisplayObjectList.h"
 #include "app/ui/ToolPalette.h"
 #include "graph/GraphImageCommands.h"
+#include "graph/TGraphPane.h"
 #include "graph/TGraphWindow.h"
 #include "imagewindow/TLineArray.h"
 #include "image/ui/PeakMenuCommands.h"
 #include "image/ui/TAnalyseDisplacementsDialog.h"
 #include "peaks/DisplacementAnalysis.h"
 #include "peaks/PeakWindowServices.h"
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
 #include "peaks/ui/LatticeCommands.h"
@@ -54,7 +55,7 @@ protected:
     InstallPeakWindowSinks(mPeakSinks);
     ImageMenu::TearDown();
   }
-  static TLatticeObject* LatticeOf(TImageWindow& w) { return AsLattice(w.GetLattice()); }
+  static TLattice* LatticeOf(TImageWindow& w) { return AsLattice(w.GetLattice()); }
   // The peaks at the spots n = 0 … 5, m = 0 … 5, placed on the window.
   static TPeakList* AddPeaks(TImageWindow& w) {
     auto* list = new TPeakList;
@@ -73,13 +74,13 @@ TEST_F(LatticeWindows, AddLatticeAndTheRotateToolPlaceAGrid) {
   ASSERT_TRUE(Enabled(w, "AdLt"));
   EXPECT_FALSE(Enabled(w, "edla"));
   ASSERT_TRUE(Run(w, "AdLt"));
-  TLatticeObject* l = LatticeOf(w);
+  TLattice* l = LatticeOf(w);
   ASSERT_NE(l, nullptr);
-  EXPECT_EQ(l->mLattice.ox, 224);
-  EXPECT_EQ(l->mLattice.oy, 256);
-  EXPECT_EQ(l->mLattice.ux, (512 - 224) / 8);
-  EXPECT_EQ(l->mLattice.vy, -256 / 8);
-  EXPECT_EQ(l->mImage, w.Image());
+  EXPECT_EQ(l->origin.x, 224);
+  EXPECT_EQ(l->origin.y, 256);
+  EXPECT_EQ(l->u.x, (512 - 224) / 8);
+  EXPECT_EQ(l->v.y, -256 / 8);
+  EXPECT_EQ(l->image, w.Image());
   EXPECT_EQ(w.CurrentObject(), l);
   EXPECT_FALSE(Enabled(w, "AdLt"));
   EXPECT_TRUE(Enabled(w, "edla"));
@@ -93,23 +94,24 @@ TEST_F(LatticeWindows, AddLatticeAndTheRotateToolPlaceAGrid) {
   other.ImageToWindowPoint(at);
   Click(other, at);
   SetCurrentTool(kPointerTool);
-  TLatticeObject* placed = LatticeOf(other);
+  TLattice* placed = LatticeOf(other);
   ASSERT_NE(placed, nullptr);
-  EXPECT_EQ(placed->mLattice.ux, 30);
-  EXPECT_EQ(placed->mLattice.vy, 29);
+  EXPECT_EQ(placed->u.x, 30);
+  EXPECT_EQ(placed->v.y, 29);
 }
 
 TEST_F(LatticeWindows, EditDialogRefusesEmptyLatticesAndKeepsUntouchedValues) {
   TImageWindow& w = *Open(160, 128, Spots);
   ASSERT_TRUE(Run(w, "AdLt"));
-  TLatticeObject& l = *LatticeOf(w);
-  l.mLattice.ox = 12, l.mLattice.oy = 30, l.mLattice.ux = 15, l.mLattice.uy = 0, l.mLattice.uSteps = 2;
-  l.mLattice.vx = 0, l.mLattice.vy = 20, l.mLattice.vSteps = 1;
+  TLattice& l = *LatticeOf(w);
+  l.origin.x = 12, l.origin.y = 30, l.u.x = 15, l.u.y = 0, l.uSteps = 2;
+  l.v.x = 0, l.v.y = 20, l.vSteps = 1;
   l.HandlesFromVectors();
   std::vector<std::map<int, std::string>> answers = {
       {{21, "0"}, {22, "0"}},                                      // both counts 0
       {{3, "0"}, {4, "0"}, {5, "0"}, {6, "0"}, {21, "1"}, {22, "1"}},  // both vectors 0
       {{21, "-1"}},                                                 // a negative count
+      {{21, "40000"}},                                              // more than 16 bits hold
       {{3, "40"}, {4, "0.00"}, {5, "0.00"}, {6, "20.00"}, {7, "12.01"}, {21, "2"}, {22, "1"}}};
   std::vector<std::string> shown;
   int asked = 0;
@@ -117,21 +119,22 @@ TEST_F(LatticeWindows, EditDialogRefusesEmptyLatticesAndKeepsUntouchedValues) {
     if (q.kind != platform::QuestionKind::Dialog) return platform::TModalAnswer{1, 0, {}, 0};
     if (asked == 0)
       for (int item : {3, 4, 7, 9, 21}) shown.push_back(q.window->GetControlText(platform::QrvsId(item)));
-    for (const auto& [id, text] : answers[std::size_t(std::min(asked, 3))]) q.window->SetControlText(platform::QrvsId(id), text);
+    for (const auto& [id, text] : answers[std::size_t(std::min(asked, 4))]) q.window->SetControlText(platform::QrvsId(id), text);
     ++asked;
     return platform::TModalAnswer{1, FourChar("ok  "), {}, 0};
   });
   ASSERT_TRUE(Run(w, "edla"));
   EXPECT_EQ(shown, (std::vector<std::string>{"30.00", "0.00", "12.00", "15.00", "2"}));
-  EXPECT_EQ(asked, 4);
-  ASSERT_GE(mMessages.size(), 3u);
+  EXPECT_EQ(asked, 5);
+  ASSERT_GE(mMessages.size(), 4u);
   EXPECT_EQ(mMessages[0], "Both Lattice Parameters can't be of zero length");
   EXPECT_EQ(mMessages[1], "Both Lattice Parameters can't be of zero length");
-  EXPECT_EQ(l.mUHandleX, 40);
-  EXPECT_EQ(l.mLattice.ux, 20);
-  EXPECT_EQ(l.mLattice.ox, 12);  // changed by 0.01 only
-  EXPECT_EQ(l.mHandleOriginX, 12);
-  EXPECT_EQ(l.mLattice.uSteps, 2);
+  EXPECT_EQ(mMessages[3], "The number of lattice steps can't be more than 32767");
+  EXPECT_EQ(l.uHandle.x, 40);
+  EXPECT_EQ(l.u.x, 20);
+  EXPECT_EQ(l.origin.x, 12);  // changed by 0.01 only
+  EXPECT_EQ(l.handleOrigin.x, 12);
+  EXPECT_EQ(l.uSteps, 2);
 }
 
 TEST_F(LatticeWindows, RefineLandsOnThePeaksAndFiltersKeepThePointsPeaks) {
@@ -144,12 +147,12 @@ TEST_F(LatticeWindows, RefineLandsOnThePeaksAndFiltersKeepThePointsPeaks) {
   mFields = {{4, "20"}, {5, "1"}, {6, "-1"}, {7, "18"}, {8, "31"}, {9, "19.5"}, {18, "0.2"}};
   ASSERT_TRUE(Run(w, "ftla"));
   EXPECT_EQ(mAsked.back(), "RefineLattice");
-  TLatticeObject& l = *LatticeOf(w);
-  EXPECT_NEAR(l.mLattice.ox, kOx, 1e-3);
-  EXPECT_NEAR(l.mLattice.oy, kOy, 1e-3);
-  EXPECT_NEAR(l.mLattice.vx, kVx, 1e-3);
-  EXPECT_NEAR(l.mHandleOriginX, kOx, 1e-3);
-  EXPECT_NEAR(l.mUHandleX, kUx, 1e-3);  // the handles follow
+  TLattice& l = *LatticeOf(w);
+  EXPECT_NEAR(l.origin.x, kOx, 1e-3);
+  EXPECT_NEAR(l.origin.y, kOy, 1e-3);
+  EXPECT_NEAR(l.v.x, kVx, 1e-3);
+  EXPECT_NEAR(l.handleOrigin.x, kOx, 1e-3);
+  EXPECT_NEAR(l.uHandle.x, kUx, 1e-3);  // the handles follow
 
   mFields = {{3, "0.1"}};
   ASSERT_TRUE(Run(w, "kPkL"));
@@ -207,10 +210,10 @@ TEST_F(LatticeWindows, GraphWindowsPlaceEditAndRefineALine) {
   std::int16_t h = 0, v = 0;
   graph->GetWindowPositionFromGraphXY(14, 0, h, v);
   commands.rotateToolClick(*graph, Point{.h = h, .v = v});
-  TLatticeObject* l = AsLattice(graph->GetLattice());
+  TLattice* l = AsLattice(graph->GetLattice());
   ASSERT_NE(l, nullptr);
-  EXPECT_NEAR(l->mLattice.ox, 14, 1.0);
-  EXPECT_EQ(l->mLattice.vSteps, 0);
+  EXPECT_NEAR(l->origin.x, 14, 1.0);
+  EXPECT_EQ(l->vSteps, 0);
   EXPECT_TRUE(graph->UpdateCommandStatus(FourChar("edla")));
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("edla")));
   graph->DoUpdate(false);  // the vertical lines draw
@@ -224,10 +227,92 @@ TEST_F(LatticeWindows, GraphWindowsPlaceEditAndRefineALine) {
   EXPECT_TRUE(graph->UpdateCommandStatus(FourChar("ftla")));
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("ftla")));
   EXPECT_TRUE(graph->HandleCommand(FourChar("ftla")));
-  EXPECT_NEAR(l->mLattice.ox, 12, 1e-3);
-  EXPECT_NEAR(l->mLattice.ux, 23, 1e-3);
-  EXPECT_NEAR(l->mUHandleX, 23, 1e-3);
+  EXPECT_NEAR(l->origin.x, 12, 1e-3);
+  EXPECT_NEAR(l->u.x, 23, 1e-3);
+  EXPECT_NEAR(l->uHandle.x, 23, 1e-3);
   DeleteWindow(graph);
+}
+
+// A plain window that shows one graph pane.
+class TPaneHost : public TWindow {
+public:
+  TPaneHost() : TWindow(platform::TWindowSpec{platform::WindowLayer::Document, "host", platform::MakeRect(40, 40, 440, 340)}) {}
+  void DoUpdate() override {
+    ++updates;
+    if (pane != nullptr && PlatformWindow() != nullptr) pane->Draw();
+  }
+  void Draw() override { DoUpdate(); }
+  TGraphPane* pane = nullptr;
+  int updates = 0;
+};
+
+// The graph pane's lattice works in the pane's coordinates within its host: the rotate tool
+// places it, 'edla' and 'ftla' are enabled as on graph windows, and the refinement lands on the
+// peaks. A value copy of the lattice carries its geometry, not the pane, window or list.
+TEST_F(LatticeWindows, GraphPanesPlaceEditAndRefineALine) {
+  auto* host = new TPaneHost;
+  TArray row(200, 1);
+  for (long x = 0; x < 200; ++x) {
+    float value = 1;
+    for (int i = 0; i < 8; ++i) value += 40 * std::exp(-std::pow(float(x) - (12.0f + 23.0f * float(i)), 2.0f) / 8);
+    row.mData[x] = value;
+  }
+  auto pane = std::make_unique<TGraphPane>(platform::MakeRect(20, 30, 380, 260), &row, host);
+  host->pane = pane.get();
+  EXPECT_TRUE(pane->UpdateCommandStatus(FourChar("edla")));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("edla")));
+
+  std::int16_t h = 0, v = 0;
+  pane->GetPanePositionFromGraphXY(14, 0, h, v);
+  SetCurrentTool(kRotateTool);
+  pane->DoMouseDownInContent(Point{.h = h, .v = v}, {}, false);
+  EXPECT_EQ(GetCurrentTool(), kPointerTool);
+  TLattice* l = AsLattice(pane->DisplayObjects().GetObject(TLattice::kLatticeType));
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->graphPane, pane.get());
+  EXPECT_EQ(l->image, pane->Image());
+  EXPECT_TRUE(l->OnGraph());
+  EXPECT_NEAR(l->origin.x, 14, 1.0);
+  EXPECT_EQ(l->vSteps, 0);
+  // The line through the origin is hit at its pane position, not far beside it.
+  pane->GetPanePositionFromGraphXY(l->origin.x, 0, h, v);
+  EXPECT_TRUE(l->InLattice(Point{.h = h, .v = v}));
+  EXPECT_FALSE(l->InLattice(Point{.h = static_cast<std::int16_t>(h + 1000), .v = v}));
+  EXPECT_TRUE(pane->UpdateCommandStatus(FourChar("edla")));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("edla")));
+  EXPECT_TRUE(pane->UpdateCommandStatus(FourChar("ftla")));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("ftla")));  // no peaks yet
+  const int updates = host->updates;
+  host->DoUpdate();  // the pane draws the lines in the host
+  EXPECT_GT(host->updates, updates);
+
+  auto* list = new TPeakList;
+  for (int i = 0; i < 8; ++i) list->AddPeak(TPeak(12.0f + 23.0f * float(i), 0, 41));
+  pane->DisplayObjects().AddObject(list);
+  mFields = {{4, "22"}, {8, "13"}, {18, "0.2"}};
+  EXPECT_TRUE(pane->UpdateCommandStatus(FourChar("ftla")));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("ftla")));
+  EXPECT_TRUE(pane->HandleCommand(FourChar("ftla")));
+  EXPECT_NEAR(l->origin.x, 12, 1e-3);
+  EXPECT_NEAR(l->u.x, 23, 1e-3);
+  EXPECT_NEAR(l->uHandle.x, 23, 1e-3);
+
+  const TLattice copy = *l;
+  EXPECT_EQ(copy.u, l->u);
+  EXPECT_EQ(copy.uSteps, 1);
+  EXPECT_EQ(copy.vSteps, 0);
+  EXPECT_EQ(copy.graphPane, nullptr);
+  EXPECT_EQ(copy.mObjectList, nullptr);
+  EXPECT_FALSE(copy.IsSelected());
+  TLattice assigned;
+  assigned.Select(true);
+  assigned = *l;
+  EXPECT_EQ(assigned.origin, l->origin);
+  EXPECT_TRUE(assigned.IsSelected());  // its own object state stays
+
+  host->pane = nullptr;
+  pane.reset();
+  DeleteWindow(host);
 }
 
 TEST_F(LatticeWindows, ListedDisplacementsOfAnArrayGoOnItsWindow) {
@@ -239,7 +324,7 @@ TEST_F(LatticeWindows, ListedDisplacementsOfAnArrayGoOnItsWindow) {
     for (int m = 0; m <= 2; ++m) array->Add(kOx + n * kUx + m * kVx + 0.5f, kOy + n * kUy + m * kVy);
   w.AddDisplayObject(array);
   TLattice lattice;
-  lattice.ox = kOx, lattice.oy = kOy, lattice.ux = kUx, lattice.uy = kUy, lattice.vx = kVx, lattice.vy = kVy;
+  lattice.origin.x = kOx, lattice.origin.y = kOy, lattice.u.x = kUx, lattice.u.y = kUy, lattice.v.x = kVx, lattice.v.y = kVy;
   const auto overlays = [&w] {
     int count = 0;
     for (int i = 0; i < w.DisplayObjects().Count(); ++i)

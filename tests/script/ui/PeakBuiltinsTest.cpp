@@ -9,7 +9,7 @@
 #include "imagewindow/ImageLookups.h"
 #include "imagewindow/TImageWindow.h"
 #include "peaks/DiffractionSpotCriteria.h"
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 #include "peaks/TPeakList.h"
 #include "script/ScriptRun.h"
 #include "script/ui/WindowBuiltins.h"
@@ -223,14 +223,14 @@ TImageWindow* ShownWindow(const std::string& name) {
 }
 
 void PlaceLattice(TImageWindow& window, const TLattice& lattice) {
-  auto* object = new TLatticeObject(lattice);
+  auto* object = new TLattice(lattice);
   window.AddDisplayObject(object);
   object->SetWindow(&window);
 }
 
 TLattice Lattice(float ox, float oy, float ux, float uy, float vx, float vy) {
   TLattice l;
-  l.ox = ox, l.oy = oy, l.ux = ux, l.uy = uy, l.vx = vx, l.vy = vy;
+  l.origin.x = ox, l.origin.y = oy, l.u.x = ux, l.u.y = uy, l.v.x = vx, l.v.y = vy;
   return l;
 }
 
@@ -266,13 +266,13 @@ TEST_F(PeakBuiltins, LatticesAreReadAndRefinedAgainstThePeaks) {
   Run("image a := getnamedimage(\"crystal\")\nprint(fitlattice(a, 0.25) < 0.001)");
   EXPECT_EQ(mMessages, "");
   EXPECT_EQ(Rows(mLog), "1");
-  const TLattice& fitted = dynamic_cast<TLatticeObject*>(window->GetLattice())->mLattice;
-  EXPECT_NEAR(fitted.ox, 8, 1e-3);
-  EXPECT_NEAR(fitted.oy, 6, 1e-3);
-  EXPECT_NEAR(fitted.ux, 13, 1e-3);
-  EXPECT_NEAR(fitted.uy, 0.75, 1e-3);
-  EXPECT_NEAR(fitted.vx, -0.5, 1e-3);
-  EXPECT_NEAR(fitted.vy, 14, 1e-3);
+  const TLattice& fitted = *dynamic_cast<TLattice*>(window->GetLattice());
+  EXPECT_NEAR(fitted.origin.x, 8, 1e-3);
+  EXPECT_NEAR(fitted.origin.y, 6, 1e-3);
+  EXPECT_NEAR(fitted.u.x, 13, 1e-3);
+  EXPECT_NEAR(fitted.u.y, 0.75, 1e-3);
+  EXPECT_NEAR(fitted.v.x, -0.5, 1e-3);
+  EXPECT_NEAR(fitted.v.y, 14, 1e-3);
 
   struct TCase {
     std::string script;

@@ -1,4 +1,4 @@
-#include "peaks/TLatticeObject.h"
+#include "peaks/TLattice.h"
 
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
@@ -41,101 +41,126 @@ float Length(float x, float y) { return std::sqrt(x * x + y * y); }
 
 }  // namespace
 
-TLatticeObject::TLatticeObject() {
+TLattice::TLattice() {
   mObjectType = kLatticeType;
   SetInfo("Lattice");
 }
 
-TLatticeObject::TLatticeObject(const TLattice& lattice) : mLattice(lattice) {
+TLattice::TLattice(const FloatPoint& o, const FloatPoint& a, const FloatPoint& b)
+    : origin(o), u(a), v(b), handleOrigin(o), uHandle(a.x, a.y, 0, 0), vHandle(b.x, b.y, 0, 0) {
   mObjectType = kLatticeType;
   SetInfo("Lattice");
-  HandlesFromVectors();
 }
 
-TLatticeObject* TLatticeObject::Copy() const {
-  auto* copy = new TLatticeObject(mLattice);
-  copy->mObjectRect = mObjectRect;
-  copy->mHandleOriginX = mHandleOriginX, copy->mHandleOriginY = mHandleOriginY;
-  copy->mUHandleX = mUHandleX, copy->mUHandleY = mUHandleY;
-  copy->mVHandleX = mVHandleX, copy->mVHandleY = mVHandleY;
-  copy->mImage = mImage;
-  return copy;
+TLattice::TLattice(const TVector& o, const TVector& a, const TVector& b)
+    : TLattice(FloatPoint{o.x, o.y}, FloatPoint{a.x, a.y}, FloatPoint{b.x, b.y}) {}
+
+TLattice::TLattice(const TLattice* other) : TObject(other) {
+  mObjectType = kLatticeType;
+  SetInfo("Lattice");
+  *this = *other;
 }
 
-std::unique_ptr<TLatticeObject> TLatticeObject::PlaceOnImage(Point p, long width, long height) {
-  auto lattice = std::make_unique<TLatticeObject>();
+TLattice& TLattice::operator=(const TLattice& other) {
+  if (this == &other) return *this;
+  origin = other.origin, u = other.u, v = other.v, handleOrigin = other.handleOrigin;
+  image = other.image;
+  uSteps = other.uSteps, vSteps = other.vSteps;
+  uHandle = other.uHandle, vHandle = other.vHandle;
+  return *this;
+}
+
+TLattice* TLattice::Copy() const { return new TLattice(this); }
+
+TLattice::TLattice(const Point& p, TImage* placedOn) : TLattice() {
+  image = placedOn;
+  if (placedOn == nullptr) return;
+  if (TObjectWindow* window = placedOn->GetWindow(); PeakWindowKind(window) == kGraphWindowKind) {
+    // The graph's coordinates come from its window, which the lattice joins only later.
+    const TPeakWindowSinks& sinks = PeakWindowSinks();
+    TLattice probe;
+    probe.mWindow = window;
+    if (sinks.graphXY && sinks.graphRange) PlaceOnGraph(sinks.graphXY(probe, p).first, sinks.graphRange(probe));
+    return;
+  }
   // 16-bit integer divisions, truncated towards zero.
-  const auto W = static_cast<std::int16_t>(std::clamp(width, 0L, 32767L));
-  const auto H = static_cast<std::int16_t>(std::clamp(height, 0L, 32767L));
+  const auto W = static_cast<std::int16_t>(std::clamp(placedOn->mData->mWidth, 0L, 32767L));
+  const auto H = static_cast<std::int16_t>(std::clamp(placedOn->mData->mHeight, 0L, 32767L));
   const auto ph = static_cast<std::int16_t>(p.h), pv = static_cast<std::int16_t>(p.v);
   const int ux = ph < W / 2 ? (W - ph) / 8 : -ph / 8;
   const int vy = pv < H / 2 ? (H - pv) / 8 : -pv / 8;
-  TLattice& l = lattice->mLattice;
-  l.ox = lattice->mHandleOriginX = ph;
-  l.oy = lattice->mHandleOriginY = pv;
-  l.ux = lattice->mUHandleX = float(ux);
-  l.vy = lattice->mVHandleY = float(vy);
-  lattice->Select(true);
-  return lattice;
+  origin = handleOrigin = {float(ph), float(pv)};
+  u = {float(ux), 0};
+  v = {0, float(vy)};
+  uHandle = TVector(u.x, 0, 0, 0);
+  vHandle = TVector(0, v.y, 0, 0);
+  Select(true);
 }
 
-std::unique_ptr<TLatticeObject> TLatticeObject::PlaceOnGraph(float graphX, const TGraphRange& range) {
-  auto lattice = std::make_unique<TLatticeObject>();
-  TLattice& l = lattice->mLattice;
-  l.ox = lattice->mHandleOriginX = graphX;
-  l.oy = lattice->mHandleOriginY = (range.ymin + range.ymax) / 2;
-  l.ux = lattice->mUHandleX = (range.xmax - range.xmin - graphX) / 8;
-  l.uSteps = 1;
-  l.vSteps = 0;
-  lattice->Select(true);
-  return lattice;
+void TLattice::PlaceOnGraph(float graphX, const TGraphRange& range) {
+  origin = handleOrigin = {graphX, (range.ymin + range.ymax) / 2};
+  u = {(range.xmax - range.xmin - graphX) / 8, 0};
+  v = {0, 0};
+  uHandle = TVector(u.x, 0, 0, 0);
+  vHandle = TVector();
+  uSteps = 1;
+  vSteps = 0;
+  Select(true);
 }
 
-bool TLatticeObject::OnGraph() const { return PeakWindowKind(mWindow) == kGraphWindowKind; }
+void TLattice::Redraw() const {
+  if (graphPane == nullptr) {
+    RedrawPeakWindow(mWindow);
+  } else if (const auto& redraw = PeakWindowSinks().redrawPane) {
+    redraw(graphPane);
+  }
+}
 
-void TLatticeObject::SetWindow(TObjectWindow* window) {
+bool TLattice::OnGraph() const { return graphPane != nullptr || PeakWindowKind(mWindow) == kGraphWindowKind; }
+
+void TLattice::SetWindow(TObjectWindow* window) {
   mWindow = window;
-  if (TImage* image = PeakWindowImage(window)) mImage = image;
+  // A pane's lattice keeps the pane's graph image; the host window shows another.
+  if (graphPane == nullptr)
+    if (TImage* shown = PeakWindowImage(window)) image = shown;
   // The grid spans the whole image: every change redraws all of it.
-  if (mImage != nullptr && !OnGraph())
-    mObjectRect = platform::MakeRect(0, 0, static_cast<std::int32_t>(mImage->mData->mWidth),
-                                     static_cast<std::int32_t>(mImage->mData->mHeight));
+  if (image != nullptr && !OnGraph())
+    mObjectRect = platform::MakeRect(0, 0, static_cast<std::int32_t>(image->mData->mWidth),
+                                     static_cast<std::int32_t>(image->mData->mHeight));
 }
 
-void TLatticeObject::DeriveVectors() {
-  TLattice& l = mLattice;
-  const float us = l.uSteps >= 1 ? float(l.uSteps) : 1.0f, vs = l.vSteps >= 1 ? float(l.vSteps) : 1.0f;
-  l.ux = mUHandleX / us, l.uy = mUHandleY / us;
-  l.vx = mVHandleX / vs, l.vy = mVHandleY / vs;
+void TLattice::DeriveVectors() {
+  const float us = uSteps >= 1 ? float(uSteps) : 1.0f, vs = vSteps >= 1 ? float(vSteps) : 1.0f;
+  u = {uHandle.x / us, uHandle.y / us};
+  v = {vHandle.x / vs, vHandle.y / vs};
 }
 
-void TLatticeObject::HandlesFromVectors() {
-  const TLattice& l = mLattice;
-  const float us = l.uSteps >= 1 ? float(l.uSteps) : 1.0f, vs = l.vSteps >= 1 ? float(l.vSteps) : 1.0f;
-  mUHandleX = l.ux * us, mUHandleY = l.uy * us;
-  mVHandleX = l.vx * vs, mVHandleY = l.vy * vs;
-  mHandleOriginX = l.ox, mHandleOriginY = l.oy;
+void TLattice::HandlesFromVectors() {
+  const float us = uSteps >= 1 ? float(uSteps) : 1.0f, vs = vSteps >= 1 ? float(vSteps) : 1.0f;
+  uHandle = TVector(u.x * us, u.y * us, 0, 0);
+  vHandle = TVector(v.x * vs, v.y * vs, 0, 0);
+  handleOrigin = origin;
 }
 
-void TLatticeObject::Shift(int dh, int dv) {
-  mHandleOriginX += float(dh);
-  mHandleOriginY += float(dv);
+void TLattice::Shift(int dh, int dv) {
+  handleOrigin.x += float(dh);
+  handleOrigin.y += float(dv);
   const platform::Rect r = mObjectRect;
   mObjectRect = platform::MakeRect(r.left + dh, r.top + dv, r.right + dh, r.bottom + dv);
 }
 
-void TLatticeObject::MoveGrabbedHandle(float dx, float dy) {
-  switch (mGrabbedHandle) {
-    case 1: mUHandleX += dx, mUHandleY += dy; break;
-    case 2: mVHandleX += dx, mVHandleY += dy; break;
-    default: mHandleOriginX += dx, mHandleOriginY += dy; break;
+void TLattice::MoveGrabbedHandle(float dx, float dy) {
+  switch (grabbedHandle) {
+    case 1: uHandle.x += dx, uHandle.y += dy; break;
+    case 2: vHandle.x += dx, vHandle.y += dy; break;
+    default: handleOrigin.x += dx, handleOrigin.y += dy; break;
   }
 }
 
 // ---- Grid ---------------------------------------------------------------------------------------
 
-void TLatticeObject::LineOf(int index, int family, float& px, float& py, float& dx, float& dy) const {
-  float ux = mLattice.ux, uy = mLattice.uy, vx = mLattice.vx, vy = mLattice.vy;
+void TLattice::LineOf(int index, int family, float& px, float& py, float& dx, float& dy) const {
+  float ux = u.x, uy = u.y, vx = v.x, vy = v.y;
   const bool uZero = ux == 0 && uy == 0;
   if (!uZero && vx == 0 && vy == 0) {
     if (ux != 0)
@@ -151,13 +176,13 @@ void TLatticeObject::LineOf(int index, int family, float& px, float& py, float& 
     if (vx == 0 && vy == 0) vx = 0, vy = 10;
   }
   if (family == 0) {
-    px = mLattice.ox + float(index) * ux, py = mLattice.oy + float(index) * uy, dx = vx, dy = vy;
+    px = origin.x + float(index) * ux, py = origin.y + float(index) * uy, dx = vx, dy = vy;
   } else {
-    px = mLattice.ox + float(index) * vx, py = mLattice.oy + float(index) * vy, dx = ux, dy = uy;
+    px = origin.x + float(index) * vx, py = origin.y + float(index) * vy, dx = ux, dy = uy;
   }
 }
 
-bool TLatticeObject::InterceptY0(long width, long, int index, Point* out, int family) const {
+bool TLattice::InterceptY0(long width, long, int index, Point* out, int family) const {
   float px, py, dx, dy;
   LineOf(index, family, px, py, dx, dy);
   float x;
@@ -172,7 +197,7 @@ bool TLatticeObject::InterceptY0(long width, long, int index, Point* out, int fa
   return true;
 }
 
-bool TLatticeObject::InterceptYH(long width, long height, int index, Point* out, int family) const {
+bool TLattice::InterceptYH(long width, long height, int index, Point* out, int family) const {
   float px, py, dx, dy;
   LineOf(index, family, px, py, dx, dy);
   py -= float(height - 1);
@@ -188,7 +213,7 @@ bool TLatticeObject::InterceptYH(long width, long height, int index, Point* out,
   return true;
 }
 
-bool TLatticeObject::InterceptX0(long, long height, int index, Point* out, int family) const {
+bool TLattice::InterceptX0(long, long height, int index, Point* out, int family) const {
   float px, py, dx, dy;
   LineOf(index, family, px, py, dx, dy);
   if (dx == 0) return false;
@@ -198,7 +223,7 @@ bool TLatticeObject::InterceptX0(long, long height, int index, Point* out, int f
   return true;
 }
 
-bool TLatticeObject::InterceptXH(long width, long height, int index, Point* out, int family) const {
+bool TLattice::InterceptXH(long width, long height, int index, Point* out, int family) const {
   float px, py, dx, dy;
   LineOf(index, family, px, py, dx, dy);
   if (dx == 0) return false;
@@ -208,7 +233,7 @@ bool TLatticeObject::InterceptXH(long width, long height, int index, Point* out,
   return true;
 }
 
-TLatticeFigure TLatticeObject::ImageFigure(long width, long height, bool withHandles) const {
+TLatticeFigure TLattice::ImageFigure(long width, long height, bool withHandles) const {
   TLatticeFigure figure;
   const platform::RGBColor colours[2] = {kBlue, platform::kRed};
   // The spacing of each family with the substituted vectors: lines of parallel vectors never
@@ -219,16 +244,16 @@ TLatticeFigure TLatticeObject::ImageFigure(long width, long height, bool withHan
   const float cross = std::fabs(d1x * d0y - d1y * d0x);  // |u × v|
   const double diagonal = std::hypot(double(width), double(height));
   for (int family = 0; family < 2; ++family) {
-    const long steps = family == 0 ? mLattice.uSteps : mLattice.vSteps;
+    const long steps = family == 0 ? uSteps : vSteps;
     const float along = family == 0 ? Length(d0x, d0y) : Length(d1x, d1y);
     const bool single = steps < 1 || cross < kParallel || along == 0;
     const long most = single ? 1 : static_cast<long>(std::min(diagonal / (double(cross) / along) + 1.0, 1e6));
     auto line = [&](int index) {
       Point ends[2];
       int found = 0;
-      bool (TLatticeObject::*intercepts[4])(long, long, int, Point*, int) const = {
-          &TLatticeObject::InterceptY0, &TLatticeObject::InterceptYH, &TLatticeObject::InterceptX0,
-          &TLatticeObject::InterceptXH};
+      bool (TLattice::*intercepts[4])(long, long, int, Point*, int) const = {
+          &TLattice::InterceptY0, &TLattice::InterceptYH, &TLattice::InterceptX0,
+          &TLattice::InterceptXH};
       for (auto f : intercepts) {
         if (found == 2) break;
         if ((this->*f)(width, height, index, &ends[found], family)) ++found;
@@ -246,39 +271,38 @@ TLatticeFigure TLatticeObject::ImageFigure(long width, long height, bool withHan
     for (long i = 1; i <= most && line(int(-i)); ++i) {
     }
   }
-  const TLattice& l = mLattice;
-  if (l.uSteps > 0) AddArrow(figure, mHandleOriginX, mHandleOriginY, mUHandleX, mUHandleY, platform::kRed);
-  if (l.vSteps > 0) AddArrow(figure, mHandleOriginX, mHandleOriginY, mVHandleX, mVHandleY, kBlue);
+  if (uSteps > 0) AddArrow(figure, handleOrigin.x, handleOrigin.y, uHandle.x, uHandle.y, platform::kRed);
+  if (vSteps > 0) AddArrow(figure, handleOrigin.x, handleOrigin.y, vHandle.x, vHandle.y, kBlue);
   if (withHandles) figure.handles = HandleCentres();
   return figure;
 }
 
-std::vector<Point> TLatticeObject::HandleCentres() const {
+std::vector<Point> TLattice::HandleCentres() const {
   std::vector<Point> centres;
   if (OnGraph()) {
-    const auto& position = PeakWindowSinks().graphPosition;
+    const auto& position = PeakWindowSinks().latticeGraphPosition;
     if (!position) return centres;
-    if (mLattice.uSteps > 0) centres.push_back(position(mWindow, mHandleOriginX + mUHandleX, mHandleOriginY));
-    centres.push_back(position(mWindow, mHandleOriginX, mHandleOriginY));
+    if (uSteps > 0) centres.push_back(position(*this, handleOrigin.x + uHandle.x, handleOrigin.y));
+    centres.push_back(position(*this, handleOrigin.x, handleOrigin.y));
     return centres;
   }
-  if (mLattice.uSteps > 0) centres.push_back(P(mHandleOriginX + mUHandleX, mHandleOriginY + mUHandleY));
-  if (mLattice.vSteps > 0) centres.push_back(P(mHandleOriginX + mVHandleX, mHandleOriginY + mVHandleY));
-  centres.push_back(P(mHandleOriginX, mHandleOriginY));
+  if (uSteps > 0) centres.push_back(P(handleOrigin.x + uHandle.x, handleOrigin.y + uHandle.y));
+  if (vSteps > 0) centres.push_back(P(handleOrigin.x + vHandle.x, handleOrigin.y + vHandle.y));
+  centres.push_back(P(handleOrigin.x, handleOrigin.y));
   return centres;
 }
 
-TLatticeFigure TLatticeObject::GraphFigure(bool withHandles) {
+TLatticeFigure TLattice::GraphFigure(bool withHandles) {
   TLatticeFigure figure;
   const TPeakWindowSinks& sinks = PeakWindowSinks();
-  if (!sinks.graphRange || !sinks.graphPosition) return figure;
-  const TGraphRange r = sinks.graphRange(mWindow);
-  mLattice.oy = mHandleOriginY = (r.ymin + r.ymax) / 2;
-  const float ux = mLattice.ux;
+  if (!sinks.graphRange || !sinks.latticeGraphPosition) return figure;
+  const TGraphRange r = sinks.graphRange(*this);
+  origin.y = handleOrigin.y = (r.ymin + r.ymax) / 2;
+  const float ux = u.x;
   auto line = [&](long i) {
-    const float x = mLattice.ox + float(i) * ux;
+    const float x = origin.x + float(i) * ux;
     if (!(x >= r.xmin && x <= r.xmax)) return false;
-    figure.strokes.push_back({sinks.graphPosition(mWindow, x, r.ymin), sinks.graphPosition(mWindow, x, r.ymax), platform::kRed});
+    figure.strokes.push_back({sinks.latticeGraphPosition(*this, x, r.ymin), sinks.latticeGraphPosition(*this, x, r.ymax), platform::kRed});
     return true;
   };
   // A zero spacing would repeat the line through the origin for ever.
@@ -288,12 +312,12 @@ TLatticeFigure TLatticeObject::GraphFigure(bool withHandles) {
   if (most > 1)
     for (long i = 1; i <= most && line(-i); ++i) {
     }
-  if (mLattice.uSteps >= 1) {
-    const Point o = sinks.graphPosition(mWindow, mHandleOriginX, mHandleOriginY);
-    const Point tip = sinks.graphPosition(mWindow, mHandleOriginX + mUHandleX, mHandleOriginY);
+  if (uSteps >= 1) {
+    const Point o = sinks.latticeGraphPosition(*this, handleOrigin.x, handleOrigin.y);
+    const Point tip = sinks.latticeGraphPosition(*this, handleOrigin.x + uHandle.x, handleOrigin.y);
     figure.strokes.push_back({o, tip, platform::kRed});
     const float run = float(tip.h - o.h);
-    if (std::fabs(mUHandleX) > 1e-5f && run != 0) {
+    if (std::fabs(uHandle.x) > 1e-5f && run != 0) {
       const float r = std::fabs(run);
       const float bx = float(tip.h) - 8 * r / run;
       figure.strokes.push_back({tip, P(bx, float(o.v + 4)), platform::kRed});
@@ -304,55 +328,54 @@ TLatticeFigure TLatticeObject::GraphFigure(bool withHandles) {
   return figure;
 }
 
-void TLatticeObject::Draw(platform::TPort& port, bool) {
+void TLattice::Draw(platform::TPort& port, bool) {
   const TPeakWindowSinks& sinks = PeakWindowSinks();
-  if (mImage == nullptr || !sinks.drawLattice) return;
+  if (image == nullptr || !sinks.drawLattice) return;
   if (OnGraph()) {
     sinks.drawLattice(port, GraphFigure(IsSelected()));
     return;
   }
-  sinks.drawLattice(port, ImageFigure(mImage->mData->mWidth, mImage->mData->mHeight, IsSelected()));
+  sinks.drawLattice(port, ImageFigure(image->mData->mWidth, image->mData->mHeight, IsSelected()));
 }
 
 // ---- Hits and the mouse -----------------------------------------------------------------------
 
-bool TLatticeObject::InHandles(const Point& p) const {
-  mGrabbedHandle = 0;
+bool TLattice::InHandles(const Point& p) const {
+  grabbedHandle = 0;
   const bool graph = OnGraph();
   if (graph) {
-    const auto& position = PeakWindowSinks().graphPosition;
+    const auto& position = PeakWindowSinks().latticeGraphPosition;
     if (!position) return false;
-    if (mLattice.uSteps > 0 && InSquare(p, position(mWindow, mHandleOriginX + mUHandleX, mHandleOriginY))) {
-      mGrabbedHandle = 1;
+    if (uSteps > 0 && InSquare(p, position(*this, handleOrigin.x + uHandle.x, handleOrigin.y))) {
+      grabbedHandle = 1;
       return true;
     }
-    return InSquare(p, position(mWindow, mHandleOriginX, mHandleOriginY));
+    return InSquare(p, position(*this, handleOrigin.x, handleOrigin.y));
   }
-  if (mLattice.uSteps > 0 && InSquare(p, P(mHandleOriginX + mUHandleX, mHandleOriginY + mUHandleY))) {
-    mGrabbedHandle = 1;
+  if (uSteps > 0 && InSquare(p, P(handleOrigin.x + uHandle.x, handleOrigin.y + uHandle.y))) {
+    grabbedHandle = 1;
     return true;
   }
-  if (mLattice.vSteps > 0 && InSquare(p, P(mHandleOriginX + mVHandleX, mHandleOriginY + mVHandleY))) {
-    mGrabbedHandle = 2;
+  if (vSteps > 0 && InSquare(p, P(handleOrigin.x + vHandle.x, handleOrigin.y + vHandle.y))) {
+    grabbedHandle = 2;
     return true;
   }
-  return InSquare(p, P(mHandleOriginX, mHandleOriginY));
+  return InSquare(p, P(handleOrigin.x, handleOrigin.y));
 }
 
-bool TLatticeObject::InLattice(const Point& p) const {
+bool TLattice::InLattice(const Point& p) const {
   if (InHandles(p)) return true;
-  const TLattice& l = mLattice;
-  const float ox = mHandleOriginX, oy = mHandleOriginY;
+  const float ox = handleOrigin.x, oy = handleOrigin.y;
   if (OnGraph()) {
     const TPeakWindowSinks& sinks = PeakWindowSinks();
-    if (!sinks.graphRange || !sinks.graphPosition || l.uSteps < 1) return false;
-    const TGraphRange r = sinks.graphRange(mWindow);
-    const long n = l.ux == 0 ? 0 : std::min(numeric::near((r.xmax - r.xmin) / std::fabs(l.ux) + 1), kMostHitLines);
+    if (!sinks.graphRange || !sinks.latticeGraphPosition || uSteps < 1) return false;
+    const TGraphRange r = sinks.graphRange(*this);
+    const long n = u.x == 0 ? 0 : std::min(numeric::near((r.xmax - r.xmin) / std::fabs(u.x) + 1), kMostHitLines);
     for (long i = -n; i <= n; ++i) {
-      const long wx = sinks.graphPosition(mWindow, ox + float(i) * l.ux, oy).h;
+      const long wx = sinks.latticeGraphPosition(*this, ox + float(i) * u.x, oy).h;
       if ((wx - p.h) * (wx - p.h) <= 16) return true;
     }
-    const Point o = sinks.graphPosition(mWindow, ox, oy), tip = sinks.graphPosition(mWindow, ox + l.ux, oy);
+    const Point o = sinks.latticeGraphPosition(*this, ox, oy), tip = sinks.latticeGraphPosition(*this, ox + u.x, oy);
     return p.h >= std::min(o.h, tip.h) && p.h < std::max(o.h, tip.h) && p.v >= o.v - 4 && p.v < o.v + 4;
   }
   const float R = Length(ox, oy);
@@ -379,37 +402,36 @@ bool TLatticeObject::InLattice(const Point& p) const {
     }
     return false;
   };
-  if (l.vSteps > 0 && family(l.ux, l.uy, l.vx, l.vy)) return true;
-  if (l.uSteps > 0 && family(l.vx, l.vy, l.ux, l.uy)) return true;
+  if (vSteps > 0 && family(u.x, u.y, v.x, v.y)) return true;
+  if (uSteps > 0 && family(v.x, v.y, u.x, u.y)) return true;
   return false;
 }
 
-void TLatticeObject::EditLattice(const Point& p, bool shift) {
-  TLattice& l = mLattice;
+void TLattice::EditLattice(const Point& p, bool shift) {
   auto near = [&](float tx, float ty) {
     const float dx = float(p.h) - tx, dy = float(p.v) - ty;
     return numeric::near(dx * dx + dy * dy) < 10;
   };
-  auto change = [&](long& steps, long other) {
+  auto change = [&](std::int16_t& steps, std::int16_t other) {
     if (!shift)
-      ++steps;
+      steps = static_cast<std::int16_t>(std::min(steps + 1, 32767));
     else
-      steps = std::max(steps - 1, other == 0 ? 1L : 0L);
+      steps = static_cast<std::int16_t>(std::max(steps - 1, other == 0 ? 1 : 0));
   };
   if (OnGraph()) {
-    const auto& position = PeakWindowSinks().graphPosition;
+    const auto& position = PeakWindowSinks().latticeGraphPosition;
     if (position) {
-      const Point tip = position(mWindow, mHandleOriginX + mUHandleX, mHandleOriginY);
-      if (near(tip.h, tip.v)) change(l.uSteps, l.vSteps);
+      const Point tip = position(*this, handleOrigin.x + uHandle.x, handleOrigin.y);
+      if (near(tip.h, tip.v)) change(uSteps, vSteps);
     }
   } else {
-    if (near(mHandleOriginX + mUHandleX, mHandleOriginY + mUHandleY)) change(l.uSteps, l.vSteps);
-    if (near(mHandleOriginX + mVHandleX, mHandleOriginY + mVHandleY)) change(l.vSteps, l.uSteps);
+    if (near(handleOrigin.x + uHandle.x, handleOrigin.y + uHandle.y)) change(uSteps, vSteps);
+    if (near(handleOrigin.x + vHandle.x, handleOrigin.y + vHandle.y)) change(vSteps, uSteps);
   }
   DeriveVectors();
 }
 
-void TLatticeObject::DoMouseDown(const Point& p) {
+void TLattice::DoMouseDown(const Point& p) {
   if (!IsSelected()) {
     if (InLattice(p)) Select(true);
     return;
@@ -421,7 +443,7 @@ void TLatticeObject::DoMouseDown(const Point& p) {
   const TPeakWindowSinks& sinks = PeakWindowSinks();
   if (sinks.optionKeyDown && sinks.optionKeyDown()) {
     EditLattice(p, sinks.shiftKeyDown && sinks.shiftKeyDown());
-    RedrawPeakWindow(mWindow);
+    Redraw();
     return;
   }
   if (!InHandles(p) || !sinks.trackMouse) return;
@@ -430,39 +452,39 @@ void TLatticeObject::DoMouseDown(const Point& p) {
   const bool graph = OnGraph();
   if (graph) {
     if (!sinks.graphXY) return;
-    const float startX = sinks.graphXY(mWindow, p).first;
-    const float handleX = mGrabbedHandle == 1 ? mUHandleX : mHandleOriginX;
-    sinks.trackMouse(mWindow, [&](Point mouse) {
-      const float x = handleX + sinks.graphXY(mWindow, mouse).first - startX;
-      if (mGrabbedHandle == 1)
-        mUHandleX = x;
+    const float startX = sinks.graphXY(*this, p).first;
+    const float handleX = grabbedHandle == 1 ? uHandle.x : handleOrigin.x;
+    sinks.trackMouse(*this, [&](Point mouse) {
+      const float x = handleX + sinks.graphXY(*this, mouse).first - startX;
+      if (grabbedHandle == 1)
+        uHandle.x = x;
       else
-        mHandleOriginX = x;
+        handleOrigin.x = x;
       DeriveVectors();
-      mLattice.ox = mHandleOriginX;
+      origin.x = handleOrigin.x;
     });
   } else {
     Point last = p;
-    sinks.trackMouse(mWindow, [&](Point mouse) {
+    sinks.trackMouse(*this, [&](Point mouse) {
       const int dh = mouse.h - last.h, dv = mouse.v - last.v;
       if (dh == 0 && dv == 0) return;
-      if (mGrabbedHandle == 0)
+      if (grabbedHandle == 0)
         Shift(dh, dv);
       else
         MoveGrabbedHandle(float(dh), float(dv));
       last = mouse;
       DeriveVectors();
-      mLattice.ox = mHandleOriginX, mLattice.oy = mHandleOriginY;
+      origin.x = handleOrigin.x, origin.y = handleOrigin.y;
     });
   }
   DeriveVectors();
-  mLattice.ox = mHandleOriginX;
-  mLattice.oy = mHandleOriginY;
+  origin.x = handleOrigin.x;
+  origin.y = handleOrigin.y;
   Select(true);
-  RedrawPeakWindow(mWindow);
+  Redraw();
 }
 
-bool TLatticeObject::DoMouseDown(const Point& p, ToolType tool, bool doubleClick) {
+bool TLattice::DoMouseDown(const Point& p, ToolType tool, bool doubleClick) {
   if (tool != kPointerTool) return true;
   if (doubleClick)
     EditLatticeParameters();
@@ -471,31 +493,31 @@ bool TLatticeObject::DoMouseDown(const Point& p, ToolType tool, bool doubleClick
   return true;
 }
 
-bool TLatticeObject::DoMouseRightClick(const Point&, ToolType) {
+bool TLattice::DoMouseRightClick(const Point&, ToolType) {
   EditLatticeParameters();
   return true;
 }
 
-bool TLatticeObject::EditLatticeParameters() {
+bool TLattice::EditLatticeParameters() {
   const TPeakWindowSinks& sinks = PeakWindowSinks();
   bool confirmed = false;
   if (sinks.editLattice && sinks.editLattice(*this)) {
     confirmed = true;
     DeriveVectors();
-    mHandleOriginX = mLattice.ox;
-    mHandleOriginY = mLattice.oy;
+    handleOrigin.x = origin.x;
+    handleOrigin.y = origin.y;
   }
-  RedrawPeakWindow(mWindow);
+  Redraw();
   return confirmed;
 }
 
 // ---- Info text ------------------------------------------------------------------------------
 
 std::string LatticeInfoText(const TLattice& l, float s, int unit) {
-  const float lu = Length(l.ux, l.uy), lv = Length(l.vx, l.vy);
+  const float lu = Length(l.u.x, l.u.y), lv = Length(l.v.x, l.v.y);
   const float A = s * lu, B = s * lv;
   const bool angle = A != 0 && B != 0;
-  const double Ga = angle ? std::acos(std::clamp((double(l.ux) * l.vx + double(l.uy) * l.vy) / (double(lu) * lv), -1.0, 1.0)) *
+  const double Ga = angle ? std::acos(std::clamp((double(l.u.x) * l.v.x + double(l.u.y) * l.v.y) / (double(lu) * lv), -1.0, 1.0)) *
                                 (90.0 / std::asin(1.0))
                           : 0;
   auto inverse = [](float t) { return t == 0 ? 0.0 : 1.0 / t; };
@@ -516,9 +538,9 @@ std::string LatticeInfoText(const TLattice& l, float s, int unit) {
   return text;
 }
 
-std::string TLatticeObject::GetObjectInfoText() const {
-  if (mImage == nullptr) return LatticeInfoText(mLattice, 1.0f, 0);
-  return LatticeInfoText(mLattice, mImage->mXScale, static_cast<int>(mImage->mCalibrationUnit));
+std::string TLattice::GetObjectInfoText() const {
+  if (image == nullptr) return LatticeInfoText(*this, 1.0f, 0);
+  return LatticeInfoText(*this, image->mXScale, static_cast<int>(image->mCalibrationUnit));
 }
 
-TLatticeObject* AsLattice(TObject* object) { return dynamic_cast<TLatticeObject*>(object); }
+TLattice* AsLattice(TObject* object) { return dynamic_cast<TLattice*>(object); }
