@@ -10,6 +10,7 @@
 #include "specimen/RefinementState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -44,6 +45,7 @@ TRefinementSimulation::TRefinementSimulation(const TSimulation& source, bool own
   mCurrentFocus = mFocusStart;
   mSavedMicroscope = mMicroscope;
   mSavedTilt = mCrystalTilt;
+  mSourceAtoms = mSpecimen.atoms;
   try {
     mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
     if (mOwnTransmission) mTransmission = std::make_unique<TArray>(mNx, mNy, kComplexArray);
@@ -90,6 +92,31 @@ bool TRefinementSimulation::CalculateNewPotential(long group, float dx, float dy
   }
   const TRefinementStep& step = gRefinementList[static_cast<std::size_t>(group)];
   gRefinementFlag = step.flags.empty() ? 0 : step.flags.front();
+  if (gUseSymmetryElements) {
+    // The group's basis atoms move; every equivalent follows, so the whole potential is made.
+    std::vector<TAtom> basis = gBasis;
+    for (std::size_t n = 0; n < step.atoms.size(); ++n) {
+      const std::int16_t index = step.atoms[n];
+      if (index < 0 || static_cast<std::size_t>(index) >= basis.size()) continue;
+      const std::uint8_t f = n < step.flags.size() ? step.flags[n] : 0;
+      TAtom& a = basis[static_cast<std::size_t>(index)];
+      if (f & TRefinementStep::kMoveX) a.x += dx;
+      if (f & TRefinementStep::kMoveY) a.y += dy;
+      if (f & TRefinementStep::kMoveZ) a.z += dz;
+      if (f & TRefinementStep::kChangeThermal) a.debyeWaller = std::max(0.0f, a.debyeWaller + ddw);
+      if (f & TRefinementStep::kChangeOccupancy) a.occupancy = std::max(0.0f, a.occupancy + docc);
+    }
+    std::vector<TPotentialAtom> atoms = AtomsOfBasis(basis);
+    std::swap(atoms, mSpecimen.atoms);
+    if (!StructurePotential(*mPotential)) {
+      std::swap(atoms, mSpecimen.atoms);
+      return false;
+    }
+    gBasis = std::move(basis);
+    mPotentialIsSaved = false;
+    mGratingStale = true;
+    return true;
+  }
   // The saved coefficients plus, for each moved atom, the atom at its new place (with its new
   // B and occupancy) less the atom as it is.
   if (!mPotentialIsSaved || !mOwnTransmission) {
@@ -184,7 +211,66 @@ void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, double x, dou
   }
 }
 
+std::vector<TPotentialAtom> TRefinementSimulation::AtomsOfBasis(const std::vector<TAtom>& basis) const {
+  auto kindOf = [this](const TAtom& b) {
+    short type = b.type;
+    for (const TPotentialAtom& s : mSourceAtoms)
+      if (s.atomicNumber == b.atomicNumber) {
+        type = s.type;
+        if (s.thermal == b.debyeWaller) break;
+      }
+    return type;
+  };
+  auto sameSite = [](double u, double v) {
+    const double d = std::fabs(u - v);
+    return std::min(d, 1 - d) < 1e-4;
+  };
+  std::vector<TPotentialAtom> atoms;
+  atoms.reserve(basis.size() * gSymOps.size());
+  for (const TAtom& b : basis) {
+    const short type = kindOf(b);
+    for (const TMatrix& m : gSymOps) {
+      const auto& r = m.m;
+      TPotentialAtom atom;
+      atom.x = numeric::one(r[0][0] * b.x + r[0][1] * b.y + r[0][2] * b.z + r[0][3]);
+      atom.y = numeric::one(r[1][0] * b.x + r[1][1] * b.y + r[1][2] * b.z + r[1][3]);
+      atom.z = numeric::one(r[2][0] * b.x + r[2][1] * b.y + r[2][2] * b.z + r[2][3]);
+      atom.type = type;
+      atom.atomicNumber = b.atomicNumber;
+      atom.thermal = b.debyeWaller;
+      atom.occupancy = b.occupancy;
+      const bool made = std::any_of(atoms.begin(), atoms.end(), [&](const TPotentialAtom& o) {
+        return o.atomicNumber == atom.atomicNumber && o.thermal == atom.thermal && sameSite(o.x, atom.x) &&
+               sameSite(o.y, atom.y) && sameSite(o.z, atom.z);
+      });
+      if (!made) atoms.push_back(atom);
+    }
+  }
+  return atoms;
+}
+
+bool TRefinementSimulation::TakeRefinementBasis() {
+  if (gBasis.empty() || gSymOps.empty()) {
+    PutMessage("There are no symmetry-independent atoms to refine");
+    return false;
+  }
+  mSpecimen.atoms = AtomsOfBasis(gBasis);
+  mGratingStale = true;
+  return true;
+}
+
+void TRefinementSimulation::RejectTrial() {
+  RestorePotential();
+  if (!gUseSymmetryElements) return;
+  RestoreBasis();
+  mSpecimen.atoms = AtomsOfBasis(gBasis);
+}
+
 void TRefinementSimulation::AcceptTrial(long group, const TTrialChange& trial) {
+  if (gUseSymmetryElements) {
+    SaveBasis();
+    return;
+  }
   if (group < 0 || static_cast<std::size_t>(group) >= gRefinementList.size()) return;
   ReplaceStructureWithNew(std::span<TPotentialAtom>(mSpecimen.atoms), gRefinementList[static_cast<std::size_t>(group)],
                           trial);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "crystal/TAtom.h"
 #include "multislice/TSimulation.h"
 #include "numeric/TVector.h"
 
@@ -34,8 +35,16 @@ public:
   // The potential of the structure with the trial applied to its group: the saved potential plus
   // the change of the group's atoms. False (said) for a group that does not exist.
   bool CalculateNewPotential(long group, float dx, float dy, float dz, float ddw, float docc);
-  // An accepted trial: the atoms take it (the saved potential is taken by SavePotential).
+  // An accepted trial: the atoms take it (the saved potential is taken by SavePotential). With
+  // symmetry elements the trial is in gBasis already and the saved basis takes it.
   void AcceptTrial(long group, const TTrialChange& trial);
+  // A rejected trial: the accepted potential back, and with symmetry elements the accepted basis
+  // and the atoms it generates.
+  void RejectTrial();
+  // With symmetry elements (gUseSymmetryElements): the atoms become those gBasis generates under
+  // gSymOps (each site once), the refinement groups index gBasis and a trial moves a group's
+  // basis atoms together with all their equivalents. False (said) without basis or operators.
+  bool TakeRefinementBasis();
   void SavePotential();
   void RestorePotential();
   void SaveWavefunction();
@@ -87,6 +96,10 @@ private:
   float mSavedFocus = 0;
   TSimulationMicroscope mSavedMicroscope;
   std::vector<TAtomCoefficients> mAtomCoefficients;
+  // The atoms as copied, whose kinds (scattering-factor types) generated atoms take.
+  std::vector<TPotentialAtom> mSourceAtoms;
+  // The atoms gBasis generates.
+  std::vector<TPotentialAtom> AtomsOfBasis(const std::vector<TAtom>& basis) const;
 };
 
 // While a refinement runs: the document's simulation, waiting, and the refinement's simulation

@@ -33,6 +33,8 @@ TAnnealingDialog::TAnnealingDialog() : TNibDialog("Quantitative", "Annealing") {
   SetDialogItemText(8, Decimal("%.3f", r.maximumDisplacement));
   SetControlValue(40, gSaveLogFile ? 1 : 0);
   SetControlValue(51, gIncludeImageComparison ? 1 : 0);
+  SetControlValue(52, gIncludeBondDistances ? 1 : 0);
+  SetControlValue(53, gIncludeBondValenceSum ? 1 : 0);
   SetDialogItemText(42, "1");
   gImageComparisonWeight = gIncludeImageComparison ? 1.0f : 0.0f;
   SelectDialogItemText(3);
@@ -57,7 +59,7 @@ short TAnnealingDialog::VerifyInput() {
     PutMessage("There are no atoms defined to be moved");
     return -1;
   }
-  if (GetControlValue(51) == 0) {
+  if (GetControlValue(51) == 0 && GetControlValue(52) == 0 && GetControlValue(53) == 0) {
     PutMessage("No refinement criteria have been specified");
     return 51;
   }
@@ -91,5 +93,7 @@ void TAnnealingDialog::CollectDialogInput() {
   gRelaxationParamRecord = Settings();
   gSaveLogFile = GetControlValue(40) != 0;
   gIncludeImageComparison = GetControlValue(51) != 0;
+  gIncludeBondDistances = GetControlValue(52) != 0;
+  gIncludeBondValenceSum = GetControlValue(53) != 0;
   gImageComparisonWeight = gIncludeImageComparison ? 1.0f : 0.0f;
 }
