@@ -20,23 +20,11 @@
 #include "crystal/TAtom.h"
 #include "specimen/RefinementState.h"
 #include "tests/multislice/SimulationTestSupport.h"
+#include "tests/refinement/PipelineImage.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Image n of the calculated series, mirrored top to bottom as the refinement draws it.
-std::unique_ptr<TImage> PipelineImage(TSimulation& simulation, int n) {
-  if (!simulation.CalculatePotential(false) || !simulation.CalculateExitWaveFunctions(false) ||
-      !simulation.CalculateImages(false))
-    return nullptr;
-  std::unique_ptr<TArray> array = simulation.ImageLoadImage(n, DataSpace::kRealSpace);
-  if (!array) return nullptr;
-  auto image = std::make_unique<TImage>(*array);
-  image->FlipVertical();
-  image->mGamma = 90;
-  return image;
-}
 
 double LargestDifference(const TImage& a, const TImage& b) {
   double largest = 0;
