@@ -17,6 +17,7 @@
 #include "platform/ui/Commands.h"
 #include "refinement/SimulationComparison.h"
 #include "refinement/ui/CResultTable.h"
+#include "refinement/ui/ParameterRefinementCommand.h"
 #include "refinement/ui/StructureRefinementCommand.h"
 #include "refinement/ui/TComparisonWindow.h"
 
@@ -171,4 +172,5 @@ void InstallImageMatchingCommands() {
   InstallApplicationCommand(FourChar("cxwp"), [] { CompareExitWaveWithSimulation(ExitWaveMode::kPhase); },
                             CanCompareWithSimulation);
   InstallStructureRefinementCommand();
+  InstallParameterRefinementCommand();
 }

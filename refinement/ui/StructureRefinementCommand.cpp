@@ -18,44 +18,15 @@
 #include "refinement/TStructureAnnealing.h"
 #include "refinement/ui/ImageMatchingCommands.h"
 #include "refinement/ui/TAnnealingDialog.h"
+#include "refinement/ui/TRefinementScope.h"
 #include "refinement/ui/TStructureProgressWindow.h"
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 using platform::FourChar;
 
-namespace {
-
-// Puts the document's simulation back and the drawing ratio as they were, however the run ends.
-class TRefinementScope {
-public:
-  TRefinementScope() : mAspectRatio(gAspectRatio) { gSavedSimulation = gCurrentSimulation; }
-  ~TRefinementScope() { Restore(); }
-  void Restore() {
-    if (gSavedSimulation != nullptr) gCurrentSimulation = gSavedSimulation;
-    gSavedSimulation = nullptr;
-    gRefinementSimulation = nullptr;
-    gAspectRatio = mAspectRatio;
-  }
-
-private:
-  float mAspectRatio;
-};
-
-std::string DateString() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  localtime_r(&now, &parts);
-  char text[64];
-  std::snprintf(text, sizeof text, "%d_%d_%d_%d_%d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                parts.tm_hour, parts.tm_min);
-  return text;
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> SaveRefinedStructure(const TRefinementSimulation& refinement) {
   auto* document = gTheApp != nullptr ? dynamic_cast<TQuorvalisDataObject*>(gTheApp->Document()) : nullptr;
@@ -103,13 +74,7 @@ void CompareAndRefine() {
   gAbort = false;
   TStructureAnnealing annealing(*refinement, *copies.experimental, copies.sigma.get());
   if (!annealing.Start()) return;
-  std::FILE* log = nullptr;
-  if (gSaveLogFile) {
-    const std::filesystem::path folder =
-        gTheApp->Document() != nullptr ? gTheApp->Document()->FileSpec().parent_path() : std::filesystem::path();
-    log = std::fopen((folder / (refinement->mBaseName + DateString() + ".log")).c_str(), "wb");
-    if (log == nullptr) PutMessage("Unable to write the refinement log");
-  }
+  std::FILE* log = gSaveLogFile ? OpenRefinementLog(refinement->mBaseName) : nullptr;
   WriteStatus("Comparing...");
   auto window = std::make_unique<TStructureProgressWindow>();
   window->ShowImages(annealing.Calculated(), copies.experimental.get());
@@ -138,14 +103,7 @@ void CompareAndRefine() {
                 static_cast<double>(gRelaxationParamRecord.lastAcceptedEnergy));
   WriteStatus(status);
   gAbort = false;
-  if (std::unique_ptr<TImage> final = annealing.TakeFinal()) {
-    if (final->mWidth != gExperimentalImage->mWidth || final->mHeight != gExperimentalImage->mHeight)
-      final->ReSize(gExperimentalImage->mWidth, gExperimentalImage->mHeight);
-    final->mGamma = gExperimentalImage->mGamma;
-    TImage* shown = final.release();
-    shown->Display(nullptr, nullptr);
-    if (shown->GetWindow() == nullptr) delete shown;
-  }
+  ShowFinalImage(annealing.TakeFinal(), *gExperimentalImage);
   std::optional<std::filesystem::path> file;
   if (save) file = SaveRefinedStructure(*refinement);
   scope.Restore();

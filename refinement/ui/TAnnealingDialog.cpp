@@ -1,6 +1,7 @@
 #include "refinement/ui/TAnnealingDialog.h"
 
 #include "app/UserMessages.h"
+#include "refinement/NumberText.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "specimen/RefinementState.h"
 
@@ -10,27 +11,17 @@
 
 using platform::FourChar;
 
-namespace {
-
-std::string Decimal(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-}  // namespace
-
 TAnnealingDialog::TAnnealingDialog() : TNibDialog("Quantitative", "Annealing") {
   const TRelaxationParamRecord& r = gRelaxationParamRecord;
   SetControlValue(54, r.target >= 1 && r.target <= 4 ? r.target : 1);
   SetControlValue(34, r.comparisonMethod == 0 ? 1 : 0);
   SetControlValue(35, r.comparisonMethod == 0 ? 0 : 1);
-  SetDialogItemText(3, Decimal("%.5f", r.startTemperature));
-  SetDialogItemText(4, Decimal("%.5f", r.endTemperature));
-  SetDialogItemText(5, Decimal("%.4f", r.coolingFactor));
+  SetDialogItemText(3, NumberText("%.5f", r.startTemperature));
+  SetDialogItemText(4, NumberText("%.5f", r.endTemperature));
+  SetDialogItemText(5, NumberText("%.4f", r.coolingFactor));
   SetDialogItemText(6, std::to_string(r.trialsPerGroup));
   SetDialogItemText(7, std::to_string(r.acceptancesPerGroup));
-  SetDialogItemText(8, Decimal("%.3f", r.maximumDisplacement));
+  SetDialogItemText(8, NumberText("%.3f", r.maximumDisplacement));
   SetControlValue(40, gSaveLogFile ? 1 : 0);
   SetControlValue(51, gIncludeImageComparison ? 1 : 0);
   SetControlValue(52, gIncludeBondDistances ? 1 : 0);
@@ -75,15 +66,15 @@ bool TAnnealingDialog::DoDialogCommand(std::uint32_t cmd) {
   if (cmd == FourChar("dg34")) {
     SetControlValue(34, 1);
     SetControlValue(35, 0);
-    SetDialogItemText(3, Decimal("%.5f", 0.01));
-    SetDialogItemText(4, Decimal("%.4f", 0.0001));
+    SetDialogItemText(3, NumberText("%.5f", 0.01));
+    SetDialogItemText(4, NumberText("%.4f", 0.0001));
     return true;
   }
   if (cmd == FourChar("dg35")) {
     SetControlValue(35, 1);
     SetControlValue(34, 0);
-    SetDialogItemText(3, Decimal("%.5f", 0.1));
-    SetDialogItemText(4, Decimal("%.5f", 0.001));
+    SetDialogItemText(3, NumberText("%.5f", 0.1));
+    SetDialogItemText(4, NumberText("%.5f", 0.001));
     return true;
   }
   return false;

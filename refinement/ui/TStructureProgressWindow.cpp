@@ -9,7 +9,8 @@
 
 using platform::QrvsId;
 
-TStructureProgressWindow::TStructureProgressWindow() : TNibDialog("Quantitative", "RefineProgress1") {
+TStructureProgressWindow::TStructureProgressWindow(const char* windowName, int energyItem)
+    : TNibDialog("Quantitative", windowName), mEnergyItem(energyItem) {
   DisableControlByID(QrvsId(14));
   DisableControlByID(QrvsId(15));
 }
@@ -35,8 +36,10 @@ void TStructureProgressWindow::ShowImages(const TImage* calculated, const TImage
 void TStructureProgressWindow::ShowEnergy(float energy) {
   char text[32];
   std::snprintf(text, sizeof text, "%.4f", static_cast<double>(energy));
-  SetDialogItemText(18, text);
+  ShowEnergyText(text);
 }
+
+void TStructureProgressWindow::ShowEnergyText(const std::string& text) { SetDialogItemText(mEnergyItem, text); }
 
 void TStructureProgressWindow::Finish(bool aborted) {
   SetDialogItemText(10, aborted ? "Canceled !" : "Finished !");
