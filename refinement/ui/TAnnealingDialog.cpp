@@ -2,7 +2,11 @@
 
 #include "app/UserMessages.h"
 #include "refinement/NumberText.h"
+#include "crystal/TCrystal.h"
 #include "refinement/TRelaxationParamRecord.h"
+#include "refinement/ui/TActiveElementsDialog.h"
+#include "refinement/ui/TBondValenceDialog.h"
+#include "refinement/ui/TChemicalBondDialog.h"
 #include "specimen/RefinementState.h"
 
 #include <cstdio>
@@ -46,6 +50,10 @@ TRelaxationParamRecord TAnnealingDialog::Settings() const {
 }
 
 short TAnnealingDialog::VerifyInput() {
+  if (gNumActiveElements == 0) {
+    PutMessage("There are no active elements defined");
+    return -1;
+  }
   if (gRefinementList.empty()) {
     PutMessage("There are no atoms defined to be moved");
     return -1;
@@ -63,6 +71,20 @@ short TAnnealingDialog::VerifyInput() {
 }
 
 bool TAnnealingDialog::DoDialogCommand(std::uint32_t cmd) {
+  if (cmd == FourChar("dg37")) {
+    GetChemicalBondData();
+    SetControlValue(52, gIncludeBondDistances ? 1 : 0);
+    return true;
+  }
+  if (cmd == FourChar("dg38")) {
+    SetActiveElements();
+    return true;
+  }
+  if (cmd == FourChar("dg50")) {
+    GetBondValenceParameters();
+    SetControlValue(53, gIncludeBondValenceSum ? 1 : 0);
+    return true;
+  }
   if (cmd == FourChar("dg34")) {
     SetControlValue(34, 1);
     SetControlValue(35, 0);
