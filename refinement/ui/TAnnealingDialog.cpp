@@ -7,6 +7,7 @@
 #include "refinement/ui/TActiveElementsDialog.h"
 #include "refinement/ui/TBondValenceDialog.h"
 #include "refinement/ui/TChemicalBondDialog.h"
+#include "refinement/ui/TRefinementWindow.h"
 #include "specimen/RefinementState.h"
 
 #include <cstdio>
@@ -78,6 +79,10 @@ bool TAnnealingDialog::DoDialogCommand(std::uint32_t cmd) {
   }
   if (cmd == FourChar("dg38")) {
     SetActiveElements();
+    return true;
+  }
+  if (cmd == FourChar("dg39")) {
+    SetActiveAreaAndAtoms();
     return true;
   }
   if (cmd == FourChar("dg50")) {

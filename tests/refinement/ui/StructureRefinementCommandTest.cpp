@@ -35,7 +35,9 @@
 #include "refinement/TRelaxationParamRecord.h"
 #include "refinement/ui/ImageMatchingCommands.h"
 #include "refinement/ui/TAnnealingDialog.h"
+#include "refinement/ui/CAtomRefinementDialog.h"
 #include "refinement/ui/TFittingParametersDialog.h"
+#include "refinement/ui/TRefinementWindow.h"
 #include "specimen/RefinementState.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/refinement/ui/RefinementTestSupport.h"
@@ -307,6 +309,84 @@ TEST_F(StructureRefinementCommand, FittingDialogFormatsAndRefusals) {
   // The start items show the simulation's current values (Cs in mm).
   EXPECT_NEAR(gParameterFittingRecord.parameters[1].start, refinement.mMicroscope.cs * 1e-7, 0.005);
   EXPECT_EQ(gParameterFittingRecord.comparisonMethod, 1);
+}
+
+TEST_F(StructureRefinementCommand, RefinementWindowSetsAreaAtomsAndSymmetry) {
+  ASSERT_NE(Document(), nullptr);
+  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  gRefinementList.clear();
+  TRefinementWindow window(Document()->GetSpecimen());
+  ASSERT_NE(window.PlatformWindow(), nullptr);
+  ASSERT_NE(window.Crystal(), nullptr);
+  EXPECT_EQ(window.GetDialogItemText(28).value_or(""), "Use tools to manipulate model and image");
+  window.DoDialogCommand(FourChar("dg10"));
+  EXPECT_EQ(window.CurrentTool(), 5);
+  // The left half of the image, and a selection beyond its bottom right edge clamped to 1.
+  const platform::Rect d = window.DisplayedImageRect();
+  ASSERT_GT(d.Width(), 0);
+  window.SetImageSelection(platform::MakeRect(d.left - 5, d.top, d.left + d.Width() / 2, d.bottom + 5));
+  window.DoDialogCommand(FourChar("dg17"));
+  EXPECT_EQ(window.ComparisonArea().left, 0.0f);
+  EXPECT_EQ(window.ComparisonArea().top, 0.0f);
+  EXPECT_NEAR(window.ComparisonArea().right, 0.5f, 0.01f);
+  EXPECT_EQ(window.ComparisonArea().bottom, 1.0f);
+  // Every atom of the model pane marked, then the list built at OK.
+  window.SetModelSelection(window.PlatformWindow()->ControlBounds(QrvsId(4)));
+  window.DoDialogCommand(FourChar("dg19"));
+  EXPECT_TRUE(gRefinementList.empty());
+  window.CollectDialogInput();
+  EXPECT_FALSE(gRefinementList.empty());
+  EXPECT_NEAR(gComparisonRect.right, 0.5f, 0.01f);
+  EXPECT_TRUE(gRelaxationParamRecord.useComparisonArea);
+  std::size_t marked = 0;
+  for (const TRefinementStep& step : gRefinementList) marked += step.atoms.size();
+  EXPECT_EQ(marked, gCurrentSimulation->mSpecimen.atoms.size());
+
+  // The atom dialog: the x heading clears x everywhere, a click in a row's z column sets its z;
+  // only OK writes the flags into the list.
+  {
+    CAtomRefinementDialog dialog(*window.Crystal(), gRefinementList);
+    ASSERT_EQ(dialog.Rows(), static_cast<int>(marked));
+    dialog.DoDialogCommand(FourChar("dg07"));
+    dialog.SelectRow(0);
+    dialog.ToggleAt(CAtomRefinementDialog::kClickLeft[2] + 3);
+    EXPECT_EQ(dialog.Flags(0) & TRefinementStep::kMoveX, 0);
+    EXPECT_NE(dialog.Flags(0) & TRefinementStep::kMoveZ, 0);
+    EXPECT_NE(gRefinementList.front().flags.front() & TRefinementStep::kMoveX, 0);  // not yet
+    dialog.GetAtomListData(gRefinementList);
+    EXPECT_EQ(gRefinementList.front().flags.front() & TRefinementStep::kMoveX, 0);
+    EXPECT_NE(gRefinementList.front().flags.front() & TRefinementStep::kMoveZ, 0);
+  }
+
+  // Symmetry-independent atoms: the question is answered, the list starts over, and the basis
+  // under the operators gives the document's cell again.
+  TQuestionRecorder yes([](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    a.button = 1;
+    a.command = FourChar("ok  ");
+    (void)q;
+    return a;
+  });
+  window.SetControlValue(35, 1);
+  window.DoDialogCommand(FourChar("dg35"));
+  EXPECT_TRUE(gUseSymmetryElements);
+  EXPECT_TRUE(gRefinementList.empty());
+  ASSERT_FALSE(gBasis.empty());
+  EXPECT_LT(gBasis.size(), gCurrentSimulation->mSpecimen.atoms.size());
+  TRefinementSimulation refinement(*gCurrentSimulation, true);
+  ASSERT_TRUE(refinement.TakeRefinementBasis());
+  const auto& cell = gCurrentSimulation->mSpecimen.atoms;
+  ASSERT_EQ(refinement.mSpecimen.atoms.size(), cell.size());
+  for (const TPotentialAtom& atom : refinement.mSpecimen.atoms) {
+    double nearest = 1;
+    for (const TPotentialAtom& other : cell)
+      nearest = std::min(nearest, std::hypot(std::remainder(atom.x - other.x, 1.0), std::remainder(atom.y - other.y, 1.0)) +
+                                      std::fabs(std::remainder(atom.z - other.z, 1.0)));
+    EXPECT_LT(nearest, 1e-4);
+  }
+  gUseSymmetryElements = false;
+  gBasis.clear();
+  gSymOps.clear();
 }
 
 }  // namespace
