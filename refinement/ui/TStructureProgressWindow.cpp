@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "image/ui/DisplayImageInWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
@@ -26,7 +27,7 @@ void TStructureProgressWindow::ShowImages(const TImage* calculated, const TImage
     const platform::Rect frame = PlatformWindow()->ControlBounds(QrvsId(item));
     if (image != nullptr && image->mWidth > 0 && image->mHeight > 0) {
       const platform::Rect inside{frame.top + 1, frame.left + 1, frame.bottom - 1, frame.right - 1};
-      const_cast<TImage*>(image)->Draw(port, inside, true);
+      DisplayImageInWindow(const_cast<TImage*>(image), this, inside, true);
     }
     port.FrameRect(frame);
   }
