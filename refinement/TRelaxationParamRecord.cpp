@@ -20,3 +20,5 @@ bool gIncludeBondValenceSum = false;
 float gImageComparisonWeight = 1.0f;
 float gMatchingEnergy = 10000.0f;
 bool gSaveLogFile = false;
+bool gSaveMovieFile = false;
+std::int16_t gTimeBetweenFrames = 1;

@@ -44,3 +44,6 @@ extern float gImageComparisonWeight;
 extern float gMatchingEnergy;
 // Write the energy log of a run.
 extern bool gSaveLogFile;
+// Record a movie of the progress window, a frame at most every gTimeBetweenFrames seconds.
+extern bool gSaveMovieFile;
+extern std::int16_t gTimeBetweenFrames;

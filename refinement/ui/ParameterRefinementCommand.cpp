@@ -144,14 +144,23 @@ void CompareAndRefineParameters() {
   auto window = std::make_unique<TStructureProgressWindow>("RefineProgress2", 34);
   window->ShowImages(annealing.Calculated(), copies.experimental.get());
   ShowParameters(*window, *refinement);
+  // The first trial evaluates the start values and is always accepted: the plot starts there.
+  bool plotting = false;
+  if (gSaveMovieFile) window->StartMovie(refinement->mBaseName + RefinementDateString());
   auto lastDisplay = std::chrono::steady_clock::now();
   annealing.onAccepted = [&](int) {
+    if (!plotting) {
+      window->StartPlot(gParameterFittingRecord.energy);
+      plotting = true;
+    }
+    window->AddMovieFrame(false);
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDisplay < std::chrono::seconds(2)) return;
     lastDisplay = now;
     window->ShowImages(annealing.Calculated(), copies.experimental.get());
     ShowParameters(*window, *refinement);
     ShowEnergy(*window, gParameterFittingRecord.energy, annealing);
+    window->PlotEnergy(gParameterFittingRecord.energy);
   };
   annealing.onLogLine = [log](long line, int accepted, float energy) {
     if (log != nullptr) std::fprintf(log, "%ld\t%d\t%f\n", line, accepted, static_cast<double>(energy));
@@ -164,7 +173,9 @@ void CompareAndRefineParameters() {
   window->ShowImages(final.get(), copies.experimental.get());
   ShowParameters(*window, *refinement);
   ShowEnergy(*window, gParameterFittingRecord.lastAcceptedEnergy, annealing);
+  window->AddMovieFrame(true);
   const bool save = window->DoModal() != 0;
+  window->EndMovie();
   window.reset();
   char status[64];
   std::snprintf(status, sizeof status, aborted ? "Aborted E=%f" : "Finished E=%f",

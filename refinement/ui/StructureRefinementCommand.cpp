@@ -79,13 +79,17 @@ void CompareAndRefine() {
   auto window = std::make_unique<TStructureProgressWindow>();
   window->ShowImages(annealing.Calculated(), copies.experimental.get());
   window->ShowEnergy(gRelaxationParamRecord.energy);
+  window->StartPlot(gRelaxationParamRecord.energy);
+  if (gSaveMovieFile) window->StartMovie(refinement->mBaseName + RefinementDateString());
   auto lastDisplay = std::chrono::steady_clock::now();
   annealing.onAccepted = [&] {
+    window->AddMovieFrame(false);
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDisplay < std::chrono::seconds(2)) return;
     lastDisplay = now;
     window->ShowImages(annealing.Calculated(), copies.experimental.get());
     window->ShowEnergy(gRelaxationParamRecord.energy);
+    window->PlotEnergy(gRelaxationParamRecord.energy);
   };
   annealing.onLogLine = [log](long line, int accepted, float energy) {
     if (log != nullptr) std::fprintf(log, "%ld\t%d\t%f\n", line, accepted, static_cast<double>(energy));
@@ -96,7 +100,9 @@ void CompareAndRefine() {
   window->Finish(aborted);
   window->ShowImages(annealing.Calculated(), copies.experimental.get());
   window->ShowEnergy(gRelaxationParamRecord.lastAcceptedEnergy);
+  window->AddMovieFrame(true);
   const bool save = window->DoModal() != 0;
+  window->EndMovie();
   window.reset();
   char status[64];
   std::snprintf(status, sizeof status, aborted ? "Aborted E=%f" : "Finished E=%f",

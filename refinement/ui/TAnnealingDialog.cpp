@@ -31,7 +31,8 @@ TAnnealingDialog::TAnnealingDialog() : TNibDialog("Quantitative", "Annealing") {
   SetControlValue(51, gIncludeImageComparison ? 1 : 0);
   SetControlValue(52, gIncludeBondDistances ? 1 : 0);
   SetControlValue(53, gIncludeBondValenceSum ? 1 : 0);
-  SetDialogItemText(42, "1");
+  SetControlValue(41, gSaveMovieFile ? 1 : 0);
+  SetDialogItemText(42, std::to_string(gTimeBetweenFrames));
   gImageComparisonWeight = gIncludeImageComparison ? 1.0f : 0.0f;
   SelectDialogItemText(3);
 }
@@ -110,6 +111,8 @@ bool TAnnealingDialog::DoDialogCommand(std::uint32_t cmd) {
 void TAnnealingDialog::CollectDialogInput() {
   gRelaxationParamRecord = Settings();
   gSaveLogFile = GetControlValue(40) != 0;
+  gSaveMovieFile = GetControlValue(41) != 0;
+  gTimeBetweenFrames = static_cast<std::int16_t>(std::atoi(GetDialogItemText(42).value_or("").c_str()));
   gIncludeImageComparison = GetControlValue(51) != 0;
   gIncludeBondDistances = GetControlValue(52) != 0;
   gIncludeBondValenceSum = GetControlValue(53) != 0;

@@ -69,8 +69,8 @@ TFittingParametersDialog::TFittingParametersDialog(TRefinementSimulation& simula
   SetControlValue(65, r.comparisonMethod == 2 ? 1 : 0);
   SetMethodDefaults(r);
   SetControlValue(56, gSaveLogFile ? 1 : 0);
-  SetControlValue(57, 0);
-  SetDialogItemText(58, "1");
+  SetControlValue(57, gSaveMovieFile ? 1 : 0);
+  SetDialogItemText(58, std::to_string(gTimeBetweenFrames));
   SelectDialogItemText(3);
 }
 
@@ -112,6 +112,8 @@ void TFittingParametersDialog::CollectDialogInput() {
   r.trialsPerParameter = std::atoi(GetDialogItemText(6).value_or("").c_str());
   r.acceptancesPerParameter = std::atoi(GetDialogItemText(7).value_or("").c_str());
   gSaveLogFile = GetControlValue(56) != 0;
+  gSaveMovieFile = GetControlValue(57) != 0;
+  gTimeBetweenFrames = static_cast<std::int16_t>(std::atoi(GetDialogItemText(58).value_or("").c_str()));
 
   TRefinementSimulation& sim = mSimulation;
   TSimulationMicroscope& m = sim.mMicroscope;

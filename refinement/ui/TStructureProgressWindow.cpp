@@ -1,6 +1,8 @@
 #include "refinement/ui/TStructureProgressWindow.h"
 
 #include "app/UserMessages.h"
+#include "fileformats/ui/MovieFiles.h"
+#include "refinement/TRelaxationParamRecord.h"
 #include "image/TImage.h"
 #include "image/ui/DisplayImageInWindow.h"
 #include "platform/ui/PlatformWindow.h"
@@ -14,6 +16,54 @@ TStructureProgressWindow::TStructureProgressWindow(const char* windowName, int e
     : TNibDialog("Quantitative", windowName), mEnergyItem(energyItem) {
   DisableControlByID(QrvsId(14));
   DisableControlByID(QrvsId(15));
+}
+
+TStructureProgressWindow::~TStructureProgressWindow() { EndMovie(); }
+
+void TStructureProgressWindow::StartPlot(float energy) {
+  if (PlatformWindow() == nullptr) return;
+  mPlot.Start(PlatformWindow()->Port(), PlatformWindow()->ControlBounds(QrvsId(4)), energy);
+  PlatformWindow()->Port().Flush();
+}
+
+void TStructureProgressWindow::PlotEnergy(float energy) {
+  if (PlatformWindow() == nullptr) return;
+  mPlot.Add(PlatformWindow()->Port(), energy);
+  PlatformWindow()->Port().Flush();
+}
+
+bool TStructureProgressWindow::StartMovie(const std::string& name) {
+  if (PlatformWindow() == nullptr) return false;
+  mMovie = std::make_unique<MyMovieRecord>();
+  if (!CreateNewMovie(name.c_str(), mMovie.get())) {
+    mMovie.reset();
+    return false;
+  }
+  const platform::Rect bounds = PlatformWindow()->Port().Bounds();
+  mMovie->frameRect = platform::MakeRect(0, 0, bounds.Width(), bounds.Height());
+  mRecording = OpenVideoTracks(mMovie.get()) && AddWindowToMovie(mMovie.get(), this);
+  if (!mRecording) mMovie.reset();
+  mLastFrame = std::chrono::steady_clock::now();
+  return mRecording;
+}
+
+void TStructureProgressWindow::AddMovieFrame(bool force) {
+  if (!mRecording) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - mLastFrame <= std::chrono::seconds(gTimeBetweenFrames)) return;
+  mLastFrame = now;
+  if (!AddWindowToMovie(mMovie.get(), this)) {
+    mRecording = false;
+    mMovie.reset();
+  }
+}
+
+void TStructureProgressWindow::EndMovie() {
+  if (!mRecording) return;
+  mRecording = false;
+  CloseVideoTracks(mMovie.get());
+  CloseMovie(mMovie.get());
+  mMovie.reset();
 }
 
 void TStructureProgressWindow::DoKeyDown(const platform::TKeyEvent& key) {

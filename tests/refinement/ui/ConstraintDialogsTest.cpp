@@ -14,7 +14,9 @@
 #include "refinement/ui/TActiveElementsDialog.h"
 #include "refinement/ui/TBondValenceDialog.h"
 #include "refinement/ui/TChemicalBondDialog.h"
+#include "refinement/ui/TStructureProgressWindow.h"
 #include "refinement/ui/TTextList.h"
+#include "platform/ui/PlatformWindow.h"
 #include "specimen/RefinementState.h"
 #include "tests/app/ui/AppTestSupport.h"
 
@@ -170,6 +172,33 @@ TEST(ConstraintRowsText, RoundTrip) {
   TChemicalBondRecord none;
   EXPECT_FALSE(ParseChemicalBondRow("Xx - O : 1 : 1 : 3d", none));
   EXPECT_FALSE(ParseChemicalBondRow("", none));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RefinementProgress, EnergyPlotRescalesNearTheBottomAndWraps) {
+  TStructureProgressWindow window;
+  ASSERT_NE(window.PlatformWindow(), nullptr);
+  window.StartPlot(1.0f);
+  EXPECT_FLOAT_EQ(window.Plot().Maximum(), 1.1f);
+  EXPECT_FLOAT_EQ(window.Plot().Minimum(), 0.0f);
+  const platform::Rect bounds = window.PlatformWindow()->ControlBounds(platform::QrvsId(4));
+  EXPECT_EQ(window.Plot().Pen().h, bounds.left + 1);
+  window.PlotEnergy(0.5f);
+  EXPECT_FLOAT_EQ(window.Plot().Maximum(), 1.1f);
+  // Near the bottom the scale shrinks to 1.2 E.
+  window.PlotEnergy(0.01f);
+  EXPECT_FLOAT_EQ(window.Plot().Maximum(), 0.012f);
+  EXPECT_EQ(window.Plot().Pen().h, bounds.left + 3);
+  // A negative energy: 10 E … 0.8 E once it reaches the bottom.
+  window.PlotEnergy(-0.05f);
+  EXPECT_FLOAT_EQ(window.Plot().Minimum(), -0.5f);
+  // After as many points as the plot is wide the pen is back at the left edge.
+  const int width = bounds.Width() - 2;
+  for (long n = window.Plot().Count(); n < width; ++n) window.PlotEnergy(-0.05f);
+  EXPECT_EQ(window.Plot().Pen().h, bounds.left + 1);
 }
 
 }  // namespace
