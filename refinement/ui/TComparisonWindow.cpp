@@ -51,10 +51,7 @@ TComparisonWindow::TComparisonWindow(bool exitWave, ExitWaveMode /*mode*/)
   // Zoom and pan are not offered: the panes always show the whole image.
   DisableControlByID(QrvsId(41));
   DisableControlByID(QrvsId(42));
-  // Residual images have no window to go to: chi-square stands in for that method.
-  DisableControlByID(QrvsId(23));
   mMethodItem = 20 + static_cast<int>(std::clamp<long>(gComparisonMethod, 0, 5));
-  if (mMethodItem == 23) mMethodItem = 21;
   SetControlValue(mMethodItem, 1);
   if (mMethodItem != 25) {
     for (int item : {26, 27, 28}) DisableControlByID(QrvsId(item));
