@@ -7,6 +7,7 @@
 // potential of the moved group, the phase grating after the potential changed, the propagator
 // after the tilt changed.
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -74,11 +75,22 @@ private:
     std::unique_ptr<TArray> coefficients;
     std::vector<long> rows, columns;  // the indices whose band holds every non-zero coefficient
     std::vector<long> h, k;           // their frequencies
+    // Per row of the band, the columns (positions in `columns`) outside which every coefficient
+    // is 0: [0, first) and [second, columns.size()).
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+  };
+  // One placement of an atom's coefficients: at (x, y) with weight w.
+  struct TPlacement {
+    double x, y, weight;
   };
   const TAtomCoefficients* CoefficientsOf(const TPotentialAtom& atom);
-  // Adds weight × the atom's coefficients moved to (x, y) into the potential array.
-  void AddAtom(const TAtomCoefficients& atom, double x, double y, double weight);
+  // Adds the atom's coefficients, at each placement with its weight, into the potential array
+  // (one pass over the band for both placements of a move).
+  void AddAtom(const TAtomCoefficients& atom, std::initializer_list<TPlacement> placements);
   bool StructurePotential(TArray& out) const;
+  // Copies the cells a trial changed (all when the arrays differ more widely) from one potential
+  // array to the other and forgets them.
+  void CopyChangedCells(const TArray& from, TArray& to);
   void PrepareSlices();
   bool RunSlices();
 
@@ -96,6 +108,14 @@ private:
   float mSavedFocus = 0;
   TSimulationMicroscope mSavedMicroscope;
   std::vector<TAtomCoefficients> mAtomCoefficients;
+  // Where the potential array differs from the saved one: the bands of the atoms added since
+  // they were equal, or everywhere.
+  struct TBand {
+    std::vector<long> rows, columns;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+  };
+  std::vector<TBand> mChangedBands;
+  bool mAllChanged = true;
   // The atoms as copied, whose kinds (scattering-factor types) generated atoms take.
   std::vector<TPotentialAtom> mSourceAtoms;
   // The atoms gBasis generates.

@@ -16,6 +16,7 @@
 #include "numeric/TArray.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
+#include "refinement/StructureTrials.h"
 #include "refinement/TStructureAnnealing.h"
 #include "crystal/TAtom.h"
 #include "specimen/RefinementState.h"
@@ -94,6 +95,45 @@ TEST_F(StructureRefinement, SimulationGivesThePipelineImageAndLeavesTheWorkFiles
   EXPECT_EQ(LargestDifference(again, image), 0.0);
   EXPECT_EQ(Files(mFolder.Path()), before);
   EXPECT_EQ(document->mSpecimen.atoms[1].x, 0.25);
+}
+
+// The image of a structure computed from scratch by a refinement simulation.
+std::unique_ptr<TImage> DirectImage(const TSimulation& document, const TSimulationSpecimen& specimen) {
+  TTemporaryFolder folder;
+  TSimulation other(specimen, document.mMicroscope, folder / "si.at");
+  TRefinementSimulation direct(other, true);
+  auto image = std::make_unique<TImage>(1, 1);
+  if (!direct.CalculateInitialPotential() || !direct.CalculateInitialExitWaveFunction() ||
+      !direct.CalculateNewImage(image.get()))
+    return nullptr;
+  return image;
+}
+
+TEST_F(StructureRefinement, AcceptedAndRejectedTrialsKeepThePotentialOfTheAcceptedStructure) {
+  auto document = SmallSiliconSimulation(mFolder, false);
+  TRefinementSimulation refinement(*document, true);
+  ASSERT_TRUE(refinement.CalculateInitialPotential());
+  gRefinementList = {TRefinementStep{{1}, {TRefinementStep::kMoveX | TRefinementStep::kChangeThermal}},
+                     TRefinementStep{{2}, {TRefinementStep::kMoveY}}};
+  // Accepted: atom 1 moved and its thermal parameter raised (its own coefficients).
+  const TTrialChange first{0, 0.03f, 0, 0, 0.4f, 0};
+  ASSERT_TRUE(refinement.CalculateNewPotential(0, first.dx, first.dy, first.dz, first.ddw, first.docc));
+  refinement.SavePotential();
+  refinement.AcceptTrial(0, first);
+  // Rejected: atom 2 moved, then undone.
+  ASSERT_TRUE(refinement.CalculateNewPotential(1, 0, 0.05f, 0, 0, 0));
+  refinement.RejectTrial();
+  TImage image(1, 1);
+  ASSERT_TRUE(refinement.CalculateNewExitWaveFunction());
+  ASSERT_TRUE(refinement.CalculateNewImage(&image));
+  TSimulationSpecimen accepted = document->mSpecimen;
+  accepted.atoms[1].x += 0.03;
+  accepted.atoms[1].thermal += 0.4f;
+  auto expected = DirectImage(*document, accepted);
+  ASSERT_TRUE(expected);
+  const double range = std::max(std::fabs(expected->mData->Max()), std::fabs(expected->mData->Min()));
+  EXPECT_LT(LargestDifference(image, *expected), 1e-4 * range);
+  EXPECT_FLOAT_EQ(refinement.mSpecimen.atoms[1].thermal, document->mSpecimen.atoms[1].thermal + 0.4f);
 }
 
 TEST_F(StructureRefinement, AnnealingFindsAMovedAtom) {
