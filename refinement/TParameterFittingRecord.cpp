@@ -1,5 +1,7 @@
 #include "refinement/TParameterFittingRecord.h"
 
+#include "refinement/TRelaxationParamRecord.h"
+
 #include <algorithm>
 
 TParameterFittingRecord gParameterFittingRecord;
@@ -34,10 +36,6 @@ void TParameterFittingRecord::SetFirstUseDefaults() {
 }
 
 std::string TParameterFittingRecord::SettingsError() const {
-  if (!(coolingFactor > 0 && coolingFactor < 1)) return "The cooling factor must lie between 0 and 1";
-  if (!(endTemperature > 0)) return "The end temperature must be above 0";
-  if (!(startTemperature > endTemperature)) return "The start temperature must be above the end temperature";
-  if (trialsPerParameter < 1 || acceptancesPerParameter < 1)
-    return "The numbers of trials and acceptances must be at least 1";
-  return {};
+  return AnnealingSettingsError(startTemperature, endTemperature, coolingFactor, trialsPerParameter,
+                                acceptancesPerParameter);
 }

@@ -68,22 +68,9 @@ void ShowEnergy(TStructureProgressWindow& window, float energy, const TParameter
 }
 
 std::optional<std::filesystem::path> SaveRefinedParameters(TRefinementSimulation& refinement) {
-  auto* document = gTheApp != nullptr ? dynamic_cast<TQuorvalisDataObject*>(gTheApp->Document()) : nullptr;
-  if (document == nullptr || document->Crystal() == nullptr || document->GetSpecimen() == nullptr ||
-      document->GetMicroscope() == nullptr)
-    return std::nullopt;
-  std::optional<std::filesystem::path> chosen = ChooseSaveFile(
-      "Save structure file as:", "Refined " + refinement.mBaseName + ".at", FourChar("TEXT"), FourChar("QRVS"));
-  if (!chosen) return std::nullopt;
-  std::filesystem::path file = *chosen;
-  if (file.extension() != ".at") file.replace_extension(".at");
-  const std::string text = RefinedParametersText(*document->Crystal(), *document->GetSpecimen(),
-                                                 *document->GetMicroscope(), refinement);
-  if (text.empty() || !platform::ReplaceFileContents(file, text)) {
-    PutMessage("Unable to write the refined structure file " + file.filename().string());
-    return std::nullopt;
-  }
-  return file;
+  return SaveRefinedFile(refinement.mBaseName, [&refinement](TQuorvalisDataObject& document) {
+    return RefinedParametersText(*document.Crystal(), *document.GetSpecimen(), *document.GetMicroscope(), refinement);
+  });
 }
 
 }  // namespace
@@ -113,26 +100,15 @@ std::string RefinedParametersText(const TCrystal& crystal, TSpecimen& specimen, 
 void CompareAndRefineParameters() {
   if (!CanCompareWithSimulation() || gCurrentSimulation == nullptr) return;
   TRefinementScope scope;
-  auto refinement = std::make_unique<TRefinementSimulation>(*gCurrentSimulation, false);
-  if (!refinement->BuffersReady()) {
-    PutMessage("Memory Failure !");
-    return;
-  }
-  gRefinementSimulation = refinement.get();
-  gCurrentSimulation = refinement.get();
+  std::unique_ptr<TRefinementSimulation> refinement = StartRefinementSimulation(false);
+  if (!refinement) return;
   if (!GetFittingParameters(*refinement)) return;
   if (gParameterFittingRecord.count < 1) {
     PutMessage("No fitting parameters have been specified");
     return;
   }
-  const long nx = refinement->mNx, ny = refinement->mNy;
-  gAspectRatio = static_cast<float>((refinement->GetB() / double(ny)) / (refinement->GetA() / double(nx)));
-  if (!HasExperimentalImage()) {
-    PutMessage("You haven't loaded an experimental image");
-    return;
-  }
   TComparisonCopies copies;
-  if (!PrepareComparisonCopies(*gExperimentalImage, gStandardDeviationImage, nx, ny, copies)) return;
+  if (!PrepareRefinementImages(*refinement, copies)) return;
 
   gAbort = false;
   TParameterAnnealing annealing(*refinement, *copies.experimental, copies.sigma.get());
@@ -177,10 +153,7 @@ void CompareAndRefineParameters() {
   const bool save = window->DoModal() != 0;
   window->EndMovie();
   window.reset();
-  char status[64];
-  std::snprintf(status, sizeof status, aborted ? "Aborted E=%f" : "Finished E=%f",
-                static_cast<double>(gParameterFittingRecord.lastAcceptedEnergy));
-  WriteStatus(status);
+  WriteRefinementStatus(aborted, gParameterFittingRecord.lastAcceptedEnergy);
   gAbort = false;
   ShowFinalImage(std::move(final), *gExperimentalImage);
   std::optional<std::filesystem::path> file;

@@ -29,47 +29,24 @@ using platform::FourChar;
 
 
 std::optional<std::filesystem::path> SaveRefinedStructure(const TRefinementSimulation& refinement) {
-  auto* document = gTheApp != nullptr ? dynamic_cast<TQuorvalisDataObject*>(gTheApp->Document()) : nullptr;
-  if (document == nullptr || document->Crystal() == nullptr || document->GetSpecimen() == nullptr ||
-      document->GetMicroscope() == nullptr)
-    return std::nullopt;
-  std::optional<std::filesystem::path> chosen = ChooseSaveFile(
-      "Save structure file as:", "Refined " + refinement.mBaseName + ".at", FourChar("TEXT"), FourChar("QRVS"));
-  if (!chosen) return std::nullopt;
-  std::filesystem::path file = *chosen;
-  if (file.extension() != ".at") file.replace_extension(".at");
-  const std::string text = RefinedStructureText(
-      WriteStructureFileText(*document->Crystal(), *document->GetSpecimen(), *document->GetMicroscope(), &refinement),
-      refinement);
-  if (text.empty() || !platform::ReplaceFileContents(file, text)) {
-    PutMessage("Unable to write the refined structure file " + file.filename().string());
-    return std::nullopt;
-  }
-  return file;
+  return SaveRefinedFile(refinement.mBaseName, [&refinement](TQuorvalisDataObject& document) {
+    return RefinedStructureText(WriteStructureFileText(*document.Crystal(), *document.GetSpecimen(),
+                                                       *document.GetMicroscope(), &refinement),
+                                refinement);
+  });
 }
 
 void CompareAndRefine() {
   if (!CanCompareWithSimulation() || gCurrentSimulation == nullptr) return;
   TRefinementScope scope;
-  auto refinement = std::make_unique<TRefinementSimulation>(*gCurrentSimulation, true);
-  if (!refinement->BuffersReady()) {
-    PutMessage("Memory Failure !");
-    return;
-  }
-  gRefinementSimulation = refinement.get();
-  gCurrentSimulation = refinement.get();
+  std::unique_ptr<TRefinementSimulation> refinement = StartRefinementSimulation(true);
+  if (!refinement) return;
   {
     auto dialog = std::make_unique<TAnnealingDialog>();
     if (dialog->DoModal() == 0) return;
   }
-  const long nx = refinement->mNx, ny = refinement->mNy;
-  gAspectRatio = static_cast<float>((refinement->GetB() / double(ny)) / (refinement->GetA() / double(nx)));
-  if (!HasExperimentalImage()) {
-    PutMessage("You haven't loaded an experimental image");
-    return;
-  }
   TComparisonCopies copies;
-  if (!PrepareComparisonCopies(*gExperimentalImage, gStandardDeviationImage, nx, ny, copies)) return;
+  if (!PrepareRefinementImages(*refinement, copies)) return;
 
   gAbort = false;
   TStructureAnnealing annealing(*refinement, *copies.experimental, copies.sigma.get());
@@ -104,10 +81,7 @@ void CompareAndRefine() {
   const bool save = window->DoModal() != 0;
   window->EndMovie();
   window.reset();
-  char status[64];
-  std::snprintf(status, sizeof status, aborted ? "Aborted E=%f" : "Finished E=%f",
-                static_cast<double>(gRelaxationParamRecord.lastAcceptedEnergy));
-  WriteStatus(status);
+  WriteRefinementStatus(aborted, gRelaxationParamRecord.lastAcceptedEnergy);
   gAbort = false;
   ShowFinalImage(annealing.TakeFinal(), *gExperimentalImage);
   std::optional<std::filesystem::path> file;

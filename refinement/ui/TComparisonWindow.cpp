@@ -48,9 +48,6 @@ TComparisonWindow::TComparisonWindow(bool exitWave, ExitWaveMode /*mode*/)
   SetControlValue(27, gCalculateExactFTXCF ? 0 : 1);
   SetControlValue(28, gEstimateImageShift ? 1 : 0);
   SelectTool(0);
-  // Zoom and pan are not offered: the panes always show the whole image.
-  DisableControlByID(QrvsId(41));
-  DisableControlByID(QrvsId(42));
   mMethodItem = 20 + static_cast<int>(std::clamp<long>(gComparisonMethod, 0, 5));
   SetControlValue(mMethodItem, 1);
   if (mMethodItem != 25) {
@@ -138,6 +135,8 @@ bool TComparisonWindow::DoDialogCommand(std::uint32_t cmd) {
   }
   if (cmd == FourChar("dg45")) {
     DisableControlByID(QrvsId(45));
+    mZoom = 1;
+    mOffsetH = mOffsetV = 0;
     Draw();
     return true;
   }
@@ -204,11 +203,35 @@ bool TComparisonWindow::DoMouseDownInContent(const platform::TMouseEvent& event)
   for (int item = 39; item <= 42; ++item)
     if (PlatformWindow() != nullptr && PlatformWindow()->ControlBounds(QrvsId(item)).Contains(event.where))
       return DoDialogCommand(FourChar(Printf("dg%02.0f", item).c_str()));
-  if (!mExperimentalFrame.Contains(event.where) || mTool != 1 || PlatformWindow() == nullptr)
+  if (!mExperimentalFrame.Contains(event.where) || mTool == 0 || PlatformWindow() == nullptr)
     return TNibDialog::DoMouseDownInContent(event);
+  if (mTool == 2) {
+    ZoomBy(event.modifiers.shift, event.modifiers.option);
+    return true;
+  }
   const std::vector<platform::Point> path = platform::TrackMouse(*PlatformWindow());
-  DragRectangle(event.where, path.empty() ? event.where : path.back());
+  const platform::Point end = path.empty() ? event.where : path.back();
+  if (mTool == 1) DragRectangle(event.where, end);
+  else PanBy(end.h - event.where.h, end.v - event.where.v);
   return true;
+}
+
+void TComparisonWindow::ZoomBy(bool shift, bool option) {
+  const float factor = shift ? 2.0f : 1.1f;
+  const float change = option ? 1.0f / factor : factor;
+  mZoom *= change;
+  mOffsetH *= change;
+  mOffsetV *= change;
+  EnableControlByID(QrvsId(45));
+  Draw();
+}
+
+void TComparisonWindow::PanBy(int dh, int dv) {
+  if (dh == 0 && dv == 0) return;
+  mOffsetH += dh;
+  mOffsetV += dv;
+  EnableControlByID(QrvsId(45));
+  Draw();
 }
 
 void TComparisonWindow::DrawPane(const TImage* image, const platform::Rect& frame, platform::Rect& drawn) {
@@ -227,10 +250,13 @@ void TComparisonWindow::DrawPane(const TImage* image, const platform::Rect& fram
       w = std::round(w + h * std::cos(g));
       h = std::round(h * std::sin(g));
     }
-    const double scale = std::min(frame.Width() / w, frame.Height() / h);
+    const double scale = std::min(frame.Width() / w, frame.Height() / h) * mZoom;
     const auto dw = static_cast<std::int32_t>(w * scale), dh = static_cast<std::int32_t>(h * scale);
-    const std::int32_t ch = frame.left + frame.Width() / 2, cv = frame.top + frame.Height() / 2;
+    const auto ch = static_cast<std::int32_t>(frame.left + frame.Width() / 2 + mOffsetH),
+               cv = static_cast<std::int32_t>(frame.top + frame.Height() / 2 + mOffsetV);
     drawn = {cv - dh / 2, ch - dw / 2, cv - dh / 2 + dh, ch - dw / 2 + dw};
+    const auto kept = port.SaveState();
+    port.ClipRect(frame);
     const_cast<TImage*>(image)->Draw(port, drawn, true);
     const FRect& a = mArea;
     const platform::Rect red{drawn.top + static_cast<std::int32_t>(a.top * static_cast<float>(dh)),
@@ -239,6 +265,7 @@ void TComparisonWindow::DrawPane(const TImage* image, const platform::Rect& fram
                              drawn.left + static_cast<std::int32_t>(a.right * static_cast<float>(dw))};
     port.ForeColor({65535, 0, 0});
     port.FrameRect(red);
+    port.RestoreState(*kept);
   }
   port.ForeColor({40000, 40000, 40000});
   port.FrameRect({frame.top - 1, frame.left - 1, frame.bottom + 1, frame.right + 1});

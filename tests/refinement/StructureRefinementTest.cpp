@@ -40,6 +40,17 @@ std::map<fs::path, fs::file_time_type> Files(const fs::path& folder) {
   return files;
 }
 
+// Cooling fast from a low temperature, as a refinement near its answer does.
+void ColdSettings() {
+  TRelaxationParamRecord& record = gRelaxationParamRecord;
+  record = TRelaxationParamRecord();
+  record.comparisonMethod = 0;
+  record.startTemperature = 1e-4f;
+  record.endTemperature = 1e-7f;
+  record.coolingFactor = 0.6f;
+  record.maximumDisplacement = 0.1f;
+}
+
 class StructureRefinement : public ::testing::Test {
 protected:
   void TearDown() override {
@@ -150,13 +161,8 @@ TEST_F(StructureRefinement, AnnealingFindsAMovedAtom) {
   TRefinementSimulation refinement(*document, true);
   ASSERT_TRUE(refinement.BuffersReady());
   gRefinementList = {TRefinementStep{{1}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
-  TRelaxationParamRecord& record = gRelaxationParamRecord;
-  record = TRelaxationParamRecord();
-  record.comparisonMethod = 0;
-  record.startTemperature = 1e-4f;
-  record.endTemperature = 1e-7f;
-  record.coolingFactor = 0.6f;
-  record.maximumDisplacement = 0.1f;
+  ColdSettings();
+  const TRelaxationParamRecord& record = gRelaxationParamRecord;
   SeedRandomNumberGenerator(-17);
   TStructureAnnealing annealing(refinement, *experiment, nullptr);
   ASSERT_TRUE(annealing.Start());
@@ -173,17 +179,6 @@ TEST_F(StructureRefinement, AnnealingFindsAMovedAtom) {
   auto final = annealing.TakeFinal();
   ASSERT_TRUE(final);
   EXPECT_EQ(final->mName, "Final");
-}
-
-// Cooling fast from a low temperature, as a refinement near its answer does.
-void ColdSettings() {
-  TRelaxationParamRecord& record = gRelaxationParamRecord;
-  record = TRelaxationParamRecord();
-  record.comparisonMethod = 0;
-  record.startTemperature = 1e-4f;
-  record.endTemperature = 1e-7f;
-  record.coolingFactor = 0.6f;
-  record.maximumDisplacement = 0.1f;
 }
 
 TEST_F(StructureRefinement, BondTermPullsADistanceToItsLength) {

@@ -67,6 +67,36 @@ TEST_F(ComparisonWindow, RectanglePastTheImageIsClampedToIt) {
   EXPECT_NEAR(gComparisonRect.bottom, 0.5f, 0.02f);
 }
 
+TEST_F(ComparisonWindow, ZoomAndPanMoveThePanesAndResetTogether) {
+  TComparisonWindow window(false, ExitWaveMode::kAmplitude);
+  ASSERT_NE(window.PlatformWindow(), nullptr);
+  const platform::Rect start = window.ExperimentalRect();
+  ASSERT_GT(start.Width(), 0);
+  EXPECT_FALSE(window.PlatformWindow()->IsControlEnabled(QrvsId(45)));
+  window.DoDialogCommand(FourChar("dg41"));
+  window.ZoomBy(true, false);
+  window.ZoomBy(true, false);
+  EXPECT_FLOAT_EQ(window.Zoom(), 4.0f);
+  EXPECT_NEAR(window.ExperimentalRect().Width(), 4 * start.Width(), 4);
+  EXPECT_TRUE(window.PlatformWindow()->IsControlEnabled(QrvsId(45)));
+  // A rectangle drawn on the zoomed image is an area of the image, not of the pane: the middle
+  // of the pane is the middle of the image.
+  const platform::Rect frame = window.PlatformWindow()->ControlBounds(QrvsId(7));
+  const int ch = frame.left + frame.Width() / 2, cv = frame.top + frame.Height() / 2;
+  window.DragRectangle({ch, cv}, {ch + window.ExperimentalRect().Width() / 8, cv + window.ExperimentalRect().Height() / 8});
+  EXPECT_NEAR(window.Area().left, 0.5f, 0.01f);
+  EXPECT_NEAR(window.Area().right, 0.625f, 0.01f);
+  window.PanBy(10, -6);
+  EXPECT_EQ(window.ExperimentalRect().left, (ch - window.ExperimentalRect().Width() / 2) + 10);
+  window.DoDialogCommand(FourChar("dg45"));
+  EXPECT_FLOAT_EQ(window.Zoom(), 1.0f);
+  EXPECT_EQ(window.ExperimentalRect(), start);
+  EXPECT_FALSE(window.PlatformWindow()->IsControlEnabled(QrvsId(45)));
+  // Option zooms out.
+  window.ZoomBy(false, true);
+  EXPECT_FLOAT_EQ(window.Zoom(), 1 / 1.1f);
+}
+
 TEST_F(ComparisonWindow, ExitWaveResolutionMustBePositive) {
   const float resolution = gExitWFResolution;
   gExitWFResolution = 0.5f;
