@@ -1,5 +1,7 @@
 #include "refinement/ui/TComparisonWindow.h"
 
+#include "refinement/ui/ComparisonPane.h"
+
 #include "app/UserMessages.h"
 #include "image/ImageMatching.h"
 #include "image/ImageServices.h"
@@ -182,11 +184,7 @@ void TComparisonWindow::DragRectangle(platform::Point from, platform::Point to) 
     mSelection.reset();
   } else {
     mSelection = selection;
-    const float w = static_cast<float>(r.Width()), h = static_cast<float>(r.Height());
-    mArea.top = std::max(0.0f, static_cast<float>(selection.top - r.top) / h);
-    mArea.left = std::max(0.0f, static_cast<float>(selection.left - r.left) / w);
-    mArea.bottom = std::min(1.0f, 1.0f - static_cast<float>(r.bottom - selection.bottom) / h);
-    mArea.right = std::min(1.0f, 1.0f - static_cast<float>(r.right - selection.right) / w);
+    mArea = AreaOfSelection(r, selection);
   }
   if (mSelection && mMethodItem != 25) {
     EnableControlByID(QrvsId(43));
@@ -235,41 +233,7 @@ void TComparisonWindow::PanBy(int dh, int dv) {
 }
 
 void TComparisonWindow::DrawPane(const TImage* image, const platform::Rect& frame, platform::Rect& drawn) {
-  platform::TPort& port = PlatformWindow()->Port();
-  port.ForeColor({65535, 65535, 65535});
-  port.PaintRect(frame);
-  port.ForeColor({0, 0, 0});
-  if (image == nullptr || image->mWidth < 1 || image->mHeight < 1) {
-    port.MoveTo(frame.left + frame.Width() / 2 - 14, frame.top + frame.Height() / 2 + 8);
-    port.DrawString("NONE");
-    drawn = {};
-  } else {
-    double w = static_cast<double>(image->mWidth), h = static_cast<double>(image->mHeight);
-    if (image->mGamma != 90.0f) {
-      const double g = (image->mGamma > 90 ? 180.0 - image->mGamma : image->mGamma) * kDegree;
-      w = std::round(w + h * std::cos(g));
-      h = std::round(h * std::sin(g));
-    }
-    const double scale = std::min(frame.Width() / w, frame.Height() / h) * mZoom;
-    const auto dw = static_cast<std::int32_t>(w * scale), dh = static_cast<std::int32_t>(h * scale);
-    const auto ch = static_cast<std::int32_t>(frame.left + frame.Width() / 2 + mOffsetH),
-               cv = static_cast<std::int32_t>(frame.top + frame.Height() / 2 + mOffsetV);
-    drawn = {cv - dh / 2, ch - dw / 2, cv - dh / 2 + dh, ch - dw / 2 + dw};
-    const auto kept = port.SaveState();
-    port.ClipRect(frame);
-    const_cast<TImage*>(image)->Draw(port, drawn, true);
-    const FRect& a = mArea;
-    const platform::Rect red{drawn.top + static_cast<std::int32_t>(a.top * static_cast<float>(dh)),
-                             drawn.left + static_cast<std::int32_t>(a.left * static_cast<float>(dw)),
-                             drawn.top + static_cast<std::int32_t>(a.bottom * static_cast<float>(dh)),
-                             drawn.left + static_cast<std::int32_t>(a.right * static_cast<float>(dw))};
-    port.ForeColor({65535, 0, 0});
-    port.FrameRect(red);
-    port.RestoreState(*kept);
-  }
-  port.ForeColor({40000, 40000, 40000});
-  port.FrameRect({frame.top - 1, frame.left - 1, frame.bottom + 1, frame.right + 1});
-  port.ForeColor({0, 0, 0});
+  drawn = DrawComparisonPane(PlatformWindow()->Port(), image, frame, mZoom, mOffsetH, mOffsetV, mArea);
 }
 
 void TComparisonWindow::Draw() {

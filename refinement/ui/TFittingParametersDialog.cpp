@@ -6,6 +6,7 @@
 #include "refinement/TParameterFittingRecord.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
+#include "refinement/ui/TComparisonAreaWindow.h"
 
 #include <cmath>
 #include <cstdio>
@@ -95,6 +96,11 @@ short TFittingParametersDialog::VerifyInput() {
 
 bool TFittingParametersDialog::DoDialogCommand(std::uint32_t cmd) {
   const bool realSpace = cmd == FourChar("dg31"), fourier = cmd == FourChar("dg65"), chi = cmd == FourChar("dg32");
+  if (cmd == FourChar("dg68")) {
+    TComparisonAreaWindow area;
+    area.DoModal();
+    return true;
+  }
   if (!realSpace && !fourier && !chi) return false;
   SetControlValue(31, realSpace ? 1 : 0);
   SetControlValue(32, chi ? 1 : 0);

@@ -9,6 +9,7 @@
 #include "image/TImage.h"
 #include "multislice/TSimulation.h"
 #include "platform/ui/PlatformWindow.h"
+#include "refinement/ui/TComparisonAreaWindow.h"
 #include "refinement/ui/TComparisonWindow.h"
 
 namespace {
@@ -95,6 +96,33 @@ TEST_F(ComparisonWindow, ZoomAndPanMoveThePanesAndResetTogether) {
   // Option zooms out.
   window.ZoomBy(false, true);
   EXPECT_FLOAT_EQ(window.Zoom(), 1 / 1.1f);
+}
+
+TEST_F(ComparisonWindow, AreaWindowSetsOnlyTheArea) {
+  TComparisonAreaWindow window;
+  ASSERT_NE(window.PlatformWindow(), nullptr);
+  EXPECT_EQ(window.GetControlValue(5), 1);  // the stored area is a selected one
+  window.DoDialogCommand(FourChar("dg08"));
+  EXPECT_EQ(window.Tool(), 1);
+  // The image's top-left quarter, drawn from outside the image.
+  const platform::Rect frame = window.PlatformWindow()->ControlBounds(QrvsId(3));
+  const int ch = frame.left + frame.Width() / 2, cv = frame.top + frame.Height() / 2;
+  window.DragRectangle({frame.left - 10, frame.top - 10}, {ch, cv});
+  EXPECT_FLOAT_EQ(window.Area().left, 0);
+  EXPECT_FLOAT_EQ(window.Area().top, 0);
+  EXPECT_NEAR(window.Area().right, 0.5f, 0.02f);
+  EXPECT_NEAR(window.Area().bottom, 0.5f, 0.02f);
+  window.ZoomBy(true, false);
+  EXPECT_FLOAT_EQ(window.Zoom(), 2.0f);
+  window.DoDialogCommand(FourChar("dg13"));
+  EXPECT_FLOAT_EQ(window.Zoom(), 1.0f);
+  window.CollectDialogInput();
+  EXPECT_FALSE(gCompareEntireImage);
+  EXPECT_NEAR(gComparisonRect.right, 0.5f, 0.02f);
+  window.DoDialogCommand(FourChar("dg06"));
+  window.CollectDialogInput();
+  EXPECT_TRUE(gCompareEntireImage);
+  EXPECT_EQ(gComparisonRect, (FRect{0, 0, 1, 1}));
 }
 
 TEST_F(ComparisonWindow, ExitWaveResolutionMustBePositive) {
