@@ -12,6 +12,7 @@
 #include "image/TImage.h"
 #include "multislice/TSimulation.h"
 #include "numeric/Rounding.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "refinement/TRefinementSimulation.h"
@@ -115,7 +116,9 @@ void TRefinementWindow::DrawExperimentalImage() {
     }
     const platform::Rect inner = Inset(pane, 9);
     const float fit = std::min(float(inner.Height()) / float(h), float(inner.Width()) / float(w));
-    const int cx = (pane.left + pane.right) / 2, cy = (pane.top + pane.bottom) / 2;
+    const int cx = (pane.left + pane.right) / 2 + int(mImageOffsetH), cy = (pane.top + pane.bottom) / 2 + int(mImageOffsetV);
+    const auto kept = port.SaveState();
+    port.ClipRect(Inset(pane, 2));
     const int halfW = int(std::int16_t(fit * float(w) * mImageZoom)) / 2;
     const int halfH = int(std::int16_t(float(h) * fit * mImageZoom)) / 2;
     mImageRect = platform::MakeRect(cx - halfW, cy - halfH, cx + halfW, cy + halfH);
@@ -128,6 +131,7 @@ void TRefinementWindow::DrawExperimentalImage() {
     port.ForeColor(platform::kRed);
     port.FrameRect(area);
     port.ForeColor(platform::kBlack);
+    port.RestoreState(*kept);
   }
   port.FrameRect(pane);
 }
@@ -202,12 +206,32 @@ void TRefinementWindow::DoMouseDownInImage(const platform::TMouseEvent& event) {
   const platform::Rect clip = Inset(PlatformWindow()->ControlBounds(QrvsId(3)), 1);
   if (mTool == 0 && mImageSelection) {
     mImageSelection->Modify(event.where);
+  } else if (mTool == 4) {
+    MagnifyImage(event.modifiers.shift, event.modifiers.option);
+  } else if (mTool == 9) {
+    const std::vector<platform::Point> path = platform::TrackMouse(*PlatformWindow());
+    if (!path.empty()) {
+      const int dh = path.back().h - event.where.h, dv = path.back().v - event.where.v;
+      mImageOffsetH += dh;
+      mImageOffsetV += dv;
+      if (mImageSelection) mImageSelection->Pan(dh, dv);
+      DrawExperimentalImage();
+    }
   } else if (mTool == 1) {
     if (!mImageSelection) mImageSelection = std::make_unique<CSelection>(this, &clip, 90);
     mImageSelection->DoMouseDown(event.where, kPointerTool);
     const platform::Rect r = mImageSelection->SelectionRect();
     if (r.Width() == 0 || r.Height() == 0) mImageSelection.reset();
   }
+}
+
+void TRefinementWindow::MagnifyImage(bool shift, bool option) {
+  const float d = option && shift ? 2.0f : option ? 1.1f : shift ? 0.5f : 0.9090909f;
+  mImageZoom /= d;
+  mImageOffsetH /= d;
+  mImageOffsetV /= d;
+  mImageSelection.reset();
+  DrawExperimentalImage();
 }
 
 bool TRefinementWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
@@ -284,6 +308,7 @@ bool TRefinementWindow::DoDialogCommand(std::uint32_t cmd) {
       SetDialogItemText(26, "0");
       SetDialogItemText(27, "1");
       mImageZoom = 1;
+      mImageOffsetH = mImageOffsetV = 0;
       DrawExperimentalImage();
     } else {
       auto number = [this](int item) { return float(std::atof(GetDialogItemText(item).value_or("").c_str())); };

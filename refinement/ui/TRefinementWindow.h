@@ -38,6 +38,10 @@ public:
   // Sets the image selection (window coordinates), as the select tool leaves it.
   void SetImageSelection(const platform::Rect& r);
   void SetModelSelection(const platform::Rect& r);
+  // The magnify tool on the image: in by 1.1 (2 with Shift), out with Option; the image's centre
+  // moves away from the pane's centre by the same factor.
+  void MagnifyImage(bool shift, bool option);
+  float ImageZoom() const { return mImageZoom; }
 
 private:
   void SelectTool(int tool);
@@ -59,6 +63,7 @@ private:
   std::unique_ptr<CSelection> mImageSelection, mModelSelection;
   platform::Rect mImageRect;
   float mImageZoom = 1;
+  double mImageOffsetH = 0, mImageOffsetV = 0;  // of the image's centre from the pane's
 };
 
 // Makes the window on the document's specimen, runs it and deletes it.

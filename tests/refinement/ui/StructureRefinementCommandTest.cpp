@@ -330,6 +330,13 @@ TEST_F(StructureRefinementCommand, RefinementWindowSetsAreaAtomsAndSymmetry) {
   EXPECT_EQ(window.ComparisonArea().top, 0.0f);
   EXPECT_NEAR(window.ComparisonArea().right, 0.5f, 0.01f);
   EXPECT_EQ(window.ComparisonArea().bottom, 1.0f);
+  // Magnifying the image twice with no modifier key: 1.21, the image drawn that much larger.
+  window.MagnifyImage(false, false);
+  window.MagnifyImage(false, false);
+  EXPECT_FLOAT_EQ(window.ImageZoom(), 1 / (0.9090909f * 0.9090909f));
+  EXPECT_NEAR(window.DisplayedImageRect().Width(), 1.21 * d.Width(), 2);
+  window.DoDialogCommand(FourChar("dg23"));
+  EXPECT_EQ(window.DisplayedImageRect(), d);
   // Every atom of the model pane marked, then the list built at OK.
   window.SetModelSelection(window.PlatformWindow()->ControlBounds(QrvsId(4)));
   window.DoDialogCommand(FourChar("dg19"));
