@@ -12,8 +12,18 @@ constexpr double kPaneDegree = 3.14159265358979323846 / 180.0;
 
 }  // namespace
 
-platform::Rect DrawComparisonPane(platform::TPort& port, const TImage* image, const platform::Rect& frame, float zoom,
-                                  double offsetH, double offsetV, const FRect& area) {
+void TPaneView::ZoomBy(bool shift, bool option) {
+  const float factor = shift ? 2.0f : 1.1f;
+  const float change = option ? 1.0f / factor : factor;
+  zoom *= change;
+  offsetH *= change;
+  offsetV *= change;
+}
+
+platform::Rect DrawComparisonPane(platform::TPort& port, const TImage* image, const platform::Rect& frame,
+                                  const TPaneView& view, const FRect& area) {
+  const float zoom = view.zoom;
+  const double offsetH = view.offsetH, offsetV = view.offsetV;
   platform::Rect drawn{};
   port.ForeColor({65535, 65535, 65535});
   port.PaintRect(frame);

@@ -46,7 +46,7 @@ void TComparisonAreaWindow::SelectTool(int tool) {
 void TComparisonAreaWindow::Draw() {
   if (PlatformWindow() == nullptr) return;
   const FRect shown = GetControlValue(6) != 0 ? kWholeImage : mArea;
-  mDrawn = DrawComparisonPane(PlatformWindow()->Port(), mImage, mFrame, mZoom, mOffsetH, mOffsetV, shown);
+  mDrawn = DrawComparisonPane(PlatformWindow()->Port(), mImage, mFrame, mView, shown);
   PlatformWindow()->Port().Flush();
 }
 
@@ -68,11 +68,7 @@ void TComparisonAreaWindow::DragRectangle(platform::Point from, platform::Point 
 }
 
 void TComparisonAreaWindow::ZoomBy(bool shift, bool option) {
-  const float factor = shift ? 2.0f : 1.1f;
-  const float change = option ? 1.0f / factor : factor;
-  mZoom *= change;
-  mOffsetH *= change;
-  mOffsetV *= change;
+  mView.ZoomBy(shift, option);
   EnableControlByID(QrvsId(13));
   Draw();
 }
@@ -89,8 +85,7 @@ bool TComparisonAreaWindow::DoMouseDownInContent(const platform::TMouseEvent& ev
   if (mTool == 1) {
     DragRectangle(event.where, end);
   } else if (end.h != event.where.h || end.v != event.where.v) {
-    mOffsetH += end.h - event.where.h;
-    mOffsetV += end.v - event.where.v;
+    mView.PanBy(end.h - event.where.h, end.v - event.where.v);
     EnableControlByID(QrvsId(13));
     Draw();
   }
@@ -112,8 +107,7 @@ bool TComparisonAreaWindow::DoDialogCommand(std::uint32_t cmd) {
   }
   if (cmd == FourChar("dg13")) {
     DisableControlByID(QrvsId(13));
-    mZoom = 1;
-    mOffsetH = mOffsetV = 0;
+    mView.Reset();
     Draw();
     return true;
   }

@@ -8,6 +8,7 @@
 
 #include "app/ui/TNibDialog.h"
 #include "numeric/FRect.h"
+#include "refinement/ui/ComparisonPane.h"
 
 class TImage;
 
@@ -23,7 +24,7 @@ public:
   void DragRectangle(platform::Point from, platform::Point to);
   void ZoomBy(bool shift, bool option);
   const FRect& Area() const { return mArea; }
-  float Zoom() const { return mZoom; }
+  float Zoom() const { return mView.zoom; }
   int Tool() const { return mTool; }
 
 private:
@@ -34,6 +35,5 @@ private:
   FRect mArea;
   bool mHasSelection = false;
   int mTool = 0;
-  float mZoom = 1;
-  double mOffsetH = 0, mOffsetV = 0;
+  TPaneView mView;  // both panes alike
 };

@@ -137,8 +137,7 @@ bool TComparisonWindow::DoDialogCommand(std::uint32_t cmd) {
   }
   if (cmd == FourChar("dg45")) {
     DisableControlByID(QrvsId(45));
-    mZoom = 1;
-    mOffsetH = mOffsetV = 0;
+    mView.Reset();
     Draw();
     return true;
   }
@@ -215,25 +214,20 @@ bool TComparisonWindow::DoMouseDownInContent(const platform::TMouseEvent& event)
 }
 
 void TComparisonWindow::ZoomBy(bool shift, bool option) {
-  const float factor = shift ? 2.0f : 1.1f;
-  const float change = option ? 1.0f / factor : factor;
-  mZoom *= change;
-  mOffsetH *= change;
-  mOffsetV *= change;
+  mView.ZoomBy(shift, option);
   EnableControlByID(QrvsId(45));
   Draw();
 }
 
 void TComparisonWindow::PanBy(int dh, int dv) {
   if (dh == 0 && dv == 0) return;
-  mOffsetH += dh;
-  mOffsetV += dv;
+  mView.PanBy(dh, dv);
   EnableControlByID(QrvsId(45));
   Draw();
 }
 
 void TComparisonWindow::DrawPane(const TImage* image, const platform::Rect& frame, platform::Rect& drawn) {
-  drawn = DrawComparisonPane(PlatformWindow()->Port(), image, frame, mZoom, mOffsetH, mOffsetV, mArea);
+  drawn = DrawComparisonPane(PlatformWindow()->Port(), image, frame, mView, mArea);
 }
 
 void TComparisonWindow::Draw() {

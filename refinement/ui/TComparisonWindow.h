@@ -10,6 +10,7 @@
 
 #include "app/ui/TNibDialog.h"
 #include "numeric/FRect.h"
+#include "refinement/ui/ComparisonPane.h"
 #include "platform/Geometry.h"
 #include "refinement/ImageMatchingInput.h"
 
@@ -28,7 +29,7 @@ public:
   // The rectangle tool's drag on the experimental pane, from press to release (window-local).
   void DragRectangle(platform::Point from, platform::Point to);
   const FRect& Area() const { return mArea; }
-  float Zoom() const { return mZoom; }
+  float Zoom() const { return mView.zoom; }
   const platform::Rect& ExperimentalRect() const { return mExperimentalRect; }
   // The zoom tool's click: in by 1.1 (by 2 with Shift), out with Option; the panes' centres move
   // away from (towards) their frame centres by the same factor.
@@ -53,6 +54,5 @@ private:
   std::optional<platform::Rect> mSelection;
   int mTool = 0;
   int mMethodItem = 20;
-  float mZoom = 1;
-  double mOffsetH = 0, mOffsetV = 0;  // of the panes' centres from their frames' centres
+  TPaneView mView;  // both panes alike
 };
