@@ -10,6 +10,7 @@
 #include "specimen/RefinementState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -44,6 +45,7 @@ TRefinementSimulation::TRefinementSimulation(const TSimulation& source, bool own
   mCurrentFocus = mFocusStart;
   mSavedMicroscope = mMicroscope;
   mSavedTilt = mCrystalTilt;
+  mSourceAtoms = mSpecimen.atoms;
   try {
     mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
     if (mOwnTransmission) mTransmission = std::make_unique<TArray>(mNx, mNy, kComplexArray);
@@ -78,6 +80,8 @@ bool TRefinementSimulation::CalculateInitialPotential() {
     return false;
   }
   mPotentialIsSaved = mOwnTransmission;
+  mChangedBands.clear();
+  mAllChanged = false;
   mGratingStale = true;
   return true;
 }
@@ -90,13 +94,36 @@ bool TRefinementSimulation::CalculateNewPotential(long group, float dx, float dy
   }
   const TRefinementStep& step = gRefinementList[static_cast<std::size_t>(group)];
   gRefinementFlag = step.flags.empty() ? 0 : step.flags.front();
+  if (gUseSymmetryElements) {
+    // The group's basis atoms move; every equivalent follows, so the whole potential is made.
+    std::vector<TAtom> basis = gBasis;
+    for (std::size_t n = 0; n < step.atoms.size(); ++n) {
+      const std::int16_t index = step.atoms[n];
+      if (index < 0 || static_cast<std::size_t>(index) >= basis.size()) continue;
+      const std::uint8_t f = n < step.flags.size() ? step.flags[n] : 0;
+      TAtom& a = basis[static_cast<std::size_t>(index)];
+      if (f & TRefinementStep::kMoveX) a.x += dx;
+      if (f & TRefinementStep::kMoveY) a.y += dy;
+      if (f & TRefinementStep::kMoveZ) a.z += dz;
+      if (f & TRefinementStep::kChangeThermal) a.debyeWaller = std::max(0.0f, a.debyeWaller + ddw);
+      if (f & TRefinementStep::kChangeOccupancy) a.occupancy = std::max(0.0f, a.occupancy + docc);
+    }
+    std::vector<TPotentialAtom> atoms = AtomsOfBasis(basis);
+    std::swap(atoms, mSpecimen.atoms);
+    mAllChanged = true;
+    if (!StructurePotential(*mPotential)) {
+      std::swap(atoms, mSpecimen.atoms);
+      return false;
+    }
+    gBasis = std::move(basis);
+    mPotentialIsSaved = false;
+    mGratingStale = true;
+    return true;
+  }
   // The saved coefficients plus, for each moved atom, the atom at its new place (with its new
   // B and occupancy) less the atom as it is.
-  if (!mPotentialIsSaved || !mOwnTransmission) {
-    std::copy_n(mSavedPotential->mData, 2 * mSavedPotential->mCount, mPotential->mData);
-    mPotential->mIsComplex = true;
-    mPotential->mStorageMode = mSavedPotential->mStorageMode;
-  }
+  if (!mOwnTransmission) mAllChanged = true;  // the grating was made in the potential array
+  if (!mPotentialIsSaved || !mOwnTransmission) CopyChangedCells(*mSavedPotential, *mPotential);
   mPotentialIsSaved = false;
   for (std::size_t n = 0; n < step.atoms.size(); ++n) {
     const std::int16_t index = step.atoms[n];
@@ -113,8 +140,12 @@ bool TRefinementSimulation::CalculateNewPotential(long group, float dx, float dy
     if (old == nullptr) return false;
     const TAtomCoefficients* moved = after.thermal == before.thermal ? old : CoefficientsOf(after);
     if (moved == nullptr) return false;
-    AddAtom(*moved, after.x, after.y, after.occupancy);
-    AddAtom(*CoefficientsOf(before), before.x, before.y, -before.occupancy);
+    if (moved == old) {
+      AddAtom(*old, {{after.x, after.y, after.occupancy}, {before.x, before.y, -before.occupancy}});
+    } else {
+      AddAtom(*moved, {{after.x, after.y, after.occupancy}});
+      AddAtom(*CoefficientsOf(before), {{before.x, before.y, -before.occupancy}});
+    }
   }
   mGratingStale = true;
   return true;
@@ -160,43 +191,187 @@ const TRefinementSimulation::TAtomCoefficients* TRefinementSimulation::Coefficie
       made.rows.push_back(j);
       made.k.push_back(j <= mNy / 2 ? j : j - mNy);
     }
+  // Within a row the non-zero coefficients lie around h = 0: from the start of `columns` (h ≥ 0)
+  // and from its end (h < 0).
+  for (long row : made.rows) {
+    std::size_t first = 0, second = made.columns.size();
+    for (std::size_t q = 0; q < made.columns.size(); ++q) {
+      const long n = 2 * (made.columns[q] + row * mNx);
+      if (c[n] == 0 && c[n + 1] == 0) continue;
+      if (made.h[q] >= 0) first = q + 1;
+      else second = std::min(second, q);
+    }
+    made.runs.emplace_back(first, second);
+  }
   mAtomCoefficients.push_back(std::move(made));
   return &mAtomCoefficients.back();
 }
 
-void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, double x, double y, double weight) {
+void TRefinementSimulation::CopyChangedCells(const TArray& from, TArray& to) {
+  if (mAllChanged || from.mCount != to.mCount) {
+    std::copy_n(from.mData, 2 * from.mCount, to.mData);
+    to.mIsComplex = true;
+    to.mStorageMode = from.mStorageMode;
+  } else {
+    for (const TBand& band : mChangedBands)
+      for (std::size_t r = 0; r < band.rows.size(); ++r) {
+        const long row = band.rows[r] * mNx;
+        // Each run is a stretch of neighbouring columns.
+        auto copy = [&](std::size_t first, std::size_t last) {
+          if (first >= last) return;
+          const long n = 2 * (band.columns[first] + row);
+          std::copy_n(from.mData + n, 2 * (last - first), to.mData + n);
+        };
+        copy(0, band.runs[r].first);
+        copy(band.runs[r].second, band.columns.size());
+      }
+  }
+  mChangedBands.clear();
+  mAllChanged = false;
+}
+
+void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, std::initializer_list<TPlacement> placements) {
+  if (!mAllChanged) {
+    const bool known = std::any_of(mChangedBands.begin(), mChangedBands.end(), [&atom](const TBand& band) {
+      return band.rows == atom.rows && band.columns == atom.columns;
+    });
+    if (!known) mChangedBands.push_back({atom.rows, atom.columns, atom.runs});
+  }
   constexpr double kTwoPi = 6.283185307179586;
-  // e^(−2πi (h x + k y)) by columns and rows of the band.
-  std::vector<std::complex<float>> ph(atom.columns.size()), pk(atom.rows.size());
-  for (std::size_t n = 0; n < ph.size(); ++n)
-    ph[n] = std::complex<float>(std::polar(1.0, -kTwoPi * double(atom.h[n]) * x));
-  for (std::size_t n = 0; n < pk.size(); ++n)
-    pk[n] = std::complex<float>(weight * std::polar(1.0, -kTwoPi * double(atom.k[n]) * y));
-  const auto* c = reinterpret_cast<const std::complex<float>*>(atom.coefficients->mData);
-  auto* out = reinterpret_cast<std::complex<float>*>(mPotential->mData);
-  for (std::size_t r = 0; r < pk.size(); ++r) {
-    const long row = atom.rows[r] * mNx;
-    const std::complex<float> rowPhase = pk[r];
-    for (std::size_t q = 0; q < ph.size(); ++q) {
-      const long n = atom.columns[q] + row;
-      out[n] += c[n] * (ph[q] * rowPhase);
+  const std::size_t columns = atom.columns.size(), rows = atom.rows.size();
+  // e^(−2πi (h x + k y)) by columns and rows of the band, two placements at most; the weight
+  // goes with the row factor. Real arithmetic throughout: the library's complex product checks
+  // for infinities element by element.
+  float hr[2][1024], hi[2][1024];
+  std::vector<float> wideR, wideI;
+  float* phR[2];
+  float* phI[2];
+  if (columns <= 1024) {
+    phR[0] = hr[0], phR[1] = hr[1], phI[0] = hi[0], phI[1] = hi[1];
+  } else {
+    wideR.resize(2 * columns), wideI.resize(2 * columns);
+    phR[0] = wideR.data(), phR[1] = wideR.data() + columns, phI[0] = wideI.data(), phI[1] = wideI.data() + columns;
+  }
+  std::vector<float> pkR(2 * rows), pkI(2 * rows);
+  int count = 0;
+  for (const TPlacement& p : placements) {
+    if (count == 2) break;
+    for (std::size_t n = 0; n < columns; ++n) {
+      const std::complex<double> e = std::polar(1.0, -kTwoPi * double(atom.h[n]) * p.x);
+      phR[count][n] = float(e.real()), phI[count][n] = float(e.imag());
     }
+    for (std::size_t n = 0; n < rows; ++n) {
+      const std::complex<double> e = p.weight * std::polar(1.0, -kTwoPi * double(atom.k[n]) * p.y);
+      pkR[2 * n + std::size_t(count)] = float(e.real()), pkI[2 * n + std::size_t(count)] = float(e.imag());
+    }
+    ++count;
+  }
+  const float* c = atom.coefficients->mData;
+  float* out = mPotential->mData;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const long row = atom.rows[r] * mNx;
+    const float ar = pkR[2 * r], ai = pkI[2 * r];
+    const float br = count == 2 ? pkR[2 * r + 1] : 0.0f, bi = count == 2 ? pkI[2 * r + 1] : 0.0f;
+    const float* h0r = phR[0];
+    const float* h0i = phI[0];
+    const float* h1r = phR[count == 2 ? 1 : 0];
+    const float* h1i = phI[count == 2 ? 1 : 0];
+    // Each run is a stretch of neighbouring columns.
+    auto run = [&](std::size_t from, std::size_t to) {
+      if (from >= to) return;
+      const float* cc = c + 2 * (atom.columns[from] + row);
+      float* oo = out + 2 * (atom.columns[from] + row);
+      const std::size_t length = to - from;
+      const float* h0rr = h0r + from;
+      const float* h0ii = h0i + from;
+      const float* h1rr = h1r + from;
+      const float* h1ii = h1i + from;
+      for (std::size_t q = 0; q < length; ++q) {
+        // The sum of both placements' phase factors, then one product with the coefficient.
+        const float pr = h0rr[q] * ar - h0ii[q] * ai + h1rr[q] * br - h1ii[q] * bi;
+        const float pi = h0rr[q] * ai + h0ii[q] * ar + h1rr[q] * bi + h1ii[q] * br;
+        const float cr = cc[2 * q], ci = cc[2 * q + 1];
+        oo[2 * q] += cr * pr - ci * pi;
+        oo[2 * q + 1] += cr * pi + ci * pr;
+      }
+    };
+    run(0, atom.runs[r].first);
+    run(atom.runs[r].second, columns);
   }
 }
 
+std::vector<TPotentialAtom> TRefinementSimulation::AtomsOfBasis(const std::vector<TAtom>& basis) const {
+  auto kindOf = [this](const TAtom& b) {
+    short type = b.type;
+    for (const TPotentialAtom& s : mSourceAtoms)
+      if (s.atomicNumber == b.atomicNumber) {
+        type = s.type;
+        if (s.thermal == b.debyeWaller) break;
+      }
+    return type;
+  };
+  auto sameSite = [](double u, double v) {
+    const double d = std::fabs(u - v);
+    return std::min(d, 1 - d) < 1e-4;
+  };
+  std::vector<TPotentialAtom> atoms;
+  atoms.reserve(basis.size() * gSymOps.size());
+  for (const TAtom& b : basis) {
+    const short type = kindOf(b);
+    for (const TMatrix& m : gSymOps) {
+      const auto& r = m.m;
+      TPotentialAtom atom;
+      atom.x = numeric::one(r[0][0] * b.x + r[0][1] * b.y + r[0][2] * b.z + r[0][3]);
+      atom.y = numeric::one(r[1][0] * b.x + r[1][1] * b.y + r[1][2] * b.z + r[1][3]);
+      atom.z = numeric::one(r[2][0] * b.x + r[2][1] * b.y + r[2][2] * b.z + r[2][3]);
+      atom.type = type;
+      atom.atomicNumber = b.atomicNumber;
+      atom.thermal = b.debyeWaller;
+      atom.occupancy = b.occupancy;
+      const bool made = std::any_of(atoms.begin(), atoms.end(), [&](const TPotentialAtom& o) {
+        return o.atomicNumber == atom.atomicNumber && o.thermal == atom.thermal && sameSite(o.x, atom.x) &&
+               sameSite(o.y, atom.y) && sameSite(o.z, atom.z);
+      });
+      if (!made) atoms.push_back(atom);
+    }
+  }
+  return atoms;
+}
+
+bool TRefinementSimulation::TakeRefinementBasis() {
+  if (gBasis.empty() || gSymOps.empty()) {
+    PutMessage("There are no symmetry-independent atoms to refine");
+    return false;
+  }
+  mSpecimen.atoms = AtomsOfBasis(gBasis);
+  mGratingStale = true;
+  return true;
+}
+
+void TRefinementSimulation::RejectTrial() {
+  RestorePotential();
+  if (!gUseSymmetryElements) return;
+  RestoreBasis();
+  mSpecimen.atoms = AtomsOfBasis(gBasis);
+}
+
 void TRefinementSimulation::AcceptTrial(long group, const TTrialChange& trial) {
+  if (gUseSymmetryElements) {
+    SaveBasis();
+    return;
+  }
   if (group < 0 || static_cast<std::size_t>(group) >= gRefinementList.size()) return;
   ReplaceStructureWithNew(std::span<TPotentialAtom>(mSpecimen.atoms), gRefinementList[static_cast<std::size_t>(group)],
                           trial);
 }
 
 void TRefinementSimulation::SavePotential() {
-  if (mSavedPotential && mPotential) *mSavedPotential = *mPotential;
+  if (mSavedPotential && mPotential) CopyChangedCells(*mPotential, *mSavedPotential);
   mPotentialIsSaved = mOwnTransmission;
 }
 
 void TRefinementSimulation::RestorePotential() {
-  if (mSavedPotential && mPotential) *mPotential = *mSavedPotential;
+  if (mSavedPotential && mPotential) CopyChangedCells(*mSavedPotential, *mPotential);
   mPotentialIsSaved = mOwnTransmission;
   mGratingStale = true;
 }
@@ -234,6 +409,7 @@ void TRefinementSimulation::PrepareSlices() {
     // The potential is kept as its Fourier coefficients, so a trial only adds the change of its
     // atoms; the grating takes it to real space.
     if (mOwnTransmission) *mTransmission = *mPotential;
+    else mAllChanged = true;  // the potential array becomes the grating
     grating->IFFT(true, false);
     grating->mStorageMode = kRealSpaceStorage;
     CalculatePhaseGrating(grating);

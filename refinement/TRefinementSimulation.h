@@ -7,9 +7,11 @@
 // potential of the moved group, the phase grating after the potential changed, the propagator
 // after the tilt changed.
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
+#include "crystal/TAtom.h"
 #include "multislice/TSimulation.h"
 #include "numeric/TVector.h"
 
@@ -34,8 +36,16 @@ public:
   // The potential of the structure with the trial applied to its group: the saved potential plus
   // the change of the group's atoms. False (said) for a group that does not exist.
   bool CalculateNewPotential(long group, float dx, float dy, float dz, float ddw, float docc);
-  // An accepted trial: the atoms take it (the saved potential is taken by SavePotential).
+  // An accepted trial: the atoms take it (the saved potential is taken by SavePotential). With
+  // symmetry elements the trial is in gBasis already and the saved basis takes it.
   void AcceptTrial(long group, const TTrialChange& trial);
+  // A rejected trial: the accepted potential back, and with symmetry elements the accepted basis
+  // and the atoms it generates.
+  void RejectTrial();
+  // With symmetry elements (gUseSymmetryElements): the atoms become those gBasis generates under
+  // gSymOps (each site once), the refinement groups index gBasis and a trial moves a group's
+  // basis atoms together with all their equivalents. False (said) without basis or operators.
+  bool TakeRefinementBasis();
   void SavePotential();
   void RestorePotential();
   void SaveWavefunction();
@@ -65,11 +75,22 @@ private:
     std::unique_ptr<TArray> coefficients;
     std::vector<long> rows, columns;  // the indices whose band holds every non-zero coefficient
     std::vector<long> h, k;           // their frequencies
+    // Per row of the band, the columns (positions in `columns`) outside which every coefficient
+    // is 0: [0, first) and [second, columns.size()).
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+  };
+  // One placement of an atom's coefficients: at (x, y) with weight w.
+  struct TPlacement {
+    double x, y, weight;
   };
   const TAtomCoefficients* CoefficientsOf(const TPotentialAtom& atom);
-  // Adds weight × the atom's coefficients moved to (x, y) into the potential array.
-  void AddAtom(const TAtomCoefficients& atom, double x, double y, double weight);
+  // Adds the atom's coefficients, at each placement with its weight, into the potential array
+  // (one pass over the band for both placements of a move).
+  void AddAtom(const TAtomCoefficients& atom, std::initializer_list<TPlacement> placements);
   bool StructurePotential(TArray& out) const;
+  // Copies the cells a trial changed (all when the arrays differ more widely) from one potential
+  // array to the other and forgets them.
+  void CopyChangedCells(const TArray& from, TArray& to);
   void PrepareSlices();
   bool RunSlices();
 
@@ -87,6 +108,18 @@ private:
   float mSavedFocus = 0;
   TSimulationMicroscope mSavedMicroscope;
   std::vector<TAtomCoefficients> mAtomCoefficients;
+  // Where the potential array differs from the saved one: the bands of the atoms added since
+  // they were equal, or everywhere.
+  struct TBand {
+    std::vector<long> rows, columns;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+  };
+  std::vector<TBand> mChangedBands;
+  bool mAllChanged = true;
+  // The atoms as copied, whose kinds (scattering-factor types) generated atoms take.
+  std::vector<TPotentialAtom> mSourceAtoms;
+  // The atoms gBasis generates.
+  std::vector<TPotentialAtom> AtomsOfBasis(const std::vector<TAtom>& basis) const;
 };
 
 // While a refinement runs: the document's simulation, waiting, and the refinement's simulation

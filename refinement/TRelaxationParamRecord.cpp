@@ -3,15 +3,21 @@
 TRelaxationParamRecord gRelaxationParamRecord;
 bool gModifyOneByOne = false;
 
-std::string TRelaxationParamRecord::SettingsError() const {
+std::string AnnealingSettingsError(float startTemperature, float endTemperature, float coolingFactor, long trials,
+                                   long acceptances) {
   // Written so that not-a-number fails every test.
   if (!(coolingFactor > 0 && coolingFactor < 1)) return "The cooling factor must lie between 0 and 1";
   if (!(endTemperature > 0)) return "The end temperature must be above 0";
   if (!(startTemperature > endTemperature)) return "The start temperature must be above the end temperature";
-  if (trialsPerGroup < 1 || acceptancesPerGroup < 1)
-    return "The numbers of trials and acceptances must be at least 1";
-  if (!(maximumDisplacement > 0)) return "The maximum displacement must be above 0";
+  if (trials < 1 || acceptances < 1) return "The numbers of trials and acceptances must be at least 1";
   return {};
+}
+
+std::string TRelaxationParamRecord::SettingsError() const {
+  std::string error =
+      AnnealingSettingsError(startTemperature, endTemperature, coolingFactor, trialsPerGroup, acceptancesPerGroup);
+  if (error.empty() && !(maximumDisplacement > 0)) error = "The maximum displacement must be above 0";
+  return error;
 }
 
 bool gIncludeImageComparison = true;
@@ -20,3 +26,5 @@ bool gIncludeBondValenceSum = false;
 float gImageComparisonWeight = 1.0f;
 float gMatchingEnergy = 10000.0f;
 bool gSaveLogFile = false;
+bool gSaveMovieFile = false;
+std::int16_t gTimeBetweenFrames = 1;

@@ -31,6 +31,11 @@ struct TRelaxationParamRecord {
 };
 
 extern TRelaxationParamRecord gRelaxationParamRecord;
+
+// Why annealing settings cannot run to an end (empty when they can): the cooling factor must lie
+// strictly between 0 and 1, T0 above Tmin above 0, the counts at least 1.
+std::string AnnealingSettingsError(float startTemperature, float endTemperature, float coolingFactor, long trials,
+                                   long acceptances);
 // A trial changes one quantity of one group instead of all of them.
 extern bool gModifyOneByOne;
 
@@ -44,3 +49,6 @@ extern float gImageComparisonWeight;
 extern float gMatchingEnergy;
 // Write the energy log of a run.
 extern bool gSaveLogFile;
+// Record a movie of the progress window, a frame at most every gTimeBetweenFrames seconds.
+extern bool gSaveMovieFile;
+extern std::int16_t gTimeBetweenFrames;

@@ -2,9 +2,11 @@
 // Structure refinement by simulated annealing: random trial changes of one refinement group at a
 // time (ModifyStructure), each simulated by the refinement simulation and scored against the
 // experimental image, accepted by the Metropolis rule at a temperature that falls geometrically
-// (gRelaxationParamRecord). The energy is the image term: 1 − XCF (method 0) or the chi-square
-// (method 1) inside the record's comparison area. No window: the caller is told of each accepted
-// trial and of each line of the energy log.
+// (gRelaxationParamRecord). The energy is the image term (1 − XCF, method 0, or the chi-square,
+// method 1, inside the record's comparison area) plus, when chosen, the bond-distance and the
+// weighted bond-valence energies of the structure. With symmetry elements the groups are atoms of
+// gBasis and a trial moves every atom equivalent to them. No window: the caller is told of each
+// accepted trial and of each line of the energy log.
 
 #include <functional>
 #include <memory>
@@ -28,8 +30,10 @@ public:
   // an accepted trial, or on gAbort (the last accepted state restored). True unless stopped.
   bool Run();
 
-  // The energy of the image in `calculated`, stored in the record's energy.
-  float CalculateMatchingEnergy(const TImage& calculated);
+  // The energy of the image in `calculated` (null without the image term) and of the structure
+  // with the published trial (gIndex, gDx …), stored in the record's energy. The image term is
+  // left in `matching`.
+  float CalculateMatchingEnergy(const TImage* calculated, float& matching);
   // Simulates the trial whose potential is in place, scores it and decides; true when accepted.
   bool AcceptNewStructure();
 
@@ -47,6 +51,8 @@ public:
 
 private:
   bool CalculateTrial();
+  // The bond-distance and bond-valence terms (see CalculateMatchingEnergy).
+  float ChemicalTerms();
 
   TRefinementSimulation& mSimulation;
   TImage& mExperimental;
@@ -55,5 +61,6 @@ private:
   std::unique_ptr<TImage> mFinal;
   float mThreshold = 0;
   float mPreviousMatchingEnergy = -1;
+  float mPreviousChemicalEnergy = -1;
   long mAcceptedTotal = 0;
 };

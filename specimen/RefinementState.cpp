@@ -11,7 +11,7 @@ std::vector<TAtom> gBasis;
 std::vector<TMatrix> gSymOps;
 TBondStrengthRecord gBondStrengthData[kBondStrengthRecords];
 bool gCalculateBondStrengths = false;
-float gBondValenceEnergy = -1, gLastBondValenceEnergy = -1, gBondValenceSumWeight = 1;
+float gBondValenceEnergy = -1, gLastBondValenceEnergy = -1, gBondValenceSumWeight = 0.01f;
 std::vector<TChemicalBondRecord> gChemicalBondData;
 float gChemicalEnergy = -1, gChangeInChemicalEnergy = 0;
 
@@ -38,7 +38,7 @@ void ResetRefinementState() {
   for (TBondStrengthRecord& r : gBondStrengthData) r = {};
   gCalculateBondStrengths = false;
   gBondValenceEnergy = gLastBondValenceEnergy = -1;
-  gBondValenceSumWeight = 1;
+  gBondValenceSumWeight = 0.01f;
   gChemicalBondData.clear();
   gChemicalEnergy = -1;
   gChangeInChemicalEnergy = 0;

@@ -1,12 +1,10 @@
-// The chemical terms of the structure refinement: the bond-valence energy (cations whose
-// bond-valence sum leaves a ±2 % band around their ideal valence) and the pair-potential energy of
-// chosen element pairs. Distances take the cell as orthogonal: (a Δx, b Δy, c Δz). Trial moves
-// are evaluated on a copy of the atoms, so the structure itself is never shifted and shifted back.
+// The chemical terms of the structure refinement, on any list of atoms and on the specimen's.
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "specimen/RefinementEnergies.h"
 #include "specimen/RefinementState.h"
 #include "specimen/TSpecimen.h"
 
@@ -35,8 +33,59 @@ double BandPenalty(double sum, const TBondStrengthRecord& r) {
   return 0;
 }
 
-// The bond-valence sum of atom i over the record's anions within its cut-off, periodic images
-// included; the ideal valence when there are none.
+bool StepIsValid(std::span<const TRefinementStep> steps, const TTrialMove& move) {
+  return move.step >= 0 && std::size_t(move.step) < steps.size();
+}
+
+// The atoms with the move applied to its step's atoms, each quantity where the atom's flags let
+// it change (as the structure takes an accepted move).
+std::vector<TCellAtom> MovedAtoms(std::vector<TCellAtom> atoms, std::span<const TRefinementStep> steps,
+                                  const TTrialMove& move) {
+  if (!StepIsValid(steps, move)) return atoms;
+  const TRefinementStep& step = steps[std::size_t(move.step)];
+  for (std::size_t n = 0; n < step.atoms.size(); ++n) {
+    const std::int16_t index = step.atoms[n];
+    if (index < 0 || std::size_t(index) >= atoms.size()) continue;
+    const std::uint8_t f = n < step.flags.size() ? step.flags[n] : 0;
+    TCellAtom& a = atoms[std::size_t(index)];
+    if (f & TRefinementStep::kMoveX) a.x += move.dx;
+    if (f & TRefinementStep::kMoveY) a.y += move.dy;
+    if (f & TRefinementStep::kMoveZ) a.z += move.dz;
+    if (f & TRefinementStep::kChangeThermal) a.thermal += move.ddw;
+    if (f & TRefinementStep::kChangeOccupancy) a.occupancy += move.docc;
+  }
+  return atoms;
+}
+
+bool InSomeStep(std::span<const TRefinementStep> steps, std::size_t k) {
+  return std::any_of(steps.begin(), steps.end(), [k](const TRefinementStep& step) {
+    return std::find(step.atoms.begin(), step.atoms.end(), static_cast<std::int16_t>(k)) != step.atoms.end();
+  });
+}
+
+TTrialMove CurrentMove() { return {gIndex, gDx, gDy, gDz, gDdw, gDocc}; }
+
+const TChemicalBondRecord* ChemicalRecordOf(int zi, int zk) {
+  for (const TChemicalBondRecord& r : gChemicalBondData)
+    if ((r.z1 == zi && r.z2 == zk) || (r.z1 == zk && r.z2 == zi)) return &r;
+  return nullptr;
+}
+
+bool InChemicalTable(int z) {
+  for (const TChemicalBondRecord& r : gChemicalBondData)
+    if (r.z1 == z || r.z2 == z) return true;
+  return false;
+}
+
+double ReducedSquare(const TCellAtom& i, const TCellAtom& k, const TChemicalBondRecord& r, double a, double b,
+                     double c) {
+  const double dx = a * (k.x - i.x), dy = b * (k.y - i.y), dz = c * (k.z - i.z);
+  const double r2 = dx * dx + dy * dy + (r.threeD != 0 ? dz * dz : 0.0);
+  return r.d0 != 0 ? r2 / (double(r.d0) * r.d0) : 0.0;
+}
+
+}  // namespace
+
 double BondValenceSumOf(const std::vector<TCellAtom>& atoms, std::size_t i, const TBondStrengthRecord& r, double a,
                         double b, double c) {
   const TCellAtom& centre = atoms[i];
@@ -65,54 +114,11 @@ double BondValenceSumOf(const std::vector<TCellAtom>& atoms, std::size_t i, cons
   return sum != 0 ? sum : r.valence;
 }
 
-bool StepIsValid() { return gIndex >= 0 && std::size_t(gIndex) < gRefinementList.size(); }
-
-// The atoms with the trial move of step gIndex applied.
-std::vector<TCellAtom> MovedAtoms(std::vector<TCellAtom> atoms) {
-  if (!StepIsValid()) return atoms;
-  for (std::int16_t index : gRefinementList[std::size_t(gIndex)].atoms) {
-    if (index < 0 || std::size_t(index) >= atoms.size()) continue;
-    TCellAtom& a = atoms[std::size_t(index)];
-    a.x += gDx, a.y += gDy, a.z += gDz;
-    a.thermal += gDdw, a.occupancy += gDocc;
-  }
-  return atoms;
-}
-
-const TChemicalBondRecord* ChemicalRecordOf(int zi, int zk) {
-  for (const TChemicalBondRecord& r : gChemicalBondData)
-    if ((r.z1 == zi && r.z2 == zk) || (r.z1 == zk && r.z2 == zi)) return &r;
-  return nullptr;
-}
-
-bool InChemicalTable(int z) {
-  for (const TChemicalBondRecord& r : gChemicalBondData)
-    if (r.z1 == z || r.z2 == z) return true;
-  return false;
-}
-
-double ReducedSquare(const TCellAtom& i, const TCellAtom& k, const TChemicalBondRecord& r, double a, double b,
-                     double c) {
-  const double dx = a * (k.x - i.x), dy = b * (k.y - i.y), dz = c * (k.z - i.z);
-  const double r2 = dx * dx + dy * dy + (r.threeD != 0 ? dz * dz : 0.0);
-  return r.d0 != 0 ? r2 / (double(r.d0) * r.d0) : 0.0;
-}
-
-}  // namespace
-
-float TSpecimen::BondValenceSum(short atom, short pair) const {
-  const std::vector<TCellAtom> atoms = CellAtoms();
-  if (atom < 0 || std::size_t(atom) >= atoms.size() || pair < 0 || pair >= kBondStrengthRecords) return 0;
-  return static_cast<float>(BondValenceSumOf(atoms, std::size_t(atom), gBondStrengthData[pair], mA, mB, mC));
-}
-
-float TSpecimen::BondValenceEnergy() {
-  if (!gCalculateBondStrengths) return 0;
-  const bool trial = gBondValenceEnergy != -1;
-  const std::vector<TCellAtom> atoms = trial ? MovedAtoms(CellAtoms()) : CellAtoms();
-  const double a = mA, b = mB, c = mC;
+double BondValenceEnergyOf(const std::vector<TCellAtom>& unmoved, double a, double b, double c,
+                           std::span<const TRefinementStep> steps, const TTrialMove& move, bool trial) {
+  const std::vector<TCellAtom> atoms = trial ? MovedAtoms(unmoved, steps, move) : unmoved;
   double energy = 0;
-  for (const TRefinementStep& step : gRefinementList)
+  for (const TRefinementStep& step : steps)
     for (std::int16_t index : step.atoms) {
       if (index < 0 || std::size_t(index) >= atoms.size()) continue;
       const std::size_t i = std::size_t(index);
@@ -124,7 +130,7 @@ float TSpecimen::BondValenceEnergy() {
       const double rc = r.cutoff;
       for (std::size_t k = 0; k < atoms.size(); ++k) {
         if (atoms[k].atomicNumber != r.cation + 1) continue;
-        if (trial ? k == i : !NotInGroup(static_cast<std::int16_t>(k))) continue;
+        if (trial ? k == i : InSomeStep(steps, k)) continue;
         const double dx = a * (atoms[k].x - atoms[i].x), dy = b * (atoms[k].y - atoms[i].y),
                      dz = c * (atoms[k].z - atoms[i].z);
         if (std::abs(dx) <= rc && std::abs(dy) <= rc && dx * dx + dy * dy <= rc * rc &&
@@ -132,7 +138,59 @@ float TSpecimen::BondValenceEnergy() {
           energy += BandPenalty(BondValenceSumOf(atoms, k, r, a, b, c), r);
       }
     }
-  gBondValenceEnergy = static_cast<float>(energy);
+  return energy;
+}
+
+double ChemicalEnergyOf(const std::vector<TCellAtom>& atoms, double a, double b, double c) {
+  double sum = 0;
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    if (!InChemicalTable(atoms[i].atomicNumber)) continue;
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+      if (k == i) continue;
+      const TChemicalBondRecord* r = ChemicalRecordOf(atoms[i].atomicNumber, atoms[k].atomicNumber);
+      if (r != nullptr) sum += ChemicalPairEnergy(ReducedSquare(atoms[i], atoms[k], *r, a, b, c), r->strength);
+    }
+  }
+  return 0.5 * sum;
+}
+
+double ChemicalEnergyChange(const std::vector<TCellAtom>& atoms, double a, double b, double c,
+                            std::span<const TRefinementStep> steps, const TTrialMove& move) {
+  if (!StepIsValid(steps, move)) return 0;
+  const std::vector<TCellAtom> moved = MovedAtoms(atoms, steps, move);
+  const TRefinementStep& step = steps[std::size_t(move.step)];
+  auto inStep = [&step](std::size_t k) {
+    return std::find(step.atoms.begin(), step.atoms.end(), static_cast<std::int16_t>(k)) != step.atoms.end();
+  };
+  double change = 0;
+  for (std::int16_t index : step.atoms) {
+    if (index < 0 || std::size_t(index) >= atoms.size()) continue;
+    const std::size_t i = std::size_t(index);
+    if (!InChemicalTable(atoms[i].atomicNumber)) continue;
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+      if (inStep(k)) continue;
+      const TChemicalBondRecord* r = ChemicalRecordOf(atoms[i].atomicNumber, atoms[k].atomicNumber);
+      if (r == nullptr) continue;
+      const double x0 = ReducedSquare(atoms[i], atoms[k], *r, a, b, c);
+      if (!(x0 > 1e-6 && x0 < 4)) continue;
+      change += ChemicalPairEnergy(ReducedSquare(moved[i], atoms[k], *r, a, b, c), r->strength) -
+                ChemicalPairEnergy(x0, r->strength);
+    }
+  }
+  return change;
+}
+
+float TSpecimen::BondValenceSum(short atom, short pair) const {
+  const std::vector<TCellAtom> atoms = CellAtoms();
+  if (atom < 0 || std::size_t(atom) >= atoms.size() || pair < 0 || pair >= kBondStrengthRecords) return 0;
+  return static_cast<float>(BondValenceSumOf(atoms, std::size_t(atom), gBondStrengthData[pair], mA, mB, mC));
+}
+
+float TSpecimen::BondValenceEnergy() {
+  if (!gCalculateBondStrengths) return 0;
+  const bool trial = gBondValenceEnergy != -1;
+  gBondValenceEnergy =
+      static_cast<float>(BondValenceEnergyOf(CellAtoms(), mA, mB, mC, gRefinementList, CurrentMove(), trial));
   if (!trial) gLastBondValenceEnergy = gBondValenceEnergy;
   return gBondValenceSumWeight * gBondValenceEnergy;
 }
@@ -143,43 +201,7 @@ float TSpecimen::ChemicalEnergy() {
     return 0;
   }
   const std::vector<TCellAtom> atoms = CellAtoms();
-  const double a = mA, b = mB, c = mC;
-  if (gChemicalEnergy == -1) {
-    double sum = 0;
-    for (std::size_t i = 0; i < atoms.size(); ++i) {
-      if (!InChemicalTable(atoms[i].atomicNumber)) continue;
-      for (std::size_t k = 0; k < atoms.size(); ++k) {
-        if (k == i) continue;
-        const TChemicalBondRecord* r = ChemicalRecordOf(atoms[i].atomicNumber, atoms[k].atomicNumber);
-        if (r != nullptr) sum += ChemicalPairEnergy(ReducedSquare(atoms[i], atoms[k], *r, a, b, c), r->strength);
-      }
-    }
-    gChemicalEnergy = static_cast<float>(0.5 * sum);
-  }
-  double change = 0;
-  if (StepIsValid()) {
-    const std::vector<TCellAtom> moved = MovedAtoms(atoms);
-    const TRefinementStep& step = gRefinementList[std::size_t(gIndex)];
-    auto inStep = [&step](std::size_t k) {
-      return std::find(step.atoms.begin(), step.atoms.end(), static_cast<std::int16_t>(k)) != step.atoms.end();
-    };
-    for (std::int16_t index : step.atoms) {
-      if (index < 0 || std::size_t(index) >= atoms.size()) continue;
-      const std::size_t i = std::size_t(index);
-      if (!InChemicalTable(atoms[i].atomicNumber)) continue;
-      for (std::size_t k = 0; k < atoms.size(); ++k) {
-        if (inStep(k)) continue;
-        const TChemicalBondRecord* r = ChemicalRecordOf(atoms[i].atomicNumber, atoms[k].atomicNumber);
-        if (r == nullptr) continue;
-        const double x0 = ReducedSquare(atoms[i], atoms[k], *r, a, b, c);
-        if (!(x0 > 1e-6 && x0 < 4)) continue;
-        // Both ends within the pair's range: a move onto another atom costs nothing rather than
-        // an unbounded energy.
-        change += ChemicalPairEnergy(ReducedSquare(moved[i], atoms[k], *r, a, b, c), r->strength) -
-                  ChemicalPairEnergy(x0, r->strength);
-      }
-    }
-  }
-  gChangeInChemicalEnergy = static_cast<float>(change);
+  if (gChemicalEnergy == -1) gChemicalEnergy = static_cast<float>(ChemicalEnergyOf(atoms, mA, mB, mC));
+  gChangeInChemicalEnergy = static_cast<float>(ChemicalEnergyChange(atoms, mA, mB, mC, gRefinementList, CurrentMove()));
   return gChemicalEnergy + gChangeInChemicalEnergy;
 }

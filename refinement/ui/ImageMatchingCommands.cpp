@@ -16,7 +16,10 @@
 #include "multislice/TSimulation.h"
 #include "platform/ui/Commands.h"
 #include "refinement/SimulationComparison.h"
+#include "numeric/Rounding.h"
 #include "refinement/ui/CResultTable.h"
+#include "refinement/ui/TResidualImageDisplay.h"
+#include "refinement/ui/ParameterRefinementCommand.h"
 #include "refinement/ui/StructureRefinementCommand.h"
 #include "refinement/ui/TComparisonWindow.h"
 
@@ -129,6 +132,30 @@ CResultTable* ShowImageMatchingResult(const TImage& result, bool exitWaves) {
   return table;
 }
 
+namespace {
+
+// With chi-square and residual images (method 3), a new residual display of the grid, which takes
+// each residual as the comparison makes it; an empty sink otherwise.
+TResidualSink ResidualDisplaySink(long width, long columns, long rows) {
+  if (gComparisonMethod != 3 || gCurrentSimulation == nullptr || gExperimentalImage == nullptr) return {};
+  if (gResidualImageDisplay != nullptr) gResidualImageDisplay->Close();
+  gResidualImageDisplay = nullptr;
+  const TSimulation& s = *gCurrentSimulation;
+  const long height = numeric::near(float(s.GetB() / (s.GetA() / double(width))));
+  auto* display = new TResidualImageDisplay(width, height, gExperimentalImage->mGamma, columns, rows);
+  if (!display->Valid()) {
+    delete display;
+    PutMessage("Memory Failure !");
+    return {};
+  }
+  return [display](std::unique_ptr<TImage> residual) {
+    if (gResidualImageDisplay != display) return false;  // closed meanwhile
+    return display->AddImageToDisplay(std::move(residual));
+  };
+}
+
+}  // namespace
+
 void CompareWithSimulation() {
   if (!CanCompareWithSimulation()) return;
   if (!RunComparisonWindow(false, ExitWaveMode::kAmplitude)) return;
@@ -140,7 +167,9 @@ void CompareWithSimulation() {
   TComparisonCopies copies;
   if (!PrepareComparisonCopies(*gExperimentalImage, gStandardDeviationImage, check.width, check.height, copies)) return;
   gAbort = false;
-  ShowResult(CompareImageWithSavedImages(copies.experimental.get(), copies.sigma.get()), false);
+  const TResidualSink residuals = ResidualDisplaySink(check.width, std::max<long>(1, gCurrentSimulation->mNumFocus),
+                                                     std::max<long>(1, gCurrentSimulation->mNumThickness));
+  ShowResult(CompareImageWithSavedImages(copies.experimental.get(), copies.sigma.get(), residuals), false);
 }
 
 void CompareExitWaveWithSimulation(ExitWaveMode mode) {
@@ -159,7 +188,9 @@ void CompareExitWaveWithSimulation(ExitWaveMode mode) {
   TComparisonCopies copies;
   if (!PrepareComparisonCopies(*gExperimentalImage, gStandardDeviationImage, check.width, check.height, copies)) return;
   gAbort = false;
-  ShowResult(CompareExitWaveWithCalculation(copies.experimental.get(), copies.sigma.get(), mode), true);
+  const TResidualSink residuals =
+      ResidualDisplaySink(check.width, 1, std::max<long>(1, gCurrentSimulation->mNumThickness));
+  ShowResult(CompareExitWaveWithCalculation(copies.experimental.get(), copies.sigma.get(), mode, residuals), true);
 }
 
 void InstallImageMatchingCommands() {
@@ -171,4 +202,5 @@ void InstallImageMatchingCommands() {
   InstallApplicationCommand(FourChar("cxwp"), [] { CompareExitWaveWithSimulation(ExitWaveMode::kPhase); },
                             CanCompareWithSimulation);
   InstallStructureRefinementCommand();
+  InstallParameterRefinementCommand();
 }

@@ -18,109 +18,55 @@
 #include "refinement/TStructureAnnealing.h"
 #include "refinement/ui/ImageMatchingCommands.h"
 #include "refinement/ui/TAnnealingDialog.h"
+#include "refinement/ui/TRefinementScope.h"
 #include "refinement/ui/TStructureProgressWindow.h"
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 using platform::FourChar;
 
-namespace {
-
-// Puts the document's simulation back and the drawing ratio as they were, however the run ends.
-class TRefinementScope {
-public:
-  TRefinementScope() : mAspectRatio(gAspectRatio) { gSavedSimulation = gCurrentSimulation; }
-  ~TRefinementScope() { Restore(); }
-  void Restore() {
-    if (gSavedSimulation != nullptr) gCurrentSimulation = gSavedSimulation;
-    gSavedSimulation = nullptr;
-    gRefinementSimulation = nullptr;
-    gAspectRatio = mAspectRatio;
-  }
-
-private:
-  float mAspectRatio;
-};
-
-std::string DateString() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  localtime_r(&now, &parts);
-  char text[64];
-  std::snprintf(text, sizeof text, "%d_%d_%d_%d_%d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                parts.tm_hour, parts.tm_min);
-  return text;
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> SaveRefinedStructure(const TRefinementSimulation& refinement) {
-  auto* document = gTheApp != nullptr ? dynamic_cast<TQuorvalisDataObject*>(gTheApp->Document()) : nullptr;
-  if (document == nullptr || document->Crystal() == nullptr || document->GetSpecimen() == nullptr ||
-      document->GetMicroscope() == nullptr)
-    return std::nullopt;
-  std::optional<std::filesystem::path> chosen = ChooseSaveFile(
-      "Save structure file as:", "Refined " + refinement.mBaseName + ".at", FourChar("TEXT"), FourChar("QRVS"));
-  if (!chosen) return std::nullopt;
-  std::filesystem::path file = *chosen;
-  if (file.extension() != ".at") file.replace_extension(".at");
-  const std::string text = RefinedStructureText(
-      WriteStructureFileText(*document->Crystal(), *document->GetSpecimen(), *document->GetMicroscope(), &refinement),
-      refinement);
-  if (text.empty() || !platform::ReplaceFileContents(file, text)) {
-    PutMessage("Unable to write the refined structure file " + file.filename().string());
-    return std::nullopt;
-  }
-  return file;
+  return SaveRefinedFile(refinement.mBaseName, [&refinement](TQuorvalisDataObject& document) {
+    return RefinedStructureText(WriteStructureFileText(*document.Crystal(), *document.GetSpecimen(),
+                                                       *document.GetMicroscope(), &refinement),
+                                refinement);
+  });
 }
 
 void CompareAndRefine() {
   if (!CanCompareWithSimulation() || gCurrentSimulation == nullptr) return;
   TRefinementScope scope;
-  auto refinement = std::make_unique<TRefinementSimulation>(*gCurrentSimulation, true);
-  if (!refinement->BuffersReady()) {
-    PutMessage("Memory Failure !");
-    return;
-  }
-  gRefinementSimulation = refinement.get();
-  gCurrentSimulation = refinement.get();
+  std::unique_ptr<TRefinementSimulation> refinement = StartRefinementSimulation(true);
+  if (!refinement) return;
   {
     auto dialog = std::make_unique<TAnnealingDialog>();
     if (dialog->DoModal() == 0) return;
   }
-  const long nx = refinement->mNx, ny = refinement->mNy;
-  gAspectRatio = static_cast<float>((refinement->GetB() / double(ny)) / (refinement->GetA() / double(nx)));
-  if (!HasExperimentalImage()) {
-    PutMessage("You haven't loaded an experimental image");
-    return;
-  }
   TComparisonCopies copies;
-  if (!PrepareComparisonCopies(*gExperimentalImage, gStandardDeviationImage, nx, ny, copies)) return;
+  if (!PrepareRefinementImages(*refinement, copies)) return;
 
   gAbort = false;
   TStructureAnnealing annealing(*refinement, *copies.experimental, copies.sigma.get());
   if (!annealing.Start()) return;
-  std::FILE* log = nullptr;
-  if (gSaveLogFile) {
-    const std::filesystem::path folder =
-        gTheApp->Document() != nullptr ? gTheApp->Document()->FileSpec().parent_path() : std::filesystem::path();
-    log = std::fopen((folder / (refinement->mBaseName + DateString() + ".log")).c_str(), "wb");
-    if (log == nullptr) PutMessage("Unable to write the refinement log");
-  }
+  std::FILE* log = gSaveLogFile ? OpenRefinementLog(refinement->mBaseName) : nullptr;
   WriteStatus("Comparing...");
   auto window = std::make_unique<TStructureProgressWindow>();
   window->ShowImages(annealing.Calculated(), copies.experimental.get());
   window->ShowEnergy(gRelaxationParamRecord.energy);
+  window->StartPlot(gRelaxationParamRecord.energy);
+  if (gSaveMovieFile) window->StartMovie(refinement->mBaseName + RefinementDateString());
   auto lastDisplay = std::chrono::steady_clock::now();
   annealing.onAccepted = [&] {
+    window->AddMovieFrame(false);
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDisplay < std::chrono::seconds(2)) return;
     lastDisplay = now;
     window->ShowImages(annealing.Calculated(), copies.experimental.get());
     window->ShowEnergy(gRelaxationParamRecord.energy);
+    window->PlotEnergy(gRelaxationParamRecord.energy);
   };
   annealing.onLogLine = [log](long line, int accepted, float energy) {
     if (log != nullptr) std::fprintf(log, "%ld\t%d\t%f\n", line, accepted, static_cast<double>(energy));
@@ -131,21 +77,13 @@ void CompareAndRefine() {
   window->Finish(aborted);
   window->ShowImages(annealing.Calculated(), copies.experimental.get());
   window->ShowEnergy(gRelaxationParamRecord.lastAcceptedEnergy);
+  window->AddMovieFrame(true);
   const bool save = window->DoModal() != 0;
+  window->EndMovie();
   window.reset();
-  char status[64];
-  std::snprintf(status, sizeof status, aborted ? "Aborted E=%f" : "Finished E=%f",
-                static_cast<double>(gRelaxationParamRecord.lastAcceptedEnergy));
-  WriteStatus(status);
+  WriteRefinementStatus(aborted, gRelaxationParamRecord.lastAcceptedEnergy);
   gAbort = false;
-  if (std::unique_ptr<TImage> final = annealing.TakeFinal()) {
-    if (final->mWidth != gExperimentalImage->mWidth || final->mHeight != gExperimentalImage->mHeight)
-      final->ReSize(gExperimentalImage->mWidth, gExperimentalImage->mHeight);
-    final->mGamma = gExperimentalImage->mGamma;
-    TImage* shown = final.release();
-    shown->Display(nullptr, nullptr);
-    if (shown->GetWindow() == nullptr) delete shown;
-  }
+  ShowFinalImage(annealing.TakeFinal(), *gExperimentalImage);
   std::optional<std::filesystem::path> file;
   if (save) file = SaveRefinedStructure(*refinement);
   scope.Restore();

@@ -1,7 +1,13 @@
 #include "refinement/ui/TAnnealingDialog.h"
 
 #include "app/UserMessages.h"
+#include "refinement/NumberText.h"
+#include "crystal/TCrystal.h"
 #include "refinement/TRelaxationParamRecord.h"
+#include "refinement/ui/TActiveElementsDialog.h"
+#include "refinement/ui/TBondValenceDialog.h"
+#include "refinement/ui/TChemicalBondDialog.h"
+#include "refinement/ui/TRefinementWindow.h"
 #include "specimen/RefinementState.h"
 
 #include <cstdio>
@@ -10,30 +16,23 @@
 
 using platform::FourChar;
 
-namespace {
-
-std::string Decimal(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-}  // namespace
-
 TAnnealingDialog::TAnnealingDialog() : TNibDialog("Quantitative", "Annealing") {
   const TRelaxationParamRecord& r = gRelaxationParamRecord;
   SetControlValue(54, r.target >= 1 && r.target <= 4 ? r.target : 1);
   SetControlValue(34, r.comparisonMethod == 0 ? 1 : 0);
   SetControlValue(35, r.comparisonMethod == 0 ? 0 : 1);
-  SetDialogItemText(3, Decimal("%.5f", r.startTemperature));
-  SetDialogItemText(4, Decimal("%.5f", r.endTemperature));
-  SetDialogItemText(5, Decimal("%.4f", r.coolingFactor));
+  SetDialogItemText(3, NumberText("%.5f", r.startTemperature));
+  SetDialogItemText(4, NumberText("%.5f", r.endTemperature));
+  SetDialogItemText(5, NumberText("%.4f", r.coolingFactor));
   SetDialogItemText(6, std::to_string(r.trialsPerGroup));
   SetDialogItemText(7, std::to_string(r.acceptancesPerGroup));
-  SetDialogItemText(8, Decimal("%.3f", r.maximumDisplacement));
+  SetDialogItemText(8, NumberText("%.3f", r.maximumDisplacement));
   SetControlValue(40, gSaveLogFile ? 1 : 0);
   SetControlValue(51, gIncludeImageComparison ? 1 : 0);
-  SetDialogItemText(42, "1");
+  SetControlValue(52, gIncludeBondDistances ? 1 : 0);
+  SetControlValue(53, gIncludeBondValenceSum ? 1 : 0);
+  SetControlValue(41, gSaveMovieFile ? 1 : 0);
+  SetDialogItemText(42, std::to_string(gTimeBetweenFrames));
   gImageComparisonWeight = gIncludeImageComparison ? 1.0f : 0.0f;
   SelectDialogItemText(3);
 }
@@ -53,11 +52,15 @@ TRelaxationParamRecord TAnnealingDialog::Settings() const {
 }
 
 short TAnnealingDialog::VerifyInput() {
+  if (gNumActiveElements == 0) {
+    PutMessage("There are no active elements defined");
+    return -1;
+  }
   if (gRefinementList.empty()) {
     PutMessage("There are no atoms defined to be moved");
     return -1;
   }
-  if (GetControlValue(51) == 0) {
+  if (GetControlValue(51) == 0 && GetControlValue(52) == 0 && GetControlValue(53) == 0) {
     PutMessage("No refinement criteria have been specified");
     return 51;
   }
@@ -70,18 +73,36 @@ short TAnnealingDialog::VerifyInput() {
 }
 
 bool TAnnealingDialog::DoDialogCommand(std::uint32_t cmd) {
+  if (cmd == FourChar("dg37")) {
+    GetChemicalBondData();
+    SetControlValue(52, gIncludeBondDistances ? 1 : 0);
+    return true;
+  }
+  if (cmd == FourChar("dg38")) {
+    SetActiveElements();
+    return true;
+  }
+  if (cmd == FourChar("dg39")) {
+    SetActiveAreaAndAtoms();
+    return true;
+  }
+  if (cmd == FourChar("dg50")) {
+    GetBondValenceParameters();
+    SetControlValue(53, gIncludeBondValenceSum ? 1 : 0);
+    return true;
+  }
   if (cmd == FourChar("dg34")) {
     SetControlValue(34, 1);
     SetControlValue(35, 0);
-    SetDialogItemText(3, Decimal("%.5f", 0.01));
-    SetDialogItemText(4, Decimal("%.4f", 0.0001));
+    SetDialogItemText(3, NumberText("%.5f", 0.01));
+    SetDialogItemText(4, NumberText("%.4f", 0.0001));
     return true;
   }
   if (cmd == FourChar("dg35")) {
     SetControlValue(35, 1);
     SetControlValue(34, 0);
-    SetDialogItemText(3, Decimal("%.5f", 0.1));
-    SetDialogItemText(4, Decimal("%.5f", 0.001));
+    SetDialogItemText(3, NumberText("%.5f", 0.1));
+    SetDialogItemText(4, NumberText("%.5f", 0.001));
     return true;
   }
   return false;
@@ -90,6 +111,10 @@ bool TAnnealingDialog::DoDialogCommand(std::uint32_t cmd) {
 void TAnnealingDialog::CollectDialogInput() {
   gRelaxationParamRecord = Settings();
   gSaveLogFile = GetControlValue(40) != 0;
+  gSaveMovieFile = GetControlValue(41) != 0;
+  gTimeBetweenFrames = static_cast<std::int16_t>(std::atoi(GetDialogItemText(42).value_or("").c_str()));
   gIncludeImageComparison = GetControlValue(51) != 0;
+  gIncludeBondDistances = GetControlValue(52) != 0;
+  gIncludeBondValenceSum = GetControlValue(53) != 0;
   gImageComparisonWeight = gIncludeImageComparison ? 1.0f : 0.0f;
 }

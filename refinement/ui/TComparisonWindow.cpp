@@ -1,5 +1,7 @@
 #include "refinement/ui/TComparisonWindow.h"
 
+#include "refinement/ui/ComparisonPane.h"
+
 #include "app/UserMessages.h"
 #include "image/ImageMatching.h"
 #include "image/ImageServices.h"
@@ -48,13 +50,7 @@ TComparisonWindow::TComparisonWindow(bool exitWave, ExitWaveMode /*mode*/)
   SetControlValue(27, gCalculateExactFTXCF ? 0 : 1);
   SetControlValue(28, gEstimateImageShift ? 1 : 0);
   SelectTool(0);
-  // Zoom and pan are not offered: the panes always show the whole image.
-  DisableControlByID(QrvsId(41));
-  DisableControlByID(QrvsId(42));
-  // Residual images have no window to go to: chi-square stands in for that method.
-  DisableControlByID(QrvsId(23));
   mMethodItem = 20 + static_cast<int>(std::clamp<long>(gComparisonMethod, 0, 5));
-  if (mMethodItem == 23) mMethodItem = 21;
   SetControlValue(mMethodItem, 1);
   if (mMethodItem != 25) {
     for (int item : {26, 27, 28}) DisableControlByID(QrvsId(item));
@@ -141,6 +137,7 @@ bool TComparisonWindow::DoDialogCommand(std::uint32_t cmd) {
   }
   if (cmd == FourChar("dg45")) {
     DisableControlByID(QrvsId(45));
+    mView.Reset();
     Draw();
     return true;
   }
@@ -186,11 +183,7 @@ void TComparisonWindow::DragRectangle(platform::Point from, platform::Point to) 
     mSelection.reset();
   } else {
     mSelection = selection;
-    const float w = static_cast<float>(r.Width()), h = static_cast<float>(r.Height());
-    mArea.top = std::max(0.0f, static_cast<float>(selection.top - r.top) / h);
-    mArea.left = std::max(0.0f, static_cast<float>(selection.left - r.left) / w);
-    mArea.bottom = std::min(1.0f, 1.0f - static_cast<float>(r.bottom - selection.bottom) / h);
-    mArea.right = std::min(1.0f, 1.0f - static_cast<float>(r.right - selection.right) / w);
+    mArea = AreaOfSelection(r, selection);
   }
   if (mSelection && mMethodItem != 25) {
     EnableControlByID(QrvsId(43));
@@ -207,45 +200,34 @@ bool TComparisonWindow::DoMouseDownInContent(const platform::TMouseEvent& event)
   for (int item = 39; item <= 42; ++item)
     if (PlatformWindow() != nullptr && PlatformWindow()->ControlBounds(QrvsId(item)).Contains(event.where))
       return DoDialogCommand(FourChar(Printf("dg%02.0f", item).c_str()));
-  if (!mExperimentalFrame.Contains(event.where) || mTool != 1 || PlatformWindow() == nullptr)
+  if (!mExperimentalFrame.Contains(event.where) || mTool == 0 || PlatformWindow() == nullptr)
     return TNibDialog::DoMouseDownInContent(event);
+  if (mTool == 2) {
+    ZoomBy(event.modifiers.shift, event.modifiers.option);
+    return true;
+  }
   const std::vector<platform::Point> path = platform::TrackMouse(*PlatformWindow());
-  DragRectangle(event.where, path.empty() ? event.where : path.back());
+  const platform::Point end = path.empty() ? event.where : path.back();
+  if (mTool == 1) DragRectangle(event.where, end);
+  else PanBy(end.h - event.where.h, end.v - event.where.v);
   return true;
 }
 
+void TComparisonWindow::ZoomBy(bool shift, bool option) {
+  mView.ZoomBy(shift, option);
+  EnableControlByID(QrvsId(45));
+  Draw();
+}
+
+void TComparisonWindow::PanBy(int dh, int dv) {
+  if (dh == 0 && dv == 0) return;
+  mView.PanBy(dh, dv);
+  EnableControlByID(QrvsId(45));
+  Draw();
+}
+
 void TComparisonWindow::DrawPane(const TImage* image, const platform::Rect& frame, platform::Rect& drawn) {
-  platform::TPort& port = PlatformWindow()->Port();
-  port.ForeColor({65535, 65535, 65535});
-  port.PaintRect(frame);
-  port.ForeColor({0, 0, 0});
-  if (image == nullptr || image->mWidth < 1 || image->mHeight < 1) {
-    port.MoveTo(frame.left + frame.Width() / 2 - 14, frame.top + frame.Height() / 2 + 8);
-    port.DrawString("NONE");
-    drawn = {};
-  } else {
-    double w = static_cast<double>(image->mWidth), h = static_cast<double>(image->mHeight);
-    if (image->mGamma != 90.0f) {
-      const double g = (image->mGamma > 90 ? 180.0 - image->mGamma : image->mGamma) * kDegree;
-      w = std::round(w + h * std::cos(g));
-      h = std::round(h * std::sin(g));
-    }
-    const double scale = std::min(frame.Width() / w, frame.Height() / h);
-    const auto dw = static_cast<std::int32_t>(w * scale), dh = static_cast<std::int32_t>(h * scale);
-    const std::int32_t ch = frame.left + frame.Width() / 2, cv = frame.top + frame.Height() / 2;
-    drawn = {cv - dh / 2, ch - dw / 2, cv - dh / 2 + dh, ch - dw / 2 + dw};
-    const_cast<TImage*>(image)->Draw(port, drawn, true);
-    const FRect& a = mArea;
-    const platform::Rect red{drawn.top + static_cast<std::int32_t>(a.top * static_cast<float>(dh)),
-                             drawn.left + static_cast<std::int32_t>(a.left * static_cast<float>(dw)),
-                             drawn.top + static_cast<std::int32_t>(a.bottom * static_cast<float>(dh)),
-                             drawn.left + static_cast<std::int32_t>(a.right * static_cast<float>(dw))};
-    port.ForeColor({65535, 0, 0});
-    port.FrameRect(red);
-  }
-  port.ForeColor({40000, 40000, 40000});
-  port.FrameRect({frame.top - 1, frame.left - 1, frame.bottom + 1, frame.right + 1});
-  port.ForeColor({0, 0, 0});
+  drawn = DrawComparisonPane(PlatformWindow()->Port(), image, frame, mView, mArea);
 }
 
 void TComparisonWindow::Draw() {

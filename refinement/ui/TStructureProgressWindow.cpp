@@ -1,7 +1,10 @@
 #include "refinement/ui/TStructureProgressWindow.h"
 
 #include "app/UserMessages.h"
+#include "fileformats/ui/MovieFiles.h"
+#include "refinement/TRelaxationParamRecord.h"
 #include "image/TImage.h"
+#include "image/ui/DisplayImageInWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
@@ -9,9 +12,58 @@
 
 using platform::QrvsId;
 
-TStructureProgressWindow::TStructureProgressWindow() : TNibDialog("Quantitative", "RefineProgress1") {
+TStructureProgressWindow::TStructureProgressWindow(const char* windowName, int energyItem)
+    : TNibDialog("Quantitative", windowName), mEnergyItem(energyItem) {
   DisableControlByID(QrvsId(14));
   DisableControlByID(QrvsId(15));
+}
+
+TStructureProgressWindow::~TStructureProgressWindow() { EndMovie(); }
+
+void TStructureProgressWindow::StartPlot(float energy) {
+  if (PlatformWindow() == nullptr) return;
+  mPlot.Start(PlatformWindow()->Port(), PlatformWindow()->ControlBounds(QrvsId(4)), energy);
+  PlatformWindow()->Port().Flush();
+}
+
+void TStructureProgressWindow::PlotEnergy(float energy) {
+  if (PlatformWindow() == nullptr) return;
+  mPlot.Add(PlatformWindow()->Port(), energy);
+  PlatformWindow()->Port().Flush();
+}
+
+bool TStructureProgressWindow::StartMovie(const std::string& name) {
+  if (PlatformWindow() == nullptr) return false;
+  mMovie = std::make_unique<MyMovieRecord>();
+  if (!CreateNewMovie(name.c_str(), mMovie.get())) {
+    mMovie.reset();
+    return false;
+  }
+  const platform::Rect bounds = PlatformWindow()->Port().Bounds();
+  mMovie->frameRect = platform::MakeRect(0, 0, bounds.Width(), bounds.Height());
+  mRecording = OpenVideoTracks(mMovie.get()) && AddWindowToMovie(mMovie.get(), this);
+  if (!mRecording) mMovie.reset();
+  mLastFrame = std::chrono::steady_clock::now();
+  return mRecording;
+}
+
+void TStructureProgressWindow::AddMovieFrame(bool force) {
+  if (!mRecording) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - mLastFrame <= std::chrono::seconds(gTimeBetweenFrames)) return;
+  mLastFrame = now;
+  if (!AddWindowToMovie(mMovie.get(), this)) {
+    mRecording = false;
+    mMovie.reset();
+  }
+}
+
+void TStructureProgressWindow::EndMovie() {
+  if (!mRecording) return;
+  mRecording = false;
+  CloseVideoTracks(mMovie.get());
+  CloseMovie(mMovie.get());
+  mMovie.reset();
 }
 
 void TStructureProgressWindow::DoKeyDown(const platform::TKeyEvent& key) {
@@ -25,7 +77,7 @@ void TStructureProgressWindow::ShowImages(const TImage* calculated, const TImage
     const platform::Rect frame = PlatformWindow()->ControlBounds(QrvsId(item));
     if (image != nullptr && image->mWidth > 0 && image->mHeight > 0) {
       const platform::Rect inside{frame.top + 1, frame.left + 1, frame.bottom - 1, frame.right - 1};
-      const_cast<TImage*>(image)->Draw(port, inside, true);
+      DisplayImageInWindow(const_cast<TImage*>(image), this, inside, true);
     }
     port.FrameRect(frame);
   }
@@ -35,8 +87,10 @@ void TStructureProgressWindow::ShowImages(const TImage* calculated, const TImage
 void TStructureProgressWindow::ShowEnergy(float energy) {
   char text[32];
   std::snprintf(text, sizeof text, "%.4f", static_cast<double>(energy));
-  SetDialogItemText(18, text);
+  ShowEnergyText(text);
 }
+
+void TStructureProgressWindow::ShowEnergyText(const std::string& text) { SetDialogItemText(mEnergyItem, text); }
 
 void TStructureProgressWindow::Finish(bool aborted) {
   SetDialogItemText(10, aborted ? "Canceled !" : "Finished !");

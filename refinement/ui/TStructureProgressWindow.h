@@ -1,20 +1,50 @@
 #pragma once
-// The progress window of a structure refinement ("Quantitative" / "RefineProgress1"): the
-// calculated image (pane 2) beside the experimental one (pane 3), the energy (18) and, at the
-// end, "Finished !" or "Canceled !" (10). A typed '.' stops the run; the save and discard
-// buttons (14, 15) are enabled at the end.
+// The progress window of a refinement ("Quantitative" / "RefineProgress1" for structures,
+// "RefineProgress2" for imaging parameters): the calculated image (pane 2) beside the
+// experimental one (pane 3), the energy (item 18, or 34 for parameters) and, at the end,
+// "Finished !" or "Canceled !" (10), the energy plot (4) and, when asked for, a movie of the
+// window. A typed '.' stops the run; the save and discard buttons (14, 15) are enabled at the end.
 
 #include "app/ui/TNibDialog.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "refinement/ui/TEnergyPlot.h"
+
+struct MyMovieRecord;
 
 class TImage;
 
 class TStructureProgressWindow : public TNibDialog {
 public:
-  TStructureProgressWindow();
+  explicit TStructureProgressWindow(const char* windowName = "RefineProgress1", int energyItem = 18);
+  ~TStructureProgressWindow() override;
   void DoKeyDown(const platform::TKeyEvent& key) override;
 
   void ShowImages(const TImage* calculated, const TImage* experimental);
   void ShowEnergy(float energy);
+  void ShowEnergyText(const std::string& text);
   // The end of the run: its result text, the buttons enabled.
   void Finish(bool aborted);
+
+  void StartPlot(float energy);
+  void PlotEnergy(float energy);
+  const TEnergyPlot& Plot() const { return mPlot; }
+
+  // Asks for the movie file (default name given) and records the first frame; false when
+  // cancelled or not written (said).
+  bool StartMovie(const std::string& name);
+  // A frame when more than gTimeBetweenFrames seconds passed since the last (always when forced).
+  void AddMovieFrame(bool force);
+  void EndMovie();
+  bool Recording() const { return mRecording; }
+
+private:
+  int mEnergyItem;
+  TEnergyPlot mPlot;
+  std::unique_ptr<MyMovieRecord> mMovie;
+  bool mRecording = false;
+  std::chrono::steady_clock::time_point mLastFrame;
 };

@@ -16,26 +16,16 @@
 #include "numeric/TArray.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
+#include "refinement/StructureTrials.h"
 #include "refinement/TStructureAnnealing.h"
+#include "crystal/TAtom.h"
 #include "specimen/RefinementState.h"
 #include "tests/multislice/SimulationTestSupport.h"
+#include "tests/refinement/PipelineImage.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Image n of the calculated series, mirrored top to bottom as the refinement draws it.
-std::unique_ptr<TImage> PipelineImage(TSimulation& simulation, int n) {
-  if (!simulation.CalculatePotential(false) || !simulation.CalculateExitWaveFunctions(false) ||
-      !simulation.CalculateImages(false))
-    return nullptr;
-  std::unique_ptr<TArray> array = simulation.ImageLoadImage(n, DataSpace::kRealSpace);
-  if (!array) return nullptr;
-  auto image = std::make_unique<TImage>(*array);
-  image->FlipVertical();
-  image->mGamma = 90;
-  return image;
-}
 
 double LargestDifference(const TImage& a, const TImage& b) {
   double largest = 0;
@@ -50,11 +40,24 @@ std::map<fs::path, fs::file_time_type> Files(const fs::path& folder) {
   return files;
 }
 
+// Cooling fast from a low temperature, as a refinement near its answer does.
+void ColdSettings() {
+  TRelaxationParamRecord& record = gRelaxationParamRecord;
+  record = TRelaxationParamRecord();
+  record.comparisonMethod = 0;
+  record.startTemperature = 1e-4f;
+  record.endTemperature = 1e-7f;
+  record.coolingFactor = 0.6f;
+  record.maximumDisplacement = 0.1f;
+}
+
 class StructureRefinement : public ::testing::Test {
 protected:
   void TearDown() override {
-    gRefinementList.clear();
+    ResetRefinementState();
     gRelaxationParamRecord = TRelaxationParamRecord();
+    gIncludeImageComparison = true;
+    gIncludeBondDistances = gIncludeBondValenceSum = false;
   }
   TTemporaryFolder mFolder;
   TSimulationMessages mMessages;
@@ -105,6 +108,45 @@ TEST_F(StructureRefinement, SimulationGivesThePipelineImageAndLeavesTheWorkFiles
   EXPECT_EQ(document->mSpecimen.atoms[1].x, 0.25);
 }
 
+// The image of a structure computed from scratch by a refinement simulation.
+std::unique_ptr<TImage> DirectImage(const TSimulation& document, const TSimulationSpecimen& specimen) {
+  TTemporaryFolder folder;
+  TSimulation other(specimen, document.mMicroscope, folder / "si.at");
+  TRefinementSimulation direct(other, true);
+  auto image = std::make_unique<TImage>(1, 1);
+  if (!direct.CalculateInitialPotential() || !direct.CalculateInitialExitWaveFunction() ||
+      !direct.CalculateNewImage(image.get()))
+    return nullptr;
+  return image;
+}
+
+TEST_F(StructureRefinement, AcceptedAndRejectedTrialsKeepThePotentialOfTheAcceptedStructure) {
+  auto document = SmallSiliconSimulation(mFolder, false);
+  TRefinementSimulation refinement(*document, true);
+  ASSERT_TRUE(refinement.CalculateInitialPotential());
+  gRefinementList = {TRefinementStep{{1}, {TRefinementStep::kMoveX | TRefinementStep::kChangeThermal}},
+                     TRefinementStep{{2}, {TRefinementStep::kMoveY}}};
+  // Accepted: atom 1 moved and its thermal parameter raised (its own coefficients).
+  const TTrialChange first{0, 0.03f, 0, 0, 0.4f, 0};
+  ASSERT_TRUE(refinement.CalculateNewPotential(0, first.dx, first.dy, first.dz, first.ddw, first.docc));
+  refinement.SavePotential();
+  refinement.AcceptTrial(0, first);
+  // Rejected: atom 2 moved, then undone.
+  ASSERT_TRUE(refinement.CalculateNewPotential(1, 0, 0.05f, 0, 0, 0));
+  refinement.RejectTrial();
+  TImage image(1, 1);
+  ASSERT_TRUE(refinement.CalculateNewExitWaveFunction());
+  ASSERT_TRUE(refinement.CalculateNewImage(&image));
+  TSimulationSpecimen accepted = document->mSpecimen;
+  accepted.atoms[1].x += 0.03;
+  accepted.atoms[1].thermal += 0.4f;
+  auto expected = DirectImage(*document, accepted);
+  ASSERT_TRUE(expected);
+  const double range = std::max(std::fabs(expected->mData->Max()), std::fabs(expected->mData->Min()));
+  EXPECT_LT(LargestDifference(image, *expected), 1e-4 * range);
+  EXPECT_FLOAT_EQ(refinement.mSpecimen.atoms[1].thermal, document->mSpecimen.atoms[1].thermal + 0.4f);
+}
+
 TEST_F(StructureRefinement, AnnealingFindsAMovedAtom) {
   constexpr double kA = 5.43, kB = 3.84;
   TTemporaryFolder truthFolder;
@@ -119,13 +161,8 @@ TEST_F(StructureRefinement, AnnealingFindsAMovedAtom) {
   TRefinementSimulation refinement(*document, true);
   ASSERT_TRUE(refinement.BuffersReady());
   gRefinementList = {TRefinementStep{{1}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
-  TRelaxationParamRecord& record = gRelaxationParamRecord;
-  record = TRelaxationParamRecord();
-  record.comparisonMethod = 0;
-  record.startTemperature = 1e-4f;
-  record.endTemperature = 1e-7f;
-  record.coolingFactor = 0.6f;
-  record.maximumDisplacement = 0.1f;
+  ColdSettings();
+  const TRelaxationParamRecord& record = gRelaxationParamRecord;
   SeedRandomNumberGenerator(-17);
   TStructureAnnealing annealing(refinement, *experiment, nullptr);
   ASSERT_TRUE(annealing.Start());
@@ -142,6 +179,105 @@ TEST_F(StructureRefinement, AnnealingFindsAMovedAtom) {
   auto final = annealing.TakeFinal();
   ASSERT_TRUE(final);
   EXPECT_EQ(final->mName, "Final");
+}
+
+TEST_F(StructureRefinement, BondTermPullsADistanceToItsLength) {
+  // Silicon and oxygen 1.63 Å apart along a; the bond term alone wants them 2.00 Å apart.
+  constexpr double kA = 5.43;
+  auto silicon = SmallSiliconSimulation(mFolder, false);
+  TSimulationSpecimen pair = silicon->mSpecimen;
+  pair.atoms = {{0.2, 0.5, 0.5, 1, 14, 0.46f, 1}, {0.5, 0.5, 0.5, 1, 8, 0.46f, 1}};
+  TSimulation document(pair, silicon->mMicroscope, mFolder / "pair.at");
+  TRefinementSimulation refinement(document, true);
+  gRefinementList = {TRefinementStep{{0}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
+  gChemicalBondData = {TChemicalBondRecord{14, 8, 2.0f, 1.0f, 1}};
+  gIncludeImageComparison = false;
+  gIncludeBondDistances = true;
+  ColdSettings();
+  gRelaxationParamRecord.startTemperature = 1e-3f;
+  gRelaxationParamRecord.endTemperature = 1e-6f;
+  SeedRandomNumberGenerator(-5);
+  TImage none(1, 1);
+  TStructureAnnealing annealing(refinement, none, nullptr);
+  ASSERT_TRUE(annealing.Start());
+  // The pair energy ε (0.2/x⁵ − 0.25/x⁴) of x = (1.629 / 2)².
+  const double x = std::pow(0.3 * kA / 2.0, 2);
+  EXPECT_NEAR(gRelaxationParamRecord.lastAcceptedEnergy, 0.2 / std::pow(x, 5) - 0.25 / std::pow(x, 4), 1e-4);
+  ASSERT_TRUE(annealing.Run());
+  const TPotentialAtom& si = refinement.mSpecimen.atoms[0];
+  const double distance = std::hypot((0.5 - si.x) * kA, (0.5 - si.y) * 3.84);
+  EXPECT_NEAR(distance, 2.0, 0.02);
+  // At the bond length the pair sits in its minimum, −0.05 ε, and the energy says so.
+  EXPECT_NEAR(gRelaxationParamRecord.lastAcceptedEnergy, -0.05, 1e-3);
+  EXPECT_NEAR(gChemicalEnergy, gRelaxationParamRecord.lastAcceptedEnergy, 1e-6);
+  EXPECT_FALSE(annealing.TakeFinal());  // no image term, no image
+}
+
+TEST_F(StructureRefinement, NoTermIsRefused) {
+  auto document = SmallSiliconSimulation(mFolder, false);
+  TRefinementSimulation refinement(*document, true);
+  gRefinementList = {TRefinementStep{{0}, {TRefinementStep::kMoveX}}};
+  gIncludeImageComparison = false;
+  TImage none(1, 1);
+  TStructureAnnealing annealing(refinement, none, nullptr);
+  EXPECT_FALSE(annealing.Start());
+  ASSERT_FALSE(mMessages.messages.empty());
+  EXPECT_EQ(mMessages.messages.back(), "No refinement criteria have been specified");
+}
+
+TEST_F(StructureRefinement, SymmetryEquivalentAtomsMoveTogether) {
+  // A mirror x → −x: the basis atom at x = 0.25 has its image at 0.75; the atom at the origin lies
+  // on the mirror. The experiment moved the pair 0.1 Å towards each other.
+  constexpr double kA = 5.43, kB = 3.84, kShift = 0.1 / kA;
+  auto silicon = SmallSiliconSimulation(mFolder, false);
+  TSimulationSpecimen cell = silicon->mSpecimen;
+  const TPotentialAtom origin{0, 0, 0, 1, 14, 0.46f, 1};
+  auto at = [&origin](double x) {
+    TPotentialAtom atom = origin;
+    atom.x = x, atom.y = 0.5, atom.z = 0.5;
+    return atom;
+  };
+  TTemporaryFolder truthFolder;
+  cell.atoms = {origin, at(0.25 + kShift), at(0.75 - kShift)};
+  TSimulation truth(cell, silicon->mMicroscope, truthFolder / "truth.at");
+  auto experiment = PipelineImage(truth, 0);
+  ASSERT_TRUE(experiment);
+
+  cell.atoms = {origin, at(0.25), at(0.75)};
+  TSimulation document(cell, silicon->mMicroscope, mFolder / "mirror.at");
+  TRefinementSimulation refinement(document, true);
+  ASSERT_TRUE(refinement.BuffersReady());
+  TMatrix identity(1.0f), mirror(1.0f);
+  mirror.m[0][0] = -1;
+  gSymOps = {identity, mirror};
+  TAtom basisOrigin, basisSite;
+  for (TAtom* atom : {&basisOrigin, &basisSite}) {
+    atom->SetElement(14);
+    atom->type = 1;
+    atom->debyeWaller = 0.46f;
+  }
+  basisSite.x = 0.25f, basisSite.y = 0.5f, basisSite.z = 0.5f;
+  gBasis = {basisOrigin, basisSite};
+  gUseSymmetryElements = true;
+  gRefinementList = {TRefinementStep{{1}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
+  ColdSettings();
+  SeedRandomNumberGenerator(-23);
+  TStructureAnnealing annealing(refinement, *experiment, nullptr);
+  ASSERT_TRUE(annealing.Start());
+  ASSERT_EQ(refinement.mSpecimen.atoms.size(), 3u);
+  const float startEnergy = gRelaxationParamRecord.lastAcceptedEnergy;
+  ASSERT_TRUE(annealing.Run());
+  EXPECT_LT(gRelaxationParamRecord.lastAcceptedEnergy, startEnergy);
+  EXPECT_NEAR(gBasis[1].x * kA, 0.25 * kA + 0.1, 0.02);
+  EXPECT_NEAR(gBasis[1].y * kB, 0.5 * kB, 0.02);
+  // The generated atoms are the basis under both operators: the image moved the other way.
+  const auto& atoms = refinement.mSpecimen.atoms;
+  ASSERT_EQ(atoms.size(), 3u);
+  EXPECT_NEAR(atoms[1].x, gBasis[1].x, 1e-6);
+  EXPECT_NEAR(atoms[2].x, 1 - gBasis[1].x, 1e-6);
+  EXPECT_NEAR(atoms[2].y, gBasis[1].y, 1e-6);
+  EXPECT_EQ(atoms[0].x, 0.0);
+  EXPECT_EQ(document.mSpecimen.atoms[1].x, 0.25);
 }
 
 }  // namespace

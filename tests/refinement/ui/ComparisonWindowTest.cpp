@@ -9,6 +9,7 @@
 #include "image/TImage.h"
 #include "multislice/TSimulation.h"
 #include "platform/ui/PlatformWindow.h"
+#include "refinement/ui/TComparisonAreaWindow.h"
 #include "refinement/ui/TComparisonWindow.h"
 
 namespace {
@@ -65,6 +66,63 @@ TEST_F(ComparisonWindow, RectanglePastTheImageIsClampedToIt) {
   window.CollectDialogInput();
   EXPECT_FALSE(gCompareEntireImage);
   EXPECT_NEAR(gComparisonRect.bottom, 0.5f, 0.02f);
+}
+
+TEST_F(ComparisonWindow, ZoomAndPanMoveThePanesAndResetTogether) {
+  TComparisonWindow window(false, ExitWaveMode::kAmplitude);
+  ASSERT_NE(window.PlatformWindow(), nullptr);
+  const platform::Rect start = window.ExperimentalRect();
+  ASSERT_GT(start.Width(), 0);
+  EXPECT_FALSE(window.PlatformWindow()->IsControlEnabled(QrvsId(45)));
+  window.DoDialogCommand(FourChar("dg41"));
+  window.ZoomBy(true, false);
+  window.ZoomBy(true, false);
+  EXPECT_FLOAT_EQ(window.Zoom(), 4.0f);
+  EXPECT_NEAR(window.ExperimentalRect().Width(), 4 * start.Width(), 4);
+  EXPECT_TRUE(window.PlatformWindow()->IsControlEnabled(QrvsId(45)));
+  // A rectangle drawn on the zoomed image is an area of the image, not of the pane: the middle
+  // of the pane is the middle of the image.
+  const platform::Rect frame = window.PlatformWindow()->ControlBounds(QrvsId(7));
+  const int ch = frame.left + frame.Width() / 2, cv = frame.top + frame.Height() / 2;
+  window.DragRectangle({ch, cv}, {ch + window.ExperimentalRect().Width() / 8, cv + window.ExperimentalRect().Height() / 8});
+  EXPECT_NEAR(window.Area().left, 0.5f, 0.01f);
+  EXPECT_NEAR(window.Area().right, 0.625f, 0.01f);
+  window.PanBy(10, -6);
+  EXPECT_EQ(window.ExperimentalRect().left, (ch - window.ExperimentalRect().Width() / 2) + 10);
+  window.DoDialogCommand(FourChar("dg45"));
+  EXPECT_FLOAT_EQ(window.Zoom(), 1.0f);
+  EXPECT_EQ(window.ExperimentalRect(), start);
+  EXPECT_FALSE(window.PlatformWindow()->IsControlEnabled(QrvsId(45)));
+  // Option zooms out.
+  window.ZoomBy(false, true);
+  EXPECT_FLOAT_EQ(window.Zoom(), 1 / 1.1f);
+}
+
+TEST_F(ComparisonWindow, AreaWindowSetsOnlyTheArea) {
+  TComparisonAreaWindow window;
+  ASSERT_NE(window.PlatformWindow(), nullptr);
+  EXPECT_EQ(window.GetControlValue(5), 1);  // the stored area is a selected one
+  window.DoDialogCommand(FourChar("dg08"));
+  EXPECT_EQ(window.Tool(), 1);
+  // The image's top-left quarter, drawn from outside the image.
+  const platform::Rect frame = window.PlatformWindow()->ControlBounds(QrvsId(3));
+  const int ch = frame.left + frame.Width() / 2, cv = frame.top + frame.Height() / 2;
+  window.DragRectangle({frame.left - 10, frame.top - 10}, {ch, cv});
+  EXPECT_FLOAT_EQ(window.Area().left, 0);
+  EXPECT_FLOAT_EQ(window.Area().top, 0);
+  EXPECT_NEAR(window.Area().right, 0.5f, 0.02f);
+  EXPECT_NEAR(window.Area().bottom, 0.5f, 0.02f);
+  window.ZoomBy(true, false);
+  EXPECT_FLOAT_EQ(window.Zoom(), 2.0f);
+  window.DoDialogCommand(FourChar("dg13"));
+  EXPECT_FLOAT_EQ(window.Zoom(), 1.0f);
+  window.CollectDialogInput();
+  EXPECT_FALSE(gCompareEntireImage);
+  EXPECT_NEAR(gComparisonRect.right, 0.5f, 0.02f);
+  window.DoDialogCommand(FourChar("dg06"));
+  window.CollectDialogInput();
+  EXPECT_TRUE(gCompareEntireImage);
+  EXPECT_EQ(gComparisonRect, (FRect{0, 0, 1, 1}));
 }
 
 TEST_F(ComparisonWindow, ExitWaveResolutionMustBePositive) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "refinement/ImageMatchingInput.h"
 #include "refinement/ui/CResultTable.h"
 #include "refinement/ui/ImageMatchingCommands.h"
+#include "refinement/ui/TResidualImageDisplay.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/refinement/ui/RefinementTestSupport.h"
 
@@ -155,6 +157,30 @@ TEST_F(ImageMatchingCommands, AnOpenedImageMatchesItsOwnSimulatedImageBest) {
   EXPECT_NE(second, table);
   EXPECT_EQ(second->GetTableTitle(), "Chi-Square");
   EXPECT_NEAR(second->Results().Cell(2, 3).value, 0.0f, 1e-3);
+
+  // Chi-square with residual images: twelve residuals in a grid of 3 rows × 4 columns; the image
+  // the experiment was made from leaves no residual beyond the noise (all black), the others do.
+  gComparisonMethod = 3;
+  {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog) a.command = FourChar("ok  ");
+      return a;
+    });
+    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("comp")));
+  }
+  ASSERT_NE(gResidualImageDisplay, nullptr);
+  ASSERT_EQ(gResidualImageDisplay->Images(), 12);
+  EXPECT_EQ(gResidualImageDisplay->TileRect(6).top, gResidualImageDisplay->TileRect(4).top);
+  EXPECT_GT(gResidualImageDisplay->TileRect(6).left, gResidualImageDisplay->TileRect(5).left);
+  auto outsideNoise = [](const TResidualPicture& p) {
+    return std::count_if(p.pixels.begin(), p.pixels.end(), [](std::uint8_t i) { return i != 193; });
+  };
+  EXPECT_EQ(outsideNoise(gResidualImageDisplay->Picture(6)), 0);
+  EXPECT_GT(outsideNoise(gResidualImageDisplay->Picture(0)), 0);
+  delete gResidualImageDisplay;
+  EXPECT_EQ(gResidualImageDisplay, nullptr);
+  delete gMatchingResultTable;
   delete table;
   delete second;
 }

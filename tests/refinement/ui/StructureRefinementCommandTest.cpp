@@ -29,10 +29,15 @@
 #include "numeric/TVector.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "refinement/NumberText.h"
+#include "refinement/TParameterFittingRecord.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "refinement/ui/ImageMatchingCommands.h"
 #include "refinement/ui/TAnnealingDialog.h"
+#include "refinement/ui/CAtomRefinementDialog.h"
+#include "refinement/ui/TFittingParametersDialog.h"
+#include "refinement/ui/TRefinementWindow.h"
 #include "specimen/RefinementState.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/refinement/ui/RefinementTestSupport.h"
@@ -76,6 +81,7 @@ protected:
     InstallExperimentalImage(nullptr);
     gRefinementList.clear();
     gRelaxationParamRecord = TRelaxationParamRecord();
+    gParameterFittingRecord = TParameterFittingRecord();
   }
   TQuorvalisDataObject* Document() const { return dynamic_cast<TQuorvalisDataObject*>(mApplication->Document()); }
 
@@ -194,6 +200,200 @@ TEST_F(StructureRefinementCommand, CancelKeepsTheDocumentSimulationAndTheDialogR
   dialog.DoDialogCommand(FourChar("dg35"));
   EXPECT_EQ(dialog.GetDialogItemText(3).value_or(""), "0.10000");
   EXPECT_EQ(dialog.GetDialogItemText(4).value_or(""), "0.00100");
+}
+
+TEST_F(StructureRefinementCommand, RefinedParametersOpenWithTheImageDefocus) {
+  ASSERT_NE(Document(), nullptr);
+  TSimulation* documentSimulation = gCurrentSimulation;
+  const float start = documentSimulation->mFocusStart;
+  // The image of the document's structure 50 Å further from focus than the refinement starts.
+  {
+    TRefinementSimulation truth(*documentSimulation, false);
+    TImage image(1, 1);
+    truth.mCurrentFocus = start + 50;
+    ASSERT_TRUE(truth.CalculateInitialPotential());
+    ASSERT_TRUE(truth.CalculateInitialExitWaveFunction());
+    ASSERT_TRUE(truth.CalculateNewImage(&image));
+    const fs::path tiff = mHome.Folder() / "defocus.tif";
+    if (!WriteTiffWithTifffile(image, mHome.Folder(), "defocus.tif", false))
+      GTEST_SKIP() << "python3 tifffile is not installed";
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::OpenPanel) a.file = tiff;
+      return a;
+    });
+    RunInstalledApplicationCommand(FourChar("lxim"));
+    ASSERT_NE(gExperimentalImage, nullptr);
+  }
+  EXPECT_TRUE(IsEnabledApplicationCommand(FourChar("rfpr")));
+  const std::string original = FileText(mHome.Folder() / "Si110.at");
+  const fs::path refined = mHome.Folder() / "Refined Si110.at";
+  SeedRandomNumberGenerator(-9);
+  std::vector<std::string> asked;
+  {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::SavePanel) {
+        asked.push_back("save panel");
+        a.file = refined;
+      } else if (q.kind == platform::QuestionKind::Dialog) {
+        asked.push_back(q.layout);
+        if (q.layout == "ParameterRefinement") {
+          // First use: the defaults.
+          EXPECT_EQ(q.window->GetControlText(QrvsId(3)), "0.01000");
+          EXPECT_EQ(q.window->GetControlText(QrvsId(4)), "0.00010");
+          EXPECT_EQ(q.window->GetControlText(QrvsId(5)), "0.9000");
+          EXPECT_EQ(q.window->GetControlText(QrvsId(6)), "25");
+          EXPECT_EQ(q.window->GetControlText(QrvsId(7)), "5");
+          q.window->SetControlText(QrvsId(3), "0.001");
+          q.window->SetControlText(QrvsId(4), "0.0000001");
+          q.window->SetControlText(QrvsId(5), "0.6");
+          q.window->SetControlValue(QrvsId(43), 1);
+          q.window->SetControlText(QrvsId(44), NumberText("%.0f", start));
+          q.window->SetControlText(QrvsId(45), "20");
+          EXPECT_EQ(gCurrentSimulation, gRefinementSimulation);
+        }
+        a.command = FourChar("ok  ");
+      }
+      return a;
+    });
+    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("rfpr")));
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"ParameterRefinement", "RefineProgress2", "save panel"}));
+  EXPECT_EQ(FileText(mHome.Folder() / "Si110.at"), original);
+  ASSERT_TRUE(fs::exists(refined));
+  ASSERT_NE(Document(), nullptr);
+  EXPECT_EQ(Document()->FileSpec(), refined);
+  ASSERT_NE(gCurrentSimulation, nullptr);
+  EXPECT_EQ(gSavedSimulation, nullptr);
+  EXPECT_NEAR(gCurrentSimulation->mFocusStart, start + 50, 20);
+  EXPECT_EQ(gCurrentSimulation->mFocusStep, 0.0f);
+  ASSERT_EQ(gParameterFittingRecord.count, 1);
+  EXPECT_EQ(gParameterFittingRecord.parameters[0].code, kDefocus);
+}
+
+TEST_F(StructureRefinementCommand, FittingDialogFormatsAndRefusals) {
+  ASSERT_NE(gCurrentSimulation, nullptr);
+  TRefinementSimulation refinement(*gCurrentSimulation, false);
+  gParameterFittingRecord.SetFirstUseDefaults();
+  gParameterFittingRecord.count = 3;
+  gParameterFittingRecord.parameters[0] = {70, kSphericalAberration, 0, 100, 150.3f, 0, 12.34f};
+  gParameterFittingRecord.parameters[1] = {76, kDivergence, 0, 10, 0.5f, 0, 0.5f};
+  gParameterFittingRecord.parameters[2] = {79, kBackground, 0, 1, 0.5f, 0, 0.25f};
+  TQuestionRecorder messages;
+  TFittingParametersDialog dialog(refinement);
+  ASSERT_NE(dialog.PlatformWindow(), nullptr);
+  EXPECT_EQ(dialog.GetControlValue(70), 1);
+  EXPECT_EQ(dialog.GetDialogItemText(72).value_or(""), "12.3");  // the step
+  EXPECT_EQ(dialog.GetDialogItemText(78).value_or(""), "0.50");
+  EXPECT_EQ(dialog.GetDialogItemText(80).value_or(""), "0.50");  // the start, shown as stored
+  EXPECT_EQ(dialog.GetDialogItemText(81).value_or(""), "0.25");
+  dialog.DoDialogCommand(FourChar("dg32"));
+  EXPECT_EQ(dialog.GetDialogItemText(3).value_or(""), "0.10000");
+  EXPECT_EQ(dialog.GetDialogItemText(4).value_or(""), "0.00100");
+  EXPECT_EQ(dialog.GetControlValue(31), 0);
+  EXPECT_EQ(dialog.VerifyInput(), 0);
+  for (const auto& [item, text] : {std::pair{5, "1"}, std::pair{4, "0"}, std::pair{3, "0.0001"}, std::pair{7, "0"}}) {
+    TFittingParametersDialog fresh(refinement);
+    fresh.SetDialogItemText(item, text);
+    EXPECT_NE(fresh.VerifyInput(), 0) << item << " " << text;
+  }
+  // OK keeps the chosen parameters in the order of the table.
+  dialog.SetControlValue(43, 1);
+  dialog.SetDialogItemText(45, "30");
+  dialog.CollectDialogInput();
+  ASSERT_EQ(gParameterFittingRecord.count, 4);
+  EXPECT_EQ(gParameterFittingRecord.parameters[0].code, kDefocus);
+  EXPECT_EQ(gParameterFittingRecord.parameters[0].step, 30.0f);
+  EXPECT_EQ(gParameterFittingRecord.parameters[1].code, kSphericalAberration);
+  // The start items show the simulation's current values (Cs in mm).
+  EXPECT_NEAR(gParameterFittingRecord.parameters[1].start, refinement.mMicroscope.cs * 1e-7, 0.005);
+  EXPECT_EQ(gParameterFittingRecord.comparisonMethod, 1);
+}
+
+TEST_F(StructureRefinementCommand, RefinementWindowSetsAreaAtomsAndSymmetry) {
+  ASSERT_NE(Document(), nullptr);
+  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  gRefinementList.clear();
+  TRefinementWindow window(Document()->GetSpecimen());
+  ASSERT_NE(window.PlatformWindow(), nullptr);
+  ASSERT_NE(window.Crystal(), nullptr);
+  EXPECT_EQ(window.GetDialogItemText(28).value_or(""), "Use tools to manipulate model and image");
+  window.DoDialogCommand(FourChar("dg10"));
+  EXPECT_EQ(window.CurrentTool(), 5);
+  // The left half of the image, and a selection beyond its bottom right edge clamped to 1.
+  const platform::Rect d = window.DisplayedImageRect();
+  ASSERT_GT(d.Width(), 0);
+  window.SetImageSelection(platform::MakeRect(d.left - 5, d.top, d.left + d.Width() / 2, d.bottom + 5));
+  window.DoDialogCommand(FourChar("dg17"));
+  EXPECT_EQ(window.ComparisonArea().left, 0.0f);
+  EXPECT_EQ(window.ComparisonArea().top, 0.0f);
+  EXPECT_NEAR(window.ComparisonArea().right, 0.5f, 0.01f);
+  EXPECT_EQ(window.ComparisonArea().bottom, 1.0f);
+  // Magnifying the image twice with no modifier key: 1.21, the image drawn that much larger.
+  window.MagnifyImage(false, false);
+  window.MagnifyImage(false, false);
+  EXPECT_FLOAT_EQ(window.ImageZoom(), 1 / (0.9090909f * 0.9090909f));
+  EXPECT_NEAR(window.DisplayedImageRect().Width(), 1.21 * d.Width(), 2);
+  window.DoDialogCommand(FourChar("dg23"));
+  EXPECT_EQ(window.DisplayedImageRect(), d);
+  // Every atom of the model pane marked, then the list built at OK.
+  window.SetModelSelection(window.PlatformWindow()->ControlBounds(QrvsId(4)));
+  window.DoDialogCommand(FourChar("dg19"));
+  EXPECT_TRUE(gRefinementList.empty());
+  window.CollectDialogInput();
+  EXPECT_FALSE(gRefinementList.empty());
+  EXPECT_NEAR(gComparisonRect.right, 0.5f, 0.01f);
+  EXPECT_TRUE(gRelaxationParamRecord.useComparisonArea);
+  std::size_t marked = 0;
+  for (const TRefinementStep& step : gRefinementList) marked += step.atoms.size();
+  EXPECT_EQ(marked, gCurrentSimulation->mSpecimen.atoms.size());
+
+  // The atom dialog: the x heading clears x everywhere, a click in a row's z column sets its z;
+  // only OK writes the flags into the list.
+  {
+    CAtomRefinementDialog dialog(*window.Crystal(), gRefinementList);
+    ASSERT_EQ(dialog.Rows(), static_cast<int>(marked));
+    dialog.DoDialogCommand(FourChar("dg07"));
+    dialog.SelectRow(0);
+    dialog.ToggleAt(CAtomRefinementDialog::kClickLeft[2] + 3);
+    EXPECT_EQ(dialog.Flags(0) & TRefinementStep::kMoveX, 0);
+    EXPECT_NE(dialog.Flags(0) & TRefinementStep::kMoveZ, 0);
+    EXPECT_NE(gRefinementList.front().flags.front() & TRefinementStep::kMoveX, 0);  // not yet
+    dialog.GetAtomListData(gRefinementList);
+    EXPECT_EQ(gRefinementList.front().flags.front() & TRefinementStep::kMoveX, 0);
+    EXPECT_NE(gRefinementList.front().flags.front() & TRefinementStep::kMoveZ, 0);
+  }
+
+  // Symmetry-independent atoms: the question is answered, the list starts over, and the basis
+  // under the operators gives the document's cell again.
+  TQuestionRecorder yes([](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    a.button = 1;
+    a.command = FourChar("ok  ");
+    (void)q;
+    return a;
+  });
+  window.SetControlValue(35, 1);
+  window.DoDialogCommand(FourChar("dg35"));
+  EXPECT_TRUE(gUseSymmetryElements);
+  EXPECT_TRUE(gRefinementList.empty());
+  ASSERT_FALSE(gBasis.empty());
+  EXPECT_LT(gBasis.size(), gCurrentSimulation->mSpecimen.atoms.size());
+  TRefinementSimulation refinement(*gCurrentSimulation, true);
+  ASSERT_TRUE(refinement.TakeRefinementBasis());
+  const auto& cell = gCurrentSimulation->mSpecimen.atoms;
+  ASSERT_EQ(refinement.mSpecimen.atoms.size(), cell.size());
+  for (const TPotentialAtom& atom : refinement.mSpecimen.atoms) {
+    double nearest = 1;
+    for (const TPotentialAtom& other : cell)
+      nearest = std::min(nearest, std::hypot(std::remainder(atom.x - other.x, 1.0), std::remainder(atom.y - other.y, 1.0)) +
+                                      std::fabs(std::remainder(atom.z - other.z, 1.0)));
+    EXPECT_LT(nearest, 1e-4);
+  }
+  gUseSymmetryElements = false;
+  gBasis.clear();
+  gSymOps.clear();
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+#include "refinement/ui/TBondValenceDialog.h"
+
+#include "platform/ui/PlatformWindow.h"
+#include "refinement/ConstraintRows.h"
+#include "refinement/NumberText.h"
+#include "refinement/TRefinementSimulation.h"
+#include "refinement/TRelaxationParamRecord.h"
+#include "specimen/RefinementState.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+using platform::FourChar;
+using platform::QrvsId;
+
+namespace {
+
+std::uint32_t DialogCommand(int item) {
+  return FourChar(std::string("dg") + char('0' + item / 10) + char('0' + item % 10));
+}
+
+}  // namespace
+
+TBondValenceDialog::TBondValenceDialog(const std::vector<int>& elements)
+    : TNibDialog("Quantitative", "BondValenceData"), mElements(elements) {
+  std::vector<std::string> symbols;
+  for (int z : mElements) symbols.push_back(SymbolOf(z));
+  const int firstType = mElements.empty() ? 0 : mElements.front();
+  auto indexOf = [this](int z) {
+    const auto found = std::find(mElements.begin(), mElements.end(), z);
+    return found == mElements.end() ? 1 : static_cast<int>(found - mElements.begin()) + 1;
+  };
+  for (int row = 0; row < kRows; ++row) {
+    const TBondStrengthRecord& r = gBondStrengthData[row];
+    const int b = Base(row);
+    mFirst[std::size_t(row)] = r.defined ? r.cation + 1 : firstType;
+    mSecond[std::size_t(row)] = r.defined ? r.anion + 1 : firstType;
+    if (PlatformWindow() != nullptr) {
+      PlatformWindow()->SetPopupItems(QrvsId(b), symbols);
+      PlatformWindow()->SetPopupItems(QrvsId(b + 1), symbols);
+    }
+    SetControlValue(b, indexOf(mFirst[std::size_t(row)]));
+    SetControlValue(b + 1, indexOf(mSecond[std::size_t(row)]));
+    if (r.defined) {
+      SetDialogItemText(b + 2, NumberText("%.2f", r.cutoff));
+      SetDialogItemText(b + 3, NumberText("%.2f", r.valence));
+      SetDialogItemText(b + 4, NumberText("%.4f", r.r0));
+      SetDialogItemText(b + 5, NumberText("%.2f", r.weight));
+    }
+    SetControlValue(b - 1, r.used ? 1 : 0);
+  }
+  SetDialogItemText(52, NumberText("%.4f", gBondValenceSumWeight));
+  SelectDialogItemText(15);
+}
+
+bool TBondValenceDialog::DoDialogCommand(std::uint32_t cmd) {
+  for (int row = 0; row < kRows; ++row) {
+    const int b = Base(row);
+    for (int column = 0; column < 2; ++column) {
+      if (cmd != DialogCommand(b + column)) continue;
+      const int item = GetControlValue(b + column);
+      if (item < 1 || item > static_cast<int>(mElements.size())) return true;
+      (column == 0 ? mFirst : mSecond)[std::size_t(row)] = mElements[std::size_t(item - 1)];
+      if (column == 0) {
+        SetControlValue(b - 1, 1);
+        gIncludeBondValenceSum = true;
+      }
+      return true;
+    }
+    if (cmd == DialogCommand(b + 3)) {
+      ValenceTyped(b + 3);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TBondValenceDialog::DoKeyDown(const platform::TKeyEvent& key) {
+  TNibDialog::DoKeyDown(key);
+  if (PlatformWindow() == nullptr) return;
+  const int item = PlatformWindow()->FocusedControl();
+  for (int row = 0; row < kRows; ++row)
+    if (item == Base(row) + 3) ValenceTyped(item);
+}
+
+void TBondValenceDialog::ValenceTyped(int item) {
+  const std::string text = GetDialogItemText(item).value_or("");
+  if (text.empty()) return;
+  const double v = std::atof(text.c_str());
+  if (v >= 0 && v < 1000) SetControlValue(item - 4, 1);
+}
+
+void TBondValenceDialog::CollectDialogInput() {
+  gCalculateBondStrengths = false;
+  auto number = [this](int item, float empty) {
+    const std::string text = GetDialogItemText(item).value_or("");
+    return text.empty() ? empty : static_cast<float>(std::atof(text.c_str()));
+  };
+  for (int row = 0; row < kRows; ++row) {
+    TBondStrengthRecord& r = gBondStrengthData[row];
+    const int b = Base(row);
+    r.used = GetControlValue(b - 1) != 0;
+    if (r.used) {
+      gCalculateBondStrengths = true;
+      r.defined = true;
+    }
+    r.cation = static_cast<std::int16_t>(mFirst[std::size_t(row)] - 1);
+    r.anion = static_cast<std::int16_t>(mSecond[std::size_t(row)] - 1);
+    r.cutoff = number(b + 2, 3.0f);
+    r.valence = number(b + 3, 4.0f);
+    r.r0 = number(b + 4, 1.8f);
+    r.weight = number(b + 5, 1.0f);
+  }
+}
+
+bool GetBondValenceParameters() {
+  TBondStrengthRecord kept[kBondStrengthRecords];
+  std::copy(std::begin(gBondStrengthData), std::end(gBondStrengthData), kept);
+  const bool calculate = gCalculateBondStrengths, include = gIncludeBondValenceSum;
+  std::vector<int> elements;
+  if (gRefinementSimulation != nullptr) elements = AtomTypeElements(gRefinementSimulation->mSpecimen);
+  TBondValenceDialog dialog(elements);
+  if (dialog.DoModal() != 0) return true;
+  std::copy(std::begin(kept), std::end(kept), gBondStrengthData);
+  gCalculateBondStrengths = calculate;
+  gIncludeBondValenceSum = include;
+  return false;
+}

@@ -1,0 +1,162 @@
+#include "refinement/ui/TFittingParametersDialog.h"
+
+#include "app/UserMessages.h"
+#include "refinement/NumberText.h"
+#include "refinement/TParameterAnnealing.h"
+#include "refinement/TParameterFittingRecord.h"
+#include "refinement/TRefinementSimulation.h"
+#include "refinement/TRelaxationParamRecord.h"
+#include "refinement/ui/TComparisonAreaWindow.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using platform::FourChar;
+
+namespace {
+
+// A start value or step: no decimals above 100, one above 10, two otherwise.
+std::string Value(double value) {
+  const double size = std::fabs(value);
+  return NumberText(size > 100 ? "%.0f" : size > 10 ? "%.1f" : "%.2f", value);
+}
+
+void SetMethodDefaults(TParameterFittingRecord& record) {
+  if (record.comparisonMethod == 1) {
+    record.startTemperature = 0.1f, record.endTemperature = 0.001f;
+  } else {
+    record.startTemperature = 0.01f, record.endTemperature = 0.0001f;
+  }
+}
+
+}  // namespace
+
+TFittingParametersDialog::TFittingParametersDialog(TRefinementSimulation& simulation)
+    : TNibDialog("Quantitative", "ParameterRefinement"), mSimulation(simulation) {
+  TParameterFittingRecord& r = gParameterFittingRecord;
+  SetDialogItemText(3, NumberText("%.5f", r.startTemperature));
+  SetDialogItemText(4, NumberText("%.5f", r.endTemperature));
+  SetDialogItemText(5, NumberText("%.4f", r.coolingFactor));
+  SetDialogItemText(6, std::to_string(r.trialsPerParameter));
+  SetDialogItemText(7, std::to_string(r.acceptancesPerParameter));
+  for (const TFittingParameter& p : r.Chosen()) {
+    const TFittingParameterKind* kind = FittingParameterKindOf(p.code);
+    if (kind == nullptr) continue;
+    SetControlValue(kind->box, 1);
+    SetDialogItemText(kind->box + 1, Value(p.start));
+    if (kind->twoComponents) SetDialogItemText(kind->box + 2, Value(p.secondStart));
+    SetDialogItemText(kind->box + (kind->twoComponents ? 3 : 2), Value(p.step));
+  }
+  // The simulation's current values are the start values offered.
+  const TSimulationMicroscope& m = simulation.mMicroscope;
+  double mrad, degrees;
+  TiltOfCentre(simulation.mSpecimen, m.wavelength, simulation.mCrystalTilt.x, simulation.mCrystalTilt.y, mrad,
+               degrees);
+  SetDialogItemText(40, NumberText("%.0f", simulation.mCurrentThickness));
+  SetDialogItemText(44, NumberText("%.0f", simulation.mCurrentFocus));
+  SetDialogItemText(48, NumberText("%.0f", mrad));
+  SetDialogItemText(49, NumberText("%.0f", degrees));
+  SetDialogItemText(52, NumberText("%.2f", m.astigmatism));
+  SetDialogItemText(53, NumberText("%.2f", m.astigmatismAngle));
+  SetDialogItemText(67, NumberText("%.2f", m.threeFold));
+  SetDialogItemText(68, NumberText("%.2f", m.threeFoldAngle));
+  SetDialogItemText(71, NumberText("%.2f", m.cs * 1e-7));
+  SetDialogItemText(74, NumberText("%.0f", m.focusSpread));
+  SetDialogItemText(77, NumberText("%.3f", m.convergence * 1000.0));
+  SetControlValue(31, r.comparisonMethod == 0 ? 1 : 0);
+  SetControlValue(32, r.comparisonMethod == 1 ? 1 : 0);
+  SetControlValue(65, r.comparisonMethod == 2 ? 1 : 0);
+  SetMethodDefaults(r);
+  SetControlValue(56, gSaveLogFile ? 1 : 0);
+  SetControlValue(57, gSaveMovieFile ? 1 : 0);
+  SetDialogItemText(58, std::to_string(gTimeBetweenFrames));
+  SelectDialogItemText(3);
+}
+
+double TFittingParametersDialog::Number(int item) const {
+  return std::atof(GetDialogItemText(item).value_or("").c_str());
+}
+
+short TFittingParametersDialog::VerifyInput() {
+  TParameterFittingRecord settings = gParameterFittingRecord;
+  settings.startTemperature = static_cast<float>(Number(3));
+  settings.endTemperature = static_cast<float>(Number(4));
+  settings.coolingFactor = static_cast<float>(Number(5));
+  settings.trialsPerParameter = std::atoi(GetDialogItemText(6).value_or("").c_str());
+  settings.acceptancesPerParameter = std::atoi(GetDialogItemText(7).value_or("").c_str());
+  const std::string error = settings.SettingsError();
+  if (!error.empty()) {
+    PutMessage(error);
+    return -1;
+  }
+  return 0;
+}
+
+bool TFittingParametersDialog::DoDialogCommand(std::uint32_t cmd) {
+  const bool realSpace = cmd == FourChar("dg31"), fourier = cmd == FourChar("dg65"), chi = cmd == FourChar("dg32");
+  if (cmd == FourChar("dg68")) {
+    TComparisonAreaWindow area;
+    area.DoModal();
+    return true;
+  }
+  if (!realSpace && !fourier && !chi) return false;
+  SetControlValue(31, realSpace ? 1 : 0);
+  SetControlValue(32, chi ? 1 : 0);
+  SetControlValue(65, fourier ? 1 : 0);
+  SetDialogItemText(3, NumberText("%.5f", chi ? 0.1 : 0.01));
+  SetDialogItemText(4, chi ? NumberText("%.5f", 0.001) : NumberText("%.4f", 0.0001));
+  return true;
+}
+
+void TFittingParametersDialog::CollectDialogInput() {
+  TParameterFittingRecord& r = gParameterFittingRecord;
+  r.startTemperature = static_cast<float>(Number(3));
+  r.coolingFactor = static_cast<float>(Number(5));
+  r.endTemperature = static_cast<float>(Number(4));
+  r.trialsPerParameter = std::atoi(GetDialogItemText(6).value_or("").c_str());
+  r.acceptancesPerParameter = std::atoi(GetDialogItemText(7).value_or("").c_str());
+  gSaveLogFile = GetControlValue(56) != 0;
+  gSaveMovieFile = GetControlValue(57) != 0;
+  gTimeBetweenFrames = static_cast<std::int16_t>(std::atoi(GetDialogItemText(58).value_or("").c_str()));
+
+  TRefinementSimulation& sim = mSimulation;
+  TSimulationMicroscope& m = sim.mMicroscope;
+  sim.mCurrentThickness = static_cast<float>(Number(40));
+  m.focusStart = m.focusEnd = static_cast<float>(Number(44));
+  m.focusStep = 0;
+  sim.mCurrentFocus = m.focusStart;
+  double h, k;
+  TiltCentreOf(sim.mSpecimen, m.wavelength, Number(48), Number(49), h, k);
+  sim.mCrystalTilt = TVector(float(h), float(k), float(Number(48) * 0.001), float(Number(49)));
+  sim.MarkPropagatorStale();
+  m.astigmatism = static_cast<float>(Number(52));
+  m.astigmatismAngle = static_cast<float>(Number(53));
+  m.threeFold = static_cast<float>(Number(67));
+  m.threeFoldAngle = static_cast<float>(Number(68));
+  m.cs = static_cast<float>(Number(71) * 10000000.0);
+  m.focusSpread = static_cast<float>(Number(74));
+  m.convergence = static_cast<float>(Number(77) * 0.001);
+
+  r.comparisonMethod = GetControlValue(31) != 0 ? 0 : GetControlValue(32) != 0 ? 1 : 2;
+  r.count = 0;
+  for (const TFittingParameterKind& kind : FittingParameterKinds()) {
+    if (GetControlValue(kind.box) == 0) continue;
+    TFittingParameter& p = r.parameters[std::size_t(r.count++)];
+    p = TFittingParameter();
+    p.control = kind.box;
+    p.code = kind.code;
+    p.start = static_cast<float>(Number(kind.box + 1));
+    if (kind.twoComponents) p.secondStart = static_cast<float>(Number(kind.box + 2));
+    p.step = static_cast<float>(Number(kind.box + (kind.twoComponents ? 3 : 2)));
+    p.minimum = kind.minimum;
+    p.maximum = kind.maximum;
+  }
+}
+
+bool GetFittingParameters(TRefinementSimulation& simulation) {
+  if (gParameterFittingRecord.count == -1) gParameterFittingRecord.SetFirstUseDefaults();
+  TFittingParametersDialog dialog(simulation);
+  return dialog.DoModal() != 0;
+}
