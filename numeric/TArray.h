@@ -274,6 +274,10 @@ public:
   // New element (l, k) is old element (l + dx, k + dy), periodic for shifts of any size;
   // fractional shifts interpolate bilinearly.
   void ShiftOrigin(float dx, float dy);
+  // The elements of rectangle r (inside the array, not empty) after ShiftOrigin(dx, dy), row after
+  // row to out (complex elements interleaved; with asComplex, real ones as (value, 0) pairs too),
+  // the array unchanged; false, nothing written, for another rectangle.
+  bool ShiftedRegion(float dx, float dy, const numeric::Rect& r, float* out, bool asComplex = false) const;
   void FlipVertical();  // reverses the row order
   // Values at a position (x column, y row): 0 outside 0 .. width − 1, 0 .. height − 1. Within 0.001
   // of whole numbers the element itself, else bilinear interpolation.
