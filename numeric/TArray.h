@@ -68,6 +68,8 @@ public:
   // reported and the result is an empty array.
   TArray(const TArray& re, const TArray& im);
   TArray(TArray&& other) noexcept;
+  // Exchanges everything (blocks, sizes, types, statistics) with other, copying no values.
+  void Swap(TArray& other) noexcept;
   // The same array as a whole copy made complex (MakeComplex), made in one pass over the source
   // (on several cores for large arrays).
   static TArray ComplexCopy(const TArray& source);
