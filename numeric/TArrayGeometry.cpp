@@ -471,7 +471,7 @@ std::optional<TShiftColumns> ColumnsOfShift(long width, float dx, float dy, long
 
 // A block of n floats: the one the calling thread keeps for such copies (grown when needed) when n
 // is at most kKeptScratch floats, else temporary, allocated for this call.
-constexpr long kKeptScratch = long{1} << 22;
+constexpr long kKeptScratch = long{1} << 24;
 
 float* KeptScratch(long n, TFloatBlock& temporary) {
   if (n > kKeptScratch) {

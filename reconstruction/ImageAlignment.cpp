@@ -349,7 +349,7 @@ struct TAlignmentWork {
 // Squares up to this many pixels keep their buffers with the thread between alignments: new
 // memory is faulted in page by page, which for a series of a few images costs more than the
 // transforms. Larger ones use the local buffers.
-constexpr long kKeptAlignmentPixels = 512 * 512;
+constexpr long kKeptAlignmentPixels = 1024 * 1024;
 
 TAlignmentWork& AlignmentWork(long pixels, TAlignmentWork& local) {
   thread_local TAlignmentWork kept;
