@@ -1,17 +1,19 @@
 // One linear iteration of the focal-series reconstruction (back-propagation, forward step,
 // chi-square, replacement) over 20 images of 1024², against the 2 × 20 bare FFTW transforms of
-// kept plans it needs, in the same run. Target: at most 1.5 times the bare transforms. Also the
-// non-linear image of a wave with about 1000 beams.
+// kept plans it needs (one forward and one inverse per image), in the same run, both on all cores
+// and on one thread. Target: at most 1.5 times the bare transforms. The first iteration, which
+// makes the kept plans, is not timed. Also the non-linear image of a wave with about 1000 beams.
 
 #include "app/UserMessages.h"
+#include "numeric/FloatBlock.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
+#include "numeric/TFftPlan.h"
 #include "reconstruction/GerchbergSaxtonSolver.h"
 #include "reconstruction/ImagingModel.h"
 #include "specimen/TMicroscope.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <cstdint>
 #include <vector>
@@ -46,6 +48,8 @@ TGerchbergSaxtonSolver MakeSolver() {
 
 void BM_LinearIteration(benchmark::State& state) {
   TGerchbergSaxtonSolver solver = MakeSolver();
+  solver.BackPropagate();
+  solver.ForwardStep();
   for (auto _ : state) {
     solver.BackPropagate();
     benchmark::DoNotOptimize(solver.ForwardStep());
@@ -57,6 +61,8 @@ BENCHMARK(BM_LinearIteration)->Unit(benchmark::kMillisecond)->UseRealTime();
 // busy, every inner loop of the iteration runs on the calling thread.
 void BM_LinearIterationOneThread(benchmark::State& state) {
   TGerchbergSaxtonSolver solver = MakeSolver();
+  solver.BackPropagate();
+  solver.ForwardStep();
   for (auto _ : state) {
     numeric::ForEachBlock(2, 1, [&](long block, long, long) {
       if (block != 0) return;
@@ -67,23 +73,40 @@ void BM_LinearIterationOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_LinearIterationOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-void BM_BareTransforms(benchmark::State& state) {
-  fftwf_complex* data = fftwf_alloc_complex(kSide * kSide);
-  for (long i = 0; i < kSide * kSide; ++i) data[i][0] = Noise(i, 0), data[i][1] = 0;
-  fftwf_plan forward = fftwf_plan_dft_2d(kSide, kSide, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
-  fftwf_plan inverse = fftwf_plan_dft_2d(kSide, kSide, data, data, FFTW_BACKWARD, FFTW_ESTIMATE);
-  for (auto _ : state) {
-    for (int k = 0; k < kImages; ++k) {
-      fftwf_execute(forward);
-      fftwf_execute(inverse);
-    }
-    benchmark::DoNotOptimize(data[0][0]);
-  }
-  fftwf_destroy_plan(forward);
-  fftwf_destroy_plan(inverse);
-  fftwf_free(data);
+// One forward and one inverse transform of each image's array through the kept plans.
+void TransformEach(std::vector<TFloatBlock>& arrays, long image) {
+  float* data = arrays[static_cast<std::size_t>(image)].get();
+  TFftPlan::Transform(data, {kSide, kSide}, FftDirection::kForward);
+  TFftPlan::Transform(data, {kSide, kSide}, FftDirection::kInverse);
 }
-BENCHMARK(BM_BareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<TFloatBlock> TransformArrays() {
+  std::vector<TFloatBlock> arrays;
+  for (int k = 0; k < kImages; ++k) {
+    arrays.push_back(MakeFloatBlock(2 * kSide * kSide));
+    for (long i = 0; i < kSide * kSide; ++i) arrays.back()[2 * i] = Noise(i, k), arrays.back()[2 * i + 1] = 0;
+  }
+  TransformEach(arrays, 0);
+  return arrays;
+}
+
+void BM_GSKeptPlanTransforms(benchmark::State& state) {
+  std::vector<TFloatBlock> arrays = TransformArrays();
+  for (auto _ : state) {
+    numeric::ForEachBlock(kImages, 1, [&](long k, long, long) { TransformEach(arrays, k); });
+    benchmark::DoNotOptimize(arrays[0][0]);
+  }
+}
+BENCHMARK(BM_GSKeptPlanTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GSKeptPlanTransformsOneThread(benchmark::State& state) {
+  std::vector<TFloatBlock> arrays = TransformArrays();
+  for (auto _ : state) {
+    for (long k = 0; k < kImages; ++k) TransformEach(arrays, k);
+    benchmark::DoNotOptimize(arrays[0][0]);
+  }
+}
+BENCHMARK(BM_GSKeptPlanTransformsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // 128² at 0.25 Å with an aperture of 0.56/Å: about 1000 beams.
 void BM_NonLinearImage(benchmark::State& state) {

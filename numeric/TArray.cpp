@@ -187,6 +187,20 @@ TArray::TArray(TArray&& other) noexcept
       mStorageMode(other.mStorageMode),
       mBorrowed(std::exchange(other.mBorrowed, false)) {}
 
+void TArray::Swap(TArray& other) noexcept {
+  std::swap(mData, other.mData);
+  std::swap(mMean, other.mMean);
+  std::swap(mMin, other.mMin);
+  std::swap(mMax, other.mMax);
+  std::swap(mStdDev, other.mStdDev);
+  std::swap(mCount, other.mCount);
+  std::swap(mWidth, other.mWidth);
+  std::swap(mHeight, other.mHeight);
+  std::swap(mIsComplex, other.mIsComplex);
+  std::swap(mStorageMode, other.mStorageMode);
+  std::swap(mBorrowed, other.mBorrowed);
+}
+
 TArray::~TArray() {
   if (!mBorrowed) FreeFloats(mData);
 }

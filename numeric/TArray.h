@@ -68,6 +68,8 @@ public:
   // reported and the result is an empty array.
   TArray(const TArray& re, const TArray& im);
   TArray(TArray&& other) noexcept;
+  // Exchanges everything (blocks, sizes, types, statistics) with other, copying no values.
+  void Swap(TArray& other) noexcept;
   // The same array as a whole copy made complex (MakeComplex), made in one pass over the source
   // (on several cores for large arrays).
   static TArray ComplexCopy(const TArray& source);
@@ -274,6 +276,10 @@ public:
   // New element (l, k) is old element (l + dx, k + dy), periodic for shifts of any size;
   // fractional shifts interpolate bilinearly.
   void ShiftOrigin(float dx, float dy);
+  // The elements of rectangle r (inside the array, not empty) after ShiftOrigin(dx, dy), row after
+  // row to out (complex elements interleaved; with asComplex, real ones as (value, 0) pairs too),
+  // the array unchanged; false, nothing written, for another rectangle.
+  bool ShiftedRegion(float dx, float dy, const numeric::Rect& r, float* out, bool asComplex = false) const;
   void FlipVertical();  // reverses the row order
   // Values at a position (x column, y row): 0 outside 0 .. width − 1, 0 .. height − 1. Within 0.001
   // of whole numbers the element itself, else bilinear interpolation.

@@ -3,6 +3,7 @@
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/SubArrays.h"
 #include "numeric/TArray.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 using numeric::WrapIndex;
 
@@ -396,43 +398,143 @@ void TArray::Repeat(int across, int down) {
   mCount = count;
 }
 
-void TArray::ShiftOrigin(float dx, float dy) {
-  if (IsEmpty()) return;
-  const long parts = PartsOf(*this);
-  const TArray copy(*this);
-  const float* old = copy.mData;
-  // fmod is exact, so a shift of many periods keeps its fraction.
-  dx = std::fmod(dx, static_cast<float>(mWidth));
-  dy = std::fmod(dy, static_cast<float>(mHeight));
-  if (dx == std::trunc(dx) && dy == std::trunc(dy)) {
+namespace {
+
+// An index of a shifted element brought into 0 … n − 1: it lies within one period either side.
+inline long WrapOnce(long i, long n) { return i < 0 ? i + n : i >= n ? i - n : i; }
+
+// The columns a fractional shift reads for new columns l0 … l1 − 1: left neighbour c, right c1 and
+// weight f of the right one, the same for every row.
+struct TShiftColumns {
+  std::vector<long> c, c1;
+  std::vector<float> f;
+
+  TShiftColumns(long width, float dx, long l0, long l1) {
+    for (long l = l0; l < l1; ++l) {
+      const float t = static_cast<float>(l) + dx;
+      const float ft = std::floor(t);
+      const long left = WrapOnce(static_cast<long>(ft), width);
+      c.push_back(left);
+      c1.push_back(left + 1 == width ? 0 : left + 1);
+      f.push_back(t - ft);
+    }
+  }
+};
+
+// Elements l0 … l1 − 1 of row k of an array moved by (dx, dy) (already reduced to within one
+// period), written one after the other to out: new element (l, k) is old element (l + dx, k + dy),
+// copied for whole shifts, interpolated bilinearly with periodic neighbours for fractional ones
+// (columns: the table of those elements, made when the shift is fractional).
+template <long Parts>
+void ShiftedRow(const float* old, long width, long height, float dx, float dy, long k, long l0, long l1,
+                const TShiftColumns* columns, float* out) {
+  if (columns == nullptr) {
     const auto sx = static_cast<long>(dx), sy = static_cast<long>(dy);
-    for (long k = 0; k < mHeight; ++k) {
-      const float* row = old + WrapIndex(sy + k, mHeight) * mWidth * parts;
-      long s = WrapIndex(sx, mWidth);
-      for (long l = 0; l < mWidth; ++l) {
-        for (long p = 0; p < parts; ++p) mData[(l + k * mWidth) * parts + p] = row[s * parts + p];
-        if (++s == mWidth) s = 0;
-      }
+    const float* row = old + WrapIndex(sy + k, height) * width * Parts;
+    long s = WrapIndex(sx + l0, width);
+    for (long l = l0; l < l1; ++l) {
+      for (long p = 0; p < Parts; ++p) *out++ = row[s * Parts + p];
+      if (++s == width) s = 0;
     }
     return;
   }
-  for (long k = 0; k < mHeight; ++k) {
-    const float u = static_cast<float>(k) + dy;
-    const float fu = std::floor(u);
-    const float g = u - fu;
-    const long r = WrapIndex(static_cast<long>(fu), mHeight), r1 = r + 1 == mHeight ? 0 : r + 1;
-    for (long l = 0; l < mWidth; ++l) {
-      const float t = static_cast<float>(l) + dx;
-      const float ft = std::floor(t);
-      const float f = t - ft;
-      const long c = WrapIndex(static_cast<long>(ft), mWidth), c1 = c + 1 == mWidth ? 0 : c + 1;
-      for (long p = 0; p < parts; ++p) {
-        const auto at = [&](long col, long row) { return old[(col + row * mWidth) * parts + p]; };
-        mData[(l + k * mWidth) * parts + p] =
-            ((1 - f) * at(c, r) + f * at(c1, r)) * (1 - g) + ((1 - f) * at(c, r1) + f * at(c1, r1)) * g;
-      }
-    }
+  const float u = static_cast<float>(k) + dy;
+  const float fu = std::floor(u);
+  const float g = u - fu;
+  const long r = WrapOnce(static_cast<long>(fu), height), r1 = r + 1 == height ? 0 : r + 1;
+  const float* upper = old + r * width * Parts;
+  const float* lower = old + r1 * width * Parts;
+  const long* cs = columns->c.data();
+  const long* c1s = columns->c1.data();
+  const float* fs = columns->f.data();
+  for (long j = 0; j < l1 - l0; ++j) {
+    const long c = cs[j] * Parts, c1 = c1s[j] * Parts;
+    const float f = fs[j];
+    for (long p = 0; p < Parts; ++p)
+      *out++ = ((1 - f) * upper[c + p] + f * upper[c1 + p]) * (1 - g) + ((1 - f) * lower[c + p] + f * lower[c1 + p]) * g;
   }
+}
+
+void ShiftedRow(const float* old, long width, long height, long parts, float dx, float dy, long k, long l0, long l1,
+                const TShiftColumns* columns, float* out) {
+  if (parts == 2)
+    ShiftedRow<2>(old, width, height, dx, dy, k, l0, l1, columns, out);
+  else
+    ShiftedRow<1>(old, width, height, dx, dy, k, l0, l1, columns, out);
+}
+
+// The column table of a shift, or none for a whole shift (copied without interpolation).
+std::optional<TShiftColumns> ColumnsOfShift(long width, float dx, float dy, long l0, long l1) {
+  if (dx == std::trunc(dx) && dy == std::trunc(dy)) return std::nullopt;
+  return TShiftColumns(width, dx, l0, l1);
+}
+
+// A block of n floats: the one the calling thread keeps for such copies (grown when needed) when n
+// is at most kKeptScratch floats, else temporary, allocated for this call.
+constexpr long kKeptScratch = long{1} << 24;
+
+float* KeptScratch(long n, TFloatBlock& temporary) {
+  if (n > kKeptScratch) {
+    temporary = MakeFloatBlock(n);
+    return temporary.get();
+  }
+  thread_local TFloatBlock kept;
+  thread_local long keptCount = 0;
+  if (keptCount < n) {
+    kept = MakeFloatBlock(n);
+    keptCount = n;
+  }
+  return kept.get();
+}
+
+// Rows per block of the shifts: fixed, the rows being independent.
+constexpr long kShiftRows = 16;
+
+}  // namespace
+
+void TArray::ShiftOrigin(float dx, float dy) {
+  if (IsEmpty()) return;
+  const long parts = PartsOf(*this);
+  // The old values are read from a copy the thread keeps, the new ones written in place: new
+  // memory would be faulted in page by page on every shift, which costs more than the shift.
+  TFloatBlock temporary;
+  float* old = KeptScratch(FloatCount(), temporary);
+  CopyFloats(old, mData, FloatCount());
+  // fmod is exact, so a shift of many periods keeps its fraction.
+  dx = std::fmod(dx, static_cast<float>(mWidth));
+  dy = std::fmod(dy, static_cast<float>(mHeight));
+  const std::optional<TShiftColumns> columns = ColumnsOfShift(mWidth, dx, dy, 0, mWidth);
+  const TShiftColumns* table = columns ? &*columns : nullptr;
+  numeric::ForEachBlock(mHeight, kShiftRows, [&](long, long first, long last) {
+    for (long k = first; k < last; ++k)
+      ShiftedRow(old, mWidth, mHeight, parts, dx, dy, k, 0, mWidth, table, mData + k * mWidth * parts);
+  });
+}
+
+bool TArray::ShiftedRegion(float dx, float dy, const numeric::Rect& r, float* out, bool asComplex) const {
+  if (IsEmpty() || r.left < 0 || r.top < 0 || r.right > mWidth || r.bottom > mHeight || r.right <= r.left ||
+      r.bottom <= r.top)
+    return false;
+  const long parts = PartsOf(*this);
+  dx = std::fmod(dx, static_cast<float>(mWidth));
+  dy = std::fmod(dy, static_cast<float>(mHeight));
+  const long columns = r.right - r.left;
+  const bool spread = asComplex && parts == 1;
+  const long rowFloats = columns * (spread ? 2 : parts);
+  const std::optional<TShiftColumns> shiftColumns = ColumnsOfShift(mWidth, dx, dy, r.left, r.right);
+  const TShiftColumns* table = shiftColumns ? &*shiftColumns : nullptr;
+  numeric::ForEachBlock(r.bottom - r.top, kShiftRows, [&](long, long first, long last) {
+    for (long k = first; k < last; ++k) {
+      float* row = out + k * rowFloats;
+      ShiftedRow(mData, mWidth, mHeight, parts, dx, dy, r.top + k, r.left, r.right, table, row);
+      if (spread)
+        for (long l = columns - 1; l >= 0; --l) {  // from the end, so no value is overwritten unread
+          row[2 * l] = row[l];
+          row[2 * l + 1] = 0;
+        }
+    }
+  });
+  return true;
 }
 
 void TArray::FlipVertical() {

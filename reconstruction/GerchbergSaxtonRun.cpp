@@ -34,6 +34,14 @@ std::string RunText(const char* format, auto... values) {
 
 long NearestLong(double x) { return long(std::lround(x)); }
 
+// The magnification of the iteration windows: the area at 3/8 of the main screen's smaller side
+// at most, never enlarged.
+float IterationWindowZoom(const TReconstructionHost& host, long areaWidth) {
+  auto [width, height] = host.screenSize ? host.screenSize() : std::pair<int, int>(1024, 1024);
+  const int side = std::min(width, height) > 0 ? std::min(width, height) : 1024;
+  return std::min(1.0f, float(NearestLong(0.375 * side)) / float(std::max(1L, areaWidth)));
+}
+
 void CalibrateRunImage(TImage& image, float sampling) {
   image.mXScale = image.mYScale = sampling;
   image.mCalibrationUnit = CalibrationUnit::kAngstrom;
@@ -615,8 +623,7 @@ void TGerchbergSaxtonRun::RunCycles() {
   int total = 0;
   const auto& host = ReconstructionHost();
   if (host.showIterationImage) host.showIterationImage(-1, nullptr, "", 0, 0, 1);
-  // The iteration windows at 3/8 of a 1024-pixel screen at most.
-  const float zoom = std::min(1.0f, float(NearestLong(0.375 * 1024)) / float(mAreaWidth));
+  const float zoom = IterationWindowZoom(host, mAreaWidth);
   auto showIteration = [&] {
     if (!r.showIterationImages || !host.showIterationImage) return;
     auto amplitude = std::make_unique<TImage>(Modulus(mSolver->ExitWave()));

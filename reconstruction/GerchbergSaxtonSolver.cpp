@@ -10,6 +10,7 @@
 #include "image/ImageChiSquare.h"
 #include "image/TImage.h"
 #include "numeric/ParallelBlocks.h"
+#include "numeric/TFftPlan.h"
 #include "reconstruction/TransferKernels.h"
 
 namespace {
@@ -64,6 +65,7 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
     mWaves.push_back(std::move(wave));
   }
   mBestChiSquare.assign(std::size_t(n), 1e20);
+  mWaveIsBest.assign(std::size_t(n), 0);
   ForEachImage(n, [this](long k) { FormTransfer(k); });
   SumPowers();
 }
@@ -99,6 +101,7 @@ void TGerchbergSaxtonSolver::SetFocus(long k, float focus) {
 void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
   mExitWave = wave;
   mExitWave.MakeComplex();
+  mExitSpectrumKept = false;
   TArray spectrum = TArray::ComplexCopy(mExitWave);
   spectrum.FFT();
   ForEachImage(Count(), [&](long k) {
@@ -108,6 +111,7 @@ void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
     for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
     psi.mStorageMode = kReciprocalSpaceStorage;
     psi.IFFT(true, true);
+    mWaveIsBest[std::size_t(k)] = 0;
   });
 }
 
@@ -117,47 +121,64 @@ void TGerchbergSaxtonSolver::BackPropagate() {
     for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
   ForEachImage(n, [&](long k) {
     TArray& f = mSpectra[std::size_t(k)];
-    f = mWaves[std::size_t(k)];
+    f = ImageWave(k);
     f.FFT();
   });
-  // The sum goes straight into the exit wave's storage.
+  // The sum goes straight into the exit wave's storage, and is kept as its spectrum for the
+  // forward step, which then need not transform the wave again.
   mExitWave.MakeComplex();
+  if (!mExitSpectrum.mIsComplex) mExitSpectrum.MakeComplex();
   numeric::ForEachBlock(count, kPixelBlock, [&](long, long first, long last) {
     for (long i = first; i < last; ++i) {
       Complex acc = 0;
       const float s = mPowerSum.mData[i];
       for (long k = 0; k < n; ++k) acc += std::conj(Cx(mTransfers[std::size_t(k)])[i]) * Cx(mSpectra[std::size_t(k)])[i];
-      Cx(mExitWave)[i] = acc / s;
+      Cx(mExitWave)[i] = Cx(mExitSpectrum)[i] = acc / s;
     }
   });
+  mExitSpectrum.mStorageMode = kReciprocalSpaceStorage;
   mExitWave.mStorageMode = kReciprocalSpaceStorage;
   mExitWave.IFFT(true, true);
   mExitWave.ResetStatistics();
+  mExitSpectrumKept = true;
 }
 
 double TGerchbergSaxtonSolver::ChiSquare(const TArray& model, const TArray& measured) const {
   const long w = (3 * mWidth) / 4, h = (3 * mHeight) / 4, cx = mWidth / 2, cy = mHeight / 2;
   numeric::Rect r{int32_t(cy - h / 2), int32_t(cx - w / 2), int32_t(cy + h / 2), int32_t(cx + w / 2)};
   numeric::Rect r2 = r;
+  if (!model.mIsComplex && !measured.mIsComplex) return ComputeArrayChiSquare(model, measured, r);
   const TImage a(model, &r), b(measured, &r2);
   return ComputeImageChiSquare(a, b, nullptr);
 }
 
 double TGerchbergSaxtonSolver::ForwardStep() {
   const long n = Count();
-  mExitSpectrum = mExitWave;
-  mExitSpectrum.FFT();
+  if (!mExitSpectrumKept) {
+    mExitSpectrum = mExitWave;
+    mExitSpectrum.FFT();
+  }
   for (long k = long(mModuli.size()); k < n; ++k) mModuli.emplace_back(mWidth, mHeight);
   std::vector<double> chi(static_cast<std::size_t>(n));
   ForEachImage(n, [&](long k) {
+    // The new wave is formed in mWaves[k]; it becomes the best wave by exchange, and otherwise the
+    // best wave stays the image's wave.
     TArray& psi = mWaves[std::size_t(k)];
     const Complex* f = Cx(mExitSpectrum);
     const Complex* t = Cx(mTransfers[std::size_t(k)]);
     for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
-    psi.mStorageMode = kReciprocalSpaceStorage;
-    psi.IFFT(true, true);
+    TFftPlan::Transform(psi.mData, {mWidth, mHeight}, FftDirection::kInverse);
+    psi.mStorageMode = kRealSpaceStorage;
+    // The transform's normalisation and the modulus in one pass.
+    const auto scale = float(1.0 / (double(mWidth) * double(mHeight)));
     TArray& modulus = mModuli[std::size_t(k)];
-    for (long i = 0; i < psi.mCount; ++i) modulus.mData[i] = std::abs(Cx(psi)[i]);
+    for (long i = 0; i < psi.mCount; ++i) {
+      psi.mData[2 * i] *= scale;
+      psi.mData[2 * i + 1] *= scale;
+      const double re = psi.mData[2 * i], im = psi.mData[2 * i + 1];
+      modulus.mData[i] = float(std::sqrt(re * re + im * im));
+    }
+    psi.ResetStatistics();
     modulus.ResetStatistics();
     const TArray& a = mAmplitudes[std::size_t(k)];
     const double c = ChiSquare(modulus, a);
@@ -169,10 +190,9 @@ double TGerchbergSaxtonSolver::ForwardStep() {
         Cx(psi)[i] = m > 0 ? Cx(psi)[i] * (a.mData[i] / m) : Complex(a.mData[i], 0);
       }
       mBestChiSquare[std::size_t(k)] = c;
-      mBestWaves[std::size_t(k)] = psi;
-    } else {
-      psi = mBestWaves[std::size_t(k)];
+      psi.Swap(mBestWaves[std::size_t(k)]);
     }
+    mWaveIsBest[std::size_t(k)] = 1;
   });
   double sum = 0;
   for (double c : chi) sum += c;
@@ -208,7 +228,7 @@ double TGerchbergSaxtonSolver::FocusChiSquare(const TArray& exitSpectrum, long k
 }
 
 TArray TGerchbergSaxtonSolver::BackPropagatedWave(long k) const {
-  TArray f = TArray::ComplexCopy(mWaves[std::size_t(k)]);
+  TArray f = TArray::ComplexCopy(ImageWave(k));
   f.FFT();
   const Complex* t = Cx(mTransfers[std::size_t(k)]);
   for (long i = 0; i < f.mCount; ++i) Cx(f)[i] = std::conj(t[i]) * Cx(f)[i] / mPowerSum.mData[i];
@@ -276,6 +296,7 @@ double TGerchbergSaxtonSolver::NonLinearForwardStep(const std::function<bool(lon
   for (long k = 0; k < n; ++k) {
     TArray& psi = mWaves[std::size_t(k)];
     psi = PropagatedWave(spectrum, k);
+    mWaveIsBest[std::size_t(k)] = 0;
     TArray image(mWidth, mHeight);
     if (!nonLinearImage(k, image)) return std::nan("");
     if (image.mIsComplex) image.MakeReal();

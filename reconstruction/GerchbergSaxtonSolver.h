@@ -78,7 +78,9 @@ public:
   TArray AverageTransferModulus() const;
 
   const TArray& ExitWave() const { return mExitWave; }
-  const TArray& ImageWave(long k) const { return mWaves[std::size_t(k)]; }
+  const TArray& ImageWave(long k) const {
+    return mWaveIsBest[std::size_t(k)] != 0 ? mBestWaves[std::size_t(k)] : mWaves[std::size_t(k)];
+  }
   double BestChiSquare(long k) const { return mBestChiSquare[std::size_t(k)]; }
 
   // From now on every improvement of image k keeps its model amplitude (|ψ_k| of a linear step,
@@ -102,14 +104,17 @@ private:
   TArray mQSquared, mAperture, mDefocusPhase, mConstantPhase, mTemporal, mB2, mB1, mB0;
   std::vector<TArray> mTransfers;  // T_k, FFT order
   TArray mPowerSum;                // S, FFT order, real
-  std::vector<TArray> mWaves;      // ψ_k, real space, complex
+  std::vector<TArray> mWaves;      // ψ_k, real space, complex, unless the best wave is ψ_k
   std::vector<TArray> mBestWaves;
+  std::vector<char> mWaveIsBest;   // ψ_k is the best wave (mWaves[k] is then work space)
   std::vector<double> mBestChiSquare;
   std::vector<TArray> mModels;  // empty unless kept
   TArray mExitWave;
   // Work arrays kept between iterations, so an iteration allocates nothing of the images' size.
   std::vector<TArray> mSpectra, mModuli;
+  // The unscaled transform of the exit wave, kept by the back-propagation that formed the wave.
   TArray mExitSpectrum;
+  bool mExitSpectrumKept = false;
 };
 
 // The cycle control of a linear pass: the outcome and the log of a run of cycles.

@@ -9,14 +9,19 @@
 #include "image/ImageTransforms.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "numeric/FloatBlock.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
+#include "numeric/TFftPlan.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,22 +54,30 @@ long AlignmentFrequency(long i, long n) { return SignedFrequency(i, n, kReciproc
 // displacement it stands for. A Gaussian peak fit was tried here and measured worse: 0.2 pixel
 // off on a 32-pixel phase-correlation square and 0.6 on a broad cross-correlation peak, where
 // the parabolas' vertex is within 0.05 pixel.
-TImageShift PeakShift(const TImage& map, bool fit) {
-  const long w = map.mWidth, h = map.mHeight;
-  const float* v = map.Pixels();
+// The displacement of a centred map's peak at (x, y), refined by the parabolas through its 3 × 3
+// neighbourhood m when given.
+TImageShift ShiftOfPeak(long x, long y, long w, long h, const std::array<std::array<float, 3>, 3>* m) {
+  float px = static_cast<float>(x), py = static_cast<float>(y);
+  if (m != nullptr) FindParabolicPeakPosition(px, py, *m);
+  return {px - static_cast<float>(w / 2), static_cast<float>(h / 2) - py};
+}
+
+// Whether the peak at (x, y) lies far enough from the border for the fit.
+bool FitsPeak(long x, long y, long w, long h) { return x > 10 && x < w - 10 && y > 10 && y < h - 10; }
+
+TImageShift PeakShift(const float* v, long w, long h, bool fit) {
   const long n = w * h;
   if (n == 0) return {};
   const long best = static_cast<long>(std::max_element(v, v + n) - v);
   const long x = best % w, y = best / w;
-  float px = static_cast<float>(x), py = static_cast<float>(y);
-  if (fit && x > 10 && x < w - 10 && y > 10 && y < h - 10) {
-    std::array<std::array<float, 3>, 3> m{};
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) m[r][c] = v[(x + c - 1) + (y + r - 1) * w];
-    FindParabolicPeakPosition(px, py, m);
-  }
-  return {px - static_cast<float>(w / 2), static_cast<float>(h / 2) - py};
+  if (!fit || !FitsPeak(x, y, w, h)) return ShiftOfPeak(x, y, w, h, nullptr);
+  std::array<std::array<float, 3>, 3> m{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m[r][c] = v[(x + c - 1) + (y + r - 1) * w];
+  return ShiftOfPeak(x, y, w, h, &m);
 }
+
+TImageShift PeakShift(const TImage& map, bool fit) { return PeakShift(map.Pixels(), map.mWidth, map.mHeight, fit); }
 
 }  // namespace
 
@@ -136,28 +149,56 @@ bool FindPhaseCorrelationFocusDifference(const TImage& image1, const TImage& ima
   return true;
 }
 
-std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
-                                       const numeric::Rect* rect2, float gmax, float df, float lambda) {
-  std::optional<TPhaseSpectra> s = PhaseSpectra(image1, image2, rect1, rect2, gmax);
-  if (!s) return nullptr;
-  TArray& a = s->a;
-  const TArray& b = s->b;
-  const long w = a.mWidth, h = a.mHeight;
-  const double dgx = s->dgx, dgy = s->dgy, g2 = s->g2;
-  float* pa = a.mData;
-  const float* pb = b.mData;
-  for (long y = 0; y < h; ++y) {
-    const double v = static_cast<double>(AlignmentFrequency(y, h));
-    for (long x = 0; x < w; ++x) {
-      const double u = static_cast<double>(AlignmentFrequency(x, w));
-      const long k = 2 * (x + y * w);
-      const double q2 = u * u * dgx * dgx + v * v * dgy * dgy;
-      if ((x == 0 && y == 0) || q2 > g2) {
+namespace {
+
+// Rows per block of the per-pixel loops of a correlation: fixed, the pixels being independent.
+constexpr long kCorrelationRows = 8;
+
+// The weights of a phase correlation of one size: per frequency (transform order) whether it
+// takes part (inside the band limit, not the zero frequency) and the focus-difference weight
+// cos(π λ df q²) of the first spectrum (1 for df 0).
+struct TCorrelationWeights {
+  long w = 0, h = 0;
+  double dgx = 0, dgy = 0, g2 = 0;
+  float df = 0, lambda = 0;
+  std::vector<std::uint8_t> inside;
+  std::vector<double> weight;
+
+  bool Fits(long width, long height, double gx, double gy, double gg, float d, float l) const {
+    return w == width && h == height && dgx == gx && dgy == gy && g2 == gg && df == d && lambda == l;
+  }
+
+  void Make(long width, long height, double gx, double gy, double gg, float d, float l) {
+    w = width, h = height, dgx = gx, dgy = gy, g2 = gg, df = d, lambda = l;
+    inside.assign(static_cast<std::size_t>(w * h), 0);
+    weight.assign(df != 0 ? static_cast<std::size_t>(w * h) : 0, 1.0);
+    numeric::ForEachBlock(h, kCorrelationRows, [&](long, long first, long last) {
+      for (long y = first; y < last; ++y) {
+        const double v = static_cast<double>(AlignmentFrequency(y, h));
+        for (long x = 0; x < w; ++x) {
+          const double u = static_cast<double>(AlignmentFrequency(x, w));
+          const auto i = static_cast<std::size_t>(x + y * w);
+          const double q2 = u * u * dgx * dgx + v * v * dgy * dgy;
+          if ((x == 0 && y == 0) || q2 > g2) continue;
+          inside[i] = 1;
+          if (df != 0) weight[i] = std::cos(std::numbers::pi * lambda * df * q2);
+        }
+      }
+    });
+  }
+};
+
+// conj(F1) · F2 with the first spectrum weighted, normalised by |X| + 0.01, into a (which held
+// F1); frequencies outside the band 0.
+void CorrelateSpectra(float* pa, const float* pb, const TCorrelationWeights& c) {
+  numeric::ForEachBlock(c.h, kCorrelationRows, [&](long, long first, long last) {
+    for (long i = first * c.w; i < last * c.w; ++i) {
+      const long k = 2 * i;
+      if (c.inside[static_cast<std::size_t>(i)] == 0) {
         pa[k] = pa[k + 1] = 0;
         continue;
       }
-      // conj(F1) · F2, the first weighted for the focus difference, then normalised.
-      const double weight = df != 0 ? std::cos(std::numbers::pi * lambda * df * q2) : 1.0;
+      const double weight = c.weight.empty() ? 1.0 : c.weight[static_cast<std::size_t>(i)];
       const double are = pa[k] * weight, aim = -pa[k + 1] * weight;
       const double re = are * pb[k] - aim * pb[k + 1];
       const double im = are * pb[k + 1] + aim * pb[k];
@@ -165,18 +206,83 @@ std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image
       pa[k] = static_cast<float>(re / norm);
       pa[k + 1] = static_cast<float>(im / norm);
     }
-  }
-  a.IFFT(false, true);
-  // Centred: displacement (dx, dy) at column w/2 + dx, row h/2 − dy.
-  auto map = std::make_unique<TImage>(w, h);
-  float* out = map->Pixels();
-  for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) {
-      const long dx = AlignmentFrequency(x, w), dy = AlignmentFrequency(y, h);
-      const long column = ((w / 2 + dx) % w + w) % w;
-      const long row = ((h / 2 - dy) % h + h) % h;
-      out[column + row * w] = a.mData[x + y * w];
+  });
+}
+
+// The inverse transform of a correlated spectrum (interleaved complex, transform order) as a
+// centred real map, normalised: displacement (dx, dy) at column w/2 + dx, row h/2 − dy.
+bool CentredCorrelation(float* spectrum, long w, long h, float* out) {
+  if (!TFftPlan::Transform(spectrum, {w, h}, FftDirection::kInverse)) return false;
+  const auto scale = static_cast<float>(1.0 / (static_cast<double>(w) * static_cast<double>(h)));
+  numeric::ForEachBlock(h, kCorrelationRows, [&](long, long first, long last) {
+    for (long y = first; y < last; ++y) {
+      const long row = ((h / 2 - AlignmentFrequency(y, h)) % h + h) % h;
+      for (long x = 0; x < w; ++x) {
+        const long column = ((w / 2 + AlignmentFrequency(x, w)) % w + w) % w;
+        out[column + row * w] = spectrum[2 * (x + y * w)] * scale;
+      }
     }
+  });
+  return true;
+}
+
+// The shift at the largest value of the centred correlation map of a correlated spectrum (the
+// first largest in the map's row order, refined as PeakShift does), found without forming the map.
+std::optional<TImageShift> CorrelationPeak(float* spectrum, long w, long h) {
+  if (!TFftPlan::Transform(spectrum, {w, h}, FftDirection::kInverse)) return std::nullopt;
+  const auto scale = static_cast<float>(1.0 / (static_cast<double>(w) * static_cast<double>(h)));
+  // Where column x and row y of the transform's layout lie in the centred map.
+  std::vector<long> columns(static_cast<std::size_t>(w)), rows(static_cast<std::size_t>(h));
+  for (long x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] = ((w / 2 + AlignmentFrequency(x, w)) % w + w) % w;
+  for (long y = 0; y < h; ++y) rows[static_cast<std::size_t>(y)] = ((h / 2 - AlignmentFrequency(y, h)) % h + h) % h * w;
+  struct TBest {
+    float value = 0;
+    long at = -1;  // element of the centred map
+  };
+  std::vector<TBest> best(static_cast<std::size_t>(numeric::BlockCount(h, kCorrelationRows)));
+  numeric::ForEachBlock(h, kCorrelationRows, [&](long block, long first, long last) {
+    TBest b;
+    for (long y = first; y < last; ++y) {
+      const float* row = spectrum + 2 * y * w;
+      const long rowStart = rows[static_cast<std::size_t>(y)];
+      for (long x = 0; x < w; ++x) {
+        const float v = row[2 * x] * scale;
+        if (b.at >= 0 && v < b.value) continue;
+        const long at = rowStart + columns[static_cast<std::size_t>(x)];
+        if (b.at < 0 || v > b.value || at < b.at) b = {v, at};
+      }
+    }
+    best[static_cast<std::size_t>(block)] = b;
+  });
+  TBest peak;
+  for (const TBest& b : best)
+    if (b.at >= 0 && (peak.at < 0 || b.value > peak.value || (b.value == peak.value && b.at < peak.at))) peak = b;
+  if (peak.at < 0) return TImageShift{};
+  // The 3 × 3 neighbourhood of the peak in the map, read from the transform's layout.
+  const long px = peak.at % w, py = peak.at / w;
+  if (!FitsPeak(px, py, w, h)) return ShiftOfPeak(px, py, w, h, nullptr);
+  std::array<std::array<float, 3>, 3> m{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const long column = px + c - 1, row = py + r - 1;
+      const long x = ((column - w / 2) % w + w) % w, y = ((h / 2 - row) % h + h) % h;
+      m[r][c] = spectrum[2 * (x + y * w)] * scale;
+    }
+  return ShiftOfPeak(px, py, w, h, &m);
+}
+
+}  // namespace
+
+std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                       const numeric::Rect* rect2, float gmax, float df, float lambda) {
+  std::optional<TPhaseSpectra> s = PhaseSpectra(image1, image2, rect1, rect2, gmax);
+  if (!s) return nullptr;
+  const long w = s->a.mWidth, h = s->a.mHeight;
+  TCorrelationWeights weights;
+  weights.Make(w, h, s->dgx, s->dgy, s->g2, df, lambda);
+  CorrelateSpectra(s->a.mData, s->b.mData, weights);
+  auto map = std::make_unique<TImage>(w, h);
+  if (!CentredCorrelation(s->a.mData, w, h, map->Pixels())) return nullptr;
   map->mData->ResetStatistics();
   return map;
 }
@@ -219,6 +325,114 @@ TImageShift AlignTwoImages(const TImage& image1, TImage& image2, AlignmentMethod
   return s;
 }
 
+namespace {
+
+// Spectra of the unshifted images made ahead of the chain, so many at a time.
+constexpr std::size_t kSpectraAhead = 8;
+
+// The buffers of an alignment: the spectra made ahead, the first spectrum of a pair and the
+// weights, for squares of count pixels.
+struct TAlignmentWork {
+  long count = 0;
+  std::vector<TFloatBlock> ahead;
+  TFloatBlock first;
+  TCorrelationWeights weights;
+
+  void Make(long pixels) {
+    ahead.clear();
+    for (std::size_t k = 0; k < kSpectraAhead; ++k) ahead.push_back(MakeFloatBlock(2 * pixels));
+    first = MakeFloatBlock(2 * pixels);
+    count = pixels;
+  }
+};
+
+// Squares up to this many pixels keep their buffers with the thread between alignments: new
+// memory is faulted in page by page, which for a series of a few images costs more than the
+// transforms. Larger ones use the local buffers.
+constexpr long kKeptAlignmentPixels = 1024 * 1024;
+
+TAlignmentWork& AlignmentWork(long pixels, TAlignmentWork& local) {
+  thread_local TAlignmentWork kept;
+  TAlignmentWork& work = pixels <= kKeptAlignmentPixels ? kept : local;
+  if (work.count != pixels) work.Make(pixels);
+  return work;
+}
+
+// AlignImages by phase correlation when every image is real and holds the square: the same
+// shifts as pair after pair of PhaseCorrelate with each image shifted before the next pair, but
+// the spectra of the images' own squares are made ahead on all cores, the shifted square of each
+// image is interpolated without shifting the whole image, buffers and weights serve every pair,
+// and the images are shifted together at the end. False, nothing done, for other series.
+bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::Rect& square, float gmax, float df,
+                             float lambda, std::vector<TImageShift>& shifts,
+                             const std::function<void(std::size_t, const TImageShift&)>& report) {
+  const long w = square.right - square.left, h = square.bottom - square.top;
+  if (w <= 0 || h <= 0 || square.left < 0 || square.top < 0) return false;
+  for (const TImage* image : images)
+    if (image == nullptr || image->mIsComplex || image->mData == nullptr || image->mData->mIsComplex ||
+        image->mData->mData == nullptr || square.right > image->mWidth || square.bottom > image->mHeight ||
+        image->mData->mWidth != image->mWidth || image->mData->mHeight != image->mHeight)
+      return false;
+  const std::size_t n = images.size();
+  TAlignmentWork local;
+  TAlignmentWork& work = AlignmentWork(w * h, local);
+  std::vector<TFloatBlock>& ahead = work.ahead;
+  TFloatBlock& first = work.first;
+  TCorrelationWeights& weights = work.weights;
+  for (std::size_t k = 1; k < n; ++k) {
+    const std::size_t slot = (k - 1) % kSpectraAhead;
+    if (slot == 0) {
+      // The spectra of the squares of images k … k + 7 as they stand (not yet shifted).
+      const std::size_t batch = std::min(kSpectraAhead, n - k);
+      numeric::ForEachBlock(static_cast<long>(batch), 1, [&](long j, long, long) {
+        const TArray& data = *images[k + static_cast<std::size_t>(j)]->mData;
+        float* spectrum = ahead[static_cast<std::size_t>(j)].get();
+        for (long y = 0; y < h; ++y) {
+          const float* row = data.mData + (square.top + y) * data.mWidth + square.left;
+          for (long x = 0; x < w; ++x) {
+            spectrum[2 * (x + y * w)] = row[x];
+            spectrum[2 * (x + y * w) + 1] = 0;
+          }
+        }
+        TFftPlan::Transform(spectrum, {w, h}, FftDirection::kForward);
+      });
+    }
+    ProcessEvents();
+    WriteStatus("Aligning Image " + std::to_string(k) + " of " + std::to_string(n - 1) + "...");
+    // The square of the previous image as its shift (a shift that was refused as not finite
+    // left it in place) makes it.
+    const TImageShift& p = shifts[k - 1];
+    const bool moved = (p.dx != 0 || p.dy != 0) && std::isfinite(p.dx) && std::isfinite(p.dy);
+    images[k - 1]->mData->ShiftedRegion(moved ? p.dx : 0.0f, moved ? p.dy : 0.0f, square, first.get(), true);
+    TImageShift s;
+    double dgx = 0, dgy = 0;
+    const bool calibrated = ReciprocalSampling(*images[k - 1], *images[k], w, h, dgx, dgy);
+    const double g = calibrated ? gmax : 0.5 * gmax;
+    if (!weights.Fits(w, h, dgx, dgy, g * g, df, lambda)) weights.Make(w, h, dgx, dgy, g * g, df, lambda);
+    if (TFftPlan::Transform(first.get(), {w, h}, FftDirection::kForward)) {
+      CorrelateSpectra(first.get(), ahead[slot].get(), weights);
+      if (const std::optional<TImageShift> peak = CorrelationPeak(first.get(), w, h)) s = *peak;
+    }
+    shifts[k] = s;
+    report(k + 1, s);
+  }
+  const auto finite = [](const TImageShift& s) { return std::isfinite(s.dx) && std::isfinite(s.dy); };
+  numeric::ForEachBlock(static_cast<long>(n) - 1, 1, [&](long j, long, long) {
+    const TImageShift& s = shifts[static_cast<std::size_t>(j) + 1];
+    TImage& image = *images[static_cast<std::size_t>(j) + 1];
+    if ((s.dx != 0 || s.dy != 0) && finite(s)) {
+      image.ShiftOrigin(s.dx, s.dy);
+      image.mData->ResetStatistics();
+    }
+  });
+  // A shift that is not finite is refused, with its message, here on the calling thread.
+  for (std::size_t k = 1; k < n; ++k)
+    if (!finite(shifts[k])) images[k]->ShiftOrigin(shifts[k].dx, shifts[k].dy);
+  return true;
+}
+
+}  // namespace
+
 std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax,
                                      float df, float lambda, const numeric::Rect* area) {
   std::vector<TImageShift> shifts(images.size());
@@ -242,6 +456,8 @@ std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, Alignme
   report(1, shifts[0]);
   if (method != AlignmentMethod::kCrossCorrelation && method != AlignmentMethod::kPhaseCorrelation) return shifts;
   const std::size_t n = images.size();
+  if (method == AlignmentMethod::kPhaseCorrelation && AlignByPhaseCorrelation(images, square, gmax, df, lambda, shifts, report))
+    return shifts;
   for (std::size_t k = 1; k < n; ++k) {
     ProcessEvents();
     WriteStatus("Aligning Image " + std::to_string(k) + " of " + std::to_string(n - 1) + "...");

@@ -4,6 +4,7 @@
 // answers false).
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ struct TReconstructionHost {
   // or open a new one when the user has closed it. Slot −1 forgets the windows of an earlier run.
   std::function<void(int slot, std::unique_ptr<TImage> image, std::string_view text, int left, int top, float zoom)>
       showIterationImage;
+  // The width and height of the main screen in pixels; without it a screen of 1024 × 1024 is
+  // assumed.
+  std::function<std::pair<int, int>()> screenSize;
   // A new text window of that title holding the text.
   std::function<void(std::string_view title, std::string_view text)> showText;
   // The propagated-images window of a finished run: the record (counting exactly the images),

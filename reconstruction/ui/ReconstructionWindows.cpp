@@ -9,6 +9,7 @@
 #include "image/TImageStack.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/PlatformWindow.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
 #include "reconstruction/ui/TAlignedImagesWindow.h"
@@ -46,6 +47,10 @@ void InstallReconstructionWindows() {
     new TGraphWindow(std::string(title), &xs, &ys, std::string(xLabel).c_str(), "");  // the window list owns it
   };
   host.showIterationImage = ShowIterationImage;
+  host.screenSize = [] {
+    const platform::Rect screen = platform::MainScreenBounds();
+    return std::pair<int, int>(screen.right - screen.left, screen.bottom - screen.top);
+  };
   InstallReconstructionHost(std::move(host));
 
   InstallApplicationCommand(platform::FourChar("algN"), [] { SelectAlignImageSeries(); });

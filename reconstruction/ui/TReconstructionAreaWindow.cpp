@@ -5,6 +5,7 @@
 #include "fileformats/FileUtilities.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "reconstruction/ReconstructionArea.h"
@@ -71,9 +72,29 @@ platform::Rect TReconstructionAreaWindow::Pane() const {
   return PlatformWindow() != nullptr ? PlatformWindow()->ControlBounds(platform::QrvsId(3)) : platform::Rect{};
 }
 
+namespace {
+
+platform::CursorShape ToolCursor(int tool) {
+  switch (tool) {
+    case 0: return platform::CursorShape::SizeAll;
+    case 1: return platform::CursorShape::Cross;
+    case 2: return platform::CursorShape::ZoomIn;
+    default: return platform::CursorShape::OpenHand;
+  }
+}
+
+}  // namespace
+
+void TReconstructionAreaWindow::SelectCursor() {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr) return;
+  w->SetCursor(Pane().Contains(platform::GetMouse(*w)) ? ToolCursor(mTool) : platform::CursorShape::Arrow);
+}
+
 void TReconstructionAreaWindow::SelectTool(int tool) {
   mTool = std::clamp(tool, 0, 3);
   for (int t = 0; t < 4; ++t) SetControlValue(7 + t, t == mTool ? 1 : 0);
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetCursor(ToolCursor(mTool));
 }
 
 platform::Rect TReconstructionAreaWindow::AreaRect(const FRect& a) const {

@@ -32,6 +32,9 @@ public:
   void CollectDialogInput() override;
   void Draw() override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  // Over the image pane the current tool's cursor (adjust: the move-and-size cross, rectangle:
+  // the cross hair, zoom: the magnifier, pan: the open hand); elsewhere the arrow.
+  void SelectCursor() override;
 
   // The tools: 0 adjust, 1 rectangle, 2 zoom, 3 pan.
   int CurrentTool() const { return mTool; }

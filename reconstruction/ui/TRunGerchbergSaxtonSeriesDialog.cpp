@@ -7,11 +7,14 @@
 #include "app/ui/TWindowList.h"
 #include "fileformats/ImageFiles.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
 #include "image/TImageStack.h"
+#include "image/TSectionImage.h"
 #include "image/TStackImage.h"
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "reconstruction/GerchbergSaxtonRun.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/ReconstructionParameterFile.h"
@@ -27,17 +30,26 @@ namespace {
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-// The text of an open image window showing an image of a stack, with the stack.
-std::vector<std::pair<std::string, TImageStack*>> StackWindows() {
-  std::vector<std::pair<std::string, TImageStack*>> found;
+// An open image window showing an image of a stack or a section of a volume: its title, with the
+// stack or the volume.
+struct TStackWindow {
+  std::string title;
+  TImageStack* stack = nullptr;
+  TImage3D* volume = nullptr;
+};
+
+// Those windows in the order of the window list.
+std::vector<TStackWindow> StackWindows() {
+  std::vector<TStackWindow> found;
   TWindowList* list = GetApplicationWindowList();
   if (list == nullptr) return found;
   for (int i = 0; i < list->WindowCount(); ++i) {
     auto* window = dynamic_cast<TImageWindow*>(list->GetTWindow(i));
     if (window == nullptr || window->Image() == nullptr || window->PlatformWindow() == nullptr) continue;
-    auto* image = dynamic_cast<TStackImage*>(window->Image());
-    if (image == nullptr || image->Stack() == nullptr) continue;
-    found.emplace_back(window->PlatformWindow()->Title(), image->Stack());
+    if (auto* image = dynamic_cast<TStackImage*>(window->Image()); image != nullptr && image->Stack() != nullptr)
+      found.push_back({window->PlatformWindow()->Title(), image->Stack(), nullptr});
+    else if (auto* section = dynamic_cast<TSectionImage*>(window->Image()); section != nullptr && section->Volume() != nullptr)
+      found.push_back({window->PlatformWindow()->Title(), nullptr, section->Volume()});
   }
   return found;
 }
@@ -53,9 +65,9 @@ TRunGerchbergSaxtonSeriesDialog::TRunGerchbergSaxtonSeriesDialog(TIERecord* reco
   if (PlatformWindow() != nullptr) {
     PlatformWindow()->SetPopupItems(platform::QrvsId(321), microscopes);
     std::vector<std::string> stacks{"Image Stacks"};
-    for (const auto& [title, stack] : StackWindows()) {
-      stacks.push_back(title);
-      mStackTitles.push_back(title);
+    for (const TStackWindow& window : StackWindows()) {
+      stacks.push_back(window.title);
+      mStackTitles.push_back(window.title);
     }
     PlatformWindow()->SetPopupItems(platform::QrvsId(320), stacks);
   }
@@ -215,16 +227,24 @@ bool TRunGerchbergSaxtonSeriesDialog::ChooseInput(const std::filesystem::path& p
 
 bool TRunGerchbergSaxtonSeriesDialog::ChooseStackWindow(const std::string& title) {
   TIERecord& r = *mRecord;
-  for (const auto& [text, stack] : StackWindows()) {
-    if (platform::AsciiLower(text) != platform::AsciiLower(title)) continue;
-    r.imageStack = TImageStack::CopyOf(*stack);
+  for (const TStackWindow& window : StackWindows()) {
+    if (platform::AsciiLower(window.title) != platform::AsciiLower(title)) continue;
+    // A volume's sections become a stack of copies.
+    if (window.volume != nullptr)
+      r.imageStack = std::make_unique<TImageStack>(*window.volume);
+    else
+      r.imageStack = TImageStack::CopyOf(*window.stack);
     if (!r.imageStack || r.imageStack->ImageCount() < 1 || r.imageStack->GetImage(0) == nullptr) {
       r.imageStack.reset();
       return false;
     }
     const TImage& first = *r.imageStack->GetImage(0);
-    r.baseName = stack->mName.substr(0, stack->mName.find('.'));
-    r.firstImagePath = first.mFilePath.empty() ? stack->mName : first.mFilePath;
+    const std::string& name = window.volume != nullptr ? window.volume->mName : window.stack->mName;
+    r.baseName = name.substr(0, name.find('.'));
+    if (window.volume != nullptr)
+      r.firstImagePath = window.volume->mFilePath.empty() ? name : window.volume->mFilePath;
+    else
+      r.firstImagePath = first.mFilePath.empty() ? name : first.mFilePath;
     r.seriesInMultiImageFile = true;
     if (first.mCalibrationUnit == CalibrationUnit::kAngstrom) r.sampling = first.mXScale;
     else if (first.mCalibrationUnit == CalibrationUnit::kNanometre) r.sampling = 10 * first.mXScale;
@@ -318,7 +338,18 @@ void TRunGerchbergSaxtonSeriesDialog::DoKeyDownInControl(int controlId, const pl
 
 void TRunGerchbergSaxtonSeriesDialog::Draw() {
   TSeriesRunDialog::Draw();
-  SetDialogItemText(214, mRecord->microscope.mPhasePlate ? "Active" : "None");
+  // The phase-plate status: a framed box with "Active" or "None" centred in it.
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return;
+  const platform::Rect box = window->ControlBounds(platform::QrvsId(214));
+  if (box.IsEmpty()) return;
+  platform::TPort& port = window->Port();
+  port.EraseRect(box);
+  port.FrameRect(box);
+  const std::string_view text = mRecord->microscope.mPhasePlate ? "Active" : "None";
+  port.MoveTo((box.left + box.right - port.StringWidth(text)) / 2, (box.top + box.bottom + 10) / 2);
+  port.DrawString(text);
+  port.Flush();
 }
 
 void TRunGerchbergSaxtonSeriesDialog::SelectExitWave() {

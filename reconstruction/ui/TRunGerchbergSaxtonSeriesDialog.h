@@ -22,9 +22,10 @@ public:
   // then parameter files ("Reconstruction" … ".txt"), else the first image of a numbered series.
   // Every control then shows the record. False when the chooser refused the file.
   bool ChooseInput(const std::filesystem::path& path);
-  // Takes the stack shown in the window of that title as the series.
+  // Takes the stack shown in the window of that title as the series (a volume: its sections).
   bool ChooseStackWindow(const std::string& title);
-  // The titles the stack pop-up lists (windows showing an image of a stack).
+  // The titles the stack pop-up lists (windows showing an image of a stack or a section of a
+  // volume, in the order of the window list).
   const std::vector<std::string>& StackWindowTitles() const { return mStackTitles; }
 
 private:

@@ -197,6 +197,33 @@ TEST_F(GerchbergSaxtonRunTest, PropagatedImagesWindowGetsTheModelsOfTheRun) {
   }
 }
 
+// The iteration windows show the 32-pixel area at 3/8 of the main screen's smaller side at most.
+TEST_F(GerchbergSaxtonRunTest, IterationWindowsScaleToTheScreen) {
+  struct TCase {
+    std::pair<int, int> screen;
+    bool installed;
+    float zoom;
+  };
+  const TCase cases[] = {{{40, 64}, true, 15.0f / 32}, {{1920, 60}, true, 23.0f / 32}, {{1920, 1080}, true, 1.0f},
+                         {{0, 0}, false, 1.0f}};
+  for (const TCase& c : cases) {
+    std::vector<std::pair<int, float>> shown;
+    TReconstructionHost host = ReconstructionHost();
+    host.screenSize = c.installed ? std::function<std::pair<int, int>()>([&c] { return c.screen; }) : nullptr;
+    host.showIterationImage = [&](int slot, std::unique_ptr<TImage>, std::string_view, int, int, float zoom) {
+      if (slot >= 0) shown.emplace_back(slot, zoom);
+    };
+    const TReconstructionHost before = InstallReconstructionHost(std::move(host));
+    TIERecord r = ChosenSeries();
+    r.showIterationImages = true;
+    r.numberOfCycles = 1;
+    ASSERT_TRUE(GSReconstructExitWave(r).finished) << mLog;
+    InstallReconstructionHost(before);
+    ASSERT_FALSE(shown.empty());
+    for (const auto& [slot, zoom] : shown) EXPECT_FLOAT_EQ(zoom, c.zoom) << c.screen.first << " " << slot;
+  }
+}
+
 TEST_F(GerchbergSaxtonRunTest, FocusSearchFindsAMisassignedFocus) {
   TIERecord r = ChosenSeries();
   r.perImage[3].foundFocus += 12.0f;

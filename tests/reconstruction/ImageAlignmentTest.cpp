@@ -134,6 +134,35 @@ TEST(ImageAlignment, AStackInMemoryIsAlignedToItsFirstImage) {
   EXPECT_EQ(MeanDifference(still, Moved(a, 2, 0)), 0);
 }
 
+// A long series, calibrated, with a focus difference: every shift and every aligned pixel are
+// those of measuring pair after pair with each image shifted before the next pair is measured.
+TEST(ImageAlignment, ASeriesAlignsAsPairAfterPair) {
+  const TImage a = Blobs(128, 96);
+  std::vector<TImage> series, pairwise;
+  for (int k = 0; k < 11; ++k) {
+    TImage image = Moved(a, 0.7f * float(k) - 2.3f * float(k % 3), 0.45f * float(k * k % 7) - 1.0f);
+    image.mCalibrationUnit = CalibrationUnit::kAngstrom;
+    image.mXScale = image.mYScale = 0.5f;
+    series.push_back(image);
+  }
+  if (series.size() > 3) series[3].ShiftOrigin(5, -4);  // one whole-pixel step
+  pairwise = series;
+  const numeric::Rect square{16, 32, 80, 96};
+  constexpr float kGmax = 0.8f, kDf = 40, kLambda = 0.0197f;
+  std::vector<TImage*> pointers;
+  for (TImage& image : series) pointers.push_back(&image);
+  const auto shifts = AlignImages(pointers, AlignmentMethod::kPhaseCorrelation, kGmax, kDf, kLambda, nullptr);
+  ASSERT_EQ(shifts.size(), series.size());
+  for (std::size_t k = 1; k < series.size(); ++k) {
+    const TImageShift s =
+        CalculateImageShift(pairwise[k - 1], pairwise[k], &square, &square, kGmax, kDf, kLambda);
+    pairwise[k].ShiftOrigin(s.dx, s.dy);
+    EXPECT_EQ(shifts[k].dx, s.dx) << k;
+    EXPECT_EQ(shifts[k].dy, s.dy) << k;
+    EXPECT_EQ(MeanDifference(series[k], pairwise[k]), 0) << k;
+  }
+}
+
 TEST(ImageAlignment, AStackOnDiskIsRefused) {
   const auto file = std::filesystem::temp_directory_path() / ("qrvs_align_" + std::to_string(::getpid()) + ".mrc");
   TImageStack stack;

@@ -6,6 +6,15 @@
 #include "app/ui/TWindow.h"
 #include "reconstruction/ui/TIterationImageWindow.h"
 #include "image/TImage.h"
+#include "specimen/TPhasePlate.h"
+#include "imagewindow/TImageWindow.h"
+#include "platform/ui/Port.h"
+#include "app/ui/ApplicationFunctions.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "app/ui/TWindowList.h"
+#include "image/TStackImage.h"
+#include "image/TImageStack.h"
+#include "image/TImage3D.h"
 #include "image/ui/ImageWindowServices.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
@@ -170,6 +179,84 @@ TEST_F(GerchbergSaxtonDialog, CancelKeepsTheTypedValuesOut) {
   EXPECT_EQ(gTIERecord.numberIncrement, 3);
   EXPECT_FLOAT_EQ(gTIERecord.chiSquareChangeLimit, 0.5f);
   EXPECT_TRUE(mShown.empty());
+}
+
+// The stack pop-up lists the windows of stack images and of volume sections, not those of plain
+// images; a volume's entry gives the record a stack of its sections.
+TEST_F(GerchbergSaxtonDialog, StackPopupListsStacksAndVolumes) {
+  // The pop-up reads the application's window list (front window first).
+  auto application = std::make_unique<TQuorvalisApp>();
+  gTheApp = application.get();
+  const std::unique_ptr<TQuorvalisApp*, void (*)(TQuorvalisApp**)> forget(&gTheApp, [](TQuorvalisApp** app) { *app = nullptr; });
+  auto stack = std::make_unique<TImageStack>();
+  for (int k = 0; k < 3; ++k) stack->AddImage(std::make_unique<TImage>(8, 8));
+  stack->mName = "drift.mrc";
+  TImageStack* s = stack.get();
+  ASSERT_TRUE(TImageStack::Display(stack));
+  auto volume = std::make_unique<TImage3D>(16, 12, 5);
+  for (long z = 0; z < 5; ++z) volume->mData->Section(z)[0] = float(z + 1);
+  volume->mName = "tilt.mrc";
+  volume->mFilePath = (mDir / "tilt.mrc").string();
+  TImage3D* v = volume.get();
+  ASSERT_TRUE(TImage3D::Display(volume, nullptr));
+  auto plain = std::make_unique<TImage>(8, 8);
+  plain->mName = "plain";
+  plain.release()->Display(nullptr, nullptr);
+
+  TIERecord r;
+  {
+    TRunGerchbergSaxtonSeriesDialog dialog(&r);
+    const std::string volumeTitle = dynamic_cast<TImageWindow*>(v->GetWindow())->PlatformWindow()->Title();
+    const std::string stackTitle = dynamic_cast<TImageWindow*>(s->View()->GetWindow())->PlatformWindow()->Title();
+    EXPECT_EQ(dialog.StackWindowTitles(), (std::vector<std::string>{volumeTitle, stackTitle}));
+    EXPECT_TRUE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(320)));
+    ASSERT_TRUE(dialog.ChooseStackWindow(volumeTitle));
+    ASSERT_TRUE(r.imageStack);
+    ASSERT_EQ(r.imageStack->ImageCount(), 5);
+    EXPECT_EQ(r.imageStack->GetImage(4)->Pixels()[0], 5.0f);
+    EXPECT_EQ(r.numberOfImages, 5);
+    EXPECT_EQ(r.imageWidth, 16);
+    EXPECT_EQ(r.baseName, "tilt");
+    EXPECT_EQ(r.firstImagePath, (mDir / "tilt.mrc").string());
+    ASSERT_TRUE(dialog.ChooseStackWindow(stackTitle));
+    EXPECT_EQ(r.imageStack->ImageCount(), 3);
+    EXPECT_EQ(r.baseName, "drift");
+  }
+  for (TImageWindow* window :
+       {dynamic_cast<TImageWindow*>(v->GetWindow()), dynamic_cast<TImageWindow*>(s->View()->GetWindow())})
+    window->Close();
+  TWindowList* list = GetApplicationWindowList();
+  for (int i = list->WindowCount() - 1; i >= 0; --i)
+    if (auto* w = dynamic_cast<TImageWindow*>(list->GetTWindow(i)); w != nullptr && w->Image()->mName == "plain")
+      w->Close();
+  TIERecord none;
+  TRunGerchbergSaxtonSeriesDialog dialog(&none);
+  EXPECT_TRUE(dialog.StackWindowTitles().empty());
+  EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(320)));
+}
+
+// The phase-plate status is a framed box with its word drawn inside.
+TEST_F(GerchbergSaxtonDialog, PhasePlateStatusIsAFramedBox) {
+  TIERecord r;
+  TRunGerchbergSaxtonSeriesDialog dialog(&r);
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  const platform::Rect box = w.ControlBounds(platform::QrvsId(214));
+  ASSERT_FALSE(box.IsEmpty());
+  // The inside of the box, as a count of dark pixels.
+  const auto inked = [&] {
+    int dark = 0;
+    for (int y = box.top + 1; y < box.bottom - 1; ++y)
+      for (int x = box.left + 1; x < box.right - 1; ++x) dark += w.Port().GetPixel({x, y}).red < 32768;
+    return dark;
+  };
+  dialog.Draw();
+  for (const platform::Point corner : {platform::Point{box.left, box.top}, platform::Point{box.right - 1, box.bottom - 1}})
+    EXPECT_EQ(w.Port().GetPixel(corner), platform::kBlack);
+  const int none = inked();
+  EXPECT_GT(none, 0);
+  r.microscope.mPhasePlate = std::make_unique<TPhasePlate>(0.5f, 0.01f, 0.1f, short{2}, 0.02f);
+  dialog.Draw();
+  EXPECT_GT(inked(), none);  // "Active" has more ink than "None"
 }
 
 TEST_F(GerchbergSaxtonDialog, ChoosersByFileName) {

@@ -320,6 +320,39 @@ TEST_F(ReconstructionWindows, AreaWindowWritesBackOnOkOnly) {
 // The mouse tools of the area window, driven by the mouse: pan and zoom about the pane's centre
 // (Shift by 2, Option out), the rectangle tool's drag with the size fields, its plain click, the
 // adjust tool's move, and the areas written back on OK.
+// Over the image pane each tool shows its own cursor, elsewhere the arrow.
+TEST_F(ReconstructionWindows, AreaWindowCursorsFollowTheTool) {
+  TIERecord r;
+  r.imageStack = std::make_unique<TImageStack>();
+  for (int k = 0; k < 2; ++k) r.imageStack->AddImage(std::make_unique<TImage>(Moved(k, 0)));
+  r.allocateArrays(2);
+  TReconstructionAreaWindow window(&r);
+  window.DoUpdate();
+  platform::TPlatformWindow& w = *window.PlatformWindow();
+  const platform::Rect pane = w.ControlBounds(platform::QrvsId(3));
+  const platform::Point inside{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+  const platform::Point outside{pane.right + 5, pane.top};
+  struct TCase {
+    int button;
+    platform::Point where;
+    platform::CursorShape shape;
+  };
+  const TCase cases[] = {{7, inside, platform::CursorShape::SizeAll},   {8, inside, platform::CursorShape::Cross},
+                         {9, inside, platform::CursorShape::ZoomIn},    {10, inside, platform::CursorShape::OpenHand},
+                         {10, outside, platform::CursorShape::Arrow},   {8, outside, platform::CursorShape::Arrow}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.button);
+    w.ClickControl(platform::QrvsId(c.button));
+    platform::PostMouseMove(w, c.where);
+    platform::DeliverPostedEvents();
+    window.SelectCursor();
+    EXPECT_EQ(w.Cursor(), c.shape);
+  }
+  // Choosing a tool shows its cursor at once.
+  w.ClickControl(platform::QrvsId(9));
+  EXPECT_EQ(w.Cursor(), platform::CursorShape::ZoomIn);
+}
+
 TEST_F(ReconstructionWindows, AreaWindowMouseTools) {
   TIERecord r;
   r.imageStack = std::make_unique<TImageStack>();
