@@ -25,7 +25,7 @@ TDiffractionPeaks List(const std::vector<TReflection>& reflections) {
   TPeakList spots;
   spots.AppendPeak({0, 0, 1, 6, 6, 0});
   TLattice l;
-  l.ox = l.oy = 128, l.ux = 12.5f, l.vy = 25;
+  l.origin.x = l.origin.y = 128, l.u.x = 12.5f, l.v.y = 25;
   TDiffractionPeaks list(spots, l, 0.01f, false);
   TArray& a = *list.mReflections;
   for (long i = 0; i < 2 * a.mCount; ++i) a.mData[i] = 0;

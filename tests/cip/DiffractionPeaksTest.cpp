@@ -315,7 +315,7 @@ TEST(TransformReflections, GlideGroupsRelateMembersThroughTheirMates) {
     row[0] = row[1] = column[0] = column[1] = 0;
   }
   TLattice l;
-  l.ox = 32, l.oy = 32, l.ux = 2, l.vy = 2;
+  l.origin.x = 32, l.origin.y = 32, l.u.x = 2, l.v.y = 2;
   const float savedAperture = gDiffractionAperture;
   gDiffractionAperture = 24;
   const TDiffractionPeaks list(image, l);

@@ -65,7 +65,7 @@ TEST(CrystalDiffractionDataTableWindow, SavesItsRowsAndSaysWhenItCannot) {
   TPeakList spots;
   spots.AppendPeak({0, 0, 35.2f, 1, 0, 0});
   TLattice l;
-  l.ox = l.oy = 128, l.ux = 12.5f, l.vy = 12.5f;
+  l.origin.x = l.origin.y = 128, l.u.x = 12.5f, l.v.y = 12.5f;
   TDiffractionPeaks list(spots, l, 0.01f, false);
   *list.mReflections->GetImagHK(1, 0) = float(-12 * 3.14159265358979 / 180);
   TCrystalDiffractionDataTable table("Image Fourier components [p1]", list, 1);
