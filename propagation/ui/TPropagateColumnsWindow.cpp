@@ -4,6 +4,8 @@
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/ToolPalette.h"
+#include "graph/GraphKernel.h"
+#include "graph/GraphMouseTools.h"
 #include "graph/TGraphCircleWindow.h"
 #include "graph/TGraphWindow.h"
 #include "image/ImageDisplayServices.h"
@@ -592,14 +594,25 @@ bool TPropagateColumnsWindow::DoMouseDownInContent(const platform::TMouseEvent& 
           break;
         case kHandTool: DoHandTool(p); break;
         case kMagnifyingGlassTool: {
+          // A rubber band wider and taller than 8 pixels becomes the plot window.
+          int x0, y0, x1, y1;
+          Frame(x0, y0, x1, y1);
+          const platform::Rect band = PlatformWindow() ? TrackGraphRubberBand(*PlatformWindow(), platform::Rect{y0, x0, y1, x1}, p) : platform::Rect{};
+          if (band.right - band.left > 8 && band.bottom - band.top > 8) {
+            float left, top, right, bottom;
+            GetGraphXYFromWindowPosition(band.left, band.top, left, top);
+            GetGraphXYFromWindowPosition(band.right, band.bottom, right, bottom);
+            mPlot.xmin = left, mPlot.xmax = right, mPlot.ymin = bottom, mPlot.ymax = top;
+            DoUpdate();
+            break;
+          }
           if (mClickTime - mPrevClickTime < platform::DoubleClickTicks() / 2) {
             ResetPanAndZoom();
             break;
           }
           float gx, gy;
           GetGraphXYFromWindowPosition(p.h, p.v, gx, gy);
-          float f = event.modifiers.shift ? 2.0f : 1.1f;
-          if (event.modifiers.option) f = event.modifiers.shift ? 0.5f : 0.90909094f;
+          const float f = MagnifierZoomFactor(event.modifiers);
           mPlot.xmin = gx - (gx - mPlot.xmin) / f, mPlot.xmax = gx + (mPlot.xmax - gx) / f;
           mPlot.ymin = gy - (gy - mPlot.ymin) / f, mPlot.ymax = gy + (mPlot.ymax - gy) / f;
           DoUpdate();
@@ -631,6 +644,7 @@ void TPropagateColumnsWindow::DrawPlot() {
   Frame(x0, y0, x1, y1);
   port.FrameRect(platform::Rect{y0, x0, y1, x1});
   port.FrameRect(platform::Rect{y0 - 2, x0 - 2, y1 + 2, x1 + 2});
+  DrawAxes(true);
   port.ClipRect(platform::Rect{y0, x0, y1, x1});
   const long n = mAnalysis.Columns();
   const auto point = [this](std::complex<float> z) {
@@ -713,6 +727,47 @@ void TPropagateColumnsWindow::DrawPlot() {
     }
   }
   port.ClipWideOpen();
+  DrawAxes(false);
+}
+
+void TPropagateColumnsWindow::DrawAxes(bool ticks) {
+  platform::TPort& port = PlatformWindow()->Port();
+  int x0, y0, x1, y1;
+  Frame(x0, y0, x1, y1);
+  const double z = Zoom(), w = x1 - x0, h = y1 - y0, dx = mPlot.xmax - mPlot.xmin, dy = mPlot.ymax - mPlot.ymin;
+  if (!(w > 0) || !(h > 0) || !(z > 0)) return;
+  // The plot window as the zoom and pan show it: the axes label what is seen.
+  const float left = static_cast<float>(mPlot.xmin - PanX() * dx / (z * w));
+  const float right = static_cast<float>(mPlot.xmin + (w - PanX()) * dx / (z * w));
+  const float bottom = static_cast<float>(mPlot.ymax - (h - PanY()) * dy / (z * h));
+  const float top = static_cast<float>(mPlot.ymax + PanY() * dy / (z * h));
+  // The kernel's device is the plot rectangle: its top-left pixel becomes the origin.
+  const platform::Point origin = port.Origin();
+  platform::TPortSaver saver(&port);
+  port.SetOrigin(origin.h - mPlotRect.left, origin.v - mPlotRect.top);
+  port.ForeColor({0, 0, 0});
+  plot::SetDisplayLimits(static_cast<short>(mPlotRect.right - mPlotRect.left), static_cast<short>(mPlotRect.bottom - mPlotRect.top));
+  plot::physor(0.1f, 0.075f);
+  plot::area2d(0.85f, 0.85f);
+  plot::solid();
+  plot::black();
+  if (ticks) plot::graph2d(left, right, bottom, top, mShowGrid, mShowGrid);
+  else plot::axes(false, false);
+  port.SetOrigin(origin.h, origin.v);
+}
+
+void TPropagateColumnsWindow::SelectCursor() {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr) return;
+  if (mPickEstimate || !mPlotRect.Contains(platform::GetMouse(*w))) return w->SetCursor(platform::CursorShape::Arrow);
+  switch (GetCurrentTool()) {
+    case kMagnifyingGlassTool:
+      return w->SetCursor(platform::OptionKeyDown() ? platform::CursorShape::ZoomOut : platform::CursorShape::ZoomIn);
+    case kHandTool: return w->SetCursor(platform::CursorShape::OpenHand);
+    default:
+      if (static_cast<int>(GetCurrentTool()) <= 9) w->SetCursor(platform::CursorShape::Arrow);
+      return;
+  }
 }
 
 void TPropagateColumnsWindow::Draw() {
