@@ -4,7 +4,10 @@
 // The estimate f is never moved directly: it is the model times exp(−B h) of a hidden image h,
 // scaled to a fixed flux, where B is the blurring operator x ↦ IFFT(FFT(x) · T) (circular
 // convolution, 1/N on the inverse). The hidden image moves by conjugate gradients (Fletcher-
-// Reeves with restarts) on the misfit Σ (p − d)², p the prediction of the estimate.
+// Reeves with restarts) down Ψ(h) = flux·ln Σ m e^(−Bh) + Σ h d, whose gradient is d − Bᵀf: for a
+// symmetric blur the residual p − d, p the prediction of the estimate, is the way down, and Ψ's
+// minimum is an estimate that re-blurs to the data. The misfit Σ (p − d)² follows it, though not
+// step by step.
 
 #include "numeric/TArray.h"
 
