@@ -29,6 +29,8 @@ public:
   TArray mPrediction;           // p
   TArray mGradient;             // g = p − d
   TArray mDirection;            // q
+  TArray mBlurredHidden;        // B h, kept with h
+  TArray mBlurredDirection;     // B q of the current direction
   float mS1 = 0, mS2 = 0;       // the current and previous mean squared gradient
   long mConjugateSteps = 0;     // k_cg, since the last restart
   float mStepScale = 0;         // λ

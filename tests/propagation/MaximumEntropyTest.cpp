@@ -108,6 +108,10 @@ TEST(MaximumEntropy, DeblursFivePoints) {
   }
   EXPECT_NEAR(sum, state.mFlux, 1e-3 * state.mFlux);
   EXPECT_EQ(state.mEstimate.mData[0], 0.0f);
+  // The estimate is the one the hidden image gives when made afresh from it.
+  const TArray kept(state.mEstimate);
+  MWDCF(state);
+  for (long i = 0; i < w * h; ++i) ASSERT_NEAR(kept.mData[i], state.mEstimate.mData[i], 1e-4 * state.mEstimate.mData[i] + 1e-6) << i;
   // The misfit falls steadily but slowly: Ψ is badly conditioned where the blur's transfer is
   // small. On this case it first reaches the noise (χ²/N ≤ 2σ²) after about 170 iterations, and
   // not within 200 even with an exact line search, since Ψ, not χ², is what each step lowers.
