@@ -4,6 +4,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/ToolPalette.h"
+#include "graph/GraphColors.h"
 #include "graph/GraphKernel.h"
 #include "graph/GraphMouseTools.h"
 #include "graph/TGraphCircleWindow.h"
@@ -54,19 +55,14 @@ float CalibratedSampling(const TImage& wave, float fallback) {
   return fallback;
 }
 
-// The colour of column k of n: the hue steps round the circle.
+// The colour of column k of n: from the curve colour's hue, the hue advances by near(65535 / n)
+// before each column.
 platform::RGBColor ColumnColor(long k, long n) {
-  const double hue = 6.0 * double(k + 1) / double(std::max(1L, n));
-  const double f = hue - std::floor(hue);
-  const auto c = [](double v) { return static_cast<std::uint16_t>(std::clamp(v, 0.0, 1.0) * 0xCCCC); };
-  switch (static_cast<int>(hue) % 6) {
-    case 0: return {c(1), c(f), 0};
-    case 1: return {c(1 - f), c(1), 0};
-    case 2: return {0, c(1), c(f)};
-    case 3: return {0, c(1 - f), c(1)};
-    case 4: return {c(f), 0, c(1)};
-    default: return {c(1), 0, c(1 - f)};
-  }
+  constexpr platform::RGBColor kCurveColour{0, 0, 0x8C8C};
+  THSVColor hsv = RGB2HSV(kCurveColour);
+  const std::uint16_t step = GraphHueStep(std::max(1L, n));
+  for (long j = 0; j <= k; ++j) hsv.hue = NextGraphHue(hsv.hue, step);
+  return HSV2RGB(hsv);
 }
 
 }  // namespace
@@ -679,6 +675,16 @@ void TPropagateColumnsWindow::DrawPlot() {
     const platform::Point a = point({xo - ro, yo + ro}), b = point({xo + ro, yo - ro});
     port.FrameOval(platform::Rect{a.v, a.h, b.v, b.h});
   };
+  // Each column's point of largest separation: a circle of 0.02 in its colour, pen 2.
+  if (!mAnalysis.MaximumSeparationPoints().empty()) {
+    port.PenSize(2, 2);
+    for (long k = 0; k < static_cast<long>(mAnalysis.MaximumSeparationPoints().size()); ++k) {
+      const std::complex<float> c = mAnalysis.MaximumSeparationPoints()[static_cast<std::size_t>(k)];
+      port.ForeColor(ColumnColor(k, n));
+      circle(c.real(), c.imag(), 0.02f);
+    }
+    port.PenNormal();
+  }
   const auto cross = [&](float x, float y) {
     const platform::Point c = point({x, y});
     port.MoveTo(c.h - 4, c.v);
