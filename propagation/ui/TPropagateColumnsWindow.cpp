@@ -704,6 +704,7 @@ void TPropagateColumnsWindow::DrawPlot() {
     if (mCentreCircle || mCentreCircleOnly) {
       const TColumnCircle& c = mAnalysis.CentreCircle();
       port.PenSize(3, 3);
+      port.PenPattern(platform::kGrayPattern);  // dashed
       circle(c.xo, c.yo, c.ro);
       cross(c.xo, c.yo);
       port.PenNormal();
@@ -723,7 +724,12 @@ void TPropagateColumnsWindow::DrawPlot() {
       port.PenSize(2, 2);
       port.FrameOval(platform::Rect{c.v - 6, c.h - 6, c.v + 6, c.h + 6});
       port.PenNormal();
-      if (mShowEstimate) cross(mUseSpecifiedEstimate ? mSpecifiedX : mAutoX, mUseSpecifiedEstimate ? mSpecifiedY : mAutoY);
+      if (mShowEstimate) {
+        // A thin cross for the estimate picked by hand, a heavy one for the automatic estimate.
+        port.PenSize(mUseSpecifiedEstimate ? 1 : 4, mUseSpecifiedEstimate ? 1 : 4);
+        cross(mUseSpecifiedEstimate ? mSpecifiedX : mAutoX, mUseSpecifiedEstimate ? mSpecifiedY : mAutoY);
+        port.PenNormal();
+      }
       if (mDrawLines)
         for (const std::complex<float>& a : mAnalysis.AntipodePoints()) {
           const platform::Point q = point(a);
