@@ -31,6 +31,17 @@ TImage BlurredPoints(long w, long h) {
   return data;
 }
 
+// A general run through the Gaussian of half width 2, the noise a percentage of the image.
+MEMRecord GaussianRun(short iterations) {
+  MEMRecord r;
+  r.blurringSource = MEMBlurringSource::kGaussian;
+  r.gaussianHalfWidth = 2;
+  r.noiseSource = MEMNoiseSource::kPercentage;
+  r.stepSize = 1e-3f;
+  r.iterations = iterations;
+  return r;
+}
+
 }  // namespace
 
 TEST(MaximumEntropyRuns, CTFImageAgreesWithNumpy) {
@@ -70,12 +81,7 @@ TEST(MaximumEntropyRuns, GaussianFallsToHalfAtItsHalfWidth) {
 
 TEST(MaximumEntropyRuns, GeneralRunSharpensBlurredPoints) {
   const TImage data = BlurredPoints(32, 32);
-  MEMRecord r;
-  r.blurringSource = MEMBlurringSource::kGaussian;
-  r.gaussianHalfWidth = 2;
-  r.noiseSource = MEMNoiseSource::kPercentage;
-  r.stepSize = 1e-3f;
-  r.iterations = 20;
+  MEMRecord r = GaussianRun(20);
   r.showBlurringFunction = r.showNoise = true;
   const TMEMRunResult result = MaximumEntropyDeconvolution(data, r);
   ASSERT_TRUE(result.error.empty()) << result.error;
@@ -105,12 +111,7 @@ TEST(MaximumEntropyRuns, GeneralRunSharpensBlurredPoints) {
 // the plain run's.
 TEST(MaximumEntropyRuns, OptionKeySquaresTheEstimateKeepingItsAmplitudes) {
   const TImage data = BlurredPoints(32, 32);
-  MEMRecord r;
-  r.blurringSource = MEMBlurringSource::kGaussian;
-  r.gaussianHalfWidth = 2;
-  r.noiseSource = MEMNoiseSource::kPercentage;
-  r.stepSize = 1e-3f;
-  r.iterations = 5;
+  const MEMRecord r = GaussianRun(5);
   const TMEMRunResult plain = MaximumEntropyDeconvolution(data, r);
   const TMEMRunResult squared = MaximumEntropyDeconvolution(data, r, true);
   ASSERT_TRUE(plain.error.empty() && squared.error.empty());
