@@ -35,6 +35,8 @@ void BM_PropagateExitWave512To65Foci(benchmark::State& state) {
     wave.Pixels()[2 * i] = 1.0f + 0.1f * std::sin(0.01f * float(i));
     wave.Pixels()[2 * i + 1] = 0.1f * std::cos(0.013f * float(i));
   }
+  // The plans are made (and kept) before the timing, as for the transforms alone.
+  benchmark::DoNotOptimize(PropagateExitWave(wave, -320, 320, 10, 300, 0.1f, 0.1f));
   for (auto _ : state) benchmark::DoNotOptimize(PropagateExitWave(wave, -320, 320, 10, 300, 0.1f, 0.1f));
 }
 BENCHMARK(BM_PropagateExitWave512To65Foci)->Unit(benchmark::kMillisecond);

@@ -127,6 +127,27 @@ long Iterate(TMEMState& state, long iterations, Iteration iteration, const char*
   return done;
 }
 
+// The estimate squared, with the amplitudes of its own transform put back: the phases of f²
+// on the spectrum of f.
+void SquareKeepingAmplitudes(TArray& f) {
+  TArray amplitudes(f);
+  amplitudes.FFT();
+  TArray squared(f);
+  for (long i = 0; i < squared.mCount; ++i) squared.mData[i] *= squared.mData[i];
+  squared.FFT();
+  for (long i = 0; i < squared.mCount; ++i) {
+    const double re = squared.mData[2 * i], im = squared.mData[2 * i + 1];
+    const double a = std::hypot(double(amplitudes.mData[2 * i]), double(amplitudes.mData[2 * i + 1]));
+    const double m = std::hypot(re, im);
+    // A zero of the squared image's transform has no phase: it takes the amplitude as real.
+    squared.mData[2 * i] = static_cast<float>(m > 0 ? re * a / m : a);
+    squared.mData[2 * i + 1] = static_cast<float>(m > 0 ? im * a / m : 0.0);
+  }
+  squared.IFFT(false, true);
+  for (long i = 0; i < f.mCount; ++i) f.mData[i] = squared.mData[i];
+  f.ResetStatistics();
+}
+
 std::unique_ptr<TImage> Named(const TArray& a, const char* name) {
   auto image = std::make_unique<TImage>(a);
   image->SetName(name);
@@ -176,7 +197,7 @@ std::unique_ptr<TImage> GenerateCTFImage(const WPO_MEMRecord& r, long width, lon
   return ctf;
 }
 
-TMEMRunResult MaximumEntropyDeconvolution(const TImage& image, const MEMRecord& record) {
+TMEMRunResult MaximumEntropyDeconvolution(const TImage& image, const MEMRecord& record, bool squareEstimate) {
   const long w = image.mData->mWidth, h = image.mData->mHeight;
   std::unique_ptr<TImage> blur;
   if (record.blurringSource == MEMBlurringSource::kGaussian) {
@@ -214,6 +235,9 @@ TMEMRunResult MaximumEntropyDeconvolution(const TImage& image, const MEMRecord& 
                                         "Iter#%ld,Chi2=%.0f(No Progress)"};
   TMEMRunResult result;
   result.iterations = Iterate(state, record.iterations, MEMSingleIteration, kTexts);
+  // Every iteration makes its estimate anew from the hidden image, so the step taken after each
+  // one shows only in the last: taking it once after the loop gives the same image.
+  if (squareEstimate && result.iterations > 0) SquareKeepingAmplitudes(state.mEstimate);
   if (record.showBlurringFunction) {
     blur->ShiftOrigin(float(w / 2), float(h / 2));
     blur->SetName("Blurring Function");

@@ -20,8 +20,9 @@ struct TMEMRunResult {
   long iterations = 0;                    // iterations carried out
 };
 
-// The general run on the image with the record's parameters.
-TMEMRunResult MaximumEntropyDeconvolution(const TImage& image, const MEMRecord& record);
+// The general run on the image with the record's parameters. With `squareEstimate` (the Option
+// key held when the run starts) the estimate shown is f² given the amplitude spectrum of f.
+TMEMRunResult MaximumEntropyDeconvolution(const TImage& image, const MEMRecord& record, bool squareEstimate = false);
 // The weak-phase-object run.
 TMEMRunResult WPOMaximumEntropyDeconvolution(const TImage& image, const WPO_MEMRecord& record);
 

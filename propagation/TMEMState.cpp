@@ -11,7 +11,9 @@ TMEMState::TMEMState(const TArray& data, const TArray& model, const TArray& tran
       mEstimate(data.mWidth, data.mHeight),
       mPrediction(data.mWidth, data.mHeight),
       mGradient(data.mWidth, data.mHeight),
-      mDirection(data.mWidth, data.mHeight) {
+      mDirection(data.mWidth, data.mHeight),
+      mBlurredHidden(data.mWidth, data.mHeight),
+      mBlurredDirection(data.mWidth, data.mHeight) {
   mData.MakeReal();
   mModel.MakeReal();
   double sum = 0;

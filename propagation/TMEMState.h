@@ -4,7 +4,10 @@
 // The estimate f is never moved directly: it is the model times exp(−B h) of a hidden image h,
 // scaled to a fixed flux, where B is the blurring operator x ↦ IFFT(FFT(x) · T) (circular
 // convolution, 1/N on the inverse). The hidden image moves by conjugate gradients (Fletcher-
-// Reeves with restarts) on the misfit Σ (p − d)², p the prediction of the estimate.
+// Reeves with restarts) down Ψ(h) = flux·ln Σ m e^(−Bh) + Σ h d, whose gradient is d − Bᵀf: for a
+// symmetric blur the residual p − d, p the prediction of the estimate, is the way down, and Ψ's
+// minimum is an estimate that re-blurs to the data. The misfit Σ (p − d)² follows it, though not
+// step by step.
 
 #include "numeric/TArray.h"
 
@@ -26,6 +29,8 @@ public:
   TArray mPrediction;           // p
   TArray mGradient;             // g = p − d
   TArray mDirection;            // q
+  TArray mBlurredHidden;        // B h, kept with h
+  TArray mBlurredDirection;     // B q of the current direction
   float mS1 = 0, mS2 = 0;       // the current and previous mean squared gradient
   long mConjugateSteps = 0;     // k_cg, since the last restart
   float mStepScale = 0;         // λ

@@ -41,20 +41,29 @@ std::vector<float> FocusKernel(long w, long h, double focus, double lambda, floa
   return kernel;
 }
 
-// v[i] ×= kernel[i] for the complex elements first … last − 1; copied to out[i] when out is set.
-void MultiplyKernelRange(float* v, const float* kernel, float* out, long first, long last) {
+// v[i] ×= kernel[i] for the complex elements first … last − 1; copied to out[i], times outScale,
+// when out is set.
+void MultiplyKernelRange(float* v, const float* kernel, float* out, float outScale, long first, long last) {
   for (long i = first; i < last; ++i) {
     const float x = v[2 * i], y = v[2 * i + 1], c = kernel[2 * i], s = kernel[2 * i + 1];
     v[2 * i] = x * c - y * s;
     v[2 * i + 1] = x * s + y * c;
-    if (out != nullptr) out[2 * i] = v[2 * i], out[2 * i + 1] = v[2 * i + 1];
+    if (out != nullptr) out[2 * i] = v[2 * i] * outScale, out[2 * i + 1] = v[2 * i + 1] * outScale;
   }
 }
 
-// The same over whole arrays: a ×= kernel, then a copied to out when out is set. One thread: the
-// pass is bound by memory, and a barrier per section costs more than it saves on a busy machine.
-void MultiplyKernel(TArray& a, const std::vector<float>& kernel, float* out = nullptr) {
-  MultiplyKernelRange(a.mData, kernel.data(), out, 0, a.mCount);
+// Complex elements per block of the kernel products.
+constexpr long kElementsPerBlock = 1L << 15;
+
+// The same over whole arrays, in fixed blocks on all cores: a ×= kernel, then a copied to out
+// (times outScale) when out is set. A new volume's section is first touched here, so its pages
+// are also cleared on all cores.
+void MultiplyKernel(TArray& a, const std::vector<float>& kernel, float* out = nullptr, float outScale = 1.0f) {
+  float* const v = a.mData;
+  const float* const k = kernel.data();
+  numeric::ForEachBlock(a.mCount, kElementsPerBlock, [&](long, long first, long last) {
+    MultiplyKernelRange(v, k, out, outScale, first, last);
+  });
 }
 
 // Multiplies the transform (FFT order) by the kernel of the focus change.
@@ -155,9 +164,10 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
   transform.FFT();
   MultiplyFocusKernel(transform, start, lambda, sx, sy);
   const std::vector<float> stepKernel = sections > 1 ? FocusKernel(w, h, d, lambda, sx, sy) : std::vector<float>();
-  // Each section is made where it ends: the stepped transform is copied into the volume's
-  // section (or a scratch wave for the intensities) as the step is applied, transformed there
-  // in place and scaled, as an inverse transform of a copy would; no array per section.
+  // Each section is made where it ends: the stepped transform, scaled by 1/N as the inverse
+  // transform of a copy would be, is written into the volume's section (or a scratch wave for the
+  // intensities) as the step is applied and transformed there in place; no array per section and
+  // no pass after the transform but the intensities'.
   const long count = w * h;
   const float scale = static_cast<float>(1.0 / (static_cast<double>(w) * static_cast<double>(h)));
   // A section not aligned as an array's block (odd sizes) goes through the scratch wave too, so
@@ -167,19 +177,24 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
     float* const section = volume->mData->Section(k);
     const bool inPlace = !modulusSquare && reinterpret_cast<std::uintptr_t>(section) % 64 == 0;
     float* const wave = inPlace ? section : scratch.mData;
-    if (k > 0)
-      MultiplyKernel(transform, stepKernel, wave);
-    else
-      std::copy_n(transform.mData, 2 * count, wave);
+    if (k > 0) {
+      MultiplyKernel(transform, stepKernel, wave, scale);
+    } else {
+      const float* const from = transform.mData;
+      numeric::ForEachBlock(count, kElementsPerBlock, [&](long, long first, long last) {
+        for (long i = 2 * first; i < 2 * last; ++i) wave[i] = from[i] * scale;
+      });
+    }
     if (!TFftPlan::Transform(wave, {w, h}, FftDirection::kInverse)) return nullptr;  // the plan's message was given
-    for (long i = 0; i < count; ++i) {
-      const float re = wave[2 * i] * scale, im = wave[2 * i + 1] * scale;
-      if (modulusSquare) {
-        const double x = double(re) - 1.0, y = im;
-        section[i] = static_cast<float>(x * x + y * y);
-      } else {
-        section[2 * i] = re, section[2 * i + 1] = im;
-      }
+    if (modulusSquare) {
+      numeric::ForEachBlock(count, kElementsPerBlock, [&](long, long first, long last) {
+        for (long i = first; i < last; ++i) {
+          const double x = double(wave[2 * i]) - 1.0, y = wave[2 * i + 1];
+          section[i] = static_cast<float>(x * x + y * y);
+        }
+      });
+    } else if (!inPlace) {
+      std::copy_n(wave, 2 * count, section);
     }
   }
   volume->ResetData();

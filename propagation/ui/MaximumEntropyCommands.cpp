@@ -5,6 +5,7 @@
 #include "image/TImage.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
+#include "platform/ui/Events.h"
 #include "propagation/MaximumEntropyRuns.h"
 #include "propagation/ui/TRunMEMDialog.h"
 #include "propagation/ui/TRunWPO_MEMDialog.h"
@@ -28,7 +29,7 @@ void MaximumEntropyDeconvolution(TImageWindow* window) {
     TRunMEMDialog dialog(&gMEMRecord);
     if (dialog.DoModal() != 1) return;
   }
-  TMEMRunResult result = MaximumEntropyDeconvolution(*window->Image(), gMEMRecord);
+  TMEMRunResult result = MaximumEntropyDeconvolution(*window->Image(), gMEMRecord, platform::OptionKeyDown());
   gMEMRecord.noiseImage = gMEMRecord.blurringImage = nullptr;
   Show(std::move(result));
 }

@@ -4,6 +4,9 @@
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/ToolPalette.h"
+#include "graph/GraphColors.h"
+#include "graph/GraphKernel.h"
+#include "graph/GraphMouseTools.h"
 #include "graph/TGraphCircleWindow.h"
 #include "graph/TGraphWindow.h"
 #include "image/ImageDisplayServices.h"
@@ -52,19 +55,14 @@ float CalibratedSampling(const TImage& wave, float fallback) {
   return fallback;
 }
 
-// The colour of column k of n: the hue steps round the circle.
+// The colour of column k of n: from the curve colour's hue, the hue advances by near(65535 / n)
+// before each column.
 platform::RGBColor ColumnColor(long k, long n) {
-  const double hue = 6.0 * double(k + 1) / double(std::max(1L, n));
-  const double f = hue - std::floor(hue);
-  const auto c = [](double v) { return static_cast<std::uint16_t>(std::clamp(v, 0.0, 1.0) * 0xCCCC); };
-  switch (static_cast<int>(hue) % 6) {
-    case 0: return {c(1), c(f), 0};
-    case 1: return {c(1 - f), c(1), 0};
-    case 2: return {0, c(1), c(f)};
-    case 3: return {0, c(1 - f), c(1)};
-    case 4: return {c(f), 0, c(1)};
-    default: return {c(1), 0, c(1 - f)};
-  }
+  constexpr platform::RGBColor kCurveColour{0, 0, 0x8C8C};
+  THSVColor hsv = RGB2HSV(kCurveColour);
+  const std::uint16_t step = GraphHueStep(std::max(1L, n));
+  for (long j = 0; j <= k; ++j) hsv.hue = NextGraphHue(hsv.hue, step);
+  return HSV2RGB(hsv);
 }
 
 }  // namespace
@@ -592,14 +590,25 @@ bool TPropagateColumnsWindow::DoMouseDownInContent(const platform::TMouseEvent& 
           break;
         case kHandTool: DoHandTool(p); break;
         case kMagnifyingGlassTool: {
+          // A rubber band wider and taller than 8 pixels becomes the plot window.
+          int x0, y0, x1, y1;
+          Frame(x0, y0, x1, y1);
+          const platform::Rect band = PlatformWindow() ? TrackGraphRubberBand(*PlatformWindow(), platform::Rect{y0, x0, y1, x1}, p) : platform::Rect{};
+          if (band.right - band.left > 8 && band.bottom - band.top > 8) {
+            float left, top, right, bottom;
+            GetGraphXYFromWindowPosition(band.left, band.top, left, top);
+            GetGraphXYFromWindowPosition(band.right, band.bottom, right, bottom);
+            mPlot.xmin = left, mPlot.xmax = right, mPlot.ymin = bottom, mPlot.ymax = top;
+            DoUpdate();
+            break;
+          }
           if (mClickTime - mPrevClickTime < platform::DoubleClickTicks() / 2) {
             ResetPanAndZoom();
             break;
           }
           float gx, gy;
           GetGraphXYFromWindowPosition(p.h, p.v, gx, gy);
-          float f = event.modifiers.shift ? 2.0f : 1.1f;
-          if (event.modifiers.option) f = event.modifiers.shift ? 0.5f : 0.90909094f;
+          const float f = MagnifierZoomFactor(event.modifiers);
           mPlot.xmin = gx - (gx - mPlot.xmin) / f, mPlot.xmax = gx + (mPlot.xmax - gx) / f;
           mPlot.ymin = gy - (gy - mPlot.ymin) / f, mPlot.ymax = gy + (mPlot.ymax - gy) / f;
           DoUpdate();
@@ -631,6 +640,7 @@ void TPropagateColumnsWindow::DrawPlot() {
   Frame(x0, y0, x1, y1);
   port.FrameRect(platform::Rect{y0, x0, y1, x1});
   port.FrameRect(platform::Rect{y0 - 2, x0 - 2, y1 + 2, x1 + 2});
+  DrawAxes(true);
   port.ClipRect(platform::Rect{y0, x0, y1, x1});
   const long n = mAnalysis.Columns();
   const auto point = [this](std::complex<float> z) {
@@ -665,6 +675,16 @@ void TPropagateColumnsWindow::DrawPlot() {
     const platform::Point a = point({xo - ro, yo + ro}), b = point({xo + ro, yo - ro});
     port.FrameOval(platform::Rect{a.v, a.h, b.v, b.h});
   };
+  // Each column's point of largest separation: a circle of 0.02 in its colour, pen 2.
+  if (!mAnalysis.MaximumSeparationPoints().empty()) {
+    port.PenSize(2, 2);
+    for (long k = 0; k < static_cast<long>(mAnalysis.MaximumSeparationPoints().size()); ++k) {
+      const std::complex<float> c = mAnalysis.MaximumSeparationPoints()[static_cast<std::size_t>(k)];
+      port.ForeColor(ColumnColor(k, n));
+      circle(c.real(), c.imag(), 0.02f);
+    }
+    port.PenNormal();
+  }
   const auto cross = [&](float x, float y) {
     const platform::Point c = point({x, y});
     port.MoveTo(c.h - 4, c.v);
@@ -684,6 +704,7 @@ void TPropagateColumnsWindow::DrawPlot() {
     if (mCentreCircle || mCentreCircleOnly) {
       const TColumnCircle& c = mAnalysis.CentreCircle();
       port.PenSize(3, 3);
+      port.PenPattern(platform::kGrayPattern);  // dashed
       circle(c.xo, c.yo, c.ro);
       cross(c.xo, c.yo);
       port.PenNormal();
@@ -703,7 +724,12 @@ void TPropagateColumnsWindow::DrawPlot() {
       port.PenSize(2, 2);
       port.FrameOval(platform::Rect{c.v - 6, c.h - 6, c.v + 6, c.h + 6});
       port.PenNormal();
-      if (mShowEstimate) cross(mUseSpecifiedEstimate ? mSpecifiedX : mAutoX, mUseSpecifiedEstimate ? mSpecifiedY : mAutoY);
+      if (mShowEstimate) {
+        // A thin cross for the estimate picked by hand, a heavy one for the automatic estimate.
+        port.PenSize(mUseSpecifiedEstimate ? 1 : 4, mUseSpecifiedEstimate ? 1 : 4);
+        cross(mUseSpecifiedEstimate ? mSpecifiedX : mAutoX, mUseSpecifiedEstimate ? mSpecifiedY : mAutoY);
+        port.PenNormal();
+      }
       if (mDrawLines)
         for (const std::complex<float>& a : mAnalysis.AntipodePoints()) {
           const platform::Point q = point(a);
@@ -713,6 +739,47 @@ void TPropagateColumnsWindow::DrawPlot() {
     }
   }
   port.ClipWideOpen();
+  DrawAxes(false);
+}
+
+void TPropagateColumnsWindow::DrawAxes(bool ticks) {
+  platform::TPort& port = PlatformWindow()->Port();
+  int x0, y0, x1, y1;
+  Frame(x0, y0, x1, y1);
+  const double z = Zoom(), w = x1 - x0, h = y1 - y0, dx = mPlot.xmax - mPlot.xmin, dy = mPlot.ymax - mPlot.ymin;
+  if (!(w > 0) || !(h > 0) || !(z > 0)) return;
+  // The plot window as the zoom and pan show it: the axes label what is seen.
+  const float left = static_cast<float>(mPlot.xmin - PanX() * dx / (z * w));
+  const float right = static_cast<float>(mPlot.xmin + (w - PanX()) * dx / (z * w));
+  const float bottom = static_cast<float>(mPlot.ymax - (h - PanY()) * dy / (z * h));
+  const float top = static_cast<float>(mPlot.ymax + PanY() * dy / (z * h));
+  // The kernel's device is the plot rectangle: its top-left pixel becomes the origin.
+  const platform::Point origin = port.Origin();
+  platform::TPortSaver saver(&port);
+  port.SetOrigin(origin.h - mPlotRect.left, origin.v - mPlotRect.top);
+  port.ForeColor({0, 0, 0});
+  plot::SetDisplayLimits(static_cast<short>(mPlotRect.right - mPlotRect.left), static_cast<short>(mPlotRect.bottom - mPlotRect.top));
+  plot::physor(0.1f, 0.075f);
+  plot::area2d(0.85f, 0.85f);
+  plot::solid();
+  plot::black();
+  if (ticks) plot::graph2d(left, right, bottom, top, mShowGrid, mShowGrid);
+  else plot::axes(false, false);
+  port.SetOrigin(origin.h, origin.v);
+}
+
+void TPropagateColumnsWindow::SelectCursor() {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr) return;
+  if (mPickEstimate || !mPlotRect.Contains(platform::GetMouse(*w))) return w->SetCursor(platform::CursorShape::Arrow);
+  switch (GetCurrentTool()) {
+    case kMagnifyingGlassTool:
+      return w->SetCursor(platform::OptionKeyDown() ? platform::CursorShape::ZoomOut : platform::CursorShape::ZoomIn);
+    case kHandTool: return w->SetCursor(platform::CursorShape::OpenHand);
+    default:
+      if (static_cast<int>(GetCurrentTool()) <= 9) w->SetCursor(platform::CursorShape::Arrow);
+      return;
+  }
 }
 
 void TPropagateColumnsWindow::Draw() {

@@ -38,6 +38,7 @@ public:
   void DoWheelEvent(platform::Point where, long delta) override;
   void ResetPanAndZoom() override;
   void Draw() override;
+  void SelectCursor() override;
 
   const TColumnAnalysis& Analysis() const { return mAnalysis; }
   long HighlightedColumn() const { return mHighlighted; }
@@ -63,6 +64,8 @@ private:
   void CreateHistogramOfRadii();
   void ShowSeparations();
   void DrawPlot();
+  // The plot's axes: with ticks, labels and the grid before the curves, bare after them.
+  void DrawAxes(bool ticks);
   bool DoPointerTool(platform::Point where);
   void DoHandTool(platform::Point where);
   void Frame(int& x0, int& y0, int& x1, int& y1) const;
@@ -87,6 +90,7 @@ private:
   bool mPickEstimate = false;
   int mSymbolSize = 4;
   int mCurveStyle = 4;
+  bool mShowGrid = true;  // the curve properties' label byte
   long mHighlighted = -1;
   float mAutoX = -1, mAutoY = -1, mSpecifiedX = -1, mSpecifiedY = -1;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -28,6 +29,17 @@ TImage BlurredPoints(long w, long h) {
   TImage data(w, h);
   ApplyTransfer(*truth.mData, transfer, *data.mData);
   return data;
+}
+
+// A general run through the Gaussian of half width 2, the noise a percentage of the image.
+MEMRecord GaussianRun(short iterations) {
+  MEMRecord r;
+  r.blurringSource = MEMBlurringSource::kGaussian;
+  r.gaussianHalfWidth = 2;
+  r.noiseSource = MEMNoiseSource::kPercentage;
+  r.stepSize = 1e-3f;
+  r.iterations = iterations;
+  return r;
 }
 
 }  // namespace
@@ -69,12 +81,7 @@ TEST(MaximumEntropyRuns, GaussianFallsToHalfAtItsHalfWidth) {
 
 TEST(MaximumEntropyRuns, GeneralRunSharpensBlurredPoints) {
   const TImage data = BlurredPoints(32, 32);
-  MEMRecord r;
-  r.blurringSource = MEMBlurringSource::kGaussian;
-  r.gaussianHalfWidth = 2;
-  r.noiseSource = MEMNoiseSource::kPercentage;
-  r.stepSize = 1e-3f;
-  r.iterations = 20;
+  MEMRecord r = GaussianRun(20);
   r.showBlurringFunction = r.showNoise = true;
   const TMEMRunResult result = MaximumEntropyDeconvolution(data, r);
   ASSERT_TRUE(result.error.empty()) << result.error;
@@ -98,6 +105,32 @@ TEST(MaximumEntropyRuns, GeneralRunSharpensBlurredPoints) {
   const float* d = data.Pixels();
   const long c = 12 + 16 * 32, side = 14 + 16 * 32;
   EXPECT_GT(f[c] / f[side], 1.5f * d[c] / d[side]);
+}
+
+// With the Option key the estimate shown is f² with f's amplitude spectrum; the prediction is
+// the plain run's.
+TEST(MaximumEntropyRuns, OptionKeySquaresTheEstimateKeepingItsAmplitudes) {
+  const TImage data = BlurredPoints(32, 32);
+  const MEMRecord r = GaussianRun(5);
+  const TMEMRunResult plain = MaximumEntropyDeconvolution(data, r);
+  const TMEMRunResult squared = MaximumEntropyDeconvolution(data, r, true);
+  ASSERT_TRUE(plain.error.empty() && squared.error.empty());
+  for (long i = 0; i < 32 * 32; ++i) ASSERT_EQ(plain.prediction->Pixels()[i], squared.prediction->Pixels()[i]);
+  TArray a(*plain.estimate->mData), b(*squared.estimate->mData);
+  double change = 0, peak = 0;
+  for (long i = 0; i < 32 * 32; ++i) change = std::max(change, double(std::fabs(a.mData[i] - b.mData[i]))), peak = std::max(peak, double(a.mData[i]));
+  EXPECT_GT(change, 0.01 * peak);
+  a.FFT();
+  b.FFT();
+  for (long i = 0; i < 32 * 32; ++i) {
+    const double ma = std::hypot(a.mData[2 * i], a.mData[2 * i + 1]), mb = std::hypot(b.mData[2 * i], b.mData[2 * i + 1]);
+    ASSERT_NEAR(mb, ma, 1e-4 * std::hypot(a.mData[0], a.mData[1])) << i;
+  }
+  // Squaring moves no point: the brightest pixel stays where it was.
+  const auto brightest = [](const TImage& image) {
+    return std::max_element(image.Pixels(), image.Pixels() + 32 * 32) - image.Pixels();
+  };
+  EXPECT_EQ(brightest(*squared.estimate), brightest(*plain.estimate));
 }
 
 TEST(MaximumEntropyRuns, WeakPhaseRunPredictsMeanOne) {

@@ -78,11 +78,26 @@ TEST(MaximumEntropy, DeblursFivePoints) {
   model.mData[0] = 0.0f;
   TMEMState state(data, model, transfer);
   state.mMaximumMeanStep = 1e-3f;
-  double previous = 1e300, first = 0;
+  // The hidden image descends the convex function Ψ(h) = flux·ln Σ m e^(−Bh) + Σ h d, whose
+  // gradient is d − Bf: its minimum re-blurs to the data.
+  const auto psi = [&] {
+    TArray b(w, h);
+    ApplyTransfer(state.mHidden, transfer, b);
+    double z = 0, hd = 0;
+    for (long i = 0; i < w * h; ++i) {
+      z += state.mModel.mData[i] * std::exp(-double(b.mData[i]));
+      hd += double(state.mHidden.mData[i]) * state.mData.mData[i];
+    }
+    return state.mFlux * std::log(z) + hd;
+  };
+  double previous = 1e300, first = 0, previousPsi = psi();
   for (long k = 1; k <= 30; ++k) {
     const MEMStepStatus st = MEMSingleIteration(k, state);
     const double chi2 = ComputeChiSquare(state.mData, state.mPrediction);
     EXPECT_LE(chi2, previous * (1 + 1e-6)) << k << " status " << int(st);
+    const double value = psi();
+    EXPECT_LT(value, previousPsi) << k;
+    previousPsi = value;
     previous = chi2;
     if (k == 1) first = chi2;
   }
@@ -93,8 +108,13 @@ TEST(MaximumEntropy, DeblursFivePoints) {
   }
   EXPECT_NEAR(sum, state.mFlux, 1e-3 * state.mFlux);
   EXPECT_EQ(state.mEstimate.mData[0], 0.0f);
-  // The misfit falls steadily; on this case it reaches the noise (χ²/N ≈ 2σ²) after about 160
-  // iterations.
+  // The estimate is the one the hidden image gives when made afresh from it.
+  const TArray kept(state.mEstimate);
+  MWDCF(state);
+  for (long i = 0; i < w * h; ++i) ASSERT_NEAR(kept.mData[i], state.mEstimate.mData[i], 1e-4 * state.mEstimate.mData[i] + 1e-6) << i;
+  // The misfit falls steadily but slowly: Ψ is badly conditioned where the blur's transfer is
+  // small. On this case it first reaches the noise (χ²/N ≤ 2σ²) after about 170 iterations, and
+  // not within 200 even with an exact line search, since Ψ, not χ², is what each step lowers.
   EXPECT_LE(previous, 0.05 * first);
   // Each point stands out more above its neighbourhood than in the data.
   for (const auto& pt : points) {
@@ -142,3 +162,4 @@ TEST(MaximumEntropy, DataMatchedByTheModelStopsWithoutNaN) {
   EXPECT_EQ(MEMSingleIteration(2, state), MEMStepStatus::kNoProgress);
   for (long i = 0; i < 64; ++i) EXPECT_NEAR(state.mEstimate.mData[i], 1.0f, 1e-5);
 }
+

@@ -9,9 +9,11 @@
 #include "imagewindow/TImageWindow.h"
 #include "peaks/TPeakList.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/TickClock.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "app/ui/TNibToolWindow.h"
 #include "app/ui/ToolPalette.h"
 #include "propagation/TPropagateColumnsRecord.h"
 #include "propagation/WaveFocus.h"
@@ -184,6 +186,89 @@ TEST_F(PropagateColumnsWindowTest, PlotCoordinatesAndWheel) {
   const int x1 = int(w->PlotRect().right - 0.05 * (w->PlotRect().right - w->PlotRect().left));
   EXPECT_NEAR(w->PlotWindow().xmin, start.xmin - (start.xmax - start.xmin) * 20 / (x1 - x0), 1e-4);
   EXPECT_NEAR(w->PlotWindow().xmax - w->PlotWindow().xmin, start.xmax - start.xmin, 1e-5);
+}
+
+// The magnifier's rubber band becomes the plot window; a click zooms about its point; the axes
+// carry tick labels in the margins; the cursor follows the tool over the plot.
+TEST_F(PropagateColumnsWindowTest, MagnifierAxesAndCursor) {
+  gToolWindow = new TNibToolWindow();
+  TImage wave(48, 48, nullptr, 90.0f, ImageDataType::kComplex32);
+  TPropagateColumnsWindow* w = AnalyzePropagatedColumns(Table(11), 1.0f, wave);
+  ASSERT_NE(w, nullptr);
+  platform::TPlatformWindow& pw = *w->PlatformWindow();
+  w->DoUpdate();
+  const platform::Rect r = w->PlotRect();
+  const int x0 = int(r.left + 0.1 * (r.right - r.left)), y1 = int(r.bottom - 0.075 * (r.bottom - r.top));
+  const auto dark = [&](int left, int top, int right, int bottom) {
+    long count = 0;
+    for (int v = top; v < bottom; ++v)
+      for (int h = left; h < right; ++h)
+        if (pw.Port().GetPixel(platform::Point{h, v}).red < 0x8000) ++count;
+    return count;
+  };
+  EXPECT_GT(dark(r.left + 1, r.top + 4, x0 - 3, y1 - 4), 20) << "y labels";
+  EXPECT_GT(dark(x0 + 4, y1 + 3, r.right - 4, r.bottom - 1), 20) << "x labels";
+
+  const TArgandWindow start = w->PlotWindow();
+  w->Select();
+  platform::DeliverPostedEvents();
+  SetCurrentTool(kMagnifyingGlassTool);
+  const platform::Point a{x0 + 40, r.top + 60}, b{x0 + 140, r.top + 110};
+  float ax, ay, bx, by;
+  w->GetGraphXYFromWindowPosition(a.h, a.v, ax, ay);
+  w->GetGraphXYFromWindowPosition(b.h, b.v, bx, by);
+  platform::PostMouseDown(pw, a);
+  platform::PostMouseMove(pw, platform::Point{a.h + 50, a.v + 20});
+  platform::PostMouseMove(pw, b);
+  platform::PostMouseUp(pw, b);
+  platform::DeliverPostedEvents();
+  EXPECT_FLOAT_EQ(w->PlotWindow().xmin, ax);
+  EXPECT_FLOAT_EQ(w->PlotWindow().xmax, bx);
+  EXPECT_FLOAT_EQ(w->PlotWindow().ymin, by);
+  EXPECT_FLOAT_EQ(w->PlotWindow().ymax, ay);
+  // A band of a few pixels is a click; a second click soon after the first restores the window
+  // of the plot-range rule; later, a Shift click doubles the magnification about its point.
+  const platform::Point c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  platform::PostMouseDown(pw, c);
+  platform::PostMouseUp(pw, c);
+  platform::DeliverPostedEvents();
+  EXPECT_FLOAT_EQ(w->PlotWindow().xmin, start.xmin);
+  EXPECT_FLOAT_EQ(w->PlotWindow().ymax, start.ymax);
+  platform::AdvanceTicks(platform::DoubleClickTicks());
+  platform::TModifiers shift;
+  shift.shift = true;
+  float cx, cy;
+  w->GetGraphXYFromWindowPosition(c.h, c.v, cx, cy);
+  platform::PostMouseDown(pw, c, platform::MouseButton::Primary, shift);
+  platform::PostMouseMove(pw, platform::Point{c.h + 3, c.v + 3}, shift);
+  platform::PostMouseUp(pw, platform::Point{c.h + 3, c.v + 3}, platform::MouseButton::Primary, shift);
+  platform::DeliverPostedEvents();
+  EXPECT_NEAR(w->PlotWindow().xmax - w->PlotWindow().xmin, (start.xmax - start.xmin) / 2, 1e-5);
+  EXPECT_NEAR(w->PlotWindow().xmin, cx - (cx - start.xmin) / 2, 1e-5);
+
+  struct TCase {
+    ToolType tool;
+    bool option;
+    platform::Point where;
+    platform::CursorShape shape;
+  };
+  const TCase cases[] = {{kMagnifyingGlassTool, false, c, platform::CursorShape::ZoomIn},
+                         {kMagnifyingGlassTool, true, c, platform::CursorShape::ZoomOut},
+                         {kHandTool, false, c, platform::CursorShape::OpenHand},
+                         {kSelectionTool, false, c, platform::CursorShape::Arrow},
+                         {kHandTool, false, platform::Point{r.left - 5, r.top - 5}, platform::CursorShape::Arrow}};
+  for (const TCase& k : cases) {
+    platform::TModifiers modifiers;
+    modifiers.option = k.option;
+    platform::PostMouseMove(pw, k.where, modifiers);
+    platform::DeliverPostedEvents();
+    SetCurrentTool(k.tool);
+    w->SelectCursor();
+    EXPECT_EQ(pw.Cursor(), k.shape) << int(k.tool) << " " << k.option;
+  }
+  SetCurrentTool(kPointerTool);
+  DeleteWindow(gToolWindow);
+  gToolWindow = nullptr;
 }
 
 // Five Gaussian columns, each defocused by its own value of a plate, give their focus back.
