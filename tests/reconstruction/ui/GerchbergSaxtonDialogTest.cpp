@@ -76,6 +76,8 @@ protected:
   }
   void TearDown() override {
     platform::DeliverPostedEvents();
+    // The run's graph and text windows belong to this test: leave none to the next suite.
+    while (TWindow* front = TWindow::FrontWindow()) delete front;
     platform::InstallModalResponder(mResponder);
     InstallMessageSinks(mSinks);
     InstallReconstructionHost(mHost);
