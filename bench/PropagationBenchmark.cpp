@@ -1,7 +1,8 @@
 // Cost of focus propagation and of maximum-entropy deconvolution against the Fourier transforms
 // they need, through kept plans: a focal series of a 512² wave to 65 focus values should cost at
 // most 1.3 × (65 inverse + 1 forward) transforms of 512², one deconvolution iteration of 1024² at
-// most 1.3 × 8 transforms of 1024² (four transform pairs).
+// most 1.3 × 8 transforms of 1024² (four transform pairs). The CPU column is the whole process's
+// CPU time, so that work spread on all cores is counted as well as the wall time it takes.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "propagation/TMEMState.h"
 #include "propagation/WaveFocus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -27,7 +29,7 @@ void BM_KeptPlanTransforms(benchmark::State& state) {
     for (long k = 0; k < count; ++k)
       TFftPlan::Transform(data.data(), FftShape{n, n, 1}, k % 2 == 0 ? FftDirection::kForward : FftDirection::kInverse);
 }
-BENCHMARK(BM_KeptPlanTransforms)->Args({512, 66})->Args({1024, 8})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeptPlanTransforms)->Args({512, 66})->Args({1024, 8})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_PropagateExitWave512To65Foci(benchmark::State& state) {
   TImage wave(512, 512, nullptr, 90.0f, ImageDataType::kComplex32);
@@ -39,7 +41,18 @@ void BM_PropagateExitWave512To65Foci(benchmark::State& state) {
   benchmark::DoNotOptimize(PropagateExitWave(wave, -320, 320, 10, 300, 0.1f, 0.1f));
   for (auto _ : state) benchmark::DoNotOptimize(PropagateExitWave(wave, -320, 320, 10, 300, 0.1f, 0.1f));
 }
-BENCHMARK(BM_PropagateExitWave512To65Foci)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropagateExitWave512To65Foci)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// What the series pays that the transforms alone do not: a new volume of 65 complex 512²
+// sections, each written once (the memory's first touch, which the kernel clears page by page).
+void BM_NewVolume512x65Written(benchmark::State& state) {
+  for (auto _ : state) {
+    TImage3D volume(512, 512, 65, kComplexArray, TImage3D::TUnfilledVoxels{});
+    for (long k = 0; k < 65; ++k) std::fill_n(volume.mData->Section(k), 2 * 512 * 512, 1.0f);
+    benchmark::DoNotOptimize(volume.mData->mData);
+  }
+}
+BENCHMARK(BM_NewVolume512x65Written)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_MEMIteration1024(benchmark::State& state) {
   const long n = 1024;
@@ -57,7 +70,7 @@ void BM_MEMIteration1024(benchmark::State& state) {
   long k = 2;
   for (auto _ : state) benchmark::DoNotOptimize(MEMSingleIteration(k++, mem));
 }
-BENCHMARK(BM_MEMIteration1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MEMIteration1024)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

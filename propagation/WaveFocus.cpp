@@ -4,81 +4,130 @@
 #include "specimen/TMicroscope.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "numeric/FloatBlock.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <numbers>
+#include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// The kernel's rows are computed on all cores in blocks of this many.
-constexpr long kRowsPerBlock = 16;
+// The kernel exp(iπλf(qx² + qy²)) of a focus change is the product of one factor per axis,
+// exp(iπλf qx²)·exp(iπλf qy²): a transform is multiplied by it through w + h factors instead of
+// w·h of its own. An axis of n frequencies (FFT order, spacing dq) has n/2 + 1 distinct factors
+// exp(iα m²), α = πλf dq², m = 0 … n/2; the frequency of index i is m = i or n − i.
+//
+// The factors are stepped, in double, by exp(iα(m + 1)²) = exp(iαm²)·exp(iα(2m + 1)) and
+// exp(iα(2m + 3)) = exp(iα(2m + 1))·exp(2iα), and set afresh from their phases every
+// kFactorRefresh indices, so that rounding cannot build up.
+constexpr long kFactorRefresh = 16;
 
-// The kernel of the focus change on the transform's frequencies (FFT order), interleaved.
-std::vector<float> FocusKernel(long w, long h, double focus, double lambda, float sx, float sy) {
-  std::vector<float> kernel(static_cast<std::size_t>(2 * w * h));
-  const double d = std::numbers::pi * lambda * focus;
-  const double du = 1.0 / (static_cast<double>(w) * sx), dv = 1.0 / (static_cast<double>(h) * sy);
-  // Rows on all cores; every element is computed alone.
-  numeric::ForEachBlock(h, kRowsPerBlock, [&](long, long first, long last) {
-    for (long row = first; row < last; ++row) {
-      const long k = row <= h / 2 ? row : row - h;
-      const double qy = k * dv;
-      for (long col = 0; col < w; ++col) {
-        const long m = col <= w / 2 ? col : col - w;
-        const double qx = m * du;
-        const double theta = d * (qx * qx + qy * qy);
-        kernel[static_cast<std::size_t>(2 * (col + row * w))] = static_cast<float>(std::cos(theta));
-        kernel[static_cast<std::size_t>(2 * (col + row * w) + 1)] = static_cast<float>(std::sin(theta));
-      }
+void AxisFactors(long n, double alpha, std::vector<std::complex<double>>& factors) {
+  factors.resize(static_cast<std::size_t>(n / 2 + 1));
+  const std::complex<double> twice = std::polar(1.0, 2.0 * alpha);
+  std::complex<double> value, step;
+  for (long m = 0; m <= n / 2; ++m) {
+    if (m % kFactorRefresh == 0) {
+      const double md = static_cast<double>(m);
+      value = std::polar(1.0, alpha * md * md);
+      step = std::polar(1.0, alpha * (2.0 * md + 1.0));
     }
-  });
-  return kernel;
-}
-
-// v[i] ×= kernel[i] for the complex elements first … last − 1; copied to out[i], times outScale,
-// when out is set.
-void MultiplyKernelRange(float* v, const float* kernel, float* out, float outScale, long first, long last) {
-  for (long i = first; i < last; ++i) {
-    const float x = v[2 * i], y = v[2 * i + 1], c = kernel[2 * i], s = kernel[2 * i + 1];
-    v[2 * i] = x * c - y * s;
-    v[2 * i + 1] = x * s + y * c;
-    if (out != nullptr) out[2 * i] = v[2 * i] * outScale, out[2 * i + 1] = v[2 * i + 1] * outScale;
+    factors[static_cast<std::size_t>(m)] = value;
+    value *= step;
+    step *= twice;
   }
 }
 
-// Complex elements per block of the kernel products.
-constexpr long kElementsPerBlock = 1L << 15;
+// The factors of one focus change on a w × h frequency grid: the columns' as the two vectors
+// that one SIMD complex product takes, (c, c) and (−s, s) for each column, and the rows' as
+// complex doubles, each times `scale`.
+struct TFocusFactors {
+  std::vector<float> columnCos, columnSin;  // 2w each
+  std::vector<std::complex<double>> rows;   // h
+  std::vector<std::complex<double>> axis;   // scratch
 
-// The same over whole arrays, in fixed blocks on all cores: a ×= kernel, then a copied to out
-// (times outScale) when out is set. A new volume's section is first touched here, so its pages
-// are also cleared on all cores.
-void MultiplyKernel(TArray& a, const std::vector<float>& kernel, float* out = nullptr, float outScale = 1.0f) {
-  float* const v = a.mData;
-  const float* const k = kernel.data();
-  numeric::ForEachBlock(a.mCount, kElementsPerBlock, [&](long, long first, long last) {
-    MultiplyKernelRange(v, k, out, outScale, first, last);
-  });
-}
+  void Set(long w, long h, double focus, double lambda, float sx, float sy, double scale) {
+    const double du = 1.0 / (static_cast<double>(w) * sx), dv = 1.0 / (static_cast<double>(h) * sy);
+    const double d = std::numbers::pi * lambda * focus;
+    columnCos.resize(static_cast<std::size_t>(2 * w));
+    columnSin.resize(static_cast<std::size_t>(2 * w));
+    AxisFactors(w, d * du * du, axis);
+    for (long col = 0; col < w; ++col) {
+      const std::complex<double> e = axis[static_cast<std::size_t>(col <= w / 2 ? col : w - col)];
+      const auto c = static_cast<float>(e.real()), s = static_cast<float>(e.imag());
+      columnCos[static_cast<std::size_t>(2 * col)] = columnCos[static_cast<std::size_t>(2 * col + 1)] = c;
+      columnSin[static_cast<std::size_t>(2 * col)] = -s;
+      columnSin[static_cast<std::size_t>(2 * col + 1)] = s;
+    }
+    rows.resize(static_cast<std::size_t>(h));
+    AxisFactors(h, d * dv * dv, axis);
+    for (long row = 0; row < h; ++row)
+      rows[static_cast<std::size_t>(row)] = scale * axis[static_cast<std::size_t>(row <= h / 2 ? row : h - row)];
+  }
 
-// Multiplies the transform (FFT order) by the kernel of the focus change.
-void MultiplyFocusKernel(TArray& a, double focus, double lambda, float sx, float sy) {
-  MultiplyKernel(a, FocusKernel(a.mWidth, a.mHeight, focus, lambda, sx, sy));
-}
+  // to = from × kernel for the rows first … last − 1 of a w-wide grid (from may be to).
+  void Multiply(const float* from, float* to, long w, long first, long last) const {
+    const float* const cc = columnCos.data();
+    const float* const ss = columnSin.data();
+    for (long row = first; row < last; ++row) {
+      const std::complex<double> r = rows[static_cast<std::size_t>(row)];
+      const auto rc = static_cast<float>(r.real()), rs = static_cast<float>(r.imag());
+      const float* const in = from + 2 * row * w;
+      float* const out = to + 2 * row * w;
+      long col = 0;
+#if defined(__SSE2__)
+      const __m128 rowCos = _mm_set1_ps(rc), rowSin = _mm_setr_ps(-rs, rs, -rs, rs);
+      for (; col + 2 <= w; col += 2) {
+        // (x, y)·(c, s) as (x, y)·(c, c) + (y, x)·(−s, s), two elements at a time.
+        const __m128 v = _mm_loadu_ps(in + 2 * col);
+        const __m128 p = _mm_add_ps(_mm_mul_ps(v, _mm_loadu_ps(cc + 2 * col)),
+                                    _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), _mm_loadu_ps(ss + 2 * col)));
+        _mm_storeu_ps(out + 2 * col, _mm_add_ps(_mm_mul_ps(p, rowCos),
+                                                _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)), rowSin)));
+      }
+#endif
+      for (; col < w; ++col) {
+        const float x = in[2 * col], y = in[2 * col + 1];
+        const float px = x * cc[2 * col] + y * ss[2 * col], py = y * cc[2 * col + 1] + x * ss[2 * col + 1];
+        out[2 * col] = px * rc + py * -rs;
+        out[2 * col + 1] = py * rc + px * rs;
+      }
+    }
+  }
+};
+
+// Rows per block of the kernel products on all cores.
+constexpr long kRowsPerBlock = 32;
 
 }  // namespace
 
 bool ShiftWaveFocus(TImage* wave, float focus, float voltage, float sx, float sy) {
   if (wave == nullptr || !wave->mData->mIsComplex || !(sx > 0) || !(sy > 0) || !(voltage > 0)) return false;
   TArray& a = *wave->mData;
+  if (a.IsEmpty()) return true;
+  const long w = a.mWidth, h = a.mHeight;
   a.FFT();
-  MultiplyFocusKernel(a, focus, ElectronWavelength(voltage), sx, sy);
-  a.IFFT(true, true);
+  // The inverse transform's 1/N goes with the kernel, in the same pass.
+  TFocusFactors factors;
+  factors.Set(w, h, focus, ElectronWavelength(voltage), sx, sy, 1.0 / (static_cast<double>(w) * static_cast<double>(h)));
+  float* const v = a.mData;
+  numeric::ForEachBlock(h, kRowsPerBlock, [&](long, long first, long last) { factors.Multiply(v, v, w, first, last); });
+  TFftPlan::Transform(v, {w, h}, FftDirection::kInverse);
+  a.mStorageMode = kRealSpaceStorage;
   a.ResetStatistics();
   return true;
 }
@@ -141,14 +190,29 @@ long FocalSeriesSections(float start, float end, float step) {
 
 namespace {
 
+// The cores this process may run on: more workers than that would only take turns on them,
+// each pushing the others' sections out of the caches.
+long UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+}
+
+// Bytes of scratch waves the workers of a series of intensities may hold at once.
+constexpr double kScratchBudget = 256.0 * 1024 * 1024;
+
 std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end, float step, float voltage,
                                       float sx, float sy, bool modulusSquare) {
   if (!wave.mData->mIsComplex || !(sx > 0) || !(sy > 0) || !(voltage > 0)) return nullptr;
   const long sections = FocalSeriesSections(start, end, step);
   if (sections == 0) return nullptr;
   const long w = wave.mData->mWidth, h = wave.mData->mHeight;
+  if (w <= 0 || h <= 0) return nullptr;
   const double lambda = ElectronWavelength(voltage);
   const double d = sections > 1 ? (double(end) - double(start)) / double(sections - 1) : 0.0;
+  const TFftPlan* const inverse = TFftPlan::Get({w, h}, FftDirection::kInverse, true);
+  if (inverse == nullptr) return nullptr;  // the plan's message was given
   // Every section is written below, first touching its pages there.
   auto volume = std::make_unique<TImage3D>(w, h, sections, modulusSquare ? kRealArray : kComplexArray,
                                            TImage3D::TUnfilledVoxels{});
@@ -162,41 +226,51 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
   volume->UpdateCalibrationUnitString();
   TArray transform(*wave.mData);
   transform.FFT();
-  MultiplyFocusKernel(transform, start, lambda, sx, sy);
-  const std::vector<float> stepKernel = sections > 1 ? FocusKernel(w, h, d, lambda, sx, sy) : std::vector<float>();
-  // Each section is made where it ends: the stepped transform, scaled by 1/N as the inverse
-  // transform of a copy would be, is written into the volume's section (or a scratch wave for the
-  // intensities) as the step is applied and transformed there in place; no array per section and
-  // no pass after the transform but the intensities'.
+  const float* const spectrum = transform.mData;
+  // Each section is made whole by one worker: the spectrum times the section's kernel, with the
+  // inverse transform's 1/N, written into the volume's section (or a scratch wave for the
+  // intensities) and transformed there in place, while the section is still in that core's cache.
+  // The sections are independent, so the workers take them in any order on all cores and the
+  // values do not depend on how many there are. A section not aligned as an array's block (odd
+  // sizes) goes through the scratch wave too, so that every section is transformed by one plan.
   const long count = w * h;
-  const float scale = static_cast<float>(1.0 / (static_cast<double>(w) * static_cast<double>(h)));
-  // A section not aligned as an array's block (odd sizes) goes through the scratch wave too, so
-  // that every section is transformed by the same plan.
-  TArray scratch(w, h, kComplexArray);
-  for (long k = 0; k < sections; ++k) {
-    float* const section = volume->mData->Section(k);
-    const bool inPlace = !modulusSquare && reinterpret_cast<std::uintptr_t>(section) % 64 == 0;
-    float* const wave = inPlace ? section : scratch.mData;
-    if (k > 0) {
-      MultiplyKernel(transform, stepKernel, wave, scale);
-    } else {
-      const float* const from = transform.mData;
-      numeric::ForEachBlock(count, kElementsPerBlock, [&](long, long first, long last) {
-        for (long i = 2 * first; i < 2 * last; ++i) wave[i] = from[i] * scale;
-      });
-    }
-    if (!TFftPlan::Transform(wave, {w, h}, FftDirection::kInverse)) return nullptr;  // the plan's message was given
-    if (modulusSquare) {
-      numeric::ForEachBlock(count, kElementsPerBlock, [&](long, long first, long last) {
-        for (long i = first; i < last; ++i) {
+  const double scale = 1.0 / (static_cast<double>(w) * static_cast<double>(h));
+  const bool anyScratch = modulusSquare || (count * 2 * long(sizeof(float))) % 64 != 0;
+  const long cores = UsableCores();
+  long workers = std::min(sections, cores);
+  if (anyScratch)
+    workers = std::clamp(static_cast<long>(kScratchBudget / (8.0 * static_cast<double>(count))), 1L, workers);
+  std::atomic<long> next{0};
+  std::atomic<bool> outOfMemory{false};
+  numeric::ForEachBlock(workers, 1, [&](long, long, long) {
+    TFocusFactors factors;
+    TFloatBlock scratch;
+    for (long k = next++; k < sections && !outOfMemory; k = next++) {
+      float* const section = volume->mData->Section(k);
+      const bool inPlace = !modulusSquare && reinterpret_cast<std::uintptr_t>(section) % 64 == 0;
+      if (!inPlace && !scratch) {
+        try {
+          scratch = MakeFloatBlock(2 * count);
+        } catch (const TOutOfMemory&) {
+          outOfMemory = true;  // thrown again below, on the caller's thread
+          return;
+        }
+      }
+      float* const wave = inPlace ? section : scratch.get();
+      factors.Set(w, h, start + double(k) * d, lambda, sx, sy, scale);
+      factors.Multiply(spectrum, wave, w, 0, h);
+      inverse->Execute(wave);
+      if (modulusSquare) {
+        for (long i = 0; i < count; ++i) {
           const double x = double(wave[2 * i]) - 1.0, y = wave[2 * i + 1];
           section[i] = static_cast<float>(x * x + y * y);
         }
-      });
-    } else if (!inPlace) {
-      std::copy_n(wave, 2 * count, section);
+      } else if (!inPlace) {
+        std::copy_n(wave, 2 * count, section);
+      }
     }
-  }
+  });
+  if (outOfMemory) throw TOutOfMemory();
   volume->ResetData();
   return volume;
 }

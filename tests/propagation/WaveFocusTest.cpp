@@ -3,13 +3,17 @@
 
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "specimen/TMicroscope.h"
 
 #include "PropagationFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <sched.h>
+
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -69,6 +73,100 @@ TEST(WaveFocus, EachSectionIsTheWaveShiftedToItsFocus) {
   ShiftWaveFocus(&there, 250, 200, 0.2f, 0.2f);
   ShiftWaveFocus(&there, -250, 200, 0.2f, 0.2f);
   for (long i = 0; i < 2 * 32 * 16; ++i) EXPECT_NEAR(there.Pixels()[i], wave.Pixels()[i], 1e-5);
+}
+
+// The focal series worked out without the program's transforms or kernels: discrete Fourier
+// transforms summed in double along rows and columns, each frequency turned by πλf(qx² + qy²) in
+// double. Sizes with odd sides and more than 32 samples a side, many sections and phases of a
+// thousand radians at the corner frequency.
+std::vector<std::complex<double>> DirectTransform(std::vector<std::complex<double>> v, long w, long h, double sign) {
+  const auto along = [&](long n, long stride, long lines, long lineStride) {
+    std::vector<std::complex<double>> line(static_cast<std::size_t>(n));
+    for (long l = 0; l < lines; ++l) {
+      for (long u = 0; u < n; ++u) {
+        std::complex<double> sum = 0;
+        for (long x = 0; x < n; ++x)
+          sum += v[static_cast<std::size_t>(l * lineStride + x * stride)] *
+                 std::polar(1.0, sign * 2 * std::numbers::pi * double((u * x) % n) / double(n));
+        line[static_cast<std::size_t>(u)] = sum;
+      }
+      for (long u = 0; u < n; ++u) v[static_cast<std::size_t>(l * lineStride + u * stride)] = line[static_cast<std::size_t>(u)];
+    }
+  };
+  along(w, 1, h, w);
+  along(h, w, w, 1);
+  return v;
+}
+
+TEST(WaveFocus, SeriesAgreesWithDirectTransforms) {
+  struct TCase {
+    long w, h;
+    float start, end, step, voltage, sx, sy;
+  };
+  for (const TCase& c : {TCase{36, 33, -2000, 2000, 200, 300, 0.2f, 0.25f}, TCase{40, 16, 500, -700, -100, 100, 0.3f, 0.2f}}) {
+    const long n = c.w * c.h;
+    TImage wave(c.w, c.h, nullptr, 90.0f, ImageDataType::kComplex32);
+    std::vector<std::complex<double>> psi(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) {
+      // A reproducible rough wave: every frequency present.
+      const double re = 1 + 0.3 * std::sin(0.7 * double(i) + 0.01 * double(i * i % 97));
+      const double im = 0.3 * std::cos(1.3 * double(i) - 0.02 * double(i * i % 89));
+      wave.Pixels()[2 * i] = static_cast<float>(re);
+      wave.Pixels()[2 * i + 1] = static_cast<float>(im);
+      psi[static_cast<std::size_t>(i)] = {double(wave.Pixels()[2 * i]), double(wave.Pixels()[2 * i + 1])};
+    }
+    auto series = PropagateExitWave(wave, c.start, c.end, c.step, c.voltage, c.sx, c.sy);
+    auto intensity = PropagateSWaveModulusSquare(wave, c.start, c.end, c.step, c.voltage, c.sx, c.sy);
+    const long sections = FocalSeriesSections(c.start, c.end, c.step);
+    ASSERT_TRUE(series);
+    ASSERT_TRUE(intensity);
+    ASSERT_EQ(series->mData->mNz, sections);
+    const std::vector<std::complex<double>> spectrum = DirectTransform(psi, c.w, c.h, -1);
+    const double lambda = ElectronWavelength(c.voltage);
+    double worst = 0, worstSquare = 0;
+    for (long k = 0; k < sections; ++k) {
+      const double focus = c.start + double(k) * (double(c.end) - c.start) / double(sections - 1);
+      std::vector<std::complex<double>> turned(spectrum);
+      for (long v = 0; v < c.h; ++v)
+        for (long u = 0; u < c.w; ++u) {
+          const double qx = double(u <= c.w / 2 ? u : u - c.w) / (double(c.w) * c.sx);
+          const double qy = double(v <= c.h / 2 ? v : v - c.h) / (double(c.h) * c.sy);
+          turned[static_cast<std::size_t>(u + v * c.w)] *=
+              std::polar(1.0 / double(n), std::numbers::pi * lambda * focus * (qx * qx + qy * qy));
+        }
+      const std::vector<std::complex<double>> expected = DirectTransform(turned, c.w, c.h, +1);
+      const float* got = series->mData->Section(k);
+      const float* square = intensity->mData->Section(k);
+      for (long i = 0; i < n; ++i) {
+        const std::complex<double> e = expected[static_cast<std::size_t>(i)];
+        worst = std::max(worst, std::abs(std::complex<double>(got[2 * i], got[2 * i + 1]) - e));
+        worstSquare = std::max(worstSquare, std::fabs(square[i] - std::norm(e - 1.0)));
+      }
+    }
+    EXPECT_LT(worst, 2e-5) << c.w << " × " << c.h;
+    EXPECT_LT(worstSquare, 2e-5) << c.w << " × " << c.h;
+  }
+}
+
+// The sections are shared out among as many workers as the process has cores; the values must not
+// depend on that.
+TEST(WaveFocus, SeriesIsTheSameOnOneCoreAndOnAll) {
+  const TImage wave = TwoBeamWave(48, 30);
+  cpu_set_t all, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  auto many = PropagateExitWave(wave, -300, 300, 25, 200, 0.2f, 0.2f);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  auto single = PropagateExitWave(wave, -300, 300, 25, 200, 0.2f, 0.2f);
+  sched_setaffinity(0, sizeof all, &all);
+  ASSERT_TRUE(many);
+  ASSERT_TRUE(single);
+  EXPECT_TRUE(std::equal(many->mData->mData, many->mData->mData + many->mData->FloatCount(), single->mData->mData));
 }
 
 TEST(WaveFocus, RefusedSeries) {
