@@ -149,29 +149,59 @@ std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float volta
     ++finite;
   }
   const double mean = finite > 0 ? sum / double(finite) : 0.0;
-  auto base = std::make_unique<TImage>(*wave);
-  ShiftWaveFocus(base.get(), static_cast<float>(mean), voltage, sx, sy);
-  if (!(high > low)) return base;
+  if (!(high > low)) {
+    auto base = std::make_unique<TImage>(*wave);
+    ShiftWaveFocus(base.get(), static_cast<float>(mean), voltage, sx, sy);
+    return base;
+  }
   // Levels close enough that exp(-i pi lambda df q^2) turns by at most pi/4 at the corner frequency.
   const double lambda = ElectronWavelength(voltage);
   const double q2 = 0.25 / (double(sx) * sx) + 0.25 / (double(sy) * sy);
   const double finest = 0.25 / (lambda * q2);
   const long levels = std::clamp<long>(static_cast<long>(std::ceil((high - low) / finest)), 1, 1000);
   const double step = (high - low) / double(levels);
-  auto result = std::make_unique<TImage>(*base);
+  // The pixels of each level, found once (a pixel without a finite shift takes the mean's level):
+  // order[first[k]] … order[first[k + 1] − 1] are those of level k. A level no pixel takes costs
+  // nothing.
+  std::vector<long> first(static_cast<std::size_t>(levels + 2), 0), order(static_cast<std::size_t>(count));
+  std::vector<std::int32_t> levelOf(static_cast<std::size_t>(count));
+  for (long i = 0; i < count; ++i) {
+    const double f = shifts.mData[i];
+    const auto k = static_cast<std::int32_t>(std::round(((std::isfinite(f) ? f : mean) - low) / step));
+    levelOf[static_cast<std::size_t>(i)] = k;
+    ++first[static_cast<std::size_t>(k) + 1];
+  }
+  for (long k = 0; k <= levels; ++k) first[static_cast<std::size_t>(k + 1)] += first[static_cast<std::size_t>(k)];
+  {
+    std::vector<long> at(first.begin(), first.end() - 1);
+    for (long i = 0; i < count; ++i) order[static_cast<std::size_t>(at[static_cast<std::size_t>(levelOf[static_cast<std::size_t>(i)])]++)] = i;
+  }
+  // Each level is the wave's one transform times that level's kernel (with the inverse transform's
+  // 1/N), transformed back in a scratch wave, from which the level's pixels are taken.
+  const long w = shifts.mWidth, h = shifts.mHeight;
+  const TFftPlan* const inverse = TFftPlan::Get({w, h}, FftDirection::kInverse, true);
+  if (inverse == nullptr) return nullptr;  // the plan's message was given
+  TArray transform(*wave->mData);
+  transform.FFT();
+  const float* const spectrum = transform.mData;
+  const TFloatBlock scratch = MakeFloatBlock(2 * count);
+  float* const shifted = scratch.get();
+  auto result = std::make_unique<TImage>(*wave);
+  float* const out = result->mData->mData;
+  TFocusFactors factors;
   for (long k = 0; k <= levels; ++k) {
+    const long begin = first[static_cast<std::size_t>(k)], end = first[static_cast<std::size_t>(k + 1)];
+    if (begin == end) continue;
     // Many levels of a large wave take a while: Command-period stops them.
     ProcessEvents();
     if (gAbort) return nullptr;
-    const double level = low + double(k) * step;
-    TImage shifted(*base);
-    ShiftWaveFocus(&shifted, static_cast<float>(level - mean), voltage, sx, sy);
-    for (long i = 0; i < count; ++i) {
-      const double f = shifts.mData[i];
-      const double at = std::isfinite(f) ? std::round((f - low) / step) : std::round((mean - low) / step);
-      if (static_cast<long>(at) != k) continue;
-      result->mData->mData[2 * i] = shifted.mData->mData[2 * i];
-      result->mData->mData[2 * i + 1] = shifted.mData->mData[2 * i + 1];
+    factors.Set(w, h, low + double(k) * step, lambda, sx, sy, 1.0 / (static_cast<double>(w) * static_cast<double>(h)));
+    numeric::ForEachBlock(h, kRowsPerBlock, [&](long, long r0, long r1) { factors.Multiply(spectrum, shifted, w, r0, r1); });
+    inverse->Execute(shifted);
+    for (long j = begin; j < end; ++j) {
+      const long i = order[static_cast<std::size_t>(j)];
+      out[2 * i] = shifted[2 * i];
+      out[2 * i + 1] = shifted[2 * i + 1];
     }
   }
   result->mData->ResetStatistics();

@@ -18,10 +18,12 @@ class TImage3D;
 bool ShiftWaveFocus(TImage* wave, float focus, float voltage, float sx, float sy);
 
 // A new complex image: at every pixel the wave propagated by the focus shift that the real
-// plate of the same size gives there. The wave is first propagated to the plate's mean focus,
-// then to focus levels in steps over the plate's range, each pixel taking the level nearest its
-// shift; the steps are fine enough that the phase of the highest frequency turns by at most
-// π/4 between levels (at most 1000 levels). Null for a real wave, a complex plate, sizes that
+// plate of the same size gives there: the wave is propagated to focus levels in steps over the
+// plate's range, each pixel taking the level nearest its shift (a pixel whose shift is not finite,
+// the plate's mean), with one forward transform in all and one inverse transform for each level
+// some pixel takes; the steps are fine enough that the phase of the highest frequency turns by at
+// most π/4 between levels (at most 1000 levels). A plate of one value shifts the whole wave by it.
+// Null for a real wave, a complex plate, sizes that
 // differ, samplings or a voltage that are not positive, and when Command-period stopped it
 // (gAbort). The last argument is not used.
 std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float voltage, float sx, float sy, bool);

@@ -169,6 +169,44 @@ TEST(WaveFocus, SeriesIsTheSameOnOneCoreAndOnAll) {
   EXPECT_TRUE(std::equal(many->mData->mData, many->mData->mData + many->mData->FloatCount(), single->mData->mData));
 }
 
+// A ramp plate with an unset pixel on a wave of a few low beams: every pixel is the wave shifted by
+// its own focus (to within the level spacing, a small phase at these frequencies), the unset
+// pixel by the plate's mean; a plate of one value is a plain shift.
+TEST(WaveFocus, FocusPlateGivesEachPixelItsOwnShift) {
+  const long w = 32, h = 16;
+  TImage wave(w, h, nullptr, 90.0f, ImageDataType::kComplex32);
+  TImage ramp(w, h), flat(w, h);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double a = 2 * std::numbers::pi * (3.0 * double(x) / double(w) + 2.0 * double(y) / double(h));
+      wave.Pixels()[2 * (x + y * w)] = static_cast<float>(1 + 0.2 * std::cos(a));
+      wave.Pixels()[2 * (x + y * w) + 1] = static_cast<float>(0.2 * std::sin(a));
+      ramp.Pixels()[x + y * w] = static_cast<float>(-300 + 20 * x + 3 * y);
+      flat.Pixels()[x + y * w] = 75;
+    }
+  ramp.Pixels()[7 + 5 * w] = NAN;
+  double mean = 0;
+  for (long i = 0; i < w * h; ++i)
+    if (i != 7 + 5 * w) mean += ramp.Pixels()[i];
+  mean /= double(w * h - 1);
+  auto result = ApplyFocusPlate(&wave, &ramp, 300, 0.2f, 0.2f, false);
+  ASSERT_TRUE(result);
+  double worst = 0;
+  for (long i = 0; i < w * h; ++i) {
+    TImage shifted(wave);
+    ShiftWaveFocus(&shifted, std::isfinite(ramp.Pixels()[i]) ? ramp.Pixels()[i] : float(mean), 300, 0.2f, 0.2f);
+    worst = std::max({worst, double(std::fabs(result->Pixels()[2 * i] - shifted.Pixels()[2 * i])),
+                      double(std::fabs(result->Pixels()[2 * i + 1] - shifted.Pixels()[2 * i + 1]))});
+  }
+  EXPECT_LT(worst, 5e-3);
+  EXPECT_GT(worst, 0.0);  // the levels are steps, not each pixel's own focus
+  auto plain = ApplyFocusPlate(&wave, &flat, 300, 0.2f, 0.2f, false);
+  ASSERT_TRUE(plain);
+  TImage shifted(wave);
+  ShiftWaveFocus(&shifted, 75, 300, 0.2f, 0.2f);
+  for (long i = 0; i < 2 * w * h; ++i) ASSERT_NEAR(plain->Pixels()[i], shifted.Pixels()[i], 1e-5) << i;
+}
+
 TEST(WaveFocus, RefusedSeries) {
   const TImage wave = TwoBeamWave(8, 8);
   EXPECT_FALSE(PropagateExitWave(wave, 0, 100, 0, 300, 0.2f, 0.2f));
