@@ -229,7 +229,8 @@ long UsableCores() {
   return std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
 }
 
-// Bytes of scratch waves the workers of a series of intensities may hold at once.
+// Bytes of scratch waves the workers may hold at once: a series of large waves that needs them
+// runs on fewer workers.
 constexpr double kScratchBudget = 256.0 * 1024 * 1024;
 
 std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end, float step, float voltage,
@@ -286,17 +287,26 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
           return;
         }
       }
-      float* const wave = inPlace ? section : scratch.get();
+      float* const psi = inPlace ? section : scratch.get();
       factors.Set(w, h, start + double(k) * d, lambda, sx, sy, scale);
-      factors.Multiply(spectrum, wave, w, 0, h);
-      inverse->Execute(wave);
+      // A lone worker (one section, or large waves) shares its passes out by rows instead.
+      const auto byRows = [&](const auto& pass) {
+        if (workers == 1)
+          numeric::ForEachBlock(h, kRowsPerBlock, [&](long, long r0, long r1) { pass(r0, r1); });
+        else
+          pass(0L, h);
+      };
+      byRows([&](long r0, long r1) { factors.Multiply(spectrum, psi, w, r0, r1); });
+      inverse->Execute(psi);
       if (modulusSquare) {
-        for (long i = 0; i < count; ++i) {
-          const double x = double(wave[2 * i]) - 1.0, y = wave[2 * i + 1];
-          section[i] = static_cast<float>(x * x + y * y);
-        }
+        byRows([&](long r0, long r1) {
+          for (long i = r0 * w; i < r1 * w; ++i) {
+            const double x = double(psi[2 * i]) - 1.0, y = psi[2 * i + 1];
+            section[i] = static_cast<float>(x * x + y * y);
+          }
+        });
       } else if (!inPlace) {
-        std::copy_n(wave, 2 * count, section);
+        std::copy_n(psi, 2 * count, section);
       }
     }
   });

@@ -35,7 +35,8 @@ long FocalSeriesSections(float start, float end, float step);
 
 // The focal series of the wave: section k of a new complex volume is the wave propagated to
 // start + k (end − start) / n, calibrated in Å with the samplings in x and y and the step in z.
-// One forward transform in all and one inverse transform per section. The wave is not changed.
+// One forward transform in all and one inverse transform per section; the sections are made on
+// all the cores the process may use, with the same values on any number. The wave is not changed.
 // Null for a real wave, samplings or a voltage that are not positive, or no series
 // (FocalSeriesSections 0).
 std::unique_ptr<TImage3D> PropagateExitWave(const TImage& wave, float start, float end, float step,

@@ -155,6 +155,7 @@ TEST(WaveFocus, SeriesIsTheSameOnOneCoreAndOnAll) {
   cpu_set_t all, one;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
   auto many = PropagateExitWave(wave, -300, 300, 25, 200, 0.2f, 0.2f);
+  auto manySquares = PropagateSWaveModulusSquare(wave, -300, 300, 25, 200, 0.2f, 0.2f);
   CPU_ZERO(&one);
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
     if (CPU_ISSET(cpu, &all)) {
@@ -163,10 +164,13 @@ TEST(WaveFocus, SeriesIsTheSameOnOneCoreAndOnAll) {
     }
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   auto single = PropagateExitWave(wave, -300, 300, 25, 200, 0.2f, 0.2f);
+  auto singleSquares = PropagateSWaveModulusSquare(wave, -300, 300, 25, 200, 0.2f, 0.2f);
   sched_setaffinity(0, sizeof all, &all);
-  ASSERT_TRUE(many);
-  ASSERT_TRUE(single);
+  ASSERT_TRUE(many && manySquares);
+  ASSERT_TRUE(single && singleSquares);
   EXPECT_TRUE(std::equal(many->mData->mData, many->mData->mData + many->mData->FloatCount(), single->mData->mData));
+  EXPECT_TRUE(std::equal(manySquares->mData->mData, manySquares->mData->mData + manySquares->mData->FloatCount(),
+                         singleSquares->mData->mData));
 }
 
 // A ramp plate with an unset pixel on a wave of a few low beams: every pixel is the wave shifted by
