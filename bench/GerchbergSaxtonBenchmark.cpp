@@ -55,7 +55,7 @@ void BM_LinearIteration(benchmark::State& state) {
     benchmark::DoNotOptimize(solver.ForwardStep());
   }
 }
-BENCHMARK(BM_LinearIteration)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LinearIteration)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The same on one thread: run inside a block of an outer parallel loop, whose helpers are then
 // busy, every inner loop of the iteration runs on the calling thread.
@@ -71,7 +71,7 @@ void BM_LinearIterationOneThread(benchmark::State& state) {
     });
   }
 }
-BENCHMARK(BM_LinearIterationOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_LinearIterationOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 
 // One forward and one inverse transform of each image's array through the kept plans.
 void TransformEach(std::vector<TFloatBlock>& arrays, long image) {
@@ -97,7 +97,7 @@ void BM_GSKeptPlanTransforms(benchmark::State& state) {
     benchmark::DoNotOptimize(arrays[0][0]);
   }
 }
-BENCHMARK(BM_GSKeptPlanTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GSKeptPlanTransforms)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_GSKeptPlanTransformsOneThread(benchmark::State& state) {
   std::vector<TFloatBlock> arrays = TransformArrays();
@@ -106,7 +106,7 @@ void BM_GSKeptPlanTransformsOneThread(benchmark::State& state) {
     benchmark::DoNotOptimize(arrays[0][0]);
   }
 }
-BENCHMARK(BM_GSKeptPlanTransformsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_GSKeptPlanTransformsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 
 // 128² at 0.25 Å with an aperture of 0.56/Å: about 1000 beams.
 void BM_NonLinearImage(benchmark::State& state) {

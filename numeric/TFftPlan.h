@@ -36,6 +36,10 @@ public:
   // Transforms data in place through the kept plan for its shape and alignment; false when no
   // plan could be made (the data are then unchanged).
   static bool Transform(float* data, const FftShape& shape, FftDirection direction);
+  // Transforms `in` into `out` (separate blocks of the shape's complex elements; `in` is left as
+  // it was) through a kept plan of its own: one pass less than a copy followed by a transform in
+  // place. False when no plan could be made (out is then unchanged).
+  static bool TransformInto(const float* in, float* out, const FftShape& shape, FftDirection direction);
 
   // Runs the plan on data (complex elements of the plan's shape, in place, with the alignment the
   // plan was made for).
