@@ -106,6 +106,26 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
     mAperture.MakeComplex();
     for (long i = 0; i < mWidth * mHeight; ++i) Cx(mAperture)[i] *= Cx(*imaging.phasePlate)[i];
   }
+  {
+    TArray passed = mAperture;
+    passed.mStorageMode = kRealSpaceStorage;
+    passed.ConvertToReciprocalSpaceStorage();
+    const long parts = passed.mIsComplex ? 2 : 1;
+    mPassed.resize(std::size_t(mHeight));
+    for (long y = 0; y < mHeight; ++y) {
+      const float* row = passed.mData + parts * y * mWidth;
+      const auto open = [&](long x) { return row[parts * x] != 0 || row[parts * x + parts - 1] != 0; };
+      for (long x = 0; x < mWidth;) {
+        if (!open(x)) {
+          ++x;
+          continue;
+        }
+        const long first = x;
+        while (x < mWidth && open(x)) ++x;
+        mPassed[std::size_t(y)].emplace_back(first, x);
+      }
+    }
+  }
   const float spread = float(imaging.focusSpread / std::sqrt(2 * std::numbers::ln2));
   const float convergence = float(imaging.convergence / std::sqrt(std::numbers::ln2));
   FillTransferCoefficients(mQSquared, imaging.wavelength, imaging.cs, imaging.cs5, spread, convergence,
@@ -172,7 +192,7 @@ void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
 }
 
 void TGerchbergSaxtonSolver::BackPropagate() {
-  const long n = Count(), count = mWidth * mHeight;
+  const long n = Count();
   for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
   // Each image's wave is transformed straight into its work array, which leaves the wave as it is.
   ForEachImage(n, [&](long k) {
@@ -182,9 +202,10 @@ void TGerchbergSaxtonSolver::BackPropagate() {
   });
   // One pass: the sum forms the exit spectrum F = Σ conj(T_k)·FT(ψ_k) / S, kept for the forward
   // step, and overwrites each image's spectrum with F·T_k, the spectrum of its next propagated
-  // wave. The real-space exit wave is formed only when asked for.
+  // wave. Beyond the aperture both are 0 and nothing is read. The real-space exit wave is formed
+  // only when asked for.
   if (!mExitSpectrum.mIsComplex) mExitSpectrum.MakeComplex();
-  numeric::ForEachBlock(count, kPixelBlock, [&](long, long first, long last) {
+  const auto sum = [&](long first, long last) {
     float sumRe[kPixelRun], sumIm[kPixelRun];
     for (long run = first; run < last; run += kPixelRun) {
       const long m = std::min(kPixelRun, last - run);
@@ -212,6 +233,23 @@ void TGerchbergSaxtonSolver::BackPropagate() {
           f[2 * j + 1] = e[2 * j] * t[2 * j + 1] + e[2 * j + 1] * t[2 * j];
         }
       }
+    }
+  };
+  const auto clear = [&](long first, long last) {
+    if (last <= first) return;
+    std::fill(mExitSpectrum.mData + 2 * first, mExitSpectrum.mData + 2 * last, 0.0f);
+    for (TArray& f : mSpectra) std::fill(f.mData + 2 * first, f.mData + 2 * last, 0.0f);
+  };
+  const long rowsPerBlock = std::max(1L, kPixelBlock / mWidth);
+  numeric::ForEachBlock(mHeight, rowsPerBlock, [&](long, long firstRow, long lastRow) {
+    for (long y = firstRow; y < lastRow; ++y) {
+      long x = 0;
+      for (const auto& [first, last] : mPassed[std::size_t(y)]) {
+        clear(y * mWidth + x, y * mWidth + first);
+        sum(y * mWidth + first, y * mWidth + last);
+        x = last;
+      }
+      clear(y * mWidth + x, (y + 1) * mWidth);
     }
   });
   mExitSpectrum.mStorageMode = kReciprocalSpaceStorage;
@@ -260,9 +298,8 @@ void TGerchbergSaxtonSolver::FormPropagatedWave(long k) {
 }
 
 double TGerchbergSaxtonSolver::ReplaceModulus(long k) {
-  const TArray& psi = mSpectra[std::size_t(k)];
+  TArray& psi = mSpectra[std::size_t(k)];
   const TArray& a = mAmplitudes[std::size_t(k)];
-  TArray& replaced = mWaves[std::size_t(k)];
   float* model = mModels.empty() ? nullptr : mModuli[std::size_t(k)].mData;
   std::vector<float>& row = mRowModuli[std::size_t(k)];
   row.resize(std::size_t(mWidth));
@@ -272,28 +309,26 @@ double TGerchbergSaxtonSolver::ReplaceModulus(long k) {
   const auto scale = float(1.0 / (double(mWidth) * double(mHeight)));
   std::optional<TMomentSums> sums;
   for (long y = 0; y < mHeight; ++y) {
-    const float* p = psi.mData + 2 * y * mWidth;
+    float* p = psi.mData + 2 * y * mWidth;
     const float* ay = a.mData + y * mWidth;
-    float* out = replaced.mData + 2 * y * mWidth;
     float* m = row.data();
     for (long x = 0; x < mWidth; ++x) {
       const float re = p[2 * x] * scale, im = p[2 * x + 1] * scale;
-      const float modulus = float(std::sqrt(double(re) * re + double(im) * im));
+      const float modulus = std::sqrt(re * re + im * im);
       m[x] = modulus;
       // Where the modulus is 0 (re and im are then 0) the wave takes the measured amplitude.
       // Written without branches, so that the loop is vectorised: x + 0 is x, and turns −0 into 0.
       const bool some = modulus > 0;
       const float factor = ay[x] / (some ? modulus : 1.0f);
-      out[2 * x] = re * factor + (some ? 0.0f : ay[x]);
-      out[2 * x + 1] = im * factor + 0.0f;
+      p[2 * x] = re * factor + (some ? 0.0f : ay[x]);
+      p[2 * x + 1] = im * factor + 0.0f;
     }
     if (model != nullptr) std::copy_n(m, mWidth, model + y * mWidth);
     if (y < top || y >= bottom || right <= left) continue;
     if (!sums) sums.emplace(m[left], ay[left]);
     sums->Add(m + left, ay + left, right - left);
   }
-  replaced.mStorageMode = kRealSpaceStorage;
-  replaced.ResetStatistics();
+  psi.ResetStatistics();
   if (model != nullptr) mModuli[std::size_t(k)].ResetStatistics();
   return sums ? sums->ChiSquare() : std::nan("");
 }
@@ -307,15 +342,15 @@ double TGerchbergSaxtonSolver::ForwardStep() {
   mRowModuli.resize(std::size_t(n));
   std::vector<double> chi(static_cast<std::size_t>(n));
   ForEachImage(n, [&](long k) {
-    // The replaced wave is formed in mWaves[k]; it becomes the best wave by exchange, and
-    // otherwise the best wave stays the image's wave.
+    // The replaced wave is formed in place of the propagated one; it becomes the best wave by
+    // exchange, and otherwise the best wave stays the image's wave.
     FormPropagatedWave(k);
     const double c = ReplaceModulus(k);
     chi[std::size_t(k)] = c;
     if (c < mBestChiSquare[std::size_t(k)]) {
       if (!mModels.empty()) mModels[std::size_t(k)].Swap(mModuli[std::size_t(k)]);
       mBestChiSquare[std::size_t(k)] = c;
-      mWaves[std::size_t(k)].Swap(mBestWaves[std::size_t(k)]);
+      mSpectra[std::size_t(k)].Swap(mBestWaves[std::size_t(k)]);
     }
     mWaveIsBest[std::size_t(k)] = 1;
   });

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numeric/TArray.h"
@@ -102,8 +103,9 @@ private:
   // Image k's wave in real space without replacement: IFFT(spectrum·T_k) in mSpectra[k] (the
   // product formed unless a back-propagation already left it there), unnormalised.
   void FormPropagatedWave(long k);
-  // One pass over image k's propagated wave: normalisation, modulus |ψ_k|, the replaced wave
-  // into mWaves[k], and the moments of the chi-square against A_k. Returns the chi-square.
+  // One pass over image k's propagated wave in mSpectra[k]: normalisation, modulus |ψ_k|, the
+  // replaced wave in its place, and the moments of the chi-square against A_k. Returns the
+  // chi-square.
   double ReplaceModulus(long k);
 
   long mWidth, mHeight;
@@ -114,6 +116,9 @@ private:
   TArray mQSquared, mAperture, mDefocusPhase, mConstantPhase, mTemporal, mB2, mB1, mB0;
   std::vector<TArray> mTransfers;  // T_k, FFT order
   TArray mPowerSum;                // S, FFT order, real
+  // Per row (FFT order), the column ranges [first, last) where the aperture passes: elsewhere
+  // every T_k is 0, and so are the exit spectrum and every forward product.
+  std::vector<std::vector<std::pair<long, long>>> mPassed;
   std::vector<TArray> mWaves;      // ψ_k, real space, complex, unless the best wave is ψ_k
   std::vector<TArray> mBestWaves;
   std::vector<char> mWaveIsBest;   // ψ_k is the best wave (mWaves[k] is then work space)
