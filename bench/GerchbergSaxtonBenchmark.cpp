@@ -2,7 +2,9 @@
 // chi-square, replacement) over 20 images of 1024², against the 2 × 20 bare FFTW transforms of
 // kept plans it needs (one forward and one inverse per image), in the same run, both on all cores
 // and on one thread. Target: at most 1.5 times the bare transforms. The first iteration, which
-// makes the kept plans, is not timed. Also the non-linear image of a wave with about 1000 beams.
+// makes the kept plans, is not timed. Besides the wall time, the iteration and transform figures
+// give the processor time of the whole process (all threads), which a busy machine disturbs less.
+// Also the non-linear image of a wave with about 1000 beams.
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"

@@ -1,8 +1,9 @@
 #pragma once
-// The program's one Fourier transform: FFTW 3 single-precision plans for in-place transforms of
-// interleaved complex float blocks of any size, made once per shape, direction and alignment and
-// kept for the life of the program, so that repeated transforms of one shape (every slice of a
-// multislice run, every frame of a series) pay only for the execution.
+// The program's one Fourier transform: FFTW 3 single-precision plans for transforms (in place, or
+// from one block into another) of interleaved complex float blocks of any size, made once per
+// shape, direction and alignment and kept for the life of the program, so that repeated
+// transforms of one shape (every slice of a multislice run, every frame of a series) pay only for
+// the execution.
 //
 // Conventions: forward exp(−2πi(ux/W + vy/H + wz/D)), inverse exp(+2πi ...), neither scaled.
 // Storage: width elements to a row (fastest), height rows to a plane, depth planes (slowest), as
