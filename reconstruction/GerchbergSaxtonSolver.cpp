@@ -27,6 +27,16 @@ constexpr long kPixelBlock = 4096;
 // reads twice stay in the first-level caches.
 constexpr long kPixelRun = 256;
 
+// out = e·t for count complex elements, written out so that the loop is vectorised.
+void MultiplyComplex(const float* e, const float* t, float* out, long count) {
+  for (long j = 0; j < count; ++j) {
+    const float re = e[2 * j] * t[2 * j] - e[2 * j + 1] * t[2 * j + 1];
+    const float im = e[2 * j] * t[2 * j + 1] + e[2 * j + 1] * t[2 * j];
+    out[2 * j] = re;
+    out[2 * j + 1] = im;
+  }
+}
+
 // The sums of the chi-square's moments of model values x and measured values y, each about a
 // reference value so that the variances do not cancel against the means. Four partial sums per
 // quantity, filled in a fixed order, break the chains of dependent additions.
@@ -225,14 +235,8 @@ void TGerchbergSaxtonSolver::BackPropagate() {
         e[2 * j] = sumRe[j] / s[j];
         e[2 * j + 1] = sumIm[j] / s[j];
       }
-      for (long k = 0; k < n; ++k) {
-        const float* t = mTransfers[std::size_t(k)].mData + 2 * run;
-        float* f = mSpectra[std::size_t(k)].mData + 2 * run;
-        for (long j = 0; j < m; ++j) {
-          f[2 * j] = e[2 * j] * t[2 * j] - e[2 * j + 1] * t[2 * j + 1];
-          f[2 * j + 1] = e[2 * j] * t[2 * j + 1] + e[2 * j + 1] * t[2 * j];
-        }
-      }
+      for (long k = 0; k < n; ++k)
+        MultiplyComplex(e, mTransfers[std::size_t(k)].mData + 2 * run, mSpectra[std::size_t(k)].mData + 2 * run, m);
     }
   };
   const auto clear = [&](long first, long last) {
@@ -288,11 +292,8 @@ double TGerchbergSaxtonSolver::ChiSquare(const TArray& model, const TArray& meas
 
 void TGerchbergSaxtonSolver::FormPropagatedWave(long k) {
   TArray& psi = mSpectra[std::size_t(k)];
-  if (!mPropagatedSpectraKept) {
-    const Complex* f = Cx(mExitSpectrum);
-    const Complex* t = Cx(mTransfers[std::size_t(k)]);
-    for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
-  }
+  if (!mPropagatedSpectraKept)
+    MultiplyComplex(mExitSpectrum.mData, mTransfers[std::size_t(k)].mData, psi.mData, psi.mCount);
   TFftPlan::Transform(psi.mData, {mWidth, mHeight}, FftDirection::kInverse);
   psi.mStorageMode = kRealSpaceStorage;
 }

@@ -126,7 +126,9 @@ using Wave = std::vector<std::complex<double>>;
 // transforms; sign −1 forward, +1 inverse, unscaled.
 Wave DirectTransform(const Wave& in, long n, int sign) {
   Wave rows(in.size()), out(in.size());
-  const auto e = [&](long j, long u) { return std::polar(1.0, sign * 2 * std::numbers::pi * double(j * u % n) / double(n)); };
+  const auto e = [&](long j, long u) {
+    return std::polar(1.0, sign * 2 * std::numbers::pi * double(j * u % n) / double(n));
+  };
   for (long y = 0; y < n; ++y)
     for (long u = 0; u < n; ++u)
       for (long x = 0; x < n; ++x) rows[std::size_t(y * n + u)] += in[std::size_t(y * n + x)] * e(x, u);
