@@ -2,7 +2,9 @@
 // chi-square, replacement) over 20 images of 1024², against the 2 × 20 bare FFTW transforms of
 // kept plans it needs (one forward and one inverse per image), in the same run, both on all cores
 // and on one thread. Target: at most 1.5 times the bare transforms. The first iteration, which
-// makes the kept plans, is not timed. Also the non-linear image of a wave with about 1000 beams.
+// makes the kept plans, is not timed. Besides the wall time, the iteration and transform figures
+// give the processor time of the whole process (all threads), which a busy machine disturbs less.
+// Also the non-linear image of a wave with about 1000 beams.
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
@@ -55,7 +57,7 @@ void BM_LinearIteration(benchmark::State& state) {
     benchmark::DoNotOptimize(solver.ForwardStep());
   }
 }
-BENCHMARK(BM_LinearIteration)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LinearIteration)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The same on one thread: run inside a block of an outer parallel loop, whose helpers are then
 // busy, every inner loop of the iteration runs on the calling thread.
@@ -71,7 +73,7 @@ void BM_LinearIterationOneThread(benchmark::State& state) {
     });
   }
 }
-BENCHMARK(BM_LinearIterationOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_LinearIterationOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 
 // One forward and one inverse transform of each image's array through the kept plans.
 void TransformEach(std::vector<TFloatBlock>& arrays, long image) {
@@ -97,7 +99,7 @@ void BM_GSKeptPlanTransforms(benchmark::State& state) {
     benchmark::DoNotOptimize(arrays[0][0]);
   }
 }
-BENCHMARK(BM_GSKeptPlanTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GSKeptPlanTransforms)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_GSKeptPlanTransformsOneThread(benchmark::State& state) {
   std::vector<TFloatBlock> arrays = TransformArrays();
@@ -106,7 +108,7 @@ void BM_GSKeptPlanTransformsOneThread(benchmark::State& state) {
     benchmark::DoNotOptimize(arrays[0][0]);
   }
 }
-BENCHMARK(BM_GSKeptPlanTransformsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_GSKeptPlanTransformsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 
 // 128² at 0.25 Å with an aperture of 0.56/Å: about 1000 beams.
 void BM_NonLinearImage(benchmark::State& state) {

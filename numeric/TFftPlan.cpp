@@ -32,9 +32,9 @@ double PlanningTimeLimit(long count) {
                   kPlanningSeconds * std::max(1.0, static_cast<double>(count) / kPlanningElements));
 }
 
-// The complex-to-complex transforms in place, and the inverse transforms of half spectra into
-// real blocks.
-enum class Kind { kComplex, kHalfToReal };
+// The complex-to-complex transforms in place and from one block into another, and the inverse
+// transforms of half spectra into real blocks.
+enum class Kind { kComplex, kHalfToReal, kComplexInto };
 
 struct Key {
   FftShape shape;
@@ -94,12 +94,21 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     fftwf_free(real);
     return plan;
   }
-  auto* scratch = static_cast<fftwf_complex*>(
-      fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(count)));
+  const int sign = direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD;
+  const unsigned flags = kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED);
+  const auto elements = sizeof(fftwf_complex) * static_cast<std::size_t>(count);
+  auto* scratch = static_cast<fftwf_complex*>(fftwf_malloc(elements));
   if (scratch == nullptr) return nullptr;
-  fftwf_plan plan = fftwf_plan_dft(rank, slowestFirst + (3 - rank), scratch, scratch,
-                                   direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
-                                   kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED));
+  fftwf_plan plan = nullptr;
+  if (kind == Kind::kComplexInto) {
+    // A complex transform out of place leaves its input as it was (FFTW's default for it).
+    if (auto* target = static_cast<fftwf_complex*>(fftwf_malloc(elements))) {
+      plan = fftwf_plan_dft(rank, slowestFirst + (3 - rank), scratch, target, sign, flags | FFTW_PRESERVE_INPUT);
+      fftwf_free(target);
+    }
+  } else {
+    plan = fftwf_plan_dft(rank, slowestFirst + (3 - rank), scratch, scratch, sign, flags);
+  }
   fftwf_free(scratch);
   return plan;
 }
@@ -154,6 +163,16 @@ bool TFftPlan::Transform(float* data, const FftShape& shape, FftDirection direct
   const TFftPlan* plan = Get(shape, direction, aligned);
   if (plan == nullptr) return false;
   plan->Execute(data);
+  return true;
+}
+
+bool TFftPlan::TransformInto(const float* in, float* out, const FftShape& shape, FftDirection direction) {
+  const bool aligned = fftwf_alignment_of(const_cast<float*>(in)) == 0 && fftwf_alignment_of(out) == 0;
+  const TFftPlan* plan = KeptPlan(Key{shape, direction, aligned, Kind::kComplexInto});
+  if (plan == nullptr) return false;
+  // The plan preserves its input, so reading through a non-const pointer writes nothing there.
+  fftwf_execute_dft(static_cast<fftwf_plan>(plan->mPlan), reinterpret_cast<fftwf_complex*>(const_cast<float*>(in)),
+                    reinterpret_cast<fftwf_complex*>(out));
   return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The program's one Fourier transform: FFTW 3 single-precision plans for in-place transforms of
-// interleaved complex float blocks of any size, made once per shape, direction and alignment and
-// kept for the life of the program, so that repeated transforms of one shape (every slice of a
-// multislice run, every frame of a series) pay only for the execution.
+// The program's one Fourier transform: FFTW 3 single-precision plans for transforms (in place, or
+// from one block into another) of interleaved complex float blocks of any size, made once per
+// shape, direction and alignment and kept for the life of the program, so that repeated
+// transforms of one shape (every slice of a multislice run, every frame of a series) pay only for
+// the execution.
 //
 // Conventions: forward exp(−2πi(ux/W + vy/H + wz/D)), inverse exp(+2πi ...), neither scaled.
 // Storage: width elements to a row (fastest), height rows to a plane, depth planes (slowest), as
@@ -36,6 +37,10 @@ public:
   // Transforms data in place through the kept plan for its shape and alignment; false when no
   // plan could be made (the data are then unchanged).
   static bool Transform(float* data, const FftShape& shape, FftDirection direction);
+  // Transforms `in` into `out` (separate blocks of the shape's complex elements; `in` is left as
+  // it was) through a kept plan of its own: one pass less than a copy followed by a transform in
+  // place. False when no plan could be made (out is then unchanged).
+  static bool TransformInto(const float* in, float* out, const FftShape& shape, FftDirection direction);
 
   // Runs the plan on data (complex elements of the plan's shape, in place, with the alignment the
   // plan was made for).

@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 #include "image/ImageChiSquare.h"
@@ -22,6 +23,68 @@ const Complex* Cx(const TArray& a) { return reinterpret_cast<const Complex*>(a.m
 
 // Pixels per block of the per-pixel loops; fixed, so that the results do not depend on threads.
 constexpr long kPixelBlock = 4096;
+// Pixels the back-propagation sums over all images at a time: its sums and the images' pieces it
+// reads twice stay in the first-level caches.
+constexpr long kPixelRun = 256;
+
+// out = e·t for count complex elements, written out so that the loop is vectorised.
+void MultiplyComplex(const float* e, const float* t, float* out, long count) {
+  for (long j = 0; j < count; ++j) {
+    const float re = e[2 * j] * t[2 * j] - e[2 * j + 1] * t[2 * j + 1];
+    const float im = e[2 * j] * t[2 * j + 1] + e[2 * j + 1] * t[2 * j];
+    out[2 * j] = re;
+    out[2 * j + 1] = im;
+  }
+}
+
+// The sums of the chi-square's moments of model values x and measured values y, each about a
+// reference value so that the variances do not cancel against the means. Four partial sums per
+// quantity, filled in a fixed order, break the chains of dependent additions.
+class TMomentSums {
+public:
+  TMomentSums(float x0, float y0) : mX0(x0), mY0(y0) {}
+
+  void Add(const float* x, const float* y, long count) {
+    long i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+      for (int l = 0; l < kLanes; ++l) Add(l, x[i + l], y[i + l]);
+    for (; i < count; ++i) Add(int(i % kLanes), x[i], y[i]);
+    mCount += count;
+  }
+
+  // The chi-square of ComputeArrayChiSquare: x mapped onto y by their standard deviations and
+  // means, residuals in units of 0.1·σy (or 1 where y is constant), their mean square.
+  double ChiSquare() const {
+    if (mCount == 0) return std::nan("");
+    double s[5] = {0, 0, 0, 0, 0};
+    for (int q = 0; q < 5; ++q)
+      for (int l = 0; l < kLanes; ++l) s[q] += mSums[q][l];
+    const double n = double(mCount);
+    const double mx = s[0] / n, my = s[2] / n;  // about the references
+    const double vx = std::max(0.0, s[1] / n - mx * mx), vy = std::max(0.0, s[3] / n - my * my);
+    const double cov = s[4] / n - mx * my;
+    const double sx = std::sqrt(vx), sy = std::sqrt(vy);
+    const double scale = sx > 0 ? sy / sx : 0.0;
+    const double error = sy > 0 ? 0.1 * sy : 1.0;
+    return std::max(0.0, vy + scale * scale * vx - 2 * scale * cov) / (error * error);
+  }
+
+private:
+  static constexpr int kLanes = 4;
+
+  void Add(int l, float xv, float yv) {
+    const double x = double(xv) - mX0, y = double(yv) - mY0;
+    mSums[0][l] += x;
+    mSums[1][l] += x * x;
+    mSums[2][l] += y;
+    mSums[3][l] += y * y;
+    mSums[4][l] += x * y;
+  }
+
+  double mX0, mY0;
+  double mSums[5][kLanes] = {};
+  long mCount = 0;
+};
 
 void ForEachImage(long n, const std::function<void(long)>& work) {
   numeric::ForEachBlock(n, 1, [&](long, long first, long) { work(first); });
@@ -52,6 +115,26 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
       imaging.phasePlate->mIsComplex) {
     mAperture.MakeComplex();
     for (long i = 0; i < mWidth * mHeight; ++i) Cx(mAperture)[i] *= Cx(*imaging.phasePlate)[i];
+  }
+  {
+    TArray passed = mAperture;
+    passed.mStorageMode = kRealSpaceStorage;
+    passed.ConvertToReciprocalSpaceStorage();
+    const long parts = passed.mIsComplex ? 2 : 1;
+    mPassed.resize(std::size_t(mHeight));
+    for (long y = 0; y < mHeight; ++y) {
+      const float* row = passed.mData + parts * y * mWidth;
+      const auto open = [&](long x) { return row[parts * x] != 0 || row[parts * x + parts - 1] != 0; };
+      for (long x = 0; x < mWidth;) {
+        if (!open(x)) {
+          ++x;
+          continue;
+        }
+        const long first = x;
+        while (x < mWidth && open(x)) ++x;
+        mPassed[std::size_t(y)].emplace_back(first, x);
+      }
+    }
   }
   const float spread = float(imaging.focusSpread / std::sqrt(2 * std::numbers::ln2));
   const float convergence = float(imaging.convergence / std::sqrt(std::numbers::ln2));
@@ -94,6 +177,7 @@ void TGerchbergSaxtonSolver::SumPowers() {
 
 void TGerchbergSaxtonSolver::SetFocus(long k, float focus) {
   mFocus[std::size_t(k)] = focus;
+  mPropagatedSpectraKept = false;
   FormTransfer(k);
   SumPowers();
 }
@@ -101,7 +185,9 @@ void TGerchbergSaxtonSolver::SetFocus(long k, float focus) {
 void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
   mExitWave = wave;
   mExitWave.MakeComplex();
+  mExitWaveCurrent = true;
   mExitSpectrumKept = false;
+  mPropagatedSpectraKept = false;
   TArray spectrum = TArray::ComplexCopy(mExitWave);
   spectrum.FFT();
   ForEachImage(Count(), [&](long k) {
@@ -116,31 +202,83 @@ void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
 }
 
 void TGerchbergSaxtonSolver::BackPropagate() {
-  const long n = Count(), count = mWidth * mHeight;
-  if (long(mSpectra.size()) != n)
-    for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
+  const long n = Count();
+  for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
+  // Each image's wave is transformed straight into its work array, which leaves the wave as it is.
   ForEachImage(n, [&](long k) {
     TArray& f = mSpectra[std::size_t(k)];
-    f = ImageWave(k);
-    f.FFT();
+    TFftPlan::TransformInto(ImageWave(k).mData, f.mData, {mWidth, mHeight}, FftDirection::kForward);
+    f.mStorageMode = kReciprocalSpaceStorage;
   });
-  // The sum goes straight into the exit wave's storage, and is kept as its spectrum for the
-  // forward step, which then need not transform the wave again.
-  mExitWave.MakeComplex();
+  // One pass: the sum forms the exit spectrum F = Σ conj(T_k)·FT(ψ_k) / S, kept for the forward
+  // step, and overwrites each image's spectrum with F·T_k, the spectrum of its next propagated
+  // wave. Beyond the aperture both are 0 and nothing is read. The real-space exit wave is formed
+  // only when asked for.
   if (!mExitSpectrum.mIsComplex) mExitSpectrum.MakeComplex();
-  numeric::ForEachBlock(count, kPixelBlock, [&](long, long first, long last) {
-    for (long i = first; i < last; ++i) {
-      Complex acc = 0;
-      const float s = mPowerSum.mData[i];
-      for (long k = 0; k < n; ++k) acc += std::conj(Cx(mTransfers[std::size_t(k)])[i]) * Cx(mSpectra[std::size_t(k)])[i];
-      Cx(mExitWave)[i] = Cx(mExitSpectrum)[i] = acc / s;
+  const auto sum = [&](long first, long last) {
+    float sumRe[kPixelRun], sumIm[kPixelRun];
+    for (long run = first; run < last; run += kPixelRun) {
+      const long m = std::min(kPixelRun, last - run);
+      std::fill_n(sumRe, m, 0.0f);
+      std::fill_n(sumIm, m, 0.0f);
+      for (long k = 0; k < n; ++k) {
+        const float* t = mTransfers[std::size_t(k)].mData + 2 * run;
+        const float* f = mSpectra[std::size_t(k)].mData + 2 * run;
+        for (long j = 0; j < m; ++j) {
+          sumRe[j] += t[2 * j] * f[2 * j] + t[2 * j + 1] * f[2 * j + 1];
+          sumIm[j] += t[2 * j] * f[2 * j + 1] - t[2 * j + 1] * f[2 * j];
+        }
+      }
+      float* e = mExitSpectrum.mData + 2 * run;
+      const float* s = mPowerSum.mData + run;
+      for (long j = 0; j < m; ++j) {
+        e[2 * j] = sumRe[j] / s[j];
+        e[2 * j + 1] = sumIm[j] / s[j];
+      }
+      for (long k = 0; k < n; ++k)
+        MultiplyComplex(e, mTransfers[std::size_t(k)].mData + 2 * run, mSpectra[std::size_t(k)].mData + 2 * run, m);
+    }
+  };
+  const auto clear = [&](long first, long last) {
+    if (last <= first) return;
+    std::fill(mExitSpectrum.mData + 2 * first, mExitSpectrum.mData + 2 * last, 0.0f);
+    for (TArray& f : mSpectra) std::fill(f.mData + 2 * first, f.mData + 2 * last, 0.0f);
+  };
+  const long rowsPerBlock = std::max(1L, kPixelBlock / mWidth);
+  numeric::ForEachBlock(mHeight, rowsPerBlock, [&](long, long firstRow, long lastRow) {
+    for (long y = firstRow; y < lastRow; ++y) {
+      long x = 0;
+      for (const auto& [first, last] : mPassed[std::size_t(y)]) {
+        clear(y * mWidth + x, y * mWidth + first);
+        sum(y * mWidth + first, y * mWidth + last);
+        x = last;
+      }
+      clear(y * mWidth + x, (y + 1) * mWidth);
     }
   });
   mExitSpectrum.mStorageMode = kReciprocalSpaceStorage;
-  mExitWave.mStorageMode = kReciprocalSpaceStorage;
-  mExitWave.IFFT(true, true);
-  mExitWave.ResetStatistics();
   mExitSpectrumKept = true;
+  mPropagatedSpectraKept = true;
+  mExitWaveCurrent = false;
+}
+
+const TArray& TGerchbergSaxtonSolver::ExitWave() const {
+  if (!mExitWaveCurrent) {
+    mExitWave = mExitSpectrum;
+    mExitWave.IFFT(true, true);
+    mExitWave.ResetStatistics();
+    mExitWaveCurrent = true;
+  }
+  return mExitWave;
+}
+
+const TArray& TGerchbergSaxtonSolver::CurrentExitSpectrum() {
+  if (!mExitSpectrumKept) {
+    mExitSpectrum = mExitWave;
+    mExitSpectrum.FFT();
+    mExitSpectrumKept = true;
+  }
+  return mExitSpectrum;
 }
 
 double TGerchbergSaxtonSolver::ChiSquare(const TArray& model, const TArray& measured) const {
@@ -152,55 +290,79 @@ double TGerchbergSaxtonSolver::ChiSquare(const TArray& model, const TArray& meas
   return ComputeImageChiSquare(a, b, nullptr);
 }
 
+void TGerchbergSaxtonSolver::FormPropagatedWave(long k) {
+  TArray& psi = mSpectra[std::size_t(k)];
+  if (!mPropagatedSpectraKept)
+    MultiplyComplex(mExitSpectrum.mData, mTransfers[std::size_t(k)].mData, psi.mData, psi.mCount);
+  TFftPlan::Transform(psi.mData, {mWidth, mHeight}, FftDirection::kInverse);
+  psi.mStorageMode = kRealSpaceStorage;
+}
+
+double TGerchbergSaxtonSolver::ReplaceModulus(long k) {
+  TArray& psi = mSpectra[std::size_t(k)];
+  const TArray& a = mAmplitudes[std::size_t(k)];
+  float* model = mModels.empty() ? nullptr : mModuli[std::size_t(k)].mData;
+  std::vector<float>& row = mRowModuli[std::size_t(k)];
+  row.resize(std::size_t(mWidth));
+  // The rectangle of ChiSquare.
+  const long w = (3 * mWidth) / 4, h = (3 * mHeight) / 4, cx = mWidth / 2, cy = mHeight / 2;
+  const long top = cy - h / 2, left = cx - w / 2, bottom = cy + h / 2, right = cx + w / 2;
+  const auto scale = float(1.0 / (double(mWidth) * double(mHeight)));
+  std::optional<TMomentSums> sums;
+  for (long y = 0; y < mHeight; ++y) {
+    float* p = psi.mData + 2 * y * mWidth;
+    const float* ay = a.mData + y * mWidth;
+    float* m = row.data();
+    for (long x = 0; x < mWidth; ++x) {
+      const float re = p[2 * x] * scale, im = p[2 * x + 1] * scale;
+      const float modulus = std::sqrt(re * re + im * im);
+      m[x] = modulus;
+      // Where the modulus is 0 (re and im are then 0) the wave takes the measured amplitude.
+      // Written without branches, so that the loop is vectorised: x + 0 is x, and turns −0 into 0.
+      const bool some = modulus > 0;
+      const float factor = ay[x] / (some ? modulus : 1.0f);
+      p[2 * x] = re * factor + (some ? 0.0f : ay[x]);
+      p[2 * x + 1] = im * factor + 0.0f;
+    }
+    if (model != nullptr) std::copy_n(m, mWidth, model + y * mWidth);
+    if (y < top || y >= bottom || right <= left) continue;
+    if (!sums) sums.emplace(m[left], ay[left]);
+    sums->Add(m + left, ay + left, right - left);
+  }
+  psi.ResetStatistics();
+  if (model != nullptr) mModuli[std::size_t(k)].ResetStatistics();
+  return sums ? sums->ChiSquare() : std::nan("");
+}
+
 double TGerchbergSaxtonSolver::ForwardStep() {
   const long n = Count();
-  if (!mExitSpectrumKept) {
-    mExitSpectrum = mExitWave;
-    mExitSpectrum.FFT();
-  }
-  for (long k = long(mModuli.size()); k < n; ++k) mModuli.emplace_back(mWidth, mHeight);
+  CurrentExitSpectrum();
+  for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
+  if (!mModels.empty())
+    for (long k = long(mModuli.size()); k < n; ++k) mModuli.emplace_back(mWidth, mHeight);
+  mRowModuli.resize(std::size_t(n));
   std::vector<double> chi(static_cast<std::size_t>(n));
   ForEachImage(n, [&](long k) {
-    // The new wave is formed in mWaves[k]; it becomes the best wave by exchange, and otherwise the
-    // best wave stays the image's wave.
-    TArray& psi = mWaves[std::size_t(k)];
-    const Complex* f = Cx(mExitSpectrum);
-    const Complex* t = Cx(mTransfers[std::size_t(k)]);
-    for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
-    TFftPlan::Transform(psi.mData, {mWidth, mHeight}, FftDirection::kInverse);
-    psi.mStorageMode = kRealSpaceStorage;
-    // The transform's normalisation and the modulus in one pass.
-    const auto scale = float(1.0 / (double(mWidth) * double(mHeight)));
-    TArray& modulus = mModuli[std::size_t(k)];
-    for (long i = 0; i < psi.mCount; ++i) {
-      psi.mData[2 * i] *= scale;
-      psi.mData[2 * i + 1] *= scale;
-      const double re = psi.mData[2 * i], im = psi.mData[2 * i + 1];
-      modulus.mData[i] = float(std::sqrt(re * re + im * im));
-    }
-    psi.ResetStatistics();
-    modulus.ResetStatistics();
-    const TArray& a = mAmplitudes[std::size_t(k)];
-    const double c = ChiSquare(modulus, a);
+    // The replaced wave is formed in place of the propagated one; it becomes the best wave by
+    // exchange, and otherwise the best wave stays the image's wave.
+    FormPropagatedWave(k);
+    const double c = ReplaceModulus(k);
     chi[std::size_t(k)] = c;
     if (c < mBestChiSquare[std::size_t(k)]) {
-      if (!mModels.empty()) mModels[std::size_t(k)] = modulus;
-      for (long i = 0; i < psi.mCount; ++i) {
-        const float m = modulus.mData[i];
-        Cx(psi)[i] = m > 0 ? Cx(psi)[i] * (a.mData[i] / m) : Complex(a.mData[i], 0);
-      }
+      if (!mModels.empty()) mModels[std::size_t(k)].Swap(mModuli[std::size_t(k)]);
       mBestChiSquare[std::size_t(k)] = c;
-      psi.Swap(mBestWaves[std::size_t(k)]);
+      mSpectra[std::size_t(k)].Swap(mBestWaves[std::size_t(k)]);
     }
     mWaveIsBest[std::size_t(k)] = 1;
   });
+  mPropagatedSpectraKept = false;
   double sum = 0;
   for (double c : chi) sum += c;
   return sum / double(n);
 }
 
 TArray TGerchbergSaxtonSolver::ExitSpectrum() const {
-  TArray spectrum = TArray::ComplexCopy(mExitWave);
+  TArray spectrum = TArray::ComplexCopy(ExitWave());
   spectrum.FFT();
   return spectrum;
 }

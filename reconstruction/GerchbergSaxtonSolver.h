@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numeric/TArray.h"
@@ -77,7 +78,9 @@ public:
   // The mean over the images of |T_k| (FFT order, real).
   TArray AverageTransferModulus() const;
 
-  const TArray& ExitWave() const { return mExitWave; }
+  // The exit wave in real space; after a back-propagation it is transformed from its spectrum
+  // when first asked for, which the iterations themselves never need.
+  const TArray& ExitWave() const;
   const TArray& ImageWave(long k) const {
     return mWaveIsBest[std::size_t(k)] != 0 ? mBestWaves[std::size_t(k)] : mWaves[std::size_t(k)];
   }
@@ -95,6 +98,15 @@ public:
 private:
   void FormTransfer(long k);
   void SumPowers();
+  // The exit spectrum (formed again from the exit wave when a back-propagation did not keep it).
+  const TArray& CurrentExitSpectrum();
+  // Image k's wave in real space without replacement: IFFT(spectrum·T_k) in mSpectra[k] (the
+  // product formed unless a back-propagation already left it there), unnormalised.
+  void FormPropagatedWave(long k);
+  // One pass over image k's propagated wave in mSpectra[k]: normalisation, modulus |ψ_k|, the
+  // replaced wave in its place, and the moments of the chi-square against A_k. Returns the
+  // chi-square.
+  double ReplaceModulus(long k);
 
   long mWidth, mHeight;
   TGSImaging mImaging;
@@ -104,17 +116,26 @@ private:
   TArray mQSquared, mAperture, mDefocusPhase, mConstantPhase, mTemporal, mB2, mB1, mB0;
   std::vector<TArray> mTransfers;  // T_k, FFT order
   TArray mPowerSum;                // S, FFT order, real
+  // Per row (FFT order), the column ranges [first, last) where the aperture passes: elsewhere
+  // every T_k is 0, and so are the exit spectrum and every forward product.
+  std::vector<std::vector<std::pair<long, long>>> mPassed;
   std::vector<TArray> mWaves;      // ψ_k, real space, complex, unless the best wave is ψ_k
   std::vector<TArray> mBestWaves;
   std::vector<char> mWaveIsBest;   // ψ_k is the best wave (mWaves[k] is then work space)
   std::vector<double> mBestChiSquare;
   std::vector<TArray> mModels;  // empty unless kept
-  TArray mExitWave;
-  // Work arrays kept between iterations, so an iteration allocates nothing of the images' size.
+  mutable TArray mExitWave;
+  mutable bool mExitWaveCurrent = true;  // false while only mExitSpectrum holds the new wave
+  // Work arrays kept between iterations, so an iteration allocates nothing of the images' size:
+  // the images' spectra, then their propagated waves; the model amplitudes of a step (when kept);
+  // the moduli of one row per image.
   std::vector<TArray> mSpectra, mModuli;
+  std::vector<std::vector<float>> mRowModuli;
   // The unscaled transform of the exit wave, kept by the back-propagation that formed the wave.
   TArray mExitSpectrum;
   bool mExitSpectrumKept = false;
+  // mSpectra[k] hold mExitSpectrum·T_k, left by the back-propagation for the next forward step.
+  bool mPropagatedSpectraKept = false;
 };
 
 // The cycle control of a linear pass: the outcome and the log of a run of cycles.

@@ -30,49 +30,60 @@ std::complex<double> WaveSum(double a, long u, long n, int sign) {
 
 // Odd, prime and mixed extents, up to three dimensions, against the closed-form transform of a
 // separable plane wave with fractional frequencies, forward and inverse, on blocks aligned as
-// FFTW's own and on blocks 8 bytes off (which need plans of their own).
+// FFTW's own and on blocks 8 bytes off (which need plans of their own), in place and from one
+// block into another (whose input stays as it was).
 TEST(FftPlanTest, OddAndPrimeShapesMatchTheClosedForm) {
   const FftShape shapes[] = {{1009, 1, 1}, {1, 257, 1}, {127, 131, 1}, {97, 2, 1},
                              {243, 5, 1},  {7, 11, 13}, {16, 9, 5},   {5, 1, 3}};
   const double frequency[3] = {1.37, -2.61, 0.43};  // along width, height, depth
   for (const FftShape& s : shapes)
     for (const FftDirection direction : {FftDirection::kForward, FftDirection::kInverse})
-      for (const long offset : {0L, 2L}) {
-        SCOPED_TRACE(testing::Message()
-                     << s.width << " x " << s.height << " x " << s.depth
-                     << (direction == FftDirection::kForward ? " forward" : " inverse") << " offset " << offset);
-        const int sign = direction == FftDirection::kForward ? -1 : 1;
-        const long extents[3] = {s.width, s.height, s.depth};
-        const long count = s.width * s.height * s.depth;
-        TFloatBlock storage = MakeFloatBlock(2 * count + offset);
-        float* block = storage.get() + offset;
-        for (long n = 0; n < count; ++n) {
-          const long index[3] = {n % s.width, n / s.width % s.height, n / (s.width * s.height)};
-          double phase = 0;
-          for (int d = 0; d < 3; ++d)
-            phase += 2 * std::numbers::pi * frequency[d] * static_cast<double>(index[d]) /
-                     static_cast<double>(extents[d]);
-          block[2 * n] = static_cast<float>(std::cos(phase));
-          block[2 * n + 1] = static_cast<float>(std::sin(phase));
-        }
-        ASSERT_TRUE(TFftPlan::Transform(block, s, direction));
+      for (const long offset : {0L, 2L})
+        for (const bool into : {false, true}) {
+          SCOPED_TRACE(testing::Message()
+                       << s.width << " x " << s.height << " x " << s.depth
+                       << (direction == FftDirection::kForward ? " forward" : " inverse") << " offset " << offset
+                       << (into ? " into another block" : " in place"));
+          const int sign = direction == FftDirection::kForward ? -1 : 1;
+          const long extents[3] = {s.width, s.height, s.depth};
+          const long count = s.width * s.height * s.depth;
+          TFloatBlock storage = MakeFloatBlock(2 * count + offset);
+          float* block = storage.get() + offset;
+          for (long n = 0; n < count; ++n) {
+            const long index[3] = {n % s.width, n / s.width % s.height, n / (s.width * s.height)};
+            double phase = 0;
+            for (int d = 0; d < 3; ++d)
+              phase += 2 * std::numbers::pi * frequency[d] * static_cast<double>(index[d]) /
+                       static_cast<double>(extents[d]);
+            block[2 * n] = static_cast<float>(std::cos(phase));
+            block[2 * n + 1] = static_cast<float>(std::sin(phase));
+          }
+          TFloatBlock target = MakeFloatBlock(2 * count + offset);
+          const std::vector<float> input(block, block + 2 * count);
+          if (into) {
+            ASSERT_TRUE(TFftPlan::TransformInto(block, target.get() + offset, s, direction));
+            EXPECT_EQ(std::memcmp(block, input.data(), input.size() * sizeof(float)), 0);
+            block = target.get() + offset;
+          } else {
+            ASSERT_TRUE(TFftPlan::Transform(block, s, direction));
+          }
 
-        std::vector<std::complex<double>> along[3];
-        for (int d = 0; d < 3; ++d)
-          for (long u = 0; u < extents[d]; ++u) along[d].push_back(WaveSum(frequency[d], u, extents[d], sign));
-        double largest = 0;
-        std::vector<std::complex<double>> expected(count);
-        for (long n = 0; n < count; ++n) {
-          expected[n] = along[0][n % s.width] * along[1][n / s.width % s.height] *
-                        along[2][n / (s.width * s.height)];
-          largest = std::max(largest, std::abs(expected[n]));
+          std::vector<std::complex<double>> along[3];
+          for (int d = 0; d < 3; ++d)
+            for (long u = 0; u < extents[d]; ++u) along[d].push_back(WaveSum(frequency[d], u, extents[d], sign));
+          double largest = 0;
+          std::vector<std::complex<double>> expected(count);
+          for (long n = 0; n < count; ++n) {
+            expected[n] = along[0][n % s.width] * along[1][n / s.width % s.height] *
+                          along[2][n / (s.width * s.height)];
+            largest = std::max(largest, std::abs(expected[n]));
+          }
+          double worst = 0;
+          for (long n = 0; n < count; ++n)
+            worst = std::max(worst, std::abs(std::complex<double>(block[2 * n], block[2 * n + 1]) -
+                                             expected[n]));
+          EXPECT_LT(worst / largest, 2e-6);
         }
-        double worst = 0;
-        for (long n = 0; n < count; ++n)
-          worst = std::max(worst, std::abs(std::complex<double>(block[2 * n], block[2 * n + 1]) -
-                                           expected[n]));
-        EXPECT_LT(worst / largest, 2e-6);
-      }
 }
 
 // One piece of work for the threads: a forward or inverse transform of one shape, through an

@@ -1,6 +1,8 @@
 // The focal-series iteration on a simulated series of a known object.
 
+#include "image/ImageChiSquare.h"
 #include "numeric/ParallelBlocks.h"
+#include "numeric/Rect.h"
 #include "numeric/TArray.h"
 #include "reconstruction/GerchbergSaxtonSolver.h"
 
@@ -118,6 +120,41 @@ double RelativeError(const TArray& truth, const TArray& wave) {
   return std::sqrt(e / tt);
 }
 
+using Wave = std::vector<std::complex<double>>;
+
+// The discrete Fourier transform of an n × n wave summed term by term, row transforms then column
+// transforms; sign −1 forward, +1 inverse, unscaled.
+Wave DirectTransform(const Wave& in, long n, int sign) {
+  Wave rows(in.size()), out(in.size());
+  const auto e = [&](long j, long u) {
+    return std::polar(1.0, sign * 2 * std::numbers::pi * double(j * u % n) / double(n));
+  };
+  for (long y = 0; y < n; ++y)
+    for (long u = 0; u < n; ++u)
+      for (long x = 0; x < n; ++x) rows[std::size_t(y * n + u)] += in[std::size_t(y * n + x)] * e(x, u);
+  for (long v = 0; v < n; ++v)
+    for (long u = 0; u < n; ++u)
+      for (long y = 0; y < n; ++y) out[std::size_t(v * n + u)] += rows[std::size_t(y * n + u)] * e(y, v);
+  return out;
+}
+
+Wave WaveOf(const TArray& a) {
+  Wave w(std::size_t(a.mWidth * a.mHeight));
+  for (long i = 0; i < a.mWidth * a.mHeight; ++i)
+    w[std::size_t(i)] = a.mIsComplex ? std::complex<double>(a.mData[2 * i], a.mData[2 * i + 1]) : a.mData[i];
+  return w;
+}
+
+// The largest distance of the wave from the expected one, over the expected one's largest modulus.
+double WaveMismatch(const TArray& wave, const Wave& expected) {
+  double worst = 0, largest = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    worst = std::max(worst, std::abs(std::complex<double>(wave.mData[2 * i], wave.mData[2 * i + 1]) - expected[i]));
+    largest = std::max(largest, std::abs(expected[i]));
+  }
+  return worst / largest;
+}
+
 TGSCycleOutcome RunCycles(TGerchbergSaxtonSolver& solver, int iterations, int cycles, float limit) {
   return RunGerchbergSaxtonCycles(solver, iterations, cycles, limit, [] { return false; }, [] { return false; },
                                   [](const std::string&) {});
@@ -216,5 +253,82 @@ TEST(GerchbergSaxton, CycleControl) {
     const auto out = RunCycles(solver, 10, 3, 99.0f);
     EXPECT_TRUE(out.converged);
     EXPECT_EQ(out.chiSquares.size(), 2u);
+  }
+}
+
+// One iteration against the same steps done independently in double precision with a direct
+// transform and the image chi-square: the exit wave, every image's chi-square, model and replaced
+// wave; then a forward step from the wave's own spectrum again (the same waves, so nothing
+// improves). Also on a low-contrast series on a large mean, where moments taken about zero would
+// lose their digits.
+TEST(GerchbergSaxton, OneIterationMatchesADirectComputation) {
+  struct TCase {
+    const char* name;
+    bool lowContrast;
+  };
+  for (const TCase& test : {TCase{"simulated series", false}, TCase{"low contrast on a large mean", true}}) {
+    SCOPED_TRACE(test.name);
+    TSeries s = MakeSeries();
+    if (test.lowContrast) {
+      // Transfer 1 everywhere (no aberrations, focus 0, no aperture): ψ_k is the exit wave.
+      s.imaging.cs = 0, s.imaging.outerAperture = 100;
+      for (float& z : s.focus) z = 0;
+      TSequence random{99};
+      for (TArray& a : s.amplitudes)
+        for (long i = 0; i < kN * kN; ++i) a.mData[i] = float(1000 + random.Next());
+    }
+    const long n = long(s.focus.size());
+    TGerchbergSaxtonSolver solver(s.amplitudes, s.focus, s.imaging);
+    solver.KeepModelImages();
+    // The image waves before the iteration, and the exit wave they give.
+    std::vector<Wave> spectra;
+    for (long k = 0; k < n; ++k) spectra.push_back(DirectTransform(WaveOf(solver.ImageWave(k)), kN, -1));
+    Wave exitSpectrum(kN * kN);
+    for (long i = 0; i < kN * kN; ++i) {
+      std::complex<double> sum = 0;
+      for (long k = 0; k < n; ++k) {
+        const float* t = solver.Transfer(k).mData + 2 * i;
+        sum += std::conj(std::complex<double>(t[0], t[1])) * spectra[std::size_t(k)][std::size_t(i)];
+      }
+      exitSpectrum[std::size_t(i)] = sum / double(solver.TransferPowerSum().mData[i]);
+    }
+    Wave exit = DirectTransform(exitSpectrum, kN, 1);
+    for (auto& v : exit) v /= double(kN * kN);
+    solver.BackPropagate();
+    EXPECT_LT(WaveMismatch(solver.ExitWave(), exit), 2e-6);
+
+    const double c = solver.ForwardStep();
+    const numeric::Rect rect{4, 4, 28, 28};  // the central three quarters
+    double mean = 0;
+    for (long k = 0; k < n; ++k) {
+      SCOPED_TRACE(k);
+      Wave psi(kN * kN);
+      for (long i = 0; i < kN * kN; ++i) {
+        const float* t = solver.Transfer(k).mData + 2 * i;
+        psi[std::size_t(i)] = exitSpectrum[std::size_t(i)] * std::complex<double>(t[0], t[1]);
+      }
+      psi = DirectTransform(psi, kN, 1);
+      TArray modulus(kN, kN);
+      Wave replaced(kN * kN);
+      double largest = 0;
+      for (long i = 0; i < kN * kN; ++i) {
+        const std::complex<double> v = psi[std::size_t(i)] / double(kN * kN);
+        modulus.mData[i] = float(std::abs(v));
+        largest = std::max(largest, std::abs(v));
+        replaced[std::size_t(i)] = v / std::abs(v) * double(s.amplitudes[std::size_t(k)].mData[i]);
+      }
+      const double chi = ComputeArrayChiSquare(modulus, s.amplitudes[std::size_t(k)], rect);
+      mean += chi / double(n);
+      EXPECT_NEAR(solver.BestChiSquare(k), chi, 1e-4 * chi);
+      EXPECT_LT(WaveMismatch(solver.ImageWave(k), replaced), 2e-6);
+      for (long i = 0; i < kN * kN; ++i)
+        ASSERT_NEAR(solver.ModelImage(k).mData[i], modulus.mData[i], 2e-6 * largest) << i;
+    }
+    EXPECT_NEAR(c, mean, 1e-4 * mean);
+    std::vector<TArray> waves;
+    for (long k = 0; k < n; ++k) waves.push_back(solver.ImageWave(k));
+    EXPECT_NEAR(solver.ForwardStep(), c, 1e-6 * c);
+    for (long k = 0; k < n; ++k)
+      for (long i = 0; i < 2 * kN * kN; ++i) ASSERT_EQ(solver.ImageWave(k).mData[i], waves[std::size_t(k)].mData[i]);
   }
 }
