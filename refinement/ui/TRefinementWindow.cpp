@@ -76,19 +76,35 @@ TRefinementWindow::TRefinementWindow(TSpecimen* specimen)
   SetControlValue(40, record.groupOverlappingAtoms ? 1 : 0);
   DisableControlByID(QrvsId(19));
   DisableControlByID(QrvsId(20));
-  SelectTool(0);
   Draw();
 }
 
-TRefinementWindow::~TRefinementWindow() = default;
+TRefinementWindow::~TRefinementWindow() {
+  if (mCrystal) mCrystal->selection = nullptr;
+}
 
 void TRefinementWindow::WriteInfo(const std::string& text) { SetDialogItemText(28, text); }
 
+void TRefinementWindow::PlotToolIcon(int tool, bool inverted) {
+  if (PlatformWindow() == nullptr) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  const platform::Rect bounds = PlatformWindow()->ControlBounds(QrvsId(tool + 5));
+  mIcons.Plot(port, tool, bounds, inverted);
+  if (inverted) port.FrameRect(bounds);
+  port.Flush();
+}
+
 void TRefinementWindow::SelectTool(int tool) {
   if (tool < 0 || tool >= kTools) return;
-  for (int n = 0; n < kTools; ++n) SetControlValue(n + 5, n == tool ? 1 : 0);
+  PlotToolIcon(tool, true);
   mTool = tool;
   WriteInfo(kToolText[tool]);
+}
+
+void TRefinementWindow::ChooseTool(int tool) {
+  if (tool < 0 || tool >= kTools || tool == mTool) return;
+  PlotToolIcon(mTool, false);
+  SelectTool(tool);
 }
 
 void TRefinementWindow::Draw() {
@@ -97,6 +113,8 @@ void TRefinementWindow::Draw() {
   DrawExperimentalImage();
   if (mCrystal) mCrystal->DrawCrystal();
   PlatformWindow()->Port().FrameRect(PlatformWindow()->ControlBounds(QrvsId(4)));
+  for (int tool = 0; tool < kTools; ++tool) PlotToolIcon(tool, false);
+  SelectTool(mTool);
 }
 
 void TRefinementWindow::DrawExperimentalImage() {
@@ -145,6 +163,7 @@ bool TRefinementWindow::StartOver() {
 }
 
 void TRefinementWindow::DeleteModelSelection() {
+  if (mCrystal) mCrystal->selection = nullptr;
   mModelSelection.reset();
   DisableControlByID(QrvsId(19));
   DisableControlByID(QrvsId(20));
@@ -155,7 +174,9 @@ void TRefinementWindow::SetImageSelection(const platform::Rect& r) {
 }
 
 void TRefinementWindow::SetModelSelection(const platform::Rect& r) {
+  DeleteModelSelection();
   mModelSelection = std::make_unique<CSelection>(r, this, 90);
+  if (mCrystal) mCrystal->selection = mModelSelection.get();
   EnableControlByID(QrvsId(19));
   EnableControlByID(QrvsId(20));
 }
@@ -175,6 +196,7 @@ void TRefinementWindow::DoMouseDownInModel(const platform::TMouseEvent& event) {
       if (r.Width() == 0 || r.Height() == 0) {
         DeleteModelSelection();
       } else {
+        mCrystal->selection = mModelSelection.get();
         EnableControlByID(QrvsId(19));
         EnableControlByID(QrvsId(20));
       }
@@ -244,6 +266,11 @@ bool TRefinementWindow::DoMouseDownInContent(const platform::TMouseEvent& event)
     DoMouseDownInImage(event);
     return true;
   }
+  for (int tool = 0; tool < kTools; ++tool)
+    if (PlatformWindow()->ControlBounds(QrvsId(tool + 5)).Contains(event.where)) {
+      ChooseTool(tool);
+      return true;
+    }
   return TNibDialog::DoMouseDownInContent(event);
 }
 
@@ -261,7 +288,7 @@ bool TRefinementWindow::DoDialogCommand(std::uint32_t cmd) {
   TRelaxationParamRecord& record = gRelaxationParamRecord;
   for (int tool = 0; tool < kTools; ++tool)
     if (cmd == ToolCommand(tool)) {
-      SelectTool(tool);
+      ChooseTool(tool);
       return true;
     }
   if (cmd == FourChar("dg17")) {

@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "app/ui/ApplicationCommands.h"
+#include "app/ui/CSelection.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "document/TQuorvalisDataObject.h"
@@ -29,6 +32,12 @@
 #include "numeric/TVector.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/ShownPixels.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "platform/ui/TickTimer.h"
+#include "refinement/ui/RefinementToolIcons.h"
+#include "crystal/ui/CCrystal.h"
 #include "refinement/NumberText.h"
 #include "refinement/TParameterFittingRecord.h"
 #include "refinement/TRefinementSimulation.h"
@@ -49,6 +58,45 @@ using platform::FourChar;
 using platform::QrvsId;
 
 constexpr int kMoved = 1;
+
+// A press, moves and the release, delivered as the platform would.
+void Drag(TWindow& w, platform::Point from, const std::vector<platform::Point>& path, platform::TModifiers keys = {}) {
+  platform::TPlatformWindow& pw = *w.PlatformWindow();
+  platform::AdvanceTicks(100);
+  platform::PostMouseDown(pw, from, platform::MouseButton::Primary, keys);
+  for (const platform::Point& p : path) platform::PostMouseMove(pw, p, keys);
+  platform::PostMouseUp(pw, path.empty() ? from : path.back(), platform::MouseButton::Primary, keys);
+  platform::DeliverPostedEvents();
+}
+
+platform::Point Centre(const platform::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// The window points of the model pane's atoms.
+std::vector<std::pair<int, platform::Point>> AtomPoints(const CCrystal& view, const platform::Rect& pane) {
+  std::vector<std::pair<int, platform::Point>> points;
+  for (const SAtom& atom : view.ViewAtoms())
+    points.push_back({atom.atomIndex, {pane.left + atom.screenH, pane.top + pane.Height() - atom.screenV}});
+  return points;
+}
+
+std::set<int> AtomsInside(const CCrystal& view, const platform::Rect& pane, const platform::Rect& r) {
+  std::set<int> inside;
+  for (const auto& [index, p] : AtomPoints(view, pane))
+    if (p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom) inside.insert(index);
+  return inside;
+}
+
+// The middle of the widest gap between neighbouring atom coordinates within [from, to).
+int WidestGap(std::vector<int> values, int from, int to) {
+  std::sort(values.begin(), values.end());
+  int best = from, width = -1;
+  for (std::size_t i = 0; i + 1 < values.size(); ++i)
+    if (values[i] >= from && values[i + 1] < to && values[i + 1] - values[i] > width) {
+      width = values[i + 1] - values[i];
+      best = (values[i] + values[i + 1]) / 2;
+    }
+  return best;
+}
 
 std::string FileText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -394,6 +442,114 @@ TEST_F(StructureRefinementCommand, RefinementWindowSetsAreaAtomsAndSymmetry) {
   gUseSymmetryElements = false;
   gBasis.clear();
   gSymOps.clear();
+}
+
+// The window as a user works it: the tools are icons (the current one inverted) chosen by a
+// click; a selection drawn on the model keeps covering the same atoms while the model is
+// magnified and moved, and a rotating drag turns it.
+TEST_F(StructureRefinementCommand, RefinementWindowIconsAndAModelSelectionThatFollowsTheView) {
+  ASSERT_NE(Document(), nullptr);
+  gRefinementList.clear();
+  TRefinementWindow window(Document()->GetSpecimen());
+  platform::TPlatformWindow* pw = window.PlatformWindow();
+  ASSERT_NE(pw, nullptr);
+  pw->Show();
+  platform::DeliverPostedEvents();
+  window.Draw();
+  TRefinementToolIcons icons;
+  // Every icon at its control, drawn (not blank) and distinct; the current one inverted.
+  auto shows = [&](int tool, bool inverted) {
+    const platform::Rect b = pw->ControlBounds(QrvsId(tool + 5));
+    EXPECT_EQ(b.Width(), TRefinementToolIcons::kSize);
+    int differing = 0;
+    for (int v = 1; v < b.Height() - 1; ++v)
+      for (int h = 1; h < b.Width() - 1; ++h) {
+        platform::RGBColor c = icons.Picture(tool).GetPixel({h, v});
+        if (inverted) c = {std::uint16_t(65535 - c.red), std::uint16_t(65535 - c.green), std::uint16_t(65535 - c.blue)};
+        const platform::RGBColor shown = pw->Port().GetPixel({b.left + h, b.top + v});
+        differing += (c.red >> 8) != (shown.red >> 8) || (c.green >> 8) != (shown.green >> 8) ||
+                     (c.blue >> 8) != (shown.blue >> 8);
+      }
+    return differing == 0;
+  };
+  for (int tool = 0; tool < TRefinementToolIcons::kCount; ++tool) {
+    int inked = 0;
+    for (int v = 0; v < 32; ++v)
+      for (int h = 0; h < 32; ++h) inked += !(icons.Picture(tool).GetPixel({h, v}) == platform::kWhite);
+    EXPECT_GT(inked, 20) << tool;
+    if (tool > 0) {
+      int same = 0;
+      for (int v = 0; v < 32; ++v)
+        for (int h = 0; h < 32; ++h)
+          same += icons.Picture(tool).GetPixel({h, v}) == icons.Picture(tool - 1).GetPixel({h, v});
+      EXPECT_LT(same, 32 * 32) << tool;
+    }
+    EXPECT_TRUE(shows(tool, tool == 0)) << tool;
+  }
+  // What the screen shows at the pointer icon's corner is its inverted white background.
+  const platform::Rect pointer = pw->ControlBounds(QrvsId(5));
+  if (auto shown = platform::ShownPixel(*pw, {pointer.left + 2, pointer.bottom - 3})) EXPECT_LT(shown->red, 0x2000);
+  // A click on the select icon: the pointer's icon plotted normally again, the select icon
+  // inverted, its help text.
+  Drag(window, Centre(pw->ControlBounds(QrvsId(6))), {});
+  EXPECT_EQ(window.CurrentTool(), 1);
+  EXPECT_TRUE(shows(0, false));
+  EXPECT_TRUE(shows(1, true));
+  EXPECT_EQ(window.GetDialogItemText(28).value_or(""),
+            "Select area for image comparison (image) and select atoms to move (model)");
+
+  // A selection whose edges lie in the widest gaps between atoms in each half of the pane.
+  const platform::Rect pane = pw->ControlBounds(QrvsId(4));
+  CCrystal& view = *window.Crystal();
+  std::vector<int> hs, vs;
+  for (const auto& [index, p] : AtomPoints(view, pane)) {
+    hs.push_back(p.h);
+    vs.push_back(p.v);
+  }
+  const platform::Point mid = Centre(pane);
+  const platform::Rect chosen = platform::MakeRect(WidestGap(hs, pane.left + 10, mid.h), WidestGap(vs, pane.top + 10, mid.v),
+                                                   WidestGap(hs, mid.h, pane.right - 10), WidestGap(vs, mid.v, pane.bottom - 10));
+  Drag(window, {chosen.left, chosen.top}, {{chosen.left + 20, chosen.top + 20}, {chosen.right, chosen.bottom}});
+  ASSERT_NE(window.ModelSelection(), nullptr);
+  EXPECT_EQ(view.selection, window.ModelSelection());
+  EXPECT_TRUE(pw->IsControlEnabled(QrvsId(19)));
+  const platform::Rect drawn = window.ModelSelection()->SelectionRect();
+  const std::set<int> inside = AtomsInside(view, pane, drawn);
+  ASSERT_FALSE(inside.empty());
+  ASSERT_LT(inside.size(), view.ViewAtoms().size());
+  // Magnify (no modifier key: 1.1 times larger), then move the model by (12, -9).
+  window.DoDialogCommand(FourChar("dg09"));
+  const float magnification = view.Magnification();
+  Drag(window, Centre(pane), {});
+  EXPECT_NEAR(view.Magnification(), magnification * 1.1f, 1e-4f);
+  window.DoDialogCommand(FourChar("dg14"));
+  Drag(window, Centre(pane), {{Centre(pane).h + 5, Centre(pane).v - 4}, {Centre(pane).h + 12, Centre(pane).v - 9}});
+  const platform::Rect followed = window.ModelSelection()->SelectionRect();
+  EXPECT_NEAR(followed.Width(), 1.1 * drawn.Width(), 1.5);
+  EXPECT_NE(followed, drawn);
+  EXPECT_EQ(AtomsInside(view, pane, followed), inside);
+  // The selection is drawn over the model where it is now: half the pixels of its grey-patterned
+  // top edge are inked.
+  int inked = 0;
+  for (int h = followed.left + 4; h < followed.right - 4; ++h)
+    inked += !(pw->Port().GetPixel({h, followed.top}) == platform::kWhite);
+  EXPECT_GT(inked, (followed.Width() - 8) / 3);
+  // Marking from the selection takes exactly those atoms; the view forgets the deleted selection.
+  window.DoDialogCommand(FourChar("dg19"));
+  EXPECT_EQ(window.ModelSelection(), nullptr);
+  EXPECT_EQ(view.selection, nullptr);
+  std::set<int> marked;
+  const std::span<TAtom> atoms = view.Atoms();
+  for (const SAtom& atom : view.ViewAtoms())
+    if (atom.atomIndex >= 0 && std::size_t(atom.atomIndex) < atoms.size() && atoms[std::size_t(atom.atomIndex)].refineState != 0)
+      marked.insert(atom.atomIndex);
+  EXPECT_EQ(marked, inside);
+  // A rotating drag turns the model.
+  window.DoDialogCommand(FourChar("dg07"));
+  const std::vector<std::pair<int, platform::Point>> before = AtomPoints(view, pane);
+  Drag(window, Centre(pane), {{Centre(pane).h + 10, Centre(pane).v}, {Centre(pane).h + 20, Centre(pane).v + 5}});
+  EXPECT_NE(AtomPoints(view, pane), before);
+  gRefinementList.clear();
 }
 
 }  // namespace
