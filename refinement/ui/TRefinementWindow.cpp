@@ -18,6 +18,7 @@
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "refinement/ui/CAtomRefinementDialog.h"
+#include "refinement/ui/TRefinementScope.h"
 #include "specimen/RefinementState.h"
 #include "specimen/TSpecimen.h"
 
@@ -403,11 +404,6 @@ void TRefinementWindow::CollectDialogInput() {
 }
 
 void SetActiveAreaAndAtoms() {
-  TSpecimen* specimen = nullptr;
-  for (TSimulation* s : {gSavedSimulation, gCurrentSimulation})
-    if (specimen == nullptr && s != nullptr) specimen = s->mSpecimen.source;
-  auto* document = gTheApp != nullptr ? dynamic_cast<TQuorvalisDataObject*>(gTheApp->Document()) : nullptr;
-  if (specimen == nullptr && document != nullptr) specimen = document->GetSpecimen();
-  TRefinementWindow window(specimen);
+  TRefinementWindow window(RefinementSourceSpecimen());
   window.DoModal();
 }

@@ -47,6 +47,7 @@
 #include "refinement/ui/CAtomRefinementDialog.h"
 #include "refinement/ui/TFittingParametersDialog.h"
 #include "refinement/ui/TRefinementWindow.h"
+#include "refinement/ui/TStructureProgressWindow.h"
 #include "specimen/RefinementState.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/refinement/ui/RefinementTestSupport.h"
@@ -170,6 +171,7 @@ TEST_F(StructureRefinementCommand, RefinedStructureOpensWithTheMovedAtom) {
   const std::string original = FileText(mHome.Folder() / "Si110.at");
   const fs::path refined = mHome.Folder() / "Refined Si110.at";
   SeedRandomNumberGenerator(-5);
+  const double cellA = a, cellB = b;
   std::vector<std::string> asked;
   {
     TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
@@ -179,6 +181,26 @@ TEST_F(StructureRefinementCommand, RefinedStructureOpensWithTheMovedAtom) {
         a.file = refined;
       } else if (q.kind == platform::QuestionKind::Dialog) {
         asked.push_back(q.layout);
+        if (q.layout == "RefineProgress1") {
+          // The model pane shows the refined cell: the moved atom where the image has it, marked.
+          auto* progress = dynamic_cast<TStructureProgressWindow*>(static_cast<TWindow*>(q.window->Reference()));
+          EXPECT_TRUE(progress != nullptr && progress->CrystalView() != nullptr);
+          if (progress != nullptr && progress->CrystalView() != nullptr) {
+            const std::span<TAtom> shown = progress->CrystalView()->Atoms();
+            EXPECT_EQ(shown.size(), count);
+            if (shown.size() > std::size_t(kMoved)) {
+              EXPECT_NEAR(std::remainder((shown[kMoved].x - start.x) * cellA, cellA), 0.1, 0.02);
+              EXPECT_NEAR(std::remainder((shown[kMoved].y - start.y) * cellB, cellB), 0.0, 0.02);
+              EXPECT_NE(shown[kMoved].refineState, 0);
+            }
+            const platform::Rect pane = q.window->ControlBounds(QrvsId(12));
+            int inked = 0;
+            for (int v = pane.top + 2; v < pane.bottom - 2; v += 2)
+              for (int h = pane.left + 2; h < pane.right - 2; h += 2)
+                inked += !(q.window->Port().GetPixel({h, v}) == platform::kWhite);
+            EXPECT_GT(inked, 50);
+          }
+        }
         if (q.layout == "Annealing") {
           q.window->SetControlText(QrvsId(3), "0.0001");
           q.window->SetControlText(QrvsId(4), "0.0000001");
