@@ -18,6 +18,8 @@ using platform::QrvsId;
 
 TStructureProgressWindow::TStructureProgressWindow(const char* windowName, int energyItem)
     : TNibDialog("Quantitative", windowName), mEnergyItem(energyItem) {
+  // '.' stops the run while it computes.
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetTakesKeysWhileBusy(true);
   DisableControlByID(QrvsId(14));
   DisableControlByID(QrvsId(15));
 }

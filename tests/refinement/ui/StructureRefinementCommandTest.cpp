@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <algorithm>
 #include <set>
@@ -30,6 +31,7 @@
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "numeric/TVector.h"
+#include "platform/TickClock.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -464,6 +466,66 @@ TEST_F(StructureRefinementCommand, RefinementWindowSetsAreaAtomsAndSymmetry) {
   gUseSymmetryElements = false;
   gBasis.clear();
   gSymOps.clear();
+}
+
+// '.' typed into the progress window, or Ctrl+period, while the run computes stops it at the last
+// accepted state: the window says "Canceled !" and shows the structure the run started from;
+// discarding it leaves the document's simulation current.
+TEST_F(StructureRefinementCommand, PeriodKeysStopTheRunAtTheLastAcceptedState) {
+  ASSERT_NE(Document(), nullptr);
+  TSimulation* documentSimulation = gCurrentSimulation;
+  const TPotentialAtom start = documentSimulation->mSpecimen.atoms.at(kMoved);
+  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  for (const bool ctrl : {false, true}) {
+    SCOPED_TRACE(ctrl ? "Ctrl+period" : "period");
+    gRefinementList = {TRefinementStep{{kMoved}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
+    SeedRandomNumberGenerator(-5);
+    // Once the progress window is up (it takes the focus), the key goes to it.
+    std::vector<std::unique_ptr<platform::TTickTimer>> timers;
+    bool typed = false;
+    std::function<void()> typeInProgressWindow = [&] {
+      platform::TPlatformWindow* front = platform::FocusWindow();
+      if (front != nullptr && front->LayoutName() == "RefineProgress1") {
+        platform::TModifiers keys;
+        keys.command = ctrl;
+        platform::PostKey(*front, '.', keys);
+        typed = true;
+      } else {
+        timers.push_back(std::make_unique<platform::TTickTimer>(platform::TickCount(), typeInProgressWindow));
+      }
+    };
+    timers.push_back(std::make_unique<platform::TTickTimer>(platform::TickCount(), typeInProgressWindow));
+    std::vector<std::string> asked;
+    {
+      TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+        platform::TModalAnswer a;
+        if (q.kind != platform::QuestionKind::Dialog) return a;
+        asked.push_back(q.layout);
+        a.command = FourChar("ok  ");
+        if (q.layout == "Annealing") {
+          q.window->SetControlText(QrvsId(3), "0.0001");
+          q.window->SetControlText(QrvsId(4), "0.0000001");
+        } else if (q.layout == "RefineProgress1") {
+          EXPECT_EQ(q.window->GetControlText(QrvsId(10)), "Canceled !");
+          auto* progress = dynamic_cast<TStructureProgressWindow*>(static_cast<TWindow*>(q.window->Reference()));
+          if (progress != nullptr && progress->CrystalView() != nullptr) {
+            const std::span<TAtom> shown = progress->CrystalView()->Atoms();
+            EXPECT_FLOAT_EQ(shown[kMoved].x, float(start.x));
+            EXPECT_FLOAT_EQ(shown[kMoved].y, float(start.y));
+          }
+          a.command = FourChar("not!");
+        }
+        return a;
+      });
+      ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("rfst")));
+    }
+    timers.clear();
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Annealing", "RefineProgress1"}));
+    EXPECT_FALSE(gAbort);
+    EXPECT_EQ(gCurrentSimulation, documentSimulation);
+    EXPECT_EQ(Document()->FileSpec(), mHome.Folder() / "Si110.at");
+  }
 }
 
 // The window as a user works it: the tools are icons (the current one inverted) chosen by a
