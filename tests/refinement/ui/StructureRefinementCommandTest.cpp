@@ -214,7 +214,10 @@ TEST_F(StructureRefinementCommand, RefinedStructureOpensWithTheMovedAtom) {
       }
       return a;
     });
-    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("rfst")));
+    // Chosen from the Refine menu, where the item is enabled now.
+    mApplication->SetupMenus();
+    ASSERT_TRUE(platform::OpenMenuBarMenu("Refine"));
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("rfst")));
   }
   EXPECT_EQ(asked, (std::vector<std::string>{"Annealing", "RefineProgress1", "save panel"}));
   EXPECT_EQ(FileText(mHome.Folder() / "Si110.at"), original);
