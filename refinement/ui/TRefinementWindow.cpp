@@ -153,6 +153,8 @@ void TRefinementWindow::DrawExperimentalImage() {
     port.RestoreState(*kept);
   }
   port.FrameRect(pane);
+  // The pane was painted over the selection's drawing: show it again.
+  if (mImageSelection) mImageSelection->Update(Inset(pane, 1));
 }
 
 bool TRefinementWindow::StartOver() {
@@ -232,14 +234,16 @@ void TRefinementWindow::DoMouseDownInImage(const platform::TMouseEvent& event) {
   } else if (mTool == 4) {
     MagnifyImage(event.modifiers.shift, event.modifiers.option);
   } else if (mTool == 9) {
-    const std::vector<platform::Point> path = platform::TrackMouse(*PlatformWindow());
-    if (!path.empty()) {
-      const int dh = path.back().h - event.where.h, dv = path.back().v - event.where.v;
+    platform::Point last = event.where;
+    platform::TrackMouse(*PlatformWindow(), [&](platform::Point p) {
+      const int dh = p.h - last.h, dv = p.v - last.v;
+      if (dh == 0 && dv == 0) return;
+      last = p;
       mImageOffsetH += dh;
       mImageOffsetV += dv;
       if (mImageSelection) mImageSelection->Pan(dh, dv);
       DrawExperimentalImage();
-    }
+    });
   } else if (mTool == 1) {
     if (!mImageSelection) mImageSelection = std::make_unique<CSelection>(this, &clip, 90);
     mImageSelection->DoMouseDown(event.where, kPointerTool);
@@ -253,8 +257,29 @@ void TRefinementWindow::MagnifyImage(bool shift, bool option) {
   mImageZoom /= d;
   mImageOffsetH /= d;
   mImageOffsetV /= d;
-  mImageSelection.reset();
+  if (mImageSelection && PlatformWindow() != nullptr) {
+    // The image scales by 1 / d about the pane's centre: so does the selection, which keeps
+    // framing the same part of the image.
+    const platform::Rect pane = PlatformWindow()->ControlBounds(QrvsId(3));
+    const platform::Rect& r = mImageSelection->SelectionRect();
+    const float sh = float(r.left + r.right) / 2 - float(pane.left + pane.right) / 2;
+    const float sv = float(r.top + r.bottom) / 2 - float(pane.top + pane.bottom) / 2;
+    mImageSelection->Zoom(1 / d, numeric::near(sh * (1 / d - 1)), numeric::near(sv * (1 / d - 1)));
+  }
   DrawExperimentalImage();
+}
+
+void TRefinementWindow::DoMouseMoved(platform::Point where) {
+  if (PlatformWindow() == nullptr) return;
+  using platform::CursorShape;
+  static constexpr CursorShape kToolCursor[kTools] = {
+      CursorShape::Arrow,        CursorShape::Cross,        CursorShape::SizeAll, CursorShape::MarkSpot,
+      CursorShape::ZoomIn,       CursorShape::Cross,        CursorShape::Cross,   CursorShape::PointingHand,
+      CursorShape::PointingHand, CursorShape::OpenHand,     CursorShape::ZoomIn};
+  const bool overModel = PlatformWindow()->ControlBounds(QrvsId(4)).Contains(where);
+  const bool overImage = PlatformWindow()->ControlBounds(QrvsId(3)).Contains(where) &&
+                         (mTool == 1 || mTool == 4 || mTool == 9);
+  PlatformWindow()->SetCursor(overModel || overImage ? kToolCursor[mTool] : CursorShape::Arrow);
 }
 
 bool TRefinementWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {

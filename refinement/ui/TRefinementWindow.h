@@ -27,6 +27,9 @@ public:
   ~TRefinementWindow() override;
 
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  // The current tool's cursor over the model, and over the image for the select, magnify and
+  // move tools; the arrow elsewhere.
+  void DoMouseMoved(platform::Point where) override;
   bool DoDialogCommand(std::uint32_t cmd) override;
   void CollectDialogInput() override;
   void Draw() override;
@@ -40,6 +43,7 @@ public:
   void SetImageSelection(const platform::Rect& r);
   void SetModelSelection(const platform::Rect& r);
   const CSelection* ModelSelection() const { return mModelSelection.get(); }
+  const CSelection* ImageSelection() const { return mImageSelection.get(); }
   // The magnify tool on the image: in by 1.1 (2 with Shift), out with Option; the image's centre
   // moves away from the pane's centre by the same factor.
   void MagnifyImage(bool shift, bool option);

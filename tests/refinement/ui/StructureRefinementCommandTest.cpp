@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <algorithm>
+#include <array>
 #include <set>
 #include <sstream>
 #include <string>
@@ -637,6 +638,68 @@ TEST_F(StructureRefinementCommand, RefinementWindowIconsAndAModelSelectionThatFo
   Drag(window, Centre(pane), {{Centre(pane).h + 10, Centre(pane).v}, {Centre(pane).h + 20, Centre(pane).v + 5}});
   EXPECT_NE(AtomPoints(view, pane), before);
   gRefinementList.clear();
+}
+
+// On the image a selection keeps framing the same part of the image while the image is
+// magnified and moved, so the comparison area set from it is the part first framed. The cursor
+// follows the tool over the panes.
+TEST_F(StructureRefinementCommand, RefinementWindowImageSelectionFollowsMagnifyAndMove) {
+  ASSERT_NE(Document(), nullptr);
+  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  gRefinementList.clear();
+  TRefinementWindow window(Document()->GetSpecimen());
+  platform::TPlatformWindow* pw = window.PlatformWindow();
+  ASSERT_NE(pw, nullptr);
+  pw->Show();
+  platform::DeliverPostedEvents();
+  const platform::Rect pane = pw->ControlBounds(QrvsId(3)), model = pw->ControlBounds(QrvsId(4));
+  auto fractions = [&] {
+    if (window.ImageSelection() == nullptr) return std::array<double, 4>{-1, -1, -1, -1};
+    const platform::Rect d = window.DisplayedImageRect(), r = window.ImageSelection()->SelectionRect();
+    return std::array<double, 4>{double(r.left - d.left) / d.Width(), double(r.top - d.top) / d.Height(),
+                                 double(r.right - d.left) / d.Width(), double(r.bottom - d.top) / d.Height()};
+  };
+  auto expectNear = [](const std::array<double, 4>& a, const std::array<double, 4>& b) {
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 0.012) << i;
+  };
+  Drag(window, Centre(pw->ControlBounds(QrvsId(6))), {});  // select
+  const platform::Rect d = window.DisplayedImageRect();
+  const platform::Point from{d.left + d.Width() / 5, d.top + d.Height() / 4};
+  const platform::Point to{d.left + d.Width() / 2, d.top + 2 * d.Height() / 3};
+  Drag(window, from, {{from.h + 10, from.v + 10}, to});
+  ASSERT_NE(window.ImageSelection(), nullptr);
+  const std::array<double, 4> framed = fractions();
+  EXPECT_NEAR(framed[0], 0.2, 0.02);
+  EXPECT_NEAR(framed[3], 2.0 / 3, 0.02);
+  // Magnified twice about a point off the centre, then moved by (-15, 12).
+  Drag(window, Centre(pw->ControlBounds(QrvsId(9))), {});  // magnify
+  Drag(window, {pane.left + 40, pane.top + 50}, {});
+  Drag(window, {pane.left + 40, pane.top + 50}, {});
+  EXPECT_NEAR(window.ImageZoom(), 1.21, 1e-5);
+  expectNear(fractions(), framed);
+  Drag(window, Centre(pw->ControlBounds(QrvsId(14))), {});  // move
+  platform::PostMouseMove(*pw, Centre(pane));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(pw->Cursor(), platform::CursorShape::OpenHand);
+  const platform::Point centre = Centre(window.DisplayedImageRect());
+  Drag(window, Centre(pane), {{Centre(pane).h - 5, Centre(pane).v + 4}, {Centre(pane).h - 15, Centre(pane).v + 12}});
+  EXPECT_EQ(Centre(window.DisplayedImageRect()).h, centre.h - 15);
+  EXPECT_EQ(Centre(window.DisplayedImageRect()).v, centre.v + 12);
+  expectNear(fractions(), framed);
+  window.DoDialogCommand(FourChar("dg17"));
+  EXPECT_EQ(window.ImageSelection(), nullptr);
+  EXPECT_NEAR(window.ComparisonArea().left, framed[0], 0.012);
+  EXPECT_NEAR(window.ComparisonArea().top, framed[1], 0.012);
+  EXPECT_NEAR(window.ComparisonArea().right, framed[2], 0.012);
+  EXPECT_NEAR(window.ComparisonArea().bottom, framed[3], 0.012);
+  // The rotate tool: its cursor over the model, the arrow over the image.
+  Drag(window, Centre(pw->ControlBounds(QrvsId(7))), {});
+  platform::PostMouseMove(*pw, Centre(model));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(pw->Cursor(), platform::CursorShape::SizeAll);
+  platform::PostMouseMove(*pw, Centre(pane));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(pw->Cursor(), platform::CursorShape::Arrow);
 }
 
 }  // namespace
