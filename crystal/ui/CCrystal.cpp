@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/UserMessages.h"
+#include "app/ui/CSelection.h"
 #include "app/ui/TWindow.h"
 #include "crystal/CompactCrystalSymmetry.h"
 #include "crystal/SymopText.h"
@@ -12,6 +13,7 @@
 #include "refinement/RefinementMarks.h"
 #include "specimen/TSpecimen.h"
 #include "crystal/ui/CrystalDrawing.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -103,6 +105,8 @@ void CCrystal::DrawCrystal() {
   port.ClipRect(mViewRect);
   platform::CopyBits(off, port, mViewRect, mViewRect, platform::TransferMode::Copy);
   port.RestoreState(*saved);
+  // The copy wiped the selection's drawing: show it again.
+  if (selection != nullptr) selection->Update(mViewRect);
   port.Flush();
 }
 
@@ -209,13 +213,29 @@ void CCrystal::Rotate(TypeRotAxis axis, float degrees) {
 }
 
 void CCrystal::Rotate() {
-  mView->Rotate();
-  DrawCrystal();
+  if (mWindow == nullptr || mWindow->PlatformWindow() == nullptr) return;
+  platform::Point last = platform::GetMouse(*mWindow->PlatformWindow());
+  TrackMouseMoves(mWindow, [&](platform::Point mouse) {
+    // Window v grows downwards, as the rotation step expects.
+    mView->Rotate(mouse.h - last.h, mouse.v - last.v, platform::ShiftKeyDown());
+    last = mouse;
+    DrawCrystal();
+  });
 }
 
 void CCrystal::ChangeMagnification(float factor) {
   if (!(factor > 0) || !std::isfinite(factor)) return;
   mView->ChangeMagnification(1.0f / factor);
+  if (selection != nullptr) {
+    // The picture scales about the middle of its block of cells (the view's centre moved by the
+    // pan; screen y up): the selection's centre moves away from that point by the same factor.
+    const float k = 1.0f / factor;
+    const float ch = float(mViewRect.left) + float(mView->mViewWidth / 2) + mView->mPanX;
+    const float cv = float(mViewRect.top + mView->mViewHeight) - float(mView->mViewHeight / 2) - mView->mPanY;
+    const platform::Rect& r = selection->SelectionRect();
+    const float sh = float(r.left + r.right) / 2, sv = float(r.top + r.bottom) / 2;
+    selection->Zoom(k, numeric::near((sh - ch) * (k - 1)), numeric::near((sv - cv) * (k - 1)));
+  }
   DrawCrystal();
 }
 
@@ -229,8 +249,15 @@ float CCrystal::Magnification() const { return mView->mMagnification; }
 float CCrystal::Scale() const { return mView->mAngstromPerPixel; }
 
 void CCrystal::PanView(const platform::Point& start) {
-  mView->PanView(start);
-  DrawCrystal();
+  platform::Point last = start;
+  TrackMouseMoves(mWindow, [&](platform::Point mouse) {
+    const int dh = mouse.h - last.h, dy = last.v - mouse.v;  // screen y is up
+    last = mouse;
+    if (dh == 0 && dy == 0) return;
+    mView->PanBy(dh, dy);
+    if (selection != nullptr) selection->Pan(dh, -dy);
+    DrawCrystal();
+  });
 }
 
 void CCrystal::SizeAtoms(bool smaller) {

@@ -20,6 +20,7 @@
 #include "platform/Geometry.h"
 #include "specimen/RefinementState.h"
 
+class CSelection;
 class TCrystal;
 class TSpecimen;
 class TWindow;
@@ -73,14 +74,17 @@ public:
   // --- Rotation, zoom, pan, inquiry and measuring ----------------------------------------------
   // Turns the view by degrees about a screen axis and redraws.
   void Rotate(TypeRotAxis axis, float degrees);
-  // Rotates while the mouse is dragged (about z with Shift).
+  // Rotates while the mouse is dragged in the window (about z with Shift).
   void Rotate();
-  // scale × factor: a factor above 1 draws the crystal smaller.
+  // scale × factor: a factor above 1 draws the crystal smaller. An attached selection scales by
+  // 1 / factor about the point the picture scales about, so it keeps covering the same atoms.
   void ChangeMagnification(float factor);
   void SetMagnification(float magnification);
   float Magnification() const;
   // Ångström per pixel.
   float Scale() const;
+  // Moves the picture with the mouse while the button is held; an attached selection moves with
+  // it.
   void PanView(const platform::Point& start);
   void SizeAtoms(bool smaller);
   void Inquire(const platform::Point& p);
@@ -108,6 +112,11 @@ public:
   bool groupOverlappingAtoms = false;
   int nextGroup = 1;
   bool selectionChanged = false;
+
+  // The rectangle drawn over the view (not owned, null when none): every drawing of the view
+  // draws it again, and zoom and pan carry it along. Its owner sets it back to null before
+  // deleting it.
+  CSelection* selection = nullptr;
 
   // Cell edges [Å] and angles [radians], copied from the specimen.
   float a = 0, b = 0, c = 0;

@@ -186,8 +186,13 @@ bool PollEvents() {
     switch (event->type()) {
       case QEvent::KeyPress: {
         ObserveInputEvent(receiver, event);
-        if (IsAbortKey(KeyEventFromQt(*static_cast<QKeyEvent*>(event)))) abort = true;
-        return true;
+        if (IsAbortKey(KeyEventFromQt(*static_cast<QKeyEvent*>(event)))) {
+          abort = true;
+          return true;
+        }
+        const TPlatformWindow* window =
+            receiver->isWidgetType() ? WindowOfWidget(static_cast<QWidget*>(receiver)) : nullptr;
+        return window == nullptr || !window->TakesKeysWhileBusy();
       }
       case QEvent::KeyRelease:
       case QEvent::MouseButtonRelease:

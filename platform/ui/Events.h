@@ -4,7 +4,9 @@
 //
 // PollEvents serves what must not wait while a computation runs (mouse-downs, window updates,
 // activations), drops every other input event (keys, mouse-ups, moves, wheel) and reports
-// whether Command-period (Ctrl+period) was typed; it returns at once when nothing waits.
+// whether Command-period (Ctrl+period) was typed; it returns at once when nothing waits. Keys
+// typed into a window that takes keys while busy (TPlatformWindow::SetTakesKeysWhileBusy) reach
+// that window.
 // TrackMouse runs a nested loop while the button stays down and returns the mouse's path.
 
 #include "platform/EventRecords.h"

@@ -97,6 +97,7 @@ struct TPlatformWindow::TImpl {
   bool standardModal = false;
   bool placed = false;  // the program gave the window its place
   bool shownOnce = false;
+  bool keysWhileBusy = false;
   std::optional<int> modalResult;
   QPointer<QAbstractButton> cancelButton;
   CursorShape cursor = CursorShape::Arrow;
@@ -936,6 +937,9 @@ TPlatformWindow* WindowOfWidget(const QWidget* widget) {
     if (w->Impl().frame == top) return w;
   return nullptr;
 }
+
+void TPlatformWindow::SetTakesKeysWhileBusy(bool takes) { mImpl->keysWhileBusy = takes; }
+bool TPlatformWindow::TakesKeysWhileBusy() const { return mImpl->keysWhileBusy; }
 
 QWidget* ContentWidget(TPlatformWindow& window) { return window.Impl().content; }
 QWidget* FrameWidget(TPlatformWindow& window) { return window.Impl().frame; }

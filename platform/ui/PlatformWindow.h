@@ -199,6 +199,11 @@ public:
   // Clicks the control as a person would (buttons send their command).
   void ClickControl(ControlId id);
 
+  // While a computation polls for events (PollEvents), keys typed into this window reach its
+  // handler instead of being dropped (a progress window that stops its run on a key).
+  void SetTakesKeysWhileBusy(bool takes);
+  bool TakesKeysWhileBusy() const;
+
   // Modal runs. RunModalLoop serves events until done() is true, calling the handler's Idle
   // between them; the other windows take no input meanwhile. RunModal is the common case: the
   // commands 'ok  ' and 'save' end it with 1, 'not!' and 'clos' with 0, 'no  ' with 2, unless

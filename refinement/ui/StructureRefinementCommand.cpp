@@ -20,6 +20,7 @@
 #include "refinement/ui/TAnnealingDialog.h"
 #include "refinement/ui/TRefinementScope.h"
 #include "refinement/ui/TStructureProgressWindow.h"
+#include "specimen/RefinementState.h"
 
 #include <chrono>
 #include <cstdio>
@@ -54,6 +55,10 @@ void CompareAndRefine() {
   std::FILE* log = gSaveLogFile ? OpenRefinementLog(refinement->mBaseName) : nullptr;
   WriteStatus("Comparing...");
   auto window = std::make_unique<TStructureProgressWindow>();
+  // The model as the run moves it; a symmetric run's groups index the independent atoms, which
+  // the cell view does not mark.
+  window->StartCrystalView(RefinementSourceSpecimen(), gUseSymmetryElements ? nullptr : &gRefinementList);
+  window->ShowCrystal(refinement->mSpecimen.atoms);
   window->ShowImages(annealing.Calculated(), copies.experimental.get());
   window->ShowEnergy(gRelaxationParamRecord.energy);
   window->StartPlot(gRelaxationParamRecord.energy);
@@ -64,6 +69,7 @@ void CompareAndRefine() {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDisplay < std::chrono::seconds(2)) return;
     lastDisplay = now;
+    window->ShowCrystal(refinement->mSpecimen.atoms);
     window->ShowImages(annealing.Calculated(), copies.experimental.get());
     window->ShowEnergy(gRelaxationParamRecord.energy);
     window->PlotEnergy(gRelaxationParamRecord.energy);
@@ -75,6 +81,7 @@ void CompareAndRefine() {
   if (log != nullptr) std::fclose(log);
   const bool aborted = gAbort;
   window->Finish(aborted);
+  window->ShowCrystal(refinement->mSpecimen.atoms);
   window->ShowImages(annealing.Calculated(), copies.experimental.get());
   window->ShowEnergy(gRelaxationParamRecord.lastAcceptedEnergy);
   window->AddMovieFrame(true);

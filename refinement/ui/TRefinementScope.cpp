@@ -26,6 +26,13 @@ void TRefinementScope::Restore() {
   gAspectRatio = mAspectRatio;
 }
 
+TSpecimen* RefinementSourceSpecimen() {
+  for (TSimulation* s : {gSavedSimulation, gCurrentSimulation})
+    if (s != nullptr && s->mSpecimen.source != nullptr) return s->mSpecimen.source;
+  auto* document = gTheApp != nullptr ? dynamic_cast<TQuorvalisDataObject*>(gTheApp->Document()) : nullptr;
+  return document != nullptr ? document->GetSpecimen() : nullptr;
+}
+
 std::string RefinementDateString() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};

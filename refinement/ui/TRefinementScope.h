@@ -12,6 +12,7 @@
 class TImage;
 class TQuorvalisDataObject;
 class TRefinementSimulation;
+class TSpecimen;
 struct TComparisonCopies;
 
 class TRefinementScope {
@@ -25,6 +26,10 @@ public:
 private:
   float mAspectRatio;
 };
+
+// The specimen whose atoms a refinement moves: that of the saved (document's) simulation, else of
+// the current one, else the document's; null when there is none.
+TSpecimen* RefinementSourceSpecimen();
 
 // The run's start as "year_month_day_hour_minute".
 std::string RefinementDateString();

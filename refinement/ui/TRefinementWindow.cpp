@@ -18,6 +18,7 @@
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "refinement/ui/CAtomRefinementDialog.h"
+#include "refinement/ui/TRefinementScope.h"
 #include "specimen/RefinementState.h"
 #include "specimen/TSpecimen.h"
 
@@ -76,19 +77,35 @@ TRefinementWindow::TRefinementWindow(TSpecimen* specimen)
   SetControlValue(40, record.groupOverlappingAtoms ? 1 : 0);
   DisableControlByID(QrvsId(19));
   DisableControlByID(QrvsId(20));
-  SelectTool(0);
   Draw();
 }
 
-TRefinementWindow::~TRefinementWindow() = default;
+TRefinementWindow::~TRefinementWindow() {
+  if (mCrystal) mCrystal->selection = nullptr;
+}
 
 void TRefinementWindow::WriteInfo(const std::string& text) { SetDialogItemText(28, text); }
 
+void TRefinementWindow::PlotToolIcon(int tool, bool inverted) {
+  if (PlatformWindow() == nullptr) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  const platform::Rect bounds = PlatformWindow()->ControlBounds(QrvsId(tool + 5));
+  mIcons.Plot(port, tool, bounds, inverted);
+  if (inverted) port.FrameRect(bounds);
+  port.Flush();
+}
+
 void TRefinementWindow::SelectTool(int tool) {
   if (tool < 0 || tool >= kTools) return;
-  for (int n = 0; n < kTools; ++n) SetControlValue(n + 5, n == tool ? 1 : 0);
+  PlotToolIcon(tool, true);
   mTool = tool;
   WriteInfo(kToolText[tool]);
+}
+
+void TRefinementWindow::ChooseTool(int tool) {
+  if (tool < 0 || tool >= kTools || tool == mTool) return;
+  PlotToolIcon(mTool, false);
+  SelectTool(tool);
 }
 
 void TRefinementWindow::Draw() {
@@ -97,6 +114,8 @@ void TRefinementWindow::Draw() {
   DrawExperimentalImage();
   if (mCrystal) mCrystal->DrawCrystal();
   PlatformWindow()->Port().FrameRect(PlatformWindow()->ControlBounds(QrvsId(4)));
+  for (int tool = 0; tool < kTools; ++tool) PlotToolIcon(tool, false);
+  SelectTool(mTool);
 }
 
 void TRefinementWindow::DrawExperimentalImage() {
@@ -134,6 +153,8 @@ void TRefinementWindow::DrawExperimentalImage() {
     port.RestoreState(*kept);
   }
   port.FrameRect(pane);
+  // The pane was painted over the selection's drawing: show it again.
+  if (mImageSelection) mImageSelection->Update(Inset(pane, 1));
 }
 
 bool TRefinementWindow::StartOver() {
@@ -145,6 +166,7 @@ bool TRefinementWindow::StartOver() {
 }
 
 void TRefinementWindow::DeleteModelSelection() {
+  if (mCrystal) mCrystal->selection = nullptr;
   mModelSelection.reset();
   DisableControlByID(QrvsId(19));
   DisableControlByID(QrvsId(20));
@@ -155,7 +177,9 @@ void TRefinementWindow::SetImageSelection(const platform::Rect& r) {
 }
 
 void TRefinementWindow::SetModelSelection(const platform::Rect& r) {
+  DeleteModelSelection();
   mModelSelection = std::make_unique<CSelection>(r, this, 90);
+  if (mCrystal) mCrystal->selection = mModelSelection.get();
   EnableControlByID(QrvsId(19));
   EnableControlByID(QrvsId(20));
 }
@@ -175,6 +199,7 @@ void TRefinementWindow::DoMouseDownInModel(const platform::TMouseEvent& event) {
       if (r.Width() == 0 || r.Height() == 0) {
         DeleteModelSelection();
       } else {
+        mCrystal->selection = mModelSelection.get();
         EnableControlByID(QrvsId(19));
         EnableControlByID(QrvsId(20));
       }
@@ -209,14 +234,16 @@ void TRefinementWindow::DoMouseDownInImage(const platform::TMouseEvent& event) {
   } else if (mTool == 4) {
     MagnifyImage(event.modifiers.shift, event.modifiers.option);
   } else if (mTool == 9) {
-    const std::vector<platform::Point> path = platform::TrackMouse(*PlatformWindow());
-    if (!path.empty()) {
-      const int dh = path.back().h - event.where.h, dv = path.back().v - event.where.v;
+    platform::Point last = event.where;
+    platform::TrackMouse(*PlatformWindow(), [&](platform::Point p) {
+      const int dh = p.h - last.h, dv = p.v - last.v;
+      if (dh == 0 && dv == 0) return;
+      last = p;
       mImageOffsetH += dh;
       mImageOffsetV += dv;
       if (mImageSelection) mImageSelection->Pan(dh, dv);
       DrawExperimentalImage();
-    }
+    });
   } else if (mTool == 1) {
     if (!mImageSelection) mImageSelection = std::make_unique<CSelection>(this, &clip, 90);
     mImageSelection->DoMouseDown(event.where, kPointerTool);
@@ -230,8 +257,29 @@ void TRefinementWindow::MagnifyImage(bool shift, bool option) {
   mImageZoom /= d;
   mImageOffsetH /= d;
   mImageOffsetV /= d;
-  mImageSelection.reset();
+  if (mImageSelection && PlatformWindow() != nullptr) {
+    // The image scales by 1 / d about the pane's centre: so does the selection, which keeps
+    // framing the same part of the image.
+    const platform::Rect pane = PlatformWindow()->ControlBounds(QrvsId(3));
+    const platform::Rect& r = mImageSelection->SelectionRect();
+    const float sh = float(r.left + r.right) / 2 - float(pane.left + pane.right) / 2;
+    const float sv = float(r.top + r.bottom) / 2 - float(pane.top + pane.bottom) / 2;
+    mImageSelection->Zoom(1 / d, numeric::near(sh * (1 / d - 1)), numeric::near(sv * (1 / d - 1)));
+  }
   DrawExperimentalImage();
+}
+
+void TRefinementWindow::DoMouseMoved(platform::Point where) {
+  if (PlatformWindow() == nullptr) return;
+  using platform::CursorShape;
+  static constexpr CursorShape kToolCursor[kTools] = {
+      CursorShape::Arrow,        CursorShape::Cross,        CursorShape::SizeAll, CursorShape::MarkSpot,
+      CursorShape::ZoomIn,       CursorShape::Cross,        CursorShape::Cross,   CursorShape::PointingHand,
+      CursorShape::PointingHand, CursorShape::OpenHand,     CursorShape::ZoomIn};
+  const bool overModel = PlatformWindow()->ControlBounds(QrvsId(4)).Contains(where);
+  const bool overImage = PlatformWindow()->ControlBounds(QrvsId(3)).Contains(where) &&
+                         (mTool == 1 || mTool == 4 || mTool == 9);
+  PlatformWindow()->SetCursor(overModel || overImage ? kToolCursor[mTool] : CursorShape::Arrow);
 }
 
 bool TRefinementWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
@@ -244,6 +292,11 @@ bool TRefinementWindow::DoMouseDownInContent(const platform::TMouseEvent& event)
     DoMouseDownInImage(event);
     return true;
   }
+  for (int tool = 0; tool < kTools; ++tool)
+    if (PlatformWindow()->ControlBounds(QrvsId(tool + 5)).Contains(event.where)) {
+      ChooseTool(tool);
+      return true;
+    }
   return TNibDialog::DoMouseDownInContent(event);
 }
 
@@ -261,7 +314,7 @@ bool TRefinementWindow::DoDialogCommand(std::uint32_t cmd) {
   TRelaxationParamRecord& record = gRelaxationParamRecord;
   for (int tool = 0; tool < kTools; ++tool)
     if (cmd == ToolCommand(tool)) {
-      SelectTool(tool);
+      ChooseTool(tool);
       return true;
     }
   if (cmd == FourChar("dg17")) {
@@ -376,11 +429,6 @@ void TRefinementWindow::CollectDialogInput() {
 }
 
 void SetActiveAreaAndAtoms() {
-  TSpecimen* specimen = nullptr;
-  for (TSimulation* s : {gSavedSimulation, gCurrentSimulation})
-    if (specimen == nullptr && s != nullptr) specimen = s->mSpecimen.source;
-  auto* document = gTheApp != nullptr ? dynamic_cast<TQuorvalisDataObject*>(gTheApp->Document()) : nullptr;
-  if (specimen == nullptr && document != nullptr) specimen = document->GetSpecimen();
-  TRefinementWindow window(specimen);
+  TRefinementWindow window(RefinementSourceSpecimen());
   window.DoModal();
 }

@@ -13,6 +13,7 @@
 
 #include "app/ui/TNibDialog.h"
 #include "numeric/FRect.h"
+#include "refinement/ui/RefinementToolIcons.h"
 
 class CCrystal;
 class CSelection;
@@ -26,6 +27,9 @@ public:
   ~TRefinementWindow() override;
 
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  // The current tool's cursor over the model, and over the image for the select, magnify and
+  // move tools; the arrow elsewhere.
+  void DoMouseMoved(platform::Point where) override;
   bool DoDialogCommand(std::uint32_t cmd) override;
   void CollectDialogInput() override;
   void Draw() override;
@@ -38,13 +42,20 @@ public:
   // Sets the image selection (window coordinates), as the select tool leaves it.
   void SetImageSelection(const platform::Rect& r);
   void SetModelSelection(const platform::Rect& r);
+  const CSelection* ModelSelection() const { return mModelSelection.get(); }
+  const CSelection* ImageSelection() const { return mImageSelection.get(); }
   // The magnify tool on the image: in by 1.1 (2 with Shift), out with Option; the image's centre
   // moves away from the pane's centre by the same factor.
   void MagnifyImage(bool shift, bool option);
   float ImageZoom() const { return mImageZoom; }
 
 private:
+  // The tool's command or a click on its icon: the old icon plotted normally, then SelectTool;
+  // nothing when the tool is current already.
+  void ChooseTool(int tool);
+  // The icon inverted and framed, the tool current, its help text in the info pane.
   void SelectTool(int tool);
+  void PlotToolIcon(int tool, bool inverted);
   void WriteInfo(const std::string& text);
   void DrawExperimentalImage();
   void DoMouseDownInModel(const platform::TMouseEvent& event);
@@ -59,6 +70,7 @@ private:
   TImage* mImage;
   std::unique_ptr<CCrystal> mCrystal;
   int mTool = 0;
+  TRefinementToolIcons mIcons;
   FRect mArea;
   std::unique_ptr<CSelection> mImageSelection, mModelSelection;
   platform::Rect mImageRect;

@@ -7,6 +7,7 @@
 
 #include "app/UserMessages.h"
 #include "crystal/ui/CCrystal.h"
+#include "graph/TGraphMarker.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
 #include "multislice/STEMProbe.h"
@@ -115,7 +116,8 @@ void TSTEMTomographyParameterDialog::SelectArrowTarget(int radio) {
 }
 
 void TSTEMTomographyParameterDialog::ComputeProbe() {
-  mMarkerColumn.reset();
+  // The marker reads the probe image's values: it goes before they do.
+  mMarker.reset();
   mProbe.reset();
   mProbeImage.reset();
   mProbe = CalculateFocussedSTEMProbe(mRecord, 90.0f, false, platform::OptionKeyDown());
@@ -144,8 +146,10 @@ void TSTEMTomographyParameterDialog::DrawNewProbe() {
 void TSTEMTomographyParameterDialog::DrawProbeProfile() {
   platform::TPlatformWindow* window = PlatformWindow();
   if (window == nullptr) return;
-  DrawProbeProfilePane(window->Port(), window->ControlBounds(QrvsId(2)), mProbeImage.get(), mMarkerColumn,
+  DrawProbeProfilePane(window->Port(), window->ControlBounds(QrvsId(2)), mProbeImage.get(), std::nullopt,
                        mRecord.probeExtent);
+  // The new picture wiped the marker's drawing (it draws by inverting).
+  if (mMarker) mMarker->Draw();
 }
 
 void TSTEMTomographyParameterDialog::DrawSpecimenDisplay() {
@@ -293,18 +297,23 @@ bool TSTEMTomographyParameterDialog::DoMouseDownInContent(const platform::TMouse
   const platform::Rect profile = window->ControlBounds(QrvsId(2));
   const platform::Rect grown = platform::MakeRect(profile.left - 10, profile.top - 10, profile.right + 10, profile.bottom + 10);
   if (!grown.Contains(p)) return TNibDialog::DoMouseDownInContent(event);
-  if (profile.Contains(p) && mProbeImage && mProbeImage->mWidth > 1) {
+  if (!profile.Contains(p)) {
+    mMarker.reset();
+  } else if (mMarker && mMarker->Box().Contains(p)) {
+    mMarker->DoMouseDown(p);
+  } else if (mProbeImage && mProbeImage->mWidth > 1 && mProbeImage->mHeight > 0) {
+    // Over the curve as the profile draws it: the middle row against the pane inset by 2, on the
+    // range of the whole image.
+    mMarker.reset();
     const long n = mProbeImage->mWidth;
-    mMarkerColumn = ProbeProfileColumn(profile, n, p);
-    platform::TrackMouse(*window, [&](platform::Point q) {
-      mMarkerColumn = ProbeProfileColumn(profile, n, q);
-      DrawProbeProfile();
-      window->Port().Flush();
-    });
-  } else {
-    mMarkerColumn.reset();
+    const float* values = mProbeImage->Pixels();
+    const auto [lo, hi] = std::minmax_element(values, values + n * mProbeImage->mHeight);
+    const platform::Rect plot = platform::MakeRect(profile.left + 2, profile.top + 2, profile.right - 2, profile.bottom - 2);
+    const float half = mRecord.probeExtent / 2;
+    mMarker = std::make_unique<TGraphMarker>(this, p, plot, values + (mProbeImage->mHeight / 2) * n, std::int32_t(n),
+                                             -half, half, *lo, *hi > *lo ? *hi : *lo + 1, 1.0f, "\xC3\x85", "");
+    mMarker->DoMouseDown(p);
   }
-  DrawProbeProfile();
   window->Port().Flush();
   return false;
 }

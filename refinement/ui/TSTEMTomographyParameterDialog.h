@@ -3,12 +3,12 @@
 // before it runs: the probe (defocus, sampling, size, aperture, astigmatisms, coma), the annular
 // detector, the scan step and multiplier and the slices per layer, edited in the STEM record in
 // place. The probe these give is shown live (pane 1) with the profile of its middle row and a
-// read-out marker (pane 2); the specimen's cell is shown with shaded balls (pane 3). The left and
+// read-out graph marker (pane 2; a click on the profile places it, a click just beside the
+// profile takes it away); the specimen's cell is shown with shaded balls (pane 3). The left and
 // right arrow keys step the parameter of the selected radio button (5, 7, ... 23). Holding Option
 // while the probe is computed builds it from its radial profile instead.
 
 #include <memory>
-#include <optional>
 
 #include "app/ui/TNibDialog.h"
 #include "platform/Geometry.h"
@@ -16,6 +16,7 @@
 
 class CCrystal;
 class TArray;
+class TGraphMarker;
 class TImage;
 class TSpecimen;
 struct STEMRecord;
@@ -42,7 +43,8 @@ public:
   const TImage* ProbeImage() const { return mProbeImage.get(); }
   int ArrowTarget() const { return mArrowTarget; }
   int DisplayKind() const { return mDisplayKind; }
-  std::optional<int> MarkerColumn() const { return mMarkerColumn; }
+  // The read-out marker on the profile, null when there is none.
+  const TGraphMarker* Marker() const { return mMarker.get(); }
   const CCrystal* CrystalView() const { return mCrystal.get(); }
 
 private:
@@ -60,7 +62,7 @@ private:
   std::unique_ptr<TArray> mProbe;
   std::unique_ptr<TImage> mProbeImage;
   std::unique_ptr<CCrystal> mCrystal;
-  std::optional<int> mMarkerColumn;
+  std::unique_ptr<TGraphMarker> mMarker;
 };
 
 // Runs the dialog modally on the specimen and the record; 1 on OK.

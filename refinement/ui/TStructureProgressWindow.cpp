@@ -1,6 +1,9 @@
 #include "refinement/ui/TStructureProgressWindow.h"
 
 #include "app/UserMessages.h"
+#include "crystal/ui/CCrystal.h"
+#include "specimen/ProjectedPotential.h"
+#include "specimen/TSpecimen.h"
 #include "fileformats/ui/MovieFiles.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "image/TImage.h"
@@ -8,17 +11,59 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using platform::QrvsId;
 
 TStructureProgressWindow::TStructureProgressWindow(const char* windowName, int energyItem)
     : TNibDialog("Quantitative", windowName), mEnergyItem(energyItem) {
+  // '.' stops the run while it computes.
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetTakesKeysWhileBusy(true);
   DisableControlByID(QrvsId(14));
   DisableControlByID(QrvsId(15));
 }
 
 TStructureProgressWindow::~TStructureProgressWindow() { EndMovie(); }
+
+void TStructureProgressWindow::StartCrystalView(const TSpecimen* specimen, const std::vector<TRefinementStep>* marked) {
+  mCrystal.reset();
+  mViewSpecimen.reset();
+  if (PlatformWindow() == nullptr || specimen == nullptr || !PlatformWindow()->HasControl(QrvsId(12))) return;
+  mViewSpecimen = std::make_unique<TSpecimen>(specimen);
+  const std::size_t count =
+      std::min(std::size_t(std::max(mViewSpecimen->mNumCellAtoms, 0)), mViewSpecimen->mGeneratedAtoms.size());
+  mStyles.assign(mViewSpecimen->mGeneratedAtoms.begin(), mViewSpecimen->mGeneratedAtoms.begin() + long(count));
+  mCrystal = std::make_unique<CCrystal>(this, PlatformWindow()->ControlBounds(QrvsId(12)), mViewSpecimen.get());
+  if (marked != nullptr && !marked->empty()) mCrystal->UseRefinementList(*marked);
+}
+
+void TStructureProgressWindow::ShowCrystal(std::span<const TPotentialAtom> atoms) {
+  if (!mCrystal) return;
+  std::vector<TAtom> moved;
+  moved.reserve(atoms.size());
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    const TPotentialAtom& a = atoms[i];
+    // The atom of the same index when it is of the same element, else the first of its element.
+    const TAtom* style = i < mStyles.size() && mStyles[i].atomicNumber == a.atomicNumber ? &mStyles[i] : nullptr;
+    for (std::size_t k = 0; style == nullptr && k < mStyles.size(); ++k)
+      if (mStyles[k].atomicNumber == a.atomicNumber) style = &mStyles[k];
+    TAtom atom = style != nullptr ? *style : TAtom();
+    if (style == nullptr) atom.SetElement(a.atomicNumber);
+    atom.x = float(a.x);
+    atom.y = float(a.y);
+    atom.z = float(a.z);
+    atom.debyeWaller = a.thermal;
+    atom.occupancy = a.occupancy;
+    moved.push_back(atom);
+  }
+  mViewSpecimen->mGeneratedAtoms = std::move(moved);
+  mViewSpecimen->mNumCellAtoms = mViewSpecimen->mNumAtoms = std::int32_t(atoms.size());
+  mCrystal->RedisplayShiftedAtoms();
+  if (PlatformWindow() == nullptr) return;
+  PlatformWindow()->Port().FrameRect(PlatformWindow()->ControlBounds(QrvsId(12)));
+  PlatformWindow()->Port().Flush();
+}
 
 void TStructureProgressWindow::StartPlot(float energy) {
   if (PlatformWindow() == nullptr) return;

@@ -7,14 +7,20 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
 #include "crystal/ui/CCrystal.h"
 #include "crystal/ui/CrystalWindowServices.h"
+#include "graph/TGraphMarker.h"
+#include "image/TImage.h"
 #include "multislice/STEMRecord.h"
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "platform/ui/TickTimer.h"
 #include "refinement/ui/TSTEMTomographyParameterDialog.h"
 #include "specimen/TSpecimen.h"
 #include "tests/crystal/CrystalTestSupport.h"
@@ -137,4 +143,52 @@ TEST_F(STEMTomographyDialog, AnAberrationFreeProbeHasItsFirstZeroAtTheAiryRadius
   // 0.61 λ / α = 0.61 · 0.0196875 Å / 0.020 = 0.600 Å.
   EXPECT_NEAR(double(zero - centre) * record.probeSampling, 0.600, 0.025);
   EXPECT_LT(intensity(zero), 0.02 * intensity(centre));
+}
+
+// The profile's read-out marker as a user works it: a press on the profile places it and the
+// drag carries it to the middle of the field, where it reads the middle row's value; a click
+// just beside the profile takes it away and leaves the profile as it was; a new probe drops it.
+TEST_F(STEMTomographyDialog, ProfileMarkerFollowsTheMouseAndGoesWithAClickBeside) {
+  TSTEMTomographyParameterDialog dialog(specimen.get(), record);
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  w.Show();
+  platform::DeliverPostedEvents();
+  dialog.Draw();
+  const platform::Rect pane = w.ControlBounds(platform::QrvsId(2));
+  auto pixels = [&] {
+    std::vector<platform::RGBColor> all;
+    for (int v = pane.top; v < pane.bottom; ++v)
+      for (int h = pane.left; h < pane.right; ++h) all.push_back(w.Port().GetPixel({h, v}));
+    return all;
+  };
+  auto drag = [&](platform::Point from, std::vector<platform::Point> path) {
+    platform::AdvanceTicks(100);
+    platform::PostMouseDown(w, from);
+    for (const platform::Point& p : path) platform::PostMouseMove(w, p);
+    platform::PostMouseUp(w, path.empty() ? from : path.back());
+    platform::DeliverPostedEvents();
+  };
+  const std::vector<platform::RGBColor> before = pixels();
+  const int v = (pane.top + pane.bottom) / 2, width = pane.Width() - 4;
+  drag({pane.left + 2 + width / 4, v}, {{pane.left + 2 + width / 3, v}, {pane.left + 2 + width / 2, v}});
+  const TGraphMarker* marker = dialog.Marker();
+  ASSERT_NE(marker, nullptr);
+  // The middle column: x 0 Å within a column's width, the value of the probe image's middle row
+  // there, shown in the "%.2f" form.
+  const TImage& image = *dialog.ProbeImage();
+  const long n = image.mWidth;
+  const double extent = record.probeExtent;
+  EXPECT_NEAR(marker->X(), 0.0, extent / width);
+  const long column = std::lround((marker->X() + extent / 2) * double(n - 1) / extent);
+  EXPECT_FLOAT_EQ(marker->Y(), image.Pixels()[(image.mHeight / 2) * n + column]);
+  EXPECT_NE(pixels(), before);
+  // A click 5 pixels left of the profile.
+  drag({pane.left - 5, v}, {});
+  EXPECT_EQ(dialog.Marker(), nullptr);
+  EXPECT_EQ(pixels(), before);
+  // A new probe (another defocus) takes the marker with the old values.
+  drag({pane.left + 2 + width / 4, v}, {});
+  ASSERT_NE(dialog.Marker(), nullptr);
+  Type(dialog, 4, "-300");
+  EXPECT_EQ(dialog.Marker(), nullptr);
 }

@@ -10,11 +10,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <algorithm>
+#include <array>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "app/ui/ApplicationCommands.h"
+#include "app/ui/CSelection.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "document/TQuorvalisDataObject.h"
@@ -27,8 +32,15 @@
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "numeric/TVector.h"
+#include "platform/TickClock.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/ShownPixels.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "platform/ui/TickTimer.h"
+#include "refinement/ui/RefinementToolIcons.h"
+#include "crystal/ui/CCrystal.h"
 #include "refinement/NumberText.h"
 #include "refinement/TParameterFittingRecord.h"
 #include "refinement/TRefinementSimulation.h"
@@ -38,6 +50,7 @@
 #include "refinement/ui/CAtomRefinementDialog.h"
 #include "refinement/ui/TFittingParametersDialog.h"
 #include "refinement/ui/TRefinementWindow.h"
+#include "refinement/ui/TStructureProgressWindow.h"
 #include "specimen/RefinementState.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/refinement/ui/RefinementTestSupport.h"
@@ -49,6 +62,45 @@ using platform::FourChar;
 using platform::QrvsId;
 
 constexpr int kMoved = 1;
+
+// A press, moves and the release, delivered as the platform would.
+void Drag(TWindow& w, platform::Point from, const std::vector<platform::Point>& path, platform::TModifiers keys = {}) {
+  platform::TPlatformWindow& pw = *w.PlatformWindow();
+  platform::AdvanceTicks(100);
+  platform::PostMouseDown(pw, from, platform::MouseButton::Primary, keys);
+  for (const platform::Point& p : path) platform::PostMouseMove(pw, p, keys);
+  platform::PostMouseUp(pw, path.empty() ? from : path.back(), platform::MouseButton::Primary, keys);
+  platform::DeliverPostedEvents();
+}
+
+platform::Point Centre(const platform::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// The window points of the model pane's atoms.
+std::vector<std::pair<int, platform::Point>> AtomPoints(const CCrystal& view, const platform::Rect& pane) {
+  std::vector<std::pair<int, platform::Point>> points;
+  for (const SAtom& atom : view.ViewAtoms())
+    points.push_back({atom.atomIndex, {pane.left + atom.screenH, pane.top + pane.Height() - atom.screenV}});
+  return points;
+}
+
+std::set<int> AtomsInside(const CCrystal& view, const platform::Rect& pane, const platform::Rect& r) {
+  std::set<int> inside;
+  for (const auto& [index, p] : AtomPoints(view, pane))
+    if (p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom) inside.insert(index);
+  return inside;
+}
+
+// The middle of the widest gap between neighbouring atom coordinates within [from, to).
+int WidestGap(std::vector<int> values, int from, int to) {
+  std::sort(values.begin(), values.end());
+  int best = from, width = -1;
+  for (std::size_t i = 0; i + 1 < values.size(); ++i)
+    if (values[i] >= from && values[i + 1] < to && values[i + 1] - values[i] > width) {
+      width = values[i + 1] - values[i];
+      best = (values[i] + values[i + 1]) / 2;
+    }
+  return best;
+}
 
 std::string FileText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -122,6 +174,7 @@ TEST_F(StructureRefinementCommand, RefinedStructureOpensWithTheMovedAtom) {
   const std::string original = FileText(mHome.Folder() / "Si110.at");
   const fs::path refined = mHome.Folder() / "Refined Si110.at";
   SeedRandomNumberGenerator(-5);
+  const double cellA = a, cellB = b;
   std::vector<std::string> asked;
   {
     TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
@@ -131,6 +184,26 @@ TEST_F(StructureRefinementCommand, RefinedStructureOpensWithTheMovedAtom) {
         a.file = refined;
       } else if (q.kind == platform::QuestionKind::Dialog) {
         asked.push_back(q.layout);
+        if (q.layout == "RefineProgress1") {
+          // The model pane shows the refined cell: the moved atom where the image has it, marked.
+          auto* progress = dynamic_cast<TStructureProgressWindow*>(static_cast<TWindow*>(q.window->Reference()));
+          EXPECT_TRUE(progress != nullptr && progress->CrystalView() != nullptr);
+          if (progress != nullptr && progress->CrystalView() != nullptr) {
+            const std::span<TAtom> shown = progress->CrystalView()->Atoms();
+            EXPECT_EQ(shown.size(), count);
+            if (shown.size() > std::size_t(kMoved)) {
+              EXPECT_NEAR(std::remainder((shown[kMoved].x - start.x) * cellA, cellA), 0.1, 0.02);
+              EXPECT_NEAR(std::remainder((shown[kMoved].y - start.y) * cellB, cellB), 0.0, 0.02);
+              EXPECT_NE(shown[kMoved].refineState, 0);
+            }
+            const platform::Rect pane = q.window->ControlBounds(QrvsId(12));
+            int inked = 0;
+            for (int v = pane.top + 2; v < pane.bottom - 2; v += 2)
+              for (int h = pane.left + 2; h < pane.right - 2; h += 2)
+                inked += !(q.window->Port().GetPixel({h, v}) == platform::kWhite);
+            EXPECT_GT(inked, 50);
+          }
+        }
         if (q.layout == "Annealing") {
           q.window->SetControlText(QrvsId(3), "0.0001");
           q.window->SetControlText(QrvsId(4), "0.0000001");
@@ -142,7 +215,10 @@ TEST_F(StructureRefinementCommand, RefinedStructureOpensWithTheMovedAtom) {
       }
       return a;
     });
-    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("rfst")));
+    // Chosen from the Refine menu, where the item is enabled now.
+    mApplication->SetupMenus();
+    ASSERT_TRUE(platform::OpenMenuBarMenu("Refine"));
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("rfst")));
   }
   EXPECT_EQ(asked, (std::vector<std::string>{"Annealing", "RefineProgress1", "save panel"}));
   EXPECT_EQ(FileText(mHome.Folder() / "Si110.at"), original);
@@ -394,6 +470,236 @@ TEST_F(StructureRefinementCommand, RefinementWindowSetsAreaAtomsAndSymmetry) {
   gUseSymmetryElements = false;
   gBasis.clear();
   gSymOps.clear();
+}
+
+// '.' typed into the progress window, or Ctrl+period, while the run computes stops it at the last
+// accepted state: the window says "Canceled !" and shows the structure the run started from;
+// discarding it leaves the document's simulation current.
+TEST_F(StructureRefinementCommand, PeriodKeysStopTheRunAtTheLastAcceptedState) {
+  ASSERT_NE(Document(), nullptr);
+  TSimulation* documentSimulation = gCurrentSimulation;
+  const TPotentialAtom start = documentSimulation->mSpecimen.atoms.at(kMoved);
+  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  for (const bool ctrl : {false, true}) {
+    SCOPED_TRACE(ctrl ? "Ctrl+period" : "period");
+    gRefinementList = {TRefinementStep{{kMoved}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
+    SeedRandomNumberGenerator(-5);
+    // Once the progress window is up (it takes the focus), the key goes to it.
+    std::vector<std::unique_ptr<platform::TTickTimer>> timers;
+    bool typed = false;
+    std::function<void()> typeInProgressWindow = [&] {
+      platform::TPlatformWindow* front = platform::FocusWindow();
+      if (front != nullptr && front->LayoutName() == "RefineProgress1") {
+        platform::TModifiers keys;
+        keys.command = ctrl;
+        platform::PostKey(*front, '.', keys);
+        typed = true;
+      } else {
+        timers.push_back(std::make_unique<platform::TTickTimer>(platform::TickCount(), typeInProgressWindow));
+      }
+    };
+    timers.push_back(std::make_unique<platform::TTickTimer>(platform::TickCount(), typeInProgressWindow));
+    std::vector<std::string> asked;
+    {
+      TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+        platform::TModalAnswer a;
+        if (q.kind != platform::QuestionKind::Dialog) return a;
+        asked.push_back(q.layout);
+        a.command = FourChar("ok  ");
+        if (q.layout == "Annealing") {
+          q.window->SetControlText(QrvsId(3), "0.0001");
+          q.window->SetControlText(QrvsId(4), "0.0000001");
+        } else if (q.layout == "RefineProgress1") {
+          EXPECT_EQ(q.window->GetControlText(QrvsId(10)), "Canceled !");
+          auto* progress = dynamic_cast<TStructureProgressWindow*>(static_cast<TWindow*>(q.window->Reference()));
+          if (progress != nullptr && progress->CrystalView() != nullptr) {
+            const std::span<TAtom> shown = progress->CrystalView()->Atoms();
+            EXPECT_FLOAT_EQ(shown[kMoved].x, float(start.x));
+            EXPECT_FLOAT_EQ(shown[kMoved].y, float(start.y));
+          }
+          a.command = FourChar("not!");
+        }
+        return a;
+      });
+      ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("rfst")));
+    }
+    timers.clear();
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Annealing", "RefineProgress1"}));
+    EXPECT_FALSE(gAbort);
+    EXPECT_EQ(gCurrentSimulation, documentSimulation);
+    EXPECT_EQ(Document()->FileSpec(), mHome.Folder() / "Si110.at");
+  }
+}
+
+// The window as a user works it: the tools are icons (the current one inverted) chosen by a
+// click; a selection drawn on the model keeps covering the same atoms while the model is
+// magnified and moved, and a rotating drag turns it.
+TEST_F(StructureRefinementCommand, RefinementWindowIconsAndAModelSelectionThatFollowsTheView) {
+  ASSERT_NE(Document(), nullptr);
+  gRefinementList.clear();
+  TRefinementWindow window(Document()->GetSpecimen());
+  platform::TPlatformWindow* pw = window.PlatformWindow();
+  ASSERT_NE(pw, nullptr);
+  pw->Show();
+  platform::DeliverPostedEvents();
+  window.Draw();
+  TRefinementToolIcons icons;
+  // Every icon at its control, drawn (not blank) and distinct; the current one inverted.
+  auto shows = [&](int tool, bool inverted) {
+    const platform::Rect b = pw->ControlBounds(QrvsId(tool + 5));
+    EXPECT_EQ(b.Width(), TRefinementToolIcons::kSize);
+    int differing = 0;
+    for (int v = 1; v < b.Height() - 1; ++v)
+      for (int h = 1; h < b.Width() - 1; ++h) {
+        platform::RGBColor c = icons.Picture(tool).GetPixel({h, v});
+        if (inverted) c = {std::uint16_t(65535 - c.red), std::uint16_t(65535 - c.green), std::uint16_t(65535 - c.blue)};
+        const platform::RGBColor shown = pw->Port().GetPixel({b.left + h, b.top + v});
+        differing += (c.red >> 8) != (shown.red >> 8) || (c.green >> 8) != (shown.green >> 8) ||
+                     (c.blue >> 8) != (shown.blue >> 8);
+      }
+    return differing == 0;
+  };
+  for (int tool = 0; tool < TRefinementToolIcons::kCount; ++tool) {
+    int inked = 0;
+    for (int v = 0; v < 32; ++v)
+      for (int h = 0; h < 32; ++h) inked += !(icons.Picture(tool).GetPixel({h, v}) == platform::kWhite);
+    EXPECT_GT(inked, 20) << tool;
+    if (tool > 0) {
+      int same = 0;
+      for (int v = 0; v < 32; ++v)
+        for (int h = 0; h < 32; ++h)
+          same += icons.Picture(tool).GetPixel({h, v}) == icons.Picture(tool - 1).GetPixel({h, v});
+      EXPECT_LT(same, 32 * 32) << tool;
+    }
+    EXPECT_TRUE(shows(tool, tool == 0)) << tool;
+  }
+  // What the screen shows at the pointer icon's corner is its inverted white background.
+  const platform::Rect pointer = pw->ControlBounds(QrvsId(5));
+  if (auto shown = platform::ShownPixel(*pw, {pointer.left + 2, pointer.bottom - 3})) EXPECT_LT(shown->red, 0x2000);
+  // A click on the select icon: the pointer's icon plotted normally again, the select icon
+  // inverted, its help text.
+  Drag(window, Centre(pw->ControlBounds(QrvsId(6))), {});
+  EXPECT_EQ(window.CurrentTool(), 1);
+  EXPECT_TRUE(shows(0, false));
+  EXPECT_TRUE(shows(1, true));
+  EXPECT_EQ(window.GetDialogItemText(28).value_or(""),
+            "Select area for image comparison (image) and select atoms to move (model)");
+
+  // A selection whose edges lie in the widest gaps between atoms in each half of the pane.
+  const platform::Rect pane = pw->ControlBounds(QrvsId(4));
+  CCrystal& view = *window.Crystal();
+  std::vector<int> hs, vs;
+  for (const auto& [index, p] : AtomPoints(view, pane)) {
+    hs.push_back(p.h);
+    vs.push_back(p.v);
+  }
+  const platform::Point mid = Centre(pane);
+  const platform::Rect chosen = platform::MakeRect(WidestGap(hs, pane.left + 10, mid.h), WidestGap(vs, pane.top + 10, mid.v),
+                                                   WidestGap(hs, mid.h, pane.right - 10), WidestGap(vs, mid.v, pane.bottom - 10));
+  Drag(window, {chosen.left, chosen.top}, {{chosen.left + 20, chosen.top + 20}, {chosen.right, chosen.bottom}});
+  ASSERT_NE(window.ModelSelection(), nullptr);
+  EXPECT_EQ(view.selection, window.ModelSelection());
+  EXPECT_TRUE(pw->IsControlEnabled(QrvsId(19)));
+  const platform::Rect drawn = window.ModelSelection()->SelectionRect();
+  const std::set<int> inside = AtomsInside(view, pane, drawn);
+  ASSERT_FALSE(inside.empty());
+  ASSERT_LT(inside.size(), view.ViewAtoms().size());
+  // Magnify (no modifier key: 1.1 times larger), then move the model by (12, -9).
+  window.DoDialogCommand(FourChar("dg09"));
+  const float magnification = view.Magnification();
+  Drag(window, Centre(pane), {});
+  EXPECT_NEAR(view.Magnification(), magnification * 1.1f, 1e-4f);
+  window.DoDialogCommand(FourChar("dg14"));
+  Drag(window, Centre(pane), {{Centre(pane).h + 5, Centre(pane).v - 4}, {Centre(pane).h + 12, Centre(pane).v - 9}});
+  const platform::Rect followed = window.ModelSelection()->SelectionRect();
+  EXPECT_NEAR(followed.Width(), 1.1 * drawn.Width(), 1.5);
+  EXPECT_NE(followed, drawn);
+  EXPECT_EQ(AtomsInside(view, pane, followed), inside);
+  // The selection is drawn over the model where it is now: half the pixels of its grey-patterned
+  // top edge are inked.
+  int inked = 0;
+  for (int h = followed.left + 4; h < followed.right - 4; ++h)
+    inked += !(pw->Port().GetPixel({h, followed.top}) == platform::kWhite);
+  EXPECT_GT(inked, (followed.Width() - 8) / 3);
+  // Marking from the selection takes exactly those atoms; the view forgets the deleted selection.
+  window.DoDialogCommand(FourChar("dg19"));
+  EXPECT_EQ(window.ModelSelection(), nullptr);
+  EXPECT_EQ(view.selection, nullptr);
+  std::set<int> marked;
+  const std::span<TAtom> atoms = view.Atoms();
+  for (const SAtom& atom : view.ViewAtoms())
+    if (atom.atomIndex >= 0 && std::size_t(atom.atomIndex) < atoms.size() && atoms[std::size_t(atom.atomIndex)].refineState != 0)
+      marked.insert(atom.atomIndex);
+  EXPECT_EQ(marked, inside);
+  // A rotating drag turns the model.
+  window.DoDialogCommand(FourChar("dg07"));
+  const std::vector<std::pair<int, platform::Point>> before = AtomPoints(view, pane);
+  Drag(window, Centre(pane), {{Centre(pane).h + 10, Centre(pane).v}, {Centre(pane).h + 20, Centre(pane).v + 5}});
+  EXPECT_NE(AtomPoints(view, pane), before);
+  gRefinementList.clear();
+}
+
+// On the image a selection keeps framing the same part of the image while the image is
+// magnified and moved, so the comparison area set from it is the part first framed. The cursor
+// follows the tool over the panes.
+TEST_F(StructureRefinementCommand, RefinementWindowImageSelectionFollowsMagnifyAndMove) {
+  ASSERT_NE(Document(), nullptr);
+  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  gRefinementList.clear();
+  TRefinementWindow window(Document()->GetSpecimen());
+  platform::TPlatformWindow* pw = window.PlatformWindow();
+  ASSERT_NE(pw, nullptr);
+  pw->Show();
+  platform::DeliverPostedEvents();
+  const platform::Rect pane = pw->ControlBounds(QrvsId(3)), model = pw->ControlBounds(QrvsId(4));
+  auto fractions = [&] {
+    if (window.ImageSelection() == nullptr) return std::array<double, 4>{-1, -1, -1, -1};
+    const platform::Rect d = window.DisplayedImageRect(), r = window.ImageSelection()->SelectionRect();
+    return std::array<double, 4>{double(r.left - d.left) / d.Width(), double(r.top - d.top) / d.Height(),
+                                 double(r.right - d.left) / d.Width(), double(r.bottom - d.top) / d.Height()};
+  };
+  auto expectNear = [](const std::array<double, 4>& a, const std::array<double, 4>& b) {
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 0.012) << i;
+  };
+  Drag(window, Centre(pw->ControlBounds(QrvsId(6))), {});  // select
+  const platform::Rect d = window.DisplayedImageRect();
+  const platform::Point from{d.left + d.Width() / 5, d.top + d.Height() / 4};
+  const platform::Point to{d.left + d.Width() / 2, d.top + 2 * d.Height() / 3};
+  Drag(window, from, {{from.h + 10, from.v + 10}, to});
+  ASSERT_NE(window.ImageSelection(), nullptr);
+  const std::array<double, 4> framed = fractions();
+  EXPECT_NEAR(framed[0], 0.2, 0.02);
+  EXPECT_NEAR(framed[3], 2.0 / 3, 0.02);
+  // Magnified twice about a point off the centre, then moved by (-15, 12).
+  Drag(window, Centre(pw->ControlBounds(QrvsId(9))), {});  // magnify
+  Drag(window, {pane.left + 40, pane.top + 50}, {});
+  Drag(window, {pane.left + 40, pane.top + 50}, {});
+  EXPECT_NEAR(window.ImageZoom(), 1.21, 1e-5);
+  expectNear(fractions(), framed);
+  Drag(window, Centre(pw->ControlBounds(QrvsId(14))), {});  // move
+  platform::PostMouseMove(*pw, Centre(pane));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(pw->Cursor(), platform::CursorShape::OpenHand);
+  const platform::Point centre = Centre(window.DisplayedImageRect());
+  Drag(window, Centre(pane), {{Centre(pane).h - 5, Centre(pane).v + 4}, {Centre(pane).h - 15, Centre(pane).v + 12}});
+  EXPECT_EQ(Centre(window.DisplayedImageRect()).h, centre.h - 15);
+  EXPECT_EQ(Centre(window.DisplayedImageRect()).v, centre.v + 12);
+  expectNear(fractions(), framed);
+  window.DoDialogCommand(FourChar("dg17"));
+  EXPECT_EQ(window.ImageSelection(), nullptr);
+  EXPECT_NEAR(window.ComparisonArea().left, framed[0], 0.012);
+  EXPECT_NEAR(window.ComparisonArea().top, framed[1], 0.012);
+  EXPECT_NEAR(window.ComparisonArea().right, framed[2], 0.012);
+  EXPECT_NEAR(window.ComparisonArea().bottom, framed[3], 0.012);
+  // The rotate tool: its cursor over the model, the arrow over the image.
+  Drag(window, Centre(pw->ControlBounds(QrvsId(7))), {});
+  platform::PostMouseMove(*pw, Centre(model));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(pw->Cursor(), platform::CursorShape::SizeAll);
+  platform::PostMouseMove(*pw, Centre(pane));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(pw->Cursor(), platform::CursorShape::Arrow);
 }
 
 }  // namespace
