@@ -54,7 +54,7 @@ void BM_AlignImages(benchmark::State& state) {
     benchmark::DoNotOptimize(AlignImages(pointers, AlignmentMethod::kPhaseCorrelation, 2.0f / 3.0f, 0, 0, nullptr));
   }
 }
-BENCHMARK(BM_AlignImages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlignImages)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The same on one thread: inside a block of an outer parallel loop every inner loop runs on the
 // calling thread.
@@ -72,7 +72,7 @@ void BM_AlignImagesOneThread(benchmark::State& state) {
     });
   }
 }
-BENCHMARK(BM_AlignImagesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlignImagesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_AlignKeptPlanTransforms(benchmark::State& state) {
   constexpr long n = 512;
@@ -89,7 +89,7 @@ void BM_AlignKeptPlanTransforms(benchmark::State& state) {
     benchmark::DoNotOptimize(data[0]);
   }
 }
-BENCHMARK(BM_AlignKeptPlanTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlignKeptPlanTransforms)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_AlignRealTransforms(benchmark::State& state) {
   constexpr int n = 512;
@@ -112,6 +112,6 @@ void BM_AlignRealTransforms(benchmark::State& state) {
   fftwf_free(real);
   fftwf_free(spectrum);
 }
-BENCHMARK(BM_AlignRealTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlignRealTransforms)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
