@@ -45,9 +45,11 @@ void BM_AlignImages(benchmark::State& state) {
     std::vector<std::unique_ptr<TImage>> images = Series();
     AlignImages({images[0].get(), images[1].get()}, AlignmentMethod::kPhaseCorrelation, 2.0f / 3.0f, 0, 0, nullptr);
   }
+  // The series of one iteration is freed while the next one is made, with the timer paused.
+  std::vector<std::unique_ptr<TImage>> images;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::unique_ptr<TImage>> images = Series();
+    images = Series();
     std::vector<TImage*> pointers;
     for (auto& image : images) pointers.push_back(image.get());
     state.ResumeTiming();
@@ -60,9 +62,10 @@ BENCHMARK(BM_AlignImages)->Unit(benchmark::kMillisecond)->UseRealTime()->Measure
 // calling thread.
 void BM_AlignImagesOneThread(benchmark::State& state) {
   InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
+  std::vector<std::unique_ptr<TImage>> images;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::unique_ptr<TImage>> images = Series();
+    images = Series();
     std::vector<TImage*> pointers;
     for (auto& image : images) pointers.push_back(image.get());
     state.ResumeTiming();

@@ -388,12 +388,74 @@ TAlignmentWork& AlignmentWork(long w, long h, TAlignmentWork& local) {
   return work;
 }
 
+// Rows of an array made at a time by ShiftInPlace.
+constexpr long kShiftBand = 64;
+
+// Shifts the array's origin by (dx, dy) (finite) with the values TArray::ShiftOrigin gives, on
+// the calling thread and without a copy of the whole array: bands of rows are made from the rows
+// as they stand and written back, in the order in which every row is read before it is
+// overwritten (down the array when the rows read lie below, up otherwise); the rows whose sources
+// are overwritten by their turn (those reading across the wrap) are made first.
+void ShiftInPlace(TArray& data, float dx, float dy) {
+  const long w = data.mWidth, h = data.mHeight;
+  const long parts = data.mIsComplex ? 2 : 1;
+  const float dyr = std::fmod(dy, static_cast<float>(h));
+  // The first of the two rows new row k reads, as the shift computes it.
+  const auto source = [&](long k) {
+    const long r = static_cast<long>(std::floor(static_cast<float>(k) + dyr));
+    return r < 0 ? r + h : r >= h ? r - h : r;
+  };
+  const bool down = std::floor(dyr) >= 0;
+  // The bands in their order, and which rows must be made before anything is overwritten.
+  std::vector<std::uint8_t> overwritten(static_cast<std::size_t>(h), 0), early(static_cast<std::size_t>(h), 0);
+  std::vector<std::pair<long, long>> bands;
+  for (long b = 0; b < h; b += kShiftBand) {
+    const long first = down ? b : std::max(0L, h - b - kShiftBand), last = down ? std::min(h, b + kShiftBand) : h - b;
+    for (long k = first; k < last; ++k) {
+      const long r = source(k), r1 = r + 1 == h ? 0 : r + 1;
+      if (overwritten[static_cast<std::size_t>(r)] != 0 || overwritten[static_cast<std::size_t>(r1)] != 0)
+        early[static_cast<std::size_t>(k)] = 1;
+    }
+    for (long k = first; k < last; ++k) overwritten[static_cast<std::size_t>(k)] = 1;
+    bands.emplace_back(first, last);
+  }
+  const long rowFloats = w * parts;
+  const auto rows = [&](long first, long last) {
+    return numeric::Rect{static_cast<std::int32_t>(first), 0, static_cast<std::int32_t>(last), static_cast<std::int32_t>(w)};
+  };
+  // The early rows, in runs of neighbours, each at its row's place in `made`.
+  std::vector<float> made;
+  std::vector<long> madeAt(static_cast<std::size_t>(h), -1);
+  for (long k = 0; k < h;) {
+    if (early[static_cast<std::size_t>(k)] == 0) {
+      ++k;
+      continue;
+    }
+    long end = k;
+    while (end < h && early[static_cast<std::size_t>(end)] != 0) ++end;
+    const auto offset = static_cast<long>(made.size());
+    made.resize(made.size() + static_cast<std::size_t>((end - k) * rowFloats));
+    data.ShiftedRegion(dx, dy, rows(k, end), made.data() + offset);
+    for (long j = k; j < end; ++j) madeAt[static_cast<std::size_t>(j)] = offset + (j - k) * rowFloats;
+    k = end;
+  }
+  std::vector<float> band(static_cast<std::size_t>(kShiftBand * rowFloats));
+  for (const auto& [first, last] : bands) {
+    data.ShiftedRegion(dx, dy, rows(first, last), band.data());
+    for (long k = first; k < last; ++k) {
+      const long at = madeAt[static_cast<std::size_t>(k)];
+      const float* row = at >= 0 ? made.data() + at : band.data() + (k - first) * rowFloats;
+      std::copy_n(row, rowFloats, data.mData + k * rowFloats);
+    }
+  }
+}
+
 // AlignImages by phase correlation when every image is real and holds the square: the same
 // shifts as pair after pair of PhaseCorrelate with each image shifted before the next pair, but
 // the spectra of the images' own squares are made ahead on all cores, the shifted square of each
 // image is interpolated without shifting the whole image, buffers and weights serve every pair,
 // the peak is found on the map as the transform leaves it, and the images are shifted together
-// at the end. False, nothing done, for other series.
+// at the end, each in place. False, nothing done, for other series.
 bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::Rect& square, float gmax, float df,
                              float lambda, std::vector<TImageShift>& shifts,
                              const std::function<void(std::size_t, const TImageShift&)>& report) {
@@ -438,11 +500,16 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     report(k + 1, s);
   }
   const auto finite = [](const TImageShift& s) { return std::isfinite(s.dx) && std::isfinite(s.dy); };
+  // Several images are shifted one to a thread, each in place; a single one by the array's own
+  // shift, which shares its rows among the threads.
   numeric::ForEachBlock(static_cast<long>(n) - 1, 1, [&](long j, long, long) {
     const TImageShift& s = shifts[static_cast<std::size_t>(j) + 1];
     TImage& image = *images[static_cast<std::size_t>(j) + 1];
     if ((s.dx != 0 || s.dy != 0) && finite(s)) {
-      image.ShiftOrigin(s.dx, s.dy);
+      if (n > 2)
+        ShiftInPlace(*image.mData, s.dx, s.dy);
+      else
+        image.ShiftOrigin(s.dx, s.dy);
       image.mData->ResetStatistics();
     }
   });

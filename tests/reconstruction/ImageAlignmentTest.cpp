@@ -197,6 +197,8 @@ TEST(ImageAlignment, ASeriesAlignsAsPairAfterPair) {
     series.push_back(image);
   }
   if (series.size() > 3) series[3].ShiftOrigin(5, -4);  // one whole-pixel step
+  series[5].ShiftOrigin(-7.5f, 11.25f);                   // and two over much of the square,
+  series[8].ShiftOrigin(26.5f, -31.75f);                   // down and up
   pairwise = series;
   const numeric::Rect square{16, 32, 80, 96};
   constexpr float kGmax = 0.8f, kDf = 40, kLambda = 0.0197f;
