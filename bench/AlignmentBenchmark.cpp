@@ -3,7 +3,9 @@
 // one inverse per neighbouring pair), one after the other with plans made once, in the same run:
 // the program's kept complex plans, and for comparison real-to-complex plans of the same size.
 // Target: at most 1.3 times the bare transforms. The first call, which makes the kept plans, is
-// not timed.
+// not timed. The alignment itself makes its 3 × 19 transforms as real-to-half-spectrum and
+// half-spectrum-to-real ones (the squares are real), which the second baseline times. The CPU
+// column counts the process's time on all threads.
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
