@@ -3,7 +3,9 @@
 // one inverse per neighbouring pair), one after the other with plans made once, in the same run:
 // the program's kept complex plans, and for comparison real-to-complex plans of the same size.
 // Target: at most 1.3 times the bare transforms. The first call, which makes the kept plans, is
-// not timed.
+// not timed. The alignment itself makes its 3 × 19 transforms as real-to-half-spectrum and
+// half-spectrum-to-real ones (the squares are real), which the second baseline times. The CPU
+// column counts the process's time on all threads.
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
@@ -45,24 +47,27 @@ void BM_AlignImages(benchmark::State& state) {
     std::vector<std::unique_ptr<TImage>> images = Series();
     AlignImages({images[0].get(), images[1].get()}, AlignmentMethod::kPhaseCorrelation, 2.0f / 3.0f, 0, 0, nullptr);
   }
+  // The series of one iteration is freed while the next one is made, with the timer paused.
+  std::vector<std::unique_ptr<TImage>> images;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::unique_ptr<TImage>> images = Series();
+    images = Series();
     std::vector<TImage*> pointers;
     for (auto& image : images) pointers.push_back(image.get());
     state.ResumeTiming();
     benchmark::DoNotOptimize(AlignImages(pointers, AlignmentMethod::kPhaseCorrelation, 2.0f / 3.0f, 0, 0, nullptr));
   }
 }
-BENCHMARK(BM_AlignImages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlignImages)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The same on one thread: inside a block of an outer parallel loop every inner loop runs on the
 // calling thread.
 void BM_AlignImagesOneThread(benchmark::State& state) {
   InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
+  std::vector<std::unique_ptr<TImage>> images;
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::unique_ptr<TImage>> images = Series();
+    images = Series();
     std::vector<TImage*> pointers;
     for (auto& image : images) pointers.push_back(image.get());
     state.ResumeTiming();
@@ -72,7 +77,7 @@ void BM_AlignImagesOneThread(benchmark::State& state) {
     });
   }
 }
-BENCHMARK(BM_AlignImagesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlignImagesOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_AlignKeptPlanTransforms(benchmark::State& state) {
   constexpr long n = 512;
@@ -89,7 +94,7 @@ void BM_AlignKeptPlanTransforms(benchmark::State& state) {
     benchmark::DoNotOptimize(data[0]);
   }
 }
-BENCHMARK(BM_AlignKeptPlanTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlignKeptPlanTransforms)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_AlignRealTransforms(benchmark::State& state) {
   constexpr int n = 512;
@@ -112,6 +117,6 @@ void BM_AlignRealTransforms(benchmark::State& state) {
   fftwf_free(real);
   fftwf_free(spectrum);
 }
-BENCHMARK(BM_AlignRealTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlignRealTransforms)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

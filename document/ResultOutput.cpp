@@ -328,9 +328,11 @@ std::unique_ptr<TSImage> FocalSeriesImage(TSimulation& simulation, DisplayObject
   return image;
 }
 
-// The MAL file's values for the series written.
+// The MAL file's values for the series written, whose first file holds output `first`: a series
+// of several files is numbered from 1, a single file bears the number chosen for it; the first
+// defocus is that of number 1, counted back from the first file's focus.
 MALParameterRecord MalRecordOf(const TSimulation& simulation, const MalOptionsRecord& mal, const TSImage& last,
-                               int count) {
+                               int count, int first) {
   MALParameterRecord r;
   const TSimulationMicroscope& m = simulation.mMicroscope;
   r.pcFormat = mal.pcByteOrder ? 1 : 0;
@@ -343,7 +345,8 @@ MALParameterRecord MalRecordOf(const TSimulation& simulation, const MalOptionsRe
   r.apertureRadius = m.outerAperture * 10.0f;
   r.vibrationAmplitude = m.vibrationX * 0.1f;
   r.imageCount = std::int16_t(std::clamp(count, 1, 32767));
-  r.firstDefocus = simulation.mFocusStart * 0.1f;
+  r.firstImageNumber = count > 1 ? std::int16_t(1) : mal.firstImageNumber;
+  r.firstDefocus = (ResultFocus(simulation, first) - float(r.firstImageNumber - 1) * simulation.mFocusStep) * 0.1f;
   r.focalIncrement = simulation.mFocusStep * 0.1f;
   return r;
 }
@@ -375,7 +378,7 @@ bool WriteFocalSeries(TSimulation& simulation, const TResultChoice& choice, cons
   }
   if (mal.writeParameterFile && last) {
     std::filesystem::path series = folder / MalSeriesName(chosenName);
-    if (!WriteMALParameterFile(series, MalRecordOf(simulation, mal, *last, count))) return false;
+    if (!WriteMALParameterFile(series, MalRecordOf(simulation, mal, *last, count, outputs.front()))) return false;
     if (written) written->push_back(series);
   }
   return true;

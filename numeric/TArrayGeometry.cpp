@@ -17,7 +17,12 @@
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using numeric::WrapIndex;
 
@@ -404,10 +409,13 @@ namespace {
 inline long WrapOnce(long i, long n) { return i < 0 ? i + n : i >= n ? i - n : i; }
 
 // The columns a fractional shift reads for new columns l0 … l1 − 1: left neighbour c, right c1 and
-// weight f of the right one, the same for every row.
+// weight f of the right one, the same for every row; and the stretches [first, last) of new
+// columns that read old columns side by side in order (c[j] = c[first] + j − first, c1 = c + 1),
+// which are interpolated four at a time.
 struct TShiftColumns {
   std::vector<long> c, c1;
   std::vector<float> f;
+  std::vector<std::pair<long, long>> runs;
 
   TShiftColumns(long width, float dx, long l0, long l1) {
     for (long l = l0; l < l1; ++l) {
@@ -418,8 +426,39 @@ struct TShiftColumns {
       c1.push_back(left + 1 == width ? 0 : left + 1);
       f.push_back(t - ft);
     }
+    const long n = l1 - l0;
+    for (long j = 0; j < n;) {
+      long last = j;
+      while (last < n && c1[static_cast<std::size_t>(last)] == c[static_cast<std::size_t>(last)] + 1 &&
+             (last == j || c[static_cast<std::size_t>(last)] == c[static_cast<std::size_t>(last - 1)] + 1))
+        ++last;
+      if (last - j >= 8) runs.emplace_back(j, last);
+      j = last > j ? last : j + 1;
+    }
   }
 };
+
+// Elements first … last − 1 of a row interpolated between old rows upper and lower (weight g of
+// the lower) from the old columns c[first] + j − first and the one after, with the weights f: the
+// same operations in the same order as element by element, four elements at a time.
+void InterpolatedRun(const float* upper, const float* lower, const float* f, long c, long count, float g,
+                     float* out) {
+  long j = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f), lowerWeight = _mm_set1_ps(g), upperWeight = _mm_set1_ps(1 - g);
+  for (; j + 4 <= count; j += 4) {
+    const __m128 right = _mm_loadu_ps(f + j), left = _mm_sub_ps(one, right);
+    const __m128 top = _mm_add_ps(_mm_mul_ps(left, _mm_loadu_ps(upper + c + j)),
+                                  _mm_mul_ps(right, _mm_loadu_ps(upper + c + j + 1)));
+    const __m128 bottom = _mm_add_ps(_mm_mul_ps(left, _mm_loadu_ps(lower + c + j)),
+                                     _mm_mul_ps(right, _mm_loadu_ps(lower + c + j + 1)));
+    _mm_storeu_ps(out + j, _mm_add_ps(_mm_mul_ps(top, upperWeight), _mm_mul_ps(bottom, lowerWeight)));
+  }
+#endif
+  for (; j < count; ++j)
+    out[j] = ((1 - f[j]) * upper[c + j] + f[j] * upper[c + j + 1]) * (1 - g) +
+             ((1 - f[j]) * lower[c + j] + f[j] * lower[c + j + 1]) * g;
+}
 
 // Elements l0 … l1 − 1 of row k of an array moved by (dx, dy) (already reduced to within one
 // period), written one after the other to out: new element (l, k) is old element (l + dx, k + dy),
@@ -447,11 +486,25 @@ void ShiftedRow(const float* old, long width, long height, float dx, float dy, l
   const long* cs = columns->c.data();
   const long* c1s = columns->c1.data();
   const float* fs = columns->f.data();
-  for (long j = 0; j < l1 - l0; ++j) {
-    const long c = cs[j] * Parts, c1 = c1s[j] * Parts;
-    const float f = fs[j];
-    for (long p = 0; p < Parts; ++p)
-      *out++ = ((1 - f) * upper[c + p] + f * upper[c1 + p]) * (1 - g) + ((1 - f) * lower[c + p] + f * lower[c1 + p]) * g;
+  const auto gathered = [&](long from, long to) {
+    for (long j = from; j < to; ++j) {
+      const long c = cs[j] * Parts, c1 = c1s[j] * Parts;
+      const float f = fs[j];
+      for (long p = 0; p < Parts; ++p)
+        out[j * Parts + p] =
+            ((1 - f) * upper[c + p] + f * upper[c1 + p]) * (1 - g) + ((1 - f) * lower[c + p] + f * lower[c1 + p]) * g;
+    }
+  };
+  if constexpr (Parts != 1) {
+    gathered(0, l1 - l0);
+  } else {
+    long j = 0;
+    for (const auto& [first, last] : columns->runs) {
+      gathered(j, first);
+      InterpolatedRun(upper, lower, fs + first, cs[first], last - first, g, out + first);
+      j = last;
+    }
+    gathered(j, l1 - l0);
   }
 }
 

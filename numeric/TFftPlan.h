@@ -51,6 +51,11 @@ public:
   // and planes as in a complex block), `real` receives width × height × depth floats. About half
   // the work of the complex transform. `half` is overwritten. False when no plan could be made.
   static bool HalfSpectrumToReal(float* half, float* real, const FftShape& shape);
+  // The forward transform of real data: `real` holds width × height × depth floats (kept), `half`
+  // receives the elements 0 … width/2 of each row of the spectrum, laid out as HalfSpectrumToReal
+  // reads them; the other elements are the conjugates of these. About half the work of the
+  // complex transform. False when no plan could be made.
+  static bool RealToHalfSpectrum(const float* real, float* half, const FftShape& shape);
 
   // Takes over an fftwf_plan (for the kept plans).
   static std::unique_ptr<TFftPlan> Adopt(void* plan);

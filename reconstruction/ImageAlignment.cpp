@@ -83,31 +83,32 @@ TImageShift PeakShift(const TImage& map, bool fit) { return PeakShift(map.Pixels
 
 namespace {
 
-// The two spectra of a phase correlation: forward transforms of the rectangles, the reciprocal
-// sampling and the band limit's square. Nothing, after the message, for rectangles of different
-// sizes or complex images.
-struct TPhaseSpectra {
+// The rectangles of a pair of images copied out (null rectangle: the whole image) and the
+// reciprocal sampling with the band limit's square. Nothing, after the message, for rectangles of
+// different sizes (or outside their images) or complex images.
+struct TCorrelationPair {
   TArray a, b;
   double dgx = 0, dgy = 0, g2 = 0;
 };
 
-std::optional<TPhaseSpectra> PhaseSpectra(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
-                                          const numeric::Rect* rect2, float gmax) {
+std::optional<TCorrelationPair> CorrelationPair(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                                const numeric::Rect* rect2, float gmax) {
   const numeric::Rect r1 = rect1 != nullptr ? *rect1 : WholeImageRect(image1);
   const numeric::Rect r2 = rect2 != nullptr ? *rect2 : WholeImageRect(image2);
   if (r1.right - r1.left != r2.right - r2.left || r1.bottom - r1.top != r2.bottom - r2.top) {
     PutMessage("Images need to have the same dimensions");
     return std::nullopt;
   }
-  if (image1.mIsComplex || image2.mIsComplex) {
+  const auto complex = [](const TImage& image) {
+    return image.mIsComplex || (image.mData != nullptr && image.mData->mIsComplex);
+  };
+  if (complex(image1) || complex(image2)) {
     PutMessage("Images need to be real");
     return std::nullopt;
   }
-  std::optional<TPhaseSpectra> s(std::in_place, TPhaseSpectra{TArray(image1.mData.get(), &r1), TArray(image2.mData.get(), &r2)});
+  std::optional<TCorrelationPair> s(std::in_place,
+                                    TCorrelationPair{TArray(image1.mData.get(), &r1), TArray(image2.mData.get(), &r2)});
   if (s->a.IsEmpty() || s->b.IsEmpty()) return std::nullopt;
-  s->a.FFT();
-  s->b.FFT();
-  if (!s->a.mIsComplex || !s->b.mIsComplex) return std::nullopt;
   const bool calibrated = ReciprocalSampling(image1, image2, s->a.mWidth, s->a.mHeight, s->dgx, s->dgy);
   const double g = calibrated ? gmax : 0.5 * gmax;
   s->g2 = g * g;
@@ -130,8 +131,11 @@ bool HasLivePhaseCorrelationWindow() { return static_cast<bool>(LiveOpener()); }
 bool FindPhaseCorrelationFocusDifference(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                          const numeric::Rect* rect2, float gmax, float df, float lambda) {
   if (!LiveOpener()) return false;
-  std::optional<TPhaseSpectra> s = PhaseSpectra(image1, image2, rect1, rect2, gmax);
+  std::optional<TCorrelationPair> s = CorrelationPair(image1, image2, rect1, rect2, gmax);
   if (!s) return false;
+  s->a.FFT();
+  s->b.FFT();
+  if (!s->a.mIsComplex || !s->b.mIsComplex) return false;
   const long w = s->a.mWidth, h = s->a.mHeight;
   float* pa = s->a.mData;
   float* pb = s->b.mData;
@@ -154,9 +158,15 @@ namespace {
 // Rows per block of the per-pixel loops of a correlation: fixed, the pixels being independent.
 constexpr long kCorrelationRows = 8;
 
-// The weights of a phase correlation of one size: per frequency (transform order) whether it
+// The images are real, so their spectra are Hermitian: a correlation keeps the elements
+// 0 … w/2 of each row (the half spectrum of the forward transform of real data) and the inverse
+// transform of the half gives the real map directly.
+long HalfRow(long w) { return w / 2 + 1; }
+
+// The weights of a phase correlation of one size on the half spectrum: per frequency whether it
 // takes part (inside the band limit, not the zero frequency) and the focus-difference weight
-// cos(π λ df q²) of the first spectrum (1 for df 0).
+// cos(π λ df q²) of the first spectrum (1 for df 0). The band and the weight depend on q² alone,
+// which is the same for a frequency and its conjugate, so the half decides for the whole.
 struct TCorrelationWeights {
   long w = 0, h = 0;
   double dgx = 0, dgy = 0, g2 = 0;
@@ -170,14 +180,15 @@ struct TCorrelationWeights {
 
   void Make(long width, long height, double gx, double gy, double gg, float d, float l) {
     w = width, h = height, dgx = gx, dgy = gy, g2 = gg, df = d, lambda = l;
-    inside.assign(static_cast<std::size_t>(w * h), 0);
-    weight.assign(df != 0 ? static_cast<std::size_t>(w * h) : 0, 1.0);
+    const long row = HalfRow(w);
+    inside.assign(static_cast<std::size_t>(row * h), 0);
+    weight.assign(df != 0 ? static_cast<std::size_t>(row * h) : 0, 1.0);
     numeric::ForEachBlock(h, kCorrelationRows, [&](long, long first, long last) {
       for (long y = first; y < last; ++y) {
         const double v = static_cast<double>(AlignmentFrequency(y, h));
-        for (long x = 0; x < w; ++x) {
+        for (long x = 0; x < row; ++x) {
           const double u = static_cast<double>(AlignmentFrequency(x, w));
-          const auto i = static_cast<std::size_t>(x + y * w);
+          const auto i = static_cast<std::size_t>(x + y * row);
           const double q2 = u * u * dgx * dgx + v * v * dgy * dgy;
           if ((x == 0 && y == 0) || q2 > g2) continue;
           inside[i] = 1;
@@ -189,10 +200,11 @@ struct TCorrelationWeights {
 };
 
 // conj(F1) · F2 with the first spectrum weighted, normalised by |X| + 0.01, into a (which held
-// F1); frequencies outside the band 0.
+// F1); frequencies outside the band 0. Both are half spectra.
 void CorrelateSpectra(float* pa, const float* pb, const TCorrelationWeights& c) {
+  const long row = HalfRow(c.w);
   numeric::ForEachBlock(c.h, kCorrelationRows, [&](long, long first, long last) {
-    for (long i = first * c.w; i < last * c.w; ++i) {
+    for (long i = first * row; i < last * row; ++i) {
       const long k = 2 * i;
       if (c.inside[static_cast<std::size_t>(i)] == 0) {
         pa[k] = pa[k + 1] = 0;
@@ -209,27 +221,35 @@ void CorrelateSpectra(float* pa, const float* pb, const TCorrelationWeights& c) 
   });
 }
 
-// The inverse transform of a correlated spectrum (interleaved complex, transform order) as a
-// centred real map, normalised: displacement (dx, dy) at column w/2 + dx, row h/2 − dy.
-bool CentredCorrelation(float* spectrum, long w, long h, float* out) {
-  if (!TFftPlan::Transform(spectrum, {w, h}, FftDirection::kInverse)) return false;
+// The correlation of two real w × h blocks: the half spectrum of `second` (made by the caller)
+// against `first`, whose half spectrum goes to `half`; the unscaled map in the transforms' layout
+// (displacement (dx, dy) at column dx mod w, row −dy mod h) to `map`. `half` is overwritten.
+bool CorrelateReal(const float* first, const float* secondHalf, const TCorrelationWeights& c, float* half,
+                   float* map) {
+  if (!TFftPlan::RealToHalfSpectrum(first, half, {c.w, c.h})) return false;
+  CorrelateSpectra(half, secondHalf, c);
+  return TFftPlan::HalfSpectrumToReal(half, map, {c.w, c.h});
+}
+
+// A correlation map in the transforms' layout as a centred map, normalised: displacement (dx, dy)
+// at column w/2 + dx, row h/2 − dy.
+void CentredCorrelation(const float* map, long w, long h, float* out) {
   const auto scale = static_cast<float>(1.0 / (static_cast<double>(w) * static_cast<double>(h)));
   numeric::ForEachBlock(h, kCorrelationRows, [&](long, long first, long last) {
     for (long y = first; y < last; ++y) {
       const long row = ((h / 2 - AlignmentFrequency(y, h)) % h + h) % h;
       for (long x = 0; x < w; ++x) {
         const long column = ((w / 2 + AlignmentFrequency(x, w)) % w + w) % w;
-        out[column + row * w] = spectrum[2 * (x + y * w)] * scale;
+        out[column + row * w] = map[x + y * w] * scale;
       }
     }
   });
-  return true;
 }
 
-// The shift at the largest value of the centred correlation map of a correlated spectrum (the
-// first largest in the map's row order, refined as PeakShift does), found without forming the map.
-std::optional<TImageShift> CorrelationPeak(float* spectrum, long w, long h) {
-  if (!TFftPlan::Transform(spectrum, {w, h}, FftDirection::kInverse)) return std::nullopt;
+// The shift at the largest value of the centred map of a correlation map in the transforms'
+// layout (the first largest in the centred map's row order, refined as PeakShift does), found
+// without forming the centred map.
+TImageShift CorrelationPeak(const float* map, long w, long h) {
   const auto scale = static_cast<float>(1.0 / (static_cast<double>(w) * static_cast<double>(h)));
   // Where column x and row y of the transform's layout lie in the centred map.
   std::vector<long> columns(static_cast<std::size_t>(w)), rows(static_cast<std::size_t>(h));
@@ -243,10 +263,10 @@ std::optional<TImageShift> CorrelationPeak(float* spectrum, long w, long h) {
   numeric::ForEachBlock(h, kCorrelationRows, [&](long block, long first, long last) {
     TBest b;
     for (long y = first; y < last; ++y) {
-      const float* row = spectrum + 2 * y * w;
+      const float* row = map + y * w;
       const long rowStart = rows[static_cast<std::size_t>(y)];
       for (long x = 0; x < w; ++x) {
-        const float v = row[2 * x] * scale;
+        const float v = row[x] * scale;
         if (b.at >= 0 && v < b.value) continue;
         const long at = rowStart + columns[static_cast<std::size_t>(x)];
         if (b.at < 0 || v > b.value || at < b.at) b = {v, at};
@@ -258,7 +278,7 @@ std::optional<TImageShift> CorrelationPeak(float* spectrum, long w, long h) {
   for (const TBest& b : best)
     if (b.at >= 0 && (peak.at < 0 || b.value > peak.value || (b.value == peak.value && b.at < peak.at))) peak = b;
   if (peak.at < 0) return TImageShift{};
-  // The 3 × 3 neighbourhood of the peak in the map, read from the transform's layout.
+  // The 3 × 3 neighbourhood of the peak in the centred map, read from the transform's layout.
   const long px = peak.at % w, py = peak.at / w;
   if (!FitsPeak(px, py, w, h)) return ShiftOfPeak(px, py, w, h, nullptr);
   std::array<std::array<float, 3>, 3> m{};
@@ -266,7 +286,7 @@ std::optional<TImageShift> CorrelationPeak(float* spectrum, long w, long h) {
     for (int c = 0; c < 3; ++c) {
       const long column = px + c - 1, row = py + r - 1;
       const long x = ((column - w / 2) % w + w) % w, y = ((h / 2 - row) % h + h) % h;
-      m[r][c] = spectrum[2 * (x + y * w)] * scale;
+      m[r][c] = map[x + y * w] * scale;
     }
   return ShiftOfPeak(px, py, w, h, &m);
 }
@@ -275,14 +295,17 @@ std::optional<TImageShift> CorrelationPeak(float* spectrum, long w, long h) {
 
 std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                        const numeric::Rect* rect2, float gmax, float df, float lambda) {
-  std::optional<TPhaseSpectra> s = PhaseSpectra(image1, image2, rect1, rect2, gmax);
+  const std::optional<TCorrelationPair> s = CorrelationPair(image1, image2, rect1, rect2, gmax);
   if (!s) return nullptr;
   const long w = s->a.mWidth, h = s->a.mHeight;
   TCorrelationWeights weights;
   weights.Make(w, h, s->dgx, s->dgy, s->g2, df, lambda);
-  CorrelateSpectra(s->a.mData, s->b.mData, weights);
+  const TFloatBlock half1 = MakeFloatBlock(2 * HalfRow(w) * h), half2 = MakeFloatBlock(2 * HalfRow(w) * h);
+  const TFloatBlock real = MakeFloatBlock(w * h);
+  if (!TFftPlan::RealToHalfSpectrum(s->b.mData, half2.get(), {w, h})) return nullptr;
+  if (!CorrelateReal(s->a.mData, half2.get(), weights, half1.get(), real.get())) return nullptr;
   auto map = std::make_unique<TImage>(w, h);
-  if (!CentredCorrelation(s->a.mData, w, h, map->Pixels())) return nullptr;
+  CentredCorrelation(real.get(), w, h, map->Pixels());
   map->mData->ResetStatistics();
   return map;
 }
@@ -330,39 +353,109 @@ namespace {
 // Spectra of the unshifted images made ahead of the chain, so many at a time.
 constexpr std::size_t kSpectraAhead = 8;
 
-// The buffers of an alignment: the spectra made ahead, the first spectrum of a pair and the
-// weights, for squares of count pixels.
+// The buffers of an alignment of w × h squares: the squares and half spectra made ahead, the
+// square of the previous image, its half spectrum and the correlation map, and the weights.
 struct TAlignmentWork {
-  long count = 0;
-  std::vector<TFloatBlock> ahead;
-  TFloatBlock first;
+  long w = 0, h = 0;
+  std::vector<TFloatBlock> aheadSquare, aheadHalf;
+  TFloatBlock square, half, map;
   TCorrelationWeights weights;
 
-  void Make(long pixels) {
-    ahead.clear();
-    for (std::size_t k = 0; k < kSpectraAhead; ++k) ahead.push_back(MakeFloatBlock(2 * pixels));
-    first = MakeFloatBlock(2 * pixels);
-    count = pixels;
+  void Make(long width, long height) {
+    const long pixels = width * height, halfFloats = 2 * HalfRow(width) * height;
+    aheadSquare.clear();
+    aheadHalf.clear();
+    for (std::size_t k = 0; k < kSpectraAhead; ++k) {
+      aheadSquare.push_back(MakeFloatBlock(pixels));
+      aheadHalf.push_back(MakeFloatBlock(halfFloats));
+    }
+    square = MakeFloatBlock(pixels);
+    half = MakeFloatBlock(halfFloats);
+    map = MakeFloatBlock(pixels);
+    w = width, h = height;
   }
 };
 
 // Squares up to this many pixels keep their buffers with the thread between alignments: new
 // memory is faulted in page by page, which for a series of a few images costs more than the
 // transforms. Larger ones use the local buffers.
-constexpr long kKeptAlignmentPixels = 1024 * 1024;
+constexpr long kKeptAlignmentPixels = 512 * 512;
 
-TAlignmentWork& AlignmentWork(long pixels, TAlignmentWork& local) {
+TAlignmentWork& AlignmentWork(long w, long h, TAlignmentWork& local) {
   thread_local TAlignmentWork kept;
-  TAlignmentWork& work = pixels <= kKeptAlignmentPixels ? kept : local;
-  if (work.count != pixels) work.Make(pixels);
+  TAlignmentWork& work = w * h <= kKeptAlignmentPixels ? kept : local;
+  if (work.w != w || work.h != h) work.Make(w, h);
   return work;
+}
+
+// Rows of an array made at a time by ShiftInPlace.
+constexpr long kShiftBand = 64;
+
+// Shifts the array's origin by (dx, dy) (finite) with the values TArray::ShiftOrigin gives, on
+// the calling thread and without a copy of the whole array: bands of rows are made from the rows
+// as they stand and written back, in the order in which every row is read before it is
+// overwritten (down the array when the rows read lie below, up otherwise); the rows whose sources
+// are overwritten by their turn (those reading across the wrap) are made first.
+void ShiftInPlace(TArray& data, float dx, float dy) {
+  const long w = data.mWidth, h = data.mHeight;
+  const long parts = data.mIsComplex ? 2 : 1;
+  const float dyr = std::fmod(dy, static_cast<float>(h));
+  // The first of the two rows new row k reads, as the shift computes it.
+  const auto source = [&](long k) {
+    const long r = static_cast<long>(std::floor(static_cast<float>(k) + dyr));
+    return r < 0 ? r + h : r >= h ? r - h : r;
+  };
+  const bool down = std::floor(dyr) >= 0;
+  // The bands in their order, and which rows must be made before anything is overwritten.
+  std::vector<std::uint8_t> overwritten(static_cast<std::size_t>(h), 0), early(static_cast<std::size_t>(h), 0);
+  std::vector<std::pair<long, long>> bands;
+  for (long b = 0; b < h; b += kShiftBand) {
+    const long first = down ? b : std::max(0L, h - b - kShiftBand), last = down ? std::min(h, b + kShiftBand) : h - b;
+    for (long k = first; k < last; ++k) {
+      const long r = source(k), r1 = r + 1 == h ? 0 : r + 1;
+      if (overwritten[static_cast<std::size_t>(r)] != 0 || overwritten[static_cast<std::size_t>(r1)] != 0)
+        early[static_cast<std::size_t>(k)] = 1;
+    }
+    for (long k = first; k < last; ++k) overwritten[static_cast<std::size_t>(k)] = 1;
+    bands.emplace_back(first, last);
+  }
+  const long rowFloats = w * parts;
+  const auto rows = [&](long first, long last) {
+    return numeric::Rect{static_cast<std::int32_t>(first), 0, static_cast<std::int32_t>(last), static_cast<std::int32_t>(w)};
+  };
+  // The early rows, in runs of neighbours, each at its row's place in `made`.
+  std::vector<float> made;
+  std::vector<long> madeAt(static_cast<std::size_t>(h), -1);
+  for (long k = 0; k < h;) {
+    if (early[static_cast<std::size_t>(k)] == 0) {
+      ++k;
+      continue;
+    }
+    long end = k;
+    while (end < h && early[static_cast<std::size_t>(end)] != 0) ++end;
+    const auto offset = static_cast<long>(made.size());
+    made.resize(made.size() + static_cast<std::size_t>((end - k) * rowFloats));
+    data.ShiftedRegion(dx, dy, rows(k, end), made.data() + offset);
+    for (long j = k; j < end; ++j) madeAt[static_cast<std::size_t>(j)] = offset + (j - k) * rowFloats;
+    k = end;
+  }
+  std::vector<float> band(static_cast<std::size_t>(kShiftBand * rowFloats));
+  for (const auto& [first, last] : bands) {
+    data.ShiftedRegion(dx, dy, rows(first, last), band.data());
+    for (long k = first; k < last; ++k) {
+      const long at = madeAt[static_cast<std::size_t>(k)];
+      const float* row = at >= 0 ? made.data() + at : band.data() + (k - first) * rowFloats;
+      std::copy_n(row, rowFloats, data.mData + k * rowFloats);
+    }
+  }
 }
 
 // AlignImages by phase correlation when every image is real and holds the square: the same
 // shifts as pair after pair of PhaseCorrelate with each image shifted before the next pair, but
 // the spectra of the images' own squares are made ahead on all cores, the shifted square of each
 // image is interpolated without shifting the whole image, buffers and weights serve every pair,
-// and the images are shifted together at the end. False, nothing done, for other series.
+// the peak is found on the map as the transform leaves it, and the images are shifted together
+// at the end, each in place. False, nothing done, for other series.
 bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::Rect& square, float gmax, float df,
                              float lambda, std::vector<TImageShift>& shifts,
                              const std::function<void(std::size_t, const TImageShift&)>& report) {
@@ -375,26 +468,18 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
       return false;
   const std::size_t n = images.size();
   TAlignmentWork local;
-  TAlignmentWork& work = AlignmentWork(w * h, local);
-  std::vector<TFloatBlock>& ahead = work.ahead;
-  TFloatBlock& first = work.first;
-  TCorrelationWeights& weights = work.weights;
+  TAlignmentWork& work = AlignmentWork(w, h, local);
   for (std::size_t k = 1; k < n; ++k) {
     const std::size_t slot = (k - 1) % kSpectraAhead;
     if (slot == 0) {
-      // The spectra of the squares of images k … k + 7 as they stand (not yet shifted).
+      // The half spectra of the squares of images k … k + 7 as they stand (not yet shifted).
       const std::size_t batch = std::min(kSpectraAhead, n - k);
       numeric::ForEachBlock(static_cast<long>(batch), 1, [&](long j, long, long) {
         const TArray& data = *images[k + static_cast<std::size_t>(j)]->mData;
-        float* spectrum = ahead[static_cast<std::size_t>(j)].get();
-        for (long y = 0; y < h; ++y) {
-          const float* row = data.mData + (square.top + y) * data.mWidth + square.left;
-          for (long x = 0; x < w; ++x) {
-            spectrum[2 * (x + y * w)] = row[x];
-            spectrum[2 * (x + y * w) + 1] = 0;
-          }
-        }
-        TFftPlan::Transform(spectrum, {w, h}, FftDirection::kForward);
+        float* own = work.aheadSquare[static_cast<std::size_t>(j)].get();
+        for (long y = 0; y < h; ++y)
+          std::copy_n(data.mData + (square.top + y) * data.mWidth + square.left, w, own + y * w);
+        TFftPlan::RealToHalfSpectrum(own, work.aheadHalf[static_cast<std::size_t>(j)].get(), {w, h});
       });
     }
     ProcessEvents();
@@ -403,25 +488,28 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     // left it in place) makes it.
     const TImageShift& p = shifts[k - 1];
     const bool moved = (p.dx != 0 || p.dy != 0) && std::isfinite(p.dx) && std::isfinite(p.dy);
-    images[k - 1]->mData->ShiftedRegion(moved ? p.dx : 0.0f, moved ? p.dy : 0.0f, square, first.get(), true);
+    images[k - 1]->mData->ShiftedRegion(moved ? p.dx : 0.0f, moved ? p.dy : 0.0f, square, work.square.get());
     TImageShift s;
     double dgx = 0, dgy = 0;
     const bool calibrated = ReciprocalSampling(*images[k - 1], *images[k], w, h, dgx, dgy);
     const double g = calibrated ? gmax : 0.5 * gmax;
-    if (!weights.Fits(w, h, dgx, dgy, g * g, df, lambda)) weights.Make(w, h, dgx, dgy, g * g, df, lambda);
-    if (TFftPlan::Transform(first.get(), {w, h}, FftDirection::kForward)) {
-      CorrelateSpectra(first.get(), ahead[slot].get(), weights);
-      if (const std::optional<TImageShift> peak = CorrelationPeak(first.get(), w, h)) s = *peak;
-    }
+    if (!work.weights.Fits(w, h, dgx, dgy, g * g, df, lambda)) work.weights.Make(w, h, dgx, dgy, g * g, df, lambda);
+    if (CorrelateReal(work.square.get(), work.aheadHalf[slot].get(), work.weights, work.half.get(), work.map.get()))
+      s = CorrelationPeak(work.map.get(), w, h);
     shifts[k] = s;
     report(k + 1, s);
   }
   const auto finite = [](const TImageShift& s) { return std::isfinite(s.dx) && std::isfinite(s.dy); };
+  // Several images are shifted one to a thread, each in place; a single one by the array's own
+  // shift, which shares its rows among the threads.
   numeric::ForEachBlock(static_cast<long>(n) - 1, 1, [&](long j, long, long) {
     const TImageShift& s = shifts[static_cast<std::size_t>(j) + 1];
     TImage& image = *images[static_cast<std::size_t>(j) + 1];
     if ((s.dx != 0 || s.dy != 0) && finite(s)) {
-      image.ShiftOrigin(s.dx, s.dy);
+      if (n > 2)
+        ShiftInPlace(*image.mData, s.dx, s.dy);
+      else
+        image.ShiftOrigin(s.dx, s.dy);
       image.mData->ResetStatistics();
     }
   });

@@ -125,6 +125,12 @@ std::optional<std::string> FormatMALParameterFile(const std::string& seriesName,
   written[15] = std::to_string(values.imageCount) + " ";
   written[16] = MALFormatted("%.0f  ", values.firstDefocus);
   written[17] = MALFormatted("%.1f  ", values.focalIncrement);
+  if (values.firstImageNumber < 0) {
+    MALError(error, "The first image number " + std::to_string(values.firstImageNumber) +
+                        " of row 19 of the MAL file is negative");
+    return std::nullopt;
+  }
+  written[18] = std::to_string(values.firstImageNumber) + " ";
   const char* lineEnd = values.pcFormat == 1 ? "\r\n" : "\n";
   std::string text;
   for (int r = 1; r <= kRowCount; ++r) {

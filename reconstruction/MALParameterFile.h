@@ -18,7 +18,7 @@ struct TIERecord;
 
 // The rows of a MAL file for the values, each ended by the line end pcFormat chooses. Nothing,
 // with `error` saying which row, when a value is wider than its 12-character column (it would
-// overrun the separators).
+// overrun the separators) or the first image number is negative (no file bears it).
 std::optional<std::string> FormatMALParameterFile(const std::string& seriesName, const MALParameterRecord& values,
                                                   std::string* error = nullptr);
 // Writes the MAL file of the series `file` names: the name gains ".mal" in place, so `file` names

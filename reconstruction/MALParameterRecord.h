@@ -17,4 +17,7 @@ struct MALParameterRecord {
   std::int16_t imageCount = 20;
   float firstDefocus = -230.0f;   // defocus of the first image file [nm]
   float focalIncrement = -2.6f;   // [nm], underfocus negative
+  // Number of the first image file used: "<series>_<suffix><number>.dat"; the first defocus is
+  // that of number 1, so the first image used lies (number − 1) focal increments from it.
+  std::int16_t firstImageNumber = 1;
 };

@@ -10,6 +10,7 @@
 #include "reconstruction/TIERecord.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <memory>
 
@@ -67,8 +68,8 @@ void TakeMultiImageFile(TIERecord& record, const TImage& first, const std::strin
 TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::path& path, SeriesDialogKind kind,
                                    const RawLayoutAsker& askRawLayout) {
   TFirstImageChoice choice;
-  const std::string name = path.filename().string();
-  const std::string lower = LowerCase(name);
+  std::string name = path.filename().string();
+  std::string lower = LowerCase(name);
   record.firstImagePath = path.string();
   record.folderPath = path.parent_path().string();
   record.firstImageSpec = path;
@@ -145,6 +146,11 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
   }
   record.firstImageSpec = path;
   choice.pixelSize = PixelSizeInAngstrom(*image);
+  // A MAL file's own name carries no number: the series is named by its first image file.
+  if (mal) {
+    name = std::filesystem::path(record.firstImagePath).filename().string();
+    lower = LowerCase(name);
+  }
   if (std::none_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
     PutMessage("File name does not contain a sequence number");
     return choice;
@@ -176,10 +182,18 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
           choice.voltage = *values->energyKeV;
         }
         record.numberOfImages = static_cast<std::int16_t>(values->imageCount);
-        if (values->firstDefocusNm) record.microscope.mFocus = 10.0f * *values->firstDefocusNm;
         if (values->focalIncrementNm) {
           record.microscope.mFocusStep = 10.0f * *values->focalIncrementNm;
           choice.focusStep = record.microscope.mFocusStep;
+        }
+        // The MAL file gives the defocus of file number 1; the series starts at the chosen file.
+        if (values->firstDefocusNm) {
+          const std::string digits = name.substr(base.size());
+          const long number = !digits.empty() && std::isdigit(static_cast<unsigned char>(digits[0])) != 0
+                                  ? std::min(std::strtol(digits.c_str(), nullptr, 10), 1'000'000L)
+                                  : values->firstImageNumber;
+          record.microscope.mFocus =
+              10.0f * *values->firstDefocusNm + static_cast<float>(number - 1) * record.microscope.mFocusStep;
         }
       }
     }

@@ -29,6 +29,8 @@
 #include "multislice/TLayeredSimulation.h"
 #include "multislice/TSImage.h"
 #include "reconstruction/MALParameterFile.h"
+#include "reconstruction/TIERecord.h"
+#include "fileformats/FileUtilities.h"
 
 namespace {
 
@@ -390,14 +392,26 @@ TEST(ResultFiles, FocalSeriesImagesAndTheirMALFile) {
     EXPECT_EQ(mac[i - i % 2], pc[i - i % 2 + 1]) << i;
   }
 
-  // One image, the fifth: named with its number; a size below 1 is refused.
+  // One image, the fifth: named with its number, which its MAL file's row 19 gives, so that the
+  // reader opens it and starts at its focus; a size below 1 is refused.
   sim->mDisplaySettings.mMontage = false;
   choice.outputIndex = 4;
   how.mal.firstImageNumber = 5;
+  how.mal.writeParameterFile = true;
   written.clear();
   ASSERT_TRUE(WriteResults(*sim, choice, folder / "one.mal", how, TDPFileOptions{}, &written));
-  ASSERT_EQ(written.size(), 1u);
+  ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(written[0].filename(), "one_005.dat");
+  const auto one = ParseMALParameterText(*ReadFileContent(folder / "one.mal"));
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ(one->firstImageNumber, 5);
+  EXPECT_EQ(one->FirstImageName(), "one_005.dat");
+  TIERecord record;
+  ASSERT_NE(ReadImageSeriesFromMALFile(folder / "one.mal", record), nullptr);
+  // Output 4 of three thicknesses by two foci is at the first focus, −400 Å: row 17 gives file 1
+  // four steps of −100 Å before it.
+  EXPECT_NEAR(*one->firstDefocusNm, 0, 1e-3);
+  EXPECT_NEAR(record.microscope.mFocus, -400, 0.5);
   how.mal.imageSize = 0;
   captured.messages.clear();
   EXPECT_FALSE(WriteResults(*sim, choice, folder / "bad.mal", how, TDPFileOptions{}));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <barrier>
 #include <cmath>
 #include <complex>
@@ -165,7 +167,8 @@ TEST(FftPlanTest, ConcurrentTransformsEqualSingleThreadedOnesBitForBit) {
 namespace {
 
 // The half-spectrum inverse of the transform of real values gives them back, times the element
-// count, for even, odd and one-row shapes and for blocks of any alignment.
+// count, for even, odd and one-row shapes and for blocks of any alignment; the forward transform
+// of the real values into a half spectrum gives the elements of the complex transform.
 TEST(FftPlanTest, HalfSpectrumInverseRestoresRealValues) {
   const FftShape shapes[] = {{64, 48}, {15, 9}, {7, 1}, {32, 27}};
   for (const FftShape& shape : shapes)
@@ -184,6 +187,11 @@ TEST(FftPlanTest, HalfSpectrumInverseRestoresRealValues) {
       for (long r = 0; r < shape.height; ++r)
         for (long u = 0; u < 2 * rowElements; ++u)
           half[std::size_t(offset + 2 * r * rowElements + u)] = spectrum[std::size_t(2 * r * shape.width + u)];
+      std::vector<float> input(static_cast<std::size_t>(n + 1)), fromReal(half.size());
+      std::copy(values.begin(), values.end(), input.begin() + offset);
+      ASSERT_TRUE(TFftPlan::RealToHalfSpectrum(input.data() + offset, fromReal.data() + offset, shape));
+      for (std::size_t i = 0; i < half.size(); ++i) ASSERT_NEAR(fromReal[i], half[i], 2e-5 * double(n)) << i;
+      EXPECT_TRUE(std::equal(values.begin(), values.end(), input.begin() + offset));
       ASSERT_TRUE(TFftPlan::HalfSpectrumToReal(half.data() + offset, real.data() + offset, shape));
       for (long i = 0; i < n; ++i)
         ASSERT_NEAR(real[std::size_t(offset + i)] / double(n), values[std::size_t(i)], 2e-6) << i;

@@ -216,10 +216,12 @@ TEST(SubArraysTest, ShiftOriginWrapsShiftsOfAnySize) {
     float dx, dy;
   };
   const Case cases[] = {{-1, 0}, {13, -21}, {0.5f, 0}, {-0.25f, 1.75f}, {-10.5f, 0}, {33.25f, -17.5f}};
+  // The wide rows read long stretches of neighbouring columns, taken four at a time.
+  for (const long width : {4L, 37L})
   for (bool complex : {false, true})
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
-      TArray a = Make(4, 5, complex, 14);
+      SCOPED_TRACE(testing::Message() << width << ": " << c.dx << ", " << c.dy);
+      TArray a = Make(width, 5, complex, 14);
       const TArray old(a);
       a.ShiftOrigin(c.dx, c.dy);
       ExpectElements(a, [&](long l, long k) { return BilinearAt(old, l + c.dx, k + c.dy); }, 1e-5);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -74,6 +75,56 @@ TEST(ImageAlignment, BothMethodsMeasureAMoveOfTheContent) {
   ASSERT_NE(map, nullptr);
   const float* v = map->Pixels();
   EXPECT_EQ(std::max_element(v, v + 64 * 64) - v, (32 + 3) + (32 - 2) * 64);
+}
+
+// The map of a small calibrated pair with a focus difference, odd and even sides, against the
+// correlation computed here from its definition with direct transforms in double precision.
+TEST(ImageAlignment, PhaseCorrelationMapFollowsItsDefinition) {
+  constexpr long w = 15, h = 12;
+  constexpr double kScale = 0.4, kGmax = 0.9, kDf = 300, kLambda = 0.0251;
+  TImage a = ImageOf(w, h, [](long x, long y) { return static_cast<float>(TextureNoise(x, y) + 0.1 * x); });
+  TImage b = Moved(a, 2, -1);
+  for (TImage* image : {&a, &b}) {
+    image->mCalibrationUnit = CalibrationUnit::kAngstrom;
+    image->mXScale = image->mYScale = static_cast<float>(kScale);
+  }
+  const auto map = PhaseCorrelate(a, b, nullptr, nullptr, static_cast<float>(kGmax), static_cast<float>(kDf),
+                                  static_cast<float>(kLambda));
+  ASSERT_NE(map, nullptr);
+  using C = std::complex<double>;
+  const double pi = std::acos(-1.0);
+  const auto signedIndex = [](long i, long n) { return i <= n / 2 ? i : i - n; };
+  const auto dft = [&](const TImage& image) {
+    std::vector<C> f(w * h);
+    for (long v = 0; v < h; ++v)
+      for (long u = 0; u < w; ++u)
+        for (long y = 0; y < h; ++y)
+          for (long x = 0; x < w; ++x)
+            f[u + v * w] += static_cast<double>(image.Pixels()[x + y * w]) *
+                            std::polar(1.0, -2 * pi * (double(u * x) / w + double(v * y) / h));
+    return f;
+  };
+  const std::vector<C> fa = dft(a), fb = dft(b);
+  std::vector<C> x(w * h);
+  for (long v = 0; v < h; ++v)
+    for (long u = 0; u < w; ++u) {
+      const double gu = signedIndex(u, w) / (w * kScale), gv = signedIndex(v, h) / (h * kScale);
+      const double q2 = gu * gu + gv * gv;
+      if ((u == 0 && v == 0) || q2 > kGmax * kGmax) continue;
+      const C product = std::conj(fa[u + v * w] * std::cos(pi * kLambda * kDf * q2)) * fb[u + v * w];
+      x[u + v * w] = product / (std::abs(product) + 0.01);
+    }
+  double largest = 0;
+  for (long i = 0; i < w * h; ++i) largest = std::max(largest, std::abs(double(map->Pixels()[i])));
+  ASSERT_GT(largest, 0.1);
+  for (long y = 0; y < h; ++y)
+    for (long xx = 0; xx < w; ++xx) {
+      C m = 0;
+      for (long v = 0; v < h; ++v)
+        for (long u = 0; u < w; ++u) m += x[u + v * w] * std::polar(1.0, 2 * pi * (double(u * xx) / w + double(v * y) / h));
+      const long column = ((w / 2 + signedIndex(xx, w)) % w + w) % w, row = ((h / 2 - signedIndex(y, h)) % h + h) % h;
+      EXPECT_NEAR(map->Pixels()[column + row * w], m.real() / (w * h), 1e-5 * largest) << xx << ", " << y;
+    }
 }
 
 TEST(ImageAlignment, UnequalRectanglesAndComplexImagesAreRefused) {
@@ -146,6 +197,8 @@ TEST(ImageAlignment, ASeriesAlignsAsPairAfterPair) {
     series.push_back(image);
   }
   if (series.size() > 3) series[3].ShiftOrigin(5, -4);  // one whole-pixel step
+  series[5].ShiftOrigin(-7.5f, 11.25f);                   // and two over much of the square,
+  series[8].ShiftOrigin(26.5f, -31.75f);                   // down and up
   pairwise = series;
   const numeric::Rect square{16, 32, 80, 96};
   constexpr float kGmax = 0.8f, kDf = 40, kLambda = 0.0197f;

@@ -72,6 +72,30 @@ TEST_F(MALFileTest, AValueWiderThanItsColumnIsRefused) {
   EXPECT_NE(error.find("row 17"), std::string::npos);
 }
 
+// Row 19 carries the number of the first image file; the reader names that file and starts the
+// focus values there, (number − 1) increments from the first defocus.
+TEST_F(MALFileTest, FirstImageNumberRoundTrips) {
+  for (const int number : {1, 5, 12}) {
+    SCOPED_TRACE(number);
+    MALParameterRecord values = GoldenValues(1);
+    values.firstImageNumber = static_cast<std::int16_t>(number);
+    const auto text = FormatMALParameterFile("focus", values);
+    ASSERT_TRUE(text);
+    const auto mal = ParseMALParameterText(*text);
+    ASSERT_TRUE(mal);
+    EXPECT_EQ(mal->firstImageNumber, number);
+    EXPECT_EQ(mal->FirstImageName(), "focus_00" + std::to_string(number) + ".dat");
+    TIERecord record;
+    StoreMALSeries(*mal, mDir / "focus.mal", record);
+    EXPECT_NEAR(record.microscope.mFocus, -500.0 - 26.0 * (number - 1), 1e-3);
+  }
+  MALParameterRecord negative = GoldenValues(0);
+  negative.firstImageNumber = -1;
+  std::string error;
+  EXPECT_FALSE(FormatMALParameterFile("focus", negative, &error));
+  EXPECT_NE(error.find("row 19"), std::string::npos);
+}
+
 // The golden file with rows 17 to 19 and 26 replaced.
 std::string GoldenWith(const char* row17, const char* row18, const char* row19, const char* row26) {
   std::string text = *ReadFileContent(kDataDir / "focus_lf.mal");

@@ -4,6 +4,7 @@
 
 #include "fileformats/ImageFiles.h"
 #include "image/TImage.h"
+#include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/TIERecord.h"
 #include "tests/image/ImageTestSupport.h"
 
@@ -65,6 +66,51 @@ TEST_F(SeriesSelectionTest, CheckTable) {
       EXPECT_EQ(r.extension, c.extension);
     }
   }
+}
+
+// A MAL file typed after the row layout (tests/data/reconstruction/mal_hand: CR LF rows, the
+// defocus −23 nm of file 1, steps of −2.6 nm, four images from file 3) chosen as the first image,
+// and its first raw file chosen with the MAL file's values taken: both start the series at file 3
+// with its focus, −230 − 2 × 26 Å.
+TEST_F(SeriesSelectionTest, AHandWrittenMALFileStartsAtItsFirstImageNumber) {
+  const std::filesystem::path fixture = std::filesystem::path(QRVS_TEST_DATA_DIR) / "reconstruction" / "mal_hand";
+  TIERecord r;
+  const TFirstImageChoice choice = SelectFirstImage(r, fixture / "series.mal", SeriesDialogKind::kAlign);
+  ASSERT_TRUE(choice.taken);
+  EXPECT_EQ(std::filesystem::path(r.firstImagePath), fixture / "series_003.dat");
+  EXPECT_EQ(r.baseName, "series_");
+  EXPECT_EQ(CheckNumberedSeries(r, 4), 0);
+  EXPECT_EQ(r.firstNumber, 3);
+  EXPECT_EQ(r.numberDigits, 2);
+  EXPECT_EQ(r.fileFormat, 0);
+  EXPECT_FALSE(r.byteSwap);  // swap attribute 1
+  EXPECT_FLOAT_EQ(r.microscope.mFocus, -282.0f);
+  EXPECT_FLOAT_EQ(r.microscope.mFocusStep, -26.0f);
+  ASSERT_EQ(r.perImage.size(), 4u);
+  EXPECT_FLOAT_EQ(r.perImage[1].foundFocus, -308.0f);
+  EXPECT_FLOAT_EQ(r.sampling, 0.2f);
+  const std::unique_ptr<TImage> third(r.ReadSeriesImage(2));
+  ASSERT_NE(third, nullptr);
+  EXPECT_FLOAT_EQ(third->Pixels()[7], 507.0f);
+
+  TReconstructionHost host;
+  host.ask = [](std::string_view) { return true; };
+  const TReconstructionHost previous = InstallReconstructionHost(host);
+  TIERecord fromFile;
+  const RawLayoutAsker layout = [](const RawImageFileRecord& proposed) {
+    RawImageFileRecord answer = proposed;
+    answer.width = answer.height = 4;
+    answer.headerOffset = 0;
+    answer.dataType = ImageDataType::kUnsigned16;
+    answer.bytesPerElement = 2;
+    answer.swapBytes = false;
+    return std::optional<RawImageFileRecord>(answer);
+  };
+  EXPECT_TRUE(SelectFirstImage(fromFile, fixture / "series_003.dat", SeriesDialogKind::kAlign, layout).taken);
+  InstallReconstructionHost(previous);
+  EXPECT_FLOAT_EQ(fromFile.microscope.mFocus, -282.0f);
+  EXPECT_FLOAT_EQ(fromFile.microscope.mFocusStep, -26.0f);
+  EXPECT_EQ(fromFile.numberOfImages, 4);
 }
 
 TEST_F(SeriesSelectionTest, FirstTiffFileOfASeries) {
