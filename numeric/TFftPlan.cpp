@@ -32,9 +32,9 @@ double PlanningTimeLimit(long count) {
                   kPlanningSeconds * std::max(1.0, static_cast<double>(count) / kPlanningElements));
 }
 
-// The complex-to-complex transforms in place, and the inverse transforms of half spectra into
-// real blocks.
-enum class Kind { kComplex, kHalfToReal };
+// The complex-to-complex transforms in place, the inverse transforms of half spectra into real
+// blocks and the forward transforms of real blocks into half spectra.
+enum class Kind { kComplex, kHalfToReal, kRealToHalf };
 
 struct Key {
   FftShape shape;
@@ -82,14 +82,16 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
                                static_cast<int>(shape.width)};
   const int rank = shape.Rank();
   fftwf_set_timelimit(PlanningTimeLimit(count));
-  if (kind == Kind::kHalfToReal) {
+  if (kind != Kind::kComplex) {
     const std::size_t halfCount = static_cast<std::size_t>(count / shape.width * (shape.width / 2 + 1));
     auto* half = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * halfCount));
     auto* real = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(count)));
-    fftwf_plan plan = half != nullptr && real != nullptr
-                          ? fftwf_plan_dft_c2r(rank, slowestFirst + (3 - rank), half, real,
-                                               kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED))
-                          : nullptr;
+    const unsigned flags = kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED);
+    fftwf_plan plan = nullptr;
+    if (half != nullptr && real != nullptr)
+      plan = kind == Kind::kHalfToReal
+                 ? fftwf_plan_dft_c2r(rank, slowestFirst + (3 - rank), half, real, flags)
+                 : fftwf_plan_dft_r2c(rank, slowestFirst + (3 - rank), real, half, flags | FFTW_PRESERVE_INPUT);
     fftwf_free(half);
     fftwf_free(real);
     return plan;
@@ -144,6 +146,16 @@ bool TFftPlan::HalfSpectrumToReal(float* half, float* real, const FftShape& shap
   const TFftPlan* plan = KeptPlan(Key{shape, FftDirection::kInverse, aligned, Kind::kHalfToReal});
   if (plan == nullptr) return false;
   fftwf_execute_dft_c2r(static_cast<fftwf_plan>(plan->mPlan), reinterpret_cast<fftwf_complex*>(half), real);
+  return true;
+}
+
+bool TFftPlan::RealToHalfSpectrum(const float* real, float* half, const FftShape& shape) {
+  const bool aligned = fftwf_alignment_of(const_cast<float*>(real)) == 0 && fftwf_alignment_of(half) == 0;
+  const TFftPlan* plan = KeptPlan(Key{shape, FftDirection::kForward, aligned, Kind::kRealToHalf});
+  if (plan == nullptr) return false;
+  // The plan preserves its input.
+  fftwf_execute_dft_r2c(static_cast<fftwf_plan>(plan->mPlan), const_cast<float*>(real),
+                        reinterpret_cast<fftwf_complex*>(half));
   return true;
 }
 

@@ -4,17 +4,21 @@
 #include "image/TImage.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
+#include "numeric/FloatBlock.h"
 #include "numeric/ParallelBlocks.h"
+#include "numeric/TFftPlan.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
-#include "reconstruction/TransferKernels.h"
+#include "reconstruction/TransferFactors.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <cstdio>
 #include <numbers>
 
@@ -46,21 +50,95 @@ TArray RealPotential(TArray t) {
   return t;
 }
 
-// The q² [1/Å²] of each element of a w × h transform of pixel size d [Å]: frequency index u for
-// u < w − w/2, else u − w (and the same down the columns).
-TArray TransformOrderQSquared(long w, long h, float d) {
-  TArray q = TArray::Unfilled(w, h, kRealArray);
-  numeric::ForEachBlock(h, 16, [&](long, long first, long last) {
-    for (long j = first; j < last; ++j) {
-      const double v = double(j < h - h / 2 ? j : j - h) / (double(h) * d);
-      for (long i = 0; i < w; ++i) {
-        const double u = double(i < w - w / 2 ? i : i - w) / (double(w) * d);
-        q.mData[i + j * w] = float(u * u + v * v);
+// The per-frequency terms of the transfer functions T = −Im H over the first `columns` columns
+// (w for the whole transform, w/2 + 1 for a half spectrum) of a w × h transform in transform
+// order: q² and the coefficients that do not depend on the focus (the envelope's constant
+// exponent folded in), and the aperture (times the phase plate when one is active) at q and,
+// where it differs, at −q. T(−q) is needed because the real part of the filtered sum is that of
+// the Hermitian part of its spectrum.
+class TTransferTable {
+public:
+  TTransferTable(long w, long h, long columns, const TShiskeImaging& imaging)
+      : mColumns(columns), mCount(columns * h),
+        mFactors(TTransferFactors::Of(imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread,
+                                      imaging.convergence)),
+        mFocusEnvelope(imaging.convergence != 0), mBlock(MakeFloatBlock(4 * mCount)) {
+    mQ2 = mBlock.get(), mP1 = mQ2 + mCount, mP0 = mP1 + mCount, mEnvelope = mP0 + mCount;
+    const double r0 = double(imaging.innerAperture) * imaging.innerAperture;
+    const double r1 = double(imaging.aperture) * imaging.aperture;
+    const double d = imaging.sampling;
+    numeric::ForEachBlock(h, 16, [&](long, long first, long last) {
+      for (long j = first; j < last; ++j) {
+        const double v = double(j < h - h / 2 ? j : j - h) / (double(h) * d);
+        for (long i = 0; i < columns; ++i) {
+          const double u = double(i < w - w / 2 ? i : i - w) / (double(w) * d);
+          const long k = i + j * columns;
+          const float s = float(u * u + v * v);
+          mQ2[k] = s;
+          mP1[k] = mFactors.DefocusPhaseAt(s);
+          mP0[k] = mFactors.ConstantPhaseAt(s);
+          // Outside the aperture nothing is transferred: the envelope marks it with 0.
+          float e = 0;
+          if (r0 <= s && s <= r1) {
+            e = mFactors.TemporalEnvelopeAt(s);
+            e *= std::exp(mFactors.ConstantExponentAt(s));
+          }
+          mEnvelope[k] = e;
+        }
       }
+    });
+    if (imaging.phasePlate == nullptr || !imaging.phasePlate->mActive) return;
+    const float du = 1.0f / (float(w) * float(d)), dv = 1.0f / (float(h) * float(d));
+    std::unique_ptr<TArray> plate = PhasePlate(w, h, du, dv, 90.0f, PhasePlateShapeOf(*imaging.phasePlate));
+    if (plate == nullptr) return;
+    plate->mStorageMode = kRealSpaceStorage;
+    plate->ConvertToReciprocalSpaceStorage();
+    const Complex* a = Values(*plate);
+    mAperture.resize(std::size_t(mCount));
+    mMirrorAperture.resize(std::size_t(mCount));
+    for (long j = 0; j < h; ++j)
+      for (long i = 0; i < columns; ++i) {
+        const long k = i + j * columns;
+        const Complex at = a[i + j * w], mirror = a[(w - i) % w + (h - j) % h * w];
+        mAperture[std::size_t(k)] = at;
+        mMirrorAperture[std::size_t(k)] = mirror;
+        mComplexAperture = mComplexAperture || at.imag() != 0 || mirror.imag() != 0;
+        mSymmetric = mSymmetric && at == mirror;
+      }
+    if (mSymmetric) mMirrorAperture.clear();
+  }
+
+  long Count() const { return mCount; }
+  long Columns() const { return mColumns; }
+  // Whether T(−q) = T(q) at every frequency.
+  bool Symmetric() const { return mSymmetric; }
+  // T at element k for focus z [Å]; at −q with mirror (only when not symmetric).
+  float At(long k, float z, bool mirror = false) const {
+    Complex a(1, 0);
+    if (!mAperture.empty()) a = (mirror ? mMirrorAperture : mAperture)[std::size_t(k)];
+    if (mEnvelope[k] == 0 || (a.real() == 0 && a.imag() == 0)) return 0.0f;
+    const float phi = mP1[k] * z + mP0[k];
+    float envelope = mEnvelope[k];
+    if (mFocusEnvelope) {
+      const float s = mQ2[k];
+      envelope *= std::exp(mFactors.FocusSquaredExponentAt(s) * z * z + mFactors.FocusExponentAt(s) * z);
     }
-  });
-  return q;
-}
+    return envelope * (a.real() * std::sin(phi) - (mComplexAperture ? a.imag() * std::cos(phi) : 0.0f));
+  }
+
+private:
+  long mColumns, mCount;
+  TTransferFactors mFactors;
+  bool mFocusEnvelope;
+  bool mComplexAperture = false, mSymmetric = true;
+  TFloatBlock mBlock;  // q², P1, P0 and the envelope, one after the other
+  float *mQ2, *mP1, *mP0, *mEnvelope;
+  std::vector<Complex> mAperture, mMirrorAperture;  // empty without a phase plate
+};
+
+// Floats from one offset to the next of a block divided into slots: n rounded up to whole cache
+// lines, so that every slot is aligned as the block is.
+long SlotFloats(long n) { return (n + 15) / 16 * 16; }
 
 // Moves the content of the transform as TArray::ShiftOrigin(dx, dy) moves an image:
 // F(u, v) · exp(2πi (u dx / w + v dy / h)).
@@ -87,6 +165,73 @@ TImage CheckImage(const TArray& transform, float d) {
   return image;
 }
 
+
+// The sum without the check, on half spectra (the contrasts are real): the numerator
+// Σ T_m FFT(C_m) and the denominator Σ T_m² are summed in one pass per batch of images,
+// transformed side by side, and divided in the last; each element sums its images in image order
+// whatever the batch, so the result does not depend on the thread count. Where T(−q) differs
+// from T(q) (a phase plate off the centre or with arms), the Hermitian part of the quotient is
+// formed from the sums at q and at −q.
+TArray HalfSpectrumSum(const std::vector<TArray>& contrasts, const std::vector<float>& focus,
+                       const TShiskeImaging& imaging) {
+  const long n = long(contrasts.size()), w = contrasts[0].mWidth, h = contrasts[0].mHeight;
+  const long columns = w / 2 + 1;
+  const TTransferTable table(w, h, columns, imaging);
+  const long count = table.Count(), slot = SlotFloats(2 * count);
+  const bool symmetric = table.Symmetric();
+  const long sums = symmetric ? 1 : 2;
+  // The numerators (complex) and denominators of q and, without symmetry, of −q.
+  TFloatBlock sumBlock = MakeFloatBlock(sums * (slot + SlotFloats(count)));
+  Complex* numerator[2] = {reinterpret_cast<Complex*>(sumBlock.get()),
+                           reinterpret_cast<Complex*>(sumBlock.get() + slot)};
+  float* denominator[2] = {sumBlock.get() + sums * slot, sumBlock.get() + sums * slot + SlotFloats(count)};
+  const long batch = std::min(n, kImageBatch);
+  TFloatBlock spectra = MakeFloatBlock(batch * slot);
+  const FftShape shape{w, h};
+  std::atomic<bool> transformed = true;
+  TArray result = TArray::Unfilled(w, h, kRealArray);
+  const float scale = 1.0f / (float(w) * float(h));
+  for (long first = 0; first < n; first += batch) {
+    const long images = std::min(batch, n - first);
+    numeric::ForEachBlock(images, 1, [&](long b, long, long) {
+      if (!TFftPlan::RealToHalfSpectrum(contrasts[std::size_t(first + b)].mData, spectra.get() + b * slot, shape))
+        transformed = false;
+    });
+    if (!transformed) return TArray(0L, 0L);
+    const bool last = first + images == n;
+    numeric::ForEachBlock(count, kPixelBlock, [&](long, long begin, long end) {
+      for (long side = 0; side < sums; ++side) {
+        Complex* r = numerator[side];
+        float* s = denominator[side];
+        if (first == 0) {
+          std::fill(r + begin, r + end, Complex(0, 0));
+          std::fill(s + begin, s + end, 0.0f);
+        }
+        for (long b = 0; b < images; ++b) {
+          const Complex* f = reinterpret_cast<const Complex*>(spectra.get() + b * slot);
+          const float z = focus[std::size_t(first + b)];
+          for (long i = begin; i < end; ++i) {
+            const float t = table.At(i, z, side == 1);
+            if (t == 0) continue;
+            r[i] += t * f[i];
+            s[i] += t * t;
+          }
+        }
+      }
+      if (!last) return;
+      Complex* r = numerator[0];
+      for (long i = begin; i < end; ++i) {
+        r[i] /= denominator[0][i] + imaging.epsilon;
+        if (!symmetric) r[i] = 0.5f * (r[i] + numerator[1][i] / (denominator[1][i] + imaging.epsilon));
+        r[i] *= scale;
+      }
+    });
+  }
+  if (!TFftPlan::HalfSpectrumToReal(sumBlock.get(), result.mData, shape)) return TArray(0L, 0L);
+  result.mStorageMode = kRealSpaceStorage;
+  return result;
+}
+
 }  // namespace shiske_filter
 
 float ShiskeInteractionConstant(float wavelength) {
@@ -109,97 +254,20 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
       return TArray(0L, 0L);
     }
   const float d = imaging.sampling;
-  // Every coefficient is per pixel, so they are formed directly in transform order, as
-  // H = A E exp(B0 + B1 z + B2 z²) exp(−i(P1 z + P0)) is used: the envelope's constant exponent
-  // folded in, and the focus exponents only with a convergence.
-  const TArray q2 = shiske_filter::TransformOrderQSquared(w, h, d);
-  TArray aperture = TArray::Unfilled(w, h, kComplexArray);
-  const double r0 = double(imaging.innerAperture) * imaging.innerAperture;
-  const double r1 = double(imaging.aperture) * imaging.aperture;
-  numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
-    for (long i = first; i < last; ++i)
-      shiske_filter::Values(aperture)[i] = (r0 <= q2.mData[i] && q2.mData[i] <= r1) ? 1.0f : 0.0f;
-  });
-  bool complexAperture = false;
-  if (imaging.phasePlate != nullptr && imaging.phasePlate->mActive) {
-    const float du = 1.0f / (float(w) * d), dv = 1.0f / (float(h) * d);
-    if (auto plate = PhasePlate(w, h, du, dv, 90.0f, PhasePlateShapeOf(*imaging.phasePlate))) {
-      plate->mStorageMode = kRealSpaceStorage;
-      plate->ConvertToReciprocalSpaceStorage();
-      for (long i = 0; i < w * h; ++i) shiske_filter::Values(aperture)[i] *= shiske_filter::Values(*plate)[i];
-      for (long i = 0; i < w * h && !complexAperture; ++i) complexAperture = shiske_filter::Values(aperture)[i].imag() != 0;
-    }
-  }
-  TArray p1(1, 1), p0(1, 1), e(1, 1), b2(1, 1), b1(1, 1), b0(1, 1);
-  FillTransferCoefficients(q2, imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread, imaging.convergence,
-                           p1, p0, e, b2, b1, b0);
-  numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
-    for (long i = first; i < last; ++i) e.mData[i] *= std::exp(b0.mData[i]);
-  });
-  const bool focusEnvelope = imaging.convergence != 0;
-
-  // T_j = −Im H_j at pixel i, computed where it is needed rather than kept for every image.
-  const shiske_filter::Complex* apertureValues = shiske_filter::Values(aperture);
-  const auto transferAt = [&](long j, long i) {
-    const shiske_filter::Complex a = apertureValues[i];
-    if (a.real() == 0 && a.imag() == 0) return 0.0f;
-    const float z = focus[std::size_t(j)];
-    const float phi = p1.mData[i] * z + p0.mData[i];
-    float envelope = e.mData[i];
-    if (focusEnvelope) envelope *= std::exp(b2.mData[i] * z * z + b1.mData[i] * z);
-    return envelope * (a.real() * std::sin(phi) - (complexAperture ? a.imag() * std::cos(phi) : 0.0f));
-  };
-  // FFT(C_m) into `into`.
-  const auto transform = [&](long m, TArray& into) {
-    const float* c = contrasts[std::size_t(m)].mData;
-    shiske_filter::Complex* f = shiske_filter::Values(into);
-    for (long i = 0; i < w * h; ++i) f[i] = c[i];
-    into.mStorageMode = kRealSpaceStorage;
-    into.FFT();
-  };
+  using shiske_filter::Complex;
 
   if (!alignment.check) {
-    // Without the check the numerator Σ T_m FFT(C_m) and the denominator Σ T_m² are summed in
-    // one pass per batch of images, transformed side by side, and divided at the end; each
-    // pixel sums its images in image order whatever the batch, so the result does not depend on
-    // the thread count.
     if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
-    const long batch = std::min(n, shiske_filter::kImageBatch);
-    std::vector<TArray> work;
-    for (long b = 0; b < batch; ++b) work.push_back(TArray::Unfilled(w, h, kComplexArray));
-    TArray sum = TArray::Unfilled(w, h, kComplexArray), s = TArray::Unfilled(w, h, kRealArray);
-    shiske_filter::Complex* r = shiske_filter::Values(sum);
-    for (long first = 0; first < n; first += batch) {
-      const long count = std::min(batch, n - first);
-      numeric::ForEachBlock(count, 1, [&](long, long b, long) { transform(first + b, work[std::size_t(b)]); });
-      numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long begin, long end) {
-        if (first == 0) {
-          std::fill(r + begin, r + end, shiske_filter::Complex(0, 0));
-          std::fill(s.mData + begin, s.mData + end, 0.0f);
-        }
-        for (long b = 0; b < count; ++b) {
-          const shiske_filter::Complex* f = shiske_filter::Values(work[std::size_t(b)]);
-          for (long i = begin; i < end; ++i) {
-            const float t = transferAt(first + b, i);
-            r[i] += t * f[i];
-            s.mData[i] += t * t;
-          }
-        }
-      });
-    }
-    numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long begin, long end) {
-      for (long i = begin; i < end; ++i) r[i] /= s.mData[i] + imaging.epsilon;
-    });
-    sum.mStorageMode = kReciprocalSpaceStorage;
-    return shiske_filter::RealPotential(std::move(sum));
+    return shiske_filter::HalfSpectrumSum(contrasts, focus, imaging);
   }
 
+  const shiske_filter::TTransferTable table(w, h, w, imaging);
   TArray s = TArray::Unfilled(w, h, kRealArray);
   numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
     for (long i = first; i < last; ++i) {
       float sum = 0;
       for (long j = 0; j < n; ++j) {
-        const float t = transferAt(j, i);
+        const float t = table.At(i, focus[std::size_t(j)]);
         sum += t * t;
       }
       s.mData[i] = sum + imaging.epsilon;
@@ -207,10 +275,13 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
   });
   // FFT(C_m) into `into`, multiplied by T_m / S.
   const auto filtered = [&](long m, TArray& into) {
-    transform(m, into);
-    shiske_filter::Complex* f = shiske_filter::Values(into);
+    const float* c = contrasts[std::size_t(m)].mData;
+    Complex* f = shiske_filter::Values(into);
+    for (long i = 0; i < w * h; ++i) f[i] = c[i];
+    into.mStorageMode = kRealSpaceStorage;
+    into.FFT();
     numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
-      for (long i = first; i < last; ++i) f[i] *= transferAt(m, i) / s.mData[i];
+      for (long i = first; i < last; ++i) f[i] *= table.At(i, focus[std::size_t(m)]) / s.mData[i];
     });
   };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
 #include <cmath>
 #include <complex>
@@ -153,8 +154,9 @@ TEST(FftPlanTest, ConcurrentTransformsEqualSingleThreadedOnesBitForBit) {
 
 namespace {
 
-// The half-spectrum inverse of the transform of real values gives them back, times the element
-// count, for even, odd and one-row shapes and for blocks of any alignment.
+// The half spectrum of real values is the left part of their complex transform, their input
+// left as it was, and its inverse gives them back, times the element count, for even, odd and
+// one-row shapes and for blocks of any alignment.
 TEST(FftPlanTest, HalfSpectrumInverseRestoresRealValues) {
   const FftShape shapes[] = {{64, 48}, {15, 9}, {7, 1}, {32, 27}};
   for (const FftShape& shape : shapes)
@@ -173,6 +175,11 @@ TEST(FftPlanTest, HalfSpectrumInverseRestoresRealValues) {
       for (long r = 0; r < shape.height; ++r)
         for (long u = 0; u < 2 * rowElements; ++u)
           half[std::size_t(offset + 2 * r * rowElements + u)] = spectrum[std::size_t(2 * r * shape.width + u)];
+      std::copy(values.begin(), values.end(), real.begin() + offset);
+      std::vector<float> forward(half.size());
+      ASSERT_TRUE(TFftPlan::RealToHalfSpectrum(real.data() + offset, forward.data() + offset, shape));
+      for (long i = 0; i < n; ++i) ASSERT_EQ(real[std::size_t(offset + i)], values[std::size_t(i)]) << i;
+      for (std::size_t k = std::size_t(offset); k < half.size(); ++k) ASSERT_NEAR(forward[k], half[k], 2e-4) << k;
       ASSERT_TRUE(TFftPlan::HalfSpectrumToReal(half.data() + offset, real.data() + offset, shape));
       for (long i = 0; i < n; ++i)
         ASSERT_NEAR(real[std::size_t(offset + i)] / double(n), values[std::size_t(i)], 2e-6) << i;

@@ -7,14 +7,19 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "multislice/PhasePlate.h"
+#include "multislice/TSimulationSpecimen.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
+#include "specimen/TPhasePlate.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <fstream>
+#include <numbers>
 
 namespace shiske_test {
 
@@ -108,6 +113,101 @@ TEST_F(ShiskeFilterTest, GivesBackTheBandLimitedPotential) {
   for (long i = 0; i < 64 * 64; ++i) lowest = std::min(lowest, result.Pixels()[i]);
   EXPECT_EQ(lowest, 0.0f);
   EXPECT_EQ(mStatus, "Finished");
+}
+
+// The filtered sum against its formula evaluated directly in double precision: the discrete
+// Fourier sum of each contrast, T_m = E_t E_s (Re A sin χ_m − Im A cos χ_m) with
+// χ_m = πλz_m q² + (π/2)Csλ³q⁴ + (π/3)C5λ⁵q⁶, E_t = exp(−½π²λ²Δ²q⁴),
+// E_s = exp(−π²α²q²(z_m + Csλ²q²)²) and A the annular aperture times the phase plate, and the real
+// part of the inverse sum of Σ T_m C_m / (Σ T_m² + ε). Even and odd sizes; a plate with arms
+// transfers differently at q and −q.
+TEST_F(ShiskeFilterTest, SumFollowsTheFilterFormula) {
+  struct Case {
+    long w, h;
+    short arms;  // −1: no plate
+    float convergence;
+  };
+  const Case cases[] = {{16, 12, -1, 0.4e-3f}, {15, 9, 1, 0}, {16, 10, 2, 0.4e-3f}};
+  const std::vector<float> focus = {-150, 20, 240};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", arms " + std::to_string(c.arms));
+    TShiskeImaging imaging;
+    imaging.wavelength = float(ElectronWavelength(300));
+    imaging.cs = 1.0e7f;
+    imaging.cs5 = 2.0e9f;
+    imaging.focusSpread = 30;
+    imaging.convergence = c.convergence;
+    imaging.innerAperture = 0.05f;
+    imaging.aperture = 0.9f;
+    imaging.sampling = 0.5f;
+    imaging.epsilon = 0.05f;
+    TPhasePlate plate(0.5f, 0.3f, 0.35f, c.arms < 0 ? 0 : c.arms, 0.15f);
+    if (c.arms >= 0) imaging.phasePlate = &plate;
+    const long w = c.w, h = c.h, count = w * h;
+    std::vector<TArray> contrasts;
+    for (int m = 0; m < 3; ++m) {
+      TArray a(w, h);
+      for (long i = 0; i < count; ++i) a.mData[i] = float(0.1 * std::sin(0.7 * double(i) + m) + 0.03 * double((i * 7 + m) % 5));
+      contrasts.push_back(std::move(a));
+    }
+    const TArray sum = ShiskeFilterSum(contrasts, focus, imaging, {});
+    ASSERT_EQ(sum.mWidth, w);
+    ASSERT_EQ(sum.mHeight, h);
+    ASSERT_FALSE(sum.mIsComplex);
+
+    using C = std::complex<double>;
+    const double pi = std::numbers::pi, l = imaging.wavelength, d = imaging.sampling;
+    std::vector<C> aperture(static_cast<std::size_t>(count), C(1, 0));
+    if (c.arms >= 0) {
+      std::unique_ptr<TArray> a = PhasePlate(w, h, 1.0f / (float(w) * 0.5f), 1.0f / (float(h) * 0.5f), 90.0f,
+                                             PhasePlateShapeOf(plate));
+      a->mStorageMode = kRealSpaceStorage;
+      a->ConvertToReciprocalSpaceStorage();
+      for (long i = 0; i < count; ++i) aperture[std::size_t(i)] = C(a->mData[2 * i], a->mData[2 * i + 1]);
+    }
+    std::vector<C> filtered(static_cast<std::size_t>(count));
+    for (long j = 0; j < h; ++j)
+      for (long i = 0; i < w; ++i) {
+        const double u = double(i < w - w / 2 ? i : i - w) / (double(w) * d);
+        const double v = double(j < h - h / 2 ? j : j - h) / (double(h) * d);
+        const double q2 = u * u + v * v;
+        if (q2 < 0.05 * 0.05 || q2 > 0.9 * 0.9) continue;
+        const C a = aperture[std::size_t(i + j * w)];
+        C numerator = 0;
+        double denominator = imaging.epsilon;
+        for (std::size_t m = 0; m < focus.size(); ++m) {
+          const double z = focus[m];
+          const double chi = pi * l * z * q2 + pi / 2 * imaging.cs * std::pow(l, 3) * q2 * q2 +
+                             pi / 3 * imaging.cs5 * std::pow(l, 5) * q2 * q2 * q2;
+          const double spatial = q2 * std::pow(z + imaging.cs * l * l * q2, 2);
+          const double envelope = std::exp(-0.5 * pi * pi * l * l * 30.0 * 30.0 * q2 * q2) *
+                                  std::exp(-pi * pi * double(c.convergence) * c.convergence * spatial);
+          const double t = envelope * (a.real() * std::sin(chi) - a.imag() * std::cos(chi));
+          C f = 0;
+          for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x)
+              f += double(contrasts[m].mData[x + y * w]) *
+                   std::polar(1.0, -2 * pi * (double(i * x) / double(w) + double(j * y) / double(h)));
+          numerator += t * f;
+          denominator += t * t;
+        }
+        filtered[std::size_t(i + j * w)] = numerator / denominator;
+      }
+    double largest = 0, worst = 0;
+    for (long y = 0; y < h; ++y)
+      for (long x = 0; x < w; ++x) {
+        C value = 0;
+        for (long j = 0; j < h; ++j)
+          for (long i = 0; i < w; ++i)
+            value += filtered[std::size_t(i + j * w)] *
+                     std::polar(1.0, 2 * pi * (double(i * x) / double(w) + double(j * y) / double(h)));
+        const double expected = value.real() / double(count);
+        largest = std::max(largest, std::abs(expected));
+        worst = std::max(worst, std::abs(expected - double(sum.mData[x + y * w])));
+      }
+    EXPECT_GT(largest, 0.01);
+    EXPECT_LT(worst, 2e-5 * largest);
+  }
 }
 
 TEST_F(ShiskeFilterTest, CheckMovesADisplacedContributionAndLeavesItsNeighbours) {
