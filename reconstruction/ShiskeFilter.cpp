@@ -19,7 +19,9 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <mutex>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 namespace shiske_filter {
@@ -50,41 +52,79 @@ TArray RealPotential(TArray t) {
   return t;
 }
 
+// Floats from one offset to the next of a block divided into slots: n rounded up to whole cache
+// lines, so that every slot is aligned as the block is.
+long SlotFloats(long n) { return (n + 15) / 16 * 16; }
+
+// Four floats side by side, for the loops that take sines of many phases.
+using Float4 = float __attribute__((vector_size(16)));
+
+// sin x for a float or four at once, for |x| up to 4·10⁵, within 2e-7 (the rounding of phases of
+// that size is larger): x less the nearest multiple of 2π (split in three parts so that their
+// products with the multiple are exact), brought to [0, π/2] by sin(π − y) = sin y, where the
+// Taylor series to y¹¹ is exact to 6e-8. The phases of the transfer reach 10⁴ rad at the aperture
+// (the spherical aberration's term), where the library's sine takes its slow path.
+template <class V>
+V Sine(V x) {
+  constexpr float kPi = std::numbers::pi_v<float>, kHalfPi = kPi / 2;
+  constexpr float kTwoPi1 = 6.28125f;                   // 8 significant bits
+  constexpr float kTwoPi2 = 0.0019353071795864769f;     // 2π − kTwoPi1, to float
+  constexpr float kTwoPi3 = float(2 * std::numbers::pi - 6.28125 - double(kTwoPi2));
+  constexpr float kRound = 0x1.8p23f;                   // adding and taking it away rounds to an integer
+  const V k = (x * float(1 / (2 * std::numbers::pi)) + kRound) - kRound;
+  const V r = ((x - k * kTwoPi1) - k * kTwoPi2) - k * kTwoPi3;
+  const V a = r < 0 ? -r : r;
+  const V y = a > kHalfPi ? kPi - a : a;
+  const V y2 = y * y;
+  const V sine =
+      y * (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 + y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
+  return r < 0 ? -sine : sine;
+}
+
 // The per-frequency terms of the transfer functions T = −Im H over the first `columns` columns
 // (w for the whole transform, w/2 + 1 for a half spectrum) of a w × h transform in transform
 // order: q² and the coefficients that do not depend on the focus (the envelope's constant
-// exponent folded in), and the aperture (times the phase plate when one is active) at q and,
-// where it differs, at −q. T(−q) is needed because the real part of the filtered sum is that of
-// the Hermitian part of its spectrum.
+// exponent folded in, 0 outside the annular aperture), the span of each row's columns inside the
+// aperture, and the phase plate when one is active, at q and, where it differs, at −q. T(−q) is
+// needed because the real part of the filtered sum is that of the Hermitian part of its spectrum.
 class TTransferTable {
 public:
-  TTransferTable(long w, long h, long columns, const TShiskeImaging& imaging)
+  // memory, when given, holds the table's 4 · SlotFloats(columns · h) floats; else the table
+  // makes its own.
+  TTransferTable(long w, long h, long columns, const TShiskeImaging& imaging, float* memory = nullptr)
       : mColumns(columns), mCount(columns * h),
         mFactors(TTransferFactors::Of(imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread,
                                       imaging.convergence)),
-        mFocusEnvelope(imaging.convergence != 0), mBlock(MakeFloatBlock(4 * mCount)) {
-    mQ2 = mBlock.get(), mP1 = mQ2 + mCount, mP0 = mP1 + mCount, mEnvelope = mP0 + mCount;
+        mFocusEnvelope(imaging.convergence != 0), mBlock(memory == nullptr ? MakeFloatBlock(4 * SlotFloats(mCount)) : nullptr),
+        mSpans(std::size_t(h), {0L, 0L}) {
+    mQ2 = memory == nullptr ? mBlock.get() : memory;
+    mP1 = mQ2 + SlotFloats(mCount), mP0 = mP1 + SlotFloats(mCount), mEnvelope = mP0 + SlotFloats(mCount);
     const double r0 = double(imaging.innerAperture) * imaging.innerAperture;
     const double r1 = double(imaging.aperture) * imaging.aperture;
     const double d = imaging.sampling;
+    std::vector<double> u(static_cast<std::size_t>(columns));
+    for (long i = 0; i < columns; ++i) u[std::size_t(i)] = double(i < w - w / 2 ? i : i - w) / (double(w) * d);
     numeric::ForEachBlock(h, 16, [&](long, long first, long last) {
       for (long j = first; j < last; ++j) {
         const double v = double(j < h - h / 2 ? j : j - h) / (double(h) * d);
+        long begin = columns, end = 0;
         for (long i = 0; i < columns; ++i) {
-          const double u = double(i < w - w / 2 ? i : i - w) / (double(w) * d);
           const long k = i + j * columns;
-          const float s = float(u * u + v * v);
+          const double ui = u[std::size_t(i)];
+          const float s = float(ui * ui + v * v);
           mQ2[k] = s;
           mP1[k] = mFactors.DefocusPhaseAt(s);
           mP0[k] = mFactors.ConstantPhaseAt(s);
-          // Outside the aperture nothing is transferred: the envelope marks it with 0.
+          // Outside the aperture nothing is transferred: the envelope is 0 there.
           float e = 0;
           if (r0 <= s && s <= r1) {
             e = mFactors.TemporalEnvelopeAt(s);
-            e *= std::exp(mFactors.ConstantExponentAt(s));
+            if (mFocusEnvelope) e *= std::exp(mFactors.ConstantExponentAt(s));
           }
           mEnvelope[k] = e;
+          if (e != 0) begin = std::min(begin, i), end = i + 1;
         }
+        mSpans[std::size_t(j)] = {j * columns + std::min(begin, end), j * columns + end};
       }
     });
     if (imaging.phasePlate == nullptr || !imaging.phasePlate->mActive) return;
@@ -102,7 +142,6 @@ public:
         const Complex at = a[i + j * w], mirror = a[(w - i) % w + (h - j) % h * w];
         mAperture[std::size_t(k)] = at;
         mMirrorAperture[std::size_t(k)] = mirror;
-        mComplexAperture = mComplexAperture || at.imag() != 0 || mirror.imag() != 0;
         mSymmetric = mSymmetric && at == mirror;
       }
     if (mSymmetric) mMirrorAperture.clear();
@@ -110,35 +149,107 @@ public:
 
   long Count() const { return mCount; }
   long Columns() const { return mColumns; }
+  // The elements [first, second) of row j that lie in the aperture (T is 0 elsewhere in it).
+  std::pair<long, long> Span(long j) const { return mSpans[std::size_t(j)]; }
   // Whether T(−q) = T(q) at every frequency.
   bool Symmetric() const { return mSymmetric; }
-  // T at element k for focus z [Å]; at −q with mirror (only when not symmetric).
-  float At(long k, float z, bool mirror = false) const {
-    Complex a(1, 0);
-    if (!mAperture.empty()) a = (mirror ? mMirrorAperture : mAperture)[std::size_t(k)];
-    if (mEnvelope[k] == 0 || (a.real() == 0 && a.imag() == 0)) return 0.0f;
-    const float phi = mP1[k] * z + mP0[k];
-    float envelope = mEnvelope[k];
-    if (mFocusEnvelope) {
-      const float s = mQ2[k];
-      envelope *= std::exp(mFactors.FocusSquaredExponentAt(s) * z * z + mFactors.FocusExponentAt(s) * z);
-    }
-    return envelope * (a.real() * std::sin(phi) - (mComplexAperture ? a.imag() * std::cos(phi) : 0.0f));
+
+  // Adds T_z f to r and T_z² to s over the elements [begin, end) (f, r and s point at the element
+  // begin), T at −q with mirror (only when not symmetric).
+  void Accumulate(long begin, long end, float z, bool mirror, const Complex* f, Complex* r, float* s) const {
+    const Complex* a = mAperture.empty() ? nullptr : (mirror ? mMirrorAperture : mAperture).data();
+    if (mFocusEnvelope)
+      a != nullptr ? AccumulateWith<true, true>(begin, end, z, a, f, r, s) : AccumulateWith<true, false>(begin, end, z, a, f, r, s);
+    else
+      a != nullptr ? AccumulateWith<false, true>(begin, end, z, a, f, r, s) : AccumulateWith<false, false>(begin, end, z, a, f, r, s);
+  }
+
+  // T at element k for focus z [Å].
+  float At(long k, float z) const {
+    if (mEnvelope[k] == 0) return 0.0f;
+    // T itself is what is added to 0 with a spectrum of 1.
+    const Complex one(1, 0);
+    Complex t(0, 0);
+    float square = 0;
+    Accumulate(k, k + 1, z, false, &one, &t, &square);
+    return t.real();
   }
 
 private:
+  template <bool kFocusEnvelope, bool kAperture>
+  void AccumulateWith(long begin, long end, float z, const Complex* aperture, const Complex* f, Complex* r,
+                      float* s) const {
+    const float z2 = z * z;
+    long k = begin;
+    if constexpr (!kFocusEnvelope && !kAperture) {
+      // Four at a time: the phases and their sines side by side.
+      for (; k + 4 <= end; k += 4) {
+        Float4 p1, p0, e;
+        std::memcpy(&p1, mP1 + k, sizeof p1);
+        std::memcpy(&p0, mP0 + k, sizeof p0);
+        std::memcpy(&e, mEnvelope + k, sizeof e);
+        const Float4 t = e * Sine(p1 * z + p0);
+        for (int l = 0; l < 4; ++l) {
+          r[k - begin + l] += t[l] * f[k - begin + l];
+          s[k - begin + l] += t[l] * t[l];
+        }
+      }
+    }
+    for (; k < end; ++k) {
+      const float phi = mP1[k] * z + mP0[k];
+      float envelope = mEnvelope[k];
+      if constexpr (kFocusEnvelope) {
+        const float q2 = mQ2[k];
+        envelope *= std::exp(mFactors.FocusSquaredExponentAt(q2) * z2 + mFactors.FocusExponentAt(q2) * z);
+      }
+      float t = envelope * Sine(phi);
+      if constexpr (kAperture) {
+        const Complex a = aperture[k];
+        t = a.imag() == 0 ? a.real() * t : envelope * (a.real() * Sine(phi) - a.imag() * Sine(phi + kQuarterTurn));
+      }
+      r[k - begin] += t * f[k - begin];
+      s[k - begin] += t * t;
+    }
+  }
+
+  static constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2;  // cos φ = sin(φ + π/2)
   long mColumns, mCount;
   TTransferFactors mFactors;
   bool mFocusEnvelope;
-  bool mComplexAperture = false, mSymmetric = true;
-  TFloatBlock mBlock;  // q², P1, P0 and the envelope, one after the other
+  bool mSymmetric = true;
+  TFloatBlock mBlock;  // q², P1, P0 and the envelope, one after the other, unless given
   float *mQ2, *mP1, *mP0, *mEnvelope;
+  std::vector<std::pair<long, long>> mSpans;
   std::vector<Complex> mAperture, mMirrorAperture;  // empty without a phase plate
 };
 
-// Floats from one offset to the next of a block divided into slots: n rounded up to whole cache
-// lines, so that every slot is aligned as the block is.
-long SlotFloats(long n) { return (n + 15) / 16 * 16; }
+// The working block of the last run, kept for the next: repeated runs on one size find their
+// memory mapped already (a first touch of fresh memory costs a page fault per 4 KB). A run that
+// finds it in use by another thread makes its own.
+class TKeptWorkspace {
+public:
+  // A block of `floats` for as long as `lock` is held (or `own` lives).
+  static float* Borrow(long floats, std::unique_lock<std::mutex>& lock, TFloatBlock& own) {
+    static TKeptWorkspace kept;
+    lock = std::unique_lock(kept.mMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      own = MakeFloatBlock(floats);
+      return own.get();
+    }
+    if (kept.mFloats != floats) {
+      kept.mBlock.reset();
+      kept.mFloats = 0;
+      kept.mBlock = MakeFloatBlock(floats);
+      kept.mFloats = floats;
+    }
+    return kept.mBlock.get();
+  }
+
+private:
+  std::mutex mMutex;
+  TFloatBlock mBlock;
+  long mFloats = 0;
+};
 
 // Moves the content of the transform as TArray::ShiftOrigin(dx, dy) moves an image:
 // F(u, v) · exp(2πi (u dx / w + v dy / h)).
@@ -169,65 +280,72 @@ TImage CheckImage(const TArray& transform, float d) {
 // The sum without the check, on half spectra (the contrasts are real): the numerator
 // Σ T_m FFT(C_m) and the denominator Σ T_m² are summed in one pass per batch of images,
 // transformed side by side, and divided in the last; each element sums its images in image order
-// whatever the batch, so the result does not depend on the thread count. Where T(−q) differs
+// whatever the batch, so the result does not depend on the thread count. Only the aperture's
+// elements are visited; the others stay 0. Where T(−q) differs
 // from T(q) (a phase plate off the centre or with arms), the Hermitian part of the quotient is
 // formed from the sums at q and at −q.
 TArray HalfSpectrumSum(const std::vector<TArray>& contrasts, const std::vector<float>& focus,
                        const TShiskeImaging& imaging) {
   const long n = long(contrasts.size()), w = contrasts[0].mWidth, h = contrasts[0].mHeight;
   const long columns = w / 2 + 1;
-  const TTransferTable table(w, h, columns, imaging);
-  const long count = table.Count(), slot = SlotFloats(2 * count);
+  const long count = columns * h, slot = SlotFloats(2 * count), real = SlotFloats(count);
+  const long batch = std::min(n, kImageBatch);
+  // One block holds the table, the numerators (complex) and denominators of q and, without
+  // symmetry, of −q, then the half spectra of a batch.
+  std::unique_lock<std::mutex> lock;
+  TFloatBlock own;
+  // Only a phase plate can make T(−q) differ from T(q).
+  const long most = imaging.phasePlate != nullptr && imaging.phasePlate->mActive ? 2 : 1;
+  float* const memory = TKeptWorkspace::Borrow(4 * real + most * (slot + real) + batch * slot, lock, own);
+  const TTransferTable table(w, h, columns, imaging, memory);
   const bool symmetric = table.Symmetric();
   const long sums = symmetric ? 1 : 2;
-  // The numerators (complex) and denominators of q and, without symmetry, of −q.
-  TFloatBlock sumBlock = MakeFloatBlock(sums * (slot + SlotFloats(count)));
-  Complex* numerator[2] = {reinterpret_cast<Complex*>(sumBlock.get()),
-                           reinterpret_cast<Complex*>(sumBlock.get() + slot)};
-  float* denominator[2] = {sumBlock.get() + sums * slot, sumBlock.get() + sums * slot + SlotFloats(count)};
-  const long batch = std::min(n, kImageBatch);
-  TFloatBlock spectra = MakeFloatBlock(batch * slot);
+  float* const sumBlock = memory + 4 * real;
+  Complex* numerator[2] = {reinterpret_cast<Complex*>(sumBlock), reinterpret_cast<Complex*>(sumBlock + slot)};
+  float* denominator[2] = {sumBlock + most * slot, sumBlock + most * slot + real};
+  float* const spectra = sumBlock + most * (slot + real);
   const FftShape shape{w, h};
   std::atomic<bool> transformed = true;
   TArray result = TArray::Unfilled(w, h, kRealArray);
   const float scale = 1.0f / (float(w) * float(h));
+  const long rowsPerBlock = std::max(1L, kPixelBlock / columns);
   for (long first = 0; first < n; first += batch) {
     const long images = std::min(batch, n - first);
     numeric::ForEachBlock(images, 1, [&](long b, long, long) {
-      if (!TFftPlan::RealToHalfSpectrum(contrasts[std::size_t(first + b)].mData, spectra.get() + b * slot, shape))
+      if (!TFftPlan::RealToHalfSpectrum(contrasts[std::size_t(first + b)].mData, spectra + b * slot, shape))
         transformed = false;
     });
     if (!transformed) return TArray(0L, 0L);
     const bool last = first + images == n;
-    numeric::ForEachBlock(count, kPixelBlock, [&](long, long begin, long end) {
+    numeric::ForEachBlock(h, rowsPerBlock, [&](long, long top, long bottom) {
+      const long begin = top * columns, end = bottom * columns;
       for (long side = 0; side < sums; ++side) {
-        Complex* r = numerator[side];
-        float* s = denominator[side];
         if (first == 0) {
-          std::fill(r + begin, r + end, Complex(0, 0));
-          std::fill(s + begin, s + end, 0.0f);
+          std::fill(numerator[side] + begin, numerator[side] + end, Complex(0, 0));
+          std::fill(denominator[side] + begin, denominator[side] + end, 0.0f);
         }
         for (long b = 0; b < images; ++b) {
-          const Complex* f = reinterpret_cast<const Complex*>(spectra.get() + b * slot);
+          const Complex* f = reinterpret_cast<const Complex*>(spectra + b * slot);
           const float z = focus[std::size_t(first + b)];
-          for (long i = begin; i < end; ++i) {
-            const float t = table.At(i, z, side == 1);
-            if (t == 0) continue;
-            r[i] += t * f[i];
-            s[i] += t * t;
+          for (long j = top; j < bottom; ++j) {
+            const auto [from, to] = table.Span(j);
+            table.Accumulate(from, to, z, side == 1, f + from, numerator[side] + from, denominator[side] + from);
           }
         }
       }
       if (!last) return;
       Complex* r = numerator[0];
-      for (long i = begin; i < end; ++i) {
-        r[i] /= denominator[0][i] + imaging.epsilon;
-        if (!symmetric) r[i] = 0.5f * (r[i] + numerator[1][i] / (denominator[1][i] + imaging.epsilon));
-        r[i] *= scale;
+      for (long j = top; j < bottom; ++j) {
+        const auto [from, to] = table.Span(j);
+        for (long i = from; i < to; ++i) {
+          r[i] /= denominator[0][i] + imaging.epsilon;
+          if (!symmetric) r[i] = 0.5f * (r[i] + numerator[1][i] / (denominator[1][i] + imaging.epsilon));
+          r[i] *= scale;
+        }
       }
     });
   }
-  if (!TFftPlan::HalfSpectrumToReal(sumBlock.get(), result.mData, shape)) return TArray(0L, 0L);
+  if (!TFftPlan::HalfSpectrumToReal(sumBlock, result.mData, shape)) return TArray(0L, 0L);
   result.mStorageMode = kRealSpaceStorage;
   return result;
 }

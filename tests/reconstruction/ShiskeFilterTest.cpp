@@ -126,14 +126,15 @@ TEST_F(ShiskeFilterTest, SumFollowsTheFilterFormula) {
     long w, h;
     short arms;  // −1: no plate
     float convergence;
+    float cs;  // 1e8 Å gives phases of 800 rad at the aperture
   };
-  const Case cases[] = {{16, 12, -1, 0.4e-3f}, {15, 9, 1, 0}, {16, 10, 2, 0.4e-3f}};
+  const Case cases[] = {{16, 12, -1, 0.4e-3f, 1.0e7f}, {15, 9, 1, 0, 1.0e7f}, {16, 10, 2, 0.4e-3f, 1.0e7f}, {13, 14, -1, 0, 1.0e8f}};
   const std::vector<float> focus = {-150, 20, 240};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", arms " + std::to_string(c.arms));
     TShiskeImaging imaging;
     imaging.wavelength = float(ElectronWavelength(300));
-    imaging.cs = 1.0e7f;
+    imaging.cs = c.cs;
     imaging.cs5 = 2.0e9f;
     imaging.focusSpread = 30;
     imaging.convergence = c.convergence;
@@ -206,7 +207,7 @@ TEST_F(ShiskeFilterTest, SumFollowsTheFilterFormula) {
         worst = std::max(worst, std::abs(expected - double(sum.mData[x + y * w])));
       }
     EXPECT_GT(largest, 0.01);
-    EXPECT_LT(worst, 2e-5 * largest);
+    EXPECT_LT(worst, 1e-4 * largest);
   }
 }
 
