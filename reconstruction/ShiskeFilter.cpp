@@ -20,6 +20,7 @@
 #include <complex>
 #include <memory>
 #include <mutex>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <numbers>
@@ -81,10 +82,29 @@ V Sine(V x) {
   return r < 0 ? -sine : sine;
 }
 
+// e^x of four floats for x ≤ 0, within 2e-7 relative (x below −87 counts as −87, whose e^x is
+// 1.6e-38): x less the nearest multiple of ln 2 (split in two parts), the Taylor series to the
+// sixth power there, times the power of two put into the exponent bits.
+inline Float4 Exp(Float4 x) {
+  using Int4 = std::int32_t __attribute__((vector_size(16)));
+  constexpr float kLn2High = 0.693145751953125f;  // 16 significant bits
+  constexpr float kLn2Low = float(std::numbers::ln2 - 0.693145751953125);
+  constexpr float kRound = 0x1.8p23f;
+  x = x < -87.0f ? -87.0f : x;
+  const Float4 k = (x * float(1 / std::numbers::ln2) + kRound) - kRound;
+  const Float4 r = (x - k * kLn2High) - k * kLn2Low;
+  const Float4 p = 1 + r * (1 + r * (0.5f + r * (1.0f / 6 + r * (1.0f / 24 + r * (1.0f / 120 + r * (1.0f / 720))))));
+  const Int4 bits = (__builtin_convertvector(k, Int4) + 127) << 23;
+  Float4 scale;
+  std::memcpy(&scale, &bits, sizeof scale);
+  return p * scale;
+}
+
 // The per-frequency terms of the transfer functions T = −Im H over the first `columns` columns
 // (w for the whole transform, w/2 + 1 for a half spectrum) of a w × h transform in transform
-// order: q² and the coefficients that do not depend on the focus (the envelope's constant
-// exponent folded in, 0 outside the annular aperture), the span of each row's columns inside the
+// order: q² and the coefficients that do not depend on the focus (the temporal envelope, 0
+// outside the annular aperture; the convergence's envelope exp(−π²α²q²(z + Csλ²q²)²) is formed
+// whole for each focus, as its parts alone overflow at large q), the span of each row's columns inside the
 // aperture, and the phase plate when one is active, at q and, where it differs, at −q. T(−q) is
 // needed because the real part of the filtered sum is that of the Hermitian part of its spectrum.
 class TTransferTable {
@@ -95,7 +115,8 @@ public:
       : mColumns(columns), mCount(columns * h),
         mFactors(TTransferFactors::Of(imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread,
                                       imaging.convergence)),
-        mFocusEnvelope(imaging.convergence != 0), mBlock(memory == nullptr ? MakeFloatBlock(4 * SlotFloats(mCount)) : nullptr),
+        mFocusEnvelope(imaging.convergence != 0),
+        mSpatialShift(float(double(imaging.cs) * imaging.wavelength * imaging.wavelength)), mBlock(memory == nullptr ? MakeFloatBlock(4 * SlotFloats(mCount)) : nullptr),
         mSpans(std::size_t(h), {0L, 0L}) {
     mQ2 = memory == nullptr ? mBlock.get() : memory;
     mP1 = mQ2 + SlotFloats(mCount), mP0 = mP1 + SlotFloats(mCount), mEnvelope = mP0 + SlotFloats(mCount);
@@ -119,7 +140,6 @@ public:
           float e = 0;
           if (r0 <= s && s <= r1) {
             e = mFactors.TemporalEnvelopeAt(s);
-            if (mFocusEnvelope) e *= std::exp(mFactors.ConstantExponentAt(s));
           }
           mEnvelope[k] = e;
           if (e != 0) begin = std::min(begin, i), end = i + 1;
@@ -179,43 +199,43 @@ private:
   template <bool kFocusEnvelope, bool kAperture>
   void AccumulateWith(long begin, long end, float z, const Complex* aperture, const Complex* f, Complex* r,
                       float* s) const {
-    const float z2 = z * z;
-    long k = begin;
-    if constexpr (!kFocusEnvelope && !kAperture) {
-      // Four at a time: the phases and their sines side by side.
-      for (; k + 4 <= end; k += 4) {
-        Float4 p1, p0, e;
-        std::memcpy(&p1, mP1 + k, sizeof p1);
-        std::memcpy(&p0, mP0 + k, sizeof p0);
-        std::memcpy(&e, mEnvelope + k, sizeof e);
-        const Float4 t = e * Sine(p1 * z + p0);
-        for (int l = 0; l < 4; ++l) {
-          r[k - begin + l] += t[l] * f[k - begin + l];
-          s[k - begin + l] += t[l] * t[l];
+    // Four at a time: the phases, envelopes and sines side by side (the last group padded).
+    for (long k = begin; k < end; k += 4) {
+      const long lanes = std::min(4L, end - k);
+      const Float4 p1 = Load(mP1 + k, lanes), p0 = Load(mP0 + k, lanes);
+      Float4 envelope = Load(mEnvelope + k, lanes);
+      if constexpr (kFocusEnvelope) {
+        // −π²α² q² (z + Cs λ² q²)², never above 0.
+        const Float4 q2 = Load(mQ2 + k, lanes), c = z + mSpatialShift * q2;
+        envelope *= Exp(mFactors.focusSquared * q2 * (c * c));
+      }
+      const Float4 phi = p1 * z + p0;
+      Float4 t = envelope * Sine(phi);
+      if constexpr (kAperture) {
+        const Float4 cosine = envelope * Sine(phi + kQuarterTurn);
+        for (long l = 0; l < lanes; ++l) {
+          const Complex a = aperture[k + l];
+          t[l] = a.imag() == 0 ? a.real() * t[l] : a.real() * t[l] - a.imag() * cosine[l];
         }
       }
-    }
-    for (; k < end; ++k) {
-      const float phi = mP1[k] * z + mP0[k];
-      float envelope = mEnvelope[k];
-      if constexpr (kFocusEnvelope) {
-        const float q2 = mQ2[k];
-        envelope *= std::exp(mFactors.FocusSquaredExponentAt(q2) * z2 + mFactors.FocusExponentAt(q2) * z);
+      for (long l = 0; l < lanes; ++l) {
+        r[k - begin + l] += t[l] * f[k - begin + l];
+        s[k - begin + l] += t[l] * t[l];
       }
-      float t = envelope * Sine(phi);
-      if constexpr (kAperture) {
-        const Complex a = aperture[k];
-        t = a.imag() == 0 ? a.real() * t : envelope * (a.real() * Sine(phi) - a.imag() * Sine(phi + kQuarterTurn));
-      }
-      r[k - begin] += t * f[k - begin];
-      s[k - begin] += t * t;
     }
+  }
+
+  static Float4 Load(const float* p, long lanes) {
+    Float4 v{};
+    std::memcpy(&v, p, sizeof(float) * std::size_t(lanes));
+    return v;
   }
 
   static constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2;  // cos φ = sin(φ + π/2)
   long mColumns, mCount;
   TTransferFactors mFactors;
   bool mFocusEnvelope;
+  float mSpatialShift;  // Cs λ² [Å²]
   bool mSymmetric = true;
   TFloatBlock mBlock;  // q², P1, P0 and the envelope, one after the other, unless given
   float *mQ2, *mP1, *mP0, *mEnvelope;

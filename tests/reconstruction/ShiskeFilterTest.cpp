@@ -128,7 +128,9 @@ TEST_F(ShiskeFilterTest, SumFollowsTheFilterFormula) {
     float convergence;
     float cs;  // 1e8 Å gives phases of 800 rad at the aperture
   };
-  const Case cases[] = {{16, 12, -1, 0.4e-3f, 1.0e7f}, {15, 9, 1, 0, 1.0e7f}, {16, 10, 2, 0.4e-3f, 1.0e7f}, {13, 14, -1, 0, 1.0e8f}};
+  const Case cases[] = {{16, 12, -1, 0.4e-3f, 1.0e7f}, {15, 9, 1, 0, 1.0e7f}, {16, 10, 2, 0.4e-3f, 1.0e7f}, {13, 14, -1, 0, 1.0e8f},
+                        // The convergence's envelope is far below float's range at the aperture.
+                        {12, 12, -1, 4e-3f, 1.0e7f}};
   const std::vector<float> focus = {-150, 20, 240};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", arms " + std::to_string(c.arms));
@@ -204,7 +206,8 @@ TEST_F(ShiskeFilterTest, SumFollowsTheFilterFormula) {
                      std::polar(1.0, 2 * pi * (double(i * x) / double(w) + double(j * y) / double(h)));
         const double expected = value.real() / double(count);
         largest = std::max(largest, std::abs(expected));
-        worst = std::max(worst, std::abs(expected - double(sum.mData[x + y * w])));
+        const double difference = std::abs(expected - double(sum.mData[x + y * w]));
+        if (!(difference <= worst)) worst = difference;  // a NaN is kept
       }
     EXPECT_GT(largest, 0.01);
     EXPECT_LT(worst, 1e-4 * largest);
