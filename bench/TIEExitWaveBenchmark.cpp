@@ -2,7 +2,11 @@
 // sweeps (a sweep visits 18 waves; its cost is the difference over 4), against the two bare FFTW
 // transforms per visited wave; the Schiske filter of 20 images of 1024², against its 21 bare
 // transforms. Targets: 1.5 and 1.3 times the bare transforms. The filter is also set against its
-// 21 complex transforms through the program's kept plans, on all cores and on one thread.
+// 21 complex transforms through the program's kept plans, on all cores and on one thread, and
+// against the real-to-half-spectrum transforms it runs. The bare transforms are planned with
+// FFTW_ESTIMATE, which takes a measured plan of the same shape from FFTW's wisdom when one was
+// measured earlier in the process (by another benchmark of 1024² complex transforms): run alone,
+// they are many times slower, so compare the filter with the kept-plan transforms.
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
@@ -98,6 +102,22 @@ void BM_ShiskeFilter(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {}));
 }
 BENCHMARK(BM_ShiskeFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+
+// The same with a convergence of 0.15 mrad, whose envelope depends on the focus.
+void BM_ShiskeFilterConvergence(benchmark::State& state) {
+  Quiet();
+  const std::vector<TArray> contrasts = Series(kShiskeSide, kShiskeImages, false);
+  std::vector<float> focus;
+  for (int k = 0; k < kShiskeImages; ++k) focus.push_back(-500.0f + 50.0f * float(k));
+  TShiskeImaging imaging;
+  imaging.cs = 1.0e7f;
+  imaging.sampling = 0.1f;
+  imaging.aperture = 4.0f;
+  imaging.convergence = 1.5e-4f;
+  ShiskeFilterSum(contrasts, focus, imaging, {});
+  for (auto _ : state) benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {}));
+}
+BENCHMARK(BM_ShiskeFilterConvergence)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ShiskeBareTransforms(benchmark::State& state) { BareTransforms(state, kShiskeSide, kShiskeImages + 1); }
 BENCHMARK(BM_ShiskeBareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
