@@ -177,29 +177,34 @@ public:
   // Adds T_z f to r and T_z² to s over the elements [begin, end) (f, r and s point at the element
   // begin), T at −q with mirror (only when not symmetric).
   void Accumulate(long begin, long end, float z, bool mirror, const Complex* f, Complex* r, float* s) const {
-    const Complex* a = mAperture.empty() ? nullptr : (mirror ? mMirrorAperture : mAperture).data();
-    if (mFocusEnvelope)
-      a != nullptr ? AccumulateWith<true, true>(begin, end, z, a, f, r, s) : AccumulateWith<true, false>(begin, end, z, a, f, r, s);
-    else
-      a != nullptr ? AccumulateWith<false, true>(begin, end, z, a, f, r, s) : AccumulateWith<false, false>(begin, end, z, a, f, r, s);
+    EachTransfer(begin, end, z, mirror, [&](long i, const Float4& t, long lanes) {
+      for (long l = 0; l < lanes; ++l) {
+        r[i + l] += t[l] * f[i + l];
+        s[i + l] += t[l] * t[l];
+      }
+    });
   }
-
-  // T at element k for focus z [Å].
-  float At(long k, float z) const {
-    if (mEnvelope[k] == 0) return 0.0f;
-    // T itself is what is added to 0 with a spectrum of 1.
-    const Complex one(1, 0);
-    Complex t(0, 0);
-    float square = 0;
-    Accumulate(k, k + 1, z, false, &one, &t, &square);
-    return t.real();
+  // T_z over the elements [begin, end) into t (which points at the element begin).
+  void Transfers(long begin, long end, float z, float* t) const {
+    EachTransfer(begin, end, z, false, [&](long i, const Float4& v, long lanes) {
+      std::memcpy(t + i, &v, sizeof(float) * std::size_t(lanes));
+    });
   }
 
 private:
-  template <bool kFocusEnvelope, bool kAperture>
-  void AccumulateWith(long begin, long end, float z, const Complex* aperture, const Complex* f, Complex* r,
-                      float* s) const {
-    // Four at a time: the phases, envelopes and sines side by side (the last group padded).
+  // use(i, T, lanes) for the elements begin + i … begin + i + lanes − 1, four at a time.
+  template <class Use>
+  void EachTransfer(long begin, long end, float z, bool mirror, const Use& use) const {
+    const Complex* a = mAperture.empty() ? nullptr : (mirror ? mMirrorAperture : mAperture).data();
+    if (mFocusEnvelope)
+      a != nullptr ? EachTransferWith<true, true>(begin, end, z, a, use) : EachTransferWith<true, false>(begin, end, z, a, use);
+    else
+      a != nullptr ? EachTransferWith<false, true>(begin, end, z, a, use) : EachTransferWith<false, false>(begin, end, z, a, use);
+  }
+
+  template <bool kFocusEnvelope, bool kAperture, class Use>
+  void EachTransferWith(long begin, long end, float z, const Complex* aperture, const Use& use) const {
+    // The phases, envelopes and sines side by side (the last group padded).
     for (long k = begin; k < end; k += 4) {
       const long lanes = std::min(4L, end - k);
       const Float4 p1 = Load(mP1 + k, lanes), p0 = Load(mP0 + k, lanes);
@@ -218,10 +223,7 @@ private:
           t[l] = a.imag() == 0 ? a.real() * t[l] : a.real() * t[l] - a.imag() * cosine[l];
         }
       }
-      for (long l = 0; l < lanes; ++l) {
-        r[k - begin + l] += t[l] * f[k - begin + l];
-        s[k - begin + l] += t[l] * t[l];
-      }
+      use(k - begin, t, lanes);
     }
   }
 
@@ -400,26 +402,37 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
   }
 
   const shiske_filter::TTransferTable table(w, h, w, imaging);
+  const long rowsPerBlock = std::max(1L, shiske_filter::kPixelBlock / w);
   TArray s = TArray::Unfilled(w, h, kRealArray);
-  numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
-    for (long i = first; i < last; ++i) {
-      float sum = 0;
-      for (long j = 0; j < n; ++j) {
-        const float t = table.At(i, focus[std::size_t(j)]);
-        sum += t * t;
+  numeric::ForEachBlock(h, rowsPerBlock, [&](long, long top, long bottom) {
+    std::vector<float> t(static_cast<std::size_t>(w));
+    for (long j = top; j < bottom; ++j) {
+      float* row = s.mData + j * w;
+      std::fill(row, row + w, 0.0f);
+      const auto [from, to] = table.Span(j);
+      for (long m = 0; m < n; ++m) {
+        table.Transfers(from, to, focus[std::size_t(m)], t.data());
+        for (long i = from; i < to; ++i) row[i - j * w] += t[std::size_t(i - from)] * t[std::size_t(i - from)];
       }
-      s.mData[i] = sum + imaging.epsilon;
+      for (long i = 0; i < w; ++i) row[i] += imaging.epsilon;
     }
   });
-  // FFT(C_m) into `into`, multiplied by T_m / S.
+  // FFT(C_m) into `into`, multiplied by T_m / S (0 outside the aperture).
   const auto filtered = [&](long m, TArray& into) {
     const float* c = contrasts[std::size_t(m)].mData;
     Complex* f = shiske_filter::Values(into);
     for (long i = 0; i < w * h; ++i) f[i] = c[i];
     into.mStorageMode = kRealSpaceStorage;
     into.FFT();
-    numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
-      for (long i = first; i < last; ++i) f[i] *= table.At(i, focus[std::size_t(m)]) / s.mData[i];
+    numeric::ForEachBlock(h, rowsPerBlock, [&](long, long top, long bottom) {
+      std::vector<float> t(static_cast<std::size_t>(w));
+      for (long j = top; j < bottom; ++j) {
+        const auto [from, to] = table.Span(j);
+        table.Transfers(from, to, focus[std::size_t(m)], t.data());
+        std::fill(f + j * w, f + from, Complex(0, 0));
+        for (long i = from; i < to; ++i) f[i] *= t[std::size_t(i - from)] / s.mData[i];
+        std::fill(f + to, f + (j + 1) * w, Complex(0, 0));
+      }
     });
   };
 
