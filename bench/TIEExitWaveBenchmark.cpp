@@ -147,11 +147,14 @@ void KeptPlanTransforms(benchmark::State& state, bool allCores) {
   std::vector<TFloatBlock> arrays;
   for (int k = 0; k <= kShiskeImages; ++k) {
     arrays.push_back(MakeFloatBlock(2 * kShiskeSide * kShiskeSide));
-    for (long i = 0; i < kShiskeSide * kShiskeSide; ++i) arrays.back()[2 * i] = Noise(i, k), arrays.back()[2 * i + 1] = 0;
+    for (long i = 0; i < kShiskeSide * kShiskeSide; ++i)
+      arrays.back()[2 * i] = Noise(i, k), arrays.back()[2 * i + 1] = 0;
   }
   const FftShape shape{kShiskeSide, kShiskeSide};
   TFftPlan::Transform(arrays[0].get(), shape, FftDirection::kForward);
-  const auto transform = [&](long k) { TFftPlan::Transform(arrays[std::size_t(k)].get(), shape, FftDirection::kForward); };
+  const auto transform = [&](long k) {
+    TFftPlan::Transform(arrays[std::size_t(k)].get(), shape, FftDirection::kForward);
+  };
   for (auto _ : state) {
     if (allCores)
       numeric::ForEachBlock(kShiskeImages + 1, 1, [&](long k, long, long) { transform(k); });

@@ -18,11 +18,11 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
-#include <memory>
-#include <mutex>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace shiske_filter {
@@ -60,7 +60,7 @@ long SlotFloats(long n) { return (n + 15) / 16 * 16; }
 // Four floats side by side, for the loops that take sines of many phases.
 using Float4 = float __attribute__((vector_size(16)));
 
-// sin x for a float or four at once, for |x| up to 4·10⁵, within 2e-7 (the rounding of phases of
+// sin x of four floats (or one), for |x| up to 4·10⁵, within 2e-7 (the rounding of phases of
 // that size is larger): x less the nearest multiple of 2π (split in three parts so that their
 // products with the multiple are exact), brought to [0, π/2] by sin(π − y) = sin y, where the
 // Taylor series to y¹¹ is exact to 6e-8. The phases of the transfer reach 10⁴ rad at the aperture
@@ -77,8 +77,8 @@ V Sine(V x) {
   const V a = r < 0 ? -r : r;
   const V y = a > kHalfPi ? kPi - a : a;
   const V y2 = y * y;
-  const V sine =
-      y * (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 + y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
+  const V sine = y * (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 +
+                                                                   y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
   return r < 0 ? -sine : sine;
 }
 
@@ -104,9 +104,10 @@ inline Float4 Exp(Float4 x) {
 // (w for the whole transform, w/2 + 1 for a half spectrum) of a w × h transform in transform
 // order: q² and the coefficients that do not depend on the focus (the temporal envelope, 0
 // outside the annular aperture; the convergence's envelope exp(−π²α²q²(z + Csλ²q²)²) is formed
-// whole for each focus, as its parts alone overflow at large q), the span of each row's columns inside the
-// aperture, and the phase plate when one is active, at q and, where it differs, at −q. T(−q) is
-// needed because the real part of the filtered sum is that of the Hermitian part of its spectrum.
+// whole for each focus, as its parts alone overflow at large q), the span of each row's columns
+// inside the aperture, and the phase plate when one is active, at q and, where it differs, at −q.
+// T(−q) is needed because the real part of the filtered sum is that of the Hermitian part of its
+// spectrum.
 class TTransferTable {
 public:
   // memory, when given, holds the table's 4 · SlotFloats(columns · h) floats; else the table
@@ -116,7 +117,8 @@ public:
         mFactors(TTransferFactors::Of(imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread,
                                       imaging.convergence)),
         mFocusEnvelope(imaging.convergence != 0),
-        mSpatialShift(float(double(imaging.cs) * imaging.wavelength * imaging.wavelength)), mBlock(memory == nullptr ? MakeFloatBlock(4 * SlotFloats(mCount)) : nullptr),
+        mSpatialShift(float(double(imaging.cs) * imaging.wavelength * imaging.wavelength)),
+        mBlock(memory == nullptr ? MakeFloatBlock(4 * SlotFloats(mCount)) : nullptr),
         mSpans(std::size_t(h), {0L, 0L}) {
     mQ2 = memory == nullptr ? mBlock.get() : memory;
     mP1 = mQ2 + SlotFloats(mCount), mP0 = mP1 + SlotFloats(mCount), mEnvelope = mP0 + SlotFloats(mCount);
@@ -196,10 +198,14 @@ private:
   template <class Use>
   void EachTransfer(long begin, long end, float z, bool mirror, const Use& use) const {
     const Complex* a = mAperture.empty() ? nullptr : (mirror ? mMirrorAperture : mAperture).data();
-    if (mFocusEnvelope)
-      a != nullptr ? EachTransferWith<true, true>(begin, end, z, a, use) : EachTransferWith<true, false>(begin, end, z, a, use);
+    if (mFocusEnvelope && a != nullptr)
+      EachTransferWith<true, true>(begin, end, z, a, use);
+    else if (mFocusEnvelope)
+      EachTransferWith<true, false>(begin, end, z, a, use);
+    else if (a != nullptr)
+      EachTransferWith<false, true>(begin, end, z, a, use);
     else
-      a != nullptr ? EachTransferWith<false, true>(begin, end, z, a, use) : EachTransferWith<false, false>(begin, end, z, a, use);
+      EachTransferWith<false, false>(begin, end, z, a, use);
   }
 
   template <bool kFocusEnvelope, bool kAperture, class Use>
