@@ -66,7 +66,7 @@ using Float4 = float __attribute__((vector_size(16)));
 // Taylor series to y¹¹ is exact to 6e-8. The phases of the transfer reach 10⁴ rad at the aperture
 // (the spherical aberration's term), where the library's sine takes its slow path.
 template <class V>
-V Sine(V x) {
+[[gnu::always_inline]] inline V Sine(V x) {
   constexpr float kPi = std::numbers::pi_v<float>, kHalfPi = kPi / 2;
   constexpr float kTwoPi1 = 6.28125f;                   // 8 significant bits
   constexpr float kTwoPi2 = 0.0019353071795864769f;     // 2π − kTwoPi1, to float
@@ -85,7 +85,7 @@ V Sine(V x) {
 // e^x of four floats for x ≤ 0, within 2e-7 relative (x below −87 counts as −87, whose e^x is
 // 1.6e-38): x less the nearest multiple of ln 2 (split in two parts), the Taylor series to the
 // sixth power there, times the power of two put into the exponent bits.
-inline Float4 Exp(Float4 x) {
+[[gnu::always_inline]] inline Float4 Exp(Float4 x) {
   using Int4 = std::int32_t __attribute__((vector_size(16)));
   constexpr float kLn2High = 0.693145751953125f;  // 16 significant bits
   constexpr float kLn2Low = float(std::numbers::ln2 - 0.693145751953125);
@@ -233,9 +233,13 @@ private:
     }
   }
 
+  // Four floats from p, or the first `lanes` of them and zeros.
   static Float4 Load(const float* p, long lanes) {
     Float4 v{};
-    std::memcpy(&v, p, sizeof(float) * std::size_t(lanes));
+    if (lanes == 4)
+      std::memcpy(&v, p, sizeof v);
+    else
+      for (long l = 0; l < lanes; ++l) v[l] = p[l];
     return v;
   }
 
@@ -335,6 +339,11 @@ TArray HalfSpectrumSum(const std::vector<TArray>& contrasts, const std::vector<f
   const FftShape shape{w, h};
   std::atomic<bool> transformed = true;
   TArray result = TArray::Unfilled(w, h, kRealArray);
+  // The result's fresh pages are first touched on all cores, not one by one inside the last
+  // (serial) transform.
+  numeric::ForEachBlock(w * h, 16 * kPixelBlock, [&](long, long first, long last) {
+    std::fill(result.mData + first, result.mData + last, 0.0f);
+  });
   const float scale = 1.0f / (float(w) * float(h));
   const long rowsPerBlock = std::max(1L, kPixelBlock / columns);
   for (long first = 0; first < n; first += batch) {
