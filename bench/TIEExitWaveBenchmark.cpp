@@ -1,16 +1,25 @@
 // The refinement of the transport-of-intensity exit wave over 10 images of 512² with 0 and 4
 // sweeps (a sweep visits 18 waves; its cost is the difference over 4), against the two bare FFTW
 // transforms per visited wave; the Schiske filter of 20 images of 1024², against its 21 bare
-// transforms. Targets: 1.5 and 1.3 times the bare transforms.
+// transforms. Targets: 1.5 and 1.3 times the bare transforms. The filter is also set against its
+// 21 complex transforms through the program's kept plans, on all cores and on one thread, and
+// against the real-to-half-spectrum transforms it runs. The bare transforms are planned with
+// FFTW_ESTIMATE, which takes a measured plan of the same shape from FFTW's wisdom when one was
+// measured earlier in the process (by another benchmark of 1024² complex transforms): run alone,
+// they are many times slower, so compare the filter with the kept-plan transforms.
 
 #include "app/UserMessages.h"
+#include "numeric/FloatBlock.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
+#include "numeric/TFftPlan.h"
 #include "reconstruction/ShiskeFilter.h"
 #include "reconstruction/TIEExitWave.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -92,9 +101,94 @@ void BM_ShiskeFilter(benchmark::State& state) {
   ShiskeFilterSum(contrasts, focus, imaging, {});  // measures and keeps the transform plans
   for (auto _ : state) benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {}));
 }
-BENCHMARK(BM_ShiskeFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ShiskeFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+
+// The same with a convergence of 0.15 mrad, whose envelope depends on the focus.
+void BM_ShiskeFilterConvergence(benchmark::State& state) {
+  Quiet();
+  const std::vector<TArray> contrasts = Series(kShiskeSide, kShiskeImages, false);
+  std::vector<float> focus;
+  for (int k = 0; k < kShiskeImages; ++k) focus.push_back(-500.0f + 50.0f * float(k));
+  TShiskeImaging imaging;
+  imaging.cs = 1.0e7f;
+  imaging.sampling = 0.1f;
+  imaging.aperture = 4.0f;
+  imaging.convergence = 1.5e-4f;
+  ShiskeFilterSum(contrasts, focus, imaging, {});
+  for (auto _ : state) benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {}));
+}
+BENCHMARK(BM_ShiskeFilterConvergence)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ShiskeBareTransforms(benchmark::State& state) { BareTransforms(state, kShiskeSide, kShiskeImages + 1); }
 BENCHMARK(BM_ShiskeBareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same filter on one thread: inside a block of an outer parallel loop, whose helpers are then
+// busy, every inner loop runs on the calling thread.
+void BM_ShiskeFilterOneThread(benchmark::State& state) {
+  Quiet();
+  const std::vector<TArray> contrasts = Series(kShiskeSide, kShiskeImages, false);
+  std::vector<float> focus;
+  for (int k = 0; k < kShiskeImages; ++k) focus.push_back(-500.0f + 50.0f * float(k));
+  TShiskeImaging imaging;
+  imaging.cs = 1.0e7f;
+  imaging.sampling = 0.1f;
+  imaging.aperture = 4.0f;
+  ShiskeFilterSum(contrasts, focus, imaging, {});
+  for (auto _ : state)
+    numeric::ForEachBlock(2, 1, [&](long block, long, long) {
+      if (block == 0) benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {}));
+    });
+}
+BENCHMARK(BM_ShiskeFilterOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The filter's 21 complex transforms of 1024² through the program's kept (measured) plans, one
+// image to a block on all cores, and on one thread.
+void KeptPlanTransforms(benchmark::State& state, bool allCores) {
+  std::vector<TFloatBlock> arrays;
+  for (int k = 0; k <= kShiskeImages; ++k) {
+    arrays.push_back(MakeFloatBlock(2 * kShiskeSide * kShiskeSide));
+    for (long i = 0; i < kShiskeSide * kShiskeSide; ++i)
+      arrays.back()[2 * i] = Noise(i, k), arrays.back()[2 * i + 1] = 0;
+  }
+  const FftShape shape{kShiskeSide, kShiskeSide};
+  TFftPlan::Transform(arrays[0].get(), shape, FftDirection::kForward);
+  const auto transform = [&](long k) {
+    TFftPlan::Transform(arrays[std::size_t(k)].get(), shape, FftDirection::kForward);
+  };
+  for (auto _ : state) {
+    if (allCores)
+      numeric::ForEachBlock(kShiskeImages + 1, 1, [&](long k, long, long) { transform(k); });
+    else
+      for (long k = 0; k <= kShiskeImages; ++k) transform(k);
+    benchmark::DoNotOptimize(arrays[0][0]);
+  }
+}
+// The transforms the filter runs, through the same kept plans: 20 forward transforms of real
+// images into half spectra and one inverse of a half spectrum, on one thread.
+void BM_ShiskeKeptPlanHalfTransformsOneThread(benchmark::State& state) {
+  const long half = (kShiskeSide / 2 + 1) * kShiskeSide;
+  std::vector<TFloatBlock> real, spectra;
+  for (int k = 0; k < kShiskeImages; ++k) {
+    real.push_back(MakeFloatBlock(kShiskeSide * kShiskeSide));
+    spectra.push_back(MakeFloatBlock(2 * half));
+    std::fill(spectra.back().get(), spectra.back().get() + 2 * half, 0.0f);
+    for (long i = 0; i < kShiskeSide * kShiskeSide; ++i) real.back()[i] = Noise(i, k);
+  }
+  const FftShape shape{kShiskeSide, kShiskeSide};
+  TFftPlan::RealToHalfSpectrum(real[0].get(), spectra[0].get(), shape);
+  TFftPlan::HalfSpectrumToReal(spectra[0].get(), real[0].get(), shape);
+  for (auto _ : state) {
+    for (int k = 0; k < kShiskeImages; ++k)
+      TFftPlan::RealToHalfSpectrum(real[std::size_t(k)].get(), spectra[std::size_t(k)].get(), shape);
+    TFftPlan::HalfSpectrumToReal(spectra[0].get(), real[0].get(), shape);
+    benchmark::DoNotOptimize(real[0][0]);
+  }
+}
+BENCHMARK(BM_ShiskeKeptPlanHalfTransformsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ShiskeKeptPlanTransforms(benchmark::State& state) { KeptPlanTransforms(state, true); }
+BENCHMARK(BM_ShiskeKeptPlanTransforms)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+void BM_ShiskeKeptPlanTransformsOneThread(benchmark::State& state) { KeptPlanTransforms(state, false); }
+BENCHMARK(BM_ShiskeKeptPlanTransformsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -88,10 +88,11 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     auto* half = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * halfCount));
     auto* real = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(count)));
     const unsigned flags = kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED);
-    fftwf_plan plan = half == nullptr || real == nullptr ? nullptr
-                      : kind == Kind::kHalfToReal
-                          ? fftwf_plan_dft_c2r(rank, slowestFirst + (3 - rank), half, real, flags)
-                          : fftwf_plan_dft_r2c(rank, slowestFirst + (3 - rank), real, half, flags);
+    fftwf_plan plan = nullptr;
+    if (half != nullptr && real != nullptr)
+      plan = kind == Kind::kHalfToReal
+                 ? fftwf_plan_dft_c2r(rank, slowestFirst + (3 - rank), half, real, flags)
+                 : fftwf_plan_dft_r2c(rank, slowestFirst + (3 - rank), real, half, flags | FFTW_PRESERVE_INPUT);
     fftwf_free(half);
     fftwf_free(real);
     return plan;

@@ -57,6 +57,11 @@ public:
   // complex transform. False when no plan could be made.
   static bool RealToHalfSpectrum(const float* real, float* half, const FftShape& shape);
 
+  // The forward transform of a real block: `half` receives the elements 0 … width/2 of each row
+  // of its (Hermitian) spectrum, as HalfSpectrumToReal takes them; `real` is left as it was.
+  // About half the work of the complex transform. False when no plan could be made.
+  static bool RealToHalfSpectrum(const float* real, float* half, const FftShape& shape);
+
   // Takes over an fftwf_plan (for the kept plans).
   static std::unique_ptr<TFftPlan> Adopt(void* plan);
 

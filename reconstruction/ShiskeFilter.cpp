@@ -4,18 +4,25 @@
 #include "image/TImage.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
+#include "numeric/FloatBlock.h"
 #include "numeric/ParallelBlocks.h"
+#include "numeric/TFftPlan.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
-#include "reconstruction/TransferKernels.h"
+#include "reconstruction/TransferFactors.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace shiske_filter {
@@ -46,21 +53,235 @@ TArray RealPotential(TArray t) {
   return t;
 }
 
-// The q² [1/Å²] of each element of a w × h transform of pixel size d [Å]: frequency index u for
-// u < w − w/2, else u − w (and the same down the columns).
-TArray TransformOrderQSquared(long w, long h, float d) {
-  TArray q = TArray::Unfilled(w, h, kRealArray);
-  numeric::ForEachBlock(h, 16, [&](long, long first, long last) {
-    for (long j = first; j < last; ++j) {
-      const double v = double(j < h - h / 2 ? j : j - h) / (double(h) * d);
-      for (long i = 0; i < w; ++i) {
-        const double u = double(i < w - w / 2 ? i : i - w) / (double(w) * d);
-        q.mData[i + j * w] = float(u * u + v * v);
-      }
-    }
-  });
-  return q;
+// Floats from one offset to the next of a block divided into slots: n rounded up to whole cache
+// lines, so that every slot is aligned as the block is.
+long SlotFloats(long n) { return (n + 15) / 16 * 16; }
+
+// Four floats side by side, for the loops that take sines of many phases.
+using Float4 = float __attribute__((vector_size(16)));
+
+// sin x of four floats (or one), for |x| up to 4·10⁵, within 2e-7 (the rounding of phases of
+// that size is larger): x less the nearest multiple of 2π (split in three parts so that their
+// products with the multiple are exact), brought to [0, π/2] by sin(π − y) = sin y, where the
+// Taylor series to y¹¹ is exact to 6e-8. The phases of the transfer reach 10⁴ rad at the aperture
+// (the spherical aberration's term), where the library's sine takes its slow path.
+template <class V>
+[[gnu::always_inline]] inline V Sine(V x) {
+  constexpr float kPi = std::numbers::pi_v<float>, kHalfPi = kPi / 2;
+  constexpr float kTwoPi1 = 6.28125f;                   // 8 significant bits
+  constexpr float kTwoPi2 = 0.0019353071795864769f;     // 2π − kTwoPi1, to float
+  constexpr float kTwoPi3 = float(2 * std::numbers::pi - 6.28125 - double(kTwoPi2));
+  constexpr float kRound = 0x1.8p23f;                   // adding and taking it away rounds to an integer
+  const V k = (x * float(1 / (2 * std::numbers::pi)) + kRound) - kRound;
+  const V r = ((x - k * kTwoPi1) - k * kTwoPi2) - k * kTwoPi3;
+  const V a = r < 0 ? -r : r;
+  const V y = a > kHalfPi ? kPi - a : a;
+  const V y2 = y * y;
+  const V sine = y * (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 +
+                                                                   y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
+  return r < 0 ? -sine : sine;
 }
+
+// e^x of four floats for x ≤ 0, within 2e-7 relative (x below −87 counts as −87, whose e^x is
+// 1.6e-38): x less the nearest multiple of ln 2 (split in two parts), the Taylor series to the
+// sixth power there, times the power of two put into the exponent bits.
+[[gnu::always_inline]] inline Float4 Exp(Float4 x) {
+  using Int4 = std::int32_t __attribute__((vector_size(16)));
+  constexpr float kLn2High = 0.693145751953125f;  // 16 significant bits
+  constexpr float kLn2Low = float(std::numbers::ln2 - 0.693145751953125);
+  constexpr float kRound = 0x1.8p23f;
+  x = x < -87.0f ? -87.0f : x;
+  const Float4 k = (x * float(1 / std::numbers::ln2) + kRound) - kRound;
+  const Float4 r = (x - k * kLn2High) - k * kLn2Low;
+  const Float4 p = 1 + r * (1 + r * (0.5f + r * (1.0f / 6 + r * (1.0f / 24 + r * (1.0f / 120 + r * (1.0f / 720))))));
+  const Int4 bits = (__builtin_convertvector(k, Int4) + 127) << 23;
+  Float4 scale;
+  std::memcpy(&scale, &bits, sizeof scale);
+  return p * scale;
+}
+
+// The per-frequency terms of the transfer functions T = −Im H over the first `columns` columns
+// (w for the whole transform, w/2 + 1 for a half spectrum) of a w × h transform in transform
+// order: q² and the coefficients that do not depend on the focus (the temporal envelope, 0
+// outside the annular aperture; the convergence's envelope exp(−π²α²q²(z + Csλ²q²)²) is formed
+// whole for each focus, as its parts alone overflow at large q), the span of each row's columns
+// inside the aperture, and the phase plate when one is active, at q and, where it differs, at −q.
+// T(−q) is needed because the real part of the filtered sum is that of the Hermitian part of its
+// spectrum.
+class TTransferTable {
+public:
+  // memory, when given, holds the table's 4 · SlotFloats(columns · h) floats; else the table
+  // makes its own.
+  TTransferTable(long w, long h, long columns, const TShiskeImaging& imaging, float* memory = nullptr)
+      : mColumns(columns), mCount(columns * h),
+        mFactors(TTransferFactors::Of(imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread,
+                                      imaging.convergence)),
+        mFocusEnvelope(imaging.convergence != 0),
+        mSpatialShift(float(double(imaging.cs) * imaging.wavelength * imaging.wavelength)),
+        mBlock(memory == nullptr ? MakeFloatBlock(4 * SlotFloats(mCount)) : nullptr),
+        mSpans(std::size_t(h), {0L, 0L}) {
+    mQ2 = memory == nullptr ? mBlock.get() : memory;
+    mP1 = mQ2 + SlotFloats(mCount), mP0 = mP1 + SlotFloats(mCount), mEnvelope = mP0 + SlotFloats(mCount);
+    const double r0 = double(imaging.innerAperture) * imaging.innerAperture;
+    const double r1 = double(imaging.aperture) * imaging.aperture;
+    const double d = imaging.sampling;
+    std::vector<double> u(static_cast<std::size_t>(columns));
+    for (long i = 0; i < columns; ++i) u[std::size_t(i)] = double(i < w - w / 2 ? i : i - w) / (double(w) * d);
+    numeric::ForEachBlock(h, 16, [&](long, long first, long last) {
+      for (long j = first; j < last; ++j) {
+        const double v = double(j < h - h / 2 ? j : j - h) / (double(h) * d);
+        long begin = columns, end = 0;
+        for (long i = 0; i < columns; ++i) {
+          const long k = i + j * columns;
+          const double ui = u[std::size_t(i)];
+          const float s = float(ui * ui + v * v);
+          mQ2[k] = s;
+          mP1[k] = mFactors.DefocusPhaseAt(s);
+          mP0[k] = mFactors.ConstantPhaseAt(s);
+          // Outside the aperture nothing is transferred: the envelope is 0 there.
+          float e = 0;
+          if (r0 <= s && s <= r1) {
+            e = mFactors.TemporalEnvelopeAt(s);
+          }
+          mEnvelope[k] = e;
+          if (e != 0) begin = std::min(begin, i), end = i + 1;
+        }
+        mSpans[std::size_t(j)] = {j * columns + std::min(begin, end), j * columns + end};
+      }
+    });
+    if (imaging.phasePlate == nullptr || !imaging.phasePlate->mActive) return;
+    const float du = 1.0f / (float(w) * float(d)), dv = 1.0f / (float(h) * float(d));
+    std::unique_ptr<TArray> plate = PhasePlate(w, h, du, dv, 90.0f, PhasePlateShapeOf(*imaging.phasePlate));
+    if (plate == nullptr) return;
+    plate->mStorageMode = kRealSpaceStorage;
+    plate->ConvertToReciprocalSpaceStorage();
+    const Complex* a = Values(*plate);
+    mAperture.resize(std::size_t(mCount));
+    mMirrorAperture.resize(std::size_t(mCount));
+    for (long j = 0; j < h; ++j)
+      for (long i = 0; i < columns; ++i) {
+        const long k = i + j * columns;
+        const Complex at = a[i + j * w], mirror = a[(w - i) % w + (h - j) % h * w];
+        mAperture[std::size_t(k)] = at;
+        mMirrorAperture[std::size_t(k)] = mirror;
+        mSymmetric = mSymmetric && at == mirror;
+      }
+    if (mSymmetric) mMirrorAperture.clear();
+  }
+
+  long Count() const { return mCount; }
+  long Columns() const { return mColumns; }
+  // The elements [first, second) of row j that lie in the aperture (T is 0 elsewhere in it).
+  std::pair<long, long> Span(long j) const { return mSpans[std::size_t(j)]; }
+  // Whether T(−q) = T(q) at every frequency.
+  bool Symmetric() const { return mSymmetric; }
+
+  // Adds T_z f to r and T_z² to s over the elements [begin, end) (f, r and s point at the element
+  // begin), T at −q with mirror (only when not symmetric).
+  void Accumulate(long begin, long end, float z, bool mirror, const Complex* f, Complex* r, float* s) const {
+    EachTransfer(begin, end, z, mirror, [&](long i, const Float4& t, long lanes) {
+      for (long l = 0; l < lanes; ++l) {
+        r[i + l] += t[l] * f[i + l];
+        s[i + l] += t[l] * t[l];
+      }
+    });
+  }
+  // T_z over the elements [begin, end) into t (which points at the element begin).
+  void Transfers(long begin, long end, float z, float* t) const {
+    EachTransfer(begin, end, z, false, [&](long i, const Float4& v, long lanes) {
+      std::memcpy(t + i, &v, sizeof(float) * std::size_t(lanes));
+    });
+  }
+
+private:
+  // use(i, T, lanes) for the elements begin + i … begin + i + lanes − 1, four at a time.
+  template <class Use>
+  void EachTransfer(long begin, long end, float z, bool mirror, const Use& use) const {
+    const Complex* a = mAperture.empty() ? nullptr : (mirror ? mMirrorAperture : mAperture).data();
+    if (mFocusEnvelope && a != nullptr)
+      EachTransferWith<true, true>(begin, end, z, a, use);
+    else if (mFocusEnvelope)
+      EachTransferWith<true, false>(begin, end, z, a, use);
+    else if (a != nullptr)
+      EachTransferWith<false, true>(begin, end, z, a, use);
+    else
+      EachTransferWith<false, false>(begin, end, z, a, use);
+  }
+
+  template <bool kFocusEnvelope, bool kAperture, class Use>
+  void EachTransferWith(long begin, long end, float z, const Complex* aperture, const Use& use) const {
+    // The phases, envelopes and sines side by side (the last group padded).
+    for (long k = begin; k < end; k += 4) {
+      const long lanes = std::min(4L, end - k);
+      const Float4 p1 = Load(mP1 + k, lanes), p0 = Load(mP0 + k, lanes);
+      Float4 envelope = Load(mEnvelope + k, lanes);
+      if constexpr (kFocusEnvelope) {
+        // −π²α² q² (z + Cs λ² q²)², never above 0.
+        const Float4 q2 = Load(mQ2 + k, lanes), c = z + mSpatialShift * q2;
+        envelope *= Exp(mFactors.focusSquared * q2 * (c * c));
+      }
+      const Float4 phi = p1 * z + p0;
+      Float4 t = envelope * Sine(phi);
+      if constexpr (kAperture) {
+        const Float4 cosine = envelope * Sine(phi + kQuarterTurn);
+        for (long l = 0; l < lanes; ++l) {
+          const Complex a = aperture[k + l];
+          t[l] = a.imag() == 0 ? a.real() * t[l] : a.real() * t[l] - a.imag() * cosine[l];
+        }
+      }
+      use(k - begin, t, lanes);
+    }
+  }
+
+  // Four floats from p, or the first `lanes` of them and zeros.
+  static Float4 Load(const float* p, long lanes) {
+    Float4 v{};
+    if (lanes == 4)
+      std::memcpy(&v, p, sizeof v);
+    else
+      for (long l = 0; l < lanes; ++l) v[l] = p[l];
+    return v;
+  }
+
+  static constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2;  // cos φ = sin(φ + π/2)
+  long mColumns, mCount;
+  TTransferFactors mFactors;
+  bool mFocusEnvelope;
+  float mSpatialShift;  // Cs λ² [Å²]
+  bool mSymmetric = true;
+  TFloatBlock mBlock;  // q², P1, P0 and the envelope, one after the other, unless given
+  float *mQ2, *mP1, *mP0, *mEnvelope;
+  std::vector<std::pair<long, long>> mSpans;
+  std::vector<Complex> mAperture, mMirrorAperture;  // empty without a phase plate
+};
+
+// The working block of the last run, kept for the next: repeated runs on one size find their
+// memory mapped already (a first touch of fresh memory costs a page fault per 4 KB). A run that
+// finds it in use by another thread makes its own.
+class TKeptWorkspace {
+public:
+  // A block of `floats` for as long as `lock` is held (or `own` lives).
+  static float* Borrow(long floats, std::unique_lock<std::mutex>& lock, TFloatBlock& own) {
+    static TKeptWorkspace kept;
+    lock = std::unique_lock(kept.mMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      own = MakeFloatBlock(floats);
+      return own.get();
+    }
+    if (kept.mFloats != floats) {
+      kept.mBlock.reset();
+      kept.mFloats = 0;
+      kept.mBlock = MakeFloatBlock(floats);
+      kept.mFloats = floats;
+    }
+    return kept.mBlock.get();
+  }
+
+private:
+  std::mutex mMutex;
+  TFloatBlock mBlock;
+  long mFloats = 0;
+};
 
 // Moves the content of the transform as TArray::ShiftOrigin(dx, dy) moves an image:
 // F(u, v) · exp(2πi (u dx / w + v dy / h)).
@@ -87,6 +308,85 @@ TImage CheckImage(const TArray& transform, float d) {
   return image;
 }
 
+
+// The sum without the check, on half spectra (the contrasts are real): the numerator
+// Σ T_m FFT(C_m) and the denominator Σ T_m² are summed in one pass per batch of images,
+// transformed side by side, and divided in the last; each element sums its images in image order
+// whatever the batch, so the result does not depend on the thread count. Only the aperture's
+// elements are visited; the others stay 0. Where T(−q) differs
+// from T(q) (a phase plate off the centre or with arms), the Hermitian part of the quotient is
+// formed from the sums at q and at −q.
+TArray HalfSpectrumSum(const std::vector<TArray>& contrasts, const std::vector<float>& focus,
+                       const TShiskeImaging& imaging) {
+  const long n = long(contrasts.size()), w = contrasts[0].mWidth, h = contrasts[0].mHeight;
+  const long columns = w / 2 + 1;
+  const long count = columns * h, slot = SlotFloats(2 * count), real = SlotFloats(count);
+  const long batch = std::min(n, kImageBatch);
+  // One block holds the table, the numerators (complex) and denominators of q and, without
+  // symmetry, of −q, then the half spectra of a batch.
+  std::unique_lock<std::mutex> lock;
+  TFloatBlock own;
+  // Only a phase plate can make T(−q) differ from T(q).
+  const long most = imaging.phasePlate != nullptr && imaging.phasePlate->mActive ? 2 : 1;
+  float* const memory = TKeptWorkspace::Borrow(4 * real + most * (slot + real) + batch * slot, lock, own);
+  const TTransferTable table(w, h, columns, imaging, memory);
+  const bool symmetric = table.Symmetric();
+  const long sums = symmetric ? 1 : 2;
+  float* const sumBlock = memory + 4 * real;
+  Complex* numerator[2] = {reinterpret_cast<Complex*>(sumBlock), reinterpret_cast<Complex*>(sumBlock + slot)};
+  float* denominator[2] = {sumBlock + most * slot, sumBlock + most * slot + real};
+  float* const spectra = sumBlock + most * (slot + real);
+  const FftShape shape{w, h};
+  std::atomic<bool> transformed = true;
+  TArray result = TArray::Unfilled(w, h, kRealArray);
+  // The result's fresh pages are first touched on all cores, not one by one inside the last
+  // (serial) transform.
+  numeric::ForEachBlock(w * h, 16 * kPixelBlock, [&](long, long first, long last) {
+    std::fill(result.mData + first, result.mData + last, 0.0f);
+  });
+  const float scale = 1.0f / (float(w) * float(h));
+  const long rowsPerBlock = std::max(1L, kPixelBlock / columns);
+  for (long first = 0; first < n; first += batch) {
+    const long images = std::min(batch, n - first);
+    numeric::ForEachBlock(images, 1, [&](long b, long, long) {
+      if (!TFftPlan::RealToHalfSpectrum(contrasts[std::size_t(first + b)].mData, spectra + b * slot, shape))
+        transformed = false;
+    });
+    if (!transformed) return TArray(0L, 0L);
+    const bool last = first + images == n;
+    numeric::ForEachBlock(h, rowsPerBlock, [&](long, long top, long bottom) {
+      const long begin = top * columns, end = bottom * columns;
+      for (long side = 0; side < sums; ++side) {
+        if (first == 0) {
+          std::fill(numerator[side] + begin, numerator[side] + end, Complex(0, 0));
+          std::fill(denominator[side] + begin, denominator[side] + end, 0.0f);
+        }
+        for (long b = 0; b < images; ++b) {
+          const Complex* f = reinterpret_cast<const Complex*>(spectra + b * slot);
+          const float z = focus[std::size_t(first + b)];
+          for (long j = top; j < bottom; ++j) {
+            const auto [from, to] = table.Span(j);
+            table.Accumulate(from, to, z, side == 1, f + from, numerator[side] + from, denominator[side] + from);
+          }
+        }
+      }
+      if (!last) return;
+      Complex* r = numerator[0];
+      for (long j = top; j < bottom; ++j) {
+        const auto [from, to] = table.Span(j);
+        for (long i = from; i < to; ++i) {
+          r[i] /= denominator[0][i] + imaging.epsilon;
+          if (!symmetric) r[i] = 0.5f * (r[i] + numerator[1][i] / (denominator[1][i] + imaging.epsilon));
+          r[i] *= scale;
+        }
+      }
+    });
+  }
+  if (!TFftPlan::HalfSpectrumToReal(sumBlock, result.mData, shape)) return TArray(0L, 0L);
+  result.mStorageMode = kRealSpaceStorage;
+  return result;
+}
+
 }  // namespace shiske_filter
 
 float ShiskeInteractionConstant(float wavelength) {
@@ -109,108 +409,45 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
       return TArray(0L, 0L);
     }
   const float d = imaging.sampling;
-  // Every coefficient is per pixel, so they are formed directly in transform order, as
-  // H = A E exp(B0 + B1 z + B2 z²) exp(−i(P1 z + P0)) is used: the envelope's constant exponent
-  // folded in, and the focus exponents only with a convergence.
-  const TArray q2 = shiske_filter::TransformOrderQSquared(w, h, d);
-  TArray aperture = TArray::Unfilled(w, h, kComplexArray);
-  const double r0 = double(imaging.innerAperture) * imaging.innerAperture;
-  const double r1 = double(imaging.aperture) * imaging.aperture;
-  numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
-    for (long i = first; i < last; ++i)
-      shiske_filter::Values(aperture)[i] = (r0 <= q2.mData[i] && q2.mData[i] <= r1) ? 1.0f : 0.0f;
-  });
-  bool complexAperture = false;
-  if (imaging.phasePlate != nullptr && imaging.phasePlate->mActive) {
-    const float du = 1.0f / (float(w) * d), dv = 1.0f / (float(h) * d);
-    if (auto plate = PhasePlate(w, h, du, dv, 90.0f, PhasePlateShapeOf(*imaging.phasePlate))) {
-      plate->mStorageMode = kRealSpaceStorage;
-      plate->ConvertToReciprocalSpaceStorage();
-      for (long i = 0; i < w * h; ++i) shiske_filter::Values(aperture)[i] *= shiske_filter::Values(*plate)[i];
-      for (long i = 0; i < w * h && !complexAperture; ++i) complexAperture = shiske_filter::Values(aperture)[i].imag() != 0;
-    }
-  }
-  TArray p1(1, 1), p0(1, 1), e(1, 1), b2(1, 1), b1(1, 1), b0(1, 1);
-  FillTransferCoefficients(q2, imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread, imaging.convergence,
-                           p1, p0, e, b2, b1, b0);
-  numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
-    for (long i = first; i < last; ++i) e.mData[i] *= std::exp(b0.mData[i]);
-  });
-  const bool focusEnvelope = imaging.convergence != 0;
+  using shiske_filter::Complex;
 
-  // T_j = −Im H_j at pixel i, computed where it is needed rather than kept for every image.
-  const shiske_filter::Complex* apertureValues = shiske_filter::Values(aperture);
-  const auto transferAt = [&](long j, long i) {
-    const shiske_filter::Complex a = apertureValues[i];
-    if (a.real() == 0 && a.imag() == 0) return 0.0f;
-    const float z = focus[std::size_t(j)];
-    const float phi = p1.mData[i] * z + p0.mData[i];
-    float envelope = e.mData[i];
-    if (focusEnvelope) envelope *= std::exp(b2.mData[i] * z * z + b1.mData[i] * z);
-    return envelope * (a.real() * std::sin(phi) - (complexAperture ? a.imag() * std::cos(phi) : 0.0f));
-  };
-  // FFT(C_m) into `into`.
-  const auto transform = [&](long m, TArray& into) {
+  if (!alignment.check) {
+    if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
+    return shiske_filter::HalfSpectrumSum(contrasts, focus, imaging);
+  }
+
+  const shiske_filter::TTransferTable table(w, h, w, imaging);
+  const long rowsPerBlock = std::max(1L, shiske_filter::kPixelBlock / w);
+  TArray s = TArray::Unfilled(w, h, kRealArray);
+  numeric::ForEachBlock(h, rowsPerBlock, [&](long, long top, long bottom) {
+    std::vector<float> t(static_cast<std::size_t>(w));
+    for (long j = top; j < bottom; ++j) {
+      float* row = s.mData + j * w;
+      std::fill(row, row + w, 0.0f);
+      const auto [from, to] = table.Span(j);
+      for (long m = 0; m < n; ++m) {
+        table.Transfers(from, to, focus[std::size_t(m)], t.data());
+        for (long i = from; i < to; ++i) row[i - j * w] += t[std::size_t(i - from)] * t[std::size_t(i - from)];
+      }
+      for (long i = 0; i < w; ++i) row[i] += imaging.epsilon;
+    }
+  });
+  // FFT(C_m) into `into`, multiplied by T_m / S (0 outside the aperture).
+  const auto filtered = [&](long m, TArray& into) {
     const float* c = contrasts[std::size_t(m)].mData;
-    shiske_filter::Complex* f = shiske_filter::Values(into);
+    Complex* f = shiske_filter::Values(into);
     for (long i = 0; i < w * h; ++i) f[i] = c[i];
     into.mStorageMode = kRealSpaceStorage;
     into.FFT();
-  };
-
-  if (!alignment.check) {
-    // Without the check the numerator Σ T_m FFT(C_m) and the denominator Σ T_m² are summed in
-    // one pass per batch of images, transformed side by side, and divided at the end; each
-    // pixel sums its images in image order whatever the batch, so the result does not depend on
-    // the thread count.
-    if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});
-    const long batch = std::min(n, shiske_filter::kImageBatch);
-    std::vector<TArray> work;
-    for (long b = 0; b < batch; ++b) work.push_back(TArray::Unfilled(w, h, kComplexArray));
-    TArray sum = TArray::Unfilled(w, h, kComplexArray), s = TArray::Unfilled(w, h, kRealArray);
-    shiske_filter::Complex* r = shiske_filter::Values(sum);
-    for (long first = 0; first < n; first += batch) {
-      const long count = std::min(batch, n - first);
-      numeric::ForEachBlock(count, 1, [&](long, long b, long) { transform(first + b, work[std::size_t(b)]); });
-      numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long begin, long end) {
-        if (first == 0) {
-          std::fill(r + begin, r + end, shiske_filter::Complex(0, 0));
-          std::fill(s.mData + begin, s.mData + end, 0.0f);
-        }
-        for (long b = 0; b < count; ++b) {
-          const shiske_filter::Complex* f = shiske_filter::Values(work[std::size_t(b)]);
-          for (long i = begin; i < end; ++i) {
-            const float t = transferAt(first + b, i);
-            r[i] += t * f[i];
-            s.mData[i] += t * t;
-          }
-        }
-      });
-    }
-    numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long begin, long end) {
-      for (long i = begin; i < end; ++i) r[i] /= s.mData[i] + imaging.epsilon;
-    });
-    sum.mStorageMode = kReciprocalSpaceStorage;
-    return shiske_filter::RealPotential(std::move(sum));
-  }
-
-  TArray s = TArray::Unfilled(w, h, kRealArray);
-  numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
-    for (long i = first; i < last; ++i) {
-      float sum = 0;
-      for (long j = 0; j < n; ++j) {
-        const float t = transferAt(j, i);
-        sum += t * t;
+    numeric::ForEachBlock(h, rowsPerBlock, [&](long, long top, long bottom) {
+      std::vector<float> t(static_cast<std::size_t>(w));
+      for (long j = top; j < bottom; ++j) {
+        const auto [from, to] = table.Span(j);
+        table.Transfers(from, to, focus[std::size_t(m)], t.data());
+        std::fill(f + j * w, f + from, Complex(0, 0));
+        for (long i = from; i < to; ++i) f[i] *= t[std::size_t(i - from)] / s.mData[i];
+        std::fill(f + to, f + (j + 1) * w, Complex(0, 0));
       }
-      s.mData[i] = sum + imaging.epsilon;
-    }
-  });
-  // FFT(C_m) into `into`, multiplied by T_m / S.
-  const auto filtered = [&](long m, TArray& into) {
-    transform(m, into);
-    shiske_filter::Complex* f = shiske_filter::Values(into);
-    numeric::ForEachBlock(w * h, shiske_filter::kPixelBlock, [&](long, long first, long last) {
-      for (long i = first; i < last; ++i) f[i] *= transferAt(m, i) / s.mData[i];
     });
   };
 

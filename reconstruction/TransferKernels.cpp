@@ -9,6 +9,7 @@
 #include "app/UserMessages.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
+#include "reconstruction/TransferFactors.h"
 
 namespace {
 
@@ -70,11 +71,7 @@ void ComputeTIECTF(const TTransferCoefficients& c, float z, TArray& result) {
 void FillTransferCoefficients(const TArray& qSquared, float lambda, float cs, float c5, float delta, float alpha,
                               TArray& defocusPhase, TArray& constantPhase, TArray& temporalEnvelope,
                               TArray& focusSquaredExponent, TArray& focusExponent, TArray& constantExponent) {
-  const double l = lambda, a2 = double(alpha) * alpha;
-  const float fp = float(kKernelPi * l), fc = float(kKernelPi / 2 * cs * l * l * l), f5 = float(kKernelPi / 3 * c5 * std::pow(l, 5));
-  const float ft = float(-0.5 * kKernelPi * kKernelPi * l * l * double(delta) * delta);
-  const float b2 = float(-kKernelPi * kKernelPi * a2), b1 = float(-2 * kKernelPi * kKernelPi * a2 * cs * l * l),
-              b0 = float(-kKernelPi * kKernelPi * a2 * double(cs) * cs * l * l * l * l);
+  const TTransferFactors f = TTransferFactors::Of(lambda, cs, c5, delta, alpha);
   const long w = qSquared.mWidth, h = qSquared.mHeight;
   TArray* outs[] = {&defocusPhase, &constantPhase, &temporalEnvelope, &focusSquaredExponent, &focusExponent,
                     &constantExponent};
@@ -84,13 +81,13 @@ void FillTransferCoefficients(const TArray& qSquared, float lambda, float cs, fl
   }
   numeric::ForEachBlock(w * h, kCoefficientBlock, [&](long, long first, long last) {
     for (long i = first; i < last; ++i) {
-      const float s = qSquared.mData[i], s2 = s * s, s3 = s2 * s;
-      defocusPhase.mData[i] = fp * s;
-      constantPhase.mData[i] = fc * s2 + (c5 != 0 ? f5 * s3 : 0.0f);
-      temporalEnvelope.mData[i] = std::exp(ft * s2);
-      focusSquaredExponent.mData[i] = b2 * s;
-      focusExponent.mData[i] = b1 * s2;
-      constantExponent.mData[i] = b0 * s3;
+      const float s = qSquared.mData[i];
+      defocusPhase.mData[i] = f.DefocusPhaseAt(s);
+      constantPhase.mData[i] = f.ConstantPhaseAt(s);
+      temporalEnvelope.mData[i] = f.TemporalEnvelopeAt(s);
+      focusSquaredExponent.mData[i] = f.FocusSquaredExponentAt(s);
+      focusExponent.mData[i] = f.FocusExponentAt(s);
+      constantExponent.mData[i] = f.ConstantExponentAt(s);
     }
   });
 }

@@ -7,14 +7,19 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "multislice/PhasePlate.h"
+#include "multislice/TSimulationSpecimen.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
+#include "specimen/TPhasePlate.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <fstream>
+#include <numbers>
 
 namespace shiske_test {
 
@@ -108,6 +113,131 @@ TEST_F(ShiskeFilterTest, GivesBackTheBandLimitedPotential) {
   for (long i = 0; i < 64 * 64; ++i) lowest = std::min(lowest, result.Pixels()[i]);
   EXPECT_EQ(lowest, 0.0f);
   EXPECT_EQ(mStatus, "Finished");
+}
+
+// The filter's formula evaluated directly in double precision: the discrete Fourier sum C_m of
+// each contrast, T_m = E_t E_s (Re A sin χ_m − Im A cos χ_m) with
+// χ_m = πλz_m q² + (π/2)Csλ³q⁴ + (π/3)C5λ⁵q⁶, E_t = exp(−½π²λ²Δ²q⁴),
+// E_s = exp(−π²α²q²(z_m + Csλ²q²)²) and A the annular aperture times the phase plate (null: none),
+// and the real part of the inverse sum of Σ T_m C_m R_m / (Σ T_m² + ε), R_m the phase ramp
+// exp(2πi(u dx_m/w + v dy_m/h)) that moves contribution m by its shift (frequencies up to w/2 and
+// h/2 taken as positive).
+std::vector<double> FilterFormula(const std::vector<TArray>& contrasts, const std::vector<float>& focus,
+                                  const TShiskeImaging& imaging, const std::vector<TImageShift>& shifts) {
+  using C = std::complex<double>;
+  const long w = contrasts[0].mWidth, h = contrasts[0].mHeight, count = w * h;
+  const double pi = std::numbers::pi, l = imaging.wavelength, d = imaging.sampling;
+  std::vector<C> aperture(static_cast<std::size_t>(count), C(1, 0));
+  if (imaging.phasePlate != nullptr) {
+    std::unique_ptr<TArray> a = PhasePlate(w, h, 1.0f / (float(w) * d), 1.0f / (float(h) * d), 90.0f,
+                                           PhasePlateShapeOf(*imaging.phasePlate));
+    a->mStorageMode = kRealSpaceStorage;
+    a->ConvertToReciprocalSpaceStorage();
+    for (long i = 0; i < count; ++i) aperture[std::size_t(i)] = C(a->mData[2 * i], a->mData[2 * i + 1]);
+  }
+  const double inner = imaging.innerAperture, outer = imaging.aperture, alpha = imaging.convergence;
+  std::vector<C> filtered(static_cast<std::size_t>(count));
+  for (long j = 0; j < h; ++j)
+    for (long i = 0; i < w; ++i) {
+      const double u = double(i < w - w / 2 ? i : i - w) / (double(w) * d);
+      const double v = double(j < h - h / 2 ? j : j - h) / (double(h) * d);
+      const double q2 = u * u + v * v;
+      if (q2 < inner * inner || q2 > outer * outer) continue;
+      const C a = aperture[std::size_t(i + j * w)];
+      C numerator = 0;
+      double denominator = imaging.epsilon;
+      for (std::size_t m = 0; m < contrasts.size(); ++m) {
+        const double z = focus[m];
+        const double chi = pi * l * z * q2 + pi / 2 * imaging.cs * std::pow(l, 3) * q2 * q2 +
+                           pi / 3 * imaging.cs5 * std::pow(l, 5) * q2 * q2 * q2;
+        const double spatial = q2 * std::pow(z + imaging.cs * l * l * q2, 2);
+        const double spread = imaging.focusSpread;
+        const double envelope = std::exp(-0.5 * pi * pi * l * l * spread * spread * q2 * q2) *
+                                std::exp(-pi * pi * alpha * alpha * spatial);
+        const double t = envelope * (a.real() * std::sin(chi) - a.imag() * std::cos(chi));
+        C f = 0;
+        for (long y = 0; y < h; ++y)
+          for (long x = 0; x < w; ++x)
+            f += double(contrasts[m].mData[x + y * w]) *
+                 std::polar(1.0, -2 * pi * (double(i * x) / double(w) + double(j * y) / double(h)));
+        const double ramp = 2 * pi * (double(i <= w / 2 ? i : i - w) / double(w) * shifts[m].dx +
+                                      double(j <= h / 2 ? j : j - h) / double(h) * shifts[m].dy);
+        numerator += t * f * std::polar(1.0, ramp);
+        denominator += t * t;
+      }
+      filtered[std::size_t(i + j * w)] = numerator / denominator;
+    }
+  std::vector<double> result(static_cast<std::size_t>(count));
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      C value = 0;
+      for (long j = 0; j < h; ++j)
+        for (long i = 0; i < w; ++i)
+          value += filtered[std::size_t(i + j * w)] *
+                   std::polar(1.0, 2 * pi * (double(i * x) / double(w) + double(j * y) / double(h)));
+      result[std::size_t(x + y * w)] = value.real() / double(count);
+    }
+  return result;
+}
+
+// The filtered sum, without and with the check of the contributions (at the shifts it reports),
+// against the formula, for even and odd sizes, a convergence, C5, and a phase plate with arms,
+// which transfers differently at q and −q.
+TEST_F(ShiskeFilterTest, SumFollowsTheFilterFormula) {
+  struct Case {
+    long w, h;
+    short arms;  // −1: no plate
+    float convergence;
+    float cs;  // 1e8 Å gives phases of 800 rad at the aperture
+  };
+  const Case cases[] = {{16, 12, -1, 0.4e-3f, 1.0e7f},
+                        {15, 9, 1, 0, 1.0e7f},
+                        {16, 10, 2, 0.4e-3f, 1.0e7f},
+                        {13, 14, -1, 0, 1.0e8f},
+                        // The convergence envelope's parts overflow float at the aperture.
+                        {12, 12, -1, 4e-3f, 1.0e7f}};
+  const std::vector<float> focus = {-150, 20, 240};
+  for (const Case& c : cases)
+    for (const bool check : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", arms " + std::to_string(c.arms) +
+                   (check ? ", checked" : ""));
+      TShiskeImaging imaging;
+      imaging.wavelength = float(ElectronWavelength(300));
+      imaging.cs = c.cs;
+      imaging.cs5 = 2.0e9f;
+      imaging.focusSpread = 30;
+      imaging.convergence = c.convergence;
+      imaging.innerAperture = 0.05f;
+      imaging.aperture = 0.9f;
+      imaging.sampling = 0.5f;
+      imaging.epsilon = 0.05f;
+      TPhasePlate plate(0.5f, 0.3f, 0.35f, c.arms < 0 ? 0 : c.arms, 0.15f);
+      if (c.arms >= 0) imaging.phasePlate = &plate;
+      const long count = c.w * c.h;
+      std::vector<TArray> contrasts;
+      for (int m = 0; m < 3; ++m) {
+        TArray a(c.w, c.h);
+        for (long i = 0; i < count; ++i)
+          a.mData[i] = float(0.1 * std::sin(0.7 * double(i) + m) + 0.03 * double((i * 7 + m) % 5));
+        contrasts.push_back(std::move(a));
+      }
+      std::vector<TImageShift> shifts;
+      const TArray sum = ShiskeFilterSum(contrasts, focus, imaging, {check, AlignmentMethod::kCrossCorrelation, 1.2f},
+                                         &shifts);
+      ASSERT_EQ(sum.mWidth, c.w);
+      ASSERT_EQ(sum.mHeight, c.h);
+      ASSERT_FALSE(sum.mIsComplex);
+      ASSERT_EQ(shifts.size(), 3u);
+      const std::vector<double> expected = FilterFormula(contrasts, focus, imaging, shifts);
+      double largest = 0, worst = 0;
+      for (long i = 0; i < count; ++i) {
+        largest = std::max(largest, std::abs(expected[std::size_t(i)]));
+        const double difference = std::abs(expected[std::size_t(i)] - double(sum.mData[i]));
+        if (!(difference <= worst)) worst = difference;  // a NaN is kept
+      }
+      EXPECT_GT(largest, 0.01);
+      EXPECT_LT(worst, 1e-4 * largest);
+    }
 }
 
 TEST_F(ShiskeFilterTest, CheckMovesADisplacedContributionAndLeavesItsNeighbours) {

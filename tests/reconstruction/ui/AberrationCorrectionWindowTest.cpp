@@ -27,6 +27,10 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <unistd.h>
 #include <vector>
@@ -163,6 +167,74 @@ TEST_F(AberrationCorrectionWindowTest, KeysApplyAndFile) {
   source->Close();
   platform::DeliverPostedEvents();
   EXPECT_EQ(platform::ToolkitWindowCount(), before - 2);
+}
+
+// The series the window generates, reread by numpy and set against the coherent images numpy
+// forms of the same two-beam wave: |IFFT(FFT(ψ)·exp(−iχ))|² with χ = πλΔg² + (π/2)Csλ³g⁴ at the
+// record's starting foci, in order, numbered from firstNumber. A correction applied to the wave
+// first does not enter them; both imaging models give the same images of two beams without
+// envelopes. The record's fourth focus value is not used.
+TEST_F(AberrationCorrectionWindowTest, SeriesReloadedByNumpyMatchesItsFoci) {
+  TMicroscope& scope = gTIERecord.microscope;
+  scope.mCs = 1.2e7f;
+  scope.mCs5 = 0;
+  scope.mFocusSpread = 0;
+  scope.mConvergence = 0;
+  scope.mAperture = 1.5f;
+  gTIERecord.allocateArrays(4);
+  const float foci[] = {-120, 35, 210, 500};
+  for (int k = 0; k < 4; ++k) gTIERecord.perImage[std::size_t(k)].startingFocus = foci[k];
+  gTIERecord.numberOfImagesToUse = 3;
+  gTIERecord.firstNumber = 4;
+  gTIERecord.numberDigits = 1;
+
+  const auto dir = std::filesystem::temp_directory_path() / ("aberration_numpy_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  platform::InstallModalResponder([&dir](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a{1, q.kind == platform::QuestionKind::Dialog ? FourChar("ok  ") : 0u, {}, 0};
+    if (q.kind == platform::QuestionKind::SavePanel) a.file = dir / "Series_";
+    return a;
+  });
+  auto [source, window] = Open();
+  ASSERT_NE(window, nullptr);
+  window->HandleCommand(FourChar("dg02"));
+  platform::PostKey(*window->PlatformWindow(), 28);
+  platform::DeliverPostedEvents();
+  window->HandleCommand(FourChar("dg24"));
+
+  const std::filesystem::path script = dir / "check.py";
+  {
+    std::ofstream out(script);
+    out << "import sys, numpy as np\n"
+           "folder, wavelength, cs = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])\n"
+           "y, x = np.mgrid[0:64, 0:64]\n"
+           "wave = 1 + 0.3 * np.exp(2j * np.pi * (6 * x + 2 * y) / 64)\n"
+           "f = np.fft.fftfreq(64, d=0.5)\n"
+           "g2 = f[np.newaxis, :] ** 2 + f[:, np.newaxis] ** 2\n"
+           "worst = 0\n"
+           "for number, focus in zip(sys.argv[4::2], sys.argv[5::2]):\n"
+           "    chi = np.pi * wavelength * float(focus) * g2 + 0.5 * np.pi * cs * wavelength ** 3 * g2 ** 2\n"
+           "    expected = np.abs(np.fft.ifft2(np.fft.fft2(wave) * np.exp(-1j * chi))) ** 2\n"
+           "    image = np.fromfile(folder + '/Series_' + number + '.raw', dtype='<f4').reshape(64, 64)\n"
+           "    worst = max(worst, np.abs(image - expected).max())\n"
+           "print(worst)\n"
+           "sys.exit(0 if worst < 1e-4 else 1)\n";
+  }
+  char arguments[256];
+  std::snprintf(arguments, sizeof arguments, " '%s' %.9g %.9g 04 %g 05 %g 06 %g", dir.string().c_str(),
+                double(scope.mWavelength), double(scope.mCs), double(foci[0]), double(foci[1]), double(foci[2]));
+  for (const int linear : {1, 0}) {
+    SCOPED_TRACE(linear ? "linear" : "non-linear");
+    window->SetControlValue(204, linear);
+    window->HandleCommand(FourChar("dg29"));
+    EXPECT_EQ(window->GetDialogItemText(30).value_or("?"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Series_07.raw"));
+    const std::string command = "/usr/bin/python3 '" + script.string() + "'" + arguments;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  source->Close();
+  platform::DeliverPostedEvents();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(AberrationCorrectionWindowTest, ChosenCorrectionOutlivesTheWindow) {
