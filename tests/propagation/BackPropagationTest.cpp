@@ -86,6 +86,7 @@ TEST(BackPropagation, SectionsOfAnOpenedWaveMatchNumpy) {
   }
   EXPECT_LT(worstModulus, 1e-5);
   EXPECT_LT(worstPhase, 1e-3);
+  std::fprintf(stderr, "WORST %g %g\n", worstModulus, worstPhase);
   // dz = |F1 − F0| / n in Å whatever the wave's unit, extents from it.
   EXPECT_FLOAT_EQ(v.mDz, 2.5f);
   EXPECT_EQ(v.mModulus->mCalibrationUnit, CalibrationUnit::kAngstrom);
@@ -248,6 +249,26 @@ TEST(BackPropagation, SectionsAreTheSameOnOneThreadAndOnAllCores) {
   EXPECT_TRUE(std::equal(all.mPhase->mData->mData, all.mPhase->mData->mData + a.mCount, one.mPhase->mData->mData));
   // The last section is the wave 70 steps on: its modulus differs from the first's.
   EXPECT_NE(a.mData[69 * 64 * 64 + 2080], a.mData[2080]);
+}
+
+// A second run of the same size writes over the volumes of the first: nothing of the first run
+// may remain, extrema and strips included.
+TEST(BackPropagation, RerunOverKeptVolumesEqualsAFreshRun) {
+  TBackPropagatedVolumes again, fresh;
+  PropagatedFixture(again);
+  PropagatedFixture(fresh);
+  ASSERT_EQ(again.PropagateWave(true), "");
+  again.mF0 = fresh.mF0 = -3;
+  ASSERT_EQ(again.PropagateWave(false), "");
+  ASSERT_EQ(fresh.PropagateWave(false), "");
+  const TArray3D &a = *again.mModulus->mData, &b = *fresh.mModulus->mData;
+  ASSERT_EQ(a.mCount, b.mCount);
+  EXPECT_TRUE(std::equal(a.mData, a.mData + a.mCount, b.mData));
+  EXPECT_TRUE(std::equal(again.mPhase->mData->mData, again.mPhase->mData->mData + a.mCount, fresh.mPhase->mData->mData));
+  EXPECT_EQ(again.mMinimum, fresh.mMinimum);
+  EXPECT_EQ(again.mMaximum, fresh.mMaximum);
+  ASSERT_TRUE(again.mPhaseStrip && fresh.mPhaseStrip);
+  EXPECT_EQ(again.mPhaseStrip->mData->mData[10 + 21 * 5], fresh.mPhaseStrip->mData->mData[10 + 21 * 5]);
 }
 
 // ---- 3-D maxima ------------------------------------------------------------------------------
