@@ -36,7 +36,7 @@ struct TPlaneMaximaSettings {
 
 // The plane search, or null when stopped by poll or refused; *error then says why (empty when
 // stopped): samplings that are not positive, a radius that is negative or too large for them
-// (distances in pixels beyond 32767), or no memory for the count volume.
+// (distances in pixels beyond 32767), or no memory for the plane searches.
 std::unique_ptr<TListArray<TPeak3D>> PlaneMaximaSearch(const TImage3D& volume, const TPlaneMaximaSettings& settings,
                                                       std::string* error = nullptr);
 

@@ -356,6 +356,49 @@ TEST(ThreeDMaxima, OneThreadAndAllCoresGiveTheSameList) {
   for (long i = 0; i < serial->GetCount(); ++i) EXPECT_TRUE(*serial->GetEntry(i) == *parallel->GetEntry(i)) << i;
 }
 
+// A volume of unequal sides, none a multiple of the groups in which planes are gathered, with
+// three separated blobs: the maxima are their centres, from real voxels and from the real parts
+// of complex ones.
+TEST(ThreeDMaxima, BlobCentresInAVolumeOfUnequalSides) {
+  const long nx = 21, ny = 13, nz = 11;
+  const long centres[][3] = {{4, 3, 2}, {15, 9, 7}, {10, 6, 5}};
+  std::vector<float> values(std::size_t(nx * ny * nz), 0.0f);
+  for (long z = 0; z < nz; ++z)
+    for (long y = 0; y < ny; ++y)
+      for (long x = 0; x < nx; ++x)
+        for (const auto& c : centres) {
+          const float r2 = float((x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]));
+          values[std::size_t(x + nx * (y + ny * z))] += std::exp(-r2) * (1.0f + 0.1f * float(c[0]) / 15.0f);
+        }
+  const std::set<Voxel> expected{{4, 3, 2}, {15, 9, 7}, {10, 6, 5}};
+  for (const bool complex : {false, true}) {
+    auto volume = std::make_unique<TImage3D>(nx, ny, nz, complex ? kComplexArray : kRealArray);
+    for (long i = 0; i < nx * ny * nz; ++i) {
+      if (complex) {
+        volume->mData->mData[2 * i] = values[std::size_t(i)];
+        volume->mData->mData[2 * i + 1] = 3.0f - values[std::size_t(i)];  // largest where the real parts are least
+      } else {
+        volume->mData->mData[i] = values[std::size_t(i)];
+      }
+    }
+    TPlaneMaximaSettings s;
+    s.minValue = 0.5f;
+    s.maxValue = 2;
+    s.radius = 1;
+    for (const int threads : {0, 1}) {
+      s.threads = threads;
+      auto list = PlaneMaximaSearch(*volume, s);
+      ASSERT_TRUE(list) << complex << threads;
+      EXPECT_EQ(Positions(*list), expected) << complex << threads;
+      // In scan order, with the voxels' values.
+      ASSERT_EQ(list->GetCount(), 3);
+      EXPECT_EQ(list->GetEntry(0)->z, 2.0f);
+      EXPECT_EQ(list->GetEntry(2)->z, 7.0f);
+      EXPECT_EQ(list->GetEntry(1)->value, values[std::size_t(10 + nx * (6 + ny * 5))]);
+    }
+  }
+}
+
 TEST(ThreeDMaxima, RefusalsAndAbort) {
   auto volume = VolumeOf(32, 32, 32, ReadFloats("blobs32.f32"));
   std::string error;
