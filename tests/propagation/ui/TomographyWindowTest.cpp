@@ -452,6 +452,42 @@ TEST(TomographyWindow, StripsFollowTheImageControlSettingsOfTheSection) {
   EXPECT_EQ(v.mModulusStrip->mContrast, 1.5f);
 }
 
+// The user's route to the strips' display: the Image Control palette is open (as from start-up)
+// when 'BprT' opens the window; after a propagation, and again after a second one over the same
+// volumes, the palette shows the section, and its contrast and brightness sliders reach both
+// strips.
+TEST(TomographyWindow, ImageControlPaletteSlidersReachTheStrips) {
+  auto* control = new TImageControlWindow;
+  gImageControlWindow = control;
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  for (const int run : {1, 2}) {
+    SCOPED_TRACE(run);
+    Propagate(*window);
+    ASSERT_TRUE(v.mModulus && v.mModulusStrip && v.mPhaseStrip);
+    window->Select();
+    ASSERT_EQ(control->Image(), v.mModulus->Section());
+    control->SetControlValue(6, 30 * run);  // the contrast slider: a slope of 30° or 60°
+    control->HandleCommand(FourChar("cont"));
+    const float slope = std::tan(float(30 * run) * float(M_PI) / 180.0f);
+    EXPECT_NEAR(v.mModulus->Section()->mContrast, slope, 1e-5);
+    EXPECT_NEAR(v.mModulusStrip->mContrast, slope, 1e-5);
+    EXPECT_NEAR(v.mPhaseStrip->mContrast, slope, 1e-5);
+    control->SetControlValue(7, 20 * run);  // brightness
+    control->HandleCommand(FourChar("brit"));
+    EXPECT_FLOAT_EQ(v.mModulusStrip->mBrightness, 0.2f * float(run));
+    EXPECT_FLOAT_EQ(v.mPhaseStrip->mBrightness, 0.2f * float(run));
+  }
+  window.reset();
+  imageWindow.reset();
+  // With the window gone the palette's settings reach no strip and nothing breaks.
+  control->HandleCommand(FourChar("nvrt"));
+  DeleteWindow(control);
+  EXPECT_EQ(gImageControlWindow, nullptr);
+}
+
 // Print ('prnt') prints the window's picture: panes, strips and peaks, into the PDF file the
 // print dialog names.
 TEST(TomographyWindow, PrintsToPdf) {
