@@ -131,6 +131,69 @@ TEST(TomographyWindow, PropagatesTheOpenedWaveAndFindsMaxima) {
   EXPECT_FALSE(Enabled(*window, 60));
 }
 
+// Opened on a selection of the wave: the area alone is propagated; squaring and its root, the
+// blanking by phase, and the MRC file chosen in the save panel, read back as a volume in Å.
+TEST(TomographyWindow, OnASelectionSquareBlankAndSaveAsMrc) {
+  InstallImageWindowServices();
+  InstallBackPropagationTomography();
+  std::unique_ptr<TImage> wave = ImportMRCFile(Data("wave64.mrc"));
+  ASSERT_TRUE(wave);
+  const float corner = wave->mData->mData[2 * (8 + 64 * 4)];
+  auto imageWindow = std::make_unique<TImageWindow>(wave.release());
+  imageWindow->SetSelection(std::make_unique<TSelection>(platform::MakeRect(8, 4, 40, 36), imageWindow.get()));
+  ASSERT_TRUE(imageWindow->HandleCommand(FourChar("BprT")));
+  std::unique_ptr<TBackPropagateTomographyWindow> window(
+      dynamic_cast<TBackPropagateTomographyWindow*>(TWindow::FrontDocumentWindow()));
+  ASSERT_TRUE(window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  ASSERT_TRUE(v.mExitWave);
+  EXPECT_EQ(v.mExitWave->mWidth, 32);
+  EXPECT_EQ(v.mExitWave->mHeight, 32);
+  EXPECT_EQ(v.mExitWave->mData->mData[0], corner);
+  Propagate(*window);
+  ASSERT_TRUE(v.mModulus && v.mPhase);
+  ASSERT_EQ(v.mModulus->mWidth, 32);
+  const std::vector<float> modulus(v.mModulus->mData->mData, v.mModulus->mData->mData + v.mModulus->mData->mCount);
+
+  window->HandleCommand(FourChar("dg21"));
+  EXPECT_EQ(v.mModulusState, 1);
+  for (std::size_t i = 0; i < modulus.size(); i += 37) EXPECT_FLOAT_EQ(v.mModulus->mData->mData[i], modulus[i] * modulus[i]);
+  window->HandleCommand(FourChar("dg21"));
+  EXPECT_EQ(v.mModulusState, 2);
+  for (std::size_t i = 0; i < modulus.size(); i += 37) EXPECT_NEAR(v.mModulus->mData->mData[i], modulus[i], 1e-6);
+
+  window->HandleCommand(FourChar("dg53"));
+  long blanked = 0;
+  for (std::size_t i = 0; i < modulus.size(); ++i) {
+    if (v.mPhase->mData->mData[i] < -0.00001f) {
+      EXPECT_EQ(v.mModulus->mData->mData[i], 0.0f);
+      ++blanked;
+    }
+  }
+  EXPECT_GT(blanked, 0);
+  EXPECT_FALSE(Enabled(*window, 53));
+
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("tomography_" + std::to_string(getpid()) + ".mrc");
+  {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::SavePanel) a.file = file;
+      return a;
+    });
+    window->HandleCommand(FourChar("dg17"));
+  }
+  std::unique_ptr<TImage3D> saved = TImage3D::ReadMRC(file);
+  std::filesystem::remove(file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->mWidth, 32);
+  EXPECT_EQ(saved->mHeight, 32);
+  EXPECT_EQ(saved->mDepth, 8);
+  EXPECT_EQ(saved->mCalibrationUnit, CalibrationUnit::kAngstrom);
+  EXPECT_FLOAT_EQ(saved->mXScale, 0.2f);
+  EXPECT_FLOAT_EQ(saved->mZScale, 2.5f);
+  EXPECT_TRUE(std::equal(saved->mData->mData, saved->mData->mData + saved->mData->mCount, v.mModulus->mData->mData));
+}
+
 TEST(TomographyWindow, BadItemsAreSaidAndLeaveNoVolume) {
   std::unique_ptr<TImageWindow> imageWindow;
   std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
