@@ -194,6 +194,40 @@ TEST(TomographyWindow, OnASelectionSquareBlankAndSaveAsMrc) {
   EXPECT_TRUE(std::equal(saved->mData->mData, saved->mData->mData + saved->mData->mCount, v.mModulus->mData->mData));
 }
 
+// The peak motif from the maxima ('dg42'), thresholds through it ('dg44': a correlation of −1
+// keeps every peak, one above 1 none) and its side view ('dg48') as a volume window.
+TEST(TomographyWindow, MotifThresholdsAndSideView) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  PropagateAndFindMaxima(*window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  ASSERT_TRUE(v.mPeaks);
+  const long found = v.mPeaks->GetCount();
+  ASSERT_GT(found, 0);
+  window->SetDialogItemText(43, "1");
+  window->HandleCommand(FourChar("dg42"));
+  ASSERT_TRUE(v.mMotif && v.mMotifVolume);
+  EXPECT_EQ(v.mMotif->mWidth, 5);  // 1 Å at 0.2 Å per pixel
+  for (const int use3D : {0, 1}) {
+    window->SetControlValue(47, use3D);
+    window->SetDialogItemText(45, "-1");
+    window->HandleCommand(FourChar("dg44"));
+    ASSERT_TRUE(v.mPeaks) << use3D;
+    EXPECT_EQ(v.mPeaks->GetCount(), found) << use3D;
+  }
+  window->SetDialogItemText(45, "1.01");
+  window->HandleCommand(FourChar("dg44"));
+  EXPECT_TRUE(!v.mPeaks || v.mPeaks->GetCount() == 0);
+
+  window->HandleCommand(FourChar("dg48"));
+  auto* side = dynamic_cast<TImageWindow*>(TWindow::FrontDocumentWindow());
+  ASSERT_TRUE(side);
+  ASSERT_TRUE(side->Image());
+  EXPECT_EQ(side->Image()->mName.find("3D Peak Motif Side View"), 0u);
+  DeleteWindow(side);
+}
+
 TEST(TomographyWindow, BadItemsAreSaidAndLeaveNoVolume) {
   std::unique_ptr<TImageWindow> imageWindow;
   std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
