@@ -100,9 +100,9 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
   // 2-D peaks, ascending, in its own list. A voxel is a candidate when it was found in the XY
   // plane (once however often) and in the XZ and YZ planes: three finds in all.
   enum Orientation { kXY, kXZ, kYZ };
-  constexpr long kXZGroup = 8, kYZGroup = 16;
+  constexpr long kYZGroup = 16;
   std::vector<std::vector<long>> hits[3];
-  const long workers = s.threads == 1 ? 1 : long(std::max(1u, std::thread::hardware_concurrency()));
+  const long workers = s.threads > 0 ? long(s.threads) : long(std::max(1u, std::thread::hardware_concurrency()));
   for (const Orientation o : {kXY, kXZ, kYZ}) {
     const long planes = o == kXY ? nz : o == kXZ ? ny : nx;
     const long width = o == kYZ ? ny : nx, height = o == kXY ? ny : nz;
@@ -112,11 +112,11 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
                  : o == kXZ ? "Finding peaks in the XZ planes...\n" : "Finding peaks in the YZ planes...\n");
     std::vector<std::vector<long>>& lists = hits[o];
     lists.assign(static_cast<std::size_t>(planes), {});
-    // XZ and YZ planes are gathered in groups, which read the volume a cache line or more at
-    // a time; an XY plane is a section of it.
-    const long group = o == kXY ? 1 : o == kXZ ? kXZGroup : kYZGroup;
-    // Each worker has one plane image for the whole orientation, and for the XZ and YZ planes
-    // a part of one block to gather its group into, written before it is read (not cleared).
+    // YZ planes are gathered in groups, which read the volume a cache line at a time; an XY
+    // plane is a section of the volume and an XZ plane a row of each section.
+    const long group = o == kYZ ? kYZGroup : 1;
+    // Each worker has one plane image for the whole orientation, and for the YZ planes a part
+    // of one block to gather its group into, written before it is read (not cleared).
     std::vector<std::unique_ptr<TImage>> images(static_cast<std::size_t>(workers));
     const long planeSize = width * height;
     // The group's planes lie a cache line more than a plane apart, so that the rows written
@@ -146,10 +146,7 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
       if (o == kXY) {
         copyRun(v.mData + stride * first * plane, plane, p);
       } else if (o == kXZ) {
-        // The group's rows of one section lie together in the volume.
-        for (long z = 0; z < nz; ++z)
-          for (long y = first; y < last; ++y)
-            copyRun(v.mData + stride * nx * (y + ny * z), nx, planesOut + (y - first) * planeStride + nx * z);
+        for (long z = 0; z < nz; ++z) copyRun(v.mData + stride * nx * (first + ny * z), nx, p + nx * z);
       } else {
         // Each volume row gives its run of x to the planes: a cache line's worth.
         for (long z = 0; z < nz; ++z)

@@ -348,12 +348,15 @@ TEST(ThreeDMaxima, OneThreadAndAllCoresGiveTheSameList) {
   s.radius = 1.5f;
   s.threads = 1;
   auto serial = PlaneMaximaSearch(*volume, s);
-  s.threads = 0;
-  auto parallel = PlaneMaximaSearch(*volume, s);
-  ASSERT_TRUE(serial && parallel);
+  ASSERT_TRUE(serial);
   ASSERT_GT(serial->GetCount(), 50);
-  ASSERT_EQ(serial->GetCount(), parallel->GetCount());
-  for (long i = 0; i < serial->GetCount(); ++i) EXPECT_TRUE(*serial->GetEntry(i) == *parallel->GetEntry(i)) << i;
+  for (const int threads : {0, 2, 3}) {
+    s.threads = threads;
+    auto parallel = PlaneMaximaSearch(*volume, s);
+    ASSERT_TRUE(parallel);
+    ASSERT_EQ(serial->GetCount(), parallel->GetCount()) << threads;
+    for (long i = 0; i < serial->GetCount(); ++i) EXPECT_TRUE(*serial->GetEntry(i) == *parallel->GetEntry(i)) << i;
+  }
 }
 
 // A volume of unequal sides, none a multiple of the groups in which planes are gathered, with
