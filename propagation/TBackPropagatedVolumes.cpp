@@ -202,7 +202,7 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   std::vector<float> lows(static_cast<std::size_t>(n)), highs(static_cast<std::size_t>(n));
   const float* w0 = spectrum.mData;
   std::atomic<long> next{0};
-  std::atomic<bool> failed{false};
+  std::atomic<bool> failed{false}, noMemory{false};
   const auto section = [&](TWorkspace& w, long j) {
     if (!w.block) {
       w.block = std::make_unique<TArray>(nx, ny, kComplexArray);
@@ -229,15 +229,20 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
     next = chunk;
     numeric::ForEachBlock(workers, 1, [&](long worker, long, long) {
       TWorkspace& w = workspaces[std::size_t(worker)];
-      for (long j = next++; j < end && !failed; j = next++) section(w, j);
+      try {
+        for (long j = next++; j < end && !failed; j = next++) section(w, j);
+      } catch (const std::exception&) {
+        noMemory = true;
+        failed = true;
+      }
     });
     if (progress) progress(double(end) * 100.0 / double(n));
   }
   if (failed) {
-    // The plan's message was given.
+    // Half-made volumes are not kept; a missing plan was reported when it failed.
     mModulus.reset();
     mPhase.reset();
-    return "The sections could not be transformed.";
+    return noMemory ? "Out of Memory. Trying to allocate the transforms of the sections." : "The sections could not be transformed.";
   }
   const float low = *std::min_element(lows.begin(), lows.end()), high = *std::max_element(highs.begin(), highs.end());
   mModulus->ResetData();
