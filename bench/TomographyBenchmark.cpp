@@ -45,17 +45,23 @@ void BM_InverseTransforms256(benchmark::State& state) {
   for (auto _ : state)
     for (long k = 0; k < kSize; ++k) TFftPlan::Transform(data.data(), FftShape{kSize, kSize, 1}, FftDirection::kInverse);
 }
-BENCHMARK(BM_InverseTransforms256)->Unit(benchmark::kMillisecond);
+// CPU columns are the whole process's: run pinned to a core or two (taskset) they compare the
+// work of the sections with that of their transforms.
+BENCHMARK(BM_InverseTransforms256)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// A propagation over the volumes of the one before, as when the user propagates again; the first,
+// which also has the volumes' fresh pages cleared, is not timed.
 void BM_PropagateWave256To256Sections(benchmark::State& state) {
   TBackPropagatedVolumes v;
   Configure(v);
+  v.PropagateWave(false);
   for (auto _ : state) benchmark::DoNotOptimize(v.PropagateWave(false));
 }
-BENCHMARK(BM_PropagateWave256To256Sections)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropagateWave256To256Sections)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// The window's search on all cores (argument 0) and on one thread (1): the efficiency is
-// t(1) / (cores · t(all)).
+// The window's search on all cores (argument 0), on one thread (1, every step on the calling
+// thread) and on two (2): the efficiency is t(1) / (cores · t(all)); the CPU column is the whole
+// process's.
 void BM_MaximaSearch256Cubed(benchmark::State& state) {
   TBackPropagatedVolumes v;
   Configure(v);
@@ -69,7 +75,14 @@ void BM_MaximaSearch256Cubed(benchmark::State& state) {
   s.threads = int(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, s));
 }
-BENCHMARK(BM_MaximaSearch256Cubed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MaximaSearch256Cubed)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

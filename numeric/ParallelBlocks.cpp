@@ -86,7 +86,18 @@ TBlockThreads& BlockThreads() {
   return *threads;
 }
 
+// How many RunOnOneThread calls are running on this thread.
+thread_local long tOneThreadDepth = 0;
+
 }  // namespace
+
+void RunOnOneThread(const std::function<void()>& work) {
+  struct TDepth {
+    TDepth() { ++tOneThreadDepth; }
+    ~TDepth() { --tOneThreadDepth; }
+  } depth;
+  work();
+}
 
 long BlockCount(long count, long blockSize) {
   if (count <= 0 || blockSize <= 0) return 0;
@@ -100,7 +111,7 @@ void ForEachBlock(long count, long blockSize, const std::function<void(long, lon
     const long first = block * blockSize;
     work(block, first, std::min(count, first + blockSize));
   };
-  if (blocks > 1) {
+  if (blocks > 1 && tOneThreadDepth == 0) {
     TBlockThreads& threads = BlockThreads();
     const long helpers = std::min(blocks - 1, threads.Helpers());
     if (helpers > 0 && threads.Run(blocks, helpers, run)) return;

@@ -16,4 +16,8 @@ long BlockCount(long count, long blockSize);
 // same time; work must not share writable state between blocks.
 void ForEachBlock(long count, long blockSize, const std::function<void(long block, long first, long last)>& work);
 
+// Runs work on the calling thread with every ForEachBlock it calls there running its blocks on
+// that thread alone: a one-thread run of work that shares itself out inside.
+void RunOnOneThread(const std::function<void()>& work);
+
 }  // namespace numeric

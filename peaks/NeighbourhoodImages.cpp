@@ -30,8 +30,9 @@ void Neighbourhood(const float* s, float* d, long w, long h, Pick pick) {
   });
 }
 
-float Larger(float a, float b) { return b > a ? b : a; }
-float Smaller(float a, float b) { return b < a ? b : a; }
+// As function objects, so that each neighbourhood loop is compiled with its comparison inside.
+constexpr auto Larger = [](float a, float b) { return b > a ? b : a; };
+constexpr auto Smaller = [](float a, float b) { return b < a ? b : a; };
 
 }  // namespace
 

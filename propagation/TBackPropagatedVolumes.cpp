@@ -9,13 +9,15 @@
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
 #include "propagation/TPropagateWaveRecord.h"
-#include "propagation/WaveFocus.h"
+#include "propagation/WaveSectionKernels.h"
 #include "specimen/TMicroscope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,7 +40,7 @@ void Calibrate(TImage3D& volume, float dx, float dy, float dz) {
 std::unique_ptr<TImage3D> NewVolume(long nx, long ny, long nz) {
   if (TArray3D::CheckedCount(nx, ny, nz, false) < 0) return nullptr;
   try {
-    return std::make_unique<TImage3D>(nx, ny, nz, kRealArray);
+    return std::make_unique<TImage3D>(nx, ny, nz, kRealArray, TImage3D::TUnfilledVoxels{});
   } catch (const std::bad_alloc&) {
     return nullptr;
   } catch (const std::exception&) {
@@ -119,33 +121,32 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   const long nx = mExitWave->mWidth, ny = mExitWave->mHeight, n = mSections;
   if (nx < 1 || ny < 1) return "The exit wave has no pixels.";
 
-  const float lambda = static_cast<float>(ElectronWavelength(mVoltage));
+  const double lambda = ElectronWavelength(mVoltage);
   const float df = (mF1 - mF0) / float(n);
   mDz = std::fabs(df);
 
-  // The phase of the one-step kernel, in transform order: chi(g) = π λ Δf g².
-  std::vector<float> chi(static_cast<std::size_t>(nx * ny));
-  const float ex = float(nx) * mDx, ey = float(ny) * mDy;
-  for (long r = 0; r < ny; ++r) {
-    const float y = float(CentredIndex(r, ny));
-    for (long c = 0; c < nx; ++c) {
-      const float x = float(CentredIndex(c, nx));
-      chi[std::size_t(c + r * nx)] = std::numbers::pi_v<float> * lambda * df * (x * x / (ex * ex) + y * y / (ey * ey));
-    }
-  }
-
-  mModulus.reset();
-  mPhase.reset();
   mModulusStrip.reset();
   mPhaseStrip.reset();
-  mModulus = NewVolume(nx, ny, n);
+  // A new run of the same size writes over the volumes it had; otherwise new ones, whose pages
+  // are first touched, and so cleared, by the sections on all cores.
+  const auto reusable = [&](const std::unique_ptr<TImage3D>& v) {
+    return v && !v->mData->mIsComplex && v->mWidth == nx && v->mHeight == ny && v->mDepth == n;
+  };
+  if (!reusable(mModulus)) {
+    mModulus.reset();
+    mModulus = NewVolume(nx, ny, n);
+  }
   if (!mModulus) {
+    mPhase.reset();
     char text[200];
     std::snprintf(text, sizeof text,
                   "Out of Memory. Trying to allocate 3D Volume of size %ld by %ld by %ld for the Propagated Modulus", nx, ny, n);
     return text;
   }
-  mPhase = NewVolume(nx, ny, n);
+  if (!reusable(mPhase)) {
+    mPhase.reset();
+    mPhase = NewVolume(nx, ny, n);
+  }
   if (!mPhase && phaseMessage) {
     char text[220];
     std::snprintf(text, sizeof text,
@@ -154,70 +155,94 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
                   nx, ny, n);
     *phaseMessage = text;
   }
+  mModulus->DeletePeaks();
   Calibrate(*mModulus, mDx, mDy, mDz);
-  if (mPhase) Calibrate(*mPhase, mDx, mDy, mDz);
-
-  TImage start(*mExitWave, TImage::TComplexPixels{});
-  ShiftWaveFocus(&start, mF0, mVoltage, mDx, mDy);
-  TArray work(*start.mData);
-  work.FFT();
-
-  // The sections run on all cores in fixed blocks of a few: a block starts from the start
-  // transform with the kernel of its first section's focus, (j + 1)Δf, and steps on by the
-  // one-step kernel. The blocks never depend on the number of threads, so neither does the
-  // result; a chunk of blocks at a time leaves the progress to the calling thread.
-  const long count = nx * ny;
-  const float inverseCount = 1.0f / float(count);
-  constexpr long kSectionsPerBlock = 4, kSectionsPerChunk = 64;
-  std::vector<float> step(static_cast<std::size_t>(2 * count));
-  for (long i = 0; i < count; ++i) {
-    step[std::size_t(2 * i)] = std::cos(chi[std::size_t(i)]);
-    step[std::size_t(2 * i + 1)] = std::sin(chi[std::size_t(i)]);
+  if (mPhase) {
+    mPhase->DeletePeaks();
+    Calibrate(*mPhase, mDx, mDy, mDz);
   }
-  const long blocks = (n + kSectionsPerBlock - 1) / kSectionsPerBlock;
-  std::vector<float> lows(static_cast<std::size_t>(blocks), 100000.0f), highs(static_cast<std::size_t>(blocks), -100000.0f);
-  const float* w0 = work.mData;
-  auto section = [&](long block, long first, long last) {
-    std::vector<float> spectrum(static_cast<std::size_t>(2 * count)), psi(static_cast<std::size_t>(2 * count));
-    const double steps = double(first + 1);
-    for (long i = 0; i < count; ++i) {
-      const double angle = double(chi[std::size_t(i)]) * steps;
-      const float c = float(std::cos(angle)), sn = float(std::sin(angle)), a = w0[2 * i], b = w0[2 * i + 1];
-      spectrum[std::size_t(2 * i)] = a * c - b * sn;
-      spectrum[std::size_t(2 * i + 1)] = a * sn + b * c;
-    }
-    float low = 100000.0f, high = -100000.0f;
-    for (long j = first; j < last; ++j) {
-      if (j > first)
-        for (long i = 0; i < count; ++i) {
-          const float a = spectrum[std::size_t(2 * i)], b = spectrum[std::size_t(2 * i + 1)];
-          const float c = step[std::size_t(2 * i)], sn = step[std::size_t(2 * i + 1)];
-          spectrum[std::size_t(2 * i)] = a * c - b * sn;
-          spectrum[std::size_t(2 * i + 1)] = a * sn + b * c;
-        }
-      std::copy(spectrum.begin(), spectrum.end(), psi.begin());
-      TFftPlan::Transform(psi.data(), FftShape{nx, ny, 1}, FftDirection::kInverse);
-      float* mod = mModulus->mData->mData + j * count;
-      float* phs = mPhase ? mPhase->mData->mData + j * count : nullptr;
-      for (long i = 0; i < count; ++i) {
-        float re = psi[std::size_t(2 * i)] * inverseCount - 1.0f, im = psi[std::size_t(2 * i + 1)] * inverseCount;
-        if (maskNegativeImaginary && im < -0.00001f) re = im = 0;
-        if (phs) phs[i] = std::atan2(im, re);
-        const float m = std::sqrt(re * re + im * im);
-        mod[i] = m;
-        low = std::min(low, m);
-        high = std::max(high, m);
+
+  // The start spectrum: the wave's transform, real waves taken with zero imaginary parts.
+  TImage start(*mExitWave, TImage::TComplexPixels{});
+  TArray spectrum(*start.mData);
+  spectrum.FFT();
+
+  // Section j is the wave at focus f = F0 + (j + 1)Δf: the start spectrum times the kernel
+  // exp(iπλf q²) of that focus and 1/(nx·ny) for the unscaled inverse transform. The kernel is
+  // separable, exp(iπλf u²/ex²) · exp(iπλf v²/ey²), so each section computes its own nx + ny factors
+  // exactly, in double precision: every section is within rounding of the exact kernel, whatever
+  // the number of sections, and never depends on another.
+  const long count = nx * ny;
+  const double scale = 1.0 / double(count);
+  const double ex = double(nx) * mDx, ey = double(ny) * mDy;
+  const double step = (double(mF1) - double(mF0)) / double(n);
+  // The factors of one axis for focus f into out (interleaved), times the scale when given.
+  const auto factors = [&](long size, double extent, double f, double factorScale, float* out) {
+    const double k = std::numbers::pi * lambda * f / (extent * extent);
+    for (long u = 0; u <= size / 2; ++u) {
+      const double angle = k * double(u) * double(u);
+      const float c = float(std::cos(angle) * factorScale), s = float(std::sin(angle) * factorScale);
+      for (const long at : {u, (size - u) % size}) {
+        out[2 * at] = c;
+        out[2 * at + 1] = s;
       }
     }
-    lows[std::size_t(block)] = low;
-    highs[std::size_t(block)] = high;
   };
-  for (long chunk = 0; chunk < n; chunk += kSectionsPerChunk) {
+
+  // The sections run on all cores, each worker with its own transform block, taking sections in
+  // turn; a chunk of sections at a time leaves the progress to the calling thread. Every section
+  // is computed alone, so the volumes are the same for any number of threads.
+  constexpr long kSectionsPerChunk = 64;
+  const long workers = std::min<long>(n, std::max(1u, std::thread::hardware_concurrency()));
+  struct TWorkspace {
+    std::unique_ptr<TArray> block;
+    std::vector<float> columns, rows;
+  };
+  std::vector<TWorkspace> workspaces(static_cast<std::size_t>(workers));
+  std::vector<float> lows(static_cast<std::size_t>(n)), highs(static_cast<std::size_t>(n));
+  const float* w0 = spectrum.mData;
+  std::atomic<long> next{0};
+  std::atomic<bool> failed{false}, noMemory{false};
+  const auto section = [&](TWorkspace& w, long j) {
+    if (!w.block) {
+      w.block = std::make_unique<TArray>(nx, ny, kComplexArray);
+      w.columns.resize(static_cast<std::size_t>(2 * nx));
+      w.rows.resize(static_cast<std::size_t>(2 * ny));
+    }
+    const double f = double(mF0) + double(j + 1) * step;
+    factors(nx, ex, f, scale, w.columns.data());
+    factors(ny, ey, f, 1.0, w.rows.data());
+    float* psi = w.block->mData;
+    MultiplySeparableKernel(w0, w.columns.data(), w.rows.data(), nx, ny, psi);
+    if (!TFftPlan::Transform(psi, FftShape{nx, ny, 1}, FftDirection::kInverse)) {
+      failed = true;
+      return;
+    }
+    float low = 100000.0f, high = -100000.0f;
+    ModulusAndPhaseOfWaveMinusOne(psi, count, maskNegativeImaginary, mModulus->mData->mData + j * count,
+                                  mPhase ? mPhase->mData->mData + j * count : nullptr, low, high);
+    lows[std::size_t(j)] = low;
+    highs[std::size_t(j)] = high;
+  };
+  for (long chunk = 0; chunk < n && !failed; chunk += kSectionsPerChunk) {
     const long end = std::min(n, chunk + kSectionsPerChunk);
-    numeric::ForEachBlock(end - chunk, kSectionsPerBlock, [&](long block, long first, long last) {
-      section(chunk / kSectionsPerBlock + block, chunk + first, chunk + last);
+    next = chunk;
+    numeric::ForEachBlock(workers, 1, [&](long worker, long, long) {
+      TWorkspace& w = workspaces[std::size_t(worker)];
+      try {
+        for (long j = next++; j < end && !failed; j = next++) section(w, j);
+      } catch (const std::exception&) {
+        noMemory = true;
+        failed = true;
+      }
     });
     if (progress) progress(double(end) * 100.0 / double(n));
+  }
+  if (failed) {
+    // Half-made volumes are not kept; a missing plan was reported when it failed.
+    mModulus.reset();
+    mPhase.reset();
+    return noMemory ? "Out of Memory. Trying to allocate the transforms of the sections." : "The sections could not be transformed.";
   }
   const float low = *std::min_element(lows.begin(), lows.end()), high = *std::max_element(highs.begin(), highs.end());
   mModulus->ResetData();

@@ -33,10 +33,11 @@ public:
 
   // Propagates the exit wave (a real wave counts as complex with zero imaginary parts). An
   // empty result means done; otherwise the reason nothing was made: no wave, n below 1, a
-  // sampling or voltage that is not positive, foci that are not finite, or no memory for the
-  // modulus volume (the phase volume alone may be missing: phaseMessage says so). The sections
-  // are computed on all cores; progress gets the percentage on the calling thread after each
-  // chunk of sections.
+  // sampling or voltage that is not positive, foci that are not finite, no memory for the
+  // modulus volume (the phase volume alone may be missing: phaseMessage says so), or sections
+  // that could not be transformed (no volumes are then kept). A run of the same size writes over
+  // the volumes of the last. The sections are computed on all cores; progress gets the
+  // percentage on the calling thread after each chunk of sections.
   std::string PropagateWave(bool maskNegativeImaginary, const std::function<void(double)>& progress = {},
                             std::string* phaseMessage = nullptr);
 

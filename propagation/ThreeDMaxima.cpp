@@ -14,6 +14,7 @@
 #include "peaks/TPeakList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -66,12 +67,14 @@ void VolumeSamplingsInAngstrom(const TImage3D& volume, float& sx, float& sy, flo
   sz = volume.mZScale * k;
 }
 
-std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPlaneMaximaSettings& s, std::string* error) {
+namespace {
+
+// The plane search itself (PlaneMaximaSearch, on the threads it was given).
+std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMaximaSettings& s, std::string* error) {
   auto fail = [&](const char* why) -> std::unique_ptr<PeakList3D> {
     if (error) *error = why;
     return nullptr;
   };
-  if (error) error->clear();
   const long nx = volume.mWidth, ny = volume.mHeight, nz = volume.mDepth;
   if (nx < 1 || ny < 1 || nz < 1) return fail("The volume has no voxels.");
   if (!Usable(s.sx) || !Usable(s.sy) || !Usable(s.sz)) return fail("The samplings must be larger than 0.");
@@ -84,15 +87,6 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   const float r2 = s.radius * s.radius;
   const TArray3D& v = *volume.mData;
   const long plane = nx * ny;
-
-  // How many orientations found each voxel (0 to 3), cleared where a stronger peak is near.
-  std::vector<std::uint8_t> count;
-  try {
-    count.assign(static_cast<std::size_t>(plane * nz), 0);
-  } catch (const std::bad_alloc&) {
-    return fail("Failed to allocate 3D Peak array");
-  }
-  auto at = [&](long x, long y, long z) -> std::uint8_t& { return count[static_cast<std::size_t>(x + nx * (y + ny * z))]; };
   auto poll = [&](double p, const char* message) { return !s.poll || s.poll(p, message); };
   auto log = [&](const std::string& line) {
     if (s.log) s.log(line);
@@ -102,121 +96,167 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   long step = 0;
   if (!poll(0, "Finding peaks...")) return nullptr;
 
-  // The planes of each orientation are searched on all cores, a chunk at a time so that the
-  // progress and the abort are seen between chunks; each plane's list is kept by its index and
-  // the lists are read in plane order, so the result never depends on the number of threads.
-  const long chunk = s.threads == 1 ? 1 : 4L * long(std::max(1u, std::thread::hardware_concurrency()));
-  auto searchPlanes = [&](long planes, long width, long height, const PeakCriteraRecord& c,
-                          const std::function<void(long, float*)>& fill, std::vector<std::unique_ptr<TPeakList>>& lists,
-                          const std::function<void(long)>& before) {
-    lists.clear();
-    lists.resize(static_cast<std::size_t>(planes));
-    std::vector<std::unique_ptr<TImage>> images;
-    for (long k = 0; k < std::min(chunk, planes); ++k) images.push_back(std::make_unique<TImage>(width, height));
-    for (long first = 0; first < planes; first += chunk) {
-      const long inChunk = std::min(chunk, planes - first);
-      for (long q = first; q < first + inChunk; ++q) before(q);
-      if (!poll(double(step) * 100.0 / total, nullptr)) return false;
-      auto one = [&](long k) {
-        TImage& image = *images[std::size_t(k)];
-        fill(first + k, image.mData->mData);
-        image.mData->ResetStatistics();
-        lists[std::size_t(first + k)] = Search(image, c);
-      };
-      if (s.threads == 1) {
-        for (long k = 0; k < inChunk; ++k) one(k);
+  // Every plane of the three orientations is searched alone and leaves the voxel indices of its
+  // 2-D peaks, ascending, in its own list. A voxel is a candidate when it was found in the XY
+  // plane (once however often) and in the XZ and YZ planes: three finds in all.
+  enum Orientation { kXY, kXZ, kYZ };
+  constexpr long kYZGroup = 16;
+  std::vector<std::vector<long>> hits[3];
+  const long workers = s.threads > 0 ? long(s.threads) : long(std::max(1u, std::thread::hardware_concurrency()));
+  for (const Orientation o : {kXY, kXZ, kYZ}) {
+    const long planes = o == kXY ? nz : o == kXZ ? ny : nx;
+    const long width = o == kYZ ? ny : nx, height = o == kXY ? ny : nz;
+    const PeakCriteraRecord c =
+        Criteria(s.minValue, s.maxValue, o == kXY ? s.xyBorder : short(0), o == kXY ? dXY : o == kXZ ? dXZ : dYZ);
+    log(o == kXY ? "Finding peaks in the XY planes...\n"
+                 : o == kXZ ? "Finding peaks in the XZ planes...\n" : "Finding peaks in the YZ planes...\n");
+    std::vector<std::vector<long>>& lists = hits[o];
+    lists.assign(static_cast<std::size_t>(planes), {});
+    // YZ planes are gathered in groups, which read the volume a cache line at a time; an XY
+    // plane is a section of the volume and an XZ plane a row of each section.
+    const long group = o == kYZ ? kYZGroup : 1;
+    // Each worker has one plane image for the whole orientation, and for the YZ planes a part
+    // of one block to gather its group into, written before it is read (not cleared).
+    std::vector<std::unique_ptr<TImage>> images(static_cast<std::size_t>(workers));
+    const long planeSize = width * height;
+    // The group's planes lie a cache line more than a plane apart, so that the rows written
+    // together do not compete for one cache set.
+    const long planeStride = planeSize + 16;
+    std::unique_ptr<float[]> gathered;
+    if (group > 1) {
+      try {
+        gathered.reset(new float[static_cast<std::size_t>(workers * group * planeStride)]);
+      } catch (const std::bad_alloc&) {
+        return fail("Failed to allocate 3D Peak array");
+      }
+    }
+    const long stride = v.mIsComplex ? 2 : 1;
+    // The voxels from + k·stride, k = 0 … n − 1, to out.
+    const auto copyRun = [&](const float* from, long n, float* out) {
+      if (stride == 1) std::copy_n(from, n, out);
+      else
+        for (long k = 0; k < n; ++k) out[k] = from[2 * k];
+    };
+    // The search of the planes first … last − 1 by the worker.
+    const auto searchGroup = [&](long worker, long first, long last) {
+      std::unique_ptr<TImage>& own = images[std::size_t(worker)];
+      if (!own) own = std::make_unique<TImage>(width, height);
+      float* const p = own->mData->mData;
+      float* const planesOut = group > 1 ? gathered.get() + worker * group * planeStride : nullptr;
+      if (o == kXY) {
+        copyRun(v.mData + stride * first * plane, plane, p);
+      } else if (o == kXZ) {
+        for (long z = 0; z < nz; ++z) copyRun(v.mData + stride * nx * (first + ny * z), nx, p + nx * z);
       } else {
-        numeric::ForEachBlock(inChunk, 1, [&](long k, long, long) { one(k); });
+        // Each volume row gives its run of x to the planes: a cache line's worth.
+        for (long z = 0; z < nz; ++z)
+          for (long y = 0; y < ny; ++y) {
+            const float* row = v.mData + stride * (first + nx * (y + ny * z));
+            for (long x = 0; x < last - first; ++x) planesOut[x * planeStride + y + ny * z] = row[stride * x];
+          }
       }
-      step += inChunk;
-    }
-    return true;
-  };
-
-  // XY sections.
-  {
-    const PeakCriteraRecord c = Criteria(s.minValue, s.maxValue, s.xyBorder, dXY);
-    std::vector<std::unique_ptr<TPeakList>> lists;
-    const bool done = searchPlanes(
-        nz, nx, ny, c,
-        [&](long z, float* p) {
-          for (long i = 0; i < plane; ++i) p[i] = VoxelValue(v, z * plane + i);
-        },
-        lists, [](long) {});
-    if (!done) return nullptr;
-    log("Finding peaks in the XY planes...\n");
-    for (long z = 0; z < nz; ++z) {
-      char line[96];
-      std::snprintf(line, sizeof line, "Processing plane number %ld of %ld...\n", z + 1, nz);
-      log(line);
-      const TPeakList* list = lists[std::size_t(z)].get();
-      if (!list) continue;
-      for (long k = 0; k < list->Count(); ++k) {
-        const TPeak* p = list->GetPeak(k);
-        const long x = numeric::near(p->x), y = numeric::near(p->y);
-        if (x < 0 || x >= nx || y < 0 || y >= ny) continue;
-        if (s.restrictXY && !(x >= s.left && x < s.right && y >= s.top && y < s.bottom)) continue;
-        at(x, y, z) = 1;
+      for (long q = first; q < last; ++q) {
+        TImage& image = *own;
+        if (planesOut) std::copy_n(planesOut + (q - first) * planeStride, planeSize, p);
+        image.mData->ResetStatistics();
+        const std::unique_ptr<TPeakList> list = Search(image, c);
+        std::vector<long>& mine = lists[std::size_t(q)];
+        if (!list) continue;
+        mine.reserve(static_cast<std::size_t>(list->Count()));
+        for (long k = 0; k < list->Count(); ++k) {
+          const TPeak* p = list->GetPeak(k);
+          const long a = numeric::near(p->x), b = numeric::near(p->y);
+          if (a < 0 || a >= width || b < 0 || b >= height) continue;
+          if (o == kXY) {
+            if (s.restrictXY && !(a >= s.left && a < s.right && b >= s.top && b < s.bottom)) continue;
+            mine.push_back(a + nx * b + plane * q);
+          } else {
+            mine.push_back(o == kXZ ? a + nx * (q + ny * b) : q + nx * (a + ny * b));
+          }
+        }
+        std::sort(mine.begin(), mine.end());
+        if (o == kXY) mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
       }
-    }
-  }
-  // XZ planes, then YZ planes: an image of columns × nz rows each.
-  for (int orientation = 0; orientation < 2; ++orientation) {
-    const bool xz = orientation == 0;
-    const long columns = xz ? nx : ny, planes = xz ? ny : nx;
-    const PeakCriteraRecord c = Criteria(s.minValue, s.maxValue, 0, xz ? dXZ : dYZ);
-    log(xz ? "Finding peaks in the XZ planes...\n" : "Finding peaks in the YZ planes...\n");
-    std::vector<std::unique_ptr<TPeakList>> lists;
-    const bool done = searchPlanes(
-        planes, columns, nz, c,
-        [&](long q, float* p) {
-          for (long z = 0; z < nz; ++z)
-            for (long k = 0; k < columns; ++k)
-              p[k + columns * z] = xz ? VoxelValue(v, k + nx * (q + ny * z)) : VoxelValue(v, q + nx * (k + ny * z));
-        },
-        lists,
-        [&](long q) {
-          char line[96];
-          std::snprintf(line, sizeof line, "Processing plane number %ld of %ld...\n", q + 1, planes);
-          log(line);
-        });
-    if (!done) return nullptr;
-    if (!xz && !poll(0, "Processing Peaks...")) return nullptr;
-    for (long q = 0; q < planes; ++q) {
-      const TPeakList* list = lists[std::size_t(q)].get();
-      if (!list) continue;
-      for (long k = 0; k < list->Count(); ++k) {
-        const TPeak* p = list->GetPeak(k);
-        const long a = numeric::near(p->x), z = numeric::near(p->y);
-        if (a < 0 || a >= columns || z < 0 || z >= nz) continue;
-        if (xz) at(a, q, z) += 1;
-        else at(q, a, z) += 1;
+    };
+    // A chunk of groups at a time, so that the progress and the abort are seen between chunks;
+    // inside a chunk the workers take groups in turn.
+    const long chunk = 16 * group * workers;
+    for (long first = 0; first < planes; first += chunk) {
+      const long end = std::min(planes, first + chunk);
+      for (long q = first; q < end; ++q) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Processing plane number %ld of %ld...\n", q + 1, planes);
+        log(line);
       }
+      if (!poll(double(step) * 100.0 / total, nullptr)) return nullptr;
+      std::atomic<long> next{first};
+      const long groups = (end - first + group - 1) / group;
+      std::atomic<bool> noMemory{false};
+      numeric::ForEachBlock(std::min(workers, groups), 1, [&](long worker, long, long) {
+        try {
+          for (long q = next.fetch_add(group); q < end; q = next.fetch_add(group))
+            searchGroup(worker, q, std::min(end, q + group));
+        } catch (const std::exception&) {
+          noMemory = true;
+          next = end;
+        }
+      });
+      if (noMemory) return fail("Failed to allocate 3D Peak array");
+      step += end - first;
     }
+    if (o == kYZ && !poll(0, "Processing Peaks...")) return nullptr;
   }
 
-  // Candidates: every voxel found in all three orientations.
+  // Candidates in fixed slabs of z on all cores: each slab merges its part of every list and
+  // keeps the voxels found three times, in scan order.
   if (!poll(20, "Processing Peaks: Setting...")) return nullptr;
   log("Creating peak list from the values of the peakImage3D...\n");
+  constexpr long kSlab = 4;
+  std::vector<std::vector<long>> slabs(static_cast<std::size_t>(numeric::BlockCount(nz, kSlab)));
+  numeric::ForEachBlock(nz, kSlab, [&](long slab, long z0, long z1) {
+    std::vector<long> found;
+    const long low = z0 * plane, high = z1 * plane;
+    for (const auto& lists : hits)
+      for (const std::vector<long>& list : lists) {
+        const auto from = std::lower_bound(list.begin(), list.end(), low), to = std::lower_bound(from, list.end(), high);
+        found.insert(found.end(), from, to);
+      }
+    std::sort(found.begin(), found.end());
+    std::vector<long>& out = slabs[std::size_t(slab)];
+    for (std::size_t i = 0; i < found.size();) {
+      std::size_t j = i;
+      while (j < found.size() && found[j] == found[i]) ++j;
+      if (j - i == 3) out.push_back(found[i]);
+      i = j;
+    }
+  });
+  for (auto& lists : hits) lists = {};
+  std::vector<long> candidateVoxels;
+  for (const std::vector<long>& slab : slabs) candidateVoxels.insert(candidateVoxels.end(), slab.begin(), slab.end());
+  slabs = {};
   PeakList3D candidates;
-  for (long z = 0; z < nz; ++z)
-    for (long y = 0; y < ny; ++y)
-      for (long x = 0; x < nx; ++x)
-        if (at(x, y, z) == 3) candidates.AddEntry(new TPeak3D{float(x), float(y), float(z), VoxelValue(v, x + nx * (y + ny * z))});
+  for (const long i : candidateVoxels)
+    candidates.AddEntry(new TPeak3D{float(i % nx), float((i / nx) % ny), float(i / plane), VoxelValue(v, i)});
   if (!poll(30, "Processing Peaks: Sorting...")) return nullptr;
   log("Sorting the peaks...\n");
   SortPeaks(&candidates);
 
-  // Close-peak removal, strongest first.
+  // Close-peak removal, strongest first: a candidate still standing clears every other within
+  // R (inclusive). Only candidates can be cleared, so the neighbours are looked up among them,
+  // a row of the neighbourhood at a time.
   if (!poll(70, "Processing Peaks: Removing Close Peaks...")) return nullptr;
   log("Removing close peaks....\n");
   const long rx = numeric::near(rxf), ry = numeric::near(ryf), rz = numeric::near(rzf);
+  std::vector<char> standing(candidateVoxels.size(), 1);
+  const auto ordinal = [&](long voxel) {
+    return long(std::lower_bound(candidateVoxels.begin(), candidateVoxels.end(), voxel) - candidateVoxels.begin());
+  };
   const std::vector<TPeak3D*> sorted = PeakEntries(candidates);
   long visited = 0;
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
     if (visited++ % 64 == 0 && !poll(70, nullptr)) return nullptr;
     const long x = long((*it)->x), y = long((*it)->y), z = long((*it)->z);
-    if (at(x, y, z) != 3) continue;
+    if (!standing[std::size_t(ordinal(x + nx * (y + ny * z)))]) continue;
     for (long dz = -rz; dz <= rz; ++dz) {
       if (z + dz < 0 || z + dz > nz - 1) continue;
       const float ez = float(dz) * s.sz;
@@ -226,12 +266,14 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
         const float ey = float(dy) * s.sy;
         const float eyz = ey * ey + ez * ez;
         if (eyz > r2) continue;
-        for (long dx = -rx; dx <= rx; ++dx) {
-          if (x + dx < 0 || x + dx > nx - 1) continue;
+        const long row = nx * (y + dy + ny * (z + dz));
+        const long to = ordinal(row + std::min(nx - 1, x + rx) + 1);
+        for (long k = ordinal(row + std::max(0L, x - rx)); k < to; ++k) {
+          const long dx = candidateVoxels[std::size_t(k)] - row - x;
           const float ex = float(dx) * s.sx;
           if (ex * ex + eyz > r2) continue;
           if (dx == 0 && dy == 0 && dz == 0) continue;
-          at(x + dx, y + dy, z + dz) = 0;
+          standing[std::size_t(k)] = 0;
         }
       }
     }
@@ -241,21 +283,34 @@ std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPla
   log("Setting final peaks....\n");
   const bool withPhase = s.phase != nullptr && s.phase->mData->mCount == v.mCount;
   auto result = std::make_unique<PeakList3D>();
+  std::size_t k = 0;
   for (long z = 0; z < nz; ++z) {
-    for (long y = 0; y < ny; ++y)
-      for (long x = 0; x < nx; ++x) {
-        if (at(x, y, z) != 3) continue;
-        const long i = x + nx * (y + ny * z);
-        auto* p = new TPeak3D{float(x), float(y), float(z), VoxelValue(v, i)};
-        p->phase = withPhase ? VoxelValue(*s.phase->mData, i) : 0.0f;
-        result->AddEntry(p);
+    for (; k < candidateVoxels.size() && candidateVoxels[k] < (z + 1) * plane; ++k) {
+      if (!standing[k]) continue;
+      const long i = candidateVoxels[k], x = i % nx, y = (i / nx) % ny;
+      auto* p = new TPeak3D{float(x), float(y), float(z), VoxelValue(v, i)};
+      p->phase = withPhase ? VoxelValue(*s.phase->mData, i) : 0.0f;
+      result->AddEntry(p);
+      if (s.log) {
         char line[96];
         std::snprintf(line, sizeof line, "Found peak at %ld , %ld, %ld \n", x, y, z);
         log(line);
       }
+    }
     if (s.poll && !s.poll(double(z + 1) * 100.0 / double(nz), nullptr)) return nullptr;
   }
   log("Finished finding peaks\n");
+  return result;
+}
+
+}  // namespace
+
+std::unique_ptr<PeakList3D> PlaneMaximaSearch(const TImage3D& volume, const TPlaneMaximaSettings& s, std::string* error) {
+  if (error) error->clear();
+  if (s.threads != 1) return SearchPlanes(volume, s, error);
+  // One thread means the plane searches' own shared-out steps too.
+  std::unique_ptr<PeakList3D> result;
+  numeric::RunOnOneThread([&] { result = SearchPlanes(volume, s, error); });
   return result;
 }
 

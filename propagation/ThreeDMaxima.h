@@ -24,8 +24,8 @@ struct TPlaneMaximaSettings {
   // Only XY peaks whose voxel (x horizontal, y vertical) lies in [left, right) × [top, bottom).
   bool restrictXY = false;
   long left = 0, top = 0, right = 0, bottom = 0;
-  // The planes are searched on all cores (0) or on the calling thread alone (1); the result is
-  // the same either way.
+  // The planes are searched on all cores (0), on at most that many threads (2 or more), or on the
+  // calling thread alone (1); the result is the same either way.
   int threads = 0;
   const TImage3D* phase = nullptr;   // gives the phases of the result when it has the same size
   // Called on the calling thread before every chunk of planes and every candidate with the percentage and a message (null for
@@ -36,7 +36,7 @@ struct TPlaneMaximaSettings {
 
 // The plane search, or null when stopped by poll or refused; *error then says why (empty when
 // stopped): samplings that are not positive, a radius that is negative or too large for them
-// (distances in pixels beyond 32767), or no memory for the count volume.
+// (distances in pixels beyond 32767), or no memory for the plane searches.
 std::unique_ptr<TListArray<TPeak3D>> PlaneMaximaSearch(const TImage3D& volume, const TPlaneMaximaSettings& settings,
                                                       std::string* error = nullptr);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,33 @@ TEST(ParallelBlocksTest, NestedAndConcurrentCallsFinish) {
   outer();
   for (std::thread& t : callers) t.join();
   EXPECT_EQ(total.load(), 4L * 20 * 16 * 8);
+}
+
+// Inside RunOnOneThread every block, nested ones too, runs on the calling thread; afterwards the
+// helpers take blocks again.
+TEST(ParallelBlocksTest, OneThreadRunsKeepEveryBlockOnTheCaller) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<long> elsewhere{0}, blocks{0};
+  numeric::RunOnOneThread([&] {
+    numeric::ForEachBlock(64, 1, [&](long, long, long) {
+      numeric::ForEachBlock(4, 1, [&](long, long, long) {
+        ++blocks;
+        if (std::this_thread::get_id() != caller) ++elsewhere;
+      });
+    });
+  });
+  EXPECT_EQ(blocks.load(), 256);
+  EXPECT_EQ(elsewhere.load(), 0);
+  if (std::thread::hardware_concurrency() < 2) return;
+  // Two blocks that wait (a while at most) for each other meet only on two threads.
+  std::atomic<long> arrived{0}, met{0};
+  numeric::ForEachBlock(2, 1, [&](long, long, long) {
+    ++arrived;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (arrived.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    if (arrived.load() == 2) ++met;
+  });
+  EXPECT_EQ(met.load(), 2);
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ TEST(BackPropagation, SectionsOfAnOpenedWaveMatchNumpy) {
   }
   EXPECT_LT(worstModulus, 1e-5);
   EXPECT_LT(worstPhase, 1e-3);
+  std::fprintf(stderr, "WORST %g %g\n", worstModulus, worstPhase);
   // dz = |F1 − F0| / n in Å whatever the wave's unit, extents from it.
   EXPECT_FLOAT_EQ(v.mDz, 2.5f);
   EXPECT_EQ(v.mModulus->mCalibrationUnit, CalibrationUnit::kAngstrom);
@@ -250,6 +251,26 @@ TEST(BackPropagation, SectionsAreTheSameOnOneThreadAndOnAllCores) {
   EXPECT_NE(a.mData[69 * 64 * 64 + 2080], a.mData[2080]);
 }
 
+// A second run of the same size writes over the volumes of the first: nothing of the first run
+// may remain, extrema and strips included.
+TEST(BackPropagation, RerunOverKeptVolumesEqualsAFreshRun) {
+  TBackPropagatedVolumes again, fresh;
+  PropagatedFixture(again);
+  PropagatedFixture(fresh);
+  ASSERT_EQ(again.PropagateWave(true), "");
+  again.mF0 = fresh.mF0 = -3;
+  ASSERT_EQ(again.PropagateWave(false), "");
+  ASSERT_EQ(fresh.PropagateWave(false), "");
+  const TArray3D &a = *again.mModulus->mData, &b = *fresh.mModulus->mData;
+  ASSERT_EQ(a.mCount, b.mCount);
+  EXPECT_TRUE(std::equal(a.mData, a.mData + a.mCount, b.mData));
+  EXPECT_TRUE(std::equal(again.mPhase->mData->mData, again.mPhase->mData->mData + a.mCount, fresh.mPhase->mData->mData));
+  EXPECT_EQ(again.mMinimum, fresh.mMinimum);
+  EXPECT_EQ(again.mMaximum, fresh.mMaximum);
+  ASSERT_TRUE(again.mPhaseStrip && fresh.mPhaseStrip);
+  EXPECT_EQ(again.mPhaseStrip->mData->mData[10 + 21 * 5], fresh.mPhaseStrip->mData->mData[10 + 21 * 5]);
+}
+
 // ---- 3-D maxima ------------------------------------------------------------------------------
 
 TEST(ThreeDMaxima, BlobMaximaEqualScipyMaximumFilter) {
@@ -327,12 +348,58 @@ TEST(ThreeDMaxima, OneThreadAndAllCoresGiveTheSameList) {
   s.radius = 1.5f;
   s.threads = 1;
   auto serial = PlaneMaximaSearch(*volume, s);
-  s.threads = 0;
-  auto parallel = PlaneMaximaSearch(*volume, s);
-  ASSERT_TRUE(serial && parallel);
+  ASSERT_TRUE(serial);
   ASSERT_GT(serial->GetCount(), 50);
-  ASSERT_EQ(serial->GetCount(), parallel->GetCount());
-  for (long i = 0; i < serial->GetCount(); ++i) EXPECT_TRUE(*serial->GetEntry(i) == *parallel->GetEntry(i)) << i;
+  for (const int threads : {0, 2, 3}) {
+    s.threads = threads;
+    auto parallel = PlaneMaximaSearch(*volume, s);
+    ASSERT_TRUE(parallel);
+    ASSERT_EQ(serial->GetCount(), parallel->GetCount()) << threads;
+    for (long i = 0; i < serial->GetCount(); ++i) EXPECT_TRUE(*serial->GetEntry(i) == *parallel->GetEntry(i)) << i;
+  }
+}
+
+// A volume of unequal sides, none a multiple of the groups in which planes are gathered, with
+// three separated blobs: the maxima are their centres, from real voxels and from the real parts
+// of complex ones.
+TEST(ThreeDMaxima, BlobCentresInAVolumeOfUnequalSides) {
+  const long nx = 21, ny = 13, nz = 11;
+  const long centres[][3] = {{4, 3, 2}, {15, 9, 7}, {10, 6, 5}};
+  std::vector<float> values(std::size_t(nx * ny * nz), 0.0f);
+  for (long z = 0; z < nz; ++z)
+    for (long y = 0; y < ny; ++y)
+      for (long x = 0; x < nx; ++x)
+        for (const auto& c : centres) {
+          const float r2 = float((x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]));
+          values[std::size_t(x + nx * (y + ny * z))] += std::exp(-r2) * (1.0f + 0.1f * float(c[0]) / 15.0f);
+        }
+  const std::set<Voxel> expected{{4, 3, 2}, {15, 9, 7}, {10, 6, 5}};
+  for (const bool complex : {false, true}) {
+    auto volume = std::make_unique<TImage3D>(nx, ny, nz, complex ? kComplexArray : kRealArray);
+    for (long i = 0; i < nx * ny * nz; ++i) {
+      if (complex) {
+        volume->mData->mData[2 * i] = values[std::size_t(i)];
+        volume->mData->mData[2 * i + 1] = 3.0f - values[std::size_t(i)];  // largest where the real parts are least
+      } else {
+        volume->mData->mData[i] = values[std::size_t(i)];
+      }
+    }
+    TPlaneMaximaSettings s;
+    s.minValue = 0.5f;
+    s.maxValue = 2;
+    s.radius = 1;
+    for (const int threads : {0, 1}) {
+      s.threads = threads;
+      auto list = PlaneMaximaSearch(*volume, s);
+      ASSERT_TRUE(list) << complex << threads;
+      EXPECT_EQ(Positions(*list), expected) << complex << threads;
+      // In scan order, with the voxels' values.
+      ASSERT_EQ(list->GetCount(), 3);
+      EXPECT_EQ(list->GetEntry(0)->z, 2.0f);
+      EXPECT_EQ(list->GetEntry(2)->z, 7.0f);
+      EXPECT_EQ(list->GetEntry(1)->value, values[std::size_t(10 + nx * (6 + ny * 5))]);
+    }
+  }
 }
 
 TEST(ThreeDMaxima, RefusalsAndAbort) {

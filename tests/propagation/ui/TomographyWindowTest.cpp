@@ -131,6 +131,103 @@ TEST(TomographyWindow, PropagatesTheOpenedWaveAndFindsMaxima) {
   EXPECT_FALSE(Enabled(*window, 60));
 }
 
+// Opened on a selection of the wave: the area alone is propagated; squaring and its root, the
+// blanking by phase, and the MRC file chosen in the save panel, read back as a volume in Å.
+TEST(TomographyWindow, OnASelectionSquareBlankAndSaveAsMrc) {
+  InstallImageWindowServices();
+  InstallBackPropagationTomography();
+  std::unique_ptr<TImage> wave = ImportMRCFile(Data("wave64.mrc"));
+  ASSERT_TRUE(wave);
+  const float corner = wave->mData->mData[2 * (8 + 64 * 4)];
+  auto imageWindow = std::make_unique<TImageWindow>(wave.release());
+  imageWindow->SetSelection(std::make_unique<TSelection>(platform::MakeRect(8, 4, 40, 36), imageWindow.get()));
+  ASSERT_TRUE(imageWindow->HandleCommand(FourChar("BprT")));
+  std::unique_ptr<TBackPropagateTomographyWindow> window(
+      dynamic_cast<TBackPropagateTomographyWindow*>(TWindow::FrontDocumentWindow()));
+  ASSERT_TRUE(window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  ASSERT_TRUE(v.mExitWave);
+  EXPECT_EQ(v.mExitWave->mWidth, 32);
+  EXPECT_EQ(v.mExitWave->mHeight, 32);
+  EXPECT_EQ(v.mExitWave->mData->mData[0], corner);
+  Propagate(*window);
+  ASSERT_TRUE(v.mModulus && v.mPhase);
+  ASSERT_EQ(v.mModulus->mWidth, 32);
+  const std::vector<float> modulus(v.mModulus->mData->mData, v.mModulus->mData->mData + v.mModulus->mData->mCount);
+
+  window->HandleCommand(FourChar("dg21"));
+  EXPECT_EQ(v.mModulusState, 1);
+  for (std::size_t i = 0; i < modulus.size(); i += 37) EXPECT_FLOAT_EQ(v.mModulus->mData->mData[i], modulus[i] * modulus[i]);
+  window->HandleCommand(FourChar("dg21"));
+  EXPECT_EQ(v.mModulusState, 2);
+  for (std::size_t i = 0; i < modulus.size(); i += 37) EXPECT_NEAR(v.mModulus->mData->mData[i], modulus[i], 1e-6);
+
+  window->HandleCommand(FourChar("dg53"));
+  long blanked = 0;
+  for (std::size_t i = 0; i < modulus.size(); ++i) {
+    if (v.mPhase->mData->mData[i] < -0.00001f) {
+      EXPECT_EQ(v.mModulus->mData->mData[i], 0.0f);
+      ++blanked;
+    }
+  }
+  EXPECT_GT(blanked, 0);
+  EXPECT_FALSE(Enabled(*window, 53));
+
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("tomography_" + std::to_string(getpid()) + ".mrc");
+  {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::SavePanel) a.file = file;
+      return a;
+    });
+    window->HandleCommand(FourChar("dg17"));
+  }
+  std::unique_ptr<TImage3D> saved = TImage3D::ReadMRC(file);
+  std::filesystem::remove(file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->mWidth, 32);
+  EXPECT_EQ(saved->mHeight, 32);
+  EXPECT_EQ(saved->mDepth, 8);
+  EXPECT_EQ(saved->mCalibrationUnit, CalibrationUnit::kAngstrom);
+  EXPECT_FLOAT_EQ(saved->mXScale, 0.2f);
+  EXPECT_FLOAT_EQ(saved->mZScale, 2.5f);
+  EXPECT_TRUE(std::equal(saved->mData->mData, saved->mData->mData + saved->mData->mCount, v.mModulus->mData->mData));
+}
+
+// The peak motif from the maxima ('dg42'), thresholds through it ('dg44': a correlation of −1
+// keeps every peak, one above 1 none) and its side view ('dg48') as a volume window.
+TEST(TomographyWindow, MotifThresholdsAndSideView) {
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  PropagateAndFindMaxima(*window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  ASSERT_TRUE(v.mPeaks);
+  const long found = v.mPeaks->GetCount();
+  ASSERT_GT(found, 0);
+  window->SetDialogItemText(43, "1");
+  window->HandleCommand(FourChar("dg42"));
+  ASSERT_TRUE(v.mMotif && v.mMotifVolume);
+  EXPECT_EQ(v.mMotif->mWidth, 5);  // 1 Å at 0.2 Å per pixel
+  for (const int use3D : {0, 1}) {
+    window->SetControlValue(47, use3D);
+    window->SetDialogItemText(45, "-1");
+    window->HandleCommand(FourChar("dg44"));
+    ASSERT_TRUE(v.mPeaks) << use3D;
+    EXPECT_EQ(v.mPeaks->GetCount(), found) << use3D;
+  }
+  window->SetDialogItemText(45, "1.01");
+  window->HandleCommand(FourChar("dg44"));
+  EXPECT_TRUE(!v.mPeaks || v.mPeaks->GetCount() == 0);
+
+  window->HandleCommand(FourChar("dg48"));
+  auto* side = dynamic_cast<TImageWindow*>(TWindow::FrontDocumentWindow());
+  ASSERT_TRUE(side);
+  ASSERT_TRUE(side->Image());
+  EXPECT_EQ(side->Image()->mName.find("3D Peak Motif Side View"), 0u);
+  DeleteWindow(side);
+}
+
 TEST(TomographyWindow, BadItemsAreSaidAndLeaveNoVolume) {
   std::unique_ptr<TImageWindow> imageWindow;
   std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
@@ -450,6 +547,42 @@ TEST(TomographyWindow, StripsFollowTheImageControlSettingsOfTheSection) {
   TMessage foreign{long(TImageControlWindow::kAdjustSettings), &other};
   EXPECT_FALSE(window->ListenToMessage(foreign));
   EXPECT_EQ(v.mModulusStrip->mContrast, 1.5f);
+}
+
+// The user's route to the strips' display: the Image Control palette is open (as from start-up)
+// when 'BprT' opens the window; after a propagation, and again after a second one over the same
+// volumes, the palette shows the section, and its contrast and brightness sliders reach both
+// strips.
+TEST(TomographyWindow, ImageControlPaletteSlidersReachTheStrips) {
+  auto* control = new TImageControlWindow;
+  gImageControlWindow = control;
+  std::unique_ptr<TImageWindow> imageWindow;
+  std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
+  ASSERT_TRUE(window);
+  TBackPropagatedVolumes& v = window->Volumes();
+  for (const int run : {1, 2}) {
+    SCOPED_TRACE(run);
+    Propagate(*window);
+    ASSERT_TRUE(v.mModulus && v.mModulusStrip && v.mPhaseStrip);
+    window->Select();
+    ASSERT_EQ(control->Image(), v.mModulus->Section());
+    control->SetControlValue(6, 30 * run);  // the contrast slider: a slope of 30° or 60°
+    control->HandleCommand(FourChar("cont"));
+    const float slope = std::tan(float(30 * run) * float(M_PI) / 180.0f);
+    EXPECT_NEAR(v.mModulus->Section()->mContrast, slope, 1e-5);
+    EXPECT_NEAR(v.mModulusStrip->mContrast, slope, 1e-5);
+    EXPECT_NEAR(v.mPhaseStrip->mContrast, slope, 1e-5);
+    control->SetControlValue(7, 20 * run);  // brightness
+    control->HandleCommand(FourChar("brit"));
+    EXPECT_FLOAT_EQ(v.mModulusStrip->mBrightness, 0.2f * float(run));
+    EXPECT_FLOAT_EQ(v.mPhaseStrip->mBrightness, 0.2f * float(run));
+  }
+  window.reset();
+  imageWindow.reset();
+  // With the window gone the palette's settings reach no strip and nothing breaks.
+  control->HandleCommand(FourChar("nvrt"));
+  DeleteWindow(control);
+  EXPECT_EQ(gImageControlWindow, nullptr);
 }
 
 // Print ('prnt') prints the window's picture: panes, strips and peaks, into the PDF file the
