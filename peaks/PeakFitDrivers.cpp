@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -110,6 +111,21 @@ struct TPixels {
       }
     return count > 0 ? static_cast<float>(sum / double(count)) : 0.0f;
   }
+  // Asks for the pixels of columns c0 … c1 in rows r0 … r1 (clipped to the image) to be brought
+  // into the cache, so that their rows arrive together rather than one after the other as a
+  // gather reaches them.
+  void Prefetch(long c0, long c1, long r0, long r1) const {
+    constexpr long kLine = 64;  // bytes of a cache line
+    c0 = std::max(0L, c0), c1 = std::min(nx - 1, c1), r0 = std::max(0L, r0), r1 = std::min(ny - 1, r1);
+    if (c0 > c1) return;
+    const long step = a.mIsComplex ? 2 : 1;
+    for (long r = r0; r <= r1; ++r) {
+      const char* first = reinterpret_cast<const char*>(a.mData + step * (r * nx + c0));
+      const char* last = reinterpret_cast<const char*>(a.mData + step * (r * nx + c1));
+      for (const char* p = first; p < last; p += kLine) __builtin_prefetch(p);
+      __builtin_prefetch(last);
+    }
+  }
   const TArray& a;
   long nx, ny;
 };
@@ -186,6 +202,30 @@ public:
       for (long dx = -2; dx <= 2; ++dx) s += mPixels.At(Wrap(c + dx, nx), y);
     }
     return static_cast<float>(s / 25.0);
+  }
+
+  // The values at (c … c + 3, r), each as Value gives it; the four sums run side by side.
+  void FourValues(long c, long r, float* out) const {
+    const long nx = mPixels.nx, ny = mPixels.ny;
+    if (!mBoxed || c < 2 || c + 5 >= nx || r < 2 || r + 2 >= ny) {
+      for (long l = 0; l < 4; ++l) out[l] = Value(c + l, r);
+      return;
+    }
+    const long step = mPixels.a.mIsComplex ? 2 : 1;
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (long y = r - 2; y <= r + 2; ++y) {
+      const float* row = mPixels.a.mData + step * (y * nx + c - 2);
+      for (long x = 0; x < 5; ++x) {
+        s0 += row[step * x];
+        s1 += row[step * (x + 1)];
+        s2 += row[step * (x + 2)];
+        s3 += row[step * (x + 3)];
+      }
+    }
+    out[0] = static_cast<float>(s0 / 25.0);
+    out[1] = static_cast<float>(s1 / 25.0);
+    out[2] = static_cast<float>(s2 / 25.0);
+    out[3] = static_cast<float>(s3 / 25.0);
   }
 
   // The mark of (c, r) from the values about it, value(dc, dr) giving the value at (c + dc, r + dr).
@@ -386,14 +426,16 @@ private:
 };
 
 // A fitting thread's buffers, kept from peak to peak: the values gathered, the peaks it waits
-// for, and the box means about the peak, each made once per peak (made[i] holds the stamp of the
-// peak that made cache[i]).
+// for, and the box means of a side × side square about the peak, made four along a row at a
+// time, once per peak (made[b] holds the stamp of the peak that made the four of block b).
 struct TGatherScratch {
   void Prepare(long valid, long side) {
     if (static_cast<long>(values.size()) < valid) values.resize(std::size_t(valid));
-    if (static_cast<long>(cache.size()) < side * side) {
-      cache.assign(std::size_t(side * side), 0.0f);
-      made.assign(std::size_t(side * side), 0);
+    if (side != mSide) {
+      mSide = side;
+      mBlocks = (side + 3) / 4;
+      cache.assign(std::size_t(side * 4 * mBlocks), 0.0f);
+      made.assign(std::size_t(side * mBlocks), 0);
       stamp = 0;
     }
   }
@@ -404,12 +446,24 @@ struct TGatherScratch {
     }
     return stamp;
   }
+  // The box mean at (x, y) of the square, whose corner (0, 0) is the pixel (left, top).
+  float Mean(const TLocalMarks& marks, long left, long top, long x, long y) {
+    const auto b = static_cast<std::size_t>(y * mBlocks + x / 4);
+    float* four = cache.data() + 4 * b;
+    if (made[b] != stamp) {
+      marks.FourValues(left + x - x % 4, top + y, four);
+      made[b] = stamp;
+    }
+    return four[x % 4];
+  }
   std::vector<float> values, cache;
   std::vector<std::uint32_t> made;
   std::vector<long> earlier;
   std::uint32_t stamp = 0;
-};
 
+private:
+  long mSide = 0, mBlocks = 0;
+};
 
 }  // namespace
 
@@ -429,8 +483,15 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
   // peaks before it took, exactly as when they are gathered one after the other in their order;
   // the rows are accepted in the order of the peaks. Any number of threads gives the same table.
   std::vector<TFitJob> jobs;
+  // Each fit works on its own copy of the parameters and stores the result once, so that threads
+  // fitting neighbouring peaks do not write into each other's cache lines step after step.
   const auto fit = [&](TFitJob& job, const float* values) {
-    job.fitted = FitPeakModel(d.context, model, values, job.n, &job.chi, job.a, iterations, job.n, true);
+    double a[std::size(TFitJob{}.a)], chi = 0;
+    std::copy(std::begin(job.a), std::end(job.a), a);
+    const bool fitted = FitPeakModel(d.context, model, values, job.n, &chi, a, iterations, job.n, true);
+    std::copy(a, a + std::size(a), job.a);
+    job.chi = chi;
+    job.fitted = fitted;
   };
   if (peaks != nullptr) {
     // Which given peaks are fitted (2), badly formed (1) or left out (0), on all cores.
@@ -461,6 +522,10 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
       thread_local TGatherScratch scratch;
       scratch.Prepare(valid, 2 * r0 + 3);
       TFitJob& job = jobs[std::size_t(j)];
+      // The square the gather reads (box means about the pixels and their neighbours) is asked
+      // for before any wait.
+      const long reach = r0 + 3;
+      pixels.Prefetch(job.c - reach, job.c + reach, job.r - reach, job.r + reach);
       scratch.earlier.clear();
       near.ForEachEarlier(j, [&](long i) { scratch.earlier.push_back(i); });
       for (const long i : scratch.earlier)
@@ -472,18 +537,12 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
         }
         return false;
       };
-      const long side = 2 * r0 + 3;
-      const std::uint32_t stamp = scratch.NextStamp();
+      scratch.NextStamp();
+      const long left = job.c - r0 - 1, top = job.r - r0 - 1;
       const auto take = [&](long, long qc, long qr) -> std::uint8_t {
         if (taken(qc, qr)) return 0;
-        return TLocalMarks::MarkOf([&](long ec, long er) {
-          const auto i = static_cast<std::size_t>((qr - job.r + er + r0 + 1) * side + qc - job.c + ec + r0 + 1);
-          if (scratch.made[i] != stamp) {
-            scratch.cache[i] = marks.Value(qc + ec, qr + er);
-            scratch.made[i] = stamp;
-          }
-          return scratch.cache[i];
-        });
+        return TLocalMarks::MarkOf(
+            [&](long ec, long er) { return scratch.Mean(marks, left, top, qc + ec - left, qr + er - top); });
       };
       const float vc = pixels.At(job.c, job.r);
       float vmin = vc;
