@@ -60,12 +60,15 @@ void RunFitJobs(long count, const std::function<void(long)>& job) {
     for (long j = 0; j < count; ++j) job(j);
     return;
   }
+  // The calling thread is one of the workers.
   std::atomic<long> next{0};
+  const auto work = [&] {
+    for (long j = next++; j < count; j = next++) job(j);
+  };
   std::vector<std::jthread> pool;
-  for (long w = 0; w < workers; ++w)
-    pool.emplace_back([&] {
-      for (long j = next++; j < count; j = next++) job(j);
-    });
+  pool.reserve(static_cast<std::size_t>(workers - 1));
+  for (long w = 1; w < workers; ++w) pool.emplace_back(work);
+  work();
 }
 
 namespace {
@@ -339,14 +342,17 @@ int ColumnsOf(PeakShapeType shape) { return shape == PeakShapeType::kCone || sha
 
 bool ValidShape(PeakShapeType shape) { return int(shape) >= 0 && int(shape) <= 4; }
 
-// A peak's gather and fit: its centre, the pixels gathered, the parameters and chi².
+// A peak's gather and fit: its centre, the pixels gathered, the parameters and chi²; for a
+// given peak also what it is (kFitted, kBadlyFormed or left out).
 struct TFitJob {
   long c = 0, r = 0;
   int n = 0;
+  std::uint8_t kind = 0;
+  bool fitted = false;
   double a[8] = {};
   double chi = 0;
-  bool fitted = false;
 };
+constexpr std::uint8_t kBadlyFormed = 1, kFitted = 2;
 
 // The start of a fit from the centre value vc and the least value gathered.
 void StartParameters(TFitJob& job, PeakShapeType shape, long r0, float vc, float vmin) {
@@ -390,21 +396,32 @@ private:
 };
 
 // The peaks within a distance of each other in both directions, found through a grid of cells
-// of that size; each cell lists its peaks in ascending order.
+// of that size; each cell lists its peaks in ascending order. Peaks whose centre lies outside
+// the image are in no cell. Built afresh for each call into the storage of the last.
 class TNearPeaks {
 public:
-  TNearPeaks(const std::vector<TFitJob>& jobs, long distance, long nx, long ny)
-      : mJobs(jobs), mDistance(distance), mCell(distance + 1), mColumns(nx / mCell + 1), mRows(ny / mCell + 1),
-        mFirst(static_cast<std::size_t>(mColumns * mRows + 1)), mPeaks(jobs.size()) {
-    for (const TFitJob& job : jobs) ++mFirst[std::size_t(CellOf(job) + 1)];
+  void Build(const std::vector<TFitJob>& jobs, long distance, long nx, long ny) {
+    mJobs = &jobs;
+    mDistance = distance;
+    mCell = distance + 1;
+    mColumns = nx / mCell + 1;
+    mRows = ny / mCell + 1;
+    mNx = nx;
+    mNy = ny;
+    mFirst.assign(static_cast<std::size_t>(mColumns * mRows + 1), 0);
+    mPeaks.resize(jobs.size());
+    for (const TFitJob& job : jobs)
+      if (InImage(job)) ++mFirst[std::size_t(CellOf(job) + 1)];
     for (std::size_t i = 1; i < mFirst.size(); ++i) mFirst[i] += mFirst[i - 1];
-    std::vector<long> filled(mFirst.begin(), mFirst.end() - 1);
-    for (std::size_t j = 0; j < jobs.size(); ++j) mPeaks[std::size_t(filled[std::size_t(CellOf(jobs[j]))]++)] = static_cast<long>(j);
+    mFilled.assign(mFirst.begin(), mFirst.end() - 1);
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+      if (InImage(jobs[j])) mPeaks[std::size_t(mFilled[std::size_t(CellOf(jobs[j]))]++)] = static_cast<std::int32_t>(j);
   }
-  // Calls f(i), i ascending within each cell, for every peak i before j within the distance.
+  // Calls f(i), i ascending within each cell, for every peak i before j within the distance; j
+  // lies in the image.
   template <class F>
   void ForEachEarlier(long j, const F& f) const {
-    const TFitJob& job = mJobs[std::size_t(j)];
+    const TFitJob& job = (*mJobs)[std::size_t(j)];
     const long cx = job.c / mCell, cy = job.r / mCell;
     for (long y = std::max(0L, cy - 1); y <= std::min(mRows - 1, cy + 1); ++y)
       for (long x = std::max(0L, cx - 1); x <= std::min(mColumns - 1, cx + 1); ++x) {
@@ -412,17 +429,38 @@ public:
         for (long at = mFirst[std::size_t(cell)]; at < mFirst[std::size_t(cell + 1)]; ++at) {
           const long i = mPeaks[std::size_t(at)];
           if (i >= j) break;
-          const TFitJob& other = mJobs[std::size_t(i)];
+          const TFitJob& other = (*mJobs)[std::size_t(i)];
           if (std::labs(other.c - job.c) <= mDistance && std::labs(other.r - job.r) <= mDistance) f(i);
         }
       }
   }
 
 private:
+  bool InImage(const TFitJob& job) const { return job.c >= 0 && job.r >= 0 && job.c < mNx && job.r < mNy; }
   long CellOf(const TFitJob& job) const { return (job.r / mCell) * mColumns + job.c / mCell; }
-  const std::vector<TFitJob>& mJobs;
-  long mDistance, mCell, mColumns, mRows;
-  std::vector<long> mFirst, mPeaks;
+  const std::vector<TFitJob>* mJobs = nullptr;
+  long mDistance = 0, mCell = 1, mColumns = 0, mRows = 0, mNx = 0, mNy = 0;
+  std::vector<std::int32_t> mFirst, mPeaks, mFilled;
+};
+
+// What a call of FitPeaks on given peaks keeps for the next call on the same thread: the jobs,
+// the grid of near peaks and the flags of the gathered peaks. Fresh pages cost more than the
+// work on them, so a call on no more peaks than the last touches none.
+struct TGivenPeakStorage {
+  std::atomic<bool>* Gathered(long count) {
+    if (count > mFlagCount) {
+      mGathered = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(count));
+      mFlagCount = count;
+    }
+    for (long i = 0; i < count; ++i) mGathered[std::size_t(i)].store(false, std::memory_order_relaxed);
+    return mGathered.get();
+  }
+  std::vector<TFitJob> jobs;
+  TNearPeaks near;
+
+private:
+  std::unique_ptr<std::atomic<bool>[]> mGathered;
+  long mFlagCount = 0;
 };
 
 // A fitting thread's buffers, kept from peak to peak: the values gathered, the peaks it waits
@@ -483,6 +521,7 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
   // peaks before it took, exactly as when they are gathered one after the other in their order;
   // the rows are accepted in the order of the peaks. Any number of threads gives the same table.
   std::vector<TFitJob> jobs;
+  const std::vector<TFitJob>* results = &jobs;
   // Each fit works on its own copy of the parameters and stores the result once, so that threads
   // fitting neighbouring peaks do not write into each other's cache lines step after step.
   const auto fit = [&](TFitJob& job, const float* values) {
@@ -494,45 +533,47 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
     job.fitted = fitted;
   };
   if (peaks != nullptr) {
-    // Which given peaks are fitted (2), badly formed (1) or left out (0), on all cores.
+    // Each given peak is judged, gathered and fitted on one core. Only peaks near enough to share
+    // pixels wait for each other: a peak waits until every earlier such peak has been gathered
+    // (or found not to be fitted), and then knows which of its pixels those took from their pixel
+    // counts.
+    thread_local TGivenPeakStorage storage;
     const long count = peaks->Count();
-    std::vector<std::uint8_t> kind(static_cast<std::size_t>(count));
-    RunFitJobs(count, [&](long i) {
-      const long c = numeric::near(peaks->x[std::size_t(i)]), r = numeric::near(peaks->y[std::size_t(i)]);
-      std::uint8_t k = 0;
-      if (c >= 0 && r >= 0 && c < pixels.nx && r < pixels.ny)
-        k = pixels.At(c, r) <= pixels.LocalMean(c, r) ? 1 : Inside(pixels, r0, c, r) ? 2 : 0;
-      kind[std::size_t(i)] = k;
-    });
+    std::vector<TFitJob>& all = storage.jobs;
+    all.resize(static_cast<std::size_t>(count));
     for (long i = 0; i < count; ++i) {
-      if (kind[std::size_t(i)] == 1) ++bad;
-      if (kind[std::size_t(i)] != 2) continue;
-      TFitJob& job = jobs.emplace_back();
+      TFitJob& job = all[std::size_t(i)];
+      job = TFitJob{};
       job.c = numeric::near(peaks->x[std::size_t(i)]);
       job.r = numeric::near(peaks->y[std::size_t(i)]);
     }
-    // Each peak is gathered and fitted on one core. Only peaks near enough to share pixels wait
-    // for each other: a peak waits until every earlier such peak has been gathered, and then
-    // knows which of its pixels those took from their pixel counts.
     const TGatherOrder order(d);
-    const TNearPeaks near(jobs, 2 * order.reach, pixels.nx, pixels.ny);
+    storage.near.Build(all, 2 * order.reach, pixels.nx, pixels.ny);
+    const TNearPeaks& near = storage.near;
     const TLocalMarks marks(pixels, true, false);
-    const auto gathered = std::make_unique<std::atomic<bool>[]>(jobs.size());
-    RunFitJobs(static_cast<long>(jobs.size()), [&](long j) {
-      thread_local TGatherScratch scratch;
-      scratch.Prepare(valid, 2 * r0 + 3);
-      TFitJob& job = jobs[std::size_t(j)];
+    std::atomic<bool>* const gathered = storage.Gathered(count);
+    RunFitJobs(count, [&](long j) {
+      TFitJob& job = all[std::size_t(j)];
+      const auto done = [&] { gathered[std::size_t(j)].store(true, std::memory_order_release); };
+      if (job.c < 0 || job.r < 0 || job.c >= pixels.nx || job.r >= pixels.ny) return done();
       // The square the gather reads (box means about the pixels and their neighbours) is asked
       // for before any wait.
       const long reach = r0 + 3;
       pixels.Prefetch(job.c - reach, job.c + reach, job.r - reach, job.r + reach);
+      job.kind = pixels.At(job.c, job.r) <= pixels.LocalMean(job.c, job.r) ? kBadlyFormed
+                 : Inside(pixels, r0, job.c, job.r)                           ? kFitted
+                                                                              : 0;
+      if (job.kind != kFitted) return done();
+      thread_local TGatherScratch scratch;
+      scratch.Prepare(valid, 2 * r0 + 3);
       scratch.earlier.clear();
       near.ForEachEarlier(j, [&](long i) { scratch.earlier.push_back(i); });
       for (const long i : scratch.earlier)
         while (!gathered[std::size_t(i)].load(std::memory_order_acquire)) std::this_thread::yield();
+      // Earlier peaks that are not fitted gathered nothing.
       const auto taken = [&](long qc, long qr) {
         for (const long i : scratch.earlier) {
-          const TFitJob& other = jobs[std::size_t(i)];
+          const TFitJob& other = all[std::size_t(i)];
           if (order.IndexAt(qc - other.c, qr - other.r) < other.n) return true;
         }
         return false;
@@ -547,10 +588,13 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
       const float vc = pixels.At(job.c, job.r);
       float vmin = vc;
       job.n = Gather(d, pixels, take, job.c, job.r, scratch.values.data(), vmin);
-      gathered[std::size_t(j)].store(true, std::memory_order_release);
+      done();
       StartParameters(job, shape, r0, vc, vmin);
       fit(job, scratch.values.data());
     });
+    for (const TFitJob& job : all)
+      if (job.kind == kBadlyFormed) ++bad;
+    results = &all;
   } else {
     // The raster pass gathers in order; the fits then run on all cores.
     TMarkPlane mark = BoxMeanMarks(pixels);
@@ -565,6 +609,7 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
         }
         TFitJob& job = jobs.emplace_back();
         job.c = c, job.r = r;
+        job.kind = kFitted;
         const std::size_t at = values.size();
         values.resize(at + std::size_t(valid));
         const float vc = pixels.At(c, r);
@@ -574,36 +619,42 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
       }
     RunFitJobs(static_cast<long>(jobs.size()), [&](long j) { fit(jobs[std::size_t(j)], values.data() + j * valid); });
   }
-  // The accepted rows, written straight into the table.
+  // The accepted rows in the order of the peaks, written straight into the table. The fits are
+  // done by now, so the status line tells only the last.
+  const auto perPixelOf = [](const TFitJob& job) { return job.n > 0 ? job.chi / job.n : 0; };
+  const auto accepts = [&](const TFitJob& job) {
+    return job.kind == kFitted && job.fitted && CentreKept(job.a, r0) && perPixelOf(job) < maxChiSquare;
+  };
+  long accepted = 0;
+  const TFitJob* last = nullptr;
+  long acceptedBeforeLast = 0;
+  for (const TFitJob& job : *results) {
+    if (job.kind != kFitted) continue;
+    last = &job;
+    acceptedBeforeLast = accepted;
+    if (accepts(job)) ++accepted;
+  }
+  if (peaks != nullptr && last != nullptr) WriteFitStatus("Peak", std::size_t(acceptedBeforeLast), perPixelOf(*last));
   const long columns = ColumnsOf(shape);
-  std::vector<float> rows;
-  std::size_t accepted = 0;
-  for (const TFitJob& job : jobs) {
-    const double* a = job.a;
-    const double perPixel = job.n > 0 ? job.chi / job.n : 0;
-    if (peaks != nullptr) WriteFitStatus("Peak", accepted, perPixel);
-    if (!job.fitted || !CentreKept(a, r0) || !(perPixel < maxChiSquare)) continue;
-    ++accepted;
-    const float c = float(job.c), r = float(job.r);
-    const float x = float(job.c + a[1] - r0), y = float(job.r + a[2] - r0), chiRow = float(perPixel);
-    switch (shape) {
-      case PeakShapeType::kGaussian:
-      case PeakShapeType::kExponential:
-        rows.insert(rows.end(), {c, r, x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow});
-        break;
-      case PeakShapeType::kParabola:
-        rows.insert(rows.end(), {c, r, x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow});
-        break;
-      case PeakShapeType::kCone:
-        rows.insert(rows.end(), {c, r, x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow});
-        break;
-      default:
-        rows.insert(rows.end(), {c, r, x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow});
-        break;
+  std::unique_ptr<TArray> table;
+  if (accepted > 0) {
+    table = std::make_unique<TArray>(columns, accepted);
+    float* row = table->mData;
+    for (const TFitJob& job : *results) {
+      if (!accepts(job)) continue;
+      const double* a = job.a;
+      const float c = float(job.c), r = float(job.r);
+      const float x = float(job.c + a[1] - r0), y = float(job.r + a[2] - r0), chiRow = float(perPixelOf(job));
+      const auto put = [&row](std::initializer_list<float> values) { row = std::copy(values.begin(), values.end(), row); };
+      switch (shape) {
+        case PeakShapeType::kGaussian:
+        case PeakShapeType::kExponential: put({c, r, x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow}); break;
+        case PeakShapeType::kParabola: put({c, r, x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow}); break;
+        case PeakShapeType::kCone: put({c, r, x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow}); break;
+        default: put({c, r, x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow}); break;
+      }
     }
   }
-  std::unique_ptr<TArray> table;
-  if (accepted > 0) table = std::make_unique<TArray>(columns, static_cast<long>(accepted), kRealArray, rows.data());
   if (bad > 0) {
     char text[128];
     std::snprintf(text, sizeof text, "There were %ld badly formed peaks. Were these minima instead of maxima", bad);
