@@ -54,21 +54,8 @@ void WriteFitStatus(const char* what, std::size_t accepted, double chiPerPixel) 
 }
 
 void RunFitJobs(long count, const std::function<void(long)>& job) {
-  const long cores = long(std::max(1u, std::thread::hardware_concurrency()));
-  const long workers = std::min(count, gPeakFitWorkers > 0 ? gPeakFitWorkers : cores);
-  if (workers <= 1) {
-    for (long j = 0; j < count; ++j) job(j);
-    return;
-  }
-  // The calling thread is one of the workers.
-  std::atomic<long> next{0};
-  const auto work = [&] {
-    for (long j = next++; j < count; j = next++) job(j);
-  };
-  std::vector<std::jthread> pool;
-  pool.reserve(static_cast<std::size_t>(workers - 1));
-  for (long w = 1; w < workers; ++w) pool.emplace_back(work);
-  work();
+  // The program's kept helper threads, so that a call wakes threads rather than starting them.
+  numeric::ForEachBlock(count, 1, gPeakFitWorkers, [&](long, long first, long) { job(first); });
 }
 
 namespace {
