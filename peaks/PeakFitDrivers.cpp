@@ -583,10 +583,12 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
       if (job.kind == kBadlyFormed) ++bad;
     results = &all;
   } else {
-    // The raster pass gathers in order; the fits then run on all cores.
+    // The raster pass takes the marks in order and so finds how many pixels each peak gathers;
+    // the values gathered are the image's own, read again where the peak is fitted, on all
+    // cores, rather than kept for every peak.
     TMarkPlane mark = BoxMeanMarks(pixels);
     const auto take = [&](long, long qc, long qr) { return std::exchange(mark[static_cast<std::size_t>(qr * pixels.nx + qc)], 0); };
-    std::vector<float> values;
+    std::vector<float> discarded(static_cast<std::size_t>(valid));
     for (long r = r0; r < pixels.ny - r0; ++r)
       for (long c = r0; c < pixels.nx - r0; ++c) {
         if (mark[static_cast<std::size_t>(r * pixels.nx + c)] != kMaximumMark) continue;
@@ -597,14 +599,22 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
         TFitJob& job = jobs.emplace_back();
         job.c = c, job.r = r;
         job.kind = kFitted;
-        const std::size_t at = values.size();
-        values.resize(at + std::size_t(valid));
-        const float vc = pixels.At(c, r);
-        float vmin = vc;
-        job.n = Gather(d, pixels, take, c, r, values.data() + at, vmin);
-        StartParameters(job, shape, r0, vc, vmin);
+        float vmin = 0;
+        job.n = Gather(d, pixels, take, c, r, discarded.data(), vmin);
       }
-    RunFitJobs(static_cast<long>(jobs.size()), [&](long j) { fit(jobs[std::size_t(j)], values.data() + j * valid); });
+    RunFitJobs(static_cast<long>(jobs.size()), [&](long j) {
+      TFitJob& job = jobs[std::size_t(j)];
+      thread_local std::vector<float> values;
+      values.resize(static_cast<std::size_t>(valid));
+      const float vc = pixels.At(job.c, job.r);
+      float vmin = vc;
+      for (long k = 0; k < job.n; ++k) {
+        values[std::size_t(k)] = pixels.At(job.c + d.spiral.xOffsets[std::size_t(k)] - r0, job.r + d.spiral.yOffsets[std::size_t(k)] - r0);
+        vmin = std::min(vmin, values[std::size_t(k)]);
+      }
+      StartParameters(job, shape, r0, vc, vmin);
+      fit(job, values.data());
+    });
   }
   // The accepted rows in the order of the peaks, written straight into the table. The fits are
   // done by now, so the status line tells only the last.
