@@ -279,6 +279,33 @@ TEST(PeakFitDrivers, CrowdedPeaksGiveTheSameTableOnAnyNumberOfThreads) {
     }
 }
 
+// Given peaks that are not fitted (outside the image, too near its border, badly formed) take no
+// pixels: among crowded peaks they leave the table as it is without them, on any number of threads.
+TEST(PeakFitDrivers, PeaksNotFittedTakeNoPixels) {
+  TMessages messages;
+  std::vector<std::pair<float, float>> centres;
+  for (int i = 0; i < 40; ++i) centres.push_back({8 + float((i * 37) % 104) + 0.3f * float(i % 3), 8 + float((i * 53) % 80)});
+  const TImage image = Gaussians(120, 96, centres);
+  const std::vector<std::pair<float, float>> others{{-3, 20}, {130, 40}, {2, 2}, {60, 95}, {3, 40}};
+  TPeakArray plain, mixed;
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    plain.Add(centres[i].first, centres[i].second, 1);
+    mixed.Add(centres[i].first, centres[i].second, 1);
+    if (i % 8 == 3) mixed.Add(others[i / 8].first, others[i / 8].second, 1);
+  }
+  gPeakFitWorkers = 1;
+  const std::unique_ptr<TArray> expected = FitPeaks(image, &plain, 1e9f, 14, 60, 20, PeakShapeType::kGaussian);
+  ASSERT_NE(expected, nullptr);
+  for (const long workers : {1L, 8L}) {
+    gPeakFitWorkers = workers;
+    const std::unique_ptr<TArray> table = FitPeaks(image, &mixed, 1e9f, 14, 60, 20, PeakShapeType::kGaussian);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(std::vector<float>(table->mData, table->mData + table->mWidth * table->mHeight),
+              std::vector<float>(expected->mData, expected->mData + expected->mWidth * expected->mHeight));
+  }
+  gPeakFitWorkers = 0;
+}
+
 TEST(PeakFitDrivers, ScanModeFindsEveryMaximum) {
   TMessages messages;
   const TImage image = Gaussians(96, 64, {{20, 20}, {60, 30}, {40, 45}});
