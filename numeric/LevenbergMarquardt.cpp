@@ -268,8 +268,7 @@ void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ma,
   NR_ERROR = 0;
   TFitWork& w = ListWork();
   if (*alamda < 0) {
-    if (!CompleteList(lista, ma, mfit) || !w.Allocate(ma, mfit))
-      return;
+    if (!CompleteList(lista, ma, mfit) || !w.Allocate(ma, mfit)) return;
     StartFit(w, lista, x, y, sig, ndata, a, alpha, chisq, funcs, alamda);
   } else if (!CheckUnderWay(w, ma, mfit)) {
     return;

@@ -284,10 +284,11 @@ public:
       mRows.assign(3 * side, nullptr);
       mFitted.resize(side);
       double* cell = mCells.data();
+      // Rows of covar, then of alpha, then of oneda (two cells each); then the four vectors.
       for (std::size_t j = 0; j < side; ++j) {
-        mRows[j] = cell + j * side;                     // covar
-        mRows[side + j] = cell + (side + j) * side;     // alpha
-        mRows[2 * side + j] = cell + 2 * side * side + 2 * j;  // oneda
+        mRows[j] = cell + j * side;
+        mRows[side + j] = cell + (side + j) * side;
+        mRows[2 * side + j] = cell + 2 * side * side + 2 * j;
         mFitted[j] = static_cast<int>(j);
       }
       double* vectors = cell + 2 * side * side + 2 * side;
@@ -301,7 +302,7 @@ public:
     return mWork;
   }
   double** Covar() { return mRows.data(); }
-  double** Alpha() { return mRows.data() + (mRows.size() / 3); }
+  double** Alpha() { return mRows.data() + mRows.size() / 3; }
   const int* Fitted() const { return mFitted.data(); }
 
 private:
