@@ -1,8 +1,8 @@
 // The plateau peak search and the Gaussian peak fits on a 4096 × 4096 image of about 10,000
 // peaks. The search on all cores is measured against one single-threaded bare 3 × 3 maximum
 // filter over the same image in the same run (counter "search / bare filter"); the fits of size
-// 26 on one thread against all cores (counters fits/s and the parallel efficiency
-// T1 / (N · TN)). Both give the same peaks and rows on any number of threads.
+// 26 on one thread against all cores (counters fits/s, the parallel efficiency T1 / (N · TN)
+// and the CPU time per fit on each). Both give the same peaks and rows on any number of threads.
 
 #include "image/TImage.h"
 #include "numeric/TArray.h"
@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -90,6 +92,17 @@ void BM_FindPeaksAgainstBareFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPeaksAgainstBareFilter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// CPU time of the whole process [s].
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Besides the wall-clock rates, the CPU time per fit on one thread and on all cores: on a
+// machine that others share, the wall clock of all cores says little, while a CPU time per fit
+// that grows with the threads shows what they cost each other (waits, shared caches, faults).
+// One untimed call first, so that neither side pays for the first call's storage.
 void BM_FitPeaksOneThreadAgainstAll(benchmark::State& state) {
   const TImage& image = PeakImage();
   PeakCriteraRecord criteria;
@@ -98,22 +111,30 @@ void BM_FitPeaksOneThreadAgainstAll(benchmark::State& state) {
   const std::unique_ptr<TPeakList> list = FindPeaks(image, criteria);
   const TPeakArray peaks(*list);
   const long cores = long(std::max(1u, std::thread::hardware_concurrency()));
-  double one = 0, all = 0;
+  double one = 0, all = 0, oneCpu = 0, allCpu = 0;
   long rows = 0;
+  const auto fit = [&] { rows = FitPeaks(image, &peaks, 10, 26, 100, 10, PeakShapeType::kGaussian)->mHeight; };
+  fit();
   for (auto _ : state) {
     gPeakFitWorkers = 1;
-    one += Seconds([&] { rows = FitPeaks(image, &peaks, 10, 26, 100, 10, PeakShapeType::kGaussian)->mHeight; });
+    double cpu = ProcessSeconds();
+    one += Seconds(fit);
+    oneCpu += ProcessSeconds() - cpu;
     gPeakFitWorkers = 0;
-    all += Seconds([&] { rows = FitPeaks(image, &peaks, 10, 26, 100, 10, PeakShapeType::kGaussian)->mHeight; });
+    cpu = ProcessSeconds();
+    all += Seconds(fit);
+    allCpu += ProcessSeconds() - cpu;
   }
-  const double n = double(state.iterations());
+  const double n = double(state.iterations()), fits = double(peaks.Count()) * n;
   state.counters["fits"] = double(rows);
-  state.counters["fits/s, 1 thread"] = double(peaks.Count()) * n / one;
-  state.counters["fits/s, all cores"] = double(peaks.Count()) * n / all;
+  state.counters["fits/s, 1 thread"] = fits / one;
+  state.counters["fits/s, all cores"] = fits / all;
   state.counters["cores"] = double(cores);
   state.counters["parallel efficiency"] = one / (double(cores) * all);
+  state.counters["CPU/fit [us], 1 thread"] = 1e6 * oneCpu / fits;
+  state.counters["CPU/fit [us], all cores"] = 1e6 * allCpu / fits;
 }
-BENCHMARK(BM_FitPeaksOneThreadAgainstAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FitPeaksOneThreadAgainstAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "numeric/LevenbergMarquardt.h"
 
 #include "app/UserMessages.h"
+#include "numeric/LevenbergMarquardtSteps.h"
 
 #include <cmath>
 #include <utility>
@@ -14,32 +15,31 @@ void Fail(const char* text) {
   NR_ERROR = 1;
 }
 
+// The model of the point i of the data (x[i], y[i] ± sig[i]) as the steps read it.
+struct TDataPoints {
+  double* x;
+  double* y;
+  double* sig;
+  const TFitModel& funcs;
+  int ma;
+  double Residual(int i, double a[], double dyda[]) const {
+    double model = 0;
+    funcs(x[i], a, &model, dyda, ma);
+    return y[i] - model;
+  }
+  double Weight(int i) const { return 1.0 / (sig[i] * sig[i]); }
+};
+
 // α, β and χ² over the fitted parameters fitted[1..mfit]. False (reported) when the derivative
 // vector cannot be had.
 bool Curvature(double x[], double y[], double sig[], int ndata, double a[], int ma, const int fitted[], int mfit,
                double** alpha, double beta[], double* chisq, const TFitModel& funcs) {
   double* dyda = dvector(1, ma);
   if (dyda == nullptr) return false;
-  for (int j = 1; j <= mfit; ++j) {
-    for (int k = 1; k <= j; ++k) alpha[j][k] = 0;
-    beta[j] = 0;
-  }
-  double chi = 0;
-  for (int i = 1; i <= ndata; ++i) {
-    double model = 0;
-    funcs(x[i], a, &model, dyda, ma);
-    const double weight = 1.0 / (sig[i] * sig[i]);
-    const double dy = y[i] - model;
-    for (int j = 1; j <= mfit; ++j) {
-      const double wt = dyda[fitted[j]] * weight;
-      for (int k = 1; k <= j; ++k) alpha[j][k] += wt * dyda[fitted[k]];
-      beta[j] += dy * wt;
-    }
-    chi += dy * dy * weight;
-  }
-  for (int j = 2; j <= mfit; ++j)
-    for (int k = 1; k < j; ++k) alpha[k][j] = alpha[j][k];
-  *chisq = chi;
+  const TDataPoints points{x, y, sig, funcs, ma};
+  MarquardtCurvature(
+      ndata, a, ma, fitted, mfit, alpha, beta, chisq, [&](int i, double p[], double d[]) { return points.Residual(i, p, d); },
+      [&](int i) { return points.Weight(i); }, dyda);
   free_dvector(dyda, 1, ma);
   return true;
 }
@@ -58,14 +58,8 @@ int* FlaggedList(const int ia[], int ma, int* count) {
 
 // The work storage of one fit: from its start (alamda < 0) to its end (alamda = 0) or the next
 // start of the same form of mrqmin.
-struct TFitWork {
-  double** oneda = nullptr;  // right-hand side column for the solver, [1..mfit][1..1]
-  double* atry = nullptr;    // trial parameters [1..ma]
-  double* beta = nullptr;    // [1..ma]
-  double* da = nullptr;      // step [1..ma]
-  int* fitted = nullptr;     // flag form: the flagged parameters in increasing order [1..mfit]
-  int ma = 0, mfit = 0;
-  double ochisq = 0;  // χ² of the last accepted parameters
+struct TFitWork : TMarquardtWork {
+  int* fitted = nullptr;  // flag form: the flagged parameters in increasing order [1..mfit]
 
   TFitWork() = default;
   TFitWork(const TFitWork&) = delete;
@@ -81,7 +75,8 @@ struct TFitWork {
     if (oneda != nullptr) atry = dvector(1, parameters);
     if (atry != nullptr) beta = dvector(1, parameters);
     if (beta != nullptr) da = dvector(1, parameters);
-    if (da == nullptr) {
+    if (da != nullptr) dyda = dvector(1, parameters);
+    if (dyda == nullptr) {
       Release();
       return false;
     }
@@ -95,9 +90,10 @@ struct TFitWork {
     free_dvector(atry, 1, ma);
     free_dvector(beta, 1, ma);
     free_dvector(da, 1, ma);
+    free_dvector(dyda, 1, ma);
     free_ivector(fitted, 1, mfit);
     oneda = nullptr;
-    atry = beta = da = nullptr;
+    atry = beta = da = dyda = nullptr;
     fitted = nullptr;
     ma = mfit = 0;
   }
@@ -114,57 +110,27 @@ TFitWork& FlagWork() {
   return work;
 }
 
-// The start of a fit: α, β and χ² for the start parameters, λ = 0.001.
-bool StartFit(TFitWork& w, const int fitted[], double x[], double y[], double sig[], int ndata, double a[],
+// The start of a fit and its steps on the data points (x[i], y[i] ± sig[i]).
+void StartFit(TFitWork& w, const int fitted[], double x[], double y[], double sig[], int ndata, double a[],
               double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
-  double chi;
-  if (!Curvature(x, y, sig, ndata, a, w.ma, fitted, w.mfit, alpha, w.beta, &chi, funcs)) return false;
-  *chisq = w.ochisq = chi;
-  *alamda = 0.001;
-  return true;
+  const TDataPoints points{x, y, sig, funcs, w.ma};
+  MarquardtStart(
+      w, fitted, ndata, a, alpha, chisq, [&](int i, double p[], double d[]) { return points.Residual(i, p, d); },
+      [&](int i) { return points.Weight(i); }, alamda);
+}
+
+TMarquardtStep Step(TFitWork& w, const int fitted[], double x[], double y[], double sig[], int ndata, double a[],
+                    double** covar, double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
+  const TDataPoints points{x, y, sig, funcs, w.ma};
+  return MarquardtStep(
+      w, fitted, ndata, a, covar, alpha, chisq, [&](int i, double p[], double d[]) { return points.Residual(i, p, d); },
+      [&](int i) { return points.Weight(i); }, alamda);
 }
 
 bool CheckUnderWay(const TFitWork& w, int ma, int mfit) {
   if (w.Started() && w.ma == ma && w.mfit == mfit) return true;
   Fail("Levenberg-Marquardt step without a fit under way\n");
   return false;
-}
-
-enum class TStep { kFailed, kFinished, kTaken };
-
-// Solves (α + λ diag α) δa = β, and unless λ = 0 (the end of the fit: covar then holds the
-// covariance in fitted order) tries a + δa: a lower χ² is accepted and λ shrinks tenfold, a
-// higher or equal one is refused and λ grows tenfold.
-TStep Step(TFitWork& w, const int fitted[], double x[], double y[], double sig[], int ndata, double a[],
-           double** covar, double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
-  const int mfit = w.mfit;
-  for (int j = 1; j <= mfit; ++j) {
-    for (int k = 1; k <= mfit; ++k) covar[j][k] = alpha[j][k];
-    covar[j][j] = alpha[j][j] * (1.0 + *alamda);
-    w.oneda[j][1] = w.beta[j];
-  }
-  gaussj(covar, mfit, w.oneda, 1);
-  if (NR_ERROR != 0) return TStep::kFailed;
-  for (int j = 1; j <= mfit; ++j) w.da[j] = w.oneda[j][1];
-  if (*alamda == 0) return TStep::kFinished;
-
-  for (int l = 1; l <= w.ma; ++l) w.atry[l] = a[l];
-  for (int j = 1; j <= mfit; ++j) w.atry[fitted[j]] = a[fitted[j]] + w.da[j];
-  double chi;
-  if (!Curvature(x, y, sig, ndata, w.atry, w.ma, fitted, mfit, covar, w.da, &chi, funcs)) return TStep::kFailed;
-  if (chi < w.ochisq) {
-    *alamda *= 0.1;
-    w.ochisq = *chisq = chi;
-    for (int j = 1; j <= mfit; ++j) {
-      for (int k = 1; k <= mfit; ++k) alpha[j][k] = covar[j][k];
-      w.beta[j] = w.da[j];
-      a[fitted[j]] = w.atry[fitted[j]];
-    }
-  } else {
-    *alamda *= 10.0;
-    *chisq = w.ochisq;
-  }
-  return TStep::kTaken;
 }
 
 // Completes lista[1..ma]: parameters not among the mfit listed are appended in increasing order.
@@ -209,10 +175,15 @@ void OrderByList(double** covar, int ma, const int lista[], int mfit) {
 }  // namespace
 
 void gaussj(double** a, int n, double** b, int m) {
-  int* indxc = ivector(1, n);
-  int* indxr = indxc != nullptr ? ivector(1, n) : nullptr;
-  int* ipiv = indxr != nullptr ? ivector(1, n) : nullptr;
+  // The bookkeeping of small systems (every fit's) lives on the stack; larger ones allocate it.
+  constexpr int kSmall = 16;
+  int small[3][kSmall + 1];
+  const bool onStack = n >= 0 && n <= kSmall;
+  int* indxc = onStack ? small[0] : ivector(1, n);
+  int* indxr = onStack ? small[1] : indxc != nullptr ? ivector(1, n) : nullptr;
+  int* ipiv = onStack ? small[2] : indxr != nullptr ? ivector(1, n) : nullptr;
   const auto release = [&] {
+    if (onStack) return;
     free_ivector(ipiv, 1, n);
     free_ivector(indxr, 1, n);
     free_ivector(indxc, 1, n);
@@ -297,13 +268,12 @@ void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ma,
   NR_ERROR = 0;
   TFitWork& w = ListWork();
   if (*alamda < 0) {
-    if (!CompleteList(lista, ma, mfit) || !w.Allocate(ma, mfit) ||
-        !StartFit(w, lista, x, y, sig, ndata, a, alpha, chisq, funcs, alamda))
-      return;
+    if (!CompleteList(lista, ma, mfit) || !w.Allocate(ma, mfit)) return;
+    StartFit(w, lista, x, y, sig, ndata, a, alpha, chisq, funcs, alamda);
   } else if (!CheckUnderWay(w, ma, mfit)) {
     return;
   }
-  if (Step(w, lista, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda) == TStep::kFinished) {
+  if (Step(w, lista, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda) == TMarquardtStep::kFinished) {
     OrderByList(covar, ma, lista, mfit);
     w.Release();
   }
@@ -321,11 +291,11 @@ void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ia[
       return;
     }
     w.fitted = fitted;
-    if (!StartFit(w, w.fitted, x, y, sig, ndata, a, alpha, chisq, funcs, alamda)) return;
+    StartFit(w, w.fitted, x, y, sig, ndata, a, alpha, chisq, funcs, alamda);
   } else if (!CheckUnderWay(w, ma, w.mfit)) {
     return;
   }
-  if (Step(w, w.fitted, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda) == TStep::kFinished) {
+  if (Step(w, w.fitted, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda) == TMarquardtStep::kFinished) {
     covsrt(covar, ma, ia, w.mfit);
     w.Release();
   }

@@ -105,15 +105,20 @@ long BlockCount(long count, long blockSize) {
 }
 
 void ForEachBlock(long count, long blockSize, const std::function<void(long, long, long)>& work) {
+  ForEachBlock(count, blockSize, 0, work);
+}
+
+void ForEachBlock(long count, long blockSize, long maxThreads, const std::function<void(long, long, long)>& work) {
   const long blocks = BlockCount(count, blockSize);
   if (blocks == 0) return;
   const std::function<void(long)> run = [&](long block) {
     const long first = block * blockSize;
     work(block, first, std::min(count, first + blockSize));
   };
-  if (blocks > 1 && tOneThreadDepth == 0) {
+  if (blocks > 1 && tOneThreadDepth == 0 && maxThreads != 1) {
     TBlockThreads& threads = BlockThreads();
-    const long helpers = std::min(blocks - 1, threads.Helpers());
+    long helpers = std::min(blocks - 1, threads.Helpers());
+    if (maxThreads > 1) helpers = std::min(helpers, maxThreads - 1);
     if (helpers > 0 && threads.Run(blocks, helpers, run)) return;
   }
   for (long block = 0; block < blocks; ++block) run(block);

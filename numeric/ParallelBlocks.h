@@ -15,6 +15,10 @@ long BlockCount(long count, long blockSize);
 // on up to as many threads as the machine has cores. The calls of different blocks may run at the
 // same time; work must not share writable state between blocks.
 void ForEachBlock(long count, long blockSize, const std::function<void(long block, long first, long last)>& work);
+// The same on at most maxThreads threads, the caller's among them (all cores when maxThreads ≤ 0).
+// Blocks start in ascending order, so a block may wait for one before it.
+void ForEachBlock(long count, long blockSize, long maxThreads,
+                  const std::function<void(long block, long first, long last)>& work);
 
 // Runs work on the calling thread with every ForEachBlock it calls there running its blocks on
 // that thread alone: a one-thread run of work that shares itself out inside.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -53,18 +54,8 @@ void WriteFitStatus(const char* what, std::size_t accepted, double chiPerPixel) 
 }
 
 void RunFitJobs(long count, const std::function<void(long)>& job) {
-  const long cores = long(std::max(1u, std::thread::hardware_concurrency()));
-  const long workers = std::min(count, gPeakFitWorkers > 0 ? gPeakFitWorkers : cores);
-  if (workers <= 1) {
-    for (long j = 0; j < count; ++j) job(j);
-    return;
-  }
-  std::atomic<long> next{0};
-  std::vector<std::jthread> pool;
-  for (long w = 0; w < workers; ++w)
-    pool.emplace_back([&] {
-      for (long j = next++; j < count; j = next++) job(j);
-    });
+  // The program's kept helper threads, so that a call wakes threads rather than starting them.
+  numeric::ForEachBlock(count, 1, gPeakFitWorkers, [&](long, long first, long) { job(first); });
 }
 
 namespace {
@@ -109,6 +100,21 @@ struct TPixels {
         ++count;
       }
     return count > 0 ? static_cast<float>(sum / double(count)) : 0.0f;
+  }
+  // Asks for the pixels of columns c0 … c1 in rows r0 … r1 (clipped to the image) to be brought
+  // into the cache, so that their rows arrive together rather than one after the other as a
+  // gather reaches them.
+  void Prefetch(long c0, long c1, long r0, long r1) const {
+    constexpr long kLine = 64;  // bytes of a cache line
+    c0 = std::max(0L, c0), c1 = std::min(nx - 1, c1), r0 = std::max(0L, r0), r1 = std::min(ny - 1, r1);
+    if (c0 > c1) return;
+    const long step = a.mIsComplex ? 2 : 1;
+    for (long r = r0; r <= r1; ++r) {
+      const char* first = reinterpret_cast<const char*>(a.mData + step * (r * nx + c0));
+      const char* last = reinterpret_cast<const char*>(a.mData + step * (r * nx + c1));
+      for (const char* p = first; p < last; p += kLine) __builtin_prefetch(p);
+      __builtin_prefetch(last);
+    }
   }
   const TArray& a;
   long nx, ny;
@@ -186,6 +192,30 @@ public:
       for (long dx = -2; dx <= 2; ++dx) s += mPixels.At(Wrap(c + dx, nx), y);
     }
     return static_cast<float>(s / 25.0);
+  }
+
+  // The values at (c … c + 3, r), each as Value gives it; the four sums run side by side.
+  void FourValues(long c, long r, float* out) const {
+    const long nx = mPixels.nx, ny = mPixels.ny;
+    if (!mBoxed || c < 2 || c + 5 >= nx || r < 2 || r + 2 >= ny) {
+      for (long l = 0; l < 4; ++l) out[l] = Value(c + l, r);
+      return;
+    }
+    const long step = mPixels.a.mIsComplex ? 2 : 1;
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (long y = r - 2; y <= r + 2; ++y) {
+      const float* row = mPixels.a.mData + step * (y * nx + c - 2);
+      for (long x = 0; x < 5; ++x) {
+        s0 += row[step * x];
+        s1 += row[step * (x + 1)];
+        s2 += row[step * (x + 2)];
+        s3 += row[step * (x + 3)];
+      }
+    }
+    out[0] = static_cast<float>(s0 / 25.0);
+    out[1] = static_cast<float>(s1 / 25.0);
+    out[2] = static_cast<float>(s2 / 25.0);
+    out[3] = static_cast<float>(s3 / 25.0);
   }
 
   // The mark of (c, r) from the values about it, value(dc, dr) giving the value at (c + dc, r + dr).
@@ -299,14 +329,17 @@ int ColumnsOf(PeakShapeType shape) { return shape == PeakShapeType::kCone || sha
 
 bool ValidShape(PeakShapeType shape) { return int(shape) >= 0 && int(shape) <= 4; }
 
-// A peak's gather and fit: its centre, the pixels gathered, the parameters and chi².
+// A peak's gather and fit: its centre, the pixels gathered, the parameters and chi²; for a
+// given peak also what it is (kFitted, kBadlyFormed or left out).
 struct TFitJob {
   long c = 0, r = 0;
   int n = 0;
+  std::uint8_t kind = 0;
+  bool fitted = false;
   double a[8] = {};
   double chi = 0;
-  bool fitted = false;
 };
+constexpr std::uint8_t kBadlyFormed = 1, kFitted = 2;
 
 // The start of a fit from the centre value vc and the least value gathered.
 void StartParameters(TFitJob& job, PeakShapeType shape, long r0, float vc, float vmin) {
@@ -350,21 +383,32 @@ private:
 };
 
 // The peaks within a distance of each other in both directions, found through a grid of cells
-// of that size; each cell lists its peaks in ascending order.
+// of that size; each cell lists its peaks in ascending order. Peaks whose centre lies outside
+// the image are in no cell. Built afresh for each call into the storage of the last.
 class TNearPeaks {
 public:
-  TNearPeaks(const std::vector<TFitJob>& jobs, long distance, long nx, long ny)
-      : mJobs(jobs), mDistance(distance), mCell(distance + 1), mColumns(nx / mCell + 1), mRows(ny / mCell + 1),
-        mFirst(static_cast<std::size_t>(mColumns * mRows + 1)), mPeaks(jobs.size()) {
-    for (const TFitJob& job : jobs) ++mFirst[std::size_t(CellOf(job) + 1)];
+  void Build(const std::vector<TFitJob>& jobs, long distance, long nx, long ny) {
+    mJobs = &jobs;
+    mDistance = distance;
+    mCell = distance + 1;
+    mColumns = nx / mCell + 1;
+    mRows = ny / mCell + 1;
+    mNx = nx;
+    mNy = ny;
+    mFirst.assign(static_cast<std::size_t>(mColumns * mRows + 1), 0);
+    mPeaks.resize(jobs.size());
+    for (const TFitJob& job : jobs)
+      if (InImage(job)) ++mFirst[std::size_t(CellOf(job) + 1)];
     for (std::size_t i = 1; i < mFirst.size(); ++i) mFirst[i] += mFirst[i - 1];
-    std::vector<long> filled(mFirst.begin(), mFirst.end() - 1);
-    for (std::size_t j = 0; j < jobs.size(); ++j) mPeaks[std::size_t(filled[std::size_t(CellOf(jobs[j]))]++)] = static_cast<long>(j);
+    mFilled.assign(mFirst.begin(), mFirst.end() - 1);
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+      if (InImage(jobs[j])) mPeaks[std::size_t(mFilled[std::size_t(CellOf(jobs[j]))]++)] = static_cast<std::int32_t>(j);
   }
-  // Calls f(i), i ascending within each cell, for every peak i before j within the distance.
+  // Calls f(i), i ascending within each cell, for every peak i before j within the distance; j
+  // lies in the image.
   template <class F>
   void ForEachEarlier(long j, const F& f) const {
-    const TFitJob& job = mJobs[std::size_t(j)];
+    const TFitJob& job = (*mJobs)[std::size_t(j)];
     const long cx = job.c / mCell, cy = job.r / mCell;
     for (long y = std::max(0L, cy - 1); y <= std::min(mRows - 1, cy + 1); ++y)
       for (long x = std::max(0L, cx - 1); x <= std::min(mColumns - 1, cx + 1); ++x) {
@@ -372,28 +416,51 @@ public:
         for (long at = mFirst[std::size_t(cell)]; at < mFirst[std::size_t(cell + 1)]; ++at) {
           const long i = mPeaks[std::size_t(at)];
           if (i >= j) break;
-          const TFitJob& other = mJobs[std::size_t(i)];
+          const TFitJob& other = (*mJobs)[std::size_t(i)];
           if (std::labs(other.c - job.c) <= mDistance && std::labs(other.r - job.r) <= mDistance) f(i);
         }
       }
   }
 
 private:
+  bool InImage(const TFitJob& job) const { return job.c >= 0 && job.r >= 0 && job.c < mNx && job.r < mNy; }
   long CellOf(const TFitJob& job) const { return (job.r / mCell) * mColumns + job.c / mCell; }
-  const std::vector<TFitJob>& mJobs;
-  long mDistance, mCell, mColumns, mRows;
-  std::vector<long> mFirst, mPeaks;
+  const std::vector<TFitJob>* mJobs = nullptr;
+  long mDistance = 0, mCell = 1, mColumns = 0, mRows = 0, mNx = 0, mNy = 0;
+  std::vector<std::int32_t> mFirst, mPeaks, mFilled;
+};
+
+// What a call of FitPeaks on given peaks keeps for the next call on the same thread: the jobs,
+// the grid of near peaks and the flags of the gathered peaks. Fresh pages cost more than the
+// work on them, so a call on no more peaks than the last touches none.
+struct TGivenPeakStorage {
+  std::atomic<bool>* Gathered(long count) {
+    if (count > mFlagCount) {
+      mGathered = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(count));
+      mFlagCount = count;
+    }
+    for (long i = 0; i < count; ++i) mGathered[std::size_t(i)].store(false, std::memory_order_relaxed);
+    return mGathered.get();
+  }
+  std::vector<TFitJob> jobs;
+  TNearPeaks near;
+
+private:
+  std::unique_ptr<std::atomic<bool>[]> mGathered;
+  long mFlagCount = 0;
 };
 
 // A fitting thread's buffers, kept from peak to peak: the values gathered, the peaks it waits
-// for, and the box means about the peak, each made once per peak (made[i] holds the stamp of the
-// peak that made cache[i]).
+// for, and the box means of a side × side square about the peak, made four along a row at a
+// time, once per peak (made[b] holds the stamp of the peak that made the four of block b).
 struct TGatherScratch {
   void Prepare(long valid, long side) {
     if (static_cast<long>(values.size()) < valid) values.resize(std::size_t(valid));
-    if (static_cast<long>(cache.size()) < side * side) {
-      cache.assign(std::size_t(side * side), 0.0f);
-      made.assign(std::size_t(side * side), 0);
+    if (side != mSide) {
+      mSide = side;
+      mBlocks = (side + 3) / 4;
+      cache.assign(std::size_t(side * 4 * mBlocks), 0.0f);
+      made.assign(std::size_t(side * mBlocks), 0);
       stamp = 0;
     }
   }
@@ -404,12 +471,24 @@ struct TGatherScratch {
     }
     return stamp;
   }
+  // The box mean at (x, y) of the square, whose corner (0, 0) is the pixel (left, top).
+  float Mean(const TLocalMarks& marks, long left, long top, long x, long y) {
+    const auto b = static_cast<std::size_t>(y * mBlocks + x / 4);
+    float* four = cache.data() + 4 * b;
+    if (made[b] != stamp) {
+      marks.FourValues(left + x - x % 4, top + y, four);
+      made[b] = stamp;
+    }
+    return four[x % 4];
+  }
   std::vector<float> values, cache;
   std::vector<std::uint32_t> made;
   std::vector<long> earlier;
   std::uint32_t stamp = 0;
-};
 
+private:
+  long mSide = 0, mBlocks = 0;
+};
 
 }  // namespace
 
@@ -429,74 +508,87 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
   // peaks before it took, exactly as when they are gathered one after the other in their order;
   // the rows are accepted in the order of the peaks. Any number of threads gives the same table.
   std::vector<TFitJob> jobs;
+  const std::vector<TFitJob>* results = &jobs;
+  // Each fit works on its own copy of the parameters and stores the result once, so that threads
+  // fitting neighbouring peaks do not write into each other's cache lines step after step.
   const auto fit = [&](TFitJob& job, const float* values) {
-    job.fitted = FitPeakModel(d.context, model, values, job.n, &job.chi, job.a, iterations, job.n, true);
+    double a[std::size(TFitJob{}.a)], chi = 0;
+    std::copy(std::begin(job.a), std::end(job.a), a);
+    const bool fitted = FitPeakModel(d.context, model, values, job.n, &chi, a, iterations, job.n, true);
+    std::copy(a, a + std::size(a), job.a);
+    job.chi = chi;
+    job.fitted = fitted;
   };
   if (peaks != nullptr) {
-    // Which given peaks are fitted (2), badly formed (1) or left out (0), on all cores.
+    // Each given peak is judged, gathered and fitted on one core. Only peaks near enough to share
+    // pixels wait for each other: a peak waits until every earlier such peak has been gathered
+    // (or found not to be fitted), and then knows which of its pixels those took from their pixel
+    // counts.
+    thread_local TGivenPeakStorage storage;
     const long count = peaks->Count();
-    std::vector<std::uint8_t> kind(static_cast<std::size_t>(count));
-    RunFitJobs(count, [&](long i) {
-      const long c = numeric::near(peaks->x[std::size_t(i)]), r = numeric::near(peaks->y[std::size_t(i)]);
-      std::uint8_t k = 0;
-      if (c >= 0 && r >= 0 && c < pixels.nx && r < pixels.ny)
-        k = pixels.At(c, r) <= pixels.LocalMean(c, r) ? 1 : Inside(pixels, r0, c, r) ? 2 : 0;
-      kind[std::size_t(i)] = k;
-    });
+    std::vector<TFitJob>& all = storage.jobs;
+    all.resize(static_cast<std::size_t>(count));
     for (long i = 0; i < count; ++i) {
-      if (kind[std::size_t(i)] == 1) ++bad;
-      if (kind[std::size_t(i)] != 2) continue;
-      TFitJob& job = jobs.emplace_back();
+      TFitJob& job = all[std::size_t(i)];
+      job = TFitJob{};
       job.c = numeric::near(peaks->x[std::size_t(i)]);
       job.r = numeric::near(peaks->y[std::size_t(i)]);
     }
-    // Each peak is gathered and fitted on one core. Only peaks near enough to share pixels wait
-    // for each other: a peak waits until every earlier such peak has been gathered, and then
-    // knows which of its pixels those took from their pixel counts.
     const TGatherOrder order(d);
-    const TNearPeaks near(jobs, 2 * order.reach, pixels.nx, pixels.ny);
+    storage.near.Build(all, 2 * order.reach, pixels.nx, pixels.ny);
+    const TNearPeaks& near = storage.near;
     const TLocalMarks marks(pixels, true, false);
-    const auto gathered = std::make_unique<std::atomic<bool>[]>(jobs.size());
-    RunFitJobs(static_cast<long>(jobs.size()), [&](long j) {
+    std::atomic<bool>* const gathered = storage.Gathered(count);
+    RunFitJobs(count, [&](long j) {
+      TFitJob& job = all[std::size_t(j)];
+      const auto done = [&] { gathered[std::size_t(j)].store(true, std::memory_order_release); };
+      if (job.c < 0 || job.r < 0 || job.c >= pixels.nx || job.r >= pixels.ny) return done();
+      // The square the gather reads (box means about the pixels and their neighbours) is asked
+      // for before any wait.
+      const long reach = r0 + 3;
+      pixels.Prefetch(job.c - reach, job.c + reach, job.r - reach, job.r + reach);
+      job.kind = pixels.At(job.c, job.r) <= pixels.LocalMean(job.c, job.r) ? kBadlyFormed
+                 : Inside(pixels, r0, job.c, job.r)                           ? kFitted
+                                                                              : 0;
+      if (job.kind != kFitted) return done();
       thread_local TGatherScratch scratch;
       scratch.Prepare(valid, 2 * r0 + 3);
-      TFitJob& job = jobs[std::size_t(j)];
       scratch.earlier.clear();
       near.ForEachEarlier(j, [&](long i) { scratch.earlier.push_back(i); });
       for (const long i : scratch.earlier)
         while (!gathered[std::size_t(i)].load(std::memory_order_acquire)) std::this_thread::yield();
+      // Earlier peaks that are not fitted gathered nothing.
       const auto taken = [&](long qc, long qr) {
         for (const long i : scratch.earlier) {
-          const TFitJob& other = jobs[std::size_t(i)];
+          const TFitJob& other = all[std::size_t(i)];
           if (order.IndexAt(qc - other.c, qr - other.r) < other.n) return true;
         }
         return false;
       };
-      const long side = 2 * r0 + 3;
-      const std::uint32_t stamp = scratch.NextStamp();
+      scratch.NextStamp();
+      const long left = job.c - r0 - 1, top = job.r - r0 - 1;
       const auto take = [&](long, long qc, long qr) -> std::uint8_t {
         if (taken(qc, qr)) return 0;
-        return TLocalMarks::MarkOf([&](long ec, long er) {
-          const auto i = static_cast<std::size_t>((qr - job.r + er + r0 + 1) * side + qc - job.c + ec + r0 + 1);
-          if (scratch.made[i] != stamp) {
-            scratch.cache[i] = marks.Value(qc + ec, qr + er);
-            scratch.made[i] = stamp;
-          }
-          return scratch.cache[i];
-        });
+        return TLocalMarks::MarkOf(
+            [&](long ec, long er) { return scratch.Mean(marks, left, top, qc + ec - left, qr + er - top); });
       };
       const float vc = pixels.At(job.c, job.r);
       float vmin = vc;
       job.n = Gather(d, pixels, take, job.c, job.r, scratch.values.data(), vmin);
-      gathered[std::size_t(j)].store(true, std::memory_order_release);
+      done();
       StartParameters(job, shape, r0, vc, vmin);
       fit(job, scratch.values.data());
     });
+    for (const TFitJob& job : all)
+      if (job.kind == kBadlyFormed) ++bad;
+    results = &all;
   } else {
-    // The raster pass gathers in order; the fits then run on all cores.
+    // The raster pass takes the marks in order and so finds how many pixels each peak gathers;
+    // the values gathered are the image's own, read again where the peak is fitted, on all
+    // cores, rather than kept for every peak.
     TMarkPlane mark = BoxMeanMarks(pixels);
     const auto take = [&](long, long qc, long qr) { return std::exchange(mark[static_cast<std::size_t>(qr * pixels.nx + qc)], 0); };
-    std::vector<float> values;
+    std::vector<float> discarded(static_cast<std::size_t>(valid));
     for (long r = r0; r < pixels.ny - r0; ++r)
       for (long c = r0; c < pixels.nx - r0; ++c) {
         if (mark[static_cast<std::size_t>(r * pixels.nx + c)] != kMaximumMark) continue;
@@ -506,45 +598,60 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
         }
         TFitJob& job = jobs.emplace_back();
         job.c = c, job.r = r;
-        const std::size_t at = values.size();
-        values.resize(at + std::size_t(valid));
-        const float vc = pixels.At(c, r);
-        float vmin = vc;
-        job.n = Gather(d, pixels, take, c, r, values.data() + at, vmin);
-        StartParameters(job, shape, r0, vc, vmin);
+        job.kind = kFitted;
+        float vmin = 0;
+        job.n = Gather(d, pixels, take, c, r, discarded.data(), vmin);
       }
-    RunFitJobs(static_cast<long>(jobs.size()), [&](long j) { fit(jobs[std::size_t(j)], values.data() + j * valid); });
+    RunFitJobs(static_cast<long>(jobs.size()), [&](long j) {
+      TFitJob& job = jobs[std::size_t(j)];
+      thread_local std::vector<float> values;
+      values.resize(static_cast<std::size_t>(valid));
+      const float vc = pixels.At(job.c, job.r);
+      float vmin = vc;
+      for (long k = 0; k < job.n; ++k) {
+        values[std::size_t(k)] = pixels.At(job.c + d.spiral.xOffsets[std::size_t(k)] - r0, job.r + d.spiral.yOffsets[std::size_t(k)] - r0);
+        vmin = std::min(vmin, values[std::size_t(k)]);
+      }
+      StartParameters(job, shape, r0, vc, vmin);
+      fit(job, values.data());
+    });
   }
-  // The accepted rows, written straight into the table.
+  // The accepted rows in the order of the peaks, written straight into the table. The fits are
+  // done by now, so the status line tells only the last.
+  const auto perPixelOf = [](const TFitJob& job) { return job.n > 0 ? job.chi / job.n : 0; };
+  const auto accepts = [&](const TFitJob& job) {
+    return job.kind == kFitted && job.fitted && CentreKept(job.a, r0) && perPixelOf(job) < maxChiSquare;
+  };
+  long accepted = 0;
+  const TFitJob* last = nullptr;
+  long acceptedBeforeLast = 0;
+  for (const TFitJob& job : *results) {
+    if (job.kind != kFitted) continue;
+    last = &job;
+    acceptedBeforeLast = accepted;
+    if (accepts(job)) ++accepted;
+  }
+  if (peaks != nullptr && last != nullptr) WriteFitStatus("Peak", std::size_t(acceptedBeforeLast), perPixelOf(*last));
   const long columns = ColumnsOf(shape);
-  std::vector<float> rows;
-  std::size_t accepted = 0;
-  for (const TFitJob& job : jobs) {
-    const double* a = job.a;
-    const double perPixel = job.n > 0 ? job.chi / job.n : 0;
-    if (peaks != nullptr) WriteFitStatus("Peak", accepted, perPixel);
-    if (!job.fitted || !CentreKept(a, r0) || !(perPixel < maxChiSquare)) continue;
-    ++accepted;
-    const float c = float(job.c), r = float(job.r);
-    const float x = float(job.c + a[1] - r0), y = float(job.r + a[2] - r0), chiRow = float(perPixel);
-    switch (shape) {
-      case PeakShapeType::kGaussian:
-      case PeakShapeType::kExponential:
-        rows.insert(rows.end(), {c, r, x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow});
-        break;
-      case PeakShapeType::kParabola:
-        rows.insert(rows.end(), {c, r, x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow});
-        break;
-      case PeakShapeType::kCone:
-        rows.insert(rows.end(), {c, r, x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow});
-        break;
-      default:
-        rows.insert(rows.end(), {c, r, x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow});
-        break;
+  std::unique_ptr<TArray> table;
+  if (accepted > 0) {
+    table = std::make_unique<TArray>(columns, accepted);
+    float* row = table->mData;
+    for (const TFitJob& job : *results) {
+      if (!accepts(job)) continue;
+      const double* a = job.a;
+      const float c = float(job.c), r = float(job.r);
+      const float x = float(job.c + a[1] - r0), y = float(job.r + a[2] - r0), chiRow = float(perPixelOf(job));
+      const auto put = [&row](std::initializer_list<float> values) { row = std::copy(values.begin(), values.end(), row); };
+      switch (shape) {
+        case PeakShapeType::kGaussian:
+        case PeakShapeType::kExponential: put({c, r, x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow}); break;
+        case PeakShapeType::kParabola: put({c, r, x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow}); break;
+        case PeakShapeType::kCone: put({c, r, x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow}); break;
+        default: put({c, r, x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow}); break;
+      }
     }
   }
-  std::unique_ptr<TArray> table;
-  if (accepted > 0) table = std::make_unique<TArray>(columns, static_cast<long>(accepted), kRealArray, rows.data());
   if (bad > 0) {
     char text[128];
     std::snprintf(text, sizeof text, "There were %ld badly formed peaks. Were these minima instead of maxima", bad);

@@ -3,7 +3,8 @@
 // gathered in the spiral order, a peak model is fitted by Levenberg-Marquardt, and the fits that
 // pass (no numerical failure, centre less than 4 pixels from the start in each direction,
 // χ²/n below the limit) become rows of a real table the caller owns; null when none passed or
-// the call was refused. Fits run on the thread of the caller; the status line tells each fit.
+// the call was refused. FitPeaks fits on all cores (gPeakFitWorkers) and its status line tells
+// the last fit; the other drivers fit on the caller's thread and tell each fit.
 //
 // Tables (c, r the integer start pixel, r0 = peakSize/2, a1 … the fitted parameters):
 //   shapes 0, 1: c, r, c + a1 − r0, r + a2 − r0, a5 amplitude, |a3| width, a4 baseline, χ²/n
@@ -25,9 +26,10 @@ struct TPeakArray;
 
 // Threads the fits of one driver call run on; 0 (the start) for as many as the machine has cores.
 extern long gPeakFitWorkers;
-// Calls job(j) for j = 0 … count − 1, on up to gPeakFitWorkers threads. Jobs must not share
-// writable state; each writes its own result, which the caller takes in order. Jobs start in
-// ascending order, so a job may wait for one before it, never for one after it.
+// Calls job(j) for j = 0 … count − 1, on up to gPeakFitWorkers threads, the caller's among
+// them. Jobs must not share writable state; each writes its own result, which the caller takes
+// in order. Jobs start in ascending order, so a job may wait for one before it, never for one
+// after it.
 void RunFitJobs(long count, const std::function<void(long)>& job);
 
 // What the drivers share: the size checks ("Peak Size is too small" below leastSize, the

@@ -1,19 +1,19 @@
 #include "peaks/PeakFitKernels.h"
 
-#include "numeric/LevenbergMarquardt.h"
+#include "numeric/LevenbergMarquardtSteps.h"
 #include "numeric/NumericAllocation.h"
 #include "peaks/TSpiral.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
-// The spiral cell of data index x; a cell beyond the order reads as its last entry.
-void Cell(const TPeakFitContext& c, double x, double& X, double& Y) {
-  long k = static_cast<long>(x);
+// The spiral cell of data index k; a cell beyond the order reads as its last entry.
+[[gnu::always_inline]] inline void Cell(const TPeakFitContext& c, long k, double& X, double& Y) {
   const long count = c.spiral->Count();
   if (k >= count) k = count - 1;
   if (k < 0) k = 0;
@@ -21,172 +21,224 @@ void Cell(const TPeakFitContext& c, double x, double& X, double& Y) {
   Y = c.spiral->IsOneDimensional() ? 0.0 : c.spiral->yOffsets[static_cast<std::size_t>(k)];
 }
 
-// The two dmatrix work matrices of one fit, released however the fit ends.
-struct TWorkMatrices {
-  explicit TWorkMatrices(int ma) : n(ma), covar(numeric::dmatrix(1, ma, 1, ma)), alpha(numeric::dmatrix(1, ma, 1, ma)) {}
-  ~TWorkMatrices() {
-    numeric::free_dmatrix(covar, 1, n, 1, n);
-    numeric::free_dmatrix(alpha, 1, n, 1, n);
+// The models at the cell (X, Y) of a data value.
+struct TGaussian2D {
+  static constexpr int kParameters = 5;
+  [[gnu::always_inline]] static void At(double X, double Y, const double a[], double* y, double dyda[]) {
+    const double dx = X - a[1], dy = Y - a[2], r2 = dx * dx + dy * dy, s2 = a[3] * a[3];
+    const double e = std::exp(-r2 / s2);
+    *y = a[5] * e + a[4];
+    dyda[1] = 2 * dx * a[5] * e / s2;
+    dyda[2] = 2 * dy * a[5] * e / s2;
+    dyda[3] = 2 * r2 * a[5] * e / (s2 * a[3]);
+    dyda[4] = 1;
+    dyda[5] = e;
   }
-  TWorkMatrices(const TWorkMatrices&) = delete;
-  TWorkMatrices& operator=(const TWorkMatrices&) = delete;
-  bool Ok() const { return covar != nullptr && alpha != nullptr; }
-  int n;
-  double** covar;
-  double** alpha;
 };
 
-// Numerical Recipes pointers from 1 onto a vector's storage.
-double* From1(std::vector<double>& v) { return v.data() - 1; }
+struct TExponential2D {
+  static constexpr int kParameters = 5;
+  [[gnu::always_inline]] static void At(double X, double Y, const double a[], double* y, double dyda[]) {
+    const double dx = X - a[1], dy = Y - a[2], rho = std::sqrt(dx * dx + dy * dy);
+    if (rho == 0) {
+      *y = a[5] + a[4];
+      dyda[1] = dyda[2] = dyda[3] = 0;
+      dyda[4] = dyda[5] = 1;
+      return;
+    }
+    const double e = std::exp(-rho / a[3]);
+    *y = a[5] * e + a[4];
+    dyda[1] = dx * a[5] * e / (rho * a[3]);
+    dyda[2] = dy * a[5] * e / (rho * a[3]);
+    dyda[3] = rho * a[5] * e / (a[3] * a[3]);
+    dyda[4] = 1;
+    dyda[5] = e;
+  }
+};
 
+struct TParabola2D {
+  static constexpr int kParameters = 6;
+  [[gnu::always_inline]] static void At(double X, double Y, const double a[], double* y, double dyda[]) {
+    const double dx = X - a[1], dy = Y - a[2], u = a[5] * dx * dx + a[6] * dy * dy;
+    *y = -a[3] * u - a[4];
+    dyda[1] = 2 * a[3] * a[5] * dx;
+    dyda[2] = 2 * a[3] * a[6] * dy;
+    dyda[3] = -u;
+    dyda[4] = -1;
+    dyda[5] = -a[3] * dx * dx;
+    dyda[6] = -a[3] * dy * dy;
+  }
+};
+
+struct TCone2D {
+  static constexpr int kParameters = 6;
+  [[gnu::always_inline]] static void At(double X, double Y, const double a[], double* y, double dyda[]) {
+    const double dx = X - a[1], dy = Y - a[2];
+    const double rho = std::sqrt(dx * dx / (a[3] * a[3]) + dy * dy / (a[4] * a[4]));
+    *y = a[5] * rho + a[6];
+    dyda[1] = -a[5] * dx / (rho * a[3] * a[3]);
+    dyda[2] = -a[5] * dy / (rho * a[4] * a[4]);
+    dyda[3] = -a[5] * dx * dx / (rho * a[3] * a[3] * a[3]);
+    dyda[4] = -a[5] * dy * dy / (rho * a[4] * a[4] * a[4]);
+    dyda[5] = rho;
+    dyda[6] = 1;
+  }
+};
+
+struct TCosine2D {
+  static constexpr int kParameters = 6;
+  [[gnu::always_inline]] static void At(double X, double Y, const double a[], double* y, double dyda[]) {
+    const double dx = X - a[1], dy = Y - a[2];
+    const double cx = std::cos(a[5] * dx), sx = std::sin(a[5] * dx), cy = std::cos(a[6] * dy), sy = std::sin(a[6] * dy);
+    *y = a[4] * cx * cy - a[3];
+    dyda[1] = a[4] * a[5] * sx * cy;
+    dyda[2] = a[4] * a[6] * cx * sy;
+    dyda[3] = -1;
+    dyda[4] = cx * cy;
+    dyda[5] = -a[4] * dx * sx * cy;
+    dyda[6] = -a[4] * dy * cx * sy;
+  }
+};
+
+struct TDonut2D {
+  static constexpr int kParameters = 7;
+  [[gnu::always_inline]] static void At(double X, double Y, const double a[], double* y, double dyda[]) {
+    const double dx = X - a[1], dy = Y - a[2], r2 = dx * dx + dy * dy, s2 = a[7] * a[7];
+    const double e = std::exp(-r2 / s2);
+    *y = a[3] * dx * dx + a[5] * dy * dy + a[6] * e + a[4];
+    dyda[1] = -2 * a[3] * dx + 2 * dx * a[6] * e / s2;
+    dyda[2] = -2 * a[5] * dy + 2 * dy * a[6] * e / s2;
+    dyda[3] = dx * dx;
+    dyda[4] = 1;
+    dyda[5] = dy * dy;
+    dyda[6] = e;
+    dyda[7] = 2 * r2 * a[6] * e / (s2 * a[7]);
+  }
+};
+
+struct TGaussian1D {
+  static constexpr int kParameters = 4;
+  [[gnu::always_inline]] static void At(double X, [[maybe_unused]] double Y, const double a[], double* y, double dyda[]) {
+    const double dx = X - a[1], s2 = a[2] * a[2], e = std::exp(-dx * dx / s2);
+    *y = a[4] * e + a[3];
+    dyda[1] = 2 * dx * a[4] * e / s2;
+    dyda[2] = 2 * dx * dx * a[4] * e / (s2 * a[2]);
+    dyda[3] = 1;
+    dyda[4] = e;
+  }
+};
+
+struct TParabola1D {
+  static constexpr int kParameters = 3;
+  [[gnu::always_inline]] static void At(double X, [[maybe_unused]] double Y, const double a[], double* y, double dyda[]) {
+    const double dx = X - a[1];
+    *y = -a[2] * dx * dx - a[3];
+    dyda[1] = 2 * a[2] * dx;
+    dyda[2] = -dx * dx;
+    dyda[3] = -1;
+  }
+};
+
+struct TCone1D {
+  static constexpr int kParameters = 3;
+  [[gnu::always_inline]] static void At(double X, [[maybe_unused]] double Y, const double a[], double* y, double dyda[]) {
+    const double dx = X - a[1], ad = std::fabs(dx);
+    *y = a[2] * ad + a[3];
+    dyda[1] = -a[2] * dx / ad;
+    dyda[2] = ad;
+    dyda[3] = 1;
+  }
+};
+
+struct TCosine1D {
+  static constexpr int kParameters = 4;
+  [[gnu::always_inline]] static void At(double X, [[maybe_unused]] double Y, const double a[], double* y, double dyda[]) {
+    const double dx = X - a[1], co = std::cos(a[4] * dx), si = std::sin(a[4] * dx);
+    *y = a[3] * co - a[2];
+    dyda[1] = a[3] * a[4] * si;
+    dyda[2] = -1;
+    dyda[3] = co;
+    dyda[4] = -a[3] * dx * si;
+  }
+};
+
+struct TGaussianPair2D {
+  static constexpr int kParameters = 8;
+  [[gnu::always_inline]] static void At(double X, double Y, const double a[], double* y, double dyda[]) {
+    const double s2 = a[3] * a[3];
+    const double r1 = (X - a[1]) * (X - a[1]) + (Y - a[2]) * (Y - a[2]);
+    const double r2 = (X - a[6]) * (X - a[6]) + (Y - a[7]) * (Y - a[7]);
+    const double e1 = std::exp(-r1 / s2), e2 = std::exp(-r2 / s2);
+    *y = a[5] * e1 + a[8] * e2 + a[4];
+    dyda[1] = 2 * (X - a[1]) * a[5] * e1 / s2;
+    dyda[2] = 2 * (Y - a[2]) * a[5] * e1 / s2;
+    dyda[3] = 2 * a[5] * e1 * r1 / (s2 * a[3]) + 2 * a[8] * e2 * r2 / (s2 * a[3]);
+    dyda[4] = 1;
+    dyda[5] = e1;
+    dyda[6] = 2 * (X - a[6]) * a[8] * e2 / s2;
+    dyda[7] = 2 * (Y - a[7]) * a[8] * e2 / s2;
+    dyda[8] = e2;
+  }
+};
+
+// The model at the spiral cell of data index k.
+template <class Model>
+[[gnu::always_inline]] inline void AtCell(const TPeakFitContext& c, long k, const double a[], double* y, double dyda[]) {
+  double X = 0, Y = 0;
+  Cell(c, k, X, Y);
+  Model::At(X, Y, a, y, dyda);
+}
+
+// The model at the position-table pixel of data index k.
+template <class Model>
+[[gnu::always_inline]] inline void AtPosition(const TPeakFitContext& c, long k, const double a[], double* y, double dyda[]) {
+  const auto i = static_cast<std::size_t>(k);
+  Model::At((*c.positionColumns)[i], (*c.positionRows)[i], a, y, dyda);
+}
 }  // namespace
 
 void fgauss2(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  double X = 0, Y = 0;
-  Cell(c, x, X, Y);
-  const double dx = X - a[1], dy = Y - a[2], r2 = dx * dx + dy * dy, s2 = a[3] * a[3];
-  const double e = std::exp(-r2 / s2);
-  *y = a[5] * e + a[4];
-  dyda[1] = 2 * dx * a[5] * e / s2;
-  dyda[2] = 2 * dy * a[5] * e / s2;
-  dyda[3] = 2 * r2 * a[5] * e / (s2 * a[3]);
-  dyda[4] = 1;
-  dyda[5] = e;
+  AtCell<TGaussian2D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void fexp5(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  double X = 0, Y = 0;
-  Cell(c, x, X, Y);
-  const double dx = X - a[1], dy = Y - a[2], rho = std::sqrt(dx * dx + dy * dy);
-  if (rho == 0) {
-    *y = a[5] + a[4];
-    dyda[1] = dyda[2] = dyda[3] = 0;
-    dyda[4] = dyda[5] = 1;
-    return;
-  }
-  const double e = std::exp(-rho / a[3]);
-  *y = a[5] * e + a[4];
-  dyda[1] = dx * a[5] * e / (rho * a[3]);
-  dyda[2] = dy * a[5] * e / (rho * a[3]);
-  dyda[3] = rho * a[5] * e / (a[3] * a[3]);
-  dyda[4] = 1;
-  dyda[5] = e;
+  AtCell<TExponential2D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void fpara(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  double X = 0, Y = 0;
-  Cell(c, x, X, Y);
-  const double dx = X - a[1], dy = Y - a[2], u = a[5] * dx * dx + a[6] * dy * dy;
-  *y = -a[3] * u - a[4];
-  dyda[1] = 2 * a[3] * a[5] * dx;
-  dyda[2] = 2 * a[3] * a[6] * dy;
-  dyda[3] = -u;
-  dyda[4] = -1;
-  dyda[5] = -a[3] * dx * dx;
-  dyda[6] = -a[3] * dy * dy;
+  AtCell<TParabola2D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void fcone6(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  double X = 0, Y = 0;
-  Cell(c, x, X, Y);
-  const double dx = X - a[1], dy = Y - a[2];
-  const double rho = std::sqrt(dx * dx / (a[3] * a[3]) + dy * dy / (a[4] * a[4]));
-  *y = a[5] * rho + a[6];
-  dyda[1] = -a[5] * dx / (rho * a[3] * a[3]);
-  dyda[2] = -a[5] * dy / (rho * a[4] * a[4]);
-  dyda[3] = -a[5] * dx * dx / (rho * a[3] * a[3] * a[3]);
-  dyda[4] = -a[5] * dy * dy / (rho * a[4] * a[4] * a[4]);
-  dyda[5] = rho;
-  dyda[6] = 1;
+  AtCell<TCone2D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void fcos6(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  double X = 0, Y = 0;
-  Cell(c, x, X, Y);
-  const double dx = X - a[1], dy = Y - a[2];
-  const double cx = std::cos(a[5] * dx), sx = std::sin(a[5] * dx), cy = std::cos(a[6] * dy), sy = std::sin(a[6] * dy);
-  *y = a[4] * cx * cy - a[3];
-  dyda[1] = a[4] * a[5] * sx * cy;
-  dyda[2] = a[4] * a[6] * cx * sy;
-  dyda[3] = -1;
-  dyda[4] = cx * cy;
-  dyda[5] = -a[4] * dx * sx * cy;
-  dyda[6] = -a[4] * dy * cx * sy;
+  AtCell<TCosine2D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void fdonut(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  double X = 0, Y = 0;
-  Cell(c, x, X, Y);
-  const double dx = X - a[1], dy = Y - a[2], r2 = dx * dx + dy * dy, s2 = a[7] * a[7];
-  const double e = std::exp(-r2 / s2);
-  *y = a[3] * dx * dx + a[5] * dy * dy + a[6] * e + a[4];
-  dyda[1] = -2 * a[3] * dx + 2 * dx * a[6] * e / s2;
-  dyda[2] = -2 * a[5] * dy + 2 * dy * a[6] * e / s2;
-  dyda[3] = dx * dx;
-  dyda[4] = 1;
-  dyda[5] = dy * dy;
-  dyda[6] = e;
-  dyda[7] = 2 * r2 * a[6] * e / (s2 * a[7]);
+  AtCell<TDonut2D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void f2gauss2(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  const auto k = static_cast<std::size_t>(x);
-  const double X = (*c.positionColumns)[k], Y = (*c.positionRows)[k];
-  const double s2 = a[3] * a[3];
-  const double r1 = (X - a[1]) * (X - a[1]) + (Y - a[2]) * (Y - a[2]);
-  const double r2 = (X - a[6]) * (X - a[6]) + (Y - a[7]) * (Y - a[7]);
-  const double e1 = std::exp(-r1 / s2), e2 = std::exp(-r2 / s2);
-  *y = a[5] * e1 + a[8] * e2 + a[4];
-  dyda[1] = 2 * (X - a[1]) * a[5] * e1 / s2;
-  dyda[2] = 2 * (Y - a[2]) * a[5] * e1 / s2;
-  dyda[3] = 2 * a[5] * e1 * r1 / (s2 * a[3]) + 2 * a[8] * e2 * r2 / (s2 * a[3]);
-  dyda[4] = 1;
-  dyda[5] = e1;
-  dyda[6] = 2 * (X - a[6]) * a[8] * e2 / s2;
-  dyda[7] = 2 * (Y - a[7]) * a[8] * e2 / s2;
-  dyda[8] = e2;
+  AtPosition<TGaussianPair2D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void fgauss4(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  double X = 0, Y = 0;
-  Cell(c, x, X, Y);
-  const double dx = X - a[1], s2 = a[2] * a[2], e = std::exp(-dx * dx / s2);
-  *y = a[4] * e + a[3];
-  dyda[1] = 2 * dx * a[4] * e / s2;
-  dyda[2] = 2 * dx * dx * a[4] * e / (s2 * a[2]);
-  dyda[3] = 1;
-  dyda[4] = e;
+  AtCell<TGaussian1D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void fpara3(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  double X = 0, Y = 0;
-  Cell(c, x, X, Y);
-  const double dx = X - a[1];
-  *y = -a[2] * dx * dx - a[3];
-  dyda[1] = 2 * a[2] * dx;
-  dyda[2] = -dx * dx;
-  dyda[3] = -1;
+  AtCell<TParabola1D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void fcone3(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  double X = 0, Y = 0;
-  Cell(c, x, X, Y);
-  const double dx = X - a[1], ad = std::fabs(dx);
-  *y = a[2] * ad + a[3];
-  dyda[1] = -a[2] * dx / ad;
-  dyda[2] = ad;
-  dyda[3] = 1;
+  AtCell<TCone1D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void fcos4(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
-  double X = 0, Y = 0;
-  Cell(c, x, X, Y);
-  const double dx = X - a[1], co = std::cos(a[4] * dx), si = std::sin(a[4] * dx);
-  *y = a[3] * co - a[2];
-  dyda[1] = a[3] * a[4] * si;
-  dyda[2] = -1;
-  dyda[3] = co;
-  dyda[4] = -a[3] * dx * si;
+  AtCell<TCosine1D>(c, static_cast<long>(x), a, y, dyda);
 }
 
 void f1DPolynomial3(const TPeakFitContext&, double x, double a[], double* y, double dyda[]) {
@@ -221,26 +273,77 @@ TPeakModel OneDimensionalModel(PeakShapeType shape) {
 
 namespace {
 
-bool RunLoop(const TPeakFitContext& context, TPeakModel model, std::vector<double>& xs, std::vector<double>& ys,
-             float sigma, double* chiSquare, double* a, int iterations, bool closeFit) {
+// The fitter's matrices and vectors, kept by each thread from fit to fit: covar and alpha
+// [1..ma][1..ma], the work of the steps, and the list of the fitted parameters 1 … ma.
+class TFitStorage {
+public:
+  numeric::TMarquardtWork& Prepare(int ma) {
+    if (ma != mWork.ma) {
+      const auto side = static_cast<std::size_t>(ma + 1);
+      mCells.assign(2 * side * side + 6 * side, 0.0);
+      mRows.assign(3 * side, nullptr);
+      mFitted.resize(side);
+      double* cell = mCells.data();
+      // Rows of covar, then of alpha, then of oneda (two cells each); then the four vectors.
+      for (std::size_t j = 0; j < side; ++j) {
+        mRows[j] = cell + j * side;
+        mRows[side + j] = cell + (side + j) * side;
+        mRows[2 * side + j] = cell + 2 * side * side + 2 * j;
+        mFitted[j] = static_cast<int>(j);
+      }
+      double* vectors = cell + 2 * side * side + 2 * side;
+      mWork.oneda = mRows.data() + 2 * side;
+      mWork.atry = vectors;
+      mWork.beta = vectors + side;
+      mWork.da = vectors + 2 * side;
+      mWork.dyda = vectors + 3 * side;
+      mWork.ma = mWork.mfit = ma;
+    }
+    return mWork;
+  }
+  double** Covar() { return mRows.data(); }
+  double** Alpha() { return mRows.data() + mRows.size() / 3; }
+  const int* Fitted() const { return mFitted.data(); }
+
+private:
+  numeric::TMarquardtWork mWork;
+  std::vector<double> mCells;
+  std::vector<double*> mRows;
+  std::vector<int> mFitted;
+};
+
+// Up to `iterations` steps of the fit of all ma parameters to data[0 … n − 1] ± sigma, the model
+// at(i, a, y, dyda) giving the value and derivatives at data index i, until χ² changes by less
+// than 0.1 twice; then (closeFit) the step that ends the fit, whose singular system fails it.
+// Each step is that of mrqmin, on the same numbers in the same order.
+template <int kCount, class At>
+bool RunLoop(const At& at, int ma, const float* data, int n, float sigma, double* chiSquare, double* a,
+             int iterations, bool closeFit) {
   *chiSquare = 0;
-  const int ma = model.parameters;
-  const int n = static_cast<int>(xs.size());
-  if (model.function == nullptr || ma <= 0 || n <= 0) return false;
-  std::vector<double> sig(static_cast<std::size_t>(n), double(sigma));
-  std::vector<int> lista(static_cast<std::size_t>(ma));
-  for (int j = 0; j < ma; ++j) lista[static_cast<std::size_t>(j)] = j + 1;
-  TWorkMatrices work(ma);
-  if (!work.Ok()) return false;
-  const TFitModel funcs = [&context, model](double x, double p[], double* y, double dyda[], int) {
-    model.function(context, x, p, y, dyda);
+  if (ma <= 0 || n <= 0 || (kCount > 0 && ma != kCount)) return false;
+  thread_local TFitStorage storage;
+  numeric::TMarquardtWork& work = storage.Prepare(ma);
+  double** covar = storage.Covar();
+  double** alpha = storage.Alpha();
+  const int* fitted = storage.Fitted();
+  const auto residual = [&](int i, double p[], double dyda[]) {
+    double model = 0;
+    at(i - 1, p, &model, dyda);
+    return double(data[i - 1]) - model;
   };
+  const double s = double(sigma), w = 1.0 / (s * s);
+  const auto weight = [w](int) { return w; };
   double lambda = -1, previous = 0;
+  // One call of mrqmin: the start (λ < 0) and a step.
+  const auto step = [&] {
+    NR_ERROR = 0;
+    if (lambda < 0) numeric::MarquardtStart<kCount>(work, fitted, n, a, alpha, chiSquare, residual, weight, &lambda);
+    numeric::MarquardtStep<kCount>(work, fitted, n, a, covar, alpha, chiSquare, residual, weight, &lambda);
+  };
   int settled = 0;
   bool started = false, failed = false;
   for (int it = 0; it < iterations; ++it) {
-    mrqmin(From1(xs), From1(ys), From1(sig), n, a, ma, lista.data() - 1, ma, work.covar, work.alpha, chiSquare, funcs,
-           &lambda);
+    step();
     if (NR_ERROR != 0) {
       failed = true;
       break;
@@ -251,18 +354,44 @@ bool RunLoop(const TPeakFitContext& context, TPeakModel model, std::vector<doubl
     previous = *chiSquare;
     if (settled >= 2) break;
   }
-  // The closing step releases the fitter's work storage, which a failed step leaves as well.
+  // The closing step (λ = 0) solves the system once more; its failure fails a closed fit.
   if (started || failed) {
     const double kept = *chiSquare;
     lambda = 0;
     const int32_t failure = NR_ERROR;
-    mrqmin(From1(xs), From1(ys), From1(sig), n, a, ma, lista.data() - 1, ma, work.covar, work.alpha, chiSquare, funcs,
-           &lambda);
+    step();
     *chiSquare = kept;
     if (closeFit && NR_ERROR != 0) failed = true;
     if (!closeFit) NR_ERROR = failure;
   }
   return !failed && NR_ERROR == 0;
+}
+
+// Calls run(at, count) with the model of the function as at(i, a, y, dyda) at data index i and
+// its parameter count as a std::integral_constant: the peak models inlined, any other function
+// through its pointer at x = i, with count 0 (not known).
+template <class Run>
+bool WithModel(const TPeakFitContext& context, TPeakModelFunction f, const Run& run) {
+  const auto cells = [&]<class Model>(Model) {
+    return run([&context](long i, const double a[], double* y, double dyda[]) { AtCell<Model>(context, i, a, y, dyda); },
+               std::integral_constant<int, Model::kParameters>());
+  };
+  if (f == fgauss2) return cells(TGaussian2D{});
+  if (f == fexp5) return cells(TExponential2D{});
+  if (f == fpara) return cells(TParabola2D{});
+  if (f == fcone6) return cells(TCone2D{});
+  if (f == fcos6) return cells(TCosine2D{});
+  if (f == fdonut) return cells(TDonut2D{});
+  if (f == fgauss4) return cells(TGaussian1D{});
+  if (f == fpara3) return cells(TParabola1D{});
+  if (f == fcone3) return cells(TCone1D{});
+  if (f == fcos4) return cells(TCosine1D{});
+  if (f == f2gauss2)
+    return run([&context](long i, const double a[], double* y,
+                          double dyda[]) { AtPosition<TGaussianPair2D>(context, i, a, y, dyda); },
+               std::integral_constant<int, TGaussianPair2D::kParameters>());
+  return run([&context, f](long i, double a[], double* y, double dyda[]) { f(context, double(i), a, y, dyda); },
+             std::integral_constant<int, 0>());
 }
 
 // Mean absolute difference of consecutive values; never 0, so that flat data keep a finite
@@ -285,13 +414,13 @@ bool FitPeakModel(const TPeakFitContext& context, TPeakModel model, const float*
                   double* a, int iterations, long noiseCount, bool closeFit) {
   *chiSquare = 0;
   if (n <= 0 || model.function == nullptr) return false;
-  std::vector<double> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
-  for (int j = 0; j < n; ++j) {
-    xs[static_cast<std::size_t>(j)] = j;
-    ys[static_cast<std::size_t>(j)] = data[j];
-  }
   const long m = noiseCount > 0 && noiseCount <= n ? noiseCount : n;
-  return RunLoop(context, model, xs, ys, NoiseEstimate(data, m), chiSquare, a, iterations, closeFit);
+  const float sigma = NoiseEstimate(data, m);
+  return WithModel(context, model.function, [&]<int kCount>(const auto& at, std::integral_constant<int, kCount>) {
+    // A count other than the model's own is fitted as given.
+    if (model.parameters != kCount) return RunLoop<0>(at, model.parameters, data, n, sigma, chiSquare, a, iterations, closeFit);
+    return RunLoop<kCount>(at, model.parameters, data, n, sigma, chiSquare, a, iterations, closeFit);
+  });
 }
 
 bool FitSinglePeak(const TPeakFitContext& context, const float* data, int n, double* chiSquare, double* a,
@@ -312,13 +441,9 @@ bool FitSingleDoublePeak(const TPeakFitContext& context, const float* data, int 
 double Fit1DFunction(const float* x, const float* y, int n, int ma, double* a, int iterations,
                      TPeakModelFunction model) {
   double chiSquare = 0;
-  if (n <= 0) return 0;
-  std::vector<double> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
-  for (int j = 0; j < n; ++j) {
-    xs[static_cast<std::size_t>(j)] = x[j];
-    ys[static_cast<std::size_t>(j)] = y[j];
-  }
+  if (n <= 0 || model == nullptr) return 0;
   const TPeakFitContext none;
-  RunLoop(none, TPeakModel{model, ma}, xs, ys, NoiseEstimate(y, n), &chiSquare, a, iterations, false);
+  const auto at = [&](long i, double p[], double* value, double dyda[]) { model(none, double(x[i]), p, value, dyda); };
+  RunLoop<0>(at, ma, y, n, NoiseEstimate(y, n), &chiSquare, a, iterations, false);
   return chiSquare;
 }

@@ -5,10 +5,12 @@
 
 #include "app/UserMessages.h"
 #include "numeric/LevenbergMarquardt.h"
+#include "numeric/LevenbergMarquardtSteps.h"
 #include "numeric/NumericAllocation.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -469,6 +471,57 @@ TEST(FittingTest, CovarianceIsSpreadByTheFlags) {
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(covar[j][k], expected[j - 1][k - 1]) << j << ", " << k;
   free_ivector(ia, 1, 3);
   free_dmatrix(covar, 1, 3, 1, 3);
+}
+
+// The steps run on a model inlined with a fixed parameter count sum in the order of mrqmin's:
+// every step, its λ and the closing covariance are the same bits.
+TEST(FittingTest, FixedCountStepsGiveTheBitsOfTheGeneralFitter) {
+  std::vector<double> xs, ys;
+  for (int i = 0; i < 40; ++i) {
+    const double x = 0.25 * i, d = (x - 4.3) / 1.7;
+    xs.push_back(x);
+    ys.push_back(7.5 * std::exp(-0.5 * d * d) + 0.8 + 0.05 * std::sin(3.1 * i));
+  }
+  const std::vector<double> start{5, 3.5, 1.2, 0};
+  FitData general(xs, ys, start);
+  FitData fixed(xs, ys, start);
+  const auto gaussian = [](double x, double a[], double* y, double dyda[]) { Gaussian(x, a, y, dyda, 4); };
+  // The work storage of the fixed-count steps, indexed from 1.
+  std::array<double, 5> atry{}, beta{}, da{}, dyda{};
+  std::array<std::array<double, 2>, 5> rhs{};
+  std::array<double*, 5> onedaRows{};
+  for (std::size_t j = 1; j < 5; ++j) onedaRows[j] = rhs[j].data();
+  TMarquardtWork work;
+  work.oneda = onedaRows.data();
+  work.atry = atry.data();
+  work.beta = beta.data();
+  work.da = da.data();
+  work.dyda = dyda.data();
+  work.ma = work.mfit = 4;
+  const int identity[5] = {0, 1, 2, 3, 4};
+  const auto residual = [&](int i, double a[], double d[]) {
+    double y = 0;
+    gaussian(fixed.x[i], a, &y, d);
+    return fixed.y[i] - y;
+  };
+  const auto weight = [&](int i) { return 1.0 / (fixed.sig[i] * fixed.sig[i]); };
+  for (int step = 0; step < 12; ++step) {
+    const double lambda = step < 11 ? general.alamda : 0;
+    general.alamda = fixed.alamda = lambda;
+    mrqmin(general.x, general.y, general.sig, general.ndata, general.a, 4, general.list, 4, general.covar,
+           general.alpha, &general.chisq, [&](double x, double a[], double* y, double d[], int) { gaussian(x, a, y, d); },
+           &general.alamda);
+    if (lambda < 0) MarquardtStart<4>(work, identity, fixed.ndata, fixed.a, fixed.alpha, &fixed.chisq, residual, weight, &fixed.alamda);
+    MarquardtStep<4>(work, identity, fixed.ndata, fixed.a, fixed.covar, fixed.alpha, &fixed.chisq, residual, weight,
+                     &fixed.alamda);
+    ASSERT_EQ(NR_ERROR, 0);
+    EXPECT_EQ(fixed.chisq, general.chisq) << step;
+    EXPECT_EQ(fixed.alamda, general.alamda) << step;
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(fixed.a[j], general.a[j]) << step << " a" << j;
+  }
+  for (int j = 1; j <= 4; ++j)
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(fixed.covar[j][k], general.covar[j][k]) << j << "," << k;
+  EXPECT_NEAR(general.a[2], 4.3, 0.01);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -80,6 +82,31 @@ TEST(ParallelBlocksTest, OneThreadRunsKeepEveryBlockOnTheCaller) {
     if (arrived.load() == 2) ++met;
   });
   EXPECT_EQ(met.load(), 2);
+}
+
+// A thread limit is kept (one thread is the caller alone), and blocks start in ascending order:
+// a block that waits for the one before it never hangs.
+TEST(ParallelBlocksTest, ThreadLimitAndAscendingStarts) {
+  for (const long limit : {1L, 2L, 0L}) {
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::vector<std::atomic<bool>> done(200);
+    numeric::ForEachBlock(200, 1, limit, [&](long block, long, long) {
+      if (block > 0)
+        while (!done[std::size_t(block - 1)].load()) std::this_thread::yield();
+      {
+        const std::lock_guard guard(lock);
+        threads.insert(std::this_thread::get_id());
+      }
+      done[std::size_t(block)].store(true);
+    });
+    for (const auto& d : done) EXPECT_TRUE(d.load());
+    if (limit == 1) {
+      EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    } else if (limit == 2) {
+      EXPECT_LE(threads.size(), 2u);
+    }
+  }
 }
 
 }  // namespace

@@ -94,6 +94,75 @@ TEST(PeakFitKernels, ModelDerivativesEqualCentralDifferences) {
   EXPECT_EQ(std::vector<double>(d + 1, d + 5), (std::vector<double>{1, 2, 4, 8}));
 }
 
+// The same model called through a pointer the fitter does not know.
+template <TPeakModelFunction F>
+void Through(const TPeakFitContext& c, double x, double a[], double* y, double dyda[]) {
+  F(c, x, a, y, dyda);
+}
+
+// The fitter inlines the models it knows; a fit through any other pointer to the same model
+// (summed over a parameter count known only at run time) gives the same bits.
+TEST(PeakFitKernels, InlinedModelsFitAsThroughAPointer) {
+  const TSpiral spiral(26, 398, 2), line(26, 26, 1);
+  std::vector<float> cols, rows;
+  for (long k = 0; k < spiral.Count(); ++k) {
+    cols.push_back(float(spiral.xOffsets[std::size_t(k)]));
+    rows.push_back(float(spiral.yOffsets[std::size_t(k)]));
+  }
+  TPeakFitContext two, one, pairs;
+  two.spiral = &spiral;
+  one.spiral = &line;
+  pairs.positionColumns = &cols;
+  pairs.positionRows = &rows;
+  struct Case {
+    const char* name;
+    TPeakModel inlined, pointer;
+    const TPeakFitContext* context;
+    std::vector<double> start;  // from a[1]
+    long n;
+  };
+  const Case cases[] = {
+      {"fgauss2", {fgauss2, 5}, {Through<fgauss2>, 5}, &two, {13, 13, 5, 5, 80}, 200},
+      {"fexp5", {fexp5, 5}, {Through<fexp5>, 5}, &two, {13, 13, 3, 5, 80}, 200},
+      {"fpara", {fpara, 6}, {Through<fpara>, 6}, &two, {13, 13, 200, 1, 1, 1}, 200},
+      {"fcone6", {fcone6, 6}, {Through<fcone6>, 6}, &two, {13.1, 13.1, 1, 1, -20, 80}, 200},
+      {"fcos6", {fcos6, 6}, {Through<fcos6>, 6}, &two, {13.1, 13.1, 100, 100, 0.2, 0.2}, 200},
+      {"fdonut", {fdonut, 7}, {Through<fdonut>, 7}, &two, {13, 13, -0.1, 160, -0.1, -80, 5}, 300},
+      {"f2gauss2", {f2gauss2, 8}, {Through<f2gauss2>, 8}, &pairs, {12, 13, 3, 5, 60, 15, 13, 40}, 300},
+      {"fgauss4", {fgauss4, 4}, {Through<fgauss4>, 4}, &one, {13, 5, 5, 80}, 26},
+      {"fpara3", {fpara3, 3}, {Through<fpara3>, 3}, &one, {13, 1, -80}, 26},
+      {"fcone3", {fcone3, 3}, {Through<fcone3>, 3}, &one, {13.1, -10, 80}, 26},
+      {"fcos4", {fcos4, 4}, {Through<fcos4>, 4}, &one, {13.1, -5, 80, 0.2}, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A noisy peak a little off the centre cell, at (12.6, 13.3).
+    std::vector<float> data;
+    for (long k = 0; k < c.n; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      const TSpiral* order = c.context->spiral;
+      const double x = order ? order->xOffsets[i] : cols[i];
+      const double y = !order ? rows[i] : order->IsOneDimensional() ? 13.3 : order->yOffsets[i];
+      const double r2 = (x - 12.6) * (x - 12.6) + (y - 13.3) * (y - 13.3);
+      data.push_back(float(80 * std::exp(-r2 / 9) + 5 + 0.7 * std::sin(1.7 * double(k))));
+    }
+    std::vector<double> a(c.start.size() + 1), b;
+    std::copy(c.start.begin(), c.start.end(), a.begin() + 1);
+    b = a;
+    double chiA = 0, chiB = 0;
+    const bool fittedA = FitPeakModel(*c.context, c.inlined, data.data(), int(c.n), &chiA, a.data(), 10, c.n, true);
+    const bool fittedB = FitPeakModel(*c.context, c.pointer, data.data(), int(c.n), &chiB, b.data(), 10, c.n, true);
+    EXPECT_EQ(fittedA, fittedB);
+    EXPECT_EQ(chiA, chiB);
+    EXPECT_EQ(a, b);
+    if (c.inlined.function == fgauss2) {
+      EXPECT_TRUE(fittedA);
+      EXPECT_NEAR(a[1], 12.6, 0.05);
+      EXPECT_NEAR(a[2], 13.3, 0.05);
+    }
+  }
+}
+
 TEST(PeakFitKernels, SpiralOrdersAndCounts) {
   const TSpiral s26(26, 398, 2);
   ASSERT_EQ(s26.Count(), 398);
@@ -208,6 +277,33 @@ TEST(PeakFitDrivers, CrowdedPeaksGiveTheSameTableOnAnyNumberOfThreads) {
       EXPECT_GT(tables[0].size(), 20u * 8u);
       EXPECT_EQ(tables[0], tables[1]);
     }
+}
+
+// Given peaks that are not fitted (outside the image, too near its border, badly formed) take no
+// pixels: among crowded peaks they leave the table as it is without them, on any number of threads.
+TEST(PeakFitDrivers, PeaksNotFittedTakeNoPixels) {
+  TMessages messages;
+  std::vector<std::pair<float, float>> centres;
+  for (int i = 0; i < 40; ++i) centres.push_back({8 + float((i * 37) % 104) + 0.3f * float(i % 3), 8 + float((i * 53) % 80)});
+  const TImage image = Gaussians(120, 96, centres);
+  const std::vector<std::pair<float, float>> others{{-3, 20}, {130, 40}, {2, 2}, {60, 95}, {3, 40}};
+  TPeakArray plain, mixed;
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    plain.Add(centres[i].first, centres[i].second, 1);
+    mixed.Add(centres[i].first, centres[i].second, 1);
+    if (i % 8 == 3) mixed.Add(others[i / 8].first, others[i / 8].second, 1);
+  }
+  gPeakFitWorkers = 1;
+  const std::unique_ptr<TArray> expected = FitPeaks(image, &plain, 1e9f, 14, 60, 20, PeakShapeType::kGaussian);
+  ASSERT_NE(expected, nullptr);
+  for (const long workers : {1L, 8L}) {
+    gPeakFitWorkers = workers;
+    const std::unique_ptr<TArray> table = FitPeaks(image, &mixed, 1e9f, 14, 60, 20, PeakShapeType::kGaussian);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(std::vector<float>(table->mData, table->mData + table->mWidth * table->mHeight),
+              std::vector<float>(expected->mData, expected->mData + expected->mWidth * expected->mHeight));
+  }
+  gPeakFitWorkers = 0;
 }
 
 TEST(PeakFitDrivers, ScanModeFindsEveryMaximum) {
