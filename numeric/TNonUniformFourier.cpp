@@ -206,11 +206,11 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
     }
   });
   if (halfRows) {
-    out.clear();
     const long rowElements = gx / 2 + 1;
     if (!TFftPlan::RealRowsToHalfSpectra(grid, gx, gy) ||
         !TFftPlan::TransformColumns(grid, gy, mFirstH + mCountH, rowElements, FftDirection::kForward))
-      return false;
+      return out.clear(), false;
+    // Every element is written below: kept storage is not cleared first.
     out.resize(static_cast<std::size_t>(mCountH * mCountK));
     for (long k = 0; k < mCountK; ++k) {
       const long row = (((mFirstK + k) % gy) + gy) % gy;

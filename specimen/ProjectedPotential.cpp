@@ -208,6 +208,8 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
   const long halfFloats = 2 * rowElements * ny;
   if (keptHalf < halfFloats) halfBlock = MakeFloatBlock(halfFloats), keptHalf = halfFloats;
   float* const half = halfBlock.get();
+  thread_local std::vector<double> sumRe, sumIm;
+  sumRe.resize(static_cast<std::size_t>(countH)), sumIm.resize(static_cast<std::size_t>(countH));
   for (long row = 0; row < ny; ++row) {
     const long k = row <= ny / 2 ? row : row - ny;
     float* line = half + 2 * row * rowElements;
@@ -215,17 +217,22 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
       std::memset(line, 0, sizeof(float) * static_cast<std::size_t>(2 * rowElements));
       continue;
     }
+    // Σ f S over the kinds, kind by kind along the row (real and imaginary parts as doubles, so
+    // that the loops run on plain arrays).
     const std::size_t first = static_cast<std::size_t>((k + kmax) * countH);
+    double* re = sumRe.data();
+    double* im = sumIm.data();
+    for (std::size_t key = 0; key < keyCount; ++key) {
+      const double* f = factorTable + key * modes + first;
+      const double* sum = reinterpret_cast<const double*>(spectra[key].data() + first);
+      if (key == 0)
+        for (long h = 0; h < countH; ++h) re[h] = f[h] * sum[2 * h], im[h] = f[h] * sum[2 * h + 1];
+      else
+        for (long h = 0; h < countH; ++h) re[h] += f[h] * sum[2 * h], im[h] += f[h] * sum[2 * h + 1];
+    }
     for (long h = 0; h < countH; ++h) {
-      double re = 0, im = 0;
-      for (std::size_t key = 0; key < keyCount; ++key) {
-        const std::size_t at = first + static_cast<std::size_t>(h);
-        const double f = factorTable[key * modes + at];
-        const std::complex<double> sum = spectra[key][at];
-        re += f * sum.real(), im += f * sum.imag();
-      }
-      line[2 * h] = static_cast<float>(re * conversion);
-      line[2 * h + 1] = static_cast<float>(im * conversion);
+      line[2 * h] = static_cast<float>(re[h] * conversion);
+      line[2 * h + 1] = static_cast<float>(im[h] * conversion);
     }
     std::memset(line + 2 * countH, 0, sizeof(float) * static_cast<std::size_t>(2 * (rowElements - countH)));
   }
