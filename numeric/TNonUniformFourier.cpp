@@ -1,6 +1,7 @@
 #include "numeric/TNonUniformFourier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -177,6 +178,7 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
   const bool halfRows = real && mFirstH >= 0;
   const long floatsPerRow = halfRows ? gx + 2 : real ? gx : 2 * gx;
   float* const grid = mGrid->data;
+  std::atomic<bool> rowsTransformed{true};
   numeric::ForEachBlock(gy, kBandRows, [&](long band, long rowBegin, long rowEnd) {
     std::memset(grid + rowBegin * floatsPerRow, 0, sizeof(float) * static_cast<std::size_t>((rowEnd - rowBegin) * floatsPerRow));
     for (const std::size_t p : reaching[static_cast<std::size_t>(band)]) {
@@ -204,11 +206,13 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
         for (long i = straight; i < w; ++i) line[2 * (i - straight)] += wx[i] * ar, line[2 * (i - straight) + 1] += wx[i] * ai;
       }
     }
+    // Real rows are transformed band by band while the band is in the cache.
+    if (halfRows && !TFftPlan::RealRowsToHalfSpectra(grid + rowBegin * floatsPerRow, gx, rowEnd - rowBegin))
+      rowsTransformed = false;
   });
   if (halfRows) {
     const long rowElements = gx / 2 + 1;
-    if (!TFftPlan::RealRowsToHalfSpectra(grid, gx, gy) ||
-        !TFftPlan::TransformColumns(grid, gy, mFirstH + mCountH, rowElements, FftDirection::kForward))
+    if (!rowsTransformed || !TFftPlan::TransformColumns(grid, gy, mFirstH + mCountH, rowElements, FftDirection::kForward))
       return out.clear(), false;
     // Every element is written below: kept storage is not cleared first.
     out.resize(static_cast<std::size_t>(mCountH * mCountK));
