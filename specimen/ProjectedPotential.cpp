@@ -234,6 +234,13 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
       line[2 * h] = static_cast<float>(re[h] * conversion);
       line[2 * h + 1] = static_cast<float>(im[h] * conversion);
     }
+    // The column h = 0 exactly Hermitian, as the direct sums give it: (0, 0) real, (0, −k) the
+    // conjugate of (0, k), whose row came first.
+    if (k == 0) line[1] = 0.0f;
+    if (k < 0) {
+      const float* mate = half + 2 * (-k) * rowElements;
+      line[0] = mate[0], line[1] = -mate[1];
+    }
     std::memset(line + 2 * countH, 0, sizeof(float) * static_cast<std::size_t>(2 * (rowElements - countH)));
   }
   float* const data = potential.mData;

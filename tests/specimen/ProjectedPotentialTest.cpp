@@ -395,6 +395,12 @@ TEST(ProjectedPotential, NonUniformSumsGiveTheDirectSums) {
     EXPECT_GT(nonzero, (t.band > 0 ? t.band * t.band : 1.0) * t.nx * t.ny / 3);
     EXPECT_LT(worst, 1e-6 * largest) << t.nx << " x " << t.ny << ", " << t.atoms << " atoms, variant " << t.variant;
     if (t.variant == 0) {
+      // A real potential: the column h = 0 exactly Hermitian, its mean real.
+      EXPECT_EQ(fast.mData[1], 0.0f);
+      for (long k = 1; k < t.ny / 2; ++k) {
+        EXPECT_EQ(fast.mData[2 * k * t.nx], fast.mData[2 * (t.ny - k) * t.nx]) << k;
+        EXPECT_EQ(fast.mData[2 * k * t.nx + 1], -fast.mData[2 * (t.ny - k) * t.nx + 1]) << k;
+      }
       // The real-space potentials of both: the transforms' coefficients go through the half
       // spectrum's real inverse transform straight into the array. Both within a few float
       // roundings of each other (about 2e-7 of the highest value).
