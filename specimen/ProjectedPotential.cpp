@@ -250,7 +250,20 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
     // to (v, 0) from the front: element i is written at 2i and 2i + 1, never beyond the value
     // count + i it is read from, so no value is overwritten before it is read.
     if (!TFftPlan::HalfSpectrumToReal(half, data + count, {nx, ny})) return false;
-    for (long i = 0; i < count; ++i) {
+    typedef float TFloats4 __attribute__((vector_size(16)));
+    const TFloats4 zero = {0, 0, 0, 0};
+    long i = 0;
+    // Four at a time: the eight floats written end at 2i + 8 ≤ count + i + 4, before the next
+    // values read.
+    for (; i + 4 <= count; i += 4) {
+      TFloats4 values;
+      std::memcpy(&values, data + count + i, sizeof values);
+      const TFloats4 low = __builtin_shufflevector(values, zero, 0, 4, 1, 5);
+      const TFloats4 high = __builtin_shufflevector(values, zero, 2, 6, 3, 7);
+      std::memcpy(data + 2 * i, &low, sizeof low);
+      std::memcpy(data + 2 * i + 4, &high, sizeof high);
+    }
+    for (; i < count; ++i) {
       const float v = data[count + i];
       data[2 * i] = v, data[2 * i + 1] = 0.0f;
     }
