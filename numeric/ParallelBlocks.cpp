@@ -86,7 +86,13 @@ TBlockThreads& BlockThreads() {
   return *threads;
 }
 
+// Set while a TBlocksOnThisThread lives on the thread.
+thread_local bool tBlocksOnThisThread = false;
+
 }  // namespace
+
+TBlocksOnThisThread::TBlocksOnThisThread() : mBefore(tBlocksOnThisThread) { tBlocksOnThisThread = true; }
+TBlocksOnThisThread::~TBlocksOnThisThread() { tBlocksOnThisThread = mBefore; }
 
 long BlockCount(long count, long blockSize) {
   if (count <= 0 || blockSize <= 0) return 0;
@@ -100,7 +106,7 @@ void ForEachBlock(long count, long blockSize, const std::function<void(long, lon
     const long first = block * blockSize;
     work(block, first, std::min(count, first + blockSize));
   };
-  if (blocks > 1) {
+  if (blocks > 1 && !tBlocksOnThisThread) {
     TBlockThreads& threads = BlockThreads();
     const long helpers = std::min(blocks - 1, threads.Helpers());
     if (helpers > 0 && threads.Run(blocks, helpers, run)) return;

@@ -16,4 +16,18 @@ long BlockCount(long count, long blockSize);
 // same time; work must not share writable state between blocks.
 void ForEachBlock(long count, long blockSize, const std::function<void(long block, long first, long last)>& work);
 
+// While one lives, ForEachBlock calls made on its thread run their blocks on that thread alone:
+// for threads that already share out every core between them, whose calls would otherwise wake
+// helpers onto cores that are busy. The results are the same either way.
+class TBlocksOnThisThread {
+public:
+  TBlocksOnThisThread();
+  ~TBlocksOnThisThread();
+  TBlocksOnThisThread(const TBlocksOnThisThread&) = delete;
+  TBlocksOnThisThread& operator=(const TBlocksOnThisThread&) = delete;
+
+private:
+  bool mBefore;
+};
+
 }  // namespace numeric

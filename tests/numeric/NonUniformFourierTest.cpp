@@ -89,7 +89,7 @@ TEST(NonUniformFourier, AtomsOnTheCellEdgesAndOriginAndOneAtomAlone) {
   std::vector<double> xs, ys;
   for (const auto& p : places) {
     // Modes on both sides of h = 0, and h ≥ 0 only (real rows), on grids as fine.
-    for (const auto [firstH, countH] : {std::pair{-33L, 67L}, std::pair{0L, 34L}}) {
+    for (const auto& [firstH, countH] : {std::pair{-33L, 67L}, std::pair{0L, 34L}}) {
       TNonUniformFourier transform(firstH, countH, -32, 64, 1e-7);
       std::vector<std::complex<double>> out;
       ASSERT_TRUE(transform.Transform(&p[0], &p[1], nullptr, 1, out));
