@@ -59,6 +59,80 @@ void FillPropagator(TArray& propagator, const TReciprocalMetric& metric, const T
   propagator.ResetStatistics();
 }
 
+namespace {
+
+// The phasors d (cos φ, sin φ) of φ = float(s v) for the real parts v of n interleaved complex
+// elements, in place, four at a time in float vectors, with the dampings d of each four given by
+// damping(s v of the first two, s v of the last two, their imaginary parts) (formed before the
+// elements are overwritten): φ is reduced by the nearest multiple
+// m π/2 (π/2 in three parts whose products with m < 2¹³ are exact) and cos and sin of the remainder
+// (|r| ≤ π/4) are minimax polynomials of single precision, within about two units of the last
+// place of the library's functions. Groups with a phase beyond 8000 rad, infinite or not a number
+// take the library's functions.
+using Floats4 = float __attribute__((vector_size(16)));
+using Floats2 = float __attribute__((vector_size(8)));
+using Doubles2 = double __attribute__((vector_size(16)));
+
+template <class TDamping>
+void FillPhasors(float* v, double s, long n, const TDamping& damping) {
+  using Ints4 = int __attribute__((vector_size(16)));
+  constexpr float kTwoOverPi = 0.636619772f;
+  constexpr float kHalfPi1 = 1.5703125f, kHalfPi2 = 4.837512969970703125e-4f, kHalfPi3 = 7.54978995489188216e-8f;
+  constexpr float kShifter = 12582912.0f;  // 1.5 × 2²³: adding it rounds to an integer
+  constexpr float kLargest = 8000.0f;
+  long i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Floats4 a, b;
+    std::memcpy(&a, v + 2 * i, sizeof a);
+    std::memcpy(&b, v + 2 * i + 4, sizeof b);
+    const Floats4 volts = __builtin_shufflevector(a, b, 0, 2, 4, 6), imaginary = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    // The phases in double, rounded to float once.
+    const Doubles2 p01 = __builtin_convertvector(__builtin_shufflevector(volts, volts, 0, 1), Doubles2) * s;
+    const Doubles2 p23 = __builtin_convertvector(__builtin_shufflevector(volts, volts, 2, 3), Doubles2) * s;
+    const Floats4 d = damping(p01, p23, imaginary);
+    const Floats4 x = __builtin_shufflevector(__builtin_convertvector(p01, Floats2), __builtin_convertvector(p23, Floats2),
+                                              0, 1, 2, 3);
+    const Floats4 shifted = x * kTwoOverPi + kShifter;
+    const Floats4 whole = shifted - kShifter;
+    Ints4 quadrant;
+    std::memcpy(&quadrant, &shifted, sizeof quadrant);  // the integer in the low bits
+    const Floats4 r = ((x - whole * kHalfPi1) - whole * kHalfPi2) - whole * kHalfPi3, r2 = r * r;
+    const Floats4 sine = r + r * r2 * ((-1.9515295891e-4f * r2 + 8.3321608736e-3f) * r2 - 1.6666654611e-1f);
+    const Floats4 cosine =
+        1.0f - 0.5f * r2 + r2 * r2 * ((2.443315711809948e-5f * r2 - 1.388731625493765e-3f) * r2 + 4.166664568298827e-2f);
+    // Odd quadrants swap sine and cosine; quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
+    const Ints4 swap = -(quadrant & 1);
+    Ints4 sBits, cBits;
+    std::memcpy(&sBits, &sine, sizeof sBits);
+    std::memcpy(&cBits, &cosine, sizeof cBits);
+    Ints4 sinBits = (cBits & swap) | (sBits & ~swap), cosBits = (sBits & swap) | (cBits & ~swap);
+    sinBits ^= (quadrant & 2) << 30;
+    cosBits ^= ((quadrant + 1) & 2) << 30;
+    Floats4 sinOut, cosOut;
+    std::memcpy(&sinOut, &sinBits, sizeof sinOut);
+    std::memcpy(&cosOut, &cosBits, sizeof cosOut);
+    const Floats4 re = d * cosOut, im = d * sinOut;
+    const Floats4 first = __builtin_shufflevector(re, im, 0, 4, 1, 5), second = __builtin_shufflevector(re, im, 2, 6, 3, 7);
+    std::memcpy(v + 2 * i, &first, sizeof first);
+    std::memcpy(v + 2 * i + 4, &second, sizeof second);
+    if (!(std::abs(x[0]) <= kLargest && std::abs(x[1]) <= kLargest && std::abs(x[2]) <= kLargest &&
+          std::abs(x[3]) <= kLargest))
+      for (int lane = 0; lane < 4; ++lane) {
+        const float angle = x[lane];
+        v[2 * (i + lane)] = d[lane] * std::cos(angle), v[2 * (i + lane) + 1] = d[lane] * std::sin(angle);
+      }
+  }
+  if (i < n) {
+    // The last elements: a group filled up with phases of 0 (their results unused).
+    float last[8] = {};
+    std::memcpy(last, v + 2 * i, sizeof(float) * static_cast<std::size_t>(2 * (n - i)));
+    FillPhasors(last, s, 4, damping);
+    std::memcpy(v + 2 * i, last, sizeof(float) * static_cast<std::size_t>(2 * (n - i)));
+  }
+}
+
+}  // namespace
+
 void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, double s,
                       bool ignoreImaginaryWithoutAbsorption) {
   if (absorption.mode < 1 || absorption.mode > 3) return;
@@ -67,27 +141,23 @@ void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, 
   const bool dropImaginary = absorption.mode == 1 && ignoreImaginaryWithoutAbsorption;
   const double f = -static_cast<double>(absorption.percentage) / 100.0;
   // The phase and the damping exponent are formed in double and rounded to float once; the
-  // cosine, sine and exponential are then taken in float, to the precision the float grating
-  // keeps (each within an ulp or so of the double functions rounded to float).
+  // exponential is taken in float, the cosine and sine as FillPhasors gives them (each within
+  // two units of the last place of the double functions rounded to float).
   float* const v = potential.mData;
   const long n = potential.mCount;
   const auto fill = [&](auto exponentOf) {
-    for (long i = 0; i < n; ++i) {
-      const double phase = s * v[2 * i];
-      const float angle = static_cast<float>(phase);
-      const float damping = std::exp(static_cast<float>(exponentOf(phase, v[2 * i + 1])));
-      v[2 * i] = damping * std::cos(angle);
-      v[2 * i + 1] = damping * std::sin(angle);
-    }
+    FillPhasors(v, s, n, [&](const Doubles2& p01, const Doubles2& p23, const Floats4& imaginary) {
+      const double phases[4] = {p01[0], p01[1], p23[0], p23[1]};
+      Floats4 d;
+      for (int lane = 0; lane < 4; ++lane)
+        d[lane] = std::exp(static_cast<float>(exponentOf(phases[lane], imaginary[lane])));
+      return d;
+    });
   };
   if (proportional)
     fill([f](double phase, float) { return f * phase; });
   else if (dropImaginary)
-    for (long i = 0; i < n; ++i) {
-      const float angle = static_cast<float>(s * v[2 * i]);
-      v[2 * i] = std::cos(angle);
-      v[2 * i + 1] = std::sin(angle);
-    }
+    FillPhasors(v, s, n, [](const Doubles2&, const Doubles2&, const Floats4&) { return Floats4{1.0f, 1.0f, 1.0f, 1.0f}; });
   else
     fill([s](double, float imaginary) { return -s * imaginary; });
   potential.ResetStatistics();

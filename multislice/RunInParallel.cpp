@@ -11,6 +11,7 @@
 
 #include "app/Progress.h"
 #include "app/UserMessages.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/RandomNumbers.h"
 #include "platform/SystemMemory.h"
 
@@ -61,7 +62,11 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
   const long window = 2L * workers;
   const auto started = std::chrono::steady_clock::now();
 
+  // With a worker on every core, a worker's inner parallel loops run on its own thread.
+  const bool coresTaken = workers > 1 && workers >= long(std::max(1u, std::thread::hardware_concurrency()));
   auto workerLoop = [&](int worker) {
+    std::optional<numeric::TBlocksOnThisThread> alone;
+    if (coresTaken) alone.emplace();
     for (;;) {
       long item;
       {

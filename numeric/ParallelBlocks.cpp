@@ -86,16 +86,16 @@ TBlockThreads& BlockThreads() {
   return *threads;
 }
 
-// How many RunOnOneThread calls are running on this thread.
-thread_local long tOneThreadDepth = 0;
+// Set while a TBlocksOnThisThread lives on the thread.
+thread_local bool tBlocksOnThisThread = false;
 
 }  // namespace
 
+TBlocksOnThisThread::TBlocksOnThisThread() : mBefore(tBlocksOnThisThread) { tBlocksOnThisThread = true; }
+TBlocksOnThisThread::~TBlocksOnThisThread() { tBlocksOnThisThread = mBefore; }
+
 void RunOnOneThread(const std::function<void()>& work) {
-  struct TDepth {
-    TDepth() { ++tOneThreadDepth; }
-    ~TDepth() { --tOneThreadDepth; }
-  } depth;
+  const TBlocksOnThisThread onThisThread;
   work();
 }
 
@@ -115,7 +115,7 @@ void ForEachBlock(long count, long blockSize, long maxThreads, const std::functi
     const long first = block * blockSize;
     work(block, first, std::min(count, first + blockSize));
   };
-  if (blocks > 1 && tOneThreadDepth == 0 && maxThreads != 1) {
+  if (blocks > 1 && !tBlocksOnThisThread && maxThreads != 1) {
     TBlockThreads& threads = BlockThreads();
     long helpers = std::min(blocks - 1, threads.Helpers());
     if (maxThreads > 1) helpers = std::min(helpers, maxThreads - 1);

@@ -24,4 +24,18 @@ void ForEachBlock(long count, long blockSize, long maxThreads,
 // that thread alone: a one-thread run of work that shares itself out inside.
 void RunOnOneThread(const std::function<void()>& work);
 
+// While one lives, ForEachBlock calls made on its thread run their blocks on that thread alone:
+// for threads that already share out every core between them, whose calls would otherwise wake
+// helpers onto cores that are busy. The results are the same either way.
+class TBlocksOnThisThread {
+public:
+  TBlocksOnThisThread();
+  ~TBlocksOnThisThread();
+  TBlocksOnThisThread(const TBlocksOnThisThread&) = delete;
+  TBlocksOnThisThread& operator=(const TBlocksOnThisThread&) = delete;
+
+private:
+  bool mBefore;
+};
+
 }  // namespace numeric

@@ -33,15 +33,16 @@ double PlanningTimeLimit(long count) {
 }
 
 // The complex-to-complex transforms in place and from one block into another, the inverse
-// transforms of half spectra into real blocks and the forward transforms of real blocks into half
-// spectra.
-enum class Kind { kComplex, kHalfToReal, kComplexInto, kRealToHalf };
+// transforms of half spectra into real blocks, the forward transforms of real blocks into half
+// spectra, the forward transforms of real rows in place, and transforms along some columns.
+enum class Kind { kComplex, kHalfToReal, kComplexInto, kRealToHalf, kRealRows, kColumns };
 
 struct Key {
-  FftShape shape;
+  FftShape shape;  // for kColumns: {columns, height}
   FftDirection direction;
   bool aligned;
   Kind kind = Kind::kComplex;
+  long stride = 0;  // kColumns: complex elements from one row to the next
   auto operator<=>(const Key&) const = default;
 };
 
@@ -76,9 +77,37 @@ long PlannableCount(const FftShape& s) {
 
 // A new in-place plan, made under the planner lock, or null. Measuring overwrites its array, so
 // the plan is made on a scratch block; it then runs on any block of the same shape and alignment.
-fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned, Kind kind) {
+fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned, Kind kind, long stride) {
   const long count = PlannableCount(shape);
   if (count == 0) return nullptr;
+  const unsigned alignment = aligned ? 0u : FFTW_UNALIGNED;
+  if (kind == Kind::kRealRows) {
+    // Rows of width + 2 floats: width values in, width/2 + 1 complex values out.
+    const int n = static_cast<int>(shape.width), half = n / 2 + 1;
+    if (n % 2 != 0 || shape.height > INT_MAX / (2 * half)) return nullptr;
+    fftwf_set_timelimit(PlanningTimeLimit(count));
+    auto* scratch = static_cast<float*>(fftwf_malloc(sizeof(float) * 2 * static_cast<std::size_t>(half * shape.height)));
+    if (scratch == nullptr) return nullptr;
+    fftwf_plan plan = fftwf_plan_many_dft_r2c(1, &n, static_cast<int>(shape.height), scratch, nullptr, 1, 2 * half,
+                                              reinterpret_cast<fftwf_complex*>(scratch), nullptr, 1, half,
+                                              kPlannerFlags | alignment);
+    fftwf_free(scratch);
+    return plan;
+  }
+  if (kind == Kind::kColumns) {
+    const int n = static_cast<int>(shape.height);
+    if (stride < shape.width || stride > INT_MAX || shape.height > INT_MAX / stride) return nullptr;
+    fftwf_set_timelimit(PlanningTimeLimit(count));
+    auto* scratch = static_cast<fftwf_complex*>(
+        fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(stride * shape.height)));
+    if (scratch == nullptr) return nullptr;
+    fftwf_plan plan = fftwf_plan_many_dft(1, &n, static_cast<int>(shape.width), scratch, nullptr,
+                                          static_cast<int>(stride), 1, scratch, nullptr, static_cast<int>(stride), 1,
+                                          direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
+                                          kPlannerFlags | alignment);
+    fftwf_free(scratch);
+    return plan;
+  }
   const int slowestFirst[3] = {static_cast<int>(shape.depth), static_cast<int>(shape.height),
                                static_cast<int>(shape.width)};
   const int rank = shape.Rank();
@@ -125,7 +154,7 @@ const TFftPlan* KeptPlan(const Key& key) {
     const std::lock_guard planning(cache.planner);
     // Another thread may have made it while this one waited for the planner.
     if (const TFftPlan* kept = FindKept(cache, key)) return kept;
-    if (fftwf_plan plan = MakePlan(key.shape, key.direction, key.aligned, key.kind)) {
+    if (fftwf_plan plan = MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride)) {
       const std::unique_lock lock(cache.kept);
       auto& kept = cache.plans[key];
       kept = TFftPlan::Adopt(plan);
@@ -166,6 +195,23 @@ bool TFftPlan::RealToHalfSpectrum(const float* real, float* half, const FftShape
   // An out-of-place forward plan of real data leaves its input as it was.
   fftwf_execute_dft_r2c(static_cast<fftwf_plan>(plan->mPlan), const_cast<float*>(real),
                         reinterpret_cast<fftwf_complex*>(half));
+  return true;
+}
+
+bool TFftPlan::RealRowsToHalfSpectra(float* data, long width, long rows) {
+  const bool aligned = fftwf_alignment_of(data) == 0;
+  const TFftPlan* plan = KeptPlan(Key{{width, rows}, FftDirection::kForward, aligned, Kind::kRealRows});
+  if (plan == nullptr) return false;
+  fftwf_execute_dft_r2c(static_cast<fftwf_plan>(plan->mPlan), data, reinterpret_cast<fftwf_complex*>(data));
+  return true;
+}
+
+bool TFftPlan::TransformColumns(float* data, long height, long columns, long rowStride, FftDirection direction) {
+  const bool aligned = fftwf_alignment_of(data) == 0;
+  const TFftPlan* plan = KeptPlan(Key{{columns, height}, direction, aligned, Kind::kColumns, rowStride});
+  if (plan == nullptr) return false;
+  auto* c = reinterpret_cast<fftwf_complex*>(data);
+  fftwf_execute_dft(static_cast<fftwf_plan>(plan->mPlan), c, c);
   return true;
 }
 

@@ -62,6 +62,17 @@ public:
   // About half the work of the complex transform. False when no plan could be made.
   static bool RealToHalfSpectrum(const float* real, float* half, const FftShape& shape);
 
+  // The forward transforms of `rows` real rows of `width` values each (width even), in place: row
+  // r starts at data + r (width + 2) and receives its elements 0 … width/2 (width/2 + 1 complex
+  // values, the rest of the row's transform being their conjugates). False when no plan could be
+  // made (the data are then unchanged).
+  static bool RealRowsToHalfSpectra(float* data, long width, long rows);
+
+  // The one-dimensional transforms along the columns 0 … columns − 1 of `height` rows of complex
+  // elements, `rowStride` elements apart, in place (the other columns are left as they are). False
+  // when no plan could be made.
+  static bool TransformColumns(float* data, long height, long columns, long rowStride, FftDirection direction);
+
   // Takes over an fftwf_plan (for the kept plans).
   static std::unique_ptr<TFftPlan> Adopt(void* plan);
 

@@ -1,6 +1,7 @@
 #include "numeric/TNonUniformFourier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -109,7 +110,8 @@ TNonUniformFourier::TNonUniformFourier(long firstH, long countH, long firstK, lo
   mTwiddle.resize(static_cast<std::size_t>(mCountH));
   for (long h = 0; h < mCountH; ++h)
     mTwiddle[static_cast<std::size_t>(h)] = std::polar(1.0, -2 * std::numbers::pi * double(mFirstH + h) / double(mGridX));
-  mGrid = std::make_unique<TGrid>(static_cast<std::size_t>(2 * mGridX * mGridY));
+  // Room for the complex grid, and for the real one with its rows padded to gx + 2 values.
+  mGrid = std::make_unique<TGrid>(static_cast<std::size_t>(std::max(2 * mGridX, mGridX + 2) * mGridY));
 }
 
 TNonUniformFourier::~TNonUniformFourier() = default;
@@ -166,13 +168,17 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
       last = band;
     }
   }
-  // Real strengths make a real grid: its columns are paired as the real and imaginary parts of
-  // a complex grid half as wide, which is transformed instead (half the work) and its transform
+  // Real strengths make a real grid. With modes h ≥ 0 only, its rows are transformed as real rows
+  // (each row's transform kept for u = 0 … gx/2) and then only the columns of the wanted h along
+  // the rows' transforms. Otherwise its columns are paired as the real and imaginary parts of a
+  // complex grid half as wide, which is transformed instead (half the work) and its transform
   // separated into the even and odd columns' transforms afterwards.
   bool real = true;
   for (std::size_t p = 0; real && strengths != nullptr && p < n; ++p) real = strengths[p].imag() == 0;
-  const long floatsPerRow = real ? gx : 2 * gx;
+  const bool halfRows = real && mFirstH >= 0;
+  const long floatsPerRow = halfRows ? gx + 2 : real ? gx : 2 * gx;
   float* const grid = mGrid->data;
+  std::atomic<bool> rowsTransformed{true};
   numeric::ForEachBlock(gy, kBandRows, [&](long band, long rowBegin, long rowEnd) {
     std::memset(grid + rowBegin * floatsPerRow, 0, sizeof(float) * static_cast<std::size_t>((rowEnd - rowBegin) * floatsPerRow));
     for (const std::size_t p : reaching[static_cast<std::size_t>(band)]) {
@@ -188,7 +194,7 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
         const float wy = ky[p * std::size_t(w) + std::size_t(r)];
         const float ar = wy * cr, ai = wy * ci;
         if (real) {
-          float* line = grid + row * gx;
+          float* line = grid + row * floatsPerRow;
           float* at = line + c0;
           for (long i = 0; i < straight; ++i) at[i] += wx[i] * ar;
           for (long i = straight; i < w; ++i) line[i - straight] += wx[i] * ar;
@@ -200,7 +206,26 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
         for (long i = straight; i < w; ++i) line[2 * (i - straight)] += wx[i] * ar, line[2 * (i - straight) + 1] += wx[i] * ai;
       }
     }
+    // Real rows are transformed band by band while the band is in the cache.
+    if (halfRows && !TFftPlan::RealRowsToHalfSpectra(grid + rowBegin * floatsPerRow, gx, rowEnd - rowBegin))
+      rowsTransformed = false;
   });
+  if (halfRows) {
+    const long rowElements = gx / 2 + 1;
+    if (!rowsTransformed || !TFftPlan::TransformColumns(grid, gy, mFirstH + mCountH, rowElements, FftDirection::kForward))
+      return out.clear(), false;
+    // Every element is written below: kept storage is not cleared first.
+    out.resize(static_cast<std::size_t>(mCountH * mCountK));
+    for (long k = 0; k < mCountK; ++k) {
+      const long row = (((mFirstK + k) % gy) + gy) % gy;
+      const double ck = mCorrectionK[static_cast<std::size_t>(k)];
+      const float* from = grid + 2 * (mFirstH + row * rowElements);
+      std::complex<double>* to = out.data() + k * mCountH;
+      for (long h = 0; h < mCountH; ++h)
+        to[h] = ck * mCorrectionH[static_cast<std::size_t>(h)] * std::complex<double>(from[2 * h], from[2 * h + 1]);
+    }
+    return true;
+  }
   out.clear();
   const long width = real ? gx / 2 : gx;
   if (!TFftPlan::Transform(grid, {width, gy, 1}, FftDirection::kForward)) return false;

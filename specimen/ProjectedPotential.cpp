@@ -41,6 +41,11 @@ struct TPotentialFactorCache::TData {
   // Row by row, the in-plane |g|² of every column and the columns up to the last inside.
   std::vector<double> g2Rows;
   std::vector<std::size_t> usedRows;
+  // The factors of halfKeys laid out as the half spectra: key by key, k = −halfK … halfK row by
+  // row, h = 0 … halfH along each (made from the table on first use).
+  std::vector<double> halfFactors;
+  std::vector<TPotentialFactorKey> halfKeys;
+  long halfH = -1, halfK = -1;
 };
 
 TPotentialFactorCache::TPotentialFactorCache() : mData(std::make_unique<TData>()) {}
@@ -168,6 +173,118 @@ bool InverseTransformOfHermitian(TArray& spectrum) {
   return true;
 }
 
+// The potential of a real projection (no absorption, one plain harmonic l = 0, the cut-off inside
+// the Nyquist row and column) through the non-uniform transforms of each kind's positions into
+// the modes h = 0 … hmax, k = −kmax … kmax: V(h, k) = conversion Σ_kinds f(g) S(h, k), laid out as
+// the half spectrum the real inverse transform reads, so that no coefficient is written twice
+// (as itself and as its Friedel mate) and the rows are written in order. `factorTable` holds the
+// factors key by key, k by k, h fastest, as the sums (0 outside the cut-off). With `transform`,
+// the potential becomes the real-space potential (imaginary parts 0); otherwise it holds the
+// coefficients, each with its mate. False (the potential untouched) when a transform cannot be
+// made.
+bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPotentialAtom*>& taken,
+                               const std::vector<std::size_t>& keyOfAtom, std::size_t keyCount, long hmax, long kmax,
+                               const double* factorTable, double conversion, bool transform) {
+  const long nx = potential.mWidth, ny = potential.mHeight, rowElements = nx / 2 + 1;
+  const long countH = hmax + 1, countK = 2 * kmax + 1;
+  const std::size_t modes = static_cast<std::size_t>(countH * countK);
+  TNonUniformFourier& nonUniform = NonUniformTransform(0, countH, -kmax, countK);
+  thread_local std::vector<std::vector<std::complex<double>>> spectra;
+  thread_local std::vector<double> xs, ys;
+  thread_local std::vector<std::complex<double>> strengths;
+  if (spectra.size() < keyCount) spectra.resize(keyCount);
+  for (std::size_t key = 0; key < keyCount; ++key) {
+    xs.clear(), ys.clear(), strengths.clear();
+    for (std::size_t n = 0; n < taken.size(); ++n)
+      if (keyOfAtom[n] == key) {
+        xs.push_back(taken[n]->x), ys.push_back(taken[n]->y);
+        strengths.emplace_back(double(taken[n]->occupancy), 0.0);
+      }
+    if (!nonUniform.Transform(xs.data(), ys.data(), strengths.data(), xs.size(), spectra[key])) return false;
+  }
+  // The half spectrum, kept per thread for repeated potentials of a size.
+  thread_local TFloatBlock halfBlock;
+  thread_local long keptHalf = 0;
+  const long halfFloats = 2 * rowElements * ny;
+  if (keptHalf < halfFloats) halfBlock = MakeFloatBlock(halfFloats), keptHalf = halfFloats;
+  float* const half = halfBlock.get();
+  thread_local std::vector<double> sumRe, sumIm;
+  sumRe.resize(static_cast<std::size_t>(countH)), sumIm.resize(static_cast<std::size_t>(countH));
+  for (long row = 0; row < ny; ++row) {
+    const long k = row <= ny / 2 ? row : row - ny;
+    float* line = half + 2 * row * rowElements;
+    if (k < -kmax || k > kmax) {
+      std::memset(line, 0, sizeof(float) * static_cast<std::size_t>(2 * rowElements));
+      continue;
+    }
+    // Σ f S over the kinds, kind by kind along the row (real and imaginary parts as doubles, so
+    // that the loops run on plain arrays).
+    const std::size_t first = static_cast<std::size_t>((k + kmax) * countH);
+    double* re = sumRe.data();
+    double* im = sumIm.data();
+    for (std::size_t key = 0; key < keyCount; ++key) {
+      const double* f = factorTable + key * modes + first;
+      const double* sum = reinterpret_cast<const double*>(spectra[key].data() + first);
+      if (key == 0)
+        for (long h = 0; h < countH; ++h) re[h] = f[h] * sum[2 * h], im[h] = f[h] * sum[2 * h + 1];
+      else
+        for (long h = 0; h < countH; ++h) re[h] += f[h] * sum[2 * h], im[h] += f[h] * sum[2 * h + 1];
+    }
+    for (long h = 0; h < countH; ++h) {
+      line[2 * h] = static_cast<float>(re[h] * conversion);
+      line[2 * h + 1] = static_cast<float>(im[h] * conversion);
+    }
+    // The column h = 0 exactly Hermitian, as the direct sums give it: (0, 0) real, (0, −k) the
+    // conjugate of (0, k), whose row came first.
+    if (k == 0) line[1] = 0.0f;
+    if (k < 0) {
+      const float* mate = half + 2 * (-k) * rowElements;
+      line[0] = mate[0], line[1] = -mate[1];
+    }
+    std::memset(line + 2 * countH, 0, sizeof(float) * static_cast<std::size_t>(2 * (rowElements - countH)));
+  }
+  float* const data = potential.mData;
+  const long count = potential.mCount;
+  if (transform) {
+    // The real transform into the upper half of the potential's block, then spread out in place
+    // to (v, 0) from the front: element i is written at 2i and 2i + 1, never beyond the value
+    // count + i it is read from, so no value is overwritten before it is read.
+    if (!TFftPlan::HalfSpectrumToReal(half, data + count, {nx, ny})) return false;
+    typedef float TFloats4 __attribute__((vector_size(16)));
+    const TFloats4 zero = {0, 0, 0, 0};
+    long i = 0;
+    // Four at a time: the eight floats written end at 2i + 8 ≤ count + i + 4, before the next
+    // values read.
+    for (; i + 4 <= count; i += 4) {
+      TFloats4 values;
+      std::memcpy(&values, data + count + i, sizeof values);
+      const TFloats4 low = __builtin_shufflevector(values, zero, 0, 4, 1, 5);
+      const TFloats4 high = __builtin_shufflevector(values, zero, 2, 6, 3, 7);
+      std::memcpy(data + 2 * i, &low, sizeof low);
+      std::memcpy(data + 2 * i + 4, &high, sizeof high);
+    }
+    for (; i < count; ++i) {
+      const float v = data[count + i];
+      data[2 * i] = v, data[2 * i + 1] = 0.0f;
+    }
+    potential.mStorageMode = kRealSpaceStorage;
+    return true;
+  }
+  // The coefficients, h ≥ 0 as computed and h < 0 as the mates of h > 0.
+  std::memset(data, 0, sizeof(float) * static_cast<std::size_t>(2 * count));
+  for (long row = 0; row < ny; ++row) {
+    const float* line = half + 2 * row * rowElements;
+    float* to = data + 2 * row * nx;
+    float* mate = data + 2 * (row == 0 ? 0 : ny - row) * nx;
+    for (long h = 0; h < countH; ++h) {
+      to[2 * h] = line[2 * h], to[2 * h + 1] = line[2 * h + 1];
+      if (h > 0) mate[2 * (nx - h)] = line[2 * h], mate[2 * (nx - h) + 1] = -line[2 * h + 1];
+    }
+  }
+  potential.mStorageMode = kReciprocalSpaceStorage;
+  return true;
+}
+
 }  // namespace
 
 void SetStructureFactorSum(TStructureFactorSum sum) { gStructureFactorSum.store(sum); }
@@ -190,7 +307,16 @@ double CellHeightOf(const TPotentialCell& cell) {
 bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, const std::vector<TPotentialAtom>& atoms,
                                  const TScatteringParameters& factors, const TPotentialRequest& request) {
   if (!potential.mIsComplex) potential.MakeComplex();
-  std::memset(potential.mData, 0, sizeof(float) * static_cast<std::size_t>(potential.FloatCount()));
+  // Every path but that of real projections through transforms adds into a cleared array; an
+  // error leaves it cleared.
+  auto clear = [&potential] {
+    std::memset(potential.mData, 0, sizeof(float) * static_cast<std::size_t>(potential.FloatCount()));
+  };
+  auto fail = [&clear](const char* message) {
+    clear();
+    PutMessage(message);
+    return false;
+  };
   std::vector<const TPotentialAtom*> taken;
   const double cellHeight = CellHeightOf(cell);
   for (const auto& atom : atoms) {
@@ -198,16 +324,16 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
                                           : atom.z >= request.zLow && atom.z < request.zHigh;
     if (inside) taken.push_back(&atom);
   }
-  if (taken.empty()) return true;
+  if (taken.empty()) return clear(), true;
 
   const long nx = potential.mWidth, ny = potential.mHeight;
   const long nx2 = nx / 2, ny2 = ny / 2;
-  if (nx2 == 0) return PutMessage("Error: Width of calculation is zero"), false;
-  if (ny2 == 0) return PutMessage("Error: Height of calculation is zero"), false;
-  if (!(cell.aStar > 0) || !std::isfinite(cell.aStar)) return PutMessage("Error: A* is zero"), false;
-  if (!(cell.bStar > 0) || !std::isfinite(cell.bStar)) return PutMessage("Error: B* is zero"), false;
+  if (nx2 == 0) return fail("Error: Width of calculation is zero");
+  if (ny2 == 0) return fail("Error: Height of calculation is zero");
+  if (!(cell.aStar > 0) || !std::isfinite(cell.aStar)) return fail("Error: A* is zero");
+  if (!(cell.bStar > 0) || !std::isfinite(cell.bStar)) return fail("Error: B* is zero");
   if (!(cell.volume > 0) || !std::isfinite(cell.volume) || request.slabCount < 1)
-    return PutMessage("Error: the cell volume is zero"), false;
+    return fail("Error: the cell volume is zero");
 
   const double conversion = kPotentialConversion * request.slabCount / cell.volume;
   const double gmax =
@@ -375,6 +501,52 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
   for (std::size_t k = 0; k < keys.size(); ++k) keyFactorOffset[k] = (cache != nullptr ? cacheSlot[k] : k) * planes;
   std::vector<std::vector<std::complex<double>>> spectra;
   const TModeBox box = BandLimitedModes(cell, gmax, nx2, firstK, static_cast<long>(columns));
+  // Without absorption every coefficient's mate (−h, −k) is its conjugate, and with the cut-off
+  // inside the Nyquist row and column none is left without its mate: the potential is real, and
+  // only half its coefficients need transforming. Every coefficient inside the cut-off then has
+  // |h| < nx/2 and |k| < ny/2 (|g| ≥ |h| a* sin γ and |k| b* sin γ).
+  const bool hermitian = !absorbing && !request.allColumns &&
+                         gmax < std::abs(cell.sinGamma) * std::min(double(nx2) * cell.aStar, double(ny2) * cell.bStar);
+  const bool realProjection = hermitian && plainProjection && projection && !request.dropImaginary &&
+                              request.strongTerms == nullptr && !request.reportProgress;
+  if (realProjection && UseNonUniformSums(request.structureFactorSum, cell, gmax, box, harmonicCount, keys.size(),
+                                          atomCount, request.allColumns)) {
+    const long hmax = std::min(nx2 - 1, box.firstRow + box.rowCount - 1);
+    const long kmax = std::min(ny2 - 1, firstK + box.firstColumn + box.columnCount - 1);
+    const long countH = hmax + 1, countK = 2 * kmax + 1;
+    const std::size_t modes = static_cast<std::size_t>(countH * countK);
+    // The factors as the sums lay them out: from the cache's table (kept there), or evaluated.
+    thread_local std::vector<double> evaluated;
+    const std::vector<double>* table = &evaluated;
+    if (cache != nullptr && cache->halfH == hmax && cache->halfK == kmax && cache->halfKeys == keys) {
+      table = &cache->halfFactors;
+    } else {
+      std::vector<double>& out = cache != nullptr ? cache->halfFactors : evaluated;
+      out.resize(keys.size() * modes);
+      for (std::size_t key = 0; key < keys.size(); ++key)
+        for (long k = -kmax; k <= kmax; ++k)
+          for (long h = 0; h < countH; ++h) {
+            // (h, k) with k < 0 has the factor of its mate (−h, −k) in the table's columns k ≥ 0.
+            const long hh = k >= 0 ? h : -h, kk = std::abs(k);
+            double f = 0;
+            if (cache != nullptr) {
+              f = cache->table[static_cast<std::size_t>(hh - (1 - nx2)) * cache->keys.size() * planes +
+                               cacheSlot[key] * planes + static_cast<std::size_t>(kk)];
+            } else {
+              const double g2 = cell.G2(double(hh), double(kk), 0);
+              if (g2 <= gmax2)
+                f = factors.ScatteringFactor(static_cast<float>(g2), keys[key].type, keys[key].atomicNumber,
+                                             keys[key].thermal);
+            }
+            out[key * modes + static_cast<std::size_t>((k + kmax) * countH + h)] = f;
+          }
+      if (cache != nullptr) cache->halfH = hmax, cache->halfK = kmax, cache->halfKeys = keys, table = &out;
+    }
+    if (RealPotentialByTransforms(potential, taken, keyOfAtom, keys.size(), hmax, kmax, table->data(), conversion,
+                                  request.transform))
+      return true;
+  }
+  clear();
   if (UseNonUniformSums(request.structureFactorSum, cell, gmax, box, harmonicCount, keys.size(), atomCount,
                         request.allColumns)) {
     TNonUniformFourier& transform =
@@ -638,11 +810,6 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
       WriteStatus(text);
     }
   }
-  // Without absorption every coefficient's mate (−h, −k) is its conjugate, and with the cut-off
-  // inside the Nyquist row and column none is left without its mate: the potential is real, and
-  // only half its coefficients need transforming.
-  const bool hermitian = !absorbing && !request.allColumns &&
-                         gmax < std::abs(cell.sinGamma) * std::min(double(nx2) * cell.aStar, double(ny2) * cell.bStar);
   if (request.transform && hermitian && InverseTransformOfHermitian(potential))
     return true;
   if (request.transform)

@@ -128,6 +128,36 @@ struct TKernelSetup {
   }
 };
 
+// Without absorption each grating element is e^(iφ), φ = σΔz V rounded to float, within two
+// roundings of a float: small, large and negative phases, the quadrant boundaries, phases beyond
+// the reach of the fast reduction, and an odd count (the last element alone).
+TEST(MultisliceKernel, PhaseGratingIsTheUnitPhasorOfEveryPhase) {
+  std::vector<double> phases = {0, 1e-30, -1e-8, 0.5, -0.5, kTestPi / 4, kTestPi / 2, kTestPi, -kTestPi,
+                                3 * kTestPi / 2, 2 * kTestPi, 100.25, -3000.75, 7999.5, 8001.0, 99999.0, -4e7};
+  for (int i = 0; i < 2001; ++i) phases.push_back(-60 + 0.06 * i + 1e-4 * (i % 7));
+  const double s = 0.0123;
+  TArray grating(long(phases.size()), 1, kComplexArray);
+  for (std::size_t i = 0; i < phases.size(); ++i) grating.mData[2 * i] = float(phases[i] / s), grating.mData[2 * i + 1] = 7;
+  const std::vector<float> volts(grating.mData, grating.mData + 2 * phases.size());
+  TArray absorbing(grating);
+  FillPhaseGrating(grating, {}, s, true);
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    const double phase = double(static_cast<float>(s * volts[2 * i]));
+    EXPECT_NEAR(grating.mData[2 * i], std::cos(phase), 1.2e-7) << phase;
+    EXPECT_NEAR(grating.mData[2 * i + 1], std::sin(phase), 1.2e-7) << phase;
+  }
+  // Absorption proportional to the potential (8 %): the same phasors damped by e^(−0.08 φ), its
+  // exponent rounded to float as the grating's is.
+  FillPhaseGrating(absorbing, {2, 8.0f, false}, s);
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    const double phase = double(static_cast<float>(s * volts[2 * i]));
+    const double damping = std::exp(double(static_cast<float>(-0.08 * (s * volts[2 * i]))));
+    if (!(damping < 1e30 && damping > 1e-30)) continue;  // beyond float
+    EXPECT_NEAR(absorbing.mData[2 * i], damping * std::cos(phase), 2e-7 * damping) << phase;
+    EXPECT_NEAR(absorbing.mData[2 * i + 1], damping * std::sin(phase), 2e-7 * damping) << phase;
+  }
+}
+
 TEST(MultisliceKernel, VacuumKeepsAPlaneWaveAtOne) {
   TKernelSetup setup;
   TArray prop(64, 64, kComplexArray), grating(64, 64, kComplexArray), wave(64, 64, kComplexArray);

@@ -7,6 +7,7 @@
 #include <complex>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "numeric/ParallelBlocks.h"
@@ -71,6 +72,9 @@ TEST(NonUniformFourier, SumsMatchTheDirectSumWithinOnePartInAMillion) {
       {10000, -511, 1024, -511, 1023, 1000},  // 1024²
       {3000, -40, 81, -5, 11, 0},          // a long narrow range
       {2000, -20, 41, -36, 74, 0},         // a grid of 150 rows: kernels wrap through a short band
+      {10000, 0, 172, -171, 343, 1500},    // h ≥ 0 only: real rows, the wanted columns alone
+      {700, 3, 30, -31, 63, 0},            // h from 3 on, odd counts
+      {1, 0, 1, -4, 9, 0},                 // the h = 0 column alone
   };
   unsigned seed = 1;
   for (const TCase& t : cases)
@@ -84,17 +88,20 @@ TEST(NonUniformFourier, AtomsOnTheCellEdgesAndOriginAndOneAtomAlone) {
   const double places[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0.5, 0}, {1 - 1e-12, 0.25}, {-1, 2}, {0.999, 1e-9}};
   std::vector<double> xs, ys;
   for (const auto& p : places) {
-    TNonUniformFourier transform(-33, 67, -32, 64, 1e-7);
-    std::vector<std::complex<double>> out;
-    ASSERT_TRUE(transform.Transform(&p[0], &p[1], nullptr, 1, out));
-    double worst = 0;
-    for (long k = 0; k < 64; ++k)
-      for (long h = 0; h < 67; ++h) {
-        const auto v = out[std::size_t(h + k * 67)];
-        worst = std::max(worst, std::abs(v - DirectSum({p[0]}, {p[1]}, {1.0}, h - 33, k - 32)));
-        EXPECT_NEAR(std::abs(v), 1.0, 1e-6);
-      }
-    EXPECT_LT(worst, 1e-6) << p[0] << ", " << p[1];
+    // Modes on both sides of h = 0, and h ≥ 0 only (real rows), on grids as fine.
+    for (const auto& [firstH, countH] : {std::pair{-33L, 67L}, std::pair{0L, 34L}}) {
+      TNonUniformFourier transform(firstH, countH, -32, 64, 1e-7);
+      std::vector<std::complex<double>> out;
+      ASSERT_TRUE(transform.Transform(&p[0], &p[1], nullptr, 1, out));
+      double worst = 0;
+      for (long k = 0; k < 64; ++k)
+        for (long h = 0; h < countH; ++h) {
+          const auto v = out[std::size_t(h + k * countH)];
+          worst = std::max(worst, std::abs(v - DirectSum({p[0]}, {p[1]}, {1.0}, h + firstH, k - 32)));
+          EXPECT_NEAR(std::abs(v), 1.0, 1e-6);
+        }
+      EXPECT_LT(worst, 1e-6) << p[0] << ", " << p[1] << ", first h " << firstH;
+    }
     xs.push_back(p[0]), ys.push_back(p[1]);
   }
   TNonUniformFourier transform(-33, 67, -32, 64, 1e-7);

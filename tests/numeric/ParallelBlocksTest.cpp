@@ -110,3 +110,25 @@ TEST(ParallelBlocksTest, ThreadLimitAndAscendingStarts) {
 }
 
 }  // namespace
+
+// Under a TBlocksOnThisThread every block runs on the calling thread, after a nested guard is
+// gone too.
+TEST(ParallelBlocksTest, BlocksStayOnAThreadThatAsksForIt) {
+  const auto caller = std::this_thread::get_id();
+  std::atomic<long> elsewhere{0}, blocks{0};
+  auto count = [&](long, long, long) {
+    blocks++;
+    if (std::this_thread::get_id() != caller) elsewhere++;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  };
+  {
+    const numeric::TBlocksOnThisThread alone;
+    {
+      const numeric::TBlocksOnThisThread again;
+      numeric::ForEachBlock(64, 1, count);
+    }
+    numeric::ForEachBlock(64, 1, count);
+  }
+  EXPECT_EQ(blocks.load(), 128);
+  EXPECT_EQ(elsewhere.load(), 0);
+}

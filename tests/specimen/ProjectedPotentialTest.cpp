@@ -394,6 +394,30 @@ TEST(ProjectedPotential, NonUniformSumsGiveTheDirectSums) {
     // The disc inside the cut-off: about π/4 of the grid (half with mirrored mates), band² of it.
     EXPECT_GT(nonzero, (t.band > 0 ? t.band * t.band : 1.0) * t.nx * t.ny / 3);
     EXPECT_LT(worst, 1e-6 * largest) << t.nx << " x " << t.ny << ", " << t.atoms << " atoms, variant " << t.variant;
+    if (t.variant == 0) {
+      // A real potential: the column h = 0 exactly Hermitian, its mean real.
+      EXPECT_EQ(fast.mData[1], 0.0f);
+      for (long k = 1; k < t.ny / 2; ++k) {
+        EXPECT_EQ(fast.mData[2 * k * t.nx], fast.mData[2 * (t.ny - k) * t.nx]) << k;
+        EXPECT_EQ(fast.mData[2 * k * t.nx + 1], -fast.mData[2 * (t.ny - k) * t.nx + 1]) << k;
+      }
+      // The real-space potentials of both: the transforms' coefficients go through the half
+      // spectrum's real inverse transform straight into the array. Both within a few float
+      // roundings of each other (about 2e-7 of the highest value).
+      request.transform = true;
+      request.structureFactorSum = TStructureFactorSum::kDirect;
+      ASSERT_TRUE(CalculateProjectedPotential(direct, *t.cell, atoms, factors, request));
+      request.structureFactorSum = TStructureFactorSum::kNonUniform;
+      ASSERT_TRUE(CalculateProjectedPotential(fast, *t.cell, atoms, factors, request));
+      double highest = 0, apart = 0;
+      for (long i = 0; i < t.nx * t.ny; ++i) {
+        highest = std::max(highest, double(std::abs(direct.mData[2 * i])));
+        apart = std::max(apart, double(std::abs(direct.mData[2 * i] - fast.mData[2 * i])));
+        ASSERT_EQ(fast.mData[2 * i + 1], 0.0f);
+      }
+      EXPECT_LT(apart, 2e-6 * highest) << t.nx << " x " << t.ny << ", " << t.atoms << " atoms";
+      EXPECT_EQ(fast.mStorageMode, kRealSpaceStorage);
+    }
     ASSERT_EQ(strongDirect.size(), strongFast.size());
     for (std::size_t n = 0; n < strongDirect.size(); ++n) {
       EXPECT_EQ(strongDirect[n].h, strongFast[n].h);
