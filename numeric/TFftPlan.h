@@ -57,11 +57,6 @@ public:
   // complex transform. False when no plan could be made.
   static bool RealToHalfSpectrum(const float* real, float* half, const FftShape& shape);
 
-  // The forward transform of a real block: `half` receives the elements 0 … width/2 of each row
-  // of its (Hermitian) spectrum, as HalfSpectrumToReal takes them; `real` is left as it was.
-  // About half the work of the complex transform. False when no plan could be made.
-  static bool RealToHalfSpectrum(const float* real, float* half, const FftShape& shape);
-
   // The forward transforms of `rows` real rows of `width` values each (width even), in place: row
   // r starts at data + r (width + 2) and receives its elements 0 … width/2 (width/2 + 1 complex
   // values, the rest of the row's transform being their conjugates). False when no plan could be
