@@ -7,6 +7,7 @@
 #include "propagation/VolumeAccess.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
+#include "numeric/FloatBlock.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray3D.h"
 #include "peaks/PeakCriteraRecord.h"
@@ -103,6 +104,20 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
   constexpr long kYZGroup = 16;
   std::vector<std::vector<long>> hits[3];
   const long workers = s.threads > 0 ? long(s.threads) : long(std::max(1u, std::thread::hardware_concurrency()));
+  // Each worker has one plane image, kept for the next orientation when the planes have the
+  // same size, and for the YZ planes a part of one block to gather its group into, written
+  // before it is read (not cleared). The scratch is made once for the search: new memory costs
+  // a fault per page, and faults taken on all cores at once contend in the kernel.
+  std::vector<std::unique_ptr<TImage>> images(static_cast<std::size_t>(workers));
+  // The group's planes lie a cache line more than a plane apart, so that the rows written
+  // together do not compete for one cache set.
+  const long yzStride = ny * nz + 16;
+  TFloatBlock gathered;
+  try {
+    gathered = MakeFloatBlock(std::min(workers, (nx + kYZGroup - 1) / kYZGroup) * kYZGroup * yzStride);
+  } catch (const std::exception&) {
+    return fail("Failed to allocate 3D Peak array");
+  }
   for (const Orientation o : {kXY, kXZ, kYZ}) {
     const long planes = o == kXY ? nz : o == kXZ ? ny : nx;
     const long width = o == kYZ ? ny : nx, height = o == kXY ? ny : nz;
@@ -115,21 +130,9 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
     // YZ planes are gathered in groups, which read the volume a cache line at a time; an XY
     // plane is a section of the volume and an XZ plane a row of each section.
     const long group = o == kYZ ? kYZGroup : 1;
-    // Each worker has one plane image for the whole orientation, and for the YZ planes a part
-    // of one block to gather its group into, written before it is read (not cleared).
-    std::vector<std::unique_ptr<TImage>> images(static_cast<std::size_t>(workers));
-    const long planeSize = width * height;
-    // The group's planes lie a cache line more than a plane apart, so that the rows written
-    // together do not compete for one cache set.
-    const long planeStride = planeSize + 16;
-    std::unique_ptr<float[]> gathered;
-    if (group > 1) {
-      try {
-        gathered.reset(new float[static_cast<std::size_t>(workers * group * planeStride)]);
-      } catch (const std::bad_alloc&) {
-        return fail("Failed to allocate 3D Peak array");
-      }
-    }
+    const long planeSize = width * height, planeStride = yzStride;
+    for (std::unique_ptr<TImage>& image : images)
+      if (image && (image->mData->mWidth != width || image->mData->mHeight != height)) image.reset();
     const long stride = v.mIsComplex ? 2 : 1;
     // The voxels from + k·stride, k = 0 … n − 1, to out.
     const auto copyRun = [&](const float* from, long n, float* out) {
@@ -140,7 +143,7 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
     // The search of the planes first … last − 1 by the worker.
     const auto searchGroup = [&](long worker, long first, long last) {
       std::unique_ptr<TImage>& own = images[std::size_t(worker)];
-      if (!own) own = std::make_unique<TImage>(width, height);
+      if (!own) own = std::make_unique<TImage>(width, height, TImage::TUnfilledPixels{});
       float* const p = own->mData->mData;
       float* const planesOut = group > 1 ? gathered.get() + worker * group * planeStride : nullptr;
       if (o == kXY) {
@@ -148,12 +151,30 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
       } else if (o == kXZ) {
         for (long z = 0; z < nz; ++z) copyRun(v.mData + stride * nx * (first + ny * z), nx, p + nx * z);
       } else {
-        // Each volume row gives its run of x to the planes: a cache line's worth.
-        for (long z = 0; z < nz; ++z)
-          for (long y = 0; y < ny; ++y) {
+        // Each volume row gives its run of x to the planes: a cache line's worth. A full group
+        // of real voxels goes through a tile of 16 rows, so that each plane is written a whole
+        // cache line at a time.
+        const long n = last - first;
+        for (long z = 0; z < nz; ++z) {
+          long y = 0;
+          if (n == kYZGroup && stride == 1)
+            for (; y + kYZGroup <= ny; y += kYZGroup) {
+              alignas(64) float tile[kYZGroup][kYZGroup];
+              // The rows two tiles on (the next section's first rows at the end of one) are asked
+              // for ahead: rows a kilobyte apart are not seen by the hardware's own prefetch.
+              for (long r = 0; r < kYZGroup; ++r)
+                __builtin_prefetch(v.mData + std::min(v.mCount - 1, first + nx * (y + 2 * kYZGroup + r + ny * z)));
+              for (long r = 0; r < kYZGroup; ++r) {
+                const float* row = v.mData + first + nx * (y + r + ny * z);
+                for (long x = 0; x < kYZGroup; ++x) tile[x][r] = row[x];
+              }
+              for (long x = 0; x < kYZGroup; ++x) std::copy_n(tile[x], kYZGroup, planesOut + x * planeStride + y + ny * z);
+            }
+          for (; y < ny; ++y) {
             const float* row = v.mData + stride * (first + nx * (y + ny * z));
-            for (long x = 0; x < last - first; ++x) planesOut[x * planeStride + y + ny * z] = row[stride * x];
+            for (long x = 0; x < n; ++x) planesOut[x * planeStride + y + ny * z] = row[stride * x];
           }
+        }
       }
       for (long q = first; q < last; ++q) {
         TImage& image = *own;

@@ -357,6 +357,20 @@ TEST(ThreeDMaxima, OneThreadAndAllCoresGiveTheSameList) {
     ASSERT_EQ(serial->GetCount(), parallel->GetCount()) << threads;
     for (long i = 0; i < serial->GetCount(); ++i) EXPECT_TRUE(*serial->GetEntry(i) == *parallel->GetEntry(i)) << i;
   }
+  // The same volume as the real parts of complex voxels, whose planes are gathered voxel by
+  // voxel where real ones go in tiles, gives the same list.
+  auto complex = std::make_unique<TImage3D>(n, n, n, kComplexArray);
+  for (long i = 0; i < n * n * n; ++i) {
+    complex->mData->mData[2 * i] = values[std::size_t(i)];
+    complex->mData->mData[2 * i + 1] = 1.0f - values[std::size_t(i)];
+  }
+  for (const int threads : {0, 1}) {
+    s.threads = threads;
+    auto list = PlaneMaximaSearch(*complex, s);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(serial->GetCount(), list->GetCount()) << threads;
+    for (long i = 0; i < serial->GetCount(); ++i) EXPECT_TRUE(*serial->GetEntry(i) == *list->GetEntry(i)) << i;
+  }
 }
 
 // A volume of unequal sides, none a multiple of the groups in which planes are gathered, with
