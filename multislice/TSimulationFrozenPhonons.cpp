@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "app/UserMessages.h"
+#include "numeric/KeptAcrossThreads.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "multislice/FrozenPhonons.h"
@@ -35,8 +36,10 @@ bool CalculateFrozenPhononPotential(TArray& potential, const TSimulationSpecimen
   request.slabCount = slices;
   request.slab = std::clamp(slice, 0, slices - 1);
   const double cellHeight = CellHeightOf(specimen.potentialCell);
-  // Every snapshot of a worker uses the same grid and factors.
-  thread_local TPotentialFactorCache snapshotFactors;
+  // Every snapshot of a worker uses the same grid and factors; a run's fresh workers take over
+  // the tables of the last run's.
+  struct TSnapshotFactors {};
+  TPotentialFactorCache& snapshotFactors = KeptAcrossThreads<TPotentialFactorCache, TSnapshotFactors>();
   request.factorCache = &snapshotFactors;
   std::vector<TPotentialAtom> displaced;
   displaced.reserve(specimen.atoms.size());
