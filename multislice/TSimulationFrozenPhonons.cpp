@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <numbers>
 
 #include "app/UserMessages.h"
+#include "numeric/KeptAcrossThreads.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "multislice/FrozenPhonons.h"
@@ -35,8 +37,10 @@ bool CalculateFrozenPhononPotential(TArray& potential, const TSimulationSpecimen
   request.slabCount = slices;
   request.slab = std::clamp(slice, 0, slices - 1);
   const double cellHeight = CellHeightOf(specimen.potentialCell);
-  // Every snapshot of a worker uses the same grid and factors.
-  thread_local TPotentialFactorCache snapshotFactors;
+  // Every snapshot of a worker uses the same grid and factors; a run's fresh workers take over
+  // the tables of the last run's.
+  struct TSnapshotFactors {};
+  TPotentialFactorCache& snapshotFactors = KeptAcrossThreads<TPotentialFactorCache, TSnapshotFactors>();
   request.factorCache = &snapshotFactors;
   std::vector<TPotentialAtom> displaced;
   displaced.reserve(specimen.atoms.size());
@@ -119,6 +123,40 @@ void TSimulation::FormSeriesImages(TArray& exitWave, std::vector<std::unique_ptr
 
 namespace {
 
+// The propagator of the last run, copied while grid, metric and request stay the same, else filled
+// anew (and kept): repeated runs of one specimen skip its cosines and sines.
+void KeptPropagator(TArray& propagator, const TReciprocalMetric& metric, const TPropagatorRequest& request) {
+  struct TKept {
+    std::mutex mutex;
+    long nx = 0, ny = 0;
+    TReciprocalMetric metric;
+    TPropagatorRequest request;
+    std::unique_ptr<TArray> values;
+  };
+  static TKept* const kept = new TKept;  // never destroyed: runs may outlive the statics
+  auto same = [&] {
+    return kept->values && kept->nx == propagator.mWidth && kept->ny == propagator.mHeight &&
+           kept->metric.aStar == metric.aStar && kept->metric.bStar == metric.bStar &&
+           kept->metric.cosGammaStar == metric.cosGammaStar && kept->request.gMax == request.gMax &&
+           kept->request.wavelength == request.wavelength && kept->request.sliceThickness == request.sliceThickness &&
+           kept->request.tiltX == request.tiltX && kept->request.tiltY == request.tiltY &&
+           kept->request.limitToSampledFrequencies == request.limitToSampledFrequencies &&
+           kept->request.normalise == request.normalise;
+  };
+  std::lock_guard lock(kept->mutex);
+  if (same()) {
+    propagator = *kept->values;
+    return;
+  }
+  FillPropagator(propagator, metric, request);
+  try {
+    kept->values = std::make_unique<TArray>(propagator);
+    kept->nx = propagator.mWidth, kept->ny = propagator.mHeight, kept->metric = metric, kept->request = request;
+  } catch (const TOutOfMemory&) {
+    kept->values.reset();
+  }
+}
+
 // What one configuration hands to the ordered sum.
 struct TFrozenPhononItem {
   std::vector<std::unique_ptr<TArray>> sums;
@@ -168,15 +206,15 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
     PutMessage("Out of Memory");
     return false;
   }
-  FillPropagator(*propagator, Metric(), [&] {
+  {
     TPropagatorRequest request;
     request.gMax = mGMax;
     request.wavelength = mMicroscope.wavelength;
     request.sliceThickness = mSliceThickness;
     request.tiltX = double(mCrystalTilt.x) * mSpecimen.aStar;
     request.tiltY = double(mCrystalTilt.y) * mSpecimen.bStar;
-    return request;
-  }());
+    KeptPropagator(*propagator, Metric(), request);
+  }
 
   const int workers = ChooseParallelWorkers(run);
   if (workers == 0) return false;

@@ -12,6 +12,7 @@
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
 #include "numeric/FloatBlock.h"
+#include "numeric/KeptAcrossThreads.h"
 #include "numeric/TFftPlan.h"
 #include "numeric/TNonUniformFourier.h"
 #include "numeric/TArray.h"
@@ -144,9 +145,10 @@ bool UseNonUniformSums(TStructureFactorSum asked, const TPotentialCell& cell, do
   return double(kinds) * perKind < direct;
 }
 
-// This thread's transform for the modes asked for, kept while they stay the same.
+// This thread's transform for the modes asked for, kept while they stay the same (and handed on
+// to a later thread when this one ends).
 TNonUniformFourier& NonUniformTransform(long firstH, long countH, long firstK, long countK) {
-  thread_local std::unique_ptr<TNonUniformFourier> kept;
+  std::unique_ptr<TNonUniformFourier>& kept = KeptAcrossThreads<std::unique_ptr<TNonUniformFourier>>();
   if (!kept || !kept->Fits(firstH, countH, firstK, countK, kNonUniformTolerance))
     kept = std::make_unique<TNonUniformFourier>(firstH, countH, firstK, countK, kNonUniformTolerance);
   return *kept;
@@ -202,9 +204,15 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
       }
     if (!nonUniform.Transform(xs.data(), ys.data(), strengths.data(), xs.size(), spectra[key])) return false;
   }
-  // The half spectrum, kept per thread for repeated potentials of a size.
-  thread_local TFloatBlock halfBlock;
-  thread_local long keptHalf = 0;
+  // The half spectrum, kept per thread for repeated potentials of a size (and handed on to a
+  // later thread when this one ends).
+  struct TKeptHalf {
+    TFloatBlock block;
+    long floats = 0;
+  };
+  TKeptHalf& keptHalfSpectrum = KeptAcrossThreads<TKeptHalf>();
+  TFloatBlock& halfBlock = keptHalfSpectrum.block;
+  long& keptHalf = keptHalfSpectrum.floats;
   const long halfFloats = 2 * rowElements * ny;
   if (keptHalf < halfFloats) halfBlock = MakeFloatBlock(halfFloats), keptHalf = halfFloats;
   float* const half = halfBlock.get();

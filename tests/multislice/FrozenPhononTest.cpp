@@ -100,9 +100,17 @@ TEST(FrozenPhonons, MeanPotentialApproachesTheDebyeWallerDampedPotential) {
 TEST(FrozenPhonons, OneConfigurationIsThePlainMultisliceOfItsPotentials) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
-  for (bool linear : {true, false}) {
+  // The last case follows runs of another voltage in the same process: nothing of theirs (such as
+  // a propagator kept between runs) may carry over.
+  struct TCase {
+    bool linear;
+    float kilovolts;  // 0: as made
+  };
+  for (const TCase c : {TCase{true, 0}, TCase{false, 0}, TCase{false, 120}}) {
+    const bool linear = c.linear;
     auto simulation = SmallSiliconSimulation(folder, linear);
     TSimulation& sim = *simulation;
+    if (c.kilovolts > 0) sim.mMicroscope.SetVoltage(c.kilovolts);
     ASSERT_EQ(sim.mNumThickness, 3);
     ASSERT_EQ(sim.mNumFocus, 2);
     TFrozenPhononSettings settings;
