@@ -188,6 +188,7 @@ void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
   mExitWaveCurrent = true;
   mExitSpectrumKept = false;
   mPropagatedSpectraKept = false;
+  mWaveSpectraKept = false;
   TArray spectrum = TArray::ComplexCopy(mExitWave);
   spectrum.FFT();
   ForEachImage(Count(), [&](long k) {
@@ -204,12 +205,18 @@ void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
 void TGerchbergSaxtonSolver::BackPropagate() {
   const long n = Count();
   for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
-  // Each image's wave is transformed straight into its work array, which leaves the wave as it is.
-  ForEachImage(n, [&](long k) {
-    TArray& f = mSpectra[std::size_t(k)];
-    TFftPlan::TransformInto(ImageWave(k).mData, f.mData, {mWidth, mHeight}, FftDirection::kForward);
-    f.mStorageMode = kReciprocalSpaceStorage;
-  });
+  // Each image's wave is transformed straight into its work array, which leaves the wave as it is,
+  // unless the forward step already did so.
+  if (mWaveSpectraKept) {
+    for (long k = 0; k < n; ++k) mSpectra[std::size_t(k)].Swap(mWaveSpectra[std::size_t(k)]);
+    mWaveSpectraKept = false;
+  } else {
+    ForEachImage(n, [&](long k) {
+      TArray& f = mSpectra[std::size_t(k)];
+      TFftPlan::TransformInto(ImageWave(k).mData, f.mData, {mWidth, mHeight}, FftDirection::kForward);
+      f.mStorageMode = kReciprocalSpaceStorage;
+    });
+  }
   // One pass: the sum forms the exit spectrum F = Σ conj(T_k)·FT(ψ_k) / S, kept for the forward
   // step, and overwrites each image's spectrum with F·T_k, the spectrum of its next propagated
   // wave. Beyond the aperture both are 0 and nothing is read. The real-space exit wave is formed
@@ -341,6 +348,7 @@ double TGerchbergSaxtonSolver::ForwardStep() {
   if (!mModels.empty())
     for (long k = long(mModuli.size()); k < n; ++k) mModuli.emplace_back(mWidth, mHeight);
   mRowModuli.resize(std::size_t(n));
+  for (long k = long(mWaveSpectra.size()); k < n; ++k) mWaveSpectra.emplace_back(mWidth, mHeight, kComplexArray);
   std::vector<double> chi(static_cast<std::size_t>(n));
   ForEachImage(n, [&](long k) {
     // The replaced wave is formed in place of the propagated one; it becomes the best wave by
@@ -354,8 +362,13 @@ double TGerchbergSaxtonSolver::ForwardStep() {
       mSpectra[std::size_t(k)].Swap(mBestWaves[std::size_t(k)]);
     }
     mWaveIsBest[std::size_t(k)] = 1;
+    // The transform the next back-propagation starts from.
+    TArray& f = mWaveSpectra[std::size_t(k)];
+    TFftPlan::TransformInto(ImageWave(k).mData, f.mData, {mWidth, mHeight}, FftDirection::kForward);
+    f.mStorageMode = kReciprocalSpaceStorage;
   });
   mPropagatedSpectraKept = false;
+  mWaveSpectraKept = true;
   double sum = 0;
   for (double c : chi) sum += c;
   return sum / double(n);
@@ -437,6 +450,7 @@ void RescaleAmplitudes(std::vector<TArray>& amplitudes, double r, double o) {
 double TGerchbergSaxtonSolver::NonLinearForwardStep(const std::function<bool(long, TArray&)>& nonLinearImage,
                                                     bool replaceAll, float damping, bool rescale) {
   const long n = Count();
+  mWaveSpectraKept = false;
   TArray spectrum = ExitSpectrum();
   if (rescale) {
     // Match the measured intensities to the linear model of the current exit wave.

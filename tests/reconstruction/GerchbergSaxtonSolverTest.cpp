@@ -332,3 +332,50 @@ TEST(GerchbergSaxton, OneIterationMatchesADirectComputation) {
       for (long i = 0; i < 2 * kN * kN; ++i) ASSERT_EQ(solver.ImageWave(k).mData[i], waves[std::size_t(k)].mData[i]);
   }
 }
+
+TEST(GerchbergSaxton, NewWavesAfterAForwardStepAreBackPropagated) {
+  // A forward step prepares the next back-propagation from its own waves; waves set afterwards
+  // (a new start, a non-linear step) must be the ones back-propagated.
+  TSeries s = MakeSeries();
+  TGerchbergSaxtonSolver fresh(s.amplitudes, s.focus, s.imaging);
+  fresh.StartFromWave(s.truth);
+  fresh.BackPropagate();
+  TGerchbergSaxtonSolver restarted(s.amplitudes, s.focus, s.imaging);
+  restarted.BackPropagate();
+  restarted.ForwardStep();
+  restarted.StartFromWave(s.truth);
+  restarted.BackPropagate();
+  for (long i = 0; i < 2 * kN * kN; ++i) ASSERT_EQ(restarted.ExitWave().mData[i], fresh.ExitWave().mData[i]) << i;
+
+  // A non-linear step (a flat model image, full damping) sets waves unlike the forward step's.
+  TGerchbergSaxtonSolver linear(s.amplitudes, s.focus, s.imaging);
+  linear.BackPropagate();
+  linear.ForwardStep();
+  linear.NonLinearForwardStep(
+      [](long, TArray& image) {
+        for (long i = 0; i < image.mCount; ++i) image.mData[i] = 1.0f;
+        return true;
+      },
+      true, 1.0f, false);
+  // The exit wave of these waves, Σ conj(T_k)·FT(ψ_k) / S, from their own transforms.
+  TArray expected(kN, kN, kComplexArray);
+  for (long k = 0; k < linear.Count(); ++k) {
+    TArray f = TArray::ComplexCopy(linear.ImageWave(k));
+    f.FFT();
+    const Complex* t = reinterpret_cast<const Complex*>(linear.Transfer(k).mData);
+    for (long i = 0; i < kN * kN; ++i) {
+      const Complex v =
+          std::conj(t[i]) * Complex(f.mData[2 * i], f.mData[2 * i + 1]) / linear.TransferPowerSum().mData[i];
+      expected.mData[2 * i] += v.real(), expected.mData[2 * i + 1] += v.imag();
+    }
+  }
+  expected.mStorageMode = kReciprocalSpaceStorage;
+  expected.IFFT(true, true);
+  linear.BackPropagate();
+  double diff = 0, norm = 0;
+  for (long i = 0; i < 2 * kN * kN; ++i) {
+    diff += std::pow(double(linear.ExitWave().mData[i]) - expected.mData[i], 2);
+    norm += std::pow(double(expected.mData[i]), 2);
+  }
+  EXPECT_LT(std::sqrt(diff / norm), 1e-5);
+}
