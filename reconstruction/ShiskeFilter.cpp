@@ -33,7 +33,7 @@ Complex* Values(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
 const Complex* Values(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
 
 constexpr long kPixelBlock = 4096;
-// Images transformed side by side, one per core, before their sums are taken.
+// Images transformed side by side before their sums are taken.
 constexpr long kImageBatch = 8;
 
 std::string Format(const char* format, auto... values) {
@@ -54,8 +54,9 @@ constexpr long kColumnBlock = 32;
 
 // The forward transforms of the images first … first + images − 1 (real, w × h, w even) into half
 // spectra `slot` floats apart from `spectra` on, split over all the cores as the row transforms of
-// blocks of rows, then the column transforms of blocks of columns: for a batch of fewer images
-// than cores, where whole transforms, one to a core, would leave cores idle.
+// blocks of rows, then the column transforms of blocks of columns: the many small blocks keep all
+// cores busy whatever the number of images (whole transforms, one to a core, leave cores idle in a
+// batch of fewer images than cores, and wait for the slowest).
 bool SplitRealToHalfSpectra(const std::vector<TArray>& contrasts, long first, long images, float* spectra, long slot) {
   const long w = contrasts[0].mWidth, h = contrasts[0].mHeight, columns = w / 2 + 1;
   const long rowBlocks = numeric::BlockCount(h, kRowBlock), columnBlocks = numeric::BlockCount(columns, kColumnBlock);
@@ -391,7 +392,7 @@ TArray HalfSpectrumSum(const std::vector<TArray>& contrasts, const std::vector<f
   const long rowsPerBlock = std::max(1L, kPixelBlock / columns);
   for (long first = 0; first < n; first += batch) {
     const long images = std::min(batch, n - first);
-    if (images < kImageBatch && w % 2 == 0) {
+    if (w % 2 == 0) {
       if (!SplitRealToHalfSpectra(contrasts, first, images, spectra, slot)) transformed = false;
     } else {
       numeric::ForEachBlock(images, 1, [&](long b, long, long) {
