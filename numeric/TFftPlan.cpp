@@ -34,8 +34,9 @@ double PlanningTimeLimit(long count) {
 
 // The complex-to-complex transforms in place and from one block into another, the inverse
 // transforms of half spectra into real blocks, the forward transforms of real blocks into half
-// spectra, the forward transforms of real rows in place, and transforms along some columns.
-enum class Kind { kComplex, kHalfToReal, kComplexInto, kRealToHalf, kRealRows, kColumns };
+// spectra, the forward transforms of real rows in place, transforms along some columns, and the
+// inverse transforms of half-spectrum rows into real rows.
+enum class Kind { kComplex, kHalfToReal, kComplexInto, kRealToHalf, kRealRows, kColumns, kHalfRowsToReal };
 
 struct Key {
   FftShape shape;  // for kColumns: {columns, height}
@@ -92,6 +93,20 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
                                               reinterpret_cast<fftwf_complex*>(scratch), nullptr, 1, half,
                                               kPlannerFlags | alignment);
     fftwf_free(scratch);
+    return plan;
+  }
+  if (kind == Kind::kHalfRowsToReal) {
+    const int n = static_cast<int>(shape.width), half = n / 2 + 1;
+    if (shape.height > INT_MAX / (2 * half)) return nullptr;
+    fftwf_set_timelimit(PlanningTimeLimit(count));
+    auto* in = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(half * shape.height)));
+    auto* out = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(count)));
+    fftwf_plan plan = nullptr;
+    if (in != nullptr && out != nullptr)
+      plan = fftwf_plan_many_dft_c2r(1, &n, static_cast<int>(shape.height), in, nullptr, 1, half, out, nullptr, 1, n,
+                                     kPlannerFlags | alignment);
+    fftwf_free(in);
+    fftwf_free(out);
     return plan;
   }
   if (kind == Kind::kColumns) {
@@ -203,6 +218,14 @@ bool TFftPlan::RealRowsToHalfSpectra(float* data, long width, long rows) {
   const TFftPlan* plan = KeptPlan(Key{{width, rows}, FftDirection::kForward, aligned, Kind::kRealRows});
   if (plan == nullptr) return false;
   fftwf_execute_dft_r2c(static_cast<fftwf_plan>(plan->mPlan), data, reinterpret_cast<fftwf_complex*>(data));
+  return true;
+}
+
+bool TFftPlan::HalfSpectraToRealRows(float* half, float* real, long width, long rows) {
+  const bool aligned = fftwf_alignment_of(half) == 0 && fftwf_alignment_of(real) == 0;
+  const TFftPlan* plan = KeptPlan(Key{{width, rows}, FftDirection::kInverse, aligned, Kind::kHalfRowsToReal});
+  if (plan == nullptr) return false;
+  fftwf_execute_dft_c2r(static_cast<fftwf_plan>(plan->mPlan), reinterpret_cast<fftwf_complex*>(half), real);
   return true;
 }
 

@@ -62,6 +62,10 @@ public:
   // values, the rest of the row's transform being their conjugates). False when no plan could be
   // made (the data are then unchanged).
   static bool RealRowsToHalfSpectra(float* data, long width, long rows);
+  // The inverse transforms of `rows` half spectra of real rows of `width` values: `half` holds
+  // width/2 + 1 complex elements to a row (overwritten), `real` receives width floats to a row.
+  // False when no plan could be made.
+  static bool HalfSpectraToRealRows(float* half, float* real, long width, long rows);
 
   // The one-dimensional transforms along the columns 0 … columns − 1 of `height` rows of complex
   // elements, `rowStride` elements apart, in place (the other columns are left as they are). False

@@ -33,7 +33,7 @@ Complex* Values(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
 const Complex* Values(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
 
 constexpr long kPixelBlock = 4096;
-// Images transformed side by side, one per core, before their sums are taken.
+// Images transformed side by side before their sums are taken.
 constexpr long kImageBatch = 8;
 
 std::string Format(const char* format, auto... values) {
@@ -44,6 +44,54 @@ std::string Format(const char* format, auto... values) {
 
 void ForEachImage(long n, const std::function<void(long)>& work) {
   numeric::ForEachBlock(n, 1, [&](long, long first, long) { work(first); });
+}
+
+// The blocks of rows and of columns over which a transform is split across the cores: fixed sizes
+// (of aligned starts), so the plans used, and with them the results, do not depend on the number
+// of threads.
+constexpr long kRowBlock = 16;
+constexpr long kColumnBlock = 32;
+
+// The forward transforms of the images first … first + images − 1 (real, w × h, w even) into half
+// spectra `slot` floats apart from `spectra` on, split over all the cores as the row transforms of
+// blocks of rows, then the column transforms of blocks of columns: the many small blocks keep all
+// cores busy whatever the number of images (whole transforms, one to a core, leave cores idle in a
+// batch of fewer images than cores, and wait for the slowest).
+bool SplitRealToHalfSpectra(const std::vector<TArray>& contrasts, long first, long images, float* spectra, long slot) {
+  const long w = contrasts[0].mWidth, h = contrasts[0].mHeight, columns = w / 2 + 1;
+  const long rowBlocks = numeric::BlockCount(h, kRowBlock), columnBlocks = numeric::BlockCount(columns, kColumnBlock);
+  std::atomic<bool> transformed = true;
+  numeric::ForEachBlock(images * rowBlocks, 1, [&](long block, long, long) {
+    const long b = block / rowBlocks, top = block % rowBlocks * kRowBlock, bottom = std::min(h, top + kRowBlock);
+    const float* c = contrasts[std::size_t(first + b)].mData;
+    float* rows = spectra + b * slot + top * 2 * columns;
+    for (long j = top; j < bottom; ++j) std::memcpy(rows + (j - top) * 2 * columns, c + j * w, sizeof(float) * std::size_t(w));
+    if (!TFftPlan::RealRowsToHalfSpectra(rows, w, bottom - top)) transformed = false;
+  });
+  if (!transformed) return false;
+  numeric::ForEachBlock(images * columnBlocks, 1, [&](long block, long, long) {
+    const long b = block / columnBlocks, left = block % columnBlocks * kColumnBlock;
+    const long right = std::min(columns, left + kColumnBlock);
+    if (!TFftPlan::TransformColumns(spectra + b * slot + 2 * left, h, right - left, columns, FftDirection::kForward))
+      transformed = false;
+  });
+  return transformed;
+}
+
+// The inverse transform of a w × h half spectrum (overwritten) into real, split over all the
+// cores: the column transforms of blocks of columns, then the row transforms of blocks of rows.
+bool SplitHalfSpectrumToReal(float* half, float* real, long w, long h) {
+  const long columns = w / 2 + 1;
+  std::atomic<bool> transformed = true;
+  numeric::ForEachBlock(columns, kColumnBlock, [&](long, long left, long right) {
+    if (!TFftPlan::TransformColumns(half + 2 * left, h, right - left, columns, FftDirection::kInverse))
+      transformed = false;
+  });
+  if (!transformed) return false;
+  numeric::ForEachBlock(h, kRowBlock, [&](long, long top, long bottom) {
+    if (!TFftPlan::HalfSpectraToRealRows(half + top * 2 * columns, real + top * w, w, bottom - top)) transformed = false;
+  });
+  return transformed;
 }
 
 // The real part of the inverse transform of a transform-ordered array.
@@ -338,20 +386,20 @@ TArray HalfSpectrumSum(const std::vector<TArray>& contrasts, const std::vector<f
   float* const spectra = sumBlock + most * (slot + real);
   const FftShape shape{w, h};
   std::atomic<bool> transformed = true;
+  // Its fresh pages are first touched on all cores, by the row transforms of the last step.
   TArray result = TArray::Unfilled(w, h, kRealArray);
-  // The result's fresh pages are first touched on all cores, not one by one inside the last
-  // (serial) transform.
-  numeric::ForEachBlock(w * h, 16 * kPixelBlock, [&](long, long first, long last) {
-    std::fill(result.mData + first, result.mData + last, 0.0f);
-  });
   const float scale = 1.0f / (float(w) * float(h));
   const long rowsPerBlock = std::max(1L, kPixelBlock / columns);
   for (long first = 0; first < n; first += batch) {
     const long images = std::min(batch, n - first);
-    numeric::ForEachBlock(images, 1, [&](long b, long, long) {
-      if (!TFftPlan::RealToHalfSpectrum(contrasts[std::size_t(first + b)].mData, spectra + b * slot, shape))
-        transformed = false;
-    });
+    if (w % 2 == 0) {
+      if (!SplitRealToHalfSpectra(contrasts, first, images, spectra, slot)) transformed = false;
+    } else {
+      numeric::ForEachBlock(images, 1, [&](long b, long, long) {
+        if (!TFftPlan::RealToHalfSpectrum(contrasts[std::size_t(first + b)].mData, spectra + b * slot, shape))
+          transformed = false;
+      });
+    }
     if (!transformed) return TArray(0L, 0L);
     const bool last = first + images == n;
     numeric::ForEachBlock(h, rowsPerBlock, [&](long, long top, long bottom) {
@@ -382,7 +430,7 @@ TArray HalfSpectrumSum(const std::vector<TArray>& contrasts, const std::vector<f
       }
     });
   }
-  if (!TFftPlan::HalfSpectrumToReal(sumBlock, result.mData, shape)) return TArray(0L, 0L);
+  if (!SplitHalfSpectrumToReal(sumBlock, result.mData, w, h)) return TArray(0L, 0L);
   result.mStorageMode = kRealSpaceStorage;
   return result;
 }

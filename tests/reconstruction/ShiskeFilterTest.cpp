@@ -182,7 +182,7 @@ std::vector<double> FilterFormula(const std::vector<TArray>& contrasts, const st
 
 // The filtered sum, without and with the check of the contributions (at the shifts it reports),
 // against the formula, for even and odd sizes, a convergence, C5, and a phase plate with arms,
-// which transfers differently at q and −q.
+// which transfers differently at q and −q; the larger size splits its transforms into blocks.
 TEST_F(ShiskeFilterTest, SumFollowsTheFilterFormula) {
   struct Case {
     long w, h;
@@ -194,6 +194,8 @@ TEST_F(ShiskeFilterTest, SumFollowsTheFilterFormula) {
                         {15, 9, 1, 0, 1.0e7f},
                         {16, 10, 2, 0.4e-3f, 1.0e7f},
                         {13, 14, -1, 0, 1.0e8f},
+                        // Transforms split into several blocks of rows and of columns.
+                        {70, 36, 2, 0.4e-3f, 1.0e7f},
                         // The convergence envelope's parts overflow float at the aperture.
                         {12, 12, -1, 4e-3f, 1.0e7f}};
   const std::vector<float> focus = {-150, 20, 240};
