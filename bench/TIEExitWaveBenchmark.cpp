@@ -89,55 +89,48 @@ BENCHMARK(BM_SweepBareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
 constexpr long kShiskeSide = 1024;
 constexpr int kShiskeImages = 20;
 
-void BM_ShiskeFilter(benchmark::State& state) {
-  Quiet();
-  const std::vector<TArray> contrasts = Series(kShiskeSide, kShiskeImages, false);
+// The benchmark's series: 20 images of 1024² at foci from −500 Å in steps of 50 Å, Cs 1 mm,
+// 0.1 Å pixels, an aperture of 4 Å⁻¹.
+struct TShiskeCase {
+  std::vector<TArray> contrasts = Series(kShiskeSide, kShiskeImages, false);
   std::vector<float> focus;
-  for (int k = 0; k < kShiskeImages; ++k) focus.push_back(-500.0f + 50.0f * float(k));
   TShiskeImaging imaging;
-  imaging.cs = 1.0e7f;
-  imaging.sampling = 0.1f;
-  imaging.aperture = 4.0f;
-  ShiskeFilterSum(contrasts, focus, imaging, {});  // measures and keeps the transform plans
-  for (auto _ : state) benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {}));
+  TShiskeCase() {
+    Quiet();
+    for (int k = 0; k < kShiskeImages; ++k) focus.push_back(-500.0f + 50.0f * float(k));
+    imaging.cs = 1.0e7f;
+    imaging.sampling = 0.1f;
+    imaging.aperture = 4.0f;
+  }
+  // Measures and keeps the transform plans.
+  void Warm() const { ShiskeFilterSum(contrasts, focus, imaging, {}); }
+  void Run() const { benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {})); }
+};
+
+void BM_ShiskeFilter(benchmark::State& state) {
+  const TShiskeCase shiske;
+  shiske.Warm();
+  for (auto _ : state) shiske.Run();
 }
 BENCHMARK(BM_ShiskeFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
 
 // The same with a convergence of 0.15 mrad, whose envelope depends on the focus.
 void BM_ShiskeFilterConvergence(benchmark::State& state) {
-  Quiet();
-  const std::vector<TArray> contrasts = Series(kShiskeSide, kShiskeImages, false);
-  std::vector<float> focus;
-  for (int k = 0; k < kShiskeImages; ++k) focus.push_back(-500.0f + 50.0f * float(k));
-  TShiskeImaging imaging;
-  imaging.cs = 1.0e7f;
-  imaging.sampling = 0.1f;
-  imaging.aperture = 4.0f;
-  imaging.convergence = 1.5e-4f;
-  ShiskeFilterSum(contrasts, focus, imaging, {});
-  for (auto _ : state) benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {}));
+  TShiskeCase shiske;
+  shiske.imaging.convergence = 1.5e-4f;
+  shiske.Warm();
+  for (auto _ : state) shiske.Run();
 }
 BENCHMARK(BM_ShiskeFilterConvergence)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ShiskeBareTransforms(benchmark::State& state) { BareTransforms(state, kShiskeSide, kShiskeImages + 1); }
 BENCHMARK(BM_ShiskeBareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same filter on one thread: inside a block of an outer parallel loop, whose helpers are then
-// busy, every inner loop runs on the calling thread.
+// The same filter with every parallel loop kept on the calling thread.
 void BM_ShiskeFilterOneThread(benchmark::State& state) {
-  Quiet();
-  const std::vector<TArray> contrasts = Series(kShiskeSide, kShiskeImages, false);
-  std::vector<float> focus;
-  for (int k = 0; k < kShiskeImages; ++k) focus.push_back(-500.0f + 50.0f * float(k));
-  TShiskeImaging imaging;
-  imaging.cs = 1.0e7f;
-  imaging.sampling = 0.1f;
-  imaging.aperture = 4.0f;
-  ShiskeFilterSum(contrasts, focus, imaging, {});
-  for (auto _ : state)
-    numeric::ForEachBlock(2, 1, [&](long block, long, long) {
-      if (block == 0) benchmark::DoNotOptimize(ShiskeFilterSum(contrasts, focus, imaging, {}));
-    });
+  const TShiskeCase shiske;
+  shiske.Warm();
+  for (auto _ : state) numeric::RunOnOneThread([&] { shiske.Run(); });
 }
 BENCHMARK(BM_ShiskeFilterOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
