@@ -1,6 +1,7 @@
 #include "reconstruction/GerchbergSaxtonSolver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -350,19 +351,31 @@ double TGerchbergSaxtonSolver::ForwardStep() {
   mRowModuli.resize(std::size_t(n));
   for (long k = long(mWaveSpectra.size()); k < n; ++k) mWaveSpectra.emplace_back(mWidth, mHeight, kComplexArray);
   std::vector<double> chi(static_cast<std::size_t>(n));
-  ForEachImage(n, [&](long k) {
-    // The replaced wave is formed in place of the propagated one; it becomes the best wave by
-    // exchange, and otherwise the best wave stays the image's wave.
-    FormPropagatedWave(k);
-    const double c = ReplaceModulus(k);
-    chi[std::size_t(k)] = c;
-    if (c < mBestChiSquare[std::size_t(k)]) {
-      if (!mModels.empty()) mModels[std::size_t(k)].Swap(mModuli[std::size_t(k)]);
-      mBestChiSquare[std::size_t(k)] = c;
-      mSpectra[std::size_t(k)].Swap(mBestWaves[std::size_t(k)]);
+  // One loop over 2n blocks of about equal work, so that no core idles in a last round of fewer
+  // images than cores: first each image's propagated wave and replacement, then the transform of
+  // each image's wave that the next back-propagation starts from. Blocks start in order, so the
+  // transform of image k starts after its replacement did, and waits for it to finish.
+  std::vector<std::atomic<bool>> replaced(static_cast<std::size_t>(n));
+  numeric::ForEachBlock(2 * n, 1, [&](long block, long, long) {
+    if (block < n) {
+      const long k = block;
+      // The replaced wave is formed in place of the propagated one; it becomes the best wave by
+      // exchange, and otherwise the best wave stays the image's wave.
+      FormPropagatedWave(k);
+      const double c = ReplaceModulus(k);
+      chi[std::size_t(k)] = c;
+      if (c < mBestChiSquare[std::size_t(k)]) {
+        if (!mModels.empty()) mModels[std::size_t(k)].Swap(mModuli[std::size_t(k)]);
+        mBestChiSquare[std::size_t(k)] = c;
+        mSpectra[std::size_t(k)].Swap(mBestWaves[std::size_t(k)]);
+      }
+      mWaveIsBest[std::size_t(k)] = 1;
+      replaced[std::size_t(k)].store(true, std::memory_order_release);
+      replaced[std::size_t(k)].notify_all();
+      return;
     }
-    mWaveIsBest[std::size_t(k)] = 1;
-    // The transform the next back-propagation starts from.
+    const long k = block - n;
+    replaced[std::size_t(k)].wait(false, std::memory_order_acquire);
     TArray& f = mWaveSpectra[std::size_t(k)];
     TFftPlan::TransformInto(ImageWave(k).mData, f.mData, {mWidth, mHeight}, FftDirection::kForward);
     f.mStorageMode = kReciprocalSpaceStorage;
