@@ -29,7 +29,7 @@ constexpr long kPixelBlock = 4096;
 constexpr long kPixelRun = 256;
 
 // out = e·t for count complex elements, written out so that the loop is vectorised.
-void MultiplyComplex(const float* e, const float* t, float* out, long count) {
+[[gnu::always_inline]] inline void MultiplyComplex(const float* e, const float* t, float* out, long count) {
   for (long j = 0; j < count; ++j) {
     const float re = e[2 * j] * t[2 * j] - e[2 * j + 1] * t[2 * j + 1];
     const float im = e[2 * j] * t[2 * j + 1] + e[2 * j + 1] * t[2 * j];
@@ -45,7 +45,7 @@ class TMomentSums {
 public:
   TMomentSums(float x0, float y0) : mX0(x0), mY0(y0) {}
 
-  void Add(const float* x, const float* y, long count) {
+  [[gnu::always_inline]] void Add(const float* x, const float* y, long count) {
     long i = 0;
     for (; i + kLanes <= count; i += kLanes)
       for (int l = 0; l < kLanes; ++l) Add(l, x[i + l], y[i + l]);
@@ -73,7 +73,7 @@ public:
 private:
   static constexpr int kLanes = 4;
 
-  void Add(int l, float xv, float yv) {
+  [[gnu::always_inline]] void Add(int l, float xv, float yv) {
     const double x = double(xv) - mX0, y = double(yv) - mY0;
     mSums[0][l] += x;
     mSums[1][l] += x * x;
@@ -86,6 +86,89 @@ private:
   double mSums[5][kLanes] = {};
   long mCount = 0;
 };
+
+// The kernels of the per-pixel passes are compiled twice, for processors with AVX and for any
+// other: the same float and double operations (no fused multiply-add) either way, so the same
+// results, with twice the width of vector on the first.
+
+// The back-propagation of the m pixels from pixel `first` on (m ≤ kPixelRun): the exit spectrum
+// e = Σ conj(T_k)·F_k / S, summed in image order, and each F_k overwritten with e·T_k.
+[[gnu::always_inline]] inline void BackPropagateRunBody(const std::vector<TArray>& transfers, std::vector<TArray>& spectra,
+                                                        const float* powerSum, float* exitSpectrum, long first, long m) {
+  float sumRe[kPixelRun], sumIm[kPixelRun];
+  std::fill_n(sumRe, m, 0.0f);
+  std::fill_n(sumIm, m, 0.0f);
+  for (std::size_t k = 0; k < spectra.size(); ++k) {
+    const float* t = transfers[k].mData + 2 * first;
+    const float* f = spectra[k].mData + 2 * first;
+    for (long j = 0; j < m; ++j) {
+      sumRe[j] += t[2 * j] * f[2 * j] + t[2 * j + 1] * f[2 * j + 1];
+      sumIm[j] += t[2 * j] * f[2 * j + 1] - t[2 * j + 1] * f[2 * j];
+    }
+  }
+  float* e = exitSpectrum + 2 * first;
+  const float* s = powerSum + first;
+  for (long j = 0; j < m; ++j) {
+    e[2 * j] = sumRe[j] / s[j];
+    e[2 * j + 1] = sumIm[j] / s[j];
+  }
+  for (std::size_t k = 0; k < spectra.size(); ++k)
+    MultiplyComplex(e, transfers[k].mData + 2 * first, spectra[k].mData + 2 * first, m);
+}
+
+// The replacement on one row of w pixels of a propagated wave p (unnormalised, scale normalises
+// it) against the measured amplitudes a: m receives the moduli |ψ|, p the wave with modulus a;
+// where the modulus is 0 (re and im are then 0) the wave takes the measured amplitude.
+[[gnu::always_inline]] inline void ReplaceRowBody(float* p, const float* a, float* m, long w, float scale) {
+  for (long x = 0; x < w; ++x) {
+    const float re = p[2 * x] * scale, im = p[2 * x + 1] * scale;
+    const float modulus = std::sqrt(re * re + im * im);
+    m[x] = modulus;
+    // Written without branches, so that the loop is vectorised: x + 0 is x, and turns −0 into 0.
+    const bool some = modulus > 0;
+    const float factor = a[x] / (some ? modulus : 1.0f);
+    p[2 * x] = re * factor + (some ? 0.0f : a[x]);
+    p[2 * x + 1] = im * factor + 0.0f;
+  }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QRVS_GS_AVX_KERNELS 1
+__attribute__((target("avx"))) void BackPropagateRunAVX(const std::vector<TArray>& transfers,
+                                                        std::vector<TArray>& spectra, const float* powerSum,
+                                                        float* exitSpectrum, long first, long m) {
+  BackPropagateRunBody(transfers, spectra, powerSum, exitSpectrum, first, m);
+}
+__attribute__((target("avx"))) void ReplaceRowAVX(float* p, const float* a, float* m, long w, float scale) {
+  ReplaceRowBody(p, a, m, w, scale);
+}
+__attribute__((target("avx"))) void AddMomentsAVX(TMomentSums& sums, const float* x, const float* y, long count) {
+  sums.Add(x, y, count);
+}
+const bool kHasAVX = __builtin_cpu_supports("avx");
+#endif
+
+void BackPropagateRun(const std::vector<TArray>& transfers, std::vector<TArray>& spectra, const float* powerSum,
+                      float* exitSpectrum, long first, long m) {
+#ifdef QRVS_GS_AVX_KERNELS
+  if (kHasAVX) return BackPropagateRunAVX(transfers, spectra, powerSum, exitSpectrum, first, m);
+#endif
+  BackPropagateRunBody(transfers, spectra, powerSum, exitSpectrum, first, m);
+}
+
+void ReplaceRow(float* p, const float* a, float* m, long w, float scale) {
+#ifdef QRVS_GS_AVX_KERNELS
+  if (kHasAVX) return ReplaceRowAVX(p, a, m, w, scale);
+#endif
+  ReplaceRowBody(p, a, m, w, scale);
+}
+
+void AddMoments(TMomentSums& sums, const float* x, const float* y, long count) {
+#ifdef QRVS_GS_AVX_KERNELS
+  if (kHasAVX) return AddMomentsAVX(sums, x, y, count);
+#endif
+  sums.Add(x, y, count);
+}
 
 void ForEachImage(long n, const std::function<void(long)>& work) {
   numeric::ForEachBlock(n, 1, [&](long, long first, long) { work(first); });
@@ -224,28 +307,8 @@ void TGerchbergSaxtonSolver::BackPropagate() {
   // only when asked for.
   if (!mExitSpectrum.mIsComplex) mExitSpectrum.MakeComplex();
   const auto sum = [&](long first, long last) {
-    float sumRe[kPixelRun], sumIm[kPixelRun];
-    for (long run = first; run < last; run += kPixelRun) {
-      const long m = std::min(kPixelRun, last - run);
-      std::fill_n(sumRe, m, 0.0f);
-      std::fill_n(sumIm, m, 0.0f);
-      for (long k = 0; k < n; ++k) {
-        const float* t = mTransfers[std::size_t(k)].mData + 2 * run;
-        const float* f = mSpectra[std::size_t(k)].mData + 2 * run;
-        for (long j = 0; j < m; ++j) {
-          sumRe[j] += t[2 * j] * f[2 * j] + t[2 * j + 1] * f[2 * j + 1];
-          sumIm[j] += t[2 * j] * f[2 * j + 1] - t[2 * j + 1] * f[2 * j];
-        }
-      }
-      float* e = mExitSpectrum.mData + 2 * run;
-      const float* s = mPowerSum.mData + run;
-      for (long j = 0; j < m; ++j) {
-        e[2 * j] = sumRe[j] / s[j];
-        e[2 * j + 1] = sumIm[j] / s[j];
-      }
-      for (long k = 0; k < n; ++k)
-        MultiplyComplex(e, mTransfers[std::size_t(k)].mData + 2 * run, mSpectra[std::size_t(k)].mData + 2 * run, m);
-    }
+    for (long run = first; run < last; run += kPixelRun)
+      BackPropagateRun(mTransfers, mSpectra, mPowerSum.mData, mExitSpectrum.mData, run, std::min(kPixelRun, last - run));
   };
   const auto clear = [&](long first, long last) {
     if (last <= first) return;
@@ -321,21 +384,11 @@ double TGerchbergSaxtonSolver::ReplaceModulus(long k) {
     float* p = psi.mData + 2 * y * mWidth;
     const float* ay = a.mData + y * mWidth;
     float* m = row.data();
-    for (long x = 0; x < mWidth; ++x) {
-      const float re = p[2 * x] * scale, im = p[2 * x + 1] * scale;
-      const float modulus = std::sqrt(re * re + im * im);
-      m[x] = modulus;
-      // Where the modulus is 0 (re and im are then 0) the wave takes the measured amplitude.
-      // Written without branches, so that the loop is vectorised: x + 0 is x, and turns −0 into 0.
-      const bool some = modulus > 0;
-      const float factor = ay[x] / (some ? modulus : 1.0f);
-      p[2 * x] = re * factor + (some ? 0.0f : ay[x]);
-      p[2 * x + 1] = im * factor + 0.0f;
-    }
+    ReplaceRow(p, ay, m, mWidth, scale);
     if (model != nullptr) std::copy_n(m, mWidth, model + y * mWidth);
     if (y < top || y >= bottom || right <= left) continue;
     if (!sums) sums.emplace(m[left], ay[left]);
-    sums->Add(m + left, ay + left, right - left);
+    AddMoments(*sums, m + left, ay + left, right - left);
   }
   psi.ResetStatistics();
   if (model != nullptr) mModuli[std::size_t(k)].ResetStatistics();
