@@ -136,9 +136,9 @@ private:
   bool mExitSpectrumKept = false;
   // mSpectra[k] hold mExitSpectrum·T_k, left by the back-propagation for the next forward step.
   bool mPropagatedSpectraKept = false;
-  // The transforms of the image waves, each formed by the forward step right after its image's
-  // replacement (while the wave is still in the caches, and in the same parallel loop, so that no
-  // core waits at a second loop over the images); the next back-propagation takes them over.
+  // The transforms of the image waves, formed by the forward step in the same parallel loop as the
+  // replacements (each as soon as its image's replacement is done, so that no core waits at a
+  // second loop over the images); the next back-propagation takes them over.
   std::vector<TArray> mWaveSpectra;
   bool mWaveSpectraKept = false;
 };
