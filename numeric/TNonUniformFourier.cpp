@@ -19,6 +19,8 @@ constexpr int kMostKernelWidth = 16;
 // Rows of the grid spread by one task; at least the widest kernel, so that a point reaches at
 // most two bands.
 constexpr long kBandRows = 16;
+// Columns of the grid transformed by one task.
+constexpr long kBandColumns = 32;
 
 // The smallest even number of at least n whose only prime factors are 2, 3 and 5.
 long GoodTransformSize(long n) {
@@ -241,8 +243,16 @@ bool TNonUniformFourier::TransformGrid(const double* x, const double* y, const s
         SeparateRealRow(grid + row * floatsPerRow, gx / 2, mFirstH + mCountH, mRowTwiddle.data());
     }
   });
-  if (halfRows)
-    return rowsTransformed && TFftPlan::TransformColumns(grid, gy, mFirstH + mCountH, gx / 2 + 1, FftDirection::kForward);
+  if (halfRows) {
+    // The wanted columns in fixed blocks on the machine's cores.
+    std::atomic<bool> columnsTransformed{rowsTransformed.load()};
+    if (columnsTransformed)
+      numeric::ForEachBlock(mFirstH + mCountH, kBandColumns, [&](long, long begin, long end) {
+        if (!TFftPlan::TransformColumns(grid + 2 * begin, gy, end - begin, gx / 2 + 1, FftDirection::kForward))
+          columnsTransformed = false;
+      });
+    return columnsTransformed;
+  }
   return TFftPlan::Transform(grid, {real ? gx / 2 : gx, gy, 1}, FftDirection::kForward);
 }
 
