@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 
@@ -131,6 +132,9 @@ void FillPhasors(float* v, double s, long n, const TDamping& damping) {
   }
 }
 
+// Elements of a grating filled by one task (a grating of 256² runs on the calling thread).
+constexpr long kGratingBlock = 1L << 16;
+
 }  // namespace
 
 void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, double s,
@@ -143,21 +147,26 @@ void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, 
   // The phase and the damping exponent are formed in double and rounded to float once; the
   // exponential is taken in float, the cosine and sine as FillPhasors gives them (each within
   // two units of the last place of the double functions rounded to float).
+  // Each element on its own: fixed blocks of them on the machine's cores.
   float* const v = potential.mData;
-  const long n = potential.mCount;
   const auto fill = [&](auto exponentOf) {
-    FillPhasors(v, s, n, [&](const Doubles2& p01, const Doubles2& p23, const Floats4& imaginary) {
-      const double phases[4] = {p01[0], p01[1], p23[0], p23[1]};
-      Floats4 d;
-      for (int lane = 0; lane < 4; ++lane)
-        d[lane] = std::exp(static_cast<float>(exponentOf(phases[lane], imaginary[lane])));
-      return d;
+    numeric::ForEachBlock(potential.mCount, kGratingBlock, [&](long, long begin, long end) {
+      FillPhasors(v + 2 * begin, s, end - begin, [&](const Doubles2& p01, const Doubles2& p23, const Floats4& imaginary) {
+        const double phases[4] = {p01[0], p01[1], p23[0], p23[1]};
+        Floats4 d;
+        for (int lane = 0; lane < 4; ++lane)
+          d[lane] = std::exp(static_cast<float>(exponentOf(phases[lane], imaginary[lane])));
+        return d;
+      });
     });
   };
   if (proportional)
     fill([f](double phase, float) { return f * phase; });
   else if (dropImaginary)
-    FillPhasors(v, s, n, [](const Doubles2&, const Doubles2&, const Floats4&) { return Floats4{1.0f, 1.0f, 1.0f, 1.0f}; });
+    numeric::ForEachBlock(potential.mCount, kGratingBlock, [&](long, long begin, long end) {
+      FillPhasors(v + 2 * begin, s, end - begin,
+                  [](const Doubles2&, const Doubles2&, const Floats4&) { return Floats4{1.0f, 1.0f, 1.0f, 1.0f}; });
+    });
   else
     fill([s](double, float imaginary) { return -s * imaginary; });
   potential.ResetStatistics();
