@@ -98,14 +98,36 @@ long GridFor(long first, long count, int width) {
 // are read, and m − u ≥ m/2 is never written before it is read. `twiddle` holds W^u as float pairs.
 void SeparateRealRow(float* row, long m, long kept, const float* twiddle) {
   assert(kept <= m / 2 + 1);
-  for (long u = 0; u < kept; ++u) {
+  auto one = [&](long u) {
     const long mate = u == 0 ? 0 : m - u;
     const float zr = row[2 * u], zi = row[2 * u + 1], mr = row[2 * mate], mi = row[2 * mate + 1];
     const float er = 0.5f * (zr + mr), ei = 0.5f * (zi - mi);   // E(u)
     const float orr = 0.5f * (zi + mi), oi = -0.5f * (zr - mr);  // O(u)
     const float wr = twiddle[2 * u], wi = twiddle[2 * u + 1];
     row[2 * u] = er + (wr * orr - wi * oi), row[2 * u + 1] = ei + (wr * oi + wi * orr);
+  };
+  if (kept > 0) one(0);
+  // Two elements u, u + 1 at a time (the same operations as one() in each lane): their mates
+  // m − u − 1, m − u are read as a pair and swapped.
+  typedef float TFloats4 __attribute__((vector_size(16)));
+  const TFloats4 half = {0.5f, 0.5f, 0.5f, 0.5f}, conjugate = {1.0f, -1.0f, 1.0f, -1.0f};
+  long u = 1;
+  for (; u + 2 <= kept; u += 2) {
+    TFloats4 z, mates, w;
+    std::memcpy(&z, row + 2 * u, sizeof z);
+    std::memcpy(&mates, row + 2 * (m - u - 1), sizeof mates);
+    std::memcpy(&w, twiddle + 2 * u, sizeof w);
+    const TFloats4 mate = __builtin_shufflevector(mates, mates, 2, 3, 0, 1) * conjugate;  // Z*(m − u), Z*(m − u − 1)
+    const TFloats4 even = half * (z + mate), difference = z - mate;
+    // O = (Z − Z*) / 2i: (re, im) = (d_im / 2, −d_re / 2).
+    const TFloats4 odd = half * __builtin_shufflevector(difference, difference, 1, 0, 3, 2) * conjugate;
+    const TFloats4 wr = __builtin_shufflevector(w, w, 0, 0, 2, 2), wi = __builtin_shufflevector(w, w, 1, 1, 3, 3);
+    // W O: (wr o_re − wi o_im, wr o_im + wi o_re).
+    const TFloats4 turned = __builtin_shufflevector(odd, odd, 1, 0, 3, 2) * -conjugate;  // (−o_im, o_re)
+    const TFloats4 x = even + (wr * odd + wi * turned);
+    std::memcpy(row + 2 * u, &x, sizeof x);
   }
+  for (; u < kept; ++u) one(u);
 }
 
 }  // namespace
