@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 
@@ -62,7 +63,7 @@ void FillPropagator(TArray& propagator, const TReciprocalMetric& metric, const T
 namespace {
 
 // The phasors d (cos φ, sin φ) of φ = float(s v) for the real parts v of n interleaved complex
-// elements, in place, four at a time in float vectors, with the dampings d of each four given by
+// elements, in place, four (with AVX2 eight) at a time in float vectors, with the dampings d of each four given by
 // damping(s v of the first two, s v of the last two, their imaginary parts) (formed before the
 // elements are overwritten): φ is reduced by the nearest multiple
 // m π/2 (π/2 in three parts whose products with m < 2¹³ are exact) and cos and sin of the remainder
@@ -73,14 +74,98 @@ using Floats4 = float __attribute__((vector_size(16)));
 using Floats2 = float __attribute__((vector_size(8)));
 using Doubles2 = double __attribute__((vector_size(16)));
 
-template <class TDamping>
-void FillPhasors(float* v, double s, long n, const TDamping& damping) {
-  using Ints4 = int __attribute__((vector_size(16)));
+constexpr float kLargestPhase = 8000.0f;
+
+// cos x and sin x of every lane of x (|x| ≤ kLargestPhase), for float vectors of any width with
+// TInts their int vectors: the same operations in every lane whatever the width.
+template <class TFloats, class TInts>
+__attribute__((always_inline)) inline void CosineAndSine(const TFloats& x, TFloats& cosOut, TFloats& sinOut) {
   constexpr float kTwoOverPi = 0.636619772f;
   constexpr float kHalfPi1 = 1.5703125f, kHalfPi2 = 4.837512969970703125e-4f, kHalfPi3 = 7.54978995489188216e-8f;
   constexpr float kShifter = 12582912.0f;  // 1.5 × 2²³: adding it rounds to an integer
-  constexpr float kLargest = 8000.0f;
+  const TFloats shifted = x * kTwoOverPi + kShifter;
+  const TFloats whole = shifted - kShifter;
+  TInts quadrant;
+  std::memcpy(&quadrant, &shifted, sizeof quadrant);  // the integer in the low bits
+  const TFloats r = ((x - whole * kHalfPi1) - whole * kHalfPi2) - whole * kHalfPi3, r2 = r * r;
+  const TFloats sine = r + r * r2 * ((-1.9515295891e-4f * r2 + 8.3321608736e-3f) * r2 - 1.6666654611e-1f);
+  const TFloats cosine =
+      1.0f - 0.5f * r2 + r2 * r2 * ((2.443315711809948e-5f * r2 - 1.388731625493765e-3f) * r2 + 4.166664568298827e-2f);
+  // Odd quadrants swap sine and cosine; quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
+  const TInts swap = -(quadrant & 1);
+  TInts sBits, cBits;
+  std::memcpy(&sBits, &sine, sizeof sBits);
+  std::memcpy(&cBits, &cosine, sizeof cBits);
+  TInts sinBits = (cBits & swap) | (sBits & ~swap), cosBits = (sBits & swap) | (cBits & ~swap);
+  sinBits ^= (quadrant & 2) << 30;
+  cosBits ^= ((quadrant + 1) & 2) << 30;
+  std::memcpy(&sinOut, &sinBits, sizeof sinOut);
+  std::memcpy(&cosOut, &cosBits, sizeof cosOut);
+}
+
+// Groups of four lanes with a phase beyond kLargestPhase, infinite or not a number: the library's
+// functions in all four (groups of four whatever the vector width, so that every width gives the
+// same phasors).
+template <int kLanes, class TFloats>
+__attribute__((always_inline)) inline void FixLargePhases(float* v, const TFloats& x, const TFloats& d) {
+  for (int group = 0; group < kLanes; group += 4) {
+    bool inside = true;
+    for (int lane = group; lane < group + 4; ++lane) inside = inside && std::abs(x[lane]) <= kLargestPhase;
+    if (!inside)
+      for (int lane = group; lane < group + 4; ++lane) {
+        const float angle = x[lane];
+        v[2 * lane] = d[lane] * std::cos(angle), v[2 * lane + 1] = d[lane] * std::sin(angle);
+      }
+  }
+}
+
+#if defined(__x86_64__)
+// Eight elements at a time on processors with AVX2, from the first while eight remain; the same
+// float operations as FillPhasors in every lane (no fused multiply-add), so the same phasors.
+// Answers the elements done.
+template <class TDamping>
+__attribute__((target("avx2"))) long FillPhasorsAVX2(float* v, double s, long n, const TDamping& damping) {
+  using Floats8 = float __attribute__((vector_size(32)));
+  using Ints8 = int __attribute__((vector_size(32)));
+  using Doubles4 = double __attribute__((vector_size(32)));
   long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Floats8 a, b;
+    std::memcpy(&a, v + 2 * i, sizeof a);
+    std::memcpy(&b, v + 2 * i + 8, sizeof b);
+    const Floats8 volts = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    const Floats8 imaginary = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+    const Doubles4 low = __builtin_convertvector(__builtin_shufflevector(volts, volts, 0, 1, 2, 3), Doubles4) * s;
+    const Doubles4 high = __builtin_convertvector(__builtin_shufflevector(volts, volts, 4, 5, 6, 7), Doubles4) * s;
+    const Floats4 dLow = damping(__builtin_shufflevector(low, low, 0, 1), __builtin_shufflevector(low, low, 2, 3),
+                                 __builtin_shufflevector(imaginary, imaginary, 0, 1, 2, 3));
+    const Floats4 dHigh = damping(__builtin_shufflevector(high, high, 0, 1), __builtin_shufflevector(high, high, 2, 3),
+                                  __builtin_shufflevector(imaginary, imaginary, 4, 5, 6, 7));
+    const Floats8 d = __builtin_shufflevector(dLow, dHigh, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Floats8 x = __builtin_shufflevector(__builtin_convertvector(low, Floats4), __builtin_convertvector(high, Floats4),
+                                              0, 1, 2, 3, 4, 5, 6, 7);
+    Floats8 cosOut, sinOut;
+    CosineAndSine<Floats8, Ints8>(x, cosOut, sinOut);
+    const Floats8 re = d * cosOut, im = d * sinOut;
+    const Floats8 first = __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11);
+    const Floats8 second = __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15);
+    std::memcpy(v + 2 * i, &first, sizeof first);
+    std::memcpy(v + 2 * i + 8, &second, sizeof second);
+    FixLargePhases<8>(v + 2 * i, x, d);
+  }
+  return i;
+}
+
+const bool kPhasorsUseAVX2 = __builtin_cpu_supports("avx2");
+#endif
+
+template <class TDamping>
+void FillPhasors(float* v, double s, long n, const TDamping& damping) {
+  using Ints4 = int __attribute__((vector_size(16)));
+  long i = 0;
+#if defined(__x86_64__)
+  if (kPhasorsUseAVX2) i = FillPhasorsAVX2(v, s, n, damping);
+#endif
   for (; i + 4 <= n; i += 4) {
     Floats4 a, b;
     std::memcpy(&a, v + 2 * i, sizeof a);
@@ -92,35 +177,13 @@ void FillPhasors(float* v, double s, long n, const TDamping& damping) {
     const Floats4 d = damping(p01, p23, imaginary);
     const Floats4 x = __builtin_shufflevector(__builtin_convertvector(p01, Floats2), __builtin_convertvector(p23, Floats2),
                                               0, 1, 2, 3);
-    const Floats4 shifted = x * kTwoOverPi + kShifter;
-    const Floats4 whole = shifted - kShifter;
-    Ints4 quadrant;
-    std::memcpy(&quadrant, &shifted, sizeof quadrant);  // the integer in the low bits
-    const Floats4 r = ((x - whole * kHalfPi1) - whole * kHalfPi2) - whole * kHalfPi3, r2 = r * r;
-    const Floats4 sine = r + r * r2 * ((-1.9515295891e-4f * r2 + 8.3321608736e-3f) * r2 - 1.6666654611e-1f);
-    const Floats4 cosine =
-        1.0f - 0.5f * r2 + r2 * r2 * ((2.443315711809948e-5f * r2 - 1.388731625493765e-3f) * r2 + 4.166664568298827e-2f);
-    // Odd quadrants swap sine and cosine; quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
-    const Ints4 swap = -(quadrant & 1);
-    Ints4 sBits, cBits;
-    std::memcpy(&sBits, &sine, sizeof sBits);
-    std::memcpy(&cBits, &cosine, sizeof cBits);
-    Ints4 sinBits = (cBits & swap) | (sBits & ~swap), cosBits = (sBits & swap) | (cBits & ~swap);
-    sinBits ^= (quadrant & 2) << 30;
-    cosBits ^= ((quadrant + 1) & 2) << 30;
-    Floats4 sinOut, cosOut;
-    std::memcpy(&sinOut, &sinBits, sizeof sinOut);
-    std::memcpy(&cosOut, &cosBits, sizeof cosOut);
+    Floats4 cosOut, sinOut;
+    CosineAndSine<Floats4, Ints4>(x, cosOut, sinOut);
     const Floats4 re = d * cosOut, im = d * sinOut;
     const Floats4 first = __builtin_shufflevector(re, im, 0, 4, 1, 5), second = __builtin_shufflevector(re, im, 2, 6, 3, 7);
     std::memcpy(v + 2 * i, &first, sizeof first);
     std::memcpy(v + 2 * i + 4, &second, sizeof second);
-    if (!(std::abs(x[0]) <= kLargest && std::abs(x[1]) <= kLargest && std::abs(x[2]) <= kLargest &&
-          std::abs(x[3]) <= kLargest))
-      for (int lane = 0; lane < 4; ++lane) {
-        const float angle = x[lane];
-        v[2 * (i + lane)] = d[lane] * std::cos(angle), v[2 * (i + lane) + 1] = d[lane] * std::sin(angle);
-      }
+    FixLargePhases<4>(v + 2 * i, x, d);
   }
   if (i < n) {
     // The last elements: a group filled up with phases of 0 (their results unused).
@@ -130,6 +193,9 @@ void FillPhasors(float* v, double s, long n, const TDamping& damping) {
     std::memcpy(v + 2 * i, last, sizeof(float) * static_cast<std::size_t>(2 * (n - i)));
   }
 }
+
+// Elements of a grating filled by one task (a grating of 256² runs on the calling thread).
+constexpr long kGratingBlock = 1L << 16;
 
 }  // namespace
 
@@ -143,21 +209,26 @@ void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, 
   // The phase and the damping exponent are formed in double and rounded to float once; the
   // exponential is taken in float, the cosine and sine as FillPhasors gives them (each within
   // two units of the last place of the double functions rounded to float).
+  // Each element on its own: fixed blocks of them on the machine's cores.
   float* const v = potential.mData;
-  const long n = potential.mCount;
   const auto fill = [&](auto exponentOf) {
-    FillPhasors(v, s, n, [&](const Doubles2& p01, const Doubles2& p23, const Floats4& imaginary) {
-      const double phases[4] = {p01[0], p01[1], p23[0], p23[1]};
-      Floats4 d;
-      for (int lane = 0; lane < 4; ++lane)
-        d[lane] = std::exp(static_cast<float>(exponentOf(phases[lane], imaginary[lane])));
-      return d;
+    numeric::ForEachBlock(potential.mCount, kGratingBlock, [&](long, long begin, long end) {
+      FillPhasors(v + 2 * begin, s, end - begin, [&](const Doubles2& p01, const Doubles2& p23, const Floats4& imaginary) {
+        const double phases[4] = {p01[0], p01[1], p23[0], p23[1]};
+        Floats4 d;
+        for (int lane = 0; lane < 4; ++lane)
+          d[lane] = std::exp(static_cast<float>(exponentOf(phases[lane], imaginary[lane])));
+        return d;
+      });
     });
   };
   if (proportional)
     fill([f](double phase, float) { return f * phase; });
   else if (dropImaginary)
-    FillPhasors(v, s, n, [](const Doubles2&, const Doubles2&, const Floats4&) { return Floats4{1.0f, 1.0f, 1.0f, 1.0f}; });
+    numeric::ForEachBlock(potential.mCount, kGratingBlock, [&](long, long begin, long end) {
+      FillPhasors(v + 2 * begin, s, end - begin,
+                  [](const Doubles2&, const Doubles2&, const Floats4&) { return Floats4{1.0f, 1.0f, 1.0f, 1.0f}; });
+    });
   else
     fill([s](double, float imaginary) { return -s * imaginary; });
   potential.ResetStatistics();

@@ -35,15 +35,15 @@ double PlanningTimeLimit(long count) {
 // The complex-to-complex transforms in place and from one block into another, the inverse
 // transforms of half spectra into real blocks, the forward transforms of real blocks into half
 // spectra, the forward transforms of real rows in place, transforms along some columns, and the
-// inverse transforms of half-spectrum rows into real rows.
-enum class Kind { kComplex, kHalfToReal, kComplexInto, kRealToHalf, kRealRows, kColumns, kHalfRowsToReal };
+// inverse transforms of half-spectrum rows into real rows, and transforms of complex rows.
+enum class Kind { kComplex, kHalfToReal, kComplexInto, kRealToHalf, kRealRows, kColumns, kHalfRowsToReal, kRows };
 
 struct Key {
-  FftShape shape;  // for kColumns: {columns, height}
+  FftShape shape;  // for kColumns: {columns, height}; for kRows: {width, rows}
   FftDirection direction;
   bool aligned;
   Kind kind = Kind::kComplex;
-  long stride = 0;  // kColumns: complex elements from one row to the next
+  long stride = 0;  // kColumns, kRows: complex elements from one row to the next
   auto operator<=>(const Key&) const = default;
 };
 
@@ -109,16 +109,20 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     fftwf_free(out);
     return plan;
   }
-  if (kind == Kind::kColumns) {
-    const int n = static_cast<int>(shape.height);
+  if (kind == Kind::kColumns || kind == Kind::kRows) {
+    // Columns: `width` transforms of `height` elements `stride` apart; rows: `height` transforms
+    // of `width` adjacent elements, each row `stride` elements after the last.
+    const bool rows = kind == Kind::kRows;
+    const int n = static_cast<int>(rows ? shape.width : shape.height);
     if (stride < shape.width || stride > INT_MAX || shape.height > INT_MAX / stride) return nullptr;
+    const int howMany = static_cast<int>(rows ? shape.height : shape.width);
+    const int step = rows ? 1 : static_cast<int>(stride), distance = rows ? static_cast<int>(stride) : 1;
     fftwf_set_timelimit(PlanningTimeLimit(count));
     auto* scratch = static_cast<fftwf_complex*>(
         fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(stride * shape.height)));
     if (scratch == nullptr) return nullptr;
-    fftwf_plan plan = fftwf_plan_many_dft(1, &n, static_cast<int>(shape.width), scratch, nullptr,
-                                          static_cast<int>(stride), 1, scratch, nullptr, static_cast<int>(stride), 1,
-                                          direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
+    fftwf_plan plan = fftwf_plan_many_dft(1, &n, howMany, scratch, nullptr, step, distance, scratch, nullptr, step,
+                                          distance, direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
                                           kPlannerFlags | alignment);
     fftwf_free(scratch);
     return plan;
@@ -230,11 +234,17 @@ bool TFftPlan::HalfSpectraToRealRows(float* half, float* real, long width, long 
 }
 
 bool TFftPlan::TransformColumns(float* data, long height, long columns, long rowStride, FftDirection direction) {
-  const bool aligned = fftwf_alignment_of(data) == 0;
-  const TFftPlan* plan = KeptPlan(Key{{columns, height}, direction, aligned, Kind::kColumns, rowStride});
+  const TFftPlan* plan =
+      KeptPlan(Key{{columns, height}, direction, fftwf_alignment_of(data) == 0, Kind::kColumns, rowStride});
   if (plan == nullptr) return false;
-  auto* c = reinterpret_cast<fftwf_complex*>(data);
-  fftwf_execute_dft(static_cast<fftwf_plan>(plan->mPlan), c, c);
+  plan->Execute(data);
+  return true;
+}
+
+bool TFftPlan::TransformRows(float* data, long width, long rows, long rowStride, FftDirection direction) {
+  const TFftPlan* plan = KeptPlan(Key{{width, rows}, direction, fftwf_alignment_of(data) == 0, Kind::kRows, rowStride});
+  if (plan == nullptr) return false;
+  plan->Execute(data);
   return true;
 }
 

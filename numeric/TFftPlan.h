@@ -67,6 +67,11 @@ public:
   // False when no plan could be made.
   static bool HalfSpectraToRealRows(float* half, float* real, long width, long rows);
 
+  // The one-dimensional transforms of `rows` rows of `width` complex elements each, the rows
+  // `rowStride` complex elements apart (at least width), in place (elements between the rows are
+  // left as they are). False when no plan could be made.
+  static bool TransformRows(float* data, long width, long rows, long rowStride, FftDirection direction);
+
   // The one-dimensional transforms along the columns 0 … columns − 1 of `height` rows of complex
   // elements, `rowStride` elements apart, in place (the other columns are left as they are). False
   // when no plan could be made.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -18,6 +19,8 @@ constexpr int kMostKernelWidth = 16;
 // Rows of the grid spread by one task; at least the widest kernel, so that a point reaches at
 // most two bands.
 constexpr long kBandRows = 16;
+// Columns of the grid transformed by one task.
+constexpr long kBandColumns = 32;
 
 // The smallest even number of at least n whose only prime factors are 2, 3 and 5.
 long GoodTransformSize(long n) {
@@ -88,6 +91,45 @@ long GridFor(long first, long count, int width) {
   return GoodTransformSize(std::max({static_cast<long>(std::ceil(kOversampling * 2 * most)), 2L * width, 8L}));
 }
 
+// The transforms X(0) … X(kept − 1) of real rows of 2m values (kept ≤ m/2 + 1) from the transforms
+// Z of the same rows read as m complex values (even values real, odd ones imaginary), in place:
+// with E(u) = (Z(u) + Z*(m − u)) / 2 and O(u) = (Z(u) − Z*(m − u)) / 2i the transforms of the even
+// and odd values, X(u) = E(u) + W^u O(u), W = e^(−iπ/m). Element u is written after it and m − u
+// are read, and m − u ≥ m/2 is never written before it is read. `twiddle` holds W^u as float pairs.
+void SeparateRealRow(float* row, long m, long kept, const float* twiddle) {
+  assert(kept <= m / 2 + 1);
+  auto one = [&](long u) {
+    const long mate = u == 0 ? 0 : m - u;
+    const float zr = row[2 * u], zi = row[2 * u + 1], mr = row[2 * mate], mi = row[2 * mate + 1];
+    const float er = 0.5f * (zr + mr), ei = 0.5f * (zi - mi);   // E(u)
+    const float orr = 0.5f * (zi + mi), oi = -0.5f * (zr - mr);  // O(u)
+    const float wr = twiddle[2 * u], wi = twiddle[2 * u + 1];
+    row[2 * u] = er + (wr * orr - wi * oi), row[2 * u + 1] = ei + (wr * oi + wi * orr);
+  };
+  if (kept > 0) one(0);
+  // Two elements u, u + 1 at a time (the same operations as one() in each lane): their mates
+  // m − u − 1, m − u are read as a pair and swapped.
+  typedef float TFloats4 __attribute__((vector_size(16)));
+  const TFloats4 half = {0.5f, 0.5f, 0.5f, 0.5f}, conjugate = {1.0f, -1.0f, 1.0f, -1.0f};
+  long u = 1;
+  for (; u + 2 <= kept; u += 2) {
+    TFloats4 z, mates, w;
+    std::memcpy(&z, row + 2 * u, sizeof z);
+    std::memcpy(&mates, row + 2 * (m - u - 1), sizeof mates);
+    std::memcpy(&w, twiddle + 2 * u, sizeof w);
+    const TFloats4 mate = __builtin_shufflevector(mates, mates, 2, 3, 0, 1) * conjugate;  // Z*(m − u), Z*(m − u − 1)
+    const TFloats4 even = half * (z + mate), difference = z - mate;
+    // O = (Z − Z*) / 2i: (re, im) = (d_im / 2, −d_re / 2).
+    const TFloats4 odd = half * __builtin_shufflevector(difference, difference, 1, 0, 3, 2) * conjugate;
+    const TFloats4 wr = __builtin_shufflevector(w, w, 0, 0, 2, 2), wi = __builtin_shufflevector(w, w, 1, 1, 3, 3);
+    // W O: (wr o_re − wi o_im, wr o_im + wi o_re).
+    const TFloats4 turned = __builtin_shufflevector(odd, odd, 1, 0, 3, 2) * -conjugate;  // (−o_im, o_re)
+    const TFloats4 x = even + (wr * odd + wi * turned);
+    std::memcpy(row + 2 * u, &x, sizeof x);
+  }
+  for (; u < kept; ++u) one(u);
+}
+
 }  // namespace
 
 // The interleaved complex single-precision grid, allocated as FFTW prefers.
@@ -110,6 +152,12 @@ TNonUniformFourier::TNonUniformFourier(long firstH, long countH, long firstK, lo
   mTwiddle.resize(static_cast<std::size_t>(mCountH));
   for (long h = 0; h < mCountH; ++h)
     mTwiddle[static_cast<std::size_t>(h)] = std::polar(1.0, -2 * std::numbers::pi * double(mFirstH + h) / double(mGridX));
+  mRowTwiddle.resize(static_cast<std::size_t>(2 * (mGridX / 4 + 1)));
+  for (long u = 0; u <= mGridX / 4; ++u) {
+    const std::complex<double> w = std::polar(1.0, -2 * std::numbers::pi * double(u) / double(mGridX));
+    mRowTwiddle[static_cast<std::size_t>(2 * u)] = static_cast<float>(w.real());
+    mRowTwiddle[static_cast<std::size_t>(2 * u + 1)] = static_cast<float>(w.imag());
+  }
   // Room for the complex grid, and for the real one with its rows padded to gx + 2 values.
   mGrid = std::make_unique<TGrid>(static_cast<std::size_t>(std::max(2 * mGridX, mGridX + 2) * mGridY));
 }
@@ -132,8 +180,8 @@ double TNonUniformFourier::EstimatedCost(long countH, long countK, double tolera
          1.8;
 }
 
-bool TNonUniformFourier::Transform(const double* x, const double* y, const std::complex<double>* strengths,
-                                   std::size_t n, std::vector<std::complex<double>>& out) {
+bool TNonUniformFourier::TransformGrid(const double* x, const double* y, const std::complex<double>* strengths,
+                                       std::size_t n, bool real) {
   const long gx = mGridX, gy = mGridY;
   const int w = mWidth;
   const double half = 0.5 * w;
@@ -169,12 +217,11 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
     }
   }
   // Real strengths make a real grid. With modes h ≥ 0 only, its rows are transformed as real rows
-  // (each row's transform kept for u = 0 … gx/2) and then only the columns of the wanted h along
-  // the rows' transforms. Otherwise its columns are paired as the real and imaginary parts of a
-  // complex grid half as wide, which is transformed instead (half the work) and its transform
-  // separated into the even and odd columns' transforms afterwards.
-  bool real = true;
-  for (std::size_t p = 0; real && strengths != nullptr && p < n; ++p) real = strengths[p].imag() == 0;
+  // (each row's transform kept for the wanted u, taken from the complex transform of the row's
+  // gx/2 value pairs) and then only the columns of the wanted h along the rows' transforms.
+  // Otherwise its columns are paired as the real and imaginary parts of a complex grid half as
+  // wide, which is transformed instead (half the work) and its transform separated into the even
+  // and odd columns' transforms afterwards.
   const bool halfRows = real && mFirstH >= 0;
   const long floatsPerRow = halfRows ? gx + 2 : real ? gx : 2 * gx;
   float* const grid = mGrid->data;
@@ -206,29 +253,63 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
         for (long i = straight; i < w; ++i) line[2 * (i - straight)] += wx[i] * ar, line[2 * (i - straight) + 1] += wx[i] * ai;
       }
     }
-    // Real rows are transformed band by band while the band is in the cache.
-    if (halfRows && !TFftPlan::RealRowsToHalfSpectra(grid + rowBegin * floatsPerRow, gx, rowEnd - rowBegin))
-      rowsTransformed = false;
+    // Real rows are transformed band by band while the band is in the cache, each as gx/2 complex
+    // values (a complex transform of half the length runs faster than a real one of the full).
+    if (halfRows) {
+      float* const band = grid + rowBegin * floatsPerRow;
+      if (!TFftPlan::TransformRows(band, gx / 2, rowEnd - rowBegin, floatsPerRow / 2, FftDirection::kForward)) {
+        rowsTransformed = false;
+        return;
+      }
+      for (long row = rowBegin; row < rowEnd; ++row)
+        SeparateRealRow(grid + row * floatsPerRow, gx / 2, mFirstH + mCountH, mRowTwiddle.data());
+    }
   });
   if (halfRows) {
-    const long rowElements = gx / 2 + 1;
-    if (!rowsTransformed || !TFftPlan::TransformColumns(grid, gy, mFirstH + mCountH, rowElements, FftDirection::kForward))
-      return out.clear(), false;
-    // Every element is written below: kept storage is not cleared first.
+    // The wanted columns in fixed blocks on the machine's cores.
+    std::atomic<bool> columnsTransformed{rowsTransformed.load()};
+    if (columnsTransformed)
+      numeric::ForEachBlock(mFirstH + mCountH, kBandColumns, [&](long, long begin, long end) {
+        if (!TFftPlan::TransformColumns(grid + 2 * begin, gy, end - begin, gx / 2 + 1, FftDirection::kForward))
+          columnsTransformed = false;
+      });
+    return columnsTransformed;
+  }
+  return TFftPlan::Transform(grid, {real ? gx / 2 : gx, gy, 1}, FftDirection::kForward);
+}
+
+const float* TNonUniformFourier::UncorrectedModes(long k) const {
+  const long row = (((mFirstK + k) % mGridY) + mGridY) % mGridY;
+  return mGrid->data + 2 * (mFirstH + row * (mGridX / 2 + 1));
+}
+
+bool TNonUniformFourier::TransformUncorrected(const double* x, const double* y,
+                                              const std::complex<double>* strengths, std::size_t n) {
+  for (std::size_t p = 0; strengths != nullptr && p < n; ++p)
+    if (strengths[p].imag() != 0) return false;
+  return mFirstH >= 0 && TransformGrid(x, y, strengths, n, true);
+}
+
+bool TNonUniformFourier::Transform(const double* x, const double* y, const std::complex<double>* strengths,
+                                   std::size_t n, std::vector<std::complex<double>>& out) {
+  bool real = true;
+  for (std::size_t p = 0; real && strengths != nullptr && p < n; ++p) real = strengths[p].imag() == 0;
+  out.clear();
+  if (!TransformGrid(x, y, strengths, n, real)) return false;
+  const long gy = mGridY;
+  const float* const grid = mGrid->data;
+  if (real && mFirstH >= 0) {
     out.resize(static_cast<std::size_t>(mCountH * mCountK));
     for (long k = 0; k < mCountK; ++k) {
-      const long row = (((mFirstK + k) % gy) + gy) % gy;
       const double ck = mCorrectionK[static_cast<std::size_t>(k)];
-      const float* from = grid + 2 * (mFirstH + row * rowElements);
+      const float* from = UncorrectedModes(k);
       std::complex<double>* to = out.data() + k * mCountH;
       for (long h = 0; h < mCountH; ++h)
         to[h] = ck * mCorrectionH[static_cast<std::size_t>(h)] * std::complex<double>(from[2 * h], from[2 * h + 1]);
     }
     return true;
   }
-  out.clear();
-  const long width = real ? gx / 2 : gx;
-  if (!TFftPlan::Transform(grid, {width, gy, 1}, FftDirection::kForward)) return false;
+  const long width = real ? mGridX / 2 : mGridX;
   out.resize(static_cast<std::size_t>(mCountH * mCountK));
   auto element = [&](long column, long row) {
     const float* at = grid + 2 * (column + row * width);

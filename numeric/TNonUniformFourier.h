@@ -42,6 +42,15 @@ public:
   bool Transform(const double* x, const double* y, const std::complex<double>* strengths, std::size_t n,
                  std::vector<std::complex<double>>& out);
 
+  // The same sums of points with real strengths into modes h ≥ 0 (firstH ≥ 0), without their last
+  // step: UncorrectedModes(k) then points to the countH modes of row k (0 … countK − 1) as float
+  // pairs, h fastest, until the next call, and S(h, k) = CorrectionsH()[h] CorrectionsK()[k] times
+  // each. False when a strength is not real, firstH < 0 or the grid's transform cannot be made.
+  bool TransformUncorrected(const double* x, const double* y, const std::complex<double>* strengths, std::size_t n);
+  const float* UncorrectedModes(long k) const;
+  const std::vector<double>& CorrectionsH() const { return mCorrectionH; }
+  const std::vector<double>& CorrectionsK() const { return mCorrectionK; }
+
   // The oversampled grid [points] and the kernel width [points].
   long GridWidth() const { return mGridX; }
   long GridHeight() const { return mGridY; }
@@ -52,6 +61,11 @@ public:
   static double EstimatedCost(long countH, long countK, double tolerance, std::size_t n);
 
 private:
+  // Spreads the points onto the grid and transforms it: with real strengths (`real`) and firstH ≥
+  // 0 its real rows and then the wanted columns, otherwise the whole grid (complex, or real
+  // columns paired as a complex grid half as wide). False when a transform cannot be made.
+  bool TransformGrid(const double* x, const double* y, const std::complex<double>* strengths, std::size_t n, bool real);
+
   long mFirstH, mCountH, mFirstK, mCountK;
   double mTolerance;
   int mWidth;      // kernel width w [grid points]
@@ -61,6 +75,8 @@ private:
   std::vector<double> mCorrectionH, mCorrectionK;
   // e^(−2πi h / grid width) at each wanted h, to part a real grid's transform.
   std::vector<std::complex<double>> mTwiddle;
+  // e^(−2πi u / grid width), u = 0 … width/4, as float pairs, to part the transforms of real rows.
+  std::vector<float> mRowTwiddle;
   struct TGrid;
   std::unique_ptr<TGrid> mGrid;
 };

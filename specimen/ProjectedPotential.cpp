@@ -191,19 +191,8 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
   const long countH = hmax + 1, countK = 2 * kmax + 1;
   const std::size_t modes = static_cast<std::size_t>(countH * countK);
   TNonUniformFourier& nonUniform = NonUniformTransform(0, countH, -kmax, countK);
-  thread_local std::vector<std::vector<std::complex<double>>> spectra;
   thread_local std::vector<double> xs, ys;
   thread_local std::vector<std::complex<double>> strengths;
-  if (spectra.size() < keyCount) spectra.resize(keyCount);
-  for (std::size_t key = 0; key < keyCount; ++key) {
-    xs.clear(), ys.clear(), strengths.clear();
-    for (std::size_t n = 0; n < taken.size(); ++n)
-      if (keyOfAtom[n] == key) {
-        xs.push_back(taken[n]->x), ys.push_back(taken[n]->y);
-        strengths.emplace_back(double(taken[n]->occupancy), 0.0);
-      }
-    if (!nonUniform.Transform(xs.data(), ys.data(), strengths.data(), xs.size(), spectra[key])) return false;
-  }
   // The half spectrum, kept per thread for repeated potentials of a size (and handed on to a
   // later thread when this one ends).
   struct TKeptHalf {
@@ -216,8 +205,41 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
   const long halfFloats = 2 * rowElements * ny;
   if (keptHalf < halfFloats) halfBlock = MakeFloatBlock(halfFloats), keptHalf = halfFloats;
   float* const half = halfBlock.get();
-  thread_local std::vector<double> sumRe, sumIm;
-  sumRe.resize(static_cast<std::size_t>(countH)), sumIm.resize(static_cast<std::size_t>(countH));
+  // With several kinds, Σ f S over the kinds so far at every mode (real and imaginary parts).
+  thread_local std::vector<double> sums;
+  if (keyCount > 1) sums.resize(2 * modes);
+  // The transform's modes are not yet divided by the kernel's transform: each factor is taken
+  // times that division and the conversion to volts, conversion ck ch f.
+  const std::vector<double>& correctionH = nonUniform.CorrectionsH();
+  const std::vector<double>& correctionK = nonUniform.CorrectionsK();
+  for (std::size_t key = 0; key < keyCount; ++key) {
+    xs.clear(), ys.clear(), strengths.clear();
+    for (std::size_t n = 0; n < taken.size(); ++n)
+      if (keyOfAtom[n] == key) {
+        xs.push_back(taken[n]->x), ys.push_back(taken[n]->y);
+        strengths.emplace_back(double(taken[n]->occupancy), 0.0);
+      }
+    if (!nonUniform.TransformUncorrected(xs.data(), ys.data(), strengths.data(), xs.size())) return false;
+    const bool lastKey = key + 1 == keyCount;
+    for (long k = -kmax; k <= kmax; ++k) {
+      const std::size_t first = static_cast<std::size_t>((k + kmax) * countH);
+      const double* f = factorTable + key * modes + first;
+      const float* g = nonUniform.UncorrectedModes(k + kmax);
+      const double rowScale = conversion * correctionK[static_cast<std::size_t>(k + kmax)];
+      double* sum = keyCount > 1 ? sums.data() + 2 * first : nullptr;
+      float* line = half + 2 * (k >= 0 ? k : k + ny) * rowElements;
+      for (long h = 0; h < countH; ++h) {
+        const double scale = rowScale * correctionH[static_cast<std::size_t>(h)] * f[h];
+        double re = scale * g[2 * h], im = scale * g[2 * h + 1];
+        if (sum != nullptr && key > 0) re += sum[2 * h], im += sum[2 * h + 1];
+        if (lastKey) {
+          line[2 * h] = static_cast<float>(re), line[2 * h + 1] = static_cast<float>(im);
+        } else {
+          sum[2 * h] = re, sum[2 * h + 1] = im;
+        }
+      }
+    }
+  }
   for (long row = 0; row < ny; ++row) {
     const long k = row <= ny / 2 ? row : row - ny;
     float* line = half + 2 * row * rowElements;
@@ -225,25 +247,8 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
       std::memset(line, 0, sizeof(float) * static_cast<std::size_t>(2 * rowElements));
       continue;
     }
-    // Σ f S over the kinds, kind by kind along the row (real and imaginary parts as doubles, so
-    // that the loops run on plain arrays).
-    const std::size_t first = static_cast<std::size_t>((k + kmax) * countH);
-    double* re = sumRe.data();
-    double* im = sumIm.data();
-    for (std::size_t key = 0; key < keyCount; ++key) {
-      const double* f = factorTable + key * modes + first;
-      const double* sum = reinterpret_cast<const double*>(spectra[key].data() + first);
-      if (key == 0)
-        for (long h = 0; h < countH; ++h) re[h] = f[h] * sum[2 * h], im[h] = f[h] * sum[2 * h + 1];
-      else
-        for (long h = 0; h < countH; ++h) re[h] += f[h] * sum[2 * h], im[h] += f[h] * sum[2 * h + 1];
-    }
-    for (long h = 0; h < countH; ++h) {
-      line[2 * h] = static_cast<float>(re[h] * conversion);
-      line[2 * h + 1] = static_cast<float>(im[h] * conversion);
-    }
     // The column h = 0 exactly Hermitian, as the direct sums give it: (0, 0) real, (0, −k) the
-    // conjugate of (0, k), whose row came first.
+    // conjugate of (0, k).
     if (k == 0) line[1] = 0.0f;
     if (k < 0) {
       const float* mate = half + 2 * (-k) * rowElements;

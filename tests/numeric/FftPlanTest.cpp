@@ -199,3 +199,39 @@ TEST(FftPlanTest, HalfSpectrumInverseRestoresRealValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows transformed in place a stride apart are each row's closed-form transform (a plane wave of
+// fractional frequency), forward and inverse, for even, odd and prime widths; the elements
+// between the rows are left as they were.
+TEST(FftPlanTest, RowsAStrideApartTransformEachRowAlone) {
+  struct TRows {
+    long width, rows, stride;
+  };
+  for (const TRows t : {TRows{512, 5, 513}, TRows{45, 3, 47}, TRows{7, 4, 7}})
+    for (const FftDirection direction : {FftDirection::kForward, FftDirection::kInverse}) {
+      SCOPED_TRACE(std::to_string(t.width) + " wide, stride " + std::to_string(t.stride));
+      const float gap = 12345.0f;
+      std::vector<float> data(static_cast<std::size_t>(2 * t.stride * t.rows), gap);
+      for (long r = 0; r < t.rows; ++r)
+        for (long x = 0; x < t.width; ++x) {
+          const std::complex<double> v = std::polar(1.0, 2 * std::numbers::pi * (0.3 + double(r)) * double(x) / double(t.width));
+          data[std::size_t(2 * (r * t.stride + x))] = float(v.real());
+          data[std::size_t(2 * (r * t.stride + x) + 1)] = float(v.imag());
+        }
+      ASSERT_TRUE(TFftPlan::TransformRows(data.data(), t.width, t.rows, t.stride, direction));
+      const int sign = direction == FftDirection::kForward ? -1 : 1;
+      for (long r = 0; r < t.rows; ++r) {
+        for (long u = 0; u < t.width; ++u) {
+          const std::complex<double> expected = WaveSum(0.3 + double(r), u, t.width, sign);
+          const std::size_t at = std::size_t(2 * (r * t.stride + u));
+          EXPECT_NEAR(data[at], expected.real(), 2e-5 * double(t.width)) << r << ", " << u;
+          EXPECT_NEAR(data[at + 1], expected.imag(), 2e-5 * double(t.width)) << r << ", " << u;
+        }
+        for (long x = t.width; x < t.stride; ++x) EXPECT_EQ(data[std::size_t(2 * (r * t.stride + x))], gap);
+      }
+    }
+}
+
+}  // namespace
