@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -82,7 +83,7 @@ private:
 
 TBlockThreads& BlockThreads() {
   // Never destroyed: the helpers wait on it until the program ends.
-  static auto* threads = new TBlockThreads(std::max(1u, std::thread::hardware_concurrency()) - 1);
+  static auto* threads = new TBlockThreads(UsableCores() - 1);
   return *threads;
 }
 
@@ -97,6 +98,13 @@ TBlocksOnThisThread::~TBlocksOnThisThread() { tBlocksOnThisThread = mBefore; }
 void RunOnOneThread(const std::function<void()>& work) {
   const TBlocksOnThisThread onThisThread;
   work();
+}
+
+long UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
 }
 
 long BlockCount(long count, long blockSize) {

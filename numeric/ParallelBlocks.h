@@ -11,8 +11,12 @@ namespace numeric {
 // The number of blocks of blockSize that cover count elements.
 long BlockCount(long count, long blockSize);
 
+// The cores this process may run on (its affinity mask), at least 1: the helper threads number
+// one fewer, so that a process held to one core hands no blocks out.
+long UsableCores();
+
 // Calls work(block, first, last) for every block, [first, last) its elements, each block once,
-// on up to as many threads as the machine has cores. The calls of different blocks may run at the
+// on up to as many threads as the process may use cores. The calls of different blocks may run at the
 // same time; work must not share writable state between blocks.
 void ForEachBlock(long count, long blockSize, const std::function<void(long block, long first, long last)>& work);
 // The same on at most maxThreads threads, the caller's among them (all cores when maxThreads ≤ 0).

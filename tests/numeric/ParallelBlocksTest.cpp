@@ -74,7 +74,7 @@ TEST(ParallelBlocksTest, OneThreadRunsKeepEveryBlockOnTheCaller) {
   });
   EXPECT_EQ(blocks.load(), 256);
   EXPECT_EQ(elsewhere.load(), 0);
-  if (std::thread::hardware_concurrency() < 2) return;
+  if (numeric::UsableCores() < 2) return;
   // Two blocks that wait (a while at most) for each other meet only on two threads.
   std::atomic<long> arrived{0}, met{0};
   numeric::ForEachBlock(2, 1, [&](long, long, long) {
