@@ -5,7 +5,8 @@
 // Then one configuration of an 8 × 10 supercell sampled 512², 100 slices, on one worker, with its
 // structure factors summed directly, by non-uniform transforms, and as the cost estimate chooses,
 // against the pure propagation of the same 100 slices (grating and propagator products and two
-// kept transforms each). The chosen way should cost at most 3 times the propagation.
+// kept transforms each). The chosen way should cost at most 3 times the propagation, the fastest
+// of three alternating runs of each.
 
 #include <benchmark/benchmark.h>
 
@@ -13,10 +14,10 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 #include "SiliconSupercell.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "multislice/FrozenPhonons.h"
 #include "multislice/MultisliceStep.h"
@@ -52,7 +53,7 @@ std::filesystem::path WorkFolder(const std::string& prefix) {
 void BM_FrozenPhonons(benchmark::State& state) {
   const auto folder = WorkFolder("qrvs-phonon-bench-");
   const TSimulationMicroscope m = BenchMicroscope();
-  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  const int cores = int(numeric::UsableCores());  // the cores the process may use
   for (auto _ : state) {
     TSimulationSpecimen specimen = SiliconSupercell(4, 5, 2.2f, 50);
     specimen.thicknessRange = TVector(float(specimen.c * 25), float(specimen.c * 25), 0, 0);  // 50 slices
@@ -115,18 +116,23 @@ void BM_FrozenPhononConfiguration(benchmark::State& state) {
     const double cpuDirect = cpu;
     const double tFast = run(TStructureFactorSum::kNonUniform, fast);
     const double cpuFast = cpu;
-    const double tChosen = run(TStructureFactorSum::kChosen, chosen);
-    const double cpuChosen = cpu;
-    // The pure propagation of as many slices on the same grid.
+    // The chosen way and the pure propagation of as many slices on the same grid, three times each,
+    // alternating: the fastest of each is the figure least disturbed by the rest of the machine.
     TArray wave(sim.mNx, sim.mNy, kComplexArray), grating(sim.mNx, sim.mNy, kComplexArray),
         propagator(sim.mNx, sim.mNy, kComplexArray);
     wave = 1.0f, grating = 1.0f, propagator = 1.0f / float(sim.mNx * sim.mNy);
     MultisliceStep(wave, grating, propagator);
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = ProcessSeconds();
-    for (int n = 0; n < sim.mNumSlices; ++n) MultisliceStep(wave, grating, propagator);
-    const double cpuPropagation = ProcessSeconds() - c0;
-    const double tPropagation = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double tChosen = 1e30, cpuChosen = 1e30, tPropagation = 1e30, cpuPropagation = 1e30;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      const double t = run(TStructureFactorSum::kChosen, chosen);
+      if (t < 0) tChosen = -1;
+      if (tChosen > 0) tChosen = std::min(tChosen, t), cpuChosen = std::min(cpuChosen, cpu);
+      const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = ProcessSeconds();
+      for (int n = 0; n < sim.mNumSlices; ++n) MultisliceStep(wave, grating, propagator);
+      cpuPropagation = std::min(cpuPropagation, ProcessSeconds() - c0);
+      tPropagation = std::min(tPropagation, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
     double difference = 0, largest = 0;
     const bool ok = tDirect > 0 && tFast > 0 && tChosen > 0 && !direct.images.empty() && !fast.images.empty();
     for (long p = 0; ok && p < direct.images[0]->mCount; ++p) {

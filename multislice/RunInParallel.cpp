@@ -32,7 +32,7 @@ int ChooseParallelWorkers(const TParallelRun& run) {
     PutMessage(text);
     return 0;
   }
-  long workers = run.maxWorkers > 0 ? run.maxWorkers : long(std::max(1u, std::thread::hardware_concurrency()));
+  long workers = run.maxWorkers > 0 ? run.maxWorkers : numeric::UsableCores();
   workers = std::min(workers, std::max(1L, run.items));
   if (run.bytesPerWorker > 0)
     workers = std::min<long>(workers, long((available - run.sharedBytes) / run.bytesPerWorker));
@@ -63,7 +63,7 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
   const auto started = std::chrono::steady_clock::now();
 
   // With a worker on every core, a worker's inner parallel loops run on its own thread.
-  const bool coresTaken = workers > 1 && workers >= long(std::max(1u, std::thread::hardware_concurrency()));
+  const bool coresTaken = workers > 1 && workers >= numeric::UsableCores();
   auto workerLoop = [&](int worker) {
     std::optional<numeric::TBlocksOnThisThread> alone;
     if (coresTaken) alone.emplace();

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <numbers>
 #include <optional>
-#include <thread>
 
 #include "app/UserMessages.h"
 #include "specimen/ProjectedPotential.h"
 #include "image/TImage3D.h"
 #include "numeric/NumericAllocation.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/SubArrays.h"
 #include "numeric/TArray.h"
@@ -379,7 +379,7 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
   // Memory: the figures, and the user's choice when they exceed half of what is available.
   std::uint64_t available = options.availableBytes ? options.availableBytes : AvailableMemoryBytes();
   if (available == 0) available = ~std::uint64_t(0);
-  int workers = options.maxThreads > 0 ? options.maxThreads : int(std::max(1u, std::thread::hardware_concurrency()));
+  int workers = options.maxThreads > 0 ? options.maxThreads : int(numeric::UsableCores());
   workers = int(std::max<long>(1, std::min<long>(workers, long(points.size()))));
   TSTEMScanSize size;
   size.probePixels = std::uint64_t(grid.probe) * std::uint64_t(grid.probe);

@@ -9,7 +9,6 @@
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +16,6 @@
 #include <complex>
 #include <cstdint>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -220,15 +218,6 @@ long FocalSeriesSections(float start, float end, float step) {
 
 namespace {
 
-// The cores this process may run on: more workers than that would only take turns on them,
-// each pushing the others' sections out of the caches.
-long UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  return std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
-}
-
 // Bytes of scratch waves the workers may hold at once: a series of large waves that needs them
 // runs on fewer workers.
 constexpr double kScratchBudget = 256.0 * 1024 * 1024;
@@ -267,7 +256,9 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
   const long count = w * h;
   const double scale = 1.0 / (static_cast<double>(w) * static_cast<double>(h));
   const bool anyScratch = modulusSquare || (count * 2 * long(sizeof(float))) % 64 != 0;
-  const long cores = UsableCores();
+  // More workers than the cores this process may run on would only take turns on them, each
+  // pushing the others' sections out of the caches.
+  const long cores = numeric::UsableCores();
   long workers = std::min(sections, cores);
   if (anyScratch)
     workers = std::clamp(static_cast<long>(kScratchBudget / (8.0 * static_cast<double>(count))), 1L, workers);
