@@ -217,11 +217,11 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
   }
   const long hx = mNx / 2, ky = mNy / 2;
   // Without vibration and without a beams table every pair adds e (t_i t_j*) at (Δh, Δk): the
-  // same float operations in the same order as the general loop below, without its calls.
+  // same float operations in the same order as the other pairs, without their calls.
   const bool plainPairs = beams == nullptr && mi.vibrationX == 0 && mi.vibrationY == 0;
   float* const image = mImage->mData;
   const long width = mImage->mWidth, height = mImage->mHeight;
-  for (long i = 0; plainPairs && i < n; ++i) {
+  for (long i = 0; i < n; ++i) {
     if (showStatus) {
       ProcessEvents();
       if (gAbort) break;
@@ -235,30 +235,12 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
       const float tjr = tr[std::size_t(2 * j)], tji = tr[std::size_t(2 * j + 1)];
       const float e =
           XTransferFunction(hpi, kpi, hp[std::size_t(j)], kp[std::size_t(j)], g2i, g2[std::size_t(j)], l, mm, t, aa, bb, ab);
-      float* const re = image + 2 * ((dh < 0 ? dh + width : dh) + (dk < 0 ? dk + height : dk) * width);
-      re[0] += e * (tir * tjr + tii * tji);
-      re[1] += e * (tii * tjr - tir * tji);
-    }
-    if (n > 1000 && showStatus && i % (n / 10) == 0) {
-      char text[96];
-      std::snprintf(text, sizeof text, "IMAGE: image #%ld of %ld (%ld Percent)", long(gThisImageNumber),
-                    long(gNumImagesToCalculate), numeric::near(100.0f * float(i) / float(n)));
-      WriteStatus(text);
-    }
-  }
-  for (long i = 0; !plainPairs && i < n; ++i) {
-    if (showStatus) {
-      ProcessEvents();
-      if (gAbort) break;
-    }
-    const long hi = mImageReflectionH[std::size_t(i)], ki = mImageReflectionK[std::size_t(i)];
-    const float tir = tr[std::size_t(2 * i)], tii = tr[std::size_t(2 * i + 1)];
-    for (long j = 0; j < n; ++j) {
-      const long dh = hi - mImageReflectionH[std::size_t(j)], dk = ki - mImageReflectionK[std::size_t(j)];
-      if (!(-hx < dh && dh < hx && -ky < dk && dk < ky)) continue;
-      const float tjr = tr[std::size_t(2 * j)], tji = tr[std::size_t(2 * j + 1)];
-      const float e = XTransferFunction(hp[std::size_t(i)], kp[std::size_t(i)], hp[std::size_t(j)], kp[std::size_t(j)],
-                                        g2[std::size_t(i)], g2[std::size_t(j)], l, mm, t, aa, bb, ab);
+      if (plainPairs) {
+        float* const at = image + 2 * ((dh < 0 ? dh + width : dh) + (dk < 0 ? dk + height : dk) * width);
+        at[0] += e * (tir * tjr + tii * tji);
+        at[1] += e * (tii * tjr - tir * tji);
+        continue;
+      }
       const float ev = static_cast<float>(e * VibrationDamping(mSpecimen, mi, dh, dk));
       float* re = mImage->GetRealHK(dh, dk);
       float* im = mImage->GetImagHK(dh, dk);

@@ -9,7 +9,6 @@
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -198,10 +198,6 @@ TEST(FftPlanTest, HalfSpectrumInverseRestoresRealValues) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Rows transformed in place a stride apart are each row's closed-form transform (a plane wave of
 // fractional frequency), forward and inverse, for even, odd and prime widths; the elements
 // between the rows are left as they were.
