@@ -1,5 +1,6 @@
 #include "crystal/SpaceGroup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -31,10 +32,6 @@ TMatrix MakeInversion() {
 }  // namespace
 
 const TMatrix inverseGenerator = MakeInversion();
-
-TMatrix generator[kMaxGenerators];
-TMatrix PMatrix;
-TMatrix QMatrix;
 
 namespace {
 
@@ -216,4 +213,66 @@ void GetInverse(const TMatrix* m, TMatrix* out) {
   }
   for (int c = 0; c < 4; ++c) inverse.m[3][c] = source.m[3][c];
   *out = inverse;
+}
+
+std::optional<TSpaceGroupOperators> CloseSpaceGroup(const char* record, bool alternateSetting,
+                                                    std::string* error) {
+  const auto parsed = ParseSpaceGroupRecord(record, error);
+  if (!parsed) return std::nullopt;
+  auto fail = [error](const char* why) -> std::optional<TSpaceGroupOperators> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  const bool moved = alternateSetting && parsed->hasSetting;
+  TMatrix p, q;
+  if (moved) {
+    p = DecodeOperatorCodes(parsed->settingRotation, parsed->settingTranslation);
+    GetInverse(&p, &q);
+  }
+  TSpaceGroupOperators group;
+  group.centrosymmetric = parsed->centrosymmetric != 0;
+  group.hasAlternateSetting = parsed->hasSetting;
+  std::vector<TMatrix>& ops = group.operators;
+  ops.reserve(kMaxSymops);
+  ops.push_back(gIdentityMatrix);
+  auto isNew = [&ops](const TMatrix& m) {
+    return std::none_of(ops.begin(), ops.end(),
+                        [&m](const TMatrix& op) { return SameOperator(m, op); });
+  };
+  for (int k = 0; k < parsed->numGenerators; ++k) {
+    TMatrix g = DecodeOperatorCodes(generators[parsed->generatorNumber[k] - 1],
+                                    parsed->translationCode[k]);
+    if (moved) {
+      TMatrix t;
+      ApplyGenerator(&g, &q, &t);
+      ApplyGenerator(&p, &t, &g);
+    }
+    const std::size_t before = ops.size();
+    TMatrix power = g;
+    for (int n = 1;; ++n) {
+      for (std::size_t l = 0; l < before; ++l) {
+        TMatrix product;
+        ApplyGenerator(&power, &ops[l], &product);
+        if (!isNew(product)) continue;
+        if (ops.size() == kMaxSymops) return fail("more than 192 operators");
+        ops.push_back(product);
+      }
+      TMatrix next;
+      ApplyGenerator(&g, &power, &next);
+      if (SameOperator(next, gIdentityMatrix)) break;
+      if (n + 1 >= kMaxGeneratorPowers)
+        return fail("a generator does not return to the identity within six powers");
+      power = next;
+    }
+  }
+  if (group.centrosymmetric) {
+    if (2 * ops.size() > kMaxSymops) return fail("more than 192 operators");
+    const std::size_t before = ops.size();
+    for (std::size_t l = 0; l < before; ++l) {
+      TMatrix inverted;
+      ApplyGenerator(&inverseGenerator, &ops[l], &inverted);
+      ops.push_back(inverted);
+    }
+  }
+  return group;
 }

@@ -2,7 +2,7 @@
 // The space-group coding shared by every crystal model of the program. Each of the 230 space
 // groups is a short text record (the table 'TEXT' 1000, 90 bytes per group) that names a few
 // generators; a generator is one of 64 fixed rotations plus a translation coded in one hexadecimal
-// number. The whole group is multiplied out from them (TCrystal::GenerateSpcgrp).
+// number. The whole group is multiplied out from them (CloseSpaceGroup).
 //
 // Operators are TMatrix values: rotation in the upper-left 3x3, fractional translation in column
 // 3, bottom row 0 0 0 1.
@@ -26,6 +26,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "numeric/TMatrix.h"
 
@@ -42,12 +43,6 @@ extern const std::uint32_t generators[64];
 extern const TMatrix gIdentityMatrix;
 // The inversion -x,-y,-z.
 extern const TMatrix inverseGenerator;
-
-// State of the last group decoded (main thread only): its generators, and the setting
-// transformation P of the last record that had one with Q = P⁻¹.
-extern TMatrix generator[kMaxGenerators];
-extern TMatrix PMatrix;
-extern TMatrix QMatrix;
 
 struct TSpaceGroupRecord {
   int centrosymmetric = 0;
@@ -85,3 +80,25 @@ void ApplyGenerator(const TMatrix* a, const TMatrix* b, TMatrix* out);
 // out = the exact inverse of m: rotation R⁻¹ and translation -R⁻¹t (not reduced); the bottom row
 // is copied from m. out may be m.
 void GetInverse(const TMatrix* m, TMatrix* out);
+
+// The sixth power of every crystallographic operator (orders 1, 2, 3, 4, 6) is the identity
+// modulo lattice translations; a generator whose powers do not come back within this many is
+// refused.
+inline constexpr int kMaxGeneratorPowers = 6;
+
+// The operators of one space-group record, identity first.
+struct TSpaceGroupOperators {
+  std::vector<TMatrix> operators;
+  bool centrosymmetric = false;
+  // The record carries a setting transformation (whether or not it was used).
+  bool hasAlternateSetting = false;
+};
+
+// Multiplies a record out: the identity, then, generator by generator and power by power, the
+// products of each power with the operators present before that generator that are new (within
+// 0.001); then, for a centrosymmetric record, the inverted copies in order. With
+// `alternateSetting` and a record that has a setting transformation P, every generator W is
+// first moved to P·W·P⁻¹. Nothing, with the reason in *error, for a malformed record, a
+// generator that does not close within kMaxGeneratorPowers powers, or more than 192 operators.
+std::optional<TSpaceGroupOperators> CloseSpaceGroup(const char* record, bool alternateSetting,
+                                                    std::string* error = nullptr);

@@ -24,9 +24,6 @@ namespace {
 constexpr float kSiteTolerance = 0.1f;
 // Above this many basis atoms with only the identity, atoms are copied without site checks.
 constexpr std::int32_t kUncheckedBasisSize = 1000;
-// The sixth power of every crystallographic operator (orders 1, 2, 3, 4, 6) is the identity
-// modulo lattice translations; a generator whose sixth power is not cannot close.
-constexpr int kMaxGeneratorPowers = 6;
 
 float Degrees90InRadians() { return DegreeToRad(90.0f); }
 
@@ -257,89 +254,19 @@ bool TCrystal::AssembleSpacegroup(short n) {
   return true;
 }
 
-bool TCrystal::DecodeSpcgrp(const char* record, int* count, int* centro) {
+bool TCrystal::GenerateSpcgrp(const char* record) {
   std::string error;
-  const auto parsed = ParseSpaceGroupRecord(record, &error);
-  if (!parsed) {
+  const auto group = CloseSpaceGroup(record, mAlternateSetting != 0, &error);
+  if (!group) {
     PutMessage("Malformed space-group record '" + std::string(record ? record : "") +
                "': " + error);
     return false;
   }
-  mHasAlternateSetting = parsed->hasSetting ? 1 : 0;
-  if (parsed->hasSetting) {
-    DecodeGenerator(parsed->settingRotation, parsed->settingTranslation, &PMatrix);
-    GetInverse(&PMatrix, &QMatrix);
-  }
-  for (int i = 0; i < parsed->numGenerators; ++i)
-    DecodeGenerator(generators[parsed->generatorNumber[i] - 1], parsed->translationCode[i],
-                    &generator[i]);
-  if (count) *count = parsed->numGenerators;
-  if (centro) *centro = parsed->centrosymmetric;
-  return true;
-}
-
-void TCrystal::DecodeGenerator(std::uint32_t rotationCode, std::uint32_t translationCode,
-                               TMatrix* out) {
-  const TMatrix w = DecodeOperatorCodes(rotationCode, translationCode);
-  if (out != &PMatrix && mAlternateSetting && mHasAlternateSetting) {
-    TMatrix t;
-    ApplyGenerator(&w, &QMatrix, &t);
-    ApplyGenerator(&PMatrix, &t, out);
-  } else {
-    *out = w;
-  }
-}
-
-bool TCrystal::GenerateSpcgrp(const char* record) {
-  int count = 0;
-  int centro = 0;
-  if (!DecodeSpcgrp(record, &count, &centro)) return false;
-
-  auto malformed = [record](const char* why) {
-    PutMessage("Malformed space-group record '" + std::string(record) + "': " + why);
-    return false;
-  };
-  std::vector<TMatrix> ops;
-  ops.reserve(kMaxSymops);
-  ops.push_back(gIdentityMatrix);
-  auto isNew = [&ops](const TMatrix& m) {
-    return std::none_of(ops.begin(), ops.end(),
-                        [&m](const TMatrix& op) { return SameOperator(m, op); });
-  };
-  for (int k = 0; k < count; ++k) {
-    const TMatrix& g = generator[k];
-    const std::size_t before = ops.size();
-    TMatrix p = g;  // the power g^power
-    for (int power = 1;; ++power) {
-      for (std::size_t l = 0; l < before; ++l) {
-        TMatrix product;
-        ApplyGenerator(&p, &ops[l], &product);
-        if (!isNew(product)) continue;
-        if (ops.size() == kMaxSymops) return malformed("more than 192 operators");
-        ops.push_back(product);
-      }
-      TMatrix q;
-      ApplyGenerator(&g, &p, &q);
-      if (SameOperator(q, gIdentityMatrix)) break;
-      if (power + 1 >= kMaxGeneratorPowers)
-        return malformed("a generator does not return to the identity within six powers");
-      p = q;
-    }
-  }
-  if (centro) {
-    if (2 * ops.size() > kMaxSymops) return malformed("more than 192 operators");
-    const std::size_t before = ops.size();
-    for (std::size_t l = 0; l < before; ++l) {
-      TMatrix inverted;
-      ApplyGenerator(&inverseGenerator, &ops[l], &inverted);
-      ops.push_back(inverted);
-    }
-  }
-
-  mCentrosymmetric = centro ? 1 : 0;
-  mNumSymops = static_cast<std::int16_t>(ops.size());
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    mSymops[i] = ops[i];
+  mHasAlternateSetting = group->hasAlternateSetting ? 1 : 0;
+  mCentrosymmetric = group->centrosymmetric ? 1 : 0;
+  mNumSymops = static_cast<std::int16_t>(group->operators.size());
+  for (std::size_t i = 0; i < group->operators.size(); ++i) {
+    mSymops[i] = group->operators[i];
     EncodeGeneralSymop(mSymopText[i].data(), kSymopTextSize, &mSymops[i]);
   }
   return true;

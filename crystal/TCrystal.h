@@ -119,18 +119,10 @@ public:
   // operators unchanged, when the table is missing ("Unable to load the SpaceGroups") or the
   // record is malformed.
   bool AssembleSpacegroup(short n);
-  // Fills mSymops, mNumSymops, mSymopText and mCentrosymmetric from a record: the identity, then,
-  // generator by generator and power by power, the products of each power with the operators
-  // present before that generator that are new (within 0.001); then, for a centrosymmetric
-  // group, the inverted copies. At most six powers per generator and 192 operators: a record
-  // that asks for more is malformed, reported, and leaves the operators unchanged.
+  // Fills mSymops, mNumSymops, mSymopText, mCentrosymmetric and mHasAlternateSetting from a
+  // record, multiplied out by CloseSpaceGroup in the setting mAlternateSetting asks for. A
+  // malformed record is reported and leaves the operators unchanged.
   bool GenerateSpcgrp(const char* record);
-  // Decodes the record's generators into the global `generator`, and its setting transformation
-  // into PMatrix and QMatrix; sets mHasAlternateSetting. False for a malformed record.
-  bool DecodeSpcgrp(const char* record, int* count, int* centro);
-  // The operator of the two codes, moved into the alternative setting (P·W·Q) when the crystal
-  // asks for it and the record offers one (never for out == &PMatrix).
-  void DecodeGenerator(std::uint32_t rotationCode, std::uint32_t translationCode, TMatrix* out);
   // Transforms g by mSettingMatrix P and mSettingShift s: rotation P·W·P⁻¹, translation
   // P·w + P·(W − I)·s folded into [0, 1).
   void TransformGenerator(TMatrix* g) const;
