@@ -1,0 +1,73 @@
+#pragma once
+// The builder's geometry kit: 4x4 float matrices stored by rows (m[i][j] is row i, column j) and
+// four-component vectors (w is 0 for directions and plane normals). Points are row vectors
+// multiplied from the left in the views; here a matrix times a vector is M·v over all four
+// components. A crystal's cell matrix T has the Cartesian cell vectors a, b, c [Å] as its rows
+// (a along x, b in the x-y plane), so Cartesian = Tᵀ·fractional; its metric is
+// S[i][j] = a_i · a_j [Å²]. A plane normal (h k l) is a reciprocal vector: the real direction
+// parallel to it is S⁻¹·(h k l), its Cartesian form T⁻¹·(h k l), of length 1/d.
+//
+// Operations that could divide by zero (a zero vector, a singular matrix, a cell whose angles
+// leave no volume) answer false and leave their output as it was, so no NaN spreads into the
+// matrices that are built from theirs.
+
+#include "numeric/TMatrix.h"
+#include "numeric/TVector.h"
+
+namespace qrvs::builder {
+
+struct Xtal;
+
+void CopyMatrix(const TMatrix& source, TMatrix& destination);
+void TransposeMatrix(const TMatrix& source, TMatrix& destination);
+// c = a·b.
+void MultiplyMatrix(const TMatrix& a, const TMatrix& b, TMatrix& c);
+// out = m·v over all four components.
+void MultiplyMatrixVector(const TMatrix& m, const TVector& v, TVector& out);
+// out = inverse of m's upper-left 3x3 block (adjugate over determinant) with fourth row and
+// column (0, 0, 0, 1): a translation in m is dropped. False, out untouched, when the block is
+// singular (its determinant is not finite or vanishes beside the product of its row lengths).
+bool InvertMatrix(const TMatrix& m, TMatrix& out);
+void CopyVector(const TVector& source, TVector& destination);
+// c = a × b on the first three components; c.w = 0.
+void VectorCrossProduct(const TVector& a, const TVector& b, TVector& c);
+float VectorDotProduct(const TVector& a, const TVector& b);
+// Divides x, y, z by their length; w = 0. False, v untouched, for a zero or non-finite vector.
+bool NormalizeVector(TVector& v);
+
+// The cell matrix of the crystal (cosines and sin γ snapped by CheckZeroOne, so right angles give
+// exact zeros). False, T untouched, when the cell edges are not positive or the angles leave no
+// volume (V'² = 1 − cos²α − cos²β − cos²γ + 2 cosα cosβ cosγ at most 1e-6).
+bool SetTMatrix(TMatrix& T, const Xtal& crystal);
+// The metric, cosines snapped as above; fourth row and column (0, 0, 0, 1).
+void SetSMatrix(TMatrix& S, const Xtal& crystal);
+// The frame of two fractional directions of a crystal: c1 = Tᵀ·first, c2 = Tᵀ·second, c3 =
+// c1 × c2, each normalised; R = inverse of the matrix with rows c1, c2, c3. False, R untouched,
+// when a direction is zero or the two are parallel.
+bool SetRMatrix(const TVector& first, const TVector& second, const TMatrix& T, TMatrix& R);
+void CreateXRotMatrix(TMatrix& m, float degrees);
+void CreateZRotMatrix(TMatrix& m, float degrees);
+// out = (M⁻¹)ᵀ·g; with a metric S as M the real direction parallel to the plane normal g. False,
+// out untouched, when M is singular.
+bool RecipToRlVector(const TVector& g, TVector& out, const TMatrix& m);
+
+// The reciprocal cell (International Tables for Crystallography Vol. B, 1.1.3), cosines used as
+// computed.
+struct TReciprocalCell {
+  float aStar = 0, bStar = 0, cStar = 0;  // [1/Å]
+  float cosAlphaStar = 0, cosBetaStar = 0, cosGammaStar = 0;
+};
+TReciprocalCell ReciprocalCell(const Xtal& crystal);
+// [Å] of the direction [u v w].
+float LengthOfRealVector(const TVector& v, const Xtal& crystal);
+// [1/Å] of the plane normal (h k l), no factor 2π.
+float LengthOfRecipVector(const TVector& g, const Xtal& crystal);
+// [degrees] between two plane normals.
+float FindAngleBetweenReflections(const TVector& g1, const TVector& g2, const Xtal& crystal);
+// Replaces the direction by small whole numbers in the same ratio when it can: the components
+// snapped (CheckZeroOne) and divided by the smallest nonzero magnitude (at most 1000), then
+// multiplied by 2, 3, 4 and 5 in turn (cumulative factors 2, 6, 24, 120) until each lies within
+// 0.01 of a whole number. w becomes 0; when no pass succeeds x, y, z stay.
+void FracVecToIntVec(TVector& v);
+
+}  // namespace qrvs::builder

@@ -1,0 +1,56 @@
+#include "builder/TBuilderState.h"
+
+#include <cstdio>
+
+#include "app/UserMessages.h"
+#include "builder/CellGeometry.h"
+#include "crystal/CrystalUserHooks.h"
+#include "numeric/Rounding.h"
+
+namespace qrvs::builder {
+
+TBuilderState::TBuilderState() { ApplyPreferences(DefaultPreference()); }
+
+void TBuilderState::ApplyPreferences(const aPreference& record) {
+  preference = record;
+  maxAtoms = record.maxAtoms;
+  covRad = record.covalentRadius;
+}
+
+bool TBuilderState::SetCellMatrices(TCrystalId id) {
+  TCrystalSlot& slot = Slot(id);
+  TMatrix t;
+  if (!builder::SetTMatrix(t, slot.xtal)) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The cell a = %.4f, b = %.4f, c = %.4f, alpha = %.2f, beta = %.2f, gamma = "
+                  "%.2f has no volume",
+                  slot.xtal.a, slot.xtal.b, slot.xtal.c, RadToDegree(slot.xtal.alpha),
+                  RadToDegree(slot.xtal.beta), RadToDegree(slot.xtal.gamma));
+    PutMessage(text);
+    return false;
+  }
+  slot.T = t;
+  builder::SetSMatrix(slot.S, slot.xtal);
+  return true;
+}
+
+void TBuilderState::PutMessage(std::string_view text) const {
+  if (hooks.putMessage)
+    hooks.putMessage(text);
+  else
+    ::PutMessage(text);
+}
+
+void TBuilderState::TooManyAtoms() const {
+  if (hooks.tooManyAtoms)
+    hooks.tooManyAtoms(maxAtoms);
+  else
+    PutMessage("Too many atoms: the limit is " + std::to_string(maxAtoms) + " atoms");
+}
+
+bool TBuilderState::AlertMultipleSite(std::string_view text) const {
+  return hooks.alertMultipleSite ? hooks.alertMultipleSite(text) : ::AlertMultipleSite(text);
+}
+
+}  // namespace qrvs::builder

@@ -1,0 +1,133 @@
+#pragma once
+// The builder's program state in one object: the four crystal slots A to D, which of them is
+// shown and edited, the orientation relation of A and B with the viewing zone and the interface,
+// the preferences and what is derived from them (atom capacity, covalent radii), the view
+// switches with their start values, and the hooks through which the model reaches the user. The
+// windows install the hooks; tests install capturing ones; left empty, messages go to PutMessage
+// and the duplicate-site question to the crystal model's alert.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "builder/CPreferences.h"
+#include "builder/MatrixPrecipitateStruct.h"
+#include "builder/Xtal.h"
+#include "numeric/TMatrix.h"
+#include "numeric/TVector.h"
+
+namespace qrvs::builder {
+
+enum class TCrystalId { A = 0, B = 1, C = 2, D = 3 };
+
+struct TCrystalSlot {
+  Xtal xtal;
+  TMatrix T;  // cell matrix (rows the Cartesian a, b, c [Å])
+  TMatrix S;  // metric [Å²]
+  std::string name;  // the file name without extension, for window titles
+  bool needsToBeSaved = false;
+};
+
+// The orientation relation of crystals A and B, as the user entered it and as derived from it.
+// Directions are fractional [u v w], plane normals reciprocal (h k l), w = 0 throughout.
+struct TOrientation {
+  int orRelation = 0;  // 0 parallel directions and planes, 1 axis and angle
+  bool orDefined = false;
+  TMatrix OR = TMatrix(1.0f);  // direction of A x_A ↦ ORᵀ·x_A of B
+  TVector VA1, VB1;  // the parallel directions
+  TVector PA1, PB1;  // the parallel planes
+  TVector VA2, VB2;  // the directions normal to PA1 and PB1
+  TMatrix RA, RB;    // frames of (VA1, VA2) and (VB1, VB2)
+  TVector origRotAxis;  // as entered
+  TVector rotAxis;      // a direction of A
+  float rotAngle = 0;   // [degrees]
+  TVector zoneAxis, zoneA;  // the viewing zone in B and in A
+  TVector origZone;
+  int wZone = 0;  // the crystal the zone was entered for: 0 A, 1 B
+  bool zoneDefined = false;
+  bool interfaceZoneIsReciprocal = false;
+  TVector interfaceNormal, interfaceNormalA;  // in B, and as entered for A
+  TVector origIF;
+  int wIF = 0;  // 0 A, 1 B
+  bool ifDefined = false;
+  TVector IX, IY, IZ;  // unit axes of the interface frame, Cartesian frame of B
+  TMatrix MB;          // rows IX, IY, IZ
+  TMatrix IB, IA;      // interface frame to fractional coordinates of B and of A
+};
+
+// The view switches of the program and their values at start.
+struct TViewState {
+  std::int32_t currentView = 0;  // 0 nothing, 1 interface, 2 one crystal, 6 matrix/precipitate
+  std::int32_t xtalView = 0;     // 1 unit-cell block, 2 cross-section, 3 lattices or precipitate
+  std::array<std::int16_t, 3> viewZoneAxis{0, 0, 1};
+  bool drawRealLattice = true;
+  bool drawRecLattice = false;
+  bool threeDBalls = true;
+  bool drawBonds = false;
+  bool drawOutline = true;
+  bool realTimeRotate = true;
+  bool perspective = false;
+  float amountPerspective = 100.0f;
+  float magnification = 1.0f;
+  float fieldOfViewX = 50.0f, fieldOfViewY = 50.0f;  // [Å]
+  float lightX = 1.0f, lightY = 1.0f, lightZ = 3.0f;
+  bool useAtomHighLite = true;
+  bool drawBondsOutOfLayer = true;
+  bool drawAtomsNotInLayer = true;
+  bool constrainToAtoms = true;
+  bool activeBondStrengths = true;
+  bool showLocationInfo = true;
+  bool resetLayers = false;
+  bool coincidence = false;
+  bool ucellDefined = false;
+  bool xSectionDrawn = false;
+  std::int32_t topIsA = 1;
+  float proximityToUnity = 0.001f;
+  float nearestApproximity = 1.0f;  // [Å]
+  float dwFactor = 0.5f, occFactor = 1.0f;
+  std::int32_t currentTool = 11;
+  bool debug = false;
+};
+
+struct TBuilderHooks {
+  // The message box.
+  std::function<void(std::string_view)> putMessage;
+  // The atom table is full; the capacity is given.
+  std::function<void(std::int32_t)> tooManyAtoms;
+  // The duplicate-site warning: true to go on testing sites.
+  std::function<bool(std::string_view)> alertMultipleSite;
+};
+
+class TBuilderState {
+public:
+  // Default preferences, capacity and radii from them, nothing defined.
+  TBuilderState();
+
+  TCrystalSlot& Slot(TCrystalId id) { return slots[static_cast<std::size_t>(id)]; }
+  const TCrystalSlot& Slot(TCrystalId id) const { return slots[static_cast<std::size_t>(id)]; }
+  TCrystalSlot& CurrentSlot() { return Slot(current); }
+  Xtal& CurrentXtal() { return CurrentSlot().xtal; }
+  // The preferences record, with the atom capacity and the radii that come from it.
+  void ApplyPreferences(const aPreference& record);
+  // The slot's cell matrix and metric from its crystal; false (after a message naming the cell)
+  // when the cell has no volume, the old matrices then kept.
+  bool SetCellMatrices(TCrystalId id);
+
+  void PutMessage(std::string_view text) const;
+  void TooManyAtoms() const;
+  bool AlertMultipleSite(std::string_view text) const;
+
+  std::array<TCrystalSlot, 4> slots;
+  TCrystalId current = TCrystalId::A;
+  TOrientation orientation;
+  TViewState view;
+  MatrixPrecipitateStruct matrixPrecipitate;
+  aPreference preference;
+  std::int32_t maxAtoms = 10000;  // capacity of every atom table, fixed at start-up
+  std::array<float, kNumRadii> covRad{};  // [Å], Z = 1..92 at index Z − 1
+  TBuilderHooks hooks;
+};
+
+}  // namespace qrvs::builder
