@@ -156,23 +156,16 @@ bool RecVecBToRecVecA(const TBuilderState& state, const TVector& gB, TVector& gA
 
 bool ResetZone(TBuilderState& state) {
   TOrientation& o = state.orientation;
-  if (o.wZone == 0) {
-    TVector converted;
-    if (!VecAToVecB(state, o.origZone, converted)) return false;
-    FracVecToIntVec(converted);
-    o.zoneA = o.origZone;
-    o.zoneAxis = converted;
-    return true;
-  }
-  if (o.wZone == 1) {
-    TVector converted;
-    if (!VecBToVecA(state, o.origZone, converted)) return false;
-    FracVecToIntVec(converted);
-    o.zoneAxis = o.origZone;
-    o.zoneA = converted;
-    return true;
-  }
-  return false;
+  if (o.wZone != 0 && o.wZone != 1) return false;
+  const bool enteredForA = o.wZone == 0;
+  TVector converted;
+  if (!(enteredForA ? VecAToVecB(state, o.origZone, converted)
+                    : VecBToVecA(state, o.origZone, converted)))
+    return false;
+  FracVecToIntVec(converted);
+  (enteredForA ? o.zoneA : o.zoneAxis) = o.origZone;
+  (enteredForA ? o.zoneAxis : o.zoneA) = converted;
+  return true;
 }
 
 bool ResetInterface(TBuilderState& state) {

@@ -18,14 +18,14 @@ namespace {
 constexpr float kSiteTolerance = 0.1f;       // [Å] along each edge
 constexpr std::int32_t kUntestedBasis = 1000;  // more basis atoms than this in P1: no tests
 // Grid bins are at least this wide [Å]: a site within kSiteTolerance of a position lies in the
-// position's own bin or in the one next to it on the side of the nearer bin face.
+// position's own bin or in the bin across the one face the position is that close to.
 constexpr float kMinBinWidth = 0.25f;
 
-// Distance [Å] along one edge between two reduced coordinates, to the nearest lattice point.
+// Distance [Å] along one edge between two coordinates in [0, 1), to the nearest lattice point.
 bool Near(float u, float v, float edge) {
-  float d = u - v;
-  d -= std::nearbyint(d);
-  return std::fabs(d) * edge < kSiteTolerance;
+  float d = std::fabs(u - v);
+  if (d > 0.5f) d = 1.0f - d;
+  return d * edge < kSiteTolerance;
 }
 
 struct TSite {
@@ -36,42 +36,60 @@ struct TSite {
 class TSiteGrid {
 public:
   TSiteGrid(const Xtal& crystal, std::size_t expectedAtoms) {
-    // About two bins per atom expected, as many as the tolerance allows along each edge.
-    const double perAxis = std::cbrt(2.0 * static_cast<double>(std::max<std::size_t>(expectedAtoms, 1)));
+    // About one atom per bin, as many bins as the tolerance allows along each edge.
+    const double perAxis = std::cbrt(static_cast<double>(std::max<std::size_t>(expectedAtoms, 1)));
     const float edges[3] = {crystal.a, crystal.b, crystal.c};
     for (int i = 0; i < 3; ++i) {
       const double byWidth = std::isfinite(edges[i]) ? std::floor(edges[i] / kMinBinWidth) : 1.0;
       mBins[i] = static_cast<int>(std::clamp(std::min(byWidth, std::ceil(perAxis)), 1.0, 1024.0));
+      // The tolerance and a tenth more, in units of the bin width.
+      mReach[i] = std::isfinite(edges[i]) && edges[i] > 0
+                      ? 1.1f * kSiteTolerance * static_cast<float>(mBins[i]) / edges[i]
+                      : 1.0f;
     }
     mHead.assign(static_cast<std::size_t>(mBins[0]) * mBins[1] * mBins[2], -1);
+    mNext.reserve(expectedAtoms);
+    mSites.reserve(expectedAtoms);
   }
 
   void Add(std::int32_t index, const TSite& p) {
-    if (mNext.size() <= static_cast<std::size_t>(index)) mNext.resize(static_cast<std::size_t>(index) + 1, -1);
+    // Atoms are added in index order.
     const std::size_t bin = Bin(p);
-    mNext[static_cast<std::size_t>(index)] = mHead[bin];
+    mNext.push_back(mHead[bin]);
+    mSites.push_back(p);
     mHead[bin] = index;
   }
 
-  // The atoms that may lie on the site of p, in ascending order.
+  // The position of atom `index`, from a compact copy that keeps the lookups in cache.
+  const TSite& Site(std::int32_t index) const { return mSites[static_cast<std::size_t>(index)]; }
+
+  // The atoms that may lie on the site of p, in ascending order: those of p's bin, and of the
+  // bins next to it across the faces that p lies closer to than the tolerance (with a margin
+  // for rounding).
   void Candidates(const TSite& p, std::vector<std::int32_t>& out) const {
     out.clear();
-    int lo[3], hi[3];
+    int bins[3][2];
+    int count[3];
     const float c[3] = {p.x, p.y, p.z};
     for (int i = 0; i < 3; ++i) {
       const float scaled = c[i] * static_cast<float>(mBins[i]);
       const int bin = Index(scaled, mBins[i]);
-      const int other = scaled - static_cast<float>(bin) < 0.5f ? bin - 1 : bin + 1;
-      lo[i] = bin, hi[i] = (other + mBins[i]) % mBins[i];
+      const float inBin = scaled - static_cast<float>(bin);
+      bins[i][0] = bin;
+      count[i] = 1;
+      int other = bin;
+      if (inBin < mReach[i]) other = bin - 1;
+      else if (inBin > 1.0f - mReach[i]) other = bin + 1;
+      other = (other + mBins[i]) % mBins[i];
+      if (other != bin) bins[i][count[i]++] = other;
     }
-    int xs[2] = {lo[0], hi[0]}, ys[2] = {lo[1], hi[1]}, zs[2] = {lo[2], hi[2]};
-    const int nx = xs[0] == xs[1] ? 1 : 2, ny = ys[0] == ys[1] ? 1 : 2, nz = zs[0] == zs[1] ? 1 : 2;
-    for (int i = 0; i < nx; ++i)
-      for (int j = 0; j < ny; ++j)
-        for (int k = 0; k < nz; ++k)
-          for (std::int32_t a = mHead[Flat(xs[i], ys[j], zs[k])]; a >= 0; a = mNext[static_cast<std::size_t>(a)])
+    for (int i = 0; i < count[0]; ++i)
+      for (int j = 0; j < count[1]; ++j)
+        for (int k = 0; k < count[2]; ++k)
+          for (std::int32_t a = mHead[Flat(bins[0][i], bins[1][j], bins[2][k])]; a >= 0;
+               a = mNext[static_cast<std::size_t>(a)])
             out.push_back(a);
-    std::sort(out.begin(), out.end());
+    if (out.size() > 1) std::sort(out.begin(), out.end());
   }
 
 private:
@@ -89,8 +107,10 @@ private:
   }
 
   int mBins[3] = {1, 1, 1};
+  float mReach[3] = {1, 1, 1};
   std::vector<std::int32_t> mHead;
   std::vector<std::int32_t> mNext;
+  std::vector<TSite> mSites;
 };
 
 TSite Image(const GENERATOR& m, const AtomRec& atom) {
@@ -110,28 +130,29 @@ public:
     const bool testing = !(mOps.size() == 1 && numBasis > static_cast<std::size_t>(kUntestedBasis));
     const std::size_t capacity = static_cast<std::size_t>(std::max(mState.maxAtoms, 0));
     const std::size_t expected = std::min(numBasis * mOps.size(), capacity);
-    std::vector<AtomRec> atoms;
+    // The new cell takes the place of the old one in its storage.
+    std::vector<AtomRec>& atoms = mCrystal.atoms;
+    atoms.clear();
     atoms.reserve(expected);
     if (testing) mGrid.emplace(mCrystal, expected);
+    std::vector<TSite> images(mOps.size());
     bool full = capacity == 0;
     for (std::size_t b = 0; b < numBasis && !full; ++b) {
       const AtomRec& source = mCrystal.basis[b];
-      if (testing && !NotInAtomList(atoms, b)) continue;
+      for (std::size_t j = 0; j < mOps.size(); ++j) images[j] = Image(mOps[j], source);
+      if (testing && !NotInAtomList(atoms, b, images.front())) continue;
       const std::size_t first = atoms.size();
-      for (const GENERATOR& op : mOps) {
-        const TSite p = Image(op, source);
+      for (const TSite& p : images) {
         if (testing && !NotEquiv(atoms, p, first)) continue;
-        AtomRec atom = source;
-        atom.x = p.x, atom.y = p.y, atom.z = p.z;
         if (mGrid) mGrid->Add(static_cast<std::int32_t>(atoms.size()), p);
-        atoms.push_back(atom);
+        AtomRec& atom = atoms.emplace_back(source);
+        atom.x = p.x, atom.y = p.y, atom.z = p.z;
         if (atoms.size() >= capacity) {
           full = true;
           break;
         }
       }
     }
-    mCrystal.atoms = std::move(atoms);
     if (full) {
       mState.TooManyAtoms();
       return false;
@@ -146,16 +167,16 @@ public:
 
 private:
   // False when the basis atom duplicates an atom of its element made before it.
-  bool NotInAtomList(const std::vector<AtomRec>& atoms, std::size_t b) {
+  // p is its image under the first operator.
+  bool NotInAtomList(const std::vector<AtomRec>& atoms, std::size_t b, const TSite& p) {
     if (!mTestMultipleSite) return true;
     const AtomRec& atom = mCrystal.basis[b];
-    const TSite p = Image(mOps.front(), atom);
     float occupancy = atom.occupancy;
     bool shared = false;
     mGrid->Candidates(p, mCandidates);
     for (const std::int32_t k : mCandidates) {
+      if (!SameSite(p, mGrid->Site(k))) continue;
       const AtomRec& other = atoms[static_cast<std::size_t>(k)];
-      if (!SameSite(p, other)) continue;
       if (other.atomicNumber == atom.atomicNumber) {
         ++mNumMultipleAtoms;
         char text[300];
@@ -183,11 +204,11 @@ private:
   // False when p is the site of one of the atoms from index `first` on (images of this atom).
   bool NotEquiv(const std::vector<AtomRec>& atoms, const TSite& p, std::size_t first) const {
     for (std::size_t k = first; k < atoms.size(); ++k)
-      if (SameSite(p, atoms[k])) return false;
+      if (SameSite(p, TSite{atoms[k].x, atoms[k].y, atoms[k].z})) return false;
     return true;
   }
 
-  bool SameSite(const TSite& p, const AtomRec& q) const {
+  bool SameSite(const TSite& p, const TSite& q) const {
     return Near(p.x, q.x, mCrystal.a) && Near(p.y, q.y, mCrystal.b) && Near(p.z, q.z, mCrystal.c);
   }
 

@@ -57,6 +57,17 @@ struct TOrientation {
   TMatrix IB, IA;      // interface frame to fractional coordinates of B and of A
 };
 
+// The interface cross-section of A and B as interface documents keep it.
+struct TInterfaceSettings {
+  float lowerBoundTop = 0;     // lower bound of the top grain [Å]
+  float upperBoundBottom = 0;  // upper bound of the bottom grain [Å]
+  TVector translationA, translationB;  // [Å]
+  float rotationA = 0, rotationB = 0;  // about the viewing axis [degrees]
+  float rotationInterfaceX = 0;        // of the interface about x [degrees]
+  float width = 0, height = 0;         // of the cross-section [Å]
+  float repeatLength = 0;              // fixed by the user [Å]; 0 when none is
+};
+
 // The view switches of the program and their values at start.
 struct TViewState {
   std::int32_t currentView = 0;  // 0 nothing, 1 interface, 2 one crystal, 6 matrix/precipitate
@@ -122,6 +133,9 @@ public:
   std::array<TCrystalSlot, 4> slots;
   TCrystalId current = TCrystalId::A;
   TOrientation orientation;
+  TInterfaceSettings interfaceSettings;
+  // The bond kinds of the interface views: copies of those of A, then of B.
+  TBondList globalBondList;
   TViewState view;
   MatrixPrecipitateStruct matrixPrecipitate;
   aPreference preference;

@@ -12,11 +12,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "builder/TBondList.h"
+#include "builder/TClonePtr.h"
 #include "builder/TRecipLattice.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
@@ -40,13 +40,6 @@ struct AtomRec {
 };
 
 struct Xtal {
-  Xtal() = default;
-  ~Xtal() = default;
-  Xtal(const Xtal& other);
-  Xtal& operator=(const Xtal& other);
-  Xtal(Xtal&&) noexcept = default;
-  Xtal& operator=(Xtal&&) noexcept = default;
-
   float a = 0, b = 0, c = 0;              // [Å]
   float alpha = 0, beta = 0, gamma = 0;   // [rad]
   std::int16_t spaceGroup = 1;            // 1..230
@@ -65,7 +58,7 @@ struct Xtal {
   float minDistance = 0;  // [Å]
   std::int32_t drawBonds = 0;
   // Owned; null until built. Copies of the record get their own copy of it.
-  std::unique_ptr<TRecipLattice> recipLattice;
+  TClonePtr<TRecipLattice> recipLattice;
   // The atoms of one unit cell (numAtoms is their count) and the basis (numBasis); both hold at
   // most the program's atom capacity (TBuilderState::maxAtoms).
   std::vector<AtomRec> atoms;

@@ -29,8 +29,8 @@ TEST(BuilderXtal, CopyXtalIsIndependentAndHasNoLattice) {
   Xtal copy;
   copy.recipLattice = std::make_unique<TRecipLattice>(MatrixPrecipitateStruct{});
   CopyXtal(&copy, &source);
-  EXPECT_EQ(copy.recipLattice, nullptr);
-  ASSERT_NE(source.recipLattice, nullptr);
+  EXPECT_EQ(copy.recipLattice.get(), nullptr);
+  ASSERT_NE(source.recipLattice.get(), nullptr);
 
   // Reloading the source (new atoms, bonds, types, file) leaves the copy alone.
   source.basis = {Atom(29, 0.1f, 0.1f, 0.1f)};
@@ -53,7 +53,7 @@ TEST(BuilderXtal, AssignmentCopiesOwnedObjects) {
   Xtal source = Defined();
   source.recipLattice->scale = 200.0f;
   Xtal copy = source;
-  ASSERT_NE(copy.recipLattice, nullptr);
+  ASSERT_NE(copy.recipLattice.get(), nullptr);
   EXPECT_NE(copy.recipLattice.get(), source.recipLattice.get());
   EXPECT_EQ(copy.recipLattice->scale, 200.0f);
   source.recipLattice.reset();  // deleting the source's lattice leaves the copy's
