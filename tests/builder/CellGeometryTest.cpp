@@ -128,6 +128,19 @@ TEST(BuilderGeometry, DegenerateInputIsRefusedAndOutputKept) {
     EXPECT_FALSE(builder::SetTMatrix(t, x));
     EXPECT_EQ(t, keep);
   }
+  // A slot keeps its matrices when its crystal's cell has no volume, and says so.
+  TCapturedState captured;
+  TCrystalSlot& slot = captured.state.Slot(TCrystalId::C);
+  slot.xtal = Cell(3, 3, 3, 90, 90, 90);
+  ASSERT_TRUE(captured.state.SetCellMatrices(TCrystalId::C));
+  const TMatrix t3 = slot.T, s3 = slot.S;
+  slot.xtal = impossible[0];
+  EXPECT_FALSE(captured.state.SetCellMatrices(TCrystalId::C));
+  EXPECT_EQ(slot.T, t3);
+  EXPECT_EQ(slot.S, s3);
+  ASSERT_EQ(captured.messages.size(), 1u);
+  EXPECT_NE(captured.messages[0].find("alpha = 120.00"), std::string::npos) << captured.messages[0];
+
   TMatrix r = keep;
   EXPECT_FALSE(SetRMatrix(V(1, 1, 0), V(2, 2, 0), TMatrix(1.0f), r));  // parallel directions
   EXPECT_EQ(r, keep);
