@@ -615,14 +615,52 @@ void TQuorvalisApp::OpenScriptSimulationFile(const std::filesystem::path* file) 
     OpenStructureFile(*file);
 }
 
+namespace {
+
+enum class QuitReview { kReview, kDiscardAll, kCancel };
+
+// With several windows of unsaved work, one question first, as desktop programs ask.
+QuitReview AskReviewBeforeQuit(std::size_t unsaved) {
+  platform::TAlert alert;
+  alert.kind = platform::AlertKind::Caution;
+  alert.text = "You have " + std::to_string(unsaved) +
+               " windows with unsaved changes. Do you want to review these changes before quitting?";
+  alert.buttons = {"Review\u2026", "Discard All", "Cancel"};
+  alert.defaultButton = 1;
+  switch (platform::ShowAlert(alert)) {
+    case 1: return QuitReview::kReview;
+    case 2: return QuitReview::kDiscardAll;
+    default: return QuitReview::kCancel;
+  }
+}
+
+}  // namespace
+
 void TQuorvalisApp::Quit() {
-  // Windows with unsaved work first, front to back; Cancel on any keeps everything as it is.
-  std::vector<TWindow*> windows;
-  if (WindowList() != nullptr)
-    for (int i = 0; i < WindowList()->WindowCount(); ++i) windows.push_back(WindowList()->GetTWindow(i));
-  for (TWindow* window : windows)
-    if (window != nullptr && !window->SettleBeforeQuit()) return;
-  if (!ConfirmReplacingDocument()) return;
+  // Every window whose closing would ask to save, front to back, and the structure document.
+  const auto windowsWithUnsavedWork = [this] {
+    std::vector<TWindow*> unsaved;
+    if (WindowList() != nullptr)
+      for (int i = 0; i < WindowList()->WindowCount(); ++i)
+        if (TWindow* window = WindowList()->GetTWindow(i); window != nullptr && window->HasUnsavedWork())
+          unsaved.push_back(window);
+    return unsaved;
+  };
+  const std::vector<TWindow*> unsaved = windowsWithUnsavedWork();
+  const std::size_t count = unsaved.size() + (mDocument && mDocument->IsDirty() ? 1 : 0);
+  QuitReview review = QuitReview::kReview;
+  if (count > 1) review = AskReviewBeforeQuit(count);
+  if (review == QuitReview::kCancel) return;
+  if (review == QuitReview::kReview) {
+    // Each asks as its close would; Cancel on any keeps everything as it is. A question may
+    // close other windows (an image's mask options), so the list is read again each time.
+    for (TWindow* window : unsaved) {
+      const std::vector<TWindow*> now = windowsWithUnsavedWork();
+      if (std::find(now.begin(), now.end(), window) == now.end()) continue;
+      if (!window->SettleBeforeQuit()) return;
+    }
+    if (!ConfirmReplacingDocument()) return;
+  }
   mQuitRequested = true;
   platform::TPlatformApplication::Quit();
 }

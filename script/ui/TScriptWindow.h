@@ -34,6 +34,7 @@ public:
   // Save, Don't Save or Cancel while the text is unsaved.
   void OnCommandClose() override;
   bool SettleBeforeQuit() override;
+  bool HasUnsavedWork() const override { return ContentChanged(); }
 
   // Runs the whole text unless a script is running already.
   void RunScript();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "app/TListener.h"
@@ -35,6 +36,8 @@
 #include "document/ui/TAbsorptionDialog.h"
 #include "document/ui/TSliceMethodDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "image/TImage.h"
+#include "imagewindow/TImageWindow.h"
 
 namespace {
 
@@ -76,6 +79,15 @@ protected:
     gDisplayWindow = nullptr;
   }
   TQuorvalisDataObject* Document() const { return dynamic_cast<TQuorvalisDataObject*>(mApplication->Document()); }
+  // The example structure copied into the scratch folder (its work files go beside it) and
+  // opened, with the menu bar; true when it opened.
+  bool OpenSiliconCopyWithMenus() {
+    mApplication->SetupMenus();
+    const fs::path file = mHome.Folder() / "Si110.at";
+    fs::copy_file(kSilicon, file);
+    mApplication->OpenStructureFile(file);
+    return Document() != nullptr;
+  }
 
   TScratchHome mHome{"DisplayWindow"};
   std::unique_ptr<TQuorvalisApp> mApplication;
@@ -479,12 +491,8 @@ namespace {
 // bar, the potential, exit waves and images computed into work files beside the structure file
 // that read back through the simulation's loaders.
 TEST_F(DisplayWindow, SimulateImagesFromTheMenuBarMakesExitWavesAndImages) {
-  mApplication->SetupMenus();
-  const fs::path file = mHome.Folder() / "Si110.at";
-  fs::copy_file(kSilicon, file);
   TQuestionRecorder alerts;
-  mApplication->OpenStructureFile(file);
-  ASSERT_NE(Document(), nullptr);
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
   TSimulation& simulation = *Document()->GetSimulation();
   EXPECT_EQ(simulation.mCalculationState, 1);
   InstallSimulationCalculationWindows();  // results reach the display window as in the program
@@ -537,6 +545,115 @@ TEST_F(DisplayWindow, SimulateImagesFromTheMenuBarMakesExitWavesAndImages) {
 }  // namespace
 
 namespace {
+
+// After a finished run the Structure Parameters dialog shows what is done; Cancel leaves the
+// results as they are, an OK with the boxes as shown keeps them, and a cleared box has its
+// results computed again.
+TEST_F(DisplayWindow, StructureParametersShowTheFinishedRunAndCancelKeepsIt) {
+  TQuestionRecorder alerts;
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
+  TSimulation& simulation = *Document()->GetSimulation();
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("calc")));
+  ASSERT_EQ(simulation.mCalculationState, 15);
+  const bool dirty = Document()->IsDirty();
+
+  struct TCase {
+    const char* name;
+    const char* answer;
+    int clearedBox;  // 0: the boxes as shown
+    std::int16_t state;
+  };
+  const TCase cases[] = {
+      {"Cancel", "not!", 0, 15},
+      {"OK as shown", "ok  ", 0, 15},
+      {"OK with Images done cleared", "ok  ", 205, 7},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> shown;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind != platform::QuestionKind::Dialog || q.layout != "Parameters") return a;
+      for (const int box : {203, 204, 205}) shown.push_back(q.window->GetControlValue(platform::QrvsId(box)));
+      if (c.clearedBox != 0) q.window->SetControlValue(platform::QrvsId(c.clearedBox), 0);
+      a.command = FourChar(c.answer);
+      return a;
+    });
+    ASSERT_TRUE(platform::OpenMenuBarMenu("Structure"));
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("parm")));
+    EXPECT_EQ(shown, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(simulation.mCalculationState, c.state);
+    EXPECT_EQ(Document()->mCalculationState, c.state);
+    if (c.clearedBox == 0) EXPECT_EQ(Document()->IsDirty(), dirty);
+    // The Simulation menu offers what is left to compute, no more.
+    ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
+    EXPECT_EQ(platform::IsMenuCommandEnabled(FourChar("clim")), c.state == 7);
+  }
+}
+
+// Quit asks about every unsaved computed image as closing its window would; with several, one
+// question first: review them one by one, discard them all, or stay. Each sequence ends with the
+// one answer that quits (the program stays quit after it).
+struct TQuitStep {
+  const char* name;
+  int review;                       // the button of the first question (0: none asked)
+  std::vector<const char*> closes;  // the answers to the save questions, in turn
+  std::size_t saveQuestions;
+  bool quits;
+};
+
+void QuitWithUnsavedImages(TQuorvalisApp& application, int unsaved, const std::vector<TQuitStep>& steps) {
+  application.SetupMenus();
+  std::vector<std::unique_ptr<TImageWindow>> windows;
+  for (int i = 0; i <= unsaved; ++i) {
+    auto* image = new TImage(8L, 8L);
+    image->SetName(i == 0 ? "saved" : "Phase " + std::to_string(i));
+    image->mModified = i > 0;
+    windows.push_back(std::make_unique<TImageWindow>(image));
+  }
+  for (const TQuitStep& c : steps) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> alerts, saveQuestions;
+    std::size_t answered = 0;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Alert) {
+        alerts.push_back(q.text);
+        EXPECT_EQ(q.buttons, (std::vector<std::string>{"Review\u2026", "Discard All", "Cancel"}));
+        a.button = c.review;
+      } else if (q.kind == platform::QuestionKind::Dialog) {
+        saveQuestions.push_back(q.window->GetControlText(platform::QrvsId(4)));
+        a.command = answered < c.closes.size() ? FourChar(c.closes[answered++]) : FourChar("not!");
+      }
+      return a;
+    });
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("quit")));
+    ASSERT_EQ(alerts.size(), c.review != 0 ? 1u : 0u);
+    if (!alerts.empty()) EXPECT_NE(alerts.front().find(std::to_string(unsaved) + " windows"), std::string::npos);
+    ASSERT_EQ(saveQuestions.size(), c.saveQuestions);
+    // One question for each unsaved image, front window first; none for the saved one.
+    for (const std::string& question : saveQuestions)
+      EXPECT_NE(question.find("\"Phase "), std::string::npos) << question;
+    EXPECT_EQ(std::set<std::string>(saveQuestions.begin(), saveQuestions.end()).size(), saveQuestions.size());
+    EXPECT_EQ(application.QuitRequested(), c.quits);
+  }
+}
+
+TEST_F(DisplayWindow, QuitAsksAboutTheOneUnsavedImageAsClosingItsWindowWould) {
+  QuitWithUnsavedImages(*mApplication, 1,
+                        {{"Cancel", 0, {"not!"}, 1, false}, {"Don't Save", 0, {"no  "}, 1, true}});
+}
+
+TEST_F(DisplayWindow, QuitWithSeveralUnsavedImagesAsksOnceFirstThenEachOnReview) {
+  QuitWithUnsavedImages(*mApplication, 3,
+                        {{"Cancel", 3, {}, 0, false},
+                         {"Review, Cancel on the second", 1, {"no  ", "not!"}, 2, false},
+                         {"Review, Don't Save each", 1, {"no  ", "no  ", "no  "}, 3, true}});
+}
+
+TEST_F(DisplayWindow, QuitWithSeveralUnsavedImagesDiscardsThemAllAtOnce) {
+  QuitWithUnsavedImages(*mApplication, 3, {{"Discard All", 2, {}, 0, true}});
+}
 
 // The window's picture and the order of its objects are reached from the menu bar.
 TEST_F(DisplayWindow, TheMenuBarSavesTheWindowAsAPicture) {
