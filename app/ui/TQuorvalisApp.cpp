@@ -21,6 +21,7 @@
 #include "app/ui/PathFunctions.h"
 #include "app/ui/TAboutWindow.h"
 #include "app/ui/TAskSaveDialog.h"
+#include "app/ui/WindowMenu.h"
 #include "app/ui/TFile.h"
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TMenuList.h"
@@ -392,6 +393,10 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
     mJustification = justification;
     return true;
   }
+  if (IsWindowMenuCommand(id)) {
+    if (WindowList() != nullptr) SelectWindowFromMenu(*WindowList(), id);
+    return true;
+  }
   if (IsSimulationCommand(id)) {
     // The display window's answer does not matter: these ids end here either way.
     if (gDisplayWindow != nullptr) gDisplayWindow->HandleCommand(id);
@@ -415,6 +420,7 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
     case platform::FourChar("pref"): SetPreferences(); return true;
     case platform::FourChar("olgw"): OpenLogWindow(); return true;
     case platform::FourChar("quit"): Quit(); return true;
+    case platform::FourChar("clos"): CloseDocument(); return true;
     default:
       if (RunInstalledApplicationCommand(id)) return true;
       return TApplication::HandleCommand(id);
@@ -422,14 +428,22 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
 }
 
 bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
+  // The Window menu lists the open windows as it shows; their items keep their check marks.
+  if (id == platform::FourChar("olgw") && WindowList() != nullptr) UpdateWindowMenu(*WindowList());
+  if (IsWindowMenuCommand(id)) {
+    platform::EnableMenuCommand(id, true);
+    return true;
+  }
   bool enabled = false;
   bool checked = false;
   if (IsFontCommand(id)) {
     enabled = true;
     checked = static_cast<int>(id - kFirstFontCommand) + 1 == mCheckedFontItem;
   } else if (IsSimulationCommand(id)) {
-    if (gDisplayWindow != nullptr)
+    if (gDisplayWindow != nullptr) {
       gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
+      if (!enabled) gDisplayWindow->ExplainDisabled(id);
+    }
   } else if (IsInstalledApplicationCommand(id)) {
     enabled = IsEnabledApplicationCommand(id);
   } else if (IsAlwaysEnabled(id)) {
@@ -508,6 +522,16 @@ void TQuorvalisApp::DeleteDocument() {
     gDisplayWindow->SetDocument(nullptr);
   }
   mDocument.reset();
+}
+
+void TQuorvalisApp::CloseDocument() {
+  if (!mDocument) return;
+  // Pulling the document from under a computation that polls events would end it badly.
+  if (IsComputationPolling()) {
+    RunWhenComputationEnds([this] { CloseDocument(); });
+    return;
+  }
+  if (ConfirmReplacingDocument()) DeleteDocument();
 }
 
 bool TQuorvalisApp::ConfirmReplacingDocument() {

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QGroupBox>
@@ -39,6 +40,7 @@
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QWheelEvent>
@@ -373,9 +375,27 @@ bool TWindowEventFilter::ContentEvent(QEvent* event) {
       return true;
     }
     case QEvent::KeyPress:
+      // A key a control declined rises to here while it is forwarded to that control; the
+      // forwarding tells the handler once, with the control's number.
+      if (mForwarding) return true;
       ObserveInputEvent(impl.content, event);
       if (handler) handler->KeyDown(KeyEventFromQt(*static_cast<QKeyEvent*>(event)), 0);
       return true;
+    case QEvent::ToolTip: {
+      // Controls that pass their clicks to the window (the tool palette's buttons) take no
+      // mouse events, so the toolkit never asks them for their help text: the window shows it.
+      const auto* help = static_cast<QHelpEvent*>(event);
+      for (QWidget* child : impl.content->findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->toolTip().isEmpty() ||
+            !child->testAttribute(Qt::WA_TransparentForMouseEvents))
+          continue;
+        if (child->rect().contains(child->mapFrom(impl.content, help->pos()))) {
+          QToolTip::showText(help->globalPos(), child->toolTip(), child);
+          return true;
+        }
+      }
+      return false;
+    }
     default:
       return false;
   }

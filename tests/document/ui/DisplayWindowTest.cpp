@@ -24,6 +24,7 @@
 #include "specimen/TSpecimen.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "platform/ui/Port.h"
+#include "platform/TickClock.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -36,6 +37,8 @@
 #include "document/ui/TAbsorptionDialog.h"
 #include "document/ui/TSliceMethodDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "app/ui/TLogWindow.h"
+#include "crystal/CrystalUserHooks.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
 
@@ -504,8 +507,8 @@ TEST_F(DisplayWindow, SimulateImagesFromTheMenuBarMakesExitWavesAndImages) {
     statuses.emplace_back(text);
     if (kept.writeStatus) kept.writeStatus(text);
   };
-  InstallMessageSinks(recording);
   ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
+  InstallMessageSinks(recording);
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("calc")));
   InstallMessageSinks(kept);
   EXPECT_TRUE(alerts.AlertTexts().empty()) << alerts.AlertTexts().front();
@@ -653,6 +656,114 @@ TEST_F(DisplayWindow, QuitWithSeveralUnsavedImagesAsksOnceFirstThenEachOnReview)
 
 TEST_F(DisplayWindow, QuitWithSeveralUnsavedImagesDiscardsThemAllAtOnce) {
   QuitWithUnsavedImages(*mApplication, 3, {{"Discard All", 2, {}, 0, true}});
+}
+
+// The structure window's menu commands that had no way in but a click: the crystal view, Close,
+// the hint of the dimmed Tilt Series, and the Window menu's list of open windows.
+TEST_F(DisplayWindow, TheStructureWindowsMenuCommandsAreThereWhereTheyApply) {
+  std::vector<const TCrystal*> opened;
+  TCrystalUserHooks hooks = InstallCrystalUserHooks({});
+  TCrystalUserHooks withView = hooks;
+  withView.openCrystalWindow = [&opened](TCrystal& crystal) {
+    opened.push_back(&crystal);
+    return true;
+  };
+  InstallCrystalUserHooks(withView);
+  mApplication->SetupMenus();
+  gDisplayWindow->Select();
+  // No structure: nothing to view or close.
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Image"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("OpGL")));
+  ASSERT_TRUE(platform::OpenMenuBarMenu("File"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("clos")));
+
+  TQuestionRecorder opening;
+  mApplication->OpenStructureFile(kSilicon);
+  ASSERT_NE(Document(), nullptr);
+  gDisplayWindow->Select();
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Image"));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("OpGL")));
+  EXPECT_EQ(opened, (std::vector<const TCrystal*>{Document()->mCrystal.get()}));
+
+  // Tilt Series waits for the mono layer and says so on the status line.
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("tilt")));
+  EXPECT_NE(gStatusWindow->Text().find("Mono Layer"), std::string::npos) << gStatusWindow->Text();
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Structure"));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("mono")));
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("tilt")));
+
+  // The Window menu names the open windows, the front one checked; choosing one brings it up.
+  mApplication->HandleCommand(FourChar("olgw"));
+  ASSERT_NE(gLogWindow, nullptr);
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Window"));
+  platform::TMenu windows = platform::TMenu::InMenuBar("Window");
+  std::vector<std::string> titles;
+  std::string checked;
+  int structureItem = 0;
+  for (int item = 1; item <= windows.ItemCount(); ++item) {
+    titles.push_back(windows.ItemText(item));
+    if (windows.IsItemChecked(item)) checked = windows.ItemText(item);
+    if (windows.ItemText(item) == "Si110") structureItem = item;
+  }
+  EXPECT_NE(std::find(titles.begin(), titles.end(), gLogWindow->PlatformWindow()->Title()), titles.end());
+  EXPECT_EQ(checked, gLogWindow->PlatformWindow()->Title());
+  ASSERT_NE(structureItem, 0) << ::testing::PrintToString(titles);
+  ASSERT_TRUE(platform::ChooseMenuCommand(windows.ItemCommand(structureItem)));
+  EXPECT_EQ(platform::FrontNonFloatingWindow(), gDisplayWindow->PlatformWindow());
+
+  // Close on the structure window asks about the changed structure; Cancel keeps it, Don't Save
+  // closes it and leaves the window empty.
+  for (const char* answer : {"not!", "dg03"}) {
+    SCOPED_TRACE(answer);
+    std::vector<std::string> asked;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog) asked.push_back(q.layout);
+      a.command = FourChar(answer);
+      return a;
+    });
+    ASSERT_TRUE(platform::OpenMenuBarMenu("File"));
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("clos")));
+    EXPECT_EQ(asked, (std::vector<std::string>{"AskSave"}));
+  }
+  EXPECT_EQ(mApplication->Document(), nullptr);
+  EXPECT_EQ(gDisplayWindow->Objects().Count(), 0);
+  EXPECT_TRUE(gDisplayWindow->IsVisible());
+  InstallCrystalUserHooks(hooks);
+}
+
+// Live Microscope Control from the menu on a selected simulated image of the window.
+TEST_F(DisplayWindow, LiveMicroscopeControlIsAMenuCommandOnASelectedSimulatedImage) {
+  TQuestionRecorder alerts;
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
+  InstallSimulationCalculationWindows();
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("calc")));
+  ASSERT_GT(gDisplayWindow->Objects().Count(), 0);
+  auto* image = dynamic_cast<TSImage*>(gDisplayWindow->Objects().GetObject(gDisplayWindow->Objects().Count() - 1));
+  ASSERT_NE(image, nullptr);
+  const platform::Rect r = image->GetObjectRect();
+  gDisplayWindow->Select();
+  // A click beside the image leaves nothing selected: nothing to control.
+  const platform::Rect content = gDisplayWindow->PlatformWindow()->Port().Bounds();
+  ASSERT_LT(r.bottom + 2, content.bottom) << r.bottom;
+  platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), {r.left + 1, r.bottom + 2});
+  platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), {r.left + 1, r.bottom + 2});
+  platform::DeliverPostedEvents();
+  ASSERT_FALSE(image->IsSelected());
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Image"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("lvmc")));
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(image->IsSelected());
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Image"));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("lvmc")));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("lvmc")));
+  EXPECT_NE(image->LiveSimulation(), nullptr);
+  EXPECT_TRUE(alerts.AlertTexts().empty()) << alerts.AlertTexts().front();
 }
 
 // The window's picture and the order of its objects are reached from the menu bar.
