@@ -400,6 +400,8 @@ bool TImageWindow::SaveAs() { return mImage && mImage->SaveAs(); }
 void TImageWindow::OnCommandSave() { Save(); }
 void TImageWindow::OnCommandSaveAs() { SaveAs(); }
 
+bool TImageWindow::HasUnsavedWork() const { return mImage && mImage->mModified; }
+
 bool TImageWindow::AttemptClose() {
   mCurrentObject = FirstSelectedObject();
   // Every mask's options window goes with the window.

@@ -163,6 +163,7 @@ public:
   bool SaveAs() override;
   // Asks about an unsaved image: Save closes only when the save worked, Cancel keeps the window.
   bool AttemptClose() override;
+  bool HasUnsavedWork() const override;
   void Activated() override;
   void DoActivate(bool active) override;
   void Select() override;

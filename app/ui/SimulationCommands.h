@@ -1,5 +1,5 @@
 #pragma once
-// The 42 menu commands that the application hands to the display window, which passes them on
+// The 43 menu commands that the application hands to the display window, which passes them on
 // to the document's model objects.
 
 #include <array>
@@ -7,13 +7,15 @@
 
 #include "platform/Geometry.h"
 
-inline constexpr std::array<std::uint32_t, 42> kSimulationCommands = {
+inline constexpr std::array<std::uint32_t, 43> kSimulationCommands = {
     // Taken by the display window itself.
     platform::FourChar("MsBn"), platform::FourChar("antb"), platform::FourChar("bsis"), platform::FourChar("crds"),
     platform::FourChar("ctf2"), platform::FourChar("dfpg"), platform::FourChar("epar"), platform::FourChar("oera"),
     platform::FourChar("ovrl"), platform::FourChar("parm"), platform::FourChar("plcl"), platform::FourChar("rstb"),
     platform::FourChar("slmt"), platform::FourChar("smop"), platform::FourChar("sran"), platform::FourChar("stpg"),
     platform::FourChar("eras"), platform::FourChar("edpr"),
+    // The document's crystal in its three-dimensional view.
+    platform::FourChar("OpGL"),
     // The microscope.
     platform::FourChar("lint"),
     // The simulation.

@@ -42,6 +42,7 @@ TDialog::TDialog(short dialogResourceID, TCommander* commander)
   if (window == nullptr) return;
   mItemEvents = std::make_unique<TItemEvents>(*this, window->Handler());
   window->SetHandler(mItemEvents.get());
+  window->MakeModal();
   Show();
   if (mDefaultAllowed) window->SetDefaultButton(platform::ItemId(mDefaultItem));
 }

@@ -6,6 +6,7 @@
 #include "app/TObject.h"
 #include "app/TStructureDocument.h"
 #include "app/UserMessages.h"
+#include "app/ui/TStatusWindow.h"
 #include "app/ui/ClipboardTransfer.h"
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TCursorWindow.h"
@@ -79,6 +80,8 @@ bool TDisplayWindow::HandleCommand(std::uint32_t id) {
   if (mCurrentObject != nullptr && mCurrentObject->IsSelected() && mCurrentObject->HandleCommand(id)) return true;
   if (OwnCommand(id)) return true;
   if (mDocument != nullptr && mHooks.command && mHooks.command(id)) return true;
+  // Close goes on to the application, which closes the document (the window stays).
+  if (id == platform::FourChar("clos")) return false;
   return TWindow::HandleCommand(id);
 }
 
@@ -179,6 +182,8 @@ bool TDisplayWindow::OwnCommandStatus(std::uint32_t id, bool* enabled, bool* che
       *enabled = mDocument != nullptr;
       return true;
     case platform::FourChar("clos"):
+      *enabled = mDocument != nullptr;
+      return true;
     case platform::FourChar("redo"):
     case platform::FourChar("undo"):
       *enabled = false;
@@ -205,7 +210,20 @@ bool TDisplayWindow::UpdateCommandStatus(std::uint32_t id) {
   if (!GetCommandStatus(static_cast<long>(id), &enabled, &checked)) return TWindow::UpdateCommandStatus(id);
   platform::EnableMenuCommand(id, enabled);
   platform::CheckMenuCommand(id, checked);
+  if (!enabled) ExplainDisabled(id);
   return true;
+}
+
+void TDisplayWindow::ExplainDisabled(std::uint32_t id) const {
+  if (mDocument == nullptr || !mHooks.whyDisabled) return;
+  const std::string why = mHooks.whyDisabled(id);
+  if (why.empty()) return;
+  // A hint fills an idle status line only: what a run said there stays.
+  if (gStatusWindow != nullptr) {
+    const std::string& shown = gStatusWindow->Text();
+    if (!shown.empty() && shown != "IDLE") return;
+  }
+  WriteStatus(why);
 }
 
 void TDisplayWindow::AddObject(TObject* object) {

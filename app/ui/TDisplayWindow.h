@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct TDisplayDocumentHooks {
   // among them): told before it goes out and after it has come back.
   std::function<void(std::uint32_t id)> starting;
   std::function<void(std::uint32_t id)> ended;
+  // Why a document command is dimmed now, when the person can change that; empty otherwise.
+  std::function<std::string(std::uint32_t id)> whyDisabled;
 };
 
 class TDisplayWindow;
@@ -71,6 +74,8 @@ public:
   bool UpdateCommandStatus(std::uint32_t id) override;
   // The listeners first, then the window's own rules; false (both flags false) for other ids.
   bool GetCommandStatus(long id, bool* enabled, bool* checked) override;
+  // A dimmed menu command the person can make available says on the status line how.
+  void ExplainDisabled(std::uint32_t id) const;
 
   // The open document (not owned) and the hooks of its commands; null and empty without one.
   void SetDocument(TStructureDocument* document, TDisplayDocumentHooks hooks = {});

@@ -4,10 +4,12 @@
 #include "platform/ui/PlatformWindow.h"
 
 TNibDialog::TNibDialog(const std::string& nibFile, const std::string& windowName,
-                       TCommander* commander)
+                       TCommander* commander, TDialogModality modality)
     : TWindow(nibFile, windowName, commander) {
   SetWindowLayer(TWindowLayerKind::kDialog);
-  if (PlatformWindow() != nullptr) Show();
+  if (PlatformWindow() == nullptr) return;
+  if (modality == TDialogModality::kModal) PlatformWindow()->MakeModal();
+  Show();
 }
 
 TNibDialog::~TNibDialog() = default;

@@ -10,11 +10,15 @@
 
 #include "app/ui/TWindow.h"
 
+// A modal dialog is modal to the window system from its first show; a modeless one (a progress
+// window) leaves the other windows usable until it runs modally itself, if ever.
+enum class TDialogModality { kModal, kModeless };
+
 class TNibDialog : public TWindow {
 public:
   // The layout `windowName` of the layout file `nibFile`, shown at once when it was made.
   TNibDialog(const std::string& nibFile, const std::string& windowName,
-             TCommander* commander = nullptr);
+             TCommander* commander = nullptr, TDialogModality modality = TDialogModality::kModal);
   ~TNibDialog() override;
 
   // Runs until a command ends the dialog and returns the result. A dialog whose window could

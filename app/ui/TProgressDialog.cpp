@@ -6,7 +6,7 @@
 #include "platform/Str255.h"
 
 TProgressDialog::TProgressDialog(const std::string& message)
-    : TNibDialog("options", "ProgressDialog1") {
+    : TNibDialog("options", "ProgressDialog1", nullptr, TDialogModality::kModeless) {
   platform::TPlatformWindow* window = PlatformWindow();
   if (window == nullptr) return;
   // Without the picture the view stays empty.

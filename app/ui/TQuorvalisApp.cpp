@@ -21,6 +21,7 @@
 #include "app/ui/PathFunctions.h"
 #include "app/ui/TAboutWindow.h"
 #include "app/ui/TAskSaveDialog.h"
+#include "app/ui/WindowMenu.h"
 #include "app/ui/TFile.h"
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TMenuList.h"
@@ -392,6 +393,10 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
     mJustification = justification;
     return true;
   }
+  if (IsWindowMenuCommand(id)) {
+    if (WindowList() != nullptr) SelectWindowFromMenu(*WindowList(), id);
+    return true;
+  }
   if (IsSimulationCommand(id)) {
     // The display window's answer does not matter: these ids end here either way.
     if (gDisplayWindow != nullptr) gDisplayWindow->HandleCommand(id);
@@ -415,6 +420,7 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
     case platform::FourChar("pref"): SetPreferences(); return true;
     case platform::FourChar("olgw"): OpenLogWindow(); return true;
     case platform::FourChar("quit"): Quit(); return true;
+    case platform::FourChar("clos"): CloseDocument(); return true;
     default:
       if (RunInstalledApplicationCommand(id)) return true;
       return TApplication::HandleCommand(id);
@@ -422,14 +428,22 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
 }
 
 bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
+  // The Window menu lists the open windows as it shows; their items keep their check marks.
+  if (id == platform::FourChar("olgw") && WindowList() != nullptr) UpdateWindowMenu(*WindowList());
+  if (IsWindowMenuCommand(id)) {
+    platform::EnableMenuCommand(id, true);
+    return true;
+  }
   bool enabled = false;
   bool checked = false;
   if (IsFontCommand(id)) {
     enabled = true;
     checked = static_cast<int>(id - kFirstFontCommand) + 1 == mCheckedFontItem;
   } else if (IsSimulationCommand(id)) {
-    if (gDisplayWindow != nullptr)
+    if (gDisplayWindow != nullptr) {
       gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
+      if (!enabled) gDisplayWindow->ExplainDisabled(id);
+    }
   } else if (IsInstalledApplicationCommand(id)) {
     enabled = IsEnabledApplicationCommand(id);
   } else if (IsAlwaysEnabled(id)) {
@@ -508,6 +522,16 @@ void TQuorvalisApp::DeleteDocument() {
     gDisplayWindow->SetDocument(nullptr);
   }
   mDocument.reset();
+}
+
+void TQuorvalisApp::CloseDocument() {
+  if (!mDocument) return;
+  // Pulling the document from under a computation that polls events would end it badly.
+  if (IsComputationPolling()) {
+    RunWhenComputationEnds([this] { CloseDocument(); });
+    return;
+  }
+  if (ConfirmReplacingDocument()) DeleteDocument();
 }
 
 bool TQuorvalisApp::ConfirmReplacingDocument() {
@@ -615,14 +639,52 @@ void TQuorvalisApp::OpenScriptSimulationFile(const std::filesystem::path* file) 
     OpenStructureFile(*file);
 }
 
+namespace {
+
+enum class QuitReview { kReview, kDiscardAll, kCancel };
+
+// With several windows of unsaved work, one question first, as desktop programs ask.
+QuitReview AskReviewBeforeQuit(std::size_t unsaved) {
+  platform::TAlert alert;
+  alert.kind = platform::AlertKind::Caution;
+  alert.text = "You have " + std::to_string(unsaved) +
+               " windows with unsaved changes. Do you want to review these changes before quitting?";
+  alert.buttons = {"Review\u2026", "Discard All", "Cancel"};
+  alert.defaultButton = 1;
+  switch (platform::ShowAlert(alert)) {
+    case 1: return QuitReview::kReview;
+    case 2: return QuitReview::kDiscardAll;
+    default: return QuitReview::kCancel;
+  }
+}
+
+}  // namespace
+
 void TQuorvalisApp::Quit() {
-  // Windows with unsaved work first, front to back; Cancel on any keeps everything as it is.
-  std::vector<TWindow*> windows;
-  if (WindowList() != nullptr)
-    for (int i = 0; i < WindowList()->WindowCount(); ++i) windows.push_back(WindowList()->GetTWindow(i));
-  for (TWindow* window : windows)
-    if (window != nullptr && !window->SettleBeforeQuit()) return;
-  if (!ConfirmReplacingDocument()) return;
+  // Every window whose closing would ask to save, front to back, and the structure document.
+  const auto windowsWithUnsavedWork = [this] {
+    std::vector<TWindow*> unsaved;
+    if (WindowList() != nullptr)
+      for (int i = 0; i < WindowList()->WindowCount(); ++i)
+        if (TWindow* window = WindowList()->GetTWindow(i); window != nullptr && window->HasUnsavedWork())
+          unsaved.push_back(window);
+    return unsaved;
+  };
+  const std::vector<TWindow*> unsaved = windowsWithUnsavedWork();
+  const std::size_t count = unsaved.size() + (mDocument && mDocument->IsDirty() ? 1 : 0);
+  QuitReview review = QuitReview::kReview;
+  if (count > 1) review = AskReviewBeforeQuit(count);
+  if (review == QuitReview::kCancel) return;
+  if (review == QuitReview::kReview) {
+    // Each asks as its close would; Cancel on any keeps everything as it is. A question may
+    // close other windows (an image's mask options), so the list is read again each time.
+    for (TWindow* window : unsaved) {
+      const std::vector<TWindow*> now = windowsWithUnsavedWork();
+      if (std::find(now.begin(), now.end(), window) == now.end()) continue;
+      if (!window->SettleBeforeQuit()) return;
+    }
+    if (!ConfirmReplacingDocument()) return;
+  }
   mQuitRequested = true;
   platform::TPlatformApplication::Quit();
 }

@@ -106,6 +106,8 @@ public:
 private:
   // Whether the open document's unsaved changes may go: asks, and saves when told to.
   bool ConfirmReplacingDocument();
+  // File > Close on the structure window: asks to save a changed document, then closes it.
+  void CloseDocument();
   void NewDocument(bool layered);
   void DeleteDocument();
 

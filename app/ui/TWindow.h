@@ -163,9 +163,12 @@ public:
   virtual bool AttemptClose();
   // 1 save, 2 do not save, anything else cancel.
   virtual int AskSaveContent() { return 2; }
-  // Before the program quits: a window whose unsaved work must not go silently asks Save,
-  // Don't Save or Cancel. False (Cancel, or a save that did not happen) keeps the program running.
-  virtual bool SettleBeforeQuit() { return true; }
+  // Whether closing the window now would ask to save its work.
+  virtual bool HasUnsavedWork() const { return false; }
+  // Before the program quits: a window whose unsaved work must not go silently asks as closing
+  // it would (Save, Don't Save or Cancel). False (Cancel, or a save that did not happen) keeps
+  // the program running.
+  virtual bool SettleBeforeQuit() { return !HasUnsavedWork() || AttemptClose(); }
   // Unregisters and deletes the window. From inside an event it is hidden at once and deleted
   // when the event has been handled, and while a computation polls events, once the
   // computation has returned.

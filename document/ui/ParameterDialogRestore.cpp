@@ -5,7 +5,13 @@
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
 #include "multislice/TLayeredSimulation.h"
+#include "multislice/TSimulation.h"
 #include "document/TQuorvalisDataObject.h"
+
+std::int16_t CurrentCalculationState(const TQuorvalisDataObject& document) {
+  const TSimulation* simulation = document.GetSimulation();
+  return simulation != nullptr ? simulation->mCalculationState : document.mCalculationState;
+}
 
 TParameterDialogRestore::TParameterDialogRestore(TQuorvalisDataObject& d) : mDocument(d) {
   const TSpecimen& s = *d.GetSpecimen();
@@ -13,7 +19,7 @@ TParameterDialogRestore::TParameterDialogRestore(TQuorvalisDataObject& d) : mDoc
   mAbsorptionType = s.mAbsorptionType;
   mAbsorptionPercent = s.mAbsorptionPercent;
   mInelastic = s.mInelasticAbsorption;
-  mState = d.mCalculationState;
+  mState = CurrentCalculationState(d);
   mModified = d.IsDirty();
   if (m.mPhasePlate) mPlate = *m.mPhasePlate;
   mShift = m.mPhaseShift, mInner = m.mPhasePlateInnerRadius, mOuter = m.mPhasePlateOuterRadius;

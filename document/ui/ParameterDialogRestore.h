@@ -16,6 +16,10 @@
 class TCrystal;
 class TQuorvalisDataObject;
 
+// The calculation state of the document's results: its simulation's, which every run keeps up to
+// date, or the document's own while it has no simulation.
+std::int16_t CurrentCalculationState(const TQuorvalisDataObject& document);
+
 class TParameterDialogRestore {
 public:
   explicit TParameterDialogRestore(TQuorvalisDataObject& document);

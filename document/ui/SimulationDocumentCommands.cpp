@@ -2,6 +2,8 @@
 #include "document/ui/SimulationRunReports.h"
 
 #include "crystal/TCrystal.h"
+#include "crystal/CrystalUserHooks.h"
+#include "app/UserMessages.h"
 #include "specimen/TSpecimen.h"
 #include "platform/Geometry.h"
 #include "platform/ui/ModalQuestions.h"
@@ -77,6 +79,9 @@ bool DocumentCommandStatus(TQuorvalisDataObject& d, std::uint32_t id, bool* enab
       return true;
     case FourChar("edpr"):
       *enabled = true;
+      return true;
+    case FourChar("OpGL"):
+      *enabled = plain && d.mCrystal != nullptr;
       return true;
     default:
       return false;
@@ -177,6 +182,11 @@ bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
     case FourChar("edpr"):
       ShowScatteringFitTable(d);
       return true;
+    case FourChar("OpGL"):
+      // The structure's crystal in a window of its own, turned and measured in three dimensions.
+      if (!d.mLayered && d.mCrystal != nullptr && !OpenCrystalWindow(*d.mCrystal))
+        WriteStatus("The crystal view could not be opened");
+      return true;
     case FourChar("slmt"):
       if (d.mLayered) return true;
       if (RunSliceMethodDialog(d) && gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
@@ -196,6 +206,13 @@ TDisplayDocumentHooks DocumentCommandHooks(TQuorvalisDataObject& document) {
   };
   hooks.starting = [&document](std::uint32_t id) { SimulationCommandStarting(document, id); };
   hooks.ended = [&document](std::uint32_t id) { SimulationCommandEnded(document, id); };
+  hooks.whyDisabled = [&document](std::uint32_t id) -> std::string {
+    // A tilt series is computed on a mono layer only.
+    const TSpecimen* specimen = document.GetSpecimen();
+    if (id == FourChar("tilt") && !document.mLayered && specimen != nullptr && !specimen->mMonoLayer)
+      return "Tilt Series needs a mono layer: choose Structure \u25B8 Mono Layer first";
+    return {};
+  };
   return hooks;
 }
 

@@ -111,7 +111,7 @@ bool TLayeredStructureDialog::DoDialogCommand(std::uint32_t cmd) {
       if (DisplayStoredAmplitudeHKL(mDocument, TVector(0, 0, 1, 0))) {
         SetDialogItemText(43, mDocument.GetSpecimen()->mStoredAmplitudes ? "Yes" : "No");
         mDocument.mModified = true;
-        mDocument.SetCalculationState(static_cast<std::int16_t>(mDocument.mCalculationState & 0xffe3));
+        mDocument.SetCalculationState(static_cast<std::int16_t>(CurrentCalculationState(mDocument) & 0xffe3));
       }
       return true;
     case FourChar("dg50"): ChooseAbsorptionFromPopUp(mDocument, *this, PopUpPointOfBox(*this, 50)); return true;
@@ -179,9 +179,7 @@ TStructureEntries TLayeredStructureDialog::Entries() const {
   e.forceFromPotential = false;
   e.forceFromExitWaves = GetControlValue(201) != 0;
   e.forceImages = GetControlValue(202) != 0;
-  e.donePotential = false;
-  e.doneExitWaves = GetControlValue(204) != 0;
-  e.doneImages = GetControlValue(205) != 0;
+  ReadCalculationState(e);
   return e;
 }
 

@@ -9,6 +9,9 @@
 #include "document/StructureFileHelpers.h"
 #include "document/StructureParameters.h"
 #include "document/TQuorvalisDataObject.h"
+#include "document/ui/ParameterDialogRestore.h"
+#include "multislice/SimulationTypes.h"
+#include "platform/ui/PlatformWindow.h"
 
 TParameterFieldsDialog::TParameterFieldsDialog(const std::string& nibFile, const std::string& windowName,
                                                TQuorvalisDataObject& document)
@@ -104,4 +107,29 @@ short TParameterFieldsDialog::VerifyAndStore(const TStructureEntries& e) {
   ApplyStructureEntries(mDocument, e, &notice);
   if (!notice.empty()) PutMessage(notice);
   return 0;
+}
+
+namespace {
+// The boxes 203, 204 and 205 and the results each stands for.
+constexpr int kFirstDoneBox = 203;
+constexpr std::int16_t kDoneBits[3] = {calcstate::kPotential, calcstate::kExitWaves, calcstate::kImages};
+}  // namespace
+
+void TParameterFieldsDialog::ShowCalculationState() {
+  const std::int16_t state = CurrentCalculationState(mDocument);
+  for (int i = 0; i < 3; ++i) {
+    const bool inLayout = PlatformWindow() != nullptr && PlatformWindow()->HasControl(platform::QrvsId(kFirstDoneBox + i));
+    mShownDone[i] = inLayout && (state & kDoneBits[i]) != 0;
+    SetControlValue(kFirstDoneBox + i, mShownDone[i] ? 1 : 0);
+  }
+}
+
+void TParameterFieldsDialog::ReadCalculationState(TStructureEntries& e) const {
+  bool* done[3] = {&e.donePotential, &e.doneExitWaves, &e.doneImages};
+  bool* again[3] = {&e.forceFromPotential, &e.forceFromExitWaves, &e.forceImages};
+  for (int i = 0; i < 3; ++i) {
+    const bool ticked = GetControlValue(kFirstDoneBox + i) != 0;
+    if (ticked && !mShownDone[i]) *done[i] = true;
+    if (!ticked && mShownDone[i]) *again[i] = true;
+  }
 }

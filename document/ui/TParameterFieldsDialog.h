@@ -31,6 +31,16 @@ protected:
   // OK's step: every entry verified, then all stored; on a failure the message is shown, nothing
   // is stored and the item to correct is answered. 0 when stored.
   short VerifyAndStore(const TStructureEntries& e);
+  // Ticks the boxes "Potential / Exit waves / Images done" (items 203-205, those the layout has)
+  // as the document's results stand.
+  void ShowCalculationState();
+  // What the boxes ask: a box the person ticked counts its results as done; a box shown ticked
+  // and cleared has that result and the later ones computed again. A box left as shown asks
+  // nothing, so the other fields still decide what runs again.
+  void ReadCalculationState(TStructureEntries& e) const;
 
   TQuorvalisDataObject& mDocument;
+
+private:
+  bool mShownDone[3] = {false, false, false};
 };

@@ -111,6 +111,7 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
   if (!m.mPhasePlate) DisableControlByID(platform::QrvsId(157));
   SetControlValue(210, e.linearImaging ? 1 : 0);
+  ShowCalculationState();
   // The tilts follow the centres.
   RefreshTilts();
   ShowAbsorption();
@@ -280,7 +281,7 @@ bool TStructureDialog::DoDialogCommand(std::uint32_t cmd) {
       if (DisplayStoredAmplitudeHKL(mDocument, TVector(Value(122), Value(123), Value(124), 0))) {
         SetDialogItemText(43, mDocument.GetSpecimen()->mStoredAmplitudes ? "Yes" : "No");
         mDocument.mModified = true;
-        mDocument.SetCalculationState(static_cast<std::int16_t>(mDocument.mCalculationState & 0xffe3));
+        mDocument.SetCalculationState(static_cast<std::int16_t>(CurrentCalculationState(mDocument) & 0xffe3));
       }
       return true;
     case FourChar("d215"): {
@@ -356,9 +357,7 @@ TStructureEntries TStructureDialog::Entries() const {
   e.forceFromPotential = GetControlValue(200) != 0;
   e.forceFromExitWaves = GetControlValue(201) != 0;
   e.forceImages = GetControlValue(202) != 0;
-  e.donePotential = GetControlValue(203) != 0;
-  e.doneExitWaves = GetControlValue(204) != 0;
-  e.doneImages = GetControlValue(205) != 0;
+  ReadCalculationState(e);
   return e;
 }
 

@@ -50,6 +50,8 @@ public:
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool HandleCommand(std::uint32_t cmd) override;
   bool AttemptClose() override;
+  // Its close always offers to keep the image set.
+  bool HasUnsavedWork() const override { return true; }
   // 'aDet' from the detector ring: its radii [panel pixels] while a circle is dragged.
   bool ListenToMessage(TMessage& message) override;
   using TWindow::ListenToMessage;

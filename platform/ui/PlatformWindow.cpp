@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QGroupBox>
@@ -30,6 +31,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -38,11 +40,14 @@
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -98,11 +103,19 @@ struct TPlatformWindow::TImpl {
   bool placed = false;  // the program gave the window its place
   bool shownOnce = false;
   bool keysWhileBusy = false;
+  bool wantsModal = false;   // MakeModal on a shown window: applied at its next show
+  bool modalForRun = false;  // made modal by a modal run that showed it, until it is hidden
   std::optional<int> modalResult;
   QPointer<QAbstractButton> cancelButton;
   CursorShape cursor = CursorShape::Arrow;
 
   void Build(const TWindowSpec& spec, QWidget* form);
+  // A hidden window that a modal run made modal becomes modeless again.
+  void EndModalForRun() {
+    if (!modalForRun || frame->isVisible()) return;
+    frame->setWindowModality(Qt::NonModal);
+    modalForRun = false;
+  }
   void SetBoundsOf(const Rect& bounds);
   void PlaceOnScreen();
   void ResizeBackBuffer();
@@ -362,9 +375,27 @@ bool TWindowEventFilter::ContentEvent(QEvent* event) {
       return true;
     }
     case QEvent::KeyPress:
+      // A key a control declined rises to here while it is forwarded to that control; the
+      // forwarding tells the handler once, with the control's number.
+      if (mForwarding) return true;
       ObserveInputEvent(impl.content, event);
       if (handler) handler->KeyDown(KeyEventFromQt(*static_cast<QKeyEvent*>(event)), 0);
       return true;
+    case QEvent::ToolTip: {
+      // Controls that pass their clicks to the window (the tool palette's buttons) take no
+      // mouse events, so the toolkit never asks them for their help text: the window shows it.
+      const auto* help = static_cast<QHelpEvent*>(event);
+      for (QWidget* child : impl.content->findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->toolTip().isEmpty() ||
+            !child->testAttribute(Qt::WA_TransparentForMouseEvents))
+          continue;
+        if (child->rect().contains(child->mapFrom(impl.content, help->pos()))) {
+          QToolTip::showText(help->globalPos(), child->toolTip(), child);
+          return true;
+        }
+      }
+      return false;
+    }
     default:
       return false;
   }
@@ -529,12 +560,17 @@ void TPlatformWindow::TImpl::PlaceOnScreen() {
 void TPlatformWindow::Show() {
   if (!mImpl->shownOnce && !mImpl->placed) mImpl->PlaceOnScreen();
   mImpl->shownOnce = true;
+  if (mImpl->wantsModal && !mImpl->frame->isVisible()) {
+    mImpl->frame->setWindowModality(Qt::ApplicationModal);
+    mImpl->wantsModal = false;
+  }
   mImpl->frame->show();
   Select();
 }
 
 void TPlatformWindow::Hide() {
   mImpl->frame->hide();
+  if (!mImpl->modal) mImpl->EndModalForRun();
   UpdateActivation();
 }
 
@@ -548,6 +584,9 @@ void TPlatformWindow::Select() {
 }
 
 bool TPlatformWindow::IsVisible() const { return mImpl->frame && mImpl->frame->isVisible(); }
+bool TPlatformWindow::IsExposed() const {
+  return IsVisible() && mImpl->frame->windowHandle() != nullptr && mImpl->frame->windowHandle()->isExposed();
+}
 bool TPlatformWindow::IsActive() const { return mImpl->active; }
 
 Point TPlatformWindow::GlobalToLocal(Point global) const {
@@ -829,16 +868,72 @@ void TPlatformWindow::ClickControl(ControlId id) {
 
 // ------------------------------------------------------------------------------- modal runs
 
+namespace {
+
+// Holds back the person's clicks, keys and wheel turns from every window but one (and the
+// pop-ups it opens) while that window runs modally without being modal to the window system.
+// Input made by code (tests, the program itself) is not spontaneous and passes.
+class TModalInputBlock : public QObject {
+public:
+  explicit TModalInputBlock(QWidget* modal) : mModal(modal) { qApp->installEventFilter(this); }
+  ~TModalInputBlock() override { qApp->removeEventFilter(this); }
+  TModalInputBlock(const TModalInputBlock&) = delete;
+  TModalInputBlock& operator=(const TModalInputBlock&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!event->spontaneous() || !watched->isWidgetType()) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::Close:
+        break;
+      default:
+        return false;
+    }
+    const auto* widget = static_cast<const QWidget*>(watched);
+    if (mModal.isNull()) return false;
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+      if (w == mModal) return false;
+      if (w->isWindow() && (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)) return false;
+    }
+    if (event->type() == QEvent::Close) event->ignore();
+    return true;
+  }
+
+private:
+  QPointer<QWidget> mModal;
+};
+
+}  // namespace
+
+void TPlatformWindow::MakeModal() {
+  if (mImpl->frame->isVisible())
+    mImpl->wantsModal = true;
+  else
+    mImpl->frame->setWindowModality(Qt::ApplicationModal);
+}
+
+bool TPlatformWindow::IsApplicationModal() const {
+  return mImpl->frame->isVisible() && mImpl->frame->windowModality() == Qt::ApplicationModal;
+}
+
 void TPlatformWindow::RunModalLoop(const std::function<bool()>& done) {
   auto alive = mImpl->self;
   const bool wasModal = mImpl->modal;
   mImpl->modal = true;
-  if (mImpl->frame->windowModality() != Qt::ApplicationModal) {
-    const bool visible = mImpl->frame->isVisible();
-    if (visible) mImpl->frame->hide();
+  // A window not yet shown becomes modal to the window system as it maps; one that is shown
+  // already keeps its modality, and its run holds back the input to the others itself.
+  if (!mImpl->frame->isVisible() && mImpl->frame->windowModality() != Qt::ApplicationModal) {
     mImpl->frame->setWindowModality(Qt::ApplicationModal);
+    mImpl->modalForRun = true;
   }
   Show();
+  std::optional<TModalInputBlock> block;
+  if (mImpl->frame->windowModality() != Qt::ApplicationModal) block.emplace(mImpl->frame.data());
   constexpr int kMaxAnswers = 100;  // a responder that never ends the dialog must not hang tests
   int answers = 0;
   QTimer idle;
@@ -875,12 +970,7 @@ void TPlatformWindow::RunModalLoop(const std::function<bool()>& done) {
   }
   if (!*alive) return;
   mImpl->modal = wasModal;
-  if (!wasModal) {
-    const bool visible = mImpl->frame->isVisible();
-    if (visible) mImpl->frame->hide();
-    mImpl->frame->setWindowModality(Qt::NonModal);
-    if (visible) mImpl->frame->show();
-  }
+  if (!mImpl->frame->isVisible()) mImpl->EndModalForRun();
 }
 
 int TPlatformWindow::RunModal() {

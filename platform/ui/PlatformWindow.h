@@ -137,6 +137,8 @@ public:
   void Hide();
   void Select();  // brings to the front of its layer; a document window becomes active
   bool IsVisible() const;
+  // Shown and exposed by the window system: mapped, with some of it on the screen.
+  bool IsExposed() const;
   bool IsActive() const;
 
   Point GlobalToLocal(Point global) const;
@@ -209,10 +211,20 @@ public:
   // commands 'ok  ' and 'save' end it with 1, 'not!' and 'clos' with 0, 'no  ' with 2, unless
   // the handler takes them first; the handler may also end it with EndModal. When a modal
   // responder is installed (ModalQuestions.h), it answers instead of a person.
+  // A window that is shown already keeps its modality through the run: the toolkit gives a
+  // window its modality only when it is mapped, and unmapping it to change that races with X11
+  // window managers (the window can stay unmapped). Such a run holds back the person's input to
+  // the other windows itself. A dialog is made modal before its first show (MakeModal).
   void RunModalLoop(const std::function<bool()>& done);
   int RunModal();
   void EndModal(int result);
   bool IsModal() const;
+  // Makes the window application-modal while it is shown (a dialog that will run modally):
+  // the window manager then keeps it above the program's other windows. Call it before the
+  // first show; on a shown window it takes effect at its next show.
+  void MakeModal();
+  // Whether the window is modal to the window system (made so by MakeModal and shown since).
+  bool IsApplicationModal() const;
 
   struct TImpl;
   TImpl& Impl() { return *mImpl; }

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QThread>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -151,6 +153,14 @@ void PostModifierKeys(TPlatformWindow& window, TModifiers keys, bool down, bool 
 void PostCloseBoxClick(TPlatformWindow& window) {
   QCoreApplication::postEvent(FrameWidget(window), new QCloseEvent());
 }
+
+void PostHelpRequest(TPlatformWindow& window, Point where) {
+  QWidget* content = ContentWidget(window);
+  const QPoint local(where.h, where.v);
+  QCoreApplication::postEvent(content, new QHelpEvent(QEvent::ToolTip, local, content->mapToGlobal(local)));
+}
+
+std::string ShownHelpText() { return QToolTip::text().toStdString(); }
 
 void DeliverPostedEvents() {
   QCoreApplication::sendPostedEvents();

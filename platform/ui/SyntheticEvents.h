@@ -28,6 +28,10 @@ void PostWheel(TPlatformWindow& window, Point where, int notches);
 void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifiers = {});
 // Presses (down = true) or releases the modifier keys given, and the space bar when `space`.
 void PostModifierKeys(TPlatformWindow& window, TModifiers keys, bool down, bool space = false);
+// The mouse resting over the point, as when a person waits for a control's help text.
+void PostHelpRequest(TPlatformWindow& window, Point where);
+// The help text shown now (a tool tip), empty when none is shown.
+std::string ShownHelpText();
 // A click in the window's close box.
 void PostCloseBoxClick(TPlatformWindow& window);
 // Delivers everything queued so far.

@@ -28,6 +28,7 @@ public:
   // False, with the changed flag kept, when the file cannot be written.
   bool SaveContent(const std::filesystem::path& file) override;
   int AskSaveContent() override;
+  bool HasUnsavedWork() const override { return ContentChanged(); }
 
   const TMatchingResults& Results() const { return mResults; }
 

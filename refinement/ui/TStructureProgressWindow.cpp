@@ -17,7 +17,7 @@
 using platform::QrvsId;
 
 TStructureProgressWindow::TStructureProgressWindow(const char* windowName, int energyItem)
-    : TNibDialog("Quantitative", windowName), mEnergyItem(energyItem) {
+    : TNibDialog("Quantitative", windowName, nullptr, TDialogModality::kModeless), mEnergyItem(energyItem) {
   // '.' stops the run while it computes.
   if (PlatformWindow() != nullptr) PlatformWindow()->SetTakesKeysWhileBusy(true);
   DisableControlByID(QrvsId(14));

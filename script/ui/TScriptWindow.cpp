@@ -88,6 +88,14 @@ void TScriptWindow::DoKeyDownInControl(int, const platform::TKeyEvent& key) {
   if (!script::ScriptIsRunning()) SetContentChanged(true);
 }
 
+void TScriptWindow::DoKeyDown(const platform::TKeyEvent& key) {
+  if (key.modifiers.command) {
+    DoKeyDownInControl(0, key);
+    return;
+  }
+  TWindow::DoKeyDown(key);
+}
+
 bool TScriptWindow::SaveContent(const std::filesystem::path& file) {
   return WriteTextFile(file, Text());
 }
@@ -129,6 +137,7 @@ bool TScriptWindow::HandleCommand(std::uint32_t cmd) {
     case platform::FourChar("save"): Save(); return true;
     case platform::FourChar("svas"): SaveAs(); return true;
     case platform::FourChar("clos"): OnCommandClose(); return true;
+    case platform::FourChar("rscp"): RunScript(); return true;
     case platform::FourChar("prnt"): OnCommandPrint(); return true;
     case platform::FourChar("svwn"): return true;
     default: return TWindow::HandleCommand(cmd);
@@ -144,6 +153,9 @@ bool TScriptWindow::UpdateCommandStatus(std::uint32_t cmd) {
     case platform::FourChar("svas"):
       platform::SetMenuCommandText(cmd, "Save Script As...");
       platform::EnableMenuCommand(cmd, true);
+      return true;
+    case platform::FourChar("rscp"):
+      platform::EnableMenuCommand(cmd, !script::ScriptIsRunning());
       return true;
     case platform::FourChar("clos"):
     case platform::FourChar("prnt"):

@@ -1,6 +1,6 @@
 #pragma once
-// The editor of scripts: one text view; Enter or Ctrl+R runs the whole text, Ctrl+. stops the
-// run. Scripts open from and save to text files (UTF-8 written; Mac OS Roman read too).
+// The editor of scripts: one text view; Enter, Ctrl+R or the command 'rscp' (Run Script) runs
+// the whole text, Ctrl+. stops the run. Scripts open from and save to text files (UTF-8 written; Mac OS Roman read too).
 
 #include "app/ui/TWindow.h"
 
@@ -25,6 +25,8 @@ public:
   ~TScriptWindow() override;
 
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
+  // Ctrl+R and Ctrl+. typed in the text reach the window as they do the text's own keys.
+  void DoKeyDown(const platform::TKeyEvent& key) override;
   bool HandleCommand(std::uint32_t cmd) override;
   bool UpdateCommandStatus(std::uint32_t cmd) override;
   bool SaveContent(const std::filesystem::path& file) override;
@@ -34,6 +36,7 @@ public:
   // Save, Don't Save or Cancel while the text is unsaved.
   void OnCommandClose() override;
   bool SettleBeforeQuit() override;
+  bool HasUnsavedWork() const override { return ContentChanged(); }
 
   // Runs the whole text unless a script is running already.
   void RunScript();

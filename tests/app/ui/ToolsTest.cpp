@@ -61,6 +61,24 @@ TEST_F(ToolPalette, ButtonsComeFromTheLayoutAndAClickMakesTheToolCurrent) {
   EXPECT_FALSE(ButtonOn(kLineTool));
 }
 
+// Resting the mouse on a button shows the tool's name (the buttons leave their clicks to the
+// palette, so the palette shows their help itself).
+TEST_F(ToolPalette, EachButtonNamesItsToolWhenTheMouseRestsOnIt) {
+  const char* const names[kPaletteToolCount] = {
+      "Pointer",   "Text",         "Magnifying glass", "Line",       "Selection",
+      "Line profile", "Picker",    "Hand",             "Ruler",      "Rotate",
+      "Spot mask", "Lattice mask", "Circle mask",      "Wedge mask", "Line mask"};
+  const auto helpAt = [this](int tool) {
+    platform::PostHelpRequest(*mPalette->PlatformWindow(), CentreOf(mPalette->ToolRect(tool)));
+    platform::DeliverPostedEvents();
+    return platform::ShownHelpText();
+  };
+  // On the offscreen platform the very first tip the toolkit makes is hidden again before it
+  // can be read; the tips after it stay.
+  helpAt(kPaletteToolCount - 1);
+  for (int tool = 0; tool < kPaletteToolCount; ++tool) EXPECT_EQ(helpAt(tool), names[tool]) << tool;
+}
+
 TEST_F(ToolPalette, DoubleClickOnTheMagnifierResetsTheFrontWindowAndEndsOnThePointer) {
   platform::TWindowSpec spec;
   spec.bounds = MakeRect(200, 100, 400, 300);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "app/TListener.h"
@@ -23,6 +24,7 @@
 #include "specimen/TSpecimen.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "platform/ui/Port.h"
+#include "platform/TickClock.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -35,6 +37,10 @@
 #include "document/ui/TAbsorptionDialog.h"
 #include "document/ui/TSliceMethodDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "app/ui/TLogWindow.h"
+#include "crystal/CrystalUserHooks.h"
+#include "image/TImage.h"
+#include "imagewindow/TImageWindow.h"
 
 namespace {
 
@@ -76,6 +82,15 @@ protected:
     gDisplayWindow = nullptr;
   }
   TQuorvalisDataObject* Document() const { return dynamic_cast<TQuorvalisDataObject*>(mApplication->Document()); }
+  // The example structure copied into the scratch folder (its work files go beside it) and
+  // opened, with the menu bar; true when it opened.
+  bool OpenSiliconCopyWithMenus() {
+    mApplication->SetupMenus();
+    const fs::path file = mHome.Folder() / "Si110.at";
+    fs::copy_file(kSilicon, file);
+    mApplication->OpenStructureFile(file);
+    return Document() != nullptr;
+  }
 
   TScratchHome mHome{"DisplayWindow"};
   std::unique_ptr<TQuorvalisApp> mApplication;
@@ -479,12 +494,8 @@ namespace {
 // bar, the potential, exit waves and images computed into work files beside the structure file
 // that read back through the simulation's loaders.
 TEST_F(DisplayWindow, SimulateImagesFromTheMenuBarMakesExitWavesAndImages) {
-  mApplication->SetupMenus();
-  const fs::path file = mHome.Folder() / "Si110.at";
-  fs::copy_file(kSilicon, file);
   TQuestionRecorder alerts;
-  mApplication->OpenStructureFile(file);
-  ASSERT_NE(Document(), nullptr);
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
   TSimulation& simulation = *Document()->GetSimulation();
   EXPECT_EQ(simulation.mCalculationState, 1);
   InstallSimulationCalculationWindows();  // results reach the display window as in the program
@@ -496,8 +507,8 @@ TEST_F(DisplayWindow, SimulateImagesFromTheMenuBarMakesExitWavesAndImages) {
     statuses.emplace_back(text);
     if (kept.writeStatus) kept.writeStatus(text);
   };
-  InstallMessageSinks(recording);
   ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
+  InstallMessageSinks(recording);
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("calc")));
   InstallMessageSinks(kept);
   EXPECT_TRUE(alerts.AlertTexts().empty()) << alerts.AlertTexts().front();
@@ -537,6 +548,223 @@ TEST_F(DisplayWindow, SimulateImagesFromTheMenuBarMakesExitWavesAndImages) {
 }  // namespace
 
 namespace {
+
+// After a finished run the Structure Parameters dialog shows what is done; Cancel leaves the
+// results as they are, an OK with the boxes as shown keeps them, and a cleared box has its
+// results computed again.
+TEST_F(DisplayWindow, StructureParametersShowTheFinishedRunAndCancelKeepsIt) {
+  TQuestionRecorder alerts;
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
+  TSimulation& simulation = *Document()->GetSimulation();
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("calc")));
+  ASSERT_EQ(simulation.mCalculationState, 15);
+  const bool dirty = Document()->IsDirty();
+
+  struct TCase {
+    const char* name;
+    const char* answer;
+    int clearedBox;  // 0: the boxes as shown
+    std::int16_t state;
+  };
+  const TCase cases[] = {
+      {"Cancel", "not!", 0, 15},
+      {"OK as shown", "ok  ", 0, 15},
+      {"OK with Images done cleared", "ok  ", 205, 7},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> shown;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind != platform::QuestionKind::Dialog || q.layout != "Parameters") return a;
+      for (const int box : {203, 204, 205}) shown.push_back(q.window->GetControlValue(platform::QrvsId(box)));
+      if (c.clearedBox != 0) q.window->SetControlValue(platform::QrvsId(c.clearedBox), 0);
+      a.command = FourChar(c.answer);
+      return a;
+    });
+    ASSERT_TRUE(platform::OpenMenuBarMenu("Structure"));
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("parm")));
+    EXPECT_EQ(shown, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(simulation.mCalculationState, c.state);
+    EXPECT_EQ(Document()->mCalculationState, c.state);
+    if (c.clearedBox == 0) EXPECT_EQ(Document()->IsDirty(), dirty);
+    // The Simulation menu offers what is left to compute, no more.
+    ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
+    EXPECT_EQ(platform::IsMenuCommandEnabled(FourChar("clim")), c.state == 7);
+  }
+}
+
+// Quit asks about every unsaved computed image as closing its window would; with several, one
+// question first: review them one by one, discard them all, or stay. Each sequence ends with the
+// one answer that quits (the program stays quit after it).
+struct TQuitStep {
+  const char* name;
+  int review;                       // the button of the first question (0: none asked)
+  std::vector<const char*> closes;  // the answers to the save questions, in turn
+  std::size_t saveQuestions;
+  bool quits;
+};
+
+void QuitWithUnsavedImages(TQuorvalisApp& application, int unsaved, const std::vector<TQuitStep>& steps) {
+  application.SetupMenus();
+  std::vector<std::unique_ptr<TImageWindow>> windows;
+  for (int i = 0; i <= unsaved; ++i) {
+    auto* image = new TImage(8L, 8L);
+    image->SetName(i == 0 ? "saved" : "Phase " + std::to_string(i));
+    image->mModified = i > 0;
+    windows.push_back(std::make_unique<TImageWindow>(image));
+  }
+  for (const TQuitStep& c : steps) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> alerts, saveQuestions;
+    std::size_t answered = 0;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Alert) {
+        alerts.push_back(q.text);
+        EXPECT_EQ(q.buttons, (std::vector<std::string>{"Review\u2026", "Discard All", "Cancel"}));
+        a.button = c.review;
+      } else if (q.kind == platform::QuestionKind::Dialog) {
+        saveQuestions.push_back(q.window->GetControlText(platform::QrvsId(4)));
+        a.command = answered < c.closes.size() ? FourChar(c.closes[answered++]) : FourChar("not!");
+      }
+      return a;
+    });
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("quit")));
+    ASSERT_EQ(alerts.size(), c.review != 0 ? 1u : 0u);
+    if (!alerts.empty()) EXPECT_NE(alerts.front().find(std::to_string(unsaved) + " windows"), std::string::npos);
+    ASSERT_EQ(saveQuestions.size(), c.saveQuestions);
+    // One question for each unsaved image, front window first; none for the saved one.
+    for (const std::string& question : saveQuestions)
+      EXPECT_NE(question.find("\"Phase "), std::string::npos) << question;
+    EXPECT_EQ(std::set<std::string>(saveQuestions.begin(), saveQuestions.end()).size(), saveQuestions.size());
+    EXPECT_EQ(application.QuitRequested(), c.quits);
+  }
+}
+
+TEST_F(DisplayWindow, QuitAsksAboutTheOneUnsavedImageAsClosingItsWindowWould) {
+  QuitWithUnsavedImages(*mApplication, 1,
+                        {{"Cancel", 0, {"not!"}, 1, false}, {"Don't Save", 0, {"no  "}, 1, true}});
+}
+
+TEST_F(DisplayWindow, QuitWithSeveralUnsavedImagesAsksOnceFirstThenEachOnReview) {
+  QuitWithUnsavedImages(*mApplication, 3,
+                        {{"Cancel", 3, {}, 0, false},
+                         {"Review, Cancel on the second", 1, {"no  ", "not!"}, 2, false},
+                         {"Review, Don't Save each", 1, {"no  ", "no  ", "no  "}, 3, true}});
+}
+
+TEST_F(DisplayWindow, QuitWithSeveralUnsavedImagesDiscardsThemAllAtOnce) {
+  QuitWithUnsavedImages(*mApplication, 3, {{"Discard All", 2, {}, 0, true}});
+}
+
+// The structure window's menu commands that had no way in but a click: the crystal view, Close,
+// the hint of the dimmed Tilt Series, and the Window menu's list of open windows.
+TEST_F(DisplayWindow, TheStructureWindowsMenuCommandsAreThereWhereTheyApply) {
+  std::vector<const TCrystal*> opened;
+  TCrystalUserHooks hooks = InstallCrystalUserHooks({});
+  TCrystalUserHooks withView = hooks;
+  withView.openCrystalWindow = [&opened](TCrystal& crystal) {
+    opened.push_back(&crystal);
+    return true;
+  };
+  InstallCrystalUserHooks(withView);
+  mApplication->SetupMenus();
+  gDisplayWindow->Select();
+  // No structure: nothing to view or close.
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Image"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("OpGL")));
+  ASSERT_TRUE(platform::OpenMenuBarMenu("File"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("clos")));
+
+  TQuestionRecorder opening;
+  mApplication->OpenStructureFile(kSilicon);
+  ASSERT_NE(Document(), nullptr);
+  gDisplayWindow->Select();
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Image"));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("OpGL")));
+  EXPECT_EQ(opened, (std::vector<const TCrystal*>{Document()->mCrystal.get()}));
+
+  // Tilt Series waits for the mono layer and says so on the status line.
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("tilt")));
+  EXPECT_NE(gStatusWindow->Text().find("Mono Layer"), std::string::npos) << gStatusWindow->Text();
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Structure"));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("mono")));
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("tilt")));
+
+  // The Window menu names the open windows, the front one checked; choosing one brings it up.
+  mApplication->HandleCommand(FourChar("olgw"));
+  ASSERT_NE(gLogWindow, nullptr);
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Window"));
+  platform::TMenu windows = platform::TMenu::InMenuBar("Window");
+  std::vector<std::string> titles;
+  std::string checked;
+  int structureItem = 0;
+  for (int item = 1; item <= windows.ItemCount(); ++item) {
+    titles.push_back(windows.ItemText(item));
+    if (windows.IsItemChecked(item)) checked = windows.ItemText(item);
+    if (windows.ItemText(item) == "Si110") structureItem = item;
+  }
+  EXPECT_NE(std::find(titles.begin(), titles.end(), gLogWindow->PlatformWindow()->Title()), titles.end());
+  EXPECT_EQ(checked, gLogWindow->PlatformWindow()->Title());
+  ASSERT_NE(structureItem, 0) << ::testing::PrintToString(titles);
+  ASSERT_TRUE(platform::ChooseMenuCommand(windows.ItemCommand(structureItem)));
+  EXPECT_EQ(platform::FrontNonFloatingWindow(), gDisplayWindow->PlatformWindow());
+
+  // Close on the structure window asks about the changed structure; Cancel keeps it, Don't Save
+  // closes it and leaves the window empty.
+  for (const char* answer : {"not!", "dg03"}) {
+    SCOPED_TRACE(answer);
+    std::vector<std::string> asked;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog) asked.push_back(q.layout);
+      a.command = FourChar(answer);
+      return a;
+    });
+    ASSERT_TRUE(platform::OpenMenuBarMenu("File"));
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("clos")));
+    EXPECT_EQ(asked, (std::vector<std::string>{"AskSave"}));
+  }
+  EXPECT_EQ(mApplication->Document(), nullptr);
+  EXPECT_EQ(gDisplayWindow->Objects().Count(), 0);
+  EXPECT_TRUE(gDisplayWindow->IsVisible());
+  InstallCrystalUserHooks(hooks);
+}
+
+// Live Microscope Control from the menu on a selected simulated image of the window.
+TEST_F(DisplayWindow, LiveMicroscopeControlIsAMenuCommandOnASelectedSimulatedImage) {
+  TQuestionRecorder alerts;
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
+  InstallSimulationCalculationWindows();
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("calc")));
+  ASSERT_GT(gDisplayWindow->Objects().Count(), 0);
+  auto* image = dynamic_cast<TSImage*>(gDisplayWindow->Objects().GetObject(gDisplayWindow->Objects().Count() - 1));
+  ASSERT_NE(image, nullptr);
+  const platform::Rect r = image->GetObjectRect();
+  gDisplayWindow->Select();
+  // A click beside the image leaves nothing selected: nothing to control.
+  const platform::Rect content = gDisplayWindow->PlatformWindow()->Port().Bounds();
+  ASSERT_LT(r.bottom + 2, content.bottom) << r.bottom;
+  platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), {r.left + 1, r.bottom + 2});
+  platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), {r.left + 1, r.bottom + 2});
+  platform::DeliverPostedEvents();
+  ASSERT_FALSE(image->IsSelected());
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Image"));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("lvmc")));
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(image->IsSelected());
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Image"));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("lvmc")));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("lvmc")));
+  EXPECT_NE(image->LiveSimulation(), nullptr);
+  EXPECT_TRUE(alerts.AlertTexts().empty()) << alerts.AlertTexts().front();
+}
 
 // The window's picture and the order of its objects are reached from the menu bar.
 TEST_F(DisplayWindow, TheMenuBarSavesTheWindowAsAPicture) {

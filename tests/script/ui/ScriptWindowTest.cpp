@@ -5,7 +5,9 @@
 #include "tests/app/ui/AppTestSupport.h"
 #include "app/ui/TLogWindow.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/TextView.h"
 #include "script/ScriptRun.h"
 #include "script/ui/TProgressWindow.h"
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -68,6 +71,36 @@ TEST_F(ScriptWindows, EnterAndCtrlRRunTheWholeText) {
   EXPECT_FALSE(window->ContentChanged());  // running marks nothing
   window->DoKeyDownInControl(1, platform::TKeyEvent{'a', "a", {}, false});
   EXPECT_TRUE(window->ContentChanged());
+  window->SetContentChanged(false);
+  window->Close();
+}
+
+// Typed into the window's text, Ctrl+R runs the script as Enter does; so does Run Script from the
+// menu bar, which is dimmed while a script runs.
+TEST_F(ScriptWindows, CtrlRTypedInTheTextAndTheRunMenuCommandRunTheScript) {
+  if (!platform::MenuBarLoaded()) ASSERT_TRUE(platform::LoadMenuBar());
+  auto* window = new TScriptWindow();
+  window->TextView()->SetText("print(2 + 3)");
+  window->Select();
+  platform::TModifiers command;
+  command.command = true;
+  platform::PostKey(*window->PlatformWindow(), 'r', command);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(mLog, "5\n");
+  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("rscp")));
+  EXPECT_EQ(mLog, "5\n5\n");
+  EXPECT_EQ(window->Text(), "print(2 + 3)");  // the key typed nothing into the text
+  std::optional<bool> enabledDuringRun;
+  window->TextView()->SetText("number i = 0\nwhile (1) { i++ }");
+  mDuringRun = [&] {
+    platform::TMenu::InMenuBar("File").UpdateStatus();
+    enabledDuringRun = platform::IsMenuCommandEnabled(platform::FourChar("rscp"));
+    gAbort = true;
+  };
+  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("rscp")));
+  mDuringRun = nullptr;
+  ASSERT_TRUE(enabledDuringRun.has_value());
+  EXPECT_FALSE(*enabledDuringRun);
   window->SetContentChanged(false);
   window->Close();
 }
