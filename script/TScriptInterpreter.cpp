@@ -188,17 +188,15 @@ void TScriptInterpreter::StopAt(const TScriptNode& node, const std::string& mess
 }
 
 void TScriptInterpreter::Poll() {
-  if ((++mStatementCount & 255u) == 0) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - mLastPoll >= std::chrono::milliseconds(16)) {
-      mLastPoll = now;
-      ProcessEvents();
-    }
+  // By the clock, not by a count of statements: one statement (an FFT of a large image) may take
+  // seconds, and a stop must still be seen within a fraction of one. Reading the clock costs a
+  // few nanoseconds; serving events is done at most 60 times a second.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - mLastPoll >= std::chrono::milliseconds(16)) {
+    mLastPoll = now;
+    ProcessEvents();
   }
-  if (gAbort) {
-    gAbort = false;
-    ScriptExecutionError("Execution of script canceled");
-  }
+  StopIfAsked();
 }
 
 // ---- statements ---------------------------------------------------------------------------
@@ -1479,6 +1477,7 @@ void TScriptInterpreter::EvaluateCall(const TScriptNode& node, TVariable& result
     TBuiltinCall call(*this, node);
     const bool produced = RunBuiltin(BuiltinFunctions()[static_cast<std::size_t>(index)], call);
     mPos = node.pos;
+    Poll();
     if (produced) TakeReturnValue(result);
     return;
   }

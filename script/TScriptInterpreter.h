@@ -58,7 +58,6 @@ private:
   std::uint64_t mBindingEpoch = 1;
   TVariable mReturnValue;
   bool mReturning = false;
-  unsigned mStatementCount = 0;
   std::chrono::steady_clock::time_point mLastPoll;
   const char* mStackBase = nullptr;
   std::size_t mStackLimit = 0;
