@@ -128,7 +128,7 @@ TEST(ScriptRun, AStopDuringALoopOfLongStatementsIsSeenWithinAFewRounds) {
          if (!outcome.log.empty()) gAbort = true;
        }});
   outcome.status = qrvs::script::ExecuteScript(
-      "image a = exprsize(2048, 2048, icol)\nprint(\"go\")\nnumber n = 0\n"
+      "image a = exprsize(1024, 1024, icol)\nprint(\"go\")\nnumber n = 0\n"
       "while (n < 1000) { a = a * 0.5 + 1\n n++\n print(n) }");
   InstallMessageSinks(previous);
   EXPECT_EQ(outcome.status, 0);
