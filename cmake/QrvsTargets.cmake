@@ -5,18 +5,21 @@ add_library(qrvs::options ALIAS qrvs_options)
 target_compile_options(qrvs_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic>)
 if(QRVS_FUZZ)
-  # Coverage for libFuzzer in every library; the fuzz programs add the fuzzer's main.
+  # Coverage for libFuzzer in every library; the fuzz programs add the fuzzer's main. A float
+  # cast to an integer it does not fit is not part of "undefined" in either compiler, yet it is
+  # how a NaN or a huge number in a file turns into a wild size or coordinate: it is checked too.
   target_compile_options(qrvs_options INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
-  target_link_options(qrvs_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(qrvs_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 elseif(QRVS_SANITIZE)
   # Line tables are all a sanitizer report needs; full debug information costs a sixth of the
   # compile time of the checked build.
+  # float-cast-overflow: as in the fuzz build above.
   target_compile_options(qrvs_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-    $<$<CONFIG:Debug>:-g1>)
-  target_link_options(qrvs_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow $<$<CONFIG:Debug>:-g1>)
+  target_link_options(qrvs_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # Unity builds compile each target's sources in batches, so the headers (Qt, GoogleTest, the

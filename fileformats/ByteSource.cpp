@@ -1,5 +1,7 @@
 #include "fileformats/ByteSource.h"
 
+#include "platform/WholeFile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,10 +27,11 @@ constexpr std::size_t kReadAheadBlock = 1 << 16;
 }
 
 TFileByteSource::TFileByteSource(const std::filesystem::path& path)
-    : mFile(std::fopen(path.c_str(), "rb")) {
+    : mFile(platform::OpenRegularFileStream(path)) {
+  // Only a regular file: a named pipe or a device would block the reader or never end.
   if (mFile == nullptr) return;
   struct stat info {};
-  if (::fstat(fileno(mFile), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (::fstat(fileno(mFile), &info) == 0 && info.st_size > 0) {
     void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fileno(mFile), 0);
     if (mapped != MAP_FAILED) {
       mMapped = static_cast<const std::uint8_t*>(mapped);

@@ -47,7 +47,7 @@ private:
 // ahead.
 class TFileByteSource : public TByteSource {
 public:
-  // Open() tells whether the file could be opened.
+  // Open() tells whether the file could be opened; anything but a regular file is refused.
   explicit TFileByteSource(const std::filesystem::path& path);
   ~TFileByteSource() override;
   TFileByteSource(const TFileByteSource&) = delete;

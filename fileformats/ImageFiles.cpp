@@ -15,6 +15,7 @@
 #include "image/TMRCFileHeader.h"
 #include "image/TSectionImage.h"
 #include "platform/FileReplace.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +25,8 @@
 #include <limits>
 #include <numbers>
 #include <vector>
+
+#include <unistd.h>
 
 PrintFileType gPrintFileType = PrintFileType::kText;
 bool gAppendImageSize = false;
@@ -287,6 +290,16 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
 TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
                                platform::FourCharCode fileType, platform::FourCharCode creator) {
   TOpenedImageFile out;
+  // A folder, a named pipe or a device in an image's place gets one clear answer here; each
+  // reader refuses them as well. A missing file is left to the reader's own message.
+  std::string why;
+  const int fd = platform::OpenRegularFile(path, &why);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (why == "is a folder" || why == "is not a regular file") {
+    PutMessage("Unable to open the file " + path.string() + ": it " + why);
+    return out;
+  }
   switch (ChooseImageReader(path, fileType, creator)) {
     case ImageReaderKind::kPict:
       PutMessage("PICT files not supported as Image type");

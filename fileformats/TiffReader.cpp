@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
+#include "platform/WholeFile.h"
 
 #include <tiffio.h>
 
@@ -564,9 +565,9 @@ std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, st
 std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,
                                                        std::vector<int>* rewritable) {
   // The file is mapped, not copied: the strips are decoded from the page cache.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenRegularFile(path);
   struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
     if (fd >= 0) ::close(fd);
     PutMessage("Unable to open the file " + path.string() + " !");
     return {};

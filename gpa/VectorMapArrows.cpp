@@ -5,6 +5,9 @@
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
 
+#include <cmath>
+#include <string>
+
 namespace gpa {
 namespace {
 
@@ -41,12 +44,24 @@ std::optional<std::vector<TDisplacementArrow>> VectorMapArrows(const TImage& ux,
   }
   std::vector<TDisplacementArrow> arrows;
   const long hx = sx / 2, hy = sy / 2;
+  // An arrow whose end is not a number, or lies more than the map's own size beyond its edge,
+  // shows nothing a reader could use and cannot be rounded to a pixel: it is left out.
+  const auto inReach = [](float end, long size) {
+    return std::isfinite(end) && end >= -static_cast<float>(size) && end <= 2.0f * static_cast<float>(size);
+  };
+  long leftOut = 0;
   for (long y = (hy + sy - 1) / sy * sy; y <= height - hy - 1; y += sy)
     for (long x = (hx + sx - 1) / sx * sx; x <= width - hx - 1; x += sx) {
-      const long dx = numeric::near(scale * RealAt(ux, x, y));
-      const long dy = numeric::near(scale * RealAt(uy, x, y));
-      arrows.push_back(TDisplacementArrow{x, y, x + dx, y - dy});
+      const float dx = scale * RealAt(ux, x, y), dy = scale * RealAt(uy, x, y);
+      if (!inReach(static_cast<float>(x) + dx, width) || !inReach(static_cast<float>(y) - dy, height)) {
+        ++leftOut;
+        continue;
+      }
+      arrows.push_back(TDisplacementArrow{x, y, x + numeric::near(dx), y - numeric::near(dy)});
     }
+  if (leftOut > 0)
+    WriteStatus("Vector map: " + std::to_string(leftOut) + (leftOut == 1 ? " arrow" : " arrows") +
+                " left out, not finite or reaching far outside the image");
   return arrows;
 }
 

@@ -19,7 +19,8 @@ class TImage;
 namespace gpa {
 
 // The arrows over a W × H grid, read from ux and uy (real parts of complex pixels). Refused, with
-// a message, for a step below 1 or displacement images smaller than the grid.
+// a message, for a step below 1 or displacement images smaller than the grid. Arrows whose end is
+// not finite or lies beyond −W … 2W, −H … 2H are left out, and the status line says how many.
 std::optional<std::vector<TDisplacementArrow>> VectorMapArrows(const TImage& ux, const TImage& uy, long width,
                                                                long height, long sx, long sy, float scale);
 

@@ -10,6 +10,7 @@
 #include "numeric/Rect.h"
 #include "numeric/TArray3D.h"
 #include "platform/FileReplace.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -389,7 +390,7 @@ TImage* TImageStack::GetImage(std::int32_t index) {
   if (index < 0 || index >= ImageCount()) return nullptr;
   if (!mFileBacked) return static_cast<TImage*>(GetObject(index));
   const std::string fileName = std::filesystem::path(mFilePath).filename().string();
-  StackFile file(std::fopen(mFilePath.c_str(), "rb"));
+  StackFile file(platform::OpenRegularFileStream(mFilePath));
   if (!file) {
     PutMessage("Unable to open " + fileName);
     return nullptr;
@@ -447,7 +448,7 @@ std::unique_ptr<TImageStack> TImageStack::ReadMRC(const std::filesystem::path& p
     if (stack->GetImage(0) == nullptr) return nullptr;
     return stack;
   }
-  StackFile file(std::fopen(path.c_str(), "rb"));
+  StackFile file(platform::OpenRegularFileStream(path));
   if (!file) {
     PutMessage("Unable to open " + path.filename().string());
     return nullptr;

@@ -8,13 +8,14 @@
 #include "image/TImage3D.h"
 #include "numeric/FloatBlock.h"
 #include "platform/AsciiCase.h"
+#include "platform/WholeFile.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
+#include <memory>
 #include <vector>
 
 
@@ -241,11 +242,15 @@ std::uint64_t TMRCFileHeader::DataBytes() const {
 }
 
 std::array<int, 3> TMRCFileHeader::AxisOrder() const {
-  const std::array<int, 3> order{mapc - 1, mapr - 1, maps - 1};
+  // Each field is checked before it is counted from 0: a field of −2^31 has no predecessor.
+  const std::int32_t fields[3] = {mapc, mapr, maps};
+  std::array<int, 3> order{};
   bool seen[3] = {false, false, false};
-  for (const int axis : order) {
-    if (axis < 0 || axis > 2 || seen[axis]) return {0, 1, 2};
-    seen[axis] = true;
+  for (int d = 0; d < 3; ++d) {
+    const std::int32_t field = fields[d];
+    if (field < 1 || field > 3 || seen[field - 1]) return {0, 1, 2};
+    seen[field - 1] = true;
+    order[static_cast<std::size_t>(d)] = field - 1;
   }
   return order;
 }
@@ -323,16 +328,21 @@ bool TMRCFileHeader::Decode(std::span<const std::uint8_t> bytes, std::uint64_t f
 
 bool TMRCFileHeader::Read(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
-  std::ifstream in(path, std::ios::binary);
+  // Only a regular file: a named pipe would block the read, a device never end.
+  std::string why;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::OpenRegularFileStream(path, &why), &std::fclose);
+  if (!in) {
+    PutMessage("Unable to open " + name + (why == "does not exist" ? "" : ": it " + why));
+    return false;
+  }
   std::error_code ec;
   const std::uintmax_t length = std::filesystem::file_size(path, ec);
-  if (!in || ec) {
+  if (ec) {
     PutMessage("Unable to open " + name);
     return false;
   }
   std::array<std::uint8_t, kHeaderSize> bytes{};
-  in.read(reinterpret_cast<char*>(bytes.data()), kHeaderSize);
-  const auto got = static_cast<std::size_t>(in.gcount());
+  const std::size_t got = std::fread(bytes.data(), 1, kHeaderSize, in.get());
   std::string error;
   if (!Decode(std::span<const std::uint8_t>(bytes.data(), got), length, name, &error)) {
     PutMessage(error);

@@ -5,6 +5,7 @@
 #include "image/TMRCFileHeader.h"
 #include "image/TSectionImage.h"
 #include "platform/FileReplace.h"
+#include "platform/WholeFile.h"
 
 #include <array>
 #include <cstdio>
@@ -48,7 +49,7 @@ std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
   const std::string fileName = path.filename().string();
   TMRCFileHeader header;
   if (!header.Read(path)) return nullptr;
-  std::unique_ptr<std::FILE, MRCVolumeFileCloser> file(std::fopen(path.c_str(), "rb"));
+  std::unique_ptr<std::FILE, MRCVolumeFileCloser> file(platform::OpenRegularFileStream(path));
   if (!file) {
     PutMessage("Unable to open " + fileName);
     return nullptr;

@@ -7,6 +7,7 @@
 #include "app/UserMessages.h"
 #include "numeric/TArray.h"
 #include "multislice/IntegratedDiffraction.h"
+#include "platform/WholeFile.h"
 
 TLayeredSimulation::TLayeredSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
                                        const std::filesystem::path& structureFile, TLayerList layers)
@@ -68,7 +69,7 @@ bool TLayeredSimulation::TakeLayerGeometry() {
     return false;
   }
   const auto path = mLayers.GetFileSpec(0, mFolder, UserWorkingFolder());
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::OpenRegularFileStream(path);
   if (!file) {
     PutMessage("Error opening the file " + path.filename().string());
     return false;
@@ -86,7 +87,7 @@ bool TLayeredSimulation::TakeLayerGeometry() {
 bool TLayeredSimulation::LoadLayerPotential(int n) {
   const auto path = mLayers.GetFileSpec(n, mFolder, UserWorkingFolder());
   TWorkFileStream stream;
-  stream.file = std::fopen(path.c_str(), "rb");
+  stream.file = platform::OpenRegularFileStream(path);
   if (!stream.file) {
     PutMessage("Error opening the file " + path.filename().string());
     return false;

@@ -5,11 +5,12 @@
 
 #include "app/UserMessages.h"
 #include "multislice/TLayeredSimulation.h"
+#include "platform/WholeFile.h"
 
 float gLayerSliceThickness = 2.0f;
 
 bool TLayeredSimulation::DefineLayer(const std::filesystem::path& file, const TLayerInfoQuestion& ask) {
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
+  std::FILE* stream = platform::OpenRegularFileStream(file);
   if (!stream) {
     PutMessage("Error opening the file " + file.filename().string());
     return false;

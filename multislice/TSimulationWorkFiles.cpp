@@ -13,6 +13,7 @@
 #include "numeric/TMatrix.h"
 #include "multislice/StoredAmplitudesFile.h"
 #include "multislice/TSimulation.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ bool TSimulation::OpenWorkFile(TWorkFileStream& stream, const char* suffix, File
     return true;
   }
   if (code != FileCode::kRead) return false;
-  stream.file = std::fopen(path.c_str(), "rb");
+  stream.file = platform::OpenRegularFileStream(path);
   if (!stream.file) return false;
   stream.headerKind = ReadHeaderInfo(stream.file, complex, stream.complex);
   // A file made for another zone, size, cell or g-max is refused: its records would be read as
@@ -265,7 +266,7 @@ std::unique_ptr<TArray> TSimulation::ImageLoadExitWaveFunction(int n, DisplayObj
 
 bool TSimulation::LoadExternalWaveFunction(const std::filesystem::path& file) {
   const std::string name = file.filename().string();
-  std::FILE* f = std::fopen(file.c_str(), "rb");
+  std::FILE* f = platform::OpenRegularFileStream(file);
   if (!f) {
     PutMessage("Failed to open the file " + name);
     return false;

@@ -1,10 +1,13 @@
 #include "numeric/FloatBlock.h"
+#include "numeric/FloatBlockAccounting.h"
 
 #include "app/UserMessages.h"
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -13,20 +16,47 @@ constexpr std::align_val_t kAlignment{64};
 // Larger requests (1 TiB) fail at once: no machine this runs on has that much memory, and sizes
 // computed from damaged files must not reach the allocator as absurd numbers.
 constexpr long kMaxFloats = 1L << 38;
+// Each block is preceded by one aligned header that holds its size, so that its release can
+// count it off.
+constexpr std::size_t kHeader = static_cast<std::size_t>(kAlignment);
+
+std::atomic<std::uint64_t> gBytesHeld{0};
+std::atomic<std::uint64_t> gBytesCeiling{0};
 
 }  // namespace
 
 float* AllocateFloats(long n) {
   if (n < 0 || n > kMaxFloats) throw TOutOfMemory();
-  void* block = ::operator new(static_cast<std::size_t>(n) * sizeof(float), kAlignment, std::nothrow);
-  if (block == nullptr) throw TOutOfMemory();
-  PreferHugePages(block, static_cast<std::size_t>(n) * sizeof(float));
-  return static_cast<float*>(block);
+  const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
+  // Counted before it is made, so that a block past the ceiling is never made at all.
+  const std::uint64_t held = gBytesHeld.fetch_add(bytes) + bytes;
+  const std::uint64_t ceiling = gBytesCeiling.load();
+  if (ceiling != 0 && held > ceiling) {
+    gBytesHeld.fetch_sub(bytes);
+    throw TOutOfMemory();
+  }
+  auto* base = static_cast<std::uint8_t*>(::operator new(bytes + kHeader, kAlignment, std::nothrow));
+  if (base == nullptr) {
+    gBytesHeld.fetch_sub(bytes);
+    throw TOutOfMemory();
+  }
+  std::memcpy(base, &bytes, sizeof bytes);
+  PreferHugePages(base + kHeader, bytes);
+  return reinterpret_cast<float*>(base + kHeader);
 }
 
 void FreeFloats(float* block) {
-  if (block != nullptr) ::operator delete(block, kAlignment);
+  if (block == nullptr) return;
+  std::uint8_t* base = reinterpret_cast<std::uint8_t*>(block) - kHeader;
+  std::size_t bytes = 0;
+  std::memcpy(&bytes, base, sizeof bytes);
+  gBytesHeld.fetch_sub(bytes);
+  ::operator delete(base, kAlignment);
 }
+
+std::uint64_t FloatBytesHeld() { return gBytesHeld.load(); }
+
+std::uint64_t SetFloatBytesCeiling(std::uint64_t ceiling) { return gBytesCeiling.exchange(ceiling); }
 
 float* ComplexBlockOfReals(const float* values, long n) {
   float* block = AllocateFloats(2 * n);

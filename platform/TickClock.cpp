@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <time.h>
+
 namespace platform {
 
 namespace {
@@ -59,5 +61,12 @@ void AdvanceTicks(std::uint32_t ticks) {
 std::uint32_t DoubleClickTicks() { return State().doubleClickTicks; }
 
 void SetDoubleClickTicks(std::uint32_t ticks) { State().doubleClickTicks = ticks; }
+
+std::int64_t CoarseMilliseconds() {
+  timespec now{};
+  // The coarse clock is read without a system call and with no hardware counter.
+  if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 }  // namespace platform

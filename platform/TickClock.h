@@ -19,6 +19,11 @@ bool TickClockIsFrozen();
 // Moves the clock forward; works whether it is frozen or running.
 void AdvanceTicks(std::uint32_t ticks);
 
+// The machine's monotonic clock in milliseconds, read at a few nanoseconds' cost and exact to a
+// few milliseconds: for code that looks at the time between every two steps of its work (the
+// script interpreter, between statements). Tests do not stop it.
+std::int64_t CoarseMilliseconds();
+
 // The longest gap between two clicks that still counts as a double click, in ticks. The window
 // system's setting replaces the default of 30 ticks when the application starts.
 std::uint32_t DoubleClickTicks();

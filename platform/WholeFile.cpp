@@ -1,34 +1,103 @@
 #include "platform/WholeFile.h"
 
-#include <cstdio>
+#include "platform/SystemMemory.h"
+
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
+namespace {
+
+struct TDescriptor {
+  int fd = -1;
+  ~TDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+int Refuse(std::string* why, const char* reason) {
+  if (why) *why = reason;
+  return -1;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::filesystem::path& file, std::string* why) {
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come. The test of
+  // the kind is made on what was opened, so nothing can be put in the file's place in between.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Refuse(why, "does not exist");
+    if (errno == EISDIR) return Refuse(why, "is a folder");
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      return Refuse(why, S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file");
+    return Refuse(why, "cannot be opened");
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Refuse(why, S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file");
+  }
+  // Reads of a regular file wait for the disk as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (why) why->clear();
+  return fd;
+}
+
+std::FILE* OpenRegularFileStream(const std::filesystem::path& file, std::string* why) {
+  const int fd = OpenRegularFile(file, why);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd, "rb");
+  if (stream == nullptr) {
+    ::close(fd);
+    Refuse(why, "cannot be opened");
+  }
+  return stream;
+}
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* why) {
+  // What the machine can give now; with no reading of it, no limit but the allocator's.
+  const std::uint64_t available = AvailableMemoryBytes();
+  return ReadWholeFile(file, available > 0 ? available : UINT64_MAX, why);
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::uint64_t limitBytes,
+                                         std::string* why) {
   auto refuse = [why](const char* reason) -> std::optional<std::string> {
-    if (why) *why = reason;
+    Refuse(why, reason);
     return std::nullopt;
   };
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file, error);
-  if (!std::filesystem::exists(status)) return refuse("does not exist");
-  if (std::filesystem::is_directory(status)) return refuse("is a folder");
-  if (!std::filesystem::is_regular_file(status)) return refuse("is not a regular file");
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"), &std::fclose);
-  if (!stream) return refuse("cannot be opened");
+  TDescriptor descriptor{OpenRegularFile(file, why)};
+  if (descriptor.fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(descriptor.fd, &info) != 0) return refuse("cannot be read");
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > limitBytes) return refuse("does not fit in memory");
   try {
     std::string bytes;
-    // The size is a hint only: the file may change while it is read.
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (!error && size < (std::uintmax_t{1} << 32)) bytes.reserve(static_cast<std::size_t>(size));
+    // The size is a hint only: the file may change while it is read (and files of the kernel's
+    // own say 0); the limit holds for what is read.
+    bytes.reserve(static_cast<std::size_t>(size));
     char block[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, stream.get())) > 0) bytes.append(block, got);
-    if (std::ferror(stream.get())) return refuse("cannot be read");
+    for (;;) {
+      const ssize_t got = ::read(descriptor.fd, block, sizeof block);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return refuse("cannot be read");
+      }
+      if (got == 0) break;
+      if (static_cast<std::uint64_t>(got) > limitBytes - bytes.size()) return refuse("does not fit in memory");
+      bytes.append(block, static_cast<std::size_t>(got));
+    }
+    if (why) why->clear();
     return bytes;
   } catch (const std::bad_alloc&) {
     return refuse("does not fit in memory");

@@ -1,9 +1,11 @@
 #pragma once
 // Reads a whole file into memory: the one way the program takes in a file in one piece, so that
-// a folder (or a device, or a socket) where a file is expected, a file that vanishes or fails
-// part-way, or one too large for memory, comes back as a refusal with its reason instead of an
-// exception. Qt-free.
+// a folder (or a device, a named pipe or a socket) where a file is expected, a file that vanishes
+// or fails part-way, or one too large for memory, comes back as a refusal with its reason instead
+// of an exception or a read that never ends. Qt-free.
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,9 +13,18 @@
 namespace platform {
 
 // The bytes of the regular file at the path; nothing when there is none, when the path names a
-// folder or anything else that is not a regular file, or when reading fails. why, when given,
-// then receives the reason in a few words ("does not exist", "is a folder", "is not a regular
-// file", "cannot be opened", "cannot be read", "does not fit in memory").
+// folder or anything else that is not a regular file, when reading fails, or when the file holds
+// more than the limit (by default what the machine can still give). why, when given, then
+// receives the reason in a few words ("does not exist", "is a folder", "is not a regular file",
+// "cannot be opened", "cannot be read", "does not fit in memory").
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* why = nullptr);
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::uint64_t limitBytes, std::string* why);
+
+// A descriptor open for reading on the regular file at the path, or −1 with the reason as
+// ReadWholeFile gives it. Opening never waits: a named pipe with no writer is refused at once,
+// not waited on. The caller closes the descriptor.
+int OpenRegularFile(const std::filesystem::path& file, std::string* why = nullptr);
+// The same as a stream ("rb"), or null; the caller closes it with fclose.
+std::FILE* OpenRegularFileStream(const std::filesystem::path& file, std::string* why = nullptr);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "reconstruction/TIERecord.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -215,21 +216,33 @@ std::optional<TMALSeriesDescription> ParseMALParameterText(std::string_view text
     mal.imageSize = static_cast<int>(v[1]);
     mal.swapAttribute = static_cast<int>(v[2]);
   }
-  mal.samplingNm = MALNumber(rows[4]);
-  mal.vibrationNm = MALNumber(rows[7]);
-  mal.energyKeV = MALNumber(rows[9]);
-  mal.csMm = MALNumber(rows[10]);
-  mal.convergenceMrad = MALNumber(rows[11]);
-  mal.defocusSpreadNm = MALNumber(rows[12]);
-  mal.apertureInvNm = MALNumber(rows[13]);
+  // The physical values, with the factor that takes each to the record's unit. A value that is
+  // not finite, or beyond 1e30 in that unit (no sampling, energy, aberration or focus comes near),
+  // would poison every result computed from it: the file is refused with the row's message.
+  struct TRowNumber {
+    std::optional<float>* field;
+    std::size_t row;
+    float scale;
+  };
+  const TRowNumber physical[] = {{&mal.samplingNm, 4, 10.0f},       {&mal.vibrationNm, 7, 10.0f},
+                                 {&mal.energyKeV, 9, 1.0f},         {&mal.csMm, 10, 1.0e7f},
+                                 {&mal.convergenceMrad, 11, 1.0e-3f}, {&mal.defocusSpreadNm, 12, 10.0f},
+                                 {&mal.apertureInvNm, 13, 0.1f},    {&mal.firstDefocusNm, 16, 10.0f},
+                                 {&mal.focalIncrementNm, 17, 10.0f}};
+  for (const TRowNumber& n : physical) {
+    *n.field = MALNumber(rows[n.row]);
+    if (*n.field && !(std::abs(**n.field) * n.scale <= 1.0e30f)) {
+      MALError(error, "Row " + std::to_string(n.row + 1) + " of the MAL file gives " + MALWord(rows[n.row]) +
+                          ", not a finite number in range");
+      return std::nullopt;
+    }
+  }
   const std::optional<long> imageCount = MALInteger(rows[15]);
   if (!imageCount || *imageCount < 1 || *imageCount > 32767) {
     MALError(error, "Row 16 of the MAL file gives no image count of at least 1");
     return std::nullopt;
   }
   mal.imageCount = static_cast<int>(*imageCount);
-  mal.firstDefocusNm = MALNumber(rows[16]);
-  mal.focalIncrementNm = MALNumber(rows[17]);
   const std::optional<long> first = MALInteger(rows[18]);
   if (!first || *first < 0 || *first > 1'000'000L) {
     MALError(error, "Row 19 of the MAL file gives no number of the first image");

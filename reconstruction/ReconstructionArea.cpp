@@ -3,6 +3,7 @@
 #include "numeric/Rounding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -58,7 +59,7 @@ int ZoomedDisplayCentre(int centre, int paneCentre, float a) {
   return static_cast<int>(static_cast<float>(paneCentre) + static_cast<float>(centre - paneCentre) / a);
 }
 
-std::vector<float> ReadFocusValues(std::string_view text, int n) {
+std::optional<std::vector<float>> ReadFocusValues(std::string_view text, int n, std::string* error) {
   std::vector<float> values;
   std::size_t i = 0;
   while (static_cast<int>(values.size()) < n && i < text.size()) {
@@ -70,6 +71,11 @@ std::vector<float> ReadFocusValues(std::string_view text, int n) {
     char* stop = nullptr;
     const float v = std::strtof(word.c_str(), &stop);
     if (stop == word.c_str()) break;
+    if (!std::isfinite(v)) {
+      if (error != nullptr)
+        *error = "Focus value " + std::to_string(values.size() + 1) + " of the focus file is " + word + ", not a finite number";
+      return std::nullopt;
+    }
     values.push_back(v);
     i = end;
   }

@@ -6,6 +6,8 @@
 #include "numeric/FRect.h"
 #include "numeric/Rect.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,7 @@ FRect AreaOfTypedSize(const FRect& area, bool hasSelection, float width, float h
 // The display centre (h or v) after a zoom by 1/a about the pane's centre.
 int ZoomedDisplayCentre(int centre, int paneCentre, float a);
 
-// The focus values of a focus file: numbers separated by white space, at most n, up to the first
-// word that is not a number.
-std::vector<float> ReadFocusValues(std::string_view text, int n);
+// The focus values [Å] of a focus file: numbers separated by white space, at most n, up to the
+// first word that is not a number. Nothing, with error set to the reason, when one of them is not
+// a finite number.
+std::optional<std::vector<float>> ReadFocusValues(std::string_view text, int n, std::string* error = nullptr);

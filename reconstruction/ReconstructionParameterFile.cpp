@@ -11,7 +11,9 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -88,19 +90,7 @@ std::optional<long> WholeInteger(const std::string& token) {
   return v;
 }
 
-void SetFloat(float& field, const std::vector<std::string>& tokens, std::size_t k, double scale = 1.0) {
-  if (const auto v = ParameterNumber(tokens, k)) field = static_cast<float>(*v * scale);
-}
-
 bool Truth(const std::vector<std::string>& tokens, std::size_t k) { return k < tokens.size() && tokens[k] == "YES"; }
-
-// Fractions written left, top, right, bottom.
-void SetRect(FRect& rect, const std::vector<std::string>& tokens) {
-  SetFloat(rect.left, tokens, 0);
-  SetFloat(rect.top, tokens, 1);
-  SetFloat(rect.right, tokens, 2);
-  SetFloat(rect.bottom, tokens, 3);
-}
 
 bool ContainsNoCase(std::string_view text, std::string_view part) {
   const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
@@ -114,9 +104,13 @@ public:
   TParameterReader(std::string_view text, std::string* error) : mLines(ParameterLines(text)), mError(error) {}
 
   bool AtEnd() const { return mNext >= mLines.size(); }
+  // True after a failure: every later line then reads as missing, so the read stops there.
+  bool Failed() const { return mFailed; }
   // The value of the next required line; nothing (with the error set) when the text ended or the
   // line has no colon.
   std::optional<std::string_view> Required(int number) {
+    if (mFailed) return std::nullopt;
+    mLine = number;
     if (AtEnd()) {
       Fail("The reconstruction parameter file ends before line " + std::to_string(number));
       return std::nullopt;
@@ -137,7 +131,8 @@ public:
   // The value of the next line when the text goes on and the line has a colon; a line without
   // one is passed over.
   std::optional<std::vector<std::string>> Optional() {
-    if (AtEnd()) return std::nullopt;
+    if (mFailed || AtEnd()) return std::nullopt;
+    ++mLine;
     const std::string_view line = mLines[mNext++];
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
@@ -164,12 +159,51 @@ public:
   }
   bool Fail(std::string text) {
     if (mError != nullptr) *mError = std::move(text);
+    mFailed = true;
     return false;
+  }
+
+  // Token k of the line last read as a number: nothing when it is not there or not a number. A
+  // number that is not finite, or too large for the single-precision field it goes to, fails the
+  // read with the line's message: it would poison every value computed from it, and turned into
+  // a count or a size it has no meaning at all.
+  std::optional<double> Number(const std::vector<std::string>& tokens, std::size_t k, double scale = 1.0) {
+    const auto v = ParameterNumber(tokens, k);
+    if (!v) return std::nullopt;
+    if (!std::isfinite(*v * scale) || std::abs(*v * scale) > std::numeric_limits<float>::max()) {
+      Fail("Line " + std::to_string(mLine) + " of the reconstruction parameter file gives " + tokens[k] +
+           ", not a finite number in range");
+      return std::nullopt;
+    }
+    return v;
+  }
+  void SetFloat(float& field, const std::vector<std::string>& tokens, std::size_t k, double scale = 1.0) {
+    if (const auto v = Number(tokens, k, scale)) field = static_cast<float>(*v * scale);
+  }
+  // Fractions written left, top, right, bottom.
+  void SetRect(FRect& rect, const std::vector<std::string>& tokens) {
+    SetFloat(rect.left, tokens, 0);
+    SetFloat(rect.top, tokens, 1);
+    SetFloat(rect.right, tokens, 2);
+    SetFloat(rect.bottom, tokens, 3);
+  }
+  // A whole number for an integer field, checked against the field's range before it is cast.
+  std::optional<long> Whole(const std::vector<std::string>& tokens, std::size_t k, long lo, long hi, const char* what) {
+    const auto v = Number(tokens, k);
+    if (!v) return std::nullopt;
+    if (*v < static_cast<double>(lo) || *v > static_cast<double>(hi)) {
+      Fail("Line " + std::to_string(mLine) + " of the reconstruction parameter file gives " + tokens[k] + " as " + what +
+           " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+      return std::nullopt;
+    }
+    return static_cast<long>(*v);
   }
 
 private:
   std::vector<std::string_view> mLines;
   std::size_t mNext = 0;
+  int mLine = 0;  // the number of the line last read, as the messages count them
+  bool mFailed = false;
   std::string* mError;
 };
 
@@ -317,36 +351,37 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
   }
   auto t = in.RequiredTokens(2);
   if (!t) return false;
-  if (const auto v = ParameterNumber(*t, 0); v && IsSeriesFileFormat(static_cast<std::int32_t>(*v))) r.fileFormat = static_cast<std::int32_t>(*v);
-  if (const auto v = ParameterNumber(*t, 1); v && *v >= 1 && *v <= 10) r.dataType = static_cast<ImageDataType>(static_cast<int>(*v));
+  if (const auto v = in.Number(*t, 0); v && *v >= 0 && *v <= 255 && IsSeriesFileFormat(static_cast<std::int32_t>(*v)))
+    r.fileFormat = static_cast<std::int32_t>(*v);
+  if (const auto v = in.Number(*t, 1); v && *v >= 1 && *v <= 10) r.dataType = static_cast<ImageDataType>(static_cast<int>(*v));
   if (!(t = in.RequiredTokens(3))) return false;
-  if (const auto v = ParameterNumber(*t, 0); v && *v >= 1 && *v <= 1.0e6) r.imageWidth = static_cast<std::int32_t>(*v);
+  if (const auto v = in.Number(*t, 0); v && *v >= 1 && *v <= 1.0e6) r.imageWidth = static_cast<std::int32_t>(*v);
   if (!(t = in.RequiredTokens(4))) return false;
-  if (const auto v = ParameterNumber(*t, 0); v && *v >= 1 && *v <= 1.0e6) r.imageHeight = static_cast<std::int32_t>(*v);
+  if (const auto v = in.Number(*t, 0); v && *v >= 1 && *v <= 1.0e6) r.imageHeight = static_cast<std::int32_t>(*v);
   if (!(t = in.RequiredTokens(5))) return false;
   r.byteSwap = Truth(*t, 0);
-  if (const auto v = ParameterNumber(*t, 1); v && *v >= 0 && *v <= 2.0e9) r.dataOffset = static_cast<std::int32_t>(*v);
+  if (const auto v = in.Number(*t, 1); v && *v >= 0 && *v <= 2.0e9) r.dataOffset = static_cast<std::int32_t>(*v);
   if (!(t = in.RequiredTokens(6))) return false;
   long files = r.numberOfImages;
-  if (const auto v = ParameterNumber(*t, 0)) files = static_cast<long>(*v);
+  if (const auto v = in.Whole(*t, 0, 0, 32767, "the number of files")) files = *v;
   if (!(t = in.RequiredTokens(7))) return false;
   r.imagesAreSimulated = Truth(*t, 0);
   if (!(t = in.RequiredTokens(8))) return false;
   r.alignImages = Truth(*t, 0);
   if (r.alignImages) {
     if (!(t = in.RequiredTokens(9))) return false;
-    SetRect(r.alignmentRect, *t);
+    in.SetRect(r.alignmentRect, *t);
     if (!(t = in.RequiredTokens(10))) return false;
     r.alignmentMethod = !t->empty() && (*t)[0] == "CrossCorrelation" ? AlignmentMethod::kCrossCorrelation
                                                                       : AlignmentMethod::kPhaseCorrelation;
     if (r.alignmentMethod == AlignmentMethod::kPhaseCorrelation) {
       if (!(t = in.RequiredTokens(11))) return false;
-      SetFloat(r.maxAlignmentFrequency, *t, 0);
+      in.SetFloat(r.maxAlignmentFrequency, *t, 0);
     }
   }
   if (!(t = in.RequiredTokens(12))) return false;
-  SetFloat(m.mFocus, *t, 0);
-  SetFloat(m.mFocusStep, *t, 1);
+  in.SetFloat(m.mFocus, *t, 0);
+  in.SetFloat(m.mFocusStep, *t, 1);
   if (!(t = in.RequiredTokens(13))) return false;
   r.useCustomFocii = Truth(*t, 0);
   if (!(t = in.RequiredTokens(14))) return false;
@@ -393,12 +428,12 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
     if (!value) return false;
     auto [name, values] = ImageLine(*value);
     TSeriesImageData& entry = r.perImage[static_cast<std::size_t>(k)];
-    SetFloat(entry.startingFocus, values, 0);
-    SetFloat(entry.foundFocus, values, 1);
+    in.SetFloat(entry.startingFocus, values, 0);
+    in.SetFloat(entry.foundFocus, values, 1);
     entry.focusLocked = Truth(values, 2);
     if (!older) {
-      SetFloat(entry.shift.dx, values, 3);
-      SetFloat(entry.shift.dy, values, 4);
+      in.SetFloat(entry.shift.dx, values, 3);
+      in.SetFloat(entry.shift.dy, values, 4);
     }
     if (k == 0 && older) {
       r.firstImagePath = r.folderPath + "/" + name;
@@ -414,56 +449,58 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
     }
   }
   if (!(t = in.RequiredTokens(18))) return false;
-  SetFloat(r.sampling, *t, 0);
+  in.SetFloat(r.sampling, *t, 0);
   if (!(t = in.RequiredTokens(19))) return false;
-  if (const auto v = ParameterNumber(*t, 0); v && *v > 0) m.SetVoltage(static_cast<float>(*v));
+  if (const auto v = in.Number(*t, 0); v && *v > 0) m.SetVoltage(static_cast<float>(*v));
   if (!(t = in.RequiredTokens(20))) return false;
-  SetFloat(m.mCs, *t, 0, kMillimetre);
+  in.SetFloat(m.mCs, *t, 0, kMillimetre);
   if (!(t = in.RequiredTokens(21))) return false;
-  SetFloat(m.mCs5, *t, 0, kMillimetre);
+  in.SetFloat(m.mCs5, *t, 0, kMillimetre);
   if (!(t = in.RequiredTokens(22))) return false;
-  SetFloat(m.mFocusSpread, *t, 0);
+  in.SetFloat(m.mFocusSpread, *t, 0);
   if (!(t = in.RequiredTokens(23))) return false;
-  SetFloat(m.mConvergence, *t, 0, kMilliradian);
+  in.SetFloat(m.mConvergence, *t, 0, kMilliradian);
   if (!(t = in.RequiredTokens(24))) return false;
-  SetFloat(m.mAperture, *t, 0);
+  in.SetFloat(m.mAperture, *t, 0);
   if (!(t = in.RequiredTokens(25))) return false;
   r.subtractBackground = Truth(*t, 0);
-  SetFloat(r.backgroundValue, *t, 1);
+  in.SetFloat(r.backgroundValue, *t, 1);
   if (!(t = in.RequiredTokens(26))) return false;
   r.applyWienerFilter = Truth(*t, 0);
   if (!(t = in.RequiredTokens(27))) return false;
   r.applyPreLowFrequencyCutOff = Truth(*t, 0);
-  SetFloat(r.preLowFrequencyCutOff, *t, 1);
+  in.SetFloat(r.preLowFrequencyCutOff, *t, 1);
   if (!(t = in.RequiredTokens(28))) return false;
   r.applyPreHighFrequencyCutOff = Truth(*t, 0);
-  SetFloat(r.preHighFrequencyCutOff, *t, 1);
+  in.SetFloat(r.preHighFrequencyCutOff, *t, 1);
   if (!(t = in.RequiredTokens(29))) return false;
   r.applyPostLowFrequencyCutOff = Truth(*t, 0);
-  SetFloat(r.postLowFrequencyCutOff, *t, 1);
+  in.SetFloat(r.postLowFrequencyCutOff, *t, 1);
   if (!(t = in.RequiredTokens(30))) return false;
   r.applyAverageCTFTransfer = Truth(*t, 0);
-  if (const auto o = in.Optional()) SetRect(r.reconstructionRect, *o);
-  if (const auto o = in.Optional()) SetRect(r.normalizationRect, *o);
+  if (const auto o = in.Optional()) in.SetRect(r.reconstructionRect, *o);
+  if (const auto o = in.Optional()) in.SetRect(r.normalizationRect, *o);
+  if (in.Failed()) return false;
   if (older) return Commit(r, record);
   r.spareFlag = false;
   r.spareCount = 16;
   if (const auto o = in.Optional()) {
     r.spareFlag = Truth(*o, 0);
-    if (const auto v = ParameterNumber(*o, 1)) r.spareCount = static_cast<std::int32_t>(*v);
+    if (const auto v = in.Whole(*o, 1, 0, std::numeric_limits<std::int32_t>::max(), "the spare count")) r.spareCount = static_cast<std::int32_t>(*v);
   }
   if (const auto o = in.Optional()) {
-    SetFloat(m.mComa, *o, 0);
-    SetFloat(m.mComaAngle, *o, 1);
+    in.SetFloat(m.mComa, *o, 0);
+    in.SetFloat(m.mComaAngle, *o, 1);
   }
   if (const auto o = in.Optional()) {
-    SetFloat(m.mAstigmatism2, *o, 0);
-    SetFloat(m.mAstigmatism2Angle, *o, 1);
+    in.SetFloat(m.mAstigmatism2, *o, 0);
+    in.SetFloat(m.mAstigmatism2Angle, *o, 1);
   }
   if (const auto o = in.Optional()) {
-    SetFloat(m.mAstigmatism3, *o, 0);
-    SetFloat(m.mAstigmatism3Angle, *o, 1);
+    in.SetFloat(m.mAstigmatism3, *o, 0);
+    in.SetFloat(m.mAstigmatism3Angle, *o, 1);
   }
+  if (in.Failed()) return false;
   return Commit(r, record);
 }
 

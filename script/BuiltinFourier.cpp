@@ -43,6 +43,7 @@ bool call_fft(TBuiltinCall& call) {
     copy = CopyOfImage(source);
   }
   ForwardTransformMemberImage(*copy);
+  PollScriptStop();
   return call.ReturnImage(std::move(copy));
 }
 
@@ -52,6 +53,7 @@ bool call_ifft(TBuiltinCall& call) {
   const TImage& source = TransformSource(call, "IFFT");
   auto copy = CopyOfImage(source);
   InverseTransformMemberImage(*copy, !source.mInverseIsReal && !source.mTransformOfReal);
+  PollScriptStop();
   return call.ReturnImage(std::move(copy));
 }
 

@@ -396,8 +396,8 @@ void call_ImageMemberFunction(TMemberCall& call) {
       return;
     }
     // ---- Fourier transforms -----------------------------------------------------------------------
-    case MemberCode("fft "): ForwardTransformMemberImage(image); return;
-    case MemberCode("ifft"): InverseTransformMemberImage(image, !image.mTransformOfReal); return;
+    case MemberCode("fft "): ForwardTransformMemberImage(image); PollScriptStop(); return;
+    case MemberCode("ifft"): InverseTransformMemberImage(image, !image.mTransformOfReal); PollScriptStop(); return;
     case MemberCode("pwsp"): {
       // The spectrum goes into the same image object, so windows and bound variables keep it.
       RefuseOneRow(image);

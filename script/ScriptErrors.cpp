@@ -1,5 +1,7 @@
 #include "script/ScriptErrors.h"
 
+#include "app/UserMessages.h"
+
 #include <array>
 #include <cstdio>
 
@@ -45,6 +47,18 @@ void ScriptExecutionError(const std::string& text) {
 void ExitScript() { throw TScriptStop{}; }
 
 void ThrowScriptText(const std::string& text) { throw TScriptThrown{text}; }
+
+void StopIfAsked() {
+  if (gAbort) {
+    gAbort = false;
+    ScriptExecutionError("Execution of script canceled");
+  }
+}
+
+void PollScriptStop() {
+  ProcessEvents();
+  StopIfAsked();
+}
 
 std::string FormatScriptText(const char* format, const std::string& argument) {
   char buffer[512];

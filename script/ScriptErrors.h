@@ -31,6 +31,11 @@ const char* SyntaxErrorMessage(int code);
 [[noreturn]] void ScriptExecutionError(const std::string& text);
 [[noreturn]] void ExitScript();
 [[noreturn]] void ThrowScriptText(const std::string& text);
+// Stops the script with "Execution of script canceled" when the user asked it to stop.
+void StopIfAsked();
+// For built-ins that work long (a Fourier transform, one per image of a stack): serves events,
+// as the engines do between their steps, and stops the script when the user asked it to stop.
+void PollScriptStop();
 
 // printf-style formatting of the program's messages.
 std::string FormatScriptText(const char* format, const std::string& argument);

@@ -1,9 +1,12 @@
 #include "script/ScriptRun.h"
 
 #include "app/UserMessages.h"
-#include "script/TScriptInterpreter.h"
+#include "numeric/FloatBlockAccounting.h"
+#include "platform/SystemMemory.h"
 #include "platform/WholeFile.h"
+#include "script/TScriptInterpreter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -17,6 +20,7 @@ TScriptSinks& Sinks() {
 
 bool gScriptRunning = false;
 double gMaxScriptImagePixels = 268435456.0;
+std::uint64_t gScriptMemoryLimit = 0;
 
 std::filesystem::path& RunningScriptFolder() {
   static std::filesystem::path folder;
@@ -122,6 +126,14 @@ void SetMaxScriptImagePixels(double pixels) { gMaxScriptImagePixels = pixels; }
 
 double MaxScriptImagePixels() { return gMaxScriptImagePixels; }
 
+void SetScriptMemoryLimit(std::uint64_t bytes) { gScriptMemoryLimit = bytes; }
+
+std::uint64_t ScriptMemoryLimit() {
+  const std::uint64_t available = AvailableMemoryBytes() / 10 * 9;
+  if (available == 0) return gScriptMemoryLimit;
+  return gScriptMemoryLimit == 0 ? available : std::min(available, gScriptMemoryLimit);
+}
+
 std::string ScriptTextFromBytes(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
   std::string out;
@@ -147,6 +159,14 @@ int ExecuteScript(std::string_view text) {
   } runFlag;
   gAbort = false;
   int status = 1;
+  // The run's memory is counted from what the program holds now; the ceiling goes with the run.
+  struct TMemoryCeiling {
+    std::uint64_t previous;
+    ~TMemoryCeiling() { SetFloatBytesCeiling(previous); }
+  } ceiling{SetFloatBytesCeiling([] {
+    const std::uint64_t limit = ScriptMemoryLimit();
+    return limit == 0 ? 0 : FloatBytesHeld() + limit;
+  }())};
   {
     // Everything the run made goes with the interpreter, however the run ends.
     std::unique_ptr<TScriptInterpreter> interpreter;

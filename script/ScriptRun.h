@@ -54,6 +54,14 @@ const TScriptSinks& ScriptSinks();
 void SetMaxScriptImagePixels(double pixels);
 double MaxScriptImagePixels();
 
+// The most memory [bytes] a run may add to what the program held when it started, in the pixels
+// of its images, stacks and volumes, however many it makes: an allocation that would pass it
+// stops the run with "Out of Memory". What the machine can give at the start of the run (nine
+// tenths of its available memory), lowered to the limit set here when that is smaller; 0 sets
+// no limit of its own.
+void SetScriptMemoryLimit(std::uint64_t bytes);
+std::uint64_t ScriptMemoryLimit();
+
 // Runs a script text (UTF-8). 1 when the run ended, normally or with a thrown text, 0 when an
 // error stopped it or another run is in progress. Errors are shown with PutMessage, the script's
 // output goes to Report.

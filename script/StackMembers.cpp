@@ -282,6 +282,7 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
           WriteStatus(line);
           InverseTransformMemberImage(*image, false);
         }
+        PollScriptStop();
       }
       WriteStatus("Idle");
       return;
@@ -328,8 +329,15 @@ void call_ImageStackMemberFunction(TMemberCall& call) {
       if (call.Count() != 1 || !call.Arg(0).IsImageType() || call.Arg(0).mImage == nullptr)
         call.Fail("ImageStack function AddImage must be called with an existing image");
       if (stack.mFileBacked) call.Fail("Images cannot be added to a stack read from a file");
-      if (!stack.AddImage(std::make_unique<TImage>(*call.Arg(0).mImage)))
+      const TImage& added = *call.Arg(0).mImage;
+      const TImage* first = stack.ImageCount() > 0 ? stack.GetImage(0) : nullptr;
+      const bool fits = first == nullptr || (first->mData->mWidth == added.mData->mWidth &&
+                                             first->mData->mHeight == added.mData->mHeight &&
+                                             first->mIsComplex == added.mIsComplex);
+      if (!stack.AddImage(std::make_unique<TImage>(added))) {
+        if (fits) ExitScript();  // the memory ran out, and the stack has said so
         call.Fail("The image does not fit the images of the stack " + stack.mName);
+      }
       return;
     }
     case MemberCode("STdl"): {

@@ -8,6 +8,7 @@
 #include "image/TImageStack.h"
 #include "image/TSectionImage.h"
 #include "numeric/Rounding.h"
+#include "platform/TickClock.h"
 #include "script/ScriptRun.h"
 
 #include <pthread.h>
@@ -70,7 +71,7 @@ TScriptInterpreter::TScriptInterpreter(std::string_view text)
   mLocals.reserve(kMaxLocalVariables);
   mLocalOrigins.reserve(kMaxLocalVariables);
   mFrames.reserve(kMaxActiveCalls);
-  mLastPoll = std::chrono::steady_clock::now();
+  mLastPoll = platform::CoarseMilliseconds();
   // How far this thread's stack reaches below here. Frame addresses, not addresses of locals:
   // AddressSanitizer may keep locals on a heap "fake stack" far from the thread's stack.
   mStackBase = static_cast<const char*>(__builtin_frame_address(0));
@@ -188,17 +189,15 @@ void TScriptInterpreter::StopAt(const TScriptNode& node, const std::string& mess
 }
 
 void TScriptInterpreter::Poll() {
-  if ((++mStatementCount & 255u) == 0) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - mLastPoll >= std::chrono::milliseconds(16)) {
-      mLastPoll = now;
-      ProcessEvents();
-    }
+  // By the clock, not by a count of statements: one statement (an FFT of a large image) may take
+  // seconds, and a stop must still be seen within a fraction of one. Reading the coarse clock
+  // costs a few nanoseconds; serving events is done at most about 60 times a second.
+  const std::int64_t now = platform::CoarseMilliseconds();
+  if (now - mLastPoll >= 16) {
+    mLastPoll = now;
+    ProcessEvents();
   }
-  if (gAbort) {
-    gAbort = false;
-    ScriptExecutionError("Execution of script canceled");
-  }
+  StopIfAsked();
 }
 
 // ---- statements ---------------------------------------------------------------------------
@@ -1479,6 +1478,7 @@ void TScriptInterpreter::EvaluateCall(const TScriptNode& node, TVariable& result
     TBuiltinCall call(*this, node);
     const bool produced = RunBuiltin(BuiltinFunctions()[static_cast<std::size_t>(index)], call);
     mPos = node.pos;
+    Poll();
     if (produced) TakeReturnValue(result);
     return;
   }

@@ -9,7 +9,7 @@
 #include "script/TScriptProgram.h"
 #include "script/TVariable.h"
 
-#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,8 +58,7 @@ private:
   std::uint64_t mBindingEpoch = 1;
   TVariable mReturnValue;
   bool mReturning = false;
-  unsigned mStatementCount = 0;
-  std::chrono::steady_clock::time_point mLastPoll;
+  std::int64_t mLastPoll = 0;  // [ms] of platform::CoarseMilliseconds, when events were last served
   const char* mStackBase = nullptr;
   std::size_t mStackLimit = 0;
 

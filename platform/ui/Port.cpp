@@ -8,9 +8,13 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace platform {
 
@@ -73,24 +77,75 @@ int NearestIndex(const TPort::TImpl& impl, QRgb color) {
 
 // The pixels a one-pixel-wide line from a to b touches (Bresenham), as one span per row, with
 // the pen rectangle hung below and to the right of every point.
-QRegion LineRegion(Point a, Point b, Point pen) {
+// The box (local coordinates) widened by the pen, which hangs right and down from each point,
+// and by a margin that keeps the rounding of a cut end from taking away a pixel the pen would
+// reach.
+struct TReach {
+  std::int64_t left, top, right, bottom;
+  bool Holds(std::int64_t h, std::int64_t v) const { return h >= left && h <= right && v >= top && v <= bottom; }
+};
+
+// The ends of a line between two points that both lie out of reach, cut by Liang and Barsky's
+// parametric clip of a + t (b − a), 0 ≤ t ≤ 1, and rounded; nothing when no part is in reach.
+std::optional<std::pair<Point, Point>> CutLine(Point a, Point b, const TReach& reach) {
+  const double x0 = a.h, y0 = a.v, dx = static_cast<double>(b.h) - a.h, dy = static_cast<double>(b.v) - a.v;
+  double t0 = 0, t1 = 1;
+  const auto cut = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    return t0 <= t1;
+  };
+  if (!cut(-dx, x0 - static_cast<double>(reach.left)) || !cut(dx, static_cast<double>(reach.right) - x0) ||
+      !cut(-dy, y0 - static_cast<double>(reach.top)) || !cut(dy, static_cast<double>(reach.bottom) - y0))
+    return std::nullopt;
+  const auto at = [&](double t) {
+    return Point{static_cast<std::int32_t>(std::lround(x0 + t * dx)), static_cast<std::int32_t>(std::lround(y0 + t * dy))};
+  };
+  return std::pair{at(t0), at(t1)};
+}
+
+// The pixels of a line drawn with the pen, walked only while they can reach the box: a line of
+// billions of points that ends far outside the port costs what its visible part costs. The walk
+// starts from an end in reach, so a line with one end in the port sets exactly the pixels it
+// would set walked whole; a line with both ends out of reach is cut to the box first.
+QRegion LineRegion(Point from, Point to, Point pen, const QRect& box) {
   if (pen.h <= 0 || pen.v <= 0) return {};
+  const TReach reach{std::int64_t{box.left()} - pen.h - 2, std::int64_t{box.top()} - pen.v - 2,
+                     std::int64_t{box.right()} + 2, std::int64_t{box.bottom()} + 2};
+  Point a = from, b = to;
+  if (!reach.Holds(a.h, a.v)) {
+    if (reach.Holds(b.h, b.v)) {
+      std::swap(a, b);
+    } else {
+      const auto cut = CutLine(a, b, reach);
+      if (!cut) return {};
+      std::tie(a, b) = *cut;
+    }
+  }
   std::map<int, std::pair<int, int>> rows;  // v -> [min h, max h] of the thin line
-  int x = a.h, y = a.v;
-  const int dx = std::abs(b.h - a.h), dy = -std::abs(b.v - a.v);
+  std::int64_t x = a.h, y = a.v;
+  const std::int64_t dx = std::abs(std::int64_t{b.h} - a.h), dy = -std::abs(std::int64_t{b.v} - a.v);
   const int sx = a.h < b.h ? 1 : -1, sy = a.v < b.v ? 1 : -1;
-  int error = dx + dy;
+  std::int64_t error = dx + dy;
+  // A straight line that has left the (convex) reach never comes back into it. A cut end may lie
+  // half a pixel outside, so the walk stops only once it has been inside; a cut line is short.
+  bool entered = false;
   for (;;) {
-    auto [it, inserted] = rows.try_emplace(y, x, x);
+    if (reach.Holds(x, y)) entered = true;
+    else if (entered) break;
+    auto [it, inserted] = rows.try_emplace(static_cast<int>(y), static_cast<int>(x), static_cast<int>(x));
     if (!inserted) {
-      it->second.first = std::min(it->second.first, x);
-      it->second.second = std::max(it->second.second, x);
+      it->second.first = std::min(it->second.first, static_cast<int>(x));
+      it->second.second = std::max(it->second.second, static_cast<int>(x));
     }
     if (x == b.h && y == b.v) break;
-    const int e2 = 2 * error;
+    const std::int64_t e2 = 2 * error;
     if (e2 >= dy) { error += dy; x += sx; }
     if (e2 <= dx) { error += dx; y += sy; }
   }
+  if (rows.empty()) return {};
   const int top = rows.begin()->first, bottom = rows.rbegin()->first + pen.v;
   QList<QRect> rects;
   for (int row = top; row < bottom; ++row) {
@@ -244,15 +299,21 @@ void ApplyPattern(TPort& port, const QRegion& local, TransferMode mode, const TP
 
 QRegion RectRegion(const Rect& r) { return r.IsEmpty() ? QRegion() : QRegion(ToQRect(r)); }
 
-QRegion PolyFrameRegion(const std::vector<Point>& polygon, Point pen) {
+QRegion PolyFrameRegion(const std::vector<Point>& polygon, Point pen, const QRect& box) {
   QRegion region;
   if (polygon.empty()) return region;
   for (std::size_t i = 0; i + 1 < polygon.size(); ++i)
-    region += LineRegion(polygon[i], polygon[i + 1], pen);
+    region += LineRegion(polygon[i], polygon[i + 1], pen, box);
   if (!(polygon.front() == polygon.back()))
-    region += LineRegion(polygon.back(), polygon.front(), pen);
-  if (polygon.size() == 1) region += LineRegion(polygon[0], polygon[0], pen);
+    region += LineRegion(polygon.back(), polygon.front(), pen, box);
+  if (polygon.size() == 1) region += LineRegion(polygon[0], polygon[0], pen, box);
   return region;
+}
+
+// The port's drawable pixels in local coordinates, as one rectangle.
+QRect LocalClipBox(const TPort& port) {
+  const auto& s = port.Impl().state;
+  return PortDeviceClip(port).boundingRect().translated(s.origin.h, s.origin.v);
 }
 
 }  // namespace
@@ -288,7 +349,7 @@ void TPort::Move(std::int32_t dh, std::int32_t dv) {
 }
 void TPort::LineTo(std::int32_t h, std::int32_t v) {
   auto& s = mImpl->state;
-  ApplyPattern(*this, LineRegion(s.penLocation, {h, v}, s.penSize), s.penMode, s.penPattern);
+  ApplyPattern(*this, LineRegion(s.penLocation, {h, v}, s.penSize, LocalClipBox(*this)), s.penMode, s.penPattern);
   s.penLocation = {h, v};
 }
 void TPort::Line(std::int32_t dh, std::int32_t dv) {
@@ -334,7 +395,7 @@ void TPort::InvertOval(const Rect& rect) {
 }
 void TPort::FramePoly(const std::vector<Point>& polygon) {
   const auto& s = mImpl->state;
-  ApplyPattern(*this, PolyFrameRegion(polygon, s.penSize), s.penMode, s.penPattern);
+  ApplyPattern(*this, PolyFrameRegion(polygon, s.penSize, LocalClipBox(*this)), s.penMode, s.penPattern);
 }
 void TPort::PaintPoly(const std::vector<Point>& polygon) {
   PaintRegion(TRegion::FromPolygon(polygon));

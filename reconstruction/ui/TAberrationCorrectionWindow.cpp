@@ -10,6 +10,7 @@
 #include "imagewindow/TLineTrace.h"
 #include "platform/FileReplace.h"
 #include "platform/TickClock.h"
+#include "platform/WholeFile.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/TIERecord.h"
@@ -19,8 +20,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 using platform::FourChar;
 
@@ -389,16 +389,17 @@ bool TAberrationCorrectionWindow::SaveAberrationFile(const std::filesystem::path
 }
 
 bool TAberrationCorrectionWindow::LoadAberrationFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  // Through the whole-file reader: a named pipe or a device in the file's place is refused, not
+  // waited on or read without end.
   const std::string name = path.filename().string();
-  if (!in) {
-    PutMessage("Unable to open " + name);
+  std::string why;
+  const std::optional<std::string> text = platform::ReadWholeFile(path, &why);
+  if (!text) {
+    PutMessage("Unable to open " + name + ": it " + why);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   std::string error;
-  const auto file = ParseAberrationFile(text.str(), name, &error);
+  const auto file = ParseAberrationFile(*text, name, &error);
   if (!file) {
     PutMessage(error);
     return false;

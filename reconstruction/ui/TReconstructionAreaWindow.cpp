@@ -298,7 +298,13 @@ bool TReconstructionAreaWindow::ReadFocusFile(const std::filesystem::path& path)
     PutMessage("Unable to open the focus file " + path.string());
     return false;
   }
-  const std::vector<float> values = ReadFocusValues(*text, static_cast<int>(mFocusValues.size()));
+  std::string error;
+  const std::optional<std::vector<float>> read = ReadFocusValues(*text, static_cast<int>(mFocusValues.size()), &error);
+  if (!read) {
+    PutMessage(error);
+    return false;
+  }
+  const std::vector<float>& values = *read;
   for (std::size_t i = 0; i < values.size(); ++i) {
     mFocusValues[i] = values[i];
     if (i < mRecord->perImage.size()) mRecord->perImage[i].foundFocus = values[i];

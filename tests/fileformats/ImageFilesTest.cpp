@@ -3,9 +3,15 @@
 #include "fileformats/ImageFiles.h"
 
 #include "app/UserMessages.h"
+#include "fileformats/DMFile.h"
+#include "fileformats/SerFile.h"
 #include "fileformats/TiffReader.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/TImageStack.h"
+#include "image/TMRCFileHeader.h"
 #include "tests/fileformats/CapturedMessages.h"
+#include "tests/platform/PipeWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,3 +195,73 @@ TEST_F(ImageSavingTest, FailedSaveUnderAFileSizeLimitKeepsTheOldFileAndTheMark) 
 }
 
 }  // namespace
+
+namespace hostile_files {
+
+// A named pipe (a tar archive can carry one) or a device where an image is expected: File ▸ Open
+// and every reader by path refuse it at once, with a message, and none waits for a writer or
+// reads without end.
+TEST_F(ImageFilesTest, PipesAndDevicesInAnImagesPlaceAreRefusedAtOnce) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qrvs_image_pipes_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  using Reader = std::function<bool(const std::filesystem::path&)>;  // true: something was read
+  const Reader open = [](const std::filesystem::path& p) { return OpenImageFile(p, {}).Image() != nullptr; };
+  const struct {
+    const char* extension;
+    const char* reader;
+    Reader read;
+  } cases[] = {
+      {".tif", "File > Open", open},
+      {".dm3", "File > Open", open},
+      {".ser", "File > Open", open},
+      {".mrc", "File > Open", open},
+      {".tif", "TIFF", [](const std::filesystem::path& p) { return !ReadTiffFilePages(p).empty(); }},
+      {".dm3", "DM", [](const std::filesystem::path& p) { return !ReadDMFile(p, 3).contents.Empty(); }},
+      {".ser", "SER", [](const std::filesystem::path& p) { return !ReadSERFile(p).Empty(); }},
+      {".mrc", "MRC header", [](const std::filesystem::path& p) { return TMRCFileHeader().Read(p); }},
+      {".mrc", "MRC volume", [](const std::filesystem::path& p) { return TImage3D::ReadMRC(p) != nullptr; }},
+      {".mrc", "MRC stack", [](const std::filesystem::path& p) { return TImageStack::ReadMRC(p) != nullptr; }},
+      {".mrc", "MRC stack read image by image",
+       [](const std::filesystem::path& p) { return TImageStack::ReadMRC(p, 0) != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path pipe = folder / (std::string("pipe") + c.extension);
+    const std::filesystem::path zero = folder / (std::string("zero") + c.extension);
+    ASSERT_TRUE(test_files::MakeNamedPipe(pipe));
+    std::error_code ignored;
+    std::filesystem::remove(zero, ignored);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    for (const auto& path : {pipe, zero}) {
+      SCOPED_TRACE(std::string(c.reader) + " " + path.filename().string());
+      messages_.clear();
+      test_files::TPipeWatch watch(pipe, std::chrono::seconds(10));
+      EXPECT_FALSE(c.read(path));
+      EXPECT_FALSE(watch.Released()) << "the reader waited for a writer";
+      ASSERT_FALSE(messages_.empty());
+      if (std::string(c.reader) == "File > Open")
+        EXPECT_EQ(messages_.front(), "Unable to open the file " + path.string() + ": it is not a regular file");
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// An MRC axis field of −2^31 (written by mrcfile) is no order of the axes: the file opens in the
+// stored order, the values as written, instead of the field being counted down past its range.
+TEST_F(ImageFilesTest, AnMrcAxisFieldAtTheBottomOfItsRangeReadsInTheStoredOrder) {
+  const std::filesystem::path file = std::filesystem::path(QRVS_TEST_DATA_DIR) / "image" / "mrc" / "axis_min_int.mrc";
+  TOpenedImageFile opened = OpenImageFile(file, {});
+  ASSERT_NE(opened.stack, nullptr);
+  ASSERT_EQ(opened.stack->ImageCount(), 2);
+  for (int k = 0; k < 2; ++k) {
+    const TImage* section = opened.stack->GetImage(k);
+    ASSERT_NE(section, nullptr);
+    ASSERT_EQ(section->mData->mWidth, 4);
+    ASSERT_EQ(section->mData->mHeight, 3);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(section->Pixels()[i], static_cast<float>(12 * k + i)) << k << " " << i;
+  }
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+}  // namespace hostile_files

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "tests/multislice/SimulationTestSupport.h"
@@ -11,6 +12,7 @@
 #include "platform/Geometry.h"
 #include "multislice/IntegratedDiffraction.h"
 #include "multislice/TLayeredSimulation.h"
+#include "tests/platform/PipeWatch.h"
 
 namespace {
 
@@ -297,6 +299,16 @@ TEST(LayeredSimulation, DefiningLayersChecksTheirCellsAndDeletingRenumbersTheSeq
   EXPECT_EQ(layered.mLayers.NumberOfLayers(), 2);
   // A cancelled name adds nothing.
   EXPECT_FALSE(layered.DefineLayer(folder / "again.pout", [](std::string&, float&) { return false; }));
+  EXPECT_EQ(layered.mLayers.NumberOfLayers(), 2);
+  // A named pipe chosen as a layer is refused at once, not waited on.
+  ASSERT_TRUE(test_files::MakeNamedPipe(folder / "pipe.pout"));
+  {
+    test_files::TPipeWatch watch(folder / "pipe.pout", std::chrono::seconds(10));
+    captured.messages.clear();
+    EXPECT_FALSE(layered.DefineLayer(folder / "pipe.pout", answer(1)));
+    EXPECT_FALSE(watch.Released()) << "the layer's file was waited on";
+    EXPECT_EQ(captured.messages, std::vector<std::string>{"Error opening the file pipe.pout"});
+  }
   EXPECT_EQ(layered.mLayers.NumberOfLayers(), 2);
 
   // Deleting layer 1 takes its entries out of the sequence; layer 2's entries become 1.

@@ -5,10 +5,13 @@
 #include "platform/TickClock.h"
 #include "platform/WholeFile.h"
 
+#include "tests/platform/PipeWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -127,6 +130,8 @@ TEST(WholeFile, ReadsRegularFilesAndRefusesEverythingElse) {
   std::ofstream(folder / "empty", std::ios::binary).flush();
   std::filesystem::create_symlink(folder / "file.bin", folder / "link");
   std::filesystem::create_symlink(folder / "a folder", folder / "folder link");
+  ASSERT_TRUE(test_files::MakeNamedPipe(folder / "pipe"));
+  test_files::TPipeWatch watch(folder / "pipe", std::chrono::seconds(10));
   struct TCase {
     std::filesystem::path path;
     std::optional<std::string> bytes;
@@ -141,6 +146,8 @@ TEST(WholeFile, ReadsRegularFilesAndRefusesEverythingElse) {
       {folder / "missing", std::nullopt, "does not exist"},
       {folder / "missing" / "below", std::nullopt, "does not exist"},
       {"/dev/null", std::nullopt, "is not a regular file"},
+      {"/dev/zero", std::nullopt, "is not a regular file"},
+      {folder / "pipe", std::nullopt, "is not a regular file"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.path.string());
@@ -148,6 +155,12 @@ TEST(WholeFile, ReadsRegularFilesAndRefusesEverythingElse) {
     EXPECT_EQ(platform::ReadWholeFile(c.path, &why), c.bytes);
     EXPECT_EQ(why, c.why);
   }
+  EXPECT_FALSE(watch.Released()) << "a read waited for a writer";
+  // A file larger than the limit given is refused before any of it is read.
+  std::string why;
+  EXPECT_EQ(platform::ReadWholeFile(folder / "file.bin", 13, &why), std::nullopt);
+  EXPECT_EQ(why, "does not fit in memory");
+  EXPECT_EQ(platform::ReadWholeFile(folder / "file.bin", 14, &why), bytes);
   std::filesystem::remove_all(folder);
 }
 

@@ -168,6 +168,32 @@ TEST_F(MALFileTest, DamagedFilesAreRefused) {
   }
 }
 
+// Sampling, energy, Cs and focus that are not finite numbers, or beyond any physical value in the
+// record's units, refuse the MAL file with the row's message.
+TEST_F(MALFileTest, NumbersNotFiniteOrOutOfRangeAreRefusedWithTheirRow) {
+  const std::string golden = *ReadFileContent(kDataDir / "focus_lf.mal");
+  const struct {
+    const char* row;  // the value as the golden file has it
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {"0.02000     |", "nan         |", "Row 5 of the MAL file gives nan, not a finite number in range"},
+      {"300         |", "inf         |", "Row 10 of the MAL file gives inf, not a finite number in range"},
+      {"1.20        |", "1e30        |", "Row 11 of the MAL file gives 1e30, not a finite number in range"},
+      {"-50         |", "-1e39       |", "Row 17 of the MAL file gives -1e39, not a finite number in range"},
+      {"-2.6        |", "-NAN        |", "Row 18 of the MAL file gives -NAN, not a finite number in range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string text = golden;
+    ASSERT_NE(text.find(c.row), std::string::npos);
+    text.replace(text.find(c.row), std::string(c.row).size(), c.value);
+    std::string error;
+    EXPECT_FALSE(ParseMALParameterText(text, &error));
+    EXPECT_EQ(error, c.message);
+  }
+}
+
 TEST_F(MALFileTest, ReadsTheFirstRawImageOfTheSeries) {
   // A 4 × 4 big-endian unsigned 16-bit image after a 2-byte header (swap attribute 0).
   std::string mal = *ReadFileContent(kDataDir / "focus_lf.mal");

@@ -55,7 +55,14 @@ TEST(ReconstructionArea, FocusFile) {
   EXPECT_EQ(ReadFocusValues("-2400 -2380\n-2360\n", 4), (std::vector<float>{-2400, -2380, -2360}));
   EXPECT_EQ(ReadFocusValues("1 2 3 4 5", 2), (std::vector<float>{1, 2}));
   EXPECT_EQ(ReadFocusValues("1\t2 x 4", 4), (std::vector<float>{1, 2}));
-  EXPECT_TRUE(ReadFocusValues("none", 4).empty());
+  EXPECT_TRUE(ReadFocusValues("none", 4)->empty());
+  // A focus that is not a finite number refuses the whole file, with the value named.
+  for (const char* text : {"-2400 nan -2360", "inf", "-2400 -1e39", "-INFINITY"}) {
+    SCOPED_TRACE(text);
+    std::string error;
+    EXPECT_EQ(ReadFocusValues(text, 4, &error), std::nullopt);
+    EXPECT_NE(error.find("not a finite number"), std::string::npos) << error;
+  }
 }
 
 }  // namespace

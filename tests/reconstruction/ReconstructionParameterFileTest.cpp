@@ -227,6 +227,56 @@ TEST(ReconstructionParameterFile, BadFilesLeaveTheRecord) {
   }
 }
 
+// Numbers that are not finite, or too large for their field (a count, a size, a single-precision
+// value in Å), refuse the file opened by path with the line's message, and leave the record as
+// it was: they once became integers by an undefined cast.
+TEST(ReconstructionParameterFile, NumbersNotFiniteOrOutOfRangeRefuseTheFileWithTheirLine) {
+  const auto set = [](const std::string& label, const std::string& value) {
+    return Edited([&](std::vector<std::string>& lines) {
+      for (std::string& line : lines)
+        if (line.rfind(label, 0) == 0) {
+          line = label + value;
+          return;
+        }
+      lines.push_back(label + value);  // an optional line after the last
+    });
+  };
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {set("Image File Format and Data Type:", "\t\tnan\t7"),
+       "Line 2 of the reconstruction parameter file gives nan, not a finite number in range"},
+      {set("Number of Files to use:", "\t\t1e30"),
+       "Line 6 of the reconstruction parameter file gives 1e30 as the number of files (0 to 32767)"},
+      {set("Number of Files to use:", "\t\t-inf"),
+       "Line 6 of the reconstruction parameter file gives -inf, not a finite number in range"},
+      {set("Assigned Starting Focus and Focus Interval:", "\t\t-2400.0\tinfinity"),
+       "Line 12 of the reconstruction parameter file gives infinity, not a finite number in range"},
+      {set("Image Name, Starting Focus and found Focus, Focus Locked,  ShiftX, ShiftY :", "\ta_01.tif\tNaN\t-2400.0\tNO  0  0"),
+       "Line 17 of the reconstruction parameter file gives NaN, not a finite number in range"},
+      {set("Sampling [Angstrom]:", "\t\t1e39"),
+       "Line 18 of the reconstruction parameter file gives 1e39, not a finite number in range"},
+      {set("Microscope Cs [mm]:", "\t\t1e35"),  // 1e42 Å
+       "Line 20 of the reconstruction parameter file gives 1e35, not a finite number in range"},
+      {set("Spare flag and count:", "\t\tYES\t-3e9"),
+       "Line 33 of the reconstruction parameter file gives -3e9 as the spare count (0 to 2147483647)"},
+  };
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("qrvs_parameters_" + std::to_string(::getpid()) + ".txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::ofstream(file, std::ios::binary) << c.text;
+    image_test::MessageCapture messages;
+    TIERecord record;
+    record.sampling = 0.5f;
+    EXPECT_FALSE(ReadReconstructionParameterFile(file, record));
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.message});
+    EXPECT_FLOAT_EQ(record.sampling, 0.5f);
+    EXPECT_EQ(record.numberOfImages, 10);
+  }
+  std::filesystem::remove(file);
+}
+
 // A file of the older layout: every image listed with four values, no shifts, nothing after
 // line 32.
 std::string OlderFile(bool multiImage) {

@@ -7,9 +7,11 @@
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/TIERecord.h"
 #include "tests/image/ImageTestSupport.h"
+#include "tests/platform/PipeWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <unistd.h>
 
@@ -135,6 +137,20 @@ TEST_F(SeriesSelectionTest, FirstTiffFileOfASeries) {
   ASSERT_TRUE(WriteImageFile(image, mDir / "plain.tif", PrintFileType::kTiffFloat));
   EXPECT_FALSE(SelectFirstImage(other, mDir / "plain.tif", SeriesDialogKind::kAlign).taken);
   EXPECT_EQ(mMessages.Messages().back(), "File name does not contain a sequence number");
+}
+
+// A named pipe chosen as the first image of a series (of any of the series' formats) is refused
+// at once, as an unreadable file is; the record is not marked as holding a series.
+TEST_F(SeriesSelectionTest, APipeAsTheFirstImageIsRefusedAtOnce) {
+  for (const char* name : {"run_001.tif", "run_001.dm3", "run_001.mrc", "run_001.ser"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(test_files::MakeNamedPipe(mDir / name));
+    test_files::TPipeWatch watch(mDir / name, std::chrono::seconds(10));
+    TIERecord r;
+    EXPECT_FALSE(SelectFirstImage(r, mDir / name, SeriesDialogKind::kAlign).taken);
+    EXPECT_FALSE(watch.Released()) << "the first image was waited on";
+    EXPECT_FALSE(r.seriesSelected);
+  }
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 #include "ScriptTestSupport.h"
 
 #include "app/EncodeNumber.h"
+#include "numeric/FloatBlockAccounting.h"
 #include "script/TScriptProgram.h"
+#include "tests/platform/PipeWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -82,6 +87,110 @@ TEST(ScriptRun, CommandPeriodCancelsARunningLoop) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("Error: Execution of script canceled in line 2", 0), 0u) << messages[0];
   EXPECT_FALSE(gAbort);
+}
+
+// The stop (Ctrl+period, the Stop command) reaches a statement at work: each Fourier transform
+// polls it as the engines poll between their steps, so a statement of five transforms ends after
+// the one at work when the stop came.
+TEST(ScriptRun, AStopDuringAStatementOfTransformsEndsItAfterTheTransformAtWork) {
+  TScriptOutcome outcome;
+  int stops = 0;
+  const TMessageSinks previous = InstallMessageSinks(
+      {[&](std::string_view t) { outcome.messages.emplace_back(t); }, [](std::string_view) {},
+       [&](std::string_view t) { outcome.log += t; },
+       [&] {
+         // The stop is pressed once the run has reached the statement of transforms.
+         if (outcome.log == "1\n") {
+           ++stops;
+           gAbort = true;
+         }
+       }});
+  outcome.status = qrvs::script::ExecuteScript(
+      "image a = exprsize(512, 512, icol)\nprint(1)\nimage b = fft(ifft(fft(ifft(fft(a)))))\nprint(2)");
+  InstallMessageSinks(previous);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.log, "1\n");
+  EXPECT_EQ(stops, 1);  // no transform ran after the one that saw the stop
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].rfind("Error: Execution of script canceled in line 3", 0), 0u) << outcome.messages[0];
+  EXPECT_FALSE(gAbort);
+}
+
+// Events are served by the clock while a script runs, not after a count of statements: a loop
+// of statements of some milliseconds each sees a stop after a few of them (events are served
+// every 16 ms; a count of 256 statements was about 60 rounds of this loop).
+TEST(ScriptRun, AStopDuringALoopOfLongStatementsIsSeenWithinAFewRounds) {
+  TScriptOutcome outcome;
+  const TMessageSinks previous = InstallMessageSinks(
+      {[&](std::string_view t) { outcome.messages.emplace_back(t); }, [](std::string_view) {},
+       [&](std::string_view t) { outcome.log += t; },
+       [&] {
+         if (!outcome.log.empty()) gAbort = true;
+       }});
+  outcome.status = qrvs::script::ExecuteScript(
+      "image a = exprsize(1024, 1024, icol)\nprint(\"go\")\nnumber n = 0\n"
+      "while (n < 1000) { a = a * 0.5 + 1\n n++\n print(n) }");
+  InstallMessageSinks(previous);
+  EXPECT_EQ(outcome.status, 0);
+  ASSERT_EQ(outcome.log.rfind("go\n", 0), 0u);
+  const auto rounds = std::count(outcome.log.begin(), outcome.log.end(), '\n') - 1;
+  EXPECT_LT(rounds, 40) << outcome.log;
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].rfind("Error: Execution of script canceled in line ", 0), 0u) << outcome.messages[0];
+  EXPECT_FALSE(gAbort);
+}
+
+// A run may hold no more than its memory limit in all its values together: a loop that appends
+// images to a stack and a recursion that makes an image per call stop with "Out of Memory" near
+// the limit (64 MB here: 64 images of 512 × 512 floats), and everything they made is released.
+TEST(ScriptRun, ARunHoldsNoMoreThanItsMemoryLimitInAllItsValues) {
+  constexpr std::uint64_t kLimit = std::uint64_t{64} << 20;
+  const std::uint64_t heldBefore = FloatBytesHeld();
+  qrvs::script::SetScriptMemoryLimit(kLimit);
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"stack", "imagestack s\nnumber i\nfor (i = 0; i < 1000; i++) { image a = exprsize(512, 512, i)\n s.addimage(a) }\n"
+                "print(s.getnumberofimages())"},
+      {"recursion", "number deeper(number n) { image a = exprsize(512, 512, n)\n if (n < 900) return deeper(n + 1)\n"
+                    " return n }\nmain() { print(deeper(0)) }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TScriptOutcome outcome = RunCaptured(c.script);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.log, "");
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{"Out of Memory"});
+    EXPECT_EQ(FloatBytesHeld(), heldBefore);
+  }
+  // Without the lowered limit the same kind of run goes on to its end.
+  qrvs::script::SetScriptMemoryLimit(0);
+  const TScriptOutcome outcome = RunCaptured(
+      "imagestack s\nnumber i\nfor (i = 0; i < 80; i++) { image a = exprsize(512, 512, i)\n s.addimage(a) }\n"
+      "print(s.getnumberofimages())");
+  EXPECT_EQ(outcome.log, "80\n");
+  EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
+}
+
+// openimage on a named pipe or a device named as an image ends the run with the reader's refusal
+// at once; it never waits for a writer.
+TEST(ScriptRun, OpenImageRefusesAPipeAtOnce) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qrvs_script_pipes_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"pipe.tif", "pipe.dm3", "pipe.ser", "pipe.mrc"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path pipe = folder / name;
+    ASSERT_TRUE(test_files::MakeNamedPipe(pipe));
+    test_files::TPipeWatch watch(pipe, std::chrono::seconds(10));
+    const TScriptOutcome outcome = RunCaptured("image a = openimage(\"" + pipe.string() + "\")\nprint(1)");
+    EXPECT_FALSE(watch.Released()) << "openimage waited for a writer";
+    EXPECT_EQ(outcome.log, "");
+    EXPECT_FALSE(outcome.messages.empty());
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ScriptRun, OnlyOneScriptRunsAtATime) {

@@ -41,7 +41,8 @@ std::unique_ptr<TImage> Lattice() {
 class GeometricPhaseWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    previous_ = InstallMessageSinks({[this](std::string_view t) { messages_.emplace_back(t); }, {}, {}, {}});
+    previous_ = InstallMessageSinks({[this](std::string_view t) { messages_.emplace_back(t); },
+                                     [this](std::string_view t) { status_.emplace_back(t); }, {}, {}});
     previousMaps_ = gpa::InstallVectorMapDisplay(
         [this](std::unique_ptr<TImage> image, const std::vector<TDisplacementArrow>& arrows, platform::RGBColor) {
           mapName_ = image->mName;
@@ -76,6 +77,7 @@ protected:
   std::unique_ptr<TImage> image_;
   std::unique_ptr<TGeometricPhaseAnalysisWindow> window_;
   std::vector<std::string> messages_;
+  std::vector<std::string> status_;
   std::string mapName_;
   std::vector<TDisplacementArrow> arrows_;
   TMessageSinks previous_;
@@ -143,6 +145,20 @@ TEST_F(GeometricPhaseWindow, PickReflectionsAndMakeEveryMap) {
   ASSERT_TRUE(Run("d203"));  // steps 16: columns 16, 32, 48 and rows 16, 32
   EXPECT_EQ(mapName_, "VectorMap");
   EXPECT_EQ(arrows_.size(), 6u);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+  // A magnification that is not a number, or that throws every arrow a billion images away,
+  // leaves the arrows out and says so once in the status line.
+  for (const char* magnification : {"nan", "1e30", "-inf"}) {
+    SCOPED_TRACE(magnification);
+    status_.clear();
+    arrows_.assign(1, TDisplacementArrow{});
+    window_->SetDialogItemText(202, magnification);
+    ASSERT_TRUE(Run("d203"));
+    EXPECT_TRUE(arrows_.empty());
+    ASSERT_EQ(status_.size(), 1u);
+    EXPECT_EQ(status_[0], "Vector map: 6 arrows left out, not finite or reaching far outside the image");
+  }
   EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -96,6 +97,49 @@ TEST_F(PortTest, ALineSetsOnePixelPerStepWithBothEnds) {
   EXPECT_TRUE(Black(2, 3));
   EXPECT_TRUE(Black(11, 6));
   EXPECT_EQ(Port().PenLocation(), (Point{11, 6}));
+}
+
+// Lines that run out of the port, by any distance up to the ends of the coordinate range, set
+// the port's pixels of the same line and take no longer than their visible part: such lines come
+// from arrows of displacements of 1e30 pixels, and were once walked point by point.
+TEST_F(PortTest, LinesFarOutsideThePortSetOnlyTheirVisiblePixels) {
+  constexpr std::int32_t kFar = 2'147'483'647, kNear = -2'147'483'647 - 1;
+  // The pixels of a line from (0, 0) with slope 2/3 that ends inside the port ...
+  Port().MoveTo(0, 0);
+  Port().LineTo(63, 42);
+  const auto inside = Snapshot();
+  Port().EraseRect(MakeRect(0, 0, 64, 48));
+  // ... are those of the same line walked on for 3e8 pixels, and of the way back from there.
+  Port().MoveTo(0, 0);
+  Port().LineTo(300'000'000, 200'000'000);
+  EXPECT_EQ(Snapshot(), inside);
+  EXPECT_EQ(Port().PenLocation(), (Point{300'000'000, 200'000'000}));
+  struct TCase {
+    Point from, to;
+    int black;  // pixels set in the 64 x 48 port
+    platform::Rect where;  // all of them inside this
+  };
+  const TCase cases[] = {
+      {{kNear, 20}, {kFar, 20}, 64, MakeRect(0, 20, 64, 21)},         // across, both ends far out
+      {{30, kFar}, {30, kNear}, 48, MakeRect(30, 0, 31, 48)},         // down and up the column
+      {{10, 10}, {1'000'000'010, 1'000'000'010}, 38, MakeRect(10, 10, 48, 48)},  // the diagonal
+      {{kNear, kNear}, {kFar, kFar}, 48, MakeRect(0, 0, 48, 48)},     // the diagonal, both far
+      {{-1'000'000'000, -5}, {1'000'000'000, -5}, 0, MakeRect(0, 0, 0, 0)},  // passes above
+      {{kFar, kFar}, {kFar, kNear}, 0, MakeRect(0, 0, 0, 0)},         // far to the right
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from.h << "," << c.from.v << " to " << c.to.h << "," << c.to.v);
+    Port().EraseRect(MakeRect(0, 0, 64, 48));
+    Port().MoveTo(c.from.h, c.from.v);
+    Port().LineTo(c.to.h, c.to.v);
+    EXPECT_EQ(CountBlack(MakeRect(0, 0, 64, 48)), c.black);
+    EXPECT_EQ(CountBlack(c.where), c.black);
+  }
+  // A polygon frame with a far corner is cut the same way.
+  Port().EraseRect(MakeRect(0, 0, 64, 48));
+  Port().FramePoly({{5, 5}, {kFar, 5}, {5, kFar}});
+  EXPECT_EQ(CountBlack(MakeRect(0, 5, 64, 6)), 59);
+  EXPECT_EQ(CountBlack(MakeRect(5, 5, 6, 48)), 43);
 }
 
 TEST_F(PortTest, XorDrawnTwiceRestoresThePixels) {

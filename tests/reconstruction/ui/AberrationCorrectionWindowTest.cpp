@@ -22,9 +22,11 @@
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
+#include "tests/platform/PipeWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -252,6 +254,37 @@ TEST_F(AberrationCorrectionWindowTest, ChosenCorrectionOutlivesTheWindow) {
   source->Close();
   second->Close();
   platform::DeliverPostedEvents();
+}
+
+// Open… in the window with a named pipe or a device chosen for the aberration file: refused at
+// once with the file's name, the correction as it was; no wait for a writer, no read without end.
+TEST_F(AberrationCorrectionWindowTest, APipeOrADeviceChosenAsTheFileIsRefused) {
+  auto [source, window] = Open();
+  ASSERT_NE(window, nullptr);
+  const auto dir = std::filesystem::temp_directory_path() / ("aberration_pipes_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto pipe = dir / "aberrations.txt";
+  ASSERT_TRUE(test_files::MakeNamedPipe(pipe));
+  const float offset = window->Correction().Value(AberrationTerm::kFocusOffset);
+  for (const std::filesystem::path& chosen : {pipe, std::filesystem::path("/dev/zero")}) {
+    SCOPED_TRACE(chosen.string());
+    mMessages.clear();
+    platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer{1, 0, {}, 0};
+      if (q.kind == platform::QuestionKind::OpenPanel) answer.file = chosen;
+      return answer;
+    });
+    test_files::TPipeWatch watch(pipe, std::chrono::seconds(10));
+    EXPECT_TRUE(window->HandleCommand(FourChar("dg72")));
+    EXPECT_FALSE(watch.Released()) << "the window waited for a writer";
+    ASSERT_EQ(mMessages.size(), 1u);
+    EXPECT_EQ(mMessages[0], "Unable to open " + chosen.filename().string() + ": it is not a regular file");
+    EXPECT_EQ(window->Correction().Value(AberrationTerm::kFocusOffset), offset);
+  }
+  source->Close();
+  platform::DeliverPostedEvents();
+  std::filesystem::remove_all(dir);
 }
 
 // The line-trace tool of the palette draws a profile on a pane's image; the trace stays while the

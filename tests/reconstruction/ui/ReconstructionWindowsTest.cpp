@@ -271,13 +271,34 @@ TEST_F(ReconstructionWindows, InspectionStepsThroughAStack) {
   empty.Draw();
 }
 
-TEST_F(ReconstructionWindows, AreaWindowWritesBackOnOkOnly) {
-  TIERecord r;
+// A series of n images shifted along x, held in the record's stack, as the area window takes it.
+void FillAreaSeries(TIERecord& r, int n) {
   r.imageStack = std::make_unique<TImageStack>();
-  for (int k = 0; k < 4; ++k) r.imageStack->AddImage(std::make_unique<TImage>(Moved(k, 0)));
+  for (int k = 0; k < n; ++k) r.imageStack->AddImage(std::make_unique<TImage>(Moved(k, 0)));
   r.baseName = "series";
   r.extension = ".mrc";
-  r.allocateArrays(4);
+  r.allocateArrays(n);
+}
+
+// A focus file holding a focus that is not a finite number is refused whole, with the value named;
+// the window and the record keep their foci.
+TEST_F(ReconstructionWindows, AreaWindowRefusesAFocusFileWithAValueNotFinite) {
+  TIERecord r;
+  FillAreaSeries(r, 3);
+  const float before = r.perImage[1].foundFocus;
+  std::ofstream(mDir / "focus.txt") << "-2400 nan -2360\n";
+  TReconstructionAreaWindow window(&r);
+  mMessages.clear();
+  EXPECT_FALSE(window.ReadFocusFile(mDir / "focus.txt"));
+  EXPECT_EQ(mMessages, std::vector<std::string>{"Focus value 2 of the focus file is nan, not a finite number"});
+  EXPECT_FLOAT_EQ(window.FocusValue(1), before);
+  EXPECT_FLOAT_EQ(r.perImage[1].foundFocus, before);
+  EXPECT_FALSE(r.useCustomFocii);
+}
+
+TEST_F(ReconstructionWindows, AreaWindowWritesBackOnOkOnly) {
+  TIERecord r;
+  FillAreaSeries(r, 4);
   const FRect reconstruction = r.reconstructionRect;
   std::ofstream(mDir / "focus.txt") << "-2400 -2380\n-2360\n";
   {

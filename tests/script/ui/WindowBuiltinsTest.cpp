@@ -2,9 +2,11 @@
 // histograms, and dialogs answered by the test.
 #include "app/UserMessages.h"
 #include "app/ui/TQuorvalisApp.h"
+#include "gpa/VectorMapArrows.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
 #include "image/ui/ImageWindowServices.h"
+#include "image/ui/VectorMap.h"
 #include "imagewindow/ImageLookups.h"
 #include "imagewindow/TAnnotation.h"
 #include "imagewindow/TImageWindow.h"
@@ -14,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +67,28 @@ TEST_F(WindowBuiltins, ShownImagesAreFoundBoundAndClosed) {
   Run("image a := getnamedimage(\"ramp\")\ndeleteimage(a)\nprint(doesimageexist(\"ramp\"))");
   EXPECT_EQ(mLog, "0\n");
   EXPECT_EQ(FindImageWithWindowName("ramp"), nullptr);
+}
+
+// CreateVectorMap on displacements read from a float TIFF (written by tifffile) that hold NaN,
+// 1e30, -inf and one that throws its arrow 30 pixels past the 16-pixel map: the window opens and
+// is drawn with the five arrows that mean something, and the status line says, once, that four
+// were left out. Arrows like these once froze the program while their lines were walked.
+TEST_F(WindowBuiltins, VectorMapsOfNonFiniteDisplacementsLeaveTheirArrowsOut) {
+  const std::filesystem::path file = std::filesystem::path(QRVS_TEST_DATA_DIR) / "gpa" / "hostile_displacements.tif";
+  const gpa::VectorMapDisplay previous = gpa::InstallVectorMapDisplay({});
+  InstallVectorMapWindows();
+  std::vector<std::string> status;
+  const TMessageSinks fixture = InstallMessageSinks({[this](std::string_view t) { mMessages += std::string(t) + "|"; },
+                                                     [&status](std::string_view t) { status.emplace_back(t); },
+                                                     [this](std::string_view t) { mLog += t; }, [] {}});
+  Run("image u = openimage(\"" + file.string() + "\")\ncreatevectormap(u, u, 4, 4, 10)");
+  InstallMessageSinks(fixture);
+  gpa::InstallVectorMapDisplay(previous);
+  EXPECT_EQ(mMessages, "");
+  EXPECT_NE(FindImageWithWindowName("VectorMap"), nullptr);
+  EXPECT_EQ(std::count(status.begin(), status.end(),
+                       "Vector map: 4 arrows left out, not finite or reaching far outside the image"),
+            1);
 }
 
 TEST_F(WindowBuiltins, MissingImagesAndTagsAreNamed) {
