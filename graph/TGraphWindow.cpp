@@ -40,10 +40,16 @@ std::string TraceUnit(const TLineTrace& trace) {
 // ---- Construction ---------------------------------------------------------------------------------
 
 platform::TWindowSpec TGraphWindow::GraphWindowSpec(long graphWidth) {
-  const auto width = static_cast<std::int32_t>(std::clamp<long>(graphWidth, 500, 1600));
-  const platform::Point at = gGraphWindowPosition;
+  auto width = static_cast<std::int32_t>(std::clamp<long>(graphWidth, 500, 1600));
+  platform::Point at = gGraphWindowPosition;
   gGraphWindowPosition.h += 10;
   gGraphWindowPosition.v += 10;
+  // A long graph never opens wider than the screen, nor past its right edge.
+  const platform::Rect screen = platform::MainScreenBounds();
+  if (screen.Width() > 0) {
+    width = std::min(width, screen.Width());
+    if (at.h + width > screen.right) at.h = std::max(screen.left, screen.right - width);
+  }
   return platform::TWindowSpec{platform::WindowLayer::Document, std::string(),
                                platform::MakeRect(at.h, at.v, at.h + width, at.v + 300), true, true, true};
 }

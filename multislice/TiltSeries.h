@@ -44,6 +44,7 @@ void RotateSpecimenLayer(TSimulationSpecimen& specimen, float degrees, int axis)
 struct TTiltSeriesResult {
   std::string stackName;
   std::vector<std::unique_ptr<TArray>> images;  // when no MRC file is written
+  std::vector<std::filesystem::path> files;      // the raw file of each image, when no MRC file is written
   std::filesystem::path mrcFile;                // when one is written
   long sectionsWritten = 0;
   TTiltSeriesResult();

@@ -200,7 +200,12 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
   filter->setParent(frame);
   frame->installEventFilter(filter);
   content->installEventFilter(filter);
-  for (QWidget* child : content->findChildren<QWidget*>()) child->installEventFilter(filter);
+  for (QWidget* child : content->findChildren<QWidget*>()) {
+    child->installEventFilter(filter);
+    // The toolkit drops a move with no button held at a widget that does not track the mouse;
+    // tracked, the moves that a control leaves alone go on to the window (read-outs over panes).
+    child->setMouseTracking(true);
+  }
 
   port = MakePort(&backBuffer);
   auto weak = self;
@@ -274,8 +279,10 @@ bool TWindowEventFilter::eventFilter(QObject* watched, QEvent* event) {
   if (!mWindow) return false;
   auto& impl = mWindow->Impl();
   if (event->type() == QEvent::ChildAdded && watched == impl.content) {
-    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
       child->installEventFilter(this);
+      child->setMouseTracking(true);
+    }
     return false;
   }
   if (watched == impl.frame) return FrameEvent(event);

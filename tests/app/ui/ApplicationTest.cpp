@@ -418,6 +418,16 @@ TEST_F(QuorvalisApp, OnlyStructureFilesAreOpened) {
     EXPECT_EQ(text.find("only opens"), std::string::npos) << text;
 }
 
+// A document named on the command line that does not exist: one alert that says so.
+TEST_F(QuorvalisApp, MissingDocumentIsNotFoundOnce) {
+  Start();
+  TQuestionRecorder questions;
+  const std::filesystem::path missing = mHome.Folder() / "nowhere" / "Si.at";
+  mApplication->OpenDocuments({missing});
+  EXPECT_EQ(questions.AlertTexts(), std::vector<std::string>{"Si.at not found (" + missing.parent_path().string() + ")"});
+  EXPECT_EQ(mApplication->Document(), nullptr);
+}
+
 TEST_F(QuorvalisApp, TextMenuSettingsAndTheirCheckMarks) {
   Start();
   ASSERT_TRUE(platform::SendCommand(FourChar("3002")));  // bold
