@@ -169,6 +169,10 @@ void ConnectCommands(TPlatformWindow::TImpl& impl) {
 
 }  // namespace
 
+int TitleBarWidth(const QWidget& frame) {
+  return frame.fontMetrics().horizontalAdvance(frame.windowTitle()) + kTitleBarButtonsWidth;
+}
+
 void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
   layer = spec.layer;
   self = std::make_shared<TPlatformWindow*>(owner);
@@ -217,6 +221,8 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
     if (!impl.inPaint) impl.content->update(device);
   });
   if (form) {
+    // A layout that gives no size of its own opens at the size its controls ask for.
+    if (!form->testAttribute(Qt::WA_Resized) && form->layout() != nullptr) form->resize(form->sizeHint());
     frame->resize(form->size().expandedTo(QSize(1, 1)));
     // The controls take their places now, so that their bounds hold before the first show.
     if (frame->layout()) frame->layout()->activate();
@@ -225,6 +231,11 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
     SetBoundsOf(spec.bounds);
   }
   if (!spec.resizable) frame->setFixedSize(frame->sizeHint().expandedTo(frame->size()));
+  if (layer == WindowLayer::Floating && frame->width() < TitleBarWidth(*frame)) {
+    const QSize wide(TitleBarWidth(*frame), frame->height());
+    if (!spec.resizable) frame->setFixedSize(wide);
+    else frame->resize(wide);
+  }
   ResizeBackBuffer();
 }
 
@@ -232,11 +243,12 @@ void TPlatformWindow::TImpl::SetBoundsOf(const Rect& bounds) {
   placed = true;
   // The bounds are the content's; the menu bar sits above it inside the frame.
   const int menuHeight = menuBar ? menuBar->sizeHint().height() : 0;
+  // A palette is at least as wide as its title bar needs for the title and the close box.
+  const int width = std::max({1, bounds.Width(), layer == WindowLayer::Floating ? TitleBarWidth(*frame) : 1});
   // A window the user may not resize still takes the sizes the program gives it.
   if (frame->minimumSize() == frame->maximumSize())
-    frame->setFixedSize(std::max(1, bounds.Width()), std::max(1, bounds.Height()) + menuHeight);
-  frame->setGeometry(bounds.left, bounds.top - menuHeight, std::max(1, bounds.Width()),
-                     std::max(1, bounds.Height()) + menuHeight);
+    frame->setFixedSize(width, std::max(1, bounds.Height()) + menuHeight);
+  frame->setGeometry(bounds.left, bounds.top - menuHeight, width, std::max(1, bounds.Height()) + menuHeight);
   if (frame->layout()) frame->layout()->activate();
 }
 

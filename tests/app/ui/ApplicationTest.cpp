@@ -26,6 +26,7 @@
 #include "app/ui/TWindowList.h"
 #include "app/UserMessages.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -247,6 +248,39 @@ TEST_F(QuorvalisApp, MessagesInTheBackgroundWaitForTheNextActivation) {
             (std::vector<std::string>{"shown now", "kept for later"}));
   EXPECT_FALSE(gNeedToNotify);
   EXPECT_EQ(gStatusWindow->Text(), "IDLE");
+}
+
+// A status text too long for the palette goes over two lines broken between words, each line
+// within the palette.
+TEST_F(QuorvalisApp, StatusTextBreaksBetweenWords) {
+  Start();
+  platform::TPort& port = gStatusWindow->PlatformWindow()->Port();
+  port.TextSize(9);
+  const int width = port.Bounds().Width() - 4;
+  const auto measure = [&](std::string_view t) { return port.StringWidth(t); };
+  for (const std::string text : {"MSLICE: slice #12 of 480, thickness 23.04 Angstrom, defocus -400 Angstrom",
+                                 "Calculating the frozen phonon configuration 17 of 30 on 8 cores", "IDLE"}) {
+    SCOPED_TRACE(text);
+    const auto [first, second] = TStatusWindow::SplitStatusText(text, width, measure);
+    EXPECT_LE(measure(first), width);
+    EXPECT_TRUE(second.empty() ? first == text : text == first + " " + second);
+    if (!second.empty()) EXPECT_NE(second.front(), ' ');
+  }
+  WriteStatus("MSLICE: slice #12 of 480, thickness 23.04 Angstrom, defocus -400 Angstrom");
+  gStatusWindow->Draw();
+}
+
+// The palettes at start-up: each as wide as its title needs, its controls neither covering each
+// other nor cutting their texts.
+TEST_F(QuorvalisApp, PalettesHoldTheirTitlesAndControls) {
+  Start();
+  platform::DeliverPostedEvents();
+  for (TWindow* palette : std::initializer_list<TWindow*>{gAtomWindow, gStatusWindow, gToolWindow, gControlWindow,
+                                                         gCursorWindow, gImageControlWindow}) {
+    ASSERT_NE(palette, nullptr);
+    SCOPED_TRACE(palette->PlatformWindow()->Title());
+    for (const std::string& problem : platform::LayoutProblems(*palette->PlatformWindow())) ADD_FAILURE() << problem;
+  }
 }
 
 TEST_F(QuorvalisApp, SeveralFilesAtOnceAreRefused) {

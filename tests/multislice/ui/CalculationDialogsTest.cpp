@@ -160,6 +160,11 @@ TEST(CalculationDialogs, IncoherentDialogReadsItsFourCounts) {
 TEST(CalculationProgress, OneEstimateAndCancelStopsTheRun) {
   const TProgressSinks previous = InstallProgressSinks({});
   InstallSimulationCalculationWindows();
+  // The program's event polling, as the running application serves it.
+  TMessageSinks sinks = InstallMessageSinks({});
+  const TMessageSinks previousSinks = sinks;
+  sinks.processEvents = [] { platform::DeliverPostedEvents(); };
+  InstallMessageSinks(sinks);
   gAbort = false;
   TParallelRun run;
   run.items = 6;
@@ -187,6 +192,7 @@ TEST(CalculationProgress, OneEstimateAndCancelStopsTheRun) {
       });
   const bool stopped = gAbort;
   gAbort = false;
+  InstallMessageSinks(previousSinks);
   InstallProgressSinks(previous);
   EXPECT_FALSE(completed);
   EXPECT_TRUE(stopped);
