@@ -264,7 +264,9 @@ TEST_F(QuorvalisApp, StatusTextBreaksBetweenWords) {
     const auto [first, second] = TStatusWindow::SplitStatusText(text, width, measure);
     EXPECT_LE(measure(first), width);
     EXPECT_TRUE(second.empty() ? first == text : text == first + " " + second);
-    if (!second.empty()) EXPECT_NE(second.front(), ' ');
+    if (!second.empty()) {
+      EXPECT_NE(second.front(), ' ');
+    }
   }
   WriteStatus("MSLICE: slice #12 of 480, thickness 23.04 Angstrom, defocus -400 Angstrom");
   gStatusWindow->Draw();

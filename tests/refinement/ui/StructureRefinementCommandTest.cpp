@@ -320,7 +320,9 @@ TEST_F(StructureRefinementCommand, RefinedParametersOpenWithTheImageDefocus) {
           // The run's accepted energies are plotted, not only its start.
           auto* progress = dynamic_cast<TStructureProgressWindow*>(TWindow::FromPlatformWindow(q.window));
           EXPECT_NE(progress, nullptr);
-          if (progress != nullptr) EXPECT_GE(progress->Plot().Count(), 2);
+          if (progress != nullptr) {
+            EXPECT_GE(progress->Plot().Count(), 2);
+          }
         }
         if (q.layout == "ParameterRefinement") {
           // The table's columns line up: start values, second values and steps each at one left.
