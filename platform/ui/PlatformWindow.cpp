@@ -561,7 +561,15 @@ void TPlatformWindow::Select() {
   BringToFront(this);
   if (mImpl->frame->isVisible()) {
     mImpl->frame->raise();
-    if (mImpl->layer == WindowLayer::Document) mImpl->frame->activateWindow();
+    if (mImpl->layer == WindowLayer::Document) {
+      mImpl->frame->activateWindow();
+      // The palettes float above every document window of the program, also above one that
+      // opens or comes to the front after them (the window system keeps no layers of ours).
+      const std::vector<TPlatformWindow*> order = WindowOrder();
+      for (auto w = order.rbegin(); w != order.rend(); ++w)
+        if ((*w)->mImpl->layer == WindowLayer::Floating && (*w)->mImpl->frame && (*w)->mImpl->frame->isVisible())
+          (*w)->mImpl->frame->raise();
+    }
   }
   UpdateActivation();
 }

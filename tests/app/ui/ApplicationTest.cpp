@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -31,6 +34,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/ShownPixels.h"
 #include "platform/Resources.h"
 #include "platform/TickClock.h"
 
@@ -283,6 +287,36 @@ TEST_F(QuorvalisApp, PalettesHoldTheirTitlesAndControls) {
     SCOPED_TRACE(palette->PlatformWindow()->Title());
     for (const std::string& problem : platform::LayoutProblems(*palette->PlatformWindow())) ADD_FAILURE() << problem;
   }
+}
+
+// A palette the document window opens over stays in view: the status text is shown where the
+// palette draws it (on a real screen; under xvfb-run in ctest).
+TEST_F(QuorvalisApp, StatusPaletteStaysAboveTheDocumentWindow) {
+  Preference record = SavedRecord();
+  record.mStatusWindowRect = {120, 160, 0, 0};  // inside the display window's place
+  WritePreferences(mHome.PreferencesFile(), record);
+  Start();
+  platform::TPlatformWindow& status = *gStatusWindow->PlatformWindow();
+  ASSERT_TRUE(gDisplayWindow->PlatformWindow()->Bounds().Contains({status.Bounds().left, status.Bounds().top}));
+  gStatusWindow->Draw();
+  // A pixel of the red status text.
+  std::optional<platform::Point> red;
+  const platform::Rect bounds = status.Port().Bounds();
+  for (int v = bounds.top; v < bounds.bottom && !red; ++v)
+    for (int h = bounds.left; h < bounds.right && !red; ++h)
+      if (const platform::RGBColor c = status.Port().GetPixel({h, v}); c.red > 60000 && c.green < 5000) red = platform::Point{h, v};
+  ASSERT_TRUE(red.has_value());
+  std::optional<platform::RGBColor> shown;
+  for (int wait = 0; wait < 40; ++wait) {
+    status.UpdateNow();
+    platform::DeliverPostedEvents();
+    shown = platform::ShownPixel(status, *red);
+    if (shown && shown->red > 60000 && shown->green < 5000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_GT(shown->red, 60000);
+  EXPECT_LT(shown->green, 5000);
 }
 
 TEST_F(QuorvalisApp, SeveralFilesAtOnceAreRefused) {
