@@ -182,7 +182,7 @@ def make_dm():
     write("dm/haadf_and_profile.dm3", DMWriter(3).file(image_list(
         image_group(23, [4, 4], b"\x01" * 64),
         image_group(10, [64, 64], struct.pack("<4096H", *[100 + i for i in range(4096)]), scale=0.1, units="nm"),
-        image_group(2, [2048], floats(ramp(2048)), scale=0.05, units="nm"))))
+        image_group(2, [2048], floats(ramp(2048)), scale=0.05, units="nm"))), "dm3_read")
     # Big-endian tag values and pixels (byte-order word 0): unsigned 16-bit, µm.
     be = DMWriter(3, little=False)
     write("dm/bigendian.dm3", be.file(image_list(
