@@ -187,7 +187,8 @@ void FlipRows(TArray& image) {
                      image.mData + (image.mHeight - 1 - y) * rowFloats);
 }
 
-// The status line and the log say what the series wrote where.
+}  // namespace
+
 void ReportTiltSeriesFiles(const TTiltSeriesResult& result) {
   std::string text;
   if (!result.mrcFile.empty())
@@ -203,8 +204,6 @@ void ReportTiltSeriesFiles(const TTiltSeriesResult& result) {
   WriteStatus(text);
   Report(text + "\n");
 }
-
-}  // namespace
 
 ImageDataType TiltSeriesFileType(int outputKind, int dataType) {
   if (outputKind == 1) return ImageDataType::kComplex32;

@@ -53,5 +53,9 @@ struct TTiltSeriesResult {
   TTiltSeriesResult& operator=(TTiltSeriesResult&&) noexcept;
 };
 
+// Says in the status line and the log what a series wrote where (its MRC stack or its files);
+// nothing when it wrote nothing.
+void ReportTiltSeriesFiles(const TTiltSeriesResult& result);
+
 // Rotates the specimen for the series; unset: RotateSpecimenLayer on the simulation's specimen.
 using TTiltRotation = std::function<void(float degrees, int axis)>;
