@@ -51,6 +51,14 @@ std::vector<QWidget*> Controls(QWidget* content) {
   return controls;
 }
 
+// A group box or a framed panel drawn around controls that lie over it (siblings of it in the
+// layout) holds them as a parent would.
+bool Surrounds(const QWidget* box, const QRect& boxRect, const QRect& other) {
+  const auto* frame = qobject_cast<const QFrame*>(box);
+  const bool drawsBox = qobject_cast<const QGroupBox*>(box) != nullptr || (frame != nullptr && frame->frameShape() != QFrame::NoFrame);
+  return drawsBox && boxRect.contains(other);
+}
+
 bool Holds(const QWidget* outer, const QWidget* inner) {
   for (const QWidget* p = inner->parentWidget(); p != nullptr; p = p->parentWidget())
     if (p == outer) return true;
@@ -106,6 +114,7 @@ std::vector<std::string> LayoutProblems(TPlatformWindow& window) {
       const QWidget* b = controls[j];
       if (Holds(a, b) || Holds(b, a)) continue;
       const QRect rb(b->mapTo(content, QPoint(0, 0)), b->size());
+      if (Surrounds(a, ra, rb) || Surrounds(b, rb, ra)) continue;
       if (ra.intersects(rb)) problems.push_back(NameOf(a) + " overlaps " + NameOf(b));
     }
     if (const std::string text = TextProblem(a); !text.empty()) problems.push_back(NameOf(a) + ": " + text);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -18,12 +19,9 @@ namespace {
 
 // Layouts whose controls still cover each other or cut their texts; each is to be mended and then
 // taken off this list.
-const std::set<std::string> kNotYetMended{
-    "DLOG/8000",          "Reconstruction/TIESeriesGS",           "Reconstruction/PropagateColumns",
-    "Parameters/Symops",  "Reconstruction/AlignImageSeries",      "Reconstruction/ImageReconstructionArea2",
-    "Reconstruction/PhasePlate", "Parameters/Atoms",              "Parameters/BasisAtoms",
-    "Reconstruction/AlignedImages", "Reconstruction/ImageInspectionWindow", "Reconstruction/PotentialReconstruction",
-    "main/About",         "main/Bonds"};
+const std::set<std::string> kNotYetMended{"DLOG/8000",        "Parameters/Symops", "Reconstruction/PropagateColumns",
+                                           "Reconstruction/PhasePlate", "Parameters/Atoms",  "Parameters/BasisAtoms",
+                                           "main/About",       "main/Bonds"};
 
 TEST(LayoutCheck, EveryShippedLayoutIsSound) {
   const std::filesystem::path nibs = platform::ResourceDirectory() / "nib";
@@ -36,7 +34,7 @@ TEST(LayoutCheck, EveryShippedLayoutIsSound) {
   for (const std::filesystem::path& layout : layouts) {
     const std::string nib = layout.parent_path().filename().string(), name = layout.stem().string();
     if (nib == "main" && name == "MainMenu") continue;  // the menu bar, not a window
-    if (kNotYetMended.count(nib + "/" + name) != 0) continue;
+    if (std::getenv("QRVS_ALL_LAYOUTS") == nullptr && kNotYetMended.count(nib + "/" + name) != 0) continue;
     SCOPED_TRACE(nib + "/" + name);
     auto window = platform::TPlatformWindow::FromNib(nib, name);
     if (!window) continue;  // menus and pop-up layouts
