@@ -117,6 +117,8 @@ std::string Utf16ToUtf8(const std::uint8_t* bytes, std::size_t count, bool bigEn
 }
 
 
+struct TDMResultPlan;
+
 class TDMTagWalker {
 public:
   TDMTagWalker(TByteSource& source, int version, std::string fileName)
@@ -146,6 +148,7 @@ private:
 
   bool BuildResults(const std::filesystem::path& path, std::uint64_t fileBackedAbove,
                     TDMReadResult& out);
+  std::unique_ptr<TImage> ReadSingle(const TDMResultPlan& p);
   std::unique_ptr<TImage> ReadPixels(std::uint64_t offset, long width, long height,
                                      const TDMPixelType& type);
 
@@ -443,10 +446,35 @@ void CalibrateDMImage(TImage& image, float scale, CalibrationUnit unit) {
   image.UpdateCalibrationUnitString();
 }
 
+// The pixels of a single image or spectrum entry, calibrated and named after the file; null after
+// a message when they cannot be read.
+std::unique_ptr<TImage> TDMTagWalker::ReadSingle(const TDMResultPlan& p) {
+  const long w = p.width, h = p.height;
+  auto single = ReadPixels(p.offset, w, h, p.type);
+  if (!single) {
+    PutMessage("Failed to read data in the file");
+    return nullptr;
+  }
+  CalibrateDMImage(*single, p.scale, p.unit);
+  if (h == 1) {
+    // The origin is the pixel whose calibrated value is 0: pixel 0 lies at −origin × scale.
+    single->mXOffset = -p.origin * p.scale;
+    single->SetInfo("Spectrum: " + mFileName);
+  } else {
+    single->SetInfo("Image: " + mFileName + "\nWidth=" + std::to_string(w) + "\nHeight=" + std::to_string(h));
+  }
+  single->SetName(FileBaseName(mFileName));
+  single->mFileFormat = 2;
+  single->mSourceFormat = 2;
+  single->mModified = false;
+  return single;
+}
+
 bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t fileBackedAbove,
                                 TDMReadResult& out) {
-  std::optional<TDMResultPlan> plan;
-  std::optional<std::int64_t> colourType;  // a colour entry passed over
+  std::vector<TDMResultPlan> plans;  // the readable entries, in file order
+  std::vector<std::string> refused;  // what cannot be read, and why
+  std::vector<std::pair<std::size_t, std::int64_t>> colours;
   for (std::size_t k = 0; k < mEntries.size(); ++k) {
     const TDMImageEntry& e = mEntries[k];
     const TDMCalibration cal = k < mSlots.size() ? mSlots[k] : TDMCalibration{};
@@ -468,12 +496,12 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
     if (width <= 0) continue;
     const TDMPixelType type = PixelTypeOf(static_cast<std::int32_t>(e.dataType & 0xFFFFFFFF));
     if (type.colour) {
-      // A colour thumbnail before the image is passed over in silence.
-      colourType = e.dataType;
+      colours.emplace_back(k, e.dataType);
       continue;
     }
     if (type.bytes == 0) {
-      PutMessage("Unknown Image Format");
+      refused.push_back("image " + std::to_string(k + 1) + " has data type " + std::to_string(e.dataType) +
+                        ", which is not supported");
       continue;
     }
     const auto height = static_cast<std::int32_t>(e.height & 0xFFFFFFFF);
@@ -489,38 +517,42 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
                  std::to_string(e.offset) + ") pass the end of the file");
       return false;
     }
-    // Every entry is checked; only the last readable one gives the result.
-    plan = TDMResultPlan{e.offset, width, static_cast<long>(rows), depth, type, imageBytes, scale, unit, cal.origin};
+    plans.push_back(TDMResultPlan{e.offset, width, static_cast<long>(rows), depth, type, imageBytes, scale, unit, cal.origin});
   }
-  if (!plan) {
-    if (colourType)
-      PutMessage(mFileName + ": colour images (" + (*colourType == 23 ? std::string("RGB, ") : std::string()) +
-                 "data type " + std::to_string(*colourType) + ") are not supported");
+  // The colour thumbnail that leads a file of several entries is passed over in silence; any other
+  // colour image cannot be read.
+  for (const auto& [k, dataType] : colours)
+    if (k != 0 || mEntries.size() == 1)
+      refused.push_back("image " + std::to_string(k + 1) + " is a colour image (" +
+                        (dataType == 23 ? std::string("RGB, ") : std::string()) + "data type " +
+                        std::to_string(dataType) + "), which is not supported");
+  // One alert for everything the file holds that cannot be read.
+  if (!refused.empty()) {
+    std::string text = mFileName + ": ";
+    for (std::size_t i = 0; i < refused.size(); ++i) text += (i > 0 ? "; " : "") + refused[i];
+    PutMessage(text);
+  }
+  if (plans.empty()) {
+    if (refused.empty()) PutMessage(mFileName + ": the file holds no image");
     return true;
   }
-  const TDMResultPlan& p = *plan;
+  // The last readable entry is the file's image or stack; the single images before it open too,
+  // each on its own.
+  for (std::size_t i = 0; i + 1 < plans.size(); ++i) {
+    if (plans[i].depth > 1) continue;
+    auto single = ReadSingle(plans[i]);
+    if (!single) return false;
+    out.contents.others.push_back(std::move(single));
+  }
+  const TDMResultPlan& p = plans.back();
   const long w = p.width, h = p.height;
   if (p.depth <= 1) {
-    auto single = ReadPixels(p.offset, w, h, p.type);
-    if (!single) {
-      PutMessage("Failed to read data in the file");
-      return false;
-    }
-    CalibrateDMImage(*single, p.scale, p.unit);
-    if (h == 1) {
-      // The origin is the pixel whose calibrated value is 0: pixel 0 lies at −origin × scale.
-      single->mXOffset = -p.origin * p.scale;
-      single->SetInfo("Spectrum: " + mFileName);
-    } else {
-      single->SetInfo("Image: " + mFileName + "\nWidth=" + std::to_string(w) + "\nHeight=" + std::to_string(h));
-    }
-    single->SetName(FileBaseName(mFileName));
-    single->mFileFormat = 2;
-    single->mSourceFormat = 2;
-    single->mModified = false;
+    auto single = ReadSingle(p);
+    if (!single) return false;
     out.contents.image = std::move(single);
     return true;
   }
+
   auto series = std::make_unique<TImageStack>();
   series->mName = FileBaseName(mFileName);
   series->mImageWidth = p.width;

@@ -155,6 +155,11 @@ void OpenRaw(const std::filesystem::path& path, const RawLayoutAsker& askRawLayo
 // the source (save format 2: Save asks for a file).
 void TakeContents(TImageFileContents&& contents, const std::filesystem::path& path, int source,
                   TOpenedImageFile& out) {
+  for (auto& other : contents.others) {
+    TieImageToFile(*other, path, 0, source);
+    SetOneRowDisplayKind(*other);
+    out.others.push_back(std::move(other));
+  }
   if (contents.stack) {
     MarkStackImages(*contents.stack, path, source);
     out.stack = std::move(contents.stack);
@@ -192,6 +197,7 @@ void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourChar
     TDMReadResult read = ReadDMFile(path, version);
     out.focal = read.focal;
     contents = std::move(read.contents);
+    out.refusalShown = contents.Empty();
   }
   if (contents.Empty()) {
     WriteStatus("Failed Reading DM File");

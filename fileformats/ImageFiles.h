@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TImage;
 class TImage3D;
@@ -60,7 +61,11 @@ struct TOpenedImageFile {
   std::unique_ptr<TImage> image;
   std::unique_ptr<TImageStack> stack;
   std::unique_ptr<TImage3D> volume;
+  // Single images the file holds besides, in file order, each shown in a window of its own.
+  std::vector<std::unique_ptr<TImage>> others;
   bool viewerOpened = false;
+  // The reader refused the file and has told the user why: nothing more is to be said.
+  bool refusalShown = false;
   // What the file says of its focal series (File ▸ Open Image keeps it for the reconstructions).
   TFocalSeriesValues focal;
   TImage* Image() const;

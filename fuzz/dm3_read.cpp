@@ -1,5 +1,6 @@
 // The DigitalMicrograph 3 reader on bytes held in memory: whatever the bytes, it gives an image or
-// a stack whose pixel arrays hold width × height values, or nothing after a message.
+// a stack (and the file's further single images) whose pixel arrays hold width × height values, or
+// nothing after a message.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (r.contents.image) {
     FUZZ_CHECK(r.contents.image->mData->mCount ==
                r.contents.image->mData->mWidth * r.contents.image->mData->mHeight);
+  }
+  // The file's further images come only beside an image or a stack, each whole.
+  FUZZ_CHECK(r.contents.others.empty() || r.contents.image || r.contents.stack);
+  for (const auto& other : r.contents.others) {
+    FUZZ_CHECK(other != nullptr);
+    FUZZ_CHECK(other->mData->mCount == other->mData->mWidth * other->mData->mHeight);
   }
   if (r.contents.stack) {
     FUZZ_CHECK(r.contents.stack->ImageCount() > 0);

@@ -40,10 +40,18 @@ std::string TraceUnit(const TLineTrace& trace) {
 // ---- Construction ---------------------------------------------------------------------------------
 
 platform::TWindowSpec TGraphWindow::GraphWindowSpec(long graphWidth) {
-  const auto width = static_cast<std::int32_t>(std::clamp<long>(graphWidth, 500, 1600));
-  const platform::Point at = gGraphWindowPosition;
+  auto width = static_cast<std::int32_t>(std::clamp<long>(graphWidth, 500, 1600));
+  platform::Point at = gGraphWindowPosition;
   gGraphWindowPosition.h += 10;
   gGraphWindowPosition.v += 10;
+  // A long graph never opens wider than the screen, nor past its right edge (with room for the
+  // frame's border).
+  constexpr std::int32_t kBorder = 16;
+  const platform::Rect screen = platform::MainScreenBounds();
+  if (screen.Width() > 2 * kBorder) {
+    width = std::min(width, screen.Width() - 2 * kBorder);
+    if (at.h + width > screen.right - kBorder) at.h = std::max(screen.left + kBorder, screen.right - kBorder - width);
+  }
   return platform::TWindowSpec{platform::WindowLayer::Document, std::string(),
                                platform::MakeRect(at.h, at.v, at.h + width, at.v + 300), true, true, true};
 }

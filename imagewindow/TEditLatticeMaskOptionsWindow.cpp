@@ -5,6 +5,7 @@
 #include "platform/ui/Port.h"
 
 #include <cmath>
+#include <cstdio>
 
 TEditLatticeMaskOptionsWindow::TEditLatticeMaskOptionsWindow(TLatticeMask* mask)
     : TMaskOptionsWindow("Processing2", "LatticeMask", mask, true), mLattice(mask) {
@@ -31,6 +32,12 @@ void TEditLatticeMaskOptionsWindow::Update() {
   SetDialogItemText(6, std::to_string(mLattice->cellsU));
   SetDialogItemText(7, std::to_string(mLattice->cellsV));
   SetDialogItemText(8, EncodeNumber(mLattice->radius));
+  // The vectors beside their colours, in image pixels from the origin.
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.1f, %.1f)", static_cast<double>(mLattice->vectorU.x), static_cast<double>(mLattice->vectorU.y));
+  SetDialogItemText(9, text);
+  std::snprintf(text, sizeof text, "(%.1f, %.1f)", static_cast<double>(mLattice->vectorV.x), static_cast<double>(mLattice->vectorV.y));
+  SetDialogItemText(10, text);
 }
 
 bool TEditLatticeMaskOptionsWindow::AcceptField(int controlId, double value) {

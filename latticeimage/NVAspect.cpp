@@ -1,6 +1,8 @@
 #include "latticeimage/NVAspect.h"
 
+#include "app/UserMessages.h"
 #include "latticeimage/NVSession.h"
+#include "latticeimage/TNuvarCanvas.h"
 #include "latticeimage/NuvarReport.h"
 #include "numeric/MedianSort.h"
 #include "numeric/ParallelBlocks.h"
@@ -66,7 +68,7 @@ void NVAspect::Exec(int direction, int measure, int writeMap) {
     ++rows;
     lastColumns = n;
   }
-  NuvarReport("Wrote %d rows. Last row had %d columns", rows, lastColumns);
+  NuvarReport("Wrote %d rows. Last row had %d columns\n", rows, lastColumns);
   map.reset();
   WriteToFile("strain_c.dat", medians);
   if (!medians.empty()) {
@@ -75,6 +77,29 @@ void NVAspect::Exec(int direction, int measure, int writeMap) {
   }
   WriteToFile("strain_cn.dat", medians);
   WriteStddev("avg_c.dat", "var_c.dat");
+  DrawCells();
+  // The user sees where the results went: the log names every file, the status line the folder.
+  std::string names;
+  for (const char* name : {"strain_c.map", "strain_c.dat", "strain_cn.dat", "avg_c.dat", "var_c.dat"}) {
+    if (!writeMap && name == std::string("strain_c.map")) continue;
+    names += names.empty() ? "" : ", ";
+    names += mSession->OutputPath(name).filename().string();
+  }
+  NuvarReport("Strain map written to %s: %s\n", mSession->OutputFolder().string().c_str(), names.c_str());
+  WriteStatus("Strain map written to " + mSession->OutputFolder().string() + ": " + names);
+}
+
+// Every cell with a value, in the hue of its value on the range of all of them.
+void NVAspect::DrawCells() const {
+  double lo = INFINITY, hi = -INFINITY;
+  for (double v : mCellValue)
+    if (v > 0) lo = std::min(lo, v), hi = std::max(hi, v);
+  if (!(lo <= hi)) return;
+  TNuvarCanvas& canvas = mSession->Canvas();
+  for (int j = 0; j < kGridSize; ++j)
+    for (int i = 0; i < kGridSize; ++i)
+      if (CellValue(i, j) > 0) canvas.ColorCell(i, j, lo, hi, CellValue(i, j));
+  canvas.Flush();
 }
 
 void NVAspect::WriteToFile(const std::string& fixedName, const std::vector<double>& values) const {

@@ -17,13 +17,16 @@ public:
 
   // measure 0: |N(i+1, j) − N(i, j)|; 1: the diagonal |N(i+1, j+1) − N(i, j)|; 2: the step
   // projected on the diagonal. Writes "strain_c.map", "strain_c.dat", "strain_cn.dat",
-  // "avg_c.dat" and "var_c.dat" (the map only when writeMap is set).
+  // "avg_c.dat" and "var_c.dat" (the map only when writeMap is set), draws the map's cells in the
+  // hue of their values and says in the log and the status line what was written where.
   void Exec(int direction, int measure, int writeMap);
   void WriteToFile(const std::string& fixedName, const std::vector<double>& values) const;
   void WriteStddev(const std::string& averageName, const std::string& varianceName) const;
   double CellValue(int i, int j) const { return mCellValue[static_cast<std::size_t>(i) * kGridSize + static_cast<std::size_t>(j)]; }
 
 private:
+  void DrawCells() const;
+
   NVSession* mSession;
   std::vector<double> mCellValue = std::vector<double>(kGridSize * kGridSize, -1.0);
 };

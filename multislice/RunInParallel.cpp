@@ -137,13 +137,15 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
       if (!run.progressText.empty()) {
         char text[200];
         const int used = std::snprintf(text, sizeof text, "%s %ld of %ld", run.progressText.c_str(), nextFinish, run.items);
+        // The progress window adds its own estimate: it gets the count alone.
+        const std::string count = text;
         if (run.showTimeLeft && used > 0 && std::size_t(used) < sizeof text) {
           const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
           const double left = elapsed * double(run.items - nextFinish) / double(nextFinish);
           std::snprintf(text + used, sizeof text - std::size_t(used), ", %.0f s left", left);
         }
         WriteStatus(text);
-        progress->Show(double(nextFinish), double(run.items), text);
+        progress->Show(double(nextFinish), double(run.items), count);
       }
     }
     {

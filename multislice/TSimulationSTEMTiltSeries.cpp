@@ -112,5 +112,6 @@ bool TSimulation::CalculateSTEMTiltSeries(const TTiltSeriesRecord& tilt, STEMRec
     result.images = std::move(sections);
   }
   WriteStatus("IDLE");
+  ReportTiltSeriesFiles(result);
   return ok;
 }

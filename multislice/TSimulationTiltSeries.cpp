@@ -189,6 +189,22 @@ void FlipRows(TArray& image) {
 
 }  // namespace
 
+void ReportTiltSeriesFiles(const TTiltSeriesResult& result) {
+  std::string text;
+  if (!result.mrcFile.empty())
+    text = "Tilt series written to " + result.mrcFile.string() + " (" + std::to_string(result.sectionsWritten) +
+           (result.sectionsWritten == 1 ? " section)" : " sections)");
+  else if (result.files.size() == 1)
+    text = "Tilt series written to " + result.files.front().string();
+  else if (!result.files.empty())
+    text = "Tilt series written to " + result.files.front().parent_path().string() + ": " +
+           std::to_string(result.files.size()) + " files, " + result.files.front().filename().string() + " to " +
+           result.files.back().filename().string();
+  if (text.empty()) return;
+  WriteStatus(text);
+  Report(text + "\n");
+}
+
 ImageDataType TiltSeriesFileType(int outputKind, int dataType) {
   if (outputKind == 1) return ImageDataType::kComplex32;
   if (outputKind == 2 || outputKind == 3) return ImageDataType::kFloat32;
@@ -286,10 +302,12 @@ bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeri
     FlipRows(*image);
     ++gThisImageNumber;
     if (writer) return writer->Append(*image);
-    // Each image also goes to a file of its own, "<base><number>" beside the structure file.
-    if (!ExportTiltSeriesImage(*image, mFolder / (record.fileBase + std::to_string(fileNumber++)),
-                               TiltSeriesFileType(kind, record.outputDataType), float(cellA), float(cellB)))
+    // Each image also goes to a raw binary file of its own, "<base><number>.bin" beside the
+    // structure file.
+    const std::filesystem::path file = mFolder / (record.fileBase + std::to_string(fileNumber++) + ".bin");
+    if (!ExportTiltSeriesImage(*image, file, TiltSeriesFileType(kind, record.outputDataType), float(cellA), float(cellB)))
       return false;
+    result.files.push_back(file);
     result.images.push_back(std::move(image));
     return true;
   };
@@ -404,5 +422,6 @@ bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeri
   mCurrentFocus = keptCurrentFocus;
   if (!rotation) mSpecimen.atoms = keptAtoms;  // the series tilted a copy of the layer
   WriteStatus("IDLE");
+  ReportTiltSeriesFiles(result);
   return ok && !aborted;
 }

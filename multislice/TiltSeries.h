@@ -44,6 +44,7 @@ void RotateSpecimenLayer(TSimulationSpecimen& specimen, float degrees, int axis)
 struct TTiltSeriesResult {
   std::string stackName;
   std::vector<std::unique_ptr<TArray>> images;  // when no MRC file is written
+  std::vector<std::filesystem::path> files;      // the raw file of each image, when no MRC file is written
   std::filesystem::path mrcFile;                // when one is written
   long sectionsWritten = 0;
   TTiltSeriesResult();
@@ -51,6 +52,10 @@ struct TTiltSeriesResult {
   TTiltSeriesResult(TTiltSeriesResult&&) noexcept;
   TTiltSeriesResult& operator=(TTiltSeriesResult&&) noexcept;
 };
+
+// Says in the status line and the log what a series wrote where (its MRC stack or its files);
+// nothing when it wrote nothing.
+void ReportTiltSeriesFiles(const TTiltSeriesResult& result);
 
 // Rotates the specimen for the series; unset: RotateSpecimenLayer on the simulation's specimen.
 using TTiltRotation = std::function<void(float degrees, int axis)>;

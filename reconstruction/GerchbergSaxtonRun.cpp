@@ -52,9 +52,9 @@ void CalibrateRunImage(TImage& image, float sampling) {
 
 // The file name of an aligned image: the number with the series' digits.
 std::string AlignedImageName(const std::string& base, long number, int digits) {
-  if (digits == 1) return RunText("%s_aligned_%02ld%s", base.c_str(), number, ".raw");
-  if (digits == 2) return RunText("%s_aligned_%03ld%s", base.c_str(), number, ".raw");
-  return RunText("%s_aligned_%ld%s", base.c_str(), number, ".raw");
+  if (digits == 1) return RunText("%s_%02ld%s", base.c_str(), number, ".raw");
+  if (digits == 2) return RunText("%s_%03ld%s", base.c_str(), number, ".raw");
+  return RunText("%s_%ld%s", base.c_str(), number, ".raw");
 }
 
 constexpr const char* kNoMemory =
@@ -159,6 +159,10 @@ bool TGerchbergSaxtonRun::EarlyCancel() {
   Report("Canceled\n");
   WriteStatus("IDLE");
   return true;
+}
+
+std::string TGerchbergSaxtonRun::ResultName(const std::string& suffix) const {
+  return mBaseName + (!mBaseName.empty() && mBaseName.back() == '_' ? "" : "_") + suffix;
 }
 
 bool TGerchbergSaxtonRun::Run() {
@@ -780,12 +784,12 @@ void TGerchbergSaxtonRun::ShowResults() {
   if (mSolver->KeepsModelImages() && !(mCancelNoted && mResult.nonLinearPass)) {
     propagatedWave = std::make_unique<TImage>(mSolver->ExitWave());
     CalibrateRunImage(*propagatedWave, r.sampling);
-    propagatedWave->SetName(mBaseName + "_ExitWave");
+    propagatedWave->SetName(ResultName("ExitWave"));
   }
   auto exit = std::make_unique<TImage>(mSolver->ExitWave());
   CalibrateRunImage(*exit, r.sampling);
   if (r.applyPostLowFrequencyCutOff) exit->AnnularHighPassFilter(r.postLowFrequencyCutOff, 0, true);
-  exit->SetName(mBaseName + "_ExitWave");
+  exit->SetName(ResultName("ExitWave"));
   if (!r.normalizeImages) {
     const double mean = Modulus(*exit->mData).Mean();
     if (mean > 0) *exit->mData /= float(mean);
@@ -832,7 +836,7 @@ void TGerchbergSaxtonRun::ShowResults() {
       WriteStatus("Saving Aligned Images...");
       // Numbered as the series' files: first + k × step.
       for (long k = 0; k < mCount; ++k) {
-        const std::string name = AlignedImageName(mBaseName, long(r.firstNumber) + k * r.numberIncrement, r.numberDigits);
+        const std::string name = AlignedImageName(ResultName("aligned"), long(r.firstNumber) + k * r.numberIncrement, r.numberDigits);
         Report(RunText("\nSaving Aligned Image %s\n", name.c_str()));
         if (!ExportRawImage(*intensities[std::size_t(k)], std::filesystem::path(r.folderPath) / name,
                             ImageDataType::kFloat32, false)) {
@@ -841,7 +845,7 @@ void TGerchbergSaxtonRun::ShowResults() {
         }
       }
       WriteStatus("Writing out Focus Values for the Images...");
-      const std::string name = mBaseName + "_aligned_focii.txt";
+      const std::string name = ResultName("aligned_focii.txt");
       Report(RunText("\nSaving Focii File %s\n", name.c_str()));
       std::string text;
       for (float f : mResult.focus) text += RunText("%.2f\n", f);
@@ -863,7 +867,7 @@ void TGerchbergSaxtonRun::ShowResults() {
     for (int k = 0; k < mCount; ++k) r.perImage[std::size_t(k)].shift = mShifts[std::size_t(k)];
     mResult.shifts = mShifts;
     if (r.saveImageShifts) {
-      const std::string name = mBaseName + "_ImageShifts.txt";
+      const std::string name = ResultName("ImageShifts.txt");
       Report(RunText("\nSaving Image Shifts to File: %s\n", name.c_str()));
       if (!platform::ReplaceFileContents(std::filesystem::path(r.folderPath) / name, FormatImageShifts(mShifts)))
         Report(RunText("\nERROR: Trying to Save Image Shifts to File: %s\n", name.c_str()));
@@ -884,7 +888,7 @@ void TGerchbergSaxtonRun::ShowResults() {
     host.showPropagated(shown, std::move(models), std::move(measured), std::move(propagatedWave),
                         mResult.nonLinearPass);
   }
-  WriteReconstructionParametersToTextWindow(mBaseName + "_Reconstruction", r, mHasShifts ? &mShifts : nullptr);
+  WriteReconstructionParametersToTextWindow(ResultName("Reconstruction"), r, mHasShifts ? &mShifts : nullptr);
   gAbort = false;
   Report("Finished\n");
   WriteStatus("IDLE");

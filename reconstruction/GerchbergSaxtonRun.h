@@ -79,6 +79,8 @@ private:
   bool FocusSearch(double rel);
   void FocusReport();
   bool ApplyShift(long k, TImageShift shift, bool forward);
+  // The series' base name, one "_" and the suffix: a base that already ends in "_" gets none.
+  std::string ResultName(const std::string& suffix) const;
 
   TIERecord& mRecord;
   TGSRunResult mResult;

@@ -158,6 +158,7 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
   choice.fileName = name;
   // The base name: up to the "_" before ".dat", or the name less its extension and number.
   std::string base;
+  bool countedByMAL = mal;
   const std::size_t datAt = lower.find(".dat");
   if (datAt != std::string::npos) {
     const std::size_t underscore = name.rfind('_', datAt);
@@ -182,6 +183,7 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
           choice.voltage = *values->energyKeV;
         }
         record.numberOfImages = static_cast<std::int16_t>(values->imageCount);
+        countedByMAL = true;
         if (values->focalIncrementNm) {
           record.microscope.mFocusStep = 10.0f * *values->focalIncrementNm;
           choice.focusStep = record.microscope.mFocusStep;
@@ -205,6 +207,14 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
   record.imageHeight = static_cast<std::int32_t>(image->mHeight);
   record.baseName = base;
   record.useCustomFocii = false;
+  // Without a MAL file the series is as long as its files run on from the chosen one.
+  if (!countedByMAL && ParseSeriesFirstName(record)) {
+    if (record.numberIncrement < 1) record.numberIncrement = 1;
+    int count = 0;
+    std::error_code error;
+    while (count < 32767 && std::filesystem::is_regular_file(record.SeriesFilePath(count), error)) ++count;
+    if (count > 0) record.numberOfImages = static_cast<std::int16_t>(count);
+  }
   if (mal) {
     record.fileFormat = 0;
     record.dataType = ImageDataType::kUnsigned16;

@@ -173,6 +173,16 @@ def make_dm():
     write("dm/unknown_then_float.dm3", DMWriter(3).file(image_list(
         image_group(5, [4, 4], b"\x00" * 64),
         image_group(2, [4, 4], floats(ramp(16, 7.0))))))
+    # A colour thumbnail, then an entry of a refused type (packed complex) and nothing readable.
+    write("dm/rgb_then_unknown.dm3", DMWriter(3).file(image_list(
+        image_group(23, [4, 4], b"\x01" * 64),
+        image_group(5, [4, 4], b"\x00" * 64))))
+    # A thumbnail, a 64 x 64 unsigned 16-bit HAADF image at 0.1 nm a pixel (value = 100 + x + 64 y)
+    # and a line profile of 2048 channels, wider than any screen.
+    write("dm/haadf_and_profile.dm3", DMWriter(3).file(image_list(
+        image_group(23, [4, 4], b"\x01" * 64),
+        image_group(10, [64, 64], struct.pack("<4096H", *[100 + i for i in range(4096)]), scale=0.1, units="nm"),
+        image_group(2, [2048], floats(ramp(2048)), scale=0.05, units="nm"))), "dm3_read")
     # Big-endian tag values and pixels (byte-order word 0): unsigned 16-bit, µm.
     be = DMWriter(3, little=False)
     write("dm/bigendian.dm3", be.file(image_list(

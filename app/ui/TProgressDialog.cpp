@@ -60,3 +60,9 @@ void TProgressDialog::ShowProgress(float percent, const std::string& message, do
 void TProgressDialog::DoKeyDown(const platform::TKeyEvent& key) {
   if (platform::IsAbortKey(key)) gAbort = true;
 }
+
+bool TProgressDialog::HandleCommand(std::uint32_t cmd) {
+  if (cmd != platform::FourChar("not!")) return TNibDialog::HandleCommand(cmd);
+  gAbort = true;
+  return true;
+}

@@ -489,6 +489,13 @@ void TQuorvalisApp::OpenFinderFile(const std::filesystem::path& file) {
     ReportMessage("Quorvalis only opens files with extension '.at' and '.lay'");
     return;
   }
+  // A name that leads nowhere (a typing error on the command line) is said once, and the open
+  // document stays.
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) {
+    ReportMessage(file.filename().string() + " not found (" + file.parent_path().string() + ")");
+    return;
+  }
   LAYERED = *kind;
   DeleteDocument();
   OpenStructureFile(file);

@@ -1,6 +1,8 @@
 #include "app/ui/TStatusWindow.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "platform/ui/Port.h"
 #include "platform/Str255.h"
@@ -22,18 +24,32 @@ void TStatusWindow::Draw() {
   port.EraseRect(bounds);
   port.ForeColor({65535, 0, 0});
   port.TextSize(9);
-  const int textWidth = port.StringWidth(mText);
-  if (textWidth < bounds.Width()) {
-    port.MoveTo(2, 20);
-    port.DrawString(mText);
-  } else {
-    // Four pixels a character is the width the split allows for; cut on a character boundary.
-    const int length = static_cast<int>(mText.size());
-    const int first = std::clamp(length - (textWidth - bounds.Width()) / 4, 0, length);
-    const std::string head = platform::CutUtf8(mText, static_cast<std::size_t>(first));
-    port.MoveTo(2, 12);
-    port.DrawString(head);
+  const auto [first, second] = SplitStatusText(mText, bounds.Width() - 4, [&](std::string_view t) { return port.StringWidth(t); });
+  port.MoveTo(2, second.empty() ? 20 : 12);
+  port.DrawString(first);
+  if (!second.empty()) {
     port.MoveTo(2, 24);
-    port.DrawString(std::string_view(mText).substr(head.size()));
+    port.DrawString(second);
   }
+}
+
+std::pair<std::string, std::string> TStatusWindow::SplitStatusText(const std::string& text, int width,
+                                                                   const std::function<int(std::string_view)>& measure) {
+  if (measure(text) <= width) return {text, {}};
+  // The longest head that fits, on a character boundary; then back to the last blank in it, so
+  // that no word is cut in two (a single word wider than the line is cut where it must be).
+  std::size_t fits = 0;
+  for (std::size_t n = 1; n <= text.size(); ++n) {
+    const std::string head = platform::CutUtf8(text, n);
+    if (head.size() < n) continue;  // inside a character
+    if (measure(head) > width) break;
+    fits = n;
+  }
+  std::size_t cut = fits;
+  if (const std::size_t blank = text.rfind(' ', fits); blank != std::string::npos && blank > 0 && fits < text.size())
+    cut = text[fits] == ' ' ? fits : blank;
+  std::string head = text.substr(0, cut), tail = text.substr(cut);
+  while (!head.empty() && head.back() == ' ') head.pop_back();
+  while (!tail.empty() && tail.front() == ' ') tail.erase(tail.begin());
+  return {head, tail};
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The one-line status window: what a long computation is doing, "IDLE" when nothing runs.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/ui/TFloatingPalette.h"
 
@@ -16,6 +18,10 @@ public:
   const std::string& Text() const { return mText; }
   // Red 9-point text; a text wider than the window is split over two lines.
   void Draw() override;
+  // The two lines of a text `width` pixels wide at most (measured by `measure`), split between
+  // words; the second is empty when the text fits on one.
+  static std::pair<std::string, std::string> SplitStatusText(const std::string& text, int width,
+                                                             const std::function<int(std::string_view)>& measure);
 
 private:
   std::string mText;

@@ -296,6 +296,14 @@ void TCrystalImageProcessingWindow::SelectCursor() {
   DrawCursorInfo(numeric::near(x), numeric::near(y));
 }
 
+void TCrystalImageProcessingWindow::DoMouseMoved(platform::Point where) {
+  TWindow::DoMouseMoved(where);
+  if (!mImageArea.Contains(where)) return;
+  float x = 0, y = 0;
+  PortPtToImagePt(float(where.h), float(where.v), x, y);
+  DrawCursorInfo(numeric::near(x), numeric::near(y));
+}
+
 void TCrystalImageProcessingWindow::DrawCursorInfo(long x, long y) {
   const TArray& a = *mTransform->mData;
   if (!a.mIsComplex || (x == mCursorX && y == mCursorY)) return;

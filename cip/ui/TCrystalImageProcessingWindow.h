@@ -47,6 +47,8 @@ public:
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void Draw() override;
   void SelectCursor() override;
+  // The amplitude and phase boxes follow the mouse over the pane whichever window is in front.
+  void DoMouseMoved(platform::Point where) override;
   void Activated() override;
   void Select() override;
   void Resized() override;

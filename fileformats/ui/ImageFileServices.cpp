@@ -182,6 +182,9 @@ TImage* OpenImage() {
   if (!chosen) return nullptr;  // cancelling is no failure: nothing to say
   TOpenedImageFile& opened = *chosen;
   if (opened.viewerOpened) return nullptr;
+  // A reader that refused the file has said why, once.
+  if (opened.refusalShown) return nullptr;
+  for (auto& other : opened.others) ShowImage(std::move(other));
   TImage* shown = nullptr;
   if (opened.image) shown = ShowImage(std::move(opened.image));
   else if (opened.volume) shown = ShowVolume(std::move(opened.volume));

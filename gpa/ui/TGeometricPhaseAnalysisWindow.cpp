@@ -72,6 +72,9 @@ std::pair<float, float> CentralRange(const TImage& image, float margin) {
   return {lo, hi};
 }
 
+// The colour of the G1 or G2 circle, and of its swatch beside the G fields.
+platform::RGBColor GColour(int which) { return which == 0 ? kRed : kBlue; }
+
 void SetLimits(TImage& image, float margin) {
   const auto [lo, hi] = CentralRange(image, margin);
   image.SetBlackAndWhiteLimits(lo, hi);
@@ -163,6 +166,8 @@ void TGeometricPhaseAnalysisWindow::FetchImageArea() {
 void TGeometricPhaseAnalysisWindow::Resized() {
   FetchImageArea();
   TWindow::Resized();
+  // The pane and the colour bar may have moved: what was drawn at their old places goes.
+  if (platform::TPlatformWindow* w = PlatformWindow()) w->Port().EraseRect(w->Port().Bounds());
   Draw();
 }
 
@@ -320,7 +325,7 @@ void TGeometricPhaseAnalysisWindow::DrawImage(bool frame) {
     f.left -= 1, f.top -= 1, f.right += 1, f.bottom += 1;
     port.FrameRect(f);
   }
-  for (const auto& [id, colour] : {std::pair{20, kRed}, std::pair{30, kGreen}}) {
+  for (const auto& [id, colour] : {std::pair{20, GColour(0)}, std::pair{30, GColour(1)}}) {
     platform::Rect swatch = w->ControlBounds(platform::QrvsId(id));
     if (swatch.IsEmpty()) continue;
     port.ForeColor(platform::kBlack);
@@ -401,8 +406,18 @@ void TGeometricPhaseAnalysisWindow::SelectCursor() {
     default: id = 2000; break;
   }
   w->SetCursor(GpaCursorShape(id));
+  ShowCursorInfoAt(mouse);
+}
+
+void TGeometricPhaseAnalysisWindow::DoMouseMoved(platform::Point where) {
+  TWindow::DoMouseMoved(where);
+  ShowCursorInfoAt(where);
+}
+
+void TGeometricPhaseAnalysisWindow::ShowCursorInfoAt(platform::Point port) {
+  if (!mImageArea.Contains(port)) return;
   float x = 0, y = 0;
-  PortPtToImagePt(static_cast<float>(mouse.h), static_cast<float>(mouse.v), x, y);
+  PortPtToImagePt(static_cast<float>(port.h), static_cast<float>(port.v), x, y);
   const platform::Point p{static_cast<std::int32_t>(numeric::near(x)), static_cast<std::int32_t>(numeric::near(y))};
   DrawCursorInfo(&p);
 }
@@ -677,7 +692,7 @@ void TGeometricPhaseAnalysisWindow::SetGVector(int which, float x, float y) {
   mCurrentEntry->mCircles.insert(mCurrentEntry->mCircles.begin(),
                                  std::make_unique<TGSelectionCircle>(static_cast<float>(numeric::near(x)), static_cast<float>(numeric::near(y)),
                                                                      radius, mReciprocalScaleX / mReciprocalScaleY,
-                                                                     which == 0 ? kRed : kBlue, CircleName(which)));
+                                                                     GColour(which), CircleName(which)));
   SetDialogItemText(which == 0 ? 36 : 37, Format("%.1f", radius));
   HandleCommand(FourChar("d402"));
   UpdateControls(0);
@@ -1047,7 +1062,8 @@ void TGeometricPhaseAnalysisWindow::RefineGVector() {
   Report(Format("\nNew (gx,gy) = %f", gx + r->dGx) + Format(" , %f\n", gy + r->dGy));
   (which == 0 ? mG1X : mG2X) += r->dGx;
   (which == 0 ? mG1Y : mG2Y) += r->dGy;
-  p->Image().DisposePicture();
+  // The flattened phase is shown on its own range, as a new phase image would be.
+  SetLimits(p->Image(), 0.15f);
   p->RefreshTraces();
   SetDialogItemText(which == 0 ? 21 : 31, Format("%.2f", gx + r->dGx));
   SetDialogItemText(which == 0 ? 22 : 32, Format("%.2f", -(gy + r->dGy)));

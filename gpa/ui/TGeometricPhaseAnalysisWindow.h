@@ -35,6 +35,8 @@ public:
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void DoKeyDown(const platform::TKeyEvent& key) override;
   void SelectCursor() override;
+  // The pixel read-out follows the mouse over the pane whichever window is in front.
+  void DoMouseMoved(platform::Point where) override;
   void Draw() override;
   void DoUpdate() override;
   void Resized() override;
@@ -79,6 +81,8 @@ public:
   float Zoom() const { return mZoom; }
   // Shows the pixel (x, y) and its value in fields 34 and 35 when it lies inside the border.
   void DrawCursorInfo(const platform::Point* p);
+  // The read-out of the pixel under the port point, when it lies over the pane.
+  void ShowCursorInfoAt(platform::Point port);
 
   // ---- Operations of the buttons ----
   void CalculatePhaseImage();

@@ -170,9 +170,14 @@ void TLiveMicroscopeControlWindow::Draw() {
 void TLiveMicroscopeControlWindow::DrawCTF() {
   if (!PlatformWindow()) return;
   platform::TPort& port = PlatformWindow()->Port();
-  const platform::Rect frame = PlatformWindow()->ControlBounds(platform::QrvsId(100));
+  const platform::Rect pane = PlatformWindow()->ControlBounds(platform::QrvsId(100));
   const platform::Rect plot = PlatformWindow()->ControlBounds(platform::QrvsId(101));
-  port.EraseRect(frame);
+  // The map is drawn square, centred in its pane, whatever shape the layout gives the pane: its
+  // rings stay circles (an ellipse would read as astigmatism).
+  const int side = std::min(pane.Width(), pane.Height());
+  const int left = pane.left + (pane.Width() - side) / 2, top = pane.top + (pane.Height() - side) / 2;
+  const platform::Rect frame = platform::MakeRect(left, top, left + side, top + side);
+  port.EraseRect(pane);
   port.EraseRect(plot);
   if (!mMap.empty()) {
     TImage map(mGeometry.size, mGeometry.size, mMap.data());

@@ -106,6 +106,10 @@ TModifiers ModifiersFromQt(Qt::KeyboardModifiers modifiers);
 TKeyEvent KeyEventFromQt(const QKeyEvent& key);
 int ClickCountFor(const TPlatformWindow* window, Point global, std::uint32_t ticks);
 
+// The width a window's title bar needs for its title and the window system's buttons beside it.
+inline constexpr int kTitleBarButtonsWidth = 40;
+int TitleBarWidth(const QWidget& frame);
+
 // Window bookkeeping.
 TPlatformWindow* WindowOfWidget(const QWidget* widget);
 QWidget* ContentWidget(TPlatformWindow& window);

@@ -182,6 +182,10 @@ void ConnectCommands(TPlatformWindow::TImpl& impl) {
 
 }  // namespace
 
+int TitleBarWidth(const QWidget& frame) {
+  return frame.fontMetrics().horizontalAdvance(frame.windowTitle()) + kTitleBarButtonsWidth;
+}
+
 void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
   layer = spec.layer;
   self = std::make_shared<TPlatformWindow*>(owner);
@@ -213,7 +217,12 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
   filter->setParent(frame);
   frame->installEventFilter(filter);
   content->installEventFilter(filter);
-  for (QWidget* child : content->findChildren<QWidget*>()) child->installEventFilter(filter);
+  for (QWidget* child : content->findChildren<QWidget*>()) {
+    child->installEventFilter(filter);
+    // The toolkit drops a move with no button held at a widget that does not track the mouse;
+    // tracked, the moves that a control leaves alone go on to the window (read-outs over panes).
+    child->setMouseTracking(true);
+  }
 
   port = MakePort(&backBuffer);
   auto weak = self;
@@ -225,6 +234,8 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
     if (!impl.inPaint) impl.content->update(device);
   });
   if (form) {
+    // A layout that gives no size of its own opens at the size its controls ask for.
+    if (!form->testAttribute(Qt::WA_Resized) && form->layout() != nullptr) form->resize(form->sizeHint());
     frame->resize(form->size().expandedTo(QSize(1, 1)));
     // The controls take their places now, so that their bounds hold before the first show.
     if (frame->layout()) frame->layout()->activate();
@@ -233,6 +244,11 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
     SetBoundsOf(spec.bounds);
   }
   if (!spec.resizable) frame->setFixedSize(frame->sizeHint().expandedTo(frame->size()));
+  if (layer == WindowLayer::Floating && frame->width() < TitleBarWidth(*frame)) {
+    const QSize wide(TitleBarWidth(*frame), frame->height());
+    if (!spec.resizable) frame->setFixedSize(wide);
+    else frame->resize(wide);
+  }
   ResizeBackBuffer();
 }
 
@@ -240,11 +256,12 @@ void TPlatformWindow::TImpl::SetBoundsOf(const Rect& bounds) {
   placed = true;
   // The bounds are the content's; the menu bar sits above it inside the frame.
   const int menuHeight = menuBar ? menuBar->sizeHint().height() : 0;
+  // A palette is at least as wide as its title bar needs for the title and the close box.
+  const int width = std::max({1, bounds.Width(), layer == WindowLayer::Floating ? TitleBarWidth(*frame) : 1});
   // A window the user may not resize still takes the sizes the program gives it.
   if (frame->minimumSize() == frame->maximumSize())
-    frame->setFixedSize(std::max(1, bounds.Width()), std::max(1, bounds.Height()) + menuHeight);
-  frame->setGeometry(bounds.left, bounds.top - menuHeight, std::max(1, bounds.Width()),
-                     std::max(1, bounds.Height()) + menuHeight);
+    frame->setFixedSize(width, std::max(1, bounds.Height()) + menuHeight);
+  frame->setGeometry(bounds.left, bounds.top - menuHeight, width, std::max(1, bounds.Height()) + menuHeight);
   if (frame->layout()) frame->layout()->activate();
 }
 
@@ -287,8 +304,10 @@ bool TWindowEventFilter::eventFilter(QObject* watched, QEvent* event) {
   if (!mWindow) return false;
   auto& impl = mWindow->Impl();
   if (event->type() == QEvent::ChildAdded && watched == impl.content) {
-    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
       child->installEventFilter(this);
+      child->setMouseTracking(true);
+    }
     return false;
   }
   if (watched == impl.frame) return FrameEvent(event);
@@ -578,7 +597,15 @@ void TPlatformWindow::Select() {
   BringToFront(this);
   if (mImpl->frame->isVisible()) {
     mImpl->frame->raise();
-    if (mImpl->layer == WindowLayer::Document) mImpl->frame->activateWindow();
+    if (mImpl->layer == WindowLayer::Document) {
+      mImpl->frame->activateWindow();
+      // The palettes float above every document window of the program, also above one that
+      // opens or comes to the front after them (the window system keeps no layers of ours).
+      const std::vector<TPlatformWindow*> order = WindowOrder();
+      for (auto w = order.rbegin(); w != order.rend(); ++w)
+        if ((*w)->mImpl->layer == WindowLayer::Floating && (*w)->mImpl->frame && (*w)->mImpl->frame->isVisible())
+          (*w)->mImpl->frame->raise();
+    }
   }
   UpdateActivation();
 }

@@ -50,8 +50,18 @@ void PostMouse(TPlatformWindow& window, QEvent::Type type, Point where, Qt::Mous
   const QPointF global = content->mapToGlobal(local);
   if (type == QEvent::MouseButtonPress) PostedButtons() |= button;
   if (type == QEvent::MouseButtonRelease) PostedButtons() &= ~Qt::MouseButtons(button);
-  QCoreApplication::postEvent(content, new QMouseEvent(type, local, local, global, button,
-                                                       PostedButtons(), ToQt(modifiers)));
+  // With no button held the window system hands a move to the widget under the mouse, which may
+  // be a control or a pane of the layout; with one held, to the window that took the press.
+  QWidget* target = content;
+  QPointF at = local;
+  if (type == QEvent::MouseMove && PostedButtons() == Qt::NoButton) {
+    if (QWidget* child = content->childAt(local.toPoint())) {
+      target = child;
+      at = child->mapFrom(content, local);
+    }
+  }
+  QCoreApplication::postEvent(target, new QMouseEvent(type, at, local, global, button,
+                                                      PostedButtons(), ToQt(modifiers)));
 }
 
 void PostControlMouse(TPlatformWindow& window, ControlId control, QEvent::Type type, Point where) {

@@ -129,6 +129,9 @@ void CompareAndRefineParameters() {
       window->StartPlot(gParameterFittingRecord.energy);
       plotting = true;
     }
+    // Every accepted energy is plotted (a short run would otherwise leave the plot empty); the
+    // images and values are refreshed every 2 seconds.
+    window->PlotEnergy(gParameterFittingRecord.energy);
     window->AddMovieFrame(false);
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDisplay < std::chrono::seconds(2)) return;
@@ -136,7 +139,6 @@ void CompareAndRefineParameters() {
     window->ShowImages(annealing.Calculated(), copies.experimental.get());
     ShowParameters(*window, *refinement);
     ShowEnergy(*window, gParameterFittingRecord.energy, annealing);
-    window->PlotEnergy(gParameterFittingRecord.energy);
   };
   annealing.onLogLine = [log](long line, int accepted, float energy) {
     if (log != nullptr) std::fprintf(log, "%ld\t%d\t%f\n", line, accepted, static_cast<double>(energy));

@@ -86,7 +86,7 @@ TEST_F(DMFileTest, ColourImageAloneIsRefusedWithAMessage) {
   TDMReadResult r = Read("rgb_only.dm3");
   EXPECT_TRUE(r.contents.Empty());
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "rgb_only.dm3: colour images (RGB, data type 23) are not supported");
+  EXPECT_EQ(messages_[0], "rgb_only.dm3: image 1 is a colour image (RGB, data type 23), which is not supported");
 }
 
 TEST_F(DMFileTest, ThreeDimensionalEntryIsAStack) {
@@ -128,7 +128,7 @@ TEST_F(DMFileTest, RefusedTypeSkipsOnlyItsOwnEntry) {
   ASSERT_NE(r.contents.image, nullptr);
   EXPECT_EQ(r.contents.image->Pixels()[0], 7.0f);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Unknown Image Format");
+  EXPECT_EQ(messages_[0], "unknown_then_float.dm3: image 1 has data type 5, which is not supported");
 }
 
 TEST_F(DMFileTest, ByteOrderWordZeroReadsTagsAndPixelsBigEndian) {

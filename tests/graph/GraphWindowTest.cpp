@@ -119,6 +119,16 @@ TEST_F(GraphWindows, OpensTaggedTitledAndDrawn) {
   EXPECT_FALSE(WindowTagInUse(tag));
 }
 
+// A profile of more samples than the screen has pixels opens inside the screen.
+TEST_F(GraphWindows, LongProfileOpensNoWiderThanTheScreen) {
+  const platform::Rect screen = platform::MainScreenBounds();
+  ASSERT_GT(screen.Width(), 0);
+  TGraphWindow* g = OpenGraph(4 * screen.Width(), [](long i) { return float(i); }, "profile");
+  const platform::Rect bounds = g->PlatformWindow()->Bounds();
+  EXPECT_LE(bounds.Width(), screen.Width());
+  EXPECT_LE(bounds.right, screen.right);
+}
+
 TEST_F(GraphWindows, MagnifierZoomsAboutTheClickAndResetsOnADoubleClick) {
   TGraphWindow* g = OpenGraph(11, [](long i) { return float(i); });
   TGraphData& d = g->Graph();

@@ -18,9 +18,11 @@
 #include "imagewindow/TLatticeMask.h"
 #include "imagewindow/TLineMask.h"
 #include "imagewindow/TMaskOptionsWindow.h"
+#include "platform/ui/LayoutCheck.h"
 #include "imagewindow/TSpotMask.h"
 #include "imagewindow/TWedgeMask.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -350,6 +352,37 @@ TEST_F(FourierMasks, FieldsOfTheOtherKindsAcceptAndRefuse) {
   EXPECT_FLOAT_EQ(line->lineWidth, 1);
   Type(n, 4, "3");
   EXPECT_FLOAT_EQ(line->lineWidth, 3);
+}
+
+// Each kind's option window opens at the size its controls need, none covering another and every
+// text fitting; the lattice window shows its two vectors beside their colours (a 256-pixel
+// spectrum starts with U = (64, 0) and V = (0, −64)).
+TEST_F(FourierMasks, OptionWindowsFitTheirControlsAndShowTheLatticeVectors) {
+  TImageWindow& w = *Spectrum();
+  const std::vector<TWindowMask*> masks{MakeWith<TSpotMask>(w, kSpotMaskTool), MakeWith<TCircleMask>(w, kCircleMaskTool),
+                                  MakeWith<TLatticeMask>(w, kLatticeMaskTool), MakeWith<TLineMask>(w, kLineMaskTool),
+                                  MakeWith<TWedgeMask>(w, kWedgeMaskTool)};
+  for (TWindowMask* mask : masks) {
+    ASSERT_NE(mask, nullptr);
+    mask->EditMaskParameters();
+    TMaskOptionsWindow* options = mask->OptionWindow();
+    ASSERT_NE(options, nullptr);
+    platform::DeliverPostedEvents();
+    platform::TPlatformWindow& window = *options->PlatformWindow();
+    SCOPED_TRACE(window.Title());
+    for (const std::string& problem : platform::LayoutProblems(window)) ADD_FAILURE() << problem;
+    // No wide empty margin beyond the controls (the layout's own margins are about 10 pixels).
+    int right = 0, bottom = 0;
+    for (int id = 1; id <= 10; ++id) {
+      const platform::Rect r = window.ControlBounds(platform::QrvsId(id));
+      if (!r.IsEmpty()) right = std::max(right, r.right), bottom = std::max(bottom, r.bottom);
+    }
+    EXPECT_LE(window.Bounds().Width(), right + 40);
+    EXPECT_LE(window.Bounds().Height(), bottom + 40);
+  }
+  TMaskOptionsWindow& lattice = *masks[2]->OptionWindow();
+  EXPECT_EQ(lattice.GetDialogItemText(9).value_or(""), "(64.0, 0.0)");
+  EXPECT_EQ(lattice.GetDialogItemText(10).value_or(""), "(0.0, -64.0)");
 }
 
 TEST_F(FourierMasks, ApplyMasksMakesAMaskedTransformAndTheLiveImageFollowsOnRelease) {

@@ -439,6 +439,7 @@ TEST(STEMTiltSeries, ADumbbellSeparatesWhenTiltedAndTheStackHoldsEveryTilt) {
   TTiltSeriesResult file;
   ASSERT_TRUE(sim.CalculateSTEMTiltSeries(tilt, r, file, {}));
   EXPECT_EQ(file.sectionsWritten, 3);
+  EXPECT_EQ(messages.statuses.back(), "Tilt series written to " + file.mrcFile.string() + " (3 sections)");
   auto stack = TImage3D::ReadMRC(file.mrcFile);
   ASSERT_TRUE(stack);
   EXPECT_EQ(stack->mData->mNz, 3);

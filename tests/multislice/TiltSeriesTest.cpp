@@ -69,10 +69,12 @@ TEST(TiltSeries, AnAtomAboveTheCentreMovesAlongXWithTheTilt) {
   }
   // The simulation's own layer is untilted afterwards.
   EXPECT_DOUBLE_EQ(sim.mSpecimen.atoms[0].z, 0.75);
-  // Each potential is also a file of its own, numbered from 1, as 32-bit floats of the square
-  // cell's pixels.
+  // Each potential is also a raw binary file of its own, numbered from 1, as 32-bit floats of the
+  // square cell's pixels; the status line says where they went.
+  ASSERT_FALSE(captured.statuses.empty());
+  EXPECT_EQ(captured.statuses.back(), "Tilt series written to " + folder.Path().string() + ": 3 files, tilt_1.bin to tilt_3.bin");
   for (int t = 0; t < 3; ++t) {
-    const auto file = folder / ("tilt_" + std::to_string(t + 1));
+    const auto file = folder / ("tilt_" + std::to_string(t + 1) + ".bin");
     ASSERT_TRUE(std::filesystem::exists(file)) << t;
     ASSERT_EQ(std::filesystem::file_size(file), std::size_t(sim.mNx * sim.mNy * 4));
     std::ifstream in(file, std::ios::binary);
@@ -80,7 +82,7 @@ TEST(TiltSeries, AnAtomAboveTheCentreMovesAlongXWithTheTilt) {
     in.read(reinterpret_cast<char*>(values.data()), std::streamsize(values.size() * 4));
     for (std::size_t i = 0; i < values.size(); i += 97) ASSERT_EQ(values[i], result.images[std::size_t(t)]->mData[i]);
   }
-  EXPECT_FALSE(std::filesystem::exists(folder / "tilt_4"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "tilt_4.bin"));
 }
 
 TEST(TiltSeries, ExitWavesLeaveTheOrdinaryWorkFilesAlone) {
@@ -103,7 +105,7 @@ TEST(TiltSeries, ExitWavesLeaveTheOrdinaryWorkFilesAlone) {
   EXPECT_EQ(sim->mNumPotentialSlices, slices);
   EXPECT_EQ(sim->mNumSlices, numSlices);
   // Phases are written as floats whatever the record's type.
-  for (int t = 1; t <= 3; ++t) EXPECT_EQ(std::filesystem::file_size(folder / ("tilt_" + std::to_string(t))) % 4, 0u);
+  for (int t = 1; t <= 3; ++t) EXPECT_EQ(std::filesystem::file_size(folder / ("tilt_" + std::to_string(t) + ".bin")) % 4, 0u);
   EXPECT_EQ(TiltSeriesFileType(3, 3), ImageDataType::kFloat32);
   EXPECT_EQ(TiltSeriesFileType(1, 3), ImageDataType::kComplex32);
   EXPECT_EQ(TiltSeriesFileType(4, 3), ImageDataType::kSigned16);

@@ -135,11 +135,11 @@ TEST_F(GerchbergSaxtonRunTest, ReconstructsTheExitWaveOfASeriesReadFromFiles) {
   EXPECT_LT(result.chiSquares[1], result.chiSquares[0]);
   const double error = RelativeError(*result.exitWave, ReadTruth());
   EXPECT_LE(error, 0.05) << mLog;
-  const TImage* exit = Shown("img__ExitWave");
+  const TImage* exit = Shown("img_ExitWave");
   ASSERT_NE(exit, nullptr);
   EXPECT_TRUE(exit->mData->mIsComplex);
   EXPECT_FLOAT_EQ(exit->mXScale, 0.2f);
-  EXPECT_EQ(mTexts, std::vector<std::string>{"img__Reconstruction"});
+  EXPECT_EQ(mTexts, std::vector<std::string>{"img_Reconstruction"});
   EXPECT_EQ(r.numberOfImagesToUse, kImages);
   EXPECT_EQ(r.lastNumber, 7);
   EXPECT_EQ(r.numberOfCycles, 3);  // restored
@@ -255,24 +255,24 @@ TEST_F(GerchbergSaxtonRunTest, WritesAlignedImagesFocusAndShiftFiles) {
   EXPECT_EQ(mAlignedRecordCount, kImages);
   for (int k = 1; k <= kImages; ++k) {
     char name[48];
-    std::snprintf(name, sizeof name, "img__aligned_%03d.raw", k);
+    std::snprintf(name, sizeof name, "img_aligned_%03d.raw", k);
     ASSERT_TRUE(std::filesystem::exists(mDir / name)) << name;
     EXPECT_EQ(std::filesystem::file_size(mDir / name), 32u * 32u * 4u);
   }
   // The saved images hold intensities of the normalised series: a mean near 1.
   std::vector<float> values(32 * 32);
-  std::ifstream(mDir / "img__aligned_001.raw", std::ios::binary)
+  std::ifstream(mDir / "img_aligned_001.raw", std::ios::binary)
       .read(reinterpret_cast<char*>(values.data()), std::streamsize(values.size() * 4));
   double mean = 0;
   for (float v : values) mean += v;
   EXPECT_NEAR(mean / double(values.size()), 1.0, 0.05);
-  std::ifstream focii(mDir / "img__aligned_focii.txt");
+  std::ifstream focii(mDir / "img_aligned_focii.txt");
   for (int k = 0; k < kImages; ++k) {
     float f = 0;
     focii >> f;
     EXPECT_NEAR(f, kStartFocus + float(k) * kFocusStep, 0.01f);
   }
-  std::ifstream shifts(mDir / "img__ImageShifts.txt");
+  std::ifstream shifts(mDir / "img_ImageShifts.txt");
   int lines = 0;
   for (std::string line; std::getline(shifts, line);) ++lines;
   EXPECT_EQ(lines, kImages);
@@ -314,7 +314,7 @@ TEST_F(GerchbergSaxtonRunTest, CancelShowsTheCurrentExitWave) {
   ASSERT_TRUE(result.finished) << mLog;
   EXPECT_NE(mLog.find("Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown"), std::string::npos);
   EXPECT_NE(mLog.find("Canceled! Showing Current Exit Wave"), std::string::npos);
-  EXPECT_NE(Shown("img__ExitWave"), nullptr);
+  EXPECT_NE(Shown("img_ExitWave"), nullptr);
   EXPECT_LT(result.chiSquares.size(), evaluations);
   EXPECT_FALSE(gAbort);
 }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -26,10 +29,12 @@
 #include "app/ui/TWindowList.h"
 #include "app/UserMessages.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/ShownPixels.h"
 #include "platform/Resources.h"
 #include "platform/TickClock.h"
 
@@ -249,6 +254,71 @@ TEST_F(QuorvalisApp, MessagesInTheBackgroundWaitForTheNextActivation) {
   EXPECT_EQ(gStatusWindow->Text(), "IDLE");
 }
 
+// A status text too long for the palette goes over two lines broken between words, each line
+// within the palette.
+TEST_F(QuorvalisApp, StatusTextBreaksBetweenWords) {
+  Start();
+  platform::TPort& port = gStatusWindow->PlatformWindow()->Port();
+  port.TextSize(9);
+  const int width = port.Bounds().Width() - 4;
+  const auto measure = [&](std::string_view t) { return port.StringWidth(t); };
+  for (const std::string text : {"MSLICE: slice #12 of 480, thickness 23.04 Angstrom, defocus -400 Angstrom",
+                                 "Calculating the frozen phonon configuration 17 of 30 on 8 cores", "IDLE"}) {
+    SCOPED_TRACE(text);
+    const auto [first, second] = TStatusWindow::SplitStatusText(text, width, measure);
+    EXPECT_LE(measure(first), width);
+    EXPECT_TRUE(second.empty() ? first == text : text == first + " " + second);
+    if (!second.empty()) {
+      EXPECT_NE(second.front(), ' ');
+    }
+  }
+  WriteStatus("MSLICE: slice #12 of 480, thickness 23.04 Angstrom, defocus -400 Angstrom");
+  gStatusWindow->Draw();
+}
+
+// The palettes at start-up: each as wide as its title needs, its controls neither covering each
+// other nor cutting their texts.
+TEST_F(QuorvalisApp, PalettesHoldTheirTitlesAndControls) {
+  Start();
+  platform::DeliverPostedEvents();
+  for (TWindow* palette : std::initializer_list<TWindow*>{gAtomWindow, gStatusWindow, gToolWindow, gControlWindow,
+                                                         gCursorWindow, gImageControlWindow}) {
+    ASSERT_NE(palette, nullptr);
+    SCOPED_TRACE(palette->PlatformWindow()->Title());
+    for (const std::string& problem : platform::LayoutProblems(*palette->PlatformWindow())) ADD_FAILURE() << problem;
+  }
+}
+
+// A palette the document window opens over stays in view: the status text is shown where the
+// palette draws it (on a real screen; under xvfb-run in ctest).
+TEST_F(QuorvalisApp, StatusPaletteStaysAboveTheDocumentWindow) {
+  Preference record = SavedRecord();
+  record.mStatusWindowRect = {120, 160, 0, 0};  // inside the display window's place
+  WritePreferences(mHome.PreferencesFile(), record);
+  Start();
+  platform::TPlatformWindow& status = *gStatusWindow->PlatformWindow();
+  ASSERT_TRUE(gDisplayWindow->PlatformWindow()->Bounds().Contains({status.Bounds().left, status.Bounds().top}));
+  gStatusWindow->Draw();
+  // A pixel of the red status text.
+  std::optional<platform::Point> red;
+  const platform::Rect bounds = status.Port().Bounds();
+  for (int v = bounds.top; v < bounds.bottom && !red; ++v)
+    for (int h = bounds.left; h < bounds.right && !red; ++h)
+      if (const platform::RGBColor c = status.Port().GetPixel({h, v}); c.red > 60000 && c.green < 5000) red = platform::Point{h, v};
+  ASSERT_TRUE(red.has_value());
+  std::optional<platform::RGBColor> shown;
+  for (int wait = 0; wait < 40; ++wait) {
+    status.UpdateNow();
+    platform::DeliverPostedEvents();
+    shown = platform::ShownPixel(status, *red);
+    if (shown && shown->red > 60000 && shown->green < 5000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_GT(shown->red, 60000);
+  EXPECT_LT(shown->green, 5000);
+}
+
 TEST_F(QuorvalisApp, SeveralFilesAtOnceAreRefused) {
   Start();
   TQuestionRecorder questions;
@@ -416,6 +486,16 @@ TEST_F(QuorvalisApp, OnlyStructureFilesAreOpened) {
   mApplication->OpenDocuments({"layers.Lay"});
   for (const std::string& text : questions.AlertTexts())
     EXPECT_EQ(text.find("only opens"), std::string::npos) << text;
+}
+
+// A document named on the command line that does not exist: one alert that says so.
+TEST_F(QuorvalisApp, MissingDocumentIsNotFoundOnce) {
+  Start();
+  TQuestionRecorder questions;
+  const std::filesystem::path missing = mHome.Folder() / "nowhere" / "Si.at";
+  mApplication->OpenDocuments({missing});
+  EXPECT_EQ(questions.AlertTexts(), std::vector<std::string>{"Si.at not found (" + missing.parent_path().string() + ")"});
+  EXPECT_EQ(mApplication->Document(), nullptr);
 }
 
 TEST_F(QuorvalisApp, TextMenuSettingsAndTheirCheckMarks) {

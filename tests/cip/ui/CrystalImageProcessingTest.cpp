@@ -24,6 +24,7 @@
 #include "peaks/LatticePeaks.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/SystemBeep.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/cip/SymmetricMotifs.h"
@@ -196,6 +197,30 @@ TEST(CrystalImageProcessing, ReadOutShowsTheNinePixelsAboutTheMouse) {
   w.SetDialogItemText(32, "x");
   w.DrawCursorInfo(0, 128);
   EXPECT_EQ(Text(w, 32), "x");
+}
+
+// The boxes follow the mouse as it moves over the pane, also while another window is in front.
+TEST(CrystalImageProcessing, ReadOutFollowsTheMovingMouse) {
+  TProcessing p = OpenMarkedWindow();
+  ASSERT_TRUE(p.window);
+  TCrystalImageProcessingWindow& w = *p.window;
+  const TArray& t = *w.Transform().mData;
+  struct TCase {
+    float x, y;
+    long h, k;
+    bool imageInFront;
+  };
+  for (const TCase c : {TCase{136, 128, 8, 0, false}, TCase{128, 136, 0, 8, true}}) {
+    SCOPED_TRACE(c.imageInFront ? "image window in front" : "processing window in front");
+    if (c.imageInFront) p.imageWindow->Select();
+    float h = 0, v = 0;
+    w.ImagePtToPortPt(c.x, c.y, h, v);
+    platform::PostMouseMove(*w.PlatformWindow(), {std::int32_t(std::lround(h)), std::int32_t(std::lround(v))});
+    platform::DeliverPostedEvents();
+    const float* centre = t.GetRealHK(c.h, c.k);
+    EXPECT_EQ(std::atof(Text(w, 32).c_str()), std::round(std::hypot(double(centre[0]), double(centre[1])) * 1000 / (kSide * kSide)));
+    EXPECT_EQ(std::atof(Text(w, 41).c_str()), std::round(std::atan2(double(centre[1]), double(centre[0])) * 180 / std::numbers::pi));
+  }
 }
 
 TEST(CrystalImageProcessing, FindMotifOpensTheMotifWindowWithItsResiduals) {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,40 @@ TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
   mChosen.reset();
   EXPECT_EQ(OpenImage(), nullptr);
   EXPECT_EQ(mShown, "");
+}
+
+// A DigitalMicrograph file opens every image it holds, each in a window no wider than the screen;
+// one the reader cannot take is one alert that names the file, the image and why.
+TEST_F(OpenImageCommand, DigitalMicrographImagesOpenEachAndARefusalIsOneAlert) {
+  const std::filesystem::path dm = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats" / "dm";
+  std::vector<std::string> alerts;
+  const TMessageSinks outer = InstallMessageSinks({[&](std::string_view t) { alerts.emplace_back(t); }, {}, {}, {}});
+  mChosen = dm / "rgb_then_unknown.dm3";
+  EXPECT_EQ(OpenImage(), nullptr);
+  EXPECT_EQ(alerts, std::vector<std::string>{"rgb_then_unknown.dm3: image 2 has data type 5, which is not supported"});
+
+  alerts.clear();
+  mChosen = dm / "haadf_and_profile.dm3";
+  TImage* profile = OpenImage();
+  InstallMessageSinks(outer);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  const platform::Rect screen = platform::MainScreenBounds();
+  EXPECT_EQ(profile->mData->mWidth, 2048);
+  EXPECT_EQ(profile->mData->mHeight, 1);
+  auto* profileWindow = dynamic_cast<TWindow*>(profile->GetWindow());
+  ASSERT_NE(profileWindow, nullptr);
+  EXPECT_LE(profileWindow->PlatformWindow()->Bounds().Width(), screen.Width());
+  profileWindow->Close();
+  auto* haadf = dynamic_cast<TImageWindow*>(TWindow::FrontDocumentWindow());
+  ASSERT_NE(haadf, nullptr);
+  const TImage& image = *haadf->Image();
+  EXPECT_EQ(image.mData->mWidth, 64);
+  EXPECT_EQ(image.mData->mHeight, 64);
+  EXPECT_EQ(image.Pixels()[65], 165.0f);
+  EXPECT_EQ(image.mCalibrationUnit, CalibrationUnit::kNanometre);
+  EXPECT_LE(haadf->PlatformWindow()->Bounds().Width(), screen.Width());
+  haadf->Close();
 }
 
 // File ▸ Export Image writes the image of the front window as text, leaving it untied.

@@ -73,6 +73,15 @@ protected:
   }
   bool Enabled(int id) const { return window_->PlatformWindow()->IsControlEnabled(platform::QrvsId(id)); }
   bool Run(const char* command) { return window_->HandleCommand(FourChar(command)); }
+  // G1 and G2 picked on their reflections and both phase images made.
+  bool MakeBothPhaseImages() {
+    Click(kG1X, kG1Y);
+    if (!Run("d401")) return false;
+    Click(kG2X, kG2Y);
+    return Run("dg15") && Run("dg03") && Run("dg16") && Run("dg03") &&
+           window_->FindGeometricPhaseImage("Phase Image 1") != nullptr &&
+           window_->FindGeometricPhaseImage("Phase Image 2") != nullptr;
+  }
 
   std::unique_ptr<TImage> image_;
   std::unique_ptr<TGeometricPhaseAnalysisWindow> window_;
@@ -165,13 +174,7 @@ TEST_F(GeometricPhaseWindow, PickReflectionsAndMakeEveryMap) {
 TEST_F(GeometricPhaseWindow, SelectionIsSharedAndRefinementMovesG) {
   TQuestionRecorder recorder(ConfirmDialogs);
   // G1 one pixel beside its reflection, taken as given by moving it after the pick.
-  Click(kG1X, kG1Y);
-  ASSERT_TRUE(Run("d401"));
-  Click(kG2X, kG2Y);
-  ASSERT_TRUE(Run("dg15"));
-  ASSERT_TRUE(Run("dg03"));
-  ASSERT_TRUE(Run("dg16"));
-  ASSERT_TRUE(Run("dg03"));
+  ASSERT_TRUE(MakeBothPhaseImages());
   window_->SetCurrentImage("Phase Image 1");
   ASSERT_TRUE(Run("d404"));
   Drag(10, 10, 50, 40);
@@ -193,6 +196,78 @@ TEST_F(GeometricPhaseWindow, SelectionIsSharedAndRefinementMovesG) {
   EXPECT_NEAR(window_->G1X(), kG1X, 1e-3);
   EXPECT_NEAR(window_->G2Y(), kG2Y, 1e-3);
   EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
+
+// A phase image made from a g that is a little off carries a ramp, shown on its range. Refine G
+// flattens it; the display limits and the colour bar's labels follow the flat phase.
+TEST_F(GeometricPhaseWindow, RefinedPhaseIsShownOnItsNewRange) {
+  TQuestionRecorder recorder(ConfirmDialogs);
+  ASSERT_TRUE(MakeBothPhaseImages());
+  window_->SetCurrentImage("Phase Image 1");
+  ASSERT_TRUE(Run("d404"));
+  Drag(10, 10, 50, 40);
+  TImage& p1 = window_->FindGeometricPhaseImage("Phase Image 1")->Image();
+  const float slope = 0.05f;  // rad per column: g off by 0.05 · 65 / 2π ≈ 0.5 pixel
+  for (long y = 0; y < kH; ++y)
+    for (long x = 0; x < kW; ++x) p1.Pixels()[y * kW + x] = slope * static_cast<float>(x - kW / 2);
+  p1.SetBlackAndWhiteLimits(-slope * kW / 2, slope * kW / 2);
+  ASSERT_TRUE(Run("dg04"));
+  EXPECT_NEAR(window_->G1X(), kG1X + slope * kW / (2 * std::numbers::pi), 1e-3);
+  // Flat to rounding: the limits span that, not the ramp's 3.2 rad.
+  EXPECT_LT(p1.mWhiteLimit - p1.mBlackLimit, 1e-3);
+  EXPECT_NEAR(p1.Pixels()[20 * kW + 30], 0.0f, 1e-3);
+  ASSERT_EQ(window_->CurrentEntry()->Name(), "Phase Image 1");
+  EXPECT_NEAR(std::atof(window_->GetDialogItemText(601).value_or("").c_str()), p1.mBlackLimit, 1e-4);
+  EXPECT_NEAR(std::atof(window_->GetDialogItemText(605).value_or("").c_str()), p1.mWhiteLimit, 1e-4);
+}
+
+// The legends beside the G fields are drawn in the colours of the circles.
+TEST_F(GeometricPhaseWindow, LegendsTakeTheColoursOfTheCircles) {
+  Click(kG1X, kG1Y);
+  ASSERT_TRUE(Run("d401"));
+  Click(kG2X, kG2Y);
+  platform::TPlatformWindow& w = *window_->PlatformWindow();
+  for (const int which : {0, 1}) {
+    const platform::Rect swatch = w.ControlBounds(platform::QrvsId(which == 0 ? 20 : 30));
+    ASSERT_FALSE(swatch.IsEmpty());
+    // The leftmost point of the circle framed 2 pixels inside the swatch.
+    const platform::RGBColor c = w.Port().GetPixel({swatch.left + 2, (swatch.top + swatch.bottom) / 2});
+    EXPECT_EQ(c, window_->GCircle(which)->mColour) << which;
+  }
+}
+
+// The window keeps its width while the selector fills with long names.
+TEST_F(GeometricPhaseWindow, SelectorKeepsTheWindowWidth) {
+  // Every strain map, the principal orientation's long name among them.
+  TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+    if (q.kind == platform::QuestionKind::Dialog && q.layout == "StrainOptions" && q.window != nullptr)
+      for (int box = 3; box <= 7; ++box) q.window->SetControlValue(platform::QrvsId(box), 1);
+    return ConfirmDialogs(q);
+  });
+  const int width = window_->PlatformWindow()->Bounds().Width();
+  ASSERT_TRUE(MakeBothPhaseImages());
+  ASSERT_TRUE(Run("dg07"));
+  ASSERT_NE(window_->FindGeometricPhaseImage("Principal Strain Orientation Angle [rad]"), nullptr);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(window_->PlatformWindow()->Bounds().Width(), width);
+}
+
+// Pixel and value follow the mouse moving over the pane, also while another window is in front.
+TEST_F(GeometricPhaseWindow, ReadoutFollowsTheMovingMouse) {
+  window_->SetCurrentImage("HRTEM Image");
+  window_->Draw();
+  struct TCase {
+    int x, y;
+    bool otherInFront;
+  };
+  std::unique_ptr<TGeometricPhaseAnalysisWindow> other;
+  for (const TCase c : {TCase{5, 7, false}, TCase{30, 20, false}, TCase{12, 40, true}}) {
+    if (c.otherInFront && !other) other = std::make_unique<TGeometricPhaseAnalysisWindow>(*image_, nullptr);
+    platform::PostMouseMove(*window_->PlatformWindow(), PortPoint(static_cast<float>(c.x), static_cast<float>(c.y)));
+    platform::DeliverPostedEvents();
+    EXPECT_EQ(window_->GetDialogItemText(34).value_or(""), std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_NEAR(std::atof(window_->GetDialogItemText(35).value_or("").c_str()), image_->Pixels()[c.y * kW + c.x], 1e-4);
+  }
 }
 
 TEST_F(GeometricPhaseWindow, DeletedCircleIsForgotten) {

@@ -7,6 +7,8 @@
 #include "latticeimage/NVBlob.h"
 #include "latticeimage/NVGrid.h"
 #include "latticeimage/ui/TNuvarWindow.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 
 #include <cmath>
 
@@ -111,11 +113,29 @@ TEST_F(NuvarWindows, PeaksGridToolAndThreeClicks) {
   for (int id : {11, 120, 212, 220}) EXPECT_TRUE(ControlEnabled(*w, id)) << id;
   EXPECT_FALSE(ControlEnabled(*w, 10));
 
-  // The strain map of the square lattice: every spacing 24 px.
+  // The strain map of the square lattice: every spacing 24 px. Its cells are drawn in colour over
+  // the grey image, and the log and the status line say what was written where.
+  std::string status;
+  TMessageSinks sinks = InstallMessageSinks({});
+  const TMessageSinks previous = sinks;
+  std::string log;
+  sinks.writeStatus = [&](std::string_view t) { status = t; };
+  sinks.report = [&](std::string_view t) { log += t; };
+  InstallMessageSinks(sinks);
+  const platform::Point cellCentre = w->ImageToWindow(30.4 + 60, 28.7 + 60);
+  const platform::RGBColor before = w->PlatformWindow()->Port().GetPixel(cellCentre);
+  ASSERT_TRUE(before.red == before.green && before.green == before.blue);
   w->SetControlValue(120, 1);
   EXPECT_TRUE(w->HandleCommand(FourChar("D220")));
+  InstallMessageSinks(previous);
   const std::filesystem::path strain = mDir / "lattice_strain_cn.dat";
   ASSERT_TRUE(std::filesystem::exists(strain));
+  const platform::RGBColor after = w->PlatformWindow()->Port().GetPixel(cellCentre);
+  EXPECT_FALSE(after.red == after.green && after.green == after.blue);
+  EXPECT_EQ(status, "Strain map written to " + mDir.string() +
+                        ": lattice_strain_c.map, lattice_strain_c.dat, lattice_strain_cn.dat, lattice_avg_c.dat, lattice_var_c.dat");
+  EXPECT_NE(log.find(" columns\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Strain map written to " + mDir.string()), std::string::npos) << log;
 
   // A filter discards peaks and grid; revert dims its control again.
   w->SetControlValue(130, 6);

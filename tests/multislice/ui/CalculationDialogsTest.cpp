@@ -3,8 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include "app/Progress.h"
+#include "app/UserMessages.h"
+#include "app/ui/TProgressDialog.h"
+#include "multislice/RunInParallel.h"
+#include "multislice/ui/SimulationCalculationWindows.h"
+#include "platform/ui/SyntheticEvents.h"
 
 #include "image/TDisplaySettings.h"
 #include "platform/ui/ModalQuestions.h"
@@ -143,6 +153,52 @@ TEST(CalculationDialogs, IncoherentDialogReadsItsFourCounts) {
   EXPECT_EQ(settings.focusSamples, 3);
   EXPECT_EQ(repeats.across, 4);
   EXPECT_EQ(repeats.down, 5);
+}
+
+// A run of items in the program's progress window: the line carries one estimate of the time left,
+// and the window's Cancel button stops the run as Ctrl+period does.
+TEST(CalculationProgress, OneEstimateAndCancelStopsTheRun) {
+  const TProgressSinks previous = InstallProgressSinks({});
+  InstallSimulationCalculationWindows();
+  // The program's event polling, as the running application serves it.
+  TMessageSinks sinks = InstallMessageSinks({});
+  const TMessageSinks previousSinks = sinks;
+  sinks.processEvents = [] { platform::DeliverPostedEvents(); };
+  InstallMessageSinks(sinks);
+  gAbort = false;
+  TParallelRun run;
+  run.items = 6;
+  run.maxWorkers = 1;
+  run.progressText = "Configuration";
+  run.showTimeLeft = true;
+  std::string shown;
+  long finished = 0;
+  const bool completed = RunInParallel(
+      run,
+      [](long, int, std::stop_token) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return true;
+      },
+      [&](long item) {
+        auto* progress = dynamic_cast<TProgressDialog*>(TWindow::FrontWindow());
+        if (progress == nullptr) return false;
+        if (item == 2) {
+          shown = progress->PlatformWindow()->GetControlText(platform::QrvsId(1));
+          platform::PostControlMouseDown(*progress->PlatformWindow(), platform::QrvsId(4), {4, 4});
+          platform::PostControlMouseUp(*progress->PlatformWindow(), platform::QrvsId(4), {4, 4});
+        }
+        ++finished;
+        return true;
+      });
+  const bool stopped = gAbort;
+  gAbort = false;
+  InstallMessageSinks(previousSinks);
+  InstallProgressSinks(previous);
+  EXPECT_FALSE(completed);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(finished, 3);
+  EXPECT_EQ(shown.rfind("Configuration 2 of 6 Estimated time left: ", 0), 0u) << shown;
+  EXPECT_EQ(shown.find("left"), shown.rfind("left")) << shown;
 }
 
 }  // namespace

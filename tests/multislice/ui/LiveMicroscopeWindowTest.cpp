@@ -17,6 +17,9 @@
 #include "multislice/TSImage.h"
 #include "multislice/ui/TLiveMicroscopeControlWindow.h"
 #include "multislice/ui/TLiveTiltControlWindow.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SyntheticEvents.h"
 #include "tests/multislice/SimulationTestSupport.h"
 
 namespace {
@@ -113,6 +116,31 @@ TEST(LiveMicroscopeWindow, MapFollowsTheBoundImagesLens) {
       EXPECT_NEAR(window.CTFMap()[static_cast<std::size_t>(r * 128 + c)], expected(r, c), 5e-4) << r << "," << c;
   };
   check();
+  // However wide the layout makes the pane, the map is drawn square: its black frame spans as
+  // many pixels along the pane's middle row as down its middle column.
+  {
+    platform::TPlatformWindow& pw = *window.PlatformWindow();
+    const platform::Rect bounds = pw.Bounds();
+    pw.SetBounds(platform::MakeRect(bounds.left, bounds.top, bounds.left + 3 * bounds.Width(), bounds.bottom));
+    platform::DeliverPostedEvents();
+    window.Draw();
+    const platform::Rect pane = pw.ControlBounds(platform::QrvsId(100));
+    ASSERT_GT(pane.Width(), pane.Height() + 20);
+    const auto blackSpan = [&](bool along) {
+      int first = -1, last = -1;
+      const int n = along ? pane.Width() : pane.Height();
+      for (int i = 0; i < n; ++i) {
+        const platform::Point p = along ? platform::Point{pane.left + i, (pane.top + pane.bottom) / 2}
+                                        : platform::Point{(pane.left + pane.right) / 2, pane.top + i};
+        if (pw.Port().GetPixel(p) == platform::kBlack) {
+          if (first < 0) first = i;
+          last = i;
+        }
+      }
+      return first < 0 ? 0 : last - first + 1;
+    };
+    EXPECT_NEAR(blackSpan(true), blackSpan(false), 1);
+  }
   platform::TKeyEvent right;
   right.charCode = 0x1D;
   window.DoKeyDown(right);

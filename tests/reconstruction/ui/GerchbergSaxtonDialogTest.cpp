@@ -127,6 +127,7 @@ TEST_F(GerchbergSaxtonDialog, RunsTheSeriesFromTheMenu) {
   ASSERT_TRUE(IsInstalledApplicationCommand(FourChar("gsex")));
   Answer([this](TRunGerchbergSaxtonSeriesDialog& d, platform::TPlatformWindow& w) {
     ASSERT_TRUE(d.ChooseInput(mDir / "img_001.tif"));
+    EXPECT_EQ(w.GetControlText(platform::QrvsId(20)), "7");  // the files of the series counted
     TypeConditions(w);
     w.SetControlValue(platform::QrvsId(30), 1);  // iteration windows
     w.SetControlValue(platform::QrvsId(145), 1);  // average transfer shown as a graph
@@ -136,7 +137,7 @@ TEST_F(GerchbergSaxtonDialog, RunsTheSeriesFromTheMenu) {
   ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("gsex")));
   ASSERT_FALSE(mAsked.empty());
   EXPECT_EQ(mAsked[0], "TIESeriesGS");
-  const TImage* exit = Shown("img__ExitWave");
+  const TImage* exit = Shown("img_ExitWave");
   ASSERT_NE(exit, nullptr) << mLog;
   // Against the true wave, one complex factor removed.
   std::vector<std::complex<float>> truth(32 * 32);
@@ -154,7 +155,7 @@ TEST_F(GerchbergSaxtonDialog, RunsTheSeriesFromTheMenu) {
   double e = 0;
   for (std::size_t i = 0; i < truth.size(); ++i) e += std::norm(std::complex<double>(w[i]) - c * std::complex<double>(truth[i]));
   EXPECT_LE(std::sqrt(e / (std::norm(c) * tt)), 0.05);
-  EXPECT_EQ(mTexts, std::vector<std::string>{"img__Reconstruction"});
+  EXPECT_EQ(mTexts, std::vector<std::string>{"img_Reconstruction"});
   EXPECT_EQ(mAligned, 7);
   // One amplitude and one phase window, updated every iteration; the average transfer graph.
   for (int slot : {0, 1}) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "image/ImageMatching.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "multislice/TSimulation.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
 #include "refinement/ui/TComparisonAreaWindow.h"
 #include "refinement/ui/TComparisonWindow.h"
 
@@ -30,6 +34,17 @@ protected:
   void TearDown() override { InstallExperimentalImage(nullptr); }
   TImage mImage{32, 32};
 };
+
+// A long image name stands apart from the size beside it: no control covers another, every text
+// fits.
+TEST_F(ComparisonWindow, LongImageNameKeepsTheLayoutSound) {
+  mImage.mName = "Si110_300kV_defocus-600A_thickness-120A_experimental_average.tif";
+  TComparisonWindow window(false, ExitWaveMode::kAmplitude);
+  ASSERT_NE(window.PlatformWindow(), nullptr);
+  window.Show();
+  platform::DeliverPostedEvents();
+  for (const std::string& problem : platform::LayoutProblems(*window.PlatformWindow())) ADD_FAILURE() << problem;
+}
 
 TEST_F(ComparisonWindow, FourierMethodComparesTheEntireImage) {
   TComparisonWindow window(false, ExitWaveMode::kAmplitude);

@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/CSelection.h"
@@ -33,6 +34,7 @@
 #include "numeric/TArray.h"
 #include "numeric/TVector.h"
 #include "platform/TickClock.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -314,7 +316,21 @@ TEST_F(StructureRefinementCommand, RefinedParametersOpenWithTheImageDefocus) {
         a.file = refined;
       } else if (q.kind == platform::QuestionKind::Dialog) {
         asked.push_back(q.layout);
+        if (q.layout == "RefineProgress2") {
+          // The run's accepted energies are plotted, not only its start.
+          auto* progress = dynamic_cast<TStructureProgressWindow*>(TWindow::FromPlatformWindow(q.window));
+          EXPECT_NE(progress, nullptr);
+          if (progress != nullptr) {
+            EXPECT_GE(progress->Plot().Count(), 2);
+          }
+        }
         if (q.layout == "ParameterRefinement") {
+          // The table's columns line up: start values, second values and steps each at one left.
+          for (const auto& column : {std::vector<int>{40, 44, 71, 74, 77, 80, 48, 52, 67}, std::vector<int>{49, 53, 68},
+                                     std::vector<int>{41, 45, 72, 75, 78, 81, 50, 54, 69}})
+            for (int id : column)
+              EXPECT_EQ(q.window->ControlBounds(QrvsId(id)).left, q.window->ControlBounds(QrvsId(column.front())).left) << id;
+          for (const std::string& problem : platform::LayoutProblems(*q.window)) ADD_FAILURE() << problem;
           // First use: the defaults.
           EXPECT_EQ(q.window->GetControlText(QrvsId(3)), "0.01000");
           EXPECT_EQ(q.window->GetControlText(QrvsId(4)), "0.00010");

@@ -1,0 +1,129 @@
+#include "platform/ui/LayoutCheck.h"
+
+#include "platform/ui/PlatformInternal.h"
+#include "platform/ui/PlatformWindow.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+// Widgets that only hold others; the controls inside them are checked, not their parts.
+bool IsContainer(const QWidget* w) {
+  const QMetaObject* m = w->metaObject();
+  return m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject || qobject_cast<const QGroupBox*>(w) ||
+         qobject_cast<const QStackedWidget*>(w) || qobject_cast<const QTabWidget*>(w);
+}
+
+std::string NameOf(const QWidget* w) {
+  if (!w->objectName().isEmpty()) return w->objectName().toStdString();
+  if (auto* label = qobject_cast<const QLabel*>(w)) return "\"" + label->text().toStdString() + "\"";
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return "\"" + button->text().toStdString() + "\"";
+  if (auto* box = qobject_cast<const QGroupBox*>(w)) return "\"" + box->title().toStdString() + "\"";
+  return w->metaObject()->className();
+}
+
+QString WithoutMnemonic(QString text) { return text.replace("&&", "\x01").remove('&').replace('\x01', '&'); }
+
+// The shown controls of the content: widgets whose every holder below the content is a container.
+std::vector<QWidget*> Controls(QWidget* content) {
+  std::vector<QWidget*> controls;
+  for (QWidget* w : content->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(content) || w->isWindow() || w->width() <= 0 || w->height() <= 0) continue;
+    bool held = true;
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != content; p = p->parentWidget())
+      if (!IsContainer(p)) held = false;
+    if (held) controls.push_back(w);
+  }
+  return controls;
+}
+
+// A group box or a framed panel drawn around controls that lie over it (siblings of it in the
+// layout) holds them as a parent would.
+bool Surrounds(const QWidget* box, const QRect& boxRect, const QRect& other) {
+  const auto* frame = qobject_cast<const QFrame*>(box);
+  const bool drawsBox = qobject_cast<const QGroupBox*>(box) != nullptr || (frame != nullptr && frame->frameShape() != QFrame::NoFrame);
+  return drawsBox && boxRect.contains(other);
+}
+
+bool Holds(const QWidget* outer, const QWidget* inner) {
+  for (const QWidget* p = inner->parentWidget(); p != nullptr; p = p->parentWidget())
+    if (p == outer) return true;
+  return false;
+}
+
+// What of the text a control shows does not fit it, or nothing.
+std::string TextProblem(const QWidget* w) {
+  if (auto* label = qobject_cast<const QLabel*>(w)) {
+    const QString text = label->text();
+    if (text.isEmpty() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(text)) return {};
+    const int room = label->contentsRect().width() - 2 * label->margin() - label->indent() * (label->indent() > 0);
+    const QFontMetrics metrics = label->fontMetrics();
+    if (!label->wordWrap()) {
+      for (const QString& line : text.split('\n'))
+        if (metrics.horizontalAdvance(line) > room) return "text cut off at " + std::to_string(room) + " px";
+      return {};
+    }
+    // A wrapping text may break between words, never inside one.
+    for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+      if (metrics.horizontalAdvance(word) > room) return "\"" + word.toStdString() + "\" broken inside the word";
+    return {};
+  }
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+    if (button->text().isEmpty()) return {};
+    if (auto* tool = qobject_cast<const QToolButton*>(w); tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+      return {};  // the text is the tool's tip
+    const int needed = qobject_cast<const QPushButton*>(w)
+                           ? button->fontMetrics().horizontalAdvance(WithoutMnemonic(button->text())) + 8
+                           : button->sizeHint().width();
+    if (button->width() < needed) return "title cut off (" + std::to_string(button->width()) + " of " + std::to_string(needed) + " px)";
+    return {};
+  }
+  if (auto* box = qobject_cast<const QGroupBox*>(w)) {
+    const int needed = box->fontMetrics().horizontalAdvance(WithoutMnemonic(box->title())) + 16;
+    if (!box->title().isEmpty() && box->width() < needed) return "title cut off";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> LayoutProblems(TPlatformWindow& window) {
+  std::vector<std::string> problems;
+  QWidget* content = ContentWidget(window);
+  if (content == nullptr) return problems;
+  const std::vector<QWidget*> controls = Controls(content);
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const QWidget* a = controls[i];
+    const QRect ra(a->mapTo(content, QPoint(0, 0)), a->size());
+    if (!content->rect().contains(ra)) problems.push_back(NameOf(a) + " lies outside the window");
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      const QWidget* b = controls[j];
+      if (Holds(a, b) || Holds(b, a)) continue;
+      const QRect rb(b->mapTo(content, QPoint(0, 0)), b->size());
+      if (Surrounds(a, ra, rb) || Surrounds(b, rb, ra)) continue;
+      if (ra.intersects(rb)) problems.push_back(NameOf(a) + " overlaps " + NameOf(b));
+    }
+    if (const std::string text = TextProblem(a); !text.empty()) problems.push_back(NameOf(a) + ": " + text);
+  }
+  // A palette's title bar holds the title and the close box.
+  if (window.Layer() == WindowLayer::Floating && !window.Title().empty()) {
+    if (FrameWidget(window)->width() < TitleBarWidth(*FrameWidget(window))) problems.push_back("the window is narrower than its title");
+  }
+  return problems;
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+// A window's layout as the toolkit has laid it out, checked as a person would look at it: two
+// controls that cover each other, a text cut off by its control or broken inside a word, a
+// palette narrower than its title. For the tests of the program's windows.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TPlatformWindow;
+
+// One line per fault, naming the controls by their object names or texts; empty when the layout
+// is sound. Only shown controls count.
+std::vector<std::string> LayoutProblems(TPlatformWindow& window);
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// Every window layout the program ships, laid out offscreen as the toolkit lays it out for a
+// person: no two controls cover each other and every text fits its control.
+
+#include "platform/Resources.h"
+#include "platform/ui/LayoutCheck.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Layouts whose controls still cover each other or cut their texts; each is to be mended and then
+// taken off this list.
+const std::set<std::string> kNotYetMended{"DLOG/8000",        "Parameters/Symops", "Reconstruction/PropagateColumns",
+                                           "Reconstruction/PhasePlate", "Parameters/Atoms",  "Parameters/BasisAtoms",
+                                           "main/About",       "main/Bonds"};
+
+TEST(LayoutCheck, EveryShippedLayoutIsSound) {
+  const std::filesystem::path nibs = platform::ResourceDirectory() / "nib";
+  std::vector<std::filesystem::path> layouts;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(nibs))
+    if (entry.path().extension() == ".ui") layouts.push_back(entry.path());
+  std::sort(layouts.begin(), layouts.end());
+  ASSERT_FALSE(layouts.empty());
+  int checked = 0;
+  for (const std::filesystem::path& layout : layouts) {
+    const std::string nib = layout.parent_path().filename().string(), name = layout.stem().string();
+    if (nib == "main" && name == "MainMenu") continue;  // the menu bar, not a window
+    if (std::getenv("QRVS_ALL_LAYOUTS") == nullptr && kNotYetMended.count(nib + "/" + name) != 0) continue;
+    SCOPED_TRACE(nib + "/" + name);
+    auto window = platform::TPlatformWindow::FromNib(nib, name);
+    if (!window) continue;  // menus and pop-up layouts
+    window->Show();
+    platform::DeliverPostedEvents();
+    for (const std::string& problem : platform::LayoutProblems(*window)) ADD_FAILURE() << problem;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
