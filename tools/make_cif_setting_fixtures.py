@@ -47,7 +47,9 @@ FILES = [
 ]
 
 
-def write(name, symbol, setting, cell, sites):
+def write(name, symbol, setting, cell, sites, out=OUT, generator="tools/make_cif_setting_fixtures.py"):
+    """Writes <out>/<name>.cif: the cell, the symbol and the operators of the setting named (each
+    left out when None), and the sites (label, element, x, y, z[, occupancy])."""
     doc = cif.Document()
     block = doc.add_new_block(name)
     for tag, value in zip(("a", "b", "c"), cell[:3]):
@@ -60,17 +62,16 @@ def write(name, symbol, setting, cell, sites):
         loop = block.init_loop("_symmetry_equiv_pos_", ["as_xyz"])
         for op in gemmi.SpaceGroup(setting).operations():
             loop.add_row([cif.quote(op.triplet())])
-    loop = block.init_loop("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y",
-                                           "fract_z", "occupancy"])
-    for label, element, x, y, z, occupancy in sites:
-        loop.add_row([label, element, str(x), str(y), str(z), str(occupancy)])
-    path = os.path.join(OUT, name + ".cif")
+    columns = ["label", "type_symbol", "fract_x", "fract_y", "fract_z", "occupancy"]
+    loop = block.init_loop("_atom_site_", columns[:len(sites[0])])
+    for site in sites:
+        loop.add_row([str(value) for value in site])
+    path = os.path.join(out, name + ".cif")
     doc.write_file(path)
     with open(path) as f:
         text = f.read()
     with open(path, "w") as f:
-        f.write("# Written by tools/make_cif_setting_fixtures.py with gemmi %s\n" % gemmi.__version__
-                + text)
+        f.write("# Written by %s with gemmi %s\n" % (generator, gemmi.__version__) + text)
     return path
 
 

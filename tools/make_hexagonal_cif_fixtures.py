@@ -18,7 +18,8 @@ Outputs (committed) in tests/data/crystal/cif_hexagonal/:
 import os
 
 import gemmi
-from gemmi import cif
+
+from make_cif_setting_fixtures import write
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "tests", "data", "crystal", "cif_hexagonal")
@@ -27,45 +28,20 @@ OUT = os.path.join(ROOT, "tests", "data", "crystal", "cif_hexagonal")
 # sites (label, element, x, y, z)
 FILES = [
     ("mg_p63mmc", "P 63/m m c", "P 63/m m c", 1, (3.2094, 3.2094, 5.2108, 90, 90, 120),
-     [("Mg1", "Mg", 1 / 3, 2 / 3, 0.25)]),
+     [("Mg1", "Mg", 0.33333, 0.66667, 0.25)]),
     ("mgb2_symbol_only", "P 6/m m m", None, 1, (3.086, 3.086, 3.524, 90, 90, 120),
-     [("Mg1", "Mg", 0, 0, 0), ("B1", "B", 1 / 3, 2 / 3, 0.5)]),
+     [("Mg1", "Mg", 0, 0, 0), ("B1", "B", 0.33333, 0.66667, 0.5)]),
     ("corundum_r-3c_h", "R -3 c:H", "R -3 c:H", 1, (4.7589, 4.7589, 12.991, 90, 90, 120),
      [("Al1", "Al", 0, 0, 0.35216), ("O1", "O", 0.30624, 0, 0.25)]),
     ("corundum_symbol_without_axes", "R -3 c", None, 1, (4.7589, 4.7589, 12.991, 90, 90, 120),
      [("Al1", "Al", 0, 0, 0.35216), ("O1", "O", 0.30624, 0, 0.25)]),
     ("quartz_p3121", "P 31 2 1", "P 31 2 1", 1, (4.9134, 4.9134, 5.4052, 90, 90, 120),
-     [("Si1", "Si", 0.4697, 0, 1 / 3), ("O1", "O", 0.4135, 0.2669, 0.4524)]),
+     [("Si1", "Si", 0.4697, 0, 0.33333), ("O1", "O", 0.4135, 0.2669, 0.4524)]),
     ("cdi2_p-3m1", "P -3 m 1", "P -3 m 1", 1, (4.24, 4.24, 6.84, 90, 90, 120),
-     [("Cd1", "Cd", 0, 0, 0), ("I1", "I", 1 / 3, 2 / 3, 0.25)]),
+     [("Cd1", "Cd", 0, 0, 0), ("I1", "I", 0.33333, 0.66667, 0.25)]),
     ("bi_r-3m_rhombohedral", "R -3 m:R", "R -3 m:R", 0, (4.746, 4.746, 4.746, 57.23, 57.23, 57.23),
      [("Bi1", "Bi", 0.2339, 0.2339, 0.2339)]),
 ]
-
-
-def write(name, symbol, setting, cell, sites):
-    doc = cif.Document()
-    block = doc.add_new_block(name)
-    for tag, value in zip(("a", "b", "c"), cell[:3]):
-        block.set_pair("_cell_length_" + tag, str(value))
-    for tag, value in zip(("alpha", "beta", "gamma"), cell[3:]):
-        block.set_pair("_cell_angle_" + tag, str(value))
-    block.set_pair("_symmetry_space_group_name_H-M", cif.quote(symbol))
-    if setting is not None:
-        loop = block.init_loop("_symmetry_equiv_pos_", ["as_xyz"])
-        for op in gemmi.SpaceGroup(setting).operations():
-            loop.add_row([cif.quote(op.triplet())])
-    loop = block.init_loop("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y", "fract_z"])
-    for label, element, x, y, z in sites:
-        loop.add_row([label, element, "%.5f" % x, "%.5f" % y, "%.5f" % z])
-    path = os.path.join(OUT, name + ".cif")
-    doc.write_file(path)
-    with open(path) as f:
-        text = f.read()
-    with open(path, "w") as f:
-        f.write("# Written by tools/make_hexagonal_cif_fixtures.py with gemmi %s\n" % gemmi.__version__
-                + text)
-    return path
 
 
 def main():
@@ -73,7 +49,7 @@ def main():
     lines = ["# Written by tools/make_hexagonal_cif_fixtures.py: name number hexagonal-axes atoms "
              "(atoms in the cell counted by gemmi %s)" % gemmi.__version__]
     for name, symbol, setting, hexagonal, cell, sites in FILES:
-        path = write(name, symbol, setting, cell, sites)
+        path = write(name, symbol, setting, cell, sites, OUT, "tools/make_hexagonal_cif_fixtures.py")
         structure = gemmi.read_small_structure(path)
         group = gemmi.SpaceGroup(setting if setting is not None else symbol)
         structure.spacegroup_hm = group.xhm()
