@@ -9,6 +9,8 @@
 
 #include "app/UserMessages.h"
 #include "ctf/CPeakList.h"
+#include "ctf/CTFRecord.h"
+#include "ctf/DefocusPlot.h"
 #include "ctf/FocusSettings.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
@@ -306,4 +308,115 @@ bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread
   focus = average;
   gCurrentExpectedFocus = focus;
   return true;
+}
+
+std::optional<float> SearchDefocus(const float* profile, long n, float qStep, float low, float high) {
+  if (!(low <= high) || !(qStep > 0) || !std::isfinite(low) || !std::isfinite(high)) return std::nullopt;
+  std::vector<double> q, y;
+  std::vector<std::size_t> sample;
+  for (long i = 1; i < n; ++i)
+    if (profile[i] > 0 && std::isfinite(profile[i])) {
+      sample.push_back(static_cast<std::size_t>(i));
+      q.push_back(static_cast<double>(i) * qStep);
+      y.push_back(std::log(static_cast<double>(profile[i])));
+    }
+  const std::size_t m = q.size();
+  if (m < 8) return std::nullopt;
+  // The profile less its quadratic trend in q (least squares through the normal equations,
+  // solved by Cramer's rule): the broad decay of the spectrum goes, the rings stay.
+  double s[5] = {}, t[3] = {};
+  for (std::size_t i = 0; i < m; ++i) {
+    double p = 1;
+    for (int k = 0; k < 5; ++k, p *= q[i]) {
+      s[k] += p;
+      if (k < 3) t[k] += p * y[i];
+    }
+  }
+  const double A[3][3] = {{s[0], s[1], s[2]}, {s[1], s[2], s[3]}, {s[2], s[3], s[4]}};
+  auto det = [](const double M[3][3]) {
+    return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+           M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+  };
+  const double d = det(A);
+  double c[3] = {0, 0, 0};
+  if (std::fabs(d) > 0) {
+    for (int k = 0; k < 3; ++k) {
+      double B[3][3];
+      for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) B[r][col] = col == k ? t[r] : A[r][col];
+      c[k] = det(B) / d;
+    }
+  }
+  std::vector<double> r(m);
+  double rMean = 0;
+  for (std::size_t i = 0; i < m; ++i) rMean += r[i] = y[i] - (c[0] + c[1] * q[i] + c[2] * q[i] * q[i]);
+  rMean /= static_cast<double>(m);
+  double rNorm = 0;
+  for (double& v : r) rNorm += (v -= rMean) * v;
+  if (!(rNorm > 0)) return std::nullopt;
+
+  // The curve the defocus window draws for the settings' microscope values.
+  CTFRecord record;
+  record.cs = gCs;
+  record.voltage = gAccelVoltage;
+  record.divergence = gDivergence;
+  record.focusSpread = gDelta;
+  std::vector<double> model(m);
+  auto correlation = [&](double focus) {
+    record.focus = static_cast<float>(focus);
+    const std::vector<float> curve = DefocusWindowCurve(record, qStep, n);
+    if (curve.size() < static_cast<std::size_t>(n)) return -1.0;
+    double mean = 0;
+    for (std::size_t i = 0; i < m; ++i) mean += model[i] = curve[sample[i]];
+    mean /= static_cast<double>(m);
+    double cross = 0, norm = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double v = model[i] - mean;
+      cross += v * r[i];
+      norm += v * v;
+    }
+    return norm > 0 ? cross / std::sqrt(norm * rNorm) : -1.0;
+  };
+  // The grid turns the phase at the highest frequency by π/16 a step; the best node is then
+  // refined on a grid 32 times finer within one step either side.
+  const double top = q.back();
+  const double step = std::max(1.0 / (16 * static_cast<double>(FocusWavelength(gAccelVoltage)) * top * top), 0.01);
+  const double span = static_cast<double>(high) - low;
+  const long nodes = std::min(static_cast<long>(span / step) + 1, 200000L);
+  const double h = nodes > 1 ? span / static_cast<double>(nodes - 1) : 0.0;
+  double best = low, bestValue = -2;
+  for (long i = 0; i < nodes; ++i) {
+    const double focus = i + 1 == nodes ? static_cast<double>(high) : low + h * static_cast<double>(i);
+    const double value = correlation(focus);
+    if (value > bestValue) bestValue = value, best = focus;
+  }
+  const double centre = best;
+  for (int i = -32; i <= 32; ++i) {
+    const double focus = std::clamp(centre + h * i / 32.0, static_cast<double>(low), static_cast<double>(high));
+    const double value = correlation(focus);
+    if (value > bestValue) bestValue = value, best = focus;
+  }
+  return static_cast<float>(best);
+}
+
+float DefocusSpread(const CPeakList& list, float qStep, float focus) {
+  const int count = list.Count();
+  if (count == 0) return 0;
+  if (count == 1) return std::sqrt(std::fabs(focus));
+  const double lambda = gWavelength, cs = 1e7 * static_cast<double>(gCs);
+  const double pi = 3.14159265358979323846;
+  double sum = 0, squares = 0;
+  for (int i = 0; i < count; ++i) {
+    const double q = qStep * static_cast<double>(list.GetPeak(i)->mPosition);
+    const double chi = pi * lambda * q * q * (focus + 0.5 * cs * lambda * lambda * q * q);
+    // The bright ring nearest the peak: χ = nπ/2 with n odd.
+    const long ring = 2 * std::lround((2 * chi / pi - 1) / 2) + 1;
+    const double f = FocusForRing(static_cast<float>(q), static_cast<int>(ring), static_cast<float>(cs),
+                                  static_cast<float>(lambda));
+    sum += f;
+    squares += f * f;
+  }
+  const double mean = sum / count;
+  const double v = (squares - count * mean * mean) / (count - 1);
+  return v < 1e-3 ? 0.0f : static_cast<float>(std::sqrt(v));
 }
