@@ -322,37 +322,36 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
     }
   const std::size_t m = q.size();
   if (m < 8) return std::nullopt;
-  // The profile less its quadratic trend in q (least squares through the normal equations,
-  // solved by Cramer's rule): the broad decay of the spectrum goes, the rings stay.
-  double s[5] = {}, t[3] = {};
-  for (std::size_t i = 0; i < m; ++i) {
-    double p = 1;
-    for (int k = 0; k < 5; ++k, p *= q[i]) {
-      s[k] += p;
-      if (k < 3) t[k] += p * y[i];
+  // Profile and model are compared without their quadratic trends in q (the broad decay of the
+  // spectrum and of the damped curve), projected out through an orthonormal basis of 1, q, q².
+  std::vector<std::vector<double>> basis;
+  for (int power = 0; power < 3; ++power) {
+    std::vector<double> e(m);
+    for (std::size_t i = 0; i < m; ++i) e[i] = std::pow(q[i] / q.back(), power);
+    for (const auto& f : basis) {
+      double dot = 0;
+      for (std::size_t i = 0; i < m; ++i) dot += e[i] * f[i];
+      for (std::size_t i = 0; i < m; ++i) e[i] -= dot * f[i];
     }
+    double norm = 0;
+    for (double v : e) norm += v * v;
+    if (!(norm > 1e-12)) return std::nullopt;
+    for (double& v : e) v /= std::sqrt(norm);
+    basis.push_back(std::move(e));
   }
-  const double A[3][3] = {{s[0], s[1], s[2]}, {s[1], s[2], s[3]}, {s[2], s[3], s[4]}};
-  auto det = [](const double M[3][3]) {
-    return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
-           M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+  // v less its trend; its squared norm.
+  auto detrend = [&](std::vector<double>& v) {
+    for (const auto& e : basis) {
+      double dot = 0;
+      for (std::size_t i = 0; i < m; ++i) dot += v[i] * e[i];
+      for (std::size_t i = 0; i < m; ++i) v[i] -= dot * e[i];
+    }
+    double norm = 0;
+    for (double x : v) norm += x * x;
+    return norm;
   };
-  const double d = det(A);
-  double c[3] = {0, 0, 0};
-  if (std::fabs(d) > 0) {
-    for (int k = 0; k < 3; ++k) {
-      double B[3][3];
-      for (int r = 0; r < 3; ++r)
-        for (int col = 0; col < 3; ++col) B[r][col] = col == k ? t[r] : A[r][col];
-      c[k] = det(B) / d;
-    }
-  }
-  std::vector<double> r(m);
-  double rMean = 0;
-  for (std::size_t i = 0; i < m; ++i) rMean += r[i] = y[i] - (c[0] + c[1] * q[i] + c[2] * q[i] * q[i]);
-  rMean /= static_cast<double>(m);
-  double rNorm = 0;
-  for (double& v : r) rNorm += (v -= rMean) * v;
+  std::vector<double> r = y;
+  const double rNorm = detrend(r);
   if (!(rNorm > 0)) return std::nullopt;
 
   // The curve the defocus window draws for the settings' microscope values.
@@ -366,15 +365,10 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
     record.focus = static_cast<float>(focus);
     const std::vector<float> curve = DefocusWindowCurve(record, qStep, n);
     if (curve.size() < static_cast<std::size_t>(n)) return -1.0;
-    double mean = 0;
-    for (std::size_t i = 0; i < m; ++i) mean += model[i] = curve[sample[i]];
-    mean /= static_cast<double>(m);
-    double cross = 0, norm = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-      const double v = model[i] - mean;
-      cross += v * r[i];
-      norm += v * v;
-    }
+    for (std::size_t i = 0; i < m; ++i) model[i] = curve[sample[i]];
+    const double norm = detrend(model);
+    double cross = 0;
+    for (std::size_t i = 0; i < m; ++i) cross += model[i] * r[i];
     return norm > 0 ? cross / std::sqrt(norm * rNorm) : -1.0;
   };
   // The grid turns the phase at the highest frequency by π/16 a step; the best node is then
