@@ -310,6 +310,23 @@ bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread
   return true;
 }
 
+namespace {
+
+// Takes from v its components along the orthonormal vectors of the basis; returns the squared norm
+// of what is left.
+double RemoveComponents(std::vector<double>& v, const std::vector<std::vector<double>>& basis) {
+  for (const auto& e : basis) {
+    double dot = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) dot += v[i] * e[i];
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] -= dot * e[i];
+  }
+  double norm = 0;
+  for (double x : v) norm += x * x;
+  return norm;
+}
+
+}  // namespace
+
 std::optional<float> SearchDefocus(const float* profile, long n, float qStep, float low, float high) {
   if (!(low <= high) || !(qStep > 0) || !std::isfinite(low) || !std::isfinite(high)) return std::nullopt;
   std::vector<double> q, y;
@@ -328,28 +345,12 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
   for (int power = 0; power < 3; ++power) {
     std::vector<double> e(m);
     for (std::size_t i = 0; i < m; ++i) e[i] = std::pow(q[i] / q.back(), power);
-    for (const auto& f : basis) {
-      double dot = 0;
-      for (std::size_t i = 0; i < m; ++i) dot += e[i] * f[i];
-      for (std::size_t i = 0; i < m; ++i) e[i] -= dot * f[i];
-    }
-    double norm = 0;
-    for (double v : e) norm += v * v;
+    const double norm = RemoveComponents(e, basis);
     if (!(norm > 1e-12)) return std::nullopt;
     for (double& v : e) v /= std::sqrt(norm);
     basis.push_back(std::move(e));
   }
-  // v less its trend; its squared norm.
-  auto detrend = [&](std::vector<double>& v) {
-    for (const auto& e : basis) {
-      double dot = 0;
-      for (std::size_t i = 0; i < m; ++i) dot += v[i] * e[i];
-      for (std::size_t i = 0; i < m; ++i) v[i] -= dot * e[i];
-    }
-    double norm = 0;
-    for (double x : v) norm += x * x;
-    return norm;
-  };
+  auto detrend = [&](std::vector<double>& v) { return RemoveComponents(v, basis); };
   std::vector<double> r = y;
   const double rNorm = detrend(r);
   if (!(rNorm > 0)) return std::nullopt;
