@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -234,6 +235,12 @@ TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture) {
       result.spread = DefocusSpread(peaks, k, *best);
       result.positiveIndex = *best > 0;
       gCurrentExpectedFocus = *best;
+      if (gReportPeaks) {
+        char line[160];
+        std::snprintf(line, sizeof line, " ** Focus of the whole profile between %.0f and %.0f A: %.1f A\n",
+                      static_cast<double>(low), static_cast<double>(high), static_cast<double>(*best));
+        Report(line);
+      }
     }
   }
   if (picture) {
