@@ -210,7 +210,8 @@ struct TShiftAxis {
   bool Usable(long k) const { return Power(b, k * step) > threshold; }
   // The shift, in (−length/(2k), length/(2k)], that order k gives.
   double ShiftFrom(long k) const {
-    return PhaseDifference(a, b, k * step) * static_cast<double>(length) / (static_cast<double>(k) * 2 * std::numbers::pi);
+    const double period = static_cast<double>(length) / static_cast<double>(k);
+    return PhaseDifference(a, b, k * step) * period / (2 * std::numbers::pi);
   }
   // Nothing when no reflection is usable.
   std::optional<TAxisShift> Estimate() const {

@@ -4,8 +4,9 @@
 // own microscope values over it, and seven ring markers where the bright Thon rings lie for the
 // current focus (short lines on the plot, quarter circles on the picture). The arrow buttons
 // step the values while held (on the tick clock), typing changes them, dragging the curve or a
-// ring marker changes the focus; the rings follow every change but a drag of the curve. Everything is drawn from the window's values, never by
-// exclusive-or. The plot can be copied and printed. Nothing here changes the program settings.
+// ring marker changes the focus; the rings follow every change but a drag of the curve.
+// Everything is drawn from the window's values, never by exclusive-or. The plot can be copied
+// and printed. Nothing here changes the program settings.
 
 #include <memory>
 #include <string>

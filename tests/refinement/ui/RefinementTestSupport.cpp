@@ -24,8 +24,8 @@ bool WriteTiffOfExpression(const TImage& image, const std::filesystem::path& fol
   }
   const std::string command = "/usr/bin/python3 -c \"import numpy, tifffile; a = numpy.fromfile('" + raw.string() +
                               "', dtype='<f4').reshape(" + std::to_string(image.mHeight) + ", " +
-                              std::to_string(image.mWidth) + "); tifffile.imwrite('" + tiff.string() + "', " + expression +
-                              ")\" 2>/dev/null";
+                              std::to_string(image.mWidth) + "); tifffile.imwrite('" + tiff.string() + "', " +
+                              expression + ")\" 2>/dev/null";
   const bool written = std::system(command.c_str()) == 0 && std::filesystem::exists(tiff);
   std::filesystem::remove(raw);
   return written;
