@@ -394,6 +394,14 @@ std::optional<TStructureRecord> Complete(TCifStructure& s, const std::string& so
   }
   r.spaceGroup = number;
   r.alternateSetting = kind == TSettingKind::kAlternative ? 1 : 0;
+  // A trigonal or hexagonal group is on hexagonal axes when the cell is (a = b, γ = 120°) or the
+  // symbol names them; the rhombohedral setting of the R groups is the table's alternative one.
+  if (number >= 143 && number <= 194 && !r.alternateSetting) {
+    const bool hexagonalCell = std::fabs(r.gamma - 120.0f) < 0.01f && std::fabs(r.a - r.b) <= 1e-4f * r.a;
+    const std::string upper = platform::AsciiUpper(s.symbol);
+    const bool hexagonalSymbol = upper.size() >= 2 && upper.compare(upper.size() - 2, 2, ":H") == 0;
+    r.hexagonalAxes = hexagonalCell || hexagonalSymbol ? 1 : 0;
+  }
 
   std::vector<std::string> operators;
   if (s.operators) {

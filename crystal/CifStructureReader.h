@@ -11,11 +11,14 @@
 // setting or style (blanks, the older cubic symbols without the bar, origin and axes suffixes),
 // else the group of the table whose operators the file lists; the operators also tell the
 // table's setting. A file without an operator list gives the operators of its space group from
-// the table, or x,y,z alone when it names no group or a setting the table does not hold. U is
-// always turned into B = 8π²U [Å²]. What the group and the site checks find (a group not
-// found, operators taken from the table, duplicate atoms, over-occupied sites) is told in one
-// message per file; atoms of different elements sharing a site are both kept. A file that cannot
-// make a crystal is refused with PutMessage, naming the file, the item and the value.
+// the table, or x,y,z alone when it names no group or a setting the table does not hold. A
+// trigonal or hexagonal group is on hexagonal axes when the cell has a = b and γ = 120° or the
+// symbol ends in ":H" (not in the rhombohedral setting of an R group). U is always turned into
+// B = 8π²U [Å²]. What the group and the site checks find (a group not found, operators taken
+// from the table, duplicate atoms, over-occupied sites) is told in one message per file; atoms
+// of different elements sharing a site are both kept, and so are partly occupied atoms of one
+// element whose occupancies differ (disorder components). A file that cannot make a crystal is
+// refused with PutMessage, naming the file, the item and the value.
 
 #include <filesystem>
 #include <memory>

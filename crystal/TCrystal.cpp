@@ -36,6 +36,9 @@ std::size_t Used(Count count, const Array& array) {
 // Distance to the nearest lattice translation of a fractional difference.
 float MinimumImage(float d) { return d - std::nearbyint(d); }
 
+// Occupancies as a file gives them, to four decimals: a copy of an atom has the same.
+bool SameOccupancy(float a, float b) { return std::fabs(a - b) < 5e-5f; }
+
 }  // namespace
 
 TCrystal::TCrystal()
@@ -320,11 +323,12 @@ bool TCrystal::SameSite(float x1, float y1, float z1, float x2, float y2, float 
 }
 
 bool TCrystal::Equivalent(const TAtom* atoms, const char* symbol, float x, float y, float z,
-                          float debyeWaller, long n) const {
+                          float debyeWaller, long n, std::optional<float> occupancy) const {
   if (!atoms) return false;
   for (long j = 0; j < n; ++j) {
     const TAtom& a = atoms[j];
-    if (a.symbol == symbol && a.debyeWaller == debyeWaller && SameSite(a.x, a.y, a.z, x, y, z))
+    if (a.symbol == symbol && a.debyeWaller == debyeWaller && (!occupancy || SameOccupancy(a.occupancy, *occupancy)) &&
+        SameSite(a.x, a.y, a.z, x, y, z))
       return true;
   }
   return false;
@@ -349,7 +353,7 @@ bool TCrystal::NotInAtomList(long i, long count) {
   for (long j = 0; j < n; ++j) {
     const TAtom& other = mGeneratedAtoms[static_cast<std::size_t>(j)];
     if (!SameSite(other.x, other.y, other.z, px, py, pz)) continue;
-    if (other.atomicNumber == atom.atomicNumber) {
+    if (other.atomicNumber == atom.atomicNumber && SameOccupancy(other.occupancy, atom.occupancy)) {
       ++gNumMultipleAtoms;
       char text[512];
       const char* symbol = ElementSymbol(atom.atomicNumber);
@@ -396,7 +400,7 @@ bool TCrystal::ApplySymmops() {
         float x, y, z;
         ImageOf(atom, static_cast<int>(k), &x, &y, &z);
         if (checks && Equivalent(mGeneratedAtoms.data(), atom.symbol, x, y, z, atom.debyeWaller,
-                                 static_cast<long>(mGeneratedAtoms.size())))
+                                 static_cast<long>(mGeneratedAtoms.size()), atom.occupancy))
           continue;
         TAtom image = atom;
         image.x = x;

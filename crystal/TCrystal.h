@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,16 +138,19 @@ public:
   // dropping images that coincide with an atom already made; sets mNumAtoms and mNumCellAtoms.
   // False when memory runs out (the atoms are then unchanged).
   bool ApplySymmops();
-  // True when basis atom i is to be generated; false when it sits on a site equivalent to one of
-  // the first count generated atoms of its element (the user is told).
+  // True when basis atom i is to be generated; false when it is a copy of one of the first count
+  // generated atoms: the same element with the same occupancy on an equivalent site (the user is
+  // told). Atoms of one element with other occupancies on one site are alternatives (disorder
+  // components) and are kept, as are atoms of other elements; the site's total occupancy is
+  // checked.
   bool NotInAtomList(long i, long count);
   // When set, what the site checks find goes here, for the caller to report in one message,
   // instead of to the user atom by atom.
   std::vector<std::string>* mSiteFindings = nullptr;
   // True when one of the first n atoms has this symbol pointer, lies at the same site and has
-  // exactly this Debye-Waller factor.
+  // exactly this Debye-Waller factor (and, when occupancy is given, the same occupancy).
   bool Equivalent(const TAtom* atoms, const char* symbol, float x, float y, float z,
-                  float debyeWaller, long n) const;
+                  float debyeWaller, long n, std::optional<float> occupancy = std::nullopt) const;
   // Two fractional positions are the same site when they differ by less than 0.1 Å along each
   // cell edge, the differences taken to the nearest lattice translation (minimum image).
   bool SameSite(float x1, float y1, float z1, float x2, float y2, float z2) const;

@@ -9,6 +9,8 @@
 
 #include "app/UserMessages.h"
 #include "ctf/CPeakList.h"
+#include "ctf/CTFRecord.h"
+#include "ctf/DefocusPlot.h"
 #include "ctf/FocusSettings.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
@@ -306,4 +308,110 @@ bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread
   focus = average;
   gCurrentExpectedFocus = focus;
   return true;
+}
+
+namespace {
+
+// Takes from v its components along the orthonormal vectors of the basis; returns the squared norm
+// of what is left.
+double RemoveComponents(std::vector<double>& v, const std::vector<std::vector<double>>& basis) {
+  for (const auto& e : basis) {
+    double dot = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) dot += v[i] * e[i];
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] -= dot * e[i];
+  }
+  double norm = 0;
+  for (double x : v) norm += x * x;
+  return norm;
+}
+
+}  // namespace
+
+std::optional<float> SearchDefocus(const float* profile, long n, float qStep, float low, float high) {
+  if (!(low <= high) || !(qStep > 0) || !std::isfinite(low) || !std::isfinite(high)) return std::nullopt;
+  std::vector<double> q, y;
+  std::vector<std::size_t> sample;
+  for (long i = 1; i < n; ++i)
+    if (profile[i] > 0 && std::isfinite(profile[i])) {
+      sample.push_back(static_cast<std::size_t>(i));
+      q.push_back(static_cast<double>(i) * qStep);
+      y.push_back(std::log(static_cast<double>(profile[i])));
+    }
+  const std::size_t m = q.size();
+  if (m < 8) return std::nullopt;
+  // Profile and model are compared without their quadratic trends in q (the broad decay of the
+  // spectrum and of the damped curve), projected out through an orthonormal basis of 1, q, q².
+  std::vector<std::vector<double>> basis;
+  for (int power = 0; power < 3; ++power) {
+    std::vector<double> e(m);
+    for (std::size_t i = 0; i < m; ++i) e[i] = std::pow(q[i] / q.back(), power);
+    const double norm = RemoveComponents(e, basis);
+    if (!(norm > 1e-12)) return std::nullopt;
+    for (double& v : e) v /= std::sqrt(norm);
+    basis.push_back(std::move(e));
+  }
+  auto detrend = [&](std::vector<double>& v) { return RemoveComponents(v, basis); };
+  std::vector<double> r = y;
+  const double rNorm = detrend(r);
+  if (!(rNorm > 0)) return std::nullopt;
+
+  // The curve the defocus window draws for the settings' microscope values.
+  CTFRecord record;
+  record.cs = gCs;
+  record.voltage = gAccelVoltage;
+  record.divergence = gDivergence;
+  record.focusSpread = gDelta;
+  std::vector<double> model(m);
+  auto correlation = [&](double focus) {
+    record.focus = static_cast<float>(focus);
+    const std::vector<float> curve = DefocusWindowCurve(record, qStep, n);
+    if (curve.size() < static_cast<std::size_t>(n)) return -1.0;
+    for (std::size_t i = 0; i < m; ++i) model[i] = curve[sample[i]];
+    const double norm = detrend(model);
+    double cross = 0;
+    for (std::size_t i = 0; i < m; ++i) cross += model[i] * r[i];
+    return norm > 0 ? cross / std::sqrt(norm * rNorm) : -1.0;
+  };
+  // The grid turns the phase at the highest frequency by π/16 a step; the best node is then
+  // refined on a grid 32 times finer within one step either side.
+  const double top = q.back();
+  const double step = std::max(1.0 / (16 * static_cast<double>(FocusWavelength(gAccelVoltage)) * top * top), 0.01);
+  const double span = static_cast<double>(high) - low;
+  const long nodes = std::min(static_cast<long>(span / step) + 1, 200000L);
+  const double h = nodes > 1 ? span / static_cast<double>(nodes - 1) : 0.0;
+  double best = low, bestValue = -2;
+  for (long i = 0; i < nodes; ++i) {
+    const double focus = i + 1 == nodes ? static_cast<double>(high) : low + h * static_cast<double>(i);
+    const double value = correlation(focus);
+    if (value > bestValue) bestValue = value, best = focus;
+  }
+  const double centre = best;
+  for (int i = -32; i <= 32; ++i) {
+    const double focus = std::clamp(centre + h * i / 32.0, static_cast<double>(low), static_cast<double>(high));
+    const double value = correlation(focus);
+    if (value > bestValue) bestValue = value, best = focus;
+  }
+  return static_cast<float>(best);
+}
+
+float DefocusSpread(const CPeakList& list, float qStep, float focus) {
+  const int count = list.Count();
+  if (count == 0) return 0;
+  if (count == 1) return std::sqrt(std::fabs(focus));
+  const double lambda = gWavelength, cs = 1e7 * static_cast<double>(gCs);
+  const double pi = 3.14159265358979323846;
+  double sum = 0, squares = 0;
+  for (int i = 0; i < count; ++i) {
+    const double q = qStep * static_cast<double>(list.GetPeak(i)->mPosition);
+    const double chi = pi * lambda * q * q * (focus + 0.5 * cs * lambda * lambda * q * q);
+    // The bright ring nearest the peak: χ = nπ/2 with n odd.
+    const long ring = 2 * std::lround((2 * chi / pi - 1) / 2) + 1;
+    const double f = FocusForRing(static_cast<float>(q), static_cast<int>(ring), static_cast<float>(cs),
+                                  static_cast<float>(lambda));
+    sum += f;
+    squares += f * f;
+  }
+  const double mean = sum / count;
+  const double v = (squares - count * mean * mean) / (count - 1);
+  return v < 1e-3 ? 0.0f : static_cast<float>(std::sqrt(v));
 }

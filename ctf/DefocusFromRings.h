@@ -7,6 +7,8 @@
 // A bright ring of index n (odd, negative for the underfocus branch) at frequency q [1/Å] gives
 // Δf = (n / q² − Cs λ³ q²) / (2 λ); Cs [Å] inside, λ [Å].
 
+#include <optional>
+
 class CPeakList;
 
 // spectrum: the complex transform of a width × height image ((re, im) pairs, zero frequency first,
@@ -25,6 +27,17 @@ void FindPeakPositions(const float* profile, long n, CPeakList& list);
 // The defocus [Å] and its spread from the peaks, qStep [1/Å] the frequency of one sample. False,
 // with focus and spread 0, when no assignment of indices is acceptable.
 bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread, bool& positiveIndex);
+
+// The focus [Å] within [low, high] whose transfer function matches the ring profile best: the
+// highest correlation of the defocus window's transfer curve for the settings' voltage, Cs,
+// divergence and focus spread with the logarithm of the first n profile values less its
+// quadratic trend in q (qStep [1/Å] per sample). Nothing when the profile has fewer than 8
+// samples in the band or low > high.
+std::optional<float> SearchDefocus(const float* profile, long n, float qStep, float low, float high);
+
+// The spread [Å] of the foci that put each peak on its nearest bright ring of the focus: the
+// standard deviation for two peaks or more, √|focus| for one, 0 for none.
+float DefocusSpread(const CPeakList& list, float qStep, float focus);
 
 // The frequency [1/Å] at which ring n lies for the focus, or 999 when it has none (D < 0); NaN when
 // both roots are negative. Cs [Å], λ [Å].

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
+#include <utility>
 
 #include "app/UserMessages.h"
 #include "ctf/CPeakList.h"
@@ -96,6 +98,17 @@ void MakePicture(const float* data, long W, long H, float k, const std::vector<f
       result.picture[static_cast<std::size_t>((P / 2 - j) * P + c)] = std::max(shown, 0.0f);
     }
   result.picture[static_cast<std::size_t>(P / 2 * P)] = 0;
+}
+
+// The focus values [Å] searched: the settings' range when it is in use, else both sides of zero
+// as far as the profile resolves the rings of its middle frequencies (half a sample apart at its
+// last sample n, k [1/Å] a sample). Only Cs tells overfocus from underfocus in a power spectrum,
+// which the fit of the whole profile sees and the index assignment of a few rings may not.
+std::pair<float, float> FocusSearchRange(float k, long n) {
+  if (gUseSuggestedFocusValues) return {gMinDefocus, gMaxDefocus};
+  const float top = k * static_cast<float>(std::max(n, 1L));
+  const float limit = 1.0f / (gWavelength * top * k);
+  return {-limit, limit};
 }
 
 }  // namespace
@@ -211,6 +224,23 @@ TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture) {
       result.positiveIndex = positive;
     } else {
       result.status = FocusStatus::kFitFailed;
+    }
+    // The index assignment sees the rings one by one and can settle on a branch of the transfer
+    // function that only some of them fit; the whole profile against the whole transfer function
+    // decides, inside the range of focus values when it is in use.
+    const auto [low, high] = FocusSearchRange(k, n);
+    if (const auto best = SearchDefocus(result.profile.data(), n, k, low, high)) {
+      result.status = FocusStatus::kFound;
+      result.focus = *best;
+      result.spread = DefocusSpread(peaks, k, *best);
+      result.positiveIndex = *best > 0;
+      gCurrentExpectedFocus = *best;
+      if (gReportPeaks) {
+        char line[160];
+        std::snprintf(line, sizeof line, " ** Focus of the whole profile between %.0f and %.0f A: %.1f A\n",
+                      static_cast<double>(low), static_cast<double>(high), static_cast<double>(*best));
+        Report(line);
+      }
     }
   }
   if (picture) {

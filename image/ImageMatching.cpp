@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 long gComparisonMethod = 0;
@@ -166,82 +167,95 @@ float ChiSquareOfPlanes(TImage& exp, TImage& sim, int part, const TImage* sigma,
 
 bool BothComplex(const TImage& a, const TImage& b) { return a.mData->mIsComplex && b.mData->mIsComplex; }
 
-// Phase of a coefficient between −π/2 and 3π/2.
-double PhaseOf(double re, double im) {
-  if (re == 0) return im > 0 ? std::numbers::pi / 2 : (im < 0 ? -std::numbers::pi / 2 : 0.0);
-  const double p = std::atan(im / re);
-  return re < 0 ? p + std::numbers::pi : p;
+// Phase of a·conj(b) for the coefficients at element e, in (−π, π]: the difference of the two
+// phases reduced to one period. Taking the phases one by one and subtracting them is off by 2π
+// whenever a coefficient lies near the branch cut, where its last bits decide the side.
+double PhaseDifference(const float* a, const float* b, long e) {
+  const double ar = a[2 * e], ai = a[2 * e + 1], br = b[2 * e], bi = b[2 * e + 1];
+  const double d = std::atan2(ai * br - ar * bi, ar * br + ai * bi);
+  return d == -std::numbers::pi ? std::numbers::pi : d;
 }
 
-long Nearest(double x) { return std::lround(x); }
+double Power(const float* z, long e) {
+  return static_cast<double>(z[2 * e]) * z[2 * e] + static_cast<double>(z[2 * e + 1]) * z[2 * e + 1];
+}
 
-// The shift along one direction from the reflections at indices step·k, k = 1 … half − 1, of a
-// direction of `length` pixels. Returns false when no reflection is usable (shift unchanged);
-// needsCrossCheck tells whether the low orders could not settle the shift.
+// x reduced to (−period/2, period/2].
+double Reduced(double x, double period) {
+  const double r = x - period * std::floor(x / period + 0.5);
+  return r <= -period / 2 ? r + period : r;
+}
+
+// Of the values estimate + m·period (m whole), the one nearest to guide.
+double Aligned(double estimate, double period, double guide) { return guide + Reduced(estimate - guide, period); }
+
+// The shift along one direction, in pixels before rounding, with the sign of the phase difference
+// (a reflection of order k turns by 2π·k·shift/length), known modulo `ambiguity` pixels; `power`
+// is that of the experiment's reflection it came from.
+struct TAxisShift {
+  double shift = 0;
+  double ambiguity = 0;
+  double power = 0;
+};
+
+// The shift along one direction of `length` pixels from the reflections at element indices
+// step·k, k = 1 … length/2 − 1. The strongest usable reflection gives the shift modulo length/k;
+// the lower orders 2 and 1, when usable, lift that ambiguity.
 struct TShiftAxis {
   const float* a;
   const float* b;
   long step;
   long length;
   double threshold;
-  bool Usable(long k) const {
-    const long e = k * step;
-    return static_cast<double>(b[2 * e]) * b[2 * e] + static_cast<double>(b[2 * e + 1]) * b[2 * e + 1] > threshold;
+  bool Usable(long k) const { return Power(b, k * step) > threshold; }
+  // The shift, in (−length/(2k), length/(2k)], that order k gives.
+  double ShiftFrom(long k) const {
+    const double period = static_cast<double>(length) / static_cast<double>(k);
+    return PhaseDifference(a, b, k * step) * period / (2 * std::numbers::pi);
   }
-  double PhaseDifference(long k) const {
-    const long e = k * step;
-    return PhaseOf(a[2 * e], a[2 * e + 1]) - PhaseOf(b[2 * e], b[2 * e + 1]);
-  }
-  long ShiftFrom(long k) const {
-    return Nearest(PhaseDifference(k) * static_cast<double>(length) / (static_cast<double>(k) * 2 * std::numbers::pi));
-  }
-  bool Estimate(int& shift, bool& needsCrossCheck) const {
-    needsCrossCheck = false;
+  // Nothing when no reflection is usable.
+  std::optional<TAxisShift> Estimate() const {
     long best = 0;
     double bestPower = 0;
     for (long k = 1; k <= length / 2 - 1; ++k) {
       if (!Usable(k)) continue;
-      const long e = k * step;
-      const double power = static_cast<double>(a[2 * e]) * a[2 * e] + static_cast<double>(a[2 * e + 1]) * a[2 * e + 1];
+      const double power = Power(a, k * step);
       if (power > bestPower) {
         bestPower = power;
         best = k;
       }
     }
-    if (best == 0) return false;
-    shift = static_cast<int>(ShiftFrom(best));
-    if (best == 1) return true;
-    if (best % 2 == 1) {
-      if (Usable(1)) shift = static_cast<int>(ShiftFrom(1));
-      else needsCrossCheck = true;
-      return true;
+    if (best == 0) return std::nullopt;
+    const double len = static_cast<double>(length);
+    TAxisShift s{ShiftFrom(best), len / static_cast<double>(best), bestPower};
+    if (best % 2 == 0 && best != 2 && Usable(2)) {
+      s.shift = Aligned(s.shift, s.ambiguity, ShiftFrom(2));
+      s.ambiguity = len / 2;
     }
-    if (best != 2 && Usable(2)) shift = static_cast<int>(ShiftFrom(2));
-    if (Usable(1)) {
-      const long r1 = ShiftFrom(1);
-      if (std::labs(r1) >= length / 2 - 2 && std::labs(r1) <= length / 2 + 2) shift = static_cast<int>(length / 2);
-    } else {
-      needsCrossCheck = true;
+    if (best != 1 && Usable(1)) {
+      s.shift = Aligned(s.shift, s.ambiguity, ShiftFrom(1));
+      s.ambiguity = len;
     }
-    return true;
+    return s;
   }
 };
 
-// The cross check of one direction through a mixed reflection (index e): the other direction's
-// shift `other` of `otherLength` pixels is taken off its phase.
-void CrossCheck(const float* a, const float* b, long e, double threshold, int& shift, long length, int other,
-                long otherLength) {
-  const double power = static_cast<double>(b[2 * e]) * b[2 * e] + static_cast<double>(b[2 * e + 1]) * b[2 * e + 1];
-  if (power <= threshold) return;
-  double delta = PhaseOf(a[2 * e], a[2 * e + 1]) - PhaseOf(b[2 * e], b[2 * e + 1]);
-  if (other != 0 && other != otherLength / 2)
-    delta -= 4 * std::numbers::pi * other / static_cast<double>(otherLength);
-  const long s = Nearest(delta * static_cast<double>(length) / (2 * std::numbers::pi));
-  if (std::labs(std::labs(s) - std::labs(static_cast<long>(shift))) > length / 4) {
-    long m = s % length;
-    if (m < 0) m += length;
-    shift = static_cast<int>(m);
-  }
+// The shift along one direction of `length` pixels, in (−length/2, length/2], that the mixed
+// reflection at element e gives: order 1 along this direction and `otherOrder` along the other,
+// whose shift `other` of `otherLength` pixels is taken off its phase. Nothing when not usable.
+std::optional<double> MixedShift(const float* a, const float* b, long e, long count, double threshold, long length,
+                                 double other, long otherLength, long otherOrder) {
+  if (e >= count || Power(b, e) <= threshold) return std::nullopt;
+  const double pi2 = 2 * std::numbers::pi;
+  const double turn = pi2 * static_cast<double>(otherOrder) * other / static_cast<double>(otherLength);
+  return Reduced(PhaseDifference(a, b, e) - turn, pi2) * static_cast<double>(length) / pi2;
+}
+
+// Lifts the ambiguity of s with the estimate of a mixed reflection, when there is one.
+void Settle(TAxisShift& s, std::optional<double> mixed, long length) {
+  if (!mixed) return;
+  s.shift = Aligned(s.shift, s.ambiguity, *mixed);
+  s.ambiguity = static_cast<double>(length);
 }
 
 }  // namespace
@@ -398,15 +412,37 @@ float FourierSpaceXCoeffCompare(const TImage* exp, const TImage* sim, int& shift
   const float* b = sim->mData->mData;
   const double threshold = 1e-4 * static_cast<double>(n);
   if (!gCalculateExactFTXCF && gEstimateImageShift) {
-    const TShiftAxis alongX{a, b, 1, w, threshold};
-    const TShiftAxis alongY{a, b, w, h, threshold};
-    bool checkX = false, checkY = false;
-    alongX.Estimate(shiftX, checkX);
-    alongY.Estimate(shiftY, checkY);
-    if (checkX && 2 * w + 1 < n) CrossCheck(a, b, 2 * w + 1, threshold, shiftX, w, shiftY, h);
-    if (checkY && w + 2 < n) CrossCheck(a, b, w + 2, threshold, shiftY, h, shiftX, w);
-    shiftX = static_cast<int>(shiftX % w);
-    shiftY = static_cast<int>(shiftY % h);
+    std::optional<TAxisShift> x = TShiftAxis{a, b, 1, w, threshold}.Estimate();
+    std::optional<TAxisShift> y = TShiftAxis{a, b, w, h, threshold}.Estimate();
+    const double fw = static_cast<double>(w), fh = static_cast<double>(h);
+    const double otherX = x ? x->shift : shiftX, otherY = y ? y->shift : shiftY;
+    // Reflections (1, 2) and (2, 1) settle one direction whatever half-period the other is off by.
+    if (x && x->ambiguity < fw) Settle(*x, MixedShift(a, b, 2 * w + 1, n, threshold, w, otherY, h, 2), w);
+    if (y && y->ambiguity < fh) Settle(*y, MixedShift(a, b, w + 2, n, threshold, h, otherX, w, 2), h);
+    // In a centred cell the reflections with one odd index are absent and (1, 1) is the strongest
+    // of those with two. Moving x or y by half the cell is the same shift modulo the centring.
+    if (x && !y) {
+      if (auto s = MixedShift(a, b, w + 1, n, threshold, h, x->shift, w, 1)) y = TAxisShift{*s, fh, 0};
+    } else if (y && !x) {
+      if (auto s = MixedShift(a, b, w + 1, n, threshold, w, y->shift, h, 1)) x = TAxisShift{*s, fw, 0};
+    } else if (x && y) {
+      const bool halfX = x->ambiguity == fw / 2, halfY = y->ambiguity == fh / 2;
+      if (halfX && halfY) {
+        // Each direction is known modulo half the cell: the one from the stronger reflection is
+        // kept and (1, 1) gives the other (a weak reflection's phase is mostly noise).
+        if (x->power >= y->power) {
+          if (auto s = MixedShift(a, b, w + 1, n, threshold, h, x->shift, w, 1)) *y = {*s, fh, y->power};
+        } else if (auto s = MixedShift(a, b, w + 1, n, threshold, w, y->shift, h, 1)) {
+          *x = {*s, fw, x->power};
+        }
+      } else if (halfX) {
+        Settle(*x, MixedShift(a, b, w + 1, n, threshold, w, y->shift, h, 1), w);
+      } else if (halfY) {
+        Settle(*y, MixedShift(a, b, w + 1, n, threshold, h, x->shift, w, 1), h);
+      }
+    }
+    if (x) shiftX = static_cast<int>(std::lround(x->shift) % w);
+    if (y) shiftY = static_cast<int>(std::lround(y->shift) % h);
   }
   double ab = 0, aa = 0, bb = 0;
   for (long e = 1; e <= n / 2 - 1; ++e) {

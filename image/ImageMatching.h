@@ -69,7 +69,8 @@ float XCF(const TImage* a, const TImage* b);
 // coefficients when gCalculateExactFTXCF, else amplitudes; with amplitudes and
 // gEstimateImageShift the shift of sim against exp, in pixels, from the phases of the strongest
 // low-order reflections along row 0 and column 0 goes into shiftX and shiftY (a direction with no
-// usable reflection keeps its incoming value).
+// usable reflection keeps its incoming value). Phase differences are reduced to one period; the
+// mixed reflections (1, 2), (2, 1) and, in a centred cell, (1, 1) settle what the axes leave open.
 float FourierSpaceXCoeffCompare(const TImage* exp, const TImage* sim, int& shiftX, int& shiftY);
 
 // ln n / ln 2 within 0.001 of an integer; 1 counts.

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """CIF files whose space group the structure reader must find from a symbol written in another
-setting or style, or from the file's operators, and a file with a disordered site.
+setting or style, or from the file's operators, and files with disordered sites.
 
 Inputs: the cells and sites below (textbook structures: spinel MgAl2O4 in origin choice 2,
 NaCl, a GdFeO3-type perovskite in the Pbnm setting, Bi2Te3 on hexagonal axes, a P21/c and a
-P21/n cell, and a rock-salt oxide with Fe and Co sharing the cation site), written by gemmi
+P21/n cell, a rock-salt oxide with Fe and Co sharing the cation site, and a refined P21/c cell
+whose two disorder components (occupancies 0.518 and 0.441) put atoms of one element within
+0.05 Å of each other), written by gemmi
 (Debian package python3-gemmi) with the operators of gemmi's space-group table for the setting
 named. Run by hand from the repository root:
     /usr/bin/python3 tools/make_cif_setting_fixtures.py
@@ -44,10 +46,18 @@ FILES = [
      [("Na1", "Na", 0.1, 0.2, 0.3, 1), ("Cl1", "Cl", 0.3, 0.1, 0.15, 1)]),
     ("disordered_cation_site", "F m -3 m", "F m -3 m", (225, 0), (4.25, 4.25, 4.25, 90, 90, 90),
      [("Fe1", "Fe", 0, 0, 0, 0.5), ("Co1", "Co", 0, 0, 0, 0.5), ("O1", "O", 0.5, 0.5, 0.5, 1)]),
+    ("p21c_two_disorder_components", "P 1 21/c 1", "P 1 21/c 1", (14, 0),
+     (7.521, 9.814, 11.432, 90, 103.21, 90),
+     [("Cl1", "Cl", 0.1234, 0.2345, 0.3456, 1), ("O1", "O", 0.312, 0.105, 0.087, 1),
+      ("C1", "C", 0.245, 0.412, 0.198, 1),
+      ("C2A", "C", 0.381, 0.333, 0.271, 0.518), ("C2B", "C", 0.385, 0.336, 0.274, 0.441),
+      ("O2A", "O", 0.061, 0.448, 0.402, 0.518), ("O2B", "O", 0.066, 0.444, 0.398, 0.441)]),
 ]
 
 
-def write(name, symbol, setting, cell, sites):
+def write(name, symbol, setting, cell, sites, out=OUT, generator="tools/make_cif_setting_fixtures.py"):
+    """Writes <out>/<name>.cif: the cell, the symbol and the operators of the setting named (each
+    left out when None), and the sites (label, element, x, y, z[, occupancy])."""
     doc = cif.Document()
     block = doc.add_new_block(name)
     for tag, value in zip(("a", "b", "c"), cell[:3]):
@@ -60,17 +70,16 @@ def write(name, symbol, setting, cell, sites):
         loop = block.init_loop("_symmetry_equiv_pos_", ["as_xyz"])
         for op in gemmi.SpaceGroup(setting).operations():
             loop.add_row([cif.quote(op.triplet())])
-    loop = block.init_loop("_atom_site_", ["label", "type_symbol", "fract_x", "fract_y",
-                                           "fract_z", "occupancy"])
-    for label, element, x, y, z, occupancy in sites:
-        loop.add_row([label, element, str(x), str(y), str(z), str(occupancy)])
-    path = os.path.join(OUT, name + ".cif")
+    columns = ["label", "type_symbol", "fract_x", "fract_y", "fract_z", "occupancy"]
+    loop = block.init_loop("_atom_site_", columns[:len(sites[0])])
+    for site in sites:
+        loop.add_row([str(value) for value in site])
+    path = os.path.join(out, name + ".cif")
     doc.write_file(path)
     with open(path) as f:
         text = f.read()
     with open(path, "w") as f:
-        f.write("# Written by tools/make_cif_setting_fixtures.py with gemmi %s\n" % gemmi.__version__
-                + text)
+        f.write("# Written by %s with gemmi %s\n" % (generator, gemmi.__version__) + text)
     return path
 
 

@@ -153,6 +153,8 @@ bool CDefocusWindow::MarkerVisible() const {
   return false;
 }
 
+std::string CDefocusWindow::FocusLabel() const { return Format("Defocus = %.0fA", mRingsFocus); }
+
 std::string CDefocusWindow::Hint() const {
   return mRingMode && MarkerVisible() ? "Click and Drag a Ring Marker to position marker and change focus"
                                       : "Click and Drag the CTF to change focus. Manually traverse past 0 focus";
@@ -236,7 +238,7 @@ void CDefocusWindow::DrawPlot(platform::TPort& port, bool print) {
     std::snprintf(label, sizeof label, "(%d)", ring.Index());
     DrawCentredText(port, label, x, f.top + 24);
   }
-  DrawCentredText(port, Format("Defocus = %.0fA", mRingsFocus), (f.left + f.right) / 2, f.top + 12);
+  DrawCentredText(port, FocusLabel(), (f.left + f.right) / 2, f.top + 12);
   port.ClipWideOpen();
   port.ForeColor(print ? kBlack : kGrey);
   port.FrameRect(platform::MakeRect(f.left - 1, f.top - 1, f.right + 1, f.bottom + 1));
@@ -262,6 +264,16 @@ void CDefocusWindow::DrawPlot(platform::TPort& port, bool print) {
 void CDefocusWindow::MoveRingsTo(float focus) {
   mRingsFocus = focus;
   for (CFocusRing& ring : mRings) ring.Update(focus, 0);
+}
+
+void CDefocusWindow::FollowValues() {
+  mCTF = DefocusWindowCurve(Values(), mQStep, mSampleCount);
+  const CTFRecord record = Values();
+  // In overfocus only the rings of positive index exist.
+  for (CFocusRing& ring : mRings)
+    ring.Update(record, static_cast<short>(record.focus > 0 && ring.Index() < 0 ? -ring.Index() : 0));
+  mRingsFocus = mFocus;
+  Draw();
 }
 
 bool CDefocusWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
@@ -364,13 +376,13 @@ void CDefocusWindow::RepeatStep(int button) {
   SetDialogItemText(5, Format("%.3f", mDivergence));
   SetDialogItemText(6, Format("%.1f", mFocusSpread));
   SetDialogItemText(7, Format("%.0f", mVoltage));
-  ReplotCTF();
+  FollowValues();
 }
 
 void CDefocusWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
   if (controlId >= 3 && controlId <= 7) {
     ReadValues();
-    ReplotCTF();
+    FollowValues();
   }
 }
 
@@ -404,7 +416,7 @@ bool CDefocusWindow::HandleCommand(std::uint32_t cmd) {
   }
   if (cmd == FourChar("dg02")) {
     ReadValues();
-    ReplotCTF();
+    FollowValues();
     return true;
   }
   if (cmd == FourChar("dg30")) {

@@ -4,8 +4,9 @@
 // own microscope values over it, and seven ring markers where the bright Thon rings lie for the
 // current focus (short lines on the plot, quarter circles on the picture). The arrow buttons
 // step the values while held (on the tick clock), typing changes them, dragging the curve or a
-// ring marker changes the focus. Everything is drawn from the window's values, never by
-// exclusive-or. The plot can be copied and printed. Nothing here changes the program settings.
+// ring marker changes the focus; the rings follow every change but a drag of the curve.
+// Everything is drawn from the window's values, never by exclusive-or. The plot can be copied
+// and printed. Nothing here changes the program settings.
 
 #include <memory>
 #include <string>
@@ -48,6 +49,8 @@ public:
   float PlotQ(int x) const;
   // Whether some ring marker lies inside the plot.
   bool MarkerVisible() const;
+  // The label over the plot: "Defocus = %.0fA" of the focus the rings stand for.
+  std::string FocusLabel() const;
   std::string Hint() const;
 
   static int sNumInstances;
@@ -62,6 +65,9 @@ private:
   void DragCurve(platform::Point start);
   void DragRing(std::size_t ring);
   void MoveRingsTo(float focus);
+  // The curve, the rings and the focus label follow the window's values (typed, replotted or
+  // stepped), and the window is drawn again.
+  void FollowValues();
   void DrawPlot(platform::TPort& port, bool print);
   void DrawPicture(platform::TPort& port);
   int PictureRadius(const CFocusRing& ring) const;

@@ -156,6 +156,36 @@ TEST(AtomGeneration, OverOccupiedSitesAreReportedButGenerated) {
   }
 }
 
+// Two iron atoms 0.04 Å apart under the operators of P2/m: the same occupancy makes a copy, left
+// out; other occupancies make alternatives (disorder components), both kept with all their images,
+// and a site they fill beyond 1 is reported.
+TEST(AtomGeneration, AtomsOfOneElementOnOneSiteAreCopiesOnlyAtTheSameOccupancy) {
+  const struct {
+    float first, second;
+    int atoms;
+    const char* alert;  // the start of the one alert, or none
+  } cases[] = {{0.5f, 0.5f, 4, "Atom number 2 in the basis"},
+               {0.518f, 0.441f, 8, nullptr},
+               {0.6f, 0.7f, 8, "Occupancy at (0.1050,0.2000,0.3000) is 1.30"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    TCapturedMessages captured;
+    TCrystal crystal;
+    SetCell(crystal, 8, 8, 8, 90, 100, 90);
+    SetOperators(crystal, ReferenceGroup(10).operators);
+    SetBasis(crystal, {MakeAtom(26, 0.1f, 0.2f, 0.3f, 0.5f, c.first),
+                       MakeAtom(26, 0.105f, 0.2f, 0.3f, 0.5f, c.second)});
+    ASSERT_TRUE(crystal.ApplySymmops());
+    EXPECT_EQ(crystal.mNumAtoms, c.atoms);
+    if (c.alert) {
+      ASSERT_EQ(captured.alerts.size(), 1u);
+      EXPECT_EQ(captured.alerts[0].rfind(c.alert, 0), 0u) << captured.alerts[0];
+    } else {
+      EXPECT_TRUE(captured.alerts.empty()) << captured.alerts[0];
+    }
+  }
+}
+
 TEST(AtomGeneration, LargeBasesInSpaceGroupOneAreCopiedWithoutChecks) {
   const struct {
     int basis;

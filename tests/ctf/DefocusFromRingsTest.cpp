@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "CtfTestSupport.h"
@@ -62,6 +64,37 @@ TEST(DefocusFromRings, ProfilesOfKnownFocusAreRecovered) {
     EXPECT_FALSE(positive);
     EXPECT_EQ(gCurrentExpectedFocus, focus);
   }
+}
+
+// The profiles of tools/make_thon_ring_fixtures.py (300 kV, Cs 0.6 mm, −600 and −2000 Å): the
+// fit of the whole profile finds the focus over both signs, where the index assignment needs the
+// range near −600 Å, and stays inside a range that leaves the focus out.
+TEST(DefocusFromRings, TheWholeProfileGivesTheFocusInsideTheRange) {
+  FocusSettingsScope scope;
+  const auto rows = ReadCtfTable("thon_profiles.txt");
+  ASSERT_EQ(rows.size(), 512u);
+  const float k = 1.0f / (0.2f * 1024);
+  gDelta = 20;  // the microscope of the profiles
+  gDivergence = 0.1f;
+  const struct {
+    int column;
+    float low, high, expected, tolerance;
+  } cases[] = {{1, -3000, 3000, -600, 10}, {2, -3000, 3000, -2000, 10}, {2, -2000, -600, -2000, 10},
+               {2, -1500, -700, -1100, 400}, {1, 100, 3000, 1550, 1450}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.column) + ": " + std::to_string(c.low) + " … " + std::to_string(c.high));
+    std::vector<float> profile;
+    for (const auto& r : rows) profile.push_back(static_cast<float>(r[c.column]));
+    const std::optional<float> focus = SearchDefocus(profile.data(), 512, k, c.low, c.high);
+    ASSERT_TRUE(focus);
+    EXPECT_GE(*focus, c.low);
+    EXPECT_LE(*focus, c.high);
+    EXPECT_NEAR(*focus, c.expected, c.tolerance);
+  }
+  std::vector<float> profile;
+  for (const auto& r : rows) profile.push_back(static_cast<float>(r[1]));
+  EXPECT_FALSE(SearchDefocus(profile.data(), 512, k, -600, -2000));
+  EXPECT_FALSE(SearchDefocus(profile.data(), 10, k, -2000, -600));  // no sample in the band
 }
 
 TEST(DefocusFromRings, BandAndNoiseFloorOfTheProfile) {

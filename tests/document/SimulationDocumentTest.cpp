@@ -326,18 +326,24 @@ namespace {
 
 // A CIF opened as a document keeps the group its symbol or operators name, and Save writes it
 // (with the table's setting): group 1 would read back as a different crystal. Fe and Co sharing
-// the cation site at half occupancy are both kept, without asking about each atom.
+// the cation site at half occupancy are both kept, and so are the partly occupied atoms of one
+// element that two disorder components put on one site, without asking about each atom.
 TEST(SimulationDocument, ACifFileKeepsItsSpaceGroupOnSave) {
   struct TCase {
     const char* file;
     const char* groupLine;  // line 2 of the structure file
     int atoms;
+    const char* message = nullptr;  // the one message opening it gives, if any
   };
   const TCase cases[] = {
       {"spinel_origin2", "227-2", 56},
       {"perovskite_pbnm", "62", 20},
       {"nacl_old_symbol", "225", 8},
       {"disordered_cation_site", "225", 12},
+      // Two disorder components put carbon and oxygen atoms 0.05 Å apart: alternatives, kept.
+      // Along [001] of the monoclinic cell the specimen is the projected cell, which is said.
+      {"p21c_two_disorder_components", "14", 28,
+       "Failed to find a 3D repeating unit cell normal to zone axis [0,0,1]. Using Projected Cell!"},
   };
   std::vector<std::string> alerts;
   TCrystalUserHooks hooks;
@@ -354,7 +360,7 @@ TEST(SimulationDocument, ACifFileKeepsItsSpaceGroupOnSave) {
     TSimulationMessages captured;
     TQuorvalisDataObject document(folder / "structure.cif", nullptr);
     ASSERT_TRUE(document.IsOpen()) << (captured.messages.empty() ? "" : captured.messages.front());
-    EXPECT_TRUE(captured.messages.empty()) << captured.messages.front();
+    EXPECT_EQ(captured.messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     EXPECT_EQ(document.mCrystal->mNumAtoms, c.atoms);
     ASSERT_TRUE(document.SaveAs(folder / "structure.at"));
     std::istringstream saved(FileText(folder / "structure.at"));

@@ -227,9 +227,8 @@ TEST_F(ImageMatchingTest, FourierCoefficientsAndShiftOfARolledCopy) {
   EXPECT_NEAR(FourierSpaceXCoeffCompare(a.get(), b.get(), sx, sy), Value("ftxcf_amplitude"), 1e-5);
   gEstimateImageShift = true;
   EXPECT_NEAR(FourierSpaceXCoeffCompare(a.get(), b.get(), sx, sy), 1.0, 1e-5);
-  // The phases are not reduced to one period: the shift is right modulo the size.
-  EXPECT_EQ(((sx - static_cast<int>(Value("shift_x"))) % 32 + 32) % 32, 0) << sx;
-  EXPECT_EQ(((sy - static_cast<int>(Value("shift_y"))) % 32 + 32) % 32, 0) << sy;
+  EXPECT_EQ(sx, static_cast<int>(Value("shift_x")));
+  EXPECT_EQ(sy, static_cast<int>(Value("shift_y")));
   // Without any usable reflection the shifts stay.
   auto zero = std::make_unique<TImage>(32, 32);
   zero->mData->FFT();

@@ -9,11 +9,13 @@
 #include "script/ScriptMembers.h"
 #include "script/ScriptRun.h"
 #include "multislice/TDiffractionPattern.h"
+#include "crystal/TCrystal.h"
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSimulation.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -359,6 +361,57 @@ TEST_F(ScriptSimulation, LatticeChangesReachTheDocument) {
   EXPECT_TRUE(mDocument->IsDirty());
   const TScriptOutcome refused = RunCaptured("simulation s = getcurrentsimulation()\ns.setunitcellgamma(180)");
   EXPECT_NE(FirstSimulationMessage(refused).find("must lie between 0 and 180 Deg"), std::string::npos);
+}
+
+// Trigonal and hexagonal crystals from CIFs written by gemmi (tools/make_hexagonal_cif_fixtures.py)
+// are on hexagonal axes: Save writes "-h", the saved file reopens with the same cell and atoms,
+// and a new a keeps c. Only on rhombohedral axes is a = b = c one edge.
+TEST_F(ScriptSimulation, TrigonalAndHexagonalCifCrystalsKeepTheirAxes) {
+  const fs::path fixtures = fs::path(QRVS_TEST_DATA_DIR) / "crystal" / "cif_hexagonal";
+  std::ifstream expected(fixtures / "expected.txt");
+  ASSERT_TRUE(expected);
+  int files = 0;
+  for (std::string line; std::getline(expected, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::string name;
+    int group = 0, hexagonal = 0, atoms = 0;
+    std::istringstream(line) >> name >> group >> hexagonal >> atoms;
+    SCOPED_TRACE(name);
+    ++files;
+    fs::copy_file(fixtures / (name + ".cif"), mFolder / (name + ".cif"), fs::copy_options::overwrite_existing);
+    mDocument.reset();
+    mDocument = std::make_unique<TQuorvalisDataObject>(mFolder / (name + ".cif"), nullptr);
+    ASSERT_TRUE(mDocument->IsOpen());
+    const TCrystal& read = *mDocument->Crystal();
+    EXPECT_EQ(read.mSpaceGroup, group);
+    EXPECT_EQ(read.mHexagonalAxes, hexagonal);
+    EXPECT_EQ(read.mNumAtoms, atoms);
+    const std::array<float, 6> cell{read.mA, read.mB, read.mC, read.mAlpha, read.mBeta, read.mGamma};
+
+    const fs::path saved = mFolder / (name + ".at");
+    ASSERT_TRUE(mDocument->SaveAs(saved));
+    std::ifstream text(saved);
+    std::string title, groupLine;
+    std::getline(text, title);
+    std::getline(text, groupLine);
+    EXPECT_EQ(groupLine, std::to_string(group) + (hexagonal ? "-h" : "-2"));
+    mDocument.reset();
+    mDocument = std::make_unique<TQuorvalisDataObject>(saved, nullptr);
+    ASSERT_TRUE(mDocument->IsOpen());
+    const TCrystal& reread = *mDocument->Crystal();
+    const std::array<float, 6> again{reread.mA, reread.mB, reread.mC, reread.mAlpha, reread.mBeta, reread.mGamma};
+    for (std::size_t k = 0; k < cell.size(); ++k) EXPECT_NEAR(again[k], cell[k], 1e-5f * std::fabs(cell[k])) << k;
+    EXPECT_EQ(reread.mNumAtoms, atoms);
+
+    // On rhombohedral axes the new edge finds no cell for the [001] zone, which is said; c follows.
+    const TScriptOutcome o = RunCaptured("simulation s = getcurrentsimulation()\ns.setunitcella(" +
+                                         std::to_string(cell[0] + 0.5f) + ")\nprint(s.getunitcellc())\n");
+    EXPECT_EQ(o.messages.empty(), hexagonal != 0) << FirstSimulationMessage(o);
+    const auto v = PrintedNumbers(o);
+    ASSERT_EQ(v.size(), 1u) << o.log;
+    EXPECT_NEAR(v[0], hexagonal ? cell[2] : cell[0] + 0.5f, 1e-4);
+  }
+  EXPECT_EQ(files, 7);
 }
 
 TEST_F(ScriptSimulation, ThreeDimensionalPotentialLeavesTheModeAsItWas) {

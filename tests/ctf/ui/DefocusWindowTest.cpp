@@ -4,6 +4,9 @@
 #include "tests/imagewindow/ImageMenuTestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "ctf/FocusSettings.h"
@@ -61,6 +64,113 @@ protected:
   }
   CDefocusWindow* mDefocus = nullptr;
 };
+
+// A 256 × 256 image of an amorphous weak-phase object at 0.5 Å per pixel seen with the transfer
+// function of the voltage, Cs and focus given (focus spread 30 Å, divergence 0.2 mrad, 1 % noise),
+// written as a float TIFF by numpy and tifffile; false when they are missing.
+bool WriteThonRingImage(const std::filesystem::path& file, double kiloVolts, double csMillimetres, double focus) {
+  const std::string script =
+      "import sys, numpy as np, tifffile\n"
+      "kv, cs, df = float(sys.argv[1]), float(sys.argv[2]) * 1e7, float(sys.argv[3])\n"
+      "n, s = 256, 0.5\n"
+      "lam = 12.263652 / np.sqrt((kv + 0.0009785025 * kv * kv) * 1000.0)\n"
+      "rng = np.random.default_rng(20)\n"
+      "f = np.fft.fftfreq(n, d=s)\n"
+      "g = np.sqrt(f[None, :] ** 2 + f[:, None] ** 2)\n"
+      "chi = np.pi * lam * df * g ** 2 + 0.5 * np.pi * cs * lam ** 3 * g ** 4\n"
+      "et = np.exp(-0.5 * np.pi ** 2 * lam ** 2 * 30.0 ** 2 * g ** 4)\n"
+      "es = np.exp(-np.pi ** 2 * 2e-4 ** 2 * (df * g + cs * lam ** 2 * g ** 3) ** 2)\n"
+      "obj = rng.standard_normal((n, n))\n"
+      "img = 1.0 - 0.1 * np.real(np.fft.ifft2(np.fft.fft2(obj) * np.sin(chi) * et * es))\n"
+      "img += 0.01 * rng.standard_normal((n, n))\n"
+      "tifffile.imwrite(sys.argv[4], img.astype(np.float32))\n";
+  const std::filesystem::path program = file.parent_path() / "thon.py";
+  std::ofstream(program) << script;
+  const std::string command = "/usr/bin/python3 " + program.string() + " " + std::to_string(kiloVolts) + " " +
+                              std::to_string(csMillimetres) + " " + std::to_string(focus) + " " + file.string() +
+                              " 2>/dev/null";
+  return std::system(command.c_str()) == 0 && std::filesystem::exists(file);
+}
+
+// Find Focus with the range in use: the focus found lies inside the range, at the image's focus,
+// for underfocus and overfocus, other voltages and Cs, and a focus at the edge of the range. The
+// window's rings and label show it.
+TEST_F(DefocusWindows, FindFocusSearchesInsideTheRange) {
+  const struct {
+    double kiloVolts, cs, focus, low, high;
+    int useRange;  // without it, the search runs over both signs
+  } cases[] = {{200, 1.2, -1000, -2000, -600, 1}, {300, 0.6, -1500, -2000, -600, 1}, {300, 1.2, -700, -2000, -600, 1},
+               {200, 2.0, 800, 200, 1500, 1},     {300, 0.6, -600, -2000, -600, 1},  {200, 1.2, -2000, -2000, -600, 1},
+               {200, 1.2, -1000, -2000, -600, 0}, {200, 2.0, 800, -2000, -600, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kiloVolts) + " kV, Cs " + std::to_string(c.cs) + " mm, " + std::to_string(c.focus));
+    const std::filesystem::path file = mDir / "thon.tif";
+    std::filesystem::remove(file);
+    if (!WriteThonRingImage(file, c.kiloVolts, c.cs, c.focus)) GTEST_SKIP() << "python3 numpy and tifffile are needed";
+    auto* image = ImportTiffFile(file.string());
+    ASSERT_NE(image, nullptr);
+    image->mCalibrationUnit = CalibrationUnit::kPixels;
+    image->SetName("thon");
+    TImageWindow& w = *Keep(new TImageWindow(image));
+    mFields = {{10, std::to_string(c.kiloVolts)}, {11, std::to_string(c.cs)}, {40, std::to_string(c.low)},
+               {38, std::to_string(c.high)}, {42, "0.5"}};
+    mControls = {{30, c.useRange}};
+    ASSERT_TRUE(Run(w, "fndf"));
+    CDefocusWindow* d = CDefocusWindow::sNewest;
+    ASSERT_NE(d, nullptr);
+    const float found = d->Values().focus;
+    if (c.useRange) {
+      EXPECT_GE(found, c.low);
+      EXPECT_LE(found, c.high);
+    }
+    EXPECT_NEAR(found, c.focus, 25);
+    for (const CFocusRing& ring : d->Rings()) EXPECT_FLOAT_EQ(ring.Focus(), found);
+    EXPECT_EQ(d->GetDialogItemText(3).value_or(""), std::to_string(std::lround(found)));
+    EXPECT_EQ(d->FocusLabel(), "Defocus = " + std::to_string(std::lround(found)) + "A");
+    DeleteWindow(d);
+  }
+}
+
+// The frequency [1/Å] of bright ring n for a focus [Å], Cs [mm] and voltage [kV]: the root u = q²
+// of π λ u (Δf + Cs λ² u / 2) = n π / 2 nearest zero, as the ring search uses it.
+double RingQ(int n, double focus, double csMillimetres, double kiloVolts) {
+  const double lambda = 12.263652 / std::sqrt((kiloVolts + 0.0009785025 * kiloVolts * kiloVolts) * 1000.0);
+  const double cs = 1e7 * csMillimetres;
+  const double d = focus * focus + n * cs * lambda;
+  double u = (-focus - std::sqrt(d)) / (cs * lambda * lambda);
+  if (u < 0) u = (-focus + std::sqrt(d)) / (cs * lambda * lambda);
+  return std::sqrt(u);
+}
+
+// The rings and the "Defocus =" label follow at once a focus typed, Replot and the arrows.
+TEST_F(DefocusWindows, RingsAndLabelFollowTypingReplotAndArrows) {
+  CDefocusWindow* d = FindFocus();
+  ASSERT_NE(d, nullptr);
+  auto expectRingsAt = [&](double focus, double cs, const char* how) {
+    SCOPED_TRACE(how);
+    EXPECT_EQ(d->FocusLabel(), "Defocus = " + std::to_string(std::lround(focus)) + "A");
+    ASSERT_EQ(d->Rings()[0].Index(), -1);
+    for (const CFocusRing& ring : d->Rings()) EXPECT_FLOAT_EQ(ring.Focus(), static_cast<float>(focus));
+    EXPECT_NEAR(d->Rings()[0].Q(), RingQ(-1, focus, cs, 300), 1e-4);
+    EXPECT_NEAR(d->Rings()[1].Q(), RingQ(-3, focus, cs, 300), 1e-4);
+  };
+  d->SetDialogItemText(3, "-900");
+  d->DoKeyDownInControl(3, platform::TKeyEvent{});
+  expectRingsAt(-900, 0.6, "typed");
+  d->SetDialogItemText(3, "-1000");
+  d->SetDialogItemText(4, "1.2");
+  ASSERT_TRUE(d->HandleCommand(FourChar("dg02")));
+  expectRingsAt(-1000, 1.2, "replotted");
+  platform::FreezeTickClock(true);
+  d->SetDialogItemText(8, "10");
+  Press(*d, 14);  // focus plus
+  expectRingsAt(-990, 1.2, "stepped");
+  platform::AdvanceTicks(4);
+  platform::DeliverPostedEvents();
+  expectRingsAt(-980, 1.2, "held");
+  Release(*d);
+  platform::FreezeTickClock(false);
+}
 
 TEST_F(DefocusWindows, FindFocusOpensTheWindowOnTheFittedFocus) {
   CDefocusWindow* d = FindFocus();

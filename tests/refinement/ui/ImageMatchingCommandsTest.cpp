@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "app/ui/ApplicationCommands.h"
@@ -62,18 +64,38 @@ protected:
     InstallExperimentalImage(nullptr);
     InstallStandardDeviationImage(nullptr);
   }
-  // The document from a scratch copy, its series 3 thicknesses × 4 defocus values, calculated.
-  void OpenSilicon() {
+  // The document from a scratch copy, its series 3 thicknesses × defocus values from firstFocus
+  // to lastFocus in steps of focusStep [Å], calculated.
+  void OpenSilicon(float firstFocus = -400, float lastFocus = -100, float focusStep = 100) {
     fs::copy_file(SiliconExample(), mHome.Folder() / "Si110.at", fs::copy_options::overwrite_existing);
     TQuestionRecorder quiet;
     mApplication->OpenStructureFile(mHome.Folder() / "Si110.at");
     ASSERT_NE(gCurrentSimulation, nullptr);
     gCurrentSimulation->ChangeThickness(TVector(3.84f, 11.52f, 3.84f, 0));
-    gCurrentSimulation->ChangeFocus(TVector(-400, -100, 100, 0));
+    gCurrentSimulation->ChangeFocus(TVector(firstFocus, lastFocus, focusStep, 0));
     ASSERT_EQ(gCurrentSimulation->mNumThickness, 3);
-    ASSERT_EQ(gCurrentSimulation->mNumFocus, 4);
+    ASSERT_EQ(gCurrentSimulation->mNumFocus, std::lround((lastFocus - firstFocus) / focusStep) + 1);
     bool handled = false;
     gCurrentSimulation->DoCommand(static_cast<long>(FourChar("calc")), &handled);
+  }
+
+  // Answers the open panel with `file` and runs Refine ▸ Load Experimental Image….
+  void LoadExperiment(const fs::path& file) {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::OpenPanel) a.file = file;
+      return a;
+    });
+    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("lxim")));
+  }
+  // Runs Compare With Simulation, answering its window and the dimension question with OK.
+  void Compare() {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Dialog) a.command = FourChar("ok  ");
+      return a;
+    });
+    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("comp")));
   }
 
   TScratchHome mHome{"ImageMatching"};
@@ -225,6 +247,71 @@ TEST_F(ImageMatchingCommands, CancelledWindowAndDeclinedQuestionCompareNothing) 
   }
   ASSERT_EQ(layouts.size(), 2u);  // the window, then the dimension question, declined
   EXPECT_EQ(gMatchingResultTable, nullptr);
+}
+
+TEST_F(ImageMatchingCommands, FourierShiftOfARolledNoisyImageInEveryCell) {
+  // The silicon [110] image rolled by 3 pixels along x and −2 along y (rows as the file stores
+  // them) with Gaussian noise of 2 % of its mean, written by tifffile. Its cell is centred: order 2
+  // is the strongest usable reflection and its coefficient is nearly imaginary, so its phase lies
+  // on the branch cut. Every cell must give the shift, whatever side rounding puts the phase on.
+  OpenSilicon(-300, -100, 50);
+  TImage simulated(1, 1);
+  ASSERT_TRUE(ReadImageFromCalculation(&simulated, 7, true));
+  const std::string roll = "numpy.roll(numpy.flipud(a), (-2, 3), axis=(0, 1))";
+  const std::string noisy = roll + " + 0.02 * a.mean() * numpy.random.default_rng(72).standard_normal(a.shape)";
+  if (!WriteTiffOfExpression(simulated, mHome.Folder(), "rolled.tif", "(" + noisy + ").astype(numpy.float32)"))
+    GTEST_SKIP() << "python3 tifffile is not installed";
+  LoadExperiment(mHome.Folder() / "rolled.tif");
+  ASSERT_NE(gExperimentalImage, nullptr);
+  gComparisonMethod = 5;
+  gCalculateExactFTXCF = false;
+  gEstimateImageShift = true;
+  Compare();
+  auto* table = dynamic_cast<CResultTable*>(gMatchingResultTable);
+  ASSERT_NE(table, nullptr);
+  const TMatchingResults& results = table->Results();
+  ASSERT_EQ(results.Rows(), 3);
+  ASSERT_EQ(results.Columns(), 5);
+  for (long r = 1; r <= 3; ++r)
+    for (long c = 1; c <= 5; ++c) {
+      EXPECT_EQ(results.Cell(r, c).shiftX, 3) << r << "," << c;
+      EXPECT_EQ(results.Cell(r, c).shiftY, -2) << r << "," << c;
+    }
+
+  // The same transforms as the comparison makes (mean off, transformed), their last bits perturbed
+  // by relative noise of 1e-7, as another plan or machine would round them.
+  auto transform = [](const TImage& image) {
+    auto t = std::make_unique<TImage>(image);
+    *t->mData -= static_cast<float>(t->mData->Mean(nullptr));
+    t->mData->FFT();
+    return t;
+  };
+  std::unique_ptr<TImage> experiment = transform(*gExperimentalImage);
+  std::mt19937 random(5);
+  std::normal_distribution<float> noise(0.0f, 1e-7f);
+  auto perturbed = [&](const TImage& spectrum) {
+    auto p = std::make_unique<TImage>(spectrum);
+    float* z = p->mData->mData;
+    for (long e = 0; e < p->mData->mCount; ++e) {
+      const float size = std::hypot(z[2 * e], z[2 * e + 1]);
+      z[2 * e] += size * noise(random);
+      z[2 * e + 1] += size * noise(random);
+    }
+    return p;
+  };
+  for (short n = 0; n < 15; ++n) {
+    TImage image(1, 1);
+    ASSERT_TRUE(ReadImageFromCalculation(&image, n, true));
+    image.FlipVertical();
+    const std::unique_ptr<TImage> spectrum = transform(image);
+    for (int trial = 0; trial < 8; ++trial) {
+      int sx = 0, sy = 0;
+      FourierSpaceXCoeffCompare(perturbed(*experiment).get(), perturbed(*spectrum).get(), sx, sy);
+      EXPECT_EQ(-sx, 3) << "image " << n << ", trial " << trial;
+      EXPECT_EQ(-sy, -2) << "image " << n << ", trial " << trial;
+    }
+  }
+  delete gMatchingResultTable;
 }
 
 }  // namespace

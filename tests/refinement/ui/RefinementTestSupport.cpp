@@ -11,6 +11,11 @@ std::filesystem::path SiliconExample() {
 }
 
 bool WriteTiffWithTifffile(const TImage& image, const std::filesystem::path& folder, const std::string& name, bool flip) {
+  return WriteTiffOfExpression(image, folder, name, flip ? "numpy.flipud(a)" : "a");
+}
+
+bool WriteTiffOfExpression(const TImage& image, const std::filesystem::path& folder, const std::string& name,
+                           const std::string& expression) {
   const std::filesystem::path raw = folder / (name + ".raw"), tiff = folder / name;
   {
     std::ofstream out(raw, std::ios::binary);
@@ -20,7 +25,7 @@ bool WriteTiffWithTifffile(const TImage& image, const std::filesystem::path& fol
   const std::string command = "/usr/bin/python3 -c \"import numpy, tifffile; a = numpy.fromfile('" + raw.string() +
                               "', dtype='<f4').reshape(" + std::to_string(image.mHeight) + ", " +
                               std::to_string(image.mWidth) + "); tifffile.imwrite('" + tiff.string() + "', " +
-                              (flip ? "numpy.flipud(a)" : "a") + ")\" 2>/dev/null";
+                              expression + ")\" 2>/dev/null";
   const bool written = std::system(command.c_str()) == 0 && std::filesystem::exists(tiff);
   std::filesystem::remove(raw);
   return written;
