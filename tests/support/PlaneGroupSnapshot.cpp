@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "cip/PlaneGroupEquivalents.h"
 #include "cip/ReflectionRowSorting.h"
 #include "cip/TDiffractionDataRows.h"
 #include "cip/TDiffractionPeaks.h"
+#include "crystal/PlaneGroup.h"
 #include "peaks/TLattice.h"
 #include "peaks/TPeakList.h"
 #include "peaks/TPeakMotifOptions.h"
@@ -32,7 +32,8 @@ void Write(const std::filesystem::path& file, const std::vector<T>& values) {
   out.write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * sizeof(T)));
 }
 
-void AppendEquivalents(std::vector<std::int32_t>& out, const char* symbol) {
+template <class Setting>
+void AppendEquivalents(std::vector<std::int32_t>& out, const Setting& symbol) {
   for (long h = -kMaxIndex; h <= kMaxIndex; ++h)
     for (long k = -kMaxIndex; k <= kMaxIndex; ++k) {
       const auto members = equiv2(h, k, symbol);
@@ -40,7 +41,7 @@ void AppendEquivalents(std::vector<std::int32_t>& out, const char* symbol) {
       for (const auto& m : members) {
         out.push_back(std::int32_t(m.h));
         out.push_back(std::int32_t(m.k));
-        out.push_back(std::int32_t(m.code));
+        out.push_back(std::int32_t(PhaseRelationCode(m.relation)));
       }
     }
 }
@@ -68,7 +69,7 @@ TDiffractionPeaks FixedList(double ux, double uy, double vx, double vy) {
 
 void AppendArray(std::vector<float>& out, const TArray* a) {
   if (!a) return;
-  out.insert(out.end(), a->mData, a->mData + a->Count());
+  out.insert(out.end(), a->mData, a->mData + a->FloatCount());
 }
 
 void AppendRows(std::vector<float>& out, const TDiffractionDataRows& t) {
@@ -91,18 +92,18 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
 
   std::vector<std::int32_t> byCode, byGroup, positions, numbering;
-  for (int code = 1; code <= 22; ++code) AppendEquivalents(byCode, gPlaneGroupSymbols[std::size_t(code - 1)]);
-  for (int group = 1; group <= 17; ++group) AppendEquivalents(byGroup, gPlaneGroupS[std::size_t(group - 1)]);
-  for (const char* spelling : {"pg  ", "p2mgXX", "p1", "zzzz"}) AppendEquivalents(byGroup, spelling);
-  for (int group = 0; group <= 18; ++group)
+  for (int code = 1; code <= 22; ++code) AppendEquivalents(byCode, PlaneGroupSettingOfCode(code));
+  for (int group = 1; group <= 17; ++group) AppendEquivalents(byGroup, PlaneGroupSymbol(PlaneGroup(group)));
+  for (std::string_view spelling : {"pg  ", "p2mgXX", "p1", "zzzz"}) AppendEquivalents(byGroup, spelling);
+  for (int group = 1; group <= 17; ++group)
     for (std::int32_t h = -kMaxIndex; h <= kMaxIndex; ++h)
       for (std::int32_t k = -kMaxIndex; k <= kMaxIndex; ++k) {
-        const auto p = ReflectionGroupPositions(group, h, k);
+        const auto p = ReflectionGroupPositions(PlaneGroup(group), h, k);
         positions.push_back(std::int32_t(p.size()));
         for (const auto& [a, b] : p) positions.push_back(a), positions.push_back(b);
       }
-  for (int code = -1; code <= 24; ++code) numbering.push_back(PlaneGroupOfCode(code));
-  for (int group = -1; group <= 19; ++group) numbering.push_back(CodeOfPlaneGroup(group));
+  for (int code = 1; code <= 22; ++code) numbering.push_back(static_cast<int>(PlaneGroupSettingOfCode(code).group));
+  for (int group = 1; group <= 17; ++group) numbering.push_back(PlaneGroupSettingOf(PlaneGroup(group)).code);
   const double lattices[][4] = {{20, 0, 0, 20}, {20, 0, 0, 20.5}, {20, 0, 0, 21}, {20, 0, 1, 20},
                                 {20, 0, 10, 17.3205}, {20, 0, 10.5, 17.3205}, {20, 0, 5, 30}};
   for (const auto& l : lattices)
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
   for (int code = 1; code <= 22; ++code)
     for (int h0 = -kMaxIndex; h0 <= kMaxIndex; ++h0)
       for (int k0 = -kMaxIndex; k0 <= kMaxIndex; ++k0)
-        for (const auto& m : equiv2(h0, k0, gPlaneGroupSymbols[std::size_t(code - 1)])) {
+        for (const auto& m : equiv2(h0, k0, PlaneGroupSettingOfCode(code))) {
           related.push_back(SymmetryRelatedPhase(h0, k0, int(m.h), int(m.k), 37.25f, code));
           related.push_back(SymmetryRelatedPhase(h0, k0, int(-m.h), int(-m.k), -121.5f, code));
           related.push_back(SymmetryRelatedPhase(h0, k0, int(m.k), int(m.h), 3.0f, code));
@@ -141,11 +142,11 @@ int main(int argc, char** argv) {
       TDiffractionPeaks copy(list);
       float residual = 0;
       int x = 0, y = 0;
-      const auto map = copy.CalculatePhaseResidual(group, residual, x, y);
+      const auto map = copy.CalculatePhaseResidual(PlaneGroup(group), residual, x, y);
       origins.push_back(residual), origins.push_back(float(x)), origins.push_back(float(y));
       origins.push_back(copy.mAxesSwapped[std::size_t(group - 1)] ? 1.0f : 0.0f);
       AppendArray(origins, map.get());
-      const auto cell = copy.Symmetrize(group, x + 3, y + 5);
+      const auto cell = copy.Symmetrize(PlaneGroup(group), x + 3, y + 5);
       AppendArray(origins, cell.get());
       AppendArray(origins, copy.mReflections.get());
     }

@@ -68,7 +68,7 @@ TEST(CrystalDiffractionDataTableWindow, SavesItsRowsAndSaysWhenItCannot) {
   l.origin.x = l.origin.y = 128, l.u.x = 12.5f, l.v.y = 12.5f;
   TDiffractionPeaks list(spots, l, 0.01f, false);
   *list.mReflections->GetImagHK(1, 0) = float(-12 * 3.14159265358979 / 180);
-  TCrystalDiffractionDataTable table("Image Fourier components [p1]", list, 1);
+  TCrystalDiffractionDataTable table("Image Fourier components [p1]", list, PlaneGroup::kP1);
   EXPECT_EQ(table.CellText({1, 1}), "[  1,  0]");
   const auto file = std::filesystem::temp_directory_path() / "crystal_table_window_test.txt";
   ASSERT_TRUE(table.SaveContent(file));
