@@ -516,7 +516,7 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
     }
     single->SetName(FileBaseName(mFileName));
     single->mFileFormat = 2;
-    single->mSourceFormat = 2;
+    single->mSourceFormat = SourceFileFormat::kDigitalMicrograph;
     single->mModified = false;
     out.contents.image = std::move(single);
     return true;
@@ -536,7 +536,7 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
     CalibrateDMImage(*member, p.scale, p.unit);
     member->SetName(series->mName);
     member->mFileFormat = 2;
-    member->mSourceFormat = 2;
+    member->mSourceFormat = SourceFileFormat::kDigitalMicrograph;
     member->mModified = false;
     if (!series->AddImage(std::move(member))) return false;
   }

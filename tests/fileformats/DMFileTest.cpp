@@ -155,7 +155,7 @@ TEST_F(DMFileTest, FocalSeriesAndComplexPixels) {
 TEST_F(DMFileTest, OpenerCarriesTheFocalSeries) {
   std::unique_ptr<TImage> image(ReadImageFromFile(kDMDir / "focal_complex.dm3", nullptr));
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->mSourceFormat, 2);
+  EXPECT_EQ(image->mSourceFormat, SourceFileFormat::kDigitalMicrograph);
   EXPECT_EQ(image->mFileFormat, 2);
   EXPECT_FALSE(image->mHasFile);  // Save asks for a file
   const TOpenedImageFile opened = OpenImageFile(kDMDir / "focal_complex.dm3", {});

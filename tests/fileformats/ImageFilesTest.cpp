@@ -74,7 +74,7 @@ TEST_F(ImageFilesTest, OpenedFilesAreTiedOnlyWhereSaveRewritesThemInFull) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->mHasFile, c.tied);
     EXPECT_EQ(image->mFileFormat, c.format);
-    EXPECT_EQ(image->mSourceFormat, c.source);
+    EXPECT_EQ(static_cast<int>(image->mSourceFormat), c.source);
     EXPECT_EQ(image->mName, std::filesystem::path(c.file).stem().string());
   }
 }

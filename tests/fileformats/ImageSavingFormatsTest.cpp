@@ -221,7 +221,7 @@ TEST_F(SaveFormatsTest, TwoPageTiffOpensAsAStack) {
   ASSERT_NE(opened.stack, nullptr);
   EXPECT_EQ(opened.stack->ImageCount(), 2);
   ASSERT_NE(opened.Image(), nullptr);
-  EXPECT_EQ(opened.Image()->mSourceFormat, 1);
+  EXPECT_EQ(opened.Image()->mSourceFormat, SourceFileFormat::kTiff);
   EXPECT_FALSE(opened.Image()->mHasFile);  // Save of one page never rewrites the file
 }
 
@@ -238,7 +238,7 @@ TEST_F(SaveFormatsTest, MRCFilesOpenByTheLayoutAnswer) {
   EXPECT_EQ(stack.stack->ImageCount(), 2);
   ASSERT_NE(stack.Image(), nullptr);
   EXPECT_TRUE(stack.Image()->mIsComplex);
-  EXPECT_EQ(stack.Image()->mSourceFormat, 4);
+  EXPECT_EQ(stack.Image()->mSourceFormat, SourceFileFormat::kMRC);
   EXPECT_EQ(stack.Image()->mFileFormat, 7);
   answer = MRCLayout::kVolume;
   TOpenedImageFile volume = OpenImageFile(kMRCDir / "mode2_le.mrc", ask);
@@ -270,7 +270,7 @@ TEST_F(SaveFormatsTest, ImportMRCFileTakesTheFirstImage) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->mIsComplex, c.complex);
     EXPECT_EQ(image->mFileFormat, c.format);
-    EXPECT_EQ(image->mSourceFormat, c.source);
+    EXPECT_EQ(static_cast<int>(image->mSourceFormat), c.source);
     EXPECT_EQ(image->mData->mWidth, 4);
     if (c.first != 0 || c.last != 0) {
       const int step = c.complex ? 2 : 1;

@@ -67,7 +67,7 @@ TEST_F(RawDataTest, EbnOffset14IsReadAnd15Refused) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->mData->mWidth, kRawW);
   EXPECT_EQ(image->mData->mHeight, kRawH);
-  EXPECT_EQ(image->mSourceFormat, 3);
+  EXPECT_EQ(image->mSourceFormat, SourceFileFormat::kEBN);
   for (long y = 0; y < kRawH; ++y)
     for (long x = 0; x < kRawW; ++x) EXPECT_EQ(image->Pixels()[y * kRawW + x], 1000.0 + x + 5 * y);
   EXPECT_EQ(ImportEBNFile(kRawDir / "ebn_15.ebn"), nullptr);

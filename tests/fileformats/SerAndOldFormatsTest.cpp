@@ -97,7 +97,7 @@ TEST_F(SerFileTest, ComplexElementsAreComplexAndZeroDeltaIsOneMetre) {
 TEST_F(SerFileTest, OpenerTakesTheFirstImageOfTheSeries) {
   std::unique_ptr<TImage> image(ReadImageFromFile(kDir / "ser/stack20.ser", nullptr));
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->mSourceFormat, 6);
+  EXPECT_EQ(image->mSourceFormat, SourceFileFormat::kSER);
   EXPECT_EQ(image->mName, "stack20");
 }
 
@@ -156,7 +156,7 @@ TEST_F(OldDMTest, UnknownDataTypeIsRefused) {
 TEST_F(OldDMTest, OpenerReadsDm2Files) {
   std::unique_ptr<TImage> image(ReadImageFromFile(kDir / "olddm/v2_um.dm2", nullptr));
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->mSourceFormat, 2);
+  EXPECT_EQ(image->mSourceFormat, SourceFileFormat::kDigitalMicrograph);
 }
 
 TEST_F(OldDMTest, EveryPrefixIsReadOrRefused) {
