@@ -309,7 +309,8 @@ bool TStackImage::UpdateCommandStatus(platform::FourCharCode command) {
   if (mStack == nullptr) return TImage::UpdateCommandStatus(command);
   const auto& set = ImageDisplaySinks().setMenuCommand;
   if (command == platform::FourChar("save")) {
-    if (set) set(command, "Save Stack (MRC File)...", mSourceFormat != SourceFileFormat::kDigitalMicrograph && mModified);
+    if (set)
+      set(command, "Save Stack (MRC File)...", mSourceFormat != SourceFileFormat::kDigitalMicrograph && mModified);
     return true;
   }
   if (command == platform::FourChar("svas")) {

@@ -5,7 +5,7 @@
 #include "app/UserMessages.h"
 #include "fileformats/TiffReader.h"
 #include "image/TImage.h"
-#include "tests/fileformats/CapturedMessages.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace {
 
 const std::filesystem::path kFilesDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats";
 
-using ImageFilesTest = CapturedMessagesTest;
+using ImageFilesTest = qrvs::test_support::CapturedMessagesTest;
 
 TEST(ImageOpening, ExtensionOfTheFileNameOnly) {
   EXPECT_EQ(ImageFileExtension("/data.old/image"), "");
@@ -102,17 +102,17 @@ TEST_F(ImageFilesTest, RawFilesOpenWithTheAskedLayout) {
             nullptr);
 }
 
-class ImageSavingTest : public CapturedMessagesTest {
+class ImageSavingTest : public qrvs::test_support::CapturedMessagesTest {
 protected:
   void SetUp() override {
-    CapturedMessagesTest::SetUp();
+    qrvs::test_support::CapturedMessagesTest::SetUp();
     dir_ = std::filesystem::temp_directory_path() /
            ("qrvs_image_saving_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
     std::filesystem::remove_all(dir_);
-    CapturedMessagesTest::TearDown();
+    qrvs::test_support::CapturedMessagesTest::TearDown();
   }
   std::filesystem::path dir_;
 };
@@ -172,7 +172,7 @@ TEST_F(ImageSavingTest, FailedSaveUnderAFileSizeLimitKeepsTheOldFileAndTheMark) 
     image.mModified = true;
     InstallImageFileSaving(nullptr);
     const bool saved = image.Save();
-    ::_exit(!saved && image.mModified && messages_.size() == 1 ? 0 : 1);
+    ::_exit(!saved && image.mModified && mCaptured.messages.size() == 1 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
