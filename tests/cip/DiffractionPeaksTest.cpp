@@ -19,6 +19,7 @@
 #include "peaks/TLattice.h"
 #include "app/UserMessages.h"
 #include "SymmetricMotifs.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -164,14 +165,10 @@ TEST(DiffractionPatternSynthesis, ShapesAtLatticePointsAndTheCentredCut) {
   }
   // The cut about the origin, and none when the origin sits on an edge.
   EXPECT_EQ(CenteredImageSide(40.4f, 30, 100, 80), 58);
-  TMessageSinks sinks;
-  std::vector<std::string> said;
-  sinks.putMessage = [&said](std::string_view t) { said.emplace_back(t); };
-  const TMessageSinks previous = InstallMessageSinks(sinks);
+  qrvs::test_support::CapturedMessages captured;
   EXPECT_FALSE(CenteredImageSide(0.2f, 30, 100, 80));
   EXPECT_FALSE(CenteredImageSide(50, 79.6f, 100, 80));
-  InstallMessageSinks(previous);
-  EXPECT_EQ(said.size(), 2u);
+  EXPECT_EQ(captured.messages.size(), 2u);
 }
 
 }  // namespace

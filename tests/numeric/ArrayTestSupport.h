@@ -4,6 +4,7 @@
 
 #include "app/UserMessages.h"
 #include "numeric/TArray.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,7 @@ inline TArray ComplexArray(long width, long height, const std::vector<std::compl
 
 // Every float of a against expected, within tolerance.
 inline void ExpectFloatsNear(const TArray& a, const std::vector<float>& expected, double tolerance) {
-  ASSERT_EQ(static_cast<std::size_t>(a.FloatCount()), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    EXPECT_NEAR(a.mData[i], expected[i], tolerance) << "float " << i;
+  qrvs::test_support::ExpectArraysNear(a, std::span<const float>(expected), tolerance, 0);
 }
 
 // F(u, v) = Σ f(x, y) exp(sign·2πi(ux/W + vy/H)), row-major, in double.

@@ -18,6 +18,7 @@
 #include "platform/ui/Port.h"
 #include "multislice/TDiffractionPattern.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -78,13 +79,9 @@ TEST(CrystalDiffractionDataTableWindow, SavesItsRowsAndSaysWhenItCannot) {
   EXPECT_EQ(text.str(), "col/row\t[h,k]\td-star\tAmplitude\tPhase\n1\t[  1,  0]\t0.125\t35.20\t-12.00\n");
   std::filesystem::remove(file);
 
-  std::string message;
-  TMessageSinks sinks;
-  sinks.putMessage = [&message](std::string_view m) { message = std::string(m); };
-  const TMessageSinks previous = InstallMessageSinks(sinks);
+  qrvs::test_support::CapturedMessages captured;
   EXPECT_FALSE(table.SaveContent(std::filesystem::temp_directory_path() / "no such folder" / "t.txt"));
-  InstallMessageSinks(previous);
-  EXPECT_EQ(message, "Failed to create the file");
+  EXPECT_EQ(captured.messages, std::vector<std::string>{"Failed to create the file"});
 }
 
 }  // namespace
