@@ -11,6 +11,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,6 @@ std::unique_ptr<TImage> Lattice() {
 class GeometricPhaseWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    previous_ = InstallMessageSinks({[this](std::string_view t) { messages_.emplace_back(t); }, {}, {}, {}});
     previousMaps_ = gpa::InstallVectorMapDisplay(
         [this](std::unique_ptr<TImage> image, const std::vector<TDisplacementArrow>& arrows, platform::RGBColor) {
           mapName_ = image->mName;
@@ -53,7 +53,6 @@ protected:
   void TearDown() override {
     window_.reset();
     gpa::InstallVectorMapDisplay(previousMaps_);
-    InstallMessageSinks(previous_);
   }
 
   platform::Point PortPoint(float x, float y) const {
@@ -73,12 +72,12 @@ protected:
   bool Enabled(int id) const { return window_->PlatformWindow()->IsControlEnabled(platform::QrvsId(id)); }
   bool Run(const char* command) { return window_->HandleCommand(FourChar(command)); }
 
+  qrvs::test_support::CapturedMessages captured_;
   std::unique_ptr<TImage> image_;
   std::unique_ptr<TGeometricPhaseAnalysisWindow> window_;
-  std::vector<std::string> messages_;
+  std::vector<std::string>& messages_ = captured_.messages;
   std::string mapName_;
   std::vector<TDisplacementArrow> arrows_;
-  TMessageSinks previous_;
   gpa::VectorMapDisplay previousMaps_;
 };
 

@@ -13,6 +13,7 @@
 #include "propagation/WaveFocus.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +87,9 @@ class PropagatedImagesWindowTest : public testing::Test {
 protected:
   void SetUp() override {
     InstallImageWindowServices();
-    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
   }
   void TearDown() override {
     while (TWindow* front = TWindow::FrontWindow()) delete front;
-    InstallMessageSinks(mSinks);
   }
   // Opens the window on the coherent series of the wave.
   TPropagatedImagesWindow* Open(int n, const TImage& wave) {
@@ -101,9 +100,9 @@ protected:
   }
   std::string Text(TWindow* w, int id) { return w->GetDialogItemText(id).value_or(""); }
 
+  qrvs::test_support::CapturedMessages mCaptured;
   std::vector<std::unique_ptr<TImage>> mSeries;
-  std::vector<std::string> mMessages;
-  TMessageSinks mSinks;
+  std::vector<std::string>& mMessages = mCaptured.messages;
 };
 
 }  // namespace
