@@ -95,8 +95,6 @@ double ProbeFactor(const TScatteringParameters& factors, const TPotentialFactorK
   return factors.ScatteringFactor(static_cast<float>(g2), key.type, key.atomicNumber, key.thermal);
 }
 
-std::atomic<TStructureFactorSum> gStructureFactorSum{TStructureFactorSum::kChosen};
-
 // The accuracy of the non-uniform sums, relative to the largest: well inside the single
 // precision the potential is stored in.
 constexpr double kNonUniformTolerance = 1e-7;
@@ -133,7 +131,6 @@ TModeBox BandLimitedModes(const TPotentialCell& cell, double gmax, long nx2, lon
 // to the choice, when the estimate of their cost is below that of the direct sum.
 bool UseNonUniformSums(TStructureFactorSum asked, const TPotentialCell& cell, double gmax, const TModeBox& box,
                        std::size_t harmonics, std::size_t kinds, std::size_t atoms, bool allColumns) {
-  if (asked == TStructureFactorSum::kChosen) asked = gStructureFactorSum.load();
   if (asked != TStructureFactorSum::kChosen) return asked == TStructureFactorSum::kNonUniform;
   // The coefficients inside the cut-off: the disc's area over the reciprocal cell's, half of
   // them when each coefficient's Friedel mate is mirrored.
@@ -302,9 +299,6 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
 }
 
 }  // namespace
-
-void SetStructureFactorSum(TStructureFactorSum sum) { gStructureFactorSum.store(sum); }
-TStructureFactorSum StructureFactorSumInUse() { return gStructureFactorSum.load(); }
 
 double DepthBelowTopFace(double height) { return numeric::one(static_cast<float>(1.0 - height)); }
 
