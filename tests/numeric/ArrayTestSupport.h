@@ -21,16 +21,10 @@ inline constexpr float kPi = std::numbers::pi_v<float>;
 // Collects what PutMessage shows while it is alive.
 class MessageCapture {
 public:
-  MessageCapture() {
-    mPrevious = InstallMessageSinks(
-        {[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
-  }
-  ~MessageCapture() { InstallMessageSinks(mPrevious); }
-  const std::vector<std::string>& Messages() const { return mMessages; }
+  const std::vector<std::string>& Messages() const { return mCaptured.messages; }
 
 private:
-  TMessageSinks mPrevious;
-  std::vector<std::string> mMessages;
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 inline std::vector<float> Floats(const TArray& a) {
