@@ -29,12 +29,12 @@ enum class PhaseRelation {
 // A present reflection (any relation but kAbsent).
 inline bool IsPresent(PhaseRelation r) { return r != PhaseRelation::kAbsent; }
 // The phase of a member in relation r to a first entry of phase first; halfTurn is π or 180
-// (the unit of the phases).
+// (the unit of the phases), negative to turn the other way.
 double RelatedPhase(double first, PhaseRelation relation, double halfTurn);
 // The first entry's phase from a member's phase, the inverse of RelatedPhase.
 double FirstPhase(double member, PhaseRelation relation, double halfTurn);
-// The relation's number in the reflection tables of the literature: 0 absent, 1 equal, −1 Friedel
-// mate, 3 centric, 200 and 1000 turned by π, 300 negated and turned by π.
+// The relation's number as the published tables of plane-group equivalents write it (absent 0,
+// equal 1, Friedel mate −1; the turned ones by numbers of their own).
 long PhaseRelationCode(PhaseRelation relation);
 
 struct TPlaneGroupSetting {
