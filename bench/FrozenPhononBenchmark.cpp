@@ -101,13 +101,12 @@ void BM_FrozenPhononConfiguration(benchmark::State& state) {
     // disturbs far less.
     double cpu = 0;
     auto run = [&](TStructureFactorSum sum, TFrozenPhononResult& result) {
-      SetStructureFactorSum(sum);
+      settings.structureFactorSum = sum;
       const auto t0 = std::chrono::steady_clock::now();
       const double c0 = ProcessSeconds();
       const bool ok = sim.CalculateFrozenPhononImages(settings, result);
       cpu = ProcessSeconds() - c0;
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      SetStructureFactorSum(TStructureFactorSum::kChosen);
       return ok ? t : -1.0;
     };
     TFrozenPhononResult warm, direct, fast, chosen;

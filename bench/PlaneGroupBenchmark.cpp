@@ -110,7 +110,7 @@ double ResidualMapsSeconds() {
     TDiffractionPeaks copy(Reflections());
     float residual = 0;
     int x = 0, y = 0;
-    benchmark::DoNotOptimize(copy.CalculatePhaseResidual(group, residual, x, y));
+    benchmark::DoNotOptimize(copy.CalculatePhaseResidual(PlaneGroup(group), residual, x, y));
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -118,7 +118,7 @@ double ResidualMapsSeconds() {
 double FindOriginSeconds() {
   const auto t0 = std::chrono::steady_clock::now();
   long x = 0, y = 0;
-  FindOrigin(Transform(), 90, 11, x, y);
+  FindOrigin(Transform(), 90, PlaneGroup::kP4m, x, y);
   benchmark::DoNotOptimize(x + y);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }

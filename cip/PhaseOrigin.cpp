@@ -10,13 +10,14 @@
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 
-bool CellSuitsPlaneGroup(long width, long height, double gamma, int planeGroup) {
-  if (planeGroup <= 2) return true;
+bool CellSuitsPlaneGroup(long width, long height, double gamma, PlaneGroup planeGroup) {
+  const PlaneLattice lattice = PlaneLatticeOf(planeGroup);
+  if (lattice == PlaneLattice::kOblique) return true;
   const bool right = std::fabs(gamma - 90) < 1;
   const float w = 1.0f / float(width), h = 1.0f / float(height);
   const bool equal = 0.03f * w > std::fabs(w - h);
-  if (planeGroup <= 9) return right;
-  if (planeGroup <= 12) return right && equal;
+  if (lattice == PlaneLattice::kRectangular) return right;
+  if (lattice == PlaneLattice::kSquare) return right && equal;
   return (std::fabs(gamma - 120) < 1 || std::fabs(gamma - 60) < 1) && equal;
 }
 
@@ -34,59 +35,62 @@ struct TRelation {
   double weight;
 };
 
-bool LeftOut(int group, long h, long k) {
+bool LeftOut(PlaneGroup group, long h, long k) {
   switch (group) {
-    case 4: case 7: return h == 0 && Odd(k);
-    case 5: case 9: return Odd(h + k);
-    case 8: case 12: return (h == 0 && Odd(k)) || (k == 0 && Odd(h));
+    case PlaneGroup::kPg: case PlaneGroup::kPmg: return h == 0 && Odd(k);
+    case PlaneGroup::kCm: case PlaneGroup::kCmm: return Odd(h + k);
+    case PlaneGroup::kPgg: case PlaneGroup::kP4g: return (h == 0 && Odd(k)) || (k == 0 && Odd(h));
     default: return false;
   }
 }
 
-void Relations(int group, long h, long k, std::vector<TRelation>& members, std::vector<std::pair<long, long>>& marked,
-               bool& centric) {
+void Relations(PlaneGroup group, long h, long k, std::vector<TRelation>& members,
+               std::vector<std::pair<long, long>>& marked, bool& centric) {
   members.clear();
   marked.clear();
   const int parityK = Odd(k) ? -1 : 1, parityHK = Odd(h + k) ? -1 : 1;
   centric = true;
   const auto mark = [&marked](std::initializer_list<std::pair<long, long>> list) { marked.assign(list); };
   switch (group) {
-    case 2:
+    case PlaneGroup::kP2:
       members = {{h, k, 1, 1}};
       break;
-    case 3: case 4: case 5: {
-      const double w = group == 5 ? 2 : 1;
-      members = {{h, k, 1, w}, {-h, k, group == 4 ? parityK : 1, w}};
+    case PlaneGroup::kPm: case PlaneGroup::kPg: case PlaneGroup::kCm: {
+      const double w = group == PlaneGroup::kCm ? 2 : 1;
+      members = {{h, k, 1, w}, {-h, k, group == PlaneGroup::kPg ? parityK : 1, w}};
       centric = k == 0;
-      if (group == 4) mark({{h, k}, {-h, k}, {-h, -k}, {h, -k}});
+      if (group == PlaneGroup::kPg) mark({{h, k}, {-h, k}, {-h, -k}, {h, -k}});
       else mark({{h, k}, {-h, k}});
       break;
     }
-    case 6: case 9: members = {{h, k, 1, 1}, {-h, k, 1, 1}}; mark({{h, k}, {-h, k}}); break;
-    case 7: members = {{h, k, 1, 1}, {-h, k, parityK, 1}}; mark({{h, k}, {-h, k}}); break;
-    case 8: members = {{h, k, 1, 1}, {-h, k, parityHK, 1}}; mark({{h, k}, {-h, k}}); break;
-    case 10: members = {{h, k, 1, 1}, {-k, h, 1, 1}}; mark({{h, k}, {-k, h}, {k, -h}}); break;
-    case 11: case 12:
+    case PlaneGroup::kPmm: case PlaneGroup::kCmm:
+      members = {{h, k, 1, 1}, {-h, k, 1, 1}};
+      mark({{h, k}, {-h, k}});
+      break;
+    case PlaneGroup::kPmg: members = {{h, k, 1, 1}, {-h, k, parityK, 1}}; mark({{h, k}, {-h, k}}); break;
+    case PlaneGroup::kPgg: members = {{h, k, 1, 1}, {-h, k, parityHK, 1}}; mark({{h, k}, {-h, k}}); break;
+    case PlaneGroup::kP4: members = {{h, k, 1, 1}, {-k, h, 1, 1}}; mark({{h, k}, {-k, h}, {k, -h}}); break;
+    case PlaneGroup::kP4m: case PlaneGroup::kP4g:
       // The glide lines of p4g relate (−h, k) to (h, k) by (−1)^(h+k), as they relate the
       // members of its equivalent sets.
-      members = {{h, k, 1, 1}, {-h, k, group == 12 ? parityHK : 1, 1}, {-k, h, 1, 1}};
+      members = {{h, k, 1, 1}, {-h, k, group == PlaneGroup::kP4g ? parityHK : 1, 1}, {-k, h, 1, 1}};
       mark({{h, k}, {-h, k}, {-k, h}, {-h, -k}, {h, -k}, {k, -h}});
       break;
-    case 13: case 16:
+    case PlaneGroup::kP3: case PlaneGroup::kP6:
       members = {{h, k, 1, 1}, {k, -h - k, 1, 1}, {-h - k, h, 1, 1}};
-      centric = group == 16;
+      centric = group == PlaneGroup::kP6;
       mark({{h, k}, {k, -h - k}, {-h - k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}});
       break;
-    case 14:
+    case PlaneGroup::kP3m1:
       members = {{h, k, 1, 1}, {k, -h - k, 1, 1}, {-h - k, h, 1, 1}, {-k, -h, 1, 1}};
       centric = h == k || k == -2 * h || h == -2 * k;
       mark({{h, k}, {k, -h - k}, {-h - k, h}, {-k, -h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {k, h}});
       break;
-    case 15: case 17: {
-      const double w = group == 17 ? 2 : 1;
+    case PlaneGroup::kP31m: case PlaneGroup::kP6m: {
+      const double w = group == PlaneGroup::kP6m ? 2 : 1;
       members = {{h, k, 1, w}, {k, -h - k, 1, w}, {-h - k, h, 1, 1}, {k, h, 1, h == k ? 0.0 : 1.0}};
       // The mirrors of p31m make (h, 0), (0, k) and (h, −h) their own Friedel mates.
-      centric = group == 17 || h == -k || h == 0 || k == 0;
+      centric = group == PlaneGroup::kP6m || h == -k || h == 0 || k == 0;
       mark({{h, k}, {k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}});
       break;
     }
@@ -96,10 +100,10 @@ void Relations(int group, long h, long k, std::vector<TRelation>& members, std::
 
 }  // namespace
 
-std::vector<TOriginSearchMember> OriginSearchMembers(int planeGroup, long h, long k, bool& centric) {
+std::vector<TOriginSearchMember> OriginSearchMembers(PlaneGroup planeGroup, long h, long k, bool& centric) {
   centric = false;
   std::vector<TOriginSearchMember> out;
-  if (planeGroup < 2 || planeGroup > 17 || LeftOut(planeGroup, h, k)) return out;
+  if (planeGroup == PlaneGroup::kP1 || LeftOut(planeGroup, h, k)) return out;
   std::vector<TRelation> members;
   std::vector<std::pair<long, long>> marked;
   Relations(planeGroup, h, k, members, marked, centric);
@@ -107,9 +111,9 @@ std::vector<TOriginSearchMember> OriginSearchMembers(int planeGroup, long h, lon
   return out;
 }
 
-bool FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y) {
+bool FindOrigin(const TArray& transform, double gamma, PlaneGroup planeGroup, long& x, long& y) {
   x = y = 0;
-  if (planeGroup < 2 || planeGroup > 17 || !transform.mIsComplex) return true;
+  if (planeGroup == PlaneGroup::kP1 || !transform.mIsComplex) return true;
   const long W = transform.mWidth, H = transform.mHeight;
   if (!CellSuitsPlaneGroup(W, H, gamma, planeGroup)) return true;
   const auto wrap = [](long v, long n) { return ((v % n) + n) % n; };
@@ -138,7 +142,7 @@ bool FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, 
   for (long h = 1 - W / 2; h <= W / 2 - 1; ++h)
     for (long k = 0; k <= H / 2 - 1; ++k) {
       if ((k == 0 && h <= 0) || LeftOut(planeGroup, h, k)) continue;
-      if (planeGroup != 2 && marker[std::size_t(wrap(k, H) * W + wrap(h, W))]) continue;
+      if (planeGroup != PlaneGroup::kP2 && marker[std::size_t(wrap(k, H) * W + wrap(h, W))]) continue;
       if (modulus(h, k) < m) continue;
       TOriginTrialGroup g;
       Relations(planeGroup, h, k, relations, marked, g.centric);
@@ -178,7 +182,7 @@ void ShiftPhaseOrigin(TArray& transform, long sx, long sy) {
     }
 }
 
-bool SetMotifOrigin(TImage& image, int planeGroup, long& x, long& y) {
+bool SetMotifOrigin(TImage& image, PlaneGroup planeGroup, long& x, long& y) {
   x = y = 0;
   if (image.mData->mIsComplex || image.mData->IsEmpty()) return false;
   TArray transform(*image.mData);

@@ -7,41 +7,43 @@
 #include <memory>
 #include <vector>
 
+#include "crystal/PlaneGroup.h"
+
 class TArray;
 class TImage;
 
-// Whether a W × H image whose cell angle is gamma [degrees] suits the plane group (1 to 17): a
-// right angle within 1° for 3 to 9, also equal sizes (0.03 · (1/W) > |1/W − 1/H|) for 10 to 12,
-// 120° or 60° within 1° and equal sizes for 13 to 17; any cell for 1 and 2.
-bool CellSuitsPlaneGroup(long width, long height, double gamma, int planeGroup);
+// Whether a W × H image whose cell angle is gamma [degrees] suits the plane group: a right angle
+// within 1° for the rectangular groups, also equal sizes (0.03 · (1/W) > |1/W − 1/H|) for the
+// square ones, 120° or 60° within 1° and equal sizes for the hexagonal ones; any cell for p1 and p2.
+bool CellSuitsPlaneGroup(long width, long height, double gamma, PlaneGroup planeGroup);
 
 // The shift (x along the width, y along the height, 0 to size − 1) at which the phases of the
 // strong reflections (modulus at least the mean modulus without the origin) deviate least,
 // weighted by modulus, from the phases the plane group demands. transform is the image's complex
-// Fourier transform. (0, 0) for p1, an unknown group, a cell that does not suit the group, or a
+// Fourier transform. (0, 0) for p1, a cell that does not suit the group, or a
 // transform with nothing to weigh. Among equal figures the first shift in (x, y) order wins.
 // The trials run on all cores; false, with (0, 0), when stopped (gAbort).
-bool FindOrigin(const TArray& transform, double gamma, int planeGroup, long& x, long& y);
+bool FindOrigin(const TArray& transform, double gamma, PlaneGroup planeGroup, long& x, long& y);
 
 // Adds 2π·(sx·h/W + sy·k/H) to the phase of every reflection of the half plane (the mate of each
 // gets the conjugate). The origin and the Nyquist row and column keep their values. Moving the
 // phases by (sx, sy) moves the image content by (−sx, −sy).
 void ShiftPhaseOrigin(TArray& transform, long sx, long sy);
 
-// Moves the origin of a real image to the best origin of the plane group (1 to 17): its transform
+// Moves the origin of a real image to the best origin of the plane group: its transform
 // is searched (the transform's cell angle 180 − gamma), its phases shifted and transformed back
 // in place; x and y get the shift [pixels]. False, with nothing changed, for a complex image or
 // a search stopped.
-bool SetMotifOrigin(TImage& image, int planeGroup, long& x, long& y);
+bool SetMotifOrigin(TImage& image, PlaneGroup planeGroup, long& x, long& y);
 
-// The reflections the origin search relates to a visited (h, k) for the plane group (2 to 17),
+// The reflections the origin search relates to a visited (h, k) for the plane group (not p1),
 // (h, k) itself first: each with its sign factor (−1: the phase differs by π), and whether the
 // set's target is restricted to 0 or π; empty when the search leaves (h, k) out.
 struct TOriginSearchMember {
   long h, k;
   int sign;
 };
-std::vector<TOriginSearchMember> OriginSearchMembers(int planeGroup, long h, long k, bool& centric);
+std::vector<TOriginSearchMember> OriginSearchMembers(PlaneGroup planeGroup, long h, long k, bool& centric);
 
 // A float image "Phase" of the array's size, cell angle 90, holding atan2(im, re) of every
 // element [rad]; a real source gives 0 for non-negative values and π for negative ones.

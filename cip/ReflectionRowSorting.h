@@ -9,18 +9,25 @@
 #include <utility>
 #include <vector>
 
-// The positions besides (h, k) that the plane group (1 to 17: 1 p1, 2 p2, 3–9 the rectangular
-// groups, 10 p4, 11 p4mm, 12 p4g, 13 p3, 14 p3m1, 15 p31m, 16 p6, 17 p6mm) makes equivalent to it
-// in the reflection tables.
-inline std::vector<std::pair<std::int32_t, std::int32_t>> ReflectionGroupPositions(int planeGroup, std::int32_t h,
-                                                                                    std::int32_t k) {
-  if (planeGroup >= 3 && planeGroup <= 9) return {{-h, k}};
-  if (planeGroup == 10) return {{-k, h}, {k, -h}};
-  if (planeGroup == 11 || planeGroup == 12) return {{-k, h}, {-h, k}, {-h, -k}, {k, -h}, {h, -k}};
-  if (planeGroup == 13 || planeGroup == 16) return {{k, -h - k}, {-h - k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}};
-  if (planeGroup == 14 || planeGroup == 15 || planeGroup == 17)
-    return {{k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}};
-  return {};
+#include "crystal/PlaneGroup.h"
+
+// The positions besides (h, k) that the plane group makes equivalent to it in the reflection
+// tables: the rectangular groups only the mirror (−h, k).
+inline std::vector<std::pair<std::int32_t, std::int32_t>> ReflectionGroupPositions(PlaneGroup planeGroup,
+                                                                                    std::int32_t h, std::int32_t k) {
+  switch (planeGroup) {
+    case PlaneGroup::kP1:
+    case PlaneGroup::kP2: return {};
+    case PlaneGroup::kP4: return {{-k, h}, {k, -h}};
+    case PlaneGroup::kP4m:
+    case PlaneGroup::kP4g: return {{-k, h}, {-h, k}, {-h, -k}, {k, -h}, {h, -k}};
+    case PlaneGroup::kP3:
+    case PlaneGroup::kP6: return {{k, -h - k}, {-h - k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}};
+    case PlaneGroup::kP3m1:
+    case PlaneGroup::kP31m:
+    case PlaneGroup::kP6m: return {{k, -h - k}, {-h - k, h}, {k, h}, {-h, -k}, {-k, h + k}, {h + k, -h}, {-k, -h}};
+    default: return {{-h, k}};
+  }
 }
 
 // Gives each row a group number, in row order: a row whose position (position(row) → (h, k)) an
@@ -28,7 +35,7 @@ inline std::vector<std::pair<std::int32_t, std::int32_t>> ReflectionGroupPositio
 // position and the plane group's equivalent positions on a map of width × height with wrapped
 // indices. A later group overwrites marks of an earlier one where they coincide.
 template <class Row, class Position>
-void AssignReflectionGroups(std::vector<Row>& rows, int planeGroup, std::int32_t width, std::int32_t height,
+void AssignReflectionGroups(std::vector<Row>& rows, PlaneGroup planeGroup, std::int32_t width, std::int32_t height,
                             Position position) {
   const std::int32_t w = std::max<std::int32_t>(2, 2 * (width / 2)), hgt = std::max<std::int32_t>(2, 2 * (height / 2));
   std::vector<std::int32_t> map(std::size_t(w) * std::size_t(hgt), 0);

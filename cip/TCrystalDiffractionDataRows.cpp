@@ -11,16 +11,18 @@
 #include "numeric/TArray.h"
 
 TCrystalDiffractionDataRows TCrystalDiffractionDataRows::FromReflections(const TDiffractionPeaks& reflections,
-                                                                         int planeGroup) {
+                                                                         PlaneGroup planeGroup) {
   TCrystalDiffractionDataRows table;
   table.mPlaneGroup = planeGroup;
   if (!reflections.mReflections) return table;
   const long N = reflections.mReflections->mWidth;
   // The cell edges and angle the plane group's lattice implies.
   float A = reflections.mAStar, B = reflections.mBStar, theta = reflections.mGammaStar;
-  if (planeGroup >= 3) theta = 90;
-  if (planeGroup >= 10) A = B = (reflections.mAStar + reflections.mBStar) / 2;
-  if (planeGroup >= 13) theta = 60;
+  const PlaneLattice lattice = PlaneLatticeOf(planeGroup);
+  if (lattice != PlaneLattice::kOblique) theta = 90;
+  if (lattice == PlaneLattice::kSquare || lattice == PlaneLattice::kHexagonal)
+    A = B = (reflections.mAStar + reflections.mBStar) / 2;
+  if (lattice == PlaneLattice::kHexagonal) theta = 60;
   const float cosine = std::cos(theta * float(std::numbers::pi) / 180);
   for (long k = 0; k <= N / 2 - 2; ++k)
     for (long h = k == 0 ? 1 : -(N / 2 - 1); h <= N / 2 - 2; ++h) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "crystal/PlaneGroup.h"
+
 class TDiffractionPeaks;
 
 struct TCrystalDiffractionDataRow {
@@ -26,7 +28,7 @@ public:
 
   // The reflections of amplitude above 0, scanned k = 0 … N/2 − 2 and h = −(N/2 − 1) … N/2 − 2
   // (h ≥ 1 on k = 0) for the list's N × N array, grouped in scan order, sorted on d*.
-  static TCrystalDiffractionDataRows FromReflections(const TDiffractionPeaks& reflections, int planeGroup);
+  static TCrystalDiffractionDataRows FromReflections(const TDiffractionPeaks& reflections, PlaneGroup planeGroup);
 
   void SortOnG();
   void SortOnAmplitude();
@@ -41,5 +43,5 @@ public:
 
   std::vector<TCrystalDiffractionDataRow> mRows;
   SortMode mSortMode = SortMode::kDStar;
-  int mPlaneGroup = 1;
+  PlaneGroup mPlaneGroup = PlaneGroup::kP1;
 };

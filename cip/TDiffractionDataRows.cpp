@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cip/ReflectionRowSorting.h"
-#include "cip/PlaneGroupEquivalents.h"
 #include "cip/TDiffractionPeaks.h"
+#include "crystal/PlaneGroup.h"
 #include "peaks/TPeakMotifOptions.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
@@ -66,39 +66,19 @@ bool ReadDataTableNumber(std::string_view text, float& value) {
 
 }  // namespace
 
-namespace {
-
-// The phase of a member of an equivalent set whose relation code to the set's first entry is
-// code, from the first entry's phase, and back.
-double RelatedPhase(double first, long code) {
-  if (code == -1) return -first;
-  if (code == 200 || code == 1000) return first + 180;
-  if (code == 300) return -first - 180;
-  return first;
-}
-
-double FirstPhase(double member, long code) {
-  if (code == -1) return -member;
-  if (code == 200 || code == 1000) return member - 180;
-  if (code == 300) return -member - 180;
-  return member;
-}
-
-}  // namespace
-
 float SymmetryRelatedPhase(int h0, int k0, int h, int k, float phase, int code) {
   if ((h == h0 && k == k0) || code < 1 || code > 22) return phase;
-  const auto members = equiv2(h0, k0, gPlaneGroupSymbols[std::size_t(code - 1)]);
+  const auto members = equiv2(h0, k0, PlaneGroupSettingOfCode(code));
   const auto codeOf = [&members](long a, long b) -> const TEquivalentReflection* {
     for (const auto& m : members)
       if (m.h == a && m.k == b) return &m;
     return nullptr;
   };
   const TEquivalentReflection* start = codeOf(h0, k0);
-  const double first = start ? FirstPhase(phase, start->code) : phase;
-  if (const TEquivalentReflection* m = codeOf(h, k)) return float(RelatedPhase(first, m->code));
+  const double first = start ? FirstPhase(phase, start->relation, 180) : phase;
+  if (const TEquivalentReflection* m = codeOf(h, k)) return float(RelatedPhase(first, m->relation, 180));
   // A Friedel mate of a member the set lists.
-  if (const TEquivalentReflection* m = codeOf(-h, -k)) return float(-RelatedPhase(first, m->code));
+  if (const TEquivalentReflection* m = codeOf(-h, -k)) return float(-RelatedPhase(first, m->relation, 180));
   return -phase;
 }
 
@@ -271,14 +251,14 @@ TDiffractionDataRows TDiffractionDataRows::Symmetrized(const TDiffractionDataRow
   TDiffractionDataRows table;
   table.mPlaneGroup = std::clamp(code, 1, 22);
   table.mCalibrationUnit = source.mCalibrationUnit;
-  table.SymmetrizeHKLDataSet(source, gPlaneGroupSymbols[std::size_t(table.mPlaneGroup - 1)], weighted ? 1.0f : 0.0f);
+  table.SymmetrizeHKLDataSet(source, weighted ? 1.0f : 0.0f);
   table.SortOnG();
   return table;
 }
 
 namespace {
 
-// The indices a symmetrised table keeps, by symbol: the wedge 0 ≤ k ≤ h, the quadrant k ≥ 0 or
+// The indices a symmetrised table keeps, by code: the wedge 0 ≤ k ≤ h, the quadrant k ≥ 0 or
 // the half plane h ≥ 0 (h below n throughout, |k| at most n).
 struct TVisitedRange {
   enum { kWedge, kQuadrant, kHalfPlane } shape;
@@ -295,22 +275,22 @@ struct TVisitedRange {
   long Last(long h) const { return shape == kWedge ? h : n; }
 };
 
-TVisitedRange RangeOfSymbol(std::string_view symbol, long n) {
-  const auto starts = [symbol](std::string_view p) { return symbol.substr(0, p.size()) == p; };
-  if (symbol == "p6mm" || symbol == "p3m1" || symbol == "p31m" || starts("p4m") || starts("p4g"))
-    return {TVisitedRange::kWedge, n};
-  if (starts("pm") || starts("p2m") || starts("pg") || starts("cm") || starts("p2g") || symbol == "c2mm" ||
-      starts("p4") || starts("p3") || starts("p6"))
-    return {TVisitedRange::kQuadrant, n};
-  return {TVisitedRange::kHalfPlane, n};
+// The wedge for the square groups with mirrors and the trigonal and hexagonal groups with
+// mirrors, the quadrant for pm, the rectangular groups with two axes, p4, p3 and p6, the half
+// plane for the rest.
+TVisitedRange RangeOfCode(int code, long n) {
+  switch (code) {
+    case 15: case 16: case 17: case 19: case 20: case 22: return {TVisitedRange::kWedge, n};
+    case 3: case 9: case 10: case 11: case 12: case 13: case 14: case 18: case 21: return {TVisitedRange::kQuadrant, n};
+    default: return {TVisitedRange::kHalfPlane, n};
+  }
 }
 
 }  // namespace
 
-void TDiffractionDataRows::SymmetrizeHKLDataSet(const TDiffractionDataRows& source, std::string_view symbolText,
-                                                 float errorFlag) {
-  const std::string symbol(symbolText);
+void TDiffractionDataRows::SymmetrizeHKLDataSet(const TDiffractionDataRows& source, float errorFlag) {
   const int code = mPlaneGroup;
+  const TPlaneGroupSetting& setting = PlaneGroupSettingOfCode(std::clamp(code, 1, 22));
   constexpr double degree = std::numbers::pi / 180;
   double aStar = 0, bStar = 0, cosGammaStar = 0;
   if (code <= 2) {
@@ -342,7 +322,7 @@ void TDiffractionDataRows::SymmetrizeHKLDataSet(const TDiffractionDataRows& sour
     value[at(r.h, r.k)] = r.amplitude;
     if (errorFlag == 1 && r.amplitude > 0) weight[at(r.h, r.k)] = std::sqrt(double(r.amplitude));
   }
-  const TVisitedRange range = RangeOfSymbol(symbol, N);
+  const TVisitedRange range = RangeOfCode(code, N);
 
   const auto appendRow = [&](long h, long k, float amplitude) {
     TDiffractionDataRow row;
@@ -359,7 +339,7 @@ void TDiffractionDataRows::SymmetrizeHKLDataSet(const TDiffractionDataRows& sour
   // The mean over the set's entries that still hold a value, which are then used up.
   const auto takeSet = [&](long h, long k) {
     double sum = 0, inverse = 0;
-    for (const auto& m : equiv2(h, k, symbol)) {
+    for (const auto& m : equiv2(h, k, setting)) {
       const std::size_t i = at(m.h, m.k);
       if (!(value[i] > -0.5)) continue;
       sum += value[i] / weight[i];
@@ -377,7 +357,7 @@ void TDiffractionDataRows::SymmetrizeHKLDataSet(const TDiffractionDataRows& sour
     if (!(value[at(r.h, r.k)] > -0.5)) continue;
     long bestH = 0, bestK = 0;
     bool found = false;
-    for (const auto& m : equiv2(r.h, r.k, symbol))
+    for (const auto& m : equiv2(r.h, r.k, setting))
       if (range.Holds(m.h, m.k) && (!found || m.h < bestH || (m.h == bestH && m.k < bestK)))
         bestH = m.h, bestK = m.k, found = true;
     if (!found) bestH = r.h, bestK = r.k;
@@ -426,6 +406,6 @@ std::unique_ptr<TImage> TDiffractionDataRows::CreateImageFromDiffractionData(lon
   image->Repeat(3, 3);
   if (std::fabs(image->mGamma - 90) > 0.001f) image->AdjustAngle();
   if (image->mXScale != image->mYScale) image->AdjustSampling();
-  image->SetName(gPlaneGroupSymbols[std::size_t(std::clamp(mPlaneGroup, 1, 22) - 1)]);
+  image->SetName(std::string(PlaneGroupSettingOfCode(std::clamp(mPlaneGroup, 1, 22)).symbol));
   return image;
 }

@@ -3,7 +3,7 @@
 // reflection of a reflection list with its indices, reciprocal length d*, amplitude (the square
 // root of the spot intensity the list holds), phase [degrees] or none, whether it is included and
 // whether its phase is used, and the number of its group of symmetry-related reflections for the
-// table's plane-group code (1 to 22, gPlaneGroupSymbols order). Amplitudes, phases and the
+// table's plane-group code (1 to 22, the order of the plane-group settings). Amplitudes, phases and the
 // calibration are edited per cell; the table is saved as text or as an HKL file.
 
 #include <cstdint>
@@ -57,10 +57,10 @@ public:
   // becomes one row, in the code's wedge, with the mean amplitude of the set (weighted by
   // 1/√amplitude when weighted), no phase, included; the cell idealised for the code; sorted on d*.
   static TDiffractionDataRows Symmetrized(const TDiffractionDataRows& source, int planeGroupCode, bool weighted = false);
-  // Fills the rows from source as Symmetrized does, for the plane-group symbol ("p2mm", …) and
-  // this table's code; errorFlag 1 weights by 1/√amplitude, any other value equally. A row
-  // outside the wedge joins the set of its equivalent inside it.
-  void SymmetrizeHKLDataSet(const TDiffractionDataRows& source, std::string_view symbol, float errorFlag);
+  // Fills the rows from source as Symmetrized does, for this table's code; errorFlag 1 weights by
+  // 1/√amplitude, any other value equally. A row outside the wedge joins the set of its
+  // equivalent inside it.
+  void SymmetrizeHKLDataSet(const TDiffractionDataRows& source, float errorFlag);
 
   // The real-space cell synthesised from the included rows that have a phase (each with its
   // Friedel mate), tiled 3 × 3, sheared to a rectangle for an oblique cell, named with the

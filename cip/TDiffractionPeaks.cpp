@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "crystal/PlaneGroup.h"
 #include "numeric/Rounding.h"
 #include "peaks/LatticePeaks.h"
 #include "peaks/ReflectionAmplitudePhase.h"
 #include "cip/OriginTrialGrid.h"
-#include "cip/PlaneGroupEquivalents.h"
 #include "peaks/TPeakMotifOptions.h"
 
 namespace {
@@ -243,22 +243,22 @@ void TDiffractionPeaks::Symmetrize(int code, bool useFriedelMates) {
     mCellA = mCellB = mean > 0 ? static_cast<float>(1 / (mean * s)) : 0;
   }
   if (code == 1 && !useFriedelMates) return;
-  const char* symbol = gPlaneGroupSymbols[std::size_t(code - 1)];
+  const TPlaneGroupSetting& setting = PlaneGroupSettingOfCode(code);
   TReflectionMarks marks(N);
   const auto inRange = [&marks](long h, long k) { return marks.InRange(h, k); };
   const auto mark = [&marks](long h, long k) -> char& { return marks.At(h, k); };
   for (long h = 1 - mMaxH; h <= mMaxH - 1; ++h)
     for (long k = 0; k <= mMaxK - 1; ++k) {
       if (mark(h, k)) continue;
-      const auto members = equiv2(h, k, symbol);
+      const auto members = equiv2(h, k, setting);
       double sum = 0;
       long count = 0;
       for (const auto& r : members)
-        if (r.code != 0 && inRange(r.h, r.k) && Amplitude(r.h, r.k) > 0) sum += Amplitude(r.h, r.k), ++count;
+        if (IsPresent(r.relation) && inRange(r.h, r.k) && Amplitude(r.h, r.k) > 0) sum += Amplitude(r.h, r.k), ++count;
       const float mean = count > 0 ? static_cast<float>(sum / double(count)) : 0.0f;
       for (const auto& r : members) {
         if (!inRange(r.h, r.k)) continue;
-        *mReflections->GetRealHK(r.h, r.k) = r.code != 0 ? mean : 0.0f;
+        *mReflections->GetRealHK(r.h, r.k) = IsPresent(r.relation) ? mean : 0.0f;
         mark(r.h, r.k) = 1;
       }
     }
@@ -266,36 +266,8 @@ void TDiffractionPeaks::Symmetrize(int code, bool useFriedelMates) {
 
 float gMeanOfZizerImage = 0;
 
-const std::array<const char*, 17> gPlaneGroupS = {"p1  ", "p2  ", "pm  ", "pg  ", "c1m1", "p2mm", "p2mg", "p2gg", "c2mm",
-                                                  "p4  ", "p4mm", "p4mg", "p3  ", "p3m1", "p31m", "p6  ", "p6mm"};
-
-const std::array<const char*, 17> gPlaneGroupShortSymbols = {"p1",  "p2",  "pm", "pg",   "cm",   "pmm", "pmg", "pgg", "cmm",
-                                                              "p4",  "p4m", "p4g", "p3", "p3m1", "p31m", "p6",  "p6m"};
-
-int CodeOfPlaneGroup(int planeGroup) {
-  for (int code = 1; code <= 22; ++code)
-    if (PlaneGroupOfCode(code) == planeGroup) return code;
-  return 0;
-}
-
-int PlaneGroupOfCode(int code) {
-  static constexpr int kGroups[22] = {1, 2, 3, 3, 4, 4, 5, 5, 6, 7, 7, 8, 9, 10, 11, 12, 12, 13, 14, 15, 16, 17};
-  return code >= 1 && code <= 22 ? kGroups[code - 1] : 0;
-}
-
-namespace {
-
-// A phase turned by its relation to the first member of its group.
-double TurnedPhase(double psi, long code) {
-  constexpr double pi = std::numbers::pi;
-  if (code == 200 || code == 1000) return psi + pi;
-  if (code == 300) return -(psi + pi);
-  return psi;
-}
-
-}  // namespace
-
-std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, float& residual, int& originX, int& originY) {
+std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(PlaneGroup group, float& residual, int& originX,
+                                                                  int& originY) {
   originX = originY = 0;
   residual = -1;
   const long N = mReflections->mWidth;
@@ -303,18 +275,19 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
   const std::array<bool, 17> savedSwapped = mAxesSwapped;
   mMaxH = N / 2 - 1;
   mMaxK = mReflections->mHeight / 2 - 1;
-  if (group < 1 || group > 17) return nullptr;
-  if (group == 1) {
+  if (group == PlaneGroup::kP1) {
     residual = 0;
     return nullptr;
   }
   const bool right = std::fabs(double(mGammaStar) - 90) < 4, hexagonal = std::fabs(double(mGammaStar) - 60) < 4;
   const bool equal = std::fabs(double(mAStar) - mBStar) < 0.03 * mAStar;
-  if ((group >= 3 && group <= 9 && !right) || (group >= 10 && group <= 12 && !(right && equal)) ||
-      (group >= 13 && !(hexagonal && equal)))
+  const PlaneLattice lattice = PlaneLatticeOf(group);
+  if ((lattice == PlaneLattice::kRectangular && !right) || (lattice == PlaneLattice::kSquare && !(right && equal)) ||
+      (lattice == PlaneLattice::kHexagonal && !(hexagonal && equal)))
     return nullptr;
-  mAxesSwapped[std::size_t(group - 1)] = false;
-  const char* symbol = gPlaneGroupS[std::size_t(group - 1)];
+  const std::size_t index = std::size_t(static_cast<int>(group) - 1);
+  mAxesSwapped[index] = false;
+  const TPlaneGroupSetting& setting = PlaneGroupSettingOf(group);
   const long width = mImageWidth > 0 ? mImageWidth : kPhaseOriginSteps;
   const long height = mImageHeight > 0 ? mImageHeight : kPhaseOriginSteps;
   const long Lh = std::min(16L, mMaxH), Lk = std::min(16L, mMaxK);
@@ -322,7 +295,7 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
 
   double best = 10000000.0;
   std::unique_ptr<TArray> kept;
-  const int passes = group >= 3 && group <= 9 ? 2 : 1;
+  const int passes = lattice == PlaneLattice::kRectangular ? 2 : 1;
   for (int pass = 0; pass < passes; ++pass) {
     const bool exchanged = pass == 1;
     // The groups of related reflections do not depend on the origin: gather them once.
@@ -332,18 +305,20 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
     for (long h = 1 - Lh; h <= Lh - 1; ++h)
       for (long k = 0; k <= Lk - 1; ++k) {
         if ((k == 0 && h <= 0) || Amplitude(h, k) == 0 || marks.At(h, k)) continue;
-        std::vector<TEquivalentReflection> members = exchanged ? equiv2(k, h, symbol) : equiv2(h, k, symbol);
+        std::vector<TEquivalentReflection> members = exchanged ? equiv2(k, h, setting) : equiv2(h, k, setting);
         if (exchanged)
           for (auto& m : members) std::swap(m.h, m.k);
         TOriginTrialGroup g;
-        g.centric = !members.empty() && members.front().code == 3;
+        g.centric = !members.empty() && members.front().relation == PhaseRelation::kCentric;
         for (const auto& m : members) {
           if (!marks.InRange(m.h, m.k)) continue;
           marks.At(m.h, m.k) = 1;
           const float A = Amplitude(m.h, m.k);
-          if (m.code <= 0 || !(A > 0)) continue;
-          // Each member's phase turned by its relation to the first: + π (200, 1000), −φ − π (300).
-          const bool mate = m.code == 300, turned = m.code == 200 || m.code == 1000;
+          if (!IsPresent(m.relation) || m.relation == PhaseRelation::kNegated || !(A > 0)) continue;
+          // Each member's phase turned by its relation to the first: + π, or −φ − π.
+          const bool mate = m.relation == PhaseRelation::kNegatedHalfTurned;
+          const bool turned =
+              m.relation == PhaseRelation::kHalfTurned || m.relation == PhaseRelation::kCentricHalfTurned;
           g.members.push_back({m.h, m.k, A, A, Phase(m.h, m.k), mate ? -1 : 1, mate ? -pi : (turned ? pi : 0.0)});
           total += A;
         }
@@ -351,7 +326,7 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
       }
     std::vector<double> figures;
     if (!EvaluateOriginFigures(groups, total, width, height,
-                               std::string("Phase residuals of ") + gPlaneGroupShortSymbols[std::size_t(group - 1)],
+                               std::string("Phase residuals of ") + std::string(PlaneGroupShortSymbol(group)),
                                figures)) {
       // Stopped: the list stays as it was.
       mMaxH = savedMaxH, mMaxK = savedMaxK;
@@ -367,15 +342,15 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(int group, flo
     if (const long i = FirstSmallestFigure(figures, best); i >= 0) {
       best = figures[std::size_t(i)];
       originX = int(i / height), originY = int(i % height);
-      if (passes == 2) mAxesSwapped[std::size_t(group - 1)] = exchanged;
+      if (passes == 2) mAxesSwapped[index] = exchanged;
     }
-    if (pass == 0 || mAxesSwapped[std::size_t(group - 1)]) kept = std::move(map);
+    if (pass == 0 || mAxesSwapped[index]) kept = std::move(map);
   }
   residual = static_cast<float>(best * 180 / pi);
   return kept;
 }
 
-std::unique_ptr<TArray> TDiffractionPeaks::Symmetrize(int group, int originX, int originY) {
+std::unique_ptr<TArray> TDiffractionPeaks::Symmetrize(PlaneGroup group, int originX, int originY) {
   const long N = mReflections->mWidth;
   long W = std::max(128L, N), H = std::max(128L, mReflections->mHeight);
   if (mCellA > 0 && mCellB > 0) {
@@ -390,9 +365,8 @@ std::unique_ptr<TArray> TDiffractionPeaks::Symmetrize(int group, int originX, in
   auto out = std::make_unique<TArray>(W, H, kComplexArray);
   mMaxH = N / 2 - 1;
   mMaxK = mReflections->mHeight / 2 - 1;
-  if (group < 1 || group > 17) return out;
-  const bool swapped = mAxesSwapped[std::size_t(group - 1)];
-  const char* symbol = gPlaneGroupS[std::size_t(group - 1)];
+  const bool swapped = mAxesSwapped[std::size_t(static_cast<int>(group) - 1)];
+  const TPlaneGroupSetting& setting = PlaneGroupSettingOf(group);
   const long width = mImageWidth > 0 ? mImageWidth : kPhaseOriginSteps;
   const long height = mImageHeight > 0 ? mImageHeight : kPhaseOriginSteps;
   const double dx = double(originX) * (2 * std::numbers::pi / double(width));
@@ -403,40 +377,35 @@ std::unique_ptr<TArray> TDiffractionPeaks::Symmetrize(int group, int originX, in
   for (long h = 1 - mMaxH; h <= mMaxH - 1; ++h)
     for (long k = 0; k <= mMaxK - 1; ++k) {
       if ((k == 0 && h <= 0) || marks.At(h, k)) continue;
-      std::vector<TEquivalentReflection> members = swapped ? equiv2(k, h, symbol) : equiv2(h, k, symbol);
+      std::vector<TEquivalentReflection> members = swapped ? equiv2(k, h, setting) : equiv2(h, k, setting);
       if (swapped)
         for (auto& m : members) std::swap(m.h, m.k);
       double sumA = 0, s = 0, c = 0;
       long count = 0;
       for (const auto& m : members) {
-        if (m.code <= 0 || !marks.InRange(m.h, m.k)) continue;
+        if (!IsPresent(m.relation) || m.relation == PhaseRelation::kNegated || !marks.InRange(m.h, m.k)) continue;
         const double A = Amplitude(m.h, m.k);
         if (!(A > 0)) continue;
-        const double psi = TurnedPhase(double(m.h) * dx + Phase(m.h, m.k) + double(m.k) * dy, m.code);
+        const double psi = RelatedPhase(double(m.h) * dx + Phase(m.h, m.k) + double(m.k) * dy, m.relation, pi);
         sumA += A, ++count;
         s += A * std::sin(psi);
         c += A * std::cos(psi);
       }
       const double meanA = count > 0 ? sumA / double(count) : 0;
       double meanPhase = count > 0 ? std::atan2(s, c) : 0;
-      if (!members.empty() && members.front().code == 3)
+      if (!members.empty() && members.front().relation == PhaseRelation::kCentric)
         meanPhase = std::fabs(meanPhase) < pi / 2 || std::fabs(meanPhase) > 3 * pi / 2 ? 0 : pi;
       for (const auto& m : members) {
         if (!marks.InRange(m.h, m.k) || marks.At(m.h, m.k)) continue;
         marks.At(m.h, m.k) = 1;
         float* a = mReflections->GetRealHK(m.h, m.k);
-        if (m.code == 0) {
+        if (!IsPresent(m.relation)) {
           a[0] = a[1] = 0;
           continue;
         }
         a[0] = static_cast<float>(meanA);
-        if (meanA > 0) {
-          double phase = meanPhase;
-          if (m.code == 200 || m.code == 1000) phase = meanPhase - pi;
-          else if (m.code == 300) phase = -(meanPhase - pi);
-          else if (m.code < 0) phase = -meanPhase;
-          a[1] = static_cast<float>(phase);
-        }
+        // The members' phases from the mean, each half turn taken back by −π.
+        if (meanA > 0) a[1] = static_cast<float>(RelatedPhase(meanPhase, m.relation, -pi));
       }
     }
   for (long h = 1 - mMaxH; h <= mMaxH - 1; ++h)

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "crystal/PlaneGroup.h"
 #include "peaks/TLattice.h"
 #include "image/ImageTypes.h"
 #include "numeric/TArray.h"
@@ -45,22 +46,22 @@ public:
   // acts only with Friedel mates, averaging each pair. Phases are kept.
   void Symmetrize(int code, bool useFriedelMates);
 
-  // The origin of the cell at which the phases best obey the relations of the plane group (1 to
-  // 17, gPlaneGroupS order), searched over a grid of trial origins: the transform's pixels, or
+  // The origin of the cell at which the phases best obey the relations of the plane group,
+  // searched over a grid of trial origins: the transform's pixels, or
   // for measured spots kPhaseOriginSteps steps along each cell edge. residual gets the lowest mean
   // phase error [degrees], weighted by amplitude, and the origin its grid point; the map of the
-  // residual [rad] at every trial origin is returned. Groups 3 to 9 are tried in both settings
+  // residual [rad] at every trial origin is returned. Rectangular groups are tried in both settings
   // (mAxesSwapped tells which won). p1 gives 0, a cell that does not suit the group −1, both with
   // no map. Reflections within 16 of the origin in h and k take part.
-  std::unique_ptr<TArray> CalculatePhaseResidual(int planeGroup, float& residual, int& originX, int& originY);
+  std::unique_ptr<TArray> CalculatePhaseResidual(PlaneGroup planeGroup, float& residual, int& originX, int& originY);
 
   // Moves the phase origin to (originX, originY) (in the steps of CalculatePhaseResidual),
-  // imposes the plane group's (1 to 17) amplitude and phase relations on the list (each set of
+  // imposes the plane group's amplitude and phase relations on the list (each set of
   // related reflections gets its mean amplitude and the mean of its turned phases; absent members
   // 0; the setting CalculatePhaseResidual chose) and returns the Fourier coefficients of the
   // symmetrised cell: a complex array of at least 128 × 128, widened along the longer cell edge
   // when the edges differ by a factor of 4 or more. Reflection (0, 0) is left as it is.
-  std::unique_ptr<TArray> Symmetrize(int planeGroup, int originX, int originY);
+  std::unique_ptr<TArray> Symmetrize(PlaneGroup planeGroup, int originX, int originY);
 
   // The cell from the reciprocal vectors: lengths, γ* and the real-space edges.
   void SetCell(double ux, double uy, double vx, double vy);
@@ -84,12 +85,3 @@ public:
 
 // The mean of the crystal image the processing window transformed; the motif images add it back.
 extern float gMeanOfZizerImage;
-
-// The 17 plane groups by number 1 to 17 (p4g written "p4mg").
-extern const std::array<const char*, 17> gPlaneGroupS;
-// Their short symbols ("pmm", "p4g", "p6m", …), by the same number.
-extern const std::array<const char*, 17> gPlaneGroupShortSymbols;
-// The plane group (1 to 17) of a plane-group code (1 to 22): settings of one group share it.
-int PlaneGroupOfCode(int code);
-// The first plane-group code (1 to 22) of a plane group (1 to 17); 0 for another number.
-int CodeOfPlaneGroup(int planeGroup);

@@ -1,5 +1,6 @@
 # Checks the layering of the source tree by what each file includes: only platform/ui/ includes Qt
-# headers; model folders include no header of a ui folder or a window folder; platform/ includes
+# headers; model folders include no header of a ui folder or a window folder; a private header
+# (name_p.h) is included only in its own folder and its tests; platform/ includes
 # only platform/, and app/ only platform/ and app/. tests/, bench/ and fuzz/ mirror the source
 # folders and follow the same rules (the tests of platform/ui/ may use Qt too).
 #
@@ -51,6 +52,13 @@ foreach(source IN LISTS sources)
       elseif(folder STREQUAL "app" AND header MATCHES "/"
              AND NOT header MATCHES "^(platform|app)/")
         set(bad "a header above app/")
+      endif()
+    endif()
+    # A private header (name_p.h) serves its own folder and the tests of that folder only.
+    if(NOT bad AND line MATCHES "\"(([a-z0-9_]+/)+)[^\"/]+_p\\.h\"")
+      string(REGEX REPLACE "/$" "" owner "${CMAKE_MATCH_1}")
+      if(NOT owner STREQUAL folder)
+        set(bad "a private header of ${owner}/")
       endif()
     endif()
     if(bad)

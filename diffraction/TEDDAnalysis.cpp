@@ -8,6 +8,7 @@
 #include "peaks/CentreOfMassPeak.h"
 #include "peaks/DiffractionSpotCriteria.h"
 #include "cip/DiffractionPatternSynthesis.h"
+#include "crystal/PlaneGroup.h"
 #include "peaks/DiffractionSpotSearch.h"
 #include "peaks/MotifSpots.h"
 #include "cip/TDiffractionPeaks.h"
@@ -183,10 +184,11 @@ std::optional<std::array<float, 22>> TEDDAnalysis::PhaseResiduals() const {
   std::array<float, 17> byGroup{};
   for (int group = 1; group <= 17; ++group) {
     int x = 0, y = 0;
-    reflections->CalculatePhaseResidual(group, byGroup[std::size_t(group - 1)], x, y);
+    reflections->CalculatePhaseResidual(PlaneGroup(group), byGroup[std::size_t(group - 1)], x, y);
   }
   std::array<float, 22> r{};
-  for (int code = 1; code <= 22; ++code) r[std::size_t(code - 1)] = byGroup[std::size_t(PlaneGroupOfCode(code) - 1)];
+  for (int code = 1; code <= 22; ++code)
+    r[std::size_t(code - 1)] = byGroup[std::size_t(static_cast<int>(PlaneGroupSettingOfCode(code).group) - 1)];
   return r;
 }
 

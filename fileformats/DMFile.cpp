@@ -465,7 +465,7 @@ std::unique_ptr<TImage> TDMTagWalker::ReadSingle(const TDMResultPlan& p) {
   }
   single->SetName(FileBaseName(mFileName));
   single->mFileFormat = 2;
-  single->mSourceFormat = 2;
+  single->mSourceFormat = SourceFileFormat::kDigitalMicrograph;
   single->mModified = false;
   return single;
 }
@@ -568,7 +568,7 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
     CalibrateDMImage(*member, p.scale, p.unit);
     member->SetName(series->mName);
     member->mFileFormat = 2;
-    member->mSourceFormat = 2;
+    member->mSourceFormat = SourceFileFormat::kDigitalMicrograph;
     member->mModified = false;
     if (!series->AddImage(std::move(member))) return false;
   }

@@ -72,7 +72,7 @@ TImage* TOpenedImageFile::Image() const {
 namespace {
 
 // Names the image after the file and, when `format` rewrites the file in full, ties it there.
-void TieImageToFile(TImage& image, const std::filesystem::path& path, int format, int source) {
+void TieImageToFile(TImage& image, const std::filesystem::path& path, int format, SourceFileFormat source) {
   image.SetFilePath(path);
   image.mSourceFormat = source;
   image.mFileFormat = format != 0 ? format : static_cast<int>(PrintFileType::kRawBinary);
@@ -88,7 +88,7 @@ void SetOneRowDisplayKind(TImage& image) {
 
 // The images of a file of several, each marked as read from the file (not tied: Save of one
 // image never rewrites the whole file).
-void MarkStackImages(TImageStack& stack, const std::filesystem::path& path, int source) {
+void MarkStackImages(TImageStack& stack, const std::filesystem::path& path, SourceFileFormat source) {
   stack.SetFilePath(path);
   auto mark = [&](TImage* image) {
     if (image == nullptr) return;
@@ -115,7 +115,7 @@ void OpenTiff(const std::filesystem::path& path, TOpenedImageFile& out) {
   }
   if (pages.size() == 1) {
     out.image = std::move(pages.front());
-    TieImageToFile(*out.image, path, rewritable.front(), 1);
+    TieImageToFile(*out.image, path, rewritable.front(), SourceFileFormat::kTiff);
   } else {
     auto stack = std::make_unique<TImageStack>();
     for (auto& page : pages)
@@ -123,7 +123,7 @@ void OpenTiff(const std::filesystem::path& path, TOpenedImageFile& out) {
         WriteStatus("Reading TIFF File Failed");
         return;
       }
-    MarkStackImages(*stack, path, 1);
+    MarkStackImages(*stack, path, SourceFileFormat::kTiff);
     out.stack = std::move(stack);
   }
   WriteStatus("Success Reading TIFF File");
@@ -146,14 +146,14 @@ void OpenRaw(const std::filesystem::path& path, const RawLayoutAsker& askRawLayo
   if (!layout) return;
   auto image = ImportRawImageFile(path, *layout);
   if (!image) return;
-  TieImageToFile(*image, path, 0, 0);
+  TieImageToFile(*image, path, 0, SourceFileFormat::kRaw);
   out.image = std::move(image);
   WriteStatus("Success Reading Unknown Image Format ");
 }
 
 // A reader's single image or stack, its images named after the file and marked as raw data of
 // the source (save format 2: Save asks for a file).
-void TakeContents(TImageFileContents&& contents, const std::filesystem::path& path, int source,
+void TakeContents(TImageFileContents&& contents, const std::filesystem::path& path, SourceFileFormat source,
                   TOpenedImageFile& out) {
   for (auto& other : contents.others) {
     TieImageToFile(*other, path, 0, source);
@@ -203,7 +203,7 @@ void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourChar
     WriteStatus("Failed Reading DM File");
     return;
   }
-  TakeContents(std::move(contents), path, 2, out);
+  TakeContents(std::move(contents), path, SourceFileFormat::kDigitalMicrograph, out);
   WriteStatus("Success Reading DM File");
 }
 
@@ -261,7 +261,7 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
     WriteStatus("Success Reading MRC Image");
     if (TImage* section = volume->Section()) {
       section->mFileFormat = static_cast<int>(PrintFileType::kMRC);
-      section->mSourceFormat = 4;
+      section->mSourceFormat = SourceFileFormat::kMRC;
       section->mModified = false;
     }
     out.volume = std::move(volume);
@@ -277,11 +277,11 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
   if (stack->ImageCount() == 1 && !stack->mFileBacked) {
     // One section: a plain image, which Save rewrites as MRC in full.
     auto image = std::make_unique<TImage>(*stack->GetImage(0));
-    TieImageToFile(*image, path, static_cast<int>(PrintFileType::kMRC), 4);
+    TieImageToFile(*image, path, static_cast<int>(PrintFileType::kMRC), SourceFileFormat::kMRC);
     out.image = std::move(image);
     return;
   }
-  MarkStackImages(*stack, path, 4);
+  MarkStackImages(*stack, path, SourceFileFormat::kMRC);
   if (stack->mFileBacked) {
     if (stack->mCurrentImage != nullptr) stack->mCurrentImage->mFileFormat = static_cast<int>(PrintFileType::kMRC);
   } else {
@@ -320,7 +320,7 @@ TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOp
         WriteStatus("Failed Reading EBN Image");
         return out;
       }
-      TieImageToFile(*image, path, 0, 3);
+      TieImageToFile(*image, path, 0, SourceFileFormat::kEBN);
       out.image = std::move(image);
       WriteStatus("Success Reading EBN Image");
       break;
@@ -338,7 +338,7 @@ TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOp
         WriteStatus("Failed Reading SER Image");
         return out;
       }
-      TakeContents(std::move(contents), path, 6, out);
+      TakeContents(std::move(contents), path, SourceFileFormat::kSER, out);
       break;
     }
     case ImageReaderKind::kRaw:
@@ -376,7 +376,7 @@ std::unique_ptr<TImage> ImportGatanFile(const std::filesystem::path& path) {
   if (image) {
     image->SetFilePath(path);
     image->mFileFormat = 2;
-    image->mSourceFormat = 2;
+    image->mSourceFormat = SourceFileFormat::kDigitalMicrograph;
     image->mModified = false;
   }
   return image;
@@ -391,7 +391,7 @@ std::unique_ptr<TImage> ImportMRCFile(const std::filesystem::path& path) {
   image->SetFilePath(path);
   const bool single = stack->ImageCount() == 1;
   image->mFileFormat = single ? 2 : 7;
-  image->mSourceFormat = single ? 0 : 4;
+  image->mSourceFormat = single ? SourceFileFormat::kRaw : SourceFileFormat::kMRC;
   image->mModified = false;
   return image;
 }

@@ -78,7 +78,7 @@ std::unique_ptr<TImage> ImportRawImageFile(const std::filesystem::path& path, lo
   image->SetInfo("Image: " + name + "\nWidth=" + std::to_string(width) +
                  "\nHeight=" + std::to_string(height));
   image->mFileFormat = 2;
-  image->mSourceFormat = 0;
+  image->mSourceFormat = SourceFileFormat::kRaw;
   return image;
 }
 
@@ -137,7 +137,7 @@ std::unique_ptr<TImage> ImportEBNFile(const std::filesystem::path& path) {
   image->SetInfo("Image: " + name + "\nWidth=" + std::to_string(image->mData->mWidth) +
                  "\nHeight=" + std::to_string(image->mData->mHeight));
   image->mFileFormat = 2;
-  image->mSourceFormat = 3;
+  image->mSourceFormat = SourceFileFormat::kEBN;
   return image;
 }
 

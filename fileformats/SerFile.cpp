@@ -141,7 +141,7 @@ bool TSerParser::ReadElement(std::uint64_t offset, bool twoD, std::unique_ptr<TI
   image->SetName(FileBaseName(mName));
   image->SetInfo("Image: " + mName + "\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height));
   image->mFileFormat = 2;
-  image->mSourceFormat = 6;
+  image->mSourceFormat = SourceFileFormat::kSER;
   image->mModified = false;
   out = std::move(image);
   return true;

@@ -110,7 +110,6 @@ public:
   float PixelsPerAngstrom() const;
   static int RotationIncrement() { return sRotationIncrement; }
   static void SetRotationIncrement(int step) { sRotationIncrement = step < 1 ? 1 : step; }
-  static float EyePosition() { return sEyePosition; }
 
   // The crystal's view: the content less the strip at its bottom.
   platform::Rect PortBounds() const override;

@@ -38,7 +38,6 @@ public:
 
   // The surface of the last drawing, null when OpenGL was not available.
   const platform::TOpenGLSurface* Surface() const { return mSurface.get(); }
-  const std::string& OpenGLProblem() const { return mProblem; }
   // The view as it was last drawn (drawn anew first), top row first.
   void CreateImageFromView();
   const platform::TOffscreenWorld* Snapshot() const { return mSnapshot.get(); }

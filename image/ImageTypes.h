@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,19 @@ enum class ImageDataType : std::int32_t {
   kRGB32 = 11,      // one ignored byte, then red, green and blue bytes
   kComplexSigned16 = 12,  // pairs of signed 16-bit integers (MRC mode 3); the readers convert it
 };
+
+// The kind of file an image, or the images of a focal series, were read from. The numbers are
+// those of the series parameter file.
+enum class SourceFileFormat : std::int32_t {
+  kRaw = 0,
+  kTiff = 1,
+  kDigitalMicrograph = 2,
+  kEBN = 3,
+  kMRC = 4,
+  kSER = 6,
+};
+// The format a stored number names; nullopt for a number no format has.
+std::optional<SourceFileFormat> SourceFileFormatOfNumber(std::int32_t number);
 
 // Labels of types 1 to 10 in value order, as the raw-import dialog lists them.
 extern const std::array<std::string_view, 10> gRawDataTypes;

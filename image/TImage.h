@@ -431,7 +431,7 @@ public:
   std::string mFilePath;
   bool mHasFile = false;
   std::int32_t mFileFormat = 2;          // 1 text, 2 raw, 3-5 TIFF 8-bit/16-bit/float, 6 MAL, 7 MRC
-  std::int32_t mSourceFormat = 0;        // 0 raw, 1 TIFF, 2 DigitalMicrograph, 3 EBN, 4 MRC
+  SourceFileFormat mSourceFormat = SourceFileFormat::kRaw;
   std::array<std::int32_t, 256> mLut{};
   std::optional<platform::ColorTable> mColorTable;
   SurveyMode mSurveyMode = SurveyMode::kCrossHair;

@@ -25,6 +25,18 @@ const std::array<std::string_view, 10> gRawDataTypes = {
 
 ImageDataType gImageDataType = ImageDataType::kFloat32;
 
+std::optional<SourceFileFormat> SourceFileFormatOfNumber(std::int32_t number) {
+  switch (number) {
+    case 0: return SourceFileFormat::kRaw;
+    case 1: return SourceFileFormat::kTiff;
+    case 2: return SourceFileFormat::kDigitalMicrograph;
+    case 3: return SourceFileFormat::kEBN;
+    case 4: return SourceFileFormat::kMRC;
+    case 6: return SourceFileFormat::kSER;
+    default: return std::nullopt;
+  }
+}
+
 int BytesPerPixel(ImageDataType type) {
   switch (type) {
     case ImageDataType::kSigned8:

@@ -65,7 +65,7 @@ TStackImage::TStackImage(TImageStack* stack) : TImage(1, 1), mStack(stack) {
     mFilePath = mStack->mFilePath;
     mFileSpec = mStack->mFilePath;
     mHasFile = true;
-    mSourceFormat = 4;
+    mSourceFormat = SourceFileFormat::kMRC;
   }
   ShowStackImage();
 }
@@ -309,7 +309,8 @@ bool TStackImage::UpdateCommandStatus(platform::FourCharCode command) {
   if (mStack == nullptr) return TImage::UpdateCommandStatus(command);
   const auto& set = ImageDisplaySinks().setMenuCommand;
   if (command == platform::FourChar("save")) {
-    if (set) set(command, "Save Stack (MRC File)...", mSourceFormat != 2 && mModified);
+    if (set)
+      set(command, "Save Stack (MRC File)...", mSourceFormat != SourceFileFormat::kDigitalMicrograph && mModified);
     return true;
   }
   if (command == platform::FourChar("svas")) {
@@ -340,7 +341,7 @@ bool TStackImage::SaveStackAt(const std::filesystem::path& path) {
 
 bool TStackImage::Save() {
   if (mStack == nullptr) return TImage::Save();
-  if (mSourceFormat == 2) return false;
+  if (mSourceFormat == SourceFileFormat::kDigitalMicrograph) return false;
   if (mFilePath.empty() || TImageStack::IsReadByFileBackedStack(MRCFileName(mFilePath))) return SaveAs();
   return SaveStackAt(mFilePath);
 }
@@ -359,7 +360,7 @@ bool TStackImage::SaveAs() {
   mFileSpec = written;
   mHasFile = true;
   mFileFormat = 7;
-  mSourceFormat = 4;
+  mSourceFormat = SourceFileFormat::kMRC;
   RedrawStackWindow(*this);
   return true;
 }

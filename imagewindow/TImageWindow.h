@@ -93,8 +93,6 @@ public:
   void DeSelectAllObjects();
   void ShiftSelectedObjects(int dh, int dv);
   void DeleteSelectedObjects();
-  // The union of the objects touched by the last selection by rectangle, shift or deletion.
-  const platform::Rect& ChangedRect() const { return mChangedRect; }
   // Adds an object at the front, on this window, as the current object, and redraws.
   void AddDisplayObject(TObject* object);
 

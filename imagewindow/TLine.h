@@ -79,8 +79,6 @@ public:
   // Stores the ends and rebuilds the hit region (8 on each side).
   void Set(float x1, float y1, float x2, float y2);
   void WriteLineInfo();
-  void SetHostWindow(TWindow* window) { mHostWindow = window; }
-  TWindow* HostWindow() const { return mHostWindow; }
 
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // object coordinates
   short width = 1;

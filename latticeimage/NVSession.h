@@ -54,16 +54,13 @@ public:
   NVGrid& Grid() { return *mGrid; }
   NVParafit& Parafit() { return *mParafit; }
   NVVector& Vector() { return *mVector; }
-  NVAspect* Aspect() { return mAspect.get(); }
   NVEllfit* Ellfit() { return mEllfit.get(); }
   NVWedge* Wedge() { return mWedge.get(); }
   NVAspect& MakeAspect();
   NVEllfit& NewEllfit();
   NVWedge& NewWedge();
   TImage& DisplayImage() { return *mDisplayImage; }
-  const TImage& SourceImage() const { return *mSourceImage; }
   const std::string& ImageName() const { return mImageName; }
-  const std::filesystem::path& OutputFolder() const { return mOutputFolder; }
 
   // "<image name>_<fixed name>" in the output folder; separators in the image name become '_'.
   std::filesystem::path OutputPath(std::string_view fixedName) const;

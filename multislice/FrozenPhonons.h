@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "specimen/ProjectedPotential.h"
+
 class TArray;
 struct TSimulationSpecimen;
 
@@ -24,6 +26,9 @@ struct TFrozenPhononSettings {
   bool exitWaves = false;        // the exit waves of every output thickness of each configuration
   std::uint32_t seed = 0;        // 0: from the clock
   int maxThreads = 0;            // 0: one per core
+  // How the potentials' structure-factor sums are formed; kChosen by the cost of each way (the
+  // others for checks of one way against the other).
+  TStructureFactorSum structureFactorSum = TStructureFactorSum::kChosen;
 };
 
 struct TFrozenPhononResult {
@@ -44,8 +49,10 @@ struct TFrozenPhononResult {
 // The projected potential (complex, volts, real space) of slice `slice` of `slices` per cell
 // (atoms with fractional height in [slice/slices, (slice+1)/slices), scaled by `slices`; all
 // atoms when `slices` is 1), every atom first moved by a random displacement drawn from the
-// calling thread's generator. False on abort or when the grid or cell cannot be used.
-bool CalculateFrozenPhononPotential(TArray& potential, const TSimulationSpecimen& specimen, int slice, int slices);
+// calling thread's generator; its structure-factor sums formed as `sum` says. False on abort or
+// when the grid or cell cannot be used.
+bool CalculateFrozenPhononPotential(TArray& potential, const TSimulationSpecimen& specimen, int slice, int slices,
+                                    TStructureFactorSum sum = TStructureFactorSum::kChosen);
 
 // The fractional displacement of one atom of thermal parameter B for a Cartesian displacement
 // drawn with unit variance per axis: (dx, dy) in Å scaled by √(B/8π²) and turned into fractions

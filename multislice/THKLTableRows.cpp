@@ -18,11 +18,12 @@ long NearestWhole(float v) { return std::lround(v); }
 
 }  // namespace
 
-void AssignReflectionGroups(std::vector<THKLRow>& rows, int planeGroup, std::int32_t width, std::int32_t height) {
+void AssignReflectionGroups(std::vector<THKLRow>& rows, PlaneGroup planeGroup, std::int32_t width,
+                            std::int32_t height) {
   AssignReflectionGroups(rows, planeGroup, width, height, [](const THKLRow& r) { return std::make_pair(r.p, r.q); });
 }
 
-THKLTableRows THKLTableRows::FromPattern(const TDiffractionPattern& pattern, int planeGroup) {
+THKLTableRows THKLTableRows::FromPattern(const TDiffractionPattern& pattern, PlaneGroup planeGroup) {
   THKLTableRows table;
   table.mPlaneGroup = planeGroup;
   const double A = pattern.AStar(), B = pattern.BStar(), c = pattern.CosGammaStar();
@@ -47,7 +48,8 @@ THKLTableRows THKLTableRows::FromPattern(const TDiffractionPattern& pattern, int
   return table;
 }
 
-THKLTableRows THKLTableRows::FromStructureFactors(const TArray& F, const TDPSimulationGeometry& g, int planeGroup) {
+THKLTableRows THKLTableRows::FromStructureFactors(const TArray& F, const TDPSimulationGeometry& g,
+                                                  PlaneGroup planeGroup) {
   THKLTableRows table;
   table.mPlaneGroup = planeGroup;
   if (!F.mIsComplex || F.IsEmpty()) return table;

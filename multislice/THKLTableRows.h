@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "crystal/PlaneGroup.h"
+
 class TArray;
 class TDiffractionPattern;
 struct TDPSimulationGeometry;
@@ -21,20 +23,18 @@ struct THKLRow {
   std::int32_t group = 0;
 };
 
-// Plane groups by code: 1 p1, 2 p2, 3–9 the rectangular groups (pm … c2mm), 10 p4, 11 p4mm,
-// 12 p4g, 13 p3, 14 p3m1, 15 p31m, 16 p6, 17 p6mm.
 class THKLTableRows {
 public:
   enum class SortMode { kDStar = 0, kAmplitude = 1 };
 
   // The pattern's reflections of modulus above 1, in their stored order, grouped for the plane
   // group, sorted on d*. Indices are the nearest integers of the pattern's index vectors.
-  static THKLTableRows FromPattern(const TDiffractionPattern& pattern, int planeGroup);
+  static THKLTableRows FromPattern(const TDiffractionPattern& pattern, PlaneGroup planeGroup);
   // The structure factors of a complex array (wrapped indices (p, q)) of modulus above 1 over
   // the half plane q ≥ 0 (p > 0 on q = 0), amplitude |F|; Miller indices the index matrix times
   // (p, q, 0), truncated toward zero; d* from the reciprocal cell a*, b*, cos γ*.
   static THKLTableRows FromStructureFactors(const TArray& factors, const TDPSimulationGeometry& geometry,
-                                            int planeGroup);
+                                            PlaneGroup planeGroup);
 
   void SortOnG();
   void SortOnAmplitude();
@@ -46,10 +46,11 @@ public:
 
   std::vector<THKLRow> mRows;
   SortMode mSortMode = SortMode::kDStar;
-  int mPlaneGroup = 1;
+  PlaneGroup mPlaneGroup = PlaneGroup::kP1;
 };
 
 // Gives each row a group number: a row whose position an earlier row of the plane group marked
 // takes that row's number, otherwise the next new one, marking its own symmetry-related
 // positions on a map of width × height with wrapped indices.
-void AssignReflectionGroups(std::vector<THKLRow>& rows, int planeGroup, std::int32_t width, std::int32_t height);
+void AssignReflectionGroups(std::vector<THKLRow>& rows, PlaneGroup planeGroup, std::int32_t width,
+                            std::int32_t height);

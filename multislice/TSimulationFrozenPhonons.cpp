@@ -31,9 +31,11 @@ void FrozenPhononDisplacement(const TSimulationSpecimen& specimen, float thermal
   fractionX = (dx - fractionY * specimen.b * specimen.potentialCell.cosGamma) / specimen.a;
 }
 
-bool CalculateFrozenPhononPotential(TArray& potential, const TSimulationSpecimen& specimen, int slice, int slices) {
+bool CalculateFrozenPhononPotential(TArray& potential, const TSimulationSpecimen& specimen, int slice, int slices,
+                                    TStructureFactorSum sum) {
   slices = std::max(1, slices);
   TPotentialRequest request;
+  request.structureFactorSum = sum;
   request.slabCount = slices;
   request.slab = std::clamp(slice, 0, slices - 1);
   const double cellHeight = CellHeightOf(specimen.potentialCell);
@@ -251,7 +253,9 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
     int nextOutput = 0;
     for (int s = 0; s < mNumSlices; ++s) {
       if (stop.stop_requested() || gAbort) return false;
-      if (!CalculateFrozenPhononPotential(potential, mSpecimen, s % slicesPerCell, slicesPerCell)) return false;
+      if (!CalculateFrozenPhononPotential(potential, mSpecimen, s % slicesPerCell, slicesPerCell,
+                                          settings.structureFactorSum))
+        return false;
       if (settings.slicePotentials) out.slicePotentials.push_back(std::make_unique<TArray>(potential));
       if (out.meanPotential) *out.meanPotential += potential;
       // The displaced atoms' potential has no absorptive part: without absorption the grating

@@ -278,20 +278,20 @@ bool TNonUniformFourier::TransformGrid(const double* x, const double* y, const s
   return TFftPlan::Transform(grid, {real ? gx / 2 : gx, gy, 1}, FftDirection::kForward);
 }
 
-const float* TNonUniformFourier::UncorrectedModes(long k) const {
-  const long row = (((mFirstK + k) % mGridY) + mGridY) % mGridY;
-  return mGrid->data + 2 * (mFirstH + row * (mGridX / 2 + 1));
+namespace {
+
+// The modes of row k (0 … countK − 1) of a transformed grid of real rows, as float pairs.
+const float* RealRowModes(const float* grid, long firstH, long firstK, long gridX, long gridY, long k) {
+  const long row = (((firstK + k) % gridY) + gridY) % gridY;
+  return grid + 2 * (firstH + row * (gridX / 2 + 1));
 }
 
-bool TNonUniformFourier::TransformUncorrected(const double* x, const double* y,
-                                              const std::complex<double>* strengths, std::size_t n) {
-  for (std::size_t p = 0; strengths != nullptr && p < n; ++p)
-    if (strengths[p].imag() != 0) return false;
-  return mFirstH >= 0 && TransformGrid(x, y, strengths, n, true);
-}
+}  // namespace
 
 bool TNonUniformFourier::Transform(const double* x, const double* y, const std::complex<double>* strengths,
-                                   std::size_t n, std::vector<std::complex<double>>& out) {
+                                   std::size_t n, std::vector<std::complex<double>>& out,
+                                   KernelCorrection correction) {
+  const bool corrected = correction == KernelCorrection::kApplied;
   bool real = true;
   for (std::size_t p = 0; real && strengths != nullptr && p < n; ++p) real = strengths[p].imag() == 0;
   out.clear();
@@ -302,10 +302,13 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
     out.resize(static_cast<std::size_t>(mCountH * mCountK));
     for (long k = 0; k < mCountK; ++k) {
       const double ck = mCorrectionK[static_cast<std::size_t>(k)];
-      const float* from = UncorrectedModes(k);
+      const float* from = RealRowModes(grid, mFirstH, mFirstK, mGridX, gy, k);
       std::complex<double>* to = out.data() + k * mCountH;
-      for (long h = 0; h < mCountH; ++h)
-        to[h] = ck * mCorrectionH[static_cast<std::size_t>(h)] * std::complex<double>(from[2 * h], from[2 * h + 1]);
+      if (!corrected)
+        for (long h = 0; h < mCountH; ++h) to[h] = std::complex<double>(from[2 * h], from[2 * h + 1]);
+      else
+        for (long h = 0; h < mCountH; ++h)
+          to[h] = ck * mCorrectionH[static_cast<std::size_t>(h)] * std::complex<double>(from[2 * h], from[2 * h + 1]);
     }
     return true;
   }
@@ -339,7 +342,7 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
       } else {
         value = element(u, row);
       }
-      out[static_cast<std::size_t>(h + k * mCountH)] = c * value;
+      out[static_cast<std::size_t>(h + k * mCountH)] = corrected ? c * value : value;
     }
   }
   return true;

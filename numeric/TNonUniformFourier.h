@@ -36,18 +36,17 @@ public:
   // Whether this object computes that rectangle of modes to that accuracy.
   bool Fits(long firstH, long countH, long firstK, long countK, double tolerance) const;
 
+  // Whether Transform divides each mode by the kernel's transform, or leaves that last step to a
+  // caller that folds it into factors of its own: S(h, k) = CorrectionsH()[h − firstH]
+  // CorrectionsK()[k − firstK] times each mode left uncorrected.
+  enum class KernelCorrection { kApplied, kLeftToCaller };
+
   // The sums of n points into the modes, stored with h fastest: out[(h − firstH) + (k − firstK)
   // countH] (resized). strengths may be null for all c_j = 1. False, with out empty, when the
   // grid's transform cannot be made.
   bool Transform(const double* x, const double* y, const std::complex<double>* strengths, std::size_t n,
-                 std::vector<std::complex<double>>& out);
+                 std::vector<std::complex<double>>& out, KernelCorrection correction = KernelCorrection::kApplied);
 
-  // The same sums of points with real strengths into modes h ≥ 0 (firstH ≥ 0), without their last
-  // step: UncorrectedModes(k) then points to the countH modes of row k (0 … countK − 1) as float
-  // pairs, h fastest, until the next call, and S(h, k) = CorrectionsH()[h] CorrectionsK()[k] times
-  // each. False when a strength is not real, firstH < 0 or the grid's transform cannot be made.
-  bool TransformUncorrected(const double* x, const double* y, const std::complex<double>* strengths, std::size_t n);
-  const float* UncorrectedModes(long k) const;
   const std::vector<double>& CorrectionsH() const { return mCorrectionH; }
   const std::vector<double>& CorrectionsK() const { return mCorrectionK; }
 

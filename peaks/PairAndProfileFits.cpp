@@ -5,6 +5,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "peaks/PeakFitDrivers.h"
+#include "peaks/PeakFitShared_p.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TSpiral.h"
 

@@ -1,4 +1,5 @@
 #include "peaks/PeakFitDrivers.h"
+#include "peaks/PeakFitShared_p.h"
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"

@@ -26,18 +26,6 @@ struct TPeakArray;
 
 // Threads the fits of one driver call run on; 0 (the start) for as many as the machine has cores.
 extern long gPeakFitWorkers;
-// Calls job(j) for j = 0 … count − 1, on up to gPeakFitWorkers threads, the caller's among
-// them. Jobs must not share writable state; each writes its own result, which the caller takes
-// in order. Jobs start in ascending order, so a job may wait for one before it, never for one
-// after it.
-void RunFitJobs(long count, const std::function<void(long)>& job);
-
-// What the drivers share: the size checks ("Peak Size is too small" below leastSize, the
-// pixels message below 10 pixels per peak), the table of the accepted rows (null when none) and
-// the status line of one fit ("Fitted <what> #n (chisq=…)").
-bool CheckFitSizes(int peakSize, int pixelsPerPeak, int leastSize, const char* pixelsMessage);
-std::unique_ptr<TArray> FitTableOf(const std::vector<std::vector<float>>& rows, long width);
-void WriteFitStatus(const char* what, std::size_t accepted, double chiPerPixel);
 
 // The fits of the peaks of the array (its own values untouched), or, without an array, of the
 // maxima of the image that a 5 × 5 box mean shows, visited row by row. "Peak Size is too

@@ -30,13 +30,8 @@ struct TPeakMotifOptions {
 float ReturnLatticeTol();
 void SetLatticeTol(float tolerance);
 
-// The 22 plane groups of the analysis, by code 1 to 22: the menu's texts and the four-character
-// symbols of table titles.
-extern const std::array<const char*, 22> gAlternatePlaneGroup;
-extern const std::array<const char*, 22> gPlaneGroupSymbols;
-
-// Which plane groups suit a lattice of vectors u and v [pixels]: p1 and p2 always; the
-// rectangular groups (codes 3 to 13) when the angle between u and v lies within 4° of 90°; the
-// square ones (14 to 17) when also their lengths differ by less than 3 % of their mean; the
-// hexagonal ones (18 to 22) within 4° of 60°. Index 0 is code 1.
+// Which of the 22 plane-group settings suit a lattice of vectors u and v [pixels]: the oblique ones
+// (p1 and p2) always; the rectangular ones when the angle between u and v lies within 4° of 90°;
+// the square ones when also their lengths differ by less than 3 % of their mean; the hexagonal
+// ones within 4° of 60°. Index 0 is code 1.
 std::array<bool, 22> PlaneGroupsSuitingLattice(double ux, double uy, double vx, double vy);

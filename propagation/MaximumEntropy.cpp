@@ -302,23 +302,6 @@ void MWDCF(TMEMState& s) {
   s.mEstimate.ResetStatistics();
 }
 
-void MWDCGRAD(TMEMState& s) {
-  s.mS2 = s.mS1;
-  float* const g = s.mGradient.mData;
-  const float* const p = s.mPrediction.mData;
-  const float* const d = s.mData.mData;
-  const double squared = SumOverBlocks(s.mGradient.mCount, [&](long first, long last) {
-    double sum = 0;
-    for (long i = first; i < last; ++i) {
-      g[i] = p[i] - d[i];
-      sum += double(g[i]) * g[i];
-    }
-    return sum;
-  });
-  s.mGradient.ResetStatistics();
-  s.mS1 = static_cast<float>(squared / double(s.mWidth * s.mHeight));
-}
-
 void MWDCDEL(long iteration, TMEMState& s) {
   const float beta = ConjugateFactor(iteration, s);
   float* const q = s.mDirection.mData;
@@ -327,28 +310,6 @@ void MWDCDEL(long iteration, TMEMState& s) {
     for (long i = first; i < last; ++i) q[i] = g[i] + beta * q[i];
   });
   s.mDirection.ResetStatistics();
-}
-
-float MWDCGDST(const TMEMState& s) {
-  const float* const q = s.mDirection.mData;
-  const float* const p = s.mPrediction.mData;
-  const float* const d = s.mData.mData;
-  const double sum = SumOverBlocks(s.mDirection.mCount, [&](long first, long last) {
-    double part = 0;
-    for (long i = first; i < last; ++i) part += double(q[i]) * (double(p[i]) - double(d[i]));
-    return part;
-  });
-  return static_cast<float>(-sum / double(s.mWidth * s.mHeight));
-}
-
-void MWDTAKST(const TArray& x, const TArray& y, TArray& out, float t) {
-  const float* const a = x.mData;
-  const float* const b = y.mData;
-  float* const o = out.mData;
-  OverBlocks(out.mCount, [&](long first, long last) {
-    for (long i = first; i < last; ++i) o[i] = a[i] + t * b[i];
-  });
-  out.ResetStatistics();
 }
 
 double ComputeChiSquare(const TArray& data, const TArray& prediction) {

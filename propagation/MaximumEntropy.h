@@ -1,6 +1,6 @@
 #pragma once
-// One iteration of maximum-entropy deconvolution and its parts, on the state of a run
-// (TMEMState). Two variants share everything but the prediction: the general deconvolution
+// One iteration of maximum-entropy deconvolution and the parts a run uses on its own, on the
+// state of a run (TMEMState). Two variants share everything but the prediction: the general deconvolution
 // predicts p = B f, the weak-phase-object deconvolution p = 1 + B f.
 //
 // After each iteration the estimate and the prediction describe the current hidden image; the
@@ -22,15 +22,8 @@ void ApplyTransfer(const TArray& x, const TArray& transfer, TArray& out);
 // The estimate from the hidden image: f = m · exp(min(−B h, 20)), scaled to the flux when it is
 // positive.
 void MWDCF(TMEMState& state);
-// s2 ← s1; g = p − d; s1 = ‖g‖²/N.
-void MWDCGRAD(TMEMState& state);
 // The new search direction q = g + β q (Fletcher-Reeves, β = s1/s2) or a restart (q = g) at
 // iteration 1, after n_cg conjugate steps, at s2 = 0 or at |β| > 1000.
 void MWDCDEL(long iteration, TMEMState& state);
-// The mean slope along q: −Σ q (p − d) / N.
-float MWDCGDST(const TMEMState& state);
-// out = x + t·y.
-void MWDTAKST(const TArray& x, const TArray& y, TArray& out, float t);
 // Σ (d − p)² over all pixels.
 double ComputeChiSquare(const TArray& data, const TArray& prediction);
-inline double CCHISQ(const TArray& data, const TArray& prediction) { return ComputeChiSquare(data, prediction); }

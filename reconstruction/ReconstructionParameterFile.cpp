@@ -243,7 +243,8 @@ std::string FormatReconstructionParameters(const TIERecord& r, const std::vector
   const TMicroscope& m = r.microscope;
   std::string out;
   AppendFormatted(out, "Filepath:\t\t\"%s\"\n", r.folderPath.c_str());
-  AppendFormatted(out, "Image File Format and Data Type:\t\t%d\t%d\n", r.fileFormat, static_cast<int>(r.dataType));
+  AppendFormatted(out, "Image File Format and Data Type:\t\t%d\t%d\n", static_cast<int>(r.fileFormat),
+                  static_cast<int>(r.dataType));
   AppendFormatted(out, "Image Width:\t\t%ld\n", static_cast<long>(r.imageWidth));
   AppendFormatted(out, "Image Height:\t\t%ld\n", static_cast<long>(r.imageHeight));
   AppendFormatted(out, "Byte Swap and Data Offset:\t\t%s\t%ld\n", YesNo(r.byteSwap), static_cast<long>(r.dataOffset));
@@ -351,8 +352,8 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
   }
   auto t = in.RequiredTokens(2);
   if (!t) return false;
-  if (const auto v = in.Number(*t, 0); v && *v >= 0 && *v <= 255 && IsSeriesFileFormat(static_cast<std::int32_t>(*v)))
-    r.fileFormat = static_cast<std::int32_t>(*v);
+  if (const auto v = in.Number(*t, 0); v && *v >= 0 && *v <= 255)
+    if (const auto format = SourceFileFormatOfNumber(static_cast<std::int32_t>(*v))) r.fileFormat = *format;
   if (const auto v = in.Number(*t, 1); v && *v >= 1 && *v <= 10) r.dataType = static_cast<ImageDataType>(static_cast<int>(*v));
   if (!(t = in.RequiredTokens(3))) return false;
   if (const auto v = in.Number(*t, 0); v && *v >= 1 && *v <= 1.0e6) r.imageWidth = static_cast<std::int32_t>(*v);
@@ -437,11 +438,13 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
     }
     if (k == 0 && older) {
       r.firstImagePath = r.folderPath + "/" + name;
-      if (ContainsNoCase(name, ".dm3") || ContainsNoCase(name, ".dm4")) r.fileFormat = 2;
+      if (ContainsNoCase(name, ".dm3") || ContainsNoCase(name, ".dm4"))
+        r.fileFormat = SourceFileFormat::kDigitalMicrograph;
       r.firstImageSpec = (std::filesystem::path(r.folderPath) / name).string();
     } else if (k == 0) {
       r.firstImagePath = r.folderPath + "/" + name;
-      if (ContainsNoCase(name, ".dm3") || ContainsNoCase(name, ".dm4")) r.fileFormat = 2;
+      if (ContainsNoCase(name, ".dm3") || ContainsNoCase(name, ".dm4"))
+        r.fileFormat = SourceFileFormat::kDigitalMicrograph;
       r.baseName = FileBaseName(r.firstImagePath);
       r.firstImageSpec = r.firstImagePath;
       const std::size_t dot = name.rfind('.');

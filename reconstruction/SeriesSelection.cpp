@@ -91,7 +91,7 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
     }
     WriteStatus("Finished");
     record.baseName = WithoutExtension(name);
-    record.fileFormat = 2;
+    record.fileFormat = SourceFileFormat::kDigitalMicrograph;
     choice.pixelSize = PixelSizeInAngstrom(*image);
     if (read.contents.stack && read.contents.stack->ImageCount() > 1) {
       record.imageStack = std::move(read.contents.stack);
@@ -115,7 +115,7 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
     }
     image = std::make_unique<TImage>(*record.imageStack->GetImage(0));
     record.baseName = WithoutExtension(name);
-    record.fileFormat = 4;
+    record.fileFormat = SourceFileFormat::kMRC;
     choice.pixelSize = PixelSizeInAngstrom(*image);
     TakeMultiImageFile(record, *image, ".mrc", kind, choice);
     choice.fileName = name;
@@ -202,7 +202,7 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
   } else {
     base = WithoutTrailingDigits(WithoutExtension(name));
   }
-  record.fileFormat = IsSeriesFileFormat(image->mSourceFormat) ? image->mSourceFormat : 0;
+  record.fileFormat = image->mSourceFormat;
   record.imageWidth = static_cast<std::int32_t>(image->mWidth);
   record.imageHeight = static_cast<std::int32_t>(image->mHeight);
   record.baseName = base;
@@ -216,12 +216,12 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
     if (count > 0) record.numberOfImages = static_cast<std::int16_t>(count);
   }
   if (mal) {
-    record.fileFormat = 0;
+    record.fileFormat = SourceFileFormat::kRaw;
     record.dataType = ImageDataType::kUnsigned16;
     record.dataOffset = malLayout.headerLength;
     record.byteSwap = malLayout.swapBytes;
   } else if (rawLayout) {
-    record.fileFormat = 0;
+    record.fileFormat = SourceFileFormat::kRaw;
     record.dataType = rawLayout->dataType;
     record.dataOffset = rawLayout->headerOffset;
     record.byteSwap = rawLayout->swapBytes;

@@ -11,8 +11,6 @@
 
 TIERecord gTIERecord;
 
-bool IsSeriesFileFormat(std::int32_t code) { return (code >= 0 && code <= 4) || code == 6; }
-
 TIERecord::TIERecord() {
   // The record's imaging defaults differ from a simulation's microscope.
   microscope.SetVoltage(300.0f);
@@ -150,17 +148,17 @@ std::filesystem::path TIERecord::SeriesFilePath(int k) const {
 std::unique_ptr<TImage> TIERecord::ReadSeriesImage(int k) const {
   const std::filesystem::path path = SeriesFilePath(k);
   switch (fileFormat) {
-    case 0:
+    case SourceFileFormat::kRaw:
       return ImportRawImageFile(path, imageWidth, imageHeight, dataType, dataOffset, byteSwap);
-    case 1:
+    case SourceFileFormat::kTiff:
       return std::unique_ptr<TImage>(ImportTiffFile(path));
-    case 2:
+    case SourceFileFormat::kDigitalMicrograph:
       return ImportGatanFile(path);
-    case 3:
+    case SourceFileFormat::kEBN:
       return ImportEBNFile(path);
-    case 4:
+    case SourceFileFormat::kMRC:
       return ImportMRCFile(path);
-    case 6: {
+    case SourceFileFormat::kSER: {
       TImageFileContents contents = ReadSERFile(path);
       if (contents.image) return std::move(contents.image);
       if (contents.stack && contents.stack->ImageCount() > 0 && contents.stack->GetImage(0) != nullptr)

@@ -33,10 +33,6 @@ struct TSeriesImageData {
   TImageShift shift;
 };
 
-// File formats of a series (fileFormat).
-enum class SeriesFileFormat : std::int32_t { kRaw = 0, kTiff = 1, kDigitalMicrograph = 2, kEBN = 3, kMRC = 4, kSER = 6 };
-// True for the six codes a series may have.
-bool IsSeriesFileFormat(std::int32_t code);
 
 struct TIERecord {
   TIERecord();
@@ -58,7 +54,7 @@ struct TIERecord {
   // and extension; numberDigits 0 writes the number as it is, n ≥ 1 with at least n + 1 digits.
   std::string SeriesFileName(int k) const;
   std::filesystem::path SeriesFilePath(int k) const;
-  // Image k read by fileFormat; null when the reader gives none or the code is unknown.
+  // Image k read by fileFormat; null when the reader gives none.
   std::unique_ptr<TImage> ReadSeriesImage(int k) const;
 
   // Series description.
@@ -101,7 +97,7 @@ struct TIERecord {
   bool alignWithFocusStep = false;
   AlignmentMethod alignmentMethod = AlignmentMethod::kPhaseCorrelation;
   float maxAlignmentFrequency = 2.0f / 3.0f;
-  std::int32_t fileFormat = 0;
+  SourceFileFormat fileFormat = SourceFileFormat::kRaw;
   ImageDataType dataType = ImageDataType::kFloat32;
   std::int32_t dataOffset = 0;
   bool byteSwap = false;

@@ -961,7 +961,7 @@ bool RunCalculationMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_
       }
       showRows("HKL Table of " + image.mName,
                THKLTableRows::FromStructureFactors(UnshiftedTransform(image),
-                                                   DPGeometryOf(s.mSpecimen, s.mMicroscope, false), 1));
+                                                   DPGeometryOf(s.mSpecimen, s.mMicroscope, false), PlaneGroup::kP1));
       return true;
     }
     case MemberCode("uPot"): StoreResultImage(call, s, false); return true;

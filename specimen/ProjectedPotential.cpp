@@ -95,8 +95,6 @@ double ProbeFactor(const TScatteringParameters& factors, const TPotentialFactorK
   return factors.ScatteringFactor(static_cast<float>(g2), key.type, key.atomicNumber, key.thermal);
 }
 
-std::atomic<TStructureFactorSum> gStructureFactorSum{TStructureFactorSum::kChosen};
-
 // The accuracy of the non-uniform sums, relative to the largest: well inside the single
 // precision the potential is stored in.
 constexpr double kNonUniformTolerance = 1e-7;
@@ -133,7 +131,6 @@ TModeBox BandLimitedModes(const TPotentialCell& cell, double gmax, long nx2, lon
 // to the choice, when the estimate of their cost is below that of the direct sum.
 bool UseNonUniformSums(TStructureFactorSum asked, const TPotentialCell& cell, double gmax, const TModeBox& box,
                        std::size_t harmonics, std::size_t kinds, std::size_t atoms, bool allColumns) {
-  if (asked == TStructureFactorSum::kChosen) asked = gStructureFactorSum.load();
   if (asked != TStructureFactorSum::kChosen) return asked == TStructureFactorSum::kNonUniform;
   // The coefficients inside the cut-off: the disc's area over the reciprocal cell's, half of
   // them when each coefficient's Friedel mate is mirrored.
@@ -207,6 +204,7 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
   float* const half = halfBlock.get();
   // With several kinds, Σ f S over the kinds so far at every mode (real and imaginary parts).
   thread_local std::vector<double> sums;
+  thread_local std::vector<std::complex<double>> uncorrected;
   if (keyCount > 1) sums.resize(2 * modes);
   // The transform's modes are not yet divided by the kernel's transform: each factor is taken
   // times that division and the conversion to volts, conversion ck ch f.
@@ -219,18 +217,20 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
         xs.push_back(taken[n]->x), ys.push_back(taken[n]->y);
         strengths.emplace_back(double(taken[n]->occupancy), 0.0);
       }
-    if (!nonUniform.TransformUncorrected(xs.data(), ys.data(), strengths.data(), xs.size())) return false;
+    if (!nonUniform.Transform(xs.data(), ys.data(), strengths.data(), xs.size(), uncorrected,
+                              TNonUniformFourier::KernelCorrection::kLeftToCaller))
+      return false;
     const bool lastKey = key + 1 == keyCount;
     for (long k = -kmax; k <= kmax; ++k) {
       const std::size_t first = static_cast<std::size_t>((k + kmax) * countH);
       const double* f = factorTable + key * modes + first;
-      const float* g = nonUniform.UncorrectedModes(k + kmax);
+      const std::complex<double>* g = uncorrected.data() + first;
       const double rowScale = conversion * correctionK[static_cast<std::size_t>(k + kmax)];
       double* sum = keyCount > 1 ? sums.data() + 2 * first : nullptr;
       float* line = half + 2 * (k >= 0 ? k : k + ny) * rowElements;
       for (long h = 0; h < countH; ++h) {
         const double scale = rowScale * correctionH[static_cast<std::size_t>(h)] * f[h];
-        double re = scale * g[2 * h], im = scale * g[2 * h + 1];
+        double re = scale * g[h].real(), im = scale * g[h].imag();
         if (sum != nullptr && key > 0) re += sum[2 * h], im += sum[2 * h + 1];
         if (lastKey) {
           line[2 * h] = static_cast<float>(re), line[2 * h + 1] = static_cast<float>(im);
@@ -299,9 +299,6 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
 }
 
 }  // namespace
-
-void SetStructureFactorSum(TStructureFactorSum sum) { gStructureFactorSum.store(sum); }
-TStructureFactorSum StructureFactorSumInUse() { return gStructureFactorSum.load(); }
 
 double DepthBelowTopFace(double height) { return numeric::one(static_cast<float>(1.0 - height)); }
 

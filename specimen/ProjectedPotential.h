@@ -105,11 +105,6 @@ enum class TStructureFactorSum {
   kNonUniform,  // per kind of atom, one non-uniform Fourier transform of its positions
 };
 
-// The way used when a request leaves it to be chosen (kChosen: by the cost estimate), for the
-// whole program; for checks that compare results made through the engine's own routes.
-void SetStructureFactorSum(TStructureFactorSum sum);
-TStructureFactorSum StructureFactorSumInUse();
-
 struct TPotentialRequest {
   // Atoms with zLow <= z < zHigh are summed, or, when `slab` is 0 or more, the atoms of that slab
   // of slabCount (SlabOfHeight); the coefficients are 47.874 / volume times the structure-factor

@@ -81,8 +81,6 @@ public:
   const platform::ColorTable& GetAppColorTable() const { return mColorTable; }
   int GetAppNumColorTableEntries() const { return mNumColorTableEntries; }
   Preference& Preferences() { return mPreferences; }
-  bool InBackground() const { return mInBackground; }
-  const std::string& PendingMessage() const { return mPendingMessage; }
   TStructureDocument* Document() const { return mDocument.get(); }
   // The open document's crystal, null without one.
   TCrystal* DocumentCrystal() const;
@@ -90,7 +88,6 @@ public:
   void SetDocument(std::unique_ptr<TStructureDocument> document);
   const std::filesystem::path& FileSpec() const { return mFileSpec; }
   void SetFileSpec(const std::filesystem::path& file) { mFileSpec = file; }
-  bool DocumentWasOpened() const { return mDocumentWasOpened; }
   TMenuList* MenuList() const { return mMenuList.get(); }
 
   // Text settings that new text objects take, chosen in the Text menu.
@@ -101,7 +98,6 @@ public:
   std::int16_t FontSize() const { return mFontSize; }
   std::int32_t TextMode() const { return mTextMode; }
   std::int32_t Justification() const { return mJustification; }
-  int CheckedFontItem() const { return mCheckedFontItem; }
 
 private:
   // Whether the open document's unsaved changes may go: asks, and saves when told to.

@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "platform/ui/Port.h"
-#include "peaks/TPeakMotifOptions.h"
+#include "crystal/PlaneGroup.h"
 
 TAmplitudeResidualTable::TAmplitudeResidualTable(const TArray& residuals)
     : CTable(residuals.mHeight, residuals.mWidth, 4, 64, 16, "R-val"), mResiduals(residuals) {
-  for (long r = 1; r <= residuals.mHeight && r <= long(gPlaneGroupSymbols.size()); ++r)
-    SetRowLabel(r, gPlaneGroupSymbols[std::size_t(r - 1)]);
+  for (long r = 1; r <= residuals.mHeight && r <= long(PlaneGroupSettings().size()); ++r)
+    SetRowLabel(r, std::string(PlaneGroupSettingOfCode(int(r)).symbol));
   for (long c = 1; c <= residuals.mWidth; ++c) {
     char label[48];
     if (c == 2)

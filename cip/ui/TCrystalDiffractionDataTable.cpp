@@ -8,7 +8,7 @@
 #include "platform/FileReplace.h"
 
 TCrystalDiffractionDataTable::TCrystalDiffractionDataTable(const char* title, const TDiffractionPeaks& reflections,
-                                                           int planeGroup)
+                                                           PlaneGroup planeGroup)
     : TCrystalDiffractionDataTable(title, TCrystalDiffractionDataRows::FromReflections(reflections, planeGroup)) {}
 
 TCrystalDiffractionDataTable::TCrystalDiffractionDataTable(const char* title, TCrystalDiffractionDataRows rows)

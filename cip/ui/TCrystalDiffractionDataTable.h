@@ -13,7 +13,7 @@
 class TCrystalDiffractionDataTable : public CTable {
 public:
   // The rows of the list for the plane group (1 to 17), sorted on d*; shown.
-  TCrystalDiffractionDataTable(const char* title, const TDiffractionPeaks& reflections, int planeGroup);
+  TCrystalDiffractionDataTable(const char* title, const TDiffractionPeaks& reflections, PlaneGroup planeGroup);
 
   std::string CellText(const TableCellT& cell) const override;
   void DrawCellValue(const TableCellT& cell, const platform::Rect& rect) override;

@@ -73,7 +73,7 @@ bool THKLTable::SaveContent(const std::filesystem::path& file) {
 }
 
 THKLTable* OpenHKLTable(const TDiffractionPattern& pattern) {
-  auto* table = new THKLTable("HKL Diffraction Data", THKLTableRows::FromPattern(pattern, 1));
+  auto* table = new THKLTable("HKL Diffraction Data", THKLTableRows::FromPattern(pattern, PlaneGroup::kP1));
   table->Show();
   return table;
 }

@@ -8,6 +8,7 @@
 
 #include "app/UserMessages.h"
 #include "cip/ui/TCrystalDiffractionDataTable.h"
+#include "crystal/PlaneGroup.h"
 #include "image/ImageServices.h"
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
@@ -114,7 +115,7 @@ std::unique_ptr<TImage> TMotifWindow::CellImage(std::unique_ptr<TArray> cell, in
 
 std::unique_ptr<TArray> TMotifWindow::Symmetrize(int group, int sx, int sy, float& residual) {
   TDiffractionPeaks copy(*mPeaks);
-  std::unique_ptr<TArray> cell = copy.Symmetrize(group, sx, sy);
+  std::unique_ptr<TArray> cell = copy.Symmetrize(PlaneGroup(group), sx, sy);
   cell->IFFT(false, false);
   for (long i = 0; i < cell->mCount; ++i) cell->mData[i] += gMeanOfZizerImage;
   mCellAngle = MotifCellAngle(mPeaks->mGammaStar, group);
@@ -152,7 +153,7 @@ void TMotifWindow::CalculatePhaseResiduals() {
     if (gAbort) return;
     float residual = -1;
     int sx = 0, sy = 0;
-    std::unique_ptr<TArray> map = mPeaks->CalculatePhaseResidual(group, residual, sx, sy);
+    std::unique_ptr<TArray> map = mPeaks->CalculatePhaseResidual(PlaneGroup(group), residual, sx, sy);
     if (gAbort) return;
     mResidualMaps[std::size_t(group - 1)] = std::move(map);
     mPhaseResiduals[std::size_t(group - 1)] = residual;
@@ -180,7 +181,7 @@ void TMotifWindow::DisplayResiduals() {
   for (int i = 1; i <= 17; ++i) {
     const int base = r.top + 16 * i;
     port.MoveTo(r.left + 4, base);
-    port.DrawString(gPlaneGroupShortSymbols[std::size_t(i - 1)]);
+    port.DrawString(std::string(PlaneGroupShortSymbol(PlaneGroup(i))));
     port.MoveTo(r.left + 80, base);
     port.DrawString(ResidualText(i));
     if (i == mPlaneGroup) port.InvertRect(platform::Rect{base - 12, r.left + 1, base + 4, r.right - 1});
@@ -344,7 +345,7 @@ TImage* TMotifWindow::CreateRepeatedImage(int repeatsA, int repeatsB) {
   image->Repeat(repeatsA, repeatsB);
   image->AdjustAngle();
   image->AdjustSamplingToEqualXY();
-  image->SetName(gPlaneGroupShortSymbols[std::size_t(mPlaneGroup - 1)]);
+  image->SetName(std::string(PlaneGroupShortSymbol(PlaneGroup(mPlaneGroup))));
   image->SetSurveyMode(SurveyMode::kEntireImage);
   TImage* shown = image.release();
   shown->Display(nullptr, nullptr);
@@ -415,7 +416,7 @@ std::unique_ptr<TArray> FitSymmetrizedReflectionsToSource(const TDiffractionPeak
 TImage* TMotifWindow::CreateImageFittedToSource() {
   const auto [sx, sy] = Origin(mPlaneGroup);
   TDiffractionPeaks copy(*mPeaks);
-  (void)copy.Symmetrize(mPlaneGroup, sx, sy);
+  (void)copy.Symmetrize(PlaneGroup(mPlaneGroup), sx, sy);
   std::unique_ptr<TArray> fitted = FitSymmetrizedReflectionsToSource(copy, mPlaneGroup, sx, sy);
   if (!fitted) {
     PutMessage("The reflections were not measured on an image's transform");
@@ -423,7 +424,7 @@ TImage* TMotifWindow::CreateImageFittedToSource() {
   }
   auto image = std::make_unique<TImage>(fitted.get(), 90.0f);
   image->SetSurveyMode(SurveyMode::kEntireImage);
-  image->SetName(std::string(gPlaneGroupShortSymbols[std::size_t(mPlaneGroup - 1)]) + " Fit to Original");
+  image->SetName(std::string(PlaneGroupShortSymbol(PlaneGroup(mPlaneGroup))) + " Fit to Original");
   TImage* shown = image.release();
   shown->Display(nullptr, nullptr);
   return shown;
@@ -432,10 +433,10 @@ TImage* TMotifWindow::CreateImageFittedToSource() {
 void TMotifWindow::DisplayHKs() {
   const auto [sx, sy] = Origin(mPlaneGroup);
   TDiffractionPeaks copy(*mPeaks);
-  (void)copy.Symmetrize(mPlaneGroup, sx, sy);
+  (void)copy.Symmetrize(PlaneGroup(mPlaneGroup), sx, sy);
   const std::string title =
-      std::string("Image Fourier components [") + gPlaneGroupShortSymbols[std::size_t(mPlaneGroup - 1)] + "]";
-  new TCrystalDiffractionDataTable(title.c_str(), copy, mPlaneGroup);
+      std::string("Image Fourier components [") + std::string(PlaneGroupShortSymbol(PlaneGroup(mPlaneGroup))) + "]";
+  new TCrystalDiffractionDataTable(title.c_str(), copy, PlaneGroup(mPlaneGroup));
 }
 
 TImage* TMotifWindow::LoadAsExperimentalImage() {
@@ -445,7 +446,7 @@ TImage* TMotifWindow::LoadAsExperimentalImage() {
   image->AdjustSamplingToEqualXY();
   image->MakeOblique();
   // The previous experimental image stops being one; its window stays open and listed.
-  image->SetName(std::string("Experiment-") + gPlaneGroupShortSymbols[std::size_t(mPlaneGroup - 1)] + "-");
+  image->SetName(std::string("Experiment-") + std::string(PlaneGroupShortSymbol(PlaneGroup(mPlaneGroup))) + "-");
   image->mMean = image->mData->Mean(nullptr);
   image->mStandardDeviation = image->mData->Stdv(nullptr);
   gMeanOfExperiment = static_cast<float>(image->mMean);
@@ -482,7 +483,7 @@ bool TMotifWindow::HandleCommand(std::uint32_t cmd) {
       std::unique_ptr<TImage> image = CellImage(Symmetrize(mPlaneGroup, sx, sy, residual), mPlaneGroup);
       image->AdjustSamplingToEqualXY();
       image->MakeOblique();
-      image->SetName(mSourceName + " unit cell [" + gPlaneGroupShortSymbols[std::size_t(mPlaneGroup - 1)] + "]");
+      image->SetName(mSourceName + " unit cell [" + std::string(PlaneGroupShortSymbol(PlaneGroup(mPlaneGroup))) + "]");
       image->Save();
       return true;
     }

@@ -53,11 +53,8 @@ public:
   std::pair<int, int> Origin(int group) const { return mOrigins[std::size_t(group - 1)]; }
   void SetOrigin(int group, int sx, int sy) { mOrigins[std::size_t(group - 1)] = {sx, sy}; }
   float PhaseResidual(int group) const { return mPhaseResiduals[std::size_t(group - 1)]; }
-  const TArray* ResidualMap(int group) const { return mResidualMaps[std::size_t(group - 1)].get(); }
-  const TImage* SymmetrizedImage() const { return mSymmetrizedImage.get(); }
   const platform::Rect& ResidualImageRect() const { return mResidualImageRect; }
   const TDiffractionPeaks& Peaks() const { return *mPeaks; }
-  float CellAngle() const { return mCellAngle; }
 
 private:
   void FetchPaneRects();

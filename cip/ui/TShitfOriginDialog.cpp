@@ -130,5 +130,5 @@ void SetMotifOrigin(TImage& image) {
     return;
   }
   long sx = 0, sy = 0;
-  SetMotifOrigin(image, gPlaneGroup, sx, sy);
+  SetMotifOrigin(image, ::PlaneGroup(gPlaneGroup), sx, sy);
 }

@@ -12,6 +12,7 @@
 #include "cip/ui/LatticeGridDrawing.h"
 #include "cip/ui/TAmplitudeResidualTable.h"
 #include "cip/ui/TDiffractionDataTable.h"
+#include "crystal/PlaneGroup.h"
 #include "peaks/ui/TSelectLatticeDialog.h"
 #include "app/ToolTypes.h"
 #include "app/UserMessages.h"
@@ -325,7 +326,8 @@ bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
     case FourChar("dg44"):
       if (const auto reflections = mAnalysis.SymmetrizedReflections(mPlaneGroup, GetControlValue(46) != 0))
         OpenDiffractionDataTable(std::string("Symmetrized reflections [") +
-                                     gPlaneGroupSymbols[std::size_t(mPlaneGroup - 1)] + "] for " + mAnalysis.Name(),
+                                     std::string(PlaneGroupSettingOfCode(mPlaneGroup).symbol) + "] for " +
+                                     mAnalysis.Name(),
                                  *reflections, mPlaneGroup, GetControlValue(46) != 0);
       return true;
     case FourChar("dg45"):
@@ -338,8 +340,8 @@ bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
     case FourChar("dg54"):
       if (std::optional<TArray> pattern = mAnalysis.SymmetrizedPatternImage(mPlaneGroup, GetControlValue(47) != 0)) {
         ShowEDDImage(std::move(*pattern),
-                     std::string("Symmetrized [") + gPlaneGroupSymbols[std::size_t(mPlaneGroup - 1)] + "] Pattern of " +
-                         mAnalysis.Name(),
+                     std::string("Symmetrized [") + std::string(PlaneGroupSettingOfCode(mPlaneGroup).symbol) +
+                         "] Pattern of " + mAnalysis.Name(),
                      true);
         EnableControls({56, 57}, true);
       }

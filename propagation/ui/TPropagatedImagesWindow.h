@@ -47,10 +47,6 @@ public:
   float RecordFocus(int k) const;
   float PropagatedFocus(int k) const { return mPropagatedFocus[static_cast<std::size_t>(k)]; }
   const TImage* PropagatedImage(int k) const { return mPropagated[static_cast<std::size_t>(k)].get(); }
-  const TImage* ExperimentalImage(int k) const { return mExperimental[static_cast<std::size_t>(k)].get(); }
-  const numeric::Rect& ComparisonRect() const { return mComparisonRect; }
-  const platform::Rect& PropagatedDisplayRect() const { return mPropagatedRect; }
-  const platform::Rect& ExperimentalDisplayRect() const { return mExperimentalRect; }
   // The two figures of the current image over the comparison rectangle.
   float CurrentCrossCorrelation();
   float CurrentChiSquare();

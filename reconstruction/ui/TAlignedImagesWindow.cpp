@@ -55,7 +55,8 @@ std::string TAlignedImagesWindow::AlignedFileName(int k) const {
   const long number = mSeriesRecord.firstNumber + static_cast<long>(k) * mSeriesRecord.numberIncrement;
   std::string name = mSeriesRecord.baseName + "aligned_" + NumberText(number, mSeriesRecord.numberDigits);
   // DigitalMicrograph, EBN and SER series are saved as raw data without an extension.
-  if (mSeriesRecord.fileFormat == 0 || mSeriesRecord.fileFormat == 1 || mSeriesRecord.fileFormat == 4)
+  const SourceFileFormat format = mSeriesRecord.fileFormat;
+  if (format == SourceFileFormat::kRaw || format == SourceFileFormat::kTiff || format == SourceFileFormat::kMRC)
     name += mSeriesRecord.extension;
   return name;
 }
@@ -113,8 +114,8 @@ bool TAlignedImagesWindow::SaveAlignedSeries() {
     const TImage& image = *mImages[static_cast<std::size_t>(k)];
     bool written = false;
     switch (mSeriesRecord.fileFormat) {
-      case 1: written = WriteImageFile(image, path, PrintFileType::kTiffFloat); break;
-      case 4: written = WriteImageFile(image, path, PrintFileType::kMRC); break;
+      case SourceFileFormat::kTiff: written = WriteImageFile(image, path, PrintFileType::kTiffFloat); break;
+      case SourceFileFormat::kMRC: written = WriteImageFile(image, path, PrintFileType::kMRC); break;
       default: written = ExportRawImage(image, path, mSeriesRecord.dataType, mSeriesRecord.byteSwap); break;
     }
     if (!written) return false;

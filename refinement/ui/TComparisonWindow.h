@@ -36,7 +36,6 @@ public:
   void ZoomBy(bool shift, bool option);
   // The pan tool's drag: both panes move by (dh, dv).
   void PanBy(int dh, int dv);
-  int MethodItem() const { return mMethodItem; }
 
 private:
   void DrawPane(const TImage* image, const platform::Rect& frame, platform::Rect& drawn);

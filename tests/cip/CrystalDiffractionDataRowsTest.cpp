@@ -46,7 +46,7 @@ TEST(CrystalDiffractionDataRows, ListsOneHalfPlaneWithoutTheOriginOrEmptyReflect
                                        {-1, 2, 3, 90}});
   const long N = list.mReflections->mWidth;
   ASSERT_GE(N, 8);
-  const TCrystalDiffractionDataRows t = TCrystalDiffractionDataRows::FromReflections(list, 1);
+  const TCrystalDiffractionDataRows t = TCrystalDiffractionDataRows::FromReflections(list, PlaneGroup::kP1);
   ASSERT_EQ(t.mRows.size(), 2u);
   EXPECT_EQ(t.Text(),
             "col/row\t[h,k]\td-star\tAmplitude\tPhase\n"
@@ -63,7 +63,7 @@ TEST(CrystalDiffractionDataRows, DStarOnTheCellOfThePlaneGroup) {
     double dStar;
   } cases[] = {{1, std::hypot(0.125, 0.25)}, {10, 0.1875 * std::sqrt(2.0)}, {13, 0.1875 * std::sqrt(3.0)}};
   for (const auto& c : cases) {
-    const TCrystalDiffractionDataRows t = TCrystalDiffractionDataRows::FromReflections(list, c.group);
+    const TCrystalDiffractionDataRows t = TCrystalDiffractionDataRows::FromReflections(list, PlaneGroup(c.group));
     ASSERT_EQ(t.mRows.size(), 1u);
     EXPECT_NEAR(t.mRows[0].dStar, c.dStar, 1e-6) << c.group;
   }
@@ -84,7 +84,7 @@ TEST(CrystalDiffractionDataRows, PlaneGroupsJoinTheirEquivalentsInOneGroup) {
     for (const auto& p : c.weak) reflections.push_back({p[0], p[1], 3, 0});
     TDiffractionPeaks list = List(reflections);
     list.mAStar = list.mBStar = 0.2f;
-    TCrystalDiffractionDataRows t = TCrystalDiffractionDataRows::FromReflections(list, c.group);
+    TCrystalDiffractionDataRows t = TCrystalDiffractionDataRows::FromReflections(list, PlaneGroup(c.group));
     ASSERT_EQ(t.mRows.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
       EXPECT_EQ(t.mRows[i].group, i < 2 ? 1 : 2) << c.group << " row " << i;
@@ -102,7 +102,7 @@ TEST(CrystalDiffractionDataRows, NearlyEqualDStarOrdersByFallingAmplitude) {
   // d* 0.50000 and 0.50005 count as equal: the stronger row comes first.
   TDiffractionPeaks list = List({{1, 0, 2, 0}, {0, 1, 7, 0}});
   list.mAStar = 0.5f, list.mBStar = 0.50005f;
-  const TCrystalDiffractionDataRows t = TCrystalDiffractionDataRows::FromReflections(list, 1);
+  const TCrystalDiffractionDataRows t = TCrystalDiffractionDataRows::FromReflections(list, PlaneGroup::kP1);
   ASSERT_EQ(t.mRows.size(), 2u);
   EXPECT_EQ(t.mRows[0].k, 1);
   EXPECT_EQ(t.mRows[1].h, 1);

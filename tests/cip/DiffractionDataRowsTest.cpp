@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "SymmetricMotifs.h"
-#include "cip/PlaneGroupEquivalents.h"
 #include "peaks/TPeakMotifOptions.h"
 #include "peaks/LatticePeaks.h"
 #include "cip/TDiffractionDataRows.h"
 #include "cip/TDiffractionPeaks.h"
+#include "crystal/PlaneGroup.h"
 #include "image/TImage.h"
 #include "peaks/TLattice.h"
 
@@ -161,8 +161,8 @@ TEST(DiffractionDataRows, RelatedPhasesAgreeWithSymmetricCells) {
     for (int h0 = -5; h0 <= 5; ++h0)
       for (int k0 = -5; k0 <= 5; ++k0) {
         if (modulus(h0, k0) < 1) continue;
-        for (const auto& m : equiv2(h0, k0, gPlaneGroupSymbols[std::size_t(c.code - 1)])) {
-          if (m.code == 0) continue;
+        for (const auto& m : equiv2(h0, k0, PlaneGroupSettingOfCode(c.code))) {
+          if (!IsPresent(m.relation)) continue;
           const double related = SymmetryRelatedPhase(h0, k0, int(m.h), int(m.k), float(phase(h0, k0)), c.code);
           EXPECT_NEAR(std::remainder(related - phase(m.h, m.k), 360.0), 0, 0.05)
               << "(" << h0 << "," << k0 << ") -> (" << m.h << "," << m.k << ")";

@@ -19,6 +19,7 @@
 #include "peaks/TLattice.h"
 #include "app/UserMessages.h"
 #include "SymmetricMotifs.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(PhaseResidual, FindsTheOriginOfACentrosymmetricList) {
     }
   float residual = -2;
   int x = -1, y = -1;
-  const auto map = list.CalculatePhaseResidual(2, residual, x, y);
+  const auto map = list.CalculatePhaseResidual(PlaneGroup::kP2, residual, x, y);
   ASSERT_NE(map, nullptr);
   EXPECT_NEAR(residual, 0, 1e-3);
   EXPECT_EQ((x - x0) % 32, 0) << x;
@@ -128,12 +129,12 @@ TEST(PhaseResidual, FindsTheOriginOfACentrosymmetricList) {
   EXPECT_GT(map->mData[y0 * 64 + x0 + 16], 0.3f);
 
   // p1 always fits; cells that do not suit a group are refused without a map.
-  EXPECT_EQ(list.CalculatePhaseResidual(1, residual, x, y), nullptr);
+  EXPECT_EQ(list.CalculatePhaseResidual(PlaneGroup::kP1, residual, x, y), nullptr);
   EXPECT_EQ(residual, 0);
   TDiffractionPeaks oblique(spots, SquareLattice(80, 20), 1, false);
-  EXPECT_EQ(oblique.CalculatePhaseResidual(6, residual, x, y), nullptr);
+  EXPECT_EQ(oblique.CalculatePhaseResidual(PlaneGroup::kPmm, residual, x, y), nullptr);
   EXPECT_EQ(residual, -1);
-  EXPECT_EQ(oblique.CalculatePhaseResidual(13, residual, x, y), nullptr);
+  EXPECT_EQ(oblique.CalculatePhaseResidual(PlaneGroup::kP3, residual, x, y), nullptr);
 }
 
 }  // namespace
@@ -164,14 +165,10 @@ TEST(DiffractionPatternSynthesis, ShapesAtLatticePointsAndTheCentredCut) {
   }
   // The cut about the origin, and none when the origin sits on an edge.
   EXPECT_EQ(CenteredImageSide(40.4f, 30, 100, 80), 58);
-  TMessageSinks sinks;
-  std::vector<std::string> said;
-  sinks.putMessage = [&said](std::string_view t) { said.emplace_back(t); };
-  const TMessageSinks previous = InstallMessageSinks(sinks);
+  qrvs::test_support::CapturedMessages captured;
   EXPECT_FALSE(CenteredImageSide(0.2f, 30, 100, 80));
   EXPECT_FALSE(CenteredImageSide(50, 79.6f, 100, 80));
-  InstallMessageSinks(previous);
-  EXPECT_EQ(said.size(), 2u);
+  EXPECT_EQ(captured.messages.size(), 2u);
 }
 
 }  // namespace
@@ -199,13 +196,13 @@ TEST(PhaseSymmetrisation, RestoresAShiftedFourFoldCellAtItsOrigin) {
   TDiffractionPeaks supergroup(list);
   float residual = -1;
   int x = -1, y = -1;
-  EXPECT_TRUE(supergroup.CalculatePhaseResidual(11, residual, x, y));
+  EXPECT_TRUE(supergroup.CalculatePhaseResidual(PlaneGroup::kP4m, residual, x, y));
   EXPECT_GT(residual, 10);
-  ASSERT_TRUE(list.CalculatePhaseResidual(10, residual, x, y));
+  ASSERT_TRUE(list.CalculatePhaseResidual(PlaneGroup::kP4, residual, x, y));
   EXPECT_LT(residual, 1);
   EXPECT_TRUE((x == 7 && y == 3) || (x == 23 && y == 19)) << x << ", " << y;
 
-  const auto out = list.Symmetrize(10, x, y);
+  const auto out = list.Symmetrize(PlaneGroup::kP4, x, y);
   ASSERT_TRUE(out);
   ASSERT_EQ(out->mWidth, 128);
   ASSERT_EQ(out->mHeight, 128);
@@ -323,10 +320,10 @@ TEST(TransformReflections, GlideGroupsRelateMembersThroughTheirMates) {
   TDiffractionPeaks pg(list), p2(list);
   float residual = -2;
   int x = -1, y = -1;
-  ASSERT_TRUE(pg.CalculatePhaseResidual(4, residual, x, y));
+  ASSERT_TRUE(pg.CalculatePhaseResidual(PlaneGroup::kPg, residual, x, y));
   EXPECT_LT(residual, 1.0f);
   EXPECT_EQ(x % 32, (2 * px) % 32);
-  ASSERT_TRUE(p2.CalculatePhaseResidual(2, residual, x, y));
+  ASSERT_TRUE(p2.CalculatePhaseResidual(PlaneGroup::kP2, residual, x, y));
   EXPECT_GT(residual, 10);
 }
 
@@ -349,7 +346,7 @@ TEST(TransformReflections, PhaseResidualMapsDoNotDependOnThreadsAndStopCleanly) 
   gAbort = true;
   float residual = 0;
   int ox = -1, oy = -1;
-  EXPECT_FALSE(list.CalculatePhaseResidual(11, residual, ox, oy));
+  EXPECT_FALSE(list.CalculatePhaseResidual(PlaneGroup::kP4m, residual, ox, oy));
   EXPECT_EQ(residual, -1);
   EXPECT_EQ(list.mMaxH, maxH);
   gAbort = false;
@@ -358,11 +355,11 @@ TEST(TransformReflections, PhaseResidualMapsDoNotDependOnThreadsAndStopCleanly) 
   TDiffractionPeaks one(list);
   int x1 = 0, y1 = 0;
   float r1 = 0;
-  const auto map1 = one.CalculatePhaseResidual(11, r1, x1, y1);
+  const auto map1 = one.CalculatePhaseResidual(PlaneGroup::kP4m, r1, x1, y1);
   gOriginSearchWorkers = 0;
   int xn = 0, yn = 0;
   float rn = 0;
-  const auto mapN = list.CalculatePhaseResidual(11, rn, xn, yn);
+  const auto mapN = list.CalculatePhaseResidual(PlaneGroup::kP4m, rn, xn, yn);
   ASSERT_TRUE(map1 && mapN);
   EXPECT_EQ(std::make_pair(x1, y1), std::make_pair(xn, yn));
   EXPECT_EQ(r1, rn);

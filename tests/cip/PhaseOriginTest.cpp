@@ -59,7 +59,7 @@ TEST(PhaseOrigin, FindsTheSymmetryCentreOfShiftedMotifs) {
     SCOPED_TRACE(c.group);
     TArray transform = Motif(c.group, c.px, c.py, unsigned(c.group));
     long x = -1, y = -1;
-    FindOrigin(transform, 90, c.group, x, y);
+    FindOrigin(transform, 90, PlaneGroup(c.group), x, y);
     EXPECT_TRUE(c.origins.count({x, y})) << x << ", " << y;
     EXPECT_GT(Asymmetry(transform, c.group), 0.05);
     ShiftPhaseOrigin(transform, x, y);
@@ -70,7 +70,7 @@ TEST(PhaseOrigin, FindsTheSymmetryCentreOfShiftedMotifs) {
 TEST(PhaseOrigin, ShiftedCentrosymmetricPatternGetsRealPhasesInP2) {
   TArray transform = Motif(2, 5, 9, 7);
   long x = 0, y = 0;
-  FindOrigin(transform, 90, 2, x, y);
+  FindOrigin(transform, 90, PlaneGroup::kP2, x, y);
   ShiftPhaseOrigin(transform, x, y);
   for (long h = -N / 2 + 1; h < N / 2; ++h)
     for (long k = 0; k < N / 2; ++k) {
@@ -83,24 +83,24 @@ TEST(PhaseOrigin, ShiftedCentrosymmetricPatternGetsRealPhasesInP2) {
 TEST(PhaseOrigin, UnsuitableCellsP1AndBlankTransformsGiveTheOrigin) {
   TArray p4 = Motif(10, 7, 3, 3);
   long x = -1, y = -1;
-  FindOrigin(p4, 90, 1, x, y);
+  FindOrigin(p4, 90, PlaneGroup::kP1, x, y);
   EXPECT_EQ(std::pair(x, y), std::pair(0L, 0L));
-  FindOrigin(p4, 91.5, 6, x, y);  // p2mm needs a right angle within 1°
+  FindOrigin(p4, 91.5, PlaneGroup::kPmm, x, y);  // p2mm needs a right angle within 1°
   EXPECT_EQ(std::pair(x, y), std::pair(0L, 0L));
-  FindOrigin(p4, 60, 10, x, y);
+  FindOrigin(p4, 60, PlaneGroup::kP4, x, y);
   EXPECT_EQ(std::pair(x, y), std::pair(0L, 0L));
   TArray blank(N, N);
   blank.FFT();
-  FindOrigin(blank, 90, 2, x, y);
+  FindOrigin(blank, 90, PlaneGroup::kP2, x, y);
   EXPECT_EQ(std::pair(x, y), std::pair(0L, 0L));
 
-  EXPECT_TRUE(CellSuitsPlaneGroup(64, 64, 90, 10));
-  EXPECT_FALSE(CellSuitsPlaneGroup(64, 62, 90, 10));  // 1/62 − 1/64 exceeds 3 % of 1/64
-  EXPECT_TRUE(CellSuitsPlaneGroup(64, 62, 90.9, 6));
-  EXPECT_TRUE(CellSuitsPlaneGroup(64, 64, 120.5, 17));
-  EXPECT_TRUE(CellSuitsPlaneGroup(64, 64, 60, 13));
-  EXPECT_FALSE(CellSuitsPlaneGroup(64, 64, 90, 13));
-  EXPECT_TRUE(CellSuitsPlaneGroup(64, 62, 37, 2));
+  EXPECT_TRUE(CellSuitsPlaneGroup(64, 64, 90, PlaneGroup::kP4));
+  EXPECT_FALSE(CellSuitsPlaneGroup(64, 62, 90, PlaneGroup::kP4));  // 1/62 − 1/64 exceeds 3 % of 1/64
+  EXPECT_TRUE(CellSuitsPlaneGroup(64, 62, 90.9, PlaneGroup::kPmm));
+  EXPECT_TRUE(CellSuitsPlaneGroup(64, 64, 120.5, PlaneGroup::kP6m));
+  EXPECT_TRUE(CellSuitsPlaneGroup(64, 64, 60, PlaneGroup::kP3));
+  EXPECT_FALSE(CellSuitsPlaneGroup(64, 64, 90, PlaneGroup::kP3));
+  EXPECT_TRUE(CellSuitsPlaneGroup(64, 62, 37, PlaneGroup::kP2));
 }
 
 TEST(PhaseOrigin, WholeTurnShiftsLeaveThePhases) {
@@ -147,7 +147,7 @@ TEST(PhaseOrigin, MotifOriginMovesAnImageOntoItsFourFold) {
   cell.IFFT(false, true);
   TImage image(&cell, 90.0f);
   long x = -1, y = -1;
-  ASSERT_TRUE(SetMotifOrigin(image, 12, x, y));
+  ASSERT_TRUE(SetMotifOrigin(image, PlaneGroup::kP4g, x, y));
   EXPECT_TRUE((x == 9 && y == 4) || (x == 25 && y == 20)) << x << ", " << y;
   TArray moved(*image.mData);
   moved.FFT();
@@ -163,21 +163,21 @@ TEST(PhaseOrigin, SearchesGiveTheSameOriginOnOneThreadAndStopCleanly) {
   const TArray transform = symmetric_motifs::Motif(11, 5, 9, 4);
   long x1 = -1, y1 = -1, xn = -1, yn = -1;
   gOriginSearchWorkers = 1;
-  ASSERT_TRUE(FindOrigin(transform, 90, 11, x1, y1));
+  ASSERT_TRUE(FindOrigin(transform, 90, PlaneGroup::kP4m, x1, y1));
   gOriginSearchWorkers = 0;
-  ASSERT_TRUE(FindOrigin(transform, 90, 11, xn, yn));
+  ASSERT_TRUE(FindOrigin(transform, 90, PlaneGroup::kP4m, xn, yn));
   EXPECT_EQ(std::make_pair(x1, y1), std::make_pair(xn, yn));
 
   // Stopped: (0, 0) and an image left as it was.
   gAbort = true;
   long x = -1, y = -1;
-  EXPECT_FALSE(FindOrigin(transform, 90, 11, x, y));
+  EXPECT_FALSE(FindOrigin(transform, 90, PlaneGroup::kP4m, x, y));
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(0L, 0L));
   TArray cell(transform);
   cell.IFFT(false, true);
   TImage image(cell);
   const std::vector<float> before(image.mData->mData, image.mData->mData + image.mData->mCount);
-  EXPECT_FALSE(SetMotifOrigin(image, 11, x, y));
+  EXPECT_FALSE(SetMotifOrigin(image, PlaneGroup::kP4m, x, y));
   EXPECT_TRUE(std::equal(before.begin(), before.end(), image.mData->mData));
   gAbort = false;
 }
@@ -211,12 +211,12 @@ TEST(PhaseOrigin, HexagonalGroupsFindTheRotationAxisOfAShiftedP6mMotif) {
   for (int group = 13; group <= 17; ++group) {
     SCOPED_TRACE(group);
     long x = -1, y = -1;
-    ASSERT_TRUE(FindOrigin(transform, 120, group, x, y));
+    ASSERT_TRUE(FindOrigin(transform, 120, PlaneGroup(group), x, y));
     if (group <= 14) EXPECT_TRUE(threefold.count({x, y})) << x << ", " << y;
     else EXPECT_EQ(std::make_pair(x, y), std::make_pair(px, py));
   }
   // A cell of 90° does not suit them.
   long x = -1, y = -1;
-  ASSERT_TRUE(FindOrigin(transform, 90, 17, x, y));
+  ASSERT_TRUE(FindOrigin(transform, 90, PlaneGroup::kP6m, x, y));
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(0L, 0L));
 }

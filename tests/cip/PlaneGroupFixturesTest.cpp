@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "cip/PhaseOrigin.h"
-#include "cip/PlaneGroupEquivalents.h"
 #include "cip/TDiffractionPeaks.h"
+#include "crystal/PlaneGroup.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ std::optional<int> ShiftOf(const TOrbit& orbit, long h, long k, bool& friedel) {
 TEST(PlaneGroupFixtures, EquivalentsOfEveryCodeFollowTheOrbits) {
   ASSERT_EQ(Orbits().size(), 23u);
   for (int code = 1; code <= 22; ++code) {
-    const std::string symbol = gPlaneGroupSymbols[std::size_t(code - 1)];
+    const std::string symbol(PlaneGroupSettingOfCode(code).symbol);
     SCOPED_TRACE(symbol);
     ASSERT_TRUE(Orbits().count(symbol));
     for (const auto& [hk, orbit] : Orbits().at(symbol)) {
@@ -70,25 +70,25 @@ TEST(PlaneGroupFixtures, EquivalentsOfEveryCodeFollowTheOrbits) {
       SCOPED_TRACE(std::to_string(h) + "," + std::to_string(k));
       const auto members = equiv2(h, k, symbol);
       ASSERT_FALSE(members.empty());
-      EXPECT_EQ(members.front().code == 0, orbit.absent);
+      EXPECT_EQ(members.front().relation == PhaseRelation::kAbsent, orbit.absent);
       if (orbit.absent) continue;
       for (const TEquivalentReflection& m : members) {
         bool friedel = false;
         const std::optional<int> shift = ShiftOf(orbit, m.h, m.k, friedel);
         ASSERT_TRUE(shift) << m.h << "," << m.k;
         // Equal (1, 3), turned by π (200, 1000), Friedel mate (−1: −φ, 300: −φ − π).
-        switch (m.code) {
+        switch (PhaseRelationCode(m.relation)) {
           case 1:
           case 3: EXPECT_EQ(*shift, 0) << m.h << "," << m.k; EXPECT_FALSE(friedel); break;
           case 200:
           case 1000: EXPECT_EQ(*shift, 180) << m.h << "," << m.k; EXPECT_FALSE(friedel); break;
           case -1: EXPECT_EQ(*shift, 0) << m.h << "," << m.k; EXPECT_TRUE(friedel); break;
           case 300: EXPECT_EQ(*shift, 180) << m.h << "," << m.k; EXPECT_TRUE(friedel); break;
-          default: ADD_FAILURE() << "code " << m.code;
+          default: ADD_FAILURE() << "code " << PhaseRelationCode(m.relation);
         }
       }
       // A first member restricted to 0 or π is centric: its own Friedel mate is in the orbit.
-      if (members.front().code == 3) EXPECT_EQ(orbit.shifts.count({-h, -k}), 1u);
+      if (members.front().relation == PhaseRelation::kCentric) EXPECT_EQ(orbit.shifts.count({-h, -k}), 1u);
     }
   }
 }
@@ -96,7 +96,7 @@ TEST(PlaneGroupFixtures, EquivalentsOfEveryCodeFollowTheOrbits) {
 TEST(PlaneGroupFixtures, OriginSearchRelationsFollowTheOrbits) {
   for (int group = 2; group <= 17; ++group) {
     // The search takes pmg in the setting whose glide runs along y: (−h, k) turned by (−1)^k.
-    const std::string symbol = group == 7 ? "p2gm" : gPlaneGroupS[std::size_t(group - 1)];
+    const std::string symbol = group == 7 ? "p2gm" : std::string(PlaneGroupSymbol(PlaneGroup(group)));
     SCOPED_TRACE(symbol);
     ASSERT_TRUE(Orbits().count(symbol));
     for (const auto& [hk, orbit] : Orbits().at(symbol)) {
@@ -104,7 +104,7 @@ TEST(PlaneGroupFixtures, OriginSearchRelationsFollowTheOrbits) {
       if (h == 0 && k == 0) continue;
       SCOPED_TRACE(std::to_string(h) + "," + std::to_string(k));
       bool centric = false;
-      const auto members = OriginSearchMembers(group, h, k, centric);
+      const auto members = OriginSearchMembers(PlaneGroup(group), h, k, centric);
       // Absent reflections are left out (the search may leave out more: whole classes).
       if (orbit.absent) {
         EXPECT_TRUE(members.empty());

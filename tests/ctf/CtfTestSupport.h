@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "ctf/FocusSettings.h"
 
 inline std::string CtfFixture(const std::string& name) { return std::string(QRVS_TEST_DATA_DIR) + "/ctf/" + name; }
@@ -28,22 +29,7 @@ inline std::vector<std::vector<double>> ReadCtfTable(const std::string& name) {
   return rows;
 }
 
-// Captures the messages shown while it lives.
-class CapturedMessages {
-public:
-  CapturedMessages() {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view t) { mShown.emplace_back(t); };
-    sinks.report = [this](std::string_view t) { mReported += t; };
-    mPrevious = InstallMessageSinks(sinks);
-  }
-  ~CapturedMessages() { InstallMessageSinks(mPrevious); }
-  std::vector<std::string> mShown;
-  std::string mReported;
-
-private:
-  TMessageSinks mPrevious;
-};
+using qrvs::test_support::CapturedMessages;
 
 // Starts and ends with the default focus settings.
 struct FocusSettingsScope {

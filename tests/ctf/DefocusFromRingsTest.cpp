@@ -142,7 +142,7 @@ TEST(DefocusFromRings, ZeroSpectrumIsRefusedWithAMessage) {
   long last = 0;
   float scale = 0;
   EXPECT_FALSE(FindAverageNoiseSpectrum(s.data(), 64, 64, profile.data(), last, scale));
-  ASSERT_EQ(messages.mShown.size(), 1u);
+  ASSERT_EQ(messages.messages.size(), 1u);
 }
 
 TEST(DefocusFromRings, PeakSearchCases) {
@@ -199,7 +199,7 @@ TEST(DefocusFromRings, ReportedLogListsPeaksInRadialOrder) {
   CPeakList peaks;
   FindPeakPositions(profile.data(), 11, peaks);
   ASSERT_EQ(peaks.Count(), 2);
-  const std::string& log = messages.mReported;
+  const std::string& log = messages.reported;
   EXPECT_NE(log.find("Found peak at 0.010000 Å-1 Adding... \n"), std::string::npos) << log;
   EXPECT_NE(log.find("Peak Number 1: Position 0.010000 ; Peak Height = "), std::string::npos) << log;
   EXPECT_NE(log.find("Peak Number 2: Position 0.080000"), std::string::npos) << log;

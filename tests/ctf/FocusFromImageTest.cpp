@@ -32,7 +32,7 @@ TEST(FocusFromImage, AmorphousImageGivesItsDefocus) {
   EXPECT_EQ(image->mCalibrationUnit, CalibrationUnit::kAngstrom);
   EXPECT_NEAR(gInverseAngstromPerPixel, 1.0f / (0.2f * 256), 1e-7);
   const TFocusResult result = FocusFromSpectrum(*spectrum, true);
-  ASSERT_EQ(result.status, FocusStatus::kFound) << (messages.mShown.empty() ? "" : messages.mShown[0]);
+  ASSERT_EQ(result.status, FocusStatus::kFound) << (messages.messages.empty() ? "" : messages.messages[0]);
   EXPECT_NEAR(result.focus, -1200.0f, 20.0f);
   EXPECT_FALSE(result.positiveIndex);
   EXPECT_FLOAT_EQ(MaxFrequencyInWindow, 0.75f);
@@ -43,7 +43,7 @@ TEST(FocusFromImage, AmorphousImageGivesItsDefocus) {
   EXPECT_FLOAT_EQ(result.record.focus, result.focus);
   EXPECT_FLOAT_EQ(result.record.focusStep, 2.0f);
   EXPECT_FLOAT_EQ(result.record.voltage, gAccelVoltage);
-  EXPECT_TRUE(messages.mShown.empty());
+  EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST(FocusFromImage, CalculateImageFocusAndNanometreCalibration) {
@@ -69,7 +69,7 @@ TEST(FocusFromImage, RectangularImageIsReportedNotRead) {
   float focus = 1, spread = 1;
   EXPECT_EQ(CalculateImageFocus(std::make_unique<TImage>(part), focus, spread), FocusStatus::kNoSpectrum);
   EXPECT_EQ(focus, 1.0f);
-  EXPECT_FALSE(messages.mShown.empty());
+  EXPECT_FALSE(messages.messages.empty());
 }
 
 TEST(FocusFromImage, TransformOfUnitScaleIsRecalibratedFromTheSampling) {

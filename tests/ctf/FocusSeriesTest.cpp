@@ -153,8 +153,8 @@ TEST(FocusSeries, ExpectedFocusMovesOnAndFailuresKeepThePreviousFocus) {
   EXPECT_TRUE(result.found[0]);
   EXPECT_FALSE(result.found[2]);
   EXPECT_FALSE(result.found[3]);
-  EXPECT_NE(messages.mReported.find("f_003.tif: could not be read"), std::string::npos) << messages.mReported;
-  EXPECT_NE(messages.mReported.find("more than 200"), std::string::npos);
+  EXPECT_NE(messages.reported.find("f_003.tif: could not be read"), std::string::npos) << messages.reported;
+  EXPECT_NE(messages.reported.find("more than 200"), std::string::npos);
 }
 
 TEST(FocusSeries, FirstImageFailingTakesMinusSixHundred) {

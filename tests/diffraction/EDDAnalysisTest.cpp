@@ -13,6 +13,7 @@
 #include "diffraction/TEDDAnalysis.h"
 #include "app/UserMessages.h"
 #include "tests/peaks/SyntheticSpotPatterns.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -20,21 +21,13 @@ using namespace spotfixture;
 
 class EDDAnalysis : public ::testing::Test {
 protected:
-  void SetUp() override {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view t) { messages.emplace_back(t); };
-    sinks.report = [](std::string_view) {};
-    sinks.writeStatus = [](std::string_view) {};
-    previous = InstallMessageSinks(sinks);
-  }
   void TearDown() override {
-    InstallMessageSinks(previous);
     gDiffractionAperture = 0;
     SetGlobalDiffractionPeakCriteria(TPeakMotifOptions{});
     gMotifSum = 1;
   }
-  TMessageSinks previous;
-  std::vector<std::string> messages;
+  qrvs::test_support::CapturedMessages captured;
+  std::vector<std::string>& messages = captured.messages;
 };
 
 float SpotX(int h, int k) { return kMotifOrigin[0] + h * kMotifU[0] + k * kMotifV[0]; }

@@ -7,7 +7,7 @@
 #include "fileformats/ImageFiles.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
-#include "tests/fileformats/CapturedMessages.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace {
 
 const std::filesystem::path kDMDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats" / "dm";
 
-class DMFileTest : public CapturedMessagesTest {
+class DMFileTest : public qrvs::test_support::CapturedMessagesTest {
 protected:
   TDMReadResult Read(const char* name) {
     const auto path = kDMDir / name;
@@ -44,7 +44,7 @@ TEST_F(DMFileTest, FloatImageCalibratedInNanometres) {
   EXPECT_FLOAT_EQ(image.mPhysicalWidth, 6.4f);
   ASSERT_TRUE(r.focal.sampling.has_value());
   EXPECT_FLOAT_EQ(*r.focal.sampling, 0.5f);  // Å per pixel
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(mCaptured.messages.empty());
 }
 
 TEST_F(DMFileTest, ColourThumbnailIsPassedOverInSilence) {
@@ -54,7 +54,7 @@ TEST_F(DMFileTest, ColourThumbnailIsPassedOverInSilence) {
   EXPECT_EQ(r.contents.image->Pixels()[63], 64.0f);
   EXPECT_EQ(r.contents.image->mCalibrationUnit, CalibrationUnit::kAngstrom);
   EXPECT_FLOAT_EQ(*r.focal.sampling, 2.0f);
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(mCaptured.messages.empty());
 }
 
 // The file's origin is the channel of 0 eV (−200.7 at 0.5 eV a channel): channel 0 lies at
@@ -79,14 +79,14 @@ TEST_F(DMFileTest, SmallUnsigned16BitImageAfterAThumbnail) {
   EXPECT_EQ(r.contents.image->Pixels()[0], 1000.0f);
   EXPECT_EQ(r.contents.image->Pixels()[63], 1063.0f);
   EXPECT_EQ(r.contents.image->mCalibrationUnit, CalibrationUnit::kPixels);
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(mCaptured.messages.empty());
 }
 
 TEST_F(DMFileTest, ColourImageAloneIsRefusedWithAMessage) {
   TDMReadResult r = Read("rgb_only.dm3");
   EXPECT_TRUE(r.contents.Empty());
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "rgb_only.dm3: image 1 is a colour image (RGB, data type 23), which is not supported");
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_EQ(mCaptured.messages[0], "rgb_only.dm3: image 1 is a colour image (RGB, data type 23), which is not supported");
 }
 
 TEST_F(DMFileTest, ThreeDimensionalEntryIsAStack) {
@@ -127,8 +127,8 @@ TEST_F(DMFileTest, RefusedTypeSkipsOnlyItsOwnEntry) {
   TDMReadResult r = Read("unknown_then_float.dm3");
   ASSERT_NE(r.contents.image, nullptr);
   EXPECT_EQ(r.contents.image->Pixels()[0], 7.0f);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "unknown_then_float.dm3: image 1 has data type 5, which is not supported");
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_EQ(mCaptured.messages[0], "unknown_then_float.dm3: image 1 has data type 5, which is not supported");
 }
 
 TEST_F(DMFileTest, ByteOrderWordZeroReadsTagsAndPixelsBigEndian) {
@@ -155,7 +155,7 @@ TEST_F(DMFileTest, FocalSeriesAndComplexPixels) {
 TEST_F(DMFileTest, OpenerCarriesTheFocalSeries) {
   std::unique_ptr<TImage> image(ReadImageFromFile(kDMDir / "focal_complex.dm3", nullptr));
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->mSourceFormat, 2);
+  EXPECT_EQ(image->mSourceFormat, SourceFileFormat::kDigitalMicrograph);
   EXPECT_EQ(image->mFileFormat, 2);
   EXPECT_FALSE(image->mHasFile);  // Save asks for a file
   const TOpenedImageFile opened = OpenImageFile(kDMDir / "focal_complex.dm3", {});
@@ -192,8 +192,8 @@ TEST_F(DMFileTest, Version4DimensionsOfType11) {
 TEST_F(DMFileTest, WrongVersionIsRefused) {
   const auto path = kDMDir / "float_nm.dm3";
   EXPECT_TRUE(ReadDMFile(path, 4).contents.Empty());
-  ASSERT_FALSE(messages_.empty());
-  EXPECT_EQ(messages_.back(), "File not a valid DM4 format");
+  ASSERT_FALSE(mCaptured.messages.empty());
+  EXPECT_EQ(mCaptured.messages.back(), "File not a valid DM4 format");
 }
 
 // Every prefix of every fixture gives an image or a refusal; ASan catches a read past it.
@@ -289,7 +289,7 @@ TEST_F(DMFileTest, SparseVersion4StackBeyondFourGiBIsFileBacked) {
     TFileByteSource source(path);
     ASSERT_TRUE(source.Open());
     TDMReadResult r = ReadDM(source, 4, path.filename().string(), path);
-    ASSERT_NE(r.contents.stack, nullptr) << (messages_.empty() ? "" : messages_.back());
+    ASSERT_NE(r.contents.stack, nullptr) << (mCaptured.messages.empty() ? "" : mCaptured.messages.back());
     TImageStack& stack = *r.contents.stack;
     EXPECT_TRUE(stack.mFileBacked);
     EXPECT_EQ(stack.ImageCount(), static_cast<std::int32_t>(kImages));

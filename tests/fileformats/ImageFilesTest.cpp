@@ -10,7 +10,7 @@
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "image/TMRCFileHeader.h"
-#include "tests/fileformats/CapturedMessages.h"
+#include "tests/support/TestSupport.h"
 #include "tests/platform/PipeWatch.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ namespace {
 
 const std::filesystem::path kFilesDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats";
 
-using ImageFilesTest = CapturedMessagesTest;
+using ImageFilesTest = qrvs::test_support::CapturedMessagesTest;
 
 TEST(ImageOpening, ExtensionOfTheFileNameOnly) {
   EXPECT_EQ(ImageFileExtension("/data.old/image"), "");
@@ -82,7 +82,7 @@ TEST_F(ImageFilesTest, OpenedFilesAreTiedOnlyWhereSaveRewritesThemInFull) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->mHasFile, c.tied);
     EXPECT_EQ(image->mFileFormat, c.format);
-    EXPECT_EQ(image->mSourceFormat, c.source);
+    EXPECT_EQ(static_cast<int>(image->mSourceFormat), c.source);
     EXPECT_EQ(image->mName, std::filesystem::path(c.file).stem().string());
   }
 }
@@ -110,17 +110,17 @@ TEST_F(ImageFilesTest, RawFilesOpenWithTheAskedLayout) {
             nullptr);
 }
 
-class ImageSavingTest : public CapturedMessagesTest {
+class ImageSavingTest : public qrvs::test_support::CapturedMessagesTest {
 protected:
   void SetUp() override {
-    CapturedMessagesTest::SetUp();
+    qrvs::test_support::CapturedMessagesTest::SetUp();
     dir_ = std::filesystem::temp_directory_path() /
            ("qrvs_image_saving_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
     std::filesystem::remove_all(dir_);
-    CapturedMessagesTest::TearDown();
+    qrvs::test_support::CapturedMessagesTest::TearDown();
   }
   std::filesystem::path dir_;
 };
@@ -180,7 +180,7 @@ TEST_F(ImageSavingTest, FailedSaveUnderAFileSizeLimitKeepsTheOldFileAndTheMark) 
     image.mModified = true;
     InstallImageFileSaving(nullptr);
     const bool saved = image.Save();
-    ::_exit(!saved && image.mModified && messages_.size() == 1 ? 0 : 1);
+    ::_exit(!saved && image.mModified && mCaptured.messages.size() == 1 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -235,13 +235,13 @@ TEST_F(ImageFilesTest, PipesAndDevicesInAnImagesPlaceAreRefusedAtOnce) {
     std::filesystem::create_symlink("/dev/zero", zero);
     for (const auto& path : {pipe, zero}) {
       SCOPED_TRACE(std::string(c.reader) + " " + path.filename().string());
-      messages_.clear();
+      mCaptured.messages.clear();
       test_files::TPipeWatch watch(pipe, std::chrono::seconds(10));
       EXPECT_FALSE(c.read(path));
       EXPECT_FALSE(watch.Released()) << "the reader waited for a writer";
-      ASSERT_FALSE(messages_.empty());
+      ASSERT_FALSE(mCaptured.messages.empty());
       if (std::string(c.reader) == "File > Open")
-        EXPECT_EQ(messages_.front(), "Unable to open the file " + path.string() + ": it is not a regular file");
+        EXPECT_EQ(mCaptured.messages.front(), "Unable to open the file " + path.string() + ": it is not a regular file");
     }
   }
   std::filesystem::remove_all(folder);
@@ -261,7 +261,7 @@ TEST_F(ImageFilesTest, AnMrcAxisFieldAtTheBottomOfItsRangeReadsInTheStoredOrder)
     ASSERT_EQ(section->mData->mHeight, 3);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(section->Pixels()[i], static_cast<float>(12 * k + i)) << k << " " << i;
   }
-  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.messages.front();
 }
 
 }  // namespace hostile_files

@@ -9,7 +9,7 @@
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "image/TMRCFileHeader.h"
-#include "tests/fileformats/CapturedMessages.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +24,16 @@ namespace {
 
 const std::filesystem::path kMRCDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "image" / "mrc";
 
-class SaveFormatsTest : public CapturedMessagesTest {
+class SaveFormatsTest : public qrvs::test_support::CapturedMessagesTest {
 protected:
   void SetUp() override {
-    CapturedMessagesTest::SetUp();
+    qrvs::test_support::CapturedMessagesTest::SetUp();
     dir_ = std::filesystem::temp_directory_path() / ("qrvs_save_formats_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
     std::filesystem::remove_all(dir_);
-    CapturedMessagesTest::TearDown();
+    qrvs::test_support::CapturedMessagesTest::TearDown();
   }
   std::string Contents(const std::filesystem::path& p) { return ReadFileContent(p).value_or(""); }
   std::filesystem::path dir_;
@@ -65,7 +65,7 @@ TEST_F(SaveFormatsTest, MALValuesScaleToSixThousand) {
   EXPECT_EQ(v[3], -2000);
   const float zero[] = {0, -1};
   EXPECT_FALSE(EncodeImageFile(TImage(2, 1, zero), PrintFileType::kMAL).has_value());
-  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(mCaptured.messages.size(), 1u);
 }
 
 TEST_F(SaveFormatsTest, MRCHasTheHeaderAndTheFloatsOfBothParts) {
@@ -221,7 +221,7 @@ TEST_F(SaveFormatsTest, TwoPageTiffOpensAsAStack) {
   ASSERT_NE(opened.stack, nullptr);
   EXPECT_EQ(opened.stack->ImageCount(), 2);
   ASSERT_NE(opened.Image(), nullptr);
-  EXPECT_EQ(opened.Image()->mSourceFormat, 1);
+  EXPECT_EQ(opened.Image()->mSourceFormat, SourceFileFormat::kTiff);
   EXPECT_FALSE(opened.Image()->mHasFile);  // Save of one page never rewrites the file
 }
 
@@ -238,7 +238,7 @@ TEST_F(SaveFormatsTest, MRCFilesOpenByTheLayoutAnswer) {
   EXPECT_EQ(stack.stack->ImageCount(), 2);
   ASSERT_NE(stack.Image(), nullptr);
   EXPECT_TRUE(stack.Image()->mIsComplex);
-  EXPECT_EQ(stack.Image()->mSourceFormat, 4);
+  EXPECT_EQ(stack.Image()->mSourceFormat, SourceFileFormat::kMRC);
   EXPECT_EQ(stack.Image()->mFileFormat, 7);
   answer = MRCLayout::kVolume;
   TOpenedImageFile volume = OpenImageFile(kMRCDir / "mode2_le.mrc", ask);
@@ -270,7 +270,7 @@ TEST_F(SaveFormatsTest, ImportMRCFileTakesTheFirstImage) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->mIsComplex, c.complex);
     EXPECT_EQ(image->mFileFormat, c.format);
-    EXPECT_EQ(image->mSourceFormat, c.source);
+    EXPECT_EQ(static_cast<int>(image->mSourceFormat), c.source);
     EXPECT_EQ(image->mData->mWidth, 4);
     if (c.first != 0 || c.last != 0) {
       const int step = c.complex ? 2 : 1;

@@ -3,7 +3,7 @@
 #include "fileformats/RawData.h"
 
 #include "app/UserMessages.h"
-#include "tests/fileformats/CapturedMessages.h"
+#include "tests/support/TestSupport.h"
 #include "image/TImage.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 const std::filesystem::path kRawDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats/raw";
 constexpr long kRawW = 4, kRawH = 3;
 
-using RawDataTest = CapturedMessagesTest;
+using RawDataTest = qrvs::test_support::CapturedMessagesTest;
 
 TEST_F(RawDataTest, ReadsTheTenTypesInEitherByteOrder) {
   const char* names[] = {"s8", "u8", "s16", "u16", "s32", "u32", "f32", "f64", "c64", "c128"};
@@ -50,7 +50,7 @@ TEST_F(RawDataTest, ReadsTheTenTypesInEitherByteOrder) {
         }
     }
   }
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(mCaptured.messages.empty());
 }
 
 TEST_F(RawDataTest, ShortFilesAreRefused) {
@@ -59,7 +59,7 @@ TEST_F(RawDataTest, ShortFilesAreRefused) {
   EXPECT_EQ(ImportRawImageFile(kRawDir / "f32_le.raw", kRawW, kRawH, ImageDataType::kFloat32, 7, false), nullptr);
   EXPECT_EQ(ImportRawImageFile(kRawDir / "f32_le.raw", 0, kRawH, ImageDataType::kFloat32, 0, false), nullptr);
   EXPECT_EQ(ImportRawImageFile(kRawDir / "missing.raw", 1, 1, ImageDataType::kFloat32, 0, false), nullptr);
-  EXPECT_EQ(messages_.size(), 3u);
+  EXPECT_EQ(mCaptured.messages.size(), 3u);
 }
 
 TEST_F(RawDataTest, EbnOffset14IsReadAnd15Refused) {
@@ -67,11 +67,11 @@ TEST_F(RawDataTest, EbnOffset14IsReadAnd15Refused) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->mData->mWidth, kRawW);
   EXPECT_EQ(image->mData->mHeight, kRawH);
-  EXPECT_EQ(image->mSourceFormat, 3);
+  EXPECT_EQ(image->mSourceFormat, SourceFileFormat::kEBN);
   for (long y = 0; y < kRawH; ++y)
     for (long x = 0; x < kRawW; ++x) EXPECT_EQ(image->Pixels()[y * kRawW + x], 1000.0 + x + 5 * y);
   EXPECT_EQ(ImportEBNFile(kRawDir / "ebn_15.ebn"), nullptr);
-  EXPECT_EQ(messages_,
+  EXPECT_EQ(mCaptured.messages,
             std::vector<std::string>{
                 "Requested to read past the end of the file. Is this really a .ebn file?"});
 }

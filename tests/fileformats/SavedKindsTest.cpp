@@ -8,7 +8,7 @@
 #include "fileformats/FileUtilities.h"
 #include "fileformats/TiffReader.h"
 #include "image/TImage.h"
-#include "tests/fileformats/CapturedMessages.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ std::vector<float> SavedKindValues(bool complex) {
   return v;
 }
 
-using SavedKindsTest = CapturedMessagesTest;
+using SavedKindsTest = qrvs::test_support::CapturedMessagesTest;
 
 TEST_F(SavedKindsTest, WriterMakesTheCheckedFilesAndOurReadersReadThem) {
   const auto realValues = SavedKindValues(false);

@@ -7,7 +7,7 @@
 #include "fileformats/SerFile.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
-#include "tests/fileformats/CapturedMessages.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ namespace {
 
 const std::filesystem::path kDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats";
 
-using SerFileTest = CapturedMessagesTest;
-using OldDMTest = CapturedMessagesTest;
-using PeakListTest = CapturedMessagesTest;
+using SerFileTest = qrvs::test_support::CapturedMessagesTest;
+using OldDMTest = qrvs::test_support::CapturedMessagesTest;
+using PeakListTest = qrvs::test_support::CapturedMessagesTest;
 
 TEST_F(SerFileTest, SpectrumOfVersion210InElectronVolts) {
   TImageFileContents c = ReadSERFile(kDir / "ser/v210_1d.ser");
@@ -72,8 +72,8 @@ TEST_F(SerFileTest, DiffractionPatternIsCalibratedInReciprocalNanometres) {
 TEST_F(SerFileTest, OffsetTableNamingOneElementOverAndOverIsRefused) {
   TImageFileContents c = ReadSERFile(kDir / "ser/repeated_offset.ser");
   EXPECT_TRUE(c.Empty());
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("more than once"), std::string::npos) << messages_[0];
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_NE(mCaptured.messages[0].find("more than once"), std::string::npos) << mCaptured.messages[0];
 }
 
 TEST_F(SerFileTest, ElementsMakeAStackLeavingOutOffsetZero) {
@@ -97,7 +97,7 @@ TEST_F(SerFileTest, ComplexElementsAreComplexAndZeroDeltaIsOneMetre) {
 TEST_F(SerFileTest, OpenerTakesTheFirstImageOfTheSeries) {
   std::unique_ptr<TImage> image(ReadImageFromFile(kDir / "ser/stack20.ser", nullptr));
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->mSourceFormat, 6);
+  EXPECT_EQ(image->mSourceFormat, SourceFileFormat::kSER);
   EXPECT_EQ(image->mName, "stack20");
 }
 
@@ -107,8 +107,8 @@ TEST_F(SerFileTest, SpectrumOfLengthZeroEndsTheRead) {
   std::memset(bytes.data() + 67 + 22, 0, 4);
   TMemoryByteSource source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   EXPECT_TRUE(ReadSER(source, "zero.ser").Empty());
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Invalid Image Dimension - (0,1)");
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_EQ(mCaptured.messages[0], "Invalid Image Dimension - (0,1)");
 }
 
 TEST_F(SerFileTest, EveryPrefixIsReadOrRefused) {
@@ -149,14 +149,14 @@ TEST_F(OldDMTest, UnknownDataTypeIsRefused) {
   bytes[24] = 4;  // the first "DataType" value, little-endian
   EXPECT_EQ(ReadOldGatanImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 3, false, "t"),
             nullptr);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Unknown Image Format");
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_EQ(mCaptured.messages[0], "Unknown Image Format");
 }
 
 TEST_F(OldDMTest, OpenerReadsDm2Files) {
   std::unique_ptr<TImage> image(ReadImageFromFile(kDir / "olddm/v2_um.dm2", nullptr));
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->mSourceFormat, 2);
+  EXPECT_EQ(image->mSourceFormat, SourceFileFormat::kDigitalMicrograph);
 }
 
 TEST_F(OldDMTest, EveryPrefixIsReadOrRefused) {
@@ -191,10 +191,10 @@ TEST_F(PeakListTest, HeaderWordsOfAnyLengthAndPartialTriples) {
   ASSERT_NE(cut, nullptr);
   EXPECT_EQ(cut->mData->mHeight, 2);
   EXPECT_EQ(ReadPeakList("X Y Intensity Extra\n1 2 3\n", "four"), nullptr);
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(mCaptured.messages.empty());
   EXPECT_EQ(ReadPeakList("", "empty.txt"), nullptr);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Error Reading the file empty.txt");
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_EQ(mCaptured.messages[0], "Error Reading the file empty.txt");
 }
 
 }  // namespace

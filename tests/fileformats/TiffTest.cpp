@@ -5,7 +5,7 @@
 #include "fileformats/TiffWriter.h"
 
 #include "app/UserMessages.h"
-#include "tests/fileformats/CapturedMessages.h"
+#include "tests/support/TestSupport.h"
 #include "image/TImage.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace {
 const std::filesystem::path kTiffDir = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats/tiff";
 constexpr long kW = 5, kH = 3;
 
-using TiffTest = CapturedMessagesTest;
+using TiffTest = qrvs::test_support::CapturedMessagesTest;
 
 double IntegerValue(long x, long y, double base) { return base + x + 10.0 * y; }
 double RealValue(long x, long y) { return 0.25 * x - 1.5 * y + 0.125; }
@@ -59,7 +59,7 @@ TEST_F(TiffTest, ReadsGreyKindsOfEitherByteOrder) {
         EXPECT_FLOAT_EQ(p[y * kW + x], static_cast<float>(want)) << x << "," << y;
       }
   }
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(mCaptured.messages.empty());
 }
 
 TEST_F(TiffTest, ReadsComplexLayouts) {
@@ -80,7 +80,7 @@ TEST_F(TiffTest, ReadsComplexLayouts) {
 TEST_F(TiffTest, RgbBecomesGreyWithItsMessage) {
   for (const char* file : {"rgb.tif", "rgba.tif"}) {
     SCOPED_TRACE(file);
-    messages_.clear();
+    mCaptured.messages.clear();
     auto pages = ReadTiffFilePages(kTiffDir / file);
     ASSERT_EQ(pages.size(), 1u);
     const float* p = pages[0]->Pixels();
@@ -89,7 +89,7 @@ TEST_F(TiffTest, RgbBecomesGreyWithItsMessage) {
         EXPECT_NEAR(p[y * kW + x],
                     0.3 * IntegerValue(x, y, 100) + 0.59 * IntegerValue(x, y, 50) +
                         0.11 * IntegerValue(x, y, 10), 1e-4);
-    EXPECT_EQ(messages_, std::vector<std::string>{"RGB Tiff File will be converted to Grayscale"});
+    EXPECT_EQ(mCaptured.messages, std::vector<std::string>{"RGB Tiff File will be converted to Grayscale"});
   }
 }
 
@@ -123,13 +123,13 @@ TEST_F(TiffTest, RefusalsCarryTheirMessages) {
   };
   for (const auto& [file, message] : cases) {
     SCOPED_TRACE(file);
-    messages_.clear();
+    mCaptured.messages.clear();
     TImage* image = reinterpret_cast<TImage*>(1);
     EXPECT_FALSE(CreateImageFromTiffFile(kTiffDir / file, &image));
     EXPECT_EQ(image, nullptr);
-    ASSERT_EQ(messages_.size(), 1u);
+    ASSERT_EQ(mCaptured.messages.size(), 1u);
     if (message != nullptr) {
-      EXPECT_EQ(messages_[0], message);
+      EXPECT_EQ(mCaptured.messages[0], message);
     }
   }
 }
@@ -138,8 +138,8 @@ TEST_F(TiffTest, RefusalsCarryTheirMessages) {
 // strip of 2 KB: no deflate stream expands that far, so it is refused before any image is made.
 TEST_F(TiffTest, PageClaimingMoreThanItsDataCanHoldIsRefusedFirst) {
   EXPECT_TRUE(ReadTiffFilePages(kTiffDir / "claims_huge_1bit.tif").empty());
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "The Tiff File is damaged: 2048 bytes of image data cannot hold its "
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_EQ(mCaptured.messages[0], "The Tiff File is damaged: 2048 bytes of image data cannot hold its "
                           "16384 × 4096 pixels");
 }
 
@@ -147,8 +147,8 @@ TEST_F(TiffTest, PageClaimingMoreThanItsDataCanHoldIsRefusedFirst) {
 // file holds.
 TEST_F(TiffTest, PagesSharingOneStripAreRefused) {
   EXPECT_TRUE(ReadTiffFilePages(kTiffDir / "shared_strip.tif").empty());
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "The Tiff File is damaged: its pages name more image data than the file holds");
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_EQ(mCaptured.messages[0], "The Tiff File is damaged: its pages name more image data than the file holds");
 }
 
 TEST_F(TiffTest, EveryTruncationOfAFileIsRefusedOrReadWhole) {

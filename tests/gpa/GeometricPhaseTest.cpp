@@ -2,7 +2,7 @@
 #include "gpa/VectorMapArrows.h"
 #include "image/TImage.h"
 
-#include "CapturedMessages.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-using GeometricPhase = CapturedMessagesTest;
+using GeometricPhase = qrvs::test_support::CapturedMessagesTest;
 
 TEST(GeometricPhaseMasks, CircleGaussianAndSoftEdge) {
   std::vector<float> m(11 * 11);
@@ -131,7 +131,7 @@ TEST_F(GeometricPhase, RefinementMovesGByTheSlopeAndFlattensTheRegion) {
     EXPECT_FALSE(gpa::RefineGVector(p.data(), nx, ny, thin).has_value());
     EXPECT_EQ(p, before);
   }
-  EXPECT_EQ(messages_.size(), 3u);
+  EXPECT_EQ(mCaptured.messages.size(), 3u);
 }
 
 TEST_F(GeometricPhase, MoireAddsTheWidenedFringeAndRefusesZero) {
@@ -145,7 +145,7 @@ TEST_F(GeometricPhase, MoireAddsTheWidenedFringeAndRefusesZero) {
   ASSERT_TRUE(gpa::CreateMoireImage(p.data(), 8, 2, 0.0f, 0.0f, 1.0f, out.data()));
   EXPECT_NEAR(out[0], -7.0f + 2 * kPi, 1e-5);
   EXPECT_FALSE(gpa::CreateMoireImage(p.data(), 8, 2, 0.1f, 0.0f, 0.0f, out.data()));
-  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(mCaptured.messages.size(), 1u);
 }
 
 TEST_F(GeometricPhase, FlatPhasesAndIndexMode) {
@@ -177,7 +177,7 @@ TEST_F(GeometricPhase, FlatPhasesAndIndexMode) {
   EXPECT_FLOAT_EQ(ay[0], 0.0f);
   EXPECT_FLOAT_EQ(bx[0], 0.0f);
   EXPECT_FLOAT_EQ(by[0], -8.0f);  // upwards
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(mCaptured.messages.empty());
 }
 
 TEST_F(GeometricPhase, CollinearAndSingularInputsAreRefused) {
@@ -189,7 +189,7 @@ TEST_F(GeometricPhase, CollinearAndSingularInputsAreRefused) {
   EXPECT_FALSE(gpa::CalculateDisplacements(p.data(), p.data(), 4, 4, 1, 2, 2, 4, o1.data(), o2.data()));
   EXPECT_EQ(o1[0], 9.0f);
   EXPECT_FALSE(gpa::CalculateStrain(p.data(), p.data(), 1, 16, 0.1, 0, 0, 0.1, 1.0, {}).has_value());
-  EXPECT_EQ(messages_.size(), 5u);
+  EXPECT_EQ(mCaptured.messages.size(), 5u);
 }
 
 // Calibration: nm images give Å with ten times the scale; the gradient converts to g's unit.
@@ -243,7 +243,7 @@ TEST_F(GeometricPhase, VectorMapGrid) {
   TImage small(8, 8), big(16, 16);
   EXPECT_FALSE(gpa::VectorMapArrows(small, big, 16, 16, 4, 4, 1).has_value());
   EXPECT_FALSE(gpa::VectorMapArrows(big, big, 16, 16, 0, 4, 1).has_value());
-  EXPECT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(mCaptured.messages.size(), 2u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,8 @@ using platform::MakeRect;
 // Messages are captured, so refusals can be checked.
 class GraphData : public ::testing::Test {
 protected:
-  void SetUp() override {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { mMessages.emplace_back(text); };
-    mSaved = InstallMessageSinks(std::move(sinks));
-  }
-  void TearDown() override { InstallMessageSinks(std::move(mSaved)); }
-  std::vector<std::string> mMessages;
-  TMessageSinks mSaved;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
 };
 
 std::unique_ptr<TImage> RealImage(long w, long h, float (*f)(long, long)) {

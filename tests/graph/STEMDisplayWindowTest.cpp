@@ -9,6 +9,7 @@
 #include "image/TImageStack.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
+#include "tests/support/TestSupport.h"
 
 #include <cmath>
 
@@ -20,13 +21,9 @@ class STEMDisplay : public ImageWindows {
 protected:
   void SetUp() override {
     ImageWindows::SetUp();
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { mMessages.emplace_back(text); };
-    mSaved = InstallMessageSinks(std::move(sinks));
   }
   void TearDown() override {
     if (mWindow != nullptr) DeleteWindow(mWindow);
-    InstallMessageSinks(std::move(mSaved));
     ImageWindows::TearDown();
   }
   // nz sections of n × n pixels; every pixel of section z holds z + 1; the angle step [mrad].
@@ -50,8 +47,8 @@ protected:
   float Pixel(long x, long y) const { return mWindow->STEMImage()->Pixels()[x + y * mWindow->STEMImage()->mWidth]; }
 
   TSTEM_MRC_DisplayWindow* mWindow = nullptr;
-  std::vector<std::string> mMessages;
-  TMessageSinks mSaved;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
 };
 
 TEST_F(STEMDisplay, DetectorSumsSectionsBetweenTheSliders) {

@@ -5,6 +5,7 @@
 #include "image/TImage.h"
 #include "numeric/Rect.h"
 #include "numeric/TArray.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,12 @@ TEST(ImageChiSquare, ARectangleReadInPlaceEqualsCopiesOfIt) {
 }
 
 TEST(ImageChiSquare, ARectangleOutsideOrComplexArraysAreRefused) {
-  TMessageSinks quiet{[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}};
-  const TMessageSinks before = InstallMessageSinks(quiet);
+  const qrvs::test_support::CapturedMessages quiet;
   const TArray a = Pattern(16, 16, 0);
   TArray complex(16, 16, kComplexArray);
   EXPECT_TRUE(std::isnan(ComputeArrayChiSquare(a, a, numeric::Rect{0, 0, 17, 16})));
   EXPECT_TRUE(std::isnan(ComputeArrayChiSquare(a, a, numeric::Rect{4, 4, 4, 8})));
   EXPECT_TRUE(std::isnan(ComputeArrayChiSquare(a, complex, numeric::Rect{0, 0, 8, 8})));
-  InstallMessageSinks(before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Resampling by Fourier and by bilinear interpolation: sizes, calibration and values.
 
 #include "ImageTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <array>
 #include <cmath>
@@ -17,7 +18,8 @@ TImage Constant(long w, long h, float v) {
 }
 
 void ExpectConstant(const TImage& image, float v, float tolerance) {
-  for (float p : Floats(image)) ASSERT_NEAR(p, v, tolerance);
+  const std::vector<float> values = Floats(image);
+  qrvs::test_support::ExpectArraysNear(values, std::vector<float>(values.size(), v), tolerance, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/UserMessages.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,11 @@ inline constexpr double kPi = std::numbers::pi;
 // Collects what PutMessage and WriteStatus show while it is alive.
 class MessageCapture {
 public:
-  MessageCapture() {
-    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
-                                     [this](std::string_view t) { mStatus.emplace_back(t); },
-                                     {}, {}});
-  }
-  ~MessageCapture() { InstallMessageSinks(mPrevious); }
-  const std::vector<std::string>& Messages() const { return mMessages; }
-  const std::vector<std::string>& Status() const { return mStatus; }
+  const std::vector<std::string>& Messages() const { return mCaptured.messages; }
+  const std::vector<std::string>& Status() const { return mCaptured.statuses; }
 
 private:
-  TMessageSinks mPrevious;
-  std::vector<std::string> mMessages;
-  std::vector<std::string> mStatus;
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 // A real image of the values, row by row.

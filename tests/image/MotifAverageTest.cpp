@@ -8,6 +8,7 @@
 #include "image/MotifAverage.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,8 @@ std::vector<TMotifPoint> LatticePoints(long nx, long ny) {
 
 class MotifAverage : public ::testing::Test {
 protected:
-  void SetUp() override {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { mMessages.emplace_back(text); };
-    mSinks = InstallMessageSinks(sinks);
-  }
-  void TearDown() override { InstallMessageSinks(mSinks); }
-  std::vector<std::string> mMessages;
-  TMessageSinks mSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
 };
 
 TEST_F(MotifAverage, TiledMotifAveragesToItselfWithNoSpread) {

@@ -5,6 +5,7 @@
 #include "app/UserMessages.h"
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -91,16 +92,13 @@ TEST(PhaseUnwrapping, PlaneMatchesSkimageFromAnyStartInBothOrders) {
 }
 
 TEST(PhaseUnwrapping, StartOutsideAndComplexInputAreRefused) {
-  std::vector<std::string> shown;
-  TMessageSinks sinks;
-  sinks.putMessage = [&](std::string_view t) { shown.emplace_back(t); };
-  const TMessageSinks previous = InstallMessageSinks(sinks);
+  qrvs::test_support::CapturedMessages captured;
+  const std::vector<std::string>& shown = captured.messages;
   TImage image(8, 6);
   EXPECT_EQ(UnwrapPhaseXY(image, 8, 9, 0.4f), nullptr);
   EXPECT_EQ(UnwrapPhaseYX(image, 2, -1, 0.4f), nullptr);
   TImage complex(8, 6, nullptr, 90.0f, ImageDataType::kComplex32);
   EXPECT_EQ(UnwrapPhaseXY(complex, 2, 2, 0.4f), nullptr);
-  InstallMessageSinks(previous);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0], "X-Position is outside the image");
   EXPECT_EQ(shown[1], "Y-Position is outside the image");

@@ -5,6 +5,7 @@
 #include "imagewindow/TImageCalculatorStack.h"
 #include "numeric/TArray.h"
 #include "tests/image/ImageTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,8 @@ using Element = TImageCalculatorStackElement;
 class CalculatorStack : public ::testing::Test {
 protected:
   void SetUp() override {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
-    mSaved = InstallMessageSinks(std::move(sinks));
     gAngleMode = 1;
   }
-  void TearDown() override { InstallMessageSinks(std::move(mSaved)); }
 
   void PushNumber(double v) {
     auto e = std::make_unique<Element>();
@@ -45,8 +42,8 @@ protected:
   }
 
   TImageCalculatorStack stack;
-  std::vector<std::string> messages;
-  TMessageSinks mSaved;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& messages = mCaptured.messages;
 };
 
 TEST_F(CalculatorStack, PopRollAndSwapKeepXFilled) {

@@ -10,6 +10,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,6 @@ using platform::FourChar;
 class MicroscopeSettings : public ::testing::Test {
 protected:
   void SetUp() override {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { mMessages.emplace_back(text); };
-    mSinks = InstallMessageSinks(sinks);
     mEditor = InstallPhasePlateEditor([](TMicroscope& m) {
       m.mPhasePlate = std::make_unique<TPhasePlate>(0.5f, 0.01f, 0.02f, 0, 0.0f);
       return true;
@@ -44,7 +42,6 @@ protected:
   void TearDown() override {
     platform::InstallModalResponder(mOld);
     InstallPhasePlateEditor(mEditor);
-    InstallMessageSinks(mSinks);
   }
   using FourCharCode = platform::FourCharCode;
   int Run(TImage& image, TMicroscope& microscope, float& sampling) {
@@ -58,8 +55,8 @@ protected:
   bool mRefused = false;
   int mAsks = 0;
   std::string mShown, mBox;
-  std::vector<std::string> mMessages;
-  TMessageSinks mSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
   TPhasePlateEditor mEditor;
   platform::ModalResponder mOld;
 };

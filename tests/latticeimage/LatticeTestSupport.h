@@ -6,6 +6,7 @@
 #include "image/TImage.h"
 #include "latticeimage/NVSession.h"
 #include "latticeimage/TNuvarCanvas.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,11 @@ public:
 
 // Captures the log while it lives.
 class TCapturedLog {
-public:
-  TCapturedLog() {
-    mPrevious = InstallMessageSinks({[this](std::string_view t) { messages.emplace_back(t); }, [](std::string_view) {},
-                                     [this](std::string_view t) { text += t; }, [] {}});
-  }
-  ~TCapturedLog() { InstallMessageSinks(mPrevious); }
-  std::string text;
-  std::vector<std::string> messages;
+  qrvs::test_support::CapturedMessages mCaptured;
 
-private:
-  TMessageSinks mPrevious;
+public:
+  std::string& text = mCaptured.reported;
+  std::vector<std::string>& messages = mCaptured.messages;
 };
 
 // A temporary folder removed at the end.

@@ -19,18 +19,6 @@
 
 namespace {
 
-// The structure-factor sums used while it lives.
-class TStructureFactorSumKeeper {
-public:
-  explicit TStructureFactorSumKeeper(TStructureFactorSum sum) : mPrevious(StructureFactorSumInUse()) {
-    SetStructureFactorSum(sum);
-  }
-  ~TStructureFactorSumKeeper() { SetStructureFactorSum(mPrevious); }
-
-private:
-  TStructureFactorSum mPrevious;
-};
-
 TEST(FrozenPhonons, DisplacementsAreGaussianWithVarianceBOver8PiSquaredPerAxis) {
   // χ² of 200000 x components against the normal law of variance B/8π², in 12 bins of equal
   // probability; and the y components' variance.
@@ -65,13 +53,12 @@ TEST(FrozenPhonons, MeanPotentialApproachesTheDebyeWallerDampedPotential) {
   TSimulationSpecimen s = SiliconCell(6, 6, 4, {{{0.5, 0.5, 0.5}}}, thermal, 4);
   // Summed directly, and through the non-uniform transforms.
   for (const TStructureFactorSum sum : {TStructureFactorSum::kDirect, TStructureFactorSum::kNonUniform}) {
-    const TStructureFactorSumKeeper keep(sum);
     TArray mean(64, 64, kComplexArray), one(64, 64, kComplexArray);
     mean = 0.0f;
     SeedRandomNumberGenerator(77);
     constexpr int kConfigurations = 600;
     for (int i = 0; i < kConfigurations; ++i) {
-      ASSERT_TRUE(CalculateFrozenPhononPotential(one, s, 0, 1));
+      ASSERT_TRUE(CalculateFrozenPhononPotential(one, s, 0, 1, sum));
       mean += one;
     }
     mean /= float(kConfigurations);
@@ -206,16 +193,12 @@ TEST(FrozenPhonons, ExitWavesThroughNonUniformSumsAreThoseOfTheDirectSums) {
   settings.maxThreads = 1;
   settings.exitWaves = true;
   TFrozenPhononResult direct, fast, fastAllThreads;
-  {
-    const TStructureFactorSumKeeper keep(TStructureFactorSum::kDirect);
-    ASSERT_TRUE(sim.CalculateFrozenPhononImages(settings, direct));
-  }
-  {
-    const TStructureFactorSumKeeper keep(TStructureFactorSum::kNonUniform);
-    ASSERT_TRUE(sim.CalculateFrozenPhononImages(settings, fast));
-    settings.maxThreads = 0;
-    ASSERT_TRUE(sim.CalculateFrozenPhononImages(settings, fastAllThreads));
-  }
+  settings.structureFactorSum = TStructureFactorSum::kDirect;
+  ASSERT_TRUE(sim.CalculateFrozenPhononImages(settings, direct));
+  settings.structureFactorSum = TStructureFactorSum::kNonUniform;
+  ASSERT_TRUE(sim.CalculateFrozenPhononImages(settings, fast));
+  settings.maxThreads = 0;
+  ASSERT_TRUE(sim.CalculateFrozenPhononImages(settings, fastAllThreads));
   ASSERT_GE(sim.mNx, 64);
   ASSERT_EQ(direct.exitWaves.size(), 3u);
   ASSERT_EQ(fast.exitWaves.size(), 3u);

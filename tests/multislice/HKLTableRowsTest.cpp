@@ -40,7 +40,7 @@ TDiffractionPattern SquarePattern(const std::vector<TTableBeam>& beams) {
 TEST(HKLTableRows, ListsReflectionsAboveUnitModulusWithSquaredModulusAndPhase) {
   const TDiffractionPattern pattern =
       SquarePattern({{0, 0, 100, 0}, {1, 0, 3, 4}, {1, 1, 1.0f, 0.5f}, {2, 0, 1, 0}, {0, 2, 0, -1.5f}});
-  const THKLTableRows table = THKLTableRows::FromPattern(pattern, 1);
+  const THKLTableRows table = THKLTableRows::FromPattern(pattern, PlaneGroup::kP1);
   ASSERT_EQ(table.mRows.size(), 4u);  // (2 0) of modulus exactly 1 is left out
   // Rising d*: 000, then 100, then 110, then 020.
   const std::vector<float> dStar = {0, 0.25f, 0.25f * std::numbers::sqrt2_v<float>, 0.5f};
@@ -61,7 +61,7 @@ TEST(HKLTableRows, GroupsFollowThePlaneGroupAndSortsKeepThemTogether) {
   const std::vector<TTableBeam> beams = {{1, 0, 2, 0}, {0, 1, 5, 0}, {-1, 0, 3, 0}, {0, -1, 4, 0}, {1, 1, 9, 0}};
   {
     SCOPED_TRACE("p4mm: one group of four");
-    THKLTableRows table = THKLTableRows::FromPattern(SquarePattern(beams), 11);
+    THKLTableRows table = THKLTableRows::FromPattern(SquarePattern(beams), PlaneGroup::kP4m);
     ASSERT_EQ(table.mRows.size(), 5u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(table.mRows[std::size_t(i)].group, 1);
     EXPECT_EQ(table.mRows[4].group, 2);
@@ -74,7 +74,7 @@ TEST(HKLTableRows, GroupsFollowThePlaneGroupAndSortsKeepThemTogether) {
   }
   {
     SCOPED_TRACE("p1: every reflection its own group, equal d* by falling amplitude");
-    const THKLTableRows table = THKLTableRows::FromPattern(SquarePattern(beams), 1);
+    const THKLTableRows table = THKLTableRows::FromPattern(SquarePattern(beams), PlaneGroup::kP1);
     const std::vector<float> amplitudes = {25, 16, 9, 4, 81};
     for (std::size_t i = 0; i < amplitudes.size(); ++i) {
       EXPECT_FLOAT_EQ(table.mRows[i].amplitude, amplitudes[i]);
@@ -85,7 +85,7 @@ TEST(HKLTableRows, GroupsFollowThePlaneGroupAndSortsKeepThemTogether) {
     SCOPED_TRACE("pm: mirror across the vertical axis pairs 10 with -10");
     std::vector<THKLRow> rows(3);
     rows[0].p = 1, rows[1].p = -1, rows[2].p = 2;
-    AssignReflectionGroups(rows, 3, 16, 16);
+    AssignReflectionGroups(rows, PlaneGroup::kPm, 16, 16);
     EXPECT_EQ(rows[0].group, rows[1].group);
     EXPECT_NE(rows[2].group, rows[0].group);
   }
@@ -109,7 +109,7 @@ TEST(HKLTableRows, StructureFactorsShowTheModulusAndIndicesFromTheMatrix) {
   // Zone-plane (p, q) to Miller indices (p, 0, q), as for a [010] zone.
   g.indexMatrix = TMatrix(0);
   g.indexMatrix.m[0][0] = 1, g.indexMatrix.m[2][1] = 1;
-  const THKLTableRows rows = THKLTableRows::FromStructureFactors(F, g, 1);
+  const THKLTableRows rows = THKLTableRows::FromStructureFactors(F, g, PlaneGroup::kP1);
   ASSERT_EQ(rows.mRows.size(), 3u);
   const auto find = [&rows](int p, int q) {
     for (const THKLRow& r : rows.mRows)

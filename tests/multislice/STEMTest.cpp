@@ -595,3 +595,59 @@ TEST(STEMRadialBins, AnglesOfBinsAndTheirStack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plane wave tilted by (kx, ky) cycles across a w × h grid.
+TArray TiltedPlaneWave(long w, long h, int kx, int ky) {
+  TArray wave(w, h, kComplexArray);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double phase = 2 * std::numbers::pi * (double(kx * x) / double(w) + double(ky * y) / double(h));
+      wave.mData[2 * (y * w + x)] = float(std::cos(phase));
+      wave.mData[2 * (y * w + x) + 1] = float(std::sin(phase));
+    }
+  return wave;
+}
+
+// The detectors that stand beside the scan's fused one: a single probe position's intensity on a
+// mask, the ring profile of a wave's diffraction, and the source's point spread.
+TEST(STEMDetectorsBesideTheScan, IntensityOnAMaskAndRingsAtTheBeamsAngle) {
+  // |Ψ|² = 1 everywhere: the mask collects one per pixel it covers.
+  const TArray wave = TiltedPlaneWave(16, 16, 0, 0);
+  TArray mask(16, 16);
+  for (long i = 0; i < 40; ++i) mask.mData[i * 3 % 256] = 1;
+  long covered = 0;
+  for (long i = 0; i < 256; ++i) covered += mask.mData[i] != 0;
+  EXPECT_NEAR(STEMDetectorIntensity(wave, mask), float(covered), 1e-4);
+
+  // A beam tilted by two cycles along x lands two pixels from the centre of the diffraction
+  // pattern: all of its intensity (N² / N for a unit wave of N pixels) in ring 2 of 8 rings.
+  struct TCase {
+    int kx, ky;
+    long ring;
+  };
+  for (const TCase c : {TCase{0, 0, 0}, TCase{2, 0, 2}, TCase{0, -3, 3}, TCase{3, 4, 5}}) {
+    SCOPED_TRACE(std::to_string(c.kx) + "," + std::to_string(c.ky));
+    TArray3D rings(4, 4, 8);
+    STEMDetectorIntensity3D(rings, 1, 2, TiltedPlaneWave(16, 16, c.kx, c.ky));
+    for (long k = 0; k < 8; ++k)
+      EXPECT_NEAR(rings.mData[k * 16 + 2 * 4 + 1], k == c.ring ? 256.0f : 0.0f, 1e-2) << "ring " << k;
+  }
+}
+
+TEST(STEMDetectorsBesideTheScan, PointSpreadIsAUnitGaussianOfTheSourceWidth) {
+  // A source of FWHM 4 Å on 1 Å pixels: half the peak 2 Å from the centre, unit sum, symmetric.
+  const TArray psf = STEMPointSpreadFunction(32, 32, 1.0, 1.0, 4.0);
+  double sum = 0;
+  for (long i = 0; i < psf.mCount; ++i) sum += psf.mData[i];
+  EXPECT_NEAR(sum, 1.0, 1e-6);
+  EXPECT_NEAR(psf.mData[2] / psf.mData[0], 0.5, 1e-6);
+  EXPECT_NEAR(psf.mData[2 * 32] / psf.mData[0], 0.5, 1e-6);
+  EXPECT_FLOAT_EQ(psf.mData[1], psf.mData[31]);
+  // Nothing beyond the cut where the exponent reaches 25, r = w √(25 / (4 ln 2)) ≈ 12.01 Å.
+  EXPECT_GT(psf.mData[12], 0.0f);
+  EXPECT_EQ(psf.mData[13], 0.0f);
+}
+
+}  // namespace

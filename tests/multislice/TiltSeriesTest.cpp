@@ -193,3 +193,19 @@ TEST(TiltSeries, StopKeepsWhatWasMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step of a tilt series names its zone and leaves the exit waves of the last zone undone, and
+// with them the images made from them; the potential keeps its mark.
+TEST(TiltSeries, ChangingTheZoneClearsTheExitWavesAndWhatWasMadeFromThem) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TSimulation sim(SiliconCell(8, 8, 8, {{{0.5, 0.5, 0.5}}}, 0.5f, 3), MicroscopeAt(200), folder / "zone.at");
+  sim.mCalculationState = calcstate::kSetUp | calcstate::kPotential | calcstate::kExitWaves | calcstate::kImages;
+  sim.ChangeZoneAxis(TVector(1, 1, 0, 0));
+  EXPECT_EQ(sim.mCurrentZoneAxis, TVector(1, 1, 0, 0));
+  EXPECT_EQ(sim.mCalculationState, calcstate::kSetUp | calcstate::kPotential);
+}
+
+}  // namespace

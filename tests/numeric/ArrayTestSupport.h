@@ -4,6 +4,7 @@
 
 #include "app/UserMessages.h"
 #include "numeric/TArray.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,10 @@ inline constexpr float kPi = std::numbers::pi_v<float>;
 // Collects what PutMessage shows while it is alive.
 class MessageCapture {
 public:
-  MessageCapture() {
-    mPrevious = InstallMessageSinks(
-        {[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
-  }
-  ~MessageCapture() { InstallMessageSinks(mPrevious); }
-  const std::vector<std::string>& Messages() const { return mMessages; }
+  const std::vector<std::string>& Messages() const { return mCaptured.messages; }
 
 private:
-  TMessageSinks mPrevious;
-  std::vector<std::string> mMessages;
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 inline std::vector<float> Floats(const TArray& a) {
@@ -46,9 +41,7 @@ inline TArray ComplexArray(long width, long height, const std::vector<std::compl
 
 // Every float of a against expected, within tolerance.
 inline void ExpectFloatsNear(const TArray& a, const std::vector<float>& expected, double tolerance) {
-  ASSERT_EQ(static_cast<std::size_t>(a.FloatCount()), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    EXPECT_NEAR(a.mData[i], expected[i], tolerance) << "float " << i;
+  qrvs::test_support::ExpectArraysNear(a, std::span<const float>(expected), tolerance, 0);
 }
 
 // F(u, v) = Σ f(x, y) exp(sign·2πi(ux/W + vy/H)), row-major, in double.

@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "peaks/CentreOfMassPeak.h"
 #include "peaks/LatticePeaks.h"
 #include "cip/TDiffractionPeaks.h"
 #include "peaks/TLattice.h"
@@ -126,6 +127,34 @@ TEST(LatticePeaks, SweepLeavesOutPointsOnTheResolutionCircle) {
   SweepLatticePoints(l, 100, 100, record);
   EXPECT_TRUE(visited.empty());
   gDiffractionAperture = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The transform's value test moves a point to the brightest of the 3 × 3 pixels about it when the
+// peaks are not refined (form 0), and counts a value only when it is not below the image's mean.
+TEST(LatticePeaks, TransformPointMovesToTheBrightestNeighbourAndNeedsTheMean) {
+  TArray image(16, 16);
+  image.mData[12 * 16 + 10] = 9;
+  image.mData[3 * 16 + 3] = -5;
+  const int form = gPeakForm;
+  gPeakForm = 0;
+  float x = 10.6f, y = 11.2f;
+  EXPECT_EQ(FindFTLatticePeak(image, x, y), 9.0f);
+  EXPECT_EQ(x, 10.0f);
+  EXPECT_EQ(y, 12.0f);
+  // Everything about (3, 3) lies below the mean (4/256).
+  x = 3.2f, y = 3.4f;
+  EXPECT_EQ(FindFTLatticePeak(image, x, y), 0.0f);
+  // Another form keeps the point at its nearest pixel.
+  gPeakForm = 1;
+  x = 10.6f, y = 11.2f;
+  EXPECT_EQ(FindFTLatticePeak(image, x, y), 0.0f);
+  EXPECT_EQ(x, 11.0f);
+  EXPECT_EQ(y, 11.0f);
+  gPeakForm = form;
 }
 
 }  // namespace

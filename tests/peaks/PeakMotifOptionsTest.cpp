@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "crystal/PlaneGroup.h"
 #include "peaks/TPeakMotifOptions.h"
 
 namespace {
@@ -44,8 +45,8 @@ TEST(PeakMotifOptions, PlaneGroupsFollowTheLatticeAngleAndLengths) {
     for (int code = 14; code <= 17; ++code) EXPECT_EQ(c.suits[std::size_t(code - 1)], c.square) << code;
     for (int code = 18; code <= 22; ++code) EXPECT_EQ(c.suits[std::size_t(code - 1)], c.hexagonal) << code;
   }
-  EXPECT_STREQ(gPlaneGroupSymbols[14], "p4mm");
-  EXPECT_STREQ(gAlternatePlaneGroup[14], "p4m (p4mm)");
+  EXPECT_EQ(PlaneGroupSettingOfCode(15).symbol, "p4mm");
+  EXPECT_EQ(PlaneGroupSettingOfCode(15).label, "p4m (p4mm)");
 }
 
 }  // namespace

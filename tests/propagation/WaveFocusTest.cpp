@@ -6,10 +6,9 @@
 #include "specimen/TMicroscope.h"
 
 #include "PropagationFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -152,20 +151,14 @@ TEST(WaveFocus, SeriesAgreesWithDirectTransforms) {
 // depend on that.
 TEST(WaveFocus, SeriesIsTheSameOnOneCoreAndOnAll) {
   const TImage wave = TwoBeamWave(48, 30);
-  cpu_set_t all, one;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
   auto many = PropagateExitWave(wave, -300, 300, 25, 200, 0.2f, 0.2f);
   auto manySquares = PropagateSWaveModulusSquare(wave, -300, 300, 25, 200, 0.2f, 0.2f);
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  auto single = PropagateExitWave(wave, -300, 300, 25, 200, 0.2f, 0.2f);
-  auto singleSquares = PropagateSWaveModulusSquare(wave, -300, 300, 25, 200, 0.2f, 0.2f);
-  sched_setaffinity(0, sizeof all, &all);
+  decltype(many) single;
+  decltype(manySquares) singleSquares;
+  qrvs::test_support::OnOneThread([&] {
+    single = PropagateExitWave(wave, -300, 300, 25, 200, 0.2f, 0.2f);
+    singleSquares = PropagateSWaveModulusSquare(wave, -300, 300, 25, 200, 0.2f, 0.2f);
+  });
   ASSERT_TRUE(many && manySquares);
   ASSERT_TRUE(single && singleSquares);
   EXPECT_TRUE(std::equal(many->mData->mData, many->mData->mData + many->mData->FloatCount(), single->mData->mData));

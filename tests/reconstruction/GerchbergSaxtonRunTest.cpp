@@ -128,7 +128,7 @@ protected:
 
 TEST_F(GerchbergSaxtonRunTest, ReconstructsTheExitWaveOfASeriesReadFromFiles) {
   TIERecord r = ChosenSeries();
-  EXPECT_EQ(r.fileFormat, 1);  // TIFF
+  EXPECT_EQ(r.fileFormat, SourceFileFormat::kTiff);  // TIFF
   const TGSRunResult result = GSReconstructExitWave(r);
   ASSERT_TRUE(result.finished) << mLog;
   ASSERT_GE(result.chiSquares.size(), 2u);

@@ -32,7 +32,7 @@ TIERecord NumberedSeries() {
   r.extension = ".tif";
   r.firstNumber = 1;
   r.numberDigits = 2;
-  r.fileFormat = 1;
+  r.fileFormat = SourceFileFormat::kTiff;
   r.numberOfImages = 3;
   r.allocateArrays(3);
   r.numberOfImagesToUse = 3;
@@ -77,7 +77,7 @@ TEST(ReconstructionParameterFile, MultiImageListingAndItsReading) {
   r.folderPath = "/data";
   r.baseName = "stack";
   r.extension = ".mrc";
-  r.fileFormat = 4;
+  r.fileFormat = SourceFileFormat::kMRC;
   r.allocateArrays(12);
   r.numberOfImagesToUse = 5;
   r.firstNumber = 2;
@@ -181,7 +181,7 @@ TEST(ReconstructionParameterFile, ReaderCases) {
   ASSERT_TRUE(ReadReconstructionParameterText(Edited([](auto& l) {
     l[15] = "Image Name:\t\"series.DM4\"\t-2400.0\t-2400.0\tNO  0.00  0.00";
   }), quoted));
-  EXPECT_EQ(quoted.fileFormat, 2);
+  EXPECT_EQ(quoted.fileFormat, SourceFileFormat::kDigitalMicrograph);
   EXPECT_EQ(quoted.extension, ".DM4");
   EXPECT_EQ(quoted.baseName, "series");
 }

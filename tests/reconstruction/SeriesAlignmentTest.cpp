@@ -64,7 +64,7 @@ protected:
     mRecord.extension = ".raw";
     mRecord.numberDigits = 1;
     mRecord.firstNumber = 1;
-    mRecord.fileFormat = 0;
+    mRecord.fileFormat = SourceFileFormat::kRaw;
     mRecord.imageWidth = mRecord.imageHeight = 128;
     mRecord.dataType = ImageDataType::kFloat32;
   }

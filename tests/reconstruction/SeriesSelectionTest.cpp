@@ -84,7 +84,7 @@ TEST_F(SeriesSelectionTest, AHandWrittenMALFileStartsAtItsFirstImageNumber) {
   EXPECT_EQ(CheckNumberedSeries(r, 4), 0);
   EXPECT_EQ(r.firstNumber, 3);
   EXPECT_EQ(r.numberDigits, 2);
-  EXPECT_EQ(r.fileFormat, 0);
+  EXPECT_EQ(r.fileFormat, SourceFileFormat::kRaw);
   EXPECT_FALSE(r.byteSwap);  // swap attribute 1
   EXPECT_FLOAT_EQ(r.microscope.mFocus, -282.0f);
   EXPECT_FLOAT_EQ(r.microscope.mFocusStep, -26.0f);
@@ -125,7 +125,7 @@ TEST_F(SeriesSelectionTest, FirstTiffFileOfASeries) {
   ASSERT_TRUE(choice.taken);
   EXPECT_EQ(choice.fileName, "run_012.tif");
   EXPECT_EQ(r.baseName, "run_");
-  EXPECT_EQ(r.fileFormat, 1);
+  EXPECT_EQ(r.fileFormat, SourceFileFormat::kTiff);
   EXPECT_EQ(r.imageWidth, 32);
   EXPECT_EQ(r.imageHeight, 16);
   EXPECT_TRUE(r.seriesSelected);

@@ -237,7 +237,7 @@ TEST_F(TIEExitWaveTest, RunShowsTheExitWave) {
   record.baseName = "tie_";
   record.extension = ".f32";
   record.firstNumber = 1;
-  record.fileFormat = 0;
+  record.fileFormat = SourceFileFormat::kRaw;
   record.imageWidth = record.imageHeight = 64;
   record.dataType = ImageDataType::kFloat32;
   record.sampling = 0.5f;

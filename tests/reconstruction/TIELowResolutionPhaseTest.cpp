@@ -54,7 +54,7 @@ protected:
     mRecord.baseName = "tie_";
     mRecord.extension = ".f32";
     mRecord.firstNumber = 1;
-    mRecord.fileFormat = 0;
+    mRecord.fileFormat = SourceFileFormat::kRaw;
     mRecord.imageWidth = mRecord.imageHeight = 64;
     mRecord.dataType = ImageDataType::kFloat32;
     mRecord.numberOfImages = 3;

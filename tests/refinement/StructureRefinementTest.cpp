@@ -22,6 +22,7 @@
 #include "specimen/RefinementState.h"
 #include "tests/multislice/SimulationTestSupport.h"
 #include "tests/refinement/PipelineImage.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(StructureRefinement, SimulationGivesThePipelineImageAndLeavesTheWorkFiles
   ASSERT_EQ(image.mWidth, expected->mWidth);
   ASSERT_EQ(image.mHeight, expected->mHeight);
   const double range = std::max(std::fabs(expected->mData->Max()), std::fabs(expected->mData->Min()));
-  EXPECT_LT(LargestDifference(image, *expected), 1e-4 * range);
+  qrvs::test_support::ExpectArraysNear(*image.mData, *expected->mData, 1e-4 * range, 0);
 
   // A trial and its undoing: the restored state gives the very same image.
   gRefinementList = {TRefinementStep{{1}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
@@ -97,7 +98,7 @@ TEST_F(StructureRefinement, SimulationGivesThePipelineImageAndLeavesTheWorkFiles
     ASSERT_TRUE(direct.CalculateInitialPotential());
     ASSERT_TRUE(direct.CalculateInitialExitWaveFunction());
     ASSERT_TRUE(direct.CalculateNewImage(&expected));
-    EXPECT_LT(LargestDifference(moved, expected), 1e-4 * range);
+    qrvs::test_support::ExpectArraysNear(*moved.mData, *expected.mData, 1e-4 * range, 0);
   }
   refinement.RestorePotential();
   TImage again(1, 1);
@@ -143,7 +144,7 @@ TEST_F(StructureRefinement, AcceptedAndRejectedTrialsKeepThePotentialOfTheAccept
   auto expected = DirectImage(*document, accepted);
   ASSERT_TRUE(expected);
   const double range = std::max(std::fabs(expected->mData->Max()), std::fabs(expected->mData->Min()));
-  EXPECT_LT(LargestDifference(image, *expected), 1e-4 * range);
+  qrvs::test_support::ExpectArraysNear(*image.mData, *expected->mData, 1e-4 * range, 0);
   EXPECT_FLOAT_EQ(refinement.mSpecimen.atoms[1].thermal, document->mSpecimen.atoms[1].thermal + 0.4f);
 }
 

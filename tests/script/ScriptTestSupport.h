@@ -6,6 +6,7 @@
 #include "image/ImageDisplayServices.h"
 #include "image/TImage.h"
 #include "script/ScriptRun.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,12 @@ struct TScriptOutcome {
 
 inline TScriptOutcome RunCaptured(std::string_view text) {
   TScriptOutcome outcome;
-  TMessageSinks previous = InstallMessageSinks({
-      [&](std::string_view t) { outcome.messages.emplace_back(t); },
-      [](std::string_view) {},
-      [&](std::string_view t) { outcome.log += t; },
-      [] {},
-  });
-  outcome.status = qrvs::script::ExecuteScript(text);
-  InstallMessageSinks(previous);
+  {
+    const qrvs::test_support::CapturedMessages captured;
+    outcome.status = qrvs::script::ExecuteScript(text);
+    outcome.messages = captured.messages;
+    outcome.log = captured.reported;
+  }
   return outcome;
 }
 

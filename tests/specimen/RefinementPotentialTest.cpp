@@ -14,6 +14,7 @@
 #include "specimen/TSpecimen.h"
 #include "numeric/TArray.h"
 #include "tests/crystal/CrystalTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -91,12 +92,6 @@ TEST_F(RefinementPotential, BasisUnderTheOperatorsGivesTheCell) {
   EXPECT_EQ(specimen.mCellAtomCount, 0);
 }
 
-double MaxDifference(const TArray& a, const TArray& b) {
-  double m = 0;
-  for (long i = 0; i < 2 * a.mWidth * a.mHeight; ++i) m = std::max(m, double(std::abs(a.mData[i] - b.mData[i])));
-  return m;
-}
-
 double MaxValue(const TArray& a) {
   double m = 0;
   for (long i = 0; i < 2 * a.mWidth * a.mHeight; ++i) m = std::max(m, double(std::abs(a.mData[i])));
@@ -122,7 +117,7 @@ TEST_F(RefinementPotential, TrialMoveEqualsRecomputationWithTheMovedAtoms) {
   gRefinementList = {{oxygen, {TRefinementStep::kMoveX | TRefinementStep::kChangeThermal,
                                TRefinementStep::kMoveY | TRefinementStep::kChangeOccupancy}}};
   ASSERT_TRUE(specimen.CalculateNewPotential(&current, &result, 0, 0, 0, 0, 0, 0));
-  EXPECT_LT(MaxDifference(result, current), 1e-5 * scale);
+  qrvs::test_support::ExpectArraysNear(result, current, 1e-5 * scale, 0);
   ASSERT_TRUE(specimen.CalculateNewPotential(&current, &result, 0, 0.03f, -0.02f, 0.1f, 0.4f, -0.3f));
   EXPECT_EQ(gRefinementFlag, TRefinementStep::kMoveX | TRefinementStep::kChangeThermal);
   // The specimen's atoms are not moved; a copy moved by the flags is computed directly.
@@ -133,7 +128,7 @@ TEST_F(RefinementPotential, TrialMoveEqualsRecomputationWithTheMovedAtoms) {
   moved.mGeneratedAtoms[std::size_t(oxygen[1])].y -= 0.02f;
   moved.mGeneratedAtoms[std::size_t(oxygen[1])].occupancy -= 0.3f;
   ASSERT_TRUE(moved.Calculate2DPotential(&recomputed, -1));
-  EXPECT_LT(MaxDifference(result, recomputed), 1e-4 * scale);
+  qrvs::test_support::ExpectArraysNear(result, recomputed, 1e-4 * scale, 0);
 }
 
 TEST_F(RefinementPotential, SymmetryMovesAreKeptOnlyWhenComplete) {

@@ -23,6 +23,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -129,10 +130,8 @@ TEST(DiffractionDataTableWindow, SymmetrisedCopyAndSynthesisedImage) {
     r.h = g.h, r.k = g.k, r.amplitude = g.amplitude, r.phase = g.phase;
     rows.mRows.push_back(r);
   }
-  std::vector<std::string> messages;
-  TMessageSinks sinks;
-  sinks.putMessage = [&messages](std::string_view m) { messages.emplace_back(m); };
-  const TMessageSinks previous = InstallMessageSinks(sinks);
+  qrvs::test_support::CapturedMessages captured;
+  std::vector<std::string>& messages = captured.messages;
   std::unique_ptr<TDiffractionDataTable> table(new TDiffractionDataTable("Reflections", rows));
   table->Show();
   EXPECT_TRUE(table->UpdateCommandStatus(platform::FourChar("synI")));
@@ -154,7 +153,6 @@ TEST(DiffractionDataTableWindow, SymmetrisedCopyAndSynthesisedImage) {
   const TImageDisplaySinks previousDisplay = InstallImageDisplaySinks(display);
   messages.clear();
   ASSERT_TRUE(table->HandleCommand(platform::FourChar("synI")));
-  InstallMessageSinks(previous);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "1 reflection was left out: excluded or without a phase");
   InstallImageDisplaySinks(previousDisplay);

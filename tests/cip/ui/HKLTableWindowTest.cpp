@@ -18,6 +18,7 @@
 #include "platform/ui/Port.h"
 #include "multislice/TDiffractionPattern.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(CrystalDiffractionDataTableWindow, SavesItsRowsAndSaysWhenItCannot) {
   l.origin.x = l.origin.y = 128, l.u.x = 12.5f, l.v.y = 12.5f;
   TDiffractionPeaks list(spots, l, 0.01f, false);
   *list.mReflections->GetImagHK(1, 0) = float(-12 * 3.14159265358979 / 180);
-  TCrystalDiffractionDataTable table("Image Fourier components [p1]", list, 1);
+  TCrystalDiffractionDataTable table("Image Fourier components [p1]", list, PlaneGroup::kP1);
   EXPECT_EQ(table.CellText({1, 1}), "[  1,  0]");
   const auto file = std::filesystem::temp_directory_path() / "crystal_table_window_test.txt";
   ASSERT_TRUE(table.SaveContent(file));
@@ -78,13 +79,9 @@ TEST(CrystalDiffractionDataTableWindow, SavesItsRowsAndSaysWhenItCannot) {
   EXPECT_EQ(text.str(), "col/row\t[h,k]\td-star\tAmplitude\tPhase\n1\t[  1,  0]\t0.125\t35.20\t-12.00\n");
   std::filesystem::remove(file);
 
-  std::string message;
-  TMessageSinks sinks;
-  sinks.putMessage = [&message](std::string_view m) { message = std::string(m); };
-  const TMessageSinks previous = InstallMessageSinks(sinks);
+  qrvs::test_support::CapturedMessages captured;
   EXPECT_FALSE(table.SaveContent(std::filesystem::temp_directory_path() / "no such folder" / "t.txt"));
-  InstallMessageSinks(previous);
-  EXPECT_EQ(message, "Failed to create the file");
+  EXPECT_EQ(captured.messages, std::vector<std::string>{"Failed to create the file"});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "fileformats/TiffWriter.h"
 #include "image/TImage.h"
 #include "platform/ui/ModalQuestions.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -31,21 +32,17 @@ protected:
     for (const char* name : {"focus_007.tif", "focus_009.tif", "focus_011.tif"})
       ASSERT_TRUE(WriteTiffFile(mFolder / name, TiffImageType::kFloat32, image->mWidth, image->mHeight,
                                 image->mData->mData));
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view t) { mShown.emplace_back(t); };
-    mSinks = InstallMessageSinks(sinks);
     mResponder = platform::InstallModalResponder(
         [](const platform::TModalQuestion&) { return platform::TModalAnswer{1, platform::FourChar("not!"), {}, 0}; });
   }
   void TearDown() override {
-    InstallMessageSinks(mSinks);
     platform::InstallModalResponder(mResponder);
     std::filesystem::remove_all(mFolder);
     ResetFocusSettings();
   }
+  qrvs::test_support::CapturedMessages mCaptured;
   std::filesystem::path mFolder;
-  std::vector<std::string> mShown;
-  TMessageSinks mSinks;
+  std::vector<std::string>& mShown = mCaptured.messages;
   platform::ModalResponder mResponder;
 };
 

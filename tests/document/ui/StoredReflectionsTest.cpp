@@ -14,6 +14,7 @@
 #include "multislice/TSimulation.h"
 #include "multislice/ui/THKLDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -46,18 +47,12 @@ std::vector<std::string> Rows(const THKLDialog& d) {
 }
 
 TEST(StoredReflections, OnlyReflectionsOfTheZonePass) {
-  std::vector<std::string> messages;
-  TMessageSinks sinks;
-  sinks.putMessage = [&messages](std::string_view t) { messages.emplace_back(t); };
-  sinks.writeStatus = sinks.report = [](std::string_view) {};
-  sinks.processEvents = [] {};
-  TMessageSinks previous = InstallMessageSinks(std::move(sinks));
+  qrvs::test_support::CapturedMessages captured;
   THKLDialog inZone(TVector(0, 0, 1, 0), {TVector(2, 0, 0, 0), TVector(1, 1, 0, 0)});
   EXPECT_EQ(inZone.VerifyInput(), 0);
   THKLDialog outside(TVector(0, 0, 1, 0), {TVector(2, 0, 0, 0), TVector(1, 1, 1, 0)});
   EXPECT_EQ(outside.VerifyInput(), 1);
-  InstallMessageSinks(std::move(previous));
-  EXPECT_EQ(messages, std::vector<std::string>{"Reflection [1,1,1] is not in the zone [0,0,1]"});
+  EXPECT_EQ(captured.messages, std::vector<std::string>{"Reflection [1,1,1] is not in the zone [0,0,1]"});
 }
 
 TEST(StoredReflections, DeleteClearAndAdd) {

@@ -19,29 +19,14 @@
 #include "multislice/TSimulation.h"
 #include "document/ui/TStructureDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::FourChar;
 
-// Keeps what the code says to the user.
-class TCapturedMessages {
-public:
-  TCapturedMessages() {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view t) { messages.emplace_back(t); };
-    sinks.writeStatus = [](std::string_view) {};
-    sinks.report = [](std::string_view) {};
-    sinks.processEvents = [] {};
-    mPrevious = InstallMessageSinks(std::move(sinks));
-  }
-  ~TCapturedMessages() { InstallMessageSinks(std::move(mPrevious)); }
-  std::vector<std::string> messages;
-
-private:
-  TMessageSinks mPrevious;
-};
+using TCapturedMessages = qrvs::test_support::CapturedMessages;
 
 class StructureDialog : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,7 @@ TEST(GeometricPhaseDialogs, CancelKeepsThePresetsAndNonNumbersReadAsZero) {
 // The index fields show the record (an untouched OK keeps the identity, not zeros), and parallel
 // indices are refused until they are mended.
 TEST(GeometricPhaseDialogs, IndexDialogsShowTheRecordAndRefuseParallelIndices) {
-  std::vector<std::string> messages;
-  const TMessageSinks previous = InstallMessageSinks({[&](std::string_view t) { messages.emplace_back(t); }, {}, {}, {}});
+  qrvs::test_support::CapturedMessages captured;
   TCalculateGeometricPhaseLatticeData lattice;
   {
     TCalculateGeometricPhaseLatticeDialog dialog(&lattice);
@@ -96,9 +96,8 @@ TEST(GeometricPhaseDialogs, IndexDialogsShowTheRecordAndRefuseParallelIndices) {
     w.SetControlText(platform::QrvsId(5), "2");
     w.SetControlText(platform::QrvsId(6), k2);
   }, "ok  "), 1);
-  InstallMessageSinks(previous);
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(captured.messages.size(), 1u);
   EXPECT_EQ(displacement.displacementMode, 1);
   EXPECT_EQ(displacement.indices.k2, 3);
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,6 @@ std::unique_ptr<TImage> Lattice() {
 class GeometricPhaseWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    previous_ = InstallMessageSinks({[this](std::string_view t) { messages_.emplace_back(t); },
-                                     [this](std::string_view t) { status_.emplace_back(t); }, {}, {}});
     previousMaps_ = gpa::InstallVectorMapDisplay(
         [this](std::unique_ptr<TImage> image, const std::vector<TDisplacementArrow>& arrows, platform::RGBColor) {
           mapName_ = image->mName;
@@ -54,7 +53,6 @@ protected:
   void TearDown() override {
     window_.reset();
     gpa::InstallVectorMapDisplay(previousMaps_);
-    InstallMessageSinks(previous_);
   }
 
   platform::Point PortPoint(float x, float y) const {
@@ -83,13 +81,13 @@ protected:
            window_->FindGeometricPhaseImage("Phase Image 2") != nullptr;
   }
 
+  qrvs::test_support::CapturedMessages captured_;
   std::unique_ptr<TImage> image_;
   std::unique_ptr<TGeometricPhaseAnalysisWindow> window_;
-  std::vector<std::string> messages_;
-  std::vector<std::string> status_;
+  std::vector<std::string>& messages_ = captured_.messages;
+  std::vector<std::string>& status_ = captured_.statuses;
   std::string mapName_;
   std::vector<TDisplacementArrow> arrows_;
-  TMessageSinks previous_;
   gpa::VectorMapDisplay previousMaps_;
 };
 

@@ -270,7 +270,7 @@ TEST_F(StackWindow, SaveWritesTheStackBesideItsFileAsMRC) {
   EXPECT_EQ(view->mFilePath, (mDir / "copy.mrc").string());
 
   // A stack from a DigitalMicrograph file is never saved onto it; Save As still works.
-  view->mSourceFormat = 2;
+  view->mSourceFormat = SourceFileFormat::kDigitalMicrograph;
   view->mModified = true;
   window->UpdateCommandStatus(FourChar("save"));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("save")));

@@ -13,6 +13,7 @@
 #include "propagation/WaveFocus.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +87,9 @@ class PropagatedImagesWindowTest : public testing::Test {
 protected:
   void SetUp() override {
     InstallImageWindowServices();
-    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
   }
   void TearDown() override {
     while (TWindow* front = TWindow::FrontWindow()) delete front;
-    InstallMessageSinks(mSinks);
   }
   // Opens the window on the coherent series of the wave.
   TPropagatedImagesWindow* Open(int n, const TImage& wave) {
@@ -101,9 +100,9 @@ protected:
   }
   std::string Text(TWindow* w, int id) { return w->GetDialogItemText(id).value_or(""); }
 
+  qrvs::test_support::CapturedMessages mCaptured;
   std::vector<std::unique_ptr<TImage>> mSeries;
-  std::vector<std::string> mMessages;
-  TMessageSinks mSinks;
+  std::vector<std::string>& mMessages = mCaptured.messages;
 };
 
 }  // namespace
@@ -114,7 +113,7 @@ TEST_F(PropagatedImagesWindowTest, FormsEachImageAtItsFocusAndMatchesTheSeries) 
   ASSERT_TRUE(w->Valid());
   ASSERT_NE(w->PropagatedImage(0), nullptr);
   EXPECT_EQ(w->PropagatedImage(1), nullptr);  // formed when shown
-  EXPECT_LT(MaxDifference(*w->PropagatedImage(0), *mSeries[0]), 1e-4);
+  qrvs::test_support::ExpectArraysNear(*w->PropagatedImage(0)->mData, *mSeries[0]->mData, 1e-4, 0);
   EXPECT_EQ(Text(w, 6), "-40.0");
   EXPECT_EQ(Text(w, 8), "-40.0");
   EXPECT_EQ(Text(w, 7), "1.0000");
@@ -123,7 +122,7 @@ TEST_F(PropagatedImagesWindowTest, FormsEachImageAtItsFocusAndMatchesTheSeries) 
   ASSERT_TRUE(w->HandleCommand(FourChar("dg01")));
   EXPECT_EQ(w->CurrentIndex(), 1);
   ASSERT_NE(w->PropagatedImage(1), nullptr);
-  EXPECT_LT(MaxDifference(*w->PropagatedImage(1), *mSeries[1]), 1e-4);
+  qrvs::test_support::ExpectArraysNear(*w->PropagatedImage(1)->mData, *mSeries[1]->mData, 1e-4, 0);
   EXPECT_EQ(Text(w, 6), "-20.0");
   EXPECT_NEAR(std::atof(Text(w, 7).c_str()), 1.0, 1e-5);
   // Another focus matches worse.
@@ -204,10 +203,10 @@ TEST_F(PropagatedImagesWindowTest, SimulatedImagesAreShownAsGiven) {
   auto* w = new TPropagatedImagesWindow(CoherentRecord(2), {simulated[0].get(), simulated[1].get()},
                                         {measured[0].get(), measured[1].get()}, nullptr, true);
   ASSERT_TRUE(w->Valid());
-  EXPECT_LT(MaxDifference(*w->PropagatedImage(1), *simulated[1]), 1e-7);
+  qrvs::test_support::ExpectArraysNear(*w->PropagatedImage(1)->mData, *simulated[1]->mData, 1e-7, 0);
   w->SetControlValue(9, 30);
   w->HandleCommand(FourChar("dg09"));  // no focus to move
-  EXPECT_LT(MaxDifference(*w->PropagatedImage(0), *simulated[0]), 1e-7);
+  qrvs::test_support::ExpectArraysNear(*w->PropagatedImage(0)->mData, *simulated[0]->mData, 1e-7, 0);
   w->HandleCommand(FourChar("dg01"));
   EXPECT_EQ(w->CurrentIndex(), 1);
 }

@@ -290,7 +290,7 @@ TEST_F(GerchbergSaxtonDialog, ChoosersByFileName) {
   saved.microscope.mCs = 1.2e7f;
   saved.alignImages = false;
   saved.sampling = 0.25f;
-  saved.fileFormat = 1;
+  saved.fileFormat = SourceFileFormat::kTiff;
   saved.allocateArrays(7);
   ASSERT_TRUE(SaveReconstructionParameterFile(mDir / "series_Reconstruction.txt", saved, nullptr));
   ASSERT_TRUE(dialog.ChooseInput(mDir / "series_Reconstruction.txt")) << (mMessages.empty() ? "" : mMessages.back());

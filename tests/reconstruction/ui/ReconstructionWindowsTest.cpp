@@ -166,7 +166,7 @@ TEST_F(ReconstructionWindows, NumberedNamesFollowTheFileStep) {
   r.numberDigits = 1;
   r.firstNumber = 5;
   r.numberIncrement = 2;
-  r.fileFormat = 2;
+  r.fileFormat = SourceFileFormat::kDigitalMicrograph;
   std::vector<std::unique_ptr<TImage>> images;
   for (int k = 0; k < 3; ++k) images.push_back(std::make_unique<TImage>(Moved(k, 0)));
   mWindow = new TAlignedImagesWindow(r, std::move(images));

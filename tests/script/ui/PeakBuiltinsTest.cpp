@@ -13,6 +13,7 @@
 #include "peaks/TPeakList.h"
 #include "script/ScriptRun.h"
 #include "script/ui/WindowBuiltins.h"
+#include "tests/support/ui/ApplicationFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,31 +27,7 @@
 
 namespace {
 
-class PeakBuiltins : public ::testing::Test {
-protected:
-  void SetUp() override {
-    mApplication = std::make_unique<TQuorvalisApp>();
-    gTheApp = mApplication.get();
-    InstallImageWindowServices();
-    qrvs::script_ui::InstallWindowBuiltins();
-    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages += std::string(t) + "|"; }, {},
-                                     [this](std::string_view t) { mLog += t; }, [] {}});
-  }
-  void TearDown() override {
-    InstallMessageSinks(mPrevious);
-    gTheApp = nullptr;
-    mApplication.reset();
-  }
-  int Run(const std::string& script) {
-    mLog.clear();
-    mMessages.clear();
-    return qrvs::script::ExecuteScript(script);
-  }
-  std::unique_ptr<TQuorvalisApp> mApplication;
-  TMessageSinks mPrevious;
-  std::string mMessages;
-  std::string mLog;
-};
+class PeakBuiltins : public qrvs::test_support_ui::ApplicationFixture {};
 
 // Prints the rows of the peak-list image p as "x,y,v;".
 const char* const kPrintRows =

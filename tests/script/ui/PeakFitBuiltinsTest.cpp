@@ -12,6 +12,7 @@
 #include "peaks/TPeakList.h"
 #include "script/ScriptRun.h"
 #include "script/ui/WindowBuiltins.h"
+#include "tests/support/ui/ApplicationFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -71,27 +72,12 @@ std::vector<double> Numbers(const std::string& log) {
   return out;
 }
 
-class PeakFits : public ::testing::Test {
+class PeakFits : public qrvs::test_support_ui::ApplicationFixture {
 protected:
   void SetUp() override {
-    mApplication = std::make_unique<TQuorvalisApp>();
-    gTheApp = mApplication.get();
-    InstallImageWindowServices();
-    qrvs::script_ui::InstallWindowBuiltins();
-    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages += std::string(t) + "|"; }, {},
-                                     [this](std::string_view t) { mLog += t; }, [] {}});
+    ApplicationFixture::SetUp();
     mCases = PeakCases();
     ASSERT_EQ(mCases.size(), 9u);
-  }
-  void TearDown() override {
-    InstallMessageSinks(mPrevious);
-    gTheApp = nullptr;
-    mApplication.reset();
-  }
-  int Run(const std::string& script) {
-    mLog.clear();
-    mMessages.clear();
-    return qrvs::script::ExecuteScript(script);
   }
   // The fixture image as variable a, shown when asked.
   static std::string Open(bool shown) {
@@ -124,10 +110,6 @@ protected:
     EXPECT_NEAR(row[4], c.fit[4], 0.02 * c.fit[4]);
   }
 
-  std::unique_ptr<TQuorvalisApp> mApplication;
-  TMessageSinks mPrevious;
-  std::string mMessages;
-  std::string mLog;
   std::vector<TPeakCase> mCases;
 };
 

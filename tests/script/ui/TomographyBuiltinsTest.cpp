@@ -5,6 +5,7 @@
 #include "image/ui/ImageWindowServices.h"
 #include "script/ScriptRun.h"
 #include "script/ui/WindowBuiltins.h"
+#include "tests/support/ui/ApplicationFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +14,7 @@
 
 namespace {
 
-class TomographyBuiltins : public ::testing::Test {
-protected:
-  void SetUp() override {
-    mApplication = std::make_unique<TQuorvalisApp>();
-    gTheApp = mApplication.get();
-    InstallImageWindowServices();
-    qrvs::script_ui::InstallWindowBuiltins();
-    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages += std::string(t) + "|"; }, {},
-                                     [this](std::string_view t) { mLog += t; }, [] {}});
-  }
-  void TearDown() override {
-    InstallMessageSinks(mPrevious);
-    gTheApp = nullptr;
-    mApplication.reset();
-  }
-  int Run(const std::string& script) {
-    mLog.clear();
-    mMessages.clear();
-    return qrvs::script::ExecuteScript(script);
-  }
-  std::unique_ptr<TQuorvalisApp> mApplication;
-  TMessageSinks mPrevious;
-  std::string mMessages;
-  std::string mLog;
-};
+class TomographyBuiltins : public qrvs::test_support_ui::ApplicationFixture {};
 
 // Two Gaussian blobs in a 24³ volume, the weaker at 0.8.
 const char* const kBlobs =

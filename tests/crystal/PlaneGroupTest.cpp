@@ -1,32 +1,39 @@
 // Symmetry-equivalent reflections of the plane groups: the relations and absences of glides,
 // mirrors and centring, exchanged axes, the survivors of the fourfold groups' duplicates, and the
-// threefold and sixfold orbits.
+// threefold and sixfold orbits; the phase relations and the table of settings.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cip/PlaneGroupEquivalents.h"
+#include "crystal/PlaneGroup.h"
 
 namespace {
+
+// A reflection with its relation by the number of the reflection tables.
+struct TCodedReflection {
+  long h, k, code;
+};
 
 struct TEquivalentsCase {
   const char* symbol;
   long h, k;
-  std::vector<TEquivalentReflection> expected;
+  std::vector<TCodedReflection> expected;
 };
 
-bool SameEquivalents(const std::vector<TEquivalentReflection>& a, const std::vector<TEquivalentReflection>& b) {
+bool SameEquivalents(const std::vector<TEquivalentReflection>& a, const std::vector<TCodedReflection>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].h != b[i].h || a[i].k != b[i].k || a[i].code != b[i].code) return false;
+    if (a[i].h != b[i].h || a[i].k != b[i].k || PhaseRelationCode(a[i].relation) != b[i].code) return false;
   return true;
 }
 
 std::string Listed(const std::vector<TEquivalentReflection>& e) {
   std::string text;
-  for (const auto& r : e) text += "(" + std::to_string(r.h) + "," + std::to_string(r.k) + ")" + std::to_string(r.code) + " ";
+  for (const auto& r : e)
+    text += "(" + std::to_string(r.h) + "," + std::to_string(r.k) + ")" +
+            std::to_string(PhaseRelationCode(r.relation)) + " ";
   return text;
 }
 
@@ -58,6 +65,37 @@ TEST(PlaneGroupEquivalents, RelationsAbsencesAndOrbits) {
     EXPECT_TRUE(SameEquivalents(found, c.expected)) << c.symbol << " (" << c.h << "," << c.k << "): " << Listed(found);
   }
   EXPECT_EQ(equiv2(2, 1, "p31m").size(), 12u);
+}
+
+TEST(PlaneGroupEquivalents, SymbolsOfBothListsAndTheirSettingsAgree) {
+  // The 17-group list writes pg "pg  ": the first pg setting's equivalents.
+  for (int group = 1; group <= 17; ++group) {
+    const PlaneGroup g = PlaneGroup(group);
+    SCOPED_TRACE(PlaneGroupSymbol(g));
+    const TPlaneGroupSetting& first = PlaneGroupSettingOf(g);
+    EXPECT_EQ(first.group, g);
+    for (long h = -3; h <= 3; ++h)
+      for (long k = -3; k <= 3; ++k)
+        EXPECT_EQ(Listed(equiv2(h, k, PlaneGroupSymbol(g))), Listed(equiv2(h, k, first))) << h << "," << k;
+  }
+  // At most four characters count; an unknown symbol gives the reflection alone.
+  EXPECT_EQ(Listed(equiv2(3, 2, "p2mg and more")), Listed(equiv2(3, 2, "p2mg")));
+  EXPECT_EQ(Listed(equiv2(3, 2, "p9  ")), "(3,2)1 ");
+}
+
+TEST(PlaneGroupEquivalents, RelatedPhaseAndFirstPhaseUndoEachOther) {
+  struct TCase {
+    PhaseRelation relation;
+    double related;  // of a first phase 30 [degrees]
+  };
+  const TCase cases[] = {{PhaseRelation::kEqual, 30},        {PhaseRelation::kNegated, -30},
+                         {PhaseRelation::kCentric, 30},      {PhaseRelation::kHalfTurned, 210},
+                         {PhaseRelation::kNegatedHalfTurned, -210}, {PhaseRelation::kCentricHalfTurned, 210}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(PhaseRelationCode(c.relation));
+    EXPECT_DOUBLE_EQ(RelatedPhase(30, c.relation, 180), c.related);
+    EXPECT_DOUBLE_EQ(FirstPhase(c.related, c.relation, 180), 30);
+  }
 }
 
 }  // namespace

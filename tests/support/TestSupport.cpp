@@ -1,0 +1,76 @@
+#include "tests/support/TestSupport.h"
+
+#include <sched.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "numeric/TArray.h"
+
+namespace qrvs::test_support {
+
+CapturedMessages::CapturedMessages() {
+  mPrevious = InstallMessageSinks({[this](std::string_view t) { messages.emplace_back(t); },
+                                   [this](std::string_view t) { statuses.emplace_back(t); },
+                                   [this](std::string_view t) { reported += t; }, [] {}});
+}
+
+CapturedMessages::~CapturedMessages() { InstallMessageSinks(mPrevious); }
+
+void ExpectArraysNear(std::span<const float> actual, std::span<const float> expected, double absolute,
+                      double relative) {
+  if (actual.size() != expected.size()) {
+    ADD_FAILURE() << "arrays of " << actual.size() << " and " << expected.size() << " floats";
+    return;
+  }
+  std::size_t worst = 0, out = 0;
+  double worstExcess = 0;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    const double difference = std::fabs(double(actual[i]) - double(expected[i]));
+    const double excess = difference - (absolute + relative * std::fabs(double(expected[i])));
+    // A NaN on either side is always out.
+    if (excess > 0 || std::isnan(difference)) {
+      if (out == 0 || excess > worstExcess || std::isnan(difference)) worst = i, worstExcess = excess;
+      ++out;
+    }
+  }
+  if (out == 0) return;
+  std::ostringstream text;
+  text.precision(9);
+  text << out << " of " << actual.size() << " floats out of " << absolute << " + " << relative
+       << " relative; the worst, float " << worst << ": " << actual[worst] << " against " << expected[worst]
+       << " (difference " << std::fabs(double(actual[worst]) - double(expected[worst])) << ")";
+  ADD_FAILURE() << text.str();
+}
+
+void ExpectArraysNear(const TArray& actual, const TArray& expected, double absolute, double relative) {
+  ExpectArraysNear(std::span<const float>(actual.mData, std::size_t(actual.FloatCount())),
+                   std::span<const float>(expected.mData, std::size_t(expected.FloatCount())), absolute, relative);
+}
+
+void ExpectArraysNear(const TArray& actual, std::span<const float> expected, double absolute, double relative) {
+  ExpectArraysNear(std::span<const float>(actual.mData, std::size_t(actual.FloatCount())), expected, absolute,
+                   relative);
+}
+
+void OnOneThread(const std::function<void()>& work) {
+  cpu_set_t all, one;
+  if (sched_getaffinity(0, sizeof all, &all) != 0) {
+    ADD_FAILURE() << "the cores of the process could not be read";
+    return;
+  }
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  if (sched_setaffinity(0, sizeof one, &one) != 0) {
+    ADD_FAILURE() << "the process could not be held to one core";
+    return;
+  }
+  work();
+  sched_setaffinity(0, sizeof all, &all);
+}
+
+}  // namespace qrvs::test_support

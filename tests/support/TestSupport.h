@@ -1,0 +1,54 @@
+#pragma once
+// What many test programs need alike: the messages the code under test shows captured, arrays
+// compared element by element with the worst element named, and work run with the process held
+// to one core.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/UserMessages.h"
+
+class TArray;
+
+namespace qrvs::test_support {
+
+// Keeps what the code under test tells the user while it lives: the messages, status lines and
+// log text; the sinks before it come back when it goes.
+class CapturedMessages {
+public:
+  CapturedMessages();
+  ~CapturedMessages();
+  CapturedMessages(const CapturedMessages&) = delete;
+  CapturedMessages& operator=(const CapturedMessages&) = delete;
+
+  std::vector<std::string> messages;  // PutMessage, one entry each
+  std::vector<std::string> statuses;  // WriteStatus, one entry each
+  std::string reported;               // Report, joined as the log window shows it
+
+private:
+  TMessageSinks mPrevious;
+};
+
+// A fixture whose every test captures the messages (mCaptured).
+class CapturedMessagesTest : public ::testing::Test {
+protected:
+  CapturedMessages mCaptured;
+};
+
+// Every element of actual within absolute + relative · |expected| of expected, and both of one
+// size. A failure names the worst element: its index, both values and how many are out.
+void ExpectArraysNear(std::span<const float> actual, std::span<const float> expected, double absolute,
+                      double relative);
+// The floats of the arrays (both parts of complex elements).
+void ExpectArraysNear(const TArray& actual, const TArray& expected, double absolute, double relative);
+void ExpectArraysNear(const TArray& actual, std::span<const float> expected, double absolute, double relative);
+
+// Runs work with the process held to one core, so the workers that share out loops find one
+// core and run their blocks on the calling thread; the cores are given back afterwards.
+void OnOneThread(const std::function<void()>& work);
+
+}  // namespace qrvs::test_support
