@@ -61,6 +61,7 @@ public:
   NVWedge& NewWedge();
   TImage& DisplayImage() { return *mDisplayImage; }
   const std::string& ImageName() const { return mImageName; }
+  const std::filesystem::path& OutputFolder() const { return mOutputFolder; }
 
   // "<image name>_<fixed name>" in the output folder; separators in the image name become '_'.
   std::filesystem::path OutputPath(std::string_view fixedName) const;
