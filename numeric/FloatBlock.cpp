@@ -1,6 +1,7 @@
 #include "numeric/FloatBlock.h"
 
 #include "app/UserMessages.h"
+#include "numeric/KeptWorkspaces.h"
 
 #include <sys/mman.h>
 
@@ -19,6 +20,9 @@ constexpr long kMaxFloats = 1L << 38;
 float* AllocateFloats(long n) {
   if (n < 0 || n > kMaxFloats) throw TOutOfMemory();
   void* block = ::operator new(static_cast<std::size_t>(n) * sizeof(float), kAlignment, std::nothrow);
+  // Work blocks kept for later calls give way before a computation is refused for memory.
+  if (block == nullptr && numeric::ReleaseKeptWorkspaces() > 0)
+    block = ::operator new(static_cast<std::size_t>(n) * sizeof(float), kAlignment, std::nothrow);
   if (block == nullptr) throw TOutOfMemory();
   PreferHugePages(block, static_cast<std::size_t>(n) * sizeof(float));
   return static_cast<float*>(block);
