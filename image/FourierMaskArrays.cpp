@@ -98,6 +98,17 @@ double DiscValue(double d2, double r, int w) {
 
 double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
+// std::round (halves away from zero) without a call into the maths library, which processors
+// without rounding instructions make for every pixel: the same value but for the sign of a zero.
+double RoundHalfAway(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return std::round(x);  // whole already, infinite or NaN
+  const auto whole = static_cast<double>(static_cast<long long>(x));  // toward zero
+  const double rest = x - whole;                                      // exact
+  if (rest >= 0.5) return whole + 1;
+  if (rest <= -0.5) return whole - 1;
+  return whole;
+}
+
 }  // namespace
 
 MaskGrid MaskGridOf(const TImage& image) {
@@ -287,7 +298,8 @@ TArray LineMaskArray(const MaskGrid& grid, int maskType, MaskVector direction, M
     double d = t;
     if (limit > 0) {
       // The nearest line; round() takes halves away from zero, as the line set is symmetric.
-      const double j = std::clamp(std::round(t / f.step), -limit, limit);
+      // (A zero's sign is lost in d² below.)
+      const double j = std::clamp(RoundHalfAway(t / f.step), -limit, limit);
       d = t - j * f.step;
     }
     return d * d <= half2 ? 1.0 : 0.0;

@@ -16,6 +16,7 @@
 #include "image/ui/VectorMap.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "peaks/CentreOfMassPeak.h"
@@ -144,7 +145,10 @@ TGeometricPhaseAnalysisWindow::TGeometricPhaseAnalysisWindow(const TImage& image
   Draw();
 }
 
-TGeometricPhaseAnalysisWindow::~TGeometricPhaseAnalysisWindow() = default;
+TGeometricPhaseAnalysisWindow::~TGeometricPhaseAnalysisWindow() {
+  // The analysis's work blocks, kept for its next phase image, go with it.
+  numeric::ReleaseKeptWorkspaces();
+}
 
 void TGeometricPhaseAnalysisWindow::EnableControls(std::initializer_list<int> ids, bool enable) {
   for (int id : ids) enable ? EnableControlByID(platform::QrvsId(id)) : DisableControlByID(platform::QrvsId(id));
