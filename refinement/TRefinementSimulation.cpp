@@ -277,6 +277,9 @@ void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, std::initiali
   // Rows of the band on all cores: each element is added to by one row's work alone, so the
   // result is the same for any number of threads.
   numeric::ForEachBlock(long(rows), kBandRowsPerBlock, [&](long, long firstRow, long lastRow) {
+    // The row's summed phase factors, apart from the product with the coefficients, so that both
+    // loops are vectorised (the same operations in the same order).
+    std::vector<float> sumR(columns), sumI(columns);
     for (auto r = std::size_t(firstRow); r < std::size_t(lastRow); ++r) {
       const long row = atom.rows[r] * mNx;
       const float ar = pkR[2 * r], ai = pkI[2 * r];
@@ -295,13 +298,17 @@ void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, std::initiali
         const float* h0ii = h0i + from;
         const float* h1rr = h1r + from;
         const float* h1ii = h1i + from;
+        float* pr = sumR.data();
+        float* pi = sumI.data();
+        // The sum of both placements' phase factors, then one product with the coefficient.
         for (std::size_t q = 0; q < length; ++q) {
-          // The sum of both placements' phase factors, then one product with the coefficient.
-          const float pr = h0rr[q] * ar - h0ii[q] * ai + h1rr[q] * br - h1ii[q] * bi;
-          const float pi = h0rr[q] * ai + h0ii[q] * ar + h1rr[q] * bi + h1ii[q] * br;
+          pr[q] = h0rr[q] * ar - h0ii[q] * ai + h1rr[q] * br - h1ii[q] * bi;
+          pi[q] = h0rr[q] * ai + h0ii[q] * ar + h1rr[q] * bi + h1ii[q] * br;
+        }
+        for (std::size_t q = 0; q < length; ++q) {
           const float cr = cc[2 * q], ci = cc[2 * q + 1];
-          oo[2 * q] += cr * pr - ci * pi;
-          oo[2 * q + 1] += cr * pi + ci * pr;
+          oo[2 * q] += cr * pr[q] - ci * pi[q];
+          oo[2 * q + 1] += cr * pi[q] + ci * pr[q];
         }
       };
       run(0, atom.runs[r].first);
