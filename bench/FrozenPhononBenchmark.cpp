@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "SiliconSupercell.h"
@@ -164,7 +165,10 @@ void BM_FrozenPhononConfiguration(benchmark::State& state) {
     state.counters["wall_direct_over_propagation"] = tDirect / tPropagation;
     state.counters["image_difference"] = largest > 0 ? difference / largest : -1;
     if (!ok) state.SkipWithError("a run failed");
-    else if (cpuChosen > 3 * cpuPropagation) state.SkipWithError("the configuration took more than 3 propagations");
+    else if (cpuChosen > 3 * cpuPropagation)
+      state.SkipWithError(("the configuration took " + std::to_string(cpuChosen / cpuPropagation) +
+                           " propagations of processor time, more than 3")
+                              .c_str());
   }
   std::filesystem::remove_all(folder);
 }

@@ -400,7 +400,8 @@ void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
       SetTargetShape(*v);
       if (TryNumber(*node.kids[0], x)) {
         v->mNumber = x;
-        mReturnValue.DeAllocate();
+        // Releasing a value that holds nothing changes nothing: most statements skip the call.
+        if (mReturnValue.HoldsPayload()) mReturnValue.DeAllocate();
         return;
       }
     }
