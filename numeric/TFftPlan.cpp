@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <shared_mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -215,6 +217,44 @@ void WriteWisdom(const PlanCache& cache) {
 }
 
 // The keys and FFTW wisdom of a kept file, or nothing when it is damaged.
+// True when every entry of the wisdom text has the form FFTW writes, "  (<solver> <n> #x<l> #x<u>
+// #x<t> #x<h0> #x<h1> #x<h2> #x<h3>)" one to a line between its first line and the closing ")",
+// with the planner flags l, u and t within the widths FFTW keeps them in (20, 20 and 9 bits):
+// FFTW's reader stops the program on a flag too wide for its field rather than refusing the text.
+bool WisdomEntriesSound(std::string_view text) {
+  std::size_t lines = 0;
+  bool closed = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string line(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (closed) {
+      if (!line.empty()) return false;
+      continue;
+    }
+    if (lines++ == 0) {
+      if (!line.starts_with("(fftw-")) return false;
+      continue;
+    }
+    if (line == ")") {
+      closed = true;
+      continue;
+    }
+    char name[65] = {};
+    int registration = 0;
+    unsigned long flags[3] = {}, hash[4] = {};
+    char close = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "  (%64[A-Za-z0-9_] %d #x%lx #x%lx #x%lx #x%lx #x%lx #x%lx #x%lx%c%n", name,
+                    &registration, &flags[0], &flags[1], &flags[2], &hash[0], &hash[1], &hash[2], &hash[3], &close,
+                    &used) != 10 ||
+        close != ')' || static_cast<std::size_t>(used) != line.size() || registration < 0)
+      return false;
+    if (flags[0] >= (1ul << 20) || flags[1] >= (1ul << 20) || flags[2] >= (1ul << 9)) return false;
+  }
+  return closed;
+}
+
 bool ReadWisdom(const std::string& bytes, std::set<Key>& estimated) {
   if (!bytes.starts_with(kWisdomHeader) || bytes.find('\0') != std::string::npos) return false;
   std::size_t at = kWisdomHeader.size();
@@ -227,6 +267,7 @@ bool ReadWisdom(const std::string& bytes, std::set<Key>& estimated) {
     keys.insert(*key);
     at = end + 1;
   }
+  if (!WisdomEntriesSound(std::string_view(bytes).substr(at))) return false;
   // FFTW leaves its wisdom as it was when an import fails part-way; start from none regardless.
   if (fftwf_import_wisdom_from_string(bytes.c_str() + at) == 0) {
     fftwf_forget_wisdom();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,6 +102,9 @@ TEST_F(FftWisdomTest, DamagedFileIsReportedIgnoredAndReplaced) {
       std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
       sound.substr(0, sound.size() / 2),                       // cut short
       "QuorvalisX Fourier plans 1\nestimated 99 -4 x\n" + sound.substr(sound.find('(')),
+      // A planner flag wider than FFTW's field, which its own reader stops the program for.
+      std::regex_replace(sound, std::regex("(\n  \\(\\w+ \\d+ #x)[0-9a-f]+"), "$1fffffff",
+                         std::regex_constants::format_first_only),
   };
   for (const std::string& bytes : damaged) {
     SCOPED_TRACE(testing::Message() << "file of " << bytes.size() << " bytes");
