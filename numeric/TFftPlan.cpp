@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -63,6 +64,9 @@ struct PlanCache {
   // later sessions too (FFTW keeps no wisdom of estimated plans).
   std::optional<std::filesystem::path> wisdomFile;
   std::set<Key> estimated;
+  // What to tell the user once the planner lock is released (an alert may wait for the main
+  // thread, which may want a plan).
+  std::string message;
 };
 
 PlanCache& Cache() {
@@ -203,20 +207,21 @@ std::optional<Key> ParseKeyLine(const std::string& line) {
   return k;
 }
 
-// Writes the kept wisdom and the estimated keys (under the planner lock). A failure to write is
-// reported: the plans still work, only a later session measures again.
-void WriteWisdom(const PlanCache& cache) {
+// Writes the kept wisdom and the estimated keys (under the planner lock). A failure to write
+// leaves a message for the caller to give once the lock is released, and ends the keeping for
+// the session: the plans still work, only a later session measures again.
+void WriteWisdom(PlanCache& cache) {
   char* wisdom = fftwf_export_wisdom_to_string();
   if (wisdom == nullptr) return;
   std::string bytes(kWisdomHeader);
   for (const Key& k : cache.estimated) bytes += KeyLine(k);
   bytes += wisdom;
   std::free(wisdom);
-  if (!platform::ReplaceFileContents(*cache.wisdomFile, bytes))
-    PutMessage("The Fourier transform plans could not be kept in " + cache.wisdomFile->string());
+  if (platform::ReplaceFileContents(*cache.wisdomFile, bytes)) return;
+  cache.message = "The Fourier transform plans could not be kept in " + cache.wisdomFile->string();
+  cache.wisdomFile.reset();
 }
 
-// The keys and FFTW wisdom of a kept file, or nothing when it is damaged.
 // True when every entry of the wisdom text has the form FFTW writes, "  (<solver> <n> #x<l> #x<u>
 // #x<t> #x<h0> #x<h1> #x<h2> #x<h3>)" one to a line between its first line and the closing ")",
 // with the planner flags l, u and t within the widths FFTW keeps them in (20, 20 and 9 bits):
@@ -255,6 +260,7 @@ bool WisdomEntriesSound(std::string_view text) {
   return closed;
 }
 
+// Takes the keys and FFTW wisdom of a kept file; false (nothing taken) when it is damaged.
 bool ReadWisdom(const std::string& bytes, std::set<Key>& estimated) {
   if (!bytes.starts_with(kWisdomHeader) || bytes.find('\0') != std::string::npos) return false;
   std::size_t at = kWisdomHeader.size();
@@ -303,6 +309,8 @@ const TFftPlan* KeptPlan(const Key& key) {
   PlanCache& cache = Cache();
   if (const TFftPlan* kept = FindKept(cache, key)) return kept;
 
+  const TFftPlan* made = nullptr;
+  std::string message;
   {
     const std::lock_guard planning(cache.planner);
     // Another thread may have made it while this one waited for the planner.
@@ -311,12 +319,14 @@ const TFftPlan* KeptPlan(const Key& key) {
       const std::unique_lock lock(cache.kept);
       auto& kept = cache.plans[key];
       kept = TFftPlan::Adopt(plan);
-      return kept.get();
+      made = kept.get();
     }
+    message = std::exchange(cache.message, {});
   }
   // Reported outside the lock: a message may wait for the main thread, which may want a plan.
-  ReportFailedFourierPlan(key.shape);
-  return nullptr;
+  if (!message.empty()) PutMessage(message);
+  if (made == nullptr) ReportFailedFourierPlan(key.shape);
+  return made;
 }
 
 }  // namespace
@@ -333,19 +343,22 @@ const TFftPlan* TFftPlan::Get(const FftShape& shape, FftDirection direction, boo
 
 void TFftPlan::KeepWisdomIn(const std::filesystem::path& file) {
   PlanCache& cache = Cache();
-  const std::lock_guard planning(cache.planner);
-  cache.wisdomFile = file;
-  std::string why;
-  const std::optional<std::string> bytes = platform::ReadWholeFile(file, &why);
-  if (!bytes) {
-    // None yet is the usual first session; anything else is worth a word.
-    if (why != "does not exist")
-      PutMessage("The kept Fourier transform plans in " + file.string() + " " + why + " and are ignored");
-    return;
+  std::string message;
+  {
+    const std::lock_guard planning(cache.planner);
+    cache.wisdomFile = file;
+    std::string why;
+    const std::optional<std::string> bytes = platform::ReadWholeFile(file, &why);
+    if (!bytes) {
+      // None yet is the usual first session; anything else is worth a word.
+      if (why != "does not exist")
+        message = "The kept Fourier transform plans in " + file.string() + " " + why + " and are ignored";
+    } else if (!ReadWisdom(*bytes, cache.estimated)) {
+      message = "The kept Fourier transform plans in " + file.string() +
+                " are damaged and are ignored: the transforms are planned anew";
+    }
   }
-  if (!ReadWisdom(*bytes, cache.estimated))
-    PutMessage("The kept Fourier transform plans in " + file.string() +
-               " are damaged and are ignored: the transforms are planned anew");
+  if (!message.empty()) PutMessage(message);
 }
 
 std::unique_ptr<TFftPlan> TFftPlan::Adopt(void* plan) { return std::unique_ptr<TFftPlan>(new TFftPlan(plan)); }

@@ -130,4 +130,16 @@ TEST_F(FftWisdomTest, DamagedFileIsReportedIgnoredAndReplaced) {
   }
 }
 
+// Where the plans cannot be written (their folder is a file), the session says so once, however
+// many plans it makes, and its transforms are right.
+TEST_F(FftWisdomTest, UnwritablePlansAreReportedOnce) {
+  WriteBytes(mFolder / "not a folder", "x");
+  const TProbeRun reference = RunProbe(mFolder, mFolder / "Fourier Plans");
+  const TProbeRun run = RunProbe(mFolder, mFolder / "not a folder" / "Fourier Plans");
+  ASSERT_EQ(run.status, 0) << run.messages;
+  EXPECT_EQ(run.messages, "The Fourier transform plans could not be kept in " +
+                              (mFolder / "not a folder" / "Fourier Plans").string() + "\n");
+  EXPECT_EQ(run.results.size(), reference.results.size());
+}
+
 }  // namespace
