@@ -4,7 +4,8 @@
 // all cores (numeric::ForEachBlock); the transform is FFTW's single-threaded plan.
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
+
+#include "KeptPlanYardstick.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,22 +22,7 @@ constexpr long kSize = 4096;
 
 // The median time [s] of one kept-plan transform of kSize², measured once.
 double KeptFftSeconds() {
-  static const double seconds = [] {
-    const auto count = static_cast<std::size_t>(kSize * kSize);
-    auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * count));
-    for (std::size_t i = 0; i < count; ++i) data[i][0] = std::sin(0.001f * static_cast<float>(i)), data[i][1] = 0;
-    fftwf_plan plan = fftwf_plan_dft_2d(kSize, kSize, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
-    std::vector<double> times;
-    for (int k = 0; k < 5; ++k) {
-      const auto t0 = std::chrono::steady_clock::now();
-      fftwf_execute(plan);
-      times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(data);
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-  }();
+  static const double seconds = KeptPlanSeconds({kSize, kSize}, FftDirection::kForward);
   return seconds;
 }
 
@@ -58,7 +44,8 @@ void RunMask(benchmark::State& state, const std::function<TArray(const MaskGrid&
     worst = std::max(worst, t);
   }
   state.counters["worst_vs_fft"] = worst / fft;
-  if (worst > 0.5 * fft) state.SkipWithError("the mask took more than half a transform");
+  if (worst > 0.5 * fft)
+    state.SkipWithError(("the mask took " + std::to_string(worst / fft) + " of a transform, more than half").c_str());
 }
 
 const bool gFourierMaskRegistered = [] {

@@ -5,15 +5,18 @@
 // Then one configuration of an 8 × 10 supercell sampled 512², 100 slices, on one worker, with its
 // structure factors summed directly, by non-uniform transforms, and as the cost estimate chooses,
 // against the pure propagation of the same 100 slices (grating and propagator products and two
-// kept transforms each). The chosen way should cost at most 3 times the propagation, the fastest
-// of three alternating runs of each.
+// kept transforms each). The chosen way should cost at most 3 times the propagation in processor
+// time (the configuration's summing may use helper threads while the propagation runs on one, so
+// wall times do not compare), the fastest of three alternating runs of each.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "SiliconSupercell.h"
@@ -61,8 +64,15 @@ void BM_FrozenPhonons(benchmark::State& state) {
     TFrozenPhononSettings settings;
     settings.configurations = 16;
     settings.seed = 2024;
-    settings.maxThreads = 1;
+    settings.maxThreads = cores;
     TFrozenPhononResult one, all;
+    {
+      // Untimed: the first run of the process makes the transform plans and the tables.
+      TFrozenPhononSettings warm = settings;
+      warm.configurations = std::max(1, std::min(cores, 16));
+      sim.CalculateFrozenPhononImages(warm, one);
+    }
+    settings.maxThreads = 1;
     auto t0 = std::chrono::steady_clock::now();
     const bool okOne = sim.CalculateFrozenPhononImages(settings, one);
     const double tOne = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -146,13 +156,18 @@ void BM_FrozenPhononConfiguration(benchmark::State& state) {
     state.counters["nonuniform_s"] = tFast;
     state.counters["chosen_s"] = tChosen;
     state.counters["propagation_s"] = tPropagation;
-    state.counters["chosen_over_propagation"] = tChosen / tPropagation;
-    state.counters["direct_over_propagation"] = tDirect / tPropagation;
-    state.counters["cpu_chosen_over_propagation"] = cpuChosen / cpuPropagation;
-    state.counters["cpu_nonuniform_over_propagation"] = cpuFast / cpuPropagation;
-    state.counters["cpu_direct_over_propagation"] = cpuDirect / cpuPropagation;
+    // The target is judged on processor time; the wall-time ratios are shown beside it.
+    state.counters["chosen_over_propagation"] = cpuChosen / cpuPropagation;
+    state.counters["nonuniform_over_propagation"] = cpuFast / cpuPropagation;
+    state.counters["direct_over_propagation"] = cpuDirect / cpuPropagation;
+    state.counters["wall_chosen_over_propagation"] = tChosen / tPropagation;
+    state.counters["wall_direct_over_propagation"] = tDirect / tPropagation;
     state.counters["image_difference"] = largest > 0 ? difference / largest : -1;
     if (!ok) state.SkipWithError("a run failed");
+    else if (cpuChosen > 3 * cpuPropagation)
+      state.SkipWithError(("the configuration took " + std::to_string(cpuChosen / cpuPropagation) +
+                           " propagations of processor time, more than 3")
+                              .c_str());
   }
   std::filesystem::remove_all(folder);
 }

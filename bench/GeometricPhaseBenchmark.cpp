@@ -5,13 +5,14 @@
 // (numeric::ForEachBlock); the counter "threads" gives their number.
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
+
+#include "KeptPlanYardstick.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
-#include <thread>
+#include "numeric/ParallelBlocks.h"
 #include <vector>
 
 #include "gpa/GeometricPhase.h"
@@ -23,28 +24,13 @@ constexpr long kSize = 4096;
 constexpr float kG = 512;  // both reflections 512 spectrum pixels from the centre (period 8)
 
 double KeptInverseFftSeconds() {
-  static const double seconds = [] {
-    const auto count = static_cast<std::size_t>(kSize * kSize);
-    auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * count));
-    for (std::size_t i = 0; i < count; ++i) data[i][0] = std::sin(0.001f * static_cast<float>(i)), data[i][1] = 0;
-    fftwf_plan plan = fftwf_plan_dft_2d(kSize, kSize, data, data, FFTW_BACKWARD, FFTW_ESTIMATE);
-    std::vector<double> times;
-    for (int k = 0; k < 5; ++k) {
-      const auto t0 = std::chrono::steady_clock::now();
-      fftwf_execute(plan);
-      times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    fftwf_destroy_plan(plan);
-    fftwf_free(data);
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-  }();
+  static const double seconds = KeptPlanSeconds({kSize, kSize}, FftDirection::kInverse);
   return seconds;
 }
 
 // A lattice of period 8 along x and y under a small homogeneous strain.
-const std::vector<float>& Transform() {
-  static const std::vector<float> transform = [] {
+const TFloatVector& Transform() {
+  static const TFloatVector transform = [] {
     std::vector<float> image(static_cast<std::size_t>(kSize * kSize));
     const double twoPi = 2 * std::numbers::pi;
     for (long y = 0; y < kSize; ++y)
@@ -56,7 +42,7 @@ const std::vector<float>& Transform() {
   return transform;
 }
 
-std::vector<float> Phase(float gx, float gy) {
+TFloatVector Phase(float gx, float gy) {
   TCalculateGeometricPhaseData options;
   options.maskRadius = kG / 2;
   return gpa::CalculatePhaseImages(Transform(), kSize, kSize, kSize / 2 + gx, kSize / 2 + gy, 1, options)->phase;
@@ -64,7 +50,7 @@ std::vector<float> Phase(float gx, float gy) {
 
 void Report(benchmark::State& state, double worst) {
   state.counters["worst_vs_ifft"] = worst / KeptInverseFftSeconds();
-  state.counters["threads"] = static_cast<double>(std::thread::hardware_concurrency());
+  state.counters["threads"] = static_cast<double>(numeric::UsableCores());
 }
 
 void BM_KeptInverseFft(benchmark::State& state) {
@@ -77,7 +63,7 @@ void BM_PhaseImage(benchmark::State& state) {
   double worst = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    std::vector<float> p = Phase(kG, 0);
+    TFloatVector p = Phase(kG, 0);
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(p.data());
     state.SetIterationTime(t);
@@ -87,10 +73,10 @@ void BM_PhaseImage(benchmark::State& state) {
 }
 
 void BM_Unwrapping(benchmark::State& state) {
-  const std::vector<float> wrapped = Phase(kG, 0);
+  const TFloatVector wrapped = Phase(kG, 0);
   double worst = 0;
   for (auto _ : state) {
-    std::vector<float> p = wrapped;
+    TFloatVector p = wrapped;
     const auto t0 = std::chrono::steady_clock::now();
     UnwrapPhasePlane(p.data(), kSize, kSize, kSize / 2, kSize / 2, 0.4f, true);
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -102,7 +88,7 @@ void BM_Unwrapping(benchmark::State& state) {
 }
 
 void BM_Strain(benchmark::State& state) {
-  const std::vector<float> p1 = Phase(kG, 0), p2 = Phase(0, kG);
+  const TFloatVector p1 = Phase(kG, 0), p2 = Phase(0, kG);
   const double f = kG / kSize;
   double worst = 0;
   for (auto _ : state) {

@@ -6,6 +6,7 @@
 // give the processor time of the whole process (all threads), which a busy machine disturbs less.
 // Also the non-linear image of a wave with about 1000 beams.
 
+#include "FocalSeriesCase.h"
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
 #include "numeric/ParallelBlocks.h"
@@ -22,30 +23,14 @@
 
 namespace {
 
-constexpr long kSide = 1024;
-constexpr int kImages = 20;
-
-float Noise(long i, int k) {
-  std::uint32_t h = static_cast<std::uint32_t>(i + 7 * k) * 0x9E3779B1u;
-  h ^= h >> 15;
-  return 1.0f + static_cast<float>(h >> 20) / 8192.0f;
-}
+constexpr long kSide = TFocalSeriesCase::kSide;
+constexpr int kImages = TFocalSeriesCase::kImages;
 
 // The series of the iteration benchmarks.
 TGerchbergSaxtonSolver MakeSolver() {
   InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
-  std::vector<TArray> amplitudes;
-  std::vector<float> focus;
-  for (int k = 0; k < kImages; ++k) {
-    TArray a(kSide, kSide);
-    for (long i = 0; i < kSide * kSide; ++i) a.mData[i] = Noise(i, k);
-    amplitudes.push_back(std::move(a));
-    focus.push_back(-500.0f + 50.0f * float(k));
-  }
-  TGSImaging imaging;
-  imaging.sampling = 0.1f;
-  imaging.outerAperture = 4.0f;
-  return TGerchbergSaxtonSolver(std::move(amplitudes), focus, imaging);
+  TFocalSeriesCase series;
+  return TGerchbergSaxtonSolver(std::move(series.amplitudes), series.focus, series.imaging);
 }
 
 void BM_LinearIteration(benchmark::State& state) {
@@ -86,7 +71,7 @@ std::vector<TFloatBlock> TransformArrays() {
   std::vector<TFloatBlock> arrays;
   for (int k = 0; k < kImages; ++k) {
     arrays.push_back(MakeFloatBlock(2 * kSide * kSide));
-    for (long i = 0; i < kSide * kSide; ++i) arrays.back()[2 * i] = Noise(i, k), arrays.back()[2 * i + 1] = 0;
+    for (long i = 0; i < kSide * kSide; ++i) arrays.back()[2 * i] = TFocalSeriesCase::Noise(i, k), arrays.back()[2 * i + 1] = 0;
   }
   TransformEach(arrays, 0);
   return arrays;
@@ -114,7 +99,7 @@ BENCHMARK(BM_GSKeptPlanTransformsOneThread)->Unit(benchmark::kMillisecond)->UseR
 void BM_NonLinearImage(benchmark::State& state) {
   constexpr long n = 128;
   TArray wave(n, n, kComplexArray);
-  for (long i = 0; i < n * n; ++i) wave.mData[2 * i] = Noise(i, 3);
+  for (long i = 0; i < n * n; ++i) wave.mData[2 * i] = TFocalSeriesCase::Noise(i, 3);
   TMicroscope microscope;
   microscope.mAperture = 0.56f;
   microscope.mLensIntensity = 16;

@@ -4,6 +4,7 @@
 // 26 on one thread against all cores (counters fits/s, the parallel efficiency T1 / (N · TN)
 // and the CPU time per fit on each). Both give the same peaks and rows on any number of threads.
 
+#include "numeric/ParallelBlocks.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "peaks/PeakCriteraRecord.h"
@@ -20,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -110,7 +110,7 @@ void BM_FitPeaksOneThreadAgainstAll(benchmark::State& state) {
   criteria.maxValue = 1000;
   const std::unique_ptr<TPeakList> list = FindPeaks(image, criteria);
   const TPeakArray peaks(*list);
-  const long cores = long(std::max(1u, std::thread::hardware_concurrency()));
+  const long cores = numeric::UsableCores();
   double one = 0, all = 0, oneCpu = 0, allCpu = 0;
   long rows = 0;
   const auto fit = [&] { rows = FitPeaks(image, &peaks, 10, 26, 100, 10, PeakShapeType::kGaussian)->mHeight; };

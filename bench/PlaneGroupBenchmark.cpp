@@ -11,9 +11,9 @@
 #include <cmath>
 #include <map>
 #include <random>
-#include <thread>
 #include <vector>
 
+#include "numeric/ParallelBlocks.h"
 #include "cip/OriginTrialGrid.h"
 #include "cip/PhaseOrigin.h"
 #include "cip/TDiffractionPeaks.h"
@@ -132,7 +132,7 @@ void Measure(benchmark::State& state, int which, double (*run)(), double sincos)
     state.SetIterationTime(seconds);
   }
   gOriginSearchWorkers = 0;
-  const double cores = double(std::thread::hardware_concurrency());
+  const double cores = double(numeric::UsableCores());
   state.counters["threads"] = workers == 1 ? 1 : cores;
   if (workers == 1) {
     gOneWorkerSeconds[which] = seconds;

@@ -1,7 +1,7 @@
 // The built-ins' cost on large images and in tight loops, each measured once against a plain
 // reference:
 //   sqrt, exp, sin and pow of a 4096² image against a C++ loop into a new buffer;
-//   x = abs(y) 10⁶ times against the same loop in python3;
+//   x = abs(y) 10⁶ times against the same loop in python3 (and the loop with x = y);
 //   getpixel on a 4096² image variable against the same on a 16² one (no copy per call).
 #include "app/UserMessages.h"
 #include "script/ScriptRun.h"
@@ -64,6 +64,12 @@ void BM_ScriptAbsLoop(benchmark::State& state) {
   RunScript(state, "number x, y = -2.5\nnumber i\nfor (i = 0; i < 1000000; i++) x = abs(y)\n");
 }
 BENCHMARK(BM_ScriptAbsLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same loop without the call: what the call itself costs is the difference.
+void BM_ScriptBareLoop(benchmark::State& state) {
+  RunScript(state, "number x, y = -2.5\nnumber i\nfor (i = 0; i < 1000000; i++) x = y\n");
+}
+BENCHMARK(BM_ScriptBareLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // python3 times its own loop, so its start-up is not counted.
 void BM_Python3AbsLoop(benchmark::State& state) {

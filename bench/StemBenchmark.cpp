@@ -10,9 +10,9 @@
 
 #include <cmath>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
+#include "numeric/ParallelBlocks.h"
 #include "app/UserMessages.h"
 #include "numeric/SubArrays.h"
 #include "numeric/TArray.h"
@@ -123,7 +123,7 @@ void BM_Scan64(benchmark::State& state) {
     benchmark::DoNotOptimize(result.images.data());
   }
   state.counters["points"] = double(points);
-  state.counters["workers"] = threads > 0 ? threads : double(std::thread::hardware_concurrency());
+  state.counters["workers"] = threads > 0 ? threads : double(numeric::UsableCores());
   InstallMessageSinks(std::move(previous));
   std::filesystem::remove_all(folder);
 }

@@ -1,12 +1,9 @@
 // The refinement of the transport-of-intensity exit wave over 10 images of 512² with 0 and 4
 // sweeps (a sweep visits 18 waves; its cost is the difference over 4), against the two bare FFTW
 // transforms per visited wave; the Schiske filter of 20 images of 1024², against its 21 bare
-// transforms. Targets: 1.5 and 1.3 times the bare transforms. The filter is also set against its
-// 21 complex transforms through the program's kept plans, on all cores and on one thread, and
-// against the real-to-half-spectrum transforms it runs. The bare transforms are planned with
-// FFTW_ESTIMATE, which takes a measured plan of the same shape from FFTW's wisdom when one was
-// measured earlier in the process (by another benchmark of 1024² complex transforms): run alone,
-// they are many times slower, so compare the filter with the kept-plan transforms.
+// transforms. Targets: 1.5 and 1.3 times the bare transforms, which run through the program's own
+// kept (measured) plans. The filter is also set against its 21 complex transforms on all cores
+// and on one thread, and against the real-to-half-spectrum transforms it runs.
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
@@ -17,7 +14,6 @@
 #include "reconstruction/TIEExitWave.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -43,16 +39,17 @@ std::vector<TArray> Series(long side, int n, bool complex) {
   return images;
 }
 
+// `transforms` forward transforms of side² through the program's kept plan (made before the
+// timing), on one thread.
 void BareTransforms(benchmark::State& state, long side, int transforms) {
-  fftwf_complex* data = fftwf_alloc_complex(side * side);
-  for (long i = 0; i < side * side; ++i) data[i][0] = Noise(i, 0), data[i][1] = 0;
-  fftwf_plan forward = fftwf_plan_dft_2d(int(side), int(side), data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+  TFloatBlock data = MakeFloatBlock(2 * side * side);
+  for (long i = 0; i < side * side; ++i) data[2 * i] = Noise(i, 0), data[2 * i + 1] = 0;
+  const FftShape shape{side, side};
+  TFftPlan::Transform(data.get(), shape, FftDirection::kForward);
   for (auto _ : state) {
-    for (int k = 0; k < transforms; ++k) fftwf_execute(forward);
-    benchmark::DoNotOptimize(data[0][0]);
+    for (int k = 0; k < transforms; ++k) TFftPlan::Transform(data.get(), shape, FftDirection::kForward);
+    benchmark::DoNotOptimize(data[0]);
   }
-  fftwf_destroy_plan(forward);
-  fftwf_free(data);
 }
 
 constexpr long kSweepSide = 512;

@@ -153,7 +153,7 @@ bool EvaluateOriginFigures(const std::vector<TOriginTrialGroup>& groups, double 
   // this search, sized once and freed with the search; the calling thread also reports progress.
   static std::atomic<unsigned long> searches{0};
   const unsigned long search = ++searches;
-  std::vector<TRowScratch> scratches(std::size_t(std::max(1u, std::thread::hardware_concurrency())) + 1);
+  std::vector<TRowScratch> scratches(std::size_t(numeric::UsableCores()) + 1);
   std::atomic<long> slots{0};
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<long> rowsDone{0};

@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "numeric/FourierTransforms.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 
@@ -44,6 +45,28 @@ void ColumnGradient(const float* p, long nx, long ny, long y, float* out) {
   const float* row = p + y0 * nx;
   const float* next = row + nx;
   for (long x = 0; x < nx; ++x) out[x] = std::sin(next[x] - row[x]);
+}
+
+// The sine gradients of two phase images on one row.
+struct TRowGradients {
+  const float *p1x, *p1y, *p2x, *p2y;
+};
+
+// Runs rowWork(y, gradients) for every row on all cores, the gradients of p1 and p2 on row y
+// formed in scratch kept for a block of rows.
+template <typename RowWork>
+void ForEachRowOfGradients(const float* p1, const float* p2, long nx, long ny, RowWork rowWork) {
+  numeric::ForEachBlock(ny, kRowBlock, [&](long, long first, long last) {
+    std::vector<float> scratch(static_cast<std::size_t>(4 * nx));
+    float *p1x = scratch.data(), *p1y = p1x + nx, *p2x = p1y + nx, *p2y = p2x + nx;
+    for (long y = first; y < last; ++y) {
+      RowGradient(p1 + y * nx, nx, p1x);
+      RowGradient(p2 + y * nx, nx, p2x);
+      ColumnGradient(p1, nx, ny, y, p1y);
+      ColumnGradient(p2, nx, ny, y, p2y);
+      rowWork(y, TRowGradients{p1x, p1y, p2x, p2y});
+    }
+  });
 }
 
 template <typename Value>
@@ -129,14 +152,20 @@ void CreateSoftCircularMask(float* mask, long width, long height, float cx, floa
   });
 }
 
-std::vector<float> ForwardTransform(const float* image, long nx, long ny) {
-  std::vector<float> transform(static_cast<std::size_t>(2 * nx * ny));
-  for (long i = 0; i < nx * ny; ++i) transform[2 * i] = image[i];
-  if (!FFTW(transform.data(), nx, ny)) return {};
+TFloatVector ForwardTransform(const float* image, long nx, long ny) {
+  TFloatVector transform(static_cast<std::size_t>(2 * nx * ny));
+  float* t = transform.data();
+  ForEachRow(ny, [&](long y) {
+    for (long i = y * nx; i < (y + 1) * nx; ++i) {
+      t[2 * i] = image[i];
+      t[2 * i + 1] = 0;
+    }
+  });
+  if (!FFTW(t, nx, ny)) return {};
   return transform;
 }
 
-std::optional<TPhaseImages> CalculatePhaseImages(const std::vector<float>& transform, long nx, long ny,
+std::optional<TPhaseImages> CalculatePhaseImages(const TFloatVector& transform, long nx, long ny,
                                                  float Gx, float Gy, float q,
                                                  const TCalculateGeometricPhaseData& options) {
   if (RefuseSmallArea(nx, ny)) return std::nullopt;
@@ -154,10 +183,9 @@ std::optional<TPhaseImages> CalculatePhaseImages(const std::vector<float>& trans
   const long y0 = std::max(0L, static_cast<long>(std::floor(Gy - reach / qAbs)));
   const long y1 = std::min(ny - 1, static_cast<long>(std::ceil(Gy + reach / qAbs)));
   std::vector<float> mask(static_cast<std::size_t>(std::max(0L, (x1 - x0 + 1) * (y1 - y0 + 1))));
-  // Aligned as the transform's own allocations are, so the kept SIMD plan runs on it.
-  const std::size_t bytes = (static_cast<std::size_t>(2 * n) * sizeof(float) + 63) / 64 * 64;
-  std::unique_ptr<float[], decltype(&std::free)> block(static_cast<float*>(std::aligned_alloc(64, bytes)), &std::free);
-  if (block == nullptr) throw TOutOfMemory();
+  // The complex image is work memory, kept for the next call of this size (the other reflection,
+  // a new mask radius): no page of it is faulted in again.
+  const numeric::TKeptWorkspace block("geometric phase", 2 * n);
   float* h = block.get();
   numeric::ForEachBlock(2 * n, 1L << 18, [h](long, long first, long last) { std::fill(h + first, h + last, 0.0f); });
   if (!mask.empty()) {
@@ -186,7 +214,7 @@ std::optional<TPhaseImages> CalculatePhaseImages(const std::vector<float>& trans
 
   TPhaseImages out;
   const bool wantPhase = options.makePhaseImage || options.makeGImages;
-  std::vector<float> phase;
+  TFloatVector phase;
   if (wantPhase) phase.resize(static_cast<std::size_t>(n));
   if (options.makeAmplitudeImage) out.amplitude.resize(static_cast<std::size_t>(n));
   if (options.makeBraggFilteredImage) out.bragg.resize(static_cast<std::size_t>(n));
@@ -342,12 +370,8 @@ bool CalculateLocalLattice(const float* p1, const float* p2, long nx, long ny, d
   const auto cx = static_cast<float>(perPixelX / (2.0 * kPi));
   const auto cy = static_cast<float>(perPixelY / (2.0 * kPi));
   const float h1 = m.h1, k1 = m.k1, h2 = m.h2, k2 = m.k2;
-  ForEachRow(ny, [&](long y) {
-    std::vector<float> d1x(nx), d1y(nx), d2x(nx), d2y(nx);
-    RowGradient(p1 + y * nx, nx, d1x.data());
-    RowGradient(p2 + y * nx, nx, d2x.data());
-    ColumnGradient(p1, nx, ny, y, d1y.data());
-    ColumnGradient(p2, nx, ny, y, d2y.data());
+  ForEachRowOfGradients(p1, p2, nx, ny, [&](long y, const TRowGradients& g) {
+    const float *d1x = g.p1x, *d1y = g.p1y, *d2x = g.p2x, *d2y = g.p2y;
     for (long x = 0; x < nx; ++x) {
       const float l1x = static_cast<float>(g1x) + cx * d1x[x];
       const float l1y = static_cast<float>(g1y) + cy * d1y[x];
@@ -376,7 +400,9 @@ std::optional<TStrainMaps> CalculateStrain(const float* p1, const float* p2, lon
   if (!(pixelAspect > 0) || !std::isfinite(pixelAspect)) pixelAspect = 1.0;
   const auto n = static_cast<std::size_t>(nx * ny);
   TStrainMaps s;
-  const auto make = [n](bool wanted, std::vector<float>& v) {
+  // Left unfilled: the pass below writes every element, first touching each page on the core
+  // that fills it.
+  const auto make = [n](bool wanted, TFloatVector& v) {
     if (wanted) v.resize(n);
   };
   make(o.makeDistortionImages, s.dxx);
@@ -397,12 +423,8 @@ std::optional<TStrainMaps> CalculateStrain(const float* p1, const float* p2, lon
   const auto c = static_cast<float>(f2x), d = static_cast<float>(f2y);
   const auto toY = static_cast<float>(1.0 / pixelAspect);
   const auto toX = static_cast<float>(pixelAspect);
-  ForEachRow(ny, [&](long y) {
-    std::vector<float> x1(nx), y1(nx), x2(nx), y2(nx);
-    RowGradient(p1 + y * nx, nx, x1.data());
-    RowGradient(p2 + y * nx, nx, x2.data());
-    ColumnGradient(p1, nx, ny, y, y1.data());
-    ColumnGradient(p2, nx, ny, y, y2.data());
+  ForEachRowOfGradients(p1, p2, nx, ny, [&](long y, const TRowGradients& g) {
+    const float *x1 = g.p1x, *y1 = g.p1y, *x2 = g.p2x, *y2 = g.p2y;
     for (long x = 0; x < nx; ++x) {
       const auto i = static_cast<std::size_t>(y * nx + x);
       const float dxx = 1.0f + kappa * (d * x1[x] - b * x2[x]);

@@ -13,6 +13,7 @@
 // PutMessage and return false or an empty result, leaving the outputs untouched.
 
 #include "gpa/GeometricPhaseOptions.h"
+#include "numeric/FloatBlock.h"
 #include "numeric/Rect.h"
 
 #include <optional>
@@ -48,14 +49,14 @@ void CreateSoftCircularMask(float* mask, long width, long height, float cx, floa
 // The unnormalised forward transform (exp(−2πi(ux/nx + vy/ny))) of a real image as interleaved
 // complex values in the transform's own order (zero frequency at element 0). Empty when no plan
 // could be made (reported).
-std::vector<float> ForwardTransform(const float* image, long nx, long ny);
+TFloatVector ForwardTransform(const float* image, long nx, long ny);
 
 struct TPhaseImages {
-  std::vector<float> phase;      // [rad], wrapped to −π..π
-  std::vector<float> gx;         // local g [spectrum pixels]
-  std::vector<float> gy;         // local g, upwards [spectrum pixels]
-  std::vector<float> amplitude;  // |H|
-  std::vector<float> bragg;      // 2 Re H
+  TFloatVector phase;      // [rad], wrapped to −π..π
+  TFloatVector gx;         // local g [spectrum pixels]
+  TFloatVector gy;         // local g, upwards [spectrum pixels]
+  TFloatVector amplitude;  // |H|
+  TFloatVector bragg;      // 2 Re H
 };
 
 // Masks the transform around the reflection at (Gx, Gy) as options ask (mask type and radius),
@@ -63,7 +64,7 @@ struct TPhaseImages {
 // flags are set: P = arg H − 2π(x·gx'/nx + y·gy'/ny), wrapped; the local g-vector nx·sin(∂xP)/2π
 // + gx' and −(ny·sin(∂yP)/2π + gy'); |H|; 2 Re H. Empty when the area is smaller than 2 × 2 or the
 // inverse transform fails (reported).
-std::optional<TPhaseImages> CalculatePhaseImages(const std::vector<float>& transform, long nx, long ny,
+std::optional<TPhaseImages> CalculatePhaseImages(const TFloatVector& transform, long nx, long ny,
                                                  float Gx, float Gy, float q,
                                                  const TCalculateGeometricPhaseData& options);
 
@@ -117,11 +118,11 @@ bool CalculateLocalLattice(const float* p1, const float* p2, long nx, long ny, d
                            const TGpaIndexMatrix& indices, float* ax, float* ay, float* bx, float* by);
 
 struct TStrainMaps {
-  std::vector<float> dxx, dxy, dyx, dyy;  // distortion I + ∇u (Dxy = ∂ux/∂y), rows down
-  std::vector<float> exx, exy, eyy;       // symmetric strain
-  std::vector<float> rotation;            // ω = (Dxy − Dyx)/2 [rad]
-  std::vector<float> e1, e2;              // principal strains
-  std::vector<float> angle;               // θ = atan2(2exy, exx − eyy)/2 [rad]
+  TFloatVector dxx, dxy, dyx, dyy;  // distortion I + ∇u (Dxy = ∂ux/∂y), rows down
+  TFloatVector exx, exy, eyy;       // symmetric strain
+  TFloatVector rotation;            // ω = (Dxy − Dyx)/2 [rad]
+  TFloatVector e1, e2;              // principal strains
+  TFloatVector angle;               // θ = atan2(2exy, exx − eyy)/2 [rad]
 };
 // The strain maps that options ask for, from the wrapped phases of the reflections f1, f2
 // [cycles per pixel]. Derivatives are taken per calibrated length: pixelAspect is the pixel

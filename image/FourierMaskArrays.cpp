@@ -33,8 +33,10 @@ float Finish(int maskType, double pass) {
   return 0.0f;
 }
 
+// Left unfilled: every mask writes each element once, in its parallel pass, so that the pages are
+// first touched on the cores that fill them rather than cleared on one thread first.
 TArray NewMaskArray(const MaskGrid& grid) {
-  TArray a(std::max(grid.width, 0L), std::max(grid.height, 0L));
+  TArray a = TArray::Unfilled(std::max(grid.width, 0L), std::max(grid.height, 0L), kRealArray);
   a.mStorageMode = grid.fftOrder ? kReciprocalSpaceStorage : kRealSpaceStorage;
   return a;
 }
@@ -62,7 +64,8 @@ TArray BuildMask(const MaskGrid& grid, int maskType, Own own, Mate mate, bool wi
               const auto dh = static_cast<double>(hs.value[static_cast<std::size_t>(p)]);
               const auto dk = static_cast<double>(ks.value[static_cast<std::size_t>(q)]);
               v = std::max(v, own(dh, dk));
-              if (withMate) v = std::max(v, mate(dh, dk));
+              // No pass value exceeds 1, so a full pass needs no mate.
+              if (withMate && v < 1.0) v = std::max(v, mate(dh, dk));
             }
           row[i] = Finish(maskType, v);
         }
@@ -73,7 +76,7 @@ TArray BuildMask(const MaskGrid& grid, int maskType, Own own, Mate mate, bool wi
           const auto dh = static_cast<double>(i - cx), dk = static_cast<double>(j - cy);
           double v = own(dh, dk);
           const long mateX = 2 * cx - i;
-          if (withMate && mateRow && mateX >= 0 && mateX < w) v = std::max(v, mate(dh, dk));
+          if (withMate && v < 1.0 && mateRow && mateX >= 0 && mateX < w) v = std::max(v, mate(dh, dk));
           row[i] = Finish(maskType, v);
         }
       }
@@ -94,6 +97,17 @@ double DiscValue(double d2, double r, int w) {
 }
 
 double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// std::round (halves away from zero) without a call into the maths library, which processors
+// without rounding instructions make for every pixel: the same value but for the sign of a zero.
+double RoundHalfAway(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return std::round(x);  // whole already, infinite or NaN
+  const auto whole = static_cast<double>(static_cast<long long>(x));  // toward zero
+  const double rest = x - whole;                                      // exact
+  if (rest >= 0.5) return whole + 1;
+  if (rest <= -0.5) return whole - 1;
+  return whole;
+}
 
 }  // namespace
 
@@ -284,7 +298,8 @@ TArray LineMaskArray(const MaskGrid& grid, int maskType, MaskVector direction, M
     double d = t;
     if (limit > 0) {
       // The nearest line; round() takes halves away from zero, as the line set is symmetric.
-      const double j = std::clamp(std::round(t / f.step), -limit, limit);
+      // (A zero's sign is lost in d² below.)
+      const double j = std::clamp(RoundHalfAway(t / f.step), -limit, limit);
       d = t - j * f.step;
     }
     return d * d <= half2 ? 1.0 : 0.0;
@@ -292,21 +307,41 @@ TArray LineMaskArray(const MaskGrid& grid, int maskType, MaskVector direction, M
   return BuildMask(grid, maskType, onLine, onLine, false);
 }
 
-bool InWedgeSector(MaskVector arm1, MaskVector arm2, double dx, double dy) {
-  if (dx == 0 && dy == 0) return false;
-  const double ax = arm1.x, ay = arm1.y, bx = arm2.x, by = arm2.y;
-  if ((ax == 0 && ay == 0) || (bx == 0 && by == 0)) return false;
-  const double c = Cross(ax, ay, bx, by);
-  if (c == 0) {
-    if (ax * bx + ay * by < 0) return true;  // opposite arms: a half turn each way
-    return Cross(ax, ay, dx, dy) == 0 && ax * dx + ay * dy > 0;
+namespace {
+
+// The sector between two arms, its constants formed once for the millions of pixels it is asked
+// about; the same arithmetic as a single question.
+class TWedgeSector {
+public:
+  TWedgeSector(MaskVector arm1, MaskVector arm2)
+      : mAx(arm1.x), mAy(arm1.y), mBx(arm2.x), mBy(arm2.y), mCross(Cross(mAx, mAy, mBx, mBy)),
+        mSign(mCross > 0 ? 1.0 : -1.0),
+        mEmpty((mAx == 0 && mAy == 0) || (mBx == 0 && mBy == 0)), mOpposite(mAx * mBx + mAy * mBy < 0) {}
+
+  bool Contains(double dx, double dy) const {
+    if (dx == 0 && dy == 0) return false;
+    if (mEmpty) return false;
+    if (mCross == 0) {
+      if (mOpposite) return true;  // opposite arms: a half turn each way
+      return Cross(mAx, mAy, dx, dy) == 0 && mAx * dx + mAy * dy > 0;
+    }
+    return mSign * Cross(mAx, mAy, dx, dy) >= 0 && mSign * Cross(dx, dy, mBx, mBy) >= 0;
   }
-  const double s = c > 0 ? 1.0 : -1.0;
-  return s * Cross(ax, ay, dx, dy) >= 0 && s * Cross(dx, dy, bx, by) >= 0;
+
+private:
+  double mAx, mAy, mBx, mBy, mCross, mSign;
+  bool mEmpty, mOpposite;
+};
+
+}  // namespace
+
+bool InWedgeSector(MaskVector arm1, MaskVector arm2, double dx, double dy) {
+  return TWedgeSector(arm1, arm2).Contains(dx, dy);
 }
 
 TArray WedgeMaskArray(const MaskGrid& grid, int maskType, MaskVector arm1, MaskVector arm2) {
-  const auto own = [=](double dh, double dk) { return InWedgeSector(arm1, arm2, dh, dk) ? 1.0 : 0.0; };
-  const auto mate = [=](double dh, double dk) { return InWedgeSector(arm1, arm2, -dh, -dk) ? 1.0 : 0.0; };
+  const TWedgeSector sector(arm1, arm2);
+  const auto own = [&](double dh, double dk) { return sector.Contains(dh, dk) ? 1.0 : 0.0; };
+  const auto mate = [&](double dh, double dk) { return sector.Contains(-dh, -dk) ? 1.0 : 0.0; };
   return BuildMask(grid, maskType, own, mate, true);
 }

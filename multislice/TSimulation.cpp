@@ -9,6 +9,7 @@
 
 #include "app/UserMessages.h"
 #include "specimen/CalculationSize.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/Rounding.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TSpecimen.h"
@@ -77,6 +78,8 @@ void TSimulation::Update() {
 }
 
 TSimulation::~TSimulation() {
+  // Work blocks kept for the next call of a shape are not kept past the document.
+  numeric::ReleaseKeptWorkspaces();
   mPotentialFile.Close();
   mExitWaveFile.Close();
   mImageFile.Close();

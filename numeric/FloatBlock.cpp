@@ -2,6 +2,7 @@
 #include "numeric/FloatBlockAccounting.h"
 
 #include "app/UserMessages.h"
+#include "numeric/KeptWorkspaces.h"
 
 #include <sys/mman.h>
 
@@ -28,21 +29,21 @@ std::atomic<std::uint64_t> gBytesCeiling{0};
 float* AllocateFloats(long n) {
   if (n < 0 || n > kMaxFloats) throw TOutOfMemory();
   const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
-  // Counted before it is made, so that a block past the ceiling is never made at all.
-  const std::uint64_t held = gBytesHeld.fetch_add(bytes) + bytes;
-  const std::uint64_t ceiling = gBytesCeiling.load();
-  if (ceiling != 0 && held > ceiling) {
+  for (int attempt = 0;; ++attempt) {
+    // Counted before it is made, so that a block past the ceiling is never made at all.
+    const std::uint64_t held = gBytesHeld.fetch_add(bytes) + bytes;
+    const std::uint64_t ceiling = gBytesCeiling.load();
+    if (ceiling == 0 || held <= ceiling) {
+      if (auto* base = static_cast<std::uint8_t*>(::operator new(bytes + kHeader, kAlignment, std::nothrow))) {
+        std::memcpy(base, &bytes, sizeof bytes);
+        PreferHugePages(base + kHeader, bytes);
+        return reinterpret_cast<float*>(base + kHeader);
+      }
+    }
     gBytesHeld.fetch_sub(bytes);
-    throw TOutOfMemory();
+    // Work blocks kept for later calls give way before a computation is refused for memory.
+    if (attempt > 0 || numeric::ReleaseKeptWorkspaces() == 0) throw TOutOfMemory();
   }
-  auto* base = static_cast<std::uint8_t*>(::operator new(bytes + kHeader, kAlignment, std::nothrow));
-  if (base == nullptr) {
-    gBytesHeld.fetch_sub(bytes);
-    throw TOutOfMemory();
-  }
-  std::memcpy(base, &bytes, sizeof bytes);
-  PreferHugePages(base + kHeader, bytes);
-  return reinterpret_cast<float*>(base + kHeader);
 }
 
 void FreeFloats(float* block) {

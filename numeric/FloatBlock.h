@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 // Blocks of 8 MB and more are asked to be backed by huge pages (see PreferHugePages).
 float* AllocateFloats(long n);
@@ -17,6 +20,36 @@ using TFloatBlock = std::unique_ptr<float[], TFloatBlockDeleter>;
 
 // An owned block of n floats, uninitialised.
 inline TFloatBlock MakeFloatBlock(long n) { return TFloatBlock(AllocateFloats(n)); }
+
+// An allocator for float vectors that large results are written into by parallel passes: their
+// storage comes from AllocateFloats (huge pages for large blocks), and resize leaves new elements
+// uninitialised, so that each page is first touched by the thread that fills it rather than
+// zeroed on the calling thread first.
+template <class T>
+struct TFloatBlockAllocator {
+  static_assert(sizeof(T) % sizeof(float) == 0);
+  using value_type = T;
+  TFloatBlockAllocator() = default;
+  template <class U>
+  TFloatBlockAllocator(const TFloatBlockAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    return reinterpret_cast<T*>(AllocateFloats(static_cast<long>(n * (sizeof(T) / sizeof(float)))));
+  }
+  void deallocate(T* block, std::size_t) { FreeFloats(reinterpret_cast<float*>(block)); }
+  template <class U>
+  void construct(U* element) {
+    ::new (static_cast<void*>(element)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* element, Args&&... args) {
+    ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const TFloatBlockAllocator<U>&) const {
+    return true;
+  }
+};
+using TFloatVector = std::vector<float, TFloatBlockAllocator<float>>;
 
 // A new block of n complex elements (v, 0) made from n real values.
 float* ComplexBlockOfReals(const float* values, long n);

@@ -1,6 +1,8 @@
 #include "numeric/TFftPlan.h"
 
 #include "app/UserMessages.h"
+#include "platform/FileReplace.h"
+#include "platform/WholeFile.h"
 
 #include <fftw3.h>
 
@@ -8,11 +10,18 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <shared_mutex>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -22,7 +31,6 @@ namespace {
 // program: 2 s up to 2^20 elements, then growing with the element count as measuring does
 // (about 1.5 s at 2048² and 7 s at 4096² on eight cores), so that the large shapes, which gain
 // most, still finish measuring; never more than 30 s.
-constexpr unsigned kPlannerFlags = FFTW_MEASURE;
 constexpr double kPlanningSeconds = 2.0;
 constexpr double kPlanningElements = 1 << 20;
 constexpr double kMostPlanningSeconds = 30.0;
@@ -51,6 +59,14 @@ struct PlanCache {
   std::mutex planner;         // FFTW's planner is not reentrant: one plan is made at a time
   std::shared_mutex kept;     // guards plans; lookups share it
   std::map<Key, std::unique_ptr<TFftPlan>> plans;  // never erased, so plan addresses stay valid
+  // Under the planner lock: where the wisdom is kept (none unless KeepWisdomIn was called), and
+  // the keys whose measuring ran out of time, so that FFTW's estimated plan stands for them in
+  // later sessions too (FFTW keeps no wisdom of estimated plans).
+  std::optional<std::filesystem::path> wisdomFile;
+  std::set<Key> estimated;
+  // What to tell the user once the planner lock is released (an alert may wait for the main
+  // thread, which may want a plan).
+  std::string message;
 };
 
 PlanCache& Cache() {
@@ -76,9 +92,11 @@ long PlannableCount(const FftShape& s) {
   return count;
 }
 
-// A new in-place plan, made under the planner lock, or null. Measuring overwrites its array, so
-// the plan is made on a scratch block; it then runs on any block of the same shape and alignment.
-fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned, Kind kind, long stride) {
+// A new plan made with the planner flags `patience` (FFTW_MEASURE, FFTW_ESTIMATE, or either with
+// FFTW_WISDOM_ONLY), under the planner lock, or null. Measuring overwrites its array, so the plan
+// is made on a scratch block; it then runs on any block of the same shape and alignment.
+fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned, Kind kind, long stride,
+                    unsigned patience) {
   const long count = PlannableCount(shape);
   if (count == 0) return nullptr;
   const unsigned alignment = aligned ? 0u : FFTW_UNALIGNED;
@@ -91,7 +109,7 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     if (scratch == nullptr) return nullptr;
     fftwf_plan plan = fftwf_plan_many_dft_r2c(1, &n, static_cast<int>(shape.height), scratch, nullptr, 1, 2 * half,
                                               reinterpret_cast<fftwf_complex*>(scratch), nullptr, 1, half,
-                                              kPlannerFlags | alignment);
+                                              patience | alignment);
     fftwf_free(scratch);
     return plan;
   }
@@ -104,7 +122,7 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     fftwf_plan plan = nullptr;
     if (in != nullptr && out != nullptr)
       plan = fftwf_plan_many_dft_c2r(1, &n, static_cast<int>(shape.height), in, nullptr, 1, half, out, nullptr, 1, n,
-                                     kPlannerFlags | alignment);
+                                     patience | alignment);
     fftwf_free(in);
     fftwf_free(out);
     return plan;
@@ -123,7 +141,7 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     if (scratch == nullptr) return nullptr;
     fftwf_plan plan = fftwf_plan_many_dft(1, &n, howMany, scratch, nullptr, step, distance, scratch, nullptr, step,
                                           distance, direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
-                                          kPlannerFlags | alignment);
+                                          patience | alignment);
     fftwf_free(scratch);
     return plan;
   }
@@ -135,7 +153,7 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     const std::size_t halfCount = static_cast<std::size_t>(count / shape.width * (shape.width / 2 + 1));
     auto* half = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * halfCount));
     auto* real = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(count)));
-    const unsigned flags = kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED);
+    const unsigned flags = patience | (aligned ? 0u : FFTW_UNALIGNED);
     fftwf_plan plan = nullptr;
     if (half != nullptr && real != nullptr)
       plan = kind == Kind::kHalfToReal
@@ -146,7 +164,7 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     return plan;
   }
   const int sign = direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD;
-  const unsigned flags = kPlannerFlags | (aligned ? 0u : FFTW_UNALIGNED);
+  const unsigned flags = patience | (aligned ? 0u : FFTW_UNALIGNED);
   const auto elements = sizeof(fftwf_complex) * static_cast<std::size_t>(count);
   auto* scratch = static_cast<fftwf_complex*>(fftwf_malloc(elements));
   if (scratch == nullptr) return nullptr;
@@ -164,25 +182,151 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
   return plan;
 }
 
+constexpr std::string_view kWisdomHeader = "QuorvalisX Fourier plans 1\n";
+constexpr std::string_view kEstimatedWord = "estimated";
+
+std::string KeyLine(const Key& k) {
+  std::ostringstream line;
+  line << kEstimatedWord << ' ' << static_cast<int>(k.kind) << ' ' << k.shape.width << ' ' << k.shape.height << ' '
+       << k.shape.depth << ' ' << static_cast<int>(k.direction) << ' ' << int(k.aligned) << ' ' << k.stride << '\n';
+  return line.str();
+}
+
+std::optional<Key> ParseKeyLine(const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  int kind = -1, direction = -1, aligned = -1;
+  Key k;
+  if (!(in >> word >> kind >> k.shape.width >> k.shape.height >> k.shape.depth >> direction >> aligned >> k.stride) ||
+      word != kEstimatedWord || kind < 0 || kind > static_cast<int>(Kind::kRows) || direction < 0 || direction > 1 ||
+      aligned < 0 || aligned > 1 || !(in >> std::ws).eof())
+    return std::nullopt;
+  k.kind = static_cast<Kind>(kind);
+  k.direction = static_cast<FftDirection>(direction);
+  k.aligned = aligned == 1;
+  return k;
+}
+
+// Writes the kept wisdom and the estimated keys (under the planner lock). A failure to write
+// leaves a message for the caller to give once the lock is released, and ends the keeping for
+// the session: the plans still work, only a later session measures again.
+void WriteWisdom(PlanCache& cache) {
+  char* wisdom = fftwf_export_wisdom_to_string();
+  if (wisdom == nullptr) return;
+  std::string bytes(kWisdomHeader);
+  for (const Key& k : cache.estimated) bytes += KeyLine(k);
+  bytes += wisdom;
+  std::free(wisdom);
+  if (platform::ReplaceFileContents(*cache.wisdomFile, bytes)) return;
+  cache.message = "The Fourier transform plans could not be kept in " + cache.wisdomFile->string();
+  cache.wisdomFile.reset();
+}
+
+// True when every entry of the wisdom text has the form FFTW writes, "  (<solver> <n> #x<l> #x<u>
+// #x<t> #x<h0> #x<h1> #x<h2> #x<h3>)" one to a line between its first line and the closing ")",
+// with the planner flags l, u and t within the widths FFTW keeps them in (20, 20 and 9 bits):
+// FFTW's reader stops the program on a flag too wide for its field rather than refusing the text.
+bool WisdomEntriesSound(std::string_view text) {
+  std::size_t lines = 0;
+  bool closed = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string line(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (closed) {
+      if (!line.empty()) return false;
+      continue;
+    }
+    if (lines++ == 0) {
+      if (!line.starts_with("(fftw-")) return false;
+      continue;
+    }
+    if (line == ")") {
+      closed = true;
+      continue;
+    }
+    char name[65] = {};
+    int registration = 0;
+    unsigned long flags[3] = {}, hash[4] = {};
+    char close = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "  (%64[A-Za-z0-9_] %d #x%lx #x%lx #x%lx #x%lx #x%lx #x%lx #x%lx%c%n", name,
+                    &registration, &flags[0], &flags[1], &flags[2], &hash[0], &hash[1], &hash[2], &hash[3], &close,
+                    &used) != 10 ||
+        close != ')' || static_cast<std::size_t>(used) != line.size() || registration < 0)
+      return false;
+    if (flags[0] >= (1ul << 20) || flags[1] >= (1ul << 20) || flags[2] >= (1ul << 9)) return false;
+  }
+  return closed;
+}
+
+// Takes the keys and FFTW wisdom of a kept file; false (nothing taken) when it is damaged.
+bool ReadWisdom(const std::string& bytes, std::set<Key>& estimated) {
+  if (!bytes.starts_with(kWisdomHeader) || bytes.find('\0') != std::string::npos) return false;
+  std::size_t at = kWisdomHeader.size();
+  std::set<Key> keys;
+  while (bytes.compare(at, kEstimatedWord.size(), kEstimatedWord) == 0) {
+    const std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) return false;
+    const auto key = ParseKeyLine(bytes.substr(at, end - at));
+    if (!key) return false;
+    keys.insert(*key);
+    at = end + 1;
+  }
+  if (!WisdomEntriesSound(std::string_view(bytes).substr(at))) return false;
+  // FFTW leaves its wisdom as it was when an import fails part-way; start from none regardless.
+  if (fftwf_import_wisdom_from_string(bytes.c_str() + at) == 0) {
+    fftwf_forget_wisdom();
+    return false;
+  }
+  estimated = std::move(keys);
+  return true;
+}
+
+// A new plan for the key (under the planner lock): from the kept wisdom when it holds one, else
+// measured within the time limit, else (the limit run out) the estimated plan. A plan made
+// anew is written to the kept wisdom, so that later sessions take the same one.
+fftwf_plan MakeKeptPlan(PlanCache& cache, const Key& key) {
+  const auto make = [&](unsigned patience) {
+    return MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride, patience);
+  };
+  if (cache.estimated.contains(key)) return make(FFTW_ESTIMATE);
+  if (fftwf_plan kept = make(FFTW_MEASURE | FFTW_WISDOM_ONLY)) return kept;
+  fftwf_plan plan = make(FFTW_MEASURE);
+  if (plan == nullptr || !cache.wisdomFile) return plan;
+  // FFTW keeps wisdom only of measured plans: when none can be found now, measuring ran out of
+  // time and FFTW fell back on its estimate, which later sessions must then take as well.
+  if (fftwf_plan check = make(FFTW_MEASURE | FFTW_WISDOM_ONLY))
+    fftwf_destroy_plan(check);
+  else
+    cache.estimated.insert(key);
+  WriteWisdom(cache);
+  return plan;
+}
+
 // The kept plan for the key, made on first use; null (reported) when FFTW cannot make it.
 const TFftPlan* KeptPlan(const Key& key) {
   PlanCache& cache = Cache();
   if (const TFftPlan* kept = FindKept(cache, key)) return kept;
 
+  const TFftPlan* made = nullptr;
+  std::string message;
   {
     const std::lock_guard planning(cache.planner);
     // Another thread may have made it while this one waited for the planner.
     if (const TFftPlan* kept = FindKept(cache, key)) return kept;
-    if (fftwf_plan plan = MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride)) {
+    if (fftwf_plan plan = MakeKeptPlan(cache, key)) {
       const std::unique_lock lock(cache.kept);
       auto& kept = cache.plans[key];
       kept = TFftPlan::Adopt(plan);
-      return kept.get();
+      made = kept.get();
     }
+    message = std::exchange(cache.message, {});
   }
   // Reported outside the lock: a message may wait for the main thread, which may want a plan.
-  ReportFailedFourierPlan(key.shape);
-  return nullptr;
+  if (!message.empty()) PutMessage(message);
+  if (made == nullptr) ReportFailedFourierPlan(key.shape);
+  return made;
 }
 
 }  // namespace
@@ -195,6 +339,26 @@ void ReportFailedFourierPlan(const FftShape& shape) {
 
 const TFftPlan* TFftPlan::Get(const FftShape& shape, FftDirection direction, bool aligned) {
   return KeptPlan(Key{shape, direction, aligned});
+}
+
+void TFftPlan::KeepWisdomIn(const std::filesystem::path& file) {
+  PlanCache& cache = Cache();
+  std::string message;
+  {
+    const std::lock_guard planning(cache.planner);
+    cache.wisdomFile = file;
+    std::string why;
+    const std::optional<std::string> bytes = platform::ReadWholeFile(file, &why);
+    if (!bytes) {
+      // None yet is the usual first session; anything else is worth a word.
+      if (why != "does not exist")
+        message = "The kept Fourier transform plans in " + file.string() + " " + why + " and are ignored";
+    } else if (!ReadWisdom(*bytes, cache.estimated)) {
+      message = "The kept Fourier transform plans in " + file.string() +
+                " are damaged and are ignored: the transforms are planned anew";
+    }
+  }
+  if (!message.empty()) PutMessage(message);
 }
 
 std::unique_ptr<TFftPlan> TFftPlan::Adopt(void* plan) { return std::unique_ptr<TFftPlan>(new TFftPlan(plan)); }

@@ -13,6 +13,7 @@
 // once (each on its own data), and looking up a kept plan never waits for another shape's planning.
 
 #include <compare>
+#include <filesystem>
 #include <memory>
 
 enum class FftDirection { kForward, kInverse };
@@ -76,6 +77,13 @@ public:
   // elements, `rowStride` elements apart, in place (the other columns are left as they are). False
   // when no plan could be made.
   static bool TransformColumns(float* data, long height, long columns, long rowStride, FftDirection direction);
+
+  // Keeps the plans' recipes (FFTW's wisdom, with the shapes whose measuring ran out of time) in
+  // `file`: reads it now and writes it again, whole, whenever a new plan is made. A later session
+  // then makes every plan as the first did, without measuring, and gives the same bits for the
+  // same input. A damaged or foreign file is reported and ignored (replaced by the next new plan).
+  // Call before the first transform.
+  static void KeepWisdomIn(const std::filesystem::path& file);
 
   // Takes over an fftwf_plan (for the kept plans).
   static std::unique_ptr<TFftPlan> Adopt(void* plan);

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <new>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -193,7 +192,7 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   // turn; a chunk of sections at a time leaves the progress to the calling thread. Every section
   // is computed alone, so the volumes are the same for any number of threads.
   constexpr long kSectionsPerChunk = 64;
-  const long workers = std::min<long>(n, std::max(1u, std::thread::hardware_concurrency()));
+  const long workers = std::min<long>(n, numeric::UsableCores());
   struct TWorkspace {
     std::unique_ptr<TArray> block;
     std::vector<float> columns, rows;

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <limits>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -103,7 +102,7 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
   enum Orientation { kXY, kXZ, kYZ };
   constexpr long kYZGroup = 16;
   std::vector<std::vector<long>> hits[3];
-  const long workers = s.threads > 0 ? long(s.threads) : long(std::max(1u, std::thread::hardware_concurrency()));
+  const long workers = s.threads > 0 ? long(s.threads) : numeric::UsableCores();
   // Each worker has one plane image, kept for the next orientation when the planes have the
   // same size, and for the YZ planes a part of one block to gather its group into, written
   // before it is read (not cleared). The scratch is made once for the search: new memory costs

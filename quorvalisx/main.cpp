@@ -34,6 +34,8 @@
 #include "document/ui/TPhasePlateEditDialog.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "refinement/ui/ImageMatchingCommands.h"
+#include "numeric/TFftPlan.h"
+#include "platform/FilePaths.h"
 
 int main(int argc, char** argv) {
   // The image, crystal, simulation and script windows sit above the application library, so the executable
@@ -78,5 +80,6 @@ int main(int argc, char** argv) {
   InstallCBEDParameterDialog();
   InstallImageMatchingCommands();
   qrvs::script_ui::InstallScriptWindowServices();
-  return QuorvalisMain(argc, argv);
+  // Every session plans its transforms as the first did, so the same input gives the same bits.
+  return QuorvalisMain(argc, argv, [] { TFftPlan::KeepWisdomIn(platform::PreferencesFolder() / "Fourier Plans"); });
 }

@@ -186,9 +186,13 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
                                                const TGSImaging& imaging)
     : mWidth(amplitudes.at(0).mWidth), mHeight(amplitudes.at(0).mHeight), mImaging(imaging),
       mAmplitudes(std::move(amplitudes)), mFocus(std::move(focus)),
-      mQSquared(QSquaredImage(mWidth, mHeight, imaging.sampling)), mAperture(mWidth, mHeight),
-      mDefocusPhase(1, 1), mConstantPhase(1, 1), mTemporal(1, 1), mB2(1, 1), mB1(1, 1), mB0(1, 1),
-      mPowerSum(mWidth, mHeight), mExitWave(mWidth, mHeight, kComplexArray), mExitSpectrum(mWidth, mHeight, kComplexArray) {
+      mQSquared(QSquaredImage(mWidth, mHeight, imaging.sampling)),
+      mAperture(TArray::Unfilled(mWidth, mHeight, kRealArray)), mDefocusPhase(1, 1), mConstantPhase(1, 1),
+      mTemporal(1, 1), mB2(1, 1), mB1(1, 1), mB0(1, 1),
+      // Written in full before they are read: the power sum below, the exit spectrum by the first
+      // back-propagation or from the exit wave.
+      mPowerSum(TArray::Unfilled(mWidth, mHeight, kRealArray)), mExitWave(mWidth, mHeight, kComplexArray),
+      mExitSpectrum(TArray::Unfilled(mWidth, mHeight, kComplexArray)) {
   const double r0 = double(imaging.innerAperture) * imaging.innerAperture,
                r1 = double(imaging.outerAperture) * imaging.outerAperture;
   for (long i = 0; i < mWidth * mHeight; ++i) {
@@ -225,15 +229,21 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
   FillTransferCoefficients(mQSquared, imaging.wavelength, imaging.cs, imaging.cs5, spread, convergence,
                            mDefocusPhase, mConstantPhase, mTemporal, mB2, mB1, mB0);
   const long n = long(mAmplitudes.size());
+  // Each image's wave starts as its amplitude, held as its best wave (which no chi-square can yet
+  // beat, so the first forward step treats it as it would a wave of its own): one copy of the
+  // series instead of two, and ψ_k's array is made only when a step needs it apart.
   for (long k = 0; k < n; ++k) {
     mTransfers.emplace_back(1, 1);
-    TArray wave = TArray::ComplexCopy(mAmplitudes[std::size_t(k)]);
-    mBestWaves.emplace_back(wave);
-    mWaves.push_back(std::move(wave));
+    mBestWaves.emplace_back(1, 1);
+    mWaves.emplace_back(1, 1);
   }
   mBestChiSquare.assign(std::size_t(n), 1e20);
-  mWaveIsBest.assign(std::size_t(n), 0);
-  ForEachImage(n, [this](long k) { FormTransfer(k); });
+  mWaveIsBest.assign(std::size_t(n), 1);
+  ForEachImage(n, [this](long k) {
+    TArray wave = TArray::ComplexCopy(mAmplitudes[std::size_t(k)]);
+    mBestWaves[std::size_t(k)].Swap(wave);
+    FormTransfer(k);
+  });
   SumPowers();
 }
 
@@ -277,6 +287,10 @@ void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
   spectrum.FFT();
   ForEachImage(Count(), [&](long k) {
     TArray& psi = mWaves[std::size_t(k)];
+    if (psi.mCount != spectrum.mCount || !psi.mIsComplex) {
+      TArray sized = TArray::Unfilled(mWidth, mHeight, kComplexArray);
+      psi.Swap(sized);
+    }
     const Complex* f = Cx(spectrum);
     const Complex* t = Cx(mTransfers[std::size_t(k)]);
     for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
@@ -537,7 +551,8 @@ double TGerchbergSaxtonSolver::NonLinearForwardStep(const std::function<bool(lon
   double x = 0, rs = 0, os = 0;
   for (long k = 0; k < n; ++k) {
     TArray& psi = mWaves[std::size_t(k)];
-    psi = PropagatedWave(spectrum, k);
+    TArray propagated = PropagatedWave(spectrum, k);
+    psi.Swap(propagated);
     mWaveIsBest[std::size_t(k)] = 0;
     TArray image(mWidth, mHeight);
     if (!nonLinearImage(k, image)) return std::nan("");

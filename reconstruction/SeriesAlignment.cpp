@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "numeric/ParallelBlocks.h"
 #include "platform/FileReplace.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/TIERecord.h"
@@ -28,7 +29,7 @@ bool SeriesRunCancelled() {
 // by one thread alone, so the result does not depend on the number of threads.
 void CleanAndCalibrate(std::vector<std::unique_ptr<TImage>>& images, float sampling) {
   const std::size_t n = images.size();
-  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(n, std::thread::hardware_concurrency()));
+  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(n, std::size_t(numeric::UsableCores())));
   {
     std::vector<std::jthread> threads;
     for (std::size_t t = 0; t < workers; ++t)

@@ -24,6 +24,16 @@ const TeComplex* TeValues(const TArray& a) { return reinterpret_cast<const TeCom
 
 constexpr long kExitWavePixelBlock = 4096;
 
+// The products a·b and conj(a)·b in real arithmetic, with the operations (and so the bits) of the
+// library's complex product for finite values; unlike the library's, whose every element is
+// checked for infinities, loops of these are vectorised.
+inline TeComplex Times(TeComplex a, TeComplex b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+inline TeComplex ConjugateTimes(TeComplex a, TeComplex b) {
+  return {a.real() * b.real() + a.imag() * b.imag(), a.real() * b.imag() - a.imag() * b.real()};
+}
+
 // The complex wave of modulus a and phase phi.
 TArray TeWaveOf(const TArray& modulus, const TArray& phase) {
   TArray wave(modulus.mWidth, modulus.mHeight, kComplexArray);
@@ -198,7 +208,7 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
     const TeComplex* bp = TeValues(back[std::size_t(pending)]);
     TeComplex* cp = TeValues(carried[std::size_t(pending)]);
     for (long i = first; i < last; ++i) {
-      const TeComplex renewed = next[i] * bp[i];
+      const TeComplex renewed = Times(next[i], bp[i]);
       sum[i] += renewed - cp[i];
       cp[i] = renewed;
     }
@@ -220,7 +230,7 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
       // is taken.
       numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
         if (pending >= 0) carryPending(first, last);
-        for (long i = first; i < last; ++i) mean[i] = std::conj(bm[i]) * sum[i];
+        for (long i = first; i < last; ++i) mean[i] = ConjugateTimes(bm[i], sum[i]);
       });
       pending = -1;
       average.mStorageMode = kReciprocalSpaceStorage;

@@ -23,14 +23,20 @@ std::complex<float> Weight(const TArray& a, long i) {
 
 bool SameSize(const TArray& a, const TArray& b) { return a.mWidth == b.mWidth && a.mHeight == b.mHeight; }
 
-// result becomes the complex centred image built by value(i), moved to FFT order.
+// result becomes the complex centred image built by value(i), in FFT order: element (tx, ty)
+// holds the centred element ((tx + w/2) mod w, (ty + h/2) mod h). Written there directly, so the
+// kernel costs one block and one pass, not a second block for the move.
 template <class F>
 void BuildKernel(long w, long h, TArray& result, F value) {
   TArray out = TArray::Unfilled(w, h, kComplexArray);
   auto* d = reinterpret_cast<std::complex<float>*>(out.mData);
-  for (long i = 0; i < w * h; ++i) d[i] = value(i);
-  out.mStorageMode = kRealSpaceStorage;
-  out.ConvertToReciprocalSpaceStorage();
+  const long half = w / 2;
+  for (long ty = 0; ty < h; ++ty) {
+    const long row = (ty + h / 2) % h * w;
+    std::complex<float>* to = d + ty * w;
+    for (long tx = 0; tx < w - half; ++tx) to[tx] = value(row + tx + half);
+    for (long tx = w - half; tx < w; ++tx) to[tx] = value(row + tx + half - w);
+  }
   out.mStorageMode = kReciprocalSpaceStorage;
   result.~TArray();
   new (&result) TArray(std::move(out));
@@ -93,7 +99,7 @@ void FillTransferCoefficients(const TArray& qSquared, float lambda, float cs, fl
 }
 
 TArray QSquaredImage(long w, long h, float d) {
-  TArray q(w, h);
+  TArray q = TArray::Unfilled(w, h, kRealArray);
   for (long j = 0; j < h; ++j)
     for (long i = 0; i < w; ++i) {
       const double u = double(i - w / 2) / (double(w) * d), v = double(j - h / 2) / (double(h) * d);

@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "multislice/MultisliceStep.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "refinement/StructureTrials.h"
@@ -18,6 +19,9 @@ TSimulation* gSavedSimulation = nullptr;
 TRefinementSimulation* gRefinementSimulation = nullptr;
 
 namespace {
+
+// Rows of a changed band handed out at a time when the band is restored or an atom added.
+constexpr long kBandRowsPerBlock = 8;
 
 TSimulationSpecimen Detached(TSimulationSpecimen specimen) {
   specimen.source = nullptr;
@@ -214,17 +218,19 @@ void TRefinementSimulation::CopyChangedCells(const TArray& from, TArray& to) {
     to.mStorageMode = from.mStorageMode;
   } else {
     for (const TBand& band : mChangedBands)
-      for (std::size_t r = 0; r < band.rows.size(); ++r) {
-        const long row = band.rows[r] * mNx;
-        // Each run is a stretch of neighbouring columns.
-        auto copy = [&](std::size_t first, std::size_t last) {
-          if (first >= last) return;
-          const long n = 2 * (band.columns[first] + row);
-          std::copy_n(from.mData + n, 2 * (last - first), to.mData + n);
-        };
-        copy(0, band.runs[r].first);
-        copy(band.runs[r].second, band.columns.size());
-      }
+      numeric::ForEachBlock(long(band.rows.size()), kBandRowsPerBlock, [&](long, long firstRow, long lastRow) {
+        for (auto r = std::size_t(firstRow); r < std::size_t(lastRow); ++r) {
+          const long row = band.rows[r] * mNx;
+          // Each run is a stretch of neighbouring columns.
+          auto copy = [&](std::size_t first, std::size_t last) {
+            if (first >= last) return;
+            const long n = 2 * (band.columns[first] + row);
+            std::copy_n(from.mData + n, 2 * (last - first), to.mData + n);
+          };
+          copy(0, band.runs[r].first);
+          copy(band.runs[r].second, band.columns.size());
+        }
+      });
   }
   mChangedBands.clear();
   mAllChanged = false;
@@ -268,36 +274,47 @@ void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, std::initiali
   }
   const float* c = atom.coefficients->mData;
   float* out = mPotential->mData;
-  for (std::size_t r = 0; r < rows; ++r) {
-    const long row = atom.rows[r] * mNx;
-    const float ar = pkR[2 * r], ai = pkI[2 * r];
-    const float br = count == 2 ? pkR[2 * r + 1] : 0.0f, bi = count == 2 ? pkI[2 * r + 1] : 0.0f;
-    const float* h0r = phR[0];
-    const float* h0i = phI[0];
-    const float* h1r = phR[count == 2 ? 1 : 0];
-    const float* h1i = phI[count == 2 ? 1 : 0];
-    // Each run is a stretch of neighbouring columns.
-    auto run = [&](std::size_t from, std::size_t to) {
-      if (from >= to) return;
-      const float* cc = c + 2 * (atom.columns[from] + row);
-      float* oo = out + 2 * (atom.columns[from] + row);
-      const std::size_t length = to - from;
-      const float* h0rr = h0r + from;
-      const float* h0ii = h0i + from;
-      const float* h1rr = h1r + from;
-      const float* h1ii = h1i + from;
-      for (std::size_t q = 0; q < length; ++q) {
+  // Rows of the band on all cores: each element is added to by one row's work alone, so the
+  // result is the same for any number of threads.
+  numeric::ForEachBlock(long(rows), kBandRowsPerBlock, [&](long, long firstRow, long lastRow) {
+    // The row's summed phase factors, apart from the product with the coefficients, so that both
+    // loops are vectorised (the same operations in the same order).
+    std::vector<float> sumR(columns), sumI(columns);
+    for (auto r = std::size_t(firstRow); r < std::size_t(lastRow); ++r) {
+      const long row = atom.rows[r] * mNx;
+      const float ar = pkR[2 * r], ai = pkI[2 * r];
+      const float br = count == 2 ? pkR[2 * r + 1] : 0.0f, bi = count == 2 ? pkI[2 * r + 1] : 0.0f;
+      const float* h0r = phR[0];
+      const float* h0i = phI[0];
+      const float* h1r = phR[count == 2 ? 1 : 0];
+      const float* h1i = phI[count == 2 ? 1 : 0];
+      // Each run is a stretch of neighbouring columns.
+      auto run = [&](std::size_t from, std::size_t to) {
+        if (from >= to) return;
+        const float* cc = c + 2 * (atom.columns[from] + row);
+        float* oo = out + 2 * (atom.columns[from] + row);
+        const std::size_t length = to - from;
+        const float* h0rr = h0r + from;
+        const float* h0ii = h0i + from;
+        const float* h1rr = h1r + from;
+        const float* h1ii = h1i + from;
+        float* pr = sumR.data();
+        float* pi = sumI.data();
         // The sum of both placements' phase factors, then one product with the coefficient.
-        const float pr = h0rr[q] * ar - h0ii[q] * ai + h1rr[q] * br - h1ii[q] * bi;
-        const float pi = h0rr[q] * ai + h0ii[q] * ar + h1rr[q] * bi + h1ii[q] * br;
-        const float cr = cc[2 * q], ci = cc[2 * q + 1];
-        oo[2 * q] += cr * pr - ci * pi;
-        oo[2 * q + 1] += cr * pi + ci * pr;
-      }
-    };
-    run(0, atom.runs[r].first);
-    run(atom.runs[r].second, columns);
-  }
+        for (std::size_t q = 0; q < length; ++q) {
+          pr[q] = h0rr[q] * ar - h0ii[q] * ai + h1rr[q] * br - h1ii[q] * bi;
+          pi[q] = h0rr[q] * ai + h0ii[q] * ar + h1rr[q] * bi + h1ii[q] * br;
+        }
+        for (std::size_t q = 0; q < length; ++q) {
+          const float cr = cc[2 * q], ci = cc[2 * q + 1];
+          oo[2 * q] += cr * pr[q] - ci * pi[q];
+          oo[2 * q + 1] += cr * pi[q] + ci * pr[q];
+        }
+      };
+      run(0, atom.runs[r].first);
+      run(atom.runs[r].second, columns);
+    }
+  });
 }
 
 std::vector<TPotentialAtom> TRefinementSimulation::AtomsOfBasis(const std::vector<TAtom>& basis) const {

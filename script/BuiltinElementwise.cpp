@@ -13,6 +13,8 @@
 #include <exception>
 #include <memory>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace qrvs::script {
 namespace {
@@ -261,5 +263,25 @@ bool ApplyElementwise(TBuiltinCall& call, const TElementwise& f, std::size_t arg
 }
 
 std::span<const TBuiltinFunction> ElementwiseBuiltins() { return kElementwiseRows; }
+
+ElementwiseNumber OneArgumentNumberFunction(std::size_t row) {
+  static const std::vector<ElementwiseNumber> byRow = [] {
+    const std::pair<BuiltinHandler, const TElementwise*> oneArgument[] = {
+        {call_exp, &kExp},     {call_exp1, &kExp1},   {call_pow2, &kPow2},   {call_pow10, &kPow10},
+        {call_sqrt, &kSqrt},   {call_sq, &kSq},       {call_abs, &kAbs},     {call_sin, &k_sin},
+        {call_cos, &k_cos},    {call_tan, &k_tan},    {call_asin, &k_asin},  {call_acos, &k_acos},
+        {call_atan, &k_atan},  {call_sinh, &k_sinh},  {call_cosh, &k_cosh},  {call_tanh, &k_tanh},
+        {call_asinh, &k_asinh}, {call_acosh, &k_acosh}, {call_atanh, &k_atanh}};
+    std::vector<ElementwiseNumber> functions;
+    for (const TBuiltinFunction& r : BuiltinFunctions()) {
+      ElementwiseNumber f = nullptr;
+      for (const auto& [handler, elementwise] : oneArgument)
+        if (r.handler == handler) f = elementwise->number;
+      functions.push_back(f);
+    }
+    return functions;
+  }();
+  return row < byRow.size() ? byRow[row] : nullptr;
+}
 
 }  // namespace qrvs::script

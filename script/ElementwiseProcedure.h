@@ -34,4 +34,10 @@ struct TElementwise {
 // Fetches `arguments` arguments (the second read as a number p) and applies f to the first.
 bool ApplyElementwise(TBuiltinCall& call, const TElementwise& f, std::size_t arguments);
 
+// The number function of the built-in in row `row` of the table when it is an element-wise
+// function of one argument (its value for a number x is number(x, 0)); null for every other row.
+// A call of such a built-in on a number needs no argument frame.
+using ElementwiseNumber = float (*)(float x, float p);
+ElementwiseNumber OneArgumentNumberFunction(std::size_t row);
+
 }  // namespace qrvs::script

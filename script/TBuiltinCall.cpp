@@ -33,9 +33,20 @@ bool Borrowable(const TVariable& v) { return v.IsImageType() || v.IsVolumeType()
 }  // namespace
 
 TBuiltinCall::TBuiltinCall(TScriptInterpreter& interpreter, const TScriptNode& call)
-    : mInterpreter(interpreter), mCall(call) {}
+    : mInterpreter(interpreter), mCall(call) {
+  TScriptInterpreter::TArgumentLists lists = interpreter.TakeArgumentLists();
+  mOwned.swap(lists.owned);
+  mArgs.swap(lists.args);
+  mPlain.swap(lists.plain);
+}
 
-TBuiltinCall::~TBuiltinCall() = default;
+TBuiltinCall::~TBuiltinCall() {
+  TScriptInterpreter::TArgumentLists lists;
+  lists.owned.swap(mOwned);
+  lists.args.swap(mArgs);
+  lists.plain.swap(mPlain);
+  mInterpreter.KeepArgumentLists(std::move(lists));
+}
 
 std::vector<std::unique_ptr<TVariable>> TBuiltinCall::GetFunctionParameters(std::size_t max) {
   if (mCall.kids.size() > max) {
@@ -69,6 +80,8 @@ std::size_t TBuiltinCall::Fetch(std::size_t max) {
     SyntaxError(12);
   }
   const std::size_t n = mCall.kids.size();
+  for (auto& value : mOwned)
+    if (value) mInterpreter.KeepArgumentValue(std::move(value));
   mOwned.clear();
   mOwned.resize(n);
   mArgs.assign(n, nullptr);
@@ -81,7 +94,7 @@ std::size_t TBuiltinCall::Fetch(std::size_t max) {
   };
   for (std::size_t i = 0; i < n; ++i) {
     if (plainName(i)) continue;
-    mOwned[i] = std::make_unique<TVariable>();
+    mOwned[i] = mInterpreter.TakeArgumentValue();
     mInterpreter.Evaluate(*mCall.kids[i], *mOwned[i]);
     mArgs[i] = mOwned[i].get();
   }
@@ -93,7 +106,7 @@ std::size_t TBuiltinCall::Fetch(std::size_t max) {
       mArgs[i] = v;
       continue;
     }
-    mOwned[i] = std::make_unique<TVariable>();
+    mOwned[i] = mInterpreter.TakeArgumentValue();
     mInterpreter.Evaluate(*mCall.kids[i], *mOwned[i]);
     mArgs[i] = mOwned[i].get();
   }

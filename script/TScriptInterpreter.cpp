@@ -1,4 +1,5 @@
 #include "script/TScriptInterpreter.h"
+#include "script/ElementwiseProcedure.h"
 #include "script/ScriptMembers.h"
 
 #include "app/UserMessages.h"
@@ -365,9 +366,27 @@ bool TScriptInterpreter::TryNumber(const TScriptNode& node, float& out) {
       out = -a;
       return true;
     }
+    case NodeKind::kCall: {
+      // An element-wise built-in of one number: the value its handler would set.
+      float a = 0;
+      if (node.kids.size() != 1 || BuiltinRow(node) < 0 || node.numberFunction == nullptr ||
+          !TryNumber(*node.kids[0], a))
+        return false;
+      out = node.numberFunction(a, 0.0f);
+      return true;
+    }
     default:
       return false;
   }
+}
+
+int TScriptInterpreter::BuiltinRow(const TScriptNode& node) {
+  // The table of built-ins is fixed once the program runs: each call site looks its name up once.
+  if (node.builtin == kBuiltinNotLookedUp) {
+    node.builtin = internal_func(node.name);
+    if (node.builtin >= 0) node.numberFunction = OneArgumentNumberFunction(std::size_t(node.builtin));
+  }
+  return node.builtin;
 }
 
 // Kept out of Execute and Evaluate, which recurse: their frames then hold no scratch values.
@@ -380,7 +399,8 @@ void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
       SetTargetShape(*v);
       if (TryNumber(*node.kids[0], x)) {
         v->mNumber = x;
-        mReturnValue.DeAllocate();
+        // Releasing a value that holds nothing changes nothing: most statements skip the call.
+        if (mReturnValue.HoldsPayload()) mReturnValue.DeAllocate();
         return;
       }
     }
@@ -1469,12 +1489,55 @@ void TScriptInterpreter::Select(const TVariable& condition, TVariable& a, TVaria
 
 // ---- calls ---------------------------------------------------------------------------------
 
+// Nested calls keep a few lists each; values beyond these counts are simply freed.
+constexpr std::size_t kKeptArgumentLists = 32;
+constexpr std::size_t kKeptArgumentValues = 128;
+
+TScriptInterpreter::TArgumentLists TScriptInterpreter::TakeArgumentLists() {
+  if (mKeptArgumentLists.empty()) return {};
+  TArgumentLists lists = std::move(mKeptArgumentLists.back());
+  mKeptArgumentLists.pop_back();
+  return lists;
+}
+
+void TScriptInterpreter::KeepArgumentLists(TArgumentLists lists) {
+  for (auto& value : lists.owned)
+    if (value) KeepArgumentValue(std::move(value));
+  lists.owned.clear();
+  lists.args.clear();
+  lists.plain.clear();
+  if (mKeptArgumentLists.size() < kKeptArgumentLists) mKeptArgumentLists.push_back(std::move(lists));
+}
+
+std::unique_ptr<TVariable> TScriptInterpreter::TakeArgumentValue() {
+  if (mKeptArgumentValues.empty()) return std::make_unique<TVariable>();
+  std::unique_ptr<TVariable> value = std::move(mKeptArgumentValues.back());
+  mKeptArgumentValues.pop_back();
+  return value;
+}
+
+void TScriptInterpreter::KeepArgumentValue(std::unique_ptr<TVariable> value) {
+  if (mKeptArgumentValues.size() >= kKeptArgumentValues) return;
+  // Released as the value's end would release it, and made new in the same place.
+  TVariable* v = value.get();
+  v->~TVariable();
+  ::new (static_cast<void*>(v)) TVariable();
+  mKeptArgumentValues.push_back(std::move(value));
+}
+
 void TScriptInterpreter::EvaluateCall(const TScriptNode& node, TVariable& result) {
   CheckStack(true);
   mPos = node.pos;
-  const int index = internal_func(node.name);
+  const int index = BuiltinRow(node);
   if (index >= 0) {
     mReturnValue.DeAllocate();
+    // An element-wise function of one number (abs(y) in a loop): its value, set as the call's
+    // handler sets it, without the frame that evaluates arguments of every other kind.
+    if (float x = 0; TryNumber(node, x)) {
+      mReturnValue.SetNumber(x);
+      TakeReturnValue(result);
+      return;
+    }
     TBuiltinCall call(*this, node);
     const bool produced = RunBuiltin(BuiltinFunctions()[static_cast<std::size_t>(index)], call);
     mPos = node.pos;

@@ -42,6 +42,20 @@ public:
   // Where errors are reported when the failing operation names no place.
   std::size_t mPos = 0;
 
+  // Storage of built-in calls' arguments, kept from one call to the next (a loop calls a
+  // built-in millions of times): the lists of a call, and argument values left empty.
+  struct TArgumentLists {
+    std::vector<std::unique_ptr<TVariable>> owned;
+    std::vector<TVariable*> args;
+    std::vector<bool> plain;
+  };
+  TArgumentLists TakeArgumentLists();
+  void KeepArgumentLists(TArgumentLists lists);
+  // A new empty value (a default TVariable) for an argument.
+  std::unique_ptr<TVariable> TakeArgumentValue();
+  // Frees what the value holds and keeps it for another argument.
+  void KeepArgumentValue(std::unique_ptr<TVariable> value);
+
   int mImageWidth = 0;
   int mImageHeight = 0;
   int mImageDepth = 0;
@@ -57,6 +71,8 @@ private:
   // Changes whenever a variable is made or freed, so remembered lookups are found again.
   std::uint64_t mBindingEpoch = 1;
   TVariable mReturnValue;
+  std::vector<TArgumentLists> mKeptArgumentLists;
+  std::vector<std::unique_ptr<TVariable>> mKeptArgumentValues;
   bool mReturning = false;
   std::int64_t mLastPoll = 0;  // [ms] of platform::CoarseMilliseconds, when events were last served
   const char* mStackBase = nullptr;
@@ -71,6 +87,8 @@ private:
   // The value of a subtree made only of numbers, number variables and arithmetic on them,
   // without scratch values; false (having changed nothing) for anything else.
   bool TryNumber(const TScriptNode& node, float& out);
+  // The row of the built-in table that a call node names, or −1.
+  int BuiltinRow(const TScriptNode& node);
   bool RunNumeric(const std::vector<TNumericStep>& steps, float& out);
 
   // statements

@@ -38,6 +38,8 @@ struct TNumericStep {
 // The deepest operand stack of a flat form.
 inline constexpr std::size_t kMaxNumericStack = 64;
 
+inline constexpr int kBuiltinNotLookedUp = -2;
+
 struct TScriptNode {
   TScriptNode() = default;
   TScriptNode(const TScriptNode&) = delete;
@@ -60,6 +62,10 @@ struct TScriptNode {
   // The variable this name found last, valid while the interpreter's binding epoch is unchanged.
   mutable void* cachedVariable = nullptr;
   mutable std::uint64_t cachedEpoch = 0;
+  // The row of the built-in table a call names (−1: none), found on the call's first run, and
+  // that row's function of one number when it is an element-wise built-in of one argument.
+  mutable int builtin = kBuiltinNotLookedUp;
+  mutable float (*numberFunction)(float x, float p) = nullptr;
 };
 
 struct TScriptParameter {

@@ -8,7 +8,7 @@
 #include "app/ui/TQuorvalisApp.h"
 #include "platform/ui/PlatformApplication.h"
 
-int QuorvalisMain(int argc, char** argv) {
+int QuorvalisMain(int argc, char** argv, const std::function<void()>& atStart) {
   platform::TPlatformApplication platformApplication(argc, argv);
   std::vector<std::filesystem::path> files;
   // Named from the folder the program was started in, which start-up leaves for the home folder.
@@ -20,6 +20,7 @@ int QuorvalisMain(int argc, char** argv) {
   // Only a finished start-up makes the application reachable: until now messages, polling and
   // window registration through it were inert.
   gTheApp = application.get();
+  if (atStart) atStart();
   application->OpenDocuments(files);
   application->MainLoop();
   application.reset();

@@ -16,6 +16,7 @@
 #include "image/ui/VectorMap.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "peaks/CentreOfMassPeak.h"
@@ -121,7 +122,7 @@ TGeometricPhaseAnalysisWindow::TGeometricPhaseAnalysisWindow(const TImage& image
       const double wy = mHeight > 1 ? std::sin(pi * static_cast<double>(y) / static_cast<double>(mHeight - 1)) : 1.0;
       windowed[static_cast<std::size_t>(y * mWidth + x)] = static_cast<float>((pixels[static_cast<std::size_t>(y * mWidth + x)] - mean) * wx * wy);
     }
-  std::vector<float> spectrum = gpa::ForwardTransform(windowed.data(), mWidth, mHeight);
+  const TFloatVector spectrum = gpa::ForwardTransform(windowed.data(), mWidth, mHeight);
   std::vector<float> power(pixels.size());
   for (long y = 0; y < mHeight; ++y)
     for (long x = 0; x < mWidth; ++x) {
@@ -147,7 +148,10 @@ TGeometricPhaseAnalysisWindow::TGeometricPhaseAnalysisWindow(const TImage& image
   Draw();
 }
 
-TGeometricPhaseAnalysisWindow::~TGeometricPhaseAnalysisWindow() = default;
+TGeometricPhaseAnalysisWindow::~TGeometricPhaseAnalysisWindow() {
+  // The analysis's work blocks, kept for its next phase image, go with it.
+  numeric::ReleaseKeptWorkspaces();
+}
 
 void TGeometricPhaseAnalysisWindow::EnableControls(std::initializer_list<int> ids, bool enable) {
   for (int id : ids) enable ? EnableControlByID(platform::QrvsId(id)) : DisableControlByID(platform::QrvsId(id));
@@ -222,8 +226,8 @@ TGSelectionCircle* TGeometricPhaseAnalysisWindow::GCircle(int which) {
 
 int TGeometricPhaseAnalysisWindow::WorkingG() const { return GetControlValue(15) != 0 ? 0 : 1; }
 
-std::unique_ptr<TImage> TGeometricPhaseAnalysisWindow::NewMap(std::vector<float> pixels) const {
-  return std::make_unique<TImage>(mWidth, mHeight, pixels.data());
+std::unique_ptr<TImage> TGeometricPhaseAnalysisWindow::NewMap(const float* pixels) const {
+  return std::make_unique<TImage>(mWidth, mHeight, pixels);
 }
 
 void TGeometricPhaseAnalysisWindow::StoreResult(const std::string& name, std::unique_ptr<TImage> image, bool replace,
@@ -1017,8 +1021,8 @@ void TGeometricPhaseAnalysisWindow::CalculatePhaseImage() {
   auto images = gpa::CalculatePhaseImages(mTransform, mWidth, mHeight, Gx, Gy, mReciprocalScaleY / mReciprocalScaleX, options);
   if (!images) return;
   const std::string n = which == 0 ? "1" : "2";
-  const auto calibrated = [&](std::vector<float> v) {
-    auto image = NewMap(std::move(v));
+  const auto calibrated = [&](const TFloatVector& v) {
+    auto image = NewMap(v.data());
     TGeometricPhaseImage* hrtem = FindGeometricPhaseImage("HRTEM Image");
     if (hrtem != nullptr) {
       image->mCalibrationUnit = hrtem->Image().mCalibrationUnit;
@@ -1028,13 +1032,13 @@ void TGeometricPhaseAnalysisWindow::CalculatePhaseImage() {
     }
     return image;
   };
-  if (options.makePhaseImage) StoreResult(PhaseName(which), NewMap(std::move(images->phase)), true, 0.15f);
+  if (options.makePhaseImage) StoreResult(PhaseName(which), NewMap(images->phase.data()), true, 0.15f);
   if (options.makeGImages) {
-    StoreResult("G" + n + "x", NewMap(std::move(images->gx)), true, 0.15f);
-    StoreResult("G" + n + "y", NewMap(std::move(images->gy)), true, 0.15f);
+    StoreResult("G" + n + "x", NewMap(images->gx.data()), true, 0.15f);
+    StoreResult("G" + n + "y", NewMap(images->gy.data()), true, 0.15f);
   }
-  if (options.makeAmplitudeImage) StoreResult("Amplitude Image " + n, calibrated(std::move(images->amplitude)), true, 0.15f);
-  if (options.makeBraggFilteredImage) StoreResult("Bragg Filtered Image " + n, calibrated(std::move(images->bragg)), true, 0.15f);
+  if (options.makeAmplitudeImage) StoreResult("Amplitude Image " + n, calibrated(images->amplitude), true, 0.15f);
+  if (options.makeBraggFilteredImage) StoreResult("Bragg Filtered Image " + n, calibrated(images->bragg), true, 0.15f);
 }
 
 void TGeometricPhaseAnalysisWindow::RefineGVector() {
@@ -1140,7 +1144,7 @@ void TGeometricPhaseAnalysisWindow::CalculateDisplacements() {
   if (!gpa::CalculateDisplacements(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, g1x, g1y, g2x, g2y, ux.data(), uy.data()))
     return;
   for (auto [name, pixels] : {std::pair{"ux", &ux}, std::pair{"uy", &uy}}) {
-    auto image = NewMap(std::move(*pixels));
+    auto image = NewMap(pixels->data());
     image->mCalibrationUnit = static_cast<CalibrationUnit>(cal.outputUnit);
     image->mXScale = image->mYScale = cal.outputScale;
     image->UpdateCalibrationUnitString();
@@ -1166,7 +1170,7 @@ void TGeometricPhaseAnalysisWindow::CalculateStrain() {
   const double aspect = mSourceScale > 0 && mSourceYScale > 0 ? static_cast<double>(mSourceYScale) / mSourceScale : 1.0;
   auto s = gpa::CalculateStrain(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, f1x, f1y, f2x, f2y, aspect, options);
   if (!s) return;
-  const auto add = [&](const char* name, std::vector<float>& v) {
+  const auto add = [&](const char* name, const TFloatVector& v) {
     if (v.empty()) return;
     auto image = std::make_unique<TImage>(&p1->Image(), nullptr);
     std::copy(v.begin(), v.end(), image->Pixels());
@@ -1206,7 +1210,7 @@ void TGeometricPhaseAnalysisWindow::CalculateLocalLattice() {
                                   cal.perPixelY, options.indices, ax.data(), ay.data(), bx.data(), by.data()))
     return;
   for (auto [name, pixels] : {std::pair{"ax", &ax}, std::pair{"ay", &ay}, std::pair{"bx", &bx}, std::pair{"by", &by}}) {
-    auto image = NewMap(std::move(*pixels));
+    auto image = NewMap(pixels->data());
     image->mCalibrationUnit = static_cast<CalibrationUnit>(cal.outputUnit);
     image->mXScale = image->mYScale = cal.outputScale;
     image->UpdateCalibrationUnitString();

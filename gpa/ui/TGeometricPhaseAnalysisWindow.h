@@ -14,6 +14,7 @@
 #include "app/ui/TWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "gpa/ui/TGeometricPhaseImage.h"
+#include "numeric/FloatBlock.h"
 #include "numeric/Rect.h"
 
 #include <functional>
@@ -124,12 +125,12 @@ private:
   // Stores pixels under the name: an existing entry takes them in place (replace), else a new
   // entry with display limits from the central part (fraction margin) is added and made current.
   void StoreResult(const std::string& name, std::unique_ptr<TImage> image, bool replace, float margin);
-  std::unique_ptr<TImage> NewMap(std::vector<float> pixels) const;
+  std::unique_ptr<TImage> NewMap(const float* pixels) const;
   void EnableControls(std::initializer_list<int> ids, bool enable);
 
   std::vector<std::unique_ptr<TGeometricPhaseImage>> mEntries;  // oldest first
   TGeometricPhaseImage* mCurrentEntry = nullptr;
-  std::vector<float> mTransform;  // the area's unnormalised transform, interleaved complex
+  TFloatVector mTransform;  // the area's unnormalised transform, interleaved complex
   long mWidth = 0, mHeight = 0;   // of the analysed area
   platform::Rect mImageArea{}, mDisplayRect{}, mColorBarRect{};
   int mSourceCalibrationUnit = 0;

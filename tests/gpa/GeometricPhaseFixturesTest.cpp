@@ -64,14 +64,14 @@ Reflection ReflectionOf(const LatticeCase& c, const std::array<double, 2>& g, fl
   return r;
 }
 
-std::vector<float> Phase(const LatticeCase& c, const std::vector<float>& transform, const std::array<double, 2>& g) {
+TFloatVector Phase(const LatticeCase& c, const TFloatVector& transform, const std::array<double, 2>& g) {
   const float q = static_cast<float>(c.nx) / static_cast<float>(c.ny);  // (1/ny)/(1/nx)
   const Reflection r = ReflectionOf(c, g, q);
   TCalculateGeometricPhaseData options;
   options.maskRadius = r.radius;
   auto images = gpa::CalculatePhaseImages(transform, c.nx, c.ny, r.Gx, r.Gy, q, options);
   EXPECT_TRUE(images.has_value());
-  return images ? images->phase : std::vector<float>{};
+  return images ? images->phase : TFloatVector{};
 }
 
 // Calls check(x, y, i) over the central 60 % of the area.
@@ -93,9 +93,9 @@ protected:
 TEST_F(LatticeFixtures, PhasesDisplacementsAndStrainsMatchTheDeformation) {
   for (const LatticeCase& c : cases_) {
     SCOPED_TRACE(c.name);
-    const std::vector<float> transform = gpa::ForwardTransform(c.image.data(), c.nx, c.ny);
-    const std::vector<float> p1 = Phase(c, transform, c.g1);
-    const std::vector<float> p2 = Phase(c, transform, c.g2);
+    const TFloatVector transform = gpa::ForwardTransform(c.image.data(), c.nx, c.ny);
+    const TFloatVector p1 = Phase(c, transform, c.g1);
+    const TFloatVector p2 = Phase(c, transform, c.g2);
     ASSERT_EQ(p1.size(), static_cast<std::size_t>(c.nx * c.ny));
     ASSERT_EQ(p2.size(), p1.size());
     const double cx = static_cast<double>(c.nx / 2), cy = static_cast<double>(c.ny / 2);
@@ -127,7 +127,7 @@ TEST_F(LatticeFixtures, PhasesDisplacementsAndStrainsMatchTheDeformation) {
     ASSERT_TRUE(s.has_value());
     const double exx = c.e[0], eyy = c.e[3], exy = 0.5 * (c.e[1] + c.e[2]);
     const double mean = 0.5 * (exx + eyy), rho = 0.5 * std::hypot(exx - eyy, 2 * exy);
-    const std::array<std::pair<const std::vector<float>*, double>, 11> expected{{
+    const std::array<std::pair<const TFloatVector*, double>, 11> expected{{
         {&s->dxx, 1 + c.e[0]}, {&s->dxy, c.e[1]}, {&s->dyx, c.e[2]}, {&s->dyy, 1 + c.e[3]},
         {&s->exx, exx}, {&s->exy, exy}, {&s->eyy, eyy}, {&s->rotation, 0.5 * (c.e[1] - c.e[2])},
         {&s->e1, mean + rho}, {&s->e2, mean - rho}, {&s->angle, 0.5 * std::atan2(2 * exy, exx - eyy)}}};
@@ -144,7 +144,9 @@ TEST_F(LatticeFixtures, PhasesDisplacementsAndStrainsMatchTheDeformation) {
       worstAxes = std::max({worstAxes, std::fabs(d * std::cos(t) - (exx - eyy)), std::fabs(d * std::sin(t) - 2 * exy)});
     });
     EXPECT_LT(worstAxes, 1e-3);
-    if (rho > 1e-3) EXPECT_NEAR(s->angle[c.ny / 2 * c.nx + c.nx / 2], expected[10].second, 0.05);
+    if (rho > 1e-3) {
+      EXPECT_NEAR(s->angle[c.ny / 2 * c.nx + c.nx / 2], expected[10].second, 0.05);
+    }
 
     // The local lattice is the deformed reference lattice (I + E)·a0, y upwards.
     const double det = c.g1[0] * c.g2[1] - c.g1[1] * c.g2[0];

@@ -1,6 +1,7 @@
 #include "gpa/GeometricPhase.h"
 #include "gpa/VectorMapArrows.h"
 #include "image/TImage.h"
+#include "numeric/KeptWorkspaces.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -73,6 +74,31 @@ TEST(GeometricPhaseImages, LatticeAtTheReflectionIsFlat) {
   r = gpa::CalculatePhaseImages(t, nx, ny, nx / 2 + 4, ny / 2 - 2, 2.0f, o);
   EXPECT_TRUE(r->phase.empty());
   EXPECT_EQ(r->gx.size(), static_cast<std::size_t>(nx * ny));
+}
+
+// The complex image's work block is kept between calls of one size: a call after one with a wide
+// mask around another reflection gives the bits of a call that found no block kept.
+TEST(GeometricPhaseImages, KeptWorkBlockCarriesNothingOver) {
+  const long nx = 64, ny = 48;
+  std::vector<float> image(nx * ny);
+  for (long y = 0; y < ny; ++y)
+    for (long x = 0; x < nx; ++x)
+      image[y * nx + x] = std::cos(2 * kPi * 8.0f * x / nx) + 0.5f * std::cos(2 * kPi * (6.0f * y / ny + 0.01f * x));
+  const auto t = gpa::ForwardTransform(image.data(), nx, ny);
+  TCalculateGeometricPhaseData narrow;
+  narrow.maskType = GpaMaskType::kHardCircle;
+  narrow.maskRadius = 2;
+  narrow.makeAmplitudeImage = true;
+  TCalculateGeometricPhaseData wide = narrow;
+  wide.maskType = GpaMaskType::kGaussian;
+  wide.maskRadius = 12;
+  numeric::ReleaseKeptWorkspaces();
+  const auto alone = gpa::CalculatePhaseImages(t, nx, ny, nx / 2 + 8, ny / 2, 1.0f, narrow);
+  ASSERT_TRUE(gpa::CalculatePhaseImages(t, nx, ny, nx / 2, ny / 2 + 6, 1.0f, wide).has_value());
+  const auto after = gpa::CalculatePhaseImages(t, nx, ny, nx / 2 + 8, ny / 2, 1.0f, narrow);
+  ASSERT_TRUE(alone && after);
+  EXPECT_TRUE(alone->phase == after->phase);
+  EXPECT_TRUE(alone->amplitude == after->amplitude);
 }
 
 TEST(GeometricPhaseTrace, SamplesAlongAndAcross) {

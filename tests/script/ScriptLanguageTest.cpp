@@ -245,4 +245,27 @@ TEST(ScriptErrors, AThrownTextThatLeavesMainIsShownAndTheRunEnds) {
   EXPECT_EQ(outcome.messages, std::vector<std::string>{"stop here"});
 }
 
+// A call of an element-wise built-in on a number is worked out without an argument frame (the
+// number path, also inside arithmetic and conditions); an argument that only a call can give
+// takes the general path. Both give the same bits, inside and outside each function's domain.
+TEST(ScriptFunctions, ElementwiseCallsOfNumbersMatchTheGeneralPath) {
+  static constexpr const char* kFunctions[] = {"exp",  "exp1", "pow2",  "pow10", "sqrt",  "sq",    "abs",
+                                               "sin",  "cos",  "tan",   "asin",  "acos",  "atan",  "sinh",
+                                               "cosh", "tanh", "asinh", "acosh", "atanh"};
+  static constexpr const char* kValues[] = {"-3", "-0.6", "0", "0.4", "1.6"};
+  for (const char* f : kFunctions)
+    for (const char* y : kValues) {
+      const std::string script = std::string("number id(number v) { return v }\nmain() {\nnumber y = ") + y +
+                                 "\nnumber a = " + f + "(y)\nnumber b = " + f + "(id(y))\nnumber c = 2 * " + f +
+                                 "(y) + 1\n" + "if (a == b) { print(\"same\") }\n" +
+                                 "if (a != a) { if (b != b) { print(\"same\") } }\n" +
+                                 "if (c == 2 * b + 1) { print(\"same\") }\n" +
+                                 "if (c != c) { if (b != b) { print(\"same\") } }\n}";
+      SCOPED_TRACE(script);
+      const TScriptOutcome outcome = RunCaptured(script);
+      EXPECT_EQ(outcome.log, "same\nsame\n");
+      EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
+    }
+}
+
 }  // namespace
