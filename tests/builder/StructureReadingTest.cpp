@@ -227,7 +227,9 @@ TEST_F(ReadingTest, HostileFilesLeaveTheCrystalAsItWas) {
     bool named = std::string(row.message).empty();
     for (const auto& m : s.messages) named = named || m.find(row.message) != std::string::npos;
     EXPECT_TRUE(named) << row.name << ": " << ::testing::PrintToString(s.messages);
-    if (std::string(row.name).rfind("many", 0) == 0) EXPECT_EQ(s.tooManyAtoms, 1) << row.name;
+    if (std::string(row.name).rfind("many", 0) == 0) {
+      EXPECT_EQ(s.tooManyAtoms, 1) << row.name;
+    }
   }
 }
 

@@ -106,7 +106,9 @@ TEST_F(WritingTest, GoldenFilesReadBackEverywhere) {
     TCapturedState other;
     ASSERT_EQ(OpenStructFile(other.state, TCrystalId::D, mFolder / answer), TOpenResult::kOpened);
     long positive = std::count_if(x.atoms.begin(), x.atoms.end(), [](const AtomRec& a) { return a.occupancy > 0; });
-    if (std::string(c.golden) != "rutile_occupancy0") EXPECT_EQ(other.state.Slot(TCrystalId::D).xtal.numAtoms(), positive);
+    if (std::string(c.golden) != "rutile_occupancy0") {
+      EXPECT_EQ(other.state.Slot(TCrystalId::D).xtal.numAtoms(), positive);
+    }
   }
   // Space group 227 in P1: the 8 atoms of the cell (read back above) and one
   // operator; the crystal keeps its basis, operators and types.
