@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "builder/BuilderResources.h"
 #include "builder/CellGeometry.h"
@@ -130,9 +131,25 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
   for (std::size_t i = 0; i < n; ++i)
     fractional[i] = {crystal.atoms[i].x, crystal.atoms[i].y, crystal.atoms[i].z};
 
-  // The nearest distance: the first atom to each other one, shortest image.
+  // The longest bond any pair of the elements present may make.
+  bool present[kNumBondElements] = {};
+  for (const AtomRec& atom : crystal.atoms)
+    if (atom.atomicNumber >= 1 && atom.atomicNumber <= kNumBondElements) present[atom.atomicNumber - 1] = true;
+  float largest = 0;
+  for (int z = 1; z <= kNumBondElements; ++z)
+    if (present[z - 1]) largest = std::max(largest, Radius(radii, z));
+  const double reach = 1.15 * (2 * largest) + 0.45;
+
+  // The nearest distance: the first atom to each other one, shortest image. Within the reach of
+  // the bonds the grid finds it; beyond, every atom is looked at.
+  std::optional<TNeighbourGrid> grid;
+  grid.emplace(T, fractional, reach);
   double nearest2 = 1e300;
   {
+    std::vector<std::pair<std::size_t, double>> scratch;
+    grid->ForNeighbours(0, [&](std::size_t, double d) { nearest2 = std::min(nearest2, d * d); }, scratch);
+  }
+  if (nearest2 == 1e300) {
     auto wrap = [](double v) { return v - std::floor(v); };
     for (std::size_t k = 1; k < n; ++k) {
       double f[3];
@@ -153,18 +170,10 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
   }
   const float nearest = std::isfinite(nearest2) && nearest2 < 1e8 ? static_cast<float>(std::sqrt(nearest2)) : 10000.0f;
   crystal.minDistance = nearest;
-
-  // The longest bond any pair of the elements present may make.
-  bool present[kNumBondElements] = {};
-  for (const AtomRec& atom : crystal.atoms)
-    if (atom.atomicNumber >= 1 && atom.atomicNumber <= kNumBondElements) present[atom.atomicNumber - 1] = true;
-  float largest = 0;
-  for (int z = 1; z <= kNumBondElements; ++z)
-    if (present[z - 1]) largest = std::max(largest, Radius(radii, z));
   auto upper = [&](float s) { return std::max(static_cast<float>(1.15 * s + 0.45), nearest); };
   const double cutoff = upper(2 * largest);
+  if (cutoff > reach) grid.emplace(T, fractional, cutoff);
 
-  const TNeighbourGrid grid(T, fractional, cutoff);
   constexpr long kBlock = 1024;
   const long count = static_cast<long>(n);
   std::vector<std::vector<TPair>> found(static_cast<std::size_t>(numeric::BlockCount(count, kBlock)));
@@ -174,7 +183,7 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
     for (long i = first; i < last; ++i) {
       const int zi = crystal.atoms[static_cast<std::size_t>(i)].atomicNumber;
       if (zi < 1 || zi > kNumBondElements) continue;
-      grid.ForNeighbours(
+      grid->ForNeighbours(
           static_cast<std::size_t>(i),
           [&](std::size_t j, double d) {
             const int zj = crystal.atoms[j].atomicNumber;
