@@ -130,6 +130,37 @@ TEST_F(ReadingTest, XyzFilesPlaceTheAtomsInABoxWithMargins) {
   EXPECT_NEAR(y.basis[1].x, 5.0f / 7, 1e-6f);
 }
 
+TEST_F(ReadingTest, AseExtendedXyz) {
+  const fs::path file = fs::path(QRVS_TEST_DATA_DIR) / "simulation" / "ase_water_cu.xyz";
+  ASSERT_EQ(OpenStructFile(s.state, TCrystalId::A, file), TOpenResult::kOpened);
+  const Xtal& x = s.state.Slot(TCrystalId::A).xtal;
+  ASSERT_EQ(x.numBasis(), 4);
+  // H at ±0.757 Å and Cu at 3 Å: a = 3 + 0.757 + 4 Å.
+  EXPECT_NEAR(x.a, 7.757f, 1e-4f);
+  EXPECT_EQ(std::count_if(x.basis.begin(), x.basis.end(), [](const AtomRec& a) { return a.atomicNumber == 1; }), 2);
+}
+
+// Cartesian sites: centred in the cell in P1; moved by whole cells only under symmetry, so that
+// they stay on the symmetry elements the operators act about.
+TEST_F(ReadingTest, CartesianCifSitesAreCentredInP1Only) {
+  auto cif = [](const std::string& group) {
+    return "data_c\n_cell_length_a 10\n_cell_length_b 10\n_cell_length_c 10\n_cell_angle_alpha 90\n"
+           "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M '" +
+           group +
+           "'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_Cartn_x\n_atom_site_Cartn_y\n"
+           "_atom_site_Cartn_z\nCu1 Cu 1 2 3\nCu2 Cu 3 2 1\n";
+  };
+  ASSERT_EQ(OpenStructFile(s.state, TCrystalId::A, Write("p1.cif", cif("P 1"))), TOpenResult::kOpened);
+  const Xtal& x = s.state.Slot(TCrystalId::A).xtal;
+  // The middle of the sites, (2, 2, 2) Å, goes to the middle of the cell.
+  EXPECT_NEAR(x.basis[0].x, 0.4f, 1e-5f);
+  EXPECT_NEAR(x.basis[0].z, 0.6f, 1e-5f);
+  ASSERT_EQ(OpenStructFile(s.state, TCrystalId::A, Write("pm3m.cif", cif("P m -3 m"))), TOpenResult::kOpened);
+  EXPECT_EQ(x.spaceGroup, 221);
+  EXPECT_NEAR(x.basis[0].x - std::floor(x.basis[0].x), 0.1f, 1e-5f);
+  EXPECT_NEAR(x.basis[0].z - std::floor(x.basis[0].z), 0.3f, 1e-5f);
+}
+
 TEST_F(ReadingTest, StructureFileRows) {
   const std::string cell = "5.43 5.43 5.43 90 90 90\n2.0\n0 0 1\n";
   const std::string tail = "TEM 1.2 60 0.5\n200\n0 0\n100\nNO\n600\n1\n 0 0 0 0\n";
