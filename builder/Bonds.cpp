@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "builder/BuilderResources.h"
+#include "builder/FileCommands.h"
 #include "builder/CellGeometry.h"
 #include "builder/OrientationRelation.h"
 #include "builder/TBuilderState.h"
@@ -31,17 +31,9 @@ struct TPair {
 
 const TBondRadii& BondRadii() {
   static const TBondRadii radii = [] {
+    if (const auto covalent = RadiiSet(1)) return *covalent;
     TBondRadii r{};
     for (int z = 1; z <= kNumBondElements; ++z) r[static_cast<std::size_t>(z - 1)] = gCovRad[z - 1];
-    const auto bytes = GetBuilderResource("ElDt", 1001);
-    if (bytes && bytes->size() == 4 * kNumBondElements)
-      for (std::size_t k = 0; k < r.size(); ++k) {
-        const std::uint32_t u = (std::uint32_t((*bytes)[4 * k]) << 24) | (std::uint32_t((*bytes)[4 * k + 1]) << 16) |
-                                (std::uint32_t((*bytes)[4 * k + 2]) << 8) | std::uint32_t((*bytes)[4 * k + 3]);
-        float v;
-        std::memcpy(&v, &u, 4);
-        if (std::isfinite(v) && v > 0) r[k] = v;
-      }
     return r;
   }();
   return radii;

@@ -6,6 +6,7 @@
 
 #include "builder/StructureReading.h"
 #include "crystal/CifStructureReader.h"
+#include "fuzz/BuilderFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -15,14 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static qrvs::builder::TBuilderState state = [] {
-    qrvs::builder::TBuilderState s;
-    s.maxAtoms = 2000;
-    s.hooks.putMessage = [](std::string_view) {};
-    s.hooks.tooManyAtoms = [](std::int32_t) {};
-    s.hooks.alertMultipleSite = [](std::string_view) { return false; };
-    return s;
-  }();
+  static qrvs::builder::TBuilderState state = SilentBuilderState(2000);
   if (TCifDictionaries::Bundled() == nullptr) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto crystal = qrvs::builder::ReadCrystalBytes(state, text, "fuzz.cif");

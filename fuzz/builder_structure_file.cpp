@@ -6,19 +6,13 @@
 #include <string_view>
 
 #include "builder/StructureReading.h"
+#include "fuzz/BuilderFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
 
 qrvs::builder::TBuilderState& State() {
-  static qrvs::builder::TBuilderState state = [] {
-    qrvs::builder::TBuilderState s;
-    s.maxAtoms = 2000;
-    s.hooks.putMessage = [](std::string_view) {};
-    s.hooks.tooManyAtoms = [](std::int32_t) {};
-    s.hooks.alertMultipleSite = [](std::string_view) { return false; };
-    return s;
-  }();
+  static qrvs::builder::TBuilderState state = SilentBuilderState(2000);
   return state;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "builder/InterfaceDocument.h"
+#include "fuzz/BuilderFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -23,11 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(!document->crystals.empty() && document->viewAtoms.size() <= 2 * std::size_t(kCapacity));
-  qrvs::builder::TBuilderState state;
-  state.maxAtoms = kCapacity;
-  state.hooks.putMessage = [](std::string_view) {};
-  state.hooks.tooManyAtoms = [](std::int32_t) {};
-  state.hooks.alertMultipleSite = [](std::string_view) { return false; };
+  qrvs::builder::TBuilderState state = SilentBuilderState(kCapacity);
   if (qrvs::builder::ApplyInterfaceDocument(state, *document)) {
     FUZZ_CHECK(state.Slot(qrvs::builder::TCrystalId::A).xtal.defined == 1);
     FUZZ_CHECK(state.screenAtoms.size() == document->viewAtoms.size());
