@@ -215,6 +215,23 @@ TEST_F(DocumentTest, DamagedDocumentsChangeNothing) {
   EXPECT_NE(status[0].find("single crystal"), std::string::npos);
 }
 
+TEST_F(DocumentTest, TheReaderTakesBothSpellingsAndStopsAtAMissingViewChunk) {
+  const fs::path file = Damaged("spelled.at", [](platform::ResourceMap& m) {
+    platform::ResourceMap other;
+    for (platform::TResourceEntry e : m.Entries()) {
+      if (e.type == FourChar("XtOr")) e.type = FourChar("xTOr");
+      if (e.type == FourChar("XtSt")) e.type = FourChar("xTSt");
+      if (e.type == FourChar("vAts") && e.id == 129) continue;
+      other.Add(e);
+    }
+    m = other;
+  });
+  ASSERT_TRUE(OpenPrismovalInterface(s.state, file)) << ::testing::PrintToString(s.messages);
+  EXPECT_FLOAT_EQ(s.state.orientation.rotAngle, 15.0f);
+  EXPECT_FLOAT_EQ(s.state.interfaceSettings.width, 40.0f);
+  EXPECT_EQ(s.state.screenAtoms.size(), 1000u);  // 'vAts' 130 follows no 129
+}
+
 TEST(ResourceMapAndAppleDouble, RoundTripAndDamage) {
   platform::ResourceMap m;
   m.Add({FourChar("vAts"), 130, "View Atoms", 0, {1, 2, 3}});

@@ -162,6 +162,26 @@ TEST_F(WritingTest, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
   EXPECT_EQ(s.state.Slot(TCrystalId::A).xtal.file, DataFile("files/quartz.at"));
 }
 
+TEST_F(WritingTest, TheUserCellAsAP1Cif) {
+  s.state.view.ucellDefined = true;
+  UCellRec& u = s.state.uCell;
+  u.aLength = 4, u.bLength = 5, u.cLength = 6, u.gamma = 120;
+  u.atoms = {Atom(29, 0.1f, 0.2f, 0.3f, 0.5f), Atom(8, 0.6f, 0.7f, 0.8f)};
+  u.numTypes = 2;
+  answer = "cell.cif";
+  ASSERT_EQ(WriteCIFFFile(s.state), TWriteResult::kSaved);
+  EXPECT_EQ(proposals.back(), "untitled.cif");
+  ASSERT_EQ(OpenStructFile(s.state, TCrystalId::B, mFolder / "cell.cif"), TOpenResult::kOpened);
+  const Xtal& x = s.state.Slot(TCrystalId::B).xtal;
+  EXPECT_EQ(x.spaceGroup, 1);
+  EXPECT_FLOAT_EQ(x.b, 5.0f);
+  EXPECT_NEAR(RadToDegree(x.gamma), 120.0f, 1e-4f);
+  ASSERT_EQ(x.numBasis(), 2);
+  EXPECT_FLOAT_EQ(x.basis[0].occupancy, 0.5f);
+  s.state.view.ucellDefined = false;
+  EXPECT_EQ(WriteCIFFFile(s.state), TWriteResult::kCancelled);
+}
+
 TEST_F(WritingTest, MicroscopeNameIsOneWord) {
   Open(DataFile("files/Si.at"));
   std::snprintf(s.state.preference.microscopeName.data(), 16, "%s", "Lab 200 kV");
