@@ -53,4 +53,12 @@ bool TBuilderState::AlertMultipleSite(std::string_view text) const {
   return hooks.alertMultipleSite ? hooks.alertMultipleSite(text) : ::AlertMultipleSite(text);
 }
 
+TSaveAnswer TBuilderState::AskSave(std::string_view name) const {
+  return hooks.askSave ? hooks.askSave(name) : TSaveAnswer::kCancel;
+}
+
+void TBuilderState::Status(std::string_view text) const {
+  if (hooks.status) hooks.status(text);
+}
+
 }  // namespace qrvs::builder

@@ -8,12 +8,15 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
+#include "builder/ScreenAtom.h"
 #include "builder/Xtal.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
@@ -83,6 +86,9 @@ struct TViewState {
   float amountPerspective = 100.0f;
   float magnification = 1.0f;
   float fieldOfViewX = 50.0f, fieldOfViewY = 50.0f;  // [Å]
+  float fieldOfViewZ = 0;  // slab depth [Å]
+  // Repeat lengths along the viewing direction of A and B and the longer of them [Å].
+  float interfaceCA = 0, interfaceCB = 0, interfaceC = 0;
   float lightX = 1.0f, lightY = 1.0f, lightZ = 3.0f;
   bool useAtomHighLite = true;
   bool drawBondsOutOfLayer = true;
@@ -102,6 +108,8 @@ struct TViewState {
   bool debug = false;
 };
 
+enum class TSaveAnswer { kSave, kDontSave, kCancel };
+
 struct TBuilderHooks {
   // The message box.
   std::function<void(std::string_view)> putMessage;
@@ -109,6 +117,13 @@ struct TBuilderHooks {
   std::function<void(std::int32_t)> tooManyAtoms;
   // The duplicate-site warning: true to go on testing sites.
   std::function<bool(std::string_view)> alertMultipleSite;
+  // The question before unsaved changes of the named crystal are replaced.
+  std::function<TSaveAnswer(std::string_view name)> askSave;
+  // The save dialog: the chosen file, or nothing when cancelled.
+  std::function<std::optional<std::filesystem::path>(std::string_view prompt, std::string_view proposed)>
+      chooseSaveFile;
+  // The status line.
+  std::function<void(std::string_view)> status;
 };
 
 class TBuilderState {
@@ -129,6 +144,9 @@ public:
   void PutMessage(std::string_view text) const;
   void TooManyAtoms() const;
   bool AlertMultipleSite(std::string_view text) const;
+  // The save question; without a hook, unsaved changes are never dropped (Cancel).
+  TSaveAnswer AskSave(std::string_view name) const;
+  void Status(std::string_view text) const;
 
   std::array<TCrystalSlot, 4> slots;
   TCrystalId current = TCrystalId::A;
@@ -136,6 +154,9 @@ public:
   TInterfaceSettings interfaceSettings;
   // The bond kinds of the interface views: copies of those of A, then of B.
   TBondList globalBondList;
+  // The atoms on the canvas (room for twice maxAtoms) and the user-defined cell.
+  std::vector<ScreenAtomRec> screenAtoms;
+  UCellRec uCell;
   TViewState view;
   MatrixPrecipitateStruct matrixPrecipitate;
   aPreference preference;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "builder/Bonds.h"
+
 namespace qrvs::builder {
 
 void CopyXtal(Xtal* destination, const Xtal* source) {
   if (destination != source) *destination = *source;
   destination->recipLattice.reset();
+  CreateBonds(*destination);
 }
 
 void RebuildTypeList(Xtal* crystal) {

@@ -82,8 +82,9 @@ struct Xtal {
   std::int16_t numSymops() const { return static_cast<std::int16_t>(symopText.size()); }
 };
 
-// Makes destination an independent copy of source: every field, atoms, types, bonds and file,
-// but no reciprocal lattice (the caller builds a new one for the destination).
+// Makes destination an independent copy of source: every field, atoms, types and file, its bonds
+// made anew from its atoms, but no reciprocal lattice (the caller builds a new one for the
+// destination).
 void CopyXtal(Xtal* destination, const Xtal* source);
 
 // Rebuilds typeList from the basis: for each basis atom in order a copy, unless an entry of its

@@ -336,12 +336,19 @@ std::optional<TStructureRecord> Complete(TCifStructure& s, const std::string& so
       }
       fractional.push_back(f);
     }
-    // The middle of the atoms moves to the middle of the cell: with a matrix by whole cells only,
-    // so that the file's origin, on which its operators act, stays where it was.
+    // The middle of the atoms moves to the middle of the cell in P1 only; with a matrix or a
+    // group above P1 by whole cells, so that the origin on which the operators act stays where
+    // it was and the sites stay on their symmetry elements.
+    const bool symmetric =
+        (s.operators && s.operators->size() > 1) || (s.hasNumber && r.spaceGroup > 1) ||
+        (s.hasSymbol && [&] {
+          const auto setting = FindSpaceGroupSetting(s.symbol);
+          return setting && setting->number > 1;
+        }());
     double shift[3];
     for (int a = 0; a < 3; ++a) {
       shift[a] = 0.5 - (low[a] + high[a]) / 2;
-      if (s.hasMatrix) shift[a] = std::trunc(shift[a]);
+      if (s.hasMatrix || symmetric) shift[a] = std::trunc(shift[a]);
     }
     for (std::size_t k = 0; k < r.atoms.size(); ++k) {
       TAtom& atom = r.atoms[k];
@@ -457,11 +464,12 @@ void ReportFindings(const std::string& source, const std::vector<std::string>& g
   PutMessage(text);
 }
 
-// Reads one CIF into the dictionaries' file set with `read`, takes its last block and gives the
-// file set back as it was.
-std::unique_ptr<TCrystal> ReadCif(TCifDictionaries& dictionaries, const std::string& source,
-                                  const std::string& title,
-                                  const std::function<int(CifFile&, const char*)>& read) {
+// Reads one CIF into the dictionaries' file set with `read`, takes its last block into a checked
+// record and gives the file set back as it was. Nothing, with *error set, when the file cannot
+// make a structure.
+std::optional<TStructureRecord> ReadCifRecordWith(TCifDictionaries& dictionaries, const std::string& source,
+                                                  const std::function<int(CifFile&, const char*)>& read,
+                                                  std::string* error, std::vector<std::string>* warnings) {
   CifFile& file = dictionaries.mFile;
   const int kept = file.CountDataBlocks();
   struct TRestore {
@@ -472,48 +480,59 @@ std::unique_ptr<TCrystal> ReadCif(TCifDictionaries& dictionaries, const std::str
       file.globalBlock = CifDataBlock();
     }
   } restore{file, kept};
-
-  std::vector<std::string> warnings;
-  std::string error;
-  auto refuse = [&error]() -> std::unique_ptr<TCrystal> {
-    PutMessage(error);
-    return nullptr;
-  };
   try {
     const CifString* dictionary = file.GetDataBlockName(kept - 1);
     const std::string dictionaryName(dictionary ? dictionary->View() : std::string_view());
     const int result = read(file, dictionaryName.c_str());
     const int last = file.CountDataBlocks() - 1;
     if (result == kCifFileNotOpened) {
-      error = "The CIF file " + source + " cannot be opened";
-      return refuse();
+      *error = "The CIF file " + source + " cannot be opened";
+      return std::nullopt;
     }
     if (result == 0) {
-      error = "Parse error in file " + source;
+      *error = "Parse error in file " + source;
       if (last >= kept && file.dataBlocks[static_cast<unsigned>(last)].errors.Length() > 0)
-        error += ": " + std::string(file.dataBlocks[static_cast<unsigned>(last)].errors[0].View());
-      return refuse();
+        *error += ": " + std::string(file.dataBlocks[static_cast<unsigned>(last)].errors[0].View());
+      return std::nullopt;
     }
     if (last < kept) {
-      error = "The CIF file " + source + " holds no data block";
-      return refuse();
+      *error = "The CIF file " + source + " holds no data block";
+      return std::nullopt;
     }
-    std::optional<TCifStructure> structure = TCifWalker(file, last, source).Walk(&error);
-    if (!structure) return refuse();
-    const std::optional<TStructureRecord> record = Complete(*structure, source, &warnings, &error);
-    if (!record) return refuse();
+    std::optional<TCifStructure> structure = TCifWalker(file, last, source).Walk(error);
+    if (!structure) return std::nullopt;
+    std::optional<TStructureRecord> record = Complete(*structure, source, warnings, error);
+    if (!record) return std::nullopt;
     if (const auto why = CheckStructureRecord(*record)) {
-      error = "The CIF file " + source + " cannot be read: " + *why;
-      return refuse();
+      *error = "The CIF file " + source + " cannot be read: " + *why;
+      return std::nullopt;
     }
+    return record;
+  } catch (const std::bad_alloc&) {
+    *error = "The CIF file " + source + " does not fit in memory";
+    return std::nullopt;
+  }
+}
+
+std::unique_ptr<TCrystal> ReadCif(TCifDictionaries& dictionaries, const std::string& source,
+                                  const std::string& title,
+                                  const std::function<int(CifFile&, const char*)>& read) {
+  std::vector<std::string> warnings;
+  std::string error;
+  const std::optional<TStructureRecord> record = ReadCifRecordWith(dictionaries, source, read, &error, &warnings);
+  if (!record) {
+    PutMessage(error);
+    return nullptr;
+  }
+  try {
     // What the group and the site checks find is told in one message for the file.
     std::vector<std::string> sites;
     auto crystal = FinishReadCrystal(*record, title, false, &sites);
     if (crystal) ReportFindings(source, warnings, sites);
     return crystal;
   } catch (const std::bad_alloc&) {
-    error = "The CIF file " + source + " does not fit in memory";
-    return refuse();
+    PutMessage("The CIF file " + source + " does not fit in memory");
+    return nullptr;
   }
 }
 
@@ -550,6 +569,15 @@ std::unique_ptr<TCrystal> ReadCifText(std::string_view text, const std::string& 
   return ReadCif(dictionaries, title, title, [&](CifFile& file, const char* dictionary) {
     return file.ReadBuffer(text, title.c_str(), dictionary, 1);
   });
+}
+
+std::optional<TStructureRecord> ReadCifRecord(std::string_view text, const std::string& title,
+                                              TCifDictionaries& dictionaries, std::string* error,
+                                              std::vector<std::string>* warnings) {
+  return ReadCifRecordWith(
+      dictionaries, title,
+      [&](CifFile& file, const char* dictionary) { return file.ReadBuffer(text, title.c_str(), dictionary, 1); },
+      error, warnings);
 }
 
 std::unique_ptr<TCrystal> ReadFromCIFFile(const std::filesystem::path& path) {

@@ -22,10 +22,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cif/CifFile.h"
+#include "crystal/TStructureRecord.h"
 
 class TCrystal;
 
@@ -47,3 +50,10 @@ std::unique_ptr<TCrystal> ReadFromCIFFile(const std::filesystem::path& file);
 // The same for the file's bytes; title stands for the file's name.
 std::unique_ptr<TCrystal> ReadCifText(std::string_view text, const std::string& title,
                                       TCifDictionaries& dictionaries);
+
+// The structure of the CIF's last block as a checked record, before any crystal is made of it:
+// nothing, with *error set to the message, when the file cannot make a structure. What the group
+// search noticed is added to *warnings.
+std::optional<TStructureRecord> ReadCifRecord(std::string_view text, const std::string& title,
+                                              TCifDictionaries& dictionaries, std::string* error,
+                                              std::vector<std::string>* warnings);

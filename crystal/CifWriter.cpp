@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "app/UserMessages.h"
 #include "crystal/CrystalUserHooks.h"
@@ -56,14 +58,24 @@ std::string CifValue(std::string_view title) {
   return "\n;" + text + "\n;";
 }
 
-// The crystal's file; the view's form leaves out the entry ids and labels each atom with its
-// number in the basis.
-std::string CifText(const TCrystal& c, bool viewForm) {
-  const std::string title = c.mTitle.data();
+// What a CIF file says of a structure: the cell (angles in degrees), the group, the operator
+// texts and the basis atoms.
+struct TCifContent {
+  std::string title;
+  double a = 0, b = 0, c = 0, alpha = 0, beta = 0, gamma = 0, volume = 0;
+  int spaceGroup = 1;
+  std::vector<std::string> operators;
+  const TAtom* atoms = nullptr;
+  long numAtoms = 0;
+};
+
+// The file; the view's form leaves out the entry ids and labels each atom with its number in the
+// basis.
+std::string CifText(const TCifContent& c, bool viewForm) {
+  const std::string& title = c.title;
   const std::string id = CifValue(title);
-  const double toDegrees = 90.0 / std::asin(1.0);
   const double u = std::pow(2 * std::asin(1.0), 2) * 8;  // 8π², B to U
-  const bool known = c.mSpaceGroup >= 1 && c.mSpaceGroup <= 230;
+  const bool known = c.spaceGroup >= 1 && c.spaceGroup <= 230;
 
   std::string text;
   text += "data_" + CifBlockName(title) + "\n\n";
@@ -71,35 +83,31 @@ std::string CifText(const TCrystal& c, bool viewForm) {
     text += "_entry.id\t" + id + "\n\n\n";
     text += "_cell.entry_id\t" + id + "\n";
   }
-  text += CifLine("_cell_length_a\t%.4f\n", c.mA);
-  text += CifLine("_cell_length_b\t%.4f\n", c.mB);
-  text += CifLine("_cell_length_c\t%.4f\n", c.mC);
-  text += CifLine("_cell_angle_alpha\t%.2f\n", c.mAlpha * toDegrees);
-  text += CifLine("_cell_angle_beta\t%.2f\n", c.mBeta * toDegrees);
-  text += CifLine("_cell_angle_gamma\t%.2f\n", c.mGamma * toDegrees);
-  text += CifLine("_cell_volume\t%.2f\n", c.mVolume);
+  text += CifLine("_cell_length_a\t%.4f\n", c.a);
+  text += CifLine("_cell_length_b\t%.4f\n", c.b);
+  text += CifLine("_cell_length_c\t%.4f\n", c.c);
+  text += CifLine("_cell_angle_alpha\t%.2f\n", c.alpha);
+  text += CifLine("_cell_angle_beta\t%.2f\n", c.beta);
+  text += CifLine("_cell_angle_gamma\t%.2f\n", c.gamma);
+  text += CifLine("_cell_volume\t%.2f\n", c.volume);
   text += "\n\n";
   if (!viewForm) text += "_symmetry.entry_id\t" + id + "\n";
   text += known ? CifLine("_symmetry_space_group_name_H-M\t'%s'\n",
-                          gSpaceGroupSymbol[c.mSpaceGroup - 1])
+                          gSpaceGroupSymbol[c.spaceGroup - 1])
                 : std::string("_symmetry_space_group_name_H-M\t?\n");
-  text += known ? CifLine("_symmetry_Int_Tables_number\t%d\n\n", c.mSpaceGroup)
+  text += known ? CifLine("_symmetry_Int_Tables_number\t%d\n\n", c.spaceGroup)
                 : std::string("_symmetry_Int_Tables_number\t?\n\n");
   text += "loop_\n_symmetry_equiv_pos_site_id\n_symmetry_equiv_pos_as_xyz\n";
-  const long numOps = std::min<long>(std::max<long>(c.mNumSymops, 0),
-                                     static_cast<long>(c.mSymopText.size()));
-  for (long k = 1; k <= numOps; ++k)
-    text += CifLine("%ld  '%s'\n", k, c.mSymopText[static_cast<std::size_t>(k - 1)].data());
+  for (std::size_t k = 1; k <= c.operators.size(); ++k)
+    text += CifLine("%ld  '%s'\n", static_cast<long>(k), c.operators[k - 1].c_str());
   text += "\n\n";
   text += viewForm ? "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
                    : "loop_\n_atom_site_auth_seq_id\n_atom_site_label\n_atom_site_type_symbol\n";
   text += "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
           "_atom_site_U_iso_or_equiv\n_atom_site_thermal_displace_type\n_atom_site_occupancy\n";
   std::map<std::string, int> perElement;
-  const long numAtoms = std::min<long>(std::max<long>(c.mNumBasisAtoms, 0),
-                                       static_cast<long>(c.mBasisAtoms.size()));
-  for (long k = 1; k <= numAtoms; ++k) {
-    const TAtom& a = c.mBasisAtoms[static_cast<std::size_t>(k - 1)];
+  for (long k = 1; k <= c.numAtoms; ++k) {
+    const TAtom& a = c.atoms[k - 1];
     const std::string symbol = a.symbol ? a.symbol : "?";
     const int n = ++perElement[symbol];
     if (viewForm)
@@ -113,11 +121,48 @@ std::string CifText(const TCrystal& c, bool viewForm) {
   return text;
 }
 
+std::string CifText(const TCrystal& c, bool viewForm) {
+  const double toDegrees = 90.0 / std::asin(1.0);
+  TCifContent content;
+  content.title = c.mTitle.data();
+  content.a = c.mA, content.b = c.mB, content.c = c.mC;
+  content.alpha = c.mAlpha * toDegrees, content.beta = c.mBeta * toDegrees;
+  content.gamma = c.mGamma * toDegrees;
+  content.volume = c.mVolume;
+  content.spaceGroup = c.mSpaceGroup;
+  const long numOps = std::min<long>(std::max<long>(c.mNumSymops, 0),
+                                     static_cast<long>(c.mSymopText.size()));
+  for (long k = 0; k < numOps; ++k) content.operators.emplace_back(c.mSymopText[static_cast<std::size_t>(k)].data());
+  content.atoms = c.mBasisAtoms.data();
+  content.numAtoms = std::min<long>(std::max<long>(c.mNumBasisAtoms, 0),
+                                    static_cast<long>(c.mBasisAtoms.size()));
+  return CifText(content, viewForm);
+}
+
 }  // namespace
 
 std::string CifFileText(const TCrystal& crystal) { return CifText(crystal, false); }
 
 std::string ViewCifFileText(const TCrystal& crystal) { return CifText(crystal, true); }
+
+std::string RecordCifFileText(const TStructureRecord& record, const std::string& title) {
+  TCifContent content;
+  content.title = title;
+  content.a = record.a, content.b = record.b, content.c = record.c;
+  content.alpha = record.alpha, content.beta = record.beta, content.gamma = record.gamma;
+  const double toRadians = std::asin(1.0) / 90.0;
+  const double ca = std::cos(content.alpha * toRadians), cb = std::cos(content.beta * toRadians),
+               cg = std::cos(content.gamma * toRadians);
+  const double v2 = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
+  content.volume = content.a * content.b * content.c * std::sqrt(std::max(v2, 0.0));
+  content.spaceGroup = record.spaceGroup;
+  const std::size_t numOps =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(record.numSymops, 0)), record.symopTexts.size());
+  for (std::size_t k = 0; k < numOps; ++k) content.operators.emplace_back(record.symopTexts[k].data());
+  content.atoms = record.atoms.data();
+  content.numAtoms = std::min<long>(std::max<long>(record.numBasisAtoms, 0), static_cast<long>(record.atoms.size()));
+  return CifText(content, true);
+}
 
 namespace {
 

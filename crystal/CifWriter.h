@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "crystal/TStructureRecord.h"
+
 class TCrystal;
 
 std::string CifFileText(const TCrystal& crystal);
@@ -18,5 +20,7 @@ std::string CifFileText(const TCrystal& crystal);
 std::string ViewCifFileText(const TCrystal& crystal);
 // Writes the file through a temporary beside it, so a failure leaves any old file whole. False
 // after saying why.
+// The view's form of a structure record (cell angles in degrees), the title naming the block.
+std::string RecordCifFileText(const TStructureRecord& record, const std::string& title);
 bool WriteCifFile(const TCrystal& crystal, const std::filesystem::path& file);
 bool WriteViewCifFile(const TCrystal& crystal, const std::filesystem::path& file);

@@ -72,3 +72,9 @@ std::string FormatStructureFile(const TStructureFileContent& c) {
   AppendFormatted(out, "%f\n", double(c.lensIntensity));
   return out;
 }
+
+std::string MicroscopeNameForFile(const std::string& name) {
+  std::string word;
+  for (const char c : name) word.push_back(c == ' ' || c == '\t' || c == '\r' || c == '\n' ? '_' : c);
+  return word.empty() ? "Unknown" : word;
+}

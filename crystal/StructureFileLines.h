@@ -51,3 +51,6 @@ struct TStructureFileContent {
 };
 
 std::string FormatStructureFile(const TStructureFileContent& content);
+
+// The name as the microscope line holds it: one word, blanks as '_', "Unknown" for none.
+std::string MicroscopeNameForFile(const std::string& name);

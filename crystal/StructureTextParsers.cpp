@@ -370,22 +370,25 @@ std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string*
 }
 
 std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string* error,
-                                             std::vector<std::string>* warnings) {
+                                             std::vector<std::string>* warnings,
+                                             const TEMSOptions& options) {
   (void)warnings;
   TLineReader lines(text);
   std::string line;
   lines.ReadLine(&line);  // the title
   if (!lines.ReadLine(&line)) return Refuse(error, "Error reading the cell of the file");
   long ignored = 0;
+  std::string word;
   float cell[6] = {0, 0, 0, 90, 90, 90};
-  const int scanned = ScanLine(line, [&](TScanner& s) { return s.Integer(&ignored); },
+  auto lead = [&](TScanner& s) { return options.emsLayout ? s.Word(&word) : s.Integer(&ignored); };
+  const int scanned = ScanLine(line, lead,
                            [&](TScanner& s) { return s.Float(&cell[0]); },
                            [&](TScanner& s) { return s.Float(&cell[1]); },
                            [&](TScanner& s) { return s.Float(&cell[2]); },
                            [&](TScanner& s) { return s.Float(&cell[3]); },
                            [&](TScanner& s) { return s.Float(&cell[4]); },
                            [&](TScanner& s) { return s.Float(&cell[5]); });
-  const int n = scanned - 1;  // cell values after the ignored integer
+  const int n = scanned - 1;  // cell values after the ignored first value
   switch (n) {
     case 1: cell[1] = cell[2] = cell[0]; break;
     case 2: cell[2] = cell[1]; break;
@@ -405,16 +408,19 @@ std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string*
     std::string symbol;
     TAtom atom;
     atom.x = atom.y = atom.z = 0;
+    float occupancy = 1.0f, thermal = 0.005f;  // thermal [nm²]
     ScanLine(line, [&](TScanner& s) { return s.Word(&symbol); },
          [&](TScanner& s) { return s.Float(&atom.x); },
          [&](TScanner& s) { return s.Float(&atom.y); },
-         [&](TScanner& s) { return s.Float(&atom.z); });
+         [&](TScanner& s) { return s.Float(&atom.z); },
+         [&](TScanner& s) { return options.occupancyAndThermal && s.Float(&occupancy); },
+         [&](TScanner& s) { return options.occupancyAndThermal && s.Float(&thermal); });
     if (!CompleteAtom(atom, symbol.c_str()))
       return Refuse(error,
                     UnknownElementMessage("Atom", static_cast<long>(r.atoms.size()) + 1, symbol));
     atom.type = 1;
-    atom.occupancy = 1.0f;
-    atom.debyeWaller = 0.5f;
+    atom.occupancy = options.occupancyAndThermal ? occupancy : 1.0f;
+    atom.debyeWaller = options.occupancyAndThermal ? thermal * 100.0f : 0.5f;  // nm² to Å²
     r.atoms.push_back(atom);
   }
   if (r.atoms.empty()) return Refuse(error, "The file contains no atoms");

@@ -34,8 +34,17 @@ std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, st
 std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string* error,
                                              std::vector<std::string>* warnings,
                                              TVector* boxCorner = nullptr);
+// What the EMS parser takes beyond the cel form it reads by default.
+struct TEMSOptions {
+  // The cell line opens with a word instead of a number.
+  bool emsLayout = false;
+  // Each atom line's fifth and sixth values are the occupancy and the thermal factor [nm²],
+  // which becomes B = 100 × value [Å²]; missing ones give 1 and 0.5 Å².
+  bool occupancyAndThermal = false;
+};
 std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string* error,
-                                             std::vector<std::string>* warnings);
+                                             std::vector<std::string>* warnings,
+                                             const TEMSOptions& options = {});
 
 // Gives the atom the element named by the symbol text (the chemsymb pointer, atomic number,
 // radius and colour). False, with the atom unchanged, when the text names no element.

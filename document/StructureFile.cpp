@@ -365,12 +365,6 @@ void WriteStateThroughAbsorption(std::string& out, const TSpecimen& specimen, co
 
 }  // namespace
 
-std::string MicroscopeNameForFile(const std::string& name) {
-  std::string word;
-  for (const char c : name) word.push_back(c == ' ' || c == '\t' || c == '\r' || c == '\n' ? '_' : c);
-  return word.empty() ? "Unknown" : word;
-}
-
 bool ReadStructureFileText(std::string_view text, TQuorvalisDataRec& r) {
   TStructureFileLines lines(text);
   std::string line;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "crystal/StructureFileLines.h"
+
 struct TQuorvalisDataRec;
 class TCrystal;
 class TSpecimen;
@@ -41,5 +43,4 @@ std::string WriteLayeredStructureFileText(const TSpecimen& specimen, const TMicr
 
 // The minimum imaging intensity (exponent n of 10^-n) the file and the dialogs accept.
 inline constexpr float kMinLensIntensity = 0.1f, kMaxLensIntensity = 16.0f;
-// The name as the microscope line holds it: one word, blanks as '_', "Unknown" for none.
-std::string MicroscopeNameForFile(const std::string& name);
+

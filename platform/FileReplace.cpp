@@ -33,4 +33,34 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
   return CommitReplacementFile(stream, written, file);
 }
 
+bool ReplaceFilesContents(std::span<const std::pair<std::filesystem::path, std::string_view>> files) {
+  std::error_code error;
+  auto removeTemporaries = [&](std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) std::filesystem::remove(ReplacementFileFor(files[k].first), error);
+  };
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const auto& [file, bytes] = files[k];
+    std::FILE* stream = std::fopen(ReplacementFileFor(file).c_str(), "wb");
+    bool ok = stream != nullptr;
+    if (ok) {
+      ok = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size()) &&
+           std::fflush(stream) == 0;
+      ok = fsync(fileno(stream)) == 0 && ok;
+      ok = std::fclose(stream) == 0 && ok;
+    }
+    if (!ok) {
+      removeTemporaries(k + 1);
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    std::filesystem::rename(ReplacementFileFor(files[k].first), files[k].first, error);
+    if (error) {
+      removeTemporaries(files.size());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace platform

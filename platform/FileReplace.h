@@ -5,13 +5,20 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
 // False, with the old file (if any) untouched and no temporary left behind, when the bytes
 // cannot be written or the file cannot be replaced.
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+
+// Writes every file's bytes to its temporary first; only when all are complete and on the disk do
+// they replace their files. False, every old file untouched and no temporary left, when any
+// cannot be written.
+bool ReplaceFilesContents(std::span<const std::pair<std::filesystem::path, std::string_view>> files);
 
 // For writers that stream: the temporary file that stands for `file` until it is complete.
 std::filesystem::path ReplacementFileFor(const std::filesystem::path& file);

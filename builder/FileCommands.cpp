@@ -1,0 +1,88 @@
+#include "builder/FileCommands.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "builder/BuilderResources.h"
+#include "numeric/Rounding.h"
+
+namespace qrvs::builder {
+
+bool StructureFileFilter(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = name.substr(dot);
+  const std::string three = ext.substr(0, 3), four = ext.substr(0, 4);
+  if (three == ".at" || three == ".AT") return true;
+  for (const char* known : {".cel", ".CEL", ".ems", ".EMS", ".xyz", ".XYZ", ".cif", ".CIF"})
+    if (four == known) return true;
+  return false;
+}
+
+std::string StructureFilePatterns() {
+  return "Structure files (*.at* *.AT* *.cel* *.CEL* *.ems* *.EMS* *.xyz* *.XYZ* *.cif* *.CIF*)";
+}
+
+bool ToggleDrawOutline(TBuilderState& state) { return state.view.drawOutline = !state.view.drawOutline; }
+
+bool ToggleRealTimeRotate(TBuilderState& state) {
+  return state.view.realTimeRotate = !state.view.realTimeRotate;
+}
+
+void ApplyPerspective(TBuilderState& state, const std::string& amountText, bool checked, bool amountTyped) {
+  state.view.amountPerspective = static_cast<float>(std::strtod(amountText.c_str(), nullptr));
+  if (!std::isfinite(state.view.amountPerspective)) state.view.amountPerspective = 0;
+  state.view.perspective = checked || amountTyped;
+}
+
+std::optional<std::array<float, kNumRadii>> RadiiSet(int set) {
+  if (set != 1 && set != 2) return std::nullopt;
+  const auto bytes = GetBuilderResource("ElDt", 1000 + set);
+  if (!bytes || bytes->size() != 4 * kNumRadii) return std::nullopt;
+  std::array<float, kNumRadii> radii{};
+  for (std::size_t k = 0; k < radii.size(); ++k) {
+    const std::uint32_t u = (std::uint32_t((*bytes)[4 * k]) << 24) | (std::uint32_t((*bytes)[4 * k + 1]) << 16) |
+                            (std::uint32_t((*bytes)[4 * k + 2]) << 8) | std::uint32_t((*bytes)[4 * k + 3]);
+    std::memcpy(&radii[k], &u, 4);
+    if (!std::isfinite(radii[k]) || radii[k] <= 0) return std::nullopt;
+  }
+  return radii;
+}
+
+std::string CutOnCharacter(const std::string& text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+aPreference ApplyDefaultFileParameters(TBuilderState& state, aPreference record, int radiiSet) {
+  const std::string name = CutOnCharacter(
+      std::string(record.microscopeName.data(), strnlen(record.microscopeName.data(), record.microscopeName.size())),
+      record.microscopeName.size() - 1);
+  record.microscopeName.fill(0);
+  std::memcpy(record.microscopeName.data(), name.data(), name.size());
+  const auto radii = RadiiSet(radiiSet);
+  if (radii) {
+    const std::array<float, kNumRadii> old = state.covRad;
+    for (ScreenAtomRec& atom : state.screenAtoms) {
+      int z = atom.atomicNumber;
+      // In the rotated-crystal view a screen atom names its unit-cell atom.
+      if (state.view.currentView == 2 && state.view.xtalView == 1) {
+        const Xtal& x = state.CurrentXtal();
+        z = atom.atomicNumber >= 0 && atom.atomicNumber < x.numAtoms() ? x.atoms[std::size_t(atom.atomicNumber)].atomicNumber : 0;
+      }
+      if (z < 1 || z > kNumRadii || !(old[std::size_t(z - 1)] > 0)) continue;
+      atom.radius = static_cast<std::int32_t>(
+          numeric::near(static_cast<float>(atom.radius) * (*radii)[std::size_t(z - 1)] / old[std::size_t(z - 1)]));
+    }
+    record.covalentRadius = *radii;
+  }
+  const std::int32_t maxAtoms = state.maxAtoms;  // the capacity changes at the next start
+  state.ApplyPreferences(record);
+  state.maxAtoms = maxAtoms;
+  return record;
+}
+
+}  // namespace qrvs::builder

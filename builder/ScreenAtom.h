@@ -1,0 +1,34 @@
+#pragma once
+// The atoms on the canvas and the user's two-dimensional cell on it. A view builder fills the
+// screen atoms from a crystal or a cross-section: the view-frame position [Å] with x right, y up
+// and z toward the viewer, and the pixel position, depth and radius derived from it. The user
+// cell holds the atoms inside the cell drawn on the canvas, fractional in that cell.
+
+#include <cstdint>
+#include <vector>
+
+#include "builder/Xtal.h"
+
+namespace qrvs::builder {
+
+struct ScreenAtomRec {
+  std::int16_t type = 0;
+  // Z in the cross-section views; in the rotated-crystal view the index of the unit-cell atom.
+  std::int32_t atomicNumber = 0;
+  const char* symbol = nullptr;  // the element table's entry (not owned); null until recomputed
+  float rx = 0, ry = 0, rz = 0;  // view frame [Å]
+  float thermal = 0.5f;          // B [Å²]
+  float occupancy = 1.0f;
+  std::int32_t state = 0;  // 0 normal
+  std::int32_t sx = 0, sy = 0, depth = 0, radius = 0;  // pixels
+};
+
+struct UCellRec {
+  float aLength = 0, bLength = 0, cLength = 0;  // [Å]
+  float alpha = 90, beta = 90, gamma = 90;      // [degrees]
+  std::int16_t numTypes = 0;
+  std::vector<AtomRec> atoms;  // fractional in the cell
+  std::int32_t numAtoms() const { return static_cast<std::int32_t>(atoms.size()); }
+};
+
+}  // namespace qrvs::builder

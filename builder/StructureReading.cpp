@@ -1,0 +1,176 @@
+#include "builder/StructureReading.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "builder/AtomTypes.h"
+#include "builder/Bonds.h"
+#include "builder/CellGeometry.h"
+#include "builder/OrientationRelation.h"
+#include "builder/StructureWriting.h"
+#include "builder/SymmetryExpansion.h"
+#include "crystal/CifStructureReader.h"
+#include "crystal/StructureTextParsers.h"
+#include "numeric/Rounding.h"
+#include "platform/WholeFile.h"
+
+namespace qrvs::builder {
+
+namespace {
+
+constexpr const char* kReadError = "Error reading the input structure file";
+
+std::string Extension(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+AtomRec FromRecordAtom(const TAtom& atom) {
+  AtomRec a;
+  a.type = atom.type;
+  a.atomicNumber = atom.atomicNumber;
+  a.symbol = atom.symbol;
+  a.x = atom.x, a.y = atom.y, a.z = atom.z;
+  a.thermal = atom.debyeWaller;
+  a.occupancy = atom.occupancy;
+  return a;
+}
+
+std::string WithoutBlanks(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p)
+    if (*p != ' ' && *p != '\t') out.push_back(*p);
+  return out;
+}
+
+}  // namespace
+
+TBuilderFileFormat BuilderFileFormatForName(const std::string& fileName) {
+  const std::string ext = Extension(fileName);
+  if (ext == ".cel" || ext == ".CEL") return TBuilderFileFormat::kCel;
+  if (ext == ".ems" || ext == ".EMS") return TBuilderFileFormat::kEMS;
+  if (ext == ".xyz" || ext == ".XYZ") return TBuilderFileFormat::kXYZ;
+  if (ext == ".cif" || ext == ".CIF") return TBuilderFileFormat::kCIF;
+  return TBuilderFileFormat::kStructureFile;
+}
+
+std::string CrystalNameForFile(const std::filesystem::path& file, TBuilderFileFormat format) {
+  const std::string name = file.filename().string();
+  if (format == TBuilderFileFormat::kXYZ || format == TBuilderFileFormat::kCIF) return name;
+  return name.substr(0, name.find('.'));
+}
+
+std::optional<Xtal> ReadCrystalBytes(const TBuilderState& state, std::string_view bytes,
+                                     const std::filesystem::path& file) {
+  const TBuilderFileFormat format = BuilderFileFormatForName(file.filename().string());
+  std::string error;
+  std::vector<std::string> warnings;
+  std::optional<TStructureRecord> record;
+  auto fail = [&](const std::string& message) -> std::optional<Xtal> {
+    if (!message.empty()) state.PutMessage(message);
+    state.PutMessage(kReadError);
+    return std::nullopt;
+  };
+  try {
+    switch (format) {
+      case TBuilderFileFormat::kStructureFile: record = ParseStructureFileText(bytes, &error, &warnings); break;
+      case TBuilderFileFormat::kXYZ: record = ParseXYZText(bytes, &error, &warnings); break;
+      case TBuilderFileFormat::kEMS:
+      case TBuilderFileFormat::kCel: {
+        TEMSOptions options;
+        options.emsLayout = format == TBuilderFileFormat::kEMS;
+        options.occupancyAndThermal = true;
+        record = ParseEMSText(bytes, &error, &warnings, options);
+        break;
+      }
+      case TBuilderFileFormat::kCIF: {
+        TCifDictionaries* dictionaries = TCifDictionaries::Bundled();
+        if (!dictionaries) return fail("");
+        record = ReadCifRecord(bytes, file.filename().string(), *dictionaries, &error, &warnings);
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return fail("The file " + file.filename().string() + " does not fit in memory");
+  }
+  if (!record) return fail(error);
+  if (!warnings.empty()) {
+    std::string text = "The file " + file.filename().string() + ": ";
+    for (std::size_t k = 0; k < warnings.size(); ++k) text += (k ? "; " : "") + warnings[k];
+    state.PutMessage(text);
+  }
+  // The capacity first: nothing is made of a file with as many atoms as the tables hold.
+  if (record->numBasisAtoms >= state.maxAtoms) {
+    state.TooManyAtoms();
+    return fail("");
+  }
+
+  Xtal x;
+  x.a = record->a, x.b = record->b, x.c = record->c;
+  x.alpha = record->alpha, x.beta = record->beta, x.gamma = record->gamma;  // degrees for now
+  x.spaceGroup = record->spaceGroup;
+  x.hexagonalAxes = record->hexagonalAxes != 0;
+  x.originChoice2 = record->alternateSetting != 0;
+  x.basis.reserve(record->atoms.size());
+  for (const TAtom& atom : record->atoms) x.basis.push_back(FromRecordAtom(atom));
+  if (format == TBuilderFileFormat::kStructureFile) {
+    x.numTypes = record->numTypes;
+  } else {
+    x.numTypes = types(x.basis);
+    SortAtoms(x.basis);
+  }
+  for (std::size_t k = 0; k < record->symopTexts.size(); ++k) {
+    std::string text = WithoutBlanks(record->symopTexts[k].data());
+    if (text.size() > kMaxSymopTextLength)
+      return fail("Error reading symmetry operator #" + std::to_string(k + 1) + ": " + text +
+                  " is longer than 39 characters");
+    x.symopText.push_back(std::move(text));
+  }
+  if (!ApplySymops(state, x)) return fail("");
+  x.alpha = DegreeToRad(x.alpha), x.beta = DegreeToRad(x.beta), x.gamma = DegreeToRad(x.gamma);
+  TMatrix T;
+  if (!SetTMatrix(T, x)) return fail("The cell of " + file.filename().string() + " has no volume");
+  x.transform = T;
+  x.file = file;
+  x.recipLattice = std::make_unique<TRecipLattice>(state.matrixPrecipitate);
+  CreateBonds(x);
+  RebuildTypeList(&x);
+  if (format == TBuilderFileFormat::kStructureFile) x.numTypes = std::max(x.numTypes, record->numTypes);
+  x.defined = 1;
+  return x;
+}
+
+TOpenResult OpenStructFile(TBuilderState& state, TCrystalId id, const std::filesystem::path& file) {
+  TCrystalSlot& slot = state.Slot(id);
+  if (slot.needsToBeSaved && slot.xtal.defined) {
+    switch (state.AskSave(slot.name)) {
+      case TSaveAnswer::kCancel: return TOpenResult::kCancelled;
+      case TSaveAnswer::kSave:
+        if (SaveXtal(state, id, false) != TWriteResult::kSaved) return TOpenResult::kCancelled;
+        break;
+      case TSaveAnswer::kDontSave: break;
+    }
+  }
+  const auto bytes = platform::ReadWholeFile(file);
+  if (!bytes) {
+    state.PutMessage("Unable to open the file " + file.string());
+    state.PutMessage(kReadError);
+    return TOpenResult::kFailed;
+  }
+  std::optional<Xtal> crystal = ReadCrystalBytes(state, *bytes, file);
+  if (!crystal) return TOpenResult::kFailed;
+  slot.xtal = std::move(*crystal);
+  state.SetCellMatrices(id);
+  slot.name = CrystalNameForFile(file, BuilderFileFormatForName(file.filename().string()));
+  slot.needsToBeSaved = false;
+  state.current = id;
+  if (state.orientation.ifDefined) ResetInterface(state);
+  if (state.orientation.zoneDefined) {
+    ResetZone(state);
+    ResetORRelation(state);
+  }
+  return TOpenResult::kOpened;
+}
+
+}  // namespace qrvs::builder

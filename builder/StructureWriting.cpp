@@ -1,0 +1,223 @@
+#include "builder/StructureWriting.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "builder/AtomTypes.h"
+#include "crystal/CifWriter.h"
+#include "crystal/ElementData.h"
+#include "crystal/StructureFileLines.h"
+#include "numeric/Rounding.h"
+#include "platform/FileReplace.h"
+
+namespace qrvs::builder {
+
+namespace {
+
+TAtom ToRecordAtom(const AtomRec& a) {
+  TAtom atom;
+  atom.SetElement(a.atomicNumber);
+  atom.type = a.type;
+  atom.x = a.x, atom.y = a.y, atom.z = a.z;
+  atom.debyeWaller = a.thermal;
+  atom.occupancy = a.occupancy;
+  return atom;
+}
+
+std::array<char, kSymopTextSize> SymopSlot(const std::string& text) {
+  std::array<char, kSymopTextSize> slot{};
+  std::snprintf(slot.data(), slot.size(), "%s", text.c_str());
+  return slot;
+}
+
+// The microscope name as one word of at most 15 bytes.
+std::string MicroscopeName(const aPreference& p) {
+  const std::string name(p.microscopeName.data(), strnlen(p.microscopeName.data(), p.microscopeName.size() - 1));
+  return MicroscopeNameForFile(name);
+}
+
+// The lines after the atoms and before the operators, from the default file parameters.
+void SetSimulationLines(TStructureFileContent& c, const aPreference& p) {
+  char line[200];
+  std::snprintf(line, sizeof line, "%s %f %f %f", MicroscopeName(p).c_str(), double(p.sphericalAberration),
+                double(p.focusSpread), double(p.convergence));
+  c.microscope = line;
+  c.voltage = p.voltage;
+  c.thickness[0] = p.thickness;
+  c.focus[0] = p.defocus;
+  c.aperture = p.objectiveAperture;
+  c.hasTrailingLines = false;
+}
+
+std::string Finish(const TStructureFileContent& c) { return FormatStructureFile(c) + "1\n0.00"; }
+
+TStructureFileAtom FileAtom(const AtomRec& a, float z) {
+  TStructureFileAtom f;
+  f.type = a.type;
+  f.symbol = a.symbol ? a.symbol : (ElementSymbol(a.atomicNumber) ? ElementSymbol(a.atomicNumber) : "?");
+  f.x = a.x, f.y = a.y, f.z = z;
+  f.thermal = a.thermal, f.occupancy = a.occupancy;
+  return f;
+}
+
+std::optional<std::filesystem::path> Choose(const TBuilderState& state, std::string_view prompt,
+                                            std::string_view proposed) {
+  if (!state.hooks.chooseSaveFile) return std::nullopt;
+  return state.hooks.chooseSaveFile(prompt, proposed);
+}
+
+std::string UCellTitle(const TBuilderState& state) {
+  if (state.view.interfaceCA != state.view.interfaceCB) {
+    char title[80];
+    std::snprintf(title, sizeof title, "C(A)=%.2f,C(B)=%.2f", double(state.view.interfaceCA),
+                  double(state.view.interfaceCB));
+    return title;
+  }
+  return "Created Data";
+}
+
+}  // namespace
+
+TStructureRecord XtalWriteRecord(const Xtal& x, bool p1) {
+  TStructureRecord r;
+  r.a = x.a, r.b = x.b, r.c = x.c;
+  r.alpha = RadToDegree(x.alpha), r.beta = RadToDegree(x.beta), r.gamma = RadToDegree(x.gamma);
+  r.hexagonalAxes = x.hexagonalAxes ? 1 : 0;
+  r.alternateSetting = x.originChoice2 ? 1 : 0;
+  std::vector<AtomRec> atoms;
+  if (p1) {
+    // A copy: the crystal's own types stay as they are.
+    atoms = x.atoms;
+    r.numTypes = types(atoms);
+    r.spaceGroup = 1;
+    r.hexagonalAxes = 0;
+    r.alternateSetting = 0;
+    r.symopTexts.push_back(SymopSlot(x.symopText.empty() ? "x,y,z" : x.symopText.front()));
+  } else {
+    atoms = x.basis;
+    r.numTypes = x.numTypes;
+    r.spaceGroup = x.spaceGroup;
+    for (const std::string& text : x.symopText) r.symopTexts.push_back(SymopSlot(text));
+  }
+  r.numSymops = static_cast<std::int16_t>(r.symopTexts.size());
+  for (const AtomRec& a : atoms)
+    if (a.occupancy > 0) r.atoms.push_back(ToRecordAtom(a));
+  r.numBasisAtoms = static_cast<std::int32_t>(r.atoms.size());
+  return r;
+}
+
+std::string XtalStructureFileText(const aPreference& preference, const Xtal& crystal, bool p1) {
+  const TStructureRecord r = XtalWriteRecord(crystal, p1);
+  TStructureFileContent c;
+  c.title = "Structure File";
+  c.spaceGroup = std::to_string(r.spaceGroup) + (r.alternateSetting ? "-2" : r.hexagonalAxes ? "-h" : "");
+  const float cell[6] = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
+  std::copy(cell, cell + 6, c.cell);
+  c.gMax = 2.0f;
+  c.zoneAxis = r.hexagonalAxes && !r.alternateSetting ? "0 0 1 0" : "0 0 1";
+  c.slicing = std::to_string(r.numSymops) + " 1";
+  c.atomTypes = r.numTypes;
+  const std::vector<AtomRec>& source = p1 ? crystal.atoms : crystal.basis;
+  std::vector<AtomRec> atoms = source;
+  if (p1) types(atoms);
+  for (const AtomRec& a : atoms)
+    if (a.occupancy > 0) c.atoms.push_back(FileAtom(a, a.z));
+  SetSimulationLines(c, preference);
+  c.symmetryOperators.clear();
+  for (const auto& text : r.symopTexts) c.symmetryOperators.emplace_back(text.data());
+  return Finish(c);
+}
+
+std::string UCellStructureFileText(const TBuilderState& state, int slice, int count) {
+  const UCellRec& u = state.uCell;
+  TStructureFileContent c;
+  c.title = UCellTitle(state);
+  c.spaceGroup = "1";
+  const float cell[6] = {u.aLength, u.bLength, u.cLength / static_cast<float>(count), u.alpha, u.beta, u.gamma};
+  std::copy(cell, cell + 6, c.cell);
+  c.gMax = state.preference.gMaximum;
+  c.zoneAxis = "0 0 1";
+  c.slicing = "1 1";
+  c.atomTypes = u.numTypes;
+  const float n = static_cast<float>(count), i = static_cast<float>(slice);
+  for (const AtomRec& a : u.atoms)
+    if (i / n <= a.z && a.z < (i + 1) / n) c.atoms.push_back(FileAtom(a, n * a.z - i));
+  SetSimulationLines(c, state.preference);
+  c.symmetryOperators = {"x,y,z"};
+  return Finish(c);
+}
+
+std::string XtalCifText(const Xtal& crystal, const std::string& blockName, bool p1) {
+  return RecordCifFileText(XtalWriteRecord(crystal, p1), blockName);
+}
+
+std::string UCellCifText(const UCellRec& cell, const std::string& blockName) {
+  TStructureRecord r;
+  r.a = cell.aLength, r.b = cell.bLength, r.c = cell.cLength;
+  r.alpha = cell.alpha, r.beta = cell.beta, r.gamma = cell.gamma;
+  r.spaceGroup = 1;
+  r.symopTexts = {SymopSlot("x,y,z")};
+  r.numSymops = 1;
+  for (const AtomRec& a : cell.atoms) r.atoms.push_back(ToRecordAtom(a));
+  r.numBasisAtoms = static_cast<std::int32_t>(r.atoms.size());
+  r.numTypes = cell.numTypes;
+  return RecordCifFileText(r, blockName);
+}
+
+std::string AdjustFileName(const std::string& name) {
+  return name.find('.') == std::string::npos ? name + ".at" : name;
+}
+
+bool WriteWholeFile(const TBuilderState& state, const std::filesystem::path& file, std::string_view bytes) {
+  if (platform::ReplaceFileContents(file, bytes)) return true;
+  state.PutMessage("The file " + file.string() + " could not be written");
+  return false;
+}
+
+TWriteResult SaveXtal(TBuilderState& state, TCrystalId id, bool p1) {
+  TCrystalSlot& slot = state.Slot(id);
+  if (!slot.xtal.defined) return TWriteResult::kCancelled;
+  if (slot.xtal.file.empty()) return WriteXtalToFile(state, id, p1);
+  if (!WriteWholeFile(state, slot.xtal.file, XtalStructureFileText(state.preference, slot.xtal, p1)))
+    return TWriteResult::kFailed;
+  slot.needsToBeSaved = false;
+  return TWriteResult::kSaved;
+}
+
+TWriteResult WriteXtalToFile(TBuilderState& state, TCrystalId id, bool p1) {
+  TCrystalSlot& slot = state.Slot(id);
+  if (!slot.xtal.defined) return TWriteResult::kCancelled;
+  const std::string proposed = slot.xtal.file.empty() ? "untitled" : slot.xtal.file.filename().string();
+  const auto chosen = Choose(state, "Save Xtal data as:", proposed);
+  if (!chosen) return TWriteResult::kCancelled;
+  const std::filesystem::path file = chosen->parent_path() / AdjustFileName(chosen->filename().string());
+  if (!WriteWholeFile(state, file, XtalStructureFileText(state.preference, slot.xtal, p1)))
+    return TWriteResult::kFailed;
+  slot.xtal.file = file;
+  slot.needsToBeSaved = false;
+  return TWriteResult::kSaved;
+}
+
+TWriteResult WriteXtalToCIFFile(TBuilderState& state, TCrystalId id, bool p1) {
+  const Xtal& x = state.Slot(id).xtal;
+  if (!x.defined) return TWriteResult::kCancelled;
+  std::string proposed = x.file.empty() ? "untitled" : x.file.filename().string();
+  proposed = proposed.substr(0, proposed.rfind('.')) + ".cif";
+  const auto chosen = Choose(state, "Save Xtal data as CIF:", proposed);
+  if (!chosen) return TWriteResult::kCancelled;
+  const std::string name = chosen->filename().string();
+  const std::string block = name.substr(0, name.rfind('.'));
+  return WriteWholeFile(state, *chosen, XtalCifText(x, block, p1)) ? TWriteResult::kSaved : TWriteResult::kFailed;
+}
+
+TWriteResult WriteCIFFFile(TBuilderState& state) {
+  if (!state.view.ucellDefined) return TWriteResult::kCancelled;
+  const auto chosen = Choose(state, "Save structure file as CIF:", "untitled.cif");
+  if (!chosen) return TWriteResult::kCancelled;
+  const std::string name = chosen->filename().string();
+  return WriteWholeFile(state, *chosen, UCellCifText(state.uCell, name.substr(0, name.rfind('.'))))
+             ? TWriteResult::kSaved
+             : TWriteResult::kFailed;
+}
+
+}  // namespace qrvs::builder

@@ -1,0 +1,151 @@
+#include "builder/ui/BuilderFileDialogs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/ui/FilePanels.h"
+#include "app/ui/TDialog.h"
+#include "builder/FileCommands.h"
+#include "builder/SubSlices.h"
+#include "builder/TBuilderState.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+
+namespace qrvs::builder {
+
+namespace {
+
+constexpr const char* kNoResource = "Unable to load specified resource";
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+float Number(const platform::TPlatformWindow& w, int item) {
+  const double v = std::strtod(w.GetControlText(platform::ItemId(item)).c_str(), nullptr);
+  return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+}
+
+// Dialog 168: the last radii set clicked.
+class TDefaultsDialog : public TDialog {
+public:
+  TDefaultsDialog() : TDialog(168) {}
+  void ProcessDialogHit(short item) override {
+    if (item == 25) radiiSet = 1;
+    if (item == 26) radiiSet = 2;
+  }
+  int radiiSet = 0;
+};
+
+}  // namespace
+
+std::optional<std::filesystem::path> ChooseSaveFile(std::string_view prompt, std::string_view proposed) {
+  return ::ChooseSaveFile(std::string(prompt), std::string(proposed), platform::FourChar("TEXT"),
+                          platform::FourChar("Prsm"));
+}
+
+std::optional<std::filesystem::path> ChooseOpenStructureFile() {
+  platform::TOpenPanel panel;
+  panel.prompt = "Open";
+  panel.nameFilters = {StructureFilePatterns()};
+  const auto file = platform::ChooseOpenFile(panel);
+  if (file && !StructureFileFilter(file->filename().string())) return std::nullopt;
+  return file;
+}
+
+TSaveAnswer AskSaveChanges(std::string_view name) {
+  platform::TAlert alert;
+  alert.kind = platform::AlertKind::Caution;
+  alert.text = "Save changes to " + std::string(name) + "?";
+  alert.buttons = {"Save", "Don't Save", "Cancel"};
+  switch (platform::ShowAlert(alert)) {
+    case 1: return TSaveAnswer::kSave;
+    case 2: return TSaveAnswer::kDontSave;
+    default: return TSaveAnswer::kCancel;
+  }
+}
+
+TWriteResult SubSliceCellDialog(TBuilderState& state) {
+  if (!state.view.ucellDefined) return TWriteResult::kCancelled;
+  TDialog dialog(147);
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  if (w == nullptr) {
+    state.PutMessage(kNoResource);
+    return TWriteResult::kFailed;
+  }
+  w->SelectControlText(platform::ItemId(4));
+  if (!dialog.DoDialog()) return TWriteResult::kCancelled;
+  const std::string text = w->GetControlText(platform::ItemId(4));
+  return SubSliceCell(state, text);
+}
+
+bool SetDefaultFileParameters(TBuilderState& state) {
+  TDefaultsDialog dialog;
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  if (w == nullptr) {
+    state.PutMessage(kNoResource);
+    return false;
+  }
+  const aPreference& p = state.preference;
+  w->SetControlText(platform::ItemId(3), std::string(p.microscopeName.data(), strnlen(p.microscopeName.data(), 16)));
+  w->SetControlText(platform::ItemId(4), Format("%.2f", p.voltage));
+  w->SetControlText(platform::ItemId(5), Format("%.3f", p.sphericalAberration));
+  w->SetControlText(platform::ItemId(6), Format("%.2f", p.focusSpread));
+  w->SetControlText(platform::ItemId(7), Format("%.3f", p.convergence));
+  w->SetControlText(platform::ItemId(8), Format("%.0f", p.defocus));
+  w->SetControlText(platform::ItemId(9), Format("%.0f", p.thickness));
+  w->SetControlText(platform::ItemId(10), Format("%.2f", p.gMaximum));
+  w->SetControlText(platform::ItemId(11), Format("%.2f", p.objectiveAperture));
+  w->SetControlText(platform::ItemId(24), std::to_string(p.maxAtoms));
+  w->SelectControlText(platform::ItemId(3));
+  if (!dialog.DoDialog()) return false;  // Cancel: the radii stay as they were too
+  aPreference record = p;
+  const std::string name = CutOnCharacter(w->GetControlText(platform::ItemId(3)), 15);
+  record.microscopeName.fill(0);
+  std::memcpy(record.microscopeName.data(), name.data(), name.size());
+  record.voltage = Number(*w, 4);
+  record.sphericalAberration = Number(*w, 5);
+  record.focusSpread = Number(*w, 6);
+  record.convergence = Number(*w, 7);
+  record.defocus = Number(*w, 8);
+  record.thickness = Number(*w, 9);
+  record.gMaximum = Number(*w, 10);
+  record.objectiveAperture = Number(*w, 11);
+  const long maxAtoms = std::strtol(w->GetControlText(platform::ItemId(24)).c_str(), nullptr, 10);
+  if (maxAtoms >= kMinMaxAtoms && maxAtoms <= kMaxMaxAtoms) record.maxAtoms = static_cast<std::int32_t>(maxAtoms);
+  record = ApplyDefaultFileParameters(state, record, dialog.radiiSet);
+  CPreferences preferences;
+  preferences.SetPreferences(record);
+  preferences.SavePreferences();
+  return true;
+}
+
+bool SetPerspective(TBuilderState& state) {
+  TDialog dialog(200);
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  if (w == nullptr) {
+    state.PutMessage(kNoResource);
+    return false;
+  }
+  const std::string shown = Format("%.2f", state.view.amountPerspective);
+  w->SetControlValue(platform::ItemId(7), state.view.perspective ? 1 : 0);
+  w->SetControlText(platform::ItemId(4), shown);
+  w->SelectControlText(platform::ItemId(4));
+  if (!dialog.DoDialog()) return false;
+  const std::string typed = w->GetControlText(platform::ItemId(4));
+  ApplyPerspective(state, typed, w->GetControlValue(platform::ItemId(7)) != 0, typed != shown);
+  return true;
+}
+
+void InstallBuilderFileHooks(TBuilderState& state) {
+  state.hooks.chooseSaveFile = [](std::string_view prompt, std::string_view proposed) {
+    return ChooseSaveFile(prompt, proposed);
+  };
+  state.hooks.askSave = [](std::string_view name) { return AskSaveChanges(name); };
+}
+
+}  // namespace qrvs::builder

@@ -1,0 +1,42 @@
+#pragma once
+// A resource fork in the classic layout: a 16-byte header (offsets and lengths of the data and
+// the map), the resource data (each a 4-byte length and the bytes), and the map with its type
+// list, reference lists and name list. All numbers big-endian. Qt-free.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+namespace platform {
+
+struct TResourceEntry {
+  FourCharCode type = 0;
+  std::int16_t id = 0;
+  std::string name;  // at most 255 bytes; empty for none
+  std::uint8_t attributes = 0;
+  std::vector<std::uint8_t> data;
+};
+
+class ResourceMap {
+public:
+  // Adds the resource, replacing one of the same type and id.
+  void Add(TResourceEntry entry);
+  const TResourceEntry* Find(FourCharCode type, std::int16_t id) const;
+  const std::vector<TResourceEntry>& Entries() const { return mEntries; }
+
+  // The fork's bytes: resources grouped by type in the order the types were first added, each
+  // type's in the order added.
+  std::vector<std::uint8_t> Encode() const;
+  // The resources of a fork; nothing, with *why set, when any offset, count or length points
+  // outside the bytes or the fork is not in this layout.
+  static std::optional<ResourceMap> Decode(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
+
+private:
+  std::vector<TResourceEntry> mEntries;
+};
+
+}  // namespace platform

@@ -1,0 +1,135 @@
+// The builder's file dialogs answered through the platform's modal responder: dialog 168 takes
+// its values and radii set on OK only, dialog 200 turns perspective on when an amount is typed,
+// dialog 147 writes the slices of the count typed.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+#include "builder/CPreferences.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/BuilderFileDialogs.h"
+#include "crystal/ElementData.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "tests/app/ui/AppTestSupport.h"
+
+namespace qrvs::builder {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `fill` on the dialog's window, then clicks `item`.
+platform::ModalResponder Answer(std::function<void(platform::TPlatformWindow&)> fill, int item,
+                                std::vector<std::string>& layouts) {
+  return [fill, item, &layouts](const platform::TModalQuestion& question) {
+    if (question.window != nullptr) {
+      layouts.push_back(question.layout);
+      fill(*question.window);
+      question.window->ClickControl(platform::ItemId(item));
+    }
+    return platform::TModalAnswer{};
+  };
+}
+
+class FileDialogsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mFolder = fs::temp_directory_path() / ("builder-file-dialogs-" + std::to_string(::getpid()));
+    fs::create_directories(mFolder);
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) mOld = old, mHadOld = true;
+    ::setenv("XDG_CONFIG_HOME", mFolder.c_str(), 1);
+    state.hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
+  }
+  void TearDown() override {
+    if (mHadOld)
+      ::setenv("XDG_CONFIG_HOME", mOld.c_str(), 1);
+    else
+      ::unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(mFolder);
+  }
+  TBuilderState state;
+  std::vector<std::string> messages, layouts;
+  fs::path mFolder;
+  std::string mOld;
+  bool mHadOld = false;
+};
+
+TEST_F(FileDialogsTest, DefaultFileParametersOnOkOnly) {
+  state.covRad.fill(1.0f);
+  const std::array<float, kNumRadii> before = state.covRad;
+  {
+    // Cancel after choosing the van der Waals radii: nothing changes.
+    TQuestionRecorder questions(Answer([](platform::TPlatformWindow& w) {
+      w.ClickControl(platform::ItemId(26));
+      w.SetControlText(platform::ItemId(4), "300");
+    }, 2, layouts));
+    EXPECT_FALSE(SetDefaultFileParameters(state));
+  }
+  ASSERT_EQ(layouts, std::vector<std::string>{"168"});
+  EXPECT_EQ(state.covRad, before);
+  EXPECT_FLOAT_EQ(state.preference.voltage, 200.0f);
+  {
+    TQuestionRecorder questions(Answer([](platform::TPlatformWindow& w) {
+      EXPECT_EQ(w.GetControlText(platform::ItemId(4)), "200.00");
+      w.ClickControl(platform::ItemId(26));
+      w.SetControlText(platform::ItemId(3), "Lab microscope number 7");
+      w.SetControlText(platform::ItemId(4), "300");
+    }, 1, layouts));
+    EXPECT_TRUE(SetDefaultFileParameters(state));
+  }
+  EXPECT_FLOAT_EQ(state.preference.voltage, 300.0f);
+  EXPECT_STREQ(state.preference.microscopeName.data(), "Lab microscope ");
+  EXPECT_FLOAT_EQ(state.covRad[13], 2.19f);  // silicon's van der Waals radius
+  // The preferences file holds the new values.
+  CPreferences saved;
+  ASSERT_TRUE(saved.LoadPreferences());
+  aPreference record;
+  saved.GetPreferences(record);
+  EXPECT_FLOAT_EQ(record.voltage, 300.0f);
+}
+
+TEST_F(FileDialogsTest, PerspectiveTurnsOnWhenAnAmountIsTyped) {
+  state.view.perspective = false;
+  state.view.amountPerspective = 100;
+  TQuestionRecorder questions(Answer([](platform::TPlatformWindow& w) {
+    EXPECT_EQ(w.GetControlText(platform::ItemId(4)), "100.00");
+    w.SetControlText(platform::ItemId(4), "0.5");
+  }, 1, layouts));
+  EXPECT_TRUE(SetPerspective(state));
+  EXPECT_TRUE(state.view.perspective);
+  EXPECT_FLOAT_EQ(state.view.amountPerspective, 0.5f);
+  EXPECT_EQ(layouts, std::vector<std::string>{"200"});
+}
+
+TEST_F(FileDialogsTest, SubSliceCountFromItemFour) {
+  state.view.ucellDefined = true;
+  state.uCell.aLength = state.uCell.bLength = 4, state.uCell.cLength = 10;
+  AtomRec atom;
+  atom.atomicNumber = 29;
+  atom.symbol = ElementSymbol(29);
+  atom.z = 0.7f;
+  state.uCell.atoms = {atom};
+  state.hooks.chooseSaveFile = [this](std::string_view, std::string_view) -> std::optional<fs::path> {
+    return mFolder / "cell";
+  };
+  {
+    TQuestionRecorder questions(Answer([](platform::TPlatformWindow& w) { w.SetControlText(platform::ItemId(4), "3"); },
+                                       1, layouts));
+    EXPECT_EQ(SubSliceCellDialog(state), TWriteResult::kSaved);
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(mFolder / ("cell-" + std::to_string(i) + ".at")));
+  {
+    TQuestionRecorder questions(Answer([](platform::TPlatformWindow& w) { w.SetControlText(platform::ItemId(4), "0"); },
+                                       1, layouts));
+    EXPECT_EQ(SubSliceCellDialog(state), TWriteResult::kFailed);
+  }
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "The number of slices must be 1 to 32767");
+}
+
+}  // namespace
+}  // namespace qrvs::builder
