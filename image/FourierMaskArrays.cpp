@@ -335,10 +335,6 @@ private:
 
 }  // namespace
 
-bool InWedgeSector(MaskVector arm1, MaskVector arm2, double dx, double dy) {
-  return TWedgeSector(arm1, arm2).Contains(dx, dy);
-}
-
 TArray WedgeMaskArray(const MaskGrid& grid, int maskType, MaskVector arm1, MaskVector arm2) {
   const TWedgeSector sector(arm1, arm2);
   const auto own = [&](double dh, double dk) { return sector.Contains(dh, dk) ? 1.0 : 0.0; };

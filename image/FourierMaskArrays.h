@@ -79,5 +79,3 @@ long LineMaskLineIndexLimit(const MaskGrid& grid, MaskVector direction, MaskVect
 // point mirror. The origin has no direction and is never marked; a zero arm marks nothing;
 // opposite arms mark everything but the origin.
 TArray WedgeMaskArray(const MaskGrid& grid, int maskType, MaskVector arm1, MaskVector arm2);
-// Whether a direction lies in the sector of the two arms.
-bool InWedgeSector(MaskVector arm1, MaskVector arm2, double dx, double dy);
