@@ -26,6 +26,7 @@
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TMenuList.h"
 #include "app/ui/TPreferenceDialog.h"
+#include "app/ui/ScriptMemoryLimitSetting.h"
 #include "app/ui/TAtomWindow.h"
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TControlWindow.h"
@@ -201,6 +202,7 @@ void TQuorvalisApp::SetUp() {
     preferences.LoadPreferences();
     preferences.GetPreferences(mPreferences);
   }
+  LoadScriptMemoryLimit();
   // The saved list replaces the predefined one, even when it is empty.
   TUserMicroscope::mNumUserMicroscopes = mPreferences.mMicroscopeCount;
   for (int i = 0; i < mPreferences.mMicroscopeCount; ++i)
