@@ -52,8 +52,9 @@ void LoadScriptMemoryLimit() {
     if (megabytes)
       gMegabytes = *megabytes;
     else
-      PutMessage("The script memory limit in " + file.string() + " could not be read (" +
-                 (text ? std::string("it holds no whole number of megabytes") : "it " + why) + "); scripts may use what the machine can give");
+      WriteStatus("The script memory limit in " + file.string() + " was not read (" +
+                  (text ? std::string("it holds no whole number of megabytes") : "it " + why) +
+                  "): scripts may use what the machine can give");
   }
   PassOn();
 }

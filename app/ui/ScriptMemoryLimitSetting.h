@@ -23,7 +23,7 @@ std::uint64_t ScriptMemoryLimitMegabytes();
 std::optional<std::uint64_t> ParseScriptMemoryMegabytes(std::string_view text);
 
 // Reads the file at start-up and passes the limit on. A missing file means no limit; one that
-// cannot be read or holds no valid number is said once and ignored.
+// cannot be read or holds no valid number is said on the status line and ignored.
 void LoadScriptMemoryLimit();
 
 // Takes the limit, passes it on and writes the file; false (said) when the file could not be

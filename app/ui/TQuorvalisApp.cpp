@@ -202,7 +202,6 @@ void TQuorvalisApp::SetUp() {
     preferences.LoadPreferences();
     preferences.GetPreferences(mPreferences);
   }
-  LoadScriptMemoryLimit();
   // The saved list replaces the predefined one, even when it is empty.
   TUserMicroscope::mNumUserMicroscopes = mPreferences.mMicroscopeCount;
   for (int i = 0; i < mPreferences.mMicroscopeCount; ++i)
@@ -218,6 +217,8 @@ void TQuorvalisApp::SetUp() {
   LoadAtomDataFile();
   InitializeWorkingDirectory();
   CheckForNewerVersion();
+  // Read once the status line exists: a damaged file is said there.
+  LoadScriptMemoryLimit();
 }
 
 void TQuorvalisApp::DoStartupScreen() {

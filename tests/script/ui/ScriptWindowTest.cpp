@@ -5,6 +5,7 @@
 #include "app/ui/TQuorvalisApp.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "app/ui/TLogWindow.h"
+#include "app/ui/TStatusWindow.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
@@ -359,12 +360,14 @@ TEST_F(ScriptWindows, ThePreferencesLowerTheScriptMemoryLimit) {
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(run.outOfMemory);
 
-  // A damaged file leaves scripts the machine's memory.
+  // A damaged file is said on the status line and leaves scripts the machine's memory.
   gTheApp = nullptr;
   application.reset();
   std::ofstream(file) << "lots";
   application = std::make_unique<TQuorvalisApp>();
   gTheApp = application.get();
+  ASSERT_NE(gStatusWindow, nullptr);
+  EXPECT_NE(gStatusWindow->Text().find("script memory limit"), std::string::npos) << gStatusWindow->Text();
   EXPECT_EQ(RunStackOfImages(64).status, 1);
   gTheApp = nullptr;
   application.reset();
