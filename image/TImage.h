@@ -94,6 +94,10 @@ public:
   // it was not.
   virtual bool Save();
   virtual bool SaveAs();
+  // Shown alone in a window of its own, whether a menu command of the image's own is enabled;
+  // nothing for the commands the window decides. (UpdateCommandStatus answers whether the image
+  // set the menu item itself, as a stack's Save items do.)
+  virtual std::optional<bool> OwnWindowCommandEnabled(platform::FourCharCode) const { return std::nullopt; }
 
   bool InObject(const platform::Point& p) const override;
   bool IsEditable() const override { return true; }

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 bool TImageWindow::mProcessInPlace = false;
@@ -377,6 +378,11 @@ bool TImageWindow::HandleCommand(std::uint32_t cmd) {
 bool TImageWindow::UpdateCommandStatus(std::uint32_t cmd) {
   mCurrentObject = FirstSelectedObject();
   if (mCurrentObject != nullptr && mCurrentObject->UpdateCommandStatus(cmd)) return true;
+  if (const std::optional<bool> enabled = mImage ? mImage->OwnWindowCommandEnabled(cmd) : std::nullopt) {
+    platform::EnableMenuCommand(cmd, *enabled);
+    platform::CheckMenuCommand(cmd, false);
+    return true;
+  }
   if (mImage && mImage->UpdateCommandStatus(cmd)) return true;
   const TImageCommand* command = FindImageCommand(cmd);
   if (command == nullptr) {

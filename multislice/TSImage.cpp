@@ -321,10 +321,22 @@ bool TSImage::AdjustNumberOfUnits(short across, short down) {
 
 // ---- Live control -------------------------------------------------------------------------------------
 
+namespace {
+
+bool LiveControlApplies(const TObjectInfo* info) {
+  return info != nullptr && (info->mInfoKind == TObjectInfo::kExitWaveInfo || info->mInfoKind == TObjectInfo::kImageInfo);
+}
+
+}  // namespace
+
 bool TSImage::UpdateCommandStatus(platform::FourCharCode command) {
   if (command != platform::FourChar("lvmc")) return TImage::UpdateCommandStatus(command);
-  return mSelected && mInfo &&
-         (mInfo->mInfoKind == TObjectInfo::kExitWaveInfo || mInfo->mInfoKind == TObjectInfo::kImageInfo);
+  return mSelected && LiveControlApplies(mInfo.get());
+}
+
+std::optional<bool> TSImage::OwnWindowCommandEnabled(platform::FourCharCode command) const {
+  if (command != platform::FourChar("lvmc")) return TImage::OwnWindowCommandEnabled(command);
+  return LiveControlApplies(mInfo.get());
 }
 
 bool TSImage::HandleCommand(platform::FourCharCode command) {

@@ -118,8 +118,10 @@ public:
   // this image and shows the live control window. False, with the private simulation dropped,
   // when it could not be prepared (said).
   bool ActivateLiveControlWindow();
-  // 'lvmc' opens live control; it is offered for exit waves and images.
+  // 'lvmc' opens live control; it is offered for exit waves and images, selected in a window
+  // of objects or alone in a window of their own.
   bool UpdateCommandStatus(platform::FourCharCode command) override;
+  std::optional<bool> OwnWindowCommandEnabled(platform::FourCharCode command) const override;
   bool HandleCommand(platform::FourCharCode command) override;
   // Prepares the private simulation given (taken over) for this image; false (said) on failure.
   bool AttachLiveSimulation(std::unique_ptr<TSimulation> simulation);

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "app/ui/ApplicationColors.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/CPreferences.h"
+#include "app/ui/ScriptMemoryLimitSetting.h"
+#include "app/UserMessages.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "crystal/ElementData.h"
 
@@ -31,6 +35,7 @@ short TPreferenceDialog::DoModal() {
     std::copy(std::begin(gColors), std::end(gColors), mSaved->colors.begin());
     std::copy(std::begin(gColorIndices), std::end(gColorIndices), mSaved->colorIndices.begin());
   }
+  SetDialogItemText(5, std::to_string(ScriptMemoryLimitMegabytes()));
   const short result = TNibDialog::DoModal();
   if (result == 0 && mSaved && GetPreferences() != nullptr) {
     *GetPreferences() = mSaved->record;
@@ -39,6 +44,20 @@ short TPreferenceDialog::DoModal() {
     std::copy(mSaved->colorIndices.begin(), mSaved->colorIndices.end(), std::begin(gColorIndices));
   }
   return result;
+}
+
+short TPreferenceDialog::VerifyInput() {
+  const std::optional<std::string> text = GetDialogItemText(5);
+  if (!text || ParseScriptMemoryMegabytes(*text)) return 0;
+  PutMessage("The script memory limit must be a whole number of megabytes from 0 to " +
+             std::to_string(kMaxScriptMemoryMegabytes));
+  return 5;
+}
+
+void TPreferenceDialog::CollectDialogInput() {
+  const std::optional<std::string> text = GetDialogItemText(5);
+  const std::optional<std::uint64_t> megabytes = text ? ParseScriptMemoryMegabytes(*text) : std::nullopt;
+  if (megabytes && *megabytes != ScriptMemoryLimitMegabytes()) SetScriptMemoryLimitMegabytes(*megabytes);
 }
 
 bool TPreferenceDialog::DoDialogCommand(std::uint32_t cmd) {

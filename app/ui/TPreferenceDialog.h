@@ -1,8 +1,9 @@
 #pragma once
 // The preferences dialog ("main", "Preferences"): its buttons restore the default X-ray ('dg01')
 // and electron ('dg02') scattering-factor tables, atomic radii ('dg03') and colours ('dg04') in
-// the application's copy of the preferences. OK keeps what was restored; Cancel puts back what
-// the tables held when the dialog opened.
+// the application's copy of the preferences, and its field 5 sets the script memory limit in
+// megabytes (0 for none below what the machine can give). OK keeps what was restored and the
+// limit typed; Cancel puts back what the tables held when the dialog opened and keeps the limit.
 
 #include <memory>
 
@@ -17,6 +18,9 @@ public:
   bool DoDialogCommand(std::uint32_t cmd) override;
   // Runs the dialog; on Cancel the tables and element settings are as before.
   short DoModal() override;
+  // 5 when the memory limit is not a whole number of megabytes in range (said).
+  short VerifyInput() override;
+  void CollectDialogInput() override;
 
 private:
   struct TSaved;

@@ -26,6 +26,7 @@
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TMenuList.h"
 #include "app/ui/TPreferenceDialog.h"
+#include "app/ui/ScriptMemoryLimitSetting.h"
 #include "app/ui/TAtomWindow.h"
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TControlWindow.h"
@@ -216,6 +217,8 @@ void TQuorvalisApp::SetUp() {
   LoadAtomDataFile();
   InitializeWorkingDirectory();
   CheckForNewerVersion();
+  // Read once the status line exists: a damaged file is said there.
+  LoadScriptMemoryLimit();
 }
 
 void TQuorvalisApp::DoStartupScreen() {

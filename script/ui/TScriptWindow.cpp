@@ -7,6 +7,7 @@
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TTextWindow.h"
+#include "app/ui/ScriptMemoryLimitSetting.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Menus.h"
@@ -201,6 +202,7 @@ TScriptWindow* OpenScriptFile() {
 void InstallScriptWindowServices() {
   script::InitializeWorkingDirectory();
   SetScriptRunner(RunScriptWithStatus);
+  InstallScriptMemoryLimitSink([](std::uint64_t bytes) { script::SetScriptMemoryLimit(bytes); });
   script::TScriptSinks sinks;
   sinks.openLogWindow = [] {
     return gTheApp != nullptr && gTheApp->HandleCommand(platform::FourChar("olgw"));

@@ -59,7 +59,8 @@ TScriptWindow* OpenScriptFile();
 bool IsScriptFileName(const std::string& name);
 
 // At start-up: the commands 'nscp' and 'oscp', scripts from the text-edit window, the log and
-// progress windows for the interpreter, and the script working folder.
+// progress windows for the interpreter, the script working folder and the memory limit the
+// Preferences dialog sets.
 void InstallScriptWindowServices();
 
 }  // namespace qrvs::script_ui

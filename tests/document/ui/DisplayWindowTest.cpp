@@ -41,6 +41,7 @@
 #include "crystal/CrystalUserHooks.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
+#include "image/ui/ImageWindowServices.h"
 
 namespace {
 
@@ -90,6 +91,14 @@ protected:
     fs::copy_file(kSilicon, file);
     mApplication->OpenStructureFile(file);
     return Document() != nullptr;
+  }
+  // The example opened with the menu bar and calculated from the menu: the last simulated image
+  // the window shows, or null.
+  TSImage* CalculatedSiliconImage() {
+    if (!OpenSiliconCopyWithMenus()) return nullptr;
+    InstallSimulationCalculationWindows();
+    if (!platform::ChooseMenuCommand(FourChar("calc")) || gDisplayWindow->Objects().Count() == 0) return nullptr;
+    return dynamic_cast<TSImage*>(gDisplayWindow->Objects().GetObject(gDisplayWindow->Objects().Count() - 1));
   }
 
   TScratchHome mHome{"DisplayWindow"};
@@ -737,11 +746,7 @@ TEST_F(DisplayWindow, TheStructureWindowsMenuCommandsAreThereWhereTheyApply) {
 // Live Microscope Control from the menu on a selected simulated image of the window.
 TEST_F(DisplayWindow, LiveMicroscopeControlIsAMenuCommandOnASelectedSimulatedImage) {
   TQuestionRecorder alerts;
-  ASSERT_TRUE(OpenSiliconCopyWithMenus());
-  InstallSimulationCalculationWindows();
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("calc")));
-  ASSERT_GT(gDisplayWindow->Objects().Count(), 0);
-  auto* image = dynamic_cast<TSImage*>(gDisplayWindow->Objects().GetObject(gDisplayWindow->Objects().Count() - 1));
+  TSImage* image = CalculatedSiliconImage();
   ASSERT_NE(image, nullptr);
   const platform::Rect r = image->GetObjectRect();
   gDisplayWindow->Select();
@@ -764,6 +769,38 @@ TEST_F(DisplayWindow, LiveMicroscopeControlIsAMenuCommandOnASelectedSimulatedIma
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("lvmc")));
   EXPECT_NE(image->LiveSimulation(), nullptr);
   EXPECT_TRUE(alerts.AlertTexts().empty()) << alerts.AlertTexts().front();
+}
+
+// A simulated image double-clicked into a window of its own offers Live Microscope Control from
+// the menu there too, and the command opens live control on that window's image.
+TEST_F(DisplayWindow, LiveMicroscopeControlIsAMenuCommandInTheImagesOwnWindow) {
+  TQuestionRecorder alerts;
+  InstallImageWindowServices();
+  TSImage* image = CalculatedSiliconImage();
+  ASSERT_NE(image, nullptr);
+  const platform::Rect r = image->GetObjectRect();
+  gDisplayWindow->Select();
+  gCurrentFrontImageWindow = nullptr;
+  const platform::Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  for (int click = 0; click < 2; ++click) {
+    platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), middle);
+    platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), middle);
+    platform::DeliverPostedEvents();
+  }
+  TImageWindow* window = gCurrentFrontImageWindow;
+  ASSERT_NE(window, nullptr);
+  auto* own = dynamic_cast<TSImage*>(window->Image());
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(own, image);
+  window->Select();
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Image"));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("lvmc")));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("lvmc")));
+  EXPECT_NE(own->LiveSimulation(), nullptr);
+  EXPECT_TRUE(alerts.AlertTexts().empty()) << alerts.AlertTexts().front();
+  window->CloseWindow();
 }
 
 // The window's picture and the order of its objects are reached from the menu bar.

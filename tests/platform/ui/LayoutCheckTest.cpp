@@ -9,19 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Layouts whose controls still cover each other or cut their texts; each is to be mended and then
-// taken off this list.
-const std::set<std::string> kNotYetMended{"DLOG/8000",        "Parameters/Symops", "Reconstruction/PropagateColumns",
-                                           "Reconstruction/PhasePlate", "Parameters/Atoms",  "Parameters/BasisAtoms",
-                                           "main/About",       "main/Bonds"};
 
 TEST(LayoutCheck, EveryShippedLayoutIsSound) {
   const std::filesystem::path nibs = platform::ResourceDirectory() / "nib";
@@ -34,7 +26,6 @@ TEST(LayoutCheck, EveryShippedLayoutIsSound) {
   for (const std::filesystem::path& layout : layouts) {
     const std::string nib = layout.parent_path().filename().string(), name = layout.stem().string();
     if (nib == "main" && name == "MainMenu") continue;  // the menu bar, not a window
-    if (std::getenv("QRVS_ALL_LAYOUTS") == nullptr && kNotYetMended.count(nib + "/" + name) != 0) continue;
     SCOPED_TRACE(nib + "/" + name);
     auto window = platform::TPlatformWindow::FromNib(nib, name);
     if (!window) continue;  // menus and pop-up layouts

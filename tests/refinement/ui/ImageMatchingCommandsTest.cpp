@@ -26,6 +26,7 @@
 #include "multislice/TSimulation.h"
 #include "numeric/TArray.h"
 #include "numeric/TVector.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "refinement/ImageMatchingInput.h"
@@ -247,6 +248,38 @@ TEST_F(ImageMatchingCommands, CancelledWindowAndDeclinedQuestionCompareNothing) 
   }
   ASSERT_EQ(layouts.size(), 2u);  // the window, then the dimension question, declined
   EXPECT_EQ(gMatchingResultTable, nullptr);
+}
+
+// An experimental image opened from a file with a long name: the Compare Images window shows the
+// whole name apart from the size beside it, with no control over another and every text whole.
+TEST_F(ImageMatchingCommands, CompareImagesShowsALongImageNameApartFromTheSize) {
+  OpenSilicon();
+  TImage simulated(1, 1);
+  ASSERT_TRUE(ReadImageFromCalculation(&simulated, 6, true));
+  const std::string name = "Si110_300kV_defocus-600A_thickness-120A_experimental_average_of_twelve_frames";
+  if (!WriteTiffWithTifffile(simulated, mHome.Folder(), name + ".tif", true)) GTEST_SKIP() << "python3 tifffile is not installed";
+  LoadExperiment(mHome.Folder() / (name + ".tif"));
+  ASSERT_NE(gExperimentalImage, nullptr);
+  std::vector<std::string> problems;
+  std::string shown;
+  bool asked = false;
+  {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind != platform::QuestionKind::Dialog) return a;
+      if (q.layout == "CompareImages" && q.window != nullptr) {
+        asked = true;
+        shown = q.window->GetControlText(QrvsId(9));
+        problems = platform::LayoutProblems(*q.window);
+      }
+      a.command = FourChar("not!");
+      return a;
+    });
+    RunInstalledApplicationCommand(FourChar("comp"));
+  }
+  ASSERT_TRUE(asked);
+  EXPECT_NE(shown.find(name), std::string::npos) << shown;
+  for (const std::string& problem : problems) ADD_FAILURE() << problem;
 }
 
 TEST_F(ImageMatchingCommands, FourierShiftOfARolledNoisyImageInEveryCell) {

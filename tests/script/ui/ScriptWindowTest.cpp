@@ -1,9 +1,11 @@
 // The script window offscreen: Enter and Ctrl+R run, a second start is refused, Ctrl+. stops a
 // run, saving, opening and closing.
 #include "app/UserMessages.h"
+#include "app/ui/ScriptMemoryLimitSetting.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "app/ui/TLogWindow.h"
+#include "app/ui/TStatusWindow.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -280,3 +283,92 @@ TEST_F(ScriptWindows, WindowTagsReachTheImageWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the stack script under the application and tells whether it stopped for memory.
+struct TMemoryRun {
+  int status;
+  bool outOfMemory;
+};
+
+TMemoryRun RunStackOfImages(int count) {
+  TQuestionRecorder alerts;
+  const std::string script = "imagestack s\nnumber i\nfor (i = 0; i < " + std::to_string(count) +
+                             "; i++) { image a = exprsize(512, 512, i)\n s.addimage(a) }\n";
+  const int status = qrvs::script::ExecuteScript(script);
+  const std::vector<std::string> texts = alerts.AlertTexts();
+  return {status, std::find(texts.begin(), texts.end(), "Out of Memory") != texts.end()};
+}
+
+// Types the texts into the Preferences dialog's memory limit field one after the other, each
+// time pressing OK, and records the alerts said meanwhile.
+std::vector<std::string> SetLimitInPreferences(TQuorvalisApp& application, std::vector<std::string> typed) {
+  std::size_t next = 0;
+  TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::Dialog && q.window != nullptr && next < typed.size()) {
+      q.window->SetControlText(platform::QrvsId(5), typed[next++]);
+      answer.command = platform::FourChar("ok  ");
+    } else if (q.kind == platform::QuestionKind::Dialog) {
+      answer.command = platform::FourChar("not!");
+    }
+    return answer;
+  });
+  EXPECT_TRUE(application.HandleCommand(platform::FourChar("pref")));
+  EXPECT_EQ(next, typed.size());
+  return answers.AlertTexts();
+}
+
+}  // namespace
+
+// The Preferences dialog lowers what a script's values may hold together: a script that appends
+// 1 MB images to a stack stops with "Out of Memory" under a 32 MB limit, also after a restart,
+// which reads the limit from the config folder; 0 lifts it again, a damaged file counts as none,
+// and a text that is not a whole number of megabytes is refused with the field left to mend.
+TEST_F(ScriptWindows, ThePreferencesLowerTheScriptMemoryLimit) {
+  TScratchHome home("script_memory_limit");
+  qrvs::script_ui::InstallScriptWindowServices();
+  auto application = std::make_unique<TQuorvalisApp>();
+  gTheApp = application.get();
+  const fs::path file = home.PreferencesFile().parent_path() / "Script Memory Limit";
+  EXPECT_EQ(ScriptMemoryLimitFile(), file);
+
+  // 64 MB of images fit as the program starts.
+  EXPECT_EQ(RunStackOfImages(64).status, 1);
+
+  const std::vector<std::string> said = SetLimitInPreferences(*application, {"32 MB", "-1", "32"});
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[0].find("whole number of megabytes"), std::string::npos) << said[0];
+  EXPECT_EQ(ReadFile(file), "32\n");
+  TMemoryRun run = RunStackOfImages(64);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.outOfMemory);
+
+  gTheApp = nullptr;
+  application.reset();
+  qrvs::script::SetScriptMemoryLimit(0);
+  application = std::make_unique<TQuorvalisApp>();
+  gTheApp = application.get();
+  run = RunStackOfImages(64);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.outOfMemory);
+
+  EXPECT_TRUE(SetLimitInPreferences(*application, {"0"}).empty());
+  EXPECT_EQ(ReadFile(file), "0\n");
+  run = RunStackOfImages(64);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(run.outOfMemory);
+
+  // A damaged file is said on the status line and leaves scripts the machine's memory.
+  gTheApp = nullptr;
+  application.reset();
+  std::ofstream(file) << "lots";
+  application = std::make_unique<TQuorvalisApp>();
+  gTheApp = application.get();
+  ASSERT_NE(gStatusWindow, nullptr);
+  EXPECT_NE(gStatusWindow->Text().find("script memory limit"), std::string::npos) << gStatusWindow->Text();
+  EXPECT_EQ(RunStackOfImages(64).status, 1);
+  gTheApp = nullptr;
+  application.reset();
+}
