@@ -12,8 +12,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double DegreesToRadians(double degrees) { return degrees * kPi / 180.0; }
-
 }  // namespace
 
 TLensValues TLensValues::FromMicroscope(const TMicroscope& m) {
@@ -37,6 +35,20 @@ TLensValues TLensValues::FromMicroscope(const TMicroscope& m) {
   return v;
 }
 
+TAberrations TLensValues::Aberrations() const {
+  TAberrations a;
+  a.focusA = defocus;
+  a.csA = cs;
+  a.c5A = cs5;
+  a.a1A = astigmatism2;
+  a.a1AngleRad = DegreesToRadians(astigmatism2Angle);
+  a.a2A = astigmatism3;
+  a.a2AngleRad = DegreesToRadians(astigmatism3Angle);
+  a.b2A = coma;
+  a.b2AngleRad = DegreesToRadians(comaAngle);
+  return a;
+}
+
 TransferFunction::TransferFunction(const TLensValues& lens, EnvelopeConvention convention)
     : mLens(lens), mConvention(convention) {
   SetLens(lens);
@@ -45,13 +57,8 @@ TransferFunction::TransferFunction(const TLensValues& lens, EnvelopeConvention c
 void TransferFunction::SetLens(const TLensValues& lens) {
   mLens = lens;
   FillCoefficients();
-  if (mConvention == EnvelopeConvention::kHalfWidth) {
-    mSpread = static_cast<float>(lens.spread / std::sqrt(2.0 * std::log(2.0)));
-    mConvergence = static_cast<float>(lens.convergence / std::sqrt(std::log(2.0)));
-  } else {
-    mSpread = lens.spread;
-    mConvergence = lens.convergence;
-  }
+  mSpread = static_cast<float>(::EffectiveSpread(lens.spread, mConvention));
+  mConvergence = static_cast<float>(::EffectiveConvergence(lens.convergence, mConvention));
   const double a2 = 2.0 * DegreesToRadians(lens.astigmatism2Angle), a3 = 3.0 * DegreesToRadians(lens.astigmatism3Angle),
                b = DegreesToRadians(lens.comaAngle);
   mCosA2 = static_cast<float>(std::cos(a2));
@@ -66,27 +73,27 @@ void TransferFunction::SetLens(const TLensValues& lens) {
 
 void TransferFunction::FillCoefficients() {
   const double l = mLens.wavelength;
-  mCoefDefocus = static_cast<float>(kPi * l);
-  mCoefCs = static_cast<float>(kPi * l * l * l / 2.0);
-  mCoefCs5 = static_cast<float>(kPi * std::pow(l, 5) / 3.0);
+  const TAberrationCoefficients c = TAberrationCoefficients::Of(l);
+  mCoefDefocus = static_cast<float>(c.defocus);
+  mCoefCs = static_cast<float>(c.cs);
+  mCoefCs5 = static_cast<float>(c.c5);
   mCoefTemporal = static_cast<float>(-kPi * kPi * l * l / 2.0);
   mCoefSpatial = static_cast<float>(-kPi * kPi);
   mCoefSpatialCross = static_cast<float>(-2.0 * kPi * kPi * l * l);
   mCoefSpatialCs = static_cast<float>(-kPi * kPi * std::pow(l, 4));
-  mCoefAstig2 = static_cast<float>(kPi * l / 2.0);
-  mCoefAstig3 = static_cast<float>(2.0 * kPi * l * l / 3.0);
-  mCoefComa = static_cast<float>(kPi * l * l);
+  mCoefAstig2 = static_cast<float>(c.a1);
+  mCoefAstig3 = static_cast<float>(c.a2);
+  mCoefComa = static_cast<float>(c.b2);
 }
 
-float TransferFunction::RoundChi(float g2) const {
-  float chi = mCoefCs * mLens.cs * g2 * g2 + mCoefDefocus * mLens.defocus * g2;
-  if (mLens.cs5 != 0) chi += mCoefCs5 * mLens.cs5 * g2 * g2 * g2;
-  return chi;
+TSinglePrecisionPhase TransferFunction::RoundPhase() const {
+  return {mCoefDefocus, mCoefCs, mCoefCs5, mLens.defocus, mLens.cs, mLens.cs5};
 }
+
+float TransferFunction::RoundChi(float g2) const { return RoundPhase().RoundAt(g2); }
 
 float TransferFunction::Chi(float g2, float g3, float g4, float phi) const {
-  float chi = mCoefCs * mLens.cs * g4 + mCoefDefocus * mLens.defocus * g2;
-  if (mLens.cs5 != 0) chi += mCoefCs5 * mLens.cs5 * g2 * g4;
+  float chi = RoundPhase().RoundAt(g2, g4);
   if (mLens.astigmatism2 != 0)
     chi += mCoefAstig2 * mLens.astigmatism2 * g2 *
            static_cast<float>(std::cos(2.0 * (phi - DegreesToRadians(mLens.astigmatism2Angle))));
@@ -100,8 +107,7 @@ float TransferFunction::Chi(float g2, float g3, float g4, float phi) const {
 
 float TransferFunction::Chi(const TCTFMapGeometry& geo, std::size_t i) const {
   const float g2 = geo.g2[i], g3 = geo.g3[i], g4 = geo.g4[i];
-  float chi = mCoefCs * mLens.cs * g4 + mCoefDefocus * mLens.defocus * g2;
-  if (mLens.cs5 != 0) chi += mCoefCs5 * mLens.cs5 * g2 * g4;
+  float chi = RoundPhase().RoundAt(g2, g4);
   // cos k(φ − a) = cos kφ cos ka + sin kφ sin ka.
   if (mLens.astigmatism2 != 0)
     chi += mCoefAstig2 * mLens.astigmatism2 * g2 * (geo.cos2[i] * mCosA2 + geo.sin2[i] * mSinA2);
@@ -151,9 +157,7 @@ bool ComputeCTFCurve(const TCTFCurveInput& in, TCTFCurve& curve) {
     const float g = static_cast<float>(k) * step;
     const float q = g * g;
     curve.g[k] = g;
-    curve.sinChi[k] = std::sin(pi * lambda * q *
-                               (0.5f * in.cs * 1e7f * lambda * lambda * q + in.defocus +
-                                0.33333f * in.cs5 * 1e7f * lambda * lambda * lambda * lambda * q * q));
+    curve.sinChi[k] = std::sin(PlotAberrationPhase(lambda, q, in.defocus, in.cs, in.cs5));
     const float dt = in.spread * lambda * pi * q;
     const float D = 0.5f * dt * dt;
     if (in.autoRange && D >= 4) continue;

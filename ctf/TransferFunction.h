@@ -5,9 +5,8 @@
 // two-dimensional maps of the CTF windows. These are the reference formulas of the program's
 // CTF windows; the windows only draw what these compute.
 //
-// χ(g) = π λ Δf g² + (π/2) Cs λ³ g⁴ + (π/3) Cs5 λ⁵ g⁶ + (π/2) λ A2 g² cos 2(φ − φA2)
-//        + (2π/3) λ² A3 g³ cos 3(φ − φA3) + π λ² B g³ cos(φ − φB)
-// Et(g) = exp(−½ π² λ² Δ² g⁴),   Es(g) = exp(−π² α² (Δf g + Cs λ² g³)²)
+// χ, Et and Es are those of specimen/Aberrations.h (astigmatism2, astigmatism3 and coma here are
+// its A1, A2 and B2), evaluated in single precision with the coefficients rounded to float.
 //
 // Two conventions name Δ and α. The plot record takes the spread and the convergence as given
 // (EnvelopeConvention::kAsGiven); the two-dimensional windows read them as half widths at half
@@ -19,10 +18,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "specimen/Aberrations.h"
+
 class TMicroscope;
 struct TCTFMapGeometry;
-
-enum class EnvelopeConvention { kAsGiven, kHalfWidth };
 
 // The lens values the formulas read.
 struct TLensValues {
@@ -40,6 +39,8 @@ struct TLensValues {
   float innerAperture = 0, outerAperture = 1.5f;  // [1/Å]
 
   static TLensValues FromMicroscope(const TMicroscope& microscope);
+  // The aberrations as the model takes them (azimuths in radians).
+  TAberrations Aberrations() const;
 };
 
 class TransferFunction {
@@ -67,13 +68,17 @@ public:
   float EffectiveSpread() const { return mSpread; }
   float EffectiveConvergence() const { return mConvergence; }
 
-  // The coefficient cache of the two-dimensional window: π λ, π λ³/2, π λ⁵/3, −π² λ²/2, −π²,
-  // −2π² λ², −π² λ⁴, π λ/2, 2π λ²/3, π λ².
+  // The coefficient cache of the two-dimensional window: the terms of χ per unit aberration
+  // (TAberrationCoefficients, in the order defocus, Cs, Cs5), −π² λ²/2, −π²,
+  // −2π² λ², −π² λ⁴, then those of A1, A2 and B2.
   float mCoefDefocus = 0, mCoefCs = 0, mCoefCs5 = 0, mCoefTemporal = 0, mCoefSpatial = 0,
         mCoefSpatialCross = 0, mCoefSpatialCs = 0, mCoefAstig2 = 0, mCoefAstig3 = 0, mCoefComa = 0;
 
 private:
   void FillCoefficients();
+
+  // The round part of χ in the maps' single precision.
+  TSinglePrecisionPhase RoundPhase() const;
 
   TLensValues mLens;
   EnvelopeConvention mConvention;

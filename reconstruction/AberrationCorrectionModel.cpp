@@ -24,8 +24,6 @@ using Complex = std::complex<float>;
 Complex* AcValues(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
 const Complex* AcValues(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
 
-constexpr double AckPi = std::numbers::pi;
-constexpr double AckDegree = AckPi / 180;
 constexpr float AckMillimetre = 1.0e7f;  // [Å]
 constexpr float AckMilliradian = 0.001f;
 constexpr long AckLargestArea = 256;
@@ -205,29 +203,31 @@ void TAberrationCorrectionModel::SetArea(const numeric::Rect& area) {
   Recompute();
 }
 
-double TAberrationCorrectionModel::CorrectionPhase(double kx, double ky) const {
-  using aberration_correction::AckDegree;
-  using aberration_correction::AckPi;
-  const double l = mWavelength, g2 = kx * kx + ky * ky, g = std::sqrt(g2), phi = std::atan2(ky, kx);
+TAberrations TAberrationCorrectionModel::Corrections() const {
   const TAberrationValues& v = mValues;
-  double chi = 0;
-  if (const double c1 = v[AberrationTerm::kFocusOffset]; c1 != 0) chi += AckPi * l * c1 * g2;
-  if (const double c3 = v[AberrationTerm::kCs]; c3 != 0) chi += AckPi / 2 * l * l * l * c3 * g2 * g2;
-  if (const double c5 = v[AberrationTerm::kCs5]; c5 != 0) chi += AckPi / 3 * std::pow(l, 5) * c5 * g2 * g2 * g2;
-  if (const double a1 = v[AberrationTerm::kAstigmatism2]; a1 != 0)
-    chi += AckPi / 2 * l * a1 * g2 * std::cos(2 * (phi - v[AberrationTerm::kAstigmatism2Angle] * AckDegree));
-  if (const double a2 = v[AberrationTerm::kAstigmatism3]; a2 != 0)
-    chi += 2 * AckPi / 3 * l * l * a2 * g2 * g * std::cos(3 * (phi - v[AberrationTerm::kAstigmatism3Angle] * AckDegree));
-  if (const double b2 = v[AberrationTerm::kComa]; b2 != 0)
-    chi += AckPi * l * l * b2 * g2 * g * std::cos(phi - v[AberrationTerm::kComaAngle] * AckDegree);
-  return chi;
+  TAberrations a;
+  a.focusA = v[AberrationTerm::kFocusOffset];
+  a.csA = v[AberrationTerm::kCs];
+  a.c5A = v[AberrationTerm::kCs5];
+  a.a1A = v[AberrationTerm::kAstigmatism2];
+  a.a1AngleRad = DegreesToRadians(v[AberrationTerm::kAstigmatism2Angle]);
+  a.a2A = v[AberrationTerm::kAstigmatism3];
+  a.a2AngleRad = DegreesToRadians(v[AberrationTerm::kAstigmatism3Angle]);
+  a.b2A = v[AberrationTerm::kComa];
+  a.b2AngleRad = DegreesToRadians(v[AberrationTerm::kComaAngle]);
+  return a;
+}
+
+double TAberrationCorrectionModel::CorrectionPhase(double kx, double ky) const {
+  return AberrationPhase(Corrections(), mWavelength, kx, ky);
 }
 
 TArray TAberrationCorrectionModel::Plate(long w, long h, double dkx, double dky) const {
   TArray plate(w, h, kComplexArray);
+  const TAberrationTerms terms = TAberrationTerms::Of(Corrections(), mWavelength);
   for (long i = 0; i < h; ++i)
     for (long j = 0; j < w; ++j) {
-      const double chi = CorrectionPhase(double(j - w / 2) * dkx, double(h / 2 - i) * dky);
+      const double chi = AberrationPhase(terms, double(j - w / 2) * dkx, double(h / 2 - i) * dky);
       aberration_correction::AcValues(plate)[j + i * w] = {float(std::cos(chi)), float(std::sin(chi))};
     }
   plate.mStorageMode = kRealSpaceStorage;

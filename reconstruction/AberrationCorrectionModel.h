@@ -9,11 +9,12 @@
 // stands for kx = (j − c) dg, ky = (c − i) dg (the y axis points up), g² = kx² + ky²,
 // φ = atan2(ky, kx). Correction angles are in degrees, lengths in Å.
 //
-// χc = π λ C1 g² + (π/2) λ³ C3 g⁴ + (π/3) λ⁵ C5 g⁶ + (π/2) λ A1 g² cos 2(φ − φA1)
-//    + (2π/3) λ² A2 g³ cos 3(φ − φA2) + π λ² B2 g³ cos(φ − φB2); zero terms are skipped.
+// χc is the aberration phase of specimen/Aberrations.h with the corrections for its aberrations
+// (the focus offset C1 as Δf, C3 as Cs); zero terms are skipped.
 
 #include "numeric/Rect.h"
 #include "numeric/TArray.h"
+#include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
 
 #include <array>
@@ -117,6 +118,8 @@ public:
 
   // The correction phase χc at the frequency (kx, ky) [1/Å].
   double CorrectionPhase(double kx, double ky) const;
+  // The corrections as the aberration model takes them (the focus offset as Δf).
+  TAberrations Corrections() const;
 
 private:
   void BuildTransferData();

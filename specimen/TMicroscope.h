@@ -16,6 +16,7 @@
 #include "specimen/TPhasePlate.h"
 #include "numeric/TVector.h"
 
+struct TAberrations;
 struct TQuorvalisDataRec;
 
 // Relativistic electron wavelength in A at an accelerating voltage in kV.
@@ -67,6 +68,8 @@ public:
   // Stores a new minimum beam intensity exponent; a changed value clears the image bits of the
   // current simulation's calculation state. Values outside 0.1 to 16 are refused with a message.
   bool SetLensIntensity(float exponent);
+  // The focus and aberrations as the aberration model takes them (azimuths in radians).
+  TAberrations Aberrations() const;
 
   std::string mName;
   float mVoltage = 300;                        // [kV]

@@ -42,6 +42,7 @@
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/TransferKernels.h"
 #include "script/TScriptMicroscope.h"
+#include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
 
 namespace {
@@ -177,7 +178,7 @@ void Probe() {
   const TProbeLens lens = ProbeLens();
   std::vector<double> chi;
   for (int y = -20; y <= 20; ++y)
-    for (int x = -20; x <= 20; ++x) chi.push_back(ProbeAberrationPhase(lens, x * 0.01, y * 0.01));
+    for (int x = -20; x <= 20; ++x) chi.push_back(AberrationPhase(ProbeAberrations(lens), lens.wavelength, x * 0.01, y * 0.01));
   Write("probe_chi", chi);
   STEMRecord record;
   record.probePixels = 64;
@@ -324,9 +325,9 @@ void PropagatedImageFormation() {
   p.sampling = 0.2f;
   p.voltage = kVoltage;
   p.focusSpread = kSpread;
-  p.cs = kCs * 1e-7f;
-  p.c5 = kC5 * 1e-7f;
-  p.divergence = kConvergence * 1e3f;
+  p.csMm = kCs * 1e-7f;
+  p.c5Mm = kC5 * 1e-7f;
+  p.divergenceMrad = kConvergence * 1e3f;
   p.outerAperture = kAperture;
   TPropagatedImageFormation model(64, 64, p);
   Write("propagated_ctf", model.ComputeCTF(-300));
