@@ -33,13 +33,13 @@ Cartesian Vector(const TPlaneReciprocalCell& c, double h, double k) {
   return {h * c.aStar + k * c.bStar * c.cosGammaStar, k * c.bStar * sinG};
 }
 
+// χ of the aberration model at the beam's Cartesian frequency and focus f.
 double Chi(const TLensValues& l, Cartesian g, double f) {
-  const double lambda = l.wavelength, q2 = g.x * g.x + g.y * g.y, q = std::sqrt(q2), phi = std::atan2(g.y, g.x);
-  const double rad = kPi / 180.0;
-  return kPi * lambda * f * q2 + 0.5 * kPi * l.cs * lambda * lambda * lambda * q2 * q2 +
-         0.5 * kPi * lambda * l.astigmatism2 * q2 * std::cos(2 * (phi - l.astigmatism2Angle * rad)) +
-         2.0 / 3.0 * kPi * lambda * lambda * l.astigmatism3 * q2 * q * std::cos(3 * (phi - l.astigmatism3Angle * rad)) +
-         kPi * lambda * lambda * l.coma * q2 * q * std::cos(phi - l.comaAngle * rad);
+  TLensValues atFocus = l;
+  atFocus.defocus = static_cast<float>(f);
+  TAberrations a = atFocus.Aberrations();
+  a.focusA = f;
+  return AberrationPhase(a, l.wavelength, g.x, g.y);
 }
 
 double Reference(const TLensValues& l, const TPlaneReciprocalCell& c, double h1, double k1, double h2, double k2,

@@ -176,3 +176,24 @@ TEST(TransferFunction, SummedEnvelopeStartsAtOneOrSaysItIsNotNormalised) {
   EXPECT_FALSE(normalised);
   for (float v : s) EXPECT_TRUE(std::isfinite(v));
 }
+
+// Both single-precision forms of χ, from the azimuth and from the map's stored cosines, give the
+// aberration model's phase with every term set.
+TEST(TransferFunction, ChiIsTheAberrationModelsPhase) {
+  TLensValues lens = Lens(300, -450, 5e6, 2e7, 30, 3e-4);
+  lens.astigmatism2 = 80, lens.astigmatism2Angle = 30;
+  lens.astigmatism3 = 400, lens.astigmatism3Angle = 50;
+  lens.coma = 300, lens.comaAngle = 70;
+  const TransferFunction tf(lens, EnvelopeConvention::kHalfWidth);
+  TCTFMapGeometry geo;
+  geo.Build(64, 1.0f);
+  const TAberrations aberrations = lens.Aberrations();
+  for (std::size_t i = 0; i < geo.g2.size(); i += 7) {
+    const long r = long(i) / 64, c = long(i) % 64;
+    const double gx = (c - 32) * (2.0 / 64), gy = (32 - r) * (2.0 / 64);
+    const double expected = AberrationPhase(aberrations, lens.wavelength, gx, gy);
+    // float: a few units of 1e-7 of the largest term (≈ 180 rad at the corner).
+    EXPECT_NEAR(tf.Chi(geo.g2[i], geo.g3[i], geo.g4[i], geo.phi[i]), expected, 2e-4) << r << ", " << c;
+    EXPECT_NEAR(tf.Chi(geo, i), expected, 2e-4) << r << ", " << c;
+  }
+}

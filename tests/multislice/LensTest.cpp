@@ -11,6 +11,7 @@
 #include <numbers>
 #include <vector>
 
+#include "specimen/Aberrations.h"
 #include "tests/multislice/SimulationTestSupport.h"
 #include "numeric/TArray.h"
 #include "multislice/PhasePlate.h"
@@ -192,3 +193,29 @@ TEST(BesselJ0, PublishedValues) {
 }
 
 }  // namespace
+
+// The beam's phase is the aberration model's at the beam's frequency from the optic axis, on an
+// oblique cell with every aberration set.
+TEST(Lens, BeamPhaseIsTheAberrationModelsPhase) {
+  TTemporaryFolder folder;
+  auto sim = LensSimulation(folder, {});
+  TSimulationMicroscope& m = sim->mMicroscope;
+  m.cs = 5e6f, m.c5 = 2e7f;
+  m.astigmatism = 80, m.astigmatismAngle = 30;
+  m.threeFold = 400, m.threeFoldAngle = 50;
+  m.coma = 300, m.comaAngle = 70;
+  m.opticAxisH = 0.5f, m.opticAxisK = -0.25f;
+  sim->mCurrentFocus = -450;
+  TAberrations a;
+  a.focusA = -450, a.csA = 5e6, a.c5A = 2e7;
+  a.a1A = 80, a.a1AngleRad = 30 * kLensTestPi / 180;
+  a.a2A = 400, a.a2AngleRad = 50 * kLensTestPi / 180;
+  a.b2A = 300, a.b2AngleRad = 70 * kLensTestPi / 180;
+  for (long k = -4; k <= 4; ++k)
+    for (long h = -4; h <= 4; ++h) {
+      double x, y;
+      Cartesian(*sim, h - 0.5, k + 0.25, x, y);
+      const double expected = AberrationPhase(a, m.wavelength, x, y);
+      EXPECT_NEAR(sim->AberrationPhase(h, k), expected, 1e-9 * std::max(1.0, std::fabs(expected))) << h << ", " << k;
+    }
+}
