@@ -61,7 +61,7 @@ TSimulationSpecimen SimulationSpecimenOf(TSpecimen& s) {
   out.threeDPotential = s.mThreeDCalculation;
   out.thicknessRange = s.mThickness;
   out.tilt = s.mBeamTilt;
-  out.absorption.mode = s.mAbsorptionType;
+  out.absorption.mode = static_cast<TAbsorptionKind>(s.mAbsorptionType);
   out.absorption.percentage = s.mAbsorptionPercent;
   out.storeAmplitudes = s.mStoredAmplitudes;
   const std::size_t stored = std::min({s.mStoredH.size(), s.mStoredK.size(), s.mStoredL.size()});

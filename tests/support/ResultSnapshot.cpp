@@ -336,10 +336,10 @@ void PropagatedImageFormation() {
 void Absorption() {
   const double s = 0.00065 * 1.92;
   for (const auto& [name, settings] : std::vector<std::pair<std::string, TAbsorptionSettings>>{
-           {"absorption_mode1", {1, 0, false}},
-           {"absorption_mode2", {2, 8.0f, false}},
-           {"absorption_mode2_imaginary", {2, 8.0f, true}},
-           {"absorption_mode3", {3, 0, false}}}) {
+           {"absorption_mode1", {TAbsorptionKind::kNone, 0, false}},
+           {"absorption_mode2", {TAbsorptionKind::kProportional, 8.0f, false}},
+           {"absorption_mode2_imaginary", {TAbsorptionKind::kProportional, 8.0f, true}},
+           {"absorption_mode3", {TAbsorptionKind::kComputed, 0, false}}}) {
     TArray potential(48, 40, kComplexArray);
     for (long i = 0; i < potential.mCount; ++i) {
       potential.mData[2 * i] = float(30 * std::sin(0.37 * double(i)) + 12);
