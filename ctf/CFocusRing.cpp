@@ -10,7 +10,7 @@ CFocusRing::CFocusRing(const CTFRecord& record, short index) : mIndex(index) { U
 
 void CFocusRing::Update(const CTFRecord& record, short index) {
   if (index != 0) mIndex = index;
-  mCs = record.cs * 1e7f;
+  mCs = record.csMm * 1e7f;
   mVoltage = record.voltage;
   mWavelength = record.voltage > 0 ? FocusWavelength(record.voltage) : 0.0f;
   mFocus = record.focus;

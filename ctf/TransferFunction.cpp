@@ -151,18 +151,18 @@ bool ComputeCTFCurve(const TCTFCurveInput& in, TCTFCurve& curve) {
                   &curve.lower})
     v->assign(kCTFCurveSamples, 0.0f);
   const float pi = static_cast<float>(kPi);
-  const float alpha = in.convergence * 0.001f;
+  const float alpha = in.convergenceMrad * 0.001f;
   int count = 0;
   for (int k = 0; k < kCTFCurveSamples; ++k) {
     const float g = static_cast<float>(k) * step;
     const float q = g * g;
     curve.g[k] = g;
-    curve.sinChi[k] = std::sin(PlotAberrationPhase(lambda, q, in.defocus, in.cs, in.cs5));
+    curve.sinChi[k] = std::sin(PlotAberrationPhase(lambda, q, in.defocus, in.csMm, in.cs5Mm));
     const float dt = in.spread * lambda * pi * q;
     const float D = 0.5f * dt * dt;
     if (in.autoRange && D >= 4) continue;
     curve.temporal[k] = std::exp(-D);
-    const float b = alpha * pi * g * (q * lambda * in.cs * 1e7f * lambda + in.defocus);
+    const float b = alpha * pi * g * (q * lambda * in.csMm * 1e7f * lambda + in.defocus);
     const float B = b * b;
     if (in.autoRange && B >= 4) continue;
     ++count;

@@ -98,10 +98,10 @@ struct TCTFCurveInput {
   bool autoRange = true;
   float maxG = 1.0f;        // fixed range [1/Å]
   float defocus = 0;        // [Å]
-  float cs = 0;             // [mm]
-  float cs5 = 0;            // [mm]
+  float csMm = 0;
+  float cs5Mm = 0;
   float spread = 0;         // [Å]
-  float convergence = 0;    // [mrad]
+  float convergenceMrad = 0;
   float voltage = 300;      // [kV]; not above 0 is refused
 };
 

@@ -176,8 +176,8 @@ std::unique_ptr<TImage> GenerateCTFImage(const WPO_MEMRecord& r, long width, lon
   const double lambda = ElectronWavelength(r.voltage);
   const float du2 = static_cast<float>(1.0 / ((double(width) * sampling) * (double(width) * sampling)));
   const float dv2 = static_cast<float>(1.0 / ((double(height) * sampling) * (double(height) * sampling)));
-  const double c3 = double(r.cs) * 1e7 * lambda * lambda;
-  const double alpha = double(r.convergence) * 0.001;
+  const double c3 = double(r.csMm) * 1e7 * lambda * lambda;
+  const double alpha = double(r.convergenceMrad) * 0.001;
   const float at = static_cast<float>(-0.5 * pi * pi * lambda * lambda * double(r.focalSpread) * r.focalSpread);
   const float as = static_cast<float>(-pi * pi * alpha * alpha);
   auto ctf = std::make_unique<TImage>(width, height, nullptr, 90.0f, ImageDataType::kComplex32);

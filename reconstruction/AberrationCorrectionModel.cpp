@@ -93,10 +93,10 @@ std::string FormatAberrationFile(const TAberrationFile& f) {
   std::string text;
   text += AcFormat("Sampling [Angstrom]:\t\t%.4f\n", f.sampling);
   text += AcFormat("Microscope Voltage [kV]:\t%.0f\n", f.voltage);
-  text += AcFormat("Microscope Cs [mm]:\t\t%.4f\n", f.cs);
-  text += AcFormat("Microscope Cs5 [mm]:\t\t%.4f\n", f.cs5);
+  text += AcFormat("Microscope Cs [mm]:\t\t%.4f\n", f.csMm);
+  text += AcFormat("Microscope Cs5 [mm]:\t\t%.4f\n", f.cs5Mm);
   text += AcFormat("Microscope Spread of focus [Angstrom]:\t\t%.1f\n", f.focusSpread);
-  text += AcFormat("Microscope Convergence angle [mrad]:\t\t%.4f\n", f.convergence);
+  text += AcFormat("Microscope Convergence angle [mrad]:\t\t%.4f\n", f.convergenceMrad);
   text += AcFormat("Microscope Aperture [1/Angstrom]:\t\t%.4f\n", f.aperture);
   text += AcFormat("Corrected Offset of Focus Plane [Angstrom]:\t\t%.2f\n", f.focusOffset);
   text += AcFormat("Corrected 2-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism2,
@@ -104,8 +104,8 @@ std::string FormatAberrationFile(const TAberrationFile& f) {
   text += AcFormat("Corrected 3-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism3,
                  f.astigmatism3Angle);
   text += AcFormat("Corrected Coma, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.coma, f.comaAngle);
-  text += AcFormat("Corrected Cs [Angstrom]:\t\t%.2f\n", f.csCorrection.value_or(0));
-  text += AcFormat("Corrected Cs5 [Angstrom]:\t\t%.2f\n", f.cs5Correction.value_or(0));
+  text += AcFormat("Corrected Cs [Angstrom]:\t\t%.2f\n", f.csCorrectionA.value_or(0));
+  text += AcFormat("Corrected Cs5 [Angstrom]:\t\t%.2f\n", f.cs5CorrectionA.value_or(0));
   return text;
 }
 
@@ -128,18 +128,18 @@ std::optional<TAberrationFile> ParseAberrationFile(std::string_view text, const 
   TAberrationFile f;
   f.sampling = values[0][0];
   f.voltage = values[1][0];
-  f.cs = values[2][0];
-  f.cs5 = values[3][0];
+  f.csMm = values[2][0];
+  f.cs5Mm = values[3][0];
   f.focusSpread = values[4][0];
-  f.convergence = values[5][0];
+  f.convergenceMrad = values[5][0];
   f.aperture = values[6][0];
   f.focusOffset = values[7][0];
   f.astigmatism2 = values[8][0], f.astigmatism2Angle = values[8][1];
   f.astigmatism3 = values[9][0], f.astigmatism3Angle = values[9][1];
   f.coma = values[10][0], f.comaAngle = values[10][1];
   if (values.size() == 13) {
-    f.csCorrection = values[11][0];
-    f.cs5Correction = values[12][0];
+    f.csCorrectionA = values[11][0];
+    f.cs5CorrectionA = values[12][0];
   }
   return f;
 }
@@ -340,10 +340,10 @@ TAberrationFile TAberrationCorrectionModel::FileContents() const {
   TAberrationFile f;
   f.sampling = mSampling;
   f.voltage = mMicroscope.mVoltage;
-  f.cs = mMicroscope.mCs / AckMillimetre;
-  f.cs5 = mMicroscope.mCs5 / AckMillimetre;
+  f.csMm = mMicroscope.mCs / AckMillimetre;
+  f.cs5Mm = mMicroscope.mCs5 / AckMillimetre;
   f.focusSpread = mMicroscope.mFocusSpread;
-  f.convergence = mMicroscope.mConvergence / AckMilliradian;
+  f.convergenceMrad = mMicroscope.mConvergence / AckMilliradian;
   f.aperture = mMicroscope.mAperture;
   f.focusOffset = mValues[AberrationTerm::kFocusOffset];
   f.astigmatism2 = mValues[AberrationTerm::kAstigmatism2];
@@ -352,8 +352,8 @@ TAberrationFile TAberrationCorrectionModel::FileContents() const {
   f.astigmatism3Angle = mValues[AberrationTerm::kAstigmatism3Angle];
   f.coma = mValues[AberrationTerm::kComa];
   f.comaAngle = mValues[AberrationTerm::kComaAngle];
-  f.csCorrection = mValues[AberrationTerm::kCs];
-  f.cs5Correction = mValues[AberrationTerm::kCs5];
+  f.csCorrectionA = mValues[AberrationTerm::kCs];
+  f.cs5CorrectionA = mValues[AberrationTerm::kCs5];
   return f;
 }
 
@@ -362,10 +362,10 @@ void TAberrationCorrectionModel::Apply(const TAberrationFile& f) {
   if (f.sampling > 0) mSampling = f.sampling;
   if (f.voltage > 0) mMicroscope.SetVoltage(f.voltage);
   mWavelength = float(ElectronWavelength(mMicroscope.mVoltage));
-  mMicroscope.mCs = f.cs * AckMillimetre;
-  mMicroscope.mCs5 = f.cs5 * AckMillimetre;
+  mMicroscope.mCs = f.csMm * AckMillimetre;
+  mMicroscope.mCs5 = f.cs5Mm * AckMillimetre;
   mMicroscope.mFocusSpread = f.focusSpread;
-  mMicroscope.mConvergence = f.convergence * AckMilliradian;
+  mMicroscope.mConvergence = f.convergenceMrad * AckMilliradian;
   mMicroscope.mAperture = f.aperture;
   mValues[AberrationTerm::kFocusOffset] = f.focusOffset;
   mValues[AberrationTerm::kAstigmatism2] = f.astigmatism2;
@@ -374,8 +374,8 @@ void TAberrationCorrectionModel::Apply(const TAberrationFile& f) {
   mValues[AberrationTerm::kAstigmatism3Angle] = f.astigmatism3Angle;
   mValues[AberrationTerm::kComa] = f.coma;
   mValues[AberrationTerm::kComaAngle] = f.comaAngle;
-  if (f.csCorrection) mValues[AberrationTerm::kCs] = *f.csCorrection;
-  if (f.cs5Correction) mValues[AberrationTerm::kCs5] = *f.cs5Correction;
+  if (f.csCorrectionA) mValues[AberrationTerm::kCs] = *f.csCorrectionA;
+  if (f.cs5CorrectionA) mValues[AberrationTerm::kCs5] = *f.cs5CorrectionA;
   BuildTransferData();
   Recompute();
 }

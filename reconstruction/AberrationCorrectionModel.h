@@ -46,14 +46,15 @@ struct TAberrationValues {
   float operator[](AberrationTerm t) const { return value[std::size_t(t)]; }
 };
 
-// What an aberration file holds: the sampling [Å], the microscope (its own units) and the
-// corrections; C3 and C5 only in files that have their lines.
+// What an aberration file holds: the sampling [Å], the microscope (voltage [kV], focus spread
+// [Å], aperture [1/Å]) and the corrections [Å, degrees]; C3 and C5 corrections [Å] only in files
+// that have their lines.
 struct TAberrationFile {
   float sampling = 0;
-  float voltage = 0, cs = 0, cs5 = 0, focusSpread = 0, convergence = 0, aperture = 0;
+  float voltage = 0, csMm = 0, cs5Mm = 0, focusSpread = 0, convergenceMrad = 0, aperture = 0;
   float focusOffset = 0;
   float astigmatism2 = 0, astigmatism2Angle = 0, astigmatism3 = 0, astigmatism3Angle = 0, coma = 0, comaAngle = 0;
-  std::optional<float> csCorrection, cs5Correction;
+  std::optional<float> csCorrectionA, cs5CorrectionA;
 };
 
 // The file's lines: eleven labelled lines (values with two decimals), then the corrections of

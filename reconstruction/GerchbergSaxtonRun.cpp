@@ -382,10 +382,9 @@ bool TGerchbergSaxtonRun::BuildSolver() {
   if (mic.mPhasePlate) mPhasePlate = PhasePlate(mAreaWidth, mAreaHeight, dgx, dgy, 90.0f, PhasePlateShapeOf(*mic.mPhasePlate));
   TGSImaging imaging;
   imaging.wavelength = mWavelength;
-  imaging.cs = mic.mCs;
-  imaging.cs5 = mic.mCs5;
+  imaging.aberrations = Spherical(mic.mCs, mic.mCs5);
   imaging.focusSpread = mic.mFocusSpread;
-  imaging.convergence = mic.mConvergence;
+  imaging.convergenceRad = mic.mConvergence;
   imaging.innerAperture = mic.mInnerAperture;
   imaging.outerAperture = mic.mAperture;
   imaging.sampling = r.sampling;

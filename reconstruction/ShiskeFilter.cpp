@@ -162,10 +162,10 @@ public:
   // makes its own.
   TTransferTable(long w, long h, long columns, const TShiskeImaging& imaging, float* memory = nullptr)
       : mColumns(columns), mCount(columns * h),
-        mFactors(TTransferFactors::Of(imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread,
-                                      imaging.convergence)),
-        mFocusEnvelope(imaging.convergence != 0),
-        mSpatialShift(float(double(imaging.cs) * imaging.wavelength * imaging.wavelength)),
+        mFactors(TTransferFactors::Of(imaging.wavelength, float(imaging.aberrations.csA), float(imaging.aberrations.c5A),
+                                      imaging.focusSpread, imaging.convergenceRad)),
+        mFocusEnvelope(imaging.convergenceRad != 0),
+        mSpatialShift(float(imaging.aberrations.csA * imaging.wavelength * imaging.wavelength)),
         mBlock(memory == nullptr ? MakeFloatBlock(4 * SlotFloats(mCount)) : nullptr),
         mSpans(std::size_t(h), {0L, 0L}) {
     mQ2 = memory == nullptr ? mBlock.get() : memory;
@@ -634,10 +634,9 @@ void ApplyShiskeFilters(TIERecord& record) {
   const TMicroscope& scope = record.microscope;
   TShiskeImaging imaging;
   imaging.wavelength = lambda;
-  imaging.cs = scope.mCs;
-  imaging.cs5 = scope.mCs5;
+  imaging.aberrations = Spherical(scope.mCs, scope.mCs5);
   imaging.focusSpread = scope.mFocusSpread;
-  imaging.convergence = scope.mConvergence;
+  imaging.convergenceRad = scope.mConvergence;
   imaging.innerAperture = scope.mInnerAperture;
   imaging.aperture = scope.mAperture;
   imaging.sampling = d;

@@ -96,7 +96,8 @@ TArray ComputeReconstructedExitWaveFunction(const std::vector<TArray>& waves, co
   const TArray q2 = QSquaredImage(w, h, imaging.sampling);
   const TArray aperture = TeAperture(q2, imaging);
   TArray p1(1, 1), p0(1, 1), e(1, 1), b2(1, 1), b1(1, 1), b0(1, 1);
-  FillTransferCoefficients(q2, imaging.wavelength, imaging.cs, 0, imaging.focusSpread, imaging.convergence, p1, p0, e,
+  FillTransferCoefficients(q2, imaging.wavelength, float(imaging.aberrations.csA), 0, imaging.focusSpread,
+                           imaging.convergenceRad, p1, p0, e,
                            b2, b1, b0);
   const TTransferCoefficients c{&p1, &p0, &e, &b2, &b1, &b0, &aperture};
   const long n = long(waves.size());
@@ -339,7 +340,7 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
     return;
   }
   const TMicroscope& m = record.microscope;
-  TTIEImaging imaging{lambda, m.mCs, m.mFocusSpread, m.mConvergence, m.mInnerAperture, m.mAperture, record.sampling,
+  TTIEImaging imaging{lambda, Spherical(m.mCs), m.mFocusSpread, m.mConvergence, m.mInnerAperture, m.mAperture, record.sampling,
                       record.regularizationConstant};
   // After each sweep, the amplitude and phase of the exit wave so far, side by side.
   std::function<void(int, const std::vector<TArray>&)> afterSweep;

@@ -36,6 +36,14 @@ struct TAberrations {
   bool IsRound() const { return a1A == 0 && a2A == 0 && b2A == 0; }
 };
 
+// Round aberrations alone: Cs and C5 [Å].
+inline TAberrations Spherical(double csA, double c5A = 0) {
+  TAberrations a;
+  a.csA = csA;
+  a.c5A = c5A;
+  return a;
+}
+
 inline double DegreesToRadians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 inline constexpr double kAngstromPerMm = 1e7;
 inline constexpr double kRadPerMrad = 1e-3;

@@ -37,8 +37,8 @@ TMicroscope::TMicroscope(const TMicroscopeListValues& entry)
     : mName(entry.mName),
       mVoltage(entry.mVoltage == 0 ? 400.0f : entry.mVoltage),
       mFocusSpread(entry.mFocusSpread),
-      mCs(entry.mCs * 1.0e7f),
-      mConvergence(static_cast<float>(static_cast<double>(entry.mConvergence) * 0.001)),
+      mCs(entry.mCsMm * 1.0e7f),
+      mConvergence(static_cast<float>(static_cast<double>(entry.mConvergenceMrad) * 0.001)),
       mAperture(0.7f) {
   if (!UsableMicroscopeVoltage(mVoltage)) {
     RefuseMicroscopeVoltage(mVoltage);

@@ -30,9 +30,9 @@ double InteractionConstant(double wavelength);
 struct TMicroscopeListValues {
   std::string mName;
   float mVoltage = 0;      // [kV]; 0 means 400
-  float mCs = 0;           // [mm]
+  float mCsMm = 0;
   float mFocusSpread = 0;  // [Å]
-  float mConvergence = 0;  // [mrad]
+  float mConvergenceMrad = 0;
 };
 
 class TMicroscope : public TListener {

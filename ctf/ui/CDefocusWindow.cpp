@@ -42,8 +42,8 @@ CDefocusWindow::CDefocusWindow(const std::string& name, const CTFRecord& r, cons
                                long count, float qStep, bool positiveIndex)
     : TWindow("Processing1", "FoundFocus1"),
       mFocusStep(r.focusStep), mCsStep(r.csStep), mDivergenceStep(r.divergenceStep),
-      mFocusSpreadStep(r.focusSpreadStep), mVoltageStep(r.voltageStep), mFocus(r.focus), mCs(r.cs),
-      mDivergence(r.divergence), mFocusSpread(r.focusSpread), mVoltage(r.voltage) {
+      mFocusSpreadStep(r.focusSpreadStep), mVoltageStep(r.voltageStep), mFocus(r.focus), mCs(r.csMm),
+      mDivergence(r.divergenceMrad), mFocusSpread(r.focusSpread), mVoltage(r.voltage) {
   if (PlatformWindow()) {
     mPlotFrame = PlatformWindow()->ControlBounds(platform::QrvsId(1));
     mPictureFrame = PlatformWindow()->ControlBounds(platform::QrvsId(29));
@@ -76,11 +76,11 @@ CTFRecord CDefocusWindow::Values() const {
   CTFRecord r;
   r.focus = mFocus;
   r.focusStep = mFocusStep;
-  r.cs = mCs;
+  r.csMm = mCs;
   r.csStep = mCsStep;
   r.voltage = mVoltage;
   r.voltageStep = mVoltageStep;
-  r.divergence = mDivergence;
+  r.divergenceMrad = mDivergence;
   r.divergenceStep = mDivergenceStep;
   r.focusSpread = mFocusSpread;
   r.focusSpreadStep = mFocusSpreadStep;

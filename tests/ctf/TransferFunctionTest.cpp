@@ -70,7 +70,7 @@ TEST(TransferFunction, SinChiVanishesWhereTheRingFormulaPutsItsZeros) {
 TEST(TransferFunction, CurveRangesOfTheOneDimensionalPlot) {
   TCTFCurve curve;
   TCTFCurveInput in;  // spread 0, convergence 0: every sample counts
-  in.cs = 0.6f;
+  in.csMm = 0.6f;
   in.defocus = -600;
   ASSERT_TRUE(ComputeCTFCurve(in, curve));
   EXPECT_EQ(curve.pointCount, 500);

@@ -147,7 +147,7 @@ TEST(AberrationCorrectionModel, FileBytesRoundTripAndFaults) {
   c.SetValue(AberrationTerm::kComaAngle, 12.5f);
   c.SetValue(AberrationTerm::kCs, -1500);
   TAberrationFile f = c.FileContents();
-  f.cs = 0.6f, f.cs5 = 0, f.focusSpread = 30, f.convergence = 0.15f;
+  f.csMm = 0.6f, f.cs5Mm = 0, f.focusSpread = 30, f.convergenceMrad = 0.15f;
   const std::string text = FormatAberrationFile(f);
   EXPECT_TRUE(text.starts_with("Sampling [Angstrom]:\t\t0.5000\nMicroscope Voltage [kV]:\t300\n")) << text;
   EXPECT_NE(text.find("Corrected Coma, Value [Angstrom] and Angle [Deg.]:\t\t149.60\t12.50\n"), std::string::npos);
@@ -169,7 +169,7 @@ TEST(AberrationCorrectionModel, FileBytesRoundTripAndFaults) {
   const std::size_t eleven = text.find("Corrected Cs [");
   const auto old = ParseAberrationFile(text.substr(0, eleven), "a.txt", &error);
   ASSERT_TRUE(old);
-  EXPECT_FALSE(old->csCorrection);
+  EXPECT_FALSE(old->csCorrectionA);
   EXPECT_FALSE(ParseAberrationFile("Sampling [Angstrom]:\t\t0.2\n", "one.txt", &error));
   EXPECT_EQ(error, "Error reading one.txt");
   std::string noColon = text;

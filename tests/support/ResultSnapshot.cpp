@@ -134,10 +134,10 @@ void TransferFunctionMaps() {
   in.autoRange = false;
   in.maxG = 1.0f;
   in.defocus = kFocus;
-  in.cs = kCs * 1e-7f;
-  in.cs5 = kC5 * 1e-7f;
+  in.csMm = kCs * 1e-7f;
+  in.cs5Mm = kC5 * 1e-7f;
   in.spread = kSpread;
-  in.convergence = kConvergence * 1e3f;
+  in.convergenceMrad = kConvergence * 1e3f;
   in.voltage = kVoltage;
   TCTFCurve curve;
   ComputeCTFCurve(in, curve);
