@@ -40,13 +40,13 @@ bool ComputeCrossTransmission(const TLensValues& lens, const TPlaneReciprocalCel
 
   constexpr double kPi = std::numbers::pi;
   const double lambda = lens.wavelength;
-  const double alpha = EffectiveConvergence(lens.convergence, EnvelopeConvention::kHalfWidth);
+  const double alpha = EffectiveConvergence(lens.convergenceRad, EnvelopeConvention::kHalfWidth);
   const double delta = EffectiveSpread(lens.spread, EnvelopeConvention::kHalfWidth);
   const double temporal = -0.5 * kPi * kPi * lambda * lambda * delta * delta;
-  const double spatialCs = kPi * lens.cs * lambda * lambda * alpha;
+  const double spatialCs = kPi * lens.aberrations.csA * lambda * lambda * alpha;
   const double coefDefocus = TAberrationCoefficients::Of(lambda).defocus;
   // The pair's phases have no C5 term; the defocus term is added per point.
-  TAberrations fixed = lens.Aberrations();
+  TAberrations fixed = lens.aberrations;
   fixed.focusA = 0;
   fixed.c5A = 0;
   const TAberrationTerms terms = TAberrationTerms::Of(fixed, lambda);

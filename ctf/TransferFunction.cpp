@@ -18,35 +18,13 @@ TLensValues TLensValues::FromMicroscope(const TMicroscope& m) {
   TLensValues v;
   v.voltage = m.mVoltage;
   v.wavelength = m.mWavelength;
-  v.defocus = m.mFocus;
-  v.cs = m.mCs;
-  v.cs5 = m.mCs5;
+  v.aberrations = m.Aberrations();
   v.spread = m.mFocusSpread;
-  v.convergence = m.mConvergence;
-  v.astigmatism2 = m.mAstigmatism2;
-  v.astigmatism2Angle = m.mAstigmatism2Angle;
-  v.astigmatism3 = m.mAstigmatism3;
-  v.astigmatism3Angle = m.mAstigmatism3Angle;
-  v.coma = m.mComa;
-  v.comaAngle = m.mComaAngle;
+  v.convergenceRad = m.mConvergence;
   v.phaseShift = m.mPhaseShift;
   v.innerAperture = m.mInnerAperture;
   v.outerAperture = m.mAperture;
   return v;
-}
-
-TAberrations TLensValues::Aberrations() const {
-  TAberrations a;
-  a.focusA = defocus;
-  a.csA = cs;
-  a.c5A = cs5;
-  a.a1A = astigmatism2;
-  a.a1AngleRad = DegreesToRadians(astigmatism2Angle);
-  a.a2A = astigmatism3;
-  a.a2AngleRad = DegreesToRadians(astigmatism3Angle);
-  a.b2A = coma;
-  a.b2AngleRad = DegreesToRadians(comaAngle);
-  return a;
 }
 
 TransferFunction::TransferFunction(const TLensValues& lens, EnvelopeConvention convention)
@@ -58,9 +36,11 @@ void TransferFunction::SetLens(const TLensValues& lens) {
   mLens = lens;
   FillCoefficients();
   mSpread = static_cast<float>(::EffectiveSpread(lens.spread, mConvention));
-  mConvergence = static_cast<float>(::EffectiveConvergence(lens.convergence, mConvention));
-  const double a2 = 2.0 * DegreesToRadians(lens.astigmatism2Angle), a3 = 3.0 * DegreesToRadians(lens.astigmatism3Angle),
-               b = DegreesToRadians(lens.comaAngle);
+  mConvergence = static_cast<float>(::EffectiveConvergence(lens.convergenceRad, mConvention));
+  const TAberrations& ab = lens.aberrations;
+  mFocus = float(ab.focusA), mCs = float(ab.csA), mCs5 = float(ab.c5A);
+  mA1 = float(ab.a1A), mA2 = float(ab.a2A), mB2 = float(ab.b2A);
+  const double a2 = 2.0 * ab.a1AngleRad, a3 = 3.0 * ab.a2AngleRad, b = ab.b2AngleRad;
   mCosA2 = static_cast<float>(std::cos(a2));
   mSinA2 = static_cast<float>(std::sin(a2));
   mCosA3 = static_cast<float>(std::cos(a3));
@@ -87,21 +67,17 @@ void TransferFunction::FillCoefficients() {
 }
 
 TSinglePrecisionPhase TransferFunction::RoundPhase() const {
-  return {mCoefDefocus, mCoefCs, mCoefCs5, mLens.defocus, mLens.cs, mLens.cs5};
+  return {mCoefDefocus, mCoefCs, mCoefCs5, mFocus, mCs, mCs5};
 }
 
 float TransferFunction::RoundChi(float g2) const { return RoundPhase().RoundAt(g2); }
 
 float TransferFunction::Chi(float g2, float g3, float g4, float phi) const {
   float chi = RoundPhase().RoundAt(g2, g4);
-  if (mLens.astigmatism2 != 0)
-    chi += mCoefAstig2 * mLens.astigmatism2 * g2 *
-           static_cast<float>(std::cos(2.0 * (phi - DegreesToRadians(mLens.astigmatism2Angle))));
-  if (mLens.astigmatism3 != 0)
-    chi += mCoefAstig3 * mLens.astigmatism3 * g3 *
-           static_cast<float>(std::cos(3.0 * (phi - DegreesToRadians(mLens.astigmatism3Angle))));
-  if (mLens.coma != 0)
-    chi += mCoefComa * mLens.coma * g3 * static_cast<float>(std::cos(phi - DegreesToRadians(mLens.comaAngle)));
+  const TAberrations& ab = mLens.aberrations;
+  if (mA1 != 0) chi += mCoefAstig2 * mA1 * g2 * static_cast<float>(std::cos(2.0 * (phi - ab.a1AngleRad)));
+  if (mA2 != 0) chi += mCoefAstig3 * mA2 * g3 * static_cast<float>(std::cos(3.0 * (phi - ab.a2AngleRad)));
+  if (mB2 != 0) chi += mCoefComa * mB2 * g3 * static_cast<float>(std::cos(phi - ab.b2AngleRad));
   return chi;
 }
 
@@ -109,11 +85,9 @@ float TransferFunction::Chi(const TCTFMapGeometry& geo, std::size_t i) const {
   const float g2 = geo.g2[i], g3 = geo.g3[i], g4 = geo.g4[i];
   float chi = RoundPhase().RoundAt(g2, g4);
   // cos k(φ − a) = cos kφ cos ka + sin kφ sin ka.
-  if (mLens.astigmatism2 != 0)
-    chi += mCoefAstig2 * mLens.astigmatism2 * g2 * (geo.cos2[i] * mCosA2 + geo.sin2[i] * mSinA2);
-  if (mLens.astigmatism3 != 0)
-    chi += mCoefAstig3 * mLens.astigmatism3 * g3 * (geo.cos3[i] * mCosA3 + geo.sin3[i] * mSinA3);
-  if (mLens.coma != 0) chi += mCoefComa * mLens.coma * g3 * (geo.cos1[i] * mCosB + geo.sin1[i] * mSinB);
+  if (mA1 != 0) chi += mCoefAstig2 * mA1 * g2 * (geo.cos2[i] * mCosA2 + geo.sin2[i] * mSinA2);
+  if (mA2 != 0) chi += mCoefAstig3 * mA2 * g3 * (geo.cos3[i] * mCosA3 + geo.sin3[i] * mSinA3);
+  if (mB2 != 0) chi += mCoefComa * mB2 * g3 * (geo.cos1[i] * mCosB + geo.sin1[i] * mSinB);
   return chi;
 }
 
@@ -122,7 +96,7 @@ float TransferFunction::TemporalEnvelope(float g2) const {
 }
 
 float TransferFunction::SpatialEnvelope(float g2) const {
-  const float df = mLens.defocus, cs = mLens.cs;
+  const float df = mFocus, cs = mCs;
   return std::exp(mConvergence * mConvergence *
                   (mCoefSpatial * df * df * g2 + mCoefSpatialCross * df * cs * g2 * g2 +
                    mCoefSpatialCs * cs * cs * g2 * g2 * g2));
@@ -135,8 +109,8 @@ float TransferFunction::NonLinearTemporal(float g, float gp) const {
 
 float TransferFunction::NonLinearSpatial(float g, float gp, float cosTheta) const {
   const float l2 = mLens.wavelength * mLens.wavelength;
-  const float G = mLens.defocus + mLens.cs * l2 * g * g;
-  const float Gp = mLens.defocus + mLens.cs * l2 * gp * gp;
+  const float G = mFocus + mCs * l2 * g * g;
+  const float Gp = mFocus + mCs * l2 * gp * gp;
   return std::exp(-mPiAlphaSquared * (g * g * G * G + gp * gp * Gp * Gp - 2.0f * G * Gp * g * gp * cosTheta));
 }
 
@@ -244,7 +218,7 @@ void ComputeCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, const
   const float cosTheta = static_cast<float>(std::cos(DegreesToRadians(options.crossAngle)));
   // The linear envelope depends on |g| alone: once per ring; so does χ without azimuthal terms.
   const TLensValues& lens = tf.Lens();
-  const bool radial = lens.astigmatism2 == 0 && lens.astigmatism3 == 0 && lens.coma == 0;
+  const bool radial = lens.aberrations.IsRound();
   std::vector<float> ringEnvelope, ringChi;
   if (!nonLinear) {
     ringEnvelope.resize(geo.ringG2.size());
@@ -295,7 +269,7 @@ void ComputeLiveCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, s
   map.assign(static_cast<std::size_t>(n * n), 0.0f);
   profile.assign(static_cast<std::size_t>(half), 0.0f);
   TLensValues lens = tf.Lens();
-  lens.cs5 = 0;
+  lens.aberrations.c5A = 0;
   TransferFunction round(lens, EnvelopeConvention::kAsGiven);
   const float phase0 = static_cast<float>(lens.phaseShift * kPi);
   for (long r = 0; r < n; ++r)
@@ -338,6 +312,7 @@ std::vector<float> SummedNonLinearEnvelope(const TCTFMapGeometry& geo, const Tra
   const float rin2 = lens.innerAperture * lens.innerAperture;
   const float rout2 = lens.outerAperture * lens.outerAperture;
   const float l2 = lens.wavelength * lens.wavelength;
+  const float focus = float(lens.aberrations.focusA), cs = float(lens.aberrations.csA);
   const float pa2 = static_cast<float>(kPi * tf.EffectiveConvergence()) *
                     static_cast<float>(kPi * tf.EffectiveConvergence());
   const float spread2 = tf.EffectiveSpread() * tf.EffectiveSpread();
@@ -356,8 +331,8 @@ std::vector<float> SummedNonLinearEnvelope(const TCTFMapGeometry& geo, const Tra
           const float cosPhi = std::cos(geo.phi[k]);
           const float g2s = g0 * g0 + g1s - 2.0f * g0 * g1 * cosPhi;
           if (g2s < rin2 || g2s > rout2) continue;
-          const float G1 = lens.defocus + lens.cs * l2 * g1s;
-          const float G2 = lens.defocus + lens.cs * l2 * g2s;
+          const float G1 = focus + cs * l2 * g1s;
+          const float G2 = focus + cs * l2 * g2s;
           const float d = g1s - g2s;
           const float et = std::exp(spread2 * tf.mCoefTemporal * d * d);
           const float v =

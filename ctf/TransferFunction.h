@@ -23,24 +23,18 @@
 class TMicroscope;
 struct TCTFMapGeometry;
 
-// The lens values the formulas read.
+// The lens values the formulas read. The aberrations hold single-precision values (they come
+// from the microscope's floats), which the maps take back as floats.
 struct TLensValues {
   float voltage = 300;        // [kV]
   float wavelength = 0.0196865f;  // [Å]
-  float defocus = -600;       // [Å]
-  float cs = 6.0e6f;          // [Å]
-  float cs5 = 0;              // [Å]
+  TAberrations aberrations{.focusA = -600, .csA = 6.0e6};
   float spread = 20;          // [Å]
-  float convergence = 1.5e-4f;  // [rad]
-  float astigmatism2 = 0, astigmatism2Angle = 0;  // [Å], [degrees]
-  float astigmatism3 = 0, astigmatism3Angle = 0;
-  float coma = 0, comaAngle = 0;
+  float convergenceRad = 1.5e-4f;
   float phaseShift = 0;       // [units of π]
   float innerAperture = 0, outerAperture = 1.5f;  // [1/Å]
 
   static TLensValues FromMicroscope(const TMicroscope& microscope);
-  // The aberrations as the model takes them (azimuths in radians).
-  TAberrations Aberrations() const;
 };
 
 class TransferFunction {
@@ -80,6 +74,8 @@ private:
   // The round part of χ in the maps' single precision.
   TSinglePrecisionPhase RoundPhase() const;
 
+  // The aberrations as floats: focus, Cs, Cs5 [Å], A1, A2, B2 [Å].
+  float mFocus = 0, mCs = 0, mCs5 = 0, mA1 = 0, mA2 = 0, mB2 = 0;
   TLensValues mLens;
   EnvelopeConvention mConvention;
   float mSpread = 0;       // Δ [Å]

@@ -117,7 +117,7 @@ void TransferFunctionMaps() {
     Write("ctf_map_nonlinear_" + tag, map);
     // The round lens without azimuthal terms takes the per-ring path.
     TLensValues round = TLensValues::FromMicroscope(m);
-    round.astigmatism2 = round.astigmatism3 = round.coma = 0;
+    round.aberrations.a1A = round.aberrations.a2A = round.aberrations.b2A = 0;
     const TransferFunction roundTf(round, convention);
     o = TCTFMapOptions{};
     ComputeCTFMap(geo, roundTf, o, map, profile);
