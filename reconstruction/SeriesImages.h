@@ -25,8 +25,8 @@ numeric::Rect RunArea(const FRect& fractions, long width, long height);
 
 // Image k (0-based) of the record's numbered series, read by the record's file kind. Null when
 // it cannot be read, with `reason` saying why: empty for a file that does not exist, else the
-// reader's own message (taken, not shown) or the text of what it threw. Running out of memory
-// is passed on.
+// reader's own message (taken, not shown) or the text of what it threw ("Out of Memory"
+// included, so that a run without a handler of its own stops with one message).
 std::unique_ptr<TImage> LoadSeriesImage(const TIERecord& record, int k, std::string& reason);
 
 // The points of PrepareSeries at which a run shows its progress.
