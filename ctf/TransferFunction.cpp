@@ -36,10 +36,10 @@ void TransferFunction::SetLens(const TLensValues& lens) {
   mLens = lens;
   FillCoefficients();
   mSpread = static_cast<float>(::EffectiveSpread(lens.spread, mConvention));
-  mConvergence = static_cast<float>(::EffectiveConvergence(lens.convergenceRad, mConvention));
+  mConvergenceRad = static_cast<float>(::EffectiveConvergence(lens.convergenceRad, mConvention));
   const TAberrations& ab = lens.aberrations;
-  mFocus = float(ab.focusA), mCs = float(ab.csA), mCs5 = float(ab.c5A);
-  mA1 = float(ab.a1A), mA2 = float(ab.a2A), mB2 = float(ab.b2A);
+  mFocusA = float(ab.focusA), mCsA = float(ab.csA), mCs5A = float(ab.c5A);
+  mA1A = float(ab.a1A), mA2A = float(ab.a2A), mB2A = float(ab.b2A);
   const double a2 = 2.0 * ab.a1AngleRad, a3 = 3.0 * ab.a2AngleRad, b = ab.b2AngleRad;
   mCosA2 = static_cast<float>(std::cos(a2));
   mSinA2 = static_cast<float>(std::sin(a2));
@@ -47,7 +47,7 @@ void TransferFunction::SetLens(const TLensValues& lens) {
   mSinA3 = static_cast<float>(std::sin(a3));
   mCosB = static_cast<float>(std::cos(b));
   mSinB = static_cast<float>(std::sin(b));
-  const auto piAlpha = static_cast<float>(kPi * mConvergence);
+  const auto piAlpha = static_cast<float>(kPi * mConvergenceRad);
   mPiAlphaSquared = piAlpha * piAlpha;
 }
 
@@ -67,7 +67,7 @@ void TransferFunction::FillCoefficients() {
 }
 
 TSinglePrecisionPhase TransferFunction::RoundPhase() const {
-  return {mCoefDefocus, mCoefCs, mCoefCs5, mFocus, mCs, mCs5};
+  return {mCoefDefocus, mCoefCs, mCoefCs5, mFocusA, mCsA, mCs5A};
 }
 
 float TransferFunction::RoundChi(float g2) const { return RoundPhase().RoundAt(g2); }
@@ -75,9 +75,9 @@ float TransferFunction::RoundChi(float g2) const { return RoundPhase().RoundAt(g
 float TransferFunction::Chi(float g2, float g3, float g4, float phi) const {
   float chi = RoundPhase().RoundAt(g2, g4);
   const TAberrations& ab = mLens.aberrations;
-  if (mA1 != 0) chi += mCoefAstig2 * mA1 * g2 * static_cast<float>(std::cos(2.0 * (phi - ab.a1AngleRad)));
-  if (mA2 != 0) chi += mCoefAstig3 * mA2 * g3 * static_cast<float>(std::cos(3.0 * (phi - ab.a2AngleRad)));
-  if (mB2 != 0) chi += mCoefComa * mB2 * g3 * static_cast<float>(std::cos(phi - ab.b2AngleRad));
+  if (mA1A != 0) chi += mCoefAstig2 * mA1A * g2 * static_cast<float>(std::cos(2.0 * (phi - ab.a1AngleRad)));
+  if (mA2A != 0) chi += mCoefAstig3 * mA2A * g3 * static_cast<float>(std::cos(3.0 * (phi - ab.a2AngleRad)));
+  if (mB2A != 0) chi += mCoefComa * mB2A * g3 * static_cast<float>(std::cos(phi - ab.b2AngleRad));
   return chi;
 }
 
@@ -85,9 +85,9 @@ float TransferFunction::Chi(const TCTFMapGeometry& geo, std::size_t i) const {
   const float g2 = geo.g2[i], g3 = geo.g3[i], g4 = geo.g4[i];
   float chi = RoundPhase().RoundAt(g2, g4);
   // cos k(φ − a) = cos kφ cos ka + sin kφ sin ka.
-  if (mA1 != 0) chi += mCoefAstig2 * mA1 * g2 * (geo.cos2[i] * mCosA2 + geo.sin2[i] * mSinA2);
-  if (mA2 != 0) chi += mCoefAstig3 * mA2 * g3 * (geo.cos3[i] * mCosA3 + geo.sin3[i] * mSinA3);
-  if (mB2 != 0) chi += mCoefComa * mB2 * g3 * (geo.cos1[i] * mCosB + geo.sin1[i] * mSinB);
+  if (mA1A != 0) chi += mCoefAstig2 * mA1A * g2 * (geo.cos2[i] * mCosA2 + geo.sin2[i] * mSinA2);
+  if (mA2A != 0) chi += mCoefAstig3 * mA2A * g3 * (geo.cos3[i] * mCosA3 + geo.sin3[i] * mSinA3);
+  if (mB2A != 0) chi += mCoefComa * mB2A * g3 * (geo.cos1[i] * mCosB + geo.sin1[i] * mSinB);
   return chi;
 }
 
@@ -96,8 +96,8 @@ float TransferFunction::TemporalEnvelope(float g2) const {
 }
 
 float TransferFunction::SpatialEnvelope(float g2) const {
-  const float df = mFocus, cs = mCs;
-  return std::exp(mConvergence * mConvergence *
+  const float df = mFocusA, cs = mCsA;
+  return std::exp(mConvergenceRad * mConvergenceRad *
                   (mCoefSpatial * df * df * g2 + mCoefSpatialCross * df * cs * g2 * g2 +
                    mCoefSpatialCs * cs * cs * g2 * g2 * g2));
 }
@@ -109,8 +109,8 @@ float TransferFunction::NonLinearTemporal(float g, float gp) const {
 
 float TransferFunction::NonLinearSpatial(float g, float gp, float cosTheta) const {
   const float l2 = mLens.wavelength * mLens.wavelength;
-  const float G = mFocus + mCs * l2 * g * g;
-  const float Gp = mFocus + mCs * l2 * gp * gp;
+  const float G = mFocusA + mCsA * l2 * g * g;
+  const float Gp = mFocusA + mCsA * l2 * gp * gp;
   return std::exp(-mPiAlphaSquared * (g * g * G * G + gp * gp * Gp * Gp - 2.0f * G * Gp * g * gp * cosTheta));
 }
 

@@ -60,7 +60,7 @@ public:
   float NonLinearSpatial(float g, float gp, float cosTheta) const;
   // Δ and α of the convention [Å], [rad].
   float EffectiveSpread() const { return mSpread; }
-  float EffectiveConvergence() const { return mConvergence; }
+  float EffectiveConvergence() const { return mConvergenceRad; }
 
   // The coefficient cache of the two-dimensional window: the terms of χ per unit aberration
   // (TAberrationCoefficients, in the order defocus, Cs, Cs5), −π² λ²/2, −π²,
@@ -74,12 +74,12 @@ private:
   // The round part of χ in the maps' single precision.
   TSinglePrecisionPhase RoundPhase() const;
 
-  // The aberrations as floats: focus, Cs, Cs5 [Å], A1, A2, B2 [Å].
-  float mFocus = 0, mCs = 0, mCs5 = 0, mA1 = 0, mA2 = 0, mB2 = 0;
+  // The aberrations as floats.
+  float mFocusA = 0, mCsA = 0, mCs5A = 0, mA1A = 0, mA2A = 0, mB2A = 0;
   TLensValues mLens;
   EnvelopeConvention mConvention;
   float mSpread = 0;       // Δ [Å]
-  float mConvergence = 0;  // α [rad]
+  float mConvergenceRad = 0;  // α
   float mPiAlphaSquared = 0;
   // cos and sin of 2φA2, 3φA3 and φB.
   float mCosA2 = 1, mSinA2 = 0, mCosA3 = 1, mSinA3 = 0, mCosB = 1, mSinB = 0;

@@ -80,8 +80,8 @@ bool ProbeIsNonRound(const TProbeLens& lens) {
 TAberrations ProbeAberrations(const TProbeLens& lens) {
   TAberrations a;
   a.focusA = lens.focus;
-  a.csA = lens.cs;
-  a.c5A = lens.c5;
+  a.csA = lens.csA;
+  a.c5A = lens.c5A;
   a.a1A = lens.astigmatism;
   a.a1AngleRad = DegreesToRadians(lens.astigmatismAngle);
   a.a2A = lens.threeFold;

@@ -104,7 +104,7 @@ void TSimulation::ApplyKinematicalLens(bool showStatus) {
   if (showStatus) WriteLensStatus(n);
   const double lambda = m.wavelength;
   const double spread = EffectiveSpread(m.focusSpread, EnvelopeConvention::kHalfWidth);
-  const double conv = EffectiveConvergence(m.convergence, EnvelopeConvention::kHalfWidth);
+  const double conv = EffectiveConvergence(m.convergenceRad, EnvelopeConvention::kHalfWidth);
   for (long i = 0; i < n; ++i) {
     if (showStatus) {
       ProcessEvents();
@@ -114,7 +114,7 @@ void TSimulation::ApplyKinematicalLens(bool showStatus) {
     const TLensBeamGeometry b = BeamGeometry(mSpecimen, h - m.opticAxisH, k - m.opticAxisK);
     const double chi = AberrationPhase(double(h), double(k));
     const double et = TemporalEnvelope(spread, lambda, b.g2);
-    const double es = SpatialEnvelope(conv, mCurrentFocus, m.cs, lambda, b.g2);
+    const double es = SpatialEnvelope(conv, mCurrentFocus, m.csA, lambda, b.g2);
     const float cr = static_cast<float>(std::cos(chi)), sr = static_cast<float>(std::sin(chi));
     const float re = mLensWork->mData[2 * i], im = mLensWork->mData[2 * i + 1];
     const float env = static_cast<float>(et * es);
@@ -180,9 +180,9 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
   }
   const double lambda = mi.wavelength;
   const double spread = EffectiveSpread(mi.focusSpread, EnvelopeConvention::kHalfWidth);
-  const double conv = EffectiveConvergence(mi.convergence, EnvelopeConvention::kHalfWidth);
+  const double conv = EffectiveConvergence(mi.convergenceRad, EnvelopeConvention::kHalfWidth);
   const float l = static_cast<float>(kLensPi * conv * mCurrentFocus);
-  const float mm = static_cast<float>(kLensPi * conv * mi.cs * lambda * lambda);
+  const float mm = static_cast<float>(kLensPi * conv * mi.csA * lambda * lambda);
   const float t = static_cast<float>(-0.5 * kLensPi * kLensPi * lambda * lambda * spread * spread);
   const float aa = static_cast<float>(mSpecimen.aStar * mSpecimen.aStar);
   const float bb = static_cast<float>(mSpecimen.bStar * mSpecimen.bStar);
@@ -331,7 +331,7 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
       }
       if (plateSums) {
         const bool keptLinear = mLinearImaging;
-        const bool summed = CalculateIncoherentlySummedImages(mMicroscope.convergence > 0 ? 7 : 1, 1);
+        const bool summed = CalculateIncoherentlySummedImages(mMicroscope.convergenceRad > 0 ? 7 : 1, 1);
         mLinearImaging = keptLinear;
         if (!summed) {
           aborted = gAbort;

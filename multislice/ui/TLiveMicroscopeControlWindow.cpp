@@ -45,7 +45,7 @@ TLensValues LensOf(const TSimulationMicroscope& m) {
   v.aberrations = ProbeAberrations(ProbeLensOf(m, m.focusStart));
   v.aberrations.c5A = 0;  // the live window's lens has no C5 term
   v.spread = m.focusSpread;
-  v.convergenceRad = m.convergence;
+  v.convergenceRad = m.convergenceRad;
   v.phaseShift = m.zeroBeamPhase;
   return v;
 }

@@ -104,7 +104,7 @@ TEST(STEMProbe, FullWidthAtHalfMaximumIsTheAiryWidth) {
 TEST(STEMProbe, FourierCoefficientsCarryTheAberrationModelsPhase) {
   const long n = 64;
   STEMRecord r = ProbeRecord(n, 0.1, 20, 200);
-  r.microscope.focus = -100, r.microscope.cs = 1e7f, r.microscope.c5 = 5e7f;
+  r.microscope.focus = -100, r.microscope.csA = 1e7f, r.microscope.c5A = 5e7f;
   r.microscope.astigmatism = 50, r.microscope.astigmatismAngle = 30;
   r.microscope.threeFold = 300, r.microscope.threeFoldAngle = 50;
   r.microscope.coma = 500, r.microscope.comaAngle = 70;
@@ -129,7 +129,7 @@ TEST(STEMProbe, NonRoundProbeKeepsParsevalAndPropagationKeepsIntensity) {
   const long n = 128;
   STEMRecord r = ProbeRecord(n, 0.1, 20, 200);
   r.microscope.astigmatism = 50, r.microscope.astigmatismAngle = 30, r.microscope.coma = 500;
-  r.microscope.focus = -100, r.microscope.cs = 1e7f;
+  r.microscope.focus = -100, r.microscope.csA = 1e7f;
   auto probe = CalculateFocussedSTEMProbe(r, 90, false);
   ASSERT_TRUE(probe);
   double inside, band;

@@ -166,8 +166,8 @@ TProbeLens ProbeLens() {
   l.voltage = kVoltage;
   l.wavelength = float(ElectronWavelength(kVoltage));
   l.focus = kFocus;
-  l.cs = kCs;
-  l.c5 = kC5;
+  l.csA = kCs;
+  l.c5A = kC5;
   l.astigmatism = kA1, l.astigmatismAngle = kA1Angle;
   l.threeFold = kA2, l.threeFoldAngle = kA2Angle;
   l.coma = kB2, l.comaAngle = kB2Angle;
@@ -211,13 +211,13 @@ void SimulationLens(const fs::path& work) {
   s.thicknessRange = TVector(float(c), float(c), 0, 0);
   TSimulationMicroscope m;
   m.SetVoltage(kVoltage);
-  m.cs = kCs;
-  m.c5 = kC5;
+  m.csA = kCs;
+  m.c5A = kC5;
   m.astigmatism = kA1, m.astigmatismAngle = kA1Angle;
   m.threeFold = kA2, m.threeFoldAngle = kA2Angle;
   m.coma = kB2, m.comaAngle = kB2Angle;
   m.focusSpread = kSpread;
-  m.convergence = kConvergence;
+  m.convergenceRad = kConvergence;
   m.outerAperture = kAperture;
   m.opticAxisH = 0.5f, m.opticAxisK = -0.25f;
   m.focusStart = m.focusEnd = kFocus;
