@@ -31,29 +31,6 @@ TAberrationTerms TAberrationTerms::Of(const TAberrations& a, double wavelengthA)
   return t;
 }
 
-double RoundAberrationPhase(const TAberrationTerms& t, double g2) {
-  double chi = t.defocus * g2 + t.cs * g2 * g2;
-  if (t.c5 != 0) chi += t.c5 * g2 * g2 * g2;
-  return chi;
-}
-
-double AberrationPhasePolar(const TAberrationTerms& t, double g2, double phi) {
-  double chi = RoundAberrationPhase(t, g2);
-  if (g2 > 0 && (t.a1 != 0 || t.a2 != 0 || t.b2 != 0)) {
-    const double g3 = g2 * std::sqrt(g2);
-    if (t.a1 != 0) chi += t.a1 * g2 * std::cos(2.0 * (phi - t.a1AngleRad));
-    if (t.a2 != 0) chi += t.a2 * g3 * std::cos(3.0 * (phi - t.a2AngleRad));
-    if (t.b2 != 0) chi += t.b2 * g3 * std::cos(phi - t.b2AngleRad);
-  }
-  return chi;
-}
-
-double AberrationPhase(const TAberrationTerms& t, double gx, double gy) {
-  const double g2 = gx * gx + gy * gy;
-  if (t.a1 == 0 && t.a2 == 0 && t.b2 == 0) return RoundAberrationPhase(t, g2);
-  return AberrationPhasePolar(t, g2, std::atan2(gy, gx));
-}
-
 double AberrationPhase(const TAberrations& a, double wavelengthA, double gx, double gy) {
   return AberrationPhase(TAberrationTerms::Of(a, wavelengthA), gx, gy);
 }

@@ -62,13 +62,32 @@ struct TAberrationTerms {
   static TAberrationTerms Of(const TAberrations& aberrations, double wavelengthA);
 };
 
-// χ [rad] at g = (gx, gy) [1/Å].
-double AberrationPhase(const TAberrationTerms& terms, double gx, double gy);
-double AberrationPhase(const TAberrations& aberrations, double wavelengthA, double gx, double gy);
+// The round part (Δf, Cs, C5) of χ at |g|² = g2. Inline, as the per-pixel loops call it.
+inline double RoundAberrationPhase(const TAberrationTerms& t, double g2) {
+  double chi = t.defocus * g2 + t.cs * g2 * g2;
+  if (t.c5 != 0) chi += t.c5 * g2 * g2 * g2;
+  return chi;
+}
+
 // χ [rad] at |g|² = g2 and azimuth phi [rad], for callers that hold them.
-double AberrationPhasePolar(const TAberrationTerms& terms, double g2, double phiRad);
-// The round part (Δf, Cs, C5) of χ at |g|² = g2.
-double RoundAberrationPhase(const TAberrationTerms& terms, double g2);
+inline double AberrationPhasePolar(const TAberrationTerms& t, double g2, double phiRad) {
+  double chi = RoundAberrationPhase(t, g2);
+  if (g2 > 0 && (t.a1 != 0 || t.a2 != 0 || t.b2 != 0)) {
+    const double g3 = g2 * std::sqrt(g2);
+    if (t.a1 != 0) chi += t.a1 * g2 * std::cos(2.0 * (phiRad - t.a1AngleRad));
+    if (t.a2 != 0) chi += t.a2 * g3 * std::cos(3.0 * (phiRad - t.a2AngleRad));
+    if (t.b2 != 0) chi += t.b2 * g3 * std::cos(phiRad - t.b2AngleRad);
+  }
+  return chi;
+}
+
+// χ [rad] at g = (gx, gy) [1/Å].
+inline double AberrationPhase(const TAberrationTerms& t, double gx, double gy) {
+  const double g2 = gx * gx + gy * gy;
+  if (t.a1 == 0 && t.a2 == 0 && t.b2 == 0) return RoundAberrationPhase(t, g2);
+  return AberrationPhasePolar(t, g2, std::atan2(gy, gx));
+}
+double AberrationPhase(const TAberrations& aberrations, double wavelengthA, double gx, double gy);
 
 // Et and Es at |g|² = g2 [1/Å²] for the focus spread Δ [Å] and the convergence semi-angle α [rad].
 double TemporalEnvelope(double spreadA, double wavelengthA, double g2);
