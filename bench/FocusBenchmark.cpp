@@ -74,7 +74,7 @@ void BM_KeptPlanFft(benchmark::State& state) {
 
 void BM_CTFMap512(benchmark::State& state) {
   TLensValues lens;
-  lens.astigmatism2 = 50;
+  lens.aberrations.a1A = 50;
   const TransferFunction tf(lens, EnvelopeConvention::kHalfWidth);
   TCTFMapGeometry geometry;
   geometry.Build(512, 1.25f);

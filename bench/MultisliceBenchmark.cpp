@@ -68,9 +68,9 @@ void BM_Silicon110Run(benchmark::State& state) {
   std::filesystem::create_directories(folder);
   TSimulationMicroscope m;
   m.SetVoltage(200);
-  m.cs = 1.2e7f;
+  m.csA = 1.2e7f;
   m.focusSpread = 30;
-  m.convergence = 0.0003f;
+  m.convergenceRad = 0.0003f;
   m.outerAperture = 0.6f;
   m.focusStart = -800, m.focusEnd = 0, m.focusStep = 200;
   for (auto _ : state) {

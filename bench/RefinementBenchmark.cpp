@@ -31,9 +31,9 @@ std::filesystem::path Folder() {
 TSimulationMicroscope Microscope() {
   TSimulationMicroscope m;
   m.SetVoltage(200);
-  m.cs = 1.2e7f;
+  m.csA = 1.2e7f;
   m.focusSpread = 30;
-  m.convergence = 0.0003f;
+  m.convergenceRad = 0.0003f;
   m.outerAperture = 0.6f;
   m.focusStart = -400, m.focusEnd = -400, m.focusStep = 0;
   return m;

@@ -95,7 +95,7 @@ struct TShiskeCase {
   TShiskeCase() {
     Quiet();
     for (int k = 0; k < kShiskeImages; ++k) focus.push_back(-500.0f + 50.0f * float(k));
-    imaging.cs = 1.0e7f;
+    imaging.aberrations.csA = 1.0e7;
     imaging.sampling = 0.1f;
     imaging.aperture = 4.0f;
   }
@@ -114,7 +114,7 @@ BENCHMARK(BM_ShiskeFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->Measur
 // The same with a convergence of 0.15 mrad, whose envelope depends on the focus.
 void BM_ShiskeFilterConvergence(benchmark::State& state) {
   TShiskeCase shiske;
-  shiske.imaging.convergence = 1.5e-4f;
+  shiske.imaging.convergenceRad = 1.5e-4f;
   shiske.Warm();
   for (auto _ : state) shiske.Run();
 }

@@ -10,7 +10,7 @@ CFocusRing::CFocusRing(const CTFRecord& record, short index) : mIndex(index) { U
 
 void CFocusRing::Update(const CTFRecord& record, short index) {
   if (index != 0) mIndex = index;
-  mCs = record.cs * 1e7f;
+  mCsA = record.csMm * 1e7f;
   mVoltage = record.voltage;
   mWavelength = record.voltage > 0 ? FocusWavelength(record.voltage) : 0.0f;
   mFocus = record.focus;
@@ -25,19 +25,19 @@ void CFocusRing::Update(float focus, short index) {
 
 void CFocusRing::Place() {
   mQLimit = 2.0f;
-  if (!(mCs > 0) || !(mWavelength > 0)) {
+  if (!(mCsA > 0) || !(mWavelength > 0)) {
     mQ = 999.0f;
     return;
   }
-  const float q = RingFrequency(mFocus, mIndex, mCs, mWavelength);
+  const float q = RingFrequency(mFocus, mIndex, mCsA, mWavelength);
   // Both roots negative (a negative index with a positive focus): no position.
   mQ = std::isfinite(q) ? q : 999.0f;
-  if (mIndex > 0) mQLimit = std::pow(static_cast<float>(mIndex) / (mCs * mWavelength * mWavelength * mWavelength), 0.25f);
+  if (mIndex > 0) mQLimit = std::pow(static_cast<float>(mIndex) / (mCsA * mWavelength * mWavelength * mWavelength), 0.25f);
 }
 
 bool CFocusRing::DragTo(float q) {
   if (!(q > 0) || !(q < mQLimit) || !(mWavelength > 0)) return false;
   mQ = q;
-  mFocus = FocusForRing(q, mIndex, mCs, mWavelength);
+  mFocus = FocusForRing(q, mIndex, mCsA, mWavelength);
   return true;
 }

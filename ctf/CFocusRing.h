@@ -22,7 +22,7 @@ public:
   float QLimit() const { return mQLimit; }  // shown only while Q() ≤ QLimit()
   bool Shown() const { return mQ <= mQLimit; }
   float Focus() const { return mFocus; }    // [Å]
-  float CsAngstrom() const { return mCs; }
+  float CsAngstrom() const { return mCsA; }
   float Wavelength() const { return mWavelength; }
   float Voltage() const { return mVoltage; }
 
@@ -31,7 +31,7 @@ private:
   short mIndex;
   float mQ = 999.0f;
   float mQLimit = 2.0f;
-  float mCs = 0;          // [Å]
+  float mCsA = 0;          // [Å]
   float mWavelength = 0;  // [Å]
   float mFocus = 0;       // [Å]
   float mVoltage = 0;     // [kV]

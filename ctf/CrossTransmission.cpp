@@ -39,28 +39,25 @@ bool ComputeCrossTransmission(const TLensValues& lens, const TPlaneReciprocalCel
   if (numPoints <= 0 || !(fmax > fmin)) return false;
 
   constexpr double kPi = std::numbers::pi;
-  auto Radians = [](double degrees) { return degrees * kPi / 180.0; };
   const double lambda = lens.wavelength;
-  const double alpha = lens.convergence / std::sqrt(std::numbers::ln2);
-  const double delta = lens.spread / std::sqrt(2.0 * std::numbers::ln2);
+  const double alpha = EffectiveConvergence(lens.convergenceRad, EnvelopeConvention::kHalfWidth);
+  const double delta = EffectiveSpread(lens.spread, EnvelopeConvention::kHalfWidth);
   const double temporal = -0.5 * kPi * kPi * lambda * lambda * delta * delta;
-  const double spatialCs = kPi * lens.cs * lambda * lambda * alpha;
-  const double coefDefocus = kPi * lambda, coefCs = kPi * lambda * lambda * lambda / 2.0;
-  const double coefAstig2 = kPi * lambda / 2.0, coefAstig3 = 2.0 * kPi * lambda * lambda / 3.0;
-  const double coefComa = kPi * lambda * lambda;
+  const double spatialCs = kPi * lens.aberrations.csA * lambda * lambda * alpha;
+  const double coefDefocus = TAberrationCoefficients::Of(lambda).defocus;
+  // The pair's phases have no C5 term; the defocus term is added per point.
+  TAberrations fixed = lens.aberrations;
+  fixed.focusA = 0;
+  fixed.c5A = 0;
+  const TAberrationTerms terms = TAberrationTerms::Of(fixed, lambda);
 
   // What depends on the beam alone: the focus-free part of χ and q².
   struct Beam {
     double q2, fixedChi, spatial;
   };
   auto beamTerms = [&](const TPairBeam& b) {
-    const double q = b.length, q2 = q * q, q3 = q2 * q;
-    const double phi = PlaneAzimuth(cell, b.h, b.k);
-    double chi = coefCs * lens.cs * q2 * q2;
-    chi += coefAstig2 * lens.astigmatism2 * q2 * std::cos(2.0 * (phi - Radians(lens.astigmatism2Angle)));
-    chi += coefAstig3 * lens.astigmatism3 * q3 * std::cos(3.0 * (phi - Radians(lens.astigmatism3Angle)));
-    chi += coefComa * lens.coma * q3 * std::cos(phi - Radians(lens.comaAngle));
-    return Beam{q2, chi, spatialCs * q2};
+    const double q = b.length, q2 = q * q;
+    return Beam{q2, AberrationPhasePolar(terms, q2, PlaneAzimuth(cell, b.h, b.k)), spatialCs * q2};
   };
   const Beam b1 = beamTerms(beam1), b2 = beamTerms(beam2);
   // g1·g2 in the plane of the specimen's cell.

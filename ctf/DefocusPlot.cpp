@@ -13,8 +13,8 @@ std::vector<float> DefocusWindowCurve(const CTFRecord& r, float qStep, long coun
   curve.assign(static_cast<std::size_t>(count), 0.0f);
   const float lambda = FocusWavelength(r.voltage);
   const float pi = std::numbers::pi_v<float>;
-  const float cs = 1e7f * r.cs;
-  const float alpha = 0.001f * r.divergence;
+  const float cs = 1e7f * r.csMm;
+  const float alpha = 0.001f * r.divergenceMrad;
   const auto halfSpread = static_cast<float>(r.focusSpread / std::sqrt(2.0 * std::log(2.0)));
   const auto halfAlpha = static_cast<float>(pi * alpha / std::sqrt(std::log(2.0)));
   for (long k = 0; k < count; ++k) {

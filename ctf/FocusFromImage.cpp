@@ -249,9 +249,9 @@ TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture) {
     MakePicture(copy.data(), W, H, k, level, n, result);
   }
   result.record.focus = result.focus;
-  result.record.cs = gCs;
+  result.record.csMm = gCs;
   result.record.voltage = gAccelVoltage;
-  result.record.divergence = gDivergence;
+  result.record.divergenceMrad = gDivergence;
   result.record.focusSpread = gDelta;
   return result;
 }

@@ -25,8 +25,8 @@ bool ReadMALFocusSeriesParameters(const std::filesystem::path& file, TFocusSerie
     return false;
   p.sampling = *mal->samplingNm * 10;
   p.voltage = *mal->energyKeV;
-  p.cs = *mal->csMm;
-  p.divergence = *mal->convergenceMrad;
+  p.csMm = *mal->csMm;
+  p.divergenceMrad = *mal->convergenceMrad;
   p.focusSpread = *mal->defocusSpreadNm * 10;
   p.imageCount = mal->imageCount;
   p.startFocus = *mal->firstDefocusNm * 10;
@@ -49,9 +49,9 @@ TFocusImageSeriesRecord DefaultFocusImageSeriesRecord() {
   r.height = gImageHeight;
   r.firstNumber = gStartingNumber;
   r.voltage = gAccelVoltage;
-  r.cs = gCs;
+  r.csMm = gCs;
   r.focusSpread = gDelta;
-  r.divergence = gDivergence;
+  r.divergenceMrad = gDivergence;
   r.startFocus = gSuggestedStartingFocus;
   r.focusTolerance = gFocusTolerance;
   r.sampling = gFocusScaleX;
@@ -117,8 +117,8 @@ bool ReadFocusSeriesParameters(const std::filesystem::path& file, TFocusImageSer
   if (!reader || !reader(file, p)) return false;
   record.sampling = p.sampling;
   record.voltage = p.voltage;
-  record.cs = p.cs;
-  record.divergence = p.divergence;
+  record.csMm = p.csMm;
+  record.divergenceMrad = p.divergenceMrad;
   record.focusSpread = p.focusSpread;
   record.imageCount = p.imageCount;
   record.startFocus = p.startFocus;

@@ -26,9 +26,9 @@ struct TFocusImageSeriesRecord {
   long numberFormat = 0;  // 0 "%d", 1 "%02d", 2 "%03d"
   long numberIncrement = 1;
   float voltage = 300;     // [kV]
-  float cs = 0.6f;         // [mm]
+  float csMm = 0.6f;
   float focusSpread = 30;  // [Å]
-  float divergence = 0.2f; // [mrad]
+  float divergenceMrad = 0.2f;
   float startFocus = -2400;  // [Å]
   float focusStep = 20;      // [Å]
   float focusTolerance = 75; // [Å]
@@ -61,8 +61,8 @@ long SeriesNumber(const TFocusImageSeriesRecord& record, long index);
 struct TFocusSeriesParameters {
   float sampling = 0;     // [Å/pixel]
   float voltage = 0;      // [kV]
-  float cs = 0;           // [mm]
-  float divergence = 0;   // [mrad]
+  float csMm = 0;
+  float divergenceMrad = 0;
   float focusSpread = 0;  // [Å]
   long imageCount = 0;
   float startFocus = 0;   // [Å]

@@ -12,25 +12,15 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double DegreesToRadians(double degrees) { return degrees * kPi / 180.0; }
-
 }  // namespace
 
 TLensValues TLensValues::FromMicroscope(const TMicroscope& m) {
   TLensValues v;
   v.voltage = m.mVoltage;
   v.wavelength = m.mWavelength;
-  v.defocus = m.mFocus;
-  v.cs = m.mCs;
-  v.cs5 = m.mCs5;
+  v.aberrations = m.Aberrations();
   v.spread = m.mFocusSpread;
-  v.convergence = m.mConvergence;
-  v.astigmatism2 = m.mAstigmatism2;
-  v.astigmatism2Angle = m.mAstigmatism2Angle;
-  v.astigmatism3 = m.mAstigmatism3;
-  v.astigmatism3Angle = m.mAstigmatism3Angle;
-  v.coma = m.mComa;
-  v.comaAngle = m.mComaAngle;
+  v.convergenceRad = m.mConvergence;
   v.phaseShift = m.mPhaseShift;
   v.innerAperture = m.mInnerAperture;
   v.outerAperture = m.mAperture;
@@ -45,69 +35,59 @@ TransferFunction::TransferFunction(const TLensValues& lens, EnvelopeConvention c
 void TransferFunction::SetLens(const TLensValues& lens) {
   mLens = lens;
   FillCoefficients();
-  if (mConvention == EnvelopeConvention::kHalfWidth) {
-    mSpread = static_cast<float>(lens.spread / std::sqrt(2.0 * std::log(2.0)));
-    mConvergence = static_cast<float>(lens.convergence / std::sqrt(std::log(2.0)));
-  } else {
-    mSpread = lens.spread;
-    mConvergence = lens.convergence;
-  }
-  const double a2 = 2.0 * DegreesToRadians(lens.astigmatism2Angle), a3 = 3.0 * DegreesToRadians(lens.astigmatism3Angle),
-               b = DegreesToRadians(lens.comaAngle);
+  mSpread = static_cast<float>(::EffectiveSpread(lens.spread, mConvention));
+  mConvergenceRad = static_cast<float>(::EffectiveConvergence(lens.convergenceRad, mConvention));
+  const TAberrations& ab = lens.aberrations;
+  mFocusA = float(ab.focusA), mCsA = float(ab.csA), mCs5A = float(ab.c5A);
+  mA1A = float(ab.a1A), mA2A = float(ab.a2A), mB2A = float(ab.b2A);
+  const double a2 = 2.0 * ab.a1AngleRad, a3 = 3.0 * ab.a2AngleRad, b = ab.b2AngleRad;
   mCosA2 = static_cast<float>(std::cos(a2));
   mSinA2 = static_cast<float>(std::sin(a2));
   mCosA3 = static_cast<float>(std::cos(a3));
   mSinA3 = static_cast<float>(std::sin(a3));
   mCosB = static_cast<float>(std::cos(b));
   mSinB = static_cast<float>(std::sin(b));
-  const auto piAlpha = static_cast<float>(kPi * mConvergence);
+  const auto piAlpha = static_cast<float>(kPi * mConvergenceRad);
   mPiAlphaSquared = piAlpha * piAlpha;
 }
 
 void TransferFunction::FillCoefficients() {
   const double l = mLens.wavelength;
-  mCoefDefocus = static_cast<float>(kPi * l);
-  mCoefCs = static_cast<float>(kPi * l * l * l / 2.0);
-  mCoefCs5 = static_cast<float>(kPi * std::pow(l, 5) / 3.0);
+  const TAberrationCoefficients c = TAberrationCoefficients::Of(l);
+  mCoefDefocus = static_cast<float>(c.defocus);
+  mCoefCs = static_cast<float>(c.cs);
+  mCoefCs5 = static_cast<float>(c.c5);
   mCoefTemporal = static_cast<float>(-kPi * kPi * l * l / 2.0);
   mCoefSpatial = static_cast<float>(-kPi * kPi);
   mCoefSpatialCross = static_cast<float>(-2.0 * kPi * kPi * l * l);
   mCoefSpatialCs = static_cast<float>(-kPi * kPi * std::pow(l, 4));
-  mCoefAstig2 = static_cast<float>(kPi * l / 2.0);
-  mCoefAstig3 = static_cast<float>(2.0 * kPi * l * l / 3.0);
-  mCoefComa = static_cast<float>(kPi * l * l);
+  mCoefAstig2 = static_cast<float>(c.a1);
+  mCoefAstig3 = static_cast<float>(c.a2);
+  mCoefComa = static_cast<float>(c.b2);
 }
 
-float TransferFunction::RoundChi(float g2) const {
-  float chi = mCoefCs * mLens.cs * g2 * g2 + mCoefDefocus * mLens.defocus * g2;
-  if (mLens.cs5 != 0) chi += mCoefCs5 * mLens.cs5 * g2 * g2 * g2;
-  return chi;
+TSinglePrecisionPhase TransferFunction::RoundPhase() const {
+  return {mCoefDefocus, mCoefCs, mCoefCs5, mFocusA, mCsA, mCs5A};
 }
+
+float TransferFunction::RoundChi(float g2) const { return RoundPhase().RoundAt(g2); }
 
 float TransferFunction::Chi(float g2, float g3, float g4, float phi) const {
-  float chi = mCoefCs * mLens.cs * g4 + mCoefDefocus * mLens.defocus * g2;
-  if (mLens.cs5 != 0) chi += mCoefCs5 * mLens.cs5 * g2 * g4;
-  if (mLens.astigmatism2 != 0)
-    chi += mCoefAstig2 * mLens.astigmatism2 * g2 *
-           static_cast<float>(std::cos(2.0 * (phi - DegreesToRadians(mLens.astigmatism2Angle))));
-  if (mLens.astigmatism3 != 0)
-    chi += mCoefAstig3 * mLens.astigmatism3 * g3 *
-           static_cast<float>(std::cos(3.0 * (phi - DegreesToRadians(mLens.astigmatism3Angle))));
-  if (mLens.coma != 0)
-    chi += mCoefComa * mLens.coma * g3 * static_cast<float>(std::cos(phi - DegreesToRadians(mLens.comaAngle)));
+  float chi = RoundPhase().RoundAt(g2, g4);
+  const TAberrations& ab = mLens.aberrations;
+  if (mA1A != 0) chi += mCoefAstig2 * mA1A * g2 * static_cast<float>(std::cos(2.0 * (phi - ab.a1AngleRad)));
+  if (mA2A != 0) chi += mCoefAstig3 * mA2A * g3 * static_cast<float>(std::cos(3.0 * (phi - ab.a2AngleRad)));
+  if (mB2A != 0) chi += mCoefComa * mB2A * g3 * static_cast<float>(std::cos(phi - ab.b2AngleRad));
   return chi;
 }
 
 float TransferFunction::Chi(const TCTFMapGeometry& geo, std::size_t i) const {
   const float g2 = geo.g2[i], g3 = geo.g3[i], g4 = geo.g4[i];
-  float chi = mCoefCs * mLens.cs * g4 + mCoefDefocus * mLens.defocus * g2;
-  if (mLens.cs5 != 0) chi += mCoefCs5 * mLens.cs5 * g2 * g4;
+  float chi = RoundPhase().RoundAt(g2, g4);
   // cos k(φ − a) = cos kφ cos ka + sin kφ sin ka.
-  if (mLens.astigmatism2 != 0)
-    chi += mCoefAstig2 * mLens.astigmatism2 * g2 * (geo.cos2[i] * mCosA2 + geo.sin2[i] * mSinA2);
-  if (mLens.astigmatism3 != 0)
-    chi += mCoefAstig3 * mLens.astigmatism3 * g3 * (geo.cos3[i] * mCosA3 + geo.sin3[i] * mSinA3);
-  if (mLens.coma != 0) chi += mCoefComa * mLens.coma * g3 * (geo.cos1[i] * mCosB + geo.sin1[i] * mSinB);
+  if (mA1A != 0) chi += mCoefAstig2 * mA1A * g2 * (geo.cos2[i] * mCosA2 + geo.sin2[i] * mSinA2);
+  if (mA2A != 0) chi += mCoefAstig3 * mA2A * g3 * (geo.cos3[i] * mCosA3 + geo.sin3[i] * mSinA3);
+  if (mB2A != 0) chi += mCoefComa * mB2A * g3 * (geo.cos1[i] * mCosB + geo.sin1[i] * mSinB);
   return chi;
 }
 
@@ -116,8 +96,8 @@ float TransferFunction::TemporalEnvelope(float g2) const {
 }
 
 float TransferFunction::SpatialEnvelope(float g2) const {
-  const float df = mLens.defocus, cs = mLens.cs;
-  return std::exp(mConvergence * mConvergence *
+  const float df = mFocusA, cs = mCsA;
+  return std::exp(mConvergenceRad * mConvergenceRad *
                   (mCoefSpatial * df * df * g2 + mCoefSpatialCross * df * cs * g2 * g2 +
                    mCoefSpatialCs * cs * cs * g2 * g2 * g2));
 }
@@ -129,8 +109,8 @@ float TransferFunction::NonLinearTemporal(float g, float gp) const {
 
 float TransferFunction::NonLinearSpatial(float g, float gp, float cosTheta) const {
   const float l2 = mLens.wavelength * mLens.wavelength;
-  const float G = mLens.defocus + mLens.cs * l2 * g * g;
-  const float Gp = mLens.defocus + mLens.cs * l2 * gp * gp;
+  const float G = mFocusA + mCsA * l2 * g * g;
+  const float Gp = mFocusA + mCsA * l2 * gp * gp;
   return std::exp(-mPiAlphaSquared * (g * g * G * G + gp * gp * Gp * Gp - 2.0f * G * Gp * g * gp * cosTheta));
 }
 
@@ -145,20 +125,18 @@ bool ComputeCTFCurve(const TCTFCurveInput& in, TCTFCurve& curve) {
                   &curve.lower})
     v->assign(kCTFCurveSamples, 0.0f);
   const float pi = static_cast<float>(kPi);
-  const float alpha = in.convergence * 0.001f;
+  const float alpha = in.convergenceMrad * 0.001f;
   int count = 0;
   for (int k = 0; k < kCTFCurveSamples; ++k) {
     const float g = static_cast<float>(k) * step;
     const float q = g * g;
     curve.g[k] = g;
-    curve.sinChi[k] = std::sin(pi * lambda * q *
-                               (0.5f * in.cs * 1e7f * lambda * lambda * q + in.defocus +
-                                0.33333f * in.cs5 * 1e7f * lambda * lambda * lambda * lambda * q * q));
+    curve.sinChi[k] = std::sin(PlotAberrationPhase(lambda, q, in.defocus, in.csMm, in.cs5Mm));
     const float dt = in.spread * lambda * pi * q;
     const float D = 0.5f * dt * dt;
     if (in.autoRange && D >= 4) continue;
     curve.temporal[k] = std::exp(-D);
-    const float b = alpha * pi * g * (q * lambda * in.cs * 1e7f * lambda + in.defocus);
+    const float b = alpha * pi * g * (q * lambda * in.csMm * 1e7f * lambda + in.defocus);
     const float B = b * b;
     if (in.autoRange && B >= 4) continue;
     ++count;
@@ -240,7 +218,7 @@ void ComputeCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, const
   const float cosTheta = static_cast<float>(std::cos(DegreesToRadians(options.crossAngle)));
   // The linear envelope depends on |g| alone: once per ring; so does χ without azimuthal terms.
   const TLensValues& lens = tf.Lens();
-  const bool radial = lens.astigmatism2 == 0 && lens.astigmatism3 == 0 && lens.coma == 0;
+  const bool radial = lens.aberrations.IsRound();
   std::vector<float> ringEnvelope, ringChi;
   if (!nonLinear) {
     ringEnvelope.resize(geo.ringG2.size());
@@ -291,7 +269,7 @@ void ComputeLiveCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, s
   map.assign(static_cast<std::size_t>(n * n), 0.0f);
   profile.assign(static_cast<std::size_t>(half), 0.0f);
   TLensValues lens = tf.Lens();
-  lens.cs5 = 0;
+  lens.aberrations.c5A = 0;
   TransferFunction round(lens, EnvelopeConvention::kAsGiven);
   const float phase0 = static_cast<float>(lens.phaseShift * kPi);
   for (long r = 0; r < n; ++r)
@@ -334,6 +312,7 @@ std::vector<float> SummedNonLinearEnvelope(const TCTFMapGeometry& geo, const Tra
   const float rin2 = lens.innerAperture * lens.innerAperture;
   const float rout2 = lens.outerAperture * lens.outerAperture;
   const float l2 = lens.wavelength * lens.wavelength;
+  const float focus = float(lens.aberrations.focusA), cs = float(lens.aberrations.csA);
   const float pa2 = static_cast<float>(kPi * tf.EffectiveConvergence()) *
                     static_cast<float>(kPi * tf.EffectiveConvergence());
   const float spread2 = tf.EffectiveSpread() * tf.EffectiveSpread();
@@ -352,8 +331,8 @@ std::vector<float> SummedNonLinearEnvelope(const TCTFMapGeometry& geo, const Tra
           const float cosPhi = std::cos(geo.phi[k]);
           const float g2s = g0 * g0 + g1s - 2.0f * g0 * g1 * cosPhi;
           if (g2s < rin2 || g2s > rout2) continue;
-          const float G1 = lens.defocus + lens.cs * l2 * g1s;
-          const float G2 = lens.defocus + lens.cs * l2 * g2s;
+          const float G1 = focus + cs * l2 * g1s;
+          const float G2 = focus + cs * l2 * g2s;
           const float d = g1s - g2s;
           const float et = std::exp(spread2 * tf.mCoefTemporal * d * d);
           const float v =

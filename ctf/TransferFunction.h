@@ -5,9 +5,8 @@
 // two-dimensional maps of the CTF windows. These are the reference formulas of the program's
 // CTF windows; the windows only draw what these compute.
 //
-// χ(g) = π λ Δf g² + (π/2) Cs λ³ g⁴ + (π/3) Cs5 λ⁵ g⁶ + (π/2) λ A2 g² cos 2(φ − φA2)
-//        + (2π/3) λ² A3 g³ cos 3(φ − φA3) + π λ² B g³ cos(φ − φB)
-// Et(g) = exp(−½ π² λ² Δ² g⁴),   Es(g) = exp(−π² α² (Δf g + Cs λ² g³)²)
+// χ, Et and Es are those of specimen/Aberrations.h (astigmatism2, astigmatism3 and coma here are
+// its A1, A2 and B2), evaluated in single precision with the coefficients rounded to float.
 //
 // Two conventions name Δ and α. The plot record takes the spread and the convergence as given
 // (EnvelopeConvention::kAsGiven); the two-dimensional windows read them as half widths at half
@@ -19,23 +18,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "specimen/Aberrations.h"
+
 class TMicroscope;
 struct TCTFMapGeometry;
 
-enum class EnvelopeConvention { kAsGiven, kHalfWidth };
-
-// The lens values the formulas read.
+// The lens values the formulas read. The aberrations hold single-precision values (they come
+// from the microscope's floats), which the maps take back as floats.
 struct TLensValues {
   float voltage = 300;        // [kV]
   float wavelength = 0.0196865f;  // [Å]
-  float defocus = -600;       // [Å]
-  float cs = 6.0e6f;          // [Å]
-  float cs5 = 0;              // [Å]
+  TAberrations aberrations{.focusA = -600, .csA = 6.0e6};
   float spread = 20;          // [Å]
-  float convergence = 1.5e-4f;  // [rad]
-  float astigmatism2 = 0, astigmatism2Angle = 0;  // [Å], [degrees]
-  float astigmatism3 = 0, astigmatism3Angle = 0;
-  float coma = 0, comaAngle = 0;
+  float convergenceRad = 1.5e-4f;
   float phaseShift = 0;       // [units of π]
   float innerAperture = 0, outerAperture = 1.5f;  // [1/Å]
 
@@ -65,20 +60,26 @@ public:
   float NonLinearSpatial(float g, float gp, float cosTheta) const;
   // Δ and α of the convention [Å], [rad].
   float EffectiveSpread() const { return mSpread; }
-  float EffectiveConvergence() const { return mConvergence; }
+  float EffectiveConvergence() const { return mConvergenceRad; }
 
-  // The coefficient cache of the two-dimensional window: π λ, π λ³/2, π λ⁵/3, −π² λ²/2, −π²,
-  // −2π² λ², −π² λ⁴, π λ/2, 2π λ²/3, π λ².
+  // The coefficient cache of the two-dimensional window: the terms of χ per unit aberration
+  // (TAberrationCoefficients, in the order defocus, Cs, Cs5), −π² λ²/2, −π²,
+  // −2π² λ², −π² λ⁴, then those of A1, A2 and B2.
   float mCoefDefocus = 0, mCoefCs = 0, mCoefCs5 = 0, mCoefTemporal = 0, mCoefSpatial = 0,
         mCoefSpatialCross = 0, mCoefSpatialCs = 0, mCoefAstig2 = 0, mCoefAstig3 = 0, mCoefComa = 0;
 
 private:
   void FillCoefficients();
 
+  // The round part of χ in the maps' single precision.
+  TSinglePrecisionPhase RoundPhase() const;
+
+  // The aberrations as floats.
+  float mFocusA = 0, mCsA = 0, mCs5A = 0, mA1A = 0, mA2A = 0, mB2A = 0;
   TLensValues mLens;
   EnvelopeConvention mConvention;
   float mSpread = 0;       // Δ [Å]
-  float mConvergence = 0;  // α [rad]
+  float mConvergenceRad = 0;  // α
   float mPiAlphaSquared = 0;
   // cos and sin of 2φA2, 3φA3 and φB.
   float mCosA2 = 1, mSinA2 = 0, mCosA3 = 1, mSinA3 = 0, mCosB = 1, mSinB = 0;
@@ -93,10 +94,10 @@ struct TCTFCurveInput {
   bool autoRange = true;
   float maxG = 1.0f;        // fixed range [1/Å]
   float defocus = 0;        // [Å]
-  float cs = 0;             // [mm]
-  float cs5 = 0;            // [mm]
+  float csMm = 0;
+  float cs5Mm = 0;
   float spread = 0;         // [Å]
-  float convergence = 0;    // [mrad]
+  float convergenceMrad = 0;
   float voltage = 300;      // [kV]; not above 0 is refused
 };
 

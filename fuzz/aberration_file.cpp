@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (file) {
     const auto again = ParseAberrationFile(FormatAberrationFile(*file), "fuzz.txt", &error);
     FUZZ_CHECK(again.has_value());
-    FUZZ_CHECK(again->csCorrection.has_value());
+    FUZZ_CHECK(again->csCorrectionA.has_value());
   }
   return 0;
 }

@@ -29,9 +29,9 @@ struct TLiveParameter {
 
 constexpr TLiveParameter kLiveParameters[] = {
     {2, 4, &TSimulationMicroscope::focusStart, -10, false, 1, "%0.f"},  // the left arrow raises the defocus
-    {5, 7, &TSimulationMicroscope::cs, 1e5, false, 1e-7, "%0.3f"},
-    {35, 37, &TSimulationMicroscope::c5, 1e8, true, 1e-7, "%0.1f"},
-    {8, 10, &TSimulationMicroscope::convergence, 1e-5, true, 1e3, "%0.3f"},
+    {5, 7, &TSimulationMicroscope::csA, 1e5, false, 1e-7, "%0.3f"},
+    {35, 37, &TSimulationMicroscope::c5A, 1e8, true, 1e-7, "%0.1f"},
+    {8, 10, &TSimulationMicroscope::convergenceRad, 1e-5, true, 1e3, "%0.3f"},
     {11, 13, &TSimulationMicroscope::focusSpread, 2, true, 1, "%0.1f"},
     {14, 16, &TSimulationMicroscope::astigmatism, 20, true, 1, "%0.f"},
     {32, 17, &TSimulationMicroscope::astigmatismAngle, 1, false, 1, "%0.f"},

@@ -201,10 +201,12 @@ constexpr long kGratingBlock = 1L << 16;
 
 void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, double s,
                       bool ignoreImaginaryWithoutAbsorption) {
-  if (absorption.mode < 1 || absorption.mode > 3) return;
+  const TAbsorptionKind kind = absorption.mode;
+  if (kind != TAbsorptionKind::kNone && kind != TAbsorptionKind::kProportional && kind != TAbsorptionKind::kComputed)
+    return;
   potential.MakeComplex();
-  const bool proportional = absorption.mode == 2 && !absorption.useImaginaryPart;
-  const bool dropImaginary = absorption.mode == 1 && ignoreImaginaryWithoutAbsorption;
+  const bool proportional = absorption.mode == TAbsorptionKind::kProportional && !absorption.useImaginaryPart;
+  const bool dropImaginary = absorption.mode == TAbsorptionKind::kNone && ignoreImaginaryWithoutAbsorption;
   const double f = -static_cast<double>(absorption.percentage) / 100.0;
   // The phase and the damping exponent are formed in double and rounded to float once; the
   // exponential is taken in float, the cosine and sine as FillPhasors gives them (each within

@@ -140,7 +140,7 @@ bool RunSTEMCommand(TSimulation& simulation, const TSTEMRunOptions* options) {
   const float focus = record.microscope.focus;
   record.microscope = ProbeLensOf(simulation.mMicroscope, focus);
   if (!record.defaultsApplied && !layered)
-    ApplySTEMProbeDefaults(record, simulation.mMicroscope.cs, simulation.mMicroscope.wavelength);
+    ApplySTEMProbeDefaults(record, simulation.mMicroscope.csA, simulation.mMicroscope.wavelength);
   if (!hooks.runParameterDialog || !hooks.runParameterDialog(simulation, record)) return false;
 
   TSTEMRunOptions run = options ? *options : TSTEMRunOptions();
@@ -165,7 +165,7 @@ bool RunSTEMCommand(TSimulation& simulation, const TSTEMRunOptions* options) {
   }
   // The lens edited in the dialog becomes the document's (its focus series stays).
   TSimulationMicroscope& lens = simulation.mMicroscope;
-  lens.cs = record.microscope.cs, lens.c5 = record.microscope.c5;
+  lens.csA = record.microscope.csA, lens.c5A = record.microscope.c5A;
   lens.astigmatism = record.microscope.astigmatism, lens.astigmatismAngle = record.microscope.astigmatismAngle;
   lens.threeFold = record.microscope.threeFold, lens.threeFoldAngle = record.microscope.threeFoldAngle;
   lens.coma = record.microscope.coma, lens.comaAngle = record.microscope.comaAngle;

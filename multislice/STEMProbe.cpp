@@ -12,6 +12,7 @@
 #include "numeric/TArray.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/STEMRecord.h"
+#include "specimen/Aberrations.h"
 
 bool usingSkewedCoordinateSystem = false;
 
@@ -76,17 +77,18 @@ bool ProbeIsNonRound(const TProbeLens& lens) {
   return lens.astigmatism != 0 || lens.threeFold != 0 || lens.coma != 0 || lens.otherAberration != 0;
 }
 
-double ProbeAberrationPhase(const TProbeLens& lens, double gx, double gy, bool roundOnly) {
-  const double l = lens.wavelength, g2 = gx * gx + gy * gy;
-  double chi = kStemPi * l * lens.focus * g2 + 0.5 * kStemPi * lens.cs * l * l * l * g2 * g2;
-  if (lens.c5 != 0) chi += kStemPi / 3 * lens.c5 * std::pow(l, 5) * g2 * g2 * g2;
-  if (roundOnly) return chi;
-  const double phi = std::atan2(gy, gx), g = std::sqrt(g2), rad = kStemPi / 180.0;
-  if (lens.astigmatism != 0) chi += 0.5 * kStemPi * l * lens.astigmatism * g2 * std::cos(2 * (phi - lens.astigmatismAngle * rad));
-  if (lens.threeFold != 0)
-    chi += 2 * kStemPi / 3 * l * l * lens.threeFold * g2 * g * std::cos(3 * (phi - lens.threeFoldAngle * rad));
-  if (lens.coma != 0) chi += kStemPi * l * l * lens.coma * g2 * g * std::cos(phi - lens.comaAngle * rad);
-  return chi;
+TAberrations ProbeAberrations(const TProbeLens& lens) {
+  TAberrations a;
+  a.focusA = lens.focus;
+  a.csA = lens.csA;
+  a.c5A = lens.c5A;
+  a.a1A = lens.astigmatism;
+  a.a1AngleRad = DegreesToRadians(lens.astigmatismAngle);
+  a.a2A = lens.threeFold;
+  a.a2AngleRad = DegreesToRadians(lens.threeFoldAngle);
+  a.b2A = lens.coma;
+  a.b2AngleRad = DegreesToRadians(lens.comaAngle);
+  return a;
 }
 
 std::unique_ptr<TArray> CalculateFocussedSTEMProbe(const STEMRecord& record, float cellAngle, bool skewed,
@@ -103,6 +105,11 @@ std::unique_ptr<TArray> CalculateFocussedSTEMProbe(const STEMRecord& record, flo
   auto probe = std::make_unique<TArray>(n, n, kComplexArray);
   float* d = probe->mData;
   const bool nonRound = ProbeIsNonRound(record.microscope);
+  const TAberrations aberrations = ProbeAberrations(record.microscope);
+  const TAberrationTerms terms = TAberrationTerms::Of(aberrations, record.microscope.wavelength);
+  TAberrations roundAberrations = aberrations;
+  roundAberrations.a1A = roundAberrations.a2A = roundAberrations.b2A = 0;
+  const TAberrationTerms roundTerms = TAberrationTerms::Of(roundAberrations, record.microscope.wavelength);
 
   if (!besselVariant) {
     const double edge = 2.0 / (extent * extent), kmax2 = kmax * kmax;
@@ -120,7 +127,7 @@ std::unique_ptr<TArray> CalculateFocussedSTEMProbe(const STEMRecord& record, flo
           weight = 1.0;
         else
           continue;
-        const double chi = ProbeAberrationPhase(record.microscope, gx, gy);
+        const double chi = AberrationPhase(terms, gx, gy);
         d[2 * (r * n + c)] = float(weight * std::cos(chi));
         d[2 * (r * n + c) + 1] = float(-weight * std::sin(chi));
         sum += weight * weight;
@@ -144,7 +151,7 @@ std::unique_ptr<TArray> CalculateFocussedSTEMProbe(const STEMRecord& record, flo
     const double rho = double(j) * extent / double(n);
     for (long i = 0; i <= m; ++i) {
       const double k = double(i) * dk;
-      const double chi = ProbeAberrationPhase(record.microscope, k, 0, true);
+      const double chi = RoundAberrationPhase(roundTerms, k * k);
       profile[std::size_t(j)] +=
           std::polar(k * dk * double(BesselJ0(float(2 * kStemPi * k * rho))), -chi);
     }
@@ -171,8 +178,8 @@ std::unique_ptr<TArray> CalculateFocussedSTEMProbe(const STEMRecord& record, flo
         double gx, gy;
         square.Components(TProbeGridMetric::Frequency(c, n), TProbeGridMetric::Frequency(r, n), gx, gy);
         if (gx * gx + gy * gy > limit) continue;
-        const double round = ProbeAberrationPhase(record.microscope, gx, gy, true);
-        const double chi = ProbeAberrationPhase(record.microscope, gx, gy) - round;
+        const double round = RoundAberrationPhase(roundTerms, gx * gx + gy * gy);
+        const double chi = AberrationPhase(terms, gx, gy) - round;
         const std::complex<double> v(d[2 * (r * n + c)], d[2 * (r * n + c) + 1]);
         const std::complex<double> w = v * std::polar(1.0, -chi);
         d[2 * (r * n + c)] = float(w.real());

@@ -17,6 +17,7 @@
 
 class TArray;
 struct STEMRecord;
+struct TAberrations;
 struct TProbeLens;
 
 // One-byte flag of the running scan: set while its grids follow the oblique cell axes.
@@ -37,10 +38,8 @@ struct TProbeGridMetric {
   double G2(long u, long v) const;
 };
 
-// The lens phase χ(g) [rad] of the record's lens at g = (gx, gy) [1/Å]: round part
-// πλΔf g² + (π/2) Cs λ³ g⁴ + (π/3) C5 λ⁵ g⁶ and the non-round part
-// (π/2)λ A2 g² cos 2(φ−φ2) + (2π/3)λ² A3 g³ cos 3(φ−φ3) + πλ² B g³ cos(φ−φB).
-double ProbeAberrationPhase(const TProbeLens& lens, double gx, double gy, bool roundOnly = false);
+// The record's lens as the aberration model takes it (azimuths from degrees to radians).
+TAberrations ProbeAberrations(const TProbeLens& lens);
 // Any of two-fold, three-fold astigmatism, coma or the further coefficient is not zero.
 bool ProbeIsNonRound(const TProbeLens& lens);
 

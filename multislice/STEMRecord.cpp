@@ -14,8 +14,8 @@ TProbeLens ProbeLensOf(const TSimulationMicroscope& microscope, float focus) {
   lens.voltage = microscope.voltage;
   lens.wavelength = microscope.wavelength;
   lens.focus = focus;
-  lens.cs = microscope.cs;
-  lens.c5 = microscope.c5;
+  lens.csA = microscope.csA;
+  lens.c5A = microscope.c5A;
   lens.astigmatism = microscope.astigmatism;
   lens.astigmatismAngle = microscope.astigmatismAngle;
   lens.threeFold = microscope.threeFold;

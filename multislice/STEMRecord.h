@@ -16,7 +16,7 @@ struct TProbeLens {
   float voltage = 300;                  // [kV]
   float wavelength = 0.019686453f;      // [Å]
   float focus = 0;                      // Δf
-  float cs = 0, c5 = 0;
+  float csA = 0, c5A = 0;
   float astigmatism = 0, astigmatismAngle = 0;  // two-fold
   float threeFold = 0, threeFoldAngle = 0;
   float coma = 0, comaAngle = 0;

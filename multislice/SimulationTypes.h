@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "specimen/Absorption.h"
+
 enum class FileCode { kRead = 0, kWrite = 1 };
 
 // What the first bytes of a work file said: no header (data from byte 0), the 32-byte header of
@@ -38,11 +40,11 @@ inline constexpr std::int16_t kImagePlaneWaves = 16;
 std::int16_t Cleared(std::int16_t word, std::int16_t bit);
 }  // namespace calcstate
 
-// The specimen's absorption model as the phase grating reads it: mode 1 none, 2 a percentage of
-// the real potential (or, with useImaginaryPart, the potential's own imaginary part), 3 the
-// absorptive potential in the imaginary part. Any other mode leaves the potential as it is.
+// The specimen's absorption model as the phase grating reads it: none, a percentage of the real
+// potential (or, with useImaginaryPart, the potential's own imaginary part), the absorptive
+// potential in the imaginary part. A stored number that names no kind leaves the potential as it is.
 struct TAbsorptionSettings {
-  std::int32_t mode = 1;
+  TAbsorptionKind mode = TAbsorptionKind::kNone;
   float percentage = 0;
   bool useImaginaryPart = false;
 };

@@ -66,7 +66,7 @@ TSimulation::TSimulation(TSimulationDocument* document)
   SetUpGeometry();
   mCalculationState = document->CalculationState();
   // Centred on a display port of 512 × 384 until the display window gives its own.
-  mDPData = TDPDataObject::ForDocument(platform::Rect{0, 0, 384, 512}, mMicroscope.convergence);
+  mDPData = TDPDataObject::ForDocument(platform::Rect{0, 0, 384, 512}, mMicroscope.convergenceRad);
   // A newly opened structure gets fresh probe defaults and a tilt series of its own.
   gSTEMRecord.defaultsApplied = false;
   gTiltSeriesRecord.Initialize(*this);

@@ -33,8 +33,8 @@ std::unique_ptr<TArray> TSimulation::SumIncoherentImages(const TArray& spectrum,
   // The sums replace the envelopes they sample.
   TSimulationMicroscope microscope = mMicroscope;
   if (focusSamples > 1) microscope.focusSpread = 0;
-  if (tilts.size() > 1) microscope.convergence = 0;
-  const double delta = double(mMicroscope.convergence) / (double(settings.tiltSteps) * mMicroscope.wavelength);
+  if (tilts.size() > 1) microscope.convergenceRad = 0;
+  const double delta = double(mMicroscope.convergenceRad) / (double(settings.tiltSteps) * mMicroscope.wavelength);
   const double skew = (mSpecimen.gamma - std::numbers::pi / 2);
   const double c = std::cos(skew), t = std::tan(skew);
   const std::uint64_t plane = std::uint64_t(mNx) * std::uint64_t(mNy) * 4;

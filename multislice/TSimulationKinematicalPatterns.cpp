@@ -26,7 +26,7 @@ bool TSimulation::DoKinematicalPatternCommand(long id) {
   if (crystal == nullptr) return true;
   // Kept as a display object; rendered as an image (or cancelled), nothing comes back.
   if (auto lattice = RunKinematicalPatternCommand(*crystal, type, mMicroscope.voltage, mMicroscope.wavelength,
-                                                  mMicroscope.convergence, mZoneAxis))
+                                                  mMicroscope.convergenceRad, mZoneAxis))
     PlaceSimulationDisplayObject(std::move(lattice));
   return true;
 }

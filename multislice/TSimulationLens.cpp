@@ -9,6 +9,9 @@
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "multislice/PhasePlate.h"
+#include "multislice/STEMProbe.h"
+#include "multislice/STEMRecord.h"
+#include "specimen/Aberrations.h"
 #include "multislice/TSimulation.h"
 
 namespace {
@@ -16,7 +19,6 @@ namespace {
 const double kLensPi = 2 * std::asin(1.0);
 constexpr double kZeroBeamRadius = 0.0001;  // 1/Å
 
-double DegreesToRadians(float degrees) { return degrees * kLensPi / 180.0; }
 
 // Zero-beam phase p [rad]: the plate's when the microscope has one, else the microscope's own.
 double ZeroBeamPhase(const TSimulationMicroscope& m) {
@@ -49,19 +51,10 @@ double TSimulation::AberrationPhase(double h, double k) const {
   const TSimulationMicroscope& m = mMicroscope;
   const double hp = h - m.opticAxisH, kp = k - m.opticAxisK;
   const TLensBeamGeometry b = BeamGeometry(mSpecimen, hp, kp);
-  const double lambda = m.wavelength, g2 = b.g2, g = b.g;
-  double chi = kLensPi * lambda * mCurrentFocus * g2 + kLensPi / 2 * m.cs * std::pow(lambda, 3) * g2 * g2;
-  if (m.c5 != 0) chi += kLensPi / 3 * m.c5 * std::pow(lambda, 5) * g2 * g2 * g2;
-  if (hp != 0 || kp != 0) {
-    if (m.astigmatism != 0)
-      chi += kLensPi / 2 * lambda * m.astigmatism * g2 * std::cos(2 * (b.phi - DegreesToRadians(m.astigmatismAngle)));
-    if (m.threeFold != 0)
-      chi += 2 * kLensPi / 3 * lambda * lambda * m.threeFold * g2 * g *
-             std::cos(3 * (b.phi - DegreesToRadians(m.threeFoldAngle)));
-    if (m.coma != 0)
-      chi += kLensPi * lambda * lambda * m.coma * g2 * g * std::cos(b.phi - DegreesToRadians(m.comaAngle));
-  }
-  if (!m.phasePlate && g < kZeroBeamRadius) chi += ZeroBeamPhase(m);
+  const TAberrationTerms terms =
+      TAberrationTerms::Of(ProbeAberrations(ProbeLensOf(m, mCurrentFocus)), m.wavelength);
+  double chi = AberrationPhasePolar(terms, b.g2, b.phi);
+  if (!m.phasePlate && b.g < kZeroBeamRadius) chi += ZeroBeamPhase(m);
   return chi;
 }
 
@@ -110,8 +103,8 @@ void TSimulation::ApplyKinematicalLens(bool showStatus) {
   const long n = mNumImageReflections;
   if (showStatus) WriteLensStatus(n);
   const double lambda = m.wavelength;
-  const double spread = m.focusSpread / std::sqrt(2 * std::log(2.0));
-  const double conv = m.convergence / std::sqrt(std::log(2.0));
+  const double spread = EffectiveSpread(m.focusSpread, EnvelopeConvention::kHalfWidth);
+  const double conv = EffectiveConvergence(m.convergenceRad, EnvelopeConvention::kHalfWidth);
   for (long i = 0; i < n; ++i) {
     if (showStatus) {
       ProcessEvents();
@@ -120,8 +113,8 @@ void TSimulation::ApplyKinematicalLens(bool showStatus) {
     const long h = mImageReflectionH[std::size_t(i)], k = mImageReflectionK[std::size_t(i)];
     const TLensBeamGeometry b = BeamGeometry(mSpecimen, h - m.opticAxisH, k - m.opticAxisK);
     const double chi = AberrationPhase(double(h), double(k));
-    const double et = std::exp(-0.5 * kLensPi * kLensPi * lambda * lambda * spread * spread * b.g2 * b.g2);
-    const double es = std::exp(-std::pow(kLensPi * conv * (mCurrentFocus * b.g + m.cs * lambda * lambda * b.g2 * b.g), 2));
+    const double et = TemporalEnvelope(spread, lambda, b.g2);
+    const double es = SpatialEnvelope(conv, mCurrentFocus, m.csA, lambda, b.g2);
     const float cr = static_cast<float>(std::cos(chi)), sr = static_cast<float>(std::sin(chi));
     const float re = mLensWork->mData[2 * i], im = mLensWork->mData[2 * i + 1];
     const float env = static_cast<float>(et * es);
@@ -186,10 +179,10 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
     printThreshold = std::pow(10.0, -double(beamsTableExponent));
   }
   const double lambda = mi.wavelength;
-  const double spread = mi.focusSpread / std::sqrt(2 * std::log(2.0));
-  const double conv = mi.convergence / std::sqrt(std::log(2.0));
+  const double spread = EffectiveSpread(mi.focusSpread, EnvelopeConvention::kHalfWidth);
+  const double conv = EffectiveConvergence(mi.convergenceRad, EnvelopeConvention::kHalfWidth);
   const float l = static_cast<float>(kLensPi * conv * mCurrentFocus);
-  const float mm = static_cast<float>(kLensPi * conv * mi.cs * lambda * lambda);
+  const float mm = static_cast<float>(kLensPi * conv * mi.csA * lambda * lambda);
   const float t = static_cast<float>(-0.5 * kLensPi * kLensPi * lambda * lambda * spread * spread);
   const float aa = static_cast<float>(mSpecimen.aStar * mSpecimen.aStar);
   const float bb = static_cast<float>(mSpecimen.bStar * mSpecimen.bStar);
@@ -338,7 +331,7 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
       }
       if (plateSums) {
         const bool keptLinear = mLinearImaging;
-        const bool summed = CalculateIncoherentlySummedImages(mMicroscope.convergence > 0 ? 7 : 1, 1);
+        const bool summed = CalculateIncoherentlySummedImages(mMicroscope.convergenceRad > 0 ? 7 : 1, 1);
         mLinearImaging = keptLinear;
         if (!summed) {
           aborted = gAbort;

@@ -61,7 +61,7 @@ TSimulationSpecimen SimulationSpecimenOf(TSpecimen& s) {
   out.threeDPotential = s.mThreeDCalculation;
   out.thicknessRange = s.mThickness;
   out.tilt = s.mBeamTilt;
-  out.absorption.mode = s.mAbsorptionType;
+  out.absorption.mode = static_cast<TAbsorptionKind>(s.mAbsorptionType);
   out.absorption.percentage = s.mAbsorptionPercent;
   out.storeAmplitudes = s.mStoredAmplitudes;
   const std::size_t stored = std::min({s.mStoredH.size(), s.mStoredK.size(), s.mStoredL.size()});
@@ -99,8 +99,8 @@ TSimulationMicroscope SimulationMicroscopeOf(const TMicroscope& m) {
   out.sigma = m.mInteractionConstant;
   out.focusStart = m.mFocus, out.focusEnd = m.mFocusEnd, out.focusStep = m.mFocusStep;
   out.focusSpread = m.mFocusSpread;
-  out.convergence = m.mConvergence;
-  out.cs = m.mCs, out.c5 = m.mCs5;
+  out.convergenceRad = m.mConvergence;
+  out.csA = m.mCs, out.c5A = m.mCs5;
   out.astigmatism = m.mAstigmatism2, out.astigmatismAngle = m.mAstigmatism2Angle;
   out.threeFold = m.mAstigmatism3, out.threeFoldAngle = m.mAstigmatism3Angle;
   out.coma = m.mComa, out.comaAngle = m.mComaAngle;

@@ -68,8 +68,8 @@ struct TSimulationMicroscope {
   float sigma = 0;             // interaction constant [1/(V Å)]
   float focusStart = 0, focusEnd = 0, focusStep = 0;
   float focusSpread = 0;       // Δ, half width
-  float convergence = 0;       // α, half width
-  float cs = 0, c5 = 0;
+  float convergenceRad = 0;    // α, half width
+  float csA = 0, c5A = 0;
   float astigmatism = 0, astigmatismAngle = 0;
   float threeFold = 0, threeFoldAngle = 0;
   float coma = 0, comaAngle = 0;

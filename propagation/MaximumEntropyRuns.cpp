@@ -5,6 +5,7 @@
 #include "numeric/TArray.h"
 #include "propagation/MaximumEntropy.h"
 #include "propagation/TMEMState.h"
+#include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
 
 #include <cmath>
@@ -176,10 +177,13 @@ std::unique_ptr<TImage> GenerateCTFImage(const WPO_MEMRecord& r, long width, lon
   const double lambda = ElectronWavelength(r.voltage);
   const float du2 = static_cast<float>(1.0 / ((double(width) * sampling) * (double(width) * sampling)));
   const float dv2 = static_cast<float>(1.0 / ((double(height) * sampling) * (double(height) * sampling)));
-  const double c3 = double(r.cs) * 1e7 * lambda * lambda;
-  const double alpha = double(r.convergence) * 0.001;
+  const double c3 = double(r.csMm) * 1e7 * lambda * lambda;
+  const double alpha = double(r.convergenceMrad) * 0.001;
   const float at = static_cast<float>(-0.5 * pi * pi * lambda * lambda * double(r.focalSpread) * r.focalSpread);
   const float as = static_cast<float>(-pi * pi * alpha * alpha);
+  TAberrations lens = Spherical(kAngstromPerMm * double(r.csMm));
+  lens.focusA = r.defocus;
+  const TAberrationTerms terms = TAberrationTerms::Of(lens, lambda);
   auto ctf = std::make_unique<TImage>(width, height, nullptr, 90.0f, ImageDataType::kComplex32);
   ctf->SetName("CTF");
   TArray& a = *ctf->mData;
@@ -187,7 +191,7 @@ std::unique_ptr<TImage> GenerateCTFImage(const WPO_MEMRecord& r, long width, lon
   for (long l = -(height / 2); l < height - height / 2; ++l)
     for (long k = -(width / 2); k < width - width / 2; ++k) {
       const float g2 = du2 * float(k * k) + dv2 * float(l * l);
-      const double chi = pi * lambda * g2 * (double(r.defocus) + 0.5 * c3 * g2);
+      const double chi = RoundAberrationPhase(terms, g2);
       const float focus = static_cast<float>(double(r.defocus) + c3 * g2);
       const float e = std::exp(at * g2 * g2) * std::exp(as * g2 * focus * focus);
       *a.GetRealHK(k, l) = static_cast<float>(e * std::cos(chi));

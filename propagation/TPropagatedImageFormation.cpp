@@ -1,6 +1,7 @@
 #include "propagation/TPropagatedImageFormation.h"
 
 #include "image/TImage.h"
+#include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
 
 #include <algorithm>
@@ -26,11 +27,13 @@ TPropagatedImageFormation::TPropagatedImageFormation(long width, long height, co
     return;
   constexpr double pi = std::numbers::pi;
   const double lambda = ElectronWavelength(p.voltage);
-  const double cs = 1e7 * double(p.cs), c5 = 1e7 * double(p.c5);
-  const double alpha = 0.001 * double(p.divergence);
-  const double a1 = pi * lambda;
-  const double a3 = 0.5 * pi * cs * std::pow(lambda, 3);
-  const double a5 = pi * c5 * std::pow(lambda, 5) / 3.0;
+  const double cs = kAngstromPerMm * double(p.csMm), c5 = kAngstromPerMm * double(p.c5Mm);
+  const double alpha = kRadPerMrad * double(p.divergenceMrad);
+  TAberrations round;
+  round.csA = cs;
+  round.c5A = c5;
+  const TAberrationTerms terms = TAberrationTerms::Of(round, lambda);
+  const double a1 = TAberrationCoefficients::Of(lambda).defocus;
   const double et = -0.5 * pi * pi * lambda * lambda * double(p.focusSpread) * double(p.focusSpread);
   const double s1 = -pi * pi * alpha * alpha;
   const double s2 = -2 * pi * pi * cs * lambda * lambda * alpha * alpha;
@@ -44,7 +47,7 @@ TPropagatedImageFormation::TPropagatedImageFormation(long width, long height, co
       const double q2 = qx * qx + qy * qy, q4 = q2 * q2;
       mQ2.mData[e] = static_cast<float>(q2);
       mP1.mData[e] = static_cast<float>(a1 * q2);
-      mPA.mData[e] = static_cast<float>((a5 * q2 + a3) * q4);
+      mPA.mData[e] = static_cast<float>(RoundAberrationPhase(terms, q2));
       mET.mData[e] = static_cast<float>(std::exp(et * q4));
       mE1.mData[e] = static_cast<float>(s1 * q2);
       mE2.mData[e] = static_cast<float>(s2 * q4);

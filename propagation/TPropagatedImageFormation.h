@@ -1,7 +1,7 @@
 #pragma once
 // The linear imaging of an exit wave at any focus: the wave's transform times the lens transfer
 // TF(q) = AP(q) ET(q) ES(q) exp(−i χ(q)), with
-//   χ  = π λ Δf q² + ½ π Cs λ³ q⁴ + ⅓ π C5 λ⁵ q⁶,
+//   χ  the round aberration phase (Δf, Cs, C5) of specimen/Aberrations.h,
 //   ET = exp(−½ π² λ² D² q⁴)                                  (focus spread D),
 //   ES = exp(−π² α² (Δf² q² + 2 Δf Cs λ² q⁴ + Cs² λ⁴ q⁶))      (divergence semi-angle α),
 // and AP the objective aperture r_in² ≤ q² ≤ r_out² (both bounds pass) times an optional phase
@@ -9,7 +9,7 @@
 // cosine, sine and exponential per element and one transform pair.
 //
 // Units: the sampling in Å per pixel, the voltage in kV, D in Å, Cs and C5 in mm, the divergence
-// in mrad, the aperture radii in 1/Å.
+// in mrad (as the window's fields give them), the aperture radii in 1/Å.
 
 #include "numeric/TArray.h"
 
@@ -21,9 +21,9 @@ struct TImagingParameters {
   float sampling = 0;       // Å per pixel, in x and y
   float voltage = 0;        // kV
   float focusSpread = 0;    // D, Å
-  float cs = 0;             // mm
-  float c5 = 0;             // mm
-  float divergence = 0;     // semi-angle, mrad
+  float csMm = 0;
+  float c5Mm = 0;
+  float divergenceMrad = 0;  // semi-angle
   float innerAperture = 0;  // 1/Å
   float outerAperture = 0;  // 1/Å
 };

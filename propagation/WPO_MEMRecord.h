@@ -6,10 +6,10 @@
 
 struct WPO_MEMRecord {
   float voltage = 300;        // kV
-  float cs = 0.65f;           // mm
+  float csMm = 0.65f;
   float defocus = -400;       // Å
   float focalSpread = 20;     // Å
-  float convergence = 0.2f;   // semi-angle, mrad
+  float convergenceMrad = 0.2f;  // semi-angle
   float noisePercentage = 10.0f;
   float stepSize = 1e-5f;
   float targetMisfit = 0;

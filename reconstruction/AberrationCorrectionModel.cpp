@@ -24,8 +24,6 @@ using Complex = std::complex<float>;
 Complex* AcValues(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
 const Complex* AcValues(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
 
-constexpr double AckPi = std::numbers::pi;
-constexpr double AckDegree = AckPi / 180;
 constexpr float AckMillimetre = 1.0e7f;  // [Å]
 constexpr float AckMilliradian = 0.001f;
 constexpr long AckLargestArea = 256;
@@ -95,10 +93,10 @@ std::string FormatAberrationFile(const TAberrationFile& f) {
   std::string text;
   text += AcFormat("Sampling [Angstrom]:\t\t%.4f\n", f.sampling);
   text += AcFormat("Microscope Voltage [kV]:\t%.0f\n", f.voltage);
-  text += AcFormat("Microscope Cs [mm]:\t\t%.4f\n", f.cs);
-  text += AcFormat("Microscope Cs5 [mm]:\t\t%.4f\n", f.cs5);
+  text += AcFormat("Microscope Cs [mm]:\t\t%.4f\n", f.csMm);
+  text += AcFormat("Microscope Cs5 [mm]:\t\t%.4f\n", f.cs5Mm);
   text += AcFormat("Microscope Spread of focus [Angstrom]:\t\t%.1f\n", f.focusSpread);
-  text += AcFormat("Microscope Convergence angle [mrad]:\t\t%.4f\n", f.convergence);
+  text += AcFormat("Microscope Convergence angle [mrad]:\t\t%.4f\n", f.convergenceMrad);
   text += AcFormat("Microscope Aperture [1/Angstrom]:\t\t%.4f\n", f.aperture);
   text += AcFormat("Corrected Offset of Focus Plane [Angstrom]:\t\t%.2f\n", f.focusOffset);
   text += AcFormat("Corrected 2-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism2,
@@ -106,8 +104,8 @@ std::string FormatAberrationFile(const TAberrationFile& f) {
   text += AcFormat("Corrected 3-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism3,
                  f.astigmatism3Angle);
   text += AcFormat("Corrected Coma, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.coma, f.comaAngle);
-  text += AcFormat("Corrected Cs [Angstrom]:\t\t%.2f\n", f.csCorrection.value_or(0));
-  text += AcFormat("Corrected Cs5 [Angstrom]:\t\t%.2f\n", f.cs5Correction.value_or(0));
+  text += AcFormat("Corrected Cs [Angstrom]:\t\t%.2f\n", f.csCorrectionA.value_or(0));
+  text += AcFormat("Corrected Cs5 [Angstrom]:\t\t%.2f\n", f.cs5CorrectionA.value_or(0));
   return text;
 }
 
@@ -130,18 +128,18 @@ std::optional<TAberrationFile> ParseAberrationFile(std::string_view text, const 
   TAberrationFile f;
   f.sampling = values[0][0];
   f.voltage = values[1][0];
-  f.cs = values[2][0];
-  f.cs5 = values[3][0];
+  f.csMm = values[2][0];
+  f.cs5Mm = values[3][0];
   f.focusSpread = values[4][0];
-  f.convergence = values[5][0];
+  f.convergenceMrad = values[5][0];
   f.aperture = values[6][0];
   f.focusOffset = values[7][0];
   f.astigmatism2 = values[8][0], f.astigmatism2Angle = values[8][1];
   f.astigmatism3 = values[9][0], f.astigmatism3Angle = values[9][1];
   f.coma = values[10][0], f.comaAngle = values[10][1];
   if (values.size() == 13) {
-    f.csCorrection = values[11][0];
-    f.cs5Correction = values[12][0];
+    f.csCorrectionA = values[11][0];
+    f.cs5CorrectionA = values[12][0];
   }
   return f;
 }
@@ -205,29 +203,31 @@ void TAberrationCorrectionModel::SetArea(const numeric::Rect& area) {
   Recompute();
 }
 
-double TAberrationCorrectionModel::CorrectionPhase(double kx, double ky) const {
-  using aberration_correction::AckDegree;
-  using aberration_correction::AckPi;
-  const double l = mWavelength, g2 = kx * kx + ky * ky, g = std::sqrt(g2), phi = std::atan2(ky, kx);
+TAberrations TAberrationCorrectionModel::Corrections() const {
   const TAberrationValues& v = mValues;
-  double chi = 0;
-  if (const double c1 = v[AberrationTerm::kFocusOffset]; c1 != 0) chi += AckPi * l * c1 * g2;
-  if (const double c3 = v[AberrationTerm::kCs]; c3 != 0) chi += AckPi / 2 * l * l * l * c3 * g2 * g2;
-  if (const double c5 = v[AberrationTerm::kCs5]; c5 != 0) chi += AckPi / 3 * std::pow(l, 5) * c5 * g2 * g2 * g2;
-  if (const double a1 = v[AberrationTerm::kAstigmatism2]; a1 != 0)
-    chi += AckPi / 2 * l * a1 * g2 * std::cos(2 * (phi - v[AberrationTerm::kAstigmatism2Angle] * AckDegree));
-  if (const double a2 = v[AberrationTerm::kAstigmatism3]; a2 != 0)
-    chi += 2 * AckPi / 3 * l * l * a2 * g2 * g * std::cos(3 * (phi - v[AberrationTerm::kAstigmatism3Angle] * AckDegree));
-  if (const double b2 = v[AberrationTerm::kComa]; b2 != 0)
-    chi += AckPi * l * l * b2 * g2 * g * std::cos(phi - v[AberrationTerm::kComaAngle] * AckDegree);
-  return chi;
+  TAberrations a;
+  a.focusA = v[AberrationTerm::kFocusOffset];
+  a.csA = v[AberrationTerm::kCs];
+  a.c5A = v[AberrationTerm::kCs5];
+  a.a1A = v[AberrationTerm::kAstigmatism2];
+  a.a1AngleRad = DegreesToRadians(v[AberrationTerm::kAstigmatism2Angle]);
+  a.a2A = v[AberrationTerm::kAstigmatism3];
+  a.a2AngleRad = DegreesToRadians(v[AberrationTerm::kAstigmatism3Angle]);
+  a.b2A = v[AberrationTerm::kComa];
+  a.b2AngleRad = DegreesToRadians(v[AberrationTerm::kComaAngle]);
+  return a;
+}
+
+double TAberrationCorrectionModel::CorrectionPhase(double kx, double ky) const {
+  return AberrationPhase(Corrections(), mWavelength, kx, ky);
 }
 
 TArray TAberrationCorrectionModel::Plate(long w, long h, double dkx, double dky) const {
   TArray plate(w, h, kComplexArray);
+  const TAberrationTerms terms = TAberrationTerms::Of(Corrections(), mWavelength);
   for (long i = 0; i < h; ++i)
     for (long j = 0; j < w; ++j) {
-      const double chi = CorrectionPhase(double(j - w / 2) * dkx, double(h / 2 - i) * dky);
+      const double chi = AberrationPhase(terms, double(j - w / 2) * dkx, double(h / 2 - i) * dky);
       aberration_correction::AcValues(plate)[j + i * w] = {float(std::cos(chi)), float(std::sin(chi))};
     }
   plate.mStorageMode = kRealSpaceStorage;
@@ -340,10 +340,10 @@ TAberrationFile TAberrationCorrectionModel::FileContents() const {
   TAberrationFile f;
   f.sampling = mSampling;
   f.voltage = mMicroscope.mVoltage;
-  f.cs = mMicroscope.mCs / AckMillimetre;
-  f.cs5 = mMicroscope.mCs5 / AckMillimetre;
+  f.csMm = mMicroscope.mCs / AckMillimetre;
+  f.cs5Mm = mMicroscope.mCs5 / AckMillimetre;
   f.focusSpread = mMicroscope.mFocusSpread;
-  f.convergence = mMicroscope.mConvergence / AckMilliradian;
+  f.convergenceMrad = mMicroscope.mConvergence / AckMilliradian;
   f.aperture = mMicroscope.mAperture;
   f.focusOffset = mValues[AberrationTerm::kFocusOffset];
   f.astigmatism2 = mValues[AberrationTerm::kAstigmatism2];
@@ -352,8 +352,8 @@ TAberrationFile TAberrationCorrectionModel::FileContents() const {
   f.astigmatism3Angle = mValues[AberrationTerm::kAstigmatism3Angle];
   f.coma = mValues[AberrationTerm::kComa];
   f.comaAngle = mValues[AberrationTerm::kComaAngle];
-  f.csCorrection = mValues[AberrationTerm::kCs];
-  f.cs5Correction = mValues[AberrationTerm::kCs5];
+  f.csCorrectionA = mValues[AberrationTerm::kCs];
+  f.cs5CorrectionA = mValues[AberrationTerm::kCs5];
   return f;
 }
 
@@ -362,10 +362,10 @@ void TAberrationCorrectionModel::Apply(const TAberrationFile& f) {
   if (f.sampling > 0) mSampling = f.sampling;
   if (f.voltage > 0) mMicroscope.SetVoltage(f.voltage);
   mWavelength = float(ElectronWavelength(mMicroscope.mVoltage));
-  mMicroscope.mCs = f.cs * AckMillimetre;
-  mMicroscope.mCs5 = f.cs5 * AckMillimetre;
+  mMicroscope.mCs = f.csMm * AckMillimetre;
+  mMicroscope.mCs5 = f.cs5Mm * AckMillimetre;
   mMicroscope.mFocusSpread = f.focusSpread;
-  mMicroscope.mConvergence = f.convergence * AckMilliradian;
+  mMicroscope.mConvergence = f.convergenceMrad * AckMilliradian;
   mMicroscope.mAperture = f.aperture;
   mValues[AberrationTerm::kFocusOffset] = f.focusOffset;
   mValues[AberrationTerm::kAstigmatism2] = f.astigmatism2;
@@ -374,8 +374,8 @@ void TAberrationCorrectionModel::Apply(const TAberrationFile& f) {
   mValues[AberrationTerm::kAstigmatism3Angle] = f.astigmatism3Angle;
   mValues[AberrationTerm::kComa] = f.coma;
   mValues[AberrationTerm::kComaAngle] = f.comaAngle;
-  if (f.csCorrection) mValues[AberrationTerm::kCs] = *f.csCorrection;
-  if (f.cs5Correction) mValues[AberrationTerm::kCs5] = *f.cs5Correction;
+  if (f.csCorrectionA) mValues[AberrationTerm::kCs] = *f.csCorrectionA;
+  if (f.cs5CorrectionA) mValues[AberrationTerm::kCs5] = *f.cs5CorrectionA;
   BuildTransferData();
   Recompute();
 }

@@ -9,11 +9,12 @@
 // stands for kx = (j − c) dg, ky = (c − i) dg (the y axis points up), g² = kx² + ky²,
 // φ = atan2(ky, kx). Correction angles are in degrees, lengths in Å.
 //
-// χc = π λ C1 g² + (π/2) λ³ C3 g⁴ + (π/3) λ⁵ C5 g⁶ + (π/2) λ A1 g² cos 2(φ − φA1)
-//    + (2π/3) λ² A2 g³ cos 3(φ − φA2) + π λ² B2 g³ cos(φ − φB2); zero terms are skipped.
+// χc is the aberration phase of specimen/Aberrations.h with the corrections for its aberrations
+// (the focus offset C1 as Δf, C3 as Cs); zero terms are skipped.
 
 #include "numeric/Rect.h"
 #include "numeric/TArray.h"
+#include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
 
 #include <array>
@@ -45,14 +46,15 @@ struct TAberrationValues {
   float operator[](AberrationTerm t) const { return value[std::size_t(t)]; }
 };
 
-// What an aberration file holds: the sampling [Å], the microscope (its own units) and the
-// corrections; C3 and C5 only in files that have their lines.
+// What an aberration file holds: the sampling [Å], the microscope (voltage [kV], focus spread
+// [Å], aperture [1/Å]) and the corrections [Å, degrees]; C3 and C5 corrections [Å] only in files
+// that have their lines.
 struct TAberrationFile {
   float sampling = 0;
-  float voltage = 0, cs = 0, cs5 = 0, focusSpread = 0, convergence = 0, aperture = 0;
+  float voltage = 0, csMm = 0, cs5Mm = 0, focusSpread = 0, convergenceMrad = 0, aperture = 0;
   float focusOffset = 0;
   float astigmatism2 = 0, astigmatism2Angle = 0, astigmatism3 = 0, astigmatism3Angle = 0, coma = 0, comaAngle = 0;
-  std::optional<float> csCorrection, cs5Correction;
+  std::optional<float> csCorrectionA, cs5CorrectionA;
 };
 
 // The file's lines: eleven labelled lines (values with two decimals), then the corrections of
@@ -117,6 +119,8 @@ public:
 
   // The correction phase χc at the frequency (kx, ky) [1/Å].
   double CorrectionPhase(double kx, double ky) const;
+  // The corrections as the aberration model takes them (the focus offset as Δf).
+  TAberrations Corrections() const;
 
 private:
   void BuildTransferData();

@@ -1,4 +1,5 @@
 #include "reconstruction/GerchbergSaxtonRun.h"
+#include "reconstruction/SeriesImages.h"
 
 #include "app/UserMessages.h"
 #include "fileformats/ImageFiles.h"
@@ -40,14 +41,6 @@ float IterationWindowZoom(const TReconstructionHost& host, long areaWidth) {
   auto [width, height] = host.screenSize ? host.screenSize() : std::pair<int, int>(1024, 1024);
   const int side = std::min(width, height) > 0 ? std::min(width, height) : 1024;
   return std::min(1.0f, float(NearestLong(0.375 * side)) / float(std::max(1L, areaWidth)));
-}
-
-void CalibrateRunImage(TImage& image, float sampling) {
-  image.mXScale = image.mYScale = sampling;
-  image.mCalibrationUnit = CalibrationUnit::kAngstrom;
-  image.mPhysicalWidth = float(image.mWidth) * sampling;
-  image.mPhysicalHeight = float(image.mHeight) * sampling;
-  image.UpdateCalibrationUnitString();
 }
 
 // The file name of an aligned image: the number with the series' digits.
@@ -255,58 +248,33 @@ bool TGerchbergSaxtonRun::Start() {
 
 bool TGerchbergSaxtonRun::ReadSeries() {
   TIERecord& r = mRecord;
-  numeric::Rect area = mAreaRect;
-  for (int k = 0; k < mCount; ++k) {
-    Report(RunText("Setting starting image Plane #%ld\n", long(k + 1)));
-    std::unique_ptr<TImage> image;
-    if (r.imageStack) {
-      // The stack holds the whole file: the range chosen starts at firstNumber.
-      TImage* slot = r.imageStack->GetImage(r.firstNumber + k);
-      if (slot != nullptr) image = std::make_unique<TImage>(*slot);
-      if (!image) {
-        Report(RunText("Canceled. Could not set amplitude # %ld\n", long(k + 1)));
-        WriteStatus("IDLE");
-        return false;
-      }
-    } else {
-      try {
-        image = r.ReadSeriesImage(k);
-      } catch (const TOutOfMemory&) {
-        throw;
-      } catch (const std::exception&) {
-        image.reset();
-      }
-      if (!image) {
-        Report("Canceled. Could not open file " + r.SeriesFileName(k) + "\n");
-        WriteStatus("IDLE");
-        return false;
-      }
+  TSeriesPreparation preparation;
+  // The stack holds the whole file: the range chosen starts at firstNumber.
+  preparation.first = r.imageStack ? r.firstNumber : 0;
+  preparation.count = mCount;
+  preparation.makeComplexReal = true;
+  preparation.width = r.imageWidth;
+  preparation.height = r.imageHeight;
+  preparation.area = mWholeArea ? nullptr : &mAreaRect;
+  preparation.cancelled = [this] { return EarlyCancel(); };
+  preparation.stage = [](TSeriesStage stage, int k) {
+    switch (stage) {
+      case TSeriesStage::kReading: Report(RunText("Setting starting image Plane #%ld\n", long(k + 1))); break;
+      case TSeriesStage::kRead: Report("Allocating Work Images\n"); break;
+      case TSeriesStage::kRemovingDefects: Report("Removing any CCD defects...\n"); break;
     }
-    if (image->mData->mIsComplex) image->mData->MakeReal();
-    if (image->mWidth != r.imageWidth || image->mHeight != r.imageHeight) {
-      Report(RunText("Canceled. Image # %ld has %ld x %ld pixels, not %d x %d\n", long(k + 1), long(image->mWidth),
-                    long(image->mHeight), r.imageWidth, r.imageHeight));
-      WriteStatus("IDLE");
-      return false;
-    }
-    if (mWholeArea) mImages[std::size_t(k)] = std::move(image);
-    else mImages[std::size_t(k)] = std::make_unique<TImage>(*image, &area);
+  };
+  TPreparedSeries prepared = PrepareSeries(r, preparation);
+  if (!prepared) {
+    ReportPreparationFailure(prepared, TPreparationReport::kLog);
+    return false;
   }
-  if (r.imageStack) r.imageStack.reset();
+  mImages = std::move(prepared.images);
   return true;
 }
 
 bool TGerchbergSaxtonRun::Preprocess() {
   TIERecord& r = mRecord;
-  Report("Allocating Work Images\n");
-  if (EarlyCancel()) return false;
-  if (!r.imagesAreSimulated) {
-    Report("Removing any CCD defects...\n");
-    numeric::ForEachBlock(mCount, 1, [this](long, long k, long) { mImages[std::size_t(k)]->RemoveCCDDefects(10.0f); });
-  }
-  for (auto& image : mImages) CalibrateRunImage(*image, r.sampling);
-  if (EarlyCancel()) return false;
-
   const TMicroscope& mic = r.microscope;
   if (mic.mVibrationX != 0 || mic.mVibrationY != 0) {
     TArray factor(mAreaWidth, mAreaHeight);
@@ -418,10 +386,9 @@ bool TGerchbergSaxtonRun::BuildSolver() {
   if (mic.mPhasePlate) mPhasePlate = PhasePlate(mAreaWidth, mAreaHeight, dgx, dgy, 90.0f, PhasePlateShapeOf(*mic.mPhasePlate));
   TGSImaging imaging;
   imaging.wavelength = mWavelength;
-  imaging.cs = mic.mCs;
-  imaging.cs5 = mic.mCs5;
+  imaging.aberrations = Spherical(mic.mCs, mic.mCs5);
   imaging.focusSpread = mic.mFocusSpread;
-  imaging.convergence = mic.mConvergence;
+  imaging.convergenceRad = mic.mConvergence;
   imaging.innerAperture = mic.mInnerAperture;
   imaging.outerAperture = mic.mAperture;
   imaging.sampling = r.sampling;
@@ -444,6 +411,7 @@ bool TGerchbergSaxtonRun::BuildSolver() {
 
   if (r.startFromWave) {
     std::unique_ptr<TImage> wave;
+    std::string reason;
     const std::string ext = ImageFileExtension(r.startingWaveSpec);
     try {
       if (ext.empty() || ImageFileExtensionIs(r.startingWaveSpec, ".raw") || ImageFileExtensionIs(r.startingWaveSpec, ".dat"))
@@ -452,11 +420,13 @@ bool TGerchbergSaxtonRun::BuildSolver() {
         wave.reset(ReadImageFromFile(r.startingWaveSpec, {}));
     } catch (const TOutOfMemory&) {
       throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       wave.reset();
+      reason = e.what();
     }
     if (!wave || !wave->mData->mIsComplex || wave->mWidth != mAreaWidth || wave->mHeight != mAreaHeight) {
       Report("Could not open requested wavefunction file!\n");
+      if (!reason.empty()) Report(reason + "\n");
       if (wave) Report(RunText("The starting wave must be complex with %ld x %ld pixels\n", mAreaWidth, mAreaHeight));
       WriteStatus("IDLE");
       return false;
@@ -492,7 +462,7 @@ void TGerchbergSaxtonRun::AlignmentCheck() {
   for (long k = 0; k < mCount; ++k) {
     TArray g = Modulus(TArray(mSolver->BackPropagatedWave(k), &box));
     auto image = std::make_unique<TImage>(g);
-    CalibrateRunImage(*image, r.sampling);
+    CalibrateInAngstrom(*image, r.sampling);
     if (k == 0) {
       Report("Checking Alignment by Checking alignmnent of back-propagated exit wave for different focii...\n");
       ProcessEvents();
@@ -517,8 +487,8 @@ void TGerchbergSaxtonRun::ForwardComparison() {
     if (!mAlignmentPending[std::size_t(k)]) continue;
     TImage p(Modulus(TArray(mSolver->PropagatedWave(spectrum, k), &box)));
     TImage q(TArray(mSolver->Amplitude(k), &box));
-    CalibrateRunImage(p, r.sampling);
-    CalibrateRunImage(q, r.sampling);
+    CalibrateInAngstrom(p, r.sampling);
+    CalibrateInAngstrom(q, r.sampling);
     const TImageShift s = CalculateImageShift(p, q, nullptr, nullptr, r.maxAlignmentFrequency, 0, 0);
     if (s.dx != 0 || s.dy != 0) ApplyShift(k, s, true);
     ProcessEvents();
@@ -632,8 +602,8 @@ void TGerchbergSaxtonRun::RunCycles() {
     if (!r.showIterationImages || !host.showIterationImage) return;
     auto amplitude = std::make_unique<TImage>(Modulus(mSolver->ExitWave()));
     auto phase = std::make_unique<TImage>(Phase(mSolver->ExitWave()));
-    CalibrateRunImage(*amplitude, r.sampling);
-    CalibrateRunImage(*phase, r.sampling);
+    CalibrateInAngstrom(*amplitude, r.sampling);
+    CalibrateInAngstrom(*phase, r.sampling);
     host.showIterationImage(0, std::move(amplitude), RunText("Amplitude Iteration #%d", total), 130, 90, zoom);
     host.showIterationImage(1, std::move(phase), RunText("Phase Iteration #%d", total),
                             int(zoom * float(mAreaWidth) + 10 + 130), 90, zoom);
@@ -783,11 +753,11 @@ void TGerchbergSaxtonRun::ShowResults() {
   std::unique_ptr<TImage> propagatedWave;
   if (mSolver->KeepsModelImages() && !(mCancelNoted && mResult.nonLinearPass)) {
     propagatedWave = std::make_unique<TImage>(mSolver->ExitWave());
-    CalibrateRunImage(*propagatedWave, r.sampling);
+    CalibrateInAngstrom(*propagatedWave, r.sampling);
     propagatedWave->SetName(ResultName("ExitWave"));
   }
   auto exit = std::make_unique<TImage>(mSolver->ExitWave());
-  CalibrateRunImage(*exit, r.sampling);
+  CalibrateInAngstrom(*exit, r.sampling);
   if (r.applyPostLowFrequencyCutOff) exit->AnnularHighPassFilter(r.postLowFrequencyCutOff, 0, true);
   exit->SetName(ResultName("ExitWave"));
   if (!r.normalizeImages) {
@@ -829,7 +799,7 @@ void TGerchbergSaxtonRun::ShowResults() {
       TArray a = mSolver->Amplitude(k);
       a.sq();
       auto image = std::make_unique<TImage>(a);
-      CalibrateRunImage(*image, r.sampling);
+      CalibrateInAngstrom(*image, r.sampling);
       intensities.push_back(std::move(image));
     }
     if (r.saveAlignedImages) {
@@ -881,9 +851,9 @@ void TGerchbergSaxtonRun::ShowResults() {
     std::vector<std::unique_ptr<TImage>> models, measured;
     for (long k = 0; k < mCount; ++k) {
       models.push_back(std::make_unique<TImage>(mSolver->ModelImage(k)));
-      CalibrateRunImage(*models.back(), r.sampling);
+      CalibrateInAngstrom(*models.back(), r.sampling);
       measured.push_back(std::make_unique<TImage>(mSolver->Amplitude(k)));
-      CalibrateRunImage(*measured.back(), r.sampling);
+      CalibrateInAngstrom(*measured.back(), r.sampling);
     }
     host.showPropagated(shown, std::move(models), std::move(measured), std::move(propagatedWave),
                         mResult.nonLinearPass);

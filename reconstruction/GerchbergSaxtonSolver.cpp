@@ -225,8 +225,9 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
     }
   }
   const float spread = float(imaging.focusSpread / std::sqrt(2 * std::numbers::ln2));
-  const float convergence = float(imaging.convergence / std::sqrt(std::numbers::ln2));
-  FillTransferCoefficients(mQSquared, imaging.wavelength, imaging.cs, imaging.cs5, spread, convergence,
+  const float convergence = float(imaging.convergenceRad / std::sqrt(std::numbers::ln2));
+  FillTransferCoefficients(mQSquared, imaging.wavelength, float(imaging.aberrations.csA),
+                           float(imaging.aberrations.c5A), spread, convergence,
                            mDefocusPhase, mConstantPhase, mTemporal, mB2, mB1, mB0);
   const long n = long(mAmplitudes.size());
   // Each image's wave starts as its amplitude, held as its best wave (which no chi-square can yet

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "numeric/TArray.h"
+#include "specimen/Aberrations.h"
 
 // Imaging conditions in the units of the computation.
 struct TGSImaging {
   float wavelength = 0.019686453f;  // [Å]
-  float cs = 6.0e6f;                // [Å]
-  float cs5 = 0;                    // [Å]
+  TAberrations aberrations = Spherical(6.0e6);  // Cs and C5 are read; the focus is each image's
   float focusSpread = 0;            // Δ [Å] (the reduced spread D = Δ/√(2 ln 2) is formed here)
-  float convergence = 0;            // semi-angle [rad] (reduced by √(ln 2) here)
+  float convergenceRad = 0;         // semi-angle (reduced by √(ln 2) here)
   float innerAperture = 0;          // [1/Å]
   float outerAperture = 1.5f;       // [1/Å]
   float sampling = 1;               // pixel size [Å]

@@ -15,6 +15,7 @@
 #include "multislice/TSimulationSpecimen.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
+#include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
 
@@ -25,7 +26,8 @@ constexpr double kDegree = kPi / 180.0;
 
 // Everything of the microscope that the phase and the envelopes need, in frequencies of one grid.
 struct TLens {
-  double lambda, focus, cs, c5, a1, p1, a2, p2, b2, pB;
+  double lambda, focus, cs;
+  TAberrationTerms terms;
   double d;  // focus spread over sqrt(2 ln 2)
   double b;  // convergence over sqrt(ln 2)
   double r0sq, r1sq, ax, ay, tx, ty;
@@ -33,13 +35,13 @@ struct TLens {
   double dgx, dgy;
 
   TLens(const TMicroscope& m, long w, long h, float sampling)
-      : lambda(m.mWavelength), focus(m.mFocus), cs(m.mCs), c5(m.mCs5), a1(m.mAstigmatism2),
-        p1(m.mAstigmatism2Angle * kDegree), a2(m.mAstigmatism3), p2(m.mAstigmatism3Angle * kDegree), b2(m.mComa),
-        pB(m.mComaAngle * kDegree), d(m.mFocusSpread / std::sqrt(2.0 * std::numbers::ln2)),
-        b(m.mConvergence / std::sqrt(std::numbers::ln2)), r0sq(double(m.mInnerAperture) * m.mInnerAperture),
-        r1sq(double(m.mAperture) * m.mAperture), ax(m.mApertureCenterH), ay(m.mApertureCenterK), tx(m.mOpticAxisH),
-        ty(m.mOpticAxisK), sx(m.mVibrationX), sy(m.mVibrationY), t(m.mVibrationAngle * kDegree),
-        dgx(1.0 / (double(w) * sampling)), dgy(1.0 / (double(h) * sampling)) {}
+      : lambda(m.mWavelength), focus(m.mFocus), cs(m.mCs), terms(TAberrationTerms::Of(m.Aberrations(), lambda)),
+        d(EffectiveSpread(m.mFocusSpread, EnvelopeConvention::kHalfWidth)),
+        b(EffectiveConvergence(m.mConvergence, EnvelopeConvention::kHalfWidth)),
+        r0sq(double(m.mInnerAperture) * m.mInnerAperture), r1sq(double(m.mAperture) * m.mAperture),
+        ax(m.mApertureCenterH), ay(m.mApertureCenterK), tx(m.mOpticAxisH), ty(m.mOpticAxisK), sx(m.mVibrationX),
+        sy(m.mVibrationY), t(m.mVibrationAngle * kDegree), dgx(1.0 / (double(w) * sampling)),
+        dgy(1.0 / (double(h) * sampling)) {}
 
   bool Passes(long x, long y) const {
     const double u = (x - ax) * dgx, v = (y - ay) * dgy;
@@ -50,23 +52,9 @@ struct TLens {
   double Gx(long x) const { return (x - tx) * dgx; }
   double Gy(long y) const { return (y - ty) * dgy; }
 
-  double Chi(double gx, double gy) const {
-    const double g2 = gx * gx + gy * gy;
-    double chi = kPi * lambda * focus * g2 + 0.5 * kPi * cs * lambda * lambda * lambda * g2 * g2;
-    if (c5 != 0) chi += kPi / 3.0 * c5 * std::pow(lambda, 5) * g2 * g2 * g2;
-    if (g2 > 0 && (a1 != 0 || a2 != 0 || b2 != 0)) {
-      const double phi = std::atan2(gy, gx), g = std::sqrt(g2);
-      if (a1 != 0) chi += 0.5 * kPi * lambda * a1 * g2 * std::cos(2 * (phi - p1));
-      if (a2 != 0) chi += 2.0 / 3.0 * kPi * lambda * lambda * a2 * g2 * g * std::cos(3 * (phi - p2));
-      if (b2 != 0) chi += kPi * lambda * lambda * b2 * g2 * g * std::cos(phi - pB);
-    }
-    return chi;
-  }
-  double TemporalEnvelope(double g2) const { return std::exp(-0.5 * kPi * kPi * lambda * lambda * d * d * g2 * g2); }
-  double SpatialEnvelope(double g2) const {
-    const double e = focus + cs * lambda * lambda * g2;
-    return std::exp(-kPi * kPi * b * b * g2 * e * e);
-  }
+  double Chi(double gx, double gy) const { return AberrationPhase(terms, gx, gy); }
+  double TemporalEnvelope(double g2) const { return ::TemporalEnvelope(d, lambda, g2); }
+  double SpatialEnvelope(double g2) const { return ::SpatialEnvelope(b, focus, cs, lambda, g2); }
   // Of the unshifted frequency (qx, qy).
   double VibrationEnvelope(double qx, double qy) const {
     if (sx == 0 && sy == 0) return 1;

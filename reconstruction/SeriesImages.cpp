@@ -3,12 +3,15 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "numeric/ParallelBlocks.h"
 #include "reconstruction/TIERecord.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <string>
 
 numeric::Rect RunArea(const FRect& f, long width, long height) {
   const auto near = [](double v) { return static_cast<long>(std::lround(v)); };
@@ -19,41 +22,125 @@ numeric::Rect RunArea(const FRect& f, long width, long height) {
   return numeric::Rect{int32_t(top), int32_t(left), int32_t(bottom), int32_t(right)};
 }
 
-std::vector<std::unique_ptr<TImage>> ReadRunSeries(TIERecord& record, int first, int n, bool logOnly) {
-  std::vector<std::unique_ptr<TImage>> images;
-  char line[1200];
-  if (record.imageStack) {
-    for (int k = 0; k < n; ++k) {
-      const int index = first + k;
-      TImage* image = index >= 0 && index < record.imageStack->ImageCount() ? record.imageStack->GetImage(index) : nullptr;
-      if (image == nullptr) {
-        std::snprintf(line, sizeof line, "Canceled. Could not set Image # %d\n", k + 1);
-        Report(line);
-        WriteStatus("IDLE");
-        return {};
-      }
-      images.push_back(std::make_unique<TImage>(*image));
-    }
-    record.imageStack.reset();
-    return images;
+namespace {
+
+// Takes the messages put while it lives (the other sinks stay as they were) and puts the previous
+// sinks back when it goes.
+class TTakenMessages {
+public:
+  TTakenMessages() : mPrevious(InstallMessageSinks({})) {
+    TMessageSinks sinks = mPrevious;
+    sinks.putMessage = [this](std::string_view text) {
+      if (!mText.empty()) mText += "; ";
+      mText += text;
+    };
+    InstallMessageSinks(std::move(sinks));
   }
-  for (int k = 0; k < n; ++k) {
+  ~TTakenMessages() { InstallMessageSinks(std::move(mPrevious)); }
+  TTakenMessages(const TTakenMessages&) = delete;
+  TTakenMessages& operator=(const TTakenMessages&) = delete;
+  const std::string& Text() const { return mText; }
+
+private:
+  TMessageSinks mPrevious;
+  std::string mText;
+};
+
+std::string Text(const char* format, long a, long b = 0, long c = 0, long d = 0, long e = 0) {
+  char line[256];
+  std::snprintf(line, sizeof line, format, a, b, c, d, e);
+  return line;
+}
+
+}  // namespace
+
+std::unique_ptr<TImage> LoadSeriesImage(const TIERecord& record, int k, std::string& reason) {
+  reason.clear();
+  std::error_code error;
+  if (!std::filesystem::exists(record.SeriesFilePath(k), error)) return nullptr;
+  std::unique_ptr<TImage> image;
+  TTakenMessages taken;
+  try {
+    image = record.ReadSeriesImage(k);
+  } catch (const std::exception& e) {
+    image.reset();
+    reason = e.what();
+  }
+  if (!image && reason.empty()) reason = taken.Text();
+  return image;
+}
+
+TPreparedSeries PrepareSeries(TIERecord& record, const TSeriesPreparation& p) {
+  using Failure = TPreparedSeries::Failure;
+  TPreparedSeries result;
+  const auto fail = [&result](Failure failure, std::string error) {
+    result.images.clear();
+    result.failure = failure;
+    result.error = std::move(error);
+    return std::move(result);
+  };
+  const auto stage = [&p](TSeriesStage s, int k) {
+    if (p.stage) p.stage(s, k);
+  };
+  long width = p.width, height = p.height;
+  for (int k = 0; k < p.count; ++k) {
+    stage(TSeriesStage::kReading, k);
+    const int index = p.first + k;
     std::unique_ptr<TImage> image;
-    try {
-      image = record.ReadSeriesImage(first + k);
-    } catch (const std::exception&) {
-      image.reset();
+    if (record.imageStack) {
+      TImage* slot = index >= 0 && index < record.imageStack->ImageCount() ? record.imageStack->GetImage(index) : nullptr;
+      if (slot == nullptr) return fail(Failure::kUnread, Text("Canceled. Could not set Image # %ld", k + 1));
+      image = std::make_unique<TImage>(*slot);
+    } else {
+      std::string reason;
+      image = LoadSeriesImage(record, index, reason);
+      if (!image)
+        return fail(Failure::kUnread, "Canceled. Could not open file " + record.SeriesFileName(index) +
+                                          (reason.empty() ? "" : ": " + reason));
     }
-    if (!image) {
-      const std::string text = "Canceled. Could not open file " + record.SeriesFileName(first + k);
-      if (logOnly) Report(text + "\n");
-      else PutMessage(text);
-      WriteStatus("IDLE");
-      return {};
+    if (image->mData->mIsComplex) {
+      if (!p.makeComplexReal) return fail(Failure::kRefused, "The images of the series need to be real and of one size");
+      image->mData->MakeReal();
     }
-    images.push_back(std::move(image));
+    if (p.width > 0 || p.height > 0) {
+      if (image->mWidth != width || image->mHeight != height)
+        return fail(Failure::kRefused, Text("Canceled. Image # %ld has %ld x %ld pixels, not %ld x %ld", k + 1,
+                                            image->mWidth, image->mHeight, width, height));
+    } else if (k == 0) {
+      width = image->mWidth, height = image->mHeight;
+    } else if (image->mWidth != width || image->mHeight != height) {
+      return fail(Failure::kRefused, "The images of the series need to be real and of one size");
+    }
+    if (p.area != nullptr) {
+      numeric::Rect r = *p.area;
+      const bool whole = r.left == 0 && r.top == 0 && r.right == image->mWidth && r.bottom == image->mHeight;
+      if (!whole) image = std::make_unique<TImage>(*image, &r);
+    }
+    result.images.push_back(std::move(image));
   }
-  return images;
+  if (record.imageStack) record.imageStack.reset();
+  stage(TSeriesStage::kRead, p.count);
+  if (p.cancelled && p.cancelled()) return fail(Failure::kCancelled, "");
+  if (!record.imagesAreSimulated || p.cleanSimulated) {
+    stage(TSeriesStage::kRemovingDefects, p.count);
+    // Each image by one worker: the result does not depend on the number of threads.
+    numeric::ForEachBlock(long(result.images.size()), 1,
+                          [&result](long, long k, long) { result.images[std::size_t(k)]->RemoveCCDDefects(10.0f); });
+  }
+  if (p.cancelled && p.cancelled()) return fail(Failure::kCancelled, "");
+  if (p.calibrate)
+    for (auto& image : result.images) CalibrateInAngstrom(*image, record.sampling);
+  return result;
+}
+
+void ReportPreparationFailure(const TPreparedSeries& prepared, TPreparationReport where) {
+  using Failure = TPreparedSeries::Failure;
+  if (prepared.failure == Failure::kNone || prepared.failure == Failure::kCancelled) return;
+  const bool toLog = where == TPreparationReport::kLog ||
+                     (where == TPreparationReport::kUnreadInLog && prepared.failure == Failure::kUnread);
+  if (toLog) Report(prepared.error + "\n");
+  else PutMessage(prepared.error);
+  WriteStatus("IDLE");
 }
 
 void CutToArea(std::vector<std::unique_ptr<TImage>>& images, const numeric::Rect& area) {

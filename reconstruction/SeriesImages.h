@@ -6,11 +6,16 @@
 #include "numeric/FRect.h"
 #include "numeric/Rect.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TImage;
 struct TIERecord;
+
+// Polls the events; true (the abort cleared, status "Canceled") when Ctrl+period was pressed.
+bool RunCancelled();
 
 // The area of a run on W × H images: corners near(W left), near(H top), near(W right),
 // near(H bottom) of the fractions (halves away from zero), held inside the image and at least
@@ -18,12 +23,55 @@ struct TIERecord;
 // the same size.
 numeric::Rect RunArea(const FRect& fractions, long width, long height);
 
-// Images first, first + 1, … first + n − 1 of the series (0-based): copies of the stack's images
-// when the record has a stack (which is then deleted), else the numbered files. Empty when an
-// image is missing: the file's "Canceled. Could not open file %s" goes to a message box or, with
-// logOnly, to the log, a missing stack image to the log as "Canceled. Could not set Image # %d";
-// the status becomes "IDLE".
-std::vector<std::unique_ptr<TImage>> ReadRunSeries(TIERecord& record, int first, int n, bool logOnly);
+// Image k (0-based) of the record's numbered series, read by the record's file kind. Null when
+// it cannot be read, with `reason` saying why: empty for a file that does not exist, else the
+// reader's own message (taken, not shown) or the text of what it threw ("Out of Memory"
+// included, so that a run without a handler of its own stops with one message).
+std::unique_ptr<TImage> LoadSeriesImage(const TIERecord& record, int k, std::string& reason);
+
+// The points of PrepareSeries at which a run shows its progress.
+enum class TSeriesStage { kReading, kRead, kRemovingDefects };
+
+// How a run takes its series in. Where the runs differ they say so here.
+struct TSeriesPreparation {
+  int first = 0;  // the series' (or the stack's) index of the first image
+  int count = 0;
+  // Complex images are made real; otherwise they are refused.
+  bool makeComplexReal = false;
+  // Defects are removed from simulated images too (by default only from recorded ones).
+  bool cleanSimulated = false;
+  // Each image is calibrated in Å with the record's pixel size.
+  bool calibrate = true;
+  // The size every image must have, with the run's own message; 0 × 0: that of the first image.
+  long width = 0, height = 0;
+  // Each image is cut to it as soon as it is read (null: kept whole).
+  const numeric::Rect* area = nullptr;
+  // The run's test between stages (true: stop); it says so itself.
+  std::function<bool()> cancelled = [] { return RunCancelled(); };
+  // Told at each stage (with the image's index while reading).
+  std::function<void(TSeriesStage, int)> stage;
+};
+
+struct TPreparedSeries {
+  enum class Failure { kNone, kUnread, kRefused, kCancelled };
+  std::vector<std::unique_ptr<TImage>> images;
+  Failure failure = Failure::kNone;
+  std::string error;  // what failed, for the run to show; empty after a cancel
+  explicit operator bool() const { return failure == Failure::kNone; }
+};
+
+// Reads the series (the stack's images when the record has one, which is then deleted, else the
+// numbered files), checks that the images are real and of one size, polls for a cancel, removes
+// the CCD defects of recorded images (each image by one worker), polls again and calibrates.
+// On a failure the images are dropped, the error says which image and why; nothing is shown.
+TPreparedSeries PrepareSeries(TIERecord& record, const TSeriesPreparation& preparation);
+
+// Where a run says why its series could not be taken in: every failure as a message, unread
+// images in the log and refusals as messages, or every failure in the log.
+enum class TPreparationReport { kMessages, kUnreadInLog, kLog };
+// Says the failure (a cancel has said so itself) and sets the status "IDLE" after a failure
+// other than a cancel.
+void ReportPreparationFailure(const TPreparedSeries& prepared, TPreparationReport where);
 
 // Cuts every image to the area unless it already is the whole image.
 void CutToArea(std::vector<std::unique_ptr<TImage>>& images, const numeric::Rect& area);
@@ -31,5 +79,3 @@ void CutToArea(std::vector<std::unique_ptr<TImage>>& images, const numeric::Rect
 // Calibrates the image in Å with the pixel size d.
 void CalibrateInAngstrom(TImage& image, float d);
 
-// Polls the events; true (the abort cleared, status "Canceled") when Ctrl+period was pressed.
-bool RunCancelled();

@@ -162,10 +162,10 @@ public:
   // makes its own.
   TTransferTable(long w, long h, long columns, const TShiskeImaging& imaging, float* memory = nullptr)
       : mColumns(columns), mCount(columns * h),
-        mFactors(TTransferFactors::Of(imaging.wavelength, imaging.cs, imaging.cs5, imaging.focusSpread,
-                                      imaging.convergence)),
-        mFocusEnvelope(imaging.convergence != 0),
-        mSpatialShift(float(double(imaging.cs) * imaging.wavelength * imaging.wavelength)),
+        mFactors(TTransferFactors::Of(imaging.wavelength, float(imaging.aberrations.csA), float(imaging.aberrations.c5A),
+                                      imaging.focusSpread, imaging.convergenceRad)),
+        mFocusEnvelope(imaging.convergenceRad != 0),
+        mSpatialShift(float(imaging.aberrations.csA * imaging.wavelength * imaging.wavelength)),
         mBlock(memory == nullptr ? MakeFloatBlock(4 * SlotFloats(mCount)) : nullptr),
         mSpans(std::size_t(h), {0L, 0L}) {
     mQ2 = memory == nullptr ? mBlock.get() : memory;
@@ -556,22 +556,17 @@ void ApplyShiskeFilters(TIERecord& record) {
     return;
   }
   Report("Setting Starting Images\n");
-  std::vector<std::unique_ptr<TImage>> images = ReadRunSeries(record, fromStack ? record.firstNumber : 0, n, true);
-  if (images.empty()) return;
-  WriteStatus("Allocating Images");
-  if (RunCancelled()) return;
+  TSeriesPreparation preparation;
+  preparation.first = fromStack ? record.firstNumber : 0;
+  preparation.count = n;
+  preparation.stage = [](TSeriesStage stage, int) {
+    if (stage == TSeriesStage::kRead) WriteStatus("Allocating Images");
+  };
+  TPreparedSeries prepared = PrepareSeries(record, preparation);
+  if (!prepared) return ReportPreparationFailure(prepared, TPreparationReport::kUnreadInLog);
+  std::vector<std::unique_ptr<TImage>> images = std::move(prepared.images);
   const long width = images[0]->mWidth, height = images[0]->mHeight;
-  for (const auto& image : images)
-    if (image->mWidth != width || image->mHeight != height || image->mIsComplex) {
-      PutMessage("The images of the series need to be real and of one size");
-      WriteStatus("IDLE");
-      return;
-    }
-  if (!record.imagesAreSimulated)
-    for (auto& image : images) image->RemoveCCDDefects(10.0f);
-  if (RunCancelled()) return;
   const float d = record.sampling;
-  for (auto& image : images) CalibrateInAngstrom(*image, d);
   if (record.applyPreFilter && !record.imagesAreSimulated) {
     for (std::size_t k = 0; k < images.size(); ++k) {
       WriteStatus(shiske_filter::Format("Filtering Image #%d", int(k + 1)));
@@ -639,10 +634,9 @@ void ApplyShiskeFilters(TIERecord& record) {
   const TMicroscope& scope = record.microscope;
   TShiskeImaging imaging;
   imaging.wavelength = lambda;
-  imaging.cs = scope.mCs;
-  imaging.cs5 = scope.mCs5;
+  imaging.aberrations = Spherical(scope.mCs, scope.mCs5);
   imaging.focusSpread = scope.mFocusSpread;
-  imaging.convergence = scope.mConvergence;
+  imaging.convergenceRad = scope.mConvergence;
   imaging.innerAperture = scope.mInnerAperture;
   imaging.aperture = scope.mAperture;
   imaging.sampling = d;

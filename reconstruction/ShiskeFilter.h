@@ -10,6 +10,7 @@
 // image order, so results do not depend on the thread count.
 
 #include "numeric/TArray.h"
+#include "specimen/Aberrations.h"
 #include "reconstruction/ImageAlignment.h"
 
 #include <vector>
@@ -20,10 +21,9 @@ struct TIERecord;
 // Imaging conditions in the units of the computation.
 struct TShiskeImaging {
   float wavelength = 0.019687f;  // [Å]
-  float cs = 0;                  // [Å]
-  float cs5 = 0;                 // [Å]
+  TAberrations aberrations;      // Cs and C5 are read; the focus is each image's
   float focusSpread = 0;         // Δ [Å], as it stands in exp(−½ π² λ² Δ² q⁴)
-  float convergence = 0;         // semi-angle [rad]
+  float convergenceRad = 0;      // semi-angle
   float innerAperture = 0;       // [1/Å]
   float aperture = 1.5f;         // [1/Å]
   float sampling = 1;            // pixel size [Å]

@@ -106,7 +106,8 @@ TArray ComputeReconstructedExitWaveFunction(const std::vector<TArray>& waves, co
   const TArray q2 = QSquaredImage(w, h, imaging.sampling);
   const TArray aperture = TeAperture(q2, imaging);
   TArray p1(1, 1), p0(1, 1), e(1, 1), b2(1, 1), b1(1, 1), b0(1, 1);
-  FillTransferCoefficients(q2, imaging.wavelength, imaging.cs, 0, imaging.focusSpread, imaging.convergence, p1, p0, e,
+  FillTransferCoefficients(q2, imaging.wavelength, float(imaging.aberrations.csA), 0, imaging.focusSpread,
+                           imaging.convergenceRad, p1, p0, e,
                            b2, b1, b0);
   const TTransferCoefficients c{&p1, &p0, &e, &b2, &b1, &b0, &aperture};
   const long n = long(waves.size());
@@ -296,18 +297,13 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
     WriteStatus("IDLE");
     return;
   }
-  std::vector<std::unique_ptr<TImage>> images = ReadRunSeries(record, 0, n, false);
-  if (images.empty()) return;
-  if (RunCancelled()) return;
+  TSeriesPreparation preparation;
+  preparation.count = n;
+  preparation.calibrate = false;
+  TPreparedSeries prepared = PrepareSeries(record, preparation);
+  if (!prepared) return ReportPreparationFailure(prepared, TPreparationReport::kMessages);
+  std::vector<std::unique_ptr<TImage>> images = std::move(prepared.images);
   const long width = images[0]->mWidth, height = images[0]->mHeight;
-  for (const auto& image : images)
-    if (image->mWidth != width || image->mHeight != height || image->mIsComplex) {
-      PutMessage("The images of the series need to be real and of one size");
-      WriteStatus("IDLE");
-      return;
-    }
-  if (!record.imagesAreSimulated)
-    for (auto& image : images) image->RemoveCCDDefects(10.0f);
   const float lambda = float(ElectronWavelength(record.microscope.mVoltage));
   if (record.alignImages) {
     std::vector<TImage*> pointers;
@@ -354,7 +350,7 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
     return;
   }
   const TMicroscope& m = record.microscope;
-  TTIEImaging imaging{lambda, m.mCs, m.mFocusSpread, m.mConvergence, m.mInnerAperture, m.mAperture, record.sampling,
+  TTIEImaging imaging{lambda, Spherical(m.mCs), m.mFocusSpread, m.mConvergence, m.mInnerAperture, m.mAperture, record.sampling,
                       record.regularizationConstant};
   // After each sweep, the amplitude and phase of the exit wave so far, side by side.
   std::function<void(int, const std::vector<TArray>&)> afterSweep;

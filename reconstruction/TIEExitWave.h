@@ -7,6 +7,7 @@
 // one image wave. Waves are complex arrays in real-space layout; foci in Å.
 
 #include "numeric/TArray.h"
+#include "specimen/Aberrations.h"
 
 #include <functional>
 #include <string>
@@ -17,9 +18,9 @@ struct TIERecord;
 // The imaging conditions of the exit-wave filter, in the units of the computation.
 struct TTIEImaging {
   float wavelength = 0.019687f;  // [Å]
-  float cs = 0;                  // [Å]
+  TAberrations aberrations;      // Cs is read; the focus is each image's
   float focusSpread = 0;         // Δ [Å]
-  float convergence = 0;         // [rad]
+  float convergenceRad = 0;
   float innerAperture = 0;       // [1/Å]
   float aperture = 1.5f;         // [1/Å]
   float sampling = 1;            // [Å]

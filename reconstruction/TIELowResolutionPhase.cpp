@@ -108,12 +108,12 @@ void TIEReconstructLowResolutionExitWave(TIERecord& record) {
     WriteStatus("IDLE");
     return;
   }
-  std::vector<std::unique_ptr<TImage>> images = ReadRunSeries(record, 0, n, false);
-  if (images.empty()) return;
-  if (RunCancelled()) return;
-  if (!record.imagesAreSimulated)
-    for (auto& image : images) image->RemoveCCDDefects(10.0f);
-  if (RunCancelled()) return;
+  TSeriesPreparation preparation;
+  preparation.count = n;
+  preparation.calibrate = false;
+  TPreparedSeries prepared = PrepareSeries(record, preparation);
+  if (!prepared) return ReportPreparationFailure(prepared, TPreparationReport::kMessages);
+  std::vector<std::unique_ptr<TImage>> images = std::move(prepared.images);
   const float dz = record.microscope.mFocusStep;
   const float lambda = static_cast<float>(ElectronWavelength(record.microscope.mVoltage));
   if (record.alignImages) {
@@ -125,12 +125,6 @@ void TIEReconstructLowResolutionExitWave(TIERecord& record) {
   if (RunCancelled()) return;
   WriteStatus("Calculating Phase Image...");
   const long width = images[0]->mWidth, height = images[0]->mHeight;
-  for (const auto& image : images)
-    if (image->mWidth != width || image->mHeight != height || image->mIsComplex) {
-      PutMessage("The images of the series need to be real and of one size");
-      WriteStatus("IDLE");
-      return;
-    }
   CutToArea(images, RunArea(record.reconstructionRect, width, height));
   const TArray& inFocus = *images[1]->mData;
   double mean = 0;

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "specimen/Aberrations.h"
+
 struct TTransferFactors {
   float defocusPhase = 0;    // π λ
   float constantPhase = 0;   // (π/2) Cs λ³
-  float c5Phase = 0;         // (π/3) C5 λ⁵
+  float c5Phase = 0;         // the C5 coefficient of χ times C5
   bool hasC5 = false;
   float temporal = 0;        // −½ π² λ² Δ²
   float focusSquared = 0;    // −π² α²
@@ -20,10 +22,11 @@ struct TTransferFactors {
   static TTransferFactors Of(float lambda, float cs, float c5, float delta, float alpha) {
     constexpr double pi = std::numbers::pi;
     const double l = lambda, a2 = double(alpha) * alpha;
+    const TAberrationCoefficients c = TAberrationCoefficients::Of(l);
     TTransferFactors f;
-    f.defocusPhase = float(pi * l);
-    f.constantPhase = float(pi / 2 * cs * l * l * l);
-    f.c5Phase = float(pi / 3 * c5 * std::pow(l, 5));
+    f.defocusPhase = float(c.defocus);
+    f.constantPhase = float(c.cs * cs);
+    f.c5Phase = float(c.c5 * c5);
     f.hasC5 = c5 != 0;
     f.temporal = float(-0.5 * pi * pi * l * l * double(delta) * delta);
     f.focusSquared = float(-pi * pi * a2);
@@ -35,8 +38,7 @@ struct TTransferFactors {
   // The coefficients at q² = s.
   float DefocusPhaseAt(float s) const { return defocusPhase * s; }
   float ConstantPhaseAt(float s) const {
-    const float s2 = s * s;
-    return constantPhase * s2 + (hasC5 ? c5Phase * (s2 * s) : 0.0f);
+    return FocusFreeRoundPhase(constantPhase, c5Phase, hasC5, s);
   }
   float TemporalEnvelopeAt(float s) const { return std::exp(temporal * (s * s)); }
   float FocusSquaredExponentAt(float s) const { return focusSquared * s; }

@@ -9,7 +9,7 @@ class TArray;
 // The transfer coefficients of one set of imaging conditions, per frequency, in centred layout.
 struct TTransferCoefficients {
   const TArray* defocusPhase;       // π λ q²: the phase per unit focus
-  const TArray* constantPhase;      // (π/2) Cs λ³ q⁴ (+ (π/3) C5 λ⁵ q⁶)
+  const TArray* constantPhase;      // the round phase of χ without defocus (Cs and C5 terms)
   const TArray* temporalEnvelope;   // exp(−½ π² λ² Δ² q⁴)
   const TArray* focusSquaredExponent;  // −π² α² q²
   const TArray* focusExponent;         // −2 π² α² Cs λ² q⁴

@@ -10,9 +10,9 @@ TSTEMTomographySettings::TSTEMTomographySettings(STEMRecord& record, float a, fl
     : mRecord(record), mA(a), mB(b), mC(c) {
   TProbeLens& lens = mRecord.microscope;
   mRecord.probeExtent = float(mRecord.probePixels) * mRecord.probeSampling;
-  lens.focus = lens.cs >= 0 ? -std::sqrt(std::fabs(lens.cs * lens.wavelength)) : 0.0f;
+  lens.focus = lens.csA >= 0 ? -std::sqrt(std::fabs(lens.csA * lens.wavelength)) : 0.0f;
   if (lens.focus == 0) lens.focus = 0;  // no "-0"
-  if (lens.cs != 0) mRecord.apertureAngle = std::pow(std::fabs(lens.wavelength / lens.cs), 0.25f) * 1.41f * 1000.0f;
+  if (lens.csA != 0) mRecord.apertureAngle = std::pow(std::fabs(lens.wavelength / lens.csA), 0.25f) * 1.41f * 1000.0f;
   mRecord.detectorInnerAngle = 1000.0f * lens.wavelength / 0.45f;
   mRecord.sliceCount = SliceCount();
   mRecord.useSliceCount = false;

@@ -73,7 +73,7 @@ void TParameterAnnealing::ApplyStartValues() {
     } else if (p.code == kTwoFoldAstigmatism) {
       m.astigmatism = p.start, m.astigmatismAngle = p.secondStart;
     } else if (p.code == kSphericalAberration) {
-      m.cs = p.start * 10000000.0f;
+      m.csA = p.start * 10000000.0f;
     } else if (p.code == kCrystalTilt) {
       double h, k;
       TiltCentreOf(mSimulation.mSpecimen, m.wavelength, p.start, p.secondStart, h, k);
@@ -85,7 +85,7 @@ void TParameterAnnealing::ApplyStartValues() {
     } else if (p.code == kFocusSpread) {
       m.focusSpread = p.start;
     } else if (p.code == kDivergence) {
-      m.convergence = p.start * 0.001f;
+      m.convergenceRad = p.start * 0.001f;
     } else if (p.code == kThickness) {
       mSimulation.mCurrentThickness = p.start;
     }
@@ -100,7 +100,7 @@ void TParameterAnnealing::RefreshEntry(TFittingParameter& p) const {
   } else if (p.code == kTwoFoldAstigmatism) {
     p.current = m.astigmatism, p.secondCurrent = m.astigmatismAngle;
   } else if (p.code == kSphericalAberration) {
-    p.current = m.cs * 0.0000001f;
+    p.current = m.csA * 0.0000001f;
   } else if (p.code == kCrystalTilt) {
     double mrad, degrees;
     TiltOfCentre(mSimulation.mSpecimen, m.wavelength, mSimulation.mCrystalTilt.x, mSimulation.mCrystalTilt.y, mrad,
@@ -111,7 +111,7 @@ void TParameterAnnealing::RefreshEntry(TFittingParameter& p) const {
   } else if (p.code == kFocusSpread) {
     p.current = m.focusSpread;
   } else if (p.code == kDivergence) {
-    p.current = 1000 * m.convergence;
+    p.current = 1000 * m.convergenceRad;
   } else if (p.code == kThickness) {
     p.current = mSimulation.mCurrentThickness;
   }
@@ -225,9 +225,9 @@ int TParameterAnnealing::ModifyParameter() {
   } else if (p.code == kFocusSpread) {
     m.focusSpread = Bounded(m.focusSpread, delta, p.minimum, p.maximum);
   } else if (p.code == kSphericalAberration) {
-    m.cs = Bounded(m.cs * 0.0000001f, delta, p.minimum, p.maximum) * 10000000.0f;
+    m.csA = Bounded(m.csA * 0.0000001f, delta, p.minimum, p.maximum) * 10000000.0f;
   } else if (p.code == kDivergence) {
-    m.convergence = Bounded(1000 * m.convergence, delta, p.minimum, p.maximum) * 0.001f;
+    m.convergenceRad = Bounded(1000 * m.convergenceRad, delta, p.minimum, p.maximum) * 0.001f;
   } else if (p.code == kTwoFoldAstigmatism || p.code == kThreeFoldAstigmatism) {
     const bool two = p.code == kTwoFoldAstigmatism;
     float& magnitude = two ? m.astigmatism : m.threeFold;

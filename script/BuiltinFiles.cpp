@@ -113,8 +113,10 @@ TOpenedImageFile ImportWithPanel() {
   return import();
 }
 
-[[noreturn]] void CouldNotRead(const fs::path& path, const char* thrown) {
-  PutMessage("The file " + path.parent_path().string() + "/" + path.filename().string() + " could not be read");
+// The message names the file and, when the reader gave one, its reason.
+[[noreturn]] void CouldNotRead(const fs::path& path, const char* thrown, const std::string& reason = {}) {
+  PutMessage("The file " + path.parent_path().string() + "/" + path.filename().string() + " could not be read" +
+             (reason.empty() ? "" : ": " + reason));
   ThrowScriptText(thrown);
 }
 
@@ -130,12 +132,14 @@ bool OpenRawImage(TBuiltinCall& call) {
   if (type < 1 || type > 10) ThrowScriptText("openimage: the data type must be 1 to 10");
   if (offset < 0) ThrowScriptText("openimage: the offset must not be negative");
   std::unique_ptr<TImage> image;
+  std::string reason;
   try {
     image = ImportRawImageFile(path, width, height, static_cast<ImageDataType>(type), offset, swap);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     image.reset();
+    reason = e.what();
   }
-  if (!image) CouldNotRead(path, "I/O Arreor");
+  if (!image) CouldNotRead(path, "I/O Arreor", reason);
   return ReturnImageOf(call, std::move(image));
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/UserMessages.h"
 #include "script/ScriptRun.h"
+#include "specimen/Aberrations.h"
 
 #include <cmath>
 #include <cstdio>
@@ -133,10 +134,10 @@ void TScriptMicroscope::CalculateLensFunction() {
   const std::size_t n = static_cast<std::size_t>(mNx * mNy);
   mChi.assign(n, 0);
   mLens.assign(2 * n, 0);
-  const double lambda = mWavelength, df = mFocus, cs = mCs, cs5 = mCs5;
-  const double l2 = lambda * lambda, l3 = l2 * lambda, l5 = l3 * l2;
-  const double ta2 = mAstigmatism2Angle * kPi / 180.0, ta3 = mAstigmatism3Angle * kPi / 180.0,
-               tb2 = mComaAngle * kPi / 180.0, tv = mVibrationAngle * kPi / 180.0;
+  const double lambda = mWavelength, df = mFocus, cs = mCs;
+  const double l2 = lambda * lambda;
+  const TAberrationTerms terms = TAberrationTerms::Of(Aberrations(), lambda);
+  const double tv = mVibrationAngle * kPi / 180.0;
   const double du = 1.0 / (static_cast<double>(mNx) * mDx), dv = 1.0 / (static_cast<double>(mNy) * mDy);
   const float spread2 = mFocusSpread * mFocusSpread;
   const float alpha2 = mConvergence * mConvergence;
@@ -146,12 +147,8 @@ void TScriptMicroscope::CalculateLensFunction() {
   for (long r = 0; r < mNy; ++r) {
     for (long c = 0; c < mNx; ++c) {
       const std::size_t i = static_cast<std::size_t>(r * mNx + c);
-      const double q2 = mQ2[i], q3 = mQ3[i], q4 = mQ4[i], phi = mAzimuth[i];
-      double chi = kPi * lambda * df * q2 + 0.5 * kPi * l3 * cs * q4;
-      if (cs5 != 0) chi += kPi / 3.0 * l5 * cs5 * q4 * q2;
-      if (mAstigmatism2 != 0) chi += 0.5 * kPi * lambda * mAstigmatism2 * q2 * std::cos(2 * (phi - ta2));
-      if (mAstigmatism3 != 0) chi += 2.0 * kPi / 3.0 * l2 * mAstigmatism3 * q3 * std::cos(3 * (phi - ta3));
-      if (mComa != 0) chi += kPi * l2 * mComa * q3 * std::cos(phi - tb2);
+      const double q2 = mQ2[i], q3 = mQ3[i], q4 = mQ4[i];
+      const double chi = AberrationPhasePolar(terms, q2, mAzimuth[i]);
       mChi[i] = static_cast<float>(chi);
       const float et = std::exp(-pi2 * static_cast<float>(l2 * q4) * spread2 / (4.0f * ln2));
       const float fs = static_cast<float>(df * std::sqrt(q2) + l2 * cs * q3);

@@ -12,8 +12,8 @@ TMicroscope MicroscopeOfLensValues(const TSimulationMicroscope& m) {
   TMicroscope out;
   out.SetVoltage(m.voltage);
   out.mFocusSpread = m.focusSpread;
-  out.mConvergence = m.convergence;
-  out.mCs = m.cs, out.mCs5 = m.c5;
+  out.mConvergence = m.convergenceRad;
+  out.mCs = m.csA, out.mCs5 = m.c5A;
   out.mAstigmatism2 = m.astigmatism, out.mAstigmatism2Angle = m.astigmatismAngle;
   out.mAstigmatism3 = m.threeFold, out.mAstigmatism3Angle = m.threeFoldAngle;
   out.mComa = m.coma, out.mComaAngle = m.comaAngle;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "specimen/Absorption.h"
 #include "specimen/ScatteringFactors.h"
 
 class TArray;
@@ -54,12 +55,6 @@ struct TPotentialTerm {
   std::complex<double> elastic, absorptive, inelastic;
 };
 
-// How the absorptive (imaginary) potential is made.
-enum class TAbsorptionKind {
-  kNone,          // elastic potential only
-  kProportional,  // i p E with p = percent / 100
-  kComputed,      // i A from the absorptive scattering factors of thermal diffuse scattering
-};
 
 // The scattering factors of every coefficient of a grid, kept between calls that share the grid,
 // the cell and the cut-off (the slices and frozen-phonon snapshots of one cell): each factor is

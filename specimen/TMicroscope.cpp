@@ -1,4 +1,5 @@
 #include "specimen/TMicroscope.h"
+#include "specimen/Aberrations.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,8 +37,8 @@ TMicroscope::TMicroscope(const TMicroscopeListValues& entry)
     : mName(entry.mName),
       mVoltage(entry.mVoltage == 0 ? 400.0f : entry.mVoltage),
       mFocusSpread(entry.mFocusSpread),
-      mCs(entry.mCs * 1.0e7f),
-      mConvergence(static_cast<float>(static_cast<double>(entry.mConvergence) * 0.001)),
+      mCs(entry.mCsMm * 1.0e7f),
+      mConvergence(static_cast<float>(static_cast<double>(entry.mConvergenceMrad) * 0.001)),
       mAperture(0.7f) {
   if (!UsableMicroscopeVoltage(mVoltage)) {
     RefuseMicroscopeVoltage(mVoltage);
@@ -185,4 +186,18 @@ const TMicroscope* InstallCurrentMicroscope(const TMicroscope* microscope) {
   const TMicroscope* previous = InstalledMicroscope();
   InstalledMicroscope() = microscope;
   return previous;
+}
+
+TAberrations TMicroscope::Aberrations() const {
+  TAberrations a;
+  a.focusA = mFocus;
+  a.csA = mCs;
+  a.c5A = mCs5;
+  a.a1A = mAstigmatism2;
+  a.a1AngleRad = DegreesToRadians(mAstigmatism2Angle);
+  a.a2A = mAstigmatism3;
+  a.a2AngleRad = DegreesToRadians(mAstigmatism3Angle);
+  a.b2A = mComa;
+  a.b2AngleRad = DegreesToRadians(mComaAngle);
+  return a;
 }

@@ -16,6 +16,7 @@
 #include "specimen/TPhasePlate.h"
 #include "numeric/TVector.h"
 
+struct TAberrations;
 struct TQuorvalisDataRec;
 
 // Relativistic electron wavelength in A at an accelerating voltage in kV.
@@ -29,9 +30,9 @@ double InteractionConstant(double wavelength);
 struct TMicroscopeListValues {
   std::string mName;
   float mVoltage = 0;      // [kV]; 0 means 400
-  float mCs = 0;           // [mm]
+  float mCsMm = 0;
   float mFocusSpread = 0;  // [Å]
-  float mConvergence = 0;  // [mrad]
+  float mConvergenceMrad = 0;
 };
 
 class TMicroscope : public TListener {
@@ -67,6 +68,8 @@ public:
   // Stores a new minimum beam intensity exponent; a changed value clears the image bits of the
   // current simulation's calculation state. Values outside 0.1 to 16 are refused with a message.
   bool SetLensIntensity(float exponent);
+  // The focus and aberrations as the aberration model takes them (azimuths in radians).
+  TAberrations Aberrations() const;
 
   std::string mName;
   float mVoltage = 300;                        // [kV]

@@ -15,8 +15,8 @@ TQuorvalisDataRec::TQuorvalisDataRec(bool layeredMode, const TMicroscopeListValu
   if (firstUserMicroscope != nullptr) {
     mMicroscopeName = firstUserMicroscope->mName;
     mVoltage = firstUserMicroscope->mVoltage == 0 ? 400.0f : firstUserMicroscope->mVoltage;
-    mCsMm = firstUserMicroscope->mCs;
+    mCsMm = firstUserMicroscope->mCsMm;
     mFocusSpread = firstUserMicroscope->mFocusSpread;
-    mConvergenceMrad = firstUserMicroscope->mConvergence;
+    mConvergenceMrad = firstUserMicroscope->mConvergenceMrad;
   }
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "specimen/Absorption.h"
 #include "specimen/ScatteringFactors.h"
 #include "specimen/SpecimenCell.h"
 #include "specimen/TAtomicSite.h"
@@ -43,9 +44,9 @@ struct TStructureFactorEntry {
 };
 
 // Absorption kinds of the specimen and the record.
-inline constexpr std::int32_t kNoAbsorption = 1;
-inline constexpr std::int32_t kProportionalAbsorption = 2;
-inline constexpr std::int32_t kComputedAbsorption = 3;
+inline constexpr std::int32_t kNoAbsorption = static_cast<std::int32_t>(TAbsorptionKind::kNone);
+inline constexpr std::int32_t kProportionalAbsorption = static_cast<std::int32_t>(TAbsorptionKind::kProportional);
+inline constexpr std::int32_t kComputedAbsorption = static_cast<std::int32_t>(TAbsorptionKind::kComputed);
 
 // The reflections normal to the current zone, sorted by length (entry 0 is 0 0 0): the list the
 // cell search used last, which the contrast-transfer window also reads.

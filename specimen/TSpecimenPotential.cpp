@@ -36,9 +36,7 @@ TPotentialRequest WholeCellRequest(const TSpecimen& s) {
   const TMicroscope& microscope = CurrentMicroscope();
   request.voltage = microscope.mVoltage;
   request.wavelength = microscope.mWavelength;
-  request.absorption = s.mAbsorptionType == kProportionalAbsorption ? TAbsorptionKind::kProportional
-                       : s.mAbsorptionType == kComputedAbsorption   ? TAbsorptionKind::kComputed
-                                                                    : TAbsorptionKind::kNone;
+  request.absorption = AbsorptionKindOf(s.mAbsorptionType);
   if (request.absorption == TAbsorptionKind::kComputed && !AbsorptiveFactors()) NoteMissingComputedAbsorption();
   request.absorptionPercent = s.mAbsorptionPercent;
   request.inelastic = s.mInelasticAbsorption;

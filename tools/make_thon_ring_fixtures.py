@@ -5,6 +5,7 @@ tests/data/ctf/transfer_reference.txt   chi, envelopes (both conventions) and th
 tests/data/ctf/map_reference.txt        sample pixels of 512 x 512 sin(chi) and envelope maps
 tests/data/ctf/thon_profiles.txt        ring profiles for -600 and -2000 A
 tests/data/ctf/amorphous_1200.tif       256 x 256 float image, 0.2 A/px, 300 kV, Cs 0.6 mm, -1200 A
+tests/data/ctf/aberration_reference.txt the full aberration phase with A1, A2, B2 and C5 at several azimuths
 """
 import os
 import numpy as np
@@ -143,3 +144,35 @@ def phase_correlation_reference():
 
 
 phase_correlation_reference()
+
+
+def aberration_reference():
+    # The aberration phase with every term (defocus, Cs, C5, two- and three-fold astigmatism, axial
+    # coma), each lens at frequencies of several lengths and azimuths, so that each azimuthal term
+    # is probed along and across its own axis. The terms are written out here from their
+    # definitions: chi = pi lam df g^2 + pi/2 Cs lam^3 g^4 + pi/3 C5 lam^5 g^6
+    #   + pi/2 lam A1 g^2 cos 2(phi - phiA1) + 2 pi/3 lam^2 A2 g^3 cos 3(phi - phiA2)
+    #   + pi lam^2 B2 g^3 cos(phi - phiB2).
+    lines = ["# kv df[A] cs[A] c5[A] a1[A] a1_angle[deg] a2[A] a2_angle[deg] b2[A] b2_angle[deg] gx gy chi[rad]"]
+    lenses = [(300, -450, 5e6, 0, 80, 30, 0, 0, 0, 0),
+              (300, -450, 5e6, 0, 0, 0, 400, 50, 0, 0),
+              (300, -450, 5e6, 0, 0, 0, 0, 0, 300, 70),
+              (300, 200, -2e5, 2e7, 0, 0, 0, 0, 0, 0),
+              (200, -800, 1.2e7, 5e7, 120, -20, 900, 110, 600, 200)]
+    for kv, df, cs, c5, a1, p1, a2, p2, b2, pb in lenses:
+        lam = wavelength(kv)
+        for g in (0.0, 0.15, 0.4, 0.75):
+            for phi_deg in (0.0, 30.0, 50.0, 70.0, 135.0, 250.0) if g > 0 else (0.0,):
+                phi = np.radians(phi_deg)
+                gx, gy = g * np.cos(phi), g * np.sin(phi)
+                x = chi(g, lam, df, cs, c5)
+                x += 0.5 * np.pi * lam * a1 * g ** 2 * np.cos(2 * (phi - np.radians(p1)))
+                x += 2 * np.pi / 3 * lam ** 2 * a2 * g ** 3 * np.cos(3 * (phi - np.radians(p2)))
+                x += np.pi * lam ** 2 * b2 * g ** 3 * np.cos(phi - np.radians(pb))
+                lines.append("%g %g %g %g %g %g %g %g %g %g %.12f %.12f %.12e" % (
+                    kv, df, cs, c5, a1, p1, a2, p2, b2, pb, gx, gy, x))
+    with open(os.path.join(OUT, "aberration_reference.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+aberration_reference()

@@ -42,8 +42,8 @@ CDefocusWindow::CDefocusWindow(const std::string& name, const CTFRecord& r, cons
                                long count, float qStep, bool positiveIndex)
     : TWindow("Processing1", "FoundFocus1"),
       mFocusStep(r.focusStep), mCsStep(r.csStep), mDivergenceStep(r.divergenceStep),
-      mFocusSpreadStep(r.focusSpreadStep), mVoltageStep(r.voltageStep), mFocus(r.focus), mCs(r.cs),
-      mDivergence(r.divergence), mFocusSpread(r.focusSpread), mVoltage(r.voltage) {
+      mFocusSpreadStep(r.focusSpreadStep), mVoltageStep(r.voltageStep), mFocus(r.focus), mCsMm(r.csMm),
+      mDivergenceMrad(r.divergenceMrad), mFocusSpread(r.focusSpread), mVoltage(r.voltage) {
   if (PlatformWindow()) {
     mPlotFrame = PlatformWindow()->ControlBounds(platform::QrvsId(1));
     mPictureFrame = PlatformWindow()->ControlBounds(platform::QrvsId(29));
@@ -76,11 +76,11 @@ CTFRecord CDefocusWindow::Values() const {
   CTFRecord r;
   r.focus = mFocus;
   r.focusStep = mFocusStep;
-  r.cs = mCs;
+  r.csMm = mCsMm;
   r.csStep = mCsStep;
   r.voltage = mVoltage;
   r.voltageStep = mVoltageStep;
-  r.divergence = mDivergence;
+  r.divergenceMrad = mDivergenceMrad;
   r.divergenceStep = mDivergenceStep;
   r.focusSpread = mFocusSpread;
   r.focusSpreadStep = mFocusSpreadStep;
@@ -89,8 +89,8 @@ CTFRecord CDefocusWindow::Values() const {
 
 void CDefocusWindow::ShowValues() {
   SetDialogItemText(3, Format("%.0f", mFocus));
-  SetDialogItemText(4, Format("%.2f", mCs));
-  SetDialogItemText(5, Format("%.2f", mDivergence));
+  SetDialogItemText(4, Format("%.2f", mCsMm));
+  SetDialogItemText(5, Format("%.2f", mDivergenceMrad));
   SetDialogItemText(6, Format("%.1f", mFocusSpread));
   SetDialogItemText(7, Format("%.0f", mVoltage));
   SetDialogItemText(8, Format("%.0f", mFocusStep));
@@ -103,8 +103,8 @@ void CDefocusWindow::ShowValues() {
 void CDefocusWindow::ReadValues() {
   auto value = [this](int id) { return static_cast<float>(FieldNumber(*this, id)); };
   mFocus = value(3);
-  mCs = value(4);
-  mDivergence = value(5);
+  mCsMm = value(4);
+  mDivergenceMrad = value(5);
   mFocusSpread = value(6);
   // A voltage must stay above 0: the wavelength has no value there.
   if (const float v = value(7); v > 0) mVoltage = v;
@@ -314,7 +314,7 @@ void CDefocusWindow::DragCurve(platform::Point start) {
   const float q0 = PlotQ(start.h);
   const float focus0 = mFocus;
   const float lambda = FocusWavelength(mVoltage);
-  const float cs = 1e7f * mCs;
+  const float cs = 1e7f * mCsMm;
   platform::TrackMouse(*PlatformWindow(), [&](platform::Point where) {
     const float q = PlotQ(where.h);
     // At or left of the plot's origin there is no phase to follow.
@@ -358,10 +358,10 @@ void CDefocusWindow::RepeatStep(int button) {
   switch (button) {
     case 13: mFocus -= mFocusStep; break;
     case 14: mFocus += mFocusStep; break;
-    case 15: mCs += mCsStep; break;
-    case 16: mCs = down(mCs, mCsStep); break;
-    case 17: mDivergence += mDivergenceStep; break;
-    case 18: mDivergence = down(mDivergence, mDivergenceStep); break;
+    case 15: mCsMm += mCsStep; break;
+    case 16: mCsMm = down(mCsMm, mCsStep); break;
+    case 17: mDivergenceMrad += mDivergenceStep; break;
+    case 18: mDivergenceMrad = down(mDivergenceMrad, mDivergenceStep); break;
     case 19: mFocusSpread += mFocusSpreadStep; break;
     case 20: mFocusSpread = down(mFocusSpread, mFocusSpreadStep); break;
     case 21: mVoltage += mVoltageStep; break;
@@ -372,8 +372,8 @@ void CDefocusWindow::RepeatStep(int button) {
     default: return;
   }
   SetDialogItemText(3, Format("%.0f", mFocus));
-  SetDialogItemText(4, Format("%.3f", mCs));
-  SetDialogItemText(5, Format("%.3f", mDivergence));
+  SetDialogItemText(4, Format("%.3f", mCsMm));
+  SetDialogItemText(5, Format("%.3f", mDivergenceMrad));
   SetDialogItemText(6, Format("%.1f", mFocusSpread));
   SetDialogItemText(7, Format("%.0f", mVoltage));
   FollowValues();

@@ -73,7 +73,7 @@ private:
   int PictureRadius(const CFocusRing& ring) const;
 
   float mFocusStep, mCsStep, mDivergenceStep, mFocusSpreadStep, mVoltageStep;
-  float mFocus, mCs, mDivergence, mFocusSpread, mVoltage;
+  float mFocus, mCsMm, mDivergenceMrad, mFocusSpread, mVoltage;
   platform::Rect mPictureFrame{}, mPlotFrame{};
   std::vector<float> mCTF;
   std::vector<float> mProfile;

@@ -92,9 +92,9 @@ void FindFocusOfImageSeries() {
   if (answer == 0) return;
   // The series is fitted with the record's microscope values.
   if (record.voltage > 0) gAccelVoltage = record.voltage;
-  gCs = record.cs;
+  gCs = record.csMm;
   gDelta = record.focusSpread;
-  gDivergence = record.divergence;
+  gDivergence = record.divergenceMrad;
   gFocusScaleX = gFocusScaleY = record.sampling;
   gWavelength = FocusWavelength(gAccelVoltage);
   const TFocusSeriesResult result = FindImageFocii(record, LoadSeriesImage, CalculateImageFocus);

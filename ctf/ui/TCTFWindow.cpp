@@ -107,10 +107,10 @@ void TCTFWindow::PlotCTF(platform::TPort& port, const platform::Rect& canvas) {
   in.autoRange = mData->mAutoRange != 0;
   in.maxG = mData->mMaxG;
   in.defocus = mData->mDefocus;
-  in.cs = mData->mCs;
-  in.cs5 = mData->mCs5;
+  in.csMm = mData->mCs;
+  in.cs5Mm = mData->mCs5;
   in.spread = mData->mSpread;
-  in.convergence = mData->mConvergence;
+  in.convergenceMrad = mData->mConvergence;
   in.voltage = mData->mVoltage;
   if (!ComputeCTFCurve(in, mCurve)) return;
   const float range = mCurve.range > 0 ? mCurve.range : 1.0f;

@@ -41,9 +41,9 @@ void TFocusImageSeriesDialog::Fill() {
   SetFieldNumber(*this, 5, "%.0f", static_cast<double>(mRecord.imageCount));
   SetFieldNumber(*this, 6, "%.0f", static_cast<double>(mRecord.numberIncrement));
   SetFieldNumber(*this, 10, "%.0f", mRecord.voltage);
-  SetFieldNumber(*this, 11, "%.2f", mRecord.cs);
+  SetFieldNumber(*this, 11, "%.2f", mRecord.csMm);
   SetFieldNumber(*this, 12, "%.0f", mRecord.focusSpread);
-  SetFieldNumber(*this, 13, "%.2f", mRecord.divergence);
+  SetFieldNumber(*this, 13, "%.2f", mRecord.divergenceMrad);
   SetFieldNumber(*this, 14, "%f", mRecord.sampling);
   SetFieldNumber(*this, 15, "%.3f", gExclusionRadius);
   SetControlValue(16, gUseCenterOfMass ? 1 : 0);
@@ -81,8 +81,8 @@ bool TFocusImageSeriesDialog::ChooseFirstFile(const std::filesystem::path& file)
         ReadFocusSeriesParameters(parameters, mRecord)) {
       SetFieldNumber(*this, 14, "%.5f", mRecord.sampling);
       SetFieldNumber(*this, 10, "%.0f", mRecord.voltage);
-      SetFieldNumber(*this, 11, "%.2f", mRecord.cs);
-      SetFieldNumber(*this, 13, "%.2f", mRecord.divergence);
+      SetFieldNumber(*this, 11, "%.2f", mRecord.csMm);
+      SetFieldNumber(*this, 13, "%.2f", mRecord.divergenceMrad);
       SetFieldNumber(*this, 12, "%.2f", mRecord.focusSpread);
       SetFieldNumber(*this, 5, "%.0f", static_cast<double>(mRecord.imageCount));
       SetFieldNumber(*this, 21, "%.0f", mRecord.startFocus);
@@ -141,9 +141,9 @@ short TFocusImageSeriesDialog::VerifyInput() {
 
 void TFocusImageSeriesDialog::CollectDialogInput() {
   mRecord.voltage = static_cast<float>(FieldNumber(*this, 10));
-  mRecord.cs = static_cast<float>(FieldNumber(*this, 11));
+  mRecord.csMm = static_cast<float>(FieldNumber(*this, 11));
   mRecord.focusSpread = static_cast<float>(FieldNumber(*this, 12));
-  mRecord.divergence = static_cast<float>(FieldNumber(*this, 13));
+  mRecord.divergenceMrad = static_cast<float>(FieldNumber(*this, 13));
   mRecord.baseName = GetDialogItemText(4).value_or("");
   mRecord.imageCount = std::max(0L, static_cast<long>(FieldNumber(*this, 5)));
   mRecord.numberIncrement = static_cast<long>(FieldNumber(*this, 6));

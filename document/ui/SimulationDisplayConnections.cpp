@@ -82,7 +82,7 @@ void InstallSimulationDisplayConnections() {
 void ConnectDocumentDiffractionTools(TQuorvalisDataObject& document) {
   if (gDisplayWindow == nullptr) return;
   if (TSimulation* simulation = document.GetSimulation())
-    simulation->mDPData = TDPDataObject::ForDocument(gDisplayWindow->PortBounds(), simulation->mMicroscope.convergence);
+    simulation->mDPData = TDPDataObject::ForDocument(gDisplayWindow->PortBounds(), simulation->mMicroscope.convergenceRad);
   // One set of tools serves every document: it reads the current one when a command comes.
   static std::unique_ptr<TReflectionToolCommands> tools;
   static TDisplayWindow* attachedTo = nullptr;

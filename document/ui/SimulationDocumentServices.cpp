@@ -27,9 +27,9 @@ std::optional<TMicroscopeListValues> FirstUserMicroscope() {
   TMicroscopeListValues values;
   values.mName.assign(first.mName, strnlen(first.mName, sizeof first.mName));
   values.mVoltage = first.mVoltage;
-  values.mCs = first.mCs;
+  values.mCsMm = first.mCs;
   values.mFocusSpread = first.mFocusSpread;
-  values.mConvergence = first.mConvergence;
+  values.mConvergenceMrad = first.mConvergence;
   return values;
 }
 

@@ -14,7 +14,10 @@
 #include "diffraction/ui/RecipLatticeWindows.h"
 #include "multislice/TDiffractionPattern.h"
 #include "multislice/TSImage.h"
+#include "multislice/STEMProbe.h"
+#include "multislice/STEMRecord.h"
 #include "multislice/TSimulation.h"
+#include "specimen/Aberrations.h"
 
 TLiveMicroscopeControlWindow* gLiveMicroscopeControlWindow = nullptr;
 
@@ -39,16 +42,10 @@ TLensValues LensOf(const TSimulationMicroscope& m) {
   TLensValues v;
   v.voltage = m.voltage;
   v.wavelength = m.wavelength;
-  v.defocus = m.focusStart;
-  v.cs = m.cs;
+  v.aberrations = ProbeAberrations(ProbeLensOf(m, m.focusStart));
+  v.aberrations.c5A = 0;  // the live window's lens has no C5 term
   v.spread = m.focusSpread;
-  v.convergence = m.convergence;
-  v.astigmatism2 = m.astigmatism;
-  v.astigmatism2Angle = m.astigmatismAngle;
-  v.astigmatism3 = m.threeFold;
-  v.astigmatism3Angle = m.threeFoldAngle;
-  v.coma = m.coma;
-  v.comaAngle = m.comaAngle;
+  v.convergenceRad = m.convergenceRad;
   v.phaseShift = m.zeroBeamPhase;
   return v;
 }

@@ -7,10 +7,10 @@ TRunWPO_MEMDialog::TRunWPO_MEMDialog(WPO_MEMRecord* record)
     : TNibDialog("Reconstruction", "RunMEM"), mRecord(record), mWindows(ListedImageWindows()) {
   mRecord->noiseImage = nullptr;
   SetFieldNumber(*this, 3, "%.0f", mRecord->voltage);
-  SetFieldNumber(*this, 4, "%.2f", mRecord->cs);
+  SetFieldNumber(*this, 4, "%.2f", mRecord->csMm);
   SetFieldNumber(*this, 5, "%.0f", mRecord->defocus);
   SetFieldNumber(*this, 6, "%.0f", mRecord->focalSpread);
-  SetFieldNumber(*this, 7, "%.2f", mRecord->convergence);
+  SetFieldNumber(*this, 7, "%.2f", mRecord->convergenceMrad);
   SetFieldNumber(*this, 13, "%f", mRecord->stepSize);
   SetFieldInteger(*this, 14, mRecord->iterations);
   SetFieldInteger(*this, 15, mRecord->restartCount);
@@ -27,10 +27,10 @@ void TRunWPO_MEMDialog::DoKeyDownInControl(int controlId, const platform::TKeyEv
 
 void TRunWPO_MEMDialog::CollectDialogInput() {
   mRecord->voltage = static_cast<float>(FieldNumber(*this, 3));
-  mRecord->cs = static_cast<float>(FieldNumber(*this, 4));
+  mRecord->csMm = static_cast<float>(FieldNumber(*this, 4));
   mRecord->defocus = static_cast<float>(FieldNumber(*this, 5));
   mRecord->focalSpread = static_cast<float>(FieldNumber(*this, 6));
-  mRecord->convergence = static_cast<float>(FieldNumber(*this, 7));
+  mRecord->convergenceMrad = static_cast<float>(FieldNumber(*this, 7));
   mRecord->stepSize = static_cast<float>(FieldNumber(*this, 13));
   mRecord->iterations = static_cast<short>(FieldNumber(*this, 14));
   mRecord->restartCount = static_cast<short>(FieldNumber(*this, 15));

@@ -5,6 +5,7 @@
 #include "image/TImageStack.h"
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/ui/SeriesImageView.h"
+#include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
 
 #include <algorithm>
@@ -47,14 +48,9 @@ std::unique_ptr<TImage> TImageSeriesInspectionWindow::ReadImage(int k) {
     PutMessage("The file " + label + " does not exist!");
     return nullptr;
   }
-  std::unique_ptr<TImage> image;
-  try {
-    image = mRecord->ReadSeriesImage(k);
-  } catch (const std::exception&) {
-    Report("Canceled. Could not open file " + label + "\n");
-    return nullptr;
-  }
-  if (!image) PutMessage("Failed to load " + label);
+  std::string reason;
+  std::unique_ptr<TImage> image = LoadSeriesImage(*mRecord, k, reason);
+  if (!image) PutMessage("Failed to load " + label + (reason.empty() ? "" : ": " + reason));
   return image;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "reconstruction/ReconstructionArea.h"
+#include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
 #include "numeric/Rounding.h"
 #include "reconstruction/ui/SeriesImageView.h"
@@ -252,14 +253,10 @@ std::unique_ptr<TImage> TReconstructionAreaWindow::ReadImage(int k) {
     PutMessage("The file " + label + " does not exist!");
     return nullptr;
   }
-  try {
-    std::unique_ptr<TImage> image = mRecord->ReadSeriesImage(k);
-    if (!image) PutMessage("Failed to load " + label);
-    return image;
-  } catch (const std::exception&) {
-    Report("Canceled. Could not open file " + label + "\n");
-    return nullptr;
-  }
+  std::string reason;
+  std::unique_ptr<TImage> image = LoadSeriesImage(*mRecord, k, reason);
+  if (!image) PutMessage("Failed to load " + label + (reason.empty() ? "" : ": " + reason));
+  return image;
 }
 
 void TReconstructionAreaWindow::Step(int by) {

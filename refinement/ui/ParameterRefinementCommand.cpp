@@ -53,8 +53,8 @@ void ShowParameters(TStructureProgressWindow& window, const TRefinementSimulatio
   window.SetDialogItemText(31, NumberText("%.2f", m.astigmatismAngle));
   window.SetDialogItemText(38, NumberText("%.0f", m.threeFold));
   window.SetDialogItemText(39, NumberText("%.2f", m.threeFoldAngle));
-  window.SetDialogItemText(41, NumberText("%.2f", m.cs * 1e-7));
-  window.SetDialogItemText(43, NumberText("%.2f", m.convergence * 1000.0));
+  window.SetDialogItemText(41, NumberText("%.2f", m.csA * 1e-7));
+  window.SetDialogItemText(43, NumberText("%.2f", m.convergenceRad * 1000.0));
   window.SetDialogItemText(45, NumberText("%.2f", m.focusSpread));
 }
 
@@ -79,9 +79,9 @@ std::string RefinedParametersText(const TCrystal& crystal, TSpecimen& specimen, 
                                   TRefinementSimulation& refinement) {
   TMicroscope refined(microscope);
   const TSimulationMicroscope& m = refinement.mMicroscope;
-  refined.mCs = m.cs;
+  refined.mCs = m.csA;
   refined.mFocusSpread = m.focusSpread;
-  refined.mConvergence = m.convergence;
+  refined.mConvergence = m.convergenceRad;
   refined.mAstigmatism2 = m.astigmatism, refined.mAstigmatism2Angle = m.astigmatismAngle;
   refined.mAstigmatism3 = m.threeFold, refined.mAstigmatism3Angle = m.threeFoldAngle;
   refined.mFocus = refined.mFocusEnd = refinement.mCurrentFocus;

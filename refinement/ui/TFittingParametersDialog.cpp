@@ -62,9 +62,9 @@ TFittingParametersDialog::TFittingParametersDialog(TRefinementSimulation& simula
   SetDialogItemText(53, NumberText("%.2f", m.astigmatismAngle));
   SetDialogItemText(67, NumberText("%.2f", m.threeFold));
   SetDialogItemText(68, NumberText("%.2f", m.threeFoldAngle));
-  SetDialogItemText(71, NumberText("%.2f", m.cs * 1e-7));
+  SetDialogItemText(71, NumberText("%.2f", m.csA * 1e-7));
   SetDialogItemText(74, NumberText("%.0f", m.focusSpread));
-  SetDialogItemText(77, NumberText("%.3f", m.convergence * 1000.0));
+  SetDialogItemText(77, NumberText("%.3f", m.convergenceRad * 1000.0));
   SetControlValue(31, r.comparisonMethod == 0 ? 1 : 0);
   SetControlValue(32, r.comparisonMethod == 1 ? 1 : 0);
   SetControlValue(65, r.comparisonMethod == 2 ? 1 : 0);
@@ -135,9 +135,9 @@ void TFittingParametersDialog::CollectDialogInput() {
   m.astigmatismAngle = static_cast<float>(Number(53));
   m.threeFold = static_cast<float>(Number(67));
   m.threeFoldAngle = static_cast<float>(Number(68));
-  m.cs = static_cast<float>(Number(71) * 10000000.0);
+  m.csA = static_cast<float>(Number(71) * 10000000.0);
   m.focusSpread = static_cast<float>(Number(74));
-  m.convergence = static_cast<float>(Number(77) * 0.001);
+  m.convergenceRad = static_cast<float>(Number(77) * 0.001);
 
   r.comparisonMethod = GetControlValue(31) != 0 ? 0 : GetControlValue(32) != 0 ? 1 : 2;
   r.count = 0;

@@ -18,9 +18,9 @@ TLensValues Lens300() {
   TLensValues lens;
   lens.voltage = 300;
   lens.wavelength = FocusWavelength(300);
-  lens.cs = 6.0e6f;  // 0.6 mm
+  lens.aberrations.csA = 6.0e6;  // 0.6 mm
   lens.spread = 30;
-  lens.convergence = 2.0e-4f;
+  lens.convergenceRad = 2.0e-4f;
   return lens;
 }
 
@@ -33,13 +33,11 @@ Cartesian Vector(const TPlaneReciprocalCell& c, double h, double k) {
   return {h * c.aStar + k * c.bStar * c.cosGammaStar, k * c.bStar * sinG};
 }
 
+// χ of the aberration model at the beam's Cartesian frequency and focus f.
 double Chi(const TLensValues& l, Cartesian g, double f) {
-  const double lambda = l.wavelength, q2 = g.x * g.x + g.y * g.y, q = std::sqrt(q2), phi = std::atan2(g.y, g.x);
-  const double rad = kPi / 180.0;
-  return kPi * lambda * f * q2 + 0.5 * kPi * l.cs * lambda * lambda * lambda * q2 * q2 +
-         0.5 * kPi * lambda * l.astigmatism2 * q2 * std::cos(2 * (phi - l.astigmatism2Angle * rad)) +
-         2.0 / 3.0 * kPi * lambda * lambda * l.astigmatism3 * q2 * q * std::cos(3 * (phi - l.astigmatism3Angle * rad)) +
-         kPi * lambda * lambda * l.coma * q2 * q * std::cos(phi - l.comaAngle * rad);
+  TAberrations a = l.aberrations;
+  a.focusA = f;
+  return AberrationPhase(a, l.wavelength, g.x, g.y);
 }
 
 double Reference(const TLensValues& l, const TPlaneReciprocalCell& c, double h1, double k1, double h2, double k2,
@@ -47,8 +45,8 @@ double Reference(const TLensValues& l, const TPlaneReciprocalCell& c, double h1,
   const Cartesian g1 = Vector(c, h1, k1), g2 = Vector(c, h2, k2);
   const double q1s = g1.x * g1.x + g1.y * g1.y, q2s = g2.x * g2.x + g2.y * g2.y;
   const double lambda = l.wavelength;
-  const double delta = l.spread / std::sqrt(2 * std::log(2.0)), alpha = l.convergence / std::sqrt(std::log(2.0));
-  const double w1 = f + l.cs * lambda * lambda * q1s, w2 = f + l.cs * lambda * lambda * q2s;
+  const double delta = l.spread / std::sqrt(2 * std::log(2.0)), alpha = l.convergenceRad / std::sqrt(std::log(2.0));
+  const double cs = l.aberrations.csA, w1 = f + cs * lambda * lambda * q1s, w2 = f + cs * lambda * lambda * q2s;
   const double dx = w1 * g1.x - w2 * g2.x, dy = w1 * g1.y - w2 * g2.y;
   const double e = std::exp(-0.5 * kPi * kPi * lambda * lambda * delta * delta * (q1s - q2s) * (q1s - q2s)) *
                    std::exp(-kPi * kPi * alpha * alpha * (dx * dx + dy * dy));
@@ -73,9 +71,9 @@ TEST(CrossTransmission, MatchesTheVectorFormOnObliqueCellsWithAllAberrations) {
       {{0.2f, 0.3f, 0.0f}, 3, 0, 0, 2},                 // rectangular
   };
   TLensValues lens = Lens300();
-  lens.astigmatism2 = 120, lens.astigmatism2Angle = 35;
-  lens.astigmatism3 = 2000, lens.astigmatism3Angle = -20;
-  lens.coma = 3000, lens.comaAngle = 75;
+  lens.aberrations.a1A = 120, lens.aberrations.a1AngleRad = 35 * kPi / 180;
+  lens.aberrations.a2A = 2000, lens.aberrations.a2AngleRad = -20 * kPi / 180;
+  lens.aberrations.b2A = 3000, lens.aberrations.b2AngleRad = 75 * kPi / 180;
   for (const Case& c : cases) {
     TCrossTransmissionCurve curve;
     ASSERT_TRUE(ComputeCrossTransmission(lens, c.cell, Beam(c.cell, c.h1, c.k1), Beam(c.cell, c.h2, c.k2), -2000,
@@ -95,8 +93,8 @@ TEST(CrossTransmission, AzimuthsFollowTheCellNotTheIndices) {
   // Two-fold astigmatism alone on a hexagonal cell: (1,0) and (0,1) have the same length, so the
   // phase difference is the astigmatism's alone: (π/2) λ A2 q² (cos 2(0° − φ) − cos 2(60° − φ)).
   TLensValues lens = Lens300();
-  lens.spread = 0, lens.convergence = 0, lens.cs = 0;
-  lens.astigmatism2 = 500, lens.astigmatism2Angle = 0;
+  lens.spread = 0, lens.convergenceRad = 0, lens.aberrations.csA = 0;
+  lens.aberrations.a1A = 500, lens.aberrations.a1AngleRad = 0;
   TCrossTransmissionCurve curve;
   ASSERT_TRUE(ComputeCrossTransmission(lens, hexagonal, Beam(hexagonal, 1, 0), Beam(hexagonal, 0, 1), -100, 100, 4,
                                        curve));
@@ -113,14 +111,14 @@ TEST(CrossTransmission, EqualBeamsAreUndampedAndUnshifted) {
 
 TEST(CrossTransmission, WithoutDampingTheCurveIsTheCosineOfThePhaseDifference) {
   TLensValues lens = Lens300();
-  lens.spread = 0, lens.convergence = 0;
+  lens.spread = 0, lens.convergenceRad = 0;
   const TPlaneReciprocalCell cell{0.25f, 0.25f, 0.0f};
   TCrossTransmissionCurve curve;
   ASSERT_TRUE(ComputeCrossTransmission(lens, cell, Beam(cell, 2, 0), Beam(cell, 1, 1), -2000, -2500, 20, curve));
   const double l = lens.wavelength, q1 = 0.25, q2 = 0.125;  // q²
   for (std::size_t i = 0; i < curve.values.size(); ++i) {
     const double f = curve.focus[i];
-    const double phase = kPi * l * f * (q1 - q2) + 0.5 * kPi * lens.cs * l * l * l * (q1 * q1 - q2 * q2);
+    const double phase = kPi * l * f * (q1 - q2) + 0.5 * kPi * lens.aberrations.csA * l * l * l * (q1 * q1 - q2 * q2);
     EXPECT_NEAR(curve.values[i], std::cos(phase), 1e-5);
   }
 }

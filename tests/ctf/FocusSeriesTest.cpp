@@ -77,8 +77,8 @@ TEST(FocusSeries, ParameterFileValuesComeThroughTheInstalledReader) {
     if (file.filename() != "run.mal") return false;
     p.sampling = 0.25f;
     p.voltage = 200;
-    p.cs = 1.2f;
-    p.divergence = 0.3f;
+    p.csMm = 1.2f;
+    p.divergenceMrad = 0.3f;
     p.focusSpread = 40;
     p.imageCount = 12;
     p.startFocus = -1000;
@@ -102,8 +102,8 @@ TEST(FocusSeries, TheDefaultReaderTakesTheImageSeriesFile) {
   ASSERT_TRUE(ReadFocusSeriesParameters(std::filesystem::path(QRVS_TEST_DATA_DIR) / "reconstruction/focus_lf.mal", r));
   EXPECT_FLOAT_EQ(r.sampling, 0.2f);
   EXPECT_FLOAT_EQ(r.voltage, 300);
-  EXPECT_FLOAT_EQ(r.cs, 1.2f);
-  EXPECT_FLOAT_EQ(r.divergence, 0.15f);
+  EXPECT_FLOAT_EQ(r.csMm, 1.2f);
+  EXPECT_FLOAT_EQ(r.divergenceMrad, 0.15f);
   EXPECT_FLOAT_EQ(r.focusSpread, 35);
   EXPECT_EQ(r.imageCount, 5);
   EXPECT_FLOAT_EQ(r.startFocus, -500);

@@ -13,11 +13,11 @@ TLensValues Lens(double kv, double df, double cs, double cs5, double spread, dou
   TLensValues v;
   v.voltage = static_cast<float>(kv);
   v.wavelength = FocusWavelength(v.voltage);
-  v.defocus = static_cast<float>(df);
-  v.cs = static_cast<float>(cs);
-  v.cs5 = static_cast<float>(cs5);
+  v.aberrations.focusA = static_cast<float>(df);
+  v.aberrations.csA = static_cast<float>(cs);
+  v.aberrations.c5A = static_cast<float>(cs5);
   v.spread = static_cast<float>(spread);
-  v.convergence = static_cast<float>(conv);
+  v.convergenceRad = static_cast<float>(conv);
   return v;
 }
 
@@ -55,11 +55,11 @@ TEST(TransferFunction, SinChiVanishesWhereTheRingFormulaPutsItsZeros) {
   const TLensValues lens = Lens(300, -1200, 6e6, 0, 0, 0);
   const TransferFunction tf(lens, EnvelopeConvention::kAsGiven);
   for (int n : {-2, -4, -6, 2, 4}) {
-    const float q = RingFrequency(lens.defocus, n, lens.cs, lens.wavelength);
+    const float q = RingFrequency(float(lens.aberrations.focusA), n, float(lens.aberrations.csA), lens.wavelength);
     ASSERT_TRUE(std::isfinite(q)) << n;
-    const double expectedG2 = (-lens.defocus + (n < 0 ? -1 : 1) * std::sqrt(double(lens.defocus) * lens.defocus +
-                                                                           n * double(lens.cs) * lens.wavelength)) /
-                              (double(lens.cs) * lens.wavelength * lens.wavelength);
+    const double df = lens.aberrations.focusA, cs = lens.aberrations.csA;
+    const double expectedG2 = (-df + (n < 0 ? -1 : 1) * std::sqrt(df * df + n * cs * lens.wavelength)) /
+                              (cs * lens.wavelength * lens.wavelength);
     if (n < 0) {
       EXPECT_NEAR(q * q, expectedG2, 1e-4 * expectedG2);
     }
@@ -70,7 +70,7 @@ TEST(TransferFunction, SinChiVanishesWhereTheRingFormulaPutsItsZeros) {
 TEST(TransferFunction, CurveRangesOfTheOneDimensionalPlot) {
   TCTFCurve curve;
   TCTFCurveInput in;  // spread 0, convergence 0: every sample counts
-  in.cs = 0.6f;
+  in.csMm = 0.6f;
   in.defocus = -600;
   ASSERT_TRUE(ComputeCTFCurve(in, curve));
   EXPECT_EQ(curve.pointCount, 500);
@@ -109,8 +109,8 @@ TEST(TransferFunction, CurveRefusesVoltagesThatAreNotPositive) {
 
 TEST(TransferFunction, TwoDimensionalMapMatchesNumpy) {
   TLensValues lens = Lens(300, -600, 6e6, 0, 20, 1.5e-4);
-  lens.astigmatism2 = 50;
-  lens.astigmatism2Angle = 30;
+  lens.aberrations.a1A = 50;
+  lens.aberrations.a1AngleRad = DegreesToRadians(30);
   const TransferFunction tf(lens, EnvelopeConvention::kHalfWidth);
   TCTFMapGeometry geometry;
   geometry.Build(512, 1.25f);
@@ -175,4 +175,25 @@ TEST(TransferFunction, SummedEnvelopeStartsAtOneOrSaysItIsNotNormalised) {
   s = SummedNonLinearEnvelope(geometry, tf, false, &normalised);
   EXPECT_FALSE(normalised);
   for (float v : s) EXPECT_TRUE(std::isfinite(v));
+}
+
+// Both single-precision forms of χ, from the azimuth and from the map's stored cosines, give the
+// aberration model's phase with every term set.
+TEST(TransferFunction, ChiIsTheAberrationModelsPhase) {
+  TLensValues lens = Lens(300, -450, 5e6, 2e7, 30, 3e-4);
+  lens.aberrations.a1A = 80, lens.aberrations.a1AngleRad = DegreesToRadians(30);
+  lens.aberrations.a2A = 400, lens.aberrations.a2AngleRad = DegreesToRadians(50);
+  lens.aberrations.b2A = 300, lens.aberrations.b2AngleRad = DegreesToRadians(70);
+  const TransferFunction tf(lens, EnvelopeConvention::kHalfWidth);
+  TCTFMapGeometry geo;
+  geo.Build(64, 1.0f);
+  const TAberrations& aberrations = lens.aberrations;
+  for (std::size_t i = 0; i < geo.g2.size(); i += 7) {
+    const long r = long(i) / 64, c = long(i) % 64;
+    const double gx = (c - 32) * (2.0 / 64), gy = (32 - r) * (2.0 / 64);
+    const double expected = AberrationPhase(aberrations, lens.wavelength, gx, gy);
+    // float: a few units of 1e-7 of the largest term (≈ 180 rad at the corner).
+    EXPECT_NEAR(tf.Chi(geo.g2[i], geo.g3[i], geo.g4[i], geo.phi[i]), expected, 2e-4) << r << ", " << c;
+    EXPECT_NEAR(tf.Chi(geo, i), expected, 2e-4) << r << ", " << c;
+  }
 }

@@ -257,7 +257,7 @@ TEST(DocumentSimulation, MicroscopeValuesAndPhasePlate) {
   m.mCs = 1.0e7f, m.mFocus = -500, m.mFocusEnd = 500, m.mFocusStep = 250, m.mAperture = 0.8f, m.mLensIntensity = 5;
   m.mPhasePlate = std::make_unique<TPhasePlate>(0.5f, 0.01f, 0.02f, 2, 0.005f);
   const TSimulationMicroscope s = SimulationMicroscopeOf(m);
-  EXPECT_EQ(s.cs, 1.0e7f);
+  EXPECT_EQ(s.csA, 1.0e7f);
   EXPECT_EQ(s.outerAperture, 0.8f);
   EXPECT_EQ(s.beamThreshold, 5);
   EXPECT_EQ(s.sigma, m.mInteractionConstant);

@@ -43,7 +43,7 @@ std::string FileText(const fs::path& file) {
 // sub-slices, with the first microscope of the bundled list (200 kV, Cs 1.2 mm).
 std::string SiliconExampleText() {
   TMicroscopeListValues lab6;
-  lab6.mName = "200 KV LAB6", lab6.mVoltage = 200, lab6.mCs = 1.2f, lab6.mFocusSpread = 60, lab6.mConvergence = 0.5f;
+  lab6.mName = "200 KV LAB6", lab6.mVoltage = 200, lab6.mCsMm = 1.2f, lab6.mFocusSpread = 60, lab6.mConvergenceMrad = 0.5f;
   TQuorvalisDataRec record(false, &lab6);
   record.mZoneAxis = record.mZoneAxis3 = TVector(1, 1, 0, 0);
   record.mSlicesPerCell = 2;

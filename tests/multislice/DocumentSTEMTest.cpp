@@ -79,7 +79,7 @@ protected:
     r.probeSampling = 0.05f;
     r.probeExtent = 6.4f;
     r.apertureAngle = 25;
-    r.microscope.focus = 0, r.microscope.cs = 0, r.microscope.c5 = 0;
+    r.microscope.focus = 0, r.microscope.csA = 0, r.microscope.c5A = 0;
     r.microscope.astigmatism = r.microscope.threeFold = r.microscope.coma = 0;
     r.detectorInnerAngle = 60, r.detectorOuterAngle = 160;
     r.sourceSize = 0;

@@ -22,7 +22,7 @@ TEST(IncoherentSums, TiltDiscCounts) {
 // The silicon slab's exit waves in its work file, with divergence and focus spread set.
 std::unique_ptr<TSimulation> SlabWithExitWaves(const TTemporaryFolder& folder) {
   auto sim = SmallSiliconSimulation(folder, true);
-  sim->mMicroscope.convergence = 0.0008f;
+  sim->mMicroscope.convergenceRad = 0.0008f;
   sim->mMicroscope.focusSpread = 40;
   EXPECT_TRUE(sim->CalculatePotential(false));
   EXPECT_TRUE(sim->CalculateExitWaveFunctions(false));
@@ -62,10 +62,10 @@ TEST(IncoherentSums, TheSumIsTheMeanOfTheTiltedCoherentIntensities) {
   ASSERT_TRUE(sim->LoadExitWaveFunction(0));
   sim->CloseExitWaveFunctionFile();
   auto copy = sim->WorkerCopy();
-  copy->mMicroscope.convergence = 0;
+  copy->mMicroscope.convergenceRad = 0;
   copy->mWave = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
   copy->mImage = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
-  const double delta = sim->mMicroscope.convergence / (2 * sim->mMicroscope.wavelength);
+  const double delta = sim->mMicroscope.convergenceRad / (2 * sim->mMicroscope.wavelength);
   std::vector<std::unique_ptr<TArray>> sums;
   sums.push_back(std::make_unique<TArray>(sim->mNx, sim->mNy, kRealArray));
   *sums[0] = 0.0f;
@@ -128,7 +128,7 @@ TEST(IncoherentSums, PipelineWithAPlateAndNoDivergenceGivesTheCoherentLinearImag
   std::vector<std::unique_ptr<TArray>> summed;
   for (int n = 0; n < 6; ++n) summed.push_back(sim->ImageLoadImage(n, DataSpace::kRealSpace));
   sim->mLinearImaging = true;
-  sim->mMicroscope.convergence = 0.0f;
+  sim->mMicroscope.convergenceRad = 0.0f;
   // The plain linear lens through the plate, by the engine's coherent path.
   ASSERT_TRUE(sim->OpenExitWaveFunctionFile(FileCode::kRead));
   sim->mWave = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);

@@ -11,6 +11,7 @@
 #include <numbers>
 #include <vector>
 
+#include "specimen/Aberrations.h"
 #include "tests/multislice/SimulationTestSupport.h"
 #include "numeric/TArray.h"
 #include "multislice/PhasePlate.h"
@@ -51,7 +52,7 @@ double RoundChi(const TSimulation& s, double h, double k) {
   double x, y;
   Cartesian(s, h, k, x, y);
   const double g2 = x * x + y * y, l = s.mMicroscope.wavelength;
-  return kLensTestPi * l * s.mCurrentFocus * g2 + kLensTestPi / 2 * s.mMicroscope.cs * l * l * l * g2 * g2;
+  return kLensTestPi * l * s.mCurrentFocus * g2 + kLensTestPi / 2 * s.mMicroscope.csA * l * l * l * g2 * g2;
 }
 
 const std::vector<TBeam> kFewBeams = {{0, 0, {0.9, 0.1}}, {1, 0, {0.05, 0.12}}, {-1, 0, {0.05, -0.1}},
@@ -60,7 +61,7 @@ const std::vector<TBeam> kFewBeams = {{0, 0, {0.9, 0.1}}, {1, 0, {0.05, 0.12}}, 
 TEST(Lens, CoherentNonLinearImageIsTheIntensityOfTheTransmittedWave) {
   TTemporaryFolder folder;
   auto sim = LensSimulation(folder, kFewBeams);
-  sim->mMicroscope.cs = 1.2e7f;
+  sim->mMicroscope.csA = 1.2e7f;
   sim->mCurrentFocus = -600;
   ASSERT_TRUE(sim->SetImageReflections());
   ASSERT_EQ(sim->mNumImageReflections, 6);
@@ -83,7 +84,7 @@ TEST(Lens, CoherentNonLinearImageIsTheIntensityOfTheTransmittedWave) {
 TEST(Lens, BeamsTableListsTheInteractionsAboveItsThreshold) {
   TTemporaryFolder folder;
   auto sim = LensSimulation(folder, kFewBeams);
-  sim->mMicroscope.cs = 1.2e7f;
+  sim->mMicroscope.csA = 1.2e7f;
   sim->mMicroscope.focusSpread = 80;
   sim->mCurrentFocus = -600;
   ASSERT_TRUE(sim->SetImageReflections());
@@ -109,19 +110,19 @@ TEST(Lens, ThreeBeamsMatchATransmissionCrossCoefficientSum) {
   const std::vector<TBeam> beams = {{0, 0, {0.8, 0.2}}, {2, 1, {0.15, -0.1}}, {-1, 3, {-0.05, 0.12}}};
   auto sim = LensSimulation(folder, beams);
   TSimulationMicroscope& m = sim->mMicroscope;
-  m.cs = 5e6f;
+  m.csA = 5e6f;
   m.focusSpread = 60;
-  m.convergence = 0.0008f;
+  m.convergenceRad = 0.0008f;
   sim->mCurrentFocus = -420;
   ASSERT_TRUE(sim->SetImageReflections());
   ASSERT_EQ(sim->mNumImageReflections, 3);
   sim->ApplyLens(false);
   // Partial coherence: temporal exp(−½ π² λ² Δ'² (g1² − g2²)²), spatial
   // exp(−(π α')² |∇χ1 − ∇χ2|² / (2π λ)²) with Δ' = Δ/√(2 ln 2), α' = α/√(ln 2).
-  const double l = m.wavelength, dp = m.focusSpread / std::sqrt(2 * std::log(2.0)), ap = m.convergence / std::sqrt(std::log(2.0));
+  const double l = m.wavelength, dp = m.focusSpread / std::sqrt(2 * std::log(2.0)), ap = m.convergenceRad / std::sqrt(std::log(2.0));
   const auto gradient = [&](const TBeam& b, double& x, double& y) {
     Cartesian(*sim, double(b.h), double(b.k), x, y);
-    const double g2 = x * x + y * y, f = 2 * kLensTestPi * l * (sim->mCurrentFocus + m.cs * l * l * g2);
+    const double g2 = x * x + y * y, f = 2 * kLensTestPi * l * (sim->mCurrentFocus + m.csA * l * l * g2);
     x *= f, y *= f;
   };
   for (const TBeam& bi : beams)
@@ -192,3 +193,29 @@ TEST(BesselJ0, PublishedValues) {
 }
 
 }  // namespace
+
+// The beam's phase is the aberration model's at the beam's frequency from the optic axis, on an
+// oblique cell with every aberration set.
+TEST(Lens, BeamPhaseIsTheAberrationModelsPhase) {
+  TTemporaryFolder folder;
+  auto sim = LensSimulation(folder, {});
+  TSimulationMicroscope& m = sim->mMicroscope;
+  m.csA = 5e6f, m.c5A = 2e7f;
+  m.astigmatism = 80, m.astigmatismAngle = 30;
+  m.threeFold = 400, m.threeFoldAngle = 50;
+  m.coma = 300, m.comaAngle = 70;
+  m.opticAxisH = 0.5f, m.opticAxisK = -0.25f;
+  sim->mCurrentFocus = -450;
+  TAberrations a;
+  a.focusA = -450, a.csA = 5e6, a.c5A = 2e7;
+  a.a1A = 80, a.a1AngleRad = 30 * kLensTestPi / 180;
+  a.a2A = 400, a.a2AngleRad = 50 * kLensTestPi / 180;
+  a.b2A = 300, a.b2AngleRad = 70 * kLensTestPi / 180;
+  for (long k = -4; k <= 4; ++k)
+    for (long h = -4; h <= 4; ++h) {
+      double x, y;
+      Cartesian(*sim, h - 0.5, k + 0.25, x, y);
+      const double expected = AberrationPhase(a, m.wavelength, x, y);
+      EXPECT_NEAR(sim->AberrationPhase(h, k), expected, 1e-9 * std::max(1.0, std::fabs(expected))) << h << ", " << k;
+    }
+}

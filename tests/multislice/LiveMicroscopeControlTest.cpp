@@ -15,7 +15,7 @@ TEST(LiveMicroscopeControls, ArrowKeysStepTheSelectedParameter) {
   TSimulationMicroscope m = MicroscopeAt(200);
   const TSimulationSpecimen s = BareSpecimen(5.43, 3.84, 3.84, 90, 3);
   m.focusStart = -600;
-  m.convergence = 5e-6f;
+  m.convergenceRad = 5e-6f;
   TLiveValues v{&m, TVector(), 3.84f, 1.92f};
   struct Case {
     int selection;
@@ -35,7 +35,7 @@ TEST(LiveMicroscopeControls, ArrowKeysStepTheSelectedParameter) {
       {60, false, 61, "3.84", TLiveUpdate::kThickness},
       {99, false, 0, "", TLiveUpdate::kNone},
   };
-  m.cs = 0;
+  m.csA = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selection);
     EXPECT_EQ(StepLiveParameter(c.selection, c.left, v, m.wavelength, s), c.update);
@@ -73,9 +73,9 @@ TEST(LiveMicroscopeControls, TypedValuesAndSelectionCommands) {
   TSimulationMicroscope m = MicroscopeAt(200);
   TLiveValues v{&m, TVector(), 0, 1};
   EXPECT_EQ(TypeLiveParameter(7, 1.2, v), TLiveUpdate::kMicroscope);
-  EXPECT_FLOAT_EQ(m.cs, 1.2e7f);
+  EXPECT_FLOAT_EQ(m.csA, 1.2e7f);
   EXPECT_EQ(TypeLiveParameter(10, 0.5, v), TLiveUpdate::kMicroscope);
-  EXPECT_FLOAT_EQ(m.convergence, 5e-4f);
+  EXPECT_FLOAT_EQ(m.convergenceRad, 5e-4f);
   EXPECT_EQ(TypeLiveParameter(31, 45, v), TLiveUpdate::kMicroscope);  // the vibration direction
   EXPECT_FLOAT_EQ(m.vibrationAngle, 45);
   EXPECT_EQ(TypeLiveParameter(61, 5, v), TLiveUpdate::kNone);  // the window reads the thickness

@@ -148,7 +148,7 @@ TEST(MultisliceKernel, PhaseGratingIsTheUnitPhasorOfEveryPhase) {
   }
   // Absorption proportional to the potential (8 %): the same phasors damped by e^(−0.08 φ), its
   // exponent rounded to float as the grating's is.
-  FillPhaseGrating(absorbing, {2, 8.0f, false}, s);
+  FillPhaseGrating(absorbing, {TAbsorptionKind::kProportional, 8.0f, false}, s);
   for (std::size_t i = 0; i < phases.size(); ++i) {
     const double phase = double(static_cast<float>(s * volts[2 * i]));
     const double damping = std::exp(double(static_cast<float>(-0.08 * (s * volts[2 * i]))));
@@ -202,7 +202,7 @@ TEST(MultisliceKernel, WithAbsorptionIntensityFallsMonotonically) {
   const long n = 32;
   TArray prop(n, n, kComplexArray), grating = TestPotential(n, n), wave(n, n, kComplexArray);
   FillPropagator(prop, setup.metric, setup.request);
-  FillPhaseGrating(grating, {2, 8.0f, false}, ClosedFormSigma(300e3) * 2);
+  FillPhaseGrating(grating, {TAbsorptionKind::kProportional, 8.0f, false}, ClosedFormSigma(300e3) * 2);
   wave = 1.0f;
   double last = WaveIntensity(wave);
   for (int i = 0; i < 30; ++i) {
@@ -274,12 +274,16 @@ TEST(PhaseGrating, AbsorptionModesAgainstClosedForms) {
     double modulus;  // NaN: the potential stays as it was
   };
   const Case cases[] = {
-      {{1, 0, false}, false, std::exp(-s * vi)}, {{1, 0, false}, true, 1.0},
-      {{2, 5, false}, false, std::exp(-0.05 * s * vr)}, {{2, 0, false}, false, 1.0},
-      {{2, 5, true}, false, std::exp(-s * vi)},  {{3, 0, false}, false, std::exp(-s * vi)},
-      {{0, 0, false}, false, NAN},               {{4, 0, false}, false, NAN}};
+      {{TAbsorptionKind::kNone, 0, false}, false, std::exp(-s * vi)},
+      {{TAbsorptionKind::kNone, 0, false}, true, 1.0},
+      {{TAbsorptionKind::kProportional, 5, false}, false, std::exp(-0.05 * s * vr)},
+      {{TAbsorptionKind::kProportional, 0, false}, false, 1.0},
+      {{TAbsorptionKind::kProportional, 5, true}, false, std::exp(-s * vi)},
+      {{TAbsorptionKind::kComputed, 0, false}, false, std::exp(-s * vi)},
+      {{TAbsorptionKind(0), 0, false}, false, NAN},
+      {{TAbsorptionKind(4), 0, false}, false, NAN}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.absorption.mode << " p " << c.absorption.percentage);
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.absorption.mode) << " p " << c.absorption.percentage);
     TArray v(4, 4, kComplexArray);
     v = Cmplx{float(vr), float(vi)};
     FillPhaseGrating(v, c.absorption, s, c.ignoreImaginary);

@@ -146,7 +146,7 @@ std::unique_ptr<TSimulation> SeriesSimulation(const TTemporaryFolder& folder, in
   TSimulationSpecimen s = BareSpecimen(8, 8, 2, 90, 1.5f);
   s.thicknessRange = TVector(2, float(2 * thicknesses), 2, 0);
   TSimulationMicroscope m = MicroscopeAt(200);
-  m.cs = 1e7f;
+  m.csA = 1e7f;
   m.focusStart = -300, m.focusEnd = float(-300 + 200 * (foci - 1)), m.focusStep = 200;
   return std::make_unique<TSimulation>(s, m, folder / "series.at");
 }

@@ -17,6 +17,7 @@
 #include "multislice/STEMImage.h"
 #include "multislice/STEMProbe.h"
 #include "multislice/STEMRecord.h"
+#include "specimen/Aberrations.h"
 #include "multislice/CalculationRecords.h"
 #include "multislice/TiltSeries.h"
 #include "multislice/TLayeredSimulation.h"
@@ -98,11 +99,37 @@ TEST(STEMProbe, FullWidthAtHalfMaximumIsTheAiryWidth) {
   }
 }
 
+// The probe's Fourier coefficients inside the aperture carry exp(−iχ) of the aberration model
+// (the probe's centre at (N/2, N/2) adds the sign (−1)^(u+v)).
+TEST(STEMProbe, FourierCoefficientsCarryTheAberrationModelsPhase) {
+  const long n = 64;
+  STEMRecord r = ProbeRecord(n, 0.1, 20, 200);
+  r.microscope.focus = -100, r.microscope.csA = 1e7f, r.microscope.c5A = 5e7f;
+  r.microscope.astigmatism = 50, r.microscope.astigmatismAngle = 30;
+  r.microscope.threeFold = 300, r.microscope.threeFoldAngle = 50;
+  r.microscope.coma = 500, r.microscope.comaAngle = 70;
+  auto probe = CalculateFocussedSTEMProbe(r, 90, false);
+  ASSERT_TRUE(probe);
+  probe->FFT();
+  const TAberrations aberrations = ProbeAberrations(r.microscope);
+  const std::complex<double> centre(*probe->GetRealHK(0, 0), *probe->GetImagHK(0, 0));
+  const double dg = 1.0 / r.probeExtent;
+  for (long v = -3; v <= 3; ++v)
+    for (long u = -3; u <= 3; ++u) {
+      const std::complex<double> c(*probe->GetRealHK(u, v), *probe->GetImagHK(u, v));
+      const std::complex<double> ratio = c / centre * double((u + v) % 2 == 0 ? 1 : -1);
+      const double chi = AberrationPhase(aberrations, r.microscope.wavelength, u * dg, v * dg);
+      SCOPED_TRACE(testing::Message() << "u " << u << " v " << v);
+      EXPECT_NEAR(std::abs(ratio), 1.0, 1e-4);
+      EXPECT_NEAR(std::remainder(std::arg(ratio) + chi, 2 * std::numbers::pi), 0.0, 1e-3);
+    }
+}
+
 TEST(STEMProbe, NonRoundProbeKeepsParsevalAndPropagationKeepsIntensity) {
   const long n = 128;
   STEMRecord r = ProbeRecord(n, 0.1, 20, 200);
   r.microscope.astigmatism = 50, r.microscope.astigmatismAngle = 30, r.microscope.coma = 500;
-  r.microscope.focus = -100, r.microscope.cs = 1e7f;
+  r.microscope.focus = -100, r.microscope.csA = 1e7f;
   auto probe = CalculateFocussedSTEMProbe(r, 90, false);
   ASSERT_TRUE(probe);
   double inside, band;

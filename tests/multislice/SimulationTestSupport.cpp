@@ -75,7 +75,7 @@ std::unique_ptr<TSimulation> SmallSiliconSimulation(const TTemporaryFolder& fold
   s.slicesPerCell = 2;
   s.thicknessRange = TVector(7.68f, 23.04f, 7.68f, 0);
   TSimulationMicroscope m = MicroscopeAt(200);
-  m.cs = 1.0e7f;
+  m.csA = 1.0e7f;
   m.focusStart = -400, m.focusEnd = -500, m.focusStep = -100;
   m.outerAperture = 1.0f;
   auto sim = std::make_unique<TSimulation>(s, m, folder / "si.at");

@@ -53,7 +53,7 @@ TEST(MaximumEntropyRuns, CTFImageAgreesWithNumpy) {
   };
   WPO_MEMRecord a;  // the defaults: 300 kV, 0.65 mm, −400 Å, 20 Å, 0.2 mrad
   WPO_MEMRecord b;
-  b.voltage = 200, b.cs = 1.2f, b.defocus = 250, b.focalSpread = 35, b.convergence = 0.3f;
+  b.voltage = 200, b.csMm = 1.2f, b.defocus = 250, b.focalSpread = 35, b.convergenceMrad = 0.3f;
   const TCase cases[] = {{"ctf_64x48.f32", 64, 48, 0.5f, a}, {"ctf_63x63.f32", 63, 63, 0.4f, b}};
   for (const TCase& c : cases) {
     const std::vector<float> golden = ReadPropagationFixture(c.file);

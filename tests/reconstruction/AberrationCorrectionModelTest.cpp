@@ -54,6 +54,26 @@ TEST(AberrationCorrectionModel, FocusOffsetTurnsABeamByPiLambdaDfGSquared) {
   EXPECT_NEAR(c.Phase().mData[1], 2 * std::numbers::pi * 16 / 64, 1e-4);
 }
 
+// With every correction set, a beam of the wave is turned by the aberration model's phase at its
+// frequency (pixel (u, v) of the wave is kx = u dg, ky = −v dg: the y axis points up).
+TEST(AberrationCorrectionModel, EveryTermTurnsABeamByTheAberrationModelsPhase) {
+  for (const auto& [u, v] : {std::pair{5L, 3L}, std::pair{-7L, 2L}, std::pair{4L, -9L}, std::pair{0L, 6L}}) {
+    TAberrationCorrectionModel c(PlaneWave(u, v), kSampling, Scope300());
+    c.SetValue(AberrationTerm::kFocusOffset, 60);
+    c.SetValue(AberrationTerm::kCs, -2.0e5f);
+    c.SetValue(AberrationTerm::kCs5, 3.0e6f);
+    c.SetValue(AberrationTerm::kAstigmatism2, 40);
+    c.SetValue(AberrationTerm::kAstigmatism2Angle, 15);
+    c.SetValue(AberrationTerm::kAstigmatism3, 250);
+    c.SetValue(AberrationTerm::kAstigmatism3Angle, 80);
+    c.SetValue(AberrationTerm::kComa, 180);
+    c.SetValue(AberrationTerm::kComaAngle, -40);
+    const double dg = 1.0 / (kN * kSampling);
+    const double chi = AberrationPhase(c.Corrections(), c.Wavelength(), u * dg, -v * dg);
+    EXPECT_NEAR(Wrapped(c.Phase().mData[0] - chi), 0.0, 2e-3) << u << ", " << v;
+  }
+}
+
 TEST(AberrationCorrectionModel, AstigmatismAt90DegreesTurnsThePattern) {
   TAberrationCorrectionModel c(PlaneWave(8, 0), kSampling, Scope300());
   c.SetValue(AberrationTerm::kAstigmatism2, 2000);
@@ -127,7 +147,7 @@ TEST(AberrationCorrectionModel, FileBytesRoundTripAndFaults) {
   c.SetValue(AberrationTerm::kComaAngle, 12.5f);
   c.SetValue(AberrationTerm::kCs, -1500);
   TAberrationFile f = c.FileContents();
-  f.cs = 0.6f, f.cs5 = 0, f.focusSpread = 30, f.convergence = 0.15f;
+  f.csMm = 0.6f, f.cs5Mm = 0, f.focusSpread = 30, f.convergenceMrad = 0.15f;
   const std::string text = FormatAberrationFile(f);
   EXPECT_TRUE(text.starts_with("Sampling [Angstrom]:\t\t0.5000\nMicroscope Voltage [kV]:\t300\n")) << text;
   EXPECT_NE(text.find("Corrected Coma, Value [Angstrom] and Angle [Deg.]:\t\t149.60\t12.50\n"), std::string::npos);
@@ -149,7 +169,7 @@ TEST(AberrationCorrectionModel, FileBytesRoundTripAndFaults) {
   const std::size_t eleven = text.find("Corrected Cs [");
   const auto old = ParseAberrationFile(text.substr(0, eleven), "a.txt", &error);
   ASSERT_TRUE(old);
-  EXPECT_FALSE(old->csCorrection);
+  EXPECT_FALSE(old->csCorrectionA);
   EXPECT_FALSE(ParseAberrationFile("Sampling [Angstrom]:\t\t0.2\n", "one.txt", &error));
   EXPECT_EQ(error, "Error reading one.txt");
   std::string noColon = text;

@@ -61,7 +61,7 @@ struct TSeries {
 TSeries MakeSeries() {
   TSeries s;
   s.imaging.sampling = 0.25f;
-  s.imaging.cs = 6.0e6f;
+  s.imaging.aberrations.csA = 6.0e6;
   s.imaging.outerAperture = 1.5f;
   TSequence random{12345};
   const auto a = BandLimitedField(random, s.imaging.sampling);
@@ -271,7 +271,7 @@ TEST(GerchbergSaxton, OneIterationMatchesADirectComputation) {
     TSeries s = MakeSeries();
     if (test.lowContrast) {
       // Transfer 1 everywhere (no aberrations, focus 0, no aperture): ψ_k is the exit wave.
-      s.imaging.cs = 0, s.imaging.outerAperture = 100;
+      s.imaging.aberrations.csA = 0, s.imaging.outerAperture = 100;
       for (float& z : s.focus) z = 0;
       TSequence random{99};
       for (TArray& a : s.amplitudes)

@@ -117,8 +117,8 @@ TEST_F(ShiskeFilterTest, GivesBackTheBandLimitedPotential) {
 
 // The filter's formula evaluated directly in double precision: the discrete Fourier sum C_m of
 // each contrast, T_m = E_t E_s (Re A sin χ_m − Im A cos χ_m) with
-// χ_m = πλz_m q² + (π/2)Csλ³q⁴ + (π/3)C5λ⁵q⁶, E_t = exp(−½π²λ²Δ²q⁴),
-// E_s = exp(−π²α²q²(z_m + Csλ²q²)²) and A the annular aperture times the phase plate (null: none),
+// χ_m the round aberration phase at focus z_m, E_t and E_s the linear envelopes of the aberration
+// model (Δ and α as given) and A the annular aperture times the phase plate (null: none),
 // and the real part of the inverse sum of Σ T_m C_m R_m / (Σ T_m² + ε), R_m the phase ramp
 // exp(2πi(u dx_m/w + v dy_m/h)) that moves contribution m by its shift (frequencies up to w/2 and
 // h/2 taken as positive).
@@ -135,7 +135,7 @@ std::vector<double> FilterFormula(const std::vector<TArray>& contrasts, const st
     a->ConvertToReciprocalSpaceStorage();
     for (long i = 0; i < count; ++i) aperture[std::size_t(i)] = C(a->mData[2 * i], a->mData[2 * i + 1]);
   }
-  const double inner = imaging.innerAperture, outer = imaging.aperture, alpha = imaging.convergence;
+  const double inner = imaging.innerAperture, outer = imaging.aperture, alpha = imaging.convergenceRad;
   std::vector<C> filtered(static_cast<std::size_t>(count));
   for (long j = 0; j < h; ++j)
     for (long i = 0; i < w; ++i) {
@@ -148,12 +148,11 @@ std::vector<double> FilterFormula(const std::vector<TArray>& contrasts, const st
       double denominator = imaging.epsilon;
       for (std::size_t m = 0; m < contrasts.size(); ++m) {
         const double z = focus[m];
-        const double chi = pi * l * z * q2 + pi / 2 * imaging.cs * std::pow(l, 3) * q2 * q2 +
-                           pi / 3 * imaging.cs5 * std::pow(l, 5) * q2 * q2 * q2;
-        const double spatial = q2 * std::pow(z + imaging.cs * l * l * q2, 2);
-        const double spread = imaging.focusSpread;
-        const double envelope = std::exp(-0.5 * pi * pi * l * l * spread * spread * q2 * q2) *
-                                std::exp(-pi * pi * alpha * alpha * spatial);
+        TAberrations lens = imaging.aberrations;
+        lens.focusA = z;
+        const double chi = RoundAberrationPhase(TAberrationTerms::Of(lens, l), q2);
+        const double envelope =
+            TemporalEnvelope(imaging.focusSpread, l, q2) * SpatialEnvelope(alpha, z, lens.csA, l, q2);
         const double t = envelope * (a.real() * std::sin(chi) - a.imag() * std::cos(chi));
         C f = 0;
         for (long y = 0; y < h; ++y)
@@ -205,10 +204,9 @@ TEST_F(ShiskeFilterTest, SumFollowsTheFilterFormula) {
                    (check ? ", checked" : ""));
       TShiskeImaging imaging;
       imaging.wavelength = float(ElectronWavelength(300));
-      imaging.cs = c.cs;
-      imaging.cs5 = 2.0e9f;
+      imaging.aberrations = Spherical(c.cs, 2.0e9);
       imaging.focusSpread = 30;
-      imaging.convergence = c.convergence;
+      imaging.convergenceRad = c.convergence;
       imaging.innerAperture = 0.05f;
       imaging.aperture = 0.9f;
       imaging.sampling = 0.5f;
@@ -251,7 +249,7 @@ TEST_F(ShiskeFilterTest, CheckMovesADisplacedContributionAndLeavesItsNeighbours)
   }
   TShiskeImaging imaging;
   imaging.wavelength = float(ElectronWavelength(300));
-  imaging.cs = 1.0e7f;
+  imaging.aberrations.csA = 1.0e7;
   imaging.focusSpread = 30;
   imaging.aperture = 1.2f;
   imaging.sampling = 0.5f;

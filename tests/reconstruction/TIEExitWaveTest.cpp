@@ -167,7 +167,7 @@ TEST_F(TIEExitWaveTest, RefinedWavesFormImagesNearerTheSeries) {
 TEST_F(TIEExitWaveTest, OneWaveExitWaveIsTheConjugateFilterOverOnePlusEpsilon) {
   TArray wave = TArray::ComplexCopy(mIntensities[1]);
   TTIEImaging imaging = mImaging;
-  imaging.cs = 1.0e7f;
+  imaging.aberrations.csA = 1.0e7;
   imaging.aperture = 100;
   const TArray exit = ComputeReconstructedExitWaveFunction({wave}, {-300}, imaging);
   TArray expected(wave);
@@ -175,7 +175,7 @@ TEST_F(TIEExitWaveTest, OneWaveExitWaveIsTheConjugateFilterOverOnePlusEpsilon) {
   const TArray q2 = QSquaredImage(64, 64, 0.5f);
   TArray p1(1, 1), p0(1, 1), e(1, 1), b2(1, 1), b1(1, 1), b0(1, 1), ones(64, 64), h(1, 1);
   ones = 1.0f;
-  FillTransferCoefficients(q2, imaging.wavelength, imaging.cs, 0, 0, 0, p1, p0, e, b2, b1, b0);
+  FillTransferCoefficients(q2, imaging.wavelength, float(imaging.aberrations.csA), 0, 0, 0, p1, p0, e, b2, b1, b0);
   ComputeTIECTF({&p1, &p0, &e, &b2, &b1, &b0, &ones}, -300, h);
   for (long i = 0; i < 4096; ++i) {
     const Cf z = std::conj(At(h, i)) * At(expected, i) / 1.01f;

@@ -14,7 +14,7 @@ STEMRecord Record300kV() {
   record.microscope.voltage = 300;
   // λ = h / sqrt(2 m e U (1 + e U / (2 m c²))) at 300 kV.
   record.microscope.wavelength = 0.0196875f;
-  record.microscope.cs = 1.2e7f;
+  record.microscope.csA = 1.2e7f;
   record.probeSampling = 0.05f;
   record.probePixels = 256;
   return record;
@@ -40,7 +40,7 @@ TEST(STEMTomographySettings, OpeningMatchesTheProbeToCs) {
   EXPECT_FALSE(settings.InnerAngleAllowed());
   // A negative Cs gives no defocus and keeps no aperture formula from failing.
   STEMRecord negative = Record300kV();
-  negative.microscope.cs = -1e6f;
+  negative.microscope.csA = -1e6f;
   TSTEMTomographySettings(negative, 4, 4, 4);
   EXPECT_EQ(negative.microscope.focus, 0);
   EXPECT_TRUE(std::isfinite(negative.apertureAngle));

@@ -13,6 +13,8 @@
 #include "script/TScriptMicroscope.h"
 #include "propagation/WaveFocus.h"
 
+#include "specimen/Aberrations.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -543,16 +545,17 @@ TEST(ScriptMicroscopeMembers, TransferFunctionAgainstPhysics) {
   EXPECT_EQ(w, 256);
   EXPECT_NEAR(scale, 1.0 / 64, 1e-7);
 
-  // The lens function at (u, v) = (10, -6) du with every term: exp(-i chi) Et Es from the
-  // formulas, with A2 at 20 Deg, A3 at 50 Deg, coma at 10 Deg and Cs5.
-  const double du = 1.0 / 64, u = 10 * du, v = 6 * du, q2 = u * u + v * v, q = std::sqrt(q2), phi = std::atan2(v, u);
-  const double pi = std::numbers::pi, deg = pi / 180;
-  const double a2 = 30, a3 = 400, b2 = 200, cs5 = 2e7, spread = 40, alpha = 5e-4;
-  const double chi = pi * lambda * df * q2 + pi / 2 * std::pow(lambda, 3) * cs * q2 * q2 +
-                     pi / 3 * std::pow(lambda, 5) * cs5 * q2 * q2 * q2 +
-                     pi / 2 * lambda * a2 * q2 * std::cos(2 * (phi - 20 * deg)) +
-                     2 * pi / 3 * lambda * lambda * a3 * q2 * q * std::cos(3 * (phi - 50 * deg)) +
-                     pi * lambda * lambda * b2 * q2 * q * std::cos(phi - 10 * deg);
+  // The lens function at (u, v) = (10, -6) du with every term: exp(-i chi) Et Es, chi the
+  // aberration model's with A2 at 20 Deg, A3 at 50 Deg, coma at 10 Deg and Cs5.
+  const double du = 1.0 / 64, u = 10 * du, v = 6 * du, q2 = u * u + v * v, q = std::sqrt(q2);
+  const double pi = std::numbers::pi;
+  const double spread = 40, alpha = 5e-4;
+  TAberrations lens;
+  lens.focusA = df, lens.csA = cs, lens.c5A = 2e7;
+  lens.a1A = 30, lens.a1AngleRad = DegreesToRadians(20);
+  lens.a2A = 400, lens.a2AngleRad = DegreesToRadians(50);
+  lens.b2A = 200, lens.b2AngleRad = DegreesToRadians(10);
+  const double chi = AberrationPhase(lens, lambda, u, v);
   const double et = std::exp(-pi * pi * lambda * lambda * q2 * q2 * spread * spread / (4 * std::log(2.0)));
   const double f = df * q + lambda * lambda * cs * q2 * q;
   const double es = std::exp(-(pi * pi * alpha * alpha / std::log(2.0)) * f * f);

@@ -6,6 +6,8 @@
 #include "multislice/TSimulationSpecimen.h"
 #include "numeric/TArray.h"
 #include "propagation/WaveFocus.h"
+#include "script/TScriptMicroscope.h"
+#include "specimen/Aberrations.h"
 #include "specimen/TPhasePlate.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +130,27 @@ TEST(ScriptWaveOptics, ImageFromWave) {
   EXPECT_EQ(o.log, "1\n1\n1\n1\n") << (o.messages.empty() ? "" : o.messages[0]);
   const TScriptOutcome missing = RunCaptured(kWave + "image a = calculateimagefromwave(w, nomicroscope)");
   ASSERT_FALSE(missing.messages.empty());
+}
+
+// The script microscope's aberration function is the aberration model's phase at each pixel's
+// frequency from the optic axis (column c, row r: u = (c − nx/2 − h0)/(nx dx), v = (ny/2 − r − k0)/(ny dy)).
+TEST(ScriptWaveOptics, AberrationFunctionIsTheAberrationModelsPhase) {
+  TMicroscope source;
+  source.SetVoltage(300);
+  source.mFocus = -450, source.mCs = 5e6f, source.mCs5 = 2e7f;
+  source.mAstigmatism2 = 80, source.mAstigmatism2Angle = 30;
+  source.mAstigmatism3 = 400, source.mAstigmatism3Angle = 50;
+  source.mComa = 300, source.mComaAngle = 70;
+  source.mOpticAxisH = 1, source.mOpticAxisK = -2;
+  qrvs::script::TScriptMicroscope m(source);
+  m.ParametersChanged(true);
+  ASSERT_TRUE(m.CreateLensFunction(32, 0.2f, 24, 0.25f));
+  const TAberrations a = source.Aberrations();
+  for (long r = 0; r < 24; r += 3)
+    for (long c = 0; c < 32; c += 3) {
+      const double u = (c - 16 - 1.0) / (32 * 0.2), v = (12 - r + 2.0) / (24 * 0.25);
+      const double expected = AberrationPhase(a, m.mWavelength, u, v);
+      // Single precision: the frequency images and the result are floats.
+      EXPECT_NEAR(m.mChi[std::size_t(r * 32 + c)], expected, 1e-6 * std::max(10.0, std::fabs(expected))) << r << ", " << c;
+    }
 }

@@ -222,7 +222,7 @@ TEST_F(DefocusWindows, CurveDragKeepsThePhaseUnderThePointer) {
   const CTFRecord after = d->Values();
   EXPECT_NE(after.focus, before.focus);
   // χ at the pointer's frequency is what it was at the press.
-  const float lambda = FocusWavelength(before.voltage), cs = 1e7f * before.cs;
+  const float lambda = FocusWavelength(before.voltage), cs = 1e7f * before.csMm;
   auto chi = [&](float df, float q) { return M_PI * lambda * q * q * (df + 0.5 * cs * lambda * lambda * q * q); };
   EXPECT_NEAR(chi(after.focus, d->PlotQ(x1)), chi(before.focus, d->PlotQ(x0)), 1e-3);
   // The rings stay: in curve mode only the curve follows.
@@ -257,7 +257,7 @@ TEST_F(DefocusWindows, HeldButtonsStepOnTheTickClock) {
     platform::DeliverPostedEvents();
   }
   Release(*d);
-  EXPECT_FLOAT_EQ(d->Values().cs, 0.0f);
+  EXPECT_FLOAT_EQ(d->Values().csMm, 0.0f);
   EXPECT_EQ(d->GetDialogItemText(4).value_or(""), "0.000");
   platform::FreezeTickClock(false);
 }

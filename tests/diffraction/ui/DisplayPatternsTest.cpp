@@ -176,7 +176,7 @@ TEST_F(DisplayPatterns, ReflectionToolsAndPatternDefaultsFollowTheDocument) {
   const platform::Rect port = gDisplayWindow->PortBounds();
   EXPECT_EQ(simulation->mDPData.mCenter.h, (port.left + port.right) / 2);
   EXPECT_EQ(simulation->mDPData.mCenter.v, (port.top + port.bottom) / 2);
-  EXPECT_FLOAT_EQ(simulation->mDPData.mSpotSize, 1000.0f * simulation->mMicroscope.convergence);
+  EXPECT_FLOAT_EQ(simulation->mDPData.mSpotSize, 1000.0f * simulation->mMicroscope.convergenceRad);
   for (const char* id : {"antb", "rstb", "sran", "plcl", "opdp"}) EXPECT_TRUE(Enabled(id)) << id;
   TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
     platform::TModalAnswer a;

@@ -56,7 +56,7 @@ platform::TKeyEvent Arrow(bool right) {
 std::unique_ptr<TSimulation> SiliconAt300(const TTemporaryFolder& folder, float cs) {
   auto sim = SmallSiliconSimulation(folder, true);
   sim->mMicroscope.SetVoltage(300);
-  sim->mMicroscope.cs = cs;
+  sim->mMicroscope.csA = cs;
   return sim;
 }
 

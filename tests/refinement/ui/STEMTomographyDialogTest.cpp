@@ -40,7 +40,7 @@ protected:
     crystal.UpdateAtomStyles();
     specimen = std::make_unique<TSpecimen>(&crystal, TVector(0, 0, 1, 0));
     record.microscope.wavelength = 0.0196875f;  // 300 kV
-    record.microscope.cs = 1.2e7f;              // 1.2 mm
+    record.microscope.csA = 1.2e7f;              // 1.2 mm
     record.probeSampling = 0.05f;
     record.probePixels = 256;
   }
@@ -126,7 +126,7 @@ TEST_F(STEMTomographyDialog, AnInnerAngleBeyondTheSamplingKeepsTheDialogOpen) {
 }
 
 TEST_F(STEMTomographyDialog, AnAberrationFreeProbeHasItsFirstZeroAtTheAiryRadius) {
-  record.microscope.cs = 0;
+  record.microscope.csA = 0;
   record.apertureAngle = 20;
   record.probeSampling = 0.02f;
   record.probePixels = 512;
