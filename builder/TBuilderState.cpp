@@ -11,6 +11,12 @@ namespace qrvs::builder {
 
 TBuilderState::TBuilderState() { ApplyPreferences(DefaultPreference()); }
 
+TCrystalSlot* TBuilderState::SlotOf(const Xtal& crystal) {
+  for (TCrystalSlot& slot : slots)
+    if (&slot.xtal == &crystal) return &slot;
+  return nullptr;
+}
+
 void TBuilderState::ApplyPreferences(const aPreference& record) {
   preference = record;
   maxAtoms = record.maxAtoms;
