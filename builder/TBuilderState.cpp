@@ -68,3 +68,14 @@ void TBuilderState::Status(std::string_view text) const {
 }
 
 }  // namespace qrvs::builder
+
+namespace qrvs::builder {
+
+void TBuilderState::Report(std::string_view text) const {
+  if (hooks.report)
+    hooks.report(text);
+  else
+    ::Report(text);
+}
+
+}  // namespace qrvs::builder

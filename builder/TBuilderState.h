@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builder/BondStrengths.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/ScreenAtom.h"
@@ -153,6 +154,8 @@ struct TBuilderHooks {
       chooseSaveFile;
   // The status line.
   std::function<void(std::string_view)> status;
+  // The log window.
+  std::function<void(std::string_view)> report;
 };
 
 class TBuilderState {
@@ -178,6 +181,7 @@ public:
   // The save question; without a hook, unsaved changes are never dropped (Cancel).
   TSaveAnswer AskSave(std::string_view name) const;
   void Status(std::string_view text) const;
+  void Report(std::string_view text) const;
 
   std::array<TCrystalSlot, 4> slots;
   TCrystalId current = TCrystalId::A;
@@ -191,6 +195,8 @@ public:
   TViewState view;
   TViewGeometry geometry;
   TLayerState layers;
+  TBondStrengthRules bondStrengthData;
+  bool bondStrengthsVisible = false;
   MatrixPrecipitateStruct matrixPrecipitate;
   aPreference preference;
   std::int32_t maxAtoms = 10000;  // capacity of every atom table, fixed at start-up
