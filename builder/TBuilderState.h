@@ -84,6 +84,7 @@ struct TViewState {
   bool drawBonds = false;
   bool drawOutline = true;
   bool realTimeRotate = true;
+  float rotationAngleIncrement = 0.25f;  // [degrees per arrow-key step]
   bool perspective = false;
   float amountPerspective = 100.0f;
   float magnification = 1.0f;
