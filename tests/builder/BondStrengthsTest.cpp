@@ -197,7 +197,8 @@ TEST(BuilderBondStrengths, TwelveBondsAtMostAndOneReportLine) {
   s.state.bondStrengthData[0] = Rule(22, 8, 1, 2.5f, 2, 0.37f);
   const auto results = EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll);
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].rules[0].bonds.size(), 12u);
+  ASSERT_EQ(results[0].rules[0].bonds.size(), 12u);
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(results[0].rules[0].bonds[static_cast<std::size_t>(k)].neighbour, k + 1);
   EXPECT_NEAR(results[0].rules[0].sum, 12, 1e-4);  // d = R0: s = 1 each
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("12"), std::string::npos);
