@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "builder/TBuilderState.h"
+#include "numeric/ParallelBlocks.h"
 
 namespace qrvs::builder {
 namespace {
@@ -165,32 +167,35 @@ std::vector<TCentralAtomValence> EvaluateBondStrengths(TBuilderState& state, TBo
     for (auto& a : atoms) a.state = 0;
   const TMatrix& rot = state.geometry.displayRot;
   auto inPlane = [&](const D3& d) {
-    if (!box.block) return std::hypot(d[0], d[1]);
+    if (!box.block) return std::sqrt(d[0] * d[0] + d[1] * d[1]);
     double x = 0, y = 0;  // the Cartesian difference turned into the view frame
     for (int c = 0; c < 3; ++c) x += d[static_cast<std::size_t>(c)] * rot.m[c][0], y += d[static_cast<std::size_t>(c)] * rot.m[c][1];
-    return std::hypot(x, y);
+    return std::sqrt(x * x + y * y);
   };
-  int overfull = 0;
   const auto count = static_cast<std::int32_t>(atoms.size());
   constexpr double kQuerySlack = 1e-3;  // [Å] beyond the reach, against rounding
   const TPointGrid grid(box.position, reach + kQuerySlack);
-  std::vector<std::int32_t> neighbours;
-  for (std::int32_t i = 0; i < count; ++i) {
+  // One central atom, its results appended to found; neighbours is scratch.
+  auto evaluate = [&](std::int32_t i, std::vector<std::int32_t>& neighbours, std::vector<TCentralAtomValence>& found,
+                      int& overfull) {
     const ScreenAtomRec& central = atoms[static_cast<std::size_t>(i)];
-    if (candidates == TBondStrengthCandidates::kOne && i != atom) continue;
-    if (candidates == TBondStrengthCandidates::kSelected && central.state != 1) continue;
-    if (central.occupancy < 0) continue;
+    if (candidates == TBondStrengthCandidates::kOne && i != atom) return;
+    if (candidates == TBondStrengthCandidates::kSelected && central.state != 1) return;
+    if (central.occupancy < 0) return;
     const auto ui = static_cast<std::size_t>(i);
     const int z = box.element[ui];
-    std::vector<int> used;
+    std::array<int, kNumBondStrengthRules> usedRules{};
+    std::size_t numUsed = 0;
     for (int k = 0; k < kNumBondStrengthRules; ++k)
       if (rules[static_cast<std::size_t>(k)].InUse() && rules[static_cast<std::size_t>(k)].centralElement == z - 1)
-        used.push_back(k);
-    if (used.empty()) continue;
+        usedRules[numUsed++] = k;
+    if (numUsed == 0) return;
+    const std::span<const int> used(usedRules.data(), numUsed);
     const D3& p = box.position[ui];
     if (!box.block && (p[0] < reach || box.width - p[0] < reach || box.heightY / 2 - std::fabs(p[1]) < reach))
-      continue;
+      return;
     std::vector<TRuleSum> sums(used.size());
+    for (TRuleSum& sum : sums) sum.bonds.reserve(kMaxBondStrengthBonds);
     bool dropped = false;
     auto addBond = [&](TRuleSum& sum, const BondStrengthRec& rule, double d2, const D3& delta, std::int32_t j,
                        bool inside) {
@@ -301,12 +306,31 @@ std::vector<TCentralAtomValence> EvaluateBondStrengths(TBuilderState& state, TBo
       sum.marked = highest != lowest && (sum.sum < lowest || sum.sum > highest);
       sum.writeSum = !rule.onlyDeviations || highest == lowest || sum.marked;
       marked = marked || sum.marked;
-      state.bondStrengthsVisible = true;
       result.rules.push_back(std::move(sum));
     }
-    if (marked && candidates == TBondStrengthCandidates::kAll) atoms[ui].state = 2;
-    if (!result.rules.empty()) results.push_back(std::move(result));
+    result.marked = marked;
+    if (!result.rules.empty()) found.push_back(std::move(result));
+  };
+  // Blocks of central atoms on all cores, joined in screen-atom order.
+  constexpr long kBlock = 1024;
+  const auto blocks = static_cast<std::size_t>(numeric::BlockCount(count, kBlock));
+  std::vector<std::vector<TCentralAtomValence>> perBlock(blocks);
+  std::vector<int> overfullPerBlock(blocks, 0);
+  numeric::ForEachBlock(count, kBlock, [&](long block, long first, long last) {
+    std::vector<std::int32_t> neighbours;
+    for (long i = first; i < last; ++i)
+      evaluate(static_cast<std::int32_t>(i), neighbours, perBlock[static_cast<std::size_t>(block)],
+               overfullPerBlock[static_cast<std::size_t>(block)]);
+  });
+  int overfull = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    overfull += overfullPerBlock[b];
+    for (TCentralAtomValence& r : perBlock[b]) {
+      if (r.marked && candidates == TBondStrengthCandidates::kAll) atoms[static_cast<std::size_t>(r.atom)].state = 2;
+      results.push_back(std::move(r));
+    }
   }
+  state.bondStrengthsVisible = !results.empty();
   if (overfull > 0)
     state.Report("Bond strengths: " + std::to_string(overfull) +
                  " atoms have more than 12 bonds of one rule; only the first 12 are counted");

@@ -54,11 +54,12 @@ struct TRuleSum {
 struct TCentralAtomValence {
   std::int32_t atom = 0;  // screen atom
   std::vector<TRuleSum> rules;  // the rules in use that listed a bond, in rule order
+  bool marked = false;  // some sum lies outside its range
 };
 
 enum class TBondStrengthCandidates { kAll, kOne, kSelected };
 
-// Evaluates the central atoms among the candidates (every screen atom, the one given, or those of
+// Evaluates the central atoms (in blocks on all cores; the results do not depend on their number) among the candidates (every screen atom, the one given, or those of
 // state 1). kAll clears every screen atom's state first and stores state 2 on marked atoms. Sets
 // state.bondStrengthsVisible when some bond was listed; one Report line names the atoms that had
 // more than 12 bonds of a rule. Views without a box (nothing drawn) give nothing.

@@ -73,12 +73,14 @@ TEST(BuilderBondStrengths, RutileTitanium) {
   ShowBlock(s, Cell(4.594f, 4.594f, 2.959f, 90, 90, 90),
             {Atom(22, 0, 0, 0), Atom(22, 0.5f, 0.5f, 0.5f), Atom(8, uf, uf, 0), Atom(8, 1 - uf, 1 - uf, 0),
              Atom(8, 0.5f + uf, 0.5f - uf, 0.5f), Atom(8, 0.5f - uf, 0.5f + uf, 0.5f)},
-            3);
+            6);  // about 1,500 screen atoms: two blocks of central atoms
   s.state.bondStrengthData[0] = Rule(22, 8, 1.5f, 2.2f, 1.815f, 0.37f);
   const auto results = EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll);
   int titanium = 0;
   for (const auto& a2 : s.state.screenAtoms) titanium += s.state.CurrentXtal().atoms[static_cast<std::size_t>(a2.atomicNumber)].atomicNumber == 22;
   ASSERT_EQ(static_cast<int>(results.size()), titanium);  // every Ti, face copies included
+  ASSERT_GT(s.state.screenAtoms.size(), 1024u);
+  for (std::size_t k = 1; k < results.size(); ++k) EXPECT_LT(results[k - 1].atom, results[k].atom);
   for (const auto& r : results) {
     ASSERT_EQ(r.rules.size(), 1u);
     EXPECT_EQ(r.rules[0].bonds.size(), 6u);  // no O counted twice through the faces
