@@ -20,7 +20,9 @@ struct ScreenAtomRec {
   float thermal = 0.5f;          // B [Å²]
   float occupancy = 1.0f;
   std::int32_t state = 0;  // 0 normal
-  std::int32_t sx = 0, sy = 0, depth = 0, radius = 0;  // pixels
+  std::int32_t sx = 0, sy = 0, depth = 0, radius = 0;  // pixels; depth grows toward the viewer
+  float fx = 0, fy = 0, fz = 0;  // fractional block position of a rotated-crystal ball
+  const Xtal* crystal = nullptr;  // the crystal of a cross-section ball (not owned)
 };
 
 struct UCellRec {

@@ -11,6 +11,12 @@ namespace qrvs::builder {
 
 TBuilderState::TBuilderState() { ApplyPreferences(DefaultPreference()); }
 
+TCrystalSlot* TBuilderState::SlotOf(const Xtal& crystal) {
+  for (TCrystalSlot& slot : slots)
+    if (&slot.xtal == &crystal) return &slot;
+  return nullptr;
+}
+
 void TBuilderState::ApplyPreferences(const aPreference& record) {
   preference = record;
   maxAtoms = record.maxAtoms;
@@ -59,6 +65,17 @@ TSaveAnswer TBuilderState::AskSave(std::string_view name) const {
 
 void TBuilderState::Status(std::string_view text) const {
   if (hooks.status) hooks.status(text);
+}
+
+}  // namespace qrvs::builder
+
+namespace qrvs::builder {
+
+void TBuilderState::Report(std::string_view text) const {
+  if (hooks.report)
+    hooks.report(text);
+  else
+    ::Report(text);
 }
 
 }  // namespace qrvs::builder

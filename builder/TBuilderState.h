@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "builder/BondStrengths.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/ScreenAtom.h"
@@ -82,6 +84,7 @@ struct TViewState {
   bool drawBonds = false;
   bool drawOutline = true;
   bool realTimeRotate = true;
+  float rotationAngleIncrement = 0.25f;  // [degrees per arrow-key step]
   bool perspective = false;
   float amountPerspective = 100.0f;
   float magnification = 1.0f;
@@ -108,6 +111,34 @@ struct TViewState {
   bool debug = false;
 };
 
+// The chain from fractional block coordinates to pixels of the rotated-crystal view: Cartesian
+// c = (u, v, w)·T, view frame q = c·D, screen X = s·qx + tx and so on (X right, Y up, Z toward
+// the viewer).
+struct TViewGeometry {
+  TMatrix tMatrix = TMatrix(1.0f);     // the shown crystal's cell matrix
+  TMatrix sMatrix = TMatrix(1.0f);     // and its metric
+  TMatrix displayRot = TMatrix(1.0f);  // D
+  // (T·D)ᵀ with the pixel offsets (tx, ty, tz) in column 3.
+  TMatrix xyzToScreen = TMatrix(1.0f);
+  float scale = 0.1f;  // [Å per pixel]
+  std::int32_t originH = 0, originV = 0;  // tx, ty [pixels]
+  std::int32_t xRes = 640, yRes = 480;    // the drawing area [pixels]
+  std::int32_t whichRotAxis = 0;          // the axis of the last step: 0 x, 1 y, 2 z
+};
+
+// One layer of a cross-section: screen atoms firstAtom..lastAtom (inclusive), depths [Å].
+struct TLayer {
+  std::int32_t firstAtom = 0, lastAtom = 0;
+  float from = 0, to = 0;
+};
+
+struct TLayerState {
+  std::vector<TLayer> layers;  // by increasing depth
+  std::int32_t currentLayer = -1;  // -1 all layers
+  // The layer bar: position 1 all layers, position k + 2 layer k.
+  std::int32_t barMaximum = 1, barValue = 1;
+};
+
 enum class TSaveAnswer { kSave, kDontSave, kCancel };
 
 struct TBuilderHooks {
@@ -124,6 +155,8 @@ struct TBuilderHooks {
       chooseSaveFile;
   // The status line.
   std::function<void(std::string_view)> status;
+  // The log window.
+  std::function<void(std::string_view)> report;
 };
 
 class TBuilderState {
@@ -133,6 +166,8 @@ public:
 
   TCrystalSlot& Slot(TCrystalId id) { return slots[static_cast<std::size_t>(id)]; }
   const TCrystalSlot& Slot(TCrystalId id) const { return slots[static_cast<std::size_t>(id)]; }
+  // The slot holding this very record, or null for a record of its own.
+  TCrystalSlot* SlotOf(const Xtal& crystal);
   TCrystalSlot& CurrentSlot() { return Slot(current); }
   Xtal& CurrentXtal() { return CurrentSlot().xtal; }
   // The preferences record, with the atom capacity and the radii that come from it.
@@ -147,6 +182,7 @@ public:
   // The save question; without a hook, unsaved changes are never dropped (Cancel).
   TSaveAnswer AskSave(std::string_view name) const;
   void Status(std::string_view text) const;
+  void Report(std::string_view text) const;
 
   std::array<TCrystalSlot, 4> slots;
   TCrystalId current = TCrystalId::A;
@@ -158,6 +194,10 @@ public:
   std::vector<ScreenAtomRec> screenAtoms;
   UCellRec uCell;
   TViewState view;
+  TViewGeometry geometry;
+  TLayerState layers;
+  TBondStrengthRules bondStrengthData;
+  bool bondStrengthsVisible = false;
   MatrixPrecipitateStruct matrixPrecipitate;
   aPreference preference;
   std::int32_t maxAtoms = 10000;  // capacity of every atom table, fixed at start-up

@@ -1,0 +1,183 @@
+#include "builder/CrystalView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "builder/CellGeometry.h"
+#include "numeric/Rounding.h"
+
+namespace qrvs::builder {
+namespace {
+
+constexpr float kZeroCoordinate = 0.0001f;
+constexpr float kPlaneCutTolerance = 0.001f;
+
+std::int32_t TowardZero(float v) { return static_cast<std::int32_t>(v); }
+
+}  // namespace
+
+void SetDisRotMatrix(TMatrix& d, TypeRotAxis axis, float radians) {
+  SetDisplayRotationMatrix(d, axis, radians);
+}
+
+void SetDisRotMatrix(TBuilderState& state, TypeRotAxis axis, float radians) {
+  SetDisRotMatrix(state.geometry.displayRot, axis, radians);
+  state.geometry.whichRotAxis = static_cast<std::int32_t>(axis);
+}
+
+void RebuildScreenMatrix(TBuilderState& state, Xtal& crystal) {
+  TViewGeometry& g = state.geometry;
+  TMatrix td;
+  MultiplyMatrix(g.tMatrix, g.displayRot, td);
+  TMatrix& m = g.xyzToScreen;
+  builder::TransposeMatrix(td, m);
+  crystal.transform = m;
+  const float s = 1.0f / g.scale;
+  const float nx = crystal.nx, ny = crystal.ny, nz = crystal.nz;
+  const std::int32_t tx =
+      TowardZero(static_cast<float>(g.xRes / 2) - s * (m.m[0][0] * nx + m.m[0][1] * ny + m.m[0][2] * nz) / 2);
+  const std::int32_t ty =
+      TowardZero(static_cast<float>(g.yRes / 2) - s * (m.m[1][0] * nx + m.m[1][1] * ny + m.m[1][2] * nz) / 2);
+  const std::int32_t tz = TowardZero(-s * (m.m[2][0] * nx + m.m[2][1] * ny + m.m[2][2] * nz) / 2);
+  g.originV = ty, g.originH = tx;
+  m.m[0][3] = static_cast<float>(tx);
+  m.m[1][3] = static_cast<float>(ty);
+  m.m[2][3] = static_cast<float>(tz);
+}
+
+void FitMagnification(TBuilderState& state, const Xtal& crystal) {
+  TViewGeometry& g = state.geometry;
+  const TMatrix& m = g.xyzToScreen;
+  const float nx = crystal.nx, ny = crystal.ny, nz = crystal.nz;
+  const float ex = std::fabs(nx * m.m[0][0]) + std::fabs(ny * m.m[0][1]) + std::fabs(nz * m.m[0][2]);
+  const float ey = std::fabs(nx * m.m[1][0]) + std::fabs(ny * m.m[1][1]) + std::fabs(nz * m.m[1][2]);
+  const float e = std::max(ex, ey);
+  if (!(e > 0)) return;  // no cell: the magnification stays
+  const float s = std::min(static_cast<float>(g.xRes) * 0.5f / e, static_cast<float>(g.yRes) * 0.5f / e);
+  g.scale = 1.0f / s;
+}
+
+void OrientAlongZone(TBuilderState& state, Xtal& crystal, const TVector& zone) {
+  TViewGeometry& g = state.geometry;
+  g.displayRot = TMatrix(1.0f);
+  if (const TCrystalSlot* slot = state.SlotOf(crystal)) {
+    g.tMatrix = slot->T;
+    g.sMatrix = slot->S;
+  }
+  const TMatrix& t = g.tMatrix;
+  const float vx = zone.x * t.m[0][0] + zone.y * t.m[1][0] + zone.z * t.m[2][0];
+  const float vy = zone.x * t.m[0][1] + zone.y * t.m[1][1] + zone.z * t.m[2][1];
+  const float vz = zone.x * t.m[0][2] + zone.y * t.m[1][2] + zone.z * t.m[2][2];
+  const float length = std::sqrt(vx * vx + vy * vy + vz * vz);
+  const float pi = 2.0f * std::asin(1.0f);
+  float theta = 0, phi = 0;
+  if (length > 0) {
+    const float cosTheta = std::clamp(vz / length, -1.0f, 1.0f);
+    theta = std::acos(cosTheta);
+    if (vx == 0 && vy == 0) {
+      phi = 0;  // along ±z: θ is 0 or π
+    } else if (vx == 0) {
+      phi = vy > 0 ? pi / 2 : -pi / 2;
+    } else if (vy == 0) {
+      phi = vx > 0 ? 0 : pi;
+    } else {
+      const float rho = std::sqrt(vx * vx + vy * vy);
+      phi = std::acos(std::clamp(vx / rho, -1.0f, 1.0f));
+      if (vy < 0) phi = -phi;
+    }
+  }
+  SetDisRotMatrix(state, TypeRotAxis::kZAxis, -phi);
+  SetDisRotMatrix(state, TypeRotAxis::kYAxis, -theta);
+  RebuildScreenMatrix(state, crystal);
+}
+
+bool AddViewAtom(TBuilderState& state, float u, float v, float w, float d, float s, std::int32_t m,
+                 const Xtal& crystal) {
+  if (crystal.cutAbovePlane || crystal.cutBelowPlane) {
+    const float g = crystal.planeH * u + crystal.planeK * v + crystal.planeL * w;
+    if (crystal.cutAbovePlane && g - crystal.planeIndex > kPlaneCutTolerance) return true;
+    if (crystal.cutBelowPlane && crystal.planeIndex - g > kPlaneCutTolerance) return true;
+  }
+  if (state.screenAtoms.size() >= 2 * static_cast<std::size_t>(std::max(0, state.maxAtoms)))
+    return false;
+  const TViewGeometry& geo = state.geometry;
+  const TMatrix& mm = geo.xyzToScreen;
+  const AtomRec& atom = crystal.atoms[static_cast<std::size_t>(m)];
+  ScreenAtomRec a;
+  a.rx = mm.m[0][0] * u + mm.m[0][1] * v + mm.m[0][2] * w;
+  a.ry = mm.m[1][0] * u + mm.m[1][1] * v + mm.m[1][2] * w;
+  a.rz = mm.m[2][0] * u + mm.m[2][1] * v + mm.m[2][2] * w;
+  float x = a.rx * s + mm.m[0][3];
+  float y = a.ry * s + mm.m[1][3];
+  const float z = a.rz * s + mm.m[2][3];
+  const std::size_t zIndex = static_cast<std::size_t>(std::clamp(atom.atomicNumber, 1, kNumRadii) - 1);
+  float radius = 0.5f * state.covRad[zIndex] * s;
+  if (state.view.perspective && d > 0) {
+    const float p = (z + d) / d;
+    const float w2 = static_cast<float>(geo.xRes / 2), h2 = static_cast<float>(geo.yRes / 2);
+    x = p * (x - w2) + w2;
+    y = p * (y - h2) + h2;
+    radius *= p;
+  }
+  a.sx = static_cast<std::int32_t>(numeric::near(x));
+  a.sy = static_cast<std::int32_t>(numeric::near(y));
+  a.depth = static_cast<std::int32_t>(numeric::near(z));
+  a.radius = static_cast<std::int32_t>(numeric::near(radius));
+  a.type = atom.type;
+  a.atomicNumber = m;
+  a.thermal = atom.thermal;
+  a.occupancy = atom.occupancy;
+  a.fx = u, a.fy = v, a.fz = w;
+  state.screenAtoms.push_back(a);
+  return true;
+}
+
+bool EnumerateBlock(TBuilderState& state, const Xtal& crystal) {
+  state.screenAtoms.clear();
+  const float s = 1.0f / state.geometry.scale;
+  const float d = state.view.amountPerspective * s;
+  const float nx = crystal.nx, ny = crystal.ny, nz = crystal.nz;
+  bool full = false;
+  auto add = [&](float u, float v, float w, std::int32_t m) {
+    if (!full && !AddViewAtom(state, u, v, w, d, s, m, crystal)) full = true;
+  };
+  for (int w = 0; w < crystal.nz && !full; ++w)
+    for (int v = 0; v < crystal.ny && !full; ++v)
+      for (int u = 0; u < crystal.nx && !full; ++u)
+        for (std::int32_t m = 0; m < crystal.numAtoms() && !full; ++m) {
+          const AtomRec& atom = crystal.atoms[static_cast<std::size_t>(m)];
+          if (!(atom.occupancy > 0)) continue;
+          float p[3] = {u + atom.x, v + atom.y, w + atom.z};
+          for (float& c : p)
+            if (std::fabs(c) < kZeroCoordinate) c = 0;
+          add(p[0], p[1], p[2], m);
+          const bool zu = p[0] == 0, zv = p[1] == 0, zw = p[2] == 0;
+          if (zu && zv && zw) {
+            add(nx, 0, 0, m), add(nx, ny, 0, m), add(0, ny, 0, m), add(0, 0, nz, m);
+            add(nx, 0, nz, m), add(0, ny, nz, m), add(nx, ny, nz, m);
+          } else if (zu && zv) {
+            add(nx, p[1], p[2], m), add(0, ny, p[2], m), add(nx, ny, p[2], m);
+          } else if (zu && zw) {
+            add(nx, p[1], 0, m), add(0, p[1], nz, m), add(nx, p[1], nz, m);
+          } else if (zu) {
+            add(nx, p[1], p[2], m);
+          } else if (zv && zw) {
+            add(p[0], ny, 0, m), add(p[0], ny, nz, m), add(p[0], 0, nz, m);
+          } else if (zv) {
+            add(p[0], ny, p[2], m);
+          } else if (zw) {
+            add(p[0], p[1], nz, m);
+          }
+        }
+  if (full) state.TooManyAtoms();
+  SortScreenAtoms(state, static_cast<std::int32_t>(state.screenAtoms.size()));
+  return !full;
+}
+
+void SortScreenAtoms(TBuilderState& state, std::int32_t n) {
+  const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, n)), state.screenAtoms.size());
+  std::stable_sort(state.screenAtoms.begin(), state.screenAtoms.begin() + static_cast<std::ptrdiff_t>(count),
+                   [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; });
+}
+
+}  // namespace qrvs::builder

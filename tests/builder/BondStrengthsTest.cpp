@@ -1,0 +1,230 @@
+// Bond-valence sums: rutile against its six Ti–O distances, oblique cells against a sum over
+// lattice translations, the marking rules, occupancies, the bond cap and the slab's image.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "builder/BondStrengths.h"
+#include "builder/CrystalView.h"
+#include "tests/builder/BuilderTestSupport.h"
+
+namespace qrvs::builder::test {
+namespace {
+
+BondStrengthRec Rule(int central, int neighbour, float lo, float hi, float r0, float b, float expected = 4,
+                     float tolerance = 0.1f) {
+  BondStrengthRec r;
+  r.configured = r.enabled = true;
+  r.centralElement = static_cast<std::int16_t>(central - 1);
+  r.neighbourElement = static_cast<std::int16_t>(neighbour - 1);
+  r.minLength = lo, r.maxLength = hi, r.r0 = r0, r.bParameter = b;
+  r.expectedSum = expected, r.tolerance = tolerance;
+  return r;
+}
+
+// Crystal A's n x n x n block on screen in the block view.
+void ShowBlock(TCapturedState& s, Xtal cell, std::vector<AtomRec> atoms, int n) {
+  Xtal& x = s.state.Slot(TCrystalId::A).xtal;
+  x = cell;
+  x.atoms = std::move(atoms);
+  x.nx = x.ny = x.nz = static_cast<std::int16_t>(n);
+  ASSERT_TRUE(s.state.SetCellMatrices(TCrystalId::A));
+  s.state.view.currentView = 2, s.state.view.xtalView = 1;
+  s.state.geometry.xRes = s.state.geometry.yRes = 400;
+  OrientAlongZone(s.state, x, V(1, 2, 3));
+  FitMagnification(s.state, x);
+  RebuildScreenMatrix(s.state, x);
+  ASSERT_TRUE(EnumerateBlock(s.state, x));
+}
+
+// The bond-valence sum of unit-cell atom c over every atom of the infinite crystal of element
+// zn within [lo, hi], by Cartesian distances over lattice translations.
+double CrystalSum(const TMatrix& t, const std::vector<AtomRec>& atoms, std::size_t c, int zn, double lo, double hi,
+                  double r0, double b) {
+  double sum = 0;
+  for (const AtomRec& a : atoms) {
+    if (a.atomicNumber != zn) continue;
+    for (int i = -3; i <= 3; ++i)
+      for (int j = -3; j <= 3; ++j)
+        for (int k = -3; k <= 3; ++k) {
+          const double f[3] = {a.x + i - atoms[c].x, a.y + j - atoms[c].y, a.z + k - atoms[c].z};
+          double d2 = 0;
+          for (int m = 0; m < 3; ++m) {
+            const double v = f[0] * t.m[0][m] + f[1] * t.m[1][m] + f[2] * t.m[2][m];
+            d2 += v * v;
+          }
+          const double d = std::sqrt(d2);
+          if (d >= lo && d <= hi) sum += std::exp((r0 - d) / b);
+        }
+  }
+  return sum;
+}
+
+TEST(BuilderBondStrengths, RutileTitanium) {
+  const double a = 4.594, c = 2.959, u = 0.3048;
+  // Two apical O at √2·u·a, four equatorial at √(2((½ − u)a)² + (c/2)²).
+  const double apical = std::sqrt(2.0) * u * a;
+  const double equatorial = std::sqrt(2 * std::pow((0.5 - u) * a, 2) + std::pow(c / 2, 2));
+  const double expected = 2 * std::exp((1.815 - apical) / 0.37) + 4 * std::exp((1.815 - equatorial) / 0.37);
+  EXPECT_NEAR(expected, 4.07, 0.01);
+  TCapturedState s;
+  const float uf = static_cast<float>(u);
+  ShowBlock(s, Cell(4.594f, 4.594f, 2.959f, 90, 90, 90),
+            {Atom(22, 0, 0, 0), Atom(22, 0.5f, 0.5f, 0.5f), Atom(8, uf, uf, 0), Atom(8, 1 - uf, 1 - uf, 0),
+             Atom(8, 0.5f + uf, 0.5f - uf, 0.5f), Atom(8, 0.5f - uf, 0.5f + uf, 0.5f)},
+            6);  // about 1,500 screen atoms: two blocks of central atoms
+  s.state.bondStrengthData[0] = Rule(22, 8, 1.5f, 2.2f, 1.815f, 0.37f);
+  const auto results = EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll);
+  int titanium = 0;
+  for (const auto& a2 : s.state.screenAtoms) titanium += s.state.CurrentXtal().atoms[static_cast<std::size_t>(a2.atomicNumber)].atomicNumber == 22;
+  ASSERT_EQ(static_cast<int>(results.size()), titanium);  // every Ti, face copies included
+  ASSERT_GT(s.state.screenAtoms.size(), 1024u);
+  for (std::size_t k = 1; k < results.size(); ++k) EXPECT_LT(results[k - 1].atom, results[k].atom);
+  for (const auto& r : results) {
+    ASSERT_EQ(r.rules.size(), 1u);
+    EXPECT_EQ(r.rules[0].bonds.size(), 6u);  // no O counted twice through the faces
+    EXPECT_NEAR(r.rules[0].sum, expected, 1e-4);
+    EXPECT_FALSE(r.rules[0].marked);
+  }
+  EXPECT_TRUE(s.state.bondStrengthsVisible);
+}
+
+// Oblique cells: every central atom of the periodic block has the sum of the infinite crystal.
+TEST(BuilderBondStrengths, ObliqueCellsMatchTheCrystalSum) {
+  struct Case {
+    const char* name;
+    std::array<float, 6> cell;
+    std::vector<AtomRec> atoms;
+    int central, neighbour;
+    float lo, hi, r0;
+  };
+  const float uz = 0.3819f;
+  const std::vector<Case> cases = {
+      {"wurtzite ZnO", {3.2496f, 3.2496f, 5.2042f, 90, 90, 120},
+       {Atom(30, 1.f / 3, 2.f / 3, 0), Atom(30, 2.f / 3, 1.f / 3, 0.5f), Atom(8, 1.f / 3, 2.f / 3, uz),
+        Atom(8, 2.f / 3, 1.f / 3, 0.5f + uz)},
+       30, 8, 1.5f, 2.2f, 1.704f},
+      {"monoclinic", {5.1f, 6.3f, 5.9f, 90, 112.5f, 90},
+       {Atom(22, 0.1f, 0.2f, 0.3f), Atom(22, 0.6f, 0.7f, 0.1f), Atom(8, 0.35f, 0.25f, 0.55f),
+        Atom(8, 0.8f, 0.45f, 0.9f), Atom(8, 0.05f, 0.6f, 0.75f)},
+       22, 8, 1.0f, 3.2f, 1.815f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCapturedState s;
+    const auto& k = c.cell;
+    ShowBlock(s, Cell(k[0], k[1], k[2], k[3], k[4], k[5]), c.atoms, 3);
+    s.state.bondStrengthData[2] = Rule(c.central, c.neighbour, c.lo, c.hi, c.r0, 0.37f);
+    const auto results = EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll);
+    ASSERT_FALSE(results.empty());
+    const TMatrix& t = s.state.Slot(TCrystalId::A).T;
+    for (const auto& r : results) {
+      const auto cellAtom = static_cast<std::size_t>(s.state.screenAtoms[static_cast<std::size_t>(r.atom)].atomicNumber);
+      EXPECT_NEAR(r.rules[0].sum, CrystalSum(t, c.atoms, cellAtom, c.neighbour, c.lo, c.hi, c.r0, 0.37), 1e-4)
+          << "screen atom " << r.atom;
+    }
+  }
+}
+
+// A cross-section: rx, ry, rz are the positions, atomicNumber the element.
+void AddSectionAtom(TBuilderState& state, int z, float x, float y, float depth, float occupancy = 1) {
+  ScreenAtomRec a;
+  a.atomicNumber = z;
+  a.rx = x, a.ry = y, a.rz = depth;
+  a.occupancy = occupancy;
+  state.screenAtoms.push_back(a);
+}
+
+TCapturedState Section() {
+  TCapturedState s;
+  s.state.view.currentView = 2, s.state.view.xtalView = 2;
+  s.state.view.fieldOfViewX = 20, s.state.view.fieldOfViewY = 20, s.state.view.fieldOfViewZ = 10;
+  return s;
+}
+
+TEST(BuilderBondStrengths, MarkingAndWritingTheSum) {
+  struct Case {
+    float expected, tolerance;
+    bool onlyDeviations, marked, written;
+  };
+  // One bond at R0: S = 1.
+  const std::vector<Case> cases = {
+      {4, 0, false, false, true}, {4, 0, true, false, true},     {4, 0.5f, false, true, true},
+      {4, 0.5f, true, true, true}, {1.2f, 0.5f, true, false, false}, {1.2f, 0.5f, false, false, true},
+  };
+  for (const Case& c : cases) {
+    TCapturedState s = Section();
+    AddSectionAtom(s.state, 22, 10, 0, 5);
+    AddSectionAtom(s.state, 8, 11.815f, 0, 5);
+    s.state.bondStrengthData[0] = Rule(22, 8, 1, 2.5f, 1.815f, 0.37f, c.expected, c.tolerance);
+    s.state.bondStrengthData[0].onlyDeviations = c.onlyDeviations;
+    const auto results = EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NEAR(results[0].rules[0].sum, 1, 1e-5);
+    EXPECT_EQ(results[0].rules[0].marked, c.marked) << c.expected << " " << c.tolerance;
+    EXPECT_EQ(results[0].rules[0].writeSum, c.written) << c.expected << " " << c.tolerance;
+    EXPECT_EQ(s.state.screenAtoms[0].state, c.marked ? 2 : 0);
+  }
+}
+
+TEST(BuilderBondStrengths, OccupanciesEdgesAndNoRule) {
+  TCapturedState s = Section();
+  AddSectionAtom(s.state, 22, 10, 0, 5, 0);     // evaluated
+  AddSectionAtom(s.state, 22, 10, 5, 5, -1);    // not evaluated
+  AddSectionAtom(s.state, 22, 1, -5, 5);        // within the reach of the left edge
+  AddSectionAtom(s.state, 8, 12, 0, 5);
+  AddSectionAtom(s.state, 8, 10, 3, 5, 0);      // empty site: no neighbour
+  AddSectionAtom(s.state, 8, 10, 7, 5);
+  AddSectionAtom(s.state, 8, 3, -5, 5);
+  EXPECT_TRUE(EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll).empty());  // no rule in use
+  s.state.bondStrengthData[1] = Rule(22, 8, 1, 2.5f, 1.815f, 0.37f);
+  const auto results = EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].atom, 0);
+  ASSERT_EQ(results[0].rules[0].bonds.size(), 1u);
+  EXPECT_EQ(results[0].rules[0].bonds[0].neighbour, 3);
+  EXPECT_EQ(results[0].rules[0].rule, 1);
+}
+
+TEST(BuilderBondStrengths, TwelveBondsAtMostAndOneReportLine) {
+  TCapturedState s = Section();
+  std::vector<std::string> reports;
+  s.state.hooks.report = [&](std::string_view t) { reports.emplace_back(t); };
+  AddSectionAtom(s.state, 22, 10, 0, 5);
+  for (int k = 0; k < 13; ++k) {
+    const float angle = 2 * 3.14159265f * static_cast<float>(k) / 13;
+    AddSectionAtom(s.state, 8, 10 + 2 * std::cos(angle), 2 * std::sin(angle), 5);
+  }
+  s.state.bondStrengthData[0] = Rule(22, 8, 1, 2.5f, 2, 0.37f);
+  const auto results = EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].rules[0].bonds.size(), 12u);
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(results[0].rules[0].bonds[static_cast<std::size_t>(k)].neighbour, k + 1);
+  EXPECT_NEAR(results[0].rules[0].sum, 12, 1e-4);  // d = R0: s = 1 each
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("12"), std::string::npos);
+}
+
+TEST(BuilderBondStrengths, SlabImageAlongTheViewCountsButIsNotDrawn) {
+  TCapturedState s = Section();
+  AddSectionAtom(s.state, 22, 10, 0, 0.5f);
+  AddSectionAtom(s.state, 8, 10, 0, 9.5f);    // 1 Å away through the back face
+  AddSectionAtom(s.state, 8, 11.5f, 0, 0.5f);  // in range directly and 10.1 Å through the image
+  s.state.bondStrengthData[0] = Rule(22, 8, 0.5f, 2.5f, 1.815f, 0.37f);
+  const auto results = EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll);
+  ASSERT_EQ(results.size(), 1u);
+  const auto& bonds = results[0].rules[0].bonds;
+  ASSERT_EQ(bonds.size(), 2u);
+  EXPECT_FLOAT_EQ(bonds[0].length, 1);
+  EXPECT_FALSE(bonds[0].inside);
+  EXPECT_FLOAT_EQ(bonds[1].length, 1.5f);
+  EXPECT_TRUE(bonds[1].inside);
+  // Only the one selected atom when asked for the selection.
+  s.state.screenAtoms[0].state = 0;
+  EXPECT_TRUE(EvaluateBondStrengths(s.state, TBondStrengthCandidates::kSelected).empty());
+  EXPECT_EQ(EvaluateBondStrengths(s.state, TBondStrengthCandidates::kOne, 0).size(), 1u);
+}
+
+}  // namespace
+}  // namespace qrvs::builder::test
