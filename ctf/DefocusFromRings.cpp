@@ -357,9 +357,9 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
 
   // The curve the defocus window draws for the settings' microscope values.
   CTFRecord record;
-  record.cs = gCs;
+  record.csMm = gCs;
   record.voltage = gAccelVoltage;
-  record.divergence = gDivergence;
+  record.divergenceMrad = gDivergence;
   record.focusSpread = gDelta;
   std::vector<double> model(m);
   auto correlation = [&](double focus) {

@@ -90,7 +90,7 @@ protected:
     r.extension = ".raw";
     r.firstNumber = 1;
     r.numberIncrement = 1;
-    r.fileFormat = 0;
+    r.fileFormat = SourceFileFormat::kRaw;
     r.imageWidth = r.imageHeight = kSeriesSize;
     r.dataType = type;
     r.numberOfImages = kSeriesImages;
@@ -204,7 +204,7 @@ TEST_F(SeriesPreparationTest, ImagesOfTwoSizesAreSaidOnce) {
     Reset();
     // TIFF files, the third of 16 × 16 pixels.
     TIERecord r = Series();
-    r.fileFormat = 1;
+    r.fileFormat = SourceFileFormat::kTiff;
     r.extension = ".tif";
     for (int k = 0; k < kSeriesImages; ++k) {
       const long side = k == 2 ? 16 : kSeriesSize;
