@@ -301,14 +301,9 @@ TEST_F(GraphWindows, CommandsOnACopyOpenANewWindow) {
 
 TEST_F(GraphWindows, StatisticsAndSaveCommands) {
   TGraphWindow* g = OpenGraph(3, [](long i) { return float(i + 1); });
-  std::string log;
-  TMessageSinks sinks = InstallMessageSinks({});
-  TMessageSinks capture = sinks;
-  capture.report = [&log](std::string_view text) { log += std::string(text); };
-  InstallMessageSinks(capture);
+  mCaptured.reported.clear();
   ASSERT_TRUE(g->HandleCommand(platform::FourChar("mndv")));
-  InstallMessageSinks(sinks);
-  EXPECT_EQ(log, "Mean = 2.000000\nStd Dev = 0.816497");
+  EXPECT_EQ(mCaptured.reported, "Mean = 2.000000\nStd Dev = 0.816497");
   const auto dir = std::filesystem::temp_directory_path() / "graph_window_test";
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(g->SaveGraphData(dir / "data.txt"));
