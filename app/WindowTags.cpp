@@ -44,12 +44,3 @@ bool WindowTagInUse(int tag) {
 
 std::string WindowTagText(int tag) { return "A" + std::to_string(tag); }
 
-std::optional<int> ParseWindowTag(const std::string& text) {
-  if (text.size() < 2 || text[0] != 'A') return std::nullopt;
-  int number = -1;
-  const char* end = text.data() + text.size();
-  const auto [last, error] = std::from_chars(text.data() + 1, end, number);
-  if (error != std::errc() || last != end || number < 0 || number >= kWindowTagCount)
-    return std::nullopt;
-  return number;
-}

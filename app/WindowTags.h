@@ -19,5 +19,3 @@ void ReleaseWindowTag(int tag);
 bool WindowTagInUse(int tag);
 // "A<n>".
 std::string WindowTagText(int tag);
-// The number of a tag text "A<n>" in the range, or nothing.
-std::optional<int> ParseWindowTag(const std::string& text);

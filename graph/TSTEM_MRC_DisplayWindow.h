@@ -47,12 +47,10 @@ public:
   float MaxAngle() const { return mMaxAngle; }
   int TilesX() const { return mTilesX; }
   int TilesY() const { return mTilesY; }
-  float SourceSize() const { return mSourceSize; }
   int DisplayMode() const { return mDisplayMode; }
   TImage* STEMImage() const { return mSTEMImage.get(); }
   TImage* LayerImage() const { return mLayerImage.get(); }
   TImage3D* Volume() const { return mVolume.get(); }
-  const platform::Rect& DrawRect() const { return mDrawRect; }
 
 private:
   explicit TSTEM_MRC_DisplayWindow(std::unique_ptr<TImage3D> volume);

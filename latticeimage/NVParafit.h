@@ -26,7 +26,6 @@ public:
   int CountX() const { return static_cast<int>(mParabolaX.size()); }
   int CountY() const { return static_cast<int>(mParabolaY.size()); }
   const TCoefficients& ParabolaX(int k) const { return mParabolaX[static_cast<std::size_t>(k)]; }
-  const TCoefficients& ParabolaY(int k) const { return mParabolaY[static_cast<std::size_t>(k)]; }
 
 private:
   NVSession* mSession;

@@ -77,10 +77,6 @@ TArray TArray::Borrowing(float* block, long width, long height, bool complex) {
   return a;
 }
 
-void TArray::Lend(float* block) {
-  if (mBorrowed) mData = block;
-}
-
 TArray::TArray(long width, long height, ArrayDataType type, const float* data) {
   Allocate(width, height, type == kComplexArray);
   if (data != nullptr)

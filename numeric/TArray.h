@@ -78,8 +78,6 @@ public:
   ~TArray();
   // A view of width × height elements on a block owned elsewhere (see mBorrowed).
   static TArray Borrowing(float* block, long width, long height, bool complex);
-  // Points a borrowing array at another lent block of the same size and type.
-  void Lend(float* block);
 
   // When width is not 0 and the size differs, the array takes the new size (new block); then
   // count floats (2·count when complex) are copied from values. Type, mode and cache stay.

@@ -396,12 +396,6 @@ std::unique_ptr<TImage> TLatticePeakImage::RotationMap(long width, long height) 
   return ZoneMap(width, height, CellSites(true, [](const TLatticePeak& p) { return p.rotationAngle(); }), "Rotation Angle");
 }
 
-std::unique_ptr<TImage> TLatticePeakImage::ZoneLabels() const {
-  long label = 0;
-  return ZoneMap(imageWidth, imageHeight, CellSites(false, [&label](const TLatticePeak&) { return float(label++); }),
-                 "Zones");
-}
-
 std::vector<TDisplacementArrow> TLatticePeakImage::strainVectors() const {
   std::vector<TDisplacementArrow> arrows;
   double sum = 0;

@@ -82,9 +82,6 @@ public:
   TPrincipalStrainMaps PrincipalStrainMaps(long width, long height) const;
   // "Rotation Angle": every pixel the rotationAngle of the nearest peak, as above.
   std::unique_ptr<TImage> RotationMap(long width, long height) const;
-  // The zones of the peaks on an image of the lattice-peak image's size: every pixel the number
-  // of valid cells before its nearest peak's (float positions; equally near: the first).
-  std::unique_ptr<TImage> ZoneLabels() const;
   // Arrows (εxx, εyy) from the peaks, ×gDisplacementScale / mean max(|εxx|, |εyy|); none when
   // every tensor is zero.
   std::vector<TDisplacementArrow> strainVectors() const;

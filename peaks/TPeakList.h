@@ -78,7 +78,6 @@ public:
   // How many consecutive peaks one row of a linked table stands for: 1, or 2 for the pairs of a
   // double-peak fit, whose row highlights both peaks and either peak selects the row.
   void SetPeaksPerRow(long n) { mPeaksPerRow = n > 0 ? n : 1; }
-  long PeaksPerRow() const { return mPeaksPerRow; }
 
   void Draw(platform::TPort& port, bool redraw) override;
   bool InObject(const platform::Point& p) const override;

@@ -53,7 +53,6 @@ public:
   // Tilt, thickness, defocus and microscope.
   void SaveParameters();
   void RestoreParameters();
-  void MarkPhaseGratingStale() { mGratingStale = true; }
   void MarkPropagatorStale() { mPropagatorStale = true; }
 
   // The exit wave of the current potential and parameters at the current thickness, left in

@@ -64,9 +64,6 @@ public:
   TVariable& operator/=(const TVariable& right);
   TVariable& operator%=(const TVariable& right);
 
-  bool HasImage() const { return mImage != nullptr; }
-  bool HasVolume() const { return mVolume != nullptr; }
-  bool HasStack() const { return mStack != nullptr; }
   // Whether any object or value is held (a declared variable without one holds none).
   bool HoldsPayload() const {
     return mHasValue || mImage || mVolume || mStack || mFile || mMicroscope || mSimulation;

@@ -92,10 +92,6 @@ void CSelectionPoint::Update(const Rect& area) {
   mClipRegion = std::move(own);
 }
 
-void CSelectionPoint::SetClipRect(const Rect& clip) {
-  mClipRegion = std::make_unique<platform::TRegion>(platform::TRegion::FromRect(clip));
-}
-
 void CSelectionPoint::DoMouseDown(const Point& where) {
   const bool inside = mPointBox.Contains(where);
   Draw(false);

@@ -35,8 +35,6 @@ public:
   void Pan(int dh, int dv);
   // Scales the box about its centre, moved by (dh, dv); the point becomes the new centre.
   void Zoom(float factor, int dh, int dv);
-  // Drawing and tracking are clipped to the rectangle from now on.
-  void SetClipRect(const platform::Rect& clip);
 
   const platform::Point& Where() const { return mPoint; }
   const platform::Rect& PointBox() const { return mPointBox; }

@@ -104,7 +104,6 @@ public:
 
   long Rows() const { return mRows; }
   long Columns() const { return mColumns; }
-  short ColumnWidth() const { return mColumnWidth; }
   short RowHeight() const { return mRowHeight; }
   long SelectedRow() const { return mSelectedRow; }
   long SelectedColumn() const { return mSelectedColumn; }

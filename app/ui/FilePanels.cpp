@@ -66,14 +66,6 @@ const std::vector<TFileFormatEntry>& DiffractionPatternFormats() {
   return formats;
 }
 
-const std::vector<TFileFormatEntry>& PeakFileFormats() {
-  static const std::vector<TFileFormatEntry> formats{
-      {FourChar("ttxt"), FourChar("TEXT"), "Text"},
-      {FourChar("QRVS"), FourChar("TEXT"), "Quorvalis Structure File"},
-      {FourChar("GCCD"), FourChar("TEXT"), "Semper File"}};
-  return formats;
-}
-
 std::optional<std::string> PanelExtensionForType(platform::FourCharCode type) {
   switch (type) {
     case FourChar("BIN "): return ".bin";

@@ -27,7 +27,6 @@ struct TFileFormatEntry {
 const std::vector<TFileFormatEntry>& ImageSaveFormats();         // the modal image save panel
 const std::vector<TFileFormatEntry>& ImageExportFormats();       // export and output names
 const std::vector<TFileFormatEntry>& DiffractionPatternFormats();
-const std::vector<TFileFormatEntry>& PeakFileFormats();
 
 // The file type last chosen in an export pop-up ('TEXT' at start) and its creator ('ttxt').
 extern platform::FourCharCode gFileTypeToSave;

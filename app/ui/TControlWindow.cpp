@@ -97,10 +97,6 @@ void TControlWindow::Draw() {
   port.RestoreState(*saved);
 }
 
-void TControlWindow::DrawButton(TControl& button) {
-  if (PlatformWindow() != nullptr && IsVisible()) button.Draw(PlatformWindow()->Port());
-}
-
 void TControlWindow::SelectButton(TControl& button, bool on) {
   button.Select(on, PlatformWindow() != nullptr && IsVisible() ? &PlatformWindow()->Port() : nullptr);
 }

@@ -54,8 +54,6 @@ public:
   void GetNumberOfDisplayUnits(short* across, short* down);
   // The zoom of field 3 (above 0, at most 50; otherwise the value kept).
   float GetZoomFactor();
-  // Redraws one button in the palette's port.
-  void DrawButton(TControl& button);
   void SelectButton(TControl& button, bool on);
 
   long outputType = 6;       // the DisplayObjectType of the next display (1 … 10)

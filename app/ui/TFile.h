@@ -39,7 +39,6 @@ public:
   TFile& operator=(const TFile&) = delete;
 
   void SetSpecifier(const std::filesystem::path& file);
-  const std::filesystem::path& Specifier() const { return mFile; }
   // The file's name.
   std::string GetName() const;
   // The name, terminated, cut to fit a buffer of `size` bytes.

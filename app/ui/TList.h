@@ -59,7 +59,6 @@ public:
 
   int RowCount() const { return mRowCount; }
   int SelectedRow() const { return mSelectedRow; }
-  int TopRow() const { return mTopRow; }
   const platform::Rect& ViewRect() const { return mViewRect; }
   platform::RGBColor mHighlightColor{0, 0, 65535};
 

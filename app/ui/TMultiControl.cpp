@@ -12,8 +12,3 @@ TMultiControl::TMultiControl(const platform::Rect& bounds_, short count, const s
   }
 }
 
-void TMultiControl::SetState(short newState) {
-  if (newState < 0 || newState >= stateCount || newState == state) return;
-  state = newState;
-  SetPictures(normalIds[std::size_t(state)], selectedIds[std::size_t(state)]);
-}

@@ -13,8 +13,6 @@ public:
   // Copies `count` numbers (at most four) of each list and shows the first pair.
   TMultiControl(const platform::Rect& bounds, short count, const short* normalIds, const short* selectedIds,
                 Callback callback);
-  // Shows the pictures of state (0 … stateCount − 1); another value changes nothing.
-  void SetState(short state);
 
   short stateCount = 0;
   short state = 0;

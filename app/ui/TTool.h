@@ -22,7 +22,6 @@ public:
   virtual void Select(bool on);
 
   bool IsSelected() const { return mSelected; }
-  bool IsEnabled() const { return mEnabled; }
   std::int16_t ToolType() const { return mToolType; }
 
   platform::Rect mToolRect;

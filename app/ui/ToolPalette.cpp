@@ -18,7 +18,6 @@ void SetToolSection(ToolSection section) {
   if (gToolWindow) gToolWindow->SetToolSection(section);
 }
 
-ToolSection GetToolSection() { return gToolWindow ? gToolWindow->Section() : gPendingSection; }
 
 SelectionType GetSelectionType() { return gSelectionType; }
 void SetSelectionType(SelectionType type) { gSelectionType = type; }

@@ -11,6 +11,5 @@ ToolType GetCurrentTool();
 void SetCurrentTool(ToolType tool);
 // Switches the palette's icon set; remembered without a palette.
 void SetToolSection(ToolSection section);
-ToolSection GetToolSection();
 SelectionType GetSelectionType();
 void SetSelectionType(SelectionType type);

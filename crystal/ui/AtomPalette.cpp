@@ -29,7 +29,6 @@ constexpr int kColumnWidth = 40;
 struct TAtomPaletteState {
   TAtomList* atomKinds = nullptr;
   std::int32_t kindCount = 0;
-  std::function<void()> stylesChanged;
 };
 
 TAtomPaletteState& PaletteState() {
@@ -55,10 +54,7 @@ public:
 };
 
 void AtomStylesChanged() {
-  if (PaletteState().stylesChanged)
-    PaletteState().stylesChanged();
-  else if (gDisplayWindow != nullptr)
-    gDisplayWindow->DoUpdate();
+  if (gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
 }
 
 }  // namespace
@@ -70,10 +66,6 @@ void SetAtomInfo(TAtomList* list) {
 
 TAtomList* ShownAtomKinds() { return PaletteState().atomKinds; }
 std::int32_t ShownKindCount() { return PaletteState().kindCount; }
-
-void InstallAtomStylesChanged(std::function<void()> changed) {
-  PaletteState().stylesChanged = std::move(changed);
-}
 
 int AtomDiscHalfSize(const TAtomList& list, std::size_t i) {
   float largest = 0;

@@ -6,7 +6,6 @@
 // the colour tool gives the element the colour chosen in the image control window.
 
 #include <cstdint>
-#include <functional>
 
 class TAtomList;
 class TAtomWindow;
@@ -32,6 +31,3 @@ bool AtomWindowMouseDown(TAtomWindow& window, const platform::TMouseEvent& event
 // element table take it. Only finite radii above 0 are taken; the prompt says so otherwise.
 void SetAtomRadius(TAtom& atom);
 
-// Called after a radius or colour changed, to restyle the atoms shown elsewhere (the document's
-// specimen) and redraw them. By default the display window is redrawn.
-void InstallAtomStylesChanged(std::function<void()> changed);

@@ -60,7 +60,6 @@ public:
   // On: the independent atoms are shown and become the refinement basis gBasis; off: the
   // specimen's current atoms are shown and gBasis is emptied. The view returns to [0 0 1].
   void SwitchSymmetryView(bool on);
-  bool SymmetryView() const { return mSymmetryView; }
   const std::vector<TMatrix>& Operators() const { return mOperators; }
   const std::vector<TAtom>& IndependentAtoms() const { return mIndependentAtoms; }
   // The atoms shown (all cell atoms, or the independent ones in the symmetry view).

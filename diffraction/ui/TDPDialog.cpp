@@ -188,8 +188,3 @@ TDPFileOptions DPFileOptionsFromOutputOptions() {
   return o;
 }
 
-bool FileDiffractionPattern(const TDiffractionPattern& pattern) {
-  const auto choice = ChooseDiffractionPatternFileName();
-  if (!choice) return false;
-  return pattern.DoFile(choice->file, DPFileOptionsFromOutputOptions());
-}

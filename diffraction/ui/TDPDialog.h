@@ -46,6 +46,3 @@ class TDiffractionPattern;
 struct TDPFileOptions;
 // The reflection file's choices from the diffraction output options.
 TDPFileOptions DPFileOptionsFromOutputOptions();
-// Asks for a file (default "DiffractionPattern") and writes the pattern's reflections to it;
-// false when cancelled or not written (said).
-bool FileDiffractionPattern(const TDiffractionPattern& pattern);

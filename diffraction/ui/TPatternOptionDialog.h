@@ -56,7 +56,6 @@ public:
   // proposed x direction.
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   void CollectDialogInput() override;
-  bool ZoneChanged() const { return mZoneChanged; }
 
 private:
   void ShowTypedZone();

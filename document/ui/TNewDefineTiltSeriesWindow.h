@@ -35,9 +35,6 @@ public:
   // The data-type pop-up's items that may be chosen (items 1 to 10) and whether it can be used.
   const std::array<bool, kTiltDataTypeCount>& DataTypeStates() const { return mDataTypes; }
   bool DataTypeMenuEnabled() const { return mDataTypeMenu; }
-  // The hand rotations since opening or the last redefinition, negated [degrees].
-  float XRotation() const { return mXRotation; }
-  float YRotation() const { return mYRotation; }
 
 private:
   float Number(int item) const;

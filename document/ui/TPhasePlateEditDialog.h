@@ -37,8 +37,6 @@ public:
 
   bool Changed() const { return mChanged; }
   const std::optional<TPhasePlate>& WorkingPlate() const { return mWorking; }
-  float DiskViewRange() const { return mDiskViewRange; }
-  float ArmsViewRange() const { return mArmsViewRange; }
 
 private:
   float Value(int id) const;

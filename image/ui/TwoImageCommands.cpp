@@ -4,7 +4,6 @@
 #include "image/ImageDisplayServices.h"
 #include "image/ui/TCrossCorrelateDialog.h"
 #include "image/TImage.h"
-#include "image/ui/TImageConvolutionDialog.h"
 #include "imagewindow/TImageWindow.h"
 
 #include <memory>
@@ -29,16 +28,3 @@ void CrossCorrelateImages(const TWindowList* windows, TImageWindow* given) {
   DisplayInNewWindow(Correlate(ImageOf(first), ImageOf(second)));
 }
 
-void ConvolveImages(const TWindowList* windows, TImageWindow* given, bool deconvolve) {
-  TImageWindow* image = nullptr;
-  TImageWindow* psf = nullptr;
-  bool centre = false;
-  {
-    TImageConvolutionDialog dialog(windows, given);
-    if (dialog.DoModal() != 1) return;
-    dialog.GetImageChoices(&image, &psf, centre);
-  }
-  if (ImageOf(image) == nullptr || ImageOf(psf) == nullptr) return;
-  DisplayInNewWindow(deconvolve ? DeConvolve(ImageOf(image), ImageOf(psf), centre)
-                  : Convolve(ImageOf(image), ImageOf(psf), centre));
-}

@@ -26,8 +26,6 @@ public:
   void DoPointerTool(platform::Point where, bool doubleClick);
 
   bool Valid() const { return mValid; }
-  long TileWidth() const { return mTileWidth; }
-  long TileHeight() const { return mTileHeight; }
   long Images() const { return static_cast<long>(mTiles.size()); }
   platform::Rect TileRect(long n) const;
   const TResidualPicture& Picture(long n) const { return mTiles[std::size_t(n)].picture; }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "builder/BuilderResources.h"
 #include "builder/CPreferences.h"
 #include "builder/TBuilderState.h"
@@ -29,12 +30,8 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(mFolder);
     std::filesystem::create_directories(mFolder);
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { mMessages.emplace_back(text); };
-    mSinks = InstallMessageSinks(sinks);
   }
   void TearDown() override {
-    InstallMessageSinks(mSinks);
     std::filesystem::remove_all(mFolder);
   }
   // A copy of the fixture in the scratch folder.
@@ -48,8 +45,8 @@ protected:
   }
 
   std::filesystem::path mFolder;
-  std::vector<std::string> mMessages;
-  TMessageSinks mSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
 };
 
 TEST_F(BuilderPreferences, A452ByteRecordIsReadAndWrittenBackByteForByte) {

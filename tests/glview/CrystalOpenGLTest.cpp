@@ -23,6 +23,7 @@ extern "C" {
 #include <string>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "app/ui/TClipBoard.h"
 #include "crystal/ElementData.h"
 #include "crystal/ui/CrystalWindowServices.h"
@@ -84,10 +85,8 @@ protected:
     KeepOpenGLDriversLoaded();
     LoadAtomDataFile();
     InstallCrystalWindowServices();
-    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
   }
   void TearDown() override {
-    InstallMessageSinks(mSinks);
     for (TOpenGLWindow* w : TOpenGLWindow::OpenGLWindows()) delete w;
   }
   // Lit pixels of the window's content.
@@ -97,8 +96,8 @@ protected:
       for (int h = 0; h < w.ContentWidth(); ++h) n += IsBlack(w.Surface()->Pixel({h, v})) ? 0 : 1;
     return n;
   }
-  TMessageSinks mSinks;
-  std::vector<std::string> mMessages;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
 };
 
 }  // namespace
@@ -162,10 +161,11 @@ TEST_F(CrystalOpenGL, PickingMarksGoOverThePicture) {
   const SAtom& front = c.mScreenAtoms[static_cast<std::size_t>(c.mNumScreenAtoms - 1)];
   const platform::Point centre{c.mViewRect.left + front.screenH, c.mViewRect.top + c.mViewHeight - front.screenV};
   std::vector<std::string> status;
-  const TMessageSinks previous =
-      InstallMessageSinks({mSinks.putMessage, [&](std::string_view t) { status.emplace_back(t); }, {}, {}});
-  c.Inquire(centre);
-  InstallMessageSinks(previous);
+  {
+    const qrvs::test_support::CapturedMessages inquiry;
+    c.Inquire(centre);
+    status = inquiry.statuses;
+  }
   ASSERT_FALSE(status.empty());
   EXPECT_NE(status.back().find(": at ("), std::string::npos) << status.back();
   auto ring = [](platform::RGBColor k) { return k.red > 45000 && k.green < 12000 && k.blue < 8000; };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "crystal/CifStructureReader.h"
 #include "crystal/CifWriter.h"
 #include "crystal/ElementData.h"
@@ -71,8 +72,6 @@ class GLCrystalModel : public ::testing::Test {
 protected:
   void SetUp() override {
     LoadAtomDataFile();
-    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
-                                     [this](std::string_view t) { mReports += t; }, {}});
     mResponder = platform::InstallModalResponder([](const platform::TModalQuestion&) {
       platform::TModalAnswer a;
       a.button = 1;
@@ -81,7 +80,6 @@ protected:
     });
   }
   void TearDown() override {
-    InstallMessageSinks(mPrevious);
     platform::InstallModalResponder(mResponder);
   }
   static float RuleLength(TGLCrystal& c, int z1, int z2) {
@@ -92,9 +90,9 @@ protected:
     }
     return -1;
   }
-  std::vector<std::string> mMessages;
-  std::string mReports;
-  TMessageSinks mPrevious;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
+  std::string& mReports = mCaptured.reported;
   platform::ModalResponder mResponder;
 };
 

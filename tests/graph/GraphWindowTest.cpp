@@ -4,6 +4,7 @@
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "app/WindowTags.h"
 #include "app/ui/TClipBoard.h"
 #include "graph/GraphImageCommands.h"
@@ -37,10 +38,6 @@ class GraphWindows : public ImageWindows {
 protected:
   void SetUp() override {
     ImageWindows::SetUp();
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { mMessages.emplace_back(text); };
-    sinks.writeStatus = [this](std::string_view text) { mStatus = std::string(text); };
-    mSavedSinks = InstallMessageSinks(std::move(sinks));
     if (gClipBoard == nullptr) {
       gClipBoard = new TClipBoard(kClipBoardSize);
       mOwnClipBoard = true;
@@ -49,7 +46,6 @@ protected:
   void TearDown() override {
     for (TGraphWindow* g : mGraphs) DeleteWindow(g);
     mGraphs.clear();
-    InstallMessageSinks(std::move(mSavedSinks));
     if (mOwnClipBoard) {
       delete gClipBoard;
       gClipBoard = nullptr;
@@ -70,9 +66,9 @@ protected:
     image->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
     return KeepGraph(new TGraphWindow(image));
   }
-  std::vector<std::string> mMessages;
-  std::string mStatus;
-  TMessageSinks mSavedSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
+
   std::vector<TGraphWindow*> mGraphs;
   bool mOwnClipBoard = false;
 };
@@ -305,14 +301,9 @@ TEST_F(GraphWindows, CommandsOnACopyOpenANewWindow) {
 
 TEST_F(GraphWindows, StatisticsAndSaveCommands) {
   TGraphWindow* g = OpenGraph(3, [](long i) { return float(i + 1); });
-  std::string log;
-  TMessageSinks sinks = InstallMessageSinks({});
-  TMessageSinks capture = sinks;
-  capture.report = [&log](std::string_view text) { log += std::string(text); };
-  InstallMessageSinks(capture);
+  mCaptured.reported.clear();
   ASSERT_TRUE(g->HandleCommand(platform::FourChar("mndv")));
-  InstallMessageSinks(sinks);
-  EXPECT_EQ(log, "Mean = 2.000000\nStd Dev = 0.816497");
+  EXPECT_EQ(mCaptured.reported, "Mean = 2.000000\nStd Dev = 0.816497");
   const auto dir = std::filesystem::temp_directory_path() / "graph_window_test";
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(g->SaveGraphData(dir / "data.txt"));
@@ -376,7 +367,7 @@ TEST_F(GraphWindows, PasteIntoALineTraceGraphIsRefused) {
   platform::PostKey(*graph->PlatformWindow(), 'v', platform::TModifiers{false, true, true, false});
   platform::DeliverPostedEvents();
   EXPECT_EQ(platform::BeepCount(), beeps + 1);
-  EXPECT_EQ(mStatus, "Cannot Paste Graph into an active line trace");
+  EXPECT_EQ(mCaptured.LastStatus(), "Cannot Paste Graph into an active line trace");
   EXPECT_EQ(graph->Graph().mNumGraphs, 1);
   // The trace moves: the same length keeps the user's view, a new length resets it.
   graph->Graph().mViewMinX = -7;

@@ -108,7 +108,9 @@ TEST_F(STEMDisplay, TilingWithinLimits) {
   ASSERT_NE(OpenVolume(64, 3, 10), nullptr);
   Type(44, "2");
   EXPECT_EQ(mWindow->TilesX(), 2);
+  EXPECT_EQ(mWindow->TilesY(), 1);
   EXPECT_EQ(mWindow->STEMImage()->mWidth, 128);
+  EXPECT_EQ(mWindow->STEMImage()->mHeight, 64);
   Type(44, "1000");
   EXPECT_EQ(mWindow->TilesX(), 2);
   Type(45, "999");

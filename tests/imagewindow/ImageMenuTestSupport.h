@@ -6,6 +6,7 @@
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "app/ui/TSelection.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
@@ -28,9 +29,6 @@ protected:
   void SetUp() override {
     ImageWindows::SetUp();
     ASSERT_TRUE(platform::LoadMenuBar());
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { mMessages.emplace_back(text); };
-    mMessageSinks = InstallMessageSinks(sinks);
     mInPlace = TImageWindow::mProcessInPlace;
     TImageWindow::mProcessInPlace = false;
     mOldResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
@@ -55,7 +53,6 @@ protected:
         w->Image()->mModified = false;
     ImageWindows::TearDown();
     platform::InstallModalResponder(mOldResponder);
-    InstallMessageSinks(mMessageSinks);
     TImageWindow::mProcessInPlace = mInPlace;
     gExperimentalImage = nullptr;
     std::filesystem::remove_all(mDir);
@@ -107,7 +104,8 @@ protected:
     return ShowStack(std::move(disk));
   }
 
-  std::vector<std::string> mMessages;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
   std::vector<std::string> mAsked;
   std::map<int, std::string> mFields;
   std::map<int, int> mControls;
@@ -115,7 +113,6 @@ protected:
   int mStackChoice = 0;  // process-mode question: 0 as proposed, 1 current image, 2 whole stack
   bool mCancel = false;
   bool mInPlace = false;
-  TMessageSinks mMessageSinks;
   platform::ModalResponder mOldResponder;
   std::filesystem::path mDir;
 };

@@ -4,6 +4,7 @@
 // return.
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "numeric/LevenbergMarquardt.h"
 #include "numeric/LevenbergMarquardtSteps.h"
 #include "numeric/NumericAllocation.h"
@@ -24,18 +25,11 @@ namespace {
 // Collects what the log and the message alerts receive while it is alive.
 class Capture {
 public:
-  Capture() {
-    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
-                                     [this](std::string_view t) { mLog += t; }, {}});
-  }
-  ~Capture() { InstallMessageSinks(mPrevious); }
-  const std::string& Log() const { return mLog; }
-  const std::vector<std::string>& Messages() const { return mMessages; }
+  const std::string& Log() const { return mCaptured.reported; }
+  const std::vector<std::string>& Messages() const { return mCaptured.messages; }
 
 private:
-  TMessageSinks mPrevious;
-  std::string mLog;
-  std::vector<std::string> mMessages;
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 // Data and parameter vectors of a fit, indexed from 1, made and released with the allocators.

@@ -118,6 +118,7 @@ TEST(NonUniformFourier, CoarserToleranceNarrowsTheKernelAndStillHoldsIt) {
     TNonUniformFourier transform(-16, 32, -16, 32, tolerance);
     EXPECT_EQ(transform.KernelWidth(), int(std::ceil(-std::log10(tolerance))) + 1);
     EXPECT_GE(transform.GridWidth(), 64);
+    EXPECT_EQ(transform.GridHeight(), transform.GridWidth());  // the same range along y
     std::mt19937_64 random(9);
     std::uniform_real_distribution<double> place(0, 1);
     std::vector<double> x(300), y(300);

@@ -2,6 +2,7 @@
 // read back by the program's own readers of peak lists and structure files.
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "document/StructureFile.h"
 #include "fileformats/PeakListFile.h"
 #include "image/TImage.h"
@@ -74,10 +75,8 @@ TEST(PeakFiles, StructureFileReadsBackAsACrystal) {
 }
 
 TEST(PeakFiles, SavingReplacesWholeFilesAndSaysWhenItCannot) {
-  std::vector<std::string> shown;
-  TMessageSinks sinks;
-  sinks.putMessage = [&](std::string_view t) { shown.emplace_back(t); };
-  const TMessageSinks previous = InstallMessageSinks(sinks);
+  qrvs::test_support::CapturedMessages captured;
+  const std::vector<std::string>& shown = captured.messages;
   const auto dir = std::filesystem::temp_directory_path() / "qrvs_peak_files";
   std::filesystem::create_directories(dir);
   const auto file = dir / "Peaks.txt";
@@ -87,7 +86,6 @@ TEST(PeakFiles, SavingReplacesWholeFilesAndSaysWhenItCannot) {
   EXPECT_FALSE(SavePeakArray(ThreePeaks(), dir / "missing" / "Peaks.txt", PeakFileType::kText, {}));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].rfind("Unable to write ", 0), 0u);
-  InstallMessageSinks(previous);
   std::filesystem::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 // The peak models, the pixel order, the fitting loops' guards and the drivers' refusals.
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "peaks/PeakFitDrivers.h"
@@ -20,17 +21,8 @@ namespace {
 
 // Messages shown while the object lives.
 struct TMessages {
-  TMessages() {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view t) { shown.emplace_back(t); };
-    sinks.writeStatus = [this](std::string_view t) { status = std::string(t); };
-    sinks.report = [](std::string_view) {};
-    previous = InstallMessageSinks(std::move(sinks));
-  }
-  ~TMessages() { InstallMessageSinks(std::move(previous)); }
-  std::vector<std::string> shown;
-  std::string status;
-  TMessageSinks previous;
+  qrvs::test_support::CapturedMessages captured;
+  std::vector<std::string>& shown = captured.messages;
 };
 
 TEST(PeakFitKernels, ModelDerivativesEqualCentralDifferences) {
@@ -218,7 +210,7 @@ TEST(PeakFitDrivers, RefusedArgumentsSayWhy) {
   ASSERT_EQ(messages.shown.size(), 4u);
   EXPECT_EQ(messages.shown[0], "Peak Size is too small");
   EXPECT_EQ(messages.shown[1], "Number pf pixels per Peak is too small");
-  EXPECT_TRUE(messages.status.empty());
+  EXPECT_TRUE(messages.captured.LastStatus().empty());
 }
 
 TEST(PeakFitDrivers, MorePixelsPerPeakThanTheOrderHoldsStayInBounds) {
@@ -229,7 +221,7 @@ TEST(PeakFitDrivers, MorePixelsPerPeakThanTheOrderHoldsStayInBounds) {
   // Size 6: the order holds fewer cells than asked, and far fewer than 1000.
   const std::unique_ptr<TArray> table = FitPeaks(image, &one, 1e9f, 6, 1000, 10, PeakShapeType::kGaussian);
   (void)table;
-  EXPECT_EQ(messages.status, "Idle");
+  EXPECT_EQ(messages.captured.LastStatus(), "Idle");
 }
 
 TEST(PeakFitDrivers, FlatDataGiveFiniteFitsOrNone) {
@@ -312,7 +304,7 @@ TEST(PeakFitDrivers, ScanModeFindsEveryMaximum) {
   const std::unique_ptr<TArray> table = FitPeaks(image, nullptr, 10, 26, 100, 20, PeakShapeType::kGaussian);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->mHeight, 3);
-  EXPECT_EQ(messages.status, "Idle");
+  EXPECT_EQ(messages.captured.LastStatus(), "Idle");
 }
 
 TEST(PeakFitDrivers, PairsAreFormedGreedilyInArrayOrder) {

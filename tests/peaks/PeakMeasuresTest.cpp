@@ -1,6 +1,7 @@
 // Background planes, circles, complex values at peaks, Fourier-peak interpolation and motifs.
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "peaks/ArgandPlot.h"
@@ -24,17 +25,9 @@
 namespace {
 
 struct TQuiet {
-  TQuiet() {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view t) { shown.emplace_back(t); };
-    sinks.report = [this](std::string_view t) { log += t; };
-    sinks.processEvents = [] {};
-    previous = InstallMessageSinks(sinks);
-  }
-  ~TQuiet() { InstallMessageSinks(previous); }
-  std::vector<std::string> shown;
-  std::string log;
-  TMessageSinks previous;
+  qrvs::test_support::CapturedMessages captured;
+  std::vector<std::string>& shown = captured.messages;
+  std::string& log = captured.reported;
 };
 
 TArray Plane(long w, long h, float a, float b, float c) {

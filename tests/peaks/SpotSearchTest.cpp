@@ -19,6 +19,7 @@
 #include "peaks/PeakBackground.h"
 #include "peaks/TLattice.h"
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "numeric/TArray.h"
 #include "peaks/TPeakMotifOptions.h"
 #include "tests/peaks/SyntheticSpotPatterns.h"
@@ -160,11 +161,8 @@ TEST_F(SpotSearch, SpotMovesToItsCentreFromAnyStartWithinTheShift) {
 }
 
 TEST_F(SpotSearch, TestLatticePeakMeasuresFarSpotsInPlaceAndSaysWhyItCannotMeasure) {
-  std::vector<std::string> status;
-  TMessageSinks sinks;
-  sinks.writeStatus = [&status](std::string_view t) { status.emplace_back(t); };
-  sinks.putMessage = sinks.report = [](std::string_view) {};
-  const TMessageSinks previous = InstallMessageSinks(sinks);
+  qrvs::test_support::CapturedMessages captured;
+  const std::vector<std::string>& status = captured.statuses;
   const TArray shape = ExactSpotShape();
   const TArray mask = SpotBackgroundMask(16, 16, 16);
   TLattice l;
@@ -199,7 +197,6 @@ TEST_F(SpotSearch, TestLatticePeakMeasuresFarSpotsInPlaceAndSaysWhyItCannotMeasu
     }
     EXPECT_EQ(FindMotifLatticePeak(image, 48, 30, shape, mask, l).has_value(), c.otherForm);
   }
-  InstallMessageSinks(previous);
 }
 
 TEST_F(SpotSearch, IntegratedIntensitiesScaleWithTheSpots) {

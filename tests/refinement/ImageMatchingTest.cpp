@@ -2,6 +2,7 @@
 // (tools/make_matching_fixtures.py) and against their closed forms.
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "image/ImageMatching.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
@@ -89,19 +90,17 @@ void InstallExperimentStatistics(const TImage& exp) {
 class ImageMatchingTest : public testing::Test {
 protected:
   void SetUp() override {
-    mSaved = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
     mSavedMean = gMeanOfExperiment;
     mSavedSigma = gSigmaOfExperiment;
   }
   void TearDown() override {
-    InstallMessageSinks(mSaved);
     gMeanOfExperiment = mSavedMean;
     gSigmaOfExperiment = mSavedSigma;
     gCalculateExactFTXCF = true;
     gEstimateImageShift = false;
   }
-  std::vector<std::string> mMessages;
-  TMessageSinks mSaved;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
   float mSavedMean = 0, mSavedSigma = 0;
 };
 

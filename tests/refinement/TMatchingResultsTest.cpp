@@ -2,6 +2,7 @@
 // numbers and the saved text; the colours of residual pixels.
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "refinement/ResidualColourIndex.h"
@@ -76,11 +77,9 @@ TEST(TMatchingResults, ShiftTablesAndImageNumbers) {
   EXPECT_EQ(table->SavedText(),
             "T/df\t-500\t-450\r20\t0.5000(-2,3)\t0.2500(0,1)\r40\t0.1250(4,-1)\t1.5000(31,0)\r");
   TImage odd(4, 1);
-  std::vector<std::string> messages;
-  const TMessageSinks saved = InstallMessageSinks({[&](std::string_view t) { messages.emplace_back(t); }, {}, {}, {}});
+  qrvs::test_support::CapturedMessages captured;
   EXPECT_FALSE(TMatchingResults::FromResultImage(odd, true));
-  InstallMessageSinks(saved);
-  EXPECT_EQ(messages.size(), 1U);
+  EXPECT_EQ(captured.messages.size(), 1U);
 }
 
 TEST(TMatchingResults, ImageNumberOfACellInFiveColumns) {
@@ -106,11 +105,9 @@ TEST(TMatchingResults, SavesTabTextAndReportsFailures) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   EXPECT_EQ(bytes.str(), "T/df\t\rT1\t0.9123\rT2\t1234.5000\r");
-  std::vector<std::string> messages;
-  const TMessageSinks saved = InstallMessageSinks({[&](std::string_view t) { messages.emplace_back(t); }, {}, {}, {}});
+  qrvs::test_support::CapturedMessages captured;
   EXPECT_FALSE(table->Save(dir / "missing" / "XCF.txt"));
-  InstallMessageSinks(saved);
-  EXPECT_EQ(messages.size(), 1U);
+  EXPECT_EQ(captured.messages.size(), 1U);
   std::filesystem::remove_all(dir);
 }
 

@@ -17,6 +17,14 @@ CapturedMessages::CapturedMessages() {
 
 CapturedMessages::~CapturedMessages() { InstallMessageSinks(mPrevious); }
 
+std::string CapturedMessages::AllMessages() const {
+  std::string all;
+  for (const std::string& m : messages) all += m;
+  return all;
+}
+
+std::string CapturedMessages::LastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
+
 void ExpectArraysNear(std::span<const float> actual, std::span<const float> expected, double absolute,
                       double relative) {
   if (actual.size() != expected.size()) {

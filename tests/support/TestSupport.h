@@ -25,6 +25,11 @@ public:
   CapturedMessages(const CapturedMessages&) = delete;
   CapturedMessages& operator=(const CapturedMessages&) = delete;
 
+  // The messages one after another as one text, for a search across all of them.
+  std::string AllMessages() const;
+  // The status line as the last WriteStatus left it; empty when none was written.
+  std::string LastStatus() const;
+
   std::vector<std::string> messages;  // PutMessage, one entry each
   std::vector<std::string> statuses;  // WriteStatus, one entry each
   std::string reported;               // Report, joined as the log window shows it

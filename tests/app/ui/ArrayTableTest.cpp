@@ -8,30 +8,15 @@
 
 #include "AppTestSupport.h"
 #include "app/ui/TTable.h"
-#include "app/UserMessages.h"
 #include "app/WindowTags.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 std::string Title(const TTable& table) { return table.PlatformWindow()->Title(); }
-
-// Captures PutMessage while it lives.
-class TMessageCapture {
-public:
-  TMessageCapture() {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
-    mPrevious = InstallMessageSinks(sinks);
-  }
-  ~TMessageCapture() { InstallMessageSinks(mPrevious); }
-  std::vector<std::string> messages;
-
-private:
-  TMessageSinks mPrevious;
-};
 
 TEST(ArrayTable, RealArrayGivesRowsOfPixelsAndSavesTabLedLines) {
   TScratchHome home("array-table");
@@ -92,7 +77,7 @@ TEST(ArrayTable, TagsAreNeverSharedAndComeBackWhenATableCloses) {
 }
 
 TEST(ArrayTable, TagOutOfRangeIsReportedAndBecomesTheLastTag) {
-  TMessageCapture capture;
+  qrvs::test_support::CapturedMessages capture;
   TArray array(1, 1);
   TTable table(array, 60, 16);
   table.AssignWindowTag(600);

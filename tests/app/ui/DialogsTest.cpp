@@ -17,6 +17,7 @@
 #include "app/ui/TNibDialog.h"
 #include "app/ui/TProgressDialog.h"
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 
@@ -38,15 +39,8 @@ platform::ModalResponder Press(const char* command, std::vector<std::pair<int, s
 
 class Dialogs : public ::testing::Test {
 protected:
-  void SetUp() override {
-    mPrevious = InstallMessageSinks({[this](std::string_view text) { mMessages += text; }, {}, {}, {}});
-  }
-  void TearDown() override {
-    InstallMessageSinks(mPrevious);
-    gAbort = false;
-  }
-  std::string mMessages;
-  TMessageSinks mPrevious;
+  void TearDown() override { gAbort = false; }
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 TEST_F(Dialogs, QuestionAnswersFollowTheButtonPressed) {
@@ -195,7 +189,7 @@ TEST_F(Dialogs, MissingLayoutAnswersCancelAtOnceAndSaysSo) {
   TNibDialog dialog("prompts", "NoSuchDialog");
   EXPECT_EQ(dialog.DoModal(), 0);
   EXPECT_TRUE(questions.mQuestions.empty());
-  EXPECT_NE(mMessages.find("could not be shown"), std::string::npos);
+  EXPECT_NE(mCaptured.AllMessages().find("could not be shown"), std::string::npos);
 }
 
 TEST_F(Dialogs, TimeLeftIsWrittenInDaysHoursMinutesAndSeconds) {

@@ -20,6 +20,7 @@
 #include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "platform/TickClock.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -48,8 +49,6 @@ platform::TModifiers Keys(bool shift, bool option = false, bool command = false)
 class DisplayTools : public ::testing::Test {
 protected:
   void SetUp() override {
-    mPreviousSinks =
-        InstallMessageSinks({[this](std::string_view text) { mMessages.emplace_back(text); }, {}, {}, {}});
     mClipBoard = std::make_unique<TClipBoard>(kClipBoardSize);
     gClipBoard = mClipBoard.get();
     mPalette = new TNibToolWindow();
@@ -64,7 +63,6 @@ protected:
     DeleteWindow(mPalette);
     gToolWindow = nullptr;
     gClipBoard = nullptr;
-    InstallMessageSinks(mPreviousSinks);
   }
 
   // A block of one colour on the window, unselected.
@@ -102,8 +100,8 @@ protected:
     return enabled;
   }
 
-  TMessageSinks mPreviousSinks;
-  std::vector<std::string> mMessages;
+  qrvs::test_support::CapturedMessages mCaptured;
+  std::vector<std::string>& mMessages = mCaptured.messages;
   std::unique_ptr<TClipBoard> mClipBoard;
   TNibToolWindow* mPalette = nullptr;
   TDisplayWindow* mWindow = nullptr;

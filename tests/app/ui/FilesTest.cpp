@@ -12,6 +12,7 @@
 #include "app/ui/TFile.h"
 #include "app/ui/TGWorld.h"
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "platform/FileResult.h"
 #include "platform/ui/Port.h"
 
@@ -24,7 +25,6 @@ using platform::ToCode;
 class Files : public ::testing::Test {
 protected:
   void SetUp() override {
-    mPrevious = InstallMessageSinks({[this](std::string_view text) { mMessages += text; }, {}, {}, {}});
     mOldScriptFolder = gTheScriptFileSpec;
     // The script working folder: "scripts" inside the home folder.
     fs::create_directories(Home() / "scripts" / "data");
@@ -32,7 +32,6 @@ protected:
   }
   void TearDown() override {
     gTheScriptFileSpec = mOldScriptFolder;
-    InstallMessageSinks(mPrevious);
   }
   fs::path Home() const { return mHome.Folder(); }
   static void WriteBytes(const fs::path& file, const std::string& text) {
@@ -44,8 +43,7 @@ protected:
   }
 
   TScratchHome mHome{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-  std::string mMessages;
-  TMessageSinks mPrevious;
+  qrvs::test_support::CapturedMessages mCaptured;
   fs::path mOldScriptFolder;
 };
 
@@ -87,7 +85,7 @@ TEST_F(Files, AFileThatCannotBeReplacedIsReported) {
   } catch (const TFileError& error) {
     EXPECT_EQ(error.Code(), FileResult::kFileBusy);
   }
-  EXPECT_NE(mMessages.find("Could not replace \"taken.txt\""), std::string::npos);
+  EXPECT_NE(mCaptured.AllMessages().find("Could not replace \"taken.txt\""), std::string::npos);
   EXPECT_TRUE(fs::is_directory(folder));
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/ui/CPreferences.h"
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -29,11 +30,8 @@ protected:
     fs::remove_all(mFolder);
     fs::create_directories(mFolder);
     mFile = mFolder / "QuorvalisV2 Prefs";
-    mPrevious = InstallMessageSinks({[this](std::string_view text) { mMessages += text; }, {},
-                                     {}, {}});
   }
   void TearDown() override {
-    InstallMessageSinks(mPrevious);
     fs::remove_all(mFolder);
   }
 
@@ -54,8 +52,7 @@ protected:
   }
 
   fs::path mFolder, mFile;
-  std::string mMessages;
-  TMessageSinks mPrevious;
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 TEST_F(Preferences, StoredRecordIsBigEndianAtItsDocumentedOffsets) {
@@ -237,7 +234,7 @@ TEST_F(Preferences, FailedSaveSaysSoAndLeavesTheOldFile) {
   record.mDisplayWindowRect = {1, 2, 3, 4};
   prefs.SetPreferences(record);
   EXPECT_FALSE(prefs.SavePreferences());
-  EXPECT_NE(mMessages.find("Could not save the preferences"), std::string::npos);
+  EXPECT_NE(mCaptured.AllMessages().find("Could not save the preferences"), std::string::npos);
   EXPECT_EQ(Read(), before);
 }
 
@@ -278,7 +275,7 @@ TEST_F(Preferences, UnreadableFileIsReportedAndLeftAloneWhileTheDefaultsServe) {
   prefs.LoadPreferences();
   Preference record;
   prefs.GetPreferences(record);
-  EXPECT_NE(mMessages.find("Could not read the preferences"), std::string::npos);
+  EXPECT_NE(mCaptured.AllMessages().find("Could not read the preferences"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(mFile));
   EXPECT_GT(record.mDisplayWindowRect.mRight, record.mDisplayWindowRect.mLeft);
   EXPECT_GE(record.mMicroscopeCount, 0);
@@ -289,7 +286,7 @@ TEST_F(Preferences, MissingFolderIsCreatedForTheFile) {
   const fs::path nested = mFolder / "missing" / "QuorvalisX" / "QuorvalisV2 Prefs";
   CPreferences prefs(nested);
   EXPECT_EQ(fs::file_size(nested), 9324u);
-  EXPECT_TRUE(mMessages.empty()) << mMessages;
+  EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
 }
 
 TEST_F(Preferences, SavingLeavesTheRecordInMemoryAsItWas) {

@@ -11,6 +11,7 @@
 #include "app/ui/TMenuList.h"
 #include "app/ui/TString.h"
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "crystal/ElementData.h"
 
 namespace {
@@ -77,13 +78,10 @@ TEST(SmallChecks, IntegersRectanglesAndAllocation) {
   EXPECT_TRUE(RectInRect(r, r));
   EXPECT_FALSE(RectInRect(platform::MakeRect(0, 2, 10, 20), r));
 
-  std::string messages;
-  const TMessageSinks previous =
-      InstallMessageSinks({[&](std::string_view text) { messages += text; }, {}, {}, {}});
+  const qrvs::test_support::CapturedMessages captured;
   EXPECT_FALSE(AssertAllocation(nullptr));
-  EXPECT_TRUE(AssertAllocation(&messages));
-  InstallMessageSinks(previous);
-  EXPECT_EQ(messages, "Failed to allocate requested memory");
+  EXPECT_TRUE(AssertAllocation(&captured));
+  EXPECT_EQ(captured.AllMessages(), "Failed to allocate requested memory");
 }
 
 TEST(PascalStrings, ConversionsCutAt255AndFormattingAt254) {

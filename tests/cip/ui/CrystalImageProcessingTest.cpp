@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "cip/TDiffractionPeaks.h"
 #include "cip/ui/TCrystalImageProcessingWindow.h"
 #include "cip/ui/TCrystalDiffractionDataTable.h"
@@ -59,17 +60,10 @@ void ClickTransformPixel(TCrystalImageProcessingWindow& w, float x, float y) {
 // The messages put while it lives.
 class TMessageRecorder {
 public:
-  TMessageRecorder() {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { mLast = std::string(text); };
-    mPrevious = InstallMessageSinks(sinks);
-  }
-  ~TMessageRecorder() { InstallMessageSinks(mPrevious); }
-  const std::string& Last() const { return mLast; }
+  std::string Last() const { return mCaptured.messages.empty() ? std::string() : mCaptured.messages.back(); }
 
 private:
-  TMessageSinks mPrevious;
-  std::string mLast;
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 bool Enabled(TWindow& w, int id) { return w.PlatformWindow()->IsControlEnabled(platform::QrvsId(id)); }

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "app/ui/TAtomWindow.h"
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TNibToolWindow.h"
@@ -55,12 +57,10 @@ protected:
     ASSERT_NE(gAtomWindow, nullptr);
     ASSERT_NE(gToolWindow, nullptr);
     ASSERT_NE(gImageControlWindow, nullptr);
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
-    mSinks = InstallMessageSinks(sinks);
+    mCaptured.emplace();  // over the application's sinks
   }
   void TearDown() override {
-    InstallMessageSinks(mSinks);
+    mCaptured.reset();
     SetAtomInfo(nullptr);
     SetCurrentTool(kPointerTool);
     gTheApp = nullptr;
@@ -76,8 +76,7 @@ protected:
 
   TScratchHome mHome{::testing::UnitTest::GetInstance()->current_test_info()->name()};
   std::unique_ptr<TQuorvalisApp> mApplication;
-  TMessageSinks mSinks;
-  std::vector<std::string> messages;
+  std::optional<qrvs::test_support::CapturedMessages> mCaptured;
 };
 
 }  // namespace
@@ -133,7 +132,7 @@ TEST_F(AtomPalette, DoubleClickSetsTheRadius) {
   platform::InstallModalResponder(previous);
   ASSERT_EQ(answers, 4);
   EXPECT_EQ(shown, std::vector<std::string>{"0.50"});
-  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(mCaptured->messages.size(), 3u);
   EXPECT_EQ(list->atoms[2].radius, 1.75f);
   EXPECT_EQ(gCovRad[13], 1.75f);  // silicon
   EXPECT_EQ(list->atoms[0].radius, 1.0f);

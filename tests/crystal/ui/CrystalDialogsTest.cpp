@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
 #include "crystal/ui/CrystalWindowServices.h"
@@ -26,9 +27,6 @@ using Step = std::function<void(platform::TPlatformWindow&)>;
 class TDialogScript {
 public:
   explicit TDialogScript(std::vector<Step> steps) : mSteps(std::move(steps)) {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view text) { alerts.emplace_back(text); };
-    mPreviousSinks = InstallMessageSinks(sinks);
     mPrevious = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       platform::TModalAnswer answer;
       if (q.kind == platform::QuestionKind::Dialog) {
@@ -45,16 +43,20 @@ public:
   }
   ~TDialogScript() {
     platform::InstallModalResponder(mPrevious);
-    InstallMessageSinks(mPreviousSinks);
   }
   std::size_t StepsTaken() const { return mNext; }
-  std::vector<std::string> alerts, layouts;
+
+private:
+  qrvs::test_support::CapturedMessages mCaptured;
+
+public:
+  std::vector<std::string>& alerts = mCaptured.messages;
+  std::vector<std::string> layouts;
 
 private:
   std::vector<Step> mSteps;
   std::size_t mNext = 0;
   platform::ModalResponder mPrevious;
-  TMessageSinks mPreviousSinks;
 };
 
 void ClickOK(platform::TPlatformWindow& w) { w.ClickControl(QrvsId(1000)); }

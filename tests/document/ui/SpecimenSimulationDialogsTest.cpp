@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "app/ui/TUserMicroscope.h"
 #include "specimen/SpecimenUserHooks.h"
 #include "crystal/ElementData.h"
@@ -48,22 +49,7 @@ namespace fs = std::filesystem;
 using platform::FourChar;
 using platform::QrvsId;
 
-class TSpecimenDialogMessages {
-public:
-  TSpecimenDialogMessages() {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view t) { messages.emplace_back(t); };
-    sinks.writeStatus = [](std::string_view) {};
-    sinks.report = [](std::string_view) {};
-    sinks.processEvents = [] {};
-    mPrevious = InstallMessageSinks(std::move(sinks));
-  }
-  ~TSpecimenDialogMessages() { InstallMessageSinks(std::move(mPrevious)); }
-  std::vector<std::string> messages;
-
-private:
-  TMessageSinks mPrevious;
-};
+using TSpecimenDialogMessages = qrvs::test_support::CapturedMessages;
 
 // Answers dialogs by filling them and pressing a command, save panels with a file and pop-up
 // menus with an item; keeps what was asked.

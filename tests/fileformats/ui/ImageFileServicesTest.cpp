@@ -2,6 +2,7 @@
 // and shown in a window of its own, and Cancel opens nothing.
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "app/ui/ApplicationCommands.h"
 #include "fileformats/ui/ImageFileServices.h"
 #include "image/TImage.h"
@@ -32,7 +33,6 @@ const std::filesystem::path kTiffFixtures = std::filesystem::path(QRVS_TEST_DATA
 class OpenImageCommand : public ::testing::Test {
 protected:
   void SetUp() override {
-    mMessages = InstallMessageSinks({[this](std::string_view t) { mShown += t; }, {}, {}, {}});
     InstallImageWindowServices();
     InstallImageFileServices();
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
@@ -52,13 +52,11 @@ protected:
   }
   void TearDown() override {
     platform::InstallModalResponder(mResponder);
-    InstallMessageSinks(mMessages);
   }
-  TMessageSinks mMessages;
+  qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;
   std::optional<std::filesystem::path> mChosen;
   std::optional<std::filesystem::path> mSaveTo;
-  std::string mShown;
   std::string mDialogs;
   int mLayout = 1;
 };
@@ -68,7 +66,7 @@ TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
 
   mChosen = kTiffFixtures / "u8_II.tif";
   TImage* image = OpenImage();
-  ASSERT_NE(image, nullptr) << mShown;
+  ASSERT_NE(image, nullptr) << mCaptured.AllMessages();
   auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Image(), image);
@@ -76,26 +74,24 @@ TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
   window->Close();
 
   // Cancelling the open panel is no failure: nothing is said.
-  mShown.clear();
+  mCaptured.messages.clear();
   mChosen.reset();
   EXPECT_EQ(OpenImage(), nullptr);
-  EXPECT_EQ(mShown, "");
+  EXPECT_EQ(mCaptured.AllMessages(), "");
 }
 
 // A DigitalMicrograph file opens every image it holds, each in a window no wider than the screen;
 // one the reader cannot take is one alert that names the file, the image and why.
 TEST_F(OpenImageCommand, DigitalMicrographImagesOpenEachAndARefusalIsOneAlert) {
   const std::filesystem::path dm = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats" / "dm";
-  std::vector<std::string> alerts;
-  const TMessageSinks outer = InstallMessageSinks({[&](std::string_view t) { alerts.emplace_back(t); }, {}, {}, {}});
+  const std::vector<std::string>& alerts = mCaptured.messages;
   mChosen = dm / "rgb_then_unknown.dm3";
   EXPECT_EQ(OpenImage(), nullptr);
   EXPECT_EQ(alerts, std::vector<std::string>{"rgb_then_unknown.dm3: image 2 has data type 5, which is not supported"});
 
-  alerts.clear();
+  mCaptured.messages.clear();
   mChosen = dm / "haadf_and_profile.dm3";
   TImage* profile = OpenImage();
-  InstallMessageSinks(outer);
   ASSERT_NE(profile, nullptr);
   EXPECT_TRUE(alerts.empty()) << alerts.front();
   const platform::Rect screen = platform::MainScreenBounds();
@@ -120,7 +116,7 @@ TEST_F(OpenImageCommand, DigitalMicrographImagesOpenEachAndARefusalIsOneAlert) {
 TEST_F(OpenImageCommand, ExportImageWritesTheFrontWindowsImage) {
   mChosen = kTiffFixtures / "u8_II.tif";
   TImage* image = OpenImage();
-  ASSERT_NE(image, nullptr) << mShown;
+  ASSERT_NE(image, nullptr) << mCaptured.AllMessages();
   auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
   ASSERT_NE(window, nullptr);
   const auto dir = std::filesystem::temp_directory_path() / ("qrvs-export-front-" + std::to_string(::getpid()));
@@ -144,7 +140,7 @@ TEST_F(OpenImageCommand, ExportImageWritesTheFrontWindowsImage) {
 TEST_F(OpenImageCommand, PeakListFromTheChosenFile) {
   mChosen = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats" / "peaks" / "five.txt";
   const auto peaks = ReadPeakListFromFile();
-  ASSERT_NE(peaks, nullptr) << mShown;
+  ASSERT_NE(peaks, nullptr) << mCaptured.AllMessages();
   EXPECT_EQ(peaks->mData->mWidth, 3);
   EXPECT_EQ(peaks->mData->mHeight, 5);
   EXPECT_FLOAT_EQ(peaks->Pixels()[3 * 4 + 1], 82.0f);  // y of peak 4: 20.25 · 4 + 1
@@ -157,7 +153,7 @@ TEST_F(OpenImageCommand, MRCSectionsOpenByTheLayoutDialog) {
   for (int layout : {1, 2}) {
     mLayout = layout;
     TImage* image = OpenImage();
-    ASSERT_NE(image, nullptr) << mShown;
+    ASSERT_NE(image, nullptr) << mCaptured.AllMessages();
     if (auto* section = dynamic_cast<TSectionImage*>(image)) {
       EXPECT_EQ(section->Volume()->mDepth, 2);
     } else {
@@ -172,9 +168,9 @@ TEST_F(OpenImageCommand, MRCSectionsOpenByTheLayoutDialog) {
   }
   EXPECT_EQ(mDialogs, "ImportMRCOptionImportMRCOption");
   mLayout = 0;
-  mShown.clear();
+  mCaptured.messages.clear();
   EXPECT_EQ(OpenImage(), nullptr);
-  EXPECT_EQ(mShown, "Opening Image Canceled or Failed for some unknown reason");
+  EXPECT_EQ(mCaptured.AllMessages(), "Opening Image Canceled or Failed for some unknown reason");
 }
 
 // The scripts' open panel: the same file opens as a stack without the layout dialog.
@@ -183,7 +179,7 @@ TEST_F(OpenImageCommand, ImportWithoutTheLayoutQuestionGivesTheStack) {
   mLayout = 2;  // would answer "volume" if asked
   TOpenedImageFile opened = ImportImage(false);
   EXPECT_EQ(mDialogs, "");
-  ASSERT_NE(opened.stack, nullptr) << mShown;
+  ASSERT_NE(opened.stack, nullptr) << mCaptured.AllMessages();
   EXPECT_EQ(opened.stack->ImageCount(), 2);
   EXPECT_EQ(opened.volume, nullptr);
   opened = ImportImage();

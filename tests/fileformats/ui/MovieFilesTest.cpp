@@ -9,6 +9,7 @@
 #include "fileformats/ui/MovieFiles.h"
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 #include "image/TImage.h"
 #include "fileformats/ui/ImageFileServices.h"
 #include "image/TImageStack.h"
@@ -102,7 +103,6 @@ DecodedMovie DecodeMovie(const std::filesystem::path& path) {
 class MovieFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    mMessages = InstallMessageSinks({[this](std::string_view t) { mShown += t; }, {}, {}, {}});
     InstallImageWindowServices();
     mDir = std::filesystem::temp_directory_path() / ("qrvs_movies_" + std::to_string(::getpid()));
     std::filesystem::create_directories(mDir);
@@ -110,10 +110,8 @@ protected:
   void TearDown() override {
     // QRVS_KEEP_MOVIES keeps the files for ffprobe.
     if (std::getenv("QRVS_KEEP_MOVIES") == nullptr) std::filesystem::remove_all(mDir);
-    InstallMessageSinks(mMessages);
   }
-  TMessageSinks mMessages;
-  std::string mShown;
+  qrvs::test_support::CapturedMessages mCaptured;
   std::filesystem::path mDir;
 };
 
@@ -123,7 +121,7 @@ TEST_F(MovieFilesTest, TwentyImagesMakeATwoSecondAnimationTrack) {
   SetMovieFile(mDir / "ramp.mov", &movie);
   movie.frameRect = platform::MakeRect(0, 0, kSide, kSide);
   movie.frameDuration = 60;
-  ASSERT_TRUE(OpenVideoTracks(&movie)) << mShown;
+  ASSERT_TRUE(OpenVideoTracks(&movie)) << mCaptured.AllMessages();
   std::vector<std::vector<std::uint8_t>> expected;
   for (int k = 0; k < 20; ++k) {
     // Images smaller than the frame on the last few: the rest of the frame stays white.
@@ -131,11 +129,11 @@ TEST_F(MovieFilesTest, TwentyImagesMakeATwoSecondAnimationTrack) {
     std::vector<float> values(static_cast<std::size_t>(side * side));
     for (int i = 0; i < side * side; ++i) values[static_cast<std::size_t>(i)] = static_cast<float>((i % side) * (k + 1) % 97);
     TImage image(side, side, values.data());
-    ASSERT_TRUE(AddImageToMovie(&movie, &image)) << mShown;
+    ASSERT_TRUE(AddImageToMovie(&movie, &image)) << mCaptured.AllMessages();
     expected.push_back(ExpectedFrame(image, kSide));
   }
   ASSERT_TRUE(CloseVideoTracks(&movie));
-  ASSERT_TRUE(CloseMovie(&movie)) << mShown;
+  ASSERT_TRUE(CloseMovie(&movie)) << mCaptured.AllMessages();
 
   const DecodedMovie decoded = DecodeMovie(mDir / "ramp.mov");
   EXPECT_EQ(decoded.codec, "qtrle");
@@ -151,7 +149,7 @@ TEST_F(MovieFilesTest, AFailedMovieLeavesNoFile) {
   SetMovieFile(mDir / "no" / "such" / "folder.mov", &movie);
   movie.frameRect = platform::MakeRect(0, 0, 16, 16);
   EXPECT_FALSE(OpenVideoTracks(&movie));
-  EXPECT_NE(mShown.find("could not be written"), std::string::npos);
+  EXPECT_NE(mCaptured.AllMessages().find("could not be written"), std::string::npos);
 
   SetMovieFile(mDir / "cut.mov", &movie);
   ASSERT_TRUE(OpenVideoTracks(&movie));
@@ -166,7 +164,7 @@ TEST_F(MovieFilesTest, StackMovieHasOneFramePerImage) {
     values[static_cast<std::size_t>(k)] = 100.0f;
     ASSERT_TRUE(stack.AddImage(std::make_unique<TImage>(64, 32, values.data())));
   }
-  ASSERT_TRUE(WriteImageStackMovie(stack, mDir / "stack.mov", 120)) << mShown;
+  ASSERT_TRUE(WriteImageStackMovie(stack, mDir / "stack.mov", 120)) << mCaptured.AllMessages();
   const DecodedMovie decoded = DecodeMovie(mDir / "stack.mov");
   ASSERT_EQ(decoded.frames.size(), 5u);
   EXPECT_EQ(decoded.duration, 600);
@@ -183,14 +181,14 @@ TEST_F(MovieFilesTest, StackSavesAsMovieThroughTheInstalledWriter) {
   }
   const TImageDisplaySinks before = ImageDisplaySinks();
   InstallImageFileServices();
-  ASSERT_TRUE(stack.SaveAsMovie(mDir / "menu.mov", 0.1f)) << mShown;
+  ASSERT_TRUE(stack.SaveAsMovie(mDir / "menu.mov", 0.1f)) << mCaptured.AllMessages();
   const DecodedMovie decoded = DecodeMovie(mDir / "menu.mov");
   EXPECT_EQ(decoded.frames.size(), 3u);
   EXPECT_EQ(decoded.duration, 180);
   InstallImageDisplaySinks(before);
-  mShown.clear();
+  mCaptured.messages.clear();
   EXPECT_FALSE(stack.SaveAsMovie(mDir / "none.mov", 0.1f));
-  EXPECT_NE(mShown.find("no movie writer"), std::string::npos) << mShown;
+  EXPECT_NE(mCaptured.AllMessages().find("no movie writer"), std::string::npos) << mCaptured.AllMessages();
 }
 
 // A recorded picture fills the frame: drawn at half the frame's size, a red square over its left
@@ -206,10 +204,10 @@ TEST_F(MovieFilesTest, PictureFramesAreDrawnIntoTheWholeFrame) {
   MyMovieRecord movie;
   SetMovieFile(mDir / "picture.mov", &movie);
   movie.frameRect = platform::MakeRect(0, 0, 32, 32);
-  ASSERT_TRUE(OpenVideoTracks(&movie)) << mShown;
-  ASSERT_TRUE(AddPictToMovie(&movie, *picture)) << mShown;
+  ASSERT_TRUE(OpenVideoTracks(&movie)) << mCaptured.AllMessages();
+  ASSERT_TRUE(AddPictToMovie(&movie, *picture)) << mCaptured.AllMessages();
   ASSERT_TRUE(CloseVideoTracks(&movie));
-  ASSERT_TRUE(CloseMovie(&movie)) << mShown;
+  ASSERT_TRUE(CloseMovie(&movie)) << mCaptured.AllMessages();
   const DecodedMovie decoded = DecodeMovie(mDir / "picture.mov");
   ASSERT_EQ(decoded.frames.size(), 1u);
   const std::vector<std::uint8_t>& rgb = decoded.frames[0];

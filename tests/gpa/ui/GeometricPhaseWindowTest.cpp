@@ -116,6 +116,7 @@ TEST_F(GeometricPhaseWindow, PickReflectionsAndMakeEveryMap) {
   ASSERT_TRUE(Run("d401"));
   Click(kG2X, kG2Y - 1);
   ASSERT_NE(window_->GCircle(1), nullptr);
+  EXPECT_NEAR(window_->G2X(), kG2X, 0.05);
   EXPECT_NEAR(window_->G2Y(), kG2Y, 0.05);
   EXPECT_EQ(window_->GCircle(1)->mRadius, 4.0f);
 

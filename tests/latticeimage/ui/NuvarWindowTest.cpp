@@ -26,19 +26,6 @@ float LatticeValue(long x, long y) {
   return v;
 }
 
-// The log while it lives.
-struct TCapturedLogText {
-  TCapturedLogText() {
-    TMessageSinks sinks = InstallMessageSinks({});
-    mPrevious = sinks;
-    sinks.report = [this](std::string_view t) { text += t; };
-    InstallMessageSinks(sinks);
-  }
-  ~TCapturedLogText() { InstallMessageSinks(mPrevious); }
-  std::string text;
-  TMessageSinks mPrevious;
-};
-
 class NuvarWindows : public ImageMenu {
 protected:
   void SetUp() override {
@@ -115,19 +102,14 @@ TEST_F(NuvarWindows, PeaksGridToolAndThreeClicks) {
 
   // The strain map of the square lattice: every spacing 24 px. Its cells are drawn in colour over
   // the grey image, and the log and the status line say what was written where.
-  std::string status;
-  TMessageSinks sinks = InstallMessageSinks({});
-  const TMessageSinks previous = sinks;
-  std::string log;
-  sinks.writeStatus = [&](std::string_view t) { status = t; };
-  sinks.report = [&](std::string_view t) { log += t; };
-  InstallMessageSinks(sinks);
+  mCaptured.statuses.clear();
+  mCaptured.reported.clear();
   const platform::Point cellCentre = w->ImageToWindow(30.4 + 60, 28.7 + 60);
   const platform::RGBColor before = w->PlatformWindow()->Port().GetPixel(cellCentre);
   ASSERT_TRUE(before.red == before.green && before.green == before.blue);
   w->SetControlValue(120, 1);
   EXPECT_TRUE(w->HandleCommand(FourChar("D220")));
-  InstallMessageSinks(previous);
+  const std::string status = mCaptured.LastStatus(), log = mCaptured.reported;
   const std::filesystem::path strain = mDir / "lattice_strain_cn.dat";
   ASSERT_TRUE(std::filesystem::exists(strain));
   const platform::RGBColor after = w->PlatformWindow()->Port().GetPixel(cellCentre);
@@ -236,15 +218,15 @@ TEST_F(NuvarWindows, LatticeImageMenuState) {
   EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("DVm3")));
   w->UpdateCommandStatus(FourChar("Dell"));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Dell")));
-  TCapturedLogText log;
+  mCaptured.reported.clear();
   EXPECT_TRUE(w->HandleCommand(FourChar("Dsym")));
   w->UpdateCommandStatus(FourChar("Dsym"));
   EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("Dsym")));
   w->HandleCommand(FourChar("Dsrp"));
   EXPECT_EQ(w->MouseMode(), 5);
   EXPECT_TRUE(w->HandleCommand(FourChar("DclW")));
-  EXPECT_NE(log.text.find("Vector Sym is on.\n"), std::string::npos);
-  EXPECT_NE(log.text.find("No angle table\n"), std::string::npos);
+  EXPECT_NE(mCaptured.reported.find("Vector Sym is on.\n"), std::string::npos);
+  EXPECT_NE(mCaptured.reported.find("No angle table\n"), std::string::npos);
 }
 
 TEST_F(NuvarWindows, AboutOpensOnceAndClosesOnAClick) {

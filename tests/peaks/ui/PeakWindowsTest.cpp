@@ -205,11 +205,8 @@ TEST_F(PeakWindows, GraphWindowsFindPeaks) {
 
 TEST_F(PeakWindows, MenuBarCommandsSaveLoadFilterAndList) {
   TImageWindow& w = *Open(64, 64, Peaks);
-  std::string log;
-  TMessageSinks sinks;
-  sinks.putMessage = [this](std::string_view t) { mMessages.emplace_back(t); };
-  sinks.report = [&log](std::string_view t) { log += t; };
-  const TMessageSinks before = InstallMessageSinks(sinks);
+  mCaptured.reported.clear();
+  const std::string& log = mCaptured.reported;
   ASSERT_TRUE(Run(w, "fpks"));
   ASSERT_EQ(ListOf(w)->Count(), 3);
   for (const char* id : {"sPkT", "sPkM", "PkSG", "PkDG"}) EXPECT_TRUE(Enabled(w, id)) << id;
@@ -244,7 +241,6 @@ TEST_F(PeakWindows, MenuBarCommandsSaveLoadFilterAndList) {
   ASSERT_TRUE(Enabled(c, "Argn"));
   ASSERT_TRUE(Run(c, "Argn"));
   EXPECT_EQ(log.rfind("Num\tAmplitude\tPhase\n1\t", 0), 0u) << log;
-  InstallMessageSinks(before);
 }
 
 TEST_F(PeakWindows, DoubleGaussianRowsStandForBothPeaks) {
