@@ -162,7 +162,7 @@ TEST_F(SpotSearch, SpotMovesToItsCentreFromAnyStartWithinTheShift) {
 
 TEST_F(SpotSearch, TestLatticePeakMeasuresFarSpotsInPlaceAndSaysWhyItCannotMeasure) {
   qrvs::test_support::CapturedMessages captured;
-  const std::vector<std::string>& status = captured.statuses;
+  std::vector<std::string>& status = captured.statuses;
   const TArray shape = ExactSpotShape();
   const TArray mask = SpotBackgroundMask(16, 16, 16);
   TLattice l;
