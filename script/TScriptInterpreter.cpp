@@ -194,11 +194,11 @@ void TScriptInterpreter::Poll() {
   // seconds, and a stop must still be seen within a fraction of one. Reading the coarse clock
   // costs a few nanoseconds; serving events is done at most about 60 times a second.
   const std::int64_t now = platform::CoarseMilliseconds();
-  if (now - mLastPoll >= 16) {
+  if (now - mLastPoll >= 16) [[unlikely]] {
     mLastPoll = now;
     ProcessEvents();
   }
-  StopIfAsked();
+  if (gAbort.load(std::memory_order_relaxed)) [[unlikely]] StopIfAsked();
 }
 
 // ---- statements ---------------------------------------------------------------------------
@@ -369,9 +369,15 @@ bool TScriptInterpreter::TryNumber(const TScriptNode& node, float& out) {
     case NodeKind::kCall: {
       // An element-wise built-in of one number: the value its handler would set.
       float a = 0;
-      if (node.kids.size() != 1 || BuiltinRow(node) < 0 || node.numberFunction == nullptr ||
-          !TryNumber(*node.kids[0], a))
+      if (node.kids.size() != 1 || BuiltinRow(node) < 0 || node.numberFunction == nullptr) return false;
+      // A plain number variable as the argument (abs(y)) is read here, without a call.
+      if (const TScriptNode& kid = *node.kids[0]; kid.kind == NodeKind::kName && kid.op != 1 && kid.numeric.empty()) {
+        const TVariable* v = LookUp(kid);
+        if (v == nullptr || v->mType != kNumber) return false;
+        a = v->mNumber;
+      } else if (!TryNumber(kid, a)) {
         return false;
+      }
       out = node.numberFunction(a, 0.0f);
       return true;
     }
@@ -396,7 +402,10 @@ void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
     TVariable* v = LookUp(node);
     float x = 0;
     if (v != nullptr && v->mType == kNumber) {
-      SetTargetShape(*v);
+      // The target shape of a number (SetTargetShape's row for it).
+      mImageWidth = 1;
+      mImageHeight = mImageDepth = 0;
+      mVariableIsComplex = false;
       if (TryNumber(*node.kids[0], x)) {
         v->mNumber = x;
         // Releasing a value that holds nothing changes nothing: most statements skip the call.
@@ -416,7 +425,9 @@ void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
 
 bool TScriptInterpreter::EvaluateCondition(const TScriptNode& node) {
   float x = 0;
-  if (TryNumber(node, x)) return std::isfinite(x) ? std::trunc(x) != 0.0f : !std::isnan(x);
+  // Truncated toward zero and tested against 0: true from a magnitude of 1 on (infinities too),
+  // never for NaN.
+  if (!node.numeric.empty() ? RunNumeric(node.numeric, x) : TryNumber(node, x)) return std::fabs(x) >= 1.0f;
   TVariable condition;
   Evaluate(node, condition);
   return condition.IsTrue();
@@ -512,7 +523,13 @@ void TScriptInterpreter::ExecuteFor(const TScriptNode& node) {
     if (condition.kind != NodeKind::kEmpty && !EvaluateCondition(condition)) return;
     bool stop = false;
     try {
-      Execute(body);
+      // A body of one expression statement is run here: the poll above serves it.
+      if (body.kind == NodeKind::kExpression) {
+        mPos = body.pos;
+        EvaluateAndDrop(*body.kids[0]);
+      } else {
+        Execute(body);
+      }
     } catch (const TScriptThrown& thrown) {
       if (!LoopSignal(thrown, stop)) throw;
     }
