@@ -162,8 +162,7 @@ TVariable* TScriptInterpreter::find_var(std::string_view lowerName) {
   return nullptr;
 }
 
-TVariable* TScriptInterpreter::LookUp(const TScriptNode& node) {
-  if (node.cachedEpoch == mBindingEpoch) return static_cast<TVariable*>(node.cachedVariable);
+TVariable* TScriptInterpreter::LookUpAgain(const TScriptNode& node) {
   TVariable* v = find_var(node.name);
   node.cachedVariable = v;
   node.cachedEpoch = mBindingEpoch;
@@ -267,6 +266,40 @@ void TScriptInterpreter::Execute(const TScriptNode& node) {
 }
 
 bool TScriptInterpreter::RunNumeric(const std::vector<TNumericStep>& steps, float& out) {
+  // Two operands and one operator (i < n, s + 1), the commonest form, without the stack.
+  if (steps.size() == 3 && steps[0].code <= TNumericStep::kVariable && steps[1].code <= TNumericStep::kVariable) {
+    const TNumericStep& step = steps[2];
+    float a = 0;
+    float b = 0;
+    if (step.code == TNumericStep::kCompare) {
+      if (!NumericOperand(steps[0], a) || !NumericOperand(steps[1], b)) return false;
+      switch (step.op) {
+        case kOpLess: out = a < b; return true;
+        case kOpLessEqual: out = a <= b; return true;
+        case kOpGreater: out = a > b; return true;
+        case kOpGreaterEqual: out = a >= b; return true;
+        case kOpEqual: out = a == b; return true;
+        default: out = a != b; return true;
+      }
+    }
+    if (step.code == TNumericStep::kBinary) {
+      if (!NumericOperand(steps[0], a) || !NumericOperand(steps[1], b)) return false;
+      switch (step.op) {
+        case '+': out = a + b; return true;
+        case '-': out = a - b; return true;
+        case '*': out = a * b; return true;
+        case '/': out = a / b; return true;
+        default:
+          mPos = step.pos;
+          out = NumberRemainder(a, b);
+          return true;
+      }
+    }
+  }
+  return RunNumericStack(steps, out);
+}
+
+bool TScriptInterpreter::RunNumericStack(const std::vector<TNumericStep>& steps, float& out) {
   float stack[kMaxNumericStack];
   std::size_t top = 0;
   for (const TNumericStep& step : steps) {
@@ -319,6 +352,20 @@ bool TScriptInterpreter::RunNumeric(const std::vector<TNumericStep>& steps, floa
 
 bool TScriptInterpreter::TryNumber(const TScriptNode& node, float& out) {
   if (!node.numeric.empty()) return RunNumeric(node.numeric, out);
+  // An element-wise built-in of a number variable (abs(y)), once its row is known.
+  if (node.kind == NodeKind::kCall && node.numberFunction != nullptr && node.builtin >= 0 && node.kids.size() == 1) {
+    const TScriptNode& kid = *node.kids[0];
+    if (kid.kind == NodeKind::kName && kid.op != 1 && kid.numeric.empty()) {
+      const TVariable* v = LookUp(kid);
+      if (v == nullptr || v->mType != kNumber) return false;
+      out = node.numberFunction(v->mNumber, 0.0f);
+      return true;
+    }
+  }
+  return TryNumberTree(node, out);
+}
+
+bool TScriptInterpreter::TryNumberTree(const TScriptNode& node, float& out) {
   switch (node.kind) {
     case NodeKind::kNumberLiteral:
       out = node.number;
@@ -419,6 +466,10 @@ void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
       return;
     }
   }
+  EvaluateIntoScratch(node);
+}
+
+void TScriptInterpreter::EvaluateIntoScratch(const TScriptNode& node) {
   TVariable scratch;
   Evaluate(node, scratch);
 }
@@ -428,6 +479,10 @@ bool TScriptInterpreter::EvaluateCondition(const TScriptNode& node) {
   // Truncated toward zero and tested against 0: true from a magnitude of 1 on (infinities too),
   // never for NaN.
   if (!node.numeric.empty() ? RunNumeric(node.numeric, x) : TryNumber(node, x)) return std::fabs(x) >= 1.0f;
+  return EvaluateValueCondition(node);
+}
+
+bool TScriptInterpreter::EvaluateValueCondition(const TScriptNode& node) {
   TVariable condition;
   Evaluate(node, condition);
   return condition.IsTrue();
