@@ -265,35 +265,28 @@ void TScriptInterpreter::Execute(const TScriptNode& node) {
   }
 }
 
+inline float TScriptInterpreter::NumberArithmetic(const TNumericStep& step, float a, float b) {
+  switch (step.op) {
+    case '+': return a + b;
+    case '-': return a - b;
+    case '*': return a * b;
+    case '/': return a / b;
+    default:
+      mPos = step.pos;
+      return NumberRemainder(a, b);
+  }
+}
+
 bool TScriptInterpreter::RunNumeric(const std::vector<TNumericStep>& steps, float& out) {
   // Two operands and one operator (i < n, s + 1), the commonest form, without the stack.
   if (steps.size() == 3 && steps[0].code <= TNumericStep::kVariable && steps[1].code <= TNumericStep::kVariable) {
     const TNumericStep& step = steps[2];
     float a = 0;
     float b = 0;
-    if (step.code == TNumericStep::kCompare) {
+    if (step.code == TNumericStep::kCompare || step.code == TNumericStep::kBinary) {
       if (!NumericOperand(steps[0], a) || !NumericOperand(steps[1], b)) return false;
-      switch (step.op) {
-        case kOpLess: out = a < b; return true;
-        case kOpLessEqual: out = a <= b; return true;
-        case kOpGreater: out = a > b; return true;
-        case kOpGreaterEqual: out = a >= b; return true;
-        case kOpEqual: out = a == b; return true;
-        default: out = a != b; return true;
-      }
-    }
-    if (step.code == TNumericStep::kBinary) {
-      if (!NumericOperand(steps[0], a) || !NumericOperand(steps[1], b)) return false;
-      switch (step.op) {
-        case '+': out = a + b; return true;
-        case '-': out = a - b; return true;
-        case '*': out = a * b; return true;
-        case '/': out = a / b; return true;
-        default:
-          mPos = step.pos;
-          out = NumberRemainder(a, b);
-          return true;
-      }
+      out = step.code == TNumericStep::kCompare ? NumberRelation(step.op, a, b) : NumberArithmetic(step, a, b);
+      return true;
     }
   }
   return RunNumericStack(steps, out);
@@ -319,29 +312,13 @@ bool TScriptInterpreter::RunNumericStack(const std::vector<TNumericStep>& steps,
       case TNumericStep::kBinary: {
         const float b = stack[--top];
         float& a = stack[top - 1];
-        switch (step.op) {
-          case '+': a = a + b; break;
-          case '-': a = a - b; break;
-          case '*': a = a * b; break;
-          case '/': a = a / b; break;
-          default:
-            mPos = step.pos;
-            a = NumberRemainder(a, b);
-            break;
-        }
+        a = NumberArithmetic(step, a, b);
         break;
       }
       case TNumericStep::kCompare: {
         const float b = stack[--top];
         float& a = stack[top - 1];
-        switch (step.op) {
-          case kOpLess: a = a < b; break;
-          case kOpLessEqual: a = a <= b; break;
-          case kOpGreater: a = a > b; break;
-          case kOpGreaterEqual: a = a >= b; break;
-          case kOpEqual: a = a == b; break;
-          default: a = a != b; break;
-        }
+        a = NumberRelation(step.op, a, b);
         break;
       }
     }

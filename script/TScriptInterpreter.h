@@ -106,6 +106,8 @@ private:
   // The row of the built-in table that a call node names, or −1.
   int BuiltinRow(const TScriptNode& node);
   bool RunNumeric(const std::vector<TNumericStep>& steps, float& out);
+  // The arithmetic operator of a flat form on two numbers (a remainder reports at its place).
+  float NumberArithmetic(const TNumericStep& step, float a, float b);
   [[gnu::noinline]] bool RunNumericStack(const std::vector<TNumericStep>& steps, float& out);
 
   // statements
