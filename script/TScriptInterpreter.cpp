@@ -549,10 +549,19 @@ void TScriptInterpreter::ExecuteFor(const TScriptNode& node) {
     else
       Evaluate(init, scratch);
   }
+  const bool counting = increment.kind == NodeKind::kPostIncrement || increment.kind == NodeKind::kPreIncrement;
+  const float step = increment.op == kOpIncrement ? 1.0f : -1.0f;
   while (true) {
     Poll();
     mPos = node.pos;
-    if (condition.kind != NodeKind::kEmpty && !EvaluateCondition(condition)) return;
+    if (condition.kind != NodeKind::kEmpty) {
+      // A condition on numbers (i < n) is tested here, anything else through EvaluateCondition.
+      if (float x = 0; !condition.numeric.empty() && RunNumeric(condition.numeric, x)) {
+        if (!(std::fabs(x) >= 1.0f)) return;
+      } else if (!EvaluateCondition(condition)) {
+        return;
+      }
+    }
     bool stop = false;
     try {
       // A body of one expression statement is run here: the poll above serves it.
@@ -566,7 +575,11 @@ void TScriptInterpreter::ExecuteFor(const TScriptNode& node) {
       if (!LoopSignal(thrown, stop)) throw;
     }
     if (stop || mReturning) return;
-    EvaluateAndDrop(increment);
+    // i++ on a number variable here; other steps as statements.
+    if (TVariable* v = counting ? LookUp(increment) : nullptr; v != nullptr && v->mType == kNumber)
+      v->mNumber += step;
+    else
+      EvaluateAndDrop(increment);
   }
 }
 

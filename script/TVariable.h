@@ -131,7 +131,7 @@ private:
 
 // A comparison (kOpLess … kOpNotEqual) or logic operator (kOpAnd, kOpOr) of two numbers; false
 // for any other operator.
-inline bool NumberRelation(int op, float a, float b) {
+[[gnu::always_inline]] inline bool NumberRelation(int op, float a, float b) {
   switch (op) {
     case kOpLess: return a < b;
     case kOpLessEqual: return a <= b;
