@@ -22,6 +22,12 @@ namespace {
 
 // Rows of a changed band handed out at a time when the band is restored or an atom added.
 constexpr long kBandRowsPerBlock = 8;
+constexpr std::size_t kBandCoefficientsPerThread = 1u << 17;
+
+// Threads for work over a band of that many coefficients: waking a helper costs about as much as
+// copying or adding some 10⁵ of them, so small bands stay on fewer threads (the results are the
+// same on any number).
+long BandThreads(std::size_t coefficients) { return 1 + long(coefficients / kBandCoefficientsPerThread); }
 
 TSimulationSpecimen Detached(TSimulationSpecimen specimen) {
   specimen.source = nullptr;
@@ -218,7 +224,8 @@ void TRefinementSimulation::CopyChangedCells(const TArray& from, TArray& to) {
     to.mStorageMode = from.mStorageMode;
   } else {
     for (const TBand& band : mChangedBands)
-      numeric::ForEachBlock(long(band.rows.size()), kBandRowsPerBlock, [&](long, long firstRow, long lastRow) {
+      numeric::ForEachBlock(long(band.rows.size()), kBandRowsPerBlock, BandThreads(band.rows.size() * band.columns.size()),
+                            [&](long, long firstRow, long lastRow) {
         for (auto r = std::size_t(firstRow); r < std::size_t(lastRow); ++r) {
           const long row = band.rows[r] * mNx;
           // Each run is a stretch of neighbouring columns.
@@ -274,9 +281,9 @@ void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, std::initiali
   }
   const float* c = atom.coefficients->mData;
   float* out = mPotential->mData;
-  // Rows of the band on all cores: each element is added to by one row's work alone, so the
+  // Rows of the band on as many cores as its size is worth: each element is added to by one row's work alone, so the
   // result is the same for any number of threads.
-  numeric::ForEachBlock(long(rows), kBandRowsPerBlock, [&](long, long firstRow, long lastRow) {
+  numeric::ForEachBlock(long(rows), kBandRowsPerBlock, BandThreads(rows * columns), [&](long, long firstRow, long lastRow) {
     // The row's summed phase factors, apart from the product with the coefficients, so that both
     // loops are vectorised (the same operations in the same order).
     std::vector<float> sumR(columns), sumI(columns);

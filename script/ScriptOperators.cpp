@@ -416,20 +416,6 @@ TVariable& TVariable::operator%=(const TVariable& right) {
 
 namespace {
 
-bool Relation(int op, float a, float b) {
-  switch (op) {
-    case kOpLess: return a < b;
-    case kOpLessEqual: return a <= b;
-    case kOpGreater: return a > b;
-    case kOpGreaterEqual: return a >= b;
-    case kOpEqual: return a == b;
-    case kOpNotEqual: return a != b;
-    case kOpAnd: return std::trunc(a) != 0 && std::trunc(b) != 0 && !std::isnan(a) && !std::isnan(b);
-    case kOpOr: return (std::trunc(a) != 0 && !std::isnan(a)) || (std::trunc(b) != 0 && !std::isnan(b));
-    default: return false;
-  }
-}
-
 // The value of element i of an array as a mask reads it: a real value, or a complex real part.
 float MaskValue(const TArray& a, long i) { return a.mIsComplex ? a.mData[2 * i] : a.mData[i]; }
 
@@ -445,7 +431,7 @@ void MakeMask(int op, const TVariable& left, const TVariable& right, TVariable& 
   TArray realMask(a.mWidth, a.mHeight);
   for (long i = 0; i < a.mCount; ++i) {
     const float value = b != nullptr ? MaskValue(*b, i) : right.mNumber;
-    realMask.mData[i] = Relation(op, MaskValue(a, i), value) ? 1.0f : 0.0f;
+    realMask.mData[i] = NumberRelation(op, MaskValue(a, i), value) ? 1.0f : 0.0f;
   }
   auto mask = std::make_unique<TImage>(realMask);
   result.SetImage(mask.release(), kImage);
@@ -464,7 +450,7 @@ void MakeVolumeMask(int op, const TVariable& left, const TVariable& right, TVari
   TArray3D mask(a.mNx, a.mNy, a.mNz);
   for (long i = 0; i < a.mCount; ++i) {
     const float other = b != nullptr ? value(*b, i) : right.mNumber;
-    mask.mData[i] = Relation(op, value(a, i), other) ? 1.0f : 0.0f;
+    mask.mData[i] = NumberRelation(op, value(a, i), other) ? 1.0f : 0.0f;
   }
   auto volume = std::make_unique<TImage3D>(mask);
   volume->mName = "untitled";
@@ -487,7 +473,7 @@ void CompareValues(int op, const TVariable& left, const TVariable& right, TVaria
   const tokens l = left.mType;
   const tokens r = right.mType;
   if (l == kNumber && r == kNumber) {
-    result.SetNumber(Relation(op, left.mNumber, right.mNumber) ? 1.0f : 0.0f);
+    result.SetNumber(NumberRelation(op, left.mNumber, right.mNumber) ? 1.0f : 0.0f);
     return;
   }
   const bool equality = op == kOpEqual || op == kOpNotEqual;
@@ -525,7 +511,7 @@ void LogicValues(int op, const TVariable& left, const TVariable& right, TVariabl
   const tokens l = left.mType;
   const tokens r = right.mType;
   if (l == kNumber && r == kNumber) {
-    result.SetNumber(Relation(op, left.mNumber, right.mNumber) ? 1.0f : 0.0f);
+    result.SetNumber(NumberRelation(op, left.mNumber, right.mNumber) ? 1.0f : 0.0f);
     return;
   }
   if (IsImageTag(l)) {

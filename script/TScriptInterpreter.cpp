@@ -162,8 +162,7 @@ TVariable* TScriptInterpreter::find_var(std::string_view lowerName) {
   return nullptr;
 }
 
-TVariable* TScriptInterpreter::LookUp(const TScriptNode& node) {
-  if (node.cachedEpoch == mBindingEpoch) return static_cast<TVariable*>(node.cachedVariable);
+TVariable* TScriptInterpreter::LookUpAgain(const TScriptNode& node) {
   TVariable* v = find_var(node.name);
   node.cachedVariable = v;
   node.cachedEpoch = mBindingEpoch;
@@ -194,11 +193,11 @@ void TScriptInterpreter::Poll() {
   // seconds, and a stop must still be seen within a fraction of one. Reading the coarse clock
   // costs a few nanoseconds; serving events is done at most about 60 times a second.
   const std::int64_t now = platform::CoarseMilliseconds();
-  if (now - mLastPoll >= 16) {
+  if (now - mLastPoll >= 16) [[unlikely]] {
     mLastPoll = now;
     ProcessEvents();
   }
-  StopIfAsked();
+  if (gAbort.load(std::memory_order_relaxed)) [[unlikely]] StopIfAsked();
 }
 
 // ---- statements ---------------------------------------------------------------------------
@@ -266,7 +265,34 @@ void TScriptInterpreter::Execute(const TScriptNode& node) {
   }
 }
 
+inline float TScriptInterpreter::NumberArithmetic(const TNumericStep& step, float a, float b) {
+  switch (step.op) {
+    case '+': return a + b;
+    case '-': return a - b;
+    case '*': return a * b;
+    case '/': return a / b;
+    default:
+      mPos = step.pos;
+      return NumberRemainder(a, b);
+  }
+}
+
 bool TScriptInterpreter::RunNumeric(const std::vector<TNumericStep>& steps, float& out) {
+  // Two operands and one operator (i < n, s + 1), the commonest form, without the stack.
+  if (steps.size() == 3 && steps[0].code <= TNumericStep::kVariable && steps[1].code <= TNumericStep::kVariable) {
+    const TNumericStep& step = steps[2];
+    float a = 0;
+    float b = 0;
+    if (step.code == TNumericStep::kCompare || step.code == TNumericStep::kBinary) {
+      if (!NumericOperand(steps[0], a) || !NumericOperand(steps[1], b)) return false;
+      out = step.code == TNumericStep::kCompare ? NumberRelation(step.op, a, b) : NumberArithmetic(step, a, b);
+      return true;
+    }
+  }
+  return RunNumericStack(steps, out);
+}
+
+bool TScriptInterpreter::RunNumericStack(const std::vector<TNumericStep>& steps, float& out) {
   float stack[kMaxNumericStack];
   std::size_t top = 0;
   for (const TNumericStep& step : steps) {
@@ -286,29 +312,13 @@ bool TScriptInterpreter::RunNumeric(const std::vector<TNumericStep>& steps, floa
       case TNumericStep::kBinary: {
         const float b = stack[--top];
         float& a = stack[top - 1];
-        switch (step.op) {
-          case '+': a = a + b; break;
-          case '-': a = a - b; break;
-          case '*': a = a * b; break;
-          case '/': a = a / b; break;
-          default:
-            mPos = step.pos;
-            a = NumberRemainder(a, b);
-            break;
-        }
+        a = NumberArithmetic(step, a, b);
         break;
       }
       case TNumericStep::kCompare: {
         const float b = stack[--top];
         float& a = stack[top - 1];
-        switch (step.op) {
-          case kOpLess: a = a < b; break;
-          case kOpLessEqual: a = a <= b; break;
-          case kOpGreater: a = a > b; break;
-          case kOpGreaterEqual: a = a >= b; break;
-          case kOpEqual: a = a == b; break;
-          default: a = a != b; break;
-        }
+        a = NumberRelation(step.op, a, b);
         break;
       }
     }
@@ -319,6 +329,20 @@ bool TScriptInterpreter::RunNumeric(const std::vector<TNumericStep>& steps, floa
 
 bool TScriptInterpreter::TryNumber(const TScriptNode& node, float& out) {
   if (!node.numeric.empty()) return RunNumeric(node.numeric, out);
+  // An element-wise built-in of a number variable (abs(y)), once its row is known.
+  if (node.kind == NodeKind::kCall && node.numberFunction != nullptr && node.builtin >= 0 && node.kids.size() == 1) {
+    const TScriptNode& kid = *node.kids[0];
+    if (kid.kind == NodeKind::kName && kid.op != 1 && kid.numeric.empty()) {
+      const TVariable* v = LookUp(kid);
+      if (v == nullptr || v->mType != kNumber) return false;
+      out = node.numberFunction(v->mNumber, 0.0f);
+      return true;
+    }
+  }
+  return TryNumberTree(node, out);
+}
+
+bool TScriptInterpreter::TryNumberTree(const TScriptNode& node, float& out) {
   switch (node.kind) {
     case NodeKind::kNumberLiteral:
       out = node.number;
@@ -369,9 +393,15 @@ bool TScriptInterpreter::TryNumber(const TScriptNode& node, float& out) {
     case NodeKind::kCall: {
       // An element-wise built-in of one number: the value its handler would set.
       float a = 0;
-      if (node.kids.size() != 1 || BuiltinRow(node) < 0 || node.numberFunction == nullptr ||
-          !TryNumber(*node.kids[0], a))
+      if (node.kids.size() != 1 || BuiltinRow(node) < 0 || node.numberFunction == nullptr) return false;
+      // A plain number variable as the argument (abs(y)) is read here, without a call.
+      if (const TScriptNode& kid = *node.kids[0]; kid.kind == NodeKind::kName && kid.op != 1 && kid.numeric.empty()) {
+        const TVariable* v = LookUp(kid);
+        if (v == nullptr || v->mType != kNumber) return false;
+        a = v->mNumber;
+      } else if (!TryNumber(kid, a)) {
         return false;
+      }
       out = node.numberFunction(a, 0.0f);
       return true;
     }
@@ -396,7 +426,10 @@ void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
     TVariable* v = LookUp(node);
     float x = 0;
     if (v != nullptr && v->mType == kNumber) {
-      SetTargetShape(*v);
+      // The target shape of a number (SetTargetShape's row for it).
+      mImageWidth = 1;
+      mImageHeight = mImageDepth = 0;
+      mVariableIsComplex = false;
       if (TryNumber(*node.kids[0], x)) {
         v->mNumber = x;
         // Releasing a value that holds nothing changes nothing: most statements skip the call.
@@ -410,13 +443,23 @@ void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
       return;
     }
   }
+  EvaluateIntoScratch(node);
+}
+
+void TScriptInterpreter::EvaluateIntoScratch(const TScriptNode& node) {
   TVariable scratch;
   Evaluate(node, scratch);
 }
 
 bool TScriptInterpreter::EvaluateCondition(const TScriptNode& node) {
   float x = 0;
-  if (TryNumber(node, x)) return std::isfinite(x) ? std::trunc(x) != 0.0f : !std::isnan(x);
+  // Truncated toward zero and tested against 0: true from a magnitude of 1 on (infinities too),
+  // never for NaN.
+  if (!node.numeric.empty() ? RunNumeric(node.numeric, x) : TryNumber(node, x)) return std::fabs(x) >= 1.0f;
+  return EvaluateValueCondition(node);
+}
+
+bool TScriptInterpreter::EvaluateValueCondition(const TScriptNode& node) {
   TVariable condition;
   Evaluate(node, condition);
   return condition.IsTrue();
@@ -506,18 +549,37 @@ void TScriptInterpreter::ExecuteFor(const TScriptNode& node) {
     else
       Evaluate(init, scratch);
   }
+  const bool counting = increment.kind == NodeKind::kPostIncrement || increment.kind == NodeKind::kPreIncrement;
+  const float step = increment.op == kOpIncrement ? 1.0f : -1.0f;
   while (true) {
     Poll();
     mPos = node.pos;
-    if (condition.kind != NodeKind::kEmpty && !EvaluateCondition(condition)) return;
+    if (condition.kind != NodeKind::kEmpty) {
+      // A condition on numbers (i < n) is tested here, anything else through EvaluateCondition.
+      if (float x = 0; !condition.numeric.empty() && RunNumeric(condition.numeric, x)) {
+        if (!(std::fabs(x) >= 1.0f)) return;
+      } else if (!EvaluateCondition(condition)) {
+        return;
+      }
+    }
     bool stop = false;
     try {
-      Execute(body);
+      // A body of one expression statement is run here: the poll above serves it.
+      if (body.kind == NodeKind::kExpression) {
+        mPos = body.pos;
+        EvaluateAndDrop(*body.kids[0]);
+      } else {
+        Execute(body);
+      }
     } catch (const TScriptThrown& thrown) {
       if (!LoopSignal(thrown, stop)) throw;
     }
     if (stop || mReturning) return;
-    EvaluateAndDrop(increment);
+    // i++ on a number variable here; other steps as statements.
+    if (TVariable* v = counting ? LookUp(increment) : nullptr; v != nullptr && v->mType == kNumber)
+      v->mNumber += step;
+    else
+      EvaluateAndDrop(increment);
   }
 }
 

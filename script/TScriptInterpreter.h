@@ -33,7 +33,10 @@ public:
   // ---- variables (also used by built-ins) --------------------------------------------------
   TVariable* find_var(std::string_view lowerName);
   // find_var for the name of a node, remembered in the node until a variable is made or freed.
-  TVariable* LookUp(const TScriptNode& node);
+  TVariable* LookUp(const TScriptNode& node) {
+    if (node.cachedEpoch == mBindingEpoch) [[likely]] return static_cast<TVariable*>(node.cachedVariable);
+    return LookUpAgain(node);
+  }
   TVariable& local_push(std::unique_ptr<TVariable> v);
   TVariable& ret_value() { return mReturnValue; }
   void Evaluate(const TScriptNode& node, TVariable& result);
@@ -79,6 +82,18 @@ private:
   std::size_t mStackLimit = 0;
 
   void CheckStack(bool inCall);
+  [[gnu::noinline]] TVariable* LookUpAgain(const TScriptNode& node);
+  // One operand of a flat form (a literal, or a name holding a number); false otherwise.
+  bool NumericOperand(const TNumericStep& step, float& out) {
+    if (step.code == TNumericStep::kLiteral) {
+      out = step.value;
+      return true;
+    }
+    const TVariable* v = LookUp(*step.variable);
+    if (v == nullptr || v->mType != kNumber) return false;
+    out = v->mNumber;
+    return true;
+  }
   void Poll();
   // Moves the value a call left in mReturnValue into result. The slot is left empty and of no
   // type: a type left there would convert the next call's value to it.
@@ -87,14 +102,21 @@ private:
   // The value of a subtree made only of numbers, number variables and arithmetic on them,
   // without scratch values; false (having changed nothing) for anything else.
   bool TryNumber(const TScriptNode& node, float& out);
+  [[gnu::noinline]] bool TryNumberTree(const TScriptNode& node, float& out);
   // The row of the built-in table that a call node names, or −1.
   int BuiltinRow(const TScriptNode& node);
   bool RunNumeric(const std::vector<TNumericStep>& steps, float& out);
+  // The arithmetic operator of a flat form on two numbers (a remainder reports at its place).
+  float NumberArithmetic(const TNumericStep& step, float a, float b);
+  [[gnu::noinline]] bool RunNumericStack(const std::vector<TNumericStep>& steps, float& out);
 
   // statements
   void Execute(const TScriptNode& node);
   [[gnu::noinline]] void EvaluateAndDrop(const TScriptNode& node);
   [[gnu::noinline]] bool EvaluateCondition(const TScriptNode& node);
+  // The slow halves of the two above: through a value of any kind.
+  [[gnu::noinline]] void EvaluateIntoScratch(const TScriptNode& node);
+  [[gnu::noinline]] bool EvaluateValueCondition(const TScriptNode& node);
   [[gnu::noinline]] void ExecuteReturn(const TScriptNode& node);
   [[gnu::noinline]] void EvaluateBinary(const TScriptNode& node, TVariable& result);
   [[gnu::noinline]] void EvaluateComparison(const TScriptNode& node, TVariable& result);

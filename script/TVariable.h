@@ -19,6 +19,7 @@
 #include "script/TScriptSimulation.h"
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -124,6 +125,22 @@ private:
   // Frees what the variable owns; true when something was freed.
   bool FreePayload();
 };
+
+// A comparison (kOpLess … kOpNotEqual) or logic operator (kOpAnd, kOpOr) of two numbers; false
+// for any other operator.
+[[gnu::always_inline]] inline bool NumberRelation(int op, float a, float b) {
+  switch (op) {
+    case kOpLess: return a < b;
+    case kOpLessEqual: return a <= b;
+    case kOpGreater: return a > b;
+    case kOpGreaterEqual: return a >= b;
+    case kOpEqual: return a == b;
+    case kOpNotEqual: return a != b;
+    case kOpAnd: return std::trunc(a) != 0 && std::trunc(b) != 0 && !std::isnan(a) && !std::isnan(b);
+    case kOpOr: return (std::trunc(a) != 0 && !std::isnan(a)) || (std::trunc(b) != 0 && !std::isnan(b));
+    default: return false;
+  }
+}
 
 // The comparisons (kOpLess … kOpNotEqual) and the logic operators (kOpAnd, kOpOr) of the
 // language: a number, or a mask image of 1 and 0, in result. The operands are unchanged.
