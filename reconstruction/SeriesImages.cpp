@@ -165,3 +165,20 @@ bool RunCancelled() {
   WriteStatus("Canceled");
   return true;
 }
+
+std::vector<std::unique_ptr<TImage>> PrepareTransportSeries(TIERecord& record) {
+  if (record.numberOfImages < 3) {
+    PutMessage("The transport of intensity needs a series of at least three images");
+    WriteStatus("IDLE");
+    return {};
+  }
+  TSeriesPreparation preparation;
+  preparation.count = record.numberOfImages;
+  preparation.calibrate = false;
+  TPreparedSeries prepared = PrepareSeries(record, preparation);
+  if (!prepared) {
+    ReportPreparationFailure(prepared, TPreparationReport::kMessages);
+    return {};
+  }
+  return std::move(prepared.images);
+}

@@ -73,6 +73,10 @@ enum class TPreparationReport { kMessages, kUnreadInLog, kLog };
 // other than a cancel.
 void ReportPreparationFailure(const TPreparedSeries& prepared, TPreparationReport where);
 
+// The series of a transport-of-intensity run: at least three images, read and cleaned unless
+// simulated, not calibrated. Empty after the run's message when they cannot be had.
+std::vector<std::unique_ptr<TImage>> PrepareTransportSeries(TIERecord& record);
+
 // Cuts every image to the area unless it already is the whole image.
 void CutToArea(std::vector<std::unique_ptr<TImage>>& images, const numeric::Rect& area);
 

@@ -292,17 +292,8 @@ float CalculateNonLinearAmplitude(int n, float a, float b, const TArray& q, cons
 void TIEReconstructExitWaveFunction(TIERecord& record) {
   using namespace tie_exit_wave;
   const int n = record.numberOfImages;
-  if (n < 3) {
-    PutMessage("The transport of intensity needs a series of at least three images");
-    WriteStatus("IDLE");
-    return;
-  }
-  TSeriesPreparation preparation;
-  preparation.count = n;
-  preparation.calibrate = false;
-  TPreparedSeries prepared = PrepareSeries(record, preparation);
-  if (!prepared) return ReportPreparationFailure(prepared, TPreparationReport::kMessages);
-  std::vector<std::unique_ptr<TImage>> images = std::move(prepared.images);
+  std::vector<std::unique_ptr<TImage>> images = PrepareTransportSeries(record);
+  if (images.empty()) return;
   const long width = images[0]->mWidth, height = images[0]->mHeight;
   const float lambda = float(ElectronWavelength(record.microscope.mVoltage));
   if (record.alignImages) {

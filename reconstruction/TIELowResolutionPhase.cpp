@@ -102,18 +102,8 @@ TArray TIEPhaseFromIntensities(const TArray& under, const TArray& inFocus, const
 }
 
 void TIEReconstructLowResolutionExitWave(TIERecord& record) {
-  const int n = record.numberOfImages;
-  if (n < 3) {
-    PutMessage("The transport of intensity needs a series of at least three images");
-    WriteStatus("IDLE");
-    return;
-  }
-  TSeriesPreparation preparation;
-  preparation.count = n;
-  preparation.calibrate = false;
-  TPreparedSeries prepared = PrepareSeries(record, preparation);
-  if (!prepared) return ReportPreparationFailure(prepared, TPreparationReport::kMessages);
-  std::vector<std::unique_ptr<TImage>> images = std::move(prepared.images);
+  std::vector<std::unique_ptr<TImage>> images = PrepareTransportSeries(record);
+  if (images.empty()) return;
   const float dz = record.microscope.mFocusStep;
   const float lambda = static_cast<float>(ElectronWavelength(record.microscope.mVoltage));
   if (record.alignImages) {
