@@ -279,7 +279,7 @@ TEST(ParallelRuns, ProgressWindowFollowsTheFinishedItemsWithTheTimeLeft) {
   run.items = 4;
   run.maxWorkers = 2;
   run.progressText = "Configuration";
-  EXPECT_TRUE(RunInParallel(run, [](long, int, std::stop_token) { return true; }, [](long) { return true; }));
+  EXPECT_TRUE(RunInParallel(run, [](long, int, std::stop_token) { return true; }, [](long) { return true; }).Done());
   InstallProgressSinks(std::move(previous));
   EXPECT_EQ(titles, std::vector<std::string>{"Configuration"});
   EXPECT_EQ(percents, (std::vector<float>{25, 50, 75, 100}));
