@@ -496,6 +496,7 @@ void TCrystalWindow::OnCommandPaste() {
     auto* window = new TCrystalWindow(std::make_unique<TGLCrystal>(crystal));
     window->Show();
   } catch (const TOutOfMemory&) {
+    // Told the user where it was thrown: the paste is refused.
   } catch (const std::bad_alloc&) {
     PutMessage("Assertion Failure in TGLCrystal. We ran out of memory");
   }

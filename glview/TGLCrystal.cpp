@@ -96,7 +96,7 @@ TGLCrystal::TGLCrystal(float a, float b, float c, const std::vector<TAtom>& atom
   try {
     mBasisAtoms = atoms;
   } catch (const std::bad_alloc&) {
-    Assert(nullptr);
+    TCrystal::Assert(nullptr);  // says so and throws TOutOfMemory: no crystal without its atoms
   }
   for (TAtom& atom : mBasisAtoms) StyleAtom(atom);
   mNumBasisAtoms = static_cast<std::int32_t>(mBasisAtoms.size());

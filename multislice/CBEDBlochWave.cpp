@@ -257,6 +257,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   run.maxWorkers = maxThreads;
   run.bytesPerWorker = std::uint64_t(ld) * std::uint64_t(ld) * 8 * 8;
   run.progressText = "Calculating Pattern: tilt";
+  run.itemName = "tilt";
   run.showTimeLeft = true;
   const int workers = ChooseParallelWorkers(run);
   if (workers == 0) return false;
@@ -359,7 +360,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
       return false;
     }
   };
-  const bool ok = RunInParallel(run, work, [](long) { return true; });
+  const bool ok = RunInParallel(run, work, [](long) { return true; }).Done();
   gAbort = false;
   if (!ok) {
     for (const std::string& text : failure)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -45,11 +46,50 @@ enum class TParallelItemState : unsigned char { kWaiting, kRunning, kDone, kFail
 
 }  // namespace
 
-bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, std::stop_token)>& work,
-                   const std::function<bool(long)>& finish) {
-  if (run.items <= 0) return true;
+namespace {
+
+// The first failure of a run: later ones are consequences of the stop it asks for.
+struct TFirstFailure {
+  long item = -1;
+  std::exception_ptr error;
+
+  void Keep(long failedItem, std::exception_ptr raised) {
+    if (item >= 0) return;
+    item = failedItem;
+    error = std::move(raised);
+  }
+};
+
+// What the user is told about an item's exception.
+std::string FailureText(const std::exception_ptr& error, const std::string& itemName, long item) {
+  std::string text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const TOutOfMemory&) {
+    return "Out of Memory";
+  } catch (const std::exception& e) {
+    text = e.what();
+  } catch (...) {
+    text = "Unknown error";
+  }
+  return text + " (" + itemName + " " + std::to_string(item + 1) + ")";
+}
+
+}  // namespace
+
+TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long, int, std::stop_token)>& work,
+                          const std::function<bool(long)>& finish) {
+  TRunOutcome outcome;
+  if (run.items <= 0) return outcome;
+  if (gAbort) {
+    outcome.kind = TRunOutcome::kCancelled;
+    return outcome;
+  }
   const int workers = ChooseParallelWorkers(run);
-  if (workers == 0) return false;
+  if (workers == 0) {
+    outcome.kind = TRunOutcome::kFailed;
+    return outcome;
+  }
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -57,6 +97,7 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
   long nextItem = 0;      // next item a worker takes
   long nextFinish = 0;    // next item the calling thread finishes
   std::stop_source stop;
+  TFirstFailure failure;  // guarded by mutex
   // An item waits for its turn while this many items are done but not yet finished, so results
   // held for ordered finishing stay within the memory that was counted.
   const long window = 2L * workers;
@@ -78,15 +119,19 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
       }
       SeedRandomNumberGenerator(ItemSeed(run.seed, item));
       bool ok = false;
+      std::exception_ptr raised;
       try {
         ok = work(item, worker, stop.get_token());
-      } catch (const std::exception&) {
-        ok = false;
+      } catch (...) {
+        raised = std::current_exception();
       }
       {
         std::lock_guard lock(mutex);
         state[std::size_t(item)] = ok ? TParallelItemState::kDone : TParallelItemState::kFailed;
-        if (!ok) stop.request_stop();
+        if (!ok) {
+          if (!stop.stop_requested()) failure.Keep(item, raised);
+          stop.request_stop();
+        }
       }
       changed.notify_all();
     }
@@ -110,6 +155,13 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
         s = state[std::size_t(nextFinish)];
       }
       ProcessEvents();
+      {
+        std::lock_guard lock(mutex);
+        if (failure.item >= 0) {
+          ok = false;
+          break;
+        }
+      }
       if (gAbort) {
         ok = false;
         break;
@@ -120,12 +172,15 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
       }
       if (s != TParallelItemState::kDone) continue;
       bool finished = false;
+      std::exception_ptr raised;
       try {
         finished = finish(nextFinish);
-      } catch (const std::exception&) {
-        finished = false;
+      } catch (...) {
+        raised = std::current_exception();
       }
       if (!finished) {
+        std::lock_guard lock(mutex);
+        failure.Keep(nextFinish, raised);
         ok = false;
         break;
       }
@@ -157,5 +212,19 @@ bool RunInParallel(const TParallelRun& run, const std::function<bool(long, int, 
     // The pool's threads are joined here.
   }
   ProcessEvents();
-  return ok;
+  if (ok) return outcome;
+  // An exception is reported even when the user stopped the run as well; an item that gave up
+  // quietly while a stop was asked for was stopped.
+  if (!failure.error && gAbort) {
+    outcome.kind = TRunOutcome::kCancelled;
+    return outcome;
+  }
+  outcome.kind = TRunOutcome::kFailed;
+  outcome.item = failure.item;
+  outcome.error = failure.error;
+  if (failure.error) {
+    outcome.message = FailureText(failure.error, run.itemName, failure.item);
+    PutMessage(outcome.message);
+  }
+  return outcome;
 }

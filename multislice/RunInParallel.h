@@ -14,6 +14,8 @@
 #include <stop_token>
 #include <string>
 
+#include "numeric/RunOutcome.h"
+
 struct TParallelRun {
   long items = 0;
   // Bytes one worker needs while it computes an item (its arrays and the item's results), and
@@ -30,6 +32,8 @@ struct TParallelRun {
   bool showTimeLeft = false;
   // Bytes available; unset: what the system has available now.
   std::uint64_t availableBytes = 0;
+  // What one item is called in a failure's message, followed by its number from 1.
+  std::string itemName = "item";
 };
 
 // The seed with which item `item` of a run seeded `seed` starts its worker's generator.
@@ -39,8 +43,11 @@ std::int32_t ItemSeed(std::uint32_t seed, long item);
 // the message "needs X GB, Y GB are available".
 int ChooseParallelWorkers(const TParallelRun& run);
 
-// False when an item failed (its `work` returned false), `finish` returned false, the user
-// stopped the run, or not even one worker fits into memory. The items after a failure are not
-// finished; workers still running are stopped and joined before the call returns.
-bool RunInParallel(const TParallelRun& run, const std::function<bool(long item, int worker, std::stop_token stop)>& work,
+// kCancelled when the user stopped the run (or had asked to before it began: then no item runs).
+// kFailed when an item's `work` or `finish` returned false or threw, or not even one worker fits
+// into memory. The first item to fail is kept with its exception, which is told the user here,
+// once, on the calling thread: "Out of Memory", or its text with the item ("configuration 3").
+// The items after a failure are not finished; workers still running are stopped and joined before
+// the call returns.
+TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long item, int worker, std::stop_token stop)>& work,
                    const std::function<bool(long item)>& finish);

@@ -116,6 +116,7 @@ bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBED
   run.bytesPerWorker = 3 * plane;
   run.sharedBytes = plane * gratings.size() + std::uint64_t(width) * std::uint64_t(height) * 4;
   run.progressText = "Calculating CBED tilt";
+  run.itemName = "tilt";
   run.showTimeLeft = true;
   const int workers = ChooseParallelWorkers(run);
   if (workers == 0) {
@@ -182,7 +183,7 @@ bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBED
     intensities[std::size_t(item)] = {};
     return true;
   };
-  const bool ok = RunInParallel(run, work, finish);
+  const bool ok = RunInParallel(run, work, finish).Done();
   const bool aborted = gAbort;
   gAbort = false;
   restore();

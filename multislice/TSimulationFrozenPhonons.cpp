@@ -195,6 +195,7 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
                        (settings.exitWaves ? plane * 2 * std::uint64_t(mNumThickness) : 0);
   run.sharedBytes = plane * images;
   run.progressText = "Frozen phonons: configuration";
+  run.itemName = "configuration";
 
   std::vector<std::unique_ptr<TArray>> totals;
   std::unique_ptr<TArray> propagator;
@@ -298,7 +299,7 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
   };
   gThisImageNumber = 0;
   gNumImagesToCalculate = std::int32_t(images);
-  const bool ok = RunInParallel(run, work, finish);
+  const bool ok = RunInParallel(run, work, finish).Done();
   WriteStatus("IDLE");
   if (!ok) {
     gAbort = false;

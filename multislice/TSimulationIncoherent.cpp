@@ -105,7 +105,8 @@ std::unique_ptr<TArray> TSimulation::SumIncoherentImages(const TArray& spectrum,
     pending[std::size_t(item)].reset();
     return true;
   };
-  if (!RunInParallel(run, work, finish)) return nullptr;
+  run.itemName = "tilt";
+  if (!RunInParallel(run, work, finish).Done()) return nullptr;
   *sum /= float(double(tilts.size()) * double(focusSamples));
   sum->ResetStatistics();
   return sum;

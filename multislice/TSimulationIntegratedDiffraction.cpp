@@ -154,7 +154,7 @@ bool TSimulation::IntegrateDiffractionOverTilts(
     pending[std::size_t(item)].reset();
     return true;
   };
-  const bool ok = RunInParallel(run, work, finish);
+  const bool ok = RunInParallel(run, work, finish).Done();
   const bool aborted = gAbort;
   gAbort = false;
   if (!ok) {

@@ -210,7 +210,7 @@ bool MakeStemGratings(const TSimulation& s, const TStemGrid& grid, const TStemGr
     return true;
   };
   try {
-    if (!RunInParallel(run, work, finish)) return false;
+    if (!RunInParallel(run, work, finish).Done()) return false;
   } catch (const TOutOfMemory&) {
     PutMessage("Out of Memory");
     return false;
@@ -569,7 +569,7 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
         if (!scanPoint(p, worker, stop)) return false;
       return true;
     };
-    ok = RunInParallel(run, work, [](long) { return true; });
+    ok = RunInParallel(run, work, [](long) { return true; }).Done();
     result.workers = std::max(result.workers, int(std::min<std::size_t>(waves.size(), std::size_t(workers))));
     gratings.Clear();
   }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <sched.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace numeric {
@@ -31,6 +33,8 @@ public:
     if (mBusy.exchange(true)) return false;
     {
       const std::lock_guard lock(mLock);
+      mError = nullptr;
+      mFailed.store(false);
       mJob = &run;
       mBlocks = blocks;
       mNext.store(0);
@@ -40,19 +44,36 @@ public:
       ++mGeneration;
     }
     mWake.notify_all();
-    for (long block = mNext++; block < blocks; block = mNext++) run(block);
+    RunBlocks(run, blocks);
     // Helpers that have not yet taken a ticket for this call are not waited for: the tickets
     // left over are withdrawn, so a late helper finds none and leaves the work alone.
     std::unique_lock lock(mLock);
     mWanted = mTaken;
     mDone.wait(lock, [this] { return mFinished == mTaken; });
     mJob = nullptr;
+    const std::exception_ptr error = std::exchange(mError, nullptr);
     lock.unlock();
     mBusy.store(false);
+    if (error) std::rethrow_exception(error);
     return true;
   }
 
 private:
+  // Takes blocks until none are left or one has thrown: the first exception is kept for the
+  // caller, and no block starts after it.
+  void RunBlocks(const std::function<void(long)>& job, long blocks) {
+    for (long block = mNext++; block < blocks && !mFailed.load(); block = mNext++) {
+      try {
+        job(block);
+      } catch (...) {
+        const std::lock_guard lock(mLock);
+        if (!mError) mError = std::current_exception();
+        mFailed.store(true);
+        return;
+      }
+    }
+  }
+
   void Serve() {
     std::unique_lock lock(mLock);
     unsigned long seen = 0;
@@ -64,7 +85,7 @@ private:
       const std::function<void(long)>* job = mJob;
       const long blocks = mBlocks;
       lock.unlock();
-      for (long block = mNext++; block < blocks; block = mNext++) (*job)(block);
+      RunBlocks(*job, blocks);
       lock.lock();
       if (++mFinished == mTaken) mDone.notify_all();
     }
@@ -76,6 +97,8 @@ private:
   const std::function<void(long)>* mJob = nullptr;
   long mBlocks = 0;
   std::atomic<long> mNext{0};
+  std::atomic<bool> mFailed{false};  // a block of the current call has thrown
+  std::exception_ptr mError;  // the first exception of the current call
   long mWanted = 0, mTaken = 0, mFinished = 0;
   unsigned long mGeneration = 0;
   long mHelpers = 0;

@@ -17,7 +17,9 @@ long UsableCores();
 
 // Calls work(block, first, last) for every block, [first, last) its elements, each block once,
 // on up to as many threads as the process may use cores. The calls of different blocks may run at the
-// same time; work must not share writable state between blocks.
+// same time; work must not share writable state between blocks. When a block throws, no further
+// block starts, the blocks already running are waited for, and the first exception is rethrown
+// on the calling thread.
 void ForEachBlock(long count, long blockSize, const std::function<void(long block, long first, long last)>& work);
 // The same on at most maxThreads threads, the caller's among them (all cores when maxThreads ≤ 0).
 // Blocks start in ascending order, so a block may wait for one before it.

@@ -9,6 +9,7 @@
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/Progress.h"
+#include "numeric/FloatBlockAccounting.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "multislice/FrozenPhonons.h"
@@ -240,6 +241,39 @@ TEST(FrozenPhonons, RefusesFewerThanOneConfigurationAndStopsOnAbort) {
   EXPECT_FALSE(gAbort);
 }
 
+// Under a memory ceiling too low for the run, wherever the allocation fails (before the run or
+// inside a configuration), the user is told "Out of Memory" once and no images come back; with
+// room enough the same run succeeds.
+TEST(FrozenPhonons, RunningOutOfMemorySaysSoOnce) {
+  TTemporaryFolder folder;
+  auto simulation = SmallSiliconSimulation(folder, false);
+  TFrozenPhononSettings settings;
+  settings.configurations = 4;
+  settings.seed = 7;
+  settings.maxThreads = 2;
+  const std::uint64_t held = FloatBytesHeld();
+  bool succeeded = false;
+  int failures = 0;
+  for (std::uint64_t room = 4096; room < (std::uint64_t(1) << 34) && !succeeded; room *= 2) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    TFrozenPhononResult result;
+    TSimulationMessages captured;
+    const std::uint64_t before = SetFloatBytesCeiling(held + room);
+    succeeded = simulation->CalculateFrozenPhononImages(settings, result);
+    SetFloatBytesCeiling(before);
+    if (succeeded) {
+      EXPECT_FALSE(result.images.empty());
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(captured.messages, std::vector<std::string>{"Out of Memory"});
+    EXPECT_TRUE(result.images.empty());
+    EXPECT_FALSE(gAbort);
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 0);
+}
+
 TEST(ParallelRuns, MemoryDecidesTheWorkers) {
   TSimulationMessages captured;
   TParallelRun run;
@@ -279,7 +313,7 @@ TEST(ParallelRuns, ProgressWindowFollowsTheFinishedItemsWithTheTimeLeft) {
   run.items = 4;
   run.maxWorkers = 2;
   run.progressText = "Configuration";
-  EXPECT_TRUE(RunInParallel(run, [](long, int, std::stop_token) { return true; }, [](long) { return true; }));
+  EXPECT_TRUE(RunInParallel(run, [](long, int, std::stop_token) { return true; }, [](long) { return true; }).Done());
   InstallProgressSinks(std::move(previous));
   EXPECT_EQ(titles, std::vector<std::string>{"Configuration"});
   EXPECT_EQ(percents, (std::vector<float>{25, 50, 75, 100}));

@@ -1,5 +1,6 @@
 #include "numeric/ParallelBlocks.h"
 #include "numeric/KeptAcrossThreads.h"
+#include "app/UserMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -137,6 +139,67 @@ TEST(ParallelBlocksTest, BlocksStayOnAThreadThatAsksForIt) {
 
 namespace {
 struct TKeptTag {};
+// A block that throws, on a helper or on the caller: no further block starts, the running ones are
+// waited for, the first exception reaches the caller, and the next call runs every block.
+TEST(ParallelBlocksTest, AThrowingBlockStopsTheCallAndReachesTheCaller) {
+  if (numeric::UsableCores() < 2) GTEST_SKIP() << "one core: no helper threads";
+  struct TCase {
+    const char* name;
+    bool onHelper;
+    bool outOfMemory;
+  };
+  const TCase cases[] = {{"out of memory on a helper", true, true},
+                         {"runtime error on a helper", true, false},
+                         {"out of memory on the caller", false, true},
+                         {"runtime error on the caller", false, false}};
+  constexpr long kBlocks = 200;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> helperStarted{false}, thrown{false};
+    std::atomic<int> running{0}, lateStarts{0};
+    auto call = [&] {
+      numeric::ForEachBlock(kBlocks, 1, [&](long, long, long) {
+        const bool onCaller = std::this_thread::get_id() == caller;
+        if (thrown) ++lateStarts;
+        ++running;
+        struct TLeave {
+          std::atomic<int>& count;
+          ~TLeave() { --count; }
+        } leave{running};
+        if (!onCaller) helperStarted = true;
+        // The caller waits until a helper has a block, so that both kinds of thread run some.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (onCaller && !helperStarted && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (c.onHelper != onCaller && !thrown.exchange(true)) {
+          if (c.outOfMemory) throw TOutOfMemory();
+          throw std::runtime_error("block failed");
+        }
+      });
+    };
+    if (c.outOfMemory) {
+      EXPECT_THROW(call(), TOutOfMemory);
+    } else {
+      EXPECT_THROW(call(), std::runtime_error);
+    }
+    EXPECT_TRUE(thrown.load());
+    EXPECT_EQ(running.load(), 0);
+    // Only blocks already taken when the exception came may still start: one per thread at most.
+    EXPECT_LE(lateStarts.load(), numeric::UsableCores());
+
+    std::atomic<long> sum{0};
+    std::atomic<int> helperBlocks{0};
+    numeric::ForEachBlock(kBlocks, 1, [&](long block, long, long) {
+      sum += block;
+      if (std::this_thread::get_id() != caller) ++helperBlocks;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    });
+    EXPECT_EQ(sum.load(), kBlocks * (kBlocks - 1) / 2);
+    EXPECT_GT(helperBlocks.load(), 0) << "the helpers must be free again";
+  }
+}
+
 }  // namespace
 
 // What a finished thread kept goes to the next thread that asks; threads alive at once never

@@ -189,7 +189,7 @@ TEST(CalculationProgress, OneEstimateAndCancelStopsTheRun) {
         }
         ++finished;
         return true;
-      });
+      }).Done();
   const bool stopped = gAbort;
   gAbort = false;
   InstallMessageSinks(previousSinks);
