@@ -1,0 +1,162 @@
+#include "builder/ui/UnitCellViewDialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/ui/TDialog.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/ViewCommands.h"
+#include "builder/ui/ViewWindow.h"
+#include "platform/ui/PlatformWindow.h"
+
+namespace qrvs::builder {
+namespace {
+
+constexpr long kMaxMillerIndex = 999;
+
+enum Item {
+  kUnitCell = 3,
+  kCrossSection = 4,
+  kZoneU = 5,
+  kRealZone = 8,
+  kFieldX = 9,
+  kFieldY = 10,
+  kShowPlane = 29,
+  kCutAbove = 30,
+  kCutBelow = 31,
+  kPlaneH = 32,
+  kCellsA = 46,
+  kReciprocalZone = 36,
+};
+
+// A field read as a decimal number: text that does not begin with one reads as 0.
+long Integer(const platform::TPlatformWindow& w, int item) {
+  return std::strtol(w.GetControlText(platform::ItemId(item)).c_str(), nullptr, 10);
+}
+
+float Real(const platform::TPlatformWindow& w, int item) {
+  const double v = std::strtod(w.GetControlText(platform::ItemId(item)).c_str(), nullptr);
+  return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+}
+
+std::int16_t ToInt16(long v) { return static_cast<std::int16_t>(std::clamp(v, -32767L, 32767L)); }
+
+class TDrawCrystalDialog : public TDialog {
+public:
+  TDrawCrystalDialog() : TDialog(143) {}
+
+  void ChooseUnitCell(bool unitCell) {
+    platform::TPlatformWindow* w = PlatformWindow();
+    w->SetControlValue(platform::ItemId(kUnitCell), unitCell ? 1 : 0);
+    w->SetControlValue(platform::ItemId(kCrossSection), unitCell ? 0 : 1);
+    for (int item : {kShowPlane, kCutAbove, kCutBelow}) w->EnableControl(platform::ItemId(item), unitCell);
+  }
+  void ChooseRealZone(bool real) {
+    PlatformWindow()->SetControlValue(platform::ItemId(kRealZone), real ? 1 : 0);
+    PlatformWindow()->SetControlValue(platform::ItemId(kReciprocalZone), real ? 0 : 1);
+  }
+
+  void ProcessDialogHit(short item) override {
+    switch (item) {
+      case kUnitCell:
+      case kCellsA:
+      case kCellsA + 1:
+      case kCellsA + 2: ChooseUnitCell(true); break;
+      case kCrossSection:
+      case kFieldX:
+      case kFieldY: ChooseUnitCell(false); break;
+      case kRealZone: ChooseRealZone(true); break;
+      case kReciprocalZone: ChooseRealZone(false); break;
+      default: break;  // the check boxes toggle themselves
+    }
+  }
+};
+
+std::string FieldText(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+}  // namespace
+
+bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
+  TDrawCrystalDialog dialog;
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  if (w == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return false;
+  }
+  Xtal& crystal = state.CurrentXtal();
+  auto set = [w](int item, const std::string& text) { w->SetControlText(platform::ItemId(item), text); };
+  dialog.ChooseUnitCell(state.view.xtalView != 2);
+  dialog.ChooseRealZone(!crystal.reciprocalZone);
+  for (int k = 0; k < 3; ++k) set(kZoneU + k, std::to_string(state.view.viewZoneAxis[static_cast<std::size_t>(k)]));
+  set(kFieldX, FieldText("%.1f", state.view.fieldOfViewX));
+  set(kFieldY, FieldText("%.1f", state.view.fieldOfViewY));
+  w->SetControlValue(platform::ItemId(kShowPlane), crystal.showPlane ? 1 : 0);
+  w->SetControlValue(platform::ItemId(kCutAbove), crystal.cutAbovePlane ? 1 : 0);
+  w->SetControlValue(platform::ItemId(kCutBelow), crystal.cutBelowPlane ? 1 : 0);
+  set(kPlaneH, std::to_string(crystal.planeH));
+  set(kPlaneH + 1, std::to_string(crystal.planeK));
+  set(kPlaneH + 2, std::to_string(crystal.planeL));
+  set(kCellsA, std::to_string(crystal.nx));
+  set(kCellsA + 1, std::to_string(crystal.ny));
+  set(kCellsA + 2, std::to_string(crystal.nz));
+  w->SelectControlText(platform::ItemId(kZoneU));
+
+  for (;;) {
+    if (!dialog.DoDialog()) return false;  // Cancel changes nothing
+    if (w->GetControlValue(platform::ItemId(kUnitCell)) == 0) break;
+    // Miller indices are kept as 16-bit numbers: beyond ±999 the field is to be corrected.
+    int bad = 0;
+    for (int k = 0; k < 3 && bad == 0; ++k)
+      if (std::labs(Integer(*w, kPlaneH + k)) > kMaxMillerIndex) bad = kPlaneH + k;
+    if (bad == 0) break;
+    state.PutMessage("Miller indices must lie between -999 and 999");
+    w->SelectControlText(platform::ItemId(bad));
+  }
+
+  const bool unitCell = w->GetControlValue(platform::ItemId(kUnitCell)) != 0;
+  for (int k = 0; k < 3; ++k) state.view.viewZoneAxis[static_cast<std::size_t>(k)] = ToInt16(Integer(*w, kZoneU + k));
+  if (unitCell) {
+    state.view.xtalView = 1;
+    auto cells = [&](int item) { return static_cast<std::int16_t>(std::clamp(Integer(*w, item), 1L, 100L)); };
+    crystal.nx = cells(kCellsA);
+    crystal.ny = cells(kCellsA + 1);
+    crystal.nz = cells(kCellsA + 2);
+    crystal.showPlane = w->GetControlValue(platform::ItemId(kShowPlane)) != 0;
+    crystal.cutAbovePlane = w->GetControlValue(platform::ItemId(kCutAbove)) != 0;
+    crystal.cutBelowPlane = w->GetControlValue(platform::ItemId(kCutBelow)) != 0;
+    crystal.planeH = ToInt16(Integer(*w, kPlaneH));
+    crystal.planeK = ToInt16(Integer(*w, kPlaneH + 1));
+    crystal.planeL = ToInt16(Integer(*w, kPlaneH + 2));
+  } else {
+    state.view.xtalView = 2;
+    state.view.fieldOfViewX = Real(*w, kFieldX);
+    state.view.fieldOfViewY = Real(*w, kFieldY);
+    state.view.resetLayers = true;
+  }
+  crystal.reciprocalZone = w->GetControlValue(platform::ItemId(kRealZone)) == 0;
+
+  state.view.currentView = 2;
+  state.view.magnification = 1.0f;
+  const std::string& name = state.CurrentSlot().name;
+  if (unitCell) {
+    DeleteLayersInWindow(state, window);
+    ViewCrystalInWindow(state, window, state.view.viewZoneAxis);
+    window.Window().SetTitle("Unit Cell View of " + name);
+  } else {
+    const auto& z = state.view.viewZoneAxis;
+    window.Window().SetTitle("XSection View [" + std::to_string(z[0]) + "," + std::to_string(z[1]) + "," +
+                             std::to_string(z[2]) + "] of " + name);
+  }
+  state.view.resetLayers = false;
+  state.view.coincidence = false;
+  return true;
+}
+
+}  // namespace qrvs::builder

@@ -1,0 +1,164 @@
+#include "builder/ui/ViewCommands.h"
+
+#include <string>
+#include <vector>
+
+#include "builder/BoundingVolume.h"
+#include "builder/CrystalDrawing.h"
+#include "builder/Layers.h"
+#include "builder/TBuilderState.h"
+#include "builder/ViewRotation.h"
+#include "builder/ZoneAxes.h"
+#include "builder/ui/BondStrengthOverlay.h"
+#include "builder/ui/ViewWindow.h"
+#include "builder/ui/ViewWindowPainter.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Port.h"
+
+namespace qrvs::builder {
+namespace {
+
+// What follows every turn: the label of the new view and, when active, the bond strengths.
+void FinishTurn(TBuilderState& state, TViewWindow& window) {
+  if (state.view.drawRealLattice && state.view.activeBondStrengths) ReportBondStrengths(state, window);
+  WriteViewZone(state, window);
+}
+
+void ShowBlockAlongC(TBuilderState& state, TViewWindow& window) {
+  state.view.currentView = 2;
+  state.view.xtalView = 1;
+  state.view.viewZoneAxis = {0, 0, 1};
+  DeleteLayersInWindow(state, window);
+  ViewCrystalInWindow(state, window, state.view.viewZoneAxis);
+  window.Window().SetTitle("Unit Cell View of " + state.CurrentSlot().name);
+}
+
+}  // namespace
+
+void ViewCrystalInWindow(TBuilderState& state, TViewWindow& window, const std::array<std::int16_t, 3>& zone) {
+  window.Window().SetCursor(platform::CursorShape::Watch);
+  for (ScreenAtomRec& atom : state.screenAtoms) atom.state = 0;
+  Xtal& crystal = state.CurrentXtal();
+  TViewWindowPainter painter(window.OffscreenPort(), state, crystal);
+  // The overlay is drawn here, over the copied picture, rather than evaluated twice.
+  const bool active = state.view.activeBondStrengths;
+  state.view.activeBondStrengths = false;
+  ViewCrystalFromZone(state, crystal, zone, painter);
+  state.view.activeBondStrengths = active;
+  window.CopyToWindow();
+  FinishTurn(state, window);
+  window.Window().SetCursor(platform::CursorShape::Arrow);
+}
+
+bool RedrawCrystalView(TBuilderState& state, TViewWindow& window) {
+  Xtal& crystal = state.CurrentXtal();
+  TViewWindowPainter painter(window.OffscreenPort(), state, crystal);
+  bool complete = true;
+  if (state.view.drawRealLattice)
+    complete = RotateCrystal(state, crystal, painter);
+  else
+    painter.Erase();
+  window.CopyToWindow();
+  return complete;
+}
+
+void WriteViewZone(TBuilderState& state, TViewWindow& window) {
+  const TVector zone = ViewZone(state.CurrentXtal().transform);
+  const auto label = ZoneLabel(zone.x, zone.y, zone.z);
+  if (!label) return;  // indices beyond ±1999: the old label stays
+  TViewWindowPainter painter(window.OffscreenPort(), state, state.CurrentXtal());
+  const int width = painter.TextWidth(*label, 12, platform::kBoldText);
+  const std::int32_t right = state.geometry.xRes;
+  const platform::Rect area = platform::MakeRect(right - width - 10, 10, right, 30);
+  window.OffscreenPort().EraseRect(area);
+  painter.Text(*label, {right - width - 5, 25}, 12, platform::kBoldText, platform::kBlack, true);
+  window.CopyToWindow(area);
+}
+
+void RotateCrystalByKeys(TBuilderState& state, TViewWindow& window, int dx, int dy, bool aboutZ) {
+  RotateByKeys(state, dx, dy, aboutZ);
+  RedrawCrystalView(state, window);
+  FinishTurn(state, window);
+}
+
+void DoRotateCrystal(TBuilderState& state, TViewWindow& window, platform::Point start) {
+  // Turns about the centre of the drawing area, where the block's centre lies.
+  const platform::Rect area = window.DrawingArea();
+  const std::int32_t cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
+  platform::Point previous = start;
+  auto follow = [&](platform::Point p) {
+    if (p == previous) return;
+    const bool turned = RotateByDrag(state, previous.h, previous.v, p.h, p.v, cx, cy, platform::ShiftKeyDown());
+    previous = p;
+    if (turned && state.view.realTimeRotate) RedrawCrystalView(state, window);
+  };
+  const std::vector<platform::Point> path = platform::TrackMouse(window.Window(), follow);
+  if (!path.empty()) follow(path.back());
+  RedrawCrystalView(state, window);
+  FinishTurn(state, window);
+}
+
+void DoAnimateCrystal(TBuilderState& state, TViewWindow& window, const std::function<void(int)>& afterFrame) {
+  while (platform::StillDown()) {
+  }
+  window.CollectClicks(true);
+  int frame = 0;
+  bool stop = false;
+  while (!stop) {
+    AnimationStep(state);
+    RedrawCrystalView(state, window);
+    if (afterFrame) afterFrame(++frame);
+    // A click in the window ends the turning; so does Ctrl+period.
+    stop = platform::PollEvents() || window.CollectedClicks() > 0;
+  }
+  // The clicks still waiting belong to the animation's end, not to the tools.
+  platform::PollEvents();
+  window.CollectClicks(false);
+}
+
+void UpdateRotatedCrystal(TBuilderState& state, TViewWindow& window) {
+  RedrawCrystalView(state, window);
+  FinishTurn(state, window);
+}
+
+void ChangeBoundingVolumeInWindow(TBuilderState& state, TViewWindow& window, float f1, float f2, float f3) {
+  ChangeBoundingVolume(state, state.CurrentXtal(), f1, f2, f3);
+  ShowBlockAlongC(state, window);
+}
+
+void ExtendCrystalInWindow(TBuilderState& state, TViewWindow& window, std::int16_t na, std::int16_t nb,
+                           std::int16_t nc) {
+  ExtendCrystal(state, state.CurrentXtal(), na, nb, nc);
+  ShowBlockAlongC(state, window);
+}
+
+bool ChooseLayerFromBar(TBuilderState& state, TViewWindow& window, platform::Point where) {
+  platform::TMenu& menu = window.LayerMenu();
+  std::vector<std::string> items;
+  std::vector<platform::TPopUpItemState> states;
+  for (int i = 1; i <= menu.ItemCount(); ++i) {
+    items.push_back(menu.ItemText(i));
+    states.push_back({true, i == state.layers.barValue});
+  }
+  if (items.empty()) return false;
+  const int item = platform::PopUpMenu("main", "LayerMenu", items, states, state.layers.barValue,
+                                       window.Window().LocalToGlobal(where));
+  if (item < 1 || item > static_cast<int>(items.size())) return false;
+  state.layers.barValue = item;
+  state.layers.currentLayer = item - 2;  // item 1 is all layers
+  window.DrawLayerBar();
+  return true;
+}
+
+void CreateLayersInWindow(TBuilderState& state, TViewWindow& window) {
+  CreateLayers(state);
+  window.RebuildLayerMenu();
+}
+
+void DeleteLayersInWindow(TBuilderState& state, TViewWindow& window) {
+  DeleteLayers(state);
+  window.RebuildLayerMenu();
+}
+
+}  // namespace qrvs::builder

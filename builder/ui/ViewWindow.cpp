@@ -1,0 +1,132 @@
+#include "builder/ui/ViewWindow.h"
+
+#include <algorithm>
+
+#include "builder/Layers.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/ViewCommands.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/Port.h"
+
+namespace qrvs::builder {
+
+TViewWindow::TViewWindow(TBuilderState& state, std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height, const std::string& title)
+    : mState(state) {
+  platform::TWindowSpec spec;
+  spec.title = title;
+  spec.bounds = platform::MakeRect(left, top, left + std::max(width, 1), top + std::max(height, 1) + kLayerBarHeight);
+  mWindow = std::make_unique<platform::TPlatformWindow>(spec, this);
+  MakeWorld();
+  RebuildLayerMenu();
+  mWindow->Show();
+}
+
+TViewWindow::~TViewWindow() {
+  mWindow->SetHandler(nullptr);
+  mLayerMenu.Dispose();
+}
+
+void TViewWindow::MakeWorld() {
+  const platform::Rect bounds = mWindow->Port().Bounds();
+  const std::int32_t width = std::max(bounds.Width(), 1);
+  const std::int32_t height = std::max(bounds.Height() - kLayerBarHeight, 1);
+  mWorld = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, width, height), 32);
+  mState.geometry.xRes = width;
+  mState.geometry.yRes = height;
+}
+
+platform::TPort& TViewWindow::OffscreenPort() { return mWorld->Port(); }
+
+platform::Rect TViewWindow::DrawingArea() const { return mWorld->Bounds(); }
+
+void TViewWindow::CopyToWindow() { CopyToWindow(DrawingArea()); }
+
+void TViewWindow::CopyToWindow(const platform::Rect& rect) {
+  const platform::Rect area = platform::SectRect(rect, DrawingArea());
+  if (area.IsEmpty()) return;
+  platform::CopyBits(mWorld->Port(), mWindow->Port(), area, area, platform::TransferMode::Copy);
+}
+
+void TViewWindow::RebuildLayerMenu() {
+  mLayerMenu.Dispose();
+  mLayerMenu = platform::TMenu::Create("");
+  for (const std::string& text : LayerMenuItems(mState)) mLayerMenu.AppendItem(text, 0);
+  DrawLayerBar();
+}
+
+void TViewWindow::DrawLayerBar() {
+  platform::TPort& port = mWindow->Port();
+  const platform::Rect bounds = port.Bounds();
+  const platform::Rect bar = platform::MakeRect(0, bounds.bottom - kLayerBarHeight, bounds.right, bounds.bottom);
+  port.PenNormal();
+  port.BackColor(platform::kWhite);
+  port.ForeColor(platform::kBlack);
+  port.EraseRect(bar);
+  port.FrameRect(bar);
+  // The bar's value 1 stands for all layers, value k + 2 for layer k.
+  const int item = std::clamp(mState.layers.barValue, 1, std::max(mState.layers.barMaximum, 1));
+  const int count = mLayerMenu.ItemCount();
+  std::string text = item <= count ? mLayerMenu.ItemText(item) : "All Layers";
+  if (mState.layers.barMaximum > 1)
+    text += "  (" + std::to_string(item) + " of " + std::to_string(mState.layers.barMaximum) + ")";
+  port.TextFont("geneva");
+  port.TextSize(10);
+  port.TextFace(platform::kPlainText);
+  port.MoveTo(4, bar.bottom - 3);
+  port.DrawString(text);
+}
+
+void TViewWindow::CollectClicks(bool collect) {
+  mCollect = collect;
+  mClicks = 0;
+}
+
+void TViewWindow::CloseRequested(platform::TPlatformWindow& window) { window.Hide(); }
+
+void TViewWindow::Draw(platform::TPort& port) {
+  const platform::Rect area = DrawingArea();
+  platform::CopyBits(mWorld->Port(), port, area, area, platform::TransferMode::Copy);
+  DrawLayerBar();
+}
+
+void TViewWindow::BoundsChanged(bool sizeChanged, bool) {
+  if (!sizeChanged) return;
+  MakeWorld();
+  if (mState.view.currentView == 2 && mState.view.xtalView == 1)
+    UpdateRotatedCrystal(mState, *this);
+  else
+    CopyToWindow();
+  DrawLayerBar();
+}
+
+bool TViewWindow::MouseDown(const platform::TMouseEvent& event) {
+  if (mCollect) {
+    ++mClicks;
+    return true;
+  }
+  if (event.where.v >= DrawingArea().bottom) {
+    ChooseLayerFromBar(mState, *this, event.where);
+    return true;
+  }
+  if (mouseDownAction)
+    mouseDownAction(event);
+  else if (mState.view.currentView == 2 && mState.view.xtalView == 1)
+    DoRotateCrystal(mState, *this, event.where);
+  return true;
+}
+
+void TViewWindow::KeyDown(const platform::TKeyEvent& key, int) {
+  if (mState.view.currentView != 2 || mState.view.xtalView != 1) return;
+  int dx = 0, dy = 0;
+  switch (key.charCode) {
+    case 28: dx = -1; break;
+    case 29: dx = 1; break;
+    case 30: dy = -1; break;
+    case 31: dy = 1; break;
+    default: return;
+  }
+  RotateCrystalByKeys(mState, *this, dx, dy, key.modifiers.shift);
+}
+
+}  // namespace qrvs::builder

@@ -1,0 +1,81 @@
+#pragma once
+// The crystal window: a canvas whose drawing area (the view's xRes × yRes pixels) is painted in
+// an offscreen world and copied to the window, with the layer bar in the lowest 15 pixels below
+// it. Arrow keys turn the view (with Shift about the screen z axis), a click in the drawing area
+// goes to the current tool (by default a rotating drag), a click on the layer bar pops up the
+// layers, and a resize redraws the view at the new size.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Geometry.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PlatformWindow.h"
+
+namespace platform {
+class TOffscreenWorld;
+class TPort;
+}  // namespace platform
+
+namespace qrvs::builder {
+
+class TBuilderState;
+
+// What a dialog whose layout cannot be loaded says.
+inline constexpr const char* kNoResourceText = "Unable to load specified resource";
+
+class TViewWindow : public platform::TWindowHandler {
+public:
+  static constexpr std::int32_t kLayerBarHeight = 15;  // [pixels]
+
+  // A window whose drawing area is width × height pixels at (left, top) of the screen; the
+  // state's drawing area takes that size.
+  TViewWindow(TBuilderState& state, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+              const std::string& title = "Untitled A");
+  ~TViewWindow() override;
+  TViewWindow(const TViewWindow&) = delete;
+  TViewWindow& operator=(const TViewWindow&) = delete;
+
+  TBuilderState& State() { return mState; }
+  platform::TPlatformWindow& Window() { return *mWindow; }
+  platform::TOffscreenWorld& World() { return *mWorld; }
+  platform::TPort& OffscreenPort();
+  // The drawing area in the window's (and the world's) local coordinates.
+  platform::Rect DrawingArea() const;
+
+  // Copies the whole offscreen picture, or a rectangle of it, into the window.
+  void CopyToWindow();
+  void CopyToWindow(const platform::Rect& rect);
+  // Redraws the layer bar from the state's layers.
+  void DrawLayerBar();
+  // The layers as the pop-up lists them, kept as a menu of plain texts.
+  platform::TMenu& LayerMenu() { return mLayerMenu; }
+  void RebuildLayerMenu();
+
+  // What a click in the drawing area does; empty for the rotating drag.
+  std::function<void(const platform::TMouseEvent&)> mouseDownAction;
+
+  // While a loop of the program's own runs (the animation), clicks in the window are taken as
+  // its end and not handed to the tool: counted from the start of the collection.
+  void CollectClicks(bool collect);
+  int CollectedClicks() const { return mClicks; }
+
+  void CloseRequested(platform::TPlatformWindow& window) override;
+  void Draw(platform::TPort& port) override;
+  void BoundsChanged(bool sizeChanged, bool originChanged) override;
+  bool MouseDown(const platform::TMouseEvent& event) override;
+  void KeyDown(const platform::TKeyEvent& key, int focusedControl) override;
+
+private:
+  void MakeWorld();
+
+  TBuilderState& mState;
+  std::unique_ptr<platform::TPlatformWindow> mWindow;
+  std::unique_ptr<platform::TOffscreenWorld> mWorld;
+  platform::TMenu mLayerMenu;
+  bool mCollect = false;
+  int mClicks = 0;
+};
+
+}  // namespace qrvs::builder

@@ -1,0 +1,141 @@
+#include "builder/ui/ViewWindowPainter.h"
+
+#include <cmath>
+
+#include "app/ui/ApplicationColors.h"
+#include "builder/TBuilderState.h"
+#include "crystal/ElementData.h"
+#include "platform/ui/Port.h"
+
+namespace qrvs::builder {
+namespace {
+
+// The hidden faces' pen and the plane's hatching: a dense pattern whose few 0 bits the
+// inverted exclusive-or turns over, so the atoms under the plane still show.
+constexpr platform::TPattern kHiddenFacePattern = platform::kLightGrayPattern;
+constexpr platform::TPattern kPlanePattern{{0x77, 0xff, 0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff}};
+// A ball lying more than this behind the plane at its own place is covered by it [pixels].
+constexpr float kBehindPlane = 3.0f;
+
+std::int32_t Round(float v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+}  // namespace
+
+platform::RGBColor ViewElementColor(int atomicNumber) {
+  platform::RGBColor c{32896, 32896, 32896};
+  if (atomicNumber >= 1 && atomicNumber <= kNumElements) {
+    c = gColors[atomicNumber - 1];
+    // The golden-ratio step keeps neighbouring atomic numbers far apart on the colour circle.
+    if (c == platform::kBlack)
+      c = HueToRGB(static_cast<std::uint16_t>(std::fmod(atomicNumber * 0.6180339887, 1.0) * 65535));
+  }
+  // As the 8-bit channels of the pictures hold it.
+  for (std::uint16_t* channel : {&c.red, &c.green, &c.blue}) *channel = static_cast<std::uint16_t>((*channel >> 8) * 257);
+  return c;
+}
+
+TViewWindowPainter::TViewWindowPainter(platform::TPort& port, const TBuilderState& state, const Xtal& crystal)
+    : mPort(port), mState(state), mCrystal(crystal) {}
+
+void TViewWindowPainter::Erase() {
+  mPort.PenNormal();
+  mPort.ClipWideOpen();
+  mPort.BackColor(platform::kWhite);
+  mPort.ForeColor(platform::kBlack);
+  mPort.EraseRect(mPort.Bounds());
+  mPlaneRegion = platform::TRegion();
+}
+
+void TViewWindowPainter::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  if (x0 == x1 && y0 == y1) return;
+  const std::int32_t rows = mState.geometry.yRes;
+  mPort.MoveTo(x0, rows - y0 - 1);
+  mPort.LineTo(x1, rows - y1 - 1);
+}
+
+void TViewWindowPainter::Face(const UCellFace& face, bool hidden) {
+  mPort.PenNormal();
+  mPort.ForeColor(platform::kBlack);
+  if (hidden) mPort.PenPattern(kHiddenFacePattern);
+  for (std::size_t k = 0; k < 4; ++k) {
+    const auto& a = face.corner[k];
+    const auto& b = face.corner[(k + 1) % 4];
+    Line(Round(a[0]), Round(a[1]), Round(b[0]), Round(b[1]));
+  }
+  mPort.PenNormal();
+}
+
+void TViewWindowPainter::Plane(const TPlaneOnScreen& plane) {
+  std::vector<platform::Point> outline;
+  const std::int32_t rows = mState.geometry.yRes;
+  for (const auto& v : plane.vertices) outline.push_back({Round(v[0]), rows - Round(v[1])});
+  mPlaneRegion = platform::TRegion::FromPolygon(outline);
+  mPort.PenNormal();
+  mPort.ForeColor(platform::kBlack);
+  mPort.PenPattern(kPlanePattern);
+  mPort.PenMode(platform::TransferMode::NotXor);
+  mPort.PaintRegion(mPlaneRegion);
+  mPort.PenNormal();
+}
+
+void TViewWindowPainter::Ball(const ScreenAtomRec& atom) {
+  if (atom.occupancy <= 0) return;
+  const std::int32_t r = std::max<std::int32_t>(atom.radius, 1);
+  const std::int32_t row = mState.geometry.yRes - atom.sy;
+  const platform::Rect disc = platform::MakeRect(atom.sx - r, row - r, atom.sx + r, row + r);
+  int z = 0;
+  if (atom.crystal != nullptr || atom.atomicNumber < 0 ||
+      atom.atomicNumber >= static_cast<std::int32_t>(mCrystal.atoms.size()))
+    z = atom.atomicNumber;  // a cross-section ball holds its element
+  else
+    z = mCrystal.atoms[static_cast<std::size_t>(atom.atomicNumber)].atomicNumber;
+  mPort.PenNormal();
+  mPort.ForeColor(ViewElementColor(z));
+  mPort.PaintOval(disc);
+  mPort.ForeColor(atom.state == 2 ? platform::kRed : platform::kBlack);
+  if (atom.state == 2) mPort.PenSize(2, 2);
+  mPort.FrameOval(disc);
+  mPort.PenNormal();
+  mPort.ForeColor(platform::kBlack);
+}
+
+void TViewWindowPainter::Balls(const std::vector<ScreenAtomRec>& atoms, bool, const std::array<float, 3>& plane) {
+  // Flat discs stand for both kinds of ball until the shaded balls come.
+  const bool planeCovers = plane[2] != 0 && !mPlaneRegion.IsEmpty();
+  const platform::TRegion outside =
+      planeCovers ? platform::TRegion::FromRect(mPort.Bounds()).Subtracted(mPlaneRegion) : platform::TRegion();
+  for (const ScreenAtomRec& atom : atoms) {
+    bool clipped = false;
+    if (planeCovers) {
+      const float planeDepth = (1.0f - plane[0] * static_cast<float>(atom.sx) - plane[1] * static_cast<float>(atom.sy)) / plane[2];
+      if (static_cast<float>(atom.depth) < planeDepth - kBehindPlane) {
+        mPort.SetClip(outside);
+        clipped = true;
+      }
+    }
+    Ball(atom);
+    if (clipped) mPort.ClipWideOpen();
+  }
+}
+
+int TViewWindowPainter::TextWidth(std::string_view text, int size, std::uint8_t face) {
+  mPort.TextFont("monaco");
+  mPort.TextSize(size);
+  mPort.TextFace(face);
+  return mPort.StringWidth(text);
+}
+
+void TViewWindowPainter::Text(std::string_view text, platform::Point at, int size, std::uint8_t face,
+                              platform::RGBColor color, bool opaque) {
+  mPort.TextFont("monaco");
+  mPort.TextSize(size);
+  mPort.TextFace(face);
+  mPort.TextMode(opaque ? platform::TransferMode::Copy : platform::TransferMode::Or);
+  mPort.ForeColor(color);
+  mPort.MoveTo(at.h, at.v);
+  mPort.DrawString(text);
+  mPort.ForeColor(platform::kBlack);
+  mPort.TextMode(platform::TransferMode::Or);
+}
+
+}  // namespace qrvs::builder

@@ -1,0 +1,253 @@
+// The draw-crystal dialog (143) and the movie (dialog 148, the save panel and the .mov file read
+// back with libavformat), answered through the platform's modal responder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "builder/TBuilderState.h"
+#include "builder/ViewRotation.h"
+#include "builder/ui/MovieDialog.h"
+#include "builder/ui/UnitCellViewDialog.h"
+#include "builder/ui/ViewCommands.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/RecordedPicture.h"
+#include "tests/builder/ui/ViewWindowTestSupport.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace qrvs::builder::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Fill = std::function<void(platform::TPlatformWindow&)>;
+
+// Answers the dialogs in turn: each fill runs on the dialog's window (and clicks its button);
+// a save panel gets `file` (nothing for Cancel).
+platform::ModalResponder Answer(std::vector<Fill> fills, std::optional<fs::path> file, std::vector<std::string>& asked) {
+  auto next = std::make_shared<std::size_t>(0);
+  return [fills, file, next, &asked](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::SavePanel) {
+      asked.push_back("save panel");
+      answer.file = file;
+    } else if (q.window != nullptr) {
+      asked.push_back(q.layout);
+      if (*next < fills.size()) fills[(*next)++](*q.window);
+    }
+    return answer;
+  };
+}
+
+void Click(platform::TPlatformWindow& w, int item) { w.ClickControl(platform::ItemId(item)); }
+
+TEST(BuilderUnitCellViewDialog, CellsAreClampedAndTheViewTitled) {
+  struct Case {
+    const char* typed;
+    std::int16_t stored;
+  };
+  for (const Case& c : {Case{"0", 1}, Case{"250", 100}, Case{"3", 3}, Case{"two", 1}}) {
+    SCOPED_TRACE(c.typed);
+    TViewFixture f("Si.at");
+    std::vector<std::string> asked;
+    TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                         EXPECT_EQ(w.GetControlText(platform::ItemId(5)), "0");
+                                         EXPECT_EQ(w.GetControlText(platform::ItemId(7)), "1");
+                                         w.SetControlText(platform::ItemId(46), c.typed);
+                                         Click(w, 1);
+                                       }},
+                                       std::nullopt, asked));
+    EXPECT_TRUE(DoDrawCrystal(f.state, f.window));
+    EXPECT_EQ(asked, std::vector<std::string>{"143"});
+    EXPECT_EQ(f.state.CurrentXtal().nx, c.stored);
+    EXPECT_EQ(f.state.view.xtalView, 1);
+    EXPECT_EQ(f.window.Window().Title(), "Unit Cell View of Si");
+    EXPECT_EQ(f.state.screenAtoms.empty(), false);
+  }
+}
+
+TEST(BuilderUnitCellViewDialog, PlaneItemsFollowTheRadiosAndCancelChangesNothing) {
+  TViewFixture f("Si.at");
+  ViewCrystalInWindow(f.state, f.window, {0, 0, 1});
+  const std::string title = f.window.Window().Title();
+  const auto pixels = WindowPixels(f.window);
+  std::vector<std::string> asked;
+  auto enabled = [](platform::TPlatformWindow& w) {
+    return std::vector<bool>{w.IsControlEnabled(platform::ItemId(29)), w.IsControlEnabled(platform::ItemId(30)),
+                             w.IsControlEnabled(platform::ItemId(31))};
+  };
+  TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                       EXPECT_EQ(enabled(w), std::vector<bool>(3, true));
+                                       Click(w, 4);
+                                       EXPECT_EQ(w.GetControlValue(platform::ItemId(3)), 0);
+                                       EXPECT_EQ(enabled(w), std::vector<bool>(3, false));
+                                       Click(w, 3);
+                                       EXPECT_EQ(w.GetControlValue(platform::ItemId(4)), 0);
+                                       EXPECT_EQ(enabled(w), std::vector<bool>(3, true));
+                                       Click(w, 36);
+                                       EXPECT_EQ(w.GetControlValue(platform::ItemId(8)), 0);
+                                       Click(w, 29);
+                                       w.SetControlText(platform::ItemId(46), "7");
+                                       Click(w, 2);
+                                     }},
+                                     std::nullopt, asked));
+  EXPECT_FALSE(DoDrawCrystal(f.state, f.window));
+  const Xtal& x = f.state.CurrentXtal();
+  EXPECT_EQ(x.nx, 1);
+  EXPECT_FALSE(x.showPlane);
+  EXPECT_FALSE(x.reciprocalZone);
+  EXPECT_EQ(f.window.Window().Title(), title);
+  EXPECT_EQ(WindowPixels(f.window), pixels);
+}
+
+TEST(BuilderUnitCellViewDialog, MillerIndicesBeyond999AreRefused) {
+  TViewFixture f("Si.at");
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                        Click(w, 29);
+                                        w.SetControlText(platform::ItemId(33), "-1000");
+                                        Click(w, 1);
+                                      },
+                                      [&](platform::TPlatformWindow& w) {
+                                        EXPECT_EQ(w.GetControlText(platform::ItemId(33)), "-1000");
+                                        w.SetControlText(platform::ItemId(33), "-999");
+                                        Click(w, 1);
+                                      }},
+                                     std::nullopt, asked));
+  EXPECT_TRUE(DoDrawCrystal(f.state, f.window));
+  EXPECT_EQ(asked, (std::vector<std::string>{"143", "143"}));
+  EXPECT_EQ(f.messages, std::vector<std::string>{"Miller indices must lie between -999 and 999"});
+  EXPECT_TRUE(f.state.CurrentXtal().showPlane);
+  EXPECT_EQ(f.state.CurrentXtal().planeK, -999);
+}
+
+struct TDecodedMovie {
+  int width = 0, height = 0;
+  std::vector<std::vector<std::uint8_t>> frames;  // RGB rows
+};
+
+TDecodedMovie ReadMovie(const fs::path& path) {
+  TDecodedMovie out;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(format, nullptr);
+  const AVCodecParameters* parameters = format->streams[0]->codecpar;
+  const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+  AVCodecContext* codec = avcodec_alloc_context3(decoder);
+  avcodec_parameters_to_context(codec, parameters);
+  avcodec_open2(codec, decoder, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto receive = [&] {
+    while (avcodec_receive_frame(codec, frame) >= 0) {
+      out.width = frame->width, out.height = frame->height;
+      std::vector<std::uint8_t> rgb;
+      for (int y = 0; y < frame->height; ++y)
+        rgb.insert(rgb.end(), frame->data[0] + y * frame->linesize[0], frame->data[0] + y * frame->linesize[0] + 3 * frame->width);
+      out.frames.push_back(std::move(rgb));
+    }
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+    receive();
+  }
+  avcodec_send_packet(codec, nullptr);
+  receive();
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  return out;
+}
+
+class BuilderMovie : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mFolder = fs::temp_directory_path() / ("builder-movie-" + std::to_string(::getpid()));
+    fs::create_directories(mFolder);
+    ViewCrystalInWindow(f.state, f.window, {0, 0, 1});
+    // A turned start, so that the return to it is not the identity's.
+    RotateByKeys(f.state, 7, -3, false);
+    RedrawCrystalView(f.state, f.window);
+    start = f.state.geometry.displayRot;
+  }
+  void TearDown() override { fs::remove_all(mFolder); }
+  TViewFixture f{"Si.at"};
+  fs::path mFolder;
+  TMatrix start;
+  std::vector<std::string> asked;
+};
+
+TEST_F(BuilderMovie, SixtyFramesOfOneTurnReadBack) {
+  const fs::path file = mFolder / "turn.mov";
+  TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                        EXPECT_EQ(w.GetControlText(platform::ItemId(4)), "60");
+                                        EXPECT_EQ(w.GetControlValue(platform::ItemId(8)), 1);
+                                        Click(w, 7);
+                                        EXPECT_EQ(w.GetControlValue(platform::ItemId(8)), 0);
+                                        Click(w, 1);
+                                      }},
+                                     file, asked));
+  ASSERT_TRUE(DoMakeMovie(f.state, f.window));
+  EXPECT_EQ(asked, (std::vector<std::string>{"148", "save panel"}));
+  EXPECT_EQ(f.state.geometry.whichRotAxis, 0);
+  ExpectMatrixNear(f.state.geometry.displayRot, start, 1e-4);
+  const TDecodedMovie movie = ReadMovie(file);
+  ASSERT_EQ(movie.frames.size(), 60u);
+  const platform::Rect bounds = f.window.Window().Port().Bounds();
+  EXPECT_EQ(movie.width, bounds.Width());
+  EXPECT_EQ(movie.height, bounds.Height() - 15);
+  // The last frame is the view as it stands now, pixel for pixel; the turn changed the others.
+  std::vector<std::uint8_t> shown;
+  for (const platform::RGBColor& c : WorldPixels(f.window))
+    for (const std::uint16_t channel : {c.red, c.green, c.blue}) shown.push_back(static_cast<std::uint8_t>(channel >> 8));
+  EXPECT_EQ(movie.frames.back(), shown);
+  EXPECT_NE(movie.frames[29], shown);
+}
+
+TEST_F(BuilderMovie, CancelWritesNothing) {
+  const fs::path file = mFolder / "never.mov";
+  {
+    TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                          Click(w, 9);
+                                          Click(w, 2);
+                                        }},
+                                       file, asked));
+    f.state.geometry.whichRotAxis = 0;
+    EXPECT_FALSE(DoMakeMovie(f.state, f.window));
+    EXPECT_EQ(f.state.geometry.whichRotAxis, 0);
+  }
+  {
+    TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) { Click(w, 1); }}, std::nullopt, asked));
+    EXPECT_FALSE(DoMakeMovie(f.state, f.window));
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"148", "148", "save panel"}));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(fs::is_empty(mFolder));
+  ExpectMatrixNear(f.state.geometry.displayRot, start, 0);
+}
+
+TEST_F(BuilderMovie, AFrameThatCannotBeRecordedEndsTheMovieWithTheFramesSoFar) {
+  const fs::path file = mFolder / "short.mov";
+  TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) { Click(w, 1); }}, file, asked));
+  int frames = 0;
+  EXPECT_TRUE(DoMakeMovie(f.state, f.window, [&]() -> std::unique_ptr<platform::TRecordedPicture> {
+    if (++frames == 11) return nullptr;
+    return RecordMovieFrame(f.state, f.window);
+  }));
+  EXPECT_EQ(f.messages, std::vector<std::string>{"Out of Memory"});
+  EXPECT_EQ(ReadMovie(file).frames.size(), 10u);
+}
+
+}  // namespace
+}  // namespace qrvs::builder::test

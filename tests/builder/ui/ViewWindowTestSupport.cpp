@@ -1,0 +1,58 @@
+#include "tests/builder/ui/ViewWindowTestSupport.h"
+
+#include <filesystem>
+
+#include "builder/StructureReading.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SyntheticEvents.h"
+
+namespace qrvs::builder::test {
+
+TViewFixture::TViewFixture(const std::string& structureFile)
+    : home("builder-view"), window(state, 40, 40, 400, 400) {
+  state.hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
+  state.hooks.tooManyAtoms = [this](std::int32_t) { messages.emplace_back("too many atoms"); };
+  const auto file = std::filesystem::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / structureFile;
+  EXPECT_EQ(OpenStructFile(state, TCrystalId::A, file), TOpenResult::kOpened) << file;
+  state.current = TCrystalId::A;
+  state.view.currentView = 2;
+  state.view.xtalView = 1;
+}
+
+std::vector<platform::RGBColor> Pixels(const platform::TPort& port, const platform::Rect& rect) {
+  std::vector<platform::RGBColor> out;
+  for (std::int32_t v = rect.top; v < rect.bottom; ++v)
+    for (std::int32_t h = rect.left; h < rect.right; ++h) out.push_back(port.GetPixel({h, v}));
+  return out;
+}
+
+std::vector<platform::RGBColor> WindowPixels(TViewWindow& window) {
+  return Pixels(window.Window().Port(), window.DrawingArea());
+}
+
+std::vector<platform::RGBColor> WorldPixels(TViewWindow& window) {
+  return Pixels(window.OffscreenPort(), window.DrawingArea());
+}
+
+int CountPixels(const platform::TPort& port, const platform::Rect& rect, platform::RGBColor color) {
+  int n = 0;
+  for (const platform::RGBColor& c : Pixels(port, rect)) n += c == color ? 1 : 0;
+  return n;
+}
+
+bool HasInk(const platform::TPort& port, const platform::Rect& rect) {
+  return CountPixels(port, rect, platform::kWhite) < rect.Width() * rect.Height();
+}
+
+void Drag(platform::TPlatformWindow& window, const std::vector<platform::Point>& path, platform::TModifiers modifiers) {
+  platform::PostMouseDown(window, path.front(), platform::MouseButton::Primary, modifiers);
+  for (std::size_t k = 1; k < path.size(); ++k) platform::PostMouseMove(window, path[k], modifiers);
+  platform::PostMouseUp(window, path.back(), platform::MouseButton::Primary, modifiers);
+}
+
+void ExpectMatrixNear(const TMatrix& got, const TMatrix& expected, double tolerance) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(got.m[i][j], expected.m[i][j], tolerance) << "element " << i << j;
+}
+
+}  // namespace qrvs::builder::test

@@ -1,0 +1,46 @@
+#pragma once
+// What the crystal-window tests share: a program state with a structure file of
+// tests/data/builder/files opened as crystal A and shown in a 400 × 400 view window, whose
+// messages are captured; the pixels of the window and of its offscreen picture; posted drags.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "builder/TBuilderState.h"
+#include "builder/ui/ViewWindow.h"
+#include "platform/Geometry.h"
+#include "platform/ui/Events.h"
+#include "tests/app/ui/AppTestSupport.h"
+
+namespace platform {
+class TPort;
+}
+
+namespace qrvs::builder::test {
+
+class TViewFixture {
+public:
+  explicit TViewFixture(const std::string& structureFile);
+  TScratchHome home;
+  TBuilderState state;
+  std::vector<std::string> messages;
+  TViewWindow window;
+};
+
+std::vector<platform::RGBColor> Pixels(const platform::TPort& port, const platform::Rect& rect);
+// The drawing area as the window shows it, and as the offscreen picture holds it.
+std::vector<platform::RGBColor> WindowPixels(TViewWindow& window);
+std::vector<platform::RGBColor> WorldPixels(TViewWindow& window);
+int CountPixels(const platform::TPort& port, const platform::Rect& rect, platform::RGBColor color);
+// Some pixel of the rectangle is not white.
+bool HasInk(const platform::TPort& port, const platform::Rect& rect);
+
+// A press at the first point, moves through the others and a release at the last.
+void Drag(platform::TPlatformWindow& window, const std::vector<platform::Point>& path,
+          platform::TModifiers modifiers = {});
+
+void ExpectMatrixNear(const TMatrix& got, const TMatrix& expected, double tolerance);
+
+}  // namespace qrvs::builder::test
