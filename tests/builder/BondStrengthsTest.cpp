@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
+#include <vector>
+#include <string>
+#include <random>
 
 #include "builder/BondStrengths.h"
 #include "builder/CrystalView.h"
@@ -125,6 +129,72 @@ TEST(BuilderBondStrengths, ObliqueCellsMatchTheCrystalSum) {
           << "screen atom " << r.atom;
     }
   }
+}
+
+// 2,000 atoms at random in one 30 Å cell shown as a periodic 1 × 1 × 1 block, about 19 oxygens
+// in range of each titanium: the grid keeps, in order and up to the cap of 12, exactly the bonds
+// of a direct loop over every screen atom and all 27 periodic images.
+TEST(BuilderBondStrengths, GridKeepsTheDirectLoopsBonds) {
+  TCapturedState s;
+  std::vector<std::string> reports;
+  s.state.hooks.report = [&](std::string_view t) { reports.emplace_back(t); };
+  std::mt19937 random(2000);
+  std::uniform_real_distribution<float> inside(0.01f, 0.99f);  // no atom on a face
+  std::vector<AtomRec> atoms;
+  for (int i = 0; i < 2000; ++i) atoms.push_back(Atom(i % 3 == 0 ? 22 : 8, inside(random), inside(random), inside(random)));
+  ShowBlock(s, Cell(30, 30, 30, 90, 90, 90), atoms, 1);
+  const BondStrengthRec rule = Rule(22, 8, 0.5f, 4.5f, 1.815f, 0.37f);
+  s.state.bondStrengthData[0] = rule;
+  const auto results = EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll);
+
+  const auto& screen = s.state.screenAtoms;
+  const TMatrix& t = s.state.Slot(TCrystalId::A).T;
+  auto position = [&](const ScreenAtomRec& a) {
+    std::array<double, 3> p{};
+    for (std::size_t c = 0; c < 3; ++c) p[c] = a.fx * t.m[0][c] + a.fy * t.m[1][c] + a.fz * t.m[2][c];
+    return p;
+  };
+  auto element = [&](const ScreenAtomRec& a) { return atoms[static_cast<std::size_t>(a.atomicNumber)].atomicNumber; };
+  const double lo2 = static_cast<double>(rule.minLength) * rule.minLength;
+  const double hi2 = static_cast<double>(rule.maxLength) * rule.maxLength;
+  std::size_t next = 0, capped = 0;
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    if (element(screen[i]) != 22) continue;
+    const auto p = position(screen[i]);
+    std::vector<std::pair<std::size_t, float>> bonds;
+    bool full = false;
+    for (std::size_t j = 0; j < screen.size(); ++j) {
+      if (j == i || element(screen[j]) != 8) continue;
+      const auto q = position(screen[j]);
+      for (int iz = -1; iz <= 1; ++iz)
+        for (int iy = -1; iy <= 1; ++iy)
+          for (int ix = -1; ix <= 1; ++ix) {
+            std::array<double, 3> d{};
+            for (std::size_t c = 0; c < 3; ++c) d[c] = q[c] + ix * t.m[0][c] + iy * t.m[1][c] + iz * t.m[2][c] - p[c];
+            const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (d2 < lo2 || d2 > hi2) continue;
+            if (bonds.size() == 12) {
+              full = true;
+              continue;
+            }
+            bonds.emplace_back(j, static_cast<float>(std::sqrt(d2)));
+          }
+    }
+    capped += full ? 1 : 0;
+    if (bonds.empty()) continue;
+    ASSERT_LT(next, results.size());
+    const TCentralAtomValence& r = results[next++];
+    ASSERT_EQ(r.atom, static_cast<std::int32_t>(i));
+    ASSERT_EQ(r.rules[0].bonds.size(), bonds.size()) << "screen atom " << i;
+    for (std::size_t b = 0; b < bonds.size(); ++b) {
+      EXPECT_EQ(r.rules[0].bonds[b].neighbour, static_cast<std::int32_t>(bonds[b].first));
+      EXPECT_EQ(r.rules[0].bonds[b].length, bonds[b].second);
+    }
+  }
+  EXPECT_EQ(next, results.size());
+  EXPECT_GT(capped, 100u);  // the cap decided which bonds count
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find(std::to_string(capped) + " atoms"), std::string::npos);
 }
 
 // A cross-section: rx, ry, rz are the positions, atomicNumber the element.

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "builder/CrystalView.h"
@@ -107,6 +109,44 @@ TEST(BuilderCrystalView, ZoneLooksAtTheViewer) {
     const auto qa = ViewFrame(s.state, 1, 0, 0);
     EXPECT_NEAR(std::hypot(qa[0], qa[1], qa[2]), x.a, 1e-4);
   }
+}
+
+// Hexagonal and monoclinic blocks along [1 1 0] and [2 1 3] against numpy's projection in double
+// precision (tools/make_builder_view_fixtures.py): every ball of the closed block within half a
+// pixel, rounding included.
+TEST(BuilderCrystalView, ObliqueCellsMatchTheNumpyProjection) {
+  const auto lines = FixtureLines("view_projection.txt");
+  std::size_t k = 0;
+  int cases = 0;
+  while (k < lines.size()) {
+    const auto& head = lines[k++];
+    ASSERT_EQ(head[0], "case");
+    SCOPED_TRACE(head[1]);
+    ++cases;
+    auto f = [&](std::size_t i) { return std::stof(head[i]); };
+    Xtal cell = Cell(f(2), f(3), f(4), f(5), f(6), f(7));
+    cell.nx = static_cast<std::int16_t>(f(11)), cell.ny = static_cast<std::int16_t>(f(12));
+    cell.nz = static_cast<std::int16_t>(f(13));
+    std::vector<AtomRec> atoms;
+    for (; k < lines.size() && lines[k][0] == "site"; ++k)
+      atoms.push_back(Atom(14, std::stof(lines[k][1]), std::stof(lines[k][2]), std::stof(lines[k][3])));
+    TCapturedState s;
+    ViewAlong(s, cell, atoms, V(f(8), f(9), f(10)), 400, 400);
+    std::size_t balls = 0;
+    for (; k < lines.size() && lines[k][0] == "ball"; ++k, ++balls) {
+      std::array<float, 6> b{};
+      for (std::size_t i = 0; i < 6; ++i) b[i] = std::stof(lines[k][i + 1]);
+      const auto at = std::find_if(s.state.screenAtoms.begin(), s.state.screenAtoms.end(), [&](const ScreenAtomRec& a) {
+        return std::fabs(a.fx - b[0]) < 1e-5f && std::fabs(a.fy - b[1]) < 1e-5f && std::fabs(a.fz - b[2]) < 1e-5f;
+      });
+      ASSERT_NE(at, s.state.screenAtoms.end()) << b[0] << " " << b[1] << " " << b[2];
+      EXPECT_NEAR(at->sx, b[3], 0.5 + 1e-3);
+      EXPECT_NEAR(at->sy, b[4], 0.5 + 1e-3);
+      EXPECT_NEAR(at->depth, b[5], 0.5 + 1e-3);
+    }
+    EXPECT_EQ(s.state.screenAtoms.size(), balls);
+  }
+  EXPECT_EQ(cases, 4);
 }
 
 TEST(BuilderCrystalView, ZoneAlongAxisTurnsThatAxisToTheViewer) {
