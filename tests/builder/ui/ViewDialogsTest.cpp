@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/RecordedPicture.h"
+#include "platform/ui/SyntheticEvents.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
 
 extern "C" {
@@ -247,6 +249,43 @@ TEST_F(BuilderMovie, AFrameThatCannotBeRecordedEndsTheMovieWithTheFramesSoFar) {
   }));
   EXPECT_EQ(f.messages, std::vector<std::string>{"Out of Memory"});
   EXPECT_EQ(ReadMovie(file).frames.size(), 10u);
+}
+
+// A session as a user has it: silicon drawn through the dialog along [0 0 1], 2 × 2 × 1 cells
+// with box and the (1 1 0) plane; turned by a key, a drag and a clicked-off animation; a movie
+// of one turn about y; the view ends where the movie started and the block is complete.
+TEST_F(BuilderMovie, SiliconSessionFromDialogToMovie) {
+  const fs::path file = mFolder / "session.mov";
+  TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                        w.SetControlText(platform::ItemId(46), "2");
+                                        w.SetControlText(platform::ItemId(47), "2");
+                                        Click(w, 29);
+                                        w.SetControlText(platform::ItemId(32), "1");
+                                        w.SetControlText(platform::ItemId(33), "1");
+                                        w.SetControlText(platform::ItemId(34), "0");
+                                        Click(w, 1);
+                                      },
+                                      [&](platform::TPlatformWindow& w) { Click(w, 1); }},
+                                     file, asked));
+  ASSERT_TRUE(DoDrawCrystal(f.state, f.window));
+  // 2 × 2 × 1 diamond cells closed on their far faces: 3 × 3 × 2 corners, 6 + 6 + 8 face
+  // centres and 4 × 4 inner atoms.
+  EXPECT_EQ(f.state.screenAtoms.size(), 54u);
+  EXPECT_EQ(f.window.Window().Title(), "Unit Cell View of Si");
+  platform::PostKey(f.window.Window(), 31);  // down arrow: 0.25° about x
+  Drag(f.window.Window(), {{150, 150}, {130, 160}});  // −5° about y, 2.5° about x
+  platform::DeliverPostedEvents();
+  DoAnimateCrystal(f.state, f.window, [&](int frame) {
+    if (frame == 5) platform::PostMouseDown(f.window.Window(), {10, 10}), platform::PostMouseUp(f.window.Window(), {10, 10});
+  });
+  const TMatrix turned = f.state.geometry.displayRot;
+  EXPECT_NEAR(std::asin(std::fabs(turned.m[0][2])), 10 * std::acos(-1.0) / 180, 0.01);  // −10° about y in all
+  ASSERT_TRUE(DoMakeMovie(f.state, f.window));
+  EXPECT_EQ(asked, (std::vector<std::string>{"143", "148", "save panel"}));
+  ExpectMatrixNear(f.state.geometry.displayRot, turned, 1e-4);
+  EXPECT_EQ(ReadMovie(file).frames.size(), 60u);
+  EXPECT_EQ(f.state.screenAtoms.size(), 54u);
+  EXPECT_TRUE(f.messages.empty());
 }
 
 }  // namespace
