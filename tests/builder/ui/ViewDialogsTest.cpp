@@ -21,11 +21,7 @@
 #include "platform/ui/RecordedPicture.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "tests/support/DecodedMovie.h"
 
 namespace qrvs::builder::test {
 namespace {
@@ -132,46 +128,6 @@ TEST(BuilderUnitCellViewDialog, MillerIndicesBeyond999AreRefused) {
   EXPECT_EQ(f.state.CurrentXtal().planeK, -999);
 }
 
-struct TDecodedMovie {
-  int width = 0, height = 0;
-  std::vector<std::vector<std::uint8_t>> frames;  // RGB rows
-};
-
-TDecodedMovie ReadMovie(const fs::path& path) {
-  TDecodedMovie out;
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return out;
-  avformat_find_stream_info(format, nullptr);
-  const AVCodecParameters* parameters = format->streams[0]->codecpar;
-  const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-  AVCodecContext* codec = avcodec_alloc_context3(decoder);
-  avcodec_parameters_to_context(codec, parameters);
-  avcodec_open2(codec, decoder, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  auto receive = [&] {
-    while (avcodec_receive_frame(codec, frame) >= 0) {
-      out.width = frame->width, out.height = frame->height;
-      std::vector<std::uint8_t> rgb;
-      for (int y = 0; y < frame->height; ++y)
-        rgb.insert(rgb.end(), frame->data[0] + y * frame->linesize[0], frame->data[0] + y * frame->linesize[0] + 3 * frame->width);
-      out.frames.push_back(std::move(rgb));
-    }
-  };
-  while (av_read_frame(format, packet) >= 0) {
-    avcodec_send_packet(codec, packet);
-    av_packet_unref(packet);
-    receive();
-  }
-  avcodec_send_packet(codec, nullptr);
-  receive();
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&codec);
-  avformat_close_input(&format);
-  return out;
-}
-
 class BuilderMovie : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -204,7 +160,7 @@ TEST_F(BuilderMovie, SixtyFramesOfOneTurnReadBack) {
   EXPECT_EQ(asked, (std::vector<std::string>{"148", "save panel"}));
   EXPECT_EQ(f.state.geometry.whichRotAxis, 0);
   ExpectMatrixNear(f.state.geometry.displayRot, start, 1e-4);
-  const TDecodedMovie movie = ReadMovie(file);
+  const DecodedMovie movie = DecodeMovie(file);
   ASSERT_EQ(movie.frames.size(), 60u);
   const platform::Rect bounds = f.window.Window().Port().Bounds();
   EXPECT_EQ(movie.width, bounds.Width());
@@ -248,7 +204,7 @@ TEST_F(BuilderMovie, AFrameThatCannotBeRecordedEndsTheMovieWithTheFramesSoFar) {
     return RecordMovieFrame(f.state, f.window);
   }));
   EXPECT_EQ(f.messages, std::vector<std::string>{"Out of Memory"});
-  EXPECT_EQ(ReadMovie(file).frames.size(), 10u);
+  EXPECT_EQ(DecodeMovie(file).frames.size(), 10u);
 }
 
 // A session as a user has it: silicon drawn through the dialog along [0 0 1], 2 × 2 × 1 cells
@@ -283,7 +239,7 @@ TEST_F(BuilderMovie, SiliconSessionFromDialogToMovie) {
   ASSERT_TRUE(DoMakeMovie(f.state, f.window));
   EXPECT_EQ(asked, (std::vector<std::string>{"143", "148", "save panel"}));
   ExpectMatrixNear(f.state.geometry.displayRot, turned, 1e-4);
-  EXPECT_EQ(ReadMovie(file).frames.size(), 60u);
+  EXPECT_EQ(DecodeMovie(file).frames.size(), 60u);
   EXPECT_EQ(f.state.screenAtoms.size(), 54u);
   EXPECT_TRUE(f.messages.empty());
 }

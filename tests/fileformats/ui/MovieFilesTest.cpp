@@ -17,11 +17,7 @@
 #include "image/ui/ImageWindowServices.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/RecordedPicture.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "tests/support/DecodedMovie.h"
 
 #include <gtest/gtest.h>
 
@@ -52,52 +48,6 @@ std::vector<std::uint8_t> ExpectedFrame(TImage& image, int side, int frameWidth 
       p[2] = static_cast<std::uint8_t>(c.blue >> 8);
     }
   return rgb;
-}
-
-struct DecodedMovie {
-  AVRational timeBase{0, 1};
-  std::int64_t duration = 0;
-  std::string codec;
-  std::vector<std::vector<std::uint8_t>> frames;  // RGB rows
-};
-
-DecodedMovie DecodeMovie(const std::filesystem::path& path) {
-  DecodedMovie out;
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return out;
-  avformat_find_stream_info(format, nullptr);
-  AVStream* stream = format->streams[0];
-  out.timeBase = stream->time_base;
-  out.duration = stream->duration;
-  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-  out.codec = decoder != nullptr ? decoder->name : "";
-  AVCodecContext* codec = avcodec_alloc_context3(decoder);
-  avcodec_parameters_to_context(codec, stream->codecpar);
-  avcodec_open2(codec, decoder, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  auto take = [&] {
-    while (avcodec_receive_frame(codec, frame) >= 0) {
-      std::vector<std::uint8_t> rgb;
-      for (int y = 0; y < frame->height; ++y)
-        rgb.insert(rgb.end(), frame->data[0] + y * frame->linesize[0],
-                   frame->data[0] + y * frame->linesize[0] + 3 * frame->width);
-      EXPECT_EQ(frame->format, AV_PIX_FMT_RGB24);
-      out.frames.push_back(std::move(rgb));
-    }
-  };
-  while (av_read_frame(format, packet) >= 0) {
-    avcodec_send_packet(codec, packet);
-    av_packet_unref(packet);
-    take();
-  }
-  avcodec_send_packet(codec, nullptr);
-  take();
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&codec);
-  avformat_close_input(&format);
-  return out;
 }
 
 class MovieFilesTest : public ::testing::Test {
