@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builder/TBuilderState.h"
+#include "numeric/TMatrix.h"
 #include "builder/ViewRotation.h"
 #include "builder/ui/MovieDialog.h"
 #include "builder/ui/UnitCellViewDialog.h"
@@ -126,6 +127,40 @@ TEST(BuilderUnitCellViewDialog, MillerIndicesBeyond999AreRefused) {
   EXPECT_EQ(f.messages, std::vector<std::string>{"Miller indices must lie between -999 and 999"});
   EXPECT_TRUE(f.state.CurrentXtal().showPlane);
   EXPECT_EQ(f.state.CurrentXtal().planeK, -999);
+}
+
+// Quartz (hexagonal) with the plane-normal radio and (1 1 1) typed: the view looks along the
+// normal to that plane, which in this cell is not the direction [1 1 1].
+TEST(BuilderUnitCellViewDialog, APlaneNormalZoneIsViewedAlongTheNormal) {
+  TViewFixture f("quartz.at");
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                       Click(w, 36);
+                                       for (int item : {5, 6, 7}) w.SetControlText(platform::ItemId(item), "1");
+                                       Click(w, 1);
+                                     }},
+                                     std::nullopt, asked));
+  ASSERT_TRUE(DoDrawCrystal(f.state, f.window));
+  EXPECT_TRUE(f.state.CurrentXtal().reciprocalZone);
+  // The normal n = h a* + k b* + l c*, the reciprocal axes being the columns of T⁻¹.
+  const TMatrix& t = f.state.Slot(TCrystalId::A).T;
+  TMatrix inverse;
+  InvertMatrix(t, inverse);
+  std::array<double, 3> n{}, q{};
+  for (int r = 0; r < 3; ++r) n[static_cast<std::size_t>(r)] = inverse.m[r][0] + inverse.m[r][1] + inverse.m[r][2];
+  const TMatrix& d = f.state.geometry.displayRot;
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) q[static_cast<std::size_t>(c)] += n[static_cast<std::size_t>(r)] * d.m[r][c];
+  const double length = std::hypot(q[0], q[1], q[2]);
+  EXPECT_NEAR(q[0] / length, 0, 1e-5);
+  EXPECT_NEAR(q[1] / length, 0, 1e-5);
+  EXPECT_GT(q[2], 0);
+  // [1 1 1] itself is tilted away from the viewer's axis.
+  std::array<double, 3> direction{};
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 3; ++k) direction[static_cast<std::size_t>(c)] += t.m[k][r] * d.m[r][c];
+  EXPECT_GT(std::hypot(direction[0], direction[1]) / std::hypot(direction[0], direction[1], direction[2]), 0.1);
 }
 
 class BuilderMovie : public ::testing::Test {
