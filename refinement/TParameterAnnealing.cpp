@@ -9,6 +9,7 @@
 #include "refinement/TParameterFittingRecord.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
+#include "app/StopRequests.h"
 
 #include <cmath>
 #include <cstdio>
@@ -253,8 +254,9 @@ int TParameterAnnealing::ModifyParameter() {
 }
 
 bool TParameterAnnealing::AcceptNewParameter() {
+  const std::stop_token runStop = CurrentStop();
   TParameterFittingRecord& record = gParameterFittingRecord;
-  if (!mSimulation.CalculateNewImage(mCalculated.get()) || gAbort) return false;
+  if (!mSimulation.CalculateNewImage(mCalculated.get()) || runStop.stop_requested()) return false;
   const float e = Energy();
   const float delta = e - record.lastAcceptedEnergy;
   bool accepted = true;
@@ -271,6 +273,7 @@ bool TParameterAnnealing::AcceptNewParameter() {
 }
 
 bool TParameterAnnealing::Run() {
+  const std::stop_token runStop = CurrentStop();
   TParameterFittingRecord& record = gParameterFittingRecord;
   TRefinementSimulation& sim = mSimulation;
   const long maxTrials = 2L * record.count * record.trialsPerParameter;
@@ -301,7 +304,7 @@ bool TParameterAnnealing::Run() {
         if (waveChanged) sim.RestoreExitWavefunction();
         if (index >= 0) RefreshEntry(record.parameters[std::size_t(index)]);
       };
-      if (gAbort) {
+      if (runStop.stop_requested()) {
         undo();
         return false;
       }
@@ -317,7 +320,7 @@ bool TParameterAnnealing::Run() {
           if (accepted > maxAccepted) break;
         } else {
           undo();
-          if (gAbort) return false;
+          if (runStop.stop_requested()) return false;
         }
       }
       ++record.trialCount;

@@ -35,7 +35,7 @@ public:
   // accepted image" or "Error calculating initial projected potential", when it cannot start.
   bool Start();
   // The temperature loop; ends at Tmin, below the stop threshold, after a temperature without an
-  // accepted trial, or on gAbort (the last accepted parameters and wave restored). True unless
+  // accepted trial, or when stopped (the last accepted parameters and wave restored). True unless
   // stopped. The run's first trial evaluates the start values unchanged.
   bool Run();
 

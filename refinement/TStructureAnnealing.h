@@ -27,7 +27,7 @@ public:
   // specified", when the run cannot start.
   bool Start();
   // The temperature loop; ends at Tmin, below the stop threshold, after a temperature without
-  // an accepted trial, or on gAbort (the last accepted state restored). True unless stopped.
+  // an accepted trial, or when stopped (the last accepted state restored). True unless stopped.
   bool Run();
 
   // The energy of the image in `calculated` (null without the image term) and of the structure

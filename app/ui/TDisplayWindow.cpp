@@ -62,7 +62,6 @@ void TDisplayWindow::SetDocument(TStructureDocument* document, TDisplayDocumentH
 }
 
 bool TDisplayWindow::HandleCommand(std::uint32_t id) {
-  gAbort = false;
   SetArrowCursor();
   // Copies: the document (and its hooks) may be replaced while the command runs.
   const auto starting = mHooks.starting;

@@ -16,6 +16,7 @@
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -148,13 +149,14 @@ void TMotifWindow::MakeResidualImage() {
 }
 
 void TMotifWindow::CalculatePhaseResiduals() {
+  const std::stop_token runStop = CurrentStop();
   for (int group = 2; group <= 17; ++group) {
     // A stop keeps the groups done; the button stays for another run.
-    if (gAbort) return;
+    if (runStop.stop_requested()) return;
     float residual = -1;
     int sx = 0, sy = 0;
     std::unique_ptr<TArray> map = mPeaks->CalculatePhaseResidual(PlaneGroup(group), residual, sx, sy);
-    if (gAbort) return;
+    if (runStop.stop_requested()) return;
     mResidualMaps[std::size_t(group - 1)] = std::move(map);
     mPhaseResiduals[std::size_t(group - 1)] = residual;
     mOrigins[std::size_t(group - 1)] = {sx, sy};

@@ -31,7 +31,7 @@ public:
   void Draw() override;
 
   // The residual maps of groups 2 to 17, each row of the list drawn as it is ready; stops where
-  // gAbort was set, keeping the groups already done.
+  // the run was stopped, keeping the groups already done.
   void CalculatePhaseResiduals();
   // The real unit cell of the group symmetrised at the origin (the image's mean added back);
   // residual gets the map value there [degrees] when the group's map exists.

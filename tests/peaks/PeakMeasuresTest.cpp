@@ -13,6 +13,7 @@
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
 #include "peaks/TPeakMotifOptions.h"
+#include "app/StopRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,7 @@ TEST(CircleFit, TheArcOfCentreThreeFourAndRadiusFive) {
 
 TEST(CircleFit, AnAbortIsReportedAndLeftForTheCaller) {
   TQuiet quiet;
+  TStopScope run;
   TMessageSinks sinks;
   sinks.processEvents = [] { gAbort = true; };
   const TMessageSinks previous = InstallMessageSinks(sinks);
@@ -137,8 +139,7 @@ TEST(CircleFit, AnAbortIsReportedAndLeftForTheCaller) {
   float x = 0.1f, y = 0, r = 1;
   const TCircleFit fit = FitCircle(points, x, y, r, 100, 1e-3f, false, 1e-9f, 0);
   EXPECT_TRUE(fit.aborted);
-  EXPECT_TRUE(gAbort);
-  gAbort = false;
+  EXPECT_TRUE(run.StopRequested());  // the stop stays with the run for the caller to see
   InstallMessageSinks(previous);
 }
 
