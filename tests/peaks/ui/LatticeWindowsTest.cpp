@@ -168,9 +168,9 @@ TEST_F(LatticeWindows, RefineLandsOnThePeaksAndFiltersKeepThePointsPeaks) {
 }
 
 TEST_F(LatticeWindows, DisplacementDialogEnablesAveragingAndTableOptions) {
-  const bool average = gDoAveragePlanes, save = gSaveDisplacements;
-  const int plot = gDisplacementPlotType;
-  gDoAveragePlanes = false, gSaveDisplacements = false, gDisplacementPlotType = 2;
+  const TRememberedDisplacementSettings kept = RememberedDisplacementSettings();
+  TDisplacementOptions& options = RememberedDisplacementSettings().options;
+  options.doAveragePlanes = false, options.saveDisplacements = false, options.displacementPlotType = 2;
   Lattice2D lattice{10, 0, 0, 20, 5, 5};
   {
     TAnalyseDisplacementsDialog dialog(&lattice);
@@ -191,7 +191,7 @@ TEST_F(LatticeWindows, DisplacementDialogEnablesAveragingAndTableOptions) {
     EXPECT_EQ(dialog.GetControlValue(57), 0);
     EXPECT_FALSE(p.IsControlEnabled(platform::QrvsId(57)));
   }
-  gDoAveragePlanes = average, gSaveDisplacements = save, gDisplacementPlotType = plot;
+  RememberedDisplacementSettings() = kept;
 }
 
 TEST_F(LatticeWindows, GraphWindowsPlaceEditAndRefineALine) {
@@ -316,8 +316,7 @@ TEST_F(LatticeWindows, GraphPanesPlaceEditAndRefineALine) {
 }
 
 TEST_F(LatticeWindows, ListedDisplacementsOfAnArrayGoOnItsWindow) {
-  const bool vectors = gCreateDisplacementVectors, save = gSaveDisplacements, average = gDoAveragePlanes;
-  const int plot = gDisplacementPlotType;
+  const TRememberedDisplacementSettings kept = RememberedDisplacementSettings();
   TImageWindow& w = *Open(160, 128, Spots);
   auto* array = new TPeakArray;
   for (int n = 0; n <= 3; ++n)
@@ -341,8 +340,7 @@ TEST_F(LatticeWindows, ListedDisplacementsOfAnArrayGoOnItsWindow) {
   mCancel = false;
   DoListDisplacements(*array, lattice);
   EXPECT_EQ(overlays(), before + 1);
-  gCreateDisplacementVectors = vectors, gSaveDisplacements = save, gDoAveragePlanes = average;
-  gDisplacementPlotType = plot;
+  RememberedDisplacementSettings() = kept;
 }
 
 TEST_F(LatticeWindows, NegativeWithOptionShowsTheAngularProjection) {
