@@ -334,8 +334,7 @@ bool TColumnAnalysis::EstimateCommonPoint2(float& x, float& y) const {
   return true;
 }
 
-bool TColumnAnalysis::FindCommonPoint(float startX, float startY, const TColumnFitSettings& s) {
-  const std::stop_token runStop = CurrentStop();
+bool TColumnAnalysis::FindCommonPoint(float startX, float startY, const TColumnFitSettings& s, std::stop_token runStop) {
   if (mCircles.empty()) return false;
   if (startX == -1 && startY == -1) {
     PutMessage("Estimated Common Point Has Not Been Set");
@@ -391,8 +390,8 @@ bool TColumnAnalysis::FindCommonPoint(float startX, float startY, const TColumnF
   return true;
 }
 
-void TColumnAnalysis::FitThroughCommonPoint(long k, const std::vector<cf>& points, const TColumnFitSettings& s) {
-  const std::stop_token runStop = CurrentStop();
+void TColumnAnalysis::FitThroughCommonPoint(long k, const std::vector<cf>& points, const TColumnFitSettings& s,
+                                            std::stop_token runStop) {
   TColumnCircle& rec = mCircles[static_cast<std::size_t>(k)];
   const double xc = mCommonX, yc = mCommonY;
   double ox = rec.xo, oy = rec.yo;
@@ -442,8 +441,7 @@ void TColumnAnalysis::FitThroughCommonPoint(long k, const std::vector<cf>& point
     Report(ColumnText(" ; Final:  xo = %f , yo = %f ,  ro = %f  ; Chi-Square = %f\n", ox, oy, double(rec.ro), reported));
 }
 
-bool TColumnAnalysis::FitToCommonPoint(const TColumnFitSettings& s) {
-  const std::stop_token runStop = CurrentStop();
+bool TColumnAnalysis::FitToCommonPoint(const TColumnFitSettings& s, std::stop_token runStop) {
   if (mCircles.empty() || !CommonPointSet()) return false;
   mAntipodes.clear();
   if (s.report) {
@@ -454,7 +452,7 @@ bool TColumnAnalysis::FitToCommonPoint(const TColumnFitSettings& s) {
   }
   for (long k = 0; k < Columns() && k < static_cast<long>(mCircles.size()); ++k) {
     if (runStop.stop_requested()) break;
-    FitThroughCommonPoint(k, mValues[static_cast<std::size_t>(k)], s);
+    FitThroughCommonPoint(k, mValues[static_cast<std::size_t>(k)], s, runStop);
   }
   return true;
 }
@@ -599,8 +597,7 @@ bool TColumnAnalysis::FitCommonPointToCosineFittedPeaks() {
   return true;
 }
 
-bool TColumnAnalysis::FitCosineFittedPeaksToCommonPoint(const TColumnFitSettings& s) {
-  const std::stop_token runStop = CurrentStop();
+bool TColumnAnalysis::FitCosineFittedPeaksToCommonPoint(const TColumnFitSettings& s, std::stop_token runStop) {
   if (mMaxPoints.empty() || mPartial.empty() || !CommonPointSet() || mCircles.empty()) return false;
   for (long k = 0; k < static_cast<long>(std::min(mPartial.size(), mCircles.size())); ++k) {
     if (runStop.stop_requested()) break;
@@ -608,7 +605,7 @@ bool TColumnAnalysis::FitCosineFittedPeaksToCommonPoint(const TColumnFitSettings
       Report("\n\n*** FitToCommonPoint ***\n\n");
       Report(ColumnText("Common Point : xc = %f , yc = %f \n\n", double(mCommonX), double(mCommonY)));
     }
-    FitThroughCommonPoint(k, mPartial[static_cast<std::size_t>(k)], s);
+    FitThroughCommonPoint(k, mPartial[static_cast<std::size_t>(k)], s, runStop);
   }
   return true;
 }

@@ -254,7 +254,7 @@ int TParameterAnnealing::ModifyParameter() {
 }
 
 bool TParameterAnnealing::AcceptNewParameter() {
-  const std::stop_token runStop = CurrentStop();
+  const std::stop_token& runStop = mStop;
   TParameterFittingRecord& record = gParameterFittingRecord;
   if (!mSimulation.CalculateNewImage(mCalculated.get()) || runStop.stop_requested()) return false;
   const float e = Energy();
@@ -272,8 +272,9 @@ bool TParameterAnnealing::AcceptNewParameter() {
   return true;
 }
 
-bool TParameterAnnealing::Run() {
-  const std::stop_token runStop = CurrentStop();
+bool TParameterAnnealing::Run(std::stop_token stop) {
+  mStop = std::move(stop);
+  const std::stop_token& runStop = mStop;
   TParameterFittingRecord& record = gParameterFittingRecord;
   TRefinementSimulation& sim = mSimulation;
   const long maxTrials = 2L * record.count * record.trialsPerParameter;

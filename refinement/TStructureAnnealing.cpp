@@ -94,7 +94,7 @@ float TStructureAnnealing::CalculateMatchingEnergy(const TImage* calculated, flo
 }
 
 bool TStructureAnnealing::CalculateTrial() {
-  const std::stop_token runStop = CurrentStop();
+  const std::stop_token& runStop = mStop;
   if (gRelaxationParamRecord.target == 1) {
     if (!mSimulation.CalculateNewExitWaveFunction() || runStop.stop_requested()) return false;
     return mSimulation.CalculateNewImage(mCalculated.get()) && !runStop.stop_requested();
@@ -216,8 +216,9 @@ bool TStructureAnnealing::AcceptNewStructure() {
   return false;
 }
 
-bool TStructureAnnealing::Run() {
-  const std::stop_token runStop = CurrentStop();
+bool TStructureAnnealing::Run(std::stop_token stop) {
+  mStop = std::move(stop);
+  const std::stop_token& runStop = mStop;
   TRelaxationParamRecord& record = gRelaxationParamRecord;
   const long groups = static_cast<long>(gRefinementList.size());
   const long maxTrials = 2 * groups * record.trialsPerGroup;

@@ -11,6 +11,7 @@
 #include "graph/TGraphPane.h"
 #include "graph/TGraphWindow.h"
 #include "imagewindow/TLineArray.h"
+#include "image/ui/DialogFields.h"
 #include "image/ui/PeakMenuCommands.h"
 #include "image/ui/TAnalyseDisplacementsDialog.h"
 #include "peaks/DisplacementAnalysis.h"
@@ -313,6 +314,29 @@ TEST_F(LatticeWindows, GraphPanesPlaceEditAndRefineALine) {
   host->pane = nullptr;
   pane.reset();
   DeleteWindow(host);
+}
+
+// The options dialog keeps one remembered record: what was confirmed is what it shows next time
+// and what the next analysis takes; a cancelled dialog leaves the record alone.
+TEST_F(LatticeWindows, DisplacementDialogRemembersTheConfirmedOptions) {
+  const TRememberedDisplacementSettings kept = RememberedDisplacementSettings();
+  Lattice2D lattice{10, 0, 0, 20, 5, 5};
+  {
+    TAnalyseDisplacementsDialog dialog(&lattice);
+    SetFieldNumber(dialog, 18, "%.2f", 0.45);
+    SetFieldNumber(dialog, 42, "%.1f", 25.0);
+    dialog.CollectDialogInput();
+  }
+  EXPECT_FLOAT_EQ(RememberedDisplacementSettings().options.toleranse, 0.45f);
+  EXPECT_FLOAT_EQ(RememberedDisplacementSettings().options.displacementScale, 25.0f);
+  {
+    TAnalyseDisplacementsDialog again(&lattice);
+    EXPECT_NEAR(FieldNumber(again, 18), 0.45, 1e-9);
+    EXPECT_NEAR(FieldNumber(again, 42), 25.0, 1e-9);
+    SetFieldNumber(again, 18, "%.2f", 0.1);  // typed, then cancelled: nothing collected
+  }
+  EXPECT_FLOAT_EQ(RememberedDisplacementSettings().options.toleranse, 0.45f);
+  RememberedDisplacementSettings() = kept;
 }
 
 TEST_F(LatticeWindows, ListedDisplacementsOfAnArrayGoOnItsWindow) {
