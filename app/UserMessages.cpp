@@ -1,5 +1,7 @@
 #include "app/UserMessages.h"
 
+#include "app/StopRequests.h"
+
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -69,6 +71,7 @@ void ProcessEvents() {
   if (!OnMainThread()) return;
   DeliverQueuedMessages();
   if (Sinks().processEvents) Sinks().processEvents();
+  if (gAbort.exchange(false)) RequestStop();
 }
 
 namespace {

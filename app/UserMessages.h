@@ -1,6 +1,6 @@
 #pragma once
 // The few calls through which model code reaches the user: messages, the status line, the log
-// window, event polling during long work and the cooperative abort flag. This header and its
+// window and event polling during long work (stopping a run: app/StopRequests.h). This header and its
 // library carry no window code; the application installs sinks that reach its windows, tests
 // install capturing ones, and until then every call is inert.
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-// Set to true by Ctrl+period (or the progress dialog's Stop) while a computation polls
-// ProcessEvents; cleared by whoever starts a long computation, tested after each poll. Worker
-// threads of a parallel computation read it too.
+// A stop asked where the current run cannot be reached at once (a handler installed as the poll
+// sink, a script host). The next ProcessEvents turns it into RequestStop() and clears it; engines
+// never read it: they check their stop token.
 extern std::atomic<bool> gAbort;
 
 // Shows a message to the user (an alert, or a notification while the program is in the
@@ -22,7 +22,8 @@ void PutMessage(std::string_view text);
 void WriteStatus(std::string_view text);
 // Appends text unchanged to the log window; callers end their lines with "\n".
 void Report(std::string_view text);
-// Serves clicks, updates and activations and notices Ctrl+period; returns at once when
+// Serves clicks, updates and activations and turns Ctrl+period into a stop request for the
+// current run (RequestStop); returns at once when
 // nothing waits. Off the main thread it returns at once, and messages, status texts and reports
 // sent from there wait, in order, for the next poll on the main thread.
 void ProcessEvents();

@@ -43,7 +43,7 @@ std::vector<float> ThonSpectrum(long n, float sampling) {
 void BM_RingFit2048(benchmark::State& state) {
   ResetFocusSettings();
   const long n = 2048;
-  gInverseAngstromPerPixel = 1.0f / (n * 0.1f);
+  RememberedFocusSettings().inverseAngstromPerPixel = 1.0f / (n * 0.1f);
   const std::vector<float> spectrum = ThonSpectrum(n, 0.1f);
   std::vector<float> work(spectrum.size()), profile(static_cast<std::size_t>(n / 2));
   for (auto _ : state) {
@@ -57,7 +57,7 @@ void BM_RingFit2048(benchmark::State& state) {
     FindPeakPositions(profile.data(), last, peaks);
     float focus = 0, spread = 0;
     bool positive = false;
-    FindDefocus(peaks, gInverseAngstromPerPixel, focus, spread, positive);
+    FindDefocus(peaks, RememberedFocusSettings().inverseAngstromPerPixel, focus, spread, positive);
     benchmark::DoNotOptimize(focus);
   }
 }

@@ -10,6 +10,7 @@
 #include "app/Progress.h"
 #include "app/UserMessages.h"
 #include "numeric/ParallelBlocks.h"
+#include "app/StopRequests.h"
 
 int gOriginSearchWorkers = 0;
 
@@ -133,7 +134,7 @@ void EvaluateRow(const TTrialTables& t, long sx, TRowScratch& r, double* out) {
 }  // namespace
 
 bool EvaluateOriginFigures(const std::vector<TOriginTrialGroup>& groups, double total, long width, long height,
-                           std::string_view title, std::vector<double>& figures) {
+                           std::string_view title, std::vector<double>& figures, std::stop_token runStop) {
   figures.assign(std::size_t(std::max(0L, width * height)), 0.0);
   if (width < 1 || height < 1) return true;
   const TTrialTables tables = MakeTables(groups, total, width, height);
@@ -142,11 +143,11 @@ bool EvaluateOriginFigures(const std::vector<TOriginTrialGroup>& groups, double 
     TRowScratch scratch;
     scratch.Size(tables.members);
     for (long sx = 0; sx < width; ++sx) {
-      if (gAbort) return false;
+      if (runStop.stop_requested()) return false;
       EvaluateRow(tables, sx, scratch, figures.data() + sx * height);
       if (sx % 16 == 15 || sx == width - 1) progress.Show(double(sx + 1), double(width), "Trial origins");
     }
-    return !gAbort;
+    return !runStop.stop_requested();
   }
   // One row a block, taken by whichever thread is free: no thread waits for another before the
   // end. Each thread that joins takes a scratch slot of its own the first time it works a row of
@@ -160,7 +161,7 @@ bool EvaluateOriginFigures(const std::vector<TOriginTrialGroup>& groups, double 
   numeric::ForEachBlock(width, 1, [&](long, long first, long last) {
     thread_local unsigned long joined = 0;
     thread_local long slot = 0;
-    if (gAbort) return;
+    if (runStop.stop_requested()) return;
     if (joined != search) {
       joined = search;
       slot = slots.fetch_add(1);
@@ -177,7 +178,7 @@ bool EvaluateOriginFigures(const std::vector<TOriginTrialGroup>& groups, double 
     const long done = rowsDone.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
     if (std::this_thread::get_id() == caller) progress.Show(double(done), double(width), "Trial origins");
   });
-  return !gAbort;
+  return !runStop.stop_requested();
 }
 
 long FirstSmallestFigure(const std::vector<double>& figures, double start) {

@@ -264,7 +264,6 @@ void TDiffractionPeaks::Symmetrize(int code, bool useFriedelMates) {
     }
 }
 
-float gMeanOfZizerImage = 0;
 
 std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(PlaneGroup group, float& residual, int& originX,
                                                                   int& originY) {

@@ -83,5 +83,3 @@ public:
   std::unique_ptr<TArray> mReflections;  // N × N complex: amplitude, phase [rad]
 };
 
-// The mean of the crystal image the processing window transformed; the motif images add it back.
-extern float gMeanOfZizerImage;

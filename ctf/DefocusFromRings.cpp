@@ -92,8 +92,8 @@ bool RingMedians(float* spectrum, long width, long height, std::vector<float>& m
   return true;
 }
 
-bool InBounds(float focus) {
-  return !gUseSuggestedFocusValues || (gMinDefocus <= focus && focus <= gMaxDefocus);
+bool InBounds(float focus, const TFocusSettings& settings) {
+  return !settings.useSuggestedFocusValues || (settings.minDefocus <= focus && focus <= settings.maxDefocus);
 }
 
 struct Candidate {
@@ -119,7 +119,7 @@ float FocusForRing(float q, int n, float cs, float lambda) {
 }
 
 bool FindAverageNoiseSpectrum(float* spectrum, long width, long height, float* profile, long& lastIndex,
-                              float& scale) {
+                              float& scale, const TFocusSettings& settings) {
   const long half = width / 2;
   std::vector<float> median;
   if (width < 2 || height < 1 || !RingMedians(spectrum, width, height, median)) return false;
@@ -129,7 +129,7 @@ bool FindAverageNoiseSpectrum(float* spectrum, long width, long height, float* p
     PutMessage("The power spectrum has no zero-frequency intensity to set its noise floor");
     return false;
   }
-  const float k = gInverseAngstromPerPixel;
+  const float k = settings.inverseAngstromPerPixel;
   for (long r = 0; r < half; ++r) {
     const float q = static_cast<float>(r) * k;
     if (q < kBandLow || q >= kBandHigh) {
@@ -161,9 +161,9 @@ bool FindAverageNoiseSpectrum(float* spectrum, long width, long height, float* p
   return true;
 }
 
-void FindPeakPositions(const float* profile, long n, CPeakList& list) {
-  const float k = gInverseAngstromPerPixel;
-  const float exclusion = std::min(gExclusionRadius / k, 20.0f);
+void FindPeakPositions(const float* profile, long n, CPeakList& list, const TFocusSettings& settings) {
+  const float k = settings.inverseAngstromPerPixel;
+  const float exclusion = std::min(settings.exclusionRadius / k, 20.0f);
   std::vector<float> L(static_cast<std::size_t>(std::max(n, 0L)), 0.0f);
   float largest = -1e20f, smallest = 1e20f;
   for (long i = 0; i < n; ++i) {
@@ -176,7 +176,7 @@ void FindPeakPositions(const float* profile, long n, CPeakList& list) {
   for (long i = 1; i + 1 < n; ++i) {
     const float v = L[static_cast<std::size_t>(i)];
     if (!(v > L[static_cast<std::size_t>(i - 1)] && v > L[static_cast<std::size_t>(i + 1)] && v > threshold)) continue;
-    std::string line = gReportPeaks ? Format("Found peak at %f Å-1", static_cast<double>(i * k)) : "";
+    std::string line = settings.reportPeaks ? Format("Found peak at %f Å-1", static_cast<double>(i * k)) : "";
     const CPeak candidate{static_cast<float>(i), v};
     CPeak* newest = list.GetPeak(0);
     if (!newest || std::fabs(newest->mPosition - static_cast<float>(i)) >= exclusion) {
@@ -189,15 +189,15 @@ void FindPeakPositions(const float* profile, long n, CPeakList& list) {
     } else {
       line += " Not Keeping.. Previous higher within exclusion radius\n";
     }
-    if (gReportPeaks) Report(line);
+    if (settings.reportPeaks) Report(line);
   }
   const int count = list.Count();
   if (count > 0) {
-    const long w = std::min(numeric::near(gCenterOfMassRadius / k), 8L);
-    if (gReportPeaks) Report("\n **** Center of Mass Refinement *** \n");
+    const long w = std::min(numeric::near(settings.centerOfMassRadius / k), 8L);
+    if (settings.reportPeaks) Report("\n **** Center of Mass Refinement *** \n");
     for (int index = count - 1; index >= 0; --index) {
       CPeak* peak = list.GetPeak(index);
-      if (gReportPeaks) Report(Format("Peak Number %d: Original Position %f \n", index + 1, peak->mPosition * k));
+      if (settings.reportPeaks) Report(Format("Peak Number %d: Original Position %f \n", index + 1, peak->mPosition * k));
       double mass = 0, moment = 0;
       for (long o = -w; o <= w; ++o) {
         const long j = numeric::near(peak->mPosition + static_cast<float>(o));
@@ -206,10 +206,10 @@ void FindPeakPositions(const float* profile, long n, CPeakList& list) {
         moment += static_cast<double>(j) * L[static_cast<std::size_t>(j)];
       }
       if (w >= 0 && mass > 0.1) peak->mPosition = static_cast<float>(moment / mass);
-      if (gReportPeaks) Report(Format("Peak Number %d: Refined Position %f \n", index + 1, peak->mPosition * k));
+      if (settings.reportPeaks) Report(Format("Peak Number %d: Refined Position %f \n", index + 1, peak->mPosition * k));
     }
   }
-  if (gReportPeaks) {
+  if (settings.reportPeaks) {
     Report("\n **** Final List of peaks *** \n");
     for (int r = 0; r < count; ++r) {
       const CPeak* peak = list.GetPeak(count - 1 - r);
@@ -219,10 +219,10 @@ void FindPeakPositions(const float* profile, long n, CPeakList& list) {
   }
 }
 
-bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread, bool& positiveIndex) {
+bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread, bool& positiveIndex, TFocusSettings& settings) {
   const int N = list.Count();
-  const float lambda = gWavelength;
-  const float cs = 1e7f * gCs;
+  const float lambda = settings.wavelength;
+  const float cs = 1e7f * settings.cs;
   auto qOf = [&](int radial) { return qStep * list.GetPeak(N - 1 - radial)->mPosition; };
   Candidate byQ, byRms;
   for (int s = 0; s < std::min(N, 3); ++s)
@@ -235,7 +235,7 @@ bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread
         for (int p = s; p < N && foci.size() < 4; ++p, n += 2 * sign) {
           const float q = qOf(p);
           const float df = FocusForRing(q, n, cs, lambda);
-          if (!InBounds(df)) continue;
+          if (!InBounds(df, settings)) continue;
           foci.push_back(df);
           indices.push_back(n);
           qs.push_back(q);
@@ -244,7 +244,7 @@ bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread
         const int j = static_cast<int>(foci.size());
         if (j == 0) continue;
         const auto average = static_cast<float>(sum / j);
-        if (!InBounds(average)) continue;
+        if (!InBounds(average, settings)) continue;
         double squares = 0, deviation = 0;
         std::vector<float> predicted(foci.size());
         for (int k = 0; k < j; ++k) {
@@ -261,7 +261,7 @@ bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread
         } else if (qDeviation > 0 && qDeviation < byQ.value) {
           byQ = c, byQ.value = qDeviation;
         }
-        if (gReportPeaks) {
+        if (settings.reportPeaks) {
           Report(Format("Starting Peak = %d ; QDeviation = %f ; rmsFocus = %f ; Average Focus = %f \n", s,
                         static_cast<double>(qDeviation), static_cast<double>(rms), static_cast<double>(average)));
           for (int k = 0; k < j; ++k)
@@ -270,7 +270,7 @@ bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread
                           static_cast<double>(foci[k])));
         }
       }
-  if (gReportPeaks) {
+  if (settings.reportPeaks) {
     Report(Format(" ** Optimum Starting Peak Based on RMS Focus = %d with Index %d ; rmsFocus = %f ; Average Focus = "
                   "%f \n",
                   byRms.start, byRms.firstIndex * byRms.sign, static_cast<double>(byRms.set ? byRms.value : 0),
@@ -288,7 +288,7 @@ bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread
   int n = chosen.sign * chosen.firstIndex;
   for (int p = chosen.start; p < N && static_cast<int>(kept.size()) < chosen.used; ++p) {
     const float df = FocusForRing(qOf(p), n, cs, lambda);
-    if (!InBounds(df)) continue;
+    if (!InBounds(df, settings)) continue;
     kept.push_back(df);
     n += 2 * chosen.sign;
   }
@@ -306,7 +306,7 @@ bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread
     spread = std::sqrt(std::fabs(average));
   }
   focus = average;
-  gCurrentExpectedFocus = focus;
+  settings.currentExpectedFocus = focus;
   return true;
 }
 
@@ -327,7 +327,7 @@ double RemoveComponents(std::vector<double>& v, const std::vector<std::vector<do
 
 }  // namespace
 
-std::optional<float> SearchDefocus(const float* profile, long n, float qStep, float low, float high) {
+std::optional<float> SearchDefocus(const float* profile, long n, float qStep, float low, float high, const TFocusSettings& settings) {
   if (!(low <= high) || !(qStep > 0) || !std::isfinite(low) || !std::isfinite(high)) return std::nullopt;
   std::vector<double> q, y;
   std::vector<std::size_t> sample;
@@ -357,10 +357,10 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
 
   // The curve the defocus window draws for the settings' microscope values.
   CTFRecord record;
-  record.csMm = gCs;
-  record.voltage = gAccelVoltage;
-  record.divergenceMrad = gDivergence;
-  record.focusSpread = gDelta;
+  record.csMm = settings.cs;
+  record.voltage = settings.accelVoltage;
+  record.divergenceMrad = settings.divergence;
+  record.focusSpread = settings.delta;
   std::vector<double> model(m);
   auto correlation = [&](double focus) {
     record.focus = static_cast<float>(focus);
@@ -375,7 +375,7 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
   // The grid turns the phase at the highest frequency by π/16 a step; the best node is then
   // refined on a grid 32 times finer within one step either side.
   const double top = q.back();
-  const double step = std::max(1.0 / (16 * static_cast<double>(FocusWavelength(gAccelVoltage)) * top * top), 0.01);
+  const double step = std::max(1.0 / (16 * static_cast<double>(FocusWavelength(settings.accelVoltage)) * top * top), 0.01);
   const double span = static_cast<double>(high) - low;
   const long nodes = std::min(static_cast<long>(span / step) + 1, 200000L);
   const double h = nodes > 1 ? span / static_cast<double>(nodes - 1) : 0.0;
@@ -394,11 +394,11 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
   return static_cast<float>(best);
 }
 
-float DefocusSpread(const CPeakList& list, float qStep, float focus) {
+float DefocusSpread(const CPeakList& list, float qStep, float focus, const TFocusSettings& settings) {
   const int count = list.Count();
   if (count == 0) return 0;
   if (count == 1) return std::sqrt(std::fabs(focus));
-  const double lambda = gWavelength, cs = 1e7 * static_cast<double>(gCs);
+  const double lambda = settings.wavelength, cs = 1e7 * static_cast<double>(settings.cs);
   const double pi = 3.14159265358979323846;
   double sum = 0, squares = 0;
   for (int i = 0; i < count; ++i) {

@@ -31,7 +31,7 @@ float LogPower(const float* data, long width, long height, long x, long y) {
   return std::log2(v[0] * v[0] + v[1] * v[1] + 1.0f);
 }
 
-void MakePicture(const float* data, long W, long H, float k, const std::vector<float>& level, long n, TFocusResult& result) {
+void MakePicture(const float* data, long W, long H, float k, const std::vector<float>& level, long n, TFocusResult& result, const TFocusSettings& settings) {
   constexpr long P = kFocusPictureSize;
   try {
     result.picture.assign(static_cast<std::size_t>(P * P), 0.0f);
@@ -39,7 +39,7 @@ void MakePicture(const float* data, long W, long H, float k, const std::vector<f
     result.picture.clear();
     return;
   }
-  const float delta = MaxFrequencyInWindow / static_cast<float>(P);
+  const float delta = settings.maxFrequencyInWindow / static_cast<float>(P);
   double bandSum = 0;
   long bandCount = 0;
   float bandMax = -1e7f;
@@ -66,7 +66,7 @@ void MakePicture(const float* data, long W, long H, float k, const std::vector<f
       const float value = a * (1 - wy) + b * wy;
       result.picture[static_cast<std::size_t>(r * P + c)] = value;
       const float f = std::sqrt(fx * fx + fy * fy);
-      if (f > MinFrequencyInWindow && f < MaxFrequencyInWindow) {
+      if (f > settings.minFrequencyInWindow && f < settings.maxFrequencyInWindow) {
         bandSum += value;
         ++bandCount;
         bandMax = std::max(bandMax, value);
@@ -104,24 +104,24 @@ void MakePicture(const float* data, long W, long H, float k, const std::vector<f
 // as far as the profile resolves the rings of its middle frequencies (half a sample apart at its
 // last sample n, k [1/Å] a sample). Only Cs tells overfocus from underfocus in a power spectrum,
 // which the fit of the whole profile sees and the index assignment of a few rings may not.
-std::pair<float, float> FocusSearchRange(float k, long n) {
-  if (gUseSuggestedFocusValues) return {gMinDefocus, gMaxDefocus};
+std::pair<float, float> FocusSearchRange(float k, long n, const TFocusSettings& settings) {
+  if (settings.useSuggestedFocusValues) return {settings.minDefocus, settings.maxDefocus};
   const float top = k * static_cast<float>(std::max(n, 1L));
-  const float limit = 1.0f / (gWavelength * top * k);
+  const float limit = 1.0f / (settings.wavelength * top * k);
   return {-limit, limit};
 }
 
 }  // namespace
 
-void TakeFocusCalibrationFromImage(const TImage& image) {
+void TakeFocusCalibrationFromImage(const TImage& image, TFocusSettings& settings) {
   if (image.mIsComplex) return;
   const float k = RealSpaceStep(image);
   if (!(k > 0) || !std::isfinite(k)) return;
-  gInverseAngstromPerPixel = k;
-  gFocusScaleX = gFocusScaleY = 1.0f / (static_cast<float>(image.mWidth) * k);
+  settings.inverseAngstromPerPixel = k;
+  settings.focusScaleX = settings.focusScaleY = 1.0f / (static_cast<float>(image.mWidth) * k);
 }
 
-std::unique_ptr<TImage> FocusSpectrum(TImage& image) {
+std::unique_ptr<TImage> FocusSpectrum(TImage& image, TFocusSettings& settings) {
   if (image.mWidth < 4 || image.mHeight < 4) {
     PutMessage("The image is too small to find its focus");
     return nullptr;
@@ -131,7 +131,7 @@ std::unique_ptr<TImage> FocusSpectrum(TImage& image) {
                           image.mCalibrationUnit == CalibrationUnit::kAngstrom ||
                           image.mCalibrationUnit == CalibrationUnit::kNanometre;
     if (image.mXScale == 1.0f || image.mYScale == 1.0f || image.mXUnit.empty() || fromReal) {
-      const float s = 1.0f / (static_cast<float>(image.mWidth) * gFocusScaleX);
+      const float s = 1.0f / (static_cast<float>(image.mWidth) * settings.focusScaleX);
       image.mXScale = image.mYScale = s;
       image.mPhysicalWidth = s * static_cast<float>(image.mWidth);
       image.mPhysicalHeight = s * static_cast<float>(image.mHeight);
@@ -144,15 +144,15 @@ std::unique_ptr<TImage> FocusSpectrum(TImage& image) {
       PutMessage("The transform's calibration gives no spatial-frequency step");
       return nullptr;
     }
-    gInverseAngstromPerPixel = k;
-    gFocusScaleX = gFocusScaleY = 1.0f / k;
+    settings.inverseAngstromPerPixel = k;
+    settings.focusScaleX = settings.focusScaleY = 1.0f / k;
     return std::make_unique<TImage>(image);
   }
   if (image.mCalibrationUnit == CalibrationUnit::kPixels) {
-    image.mXScale = gFocusScaleX;
-    image.mYScale = gFocusScaleY;
-    image.mPhysicalWidth = gFocusScaleX * static_cast<float>(image.mWidth);
-    image.mPhysicalHeight = gFocusScaleY * static_cast<float>(image.mHeight);
+    image.mXScale = settings.focusScaleX;
+    image.mYScale = settings.focusScaleY;
+    image.mPhysicalWidth = settings.focusScaleX * static_cast<float>(image.mWidth);
+    image.mPhysicalHeight = settings.focusScaleY * static_cast<float>(image.mHeight);
     image.mCalibrationUnit = CalibrationUnit::kAngstrom;
     image.UpdateCalibrationUnitString();
   }
@@ -163,9 +163,9 @@ std::unique_ptr<TImage> FocusSpectrum(TImage& image) {
   }
   // The sampling settings are in Å, also for an image calibrated in nm.
   const float toAngstrom = image.mCalibrationUnit == CalibrationUnit::kNanometre ? 10.0f : 1.0f;
-  gFocusScaleX = image.mXScale * toAngstrom;
-  gFocusScaleY = image.mYScale * toAngstrom;
-  gInverseAngstromPerPixel = k;
+  settings.focusScaleX = image.mXScale * toAngstrom;
+  settings.focusScaleY = image.mYScale * toAngstrom;
+  settings.inverseAngstromPerPixel = k;
   std::unique_ptr<TImage> background = image.BackgroundSubtractFilter(1.0f);
   if (!background) {
     PutMessage("The background of the image could not be removed; its focus is not searched");
@@ -180,13 +180,13 @@ std::unique_ptr<TImage> FocusSpectrum(TImage& image) {
   return image.FourierTransform();
 }
 
-TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture) {
+TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture, TFocusSettings& settings) {
   TFocusResult result;
   const long W = spectrum.mWidth, H = spectrum.mHeight;
-  const float k = gInverseAngstromPerPixel;
+  const float k = settings.inverseAngstromPerPixel;
   result.qStep = k;
-  MaxFrequencyInWindow = std::min(0.5f * k * static_cast<float>(W), 0.75f);
-  MinFrequencyInWindow = std::min(10.0f * k, 0.05f);
+  settings.maxFrequencyInWindow = std::min(0.5f * k * static_cast<float>(W), 0.75f);
+  settings.minFrequencyInWindow = std::min(10.0f * k, 0.05f);
   float* data = spectrum.mData->mData;
   std::vector<float> copy;
   if (picture) {
@@ -199,7 +199,7 @@ TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture) {
   result.profile.assign(static_cast<std::size_t>(W / 2), 0.0f);
   long n = 0;
   float scale = 0;
-  if (!FindAverageNoiseSpectrum(data, W, H, result.profile.data(), n, scale)) {
+  if (!FindAverageNoiseSpectrum(data, W, H, result.profile.data(), n, scale, settings)) {
     PutMessage("Failed in FindAverageNoiseSpectrum");
     return result;
   }
@@ -210,14 +210,14 @@ TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture) {
   result.sampleCount = n;
   result.scale = scale;
   CPeakList peaks;
-  FindPeakPositions(result.profile.data(), n, peaks);
+  FindPeakPositions(result.profile.data(), n, peaks, settings);
   result.status = FocusStatus::kNoPeaks;
   if (peaks.Count() == 0) {
     PutMessage("Failed to find any peaks for the specified parameters");
   } else {
     float focus = 0, spread = 0;
     bool positive = false;
-    if (FindDefocus(peaks, k, focus, spread, positive)) {
+    if (FindDefocus(peaks, k, focus, spread, positive, settings)) {
       result.status = FocusStatus::kFound;
       result.focus = focus;
       result.spread = spread;
@@ -228,14 +228,14 @@ TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture) {
     // The index assignment sees the rings one by one and can settle on a branch of the transfer
     // function that only some of them fit; the whole profile against the whole transfer function
     // decides, inside the range of focus values when it is in use.
-    const auto [low, high] = FocusSearchRange(k, n);
-    if (const auto best = SearchDefocus(result.profile.data(), n, k, low, high)) {
+    const auto [low, high] = FocusSearchRange(k, n, settings);
+    if (const auto best = SearchDefocus(result.profile.data(), n, k, low, high, settings)) {
       result.status = FocusStatus::kFound;
       result.focus = *best;
-      result.spread = DefocusSpread(peaks, k, *best);
+      result.spread = DefocusSpread(peaks, k, *best, settings);
       result.positiveIndex = *best > 0;
-      gCurrentExpectedFocus = *best;
-      if (gReportPeaks) {
+      settings.currentExpectedFocus = *best;
+      if (settings.reportPeaks) {
         char line[160];
         std::snprintf(line, sizeof line, " ** Focus of the whole profile between %.0f and %.0f A: %.1f A\n",
                       static_cast<double>(low), static_cast<double>(high), static_cast<double>(*best));
@@ -246,23 +246,23 @@ TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture) {
   if (picture) {
     std::vector<float> level(static_cast<std::size_t>(std::max(n, 1L)), 0.0f);
     for (long i = 0; i < n; ++i) level[static_cast<std::size_t>(i)] = std::log2(scale * result.profile[static_cast<std::size_t>(i)] + 1.0f);
-    MakePicture(copy.data(), W, H, k, level, n, result);
+    MakePicture(copy.data(), W, H, k, level, n, result, settings);
   }
   result.record.focus = result.focus;
-  result.record.csMm = gCs;
-  result.record.voltage = gAccelVoltage;
-  result.record.divergenceMrad = gDivergence;
-  result.record.focusSpread = gDelta;
+  result.record.csMm = settings.cs;
+  result.record.voltage = settings.accelVoltage;
+  result.record.divergenceMrad = settings.divergence;
+  result.record.focusSpread = settings.delta;
   return result;
 }
 
-FocusStatus CalculateImageFocus(std::unique_ptr<TImage> image, float& focus, float& spread) {
+FocusStatus CalculateImageFocus(std::unique_ptr<TImage> image, float& focus, float& spread, TFocusSettings& settings) {
   if (!image) return FocusStatus::kNoSpectrum;
-  TakeFocusCalibrationFromImage(*image);
-  std::unique_ptr<TImage> spectrum = FocusSpectrum(*image);
+  TakeFocusCalibrationFromImage(*image, settings);
+  std::unique_ptr<TImage> spectrum = FocusSpectrum(*image, settings);
   image.reset();
   if (!spectrum) return FocusStatus::kNoSpectrum;
-  const TFocusResult result = FocusFromSpectrum(*spectrum, false);
+  const TFocusResult result = FocusFromSpectrum(*spectrum, false, settings);
   if (result.status != FocusStatus::kNoSpectrum) {
     focus = result.focus;
     spread = result.spread;

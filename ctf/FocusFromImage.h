@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ctf/CTFRecord.h"
+#include "ctf/FocusSettings.h"
 
 class TImage;
 
@@ -34,18 +35,18 @@ struct TFocusResult {
 };
 
 // Step 1: sets the frequency step and the sampling settings from an image calibrated in Å or nm.
-void TakeFocusCalibrationFromImage(const TImage& image);
+void TakeFocusCalibrationFromImage(const TImage& image, TFocusSettings& settings = RememberedFocusSettings());
 
 // The spectrum of the image (calibrating an uncalibrated real image with the sampling settings,
 // subtracting its background and its minimum), or the image itself recalibrated when it is a
 // transform already; sets the frequency step. Null, with a message, when the background cannot
 // be removed or the image carries a unit the search cannot use.
-std::unique_ptr<TImage> FocusSpectrum(TImage& image);
+std::unique_ptr<TImage> FocusSpectrum(TImage& image, TFocusSettings& settings = RememberedFocusSettings());
 
 // The profile, the fit and, with picture set, the picture of the spectrum (which is overwritten).
 // Messages as the one-image search gives them.
-TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture);
+TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture, TFocusSettings& settings = RememberedFocusSettings());
 
 // The focus of one image without window or picture: the image's calibration, its spectrum and the
 // fit. The status tells whether focus and spread were found.
-FocusStatus CalculateImageFocus(std::unique_ptr<TImage> image, float& focus, float& spread);
+FocusStatus CalculateImageFocus(std::unique_ptr<TImage> image, float& focus, float& spread, TFocusSettings& settings = RememberedFocusSettings());

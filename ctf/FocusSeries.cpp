@@ -43,18 +43,18 @@ bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 
 }  // namespace
 
-TFocusImageSeriesRecord DefaultFocusImageSeriesRecord() {
+TFocusImageSeriesRecord DefaultFocusImageSeriesRecord(const TFocusSettings& settings) {
   TFocusImageSeriesRecord r;
-  r.width = gImageWidth;
-  r.height = gImageHeight;
-  r.firstNumber = gStartingNumber;
-  r.voltage = gAccelVoltage;
-  r.csMm = gCs;
-  r.focusSpread = gDelta;
-  r.divergenceMrad = gDivergence;
-  r.startFocus = gSuggestedStartingFocus;
-  r.focusTolerance = gFocusTolerance;
-  r.sampling = gFocusScaleX;
+  r.width = settings.imageWidth;
+  r.height = settings.imageHeight;
+  r.firstNumber = settings.startingNumber;
+  r.voltage = settings.accelVoltage;
+  r.csMm = settings.cs;
+  r.focusSpread = settings.delta;
+  r.divergenceMrad = settings.divergence;
+  r.startFocus = settings.suggestedStartingFocus;
+  r.focusTolerance = settings.focusTolerance;
+  r.sampling = settings.focusScaleX;
   return r;
 }
 
@@ -127,18 +127,18 @@ bool ReadFocusSeriesParameters(const std::filesystem::path& file, TFocusImageSer
 }
 
 TFocusSeriesResult FindImageFocii(const TFocusImageSeriesRecord& record, const FocusSeriesImageLoader& load,
-                                  const FocusSeriesFocusFinder& find) {
+                                  const FocusSeriesFocusFinder& find, TFocusSettings& settings) {
   TFocusSeriesResult result;
   const long n = std::max(record.imageCount, 0L);
   const float tolerance = record.focusTolerance;
-  gFocusTolerance = tolerance;
-  gSuggestedStartingFocus = gCurrentExpectedFocus = record.startFocus;
+  settings.focusTolerance = tolerance;
+  settings.suggestedStartingFocus = settings.currentExpectedFocus = record.startFocus;
   float previous = -600.0f;
   for (long i = 0; i < n; ++i) {
-    gMaxDefocus = gCurrentExpectedFocus + 2 * tolerance;
-    gMinDefocus = gCurrentExpectedFocus - 2 * tolerance;
-    result.minBounds.push_back(gMinDefocus);
-    result.maxBounds.push_back(gMaxDefocus);
+    settings.maxDefocus = settings.currentExpectedFocus + 2 * tolerance;
+    settings.minDefocus = settings.currentExpectedFocus - 2 * tolerance;
+    result.minBounds.push_back(settings.minDefocus);
+    result.maxBounds.push_back(settings.maxDefocus);
     const std::string name = SeriesFileName(record, SeriesNumber(record, i));
     std::unique_ptr<TImage> image = load(record.folderPath / name, record);
     const bool read = image != nullptr;
@@ -148,7 +148,7 @@ TFocusSeriesResult FindImageFocii(const TFocusImageSeriesRecord& record, const F
     const bool fitted = status == FocusStatus::kFound && std::isfinite(focus) && std::isfinite(spread);
     bool kept = fitted;
     if (fitted) {
-      gCurrentExpectedFocus = focus;
+      settings.currentExpectedFocus = focus;
       if (i > 0 && std::fabs(focus - previous) > 200.0f) {
         Report("Image " + name + ": focus " + std::to_string(static_cast<long>(std::lround(focus))) +
                " \xC3\x85 is more than 200 \xC3\x85 from the previous image's; the previous focus is kept\n");
@@ -165,10 +165,10 @@ TFocusSeriesResult FindImageFocii(const TFocusImageSeriesRecord& record, const F
     result.spreads.push_back(spread);
     result.found.push_back(kept);
     previous = focus;
-    gCurrentExpectedFocus += record.focusStep;
+    settings.currentExpectedFocus += record.focusStep;
   }
-  gMaxDefocus = gCurrentExpectedFocus + 2 * tolerance;
-  gMinDefocus = gCurrentExpectedFocus - 2 * tolerance;
+  settings.maxDefocus = settings.currentExpectedFocus + 2 * tolerance;
+  settings.minDefocus = settings.currentExpectedFocus - 2 * tolerance;
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ctf/FocusFromImage.h"
+#include "ctf/FocusSettings.h"
 
 class TImage;
 
@@ -40,7 +41,7 @@ struct TFocusImageSeriesRecord {
 };
 
 // A record with the defaults taken from the focus settings.
-TFocusImageSeriesRecord DefaultFocusImageSeriesRecord();
+TFocusImageSeriesRecord DefaultFocusImageSeriesRecord(const TFocusSettings& settings = RememberedFocusSettings());
 
 // The base name of a chosen first file: for a raw series (".dat") the name up to its last '_'
 // before ".dat" (kept), otherwise the name without the run of digits that ends at its first '.'.
@@ -95,7 +96,7 @@ struct TFocusSeriesResult {
 // Finds the focus of every image; a failed image (unreadable, no spectrum, no fit) or a fit more
 // than 200 Å from the previous image's focus takes the previous focus (the first −600 Å), logged.
 TFocusSeriesResult FindImageFocii(const TFocusImageSeriesRecord& record, const FocusSeriesImageLoader& load,
-                                  const FocusSeriesFocusFinder& find);
+                                  const FocusSeriesFocusFinder& find, TFocusSettings& settings = RememberedFocusSettings());
 
 // Reads one image of the series by the record's file type: raw images by the record's layout,
 // the others by their own readers. Null when the file cannot be read.

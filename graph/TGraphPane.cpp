@@ -22,6 +22,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SystemBeep.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 
@@ -347,7 +348,7 @@ bool TGraphPane::DoMouseRightClick(platform::Point p) {
 bool TGraphPane::DoKeyDown(const platform::TKeyEvent& key) {
   if (key.modifiers.command) {
     if (platform::IsAbortKey(key)) {
-      gAbort = true;
+      RequestStop();
       return true;
     }
     if (key.modifiers.option && (key.charCode == 0xC3 || key.charCode == 'v' || key.charCode == 'V')) {

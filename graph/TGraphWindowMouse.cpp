@@ -16,6 +16,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SystemBeep.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,7 +161,7 @@ bool TGraphWindow::DoMouseRightClick(const platform::TMouseEvent& event) {
 
 void TGraphWindow::DoKeyDown(const platform::TKeyEvent& key) {
   if (platform::IsAbortKey(key)) {
-    gAbort = true;
+    RequestStop();
     return;
   }
   if (key.modifiers.command) {

@@ -11,6 +11,7 @@
 #include "numeric/TArray3D.h"
 #include "platform/FileReplace.h"
 #include "platform/WholeFile.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -536,11 +537,10 @@ std::filesystem::path TImageStack::OutputFileName(const std::string& operation) 
 }
 
 bool TImageStack::ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op,
-                               bool resetDisplay) {
-  gAbort = false;
+                               bool resetDisplay, std::stop_token runStop) {
   if (!mFileBacked) {
     for (std::int32_t k = 0; k < ImageCount(); ++k) {
-      if (gAbort) return false;
+      if (runStop.stop_requested()) return false;
       TImage* image = GetImage(k);
       op(*image);
       image->mData->ResetStatistics();
@@ -561,7 +561,7 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
   const std::int32_t count = ImageCount();
   std::unique_ptr<TArray> spare;  // the pixel block the reusable image and the copy pass between them
   for (std::int32_t k = 0; complete && k < count; ++k) {
-    if (gAbort) {
+    if (runStop.stop_requested()) {
       complete = false;
       break;
     }
@@ -586,7 +586,7 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
   }
   ShowCurrentImageAgain();
   if (!writer.Finish(header, complete)) {
-    if (!gAbort) PutMessage("Unable to write " + target.filename().string());
+    if (!runStop.stop_requested()) PutMessage("Unable to write " + target.filename().string());
     return false;
   }
   return true;

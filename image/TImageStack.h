@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "app/StopRequests.h"
 
 class TImage;
 class TImage3D;
@@ -103,11 +104,11 @@ public:
   // Applies op to every image. In memory each image changes in place (then is re-rendered);
   // file-backed, each image is read, copied, changed and appended to a new MRC file,
   // OutputFileName(operation), whose header goes in last; the stack and its file are unchanged.
-  // gAbort is polled per image. False, reported, when an image cannot be read or the output
+  // runStop is checked per image. False, reported, when an image cannot be read or the output
   // cannot be written (no partial file is left) or the user stopped it.
   // resetDisplay false keeps the images' display limits, contrast and brightness.
   bool ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op,
-                    bool resetDisplay = true);
+                    bool resetDisplay = true, std::stop_token runStop = CurrentStop());
   // The file a per-image operation of a file-backed stack writes: folder of the stack's file
   // (the default folder without one), its base name ("ImageStack" without one), "_", the
   // operation, ".mrc".

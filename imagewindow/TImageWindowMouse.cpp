@@ -29,6 +29,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,7 +320,7 @@ void TImageWindow::DoMagnifyingGlass(platform::Point& p) {
 
 void TImageWindow::DoKeyDown(const platform::TKeyEvent& key) {
   if (key.modifiers.command) {
-    if (platform::IsAbortKey(key)) gAbort = true;
+    if (platform::IsAbortKey(key)) RequestStop();
     return;
   }
   if (!mImage) return;

@@ -361,7 +361,6 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
     }
   };
   const bool ok = RunInParallel(run, work, [](long) { return true; }).Done();
-  gAbort = false;
   if (!ok) {
     for (const std::string& text : failure)
       if (!text.empty()) {

@@ -78,10 +78,10 @@ std::string FailureText(const std::exception_ptr& error, const std::string& item
 }  // namespace
 
 TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long, int, std::stop_token)>& work,
-                          const std::function<bool(long)>& finish) {
+                          const std::function<bool(long)>& finish, std::stop_token runStop) {
   TRunOutcome outcome;
   if (run.items <= 0) return outcome;
-  if (gAbort) {
+  if (runStop.stop_requested()) {
     outcome.kind = TRunOutcome::kCancelled;
     return outcome;
   }
@@ -102,6 +102,14 @@ TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long
   // held for ordered finishing stay within the memory that was counted.
   const long window = 2L * workers;
   const auto started = std::chrono::steady_clock::now();
+  // The user's stop reaches waiting and running workers at once.
+  std::stop_callback followRun(runStop, [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop.request_stop();
+    }
+    changed.notify_all();
+  });
 
   // With a worker on every core, a worker's inner parallel loops run on its own thread.
   const bool coresTaken = workers > 1 && workers >= numeric::UsableCores();
@@ -162,7 +170,7 @@ TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long
           break;
         }
       }
-      if (gAbort) {
+      if (runStop.stop_requested()) {
         ok = false;
         break;
       }
@@ -215,7 +223,7 @@ TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long
   if (ok) return outcome;
   // An exception is reported even when the user stopped the run as well; an item that gave up
   // quietly while a stop was asked for was stopped.
-  if (!failure.error && gAbort) {
+  if (!failure.error && runStop.stop_requested()) {
     outcome.kind = TRunOutcome::kCancelled;
     return outcome;
   }

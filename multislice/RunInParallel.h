@@ -6,14 +6,15 @@
 // an item starts, that worker's random generator is seeded from the run's seed and the item's
 // number, so an item draws the same numbers whichever worker runs it. `finish` is called on the
 // calling thread in item order (0, 1, 2, ...), so sums taken there never depend on the number of
-// workers. Meanwhile the calling thread polls ProcessEvents, shows the progress text and turns
-// gAbort into a stop request that the workers see through their stop token (and gAbort itself).
+// workers. Meanwhile the calling thread polls ProcessEvents and shows the progress text; a stop of
+// `runStop` (the current run's by default) reaches the workers through their stop token at once.
 
 #include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <string>
 
+#include "app/StopRequests.h"
 #include "numeric/RunOutcome.h"
 
 struct TParallelRun {
@@ -50,4 +51,4 @@ int ChooseParallelWorkers(const TParallelRun& run);
 // The items after a failure are not finished; workers still running are stopped and joined before
 // the call returns.
 TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long item, int worker, std::stop_token stop)>& work,
-                   const std::function<bool(long item)>& finish);
+                          const std::function<bool(long item)>& finish, std::stop_token runStop = CurrentStop());

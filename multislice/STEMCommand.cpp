@@ -169,6 +169,5 @@ bool RunSTEMCommand(TSimulation& simulation, const TSTEMRunOptions* options) {
   lens.astigmatism = record.microscope.astigmatism, lens.astigmatismAngle = record.microscope.astigmatismAngle;
   lens.threeFold = record.microscope.threeFold, lens.threeFoldAngle = record.microscope.threeFoldAngle;
   lens.coma = record.microscope.coma, lens.comaAngle = record.microscope.comaAngle;
-  gAbort = false;
   return ok;
 }

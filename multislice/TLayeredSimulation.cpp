@@ -8,6 +8,7 @@
 #include "numeric/TArray.h"
 #include "multislice/IntegratedDiffraction.h"
 #include "platform/WholeFile.h"
+#include "app/StopRequests.h"
 
 TLayeredSimulation::TLayeredSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
                                        const std::filesystem::path& structureFile, TLayerList layers)
@@ -119,6 +120,7 @@ bool TLayeredSimulation::LoadLayerPotential(int n) {
 }
 
 bool TLayeredSimulation::PassSequence(bool showStatus, bool writeOutputs) {
+  const std::stop_token runStop = CurrentStop();
   const int length = mLayers.SequenceLength();
   int previous = -1;
   float propagatorThickness = -1;
@@ -143,7 +145,7 @@ bool TLayeredSimulation::PassSequence(bool showStatus, bool writeOutputs) {
       previous = layer;
     }
     ProcessEvents();
-    if (gAbort) return false;
+    if (runStop.stop_requested()) return false;
     t += mSliceThickness;
     if (!MultisliceStep(*mWave, *mPotential, *mPropagator)) return false;
     if (writeOutputs && (OutputThisThickness(t) || i + 1 == length) && !StoreExitWaveFunction()) return false;
@@ -217,7 +219,6 @@ bool TLayeredSimulation::CalculateIntegratedDiffractionPattern(const TDiffractio
     PutMessage("The pattern needs a width of 2 to 16384 pixels and a g-max above 0");
     return false;
   }
-  gAbort = false;
   auto pass = [](TSimulation& copy, TArray& spectrum, std::stop_token stop) -> bool {
     if (stop.stop_requested() || !copy.CalculateNewExitWaveFunction()) return false;
     spectrum = *copy.mWave;

@@ -114,7 +114,6 @@ void TLayeredSimulation::DoCommand(long id, bool* handled) {
       break;
     default: break;
   }
-  gAbort = false;
 }
 
 bool TLayeredSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {

@@ -49,7 +49,6 @@ bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBED
                "disc radius above 0");
     return false;
   }
-  gAbort = false;
   // Everything the run changes is put back on every exit.
   const std::string keptBase = mBaseName;
   const TSimulationMicroscope keptMicroscope = mMicroscope;
@@ -155,7 +154,7 @@ bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBED
     copy.CalculatePropagator();
     wave = 1.0f;
     for (int s = 0; s < copy.mNumSlices; ++s) {
-      if (stop.stop_requested() || gAbort) return false;
+      if (stop.stop_requested()) return false;
       if (!MultisliceStep(wave, *gratings[std::size_t(s) % gratings.size()], *copy.mPropagator)) return false;
     }
     wave.FFT();
@@ -183,9 +182,9 @@ bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBED
     intensities[std::size_t(item)] = {};
     return true;
   };
-  const bool ok = RunInParallel(run, work, finish).Done();
-  const bool aborted = gAbort;
-  gAbort = false;
+  const TRunOutcome outcome = RunInParallel(run, work, finish);
+  const bool ok = outcome.Done();
+  const bool aborted = outcome.kind == TRunOutcome::kCancelled;
   restore();
   if (!ok) {
     out = TCBEDPattern();

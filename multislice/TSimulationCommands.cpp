@@ -72,30 +72,25 @@ void TSimulation::DoCommand(long id, bool* handled) {
   if (IsCalculationCommand(id)) {
     if (handled) *handled = true;
     DoCalculationCommand(*this, id);
-    gAbort = false;
     return;
   }
   if (DoKinematicalPatternCommand(id)) {
     if (handled) *handled = true;
-    gAbort = false;
     return;
   }
   if (id == SimulationCommandId("stem")) {
     if (handled) *handled = true;
     RunSTEMCommand(*this);
-    gAbort = false;
     return;
   }
   if (id == SimulationCommandId("tilt")) {
     if (handled) *handled = true;
     RunTiltSeriesCommand();
-    gAbort = false;
     return;
   }
   if (id == SimulationCommandId("cbed")) {
     if (handled) *handled = true;
     CalculateCBEDPattern();
-    gAbort = false;
     return;
   }
   const long calc = SimulationCommandId("calc"), clpp = SimulationCommandId("clpp"),
@@ -154,7 +149,6 @@ void TSimulation::DoCommand(long id, bool* handled) {
       }
     }
   }
-  gAbort = false;
 }
 
 bool TSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {

@@ -175,7 +175,6 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
     PutMessage("The number of configurations must be at least 1");
     return false;
   }
-  gAbort = false;
   mGMax = mSpecimen.gMax;
   if (!ChooseCalculationSize()) return false;
   if (mNumSlices < 1) {
@@ -253,7 +252,7 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
     wave = 1.0f;
     int nextOutput = 0;
     for (int s = 0; s < mNumSlices; ++s) {
-      if (stop.stop_requested() || gAbort) return false;
+      if (stop.stop_requested()) return false;
       if (!CalculateFrozenPhononPotential(potential, mSpecimen, s % slicesPerCell, slicesPerCell,
                                           settings.structureFactorSum))
         return false;
@@ -271,7 +270,7 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
              (OutputSliceOfThickness(nextOutput + outputs) <= s + 1 || s + 1 == mNumSlices))
         ++outputs;
       for (int o = 0; o < outputs; ++o, ++nextOutput) {
-        if (stop.stop_requested() || gAbort) return false;
+        if (stop.stop_requested()) return false;
         if (settings.exitWaves) out.exitWaves.push_back(std::make_unique<TArray>(wave));
         copy.FormSeriesImages(wave, out.sums, std::size_t(nextOutput) * std::size_t(mNumFocus));
       }
@@ -302,7 +301,6 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
   const bool ok = RunInParallel(run, work, finish).Done();
   WriteStatus("IDLE");
   if (!ok) {
-    gAbort = false;
     result = TFrozenPhononResult();
     return false;
   }

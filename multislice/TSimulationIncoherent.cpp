@@ -85,7 +85,7 @@ std::unique_ptr<TArray> TSimulation::SumIncoherentImages(const TArray& spectrum,
     auto out = std::make_unique<TArray>(mNx, mNy, kRealArray);
     *out = 0.0f;
     for (long k = 0; k < focusSamples; ++k) {
-      if (stop.stop_requested() || gAbort) return false;
+      if (stop.stop_requested()) return false;
       float x = 0, y = 0;
       if (k > 0) Create2DGaussianDisplacement(1.0f, &x, &y);
       copy.mCurrentFocus = baseFocus + float(mMicroscope.focusSpread) * x;
@@ -131,7 +131,6 @@ bool TSimulation::CalculateIncoherentlySummedImages(const TIncoherentSettings& s
     PutMessage("The numbers of tilt steps and focus samples must be at least 1");
     return false;
   }
-  gAbort = false;
   if (!std::filesystem::exists(WorkFilePath(".mout")) || !OpenExitWaveFunctionFile(FileCode::kRead)) {
     PutMessage("The exit waves are missing: calculate them first");
     return false;
@@ -168,7 +167,6 @@ bool TSimulation::CalculateIncoherentlySummedImages(const TIncoherentSettings& s
   }
   CloseExitWaveFunctionFile();
   mWave.reset();
-  gAbort = false;
   WriteStatus("IDLE");
   if (!ok) images.clear();
   return ok;

@@ -37,7 +37,6 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
                "rerun the potential calculation");
     return false;
   }
-  gAbort = false;
   const TVector keptTilt = mCrystalTilt;
   const std::int16_t keptSlices = mNumSlices;
   const float keptSliceThickness = mSliceThickness;
@@ -71,7 +70,7 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
     copy.CalculatePropagator();
     wave = 1.0f;
     for (int s = 0; s < copy.mNumSlices; ++s) {
-      if (stop.stop_requested() || gAbort) return false;
+      if (stop.stop_requested()) return false;
       if (!MultisliceStep(wave, *gratings[std::size_t(s) % gratings.size()], *copy.mPropagator)) return false;
     }
     wave.FFT();
@@ -154,9 +153,9 @@ bool TSimulation::IntegrateDiffractionOverTilts(
     pending[std::size_t(item)].reset();
     return true;
   };
-  const bool ok = RunInParallel(run, work, finish).Done();
-  const bool aborted = gAbort;
-  gAbort = false;
+  const TRunOutcome outcome = RunInParallel(run, work, finish);
+  const bool ok = outcome.Done();
+  const bool aborted = outcome.kind == TRunOutcome::kCancelled;
   if (!ok) {
     out = TIntegratedDiffractionPattern();
     if (aborted) WriteStatus("Cancelled");

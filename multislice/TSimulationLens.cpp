@@ -13,6 +13,7 @@
 #include "multislice/STEMRecord.h"
 #include "specimen/Aberrations.h"
 #include "multislice/TSimulation.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ bool TSimulation::SetImageReflections() {
 }
 
 void TSimulation::ApplyKinematicalLens(bool showStatus) {
+  const std::stop_token runStop = CurrentStop();
   *mImage = 0.0f;
   mImage->MakeComplex();
   const TSimulationMicroscope& m = mMicroscope;
@@ -108,7 +110,7 @@ void TSimulation::ApplyKinematicalLens(bool showStatus) {
   for (long i = 0; i < n; ++i) {
     if (showStatus) {
       ProcessEvents();
-      if (gAbort) return;
+      if (runStop.stop_requested()) return;
     }
     const long h = mImageReflectionH[std::size_t(i)], k = mImageReflectionK[std::size_t(i)];
     const TLensBeamGeometry b = BeamGeometry(mSpecimen, h - m.opticAxisH, k - m.opticAxisK);
@@ -167,6 +169,7 @@ void MillerOf(const TSimulationSpecimen& s, long h, long k, long out[3]) {
 }  // namespace
 
 void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTableExponent) {
+  const std::stop_token runStop = CurrentStop();
   *mImage = 0.0f;
   mImage->MakeComplex();
   const TSimulationMicroscope& mi = mMicroscope;
@@ -217,7 +220,7 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
   for (long i = 0; i < n; ++i) {
     if (showStatus) {
       ProcessEvents();
-      if (gAbort) break;
+      if (runStop.stop_requested()) break;
     }
     const long hi = mImageReflectionH[std::size_t(i)], ki = mImageReflectionK[std::size_t(i)];
     const float tir = tr[std::size_t(2 * i)], tii = tr[std::size_t(2 * i + 1)];
@@ -277,6 +280,7 @@ std::unique_ptr<TArray> TSimulation::PhasePlateTransfer() const {
 }
 
 bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& variants) {
+  const std::stop_token runStop = CurrentStop();
   try {
     mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
     mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
@@ -325,7 +329,7 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
         WriteStatus(text);
       }
       ProcessEvents();
-      if (gAbort) {
+      if (runStop.stop_requested()) {
         aborted = true;
         break;
       }
@@ -334,13 +338,13 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
         const bool summed = CalculateIncoherentlySummedImages(mMicroscope.convergenceRad > 0 ? 7 : 1, 1);
         mLinearImaging = keptLinear;
         if (!summed) {
-          aborted = gAbort;
+          aborted = runStop.stop_requested();
           ok = false;
           break;
         }
       } else if (mLinearImaging) {
         ApplyKinematicalLens(true);
-        if (gAbort) {
+        if (runStop.stop_requested()) {
           aborted = true;
           break;
         }
@@ -348,7 +352,7 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
         mImage->Intensity(false);
       } else {
         ApplyLens(showStatus, variants.writeBeamsTable, variants.beamsTableExponent);
-        if (gAbort) {
+        if (runStop.stop_requested()) {
           aborted = true;
           break;
         }
@@ -373,6 +377,7 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
 }
 
 bool TSimulation::CalculateImagePlaneWaveFunctions() {
+  const std::stop_token runStop = CurrentStop();
   try {
     mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
     mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
@@ -409,12 +414,12 @@ bool TSimulation::CalculateImagePlaneWaveFunctions() {
       std::snprintf(text, sizeof text, "IMAGE: Calc. image #%ld of %ld", c, images);
       WriteStatus(text);
       ProcessEvents();
-      if (gAbort) {
+      if (runStop.stop_requested()) {
         ok = false;
         break;
       }
       ApplyKinematicalLens(true);
-      if (gAbort) {
+      if (runStop.stop_requested()) {
         ok = false;
         break;
       }

@@ -17,6 +17,7 @@
 #include "multislice/AveragedSlices.h"
 #include "multislice/MultisliceStep.h"
 #include "multislice/TSimulation.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ void WriteMultisliceReportHead(std::FILE* f, const TSimulation& s) {
 }  // namespace
 
 bool TSimulation::RunExitWaveLoop(bool showStatus) {
+  const std::stop_token runStop = CurrentStop();
   bool ok = true;
   try {
     mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
@@ -296,7 +298,7 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
   for (int n = 0; ok && n < mNumSlices; ++n) {
     mCurrentSlice = static_cast<std::int16_t>(n);
     ProcessEvents();
-    if (gAbort) {
+    if (runStop.stop_requested()) {
       ok = false;
       break;
     }
@@ -388,6 +390,7 @@ bool TSimulation::CalculateExitWaveFunctions(bool showStatus, const TSimulationV
 }
 
 bool TSimulation::CalculateNewExitWaveFunction() {
+  const std::stop_token runStop = CurrentStop();
   if (!mWave || !mPotential || !mPropagator) return false;
   *mWave = 1.0f;
   CalculatePropagator();
@@ -407,7 +410,7 @@ bool TSimulation::CalculateNewExitWaveFunction() {
       CalculatePhaseGrating();
     }
     ProcessEvents();
-    if (gAbort) return false;
+    if (runStop.stop_requested()) return false;
     if (!MultisliceStep(*mWave, *mPotential, *mPropagator)) return false;
   }
   mWave->FFT();
@@ -415,6 +418,7 @@ bool TSimulation::CalculateNewExitWaveFunction() {
 }
 
 std::unique_ptr<TArray3D> TSimulation::PropagateExitWaveFunction(float thickness) {
+  const std::stop_token runStop = CurrentStop();
   const long n = mSliceThickness > 0 ? numeric::near(thickness / mSliceThickness) : 0;
   const long repeat = std::max<long>(1, mNumPotentialSlices);
   const long depth = repeat * (n / repeat);
@@ -453,7 +457,7 @@ std::unique_ptr<TArray3D> TSimulation::PropagateExitWaveFunction(float thickness
   for (long z = 0; ok && z < depth; ++z) {
     mCurrentSlice = static_cast<std::int16_t>(z);
     ProcessEvents();
-    ok = !gAbort && LoadSliceGrating(int(z), kept) && MultisliceStep(*mWave, *mPotential, *mPropagator);
+    ok = !runStop.stop_requested() && LoadSliceGrating(int(z), kept) && MultisliceStep(*mWave, *mPotential, *mPropagator);
     if (ok) std::copy_n(mWave->mData, floats, volume->mData + z * floats);
   }
   ClosePotentialFile();

@@ -27,6 +27,7 @@
 #include "multislice/STEMProbe.h"
 #include "multislice/SiteOccupancy.h"
 #include "multislice/TSimulation.h"
+#include "app/StopRequests.h"
 
 TSTEMResult::TSTEMResult() = default;
 TSTEMResult::~TSTEMResult() = default;
@@ -262,8 +263,8 @@ bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& 
 
 bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options,
                            const TSTEMLayerStack* layers) {
+  const std::stop_token runStop = CurrentStop();
   result = TSTEMResult();
-  gAbort = false;
   const bool line = record.scanMode == STEMScanMode::kLine;
   const FRect area = record.scanArea;
   const bool wholeCell = area.top == 0 && area.left == 0 && area.bottom == 1 && area.right == 1;
@@ -535,7 +536,7 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
       const Point at = points[std::size_t(item)];
       const long column = item % width, row = item / width;
       for (int i = 0; i <= lastSlice; ++i) {
-        if (stop.stop_requested() || gAbort) return false;
+        if (stop.stop_requested()) return false;
         const TArray& grating = gratings[std::size_t(sliceGrating[std::size_t(i)])];
         MultiplyShiftedArrays(&wave, &grating, at.x, at.y, float(grid.windowAngle), &wave);
         wave.FFT();
@@ -573,8 +574,7 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
     result.workers = std::max(result.workers, int(std::min<std::size_t>(waves.size(), std::size_t(workers))));
     gratings.Clear();
   }
-  const bool aborted = gAbort;
-  gAbort = false;
+  const bool aborted = runStop.stop_requested();
   if (!ok) {
     result = TSTEMResult();
     WriteStatus(aborted ? "Canceled" : "Idle");
@@ -597,7 +597,7 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
 }
 
 std::unique_ptr<TArray3D> TSimulation::CalculateMultisliceSTEMProbePropagation(STEMRecord& record) {
-  gAbort = false;
+  const std::stop_token runStop = CurrentStop();
   usingSkewedCoordinateSystem = true;
   TStemGrid grid;
   if (!StemGridOf(*this, record, true, false, grid) || !(mSliceThickness > 0)) return nullptr;
@@ -624,8 +624,7 @@ std::unique_ptr<TArray3D> TSimulation::CalculateMultisliceSTEMProbePropagation(S
     for (int i = 0; i < slices; ++i) {
       mCurrentSlice = std::int16_t(std::min(i, 32767));
       ProcessEvents();
-      if (gAbort) {
-        gAbort = false;
+      if (runStop.stop_requested()) {
         WriteStatus("Canceled");
         return nullptr;
       }
@@ -653,8 +652,8 @@ std::unique_ptr<TArray> TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecor
 
 bool TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecord& record, TSTEMRonchigramResult& result,
                                                     std::uint32_t seed) {
+  const std::stop_token runStop = CurrentStop();
   result = TSTEMRonchigramResult();
-  gAbort = false;
   TStemGrid grid;
   if (!StemGridOf(*this, record, false, true, grid) || !(mSliceThickness > 0)) return false;
   const int slices = std::max<int>(1, int(numeric::near(std::max(mThicknessEnd, mThicknessStart) / mSliceThickness)));
@@ -709,8 +708,7 @@ bool TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecord& record, TSTEMRon
           std::snprintf(text, sizeof text, "Conf #%d Calculating PG #%d", c + 1, q + 1);
           WriteStatus(text);
           ProcessEvents();
-          if (gAbort) {
-            gAbort = false;
+          if (runStop.stop_requested()) {
             return false;
           }
           auto g = std::make_unique<TArray>(grid.gridX, grid.gridY, kComplexArray);
@@ -739,8 +737,7 @@ bool TSimulation::CalculateMultisliceSTEMRonchigram(STEMRecord& record, TSTEMRon
         for (int i = 0; i < slices; ++i) {
           mCurrentSlice = std::int16_t(std::min(i, 32767));
           ProcessEvents();
-          if (gAbort) {
-            gAbort = false;
+          if (runStop.stop_requested()) {
             return false;
           }
           MultiplyShiftedArrays(&wave, &gratings[std::size_t(frozen ? i : i % int(gratings.size()))], at.x, at.y,

@@ -16,6 +16,7 @@
 #include "multislice/CalculationRecords.h"
 #include "multislice/TSimulation.h"
 #include "multislice/TiltSeries.h"
+#include "app/StopRequests.h"
 
 TTiltSeriesResult::TTiltSeriesResult() = default;
 TTiltSeriesResult::~TTiltSeriesResult() = default;
@@ -228,6 +229,7 @@ bool ExportTiltSeriesImage(const TArray& array, const std::filesystem::path& fil
 
 bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeriesResult& result,
                                       const TTiltRotation& rotation) {
+  const std::stop_token runStop = CurrentStop();
   result = TTiltSeriesResult();
   const int kind = record.outputKind;
   if (kind < 0 || kind > 4) {
@@ -240,7 +242,6 @@ bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeri
     return false;
   }
   const TTiltSeriesGeometry tilts = TiltSeriesGeometryOf(record.startAngle, record.endAngle, record.stepAngle);
-  gAbort = false;
 
   // Kept for the end.
   const TVector keptZone = mZoneAxis;
@@ -321,7 +322,7 @@ bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeri
   if (ok) rotate(-record.startAngle);
   for (long t = 0; ok && t < tilts.count; ++t) {
     ProcessEvents();
-    if (gAbort) break;
+    if (runStop.stop_requested()) break;
     if (kind == 0) {
       if (!potentialOfCell(*mPotential, 0, 1)) break;
       auto image = std::make_unique<TArray>(*mPotential);
@@ -345,7 +346,7 @@ bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeri
       for (int s = 0; ok && s < mNumSlices; ++s) {
         mCurrentSlice = std::int16_t(s);
         ProcessEvents();
-        if (gAbort) {
+        if (runStop.stop_requested()) {
           ok = false;
           break;
         }
@@ -381,7 +382,7 @@ bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeri
           mCurrentFocus = mFocusStart + float(d) * mFocusStep;
           WriteStatus("Calculating Image...");
           ProcessEvents();
-          if (gAbort) {
+          if (runStop.stop_requested()) {
             ok = false;
             break;
           }
@@ -410,8 +411,7 @@ bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeri
   } else {
     result.sectionsWritten = long(result.images.size());
   }
-  const bool aborted = gAbort;
-  gAbort = false;
+  const bool aborted = runStop.stop_requested();
   FreeWorkArrays();
   mZoneAxis = keptZone;
   mCurrentZoneAxis = keptZone;

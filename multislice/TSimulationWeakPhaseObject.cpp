@@ -11,6 +11,7 @@
 #include "numeric/TArray.h"
 #include "multislice/TSimulation.h"
 #include "multislice/WeakPhaseObject.h"
+#include "app/StopRequests.h"
 
 float TWPOCalculation::mBeginningResolution = 3.0f;
 float TWPOCalculation::mEndResolution = 1.0f;
@@ -75,10 +76,10 @@ std::vector<std::pair<float, long>> WPOResolutionSeries(const std::vector<float>
 }
 
 bool TSimulation::CalculateWeakPhaseObject(std::vector<TWPOImage>& images) {
+  const std::stop_token runStop = CurrentStop();
   images.clear();
   TWPOCalculation calculation;
   if (!calculation.mAccepted) return false;
-  gAbort = false;
   const float keptGMax = mGMax;
   const long keptNx = mNx, keptNy = mNy, keptNz = mNz;
   auto restore = [&] {
@@ -143,8 +144,7 @@ bool TSimulation::CalculateWeakPhaseObject(std::vector<TWPOImage>& images) {
   bool ok = true;
   for (const auto& [r, put] : WPOResolutionSeries(g2)) {
     ProcessEvents();
-    if (gAbort) {
-      gAbort = false;
+    if (runStop.stop_requested()) {
       break;
     }
     TWPOImage out;

@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "numeric/TArray.h"
+#include "app/StopRequests.h"
 
 #include <cmath>
 #include <cstdio>
@@ -79,7 +80,7 @@ bool EstimateCircle2(const TArray& points, float& x0, float& y0, float& r0) {
 }
 
 TCircleFit FitCircle(const TArray& points, float& x0, float& y0, float& r0, long maxPasses, float gamma, bool report,
-                     float tolerance, int estimator) {
+                     float tolerance, int estimator, std::stop_token runStop) {
   TCircleFit result;
   if (estimator == 1) EstimateCircle1(points, x0, y0, r0);
   if (estimator == 2) EstimateCircle2(points, x0, y0, r0);
@@ -102,7 +103,7 @@ TCircleFit FitCircle(const TArray& points, float& x0, float& y0, float& r0, long
     r0 -= gamma * ((Sab * Sbc - Sbb * Sac) * Saf + (Sab * Sac - Saa * Sbc) * Sbf + (Saa * Sbb - Sab * Sab) * Scf);
     result.residual = F;
     ProcessEvents();
-    if (gAbort) {
+    if (runStop.stop_requested()) {
       result.aborted = true;
       break;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/StopRequests.h"
 // A circle (centre x0, y0 and radius r0) through points given as row 0 (x) and row 1 (y) of an
 // array, one point per column (real parts of a complex array). Two closed-form estimates give a
 // start; the refinement takes damped Gauss-Newton steps on the algebraic residuals
@@ -25,4 +26,4 @@ struct TCircleFit {
 // report. Logs "Fitted Circle after %ld iterations\n" when report is on. No pass for maxPasses
 // below 1 (residual 0).
 TCircleFit FitCircle(const TArray& points, float& x0, float& y0, float& r0, long maxPasses, float gamma, bool report,
-                     float tolerance, int estimator);
+                     float tolerance, int estimator, std::stop_token runStop = CurrentStop());

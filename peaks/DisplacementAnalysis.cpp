@@ -7,23 +7,10 @@
 #include <cmath>
 #include <cstdio>
 
-float gToleranse = 0.3f;
-bool gInvertYCoordinate = false;
-bool gDoAveragePlanes = false;
-std::int16_t gAverageXDirection = 0;
-std::int16_t gAverageYDirection = 1;
-int gAveragePlane = 0;
-std::int16_t gCalculateDerivatives = 0;
-bool gCreateDisplacementVectors = true;
-bool gUseBlankBackground = false;
-float gDisplacementScale = 10.0f;
-float gDisplacementLowerLimit = 0.0f;
-float gDisplacementUpperLimit = 10.0f;
-bool gSaveDisplacements = false;
-bool gUseDisplacementArrows = true;
-int gDisplacementPlotType = 0;
-float gDisplacementMin = 0.0f, gDisplacementMax = 10.0f;
-std::int16_t gMinN = 0, gMaxN = 0, gMinM = 0, gMaxM = 0;
+TRememberedDisplacementSettings& RememberedDisplacementSettings() {
+  static TRememberedDisplacementSettings settings;
+  return settings;
+}
 
 namespace {
 
@@ -46,9 +33,10 @@ float DisplacementY(const LatticePeak& matched, const LatticePeak& ideal) {
   return static_cast<float>(matched.y - ideal.y);
 }
 
-bool DisplacementWithinLimits(float dx, float dy) {
+bool DisplacementWithinLimits(float dx, float dy, const TDisplacementOptions& o) {
   const float r2 = dx * dx + dy * dy;
-  return gDisplacementLowerLimit * gDisplacementLowerLimit <= r2 && r2 <= gDisplacementUpperLimit * gDisplacementUpperLimit;
+  return o.displacementLowerLimit * o.displacementLowerLimit <= r2 &&
+         r2 <= o.displacementUpperLimit * o.displacementUpperLimit;
 }
 
 long RoundedStart(double v) { return numeric::near(static_cast<float>(v)); }
@@ -70,12 +58,12 @@ std::vector<LatticePeak> LatticePeaksOf(const TPeakArray& peaks) {
   return out;
 }
 
-void CreateDisplacementList(const std::vector<LatticePeak>& peaks, std::vector<LatticePeak>& ideal,
-                            std::vector<LatticePeak>& matched, const Lattice2D& l) {
+TDisplacementRanges CreateDisplacementList(const std::vector<LatticePeak>& peaks, std::vector<LatticePeak>& ideal,
+                                           std::vector<LatticePeak>& matched, const Lattice2D& l,
+                                           const TDisplacementOptions& options) {
   ideal.clear();
   matched.clear();
-  gMinN = gMinM = 10000;
-  gMaxN = gMaxM = -10000;
+  TDisplacementRanges r;
   double shortest = 10000, longest = -1;
   const double det = l.ux * l.vy - l.uy * l.vx;
   if (det != 0) {
@@ -83,7 +71,7 @@ void CreateDisplacementList(const std::vector<LatticePeak>& peaks, std::vector<L
       const auto a = static_cast<float>((l.vy * (p.x - l.ox) - l.vx * (p.y - l.oy)) / det);
       const auto b = static_cast<float>((l.ux * (p.y - l.oy) - l.uy * (p.x - l.ox)) / det);
       const long n = numeric::near(a), m = numeric::near(b);
-      if (!(std::fabs(a - static_cast<float>(n)) < gToleranse && std::fabs(b - static_cast<float>(m)) < gToleranse))
+      if (!(std::fabs(a - static_cast<float>(n)) < options.toleranse && std::fabs(b - static_cast<float>(m)) < options.toleranse))
         continue;
       // Indices beyond 16 bits cannot be a lattice row of an image.
       if (n < -32768 || n > 32767 || m < -32768 || m > 32767) continue;
@@ -91,17 +79,18 @@ void CreateDisplacementList(const std::vector<LatticePeak>& peaks, std::vector<L
       LatticePeak point{l.ox + n * l.ux + m * l.vx, l.oy + n * l.uy + m * l.vy, kept.n, kept.m};
       matched.push_back(kept);
       ideal.push_back(point);
-      gMinN = std::min(gMinN, kept.n);
-      gMaxN = std::max(gMaxN, kept.n);
-      gMinM = std::min(gMinM, kept.m);
-      gMaxM = std::max(gMaxM, kept.m);
+      r.minN = std::min(r.minN, kept.n);
+      r.maxN = std::max(r.maxN, kept.n);
+      r.minM = std::min(r.minM, kept.m);
+      r.maxM = std::max(r.maxM, kept.m);
       const double length = std::hypot(p.x - point.x, p.y - point.y);
       shortest = std::min(shortest, length);
       longest = std::max(longest, length);
     }
   }
-  gDisplacementMin = static_cast<float>(shortest);
-  gDisplacementMax = static_cast<float>(longest);
+  r.displacementMin = static_cast<float>(shortest);
+  r.displacementMax = static_cast<float>(longest);
+  return r;
 }
 
 void SortDisplacements(std::vector<LatticePeak>& matched, std::vector<LatticePeak>& ideal) {
@@ -116,23 +105,26 @@ void SortDisplacements(std::vector<LatticePeak>& matched, std::vector<LatticePea
   }
 }
 
-long DisplacementRowIndex(const LatticePeak& peak) {
-  return gAveragePlane == 1 ? static_cast<long>(peak.n) - gMinN : static_cast<long>(peak.m) - gMinM;
+long DisplacementRowIndex(const LatticePeak& peak, const TDisplacementOptions& options,
+                          const TDisplacementRanges& ranges) {
+  return options.averagePlane == 1 ? static_cast<long>(peak.n) - ranges.minN : static_cast<long>(peak.m) - ranges.minM;
 }
 
 std::vector<AverageList> CreateAverageDisplacementList(const std::vector<LatticePeak>& ideal,
-                                                       const std::vector<LatticePeak>& matched) {
+                                                       const std::vector<LatticePeak>& matched,
+                                                       const TDisplacementOptions& options,
+                                                       const TDisplacementRanges& ranges) {
   const std::size_t count = std::min(ideal.size(), matched.size());
   // One entry for every row index in use, however few peaks there are.
   long rows = 0;
-  for (std::size_t i = 0; i < count; ++i) rows = std::max(rows, DisplacementRowIndex(matched[i]) + 1);
+  for (std::size_t i = 0; i < count; ++i) rows = std::max(rows, DisplacementRowIndex(matched[i], options, ranges) + 1);
   std::vector<AverageList> list(static_cast<std::size_t>(rows));
   for (std::size_t i = 0; i < count; ++i) {
-    const long r = DisplacementRowIndex(matched[i]);
+    const long r = DisplacementRowIndex(matched[i], options, ranges);
     if (r < 0) continue;
     AverageList& row = list[static_cast<std::size_t>(r)];
-    if (gAverageXDirection == 1) row.dx += DisplacementX(matched[i], ideal[i]);
-    if (gAverageYDirection == 1) row.dy += DisplacementY(matched[i], ideal[i]);
+    if (options.averageXDirection == 1) row.dx += DisplacementX(matched[i], ideal[i]);
+    if (options.averageYDirection == 1) row.dy += DisplacementY(matched[i], ideal[i]);
     ++row.count;
   }
   for (AverageList& row : list)
@@ -140,8 +132,9 @@ std::vector<AverageList> CreateAverageDisplacementList(const std::vector<Lattice
       row.dx /= row.count;
       row.dy /= row.count;
     }
-  if (gCalculateDerivatives != 0 || gDisplacementPlotType == 2) {
-    const long last = gAveragePlane != 0 ? static_cast<long>(gMaxN) - gMinN : static_cast<long>(gMaxM) - gMinM;
+  if (options.calculateDerivatives != 0 || options.displacementPlotType == 2) {
+    const long last = options.averagePlane != 0 ? static_cast<long>(ranges.maxN) - ranges.minN
+                                                : static_cast<long>(ranges.maxM) - ranges.minM;
     for (long r = 0; r < rows; ++r) {
       AverageList& row = list[static_cast<std::size_t>(r)];
       if (r >= last || r + 1 >= rows) {
@@ -156,19 +149,20 @@ std::vector<AverageList> CreateAverageDisplacementList(const std::vector<Lattice
 }
 
 std::string DisplacementTableText(const std::vector<LatticePeak>& matched, const std::vector<LatticePeak>& ideal,
-                                  const std::vector<AverageList>& averages, long imageHeight) {
-  const bool withMeans = gDoAveragePlanes;
-  const bool withDifferences = withMeans && gCalculateDerivatives != 0;
+                                  const std::vector<AverageList>& averages, long imageHeight,
+                                  const TDisplacementOptions& options, const TDisplacementRanges& ranges) {
+  const bool withMeans = options.doAveragePlanes;
+  const bool withDifferences = withMeans && options.calculateDerivatives != 0;
   std::string text = "Lattice(x)\tLattice(y)\tPeak(x)\tPeak(y)\tdx\tdy\tdr\tn\tm";
   if (withMeans) {
-    text += gAveragePlane == 0 ? "\t<dx>along a,n\t<dy>along a,n"
-            : gAveragePlane == 1 ? "\t<dx>along b,m\t<dy>along b,m"
+    text += options.averagePlane == 0   ? "\t<dx>along a,n\t<dy>along a,n"
+            : options.averagePlane == 1 ? "\t<dx>along b,m\t<dy>along b,m"
                                  : "\t<dx>\t<dy>";
     if (withDifferences) text += "\t<ddx>\t<ddy>";
   }
   text += '\n';
-  const double flip = gInvertYCoordinate ? -1.0 : 1.0;
-  const auto yOf = [&](double y) { return gInvertYCoordinate ? static_cast<double>(imageHeight - 1) - y : y; };
+  const double flip = options.invertYCoordinate ? -1.0 : 1.0;
+  const auto yOf = [&](double y) { return options.invertYCoordinate ? static_cast<double>(imageHeight - 1) - y : y; };
   const std::size_t count = std::min(matched.size(), ideal.size());
   for (std::size_t i = 0; i < count; ++i) {
     const LatticePeak& p = matched[i];
@@ -178,7 +172,7 @@ std::string DisplacementTableText(const std::vector<LatticePeak>& matched, const
     text += FormatDisplacementLine("%f\t%f\t%f\t%f\t%f\t%f\t%f\t%d\t%d", l.x, yOf(l.y), p.x, yOf(p.y),
                                    static_cast<double>(dx), flip * dy, static_cast<double>(dr), int{p.n}, int{p.m});
     if (withMeans) {
-      const long r = DisplacementRowIndex(p);
+      const long r = DisplacementRowIndex(p, options, ranges);
       const AverageList row =
           r >= 0 && r < static_cast<long>(averages.size()) ? averages[static_cast<std::size_t>(r)] : AverageList{};
       text += FormatDisplacementLine("\t%f\t%f", static_cast<double>(row.dx), flip * row.dy);
@@ -190,31 +184,35 @@ std::string DisplacementTableText(const std::vector<LatticePeak>& matched, const
 }
 
 std::vector<TDisplacementArrow> CreateDisplacementVectors(const std::vector<LatticePeak>& matched,
-                                                          const std::vector<LatticePeak>& ideal) {
+                                                          const std::vector<LatticePeak>& ideal,
+                                                          const TDisplacementOptions& options) {
   std::vector<TDisplacementArrow> arrows;
   const std::size_t count = std::min(matched.size(), ideal.size());
   for (std::size_t i = 0; i < count; ++i) {
     const long x0 = RoundedStart(ideal[i].x), y0 = RoundedStart(ideal[i].y);
     const float dx = DisplacementX(matched[i], ideal[i]), dy = DisplacementY(matched[i], ideal[i]);
-    if (!DisplacementWithinLimits(dx, dy)) continue;
-    arrows.push_back({x0, y0, numeric::near(dx * gDisplacementScale + static_cast<float>(x0)),
-                      numeric::near(dy * gDisplacementScale + static_cast<float>(y0))});
+    if (!DisplacementWithinLimits(dx, dy, options)) continue;
+    arrows.push_back({x0, y0, numeric::near(dx * options.displacementScale + static_cast<float>(x0)),
+                      numeric::near(dy * options.displacementScale + static_cast<float>(y0))});
   }
   return arrows;
 }
 
 std::vector<TDisplacementArrow> CreateAverageDisplacementVectors(const std::vector<AverageList>& averages,
-                                                                 const std::vector<LatticePeak>& ideal) {
+                                                                 const std::vector<LatticePeak>& ideal,
+                                                                 const TDisplacementOptions& options,
+                                                                 const TDisplacementRanges& ranges) {
   std::vector<TDisplacementArrow> arrows;
   for (const LatticePeak& point : ideal) {
-    const long r = DisplacementRowIndex(point);
+    const long r = DisplacementRowIndex(point, options, ranges);
     if (r < 0 || r >= static_cast<long>(averages.size())) continue;
     const AverageList& row = averages[static_cast<std::size_t>(r)];
-    const float vx = gDisplacementPlotType == 1 ? row.dx : row.ddx;
-    const float vy = gDisplacementPlotType == 1 ? row.dy : row.ddy;
-    if (!DisplacementWithinLimits(vx, vy)) continue;
+    const float vx = options.displacementPlotType == 1 ? row.dx : row.ddx;
+    const float vy = options.displacementPlotType == 1 ? row.dy : row.ddy;
+    if (!DisplacementWithinLimits(vx, vy, options)) continue;
     const long x0 = RoundedStart(point.x), y0 = RoundedStart(point.y);
-    arrows.push_back({x0, y0, x0 + numeric::near(vx * gDisplacementScale), y0 + numeric::near(vy * gDisplacementScale)});
+    arrows.push_back({x0, y0, x0 + numeric::near(vx * options.displacementScale),
+                      y0 + numeric::near(vy * options.displacementScale)});
   }
   return arrows;
 }

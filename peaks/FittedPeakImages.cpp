@@ -64,8 +64,9 @@ std::unique_ptr<TImage> CreateFittedPeaks(const TImage& image, const TImage& tab
   return model;
 }
 
-std::unique_ptr<TImage> FindAverageFittedPeakMotif(const TImage& image, const TImage& table, const TLattice* lattice) {
-  const long s = lattice != nullptr ? 2 * numeric::near(ShorterHalfVector(*lattice) * gPsizer) : 36;
+std::unique_ptr<TImage> FindAverageFittedPeakMotif(const TImage& image, const TImage& table, const TLattice* lattice,
+                                                   const TSpotCriteria& criteria) {
+  const long s = lattice != nullptr ? 2 * numeric::near(ShorterHalfVector(*lattice) * criteria.psizer) : 36;
   if (s <= 0 || table.mData->mWidth < 8) return nullptr;
   auto motif = std::make_unique<TImage>(s, s, nullptr, 90.0f);
   long added = 0;
@@ -86,12 +87,12 @@ std::unique_ptr<TImage> FindAverageFittedPeakMotif(const TImage& image, const TI
 }
 
 std::unique_ptr<TImage> FindAveragePeakMotifNoIter(const TImage& image, const TLattice* lattice, const TPeakArray& peaks,
-                                                   int quarterSize) {
+                                                   int quarterSize, TSpotCriteria& criteria) {
   long h = 2L * quarterSize;
-  if (quarterSize == 0 && lattice != nullptr) h = numeric::near(ShorterHalfVector(*lattice) * gPsizer);
+  if (quarterSize == 0 && lattice != nullptr) h = numeric::near(ShorterHalfVector(*lattice) * criteria.psizer);
   if (h <= 0) return nullptr;
   const long m = 2 * h;
-  const float r0 = float(h) * gRadSize;
+  const float r0 = float(h) * criteria.radSize;
   TArray motif(m, m), outer(m, m), ring(m, m);
   for (long row = 0; row < m; ++row)
     for (long col = 0; col < m; ++col) {
@@ -105,26 +106,26 @@ std::unique_ptr<TImage> FindAveragePeakMotifNoIter(const TImage& image, const TL
   for (long k = 0; k < tried; ++k) {
     std::unique_ptr<TImage> piece = image.Extract(peaks.x[std::size_t(k)], peaks.y[std::size_t(k)], m, m);
     const float centre = piece && !piece->mData->mIsComplex ? piece->mData->mData[h * m + h] : -99.0f;
-    if (!(centre > gPeakTooLow && centre < gPeakIsSaturated)) continue;
-    if (!FitAndSubtractPeakBackground(*piece->mData, outer)) continue;
+    if (!(centre > criteria.peakTooLow && centre < criteria.peakIsSaturated)) continue;
+    if (!FitAndSubtractPeakBackground(*piece->mData, outer, criteria)) continue;
     const float top = *std::max_element(piece->mData->mData, piece->mData->mData + m * m);
-    if (!(top > gPeakTooLow && top < gPeakIsSaturated)) continue;
+    if (!(top > criteria.peakTooLow && top < criteria.peakIsSaturated)) continue;
     motif += *piece->mData;
     ++added;
   }
   if (added == 0) return nullptr;
-  const std::int32_t passes = gNumbBiwt;
-  gNumbBiwt = std::max<std::int32_t>(gNumbBiwt, 20);
-  FitAndSubtractPeakBackground(motif, outer);
-  FitAndSubtractPeakBackground(motif, ring);
-  FitAndSubtractPeakBackZeroMask(motif, ring, true);
-  FitAndSubtractPeakBackZeroMask(motif, outer, true);
-  gNumbBiwt = passes;
+  // The sum's background with at least 20 biweight passes.
+  TSpotCriteria thorough = criteria;
+  thorough.numbBiwt = std::max<std::int32_t>(criteria.numbBiwt, 20);
+  FitAndSubtractPeakBackground(motif, outer, thorough);
+  FitAndSubtractPeakBackground(motif, ring, thorough);
+  FitAndSubtractPeakBackZeroMask(motif, ring, true, thorough);
+  FitAndSubtractPeakBackZeroMask(motif, outer, true, thorough);
   const double length = motif.VectorLength();
   if (!(length > 0)) return nullptr;
   motif /= static_cast<float>(length);
   const double mean = motif.Mean();
-  gMotifSum = static_cast<float>(double(m * m) * mean);
+  criteria.motifSum = static_cast<float>(double(m * m) * mean);
   motif -= static_cast<float>(mean);
   const double length2 = motif.VectorLength();
   if (length2 > 0) motif /= static_cast<float>(length2);

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "peaks/DiffractionSpotCriteria.h"
+
 class TImage;
 class TLattice;
 struct TPeakArray;
@@ -17,11 +19,13 @@ struct TPeakArray;
 // pixel below 0. Null, with a message, when no row qualifies.
 std::unique_ptr<TImage> CreateFittedPeaks(const TImage& image, const TImage& table, float maxChiSquare);
 // The mean of the s × s pieces about the rows with χ² below 2 (s = 36, or from the lattice
-// 2·near(min(|u|, |v|)/2 · gPsizer)). Null, with a message, when no piece fits in the image.
-std::unique_ptr<TImage> FindAverageFittedPeakMotif(const TImage& image, const TImage& table, const TLattice* lattice);
+// 2·near(min(|u|, |v|)/2 · psizer)). Null, with a message, when no piece fits in the image.
+std::unique_ptr<TImage> FindAverageFittedPeakMotif(const TImage& image, const TImage& table, const TLattice* lattice,
+                                                   const TSpotCriteria& criteria = RememberedSpotCriteria());
 // The motif of side 2h (h = 2·quarterSize, or from the lattice when it is 0) averaged over the
-// first near(0.9·N) + 1 peaks whose pieces lie between gPeakTooLow and gPeakIsSaturated once
+// first near(0.9·N) + 1 peaks whose pieces lie between peakTooLow and peakIsSaturated once
 // their background is off, freed of its background, normalised to length 1 and mean 0; writes
-// gMotifSum. Null (gMotifSum unchanged) when no piece was taken or the motif has no length.
+// criteria.motifSum. Null (motifSum unchanged) when no piece was taken or the motif has no length.
 std::unique_ptr<TImage> FindAveragePeakMotifNoIter(const TImage& image, const TLattice* lattice,
-                                                   const TPeakArray& peaks, int quarterSize);
+                                                   const TPeakArray& peaks, int quarterSize,
+                                                   TSpotCriteria& criteria = RememberedSpotCriteria());

@@ -10,7 +10,6 @@
 #include "peaks/TLattice.h"
 
 float gDiffractionAperture = 0;
-int gPeakCriteria = 2;
 
 namespace {
 
@@ -109,12 +108,13 @@ float FindLatticePeak(const TArray& image, float& x, float& y, float radius, int
   return distance < radius ? brightest : 0;
 }
 
-std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& image, const TLattice& l) {
+std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& image, const TLattice& l,
+                                                               const TSpotCriteria& criteria) {
   const float s = std::min(std::hypot(l.u.x, l.u.y), std::hypot(l.v.x, l.v.y)) / 3;
   auto list = std::make_unique<TPeakList>();
   SweepLatticePoints(l, image.mWidth, image.mHeight, [&](float x, float y, long n, long m) {
     float px = x, py = y;
-    if (const float v = FindLatticePeak(image, px, py, s, gPeakCriteria); v > 0) {
+    if (const float v = FindLatticePeak(image, px, py, s, criteria.peakCriteria); v > 0) {
       TPeak p;
       p.x = px;
       p.y = py;

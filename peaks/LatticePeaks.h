@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "peaks/TPeakList.h"
+#include "peaks/DiffractionSpotCriteria.h"
 
 class TArray;
 class TLattice;
 
 // The radius of the resolution circle [pixels]: 0 until a window sets it.
 extern float gDiffractionAperture;
-// 1: the pixel against the image mean; 2: the ring test.
-extern int gPeakCriteria;
 
 // min(aperture, the origin's distances to the even-sized image's edges, W/2, H/2).
 float LatticeResolutionRadius(const TLattice& lattice, long width, long height);
@@ -38,9 +37,10 @@ void SweepLatticePoints(const TLattice& lattice, long width, long height, TSweep
 // The spot test at one point of the image (real, or complex read as modulus); 0 for no peak.
 // The ring test may move the point to the brightest pixel within two pixels.
 float FindLatticePeak(const TArray& image, float& x, float& y, float radius, int criterion);
-// The spots at the lattice points with the search radius min(|u|, |v|)/3 and gPeakCriteria;
-// null when none.
-std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& image, const TLattice& lattice);
+// The spots at the lattice points with the search radius min(|u|, |v|)/3 and the criteria's
+// peakCriteria (1: the pixel against the image mean; 2: the ring test); null when none.
+std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& image, const TLattice& lattice,
+                                                               const TSpotCriteria& criteria = RememberedSpotCriteria());
 
 // The value test at one lattice point: the display value at the nearest pixel when it is not
 // below the image's mean (given), else 0.

@@ -47,7 +47,8 @@ enum class TBackgroundRule { kIgnoreFailure, kRequire };
 // Cut, background, correlation and the second pass of one measurement; none when a cut does not
 // fit or (kRequire) its background cannot be fitted.
 std::optional<TMotifMatch> MatchMotifAt(const TArray& image, long sx, long sy, const TArray& motif, const TArray& mask,
-                                        float secondPassLimit, TBackgroundRule rule, bool subtractBackMask) {
+                                        float secondPassLimit, TBackgroundRule rule, bool subtractBackMask,
+                                        const TSpotCriteria& criteria) {
   const long w = motif.mWidth, h = motif.mHeight;
   TMotifMatch match;
   bool first = true;
@@ -55,8 +56,8 @@ std::optional<TMotifMatch> MatchMotifAt(const TArray& image, long sx, long sy, c
   for (;;) {
     std::optional<TArray> cut = CutSpotImage(image, sx + tx, sy + ty, w, h);
     if (!cut) return std::nullopt;
-    if (!FitAndSubtractPeakBackground(*cut, mask) && rule == TBackgroundRule::kRequire) return std::nullopt;
-    if (subtractBackMask) FitAndSubtractPeakBackMask(*cut, mask);
+    if (!FitAndSubtractPeakBackground(*cut, mask, criteria) && rule == TBackgroundRule::kRequire) return std::nullopt;
+    if (subtractBackMask) FitAndSubtractPeakBackMask(*cut, mask, criteria);
     TArray c = SpotCorrelation(motif, *cut);
     long i = 0, j = 0;
     const float cmax = c.Max(&i, &j);
@@ -87,14 +88,15 @@ float CutSpread(const TArray& cut) {
   return float(std::sqrt(s / double(std::max(cut.mCount, 1L))) * double(cut.mWidth));
 }
 
-// The value of a measured spot by gIntensityMeasurementMethod; 0 for a rejected one.
-float MeasuredSpotValue(TMotifMatch& m, const TArray& mask, float Rf, float minR, bool useAll, float divisor) {
-  const int method = gIntensityMeasurementMethod;
+// The value of a measured spot by the criteria's intensityMeasurementMethod; 0 for a rejected one.
+float MeasuredSpotValue(TMotifMatch& m, const TArray& mask, float Rf, float minR, bool useAll, float divisor,
+                        const TSpotCriteria& criteria) {
+  const int method = criteria.intensityMeasurementMethod;
   if (method <= 0 || method > 6) return m.cmax;
   if (method <= 3) return Rf < minR && !useAll ? 0.0f : m.cmax;
   if (!(Rf > minR || useAll)) return m.cmax;
-  if (method == 5) FitAndSubtractPeakBackZeroMask(*m.cut, mask, true);
-  if (method == 6) FitAndSubtractPeakBackZero(*m.cut, mask, true);
+  if (method == 5) FitAndSubtractPeakBackZeroMask(*m.cut, mask, true, criteria);
+  if (method == 6) FitAndSubtractPeakBackZero(*m.cut, mask, true, criteria);
   return CutMean(*m.cut) * float(m.cut->mWidth * m.cut->mHeight) / divisor;
 }
 
@@ -143,18 +145,18 @@ TArray SpotBackgroundMask(long width, long height, float threshold2) {
 }
 
 float FindMotifSpot(const TArray& image, float& x, float& y, const TArray& motif, const TArray& mask, float minR,
-                    float maxShift2) {
+                    float maxShift2, const TSpotCriteria& criteria) {
   const long w = motif.mWidth;
   long cx = numeric::near(x), cy = numeric::near(y);
   if (!InsideSpotBorder(image, cx, cy, w / 2)) return 0;
   BrightestNear(image, cx, cy, w < 2 ? 0 : 1);
   std::optional<TMotifMatch> m =
-      MatchMotifAt(image, cx, cy, motif, mask, 20, TBackgroundRule::kIgnoreFailure, false);
+      MatchMotifAt(image, cx, cy, motif, mask, 20, TBackgroundRule::kIgnoreFailure, false, criteria);
   if (!m) return 0;
   if (float(m->dx * m->dx + m->dy * m->dy) >= 12) return 0;
   const float K = static_cast<float>(m->cut->VectorLength());
   const float Rf = m->cmax * K / (K * K + 0.0001f);
-  const float value = MeasuredSpotValue(*m, mask, Rf, minR, false, 1.0f);
+  const float value = MeasuredSpotValue(*m, mask, Rf, minR, false, 1.0f, criteria);
   const float px = float(cx + m->dx), py = float(cy + m->dy);
   if (!((px - x) * (px - x) + (py - y) * (py - y) < maxShift2)) return 0;
   x = px, y = py;
@@ -162,53 +164,53 @@ float FindMotifSpot(const TArray& image, float& x, float& y, const TArray& motif
 }
 
 float FindMotifSpotWithLevel(const TArray& image, float& x, float& y, const TArray& motif, const TArray& mask,
-                             float minR, float& level) {
+                             float minR, float& level, const TSpotCriteria& criteria) {
   const long w = motif.mWidth;
   long cx = numeric::near(x), cy = numeric::near(y);
   if (!InsideSpotBorder(image, cx, cy, w / 2)) return 0;
   const float brightest = BrightestNear(image, cx, cy, w < 4 ? 0 : 1);
-  if ((brightest < gPeakMuchTooLow && !gUseAllDiffractionSpots) || brightest > gPeakIsSaturated) return 0;
-  const int method = gIntensityMeasurementMethod;
-  std::optional<TMotifMatch> m = MatchMotifAt(image, cx, cy, motif, mask, gPeakOffTol, TBackgroundRule::kRequire,
-                                              method == 2 || method == 3);
+  if ((brightest < criteria.peakMuchTooLow && !criteria.useAllDiffractionSpots) || brightest > criteria.peakIsSaturated) return 0;
+  const int method = criteria.intensityMeasurementMethod;
+  std::optional<TMotifMatch> m = MatchMotifAt(image, cx, cy, motif, mask, criteria.peakOffTol, TBackgroundRule::kRequire,
+                                              method == 2 || method == 3, criteria);
   if (!m) return 0;
-  if (float(m->dx * m->dx + m->dy * m->dy) >= gPeakOffTol) {
-    if (!(gUseAllDiffractionSpots || method == 3)) return 0;
+  if (float(m->dx * m->dx + m->dy * m->dy) >= criteria.peakOffTol) {
+    if (!(criteria.useAllDiffractionSpots || method == 3)) return 0;
     level = 0;
     return m->c0;
   }
   const float K = CutSpread(*m->cut);
   const float Rf = m->cmax * K / (K * K + 0.000001f);
   const float mean = CutMean(*m->cut);
-  const float value = MeasuredSpotValue(*m, mask, Rf, minR, gUseAllDiffractionSpots, gMotifSum);
+  const float value = MeasuredSpotValue(*m, mask, Rf, minR, criteria.useAllDiffractionSpots, criteria.motifSum, criteria);
   x = float(cx + m->dx), y = float(cy + m->dy);
   level = mean;
   return value;
 }
 
 std::optional<TPeak> FindMotifLatticePeak(const TArray& image, long px, long py, const TArray& motif,
-                                          const TArray& mask, const TLattice& l) {
+                                          const TArray& mask, const TLattice& l, const TSpotCriteria& criteria) {
   if (!InsideSpotBorder(image, px, py, motif.mWidth / 2)) return std::nullopt;
-  const int method = gIntensityMeasurementMethod;
-  std::optional<TMotifMatch> m = MatchMotifAt(image, px, py, motif, mask, gPeakOffTol, TBackgroundRule::kRequire,
-                                              method == 2 || method == 3);
+  const int method = criteria.intensityMeasurementMethod;
+  std::optional<TMotifMatch> m = MatchMotifAt(image, px, py, motif, mask, criteria.peakOffTol, TBackgroundRule::kRequire,
+                                              method == 2 || method == 3, criteria);
   if (!m) return std::nullopt;
-  const bool tooFar = float(m->dx * m->dx + m->dy * m->dy) >= gPeakOffTol;
-  if (tooFar && (gUseAllDiffractionSpots || method == 3)) m->dx = m->dy = 0, m->cmax = m->c0;
+  const bool tooFar = float(m->dx * m->dx + m->dy * m->dy) >= criteria.peakOffTol;
+  if (tooFar && (criteria.useAllDiffractionSpots || method == 3)) m->dx = m->dy = 0, m->cmax = m->c0;
   const float K = CutSpread(*m->cut);
   const float Rf = m->cmax * K / (K * K + 0.0001f);
   char line[160];
   std::snprintf(line, sizeof line, "Origin %.2f Max %.2f Rfactor %.2f\nX shift %ld Y shift %ld", SignedRoot(m->c0),
                 SignedRoot(m->cmax), Rf, m->dx, m->dy);
   WriteStatus(line);
-  if (tooFar && !(gUseAllDiffractionSpots || method == 3)) return std::nullopt;
+  if (tooFar && !(criteria.useAllDiffractionSpots || method == 3)) return std::nullopt;
   const float mean = CutMean(*m->cut);
-  const float value = MeasuredSpotValue(*m, mask, Rf, 0.01f, gUseAllDiffractionSpots, gMotifSum);
+  const float value = MeasuredSpotValue(*m, mask, Rf, 0.01f, criteria.useAllDiffractionSpots, criteria.motifSum, criteria);
   return LatticePeakOfMatch(*m, px, py, value, Rf, mean, l);
 }
 
 std::optional<TPeak> TestLatticePeak(const TArray& image, long px, long py, const TArray& motif, const TArray& mask,
-                                     const TLattice& l) {
+                                     const TLattice& l, const TSpotCriteria& criteria) {
   const long w = motif.mWidth, h = motif.mHeight;
   if (!InsideSpotBorder(image, px, py, w / 2)) return std::nullopt;
   const std::optional<TArray> first = CutSpotImage(image, px, py, w, h);
@@ -216,7 +218,7 @@ std::optional<TPeak> TestLatticePeak(const TArray& image, long px, long py, cons
   float largest = -1e23f;
   for (long n = 0; n < first->mCount; ++n) largest = std::max(largest, first->mData[n]);
   std::optional<TMotifMatch> m =
-      MatchMotifAt(image, px, py, motif, mask, gPeakOffTol, TBackgroundRule::kRequire, true);
+      MatchMotifAt(image, px, py, motif, mask, criteria.peakOffTol, TBackgroundRule::kRequire, true, criteria);
   if (!m) {
     WriteStatus("Peak border is saturated\nNot measurable");
     return std::nullopt;
@@ -228,22 +230,23 @@ std::optional<TPeak> TestLatticePeak(const TArray& image, long px, long py, cons
                 double(largest), double(SignedRoot(m->c0)), double(SignedRoot(m->cmax)), double(Rf), m->dx, m->dy);
   WriteStatus(line);
   // Too far from the lattice point: measured where it was asked for, the R-factor kept.
-  if (float(m->dx * m->dx + m->dy * m->dy) >= gPeakOffTol) m->dx = m->dy = 0, m->cmax = m->c0;
+  if (float(m->dx * m->dx + m->dy * m->dy) >= criteria.peakOffTol) m->dx = m->dy = 0, m->cmax = m->c0;
   const float mean = CutMean(*m->cut);
-  const float value = MeasuredSpotValue(*m, mask, Rf, 0.01f, gUseAllDiffractionSpots, gMotifSum);
+  const float value = MeasuredSpotValue(*m, mask, Rf, 0.01f, criteria.useAllDiffractionSpots, criteria.motifSum, criteria);
   return LatticePeakOfMatch(*m, px, py, value, Rf, mean, l);
 }
 
 std::optional<TPeak> FindDiffractionSpotAtLatticePoint(long px, long py, const TArray& image, const TLattice& lattice,
-                                                       const TArray& motif) {
+                                                       const TArray& motif, const TSpotCriteria& criteria) {
   const long w = motif.mWidth;
   const float r = float(w / 2) * 0.5f;
   const TArray mask = SpotBackgroundMask(w, motif.mHeight, float(numeric::near(r * r)));
-  return FindMotifLatticePeak(image, px, py, motif, mask, lattice);
+  return FindMotifLatticePeak(image, px, py, motif, mask, lattice, criteria);
 }
 
 std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& image, const TLattice& l,
-                                                               const TArray& motif, float minR) {
+                                                               const TArray& motif, float minR,
+                                                               const TSpotCriteria& criteria) {
   const long W = image.mWidth, H = image.mHeight;
   const float R = LatticeResolutionRadius(l, W, H);
   const float insetX = float(numeric::near(float(W) / 2 - R)), insetY = float(numeric::near(float(H) / 2 - R));
@@ -260,7 +263,7 @@ std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& ima
       },
       [&](float x, float y, long n, long m) {
         float px = x, py = y;
-        if (const float v = FindMotifSpot(image, px, py, motif, mask, minR, maxShift2); v > 0) {
+        if (const float v = FindMotifSpot(image, px, py, motif, mask, minR, maxShift2, criteria); v > 0) {
           TPeak p;
           p.x = px, p.y = py, p.value = v, p.n = n, p.m = m;
           list->AppendPeak(p);
@@ -274,9 +277,10 @@ namespace {
 
 std::unique_ptr<TPeakList> SpotsAtDistortedLattice(const TArray& image, const TLattice& l, const TArray& motif,
                                                    float minR, const float* xTerms, const float* yTerms,
-                                                   float (*model)(long, long, const float*)) {
+                                                   float (*model)(long, long, const float*),
+                                                   const TSpotCriteria& criteria) {
   const long W = image.mWidth, H = image.mHeight;
-  const float r = float(motif.mWidth / 2) * gRadSize;
+  const float r = float(motif.mWidth / 2) * criteria.radSize;
   const TArray mask = SpotBackgroundMask(motif.mWidth, motif.mHeight, r * r);
   auto list = std::make_unique<TPeakList>();
   SweepLatticePoints(
@@ -288,7 +292,7 @@ std::unique_ptr<TPeakList> SpotsAtDistortedLattice(const TArray& image, const TL
       [&](float x, float y, long n, long m) {
         TPeak p;
         p.x = x, p.y = y, p.n = n, p.m = m;
-        p.value = FindMotifSpotWithLevel(image, p.x, p.y, motif, mask, minR, p.level);
+        p.value = FindMotifSpotWithLevel(image, p.x, p.y, motif, mask, minR, p.level, criteria);
         if (p.value > -0.001f) list->AppendPeak(p);
       });
   if (list->Count() == 0) return nullptr;
@@ -299,24 +303,24 @@ std::unique_ptr<TPeakList> SpotsAtDistortedLattice(const TArray& image, const TL
 
 std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePoints(const TArray& image, const TLattice& lattice,
                                                                const TArray& motif, float minR, const float* xTerms,
-                                                               const float* yTerms) {
-  return SpotsAtDistortedLattice(image, lattice, motif, minR, xTerms, yTerms, RealXYValueQ);
+                                                               const float* yTerms, const TSpotCriteria& criteria) {
+  return SpotsAtDistortedLattice(image, lattice, motif, minR, xTerms, yTerms, RealXYValueQ, criteria);
 }
 
 std::unique_ptr<TPeakList> FindDiffractionSpotsAtLatticePointsC(const TArray& image, const TLattice& lattice,
                                                                 const TArray& motif, float minR, const float* xTerms,
-                                                                const float* yTerms) {
-  return SpotsAtDistortedLattice(image, lattice, motif, minR, xTerms, yTerms, RealXYValueC);
+                                                                const float* yTerms, const TSpotCriteria& criteria) {
+  return SpotsAtDistortedLattice(image, lattice, motif, minR, xTerms, yTerms, RealXYValueC, criteria);
 }
 
 std::unique_ptr<TArray> FindAveragePeakMotif(const TArray& image, const TLattice& l, const TPeakList& peaks,
-                                             long halfSize) {
+                                             long halfSize, TSpotCriteria& criteria) {
   const long a = halfSize != 0
                      ? 2 * halfSize
-                     : numeric::near(std::min(std::hypot(l.u.x, l.u.y), std::hypot(l.v.x, l.v.y)) / 2 * gPsizer);
+                     : numeric::near(std::min(std::hypot(l.u.x, l.u.y), std::hypot(l.v.x, l.v.y)) / 2 * criteria.psizer);
   if (a < 1 || peaks.Count() == 0) return nullptr;
   const long side = 2 * a;
-  const float r1 = float(a) * gRadSize;
+  const float r1 = float(a) * criteria.radSize;
   TArray background(side, side), ring(side, side);
   for (long j = 0; j < side; ++j)
     for (long i = 0; i < side; ++i) {
@@ -324,8 +328,11 @@ std::unique_ptr<TArray> FindAveragePeakMotif(const TArray& image, const TLattice
       background.mData[j * side + i] = d2 > r1 * r1 ? 1.0f : 0.0f;
       ring.mData[j * side + i] = d2 <= r1 * r1 ? 0.0f : d2 < (r1 + 2.5f) * (r1 + 2.5f) ? 1.0f : 0.5f;
     }
-  const std::int32_t savedPasses = gNumbBiwt;
-  gNumbBiwt = 5;
+  // The spots' backgrounds with few biweight passes, the sum's with twice the usual number.
+  TSpotCriteria quick = criteria;
+  quick.numbBiwt = 5;
+  TSpotCriteria thorough = criteria;
+  thorough.numbBiwt = 2 * criteria.numbBiwt;
   TArray sum(side, side);
   bool any = false;
   const long last = std::min(numeric::near(0.8f * float(peaks.Count())), peaks.Count() - 1);
@@ -338,33 +345,31 @@ std::unique_ptr<TArray> FindAveragePeakMotif(const TArray& image, const TLattice
     float cx = 0, cy = 0, value = 0;
     FindCMPeak(*cut, bx, by, 1, cx, cy, value);
     const float ox = cx - float(a), oy = cy - float(a);
-    if (!(ox * ox + oy * oy < gPeakOffTol && gPeakTooLow < value && value < gPeakIsSaturated)) continue;
+    if (!(ox * ox + oy * oy < criteria.peakOffTol && criteria.peakTooLow < value && value < criteria.peakIsSaturated)) continue;
     if (std::fabs(ox) > 0.1f || std::fabs(oy) > 0.1f) {
       cut = CutSpotImage(image, numeric::near(p.x + ox), numeric::near(p.y + oy), side, side);
       const float top = cut ? cut->Max() : -99.0f;
-      if (!(gPeakTooLow < top && top < gPeakIsSaturated)) continue;
+      if (!(criteria.peakTooLow < top && top < criteria.peakIsSaturated)) continue;
     }
     cut->ResetStatistics();
-    if (FitAndSubtractPeakBackground(*cut, background) && cut->Max() > gPeakTooLow) {
+    if (FitAndSubtractPeakBackground(*cut, background, quick) && cut->Max() > criteria.peakTooLow) {
       sum += *cut;
       any = true;
     }
   }
-  gNumbBiwt = 2 * savedPasses;
   if (any) {
-    FitAndSubtractPeakBackground(sum, background);
-    FitAndSubtractPeakBackground(sum, background);
-    FitAndSubtractPeakBackground(sum, ring);
-    FitAndSubtractPeakBackZeroMask(sum, ring, true);
-    FitAndSubtractPeakBackZeroMask(sum, background, true);
+    FitAndSubtractPeakBackground(sum, background, thorough);
+    FitAndSubtractPeakBackground(sum, background, thorough);
+    FitAndSubtractPeakBackground(sum, ring, thorough);
+    FitAndSubtractPeakBackZeroMask(sum, ring, true, thorough);
+    FitAndSubtractPeakBackZeroMask(sum, background, true, thorough);
   }
-  gNumbBiwt = savedPasses;
   const double length = sum.VectorLength();
   if (!any || !(length > 0)) return nullptr;
   sum /= float(length);
   sum.ResetStatistics();
   const float mean = float(sum.Mean());
-  gMotifSum = mean * float(side * side);
+  criteria.motifSum = mean * float(side * side);
   sum -= mean;
   const double centred = sum.VectorLength();
   if (!(centred > 0)) return nullptr;

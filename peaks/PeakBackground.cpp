@@ -10,7 +10,6 @@
 #include "peaks/DiffractionSpotCriteria.h"
 #include "peaks/LatticeSolvers.h"
 
-float gBfita = 0, gBfitb = 0, gBfitc = 0;
 
 namespace {
 
@@ -53,15 +52,16 @@ float PlaneAt(const TBackgroundPlane& p, long i, long j) { return p.a * float(i)
 
 }  // namespace
 
-std::optional<TBackgroundPlane> FitBiweightBackground(const TArray& patch, const TArray& mask) {
+std::optional<TBackgroundPlane> FitBiweightBackground(const TArray& patch, const TArray& mask,
+                                                      const TSpotCriteria& criteria) {
   if (!Usable(patch, mask)) return std::nullopt;
-  const bool useAll = gUseAllDiffractionSpots;
+  const bool useAll = criteria.useAllDiffractionSpots;
   std::vector<float> w(static_cast<std::size_t>(patch.mCount), 1.0f);
   float s0 = 1e8f;
   std::optional<TBackgroundPlane> last;
-  if (gNumbBiwt < 0) return last;
+  if (criteria.numbBiwt < 0) return last;
   const long W = patch.mWidth, H = patch.mHeight;
-  for (long pass = 0; pass <= gNumbBiwt; ++pass) {
+  for (long pass = 0; pass <= criteria.numbBiwt; ++pass) {
     const std::optional<TBackgroundPlane> p = SolvePlane(patch, mask, &w);
     if (!p) continue;
     float swr = 0;
@@ -86,33 +86,33 @@ std::optional<TBackgroundPlane> FitBiweightBackground(const TArray& patch, const
     }
     TBackgroundPlane plane = *p;
     if (useAll) plane.c = std::max(p->c, float(W / 2) * p->a + float(H / 2) * p->b);
-    gBfita = plane.a, gBfitb = plane.b, gBfitc = plane.c;
     last = plane;
-    if (std::fabs(s0 - s) < gBiweightTol || !gUseBiweight) return last;
+    if (std::fabs(s0 - s) < criteria.biweightTol || !criteria.useBiweight) return last;
     s0 = s;
     for (float& wk : w) {
       const float t = wk / scale;
-      wk = t < gBtune ? (1 - t * t * gBtune2) * (1 - t * t * gBtune2) : 0.0f;
+      wk = t < criteria.btune ? (1 - t * t * criteria.btune2) * (1 - t * t * criteria.btune2) : 0.0f;
     }
   }
   return last;
 }
 
-std::optional<TBackgroundPlane> FitPeakBackgroundPlane(const TArray& patch, const TArray& mask, bool robust) {
+std::optional<TBackgroundPlane> FitPeakBackgroundPlane(const TArray& patch, const TArray& mask, bool robust,
+                                                       const TSpotCriteria& criteria) {
   if (!Usable(patch, mask)) return std::nullopt;
   std::optional<TBackgroundPlane> plane = SolvePlane(patch, mask, nullptr);
   if (!plane || !robust) return plane;
   if (std::fabs(plane->a) > 1e-6f || std::fabs(plane->b) > 1e-6f || std::fabs(plane->c) > 1e-6f)
-    if (const std::optional<TBackgroundPlane> robustPlane = FitBiweightBackground(patch, mask)) plane = robustPlane;
+    if (const std::optional<TBackgroundPlane> robustPlane = FitBiweightBackground(patch, mask, criteria)) plane = robustPlane;
   return plane;
 }
 
-bool FitAndSubtractPeakBackground(TArray& patch, const TArray& mask) {
+bool FitAndSubtractPeakBackground(TArray& patch, const TArray& mask, const TSpotCriteria& criteria) {
   if (!Usable(patch, mask)) return false;
   float largest = -100000;
   for (long k = 0; k < patch.mCount; ++k) largest = std::max(largest, patch.mData[k]);
-  if (largest > gPeakIsSaturated) return false;
-  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask);
+  if (largest > criteria.peakIsSaturated) return false;
+  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask, true, criteria);
   if (!p) return false;
   for (long j = 0; j < patch.mHeight; ++j)
     for (long i = 0; i < patch.mWidth; ++i) patch.mData[j * patch.mWidth + i] -= PlaneAt(*p, i, j);
@@ -130,9 +130,9 @@ void ClearWithoutPlane(TArray& patch, const TArray& mask, bool useMask) {
   patch.ResetStatistics();
 }
 
-float SubtractClipped(TArray& patch, const TArray& mask, bool withOffset, bool useMask) {
+float SubtractClipped(TArray& patch, const TArray& mask, bool withOffset, bool useMask, const TSpotCriteria& criteria) {
   if (!Usable(patch, mask)) return 0;
-  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask);
+  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask, true, criteria);
   if (!p) {
     ClearWithoutPlane(patch, mask, useMask);
     return 0;
@@ -151,9 +151,9 @@ float SubtractClipped(TArray& patch, const TArray& mask, bool withOffset, bool u
 
 }  // namespace
 
-void FitAndSubtractPeakBackMask(TArray& patch, const TArray& mask) {
+void FitAndSubtractPeakBackMask(TArray& patch, const TArray& mask, const TSpotCriteria& criteria) {
   if (!Usable(patch, mask)) return;
-  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask);
+  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask, true, criteria);
   if (!p) {
     ClearWithoutPlane(patch, mask, true);
     return;
@@ -166,17 +166,17 @@ void FitAndSubtractPeakBackMask(TArray& patch, const TArray& mask) {
   patch.ResetStatistics();
 }
 
-float FitAndSubtractPeakBackZeroMask(TArray& patch, const TArray& mask, bool withOffset) {
-  return SubtractClipped(patch, mask, withOffset, true);
+float FitAndSubtractPeakBackZeroMask(TArray& patch, const TArray& mask, bool withOffset, const TSpotCriteria& criteria) {
+  return SubtractClipped(patch, mask, withOffset, true, criteria);
 }
 
-float FitAndSubtractPeakBackZero(TArray& patch, const TArray& mask, bool withOffset) {
-  return SubtractClipped(patch, mask, withOffset, false);
+float FitAndSubtractPeakBackZero(TArray& patch, const TArray& mask, bool withOffset, const TSpotCriteria& criteria) {
+  return SubtractClipped(patch, mask, withOffset, false, criteria);
 }
 
-float FitRamp(const TArray& patch, const TArray& mask, TArray& ramp) {
+float FitRamp(const TArray& patch, const TArray& mask, TArray& ramp, const TSpotCriteria& criteria) {
   if (!Usable(patch, mask) || ramp.mWidth != patch.mWidth || ramp.mHeight != patch.mHeight || ramp.mIsComplex) return 0;
-  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask);
+  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask, true, criteria);
   if (!p) return 0;
   for (long j = 0; j < patch.mHeight; ++j)
     for (long i = 0; i < patch.mWidth; ++i) ramp.mData[j * patch.mWidth + i] = p->a * float(i) + p->b * float(j);
@@ -184,9 +184,9 @@ float FitRamp(const TArray& patch, const TArray& mask, TArray& ramp) {
   return p->c;
 }
 
-float FitAndSubtractPeakRamp(TArray& patch, const TArray& mask) {
+float FitAndSubtractPeakRamp(TArray& patch, const TArray& mask, const TSpotCriteria& criteria) {
   if (!Usable(patch, mask)) return 0;
-  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask);
+  const std::optional<TBackgroundPlane> p = FitPeakBackgroundPlane(patch, mask, true, criteria);
   if (!p) return 0;
   for (long j = 0; j < patch.mHeight; ++j)
     for (long i = 0; i < patch.mWidth; ++i) patch.mData[j * patch.mWidth + i] -= p->a * float(i) + p->b * float(j);

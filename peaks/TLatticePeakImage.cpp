@@ -64,8 +64,6 @@ TLatticePeakImage::TLatticePeakImage(const TPeakArray& found, const TLattice& l,
       mmax = std::max(mmax, m);
       placed.push_back({x, y, lx, ly, n, m});
     }
-  gDisplacementMin = minDisplacementLength;
-  gDisplacementMax = maxDisplacementLength;
   if (placed.empty()) return;
   // A lattice far finer than the peaks' spacing would ask for a grid of billions of cells.
   const long long cells = static_cast<long long>(nmax - nmin + 1) * (mmax - mmin + 1);
@@ -145,8 +143,8 @@ std::vector<TDisplacementArrow> TLatticePeakImage::displacementVectors() const {
     if (!p.valid) continue;
     if (p.displacementX * p.displacementX + p.displacementY * p.displacementY > limit * limit) continue;
     const long x0 = numeric::near(p.imageX), y0 = numeric::near(p.imageY);
-    arrows.push_back({x0, y0, numeric::near(static_cast<float>(x0) + p.displacementX * gDisplacementScale),
-                      numeric::near(static_cast<float>(y0) + p.displacementY * gDisplacementScale)});
+    arrows.push_back({x0, y0, numeric::near(static_cast<float>(x0) + p.displacementX * displacementScale),
+                      numeric::near(static_cast<float>(y0) + p.displacementY * displacementScale)});
   }
   return arrows;
 }
@@ -164,7 +162,7 @@ std::vector<TDisplacementArrow> TLatticePeakImage::PrincipalVectors(float length
   const double mean = count > 0 ? sum / static_cast<double>(count) : 0;
   // With every strain zero the scale is undefined: no arrows unless their length is given.
   if (mean == 0 && length <= 0) return arrows;
-  const double scale = mean != 0 ? gDisplacementScale / mean : 0;
+  const double scale = mean != 0 ? displacementScale / mean : 0;
   for (const TLatticePeak& p : peaks) {
     if (!p.valid) continue;
     const TPrincipalStrain e = p.principalStrain();
@@ -407,7 +405,7 @@ std::vector<TDisplacementArrow> TLatticePeakImage::strainVectors() const {
     }
   // Every tensor zero: the scale is undefined and no arrows are drawn.
   if (count == 0 || sum == 0) return arrows;
-  const double scale = gDisplacementScale / (sum / double(count));
+  const double scale = displacementScale / (sum / double(count));
   for (const TLatticePeak& p : peaks) {
     if (!p.valid) continue;
     const long x0 = numeric::near(p.imageX), y0 = numeric::near(p.imageY);

@@ -58,7 +58,7 @@ struct TPrincipalStrainMaps {
 class TLatticePeakImage : public TObject {
 public:
   // Every peak at its nearest lattice point (a later peak on the same point replaces an earlier
-  // one); the shortest and longest displacement also go to gDisplacementMin and gDisplacementMax.
+  // one); the shortest and longest displacement go to minDisplacementLength and maxDisplacementLength.
   // A lattice so fine that the peaks' indices span more than 2^24 points is refused with a
   // message (no cells).
   TLatticePeakImage(const TPeakArray& peaks, const TLattice& lattice, long imageWidth, long imageHeight);
@@ -72,8 +72,8 @@ public:
   // Half the longer lattice vector: displacements longer than that get no arrow.
   float maxDisplacement() const;
 
-  // Arrows from the peaks: the displacements ×gDisplacementScale, and the principal axes of
-  // the strain, `length` long (or e × gDisplacementScale / mean e of the cells when length ≤ 0).
+  // Arrows from the peaks: the displacements ×displacementScale, and the principal axes of
+  // the strain, `length` long (or e × displacementScale / mean e of the cells when length ≤ 0).
   std::vector<TDisplacementArrow> displacementVectors() const;
   std::vector<TDisplacementArrow> principalStrainVector1(float length) const;
   std::vector<TDisplacementArrow> principalStrainVector2(float length) const;
@@ -82,7 +82,7 @@ public:
   TPrincipalStrainMaps PrincipalStrainMaps(long width, long height) const;
   // "Rotation Angle": every pixel the rotationAngle of the nearest peak, as above.
   std::unique_ptr<TImage> RotationMap(long width, long height) const;
-  // Arrows (εxx, εyy) from the peaks, ×gDisplacementScale / mean max(|εxx|, |εyy|); none when
+  // Arrows (εxx, εyy) from the peaks, ×displacementScale / mean max(|εxx|, |εyy|); none when
   // every tensor is zero.
   std::vector<TDisplacementArrow> strainVectors() const;
 
@@ -90,6 +90,8 @@ public:
   int minN = 0, minM = 0;
   long imageWidth = 0, imageHeight = 0;
   float minDisplacementLength = 10000, maxDisplacementLength = -1;
+  // Arrow length [pixels] per pixel of displacement: the displacement analysis's option.
+  float displacementScale = 10.0f;
   std::vector<TLatticePeak> peaks;  // columns × rows cells, row by row
   TLattice lattice;
 

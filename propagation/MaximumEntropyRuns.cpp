@@ -7,6 +7,7 @@
 #include "propagation/TMEMState.h"
 #include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
+#include "app/StopRequests.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,6 +112,7 @@ std::unique_ptr<TArray> DefaultModel(const TArray& data, const TArray& transfer,
 
 template <typename Iteration>
 long Iterate(TMEMState& state, long iterations, Iteration iteration, const char* const texts[3]) {
+  const std::stop_token runStop = CurrentStop();
   long done = 0;
   for (long k = 1; k <= iterations; ++k) {
     const MEMStepStatus status = iteration(k, state);
@@ -120,8 +122,7 @@ long Iterate(TMEMState& state, long iterations, Iteration iteration, const char*
     WriteStatus(line);
     done = k;
     ProcessEvents();
-    if (gAbort) {
-      gAbort = false;
+    if (runStop.stop_requested()) {
       break;
     }
   }

@@ -4,6 +4,7 @@
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "propagation/TPotentialReconstructionRecord.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
                                                           const TPotentialReconstructionRecord& rec,
                                                           const TImage* startPotential,
                                                           const std::vector<TPotentialPeak>& peaks,
-                                                          const std::function<void(const TImage&)>& currentPotential) {
+                                                          const std::function<void(const TImage&)>& currentPotential, std::stop_token runStop) {
   TPotentialReconstructionResult result;
   const long W = exitWave.mData->mWidth, H = exitWave.mData->mHeight;
   if (!exitWave.mData->mIsComplex || W < 1 || H < 1) {
@@ -232,8 +233,7 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
         ProcessEvents();
         bool aborted = false, stopped = false;
         const auto checkAbort = [&] {
-          if (gAbort && !aborted) {
-            gAbort = false;
+          if (runStop.stop_requested() && !aborted) {
             Report("\nCanceled.. Will Finish the Iteration\n");
             aborted = true;
           }
@@ -413,7 +413,6 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
     if (n < nMax) show();
   }
 
-  gAbort = false;
   Report("Finished !\n");
   if (rec.usePeaks && !usable.empty()) {
     result.peakTable = std::make_unique<TImage>(5, static_cast<long>(usable.size()), table.data());

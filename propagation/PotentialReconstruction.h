@@ -7,13 +7,14 @@
 // plane wave, the grating has modulus 1. The potential of the fitted grating is its phase over
 // σΔz [V], σ the interaction constant [rad/(V Å)].
 //
-// The run logs through Report, polls ProcessEvents and stops the current slice count on gAbort.
+// The run logs through Report, polls ProcessEvents and stops the current slice count when runStop is stopped.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+#include "app/StopRequests.h"
 
 class TImage;
 struct TPotentialReconstructionRecord;
@@ -44,4 +45,4 @@ float InteractionConstant(float wavelength);
 // record's showPotential).
 TPotentialReconstructionResult RunPotentialReconstruction(
     const TImage& exitWave, const TPotentialReconstructionRecord& record, const TImage* startPotential,
-    const std::vector<TPotentialPeak>& peaks, const std::function<void(const TImage&)>& currentPotential = {});
+    const std::vector<TPotentialPeak>& peaks, const std::function<void(const TImage&)>& currentPotential = {}, std::stop_token runStop = CurrentStop());

@@ -5,6 +5,7 @@
 #include "numeric/TArray.h"
 #include "peaks/CircleFit.h"
 #include "propagation/WaveFocus.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,7 +236,6 @@ void TColumnAnalysis::FitCircles(const TColumnFitSettings& s) {
     c.imageX = mPositions[k].real();
     c.imageY = mPositions[k].imag();
     const TCircleFit fit = FitCircle(points, xo, yo, ro, s.iterationLimit, s.stepFactor, s.report, s.tolerance, s.estimateMethod);
-    gAbort = false;
     mChiSquares[k] = fit.residual;
     if (s.report) {
       Report(ColumnText("Fitted Cicle # %d: xo = %f, yo = %f, ro = %f  ; Chi-Square = %f\n", int(k + 1), double(xo), double(yo),
@@ -252,7 +252,6 @@ bool TColumnAnalysis::FitCircleToCenters(const TColumnFitSettings& s) {
   for (const TColumnCircle& c : mCircles) centres.emplace_back(c.xo, c.yo);
   float xo = 0, yo = 0, ro = 0;
   const TCircleFit fit = FitCircle(CirclePoints(centres), xo, yo, ro, s.iterationLimit, s.stepFactor, s.report, s.tolerance, 1);
-  gAbort = false;
   if (s.report)
     Report(ColumnText("\n ** Fitted Center Cicle : xo = %f, yo = %f, ro = %f  ; Chi-Square = %f **\n", double(xo), double(yo),
                   double(ro), double(fit.residual)));
@@ -335,7 +334,7 @@ bool TColumnAnalysis::EstimateCommonPoint2(float& x, float& y) const {
   return true;
 }
 
-bool TColumnAnalysis::FindCommonPoint(float startX, float startY, const TColumnFitSettings& s) {
+bool TColumnAnalysis::FindCommonPoint(float startX, float startY, const TColumnFitSettings& s, std::stop_token runStop) {
   if (mCircles.empty()) return false;
   if (startX == -1 && startY == -1) {
     PutMessage("Estimated Common Point Has Not Been Set");
@@ -377,7 +376,7 @@ bool TColumnAnalysis::FindCommonPoint(float startX, float startY, const TColumnF
     } else {
       if (chi == 0 || std::fabs((chi - q) / chi) < s.tolerance) stop = true;
       ProcessEvents();
-      if (gAbort) stop = true;
+      if (runStop.stop_requested()) stop = true;
       q = chi;
     }
     ++passes;
@@ -388,11 +387,11 @@ bool TColumnAnalysis::FindCommonPoint(float startX, float startY, const TColumnF
     Report(ColumnText("Common Point : xc = %f , yc = %f  Num Iterattions = %ld ;  Chi-Square = %f\n", qx, qy, passes, reported));
   mCommonX = static_cast<float>(qx);
   mCommonY = static_cast<float>(qy);
-  gAbort = false;
   return true;
 }
 
-void TColumnAnalysis::FitThroughCommonPoint(long k, const std::vector<cf>& points, const TColumnFitSettings& s) {
+void TColumnAnalysis::FitThroughCommonPoint(long k, const std::vector<cf>& points, const TColumnFitSettings& s,
+                                            std::stop_token runStop) {
   TColumnCircle& rec = mCircles[static_cast<std::size_t>(k)];
   const double xc = mCommonX, yc = mCommonY;
   double ox = rec.xo, oy = rec.yo;
@@ -433,7 +432,7 @@ void TColumnAnalysis::FitThroughCommonPoint(long k, const std::vector<cf>& point
       break;
     }
     ProcessEvents();
-    if (gAbort) break;
+    if (runStop.stop_requested()) break;
     q = chi;
     ox = nx, oy = ny;
   }
@@ -442,7 +441,7 @@ void TColumnAnalysis::FitThroughCommonPoint(long k, const std::vector<cf>& point
     Report(ColumnText(" ; Final:  xo = %f , yo = %f ,  ro = %f  ; Chi-Square = %f\n", ox, oy, double(rec.ro), reported));
 }
 
-bool TColumnAnalysis::FitToCommonPoint(const TColumnFitSettings& s) {
+bool TColumnAnalysis::FitToCommonPoint(const TColumnFitSettings& s, std::stop_token runStop) {
   if (mCircles.empty() || !CommonPointSet()) return false;
   mAntipodes.clear();
   if (s.report) {
@@ -452,10 +451,9 @@ bool TColumnAnalysis::FitToCommonPoint(const TColumnFitSettings& s) {
     ProcessEvents();
   }
   for (long k = 0; k < Columns() && k < static_cast<long>(mCircles.size()); ++k) {
-    if (gAbort) break;
-    FitThroughCommonPoint(k, mValues[static_cast<std::size_t>(k)], s);
+    if (runStop.stop_requested()) break;
+    FitThroughCommonPoint(k, mValues[static_cast<std::size_t>(k)], s, runStop);
   }
-  gAbort = false;
   return true;
 }
 
@@ -579,7 +577,6 @@ bool TColumnAnalysis::FitPeakSeparationsToCosines(const TColumnFitSettings& s) {
     while (e < last && !(D[static_cast<std::size_t>(e + 1)] > D[static_cast<std::size_t>(e)])) ++e;
     std::vector<cf> part(mValues[k].begin() + g, mValues[k].begin() + e + 2);
     const TCircleFit fit = FitCircle(CirclePoints(part), xo, yo, ro, s.iterationLimit, s.stepFactor, s.report, s.tolerance, s.estimateMethod);
-    gAbort = false;
     mCircles[k].xo = xo, mCircles[k].yo = yo, mCircles[k].ro = ro;
     mChiSquares[k] = fit.residual;
     mPartial[k] = std::move(part);
@@ -600,17 +597,16 @@ bool TColumnAnalysis::FitCommonPointToCosineFittedPeaks() {
   return true;
 }
 
-bool TColumnAnalysis::FitCosineFittedPeaksToCommonPoint(const TColumnFitSettings& s) {
+bool TColumnAnalysis::FitCosineFittedPeaksToCommonPoint(const TColumnFitSettings& s, std::stop_token runStop) {
   if (mMaxPoints.empty() || mPartial.empty() || !CommonPointSet() || mCircles.empty()) return false;
   for (long k = 0; k < static_cast<long>(std::min(mPartial.size(), mCircles.size())); ++k) {
-    if (gAbort) break;
+    if (runStop.stop_requested()) break;
     if (s.report) {
       Report("\n\n*** FitToCommonPoint ***\n\n");
       Report(ColumnText("Common Point : xc = %f , yc = %f \n\n", double(mCommonX), double(mCommonY)));
     }
-    FitThroughCommonPoint(k, mPartial[static_cast<std::size_t>(k)], s);
+    FitThroughCommonPoint(k, mPartial[static_cast<std::size_t>(k)], s, runStop);
   }
-  gAbort = false;
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "app/StopRequests.h"
 
 class TImage;
 
@@ -98,13 +99,13 @@ public:
   bool EstimateCommonPoint2(float& x, float& y) const;
   // Refines the common point from the start; false (with a message) for a start of (−1, −1)
   // or without circles, and nothing done for a single column.
-  bool FindCommonPoint(float startX, float startY, const TColumnFitSettings& s);
+  bool FindCommonPoint(float startX, float startY, const TColumnFitSettings& s, std::stop_token runStop = CurrentStop());
   float CommonX() const { return mCommonX; }
   float CommonY() const { return mCommonY; }
   void SetCommonPoint(float x, float y) { mCommonX = x, mCommonY = y; }
   bool CommonPointSet() const { return !(mCommonX == -1 && mCommonY == -1); }
   // Refits every circle with its circumference through the common point; false when unset.
-  bool FitToCommonPoint(const TColumnFitSettings& s);
+  bool FitToCommonPoint(const TColumnFitSettings& s, std::stop_token runStop = CurrentStop());
   // Focus offsets [focus steps] from each column's angles round its circle; false without circles
   // or common point.
   bool FindFocusOffsets(const TColumnFitSettings& s);
@@ -124,7 +125,7 @@ public:
   bool FitPeakSeparationsToCosines(const TColumnFitSettings& s);
   const std::vector<std::vector<std::complex<float>>>& PartialTrajectories() const { return mPartial; }
   bool FitCommonPointToCosineFittedPeaks();
-  bool FitCosineFittedPeaksToCommonPoint(const TColumnFitSettings& s);
+  bool FitCosineFittedPeaksToCommonPoint(const TColumnFitSettings& s, std::stop_token runStop = CurrentStop());
 
   // The square window about the data with half its larger span spare on every side.
   TArgandWindow PlotRange() const;
@@ -136,7 +137,8 @@ public:
 private:
   void Invalidate();
   void ComputeMean();
-  void FitThroughCommonPoint(long k, const std::vector<std::complex<float>>& points, const TColumnFitSettings& s);
+  void FitThroughCommonPoint(long k, const std::vector<std::complex<float>>& points, const TColumnFitSettings& s,
+                             std::stop_token runStop);
   long mFocusCount = 0;
   float mFocusStep = 1;
   bool mCentred = false;

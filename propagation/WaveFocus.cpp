@@ -8,6 +8,7 @@
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <atomic>
@@ -129,7 +130,7 @@ bool ShiftWaveFocus(TImage* wave, float focus, float voltage, float sx, float sy
   return true;
 }
 
-std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float voltage, float sx, float sy, bool) {
+std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float voltage, float sx, float sy, bool, std::stop_token runStop) {
   if (wave == nullptr || plate == nullptr || !wave->mData->mIsComplex || plate->mData->mIsComplex) return nullptr;
   const TArray& shifts = *plate->mData;
   if (shifts.mWidth != wave->mData->mWidth || shifts.mHeight != wave->mData->mHeight) return nullptr;
@@ -191,7 +192,7 @@ std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float volta
     if (begin == end) continue;
     // Many levels of a large wave take a while: Command-period stops them.
     ProcessEvents();
-    if (gAbort) return nullptr;
+    if (runStop.stop_requested()) return nullptr;
     factors.Set(w, h, low + double(k) * step, lambda, sx, sy, 1.0 / (static_cast<double>(w) * static_cast<double>(h)));
     numeric::ForEachBlock(h, kRowsPerBlock, [&](long, long r0, long r1) { factors.Multiply(spectrum, shifted, w, r0, r1); });
     inverse->Execute(shifted);

@@ -8,6 +8,7 @@
 // at defocus f is that of ShiftWaveFocus(ψ, −f).
 
 #include <memory>
+#include "app/StopRequests.h"
 
 class TImage;
 class TImage3D;
@@ -25,8 +26,8 @@ bool ShiftWaveFocus(TImage* wave, float focus, float voltage, float sx, float sy
 // most π/4 between levels (at most 1000 levels). A plate of one value shifts the whole wave by it.
 // Null for a real wave, a complex plate, sizes that
 // differ, samplings or a voltage that are not positive, and when Command-period stopped it
-// (gAbort). The last argument is not used.
-std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float voltage, float sx, float sy, bool);
+// (runStop). The fifth argument is not used.
+std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float voltage, float sx, float sy, bool, std::stop_token runStop = CurrentStop());
 
 // The number of sections of a focal series from start to end in steps of about `step`:
 // n + 1 with n = round((end − start) / step); 1 for equal foci. 0 when no series leads there

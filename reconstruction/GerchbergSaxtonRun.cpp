@@ -18,6 +18,7 @@
 #include "reconstruction/SeriesAlignment.h"
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,8 +148,7 @@ TGerchbergSaxtonRun::~TGerchbergSaxtonRun() = default;
 
 bool TGerchbergSaxtonRun::EarlyCancel() {
   ProcessEvents();
-  if (!gAbort) return false;
-  gAbort = false;
+  if (!Stopped()) return false;
   Report("Canceled\n");
   WriteStatus("IDLE");
   return true;
@@ -158,7 +158,9 @@ std::string TGerchbergSaxtonRun::ResultName(const std::string& suffix) const {
   return mBaseName + (!mBaseName.empty() && mBaseName.back() == '_' ? "" : "_") + suffix;
 }
 
-bool TGerchbergSaxtonRun::Run() {
+bool TGerchbergSaxtonRun::Run(std::stop_token stop) {
+  mStop = std::move(stop);
+  mTerminated = false;
   try {
     if (!Start() || !ReadSeries() || !Preprocess()) return false;
     AlignAndConvert();
@@ -172,7 +174,6 @@ bool TGerchbergSaxtonRun::Run() {
   } catch (const std::bad_alloc&) {
     PutMessage(kNoMemory);
   }
-  gAbort = false;
   WriteStatus("IDLE");
   return false;
 }
@@ -180,7 +181,6 @@ bool TGerchbergSaxtonRun::Run() {
 bool TGerchbergSaxtonRun::Start() {
   TIERecord& r = mRecord;
   OpenLogWindow();
-  gAbort = false;
   Report("\n\n*** Starting Gerchberg-Saxton Reconstruction ***\n\n");
   WriteStatus("Running GS Reconstruction...");
   mBaseName = r.baseName;
@@ -314,17 +314,17 @@ bool TGerchbergSaxtonRun::Preprocess() {
     for (int k = 0; k < mCount; ++k) {
       Report(RunText("Subtracting Background; Image #%ld\n", long(k + 1)));
       ProcessEvents();
-      if (gAbort) break;
+      if (Stopped()) break;
       *mImages[std::size_t(k)]->mData -= r.backgroundValue;
       mImages[std::size_t(k)]->mData->floor(0);
     }
   }
-  if (r.applyPreFilter && !r.imagesAreSimulated && !gAbort) {
+  if (r.applyPreFilter && !r.imagesAreSimulated && !Stopped()) {
     Report("Filtering the Images...\n");
     for (int k = 0; k < mCount; ++k) {
       Report(RunText("Filtering Image #%ld\n", long(k + 1)));
       ProcessEvents();
-      if (gAbort) break;
+      if (Stopped()) break;
       auto& image = mImages[std::size_t(k)];
       if (r.applyPreLowFrequencyCutOff) {
         const double mean = image->mData->Mean();
@@ -372,7 +372,7 @@ void TGerchbergSaxtonRun::AlignAndConvert() {
   }
   WriteStatus("Reconstructing...");
   ProcessEvents();
-  if (gAbort) return;
+  if (Stopped()) return;
   for (auto& image : mImages) {
     image->mData->floor(0);
     image->mData->sqrt();
@@ -505,7 +505,7 @@ bool TGerchbergSaxtonRun::FocusSearch(double rel) {
   // Each image's search is independent: all run at once, their reports follow in image order.
   std::vector<std::string> logs(static_cast<std::size_t>(mCount));
   numeric::ForEachBlock(mCount, 1, [&](long, long k, long) {
-    if (gAbort) return;
+    if (Stopped()) return;
     const TSeriesImageData& d = r.perImage[std::size_t(k)];
     std::string& log = logs[std::size_t(k)];
     if (d.focusLocked) {
@@ -522,7 +522,7 @@ bool TGerchbergSaxtonRun::FocusSearch(double rel) {
       z += step;
       ++trials;
       const double f = mSolver->FocusChiSquare(spectrum, k, z);
-      if (gAbort) break;
+      if (Stopped()) break;
       if (best > f) {
         best = f;
         bestFocus = z;
@@ -548,7 +548,7 @@ bool TGerchbergSaxtonRun::FocusSearch(double rel) {
   }
   ProcessEvents();
   const float c = s / float(mCount);
-  if (!(c > 1.0f) || gAbort) {
+  if (!(c > 1.0f) || Stopped()) {
     mFocusSearchEnabled = false;
     return false;
   }
@@ -588,7 +588,7 @@ void TGerchbergSaxtonRun::RunCycles() {
     Report(RunText("\n -- The first complete pass of #%d cycles will be done using linear images -- \n", cycles));
 
   auto cancelCheck = [this](const char* text) {
-    if (gAbort && !mCancelNoted) {
+    if (Stopped() && !mCancelNoted) {
       Report(text);
       mCancelNoted = true;
     }
@@ -614,7 +614,7 @@ void TGerchbergSaxtonRun::RunCycles() {
                   mResult.completedCycles + 1));
     mAlignmentPending.assign(std::size_t(mCount), true);
     bool converged = false;
-    if (iterations >= 1 && !gAbort) {
+    if (iterations >= 1 && !Stopped()) {
       mAlignedThisCycle = false;
       for (int i = 1; i <= iterations; ++i) {
         ++total;
@@ -631,7 +631,7 @@ void TGerchbergSaxtonRun::RunCycles() {
         showIteration();
         ProcessEvents();
         cancelCheck(kCancel);
-        if (i == iterations || gAbort) break;
+        if (i == iterations || Stopped()) break;
         Report(RunText("Computing Image Waves for iteration # %d...\n", i));
         if (mAlignedThisCycle) {
           Report(RunText("Iteration # %d\n", i));
@@ -647,9 +647,9 @@ void TGerchbergSaxtonRun::RunCycles() {
             microscope.mFocus = r.perImage[std::size_t(k)].foundFocus;
             Report(RunText("..%ld", k + 1));
             ProcessEvents();
-            if (gAbort) return false;
+            if (Stopped()) return false;
             CalculateImageFromWaveFunction(mSolver->ExitWave(), microscope, sampling, result, false);
-            return !gAbort;
+            return !Stopped();
           };
           c = mSolver->NonLinearForwardStep(image, firstNonLinearStep, damping, !rescaled);
           Report("\n");
@@ -672,7 +672,7 @@ void TGerchbergSaxtonRun::RunCycles() {
           if (rises == 1) damping /= 2;
           if (rises == 2) {
             Report("Chi-Square Increasing (twice); Terminating!\n");
-            gAbort = true;
+            mTerminated = true;
           }
         }
         if (rel > -(r.chiSquareChangeLimit / 100)) {
@@ -681,15 +681,15 @@ void TGerchbergSaxtonRun::RunCycles() {
         }
         previous = c;
         if (nonLinear) firstNonLinearStep = false;
-        if (converged || gAbort) break;
+        if (converged || Stopped()) break;
       }
     }
     bool counted = false;
-    if (r.searchForFocus && mFocusSearchEnabled && !gAbort) {
+    if (r.searchForFocus && mFocusSearchEnabled && !Stopped()) {
       r.numberOfCycles = int16_t(cycles);
       counted = FocusSearch(rel);
     }
-    if (gAbort) break;
+    if (Stopped()) break;
     if (!counted) mResult.completedCycles += 1;
     else if (mResult.completedCycles < cycles) continue;
     bool toNonLinear = false;
@@ -723,7 +723,7 @@ void TGerchbergSaxtonRun::RunCycles() {
   }
   r.numberOfCycles = int16_t(c0);
   mResult.nonLinearPass = nonLinear;
-  if (!gAbort && r.searchForFocus) FocusReport();
+  if (!Stopped() && r.searchForFocus) FocusReport();
 }
 
 void TGerchbergSaxtonRun::FocusReport() {
@@ -744,8 +744,7 @@ void TGerchbergSaxtonRun::FocusReport() {
 void TGerchbergSaxtonRun::ShowResults() {
   TIERecord& r = mRecord;
   const auto& host = ReconstructionHost();
-  if (gAbort) {
-    gAbort = false;
+  if (Stopped()) {
     Report("Canceled! Showing Current Exit Wave\n");
   }
   // The propagated-images window gets the wave before the post-processing below; a run cancelled
@@ -859,7 +858,6 @@ void TGerchbergSaxtonRun::ShowResults() {
                         mResult.nonLinearPass);
   }
   WriteReconstructionParametersToTextWindow(ResultName("Reconstruction"), r, mHasShifts ? &mShifts : nullptr);
-  gAbort = false;
   Report("Finished\n");
   WriteStatus("IDLE");
   mResult.finished = true;

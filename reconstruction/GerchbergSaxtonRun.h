@@ -5,6 +5,7 @@
 // for, and the results (exit wave, focus report, aligned images, listing, files). Windows are
 // reached through the reconstruction host only.
 
+#include "app/StopRequests.h"
 #include "numeric/FRect.h"
 #include "numeric/Rect.h"
 #include "numeric/TArray.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,7 @@ public:
   TGerchbergSaxtonRun& operator=(const TGerchbergSaxtonRun&) = delete;
 
   // All stages; false when the run ended before its results.
-  bool Run();
+  bool Run(std::stop_token stop = CurrentStop());
   const TGSRunResult& Result() const { return mResult; }
 
 private:
@@ -73,6 +75,8 @@ private:
   void ShowResults();
 
   bool EarlyCancel();
+  // The user stopped the run, or it ended itself as a stop would (chi-square rising twice).
+  bool Stopped() const { return mStop.stop_requested() || mTerminated; }
   void AlignmentCheck();
   void ForwardComparison();
   // Returns true when the focus values were reassigned (the cycle then counts as completed).
@@ -102,6 +106,8 @@ private:
   std::vector<bool> mAlignmentPending;
   bool mAlignmentCheckDue = false, mAlignedThisCycle = false, mFocusSearchEnabled = true;
   bool mNoFocusTriggeredCheck = false, mCancelNoted = false;
+  std::stop_token mStop;
+  bool mTerminated = false;
 };
 
 // Reconstruction ▸ Gerchberg-Saxton…'s run on the record.

@@ -18,6 +18,7 @@
 #include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void CalculateLinearImage(const TArray& transform, const TMicroscope& microscope
   Replace(result, std::move(out));
 }
 
-void CalculateNonLinearImage(const TArray& transform, const TMicroscope& microscope, float sampling, TArray& result) {
+void CalculateNonLinearImage(const TArray& transform, const TMicroscope& microscope, float sampling, TArray& result, std::stop_token runStop) {
   const long w = transform.mWidth, h = transform.mHeight;
   const TLens lens(microscope, w, h, sampling);
   TArray copy = PlatedCopy(transform, microscope, lens);
@@ -193,7 +194,7 @@ void CalculateNonLinearImage(const TArray& transform, const TMicroscope& microsc
   bool aborted = false;
   for (long first = 0; first < n && !aborted; first += kChunk) {
     ProcessEvents();
-    if (gAbort) {
+    if (runStop.stop_requested()) {
       aborted = true;
       break;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/StopRequests.h"
 // The microscope's image formation as the reconstructions use it: the aberration phase of the
 // objective lens, the envelopes of partial coherence and vibration, the objective aperture, the
 // transfer-function image, and the image of an exit wave in the linear envelope model and in the
@@ -25,10 +26,10 @@ void CalculateCTF(TImage& image, const TMicroscope& microscope, float sampling);
 void CalculateLinearImage(const TArray& transform, const TMicroscope& microscope, float sampling, TArray& result);
 // As above in the non-linear model: a double sum over the beams above the microscope's beam
 // threshold, weighted by the mixed envelopes of every pair. Polls events every 1000 beams and
-// stops when gAbort is set (result is then a partial sum in reciprocal space). The result is the
+// stops when runStop is stopped (result is then a partial sum in reciprocal space). The result is the
 // modulus of the unnormalised inverse transform of the sum (complex storage, zero imaginary
 // parts); the same on any number of threads.
-void CalculateNonLinearImage(const TArray& transform, const TMicroscope& microscope, float sampling, TArray& result);
+void CalculateNonLinearImage(const TArray& transform, const TMicroscope& microscope, float sampling, TArray& result, std::stop_token runStop = CurrentStop());
 // The image of a real-space wave, in the linear or the non-linear model.
 void CalculateImageFromWaveFunction(const TArray& wave, const TMicroscope& microscope, float sampling,
                                     TArray& result, bool linear);

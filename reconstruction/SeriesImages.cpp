@@ -161,7 +161,7 @@ void CalibrateInAngstrom(TImage& image, float d) {
 
 bool RunCancelled() {
   ProcessEvents();
-  if (!gAbort.exchange(false)) return false;
+  if (!CurrentStop().stop_requested()) return false;
   WriteStatus("Canceled");
   return true;
 }

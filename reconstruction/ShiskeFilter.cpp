@@ -538,7 +538,6 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
 }
 
 void ApplyShiskeFilters(TIERecord& record) {
-  gAbort = false;
   if (record.numberIncrement < 1) {
     PutMessage("The step between the file numbers must be at least 1");
     WriteStatus("IDLE");

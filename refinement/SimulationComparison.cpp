@@ -6,6 +6,7 @@
 #include "image/TImage.h"
 #include "multislice/TSimulation.h"
 #include "numeric/TArray.h"
+#include "app/StopRequests.h"
 
 #include <cmath>
 #include <cstdio>
@@ -74,6 +75,7 @@ void ResetToPixels(TImage& image) {
 // The loop shared by images and exit waves: `read` fetches item i into the working image.
 TComparisonOutcome CompareAll(TImage* exp, TImage* sigma, long rows, long columns,
                               const std::function<bool(TImage&, long)>& read, const TResidualSink& residuals) {
+  const std::stop_token runStop = CurrentStop();
   TComparisonOutcome outcome;
   const TSimulation* simulation = gCurrentSimulation;
   if (exp == nullptr || simulation == nullptr || rows < 1 || columns < 1) return outcome;
@@ -146,9 +148,8 @@ TComparisonOutcome CompareAll(TImage* exp, TImage* sigma, long rows, long column
     std::snprintf(status, sizeof status, "Comparing image #%ld(of %ld)", i + 1, total);
     WriteStatus(status);
     ProcessEvents();
-    if (gAbort) {
+    if (runStop.stop_requested()) {
       WriteStatus("Cancelled !");
-      gAbort = false;
       outcome.aborted = true;
       outcome.result = std::move(result);
       return outcome;

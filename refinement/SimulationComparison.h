@@ -39,7 +39,7 @@ using TResidualSink = std::function<bool(std::unique_ptr<TImage>)>;
 
 struct TComparisonOutcome {
   std::unique_ptr<TImage> result;  // null when the run failed
-  bool aborted = false;            // stopped by gAbort: the cells computed so far, the rest 0
+  bool aborted = false;            // stopped by the user: the cells computed so far, the rest 0
 };
 
 // One cell per simulated image, t × nF + f at row t, column f (three pixels a cell, value and

@@ -9,6 +9,7 @@
 #include "refinement/TParameterFittingRecord.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
+#include "app/StopRequests.h"
 
 #include <cmath>
 #include <cstdio>
@@ -253,8 +254,9 @@ int TParameterAnnealing::ModifyParameter() {
 }
 
 bool TParameterAnnealing::AcceptNewParameter() {
+  const std::stop_token& runStop = mStop;
   TParameterFittingRecord& record = gParameterFittingRecord;
-  if (!mSimulation.CalculateNewImage(mCalculated.get()) || gAbort) return false;
+  if (!mSimulation.CalculateNewImage(mCalculated.get()) || runStop.stop_requested()) return false;
   const float e = Energy();
   const float delta = e - record.lastAcceptedEnergy;
   bool accepted = true;
@@ -270,7 +272,9 @@ bool TParameterAnnealing::AcceptNewParameter() {
   return true;
 }
 
-bool TParameterAnnealing::Run() {
+bool TParameterAnnealing::Run(std::stop_token stop) {
+  mStop = std::move(stop);
+  const std::stop_token& runStop = mStop;
   TParameterFittingRecord& record = gParameterFittingRecord;
   TRefinementSimulation& sim = mSimulation;
   const long maxTrials = 2L * record.count * record.trialsPerParameter;
@@ -301,7 +305,7 @@ bool TParameterAnnealing::Run() {
         if (waveChanged) sim.RestoreExitWavefunction();
         if (index >= 0) RefreshEntry(record.parameters[std::size_t(index)]);
       };
-      if (gAbort) {
+      if (runStop.stop_requested()) {
         undo();
         return false;
       }
@@ -317,7 +321,7 @@ bool TParameterAnnealing::Run() {
           if (accepted > maxAccepted) break;
         } else {
           undo();
-          if (gAbort) return false;
+          if (runStop.stop_requested()) return false;
         }
       }
       ++record.trialCount;

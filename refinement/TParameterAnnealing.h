@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include "app/StopRequests.h"
 
 class TImage;
 class TRefinementSimulation;
@@ -35,9 +36,9 @@ public:
   // accepted image" or "Error calculating initial projected potential", when it cannot start.
   bool Start();
   // The temperature loop; ends at Tmin, below the stop threshold, after a temperature without an
-  // accepted trial, or on gAbort (the last accepted parameters and wave restored). True unless
+  // accepted trial, or when stopped (the last accepted parameters and wave restored). True unless
   // stopped. The run's first trial evaluates the start values unchanged.
-  bool Run();
+  bool Run(std::stop_token stop = CurrentStop());
 
   // Draws a trial of one chosen parameter and puts it into the simulation; its index, or −1 when
   // the trial changes nothing (a thickness step that rounds to no slice). A value that would
@@ -75,4 +76,5 @@ private:
   float mThreshold = 0;
   long mAcceptedTotal = 0;
   int mShiftX = 0, mShiftY = 0;
+  std::stop_token mStop = CurrentStop();  // the run's, for the trials
 };

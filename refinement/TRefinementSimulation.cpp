@@ -9,6 +9,7 @@
 #include "refinement/StructureTrials.h"
 #include "specimen/ProjectedPotential.h"
 #include "specimen/RefinementState.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -446,11 +447,12 @@ void TRefinementSimulation::PrepareSlices() {
 }
 
 bool TRefinementSimulation::RunSlices() {
+  const std::stop_token runStop = CurrentStop();
   const TArray& grating = mOwnTransmission ? *mTransmission : *mPotential;
   *mWave = 1.0f;
   for (int n = 0; n < mNumSlices; ++n) {
     ProcessEvents();
-    if (gAbort) return false;
+    if (runStop.stop_requested()) return false;
     if (!MultisliceStep(*mWave, grating, *mPropagator)) return false;
   }
   return true;
@@ -490,19 +492,20 @@ bool TRefinementSimulation::CalculateNewExitWaveFunction(TImage* image, ComplexD
 }
 
 bool TRefinementSimulation::CalculateNewImage(TImage* image) {
+  const std::stop_token runStop = CurrentStop();
   if (!mBuffersReady || image == nullptr) return false;
   if (!SetImageReflections()) return false;
   ProcessEvents();
-  if (gAbort) return false;
+  if (runStop.stop_requested()) return false;
   mWavelength = mMicroscope.wavelength;
   if (mLinearImaging) {
     ApplyKinematicalLens(false);
-    if (gAbort) return false;
+    if (runStop.stop_requested()) return false;
     mImage->IFFT(true, false);
     mImage->Intensity(false);
   } else {
     ApplyLens(false);
-    if (gAbort) return false;
+    if (runStop.stop_requested()) return false;
     mImage->IFFT(true, false);
     mImage->ConvertToFloat();
   }

@@ -10,6 +10,7 @@
 #include "refinement/TRelaxationParamRecord.h"
 #include "specimen/RefinementEnergies.h"
 #include "specimen/RefinementState.h"
+#include "app/StopRequests.h"
 
 #include <cmath>
 #include <cstdio>
@@ -93,14 +94,15 @@ float TStructureAnnealing::CalculateMatchingEnergy(const TImage* calculated, flo
 }
 
 bool TStructureAnnealing::CalculateTrial() {
+  const std::stop_token& runStop = mStop;
   if (gRelaxationParamRecord.target == 1) {
-    if (!mSimulation.CalculateNewExitWaveFunction() || gAbort) return false;
-    return mSimulation.CalculateNewImage(mCalculated.get()) && !gAbort;
+    if (!mSimulation.CalculateNewExitWaveFunction() || runStop.stop_requested()) return false;
+    return mSimulation.CalculateNewImage(mCalculated.get()) && !runStop.stop_requested();
   }
   const ComplexDataType type = gRelaxationParamRecord.target == 2   ? ComplexDataType::kAmplitude
                                : gRelaxationParamRecord.target == 3 ? ComplexDataType::kPhase
                                                                      : ComplexDataType::kComplex;
-  return mSimulation.CalculateNewExitWaveFunction(mCalculated.get(), type) && !gAbort;
+  return mSimulation.CalculateNewExitWaveFunction(mCalculated.get(), type) && !runStop.stop_requested();
 }
 
 bool TStructureAnnealing::Start() {
@@ -214,7 +216,9 @@ bool TStructureAnnealing::AcceptNewStructure() {
   return false;
 }
 
-bool TStructureAnnealing::Run() {
+bool TStructureAnnealing::Run(std::stop_token stop) {
+  mStop = std::move(stop);
+  const std::stop_token& runStop = mStop;
   TRelaxationParamRecord& record = gRelaxationParamRecord;
   const long groups = static_cast<long>(gRefinementList.size());
   const long maxTrials = 2 * groups * record.trialsPerGroup;
@@ -238,7 +242,7 @@ bool TStructureAnnealing::Run() {
       } else {
         ProcessEvents();
       }
-      if (gAbort) break;
+      if (runStop.stop_requested()) break;
       gIndex = static_cast<std::int16_t>(trial.group);
       gDx = trial.dx, gDy = trial.dy, gDz = trial.dz, gDdw = trial.ddw, gDocc = trial.docc;
       if (AcceptNewStructure()) {
@@ -255,12 +259,12 @@ bool TStructureAnnealing::Run() {
         if (accepted > maxAccepted) break;
       } else {
         mSimulation.RejectTrial();
-        if (gAbort) break;
+        if (runStop.stop_requested()) break;
       }
       ++record.trialCount;
       if (record.trialCount >= maxTrials) break;
     }
-    if (gAbort) {
+    if (runStop.stop_requested()) {
       mSimulation.RejectTrial();
       DeleteSavedBasis();
       return false;

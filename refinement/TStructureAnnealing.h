@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include "app/StopRequests.h"
 
 class TImage;
 class TRefinementSimulation;
@@ -27,8 +28,8 @@ public:
   // specified", when the run cannot start.
   bool Start();
   // The temperature loop; ends at Tmin, below the stop threshold, after a temperature without
-  // an accepted trial, or on gAbort (the last accepted state restored). True unless stopped.
-  bool Run();
+  // an accepted trial, or when stopped (the last accepted state restored). True unless stopped.
+  bool Run(std::stop_token stop = CurrentStop());
 
   // The energy of the image in `calculated` (null without the image term) and of the structure
   // with the published trial (gIndex, gDx …), stored in the record's energy. The image term is
@@ -63,4 +64,5 @@ private:
   float mPreviousMatchingEnergy = -1;
   float mPreviousChemicalEnergy = -1;
   long mAcceptedTotal = 0;
+  std::stop_token mStop = CurrentStop();  // the run's, for the trials
 };

@@ -11,6 +11,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptMembers.h"
 #include "specimen/TMicroscope.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,7 +223,7 @@ bool call_FindPattern(TBuiltinCall& call) {
   const bool normalize = call.Count() > flag && call.Number(flag) == 1.0f;
   auto result = FindTemplateInImage(templateImage, *search.mImage, normalize, [](double) {
     ProcessEvents();
-    return !gAbort.load();
+    return !CurrentStop().stop_requested();
   });
   if (result == nullptr) ThrowScriptText("Template matching was cancelled");
   return call.ReturnImage(std::move(result));

@@ -7,6 +7,7 @@
 #include "platform/TickClock.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
+#include "app/StopRequests.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,7 +112,7 @@ bool call_Delay(TBuiltinCall& call) {
                               : requested >= 4294967295.0f ? 4294967295u
                                                            : static_cast<std::uint32_t>(requested);
   const std::uint32_t start = platform::TickCount();
-  while (platform::TickCount() - start < ticks && !gAbort.load()) {
+  while (platform::TickCount() - start < ticks && !CurrentStop().stop_requested()) {
     ProcessEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

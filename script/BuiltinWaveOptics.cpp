@@ -20,6 +20,7 @@
 #include "script/TBuiltinCall.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
+#include "app/StopRequests.h"
 
 #include <cmath>
 #include <string>
@@ -128,7 +129,7 @@ bool call_ApplyFocusPlate(TBuiltinCall& call) {
   WaveSamplingOfCalibration(*w.mImage, sx, sy);
   ExpectPositive(voltage, sx, sy, "ApplyFocusPlate");
   auto shifted = ApplyFocusPlate(w.mImage, p.mImage, voltage, sx, sy, false);
-  if (!shifted && gAbort) return call.ReturnNothing();  // stopped: the run ends at the statement's end
+  if (!shifted && CurrentStop().stop_requested()) return call.ReturnNothing();  // stopped: the run ends at the statement's end
   if (!shifted) ThrowScriptText("ApplyFocusPlate: the focus plate could not be applied");
   CalibrateWave(*shifted, sx, sy);
   call.Result().SetImage(shifted.release(), kComplexImage);
@@ -226,7 +227,7 @@ bool ImageFromWave(TBuiltinCall& call, bool alwaysLinear) {
   TArray wave = TArray::ComplexCopy(*w.mImage->mData);
   TArray result(wave.mWidth, wave.mHeight);
   CalculateImageFromWaveFunction(wave, *m->mMicroscope, sx, result, linear);
-  if (gAbort) return call.ReturnNothing();  // stopped: the run ends at the statement's end
+  if (CurrentStop().stop_requested()) return call.ReturnNothing();  // stopped: the run ends at the statement's end
   if (result.mIsComplex) result.MakeReal();
   auto image = std::make_unique<TImage>(result);
   image->mGamma = 90.0f;

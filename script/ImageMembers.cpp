@@ -14,6 +14,7 @@
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
 #include "propagation/WaveFocus.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -860,7 +861,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
       if (!(voltage > 0) || !(sx > 0) || !(sy > 0))
         call.Fail("The voltage and the sampling of 'applyfocusplate' must be positive");
       auto shifted = ApplyFocusPlate(&image, plate.mImage, voltage, sx, sy, false);
-      if (!shifted && gAbort) return;  // stopped: the run ends at the statement's end
+      if (!shifted && CurrentStop().stop_requested()) return;  // stopped: the run ends at the statement's end
       if (!shifted) call.Fail("The focus plate could not be applied");
       const std::string name = image.mName;
       image = *shifted;

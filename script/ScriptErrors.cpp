@@ -1,6 +1,7 @@
 #include "script/ScriptErrors.h"
 
 #include "app/UserMessages.h"
+#include "app/StopRequests.h"
 
 #include <array>
 #include <cstdio>
@@ -49,10 +50,8 @@ void ExitScript() { throw TScriptStop{}; }
 void ThrowScriptText(const std::string& text) { throw TScriptThrown{text}; }
 
 void StopIfAsked() {
-  if (gAbort) {
-    gAbort = false;
-    ScriptExecutionError("Execution of script canceled");
-  }
+  // The request stays with the run: computations the script would start later see it too.
+  if (CurrentStop().stop_requested()) ScriptExecutionError("Execution of script canceled");
 }
 
 void PollScriptStop() {

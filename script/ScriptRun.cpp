@@ -5,6 +5,7 @@
 #include "platform/SystemMemory.h"
 #include "platform/WholeFile.h"
 #include "script/TScriptInterpreter.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <array>
@@ -157,7 +158,9 @@ int ExecuteScript(std::string_view text) {
   struct TRunFlag {
     ~TRunFlag() { gScriptRunning = false; }
   } runFlag;
-  gAbort = false;
+  // The run owns its stop: Ctrl+period ends this script and whatever it started, and a stop asked
+  // of the command that runs it (before it began, too) ends it as well.
+  TStopScope stopScope;
   int status = 1;
   // The run's memory is counted from what the program holds now; the ceiling goes with the run.
   struct TMemoryCeiling {

@@ -197,7 +197,7 @@ void TScriptInterpreter::Poll() {
     mLastPoll = now;
     ProcessEvents();
   }
-  if (gAbort.load(std::memory_order_relaxed)) [[unlikely]] StopIfAsked();
+  if (mStop.stop_requested()) [[unlikely]] StopIfAsked();
 }
 
 // ---- statements ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "script/TBuiltinCall.h"
 #include "script/TScriptProgram.h"
 #include "script/TVariable.h"
+#include "app/StopRequests.h"
 
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,8 @@ private:
   std::vector<TArgumentLists> mKeptArgumentLists;
   std::vector<std::unique_ptr<TVariable>> mKeptArgumentValues;
   bool mReturning = false;
+  // The run's stop: the script ends at the next statement once it is asked.
+  std::stop_token mStop = CurrentStop();
   std::int64_t mLastPoll = 0;  // [ms] of platform::CoarseMilliseconds, when events were last served
   const char* mStackBase = nullptr;
   std::size_t mStackLimit = 0;

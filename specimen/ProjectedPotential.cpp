@@ -16,6 +16,7 @@
 #include "numeric/TFftPlan.h"
 #include "numeric/TNonUniformFourier.h"
 #include "numeric/TArray.h"
+#include "app/StopRequests.h"
 
 // The distinct (type, Z, B) combinations of the atoms taken, so that each scattering factor is
 // evaluated once per coefficient however many atoms share it.
@@ -315,7 +316,7 @@ double CellHeightOf(const TPotentialCell& cell) {
 }
 
 bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, const std::vector<TPotentialAtom>& atoms,
-                                 const TScatteringParameters& factors, const TPotentialRequest& request) {
+                                 const TScatteringParameters& factors, const TPotentialRequest& request, std::stop_token runStop) {
   if (!potential.mIsComplex) potential.MakeComplex();
   // Every path but that of real projections through transforms adds into a cleared array; an
   // error leaves it cleared.
@@ -623,7 +624,7 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
 
   for (long h = 1 - nx2; h <= nx2; ++h) {
     ProcessEvents();
-    if (gAbort) return false;
+    if (runStop.stop_requested()) return false;
     const std::size_t rowIndex = static_cast<std::size_t>(h - (1 - nx2));
     std::size_t used = 0;
     const double* rowFactors = nullptr;

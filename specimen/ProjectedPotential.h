@@ -10,6 +10,7 @@
 
 #include "specimen/Absorption.h"
 #include "specimen/ScatteringFactors.h"
+#include "app/StopRequests.h"
 
 class TArray;
 
@@ -152,4 +153,4 @@ inline constexpr double kPotentialConversion = 47.874;
 // array left at 0, when the grid or the cell cannot be used; false when aborted. An empty atom
 // list gives true and a zero array.
 bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, const std::vector<TPotentialAtom>& atoms,
-                                 const TScatteringParameters& factors, const TPotentialRequest& request);
+                                 const TScatteringParameters& factors, const TPotentialRequest& request, std::stop_token runStop = CurrentStop());

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "app/StopRequests.h"
+
 namespace {
 
 std::map<std::uint32_t, std::function<void()>>& InstalledCommands() {
@@ -24,6 +26,8 @@ void InstallApplicationCommand(std::uint32_t id, std::function<void()> action, s
 bool RunInstalledApplicationCommand(std::uint32_t id) {
   const auto it = InstalledCommands().find(id);
   if (it == InstalledCommands().end() || !it->second) return false;
+  // The command is a run of its own: Ctrl+period while it works stops it and what it started.
+  const TStopScope run;
   it->second();
   return true;
 }

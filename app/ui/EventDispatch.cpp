@@ -1,5 +1,7 @@
 #include "app/ui/EventDispatch.h"
 
+#include "app/StopRequests.h"
+
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,12 @@ void RunDeferred() {
 
 }  // namespace
 
-TEventScope::TEventScope() { ++State().eventDepth; }
+TEventScope::TEventScope() {
+  TDispatchState& state = State();
+  // Events served while a computation polls belong to that computation's run.
+  if (state.eventDepth == 0 && state.pollingDepth == 0) mRun = std::make_unique<TStopScope>();
+  ++state.eventDepth;
+}
 
 TEventScope::~TEventScope() {
   TDispatchState& state = State();

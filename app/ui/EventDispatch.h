@@ -5,14 +5,22 @@
 // is using, so such work is deferred until the outermost callback has returned.
 
 #include <functional>
+#include <memory>
 
-// Marks one platform callback; the outermost one runs the deferred work when it ends.
+class TStopScope;
+
+// Marks one platform callback; the outermost one runs the deferred work when it ends. The
+// outermost one is also a run: what it starts stops when Ctrl+period asks (app/StopRequests.h),
+// and a stop asked for it ends with it.
 class TEventScope {
 public:
   TEventScope();
   ~TEventScope();
   TEventScope(const TEventScope&) = delete;
   TEventScope& operator=(const TEventScope&) = delete;
+
+private:
+  std::unique_ptr<TStopScope> mRun;
 };
 
 // Marks a round of ProcessEvents polling inside a computation.

@@ -19,6 +19,7 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "app/StopRequests.h"
 
 TDisplayWindow* gDisplayWindow = nullptr;
 
@@ -62,7 +63,8 @@ void TDisplayWindow::SetDocument(TStructureDocument* document, TDisplayDocumentH
 }
 
 bool TDisplayWindow::HandleCommand(std::uint32_t id) {
-  gAbort = false;
+  // Each command is a run of its own: a stop asked during an earlier one does not reach it.
+  const TStopScope run;
   SetArrowCursor();
   // Copies: the document (and its hooks) may be replaced while the command runs.
   const auto starting = mHooks.starting;

@@ -17,6 +17,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -445,7 +446,7 @@ void TDisplayWindow::DoWheelEvent(Point where, long notches) {
 
 void TDisplayWindow::DoKeyDown(const platform::TKeyEvent& key) {
   if (key.modifiers.command) {
-    if (platform::IsAbortKey(key)) gAbort = true;
+    if (platform::IsAbortKey(key)) RequestStop();
     return;
   }
   if (GetCurrentTool() == kTextTool) {

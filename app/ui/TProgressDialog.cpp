@@ -4,6 +4,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/Resources.h"
 #include "platform/Str255.h"
+#include "app/StopRequests.h"
 
 TProgressDialog::TProgressDialog(const std::string& message)
     : TNibDialog("options", "ProgressDialog1", nullptr, TDialogModality::kModeless) {
@@ -58,11 +59,11 @@ void TProgressDialog::ShowProgress(float percent, const std::string& message, do
 }
 
 void TProgressDialog::DoKeyDown(const platform::TKeyEvent& key) {
-  if (platform::IsAbortKey(key)) gAbort = true;
+  if (platform::IsAbortKey(key)) RequestStop();
 }
 
 bool TProgressDialog::HandleCommand(std::uint32_t cmd) {
   if (cmd != platform::FourChar("not!")) return TNibDialog::HandleCommand(cmd);
-  gAbort = true;
+  RequestStop();
   return true;
 }

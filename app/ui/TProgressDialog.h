@@ -2,7 +2,7 @@
 // The modeless progress dialog of a long computation ("options", "ProgressDialog1"): a line of
 // text (control 1) with the estimated time left, a bar from 0 to 100 (control 2) and the
 // program's logo (control 3) and a Cancel button (control 4). The computation calls ShowProgress
-// after each step, tests gAbort (Cancel and Ctrl+period in the dialog set it) and deletes the
+// after each step, checks its stop token (Cancel and Ctrl+period in the dialog ask the stop) and deletes the
 // dialog at the end.
 
 #include <string>

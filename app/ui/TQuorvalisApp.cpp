@@ -51,6 +51,7 @@
 #include "platform/Str255.h"
 #include "platform/TickClock.h"
 #include "platform/ui/TickTimer.h"
+#include "app/StopRequests.h"
 
 TQuorvalisApp* gTheApp = nullptr;
 std::uint16_t gCPU_ByteOrder = 0;
@@ -750,7 +751,7 @@ void TQuorvalisApp::DoActivate(bool active) {
 void TQuorvalisApp::DoBackground() {
   TPollingScope polling;
   if (platform::PollEvents()) {
-    gAbort = true;
+    RequestStop();
     WriteStatus("Execution Aborted !");
   }
 }

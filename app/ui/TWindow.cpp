@@ -17,6 +17,7 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ void TWindow::DoMouseMoved(platform::Point where) {
 
 void TWindow::DoKeyDown(const platform::TKeyEvent& key) {
   if (key.modifiers.command) {
-    if (platform::IsAbortKey(key)) gAbort = true;
+    if (platform::IsAbortKey(key)) RequestStop();
     return;
   }
   if (mWindowLayer == TWindowLayerKind::kNoKeys || !mPlatformWindow) return;

@@ -42,13 +42,12 @@ std::string Formatted(const char* format, double value) {
 }
 
 // The copy of the image, masked by the raised-cosine window and transformed in place as the
-// image's own forward transform leaves it; its origin element cleared. The mean of the copy goes
-// to gMeanOfZizerImage.
+// image's own forward transform leaves it; its origin element cleared. Its mean stays in the
+// transform's mMean.
 std::unique_ptr<TImage> ProcessingTransform(const TImage& image) {
   auto copy = std::make_unique<TImage>(image);
   const double mean = copy->mData->Mean();
   copy->mMean = mean;
-  gMeanOfZizerImage = static_cast<float>(mean);
   copy->Mask(ImageMaskType::kHanningMask, 0, 0);
   copy->mData->FFT();
   copy->SetForwardTransformState();
@@ -72,11 +71,12 @@ TCrystalImageProcessingWindow* TCrystalImageProcessingWindow::Open(const TImage&
     PutMessage("Allocation Failure");
     return nullptr;
   }
-  return new TCrystalImageProcessingWindow(std::move(transform));
+  return new TCrystalImageProcessingWindow(std::move(transform), static_cast<float>(image.mData->Mean()));
 }
 
-TCrystalImageProcessingWindow::TCrystalImageProcessingWindow(std::unique_ptr<TImage> transform)
-    : TWindow("Processing2", "CrystImagProc"), mTransform(std::move(transform)) {
+TCrystalImageProcessingWindow::TCrystalImageProcessingWindow(std::unique_ptr<TImage> transform, float meanOfZizerImage)
+    : TWindow("Processing2", "CrystImagProc"), mTransform(std::move(transform)),
+      mMeanOfZizerImage(meanOfZizerImage) {
   EnableControls({1, 22, 66, 67}, false);
   SetControlValue(66, 0);
   Show();
@@ -417,7 +417,7 @@ void TCrystalImageProcessingWindow::FindMotif() {
   if (!mLattice) return;
   gPeakForm = 4;
   const TDiffractionPeaks list(*mTransform->mData, *mLattice);
-  new TMotifWindow(list, mTransform->mName);
+  new TMotifWindow(list, mTransform->mName, mMeanOfZizerImage);
 }
 
 bool TCrystalImageProcessingWindow::HandleCommand(std::uint32_t cmd) {

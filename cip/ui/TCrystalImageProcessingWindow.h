@@ -71,6 +71,8 @@ public:
   void PortPtToImagePt(float h, float v, float& x, float& y) const;
 
   const TImage& Transform() const { return *mTransform; }
+  // The mean of the crystal image before its transform; the motif images add it back.
+  float MeanOfZizerImage() const { return mMeanOfZizerImage; }
   const TLattice* Lattice() const { return mLattice ? &*mLattice : nullptr; }
   const std::optional<TMarks>& Marks() const { return mMarks; }
   // The overlays drawn over the transform, oldest first.
@@ -79,7 +81,7 @@ public:
   float Magnification() const { return mMagnification; }
 
 private:
-  explicit TCrystalImageProcessingWindow(std::unique_ptr<TImage> transform);
+  TCrystalImageProcessingWindow(std::unique_ptr<TImage> transform, float meanOfZizerImage);
   void FetchImageArea();
   void ComputeImageRect();
   Tool EffectiveTool() const;
@@ -94,6 +96,7 @@ private:
   void EnableControls(std::initializer_list<int> ids, bool enable);
 
   std::unique_ptr<TImage> mTransform;
+  float mMeanOfZizerImage = 0;
   std::optional<TLattice> mLattice;
   std::optional<TMarks> mMarks;
   TObjectList mObjects;

@@ -16,6 +16,7 @@
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ double Fraction(double x) {
 
 }  // namespace
 
-TMotifWindow::TMotifWindow(const TDiffractionPeaks& peaks, std::string sourceName)
+TMotifWindow::TMotifWindow(const TDiffractionPeaks& peaks, std::string sourceName, float meanOfZizerImage)
     : TWindow("Processing2", "Motif"), mPeaks(std::make_unique<TDiffractionPeaks>(peaks)),
-      mSourceName(std::move(sourceName)) {
+      mSourceName(std::move(sourceName)), mMeanOfZizerImage(meanOfZizerImage) {
   mPhaseResiduals.fill(-1);
   mPhaseResiduals[0] = 0;
   mCellAngle = MotifCellAngle(mPeaks->mGammaStar, 1);
@@ -109,7 +110,7 @@ std::unique_ptr<TImage> TMotifWindow::CellImage(std::unique_ptr<TArray> cell, in
     image->mXScale = a / w, image->mYScale = b / h;
     image->mPhysicalWidth = a, image->mPhysicalHeight = b;
   }
-  image->mMean = gMeanOfZizerImage;
+  image->mMean = mMeanOfZizerImage;
   return image;
 }
 
@@ -117,7 +118,7 @@ std::unique_ptr<TArray> TMotifWindow::Symmetrize(int group, int sx, int sy, floa
   TDiffractionPeaks copy(*mPeaks);
   std::unique_ptr<TArray> cell = copy.Symmetrize(PlaneGroup(group), sx, sy);
   cell->IFFT(false, false);
-  for (long i = 0; i < cell->mCount; ++i) cell->mData[i] += gMeanOfZizerImage;
+  for (long i = 0; i < cell->mCount; ++i) cell->mData[i] += mMeanOfZizerImage;
   mCellAngle = MotifCellAngle(mPeaks->mGammaStar, group);
   if (const TArray* map = mResidualMaps[std::size_t(group - 1)].get();
       map && sx >= 0 && sy >= 0 && sx < map->mWidth && sy < map->mHeight)
@@ -148,13 +149,14 @@ void TMotifWindow::MakeResidualImage() {
 }
 
 void TMotifWindow::CalculatePhaseResiduals() {
+  const std::stop_token runStop = CurrentStop();
   for (int group = 2; group <= 17; ++group) {
     // A stop keeps the groups done; the button stays for another run.
-    if (gAbort) return;
+    if (runStop.stop_requested()) return;
     float residual = -1;
     int sx = 0, sy = 0;
     std::unique_ptr<TArray> map = mPeaks->CalculatePhaseResidual(PlaneGroup(group), residual, sx, sy);
-    if (gAbort) return;
+    if (runStop.stop_requested()) return;
     mResidualMaps[std::size_t(group - 1)] = std::move(map);
     mPhaseResiduals[std::size_t(group - 1)] = residual;
     mOrigins[std::size_t(group - 1)] = {sx, sy};
@@ -353,7 +355,7 @@ TImage* TMotifWindow::CreateRepeatedImage(int repeatsA, int repeatsB) {
 }
 
 std::unique_ptr<TArray> FitSymmetrizedReflectionsToSource(const TDiffractionPeaks& symmetrized, int group, int sx,
-                                                          int sy) {
+                                                          int sy, float meanOfZizerImage) {
   const long W = symmetrized.mImageWidth, H = symmetrized.mImageHeight;
   if (W < 2 || H < 2) return nullptr;
   const TLattice& l = symmetrized.mLattice;
@@ -409,7 +411,7 @@ std::unique_ptr<TArray> FitSymmetrizedReflectionsToSource(const TDiffractionPeak
   auto cut = std::make_unique<TArray>(W, H);
   for (long y = 0; y < H; ++y)
     for (long x = 0; x < W; ++x)
-      cut->mData[y * W + x] = out->mData[(y + Ho - H) * Wo + (x + Wo - W)] + gMeanOfZizerImage;
+      cut->mData[y * W + x] = out->mData[(y + Ho - H) * Wo + (x + Wo - W)] + meanOfZizerImage;
   return cut;
 }
 
@@ -417,7 +419,7 @@ TImage* TMotifWindow::CreateImageFittedToSource() {
   const auto [sx, sy] = Origin(mPlaneGroup);
   TDiffractionPeaks copy(*mPeaks);
   (void)copy.Symmetrize(PlaneGroup(mPlaneGroup), sx, sy);
-  std::unique_ptr<TArray> fitted = FitSymmetrizedReflectionsToSource(copy, mPlaneGroup, sx, sy);
+  std::unique_ptr<TArray> fitted = FitSymmetrizedReflectionsToSource(copy, mPlaneGroup, sx, sy, mMeanOfZizerImage);
   if (!fitted) {
     PutMessage("The reflections were not measured on an image's transform");
     return nullptr;

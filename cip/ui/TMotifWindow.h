@@ -21,8 +21,9 @@ class TImage;
 
 class TMotifWindow : public TWindow {
 public:
-  // The window on a copy of the list; the source image's name labels what it makes. Shown.
-  TMotifWindow(const TDiffractionPeaks& peaks, std::string sourceName);
+  // The window on a copy of the list; the source image's name labels what it makes, and its mean
+  // (before the transform) is added back to every image made. Shown.
+  TMotifWindow(const TDiffractionPeaks& peaks, std::string sourceName, float meanOfZizerImage);
   ~TMotifWindow() override;
 
   bool HandleCommand(std::uint32_t cmd) override;
@@ -31,7 +32,7 @@ public:
   void Draw() override;
 
   // The residual maps of groups 2 to 17, each row of the list drawn as it is ready; stops where
-  // gAbort was set, keeping the groups already done.
+  // the run was stopped, keeping the groups already done.
   void CalculatePhaseResiduals();
   // The real unit cell of the group symmetrised at the origin (the image's mean added back);
   // residual gets the map value there [degrees] when the group's map exists.
@@ -70,6 +71,7 @@ private:
 
   std::unique_ptr<TDiffractionPeaks> mPeaks;
   std::string mSourceName;
+  float mMeanOfZizerImage = 0;
   std::array<std::unique_ptr<TArray>, 17> mResidualMaps;
   std::array<float, 17> mPhaseResiduals{};
   std::array<std::pair<int, int>, 17> mOrigins{};
@@ -92,5 +94,6 @@ public:
 // (the list's transform size, grown to hold whole cells) holding each reflection (h, k) at
 // h·u + k·v, u and v idealised for the group, shifted by the origin (sx, sy) on an N-step grid,
 // inverse transformed; the last W × H pixels. Reflections falling outside the array are left out.
+// The source image's mean is added to every pixel.
 std::unique_ptr<TArray> FitSymmetrizedReflectionsToSource(const TDiffractionPeaks& symmetrized, int group, int sx,
-                                                          int sy);
+                                                          int sy, float meanOfZizerImage);

@@ -59,7 +59,7 @@ CDefocusWindow::CDefocusWindow(const std::string& name, const CTFRecord& r, cons
   }
   ++sNumInstances;
   sNewest = this;
-  mQPerPicturePixel = MaxFrequencyInWindow / static_cast<float>(kFocusPictureSize);
+  mQPerPicturePixel = RememberedFocusSettings().maxFrequencyInWindow / static_cast<float>(kFocusPictureSize);
   mRingsFocus = r.focus;
   for (short n = 1; n <= 13; n += 2) mRings.emplace_back(Values(), static_cast<short>(positiveIndex ? n : -n));
   SetControlValue(30, 1);

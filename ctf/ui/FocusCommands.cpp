@@ -26,39 +26,40 @@ TFocusImageSeriesRecord& SeriesRecord() {
 }  // namespace
 
 bool ChangeFindFocusParameters() {
+  TFocusSettings& settings = RememberedFocusSettings();
   TNibDialog dialog("Processing2", "FindFocusPref");
-  SetFieldNumber(dialog, 10, "%.1f", gAccelVoltage);
-  SetFieldNumber(dialog, 11, "%.2f", gCs);
-  SetFieldNumber(dialog, 20, "%.3f", gExclusionRadius);
-  SetFieldNumber(dialog, 21, "%.3f", gCenterOfMassRadius);
-  SetFieldNumber(dialog, 32, "%.2f", gDivergence);
-  SetFieldNumber(dialog, 33, "%.0f", gDelta);
-  SetFieldNumber(dialog, 38, "%.0f", gMaxDefocus);
-  SetFieldNumber(dialog, 40, "%.0f", gMinDefocus);
-  SetFieldNumber(dialog, 42, "%.2f", gFocusScaleX);
-  dialog.SetControlValue(30, gUseSuggestedFocusValues ? 1 : 0);
-  dialog.SetControlValue(22, gReportPeaks ? 1 : 0);
+  SetFieldNumber(dialog, 10, "%.1f", settings.accelVoltage);
+  SetFieldNumber(dialog, 11, "%.2f", settings.cs);
+  SetFieldNumber(dialog, 20, "%.3f", settings.exclusionRadius);
+  SetFieldNumber(dialog, 21, "%.3f", settings.centerOfMassRadius);
+  SetFieldNumber(dialog, 32, "%.2f", settings.divergence);
+  SetFieldNumber(dialog, 33, "%.0f", settings.delta);
+  SetFieldNumber(dialog, 38, "%.0f", settings.maxDefocus);
+  SetFieldNumber(dialog, 40, "%.0f", settings.minDefocus);
+  SetFieldNumber(dialog, 42, "%.2f", settings.focusScaleX);
+  dialog.SetControlValue(30, settings.useSuggestedFocusValues ? 1 : 0);
+  dialog.SetControlValue(22, settings.reportPeaks ? 1 : 0);
   dialog.SelectDialogItemText(10);
   if (dialog.DoModal() != 1) return false;
   const float voltage = FieldNumber(dialog, 10);
   // The wavelength has no value at 0 kV or below: such a voltage is not taken.
   if (voltage > 0) {
-    gAccelVoltage = voltage;
+    settings.accelVoltage = voltage;
   } else {
-    PutMessage("The voltage must be greater than 0 kV; it stays " + std::to_string(static_cast<int>(gAccelVoltage)) +
+    PutMessage("The voltage must be greater than 0 kV; it stays " + std::to_string(static_cast<int>(settings.accelVoltage)) +
                " kV");
   }
-  gCs = FieldNumber(dialog, 11);
-  gExclusionRadius = FieldNumber(dialog, 20);
-  gCenterOfMassRadius = FieldNumber(dialog, 21);
-  gDivergence = FieldNumber(dialog, 32);
-  gDelta = FieldNumber(dialog, 33);
-  gMaxDefocus = FieldNumber(dialog, 38);
-  gMinDefocus = FieldNumber(dialog, 40);
-  gFocusScaleX = gFocusScaleY = FieldNumber(dialog, 42);
-  gUseSuggestedFocusValues = dialog.GetControlValue(30) != 0;
-  gReportPeaks = dialog.GetControlValue(22) != 0;
-  gWavelength = FocusWavelength(gAccelVoltage);
+  settings.cs = FieldNumber(dialog, 11);
+  settings.exclusionRadius = FieldNumber(dialog, 20);
+  settings.centerOfMassRadius = FieldNumber(dialog, 21);
+  settings.divergence = FieldNumber(dialog, 32);
+  settings.delta = FieldNumber(dialog, 33);
+  settings.maxDefocus = FieldNumber(dialog, 38);
+  settings.minDefocus = FieldNumber(dialog, 40);
+  settings.focusScaleX = settings.focusScaleY = FieldNumber(dialog, 42);
+  settings.useSuggestedFocusValues = dialog.GetControlValue(30) != 0;
+  settings.reportPeaks = dialog.GetControlValue(22) != 0;
+  settings.wavelength = FocusWavelength(settings.accelVoltage);
   return true;
 }
 
@@ -83,6 +84,7 @@ void FindFocusFromImage(std::unique_ptr<TImage> image) {
 }
 
 void FindFocusOfImageSeries() {
+  TFocusSettings& settings = RememberedFocusSettings();
   TFocusImageSeriesRecord& record = SeriesRecord();
   short answer = 0;
   {
@@ -91,13 +93,18 @@ void FindFocusOfImageSeries() {
   }
   if (answer == 0) return;
   // The series is fitted with the record's microscope values.
-  if (record.voltage > 0) gAccelVoltage = record.voltage;
-  gCs = record.csMm;
-  gDelta = record.focusSpread;
-  gDivergence = record.divergenceMrad;
-  gFocusScaleX = gFocusScaleY = record.sampling;
-  gWavelength = FocusWavelength(gAccelVoltage);
-  const TFocusSeriesResult result = FindImageFocii(record, LoadSeriesImage, CalculateImageFocus);
+  if (record.voltage > 0) settings.accelVoltage = record.voltage;
+  settings.cs = record.csMm;
+  settings.delta = record.focusSpread;
+  settings.divergence = record.divergenceMrad;
+  settings.focusScaleX = settings.focusScaleY = record.sampling;
+  settings.wavelength = FocusWavelength(settings.accelVoltage);
+  const TFocusSeriesResult result = FindImageFocii(
+      record, LoadSeriesImage,
+      [&settings](std::unique_ptr<TImage> image, float& focus, float& spread) {
+        return CalculateImageFocus(std::move(image), focus, spread, settings);
+      },
+      settings);
   TArray foci(static_cast<long>(result.foci.size()), kRealArray, result.foci.data());
   auto* graph = new TGraphWindow("Focii values", &foci);
   graph->Show();

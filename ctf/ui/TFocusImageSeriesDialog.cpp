@@ -45,12 +45,13 @@ void TFocusImageSeriesDialog::Fill() {
   SetFieldNumber(*this, 12, "%.0f", mRecord.focusSpread);
   SetFieldNumber(*this, 13, "%.2f", mRecord.divergenceMrad);
   SetFieldNumber(*this, 14, "%f", mRecord.sampling);
-  SetFieldNumber(*this, 15, "%.3f", gExclusionRadius);
-  SetControlValue(16, gUseCenterOfMass ? 1 : 0);
-  SetFieldNumber(*this, 17, "%.3f", gCenterOfMassRadius);
-  SetControlValue(18, gRemoveInnerPeak ? 1 : 0);
-  SetFieldNumber(*this, 19, "%.0f", gNumMaxRingsToUse);
-  SetControlValue(20, gUseSuggestedFocusValues ? 1 : 0);
+  const TFocusSettings& settings = RememberedFocusSettings();
+  SetFieldNumber(*this, 15, "%.3f", settings.exclusionRadius);
+  SetControlValue(16, settings.useCenterOfMass ? 1 : 0);
+  SetFieldNumber(*this, 17, "%.3f", settings.centerOfMassRadius);
+  SetControlValue(18, settings.removeInnerPeak ? 1 : 0);
+  SetFieldNumber(*this, 19, "%.0f", settings.numMaxRingsToUse);
+  SetControlValue(20, settings.useSuggestedFocusValues ? 1 : 0);
   SetFieldNumber(*this, 21, "%.1f", mRecord.startFocus);
   SetFieldNumber(*this, 22, "%.1f", mRecord.focusTolerance);
   SetFieldNumber(*this, 23, "%.1f", mRecord.focusStep);
@@ -151,14 +152,15 @@ void TFocusImageSeriesDialog::CollectDialogInput() {
   mRecord.focusTolerance = static_cast<float>(FieldNumber(*this, 22));
   mRecord.focusStep = static_cast<float>(FieldNumber(*this, 23));
   mRecord.sampling = static_cast<float>(FieldNumber(*this, 14));
-  gExclusionRadius = static_cast<float>(FieldNumber(*this, 15));
-  gCenterOfMassRadius = static_cast<float>(FieldNumber(*this, 17));
-  gNumMaxRingsToUse = static_cast<short>(FieldNumber(*this, 19));
-  gUseCenterOfMass = GetControlValue(16) != 0;
-  gRemoveInnerPeak = GetControlValue(18) != 0;
-  gUseSuggestedFocusValues = GetControlValue(20) != 0;
-  gMaxDefocus = mRecord.startFocus + 2 * mRecord.focusTolerance;
-  gMinDefocus = mRecord.startFocus - 2 * mRecord.focusTolerance;
+  TFocusSettings& settings = RememberedFocusSettings();
+  settings.exclusionRadius = static_cast<float>(FieldNumber(*this, 15));
+  settings.centerOfMassRadius = static_cast<float>(FieldNumber(*this, 17));
+  settings.numMaxRingsToUse = static_cast<short>(FieldNumber(*this, 19));
+  settings.useCenterOfMass = GetControlValue(16) != 0;
+  settings.removeInnerPeak = GetControlValue(18) != 0;
+  settings.useSuggestedFocusValues = GetControlValue(20) != 0;
+  settings.maxDefocus = mRecord.startFocus + 2 * mRecord.focusTolerance;
+  settings.minDefocus = mRecord.startFocus - 2 * mRecord.focusTolerance;
 }
 
 void TFocusImageSeriesDialog::Step(int delta) {

@@ -38,23 +38,29 @@ std::string WholeTitleOf(const TImageWindow& window) {
 }
 
 // The arrows (or plain lines) of the analysis, red, as one overlay.
-TLineArray* DisplacementOverlay(const std::vector<TDisplacementArrow>& arrows) {
-  return ArrowOverlay(arrows, platform::RGBColor{65535, 0, 0}, gUseDisplacementArrows);
+TLineArray* DisplacementOverlay(const std::vector<TDisplacementArrow>& arrows, const TDisplacementOptions& options) {
+  return ArrowOverlay(arrows, platform::RGBColor{65535, 0, 0}, options.useDisplacementArrows);
 }
 
 // The displacements of the window's peaks from its lattice, and the principal strains of the
 // displacement gradient, each in a window of the image's size.
 void ShowLatticePeakImages(const TImageWindow& window, const TPeakArray& peaks, const TLattice& lattice) {
   const long w = window.Image()->mData->mWidth, h = window.Image()->mData->mHeight;
-  const TLatticePeakImage grid(peaks, lattice, w, h);
+  TRememberedDisplacementSettings& kept = RememberedDisplacementSettings();
+  const bool arrowHeads = kept.options.useDisplacementArrows;
+  TLatticePeakImage grid(peaks, lattice, w, h);
+  grid.displacementScale = kept.options.displacementScale;
+  // The dialog shows the range of the last lattice-peak image.
+  kept.displacementMin = grid.minDisplacementLength;
+  kept.displacementMax = grid.maxDisplacementLength;
   auto blank = std::make_unique<TImage>(w, h, nullptr, 90.0f, ImageDataType::kFloat32);
   blank->mName = "Displacement Vectors";
-  ShowWithArrows(std::move(blank), grid.displacementVectors(), platform::RGBColor{65535, 0, 0}, gUseDisplacementArrows);
+  ShowWithArrows(std::move(blank), grid.displacementVectors(), platform::RGBColor{65535, 0, 0}, arrowHeads);
   TPrincipalStrainMaps maps = grid.PrincipalStrainMaps(w, h);
   ShowWithArrows(std::move(maps.e1), grid.principalStrainVector1(8), platform::RGBColor{0, 0, 65535},
-                 gUseDisplacementArrows);
+                 arrowHeads);
   ShowWithArrows(std::move(maps.e2), grid.principalStrainVector2(8),
-                 platform::RGBColor{65535, 65535, 0}, gUseDisplacementArrows);
+                 platform::RGBColor{65535, 65535, 0}, arrowHeads);
 }
 
 bool AnalyseDisplacementsCommand(TImageWindow& window) {
@@ -133,23 +139,27 @@ std::optional<std::vector<TDisplacementArrow>> ListDisplacements(const TPeakArra
     TAnalyseDisplacementsDialog dialog(&ideal2D);
     if (dialog.DoModal() != 1) return std::nullopt;
   }
+  TRememberedDisplacementSettings& kept = RememberedDisplacementSettings();
+  const TDisplacementOptions& options = kept.options;
   std::vector<LatticePeak> ideal, matched;
-  CreateDisplacementList(LatticePeaksOf(peaks), ideal, matched, ideal2D);
+  const TDisplacementRanges ranges = CreateDisplacementList(LatticePeaksOf(peaks), ideal, matched, ideal2D, options);
+  kept.displacementMin = ranges.displacementMin;
+  kept.displacementMax = ranges.displacementMax;
   SortDisplacements(matched, ideal);
   std::vector<AverageList> averages;
-  if (gDoAveragePlanes) averages = CreateAverageDisplacementList(ideal, matched);
-  if (gSaveDisplacements) {
+  if (options.doAveragePlanes) averages = CreateAverageDisplacementList(ideal, matched, options, ranges);
+  if (options.saveDisplacements) {
     if (const auto file = ChooseSaveFile("Save Displacement Lists as:", "displacements.txt", platform::FourChar("TEXT"),
                                          platform::FourChar("ttxt")))
-      WriteTextFile(*file, DisplacementTableText(matched, ideal, averages, imageHeight));
+      WriteTextFile(*file, DisplacementTableText(matched, ideal, averages, imageHeight, options, ranges));
   }
   std::vector<TDisplacementArrow> arrows;
-  if (!gCreateDisplacementVectors) return arrows;
+  if (!options.createDisplacementVectors) return arrows;
   // Row arrows exist only where the rows were averaged.
-  if (gDisplacementPlotType == 0)
-    arrows = CreateDisplacementVectors(matched, ideal);
-  else if ((gDisplacementPlotType == 1 || gDisplacementPlotType == 2) && gDoAveragePlanes)
-    arrows = CreateAverageDisplacementVectors(averages, ideal);
+  if (options.displacementPlotType == 0)
+    arrows = CreateDisplacementVectors(matched, ideal, options);
+  else if ((options.displacementPlotType == 1 || options.displacementPlotType == 2) && options.doAveragePlanes)
+    arrows = CreateAverageDisplacementVectors(averages, ideal, options, ranges);
   return arrows;
 }
 
@@ -159,16 +169,17 @@ void AnalyseDisplacements(TImageWindow& window, const TPeakArray& peaks, const T
   const TImage& image = *window.Image();
   const std::optional<std::vector<TDisplacementArrow>> arrows =
       peakmenu::ListDisplacements(peaks, lattice, image.mData->mHeight);
-  if (!arrows || !gCreateDisplacementVectors) return;
+  const TDisplacementOptions& options = RememberedDisplacementSettings().options;
+  if (!arrows || !options.createDisplacementVectors) return;
   auto copy = std::make_unique<TImage>(image);
-  if (gUseBlankBackground) {
+  if (options.useBlankBackground) {
     std::fill(copy->mData->mData, copy->mData->mData + copy->mData->FloatCount(), 0.0f);
     copy->mData->ResetStatistics();
     copy->mFixedLimits = false;
   }
   copy->mName = "Displacement Vectors for " + peakmenu::WholeTitleOf(window);
   auto* shown = new TImageWindow(copy.release());
-  if (!arrows->empty()) shown->AddDisplayObject(peakmenu::DisplacementOverlay(*arrows));
+  if (!arrows->empty()) shown->AddDisplayObject(peakmenu::DisplacementOverlay(*arrows, options));
   shown->DoUpdate();
   // The strain maps take all of the window's peaks, as the lattice lies over the whole image.
   const auto* all = dynamic_cast<const TPeakList*>(window.GetPeakList());
@@ -181,7 +192,7 @@ void DoListDisplacements(TPeakArray& peaks, const TLattice& lattice) {
   const std::optional<std::vector<TDisplacementArrow>> arrows = peakmenu::ListDisplacements(peaks, lattice, height);
   // The arrows go on the window the array lies on; without one there is nowhere to show them.
   if (!arrows || arrows->empty() || window == nullptr) return;
-  window->AddDisplayObject(peakmenu::DisplacementOverlay(*arrows));
+  window->AddDisplayObject(peakmenu::DisplacementOverlay(*arrows, RememberedDisplacementSettings().options));
   window->DoUpdate();
 }
 

@@ -20,30 +20,32 @@ TAnalyseDisplacementsDialog::TAnalyseDisplacementsDialog(Lattice2D* lattice)
     : TNibDialog("Processing1", "AnalyseDisplacements"), mLattice(lattice) {
   const double values[6] = {lattice->ux, lattice->uy, lattice->vx, lattice->vy, lattice->ox, lattice->oy};
   for (int i = 0; i < 6; ++i) SetFieldNumber(*this, 4 + i, "%.2f", values[i]);
-  SetFieldNumber(*this, 18, "%.2f", gToleranse);
-  SetControlValue(19, gInvertYCoordinate);
-  SetControlValue(20, gDoAveragePlanes);
-  SetControlValue(21, gAverageXDirection);
-  SetControlValue(22, gAverageYDirection);
-  SetControlValue(23, gAveragePlane == 0);
-  SetControlValue(24, gAveragePlane != 0);
-  SetControlValue(30, gCalculateDerivatives);
-  SetControlValue(39, gCreateDisplacementVectors);
-  SetControlValue(101, gUseBlankBackground);
-  SetFieldNumber(*this, 42, "%.1f", gDisplacementScale);
-  SetFieldNumber(*this, 44, "%.1f", gDisplacementLowerLimit);
-  SetFieldNumber(*this, 45, "%.1f", gDisplacementUpperLimit);
-  SetControlValue(48, gSaveDisplacements);
-  SetControlValue(54, gUseDisplacementArrows);
-  SetControlValue(55, gDisplacementPlotType == 0);
-  SetControlValue(56, gDisplacementPlotType == 1);
-  SetControlValue(57, gDisplacementPlotType != 0 && gDisplacementPlotType != 1);
-  SetFieldNumber(*this, 58, "%.1f", gDisplacementMin);
-  SetFieldNumber(*this, 59, "%.1f", gDisplacementMax);
+  const TRememberedDisplacementSettings& kept = RememberedDisplacementSettings();
+  const TDisplacementOptions& o = kept.options;
+  SetFieldNumber(*this, 18, "%.2f", o.toleranse);
+  SetControlValue(19, o.invertYCoordinate);
+  SetControlValue(20, o.doAveragePlanes);
+  SetControlValue(21, o.averageXDirection);
+  SetControlValue(22, o.averageYDirection);
+  SetControlValue(23, o.averagePlane == 0);
+  SetControlValue(24, o.averagePlane != 0);
+  SetControlValue(30, o.calculateDerivatives);
+  SetControlValue(39, o.createDisplacementVectors);
+  SetControlValue(101, o.useBlankBackground);
+  SetFieldNumber(*this, 42, "%.1f", o.displacementScale);
+  SetFieldNumber(*this, 44, "%.1f", o.displacementLowerLimit);
+  SetFieldNumber(*this, 45, "%.1f", o.displacementUpperLimit);
+  SetControlValue(48, o.saveDisplacements);
+  SetControlValue(54, o.useDisplacementArrows);
+  SetControlValue(55, o.displacementPlotType == 0);
+  SetControlValue(56, o.displacementPlotType == 1);
+  SetControlValue(57, o.displacementPlotType != 0 && o.displacementPlotType != 1);
+  SetFieldNumber(*this, 58, "%.1f", kept.displacementMin);
+  SetFieldNumber(*this, 59, "%.1f", kept.displacementMax);
   // The averaging choices only with averaging, the table's options only when it is saved.
-  if (!gDoAveragePlanes)
+  if (!o.doAveragePlanes)
     for (int item : {56, 57, 21, 22, 23, 24}) ActivateItem(*this, item, false);
-  if (!gSaveDisplacements)
+  if (!o.saveDisplacements)
     for (int item : {19, 30}) ActivateItem(*this, item, false);
   SelectDialogItemText(18);
 }
@@ -83,19 +85,20 @@ void TAnalyseDisplacementsDialog::CollectDialogInput() {
   ReadLatticeField(*this, 7, mLattice->vy);
   ReadLatticeField(*this, 8, mLattice->ox);
   ReadLatticeField(*this, 9, mLattice->oy);
-  gToleranse = static_cast<float>(FieldNumber(*this, 18));
-  gInvertYCoordinate = GetControlValue(19) != 0;
-  gDoAveragePlanes = GetControlValue(20) != 0;
-  gAverageXDirection = static_cast<std::int16_t>(GetControlValue(21));
-  gAverageYDirection = static_cast<std::int16_t>(GetControlValue(22));
-  gAveragePlane = GetControlValue(23) != 0 ? 0 : 1;
-  gCalculateDerivatives = static_cast<std::int16_t>(GetControlValue(30));
-  gCreateDisplacementVectors = GetControlValue(39) != 0;
-  gUseBlankBackground = GetControlValue(101) != 0;
-  gDisplacementScale = static_cast<float>(FieldNumber(*this, 42));
-  gDisplacementLowerLimit = static_cast<float>(FieldNumber(*this, 44));
-  gDisplacementUpperLimit = static_cast<float>(FieldNumber(*this, 45));
-  gSaveDisplacements = GetControlValue(48) != 0;
-  gUseDisplacementArrows = GetControlValue(54) != 0;
-  gDisplacementPlotType = GetControlValue(55) != 0 ? 0 : GetControlValue(56) != 0 ? 1 : 2;
+  TDisplacementOptions& o = RememberedDisplacementSettings().options;
+  o.toleranse = static_cast<float>(FieldNumber(*this, 18));
+  o.invertYCoordinate = GetControlValue(19) != 0;
+  o.doAveragePlanes = GetControlValue(20) != 0;
+  o.averageXDirection = static_cast<std::int16_t>(GetControlValue(21));
+  o.averageYDirection = static_cast<std::int16_t>(GetControlValue(22));
+  o.averagePlane = GetControlValue(23) != 0 ? 0 : 1;
+  o.calculateDerivatives = static_cast<std::int16_t>(GetControlValue(30));
+  o.createDisplacementVectors = GetControlValue(39) != 0;
+  o.useBlankBackground = GetControlValue(101) != 0;
+  o.displacementScale = static_cast<float>(FieldNumber(*this, 42));
+  o.displacementLowerLimit = static_cast<float>(FieldNumber(*this, 44));
+  o.displacementUpperLimit = static_cast<float>(FieldNumber(*this, 45));
+  o.saveDisplacements = GetControlValue(48) != 0;
+  o.useDisplacementArrows = GetControlValue(54) != 0;
+  o.displacementPlotType = GetControlValue(55) != 0 ? 0 : GetControlValue(56) != 0 ? 1 : 2;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The options of the displacement analysis: the lattice (shown with two decimals), the matching
 // tolerance, the row averages, the arrows and the table. On OK the lattice fields go into the
-// caller's lattice and the rest into the analysis's program-wide settings.
+// caller's lattice and the rest into the analysis's remembered options.
 
 #include "app/ui/TNibDialog.h"
 

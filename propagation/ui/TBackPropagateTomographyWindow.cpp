@@ -32,6 +32,7 @@
 #include "propagation/VolumeAccess.h"
 #include "propagation/ui/PeakHistograms.h"
 #include "propagation/ui/TBigBangWindow.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -298,6 +299,7 @@ void TBackPropagateTomographyWindow::SavePropagatedWave() {
 // ---- Maxima, motif, model -----------------------------------------------------------------------------
 
 void TBackPropagateTomographyWindow::FindMaxima() {
+  const std::stop_token runStop = CurrentStop();
   Clear();
   EnableWithPeaks(false);
   if (!mVolumes.mModulus) return;
@@ -321,14 +323,12 @@ void TBackPropagateTomographyWindow::FindMaxima() {
   std::unique_ptr<TListArray<TPeak3D>> list;
   {
     TProgressDialog progress("Starting 3D Peak Finding... Allocating Memory");
-    gAbort = false;
     s.poll = [&](double p, const char* message) {
       progress.ShowProgress(float(p), message ? message : "", -1);
       ProcessEvents();
-      return !gAbort;
+      return !runStop.stop_requested();
     };
     list = PlaneMaximaSearch(*mVolumes.mModulus, s, &error);
-    gAbort = false;
   }
   SetSelection(nullptr);
   if (!list) {
@@ -833,7 +833,7 @@ void TBackPropagateTomographyWindow::DrawObjects(platform::TPort& port) {
 void TBackPropagateTomographyWindow::DoKeyDown(const platform::TKeyEvent& key) {
   if (!mVolumes.mModulus) return;
   if (key.modifiers.command) {
-    if (key.charCode == '.') gAbort = true;
+    if (key.charCode == '.') RequestStop();
     return;
   }
   const bool erase = key.charCode == 8 || key.charCode == 'x';

@@ -166,7 +166,6 @@ void CompareWithSimulation() {
   if (!DimensionsAccepted(check)) return;
   TComparisonCopies copies;
   if (!PrepareComparisonCopies(*gExperimentalImage, gStandardDeviationImage, check.width, check.height, copies)) return;
-  gAbort = false;
   const TResidualSink residuals = ResidualDisplaySink(check.width, std::max<long>(1, gCurrentSimulation->mNumFocus),
                                                      std::max<long>(1, gCurrentSimulation->mNumThickness));
   ShowResult(CompareImageWithSavedImages(copies.experimental.get(), copies.sigma.get(), residuals), false);
@@ -187,7 +186,6 @@ void CompareExitWaveWithSimulation(ExitWaveMode mode) {
   if (!DimensionsAccepted(check)) return;
   TComparisonCopies copies;
   if (!PrepareComparisonCopies(*gExperimentalImage, gStandardDeviationImage, check.width, check.height, copies)) return;
-  gAbort = false;
   const TResidualSink residuals =
       ResidualDisplaySink(check.width, 1, std::max<long>(1, gCurrentSimulation->mNumThickness));
   ShowResult(CompareExitWaveWithCalculation(copies.experimental.get(), copies.sigma.get(), mode, residuals), true);

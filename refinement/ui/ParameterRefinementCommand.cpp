@@ -23,6 +23,7 @@
 #include "refinement/ui/TStructureProgressWindow.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
+#include "app/StopRequests.h"
 
 #include <chrono>
 #include <cstdio>
@@ -98,6 +99,7 @@ std::string RefinedParametersText(const TCrystal& crystal, TSpecimen& specimen, 
 }
 
 void CompareAndRefineParameters() {
+  const std::stop_token runStop = CurrentStop();
   if (!CanCompareWithSimulation() || gCurrentSimulation == nullptr) return;
   TRefinementScope scope;
   std::unique_ptr<TRefinementSimulation> refinement = StartRefinementSimulation(false);
@@ -110,7 +112,6 @@ void CompareAndRefineParameters() {
   TComparisonCopies copies;
   if (!PrepareRefinementImages(*refinement, copies)) return;
 
-  gAbort = false;
   TParameterAnnealing annealing(*refinement, *copies.experimental, copies.sigma.get());
   if (!annealing.Start()) return;
   // T0 not above Tmin: no trial, no window, nothing saved.
@@ -145,7 +146,7 @@ void CompareAndRefineParameters() {
   };
   annealing.Run();
   if (log != nullptr) std::fclose(log);
-  const bool aborted = gAbort;
+  const bool aborted = runStop.stop_requested();
   std::unique_ptr<TImage> final = annealing.TakeFinal();
   window->Finish(aborted);
   window->ShowImages(final.get(), copies.experimental.get());
@@ -156,7 +157,6 @@ void CompareAndRefineParameters() {
   window->EndMovie();
   window.reset();
   WriteRefinementStatus(aborted, gParameterFittingRecord.lastAcceptedEnergy);
-  gAbort = false;
   ShowFinalImage(std::move(final), *gExperimentalImage);
   std::optional<std::filesystem::path> file;
   if (save) file = SaveRefinedParameters(*refinement);

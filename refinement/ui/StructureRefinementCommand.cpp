@@ -21,6 +21,7 @@
 #include "refinement/ui/TRefinementScope.h"
 #include "refinement/ui/TStructureProgressWindow.h"
 #include "specimen/RefinementState.h"
+#include "app/StopRequests.h"
 
 #include <chrono>
 #include <cstdio>
@@ -38,6 +39,7 @@ std::optional<std::filesystem::path> SaveRefinedStructure(const TRefinementSimul
 }
 
 void CompareAndRefine() {
+  const std::stop_token runStop = CurrentStop();
   if (!CanCompareWithSimulation() || gCurrentSimulation == nullptr) return;
   TRefinementScope scope;
   std::unique_ptr<TRefinementSimulation> refinement = StartRefinementSimulation(true);
@@ -49,7 +51,6 @@ void CompareAndRefine() {
   TComparisonCopies copies;
   if (!PrepareRefinementImages(*refinement, copies)) return;
 
-  gAbort = false;
   TStructureAnnealing annealing(*refinement, *copies.experimental, copies.sigma.get());
   if (!annealing.Start()) return;
   std::FILE* log = gSaveLogFile ? OpenRefinementLog(refinement->mBaseName) : nullptr;
@@ -79,7 +80,7 @@ void CompareAndRefine() {
   };
   annealing.Run();
   if (log != nullptr) std::fclose(log);
-  const bool aborted = gAbort;
+  const bool aborted = runStop.stop_requested();
   window->Finish(aborted);
   window->ShowCrystal(refinement->mSpecimen.atoms);
   window->ShowImages(annealing.Calculated(), copies.experimental.get());
@@ -89,7 +90,6 @@ void CompareAndRefine() {
   window->EndMovie();
   window.reset();
   WriteRefinementStatus(aborted, gRelaxationParamRecord.lastAcceptedEnergy);
-  gAbort = false;
   ShowFinalImage(annealing.TakeFinal(), *gExperimentalImage);
   std::optional<std::filesystem::path> file;
   if (save) file = SaveRefinedStructure(*refinement);

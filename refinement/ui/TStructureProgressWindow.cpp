@@ -10,6 +10,7 @@
 #include "image/ui/DisplayImageInWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "app/StopRequests.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -112,7 +113,7 @@ void TStructureProgressWindow::EndMovie() {
 }
 
 void TStructureProgressWindow::DoKeyDown(const platform::TKeyEvent& key) {
-  if (key.text == "." || key.charCode == '.') gAbort = true;
+  if (key.text == "." || key.charCode == '.') RequestStop();
 }
 
 void TStructureProgressWindow::ShowImages(const TImage* calculated, const TImage* experimental) {

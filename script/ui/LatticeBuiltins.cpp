@@ -123,18 +123,11 @@ bool call_FitLattice(TBuiltinCall& call) {
 // ---- Background planes ---------------------------------------------------------------------
 
 // The background fits use 20 robust passes at least, for their own fits only.
-class TBiweightPasses {
-public:
-  TBiweightPasses() : mSaved(gNumbBiwt) {
-    if (gNumbBiwt < 20) gNumbBiwt = 20;
-  }
-  ~TBiweightPasses() { gNumbBiwt = mSaved; }
-  TBiweightPasses(const TBiweightPasses&) = delete;
-  TBiweightPasses& operator=(const TBiweightPasses&) = delete;
-
-private:
-  std::int32_t mSaved;
-};
+TSpotCriteria BackgroundFitCriteria() {
+  TSpotCriteria criteria = RememberedSpotCriteria();
+  criteria.numbBiwt = std::max<std::int32_t>(criteria.numbBiwt, 20);
+  return criteria;
+}
 
 // The radius of the disc the background fit leaves out: 3/4 of the half size for width −1,
 // else twice the width, held to 0.9 of the half size.
@@ -176,8 +169,7 @@ bool call_FitRamp(TBuiltinCall& call) {
   auto ramp = std::make_unique<TImage>(data.mWidth, data.mHeight);
   float c = 0;
   {
-    const TBiweightPasses passes;
-    c = FitRamp(data, mask, *ramp->mData);
+    c = FitRamp(data, mask, *ramp->mData, BackgroundFitCriteria());
   }
   if (call.Count() >= 2)
     if (TVariable* constant = call.Variable(1)) script::StoreNumber(*constant, c);
@@ -197,8 +189,7 @@ bool call_FitAndSubtractRamp(TBuiltinCall& call) {
   TArray ramp(data.mWidth, data.mHeight);
   float c = 0;
   {
-    const TBiweightPasses passes;
-    c = FitRamp(data, mask, ramp);
+    c = FitRamp(data, mask, ramp, BackgroundFitCriteria());
   }
   data -= ramp;
   data.floor(0);
@@ -207,7 +198,7 @@ bool call_FitAndSubtractRamp(TBuiltinCall& call) {
   return call.ReturnNumber(c);
 }
 
-// The background in two passes: a plane fitted outside the disc of r × gRadSize, then one fitted
+// The background in two passes: a plane fitted outside the disc of r × radSize, then one fitted
 // to what is left, weighted 1 just outside the disc and 0.5 beyond. The image keeps the residual;
 // the two planes are returned.
 bool call_FitAndSubtractBackground(TBuiltinCall& call) {
@@ -221,7 +212,7 @@ bool call_FitAndSubtractBackground(TBuiltinCall& call) {
   TImage& image = *v.mImage;
   TArray& data = *image.mData;
   const long w = data.mWidth, h = data.mHeight;
-  const double R = double(ExclusionRadius(w, h, peakWidth)) * gRadSize;
+  const double R = double(ExclusionRadius(w, h, peakWidth)) * RememberedSpotCriteria().radSize;
   TArray outside(w, h), rim(w, h);
   for (long y = 0; y < h; ++y)
     for (long x = 0; x < w; ++x) {
@@ -231,10 +222,10 @@ bool call_FitAndSubtractBackground(TBuiltinCall& call) {
     }
   TArray work(data);
   {
-    const TBiweightPasses passes;
+    const TSpotCriteria criteria = BackgroundFitCriteria();
     for (const TArray* mask : {&outside, &rim}) {
       TArray ramp(w, h);
-      const float c = FitRamp(work, *mask, ramp);
+      const float c = FitRamp(work, *mask, ramp, criteria);
       ramp += c;
       work -= ramp;
     }

@@ -381,7 +381,7 @@ bool call_FindAveragePeak(TBuiltinCall& call) {
   const TAveraging a = Averaging(v, "The Image %s has no window and peaklist associated with it");
   long size = call.Count() >= 2 ? call.Whole(1) : 36;
   if (const TLattice* l = RefinedLattice(a.host, *a.list)) {
-    const long fromLattice = 2 * numeric::near(std::min(Length(l->u.x, l->u.y), Length(l->v.x, l->v.y)) / 2 * gPsizer);
+    const long fromLattice = 2 * numeric::near(std::min(Length(l->u.x, l->u.y), Length(l->v.x, l->v.y)) / 2 * RememberedSpotCriteria().psizer);
     size = call.Count() >= 2 ? std::min(size, fromLattice) : std::min(fromLattice, 36L);
   }
   if (size < 1) ThrowScriptText("The peak size of FindAveragePeak must be at least 1 pixel");

@@ -17,6 +17,7 @@
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSimulation.h"
 #include "platform/WholeFile.h"
+#include "app/StopRequests.h"
 
 #include <stdexcept>
 
@@ -82,7 +83,7 @@ void TScriptWindow::DoKeyDownInControl(int, const platform::TKeyEvent& key) {
     return;
   }
   if (key.modifiers.command) {
-    if (key.charCode == '.' && script::ScriptIsRunning()) gAbort = true;
+    if (key.charCode == '.' && script::ScriptIsRunning()) RequestStop();
     if ((key.charCode == 'r' || key.charCode == 'R') && !script::ScriptIsRunning()) RunScript();
     return;
   }

@@ -20,6 +20,8 @@
 #include "app/UserMessages.h"
 #include "SymmetricMotifs.h"
 #include "tests/support/TestSupport.h"
+#include "app/StopRequests.h"
+#include <memory>
 
 namespace {
 
@@ -343,13 +345,14 @@ TEST(TransformReflections, PhaseResidualMapsDoNotDependOnThreadsAndStopCleanly) 
   gDiffractionAperture = savedAperture;
   const long maxH = list.mMaxH;
 
-  gAbort = true;
+  auto stopped = std::make_unique<TStopScope>();  // a run the user has stopped
+  RequestStop();
   float residual = 0;
   int ox = -1, oy = -1;
   EXPECT_FALSE(list.CalculatePhaseResidual(PlaneGroup::kP4m, residual, ox, oy));
   EXPECT_EQ(residual, -1);
   EXPECT_EQ(list.mMaxH, maxH);
-  gAbort = false;
+  stopped.reset();
 
   gOriginSearchWorkers = 1;
   TDiffractionPeaks one(list);

@@ -19,6 +19,8 @@
 #include "SymmetricMotifs.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "app/StopRequests.h"
+#include <memory>
 
 namespace {
 
@@ -169,7 +171,8 @@ TEST(PhaseOrigin, SearchesGiveTheSameOriginOnOneThreadAndStopCleanly) {
   EXPECT_EQ(std::make_pair(x1, y1), std::make_pair(xn, yn));
 
   // Stopped: (0, 0) and an image left as it was.
-  gAbort = true;
+  auto stopped = std::make_unique<TStopScope>();  // a run the user has stopped
+  RequestStop();
   long x = -1, y = -1;
   EXPECT_FALSE(FindOrigin(transform, 90, PlaneGroup::kP4m, x, y));
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(0L, 0L));
@@ -179,7 +182,7 @@ TEST(PhaseOrigin, SearchesGiveTheSameOriginOnOneThreadAndStopCleanly) {
   const std::vector<float> before(image.mData->mData, image.mData->mData + image.mData->mCount);
   EXPECT_FALSE(SetMotifOrigin(image, PlaneGroup::kP4m, x, y));
   EXPECT_TRUE(std::equal(before.begin(), before.end(), image.mData->mData));
-  gAbort = false;
+  stopped.reset();
 }
 
 TEST(PhaseOrigin, HexagonalGroupsFindTheRotationAxisOfAShiftedP6mMotif) {

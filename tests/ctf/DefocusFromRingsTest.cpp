@@ -41,28 +41,29 @@ TEST(DefocusFromRings, PeakListIsNewestFirst) {
 }
 
 TEST(DefocusFromRings, ProfilesOfKnownFocusAreRecovered) {
+  TFocusSettings settings;  // the record every call takes
   FocusSettingsScope scope;
   const auto rows = ReadCtfTable("thon_profiles.txt");
   ASSERT_EQ(rows.size(), 512u);
-  gInverseAngstromPerPixel = 1.0f / (0.2f * 1024);
+  settings.inverseAngstromPerPixel = 1.0f / (0.2f * 1024);
   for (int column : {1, 2}) {
     // Near −600 Å, χ turns at 0.51 1/Å and ring −3 shows again beyond it; the fit then needs the
     // suggested range to set that ring aside.
-    gUseSuggestedFocusValues = column == 1;
-    gMinDefocus = -700;
-    gMaxDefocus = -500;
+    settings.useSuggestedFocusValues = column == 1;
+    settings.minDefocus = -700;
+    settings.maxDefocus = -500;
     std::vector<float> profile;
     for (const auto& r : rows) profile.push_back(static_cast<float>(r[column]));
     CPeakList peaks;
-    FindPeakPositions(profile.data(), 512, peaks);
+    FindPeakPositions(profile.data(), 512, peaks, settings);
     ASSERT_GE(peaks.Count(), 2);
     float focus = 0, spread = 0;
     bool positive = true;
-    ASSERT_TRUE(FindDefocus(peaks, gInverseAngstromPerPixel, focus, spread, positive));
+    ASSERT_TRUE(FindDefocus(peaks, settings.inverseAngstromPerPixel, focus, spread, positive, settings));
     const float expected = column == 1 ? -600.0f : -2000.0f;
     EXPECT_NEAR(focus, expected, 20.0f);
     EXPECT_FALSE(positive);
-    EXPECT_EQ(gCurrentExpectedFocus, focus);
+    EXPECT_EQ(settings.currentExpectedFocus, focus);
   }
 }
 
@@ -70,12 +71,13 @@ TEST(DefocusFromRings, ProfilesOfKnownFocusAreRecovered) {
 // fit of the whole profile finds the focus over both signs, where the index assignment needs the
 // range near −600 Å, and stays inside a range that leaves the focus out.
 TEST(DefocusFromRings, TheWholeProfileGivesTheFocusInsideTheRange) {
+  TFocusSettings settings;  // the record every call takes
   FocusSettingsScope scope;
   const auto rows = ReadCtfTable("thon_profiles.txt");
   ASSERT_EQ(rows.size(), 512u);
   const float k = 1.0f / (0.2f * 1024);
-  gDelta = 20;  // the microscope of the profiles
-  gDivergence = 0.1f;
+  settings.delta = 20;  // the microscope of the profiles
+  settings.divergence = 0.1f;
   const struct {
     int column;
     float low, high, expected, tolerance;
@@ -85,7 +87,7 @@ TEST(DefocusFromRings, TheWholeProfileGivesTheFocusInsideTheRange) {
     SCOPED_TRACE(std::to_string(c.column) + ": " + std::to_string(c.low) + " … " + std::to_string(c.high));
     std::vector<float> profile;
     for (const auto& r : rows) profile.push_back(static_cast<float>(r[c.column]));
-    const std::optional<float> focus = SearchDefocus(profile.data(), 512, k, c.low, c.high);
+    const std::optional<float> focus = SearchDefocus(profile.data(), 512, k, c.low, c.high, settings);
     ASSERT_TRUE(focus);
     EXPECT_GE(*focus, c.low);
     EXPECT_LE(*focus, c.high);
@@ -93,20 +95,21 @@ TEST(DefocusFromRings, TheWholeProfileGivesTheFocusInsideTheRange) {
   }
   std::vector<float> profile;
   for (const auto& r : rows) profile.push_back(static_cast<float>(r[1]));
-  EXPECT_FALSE(SearchDefocus(profile.data(), 512, k, -600, -2000));
-  EXPECT_FALSE(SearchDefocus(profile.data(), 10, k, -2000, -600));  // no sample in the band
+  EXPECT_FALSE(SearchDefocus(profile.data(), 512, k, -600, -2000, settings));
+  EXPECT_FALSE(SearchDefocus(profile.data(), 10, k, -2000, -600, settings));  // no sample in the band
 }
 
 TEST(DefocusFromRings, BandAndNoiseFloorOfTheProfile) {
+  TFocusSettings settings;  // the record every call takes
   FocusSettingsScope scope;
-  gInverseAngstromPerPixel = 0.013f;
+  settings.inverseAngstromPerPixel = 0.013f;
   // Ring 0 sets the floor 1e-9 · 1e8² = 1e7; rings 4 … 7 sit below it but inside q ≤ 0.1.
   auto modulus = [](long r) -> float { return r == 0 ? 1e8f : (r >= 4 && r <= 10) ? 1.0f : 1e6f; };
   std::vector<float> s = RingSpectrum(128, 128, modulus);
   std::vector<float> profile(64, -1.0f);
   long last = 0;
   float scale = 0;
-  ASSERT_TRUE(FindAverageNoiseSpectrum(s.data(), 128, 128, profile.data(), last, scale));
+  ASSERT_TRUE(FindAverageNoiseSpectrum(s.data(), 128, 128, profile.data(), last, scale, settings));
   EXPECT_FLOAT_EQ(scale, 1e7f);
   for (long r = 0; r <= 3; ++r) EXPECT_EQ(profile[r], 0.0f) << r;
   for (long r = 47; r < 64; ++r) EXPECT_EQ(profile[r], 0.0f) << r;
@@ -120,36 +123,39 @@ TEST(DefocusFromRings, BandAndNoiseFloorOfTheProfile) {
 }
 
 TEST(DefocusFromRings, RectangularTransformsUseBothAxesSteps) {
+  TFocusSettings settings;  // the record every call takes
   FocusSettingsScope scope;
-  gInverseAngstromPerPixel = 0.01f;
+  settings.inverseAngstromPerPixel = 0.01f;
   auto modulus = [](long r) -> float { return r == 0 ? 1e8f : 1e6f * (1.0f + static_cast<float>(r % 9)); };
   for (auto [w, h] : {std::pair{128L, 32L}, std::pair{32L, 128L}}) {
     std::vector<float> s = RingSpectrum(w, h, modulus);
     std::vector<float> profile(static_cast<std::size_t>(w / 2));
     long last = 0;
     float scale = 0;
-    ASSERT_TRUE(FindAverageNoiseSpectrum(s.data(), w, h, profile.data(), last, scale)) << w << "x" << h;
+    ASSERT_TRUE(FindAverageNoiseSpectrum(s.data(), w, h, profile.data(), last, scale, settings)) << w << "x" << h;
     const float e = 1e12f * (1.0f + 7.0f) * (1.0f + 7.0f) / scale;  // ring 7 unsmoothed intensity / floor
     EXPECT_NEAR(profile[7] / e, (64.0f + 0.736f * (49.0f + 81.0f)) / 64.0f / 1.736f, 1e-3) << w << "x" << h;
   }
 }
 
 TEST(DefocusFromRings, ZeroSpectrumIsRefusedWithAMessage) {
+  TFocusSettings settings;  // the record every call takes
   FocusSettingsScope scope;
   CapturedMessages messages;
   std::vector<float> s(2 * 64 * 64, 0.0f);
   std::vector<float> profile(32);
   long last = 0;
   float scale = 0;
-  EXPECT_FALSE(FindAverageNoiseSpectrum(s.data(), 64, 64, profile.data(), last, scale));
+  EXPECT_FALSE(FindAverageNoiseSpectrum(s.data(), 64, 64, profile.data(), last, scale, settings));
   ASSERT_EQ(messages.messages.size(), 1u);
 }
 
 TEST(DefocusFromRings, PeakSearchCases) {
+  TFocusSettings settings;  // the record every call takes
   FocusSettingsScope scope;
-  gInverseAngstromPerPixel = 0.01f;
-  gExclusionRadius = 0.05f;  // 5 samples
-  gCenterOfMassRadius = -1;  // no refinement
+  settings.inverseAngstromPerPixel = 0.01f;
+  settings.exclusionRadius = 0.05f;  // 5 samples
+  settings.centerOfMassRadius = -1;  // no refinement
   struct Case {
     std::vector<float> profile;
     std::vector<float> positions;  // innermost first
@@ -164,7 +170,7 @@ TEST(DefocusFromRings, PeakSearchCases) {
   };
   for (const Case& c : cases) {
     CPeakList peaks;
-    FindPeakPositions(c.profile.data(), static_cast<long>(c.profile.size()), peaks);
+    FindPeakPositions(c.profile.data(), static_cast<long>(c.profile.size()), peaks, settings);
     ASSERT_EQ(peaks.Count(), static_cast<int>(c.positions.size()));
     for (std::size_t k = 0; k < c.positions.size(); ++k)
       EXPECT_EQ(peaks.GetPeak(peaks.Count() - 1 - static_cast<int>(k))->mPosition, c.positions[k]);
@@ -172,32 +178,34 @@ TEST(DefocusFromRings, PeakSearchCases) {
 }
 
 TEST(DefocusFromRings, SinglePeakSpreadAndBounds) {
+  TFocusSettings settings;  // the record every call takes
   FocusSettingsScope scope;
   // One peak: each candidate predicts it from its own focus, up to rounding.
   CPeakList list;
   list.AddPeak({57.3f, 3.0f});
   float focus = 0, spread = 0;
   bool positive = true;
-  ASSERT_TRUE(FindDefocus(list, 0.005f, focus, spread, positive));
+  ASSERT_TRUE(FindDefocus(list, 0.005f, focus, spread, positive, settings));
   EXPECT_NEAR(spread, std::sqrt(std::fabs(focus)), 1e-3);
   // With the suggested range on and every candidate outside it the fit fails.
-  gUseSuggestedFocusValues = true;
-  gMinDefocus = 100;
-  gMaxDefocus = 200;
-  EXPECT_FALSE(FindDefocus(list, 0.005f, focus, spread, positive));
+  settings.useSuggestedFocusValues = true;
+  settings.minDefocus = 100;
+  settings.maxDefocus = 200;
+  EXPECT_FALSE(FindDefocus(list, 0.005f, focus, spread, positive, settings));
   EXPECT_EQ(focus, 0.0f);
   EXPECT_EQ(spread, 0.0f);
 }
 
 TEST(DefocusFromRings, ReportedLogListsPeaksInRadialOrder) {
+  TFocusSettings settings;  // the record every call takes
   FocusSettingsScope scope;
   CapturedMessages messages;
-  gReportPeaks = true;
-  gInverseAngstromPerPixel = 0.01f;
-  gCenterOfMassRadius = -1;
+  settings.reportPeaks = true;
+  settings.inverseAngstromPerPixel = 0.01f;
+  settings.centerOfMassRadius = -1;
   const std::vector<float> profile = {3, 100, 3, 3, 3, 3, 3, 3, 50, 3, 3};
   CPeakList peaks;
-  FindPeakPositions(profile.data(), 11, peaks);
+  FindPeakPositions(profile.data(), 11, peaks, settings);
   ASSERT_EQ(peaks.Count(), 2);
   const std::string& log = messages.reported;
   EXPECT_NE(log.find("Found peak at 0.010000 Å-1 Adding... \n"), std::string::npos) << log;

@@ -25,24 +25,24 @@ TEST(FocusFromImage, AmorphousImageGivesItsDefocus) {
   ASSERT_EQ(image->mWidth, 256);
   // The dialog's sampling stands for an uncalibrated image.
   image->mCalibrationUnit = CalibrationUnit::kPixels;
-  gFocusScaleX = gFocusScaleY = 0.2f;
+  RememberedFocusSettings().focusScaleX = RememberedFocusSettings().focusScaleY = 0.2f;
   TakeFocusCalibrationFromImage(*image);
   std::unique_ptr<TImage> spectrum = FocusSpectrum(*image);
   ASSERT_TRUE(spectrum);
   EXPECT_EQ(image->mCalibrationUnit, CalibrationUnit::kAngstrom);
-  EXPECT_NEAR(gInverseAngstromPerPixel, 1.0f / (0.2f * 256), 1e-7);
+  EXPECT_NEAR(RememberedFocusSettings().inverseAngstromPerPixel, 1.0f / (0.2f * 256), 1e-7);
   const TFocusResult result = FocusFromSpectrum(*spectrum, true);
   ASSERT_EQ(result.status, FocusStatus::kFound) << (messages.messages.empty() ? "" : messages.messages[0]);
   EXPECT_NEAR(result.focus, -1200.0f, 20.0f);
   EXPECT_FALSE(result.positiveIndex);
-  EXPECT_FLOAT_EQ(MaxFrequencyInWindow, 0.75f);
-  EXPECT_FLOAT_EQ(MinFrequencyInWindow, 0.05f);
+  EXPECT_FLOAT_EQ(RememberedFocusSettings().maxFrequencyInWindow, 0.75f);
+  EXPECT_FLOAT_EQ(RememberedFocusSettings().minFrequencyInWindow, 0.05f);
   ASSERT_EQ(result.picture.size(), 480u * 480u);
   EXPECT_EQ(result.picture[240 * 480], 0.0f);
   for (float v : result.picture) ASSERT_TRUE(std::isfinite(v) && v >= 0);
   EXPECT_FLOAT_EQ(result.record.focus, result.focus);
   EXPECT_FLOAT_EQ(result.record.focusStep, 2.0f);
-  EXPECT_FLOAT_EQ(result.record.voltage, gAccelVoltage);
+  EXPECT_FLOAT_EQ(result.record.voltage, RememberedFocusSettings().accelVoltage);
   EXPECT_TRUE(messages.messages.empty());
 }
 
@@ -55,7 +55,7 @@ TEST(FocusFromImage, CalculateImageFocusAndNanometreCalibration) {
   float focus = 0, spread = 0;
   EXPECT_EQ(CalculateImageFocus(std::move(image), focus, spread), FocusStatus::kFound);
   EXPECT_NEAR(focus, -1200.0f, 20.0f);
-  EXPECT_NEAR(gFocusScaleX, 0.2f, 1e-6);
+  EXPECT_NEAR(RememberedFocusSettings().focusScaleX, 0.2f, 1e-6);
 }
 
 TEST(FocusFromImage, RectangularImageIsReportedNotRead) {
@@ -80,9 +80,9 @@ TEST(FocusFromImage, TransformOfUnitScaleIsRecalibratedFromTheSampling) {
   std::unique_ptr<TImage> transform = image->FourierTransform();
   ASSERT_TRUE(transform && transform->mIsComplex);
   transform->mXScale = transform->mYScale = 1.0f;
-  gFocusScaleX = 0.2f;
+  RememberedFocusSettings().focusScaleX = 0.2f;
   std::unique_ptr<TImage> spectrum = FocusSpectrum(*transform);
   ASSERT_TRUE(spectrum);
-  EXPECT_NEAR(gInverseAngstromPerPixel, 1.0f / (256 * 0.2f), 1e-7);
+  EXPECT_NEAR(RememberedFocusSettings().inverseAngstromPerPixel, 1.0f / (256 * 0.2f), 1e-7);
   EXPECT_EQ(transform->mCalibrationUnit, CalibrationUnit::kReciprocalAngstrom);
 }

@@ -24,7 +24,7 @@ protected:
   void TearDown() override {
     gDiffractionAperture = 0;
     SetGlobalDiffractionPeakCriteria(TPeakMotifOptions{});
-    gMotifSum = 1;
+    RememberedSpotCriteria().motifSum = 1;
   }
   qrvs::test_support::CapturedMessages captured;
   std::vector<std::string>& messages = captured.messages;

@@ -8,6 +8,7 @@
 #include "image/TMRCFileHeader.h"
 #include "image/TStackImage.h"
 #include "numeric/TArray3D.h"
+#include "app/StopRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -300,10 +301,10 @@ TEST_F(ImageStackFiles, StoppedOutputLeavesNoFile) {
   const auto path = Copy("stack.mrc");
   auto disk = TImageStack::ReadMRC(path, 0);
   int calls = 0;
+  TStopScope run;
   EXPECT_FALSE(disk->ForEachImage("stop", [&](TImage&) {
-    if (++calls == 1) gAbort = true;
+    if (++calls == 1) RequestStop();
   }));
-  gAbort = false;
   EXPECT_FALSE(std::filesystem::exists(mDir / "stack_stop.mrc"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mDir), {}), 1);
 }

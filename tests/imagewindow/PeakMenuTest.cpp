@@ -40,18 +40,12 @@ protected:
       if (inner) inner(image, redraw);
     };
     InstallImageSinks(noting);
-    mSettings = {gToleranse, gDoAveragePlanes, gDisplacementPlotType, gSaveDisplacements, gCreateDisplacementVectors,
-                 gUseBlankBackground};
+    mSettings = RememberedDisplacementSettings();
   }
   void TearDown() override {
     InstallImageSinks(mSinksBefore);
     ImageMenu::TearDown();
-    gToleranse = mSettings.tolerance;
-    gDoAveragePlanes = mSettings.average;
-    gDisplacementPlotType = mSettings.plotType;
-    gSaveDisplacements = mSettings.save;
-    gCreateDisplacementVectors = mSettings.vectors;
-    gUseBlankBackground = mSettings.blank;
+    RememberedDisplacementSettings() = mSettings;
   }
 
   // The image windows opened since the last call, in order, kept for deletion.
@@ -95,13 +89,7 @@ protected:
                  {48, save}, {54, 1}, {55, plotType == 0}, {56, plotType == 1}, {57, plotType == 2}};
   }
 
-  struct Settings {
-    float tolerance;
-    bool average;
-    int plotType;
-    bool save, vectors, blank;
-  };
-  Settings mSettings{};
+  TRememberedDisplacementSettings mSettings;
   TImageSinks mSinksBefore;
   std::vector<TImageWindow*> mShown;
 };

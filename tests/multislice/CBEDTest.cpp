@@ -20,6 +20,7 @@
 #include "diffraction/CBEDRecord.h"
 #include "crystal/TCrystal.h"
 #include "tests/crystal/CrystalTestSupport.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -340,6 +341,7 @@ TEST(CBEDMultislice, AStopDuringTheTiltsLeavesNoPatternAndRestoresTheSimulation)
   const long nx = sim.mNx, ny = sim.mNy;
   const auto slices = sim.mNumSlices;
   // The user stops the run once the first tilt is done.
+  TStopScope run;
   std::vector<std::string> statuses;
   TMessageSinks sinks;
   sinks.putMessage = [](std::string_view) {};

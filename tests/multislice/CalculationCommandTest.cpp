@@ -57,7 +57,7 @@ private:
   TImageDisplaySinks mPreviousSinks;
 };
 
-TEST_F(CalculationCommands, RowsAreHandledEnabledAndClearTheAbortFlag) {
+TEST_F(CalculationCommands, RowsAreHandledAndEnabled) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
   auto sim = SmallSiliconSimulation(folder, true);
@@ -66,10 +66,8 @@ TEST_F(CalculationCommands, RowsAreHandledEnabledAndClearTheAbortFlag) {
     bool enabled = false, handled = false;
     EXPECT_TRUE(sim->GetCommandStatus(long(FourChar(id)), &enabled, nullptr));
     EXPECT_TRUE(enabled);
-    gAbort = true;
     sim->DoCommand(long(FourChar(id)), &handled);  // no dialogs installed: cancelled
     EXPECT_TRUE(handled);
-    EXPECT_FALSE(gAbort);
   }
   EXPECT_TRUE(captured.messages.empty());
   EXPECT_TRUE(shownTitles.empty());

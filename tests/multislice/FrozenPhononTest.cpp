@@ -9,6 +9,7 @@
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/Progress.h"
+#include "app/StopRequests.h"
 #include "numeric/FloatBlockAccounting.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
@@ -239,6 +240,30 @@ TEST(FrozenPhonons, RefusesFewerThanOneConfigurationAndStopsOnAbort) {
   EXPECT_FALSE(sim.CalculateFrozenPhononImages(settings, result));
   EXPECT_TRUE(result.images.empty());
   EXPECT_FALSE(gAbort);
+}
+
+// A stop asked a moment before the run began (after the command was chosen, before its first
+// configuration) stops it: no configuration is computed and nothing is said. The next run, a new
+// command, is not touched by that stop.
+TEST(FrozenPhonons, AStopAskedBeforeTheRunStopsIt) {
+  TTemporaryFolder folder;
+  auto simulation = SmallSiliconSimulation(folder, false);
+  TFrozenPhononSettings settings;
+  settings.configurations = 3;
+  settings.seed = 5;
+  {
+    TSimulationMessages command;
+    RequestStop();
+    TFrozenPhononResult result;
+    EXPECT_FALSE(simulation->CalculateFrozenPhononImages(settings, result));
+    EXPECT_TRUE(result.images.empty());
+    EXPECT_TRUE(command.messages.empty());
+  }
+  TSimulationMessages nextCommand;
+  TFrozenPhononResult result;
+  EXPECT_TRUE(simulation->CalculateFrozenPhononImages(settings, result));
+  EXPECT_FALSE(result.images.empty());
+  EXPECT_TRUE(nextCommand.messages.empty());
 }
 
 // Under a memory ceiling too low for the run, wherever the allocation fails (before the run or

@@ -301,10 +301,8 @@ TEST(SimulationCommands, EnablingFollowsTheWord) {
   }
   bool enabled = false, handled = false;
   EXPECT_FALSE(sim->GetCommandStatus(CommandId("zzzz"), &enabled, nullptr));
-  gAbort = true;
   sim->DoCommand(CommandId("zzzz"), &handled);
   EXPECT_FALSE(handled);
-  EXPECT_FALSE(gAbort);
 }
 
 TEST(SimulationCommands, CtrlPeriodAtASliceLeavesTheStateAsBefore) {

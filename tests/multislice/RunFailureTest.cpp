@@ -11,6 +11,7 @@
 #include "app/UserMessages.h"
 #include "multislice/RunInParallel.h"
 #include "tests/support/TestSupport.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ TEST(RunFailures, EachFailureEndsTheRunWithItsOutcomeAndOneMessage) {
       TRunOutcome outcome;
       {
         const CapturedMessages captured;
-        gAbort = c.fault == TFault::kStopBefore;
+        // The run the user started; a stop asked before the items begin belongs to it too.
+        const TStopScope userRun;
+        if (c.fault == TFault::kStopBefore) RequestStop();
         outcome = RunInParallel(
             run,
             [&](long item, int, std::stop_token) {
@@ -61,7 +64,6 @@ TEST(RunFailures, EachFailureEndsTheRunWithItsOutcomeAndOneMessage) {
               if (item == c.item && c.fault == TFault::kFinishThrows) throw std::overflow_error("Sum overflow");
               return true;
             });
-        gAbort = false;
         if (c.message) {
           EXPECT_EQ(captured.messages, std::vector<std::string>{c.message});
         } else {

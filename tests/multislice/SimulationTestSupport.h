@@ -10,6 +10,7 @@
 
 #include "app/UserMessages.h"
 #include "multislice/TSimulation.h"
+#include "app/StopRequests.h"
 
 // A cell of edges a, b, c [Å] with angle gamma [degrees] between a and b (α = β = 90°), no atoms.
 TSimulationSpecimen BareSpecimen(double a, double b, double c, double gammaDegrees, float gMax);
@@ -36,8 +37,9 @@ private:
   std::filesystem::path mPath;
 };
 
-// Captures messages and status texts while it lives; `abortAtPoll` sets gAbort at that call of
-// ProcessEvents (counted from 1; 0 never).
+// Captures messages and status texts while it lives, and is the run the user starts (its stop
+// ends with it); `abortAtPoll` presses Ctrl+period at that call of ProcessEvents (counted from 1;
+// 0 never).
 class TSimulationMessages {
 public:
   explicit TSimulationMessages(int abortAtPoll = 0);
@@ -49,4 +51,5 @@ public:
 private:
   TMessageSinks mPrevious;
   int mAbortAt;
+  TStopScope mRun;
 };

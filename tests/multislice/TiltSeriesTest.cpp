@@ -13,6 +13,7 @@
 #include "numeric/TArray.h"
 #include "multislice/CalculationRecords.h"
 #include "multislice/TiltSeries.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST(TiltSeries, StopKeepsWhatWasMade) {
     int turns = 0;
     TTiltSeriesResult result;
     EXPECT_FALSE(sim->CalculateTiltSeries(record, result, [&](float, int) {
-      if (++turns == 2) gAbort = true;
+      if (++turns == 2) RequestStop();
     }));
     EXPECT_FALSE(gAbort);
     EXPECT_EQ(result.sectionsWritten, 1);
@@ -185,7 +186,7 @@ TEST(TiltSeries, StopKeepsWhatWasMade) {
     // Stopped before the first section: no file is left.
     TSimulationMessages stopping;
     TTiltSeriesResult result;
-    EXPECT_FALSE(sim->CalculateTiltSeries(record, result, [](float, int) { gAbort = true; }));
+    EXPECT_FALSE(sim->CalculateTiltSeries(record, result, [](float, int) { RequestStop(); }));
     EXPECT_EQ(result.sectionsWritten, 0);
     EXPECT_TRUE(result.mrcFile.empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "tilt_.mrc"));

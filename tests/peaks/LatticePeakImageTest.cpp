@@ -94,7 +94,7 @@ TEST(LatticePeakImage, LaterPeakOnAPointWinsAndMapsFollowTheNearestPeak) {
   const TLatticePeakImage grid(peaks, kAxisLattice, 120, 80);
   EXPECT_FLOAT_EQ(grid.latticePeak(0, 0)->imageX, 10.5f);
   EXPECT_FLOAT_EQ(grid.latticePeak(0, 0)->displacementY, 0.25f);
-  EXPECT_NEAR(gDisplacementMin, 0.0f, 1e-6f);
+  EXPECT_NEAR(grid.minDisplacementLength, 0.0f, 1e-6f);
 
   // Every pixel carries the e1 and e2 of the peak nearest to it (found here by trying them all).
   const TPrincipalStrainMaps maps = grid.PrincipalStrainMaps(120, 80);

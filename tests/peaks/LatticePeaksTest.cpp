@@ -16,6 +16,7 @@
 #include "peaks/TLattice.h"
 #include "numeric/TArray.h"
 #include "numeric/TVector.h"
+#include "peaks/DiffractionSpotCriteria.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(LatticePeaks, MarkedSpotsGiveTheLatticeAndEverySpotIsFound) {
   EXPECT_NEAR(lattice.v.y, kSpotV[1], 0.1);
 
   gDiffractionAperture = 0.9f * 128;
-  gPeakCriteria = 2;
+  RememberedSpotCriteria().peakCriteria = 2;
   auto peaks = FindDiffractionSpotsAtLatticePoints(image, lattice);
   ASSERT_TRUE(peaks);
   std::set<std::pair<long, long>> found;

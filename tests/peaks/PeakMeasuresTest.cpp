@@ -13,6 +13,7 @@
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
 #include "peaks/TPeakMotifOptions.h"
+#include "app/StopRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -47,19 +48,21 @@ TEST(PeakBackground, AnExactPlaneIsFoundAndLeavesZeroOnTheBackground) {
   EXPECT_NEAR(patch.mData[0], 0, 1e-3);
   EXPECT_NEAR(patch.mData[9 * 12 + 11], 0, 1e-3);
   EXPECT_NEAR(patch.mData[5 * 12 + 6], 40, 1e-3);
-  EXPECT_NEAR(gBfita, 0.5f, 1e-4);
-  EXPECT_NEAR(gBfitc, 7, 1e-3);
+  const std::optional<TBackgroundPlane> plane = FitBiweightBackground(Plane(12, 10, 0.5f, -0.25f, 7), mask);
+  ASSERT_TRUE(plane);
+  EXPECT_NEAR(plane->a, 0.5f, 1e-4);
+  EXPECT_NEAR(plane->c, 7, 1e-3);
 }
 
 TEST(PeakBackground, SaturatedOrUnsolvablePatchesAreLeftAlone) {
   TQuiet quiet;
   TArray patch = Plane(8, 8, 1, 1, 1);
   const TArray mask = Plane(8, 8, 0, 0, 1);
-  patch.mData[10] = gPeakIsSaturated + 1;
+  patch.mData[10] = RememberedSpotCriteria().peakIsSaturated + 1;
   const float before = patch.mData[3];
   EXPECT_FALSE(FitAndSubtractPeakBackground(patch, mask));
   EXPECT_EQ(patch.mData[3], before);
-  patch.mData[10] = gPeakIsSaturated;  // equal is not saturated
+  patch.mData[10] = RememberedSpotCriteria().peakIsSaturated;  // equal is not saturated
   EXPECT_TRUE(FitAndSubtractPeakBackground(patch, mask));
   // A mask of one row cannot fix a plane: nothing is subtracted and the call says so.
   TArray flatRow = Plane(8, 8, 1, 1, 1);
@@ -88,12 +91,11 @@ TEST(PeakBackground, WithoutBiweightOnePassGivesThePlainPlane) {
   TArray patch = Plane(10, 10, 0.3f, 0.1f, 2);
   patch.mData[0] += 30;  // an outlier in the background
   const TArray mask = Plane(10, 10, 0, 0, 1);
-  const bool use = gUseBiweight;
-  gUseBiweight = false;
-  const auto plain = FitPeakBackgroundPlane(patch, mask, false);
-  const auto one = FitPeakBackgroundPlane(patch, mask, true);
-  gUseBiweight = use;
-  const auto robust = FitPeakBackgroundPlane(patch, mask, true);
+  TSpotCriteria single;
+  single.useBiweight = false;
+  const auto plain = FitPeakBackgroundPlane(patch, mask, false, single);
+  const auto one = FitPeakBackgroundPlane(patch, mask, true, single);
+  const auto robust = FitPeakBackgroundPlane(patch, mask, true, TSpotCriteria{});
   ASSERT_TRUE(plain && one && robust);
   EXPECT_NEAR(one->c, plain->c, 1e-4);
   EXPECT_NEAR(robust->c, 2, 0.05);  // the outlier is weighed out
@@ -128,6 +130,7 @@ TEST(CircleFit, TheArcOfCentreThreeFourAndRadiusFive) {
 
 TEST(CircleFit, AnAbortIsReportedAndLeftForTheCaller) {
   TQuiet quiet;
+  TStopScope run;
   TMessageSinks sinks;
   sinks.processEvents = [] { gAbort = true; };
   const TMessageSinks previous = InstallMessageSinks(sinks);
@@ -137,8 +140,7 @@ TEST(CircleFit, AnAbortIsReportedAndLeftForTheCaller) {
   float x = 0.1f, y = 0, r = 1;
   const TCircleFit fit = FitCircle(points, x, y, r, 100, 1e-3f, false, 1e-9f, 0);
   EXPECT_TRUE(fit.aborted);
-  EXPECT_TRUE(gAbort);
-  gAbort = false;
+  EXPECT_TRUE(run.StopRequested());  // the stop stays with the run for the caller to see
   InstallMessageSinks(previous);
 }
 
@@ -223,16 +225,16 @@ TEST(FittedPeakImages, MotifSizes) {
   TPeakArray peaks;
   for (int j = 1; j < 4; ++j)
     for (int i = 1; i < 4; ++i) peaks.Add(float(32 * i + 16), float(32 * j + 16), 110);
-  const float sum = gMotifSum;
+  const float sum = RememberedSpotCriteria().motifSum;
   const std::unique_ptr<TImage> motif = FindAveragePeakMotifNoIter(image, nullptr, peaks, 5);
   ASSERT_NE(motif, nullptr);
   EXPECT_EQ(motif->mData->mWidth, 20);
   EXPECT_NEAR(motif->mData->VectorLength(), 1.0, 1e-4);
-  EXPECT_NE(gMotifSum, sum);
+  EXPECT_NE(RememberedSpotCriteria().motifSum, sum);
   // No usable peak: no motif, and the sum stays.
-  const float kept = gMotifSum;
+  const float kept = RememberedSpotCriteria().motifSum;
   EXPECT_EQ(FindAveragePeakMotifNoIter(image, nullptr, TPeakArray(), 5), nullptr);
-  EXPECT_EQ(gMotifSum, kept);
+  EXPECT_EQ(RememberedSpotCriteria().motifSum, kept);
 }
 
 }  // namespace
@@ -240,16 +242,16 @@ TEST(FittedPeakImages, MotifSizes) {
 namespace {
 
 TEST(SpotCriteria, OffsetToleranceIsKeptSquaredAndTuningSetsItsInverseSquare) {
-  const float offTol = gPeakOffTol, btune = gBtune, btune2 = gBtune2;
+  const float offTol = RememberedSpotCriteria().peakOffTol, btune = RememberedSpotCriteria().btune, btune2 = RememberedSpotCriteria().btune2;
   SetOffTol(5);
-  EXPECT_FLOAT_EQ(gPeakOffTol, 25);
+  EXPECT_FLOAT_EQ(RememberedSpotCriteria().peakOffTol, 25);
   EXPECT_FLOAT_EQ(ReturnOffTol(), 5);
   TPeakMotifOptions options;
   options.mBtune = 2;
   SetGlobalDiffractionPeakCriteria(options);
-  EXPECT_FLOAT_EQ(gBtune2, 0.25f);
-  EXPECT_FLOAT_EQ(gBtune, 2);
-  gPeakOffTol = offTol, gBtune = btune, gBtune2 = btune2;
+  EXPECT_FLOAT_EQ(RememberedSpotCriteria().btune2, 0.25f);
+  EXPECT_FLOAT_EQ(RememberedSpotCriteria().btune, 2);
+  RememberedSpotCriteria().peakOffTol = offTol, RememberedSpotCriteria().btune = btune, RememberedSpotCriteria().btune2 = btune2;
 }
 
 }  // namespace

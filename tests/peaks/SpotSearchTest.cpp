@@ -38,7 +38,7 @@ protected:
     SetLatticeTol(saved);
     gDiffractionAperture = 0;
     SetGlobalDiffractionPeakCriteria(TPeakMotifOptions{});
-    gMotifSum = 1;
+    RememberedSpotCriteria().motifSum = 1;
   }
   float saved = 0;
 };
@@ -200,7 +200,7 @@ TEST_F(SpotSearch, TestLatticePeakMeasuresFarSpotsInPlaceAndSaysWhyItCannotMeasu
 }
 
 TEST_F(SpotSearch, IntegratedIntensitiesScaleWithTheSpots) {
-  // Method 4 with every spot used: Σ(spot − background)/gMotifSum, so two spots of heights 100
+  // Method 4 with every spot used: Σ(spot − background)/RememberedSpotCriteria().motifSum, so two spots of heights 100
   // and 40 give values in that ratio, and the exact shape's own spot gives its height times
   // the length of the unnormalised shape.
   TArray image(96, 64);
@@ -211,18 +211,20 @@ TEST_F(SpotSearch, IntegratedIntensitiesScaleWithTheSpots) {
   TPeakList peaks;
   peaks.AddPeak({30, 32, 100, 0, 0, 0});
   peaks.AddPeak({66, 32, 40, 1, 0, 0});
-  gPsizer = 0.5f;  // half size near(36/2·0.5) = 9
-  gPeakIsSaturated = 32767;
-  const std::unique_ptr<TArray> shape = FindAveragePeakMotif(image, lattice, peaks, 0);
+  // The criteria travel with the calls: the shape's sum, found with the shape, divides the spots.
+  TSpotCriteria criteria;
+  criteria.psizer = 0.5f;  // half size near(36/2·0.5) = 9
+  criteria.peakIsSaturated = 32767;
+  const std::unique_ptr<TArray> shape = FindAveragePeakMotif(image, lattice, peaks, 0, criteria);
   ASSERT_TRUE(shape);
   ASSERT_EQ(shape->mWidth, 18);
-  gIntensityMeasurementMethod = 4;
-  gUseAllDiffractionSpots = true;
-  const float r = 9 * gRadSize;
+  criteria.intensityMeasurementMethod = 4;
+  criteria.useAllDiffractionSpots = true;
+  const float r = 9 * criteria.radSize;
   const TArray mask = SpotBackgroundMask(18, 18, r * r);
   float level = 0, x1 = 30, y1 = 32, x2 = 66, y2 = 32;
-  const float v1 = FindMotifSpotWithLevel(image, x1, y1, *shape, mask, 0.75f, level);
-  const float v2 = FindMotifSpotWithLevel(image, x2, y2, *shape, mask, 0.75f, level);
+  const float v1 = FindMotifSpotWithLevel(image, x1, y1, *shape, mask, 0.75f, level, criteria);
+  const float v2 = FindMotifSpotWithLevel(image, x2, y2, *shape, mask, 0.75f, level, criteria);
   EXPECT_NEAR(v1 / v2, 2.5, 0.01);
   // Σ G over the plane is 2πσ²; the unit-length shape sums to ΣG/|G| with |G|² = πσ².
   EXPECT_NEAR(v1, 100 * std::sqrt(3.14159265f) * kSpotSigma, 0.02 * 100 * std::sqrt(3.14159265f) * kSpotSigma);
@@ -241,11 +243,11 @@ TEST(PeakBackground, RobustPlaneIgnoresTheSpotAndSaturationRefusesTheCut) {
   EXPECT_NEAR(plane->b, -0.25, 0.01);
   EXPECT_NEAR(plane->c, 12, 0.1);
   TArray saturated(cut);
-  gPeakIsSaturated = 60;
-  EXPECT_FALSE(FitAndSubtractPeakBackground(saturated, mask));
+  TSpotCriteria low;
+  low.peakIsSaturated = 60;
+  EXPECT_FALSE(FitAndSubtractPeakBackground(saturated, mask, low));
   EXPECT_EQ(saturated.mData[0], cut.mData[0]);
-  gPeakIsSaturated = 254.1f;
-  ASSERT_TRUE(FitAndSubtractPeakBackground(cut, mask));
+  ASSERT_TRUE(FitAndSubtractPeakBackground(cut, mask, TSpotCriteria{}));
   EXPECT_NEAR(cut.mData[0], 0, 0.1);
   EXPECT_NEAR(cut.mData[8 * 16 + 8], 80, 0.2);
 }

@@ -6,6 +6,7 @@
 #include "image/TImage.h"
 
 #include "PropagationFixtures.h"
+#include "app/StopRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -207,9 +208,9 @@ TEST(MaximumEntropyRuns, AbortEndsAfterTheCurrentIteration) {
   r.gaussianHalfWidth = 1;
   r.noiseSource = MEMNoiseSource::kPercentage;
   r.iterations = 50;
-  gAbort = true;
+  TStopScope run;
+  RequestStop();  // asked before the run began: it still stops it
   const TMEMRunResult result = MaximumEntropyDeconvolution(data, r);
   EXPECT_EQ(result.iterations, 1);
-  EXPECT_FALSE(gAbort);
   EXPECT_TRUE(result.estimate);
 }

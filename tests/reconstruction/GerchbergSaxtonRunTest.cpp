@@ -12,6 +12,7 @@
 #include "reconstruction/SeriesSelection.h"
 #include "reconstruction/TIERecord.h"
 #include "tests/image/ImageTestSupport.h"
+#include "app/StopRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,7 @@ TEST_F(GerchbergSaxtonRunTest, CancelShowsTheCurrentExitWave) {
   const std::size_t evaluations = GSReconstructExitWave(whole).chiSquares.size();
   TIERecord r = ChosenSeries();
   int polls = 0;
+  const TStopScope userRun;
   const TMessageSinks previous = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
                                                       [this](std::string_view t) { mLog += t; },
                                                       [&polls] {

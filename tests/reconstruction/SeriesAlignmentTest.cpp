@@ -9,6 +9,7 @@
 #include "image/TImageStack.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/TIERecord.h"
+#include "app/StopRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,7 @@ protected:
   std::vector<std::string> mMessages, mStatus;
   std::string mLog;
   bool mAbortOnPoll = false;
+  TStopScope mUserRun;  // the test is the run the user started
   int mAlignedCount = 0;
   std::vector<std::unique_ptr<TImage>> mAligned;
   std::unique_ptr<TImageStack> mStack;

@@ -16,6 +16,7 @@
 #include "reconstruction/TIEExitWave.h"
 #include "reconstruction/TIELowResolutionPhase.h"
 #include "reconstruction/TIERecord.h"
+#include "app/StopRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,10 @@ TEST_F(SeriesPreparationTest, ACancelBetweenStagesStopsQuietly) {
       Reset();
       TIERecord r = Series();
       mAbortAtPoll = poll;
-      run.run(r);
+      {
+        const TStopScope userRun;
+        run.run(r);
+      }
       mAbortAtPoll = 0;
       EXPECT_EQ(mShown, 0);
       EXPECT_TRUE(mMessages.empty()) << mMessages.front();

@@ -116,6 +116,44 @@ TEST(ScriptRun, AStopDuringAStatementOfTransformsEndsItAfterTheTransformAtWork) 
   EXPECT_FALSE(gAbort);
 }
 
+// A stop belongs to the whole script run: the computation at work when it came ends, none after
+// it starts (nested in the same statement or in the next one), and the user hears of it once.
+TEST(ScriptRun, AStopEndsEveryComputationOfTheScriptWithOneMessage) {
+  const char* const kComputations[] = {
+      "compleximage a = applyfocusplate(w, p, 300)\nprint(2)\ncompleximage b = applyfocusplate(w, p, 300)\nprint(3)",
+      "compleximage a = applyfocusplate(applyfocusplate(w, p, 300), p, 300)\nprint(2)",
+  };
+  for (const char* computations : kComputations) {
+    SCOPED_TRACE(computations);
+    TScriptOutcome outcome;
+    int pollsSinceStart = 0, pollsAfterStop = 0, stops = 0;
+    const TMessageSinks previous = InstallMessageSinks(
+        {[&](std::string_view t) { outcome.messages.emplace_back(t); }, [](std::string_view) {},
+         [&](std::string_view t) { outcome.log += t; },
+         [&] {
+           if (stops > 0) ++pollsAfterStop;
+           // Pressed once, a few polls into the first computation (it polls once a focus level).
+           if (outcome.log == "1\n" && ++pollsSinceStart == 5) {
+             ++stops;
+             gAbort = true;
+           }
+         }});
+    // A plate spanning about 1000 Å of focus: hundreds of levels, each polled.
+    outcome.status = qrvs::script::ExecuteScript(
+        std::string("compleximage w = createcompleximage(64, 64)\nw = exprsize(64, 64, 1)\n"
+                    "image p = exprsize(64, 64, icol * 16)\nprint(1)\n") +
+        computations);
+    InstallMessageSinks(previous);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.log, "1\n");
+    EXPECT_EQ(stops, 1);
+    EXPECT_LE(pollsAfterStop, 2);  // the first computation returned at its next level; no other began
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_EQ(outcome.messages[0].rfind("Error: Execution of script canceled in line 5", 0), 0u) << outcome.messages[0];
+    EXPECT_FALSE(gAbort);
+  }
+}
+
 // Events are served by the clock while a script runs, not after a count of statements: a loop
 // of statements of some milliseconds each sees a stop after a few of them (events are served
 // every 16 ms; a count of 256 statements was about 60 rounds of this loop).

@@ -15,6 +15,8 @@
 #include "numeric/TArray.h"
 #include "tests/crystal/CrystalTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "app/StopRequests.h"
+#include <memory>
 
 namespace {
 
@@ -144,9 +146,10 @@ TEST_F(RefinementPotential, SymmetryMovesAreKeptOnlyWhenComplete) {
   const long n = 32;
   TArray result(n, n, kComplexArray);
   // Aborted: basis and atoms as they were.
-  gAbort = true;
+  auto stopped = std::make_unique<TStopScope>();  // a run the user has stopped
+  RequestStop();
   EXPECT_FALSE(specimen.CalculateNewPotential(nullptr, &result, 0, 0.05f, 0, 0, 0, -2));
-  gAbort = false;
+  stopped.reset();
   EXPECT_EQ(gBasis[1].x, 0.5f);
   EXPECT_EQ(gBasis[1].occupancy, 1.0f);
   EXPECT_EQ(specimen.mCellAtomCount, 8);

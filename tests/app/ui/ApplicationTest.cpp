@@ -37,6 +37,7 @@
 #include "platform/ui/ShownPixels.h"
 #include "platform/Resources.h"
 #include "platform/TickClock.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -206,9 +207,7 @@ public:
 TEST_F(QuorvalisApp, SimulationCommandsGoThroughTheDisplayWindowToItsListeners) {
   Start();
   TSimulationListener model(gDisplayWindow);
-  gAbort = true;
   EXPECT_TRUE(mApplication->HandleCommand(FourChar("calc")));
-  EXPECT_FALSE(gAbort);
   // Taken by the application even though no listener took it.
   EXPECT_TRUE(mApplication->HandleCommand(FourChar("stem")));
   EXPECT_EQ(model.mSeen, (std::vector<std::uint32_t>{FourChar("calc"), FourChar("stem")}));
@@ -335,14 +334,18 @@ public:
   TComputingWindow() : TWindow(platform::TWindowSpec{}) { Show(); }
   bool HandleCommand(std::uint32_t cmd) override {
     if (cmd != platform::FourChar("long")) return TWindow::HandleCommand(cmd);
-    for (mSteps = 0; mSteps < 50 && !gAbort; ++mSteps) {
+    // The command's run: what Ctrl+period stops while the loop polls.
+    const std::stop_token stop = CurrentStop();
+    for (mSteps = 0; mSteps < 50 && !stop.stop_requested(); ++mSteps) {
       if (mDuringStep) mDuringStep(mSteps);
       ProcessEvents();
     }
+    mStopped = stop.stop_requested();
     return true;
   }
   std::function<void(int)> mDuringStep;
   int mSteps = 0;
+  bool mStopped = false;
 };
 
 class TClosingWindow : public TWindow {
@@ -366,8 +369,13 @@ TEST_F(QuorvalisApp, CtrlPeriodStopsAComputationThatPollsEvents) {
     if (step == 1) platform::PostKey(*window.PlatformWindow(), '.');  // no Ctrl: dropped
   };
   EXPECT_TRUE(platform::SendCommand(FourChar("long")));
-  EXPECT_TRUE(gAbort);
+  EXPECT_TRUE(window.mStopped);
   EXPECT_EQ(window.mSteps, 4);
+  // The stop ended with the command: the next one runs all its steps.
+  window.mDuringStep = nullptr;
+  EXPECT_TRUE(platform::SendCommand(FourChar("long")));
+  EXPECT_FALSE(window.mStopped);
+  EXPECT_EQ(window.mSteps, 50);
   EXPECT_EQ(gStatusWindow->Text(), "Execution Aborted !");
 }
 

@@ -20,6 +20,7 @@
 #include "tests/support/TestSupport.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -215,13 +216,13 @@ TEST_F(Dialogs, ProgressShowsTheLineAndTheBarAndCtrlPeriodAborts) {
   progress.ShowProgress(50.0f, "Slice 4", 45);
   EXPECT_EQ(window.GetControlText(QrvsId(1)), "Slice 4 Estimated time left: 45sec");
 
-  EXPECT_FALSE(gAbort);
+  TStopScope run;  // the computation showing the progress
   progress.DoKeyDown(platform::TKeyEvent{'a', "a", {}, false});
-  EXPECT_FALSE(gAbort);
+  EXPECT_FALSE(run.StopRequested());
   platform::TModifiers command;
   command.command = true;
   progress.DoKeyDown(platform::TKeyEvent{'.', ".", command, false});
-  EXPECT_TRUE(gAbort);
+  EXPECT_TRUE(run.StopRequested());
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "app/StopRequests.h"
+#include "app/ui/EventDispatch.h"
 
 namespace {
 
@@ -215,11 +217,13 @@ TEST_F(DisplayTools, KeysMoveAndDeleteTheSelectedObjects) {
   for (std::uint32_t arrow : {29u, 29u, 31u, 28u, 30u, 30u}) Key(arrow);
   EXPECT_EQ(block->GetObjectRect(), MakeRect(101, 99, 141, 139));
   EXPECT_EQ(other->GetObjectRect(), MakeRect(200, 100, 240, 140));
-  // Command-period only aborts.
-  gAbort = false;
-  Key('.', Keys(false, false, true));
-  EXPECT_TRUE(gAbort);
-  gAbort = false;
+  // Command-period only stops the computation that polls events.
+  {
+    TPollingScope polling;
+    TStopScope run;
+    Key('.', Keys(false, false, true));
+    EXPECT_TRUE(run.StopRequested());
+  }
   EXPECT_EQ(Count(), 2);
   Key(8);
   ASSERT_EQ(Count(), 1);

@@ -13,6 +13,7 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "app/StopRequests.h"
 
 namespace {
 
@@ -323,14 +324,14 @@ TEST_F(WindowEvents, MouseMovesServeIdleWorkOfTheFrontWindowAndOfPalettes) {
   EXPECT_EQ(mJournal, "idle;idle;");
 }
 
-TEST_F(WindowEvents, WindowThatTakesNoKeysStillTurnsCtrlPeriodIntoTheAbortFlag) {
+TEST_F(WindowEvents, WindowThatTakesNoKeysStillTurnsCtrlPeriodIntoAStop) {
   TInputWindow window(&mJournal, platform::WindowLayer::Document, TWindowLayerKind::kNoKeys);
-  gAbort = false;
+  TStopScope run;
   window.DoKeyDown(platform::TKeyEvent{'a', "a", {}, false});
   EXPECT_EQ(mJournal, "");
+  EXPECT_FALSE(run.StopRequested());
   window.DoKeyDown(platform::TKeyEvent{'.', "", {.command = true}, false});
-  EXPECT_TRUE(gAbort);
-  gAbort = false;
+  EXPECT_TRUE(run.StopRequested());
 }
 
 TEST_F(WindowEvents, SetWindowRectKeepsTheWindowOnTheDesktop) {

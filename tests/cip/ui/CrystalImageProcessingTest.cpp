@@ -99,7 +99,7 @@ TEST(CrystalImageProcessing, TwoSpotsMakeTheLatticeAndTheCell) {
   TCrystalImageProcessingWindow& w = *p.window;
   EXPECT_EQ(w.Transform().mData->mWidth, kSide);
   const TImageWindow& source = *p.imageWindow;
-  EXPECT_NEAR(gMeanOfZizerImage, source.Image()->mData->Mean(), 1e-4);
+  EXPECT_NEAR(w.MeanOfZizerImage(), source.Image()->mData->Mean(), 1e-4);
   for (int id : {1, 22, 66, 67}) EXPECT_TRUE(id == 22 || !Enabled(w, id)) << id;
   ASSERT_TRUE(w.Marks());
   EXPECT_NEAR(w.Marks()->spot1X, 136, 0.01);
@@ -288,7 +288,7 @@ TEST(CrystalImageProcessing, FindMotifOpensTheMotifWindowWithItsResiduals) {
     for (long x = 0; x < n; ++x) {
       const float a = cell->mData[y * n + x], b = cell->mData[((n - x) % n) * n + y];
       worst = std::max(worst, double(std::fabs(a - b)));
-      spread = std::max(spread, double(std::fabs(a - gMeanOfZizerImage)));
+      spread = std::max(spread, double(std::fabs(a - w.MeanOfZizerImage())));
     }
   EXPECT_GT(spread, 0.1);
   EXPECT_LT(worst, 1e-3 * spread);

@@ -282,28 +282,28 @@ TEST_F(DefocusWindows, CopyAndPrint) {
 }
 
 TEST_F(DefocusWindows, FocusSettingsDialogRoundsTheSampling) {
-  gFocusScaleX = gFocusScaleY = 0.1234f;
+  RememberedFocusSettings().focusScaleX = RememberedFocusSettings().focusScaleY = 0.1234f;
   platform::InstallModalResponder([](const platform::TModalQuestion&) {
     return platform::TModalAnswer{1, FourChar("ok  "), {}, 0};
   });
   ASSERT_TRUE(ChangeFindFocusParameters());
-  EXPECT_FLOAT_EQ(gFocusScaleX, 0.12f);
-  EXPECT_FLOAT_EQ(gFocusScaleY, 0.12f);
-  EXPECT_FLOAT_EQ(gAccelVoltage, 300.0f);
+  EXPECT_FLOAT_EQ(RememberedFocusSettings().focusScaleX, 0.12f);
+  EXPECT_FLOAT_EQ(RememberedFocusSettings().focusScaleY, 0.12f);
+  EXPECT_FLOAT_EQ(RememberedFocusSettings().accelVoltage, 300.0f);
   // A voltage of 0 is refused; cancelling changes nothing.
   platform::InstallModalResponder([](const platform::TModalQuestion& q) {
     q.window->SetControlText(platform::QrvsId(10), "0");
     return platform::TModalAnswer{1, FourChar("ok  "), {}, 0};
   });
   ASSERT_TRUE(ChangeFindFocusParameters());
-  EXPECT_FLOAT_EQ(gAccelVoltage, 300.0f);
-  EXPECT_TRUE(std::isfinite(gWavelength));
+  EXPECT_FLOAT_EQ(RememberedFocusSettings().accelVoltage, 300.0f);
+  EXPECT_TRUE(std::isfinite(RememberedFocusSettings().wavelength));
   platform::InstallModalResponder([](const platform::TModalQuestion& q) {
     q.window->SetControlText(platform::QrvsId(10), "200");
     return platform::TModalAnswer{1, FourChar("not!"), {}, 0};
   });
   EXPECT_FALSE(ChangeFindFocusParameters());
-  EXPECT_FLOAT_EQ(gAccelVoltage, 300.0f);
+  EXPECT_FLOAT_EQ(RememberedFocusSettings().accelVoltage, 300.0f);
 }
 
 }  // namespace

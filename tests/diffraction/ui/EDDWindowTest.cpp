@@ -109,7 +109,7 @@ TEST(EDDWindow, MarkDefineAndFindThroughTheControls) {
   EXPECT_TRUE(EDDControlEnabled(*w, 34));
   SetGlobalDiffractionPeakCriteria(TPeakMotifOptions{});
   gDiffractionAperture = 0;
-  gMotifSum = 1;
+  RememberedSpotCriteria().motifSum = 1;
 }
 
 TEST(EDDWindow, CursorFollowsTheToolOverTheImage) {

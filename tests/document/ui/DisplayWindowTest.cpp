@@ -192,9 +192,7 @@ TEST_F(DisplayWindow, ABroadcastStopsAtTheFirstTakerAndOnlyThenReachesTheWindow)
   TProbe specimen(gDisplayWindow, "specimen", &heard, {});
   TProbe microscope(gDisplayWindow, "microscope", &heard, {});
   TProbe simulation(gDisplayWindow, "simulation", &heard, {FourChar("calc")});
-  gAbort = true;
   EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("calc")));
-  EXPECT_FALSE(gAbort);
   EXPECT_EQ(heard, (std::vector<std::string>{"simulation"}));
   heard.clear();
   EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("crys")));

@@ -29,6 +29,8 @@
 #include "multislice/ui/TMontageDialog.h"
 #include "multislice/ui/TWPODialog.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "app/StopRequests.h"
+#include "app/ui/EventDispatch.h"
 
 namespace {
 
@@ -163,9 +165,12 @@ TEST(CalculationProgress, OneEstimateAndCancelStopsTheRun) {
   // The program's event polling, as the running application serves it.
   TMessageSinks sinks = InstallMessageSinks({});
   const TMessageSinks previousSinks = sinks;
-  sinks.processEvents = [] { platform::DeliverPostedEvents(); };
+  sinks.processEvents = [] {
+    TPollingScope polling;
+    platform::DeliverPostedEvents();
+  };
   InstallMessageSinks(sinks);
-  gAbort = false;
+  TStopScope userRun;
   TParallelRun run;
   run.items = 6;
   run.maxWorkers = 1;
@@ -190,8 +195,7 @@ TEST(CalculationProgress, OneEstimateAndCancelStopsTheRun) {
         ++finished;
         return true;
       }).Done();
-  const bool stopped = gAbort;
-  gAbort = false;
+  const bool stopped = userRun.StopRequested();
   InstallMessageSinks(previousSinks);
   InstallProgressSinks(previous);
   EXPECT_FALSE(completed);

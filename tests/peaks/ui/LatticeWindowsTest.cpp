@@ -11,6 +11,7 @@
 #include "graph/TGraphPane.h"
 #include "graph/TGraphWindow.h"
 #include "imagewindow/TLineArray.h"
+#include "image/ui/DialogFields.h"
 #include "image/ui/PeakMenuCommands.h"
 #include "image/ui/TAnalyseDisplacementsDialog.h"
 #include "peaks/DisplacementAnalysis.h"
@@ -168,9 +169,9 @@ TEST_F(LatticeWindows, RefineLandsOnThePeaksAndFiltersKeepThePointsPeaks) {
 }
 
 TEST_F(LatticeWindows, DisplacementDialogEnablesAveragingAndTableOptions) {
-  const bool average = gDoAveragePlanes, save = gSaveDisplacements;
-  const int plot = gDisplacementPlotType;
-  gDoAveragePlanes = false, gSaveDisplacements = false, gDisplacementPlotType = 2;
+  const TRememberedDisplacementSettings kept = RememberedDisplacementSettings();
+  TDisplacementOptions& options = RememberedDisplacementSettings().options;
+  options.doAveragePlanes = false, options.saveDisplacements = false, options.displacementPlotType = 2;
   Lattice2D lattice{10, 0, 0, 20, 5, 5};
   {
     TAnalyseDisplacementsDialog dialog(&lattice);
@@ -191,7 +192,7 @@ TEST_F(LatticeWindows, DisplacementDialogEnablesAveragingAndTableOptions) {
     EXPECT_EQ(dialog.GetControlValue(57), 0);
     EXPECT_FALSE(p.IsControlEnabled(platform::QrvsId(57)));
   }
-  gDoAveragePlanes = average, gSaveDisplacements = save, gDisplacementPlotType = plot;
+  RememberedDisplacementSettings() = kept;
 }
 
 TEST_F(LatticeWindows, GraphWindowsPlaceEditAndRefineALine) {
@@ -315,9 +316,31 @@ TEST_F(LatticeWindows, GraphPanesPlaceEditAndRefineALine) {
   DeleteWindow(host);
 }
 
+// The options dialog keeps one remembered record: what was confirmed is what it shows next time
+// and what the next analysis takes; a cancelled dialog leaves the record alone.
+TEST_F(LatticeWindows, DisplacementDialogRemembersTheConfirmedOptions) {
+  const TRememberedDisplacementSettings kept = RememberedDisplacementSettings();
+  Lattice2D lattice{10, 0, 0, 20, 5, 5};
+  {
+    TAnalyseDisplacementsDialog dialog(&lattice);
+    SetFieldNumber(dialog, 18, "%.2f", 0.45);
+    SetFieldNumber(dialog, 42, "%.1f", 25.0);
+    dialog.CollectDialogInput();
+  }
+  EXPECT_FLOAT_EQ(RememberedDisplacementSettings().options.toleranse, 0.45f);
+  EXPECT_FLOAT_EQ(RememberedDisplacementSettings().options.displacementScale, 25.0f);
+  {
+    TAnalyseDisplacementsDialog again(&lattice);
+    EXPECT_NEAR(FieldNumber(again, 18), 0.45, 1e-9);
+    EXPECT_NEAR(FieldNumber(again, 42), 25.0, 1e-9);
+    SetFieldNumber(again, 18, "%.2f", 0.1);  // typed, then cancelled: nothing collected
+  }
+  EXPECT_FLOAT_EQ(RememberedDisplacementSettings().options.toleranse, 0.45f);
+  RememberedDisplacementSettings() = kept;
+}
+
 TEST_F(LatticeWindows, ListedDisplacementsOfAnArrayGoOnItsWindow) {
-  const bool vectors = gCreateDisplacementVectors, save = gSaveDisplacements, average = gDoAveragePlanes;
-  const int plot = gDisplacementPlotType;
+  const TRememberedDisplacementSettings kept = RememberedDisplacementSettings();
   TImageWindow& w = *Open(160, 128, Spots);
   auto* array = new TPeakArray;
   for (int n = 0; n <= 3; ++n)
@@ -341,8 +364,7 @@ TEST_F(LatticeWindows, ListedDisplacementsOfAnArrayGoOnItsWindow) {
   mCancel = false;
   DoListDisplacements(*array, lattice);
   EXPECT_EQ(overlays(), before + 1);
-  gCreateDisplacementVectors = vectors, gSaveDisplacements = save, gDoAveragePlanes = average;
-  gDisplacementPlotType = plot;
+  RememberedDisplacementSettings() = kept;
 }
 
 TEST_F(LatticeWindows, NegativeWithOptionShowsTheAngularProjection) {

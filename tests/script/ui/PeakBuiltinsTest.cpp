@@ -268,14 +268,14 @@ TEST_F(PeakBuiltins, LatticesAreReadAndRefinedAgainstThePeaks) {
 }
 
 TEST_F(PeakBuiltins, RampsAreFittedAndRemoved) {
-  const std::int32_t passes = gNumbBiwt;
+  const std::int32_t passes = RememberedSpotCriteria().numbBiwt;
   Run("image a = exprsize(64, 48, 5 + 0.1*icol + 0.2*irow)\nnumber c\nimage r = fitramp(a, c, 0)\nprint(c)\n"
       "print(abs(getpixel(r, 10, 20) - 5) < 1e-3)\nprint(abs(getpixel(r, 63, 47) - 15.7) < 1e-3)\n"
       "print(abs(removeramp(a, 0) - 5) < 1e-3)\nprint(abs(getpixel(a, 40, 30) - 5) < 1e-3)");
   EXPECT_EQ(mMessages, "");
   EXPECT_EQ(mLog.substr(mLog.find('\n') + 1), "1\n1\n1\n1\n");
   EXPECT_NEAR(std::stof(mLog), 5.0f, 1e-4f);
-  EXPECT_EQ(gNumbBiwt, passes);
+  EXPECT_EQ(RememberedSpotCriteria().numbBiwt, passes);
   // The default leaves out the central disc: a bump there does not tilt the ramp.
   Run("image a = exprsize(64, 64, 5 + 0.1*icol + 0.2*irow + 50*exp(-((icol-32)*(icol-32) + (irow-32)*(irow-32))/20))\n"
       "number c\nimage r = fitramp(a, c)\nprint(abs(c - 5) < 1e-2)\nprint(abs(getpixel(r, 32, 32) - 9.6) < 1e-2)");
@@ -310,13 +310,13 @@ TEST_F(PeakBuiltins, CirclesAreFittedToComplexPoints) {
 }
 
 TEST_F(PeakBuiltins, BackgroundPlanesAndResidualMakeTheImage) {
-  const std::int32_t passes = gNumbBiwt;
+  const std::int32_t passes = RememberedSpotCriteria().numbBiwt;
   Run("image a = exprsize(64, 64, 5 + 0.1*icol + 0.2*irow + 40*exp(-((icol-32)*(icol-32) + (irow-32)*(irow-32))/8))\n"
       "image before = a\nimage b = removebackground(a)\nprint(max(abs(b + a - before)) < 1e-3)\n"
       "print(abs(getpixel(b, 0, 0) - 5) < 1e-2)\nprint(abs(getpixel(b, 63, 63) - 23.9) < 1e-2)\nprint(abs(getpixel(a, 32, 32) - 40) < 1e-2)");
   EXPECT_EQ(mMessages, "");
   EXPECT_EQ(Rows(mLog), "1111");
-  EXPECT_EQ(gNumbBiwt, passes);
+  EXPECT_EQ(RememberedSpotCriteria().numbBiwt, passes);
 }
 
 TEST_F(PeakBuiltins, ComplexValuesArePrintedAtThePeaks) {
