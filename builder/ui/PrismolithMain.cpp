@@ -1,0 +1,43 @@
+#include "builder/ui/PrismolithMain.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/UserMessages.h"
+#include "builder/ui/BuilderMessages.h"
+#include "builder/ui/TBuilderCanvas.h"
+#include "builder/ui/TPrismolithApp.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/PlatformApplication.h"
+
+int PrismolithMain(int argc, char** argv) {
+  using namespace qrvs::builder;
+  platform::TPlatformApplication platformApplication(argc, argv);
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const std::string& argument : platform::TPlatformApplication::Arguments())
+    files.push_back(std::filesystem::absolute(argument, error));
+
+  // The model's messages reach the message box, its status texts the canvas's status bar, and
+  // long work polls the events (Ctrl+period stops it).
+  TMessageSinks sinks;
+  sinks.putMessage = [](std::string_view text) { ShowMessage(text); };
+  sinks.writeStatus = [](std::string_view text) {
+    if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() != nullptr)
+      gPrismolithApp->Canvas()->SetStatusText(std::string(text));
+  };
+  sinks.report = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); };
+  sinks.processEvents = [] {
+    if (platform::PollEvents()) gAbort = true;
+  };
+  InstallMessageSinks(std::move(sinks));
+
+  auto application = std::make_unique<TPrismolithApp>();
+  application->OpenFiles(files);
+  application->MainLoop();
+  application.reset();
+  return 0;
+}
