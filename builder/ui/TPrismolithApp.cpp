@@ -28,6 +28,8 @@ namespace qrvs::builder {
 
 TPrismolithApp* gPrismolithApp = nullptr;
 
+bool abandn() { return platform::PollEvents(); }
+
 namespace {
 
 platform::Rect ToRect(const TWindowRect& r) { return platform::MakeRect(r.left, r.top, r.right, r.bottom); }

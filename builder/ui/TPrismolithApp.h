@@ -75,6 +75,10 @@ private:
   bool mQuitting = false;
 };
 
+// The test long loops make between steps: serves clicks, updates and activations and answers
+// whether Ctrl+period was typed (other keys typed meanwhile are dropped).
+bool abandn();
+
 // The one application object while PrismolithX runs (null otherwise).
 extern TPrismolithApp* gPrismolithApp;
 

@@ -24,6 +24,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
+#include "builder/ui/PeriodicTableDialog.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "crystal/ElementData.h"
@@ -773,13 +774,15 @@ TEST_F(Orientation, CancelChangesNothingAndTabJumps) {
                        Type(w, 10, "1");
                        Type(w, 69, "30");
                        EXPECT_EQ(w.GetControlValue(ItemId(4)), 1);
+                       // Tab from the last direction field lands in the first normal field,
+                       // from the last zone field in the first plane field.
                        Type(w, 21, "0");
                        Key(w, 9);
-                       Type(w, 31, "7");
+                       Key(w, '7');
                        EXPECT_EQ(w.GetControlText(ItemId(31)), "7");
                        Type(w, 41, "1");
                        Key(w, 9);
-                       Type(w, 10, "3");
+                       Key(w, '3');
                        EXPECT_EQ(w.GetControlText(ItemId(10)), "3");
                        w.ClickControl(ItemId(2));
                      }}});
@@ -788,6 +791,62 @@ TEST_F(Orientation, CancelChangesNothingAndTabJumps) {
   }
   EXPECT_EQ(state.orientation.orDefined, before.orDefined);
   EXPECT_FLOAT_EQ(state.interfaceSettings.rotationA, 0.0f);
+}
+
+// ---- Periodic table ---------------------------------------------------------------------------------------
+
+TEST_F(PrismolithX, PeriodicTableChoosesAndRenamesTheBasis) {
+  TBuilderState state;
+  {
+    TScript script({{"256", [](platform::TPlatformWindow& w) {
+                       EXPECT_EQ(w.GetControlValue(ItemId(15)), 1);  // silicon marked at first
+                       w.ClickControl(ItemId(7));                     // carbon
+                       w.ClickControl(ItemId(7));                     // again: still marked
+                       EXPECT_EQ(w.GetControlValue(ItemId(7)), 1);
+                       EXPECT_EQ(w.GetControlValue(ItemId(15)), 0);
+                       w.ClickControl(ItemId(1));
+                     }}});
+    EXPECT_EQ(SetAddAtomType(state, 14), 6);
+  }
+  {
+    TScript script({{"256", [](platform::TPlatformWindow& w) {
+                       w.ClickControl(ItemId(7));
+                       w.ClickControl(ItemId(95));
+                     }}});
+    EXPECT_EQ(SetAddAtomType(state, 14), std::nullopt);
+  }
+  // Si to Ge: the basis of both defined crystals, not of an undefined one.
+  for (TCrystalId id : {TCrystalId::A, TCrystalId::B, TCrystalId::C}) {
+    state.Slot(id).xtal.basis = {Atom(14, 0, 0, 0), Atom(8, 0.5f, 0.5f, 0.5f)};
+    state.Slot(id).xtal.defined = id == TCrystalId::C ? 0 : 1;
+  }
+  state.Slot(TCrystalId::B).xtal.defined = 1;
+  state.Slot(TCrystalId::A).xtal.defined = 1;
+  {
+    TScript script({{"256", [](platform::TPlatformWindow& w) {
+                       w.ClickControl(ItemId(33));
+                       w.ClickControl(ItemId(1));
+                     }}});
+    EXPECT_EQ(SetAtomType(state, 14), 32);
+  }
+  for (TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
+    EXPECT_EQ(state.Slot(id).xtal.basis[0].atomicNumber, 32);
+    EXPECT_STREQ(state.Slot(id).xtal.basis[0].symbol, "Ge");
+    EXPECT_EQ(state.Slot(id).xtal.basis[1].atomicNumber, 8);
+  }
+  EXPECT_EQ(state.Slot(TCrystalId::C).xtal.basis[0].atomicNumber, 14);
+}
+
+TEST_F(PrismolithX, CtrlPeriodStopsALongLoop) {
+  auto app = Start();
+  platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
+  platform::PostKey(canvas, 'x');
+  int steps = 0;
+  for (; steps < 1000; ++steps) {
+    if (steps == 10) platform::PostKey(canvas, '.', {.command = true});
+    if (abandn()) break;
+  }
+  EXPECT_EQ(steps, 10);
 }
 
 // ---- Position line ----------------------------------------------------------------------------------------
