@@ -11,6 +11,7 @@
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/PlatformApplication.h"
 
 int PrismolithMain(int argc, char** argv) {
@@ -35,6 +36,11 @@ int PrismolithMain(int argc, char** argv) {
   };
   InstallMessageSinks(std::move(sinks));
 
+  // Without its menu bar the program cannot be used: it says so and ends.
+  if (!platform::LoadMenuBar("builder", "MainMenu")) {
+    ShowMessage("The menu bar of PrismolithX (resources/nib/builder/MainMenu.ui) cannot be read");
+    return 1;
+  }
   auto application = std::make_unique<TPrismolithApp>();
   application->OpenFiles(files);
   application->MainLoop();

@@ -66,6 +66,7 @@ void TBuilderCanvas::Draw() {
 
 void TBuilderCanvas::SetStatusText(const std::string& text) {
   mStatus = text;
+  ++mStatusWrites;
   if (PlatformWindow() != nullptr) {
     const int width = DrawingWidth(), top = DrawingHeight();
     PlatformWindow()->InvalidateRect(platform::MakeRect(0, top, width, top + kStatusBarHeight));

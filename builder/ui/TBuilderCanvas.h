@@ -35,11 +35,14 @@ public:
   int DrawingHeight() const;
   void SetStatusText(const std::string& text);
   const std::string& StatusText() const { return mStatus; }
+  // How often the status text was written.
+  int StatusWrites() const { return mStatusWrites; }
 
 private:
   void MakeWorld();
   std::unique_ptr<platform::TOffscreenWorld> mWorld;
   std::string mStatus;
+  int mStatusWrites = 0;
 };
 
 // Paints the views into the canvas's world: white background, cell edges (hidden ones grey),

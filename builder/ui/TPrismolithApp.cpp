@@ -23,6 +23,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformApplication.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/TickTimer.h"
+#include "platform/TickClock.h"
 
 namespace qrvs::builder {
 
@@ -82,9 +84,25 @@ TPrismolithApp::TPrismolithApp() {
   mCanvas->Show();
   for (TWindow* palette : {mTools.get(), mAtoms.get(), mInfo.get()}) palette->Show();
   mCanvas->Select();
+  ArmIdle(0);
+}
+
+void TPrismolithApp::ArmIdle(int slot) {
+  constexpr std::uint32_t kQuarterSecond = 15;  // [ticks]
+  mIdle[slot] = std::make_unique<platform::TTickTimer>(platform::TickCount() + kQuarterSecond, [this, slot] {
+    if (platform::TPlatformWindow* window = mCanvas ? mCanvas->PlatformWindow() : nullptr;
+        window != nullptr && window->IsActive()) {
+      const platform::Point mouse = platform::GetMouse(*window);
+      SelectCursor(mouse.h, mouse.v);
+    }
+    ArmIdle(1 - slot);
+  });
 }
 
 TPrismolithApp::~TPrismolithApp() {
+  mWatchEnd.reset();
+  mIdle[0].reset();
+  mIdle[1].reset();
   mInfo.reset();
   mAtoms.reset();
   mTools.reset();
@@ -173,8 +191,9 @@ void TPrismolithApp::RedrawView() {
 void TPrismolithApp::SelectCursor(int h, int v) {
   platform::TPlatformWindow* window = mCanvas->PlatformWindow();
   if (window == nullptr) return;
-  // The status bar, the bottom 15 pixels, keeps the arrow and its text.
-  if (v >= mCanvas->DrawingHeight()) {
+  // Outside the content nothing is shown; the status bar, the bottom 15 pixels, keeps the arrow
+  // and its text.
+  if (h < 0 || v < 0 || h >= mCanvas->DrawingWidth() || v >= mCanvas->DrawingHeight()) {
     window->SetCursor(platform::CursorShape::Arrow);
     return;
   }
@@ -193,7 +212,13 @@ void TPrismolithApp::SelectCursor(int h, int v) {
 }
 
 void TPrismolithApp::SetWatchCursor() {
-  if (platform::TPlatformWindow* window = mCanvas->PlatformWindow()) window->SetCursor(platform::CursorShape::Watch);
+  platform::TPlatformWindow* window = mCanvas->PlatformWindow();
+  if (window == nullptr) return;
+  window->SetCursor(platform::CursorShape::Watch);
+  // Due at once: the event loop runs it at its next turn, when the long work has returned.
+  mWatchEnd = std::make_unique<platform::TTickTimer>(platform::TickCount(), [window] {
+    if (window->Cursor() == platform::CursorShape::Watch) window->SetCursor(platform::CursorShape::Arrow);
+  });
 }
 
 // ---- Menus -----------------------------------------------------------------------------------

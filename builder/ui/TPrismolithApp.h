@@ -16,6 +16,9 @@
 #include "builder/TBuilderState.h"
 
 class TWindow;
+namespace platform {
+class TTickTimer;
+}
 
 namespace qrvs::builder {
 
@@ -47,9 +50,10 @@ public:
   // Who draws the crystal views (the canvas's own flat discs until one is set; not owned).
   void SetViewPainter(TViewPainter* painter) { mPainter = painter; }
 
-  // The mouse over the canvas: cursor and position line (only when it moved).
+  // The mouse over the canvas: cursor and position line (only when it moved). Called on every
+  // mouse move and, between events, every quarter second for the mouse where it is.
   void SelectCursor(int h, int v);
-  // The watch until the event loop turns again.
+  // The watch until the event loop turns again (then the arrow).
   void SetWatchCursor();
 
   TBuilderState& State() { return mState; }
@@ -69,6 +73,11 @@ private:
   std::unique_ptr<TBuilderCanvas> mCanvas;
   std::unique_ptr<TWindow> mTools, mAtoms, mInfo;
   std::unique_ptr<TViewPainter> mOwnPainter;
+  std::unique_ptr<platform::TTickTimer> mWatchEnd;
+  // The idle refresh of the cursor and position line: two one-shot timers, each arming the
+  // other, so that no timer is replaced while its own action runs.
+  std::unique_ptr<platform::TTickTimer> mIdle[2];
+  void ArmIdle(int slot);
   TViewPainter* mPainter = nullptr;
   std::string mPositionText;
   int mLastH = -1, mLastV = -1;

@@ -28,6 +28,7 @@
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "crystal/ElementData.h"
+#include "platform/TickClock.h"
 #include "platform/WholeFile.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Menus.h"
@@ -190,6 +191,10 @@ TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
   EXPECT_EQ(a.name, "Si110");
   EXPECT_EQ(a.xtal.spaceGroup, 227);
   EXPECT_EQ(a.xtal.numAtoms(), 8);  // the diamond structure's conventional cell
+  // The watch shown while the view was built gives way when the event loop turns.
+  EXPECT_EQ(app->Canvas()->PlatformWindow()->Cursor(), platform::CursorShape::Watch);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(app->Canvas()->PlatformWindow()->Cursor(), platform::CursorShape::Arrow);
   EXPECT_EQ(app->State().view.currentView, 2);
   EXPECT_EQ(app->State().view.xtalView, 1);
   EXPECT_EQ(app->State().view.viewZoneAxis, (std::array<std::int16_t, 3>{0, 0, 1}));
@@ -791,6 +796,31 @@ TEST_F(Orientation, CancelChangesNothingAndTabJumps) {
   }
   EXPECT_EQ(state.orientation.orDefined, before.orDefined);
   EXPECT_FLOAT_EQ(state.interfaceSettings.rotationA, 0.0f);
+
+  // Escape cancels here too; an axis and angle between crystals of different names shows the
+  // alert, and the entry is taken.
+  {
+    TScript script({{"128", [](platform::TPlatformWindow& w) { Key(w, 27); }}});
+    EXPECT_FALSE(DisplayOrientations(state));
+  }
+  state.Slot(TCrystalId::B).name = "germanium";
+  {
+    TScript script({{"128", [](platform::TPlatformWindow& w) {
+                       Type(w, 24, "0");
+                       Type(w, 25, "0");
+                       Type(w, 26, "1");
+                       Type(w, 27, "45");
+                       EXPECT_EQ(w.GetControlValue(ItemId(5)), 1);
+                       EXPECT_EQ(w.GetControlValue(ItemId(4)), 0);
+                       w.ClickControl(ItemId(1));
+                     }}});
+    EXPECT_TRUE(DisplayOrientations(state));
+    ASSERT_EQ(script.alerts.size(), 1u);
+    EXPECT_NE(script.alerts[0].find("different names"), std::string::npos);
+  }
+  EXPECT_TRUE(state.orientation.orDefined);
+  EXPECT_EQ(state.orientation.orRelation, 1);
+  EXPECT_FLOAT_EQ(state.orientation.rotAngle, -45.0f);
 }
 
 // ---- Periodic table ---------------------------------------------------------------------------------------
@@ -873,6 +903,12 @@ TEST_F(PrismolithX, PositionLineLengthAndAngle) {
   TBuilderCanvas& canvas = *app->Canvas();
   app->SelectCursor(12, 30);
   EXPECT_EQ(canvas.StatusText(), "x,y: 12px,30px");
+  // A mouse that stands still is written once, whatever the idle passes.
+  const int writes = canvas.StatusWrites();
+  app->SelectCursor(12, 30);
+  platform::AdvanceTicks(40);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(canvas.StatusWrites(), writes);
   // The status bar: the arrow and the line as it was.
   app->SelectCursor(12, canvas.DrawingHeight() + 3);
   EXPECT_EQ(canvas.StatusText(), "x,y: 12px,30px");
