@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,14 @@ int PrismolithMain(int argc, char** argv) {
     ShowMessage("The menu bar of PrismolithX (resources/nib/builder/MainMenu.ui) cannot be read");
     return 1;
   }
-  auto application = std::make_unique<TPrismolithApp>();
-  application->OpenFiles(files);
-  application->MainLoop();
-  application.reset();
+  try {
+    auto application = std::make_unique<TPrismolithApp>();
+    application->OpenFiles(files);
+    application->MainLoop();
+  } catch (const std::bad_alloc&) {
+    // Work that runs out of memory says so where it can; what reaches here ends the program.
+    ShowMessage("Out of Memory");
+    return 1;
+  }
   return 0;
 }

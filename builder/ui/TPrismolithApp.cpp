@@ -4,6 +4,7 @@
 
 #include "app/ui/TWindow.h"
 #include "builder/Bonds.h"
+#include "builder/BuilderResources.h"
 #include "builder/CPreferences.h"
 #include "builder/CrystalDrawing.h"
 #include "builder/FileCommands.h"
@@ -67,6 +68,7 @@ TPrismolithApp::TPrismolithApp() {
   mState.ApplyPreferences(record);
   InstallBuilderMessageHooks(mState);
   InstallBuilderFileHooks(mState);
+  SayMissingTables();
   platform::LoadMenuBar("builder", "MainMenu");
   CheckStartItems(mState, mMenuItems);
 
@@ -108,6 +110,24 @@ TPrismolithApp::~TPrismolithApp() {
   mTools.reset();
   mCanvas.reset();
   if (gPrismolithApp == this) gPrismolithApp = nullptr;
+}
+
+void TPrismolithApp::SayMissingTables() const {
+  struct TTable {
+    const char* type;
+    int id;
+    const char* what;
+  };
+  static constexpr TTable kTables[] = {{"pref", 128, "'pref' 128 (default preferences)"},
+                                       {"ElDt", 1001, "'ElDt' 1001 (covalent radii)"},
+                                       {"ElDt", 1002, "'ElDt' 1002 (van der Waals radii)"},
+                                       {"TEXT", 1000, "'TEXT' 1000 (space groups)"}};
+  std::string missing;
+  for (const TTable& table : kTables)
+    if (!GetBuilderResource(table.type, table.id)) missing += std::string(missing.empty() ? "" : ", ") + table.what;
+  if (!missing.empty())
+    mState.PutMessage("Tables missing from the program's resources: " + missing +
+                      ". Built-in values are used where there are some.");
 }
 
 // ---- Quit ----------------------------------------------------------------------------------

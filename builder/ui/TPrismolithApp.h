@@ -66,6 +66,8 @@ private:
   void DoMenuCommand(int menu, int item);
   void CrystalSubmenu(TCrystalId id, int item);
   void SavePreferencesAtQuit();
+  // One message naming the bundled tables that cannot be read.
+  void SayMissingTables() const;
   void SetMenuState();
 
   TBuilderState mState;

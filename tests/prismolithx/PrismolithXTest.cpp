@@ -177,6 +177,38 @@ TEST_F(PrismolithX, APreferencesFileOfTheWrongLengthIsSaidAndTheDefaultsTaken) {
   EXPECT_EQ(app->State().maxAtoms, DefaultPreference().maxAtoms);
 }
 
+TEST_F(PrismolithX, MissingTablesAreSaidOnceAndTheDefaultsTaken) {
+  // Resources with the layouts but without the tables.
+  const fs::path resources = mHome.Folder() / "resources";
+  fs::create_directories(resources);
+  fs::create_directory_symlink(fs::path(QRVS_RESOURCE_DIR) / "nib", resources / "nib");
+  const std::string old = std::getenv("QRVS_RESOURCE_DIR") ? std::getenv("QRVS_RESOURCE_DIR") : "";
+  ::setenv("QRVS_RESOURCE_DIR", resources.c_str(), 1);
+  {
+    std::vector<std::string> shown;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      if (q.window != nullptr && q.layout == "5000") {
+        shown.push_back(q.window->GetControlText(ItemId(2)));
+        q.window->ClickControl(ItemId(1));
+      }
+      return platform::TModalAnswer{};
+    });
+    TPrismolithApp app;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0],
+              "Tables missing from the program's resources: 'pref' 128 (default preferences), 'ElDt' 1001 "
+              "(covalent radii), 'ElDt' 1002 (van der Waals radii), 'TEXT' 1000 (space groups). Built-in "
+              "values are used where there are some.");
+    EXPECT_EQ(app.State().preference, BuiltInPreference());
+    EXPECT_EQ(app.State().maxAtoms, 10000);
+    app.State().hooks.putMessage = [](std::string_view) {};
+  }
+  if (old.empty())
+    ::unsetenv("QRVS_RESOURCE_DIR");
+  else
+    ::setenv("QRVS_RESOURCE_DIR", old.c_str(), 1);
+}
+
 // ---- Files of the command line -------------------------------------------------------------------
 
 TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
