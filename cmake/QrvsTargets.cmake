@@ -88,7 +88,7 @@ endfunction()
 # A folder's layer: `ui` folders and the folders that are all windows may use Qt and the window
 # code; every other folder is model code.
 function(qrvs_folder_is_ui folder out)
-  if(folder MATCHES "(^|/)ui$" OR folder MATCHES "^(imagewindow|graph|glview|quorvalisx)$")
+  if(folder MATCHES "(^|/)ui$" OR folder MATCHES "^(imagewindow|graph|glview|quorvalisx|prismolithx)$")
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)

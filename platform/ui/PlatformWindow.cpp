@@ -103,6 +103,7 @@ struct TPlatformWindow::TImpl {
   bool placed = false;  // the program gave the window its place
   bool shownOnce = false;
   bool keysWhileBusy = false;
+  bool reportsFieldEdits = false;
   bool wantsModal = false;   // MakeModal on a shown window: applied at its next show
   bool modalForRun = false;  // made modal by a modal run that showed it, until it is hidden
   std::optional<int> modalResult;
@@ -659,9 +660,11 @@ QCursor DrawnCursor(CursorShape shape) {
 }  // namespace
 
 void TPlatformWindow::SetCursor(CursorShape shape) {
-  static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor,        Qt::CrossCursor,    Qt::IBeamCursor,
-                                                Qt::WaitCursor,         Qt::PointingHandCursor,
-                                                Qt::OpenHandCursor,     Qt::ClosedHandCursor, Qt::SizeAllCursor};
+  static constexpr Qt::CursorShape kShapes[] = {
+      Qt::ArrowCursor,    Qt::CrossCursor,       Qt::IBeamCursor,      Qt::WaitCursor,
+      Qt::PointingHandCursor, Qt::OpenHandCursor, Qt::ClosedHandCursor, Qt::SizeAllCursor,
+      Qt::ArrowCursor,    Qt::ArrowCursor,       Qt::ArrowCursor,      Qt::SizeFDiagCursor,
+      Qt::SizeBDiagCursor};
   mImpl->cursor = shape;
   if (shape == CursorShape::MarkSpot || shape == CursorShape::ZoomIn || shape == CursorShape::ZoomOut)
     mImpl->content->setCursor(DrawnCursor(shape));
@@ -670,6 +673,32 @@ void TPlatformWindow::SetCursor(CursorShape shape) {
 }
 
 CursorShape TPlatformWindow::Cursor() const { return mImpl->cursor; }
+
+void TPlatformWindow::ClearFocusedFieldSelection() {
+  if (!mImpl->content) return;
+  QWidget* focus = mImpl->frame ? mImpl->frame->focusWidget() : nullptr;
+  auto* field = qobject_cast<QLineEdit*>(focus);
+  if (field == nullptr || !mImpl->content->isAncestorOf(field) || !field->hasSelectedText()) return;
+  field->del();
+}
+
+void TPlatformWindow::ReportFieldEdits(bool reports) {
+  if (mImpl->reportsFieldEdits == reports) return;
+  mImpl->reportsFieldEdits = reports;
+  if (!reports || !mImpl->content) return;
+  auto self = mImpl->self;
+  for (QLineEdit* field : mImpl->content->findChildren<QLineEdit*>()) {
+    const QString name = field->objectName();
+    bool numbered = false;
+    const int item = name.startsWith("item_") ? name.mid(5).toInt(&numbered) : 0;
+    if (!numbered) continue;
+    // textEdited: the person's changes only, never the program's own SetControlText.
+    QObject::connect(field, &QLineEdit::textEdited, field, [self, item] {
+      if (*self && (*self)->Impl().reportsFieldEdits && (*self)->Impl().handler)
+        (*self)->Impl().handler->ItemHit(item);
+    });
+  }
+}
 
 void TPlatformWindow::InvalidateAll() {
   mImpl->needsDraw = true;

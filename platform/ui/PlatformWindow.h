@@ -42,9 +42,14 @@ inline constexpr int kProgramWindowKind = 2001;
 
 enum class WindowLayer { Document, Floating };
 
-// The last three are drawn by the program: a ring with a cross hair for marking a spot, and a
-// magnifying glass with a plus (zoom in) or a minus (zoom out).
-enum class CursorShape { Arrow, Cross, IBeam, Watch, PointingHand, OpenHand, ClosedHand, SizeAll, MarkSpot, ZoomIn, ZoomOut };
+// MarkSpot, ZoomIn and ZoomOut are drawn by the program: a ring with a cross hair for marking a
+// spot, and a magnifying glass with a plus (zoom in) or a minus (zoom out). The two diagonals are
+// double arrows from top-left to bottom-right (DiagonalDown) and from bottom-left to top-right
+// (DiagonalUp), for the corners of a picture.
+enum class CursorShape {
+  Arrow, Cross, IBeam, Watch, PointingHand, OpenHand, ClosedHand, SizeAll, MarkSpot, ZoomIn, ZoomOut,
+  DiagonalDown, DiagonalUp
+};
 
 // Receives the events of one window. Every callback has a default that does nothing (or answers
 // "not handled"), so a handler overrides only what it needs.
@@ -73,7 +78,8 @@ public:
   }
   // Called between events while the window runs modally.
   virtual void Idle() {}
-  // A button of a layout named "item_<n>" that carries no command was clicked.
+  // A button of a layout named "item_<n>" that carries no command was clicked, or (in a window
+  // that reports field edits) the person typed into the edit field "item_<n>".
   virtual void ItemHit(int item) { (void)item; }
   bool HandleCommandEvent(FourCharCode id, CommandKind kind) override {
     (void)id;
@@ -200,6 +206,14 @@ public:
   bool SetControlImage(ControlId id, const std::string& imageFile);
   // Clicks the control as a person would (buttons send their command).
   void ClickControl(ControlId id);
+
+  // Every change a person makes to the text of an edit field "item_<n>" (a key typed, a cut or
+  // a paste; not the program's SetControlText) then reports a hit of n, as a classic dialog
+  // reports a keystroke in its text items.
+  void ReportFieldEdits(bool reports);
+  // Deletes the selected text of the edit field that has the keyboard focus, as the person's
+  // Delete key would (the field reports the edit); nothing without such a field.
+  void ClearFocusedFieldSelection();
 
   // While a computation polls for events (PollEvents), keys typed into this window reach its
   // handler instead of being dropped (a progress window that stops its run on a key).

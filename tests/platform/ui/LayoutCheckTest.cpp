@@ -25,7 +25,7 @@ TEST(LayoutCheck, EveryShippedLayoutIsSound) {
   int checked = 0;
   for (const std::filesystem::path& layout : layouts) {
     const std::string nib = layout.parent_path().filename().string(), name = layout.stem().string();
-    if (nib == "main" && name == "MainMenu") continue;  // the menu bar, not a window
+    if (name == "MainMenu") continue;  // the menu bars of the two programs, not windows
     SCOPED_TRACE(nib + "/" + name);
     auto window = platform::TPlatformWindow::FromNib(nib, name);
     if (!window) continue;  // menus and pop-up layouts

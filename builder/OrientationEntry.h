@@ -1,0 +1,39 @@
+#pragma once
+// The entries of the orientation dialog and their check: the relation of B to A (parallel planes
+// and directions, or an axis and angle), the interface normal and the viewing zone, each given
+// relative to A or to B. The check works on the program state's orientation and keeps what it
+// built only when every entry is taken: a refused entry leaves the orientation as it was.
+
+#include <array>
+#include <string>
+
+namespace qrvs::builder {
+
+class TBuilderState;
+
+struct TOrientationEntry {
+  bool byPlanes = true;                   // item 4 on (else item 5, axis and angle)
+  std::array<std::string, 12> planesAndDirections;  // items 10..21: plane of A, of B, direction of A, of B
+  std::array<std::string, 4> axisAndAngle;          // items 24..26 the axis, 27 the angle [degrees]
+  bool normalRelativeToB = false;         // item 30 on (else 29)
+  std::array<std::string, 3> normal;      // items 31..33
+  bool zoneRelativeToB = false;           // item 37 on (else 36)
+  bool zoneIsReciprocal = false;          // item 42 on (else 38)
+  std::array<std::string, 3> zone;        // items 39..41
+};
+
+struct TOrientationCheck {
+  int item = 0;         // 0 taken, else the item to correct
+  std::string message;  // for a refusal; empty when the message was given already
+  // The relation was given by axis and angle while A and B have different names (alert 128).
+  bool axisAngleBetweenDifferentCrystals = false;
+};
+
+// The dialog's fields from the state (indices "%d" of the values truncated, the angle "%.2f").
+TOrientationEntry OrientationEntryFromState(const TBuilderState& state);
+
+// Reads and checks the entries. A zone is tested against the interface normal defined with it
+// (|cos| of the angle between zone and normal below 1e-4), whichever crystal each was given for.
+TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrientationEntry& entry);
+
+}  // namespace qrvs::builder

@@ -1,0 +1,71 @@
+#include "builder/ui/PeriodicTableDialog.h"
+
+#include <cstring>
+
+#include "builder/TBuilderState.h"
+#include "builder/ui/TBuilderDialog.h"
+#include "crystal/ElementData.h"
+#include "platform/ui/PlatformWindow.h"
+
+namespace qrvs::builder {
+
+namespace {
+
+constexpr int kLastElement = 92;
+
+class TPeriodicTableDialog : public TBuilderDialog {
+public:
+  explicit TPeriodicTableDialog(int z) : TBuilderDialog(256) {
+    mCancelItem = 95;
+    Mark(z >= 1 && z <= kLastElement ? z : 1);
+  }
+  int chosen = 1;
+
+protected:
+  void ItemHit(short item) override {
+    const int z = item - 1;
+    if (z < 1 || z > kLastElement) return;
+    Mark(z);
+  }
+
+private:
+  void Mark(int z) {
+    platform::TPlatformWindow* w = PlatformWindow();
+    if (w == nullptr) return;
+    w->SetControlValue(platform::ItemId(chosen + 1), 0);
+    chosen = z;
+    w->SetControlValue(platform::ItemId(chosen + 1), 1);
+  }
+};
+
+std::optional<int> Ask(const TBuilderState& state, int z) {
+  TPeriodicTableDialog dialog(z);
+  if (dialog.PlatformWindow() == nullptr) {
+    state.PutMessage("Unable to load resource");
+    return std::nullopt;
+  }
+  if (!dialog.Run()) return std::nullopt;
+  return dialog.chosen;
+}
+
+}  // namespace
+
+std::optional<int> SetAddAtomType(const TBuilderState& state, int z) { return Ask(state, z); }
+
+std::optional<int> SetAtomType(TBuilderState& state, int oldZ) {
+  const auto chosen = Ask(state, oldZ);
+  if (!chosen) return std::nullopt;
+  const char* oldSymbol = ElementSymbol(oldZ);
+  for (TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
+    Xtal& x = state.Slot(id).xtal;
+    if (!x.defined || oldSymbol == nullptr) continue;
+    for (AtomRec& atom : x.basis)
+      if (atom.symbol != nullptr && std::strcmp(atom.symbol, oldSymbol) == 0) {
+        atom.atomicNumber = *chosen;
+        atom.symbol = ElementSymbol(*chosen);
+      }
+  }
+  return chosen;
+}
+
+}  // namespace qrvs::builder

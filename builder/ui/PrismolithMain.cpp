@@ -1,0 +1,55 @@
+#include "builder/ui/PrismolithMain.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/UserMessages.h"
+#include "builder/ui/BuilderMessages.h"
+#include "builder/ui/TBuilderCanvas.h"
+#include "builder/ui/TPrismolithApp.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PlatformApplication.h"
+
+int PrismolithMain(int argc, char** argv) {
+  using namespace qrvs::builder;
+  platform::TPlatformApplication platformApplication(argc, argv);
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const std::string& argument : platform::TPlatformApplication::Arguments())
+    files.push_back(std::filesystem::absolute(argument, error));
+
+  // The model's messages reach the message box, its status texts the canvas's status bar, and
+  // long work polls the events (Ctrl+period stops it).
+  TMessageSinks sinks;
+  sinks.putMessage = [](std::string_view text) { ShowMessage(text); };
+  sinks.writeStatus = [](std::string_view text) {
+    if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() != nullptr)
+      gPrismolithApp->Canvas()->SetStatusText(std::string(text));
+  };
+  sinks.report = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); };
+  sinks.processEvents = [] {
+    if (platform::PollEvents()) gAbort = true;
+  };
+  InstallMessageSinks(std::move(sinks));
+
+  // Without its menu bar the program cannot be used: it says so and ends.
+  if (!platform::LoadMenuBar("builder", "MainMenu")) {
+    ShowMessage("The menu bar of PrismolithX (resources/nib/builder/MainMenu.ui) cannot be read");
+    return 1;
+  }
+  try {
+    auto application = std::make_unique<TPrismolithApp>();
+    application->OpenFiles(files);
+    application->MainLoop();
+  } catch (const std::bad_alloc&) {
+    // Work that runs out of memory says so where it can; what reaches here ends the program.
+    ShowMessage("Out of Memory");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,48 @@
+#include "builder/ui/TBuilderDialog.h"
+
+#include "platform/ui/PlatformWindow.h"
+
+namespace qrvs::builder {
+
+TBuilderDialog::TBuilderDialog(short dialogResourceID) : TDialog(dialogResourceID) {
+  // Item 1 ends the dialog only once its entries were taken (AcceptEntries); it ends through
+  // an item no layout has.
+  mOKItem = kEndItem;
+  mCmdWAllowed = false;
+  if (PlatformWindow() != nullptr) PlatformWindow()->ReportFieldEdits(true);
+}
+
+void TBuilderDialog::DoKeyDown(const platform::TKeyEvent& key) {
+  if (key.modifiers.command && (key.charCode == 'b' || key.charCode == 'B')) {
+    if (PlatformWindow() != nullptr) PlatformWindow()->ClearFocusedFieldSelection();
+    return;
+  }
+  TDialog::DoKeyDown(key);
+}
+
+void TBuilderDialog::ProcessDialogHit(short item) {
+  if (item == kEndItem) return;
+  if (item == 1) {
+    if (AcceptEntries()) {
+      mAccepted = true;
+      HitItem(kEndItem);
+    }
+    return;
+  }
+  ItemHit(item);
+}
+
+bool TBuilderDialog::Run() {
+  if (PlatformWindow() == nullptr) return false;
+  mAccepted = false;
+  DoDialog();
+  return mAccepted;
+}
+
+void TBuilderDialog::SelectItem(int item) {
+  if (PlatformWindow() == nullptr) return;
+  PlatformWindow()->FocusControl(platform::ItemId(item));
+  PlatformWindow()->SelectControlText(platform::ItemId(item));
+}
+
+}  // namespace qrvs::builder

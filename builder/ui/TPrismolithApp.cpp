@@ -1,0 +1,424 @@
+#include "builder/ui/TPrismolithApp.h"
+
+#include <cstdio>
+
+#include "app/ui/TWindow.h"
+#include "builder/Bonds.h"
+#include "builder/BuilderResources.h"
+#include "builder/CPreferences.h"
+#include "builder/CrystalDrawing.h"
+#include "builder/FileCommands.h"
+#include "builder/InterfaceDocument.h"
+#include "builder/Layers.h"
+#include "builder/PositionLine.h"
+#include "builder/QuitQuestions.h"
+#include "builder/StructureReading.h"
+#include "builder/StructureWriting.h"
+#include "builder/ui/BuilderFileDialogs.h"
+#include "builder/ui/BuilderMessages.h"
+#include "builder/ui/CrystalDialog.h"
+#include "builder/ui/OrientationDialog.h"
+#include "builder/ui/TBuilderCanvas.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PlatformApplication.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/TickTimer.h"
+#include "platform/TickClock.h"
+
+namespace qrvs::builder {
+
+TPrismolithApp* gPrismolithApp = nullptr;
+
+bool abandn() { return platform::PollEvents(); }
+
+namespace {
+
+platform::Rect ToRect(const TWindowRect& r) { return platform::MakeRect(r.left, r.top, r.right, r.bottom); }
+
+TWindowRect FromRect(const platform::Rect& r) {
+  auto clamp = [](std::int32_t v) {
+    return static_cast<std::int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+  };
+  return {clamp(r.top), clamp(r.left), clamp(r.bottom), clamp(r.right)};
+}
+
+// A floating window at the rectangle of the preferences.
+std::unique_ptr<TWindow> FloatingWindow(const std::string& title, const TWindowRect& r) {
+  const platform::Rect bounds = ToRect(r);
+  auto window = std::make_unique<TWindow>(FloatingWindowSpec(title, bounds.right - bounds.left, bounds.bottom - bounds.top));
+  window->SetWindowRect(bounds);
+  return window;
+}
+
+// A rectangle that can hold a window; the default one otherwise.
+TWindowRect Usable(const TWindowRect& r, const TWindowRect& fallback) {
+  return (r.right - r.left >= 20 && r.bottom - r.top >= 20) ? r : fallback;
+}
+
+}  // namespace
+
+TPrismolithApp::TPrismolithApp() {
+  gPrismolithApp = this;
+  CPreferences preferences;
+  preferences.LoadPreferences();
+  aPreference record;
+  preferences.GetPreferences(record);
+  mState.ApplyPreferences(record);
+  InstallBuilderMessageHooks(mState);
+  InstallBuilderFileHooks(mState);
+  SayMissingTables();
+  platform::LoadMenuBar("builder", "MainMenu");
+  CheckStartItems(mState, mMenuItems);
+
+  const aPreference defaults = BuiltInPreference();
+  mCanvas = std::make_unique<TBuilderCanvas>(ToRect(Usable(record.mainWindowRect, defaults.mainWindowRect)));
+  mCanvas->SetWindowRect(ToRect(Usable(record.mainWindowRect, defaults.mainWindowRect)));
+  mTools = FloatingWindow("Tools", Usable(record.toolsWindowRect, defaults.toolsWindowRect));
+  mAtoms = FloatingWindow("Atoms", Usable(record.atomWindowRect, defaults.atomWindowRect));
+  mInfo = FloatingWindow("Info", Usable(record.infoWindowRect, defaults.infoWindowRect));
+  mPainter = nullptr;
+  mOwnPainter = std::make_unique<TCanvasPainter>(*mCanvas);
+  mState.geometry.xRes = mCanvas->DrawingWidth();
+  mState.geometry.yRes = mCanvas->DrawingHeight();
+  mOwnPainter->Erase();
+  mCanvas->Show();
+  for (TWindow* palette : {mTools.get(), mAtoms.get(), mInfo.get()}) palette->Show();
+  mCanvas->Select();
+  ArmIdle(0);
+}
+
+void TPrismolithApp::ArmIdle(int slot) {
+  constexpr std::uint32_t kQuarterSecond = 15;  // [ticks]
+  mIdle[slot] = std::make_unique<platform::TTickTimer>(platform::TickCount() + kQuarterSecond, [this, slot] {
+    if (platform::TPlatformWindow* window = mCanvas ? mCanvas->PlatformWindow() : nullptr;
+        window != nullptr && window->IsActive()) {
+      const platform::Point mouse = platform::GetMouse(*window);
+      SelectCursor(mouse.h, mouse.v);
+    }
+    ArmIdle(1 - slot);
+  });
+}
+
+TPrismolithApp::~TPrismolithApp() {
+  mWatchEnd.reset();
+  mIdle[0].reset();
+  mIdle[1].reset();
+  mInfo.reset();
+  mAtoms.reset();
+  mTools.reset();
+  mCanvas.reset();
+  if (gPrismolithApp == this) gPrismolithApp = nullptr;
+}
+
+void TPrismolithApp::SayMissingTables() const {
+  struct TTable {
+    const char* type;
+    int id;
+    const char* what;
+  };
+  static constexpr TTable kTables[] = {{"pref", 128, "'pref' 128 (default preferences)"},
+                                       {"ElDt", 1001, "'ElDt' 1001 (covalent radii)"},
+                                       {"ElDt", 1002, "'ElDt' 1002 (van der Waals radii)"},
+                                       {"TEXT", 1000, "'TEXT' 1000 (space groups)"}};
+  std::string missing;
+  for (const TTable& table : kTables)
+    if (!GetBuilderResource(table.type, table.id)) missing += std::string(missing.empty() ? "" : ", ") + table.what;
+  if (!missing.empty())
+    mState.PutMessage("Tables missing from the program's resources: " + missing +
+                      ". Built-in values are used where there are some.");
+}
+
+// ---- Quit ----------------------------------------------------------------------------------
+
+bool TPrismolithApp::Quit() {
+  if (mQuitting) return true;
+  if (!SettleCrystalsBeforeQuit(mState)) return false;
+  mQuitting = true;
+  SavePreferencesAtQuit();
+  mQuitRequested = true;
+  platform::TPlatformApplication::Quit();
+  return true;
+}
+
+void TPrismolithApp::SavePreferencesAtQuit() {
+  aPreference record = mState.preference;
+  record.mainWindowRect = FromRect(mCanvas->GetWindowRect());
+  record.toolsWindowRect = FromRect(mTools->GetWindowRect());
+  record.atomWindowRect = FromRect(mAtoms->GetWindowRect());
+  record.infoWindowRect = FromRect(mInfo->GetWindowRect());
+  record.covalentRadius = mState.covRad;
+  CPreferences preferences;
+  preferences.SetPreferences(record);
+  preferences.SavePreferences();
+}
+
+// ---- Files of the command line --------------------------------------------------------------
+
+void TPrismolithApp::OpenFiles(const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) return;
+  if (files.size() > 1) {
+    mState.PutMessage("Prismolith can only have one structure open at one time");
+    return;
+  }
+  OpenFinderFile(files.front());
+}
+
+void TPrismolithApp::OpenFinderFile(const std::filesystem::path& file) {
+  if (OpenStructFile(mState, TCrystalId::A, file) != TOpenResult::kOpened) return;
+  ShowNewCrystal(TCrystalId::A);
+}
+
+// ---- Views -----------------------------------------------------------------------------------
+
+void TPrismolithApp::ShowNewCrystal(TCrystalId id) {
+  TViewState& v = mState.view;
+  Xtal& x = mState.Slot(id).xtal;
+  if (!x.defined) return;
+  SetWatchCursor();
+  mState.current = id;
+  v.currentView = 2;
+  v.xtalView = 1;
+  DeleteLayers(mState);
+  v.viewZoneAxis = {0, 0, 1};
+  const bool realLattice = v.drawRealLattice;
+  v.drawRealLattice = true;
+  x.reciprocalZone = false;
+  mState.geometry.xRes = mCanvas->DrawingWidth();
+  mState.geometry.yRes = mCanvas->DrawingHeight();
+  ViewCrystalFromZone(mState, x, v.viewZoneAxis, mPainter ? *mPainter : *mOwnPainter);
+  v.drawRealLattice = realLattice;
+  v.resetLayers = false;
+  v.coincidence = false;
+  mCanvas->InvalidateArea(platform::MakeRect(0, 0, mCanvas->DrawingWidth(), mCanvas->DrawingHeight()));
+}
+
+void TPrismolithApp::RedrawView() {
+  if (!mCanvas) return;
+  mState.geometry.xRes = mCanvas->DrawingWidth();
+  mState.geometry.yRes = mCanvas->DrawingHeight();
+  TViewPainter& painter = mPainter ? *mPainter : *mOwnPainter;
+  if (mState.view.currentView == 2 && mState.view.xtalView == 1 && mState.CurrentXtal().defined)
+    RotateCrystal(mState, mState.CurrentXtal(), painter);
+  else if (mState.view.currentView == 0)
+    painter.Erase();
+  mCanvas->InvalidateArea(platform::MakeRect(0, 0, mCanvas->DrawingWidth(), mCanvas->DrawingHeight()));
+}
+
+// ---- Cursor and position line -----------------------------------------------------------------
+
+void TPrismolithApp::SelectCursor(int h, int v) {
+  platform::TPlatformWindow* window = mCanvas->PlatformWindow();
+  if (window == nullptr) return;
+  // Outside the content nothing is shown; the status bar, the bottom 15 pixels, keeps the arrow
+  // and its text.
+  if (h < 0 || v < 0 || h >= mCanvas->DrawingWidth() || v >= mCanvas->DrawingHeight()) {
+    window->SetCursor(platform::CursorShape::Arrow);
+    return;
+  }
+  window->SetCursor(mState.view.currentTool == 11 ? platform::CursorShape::OpenHand : platform::CursorShape::Arrow);
+  if (!mState.view.showLocationInfo || (h == mLastH && v == mLastV)) return;
+  TPositionInputs in;
+  in.h = h, in.v = v;
+  in.crossSection = mState.view.drawRealLattice && mState.view.xtalView == 2;
+  in.yRes = mCanvas->DrawingHeight();
+  in.tool = mState.view.currentTool;
+  if (const auto line = PositionLine(in)) {
+    mPositionText = *line;
+    mCanvas->SetStatusText(mPositionText);
+  }
+  mLastH = h, mLastV = v;
+}
+
+void TPrismolithApp::SetWatchCursor() {
+  platform::TPlatformWindow* window = mCanvas->PlatformWindow();
+  if (window == nullptr) return;
+  window->SetCursor(platform::CursorShape::Watch);
+  // Due at once: the event loop runs it at its next turn, when the long work has returned.
+  mWatchEnd = std::make_unique<platform::TTickTimer>(platform::TickCount(), [window] {
+    if (window->Cursor() == platform::CursorShape::Watch) window->SetCursor(platform::CursorShape::Arrow);
+  });
+}
+
+// ---- Menus -----------------------------------------------------------------------------------
+
+void TPrismolithApp::SetMenuState() {
+  TMenuInputs inputs;
+  inputs.optionDown = platform::OptionKeyDown();
+  SetMenuItems(mState, inputs, mMenuItems);
+}
+
+bool TPrismolithApp::UpdateCommandStatus(std::uint32_t id) {
+  const TMenuCommand* command = MenuCommandOf(id);
+  if (command == nullptr) return TApplication::UpdateCommandStatus(id);
+  SetMenuState();
+  const TMenuItemState& item = mMenuItems.At(command->menu, command->item);
+  platform::EnableMenuCommand(id, mMenuItems.Usable(command->menu, command->item));
+  platform::CheckMenuCommand(id, item.checked);
+  if (platform::MenuCommandText(id) != item.text) platform::SetMenuCommandText(id, item.text);
+  return true;
+}
+
+bool TPrismolithApp::HandleCommand(std::uint32_t id) {
+  const TMenuCommand* command = MenuCommandOf(id);
+  if (command == nullptr) return TApplication::HandleCommand(id);
+  // A shortcut fires only for an item the rules leave usable.
+  SetMenuState();
+  if (!mMenuItems.Usable(command->menu, command->item)) return true;
+  DoMenuCommand(command->menu, command->item);
+  // Check marks and texts show at once, also in submenus that are not open now.
+  for (const TMenuCommand& c : MenuCommands()) {
+    const TMenuItemState& item = mMenuItems.At(c.menu, c.item);
+    platform::CheckMenuCommand(c.command, item.checked);
+    if (platform::MenuCommandText(c.command) != item.text) platform::SetMenuCommandText(c.command, item.text);
+  }
+  return true;
+}
+
+void TPrismolithApp::CrystalSubmenu(TCrystalId id, int item) {
+  TCrystalSlot& slot = mState.Slot(id);
+  const TCrystalId other = id == TCrystalId::A ? TCrystalId::B : TCrystalId::A;
+  const char* untitled = id == TCrystalId::A ? "Untitled A" : "Untitled B";
+  const char* otherUntitled = id == TCrystalId::A ? "Untitled B" : "Untitled A";
+  // The question comes once, here: a Cancel, or a save that did not happen, runs nothing.
+  bool dropped = false;
+  if (slot.needsToBeSaved && slot.xtal.defined) {
+    switch (mState.AskSave(slot.name.empty() ? untitled : slot.name)) {
+      case TSaveAnswer::kCancel: return;
+      case TSaveAnswer::kSave:
+        mState.current = id;
+        if (SaveXtal(mState, id, false) != TWriteResult::kSaved) return;
+        break;
+      case TSaveAnswer::kDontSave:
+        slot.needsToBeSaved = false;  // the open below must not ask again
+        dropped = true;
+        break;
+    }
+  }
+  mState.current = id;
+  bool shown = false;
+  if (item == 1) {
+    const auto file = ChooseOpenStructureFile();
+    if (file && OpenStructFile(mState, id, *file) == TOpenResult::kOpened) shown = true;
+  } else if (item == 2) {
+    if (CreateStruct(mState, id)) {
+      slot.name = untitled;
+      shown = true;
+    }
+  } else if (item == 3) {
+    if (SetSameCrystal(mState)) {
+      slot.needsToBeSaved = false;
+      const std::string otherName = mState.Slot(other).name;
+      slot.name = otherName == otherUntitled ? untitled : otherName;
+      shown = true;
+    }
+  }
+  if (!shown) {
+    // The crystal is still the one that was not saved.
+    if (dropped) slot.needsToBeSaved = true;
+    return;
+  }
+  ShowNewCrystal(id);
+  mCanvas->PlatformWindow()->SetTitle(slot.name);
+  mMenuItems.Check(kOptionMenu, 4, false);
+  mMenuItems.Enable(kOptionMenu, 5, true);
+}
+
+void TPrismolithApp::DoMenuCommand(int menu, int item) {
+  TViewState& v = mState.view;
+  switch (menu) {
+    case kAppleMenu:
+      if (item == 2) SetDefaultFileParameters(mState);
+      if (item == 4) Quit();
+      return;
+    case kFileMenu: {
+      const bool p1 = v.currentView == 2 && platform::OptionKeyDown();
+      const TCrystalId id = item < 7 ? TCrystalId::A : TCrystalId::B;
+      switch (item) {
+        case 3:
+        case 7:
+          mState.current = id;
+          SaveXtal(mState, id, p1);  // clears the unsaved mark only when the file was written
+          return;
+        case 4:
+        case 8:
+          mState.current = id;
+          WriteXtalToFile(mState, id, p1);
+          return;
+        case 5:
+        case 9:
+          mState.current = id;
+          WriteXtalToCIFFile(mState, id, p1);
+          return;
+        case 11: WriteFile(mState); return;
+        case 12: WriteCIFFFile(mState); return;
+        case 13: SubSliceCellDialog(mState); return;
+        case 15:
+          if (const auto file = ChooseOpenStructureFile(); file && OpenPrismovalInterface(mState, *file)) RedrawView();
+          return;
+        default: return;
+      }
+    }
+    case kEditMenu:
+      if (item == 17) SetDefaultFileParameters(mState);
+      return;
+    case kCrystalMenu:
+      if (item == 4 || item == 5) {
+        const TCrystalId id = item == 4 ? TCrystalId::A : TCrystalId::B;
+        mState.current = id;
+        if (DisplayCrystal(mState, id) == TDisplayResult::kChanged) {
+          ShowNewCrystal(id);
+          mCanvas->PlatformWindow()->SetTitle(mState.Slot(id).name);
+        }
+      }
+      return;
+    case kDefCrystMenuA: CrystalSubmenu(TCrystalId::A, item); return;
+    case kDefCrystMenuB: CrystalSubmenu(TCrystalId::B, item); return;
+    case kOrientationMenu:
+      if (item == 1) DisplayOrientations(mState);
+      return;
+    case kOptionMenu:
+      switch (item) {
+        case 3: mMenuItems.Check(menu, item, v.threeDBalls = !v.threeDBalls); break;
+        case 4:
+          if (v.currentView == 2) {
+            Xtal& x = mState.CurrentXtal();
+            x.drawBonds = x.drawBonds ? 0 : 1;
+            mMenuItems.Check(menu, item, x.drawBonds != 0);
+          } else {
+            mMenuItems.Check(menu, item, v.drawBonds = !v.drawBonds);
+          }
+          break;
+        case 15: mMenuItems.Check(menu, item, v.constrainToAtoms = !v.constrainToAtoms); return;
+        case 16: mMenuItems.Check(menu, item, v.drawBondsOutOfLayer = !v.drawBondsOutOfLayer); break;
+        case 17: mMenuItems.Check(menu, item, v.drawAtomsNotInLayer = !v.drawAtomsNotInLayer); break;
+        case 19: mMenuItems.Check(menu, item, v.useAtomHighLite = !v.useAtomHighLite); break;
+        default: return;
+      }
+      RedrawView();
+      return;
+    case kLatticeMenu: {
+      static constexpr const char* kTexts[3] = {"Real Lattice", "Reciprocal Lattice", "Real/Reciprocal Lattice"};
+      if (item < 1 || item > 3) return;
+      for (int k = 1; k <= 3; ++k) mMenuItems.Check(kLatticeMenu, k, k == item);
+      v.drawRealLattice = item != 2;
+      v.drawRecLattice = item != 1;
+      mMenuItems.SetText(kOptionMenu, 11, kTexts[item - 1]);
+      RedrawView();
+      return;
+    }
+    case kMiscMenu:
+      if (item == 1) mMenuItems.Check(menu, item, ToggleDrawOutline(mState));
+      if (item == 2) mMenuItems.Check(menu, item, ToggleRealTimeRotate(mState));
+      if (item == 3 && !SetPerspective(mState)) return;
+      if (item == 1 || item == 3) RedrawView();
+      return;
+    case kBondMenu:
+      if (item == 4) mMenuItems.Check(menu, item, v.activeBondStrengths = !v.activeBondStrengths);
+      return;
+    default: return;
+  }
+}
+
+}  // namespace qrvs::builder

@@ -1,0 +1,96 @@
+#pragma once
+// PrismolithX's application object: start-up (preferences, menus, the canvas with its offscreen
+// world and the tools, atom and info windows at the rectangles of the preferences), the menu
+// commands of the thirteen menus with their state set before a menu shows or a shortcut fires,
+// the position line, the file given on the command line, and the quit with its questions.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/TApplication.h"
+#include "builder/MenuItems.h"
+#include "builder/TBuilderState.h"
+
+class TWindow;
+namespace platform {
+class TTickTimer;
+}
+
+namespace qrvs::builder {
+
+class TBuilderCanvas;
+class TViewPainter;
+
+class TPrismolithApp : public TApplication {
+public:
+  // Reads the preferences (a missing file is made from the defaults; a damaged one is said and
+  // the defaults taken), loads the menu bar and makes the four windows.
+  TPrismolithApp();
+  ~TPrismolithApp() override;
+
+  bool HandleCommand(std::uint32_t id) override;
+  bool UpdateCommandStatus(std::uint32_t id) override;
+  // The quit questions, then the preferences saved and the loop ended; false when a question
+  // stopped the quit.
+  bool Quit();
+
+  // The files of the command line: one opens into crystal A, shown along [0 0 1]; more than one
+  // is refused with a message and none opens.
+  void OpenFiles(const std::vector<std::filesystem::path>& files);
+  void OpenFinderFile(const std::filesystem::path& file) override;
+
+  // The view of a crystal just defined, read or copied: the unit-cell block along [0 0 1].
+  void ShowNewCrystal(TCrystalId id);
+  // Draws the current view again into the canvas.
+  void RedrawView();
+  // Who draws the crystal views (the canvas's own flat discs until one is set; not owned).
+  void SetViewPainter(TViewPainter* painter) { mPainter = painter; }
+
+  // The mouse over the canvas: cursor and position line (only when it moved). Called on every
+  // mouse move and, between events, every quarter second for the mouse where it is.
+  void SelectCursor(int h, int v);
+  // The watch until the event loop turns again (then the arrow).
+  void SetWatchCursor();
+
+  TBuilderState& State() { return mState; }
+  TBuilderCanvas* Canvas() const { return mCanvas.get(); }
+  TWindow* ToolsWindow() const { return mTools.get(); }
+  TWindow* AtomWindow() const { return mAtoms.get(); }
+  TWindow* InfoWindow() const { return mInfo.get(); }
+
+private:
+  void DoMenuCommand(int menu, int item);
+  void CrystalSubmenu(TCrystalId id, int item);
+  void SavePreferencesAtQuit();
+  // One message naming the bundled tables that cannot be read.
+  void SayMissingTables() const;
+  void SetMenuState();
+
+  TBuilderState mState;
+  TMenuItems mMenuItems;
+  std::unique_ptr<TBuilderCanvas> mCanvas;
+  std::unique_ptr<TWindow> mTools, mAtoms, mInfo;
+  std::unique_ptr<TViewPainter> mOwnPainter;
+  std::unique_ptr<platform::TTickTimer> mWatchEnd;
+  // The idle refresh of the cursor and position line: two one-shot timers, each arming the
+  // other, so that no timer is replaced while its own action runs.
+  std::unique_ptr<platform::TTickTimer> mIdle[2];
+  void ArmIdle(int slot);
+  TViewPainter* mPainter = nullptr;
+  std::string mPositionText;
+  int mLastH = -1, mLastV = -1;
+  bool mQuitting = false;
+};
+
+// The test long loops make between steps: serves clicks, updates and activations and answers
+// whether Ctrl+period was typed (other keys typed meanwhile are dropped).
+bool abandn();
+
+// The one application object while PrismolithX runs (null otherwise).
+extern TPrismolithApp* gPrismolithApp;
+
+}  // namespace qrvs::builder

@@ -1,0 +1,3 @@
+#include "builder/ui/PrismolithMain.h"
+
+int main(int argc, char** argv) { return PrismolithMain(argc, argv); }

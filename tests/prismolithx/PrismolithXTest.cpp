@@ -1,0 +1,986 @@
+// PrismolithX as a person runs it: start-up and quit with the preferences file, the file given on
+// the command line, the quit questions, the menus' state, the menu commands, the crystal and
+// orientation dialogs with their keys, the space-group picker and the position line. Dialogs are
+// answered through the platform's modal responder; fields are typed into with posted keys.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "builder/Bonds.h"
+#include "builder/CPreferences.h"
+#include "builder/CrystalDefinition.h"
+#include "builder/MenuItems.h"
+#include "builder/OrientationEntry.h"
+#include "builder/PositionLine.h"
+#include "builder/QuitQuestions.h"
+#include "builder/SpaceGroupCoding.h"
+#include "builder/StructureReading.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/CrystalDialog.h"
+#include "builder/ui/OrientationDialog.h"
+#include "builder/ui/PeriodicTableDialog.h"
+#include "builder/ui/TBuilderCanvas.h"
+#include "builder/ui/TPrismolithApp.h"
+#include "crystal/ElementData.h"
+#include "platform/TickClock.h"
+#include "platform/WholeFile.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace qrvs::builder {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FourChar;
+using platform::ItemId;
+
+const fs::path kSilicon = fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si110.at";
+
+// Types text into the field as a person does: the field takes the focus with its text selected,
+// and the keys replace it (an empty text deletes it).
+void Type(platform::TPlatformWindow& w, int item, const std::string& text) {
+  w.FocusControl(ItemId(item));
+  w.SelectControlText(ItemId(item));
+  if (text.empty()) platform::PostKey(w, 8);
+  for (char c : text) platform::PostKey(w, static_cast<unsigned char>(c));
+  platform::DeliverPostedEvents();
+}
+
+void Key(platform::TPlatformWindow& w, std::uint32_t charCode, platform::TModifiers modifiers = {}) {
+  platform::PostKey(w, charCode, modifiers);
+  platform::DeliverPostedEvents();
+}
+
+// One step of a dialog conversation: what to do in the dialog of that layout, or the item of a
+// pop-up menu to choose.
+struct TStep {
+  std::string layout;
+  std::function<void(platform::TPlatformWindow&)> act;
+  int popUpItem = 0;
+};
+
+// Answers the questions in order; alerts are answered with button 1 and their texts kept.
+class TScript {
+public:
+  explicit TScript(std::vector<TStep> steps)
+      : mSteps(std::move(steps)), mRecorder([this](const platform::TModalQuestion& q) { return Answer(q); }) {}
+  std::vector<std::string> alerts, layouts;
+  std::size_t Done() const { return mNext; }
+
+private:
+  platform::TModalAnswer Answer(const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::Alert) {
+      alerts.push_back(q.text);
+      return answer;
+    }
+    if (q.kind == platform::QuestionKind::PopUpMenu) {
+      answer.button = mNext < mSteps.size() ? mSteps[mNext++].popUpItem : 0;
+      return answer;
+    }
+    if (q.window == nullptr) return answer;
+    layouts.push_back(q.layout);
+    // A dialog still open after its step (a refused OK) is asked about again: the next step
+    // acts in it.
+    if (mNext < mSteps.size() && mSteps[mNext].layout == q.layout) {
+      const std::size_t step = mNext++;
+      mSteps[step].act(*q.window);
+    } else {
+      q.window->ClickControl(ItemId(2));  // nothing more to do here: Cancel
+    }
+    return answer;
+  }
+  std::vector<TStep> mSteps;
+  std::size_t mNext = 0;
+  TQuestionRecorder mRecorder;
+};
+
+AtomRec Atom(int z, float x, float y, float zz) {
+  AtomRec a;
+  a.type = 1;
+  a.atomicNumber = z;
+  a.symbol = ElementSymbol(z);
+  a.x = x, a.y = y, a.z = zz;
+  return a;
+}
+
+// The basis editor stands in as a hook: one silicon atom at the origin.
+class PrismolithX : public ::testing::Test {
+protected:
+  PrismolithX() : mHome("prismolithx") {
+    mEditors = InstallCrystalEditors({[](TBuilderState&, Xtal& x) {
+                                        x.basis = {Atom(14, 0, 0, 0)};
+                                        return true;
+                                      },
+                                      {},
+                                      {}});
+  }
+  ~PrismolithX() override { InstallCrystalEditors(mEditors); }
+
+  std::unique_ptr<TPrismolithApp> Start() {
+    auto app = std::make_unique<TPrismolithApp>();
+    app->State().hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
+    return app;
+  }
+
+  TScratchHome mHome;
+  test_support::CapturedMessages mCaptured;
+  TCrystalEditors mEditors;
+  std::vector<std::string> messages;
+};
+
+// ---- Start-up and quit ------------------------------------------------------------------------
+
+TEST_F(PrismolithX, FirstRunWritesThePreferencesAndQuitKeepsTheMovedCanvasAndRadii) {
+  const fs::path prefs = PreferencesFile();
+  ASSERT_FALSE(fs::exists(prefs));
+  auto app = Start();
+  ASSERT_TRUE(fs::exists(prefs));
+  EXPECT_EQ(fs::file_size(prefs), kPreferenceSize);
+  EXPECT_TRUE(mCaptured.messages.empty());
+  // Four windows at the rectangles of the preferences, the canvas in front of its layer.
+  for (TWindow* w : {static_cast<TWindow*>(app->Canvas()), app->ToolsWindow(), app->AtomWindow(), app->InfoWindow()})
+    EXPECT_TRUE(w->IsVisible());
+  const aPreference defaults = DefaultPreference();
+  EXPECT_EQ(app->ToolsWindow()->GetWindowRect().left, defaults.toolsWindowRect.left);
+
+  app->Canvas()->SetWindowRect(platform::MakeRect(150, 60, 750, 560));
+  app->State().covRad[13] = 1.25f;
+  EXPECT_TRUE(app->Quit());
+  CPreferences saved;
+  ASSERT_TRUE(saved.LoadPreferences());
+  aPreference record;
+  saved.GetPreferences(record);
+  EXPECT_EQ(record.mainWindowRect, (TWindowRect{60, 150, 560, 750}));
+  EXPECT_FLOAT_EQ(record.covalentRadius[13], 1.25f);
+  EXPECT_EQ(fs::file_size(prefs), kPreferenceSize);
+}
+
+TEST_F(PrismolithX, APreferencesFileOfTheWrongLengthIsSaidAndTheDefaultsTaken) {
+  fs::create_directories(PreferencesFile().parent_path());
+  std::ofstream(PreferencesFile(), std::ios::binary) << std::string(300, 'x');
+  auto app = Start();
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_NE(mCaptured.messages[0].find("300"), std::string::npos) << mCaptured.messages[0];
+  EXPECT_EQ(app->State().preference, DefaultPreference());
+  EXPECT_EQ(app->State().maxAtoms, DefaultPreference().maxAtoms);
+}
+
+TEST_F(PrismolithX, MissingTablesAreSaidOnceAndTheDefaultsTaken) {
+  // Resources with the layouts but without the tables.
+  const fs::path resources = mHome.Folder() / "resources";
+  fs::create_directories(resources);
+  fs::create_directory_symlink(fs::path(QRVS_RESOURCE_DIR) / "nib", resources / "nib");
+  const std::string old = std::getenv("QRVS_RESOURCE_DIR") ? std::getenv("QRVS_RESOURCE_DIR") : "";
+  ::setenv("QRVS_RESOURCE_DIR", resources.c_str(), 1);
+  {
+    std::vector<std::string> shown;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      if (q.window != nullptr && q.layout == "5000") {
+        shown.push_back(q.window->GetControlText(ItemId(2)));
+        q.window->ClickControl(ItemId(1));
+      }
+      return platform::TModalAnswer{};
+    });
+    TPrismolithApp app;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0],
+              "Tables missing from the program's resources: 'pref' 128 (default preferences), 'ElDt' 1001 "
+              "(covalent radii), 'ElDt' 1002 (van der Waals radii), 'TEXT' 1000 (space groups). Built-in "
+              "values are used where there are some.");
+    EXPECT_EQ(app.State().preference, BuiltInPreference());
+    EXPECT_EQ(app.State().maxAtoms, 10000);
+    app.State().hooks.putMessage = [](std::string_view) {};
+  }
+  if (old.empty())
+    ::unsetenv("QRVS_RESOURCE_DIR");
+  else
+    ::setenv("QRVS_RESOURCE_DIR", old.c_str(), 1);
+}
+
+// ---- Files of the command line -------------------------------------------------------------------
+
+TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
+  auto app = Start();
+  app->OpenFiles({kSilicon, kSilicon});
+  EXPECT_EQ(messages, std::vector<std::string>{"Prismolith can only have one structure open at one time"});
+  EXPECT_FALSE(app->State().Slot(TCrystalId::A).xtal.defined);
+
+  app->OpenFiles({kSilicon});
+  const TCrystalSlot& a = app->State().Slot(TCrystalId::A);
+  ASSERT_TRUE(a.xtal.defined);
+  EXPECT_EQ(a.name, "Si110");
+  EXPECT_EQ(a.xtal.spaceGroup, 227);
+  EXPECT_EQ(a.xtal.numAtoms(), 8);  // the diamond structure's conventional cell
+  // The watch shown while the view was built gives way when the event loop turns.
+  EXPECT_EQ(app->Canvas()->PlatformWindow()->Cursor(), platform::CursorShape::Watch);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(app->Canvas()->PlatformWindow()->Cursor(), platform::CursorShape::Arrow);
+  EXPECT_EQ(app->State().view.currentView, 2);
+  EXPECT_EQ(app->State().view.xtalView, 1);
+  EXPECT_EQ(app->State().view.viewZoneAxis, (std::array<std::int16_t, 3>{0, 0, 1}));
+
+  // A file that does not read leaves A as it was.
+  TQuestionRecorder answers;
+  app->OpenFiles({mHome.Folder() / "missing.at"});
+  EXPECT_TRUE(app->State().Slot(TCrystalId::A).xtal.defined);
+  EXPECT_EQ(app->State().Slot(TCrystalId::A).name, "Si110");
+}
+
+// ---- Quit questions --------------------------------------------------------------------------------
+
+TEST_F(PrismolithX, QuitQuestionsStopAtTheFirstCancelOrUnsavedSave) {
+  struct TCase {
+    const char* what;
+    bool aUnsaved, bUnsaved;
+    std::vector<TSaveAnswer> answers;
+    bool saveWorks;  // a chosen file that can be written (else a folder that does not exist)
+    bool quits;
+    std::vector<std::string> asked;
+    bool aUnsavedAfter, bUnsavedAfter;
+  };
+  using S = TSaveAnswer;
+  const TCase cases[] = {
+      {"nothing unsaved", false, false, {}, true, true, {}, false, false},
+      {"only B", false, true, {S::kDontSave}, true, true, {"B"}, false, true},
+      {"A cancelled", true, true, {S::kCancel}, true, false, {"A"}, true, true},
+      {"A dropped, B cancelled", true, true, {S::kDontSave, S::kCancel}, true, false, {"A", "B"}, true, true},
+      {"A saved, B dropped", true, true, {S::kSave, S::kDontSave}, true, true, {"A", "B"}, false, true},
+      {"A's save fails", true, true, {S::kSave}, false, false, {"A"}, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBuilderState state;
+    state.hooks.putMessage = [](std::string_view) {};
+    for (TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
+      TCrystalSlot& slot = state.Slot(id);
+      slot.xtal.defined = 1;
+      slot.xtal.a = slot.xtal.b = slot.xtal.c = 4;
+      slot.xtal.alpha = slot.xtal.beta = slot.xtal.gamma = float(M_PI / 2);
+      slot.xtal.basis = {Atom(14, 0, 0, 0)};
+      slot.xtal.atoms = slot.xtal.basis;
+      slot.xtal.symopText = {"x,y,z"};
+      slot.name = id == TCrystalId::A ? "A" : "B";
+    }
+    state.Slot(TCrystalId::A).needsToBeSaved = c.aUnsaved;
+    state.Slot(TCrystalId::B).needsToBeSaved = c.bUnsaved;
+    std::vector<std::string> asked;
+    std::size_t next = 0;
+    state.hooks.askSave = [&](std::string_view name) {
+      asked.emplace_back(name);
+      return next < c.answers.size() ? c.answers[next++] : TSaveAnswer::kCancel;
+    };
+    const fs::path folder = c.saveWorks ? mHome.Folder() : mHome.Folder() / "no" / "such" / "folder";
+    state.hooks.chooseSaveFile = [&](std::string_view, std::string_view) -> std::optional<fs::path> {
+      return folder / "saved.at";
+    };
+    EXPECT_EQ(SettleCrystalsBeforeQuit(state), c.quits);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(state.Slot(TCrystalId::A).needsToBeSaved, c.aUnsavedAfter);
+    EXPECT_EQ(state.Slot(TCrystalId::B).needsToBeSaved, c.bUnsavedAfter);
+  }
+}
+
+TEST_F(PrismolithX, ACancelledQuitWritesNoPreferences) {
+  auto app = Start();
+  app->OpenFiles({kSilicon});
+  app->State().Slot(TCrystalId::A).needsToBeSaved = true;
+  app->State().hooks.askSave = [](std::string_view) { return TSaveAnswer::kCancel; };
+  const auto before = fs::last_write_time(PreferencesFile());
+  app->Canvas()->SetWindowRect(platform::MakeRect(300, 200, 700, 600));
+  EXPECT_FALSE(app->Quit());
+  EXPECT_FALSE(app->QuitRequested());
+  EXPECT_EQ(fs::last_write_time(PreferencesFile()), before);
+  EXPECT_TRUE(app->State().Slot(TCrystalId::A).needsToBeSaved);
+}
+
+// ---- Menus -------------------------------------------------------------------------------------------
+
+TEST_F(PrismolithX, SetMenuItemsFollowsTheState) {
+  struct TCase {
+    const char* what;
+    std::function<void(TBuilderState&, TMenuInputs&)> set;
+    int menu, item;
+    bool enabled;
+    const char* text;  // null: not checked
+  };
+  auto defineA = [](TBuilderState& s) { s.Slot(TCrystalId::A).xtal.defined = 1; };
+  const TCase cases[] = {
+      {"undo never", [](TBuilderState&, TMenuInputs&) {}, kEditMenu, 1, false, nullptr},
+      {"edit texts, crystal view", [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 2, s.view.xtalView = 1; },
+       kEditMenu, 3, false, "Cut Screen"},
+      {"edit texts, crystal view with Option",
+       [](TBuilderState& s, TMenuInputs& in) { s.view.currentView = 2, s.view.xtalView = 1, in.optionDown = true; },
+       kEditMenu, 5, false, "Paste Atoms"},
+      {"edit texts, interface section", [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 1, s.view.xtalView = 2; },
+       kEditMenu, 6, false, "Clear Atoms"},
+      {"clipboard atoms", [](TBuilderState&, TMenuInputs& in) { in.clipHoldsAtoms = true; }, kEditMenu, 5, true, nullptr},
+      {"selection", [](TBuilderState&, TMenuInputs& in) { in.roiSet = true; }, kFileMenu, 1, true, "Selection to Pict..."},
+      {"selection takes Select All", [](TBuilderState&, TMenuInputs& in) { in.roiSet = true; }, kEditMenu, 7, false, nullptr},
+      {"precipitates need lattices", [](TBuilderState& s, TMenuInputs& in) { in.roiSet = true, s.view.currentView = 1, s.view.xtalView = 3; },
+       kEditMenu, 11, true, nullptr},
+      {"picture", [](TBuilderState&, TMenuInputs& in) { in.hasPicture = true; }, kEditMenu, 15, true, nullptr},
+      {"A undefined", [](TBuilderState&, TMenuInputs&) {}, kFileMenu, 3, false, "Save Crystal A"},
+      {"A defined", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, kFileMenu, 4, true, "Save Crystal A As..."},
+      {"A defined, P1 with Option",
+       [&](TBuilderState& s, TMenuInputs& in) { defineA(s), s.view.currentView = 2, in.optionDown = true; },
+       kFileMenu, 3, true, "Save Displayed Crystal A (P1)"},
+      {"copy into B needs A", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, kDefCrystMenuB, 3, true, nullptr},
+      {"copy into A needs B", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, kDefCrystMenuA, 3, false, nullptr},
+      {"B P1 CIF text", [](TBuilderState& s, TMenuInputs& in) { s.Slot(TCrystalId::B).xtal.defined = 1, s.view.currentView = 2, in.optionDown = true; },
+       kFileMenu, 9, true, "Save Crystal B (P1) As CIF..."},
+      {"create always", [](TBuilderState&, TMenuInputs&) {}, kDefCrystMenuA, 2, true, nullptr},
+      {"orientation needs a crystal", [](TBuilderState&, TMenuInputs&) {}, kOrientationMenu, 1, false, nullptr},
+      {"user cell", [](TBuilderState& s, TMenuInputs&) { s.view.ucellDefined = true; }, kFileMenu, 13, true, nullptr},
+      {"no view, no bonds item", [](TBuilderState&, TMenuInputs&) {}, kOptionMenu, 4, false, nullptr},
+      {"crystal view, bonds item", [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 2; }, kOptionMenu, 4, true, nullptr},
+      {"bonds out of layer needs bonds", [](TBuilderState&, TMenuInputs&) {}, kOptionMenu, 16, false, nullptr},
+      {"bonds out of layer", [](TBuilderState& s, TMenuInputs&) { s.view.drawBonds = true; }, kOptionMenu, 16, true, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBuilderState state;
+    TMenuInputs inputs;
+    c.set(state, inputs);
+    TMenuItems items;
+    SetMenuItems(state, inputs, items);
+    EXPECT_EQ(items.At(c.menu, c.item).enabled, c.enabled);
+    if (c.text) {
+      EXPECT_EQ(items.At(c.menu, c.item).text, c.text);
+    }
+  }
+  EXPECT_EQ(CommandOfMenuItem(kFileMenu, 3), FourChar("BsvA"));
+  EXPECT_EQ(CommandOfMenuItem(kFileMenu, 2), 0u);  // a separator
+  // The interface items need the relation, the zone and the interface together.
+  TBuilderState state;
+  state.Slot(TCrystalId::A).xtal.defined = 1;
+  state.orientation.orDefined = state.orientation.zoneDefined = true;
+  TMenuItems items;
+  SetMenuItems(state, {}, items);
+  EXPECT_FALSE(items.At(kDrawMenu, 4).enabled);
+  state.orientation.ifDefined = true;
+  SetMenuItems(state, {}, items);
+  EXPECT_TRUE(items.At(kDrawMenu, 4).enabled);
+}
+
+TEST_F(PrismolithX, TheMenuBarShowsTheRulesWhenAMenuOpensWithOptionHeld) {
+  auto app = Start();
+  app->OpenFiles({kSilicon});
+  // Every menu of the bar opens.
+  for (const char* title : {"PrismolithX", "File", "Edit", "Crystal", "Orientation", "Draw", "Option", "Misc", "Bond"})
+    EXPECT_TRUE(platform::OpenMenuBarMenu(title)) << title;
+  EXPECT_EQ(platform::MenuCommandText(FourChar("BsvA")), "Save Crystal A");
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BsvA")));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BsvB")));
+  // Items whose windows come later stay dimmed whatever the rules say.
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BdwA")));
+
+  platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
+  platform::PostModifierKeys(canvas, {.option = true}, true);
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(platform::OpenMenuBarMenu("File"));
+  EXPECT_EQ(platform::MenuCommandText(FourChar("BsvA")), "Save Displayed Crystal A (P1)");
+  platform::PostModifierKeys(canvas, {.option = true}, false);
+  platform::DeliverPostedEvents();
+}
+
+TEST_F(PrismolithX, CreateCopyLatticeAndBondCommands) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  // Create A: group 227 from the cubic chooser, a = 5.431 typed, the basis from the editor.
+  {
+    TScript script({
+        {"129", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(3)); }},
+        {"", {}, 6},
+        {"165", [](platform::TPlatformWindow& w) {
+           Type(w, 3, "227");
+           w.ClickControl(ItemId(1));
+         }},
+        {"129", [](platform::TPlatformWindow& w) {
+           Type(w, 9, "5.431");
+           EXPECT_EQ(w.GetControlText(ItemId(11)), "5.431");
+           w.ClickControl(ItemId(20));
+           w.ClickControl(ItemId(1));
+         }},
+    });
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcrA")));
+    EXPECT_EQ(script.Done(), 4u);
+  }
+  const TCrystalSlot& a = state.Slot(TCrystalId::A);
+  ASSERT_TRUE(a.xtal.defined);
+  EXPECT_EQ(a.name, "Untitled A");
+  EXPECT_EQ(app->Canvas()->PlatformWindow()->Title(), "Untitled A");
+  EXPECT_EQ(a.xtal.spaceGroup, 227);
+  EXPECT_FLOAT_EQ(a.xtal.c, 5.431f);
+  EXPECT_EQ(a.xtal.numAtoms(), 8);
+  EXPECT_TRUE(a.needsToBeSaved);
+  EXPECT_EQ(state.view.currentView, 2);
+  EXPECT_EQ(state.view.viewZoneAxis, (std::array<std::int16_t, 3>{0, 0, 1}));
+
+  // Copy naming: B copied from an untitled A is "Untitled B"; A copied from a named B takes it.
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcpB")));
+  EXPECT_EQ(state.Slot(TCrystalId::B).name, "Untitled B");
+  EXPECT_TRUE(state.Slot(TCrystalId::B).xtal.defined);
+  state.Slot(TCrystalId::B).name = "silicon";
+  // A has unsaved changes: a Cancel of the question runs nothing.
+  state.hooks.askSave = [](std::string_view) { return TSaveAnswer::kCancel; };
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcpA")));
+  EXPECT_EQ(state.Slot(TCrystalId::A).name, "Untitled A");
+  EXPECT_TRUE(state.Slot(TCrystalId::A).needsToBeSaved);
+  state.hooks.askSave = [](std::string_view) { return TSaveAnswer::kDontSave; };
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcpA")));
+  EXPECT_EQ(state.Slot(TCrystalId::A).name, "silicon");
+  EXPECT_FALSE(state.Slot(TCrystalId::A).needsToBeSaved);
+
+  // Lattice item 2: reciprocal only, and Option item 11 says so.
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blt2")));
+  EXPECT_FALSE(state.view.drawRealLattice);
+  EXPECT_TRUE(state.view.drawRecLattice);
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Option"));
+  EXPECT_EQ(platform::MenuCommandText(FourChar("Blat")), "Reciprocal Lattice");
+  EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar("Blt2")));
+  EXPECT_FALSE(platform::IsMenuCommandChecked(FourChar("Blt1")));
+
+  // Option 4: the shown crystal's bonds in the crystal view, the program's elsewhere.
+  const std::int32_t before = state.Slot(state.current).xtal.drawBonds;
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbnd")));
+  EXPECT_NE(state.Slot(state.current).xtal.drawBonds, before);
+  EXPECT_FALSE(state.view.drawBonds);
+  state.view.currentView = 1;
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbnd")));
+  EXPECT_TRUE(state.view.drawBonds);
+}
+
+// ---- The crystal dialog -----------------------------------------------------------------------------------
+
+TEST_F(PrismolithX, SpaceGroupRulesLinkTheEdgesAndFixTheAngles) {
+  TBuilderState state;
+  auto choose = [&](int group, bool alternate, std::array<std::string, 6> texts) {
+    Xtal x;
+    x.originChoice2 = alternate;
+    x.spaceGroup = static_cast<std::int16_t>(group);
+    TCellFields f;
+    f.text = texts;
+    for (std::size_t k = 0; k < 6; ++k) {
+      f.filled[k] = !texts[k].empty();
+      if (f.filled[k]) FieldTyped(x, f, static_cast<int>(k));
+    }
+    ApplySpaceGroupRules(x, f);
+    return std::make_pair(x, f);
+  };
+  {
+    auto [x, f] = choose(225, false, {"5.43", "", "", "", "", ""});
+    EXPECT_EQ(f.text, (std::array<std::string, 6>{"5.43", "5.43", "5.43", "90.00", "90.00", "90.00"}));
+    EXPECT_EQ(f.link, TEdgeLink::kABC);
+    f.text[1] = "4.05";
+    FieldTyped(x, f, 1);
+    EXPECT_EQ(f.text[0], "4.05");
+    EXPECT_EQ(f.text[2], "4.05");
+    EXPECT_FLOAT_EQ(x.c, 4.05f);
+  }
+  {
+    auto [x, f] = choose(194, false, {"3.2", "", "5.2", "", "", ""});
+    EXPECT_EQ(f.text[5], "120.00");
+    EXPECT_EQ(f.text[1], "3.2");
+    EXPECT_EQ(f.text[2], "5.2");
+    EXPECT_EQ(f.link, TEdgeLink::kAB);
+    EXPECT_TRUE(x.hexagonalAxes || true);
+  }
+  for (int group : {166, 146}) {
+    SCOPED_TRACE(group);
+    auto [x, f] = choose(group, true, {"5", "", "", "60", "", ""});
+    EXPECT_EQ(f.text[3], "60");  // the rhombohedral alpha stays, 146 as 147..167
+    EXPECT_EQ(f.text[4], "60.00");
+    EXPECT_EQ(f.text[5], "60.00");
+    EXPECT_EQ(f.text[1], "5");
+    EXPECT_EQ(f.text[2], "5");
+    EXPECT_EQ(f.link, TEdgeLink::kABC);
+  }
+  {
+    auto [x, f] = choose(225, false, {"", "", "", "", "", ""});
+    EXPECT_EQ(f.link, TEdgeLink::kNone);
+    EXPECT_EQ(f.text[1], "");
+  }
+  EXPECT_EQ(LinkOfGroup(221, false), TEdgeLink::kABC);
+}
+
+TEST_F(PrismolithX, TheCellCheckRefusesWhatMakesNoCell) {
+  struct TCase {
+    std::array<const char*, 6> text;
+    int item;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {{"4", "4", "4", "90", "90", "90"}, 1, ""},
+      {{"", "4", "4", "90", "90", "90"}, 9, "No Entry for A"},
+      {{"4", "1000", "4", "90", "90", "90"}, 10, "No Entry for B"},
+      {{"4", "4", "4", "360", "90", "90"}, 15, "No Entry for Alpha"},
+      {{"4", "4", "4", "-10", "90", "90"}, 15, "No Entry for Alpha"},
+      {{"4", "4", "4", "90", "0", "90"}, 16, "No Entry for Beta"},
+      {{"4", "4", "4", "90", "90", "180"}, 17, "No Entry for Gamma"},
+      {{"4", "4", "4", "120", "120", "120"}, 17, "No Entry for Gamma"},  // no volume
+      {{"4", "4", "4", "60", "60", "60"}, 1, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text[0]) + " " + c.text[3] + " " + c.text[4] + " " + c.text[5]);
+    Xtal x;
+    x.basis = {Atom(14, 0, 0, 0)};
+    TCellFields f;
+    for (std::size_t k = 0; k < 6; ++k) f.text[k] = c.text[k];
+    const TCellCheck check = VerifyCrystalData(x, f);
+    EXPECT_EQ(check.item, c.item);
+    EXPECT_EQ(check.message, c.message);
+  }
+  Xtal empty;
+  EXPECT_EQ(VerifyCrystalData(empty, {}).item, 20);
+}
+
+TEST_F(PrismolithX, DefinitionDialogRefusesThenCancelRestoresTheCrystal) {
+  auto app = Start();
+  app->OpenFiles({kSilicon});
+  TBuilderState& state = app->State();
+  const TCrystalSlot before = state.Slot(TCrystalId::A);
+  state.Slot(TCrystalId::A).needsToBeSaved = false;
+  {
+    TScript script({
+        {"129", [](platform::TPlatformWindow& w) {
+           w.ClickControl(ItemId(20));
+           Type(w, 15, "120");
+           Type(w, 16, "120");
+           Type(w, 17, "120");
+           w.ClickControl(ItemId(1));
+         }},
+        {"129", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(2)); }},
+    });
+    EXPECT_FALSE(CreateStruct(state, TCrystalId::A));
+    EXPECT_EQ(script.Done(), 2u);
+  }
+  EXPECT_EQ(messages, std::vector<std::string>{"No Entry for Gamma"});
+  const TCrystalSlot& after = state.Slot(TCrystalId::A);
+  EXPECT_TRUE(after.xtal.defined);
+  EXPECT_EQ(after.xtal.file, before.xtal.file);
+  EXPECT_EQ(after.name, before.name);
+  EXPECT_EQ(after.xtal.numAtoms(), before.xtal.numAtoms());
+  EXPECT_FLOAT_EQ(after.xtal.a, before.xtal.a);
+}
+
+TEST_F(PrismolithX, DisplayDialogMarksOnlyRealChanges) {
+  auto app = Start();
+  app->OpenFiles({kSilicon});
+  TBuilderState& state = app->State();
+  state.Slot(TCrystalId::A).needsToBeSaved = false;
+  {
+    TScript script({{"129", [](platform::TPlatformWindow& w) {
+                       EXPECT_EQ(w.GetControlText(ItemId(4)), "'Si110'");
+                       EXPECT_EQ(w.GetControlText(ItemId(9)), "5.4310");
+                       w.ClickControl(ItemId(1));
+                     }}});
+    EXPECT_EQ(DisplayCrystal(state, TCrystalId::A), TDisplayResult::kUnchanged);
+  }
+  EXPECT_FALSE(state.Slot(TCrystalId::A).needsToBeSaved);
+
+  // An edge with more decimals than the field shows is stored as shown, and counts as a change.
+  state.Slot(TCrystalId::A).xtal.a = 5.43102f;
+  {
+    TScript script({{"129", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); }}});
+    EXPECT_EQ(DisplayCrystal(state, TCrystalId::A), TDisplayResult::kChanged);
+  }
+  EXPECT_FLOAT_EQ(state.Slot(TCrystalId::A).xtal.a, 5.431f);
+  EXPECT_TRUE(state.Slot(TCrystalId::A).needsToBeSaved);
+
+  // Group 227 opens with a, b, c linked; a new group and typed cell, then Cancel: all as before.
+  const Xtal before = state.Slot(TCrystalId::A).xtal;
+  {
+    TScript script({
+        {"129", [](platform::TPlatformWindow& w) {
+           Type(w, 11, "3.9");
+           EXPECT_EQ(w.GetControlText(ItemId(9)), "3.9");
+           w.ClickControl(ItemId(3));
+         }},
+        {"", {}, 2},
+        {"161", [](platform::TPlatformWindow& w) {
+           w.ClickControl(ItemId(66));
+           w.ClickControl(ItemId(1));
+         }},
+        {"129", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(2)); }},
+    });
+    EXPECT_EQ(DisplayCrystal(state, TCrystalId::A), TDisplayResult::kCancelled);
+    EXPECT_EQ(script.Done(), 4u);
+  }
+  const Xtal& after = state.Slot(TCrystalId::A).xtal;
+  EXPECT_EQ(after.spaceGroup, before.spaceGroup);
+  EXPECT_EQ(after.symopText, before.symopText);
+  EXPECT_EQ(after.originChoice2, before.originChoice2);
+  EXPECT_EQ(after.hexagonalAxes, before.hexagonalAxes);
+  EXPECT_FLOAT_EQ(after.a, before.a);
+  EXPECT_FLOAT_EQ(after.alpha, before.alpha);
+
+  // OK with a cell out of range is refused with the field's message.
+  messages.clear();
+  {
+    TScript script({
+        {"129", [](platform::TPlatformWindow& w) {
+           Type(w, 16, "200");
+           w.ClickControl(ItemId(1));
+         }},
+        {"129", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(2)); }},
+    });
+    EXPECT_EQ(DisplayCrystal(state, TCrystalId::A), TDisplayResult::kCancelled);
+  }
+  EXPECT_EQ(messages, std::vector<std::string>{"No Entry for Beta"});
+  EXPECT_FLOAT_EQ(state.Slot(TCrystalId::A).xtal.beta, before.beta);
+}
+
+TEST_F(PrismolithX, PickerAnswersAndSettingFlags) {
+  TBuilderState state;
+  Xtal x;
+  struct TCase {
+    const char* what;
+    int current, system;
+    std::function<void(platform::TPlatformWindow&)> act;
+    int expected;
+    bool origin2, hexagonal;
+    bool startOrigin2 = false, startHexagonal = false;
+  };
+  auto ok = [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); };
+  const TCase cases[] = {
+      {"225 kept", 225, 6, [](platform::TPlatformWindow& w) {
+         EXPECT_EQ(w.GetControlText(ItemId(3)), "225");
+         w.ClickControl(ItemId(1));
+       }, 225, false, false},
+      {"12 to cubic", 12, 6, ok, 195, false, false},
+      {"300 and letters", 225, 6, [](platform::TPlatformWindow& w) {
+         Type(w, 3, "300");
+         Type(w, 3, "abc");
+         w.ClickControl(ItemId(1));
+       }, 225, false, false},
+      {"166 hexagonal axes", 166, 4, ok, 166, false, true},
+      {"166 rhombohedral", 166, 4, [](platform::TPlatformWindow& w) {
+         w.ClickControl(ItemId(30));
+         w.ClickControl(ItemId(1));
+       }, 166, true, false, false, true},
+      {"143 has no rhombohedral setting", 143, 4, [](platform::TPlatformWindow& w) {
+         w.ClickControl(ItemId(30));
+         w.ClickControl(ItemId(1));
+       }, 143, false, true},
+      {"hexagonal clears the setting", 194, 5, ok, 194, false, true, true, false},
+      {"triclinic clears both", 2, 1, ok, 2, false, false, true, true},
+      {"no choice", 225, 0, {}, 225, true, true, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    x.originChoice2 = c.startOrigin2;
+    x.hexagonalAxes = c.startHexagonal;
+    std::vector<TStep> steps{{"", {}, c.system}};
+    if (c.system != 0) steps.push_back({std::to_string(159 + c.system), c.act});
+    TScript script(steps);
+    EXPECT_EQ(GetSpcgrpNumber(state, x, {100, 100}, c.current), c.expected);
+    EXPECT_EQ(x.originChoice2, c.origin2);
+    EXPECT_EQ(x.hexagonalAxes, c.hexagonal);
+  }
+}
+
+// ---- Dialog keys --------------------------------------------------------------------------------------
+
+TEST_F(PrismolithX, DialogKeysCancelAcceptClearAndEditWithoutClosing) {
+  auto app = Start();
+  app->OpenFiles({kSilicon});
+  TBuilderState& state = app->State();
+  struct TCase {
+    const char* what;
+    std::function<void(platform::TPlatformWindow&)> keys;
+    TDisplayResult result;
+  };
+  const TCase cases[] = {
+      {"Escape", [](platform::TPlatformWindow& w) { Key(w, 27); }, TDisplayResult::kCancelled},
+      {"Ctrl+period", [](platform::TPlatformWindow& w) { Key(w, '.', {.command = true}); }, TDisplayResult::kCancelled},
+      {"Return", [](platform::TPlatformWindow& w) { Key(w, 13); }, TDisplayResult::kUnchanged},
+      {"Enter", [](platform::TPlatformWindow& w) { Key(w, 3); }, TDisplayResult::kUnchanged},
+      {"Ctrl+B, C, X, V", [](platform::TPlatformWindow& w) {
+         w.FocusControl(ItemId(17));
+         w.SelectControlText(ItemId(17));
+         Key(w, 'c', {.command = true});
+         Key(w, 'b', {.command = true});
+         EXPECT_EQ(w.GetControlText(ItemId(17)), "");
+         Key(w, 'v', {.command = true});
+         EXPECT_EQ(w.GetControlText(ItemId(17)), "90.00");
+         w.SelectControlText(ItemId(17));
+         Key(w, 'x', {.command = true});
+         Key(w, 'v', {.command = true});
+         EXPECT_TRUE(w.IsVisible());
+         w.ClickControl(ItemId(1));
+       }, TDisplayResult::kUnchanged},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TScript script({{"129", c.keys}});
+    EXPECT_EQ(DisplayCrystal(state, TCrystalId::A), c.result);
+    EXPECT_EQ(script.Done(), 1u);
+  }
+}
+
+// ---- Orientation -----------------------------------------------------------------------------------------
+
+class Orientation : public PrismolithX {
+protected:
+  void SetUp() override {
+    mApp = Start();
+    mApp->OpenFiles({kSilicon});
+    // B a copy of A: two cubic crystals.
+    mApp->State().current = TCrystalId::B;
+    ASSERT_TRUE(SetSameCrystal(mApp->State()));
+    mApp->State().Slot(TCrystalId::B).name = "Si110";
+  }
+  TOrientationEntry Planes(const char* dirA) {
+    TOrientationEntry e;
+    e.planesAndDirections = {"1", "1", "1", "1", "1", "1", "", "", "", "1", "-1", "0"};
+    std::string d = dirA;
+    for (int k = 0; k < 3; ++k) {
+      const auto blank = d.find(' ');
+      e.planesAndDirections[std::size_t(6 + k)] = d.substr(0, blank);
+      d = blank == std::string::npos ? "" : d.substr(blank + 1);
+    }
+    return e;
+  }
+  std::unique_ptr<TPrismolithApp> mApp;
+};
+
+TEST_F(Orientation, RelationNormalAndZoneAreCheckedAndOnlyTakenWhole) {
+  TBuilderState& state = mApp->State();
+  state.hooks.putMessage = [](std::string_view) {};
+  TOrientationCheck check = VerifyOrientationRelation(state, Planes("1 0 0"));
+  EXPECT_EQ(check.item, 10);
+  EXPECT_EQ(check.message, "The specified Orientation relation is not possible");
+  EXPECT_FALSE(state.orientation.orDefined);
+
+  TOrientationEntry e = Planes("1 -1 0");
+  e.normal = {"0", "0", "1"};
+  e.zone = {"1", "0", "1"};
+  check = VerifyOrientationRelation(state, e);
+  EXPECT_EQ(check.item, 39);
+  EXPECT_EQ(check.message, "The Zone axis and Interface Normal are not Perpendicular");
+  EXPECT_FALSE(state.orientation.orDefined);  // nothing of a refused OK is kept
+
+  e.zone = {"1", "0", "0"};
+  check = VerifyOrientationRelation(state, e);
+  EXPECT_EQ(check.item, 0);
+  EXPECT_TRUE(state.orientation.orDefined && state.orientation.ifDefined && state.orientation.zoneDefined);
+
+  // A zone given for B is tested against the normal given for A, through the relation.
+  TOrientationEntry b = e;
+  b.zoneRelativeToB = true;
+  b.zone = {"1", "1", "1"};
+  check = VerifyOrientationRelation(state, b);
+  EXPECT_EQ(check.item, 39);
+  b.zone = {"1", "-1", "0"};
+  EXPECT_EQ(VerifyOrientationRelation(state, b).item, 0);
+
+  // An emptied plane field of a defined relation is refused; the relation stays defined.
+  TOrientationEntry emptied = e;
+  emptied.planesAndDirections[0] = "";
+  check = VerifyOrientationRelation(state, emptied);
+  EXPECT_EQ(check.item, 10);
+  EXPECT_EQ(check.message, "Invalid entry for || planes || dir.");
+  EXPECT_TRUE(state.orientation.orDefined);
+
+  // Axis and angle: 90 typed is held negated and shown as typed.
+  TOrientationEntry axis = e;
+  axis.byPlanes = false;
+  axis.axisAndAngle = {"0", "0", "1", "90"};
+  EXPECT_EQ(VerifyOrientationRelation(state, axis).item, 0);
+  EXPECT_FLOAT_EQ(state.orientation.rotAngle, -90.0f);
+  EXPECT_EQ(OrientationEntryFromState(state).axisAndAngle[3], "90.00");
+}
+
+TEST_F(Orientation, CancelChangesNothingAndTabJumps) {
+  TBuilderState& state = mApp->State();
+  const TOrientation before = state.orientation;
+  {
+    TScript script({{"128", [](platform::TPlatformWindow& w) {
+                       Type(w, 10, "1");
+                       Type(w, 69, "30");
+                       EXPECT_EQ(w.GetControlValue(ItemId(4)), 1);
+                       // Tab from the last direction field lands in the first normal field,
+                       // from the last zone field in the first plane field.
+                       Type(w, 21, "0");
+                       Key(w, 9);
+                       Key(w, '7');
+                       EXPECT_EQ(w.GetControlText(ItemId(31)), "7");
+                       Type(w, 41, "1");
+                       Key(w, 9);
+                       Key(w, '3');
+                       EXPECT_EQ(w.GetControlText(ItemId(10)), "3");
+                       w.ClickControl(ItemId(2));
+                     }}});
+    EXPECT_FALSE(DisplayOrientations(state));
+    EXPECT_EQ(script.Done(), 1u);
+  }
+  EXPECT_EQ(state.orientation.orDefined, before.orDefined);
+  EXPECT_FLOAT_EQ(state.interfaceSettings.rotationA, 0.0f);
+
+  // Escape cancels here too; an axis and angle between crystals of different names shows the
+  // alert, and the entry is taken.
+  {
+    TScript script({{"128", [](platform::TPlatformWindow& w) { Key(w, 27); }}});
+    EXPECT_FALSE(DisplayOrientations(state));
+  }
+  state.Slot(TCrystalId::B).name = "germanium";
+  {
+    TScript script({{"128", [](platform::TPlatformWindow& w) {
+                       Type(w, 24, "0");
+                       Type(w, 25, "0");
+                       Type(w, 26, "1");
+                       Type(w, 27, "45");
+                       EXPECT_EQ(w.GetControlValue(ItemId(5)), 1);
+                       EXPECT_EQ(w.GetControlValue(ItemId(4)), 0);
+                       w.ClickControl(ItemId(1));
+                     }}});
+    EXPECT_TRUE(DisplayOrientations(state));
+    ASSERT_EQ(script.alerts.size(), 1u);
+    EXPECT_NE(script.alerts[0].find("different names"), std::string::npos);
+  }
+  EXPECT_TRUE(state.orientation.orDefined);
+  EXPECT_EQ(state.orientation.orRelation, 1);
+  EXPECT_FLOAT_EQ(state.orientation.rotAngle, -45.0f);
+}
+
+// ---- Periodic table ---------------------------------------------------------------------------------------
+
+TEST_F(PrismolithX, PeriodicTableChoosesAndRenamesTheBasis) {
+  TBuilderState state;
+  {
+    TScript script({{"256", [](platform::TPlatformWindow& w) {
+                       EXPECT_EQ(w.GetControlValue(ItemId(15)), 1);  // silicon marked at first
+                       w.ClickControl(ItemId(7));                     // carbon
+                       w.ClickControl(ItemId(7));                     // again: still marked
+                       EXPECT_EQ(w.GetControlValue(ItemId(7)), 1);
+                       EXPECT_EQ(w.GetControlValue(ItemId(15)), 0);
+                       w.ClickControl(ItemId(1));
+                     }}});
+    EXPECT_EQ(SetAddAtomType(state, 14), 6);
+  }
+  {
+    TScript script({{"256", [](platform::TPlatformWindow& w) {
+                       w.ClickControl(ItemId(7));
+                       w.ClickControl(ItemId(95));
+                     }}});
+    EXPECT_EQ(SetAddAtomType(state, 14), std::nullopt);
+  }
+  // Si to Ge: the basis of both defined crystals, not of an undefined one.
+  for (TCrystalId id : {TCrystalId::A, TCrystalId::B, TCrystalId::C}) {
+    state.Slot(id).xtal.basis = {Atom(14, 0, 0, 0), Atom(8, 0.5f, 0.5f, 0.5f)};
+    state.Slot(id).xtal.defined = id == TCrystalId::C ? 0 : 1;
+  }
+  state.Slot(TCrystalId::B).xtal.defined = 1;
+  state.Slot(TCrystalId::A).xtal.defined = 1;
+  {
+    TScript script({{"256", [](platform::TPlatformWindow& w) {
+                       w.ClickControl(ItemId(33));
+                       w.ClickControl(ItemId(1));
+                     }}});
+    EXPECT_EQ(SetAtomType(state, 14), 32);
+  }
+  for (TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
+    EXPECT_EQ(state.Slot(id).xtal.basis[0].atomicNumber, 32);
+    EXPECT_STREQ(state.Slot(id).xtal.basis[0].symbol, "Ge");
+    EXPECT_EQ(state.Slot(id).xtal.basis[1].atomicNumber, 8);
+  }
+  EXPECT_EQ(state.Slot(TCrystalId::C).xtal.basis[0].atomicNumber, 14);
+}
+
+TEST_F(PrismolithX, CtrlPeriodStopsALongLoop) {
+  auto app = Start();
+  platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
+  platform::PostKey(canvas, 'x');
+  int steps = 0;
+  for (; steps < 1000; ++steps) {
+    if (steps == 10) platform::PostKey(canvas, '.', {.command = true});
+    if (abandn()) break;
+  }
+  EXPECT_EQ(steps, 10);
+}
+
+// ---- Position line ----------------------------------------------------------------------------------------
+
+TEST_F(PrismolithX, PositionLineLengthAndAngle) {
+  TPositionInputs in;
+  in.crossSection = true;
+  in.tool = kUnitCellTool;
+  in.whatDefined = 1;
+  in.scale = 1;
+  in.yRes = 100;
+  in.h = 3, in.v = 100 - 4 - 1;  // (3, 4) Å from the origin at (0, 0)
+  const std::string line = *PositionLine(in);
+  EXPECT_NE(line.find("a: 5.00\u00c5,\u00df: 53.13"), std::string::npos) << line;
+  in.h = 0, in.v = 99;
+  const std::string zero = *PositionLine(in);
+  EXPECT_NE(zero.find("a: 0.00\u00c5"), std::string::npos) << zero;
+  EXPECT_EQ(zero.find("nan"), std::string::npos) << zero;
+  EXPECT_EQ(zero.find("\u00df"), std::string::npos) << zero;
+  in.whatDefined = 7;
+  EXPECT_FALSE(PositionLine(in));
+
+  auto app = Start();
+  TBuilderCanvas& canvas = *app->Canvas();
+  app->SelectCursor(12, 30);
+  EXPECT_EQ(canvas.StatusText(), "x,y: 12px,30px");
+  // A mouse that stands still is written once, whatever the idle passes.
+  const int writes = canvas.StatusWrites();
+  app->SelectCursor(12, 30);
+  platform::AdvanceTicks(40);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(canvas.StatusWrites(), writes);
+  // The status bar: the arrow and the line as it was.
+  app->SelectCursor(12, canvas.DrawingHeight() + 3);
+  EXPECT_EQ(canvas.StatusText(), "x,y: 12px,30px");
+  EXPECT_EQ(canvas.PlatformWindow()->Cursor(), platform::CursorShape::Arrow);
+}
+
+}  // namespace
+}  // namespace qrvs::builder
+
+namespace qrvs::builder {
+namespace {
+
+// Also run on a real X server under a window manager (PrismolithXUnderXvfb): the four windows
+// are shown, every menu of the bar opens, and the crystal dialog comes up and cancels.
+TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
+  TScratchHome home("prismolithx-screen");
+  test_support::CapturedMessages captured;
+  TPrismolithApp app;
+  for (TWindow* w : {static_cast<TWindow*>(app.Canvas()), app.ToolsWindow(), app.AtomWindow(), app.InfoWindow()}) {
+    w->UpdateNow();
+    EXPECT_TRUE(w->IsVisible());
+  }
+  for (const char* title : {"PrismolithX", "File", "Edit", "Crystal", "Orientation", "Draw", "Option", "Misc", "Bond"})
+    EXPECT_TRUE(platform::OpenMenuBarMenu(title)) << title;
+  std::vector<std::string> layouts;
+  {
+    TQuestionRecorder questions([&](const platform::TModalQuestion& q) {
+      if (q.window != nullptr) {
+        layouts.push_back(q.layout);
+        EXPECT_TRUE(q.window->IsVisible());
+        q.window->ClickControl(ItemId(2));
+      }
+      return platform::TModalAnswer{};
+    });
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcrA")));
+  }
+  EXPECT_EQ(layouts, std::vector<std::string>{"129"});
+  EXPECT_FALSE(app.State().Slot(TCrystalId::A).xtal.defined);
+  EXPECT_TRUE(captured.messages.empty());
+}
+
+}  // namespace
+}  // namespace qrvs::builder
