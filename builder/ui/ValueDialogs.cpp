@@ -155,8 +155,9 @@ TSaveAnswer AskSaveCrystal(TBuilderState& state, TCrystalId id) {
   }
   const std::string& name = state.Slot(id).name;
   static constexpr const char* kLetters[] = {"A", "B", "C", "D"};
-  SetItemText(*w, 4, "Save the changes to crystal " + std::string(kLetters[static_cast<int>(id)]) +
-                     (name.empty() ? std::string() : " (" + name + ")") + "?");
+  const std::string letter = kLetters[static_cast<int>(id)];
+  w->SetTitle("Save Crystal " + letter);
+  SetItemText(*w, 4, "Save the changes to crystal " + letter + (name.empty() ? std::string() : " (" + name + ")") + "?");
   dialog.DoDialog();
   const TSaveAnswer answer = dialog.answer == 1   ? TSaveAnswer::kSave
                              : dialog.answer == 2 ? TSaveAnswer::kDontSave

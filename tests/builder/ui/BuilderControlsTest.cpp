@@ -38,6 +38,14 @@ TEST(BuilderProgressDialog, TheBarGrowsWithTheFractionDone) {
 
   TScratchHome home("builder-progress");
   TBuilderState state;
+  platform::TOffscreenWorld canvas(platform::MakeRect(0, 0, 8, 8), 32);
+  platform::TPortSaver current(&canvas.Port());
+  {
+    TProgressDialog progress(state, 166, "Calculating Structure Factors...");
+    EXPECT_EQ(platform::CurrentPort(), progress.Port());
+  }
+  // The drawing of the work that showed it goes on where it was.
+  EXPECT_EQ(platform::CurrentPort(), &canvas.Port());
   TProgressDialog progress(state, 166, "Calculating Structure Factors...");
   ASSERT_TRUE(progress.IsShown());
   const platform::TPort& port = *progress.Port();

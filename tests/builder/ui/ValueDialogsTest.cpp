@@ -235,6 +235,7 @@ TEST(BuilderSaveQuestion, CancelKeepsTheMarkSoTheNextQuitAsksAgain) {
   {
     TQuestionRecorder questions(Answer({Press(2), [](platform::TPlatformWindow& w) {
                                           EXPECT_EQ(Item(w, 4), "Save the changes to crystal B (quartz)?");
+                                          EXPECT_EQ(w.Title(), "Save Crystal B");
                                           platform::PostKey(w, 27);
                                         }},
                                        std::nullopt, asked));
