@@ -5,6 +5,7 @@
 
 #include "builder/BoundingVolume.h"
 #include "builder/CrystalDrawing.h"
+#include "builder/LayerBar.h"
 #include "builder/Layers.h"
 #include "builder/TBuilderState.h"
 #include "builder/ViewRotation.h"
@@ -134,21 +135,19 @@ void ExtendCrystalInWindow(TBuilderState& state, TViewWindow& window, std::int16
 }
 
 bool ChooseLayerFromBar(TBuilderState& state, TViewWindow& window, platform::Point where) {
-  platform::TMenu& menu = window.LayerMenu();
-  std::vector<std::string> items;
-  std::vector<platform::TPopUpItemState> states;
-  for (int i = 1; i <= menu.ItemCount(); ++i) {
-    items.push_back(menu.ItemText(i));
-    states.push_back({true, i == state.layers.barValue});
-  }
-  if (items.empty()) return false;
-  const int item = platform::PopUpMenu("main", "LayerMenu", items, states, state.layers.barValue,
-                                       window.Window().LocalToGlobal(where));
-  if (item < 1 || item > static_cast<int>(items.size())) return false;
-  state.layers.barValue = item;
-  state.layers.currentLayer = item - 2;  // item 1 is all layers
+  TLayerControl& bar = window.LayerBar();
+  const TLayerBarPart part = bar.HitTest(where);
+  if (part == TLayerBarPart::kNone) return false;
+  bar.SetLayerMenu(&window.LayerMenu());
+  bar.SetMaximum(state.layers.barMaximum);
+  bar.SetValue(state.layers.barValue);
+  if (!bar.Track(part, where)) return false;
+  const bool changed = bar.Value() != state.layers.barValue;
+  state.layers.barValue = bar.Value();
+  state.layers.currentLayer = LayerOfBarValue(bar.Value());
   window.DrawLayerBar();
-  return true;
+  if (changed && window.layerChangedAction) window.layerChangedAction();
+  return changed;
 }
 
 void CreateLayersInWindow(TBuilderState& state, TViewWindow& window) {

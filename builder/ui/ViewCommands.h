@@ -40,8 +40,9 @@ void ChangeBoundingVolumeInWindow(TBuilderState& state, TViewWindow& window, flo
 void ExtendCrystalInWindow(TBuilderState& state, TViewWindow& window, std::int16_t na, std::int16_t nb,
                            std::int16_t nc);
 
-// The layer bar's pop-up at the window point: "All Layers" and each layer; the choice becomes the
-// current layer and the bar's value. False when nothing was chosen.
+// A press on the layer bar at the window point: an arrow steps through the layers, the middle
+// field pops up "All Layers" and each layer; the choice becomes the bar's value and the current
+// layer. True when the choice changed.
 bool ChooseLayerFromBar(TBuilderState& state, TViewWindow& window, platform::Point where);
 // The layers rebuilt from the screen atoms (or removed) with the pop-up and the bar following.
 void CreateLayersInWindow(TBuilderState& state, TViewWindow& window);

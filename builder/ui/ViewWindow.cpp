@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "builder/LayerBar.h"
 #include "builder/Layers.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/ViewCommands.h"
@@ -17,7 +18,9 @@ TViewWindow::TViewWindow(TBuilderState& state, std::int32_t left, std::int32_t t
   spec.title = title;
   spec.bounds = platform::MakeRect(left, top, left + std::max(width, 1), top + std::max(height, 1) + kLayerBarHeight);
   mWindow = std::make_unique<platform::TPlatformWindow>(spec, this);
+  mLayerBar = std::make_unique<TLayerControl>(*mWindow, platform::Rect{});
   MakeWorld();
+  mLayerBar->Show(true);
   RebuildLayerMenu();
   mWindow->Show();
 }
@@ -34,6 +37,14 @@ void TViewWindow::MakeWorld() {
   mWorld = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, width, height), 32);
   mState.geometry.xRes = width;
   mState.geometry.yRes = height;
+  SizeLayerBar();
+}
+
+void TViewWindow::SizeLayerBar() {
+  const platform::Rect bounds = mWindow->Port().Bounds();
+  mLayerBar->SetBounds(platform::MakeRect(0, bounds.bottom - kLayerBarHeight,
+                                          std::max(LayerBarWidth(bounds.Width()), 2 * kLayerBarArrowWidth),
+                                          bounds.bottom + 1));
 }
 
 platform::TPort& TViewWindow::OffscreenPort() { return mWorld->Port(); }
@@ -58,23 +69,15 @@ void TViewWindow::RebuildLayerMenu() {
 void TViewWindow::DrawLayerBar() {
   platform::TPort& port = mWindow->Port();
   const platform::Rect bounds = port.Bounds();
-  const platform::Rect bar = platform::MakeRect(0, bounds.bottom - kLayerBarHeight, bounds.right, bounds.bottom);
+  const auto saved = port.SaveState();
   port.PenNormal();
   port.BackColor(platform::kWhite);
-  port.ForeColor(platform::kBlack);
-  port.EraseRect(bar);
-  port.FrameRect(bar);
-  // The bar's value 1 stands for all layers, value k + 2 for layer k.
-  const int item = std::clamp(mState.layers.barValue, 1, std::max(mState.layers.barMaximum, 1));
-  const int count = mLayerMenu.ItemCount();
-  std::string text = item <= count ? mLayerMenu.ItemText(item) : "All Layers";
-  if (mState.layers.barMaximum > 1)
-    text += "  (" + std::to_string(item) + " of " + std::to_string(mState.layers.barMaximum) + ")";
-  port.TextFont("geneva");
-  port.TextSize(10);
-  port.TextFace(platform::kPlainText);
-  port.MoveTo(4, bar.bottom - 3);
-  port.DrawString(text);
+  port.EraseRect(platform::MakeRect(0, bounds.bottom - kLayerBarHeight, bounds.right, bounds.bottom));
+  port.RestoreState(*saved);
+  mLayerBar->SetLayerMenu(&mLayerMenu);
+  mLayerBar->SetMaximum(mState.layers.barMaximum);
+  mLayerBar->SetValue(mState.layers.barValue);
+  mLayerBar->Draw();
 }
 
 void TViewWindow::CollectClicks(bool collect) {

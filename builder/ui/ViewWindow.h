@@ -12,6 +12,7 @@
 #include "platform/Geometry.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
+#include "builder/ui/TLayerControl.h"
 
 namespace platform {
 class TOffscreenWorld;
@@ -49,10 +50,13 @@ public:
   void CopyToWindow(const platform::Rect& rect);
   // Redraws the layer bar from the state's layers.
   void DrawLayerBar();
+  TLayerControl& LayerBar() { return *mLayerBar; }
   // The layers as the pop-up lists them, kept as a menu of plain texts.
   platform::TMenu& LayerMenu() { return mLayerMenu; }
   void RebuildLayerMenu();
 
+  // What follows a new choice on the layer bar (the screen atoms repainted); may be empty.
+  std::function<void()> layerChangedAction;
   // What a click in the drawing area does; empty for the rotating drag.
   std::function<void(const platform::TMouseEvent&)> mouseDownAction;
 
@@ -69,11 +73,14 @@ public:
 
 private:
   void MakeWorld();
+  // The layer bar at the bottom left, as wide as the canvas allows.
+  void SizeLayerBar();
 
   TBuilderState& mState;
   std::unique_ptr<platform::TPlatformWindow> mWindow;
   std::unique_ptr<platform::TOffscreenWorld> mWorld;
   platform::TMenu mLayerMenu;
+  std::unique_ptr<TLayerControl> mLayerBar;
   bool mCollect = false;
   int mClicks = 0;
 };

@@ -28,26 +28,7 @@ namespace qrvs::builder::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Fill = std::function<void(platform::TPlatformWindow&)>;
 
-// Answers the dialogs in turn: each fill runs on the dialog's window (and clicks its button);
-// a save panel gets `file` (nothing for Cancel).
-platform::ModalResponder Answer(std::vector<Fill> fills, std::optional<fs::path> file, std::vector<std::string>& asked) {
-  auto next = std::make_shared<std::size_t>(0);
-  return [fills, file, next, &asked](const platform::TModalQuestion& q) {
-    platform::TModalAnswer answer;
-    if (q.kind == platform::QuestionKind::SavePanel) {
-      asked.push_back("save panel");
-      answer.file = file;
-    } else if (q.window != nullptr) {
-      asked.push_back(q.layout);
-      if (*next < fills.size()) fills[(*next)++](*q.window);
-    }
-    return answer;
-  };
-}
-
-void Click(platform::TPlatformWindow& w, int item) { w.ClickControl(platform::ItemId(item)); }
 
 TEST(BuilderUnitCellViewDialog, CellsAreClampedAndTheViewTitled) {
   struct Case {

@@ -1,6 +1,7 @@
 #include "tests/builder/ui/ViewWindowTestSupport.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "builder/StructureReading.h"
 #include "platform/ui/Port.h"
@@ -49,6 +50,24 @@ void Drag(platform::TPlatformWindow& window, const std::vector<platform::Point>&
   for (std::size_t k = 1; k < path.size(); ++k) platform::PostMouseMove(window, path[k], modifiers);
   platform::PostMouseUp(window, path.back(), platform::MouseButton::Primary, modifiers);
 }
+
+platform::ModalResponder Answer(std::vector<Fill> fills, std::optional<std::filesystem::path> file,
+                                std::vector<std::string>& asked) {
+  auto next = std::make_shared<std::size_t>(0);
+  return [fills, file, next, &asked](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::SavePanel) {
+      asked.push_back("save panel");
+      answer.file = file;
+    } else if (q.window != nullptr) {
+      asked.push_back(q.layout);
+      if (*next < fills.size()) fills[(*next)++](*q.window);
+    }
+    return answer;
+  };
+}
+
+void Click(platform::TPlatformWindow& w, int item) { w.ClickControl(platform::ItemId(item)); }
 
 void ExpectMatrixNear(const TMatrix& got, const TMatrix& expected, double tolerance) {
   for (int i = 0; i < 4; ++i)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "builder/ui/ViewWindow.h"
 #include "platform/Geometry.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/ModalQuestions.h"
 #include "tests/app/ui/AppTestSupport.h"
 
 namespace platform {
@@ -40,6 +44,14 @@ bool HasInk(const platform::TPort& port, const platform::Rect& rect);
 // A press at the first point, moves through the others and a release at the last.
 void Drag(platform::TPlatformWindow& window, const std::vector<platform::Point>& path,
           platform::TModifiers modifiers = {});
+
+using Fill = std::function<void(platform::TPlatformWindow&)>;
+// Answers the dialogs in turn: each fill runs on the dialog's window (and clicks its button, or
+// returns to be asked again); a save panel gets `file` (nothing for Cancel). `asked` collects
+// the layouts and panels asked.
+platform::ModalResponder Answer(std::vector<Fill> fills, std::optional<std::filesystem::path> file,
+                                std::vector<std::string>& asked);
+void Click(platform::TPlatformWindow& w, int item);
 
 void ExpectMatrixNear(const TMatrix& got, const TMatrix& expected, double tolerance);
 

@@ -1,0 +1,215 @@
+#include "builder/ui/ValueDialogs.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/ui/TDialog.h"
+#include "builder/ValueDialogs.h"
+#include "builder/ui/ViewWindow.h"
+#include "crystal/ElementData.h"
+#include "platform/ui/PlatformWindow.h"
+
+namespace qrvs::builder {
+namespace {
+
+std::string ValueText(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string ItemText(const platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
+void SetItemText(platform::TPlatformWindow& w, int item, const std::string& text) {
+  w.SetControlText(platform::ItemId(item), text);
+}
+
+// The dialog of a one-value prompt: item 3 the field; the value as it was on Cancel or an
+// emptied field. `refusal` names what is wrong with a typed value (the dialog then stays).
+float RunOneValuePrompt(TBuilderState& state, TDialog& dialog, const char* format, float value, bool* accepted,
+                        const std::function<std::string(float)>& refusal = {}) {
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  SetItemText(*w, 3, ValueText(format, value));
+  w->SelectControlText(platform::ItemId(3));
+  for (;;) {
+    if (!dialog.DoDialog()) {
+      if (accepted != nullptr) *accepted = false;
+      return value;
+    }
+    if (accepted != nullptr) *accepted = true;
+    const auto typed = TypedNumber(ItemText(*w, 3));
+    if (!typed) return value;
+    const std::string why = refusal ? refusal(*typed) : std::string();
+    if (why.empty()) return *typed;
+    state.PutMessage(why);
+    w->SelectControlText(platform::ItemId(3));
+  }
+}
+
+// Dialog 159: each field typed into writes its partner (multiplier × edge, or length ÷ edge).
+class TBoundingVolumeDialog : public TDialog {
+public:
+  TBoundingVolumeDialog(const Xtal& crystal) : TDialog(159), mEdges{crystal.a, crystal.b, crystal.c} {}
+
+  void Start() {
+    platform::TPlatformWindow* w = PlatformWindow();
+    for (int k = 0; k < 3; ++k) SetItemText(*w, 6 + k, ValueText("%.4f", mEdges[static_cast<std::size_t>(k)]));
+    Remember();
+    w->SelectControlText(platform::ItemId(3));
+  }
+  void DoKeyDown(const platform::TKeyEvent& key) override {
+    TDialog::DoKeyDown(key);
+    FollowTyping();
+  }
+  void DoIdle() override { FollowTyping(); }
+
+private:
+  void Remember() {
+    for (int item = 3; item <= 8; ++item) mLast[static_cast<std::size_t>(item - 3)] = ItemText(*PlatformWindow(), item);
+  }
+  void FollowTyping() {
+    platform::TPlatformWindow* w = PlatformWindow();
+    if (w == nullptr) return;
+    for (int item = 3; item <= 8; ++item) {
+      const std::string now = ItemText(*w, item);
+      if (now == mLast[static_cast<std::size_t>(item - 3)] || now.empty()) continue;
+      const int axis = (item - 3) % 3;
+      const float edge = mEdges[static_cast<std::size_t>(axis)];
+      const float v = LeadingNumber(now);
+      if (item <= 5)
+        SetItemText(*w, item + 3, ValueText("%.4f", v * edge));
+      else if (edge > 0.0f)
+        SetItemText(*w, item - 3, ValueText("%.4f", v / edge));
+      break;
+    }
+    Remember();
+  }
+
+  std::array<float, 3> mEdges;
+  std::array<std::string, 6> mLast;
+};
+
+// Dialogs 150 and 151: Save (1), Don't Save (2) and Cancel (3) each end it; Escape is Cancel.
+class TSaveQuestionDialog : public TDialog {
+public:
+  explicit TSaveQuestionDialog(short id) : TDialog(id) {
+    mCancelItem = 3;
+    mCmdWAllowed = false;
+  }
+  void ProcessDialogHit(short item) override {
+    if (item >= 1 && item <= 3) {
+      answer = item;
+      mOKItem = item;  // any of the three ends the question
+    }
+  }
+  int answer = 3;
+};
+
+}  // namespace
+
+float GetNewRadius(TBuilderState& state, float radius, std::int16_t elementIndex) {
+  TDialog dialog(136);
+  if (dialog.PlatformWindow() == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return radius;
+  }
+  const char* symbol = ElementSymbol(elementIndex + 1);
+  SetItemText(*dialog.PlatformWindow(), 4, symbol != nullptr ? symbol : "");
+  // Pixel sizes are divided by the radius: 0 or less would blow them up.
+  return RunOneValuePrompt(state, dialog, "%.2f", radius, nullptr, [](float r) {
+    return r > 0.0f ? std::string() : "The radius must be greater than 0 Å";
+  });
+}
+
+bool DoChangeBoundingVolume(TBuilderState& state, const Xtal& crystal, std::array<float, 3>& multipliers) {
+  TBoundingVolumeDialog dialog(crystal);
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  if (w == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return false;
+  }
+  dialog.Start();
+  if (!dialog.DoDialog()) return false;
+  for (int k = 0; k < 3; ++k) multipliers[static_cast<std::size_t>(k)] = BoundingVolumeMultiplier(ItemText(*w, 3 + k));
+  return true;
+}
+
+bool DoExtendCrystal(TBuilderState& state, std::array<std::int16_t, 3>& counts) {
+  TDialog dialog(174);
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  if (w == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return false;
+  }
+  w->SelectControlText(platform::ItemId(8));
+  if (!dialog.DoDialog()) return false;
+  for (int k = 0; k < 3; ++k) counts[static_cast<std::size_t>(k)] = ExtendCrystalCount(ItemText(*w, 8 + k));
+  return true;
+}
+
+TSaveAnswer AskSaveCrystal(TBuilderState& state, TCrystalId id) {
+  TSaveQuestionDialog dialog(id == TCrystalId::A ? 150 : 151);
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  if (w == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return TSaveAnswer::kCancel;
+  }
+  const std::string& name = state.Slot(id).name;
+  static constexpr const char* kLetters[] = {"A", "B", "C", "D"};
+  const std::string letter = kLetters[static_cast<int>(id)];
+  w->SetTitle("Save Crystal " + letter);
+  SetItemText(*w, 4, "Save the changes to crystal " + letter + (name.empty() ? std::string() : " (" + name + ")") + "?");
+  dialog.DoDialog();
+  const TSaveAnswer answer = dialog.answer == 1   ? TSaveAnswer::kSave
+                             : dialog.answer == 2 ? TSaveAnswer::kDontSave
+                                                  : TSaveAnswer::kCancel;
+  if (!GoOnAfterSaveAnswer(state, id, answer)) return TSaveAnswer::kCancel;
+  return answer;
+}
+
+bool SaveAandQuit(TBuilderState& state) { return AskSaveCrystal(state, TCrystalId::A) != TSaveAnswer::kCancel; }
+bool SaveBandQuit(TBuilderState& state) { return AskSaveCrystal(state, TCrystalId::B) != TSaveAnswer::kCancel; }
+
+void AlertDifferentDepth(TBuilderState& state, float depthA, float depthB) {
+  TDialog dialog(153);
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  if (w == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return;
+  }
+  dialog.mCancelAllowed = false;
+  SetItemText(*w, 2, ValueText("%.2f", depthA));
+  SetItemText(*w, 3, ValueText("%.2f", depthB));
+  dialog.DoDialog();
+}
+
+float GetRealNumber(TBuilderState& state, const std::string& explanation, const std::string& label, float value) {
+  TDialog dialog(152);
+  if (dialog.PlatformWindow() == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return value;
+  }
+  SetItemText(*dialog.PlatformWindow(), 5, explanation);
+  SetItemText(*dialog.PlatformWindow(), 4, label);
+  return RunOneValuePrompt(state, dialog, "%f", value, nullptr);
+}
+
+void SetBoundaryToleranse(TBuilderState& state) {
+  TDialog dialog(152);
+  if (dialog.PlatformWindow() == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return;
+  }
+  state.view.proximityToUnity = RunOneValuePrompt(state, dialog, "%f", state.view.proximityToUnity, nullptr);
+}
+
+float GetNearestApproximity(TBuilderState& state, float distance, bool& accepted) {
+  accepted = true;
+  TDialog dialog(137);
+  if (dialog.PlatformWindow() == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return distance;
+  }
+  return RunOneValuePrompt(state, dialog, "%.2f", distance, &accepted);
+}
+
+}  // namespace qrvs::builder

@@ -1,0 +1,324 @@
+// The builder's value dialogs, the save questions before a crystal is replaced or the program
+// quits, and the field of view, answered through the platform's modal responder with texts
+// typed into their items.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/TBuilderState.h"
+#include "builder/ui/BuilderFileDialogs.h"
+#include "builder/ui/FieldOfViewDialog.h"
+#include "builder/ui/ValueDialogs.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "tests/builder/ui/ViewWindowTestSupport.h"
+
+namespace qrvs::builder::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Item(platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
+
+// Types the text into the item as a person does: the field focused, its text selected, the keys
+// posted (the dialog hears each key after the field has taken it).
+void Type(platform::TPlatformWindow& w, int item, const std::string& text) {
+  w.FocusControl(platform::ItemId(item));
+  w.SelectControlText(platform::ItemId(item));
+  for (char c : text) platform::PostKey(w, static_cast<unsigned char>(c));
+}
+
+// One dialog answered by typing `text` into `item` and clicking `button`.
+Fill TypeAndClick(int item, std::string text, int button) {
+  return [item, text, button](platform::TPlatformWindow& w) {
+    w.SetControlText(platform::ItemId(item), text);
+    Click(w, button);
+  };
+}
+
+Fill Press(int button) {
+  return [button](platform::TPlatformWindow& w) { Click(w, button); };
+}
+
+Xtal Cell(float a, float b, float c) {
+  Xtal x;
+  x.a = a, x.b = b, x.c = c;
+  return x;
+}
+
+TEST(BuilderBoundingVolumeDialog, MultiplierAndLengthFollowEachOtherWhileTyping) {
+  TScratchHome home("builder-values");
+  TBuilderState state;
+  const Xtal crystal = Cell(4.0f, 5.0f, 6.0f);
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer({[](platform::TPlatformWindow& w) {
+                                        EXPECT_EQ(Item(w, 6), "4.0000");
+                                        EXPECT_EQ(Item(w, 8), "6.0000");
+                                        Type(w, 3, "2.5");
+                                      },
+                                      [](platform::TPlatformWindow& w) {
+                                        EXPECT_EQ(Item(w, 6), "10.0000");
+                                        Type(w, 6, "6");
+                                      },
+                                      [](platform::TPlatformWindow& w) {
+                                        EXPECT_EQ(Item(w, 3), "1.5000");
+                                        Click(w, 1);
+                                      }},
+                                     std::nullopt, asked));
+  std::array<float, 3> m{0, 0, 0};
+  EXPECT_TRUE(DoChangeBoundingVolume(state, crystal, m));
+  EXPECT_EQ(m, (std::array<float, 3>{1.5f, 1.0f, 1.0f}));
+}
+
+TEST(BuilderBoundingVolumeDialog, MultipliersOutsideTheRangeBecomeOne) {
+  struct Case {
+    const char* typed;
+    float multiplier;
+  };
+  for (const Case& c : {Case{"0", 1.0f}, Case{"-2", 1.0f}, Case{"101", 1.0f}, Case{"", 1.0f}, Case{"100", 100.0f},
+                        Case{"x", 1.0f}, Case{"0.5", 0.5f}}) {
+    SCOPED_TRACE(c.typed);
+    TScratchHome home("builder-values");
+    TBuilderState state;
+    std::vector<std::string> asked;
+    TQuestionRecorder questions(Answer({TypeAndClick(4, c.typed, 1)}, std::nullopt, asked));
+    std::array<float, 3> m{0, 0, 0};
+    EXPECT_TRUE(DoChangeBoundingVolume(state, Cell(4, 4, 4), m));
+    EXPECT_EQ(m[1], c.multiplier);
+  }
+  TBuilderState state;
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer({TypeAndClick(3, "3", 2)}, std::nullopt, asked));
+  std::array<float, 3> m{7, 7, 7};
+  EXPECT_FALSE(DoChangeBoundingVolume(state, Cell(4, 4, 4), m));
+  EXPECT_EQ(m, (std::array<float, 3>{7, 7, 7}));
+}
+
+TEST(BuilderExtendCrystalDialog, CountsOutsideOneToHundredBecomeOne) {
+  struct Case {
+    const char* typed;
+    std::int16_t count;
+  };
+  for (const Case& c : {Case{"0", 1}, Case{"101", 1}, Case{"", 1}, Case{"100", 100}, Case{"2.7", 2}, Case{"-3", 1},
+                        Case{"70000", 1}}) {
+    SCOPED_TRACE(c.typed);
+    TScratchHome home("builder-values");
+    TBuilderState state;
+    std::vector<std::string> asked;
+    TQuestionRecorder questions(Answer({TypeAndClick(10, c.typed, 1)}, std::nullopt, asked));
+    std::array<std::int16_t, 3> n{0, 0, 0};
+    EXPECT_TRUE(DoExtendCrystal(state, n));
+    EXPECT_EQ(asked, std::vector<std::string>{"174"});
+    EXPECT_EQ(n, (std::array<std::int16_t, 3>{1, 1, c.count}));
+  }
+}
+
+TEST(BuilderValuePrompts, EmptiedFieldsKeepTheValueAndToleranceIsTakenAsTyped) {
+  TScratchHome home("builder-values");
+  TBuilderState state;
+  std::vector<std::string> asked;
+  {
+    TQuestionRecorder questions(Answer({[](platform::TPlatformWindow& w) {
+                                         EXPECT_EQ(Item(w, 5), "Step of the rotation");
+                                         EXPECT_EQ(Item(w, 4), "Degrees:");
+                                         EXPECT_EQ(Item(w, 3), "0.250000");
+                                         TypeAndClick(3, "", 1)(w);
+                                       },
+                                       TypeAndClick(3, "7.5", 1), TypeAndClick(3, "9", 2)},
+                                      std::nullopt, asked));
+    EXPECT_EQ(GetRealNumber(state, "Step of the rotation", "Degrees:", 0.25f), 0.25f);
+    EXPECT_EQ(GetRealNumber(state, "Step of the rotation", "Degrees:", 0.25f), 7.5f);
+    EXPECT_EQ(GetRealNumber(state, "Step of the rotation", "Degrees:", 0.25f), 0.25f);
+  }
+  for (const char* typed : {"0", "-1"}) {
+    SCOPED_TRACE(typed);
+    TQuestionRecorder questions(Answer({TypeAndClick(3, typed, 1)}, std::nullopt, asked));
+    SetBoundaryToleranse(state);
+    EXPECT_EQ(state.view.proximityToUnity, std::stof(typed));
+  }
+  bool accepted = false;
+  TQuestionRecorder questions(Answer({TypeAndClick(3, "2.5", 1), TypeAndClick(3, "3", 2)}, std::nullopt, asked));
+  EXPECT_EQ(GetNearestApproximity(state, 1.0f, accepted), 2.5f);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(GetNearestApproximity(state, 1.0f, accepted), 1.0f);
+  EXPECT_FALSE(accepted);
+}
+
+// Drawing sizes are divided by the radius: 0 and below are refused and asked again.
+TEST(BuilderValuePrompts, ARadiusOfZeroOrLessIsRefused) {
+  TScratchHome home("builder-values");
+  TBuilderState state;
+  std::vector<std::string> messages;
+  state.hooks.putMessage = [&](std::string_view text) { messages.emplace_back(text); };
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer({[](platform::TPlatformWindow& w) {
+                                        EXPECT_EQ(Item(w, 4), "Si");
+                                        EXPECT_EQ(Item(w, 3), "1.11");
+                                        TypeAndClick(3, "0", 1)(w);
+                                      },
+                                      TypeAndClick(3, "-0.5", 1), TypeAndClick(3, "1.2", 1)},
+                                     std::nullopt, asked));
+  EXPECT_FLOAT_EQ(GetNewRadius(state, 1.11f, 13), 1.2f);
+  EXPECT_EQ(asked, (std::vector<std::string>{"136", "136", "136"}));
+  EXPECT_EQ(messages, std::vector<std::string>(2, "The radius must be greater than 0 Å"));
+}
+
+TEST(BuilderValuePrompts, DifferentDepthsAreShown) {
+  TScratchHome home("builder-values");
+  TBuilderState state;
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer({[](platform::TPlatformWindow& w) {
+                                       EXPECT_EQ(Item(w, 2), "5.43");
+                                       EXPECT_EQ(Item(w, 3), "3.84");
+                                       Click(w, 1);
+                                     }},
+                                     std::nullopt, asked));
+  AlertDifferentDepth(state, 5.431f, 3.840f);
+  EXPECT_EQ(asked, std::vector<std::string>{"153"});
+}
+
+// A crystal with unsaved changes and the three answers of the save question: only a written file
+// or Don't Save lets the caller go on; the mark goes only with a written file.
+TEST(BuilderSaveQuestion, OnlyAWrittenFileOrDontSaveGoesOn) {
+  struct Case {
+    const char* name;
+    int button;
+    bool panelAnswered;
+    bool folderExists;
+    TSaveAnswer answer;
+    bool written;
+  };
+  const Case cases[] = {
+      {"save", 1, true, true, TSaveAnswer::kSave, true},
+      {"save, panel cancelled", 1, false, true, TSaveAnswer::kCancel, false},
+      {"save, write fails", 1, true, false, TSaveAnswer::kCancel, false},
+      {"don't save", 2, false, true, TSaveAnswer::kDontSave, false},
+      {"cancel", 3, false, true, TSaveAnswer::kCancel, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TViewFixture f("Si.at");
+    InstallBuilderFileHooks(f.state);
+    f.state.Slot(TCrystalId::A).needsToBeSaved = true;
+    f.state.current = TCrystalId::B;
+    const fs::path file = f.home.Folder() / (c.folderExists ? "" : "missing") / "saved.at";
+    std::vector<std::string> asked;
+    TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                         EXPECT_EQ(Item(w, 4), "Save the changes to crystal A (Si)?");
+                                         Click(w, c.button);
+                                       }},
+                                       c.panelAnswered ? std::optional<fs::path>(file) : std::nullopt, asked));
+    EXPECT_EQ(AskSaveCrystal(f.state, TCrystalId::A), c.answer);
+    EXPECT_EQ(asked[0], "150");
+    EXPECT_EQ(asked.size(), c.button == 1 ? 2u : 1u);
+    EXPECT_EQ(fs::exists(file), c.written);
+    EXPECT_EQ(f.state.Slot(TCrystalId::A).needsToBeSaved, !c.written);
+    EXPECT_EQ(f.messages.empty(), c.folderExists);
+  }
+}
+
+// The quit asks about A and then B; Cancel on B stops it, and the next quit asks about both
+// again, since nothing was saved.
+TEST(BuilderSaveQuestion, CancelKeepsTheMarkSoTheNextQuitAsksAgain) {
+  TViewFixture f("Si.at");
+  f.state.Slot(TCrystalId::A).needsToBeSaved = true;
+  f.state.Slot(TCrystalId::B).needsToBeSaved = true;
+  f.state.Slot(TCrystalId::B).name = "quartz";
+  std::vector<std::string> asked;
+  auto quit = [&] {
+    return SaveAandQuit(f.state) && SaveBandQuit(f.state);
+  };
+  {
+    TQuestionRecorder questions(Answer({Press(2), [](platform::TPlatformWindow& w) {
+                                          EXPECT_EQ(Item(w, 4), "Save the changes to crystal B (quartz)?");
+                                          EXPECT_EQ(w.Title(), "Save Crystal B");
+                                          platform::PostKey(w, 27);
+                                        }},
+                                       std::nullopt, asked));
+    EXPECT_FALSE(quit());
+  }
+  EXPECT_TRUE(f.state.Slot(TCrystalId::A).needsToBeSaved);
+  EXPECT_TRUE(f.state.Slot(TCrystalId::B).needsToBeSaved);
+  TQuestionRecorder questions(Answer({Press(2), Press(2)}, std::nullopt, asked));
+  EXPECT_TRUE(quit());
+  EXPECT_EQ(asked, (std::vector<std::string>{"150", "151", "150", "151"}));
+}
+
+TEST(BuilderFieldOfView, ResultsAfterTheCheckBoxAChangedSizeAndCancel) {
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+    const char* width;  // typed into item 4, nullptr to leave it
+    bool checkBox;
+    int button;
+    std::int32_t result, accepted;
+    float storedWidth;
+    bool annotationsDeleted;
+  };
+  const Case cases[] = {
+      {"131 unchanged, box off", 1, nullptr, false, 1, 1, 1, 40.0f, false},
+      {"131 unchanged, box on", 1, nullptr, true, 1, 0, 1, 40.0f, false},
+      {"131 40 to 60", 1, "60", false, 1, 0, 1, 60.0f, true},
+      {"131 emptied", 1, "", false, 1, 1, 1, 40.0f, false},
+      {"131 cancelled", 1, "60", false, 2, 1, 0, 40.0f, false},
+      {"130 unchanged", 0, nullptr, false, 1, 0, 1, 40.0f, false},
+      {"130 cancelled", 0, nullptr, false, 2, 0, 0, 40.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratchHome home("builder-values");
+    TBuilderState state;
+    std::vector<std::string> asked;
+    TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                         EXPECT_EQ(Item(w, 4), "40.0");
+                                         EXPECT_EQ(Item(w, 5), "40.0");
+                                         if (c.width != nullptr) w.SetControlText(platform::ItemId(4), c.width);
+                                         if (c.checkBox) Click(w, 6);
+                                         Click(w, c.button);
+                                       }},
+                                       std::nullopt, asked));
+    bool deleted = false;
+    std::int32_t accepted = -1;
+    EXPECT_EQ(GetFieldOfView(state, accepted, c.kind, [&] { deleted = true; }), c.result);
+    EXPECT_EQ(asked, std::vector<std::string>{c.kind == 0 ? "130" : "131"});
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(state.interfaceSettings.width, c.storedWidth);
+    EXPECT_EQ(state.interfaceSettings.height, 40.0f);
+    EXPECT_EQ(deleted, c.annotationsDeleted);
+  }
+}
+
+// The frame divides by both sizes: 0 or less is refused naming the field and asked again.
+TEST(BuilderFieldOfView, SizesOfZeroOrLessAreRefusedNamingTheField) {
+  TScratchHome home("builder-values");
+  TBuilderState state;
+  std::vector<std::string> messages;
+  state.hooks.putMessage = [&](std::string_view text) { messages.emplace_back(text); };
+  state.interfaceSettings.width = 30.0f;
+  state.interfaceSettings.height = 20.0f;
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer({[](platform::TPlatformWindow& w) {
+                                        EXPECT_EQ(Item(w, 4), "30.0");
+                                        TypeAndClick(4, "0", 1)(w);
+                                      },
+                                      [](platform::TPlatformWindow& w) {
+                                        w.SetControlText(platform::ItemId(4), "35");
+                                        TypeAndClick(5, "-3", 1)(w);
+                                      },
+                                      TypeAndClick(5, "25", 1)},
+                                     std::nullopt, asked));
+  std::int32_t accepted = 0;
+  EXPECT_EQ(GetFieldOfView(state, accepted, 0), 0);
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(messages, (std::vector<std::string>{"The width of the field of view must be greater than 0 Å",
+                                                "The height of the field of view must be greater than 0 Å"}));
+  EXPECT_EQ(state.interfaceSettings.width, 35.0f);
+  EXPECT_EQ(state.interfaceSettings.height, 25.0f);
+}
+
+}  // namespace
+}  // namespace qrvs::builder::test
