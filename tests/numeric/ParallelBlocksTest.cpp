@@ -161,7 +161,12 @@ TEST(ParallelBlocksTest, AThrowingBlockStopsTheCallAndReachesTheCaller) {
     auto call = [&] {
       numeric::ForEachBlock(kBlocks, 1, [&](long, long, long) {
         const bool onCaller = std::this_thread::get_id() == caller;
-        if (thrown) ++lateStarts;
+        // A block taken while the exception is still unwinding counts as late; it lingers so that
+        // its thread cannot take another in that window, however slowly the unwinding runs.
+        if (thrown) {
+          ++lateStarts;
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         ++running;
         struct TLeave {
           std::atomic<int>& count;
