@@ -222,7 +222,7 @@ void FindPeakPositions(const float* profile, long n, CPeakList& list) {
 bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread, bool& positiveIndex) {
   const int N = list.Count();
   const float lambda = gWavelength;
-  const float cs = 1e7f * gCs;
+  const float cs = 1e7f * gCsMm;
   auto qOf = [&](int radial) { return qStep * list.GetPeak(N - 1 - radial)->mPosition; };
   Candidate byQ, byRms;
   for (int s = 0; s < std::min(N, 3); ++s)
@@ -357,7 +357,7 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
 
   // The curve the defocus window draws for the settings' microscope values.
   CTFRecord record;
-  record.csMm = gCs;
+  record.csMm = gCsMm;
   record.voltage = gAccelVoltage;
   record.divergenceMrad = gDivergence;
   record.focusSpread = gDelta;
@@ -398,7 +398,7 @@ float DefocusSpread(const CPeakList& list, float qStep, float focus) {
   const int count = list.Count();
   if (count == 0) return 0;
   if (count == 1) return std::sqrt(std::fabs(focus));
-  const double lambda = gWavelength, cs = 1e7 * static_cast<double>(gCs);
+  const double lambda = gWavelength, cs = 1e7 * static_cast<double>(gCsMm);
   const double pi = 3.14159265358979323846;
   double sum = 0, squares = 0;
   for (int i = 0; i < count; ++i) {

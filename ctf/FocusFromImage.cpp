@@ -249,7 +249,7 @@ TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture) {
     MakePicture(copy.data(), W, H, k, level, n, result);
   }
   result.record.focus = result.focus;
-  result.record.csMm = gCs;
+  result.record.csMm = gCsMm;
   result.record.voltage = gAccelVoltage;
   result.record.divergenceMrad = gDivergence;
   result.record.focusSpread = gDelta;

@@ -49,7 +49,7 @@ TFocusImageSeriesRecord DefaultFocusImageSeriesRecord() {
   r.height = gImageHeight;
   r.firstNumber = gStartingNumber;
   r.voltage = gAccelVoltage;
-  r.csMm = gCs;
+  r.csMm = gCsMm;
   r.focusSpread = gDelta;
   r.divergenceMrad = gDivergence;
   r.startFocus = gSuggestedStartingFocus;

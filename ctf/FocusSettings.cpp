@@ -6,7 +6,7 @@ float FocusWavelength(float kiloVolts) { return static_cast<float>(ElectronWavel
 
 float gAccelVoltage = 300.0f;
 float gWavelength = FocusWavelength(300.0f);
-float gCs = 0.6f;
+float gCsMm = 0.6f;
 float gDelta = 30.0f;
 float gDivergence = 0.2f;
 float gExclusionRadius = 0.02f;
@@ -33,7 +33,7 @@ float MaxFrequencyInWindow = 0;
 void ResetFocusSettings() {
   gAccelVoltage = 300.0f;
   gWavelength = FocusWavelength(gAccelVoltage);
-  gCs = 0.6f;
+  gCsMm = 0.6f;
   gDelta = 30.0f;
   gDivergence = 0.2f;
   gExclusionRadius = 0.02f;

@@ -9,7 +9,7 @@
 
 extern float gAccelVoltage;
 extern float gWavelength;
-extern float gCs;
+extern float gCsMm;
 extern float gDelta;
 extern float gDivergence;
 extern float gExclusionRadius;

@@ -28,7 +28,7 @@ TFocusImageSeriesRecord& SeriesRecord() {
 bool ChangeFindFocusParameters() {
   TNibDialog dialog("Processing2", "FindFocusPref");
   SetFieldNumber(dialog, 10, "%.1f", gAccelVoltage);
-  SetFieldNumber(dialog, 11, "%.2f", gCs);
+  SetFieldNumber(dialog, 11, "%.2f", gCsMm);
   SetFieldNumber(dialog, 20, "%.3f", gExclusionRadius);
   SetFieldNumber(dialog, 21, "%.3f", gCenterOfMassRadius);
   SetFieldNumber(dialog, 32, "%.2f", gDivergence);
@@ -48,7 +48,7 @@ bool ChangeFindFocusParameters() {
     PutMessage("The voltage must be greater than 0 kV; it stays " + std::to_string(static_cast<int>(gAccelVoltage)) +
                " kV");
   }
-  gCs = FieldNumber(dialog, 11);
+  gCsMm = FieldNumber(dialog, 11);
   gExclusionRadius = FieldNumber(dialog, 20);
   gCenterOfMassRadius = FieldNumber(dialog, 21);
   gDivergence = FieldNumber(dialog, 32);
@@ -92,7 +92,7 @@ void FindFocusOfImageSeries() {
   if (answer == 0) return;
   // The series is fitted with the record's microscope values.
   if (record.voltage > 0) gAccelVoltage = record.voltage;
-  gCs = record.csMm;
+  gCsMm = record.csMm;
   gDelta = record.focusSpread;
   gDivergence = record.divergenceMrad;
   gFocusScaleX = gFocusScaleY = record.sampling;
