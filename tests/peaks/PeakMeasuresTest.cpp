@@ -128,6 +128,7 @@ TEST(CircleFit, TheArcOfCentreThreeFourAndRadiusFive) {
 
 TEST(CircleFit, AnAbortIsReportedAndLeftForTheCaller) {
   TQuiet quiet;
+  // Sinks of its own: the event poll asks to cancel.
   TMessageSinks sinks;
   sinks.processEvents = [] { gAbort = true; };
   const TMessageSinks previous = InstallMessageSinks(sinks);
