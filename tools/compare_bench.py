@@ -96,7 +96,7 @@ UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 def find_benches(build):
     found = {}
-    for root, _dirs, files in os.walk(build):
+    for root, _dirs, files in os.walk(os.path.abspath(build)):
         if "CMakeFiles" in root:
             continue
         for name in files:
