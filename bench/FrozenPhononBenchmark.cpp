@@ -33,7 +33,7 @@ namespace {
 TSimulationMicroscope BenchMicroscope() {
   TSimulationMicroscope m;
   m.SetVoltage(200);
-  m.csA = 1.2e7f;
+  m.aberrations.csA = 1.2e7f;
   m.outerAperture = 0.6f;
   m.focusStart = -600, m.focusEnd = -600, m.focusStep = 0;
   return m;

@@ -68,7 +68,7 @@ void BM_Silicon110Run(benchmark::State& state) {
   std::filesystem::create_directories(folder);
   TSimulationMicroscope m;
   m.SetVoltage(200);
-  m.csA = 1.2e7f;
+  m.aberrations.csA = 1.2e7f;
   m.focusSpread = 30;
   m.convergenceRad = 0.0003f;
   m.outerAperture = 0.6f;

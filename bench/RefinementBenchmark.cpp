@@ -31,7 +31,7 @@ std::filesystem::path Folder() {
 TSimulationMicroscope Microscope() {
   TSimulationMicroscope m;
   m.SetVoltage(200);
-  m.csA = 1.2e7f;
+  m.aberrations.csA = 1.2e7f;
   m.focusSpread = 30;
   m.convergenceRad = 0.0003f;
   m.outerAperture = 0.6f;

@@ -90,7 +90,7 @@ aPreference Decode(std::span<const std::uint8_t> bytes) {
   TReader r(bytes);
   aPreference p;
   r.Bytes(p.microscopeName.data(), p.microscopeName.size());
-  for (float* f : {&p.voltage, &p.sphericalAberration, &p.focusSpread, &p.convergence,
+  for (float* f : {&p.voltage, &p.sphericalAberration, &p.focusSpread, &p.convergenceMrad,
                    &p.defocus, &p.thickness, &p.gMaximum, &p.objectiveAperture})
     *f = r.F32();
   p.mainWindowRect = r.Rect();
@@ -145,7 +145,7 @@ aPreference BuiltInPreference() {
   p.voltage = 200.0f;
   p.sphericalAberration = 1.2f;
   p.focusSpread = 60.0f;
-  p.convergence = 0.5f;
+  p.convergenceMrad = 0.5f;
   p.defocus = 600.0f;
   p.thickness = 100.0f;
   p.gMaximum = 2.0f;
@@ -180,7 +180,7 @@ std::array<std::uint8_t, kPreferenceSize> EncodePreference(const aPreference& p)
   std::array<std::uint8_t, kPreferenceSize> bytes{};
   TWriter w(bytes.data());
   w.Bytes(p.microscopeName.data(), p.microscopeName.size());
-  for (float f : {p.voltage, p.sphericalAberration, p.focusSpread, p.convergence, p.defocus,
+  for (float f : {p.voltage, p.sphericalAberration, p.focusSpread, p.convergenceMrad, p.defocus,
                   p.thickness, p.gMaximum, p.objectiveAperture})
     w.F32(f);
   w.Rect(p.mainWindowRect);

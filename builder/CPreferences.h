@@ -33,7 +33,7 @@ struct aPreference {
   float voltage = 0;              // [kV]
   float sphericalAberration = 0;  // [mm]
   float focusSpread = 0;          // [Å]
-  float convergence = 0;          // [mrad]
+  float convergenceMrad = 0;
   float defocus = 0;              // [Å]
   float thickness = 0;            // [Å]
   float gMaximum = 0;             // [1/Å]

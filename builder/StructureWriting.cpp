@@ -40,7 +40,7 @@ std::string MicroscopeName(const aPreference& p) {
 void SetSimulationLines(TStructureFileContent& c, const aPreference& p) {
   char line[200];
   std::snprintf(line, sizeof line, "%s %f %f %f", MicroscopeName(p).c_str(), double(p.sphericalAberration),
-                double(p.focusSpread), double(p.convergence));
+                double(p.focusSpread), double(p.convergenceMrad));
   c.microscope = line;
   c.voltage = p.voltage;
   c.thickness[0] = p.thickness;

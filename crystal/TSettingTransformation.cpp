@@ -318,8 +318,8 @@ std::string TSettingTransformation::ExportText(const TExportMicroscope& microsco
     line("%d %s %f %f %f %f %f\n", static_cast<int>(a.type), a.symbol ? a.symbol : "?", a.x, a.y,
          a.z, a.debyeWaller, a.occupancy);
   const std::string name = microscope.name.empty() ? "NONE" : microscope.name.substr(0, 255);
-  line("%s %f %f %f %f %f %f %f\n", name.c_str(), microscope.cs, microscope.focusSpread,
-       microscope.convergence, 0.0, 0.0, 0.0, 0.0);
+  line("%s %f %f %f %f %f %f %f\n", name.c_str(), microscope.csMm, microscope.focusSpread,
+       microscope.convergenceMrad, 0.0, 0.0, 0.0, 0.0);
   line("%f\n", microscope.voltage);
   line("%f %f\n", 0.0, 0.0);
   line("%f\n", 100.0);

@@ -26,9 +26,9 @@ class TCrystal;
 struct TExportMicroscope {
   std::string name = "NONE";
   float voltage = 0;      // [kV]; 0 is read as 400
-  float cs = 0;           // [mm]
+  float csMm = 0;         // [mm]
   float focusSpread = 0;  // [Å]
-  float convergence = 0;  // [mrad]
+  float convergenceMrad = 0;  // [mrad]
 };
 
 class TSettingTransformation {

@@ -22,7 +22,6 @@ public:
   float QLimit() const { return mQLimit; }  // shown only while Q() ≤ QLimit()
   bool Shown() const { return mQ <= mQLimit; }
   float Focus() const { return mFocus; }    // [Å]
-  float CsAngstrom() const { return mCsA; }
   float Wavelength() const { return mWavelength; }
   float Voltage() const { return mVoltage; }
 

@@ -222,7 +222,7 @@ void FindPeakPositions(const float* profile, long n, CPeakList& list, const TFoc
 bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread, bool& positiveIndex, TFocusSettings& settings) {
   const int N = list.Count();
   const float lambda = settings.wavelength;
-  const float cs = 1e7f * settings.cs;
+  const float cs = 1e7f * settings.csMm;
   auto qOf = [&](int radial) { return qStep * list.GetPeak(N - 1 - radial)->mPosition; };
   Candidate byQ, byRms;
   for (int s = 0; s < std::min(N, 3); ++s)
@@ -357,7 +357,7 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
 
   // The curve the defocus window draws for the settings' microscope values.
   CTFRecord record;
-  record.csMm = settings.cs;
+  record.csMm = settings.csMm;
   record.voltage = settings.accelVoltage;
   record.divergenceMrad = settings.divergence;
   record.focusSpread = settings.delta;
@@ -398,7 +398,7 @@ float DefocusSpread(const CPeakList& list, float qStep, float focus, const TFocu
   const int count = list.Count();
   if (count == 0) return 0;
   if (count == 1) return std::sqrt(std::fabs(focus));
-  const double lambda = settings.wavelength, cs = 1e7 * static_cast<double>(settings.cs);
+  const double lambda = settings.wavelength, cs = 1e7 * static_cast<double>(settings.csMm);
   const double pi = 3.14159265358979323846;
   double sum = 0, squares = 0;
   for (int i = 0; i < count; ++i) {

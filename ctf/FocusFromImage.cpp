@@ -249,7 +249,7 @@ TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture, TFocusSettings& s
     MakePicture(copy.data(), W, H, k, level, n, result, settings);
   }
   result.record.focus = result.focus;
-  result.record.csMm = settings.cs;
+  result.record.csMm = settings.csMm;
   result.record.voltage = settings.accelVoltage;
   result.record.divergenceMrad = settings.divergence;
   result.record.focusSpread = settings.delta;

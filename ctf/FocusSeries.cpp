@@ -49,7 +49,7 @@ TFocusImageSeriesRecord DefaultFocusImageSeriesRecord(const TFocusSettings& sett
   r.height = settings.imageHeight;
   r.firstNumber = settings.startingNumber;
   r.voltage = settings.accelVoltage;
-  r.csMm = settings.cs;
+  r.csMm = settings.csMm;
   r.focusSpread = settings.delta;
   r.divergenceMrad = settings.divergence;
   r.startFocus = settings.suggestedStartingFocus;

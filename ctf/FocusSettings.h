@@ -15,7 +15,7 @@ float FocusWavelength(float kiloVolts);
 struct TFocusSettings {
   float accelVoltage = 300.0f;
   float wavelength = FocusWavelength(300.0f);
-  float cs = 0.6f;
+  float csMm = 0.6f;
   float delta = 30.0f;
   float divergence = 0.2f;
   float exclusionRadius = 0.02f;

@@ -46,7 +46,7 @@ TRecipLattice::TRecipLattice(const TCrystal* crystal, DiffractionPatternType typ
   mCenter = {-1, -1};
   InitializeCommon(type);
   if (type == kCBEDSpotPattern) mGMax = 1.0f;
-  mConvergence = 0.3f;
+  mConvergenceMrad = 0.3f;
   CreateReciprocalLattice();
 }
 
@@ -54,7 +54,7 @@ TRecipLattice::TRecipLattice(const TCrystal* crystal, const platform::Rect& rect
                              DiffractionPatternType type)
     : mCrystal(std::make_unique<TCrystal>(crystal)) {
   InitializeCommon(type);
-  mConvergence = 0.8f;
+  mConvergenceMrad = 0.8f;
   mImageRect = rect;
   mCenter = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
   // A rectangle of no width would give an infinite scale: keep the open-area scale then.
@@ -155,7 +155,7 @@ void TRecipLattice::CopySettingsFrom(const TRecipLattice& o) {
   mGMax = o.mGMax;
   mMinAmplitude = o.mMinAmplitude;
   mMaxAmplitude = o.mMaxAmplitude;
-  mConvergence = o.mConvergence;
+  mConvergenceMrad = o.mConvergenceMrad;
   mWavelength = o.mWavelength;
   mScale = o.mScale;
   mVoltage = o.mVoltage;
@@ -321,7 +321,7 @@ void TRecipLattice::ReCalculate() {
 void TRecipLattice::SetMicroscope(float kilovolts, float wavelength, float convergenceRadians) {
   mVoltage = kilovolts;
   mWavelength = wavelength;
-  mConvergence = 1000.0f * convergenceRadians;
+  mConvergenceMrad = 1000.0f * convergenceRadians;
 }
 
 void TRecipLattice::SetMicroscope(const TMicroscope* microscope, float convergenceRadians) {
@@ -338,7 +338,7 @@ TRecipLattice::TRecipLattice(const TCrystal* crystal, const CBEDRecord* record,
                              const platform::Rect& rect)
     : mCrystal(std::make_unique<TCrystal>(crystal)) {
   InitializeCommon(kCBEDSpotPattern);
-  mConvergence = 0.8f;
+  mConvergenceMrad = 0.8f;
   mImageRect = rect;
   mCenter = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
   const float W = static_cast<float>(rect.right - rect.left);

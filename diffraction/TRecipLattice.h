@@ -238,7 +238,7 @@ public:
   float mShortestG = 1e20f;
   float mMinAmplitude = 0.1f;
   float mMaxAmplitude = -1.0f;
-  float mConvergence = 0.3f;  // [mrad]
+  float mConvergenceMrad = 0.3f;
   std::int16_t mHMax = 0, mKMax = 0, mLMax = 0;
   platform::RGBColor mSpotColor{0, 0, 0};
   platform::RGBColor mLineColor{0, 65535, 0};
@@ -304,4 +304,4 @@ private:
 std::unique_ptr<TRecipLattice> RunKinematicalPatternCommand(const TCrystal& crystal,
                                                             DiffractionPatternType type,
                                                             float kilovolts, float wavelength,
-                                                            float convergence, const TVector& zone);
+                                                            float convergenceRad, const TVector& zone);

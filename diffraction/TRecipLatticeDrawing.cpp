@@ -226,7 +226,7 @@ TPatternGeometry TRecipLattice::Layout(const platform::Rect& portBounds) {
       const TVector p = PatternPoint(P, r);
       const float s = 0.5f * mWavelength * (p.x * p.x + p.y * p.y) - p.z;
       if (!(std::fabs(s) < mMaxExcitation) || !(r.amplitude > mMinAmplitude)) continue;
-      const std::int32_t r0 = Near(std::sqrt(4 * mConvergence * r.amplitude / mMinAmplitude));
+      const std::int32_t r0 = Near(std::sqrt(4 * mConvergenceMrad * r.amplitude / mMinAmplitude));
       if (r0 < 1) continue;  // too small to show: not placed
       const float a = 1 / (1 + 3 * s * s / (mMaxExcitation * mMaxExcitation));
       r.intensity = a * r.amplitude;

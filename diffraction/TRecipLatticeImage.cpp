@@ -95,7 +95,7 @@ bool TRecipLattice::RenderPattern(std::vector<float>& pixels) {
       const TVector p = P * TVector(r.h, r.k, r.l, 0);
       const float s = 0.5f * mWavelength * (p.x * p.x + p.y * p.y) - p.z;
       if (!(std::fabs(s) < mMaxExcitation)) continue;
-      const long r0 = numeric::near(std::sqrt(4 * mConvergence * r.amplitude / mMinAmplitude));
+      const long r0 = numeric::near(std::sqrt(4 * mConvergenceMrad * r.amplitude / mMinAmplitude));
       if (r0 <= 0) continue;
       const float a = 1 / (1 + 3 * s * s / (mMaxExcitation * mMaxExcitation));
       r.intensity = a * r.amplitude;

@@ -189,7 +189,7 @@ bool TRecipLattice::DragStep(const TReflection& r, platform::Point pointer, floa
       } else {
         const float u = ratio * D;
         if (u > 0.0001f) {
-          mConvergence = u;
+          mConvergenceMrad = u;
           ratio = u / D;
           changed = true;
         }
@@ -244,7 +244,7 @@ bool TRecipLattice::DoMouseDown(const platform::Point& p, ToolType tool, bool do
   if (mPatternType == kCBEDSpotPattern) return false;
   if (mPatternType == kKCBEDPattern && !zero && dist > 8) return false;
   // A spot of radius 0 has no convergence to scale.
-  float ratio = r.radius > 0 ? mConvergence / r.radius : 0.0f;
+  float ratio = r.radius > 0 ? mConvergenceMrad / r.radius : 0.0f;
   if (const auto& track = RecipLatticeUserHooks().trackMouse)
     track(*this, [&](platform::Point pointer) { DragStep(r, pointer, ratio); });
   return false;
@@ -282,10 +282,10 @@ const char* TRecipLattice::OptionsMenuText() const {
 std::unique_ptr<TRecipLattice> RunKinematicalPatternCommand(const TCrystal& crystal,
                                                             DiffractionPatternType type,
                                                             float kilovolts, float wavelength,
-                                                            float convergence, const TVector& zone) {
+                                                            float convergenceRad, const TVector& zone) {
   auto lattice = std::make_unique<TRecipLattice>(&crystal, type);
   if (!lattice->mValid) return nullptr;
-  lattice->SetMicroscope(kilovolts, wavelength, convergence);
+  lattice->SetMicroscope(kilovolts, wavelength, convergenceRad);
   lattice->SetSpotPatternZoneAxis(zone);
   const auto& run = RecipLatticeUserHooks().runOptionDialog;
   if (!run || !run(*lattice)) return nullptr;

@@ -17,10 +17,10 @@ public:
   long mAutoRange = 1;      // 1 automatic range of g, 0 fixed
   float mMaxG = 1.0f;       // the fixed range [1/Å]
   float mDefocus = 0;       // [Å]
-  float mCs = 0;            // [mm]
-  float mCs5 = 0;           // [mm]
+  float mCsMm = 0;
+  float mCs5Mm = 0;
   float mSpread = 0;        // [Å]
-  float mConvergence = 0;   // [mrad]
+  float mConvergenceMrad = 0;
   float mVoltage = 0;       // [kV]
   float mWavelength = 0;    // [Å]; kept, not used by the plot
 

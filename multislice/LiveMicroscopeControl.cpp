@@ -15,34 +15,47 @@ namespace {
 
 constexpr double kLiveDegreesPerRadian = 180.0 / std::numbers::pi;
 
-// A microscope parameter of the window: its indicator, field, the arrow keys' step on the
-// stored value (the left arrow subtracts it), whether it stays at 0 or more, the factor from
-// the stored value to the field's unit and the field's format.
+// A microscope parameter of the window: its indicator, field, the stored value (a field of the
+// microscope or of its aberrations), the arrow keys' step on the stored value (the left arrow
+// subtracts it), whether it stays at 0 or more, the factors from the stored value to the field's
+// unit and back, and the field's format.
 struct TLiveParameter {
   int indicator, field;
   float TSimulationMicroscope::* value;
+  double TAberrations::* aberration;
   double step;
   bool notBelowZero;
-  double shown;
+  double shown, fromField;
   const char* format;
+
+  double Get(const TSimulationMicroscope& m) const { return value ? double(m.*value) : m.aberrations.*aberration; }
+  void Set(TSimulationMicroscope& m, double v) const {
+    if (value)
+      m.*value = float(v);
+    else
+      m.aberrations.*aberration = v;
+  }
 };
 
+constexpr double kDegree = 1 / kLiveDegreesPerRadian;
+
+// Cs and C5 are shown in mm, the convergence in mrad, azimuths in degrees.
 constexpr TLiveParameter kLiveParameters[] = {
-    {2, 4, &TSimulationMicroscope::focusStart, -10, false, 1, "%0.f"},  // the left arrow raises the defocus
-    {5, 7, &TSimulationMicroscope::csA, 1e5, false, 1e-7, "%0.3f"},
-    {35, 37, &TSimulationMicroscope::c5A, 1e8, true, 1e-7, "%0.1f"},
-    {8, 10, &TSimulationMicroscope::convergenceRad, 1e-5, true, 1e3, "%0.3f"},
-    {11, 13, &TSimulationMicroscope::focusSpread, 2, true, 1, "%0.1f"},
-    {14, 16, &TSimulationMicroscope::astigmatism, 20, true, 1, "%0.f"},
-    {32, 17, &TSimulationMicroscope::astigmatismAngle, 1, false, 1, "%0.f"},
-    {18, 20, &TSimulationMicroscope::threeFold, 200, true, 1, "%0.f"},
-    {33, 21, &TSimulationMicroscope::threeFoldAngle, 1, false, 1, "%0.f"},
-    {22, 24, &TSimulationMicroscope::coma, 200, true, 1, "%0.f"},
-    {34, 25, &TSimulationMicroscope::comaAngle, 1, false, 1, "%0.f"},
-    {26, 27, &TSimulationMicroscope::vibrationX, 0.05, true, 1, "%0.2f"},
-    {28, 29, &TSimulationMicroscope::vibrationY, 0.05, true, 1, "%0.2f"},
-    {30, 31, &TSimulationMicroscope::vibrationAngle, 1, false, 1, "%0.f"},
-    {62, 63, &TSimulationMicroscope::zeroBeamPhase, 0.01, false, 1, "%0.2f"},
+    {2, 4, &TSimulationMicroscope::focusStart, nullptr, -10, false, 1, 1, "%0.f"},  // the left arrow raises the defocus
+    {5, 7, nullptr, &TAberrations::csA, 1e5, false, 1e-7, 1e7, "%0.3f"},
+    {35, 37, nullptr, &TAberrations::c5A, 1e8, true, 1e-7, 1e7, "%0.1f"},
+    {8, 10, &TSimulationMicroscope::convergenceRad, nullptr, 1e-5, true, 1e3, 1e-3, "%0.3f"},
+    {11, 13, &TSimulationMicroscope::focusSpread, nullptr, 2, true, 1, 1, "%0.1f"},
+    {14, 16, nullptr, &TAberrations::a1A, 20, true, 1, 1, "%0.f"},
+    {32, 17, nullptr, &TAberrations::a1AngleRad, kDegree, false, kLiveDegreesPerRadian, kDegree, "%0.f"},
+    {18, 20, nullptr, &TAberrations::a2A, 200, true, 1, 1, "%0.f"},
+    {33, 21, nullptr, &TAberrations::a2AngleRad, kDegree, false, kLiveDegreesPerRadian, kDegree, "%0.f"},
+    {22, 24, nullptr, &TAberrations::b2A, 200, true, 1, 1, "%0.f"},
+    {34, 25, nullptr, &TAberrations::b2AngleRad, kDegree, false, kLiveDegreesPerRadian, kDegree, "%0.f"},
+    {26, 27, &TSimulationMicroscope::vibrationX, nullptr, 0.05, true, 1, 1, "%0.2f"},
+    {28, 29, &TSimulationMicroscope::vibrationY, nullptr, 0.05, true, 1, 1, "%0.2f"},
+    {30, 31, &TSimulationMicroscope::vibrationAngle, nullptr, 1, false, 1, 1, "%0.f"},
+    {62, 63, &TSimulationMicroscope::zeroBeamPhase, nullptr, 0.01, false, 1, 1, "%0.2f"},
 };
 
 const TLiveParameter* LiveParameterOf(int indicator, int field) {
@@ -93,10 +106,9 @@ void TiltAngleFromComponents(TVector& tilt, double wavelength, const TSimulation
 TLiveUpdate StepLiveParameter(int selection, bool left, TLiveValues& values, double wavelength,
                               const TSimulationSpecimen& specimen) {
   if (const TLiveParameter* p = LiveParameterOf(selection, 0); p && values.microscope) {
-    float& value = values.microscope->*(p->value);
-    double next = double(value) + (left ? -p->step : p->step);
+    double next = p->Get(*values.microscope) + (left ? -p->step : p->step);
     if (p->notBelowZero) next = std::max(0.0, next);
-    value = float(next);
+    p->Set(*values.microscope, next);
     return TLiveUpdate::kMicroscope;
   }
   if (selection == 53 || selection == 54) {
@@ -118,7 +130,7 @@ TLiveUpdate StepLiveParameter(int selection, bool left, TLiveValues& values, dou
 TLiveUpdate TypeLiveParameter(int field, double value, TLiveValues& values) {
   const TLiveParameter* p = LiveParameterOf(0, field);
   if (!p || !values.microscope) return TLiveUpdate::kNone;
-  values.microscope->*(p->value) = float(value / p->shown);
+  p->Set(*values.microscope, value * p->fromField);
   return TLiveUpdate::kMicroscope;
 }
 
@@ -132,7 +144,7 @@ int LiveFieldOfSelection(int selection) {
 
 std::string LiveFieldText(int field, const TLiveValues& values) {
   if (const TLiveParameter* p = LiveParameterOf(0, field); p && values.microscope)
-    return LiveNumberText(p->format, double(values.microscope->*(p->value)) * p->shown);
+    return LiveNumberText(p->format, p->Get(*values.microscope) * p->shown);
   switch (field) {
     case 55: return LiveNumberText("%0.2f", double(values.tilt.z) * 1000);
     case 56: return LiveNumberText("%0.2f", double(values.tilt.w));

@@ -137,10 +137,9 @@ bool RunSTEMCommand(TSimulation& simulation, const TSTEMRunOptions* options) {
   STEMRecord& record = gSTEMRecord;
   auto* layered = dynamic_cast<TLayeredSimulation*>(&simulation);
   // The lens of the document; the probe's own defocus stays the record's.
-  const float focus = record.microscope.focus;
-  record.microscope = ProbeLensOf(simulation.mMicroscope, focus);
+  record.microscope = ProbeLensOf(simulation.mMicroscope, record.microscope.aberrations.focusA);
   if (!record.defaultsApplied && !layered)
-    ApplySTEMProbeDefaults(record, simulation.mMicroscope.csA, simulation.mMicroscope.wavelength);
+    ApplySTEMProbeDefaults(record, simulation.mMicroscope.aberrations.csA, simulation.mMicroscope.wavelength);
   if (!hooks.runParameterDialog || !hooks.runParameterDialog(simulation, record)) return false;
 
   TSTEMRunOptions run = options ? *options : TSTEMRunOptions();
@@ -164,10 +163,8 @@ bool RunSTEMCommand(TSimulation& simulation, const TSTEMRunOptions* options) {
     if (ok) ShowSTEMResult(simulation, record, result);
   }
   // The lens edited in the dialog becomes the document's (its focus series stays).
-  TSimulationMicroscope& lens = simulation.mMicroscope;
-  lens.csA = record.microscope.csA, lens.c5A = record.microscope.c5A;
-  lens.astigmatism = record.microscope.astigmatism, lens.astigmatismAngle = record.microscope.astigmatismAngle;
-  lens.threeFold = record.microscope.threeFold, lens.threeFoldAngle = record.microscope.threeFoldAngle;
-  lens.coma = record.microscope.coma, lens.comaAngle = record.microscope.comaAngle;
+  TAberrations& lens = simulation.mMicroscope.aberrations;
+  lens = record.microscope.aberrations;
+  lens.focusA = 0;
   return ok;
 }

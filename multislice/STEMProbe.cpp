@@ -74,21 +74,7 @@ double TProbeGridMetric::G2(long u, long v) const {
 }
 
 bool ProbeIsNonRound(const TProbeLens& lens) {
-  return lens.astigmatism != 0 || lens.threeFold != 0 || lens.coma != 0 || lens.otherAberration != 0;
-}
-
-TAberrations ProbeAberrations(const TProbeLens& lens) {
-  TAberrations a;
-  a.focusA = lens.focus;
-  a.csA = lens.csA;
-  a.c5A = lens.c5A;
-  a.a1A = lens.astigmatism;
-  a.a1AngleRad = DegreesToRadians(lens.astigmatismAngle);
-  a.a2A = lens.threeFold;
-  a.a2AngleRad = DegreesToRadians(lens.threeFoldAngle);
-  a.b2A = lens.coma;
-  a.b2AngleRad = DegreesToRadians(lens.comaAngle);
-  return a;
+  return !lens.aberrations.IsRound() || lens.otherAberration != 0;
 }
 
 std::unique_ptr<TArray> CalculateFocussedSTEMProbe(const STEMRecord& record, float cellAngle, bool skewed,
@@ -105,7 +91,7 @@ std::unique_ptr<TArray> CalculateFocussedSTEMProbe(const STEMRecord& record, flo
   auto probe = std::make_unique<TArray>(n, n, kComplexArray);
   float* d = probe->mData;
   const bool nonRound = ProbeIsNonRound(record.microscope);
-  const TAberrations aberrations = ProbeAberrations(record.microscope);
+  const TAberrations& aberrations = record.microscope.aberrations;
   const TAberrationTerms terms = TAberrationTerms::Of(aberrations, record.microscope.wavelength);
   TAberrations roundAberrations = aberrations;
   roundAberrations.a1A = roundAberrations.a2A = roundAberrations.b2A = 0;

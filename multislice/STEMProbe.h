@@ -38,8 +38,6 @@ struct TProbeGridMetric {
   double G2(long u, long v) const;
 };
 
-// The record's lens as the aberration model takes it (azimuths from degrees to radians).
-TAberrations ProbeAberrations(const TProbeLens& lens);
 // Any of two-fold, three-fold astigmatism, coma or the further coefficient is not zero.
 bool ProbeIsNonRound(const TProbeLens& lens);
 

@@ -13,24 +13,18 @@ TProbeLens ProbeLensOf(const TSimulationMicroscope& microscope, float focus) {
   TProbeLens lens;
   lens.voltage = microscope.voltage;
   lens.wavelength = microscope.wavelength;
-  lens.focus = focus;
-  lens.csA = microscope.csA;
-  lens.c5A = microscope.c5A;
-  lens.astigmatism = microscope.astigmatism;
-  lens.astigmatismAngle = microscope.astigmatismAngle;
-  lens.threeFold = microscope.threeFold;
-  lens.threeFoldAngle = microscope.threeFoldAngle;
-  lens.coma = microscope.coma;
-  lens.comaAngle = microscope.comaAngle;
+  lens.aberrations = microscope.aberrations;
+  lens.aberrations.focusA = focus;
   return lens;
 }
 
-void ApplySTEMProbeDefaults(STEMRecord& record, float cs, float wavelength) {
-  if (cs > 0) {
-    record.microscope.focus = float(-0.71 * std::sqrt(double(cs) * wavelength));
-    record.apertureAngle = float(std::min(20.0, 1300.0 * std::pow(double(wavelength) / cs, 0.25)));
+void ApplySTEMProbeDefaults(STEMRecord& record, double csA, float wavelength) {
+  if (csA > 0) {
+    // Rounded to float as the dialog shows and keeps it.
+    record.microscope.aberrations.focusA = float(-0.71 * std::sqrt(double(csA) * wavelength));
+    record.apertureAngle = float(std::min(20.0, 1300.0 * std::pow(double(wavelength) / csA, 0.25)));
   } else {
-    record.microscope.focus = 0;
+    record.microscope.aberrations.focusA = 0;
     record.apertureAngle = 17.5f;
   }
   record.defaultsApplied = true;

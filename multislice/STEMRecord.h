@@ -7,20 +7,18 @@
 #include <cstdint>
 
 #include "numeric/FRect.h"
+#include "specimen/Aberrations.h"
 
 struct TSimulationMicroscope;
 
-// The probe-forming lens: the values of the document's microscope that a probe reads.
-// Lengths [Å], azimuths [degrees].
+// The probe-forming lens: the values of the document's microscope that a probe reads. The
+// aberrations hold the probe's defocus as focusA; the dialogs show their azimuths in degrees.
 struct TProbeLens {
   float voltage = 300;                  // [kV]
   float wavelength = 0.019686453f;      // [Å]
-  float focus = 0;                      // Δf
-  float csA = 0, c5A = 0;
-  float astigmatism = 0, astigmatismAngle = 0;  // two-fold
-  float threeFold = 0, threeFoldAngle = 0;
-  float coma = 0, comaAngle = 0;
-  // A further non-round coefficient; it adds no term, it only makes the probe non-round.
+  TAberrations aberrations;
+  // A further non-round coefficient [Å] and its azimuth [degrees]; it adds no term, it only
+  // makes the probe non-round.
   float otherAberration = 0, otherAberrationAngle = 0;
 };
 
@@ -70,7 +68,7 @@ struct STEMRecord {
 // Probe defaults from the spherical aberration Cs [Å] and wavelength λ [Å]: defocus
 // −0.71 √(Cs λ) and aperture min(20, 1300 (λ/Cs)^¼) mrad; 0 and 17.5 mrad without Cs. Marks the
 // record's defaults as applied.
-void ApplySTEMProbeDefaults(STEMRecord& record, float cs, float wavelength);
+void ApplySTEMProbeDefaults(STEMRecord& record, double csA, float wavelength);
 
 extern STEMRecord gSTEMRecord;
 

@@ -11,8 +11,8 @@
 #include "multislice/STEMRecord.h"
 
 void ApplySTEMDialogOpeningDefaults(STEMRecord& record) {
-  const double lambda = record.microscope.wavelength, cs = record.microscope.csA;
-  record.microscope.focus = cs < 0 ? 0.0f : float(-std::sqrt(std::fabs(cs * lambda)));
+  const double lambda = record.microscope.wavelength, cs = record.microscope.aberrations.csA;
+  record.microscope.aberrations.focusA = cs < 0 ? 0.0f : float(-std::sqrt(std::fabs(cs * lambda)));
   if (cs != 0) record.apertureAngle = float(1000 * 1.41 * std::sqrt(std::sqrt(std::fabs(lambda / cs))));
   record.detectorInnerAngle = float(1000 * lambda / 0.45);
   record.probeExtent = float(record.probePixels) * record.probeSampling;

@@ -52,8 +52,9 @@ double TSimulation::AberrationPhase(double h, double k) const {
   const TSimulationMicroscope& m = mMicroscope;
   const double hp = h - m.opticAxisH, kp = k - m.opticAxisK;
   const TLensBeamGeometry b = BeamGeometry(mSpecimen, hp, kp);
-  const TAberrationTerms terms =
-      TAberrationTerms::Of(ProbeAberrations(ProbeLensOf(m, mCurrentFocus)), m.wavelength);
+  TAberrations aberrations = m.aberrations;
+  aberrations.focusA = mCurrentFocus;
+  const TAberrationTerms terms = TAberrationTerms::Of(aberrations, m.wavelength);
   double chi = AberrationPhasePolar(terms, b.g2, b.phi);
   if (!m.phasePlate && b.g < kZeroBeamRadius) chi += ZeroBeamPhase(m);
   return chi;
@@ -116,7 +117,7 @@ void TSimulation::ApplyKinematicalLens(bool showStatus) {
     const TLensBeamGeometry b = BeamGeometry(mSpecimen, h - m.opticAxisH, k - m.opticAxisK);
     const double chi = AberrationPhase(double(h), double(k));
     const double et = TemporalEnvelope(spread, lambda, b.g2);
-    const double es = SpatialEnvelope(conv, mCurrentFocus, m.csA, lambda, b.g2);
+    const double es = SpatialEnvelope(conv, mCurrentFocus, m.aberrations.csA, lambda, b.g2);
     const float cr = static_cast<float>(std::cos(chi)), sr = static_cast<float>(std::sin(chi));
     const float re = mLensWork->mData[2 * i], im = mLensWork->mData[2 * i + 1];
     const float env = static_cast<float>(et * es);
@@ -185,7 +186,7 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
   const double spread = EffectiveSpread(mi.focusSpread, EnvelopeConvention::kHalfWidth);
   const double conv = EffectiveConvergence(mi.convergenceRad, EnvelopeConvention::kHalfWidth);
   const float l = static_cast<float>(kLensPi * conv * mCurrentFocus);
-  const float mm = static_cast<float>(kLensPi * conv * mi.csA * lambda * lambda);
+  const float mm = static_cast<float>(kLensPi * conv * mi.aberrations.csA * lambda * lambda);
   const float t = static_cast<float>(-0.5 * kLensPi * kLensPi * lambda * lambda * spread * spread);
   const float aa = static_cast<float>(mSpecimen.aStar * mSpecimen.aStar);
   const float bb = static_cast<float>(mSpecimen.bStar * mSpecimen.bStar);

@@ -100,10 +100,8 @@ TSimulationMicroscope SimulationMicroscopeOf(const TMicroscope& m) {
   out.focusStart = m.mFocus, out.focusEnd = m.mFocusEnd, out.focusStep = m.mFocusStep;
   out.focusSpread = m.mFocusSpread;
   out.convergenceRad = m.mConvergence;
-  out.csA = m.mCs, out.c5A = m.mCs5;
-  out.astigmatism = m.mAstigmatism2, out.astigmatismAngle = m.mAstigmatism2Angle;
-  out.threeFold = m.mAstigmatism3, out.threeFoldAngle = m.mAstigmatism3Angle;
-  out.coma = m.mComa, out.comaAngle = m.mComaAngle;
+  out.aberrations = m.Aberrations();
+  out.aberrations.focusA = 0;
   out.innerAperture = m.mInnerAperture, out.outerAperture = m.mAperture;
   out.apertureH = m.mApertureCenterH, out.apertureK = m.mApertureCenterK;
   out.opticAxisH = m.mOpticAxisH, out.opticAxisK = m.mOpticAxisK;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "specimen/Aberrations.h"
 #include "specimen/ProjectedPotential.h"
 #include "specimen/ScatteringFactors.h"
 #include "numeric/TMatrix.h"
@@ -60,8 +61,8 @@ struct TSimulationSpecimen {
 bool SimulationSpecimenOf(const TSpecimenCell& cell, const TVector& zone, float gMax, bool electronFits,
                           TSimulationSpecimen& specimen);
 
-// What the lens reads of the microscope. Lengths [Å], angles of the azimuthal terms [degrees],
-// convergence [rad], apertures [1/Å], aperture centre and optic axis in reciprocal-cell indices.
+// What the lens reads of the microscope. Lengths [Å], convergence [rad], apertures [1/Å],
+// aperture centre and optic axis in reciprocal-cell indices, the vibration's azimuth [degrees].
 struct TSimulationMicroscope {
   float voltage = 300;         // kV
   float wavelength = 0;        // Å
@@ -69,10 +70,8 @@ struct TSimulationMicroscope {
   float focusStart = 0, focusEnd = 0, focusStep = 0;
   float focusSpread = 0;       // Δ, half width
   float convergenceRad = 0;    // α, half width
-  float csA = 0, c5A = 0;
-  float astigmatism = 0, astigmatismAngle = 0;
-  float threeFold = 0, threeFoldAngle = 0;
-  float coma = 0, comaAngle = 0;
+  // Cs, C5 and the non-round terms; focusA stays 0, each image takes its focus of the series.
+  TAberrations aberrations;
   float innerAperture = 0, outerAperture = 1e10f;
   float apertureH = 0, apertureK = 0;
   float opticAxisH = 0, opticAxisK = 0;

@@ -19,19 +19,19 @@ struct TTransferFactors {
   float focus = 0;           // −2 π² α² Cs λ²
   float constant = 0;        // −π² α² Cs² λ⁴
 
-  static TTransferFactors Of(float lambda, float cs, float c5, float delta, float alpha) {
+  static TTransferFactors Of(float lambda, float csA, float c5A, float delta, float alpha) {
     constexpr double pi = std::numbers::pi;
     const double l = lambda, a2 = double(alpha) * alpha;
     const TAberrationCoefficients c = TAberrationCoefficients::Of(l);
     TTransferFactors f;
     f.defocusPhase = float(c.defocus);
-    f.constantPhase = float(c.cs * cs);
-    f.c5Phase = float(c.c5 * c5);
-    f.hasC5 = c5 != 0;
+    f.constantPhase = float(c.cs * csA);
+    f.c5Phase = float(c.c5 * c5A);
+    f.hasC5 = c5A != 0;
     f.temporal = float(-0.5 * pi * pi * l * l * double(delta) * delta);
     f.focusSquared = float(-pi * pi * a2);
-    f.focus = float(-2 * pi * pi * a2 * cs * l * l);
-    f.constant = float(-pi * pi * a2 * double(cs) * cs * l * l * l * l);
+    f.focus = float(-2 * pi * pi * a2 * csA * l * l);
+    f.constant = float(-pi * pi * a2 * double(csA) * csA * l * l * l * l);
     return f;
   }
 

@@ -74,10 +74,10 @@ void ComputeTIECTF(const TTransferCoefficients& c, float z, TArray& result) {
   });
 }
 
-void FillTransferCoefficients(const TArray& qSquared, float lambda, float cs, float c5, float delta, float alpha,
+void FillTransferCoefficients(const TArray& qSquared, float lambda, float csA, float c5A, float delta, float alpha,
                               TArray& defocusPhase, TArray& constantPhase, TArray& temporalEnvelope,
                               TArray& focusSquaredExponent, TArray& focusExponent, TArray& constantExponent) {
-  const TTransferFactors f = TTransferFactors::Of(lambda, cs, c5, delta, alpha);
+  const TTransferFactors f = TTransferFactors::Of(lambda, csA, c5A, delta, alpha);
   const long w = qSquared.mWidth, h = qSquared.mHeight;
   TArray* outs[] = {&defocusPhase, &constantPhase, &temporalEnvelope, &focusSquaredExponent, &focusExponent,
                     &constantExponent};

@@ -32,7 +32,7 @@ inline void ComputeNonLinearTIECTF(const TTransferCoefficients& coefficients, fl
 // Fills the coefficient images of a microscope (λ, Cs, C5 [Å], Δ [Å], α [rad]) from a q² image
 // in centred layout, each resized to it. The factors of q are formed in double precision and kept
 // in single precision.
-void FillTransferCoefficients(const TArray& qSquared, float lambda, float cs, float c5, float delta, float alpha,
+void FillTransferCoefficients(const TArray& qSquared, float lambda, float csA, float c5A, float delta, float alpha,
                               TArray& defocusPhase, TArray& constantPhase, TArray& temporalEnvelope,
                               TArray& focusSquaredExponent, TArray& focusExponent, TArray& constantExponent);
 

@@ -5,14 +5,17 @@
 
 #include "multislice/STEMRecord.h"
 #include "numeric/Rounding.h"
+#include "specimen/Aberrations.h"
 
 TSTEMTomographySettings::TSTEMTomographySettings(STEMRecord& record, float a, float b, float c)
     : mRecord(record), mA(a), mB(b), mC(c) {
   TProbeLens& lens = mRecord.microscope;
   mRecord.probeExtent = float(mRecord.probePixels) * mRecord.probeSampling;
-  lens.focus = lens.csA >= 0 ? -std::sqrt(std::fabs(lens.csA * lens.wavelength)) : 0.0f;
-  if (lens.focus == 0) lens.focus = 0;  // no "-0"
-  if (lens.csA != 0) mRecord.apertureAngle = std::pow(std::fabs(lens.wavelength / lens.csA), 0.25f) * 1.41f * 1000.0f;
+  // In float, as the settings have always been computed.
+  const float csA = float(lens.aberrations.csA);
+  lens.aberrations.focusA = csA >= 0 ? -std::sqrt(std::fabs(csA * lens.wavelength)) : 0.0f;
+  if (lens.aberrations.focusA == 0) lens.aberrations.focusA = 0;  // no "-0"
+  if (csA != 0) mRecord.apertureAngle = std::pow(std::fabs(lens.wavelength / csA), 0.25f) * 1.41f * 1000.0f;
   mRecord.detectorInnerAngle = 1000.0f * lens.wavelength / 0.45f;
   mRecord.sliceCount = SliceCount();
   mRecord.useSliceCount = false;
@@ -93,14 +96,19 @@ bool TSTEMTomographySettings::Step(TSTEMArrowTarget target, bool right) {
   TProbeLens& lens = mRecord.microscope;
   const float sign = right ? 1.0f : -1.0f;
   // A step that leaves a non-negative amplitude's range is refused.
-  auto amplitude = [sign](float& value, float step) {
-    const float next = value + sign * step;
+  auto amplitude = [sign](double& value, float step) {
+    const double next = value + double(sign * step);
     if (next < 0) return false;
     value = next;
     return true;
   };
+  // An azimuth turns by one degree.
+  auto turn = [sign](double& angleRad) {
+    angleRad = DegreesToRadians(RadiansToDegrees(angleRad) + double(sign));
+    return true;
+  };
   switch (target) {
-    case TSTEMArrowTarget::kDefocus: lens.focus -= sign; return true;
+    case TSTEMArrowTarget::kDefocus: lens.aberrations.focusA -= double(sign); return true;
     case TSTEMArrowTarget::kSampling: return SetSampling(mRecord.probeSampling + 0.01f * sign);
     case TSTEMArrowTarget::kProbeSize: {
       const long power = numeric::near(std::log2(float(std::max(mRecord.probePixels, 1))));
@@ -109,12 +117,12 @@ bool TSTEMTomographySettings::Step(TSTEMArrowTarget target, bool right) {
       return SetProbeSize(1L << next);
     }
     case TSTEMArrowTarget::kAperture: return SetAperture(mRecord.apertureAngle + 0.5f * sign);
-    case TSTEMArrowTarget::kTwoFold: return amplitude(lens.astigmatism, 10);
-    case TSTEMArrowTarget::kTwoFoldAngle: lens.astigmatismAngle += sign; return true;
-    case TSTEMArrowTarget::kThreeFold: return amplitude(lens.threeFold, 200);
-    case TSTEMArrowTarget::kThreeFoldAngle: lens.threeFoldAngle += sign; return true;
-    case TSTEMArrowTarget::kComa: return amplitude(lens.coma, 200);
-    case TSTEMArrowTarget::kComaAngle: lens.comaAngle += sign; return true;
+    case TSTEMArrowTarget::kTwoFold: return amplitude(lens.aberrations.a1A, 10);
+    case TSTEMArrowTarget::kTwoFoldAngle: return turn(lens.aberrations.a1AngleRad);
+    case TSTEMArrowTarget::kThreeFold: return amplitude(lens.aberrations.a2A, 200);
+    case TSTEMArrowTarget::kThreeFoldAngle: return turn(lens.aberrations.a2AngleRad);
+    case TSTEMArrowTarget::kComa: return amplitude(lens.aberrations.b2A, 200);
+    case TSTEMArrowTarget::kComaAngle: return turn(lens.aberrations.b2AngleRad);
   }
   return false;
 }

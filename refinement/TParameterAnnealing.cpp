@@ -10,6 +10,7 @@
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "app/StopRequests.h"
+#include "specimen/Aberrations.h"
 
 #include <cmath>
 #include <cstdio>
@@ -70,11 +71,11 @@ void TParameterAnnealing::ApplyStartValues() {
   TSimulationMicroscope& m = mSimulation.mMicroscope;
   for (TFittingParameter& p : gParameterFittingRecord.Chosen()) {
     if (p.code == kThreeFoldAstigmatism) {
-      m.threeFold = p.start, m.threeFoldAngle = p.secondStart;
+      m.aberrations.a2A = p.start, m.aberrations.a2AngleRad = DegreesToRadians(p.secondStart);
     } else if (p.code == kTwoFoldAstigmatism) {
-      m.astigmatism = p.start, m.astigmatismAngle = p.secondStart;
+      m.aberrations.a1A = p.start, m.aberrations.a1AngleRad = DegreesToRadians(p.secondStart);
     } else if (p.code == kSphericalAberration) {
-      m.csA = p.start * 10000000.0f;
+      m.aberrations.csA = p.start * 10000000.0f;  // from mm
     } else if (p.code == kCrystalTilt) {
       double h, k;
       TiltCentreOf(mSimulation.mSpecimen, m.wavelength, p.start, p.secondStart, h, k);
@@ -97,11 +98,11 @@ void TParameterAnnealing::ApplyStartValues() {
 void TParameterAnnealing::RefreshEntry(TFittingParameter& p) const {
   const TSimulationMicroscope& m = mSimulation.mMicroscope;
   if (p.code == kThreeFoldAstigmatism) {
-    p.current = m.threeFold, p.secondCurrent = m.threeFoldAngle;
+    p.current = float(m.aberrations.a2A), p.secondCurrent = float(RadiansToDegrees(m.aberrations.a2AngleRad));
   } else if (p.code == kTwoFoldAstigmatism) {
-    p.current = m.astigmatism, p.secondCurrent = m.astigmatismAngle;
+    p.current = float(m.aberrations.a1A), p.secondCurrent = float(RadiansToDegrees(m.aberrations.a1AngleRad));
   } else if (p.code == kSphericalAberration) {
-    p.current = m.csA * 0.0000001f;
+    p.current = float(m.aberrations.csA) * 0.0000001f;
   } else if (p.code == kCrystalTilt) {
     double mrad, degrees;
     TiltOfCentre(mSimulation.mSpecimen, m.wavelength, mSimulation.mCrystalTilt.x, mSimulation.mCrystalTilt.y, mrad,
@@ -226,20 +227,21 @@ int TParameterAnnealing::ModifyParameter() {
   } else if (p.code == kFocusSpread) {
     m.focusSpread = Bounded(m.focusSpread, delta, p.minimum, p.maximum);
   } else if (p.code == kSphericalAberration) {
-    m.csA = Bounded(m.csA * 0.0000001f, delta, p.minimum, p.maximum) * 10000000.0f;
+    m.aberrations.csA = Bounded(float(m.aberrations.csA) * 0.0000001f, delta, p.minimum, p.maximum) * 10000000.0f;
   } else if (p.code == kDivergence) {
     m.convergenceRad = Bounded(1000 * m.convergenceRad, delta, p.minimum, p.maximum) * 0.001f;
   } else if (p.code == kTwoFoldAstigmatism || p.code == kThreeFoldAstigmatism) {
     const bool two = p.code == kTwoFoldAstigmatism;
-    float& magnitude = two ? m.astigmatism : m.threeFold;
-    float& angle = two ? m.astigmatismAngle : m.threeFoldAngle;
+    double& magnitude = two ? m.aberrations.a1A : m.aberrations.a2A;
+    double& angleRad = two ? m.aberrations.a1AngleRad : m.aberrations.a2AngleRad;
     const double length = p.step * ran1(), direction = 2 * std::numbers::pi * ran1();
-    double x = magnitude * std::cos(angle * kRadiansPerDegree), y = magnitude * std::sin(angle * kRadiansPerDegree);
+    double x = magnitude * std::cos(angleRad), y = magnitude * std::sin(angleRad);
     const double sx = length * std::cos(direction), sy = length * std::sin(direction);
     x += sx, y += sy;
     if (std::hypot(x, y) > p.maximum) x -= 2 * sx, y -= 2 * sy;
+    // Kept to the fitting record's float precision.
     magnitude = float(std::hypot(x, y));
-    angle = float(AngleOf(x, y));
+    angleRad = DegreesToRadians(float(AngleOf(x, y)));
   } else if (p.code == kCrystalTilt) {
     const double lambda = m.wavelength;
     const double length = p.step * ran1() * 0.001 / lambda, direction = 2 * std::numbers::pi * ran1();

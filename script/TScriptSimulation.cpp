@@ -3,6 +3,7 @@
 #include "specimen/TSpecimen.h"
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSimulation.h"
+#include "specimen/Aberrations.h"
 
 namespace qrvs::script {
 namespace {
@@ -13,10 +14,11 @@ TMicroscope MicroscopeOfLensValues(const TSimulationMicroscope& m) {
   out.SetVoltage(m.voltage);
   out.mFocusSpread = m.focusSpread;
   out.mConvergence = m.convergenceRad;
-  out.mCs = m.csA, out.mCs5 = m.c5A;
-  out.mAstigmatism2 = m.astigmatism, out.mAstigmatism2Angle = m.astigmatismAngle;
-  out.mAstigmatism3 = m.threeFold, out.mAstigmatism3Angle = m.threeFoldAngle;
-  out.mComa = m.coma, out.mComaAngle = m.comaAngle;
+  const TAberrations& a = m.aberrations;
+  out.mCs = float(a.csA), out.mCs5 = float(a.c5A);
+  out.mAstigmatism2 = float(a.a1A), out.mAstigmatism2Angle = float(RadiansToDegrees(a.a1AngleRad));
+  out.mAstigmatism3 = float(a.a2A), out.mAstigmatism3Angle = float(RadiansToDegrees(a.a2AngleRad));
+  out.mComa = float(a.b2A), out.mComaAngle = float(RadiansToDegrees(a.b2AngleRad));
   out.mInnerAperture = m.innerAperture, out.mAperture = m.outerAperture;
   out.mApertureCenterH = m.apertureH, out.mApertureCenterK = m.apertureK;
   out.mOpticAxisH = m.opticAxisH, out.mOpticAxisK = m.opticAxisK;

@@ -45,6 +45,7 @@ inline TAberrations Spherical(double csA, double c5A = 0) {
 }
 
 inline double DegreesToRadians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+inline double RadiansToDegrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 inline constexpr double kAngstromPerMm = 1e7;
 inline constexpr double kRadPerMrad = 1e-3;
 

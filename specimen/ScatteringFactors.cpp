@@ -191,10 +191,6 @@ float TScatteringParameters::ScatteringFactor(float g2, short type, short /*z*/,
   return static_cast<float>(MottElectronFactor(xrayFits[k], useFiveParameterTable ? 5 : 4, s2) * damping);
 }
 
-double TScatteringParameters::ForwardScatteringFactor(short type) const {
-  return ScatteringFactor(0.0f, type, 0, 0.0f);
-}
-
 namespace {
 
 // The parameters of the Lenz cross-section at voltage [kV]: gamma, k0 [1/nm], the characteristic

@@ -70,9 +70,6 @@ class TScatteringParameters {
   // Electron scattering factor in A of type number `type` (from 1) at g2 = |g|^2 (1/A^2), for a
   // nucleus of atomic number z, damped by exp(-B s^2) = exp(-B g2 / 4). Type out of range: 0.
   float ScatteringFactor(float g2, short type, short z, float thermal) const;
-
-  // The undamped forward value (g = 0) of the type.
-  double ForwardScatteringFactor(short type) const;
 };
 
 // Electron factor from one X-ray fit (n Gaussians plus c) by the Mott formula, evaluated as

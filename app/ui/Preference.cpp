@@ -29,9 +29,9 @@ void ReverseFields(std::int16_t& count, TPrefsMicroscope (&scopes)[kPrefsMicrosc
   count = swap(count);
   for (TPrefsMicroscope& scope : scopes) {
     scope.mVoltage = swap(scope.mVoltage);
-    scope.mCs = swap(scope.mCs);
+    scope.mCsMm = swap(scope.mCsMm);
     scope.mFocusSpread = swap(scope.mFocusSpread);
-    scope.mConvergence = swap(scope.mConvergence);
+    scope.mConvergenceMrad = swap(scope.mConvergenceMrad);
   }
 }
 

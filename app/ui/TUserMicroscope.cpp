@@ -47,9 +47,9 @@ void ReadUserMicroscopes(std::span<const std::uint8_t> table) {
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     std::copy(name.begin(), name.end(), scope.mName);
     scope.mVoltage = std::strtof(fields[1]->c_str(), nullptr);
-    scope.mCs = std::strtof(fields[2]->c_str(), nullptr);
+    scope.mCsMm = std::strtof(fields[2]->c_str(), nullptr);
     scope.mFocusSpread = std::strtof(fields[3]->c_str(), nullptr);
-    scope.mConvergence = std::strtof(fields[4]->c_str(), nullptr);
+    scope.mConvergenceMrad = std::strtof(fields[4]->c_str(), nullptr);
     TUserMicroscope::mNumUserMicroscopes = static_cast<std::int16_t>(i + 1);
   }
 }
@@ -81,7 +81,7 @@ std::vector<std::uint8_t> WriteUserMicroscopes() {
     std::memcpy(name, scope.mName, sizeof name);
     name[sizeof name - 1] = '\0';
     text(name);
-    for (float value : {scope.mVoltage, scope.mCs, scope.mFocusSpread, scope.mConvergence}) {
+    for (float value : {scope.mVoltage, scope.mCsMm, scope.mFocusSpread, scope.mConvergenceMrad}) {
       char number[64];
       std::snprintf(number, sizeof number, "%.2f", double(value));
       text(number);
@@ -96,14 +96,14 @@ bool UpdateMicroscopes() {
                                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool AddUserMicroscope(const char* name, float voltage, float cs, float focusSpread, float convergence) {
+bool AddUserMicroscope(const char* name, float voltage, float csMm, float focusSpread, float convergenceMrad) {
   const int count = TUserMicroscope::mNumUserMicroscopes;
   if (count < 0 || count >= kMaxUserMicroscopes) return false;
   TUserMicroscope& scope = gUserMicroscope[count];
   scope = {};
   const char* text = name != nullptr && name[0] != '\0' ? name : "Untitled";
   std::strncpy(scope.mName, text, sizeof scope.mName - 1);
-  scope.mVoltage = voltage, scope.mCs = cs, scope.mFocusSpread = focusSpread, scope.mConvergence = convergence;
+  scope.mVoltage = voltage, scope.mCsMm = csMm, scope.mFocusSpread = focusSpread, scope.mConvergenceMrad = convergenceMrad;
   TUserMicroscope::mNumUserMicroscopes = static_cast<std::int16_t>(count + 1);
   return true;
 }

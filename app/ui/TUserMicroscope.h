@@ -11,9 +11,9 @@
 struct TUserMicroscope {
   char mName[32] = {};     // upper case, NUL-terminated
   float mVoltage = 0;      // accelerating voltage [kV]; 0 means 400
-  float mCs = 0;           // spherical aberration [mm]
+  float mCsMm = 0;         // spherical aberration [mm]
   float mFocusSpread = 0;  // spread of focus [Å]
-  float mConvergence = 0;  // convergence angle [mrad]
+  float mConvergenceMrad = 0;  // convergence angle [mrad]
 
   static std::int16_t mNumUserMicroscopes;
 };
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> WriteUserMicroscopes();
 
 // Appends an entry (the name cut to 31 characters, "Untitled" when empty). False, nothing
 // changed, when the list already holds kMaxUserMicroscopes.
-bool AddUserMicroscope(const char* name, float voltage, float cs, float focusSpread, float convergence);
+bool AddUserMicroscope(const char* name, float voltage, float csMm, float focusSpread, float convergenceMrad);
 // Removes entry `index` (0-based); the later ones move up. False for an index out of range.
 bool DeleteUserMicroscope(int index);
 // The 0-based index of the first entry named exactly `name`, or -1.

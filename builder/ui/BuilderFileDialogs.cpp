@@ -95,7 +95,7 @@ bool SetDefaultFileParameters(TBuilderState& state) {
   w->SetControlText(platform::ItemId(4), Format("%.2f", p.voltage));
   w->SetControlText(platform::ItemId(5), Format("%.3f", p.sphericalAberration));
   w->SetControlText(platform::ItemId(6), Format("%.2f", p.focusSpread));
-  w->SetControlText(platform::ItemId(7), Format("%.3f", p.convergence));
+  w->SetControlText(platform::ItemId(7), Format("%.3f", p.convergenceMrad));
   w->SetControlText(platform::ItemId(8), Format("%.0f", p.defocus));
   w->SetControlText(platform::ItemId(9), Format("%.0f", p.thickness));
   w->SetControlText(platform::ItemId(10), Format("%.2f", p.gMaximum));
@@ -110,7 +110,7 @@ bool SetDefaultFileParameters(TBuilderState& state) {
   record.voltage = Number(*w, 4);
   record.sphericalAberration = Number(*w, 5);
   record.focusSpread = Number(*w, 6);
-  record.convergence = Number(*w, 7);
+  record.convergenceMrad = Number(*w, 7);
   record.defocus = Number(*w, 8);
   record.thickness = Number(*w, 9);
   record.gMaximum = Number(*w, 10);

@@ -36,9 +36,9 @@ TExportMicroscope SelectedMicroscope() {
   const TUserMicroscope& m = gUserMicroscope[index];
   microscope.name.assign(m.mName, std::find(std::begin(m.mName), std::end(m.mName), '\0'));
   microscope.voltage = m.mVoltage;
-  microscope.cs = m.mCs;
+  microscope.csMm = m.mCsMm;
   microscope.focusSpread = m.mFocusSpread;
-  microscope.convergence = m.mConvergence;
+  microscope.convergenceMrad = m.mConvergenceMrad;
   return microscope;
 }
 

@@ -43,7 +43,6 @@ public:
   const std::vector<float>& Curve() const { return mCTF; }
   bool RingMode() const { return mRingMode; }
   platform::Rect PlotFrame() const { return mPlotFrame; }
-  platform::Rect PictureFrame() const { return mPictureFrame; }
   // The plot's horizontal position of a frequency and back [1/Å].
   int PlotX(float q) const;
   float PlotQ(int x) const;

@@ -29,7 +29,7 @@ bool ChangeFindFocusParameters() {
   TFocusSettings& settings = RememberedFocusSettings();
   TNibDialog dialog("Processing2", "FindFocusPref");
   SetFieldNumber(dialog, 10, "%.1f", settings.accelVoltage);
-  SetFieldNumber(dialog, 11, "%.2f", settings.cs);
+  SetFieldNumber(dialog, 11, "%.2f", settings.csMm);
   SetFieldNumber(dialog, 20, "%.3f", settings.exclusionRadius);
   SetFieldNumber(dialog, 21, "%.3f", settings.centerOfMassRadius);
   SetFieldNumber(dialog, 32, "%.2f", settings.divergence);
@@ -49,7 +49,7 @@ bool ChangeFindFocusParameters() {
     PutMessage("The voltage must be greater than 0 kV; it stays " + std::to_string(static_cast<int>(settings.accelVoltage)) +
                " kV");
   }
-  settings.cs = FieldNumber(dialog, 11);
+  settings.csMm = FieldNumber(dialog, 11);
   settings.exclusionRadius = FieldNumber(dialog, 20);
   settings.centerOfMassRadius = FieldNumber(dialog, 21);
   settings.divergence = FieldNumber(dialog, 32);
@@ -94,7 +94,7 @@ void FindFocusOfImageSeries() {
   if (answer == 0) return;
   // The series is fitted with the record's microscope values.
   if (record.voltage > 0) settings.accelVoltage = record.voltage;
-  settings.cs = record.csMm;
+  settings.csMm = record.csMm;
   settings.delta = record.focusSpread;
   settings.divergence = record.divergenceMrad;
   settings.focusScaleX = settings.focusScaleY = record.sampling;

@@ -42,9 +42,9 @@ struct Row {
 };
 constexpr Row kRows[] = {
     {3, "%.0f", 8, 13, 14, false, &TCTFDataObject::mDefocus},
-    {4, "%.3f", 9, 15, 16, false, &TCTFDataObject::mCs},
-    {33, "%.1f", 30, 31, 32, true, &TCTFDataObject::mCs5},
-    {5, "%.3f", 10, 17, 18, true, &TCTFDataObject::mConvergence},
+    {4, "%.3f", 9, 15, 16, false, &TCTFDataObject::mCsMm},
+    {33, "%.1f", 30, 31, 32, true, &TCTFDataObject::mCs5Mm},
+    {5, "%.3f", 10, 17, 18, true, &TCTFDataObject::mConvergenceMrad},
     {6, "%.2f", 11, 19, 20, true, &TCTFDataObject::mSpread},
     {7, "%.0f", 12, 21, 22, true, &TCTFDataObject::mVoltage},
 };
@@ -107,10 +107,10 @@ void TCTFWindow::PlotCTF(platform::TPort& port, const platform::Rect& canvas) {
   in.autoRange = mData->mAutoRange != 0;
   in.maxG = mData->mMaxG;
   in.defocus = mData->mDefocus;
-  in.csMm = mData->mCs;
-  in.cs5Mm = mData->mCs5;
+  in.csMm = mData->mCsMm;
+  in.cs5Mm = mData->mCs5Mm;
   in.spread = mData->mSpread;
-  in.convergenceMrad = mData->mConvergence;
+  in.convergenceMrad = mData->mConvergenceMrad;
   in.voltage = mData->mVoltage;
   if (!ComputeCTFCurve(in, mCurve)) return;
   const float range = mCurve.range > 0 ? mCurve.range : 1.0f;

@@ -18,7 +18,6 @@ public:
 
   float FocusDifference() const { return mFocusDifference; }
   const TPhaseCorrelationFocus& Function() const { return mFunction; }
-  float TraceMin() const { return mTraceMin; }
   float TraceMax() const { return mTraceMax; }
   void Rescale();
 

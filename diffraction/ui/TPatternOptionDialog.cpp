@@ -219,7 +219,7 @@ TSpotPatternOptionDialog::TSpotPatternOptionDialog(const char* windowName, TReci
   SetDialogItemText(28, text);
   SetItemNumber(12, "%.0f", l.mScale);
   SetItemNumber(13, "%.0f", l.mVoltage);
-  SetItemNumber(14, "%.3f", cbed ? l.mDiskRadius : l.mConvergence);
+  SetItemNumber(14, "%.3f", cbed ? l.mDiskRadius : l.mConvergenceMrad);
   SetItemNumber(15, "%.3f", l.mMaxExcitation);
   SetItemNumber(16, "%.3f", l.mGMax);
   SetItemNumber(17, "%.3f", l.mMinAmplitude);
@@ -284,7 +284,7 @@ void TSpotPatternOptionDialog::CollectDialogInput() {
                           static_cast<float>(std::lround(ItemNumber(27))), 0);
   l.mScale = static_cast<float>(ItemNumber(12));
   l.mVoltage = static_cast<float>(ItemNumber(13));
-  (mCBED ? l.mDiskRadius : l.mConvergence) = static_cast<float>(ItemNumber(14));
+  (mCBED ? l.mDiskRadius : l.mConvergenceMrad) = static_cast<float>(ItemNumber(14));
   l.mMaxExcitation = static_cast<float>(ItemNumber(15));
   l.mGMax = static_cast<float>(ItemNumber(16));
   l.mMinAmplitude = static_cast<float>(ItemNumber(17));

@@ -57,10 +57,10 @@ void ChooseUserMicroscopeFromPopUp(TQuorvalisDataObject& document, TNibDialog& d
   const int index = GetMicroscopeByName(m.mName.c_str());
   if (index >= 0) {
     const TUserMicroscope& entry = gUserMicroscope[index];
-    SetPopUpFieldValue(dialog, 61, "%.3f", entry.mCs);
+    SetPopUpFieldValue(dialog, 61, "%.3f", entry.mCsMm);
     SetPopUpFieldValue(dialog, 125, "%.1f", 0.0);
     SetPopUpFieldValue(dialog, 65, "%.2f", entry.mFocusSpread);
-    SetPopUpFieldValue(dialog, 63, "%.2f", entry.mConvergence);
+    SetPopUpFieldValue(dialog, 63, "%.2f", entry.mConvergenceMrad);
     // A voltage of 0 in the list stands for 400 kV.
     const float kilovolts = entry.mVoltage > 0 ? entry.mVoltage : 400.0f;
     SetPopUpFieldValue(dialog, 59, "%.2f", kilovolts);

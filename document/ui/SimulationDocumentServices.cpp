@@ -27,9 +27,9 @@ std::optional<TMicroscopeListValues> FirstUserMicroscope() {
   TMicroscopeListValues values;
   values.mName.assign(first.mName, strnlen(first.mName, sizeof first.mName));
   values.mVoltage = first.mVoltage;
-  values.mCsMm = first.mCs;
+  values.mCsMm = first.mCsMm;
   values.mFocusSpread = first.mFocusSpread;
-  values.mConvergenceMrad = first.mConvergence;
+  values.mConvergenceMrad = first.mConvergenceMrad;
   return values;
 }
 

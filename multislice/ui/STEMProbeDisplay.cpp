@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "image/TImage.h"
+#include "image/ui/DialogFields.h"
 #include "numeric/TArray.h"
 #include "platform/ui/Port.h"
+#include "specimen/Aberrations.h"
 
 namespace {
 
@@ -76,8 +78,23 @@ int ProbeProfileColumn(const platform::Rect& pane, long n, platform::Point p) {
   return int(std::clamp<long>(c, 0, std::max<long>(0, n - 1)));
 }
 
-std::optional<float> ProbeProfileValue(const TImage* image, std::optional<int> column) {
-  if (!column || !image || image->mWidth < 1) return std::nullopt;
-  const long n = image->mWidth;
-  return image->Pixels()[(image->mHeight / 2) * n + std::clamp<long>(*column, 0, n - 1)];
+void ShowProbeAberrationFields(TWindow& dialog, const TAberrations& a) {
+  SetFieldNumber(dialog, 12, "%.0f", a.a1A);
+  SetFieldNumber(dialog, 14, "%.0f", RadiansToDegrees(a.a1AngleRad));
+  SetFieldNumber(dialog, 16, "%.0f", a.a2A);
+  SetFieldNumber(dialog, 18, "%.0f", RadiansToDegrees(a.a2AngleRad));
+  SetFieldNumber(dialog, 20, "%.0f", a.b2A);
+  SetFieldNumber(dialog, 22, "%.0f", RadiansToDegrees(a.b2AngleRad));
+}
+
+bool TypeProbeAberrationField(int field, double value, TAberrations& a) {
+  switch (field) {
+    case 12: a.a1A = value; return true;
+    case 14: a.a1AngleRad = DegreesToRadians(value); return true;
+    case 16: a.a2A = value; return true;
+    case 18: a.a2AngleRad = DegreesToRadians(value); return true;
+    case 20: a.b2A = value; return true;
+    case 22: a.b2AngleRad = DegreesToRadians(value); return true;
+    default: return false;
+  }
 }

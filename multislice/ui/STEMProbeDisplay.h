@@ -1,6 +1,7 @@
 #pragma once
 // The probe preview the STEM dialogs share: the probe turned into the displayed quantity, the
-// probe drawn into its pane, and the profile of its middle row with a read-out marker.
+// probe drawn into its pane, the profile of its middle row with a read-out marker, and the
+// fields of the probe's non-round aberrations.
 
 #include <memory>
 #include <optional>
@@ -9,6 +10,8 @@
 
 class TArray;
 class TImage;
+class TWindow;
+struct TAberrations;
 namespace platform {
 class TPort;
 }
@@ -24,5 +27,9 @@ void DrawProbeProfilePane(platform::TPort& port, const platform::Rect& pane, con
                           std::optional<int> markerColumn, double extent);
 // The column of n under the window point of the profile pane, within 0..n-1.
 int ProbeProfileColumn(const platform::Rect& pane, long n, platform::Point p);
-// The value of the middle row at the column.
-std::optional<float> ProbeProfileValue(const TImage* image, std::optional<int> column);
+
+// Fields 12 to 22 of both STEM dialogs: two-fold, three-fold astigmatism and coma [Å] (12, 16,
+// 20) and their azimuths [degrees] (14, 18, 22), shown "%.0f".
+void ShowProbeAberrationFields(TWindow& dialog, const TAberrations& aberrations);
+// A number typed into one of those fields stored (azimuths from degrees); false for another field.
+bool TypeProbeAberrationField(int field, double value, TAberrations& aberrations);

@@ -42,7 +42,8 @@ TLensValues LensOf(const TSimulationMicroscope& m) {
   TLensValues v;
   v.voltage = m.voltage;
   v.wavelength = m.wavelength;
-  v.aberrations = ProbeAberrations(ProbeLensOf(m, m.focusStart));
+  v.aberrations = m.aberrations;
+  v.aberrations.focusA = m.focusStart;
   v.aberrations.c5A = 0;  // the live window's lens has no C5 term
   v.spread = m.focusSpread;
   v.convergenceRad = m.convergenceRad;

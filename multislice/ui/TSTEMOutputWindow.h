@@ -64,7 +64,6 @@ public:
   double MaxAngle() const { return mResult.maxAngle; }
   int Bins() const { return mResult.bins; }
   int Mode() const { return mMode; }
-  int CurrentThickness() const { return mThickness; }
   int CurrentBin() const { return mBin; }
   TImage* ShownImage() const override { return mImage.get(); }
   TGraphPane* GraphPane() const { return mGraphPane.get(); }

@@ -52,7 +52,7 @@ TSTEMParameterDialog::TSTEMParameterDialog(TSimulation& simulation, STEMRecord& 
     : TNibDialog("Parameters", "STEM"), mSimulation(simulation), mRecord(record) {
   ApplySTEMDialogOpeningDefaults(mRecord);
   // −√0 would show as "-0".
-  if (mRecord.microscope.focus == 0) mRecord.microscope.focus = 0;
+  if (mRecord.microscope.aberrations.focusA == 0) mRecord.microscope.aberrations.focusA = 0;
   mScanMode = int(mRecord.scanMode);
   if (TSpecimen* specimen = mSimulation.mSpecimen.source; specimen != nullptr && PlatformWindow() != nullptr) {
     mCrystal = std::make_unique<CCrystal>(this, PlatformWindow()->ControlBounds(StemControl(3)), specimen);
@@ -122,16 +122,12 @@ void TSTEMParameterDialog::SetSpecimenSubSlicing(bool on) {
 
 void TSTEMParameterDialog::FillFields() {
   const TProbeLens& lens = mRecord.microscope;
-  SetFieldNumber(*this, 4, "%.0f", lens.focus);
+  const TAberrations& a = lens.aberrations;
+  SetFieldNumber(*this, 4, "%.0f", a.focusA);
   SetFieldNumber(*this, 6, "%.3f", mRecord.probeSampling);
   SetFieldInteger(*this, 8, mRecord.probePixels);
   SetFieldNumber(*this, 10, "%.1f", mRecord.apertureAngle);
-  SetFieldNumber(*this, 12, "%.0f", lens.astigmatism);
-  SetFieldNumber(*this, 14, "%.0f", lens.astigmatismAngle);
-  SetFieldNumber(*this, 16, "%.0f", lens.threeFold);
-  SetFieldNumber(*this, 18, "%.0f", lens.threeFoldAngle);
-  SetFieldNumber(*this, 20, "%.0f", lens.coma);
-  SetFieldNumber(*this, 22, "%.0f", lens.comaAngle);
+  ShowProbeAberrationFields(*this, a);
   SetFieldNumber(*this, 24, "%.1f", mRecord.detectorInnerAngle);
   SetFieldNumber(*this, 241, "%.2f", lens.wavelength / std::tan(mRecord.detectorInnerAngle * 0.001));
   SetFieldNumber(*this, 27, "%.1f", mRecord.detectorOuterAngle);
@@ -331,10 +327,6 @@ void TSTEMParameterDialog::DrawProbeProfile() {
                        mRecord.probeExtent);
 }
 
-std::optional<float> TSTEMParameterDialog::MarkerValue() const {
-  return ProbeProfileValue(mProbeImage.get(), mMarkerColumn);
-}
-
 void TSTEMParameterDialog::DrawSpecimenDisplay() {
   platform::TPlatformWindow* window = PlatformWindow();
   if (window == nullptr) return;
@@ -531,8 +523,8 @@ void TSTEMParameterDialog::StepArrowParameter(bool right) {
   const double sign = right ? 1 : -1;
   switch (mArrowRadio) {
     case 5:
-      lens.focus -= float(sign);
-      SetFieldNumber(*this, 4, "%.0f", lens.focus);
+      lens.aberrations.focusA -= sign;
+      SetFieldNumber(*this, 4, "%.0f", lens.aberrations.focusA);
       break;
     case 7: {
       const float sampling = mRecord.probeSampling + float(0.01 * sign);
@@ -564,8 +556,9 @@ void TSTEMParameterDialog::StepArrowParameter(bool right) {
     case 13:
     case 17:
     case 21: {
-      float& value = mArrowRadio == 13 ? lens.astigmatism : mArrowRadio == 17 ? lens.threeFold : lens.coma;
-      const float next = value + float((mArrowRadio == 13 ? 10 : 200) * sign);
+      TAberrations& a = lens.aberrations;
+      double& value = mArrowRadio == 13 ? a.a1A : mArrowRadio == 17 ? a.a2A : a.b2A;
+      const double next = value + (mArrowRadio == 13 ? 10 : 200) * sign;
       if (next < 0) return;
       value = next;
       SetFieldNumber(*this, mArrowRadio - 1, "%.0f", value);
@@ -574,9 +567,11 @@ void TSTEMParameterDialog::StepArrowParameter(bool right) {
     case 15:
     case 19:
     case 23: {
-      float& angle = mArrowRadio == 15 ? lens.astigmatismAngle : mArrowRadio == 19 ? lens.threeFoldAngle : lens.comaAngle;
-      angle += float(sign);
-      SetFieldNumber(*this, mArrowRadio - 1, "%.0f", angle);
+      TAberrations& a = lens.aberrations;
+      double& angle = mArrowRadio == 15 ? a.a1AngleRad : mArrowRadio == 19 ? a.a2AngleRad : a.b2AngleRad;
+      const double degrees = RadiansToDegrees(angle) + sign;
+      angle = DegreesToRadians(degrees);
+      SetFieldNumber(*this, mArrowRadio - 1, "%.0f", degrees);
       break;
     }
     default: return;
@@ -595,7 +590,7 @@ void TSTEMParameterDialog::DoKeyDownInControl(int controlId, const platform::TKe
     case 4:
       if (!number) return;
       SelectArrowRadio(5);
-      lens.focus = float(value);
+      lens.aberrations.focusA = value;
       probe = true;
       break;
     case 6:
@@ -621,12 +616,9 @@ void TSTEMParameterDialog::DoKeyDownInControl(int controlId, const platform::TKe
       mRecord.apertureAngle = float(value);
       probe = true;
       break;
-    case 12: if (number) lens.astigmatism = float(value), probe = true; break;
-    case 14: if (number) lens.astigmatismAngle = float(value), probe = true; break;
-    case 16: if (number) lens.threeFold = float(value), probe = true; break;
-    case 18: if (number) lens.threeFoldAngle = float(value), probe = true; break;
-    case 20: if (number) lens.coma = float(value), probe = true; break;
-    case 22: if (number) lens.comaAngle = float(value), probe = true; break;
+    case 12: case 14: case 16: case 18: case 20: case 22:
+      if (number) probe = TypeProbeAberrationField(controlId, value, lens.aberrations);
+      break;
     case 24:
       if (!number || !(value > 0) || !(value < mRecord.detectorOuterAngle)) return;
       mRecord.detectorInnerAngle = float(value);

@@ -53,8 +53,6 @@ public:
   // The scan geometry drawn so far (window coordinates).
   std::optional<platform::Rect> ScanArea() const;
   const std::optional<std::pair<platform::Point, platform::Point>>& ScanLine() const { return mLine; }
-  // The profile marker's value, when one is placed.
-  std::optional<float> MarkerValue() const;
 
 private:
   void FillFields();

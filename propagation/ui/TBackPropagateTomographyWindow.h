@@ -90,7 +90,6 @@ public:
   TBackPropagatedVolumes& Volumes() { return mVolumes; }
   TPeak3D* SelectedPeak() const { return mSelectedPeak; }
   long CurrentSection() const;
-  bool ShowPeaks() const { return mShowPeaks; }
   float ZoomFactor() const { return mZoom; }
 
   platform::Rect PortBounds() const override;

@@ -52,10 +52,8 @@ public:
 
   TBigBangObject& Model() { return *mModel; }
   double Zoom() const { return mZoom; }
-  double ViewHalfSize() const { return mViewHalfSize; }
   int Background() const { return mBackground; }
   bool ModelLayer() const { return mModelLayer; }
-  bool CrystalLayer() const { return mCrystalLayer; }
 
 private:
   void Rotate(double degrees, double x, double y, double z);

@@ -36,8 +36,6 @@ public:
   bool SaveMovie(const std::filesystem::path& path);
 
   int CurrentImage() const { return mCurrentImage; }
-  bool IsPlaying() const { return mIsPlaying; }
-  int FrameDelay() const { return mFrameDelay; }
 
 private:
   void Step(int by);

@@ -296,9 +296,9 @@ bool TRunGerchbergSaxtonSeriesDialog::DoDialogCommand(std::uint32_t cmd) {
     if (entry > 1 && entry - 2 < TUserMicroscope::mNumUserMicroscopes) {
       const TUserMicroscope& m = gUserMicroscope[entry - 2];
       SetFieldNumber(3, "%.0f", m.mVoltage);
-      SetFieldNumber(4, "%.4f", m.mCs);
+      SetFieldNumber(4, "%.4f", m.mCsMm);
       SetFieldNumber(6, "%.0f", m.mFocusSpread);
-      SetFieldNumber(7, "%.2f", m.mConvergence);
+      SetFieldNumber(7, "%.2f", m.mConvergenceMrad);
     }
     return false;
   }

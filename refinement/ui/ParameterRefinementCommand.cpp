@@ -24,6 +24,7 @@
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
 #include "app/StopRequests.h"
+#include "specimen/Aberrations.h"
 
 #include <chrono>
 #include <cstdio>
@@ -50,11 +51,11 @@ void ShowParameters(TStructureProgressWindow& window, const TRefinementSimulatio
     hkl[r] = toCrystal.m[r][0] * sim.mCrystalTilt.x + toCrystal.m[r][1] * sim.mCrystalTilt.y;
   std::snprintf(centre, sizeof centre, "%.2f,%.2f,%.2f", hkl[0], hkl[1], hkl[2]);
   window.SetDialogItemText(26, centre);
-  window.SetDialogItemText(30, NumberText("%.2f", m.astigmatism));
-  window.SetDialogItemText(31, NumberText("%.2f", m.astigmatismAngle));
-  window.SetDialogItemText(38, NumberText("%.0f", m.threeFold));
-  window.SetDialogItemText(39, NumberText("%.2f", m.threeFoldAngle));
-  window.SetDialogItemText(41, NumberText("%.2f", m.csA * 1e-7));
+  window.SetDialogItemText(30, NumberText("%.2f", m.aberrations.a1A));
+  window.SetDialogItemText(31, NumberText("%.2f", RadiansToDegrees(m.aberrations.a1AngleRad)));
+  window.SetDialogItemText(38, NumberText("%.0f", m.aberrations.a2A));
+  window.SetDialogItemText(39, NumberText("%.2f", RadiansToDegrees(m.aberrations.a2AngleRad)));
+  window.SetDialogItemText(41, NumberText("%.2f", m.aberrations.csA * 1e-7));
   window.SetDialogItemText(43, NumberText("%.2f", m.convergenceRad * 1000.0));
   window.SetDialogItemText(45, NumberText("%.2f", m.focusSpread));
 }
@@ -80,11 +81,13 @@ std::string RefinedParametersText(const TCrystal& crystal, TSpecimen& specimen, 
                                   TRefinementSimulation& refinement) {
   TMicroscope refined(microscope);
   const TSimulationMicroscope& m = refinement.mMicroscope;
-  refined.mCs = m.csA;
+  refined.mCs = float(m.aberrations.csA);
   refined.mFocusSpread = m.focusSpread;
   refined.mConvergence = m.convergenceRad;
-  refined.mAstigmatism2 = m.astigmatism, refined.mAstigmatism2Angle = m.astigmatismAngle;
-  refined.mAstigmatism3 = m.threeFold, refined.mAstigmatism3Angle = m.threeFoldAngle;
+  refined.mAstigmatism2 = float(m.aberrations.a1A);
+  refined.mAstigmatism2Angle = float(RadiansToDegrees(m.aberrations.a1AngleRad));
+  refined.mAstigmatism3 = float(m.aberrations.a2A);
+  refined.mAstigmatism3Angle = float(RadiansToDegrees(m.aberrations.a2AngleRad));
   refined.mFocus = refined.mFocusEnd = refinement.mCurrentFocus;
   refined.mFocusStep = 0;
   // The specimen's thickness and tilt are written from the specimen itself: lent for the text.

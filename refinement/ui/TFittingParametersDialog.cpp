@@ -7,6 +7,7 @@
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "refinement/ui/TComparisonAreaWindow.h"
+#include "specimen/Aberrations.h"
 
 #include <cmath>
 #include <cstdio>
@@ -58,11 +59,11 @@ TFittingParametersDialog::TFittingParametersDialog(TRefinementSimulation& simula
   SetDialogItemText(44, NumberText("%.0f", simulation.mCurrentFocus));
   SetDialogItemText(48, NumberText("%.0f", mrad));
   SetDialogItemText(49, NumberText("%.0f", degrees));
-  SetDialogItemText(52, NumberText("%.2f", m.astigmatism));
-  SetDialogItemText(53, NumberText("%.2f", m.astigmatismAngle));
-  SetDialogItemText(67, NumberText("%.2f", m.threeFold));
-  SetDialogItemText(68, NumberText("%.2f", m.threeFoldAngle));
-  SetDialogItemText(71, NumberText("%.2f", m.csA * 1e-7));
+  SetDialogItemText(52, NumberText("%.2f", m.aberrations.a1A));
+  SetDialogItemText(53, NumberText("%.2f", RadiansToDegrees(m.aberrations.a1AngleRad)));
+  SetDialogItemText(67, NumberText("%.2f", m.aberrations.a2A));
+  SetDialogItemText(68, NumberText("%.2f", RadiansToDegrees(m.aberrations.a2AngleRad)));
+  SetDialogItemText(71, NumberText("%.2f", m.aberrations.csA * 1e-7));
   SetDialogItemText(74, NumberText("%.0f", m.focusSpread));
   SetDialogItemText(77, NumberText("%.3f", m.convergenceRad * 1000.0));
   SetControlValue(31, r.comparisonMethod == 0 ? 1 : 0);
@@ -131,11 +132,11 @@ void TFittingParametersDialog::CollectDialogInput() {
   TiltCentreOf(sim.mSpecimen, m.wavelength, Number(48), Number(49), h, k);
   sim.mCrystalTilt = TVector(float(h), float(k), float(Number(48) * 0.001), float(Number(49)));
   sim.MarkPropagatorStale();
-  m.astigmatism = static_cast<float>(Number(52));
-  m.astigmatismAngle = static_cast<float>(Number(53));
-  m.threeFold = static_cast<float>(Number(67));
-  m.threeFoldAngle = static_cast<float>(Number(68));
-  m.csA = static_cast<float>(Number(71) * 10000000.0);
+  m.aberrations.a1A = static_cast<float>(Number(52));
+  m.aberrations.a1AngleRad = DegreesToRadians(static_cast<float>(Number(53)));
+  m.aberrations.a2A = static_cast<float>(Number(67));
+  m.aberrations.a2AngleRad = DegreesToRadians(static_cast<float>(Number(68)));
+  m.aberrations.csA = static_cast<float>(Number(71) * 10000000.0);  // from mm
   m.focusSpread = static_cast<float>(Number(74));
   m.convergenceRad = static_cast<float>(Number(77) * 0.001);
 

@@ -18,6 +18,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "specimen/TSpecimen.h"
+#include "specimen/Aberrations.h"
 
 using platform::FourChar;
 using platform::QrvsId;
@@ -51,16 +52,12 @@ TSTEMTomographyParameterDialog::TSTEMTomographyParameterDialog(TSpecimen* specim
   SetControlValue(kFirstDisplayRadio, 1);
   SetControlValue(5, 1);
   const TProbeLens& lens = mRecord.microscope;
-  SetFieldNumber(*this, 4, "%.0f", lens.focus);
+  const TAberrations& a = lens.aberrations;
+  SetFieldNumber(*this, 4, "%.0f", a.focusA);
   SetFieldNumber(*this, 6, "%.3f", mRecord.probeSampling);
   SetFieldInteger(*this, 8, mRecord.probePixels);
   SetFieldNumber(*this, 10, "%.1f", mRecord.apertureAngle);
-  SetFieldNumber(*this, 12, "%.0f", lens.astigmatism);
-  SetFieldNumber(*this, 14, "%.0f", lens.astigmatismAngle);
-  SetFieldNumber(*this, 16, "%.0f", lens.threeFold);
-  SetFieldNumber(*this, 18, "%.0f", lens.threeFoldAngle);
-  SetFieldNumber(*this, 20, "%.0f", lens.coma);
-  SetFieldNumber(*this, 22, "%.0f", lens.comaAngle);
+  ShowProbeAberrationFields(*this, a);
   ShowDetector();
   SetFieldInteger(*this, 35, mRecord.scanStep);
   SetFieldNumber(*this, 444, "%.2f", mRecord.sourceSize);
@@ -212,7 +209,7 @@ void TSTEMTomographyParameterDialog::DoKeyDownInControl(int controlId, const pla
   switch (controlId) {
     case 4:
       SelectArrowTarget(5);
-      lens.focus = float(value);
+      lens.aberrations.focusA = value;
       ProbeChanged();
       break;
     case 6:
@@ -233,12 +230,10 @@ void TSTEMTomographyParameterDialog::DoKeyDownInControl(int controlId, const pla
       if (!mSettings.SetAperture(float(value))) return;
       ProbeChanged();
       break;
-    case 12: lens.astigmatism = float(value), ProbeChanged(); break;
-    case 14: lens.astigmatismAngle = float(value), ProbeChanged(); break;
-    case 16: lens.threeFold = float(value), ProbeChanged(); break;
-    case 18: lens.threeFoldAngle = float(value), ProbeChanged(); break;
-    case 20: lens.coma = float(value), ProbeChanged(); break;
-    case 22: lens.comaAngle = float(value), ProbeChanged(); break;
+    case 12: case 14: case 16: case 18: case 20: case 22:
+      TypeProbeAberrationField(controlId, value, lens.aberrations);
+      ProbeChanged();
+      break;
     case 24:
       if (mSettings.SetInnerAngle(float(value))) ShowDetector();
       break;
@@ -266,9 +261,9 @@ void TSTEMTomographyParameterDialog::DoKeyDown(const platform::TKeyEvent& key) {
   }
   const bool right = key.charCode == 29;
   if (!mSettings.Step(static_cast<TSTEMArrowTarget>(mArrowTarget), right)) return;
-  const TProbeLens& lens = mRecord.microscope;
+  const TAberrations& a = mRecord.microscope.aberrations;
   switch (mArrowTarget) {
-    case 5: SetFieldNumber(*this, 4, "%.0f", lens.focus); break;
+    case 5: SetFieldNumber(*this, 4, "%.0f", a.focusA); break;
     case 7:
       SetFieldNumber(*this, 6, "%0.3f", mRecord.probeSampling);
       ShowProbeSizes();
@@ -279,12 +274,7 @@ void TSTEMTomographyParameterDialog::DoKeyDown(const platform::TKeyEvent& key) {
       ShowProbeSizes();
       break;
     case 11: SetFieldNumber(*this, 10, "%0.1f", mRecord.apertureAngle); break;
-    case 13: SetFieldNumber(*this, 12, "%.0f", lens.astigmatism); break;
-    case 15: SetFieldNumber(*this, 14, "%.0f", lens.astigmatismAngle); break;
-    case 17: SetFieldNumber(*this, 16, "%.0f", lens.threeFold); break;
-    case 19: SetFieldNumber(*this, 18, "%.0f", lens.threeFoldAngle); break;
-    case 21: SetFieldNumber(*this, 20, "%.0f", lens.coma); break;
-    case 23: SetFieldNumber(*this, 22, "%.0f", lens.comaAngle); break;
+    case 13: case 15: case 17: case 19: case 21: case 23: ShowProbeAberrationFields(*this, a); break;
     default: break;
   }
   ProbeChanged();

@@ -11,9 +11,9 @@ TDefineMicroscopeDialog::TDefineMicroscopeDialog(const TUserMicroscope* entry) :
   char text[5][64];
   std::snprintf(text[0], sizeof text[0], "%.31s", entry->mName);
   std::snprintf(text[1], sizeof text[1], "%.0f", double(entry->mVoltage));
-  std::snprintf(text[2], sizeof text[2], "%.2f", double(entry->mCs));
+  std::snprintf(text[2], sizeof text[2], "%.2f", double(entry->mCsMm));
   std::snprintf(text[3], sizeof text[3], "%.2f", double(entry->mFocusSpread));
-  std::snprintf(text[4], sizeof text[4], "%.2f", double(entry->mConvergence));
+  std::snprintf(text[4], sizeof text[4], "%.2f", double(entry->mConvergenceMrad));
   for (int i = 0; i < 5; ++i) {
     mShown[i] = text[i];
     SetDialogItemText(kTextItems[i], text[i]);
@@ -50,9 +50,9 @@ bool TDefineMicroscopeDialog::ShowSelectedMicroscope(int index) {
   std::memset(entry.mName, 0, sizeof entry.mName);
   std::strncpy(entry.mName, name.c_str(), sizeof entry.mName - 1);
   entry.mVoltage = std::strtof(t[1].c_str(), nullptr);
-  entry.mCs = std::strtof(t[2].c_str(), nullptr);
+  entry.mCsMm = std::strtof(t[2].c_str(), nullptr);
   entry.mFocusSpread = std::strtof(t[3].c_str(), nullptr);
-  entry.mConvergence = std::strtof(t[4].c_str(), nullptr);
+  entry.mConvergenceMrad = std::strtof(t[4].c_str(), nullptr);
   bool changed = false;
   for (int i = 0; i < 5; ++i) changed = changed || t[i] != dialog.mShown[i];
   if (changed) gChangedMicroscope = true;

@@ -27,8 +27,8 @@ void DrawMicroscopeListCell(platform::TPort& port, const platform::Rect& cellRec
   char text[5][48];
   std::snprintf(text[0], sizeof text[0], "%.31s", scope->mName);
   std::snprintf(text[1], sizeof text[1], "%.0f", double(scope->mVoltage));
-  std::snprintf(text[2], sizeof text[2], "%.2f", double(scope->mCs));
-  std::snprintf(text[3], sizeof text[3], "%.2f", double(scope->mConvergence));
+  std::snprintf(text[2], sizeof text[2], "%.2f", double(scope->mCsMm));
+  std::snprintf(text[3], sizeof text[3], "%.2f", double(scope->mConvergenceMrad));
   std::snprintf(text[4], sizeof text[4], "%.0f", double(scope->mFocusSpread));
   const int left[5] = {4, 74, 141, 213, 274};
   for (int i = 0; i < 5; ++i) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+// The sinks themselves are what these tests check: no capture helper stands in for them.
 TEST(UserMessages, InertUntilSinksAreInstalled) {
   TMessageSinks previous = InstallMessageSinks({});
   PutMessage("nobody sees this");

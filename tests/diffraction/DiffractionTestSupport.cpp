@@ -75,14 +75,3 @@ std::unique_ptr<TCrystal> MakeDiffractionCrystal(float a, float b, float c, floa
   for (const auto& v : atoms) list.push_back(AtomOf(static_cast<int>(v[0]), v[1], v[2], v[3], 0.5f, 1));
   return CrystalOf(a, b, c, alpha, beta, gamma, list);
 }
-
-TDiffractionMessages::TDiffractionMessages() {
-  TMessageSinks sinks;
-  sinks.putMessage = [this](std::string_view t) { messages.emplace_back(t); };
-  sinks.writeStatus = [this](std::string_view t) { statuses.emplace_back(t); };
-  sinks.report = [](std::string_view) {};
-  sinks.processEvents = [] {};
-  mPrevious = InstallMessageSinks(std::move(sinks));
-}
-
-TDiffractionMessages::~TDiffractionMessages() { InstallMessageSinks(std::move(mPrevious)); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 
 class TCrystal;
 
@@ -30,14 +31,5 @@ std::unique_ptr<TCrystal> MakeDiffractionCrystal(float a, float b, float c, floa
                                                  float beta, float gamma,
                                                  const std::vector<std::vector<float>>& atoms);
 
-class TDiffractionMessages {
-public:
-  TDiffractionMessages();
-  ~TDiffractionMessages();
-  TDiffractionMessages(const TDiffractionMessages&) = delete;
-  TDiffractionMessages& operator=(const TDiffractionMessages&) = delete;
-  std::vector<std::string> messages, statuses;
-
-private:
-  TMessageSinks mPrevious;
-};
+// The user messages and status lines of a test.
+using TDiffractionMessages = qrvs::test_support::CapturedMessages;

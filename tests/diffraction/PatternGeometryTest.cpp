@@ -229,7 +229,7 @@ TEST(PatternImage, SpotsRingsAndDiscs) {
   }
   EXPECT_GT(rim, 0);
   // Large spots overlap: still 255 inside.
-  lattice.mConvergence = 40;
+  lattice.mConvergenceMrad = 40;
   ASSERT_TRUE(lattice.RenderPattern(pixels));
   EXPECT_EQ(*std::max_element(pixels.begin(), pixels.end()), 255.0f);
   // Shaded spots add where they overlap.

@@ -82,11 +82,11 @@ TEST(PatternInteraction, SpotHitsAndReadOut) {
   EXPECT_FALSE(sad.DoMouseDown({spot->x, spot->y}, kPointerTool, false));
   EXPECT_NE(messages.statuses.back().find("[1,-1,1] V="), std::string::npos);
   // The middle of the central disc: the zone read-out and no drag.
-  const float before = sad.mConvergence;
+  const float before = sad.mConvergenceMrad;
   mouse.path = {{sad.mCenter.h + 40, sad.mCenter.v}};
   sad.DoMouseDown(sad.mCenter, kPointerTool, false);
   EXPECT_EQ(messages.statuses.back().rfind("Zone Axis [1,1,0] V0 = ", 0), 0u);
-  EXPECT_EQ(sad.mConvergence, before);
+  EXPECT_EQ(sad.mConvergenceMrad, before);
   // Other tools do nothing; a double click opens the options.
   EXPECT_FALSE(sad.DoMouseDown({spot->x, spot->y}, kMagnifyingGlassTool, false));
   EXPECT_TRUE(sad.DoMouseDown({spot->x, spot->y}, kMagnifyingGlassTool, true));
@@ -120,14 +120,14 @@ TEST(PatternInteraction, DragsKeepScaleConvergenceAndRadiusPositive) {
   const TReflection zero = *sad.Reflection(0, 0, 0);
   const int rim = static_cast<int>(zero.radius) - 1;
   mouse.path = {{cx + 2 * rim, cy}, {cx, cy}};
-  const float convergence = sad.mConvergence;
+  const float convergence = sad.mConvergenceMrad;
   sad.DoMouseDown({cx + rim, cy}, kPointerTool, false);
-  EXPECT_GT(sad.mConvergence, 0);
+  EXPECT_GT(sad.mConvergenceMrad, 0);
   mouse.path = {{cx + 2 * rim, cy}};
-  sad.mConvergence = convergence;
+  sad.mConvergenceMrad = convergence;
   sad.Layout(kInteractionPort);
   sad.DoMouseDown({cx + rim, cy}, kPointerTool, false);
-  EXPECT_NEAR(sad.mConvergence, convergence * 2 * rim / sad.Reflection(0, 0, 0)->radius, 1e-4);
+  EXPECT_NEAR(sad.mConvergenceMrad, convergence * 2 * rim / sad.Reflection(0, 0, 0)->radius, 1e-4);
 
   // Kinematical CBED: the central disc sets the disc radius; at the centre it stays positive.
   TRecipLattice cbed(f.crystal.get(), kKCBEDPattern);

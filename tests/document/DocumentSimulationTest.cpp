@@ -244,11 +244,11 @@ TEST(DocumentSimulation, LatticeParameterSettersFollowTheCrystalSystem) {
 TEST(DocumentSimulation, STEMProbeDefaults) {
   STEMRecord record;
   ApplySTEMProbeDefaults(record, 1.2e7f, 0.0251f);
-  EXPECT_NEAR(record.microscope.focus, -390, 1);
+  EXPECT_NEAR(record.microscope.aberrations.focusA, -390, 1);
   EXPECT_NEAR(record.apertureAngle, 8.8, 0.05);
   EXPECT_TRUE(record.defaultsApplied);
   ApplySTEMProbeDefaults(record, 0, 0.0251f);
-  EXPECT_EQ(record.microscope.focus, 0);
+  EXPECT_EQ(record.microscope.aberrations.focusA, 0);
   EXPECT_EQ(record.apertureAngle, 17.5f);
 }
 
@@ -257,7 +257,7 @@ TEST(DocumentSimulation, MicroscopeValuesAndPhasePlate) {
   m.mCs = 1.0e7f, m.mFocus = -500, m.mFocusEnd = 500, m.mFocusStep = 250, m.mAperture = 0.8f, m.mLensIntensity = 5;
   m.mPhasePlate = std::make_unique<TPhasePlate>(0.5f, 0.01f, 0.02f, 2, 0.005f);
   const TSimulationMicroscope s = SimulationMicroscopeOf(m);
-  EXPECT_EQ(s.csA, 1.0e7f);
+  EXPECT_EQ(s.aberrations.csA, 1.0e7f);
   EXPECT_EQ(s.outerAperture, 0.8f);
   EXPECT_EQ(s.beamThreshold, 5);
   EXPECT_EQ(s.sigma, m.mInteractionConstant);

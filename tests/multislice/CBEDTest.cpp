@@ -34,6 +34,22 @@ TEST(CBEDBeams, SortinIsAStableKeyedInsertionSort) {
   for (int i = 0; i < 12; ++i) EXPECT_EQ(hkl[i], sorted[i]);
 }
 
+// 2K s = 2 Kz (n·g) − (2k + g)·G*·g on a cubic cell of 4 Å (G* = I/16 Å⁻²): zero at the Bragg
+// condition k = −g/2, the Laue-zone term for g out of the zone, negative past the condition.
+TEST(CBEDBeams, ExcitationErrorTimesTwoK) {
+  const float cell[6] = {4, 4, 4, 0, 0, 0};
+  ASSERT_EQ(numeric::metrim(cell), 0);
+  const float n[3] = {0, 0, 0.25f}, kz = 40;
+  struct Case { float g[3], k[3], expected; };
+  const Case cases[] = {
+      {{1, 0, 0}, {-0.5f, 0, 0}, 0},             // Bragg condition
+      {{0, 0, 3}, {0, 0, 0}, 60 - 9.0f / 16},    // 2·40·0.75 − 9/16
+      {{1, 0, 0}, {0.5f, 0, 0}, -2.0f / 16},     // (2, 0, 0)·(1, 0, 0)/16
+      {{1, 1, 0}, {0, 0, 0}, -2.0f / 16},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(excit(c.g, c.k, n, kz), c.expected, 1e-5f) << c.g[0] << c.g[1] << c.g[2];
+}
+
 TEST(CBEDBeams, AcceptanceTestAndOrderOfTheList) {
   const float cell[6] = {4, 4, 4, 0, 0, 0};
   ASSERT_EQ(numeric::metrim(cell), 0);

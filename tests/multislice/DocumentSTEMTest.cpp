@@ -79,8 +79,8 @@ protected:
     r.probeSampling = 0.05f;
     r.probeExtent = 6.4f;
     r.apertureAngle = 25;
-    r.microscope.focus = 0, r.microscope.csA = 0, r.microscope.c5A = 0;
-    r.microscope.astigmatism = r.microscope.threeFold = r.microscope.coma = 0;
+    r.microscope.aberrations.focusA = 0, r.microscope.aberrations.csA = 0, r.microscope.aberrations.c5A = 0;
+    r.microscope.aberrations.a1A = r.microscope.aberrations.a2A = r.microscope.aberrations.b2A = 0;
     r.detectorInnerAngle = 60, r.detectorOuterAngle = 160;
     r.sourceSize = 0;
     r.useFrozenPhonons = false;

@@ -185,7 +185,7 @@ TEST(FrozenPhonons, ExitWavesThroughNonUniformSumsAreThoseOfTheDirectSums) {
   s.slicesPerCell = 2;
   s.thicknessRange = TVector(7.68f, 23.04f, 7.68f, 0);
   TSimulationMicroscope m = MicroscopeAt(200);
-  m.csA = 1.0e7f;
+  m.aberrations.csA = 1.0e7f;
   m.focusStart = -400, m.focusEnd = -400, m.focusStep = 0;
   m.outerAperture = 1.0f;
   TSimulation sim(s, m, folder / "si.at");

@@ -52,7 +52,7 @@ double RoundChi(const TSimulation& s, double h, double k) {
   double x, y;
   Cartesian(s, h, k, x, y);
   const double g2 = x * x + y * y, l = s.mMicroscope.wavelength;
-  return kLensTestPi * l * s.mCurrentFocus * g2 + kLensTestPi / 2 * s.mMicroscope.csA * l * l * l * g2 * g2;
+  return kLensTestPi * l * s.mCurrentFocus * g2 + kLensTestPi / 2 * s.mMicroscope.aberrations.csA * l * l * l * g2 * g2;
 }
 
 const std::vector<TBeam> kFewBeams = {{0, 0, {0.9, 0.1}}, {1, 0, {0.05, 0.12}}, {-1, 0, {0.05, -0.1}},
@@ -61,7 +61,7 @@ const std::vector<TBeam> kFewBeams = {{0, 0, {0.9, 0.1}}, {1, 0, {0.05, 0.12}}, 
 TEST(Lens, CoherentNonLinearImageIsTheIntensityOfTheTransmittedWave) {
   TTemporaryFolder folder;
   auto sim = LensSimulation(folder, kFewBeams);
-  sim->mMicroscope.csA = 1.2e7f;
+  sim->mMicroscope.aberrations.csA = 1.2e7f;
   sim->mCurrentFocus = -600;
   ASSERT_TRUE(sim->SetImageReflections());
   ASSERT_EQ(sim->mNumImageReflections, 6);
@@ -84,7 +84,7 @@ TEST(Lens, CoherentNonLinearImageIsTheIntensityOfTheTransmittedWave) {
 TEST(Lens, BeamsTableListsTheInteractionsAboveItsThreshold) {
   TTemporaryFolder folder;
   auto sim = LensSimulation(folder, kFewBeams);
-  sim->mMicroscope.csA = 1.2e7f;
+  sim->mMicroscope.aberrations.csA = 1.2e7f;
   sim->mMicroscope.focusSpread = 80;
   sim->mCurrentFocus = -600;
   ASSERT_TRUE(sim->SetImageReflections());
@@ -110,7 +110,7 @@ TEST(Lens, ThreeBeamsMatchATransmissionCrossCoefficientSum) {
   const std::vector<TBeam> beams = {{0, 0, {0.8, 0.2}}, {2, 1, {0.15, -0.1}}, {-1, 3, {-0.05, 0.12}}};
   auto sim = LensSimulation(folder, beams);
   TSimulationMicroscope& m = sim->mMicroscope;
-  m.csA = 5e6f;
+  m.aberrations.csA = 5e6f;
   m.focusSpread = 60;
   m.convergenceRad = 0.0008f;
   sim->mCurrentFocus = -420;
@@ -122,7 +122,7 @@ TEST(Lens, ThreeBeamsMatchATransmissionCrossCoefficientSum) {
   const double l = m.wavelength, dp = m.focusSpread / std::sqrt(2 * std::log(2.0)), ap = m.convergenceRad / std::sqrt(std::log(2.0));
   const auto gradient = [&](const TBeam& b, double& x, double& y) {
     Cartesian(*sim, double(b.h), double(b.k), x, y);
-    const double g2 = x * x + y * y, f = 2 * kLensTestPi * l * (sim->mCurrentFocus + m.csA * l * l * g2);
+    const double g2 = x * x + y * y, f = 2 * kLensTestPi * l * (sim->mCurrentFocus + m.aberrations.csA * l * l * g2);
     x *= f, y *= f;
   };
   for (const TBeam& bi : beams)
@@ -200,10 +200,10 @@ TEST(Lens, BeamPhaseIsTheAberrationModelsPhase) {
   TTemporaryFolder folder;
   auto sim = LensSimulation(folder, {});
   TSimulationMicroscope& m = sim->mMicroscope;
-  m.csA = 5e6f, m.c5A = 2e7f;
-  m.astigmatism = 80, m.astigmatismAngle = 30;
-  m.threeFold = 400, m.threeFoldAngle = 50;
-  m.coma = 300, m.comaAngle = 70;
+  m.aberrations.csA = 5e6f, m.aberrations.c5A = 2e7f;
+  m.aberrations.a1A = 80, m.aberrations.a1AngleRad = DegreesToRadians(30);
+  m.aberrations.a2A = 400, m.aberrations.a2AngleRad = DegreesToRadians(50);
+  m.aberrations.b2A = 300, m.aberrations.b2AngleRad = DegreesToRadians(70);
   m.opticAxisH = 0.5f, m.opticAxisK = -0.25f;
   sim->mCurrentFocus = -450;
   TAberrations a;

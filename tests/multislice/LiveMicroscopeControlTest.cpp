@@ -35,7 +35,7 @@ TEST(LiveMicroscopeControls, ArrowKeysStepTheSelectedParameter) {
       {60, false, 61, "3.84", TLiveUpdate::kThickness},
       {99, false, 0, "", TLiveUpdate::kNone},
   };
-  m.csA = 0;
+  m.aberrations.csA = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selection);
     EXPECT_EQ(StepLiveParameter(c.selection, c.left, v, m.wavelength, s), c.update);
@@ -73,7 +73,7 @@ TEST(LiveMicroscopeControls, TypedValuesAndSelectionCommands) {
   TSimulationMicroscope m = MicroscopeAt(200);
   TLiveValues v{&m, TVector(), 0, 1};
   EXPECT_EQ(TypeLiveParameter(7, 1.2, v), TLiveUpdate::kMicroscope);
-  EXPECT_FLOAT_EQ(m.csA, 1.2e7f);
+  EXPECT_FLOAT_EQ(m.aberrations.csA, 1.2e7f);
   EXPECT_EQ(TypeLiveParameter(10, 0.5, v), TLiveUpdate::kMicroscope);
   EXPECT_FLOAT_EQ(m.convergenceRad, 5e-4f);
   EXPECT_EQ(TypeLiveParameter(31, 45, v), TLiveUpdate::kMicroscope);  // the vibration direction

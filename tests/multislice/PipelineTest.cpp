@@ -85,6 +85,22 @@ TEST(SimulationSeries, OutputThisThicknessRule) {
   EXPECT_FLOAT_EQ(sim.GetImageThickness(7), 30);
 }
 
+// Image n of a series is thickness n div (number of foci) and focus n mod (number of foci), the
+// order in which the image files hold them.
+TEST(SimulationSeries, ImagesAreNumberedThicknessMajorFocusMinor) {
+  TTemporaryFolder folder;
+  TSimulationSpecimen s = BareSpecimen(8, 8, 2, 90, 1.0f);
+  s.thicknessRange = TVector(10, 30, 10, 0);
+  TSimulation sim(s, MicroscopeAt(200), folder / "n.at");
+  sim.ChangeFocus(TVector(-100, 0, 50, 0));
+  ASSERT_EQ(sim.mNumFocus, 3);
+  const float expected[][2] = {{10, -100}, {10, -50}, {10, 0}, {20, -100}, {20, -50}, {20, 0}, {30, -100}, {30, -50}};
+  for (short n = 0; n < 8; ++n) {
+    EXPECT_FLOAT_EQ(sim.GetImageThickness(n), expected[n][0]) << n;
+    EXPECT_FLOAT_EQ(sim.GetImageFocus(n), expected[n][1]) << n;
+  }
+}
+
 TEST(SimulationGeometry, ClearingABitClearsWhatDependsOnIt) {
   TTemporaryFolder folder;
   TSimulation sim(BareSpecimen(8, 8, 2, 90, 1.0f), MicroscopeAt(200), folder / "g.at");
@@ -146,7 +162,7 @@ std::unique_ptr<TSimulation> SeriesSimulation(const TTemporaryFolder& folder, in
   TSimulationSpecimen s = BareSpecimen(8, 8, 2, 90, 1.5f);
   s.thicknessRange = TVector(2, float(2 * thicknesses), 2, 0);
   TSimulationMicroscope m = MicroscopeAt(200);
-  m.csA = 1e7f;
+  m.aberrations.csA = 1e7f;
   m.focusStart = -300, m.focusEnd = float(-300 + 200 * (foci - 1)), m.focusStep = 200;
   return std::make_unique<TSimulation>(s, m, folder / "series.at");
 }

@@ -84,9 +84,9 @@ TEST_F(STEMCommand, FirstDefaultsAndTheLensHandedBack) {
   float focus = 0, aperture = 0;
   Install(
       [&](STEMRecord& r) {
-        focus = r.microscope.focus, aperture = r.apertureAngle;
+        focus = r.microscope.aberrations.focusA, aperture = r.apertureAngle;
         SmallProbe(r);
-        r.microscope.astigmatism = 50, r.microscope.astigmatismAngle = 30;
+        r.microscope.aberrations.a1A = 50, r.microscope.aberrations.a1AngleRad = DegreesToRadians(30);
         r.scanStep = 9;
       },
       false);
@@ -94,8 +94,8 @@ TEST_F(STEMCommand, FirstDefaultsAndTheLensHandedBack) {
   EXPECT_NEAR(focus, -355.6f, 0.5f);
   EXPECT_NEAR(aperture, 9.2f, 0.05f);
   EXPECT_TRUE(gSTEMRecord.defaultsApplied);
-  EXPECT_EQ(sim->mMicroscope.astigmatism, 50);
-  EXPECT_EQ(sim->mMicroscope.astigmatismAngle, 30);
+  EXPECT_EQ(sim->mMicroscope.aberrations.a1A, 50);
+  EXPECT_NEAR(RadiansToDegrees(sim->mMicroscope.aberrations.a1AngleRad), 30, 1e-12);
   EXPECT_EQ(sim->mMicroscope.focusStart, -400);
   // Three thicknesses of a whole-cell scan, each over a = 5.43 Å.
   ASSERT_EQ(shown.size(), 3u);

@@ -15,19 +15,19 @@ namespace {
 
 TEST(STEMDialogModel, OpeningDefaults) {
   STEMRecord r;
-  r.microscope.csA = 6000000, r.microscope.wavelength = 0.019686453f;
+  r.microscope.aberrations.csA = 6000000, r.microscope.wavelength = 0.019686453f;
   r.detectorInnerAngle = 80;
   ApplySTEMDialogOpeningDefaults(r);
-  EXPECT_NEAR(r.microscope.focus, -344, 0.5);
+  EXPECT_NEAR(r.microscope.aberrations.focusA, -344, 0.5);
   EXPECT_NEAR(r.apertureAngle, 10.7, 0.05);
   EXPECT_NEAR(r.detectorInnerAngle, 43.7, 0.05);
   EXPECT_FLOAT_EQ(r.probeExtent, 256 * 0.05f);
-  r.microscope.csA = -6000000;
+  r.microscope.aberrations.csA = -6000000;
   r.apertureAngle = 1;
   ApplySTEMDialogOpeningDefaults(r);
-  EXPECT_EQ(r.microscope.focus, 0);
+  EXPECT_EQ(r.microscope.aberrations.focusA, 0);
   EXPECT_NEAR(r.apertureAngle, 10.7, 0.05);
-  r.microscope.csA = 0;
+  r.microscope.aberrations.csA = 0;
   r.apertureAngle = 12.5f;
   ApplySTEMDialogOpeningDefaults(r);
   EXPECT_EQ(r.apertureAngle, 12.5f);

@@ -104,14 +104,14 @@ TEST(STEMProbe, FullWidthAtHalfMaximumIsTheAiryWidth) {
 TEST(STEMProbe, FourierCoefficientsCarryTheAberrationModelsPhase) {
   const long n = 64;
   STEMRecord r = ProbeRecord(n, 0.1, 20, 200);
-  r.microscope.focus = -100, r.microscope.csA = 1e7f, r.microscope.c5A = 5e7f;
-  r.microscope.astigmatism = 50, r.microscope.astigmatismAngle = 30;
-  r.microscope.threeFold = 300, r.microscope.threeFoldAngle = 50;
-  r.microscope.coma = 500, r.microscope.comaAngle = 70;
+  r.microscope.aberrations.focusA = -100, r.microscope.aberrations.csA = 1e7f, r.microscope.aberrations.c5A = 5e7f;
+  r.microscope.aberrations.a1A = 50, r.microscope.aberrations.a1AngleRad = DegreesToRadians(30);
+  r.microscope.aberrations.a2A = 300, r.microscope.aberrations.a2AngleRad = DegreesToRadians(50);
+  r.microscope.aberrations.b2A = 500, r.microscope.aberrations.b2AngleRad = DegreesToRadians(70);
   auto probe = CalculateFocussedSTEMProbe(r, 90, false);
   ASSERT_TRUE(probe);
   probe->FFT();
-  const TAberrations aberrations = ProbeAberrations(r.microscope);
+  const TAberrations aberrations = r.microscope.aberrations;
   const std::complex<double> centre(*probe->GetRealHK(0, 0), *probe->GetImagHK(0, 0));
   const double dg = 1.0 / r.probeExtent;
   for (long v = -3; v <= 3; ++v)
@@ -128,8 +128,8 @@ TEST(STEMProbe, FourierCoefficientsCarryTheAberrationModelsPhase) {
 TEST(STEMProbe, NonRoundProbeKeepsParsevalAndPropagationKeepsIntensity) {
   const long n = 128;
   STEMRecord r = ProbeRecord(n, 0.1, 20, 200);
-  r.microscope.astigmatism = 50, r.microscope.astigmatismAngle = 30, r.microscope.coma = 500;
-  r.microscope.focus = -100, r.microscope.csA = 1e7f;
+  r.microscope.aberrations.a1A = 50, r.microscope.aberrations.a1AngleRad = DegreesToRadians(30), r.microscope.aberrations.b2A = 500;
+  r.microscope.aberrations.focusA = -100, r.microscope.aberrations.csA = 1e7f;
   auto probe = CalculateFocussedSTEMProbe(r, 90, false);
   ASSERT_TRUE(probe);
   double inside, band;
@@ -504,7 +504,7 @@ TEST(STEMProbePropagation, TwentySlicesOfSiliconAgainstADirectMultislice) {
   ASSERT_NEAR(sim.mSliceThickness, 1.92f, 1e-5);
   const long n = 64;
   STEMRecord r = ProbeRecord(n, 0.1, 20, 200);
-  r.microscope.focus = -50;
+  r.microscope.aberrations.focusA = -50;
   r.lineStartX = 0.3f, r.lineStartY = 0.6f;
   auto volume = sim.CalculateMultisliceSTEMProbePropagation(r);
   ASSERT_TRUE(volume);

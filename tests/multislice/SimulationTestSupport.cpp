@@ -42,6 +42,7 @@ TTemporaryFolder::~TTemporaryFolder() {
   std::filesystem::remove_all(mPath, error);
 }
 
+// Sinks of its own: the event poll asks to cancel at a chosen poll.
 TSimulationMessages::TSimulationMessages(int abortAtPoll) : mAbortAt(abortAtPoll) {
   TMessageSinks sinks;
   sinks.putMessage = [this](std::string_view t) { messages.emplace_back(t); };
@@ -75,7 +76,7 @@ std::unique_ptr<TSimulation> SmallSiliconSimulation(const TTemporaryFolder& fold
   s.slicesPerCell = 2;
   s.thicknessRange = TVector(7.68f, 23.04f, 7.68f, 0);
   TSimulationMicroscope m = MicroscopeAt(200);
-  m.csA = 1.0e7f;
+  m.aberrations.csA = 1.0e7f;
   m.focusStart = -400, m.focusEnd = -500, m.focusStep = -100;
   m.outerAperture = 1.0f;
   auto sim = std::make_unique<TSimulation>(s, m, folder / "si.at");

@@ -130,6 +130,7 @@ TEST(CircleFit, TheArcOfCentreThreeFourAndRadiusFive) {
 
 TEST(CircleFit, AnAbortIsReportedAndLeftForTheCaller) {
   TQuiet quiet;
+  // Sinks of its own: the event poll asks to cancel.
   TStopScope run;
   TMessageSinks sinks;
   sinks.processEvents = [] { gAbort = true; };

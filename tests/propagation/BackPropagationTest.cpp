@@ -281,6 +281,7 @@ TEST(ThreeDMaxima, BlobMaximaEqualScipyMaximumFilter) {
   while (in >> x >> y >> z) expected.insert({x, y, z});
   ASSERT_EQ(expected.size(), 7u);
   std::vector<std::string> log;
+  // Each Report call kept apart, so the last one can be checked.
   TMessageSinks old = InstallMessageSinks({nullptr, nullptr, [&](std::string_view t) { log.emplace_back(t); }, nullptr});
   auto experimental = ExperimentalFindMaxima(volume.get(), 0.1f, 2.0f, 1.0f);
   InstallMessageSinks(old);
@@ -450,4 +451,20 @@ TEST(ThreeDMaxima, SortPeaksOrdersFromTheNewestDown) {
   TListArray<TPeak3D> empty;
   SortPeaks(&empty);
   EXPECT_EQ(empty.GetCount(), 0);
+}
+
+// Blanking a wave by its phase: a pixel whose imaginary part is below −0.00001 becomes 0 + 0i
+// (the limit itself is kept); a real image is left alone.
+TEST(BackPropagation, BlankingAWaveWhereItsImaginaryPartIsNegative) {
+  const float values[] = {1, -1, 2, -0.00001f, 3, -0.00002f, 4, 0.5f};
+  TImage wave(2, 2, values, 90.0f, ImageDataType::kComplex32);
+  TBackPropagatedVolumes::SetWaveToZeroForNegativePhase(&wave);
+  const float expected[] = {0, 0, 2, -0.00001f, 0, 0, 4, 0.5f};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(wave.mData->mData[i], expected[i]) << i;
+
+  const float real[] = {-1, -2, 3, -4};
+  TImage image(2, 2, real);
+  TBackPropagatedVolumes::SetWaveToZeroForNegativePhase(&image);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(image.mData->mData[i], real[i]) << i;
+  TBackPropagatedVolumes::SetWaveToZeroForNegativePhase(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "app/UserMessages.h"
 #include "ColumnTable.h"
 #include "image/TImage.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,7 @@ TColumnFitSettings Converging() {
 
 class ColumnAnalysisTest : public testing::Test {
 protected:
-  void SetUp() override {
-    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
-                                  [this](std::string_view t) { mLog += t; }, {}});
-  }
-  void TearDown() override { InstallMessageSinks(mSinks); }
-  std::vector<std::string> mMessages;
-  std::string mLog;
-  TMessageSinks mSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 }  // namespace
@@ -58,7 +52,18 @@ TEST_F(ColumnAnalysisTest, CirclesCommonPointAndFocusOffsets) {
   ASSERT_TRUE(a.FromTable(Table(11), 2.0f));
   ASSERT_EQ(a.Columns(), 5);
   ASSERT_EQ(a.FocusValues(), 11);
+  // The column-mean trajectory: the mean over the columns at each focus.
+  ASSERT_EQ(a.ColumnMean().size(), 11u);
+  for (long j = 1; j <= 11; ++j) {
+    std::complex<double> sum = 0;
+    for (long k = 0; k < 5; ++k) sum += std::complex<double>(a.Value(k, j));
+    EXPECT_NEAR(a.ColumnMean()[std::size_t(j - 1)].real(), sum.real() / 5, 1e-6) << j;
+    EXPECT_NEAR(a.ColumnMean()[std::size_t(j - 1)].imag(), sum.imag() / 5, 1e-6) << j;
+  }
   a.FitCircles(Quiet());
+  // Every trajectory lies on its circle: no misfit.
+  ASSERT_EQ(a.ChiSquares().size(), 5u);
+  for (float chi : a.ChiSquares()) EXPECT_LT(chi, 1e-6f);
   for (long k = 0; k < 5; ++k) {
     const TColumn& c = kColumns[k];
     EXPECT_NEAR(a.Circles()[k].ro, c.radius, 1e-4) << k;
@@ -112,8 +117,8 @@ TEST_F(ColumnAnalysisTest, FindCommonPointRefusesAnUnsetEstimate) {
   ASSERT_TRUE(a.FromTable(Table(11), 1));
   a.FitCircles(Quiet());
   EXPECT_FALSE(a.FindCommonPoint(-1, -1, Quiet()));
-  ASSERT_EQ(mMessages.size(), 1u);
-  EXPECT_EQ(mMessages[0], "Estimated Common Point Has Not Been Set");
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_EQ(mCaptured.messages[0], "Estimated Common Point Has Not Been Set");
   // Set in x only, it is a start.
   EXPECT_TRUE(a.FindCommonPoint(0.9f, -1, Quiet()));
 }
@@ -163,7 +168,7 @@ TEST_F(ColumnAnalysisTest, SeparationsAndTheirMaximum) {
   EXPECT_EQ(a.MaximumSeparationIndices()[0], 1);
   EXPECT_FLOAT_EQ(a.MaximumSeparationPoints()[0].real(), 0.4f);
   EXPECT_FLOAT_EQ(a.FocusOffsets()[0], 3.0f);  // table column 3: 2 steps of 1.5 Å
-  EXPECT_NE(mLog.find("Maximum Separation for peak 1 occurs at focus distance 3.00\n"), std::string::npos);
+  EXPECT_NE(mCaptured.reported.find("Maximum Separation for peak 1 occurs at focus distance 3.00\n"), std::string::npos);
 }
 
 TEST_F(ColumnAnalysisTest, HistogramBinsAndEqualRadii) {

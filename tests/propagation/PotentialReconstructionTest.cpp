@@ -7,6 +7,7 @@
 #include "image/TImage.h"
 
 #include "PropagationFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,7 @@ void Conditions(TPotentialReconstructionRecord& r) {
 
 class PotentialReconstructionTest : public testing::Test {
 protected:
-  void SetUp() override {
-    mSinks = InstallMessageSinks({{}, {}, [this](std::string_view t) { mLog += t; }, {}});
-  }
-  void TearDown() override { InstallMessageSinks(mSinks); }
-  std::string mLog;
-  TMessageSinks mSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 }  // namespace
@@ -84,7 +80,7 @@ TEST_F(PotentialReconstructionTest, RefitsThePotentialOfFiveIdenticalSlices) {
   EXPECT_EQ(potential.mName, "Optimum Potential for 5 slices");
   EXPECT_EQ(potential.mCalibrationUnit, CalibrationUnit::kAngstrom);
   EXPECT_FLOAT_EQ(potential.mXScale, 0.25f);
-  EXPECT_GT(Correlation(potential.Pixels(), truth.data(), kW * kH), 0.99) << mLog.substr(mLog.size() > 3000 ? mLog.size() - 3000 : 0);
+  EXPECT_GT(Correlation(potential.Pixels(), truth.data(), kW * kH), 0.99) << mCaptured.reported.substr(mCaptured.reported.size() > 3000 ? mCaptured.reported.size() - 3000 : 0);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "Current Potential");
   ASSERT_NE(result.progress, nullptr);
@@ -92,8 +88,8 @@ TEST_F(PotentialReconstructionTest, RefitsThePotentialOfFiveIdenticalSlices) {
   const float* chi = result.progress->Pixels();
   const long iterations = result.progress->mWidth;
   EXPECT_LT(chi[iterations - 1], chi[0]);
-  EXPECT_NE(mLog.find(" *** Starting Potential Reconstruction ***"), std::string::npos);
-  EXPECT_NE(mLog.find("Finished !\n"), std::string::npos);
+  EXPECT_NE(mCaptured.reported.find(" *** Starting Potential Reconstruction ***"), std::string::npos);
+  EXPECT_NE(mCaptured.reported.find("Finished !\n"), std::string::npos);
 }
 
 TEST_F(PotentialReconstructionTest, StopRules) {

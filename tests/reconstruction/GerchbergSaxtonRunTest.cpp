@@ -13,6 +13,7 @@
 #include "reconstruction/TIERecord.h"
 #include "tests/image/ImageTestSupport.h"
 #include "app/StopRequests.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -75,12 +76,9 @@ protected:
       return false;
     };
     mPreviousHost = InstallReconstructionHost(std::move(host));
-    mPreviousReport = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
-                                           [this](std::string_view t) { mLog += t; }, {}});
   }
   void TearDown() override {
     InstallReconstructionHost(std::move(mPreviousHost));
-    InstallMessageSinks(mPreviousReport);
     std::filesystem::remove_all(mDir);
   }
 
@@ -120,22 +118,21 @@ protected:
 
   std::filesystem::path mDir;
   std::vector<std::unique_ptr<TImage>> mShown;
-  std::vector<std::string> mTexts, mMessages;
-  std::string mLog;
+  std::vector<std::string> mTexts;
   int mQuestions = 0, mAlignedCount = -1, mAlignedRecordCount = -1;
   TReconstructionHost mPreviousHost;
-  TMessageSinks mPreviousReport;
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 TEST_F(GerchbergSaxtonRunTest, ReconstructsTheExitWaveOfASeriesReadFromFiles) {
   TIERecord r = ChosenSeries();
   EXPECT_EQ(r.fileFormat, SourceFileFormat::kTiff);  // TIFF
   const TGSRunResult result = GSReconstructExitWave(r);
-  ASSERT_TRUE(result.finished) << mLog;
+  ASSERT_TRUE(result.finished) << mCaptured.reported;
   ASSERT_GE(result.chiSquares.size(), 2u);
   EXPECT_LT(result.chiSquares[1], result.chiSquares[0]);
   const double error = RelativeError(*result.exitWave, ReadTruth());
-  EXPECT_LE(error, 0.05) << mLog;
+  EXPECT_LE(error, 0.05) << mCaptured.reported;
   const TImage* exit = Shown("img_ExitWave");
   ASSERT_NE(exit, nullptr);
   EXPECT_TRUE(exit->mData->mIsComplex);
@@ -144,7 +141,7 @@ TEST_F(GerchbergSaxtonRunTest, ReconstructsTheExitWaveOfASeriesReadFromFiles) {
   EXPECT_EQ(r.numberOfImagesToUse, kImages);
   EXPECT_EQ(r.lastNumber, 7);
   EXPECT_EQ(r.numberOfCycles, 3);  // restored
-  EXPECT_NE(mLog.find("Finished\n"), std::string::npos);
+  EXPECT_NE(mCaptured.reported.find("Finished\n"), std::string::npos);
 }
 
 // With the propagated-images window asked for, the run hands it one model amplitude per image,
@@ -173,7 +170,7 @@ TEST_F(GerchbergSaxtonRunTest, PropagatedImagesWindowGetsTheModelsOfTheRun) {
   TIERecord r = ChosenSeries();
   r.showPropagatedImages = true;
   const TGSRunResult result = GSReconstructExitWave(r);
-  ASSERT_TRUE(result.finished) << mLog;
+  ASSERT_TRUE(result.finished) << mCaptured.reported;
   ASSERT_EQ(calls, 1);
   EXPECT_EQ(recordCount, kImages);
   EXPECT_FALSE(nonLinear);
@@ -218,7 +215,7 @@ TEST_F(GerchbergSaxtonRunTest, IterationWindowsScaleToTheScreen) {
     TIERecord r = ChosenSeries();
     r.showIterationImages = true;
     r.numberOfCycles = 1;
-    ASSERT_TRUE(GSReconstructExitWave(r).finished) << mLog;
+    ASSERT_TRUE(GSReconstructExitWave(r).finished) << mCaptured.reported;
     InstallReconstructionHost(before);
     ASSERT_FALSE(shown.empty());
     for (const auto& [slot, zoom] : shown) EXPECT_FLOAT_EQ(zoom, c.zoom) << c.screen.first << " " << slot;
@@ -232,12 +229,12 @@ TEST_F(GerchbergSaxtonRunTest, FocusSearchFindsAMisassignedFocus) {
   r.chiSquareChangeLimit = 0.25f;
   r.numberOfCycles = 4;
   const TGSRunResult result = GSReconstructExitWave(r);
-  ASSERT_TRUE(result.finished) << mLog;
+  ASSERT_TRUE(result.finished) << mCaptured.reported;
   ASSERT_EQ(result.focus.size(), std::size_t(kImages));
   for (int k = 1; k < kImages; ++k)
-    EXPECT_NEAR(result.focus[std::size_t(k)] - result.focus[0], float(k) * kFocusStep, 2.0f) << "image " << k << "\n" << mLog;
+    EXPECT_NEAR(result.focus[std::size_t(k)] - result.focus[0], float(k) * kFocusStep, 2.0f) << "image " << k << "\n" << mCaptured.reported;
   EXPECT_NE(Shown("Optimum Focus"), nullptr);
-  EXPECT_NE(mLog.find("Result from focus series:"), std::string::npos);
+  EXPECT_NE(mCaptured.reported.find("Result from focus series:"), std::string::npos);
 }
 
 TEST_F(GerchbergSaxtonRunTest, WritesAlignedImagesFocusAndShiftFiles) {
@@ -251,7 +248,7 @@ TEST_F(GerchbergSaxtonRunTest, WritesAlignedImagesFocusAndShiftFiles) {
   r.numberOfIterations = 3;
   r.numberOfCycles = 1;
   const TGSRunResult result = GSReconstructExitWave(r);
-  ASSERT_TRUE(result.finished) << mLog;
+  ASSERT_TRUE(result.finished) << mCaptured.reported;
   EXPECT_EQ(mAlignedCount, kImages);
   EXPECT_EQ(mAlignedRecordCount, kImages);
   for (int k = 1; k <= kImages; ++k) {
@@ -306,16 +303,17 @@ TEST_F(GerchbergSaxtonRunTest, CancelShowsTheCurrentExitWave) {
   TIERecord r = ChosenSeries();
   int polls = 0;
   const TStopScope userRun;
-  const TMessageSinks previous = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
-                                                      [this](std::string_view t) { mLog += t; },
+  // The fixture's capture with a poll that asks to cancel at the 40th event check.
+  const TMessageSinks previous = InstallMessageSinks({[this](std::string_view t) { mCaptured.messages.emplace_back(t); }, {},
+                                                      [this](std::string_view t) { mCaptured.reported += t; },
                                                       [&polls] {
                                                         if (++polls == 40) gAbort = true;
                                                       }});
   const TGSRunResult result = GSReconstructExitWave(r);
   InstallMessageSinks(previous);
-  ASSERT_TRUE(result.finished) << mLog;
-  EXPECT_NE(mLog.find("Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown"), std::string::npos);
-  EXPECT_NE(mLog.find("Canceled! Showing Current Exit Wave"), std::string::npos);
+  ASSERT_TRUE(result.finished) << mCaptured.reported;
+  EXPECT_NE(mCaptured.reported.find("Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown"), std::string::npos);
+  EXPECT_NE(mCaptured.reported.find("Canceled! Showing Current Exit Wave"), std::string::npos);
   EXPECT_NE(Shown("img_ExitWave"), nullptr);
   EXPECT_LT(result.chiSquares.size(), evaluations);
   EXPECT_FALSE(gAbort);
@@ -342,7 +340,7 @@ TEST_F(GerchbergSaxtonRunTest, StackRangeReadsTheImagesChosen) {
   r.lastNumber = 6;
   for (int k = 0; k < 5; ++k) r.perImage[std::size_t(k)].foundFocus = kStartFocus + float(k + 2) * kFocusStep;
   const TGSRunResult result = GSReconstructExitWave(r);
-  ASSERT_TRUE(result.finished) << mLog;
+  ASSERT_TRUE(result.finished) << mCaptured.reported;
   EXPECT_EQ(r.numberOfImagesToUse, 5);
   EXPECT_EQ(r.imageStack, nullptr);
   EXPECT_LE(RelativeError(*result.exitWave, ReadTruth()), 0.08);
@@ -367,7 +365,7 @@ TEST_F(GerchbergSaxtonRunTest, RefusesWhatCannotBeRun) {
     TIERecord r = ChosenSeries();
     std::filesystem::remove(mDir / "img_005.tif");
     EXPECT_FALSE(GSReconstructExitWave(r).finished);
-    EXPECT_NE(mLog.find("Canceled. Could not open file img_005.tif"), std::string::npos);
+    EXPECT_NE(mCaptured.reported.find("Canceled. Could not open file img_005.tif"), std::string::npos);
   }
   {
     std::filesystem::copy_file(kSeriesDir / "img_005.tif", mDir / "img_005.tif");
@@ -376,21 +374,21 @@ TEST_F(GerchbergSaxtonRunTest, RefusesWhatCannotBeRun) {
     r.startingWaveSpec = mDir / "wave.raw";
     std::ofstream(mDir / "wave.raw") << "short";
     EXPECT_FALSE(GSReconstructExitWave(r).finished);
-    EXPECT_NE(mLog.find("Could not open requested wavefunction file!"), std::string::npos);
+    EXPECT_NE(mCaptured.reported.find("Could not open requested wavefunction file!"), std::string::npos);
   }
   {
     // Far beyond any memory: refused before a file is read, naming both figures.
     TIERecord r = ChosenSeries();
     r.imageWidth = r.imageHeight = 2000000;
-    mLog.clear();
+    mCaptured.reported.clear();
     EXPECT_FALSE(GSReconstructExitWave(r).finished);
-    EXPECT_EQ(mLog.find("Setting starting image"), std::string::npos);
-    ASSERT_FALSE(mMessages.empty());
-    EXPECT_NE(mMessages.back().find("bytes of memory, but only"), std::string::npos) << mMessages.back();
+    EXPECT_EQ(mCaptured.reported.find("Setting starting image"), std::string::npos);
+    ASSERT_FALSE(mCaptured.messages.empty());
+    EXPECT_NE(mCaptured.messages.back().find("bytes of memory, but only"), std::string::npos) << mCaptured.messages.back();
   }
-  ASSERT_GE(mMessages.size(), 2u);
-  EXPECT_EQ(mMessages[0], "The step of the file numbers must be at least 1");
-  EXPECT_EQ(mMessages[1], "The images 1 to 8 are not all in the stack of 5 images");
+  ASSERT_GE(mCaptured.messages.size(), 2u);
+  EXPECT_EQ(mCaptured.messages[0], "The step of the file numbers must be at least 1");
+  EXPECT_EQ(mCaptured.messages[1], "The images 1 to 8 are not all in the stack of 5 images");
   EXPECT_FALSE(gAbort);
 }
 
@@ -403,7 +401,7 @@ TEST_F(GerchbergSaxtonRunTest, StartsFromAGivenWave) {
   r.numberOfIterations = 3;
   r.numberOfCycles = 1;
   const TGSRunResult result = GSReconstructExitWave(r);
-  ASSERT_TRUE(result.finished) << mLog;
+  ASSERT_TRUE(result.finished) << mCaptured.reported;
   EXPECT_LE(RelativeError(*result.exitWave, ReadTruth()), 0.03);
 }
 
@@ -415,10 +413,10 @@ TEST_F(GerchbergSaxtonRunTest, NonLinearPassFollowsTheLinearOne) {
   r.numberOfIterations = 4;
   r.numberOfCycles = 1;
   const TGSRunResult result = GSReconstructExitWave(r);
-  ASSERT_TRUE(result.finished) << mLog;
+  ASSERT_TRUE(result.finished) << mCaptured.reported;
   EXPECT_TRUE(result.nonLinearPass);
-  EXPECT_NE(mLog.find("Starting Non-Linear Reconstruction Cycle #2"), std::string::npos) << mLog;
-  EXPECT_LE(RelativeError(*result.exitWave, ReadTruth()), 0.05) << mLog;
+  EXPECT_NE(mCaptured.reported.find("Starting Non-Linear Reconstruction Cycle #2"), std::string::npos) << mCaptured.reported;
+  EXPECT_LE(RelativeError(*result.exitWave, ReadTruth()), 0.05) << mCaptured.reported;
 }
 
 TEST(GerchbergSaxtonRunParts, FocusLine) {

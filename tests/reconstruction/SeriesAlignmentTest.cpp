@@ -47,6 +47,7 @@ protected:
     mDir = std::filesystem::temp_directory_path() / ("series_" + std::to_string(::getpid()) + "_" +
                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(mDir);
+    // Sinks of its own: the event poll asks to cancel when a test sets mAbortOnPoll.
     mPreviousSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
                                           [this](std::string_view t) { mStatus.emplace_back(t); },
                                           [this](std::string_view t) { mLog += t; },

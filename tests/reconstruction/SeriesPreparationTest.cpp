@@ -69,6 +69,7 @@ protected:
     host.askContinue = [](std::string_view) { return false; };
     host.ask = [](std::string_view) { return false; };
     mPreviousHost = InstallReconstructionHost(std::move(host));
+    // Sinks of its own: the event poll asks to cancel at a chosen poll.
     mPreviousSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
                                           [this](std::string_view t) { mStatus = t; },
                                           [this](std::string_view t) { mLog += t; },

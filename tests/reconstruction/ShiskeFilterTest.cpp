@@ -13,6 +13,7 @@
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +54,6 @@ Moments Compare(const float* a, const float* b, long count) {
 class ShiskeFilterTest : public testing::Test {
 protected:
   void SetUp() override {
-    mPreviousSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
-                                          [this](std::string_view t) { mStatus = t; },
-                                          [this](std::string_view t) { mLog += t; }, [] {}});
     TReconstructionHost host;
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
     mPreviousHost = InstallReconstructionHost(host);
@@ -83,13 +81,10 @@ protected:
   }
   void TearDown() override {
     InstallReconstructionHost(mPreviousHost);
-    InstallMessageSinks(mPreviousSinks);
   }
-  TMessageSinks mPreviousSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
   TReconstructionHost mPreviousHost;
   TIERecord mRecord;
-  std::vector<std::string> mMessages;
-  std::string mStatus, mLog;
   std::vector<std::unique_ptr<TImage>> mShown;
 };
 
@@ -99,7 +94,7 @@ TEST_F(ShiskeFilterTest, InteractionConstantAt300kV) {
 
 TEST_F(ShiskeFilterTest, GivesBackTheBandLimitedPotential) {
   ApplyShiskeFilters(mRecord);
-  ASSERT_EQ(mShown.size(), 1u) << (mMessages.empty() ? mLog : mMessages.back());
+  ASSERT_EQ(mShown.size(), 1u) << (mCaptured.messages.empty() ? mCaptured.reported : mCaptured.messages.back());
   const TImage& result = *mShown[0];
   EXPECT_EQ(result.mName, "Reconstructed Potential");
   EXPECT_EQ(mRecord.numberOfImagesToUse, 7);
@@ -112,7 +107,7 @@ TEST_F(ShiskeFilterTest, GivesBackTheBandLimitedPotential) {
   float lowest = result.Pixels()[0];
   for (long i = 0; i < 64 * 64; ++i) lowest = std::min(lowest, result.Pixels()[i]);
   EXPECT_EQ(lowest, 0.0f);
-  EXPECT_EQ(mStatus, "Finished");
+  EXPECT_EQ(mCaptured.LastStatus(), "Finished");
 }
 
 // The filter's formula evaluated directly in double precision: the discrete Fourier sum C_m of
@@ -255,27 +250,27 @@ TEST_F(ShiskeFilterTest, CheckMovesADisplacedContributionAndLeavesItsNeighbours)
   imaging.sampling = 0.5f;
   for (const AlignmentMethod method : {AlignmentMethod::kCrossCorrelation, AlignmentMethod::kPhaseCorrelation}) {
     std::vector<TImageShift> shifts;
-    mLog.clear();
+    mCaptured.reported.clear();
     const TArray sum = ShiskeFilterSum(contrasts, {-200, 0, 200}, imaging, {true, method, 1.2f}, &shifts);
     ASSERT_EQ(shifts.size(), 3u);
     EXPECT_NEAR(shifts[1].dx, 1.5, 0.1) << int(method);
     EXPECT_NEAR(shifts[1].dy, -2.0, 0.1) << int(method);
     EXPECT_NEAR(shifts[2].dx, 0.0, 0.1) << int(method);
     EXPECT_NEAR(shifts[2].dy, 0.0, 0.1) << int(method);
-    EXPECT_NE(mLog.find("Shifted Potential from Image # 3 by("), std::string::npos);
+    EXPECT_NE(mCaptured.reported.find("Shifted Potential from Image # 3 by("), std::string::npos);
   }
 }
 
 TEST_F(ShiskeFilterTest, RefusesMissingImagesAndAZeroStep) {
   mRecord.numberIncrement = 0;
   ApplyShiskeFilters(mRecord);
-  ASSERT_FALSE(mMessages.empty());
-  EXPECT_EQ(mMessages.back(), "The step between the file numbers must be at least 1");
+  ASSERT_FALSE(mCaptured.messages.empty());
+  EXPECT_EQ(mCaptured.messages.back(), "The step between the file numbers must be at least 1");
 
   mRecord.numberIncrement = 1;
   mRecord.baseName = "none_";
   ApplyShiskeFilters(mRecord);
-  EXPECT_NE(mLog.find("Canceled. Could not open file none_1.f32\n"), std::string::npos);
+  EXPECT_NE(mCaptured.reported.find("Canceled. Could not open file none_1.f32\n"), std::string::npos);
 
   // A stack read from firstNumber on runs out of images.
   mRecord.imageStack = std::make_unique<TImageStack>();
@@ -283,9 +278,9 @@ TEST_F(ShiskeFilterTest, RefusesMissingImagesAndAZeroStep) {
   mRecord.firstNumber = 1;
   mRecord.lastNumber = 3;
   ApplyShiskeFilters(mRecord);
-  EXPECT_NE(mLog.find("Canceled. Could not set Image # 3\n"), std::string::npos);
+  EXPECT_NE(mCaptured.reported.find("Canceled. Could not set Image # 3\n"), std::string::npos);
   EXPECT_TRUE(mShown.empty());
-  EXPECT_EQ(mStatus, "IDLE");
+  EXPECT_EQ(mCaptured.LastStatus(), "IDLE");
 }
 
 }  // namespace shiske_test

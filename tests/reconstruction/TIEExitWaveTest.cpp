@@ -10,6 +10,7 @@
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/TransferKernels.h"
 #include "specimen/TMicroscope.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,12 @@ Cf At(const TArray& a, long i) { return {a.mData[2 * i], a.mData[2 * i + 1]}; }
 class TIEExitWaveTest : public testing::Test {
 protected:
   void SetUp() override {
-    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
-                                  [this](std::string_view t) { mStatus.emplace_back(t); }, [](std::string_view) {},
-                                  [] {}});
     for (const char* name : {"tie_1.f32", "tie_2.f32", "tie_3.f32"}) mIntensities.push_back(Read(name));
     mImaging.wavelength = float(ElectronWavelength(300));
     mImaging.sampling = 0.5f;
     mImaging.aperture = 5;
   }
-  void TearDown() override { InstallMessageSinks(mSinks); }
-  TMessageSinks mSinks;
-  std::vector<std::string> mMessages, mStatus;
+  qrvs::test_support::CapturedMessages mCaptured;
   std::vector<TArray> mIntensities;
   std::vector<float> mFocus{-100, 0, 100};
   TTIEImaging mImaging;
@@ -65,7 +61,7 @@ TEST_F(TIEExitWaveTest, StartingWaveCarriesThePhaseInRadians) {
     ASSERT_NEAR(std::abs(At(waves[1], i)), std::sqrt(mIntensities[1].mData[i]), 1e-5);
   }
   EXPECT_LT(std::sqrt(e / s), 0.2);
-  EXPECT_EQ(mStatus.front(), "Computing starting image #1");
+  EXPECT_EQ(mCaptured.statuses.front(), "Computing starting image #1");
   std::vector<TArray> two;
   two.push_back(mIntensities[0]);
   two.push_back(mIntensities[1]);
@@ -88,9 +84,9 @@ TEST_F(TIEExitWaveTest, SweepOrderAndItsStatusTexts) {
       intensities.push_back(mIntensities[std::size_t(k)]);
       waves.push_back(TArray::ComplexCopy(mIntensities[std::size_t(k)]));
     }
-    mStatus.clear();
+    mCaptured.statuses.clear();
     ASSERT_TRUE(ComputeOptimumImageWaves(intensities, waves, mFocus, mImaging, 1));
-    EXPECT_EQ(mStatus, c.order);
+    EXPECT_EQ(mCaptured.statuses, c.order);
   }
   std::vector<TArray> one{TArray::ComplexCopy(mIntensities[0])};
   EXPECT_FALSE(ComputeOptimumImageWaves(mIntensities, one, mFocus, mImaging, 1));
@@ -284,12 +280,12 @@ TEST_F(TIEExitWaveTest, RunShowsTheExitWave) {
   record.numberOfIterations = 0;
   TIEReconstructExitWaveFunction(record);
   EXPECT_EQ(names(), std::vector<std::string>{"StartIW1"});
-  EXPECT_EQ(mStatus.back(), "Finished");
+  EXPECT_EQ(mCaptured.statuses.back(), "Finished");
 
   InstallReconstructionHost(previous);
   record.numberOfImages = 2;
   TIEReconstructExitWaveFunction(record);
-  EXPECT_EQ(mMessages.back(), "The transport of intensity needs a series of at least three images");
+  EXPECT_EQ(mCaptured.messages.back(), "The transport of intensity needs a series of at least three images");
 }
 
 }  // namespace tie_exit_wave_test

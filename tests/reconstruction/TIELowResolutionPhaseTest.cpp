@@ -8,6 +8,7 @@
 #include "image/TImageStack.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/TIERecord.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,6 @@ double RelativeRms(const TArray& a, const TArray& b) {
 class TIELowResolutionPhaseTest : public testing::Test {
 protected:
   void SetUp() override {
-    mPreviousSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
-                                          [this](std::string_view t) { mStatus = t; }, [](std::string_view) {},
-                                          [] {}});
     TReconstructionHost host;
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
     mPreviousHost = InstallReconstructionHost(host);
@@ -66,13 +64,10 @@ protected:
   }
   void TearDown() override {
     InstallReconstructionHost(mPreviousHost);
-    InstallMessageSinks(mPreviousSinks);
   }
-  TMessageSinks mPreviousSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
   TReconstructionHost mPreviousHost;
   TIERecord mRecord;
-  std::vector<std::string> mMessages;
-  std::string mStatus;
   std::vector<std::unique_ptr<TImage>> mShown;
 };
 
@@ -85,7 +80,7 @@ TEST_F(TIELowResolutionPhaseTest, RecoversThePhaseOfAnAbsorbingWaveFromItsSeries
   EXPECT_FLOAT_EQ(phase.mXScale, 0.5f);
   // Without the gradient term of the absorption the error is about 11 %.
   EXPECT_LT(RelativeRms(*phase.mData, ReadF32("tie_phase.f32")), 0.05);
-  EXPECT_EQ(mStatus, "Finished");
+  EXPECT_EQ(mCaptured.LastStatus(), "Finished");
 }
 
 TEST_F(TIELowResolutionPhaseTest, UniformAmplitudeAndEqualImages) {
@@ -124,15 +119,15 @@ TEST_F(TIELowResolutionPhaseTest, RefusesShortSeriesMissingFilesAndBadSteps) {
       {3, "tie_", 0, "The focus step, the pixel size and the wavelength must not be 0"},
   };
   for (const Case& c : cases) {
-    mMessages.clear();
+    mCaptured.messages.clear();
     mRecord.numberOfImages = static_cast<std::int16_t>(c.images);
     mRecord.baseName = c.base;
     mRecord.microscope.mFocusStep = c.step;
     TIEReconstructLowResolutionExitWave(mRecord);
     EXPECT_TRUE(mShown.empty());
-    ASSERT_FALSE(mMessages.empty());
-    EXPECT_EQ(mMessages.back(), c.message);
-    EXPECT_EQ(mStatus, "IDLE");
+    ASSERT_FALSE(mCaptured.messages.empty());
+    EXPECT_EQ(mCaptured.messages.back(), c.message);
+    EXPECT_EQ(mCaptured.LastStatus(), "IDLE");
   }
 }
 

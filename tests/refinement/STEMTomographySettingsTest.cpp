@@ -14,7 +14,7 @@ STEMRecord Record300kV() {
   record.microscope.voltage = 300;
   // λ = h / sqrt(2 m e U (1 + e U / (2 m c²))) at 300 kV.
   record.microscope.wavelength = 0.0196875f;
-  record.microscope.csA = 1.2e7f;
+  record.microscope.aberrations.csA = 1.2e7f;
   record.probeSampling = 0.05f;
   record.probePixels = 256;
   return record;
@@ -26,7 +26,7 @@ TEST(STEMTomographySettings, OpeningMatchesTheProbeToCs) {
   STEMRecord record = Record300kV();
   record.scanOffset = 7;
   TSTEMTomographySettings settings(record, 5.43f, 5.43f, 5.43f);
-  EXPECT_NEAR(record.microscope.focus, -486.1, 0.05);  // −√(Cs λ)
+  EXPECT_NEAR(record.microscope.aberrations.focusA, -486.1, 0.05);  // −√(Cs λ)
   EXPECT_NEAR(record.apertureAngle, 8.97, 0.005);      // 1.41 (λ/Cs)^¼
   EXPECT_NEAR(record.detectorInnerAngle, 43.75, 0.005);
   EXPECT_EQ(settings.LargestAngle(), 131);
@@ -40,18 +40,18 @@ TEST(STEMTomographySettings, OpeningMatchesTheProbeToCs) {
   EXPECT_FALSE(settings.InnerAngleAllowed());
   // A negative Cs gives no defocus and keeps no aperture formula from failing.
   STEMRecord negative = Record300kV();
-  negative.microscope.csA = -1e6f;
+  negative.microscope.aberrations.csA = -1e6f;
   TSTEMTomographySettings(negative, 4, 4, 4);
-  EXPECT_EQ(negative.microscope.focus, 0);
+  EXPECT_EQ(negative.microscope.aberrations.focusA, 0);
   EXPECT_TRUE(std::isfinite(negative.apertureAngle));
 }
 
 TEST(STEMTomographySettings, ArrowKeysStepWithinTheRanges) {
   STEMRecord record = Record300kV();
   TSTEMTomographySettings settings(record, 4, 4, 4);
-  const float focus = record.microscope.focus;
+  const float focus = record.microscope.aberrations.focusA;
   EXPECT_TRUE(settings.Step(TSTEMArrowTarget::kDefocus, true));
-  EXPECT_FLOAT_EQ(record.microscope.focus, focus - 1);
+  EXPECT_FLOAT_EQ(record.microscope.aberrations.focusA, focus - 1);
   // N doubles and halves between 32 and 2048 only.
   record.probePixels = 64;
   EXPECT_TRUE(settings.Step(TSTEMArrowTarget::kProbeSize, false));
@@ -66,7 +66,7 @@ TEST(STEMTomographySettings, ArrowKeysStepWithinTheRanges) {
   // Amplitudes stop at 0; sampling and aperture stay above 0.
   EXPECT_FALSE(settings.Step(TSTEMArrowTarget::kTwoFold, false));
   EXPECT_TRUE(settings.Step(TSTEMArrowTarget::kComa, true));
-  EXPECT_FLOAT_EQ(record.microscope.coma, 200);
+  EXPECT_FLOAT_EQ(record.microscope.aberrations.b2A, 200);
   record.probeSampling = 0.01f;
   EXPECT_FALSE(settings.Step(TSTEMArrowTarget::kSampling, false));
   record.apertureAngle = 0.5f;

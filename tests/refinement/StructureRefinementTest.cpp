@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The largest difference as a figure: one test wants it large, which no closeness check says.
 double LargestDifference(const TImage& a, const TImage& b) {
   double largest = 0;
   for (long i = 0; i < a.mWidth * a.mHeight; ++i)

@@ -6,6 +6,7 @@
 #include "numeric/FloatBlockAccounting.h"
 #include "script/TScriptProgram.h"
 #include "tests/platform/PipeWatch.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ TEST(ScriptRun, TheThousandAndFirstActiveCallIsAnError) {
       << tooDeep.messages[0];
 }
 
+// The tests of stops below install sinks of their own: their event polls ask to stop or run scripts.
 TEST(ScriptRun, CommandPeriodCancelsARunningLoop) {
   const TMessageSinks previous = InstallMessageSinks({});
   std::vector<std::string> messages;
@@ -253,13 +255,10 @@ TEST(ScriptRun, FilesAreUtf8OrMacRoman) {
     std::ofstream out(macRoman, std::ios::binary);
     out << "print(\xD2\x81ngstr\x9Am\xD3)\n";  // typographic quotes, Å and ö in Mac OS Roman
   }
-  std::string log;
-  const TMessageSinks previous = InstallMessageSinks(
-      {[](std::string_view) {}, [](std::string_view) {}, [&](std::string_view t) { log += t; }, [] {}});
+  qrvs::test_support::CapturedMessages captured;
   EXPECT_EQ(qrvs::script::RunScriptfile(macRoman), 1);
   EXPECT_EQ(qrvs::script::RunScriptfile(folder / "missing.scp"), 0);
-  InstallMessageSinks(previous);
-  EXPECT_EQ(log, "\xC3\x85ngstr\xC3\xB6m\n");
+  EXPECT_EQ(captured.reported, "\xC3\x85ngstr\xC3\xB6m\n");
   EXPECT_EQ(qrvs::script::ScriptTextFromBytes("\xE2\x80\x9Cok\xE2\x80\x9D"), "\xE2\x80\x9Cok\xE2\x80\x9D");
   std::filesystem::remove_all(folder);
 }

@@ -88,7 +88,7 @@ TEST_F(ScriptSimulation, ValuesAreCopiesOfTheDocumentsSimulation) {
   EXPECT_NEAR(v[5], 5.431, 1e-3);  // the repeating cell of [110] starts with a
   // The document's own microscope and simulation keep their values.
   EXPECT_FLOAT_EQ(mDocument->GetMicroscope()->mVoltage, 200.0f);
-  EXPECT_FLOAT_EQ(mDocument->GetSimulation()->mMicroscope.csA, 1.2e7f);
+  EXPECT_FLOAT_EQ(mDocument->GetSimulation()->mMicroscope.aberrations.csA, 1.2e7f);
 }
 
 TEST_F(ScriptSimulation, NoDocumentNoValueAndAClosedDocumentLeavesTheCopyUsable) {

@@ -14,6 +14,7 @@
 #include "app/UserMessages.h"
 #include "specimen/SpecimenUserHooks.h"
 #include "specimen/TQuorvalisDataRec.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -66,24 +67,18 @@ TEST(Microscope, NonPositiveOrNonFiniteVoltageIsRefusedAndOldValuesKept) {
 }
 
 struct TMicroscopeHookCapture {
-  std::vector<std::string> messages;
+  qrvs::test_support::CapturedMessages captured;
+  std::vector<std::string>& messages = captured.messages;
   std::vector<std::uint16_t> masks;
   std::optional<float> answer;
-  TMessageSinks previousSinks;
   TSpecimenUserHooks previousHooks;
   TMicroscopeHookCapture() {
-    TMessageSinks sinks;
-    sinks.putMessage = [this](std::string_view t) { messages.emplace_back(t); };
-    previousSinks = InstallMessageSinks(sinks);
     TSpecimenUserHooks hooks;
     hooks.editLensIntensity = [this](float) { return answer; };
     hooks.maskCalculationState = [this](std::uint16_t mask) { masks.push_back(mask); };
     previousHooks = InstallSpecimenUserHooks(hooks);
   }
-  ~TMicroscopeHookCapture() {
-    InstallMessageSinks(previousSinks);
-    InstallSpecimenUserHooks(previousHooks);
-  }
+  ~TMicroscopeHookCapture() { InstallSpecimenUserHooks(previousHooks); }
 };
 
 TEST(Microscope, DefaultsAndUserListEntries) {

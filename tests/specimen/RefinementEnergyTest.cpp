@@ -134,3 +134,36 @@ TEST_F(RefinementEnergy, PairPotential) {
 }
 
 }  // namespace
+
+// An atom is in no group when no refinement step lists its index; with no steps every atom is.
+TEST_F(RefinementEnergy, NotInGroup) {
+  EXPECT_TRUE(NotInGroup(0));
+  EXPECT_TRUE(NotInGroup(-1));
+  gRefinementList.push_back({{2, 5}, {TRefinementStep::kMoveX, TRefinementStep::kMoveX}});
+  gRefinementList.push_back({{7}, {TRefinementStep::kMoveZ}});
+  for (std::int16_t i : {2, 5, 7}) EXPECT_FALSE(NotInGroup(i)) << i;
+  for (std::int16_t i : {0, 3, 6, 8}) EXPECT_TRUE(NotInGroup(i)) << i;
+}
+
+// Saved atoms come back over displaced ones: positions, thermal parameters and occupancies.
+TEST_F(RefinementEnergy, SavedAtomsAreRestoredAfterDisplacements) {
+  TCapturedMessages captured;
+  TCrystal crystal;
+  MakeRutile(crystal);
+  TSpecimen rutile(&crystal, TQuorvalisDataRec());
+  const auto before = rutile.CellAtoms();
+  rutile.SaveAtoms();
+  rutile.CreateGaussianAtomDisplacements();
+  const auto displaced = rutile.CellAtoms();
+  ASSERT_EQ(displaced.size(), before.size());
+  EXPECT_NE(displaced[0].x, before[0].x);  // B > 0: every atom moves
+  rutile.RestoreAtoms();
+  const auto after = rutile.CellAtoms();
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].x, before[i].x) << i;
+    EXPECT_EQ(after[i].y, before[i].y) << i;
+    EXPECT_EQ(after[i].z, before[i].z) << i;
+    EXPECT_EQ(after[i].thermal, before[i].thermal) << i;
+    EXPECT_EQ(after[i].occupancy, before[i].occupancy) << i;
+  }
+}

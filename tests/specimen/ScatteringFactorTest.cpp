@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -106,19 +107,16 @@ TEST(ScatteringFactor, FiveGaussianLookupByKeyCaseAndIon) {
 }
 
 TEST(ScatteringFactor, UnknownTypesAreRefusedByNameAndEntriesKept) {
-  std::string shown;
-  TMessageSinks sinks;
-  sinks.putMessage = [&](std::string_view text) { shown = std::string(text); };
-  const TMessageSinks previous = InstallMessageSinks(sinks);
+  qrvs::test_support::CapturedMessages captured;
   TScatteringParameters p = Loaded(true, true, kTypes);
   ASSERT_EQ(p.electronFits.size(), 4u);
   EXPECT_FALSE(p.LoadScatteringFactors({{"C", 6}, {"Es", 99}}));
-  EXPECT_NE(shown.find("Es"), std::string::npos);
+  ASSERT_FALSE(captured.messages.empty());
+  EXPECT_NE(captured.messages.back().find("Es"), std::string::npos);
   EXPECT_EQ(p.electronFits.size(), 4u);
   p.useElectronFits = false;
   EXPECT_FALSE(p.LoadScatteringFactors({{"Qq", 0}}));
-  EXPECT_NE(shown.find("Qq"), std::string::npos);
-  InstallMessageSinks(previous);
+  EXPECT_NE(captured.messages.back().find("Qq"), std::string::npos);
   EXPECT_EQ(p.ScatteringFactor(1, 7, 6, 0), 0.0f);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -108,12 +109,12 @@ TEST(SpecimenCell, ZonesWithoutACellFallBackToTheParentCellWithAMessage) {
   };
   for (const Case& c : {Case{kSilicon, {0, 0, -1}, "[0,0,-1]"}, Case{kSilicon, {0, 0, 2}, "[0,0,2]"},
                         Case{monoclinic, {0, 0, 1}, "[0,0,1]"}}) {
-    MessageCatcher messages;
+    qrvs::test_support::CapturedMessages captured;
     TSpecimenCell cell;
     EXPECT_FALSE(BuildSpecimenCell(c.lattice, atoms, c.zone, {}, cell));
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_NE(messages.shown[0].find(c.shown), std::string::npos) << messages.shown[0];
-    EXPECT_NE(messages.shown[0].find("Using Projected Cell!"), std::string::npos);
+    ASSERT_EQ(captured.messages.size(), 1u);
+    EXPECT_NE(captured.messages[0].find(c.shown), std::string::npos) << captured.messages[0];
+    EXPECT_NE(captured.messages[0].find("Using Projected Cell!"), std::string::npos);
     EXPECT_FALSE(cell.searched);
     EXPECT_EQ(cell.atoms.size(), atoms.size());
     EXPECT_DOUBLE_EQ(cell.beta, c.lattice.beta);
@@ -123,7 +124,7 @@ TEST(SpecimenCell, ZonesWithoutACellFallBackToTheParentCellWithAMessage) {
 TEST(SpecimenCell, Silicon110ProjectedAndThreeDimensional) {
   const auto atoms = SiliconAtoms();
   const double parentVolume = std::pow(5.431, 3);
-  MessageCatcher messages;
+  qrvs::test_support::CapturedMessages captured;
   TSpecimenCell projected;
   ASSERT_TRUE(BuildSpecimenCell(kSilicon, atoms, {1, 1, 0}, {}, projected));
   EXPECT_NEAR(projected.a, 5.431, 1e-3);
@@ -143,7 +144,7 @@ TEST(SpecimenCell, Silicon110ProjectedAndThreeDimensional) {
   EXPECT_NEAR(full.c, 7.681, 1e-3);
   EXPECT_EQ(full.atoms.size(), 16u);
   ExpectAtomsMapBackOntoParent(full, atoms, parentVolume);
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(captured.messages.empty());
 }
 
 TEST(SpecimenCell, Silicon111AndHexagonalZones) {

@@ -165,12 +165,12 @@ TProbeLens ProbeLens() {
   TProbeLens l;
   l.voltage = kVoltage;
   l.wavelength = float(ElectronWavelength(kVoltage));
-  l.focus = kFocus;
-  l.csA = kCs;
-  l.c5A = kC5;
-  l.astigmatism = kA1, l.astigmatismAngle = kA1Angle;
-  l.threeFold = kA2, l.threeFoldAngle = kA2Angle;
-  l.coma = kB2, l.comaAngle = kB2Angle;
+  l.aberrations.focusA = kFocus;
+  l.aberrations.csA = kCs;
+  l.aberrations.c5A = kC5;
+  l.aberrations.a1A = kA1, l.aberrations.a1AngleRad = DegreesToRadians(kA1Angle);
+  l.aberrations.a2A = kA2, l.aberrations.a2AngleRad = DegreesToRadians(kA2Angle);
+  l.aberrations.b2A = kB2, l.aberrations.b2AngleRad = DegreesToRadians(kB2Angle);
   return l;
 }
 
@@ -178,7 +178,7 @@ void Probe() {
   const TProbeLens lens = ProbeLens();
   std::vector<double> chi;
   for (int y = -20; y <= 20; ++y)
-    for (int x = -20; x <= 20; ++x) chi.push_back(AberrationPhase(ProbeAberrations(lens), lens.wavelength, x * 0.01, y * 0.01));
+    for (int x = -20; x <= 20; ++x) chi.push_back(AberrationPhase(lens.aberrations, lens.wavelength, x * 0.01, y * 0.01));
   Write("probe_chi", chi);
   STEMRecord record;
   record.probePixels = 64;
@@ -191,7 +191,7 @@ void Probe() {
       if (probe) Write(std::string("probe_") + (bessel ? "bessel_" : "fourier_") + std::to_string(int(angle)), *probe);
     }
   TProbeLens round = lens;
-  round.astigmatism = round.threeFold = round.coma = 0;
+  round.aberrations.a1A = round.aberrations.a2A = round.aberrations.b2A = 0;
   record.microscope = round;
   if (auto probe = CalculateFocussedSTEMProbe(record, 90, false, false)) Write("probe_round", *probe);
 }
@@ -211,11 +211,11 @@ void SimulationLens(const fs::path& work) {
   s.thicknessRange = TVector(float(c), float(c), 0, 0);
   TSimulationMicroscope m;
   m.SetVoltage(kVoltage);
-  m.csA = kCs;
-  m.c5A = kC5;
-  m.astigmatism = kA1, m.astigmatismAngle = kA1Angle;
-  m.threeFold = kA2, m.threeFoldAngle = kA2Angle;
-  m.coma = kB2, m.comaAngle = kB2Angle;
+  m.aberrations.csA = kCs;
+  m.aberrations.c5A = kC5;
+  m.aberrations.a1A = kA1, m.aberrations.a1AngleRad = DegreesToRadians(kA1Angle);
+  m.aberrations.a2A = kA2, m.aberrations.a2AngleRad = DegreesToRadians(kA2Angle);
+  m.aberrations.b2A = kB2, m.aberrations.b2AngleRad = DegreesToRadians(kB2Angle);
   m.focusSpread = kSpread;
   m.convergenceRad = kConvergence;
   m.outerAperture = kAperture;

@@ -190,7 +190,7 @@ TEST_F(AppCommands, PreferencesDialogRestoresDefaultsAndCancelPutsThemBack) {
 
 TEST_F(AppCommands, PreferencesSurviveAQuitAndARestart) {
   std::strcpy(gUserMicroscope[0].mName, "RESTART 200");
-  gUserMicroscope[0].mCs = 0.5f;
+  gUserMicroscope[0].mCsMm = 0.5f;
   TUserMicroscope::mNumUserMicroscopes = 1;
   gCovRad[25] = 1.33f;  // iron
   mApplication->PrepareToQuit();
@@ -200,7 +200,7 @@ TEST_F(AppCommands, PreferencesSurviveAQuitAndARestart) {
   SetUp();
   EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 1);
   EXPECT_STREQ(gUserMicroscope[0].mName, "RESTART 200");
-  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCs, 0.5f);
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCsMm, 0.5f);
   EXPECT_FLOAT_EQ(ElementRadius(*GetPreferences(), 25), 1.33f);
 }
 

@@ -119,14 +119,14 @@ TEST_F(Preferences, LoadFixesTheToolPaletteSizeAndDoesNotRewrite) {
 TEST_F(Preferences, LittleEndianCountAndMicroscopesAreReversedBack) {
   Preference record;
   record.mMicroscopeCount = 3;
-  record.mUserMicroscopes[0].mCs = 1.2f;
+  record.mUserMicroscopes[0].mCsMm = 1.2f;
   auto bytes = EncodePreference(record);
   std::swap(bytes[80], bytes[81]);
   std::reverse(bytes.begin() + 84 + 36, bytes.begin() + 84 + 40);
   Write(bytes);
   const Preference loaded = Load();
   EXPECT_EQ(loaded.mMicroscopeCount, 3);
-  EXPECT_FLOAT_EQ(loaded.mUserMicroscopes[0].mCs, 1.2f);
+  EXPECT_FLOAT_EQ(loaded.mUserMicroscopes[0].mCsMm, 1.2f);
 }
 
 TEST_F(Preferences, CountOutsideZeroToTwentyEitherWayIsADamagedFileReplacedByDefaults) {
@@ -187,9 +187,9 @@ TEST_F(Preferences, MissingOrShortFileGetsTheDefaultRecord) {
   const TPrefsMicroscope& last = loaded.mUserMicroscopes[kPrefsMicroscopes - 1];
   EXPECT_EQ(last.mName[0], '\0');
   EXPECT_FLOAT_EQ(last.mVoltage, 200.0f);
-  EXPECT_FLOAT_EQ(last.mCs, 2.0f);
+  EXPECT_FLOAT_EQ(last.mCsMm, 2.0f);
   EXPECT_FLOAT_EQ(last.mFocusSpread, 50.0f);
-  EXPECT_FLOAT_EQ(last.mConvergence, 0.5f);
+  EXPECT_FLOAT_EQ(last.mConvergenceMrad, 0.5f);
 }
 
 TEST(PreferenceRecord, ItsFormFollowsFromTheLengthAndTheCount) {

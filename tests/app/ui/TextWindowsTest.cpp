@@ -34,6 +34,7 @@ private:
 class TextWindows : public ::testing::Test {
 protected:
   void SetUp() override {
+    // Sinks of its own: reports go to the real log window and event rounds are counted.
     mPrevious = InstallMessageSinks({[this](std::string_view text) { mMessages += text; }, {},
                                      ReportToLogWindow, [this] { ++mEventRounds; }});
   }

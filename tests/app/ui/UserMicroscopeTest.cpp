@@ -25,9 +25,9 @@ TEST(UserMicroscopes, ReadsNamesInUpperCaseAndTheFourNumbers) {
   ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
   EXPECT_STREQ(gUserMicroscope[0].mName, "JEM 2010");
   EXPECT_FLOAT_EQ(gUserMicroscope[0].mVoltage, 200.0f);
-  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCs, 0.5f);
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCsMm, 0.5f);
   EXPECT_FLOAT_EQ(gUserMicroscope[1].mFocusSpread, 60.0f);
-  EXPECT_FLOAT_EQ(gUserMicroscope[1].mConvergence, 0.45f);
+  EXPECT_FLOAT_EQ(gUserMicroscope[1].mConvergenceMrad, 0.45f);
 }
 
 TEST(UserMicroscopes, CountBeyondTheDataOrTheTableStopsReading) {
@@ -58,9 +58,9 @@ TEST(UserMicroscopes, WritesTheTableThatReadsBack) {
   EXPECT_EQ(GetMicroscopeByName("Cm300"), -1);
   EXPECT_EQ(GetMicroscopeByName("CM300"), 0);
   EXPECT_FLOAT_EQ(gUserMicroscope[0].mVoltage, 300.0f);
-  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCs, 1.2f);
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCsMm, 1.2f);
   EXPECT_FLOAT_EQ(gUserMicroscope[0].mFocusSpread, 30.0f);
-  EXPECT_FLOAT_EQ(gUserMicroscope[0].mConvergence, 0.5f);
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mConvergenceMrad, 0.5f);
   EXPECT_TRUE(DeleteUserMicroscope(0));
   EXPECT_FALSE(DeleteUserMicroscope(1));
   EXPECT_STREQ(gUserMicroscope[0].mName, "UNTITLED");
@@ -96,7 +96,7 @@ TEST(UserMicroscopes, TheUserFileReplacesTheBundledTable) {
   GetUserMicroscopes();
   ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 1);
   EXPECT_STREQ(gUserMicroscope[0].mName, "MINE");
-  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCs, 6.3f);
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCsMm, 6.3f);
   // Written again whole: the file holds exactly the new table.
   ASSERT_TRUE(DeleteUserMicroscope(0));
   ASSERT_TRUE(UpdateMicroscopes());

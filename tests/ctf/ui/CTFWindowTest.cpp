@@ -95,7 +95,7 @@ TEST_F(CTFWindows, HeldDownButtonClampsTheConvergenceAtZero) {
   const platform::Rect b = w.PlatformWindow()->ControlBounds(platform::QrvsId(18));
   platform::PostMouseDown(*w.PlatformWindow(), {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
   platform::DeliverPostedEvents();
-  EXPECT_NEAR(mData->mConvergence, 0.05f, 1e-6);
+  EXPECT_NEAR(mData->mConvergenceMrad, 0.05f, 1e-6);
   for (int i = 0; i < 3; ++i) {
     platform::AdvanceTicks(4);
     platform::DeliverPostedEvents();
@@ -103,7 +103,7 @@ TEST_F(CTFWindows, HeldDownButtonClampsTheConvergenceAtZero) {
   platform::PostMouseUp(*w.PlatformWindow(), {0, 0});
   platform::DeliverPostedEvents();
   platform::FreezeTickClock(false);
-  EXPECT_EQ(mData->mConvergence, 0.0f);
+  EXPECT_EQ(mData->mConvergenceMrad, 0.0f);
   EXPECT_EQ(w.GetDialogItemText(5).value_or(""), "0.000");
 }
 

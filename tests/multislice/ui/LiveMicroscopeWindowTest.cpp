@@ -103,9 +103,9 @@ TEST(LiveMicroscopeWindow, MapFollowsTheBoundImagesLens) {
     const TSimulationMicroscope& m = image->LiveSimulation()->mMicroscope;
     const double dg = 2.4 / 128, gx = (c - 64) * dg, gy = (64 - r) * dg, g2 = gx * gx + gy * gy, g = std::sqrt(g2);
     const double l = m.wavelength, pi = M_PI;
-    const double chi = pi * l * m.focusStart * g2 + 0.5 * pi * m.csA * l * l * l * g2 * g2;
+    const double chi = pi * l * m.focusStart * g2 + 0.5 * pi * m.aberrations.csA * l * l * l * g2 * g2;
     const double et = std::exp(-0.5 * pi * pi * l * l * m.focusSpread * m.focusSpread * g2 * g2);
-    const double b = m.focusStart * g + m.csA * l * l * g * g2;
+    const double b = m.focusStart * g + m.aberrations.csA * l * l * g * g2;
     const double es = std::exp(-pi * pi * m.convergenceRad * m.convergenceRad * b * b);
     const double v = std::sin(chi) * et * es;
     return v * v;

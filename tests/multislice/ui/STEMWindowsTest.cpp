@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ platform::TKeyEvent Arrow(bool right) {
 std::unique_ptr<TSimulation> SiliconAt300(const TTemporaryFolder& folder, float cs) {
   auto sim = SmallSiliconSimulation(folder, true);
   sim->mMicroscope.SetVoltage(300);
-  sim->mMicroscope.csA = cs;
+  sim->mMicroscope.aberrations.csA = cs;
   return sim;
 }
 
@@ -92,6 +93,29 @@ TEST(STEMParameterDialog, OpeningValues) {
     dialog.CollectDialogInput();
     EXPECT_FALSE(record.correctCellAngle);
   }
+}
+
+// The dialog shows and takes the azimuths in degrees; the lens keeps them in radians. The
+// arrows turn an azimuth by one degree.
+TEST(STEMParameterDialog, AzimuthsInDegrees) {
+  TTemporaryFolder folder;
+  auto sim = SiliconAt300(folder, 6.0e6f);
+  STEMRecord record;
+  record.microscope = ProbeLensOf(sim->mMicroscope, 0);
+  record.probePixels = 64;
+  TSTEMParameterDialog dialog(*sim, record);
+  Type(dialog, 12, "50");
+  Type(dialog, 14, "30");
+  Type(dialog, 22, "-120");
+  const TAberrations& a = record.microscope.aberrations;
+  EXPECT_EQ(a.a1A, 50);
+  EXPECT_NEAR(a.a1AngleRad, std::numbers::pi / 6, 1e-12);
+  EXPECT_NEAR(a.b2AngleRad, -2 * std::numbers::pi / 3, 1e-12);
+  dialog.DoDialogCommand(FourChar("dg15"));
+  ASSERT_EQ(dialog.ArrowParameter(), 15);
+  dialog.DoKeyDown(Arrow(true));
+  EXPECT_NEAR(a.a1AngleRad, 31 * std::numbers::pi / 180, 1e-12);
+  EXPECT_EQ(Field(dialog, 14), "31");
 }
 
 // Typed values outside their ranges and arrow steps that would leave them change nothing.

@@ -13,6 +13,7 @@
 #include "propagation/TPotentialReconstructionRecord.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/propagation/PropagationFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,12 @@ protected:
   void SetUp() override {
     InstallImageWindowServices();
     InstallPotentialReconstructionCommands();
-    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
   }
   void TearDown() override {
     while (TWindow* front = TWindow::FrontWindow()) delete front;
-    InstallMessageSinks(mSinks);
     gPotentialReconstructionRecord.potentialImage.reset();
   }
-  std::vector<std::string> mMessages;
-  TMessageSinks mSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
 };
 
 // Fills the dialog's text items and answers with the button.
@@ -132,13 +130,13 @@ TEST_F(PotentialReconstructionCommandsTest, VerifyInputRefusesTheFirstBadValue) 
     TPotentialReconstructionDialog dialog(&record);
     ASSERT_NE(dialog.PlatformWindow(), nullptr);
     dialog.PlatformWindow()->SetControlText(platform::QrvsId(c.item), c.text);
-    mMessages.clear();
+    mCaptured.messages.clear();
     EXPECT_EQ(dialog.VerifyInput(), c.focus) << c.text;
     if (c.message != nullptr) {
-      ASSERT_EQ(mMessages.size(), 1u) << c.text;
-      EXPECT_EQ(mMessages[0], c.message);
+      ASSERT_EQ(mCaptured.messages.size(), 1u) << c.text;
+      EXPECT_EQ(mCaptured.messages[0], c.message);
     } else {
-      EXPECT_TRUE(mMessages.empty());
+      EXPECT_TRUE(mCaptured.messages.empty());
     }
   }
   TPotentialReconstructionRecord record;

@@ -20,6 +20,7 @@
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tests/propagation/ColumnTable.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,9 @@ protected:
     InstallImageWindowServices();
     InstallPropagateColumnsCommands();
     mKept = gPropagateColumnsRecord;
-    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {}, {}, {}});
   }
   void TearDown() override {
     while (TWindow* front = TWindow::FrontWindow()) delete front;
-    InstallMessageSinks(mSinks);
     gPropagateColumnsRecord = mKept;
   }
   // Steps near the Newton step for these circles; no log.
@@ -56,8 +55,7 @@ protected:
     w->SetControlValue(18, 0);
     w->HandleCommand(FourChar("dg18"));
   }
-  std::vector<std::string> mMessages;
-  TMessageSinks mSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
   TPropagateColumnsRecord mKept;
 };
 

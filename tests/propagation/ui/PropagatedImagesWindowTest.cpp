@@ -77,6 +77,7 @@ TIERecord CoherentRecord(int n) {
   return record;
 }
 
+// The largest difference as a figure, kept over a whole stack below (not a pass/fail check).
 double MaxDifference(const TImage& a, const TImage& b) {
   double worst = 0;
   for (long i = 0; i < kW * kH; ++i) worst = std::max(worst, double(std::fabs(a.Pixels()[i] - b.Pixels()[i])));

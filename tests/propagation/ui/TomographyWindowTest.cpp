@@ -232,13 +232,11 @@ TEST(TomographyWindow, BadItemsAreSaidAndLeaveNoVolume) {
   std::unique_ptr<TImageWindow> imageWindow;
   std::unique_ptr<TBackPropagateTomographyWindow> window(OpenOnWave(imageWindow));
   ASSERT_TRUE(window);
-  std::vector<std::string> said;
-  TMessageSinks old = InstallMessageSinks({[&](std::string_view t) { said.emplace_back(t); }, nullptr, nullptr, nullptr});
+  qrvs::test_support::CapturedMessages captured;
   window->SetDialogItemText(13, "0");
   window->HandleCommand(FourChar("dg20"));
-  InstallMessageSinks(old);
   EXPECT_FALSE(window->Volumes().mModulus);
-  EXPECT_EQ(said, (std::vector<std::string>{"The number of sections must be 1 or more."}));
+  EXPECT_EQ(captured.messages, (std::vector<std::string>{"The number of sections must be 1 or more."}));
   // A search without a volume does nothing.
   window->HandleCommand(FourChar("dg30"));
   EXPECT_FALSE(window->Volumes().mPeaks);
@@ -251,8 +249,7 @@ TEST(TomographyWindow, OptionShiftClickAddsAPeakAndReportsTheDistance) {
   PropagateAndFindMaxima(*window);
   ASSERT_TRUE(window->Volumes().mPeaks);
   const long before = window->Volumes().mPeaks->GetCount();
-  std::vector<std::string> status;
-  TMessageSinks old = InstallMessageSinks({nullptr, [&](std::string_view t) { status.emplace_back(t); }, nullptr, nullptr});
+  qrvs::test_support::CapturedMessages captured;
   SetCurrentTool(kPointerTool);
   platform::TMouseEvent click;
   click.modifiers.option = click.modifiers.shift = true;
@@ -260,8 +257,8 @@ TEST(TomographyWindow, OptionShiftClickAddsAPeakAndReportsTheDistance) {
   window->DoMouseDownInContent(click);
   click.where = {std::int32_t(std::lround(window->ImageToWindowX(30))), std::int32_t(std::lround(window->ImageToWindowY(45)))};
   window->DoMouseDownInContent(click);
-  InstallMessageSinks(old);
   ASSERT_EQ(window->Volumes().mPeaks->GetCount(), before + 2);
+  const std::vector<std::string>& status = captured.statuses;
   ASSERT_EQ(status.size(), 2u);
   // The second report measures from the first pick [Å].
   const TPeak3D* a = window->Volumes().mPeaks->GetEntry(before);
@@ -392,6 +389,7 @@ TEST(TomographyWindow, OpensOnTheVolumeOfASectionAndItsMenuShowsHistograms) {
 }
 
 #include "platform/ui/OpenGLSurface.h"
+#include "tests/support/TestSupport.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -23,6 +23,7 @@
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
 #include "tests/platform/PipeWatch.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,6 @@ protected:
     mDisplaySinks = ImageDisplaySinks();
     InstallImageWindowServices();
     InstallReconstructionWindows();
-    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, [](std::string_view) {},
-                                  [](std::string_view) {}, [] {}});
     mResponder = platform::InstallModalResponder([](const platform::TModalQuestion& q) {
       return platform::TModalAnswer{1, q.kind == platform::QuestionKind::Dialog ? FourChar("ok  ") : 0u, {}, 0};
     });
@@ -77,7 +76,6 @@ protected:
   void TearDown() override {
     platform::DeliverPostedEvents();
     platform::InstallModalResponder(mResponder);
-    InstallMessageSinks(mSinks);
     InstallReconstructionHost(mHost);
     InstallImageDisplaySinks(mDisplaySinks);
     InstallAberrationCorrection({});
@@ -93,10 +91,9 @@ protected:
     return {source, window};
   }
 
-  std::vector<std::string> mMessages;
   TReconstructionHost mHost;
   TImageDisplaySinks mDisplaySinks;
-  TMessageSinks mSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;
   TIERecord mKeptRecord;
 };
@@ -269,7 +266,7 @@ TEST_F(AberrationCorrectionWindowTest, APipeOrADeviceChosenAsTheFileIsRefused) {
   const float offset = window->Correction().Value(AberrationTerm::kFocusOffset);
   for (const std::filesystem::path& chosen : {pipe, std::filesystem::path("/dev/zero")}) {
     SCOPED_TRACE(chosen.string());
-    mMessages.clear();
+    mCaptured.messages.clear();
     platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
       platform::TModalAnswer answer{1, 0, {}, 0};
       if (q.kind == platform::QuestionKind::OpenPanel) answer.file = chosen;
@@ -278,8 +275,8 @@ TEST_F(AberrationCorrectionWindowTest, APipeOrADeviceChosenAsTheFileIsRefused) {
     test_files::TPipeWatch watch(pipe, std::chrono::seconds(10));
     EXPECT_TRUE(window->HandleCommand(FourChar("dg72")));
     EXPECT_FALSE(watch.Released()) << "the window waited for a writer";
-    ASSERT_EQ(mMessages.size(), 1u);
-    EXPECT_EQ(mMessages[0], "Unable to open " + chosen.filename().string() + ": it is not a regular file");
+    ASSERT_EQ(mCaptured.messages.size(), 1u);
+    EXPECT_EQ(mCaptured.messages[0], "Unable to open " + chosen.filename().string() + ": it is not a regular file");
     EXPECT_EQ(window->Correction().Value(AberrationTerm::kFocusOffset), offset);
   }
   source->Close();

@@ -26,6 +26,7 @@
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TRunFocalSeriesDialog.h"
 #include "reconstruction/ui/TRunGerchbergSaxtonSeriesDialog.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,6 @@ protected:
       graph(title, x, y, label);
     };
     InstallReconstructionHost(host);
-    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); }, {},
-                                  [this](std::string_view t) { mLog += t; }, {}});
     mKeptRecord = gTIERecord;
   }
   void TearDown() override {
@@ -79,7 +78,6 @@ protected:
     // The run's graph and text windows belong to this test: leave none to the next suite.
     while (TWindow* front = TWindow::FrontWindow()) delete front;
     platform::InstallModalResponder(mResponder);
-    InstallMessageSinks(mSinks);
     InstallReconstructionHost(mHost);
     gTIERecord = mKeptRecord;
     std::filesystem::remove_all(mDir);
@@ -103,11 +101,10 @@ protected:
 
   std::filesystem::path mDir;
   std::vector<std::unique_ptr<TImage>> mShown;
-  std::vector<std::string> mTexts, mMessages, mAsked, mGraphs;
-  std::string mLog;
+  std::vector<std::string> mTexts, mAsked, mGraphs;
   int mAligned = -1;
   TReconstructionHost mHost;
-  TMessageSinks mSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;
   TIERecord mKeptRecord;
 };
@@ -138,7 +135,7 @@ TEST_F(GerchbergSaxtonDialog, RunsTheSeriesFromTheMenu) {
   ASSERT_FALSE(mAsked.empty());
   EXPECT_EQ(mAsked[0], "TIESeriesGS");
   const TImage* exit = Shown("img_ExitWave");
-  ASSERT_NE(exit, nullptr) << mLog;
+  ASSERT_NE(exit, nullptr) << mCaptured.reported;
   // Against the true wave, one complex factor removed.
   std::vector<std::complex<float>> truth(32 * 32);
   std::ifstream(kSeriesDir / "truth.c64", std::ios::binary).read(reinterpret_cast<char*>(truth.data()), 32 * 32 * 8);
@@ -271,11 +268,11 @@ TEST_F(GerchbergSaxtonDialog, ChoosersByFileName) {
   EXPECT_FALSE(dialog.ChooseInput(mDir / "a.mal.dm3"));
   EXPECT_FALSE(dialog.ChooseInput(mDir / "series.MRC"));
   const auto said = [this](const std::string& text) {
-    return std::find(mMessages.begin(), mMessages.end(), text) != mMessages.end();
+    return std::find(mCaptured.messages.begin(), mCaptured.messages.end(), text) != mCaptured.messages.end();
   };
   EXPECT_TRUE(said("Error reading the DM3 File"));
   EXPECT_TRUE(said("Error creating and Image Stack from the specified MRC File"));
-  mMessages.clear();
+  mCaptured.messages.clear();
 
   // A parameter file: every control shows what it read, so OK keeps it.
   TIERecord saved;
@@ -293,7 +290,7 @@ TEST_F(GerchbergSaxtonDialog, ChoosersByFileName) {
   saved.fileFormat = SourceFileFormat::kTiff;
   saved.allocateArrays(7);
   ASSERT_TRUE(SaveReconstructionParameterFile(mDir / "series_Reconstruction.txt", saved, nullptr));
-  ASSERT_TRUE(dialog.ChooseInput(mDir / "series_Reconstruction.txt")) << (mMessages.empty() ? "" : mMessages.back());
+  ASSERT_TRUE(dialog.ChooseInput(mDir / "series_Reconstruction.txt")) << (mCaptured.messages.empty() ? "" : mCaptured.messages.back());
   EXPECT_EQ(dialog.GetDialogItemText(4).value_or(""), "1.2000");
   EXPECT_EQ(dialog.GetControlValue(34), 0);
   EXPECT_EQ(dialog.GetDialogItemText(13).value_or(""), "img_");

@@ -67,6 +67,7 @@ protected:
       mWindow = new TAlignedImagesWindow(r, std::move(images));
     };
     InstallReconstructionHost(host);
+    // Sinks of its own: a test's hook runs at every event poll.
     mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
                                   [this](std::string_view t) { mStatus = std::string(t); }, [this](std::string_view t) { mLog += t; },
                                   [this] {

@@ -21,6 +21,7 @@
 #include "reconstruction/ui/TSeriesRunDialog.h"
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 #include "specimen/TPhasePlate.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,6 @@ protected:
     TReconstructionHost host = ReconstructionHost();
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
     InstallReconstructionHost(host);
-    mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
-                                  [this](std::string_view t) { mStatus = std::string(t); },
-                                  [this](std::string_view t) { mLog += t; }, [] {}});
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       if (q.kind != platform::QuestionKind::Dialog) return platform::TModalAnswer{1, 0, {}, 0};
       mAsked.push_back(q.layout);
@@ -74,7 +72,6 @@ protected:
   void TearDown() override {
     platform::DeliverPostedEvents();
     platform::InstallModalResponder(mResponder);
-    InstallMessageSinks(mSinks);
     InstallReconstructionHost(mHost);
     InstallImageDisplaySinks(mDisplaySinks);
     gTIERecord = mKeptRecord;
@@ -95,12 +92,11 @@ protected:
   std::map<int, std::string> mFields;
   std::map<int, int> mChecks;
   std::size_t mOkAnswers = 1;
-  std::vector<std::string> mAsked, mMessages;
-  std::string mStatus, mLog;
+  std::vector<std::string> mAsked;
   std::vector<std::unique_ptr<TImage>> mShown;
   TImageDisplaySinks mDisplaySinks;
   TReconstructionHost mHost;
-  TMessageSinks mSinks;
+  qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;
   TIERecord mKeptRecord;
 };
@@ -115,7 +111,7 @@ TEST_F(SeriesRunDialogs, TransportOfIntensityFromTheMenu) {
   EXPECT_EQ(mAsked[0], "TIESeriesGradient");
   EXPECT_FLOAT_EQ(gTIERecord.regularizationConstant, 1e-13f);
   EXPECT_FLOAT_EQ(gTIERecord.microscope.mFocusStep, 100.0f);
-  ASSERT_EQ(mShown.size(), 1u) << (mMessages.empty() ? mLog : mMessages.back());
+  ASSERT_EQ(mShown.size(), 1u) << (mCaptured.messages.empty() ? mCaptured.reported : mCaptured.messages.back());
   const TImage& phase = *mShown[0];
   EXPECT_EQ(phase.mName, "Phase Image");
   const TImage truth = ReadFixture("tie_phase.f32", 64);
@@ -128,7 +124,7 @@ TEST_F(SeriesRunDialogs, TransportOfIntensityFromTheMenu) {
     s += t * t;
   }
   EXPECT_LT(std::sqrt(e / s), 0.05);
-  EXPECT_EQ(mStatus, "Finished");
+  EXPECT_EQ(mCaptured.LastStatus(), "Finished");
 }
 
 TEST_F(SeriesRunDialogs, CancelLeavesTheRecordAndTwoImagesAreRefused) {
@@ -150,8 +146,8 @@ TEST_F(SeriesRunDialogs, CancelLeavesTheRecordAndTwoImagesAreRefused) {
   mFields = {{20, "2"}, {41, "1"}};
   mOkAnswers = 1;
   ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("tiex")));
-  ASSERT_FALSE(mMessages.empty());
-  EXPECT_EQ(mMessages.back(), "The transport of intensity needs a series of at least three images");
+  ASSERT_FALSE(mCaptured.messages.empty());
+  EXPECT_EQ(mCaptured.messages.back(), "The transport of intensity needs a series of at least three images");
   EXPECT_TRUE(mShown.empty());
 }
 
@@ -169,7 +165,7 @@ TEST_F(SeriesRunDialogs, SchiskeFilterFromTheMenu) {
   EXPECT_FLOAT_EQ(gTIERecord.maxAlignmentFrequency, 0.8f);
   ASSERT_EQ(gTIERecord.perImage.size(), 7u);
   EXPECT_FLOAT_EQ(gTIERecord.perImage[6].foundFocus, 300.0f);
-  ASSERT_EQ(mShown.size(), 1u) << (mMessages.empty() ? mLog : mMessages.back());
+  ASSERT_EQ(mShown.size(), 1u) << (mCaptured.messages.empty() ? mCaptured.reported : mCaptured.messages.back());
   EXPECT_EQ(mShown[0]->mName, "Reconstructed Potential");
   const TImage truth = ReadFixture("shk_potential.f32", 64);
   double ma = 0, mb = 0;

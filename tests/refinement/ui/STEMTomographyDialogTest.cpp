@@ -40,7 +40,7 @@ protected:
     crystal.UpdateAtomStyles();
     specimen = std::make_unique<TSpecimen>(&crystal, TVector(0, 0, 1, 0));
     record.microscope.wavelength = 0.0196875f;  // 300 kV
-    record.microscope.csA = 1.2e7f;              // 1.2 mm
+    record.microscope.aberrations.csA = 1.2e7f;              // 1.2 mm
     record.probeSampling = 0.05f;
     record.probePixels = 256;
   }
@@ -83,9 +83,9 @@ TEST_F(STEMTomographyDialog, OpensWithTheProbeMatchedToCs) {
 
 TEST_F(STEMTomographyDialog, ArrowKeysAndTypedValues) {
   TSTEMTomographyParameterDialog dialog(specimen.get(), record);
-  const float focus = record.microscope.focus;
+  const float focus = record.microscope.aberrations.focusA;
   Key(dialog, 29);  // right arrow on the defocus
-  EXPECT_FLOAT_EQ(record.microscope.focus, focus - 1);
+  EXPECT_FLOAT_EQ(record.microscope.aberrations.focusA, focus - 1);
   EXPECT_EQ(Text(dialog, 4), "-487");
   // N halves down to 32, no further; typed sizes below 32 are ignored.
   dialog.DoDialogCommand(FourChar("dg09"));
@@ -126,12 +126,12 @@ TEST_F(STEMTomographyDialog, AnInnerAngleBeyondTheSamplingKeepsTheDialogOpen) {
 }
 
 TEST_F(STEMTomographyDialog, AnAberrationFreeProbeHasItsFirstZeroAtTheAiryRadius) {
-  record.microscope.csA = 0;
+  record.microscope.aberrations.csA = 0;
   record.apertureAngle = 20;
   record.probeSampling = 0.02f;
   record.probePixels = 512;
   TSTEMTomographyParameterDialog dialog(specimen.get(), record);
-  EXPECT_EQ(record.microscope.focus, 0);
+  EXPECT_EQ(record.microscope.aberrations.focusA, 0);
   const TArray& probe = *dialog.Probe();
   const long n = probe.mWidth, centre = n / 2;
   auto intensity = [&](long column) {

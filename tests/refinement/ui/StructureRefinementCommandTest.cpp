@@ -399,7 +399,7 @@ TEST_F(StructureRefinementCommand, FittingDialogFormatsAndRefusals) {
   EXPECT_EQ(gParameterFittingRecord.parameters[0].step, 30.0f);
   EXPECT_EQ(gParameterFittingRecord.parameters[1].code, kSphericalAberration);
   // The start items show the simulation's current values (Cs in mm).
-  EXPECT_NEAR(gParameterFittingRecord.parameters[1].start, refinement.mMicroscope.csA * 1e-7, 0.005);
+  EXPECT_NEAR(gParameterFittingRecord.parameters[1].start, refinement.mMicroscope.aberrations.csA * 1e-7, 0.005);
   EXPECT_EQ(gParameterFittingRecord.comparisonMethod, 1);
 }
 

@@ -41,6 +41,7 @@ protected:
   void SetUp() override {
     mFolder = fs::temp_directory_path() / "script_window_test";
     fs::create_directories(mFolder);
+    // Sinks of its own: a test's hook runs at every event poll.
     mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages += t; }, {},
                                      [this](std::string_view t) { mLog += t; },
                                      [this] {

@@ -60,6 +60,7 @@ TEST_F(WindowBuiltins, VectorMapsOfNonFiniteDisplacementsLeaveTheirArrowsOut) {
   const gpa::VectorMapDisplay previous = gpa::InstallVectorMapDisplay({});
   InstallVectorMapWindows();
   std::vector<std::string> status;
+  // The fixture's own message text, with this run's status lines kept as well.
   const TMessageSinks fixture = InstallMessageSinks({[this](std::string_view t) { mMessages += std::string(t) + "|"; },
                                                      [&status](std::string_view t) { status.emplace_back(t); },
                                                      [this](std::string_view t) { mLog += t; }, [] {}});

@@ -227,7 +227,7 @@ TEST(MicroscopeDialogs, DefineAddsAndEditComparesTexts) {
   }
   ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 1);
   EXPECT_STREQ(gUserMicroscope[0].mName, "Untitled");
-  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCs, 1.2f);
+  EXPECT_FLOAT_EQ(gUserMicroscope[0].mCsMm, 1.2f);
   EXPECT_TRUE(gChangedMicroscope);
   gChangedMicroscope = false;
   {

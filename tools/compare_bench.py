@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Compares the benchmark ratios of two Release builds.
+
+    compare_bench.py BASE HEAD [--runs N] [--only NAME ...] [--limit PERCENT] [--timeout S]
+
+BASE and HEAD are build folders (each with bench/ inside, as `scripts/run` makes them). Every
+`*_bench` executable found in both is run alternately, base then head, N times each (3 unless
+told). From each run the ratio figures are read:
+
+  * counters a benchmark reports that are ratios by name (RATIO_COUNTERS: "vs_bare",
+    "chosen_over_propagation", "map / bare", "efficiency", ...),
+  * the time of a benchmark over the time of its yardstick in the same executable, as
+    YARDSTICKS pairs them ("BM_CTFMap512" over "BM_KeptPlanFft/512", ...),
+  * the ratio columns of executables that print their own table (TEXT_FIGURES).
+
+Google Benchmark executables write their results to a JSON file (--benchmark_out), so their own
+printed lines never disturb the reading. For each figure the best of the N runs of each side is
+printed (the lowest time ratio, the highest efficiency or rate) with the relative change of
+head against base; a change for the worse above the limit (5 % unless told) is flagged. The exit
+status is 1 when a figure is flagged or a run fails. Run it under `flock /tmp/bench.lock` so no
+other measurement runs at the same time. Uses only the standard library.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+# Counters that are ratios by name: (pattern, higher is better).
+RATIO_COUNTERS = [
+    (re.compile(r"(^|_)vs_|_over_|\s/\s"), False),
+    (re.compile(r"efficiency"), True),
+    (re.compile(r"/s\b"), True),  # rates such as "tilts/s"
+]
+
+# Counters never read as figures even where a pattern above matches.
+IGNORED_COUNTERS = re.compile(r"image_difference|^fits/s")
+
+# Time ratios: executable, numerator and yardstick. A name ending in "/*" stands for every
+# argument list of that benchmark, paired with the yardstick of the same arguments.
+YARDSTICKS = [
+    ("ctf_bench", "BM_CTFMap512", "BM_KeptPlanFft/512"),
+    ("ctf_bench", "BM_RingFit2048", "BM_KeptPlanFft/2048"),
+    ("ctf_bench", "BM_FindFocusEndToEnd512", "BM_KeptPlanFft/512"),
+    ("reconstruction_bench", "BM_AlignImages", "BM_AlignKeptPlanTransforms"),
+    ("reconstruction_bench", "BM_AlignImagesOneThread", "BM_AlignKeptPlanTransforms"),
+    ("reconstruction_bench", "BM_LinearIteration", "BM_GSKeptPlanTransforms"),
+    ("reconstruction_bench", "BM_LinearIterationOneThread", "BM_GSKeptPlanTransformsOneThread"),
+    ("reconstruction_bench", "BM_RefinementSweep/*", "BM_SweepBareTransforms"),
+    ("reconstruction_bench", "BM_ShiskeFilter", "BM_ShiskeKeptPlanTransforms"),
+    ("reconstruction_bench", "BM_ShiskeFilterConvergence", "BM_ShiskeKeptPlanTransforms"),
+    ("reconstruction_bench", "BM_ShiskeFilterOneThread", "BM_ShiskeKeptPlanTransformsOneThread"),
+    ("propagation_bench", "BM_PropagateExitWave512To65Foci", "BM_KeptPlanTransforms/512/66"),
+    ("propagation_bench", "BM_NewVolume512x65Written", "BM_KeptPlanTransforms/512/66"),
+    ("propagation_bench", "BM_MEMIteration1024", "BM_KeptPlanTransforms/1024/8"),
+    ("tomography_bench", "BM_PropagateWave256To256Sections", "BM_InverseTransforms256"),
+    ("tomography_bench", "BM_MaximaSearch256Cubed/*", "BM_InverseTransforms256"),
+    ("stem_bench", "BM_ProbeSlice/*", "BM_TwoKeptTransforms/*"),
+    ("stem_bench", "BM_Scan64/1", "BM_Scan64/0"),
+    ("multislice_bench", "BM_SliceStep/*", "BM_TwoKeptFftw3Transforms/*"),
+    ("specimen_bench", "BM_ProjectedPotential/*", "BM_BareSinCosTerms/*"),
+    ("specimen_bench", "BM_SpecimenPotential/*", "BM_BareSinCosTerms/*"),
+    ("refinement_bench", "BM_StructureTrial", "BM_SlicesAndImage"),
+    ("refinement_bench", "BM_GroupPotentialChange", "BM_FullPotential"),
+    ("bloch_bench", "BM_BlochKernels/*", "BM_BareZgeev/*"),
+    ("numeric_bench", "BM_ArrayRoundTrip/*", "BM_BareFftw3RoundTrip/*"),
+    ("volume_bench", "BM_VolumeRoundTrip/*", "BM_BareFftw3VolumeRoundTrip/*"),
+    ("fileformats_bench", "BM_ReadFloatTiff", "BM_FreadFloatTiff"),
+    ("fileformats_bench", "BM_ReadUInt16Tiff", "BM_FreadUInt16Tiff"),
+    ("fileformats_bench", "BM_ReadDM4", "BM_FreadDM4"),
+    ("fileformats_bench", "BM_SaveFloatTiff", "BM_ReplaceFloatTiffBytes"),
+    ("mrc_bench", "BM_ReadMRCVolume/*", "BM_ReadFileBytes/*"),
+    ("mrc_bench", "BM_FileBackedFloor", "BM_CopyStackFile"),
+    ("script_bench", "BM_ScriptAbsLoop", "BM_Python3AbsLoop"),
+    ("script_bench", "BM_ScriptInterpreter", "BM_Python3"),
+    ("script_bench", "BM_ScriptElementwise/*", "BM_CppElementwise/*"),
+]
+
+# Executables that print their own table and take no Google Benchmark options: the pattern of a
+# figure line (groups name and value) and whether higher is better.
+TEXT_FIGURES = {
+    "end_to_end_bench": [
+        (re.compile(r"^(?P<name>\S.*?)\s+[-+0-9.eE]+ s\s+[-+0-9.eE]+ s\s+(?P<value>[-+0-9.eE]+)\b"), False),
+    ],
+}
+# Lines "a / b: 1.23" that Google Benchmark executables print beside their results.
+PRINTED_RATIO = re.compile(r"^(?P<name>[^:\n]*\S\s/\s\S[^:\n]*):\s+(?P<value>[-+0-9.eE]+)")
+
+# Parts of a run's name that say how it was timed, not what ran.
+TIMING_SUFFIX = re.compile(r"/(real_time|process_time|manual_time|iterations:\d+|min_time:[0-9.]+s?|repeats:\d+|threads:\d+)")
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def find_benches(build):
+    found = {}
+    for root, _dirs, files in os.walk(os.path.abspath(build)):
+        if "CMakeFiles" in root:
+            continue
+        for name in files:
+            path = os.path.join(root, name)
+            if name.endswith("_bench") and os.access(path, os.X_OK):
+                found.setdefault(name, path)
+    return found
+
+
+def run_name(entry):
+    return TIMING_SUFFIX.sub("", entry.get("run_name") or entry["name"])
+
+
+def counter_direction(name):
+    if IGNORED_COUNTERS.search(name):
+        return None
+    for pattern, higher in RATIO_COUNTERS:
+        if pattern.search(name):
+            return higher
+    return None
+
+
+def yardstick_ratios(bench, times):
+    """The time ratios YARDSTICKS names for one run, as {figure: ratio}."""
+    ratios = {}
+    for exe, numerator, yardstick in YARDSTICKS:
+        if exe != bench:
+            continue
+        if numerator.endswith("/*"):
+            stem = numerator[:-1]
+            for name, seconds in times.items():
+                if not name.startswith(stem):
+                    continue
+                args = name[len(stem):]
+                below = yardstick[:-1] + args if yardstick.endswith("/*") else yardstick
+                if times.get(below):
+                    ratios["%s / %s" % (name, below)] = seconds / times[below]
+        elif numerator in times and times.get(yardstick):
+            ratios["%s / %s" % (numerator, yardstick)] = times[numerator] / times[yardstick]
+    return ratios
+
+
+def google_figures(bench, report, printed):
+    """Figures of one Google Benchmark run: {figure: (value, higher is better)}."""
+    figures, times = {}, {}
+    for entry in report.get("benchmarks", []):
+        if entry.get("run_type", "iteration") != "iteration" or entry.get("error_occurred"):
+            continue
+        name = run_name(entry)
+        unit = UNIT_SECONDS.get(entry.get("time_unit", "ns"), 1e-9)
+        if "real_time" in entry:
+            times[name] = float(entry["real_time"]) * unit
+        for key, value in entry.items():
+            if isinstance(value, (int, float)) and not isinstance(value, bool):
+                higher = counter_direction(key)
+                if higher is not None and key not in ("real_time", "cpu_time"):
+                    figures["%s: %s" % (name, key)] = (float(value), higher)
+    for name, ratio in yardstick_ratios(bench, times).items():
+        figures[name] = (ratio, False)
+    for line in printed.splitlines():
+        match = PRINTED_RATIO.match(line.strip())
+        if match:
+            figures[match.group("name")] = (float(match.group("value")), False)
+    return figures
+
+
+def text_figures(patterns, printed):
+    figures = {}
+    for line in printed.splitlines():
+        for pattern, higher in patterns:
+            match = pattern.match(line)
+            if match:
+                figures[match.group("name").strip()] = (float(match.group("value")), higher)
+                break
+    return figures
+
+
+def run_once(bench, path, timeout):
+    """Runs one executable; its figures, or None with the reason on stderr."""
+    if bench in TEXT_FIGURES:
+        command, out = [path], None
+    else:
+        handle, out = tempfile.mkstemp(suffix=".json")
+        os.close(handle)
+        command = [path, "--benchmark_out=" + out, "--benchmark_out_format=json"]
+    try:
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=timeout, cwd=os.path.dirname(path))
+        if done.returncode != 0:
+            sys.stderr.write("%s failed (exit status %d): %s\n" % (path, done.returncode, done.stderr.strip()[-400:]))
+            return None
+        if out is None:
+            return text_figures(TEXT_FIGURES[bench], done.stdout)
+        with open(out, encoding="utf-8") as f:
+            report = json.load(f)
+        return google_figures(bench, report, done.stdout)
+    except subprocess.TimeoutExpired:
+        sys.stderr.write("%s took longer than %d s\n" % (path, timeout))
+        return None
+    except (OSError, ValueError) as error:
+        sys.stderr.write("%s: %s\n" % (path, error))
+        return None
+    finally:
+        if out is not None and os.path.exists(out):
+            os.remove(out)
+
+
+def best(values, higher):
+    return max(values) if higher else min(values)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("base")
+    parser.add_argument("head")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--only", nargs="*", default=None, help="executables to run (default: all in both)")
+    parser.add_argument("--limit", type=float, default=5.0, help="flag changes for the worse above this [%%]")
+    parser.add_argument("--timeout", type=int, default=1800, help="seconds one run may take")
+    args = parser.parse_args()
+
+    base, head = find_benches(args.base), find_benches(args.head)
+    names = sorted(set(base) & set(head))
+    if args.only is not None:
+        missing = [n for n in args.only if n not in names]
+        if missing:
+            sys.stderr.write("not built on both sides: %s\n" % ", ".join(missing))
+            return 1
+        names = [n for n in names if n in args.only]
+    if not names:
+        sys.stderr.write("no *_bench executable found in both %s and %s\n" % (args.base, args.head))
+        return 1
+
+    failed = False
+    flagged = 0
+    rows = []
+    for bench in names:
+        runs = {"base": [], "head": []}
+        for _ in range(args.runs):
+            for side, paths in (("base", base), ("head", head)):
+                figures = run_once(bench, paths[bench], args.timeout)
+                if figures is None:
+                    failed = True
+                else:
+                    runs[side].append(figures)
+        keys = sorted(set().union(*[set(f) for f in runs["base"]]) & set().union(*[set(f) for f in runs["head"]])) \
+            if runs["base"] and runs["head"] else []
+        if not keys:
+            rows.append((bench, "(no figures read)", None, None, None, ""))
+            continue
+        for key in keys:
+            higher = next(f[key][1] for f in runs["base"] if key in f)
+            b = best([f[key][0] for f in runs["base"] if key in f], higher)
+            h = best([f[key][0] for f in runs["head"] if key in f], higher)
+            change = (h - b) / b * 100 if b else None
+            worse = change is not None and ((change < -args.limit) if higher else (change > args.limit))
+            flagged += worse
+            rows.append((bench, key, b, h, change, "> %g %%" % args.limit if worse else ""))
+
+    width = max(len(r[1]) for r in rows)
+    print("%-20s %-*s %10s %10s %8s" % ("executable", width, "figure", "base", "head", "change"))
+    for bench, key, b, h, change, flag in rows:
+        if b is None:
+            print("%-20s %-*s" % (bench, width, key))
+            continue
+        text = "%+7.1f%%" % change if change is not None else "      -"
+        print("%-20s %-*s %10.4g %10.4g %8s %s" % (bench, width, key, b, h, text, flag))
+    print("best of %d alternating runs per side; %d figure(s) worse by more than %g %%"
+          % (args.runs, flagged, args.limit))
+    return 1 if failed or flagged else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
