@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StopRequests.h"
 #include "app/UserMessages.h"
 #include "builder/ui/BuilderMessages.h"
 #include "builder/ui/TBuilderCanvas.h"
@@ -33,7 +34,7 @@ int PrismolithMain(int argc, char** argv) {
   };
   sinks.report = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); };
   sinks.processEvents = [] {
-    if (platform::PollEvents()) gAbort = true;
+    if (platform::PollEvents()) RequestStop();
   };
   InstallMessageSinks(std::move(sinks));
 
