@@ -466,6 +466,9 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
           }
           break;
         case 7: SetBoundaryToleranse(mState); return;
+        case 8:
+          if (v.drawRealLattice) RemoveCloseAtoms(mState, mCanvas->View());
+          return;
         case 15: mMenuItems.Check(menu, item, v.constrainToAtoms = !v.constrainToAtoms); return;
         case 16: mMenuItems.Check(menu, item, v.drawBondsOutOfLayer = !v.drawBondsOutOfLayer); break;
         case 17: mMenuItems.Check(menu, item, v.drawAtomsNotInLayer = !v.drawAtomsNotInLayer); break;

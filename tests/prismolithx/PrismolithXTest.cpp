@@ -627,6 +627,48 @@ TEST_F(PrismolithX, DrawMiscAndBondMenusReachTheCrystalView) {
   }
 }
 
+// Option ▸ Remove Close Atoms on silicon along [0 0 1]: 2.4 Å is beyond the Si–Si bond of
+// 2.352 Å, so of every bonded pair one atom goes, and the shown ones end at least 2.4 Å apart.
+TEST_F(PrismolithX, RemoveCloseAtomsFromTheOptionMenu) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  app->OpenFiles({kSilicon});
+  ASSERT_EQ(state.screenAtoms.size(), 18u);
+  auto shown = [&] {
+    std::vector<const ScreenAtomRec*> out;
+    for (const ScreenAtomRec& a : state.screenAtoms)
+      if (a.occupancy > 0) out.push_back(&a);
+    return out;
+  };
+  {
+    TScript cancel({{"137", [](platform::TPlatformWindow& w) {
+                       Type(w, 3, "2.4");
+                       w.ClickControl(ItemId(2));
+                     }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brca")));
+    EXPECT_EQ(cancel.Done(), 1u);
+  }
+  EXPECT_EQ(shown().size(), 18u);
+  EXPECT_FLOAT_EQ(state.view.nearestApproximity, 1.0f);
+  const int before = CanvasPixels(*app, ViewElementColor(14));
+  {
+    TScript ok({{"137", [](platform::TPlatformWindow& w) {
+                   Type(w, 3, "2.4");
+                   w.ClickControl(ItemId(1));
+                 }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brca")));
+  }
+  EXPECT_FLOAT_EQ(state.view.nearestApproximity, 2.4f);
+  const auto left = shown();
+  EXPECT_LT(left.size(), 18u);
+  EXPECT_GT(left.size(), 0u);
+  for (std::size_t i = 0; i < left.size(); ++i)
+    for (std::size_t j = i + 1; j < left.size(); ++j)
+      EXPECT_GE(std::hypot(left[i]->rx - left[j]->rx, left[i]->ry - left[j]->ry, left[i]->rz - left[j]->rz), 2.4f);
+  EXPECT_LT(CanvasPixels(*app, ViewElementColor(14)), before);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+}
+
 // Bond ▸ Report Bond Strengths on rutile: each titanium's sum over its six oxygens is 4.07
 // (R0 1.815 Å, b 0.37 Å). Expected 4.07 ± 0.02 marks none; 4.5 ± 0.1 marks every titanium.
 TEST_F(PrismolithX, ReportBondStrengthsFromTheBondMenu) {
