@@ -192,6 +192,7 @@ public:
   TBondList globalBondList;
   // The atoms on the canvas (room for twice maxAtoms) and the user-defined cell.
   std::vector<ScreenAtomRec> screenAtoms;
+  TXSection xSection;
   UCellRec uCell;
   TViewState view;
   TViewGeometry geometry;
@@ -202,6 +203,12 @@ public:
   aPreference preference;
   std::int32_t maxAtoms = 10000;  // capacity of every atom table, fixed at start-up
   std::array<float, kNumRadii> covRad{};  // [Å], Z = 1..92 at index Z − 1
+  // Element Z shown, at index Z − 1; all at start.
+  std::array<bool, kNumRadii> drawElement = [] {
+    std::array<bool, kNumRadii> shown{};
+    shown.fill(true);
+    return shown;
+  }();
   TBuilderHooks hooks;
 };
 
