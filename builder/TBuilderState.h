@@ -90,6 +90,9 @@ struct TViewState {
   float magnification = 1.0f;
   float fieldOfViewX = 50.0f, fieldOfViewY = 50.0f;  // [Å]
   float fieldOfViewZ = 0;  // slab depth [Å]
+  // A fixed depth of the section and interface boxes instead of the zone's repeat.
+  bool absoluteCSet = false;
+  float absoluteC = 0;  // [Å]
   // Repeat lengths along the viewing direction of A and B and the longer of them [Å].
   float interfaceCA = 0, interfaceCB = 0, interfaceC = 0;
   float lightX = 1.0f, lightY = 1.0f, lightZ = 3.0f;
