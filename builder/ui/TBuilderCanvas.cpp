@@ -34,9 +34,10 @@ int TBuilderCanvas::DrawingWidth() const { return mView->DrawingArea().Width(); 
 int TBuilderCanvas::DrawingHeight() const { return mView->DrawingArea().Height(); }
 
 platform::Rect TBuilderCanvas::StatusArea() const {
+  // From the layer bar to the grow box, the bottom-right 15-pixel square.
   const int top = DrawingHeight();
-  const int left = mView->LayerBar().Bounds().right + 4;
-  return platform::MakeRect(left, top, std::max(left, DrawingWidth()), top + kStatusBarHeight);
+  const int left = mView->LayerBar().Bounds().right;
+  return platform::MakeRect(left, top, std::max(left, DrawingWidth() - kStatusBarHeight), top + kStatusBarHeight + 1);
 }
 
 void TBuilderCanvas::Resized() {
@@ -61,7 +62,7 @@ void TBuilderCanvas::DrawStatus(platform::TPort& port) {
   port.BackColor({0xFFFF, 0xFFFF, 0xFFFF});
   port.EraseRect(bar);
   port.TextSize(9);
-  port.MoveTo(bar.left, bar.bottom - 4);
+  port.MoveTo(bar.left + 4, bar.bottom - 5);
   port.DrawString(mStatus);
   port.RestoreState(*saved);
 }

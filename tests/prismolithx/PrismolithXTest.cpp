@@ -556,6 +556,17 @@ TEST_F(PrismolithX, DrawMiscAndBondMenusReachTheCrystalView) {
   const platform::Rect bar = app->Canvas()->View().LayerBar().Bounds();
   EXPECT_EQ(bar.bottom - 1, app->Canvas()->PlatformWindow()->Port().Bounds().bottom);
   EXPECT_EQ(bar.top, app->Canvas()->View().DrawingArea().bottom);
+  EXPECT_EQ(bar.right, 120);  // min(w / 2 − 16, 120)
+
+  // A larger canvas: the picture grows with it and the view is drawn again at the new size.
+  const platform::Rect old = app->Canvas()->GetWindowRect();
+  app->Canvas()->SetWindowRect(platform::MakeRect(old.left, old.top, old.left + 900, old.top + 700));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(app->Canvas()->View().DrawingArea(), platform::MakeRect(0, 0, 900, 685));
+  EXPECT_EQ(state.geometry.xRes, 900);
+  EXPECT_EQ(state.geometry.yRes, 685);
+  EXPECT_GT(CanvasPixels(*app, silicon), 0);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
 
   // Draw ▸ Draw Crystal A: typing into a field of the other choice switches the radio buttons.
   {
