@@ -1,22 +1,14 @@
 #include "builder/QuitQuestions.h"
 
-#include "builder/StructureWriting.h"
 #include "builder/TBuilderState.h"
 
 namespace qrvs::builder {
 
-bool SettleCrystalsBeforeQuit(TBuilderState& state) {
+bool SettleCrystalsBeforeQuit(TBuilderState& state, const std::function<bool(TCrystalId)>& askAndSave) {
   for (TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
-    TCrystalSlot& slot = state.Slot(id);
+    const TCrystalSlot& slot = state.Slot(id);
     if (!slot.needsToBeSaved || !slot.xtal.defined) continue;
-    const std::string name = slot.name.empty() ? (id == TCrystalId::A ? "Crystal A" : "Crystal B") : slot.name;
-    switch (state.AskSave(name)) {
-      case TSaveAnswer::kCancel: return false;
-      case TSaveAnswer::kSave:
-        if (SaveXtal(state, id, false) != TWriteResult::kSaved) return false;
-        break;
-      case TSaveAnswer::kDontSave: break;
-    }
+    if (!askAndSave(id)) return false;
   }
   return true;
 }

@@ -25,7 +25,21 @@ struct ScreenAtomRec {
   const Xtal* crystal = nullptr;  // the crystal of a cross-section ball (not owned)
 };
 
+// The scale and frame of the interface and cross-section views: canvas rows count upward.
+struct TXSection {
+  float angstromPerPixel = 1.0f;
+  std::int32_t centreRow = 0;   // the row of the view's centre line (y = 0)
+  std::int32_t leftColumn = 0;  // the column of the view's left edge (x = 0)
+  std::int32_t top = 0, left = 0, bottom = 0, right = 0;  // the view box; top is the larger row
+};
+
+struct TViewPoint {
+  float x = 0, y = 0;  // view coordinates [Å]
+};
+
 struct UCellRec {
+  // The corners the user drew: origin and the ends of the a and b edges, view coordinates.
+  TViewPoint origin, aEnd, bEnd;
   float aLength = 0, bLength = 0, cLength = 0;  // [Å]
   float alpha = 90, beta = 90, gamma = 90;      // [degrees]
   std::int16_t numTypes = 0;

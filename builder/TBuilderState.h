@@ -90,6 +90,9 @@ struct TViewState {
   float magnification = 1.0f;
   float fieldOfViewX = 50.0f, fieldOfViewY = 50.0f;  // [Å]
   float fieldOfViewZ = 0;  // slab depth [Å]
+  // A fixed depth of the section and interface boxes instead of the zone's repeat.
+  bool absoluteCSet = false;
+  float absoluteC = 0;  // [Å]
   // Repeat lengths along the viewing direction of A and B and the longer of them [Å].
   float interfaceCA = 0, interfaceCB = 0, interfaceC = 0;
   float lightX = 1.0f, lightY = 1.0f, lightZ = 3.0f;
@@ -192,6 +195,7 @@ public:
   TBondList globalBondList;
   // The atoms on the canvas (room for twice maxAtoms) and the user-defined cell.
   std::vector<ScreenAtomRec> screenAtoms;
+  TXSection xSection;
   UCellRec uCell;
   TViewState view;
   TViewGeometry geometry;
@@ -202,6 +206,12 @@ public:
   aPreference preference;
   std::int32_t maxAtoms = 10000;  // capacity of every atom table, fixed at start-up
   std::array<float, kNumRadii> covRad{};  // [Å], Z = 1..92 at index Z − 1
+  // Element Z shown, at index Z − 1; all at start.
+  std::array<bool, kNumRadii> drawElement = [] {
+    std::array<bool, kNumRadii> shown{};
+    shown.fill(true);
+    return shown;
+  }();
   TBuilderHooks hooks;
 };
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "builder/CellFaces.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
@@ -20,31 +19,6 @@ std::string Formatted(const char* format, double a, double b = 0) {
   char text[64];
   std::snprintf(text, sizeof text, format, a, b);
   return text;
-}
-
-// The screen atoms painted again as the view drew them (box and plane of the block view too),
-// without building them anew: moved atoms stay where they are.
-void RepaintScreenAtoms(TBuilderState& state, TViewWindowPainter& painter) {
-  painter.Erase();
-  Xtal& crystal = state.CurrentXtal();
-  const bool block = state.view.currentView == 2 && state.view.xtalView == 1;
-  if (!block) {
-    painter.Balls(state.screenAtoms, state.view.threeDBalls, {0, 0, 0});
-    return;
-  }
-  const auto faces = SetUCellFaces(state, crystal, state.geometry.xyzToScreen);
-  if (state.view.drawOutline)
-    for (const UCellFace& face : faces)
-      if (!FaceIsVisible(face)) painter.Face(face, true);
-  TPlaneOnScreen plane;
-  if (crystal.showPlane && crystal.numPlaneVertices > 0) {
-    plane = ProjectPlane(state, crystal);
-    if (!plane.vertices.empty()) painter.Plane(plane);
-  }
-  painter.Balls(state.screenAtoms, state.view.threeDBalls, plane.equation);
-  if (state.view.drawOutline)
-    for (const UCellFace& face : faces)
-      if (FaceIsVisible(face)) painter.Face(face, false);
 }
 
 std::vector<TCentralAtomValence> EvaluateAndDraw(TBuilderState& state, platform::TPort& port,

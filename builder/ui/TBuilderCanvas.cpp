@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "builder/ui/TPrismolithApp.h"
+#include "builder/ui/ViewWindow.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
 
@@ -19,58 +20,67 @@ platform::TWindowSpec CanvasSpec(const platform::Rect& bounds) {
 
 }  // namespace
 
-TBuilderCanvas::TBuilderCanvas(const platform::Rect& bounds) : TWindow(CanvasSpec(bounds)) { MakeWorld(); }
+TBuilderCanvas::TBuilderCanvas(const platform::Rect& bounds, TBuilderState& state) : TWindow(CanvasSpec(bounds)) {
+  mView = std::make_unique<TViewWindow>(state, *PlatformWindow());
+  mView->drawStripAction = [this](platform::TPort& port) { DrawStatus(port); };
+}
 
 TBuilderCanvas::~TBuilderCanvas() = default;
 
-int TBuilderCanvas::DrawingWidth() const {
-  const platform::Rect r = GetWindowRect();
-  return std::max(1, r.right - r.left);
-}
+platform::TOffscreenWorld& TBuilderCanvas::World() { return mView->World(); }
 
-int TBuilderCanvas::DrawingHeight() const {
-  const platform::Rect r = GetWindowRect();
-  return std::max(1, r.bottom - r.top - kStatusBarHeight);
-}
+int TBuilderCanvas::DrawingWidth() const { return mView->DrawingArea().Width(); }
 
-void TBuilderCanvas::MakeWorld() {
-  const int width = DrawingWidth(), height = DrawingHeight();
-  if (mWorld) {
-    const platform::Rect b = mWorld->Bounds();
-    if (b.right - b.left == width && b.bottom - b.top == height) return;
-  }
-  mWorld = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, width, height), 32);
+int TBuilderCanvas::DrawingHeight() const { return mView->DrawingArea().Height(); }
+
+platform::Rect TBuilderCanvas::StatusArea() const {
+  // From the layer bar to the grow box, the bottom-right 15-pixel square.
+  const int top = DrawingHeight();
+  const int left = mView->LayerBar().Bounds().right;
+  return platform::MakeRect(left, top, std::max(left, DrawingWidth() - kStatusBarHeight), top + kStatusBarHeight + 1);
 }
 
 void TBuilderCanvas::Resized() {
-  MakeWorld();
+  mView->FitToWindow();
   if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) gPrismolithApp->RedrawView();
   TWindow::Resized();
 }
 
 void TBuilderCanvas::Draw() {
   platform::TPlatformWindow* window = PlatformWindow();
-  if (window == nullptr || !mWorld) return;
-  platform::TPort& port = window->Port();
-  const platform::Rect world = mWorld->Bounds();
-  platform::CopyBits(mWorld->Port(), port, world, world, platform::TransferMode::Copy);
-  const int width = DrawingWidth(), top = DrawingHeight();
-  const platform::Rect bar = platform::MakeRect(0, top, width, top + kStatusBarHeight);
+  if (window == nullptr) return;
+  // The picture, the layer bar and (through the strip action) the position line.
+  mView->Draw(window->Port());
+}
+
+void TBuilderCanvas::DrawStatus(platform::TPort& port) {
+  const platform::Rect bar = StatusArea();
+  if (bar.IsEmpty()) return;
+  const auto saved = port.SaveState();
+  port.PenNormal();
   port.ForeColor({0, 0, 0});
+  port.BackColor({0xFFFF, 0xFFFF, 0xFFFF});
   port.EraseRect(bar);
-  port.FrameRect(bar);
   port.TextSize(9);
-  port.MoveTo(4, bar.bottom - 4);
+  port.MoveTo(bar.left + 4, bar.bottom - 5);
   port.DrawString(mStatus);
+  port.RestoreState(*saved);
 }
 
 void TBuilderCanvas::SetStatusText(const std::string& text) {
   mStatus = text;
   ++mStatusWrites;
-  if (PlatformWindow() != nullptr) {
-    const int width = DrawingWidth(), top = DrawingHeight();
-    PlatformWindow()->InvalidateRect(platform::MakeRect(0, top, width, top + kStatusBarHeight));
-  }
+  if (PlatformWindow() != nullptr) PlatformWindow()->InvalidateRect(StatusArea());
+}
+
+bool TBuilderCanvas::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  TWindow::DoMouseDownInContent(event);
+  return mView->MouseDown(event);
+}
+
+void TBuilderCanvas::DoKeyDown(const platform::TKeyEvent& key) {
+  TWindow::DoKeyDown(key);
+  if (!key.modifiers.command) mView->KeyDown(key, 0);
 }
 
 void TBuilderCanvas::DoMouseMoved(platform::Point where) {
@@ -80,51 +90,6 @@ void TBuilderCanvas::DoMouseMoved(platform::Point where) {
 void TBuilderCanvas::DoGoAway() {
   // The canvas is the program: closing it is quitting, with the quit questions.
   if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) gPrismolithApp->Quit();
-}
-
-void TCanvasPainter::Erase() {
-  platform::TPort& port = mCanvas.World().Port();
-  port.PenNormal();
-  port.BackColor({0xFFFF, 0xFFFF, 0xFFFF});
-  port.EraseRect(mCanvas.World().Bounds());
-}
-
-void TCanvasPainter::Face(const UCellFace& face, bool hidden) {
-  platform::TPort& port = mCanvas.World().Port();
-  const int height = mCanvas.DrawingHeight();
-  port.ForeColor(hidden ? platform::RGBColor{0xA000, 0xA000, 0xA000} : platform::RGBColor{0, 0, 0});
-  auto at = [&](int k) {
-    return platform::Point{static_cast<int>(face.corner[std::size_t(k)][0]),
-                           height - 1 - static_cast<int>(face.corner[std::size_t(k)][1])};
-  };
-  port.MoveTo(at(3).h, at(3).v);
-  for (int k = 0; k < 4; ++k) port.LineTo(at(k).h, at(k).v);
-  port.ForeColor({0, 0, 0});
-}
-
-void TCanvasPainter::Plane(const TPlaneOnScreen& plane) {
-  platform::TPort& port = mCanvas.World().Port();
-  const int height = mCanvas.DrawingHeight();
-  std::vector<platform::Point> polygon;
-  for (const auto& vertex : plane.vertices)
-    polygon.push_back({static_cast<int>(vertex[0]), height - 1 - static_cast<int>(vertex[1])});
-  if (polygon.size() >= 3) port.FramePoly(polygon);
-}
-
-void TCanvasPainter::Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane) {
-  (void)threeD;
-  (void)plane;
-  platform::TPort& port = mCanvas.World().Port();
-  const int height = mCanvas.DrawingHeight();
-  for (const ScreenAtomRec& atom : atoms) {
-    if (!(atom.occupancy > 0)) continue;
-    const int r = std::max(1, atom.radius), v = height - 1 - atom.sy;
-    const platform::Rect disc = platform::MakeRect(atom.sx - r, v - r, atom.sx + r, v + r);
-    port.ForeColor({0xC000, 0xC000, 0xE000});
-    port.PaintOval(disc);
-    port.ForeColor({0, 0, 0});
-    port.FrameOval(disc);
-  }
 }
 
 }  // namespace qrvs::builder

@@ -1,14 +1,13 @@
 #pragma once
-// The canvas of PrismolithX: a document window that shows its offscreen picture above a status
-// bar (the bottom 15 pixels) with the position line. Closing it asks the quit questions. Its own
-// painter draws the crystal views as flat discs and cell edges until the drawing code brings
-// shaded balls.
+// The canvas of PrismolithX: a document window that shows the crystal view's offscreen picture
+// above its bottom strip (15 pixels), which holds the layer bar at the left and the position
+// line beside it. The view's drawing, its keys, drags and layer bar are the crystal view's
+// (TViewWindow, hosted in this window). Closing the canvas asks the quit questions.
 
 #include <memory>
 #include <string>
 
 #include "app/ui/TWindow.h"
-#include "builder/CrystalDrawing.h"
 
 namespace platform {
 class TOffscreenWorld;
@@ -16,20 +15,27 @@ class TOffscreenWorld;
 
 namespace qrvs::builder {
 
+class TBuilderState;
+class TViewWindow;
+
 inline constexpr int kStatusBarHeight = 15;
 
 class TBuilderCanvas : public TWindow {
 public:
-  explicit TBuilderCanvas(const platform::Rect& bounds);
+  TBuilderCanvas(const platform::Rect& bounds, TBuilderState& state);
   ~TBuilderCanvas() override;
 
   void Draw() override;
   void DoMouseMoved(platform::Point where) override;
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  void DoKeyDown(const platform::TKeyEvent& key) override;
   void DoGoAway() override;
   void Resized() override;
 
+  // The crystal view drawn in this window.
+  TViewWindow& View() { return *mView; }
   // The picture the views draw into, as large as the drawing area.
-  platform::TOffscreenWorld& World() { return *mWorld; }
+  platform::TOffscreenWorld& World();
   // The drawing area's width and height [pixels].
   int DrawingWidth() const;
   int DrawingHeight() const;
@@ -39,24 +45,13 @@ public:
   int StatusWrites() const { return mStatusWrites; }
 
 private:
-  void MakeWorld();
-  std::unique_ptr<platform::TOffscreenWorld> mWorld;
+  // The part of the bottom strip right of the layer bar.
+  platform::Rect StatusArea() const;
+  void DrawStatus(platform::TPort& port);
+
+  std::unique_ptr<TViewWindow> mView;
   std::string mStatus;
   int mStatusWrites = 0;
-};
-
-// Paints the views into the canvas's world: white background, cell edges (hidden ones grey),
-// atoms as discs of their pixel radius with a black rim.
-class TCanvasPainter : public TViewPainter {
-public:
-  explicit TCanvasPainter(TBuilderCanvas& canvas) : mCanvas(canvas) {}
-  void Erase() override;
-  void Face(const UCellFace& face, bool hidden) override;
-  void Plane(const TPlaneOnScreen& plane) override;
-  void Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane) override;
-
-private:
-  TBuilderCanvas& mCanvas;
 };
 
 }  // namespace qrvs::builder

@@ -1,5 +1,6 @@
 #include "builder/ui/TPrismolithApp.h"
 
+#include <array>
 #include <cstdio>
 
 #include "app/ui/TWindow.h"
@@ -18,7 +19,13 @@
 #include "builder/ui/BuilderMessages.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
+#include "builder/ui/BondStrengthOverlay.h"
+#include "builder/ui/MovieDialog.h"
 #include "builder/ui/TBuilderCanvas.h"
+#include "builder/ui/UnitCellViewDialog.h"
+#include "builder/ui/ValueDialogs.h"
+#include "builder/ui/ViewCommands.h"
+#include "builder/ui/ViewWindow.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
@@ -73,16 +80,12 @@ TPrismolithApp::TPrismolithApp() {
   CheckStartItems(mState, mMenuItems);
 
   const aPreference defaults = BuiltInPreference();
-  mCanvas = std::make_unique<TBuilderCanvas>(ToRect(Usable(record.mainWindowRect, defaults.mainWindowRect)));
+  mCanvas = std::make_unique<TBuilderCanvas>(ToRect(Usable(record.mainWindowRect, defaults.mainWindowRect)), mState);
   mCanvas->SetWindowRect(ToRect(Usable(record.mainWindowRect, defaults.mainWindowRect)));
   mTools = FloatingWindow("Tools", Usable(record.toolsWindowRect, defaults.toolsWindowRect));
   mAtoms = FloatingWindow("Atoms", Usable(record.atomWindowRect, defaults.atomWindowRect));
   mInfo = FloatingWindow("Info", Usable(record.infoWindowRect, defaults.infoWindowRect));
-  mPainter = nullptr;
-  mOwnPainter = std::make_unique<TCanvasPainter>(*mCanvas);
-  mState.geometry.xRes = mCanvas->DrawingWidth();
-  mState.geometry.yRes = mCanvas->DrawingHeight();
-  mOwnPainter->Erase();
+  mCanvas->View().FitToWindow();
   mCanvas->Show();
   for (TWindow* palette : {mTools.get(), mAtoms.get(), mInfo.get()}) palette->Show();
   mCanvas->Select();
@@ -134,7 +137,11 @@ void TPrismolithApp::SayMissingTables() const {
 
 bool TPrismolithApp::Quit() {
   if (mQuitting) return true;
-  if (!SettleCrystalsBeforeQuit(mState)) return false;
+  // Dialogs 150 and 151: a Cancel, a cancelled panel or a failed write stops the quit.
+  if (!SettleCrystalsBeforeQuit(mState, [this](TCrystalId id) {
+        return id == TCrystalId::A ? SaveAandQuit(mState) : SaveBandQuit(mState);
+      }))
+    return false;
   mQuitting = true;
   SavePreferencesAtQuit();
   mQuitRequested = true;
@@ -166,8 +173,30 @@ void TPrismolithApp::OpenFiles(const std::vector<std::filesystem::path>& files) 
 }
 
 void TPrismolithApp::OpenFinderFile(const std::filesystem::path& file) {
-  if (OpenStructFile(mState, TCrystalId::A, file) != TOpenResult::kOpened) return;
+  bool dropped = false;
+  if (!SettleBeforeReplacing(TCrystalId::A, dropped)) return;
+  if (OpenStructFile(mState, TCrystalId::A, file) != TOpenResult::kOpened) {
+    if (dropped) mState.Slot(TCrystalId::A).needsToBeSaved = true;
+    return;
+  }
   ShowNewCrystal(TCrystalId::A);
+}
+
+bool TPrismolithApp::SettleBeforeReplacing(TCrystalId id, bool& dropped) {
+  dropped = false;
+  TCrystalSlot& slot = mState.Slot(id);
+  if (!slot.needsToBeSaved || !slot.xtal.defined) return true;
+  // The question saves on its own answer; the crystal then carries no unsaved mark, so the
+  // reader that replaces it does not ask (or save) a second time.
+  switch (AskSaveCrystal(mState, id)) {
+    case TSaveAnswer::kCancel: return false;
+    case TSaveAnswer::kSave: return true;
+    case TSaveAnswer::kDontSave:
+      slot.needsToBeSaved = false;
+      dropped = true;
+      return true;
+  }
+  return false;
 }
 
 // ---- Views -----------------------------------------------------------------------------------
@@ -180,30 +209,34 @@ void TPrismolithApp::ShowNewCrystal(TCrystalId id) {
   mState.current = id;
   v.currentView = 2;
   v.xtalView = 1;
-  DeleteLayers(mState);
+  TViewWindow& view = mCanvas->View();
+  DeleteLayersInWindow(mState, view);
   v.viewZoneAxis = {0, 0, 1};
   const bool realLattice = v.drawRealLattice;
   v.drawRealLattice = true;
   x.reciprocalZone = false;
-  mState.geometry.xRes = mCanvas->DrawingWidth();
-  mState.geometry.yRes = mCanvas->DrawingHeight();
-  ViewCrystalFromZone(mState, x, v.viewZoneAxis, mPainter ? *mPainter : *mOwnPainter);
+  view.FitToWindow();
+  ViewCrystalInWindow(mState, view, v.viewZoneAxis);
   v.drawRealLattice = realLattice;
   v.resetLayers = false;
   v.coincidence = false;
-  mCanvas->InvalidateArea(platform::MakeRect(0, 0, mCanvas->DrawingWidth(), mCanvas->DrawingHeight()));
+  mCanvas->InvalidateArea(view.DrawingArea());
+  SetWatchCursor();  // the view's own drawing showed the arrow again
 }
 
 void TPrismolithApp::RedrawView() {
   if (!mCanvas) return;
-  mState.geometry.xRes = mCanvas->DrawingWidth();
-  mState.geometry.yRes = mCanvas->DrawingHeight();
-  TViewPainter& painter = mPainter ? *mPainter : *mOwnPainter;
-  if (mState.view.currentView == 2 && mState.view.xtalView == 1 && mState.CurrentXtal().defined)
-    RotateCrystal(mState, mState.CurrentXtal(), painter);
-  else if (mState.view.currentView == 0)
-    painter.Erase();
-  mCanvas->InvalidateArea(platform::MakeRect(0, 0, mCanvas->DrawingWidth(), mCanvas->DrawingHeight()));
+  TViewWindow& view = mCanvas->View();
+  view.FitToWindow();
+  if (mState.view.currentView == 2 && mState.view.xtalView == 1 && mState.CurrentXtal().defined) {
+    UpdateRotatedCrystal(mState, view);
+  } else if (mState.view.currentView == 0) {
+    platform::TPort& port = view.OffscreenPort();
+    port.BackColor(platform::kWhite);
+    port.EraseRect(view.DrawingArea());
+    view.CopyToWindow();
+  }
+  mCanvas->InvalidateArea(view.DrawingArea());
 }
 
 // ---- Cursor and position line -----------------------------------------------------------------
@@ -283,19 +316,7 @@ void TPrismolithApp::CrystalSubmenu(TCrystalId id, int item) {
   const char* otherUntitled = id == TCrystalId::A ? "Untitled B" : "Untitled A";
   // The question comes once, here: a Cancel, or a save that did not happen, runs nothing.
   bool dropped = false;
-  if (slot.needsToBeSaved && slot.xtal.defined) {
-    switch (mState.AskSave(slot.name.empty() ? untitled : slot.name)) {
-      case TSaveAnswer::kCancel: return;
-      case TSaveAnswer::kSave:
-        mState.current = id;
-        if (SaveXtal(mState, id, false) != TWriteResult::kSaved) return;
-        break;
-      case TSaveAnswer::kDontSave:
-        slot.needsToBeSaved = false;  // the open below must not ask again
-        dropped = true;
-        break;
-    }
-  }
+  if (!SettleBeforeReplacing(id, dropped)) return;
   mState.current = id;
   bool shown = false;
   if (item == 1) {
@@ -323,6 +344,46 @@ void TPrismolithApp::CrystalSubmenu(TCrystalId id, int item) {
   mCanvas->PlatformWindow()->SetTitle(slot.name);
   mMenuItems.Check(kOptionMenu, 4, false);
   mMenuItems.Enable(kOptionMenu, 5, true);
+}
+
+void TPrismolithApp::DrawCommand(TCrystalId id) {
+  mState.current = id;
+  DoDrawCrystal(mState, mCanvas->View());
+  mMenuItems.Check(kOptionMenu, 4, mState.Slot(id).xtal.drawBonds != 0);
+  if (id == TCrystalId::B) mMenuItems.Enable(kOptionMenu, 5, true);
+}
+
+void TPrismolithApp::MiscCommand(int item) {
+  TViewState& v = mState.view;
+  switch (item) {
+    case 1: mMenuItems.Check(kMiscMenu, item, ToggleDrawOutline(mState)); break;
+    case 2: mMenuItems.Check(kMiscMenu, item, ToggleRealTimeRotate(mState)); return;
+    case 3:
+      if (!SetPerspective(mState)) return;
+      break;
+    case 5:
+    case 6: {
+      Xtal& x = mState.CurrentXtal();
+      if (!x.defined) return;
+      std::array<float, 3> multipliers{1, 1, 1};
+      std::array<std::int16_t, 3> counts{1, 1, 1};
+      if (item == 5 ? !DoChangeBoundingVolume(mState, x, multipliers) : !DoExtendCrystal(mState, counts)) return;
+      // The larger crystal is shown with its real lattice from now on.
+      v.drawRecLattice = false;
+      v.drawRealLattice = true;
+      if (item == 5)
+        ChangeBoundingVolumeInWindow(mState, mCanvas->View(), multipliers[0], multipliers[1], multipliers[2]);
+      else
+        ExtendCrystalInWindow(mState, mCanvas->View(), counts[0], counts[1], counts[2]);
+      v.resetLayers = false;
+      v.coincidence = false;
+      mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
+      return;
+    }
+    default: return;
+  }
+  // Items 1 and 3: the unit-cell view drawn again with the new outline or perspective.
+  if (v.currentView == 2 && v.xtalView == 1) RedrawView();
 }
 
 void TPrismolithApp::DoMenuCommand(int menu, int item) {
@@ -354,9 +415,23 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
         case 11: WriteFile(mState); return;
         case 12: WriteCIFFFile(mState); return;
         case 13: SubSliceCellDialog(mState); return;
-        case 15:
-          if (const auto file = ChooseOpenStructureFile(); file && OpenPrismovalInterface(mState, *file)) RedrawView();
+        case 15: {
+          // The interface document replaces both crystals: each unsaved one is asked about first.
+          bool droppedA = false, droppedB = false;
+          if (!SettleBeforeReplacing(TCrystalId::A, droppedA)) return;
+          if (!SettleBeforeReplacing(TCrystalId::B, droppedB)) {
+            if (droppedA) mState.Slot(TCrystalId::A).needsToBeSaved = true;
+            return;
+          }
+          const auto file = ChooseOpenStructureFile();
+          if (file && OpenPrismovalInterface(mState, *file)) {
+            RedrawView();
+            return;
+          }
+          if (droppedA) mState.Slot(TCrystalId::A).needsToBeSaved = true;
+          if (droppedB) mState.Slot(TCrystalId::B).needsToBeSaved = true;
           return;
+        }
         default: return;
       }
     }
@@ -390,6 +465,10 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
             mMenuItems.Check(menu, item, v.drawBonds = !v.drawBonds);
           }
           break;
+        case 7: SetBoundaryToleranse(mState); return;
+        case 8:
+          if (v.drawRealLattice) RemoveCloseAtoms(mState, mCanvas->View());
+          return;
         case 15: mMenuItems.Check(menu, item, v.constrainToAtoms = !v.constrainToAtoms); return;
         case 16: mMenuItems.Check(menu, item, v.drawBondsOutOfLayer = !v.drawBondsOutOfLayer); break;
         case 17: mMenuItems.Check(menu, item, v.drawAtomsNotInLayer = !v.drawAtomsNotInLayer); break;
@@ -408,13 +487,24 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
       RedrawView();
       return;
     }
-    case kMiscMenu:
-      if (item == 1) mMenuItems.Check(menu, item, ToggleDrawOutline(mState));
-      if (item == 2) mMenuItems.Check(menu, item, ToggleRealTimeRotate(mState));
-      if (item == 3 && !SetPerspective(mState)) return;
-      if (item == 1 || item == 3) RedrawView();
-      return;
+    case kDrawMenu:
+      switch (item) {
+        case 1: DrawCommand(TCrystalId::A); return;
+        case 2: DrawCommand(TCrystalId::B); return;
+        case 9:
+          if (v.drawRealLattice) RedrawView();
+          mMenuItems.Check(kOptionMenu, 4, v.drawBonds);
+          return;
+        case 10:
+          // The movie turns the unit-cell view of the crystal shown.
+          if (v.currentView == 2 && v.xtalView == 1 && mState.CurrentXtal().defined)
+            DoMakeMovie(mState, mCanvas->View());
+          return;
+        default: return;
+      }
+    case kMiscMenu: MiscCommand(item); return;
     case kBondMenu:
+      if (item == 2) ReportBondStrengths(mState, mCanvas->View());
       if (item == 4) mMenuItems.Check(menu, item, v.activeBondStrengths = !v.activeBondStrengths);
       return;
     default: return;

@@ -23,7 +23,6 @@ class TTickTimer;
 namespace qrvs::builder {
 
 class TBuilderCanvas;
-class TViewPainter;
 
 class TPrismolithApp : public TApplication {
 public:
@@ -47,8 +46,6 @@ public:
   void ShowNewCrystal(TCrystalId id);
   // Draws the current view again into the canvas.
   void RedrawView();
-  // Who draws the crystal views (the canvas's own flat discs until one is set; not owned).
-  void SetViewPainter(TViewPainter* painter) { mPainter = painter; }
 
   // The mouse over the canvas: cursor and position line (only when it moved). Called on every
   // mouse move and, between events, every quarter second for the mouse where it is.
@@ -65,6 +62,12 @@ public:
 private:
   void DoMenuCommand(int menu, int item);
   void CrystalSubmenu(TCrystalId id, int item);
+  // The save question (dialog 150 for A, 151 for B) before the crystal is replaced, when it has
+  // unsaved changes. False when the replacement must not happen. After Don't Save the mark is
+  // cleared for the replacement (the reader would ask again) and `dropped` says so.
+  bool SettleBeforeReplacing(TCrystalId id, bool& dropped);
+  void DrawCommand(TCrystalId id);
+  void MiscCommand(int item);
   void SavePreferencesAtQuit();
   // One message naming the bundled tables that cannot be read.
   void SayMissingTables() const;
@@ -74,13 +77,11 @@ private:
   TMenuItems mMenuItems;
   std::unique_ptr<TBuilderCanvas> mCanvas;
   std::unique_ptr<TWindow> mTools, mAtoms, mInfo;
-  std::unique_ptr<TViewPainter> mOwnPainter;
   std::unique_ptr<platform::TTickTimer> mWatchEnd;
   // The idle refresh of the cursor and position line: two one-shot timers, each arming the
   // other, so that no timer is replaced while its own action runs.
   std::unique_ptr<platform::TTickTimer> mIdle[2];
   void ArmIdle(int slot);
-  TViewPainter* mPainter = nullptr;
   std::string mPositionText;
   int mLastH = -1, mLastV = -1;
   bool mQuitting = false;

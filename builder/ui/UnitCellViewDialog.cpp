@@ -46,7 +46,10 @@ std::int16_t ToInt16(long v) { return static_cast<std::int16_t>(std::clamp(v, -3
 
 class TDrawCrystalDialog : public TDialog {
 public:
-  TDrawCrystalDialog() : TDialog(143) {}
+  TDrawCrystalDialog() : TDialog(143) {
+    // Typing into the cell counts or the field of view chooses their radio button.
+    if (PlatformWindow() != nullptr) PlatformWindow()->ReportFieldEdits(true);
+  }
 
   void ChooseUnitCell(bool unitCell) {
     platform::TPlatformWindow* w = PlatformWindow();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builder/BoundingVolume.h"
+#include "builder/CloseAtoms.h"
 #include "builder/CrystalDrawing.h"
 #include "builder/LayerBar.h"
 #include "builder/Layers.h"
@@ -11,6 +12,7 @@
 #include "builder/ViewRotation.h"
 #include "builder/ZoneAxes.h"
 #include "builder/ui/BondStrengthOverlay.h"
+#include "builder/ui/ValueDialogs.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "platform/ui/Events.h"
@@ -132,6 +134,19 @@ void ExtendCrystalInWindow(TBuilderState& state, TViewWindow& window, std::int16
                            std::int16_t nc) {
   ExtendCrystal(state, state.CurrentXtal(), na, nb, nc);
   ShowBlockAlongC(state, window);
+}
+
+int RemoveCloseAtoms(TBuilderState& state, TViewWindow& window) {
+  bool accepted = false;
+  const float distance = GetNearestApproximity(state, state.view.nearestApproximity, accepted);
+  if (!accepted) return 0;
+  state.view.nearestApproximity = distance;
+  const auto hidden = RemoveCloseScreenAtoms(state.screenAtoms, distance);
+  if (hidden.empty()) return 0;
+  TViewWindowPainter painter(window.OffscreenPort(), state, state.CurrentXtal());
+  RepaintScreenAtoms(state, painter);
+  window.CopyToWindow();
+  return static_cast<int>(hidden.size());
 }
 
 bool ChooseLayerFromBar(TBuilderState& state, TViewWindow& window, platform::Point where) {

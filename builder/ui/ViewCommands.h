@@ -40,6 +40,11 @@ void ChangeBoundingVolumeInWindow(TBuilderState& state, TViewWindow& window, flo
 void ExtendCrystalInWindow(TBuilderState& state, TViewWindow& window, std::int16_t na, std::int16_t nb,
                            std::int16_t nc);
 
+// Option ▸ Remove Close Atoms: asks for the closest distance allowed (dialog 137); on OK each
+// shown screen atom closer than that to an earlier one is hidden and the picture painted again.
+// Answers how many were hidden (0 after Cancel).
+int RemoveCloseAtoms(TBuilderState& state, TViewWindow& window);
+
 // A press on the layer bar at the window point: an arrow steps through the layers, the middle
 // field pops up "All Layers" and each layer; the choice becomes the bar's value and the current
 // layer. True when the choice changed.

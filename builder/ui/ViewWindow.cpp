@@ -17,7 +17,8 @@ TViewWindow::TViewWindow(TBuilderState& state, std::int32_t left, std::int32_t t
   platform::TWindowSpec spec;
   spec.title = title;
   spec.bounds = platform::MakeRect(left, top, left + std::max(width, 1), top + std::max(height, 1) + kLayerBarHeight);
-  mWindow = std::make_unique<platform::TPlatformWindow>(spec, this);
+  mOwnWindow = std::make_unique<platform::TPlatformWindow>(spec, this);
+  mWindow = mOwnWindow.get();
   mLayerBar = std::make_unique<TLayerControl>(*mWindow, platform::Rect{});
   MakeWorld();
   mLayerBar->Show(true);
@@ -25,8 +26,15 @@ TViewWindow::TViewWindow(TBuilderState& state, std::int32_t left, std::int32_t t
   mWindow->Show();
 }
 
+TViewWindow::TViewWindow(TBuilderState& state, platform::TPlatformWindow& host) : mState(state), mWindow(&host) {
+  mLayerBar = std::make_unique<TLayerControl>(*mWindow, platform::Rect{});
+  MakeWorld();
+  mLayerBar->Show(true);
+  RebuildLayerMenu();
+}
+
 TViewWindow::~TViewWindow() {
-  mWindow->SetHandler(nullptr);
+  if (mOwnWindow) mOwnWindow->SetHandler(nullptr);
   mLayerMenu.Dispose();
 }
 
@@ -34,7 +42,8 @@ void TViewWindow::MakeWorld() {
   const platform::Rect bounds = mWindow->Port().Bounds();
   const std::int32_t width = std::max(bounds.Width(), 1);
   const std::int32_t height = std::max(bounds.Height() - kLayerBarHeight, 1);
-  mWorld = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, width, height), 32);
+  if (!mWorld || mWorld->Bounds().Width() != width || mWorld->Bounds().Height() != height)
+    mWorld = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, width, height), 32);
   mState.geometry.xRes = width;
   mState.geometry.yRes = height;
   SizeLayerBar();
@@ -78,6 +87,7 @@ void TViewWindow::DrawLayerBar() {
   mLayerBar->SetMaximum(mState.layers.barMaximum);
   mLayerBar->SetValue(mState.layers.barValue);
   mLayerBar->Draw();
+  if (drawStripAction) drawStripAction(port);
 }
 
 void TViewWindow::CollectClicks(bool collect) {

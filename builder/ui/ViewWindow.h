@@ -34,12 +34,17 @@ public:
   // state's drawing area takes that size.
   TViewWindow(TBuilderState& state, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
               const std::string& title = "Untitled A");
+  // The view drawn in a window that another handler owns (the program's canvas): that handler
+  // passes its drawing, size, click and key events on to this one.
+  TViewWindow(TBuilderState& state, platform::TPlatformWindow& host);
   ~TViewWindow() override;
   TViewWindow(const TViewWindow&) = delete;
   TViewWindow& operator=(const TViewWindow&) = delete;
 
   TBuilderState& State() { return mState; }
   platform::TPlatformWindow& Window() { return *mWindow; }
+  // Makes the offscreen world and the layer bar fit the window again (after a resize).
+  void FitToWindow() { MakeWorld(); }
   platform::TOffscreenWorld& World() { return *mWorld; }
   platform::TPort& OffscreenPort();
   // The drawing area in the window's (and the world's) local coordinates.
@@ -57,6 +62,8 @@ public:
 
   // What follows a new choice on the layer bar (the screen atoms repainted); may be empty.
   std::function<void()> layerChangedAction;
+  // What is drawn in the bottom strip right of the layer bar after the bar is drawn; may be empty.
+  std::function<void(platform::TPort&)> drawStripAction;
   // What a click in the drawing area does; empty for the rotating drag.
   std::function<void(const platform::TMouseEvent&)> mouseDownAction;
 
@@ -77,7 +84,8 @@ private:
   void SizeLayerBar();
 
   TBuilderState& mState;
-  std::unique_ptr<platform::TPlatformWindow> mWindow;
+  std::unique_ptr<platform::TPlatformWindow> mOwnWindow;  // null when hosted
+  platform::TPlatformWindow* mWindow = nullptr;
   std::unique_ptr<platform::TOffscreenWorld> mWorld;
   platform::TMenu mLayerMenu;
   std::unique_ptr<TLayerControl> mLayerBar;

@@ -27,6 +27,8 @@
 #include "builder/ui/PeriodicTableDialog.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
+#include "builder/ui/ViewWindow.h"
+#include "builder/ui/ViewWindowPainter.h"
 #include "crystal/ElementData.h"
 #include "platform/TickClock.h"
 #include "platform/WholeFile.h"
@@ -34,8 +36,10 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/DecodedMovie.h"
 #include "tests/support/TestSupport.h"
 
 namespace qrvs::builder {
@@ -46,6 +50,28 @@ using platform::FourChar;
 using platform::ItemId;
 
 const fs::path kSilicon = fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si110.at";
+const fs::path kRutile = fs::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / "rutile.at";
+
+// Pixels of the colour in the canvas's drawing area, as the window shows them.
+int CanvasPixels(TPrismolithApp& app, platform::RGBColor color) {
+  const platform::TPort& port = app.Canvas()->PlatformWindow()->Port();
+  const platform::Rect area = app.Canvas()->View().DrawingArea();
+  int n = 0;
+  for (int v = area.top; v < area.bottom; ++v)
+    for (int h = area.left; h < area.right; ++h) n += port.GetPixel({h, v}) == color;
+  return n;
+}
+
+// The drawing area of the window equals the offscreen picture.
+bool CanvasShowsItsPicture(TPrismolithApp& app) {
+  const platform::TPort& window = app.Canvas()->PlatformWindow()->Port();
+  const platform::TPort& world = app.Canvas()->View().OffscreenPort();
+  const platform::Rect area = app.Canvas()->View().DrawingArea();
+  for (int v = area.top; v < area.bottom; ++v)
+    for (int h = area.left; h < area.right; ++h)
+      if (window.GetPixel({h, v}) != world.GetPixel({h, v})) return false;
+  return true;
+}
 
 // Types text into the field as a person does: the field takes the focus with its text selected,
 // and the keys replace it (an empty text deletes it).
@@ -76,6 +102,8 @@ public:
   explicit TScript(std::vector<TStep> steps)
       : mSteps(std::move(steps)), mRecorder([this](const platform::TModalQuestion& q) { return Answer(q); }) {}
   std::vector<std::string> alerts, layouts;
+  // What a save panel is answered with (nothing: Cancel).
+  std::optional<fs::path> saveFile;
   std::size_t Done() const { return mNext; }
 
 private:
@@ -87,6 +115,11 @@ private:
     }
     if (q.kind == platform::QuestionKind::PopUpMenu) {
       answer.button = mNext < mSteps.size() ? mSteps[mNext++].popUpItem : 0;
+      return answer;
+    }
+    if (q.kind == platform::QuestionKind::SavePanel) {
+      layouts.push_back("save panel");
+      answer.file = saveFile;
       return answer;
     }
     if (q.window == nullptr) return answer;
@@ -241,28 +274,28 @@ TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
 // ---- Quit questions --------------------------------------------------------------------------------
 
 TEST_F(PrismolithX, QuitQuestionsStopAtTheFirstCancelOrUnsavedSave) {
+  // Answers by item of dialogs 150 (A) and 151 (B): 1 Save, 2 Don't Save, 3 Cancel.
   struct TCase {
     const char* what;
     bool aUnsaved, bUnsaved;
-    std::vector<TSaveAnswer> answers;
+    std::vector<int> answers;
     bool saveWorks;  // a chosen file that can be written (else a folder that does not exist)
     bool quits;
     std::vector<std::string> asked;
     bool aUnsavedAfter, bUnsavedAfter;
   };
-  using S = TSaveAnswer;
   const TCase cases[] = {
       {"nothing unsaved", false, false, {}, true, true, {}, false, false},
-      {"only B", false, true, {S::kDontSave}, true, true, {"B"}, false, true},
-      {"A cancelled", true, true, {S::kCancel}, true, false, {"A"}, true, true},
-      {"A dropped, B cancelled", true, true, {S::kDontSave, S::kCancel}, true, false, {"A", "B"}, true, true},
-      {"A saved, B dropped", true, true, {S::kSave, S::kDontSave}, true, true, {"A", "B"}, false, true},
-      {"A's save fails", true, true, {S::kSave}, false, false, {"A"}, true, true},
+      {"only B", false, true, {2}, true, true, {"151"}, false, true},
+      {"A cancelled", true, true, {3}, true, false, {"150"}, true, true},
+      {"A dropped, B cancelled", true, true, {2, 3}, true, false, {"150", "151"}, true, true},
+      {"A saved, B dropped", true, true, {1, 2}, true, true, {"150", "151"}, false, true},
+      {"A's save fails", true, true, {1}, false, false, {"150"}, true, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TBuilderState state;
-    state.hooks.putMessage = [](std::string_view) {};
+    auto app = Start();
+    TBuilderState& state = app->State();
     for (TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
       TCrystalSlot& slot = state.Slot(id);
       slot.xtal.defined = 1;
@@ -275,18 +308,24 @@ TEST_F(PrismolithX, QuitQuestionsStopAtTheFirstCancelOrUnsavedSave) {
     }
     state.Slot(TCrystalId::A).needsToBeSaved = c.aUnsaved;
     state.Slot(TCrystalId::B).needsToBeSaved = c.bUnsaved;
-    std::vector<std::string> asked;
-    std::size_t next = 0;
-    state.hooks.askSave = [&](std::string_view name) {
-      asked.emplace_back(name);
-      return next < c.answers.size() ? c.answers[next++] : TSaveAnswer::kCancel;
+    // The generic question must not come up any more.
+    state.hooks.askSave = [](std::string_view) {
+      ADD_FAILURE() << "generic save question";
+      return TSaveAnswer::kCancel;
     };
     const fs::path folder = c.saveWorks ? mHome.Folder() : mHome.Folder() / "no" / "such" / "folder";
     state.hooks.chooseSaveFile = [&](std::string_view, std::string_view) -> std::optional<fs::path> {
       return folder / "saved.at";
     };
-    EXPECT_EQ(SettleCrystalsBeforeQuit(state), c.quits);
-    EXPECT_EQ(asked, c.asked);
+    std::vector<TStep> steps;
+    for (std::size_t k = 0; k < c.answers.size(); ++k) {
+      const int item = c.answers[k];
+      steps.push_back({c.asked[k], [item](platform::TPlatformWindow& w) { w.ClickControl(ItemId(item)); }});
+    }
+    TScript script(std::move(steps));
+    EXPECT_EQ(app->Quit(), c.quits);
+    EXPECT_EQ(app->QuitRequested(), c.quits);
+    EXPECT_EQ(script.layouts, c.asked);
     EXPECT_EQ(state.Slot(TCrystalId::A).needsToBeSaved, c.aUnsavedAfter);
     EXPECT_EQ(state.Slot(TCrystalId::B).needsToBeSaved, c.bUnsavedAfter);
   }
@@ -296,13 +335,50 @@ TEST_F(PrismolithX, ACancelledQuitWritesNoPreferences) {
   auto app = Start();
   app->OpenFiles({kSilicon});
   app->State().Slot(TCrystalId::A).needsToBeSaved = true;
-  app->State().hooks.askSave = [](std::string_view) { return TSaveAnswer::kCancel; };
+  TScript script({{"150", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(3)); }}});
   const auto before = fs::last_write_time(PreferencesFile());
   app->Canvas()->SetWindowRect(platform::MakeRect(300, 200, 700, 600));
   EXPECT_FALSE(app->Quit());
   EXPECT_FALSE(app->QuitRequested());
+  EXPECT_EQ(script.Done(), 1u);
   EXPECT_EQ(fs::last_write_time(PreferencesFile()), before);
   EXPECT_TRUE(app->State().Slot(TCrystalId::A).needsToBeSaved);
+}
+
+TEST_F(PrismolithX, ReplacingAnUnsavedCrystalAsksOnceAndSavesOnce) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  app->OpenFiles({kSilicon});
+  state.Slot(TCrystalId::A).needsToBeSaved = true;
+  state.hooks.askSave = [](std::string_view) {
+    ADD_FAILURE() << "generic save question";
+    return TSaveAnswer::kSave;
+  };
+  int panels = 0;
+  const fs::path saved = mHome.Folder() / "kept.at";
+  state.hooks.chooseSaveFile = [&](std::string_view, std::string_view) -> std::optional<fs::path> {
+    ++panels;
+    return saved;
+  };
+  // Save in dialog 150: the file is written once, then the new one opens into A.
+  {
+    TScript script({{"150", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); }}});
+    app->OpenFiles({kSilicon});
+    EXPECT_EQ(script.layouts, std::vector<std::string>{"150"});
+  }
+  EXPECT_EQ(panels, 1);
+  EXPECT_TRUE(fs::exists(saved));
+  EXPECT_FALSE(state.Slot(TCrystalId::A).needsToBeSaved);
+  EXPECT_EQ(state.Slot(TCrystalId::A).name, "Si110");
+  // Don't Save, then a file that does not read: A keeps its unsaved mark.
+  state.Slot(TCrystalId::A).needsToBeSaved = true;
+  {
+    TScript script({{"150", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(2)); }}});
+    app->OpenFiles({mHome.Folder() / "missing.at"});
+    EXPECT_EQ(script.Done(), 1u);
+  }
+  EXPECT_EQ(panels, 1);
+  EXPECT_TRUE(state.Slot(TCrystalId::A).needsToBeSaved);
 }
 
 // ---- Menus -------------------------------------------------------------------------------------------
@@ -384,7 +460,9 @@ TEST_F(PrismolithX, TheMenuBarShowsTheRulesWhenAMenuOpensWithOptionHeld) {
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BsvA")));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BsvB")));
   // Items whose windows come later stay dimmed whatever the rules say.
-  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BdwA")));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BdwA")));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BdwB")));  // B is not defined
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Bbss")));
 
   platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
   platform::PostModifierKeys(canvas, {.option = true}, true);
@@ -433,12 +511,15 @@ TEST_F(PrismolithX, CreateCopyLatticeAndBondCommands) {
   EXPECT_EQ(state.Slot(TCrystalId::B).name, "Untitled B");
   EXPECT_TRUE(state.Slot(TCrystalId::B).xtal.defined);
   state.Slot(TCrystalId::B).name = "silicon";
-  // A has unsaved changes: a Cancel of the question runs nothing.
-  state.hooks.askSave = [](std::string_view) { return TSaveAnswer::kCancel; };
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcpA")));
+  // A has unsaved changes: a Cancel of its question (dialog 150) runs nothing.
+  {
+    TScript script({{"150", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(3)); }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcpA")));
+    EXPECT_EQ(script.Done(), 1u);
+  }
   EXPECT_EQ(state.Slot(TCrystalId::A).name, "Untitled A");
   EXPECT_TRUE(state.Slot(TCrystalId::A).needsToBeSaved);
-  state.hooks.askSave = [](std::string_view) { return TSaveAnswer::kDontSave; };
+  TScript dontSave({{"150", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(2)); }}});
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcpA")));
   EXPECT_EQ(state.Slot(TCrystalId::A).name, "silicon");
   EXPECT_FALSE(state.Slot(TCrystalId::A).needsToBeSaved);
@@ -460,6 +541,176 @@ TEST_F(PrismolithX, CreateCopyLatticeAndBondCommands) {
   state.view.currentView = 1;
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbnd")));
   EXPECT_TRUE(state.view.drawBonds);
+}
+
+// ---- Draw, Misc and Bond menus ------------------------------------------------------------------------
+
+TEST_F(PrismolithX, DrawMiscAndBondMenusReachTheCrystalView) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  app->OpenFiles({kSilicon});
+  // The file argument's crystal is on the canvas along [0 0 1], the layer bar below it.
+  const platform::RGBColor silicon = ViewElementColor(14);
+  EXPECT_GT(CanvasPixels(*app, silicon), 0);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  const platform::Rect bar = app->Canvas()->View().LayerBar().Bounds();
+  EXPECT_EQ(bar.bottom - 1, app->Canvas()->PlatformWindow()->Port().Bounds().bottom);
+  EXPECT_EQ(bar.top, app->Canvas()->View().DrawingArea().bottom);
+  EXPECT_EQ(bar.right, 120);  // min(w / 2 − 16, 120)
+
+  // A larger canvas: the picture grows with it and the view is drawn again at the new size.
+  const platform::Rect old = app->Canvas()->GetWindowRect();
+  app->Canvas()->SetWindowRect(platform::MakeRect(old.left, old.top, old.left + 900, old.top + 700));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(app->Canvas()->View().DrawingArea(), platform::MakeRect(0, 0, 900, 685));
+  EXPECT_EQ(state.geometry.xRes, 900);
+  EXPECT_EQ(state.geometry.yRes, 685);
+  EXPECT_GT(CanvasPixels(*app, silicon), 0);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+
+  // Draw ▸ Draw Crystal A: typing into a field of the other choice switches the radio buttons.
+  {
+    TScript script({{"143", [](platform::TPlatformWindow& w) {
+                       w.ClickControl(ItemId(4));
+                       EXPECT_EQ(w.GetControlValue(ItemId(3)), 0);
+                       Type(w, 46, "2");
+                       EXPECT_EQ(w.GetControlValue(ItemId(3)), 1);
+                       EXPECT_EQ(w.GetControlValue(ItemId(4)), 0);
+                       Type(w, 9, "30");
+                       EXPECT_EQ(w.GetControlValue(ItemId(4)), 1);
+                       Type(w, 47, "2");
+                       EXPECT_EQ(w.GetControlValue(ItemId(3)), 1);
+                       Type(w, 48, "1");
+                       w.ClickControl(ItemId(1));
+                     }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BdwA")));
+    EXPECT_EQ(script.Done(), 1u);
+  }
+  // 2 × 2 × 1 diamond cells closed on their far faces: 3 × 3 × 2 corners, 6 + 6 + 8 face
+  // centres and 4 × 4 inner atoms.
+  EXPECT_EQ(state.screenAtoms.size(), 54u);
+  EXPECT_EQ(app->Canvas()->PlatformWindow()->Title(), "Unit Cell View of Si110");
+  EXPECT_GT(CanvasPixels(*app, silicon), 0);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  // An arrow key on the canvas turns the view: 0.25° about y.
+  const TMatrix before = state.geometry.displayRot;
+  Key(*app->Canvas()->PlatformWindow(), 29);
+  EXPECT_NEAR(std::asin(std::fabs(state.geometry.displayRot.m[0][2] - before.m[0][2])), 0.25 * M_PI / 180, 1e-4);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+
+  // Draw ▸ Make Movie: 60 frames of the drawing area, the layer bar left out.
+  const fs::path movieFile = mHome.Folder() / "turn.mov";
+  {
+    TScript script({{"148", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); }}});
+    script.saveFile = movieFile;
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bmov")));
+    EXPECT_EQ(script.layouts, (std::vector<std::string>{"148", "save panel"}));
+  }
+  const DecodedMovie movie = DecodeMovie(movieFile);
+  EXPECT_EQ(movie.frames.size(), 60u);
+  EXPECT_EQ(movie.width, app->Canvas()->View().DrawingArea().Width());
+  EXPECT_EQ(movie.height, app->Canvas()->View().DrawingArea().Height());
+
+  // Misc ▸ Extend Crystal 2 × 1 × 1, then Misc ▸ Bounding Volume 1.5 along a.
+  {
+    TScript script({{"174", [](platform::TPlatformWindow& w) {
+                       Type(w, 8, "2");
+                       Type(w, 9, "1");
+                       Type(w, 10, "1");
+                       w.ClickControl(ItemId(1));
+                     }},
+                    {"159", [](platform::TPlatformWindow& w) {
+                       Type(w, 3, "1.5");
+                       w.ClickControl(ItemId(1));
+                     }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bext")));
+    const Xtal& x = state.CurrentXtal();
+    EXPECT_EQ(x.spaceGroup, 1);
+    EXPECT_EQ(x.numAtoms(), 16);
+    EXPECT_NEAR(x.a, 2 * 5.431f, 2e-3);
+    EXPECT_EQ(state.view.viewZoneAxis, (std::array<std::int16_t, 3>{0, 0, 1}));
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbvl")));
+    EXPECT_EQ(script.Done(), 2u);
+    EXPECT_NEAR(state.CurrentXtal().a, 3 * 5.431f, 3e-3);
+    EXPECT_TRUE(state.view.drawRealLattice);
+    EXPECT_GT(CanvasPixels(*app, silicon), 0);
+    EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  }
+}
+
+// Option ▸ Remove Close Atoms on silicon along [0 0 1]: 2.4 Å is beyond the Si–Si bond of
+// 2.352 Å, so of every bonded pair one atom goes, and the shown ones end at least 2.4 Å apart.
+TEST_F(PrismolithX, RemoveCloseAtomsFromTheOptionMenu) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  app->OpenFiles({kSilicon});
+  ASSERT_EQ(state.screenAtoms.size(), 18u);
+  auto shown = [&] {
+    std::vector<const ScreenAtomRec*> out;
+    for (const ScreenAtomRec& a : state.screenAtoms)
+      if (a.occupancy > 0) out.push_back(&a);
+    return out;
+  };
+  {
+    TScript cancel({{"137", [](platform::TPlatformWindow& w) {
+                       Type(w, 3, "2.4");
+                       w.ClickControl(ItemId(2));
+                     }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brca")));
+    EXPECT_EQ(cancel.Done(), 1u);
+  }
+  EXPECT_EQ(shown().size(), 18u);
+  EXPECT_FLOAT_EQ(state.view.nearestApproximity, 1.0f);
+  const int before = CanvasPixels(*app, ViewElementColor(14));
+  {
+    TScript ok({{"137", [](platform::TPlatformWindow& w) {
+                   Type(w, 3, "2.4");
+                   w.ClickControl(ItemId(1));
+                 }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brca")));
+  }
+  EXPECT_FLOAT_EQ(state.view.nearestApproximity, 2.4f);
+  const auto left = shown();
+  EXPECT_LT(left.size(), 18u);
+  EXPECT_GT(left.size(), 0u);
+  for (std::size_t i = 0; i < left.size(); ++i)
+    for (std::size_t j = i + 1; j < left.size(); ++j)
+      EXPECT_GE(std::hypot(left[i]->rx - left[j]->rx, left[i]->ry - left[j]->ry, left[i]->rz - left[j]->rz), 2.4f);
+  EXPECT_LT(CanvasPixels(*app, ViewElementColor(14)), before);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+}
+
+// Bond ▸ Report Bond Strengths on rutile: each titanium's sum over its six oxygens is 4.07
+// (R0 1.815 Å, b 0.37 Å). Expected 4.07 ± 0.02 marks none; 4.5 ± 0.1 marks every titanium.
+TEST_F(PrismolithX, ReportBondStrengthsFromTheBondMenu) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  app->OpenFiles({kRutile});
+  ASSERT_TRUE(state.CurrentXtal().defined);
+  BondStrengthRec& rule = state.bondStrengthData[0];
+  rule.configured = rule.enabled = true;
+  rule.centralElement = 21, rule.neighbourElement = 7;
+  rule.minLength = 1.5f, rule.maxLength = 2.2f;
+  rule.drawLines = rule.showValences = true;
+  auto marked = [&] {
+    int n = 0;
+    for (const ScreenAtomRec& a : state.screenAtoms) n += a.state == 2;
+    return n;
+  };
+  int titanium = 0;
+  for (const ScreenAtomRec& a : state.screenAtoms)
+    titanium += state.CurrentXtal().atoms[static_cast<std::size_t>(a.atomicNumber)].atomicNumber == 22;
+  ASSERT_GT(titanium, 0);
+  rule.expectedSum = 4.07f, rule.tolerance = 0.02f;
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brbs")));
+  EXPECT_TRUE(state.bondStrengthsVisible);
+  EXPECT_EQ(marked(), 0);
+  EXPECT_EQ(CanvasPixels(*app, platform::kRed), 0);
+  rule.expectedSum = 4.5f, rule.tolerance = 0.1f;
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brbs")));
+  EXPECT_EQ(marked(), titanium);
+  EXPECT_GT(CanvasPixels(*app, platform::kRed), 0);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
 }
 
 // ---- The crystal dialog -----------------------------------------------------------------------------------
