@@ -1,7 +1,8 @@
 // Structure refinement trials. One trial (the potential change of one moved atom, the slices and
 // the image) of silicon [110] sampled 256², 20 slices, against the same slices through
 // MultisliceStep plus the one image in the same run: at most 1.25 times. And the potential change
-// of one group against the full potential of a 200-atom cell: at most 0.1 times.
+// of one group (made while the last trial's change still stands, and made and undone) against
+// the full potential of a 200-atom cell: at most 0.1 times.
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +98,20 @@ void BM_GroupPotentialChange(benchmark::State& state) {
   delete document;
 }
 
+// The same change undone after each trial, as the annealing does with a rejected trial: the
+// change added to the restored potential, then the changed cells put back.
+void BM_GroupPotentialChangeAndUndo(benchmark::State& state) {
+  TSimulation* document = new TSimulation(Cell200(), Microscope(), Folder() / "si200.at");
+  TRefinementSimulation refinement(*document, true);
+  refinement.CalculateInitialPotential();
+  gRefinementList = {TRefinementStep{{7}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
+  for (auto _ : state) {
+    refinement.CalculateNewPotential(0, 0.001f, 0.001f, 0, 0, 0);
+    refinement.RestorePotential();
+  }
+  delete document;
+}
+
 void BM_FullPotential(benchmark::State& state) {
   const TSimulationSpecimen s = Cell200();
   TSimulation* document = new TSimulation(s, Microscope(), Folder() / "si200.at");
@@ -113,5 +128,6 @@ void BM_FullPotential(benchmark::State& state) {
 BENCHMARK(BM_StructureTrial)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlicesAndImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupPotentialChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupPotentialChangeAndUndo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPotential)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
-// The refinement of the transport-of-intensity exit wave over 10 images of 512² with 0 and 4
-// sweeps (a sweep visits 18 waves; its cost is the difference over 4), against the two bare FFTW
-// transforms per visited wave; the Schiske filter of 20 images of 1024², against its 21 bare
+// The refinement of the transport-of-intensity exit wave over 10 images of 512² (a sweep visits
+// 18 waves), on all cores and on one thread, against the two bare FFTW transforms per visited
+// wave; the Schiske filter of 20 images of 1024², against its 21 bare
 // transforms. Targets: 1.5 and 1.3 times the bare transforms, which run through the program's own
 // kept (measured) plans. The filter is also set against its 21 complex transforms on all cores
 // and on one thread, and against the real-to-half-spectrum transforms it runs.
@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +56,12 @@ void BareTransforms(benchmark::State& state, long side, int transforms) {
 constexpr long kSweepSide = 512;
 constexpr int kSweepImages = 10;
 
-void BM_RefinementSweep(benchmark::State& state) {
+// Each iteration refines fresh starting waves with four sweeps and times the second and third
+// (from the end of the first to the end of the third, so that the set-up is left out), then
+// times the bare transforms of one sweep right after, so that both meet the same load: two per
+// visited wave (18), forward and inverse, through the program's kept plans on one thread.
+// Counters: the mean sweep and its bare transforms [ms] and their ratio.
+void RefinementSweep(benchmark::State& state, bool oneThread) {
   Quiet();
   const std::vector<TArray> intensities = Series(kSweepSide, kSweepImages, false);
   std::vector<float> focus;
@@ -66,22 +72,48 @@ void BM_RefinementSweep(benchmark::State& state) {
   {
     // The first call of the program measures the transform plans of this size, which are kept.
     std::vector<TArray> waves = Series(kSweepSide, kSweepImages, true);
-    ComputeOptimumImageWaves(intensities, waves, focus, imaging, 0);
+    ComputeOptimumImageWaves(intensities, waves, focus, imaging, 1);
   }
+  const FftShape shape{kSweepSide, kSweepSide};
+  TFloatBlock data = MakeFloatBlock(2 * kSweepSide * kSweepSide);
+  for (long i = 0; i < kSweepSide * kSweepSide; ++i) data[2 * i] = Noise(i, 0), data[2 * i + 1] = 0;
+  using Clock = std::chrono::steady_clock;
+  double sweeps = 0, transforms = 0;
+  long count = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<TArray> waves = Series(kSweepSide, kSweepImages, true);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ComputeOptimumImageWaves(intensities, waves, focus, imaging, int(state.range(0))));
+    Clock::time_point first, third;
+    const auto refine = [&] {
+      ComputeOptimumImageWaves(intensities, waves, focus, imaging, 4, {}, [&](int sweep, const std::vector<TArray>&) {
+        if (sweep == 1) first = Clock::now();
+        if (sweep == 3) third = Clock::now();
+      });
+    };
+    if (oneThread)
+      numeric::RunOnOneThread(refine);
+    else
+      refine();
+    const Clock::time_point start = Clock::now();
+    for (int k = 0; k < kSweepImages - 1; ++k)
+      for (const FftDirection direction : {FftDirection::kInverse, FftDirection::kForward, FftDirection::kInverse,
+                                           FftDirection::kForward})
+        TFftPlan::Transform(data.get(), shape, direction);
+    transforms += std::chrono::duration<double>(Clock::now() - start).count();
+    sweeps += std::chrono::duration<double>(third - first).count() / 2;
+    ++count;
+    benchmark::DoNotOptimize(data[0]);
   }
+  state.counters["sweep_ms"] = 1e3 * sweeps / double(count);
+  state.counters["transforms_ms"] = 1e3 * transforms / double(count);
+  state.counters["ratio"] = sweeps / transforms;
 }
-BENCHMARK(BM_RefinementSweep)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_SweepBareTransforms(benchmark::State& state) {
-  // Two per visited wave of one sweep (18).
-  BareTransforms(state, kSweepSide, 2 * 2 * (kSweepImages - 1));
-}
-BENCHMARK(BM_SweepBareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_RefinementSweep(benchmark::State& state) { RefinementSweep(state, false); }
+BENCHMARK(BM_RefinementSweep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+void BM_RefinementSweepOneThread(benchmark::State& state) { RefinementSweep(state, true); }
+BENCHMARK(BM_RefinementSweepOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 constexpr long kShiskeSide = 1024;
 constexpr int kShiskeImages = 20;

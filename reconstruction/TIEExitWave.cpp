@@ -14,7 +14,13 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
+#include <type_traits>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace tie_exit_wave {
 
@@ -24,14 +30,194 @@ const TeComplex* TeValues(const TArray& a) { return reinterpret_cast<const TeCom
 
 constexpr long kExitWavePixelBlock = 4096;
 
-// The products a·b and conj(a)·b in real arithmetic, with the operations (and so the bits) of the
-// library's complex product for finite values; unlike the library's, whose every element is
-// checked for infinities, loops of these are vectorised.
-inline TeComplex Times(TeComplex a, TeComplex b) {
-  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+// The sweep's element loops take four complex elements at a time (eight on processors with
+// AVX2) as a vector of their real parts and one of their imaginary parts, and the last few one by
+// one: every lane goes through the same float operations as a single element would (no fused
+// multiply-add), so the results do not depend on the vector width or on where a block starts.
+using Floats4 = float __attribute__((vector_size(16)));
+using Floats8 = float __attribute__((vector_size(32)));
+
+// A complex value, or four or eight of them, as real and imaginary parts (T is float, Floats4 or
+// Floats8).
+template <class T>
+struct TParts {
+  T re, im;
+};
+
+// Elements i … of an interleaved complex block. Eight elements lie in the lanes in the order
+// 0 1 4 5 2 3 6 7, which Store undoes.
+template <class T>
+[[gnu::always_inline]] inline TParts<T> Load(const float* p, long i) {
+  if constexpr (std::is_same_v<T, float>) {
+    return {p[2 * i], p[2 * i + 1]};
+  } else {
+    T a, b;
+    std::memcpy(&a, p + 2 * i, sizeof a);
+    std::memcpy(&b, p + 2 * i + sizeof a / sizeof(float), sizeof b);
+    if constexpr (std::is_same_v<T, Floats4>)
+      return {__builtin_shufflevector(a, b, 0, 2, 4, 6), __builtin_shufflevector(a, b, 1, 3, 5, 7)};
+    else
+      return {__builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14),
+              __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15)};
+  }
 }
-inline TeComplex ConjugateTimes(TeComplex a, TeComplex b) {
-  return {a.real() * b.real() + a.imag() * b.imag(), a.real() * b.imag() - a.imag() * b.real()};
+
+template <class T>
+[[gnu::always_inline]] inline void Store(float* p, long i, const TParts<T>& z) {
+  if constexpr (std::is_same_v<T, float>) {
+    p[2 * i] = z.re, p[2 * i + 1] = z.im;
+  } else {
+    T a, b;
+    if constexpr (std::is_same_v<T, Floats4>)
+      a = __builtin_shufflevector(z.re, z.im, 0, 4, 1, 5), b = __builtin_shufflevector(z.re, z.im, 2, 6, 3, 7);
+    else
+      a = __builtin_shufflevector(z.re, z.im, 0, 8, 1, 9, 4, 12, 5, 13),
+      b = __builtin_shufflevector(z.re, z.im, 2, 10, 3, 11, 6, 14, 7, 15);
+    std::memcpy(p + 2 * i, &a, sizeof a);
+    std::memcpy(p + 2 * i + sizeof a / sizeof(float), &b, sizeof b);
+  }
+}
+
+// √x in every lane, in place.
+[[gnu::always_inline]] inline void Root(float& x) { x = std::sqrt(x); }
+[[gnu::always_inline]] inline void Root(Floats4& x) {
+#if defined(__SSE__)
+  x = _mm_sqrt_ps(x);
+#else
+  for (int lane = 0; lane < 4; ++lane) x[lane] = std::sqrt(x[lane]);
+#endif
+}
+[[gnu::always_inline]] inline void Root(Floats8& x) {
+  Floats4 low = __builtin_shufflevector(x, x, 0, 1, 2, 3), high = __builtin_shufflevector(x, x, 4, 5, 6, 7);
+  Root(low);
+  Root(high);
+  x = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The products a·b and conj(a)·b in real arithmetic, with the operations (and so the bits) of the
+// library's complex product for finite values (which checks every element for infinities).
+template <class T>
+[[gnu::always_inline]] inline TParts<T> Times(const TParts<T>& a, const TParts<T>& b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+template <class T>
+[[gnu::always_inline]] inline TParts<T> ConjugateTimes(const TParts<T>& a, const TParts<T>& b) {
+  return {a.re * b.re + a.im * b.im, a.re * b.im - a.im * b.re};
+}
+
+// step.operator()<T>(i) for the elements first … last − 1: TWide's lanes at a time, then four,
+// then one by one.
+template <class TWide, class F>
+[[gnu::always_inline]] inline void ForElements(long first, long last, const F& step) {
+  long i = first;
+  constexpr long kWide = sizeof(TWide) / sizeof(float);
+  for (; i + kWide <= last; i += kWide) step.template operator()<TWide>(i);
+  for (; i + 4 <= last; i += 4) step.template operator()<Floats4>(i);
+  for (; i < last; ++i) step.template operator()<float>(i);
+}
+
+// The blocks of one refinement sweep's visits, over elements first … last − 1 of blocks of
+// interleaved complex values. `x` holds the transform F of the wave changed last (p, with
+// G_p = F b_p its transform carried to focus 0 and `back` b_p); it receives the average at the
+// visited wave's focus, conj(b_m) Σ_k G_k.
+struct TSweepBlock {
+  float* x;
+  float* sum;
+  const float* bm;
+  long first, last;
+};
+
+// The total Σ_k G_k summed afresh in wave order from 0 (G_p renewed first), as each sweep
+// begins; p < 0 when no wave waits.
+template <class TWide>
+[[gnu::always_inline]] inline void SumAndAverageOf(const TSweepBlock& block, float* const* carried,
+                                                   const float* const* back, long n, long p) {
+  float* const x = block.x;
+  float* const sum = block.sum;
+  const float* const bm = block.bm;
+  ForElements<TWide>(block.first, block.last, [=]<class T>(long i) __attribute__((always_inline)) {
+    TParts<T> s{T{}, T{}};
+    for (long k = 0; k < n; ++k) {
+      TParts<T> g;
+      if (k == p) {
+        g = Times(Load<T>(x, i), Load<T>(back[k], i));
+        Store(carried[k], i, g);
+      } else {
+        g = Load<T>(carried[k], i);
+      }
+      s = {s.re + g.re, s.im + g.im};
+    }
+    Store(sum, i, s);
+    Store(x, i, ConjugateTimes(Load<T>(bm, i), s));
+  });
+}
+
+// G_p renewed (gp) and the total changed by it.
+template <class TWide>
+[[gnu::always_inline]] inline void RenewAndAverageOf(const TSweepBlock& block, float* gp, const float* bp) {
+  float* const x = block.x;
+  float* const sum = block.sum;
+  const float* const bm = block.bm;
+  ForElements<TWide>(block.first, block.last, [=]<class T>(long i) __attribute__((always_inline)) {
+    const TParts<T> renewed = Times(Load<T>(x, i), Load<T>(bp, i)), old = Load<T>(gp, i);
+    TParts<T> s = Load<T>(sum, i);
+    s = {s.re + (renewed.re - old.re), s.im + (renewed.im - old.im)};
+    Store(gp, i, renewed);
+    Store(sum, i, s);
+    Store(x, i, ConjugateTimes(Load<T>(bm, i), s));
+  });
+}
+
+// The wave keeps its modulus and takes the phase of the average in `x` (a wave of modulus 0
+// becomes real); its new values go into `x` too.
+template <class TWide>
+[[gnu::always_inline]] inline void TakePhaseOf(float* wave, float* x, long first, long last) {
+  ForElements<TWide>(first, last, [=]<class T>(long i) __attribute__((always_inline)) {
+    const TParts<T> z = Load<T>(wave, i), a = Load<T>(x, i);
+    T modulus = z.re * z.re + z.im * z.im, r = a.re * a.re + a.im * a.im;
+    Root(modulus);
+    Root(r);
+    const T scale = modulus / r;
+    const TParts<T> taken{r > 0 ? a.re * scale : modulus, r > 0 ? a.im * scale : T{}};
+    Store(wave, i, taken);
+    Store(x, i, taken);
+  });
+}
+
+#if defined(__x86_64__)
+const bool kSweepUsesAVX2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) void SumAndAverageAVX2(const TSweepBlock& block, float* const* carried,
+                                                       const float* const* back, long n, long p) {
+  SumAndAverageOf<Floats8>(block, carried, back, n, p);
+}
+__attribute__((target("avx2"))) void RenewAndAverageAVX2(const TSweepBlock& block, float* gp, const float* bp) {
+  RenewAndAverageOf<Floats8>(block, gp, bp);
+}
+__attribute__((target("avx2"))) void TakePhaseAVX2(float* wave, float* x, long first, long last) {
+  TakePhaseOf<Floats8>(wave, x, first, last);
+}
+#endif
+
+void SumAndAverage(const TSweepBlock& block, float* const* carried, const float* const* back, long n, long p) {
+#if defined(__x86_64__)
+  if (kSweepUsesAVX2) return SumAndAverageAVX2(block, carried, back, n, p);
+#endif
+  SumAndAverageOf<Floats4>(block, carried, back, n, p);
+}
+
+void RenewAndAverage(const TSweepBlock& block, float* gp, const float* bp) {
+#if defined(__x86_64__)
+  if (kSweepUsesAVX2) return RenewAndAverageAVX2(block, gp, bp);
+#endif
+  RenewAndAverageOf<Floats4>(block, gp, bp);
+}
+
+void TakePhase(float* wave, float* x, long first, long last) {
+#if defined(__x86_64__)
+  if (kSweepUsesAVX2) return TakePhaseAVX2(wave, x, first, last);
+#endif
+  TakePhaseOf<Floats4>(wave, x, first, last);
 }
 
 // The complex wave of modulus a and phase phi.
@@ -187,70 +373,55 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
   numeric::ForEachBlock(n, 1, [&](long, long k, long) {
     PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, aperture, back[std::size_t(k)]);
   });
-  // Work arrays kept for the whole call: the transform of a changed wave, the average, the total.
-  TArray scratch = TArray::Unfilled(w, h, kComplexArray), average = TArray::Unfilled(w, h, kComplexArray);
-  TArray total = TArray::Unfilled(w, h, kComplexArray);
-  TeComplex* sum = TeValues(total);
-  TeComplex* mean = TeValues(average);
-  TeComplex* next = TeValues(scratch);
+  // Work arrays kept for the whole call: the total, and one array that holds in turn the
+  // transform of a changed wave, the average and the wave's new values.
+  TArray total = TArray::Unfilled(w, h, kComplexArray), work = TArray::Unfilled(w, h, kComplexArray);
   numeric::ForEachBlock(n, 1, [&](long, long k, long) {
-    TArray& work = carried[std::size_t(k)];
-    std::copy(waves[std::size_t(k)].mData, waves[std::size_t(k)].mData + 2 * count, work.mData);
-    work.mStorageMode = kRealSpaceStorage;
-    work.FFT();
+    TArray& c = carried[std::size_t(k)];
+    std::copy(waves[std::size_t(k)].mData, waves[std::size_t(k)].mData + 2 * count, c.mData);
+    c.mStorageMode = kRealSpaceStorage;
+    c.FFT();
     const TeComplex* b = TeValues(back[std::size_t(k)]);
-    TeComplex* c = TeValues(work);
-    for (long i = 0; i < count; ++i) c[i] *= b[i];
+    TeComplex* g = TeValues(c);
+    for (long i = 0; i < count; ++i) g[i] *= b[i];
   });
-  // The wave whose new transform waits in `scratch` to be carried; it is taken in the pass that
-  // forms the next average.
+  std::vector<float*> carriedValues;
+  std::vector<const float*> backValues;
+  for (long k = 0; k < n; ++k) {
+    carriedValues.push_back(carried[std::size_t(k)].mData);
+    backValues.push_back(back[std::size_t(k)].mData);
+  }
+  float* const sum = total.mData;
+  float* const x = work.mData;
+  // The wave whose new transform waits in `work` to be carried, in the pass that forms the next
+  // average. The last visit of the last sweep is not transformed: no average follows it.
   long pending = -1;
-  const auto carryPending = [&](long first, long last) {
-    const TeComplex* bp = TeValues(back[std::size_t(pending)]);
-    TeComplex* cp = TeValues(carried[std::size_t(pending)]);
-    for (long i = first; i < last; ++i) {
-      const TeComplex renewed = Times(next[i], bp[i]);
-      sum[i] += renewed - cp[i];
-      cp[i] = renewed;
-    }
-  };
   for (int it = 1; it <= iterations; ++it) {
-    numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-      for (long i = first; i < last; ++i) {
-        TeComplex s(0, 0);
-        for (long k = 0; k < n; ++k) s += TeValues(carried[std::size_t(k)])[i];
-        sum[i] = s;
-      }
-    });
     for (long j = 0; j < 2 * (n - 1); ++j) {
       const long m = j <= n - 1 ? j : 2 * (n - 1) - j;
       WriteStatus(ExitWaveFormat(j <= n - 1 ? "Iteration #%d (+) for wave #%ld" : "Iteration #%d (-) for wave #%ld", it, m + 1));
       if (cancel && cancel()) return false;
-      const TeComplex* bm = TeValues(back[std::size_t(m)]);
       // The scale of the average is left out (neither 1/N nor the transform's): only its phase
       // is taken.
-      numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-        if (pending >= 0) carryPending(first, last);
-        for (long i = first; i < last; ++i) mean[i] = ConjugateTimes(bm[i], sum[i]);
-      });
+      const float* bm = backValues[std::size_t(m)];
+      if (j == 0)
+        numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
+          SumAndAverage({x, sum, bm, first, last}, carriedValues.data(), backValues.data(), n, pending);
+        });
+      else
+        numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
+          RenewAndAverage({x, sum, bm, first, last}, carriedValues[std::size_t(pending)], backValues[std::size_t(pending)]);
+        });
+      work.mStorageMode = kReciprocalSpaceStorage;
+      work.IFFT(true, false);
+      float* const wave = waves[std::size_t(m)].mData;
+      numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) { TakePhase(wave, x, first, last); });
       pending = -1;
-      average.mStorageMode = kReciprocalSpaceStorage;
-      average.IFFT(true, false);
-      // The wave keeps its modulus and takes the average's phase; its copy goes to be transformed.
-      TeComplex* wave = TeValues(waves[std::size_t(m)]);
-      numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-        for (long i = first; i < last; ++i) {
-          const float modulus = std::sqrt(std::norm(wave[i])), r = std::sqrt(std::norm(mean[i]));
-          wave[i] = r > 0 ? mean[i] * (modulus / r) : TeComplex(modulus, 0);
-          next[i] = wave[i];
-        }
-      });
-      scratch.mStorageMode = kRealSpaceStorage;
-      scratch.FFT();
+      if (it == iterations && j == 2 * (n - 1) - 1) break;
+      work.mStorageMode = kRealSpaceStorage;
+      work.FFT();
       pending = m;
     }
-    if (pending >= 0) numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) { carryPending(first, last); });
-    pending = -1;
     if (afterSweep) afterSweep(it, waves);
   }
   return true;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 TSimulation* gSavedSimulation = nullptr;
@@ -29,6 +30,85 @@ constexpr std::size_t kBandCoefficientsPerThread = 1u << 17;
 // copying or adding some 10⁵ of them, so small bands stay on fewer threads (the results are the
 // same on any number).
 long BandThreads(std::size_t coefficients) { return 1 + long(coefficients / kBandCoefficientsPerThread); }
+
+// One run of neighbouring columns of a band row: out = base + c (h0 a + h1 b), with c the
+// atom's coefficients, h0 and h1 the two placements' column factors and a and b their row
+// factors (weights included).
+struct TBandRun {
+  const float* c;   // interleaved complex
+  const float* base;
+  float* out;
+  const float *h0r, *h0i, *h1r, *h1i;
+  float ar, ai, br, bi;
+};
+
+using BandFloats4 = float __attribute__((vector_size(16)));
+using BandFloats8 = float __attribute__((vector_size(32)));
+
+// Columns q … q + lanes − 1 of the run, in float vectors V of any width: the same operations in
+// every lane as one column alone (no fused multiply-add), so every width gives the same bits.
+template <class V>
+[[gnu::always_inline]] inline void AddBandColumns(const TBandRun& run, long q) {
+  constexpr long kLanes = sizeof(V) / sizeof(float);
+  V h0re, h0im, h1re, h1im, c0, c1, b0, b1;
+  std::memcpy(&h0re, run.h0r + q, sizeof h0re);
+  std::memcpy(&h0im, run.h0i + q, sizeof h0im);
+  std::memcpy(&h1re, run.h1r + q, sizeof h1re);
+  std::memcpy(&h1im, run.h1i + q, sizeof h1im);
+  std::memcpy(&c0, run.c + 2 * q, sizeof c0);
+  std::memcpy(&c1, run.c + 2 * q + kLanes, sizeof c1);
+  std::memcpy(&b0, run.base + 2 * q, sizeof b0);
+  std::memcpy(&b1, run.base + 2 * q + kLanes, sizeof b1);
+  const V pr = h0re * run.ar - h0im * run.ai + h1re * run.br - h1im * run.bi;
+  const V pi = h0re * run.ai + h0im * run.ar + h1re * run.bi + h1im * run.br;
+  V cr, ci;
+  if constexpr (kLanes == 4) {
+    cr = __builtin_shufflevector(c0, c1, 0, 2, 4, 6), ci = __builtin_shufflevector(c0, c1, 1, 3, 5, 7);
+  } else {
+    cr = __builtin_shufflevector(c0, c1, 0, 2, 4, 6, 8, 10, 12, 14);
+    ci = __builtin_shufflevector(c0, c1, 1, 3, 5, 7, 9, 11, 13, 15);
+  }
+  const V dr = cr * pr - ci * pi, di = cr * pi + ci * pr;
+  if constexpr (kLanes == 4) {
+    b0 += __builtin_shufflevector(dr, di, 0, 4, 1, 5);
+    b1 += __builtin_shufflevector(dr, di, 2, 6, 3, 7);
+  } else {
+    b0 += __builtin_shufflevector(dr, di, 0, 8, 1, 9, 2, 10, 3, 11);
+    b1 += __builtin_shufflevector(dr, di, 4, 12, 5, 13, 6, 14, 7, 15);
+  }
+  std::memcpy(run.out + 2 * q, &b0, sizeof b0);
+  std::memcpy(run.out + 2 * q + kLanes, &b1, sizeof b1);
+}
+
+// Columns from q to the end of the run: four at a time, then one by one. Answers nothing.
+[[gnu::always_inline]] inline void AddBandTail(const TBandRun& run, long q, long length) {
+  for (; q + 4 <= length; q += 4) AddBandColumns<BandFloats4>(run, q);
+  for (; q < length; ++q) {
+    const float pr = run.h0r[q] * run.ar - run.h0i[q] * run.ai + run.h1r[q] * run.br - run.h1i[q] * run.bi;
+    const float pi = run.h0r[q] * run.ai + run.h0i[q] * run.ar + run.h1r[q] * run.bi + run.h1i[q] * run.br;
+    const float cr = run.c[2 * q], ci = run.c[2 * q + 1];
+    run.out[2 * q] = run.base[2 * q] + (cr * pr - ci * pi);
+    run.out[2 * q + 1] = run.base[2 * q + 1] + (cr * pi + ci * pr);
+  }
+}
+
+#if defined(__x86_64__)
+const bool kBandUsesAVX2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) void AddBandRunAVX2(TBandRun run, long length) {
+  long q = 0;
+  for (; q + 8 <= length; q += 8) AddBandColumns<BandFloats8>(run, q);
+  AddBandTail(run, q, length);
+}
+#endif
+
+// (The run is taken by value: its fields then stay in registers across the stores.)
+void AddBandRun(TBandRun run, long length) {
+#if defined(__x86_64__)
+  if (kBandUsesAVX2) return AddBandRunAVX2(run, length);
+#endif
+  AddBandTail(run, 0, length);
+}
 
 TSimulationSpecimen Detached(TSimulationSpecimen specimen) {
   specimen.source = nullptr;
@@ -132,10 +212,30 @@ bool TRefinementSimulation::CalculateNewPotential(long group, float dx, float dy
     return true;
   }
   // The saved coefficients plus, for each moved atom, the atom at its new place (with its new
-  // B and occupancy) less the atom as it is.
+  // B and occupancy) less the atom as it is. When the potential array differs from the saved one
+  // just where the first atom's change goes, that change is added to the saved coefficients in
+  // the same pass that puts them back.
   if (!mOwnTransmission) mAllChanged = true;  // the grating was made in the potential array
-  if (!mPotentialIsSaved || !mOwnTransmission) CopyChangedCells(*mSavedPotential, *mPotential);
+  bool restored = mPotentialIsSaved && mOwnTransmission;
   mPotentialIsSaved = false;
+  // The first change: over the saved coefficients, or over the array after the cells were put back.
+  const auto add = [&](const TAtomCoefficients& atom, std::initializer_list<TPlacement> placements) {
+    const TArray* over = nullptr;
+    if (!restored) {
+      if (!mAllChanged && mChangedBands.size() == 1 && SameBand(mChangedBands.front(), atom)) {
+        over = mSavedPotential.get();
+        mChangedBands.clear();
+      } else {
+        CopyChangedCells(*mSavedPotential, *mPotential);
+      }
+      restored = true;
+    }
+    AddAtom(atom, placements, over);
+  };
+  const auto failed = [&] {
+    if (!restored) CopyChangedCells(*mSavedPotential, *mPotential);
+    return false;
+  };
   for (std::size_t n = 0; n < step.atoms.size(); ++n) {
     const std::int16_t index = step.atoms[n];
     if (index < 0 || static_cast<std::size_t>(index) >= mSpecimen.atoms.size()) continue;
@@ -148,18 +248,23 @@ bool TRefinementSimulation::CalculateNewPotential(long group, float dx, float dy
     if (f & TRefinementStep::kChangeThermal) after.thermal = std::max(0.0f, after.thermal + ddw);
     if (f & TRefinementStep::kChangeOccupancy) after.occupancy = std::max(0.0f, after.occupancy + docc);
     const TAtomCoefficients* old = CoefficientsOf(before);
-    if (old == nullptr) return false;
+    if (old == nullptr) return failed();
     const TAtomCoefficients* moved = after.thermal == before.thermal ? old : CoefficientsOf(after);
-    if (moved == nullptr) return false;
+    if (moved == nullptr) return failed();
     if (moved == old) {
-      AddAtom(*old, {{after.x, after.y, after.occupancy}, {before.x, before.y, -before.occupancy}});
+      add(*old, {{after.x, after.y, after.occupancy}, {before.x, before.y, -before.occupancy}});
     } else {
-      AddAtom(*moved, {{after.x, after.y, after.occupancy}});
-      AddAtom(*CoefficientsOf(before), {{before.x, before.y, -before.occupancy}});
+      add(*moved, {{after.x, after.y, after.occupancy}});
+      add(*CoefficientsOf(before), {{before.x, before.y, -before.occupancy}});
     }
   }
+  if (!restored) CopyChangedCells(*mSavedPotential, *mPotential);
   mGratingStale = true;
   return true;
+}
+
+bool TRefinementSimulation::SameBand(const TBand& band, const TAtomCoefficients& atom) {
+  return band.rows == atom.rows && band.columns == atom.columns && band.runs == atom.runs;
 }
 
 const TRefinementSimulation::TAtomCoefficients* TRefinementSimulation::CoefficientsOf(const TPotentialAtom& atom) {
@@ -244,11 +349,11 @@ void TRefinementSimulation::CopyChangedCells(const TArray& from, TArray& to) {
   mAllChanged = false;
 }
 
-void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, std::initializer_list<TPlacement> placements) {
+void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, std::initializer_list<TPlacement> placements,
+                                    const TArray* over) {
   if (!mAllChanged) {
-    const bool known = std::any_of(mChangedBands.begin(), mChangedBands.end(), [&atom](const TBand& band) {
-      return band.rows == atom.rows && band.columns == atom.columns;
-    });
+    const bool known = std::any_of(mChangedBands.begin(), mChangedBands.end(),
+                                   [&atom](const TBand& band) { return SameBand(band, atom); });
     if (!known) mChangedBands.push_back({atom.rows, atom.columns, atom.runs});
   }
   constexpr double kTwoPi = 6.283185307179586;
@@ -282,42 +387,22 @@ void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, std::initiali
   }
   const float* c = atom.coefficients->mData;
   float* out = mPotential->mData;
+  const float* base = over != nullptr ? over->mData : out;
   // Rows of the band on as many cores as its size is worth: each element is added to by one row's work alone, so the
   // result is the same for any number of threads.
   numeric::ForEachBlock(long(rows), kBandRowsPerBlock, BandThreads(rows * columns), [&](long, long firstRow, long lastRow) {
-    // The row's summed phase factors, apart from the product with the coefficients, so that both
-    // loops are vectorised (the same operations in the same order).
-    std::vector<float> sumR(columns), sumI(columns);
     for (auto r = std::size_t(firstRow); r < std::size_t(lastRow); ++r) {
       const long row = atom.rows[r] * mNx;
       const float ar = pkR[2 * r], ai = pkI[2 * r];
       const float br = count == 2 ? pkR[2 * r + 1] : 0.0f, bi = count == 2 ? pkI[2 * r + 1] : 0.0f;
-      const float* h0r = phR[0];
-      const float* h0i = phI[0];
-      const float* h1r = phR[count == 2 ? 1 : 0];
-      const float* h1i = phI[count == 2 ? 1 : 0];
       // Each run is a stretch of neighbouring columns.
       auto run = [&](std::size_t from, std::size_t to) {
         if (from >= to) return;
-        const float* cc = c + 2 * (atom.columns[from] + row);
-        float* oo = out + 2 * (atom.columns[from] + row);
-        const std::size_t length = to - from;
-        const float* h0rr = h0r + from;
-        const float* h0ii = h0i + from;
-        const float* h1rr = h1r + from;
-        const float* h1ii = h1i + from;
-        float* pr = sumR.data();
-        float* pi = sumI.data();
-        // The sum of both placements' phase factors, then one product with the coefficient.
-        for (std::size_t q = 0; q < length; ++q) {
-          pr[q] = h0rr[q] * ar - h0ii[q] * ai + h1rr[q] * br - h1ii[q] * bi;
-          pi[q] = h0rr[q] * ai + h0ii[q] * ar + h1rr[q] * bi + h1ii[q] * br;
-        }
-        for (std::size_t q = 0; q < length; ++q) {
-          const float cr = cc[2 * q], ci = cc[2 * q + 1];
-          oo[2 * q] += cr * pr[q] - ci * pi[q];
-          oo[2 * q + 1] += cr * pi[q] + ci * pr[q];
-        }
+        const long offset = 2 * (atom.columns[from] + row);
+        const std::size_t h1 = count == 2 ? 1 : 0;
+        AddBandRun({c + offset, base + offset, out + offset, phR[0] + from, phI[0] + from, phR[h1] + from, phI[h1] + from,
+                    ar, ai, br, bi},
+                   long(to - from));
       };
       run(0, atom.runs[r].first);
       run(atom.runs[r].second, columns);

@@ -84,8 +84,10 @@ private:
   };
   const TAtomCoefficients* CoefficientsOf(const TPotentialAtom& atom);
   // Adds the atom's coefficients, at each placement with its weight, into the potential array
-  // (one pass over the band for both placements of a move).
-  void AddAtom(const TAtomCoefficients& atom, std::initializer_list<TPlacement> placements);
+  // (one pass over the band for both placements of a move); with `over`, the band's cells become
+  // those of `over` plus the atom's.
+  void AddAtom(const TAtomCoefficients& atom, std::initializer_list<TPlacement> placements,
+               const TArray* over = nullptr);
   bool StructurePotential(TArray& out) const;
   // Copies the cells a trial changed (all when the arrays differ more widely) from one potential
   // array to the other and forgets them.
@@ -114,6 +116,8 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> runs;
   };
   std::vector<TBand> mChangedBands;
+  // The band and the atom's coefficients cover the same cells.
+  static bool SameBand(const TBand& band, const TAtomCoefficients& atom);
   bool mAllChanged = true;
   // The atoms as copied, whose kinds (scattering-factor types) generated atoms take.
   std::vector<TPotentialAtom> mSourceAtoms;

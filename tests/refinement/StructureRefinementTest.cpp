@@ -149,6 +149,48 @@ TEST_F(StructureRefinement, AcceptedAndRejectedTrialsKeepThePotentialOfTheAccept
   EXPECT_FLOAT_EQ(refinement.mSpecimen.atoms[1].thermal, document->mSpecimen.atoms[1].thermal + 0.4f);
 }
 
+// A trial made while the previous one still stands (its change is put back and the new one
+// added in one pass) leaves the very potential the new trial alone gives after an undo: single
+// atoms, a group with a thermal change (coefficients of its own), and one atom twice in a row.
+TEST_F(StructureRefinement, TrialOverAStandingTrialGivesTheTrialAlone) {
+  auto document = SmallSiliconSimulation(mFolder, false);
+  gRefinementList = {TRefinementStep{{1}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}},
+                     TRefinementStep{{2, 3}, {TRefinementStep::kMoveY | TRefinementStep::kChangeThermal,
+                                              TRefinementStep::kMoveX | TRefinementStep::kChangeOccupancy}}};
+  struct TCase {
+    TTrialChange standing, next;
+  };
+  const TCase cases[] = {
+      {{0, 0.03f, -0.01f, 0, 0, 0}, {0, -0.02f, 0.04f, 0, 0, 0}},
+      {{0, 0.03f, -0.01f, 0, 0, 0}, {1, 0.01f, 0.02f, 0, 0.3f, -0.2f}},
+      {{1, 0.01f, 0.02f, 0, 0.3f, -0.2f}, {1, -0.03f, 0.01f, 0, -0.2f, 0.1f}},
+      {{1, 0.01f, 0.02f, 0, 0.3f, -0.2f}, {0, 0.05f, 0, 0, 0, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "groups " << c.standing.group << " then " << c.next.group);
+    const auto trial = [](TRefinementSimulation& r, const TTrialChange& t) {
+      return r.CalculateNewPotential(t.group, t.dx, t.dy, t.dz, t.ddw, t.docc);
+    };
+    TRefinementSimulation undone(*document, true), standing(*document, true);
+    ASSERT_TRUE(undone.CalculateInitialPotential());
+    ASSERT_TRUE(standing.CalculateInitialPotential());
+    ASSERT_TRUE(trial(undone, c.standing));
+    undone.RestorePotential();
+    ASSERT_TRUE(trial(undone, c.next));
+    ASSERT_TRUE(trial(standing, c.standing));
+    ASSERT_TRUE(trial(standing, c.next));
+    ASSERT_EQ(standing.mPotential->mCount, undone.mPotential->mCount);
+    EXPECT_TRUE(std::equal(standing.mPotential->mData, standing.mPotential->mData + 2 * standing.mPotential->mCount,
+                           undone.mPotential->mData));
+    // And undoing it gives back the starting potential.
+    standing.RestorePotential();
+    TRefinementSimulation fresh(*document, true);
+    ASSERT_TRUE(fresh.CalculateInitialPotential());
+    EXPECT_TRUE(std::equal(standing.mPotential->mData, standing.mPotential->mData + 2 * standing.mPotential->mCount,
+                           fresh.mPotential->mData));
+  }
+}
+
 TEST_F(StructureRefinement, AnnealingFindsAMovedAtom) {
   constexpr double kA = 5.43, kB = 3.84;
   TTemporaryFolder truthFolder;
