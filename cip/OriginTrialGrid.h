@@ -12,10 +12,9 @@
 // taken from them in trial order, do not depend on the number of threads.
 
 #include <string_view>
-#include <vector>
 
-// 0 (the default) uses all cores; 1 works every trial on the calling thread.
-extern int gOriginSearchWorkers;
+#include "numeric/ParallelBlocks.h"
+#include <vector>
 
 // One member of a group: its turned phase is sign·(phase + 2π(sx·h/width + sy·k/height)) + offset
 // with sign ±1 (−1: the member is related through its Friedel mate) and offset a multiple of π.
@@ -34,9 +33,10 @@ struct TOriginTrialGroup {
 };
 
 // figures[sx·height + sy] := Σ weight·distance / total (total ≤ 0 counts as 1) for sx < width,
-// sy < height. False, with figures incomplete, when stopped.
+// sy < height, on the threads the options allow. False, with figures incomplete, when stopped.
 bool EvaluateOriginFigures(const std::vector<TOriginTrialGroup>& groups, double total, long width, long height,
-                           std::string_view title, std::vector<double>& figures);
+                           std::string_view title, std::vector<double>& figures,
+                           const numeric::TParallelOptions& parallel = {});
 
 // The index of the first smallest figure below start (trial order); −1 when none is.
 long FirstSmallestFigure(const std::vector<double>& figures, double start);

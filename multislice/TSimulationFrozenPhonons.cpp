@@ -302,7 +302,7 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
   const bool ok = RunInParallel(run, work, finish).Done();
   WriteStatus("IDLE");
   if (!ok) {
-    gAbort = false;
+    // A stop stays asked for, so that the command or script that ran this sees it.
     result = TFrozenPhononResult();
     return false;
   }
