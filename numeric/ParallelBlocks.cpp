@@ -16,9 +16,8 @@ namespace {
 
 // Threads started once and kept for the life of the program, one per usable core, so that a call
 // pays for waking threads rather than for starting and joining them. A call reserves threads that
-// are free when it starts and wakes them; calls made at the same time (from other threads, or
-// from inside a block's work) share the free threads, and a call that finds none runs its blocks
-// on its own thread, which gives the same results since the blocks are fixed.
+// are free when it starts and wakes them; a call that finds none runs its blocks on its own
+// thread, which gives the same results since the blocks are fixed.
 class TPool {
 public:
   struct TTask {
@@ -94,6 +93,9 @@ TPool& Pool() {
   static auto* pool = new TPool(UsableCores());
   return *pool;
 }
+
+// Set while a loop's blocks run on helpers.
+std::atomic<bool> gLoopHasHelpers{false};
 
 // Set while a TBlocksOnThisThread lives on the thread.
 thread_local bool tBlocksOnThisThread = false;
@@ -188,17 +190,20 @@ TRunOutcome RunBlocksOnThreads(long blocks, const TParallelOptions& options, con
   if (blocks <= 0) return {};
   TBlockLoop loop(blocks, options.stop, run);
   const long helpers = ThreadsFor(blocks, options) - 1;
-  if (helpers > 0) {
+  // One loop at a time wakes helpers: loops called meanwhile (from inside a block, or from other
+  // threads) run on their own thread, whose core is already counted, rather than contend for the
+  // threads left over.
+  if (helpers > 0 && !gLoopHasHelpers.exchange(true, std::memory_order_acquire)) {
     const std::function<void(long)> body = [&](long thread) { loop.Take(thread); };
     TPool::TTask task;
     task.body = &body;
     TPool& pool = Pool();
-    if (pool.Reserve(task, helpers, 1) > 0) {
-      loop.Take(0);
-      // Threads that have not yet woken are not waited for: by now they would find no block.
-      pool.Release(task);
-      return loop.Outcome();
-    }
+    const bool helped = pool.Reserve(task, helpers, 1) > 0;
+    loop.Take(0);
+    // Threads that have not yet woken are not waited for: by now they would find no block.
+    if (helped) pool.Release(task);
+    gLoopHasHelpers.store(false, std::memory_order_release);
+    return loop.Outcome();
   }
   loop.Take(0);
   return loop.Outcome();

@@ -9,7 +9,9 @@
 // Every loop stops the same way: when its options' stop is asked for, no further block starts,
 // the blocks running finish, and the loop returns kCancelled (kDone when every block ran). When a
 // block throws, no further block starts, the blocks running are waited for, and the first
-// exception is rethrown on the calling thread; the pool is free again for the next call.
+// exception is rethrown on the calling thread; the pool is free again for the next call. One loop
+// at a time runs on helpers: a loop called while another one does (from inside its blocks, or from
+// another thread) runs its blocks on its own thread.
 
 #include <atomic>
 #include <cstddef>
