@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <stop_token>
@@ -159,7 +160,7 @@ TEST(ParallelBlocksTest, AThrowingBlockStopsTheCallAndReachesTheCaller) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto caller = std::this_thread::get_id();
-    std::atomic<bool> helperStarted{false}, thrown{false};
+    std::atomic<bool> helperStarted{false}, chosen{false}, thrown{false};
     std::atomic<int> running{0}, lateStarts{0};
     auto call = [&] {
       numeric::ForEachBlock(kBlocks, 1, [&](long, long, long) {
@@ -175,7 +176,13 @@ TEST(ParallelBlocksTest, AThrowingBlockStopsTheCallAndReachesTheCaller) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (onCaller && !helperStarted && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        if (c.onHelper != onCaller && !thrown.exchange(true)) {
+        if (c.onHelper != onCaller && !chosen.exchange(true)) {
+          // thrown is set as the exception leaves the block, just before the loop catches it, so
+          // that a thread held up between the throw and the catch does not count as late.
+          struct TLeaving {
+            std::atomic<bool>& flag;
+            ~TLeaving() { flag = true; }
+          } leaving{thrown};
           if (c.outOfMemory) throw TOutOfMemory();
           throw std::runtime_error("block failed");
         }
@@ -338,7 +345,7 @@ TEST(ParallelBlocksTest, InOrderBlocksWaitForEarlierOnesOnAnyNumberOfThreads) {
   EXPECT_LE(gaveUp.load(), 1);
 }
 
-enum class TLoopFault { kOutOfMemory, kRuntimeError, kStopBefore, kStopDuring };
+enum class TLoopFault { kOutOfMemory, kBadAlloc, kRuntimeError, kStopBefore, kStopDuring };
 enum class TLoop { kBlocks, kItems, kInOrder };
 
 // The table of the loops' failures: each loop × each fault on one thread and on all, the outcome
@@ -352,6 +359,7 @@ TEST(ParallelBlocksTest, EachLoopEndsAFailureOrStopWithItsOutcomeAndTellsNothing
     const char* message;
   };
   const TCase cases[] = {{"out of memory", TLoopFault::kOutOfMemory, TRunOutcome::kFailed, "Out of Memory"},
+                         {"library allocation refused", TLoopFault::kBadAlloc, TRunOutcome::kFailed, "Out of Memory"},
                          {"runtime error", TLoopFault::kRuntimeError, TRunOutcome::kFailed, "No convergence"},
                          {"stop before", TLoopFault::kStopBefore, TRunOutcome::kCancelled, ""},
                          {"stop during", TLoopFault::kStopDuring, TRunOutcome::kCancelled, ""}};
@@ -368,6 +376,7 @@ TEST(ParallelBlocksTest, EachLoopEndsAFailureOrStopWithItsOutcomeAndTellsNothing
         const auto item = [&](long k) {
           ++ran;
           if (k == kFaultAt && c.fault == TLoopFault::kOutOfMemory) throw TOutOfMemory();
+          if (k == kFaultAt && c.fault == TLoopFault::kBadAlloc) throw std::bad_alloc();
           if (k == kFaultAt && c.fault == TLoopFault::kRuntimeError) throw std::runtime_error("No convergence");
           if (k == kFaultAt && c.fault == TLoopFault::kStopDuring) stop.request_stop();
           std::this_thread::sleep_for(std::chrono::microseconds(20));
