@@ -227,6 +227,10 @@ TBlockOrder::TBlockOrder(long blocks) : mStates(static_cast<std::size_t>(std::ma
 
 bool TBlockOrder::WaitFor(long block) const {
   const std::atomic<unsigned char>& state = mStates[static_cast<std::size_t>(block)];
+  // Blocks mostly wait for neighbours about to release them: a short spin first spares the
+  // sleep and the wake-up.
+  for (int spin = 0; spin < 512 && state.load(std::memory_order_acquire) == kPending; ++spin)
+    std::this_thread::yield();
   state.wait(kPending, std::memory_order_acquire);
   return state.load(std::memory_order_acquire) == kReleased;
 }
