@@ -94,3 +94,7 @@ std::function<void()> InstallLogWindowOpener(std::function<void()> opener) {
 TMessageSinks InstallMessageSinks(TMessageSinks sinks) {
   return std::exchange(Sinks(), std::move(sinks));
 }
+
+void ReportOutOfMemory(const TOutOfMemory& refusal) {
+  if (!refusal.Told()) PutMessage(refusal.what());
+}

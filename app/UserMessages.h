@@ -47,5 +47,16 @@ TMessageSinks InstallMessageSinks(TMessageSinks sinks);
 // The one exception model code throws: allocation of array storage failed.
 class TOutOfMemory : public std::exception {
 public:
+  // For a throw whose refusal the thrower has already told the user.
+  struct TAlreadyTold {};
+  TOutOfMemory() = default;
+  explicit TOutOfMemory(TAlreadyTold) : mTold(true) {}
   const char* what() const noexcept override { return "Out of Memory"; }
+  bool Told() const { return mTold; }
+
+private:
+  bool mTold = false;
 };
+
+// Tells the user "Out of Memory" for a refusal that its thrower has not yet told.
+void ReportOutOfMemory(const TOutOfMemory& refusal);

@@ -113,16 +113,16 @@ void BM_FitPeaksOneThreadAgainstAll(benchmark::State& state) {
   const long cores = numeric::UsableCores();
   double one = 0, all = 0, oneCpu = 0, allCpu = 0;
   long rows = 0;
-  const auto fit = [&] { rows = FitPeaks(image, &peaks, 10, 26, 100, 10, PeakShapeType::kGaussian)->mHeight; };
-  fit();
+  const auto fit = [&](long threads) {
+    rows = FitPeaks(image, &peaks, 10, 26, 100, 10, PeakShapeType::kGaussian, numeric::ThreadLimit(threads))->mHeight;
+  };
+  fit(0);
   for (auto _ : state) {
-    gPeakFitWorkers = 1;
     double cpu = ProcessSeconds();
-    one += Seconds(fit);
+    one += Seconds([&] { fit(1); });
     oneCpu += ProcessSeconds() - cpu;
-    gPeakFitWorkers = 0;
     cpu = ProcessSeconds();
-    all += Seconds(fit);
+    all += Seconds([&] { fit(0); });
     allCpu += ProcessSeconds() - cpu;
   }
   const double n = double(state.iterations()), fits = double(peaks.Count()) * n;

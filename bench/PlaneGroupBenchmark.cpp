@@ -104,34 +104,32 @@ double BareSincosSeconds(double count) {
 
 std::map<int, double> gOneWorkerSeconds;
 
-double ResidualMapsSeconds() {
+double ResidualMapsSeconds(const numeric::TParallelOptions& parallel) {
   const auto t0 = std::chrono::steady_clock::now();
   for (int group = 2; group <= 17; ++group) {
     TDiffractionPeaks copy(Reflections());
     float residual = 0;
     int x = 0, y = 0;
-    benchmark::DoNotOptimize(copy.CalculatePhaseResidual(PlaneGroup(group), residual, x, y));
+    benchmark::DoNotOptimize(copy.CalculatePhaseResidual(PlaneGroup(group), residual, x, y, parallel));
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double FindOriginSeconds() {
+double FindOriginSeconds(const numeric::TParallelOptions& parallel) {
   const auto t0 = std::chrono::steady_clock::now();
   long x = 0, y = 0;
-  FindOrigin(Transform(), 90, PlaneGroup::kP4m, x, y);
+  FindOrigin(Transform(), 90, PlaneGroup::kP4m, x, y, parallel);
   benchmark::DoNotOptimize(x + y);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void Measure(benchmark::State& state, int which, double (*run)(), double sincos) {
+void Measure(benchmark::State& state, int which, double (*run)(const numeric::TParallelOptions&), double sincos) {
   const int workers = int(state.range(0));
-  gOriginSearchWorkers = workers;
   double seconds = 0;
   for (auto _ : state) {
-    seconds = run();
+    seconds = run(numeric::ThreadLimit(workers));
     state.SetIterationTime(seconds);
   }
-  gOriginSearchWorkers = 0;
   const double cores = double(numeric::UsableCores());
   state.counters["threads"] = workers == 1 ? 1 : cores;
   if (workers == 1) {

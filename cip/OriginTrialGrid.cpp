@@ -12,7 +12,6 @@
 #include "numeric/ParallelBlocks.h"
 #include "app/StopRequests.h"
 
-int gOriginSearchWorkers = 0;
 
 namespace {
 
@@ -134,49 +133,23 @@ void EvaluateRow(const TTrialTables& t, long sx, TRowScratch& r, double* out) {
 }  // namespace
 
 bool EvaluateOriginFigures(const std::vector<TOriginTrialGroup>& groups, double total, long width, long height,
-                           std::string_view title, std::vector<double>& figures, std::stop_token runStop) {
+                           std::string_view title, std::vector<double>& figures, const numeric::TParallelOptions& parallel) {
   figures.assign(std::size_t(std::max(0L, width * height)), 0.0);
   if (width < 1 || height < 1) return true;
   const TTrialTables tables = MakeTables(groups, total, width, height);
   TProgressReport progress(title);
-  if (gOriginSearchWorkers == 1) {
-    TRowScratch scratch;
-    scratch.Size(tables.members);
-    for (long sx = 0; sx < width; ++sx) {
-      if (runStop.stop_requested()) return false;
-      EvaluateRow(tables, sx, scratch, figures.data() + sx * height);
-      if (sx % 16 == 15 || sx == width - 1) progress.Show(double(sx + 1), double(width), "Trial origins");
-    }
-    return !runStop.stop_requested();
-  }
-  // One row a block, taken by whichever thread is free: no thread waits for another before the
-  // end. Each thread that joins takes a scratch slot of its own the first time it works a row of
-  // this search, sized once and freed with the search; the calling thread also reports progress.
-  static std::atomic<unsigned long> searches{0};
-  const unsigned long search = ++searches;
-  std::vector<TRowScratch> scratches(std::size_t(numeric::UsableCores()) + 1);
-  std::atomic<long> slots{0};
+  const std::stop_token runStop = parallel.stop.stop_possible() ? parallel.stop : CurrentStop();
+  // One row an item, taken by whichever thread is free: no thread waits for another before the
+  // end. Each thread sizes its scratch at its first row; the calling thread reports progress.
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<long> rowsDone{0};
-  numeric::ForEachBlock(width, 1, [&](long, long first, long last) {
-    thread_local unsigned long joined = 0;
-    thread_local long slot = 0;
+  numeric::ForEachItem<TRowScratch>(width, parallel, [&](TRowScratch& scratch, long sx) {
     if (runStop.stop_requested()) return;
-    if (joined != search) {
-      joined = search;
-      slot = slots.fetch_add(1);
-      if (slot < long(scratches.size())) scratches[std::size_t(slot)].Size(tables.members);
-    }
-    TRowScratch spare;
-    TRowScratch* scratch = &spare;
-    if (slot < long(scratches.size())) {
-      scratch = &scratches[std::size_t(slot)];
-    } else {
-      spare.Size(tables.members);  // more threads than cores: not expected
-    }
-    for (long sx = first; sx < last; ++sx) EvaluateRow(tables, sx, *scratch, figures.data() + sx * height);
-    const long done = rowsDone.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
-    if (std::this_thread::get_id() == caller) progress.Show(double(done), double(width), "Trial origins");
+    if (scratch.turned.empty()) scratch.Size(tables.members);
+    EvaluateRow(tables, sx, scratch, figures.data() + sx * height);
+    const long done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (std::this_thread::get_id() == caller && (done % 16 == 0 || done == width))
+      progress.Show(double(done), double(width), "Trial origins");
   });
   return !runStop.stop_requested();
 }

@@ -7,16 +7,15 @@
 // nearer that mean, for a group restricted to real values.
 //
 // The trials run on the machine's cores in rows of the grid, with no barrier between rows; the
-// calling thread moves the progress bar as rows finish, and a stop of `runStop` ends the
-// search. Each trial's figure depends on its origin alone, so the figures, and the best origin
-// taken from them in trial order, do not depend on the number of threads.
+// calling thread moves the progress bar as rows finish, and a stop (the options' own, else the
+// current run's) ends the search. Each trial's figure depends on its origin alone, so the
+// figures, and the best origin taken from them in trial order, do not depend on the number of
+// threads.
 
 #include <string_view>
 #include <vector>
-#include "app/StopRequests.h"
 
-// 0 (the default) uses all cores; 1 works every trial on the calling thread.
-extern int gOriginSearchWorkers;
+#include "numeric/ParallelBlocks.h"
 
 // One member of a group: its turned phase is sign·(phase + 2π(sx·h/width + sy·k/height)) + offset
 // with sign ±1 (−1: the member is related through its Friedel mate) and offset a multiple of π.
@@ -35,9 +34,10 @@ struct TOriginTrialGroup {
 };
 
 // figures[sx·height + sy] := Σ weight·distance / total (total ≤ 0 counts as 1) for sx < width,
-// sy < height. False, with figures incomplete, when stopped.
+// sy < height, on the threads the options allow. False, with figures incomplete, when stopped.
 bool EvaluateOriginFigures(const std::vector<TOriginTrialGroup>& groups, double total, long width, long height,
-                           std::string_view title, std::vector<double>& figures, std::stop_token runStop = CurrentStop());
+                           std::string_view title, std::vector<double>& figures,
+                           const numeric::TParallelOptions& parallel = {});
 
 // The index of the first smallest figure below start (trial order); −1 when none is.
 long FirstSmallestFigure(const std::vector<double>& figures, double start);

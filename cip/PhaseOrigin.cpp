@@ -111,7 +111,8 @@ std::vector<TOriginSearchMember> OriginSearchMembers(PlaneGroup planeGroup, long
   return out;
 }
 
-bool FindOrigin(const TArray& transform, double gamma, PlaneGroup planeGroup, long& x, long& y) {
+bool FindOrigin(const TArray& transform, double gamma, PlaneGroup planeGroup, long& x, long& y,
+                const numeric::TParallelOptions& parallel) {
   x = y = 0;
   if (planeGroup == PlaneGroup::kP1 || !transform.mIsComplex) return true;
   const long W = transform.mWidth, H = transform.mHeight;
@@ -158,7 +159,7 @@ bool FindOrigin(const TArray& transform, double gamma, PlaneGroup planeGroup, lo
   if (!(total > 0)) return true;
 
   std::vector<double> figures;
-  if (!EvaluateOriginFigures(groups, total, W, H, "Searching the phase origin", figures)) return false;
+  if (!EvaluateOriginFigures(groups, total, W, H, "Searching the phase origin", figures, parallel)) return false;
   if (const long best = FirstSmallestFigure(figures, 10000000); best >= 0) x = best / H, y = best % H;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crystal/PlaneGroup.h"
+#include "numeric/ParallelBlocks.h"
 
 class TArray;
 class TImage;
@@ -22,8 +23,9 @@ bool CellSuitsPlaneGroup(long width, long height, double gamma, PlaneGroup plane
 // weighted by modulus, from the phases the plane group demands. transform is the image's complex
 // Fourier transform. (0, 0) for p1, a cell that does not suit the group, or a
 // transform with nothing to weigh. Among equal figures the first shift in (x, y) order wins.
-// The trials run on all cores; false, with (0, 0), when the run is stopped.
-bool FindOrigin(const TArray& transform, double gamma, PlaneGroup planeGroup, long& x, long& y);
+// The trials run on the threads the options allow; false, with (0, 0), when the run is stopped.
+bool FindOrigin(const TArray& transform, double gamma, PlaneGroup planeGroup, long& x, long& y,
+                const numeric::TParallelOptions& parallel = {});
 
 // Adds 2π·(sx·h/W + sy·k/H) to the phase of every reflection of the half plane (the mate of each
 // gets the conjugate). The origin and the Nyquist row and column keep their values. Moving the

@@ -266,7 +266,7 @@ void TDiffractionPeaks::Symmetrize(int code, bool useFriedelMates) {
 
 
 std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(PlaneGroup group, float& residual, int& originX,
-                                                                  int& originY) {
+                                                                  int& originY, const numeric::TParallelOptions& parallel) {
   originX = originY = 0;
   residual = -1;
   const long N = mReflections->mWidth;
@@ -326,7 +326,7 @@ std::unique_ptr<TArray> TDiffractionPeaks::CalculatePhaseResidual(PlaneGroup gro
     std::vector<double> figures;
     if (!EvaluateOriginFigures(groups, total, width, height,
                                std::string("Phase residuals of ") + std::string(PlaneGroupShortSymbol(group)),
-                               figures)) {
+                               figures, parallel)) {
       // Stopped: the list stays as it was.
       mMaxH = savedMaxH, mMaxK = savedMaxK;
       mAxesSwapped = savedSwapped;

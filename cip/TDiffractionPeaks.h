@@ -10,6 +10,7 @@
 #include "crystal/PlaneGroup.h"
 #include "peaks/TLattice.h"
 #include "image/ImageTypes.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 
 struct TPeakList;
@@ -52,8 +53,10 @@ public:
   // phase error [degrees], weighted by amplitude, and the origin its grid point; the map of the
   // residual [rad] at every trial origin is returned. Rectangular groups are tried in both settings
   // (mAxesSwapped tells which won). p1 gives 0, a cell that does not suit the group −1, both with
-  // no map. Reflections within 16 of the origin in h and k take part.
-  std::unique_ptr<TArray> CalculatePhaseResidual(PlaneGroup planeGroup, float& residual, int& originX, int& originY);
+  // no map. Reflections within 16 of the origin in h and k take part. The trials run on the
+  // threads the options allow.
+  std::unique_ptr<TArray> CalculatePhaseResidual(PlaneGroup planeGroup, float& residual, int& originX, int& originY,
+                                                 const numeric::TParallelOptions& parallel = {});
 
   // Moves the phase origin to (originX, originY) (in the steps of CalculatePhaseResidual),
   // imposes the plane group's amplitude and phase relations on the list (each set of

@@ -230,7 +230,7 @@ void TCrystal::WriteInfo(const char* text) const { WriteStatus(text ? text : "")
 void TCrystal::Assert(const void* p) const {
   if (p) return;
   PutMessage("Assertion Failure in TCrystal. We ran out of memory");
-  throw TOutOfMemory();
+  throw TOutOfMemory(TOutOfMemory::TAlreadyTold{});
 }
 
 void Assert(const void* p) {

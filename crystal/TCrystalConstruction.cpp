@@ -51,7 +51,7 @@ TCrystal::TCrystal(TObjectWindow* window) : TCrystal() {
   // Without the table the new document's crystal stays in P1; the table's absence was reported.
   if (AssembleSpacegroup(225)) mSpaceGroup = 225;
   SetAtomTypes();
-  if (!ApplySymmops()) throw TOutOfMemory();
+  if (!ApplySymmops()) throw TOutOfMemory(TOutOfMemory::TAlreadyTold{});  // ApplySymmops said why
   SetReciprocalSpace();
   SetTMatrix();
   SetSMatrix();
@@ -117,7 +117,7 @@ TCrystal::TCrystal(const TStructureRecord& record, TObjectWindow* window) : TCry
     mNumSymops = static_cast<std::int16_t>(i + 1);
   }
 
-  if (!ApplySymmops()) throw TOutOfMemory();
+  if (!ApplySymmops()) throw TOutOfMemory(TOutOfMemory::TAlreadyTold{});  // ApplySymmops said why
   UpdateUnitCellParameters();
   mSpecimenZone = TVector(0, 0, 1, 0);
   CreateView(1, 1, 1);

@@ -1,5 +1,6 @@
 #include "document/SliceFiles.h"
 
+#include <new>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -59,7 +60,10 @@ bool WriteSliceFiles(const TSpecimen& specimen, const TVector& zone, const TMicr
       working = std::make_unique<TSpecimen>(&specimen);
     else if (specimen.mParentCrystal != nullptr)
       working = std::make_unique<TSpecimen>(specimen.mParentCrystal, zone);
-  } catch (const std::exception&) {
+  } catch (const TOutOfMemory& refusal) {
+    if (refusal.Told()) return false;
+    working.reset();
+  } catch (const std::bad_alloc&) {
     working.reset();
   }
   if (!working) {
@@ -111,8 +115,14 @@ bool WriteSliceFiles(const TSpecimen& specimen, const TVector& zone, const TMicr
           return false;
         }
       }
-    } catch (const std::exception&) {
+    } catch (const TOutOfMemory& refusal) {
+      if (!refusal.Told()) PutMessage("Insufficient Memory");
+      return false;
+    } catch (const std::bad_alloc&) {
       PutMessage("Insufficient Memory");
+      return false;
+    } catch (const std::exception& e) {
+      PutMessage(e.what());
       return false;
     }
   }

@@ -1,5 +1,6 @@
 #include "document/TQuorvalisDataObject.h"
 
+#include <new>
 #include <cstring>
 #include <algorithm>
 #include <cctype>
@@ -226,8 +227,15 @@ bool TQuorvalisDataObject::BuildModel(std::unique_ptr<TCrystal> crystal) {
       mSimulation = std::make_unique<TLayeredSimulation>(this, mLayerList);
     else
       mSimulation = std::make_unique<TSimulation>(this);
-  } catch (const std::exception&) {
-    // The constructors have said what failed (memory, the view's limits).
+  } catch (const std::exception& e) {
+    // The constructors have said what failed (memory, the view's limits) before most throws; any
+    // other failure is said here.
+    if (const auto* refusal = dynamic_cast<const TOutOfMemory*>(&e))
+      ReportOutOfMemory(*refusal);
+    else if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
+      PutMessage("Out of Memory");
+    else
+      PutMessage(e.what());
     mSimulation.reset();
     mMicroscope.reset();
     mSpecimen.reset();

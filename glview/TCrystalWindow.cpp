@@ -495,8 +495,9 @@ void TCrystalWindow::OnCommandPaste() {
   try {
     auto* window = new TCrystalWindow(std::make_unique<TGLCrystal>(crystal));
     window->Show();
-  } catch (const TOutOfMemory&) {
-    // Told the user where it was thrown: the paste is refused.
+  } catch (const TOutOfMemory& refusal) {
+    // The paste is refused, and said once.
+    ReportOutOfMemory(refusal);
   } catch (const std::bad_alloc&) {
     PutMessage("Assertion Failure in TGLCrystal. We ran out of memory");
   }
@@ -538,7 +539,8 @@ void InstallCrystalOpenGLWindow() {
         window = new TCrystalWindow(crystal);
       window->Show();
       return true;
-    } catch (const TOutOfMemory&) {
+    } catch (const TOutOfMemory& refusal) {
+      ReportOutOfMemory(refusal);
       return false;
     } catch (const std::bad_alloc&) {
       PutMessage("Assertion Failure in TGLCrystal. We ran out of memory");

@@ -107,13 +107,13 @@ TGLCrystal::TGLCrystal(float a, float b, float c, const std::vector<TAtom>& atom
   try {
     mGeneratedAtoms = mBasisAtoms;
   } catch (const std::bad_alloc&) {
-    Assert(nullptr);
+    TCrystal::Assert(nullptr);  // says so and throws TOutOfMemory: no crystal without its cell's atoms
   }
   mNumAtoms = mNumCellAtoms = mNumBasisAtoms;
   mGeneratedCapacity = mNumBasisAtoms;
   UpdateUnitCellParameters();
   mFaceImages = false;
-  if (!CreateView(1, 1, 1)) throw TOutOfMemory();
+  if (!CreateView(1, 1, 1)) throw TOutOfMemory(TOutOfMemory::TAlreadyTold{});  // CreateView said why
   ShowNewGLView();
   mMinDistance = NearestNeighbourDistance();
 }
@@ -144,7 +144,8 @@ std::unique_ptr<TGLCrystal> TGLCrystal::FromRecord(const TStructureRecord& recor
   }
   try {
     return std::make_unique<TGLCrystal>(record);
-  } catch (const TOutOfMemory&) {
+  } catch (const TOutOfMemory& refusal) {
+    ReportOutOfMemory(refusal);
     return nullptr;
   } catch (const std::bad_alloc&) {
     PutMessage("Assertion Failure in TGLCrystal. We ran out of memory");

@@ -186,6 +186,7 @@ bool TImage3D::AdjustSampling(float scale) {
     try {
       result = std::make_unique<TArray3D>(a, b, c, kComplexArray);
     } catch (const TOutOfMemory&) {
+      result.reset();  // said below
     }
   }
   if (!result) {

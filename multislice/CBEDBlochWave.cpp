@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdio>
 #include <numbers>
+#include <stdexcept>
 
 #include "app/UserMessages.h"
 #include "crystal/TAtom.h"
@@ -262,7 +263,6 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   const int workers = ChooseParallelWorkers(run);
   if (workers == 0) return false;
   run.maxWorkers = workers;
-  std::vector<std::string> failure(static_cast<std::size_t>(workers));
   try {
     for (int w = 0; w < workers; ++w) spaces.push_back(std::make_unique<TBlochWorkspace>(ld, nb));
   } catch (const std::bad_alloc&) {
@@ -291,8 +291,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
     if (strong > ld) {
       char text[96];
       std::snprintf(text, sizeof text, "Exceeds the maximum diagonalization limit %ld", strong);
-      failure[std::size_t(worker)] = text;
-      return false;
+      throw std::runtime_error(text);
     }
     auto element = [&](long p, long q) -> BlochComplex {
       if (p == q) return {p == 0 ? 0.0 : double(ws.s[std::size_t(p)]), a0};
@@ -323,8 +322,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
     bloch::cg(ld, strong, ws.mre.data(), ws.mim.data(), ws.wr.data(), ws.wi.data(), 1, ws.zr.data(), ws.zi.data(),
               ws.fv1.data(), ws.fv2.data(), ws.fv3.data(), &ierr);
     if (ierr != 0) {
-      failure[std::size_t(worker)] = "Matrix Diagonalization Failed";
-      return false;
+      throw std::runtime_error("Matrix Diagonalization Failed");
     }
     for (long j = 0; j < strong; ++j)
       for (long i = 0; i < strong; ++i) {
@@ -332,8 +330,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
         ws.c[std::size_t(i + j * ld)] = {c * ws.zr[std::size_t(i + j * ld)], c * ws.zi[std::size_t(i + j * ld)]};
       }
     if (bloch::inv2(ld, strong, ws.c.data(), ws.alpha.data()) == 0) {
-      failure[std::size_t(worker)] = "Matrix Inversion Failed";
-      return false;
+      throw std::runtime_error("Matrix Inversion Failed");
     }
     for (std::size_t o = 0; o < outputs.size(); ++o) {
       long r = -1;
@@ -352,21 +349,10 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
     }
     return true;
   };
-  auto work = [&](long item, int worker, std::stop_token) -> bool {
-    try {
-      return solve(item, worker);
-    } catch (const std::exception& e) {
-      failure[std::size_t(worker)] = e.what();
-      return false;
-    }
-  };
+  // A tilt that cannot be solved throws: the run tells its text once, with the tilt.
+  auto work = [&](long item, int worker, std::stop_token) { return solve(item, worker); };
   const bool ok = RunInParallel(run, work, [](long) { return true; }).Done();
   if (!ok) {
-    for (const std::string& text : failure)
-      if (!text.empty()) {
-        PutMessage(text);
-        break;
-      }
     WriteStatus("Idle");
     return false;
   }

@@ -7,7 +7,6 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/Progress.h"
@@ -60,18 +59,11 @@ struct TFirstFailure {
   }
 };
 
-// What the user is told about an item's exception.
-std::string FailureText(const std::exception_ptr& error, const std::string& itemName, long item) {
-  std::string text;
-  try {
-    std::rethrow_exception(error);
-  } catch (const TOutOfMemory&) {
-    return "Out of Memory";
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-    text = "Unknown error";
-  }
+// What the user is told about an item's exception: "Out of Memory" alone, else its text with the
+// item ("configuration 3").
+std::string ItemFailureText(const std::exception_ptr& error, const std::string& itemName, long item) {
+  const std::string text = FailureText(error);
+  if (text == "Out of Memory") return text;
   return text + " (" + itemName + " " + std::to_string(item + 1) + ")";
 }
 
@@ -113,7 +105,27 @@ TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long
 
   // With a worker on every core, a worker's inner parallel loops run on its own thread.
   const bool coresTaken = workers > 1 && workers >= numeric::UsableCores();
-  auto workerLoop = [&](int worker) {
+  // Runs item on worker; false when it failed (the first failure is kept).
+  const auto runItem = [&](long item, int worker) {
+    SeedRandomNumberGenerator(ItemSeed(run.seed, item));
+    bool ok = false;
+    std::exception_ptr raised;
+    try {
+      ok = work(item, worker, stop.get_token());
+    } catch (...) {
+      raised = std::current_exception();
+    }
+    {
+      std::lock_guard lock(mutex);
+      state[std::size_t(item)] = ok ? TParallelItemState::kDone : TParallelItemState::kFailed;
+      if (!ok) {
+        if (!stop.stop_requested()) failure.Keep(item, raised);
+        stop.request_stop();
+      }
+    }
+    changed.notify_all();
+  };
+  auto workerLoop = [&](long worker) {
     std::optional<numeric::TBlocksOnThisThread> alone;
     if (coresTaken) alone.emplace();
     for (;;) {
@@ -125,23 +137,7 @@ TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long
         item = nextItem++;
         state[std::size_t(item)] = TParallelItemState::kRunning;
       }
-      SeedRandomNumberGenerator(ItemSeed(run.seed, item));
-      bool ok = false;
-      std::exception_ptr raised;
-      try {
-        ok = work(item, worker, stop.get_token());
-      } catch (...) {
-        raised = std::current_exception();
-      }
-      {
-        std::lock_guard lock(mutex);
-        state[std::size_t(item)] = ok ? TParallelItemState::kDone : TParallelItemState::kFailed;
-        if (!ok) {
-          if (!stop.stop_requested()) failure.Keep(item, raised);
-          stop.request_stop();
-        }
-      }
-      changed.notify_all();
+      runItem(item, int(worker));
     }
   };
 
@@ -150,11 +146,20 @@ TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long
   std::optional<TProgressReport> progress;
   if (!run.progressText.empty()) progress.emplace(run.progressText);
   {
-    std::vector<std::jthread> pool;
-    pool.reserve(std::size_t(workers));
-    for (int w = 0; w < workers; ++w) pool.emplace_back(workerLoop, w);
-
+    // The workers are threads of the program's pool; when none is free (a run started from inside
+    // a parallel loop), the calling thread runs the items itself, one before it finishes it.
+    const numeric::TPoolWorkers pool(workers, workerLoop);
     while (nextFinish < run.items) {
+      if (pool.Count() == 0) {
+        {
+          std::lock_guard lock(mutex);
+          if (nextItem == nextFinish && !stop.stop_requested()) {
+            state[std::size_t(nextItem)] = TParallelItemState::kRunning;
+            ++nextItem;
+          }
+        }
+        if (state[std::size_t(nextFinish)] == TParallelItemState::kRunning) runItem(nextFinish, 0);
+      }
       TParallelItemState s;
       {
         std::unique_lock lock(mutex);
@@ -217,7 +222,7 @@ TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long
       else nextItem = run.items;
     }
     changed.notify_all();
-    // The pool's threads are joined here.
+    // The workers are waited for here.
   }
   ProcessEvents();
   if (ok) return outcome;
@@ -231,7 +236,7 @@ TRunOutcome RunInParallel(const TParallelRun& run, const std::function<bool(long
   outcome.item = failure.item;
   outcome.error = failure.error;
   if (failure.error) {
-    outcome.message = FailureText(failure.error, run.itemName, failure.item);
+    outcome.message = ItemFailureText(failure.error, run.itemName, failure.item);
     PutMessage(outcome.message);
   }
   return outcome;

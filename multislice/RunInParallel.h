@@ -1,6 +1,8 @@
 #pragma once
 // Runs independent items of a calculation (configurations of displaced atoms, beam tilts) on
-// worker threads, one per core, while the main thread keeps the program responsive.
+// workers of the program's pool (numeric/ParallelBlocks.h), one per core, while the calling
+// thread keeps the program responsive; when no thread of the pool is free (a run started from
+// inside a parallel loop), the calling thread works the items itself.
 //
 // Every item is computed by `work` on some worker, which owns whatever the item needs; before
 // an item starts, that worker's random generator is seeded from the run's seed and the item's

@@ -301,6 +301,7 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
   const bool ok = RunInParallel(run, work, finish).Done();
   WriteStatus("IDLE");
   if (!ok) {
+    // A stop stays asked for, so that the command or script that ran this sees it.
     result = TFrozenPhononResult();
     return false;
   }

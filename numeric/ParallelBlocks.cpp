@@ -14,106 +14,150 @@ namespace numeric {
 
 namespace {
 
-// Helper threads started once and kept for the life of the program, so that a call pays for
-// waking them rather than for starting and joining threads. One call uses them at a time; a call
-// made while they are busy (from another thread, or from inside a block's work) runs its blocks
-// on its own thread, which gives the same results since the blocks are fixed.
-class TBlockThreads {
+// Threads started once and kept for the life of the program, one per usable core, so that a call
+// pays for waking threads rather than for starting and joining them. A call reserves threads that
+// are free when it starts and wakes them; a call that finds none runs its blocks on its own
+// thread, which gives the same results since the blocks are fixed.
+class TPool {
 public:
-  explicit TBlockThreads(long helpers) {
-    for (long t = 0; t < helpers; ++t) std::thread([this] { Serve(); }).detach();
-    mHelpers = helpers;
+  struct TTask {
+    const std::function<void(long)>* body = nullptr;
+    long reserved = 0;  // threads assigned and not yet done or withdrawn
+  };
+
+  explicit TPool(long threads) : mThreads(static_cast<std::size_t>(threads)) {
+    for (std::size_t t = 0; t < mThreads.size(); ++t) std::thread([this, t] { Serve(mThreads[t]); }).detach();
   }
 
-  long Helpers() const { return mHelpers; }
+  long Size() const { return long(mThreads.size()); }
 
-  // Runs run(block) for blocks 0 … blocks − 1 on the caller and up to wanted helpers; false,
-  // having run nothing, when the helpers are busy with another call.
-  bool Run(long blocks, long wanted, const std::function<void(long)>& run) {
-    if (mBusy.exchange(true)) return false;
-    {
-      const std::lock_guard lock(mLock);
-      mError = nullptr;
-      mFailed.store(false);
-      mJob = &run;
-      mBlocks = blocks;
-      mNext.store(0);
-      mWanted = wanted;
-      mTaken = 0;
-      mFinished = 0;
-      ++mGeneration;
+  // Assigns up to wanted free threads to task, numbering them first, first + 1, …; how many.
+  long Reserve(TTask& task, long wanted, long first) {
+    long count = 0;
+    const std::lock_guard lock(mLock);
+    for (TThread& thread : mThreads) {
+      if (count >= wanted) break;
+      if (thread.task != nullptr) continue;
+      thread.task = &task;
+      thread.number = first + count;
+      thread.started = false;
+      thread.wake.notify_one();
+      ++count;
     }
-    mWake.notify_all();
-    RunBlocks(run, blocks);
-    // Helpers that have not yet taken a ticket for this call are not waited for: the tickets
-    // left over are withdrawn, so a late helper finds none and leaves the work alone.
+    task.reserved = count;
+    return count;
+  }
+
+  // Withdraws the threads of task that have not yet begun it and waits for the others to end it.
+  void Release(TTask& task) {
     std::unique_lock lock(mLock);
-    mWanted = mTaken;
-    mDone.wait(lock, [this] { return mFinished == mTaken; });
-    mJob = nullptr;
-    const std::exception_ptr error = std::exchange(mError, nullptr);
-    lock.unlock();
-    mBusy.store(false);
-    if (error) std::rethrow_exception(error);
-    return true;
+    for (TThread& thread : mThreads)
+      if (thread.task == &task && !thread.started) {
+        thread.task = nullptr;
+        --task.reserved;
+      }
+    mDone.wait(lock, [&] { return task.reserved == 0; });
   }
 
 private:
-  // Takes blocks until none are left or one has thrown: the first exception is kept for the
-  // caller, and no block starts after it.
-  void RunBlocks(const std::function<void(long)>& job, long blocks) {
-    for (long block = mNext++; block < blocks && !mFailed.load(); block = mNext++) {
+  struct TThread {
+    std::condition_variable wake;
+    TTask* task = nullptr;
+    long number = 0;
+    bool started = false;
+  };
+
+  void Serve(TThread& me) {
+    std::unique_lock lock(mLock);
+    for (;;) {
+      me.wake.wait(lock, [&] { return me.task != nullptr && !me.started; });
+      TTask& task = *me.task;
+      me.started = true;
+      const long number = me.number;
+      lock.unlock();
+      (*task.body)(number);
+      lock.lock();
+      me.task = nullptr;
+      me.started = false;
+      if (--task.reserved == 0) mDone.notify_all();
+    }
+  }
+
+  std::mutex mLock;  // guards every thread's task, number and started, and the tasks' reserved
+  std::condition_variable mDone;
+  std::vector<TThread> mThreads;
+};
+
+TPool& Pool() {
+  // Never destroyed: its threads wait on it until the program ends.
+  static auto* pool = new TPool(UsableCores());
+  return *pool;
+}
+
+// Set while a loop's blocks run on helpers.
+std::atomic<bool> gLoopHasHelpers{false};
+
+// Set while a TBlocksOnThisThread lives on the thread.
+thread_local bool tBlocksOnThisThread = false;
+
+// The blocks of one loop, taken in ascending order by the threads running it. A thread checks
+// for a stop or a failure before it takes a block, so every block taken is run: blocks waiting
+// for earlier ones find them run.
+class TBlockLoop {
+public:
+  TBlockLoop(long blocks, const std::stop_token& stop, const std::function<void(long, long)>& run)
+      : mBlocks(blocks), mStop(stop), mRun(run) {}
+
+  void Take(long thread) {
+    for (;;) {
+      if (mFailed.load(std::memory_order_acquire) || mStop.stop_requested()) return;
+      const long block = mNext.fetch_add(1);
+      if (block >= mBlocks) return;
       try {
-        job(block);
+        mRun(block, thread);
       } catch (...) {
         const std::lock_guard lock(mLock);
         if (!mError) mError = std::current_exception();
-        mFailed.store(true);
+        mFailed.store(true, std::memory_order_release);
         return;
       }
     }
   }
 
-  void Serve() {
-    std::unique_lock lock(mLock);
-    unsigned long seen = 0;
-    for (;;) {
-      mWake.wait(lock, [&] { return mGeneration != seen; });
-      seen = mGeneration;
-      if (mTaken >= mWanted) continue;
-      ++mTaken;
-      const std::function<void(long)>* job = mJob;
-      const long blocks = mBlocks;
-      lock.unlock();
-      RunBlocks(*job, blocks);
-      lock.lock();
-      if (++mFinished == mTaken) mDone.notify_all();
-    }
+  // After every thread is done: the first exception rethrown, else whether every block ran.
+  TRunOutcome Outcome() {
+    if (mError) std::rethrow_exception(mError);
+    TRunOutcome outcome;
+    if (mNext.load() < mBlocks) outcome.kind = TRunOutcome::kCancelled;
+    return outcome;
   }
 
-  std::atomic<bool> mBusy{false};  // set by the call using the helpers
-  std::mutex mLock;  // guards the fields below but mNext
-  std::condition_variable mWake, mDone;
-  const std::function<void(long)>* mJob = nullptr;
-  long mBlocks = 0;
+private:
+  const long mBlocks;
+  const std::stop_token& mStop;
+  const std::function<void(long, long)>& mRun;
   std::atomic<long> mNext{0};
-  std::atomic<bool> mFailed{false};  // a block of the current call has thrown
-  std::exception_ptr mError;  // the first exception of the current call
-  long mWanted = 0, mTaken = 0, mFinished = 0;
-  unsigned long mGeneration = 0;
-  long mHelpers = 0;
+  std::atomic<bool> mFailed{false};
+  std::mutex mLock;
+  std::exception_ptr mError;
 };
 
-TBlockThreads& BlockThreads() {
-  // Never destroyed: the helpers wait on it until the program ends.
-  static auto* threads = new TBlockThreads(UsableCores() - 1);
-  return *threads;
+}  // namespace
+
+struct TPoolWorkers::TJob {
+  std::function<void(long)> body;
+  TPool::TTask task;
+};
+
+TPoolWorkers::TPoolWorkers(long wanted, std::function<void(long)> body) : mJob(std::make_unique<TJob>()) {
+  mJob->body = std::move(body);
+  mJob->task.body = &mJob->body;
+  if (wanted > 0 && !tBlocksOnThisThread) mCount = Pool().Reserve(mJob->task, wanted, 0);
 }
 
-// Set while a TBlocksOnThisThread lives on the thread.
-thread_local bool tBlocksOnThisThread = false;
-
-}  // namespace
+TPoolWorkers::~TPoolWorkers() {
+  if (mCount > 0) Pool().Release(mJob->task);
+}
 
 TBlocksOnThisThread::TBlocksOnThisThread() : mBefore(tBlocksOnThisThread) { tBlocksOnThisThread = true; }
 TBlocksOnThisThread::~TBlocksOnThisThread() { tBlocksOnThisThread = mBefore; }
@@ -135,24 +179,89 @@ long BlockCount(long count, long blockSize) {
   return (count + blockSize - 1) / blockSize;
 }
 
-void ForEachBlock(long count, long blockSize, const std::function<void(long, long, long)>& work) {
-  ForEachBlock(count, blockSize, 0, work);
+long ThreadsFor(long blocks, const TParallelOptions& options) {
+  if (blocks <= 1 || tBlocksOnThisThread || options.maxThreads == 1) return 1;
+  long threads = std::min(blocks, Pool().Size());
+  if (options.maxThreads > 1) threads = std::min(threads, options.maxThreads);
+  return std::max(1L, threads);
 }
 
-void ForEachBlock(long count, long blockSize, long maxThreads, const std::function<void(long, long, long)>& work) {
-  const long blocks = BlockCount(count, blockSize);
-  if (blocks == 0) return;
-  const std::function<void(long)> run = [&](long block) {
+TRunOutcome RunBlocksOnThreads(long blocks, const TParallelOptions& options, const std::function<void(long, long)>& run) {
+  if (blocks <= 0) return {};
+  TBlockLoop loop(blocks, options.stop, run);
+  const long helpers = ThreadsFor(blocks, options) - 1;
+  // One loop at a time wakes helpers: loops called meanwhile (from inside a block, or from other
+  // threads) run on their own thread, whose core is already counted, rather than contend for the
+  // threads left over.
+  if (helpers > 0 && !gLoopHasHelpers.exchange(true, std::memory_order_acquire)) {
+    const std::function<void(long)> body = [&](long thread) { loop.Take(thread); };
+    TPool::TTask task;
+    task.body = &body;
+    TPool& pool = Pool();
+    const bool helped = pool.Reserve(task, helpers, 1) > 0;
+    loop.Take(0);
+    // Threads that have not yet woken are not waited for: by now they would find no block.
+    if (helped) pool.Release(task);
+    gLoopHasHelpers.store(false, std::memory_order_release);
+    return loop.Outcome();
+  }
+  loop.Take(0);
+  return loop.Outcome();
+}
+
+TRunOutcome ForEachBlock(long count, long blockSize, const TParallelOptions& options,
+                         const std::function<void(long, long, long)>& work) {
+  return RunBlocksOnThreads(BlockCount(count, blockSize), options, [&](long block, long) {
     const long first = block * blockSize;
     work(block, first, std::min(count, first + blockSize));
-  };
-  if (blocks > 1 && !tBlocksOnThisThread && maxThreads != 1) {
-    TBlockThreads& threads = BlockThreads();
-    long helpers = std::min(blocks - 1, threads.Helpers());
-    if (maxThreads > 1) helpers = std::min(helpers, maxThreads - 1);
-    if (helpers > 0 && threads.Run(blocks, helpers, run)) return;
-  }
-  for (long block = 0; block < blocks; ++block) run(block);
+  });
+}
+
+void ForEachBlock(long count, long blockSize, const std::function<void(long, long, long)>& work) {
+  ForEachBlock(count, blockSize, TParallelOptions{}, work);
+}
+
+TBlockOrder::TBlockOrder(long blocks) : mStates(static_cast<std::size_t>(std::max(0L, blocks))) {
+  for (auto& state : mStates) state.store(kPending, std::memory_order_relaxed);
+}
+
+bool TBlockOrder::WaitFor(long block) const {
+  const std::atomic<unsigned char>& state = mStates[static_cast<std::size_t>(block)];
+  // Blocks mostly wait for neighbours about to release them: a short spin first spares the
+  // sleep and the wake-up.
+  for (int spin = 0; spin < 512 && state.load(std::memory_order_acquire) == kPending; ++spin)
+    std::this_thread::yield();
+  state.wait(kPending, std::memory_order_acquire);
+  return state.load(std::memory_order_acquire) == kReleased;
+}
+
+void TBlockOrder::Release(long block) {
+  std::atomic<unsigned char>& state = mStates[static_cast<std::size_t>(block)];
+  unsigned char pending = kPending;
+  if (state.compare_exchange_strong(pending, kReleased, std::memory_order_acq_rel)) state.notify_all();
+}
+
+void TBlockOrder::Abandon(long block) {
+  std::atomic<unsigned char>& state = mStates[static_cast<std::size_t>(block)];
+  unsigned char pending = kPending;
+  if (state.compare_exchange_strong(pending, kAbandoned, std::memory_order_acq_rel)) state.notify_all();
+}
+
+TRunOutcome ForEachBlockInOrder(long count, long blockSize, const TParallelOptions& options,
+                                const std::function<void(long, long, long, TBlockOrder&)>& work) {
+  const long blocks = BlockCount(count, blockSize);
+  TBlockOrder order(blocks);
+  return RunBlocksOnThreads(blocks, options, [&](long block, long) {
+    // A block that throws is released unfinished.
+    struct TRelease {
+      TBlockOrder& order;
+      long block;
+      ~TRelease() { order.Abandon(block); }
+    } release{order, block};
+    const long first = block * blockSize;
+    work(block, first, std::min(count, first + blockSize), order);
+    order.Release(block);
+  });
 }
 
 }  // namespace numeric

@@ -17,3 +17,23 @@ struct TRunOutcome {
 
   bool Done() const { return kind == kDone; }
 };
+
+// What the user is told about a failure's exception: "Out of Memory" for an allocation refused
+// (the program's own or the library's), else the exception's text ("Unknown error" without one).
+std::string FailureText(const std::exception_ptr& error);
+
+// The outcome of loop() (a parallel loop, which rethrows the first exception of its blocks on the
+// calling thread), with a throw turned into kFailed: its exception and FailureText kept, nothing
+// told the user yet.
+template <class TLoop>
+TRunOutcome CatchFailure(TLoop&& loop) {
+  try {
+    return loop();
+  } catch (...) {
+    TRunOutcome outcome;
+    outcome.kind = TRunOutcome::kFailed;
+    outcome.error = std::current_exception();
+    outcome.message = FailureText(outcome.error);
+    return outcome;
+  }
+}

@@ -12,7 +12,6 @@
 #include "peaks/TSpiral.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,12 +20,9 @@
 #include <limits>
 #include <memory>
 #include <numbers>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-long gPeakFitWorkers = 0;
 
 bool CheckFitSizes(int peakSize, int pixelsPerPeak, int leastSize, const char* pixelsMessage) {
   if (peakSize < leastSize) {
@@ -52,11 +48,6 @@ void WriteFitStatus(const char* what, std::size_t accepted, double chiPerPixel) 
   char text[96];
   std::snprintf(text, sizeof text, "Fitted %s #%ld (chisq=%.4f)", what, static_cast<long>(accepted + 1), chiPerPixel);
   WriteStatus(text);
-}
-
-void RunFitJobs(long count, const std::function<void(long)>& job) {
-  // The program's kept helper threads, so that a call wakes threads rather than starting them.
-  numeric::ForEachBlock(count, 1, gPeakFitWorkers, [&](long, long first, long) { job(first); });
 }
 
 namespace {
@@ -432,26 +423,14 @@ private:
 };
 
 // What a call of FitPeaks on given peaks keeps for the next call on the same thread: the jobs,
-// the grid of near peaks and the flags of the gathered peaks. Fresh pages cost more than the
+// and the grid of near peaks. Fresh pages cost more than the
 // work on them, so a call on no more peaks than the last touches none.
 struct TGivenPeakStorage {
-  std::atomic<bool>* Gathered(long count) {
-    if (count > mFlagCount) {
-      mGathered = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(count));
-      mFlagCount = count;
-    }
-    for (long i = 0; i < count; ++i) mGathered[std::size_t(i)].store(false, std::memory_order_relaxed);
-    return mGathered.get();
-  }
   std::vector<TFitJob> jobs;
   TNearPeaks near;
-
-private:
-  std::unique_ptr<std::atomic<bool>[]> mGathered;
-  long mFlagCount = 0;
 };
 
-// A fitting thread's buffers, kept from peak to peak: the values gathered, the peaks it waits
+// A fitting thread's buffers, kept from peak to peak of one call: the values gathered, the peaks it waits
 // for, and the box means of a side × side square about the peak, made four along a row at a
 // time, once per peak (made[b] holds the stamp of the peak that made the four of block b).
 struct TGatherScratch {
@@ -494,7 +473,8 @@ private:
 }  // namespace
 
 std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, float maxChiSquare, int peakSize,
-                                 int pixelsPerPeak, int iterations, PeakShapeType shape) {
+                                 int pixelsPerPeak, int iterations, PeakShapeType shape,
+                                 const numeric::TParallelOptions& parallel) {
   if (!CheckFitSizes(peakSize, pixelsPerPeak, 4, "Number pf pixels per Peak is too small")) return nullptr;
   if (!ValidShape(shape)) {
     PutMessage("Peaks can be fitted as Gaussian, exponential, parabola, cone or cosine only");
@@ -539,10 +519,10 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
     storage.near.Build(all, 2 * order.reach, pixels.nx, pixels.ny);
     const TNearPeaks& near = storage.near;
     const TLocalMarks marks(pixels, true, false);
-    std::atomic<bool>* const gathered = storage.Gathered(count);
-    RunFitJobs(count, [&](long j) {
+    using TPeakOrder = numeric::TBlockOrder;
+    numeric::ForEachItemInOrder<TGatherScratch>(count, parallel, [&](TGatherScratch& scratch, long j, TPeakOrder& turns) {
       TFitJob& job = all[std::size_t(j)];
-      const auto done = [&] { gathered[std::size_t(j)].store(true, std::memory_order_release); };
+      const auto done = [&] { turns.Release(j); };
       if (job.c < 0 || job.r < 0 || job.c >= pixels.nx || job.r >= pixels.ny) return done();
       // The square the gather reads (box means about the pixels and their neighbours) is asked
       // for before any wait.
@@ -552,12 +532,12 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
                  : Inside(pixels, r0, job.c, job.r)                           ? kFitted
                                                                               : 0;
       if (job.kind != kFitted) return done();
-      thread_local TGatherScratch scratch;
       scratch.Prepare(valid, 2 * r0 + 3);
       scratch.earlier.clear();
       near.ForEachEarlier(j, [&](long i) { scratch.earlier.push_back(i); });
+      // An earlier peak that failed leaves this one to the failure it reports.
       for (const long i : scratch.earlier)
-        while (!gathered[std::size_t(i)].load(std::memory_order_acquire)) std::this_thread::yield();
+        if (!turns.WaitFor(i)) return;
       // Earlier peaks that are not fitted gathered nothing.
       const auto taken = [&](long qc, long qr) {
         for (const long i : scratch.earlier) {
@@ -603,9 +583,8 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
         float vmin = 0;
         job.n = Gather(d, pixels, take, c, r, discarded.data(), vmin);
       }
-    RunFitJobs(static_cast<long>(jobs.size()), [&](long j) {
+    numeric::ForEachItem<std::vector<float>>(static_cast<long>(jobs.size()), parallel, [&](std::vector<float>& values, long j) {
       TFitJob& job = jobs[std::size_t(j)];
-      thread_local std::vector<float> values;
       values.resize(static_cast<std::size_t>(valid));
       const float vc = pixels.At(job.c, job.r);
       float vmin = vc;

@@ -3,7 +3,7 @@
 // gathered in the spiral order, a peak model is fitted by Levenberg-Marquardt, and the fits that
 // pass (no numerical failure, centre less than 4 pixels from the start in each direction,
 // χ²/n below the limit) become rows of a real table the caller owns; null when none passed or
-// the call was refused. FitPeaks fits on all cores (gPeakFitWorkers) and its status line tells
+// the call was refused. FitPeaks fits on the threads its options allow and its status line tells
 // the last fit; the other drivers fit on the caller's thread and tell each fit.
 //
 // Tables (c, r the integer start pixel, r0 = peakSize/2, a1 … the fitted parameters):
@@ -12,6 +12,7 @@
 //   shape 3: c, r, x, y, a6 apex, a3, a4, a5 slope, χ²/n
 //   shape 4: c, r, x, y, a5, a3, a4, a6, χ²/n
 
+#include "numeric/ParallelBlocks.h"
 #include "peaks/PeakFitKernels.h"
 
 #include <cstddef>
@@ -24,15 +25,13 @@ class TImage;
 struct TPeak;
 struct TPeakArray;
 
-// Threads the fits of one driver call run on; 0 (the start) for as many as the machine has cores.
-extern long gPeakFitWorkers;
-
 // The fits of the peaks of the array (its own values untouched), or, without an array, of the
 // maxima of the image that a 5 × 5 box mean shows, visited row by row. "Peak Size is too
 // small" below 4, "Number pf pixels per Peak is too small" below 10; shapes other than 0 to 4
 // are refused.
 std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, float maxChiSquare, int peakSize,
-                                 int pixelsPerPeak, int iterations, PeakShapeType shape);
+                                 int pixelsPerPeak, int iterations, PeakShapeType shape,
+                                 const numeric::TParallelOptions& parallel = {});
 // The Gaussian fit of one peak; on success its x, y, value, level and weight take the fit (as
 // the shape reads it). Shapes other than 0 to 4 are refused.
 bool FitPeak(TPeak& peak, const TImage& image, float maxChiSquare, int peakSize, int pixelsPerPeak, int iterations,

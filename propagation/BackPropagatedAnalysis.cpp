@@ -18,12 +18,10 @@
 
 namespace {
 
+// A plane or line refused for memory ends the analysis with TOutOfMemory, rather than being
+// taken as one without peaks.
 std::unique_ptr<TPeakList> SearchPlane(const TImage& image, const PeakCriteraRecord& criteria) {
-  try {
-    return FindPeaks(image, criteria);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  return FindPeaks(image, criteria);
 }
 
 }  // namespace

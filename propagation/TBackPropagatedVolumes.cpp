@@ -1,5 +1,6 @@
 #include "propagation/TBackPropagatedVolumes.h"
 
+#include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "propagation/VolumeAccess.h"
@@ -13,9 +14,9 @@
 #include "specimen/TMicroscope.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 #include <numbers>
 #include <vector>
 
@@ -41,8 +42,8 @@ std::unique_ptr<TImage3D> NewVolume(long nx, long ny, long nz) {
   try {
     return std::make_unique<TImage3D>(nx, ny, nz, kRealArray, TImage3D::TUnfilledVoxels{});
   } catch (const std::bad_alloc&) {
-    return nullptr;
-  } catch (const std::exception&) {
+    return nullptr;  // the caller says "Out of Memory" with the volume's size
+  } catch (const TOutOfMemory&) {
     return nullptr;
   }
 }
@@ -188,20 +189,16 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
     }
   };
 
-  // The sections run on all cores, each worker with its own transform block, taking sections in
+  // The sections run on all cores, each thread with its own transform block, taking sections in
   // turn; a chunk of sections at a time leaves the progress to the calling thread. Every section
   // is computed alone, so the volumes are the same for any number of threads.
   constexpr long kSectionsPerChunk = 64;
-  const long workers = std::min<long>(n, numeric::UsableCores());
   struct TWorkspace {
     std::unique_ptr<TArray> block;
     std::vector<float> columns, rows;
   };
-  std::vector<TWorkspace> workspaces(static_cast<std::size_t>(workers));
   std::vector<float> lows(static_cast<std::size_t>(n)), highs(static_cast<std::size_t>(n));
   const float* w0 = spectrum.mData;
-  std::atomic<long> next{0};
-  std::atomic<bool> failed{false}, noMemory{false};
   const auto section = [&](TWorkspace& w, long j) {
     if (!w.block) {
       w.block = std::make_unique<TArray>(nx, ny, kComplexArray);
@@ -213,35 +210,28 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
     factors(ny, ey, f, 1.0, w.rows.data());
     float* psi = w.block->mData;
     MultiplySeparableKernel(w0, w.columns.data(), w.rows.data(), nx, ny, psi);
-    if (!TFftPlan::Transform(psi, FftShape{nx, ny, 1}, FftDirection::kInverse)) {
-      failed = true;
-      return;
-    }
+    // A missing plan was reported when it failed.
+    if (!TFftPlan::Transform(psi, FftShape{nx, ny, 1}, FftDirection::kInverse))
+      throw std::runtime_error("The sections could not be transformed.");
     float low = 100000.0f, high = -100000.0f;
     ModulusAndPhaseOfWaveMinusOne(psi, count, maskNegativeImaginary, mModulus->mData->mData + j * count,
                                   mPhase ? mPhase->mData->mData + j * count : nullptr, low, high);
     lows[std::size_t(j)] = low;
     highs[std::size_t(j)] = high;
   };
-  for (long chunk = 0; chunk < n && !failed; chunk += kSectionsPerChunk) {
-    const long end = std::min(n, chunk + kSectionsPerChunk);
-    next = chunk;
-    numeric::ForEachBlock(workers, 1, [&](long worker, long, long) {
-      TWorkspace& w = workspaces[std::size_t(worker)];
-      try {
-        for (long j = next++; j < end && !failed; j = next++) section(w, j);
-      } catch (const std::exception&) {
-        noMemory = true;
-        failed = true;
-      }
-    });
-    if (progress) progress(double(end) * 100.0 / double(n));
-  }
-  if (failed) {
-    // Half-made volumes are not kept; a missing plan was reported when it failed.
+  const TRunOutcome outcome = CatchFailure([&] {
+    for (long chunk = 0; chunk < n; chunk += kSectionsPerChunk) {
+      const long end = std::min(n, chunk + kSectionsPerChunk);
+      numeric::ForEachItem<TWorkspace>(end - chunk, {}, [&](TWorkspace& w, long i) { section(w, chunk + i); });
+      if (progress) progress(double(end) * 100.0 / double(n));
+    }
+    return TRunOutcome{};
+  });
+  if (!outcome.Done()) {
+    // Half-made volumes are not kept.
     mModulus.reset();
     mPhase.reset();
-    return noMemory ? "Out of Memory. Trying to allocate the transforms of the sections." : "The sections could not be transformed.";
+    return outcome.message;
   }
   const float low = *std::min_element(lows.begin(), lows.end()), high = *std::max_element(highs.begin(), highs.end());
   mModulus->ResetData();

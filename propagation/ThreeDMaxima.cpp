@@ -15,7 +15,6 @@
 #include "peaks/TPeakList.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,14 +45,6 @@ PeakCriteraRecord Criteria(float minValue, float maxValue, short border, long mi
   c.showBinaryImage = false;
   c.savePeaks = false;
   return c;
-}
-
-std::unique_ptr<TPeakList> Search(const TImage& image, const PeakCriteraRecord& criteria) {
-  try {
-    return FindPeaks(image, criteria);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
 }
 
 bool Usable(float s) { return s > 0 && std::isfinite(s); }
@@ -114,7 +105,7 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
   TFloatBlock gathered;
   try {
     gathered = MakeFloatBlock(std::min(workers, (nx + kYZGroup - 1) / kYZGroup) * kYZGroup * yzStride);
-  } catch (const std::exception&) {
+  } catch (const TOutOfMemory&) {
     return fail("Failed to allocate 3D Peak array");
   }
   for (const Orientation o : {kXY, kXZ, kYZ}) {
@@ -179,7 +170,7 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
         TImage& image = *own;
         if (planesOut) std::copy_n(planesOut + (q - first) * planeStride, planeSize, p);
         image.mData->ResetStatistics();
-        const std::unique_ptr<TPeakList> list = Search(image, c);
+        const std::unique_ptr<TPeakList> list = FindPeaks(image, c);
         std::vector<long>& mine = lists[std::size_t(q)];
         if (!list) continue;
         mine.reserve(static_cast<std::size_t>(list->Count()));
@@ -199,7 +190,7 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
       }
     };
     // A chunk of groups at a time, so that the progress and the abort are seen between chunks;
-    // inside a chunk the workers take groups in turn.
+    // inside a chunk the threads take groups in turn, each with its own plane image.
     const long chunk = 16 * group * workers;
     for (long first = 0; first < planes; first += chunk) {
       const long end = std::min(planes, first + chunk);
@@ -209,19 +200,14 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
         log(line);
       }
       if (!poll(double(step) * 100.0 / total, nullptr)) return nullptr;
-      std::atomic<long> next{first};
       const long groups = (end - first + group - 1) / group;
-      std::atomic<bool> noMemory{false};
-      numeric::ForEachBlock(std::min(workers, groups), 1, [&](long worker, long, long) {
-        try {
-          for (long q = next.fetch_add(group); q < end; q = next.fetch_add(group))
-            searchGroup(worker, q, std::min(end, q + group));
-        } catch (const std::exception&) {
-          noMemory = true;
-          next = end;
-        }
+      const TRunOutcome outcome = CatchFailure([&] {
+        return numeric::RunBlocksOnThreads(groups, numeric::ThreadLimit(workers), [&](long g, long thread) {
+          const long q = first + g * group;
+          searchGroup(thread, q, std::min(end, q + group));
+        });
       });
-      if (noMemory) return fail("Failed to allocate 3D Peak array");
+      if (!outcome.Done()) return fail(outcome.message == "Out of Memory" ? "Failed to allocate 3D Peak array" : outcome.message.c_str());
       step += end - first;
     }
     if (o == kYZ && !poll(0, "Processing Peaks...")) return nullptr;
@@ -377,7 +363,7 @@ std::unique_ptr<PeakList3D> FindMaxima(TImage3D* volume, float minValue, float m
       float* p = section.mData->mData;
       for (long i = 0; i < plane; ++i) p[i] = VoxelValue(v, z * plane + i);
       section.mData->ResetStatistics();
-      auto list = Search(section, c);
+      auto list = FindPeaks(section, c);
       if (!list) continue;
       for (long k = 0; k < list->Count(); ++k) {
         const long x = numeric::near(list->GetPeak(k)->x), y = numeric::near(list->GetPeak(k)->y);
@@ -395,7 +381,7 @@ std::unique_ptr<PeakList3D> FindMaxima(TImage3D* volume, float minValue, float m
         if (!mask[std::size_t(x + nx * y)]) continue;
         for (long z = 0; z < nz; ++z) line.mData->mData[z] = value(x, y, z);
         line.mData->ResetStatistics();
-        auto list = Search(line, c);
+        auto list = FindPeaks(line, c);
         if (!list) continue;
         for (long k = 0; k < list->Count(); ++k) {
           const long z = long(list->GetPeak(k)->x);

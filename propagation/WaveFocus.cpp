@@ -11,7 +11,6 @@
 #include "app/StopRequests.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -262,46 +261,39 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
   long workers = std::min(sections, cores);
   if (anyScratch)
     workers = std::clamp(static_cast<long>(kScratchBudget / (8.0 * static_cast<double>(count))), 1L, workers);
-  std::atomic<long> next{0};
-  std::atomic<bool> outOfMemory{false};
-  numeric::ForEachBlock(workers, 1, [&](long, long, long) {
+  struct TWorkspace {
     TFocusFactors factors;
     TFloatBlock scratch;
-    for (long k = next++; k < sections && !outOfMemory; k = next++) {
-      float* const section = volume->mData->Section(k);
-      const bool inPlace = !modulusSquare && reinterpret_cast<std::uintptr_t>(section) % 64 == 0;
-      if (!inPlace && !scratch) {
-        try {
-          scratch = MakeFloatBlock(2 * count);
-        } catch (const TOutOfMemory&) {
-          outOfMemory = true;  // thrown again below, on the caller's thread
-          return;
+  };
+  // A scratch wave refused for memory stops the series: TOutOfMemory reaches the caller.
+  numeric::ForEachItem<TWorkspace>(sections, numeric::ThreadLimit(workers), [&](TWorkspace& workspace, long k) {
+    TFocusFactors& factors = workspace.factors;
+    TFloatBlock& scratch = workspace.scratch;
+    float* const section = volume->mData->Section(k);
+    const bool inPlace = !modulusSquare && reinterpret_cast<std::uintptr_t>(section) % 64 == 0;
+    if (!inPlace && !scratch) scratch = MakeFloatBlock(2 * count);
+    float* const psi = inPlace ? section : scratch.get();
+    factors.Set(w, h, start + double(k) * d, lambda, sx, sy, scale);
+    // A lone worker (one section, or large waves) shares its passes out by rows instead.
+    const auto byRows = [&](const auto& pass) {
+      if (workers == 1)
+        numeric::ForEachBlock(h, kRowsPerBlock, [&](long, long r0, long r1) { pass(r0, r1); });
+      else
+        pass(0L, h);
+    };
+    byRows([&](long r0, long r1) { factors.Multiply(spectrum, psi, w, r0, r1); });
+    inverse->Execute(psi);
+    if (modulusSquare) {
+      byRows([&](long r0, long r1) {
+        for (long i = r0 * w; i < r1 * w; ++i) {
+          const double x = double(psi[2 * i]) - 1.0, y = psi[2 * i + 1];
+          section[i] = static_cast<float>(x * x + y * y);
         }
-      }
-      float* const psi = inPlace ? section : scratch.get();
-      factors.Set(w, h, start + double(k) * d, lambda, sx, sy, scale);
-      // A lone worker (one section, or large waves) shares its passes out by rows instead.
-      const auto byRows = [&](const auto& pass) {
-        if (workers == 1)
-          numeric::ForEachBlock(h, kRowsPerBlock, [&](long, long r0, long r1) { pass(r0, r1); });
-        else
-          pass(0L, h);
-      };
-      byRows([&](long r0, long r1) { factors.Multiply(spectrum, psi, w, r0, r1); });
-      inverse->Execute(psi);
-      if (modulusSquare) {
-        byRows([&](long r0, long r1) {
-          for (long i = r0 * w; i < r1 * w; ++i) {
-            const double x = double(psi[2 * i]) - 1.0, y = psi[2 * i + 1];
-            section[i] = static_cast<float>(x * x + y * y);
-          }
-        });
-      } else if (!inPlace) {
-        std::copy_n(psi, 2 * count, section);
-      }
+      });
+    } else if (!inPlace) {
+      std::copy_n(psi, 2 * count, section);
     }
   });
-  if (outOfMemory) throw TOutOfMemory();
   volume->ResetData();
   return volume;
 }

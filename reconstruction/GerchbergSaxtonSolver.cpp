@@ -1,7 +1,6 @@
 #include "reconstruction/GerchbergSaxtonSolver.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -421,10 +420,9 @@ double TGerchbergSaxtonSolver::ForwardStep() {
   std::vector<double> chi(static_cast<std::size_t>(n));
   // One loop over 2n blocks of about equal work, so that no core idles in a last round of fewer
   // images than cores: first each image's propagated wave and replacement, then the transform of
-  // each image's wave that the next back-propagation starts from. Blocks start in order, so the
-  // transform of image k starts after its replacement did, and waits for it to finish.
-  std::vector<std::atomic<bool>> replaced(static_cast<std::size_t>(n));
-  numeric::ForEachBlock(2 * n, 1, [&](long block, long, long) {
+  // each image's wave that the next back-propagation starts from, which waits for the
+  // replacement of its image.
+  numeric::ForEachBlockInOrder(2 * n, 1, {}, [&](long block, long, long, numeric::TBlockOrder& order) {
     if (block < n) {
       const long k = block;
       // The replaced wave is formed in place of the propagated one; it becomes the best wave by
@@ -438,12 +436,11 @@ double TGerchbergSaxtonSolver::ForwardStep() {
         mSpectra[std::size_t(k)].Swap(mBestWaves[std::size_t(k)]);
       }
       mWaveIsBest[std::size_t(k)] = 1;
-      replaced[std::size_t(k)].store(true, std::memory_order_release);
-      replaced[std::size_t(k)].notify_all();
       return;
     }
     const long k = block - n;
-    replaced[std::size_t(k)].wait(false, std::memory_order_acquire);
+    // A replacement that threw is rethrown on the caller; its transform is not made.
+    if (!order.WaitFor(k)) return;
     TArray& f = mWaveSpectra[std::size_t(k)];
     TFftPlan::TransformInto(ImageWave(k).mData, f.mData, {mWidth, mHeight}, FftDirection::kForward);
     f.mStorageMode = kReciprocalSpaceStorage;

@@ -29,7 +29,9 @@ constexpr std::size_t kBandCoefficientsPerThread = 1u << 17;
 // Threads for work over a band of that many coefficients: waking a helper costs about as much as
 // copying or adding some 10⁵ of them, so small bands stay on fewer threads (the results are the
 // same on any number).
-long BandThreads(std::size_t coefficients) { return 1 + long(coefficients / kBandCoefficientsPerThread); }
+numeric::TParallelOptions BandThreads(std::size_t coefficients) {
+  return numeric::ThreadLimit(1 + long(coefficients / kBandCoefficientsPerThread));
+}
 
 // One run of neighbouring columns of a band row: out = base + c (h0 a + h1 b), with c the
 // atom's coefficients, h0 and h1 the two placements' column factors and a and b their row

@@ -10,6 +10,7 @@
 #include "script/TScriptInterpreter.h"
 #include "script/TScriptProgram.h"
 
+#include <new>
 #include <cmath>
 #include <exception>
 
@@ -244,7 +245,9 @@ std::unique_ptr<TImage3D> NewVolumeOf(const TImage3D& volume) {
   std::unique_ptr<TImage3D> copy;
   try {
     copy = CopyOfVolume(volume);
-  } catch (const std::exception&) {
+  } catch (const TOutOfMemory&) {
+    ScriptExecutionError("Unable to create a new 3D Image");
+  } catch (const std::bad_alloc&) {
     ScriptExecutionError("Unable to create a new 3D Image");
   }
   copy->mName = "untitled";

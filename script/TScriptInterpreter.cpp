@@ -607,11 +607,11 @@ void TScriptInterpreter::ExecuteTry(const TScriptNode& node) {
   Poll();
   bool caught = false;
   const std::size_t locals = mLocals.size();
+  // The catch block handles every exception of the try block (thrown texts, break and continue,
+  // refused arguments, memory): the script language gives the block no access to its content.
   try {
     Execute(*node.kids[0]);
   } catch (const TScriptThrown&) {
-    caught = true;
-  } catch (const TOutOfMemory&) {
     caught = true;
   } catch (const std::exception&) {
     caught = true;

@@ -354,12 +354,10 @@ TEST(TransformReflections, PhaseResidualMapsDoNotDependOnThreadsAndStopCleanly) 
   EXPECT_EQ(list.mMaxH, maxH);
   stopped.reset();
 
-  gOriginSearchWorkers = 1;
   TDiffractionPeaks one(list);
   int x1 = 0, y1 = 0;
   float r1 = 0;
-  const auto map1 = one.CalculatePhaseResidual(PlaneGroup::kP4m, r1, x1, y1);
-  gOriginSearchWorkers = 0;
+  const auto map1 = one.CalculatePhaseResidual(PlaneGroup::kP4m, r1, x1, y1, numeric::ThreadLimit(1));
   int xn = 0, yn = 0;
   float rn = 0;
   const auto mapN = list.CalculatePhaseResidual(PlaneGroup::kP4m, rn, xn, yn);

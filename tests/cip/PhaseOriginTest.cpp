@@ -164,9 +164,7 @@ TEST(PhaseOrigin, SearchesGiveTheSameOriginOnOneThreadAndStopCleanly) {
   // Ties included: a p4m motif has two fourfold axes per cell, equally good.
   const TArray transform = symmetric_motifs::Motif(11, 5, 9, 4);
   long x1 = -1, y1 = -1, xn = -1, yn = -1;
-  gOriginSearchWorkers = 1;
-  ASSERT_TRUE(FindOrigin(transform, 90, PlaneGroup::kP4m, x1, y1));
-  gOriginSearchWorkers = 0;
+  ASSERT_TRUE(FindOrigin(transform, 90, PlaneGroup::kP4m, x1, y1, numeric::ThreadLimit(1)));
   ASSERT_TRUE(FindOrigin(transform, 90, PlaneGroup::kP4m, xn, yn));
   EXPECT_EQ(std::make_pair(x1, y1), std::make_pair(xn, yn));
 

@@ -173,9 +173,17 @@ TEST(CrystalAssert, RefusesTheOperationWithoutEndingTheProgram) {
   EXPECT_THROW(crystal.Assert(nullptr), TOutOfMemory);
   Assert(nullptr);
   Assert(&value);
+  // A refusal already told is not told again where it is caught; one not yet told is, once.
+  try {
+    crystal.Assert(nullptr);
+  } catch (const TOutOfMemory& refusal) {
+    EXPECT_TRUE(refusal.Told());
+    ReportOutOfMemory(refusal);
+  }
+  ReportOutOfMemory(TOutOfMemory());
   EXPECT_EQ(captured.messages,
-            (std::vector<std::string>{"Assertion Failure in TCrystal. We ran out of memory",
-                                      "Pointer == 0"}));
+            (std::vector<std::string>{"Assertion Failure in TCrystal. We ran out of memory", "Pointer == 0",
+                                      "Assertion Failure in TCrystal. We ran out of memory", "Out of Memory"}));
 }
 
 namespace {

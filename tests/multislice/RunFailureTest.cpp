@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/UserMessages.h"
 #include "multislice/RunInParallel.h"
+#include "numeric/ParallelBlocks.h"
 #include "tests/support/TestSupport.h"
 #include "app/StopRequests.h"
 
@@ -37,9 +39,17 @@ TEST(RunFailures, EachFailureEndsTheRunWithItsOutcomeAndOneMessage) {
       {"stop before", TFault::kStopBefore, 0, TRunOutcome::kCancelled, nullptr},
       {"stop during", TFault::kStopDuring, 5, TRunOutcome::kCancelled, nullptr},
   };
-  for (const int workers : {1, 4}) {
+  // Workers of the pool, and (workers 0) a run from inside a one-thread run, whose items the
+  // calling thread works itself.
+  for (const int workers : {1, 4, 0}) {
     for (const TFailureCase& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+      const auto onThreads = [&](const std::function<void()>& body) {
+        if (workers == 0)
+          numeric::RunOnOneThread(body);
+        else
+          body();
+      };
       TParallelRun run;
       run.items = kItems;
       run.maxWorkers = workers;
@@ -51,19 +61,21 @@ TEST(RunFailures, EachFailureEndsTheRunWithItsOutcomeAndOneMessage) {
         // The run the user started; a stop asked before the items begin belongs to it too.
         const TStopScope userRun;
         if (c.fault == TFault::kStopBefore) RequestStop();
-        outcome = RunInParallel(
-            run,
-            [&](long item, int, std::stop_token) {
-              ++worked;
-              if (item == c.item && c.fault == TFault::kOutOfMemory) throw TOutOfMemory();
-              if (item == c.item && c.fault == TFault::kRuntimeError) throw std::runtime_error("No convergence");
-              if (item == c.item && c.fault == TFault::kStopDuring) gAbort = true;
-              return true;
-            },
-            [&](long item) {
-              if (item == c.item && c.fault == TFault::kFinishThrows) throw std::overflow_error("Sum overflow");
-              return true;
-            });
+        onThreads([&] {
+          outcome = RunInParallel(
+              run,
+              [&](long item, int, std::stop_token) {
+                ++worked;
+                if (item == c.item && c.fault == TFault::kOutOfMemory) throw TOutOfMemory();
+                if (item == c.item && c.fault == TFault::kRuntimeError) throw std::runtime_error("No convergence");
+                if (item == c.item && c.fault == TFault::kStopDuring) gAbort = true;
+                return true;
+              },
+              [&](long item) {
+                if (item == c.item && c.fault == TFault::kFinishThrows) throw std::overflow_error("Sum overflow");
+                return true;
+              });
+        });
         if (c.message) {
           EXPECT_EQ(captured.messages, std::vector<std::string>{c.message});
         } else {
@@ -84,12 +96,15 @@ TEST(RunFailures, EachFailureEndsTheRunWithItsOutcomeAndOneMessage) {
 
       // The next run is untouched by the failure: every item worked and finished in order.
       std::vector<long> finished;
-      const TRunOutcome next = RunInParallel(
-          run, [](long, int, std::stop_token) { return true; },
-          [&](long item) {
-            finished.push_back(item);
-            return true;
-          });
+      TRunOutcome next;
+      onThreads([&] {
+        next = RunInParallel(
+            run, [](long, int, std::stop_token) { return true; },
+            [&](long item) {
+              finished.push_back(item);
+              return true;
+            });
+      });
       EXPECT_TRUE(next.Done());
       ASSERT_EQ(long(finished.size()), kItems);
       for (long i = 0; i < kItems; ++i) EXPECT_EQ(finished[std::size_t(i)], i);

@@ -1,6 +1,7 @@
 #include "numeric/ParallelBlocks.h"
 #include "numeric/KeptAcrossThreads.h"
 #include "app/UserMessages.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
+#include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -95,7 +99,7 @@ TEST(ParallelBlocksTest, ThreadLimitAndAscendingStarts) {
     std::mutex lock;
     std::set<std::thread::id> threads;
     std::vector<std::atomic<bool>> done(200);
-    numeric::ForEachBlock(200, 1, limit, [&](long block, long, long) {
+    numeric::ForEachBlock(200, 1, numeric::ThreadLimit(limit), [&](long block, long, long) {
       if (block > 0)
         while (!done[std::size_t(block - 1)].load()) std::this_thread::yield();
       {
@@ -156,7 +160,7 @@ TEST(ParallelBlocksTest, AThrowingBlockStopsTheCallAndReachesTheCaller) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto caller = std::this_thread::get_id();
-    std::atomic<bool> helperStarted{false}, thrown{false};
+    std::atomic<bool> helperStarted{false}, chosen{false}, thrown{false};
     std::atomic<int> running{0}, lateStarts{0};
     auto call = [&] {
       numeric::ForEachBlock(kBlocks, 1, [&](long, long, long) {
@@ -177,7 +181,13 @@ TEST(ParallelBlocksTest, AThrowingBlockStopsTheCallAndReachesTheCaller) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (onCaller && !helperStarted && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        if (c.onHelper != onCaller && !thrown.exchange(true)) {
+        if (c.onHelper != onCaller && !chosen.exchange(true)) {
+          // thrown is set as the exception leaves the block, just before the loop catches it, so
+          // that a thread held up between the throw and the catch does not count as late.
+          struct TLeaving {
+            std::atomic<bool>& flag;
+            ~TLeaving() { flag = true; }
+          } leaving{thrown};
           if (c.outOfMemory) throw TOutOfMemory();
           throw std::runtime_error("block failed");
         }
@@ -245,3 +255,170 @@ TEST(KeptAcrossThreads, HandedOnWhenAThreadEndsAndNeverSharedWhileBothRun) {
   // Another type's storage (or the same type under another tag) is separate.
   EXPECT_NE(static_cast<const void*>(&KeptAcrossThreads<TKept>()), static_cast<const void*>(seen[0]));
 }
+
+namespace {
+
+// Counts the workspaces alive and made, to see that each thread makes at most one and that
+// all are gone when the loop returns.
+struct TCountedWorkspace {
+  static inline std::atomic<long> alive{0}, made{0};
+  std::thread::id owner = std::this_thread::get_id();
+  long items = 0;
+  TCountedWorkspace() {
+    ++alive;
+    ++made;
+  }
+  ~TCountedWorkspace() { --alive; }
+};
+
+TEST(ParallelBlocksTest, ForEachItemMakesAWorkspaceForEachThreadAtMostAndFreesThemAll) {
+  for (const long limit : {1L, 2L, 0L}) {
+    SCOPED_TRACE(limit);
+    TCountedWorkspace::made = 0;
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::vector<std::atomic<int>> visits(300);
+    std::atomic<long> foreign{0}, itemsSeen{0};
+    const TRunOutcome outcome = numeric::ForEachItem<TCountedWorkspace>(
+        300, numeric::ThreadLimit(limit), [&](TCountedWorkspace& workspace, long item) {
+          ++visits[std::size_t(item)];
+          // A workspace is its thread's alone.
+          if (workspace.owner != std::this_thread::get_id()) ++foreign;
+          ++workspace.items;
+          ++itemsSeen;
+          {
+            const std::lock_guard guard(lock);
+            threads.insert(std::this_thread::get_id());
+          }
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+        });
+    EXPECT_TRUE(outcome.Done());
+    for (const auto& v : visits) EXPECT_EQ(v.load(), 1);
+    EXPECT_EQ(foreign.load(), 0);
+    EXPECT_EQ(itemsSeen.load(), 300);
+    EXPECT_LE(TCountedWorkspace::made.load(), long(threads.size()));
+    EXPECT_GE(TCountedWorkspace::made.load(), 1);
+    EXPECT_EQ(TCountedWorkspace::alive.load(), 0);
+    if (limit > 0) {
+      EXPECT_LE(long(threads.size()), limit);
+    }
+  }
+  // No items: no workspace.
+  TCountedWorkspace::made = 0;
+  EXPECT_TRUE(numeric::ForEachItem<TCountedWorkspace>(0, {}, [](TCountedWorkspace&, long) {}).Done());
+  EXPECT_EQ(TCountedWorkspace::made.load(), 0);
+}
+
+// Each block waits for the one before it and for one three back, then checks that they really
+// ended: on one thread, two and all, the waits end and every block sees its predecessors done.
+// A block that releases itself early lets the next go on while it still works.
+TEST(ParallelBlocksTest, InOrderBlocksWaitForEarlierOnesOnAnyNumberOfThreads) {
+  constexpr long kBlocks = 120;
+  for (const long limit : {1L, 2L, 0L}) {
+    SCOPED_TRACE(limit);
+    std::vector<std::atomic<int>> finished(kBlocks), released(kBlocks);
+    std::atomic<long> early{0}, late{0};
+    const TRunOutcome outcome =
+        numeric::ForEachBlockInOrder(kBlocks, 1, numeric::ThreadLimit(limit), [&](long b, long, long, numeric::TBlockOrder& order) {
+          for (const long before : {b - 1, b - 3}) {
+            if (before < 0) continue;
+            EXPECT_TRUE(order.WaitFor(before));
+            if (released[std::size_t(before)].load() == 0) ++early;
+          }
+          if (b % 2 == 0) {
+            released[std::size_t(b)] = 1;
+            order.Release(b);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+          } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            released[std::size_t(b)] = 1;
+          }
+          if (b > 0 && b % 2 == 0 && finished[std::size_t(b - 1)].load() == 0) ++late;
+          finished[std::size_t(b)] = 1;
+        });
+    EXPECT_TRUE(outcome.Done());
+    for (const auto& f : finished) EXPECT_EQ(f.load(), 1);
+    EXPECT_EQ(early.load(), 0) << "a wait ended before the block waited for was released";
+  }
+  // A block that throws releases its waiters unfinished, and the exception reaches the caller.
+  std::atomic<long> gaveUp{0};
+  EXPECT_THROW(numeric::ForEachBlockInOrder(64, 1, {}, [&](long b, long, long, numeric::TBlockOrder& order) {
+                 if (b == 10) throw std::runtime_error("block 10");
+                 if (b == 11 && !order.WaitFor(10)) ++gaveUp;
+               }),
+               std::runtime_error);
+  EXPECT_LE(gaveUp.load(), 1);
+}
+
+enum class TLoopFault { kOutOfMemory, kBadAlloc, kRuntimeError, kStopBefore, kStopDuring };
+enum class TLoop { kBlocks, kItems, kInOrder };
+
+// The table of the loops' failures: each loop × each fault on one thread and on all, the outcome
+// (a throw taken as kFailed with its text), no message from the loop itself, and the pool usable
+// after.
+TEST(ParallelBlocksTest, EachLoopEndsAFailureOrStopWithItsOutcomeAndTellsNothing) {
+  struct TCase {
+    const char* name;
+    TLoopFault fault;
+    TRunOutcome::TKind kind;
+    const char* message;
+  };
+  const TCase cases[] = {{"out of memory", TLoopFault::kOutOfMemory, TRunOutcome::kFailed, "Out of Memory"},
+                         {"library allocation refused", TLoopFault::kBadAlloc, TRunOutcome::kFailed, "Out of Memory"},
+                         {"runtime error", TLoopFault::kRuntimeError, TRunOutcome::kFailed, "No convergence"},
+                         {"stop before", TLoopFault::kStopBefore, TRunOutcome::kCancelled, ""},
+                         {"stop during", TLoopFault::kStopDuring, TRunOutcome::kCancelled, ""}};
+  constexpr long kCount = 400, kFaultAt = 37;
+  for (const TLoop loop : {TLoop::kBlocks, TLoop::kItems, TLoop::kInOrder})
+    for (const long limit : {1L, 0L})
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", loop " + std::to_string(int(loop)) + ", limit " + std::to_string(limit));
+        std::stop_source stop;
+        if (c.fault == TLoopFault::kStopBefore) stop.request_stop();
+        numeric::TParallelOptions options = numeric::ThreadLimit(limit);
+        options.stop = stop.get_token();
+        std::atomic<long> ran{0};
+        const auto item = [&](long k) {
+          ++ran;
+          if (k == kFaultAt && c.fault == TLoopFault::kOutOfMemory) throw TOutOfMemory();
+          if (k == kFaultAt && c.fault == TLoopFault::kBadAlloc) throw std::bad_alloc();
+          if (k == kFaultAt && c.fault == TLoopFault::kRuntimeError) throw std::runtime_error("No convergence");
+          if (k == kFaultAt && c.fault == TLoopFault::kStopDuring) stop.request_stop();
+          std::this_thread::sleep_for(std::chrono::microseconds(20));
+        };
+        TRunOutcome outcome;
+        {
+          const qrvs::test_support::CapturedMessages captured;
+          outcome = CatchFailure([&] {
+            switch (loop) {
+              case TLoop::kBlocks:
+                return numeric::ForEachBlock(kCount, 1, options, [&](long b, long, long) { item(b); });
+              case TLoop::kItems:
+                return numeric::ForEachItem<std::vector<float>>(kCount, options, [&](std::vector<float>&, long k) { item(k); });
+              case TLoop::kInOrder:
+                return numeric::ForEachBlockInOrder(kCount, 1, options, [&](long b, long, long, numeric::TBlockOrder& order) {
+                  if (b > 0 && !order.WaitFor(b - 1)) return;
+                  item(b);
+                });
+            }
+            return TRunOutcome{};
+          });
+          EXPECT_TRUE(captured.messages.empty());
+        }
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(bool(outcome.error), c.kind == TRunOutcome::kFailed);
+        if (c.fault == TLoopFault::kStopBefore) {
+          EXPECT_EQ(ran.load(), 0);
+        } else {
+          EXPECT_LT(ran.load(), kCount) << "the loop went on after the fault";
+        }
+
+        // The pool is free again: a plain loop runs every block, on helpers too when there are cores.
+        std::atomic<long> sum{0};
+        EXPECT_TRUE(numeric::ForEachBlock(kCount, 1, {}, [&](long b, long, long) { sum += b; }).Done());
+        EXPECT_EQ(sum.load(), kCount * (kCount - 1) / 2);
+      }
+}
+
+}  // namespace

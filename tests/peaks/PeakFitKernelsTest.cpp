@@ -260,12 +260,10 @@ TEST(PeakFitDrivers, CrowdedPeaksGiveTheSameTableOnAnyNumberOfThreads) {
     for (const TPeakArray* given : std::vector<const TPeakArray*>{&peaks, nullptr}) {
       std::vector<std::vector<float>> tables;
       for (const long workers : {1L, 8L}) {
-        gPeakFitWorkers = workers;
-        const std::unique_ptr<TArray> table = FitPeaks(image, given, 1e9f, 14, 60, 20, shape);
+        const std::unique_ptr<TArray> table = FitPeaks(image, given, 1e9f, 14, 60, 20, shape, numeric::ThreadLimit(workers));
         ASSERT_NE(table, nullptr);
         tables.emplace_back(table->mData, table->mData + table->mWidth * table->mHeight);
       }
-      gPeakFitWorkers = 0;
       EXPECT_GT(tables[0].size(), 20u * 8u);
       EXPECT_EQ(tables[0], tables[1]);
     }
@@ -285,17 +283,16 @@ TEST(PeakFitDrivers, PeaksNotFittedTakeNoPixels) {
     mixed.Add(centres[i].first, centres[i].second, 1);
     if (i % 8 == 3) mixed.Add(others[i / 8].first, others[i / 8].second, 1);
   }
-  gPeakFitWorkers = 1;
-  const std::unique_ptr<TArray> expected = FitPeaks(image, &plain, 1e9f, 14, 60, 20, PeakShapeType::kGaussian);
+  const std::unique_ptr<TArray> expected =
+      FitPeaks(image, &plain, 1e9f, 14, 60, 20, PeakShapeType::kGaussian, numeric::ThreadLimit(1));
   ASSERT_NE(expected, nullptr);
   for (const long workers : {1L, 8L}) {
-    gPeakFitWorkers = workers;
-    const std::unique_ptr<TArray> table = FitPeaks(image, &mixed, 1e9f, 14, 60, 20, PeakShapeType::kGaussian);
+    const std::unique_ptr<TArray> table =
+        FitPeaks(image, &mixed, 1e9f, 14, 60, 20, PeakShapeType::kGaussian, numeric::ThreadLimit(workers));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(std::vector<float>(table->mData, table->mData + table->mWidth * table->mHeight),
               std::vector<float>(expected->mData, expected->mData + expected->mWidth * expected->mHeight));
   }
-  gPeakFitWorkers = 0;
 }
 
 TEST(PeakFitDrivers, ScanModeFindsEveryMaximum) {

@@ -1,6 +1,7 @@
-// result_snapshot DIR: writes the raw float outputs of the lens models, the reconstruction runs on
-// the focal-series fixture and the phase grating's absorption modes into DIR, one file per array
-// (native-endian 32-bit floats, complex arrays as interleaved pairs). Two snapshots, taken before
+// result_snapshot DIR SERIES [PLANS]: writes the raw float outputs of the lens models, the
+// reconstruction runs on the focal-series fixture, the phase grating's absorption modes and the
+// engines that share their work out over the cores into DIR, one file per array (native-endian
+// 32-bit floats, complex arrays as interleaved pairs). Two snapshots, taken before
 // and after a change that must not move results, are compared with tools/compare_snapshots.py.
 //
 // The lens is silicon [110] imaging at 300 kV with every aberration set, so that each term of the
@@ -21,6 +22,13 @@
 #include <unistd.h>
 
 #include "app/UserMessages.h"
+#include "cip/OriginTrialGrid.h"
+#include "image/TImage3D.h"
+#include "peaks/PeakFitDrivers.h"
+#include "peaks/TPeakArray.h"
+#include "propagation/TBackPropagatedVolumes.h"
+#include "propagation/ThreeDMaxima.h"
+#include "propagation/WaveFocus.h"
 #include "ctf/CrossTransmission.h"
 #include "ctf/TransferFunction.h"
 #include "image/TImage.h"
@@ -29,6 +37,7 @@
 #include "multislice/STEMRecord.h"
 #include "multislice/TSimulation.h"
 #include "numeric/TArray.h"
+#include "numeric/TFftPlan.h"
 #include "propagation/TPropagatedImageFormation.h"
 #include "reconstruction/AberrationCorrectionModel.h"
 #include "reconstruction/GerchbergSaxtonRun.h"
@@ -445,13 +454,100 @@ void Reconstructions(const fs::path& fixture, const fs::path& work) {
   InstallReconstructionHost(previous);
 }
 
+
+// The engines that share their work out over the cores: focal series and back-propagated
+// sections of a synthetic wave, the plane maxima of a noisy volume, peak fits (given and found)
+// and the figures of a trial-origin grid.
+void ParallelEngines() {
+  const long w = 96, h = 80;
+  TImage wave(w, h);
+  wave.mData->MakeComplex();
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double phase = 0.3 * std::sin(2 * std::numbers::pi * (3.0 * x / w + 2.0 * y / h)) +
+                           0.2 * std::cos(2 * std::numbers::pi * (5.0 * x / w - 4.0 * y / h));
+      const double amplitude = 1.0 + 0.1 * std::cos(2 * std::numbers::pi * (1.0 * x / w + 6.0 * y / h));
+      wave.mData->mData[2 * (y * w + x)] = float(amplitude * std::cos(phase));
+      wave.mData->mData[2 * (y * w + x) + 1] = float(amplitude * std::sin(phase));
+    }
+  wave.mData->ResetStatistics();
+  if (const auto series = PropagateExitWave(wave, -40, 40, 10, 300, 0.2f, 0.2f))
+    Write("focal_series_wave", series->mData->mData, std::size_t(series->mData->mCount) * 2);
+  if (const auto series = PropagateSWaveModulusSquare(wave, -40, 40, 10, 300, 0.2f, 0.2f))
+    Write("focal_series_modulus", series->mData->mData, std::size_t(series->mData->mCount));
+
+  TBackPropagatedVolumes volumes;
+  volumes.mExitWave = std::make_unique<TImage>(wave);
+  volumes.mF0 = 5;
+  volumes.mF1 = -15;
+  volumes.mSections = 70;
+  volumes.mDx = volumes.mDy = 0.2f;
+  volumes.mVoltage = 300;
+  if (volumes.PropagateWave(false).empty() && volumes.mModulus && volumes.mPhase) {
+    Write("back_propagated_modulus", volumes.mModulus->mData->mData, std::size_t(volumes.mModulus->mData->mCount));
+    Write("back_propagated_phase", volumes.mPhase->mData->mData, std::size_t(volumes.mPhase->mData->mCount));
+  }
+
+  const long n = 40;
+  TImage3D volume(n, n, n);
+  std::uint32_t state = 12345;
+  for (long i = 0; i < volume.mData->mCount; ++i) {
+    state = state * 1664525u + 1013904223u;
+    volume.mData->mData[i] = float((state >> 24) % 8) / 8.0f;
+  }
+  volume.mXScale = volume.mYScale = volume.mZScale = 1;
+  volume.mCalibrationUnit = CalibrationUnit::kAngstrom;
+  TPlaneMaximaSettings settings;
+  settings.minValue = 0.3f;
+  settings.maxValue = 1;
+  settings.radius = 1.5f;
+  if (const auto maxima = PlaneMaximaSearch(volume, settings)) {
+    std::vector<float> values;
+    for (long i = 0; i < maxima->GetCount(); ++i) {
+      const TPeak3D* p = maxima->GetEntry(i);
+      values.insert(values.end(), {p->x, p->y, p->z, p->value});
+    }
+    Write("plane_maxima", values);
+  }
+
+  std::vector<std::pair<float, float>> centres;
+  for (int i = 0; i < 60; ++i) centres.push_back({8 + float((i * 37) % 104) + 0.3f * float(i % 3), 8 + float((i * 53) % 80)});
+  TImage spots(120, 96);
+  for (long y = 0; y < 96; ++y)
+    for (long x = 0; x < 120; ++x) {
+      float v = 5;
+      for (const auto& [cx, cy] : centres)
+        v += 100 * std::exp(-((float(x) - cx) * (float(x) - cx) + (float(y) - cy) * (float(y) - cy)) / 9.0f);
+      spots.mData->mData[y * 120 + x] = v;
+    }
+  spots.mData->ResetStatistics();
+  TPeakArray given;
+  for (const auto& [x, y] : centres) given.Add(x, y, 1);
+  if (const auto table = FitPeaks(spots, &given, 1e9f, 14, 60, 20, PeakShapeType::kGaussian))
+    Write("fit_given_peaks", *table);
+  if (const auto table = FitPeaks(spots, nullptr, 1e9f, 14, 60, 20, PeakShapeType::kCone)) Write("fit_found_peaks", *table);
+
+  std::vector<TOriginTrialGroup> groups(5);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    groups[g].centric = g % 2 == 1;
+    for (long m = 0; m < 4; ++m)
+      groups[g].members.push_back({long(g) + m - 2, 2 * m - long(g), 1.0 + 0.1 * double(m), 1.0, 0.37 * double(g * 4 + m),
+                                   m % 2 == 0 ? 1 : -1, m == 3 ? std::numbers::pi : 0.0});
+  }
+  std::vector<double> figures;
+  if (EvaluateOriginFigures(groups, 20.0, 48, 40, "Trial origins", figures)) Write("origin_figures", figures);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: result_snapshot OUTPUT_DIR FOCAL_SERIES_DIR\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: result_snapshot OUTPUT_DIR FOCAL_SERIES_DIR [PLANS_FILE]\n");
     return 2;
   }
+  // Measured transform plans can differ from process to process; two snapshots that keep their
+  // plans in one file compare the same plans.
+  if (argc == 4) TFftPlan::KeepWisdomIn(argv[3]);
   gOut = argv[1];
   fs::create_directories(gOut);
   const fs::path work = fs::temp_directory_path() / ("result_snapshot_" + std::to_string(::getpid()));
@@ -469,6 +565,7 @@ int main(int argc, char** argv) {
   PropagatedImageFormation();
   Absorption();
   Reconstructions(argv[2], work);
+  ParallelEngines();
   std::ofstream(gOut / "messages.txt") << gLog;
   std::error_code error;
   fs::remove_all(work, error);
