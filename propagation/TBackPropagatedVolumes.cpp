@@ -3,6 +3,7 @@
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "propagation/VolumeAccess.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TFftPlan.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -161,17 +163,34 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
     Calibrate(*mPhase, mDx, mDy, mDz);
   }
 
-  // The start spectrum: the wave's transform, real waves taken with zero imaginary parts.
-  TImage start(*mExitWave, TImage::TComplexPixels{});
-  TArray spectrum(*start.mData);
-  spectrum.FFT();
+  // The start spectrum: the wave's transform, real waves taken with zero imaginary parts. It and
+  // the workers' section blocks are work memory kept for the next run of this size (a new focus
+  // range, the same wave again): no page of them is faulted in again.
+  const long count = nx * ny;
+  const numeric::TKeptWorkspace spectrumBlock("back-propagation spectrum", 2 * count);
+  float* const w0 = spectrumBlock.get();
+  {
+    const TArray& wave = *mExitWave->mData;
+    const float* from = wave.mData;
+    const bool complex = wave.mIsComplex;
+    numeric::ForEachBlock(count, 1L << 16, [&](long, long first, long last) {
+      for (long i = first; i < last; ++i) {
+        w0[2 * i] = complex ? from[2 * i] : from[i];
+        w0[2 * i + 1] = complex ? from[2 * i + 1] : 0.0f;
+      }
+    });
+  }
+  if (!TFftPlan::Transform(w0, FftShape{nx, ny, 1}, FftDirection::kForward)) {
+    mModulus.reset();
+    mPhase.reset();
+    return "The sections could not be transformed.";
+  }
 
   // Section j is the wave at focus f = F0 + (j + 1)Δf: the start spectrum times the kernel
   // exp(iπλf q²) of that focus and 1/(nx·ny) for the unscaled inverse transform. The kernel is
   // separable, exp(iπλf u²/ex²) · exp(iπλf v²/ey²), so each section computes its own nx + ny factors
   // exactly, in double precision: every section is within rounding of the exact kernel, whatever
   // the number of sections, and never depends on another.
-  const long count = nx * ny;
   const double scale = 1.0 / double(count);
   const double ex = double(nx) * mDx, ey = double(ny) * mDy;
   const double step = (double(mF1) - double(mF0)) / double(n);
@@ -194,24 +213,33 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   constexpr long kSectionsPerChunk = 64;
   const long workers = std::min<long>(n, numeric::UsableCores());
   struct TWorkspace {
-    std::unique_ptr<TArray> block;
+    float* block = nullptr;
     std::vector<float> columns, rows;
   };
   std::vector<TWorkspace> workspaces(static_cast<std::size_t>(workers));
+  // One kept block holds every worker's section, each starting on a cache line (so that all take
+  // the same kept plan); a section is written whole before it is transformed.
+  const long sectionStride = (2 * count + 15) / 16 * 16;
+  std::optional<numeric::TKeptWorkspace> sectionBlocks;
+  try {
+    sectionBlocks.emplace("back-propagation sections", workers * sectionStride);
+  } catch (const std::exception&) {
+    mModulus.reset();
+    mPhase.reset();
+    return "Out of Memory. Trying to allocate the transforms of the sections.";
+  }
   std::vector<float> lows(static_cast<std::size_t>(n)), highs(static_cast<std::size_t>(n));
-  const float* w0 = spectrum.mData;
   std::atomic<long> next{0};
   std::atomic<bool> failed{false}, noMemory{false};
   const auto section = [&](TWorkspace& w, long j) {
-    if (!w.block) {
-      w.block = std::make_unique<TArray>(nx, ny, kComplexArray);
+    if (w.columns.empty()) {
       w.columns.resize(static_cast<std::size_t>(2 * nx));
       w.rows.resize(static_cast<std::size_t>(2 * ny));
     }
     const double f = double(mF0) + double(j + 1) * step;
     factors(nx, ex, f, scale, w.columns.data());
     factors(ny, ey, f, 1.0, w.rows.data());
-    float* psi = w.block->mData;
+    float* psi = w.block;
     MultiplySeparableKernel(w0, w.columns.data(), w.rows.data(), nx, ny, psi);
     if (!TFftPlan::Transform(psi, FftShape{nx, ny, 1}, FftDirection::kInverse)) {
       failed = true;
@@ -228,6 +256,7 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
     next = chunk;
     numeric::ForEachBlock(workers, 1, [&](long worker, long, long) {
       TWorkspace& w = workspaces[std::size_t(worker)];
+      w.block = sectionBlocks->get() + worker * sectionStride;
       try {
         for (long j = next++; j < end && !failed; j = next++) section(w, j);
       } catch (const std::exception&) {
