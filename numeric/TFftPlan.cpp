@@ -21,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -55,6 +57,18 @@ struct Key {
   auto operator<=>(const Key&) const = default;
 };
 
+// Complex transforms of 2^22 elements and more (2048² and up) are measured without FFTW's
+// buffered solvers: measuring them is about half of what measuring takes at those sizes (about
+// 3 s instead of 6.5 s at 4096² on one core), and the plans found run as fast, within a few per
+// cent, while below that size the buffered plans are clearly faster. The flag is part of the
+// kept recipe, so later sessions find the same plans.
+constexpr long kUnbufferedElements = 1L << 22;
+
+unsigned SizeFlags(const FftShape& shape, Kind kind) {
+  const bool complex = kind == Kind::kComplex || kind == Kind::kComplexInto;
+  return complex && shape.width * shape.height * shape.depth >= kUnbufferedElements ? FFTW_NO_BUFFERING : 0u;
+}
+
 struct PlanCache {
   std::mutex planner;         // FFTW's planner is not reentrant: one plan is made at a time
   std::shared_mutex kept;     // guards plans; lookups share it
@@ -70,8 +84,10 @@ struct PlanCache {
 };
 
 PlanCache& Cache() {
-  static PlanCache cache;
-  return cache;
+  // Never destroyed: a plan made ahead on a thread of its own may still be in the making when the
+  // program's statics go.
+  static auto* cache = new PlanCache;
+  return *cache;
 }
 
 const TFftPlan* FindKept(PlanCache& cache, const Key& key) {
@@ -287,11 +303,18 @@ bool ReadWisdom(const std::string& bytes, std::set<Key>& estimated) {
 // measured within the time limit, else (the limit run out) the estimated plan. A plan made
 // anew is written to the kept wisdom, so that later sessions take the same one.
 fftwf_plan MakeKeptPlan(PlanCache& cache, const Key& key) {
+  const unsigned sizeFlags = PlannableCount(key.shape) == 0 ? 0u : SizeFlags(key.shape, key.kind);
   const auto make = [&](unsigned patience) {
-    return MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride, patience);
+    return MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride, patience | sizeFlags);
   };
   if (cache.estimated.contains(key)) return make(FFTW_ESTIMATE);
   if (fftwf_plan kept = make(FFTW_MEASURE | FFTW_WISDOM_ONLY)) return kept;
+  // Plans kept before the large shapes were measured unbuffered stay as they were: the same
+  // results as before for those who have them.
+  if (sizeFlags != 0)
+    if (fftwf_plan kept = MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride,
+                                   FFTW_MEASURE | FFTW_WISDOM_ONLY))
+      return kept;
   fftwf_plan plan = make(FFTW_MEASURE);
   if (plan == nullptr || !cache.wisdomFile) return plan;
   // FFTW keeps wisdom only of measured plans: when none can be found now, measuring ran out of
@@ -339,6 +362,16 @@ void ReportFailedFourierPlan(const FftShape& shape) {
 
 const TFftPlan* TFftPlan::Get(const FftShape& shape, FftDirection direction, bool aligned) {
   return KeptPlan(Key{shape, direction, aligned});
+}
+
+void TFftPlan::PlanAhead(const FftShape& shape, FftDirection direction) {
+  const Key key{shape, direction, true};
+  if (PlannableCount(shape) == 0 || FindKept(Cache(), key) != nullptr) return;
+  try {
+    std::thread([key] { KeptPlan(key); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the plan is made when it is first wanted.
+  }
 }
 
 void TFftPlan::KeepWisdomIn(const std::filesystem::path& file) {
