@@ -333,20 +333,29 @@ bool TBackPropagatedVolumes::ApplyGSquareFilter(float gMax) {
       order[std::size_t(c + r * nx)] = f[cc + rc * nx];
     }
   }
+  // Each section is filtered in one complex block, kept for the next filtering of this size: its
+  // transform, the filter, the inverse transform and 1/(nx·ny), as an array's FFT and IFFT do.
+  const TFftPlan* const forward = TFftPlan::Get({nx, ny}, FftDirection::kForward, true);
+  const TFftPlan* const inverse = TFftPlan::Get({nx, ny}, FftDirection::kInverse, true);
+  if (forward == nullptr || inverse == nullptr) return false;  // the plan's message was given
+  const numeric::TKeptWorkspace block("g-square filter", 2 * count);
+  float* const v = block.get();
+  const float norm = static_cast<float>(1.0 / (static_cast<double>(nx) * static_cast<double>(ny)));
   float low = 0, high = 0;
   for (long k = 0; k < mModulus->mDepth; ++k) {
     float* section = mModulus->mData->mData + k * count;
-    TArray a(nx, ny, kRealArray, section);
-    a.FFT();
-    float* v = a.mData;
+    for (long i = 0; i < count; ++i) {
+      v[2 * i] = section[i];
+      v[2 * i + 1] = 0;
+    }
+    forward->Execute(v);
     for (long i = 0; i < count; ++i) {
       v[2 * i] *= order[std::size_t(i)];
       v[2 * i + 1] *= order[std::size_t(i)];
     }
-    a.IFFT(false, true);
-    const bool complex = a.mIsComplex;
+    inverse->Execute(v);
     for (long i = 0; i < count; ++i) {
-      const float x = complex ? a.mData[2 * i] : a.mData[i];
+      const float x = v[2 * i] * norm;
       section[i] = x;
       if ((k == 0 && i == 0) || x < low) low = x;
       if ((k == 0 && i == 0) || x > high) high = x;

@@ -354,8 +354,8 @@ TImage SnapshotWave(long w, long h) {
 }
 
 // Focal series (in place and, at an odd size, through scratch waves), a focus plate, the
-// back-propagated volumes (twice, the second over the first's memory), their 3-D maxima and a
-// propagated image.
+// back-propagated volumes (twice, the second over the first's memory), their 3-D maxima, the
+// volume's g² filter and a propagated image.
 void Propagation() {
   for (const long w : {96L, 75L}) {
     const long h = w == 96 ? 80 : 50;
@@ -398,6 +398,9 @@ void Propagation() {
         }
         Write("maxima_" + size, found);
       }
+      if (volumes.ApplyGSquareFilter(1.5f))
+        Write("g_square_filtered_" + size, volumes.mModulus->mData->mData,
+              std::size_t(volumes.mModulus->mData->FloatCount()));
     }
   }
   TImagingParameters p;
