@@ -5,7 +5,6 @@
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
-#include "numeric/TFftPlan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,9 +162,6 @@ TFloatVector ForwardTransform(const float* image, long nx, long ny) {
     }
   });
   if (!FFTW(t, nx, ny)) return {};
-  // The phase images transform back at this size: their plan is made meanwhile (on its own
-  // thread), while the reflections are chosen.
-  TFftPlan::PlanAhead({nx, ny}, FftDirection::kInverse);
   return transform;
 }
 

@@ -21,8 +21,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -58,10 +56,10 @@ struct Key {
 };
 
 // Complex transforms of 2^22 elements and more (2048² and up) are measured without FFTW's
-// buffered solvers: measuring them is about half of what measuring takes at those sizes (about
-// 3 s instead of 6.5 s at 4096² on one core), and the plans found run as fast, within a few per
-// cent, while below that size the buffered plans are clearly faster. The flag is part of the
-// kept recipe, so later sessions find the same plans.
+// buffered solvers: measuring them takes less than half as long (about 3 s instead of 6.2 s at
+// 4096² on one core), and the plans found run within about 10 % of the buffered ones (0.15 s
+// against 0.135 s for that size), while below that size the buffered plans are clearly faster.
+// The flag is part of the kept recipe, so later sessions find the same plans.
 constexpr long kUnbufferedElements = 1L << 22;
 
 unsigned SizeFlags(const FftShape& shape, Kind kind) {
@@ -84,10 +82,8 @@ struct PlanCache {
 };
 
 PlanCache& Cache() {
-  // Never destroyed: a plan made ahead on a thread of its own may still be in the making when the
-  // program's statics go.
-  static auto* cache = new PlanCache;
-  return *cache;
+  static PlanCache cache;
+  return cache;
 }
 
 const TFftPlan* FindKept(PlanCache& cache, const Key& key) {
@@ -362,16 +358,6 @@ void ReportFailedFourierPlan(const FftShape& shape) {
 
 const TFftPlan* TFftPlan::Get(const FftShape& shape, FftDirection direction, bool aligned) {
   return KeptPlan(Key{shape, direction, aligned});
-}
-
-void TFftPlan::PlanAhead(const FftShape& shape, FftDirection direction) {
-  const Key key{shape, direction, true};
-  if (PlannableCount(shape) == 0 || FindKept(Cache(), key) != nullptr) return;
-  try {
-    std::thread([key] { KeptPlan(key); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the plan is made when it is first wanted.
-  }
 }
 
 void TFftPlan::KeepWisdomIn(const std::filesystem::path& file) {

@@ -43,13 +43,6 @@ public:
   // place. False when no plan could be made (out is then unchanged).
   static bool TransformInto(const float* in, float* out, const FftShape& shape, FftDirection direction);
 
-  // Starts making the kept plan for this shape and direction (blocks aligned as FFTW's own) on a
-  // thread of its own and returns at once, so that a step that wants it later (the inverse
-  // transforms after a forward one, while the user chooses what to filter) finds it made, or
-  // waits only for the rest of its making. The plan is the one Get would make: nothing changes
-  // in the results.
-  static void PlanAhead(const FftShape& shape, FftDirection direction);
-
   // Runs the plan on data (complex elements of the plan's shape, in place, with the alignment the
   // plan was made for).
   void Execute(float* data) const;
