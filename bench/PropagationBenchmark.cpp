@@ -14,11 +14,19 @@
 #include "propagation/TMEMState.h"
 #include "propagation/WaveFocus.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 void BM_KeptPlanTransforms(benchmark::State& state) {
   const long n = state.range(0), count = state.range(1);
@@ -39,7 +47,10 @@ void BM_PropagateExitWave512To65Foci(benchmark::State& state) {
   }
   // The plans are made (and kept) before the timing, as for the transforms alone.
   benchmark::DoNotOptimize(PropagateExitWave(wave, -320, 320, 10, 300, 0.1f, 0.1f));
+  const long faults = MinorFaults();
   for (auto _ : state) benchmark::DoNotOptimize(PropagateExitWave(wave, -320, 320, 10, 300, 0.1f, 0.1f));
+  // Most of these are the new volume's own pages, first touched by the sections that fill them.
+  state.counters["minor_faults"] = benchmark::Counter(double(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PropagateExitWave512To65Foci)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

@@ -11,6 +11,8 @@
 #include "propagation/TBackPropagatedVolumes.h"
 #include "propagation/ThreeDMaxima.h"
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <vector>
 
@@ -18,23 +20,30 @@ namespace {
 
 constexpr long kSize = 256;
 
-std::unique_ptr<TImage> Wave() {
-  auto wave = std::make_unique<TImage>(kSize, kSize, nullptr, 90.0f, ImageDataType::kComplex32);
-  for (long y = 0; y < kSize; ++y)
-    for (long x = 0; x < kSize; ++x) {
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+std::unique_ptr<TImage> Wave(long size) {
+  auto wave = std::make_unique<TImage>(size, size, nullptr, 90.0f, ImageDataType::kComplex32);
+  for (long y = 0; y < size; ++y)
+    for (long x = 0; x < size; ++x) {
       const double phi = 0.6 * std::exp(-(std::pow(double(x % 32) - 16, 2) + std::pow(double(y % 32) - 16, 2)) / 4.0);
-      wave->Pixels()[2 * (x + kSize * y)] = float(std::cos(phi));
-      wave->Pixels()[2 * (x + kSize * y) + 1] = float(std::sin(phi));
+      wave->Pixels()[2 * (x + size * y)] = float(std::cos(phi));
+      wave->Pixels()[2 * (x + size * y) + 1] = float(std::sin(phi));
     }
   return wave;
 }
 
-// The volumes of the wave over 256 Å of focus in 256 sections.
-void Configure(TBackPropagatedVolumes& v) {
-  v.mExitWave = Wave();
-  v.mSections = kSize;
+// The volumes of a wave of size² over `sections` Å of focus in that many sections (256 of 256²
+// unless told).
+void Configure(TBackPropagatedVolumes& v, long size = kSize, long sections = kSize) {
+  v.mExitWave = Wave(size);
+  v.mSections = sections;
   v.mF0 = 0;
-  v.mF1 = -256;
+  v.mF1 = -float(sections);
   v.mDx = v.mDy = 0.2f;
   v.mVoltage = 300;
 }
@@ -50,14 +59,22 @@ void BM_InverseTransforms256(benchmark::State& state) {
 BENCHMARK(BM_InverseTransforms256)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // A propagation over the volumes of the one before, as when the user propagates again; the first,
-// which also has the volumes' fresh pages cleared, is not timed.
-void BM_PropagateWave256To256Sections(benchmark::State& state) {
+// which also has the volumes' fresh pages cleared, is not timed. minor_faults counts the page
+// faults of one such call (the default allocator's fresh memory). Arguments: wave size, sections.
+void BM_PropagateWave(benchmark::State& state) {
   TBackPropagatedVolumes v;
-  Configure(v);
+  Configure(v, state.range(0), state.range(1));
   v.PropagateWave(false);
+  const long faults = MinorFaults();
   for (auto _ : state) benchmark::DoNotOptimize(v.PropagateWave(false));
+  state.counters["minor_faults"] = benchmark::Counter(double(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PropagateWave256To256Sections)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PropagateWave)
+    ->Args({kSize, kSize})
+    ->Args({1024, 32})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The window's search on all cores (argument 0), on one thread (1, every step on the calling
 // thread) and on two (2): the efficiency is t(1) / (cores · t(all)); the CPU column is the whole
@@ -73,7 +90,9 @@ void BM_MaximaSearch256Cubed(benchmark::State& state) {
   s.sz = v.mDz;
   s.xyBorder = 2;
   s.threads = int(state.range(0));
+  const long faults = MinorFaults();
   for (auto _ : state) benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, s));
+  state.counters["minor_faults"] = benchmark::Counter(double(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MaximaSearch256Cubed)
     ->Arg(0)

@@ -55,6 +55,18 @@ struct Key {
   auto operator<=>(const Key&) const = default;
 };
 
+// Complex transforms of 2^22 elements and more (2048² and up) are measured without FFTW's
+// buffered solvers: measuring them takes less than half as long (about 3 s instead of 6.2 s at
+// 4096² on one core), and the plans found run within about 10 % of the buffered ones (0.15 s
+// against 0.135 s for that size), while below that size the buffered plans are clearly faster.
+// The flag is part of the kept recipe, so later sessions find the same plans.
+constexpr long kUnbufferedElements = 1L << 22;
+
+unsigned SizeFlags(const FftShape& shape, Kind kind) {
+  const bool complex = kind == Kind::kComplex || kind == Kind::kComplexInto;
+  return complex && shape.width * shape.height * shape.depth >= kUnbufferedElements ? FFTW_NO_BUFFERING : 0u;
+}
+
 struct PlanCache {
   std::mutex planner;         // FFTW's planner is not reentrant: one plan is made at a time
   std::shared_mutex kept;     // guards plans; lookups share it
@@ -287,11 +299,18 @@ bool ReadWisdom(const std::string& bytes, std::set<Key>& estimated) {
 // measured within the time limit, else (the limit run out) the estimated plan. A plan made
 // anew is written to the kept wisdom, so that later sessions take the same one.
 fftwf_plan MakeKeptPlan(PlanCache& cache, const Key& key) {
+  const unsigned sizeFlags = PlannableCount(key.shape) == 0 ? 0u : SizeFlags(key.shape, key.kind);
   const auto make = [&](unsigned patience) {
-    return MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride, patience);
+    return MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride, patience | sizeFlags);
   };
   if (cache.estimated.contains(key)) return make(FFTW_ESTIMATE);
   if (fftwf_plan kept = make(FFTW_MEASURE | FFTW_WISDOM_ONLY)) return kept;
+  // Plans kept before the large shapes were measured unbuffered stay as they were: the same
+  // results as before for those who have them.
+  if (sizeFlags != 0)
+    if (fftwf_plan kept = MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride,
+                                   FFTW_MEASURE | FFTW_WISDOM_ONLY))
+      return kept;
   fftwf_plan plan = make(FFTW_MEASURE);
   if (plan == nullptr || !cache.wisdomFile) return plan;
   // FFTW keeps wisdom only of measured plans: when none can be found now, measuring ran out of

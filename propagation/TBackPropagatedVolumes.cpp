@@ -4,6 +4,7 @@
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "propagation/VolumeAccess.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TFftPlan.h"
@@ -14,10 +15,12 @@
 #include "specimen/TMicroscope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <stdexcept>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -162,17 +165,34 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
     Calibrate(*mPhase, mDx, mDy, mDz);
   }
 
-  // The start spectrum: the wave's transform, real waves taken with zero imaginary parts.
-  TImage start(*mExitWave, TImage::TComplexPixels{});
-  TArray spectrum(*start.mData);
-  spectrum.FFT();
+  // The start spectrum: the wave's transform, real waves taken with zero imaginary parts. It and
+  // the workers' section blocks are work memory kept for the next run of this size (a new focus
+  // range, the same wave again): no page of them is faulted in again.
+  const long count = nx * ny;
+  const numeric::TKeptWorkspace spectrumBlock("back-propagation spectrum", 2 * count);
+  float* const w0 = spectrumBlock.get();
+  {
+    const TArray& wave = *mExitWave->mData;
+    const float* from = wave.mData;
+    const bool complex = wave.mIsComplex;
+    numeric::ForEachBlock(count, 1L << 16, [&](long, long first, long last) {
+      for (long i = first; i < last; ++i) {
+        w0[2 * i] = complex ? from[2 * i] : from[i];
+        w0[2 * i + 1] = complex ? from[2 * i + 1] : 0.0f;
+      }
+    });
+  }
+  if (!TFftPlan::Transform(w0, FftShape{nx, ny, 1}, FftDirection::kForward)) {
+    mModulus.reset();
+    mPhase.reset();
+    return "The sections could not be transformed.";
+  }
 
   // Section j is the wave at focus f = F0 + (j + 1)Δf: the start spectrum times the kernel
   // exp(iπλf q²) of that focus and 1/(nx·ny) for the unscaled inverse transform. The kernel is
   // separable, exp(iπλf u²/ex²) · exp(iπλf v²/ey²), so each section computes its own nx + ny factors
   // exactly, in double precision: every section is within rounding of the exact kernel, whatever
   // the number of sections, and never depends on another.
-  const long count = nx * ny;
   const double scale = 1.0 / double(count);
   const double ex = double(nx) * mDx, ey = double(ny) * mDy;
   const double step = (double(mF1) - double(mF0)) / double(n);
@@ -194,21 +214,36 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   // is computed alone, so the volumes are the same for any number of threads.
   constexpr long kSectionsPerChunk = 64;
   struct TWorkspace {
-    std::unique_ptr<TArray> block;
+    float* block = nullptr;
     std::vector<float> columns, rows;
   };
+  const long workers = std::min<long>(n, numeric::UsableCores());
+  // One kept block holds a section for each thread, each starting on a cache line (so that all
+  // take the same kept plan); a section is written whole before it is transformed.
+  const long sectionStride = (2 * count + 15) / 16 * 16;
+  std::optional<numeric::TKeptWorkspace> sectionBlocks;
+  try {
+    sectionBlocks.emplace("back-propagation sections", workers * sectionStride);
+  } catch (const std::exception&) {
+    mModulus.reset();
+    mPhase.reset();
+    return "Out of Memory. Trying to allocate the transforms of the sections.";
+  }
   std::vector<float> lows(static_cast<std::size_t>(n)), highs(static_cast<std::size_t>(n));
-  const float* w0 = spectrum.mData;
+  // Each thread's workspace takes the next section of the kept block when it is made.
+  std::atomic<long> slots{0};
   const auto section = [&](TWorkspace& w, long j) {
-    if (!w.block) {
-      w.block = std::make_unique<TArray>(nx, ny, kComplexArray);
+    if (w.columns.empty()) {
+      const long slot = slots++;
+      if (slot >= workers) throw std::logic_error("More section workspaces than threads.");
+      w.block = sectionBlocks->get() + slot * sectionStride;
       w.columns.resize(static_cast<std::size_t>(2 * nx));
       w.rows.resize(static_cast<std::size_t>(2 * ny));
     }
     const double f = double(mF0) + double(j + 1) * step;
     factors(nx, ex, f, scale, w.columns.data());
     factors(ny, ey, f, 1.0, w.rows.data());
-    float* psi = w.block->mData;
+    float* psi = w.block;
     MultiplySeparableKernel(w0, w.columns.data(), w.rows.data(), nx, ny, psi);
     // A missing plan was reported when it failed.
     if (!TFftPlan::Transform(psi, FftShape{nx, ny, 1}, FftDirection::kInverse))
@@ -222,7 +257,9 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   const TRunOutcome outcome = CatchFailure([&] {
     for (long chunk = 0; chunk < n; chunk += kSectionsPerChunk) {
       const long end = std::min(n, chunk + kSectionsPerChunk);
-      numeric::ForEachItem<TWorkspace>(end - chunk, {}, [&](TWorkspace& w, long i) { section(w, chunk + i); });
+      slots = 0;
+      numeric::ForEachItem<TWorkspace>(end - chunk, numeric::ThreadLimit(workers),
+                                       [&](TWorkspace& w, long i) { section(w, chunk + i); });
       if (progress) progress(double(end) * 100.0 / double(n));
     }
     return TRunOutcome{};
@@ -294,20 +331,29 @@ bool TBackPropagatedVolumes::ApplyGSquareFilter(float gMax) {
       order[std::size_t(c + r * nx)] = f[cc + rc * nx];
     }
   }
+  // Each section is filtered in one complex block, kept for the next filtering of this size: its
+  // transform, the filter, the inverse transform and 1/(nx·ny), as an array's FFT and IFFT do.
+  const TFftPlan* const forward = TFftPlan::Get({nx, ny}, FftDirection::kForward, true);
+  const TFftPlan* const inverse = TFftPlan::Get({nx, ny}, FftDirection::kInverse, true);
+  if (forward == nullptr || inverse == nullptr) return false;  // the plan's message was given
+  const numeric::TKeptWorkspace block("g-square filter", 2 * count);
+  float* const v = block.get();
+  const float norm = static_cast<float>(1.0 / (static_cast<double>(nx) * static_cast<double>(ny)));
   float low = 0, high = 0;
   for (long k = 0; k < mModulus->mDepth; ++k) {
     float* section = mModulus->mData->mData + k * count;
-    TArray a(nx, ny, kRealArray, section);
-    a.FFT();
-    float* v = a.mData;
+    for (long i = 0; i < count; ++i) {
+      v[2 * i] = section[i];
+      v[2 * i + 1] = 0;
+    }
+    forward->Execute(v);
     for (long i = 0; i < count; ++i) {
       v[2 * i] *= order[std::size_t(i)];
       v[2 * i + 1] *= order[std::size_t(i)];
     }
-    a.IFFT(false, true);
-    const bool complex = a.mIsComplex;
+    inverse->Execute(v);
     for (long i = 0; i < count; ++i) {
-      const float x = complex ? a.mData[2 * i] : a.mData[i];
+      const float x = v[2 * i] * norm;
       section[i] = x;
       if ((k == 0 && i == 0) || x < low) low = x;
       if ((k == 0 && i == 0) || x > high) high = x;

@@ -12,19 +12,23 @@ TPropagatedImageFormation::TPropagatedImageFormation(long width, long height, co
                                                      const TArray* phasePlate)
     : mWidth(std::max(width, 1L)),
       mHeight(std::max(height, 1L)),
-      mQ2(mWidth, mHeight),
-      mP1(mWidth, mHeight),
-      mPA(mWidth, mHeight),
-      mET(mWidth, mHeight),
-      mE1(mWidth, mHeight),
-      mE2(mWidth, mHeight),
-      mE3(mWidth, mHeight),
-      mAP(mWidth, mHeight, kComplexArray),
-      mTF(mWidth, mHeight, kComplexArray) {
-  if (width < 1 || height < 1 || !(p.sampling > 0) || !(p.voltage > 0) || !std::isfinite(p.sampling)) return;
-  if (phasePlate != nullptr &&
-      (!phasePlate->mIsComplex || phasePlate->mWidth != width || phasePlate->mHeight != height))
+      // Every element of the tables is written below (or cleared when the parameters are
+      // unusable), and the transfer function by each ComputeCTF: none is cleared first.
+      mQ2(TArray::Unfilled(mWidth, mHeight, kRealArray)),
+      mP1(TArray::Unfilled(mWidth, mHeight, kRealArray)),
+      mPA(TArray::Unfilled(mWidth, mHeight, kRealArray)),
+      mET(TArray::Unfilled(mWidth, mHeight, kRealArray)),
+      mE1(TArray::Unfilled(mWidth, mHeight, kRealArray)),
+      mE2(TArray::Unfilled(mWidth, mHeight, kRealArray)),
+      mE3(TArray::Unfilled(mWidth, mHeight, kRealArray)),
+      mAP(TArray::Unfilled(mWidth, mHeight, kComplexArray)),
+      mTF(TArray::Unfilled(mWidth, mHeight, kComplexArray)) {
+  if (width < 1 || height < 1 || !(p.sampling > 0) || !(p.voltage > 0) || !std::isfinite(p.sampling) ||
+      (phasePlate != nullptr &&
+       (!phasePlate->mIsComplex || phasePlate->mWidth != width || phasePlate->mHeight != height))) {
+    for (TArray* a : {&mQ2, &mP1, &mPA, &mET, &mE1, &mE2, &mE3, &mAP, &mTF}) std::fill_n(a->mData, a->FloatCount(), 0.0f);
     return;
+  }
   constexpr double pi = std::numbers::pi;
   const double lambda = ElectronWavelength(p.voltage);
   const double cs = kAngstromPerMm * double(p.csMm), c5 = kAngstromPerMm * double(p.c5Mm);
@@ -66,17 +70,23 @@ TPropagatedImageFormation::TPropagatedImageFormation(long width, long height, co
 
 const TArray& TPropagatedImageFormation::ComputeCTF(float defocus) {
   const double df = defocus;
-  for (long e = 0; e < mQ2.mCount; ++e) {
-    const double chi = df * mP1.mData[e] + mPA.mData[e];
-    const double envelope = double(mET.mData[e]) *
-                            std::exp(double(mE3.mData[e]) + (df * df * mE1.mData[e] + df * mE2.mData[e]));
-    const double c = std::cos(chi) * envelope, s = -std::sin(chi) * envelope;
-    const double ar = mAP.mData[2 * e], ai = mAP.mData[2 * e + 1];
-    mTF.mData[2 * e] = static_cast<float>(c * ar - s * ai);
-    mTF.mData[2 * e + 1] = static_cast<float>(c * ai + s * ar);
+  // The tables are centred; the transfer function is written straight into transform order, the
+  // element of (i, j) at ((i − width/2) mod width, (j − height/2) mod height), into the block it
+  // had.
+  for (long j = 0; j < mHeight; ++j) {
+    const long row = (j - mHeight / 2 + mHeight) % mHeight * mWidth;
+    for (long i = 0; i < mWidth; ++i) {
+      const long e = i + j * mWidth, t = row + (i - mWidth / 2 + mWidth) % mWidth;
+      const double chi = df * mP1.mData[e] + mPA.mData[e];
+      const double envelope = double(mET.mData[e]) *
+                              std::exp(double(mE3.mData[e]) + (df * df * mE1.mData[e] + df * mE2.mData[e]));
+      const double c = std::cos(chi) * envelope, s = -std::sin(chi) * envelope;
+      const double ar = mAP.mData[2 * e], ai = mAP.mData[2 * e + 1];
+      mTF.mData[2 * t] = static_cast<float>(c * ar - s * ai);
+      mTF.mData[2 * t + 1] = static_cast<float>(c * ai + s * ar);
+    }
   }
-  mTF.mStorageMode = kRealSpaceStorage;
-  mTF.ConvertToReciprocalSpaceStorage();
+  mTF.mStorageMode = kReciprocalSpaceStorage;
   mTF.ResetStatistics();
   return mTF;
 }

@@ -8,6 +8,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "numeric/FloatBlock.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray3D.h"
 #include "peaks/PeakCriteraRecord.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -102,9 +104,10 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
   // The group's planes lie a cache line more than a plane apart, so that the rows written
   // together do not compete for one cache set.
   const long yzStride = ny * nz + 16;
-  TFloatBlock gathered;
+  // The gathering block is kept for the next search of this size (new thresholds, a new radius).
+  std::optional<numeric::TKeptWorkspace> gathered;
   try {
-    gathered = MakeFloatBlock(std::min(workers, (nx + kYZGroup - 1) / kYZGroup) * kYZGroup * yzStride);
+    gathered.emplace("3-D maxima planes", std::min(workers, (nx + kYZGroup - 1) / kYZGroup) * kYZGroup * yzStride);
   } catch (const TOutOfMemory&) {
     return fail("Failed to allocate 3D Peak array");
   }
@@ -135,7 +138,7 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
       std::unique_ptr<TImage>& own = images[std::size_t(worker)];
       if (!own) own = std::make_unique<TImage>(width, height, TImage::TUnfilledPixels{});
       float* const p = own->mData->mData;
-      float* const planesOut = group > 1 ? gathered.get() + worker * group * planeStride : nullptr;
+      float* const planesOut = group > 1 ? gathered->get() + worker * group * planeStride : nullptr;
       if (o == kXY) {
         copyRun(v.mData + stride * first * plane, plane, p);
       } else if (o == kXZ) {

@@ -5,16 +5,20 @@
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "numeric/FloatBlock.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 #include "app/StopRequests.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <numbers>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -110,6 +114,17 @@ struct TFocusFactors {
 // Rows per block of the kernel products on all cores.
 constexpr long kRowsPerBlock = 32;
 
+// The transform of a complex wave into `spectrum` (kept work memory of its size, aligned as an
+// array's block, so that it takes the plan the wave's own transform would); false when no plan
+// could be made (reported).
+bool KeptSpectrum(const TArray& wave, float* spectrum) {
+  const float* const from = wave.mData;
+  numeric::ForEachBlock(2 * wave.mCount, 1L << 17, [&](long, long first, long last) {
+    std::copy(from + first, from + last, spectrum + first);
+  });
+  return TFftPlan::Transform(spectrum, {wave.mWidth, wave.mHeight}, FftDirection::kForward);
+}
+
 }  // namespace
 
 bool ShiftWaveFocus(TImage* wave, float focus, float voltage, float sx, float sy) {
@@ -178,10 +193,11 @@ std::unique_ptr<TImage> ApplyFocusPlate(TImage* wave, TImage* plate, float volta
   const long w = shifts.mWidth, h = shifts.mHeight;
   const TFftPlan* const inverse = TFftPlan::Get({w, h}, FftDirection::kInverse, true);
   if (inverse == nullptr) return nullptr;  // the plan's message was given
-  TArray transform(*wave->mData);
-  transform.FFT();
-  const float* const spectrum = transform.mData;
-  const TFloatBlock scratch = MakeFloatBlock(2 * count);
+  // The spectrum and the scratch wave are work memory kept for the next call of this size.
+  const numeric::TKeptWorkspace spectrumBlock("focus spectrum", 2 * count);
+  const float* const spectrum = spectrumBlock.get();
+  if (!KeptSpectrum(*wave->mData, spectrumBlock.get())) return nullptr;
+  const numeric::TKeptWorkspace scratch("focus scratch", 2 * count);
   float* const shifted = scratch.get();
   auto result = std::make_unique<TImage>(*wave);
   float* const out = result->mData->mData;
@@ -243,16 +259,16 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
   volume->mPhysicalDepth = float(sections) * step;
   volume->mCalibrationUnit = CalibrationUnit::kAngstrom;
   volume->UpdateCalibrationUnitString();
-  TArray transform(*wave.mData);
-  transform.FFT();
-  const float* const spectrum = transform.mData;
+  const long count = w * h;
+  const numeric::TKeptWorkspace spectrumBlock("focus spectrum", 2 * count);
+  const float* const spectrum = spectrumBlock.get();
+  if (!KeptSpectrum(*wave.mData, spectrumBlock.get())) return nullptr;
   // Each section is made whole by one worker: the spectrum times the section's kernel, with the
   // inverse transform's 1/N, written into the volume's section (or a scratch wave for the
   // intensities) and transformed there in place, while the section is still in that core's cache.
   // The sections are independent, so the workers take them in any order on all cores and the
   // values do not depend on how many there are. A section not aligned as an array's block (odd
   // sizes) goes through the scratch wave too, so that every section is transformed by one plan.
-  const long count = w * h;
   const double scale = 1.0 / (static_cast<double>(w) * static_cast<double>(h));
   const bool anyScratch = modulusSquare || (count * 2 * long(sizeof(float))) % 64 != 0;
   // More workers than the cores this process may run on would only take turns on them, each
@@ -261,18 +277,27 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
   long workers = std::min(sections, cores);
   if (anyScratch)
     workers = std::clamp(static_cast<long>(kScratchBudget / (8.0 * static_cast<double>(count))), 1L, workers);
+  // The scratch waves, one kept block (each wave on a cache line, so that every section takes the
+  // same plan), written whole before they are transformed; each thread's workspace takes the next
+  // wave of it when it is made.
+  const long scratchStride = (2 * count + 15) / 16 * 16;
+  std::optional<numeric::TKeptWorkspace> scratchBlock;
+  if (anyScratch) scratchBlock.emplace("focal series scratch", workers * scratchStride);
+  std::atomic<long> slots{0};
   struct TWorkspace {
     TFocusFactors factors;
-    TFloatBlock scratch;
+    float* scratch = nullptr;
   };
-  // A scratch wave refused for memory stops the series: TOutOfMemory reaches the caller.
   numeric::ForEachItem<TWorkspace>(sections, numeric::ThreadLimit(workers), [&](TWorkspace& workspace, long k) {
     TFocusFactors& factors = workspace.factors;
-    TFloatBlock& scratch = workspace.scratch;
+    if (anyScratch && workspace.scratch == nullptr) {
+      const long slot = slots++;
+      if (slot >= workers) throw std::logic_error("More focal series workspaces than threads.");
+      workspace.scratch = scratchBlock->get() + slot * scratchStride;
+    }
     float* const section = volume->mData->Section(k);
     const bool inPlace = !modulusSquare && reinterpret_cast<std::uintptr_t>(section) % 64 == 0;
-    if (!inPlace && !scratch) scratch = MakeFloatBlock(2 * count);
-    float* const psi = inPlace ? section : scratch.get();
+    float* const psi = inPlace ? section : workspace.scratch;
     factors.Set(w, h, start + double(k) * d, lambda, sx, sy, scale);
     // A lone worker (one section, or large waves) shares its passes out by rows instead.
     const auto byRows = [&](const auto& pass) {

@@ -19,6 +19,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
 #include "multislice/TSimulation.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
@@ -126,6 +127,8 @@ TBackPropagateTomographyWindow::TBackPropagateTomographyWindow(std::unique_ptr<T
 TBackPropagateTomographyWindow::~TBackPropagateTomographyWindow() {
   mObjects.clear();
   SetSelection(nullptr);
+  // The propagation's and the maxima search's work blocks, kept for their next run, go with it.
+  numeric::ReleaseKeptWorkspaces();
 }
 
 void TBackPropagateTomographyWindow::AdoptShownPicture() {

@@ -38,14 +38,16 @@ struct TProbeRun {
   std::string messages;  // what it told the user
 };
 
-// Runs the transforms in a fresh process that keeps its plans in `wisdom`.
-TProbeRun RunProbe(const fs::path& folder, const fs::path& wisdom) {
+// Runs the transforms in a fresh process that keeps its plans in `wisdom`; with `large`, also
+// those of a plane of 2048² (planned by another recipe than the small shapes).
+TProbeRun RunProbe(const fs::path& folder, const fs::path& wisdom, bool large = false) {
   const fs::path results = folder / "results", messages = folder / "messages";
   fs::remove(results);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> args = {QRVS_FFT_WISDOM_PROBE, wisdom.string(), results.string()};
+  if (large) args.emplace_back("--large");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -87,6 +89,20 @@ TEST_F(FftWisdomTest, FreshProcessesGiveIdenticalBytes) {
   ASSERT_EQ(second.status, 0) << second.messages;
   EXPECT_EQ(second.messages, "");
   ASSERT_EQ(second.results.size(), first.results.size());
+  EXPECT_TRUE(second.results == first.results) << "the second session's transforms differ";
+  EXPECT_EQ(ReadBytes(wisdom), kept) << "the second session made a plan of its own";
+}
+
+// The large planes are measured by a recipe of their own; the kept plans still give a second
+// session the first one's bytes without planning.
+TEST_F(FftWisdomTest, LargePlanesKeepTheirPlansToo) {
+  const fs::path wisdom = mFolder / "Fourier Plans";
+  const TProbeRun first = RunProbe(mFolder, wisdom, true);
+  ASSERT_EQ(first.status, 0) << first.messages;
+  const std::string kept = ReadBytes(wisdom);
+  const TProbeRun second = RunProbe(mFolder, wisdom, true);
+  ASSERT_EQ(second.status, 0) << second.messages;
+  EXPECT_EQ(second.messages, "");
   EXPECT_TRUE(second.results == first.results) << "the second session's transforms differ";
   EXPECT_EQ(ReadBytes(wisdom), kept) << "the second session made a plan of its own";
 }

@@ -1,8 +1,10 @@
-// result_snapshot DIR SERIES [PLANS]: writes the raw float outputs of the lens models, the
-// reconstruction runs on the focal-series fixture, the phase grating's absorption modes and the
-// engines that share their work out over the cores into DIR, one file per array (native-endian
-// 32-bit floats, complex arrays as interleaved pairs). Two snapshots, taken before
-// and after a change that must not move results, are compared with tools/compare_snapshots.py.
+// result_snapshot DIR FIXTURE [PLANS]: writes the raw float outputs of the lens models, the
+// reconstruction runs on the focal-series fixture, the propagation and tomography runs, a
+// geometric phase analysis, the engines that share their work out over the cores and the phase
+// grating's absorption modes into DIR, one file per array (native-endian 32-bit floats, complex
+// arrays as interleaved pairs). Two snapshots, taken before
+// and after a change that must not move results, are compared with tools/compare_snapshots.py;
+// given one kept-plans file PLANS, both transform with the same plans.
 //
 // The lens is silicon [110] imaging at 300 kV with every aberration set, so that each term of the
 // aberration phase and both envelopes show in the files.
@@ -37,8 +39,13 @@
 #include "multislice/STEMRecord.h"
 #include "multislice/TSimulation.h"
 #include "numeric/TArray.h"
+#include "gpa/GeometricPhase.h"
+#include "image/TImage3D.h"
 #include "numeric/TFftPlan.h"
+#include "propagation/TBackPropagatedVolumes.h"
 #include "propagation/TPropagatedImageFormation.h"
+#include "propagation/ThreeDMaxima.h"
+#include "propagation/WaveFocus.h"
 #include "reconstruction/AberrationCorrectionModel.h"
 #include "reconstruction/GerchbergSaxtonRun.h"
 #include "reconstruction/ImagingModel.h"
@@ -342,6 +349,105 @@ void PropagatedImageFormation() {
   Write("propagated_ctf", model.ComputeCTF(-300));
 }
 
+// A smooth complex wave of w × h with a few bright columns.
+TImage SnapshotWave(long w, long h) {
+  TImage wave(w, h, nullptr, 90.0f, ImageDataType::kComplex32);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double phi = 0.6 * std::exp(-(std::pow(double(x % 16) - 8, 2) + std::pow(double(y % 16) - 8, 2)) / 4.0);
+      wave.Pixels()[2 * (x + w * y)] = float(std::cos(phi) * (1.0 + 0.01 * double(x)));
+      wave.Pixels()[2 * (x + w * y) + 1] = float(std::sin(phi));
+    }
+  return wave;
+}
+
+// Focal series (in place and, at an odd size, through scratch waves), a focus plate, the
+// back-propagated volumes (twice, the second over the first's memory), their 3-D maxima, the
+// volume's g² filter and a propagated image.
+void Propagation() {
+  for (const long w : {96L, 75L}) {
+    const long h = w == 96 ? 80 : 50;
+    const TImage wave = SnapshotWave(w, h);
+    const std::string size = std::to_string(w);
+    if (auto v = PropagateExitWave(wave, -50, 50, 10, 300, 0.2f, 0.2f))
+      Write("focal_series_" + size, v->mData->mData, std::size_t(v->mData->FloatCount()));
+    if (auto v = PropagateSWaveModulusSquare(wave, -50, 50, 10, 300, 0.2f, 0.2f))
+      Write("focal_intensities_" + size, v->mData->mData, std::size_t(v->mData->FloatCount()));
+    TImage copy(wave);
+    TImage plate(w, h);
+    for (long i = 0; i < w * h; ++i) plate.mData->mData[i] = float(i % w) - 30.0f;
+    if (auto shifted = ApplyFocusPlate(&copy, &plate, 300, 0.2f, 0.2f, false)) Write("focus_plate_" + size, *shifted->mData);
+    TBackPropagatedVolumes volumes;
+    volumes.mExitWave = std::make_unique<TImage>(wave);
+    volumes.mSections = 24;
+    volumes.mF0 = 0;
+    volumes.mF1 = -96;
+    volumes.mDx = volumes.mDy = 0.2f;
+    volumes.mVoltage = 300;
+    for (const char* run : {"first", "again"}) {
+      if (!volumes.PropagateWave(false).empty()) continue;
+      const std::string name = "backpropagated_" + size + "_" + run;
+      Write(name + "_modulus", volumes.mModulus->mData->mData, std::size_t(volumes.mModulus->mData->FloatCount()));
+      if (volumes.mPhase)
+        Write(name + "_phase", volumes.mPhase->mData->mData, std::size_t(volumes.mPhase->mData->FloatCount()));
+    }
+    if (volumes.mModulus) {
+      TPlaneMaximaSettings settings;
+      settings.minValue = volumes.mLowerThreshold;
+      settings.maxValue = volumes.mUpperThreshold;
+      settings.sx = settings.sy = 0.2f;
+      settings.sz = volumes.mDz;
+      settings.xyBorder = 2;
+      if (auto peaks = PlaneMaximaSearch(*volumes.mModulus, settings)) {
+        std::vector<float> found;
+        for (long k = 0; k < peaks->GetCount(); ++k) {
+          const TPeak3D* p = peaks->GetEntry(k);
+          found.insert(found.end(), {p->x, p->y, p->z, p->value});
+        }
+        Write("maxima_" + size, found);
+      }
+      if (volumes.ApplyGSquareFilter(1.5f))
+        Write("g_square_filtered_" + size, volumes.mModulus->mData->mData,
+              std::size_t(volumes.mModulus->mData->FloatCount()));
+    }
+  }
+  TImagingParameters p;
+  p.sampling = 0.2f;
+  p.voltage = kVoltage;
+  p.focusSpread = kSpread;
+  p.csMm = kCs * 1e-7f;
+  p.divergenceMrad = kConvergence * 1e3f;
+  p.outerAperture = kAperture;
+  TPropagatedImageFormation model(96, 80, p);
+  if (auto image = model.CalculateNewPropagatedImage(SnapshotWave(96, 80), -250)) Write("propagated_image", *image->mData);
+}
+
+// Geometric phase analysis of a strained 2048² lattice (period 8): the transform, the phase images
+// of two reflections and the strain maps.
+void GeometricPhase() {
+  constexpr long n = 2048;
+  std::vector<float> image(std::size_t(n * n));
+  for (long y = 0; y < n; ++y)
+    for (long x = 0; x < n; ++x)
+      image[std::size_t(y * n + x)] = float(std::cos(2 * std::numbers::pi * double(x) * (1 - 1e-3) / 8) +
+                                            std::cos(2 * std::numbers::pi * double(y) * (1 + 5e-4) / 8));
+  const TFloatVector transform = gpa::ForwardTransform(image.data(), n, n);
+  Write("gpa_transform", transform.data(), transform.size());
+  TCalculateGeometricPhaseData options;
+  options.maskRadius = n / 16;
+  const auto p1 = gpa::CalculatePhaseImages(transform, n, n, n / 2 + n / 8, n / 2, 1, options);
+  const auto p2 = gpa::CalculatePhaseImages(transform, n, n, n / 2, n / 2 + n / 8, 1, options);
+  if (!p1 || !p2) return;
+  Write("gpa_phase_1", p1->phase.data(), p1->phase.size());
+  Write("gpa_phase_2", p2->phase.data(), p2->phase.size());
+  const double f = 1.0 / 8;
+  if (const auto strain = gpa::CalculateStrain(p1->phase.data(), p2->phase.data(), n, n, f, 0, 0, f, 1.0,
+                                               TCalculateGeometricPhaseStrainData{})) {
+    Write("gpa_exx", strain->exx.data(), strain->exx.size());
+    Write("gpa_e1", strain->e1.data(), strain->e1.size());
+  }
+}
+
 void Absorption() {
   const double s = 0.00065 * 1.92;
   for (const auto& [name, settings] : std::vector<std::pair<std::string, TAbsorptionSettings>>{
@@ -563,6 +669,8 @@ int main(int argc, char** argv) {
   ScriptMicroscope();
   TransferCoefficients();
   PropagatedImageFormation();
+  Propagation();
+  GeometricPhase();
   Absorption();
   Reconstructions(argv[2], work);
   ParallelEngines();
