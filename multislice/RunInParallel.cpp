@@ -12,6 +12,7 @@
 
 #include "app/Progress.h"
 #include "app/UserMessages.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/RandomNumbers.h"
 #include "platform/SystemMemory.h"
@@ -26,6 +27,9 @@ int ChooseParallelWorkers(const TParallelRun& run) {
   std::uint64_t available = run.availableBytes ? run.availableBytes : AvailableMemoryBytes();
   if (available == 0) available = ~std::uint64_t(0) / 2;  // unknown: not limited
   const std::uint64_t oneWorker = run.sharedBytes + run.bytesPerWorker;
+  // What is kept for later calls gives way before the run is refused.
+  if (oneWorker > available && run.availableBytes == 0 && numeric::ReleaseKeptWorkspaces() > 0)
+    if (const std::uint64_t now = AvailableMemoryBytes(); now > available) available = now;
   if (oneWorker > available) {
     char text[160];
     std::snprintf(text, sizeof text, "The calculation needs %.2f GB, %.2f GB are available", double(oneWorker) / 1e9,

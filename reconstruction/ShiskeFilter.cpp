@@ -5,6 +5,7 @@
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
 #include "numeric/FloatBlock.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TFftPlan.h"
 #include "reconstruction/ReconstructionHost.h"
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <numbers>
 
 namespace shiske_filter {
@@ -303,34 +303,6 @@ private:
   std::vector<Complex> mAperture, mMirrorAperture;  // empty without a phase plate
 };
 
-// The working block of the last run, kept for the next: repeated runs on one size find their
-// memory mapped already (a first touch of fresh memory costs a page fault per 4 KB). A run that
-// finds it in use by another thread makes its own.
-class TKeptWorkspace {
-public:
-  // A block of `floats` for as long as `lock` is held (or `own` lives).
-  static float* Borrow(long floats, std::unique_lock<std::mutex>& lock, TFloatBlock& own) {
-    static TKeptWorkspace kept;
-    lock = std::unique_lock(kept.mMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-      own = MakeFloatBlock(floats);
-      return own.get();
-    }
-    if (kept.mFloats != floats) {
-      kept.mBlock.reset();
-      kept.mFloats = 0;
-      kept.mBlock = MakeFloatBlock(floats);
-      kept.mFloats = floats;
-    }
-    return kept.mBlock.get();
-  }
-
-private:
-  std::mutex mMutex;
-  TFloatBlock mBlock;
-  long mFloats = 0;
-};
-
 // Moves the content of the transform as TArray::ShiftOrigin(dx, dy) moves an image:
 // F(u, v) · exp(2πi (u dx / w + v dy / h)).
 void ShiftTransform(TArray& transform, float dx, float dy) {
@@ -372,11 +344,12 @@ TArray HalfSpectrumSum(const std::vector<TArray>& contrasts, const std::vector<f
   const long batch = std::min(n, kImageBatch);
   // One block holds the table, the numerators (complex) and denominators of q and, without
   // symmetry, of −q, then the half spectra of a batch.
-  std::unique_lock<std::mutex> lock;
-  TFloatBlock own;
   // Only a phase plate can make T(−q) differ from T(q).
   const long most = imaging.phasePlate != nullptr && imaging.phasePlate->mActive ? 2 : 1;
-  float* const memory = TKeptWorkspace::Borrow(4 * real + most * (slot + real) + batch * slot, lock, own);
+  // Kept for the next run: repeated runs on one size find their memory mapped already (a first
+  // touch of fresh memory costs a page fault per 4 KB).
+  const numeric::TKeptWorkspace block("Schiske sum", 4 * real + most * (slot + real) + batch * slot);
+  float* const memory = block.get();
   const TTransferTable table(w, h, columns, imaging, memory);
   const bool symmetric = table.Symmetric();
   const long sums = symmetric ? 1 : 2;

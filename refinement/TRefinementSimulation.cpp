@@ -29,24 +29,12 @@ constexpr std::size_t kBandCoefficientsPerThread = 1u << 17;
 // same on any number).
 long BandThreads(std::size_t coefficients) { return 1 + long(coefficients / kBandCoefficientsPerThread); }
 
-TSimulationSpecimen Detached(TSimulationSpecimen specimen) {
-  specimen.source = nullptr;
-  return specimen;
-}
-
-TSimulationMicroscope Detached(TSimulationMicroscope microscope) {
-  microscope.source = nullptr;
-  return microscope;
-}
-
 }  // namespace
 
 TRefinementSimulation::TRefinementSimulation(const TSimulation& source, bool ownTransmission)
-    : TSimulation(Detached(source.mSpecimen), Detached(source.mMicroscope),
+    : TSimulation(source.Settings(), source.mSpecimen, source.mMicroscope,
                   source.mFolder / (source.mBaseName + ".refinement")),
       mOwnTransmission(ownTransmission) {
-  const TDisplayGlobalsKeeper keep;
-  source.CopyWorkerFields(*this);
   mCalculationState = source.mCalculationState;
   mNumPotentialSlices = 1;
   mStoreAmplitudes = false;

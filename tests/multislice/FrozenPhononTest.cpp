@@ -10,6 +10,7 @@
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/Progress.h"
 #include "numeric/FloatBlockAccounting.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "multislice/FrozenPhonons.h"
@@ -251,13 +252,15 @@ TEST(FrozenPhonons, RunningOutOfMemorySaysSoOnce) {
   settings.configurations = 4;
   settings.seed = 7;
   settings.maxThreads = 2;
-  const std::uint64_t held = FloatBytesHeld();
   bool succeeded = false;
   int failures = 0;
   for (std::uint64_t room = 4096; room < (std::uint64_t(1) << 34) && !succeeded; room *= 2) {
     SCOPED_TRACE("room " + std::to_string(room));
     TFrozenPhononResult result;
     TSimulationMessages captured;
+    // What earlier runs kept would give way under the ceiling, and so add to the room.
+    numeric::ReleaseKeptWorkspaces();
+    const std::uint64_t held = FloatBytesHeld();
     const std::uint64_t before = SetFloatBytesCeiling(held + room);
     succeeded = simulation->CalculateFrozenPhononImages(settings, result);
     SetFloatBytesCeiling(before);
