@@ -26,14 +26,19 @@ struct TPotentialFactorKey {
   bool operator==(const TPotentialFactorKey&) const = default;
 };
 
-struct TPotentialFactorCache::TData {
-  // What the table was made for.
+// What a table of factors was made for, compared whole.
+struct TFactorTableKey {
   long nx = 0, ny = 0;
-  double aStar = 0, bStar = 0, cosGamma = 0, cStar = 0, cosAlphaStar = 0, cosBetaStar = 0;
+  TPotentialCell cell;
   double gmax2 = -1;
   long firstK = 0;
   std::size_t columns = 0;
   std::vector<int> ls;
+  bool operator==(const TFactorTableKey&) const = default;
+};
+
+struct TPotentialFactorCache::TData {
+  TFactorTableKey madeFor;
   std::vector<TPotentialFactorKey> keys;
   // Per key the factors at |g|² = 0 and at a third of the cut-off, to notice other factors.
   std::vector<double> probes;
@@ -470,10 +475,8 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
   for (std::size_t j = 0; j < harmonicCount; ++j) ls[j] = harmonics[j].l;
   if (cache != nullptr) {
     const double probeG2 = gmax2 / 3;
-    bool same = cache->nx == nx && cache->ny == ny && cache->aStar == cell.aStar && cache->bStar == cell.bStar &&
-                cache->cosGamma == cell.cosGamma && cache->cStar == cell.cStar &&
-                cache->cosAlphaStar == cell.cosAlphaStar && cache->cosBetaStar == cell.cosBetaStar &&
-                cache->gmax2 == gmax2 && cache->firstK == firstK && cache->columns == columns && cache->ls == ls;
+    const TFactorTableKey wantedFor{nx, ny, cell, gmax2, firstK, columns, ls};
+    bool same = cache->madeFor == wantedFor;
     for (std::size_t k = 0; same && k < cache->keys.size(); ++k)
       same = cache->probes[2 * k] == ProbeFactor(factors, cache->keys[k], 0) &&
              cache->probes[2 * k + 1] == ProbeFactor(factors, cache->keys[k], probeG2);
@@ -498,13 +501,7 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
         }
         cache->g2Rows = std::move(g2Rows);
         cache->usedRows = std::move(usedRows);
-        cache->nx = nx, cache->ny = ny;
-        cache->aStar = cell.aStar, cache->bStar = cell.bStar, cache->cosGamma = cell.cosGamma;
-        cache->cStar = cell.cStar, cache->cosAlphaStar = cell.cosAlphaStar, cache->cosBetaStar = cell.cosBetaStar;
-        cache->gmax2 = gmax2;
-        cache->firstK = firstK;
-        cache->columns = columns;
-        cache->ls = ls;
+        cache->madeFor = wantedFor;
         cache->keys = wanted;
         for (const TPotentialFactorKey& key : wanted) {
           cache->probes.push_back(ProbeFactor(factors, key, 0));

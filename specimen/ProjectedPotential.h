@@ -38,6 +38,7 @@ struct TPotentialCell {
     return ha * ha + kb * kb + lc * lc - 2.0 * ha * kb * cosGamma + 2.0 * ha * lc * cosBetaStar +
            2.0 * kb * lc * cosAlphaStar;
   }
+  bool operator==(const TPotentialCell&) const = default;
 };
 
 // A harmonic along the beam: coefficient (h, k, l) of the cell enters coefficient (h, k) of the
