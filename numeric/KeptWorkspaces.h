@@ -48,9 +48,9 @@ std::uint64_t ReleaseKeptWorkspaces();
 // The bytes kept now and not in use (what ReleaseKeptWorkspaces would free).
 std::uint64_t KeptWorkspaceBytes();
 
-// A holder of kept memory. It is listed from its construction to its destruction; both calls may
-// come from any thread and must not wait on a caller that is itself inside an allocation (a store
-// busy with a borrower skips what is lent out).
+// A holder of kept memory, listed from its construction to its destruction. IdleBytes and
+// ReleaseIdle come from any thread, also from an allocation refused on a thread that has borrowed
+// from this very store: they never wait for a borrower, and skip what is lent out.
 class TKeptStore {
 public:
   TKeptStore();
