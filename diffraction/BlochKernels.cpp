@@ -99,6 +99,10 @@ struct BlochLapackWork {
   std::vector<std::complex<double>> matrix, values, vectors, work;
   std::vector<double> rwork;
   std::vector<lapack_int> pivots;
+  std::size_t KeptBytes() const {
+    return sizeof(std::complex<double>) * (matrix.capacity() + values.capacity() + vectors.capacity() + work.capacity()) +
+           sizeof(double) * rwork.capacity() + sizeof(lapack_int) * pivots.capacity();
+  }
 };
 
 numeric::TKeptLease<BlochLapackWork> BlochWorkspace() { return numeric::KeptPerThread<BlochLapackWork>(); }

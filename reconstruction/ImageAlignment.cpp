@@ -362,6 +362,11 @@ struct TAlignmentWork {
   TFloatBlock square, half, map;
   TCorrelationWeights weights;
 
+  // The blocks' bytes (the weights are small).
+  long KeptBytes() const {
+    return long(sizeof(float)) * (long(kSpectraAhead + 2) * w * h + long(kSpectraAhead + 1) * 2 * HalfRow(w) * h);
+  }
+
   void Make(long width, long height) {
     const long pixels = width * height, halfFloats = 2 * HalfRow(width) * height;
     aheadSquare.clear();

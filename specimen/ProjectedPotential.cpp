@@ -57,6 +57,11 @@ struct TPotentialFactorCache::TData {
 TPotentialFactorCache::TPotentialFactorCache() : mData(std::make_unique<TData>()) {}
 TPotentialFactorCache::~TPotentialFactorCache() = default;
 void TPotentialFactorCache::Clear() { *mData = TData(); }
+std::size_t TPotentialFactorCache::KeptBytes() const {
+  const TData& d = *mData;
+  return sizeof(double) * (d.probes.capacity() + d.table.capacity() + d.g2Rows.capacity() + d.halfFactors.capacity()) +
+         sizeof(std::size_t) * d.usedRows.capacity();
+}
 
 namespace {
 

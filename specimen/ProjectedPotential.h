@@ -69,6 +69,8 @@ public:
   TPotentialFactorCache& operator=(const TPotentialFactorCache&) = delete;
   // Forgets every factor.
   void Clear();
+  // The bytes its tables hold.
+  std::size_t KeptBytes() const;
 
   struct TData;
   TData& Data() { return *mData; }
