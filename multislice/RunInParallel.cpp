@@ -24,12 +24,10 @@ std::int32_t ItemSeed(std::uint32_t seed, long item) {
 }
 
 int ChooseParallelWorkers(const TParallelRun& run) {
-  std::uint64_t available = run.availableBytes ? run.availableBytes : AvailableMemoryBytes();
-  if (available == 0) available = ~std::uint64_t(0) / 2;  // unknown: not limited
   const std::uint64_t oneWorker = run.sharedBytes + run.bytesPerWorker;
   // What is kept for later calls gives way before the run is refused.
-  if (oneWorker > available && run.availableBytes == 0 && numeric::ReleaseKeptWorkspaces() > 0)
-    if (const std::uint64_t now = AvailableMemoryBytes(); now > available) available = now;
+  std::uint64_t available = run.availableBytes ? run.availableBytes : numeric::AvailableMemoryFor(oneWorker);
+  if (available == 0) available = ~std::uint64_t(0) / 2;  // unknown: not limited
   if (oneWorker > available) {
     char text[160];
     std::snprintf(text, sizeof text, "The calculation needs %.2f GB, %.2f GB are available", double(oneWorker) / 1e9,

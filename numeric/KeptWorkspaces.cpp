@@ -1,5 +1,7 @@
 #include "numeric/KeptWorkspaces.h"
 
+#include "platform/SystemMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -114,6 +116,12 @@ std::uint64_t ReleaseKeptWorkspaces() {
   std::uint64_t bytes = 0;
   for (TKeptStore* store : stores.list) bytes += store->ReleaseIdle();
   return bytes;
+}
+
+std::uint64_t AvailableMemoryFor(std::uint64_t need) {
+  const std::uint64_t available = AvailableMemoryBytes();
+  if (available == 0 || available >= need || ReleaseKeptWorkspaces() == 0) return available;
+  return std::max(available, AvailableMemoryBytes());
 }
 
 std::uint64_t KeptWorkspaceBytes() {

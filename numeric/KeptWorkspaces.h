@@ -47,6 +47,9 @@ private:
 std::uint64_t ReleaseKeptWorkspaces();
 // The bytes kept now and not in use (what ReleaseKeptWorkspaces would free).
 std::uint64_t KeptWorkspaceBytes();
+// The memory available to a computation that needs `need` bytes (AvailableMemoryBytes; 0 when not
+// known): when it is less, what is kept is released first and the memory measured again.
+std::uint64_t AvailableMemoryFor(std::uint64_t need);
 
 // A holder of kept memory, listed from its construction to its destruction. IdleBytes and
 // ReleaseIdle come from any thread, also from an allocation refused on a thread that has borrowed

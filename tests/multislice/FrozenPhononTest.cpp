@@ -11,6 +11,7 @@
 #include "app/Progress.h"
 #include "numeric/FloatBlockAccounting.h"
 #include "numeric/KeptWorkspaces.h"
+#include "platform/SystemMemory.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "multislice/FrozenPhonons.h"
@@ -290,6 +291,20 @@ TEST(ParallelRuns, MemoryDecidesTheWorkers) {
   EXPECT_EQ(ChooseParallelWorkers(run), 0);
   ASSERT_EQ(captured.messages.size(), 1u);
   EXPECT_EQ(captured.messages[0], "The calculation needs 0.00 GB, 0.00 GB are available");
+}
+
+// Before a run is refused for memory, what earlier runs kept gives way.
+TEST(ParallelRuns, ARunShortOfMemoryFreesWhatIsKeptFirst) {
+  if (AvailableMemoryBytes() == 0) GTEST_SKIP() << "the available memory is not known here";
+  TSimulationMessages captured;
+  { const numeric::TKeptWorkspace block("refused run", 1 << 20); }
+  ASSERT_GT(numeric::KeptWorkspaceBytes(), 0u);
+  TParallelRun run;
+  run.items = 2;
+  run.bytesPerWorker = std::uint64_t(1) << 62;
+  EXPECT_EQ(ChooseParallelWorkers(run), 0);
+  EXPECT_EQ(numeric::KeptWorkspaceBytes(), 0u);
+  EXPECT_EQ(captured.messages.size(), 1u);
 }
 
 TEST(ParallelRuns, ProgressWindowFollowsTheFinishedItemsWithTheTimeLeft) {
